@@ -1,0 +1,269 @@
+#include "components/fetchbay/HostStore.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "components/fetchbay/FetchbayInterface.h"
+
+namespace fs = std::filesystem;
+
+namespace fetchbay {
+
+namespace {
+
+std::string Trim(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return std::string();
+  const size_t last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, separator)) {
+    part = Trim(part);
+    if (!part.empty()) parts.push_back(part);
+  }
+  return parts;
+}
+
+// The host's own files are small; anything larger is not one of them.
+constexpr uint64_t kTextLimit = 16u << 20;
+
+}  // namespace
+
+bool TIniText::Load(const std::string& path) {
+  std::string bytes;
+  if (!THostStore::ReadWholeFile(path, bytes, kTextLimit)) return false;
+  FSections.clear();
+  std::istringstream in(bytes);
+  std::string line;
+  while (std::getline(in, line)) {
+    line = Trim(line);
+    if (line.empty() || line[0] == ';') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      FSections.push_back({line.substr(1, line.size() - 2), {}});
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos || FSections.empty()) continue;
+    FSections.back().second.push_back({Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))});
+  }
+  return true;
+}
+
+bool TIniText::Save(const std::string& path) const {
+  std::ostringstream out;
+  for (const auto& [section, keys] : FSections) {
+    out << '[' << section << "]\n";
+    for (const auto& [key, value] : keys) out << key << '=' << value << '\n';
+  }
+  return THostStore::WriteWholeFile(path, out.str());
+}
+
+std::string TIniText::Get(const std::string& section, const std::string& key, const std::string& fallback) const {
+  for (const auto& [name, keys] : FSections)
+    if (name == section)
+      for (const auto& [k, v] : keys)
+        if (k == key) return v;
+  return fallback;
+}
+
+int64_t TIniText::GetInt(const std::string& section, const std::string& key, int64_t fallback) const {
+  const std::string text = Get(section, key);
+  if (text.empty()) return fallback;
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 0);
+  return end && *end == '\0' ? value : fallback;
+}
+
+void TIniText::Set(const std::string& section, const std::string& key, const std::string& value) {
+  for (auto& [name, keys] : FSections)
+    if (name == section) {
+      for (auto& [k, v] : keys)
+        if (k == key) {
+          v = value;
+          return;
+        }
+      keys.push_back({key, value});
+      return;
+    }
+  FSections.push_back({section, {{key, value}}});
+}
+
+std::string THostStore::Locate() {
+  if (const char* variable = std::getenv(ORN_dicom_com::kHostStoreVariable); variable && *variable) return variable;
+  std::error_code error;
+  fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (error) return std::string();
+  TIniText ini;
+  if (!ini.Load(program.replace_extension(".ini").string())) return std::string();
+  return ini.Get("HOST", "StoreFolder");
+}
+
+THostStore::THostStore(std::string folder) : FFolder(std::move(folder)) {
+  while (FFolder.size() > 1 && FFolder.back() == '/') FFolder.pop_back();
+}
+
+bool THostStore::Load() {
+  if (FFolder.empty() || !FIni.Load(FFolder + "/host.ini")) return false;
+  FPatients.clear();
+  const int64_t count = FIni.GetInt("PATIENTS", "Count", 0);
+  for (int64_t i = 1; i <= count && i <= 100000; ++i) {
+    const std::string section = "PATIENT" + std::to_string(i);
+    THostPatient patient;
+    const std::string folder = FIni.Get(section, "Folder");
+    if (folder.empty()) continue;
+    patient.Folder = FFolder + "/" + folder;
+    patient.PatientID = FIni.Get(section, "PatientID");
+    patient.StudyUID = FIni.Get(section, "StudyUID");
+    patient.SeriesUID = FIni.Get(section, "SeriesUID");
+    patient.Studies = Split(FIni.Get(section, "Studies"), ';');
+    FPatients.push_back(std::move(patient));
+  }
+  return true;
+}
+
+int64_t THostStore::Session() const { return FIni.GetInt("HOST", "Session", -1); }
+
+int32_t THostStore::Current() const {
+  const int64_t current = FIni.GetInt("HOST", "Current", 0);
+  if (FPatients.empty()) return -1;
+  if (current < 0) return 0;
+  return current >= PatientCount() ? PatientCount() - 1 : static_cast<int32_t>(current);
+}
+
+bool THostStore::SetCurrent(int32_t position) {
+  if (position < 0 || position >= PatientCount()) return false;
+  FIni.Set("HOST", "Current", std::to_string(position));
+  return FIni.Save(FFolder + "/host.ini");
+}
+
+const THostPatient* THostStore::CurrentPatient() const {
+  const int32_t current = Current();
+  return current < 0 ? nullptr : &FPatients[static_cast<size_t>(current)];
+}
+
+const THostPatient* THostStore::PatientByID(const std::string& patientID) const {
+  for (const THostPatient& patient : FPatients)
+    if (patient.PatientID == patientID) return &patient;
+  return nullptr;
+}
+
+std::string THostStore::FilePath(const std::string& fileID) const {
+  const THostPatient* patient = CurrentPatient();
+  if (!patient || fileID.empty() || fileID[0] == '/' || fileID[0] == '\\') return std::string();
+  std::string path = patient->Folder;
+  std::string component;
+  for (size_t i = 0; i <= fileID.size(); ++i) {
+    const char c = i < fileID.size() ? fileID[i] : '\\';
+    if (c == '\\' || c == '/') {
+      if (component.empty() || component == "." || component == "..") return std::string();
+      path += "/" + component;
+      component.clear();
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      return std::string();
+    } else {
+      component += c;
+    }
+  }
+  return path;
+}
+
+std::map<std::string, int> THostStore::ReadStudyStatuses() const {
+  std::map<std::string, int> statuses;
+  std::string bytes;
+  if (!ReadWholeFile(FFolder + "/statuses/studies.txt", bytes, kTextLimit)) return statuses;
+  std::istringstream in(bytes);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    statuses[Trim(line.substr(0, equals))] = std::atoi(Trim(line.substr(equals + 1)).c_str());
+  }
+  return statuses;
+}
+
+bool THostStore::WriteStudyStatus(const std::string& studyUID, int status) const {
+  std::map<std::string, int> statuses = ReadStudyStatuses();
+  statuses[studyUID] = status;
+  std::ostringstream out;
+  for (const auto& [uid, id] : statuses) out << uid << '=' << id << '\n';
+  std::error_code error;
+  fs::create_directories(FFolder + "/statuses", error);
+  return WriteWholeFile(FFolder + "/statuses/studies.txt", out.str());
+}
+
+bool THostStore::PopMessage(std::string& message) const {
+  const std::string path = FFolder + "/messages.txt";
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes, kTextLimit)) return false;
+  std::istringstream in(bytes);
+  std::string line, rest;
+  bool found = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!found) {
+      if (line.empty()) continue;
+      message = line;
+      found = true;
+    } else {
+      rest += line + "\n";
+    }
+  }
+  return found && WriteWholeFile(path, rest);
+}
+
+bool THostStore::PushMessage(const std::string& message) const {
+  const std::string path = FFolder + "/messages.txt";
+  std::string bytes;
+  ReadWholeFile(path, bytes, kTextLimit);
+  if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
+  return WriteWholeFile(path, bytes + message + "\n");
+}
+
+void THostStore::LogRequest(const std::string& line) const {
+  std::ofstream log(FFolder + "/requests.log", std::ios::app);
+  log << line << '\n';
+}
+
+bool THostStore::ReadWholeFile(const std::string& path, std::string& bytes, uint64_t limit) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return false;
+  const uint64_t size = fs::file_size(path, error);
+  if (error || size > limit) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(size, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(size));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return true;
+}
+
+bool THostStore::WriteWholeFile(const std::string& path, const std::string& bytes) {
+  // Two processes may write one file at once: each takes a name of its own.
+  const std::string temporary = path + ".tmp" + std::to_string(std::random_device{}());
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      std::error_code ignored;
+      fs::remove(temporary, ignored);
+      return false;
+    }
+  }
+  std::error_code error;
+  fs::rename(temporary, path, error);
+  if (error) fs::remove(temporary, error);
+  return !error;
+}
+
+}  // namespace fetchbay

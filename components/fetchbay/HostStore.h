@@ -1,0 +1,86 @@
+// The host store on disk that the data-broker stand-in serves and the key-object saver fills:
+// the host's patient list (one file set per patient), its current patient, start selections,
+// messages, study statuses and attachments. Layout (README.md):
+//   host.ini                [HOST] Session, Current; [PATIENTS] Count; [PATIENT<n>] Folder,
+//                           PatientID, StudyUID, SeriesUID, Studies (UIDs separated by ";");
+//                           [FAULTS] Method, Result (a test's fault switch)
+//   <folder>/DICOMDIR       each patient's file set
+//   statuses/definitions.xml, statuses/icons/, statuses/studies.txt ("<uid>=<status>" lines)
+//   messages.txt            one waiting message per line
+//   attachments/<uid>/      a study's attachments
+//   requests.log            what the host was asked to show or told
+// Every file is rewritten through a temporary name and a rename, so a reader in another
+// process sees the old or the new text, never half of one.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fetchbay {
+
+class TIniText {
+ public:
+  bool Load(const std::string& path);
+  bool Save(const std::string& path) const;
+  std::string Get(const std::string& section, const std::string& key, const std::string& fallback = "") const;
+  int64_t GetInt(const std::string& section, const std::string& key, int64_t fallback) const;
+  void Set(const std::string& section, const std::string& key, const std::string& value);
+
+ private:
+  std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> FSections;
+};
+
+struct THostPatient {
+  std::string Folder;  // absolute, without a trailing "/"
+  std::string PatientID, StudyUID, SeriesUID;
+  std::vector<std::string> Studies;
+};
+
+class THostStore {
+ public:
+  // The store folder: the environment variable, else [HOST] StoreFolder of the program's ini;
+  // empty when neither names one.
+  static std::string Locate();
+
+  explicit THostStore(std::string folder);
+  // Reads host.ini; false when the store has none.
+  bool Load();
+  const std::string& Folder() const { return FFolder; }
+  int64_t Session() const;
+  int32_t PatientCount() const { return static_cast<int32_t>(FPatients.size()); }
+  int32_t Current() const;
+  bool SetCurrent(int32_t position);
+  const THostPatient* CurrentPatient() const;
+  const THostPatient* PatientByID(const std::string& patientID) const;
+  const std::vector<THostPatient>& Patients() const { return FPatients; }
+  // The fault switch: the method that is to fail and its result text ("throw" or a number).
+  std::string FaultMethod() const { return FIni.Get("FAULTS", "Method"); }
+  std::string FaultResult() const { return FIni.Get("FAULTS", "Result"); }
+
+  // A file of the current patient's file set by its file ID ("\" or "/" between components);
+  // empty for an ID that is absolute, climbs with "..", or has an empty component.
+  std::string FilePath(const std::string& fileID) const;
+
+  // "<uid>=<status>" lines of statuses/studies.txt.
+  std::map<std::string, int> ReadStudyStatuses() const;
+  bool WriteStudyStatus(const std::string& studyUID, int status) const;
+
+  // Takes the first waiting message off messages.txt; false when none waits.
+  bool PopMessage(std::string& message) const;
+  bool PushMessage(const std::string& message) const;
+  void LogRequest(const std::string& line) const;
+
+  static bool ReadWholeFile(const std::string& path, std::string& bytes, uint64_t limit);
+  // Writes through a temporary name beside the target and renames it over the target.
+  static bool WriteWholeFile(const std::string& path, const std::string& bytes);
+
+ private:
+  std::string FFolder;
+  TIniText FIni;
+  std::vector<THostPatient> FPatients;
+};
+
+}  // namespace fetchbay

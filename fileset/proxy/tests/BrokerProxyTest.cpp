@@ -1,0 +1,320 @@
+// The data-broker proxies against the real Fetchbay.dll stand-in over a host store made by the
+// test: the host's file set and files, patient navigation, messages, study statuses, the
+// header fetch, the fault switch for every call, and the result codes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dicom/entities/records/TanPatientIE.h"
+#include "dicom/io/file/TanDicomFileObject.h"
+#include "fileset/proxy/BrokerProxies.h"
+#include "fileset/proxy/KeyObjectSaver.h"
+#include "fileset/proxy/TanDICOMFileObjectWebServiceProxyImplementation.h"
+#include "fileset/proxy/TanWebSettingsIni.h"
+#include "fileset/proxy/testing/HostStoreBuilder.h"
+#include "fileset/proxy/tests/ProxyTestFolder.h"
+#include "fileset/set/TanDicomFileSet.h"
+#include "platform/process/Process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ORN_dicom::iDICOM_FILE_OBJECT_PROXY;
+using ORN_dicom::iDICOM_FILE_SET_PROXY;
+
+constexpr int64_t kSession = 4242;
+
+std::string ReadText(const fs::path& path) { return proxy_test::ReadAll(path); }
+
+int CountLines(const std::string& text, const std::string& prefix) {
+  std::istringstream in(text);
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) n += line.rfind(prefix, 0) == 0;
+  return n;
+}
+
+class BrokerProxy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FStore = proxy_test::ScratchFolder("host");
+    std::string error;
+    ASSERT_TRUE(host_store_test::BuildHostStore(FStore, kSession, error)) << error;
+    ASSERT_TRUE(platform::SetEnvironmentVariable("VISTREL_HOST_STORE", FStore.string()));
+    FSet = ORN_dicom::CreateBrokerFileSetProxy(static_cast<uint32_t>(kSession), 0);
+    FObject = ORN_dicom::CreateBrokerFileObjectProxy(static_cast<uint32_t>(kSession), 0);
+    ASSERT_NE(FSet, nullptr);
+    ASSERT_NE(FObject, nullptr);
+  }
+  void TearDown() override {
+    ORN_dicom::NewLocalFileSetProxy(nullptr);
+    ORN_dicom::NewLocalFileObjectProxy();
+    fs::remove_all(FStore);
+  }
+
+  void SetFault(const std::string& method, const std::string& result) {
+    std::ofstream ini(FStore / "host.ini", std::ios::app);
+    ini << "[FAULTS]\nMethod=" << method << "\nResult=" << result << "\n";
+  }
+
+  std::string LoadedPatientID() {
+    ORN_dicom::TanDicomFileSet fileSet;
+    EXPECT_EQ(FSet->CallLoadFileSet(&fileSet, false), 0) << fileSet.GetLastError();
+    if (!fileSet.FValid || fileSet.GetDicomDir()->Patients().Count() != 1) return "";
+    return fileSet.GetDicomDir()->Patients().At(0)->GetPatientID();
+  }
+
+  fs::path FStore;
+  iDICOM_FILE_SET_PROXY* FSet = nullptr;
+  iDICOM_FILE_OBJECT_PROXY* FObject = nullptr;
+};
+
+TEST_F(BrokerProxy, LoadsTheHostsCurrentPatientAndItsStartSelection) {
+  EXPECT_TRUE(FSet->CallIsAvailable());
+  EXPECT_TRUE(FObject->IsAvailable());
+  ORN_dicom::TanDicomFileSet fileSet;
+  ASSERT_EQ(FSet->CallLoadFileSet(&fileSet, false), 0) << fileSet.GetLastError();
+  EXPECT_TRUE(fileSet.IsOwnDicomDir());
+  EXPECT_TRUE(fileSet.GetFolder().empty());
+  ASSERT_EQ(fileSet.GetDicomDir()->Patients().Count(), 1);
+  EXPECT_EQ(fileSet.GetDicomDir()->Patients().At(0)->GetPatientID(), "HOSTPID1");
+
+  char patient[65] = {}, study[65] = {}, series[65] = {};
+  ASSERT_EQ(FSet->CallGetStartSelection(patient, study, series, nullptr), 0);
+  EXPECT_STREQ(patient, "HOSTPID1");
+  EXPECT_STREQ(study, host_store_test::StudyUID(1, 2).c_str());
+  EXPECT_STREQ(series, (host_store_test::StudyUID(1, 2) + ".1").c_str());
+}
+
+TEST_F(BrokerProxy, NavigationMovesTheHostsCurrentPatient) {
+  struct Step {
+    char operation;  // Next, Previous, First, Last
+    int position;
+    const char* patient;
+  };
+  const Step steps[] = {
+      {'N', 1, "HOSTPID2"}, {'N', 2, "HOSTPID3"},
+      {'N', 2, "HOSTPID3"},  // at the end: stays, not a failure
+      {'P', 1, "HOSTPID2"}, {'F', 0, "HOSTPID1"}, {'P', 0, "HOSTPID1"}, {'L', 2, "HOSTPID3"},
+  };
+  for (const Step& step : steps) {
+    const int32_t code = step.operation == 'N'   ? FSet->CallNextPatient()
+                         : step.operation == 'P' ? FSet->CallPreviousPatient()
+                         : step.operation == 'F' ? FSet->CallFirstPatient()
+                                                 : FSet->CallLastPatient();
+    EXPECT_EQ(code, 0);
+    int32_t count = -5, position = -5;
+    ASSERT_EQ(FSet->CallGetPatientPosition(&count, &position), 0);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(position, step.position);
+    EXPECT_EQ(LoadedPatientID(), step.patient);
+  }
+  EXPECT_EQ(FSet->CallShowPatientList(), 0);
+  EXPECT_NE(ReadText(FStore / "requests.log").find("ShowPatientList"), std::string::npos);
+}
+
+TEST_F(BrokerProxy, PatientPositionWithNullPointersWritesNothingBack) {
+  EXPECT_EQ(FSet->CallGetPatientPosition(nullptr, nullptr), 0);
+  int32_t count = 7;
+  EXPECT_EQ(FSet->CallGetPatientPosition(&count, nullptr), 0);
+  EXPECT_EQ(count, 3);
+}
+
+TEST_F(BrokerProxy, MessagesComeOneAtATimeThenEmpty) {
+  char buffer[256];
+  std::vector<std::string> got;
+  for (int i = 0; i < 4; ++i) {
+    std::fill(std::begin(buffer), std::end(buffer), 'x');
+    ASSERT_EQ(FSet->CallGetNextMessage(buffer), 0);
+    got.push_back(buffer);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"Welcome from the host", "The second host message", "", ""}));
+  // A message longer than the buffer ends within it.
+  proxy_test::WriteAll(FStore / "messages.txt", std::string(400, 'm') + "\n");
+  ASSERT_EQ(FSet->CallGetNextMessage(buffer), 0);
+  EXPECT_EQ(std::string(buffer).size(), 255u);
+}
+
+TEST_F(BrokerProxy, StudyStatusesAreReadSetAndReleased) {
+  char folder[255] = {};
+  const char* definitions = nullptr;
+  int32_t length = 0;
+  ASSERT_EQ(FSet->CallGetStudyStatusDefinitions(folder, &definitions, &length), 0);
+  ASSERT_NE(definitions, nullptr);
+  EXPECT_EQ(std::string(definitions, 3), "\xEF\xBB\xBF");
+  EXPECT_NE(std::string(definitions, static_cast<size_t>(length)).find("StatusName=\"Reported\""), std::string::npos);
+  EXPECT_EQ(std::string(folder), (FStore / "statuses" / "icons").string() + "/");
+  EXPECT_EQ(FSet->CallReleaseBuffer(definitions), 0);
+
+  const std::string study = host_store_test::StudyUID(1, 1);
+  EXPECT_EQ(FSet->CallSetStudyStatus(study.c_str(), 8), 0);
+  EXPECT_NE(ReadText(FStore / "statuses" / "studies.txt").find(study + "=8"), std::string::npos);
+
+  const char* states = nullptr;
+  ASSERT_EQ(FSet->CallGetPatientStudyStatuses("HOSTPID1", &states, &length), 0);
+  const std::string text(states, static_cast<size_t>(length));
+  EXPECT_NE(text.find("StudyUID=\"" + study + "\" StatusID=\"8\""), std::string::npos) << text;
+  EXPECT_NE(text.find("StudyUID=\"" + host_store_test::StudyUID(1, 2) + "\" StatusID=\"2\""), std::string::npos);
+  EXPECT_EQ(FSet->CallReleaseBuffer(states), 0);
+  // A text given back twice, or one the broker never gave, is refused and not freed.
+  EXPECT_EQ(FSet->CallReleaseBuffer(states), 0x0057);
+  EXPECT_EQ(FSet->CallReleaseBuffer("not the broker's"), 0x0057);
+  // A study the host does not know keeps no status.
+  EXPECT_EQ(FSet->CallSetStudyStatus("1.2.3.999", 4), 0x0057);
+  EXPECT_EQ(FSet->CallGetPatientStudyStatuses("NOBODY", &states, &length), 0x0057);
+}
+
+TEST_F(BrokerProxy, AttachmentsAndSeriesNoticesReachTheHost) {
+  const std::string study = host_store_test::StudyUID(1, 1);
+  EXPECT_EQ(FSet->CallShowStudyAttachments(study.c_str()), 0);
+  char buffer[256] = {};
+  for (int i = 0; i < 3; ++i) FSet->CallGetNextMessage(buffer);
+  EXPECT_EQ(std::string(buffer), "Attachments of study " + study + ": referral.pdf, report.txt");
+  EXPECT_NE(FSet->CallShowStudyAttachments(host_store_test::StudyUID(2, 1).c_str()), 0);
+  EXPECT_NE(FSet->CallShowStudyAttachments("../../etc"), 0);
+  EXPECT_EQ(FSet->CallNotifySeriesDisplayed("HOSTPID1", study.c_str(), (study + ".1").c_str(), 0), 0);
+  EXPECT_NE(ReadText(FStore / "requests.log").find("NotifySeriesDisplayed HOSTPID1 " + study), std::string::npos);
+}
+
+TEST_F(BrokerProxy, FilesAreFetchedByIDAndPathsReadFromDisk) {
+  ORN_dicom::TanDicomFileObject whole;
+  ASSERT_EQ(FObject->LoadFileObject("ST1\\IM2", &whole, true, false), 0);
+  EXPECT_EQ(whole.FFileName, "ST1\\IM2");
+  EXPECT_TRUE(whole.HasPixelData());
+
+  // The header of a short file is fetched once, within the file's size.
+  fs::remove(FStore / "requests.log");
+  ORN_dicom::TanDicomFileObject header;
+  ASSERT_EQ(FObject->LoadFileObject("ST1/IM1", &header, false, false), 0);
+  const std::string log = ReadText(FStore / "requests.log");
+  EXPECT_EQ(CountLines(log, "ReadFileRange"), 1) << log;
+  EXPECT_EQ(log, "ReadFileRange ST1/IM1 0 " + std::to_string(fs::file_size(FStore / "PAT1" / "ST1" / "IM1")) + "\n");
+
+  // A path with an extension is read from disk even in a session.
+  const fs::path copy = FStore / "copy.dcm";
+  fs::copy_file(FStore / "PAT1" / "ST1" / "IM1", copy);
+  ORN_dicom::TanDicomFileObject local;
+  fs::remove(FStore / "requests.log");
+  EXPECT_EQ(FObject->LoadFileObject(copy.string().c_str(), &local, false, false), 0);
+  EXPECT_FALSE(fs::exists(FStore / "requests.log"));
+
+  // Unknown IDs, IDs that leave the patient's folder and empty texts.
+  EXPECT_EQ(FObject->LoadFileObject("ST1/IM9", &local, false, false), 5);  // 0x80070002: low bits 2
+  EXPECT_EQ(FObject->LoadFileObject("../PAT2/ST1/IM1", &local, true, false), 0x0057);
+  EXPECT_EQ(FObject->LoadFileObject("", &local, true, false), 1);
+}
+
+TEST_F(BrokerProxy, DiskPathTestLooksAtTheLastComponentsExtension) {
+  using P = ORN_dicom_impl::TanDICOMFileObjectWebServiceProxyImplementation;
+  const std::pair<const char*, bool> cases[] = {
+      {"/a/b/image.dcm", true}, {"IMAGE.", false},    {"IMAGE. ", false}, {"dir.x/IM1", false},
+      {"dir\\IM1.x", true},     {"ST1\\IM1", false},  {"a.b", true},      {"x.d/y.e/z", false}};
+  for (const auto& [text, path] : cases) EXPECT_EQ(P::IsDiskPath(text), path) << text;
+}
+
+// The fault switch makes each broker call fail in turn: every operation answers the low bits
+// of a failure, "failed" for low bits that would read as the proxy's own codes, and 6 for a
+// broker that throws. Nothing crashes and the file set stays closed.
+TEST_F(BrokerProxy, EveryCallFailingGivesItsCode) {
+  char a[256] = {}, b[65] = {}, c[65] = {};
+  const char* text = nullptr;
+  int32_t n = 0, m = 0;
+  ORN_dicom::TanDicomFileObject file;
+  const std::string study = host_store_test::StudyUID(1, 1);
+  struct Call {
+    const char* method;
+    std::function<int32_t()> run;
+  };
+  auto loadFileSet = [this] {
+    ORN_dicom::TanDicomFileSet fileSet;
+    const int32_t code = FSet->CallLoadFileSet(&fileSet, false);
+    EXPECT_FALSE(fileSet.FValid);
+    return code;
+  };
+  const std::vector<Call> calls = {
+      {"GetDicomDirSize", loadFileSet},
+      {"GetDicomDir", loadFileSet},
+      {"GetStartSelection", [&] { return FSet->CallGetStartSelection(b, c, a, nullptr); }},
+      {"GetFileSize", [&] { return FObject->LoadFileObject("ST1/IM1", &file, true, false); }},
+      {"ReadFileRange", [&] { return FObject->LoadFileObject("ST1/IM1", &file, false, false); }},
+      {"GetPatientPosition", [&] { return FSet->CallGetPatientPosition(&n, &m); }},
+      {"FirstPatient", [&] { return FSet->CallFirstPatient(); }},
+      {"LastPatient", [&] { return FSet->CallLastPatient(); }},
+      {"NextPatient", [&] { return FSet->CallNextPatient(); }},
+      {"PreviousPatient", [&] { return FSet->CallPreviousPatient(); }},
+      {"ShowPatientList", [&] { return FSet->CallShowPatientList(); }},
+      {"ShowStudyAttachments", [&] { return FSet->CallShowStudyAttachments(study.c_str()); }},
+      {"NotifySeriesDisplayed", [&] { return FSet->CallNotifySeriesDisplayed("P", "S", "R", 0); }},
+      {"GetNextMessage", [&] { return FSet->CallGetNextMessage(a); }},
+      {"GetPatientStudyStatuses", [&] { return FSet->CallGetPatientStudyStatuses("HOSTPID1", &text, &n); }},
+      {"SetStudyStatus", [&] { return FSet->CallSetStudyStatus(study.c_str(), 4); }},
+      {"GetStudyStatusDefinitions", [&] { return FSet->CallGetStudyStatusDefinitions(a, &text, &n); }},
+  };
+  const std::pair<const char*, int32_t> results[] = {
+      {"0x80004005", 0x4005}, {"0x80040000", 5}, {"0x80070006", 5}, {"0x8007000E", 0x000E}, {"throw", 6}};
+  const std::string clean = ReadText(FStore / "host.ini");
+  for (const Call& call : calls)
+    for (const auto& [result, code] : results) {
+      proxy_test::WriteAll(FStore / "host.ini", clean);
+      SetFault(call.method, result);
+      n = m = 77;
+      EXPECT_EQ(call.run(), code) << call.method << " " << result;
+      if (std::string(call.method) == "GetPatientPosition") {
+        EXPECT_EQ(n, 77);
+      }
+    }
+  // A session the host does not know is refused by every call.
+  proxy_test::WriteAll(FStore / "host.ini", clean);
+  ORN_dicom::CreateBrokerFileSetProxy(1, 0);
+  EXPECT_EQ(ORN_dicom::GetFileSetProxy()->CallNextPatient(), 0x0057);
+}
+
+TEST(BrokerResultCode, NegativeResultsAreFailuresNeverDone) {
+  const std::pair<int32_t, int32_t> cases[] = {
+      {0, 0}, {1, 0}, {0x7FFFFFFF, 0}, {int32_t(0x80004005u), 0x4005}, {int32_t(0x80040000u), 5},
+      {int32_t(0x80070001u), 5}, {int32_t(0x80070008u), 5}, {int32_t(0x80070009u), 9}, {-1, 0xFFFF}};
+  for (const auto& [result, code] : cases) EXPECT_EQ(ORN_dicom_impl::BrokerResultCode(result), code) << result;
+}
+
+TEST(WebSettingsIni, LossyFollowsTheKeyWhenTheFileExists) {
+  const fs::path folder = proxy_test::ScratchFolder("web");
+  const fs::path ini = folder / "Vistrel.ini";
+  orn_ini::TanWebSettingsIni missing((folder / "none.ini").string());
+  missing.SetLossy(true);
+  EXPECT_FALSE(fs::exists(folder / "none.ini"));
+  EXPECT_FALSE(missing.HasLossy());
+  EXPECT_FALSE(missing.GetLossy());
+  const std::pair<const char*, std::pair<bool, bool>> cases[] = {
+      {"", {false, false}},          {"[WEB SETTINGS]\nLossy=-1\n", {false, false}},
+      {"[WEB SETTINGS]\nLossy=0\n", {true, false}}, {"[WEB SETTINGS]\nLossy=3\n", {true, true}},
+      {"[WEB SETTINGS]\nLossy=x\n", {false, false}}};
+  for (const auto& [text, expected] : cases) {
+    proxy_test::WriteAll(ini, text);
+    orn_ini::TanWebSettingsIni settings(ini.string());
+    EXPECT_EQ(settings.HasLossy(), expected.first) << text;
+    EXPECT_EQ(settings.GetLossy(), expected.second) << text;
+  }
+  orn_ini::TanWebSettingsIni settings(ini.string());
+  settings.SetLossy(true);
+  EXPECT_TRUE(settings.GetLossy());
+  settings.SetLossy(false);
+  EXPECT_TRUE(settings.HasLossy());
+  EXPECT_FALSE(settings.GetLossy());
+  fs::remove_all(folder);
+}
+
+TEST(KeyObjectSaver, CommandLineAndWindowTitle) {
+  EXPECT_EQ(ORN_key_images::BuildSaverCommandLine("/p/Markstow.exe", 12, 345, "/tmp/keys", 0, 0xFFFFFFFFu, 0xFFFFFFFFu),
+            "/p/Markstow.exe 12 345 \"/tmp/keys \" 0 18446744073709551615 end");
+  ORN_key_images::TgbKeyImagesProcess record{77, "/tmp/keys/"};
+  EXPECT_EQ(ORN_key_images::SaverWindowTitle(record), "Saver77 /tmp/keys");
+  // No saver, or no window of it: nothing is posted, and the wait is bounded.
+  EXPECT_FALSE(ORN_key_images::NotifyKeyObjectSaver(ORN_key_images::TgbKeyImagesProcess{}));
+  EXPECT_FALSE(ORN_key_images::NotifyKeyObjectSaver(record));
+}
+
+}  // namespace
