@@ -30,10 +30,13 @@ void TFormApplication::OpenHostStudyAttachments(const char* uid) {
 namespace {
 
 // The common steps of the host's patient buttons: settle the key images, then ask the host.
-int AskHost(TFormApplication& form, int32_t (ORN_dicom::iDICOM_FILE_SET_PROXY::*operation)()) {
+// The host has then moved to its new current patient, whose file set is fetched and shown.
+int AskHost(TFormApplication& form, int32_t (ORN_dicom::iDICOM_FILE_SET_PROXY::*operation)(), bool reload = true) {
   form.CheckTemporaryKeyImages();
   ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::GetFileSetProxy();
-  return proxy ? (proxy->*operation)() : 0;
+  const int code = proxy ? (proxy->*operation)() : 0;
+  if (proxy && code == 0 && reload) form.ReloadSessionFileSet();
+  return code;
 }
 
 }  // namespace
@@ -46,7 +49,7 @@ int TFormApplication::HostFirstPatient(TObject*) { return AskHost(*this, &ORN_di
 int TFormApplication::HostLastPatient(TObject*) { return AskHost(*this, &ORN_dicom::iDICOM_FILE_SET_PROXY::CallLastPatient); }
 int TFormApplication::HostShowPatientList(TObject*) {
   // Any process may bring its window to the front here; nothing to allow on this platform.
-  return AskHost(*this, &ORN_dicom::iDICOM_FILE_SET_PROXY::CallShowPatientList);
+  return AskHost(*this, &ORN_dicom::iDICOM_FILE_SET_PROXY::CallShowPatientList, false);
 }
 
 }  // namespace vistrel_main

@@ -124,18 +124,6 @@ void TFormApplication::ShowFirstOf(int patientCount) {
     ShowStudy(0, -1, -1);
 }
 
-void TFormApplication::OpenSessionFileSet() {
-  // The host's file set comes through the data broker, which this build does not have: the
-  // start reports that no host is reachable (code 7, data broker not present) and closes.
-  char code[16];
-  std::snprintf(code, sizeof code, "(0x%04X)", 7u);
-  ShowMessageBox(Texts.msgDataInitializationError + platform::Utf8ToWide(code) + L"\n" +
-                     L"No host application is reachable for session " + std::to_wstring(SessionNumber()) +
-                     L".\n" + Texts.msgApplicationClosed,
-                 Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
-  CloseProgram();
-}
-
 bool TFormApplication::FindStartSelection(int& patient, int& study, int& stack) {
   ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::GetFileSetProxy();
   if (!proxy || !FileSetOpen()) return false;

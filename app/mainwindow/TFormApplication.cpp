@@ -1,6 +1,7 @@
 // The main window's structure: its components, members and their first values, the GUI
 // resources, the show handler and the window procedure.
 #include "app/mainwindow/TFormApplication.h"
+#include "app/widgets/StudyStatusControl.h"
 
 #include "app/mainwindow/TFormAbout.h"
 #include "app/startup/ColorsAndFonts.h"

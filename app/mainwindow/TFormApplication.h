@@ -11,6 +11,8 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +33,8 @@
 #include "platform/vcl/StdCtrls.h"
 
 namespace app {
+template <class TButton, class TText>
+class TsgStudyStatusControl;
 class TResourceInitialization;
 class TvsColors;
 class TvsFonts;
@@ -239,6 +243,33 @@ class TFormApplication : public TForm {
   int HostShowPatientList(TObject* sender);
   // Opens a document with its program; tests replace it.
   std::function<void(const std::string& path)> ShellOpenFile;
+
+  // --- Session with a host: opening, navigation, study statuses, messages ---
+  // Checks the host's file set after a load with the proxy's code; false after an error box.
+  bool CheckSessionFileSet(int32_t code);
+  // The host's current patient: position, Lossy setting, start selection, statuses, display.
+  void ShowSessionPatient();
+  // Fetches the host's file set again after the host moved to another patient.
+  void ReloadSessionFileSet();
+  void ConnectHostNavigation();
+  void LoadHostStudyStatuses(int patient);
+  void OnStudyStatusSelected(uint8_t status);
+  void NoteHostStudyBox(int study, iSTUDY_BOX& box, const std::string& uid);
+  iSTUDY_BOX* HostStudyBox(int study) const;
+  void ShowHostStudyStatus(iSTUDY_BOX& box, const std::string& uid);
+  void StartHostMessagePolling();
+  void PollHostMessages();
+  void ShowNextHostMessage();
+  static constexpr int kHostMessagePollMs = 1000;
+  static constexpr int kHostMessagesPerPoll = 64;
+  std::unique_ptr<app::TsgStudyStatusControl<TToolButton, std::wstring>> FStudyStatus;
+  TPopupMenu* pmStudyStatus = nullptr;
+  bool FHostStatusesLoaded = false;
+  bool FHostStatusButtonAttached = false;
+  std::map<int, iSTUDY_BOX*> FHostStudyBoxes;
+  const iSTUDIES_PANEL* FHostStudyBoxesOf = nullptr;
+  TTimer* FHostMessageTimer = nullptr;
+  std::deque<std::wstring> FHostMessages;
 
   // Ends the program after a failed start: the window hides and the message loop ends.
   void CloseProgram();

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# End to end under Xvfb: Vistrel.exe in a session with a host. A copy of the program in a folder
+# of its own, with Fetchbay.dll (the host's data broker stand-in) and a host store of three
+# patients made by make_host_store, named by the program's ini. Real input (xdotool) moves to
+# the next and previous patient through the host, sets a study status and asks for a study's
+# attachments; the host store shows each request and change, the program's report line the
+# patient shown, and screenshots go to screenshots/session*.png. Then a host that fails a call
+# of the start in turn: an error box and a clean end, or a window that goes on, never a crash
+# or a hang. Skipped (77) without xvfb-run, xdotool or import.
+set -euo pipefail
+out=$(cd "$1" && pwd)   # $2: make_host_store
+source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
+shots="$out/screenshots"
+for tool in xvfb-run xdotool import; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "no $tool: skipped"; exit 77; }
+done
+mkdir -p "$shots"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe Packwell.dll Unpackwell.dll \
+         Motivar.dll Fetchbay.dll Markstow.exe; do
+  [ -e "$out/$f" ] && cp "$out/$f" "$work/"
+done
+[ -d "$out/LEXICA_DATA" ] && cp -r "$out/LEXICA_DATA" "$work/"
+session=4242
+"$2" "$work/host" $session
+printf '[HOST]\nStoreFolder=%s\n[WEB SETTINGS]\nLossy=1\n' "$work/host" >"$work/Vistrel.ini"
+unset VISTREL_HOST_STORE
+rm -f "$shots"/session*.png
+export LSAN_OPTIONS="suppressions=$source_dir/platform/vcl/tests/lsan_qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+fail() { echo "FAIL: $*"; exit 1; }
+export -f fail
+
+cat >"$work/inside.sh" <<INNER
+set -euo pipefail
+cd "$work"
+host="$work/host"
+# Waits until the report line names the n-th complete patient display.
+wait_boxes() {
+  for i in \$(seq 1 300); do
+    [ "\$(grep -c "boxes complete" "$work/log" || true)" -ge "\$1" ] && return 0
+    sleep 0.2
+  done
+  fail "no patient display \$1"
+}
+wait_for() {  # file, text
+  for i in \$(seq 1 100); do grep -qF "\$2" "\$1" 2>/dev/null && return 0; sleep 0.2; done
+  fail "\$1 does not show: \$2"
+}
+QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log" 2>"$work/err" &
+pid=\$!
+trap 'kill -9 \$pid 2>/dev/null || true' EXIT
+wait_boxes 1
+grep -q "Studies: 2; boxes complete: 2" "$work/log" || fail "the start selection's patient (two studies) is not shown"
+# The host's two waiting messages were taken, the first one shows in the message line.
+for i in \$(seq 1 50); do [ -s "\$host/messages.txt" ] || break; sleep 0.2; done
+[ -s "\$host/messages.txt" ] && fail "host messages were not taken"
+sleep 1
+import -window root "$shots/session_start.png"
+# The study-status button applies the next status to the study shown (its study 2): 2 -> 4.
+xdotool mousemove 263 21 click 1
+wait_for "\$host/statuses/studies.txt" "1.2.826.0.1.3680043.10.511.1.2=4"
+grep -q "1.2.826.0.1.3680043.10.511.1.1=2" "\$host/statuses/studies.txt" || fail "another study's status changed"
+sleep 1
+import -window root "$shots/session_status.png"
+# The attachments button of the first study's box (the lower box): the host lists them.
+xdotool mousemove 336 142 click 1
+wait_for "\$host/requests.log" "ShowStudyAttachments 1.2.826.0.1.3680043.10.511.1.1"
+# Reading the shown message brings the next ones: the second message, then the attachments.
+sleep 2
+xdotool mousemove 80 1011 click 1
+sleep 0.5
+xdotool mousemove 80 1011 click 1
+sleep 1
+import -window root "$shots/session_attachments.png"
+# Next patient through the host: its file set (one study) replaces the first.
+xdotool mousemove 184 21 click 1
+wait_boxes 2
+grep -q "^Current=1" "\$host/host.ini" || fail "the host did not move to the next patient"
+tail -n 1 "$work/log" | grep -q "Studies: 1; boxes complete: 1" || fail "the next patient is not shown"
+sleep 1
+import -window root "$shots/session_next.png"
+# Previous patient: back to the first.
+xdotool mousemove 93 21 click 1
+wait_boxes 3
+grep -q "^Current=0" "\$host/host.ini" || fail "the host did not move back"
+tail -n 1 "$work/log" | grep -q "Studies: 2; boxes complete: 2" || fail "the previous patient is not shown"
+grep -q "1.2.826.0.1.3680043.10.511.1.2" "\$host/statuses/studies.txt"
+kill -0 \$pid || fail "the program ended"
+echo "session steps passed"
+
+# A host failing one call of the start at a time.
+cp "\$host/host.ini" "$work/host.ini.clean"
+for fault in GetDicomDirSize:0x80004005:box GetDicomDir:throw:box GetDicomDirSize:0x80040000:box \
+             GetStartSelection:0x80004005:runs GetPatientPosition:0x80004005:runs \
+             GetStudyStatusDefinitions:throw:runs GetPatientStudyStatuses:0x80004005:runs \
+             GetNextMessage:throw:runs; do
+  IFS=: read -r method result outcome <<<"\$fault"
+  cp "$work/host.ini.clean" "\$host/host.ini"
+  printf '[FAULTS]\nMethod=%s\nResult=%s\n' "\$method" "\$result" >>"\$host/host.ini"
+  : >"$work/log"
+  QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log" 2>>"$work/err" &
+  pid=\$!
+  if [ "\$outcome" = box ]; then
+    timeout 90 xdotool search --sync --onlyvisible --name "Error" >/dev/null
+    sleep 1
+    import -window root "$shots/session_fault_\${method}_\${result}.png"
+    xdotool key Return
+    for i in \$(seq 1 100); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
+    kill -0 \$pid 2>/dev/null && fail "\$method \$result: the program did not end after its error box"
+    wait \$pid || fail "\$method \$result: exit code \$?"
+  else
+    wait_boxes 1
+    sleep 2
+    kill -0 \$pid || fail "\$method \$result: the program ended"
+    kill -9 \$pid
+    wait \$pid 2>/dev/null || true
+  fi
+  echo "fault \$method \$result: \$outcome"
+done
+INNER
+rc=0
+timeout 900 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/inside.sh" || rc=$?
+grep -v "XDG_RUNTIME_DIR" "$work/err" >&2 || true
+echo "exit code $rc; output:"; cat "$work/log"
+[ "$rc" = 0 ]

@@ -1,0 +1,258 @@
+// The session branch of the start: the host's file set through the data-broker proxies, its
+// start selection, the patient position in the host's list, the Lossy setting, the host's
+// study statuses and messages, and the patient buttons that ask the host for another patient.
+// After the host has moved to another patient, its file set is fetched again and shown.
+#include <cstdio>
+
+#include "app/mainwindow/TFormApplication.h"
+#include "app/mainwindow/TFormLoadingBar.h"
+#include "app/widgets/StudyStatusControl.h"
+#include "dicom/entities/records/TanPatientIE.h"
+#include "dicom/entities/records/TanStudyIE.h"
+#include "fileset/proxy/BrokerProxies.h"
+#include "fileset/proxy/ProxyCodes.h"
+#include "fileset/proxy/TanWebSettingsIni.h"
+#include "platform/com/Library.h"
+
+namespace vistrel_main {
+
+namespace {
+
+constexpr int32_t kUnsupportedStudyType = 0x4005;
+
+// A block the host owns, given back when done with.
+struct THostText {
+  ORN_dicom::iDICOM_FILE_SET_PROXY* proxy;
+  const char* text = nullptr;
+  int32_t length = 0;
+  ~THostText() {
+    if (text) proxy->CallReleaseBuffer(text);
+  }
+  bool Usable() const { return text && length > 0 && text[0] != '\0'; }
+};
+
+}  // namespace
+
+void TFormApplication::OpenSessionFileSet() {
+  tbLossyMode->SetEnabled(true);
+  std::unique_ptr<app::TFormLoadingBar> bar = MakeLoadingBar("", Texts.FDicomDirInitializeText);
+  bar->SetInfoText(0, 0, "Initialization...");
+  bar->Show();
+  Application->ProcessMessages();
+
+  const auto session = static_cast<uint64_t>(SessionNumber());
+  const auto low = static_cast<uint32_t>(session), high = static_cast<uint32_t>(session >> 32);
+  int32_t code = ORN_dicom::proxy_code::kNotPresent;
+  if (ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::CreateBrokerFileSetProxy(low, high))
+    code = proxy->CallLoadFileSet(&FFileSet, false);
+  // Files named by host file IDs come through the broker; paths are still read from disk.
+  ORN_dicom::CreateBrokerFileObjectProxy(low, high);
+
+  bar->Hide();
+  FFileSet.OnProgress = nullptr;
+  bar.reset();
+
+  if (!CheckSessionFileSet(code)) {
+    FFileSet.Close();
+    CloseProgram();
+    return;
+  }
+  ShowSessionPatient();
+  StartHostMessagePolling();
+  ConnectHostNavigation();
+}
+
+bool TFormApplication::CheckSessionFileSet(int32_t code) {
+  if (code == kUnsupportedStudyType) {
+    ShowMessageBox(Texts.msgUnsupportedStudyType + L"\n" + Texts.msgApplicationClosed, Texts.msgErrorCaption,
+                   MB_OK | MB_ICONERROR);
+    return false;
+  }
+  if (code != 0) {
+    char text[16];
+    std::snprintf(text, sizeof text, "(0x%04X)", static_cast<unsigned>(code));
+    ShowMessageBox(Texts.msgDataInitializationError + platform::Utf8ToWide(text) + L"\n" + Texts.msgApplicationClosed,
+                   Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
+    return false;
+  }
+  if (!FFileSet.FValid) {
+    ShowMessageBox(Texts.msgDicomDirInitError + L"\n" + platform::Utf8ToWide(FFileSet.GetLastError()) + L"\n" +
+                       Texts.msgApplicationClosed,
+                   Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
+    return false;
+  }
+  if (!FFileSet.IsOwnDicomDir() || !FFileSet.Refresh()) {
+    ShowMessageBox(Texts.msgDicomDirIncorrect + L"\n" + Texts.msgApplicationClosed, Texts.msgErrorCaption,
+                   MB_OK | MB_ICONERROR);
+    return false;
+  }
+  return true;
+}
+
+void TFormApplication::ShowSessionPatient() {
+  FPatientIndex = FStudyIndex = FStackIndex = -1;
+  int patient = -1, study = -1, stack = -1;
+
+  int32_t count = 0, position = -1;
+  ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::GetFileSetProxy();
+  if (proxy && proxy->CallIsAvailable()) proxy->CallGetPatientPosition(&count, &position);
+  FPatientInfo->SetPatientPosition(count, position + 1);
+  UpdatePatientButtons(count, position);
+
+  const orn_ini::TanWebSettingsIni web;
+  tbLossyMode->SetVisible(web.HasLossy());
+  tbLossyMode->SetDown(web.HasLossy() && web.GetLossy());
+  ToolButton1->SetVisible(tbLossyMode->Visible() && tbSaveKeyImages->Visible());
+  ToolButton8->SetVisible(tbLossyMode->Visible() || tbSaveKeyImages->Visible());
+
+  // Without a start selection the host's file set still holds its current patient: show it.
+  if (!FindStartSelection(patient, study, stack) || patient < 0) {
+    ShowStudy(PatientCount() > 0 ? 0 : -1, -1, -1);
+    return;
+  }
+  if (position >= 0) LoadHostStudyStatuses(patient);
+  ShowStudy(patient, study, study >= 0 && stack >= 0 ? stack : -1);
+  // The study shown first is the current one: its opening status applies.
+  if (FStudyStatus && FHostStatusButtonAttached && FStudyIndex >= 0 && FListedPatient >= 0) {
+    const auto& studies = FFileSet.GetDicomDir()->Patients().At(FListedPatient)->FStudies;
+    if (FStudyIndex < studies.Count()) FStudyStatus->SelectStudy(studies.At(FStudyIndex)->GetStudyInstanceUID());
+  }
+}
+
+void TFormApplication::LoadHostStudyStatuses(int patient) {
+  ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::GetFileSetProxy();
+  if (!proxy || !FileSetOpen() || patient < 0 || patient >= PatientCount()) return;
+  if (!FStudyStatus) FStudyStatus = std::make_unique<app::TStudyStatusControl>();
+
+  if (!FHostStatusesLoaded) {
+    char folder[255] = {};
+    THostText definitions{proxy};
+    if (proxy->CallGetStudyStatusDefinitions(folder, &definitions.text, &definitions.length) == 0 &&
+        definitions.Usable() && folder[0] != '\0') {
+      const std::wstring text = DecodeHostText(-1, definitions.text, definitions.length);
+      const std::wstring icons = DecodeHostText(-1, folder, static_cast<int32_t>(strnlen(folder, sizeof folder)));
+      if (!text.empty() && FStudyStatus->LoadStatuses(text, icons)) {
+        FHostStatusesLoaded = true;
+        if (!pmStudyStatus) pmStudyStatus = new TPopupMenu(this);
+        if (!tbStudyStatus->DropdownMenu) tbStudyStatus->DropdownMenu = pmStudyStatus;
+        tbStudyStatus->SetVisible(true);
+        ToolButton9->SetVisible(true);
+      }
+    }
+  }
+  if (!FHostStatusesLoaded) return;
+
+  const std::string patientID = FFileSet.GetDicomDir()->Patients().At(patient)->GetPatientID();
+  if (patientID.empty()) return;
+  THostText states{proxy};
+  if (proxy->CallGetPatientStudyStatuses(patientID.c_str(), &states.text, &states.length) != 0 || !states.Usable())
+    return;
+  const std::wstring text = DecodeHostText(-1, states.text, states.length);
+  if (text.empty() || !FStudyStatus->LoadStudyStates(text)) return;
+  FStudyStatus->notification = [](void* data, int status) {
+    static_cast<TFormApplication*>(data)->OnStudyStatusSelected(static_cast<uint8_t>(status));
+  };
+  FStudyStatus->notificationData = this;
+  // Attached once: a second attachment would take the control's own click for the saved one.
+  if (!FHostStatusButtonAttached) FHostStatusButtonAttached = FStudyStatus->AttachButton(tbStudyStatus);
+}
+
+void TFormApplication::OnStudyStatusSelected(uint8_t status) {
+  if (!FileSetOpen() || !FStudyStatus || FStudyIndex < 0 || FListedPatient < 0) return;
+  ORN_dicom::TanPatientIE* patient = FFileSet.GetDicomDir()->Patients().At(FListedPatient);
+  if (FStudyIndex >= patient->FStudies.Count()) return;
+  const std::string uid = patient->FStudies.At(FStudyIndex)->GetStudyInstanceUID();
+  if (uid.empty()) return;
+  FStudyStatus->SetStudyStatus(uid, status);
+  if (ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::GetFileSetProxy()) proxy->CallSetStudyStatus(uid.c_str(), status);
+  if (iSTUDY_BOX* box = HostStudyBox(FStudyIndex)) ShowHostStudyStatus(*box, uid);
+}
+
+void TFormApplication::NoteHostStudyBox(int study, iSTUDY_BOX& box, const std::string& uid) {
+  if (FHostStudyBoxesOf != FStudyBoxFrameSet.get()) {
+    FHostStudyBoxes.clear();
+    FHostStudyBoxesOf = FStudyBoxFrameSet.get();
+  }
+  FHostStudyBoxes[study] = &box;
+  ShowHostStudyStatus(box, uid);
+}
+
+iSTUDY_BOX* TFormApplication::HostStudyBox(int study) const {
+  // Boxes of a panel that was replaced since are gone.
+  if (!FStudyBoxFrameSet || FHostStudyBoxesOf != FStudyBoxFrameSet.get()) return nullptr;
+  const auto found = FHostStudyBoxes.find(study);
+  return found == FHostStudyBoxes.end() ? nullptr : found->second;
+}
+
+void TFormApplication::ShowHostStudyStatus(iSTUDY_BOX& box, const std::string& uid) {
+  TBitmap picture;
+  if (FStudyStatus && FStudyStatus->GetStudyStatusIcon(uid, &picture, "normal")) {
+    box.SetStatusHint(FStudyStatus->GetStudyStatusText(uid));
+    box.SetStatusImage(true, &picture);
+  } else {
+    box.SetStatusImage(false, nullptr);
+  }
+}
+
+void TFormApplication::ConnectHostNavigation() {
+  auto next = [this](TObject* s) { HostNextPatient(s); };
+  auto previous = [this](TObject* s) { HostPreviousPatient(s); };
+  auto first = [this](TObject* s) { HostFirstPatient(s); };
+  auto last = [this](TObject* s) { HostLastPatient(s); };
+  tbNextPatient->OnClick = FPatientInfo->sbNext->OnClick = next;
+  tbPrevPatient->OnClick = FPatientInfo->sbPrevious->OnClick = previous;
+  tbFirstPatient->OnClick = FPatientInfo->sbFirst->OnClick = first;
+  tbLastPatient->OnClick = FPatientInfo->sbLast->OnClick = last;
+  tbPatientsList->OnClick = [this](TObject* s) { HostShowPatientList(s); };
+}
+
+void TFormApplication::ReloadSessionFileSet() {
+  ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::GetFileSetProxy();
+  if (!proxy) return;
+  ClearShownFileSet();
+  FFileSet.Close();
+  const int32_t code = proxy->CallLoadFileSet(&FFileSet, false);
+  if (!CheckSessionFileSet(code)) {
+    // The host's new patient cannot be shown: the window stays, empty, and says so.
+    FFileSet.Close();
+    FMessagePanel->SetMessage(L"The host's patient cannot be shown.");
+    return;
+  }
+  ShowSessionPatient();
+}
+
+void TFormApplication::StartHostMessagePolling() {
+  FMessagePanel->StartMessagePolling();
+  if (!FHostMessageTimer) {
+    FHostMessageTimer = new TTimer(this);
+    FHostMessageTimer->SetInterval(kHostMessagePollMs);
+    FHostMessageTimer->OnTimer = [this](TObject*) { PollHostMessages(); };
+  }
+  FHostMessageTimer->SetEnabled(true);
+}
+
+void TFormApplication::PollHostMessages() {
+  ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::GetFileSetProxy();
+  if (!proxy || !proxy->CallIsAvailable()) return;
+  FHostMessageTimer->SetEnabled(false);
+  // Every waiting message is taken; the oldest unread one is shown until it is read.
+  for (int taken = 0; taken < kHostMessagesPerPoll; ++taken) {
+    char buffer[256] = {};
+    if (proxy->CallGetNextMessage(buffer) != 0 || buffer[0] == '\0') break;
+    FHostMessages.push_back(DecodeHostText(-1, buffer, static_cast<int32_t>(strnlen(buffer, sizeof buffer))));
+  }
+  if (FMessagePanel->lblMessage->Caption().empty() && !FHostMessages.empty()) ShowNextHostMessage();
+  FHostMessageTimer->SetEnabled(true);
+}
+
+void TFormApplication::ShowNextHostMessage() {
+  if (FHostMessages.empty()) {
+    FMessagePanel->SetMessage(L"");
+    return;
+  }
+  FMessagePanel->SetMessage(FHostMessages.front());
+  FHostMessages.pop_front();
+  FMessagePanel->lblMessage->OnClick = [this](TObject*) { ShowNextHostMessage(); };
+}
+
+}  // namespace vistrel_main

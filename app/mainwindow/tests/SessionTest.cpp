@@ -1,0 +1,180 @@
+// The session branch of the start with real widgets (offscreen) against the real data-broker
+// stand-in Fetchbay.dll over a host store made by the test: the host's patient and start
+// selection, its study statuses and navigation, and the texts of a host that fails.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "app/mainwindow/TFormApplication.h"
+#include "app/mainwindow/tests/MainWindowFakes.h"
+#include "app/startup/ProgramEntry.h"
+#include "app/widgets/StudyStatusControl.h"
+#include "dicom/entities/records/TanPatientIE.h"
+#include "dicom/entities/records/TanStudyIE.h"
+#include "fileset/proxy/FileAccessProxies.h"
+#include "fileset/proxy/testing/HostStoreBuilder.h"
+#include "platform/com/Library.h"
+#include "platform/process/Process.h"
+#include "platform/windows/Messages.h"
+
+using namespace vistrel_main;
+using vistrel_main::test::FakeClientArea;
+using vistrel_main::test::FakeStudiesPanel;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t kSession = 4242;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class Session : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store_ = fs::temp_directory_path() / ("session_" + std::to_string(std::random_device{}()));
+    std::string error;
+    ASSERT_TRUE(host_store_test::BuildHostStore(store_, kSession, error)) << error;
+    clean_ = ReadText(store_ / "host.ini");
+    ASSERT_TRUE(platform::SetEnvironmentVariable("VISTREL_HOST_STORE", store_.string()));
+    app::SessionNumber() = kSession;
+    parts_.MakeStudiesPanel = [] { return std::unique_ptr<iSTUDIES_PANEL>(new FakeStudiesPanel()); };
+    parts_.MakeClientArea = [] { return std::unique_ptr<iCLIENT_AREA>(new FakeClientArea()); };
+    form_ = std::make_unique<TFormApplication>(nullptr, parts_);
+    form_->ExecutableFolderPath = store_.string() + "/";
+    form_->MessageBoxHook = [this](const std::wstring& text, const std::wstring&, uint32_t) {
+      boxes_.push_back(text);
+      return IDOK;
+    };
+  }
+  void TearDown() override {
+    form_.reset();
+    app::SessionNumber() = -1;
+    ORN_dicom::NewLocalFileSetProxy(nullptr);
+    ORN_dicom::NewLocalFileObjectProxy();
+    fs::remove_all(store_);
+  }
+  void SetFault(const std::string& method, const std::string& result) {
+    std::ofstream(store_ / "host.ini", std::ios::trunc) << clean_ << "[FAULTS]\nMethod=" << method
+                                                         << "\nResult=" << result << "\n";
+  }
+  std::string ShownPatientID() {
+    if (!form_->FileSetOpen() || form_->FPatientIndex < 0) return "";
+    return form_->FFileSet.GetDicomDir()->Patients().At(form_->FPatientIndex)->GetPatientID();
+  }
+
+  fs::path store_;
+  std::string clean_;
+  TMainWindowParts parts_;
+  std::unique_ptr<TFormApplication> form_;
+  std::vector<std::wstring> boxes_;
+};
+
+TEST_F(Session, OpensTheHostsStartSelectionWithStatusesAndNavigates) {
+  form_->OpenSessionFileSet();
+  ASSERT_TRUE(boxes_.empty()) << platform::WideToUtf8(boxes_[0]);
+  EXPECT_FALSE(form_->ProgramClosed);
+  EXPECT_EQ(ShownPatientID(), "HOSTPID1");
+  const std::string study = host_store_test::StudyUID(1, 2);  // the host's start study
+  ASSERT_GE(form_->FStudyIndex, 0);
+  EXPECT_EQ(form_->FFileSet.GetDicomDir()->Patients().At(0)->FStudies.At(form_->FStudyIndex)->GetStudyInstanceUID(),
+            study);
+  EXPECT_TRUE(form_->tbNextPatient->Visible());
+  EXPECT_TRUE(form_->tbNextPatient->Enabled());
+  EXPECT_FALSE(form_->tbPrevPatient->Enabled());
+  ASSERT_TRUE(form_->FStudyStatus);
+  EXPECT_TRUE(form_->tbStudyStatus->Visible());
+  EXPECT_TRUE(form_->ToolButton9->Visible());
+  EXPECT_EQ(form_->FStudyStatus->GetStudyStatus(study), 2);
+  EXPECT_EQ(form_->FStudyStatus->GetHint(), L"Read");
+  EXPECT_FALSE(form_->tbLossyMode->Visible());  // no [WEB SETTINGS] Lossy
+
+  // The status button applies the next status to the study shown; the host stores it.
+  form_->tbStudyStatus->Click();
+  EXPECT_EQ(form_->FStudyStatus->GetStudyStatus(study), 4);
+  EXPECT_NE(ReadText(store_ / "statuses" / "studies.txt").find(study + "=4"), std::string::npos);
+
+  // The host moves to its next patient, whose file set replaces the first.
+  form_->tbNextPatient->Click();
+  EXPECT_EQ(ShownPatientID(), "HOSTPID2");
+  EXPECT_TRUE(form_->tbPrevPatient->Enabled());
+  form_->tbLastPatient->Click();
+  EXPECT_EQ(ShownPatientID(), "HOSTPID3");
+  EXPECT_FALSE(form_->tbNextPatient->Enabled());
+  form_->tbFirstPatient->Click();
+  EXPECT_EQ(ShownPatientID(), "HOSTPID1");
+  // Read again from the host at 4, and opened again: without an opening setting 4 becomes 6.
+  EXPECT_EQ(form_->FStudyStatus->GetStudyStatus(study), 6);
+  EXPECT_NE(ReadText(store_ / "statuses" / "studies.txt").find(study + "=6"), std::string::npos);
+  form_->tbPatientsList->Click();
+  EXPECT_NE(ReadText(store_ / "requests.log").find("ShowPatientList"), std::string::npos);
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(Session, HostMessagesShowOneAtATimeUntilRead) {
+  form_->OpenSessionFileSet();
+  form_->PollHostMessages();
+  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"Welcome from the host");
+  form_->FMessagePanel->lblMessage->OnClick(form_->FMessagePanel->lblMessage);
+  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"The second host message");
+  form_->OpenHostStudyAttachments(host_store_test::StudyUID(1, 1).c_str());
+  form_->PollHostMessages();
+  form_->FMessagePanel->lblMessage->OnClick(form_->FMessagePanel->lblMessage);
+  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(),
+            L"Attachments of study " + platform::Utf8ToWide(host_store_test::StudyUID(1, 1)) +
+                L": referral.pdf, report.txt");
+  form_->FMessagePanel->lblMessage->OnClick(form_->FMessagePanel->lblMessage);
+  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"");
+}
+
+// A host that fails one call of the start: the load's failures end the program with the
+// code's text; the others leave the window running without what the call would have given.
+TEST_F(Session, FailingHostCallsGiveTheirTexts) {
+  const std::wstring closed = L"\nVistrel will be closed";
+  const std::tuple<const char*, const char*, std::wstring> closing[] = {
+      {"GetDicomDirSize", "0x80004005", L"Unsupported study type (frames count 0)" + closed},
+      {"GetDicomDir", "0x80070057", L"Data initialization error(0x0057)" + closed},
+      {"GetDicomDirSize", "0x80040000", L"Data initialization error(0x0005)" + closed},
+      {"GetDicomDir", "throw", L"Data initialization error(0x0006)" + closed},
+  };
+  for (const auto& [method, result, text] : closing) {
+    SetFault(method, result);
+    boxes_.clear();
+    form_->ProgramClosed = false;
+    form_->OpenSessionFileSet();
+    ASSERT_EQ(boxes_.size(), 1u) << method << " " << result;
+    EXPECT_EQ(boxes_[0], text) << method << " " << result;
+    EXPECT_TRUE(form_->ProgramClosed);
+    EXPECT_FALSE(form_->FFileSet.FValid);
+  }
+  const char* going[] = {"GetStartSelection", "GetPatientPosition", "GetStudyStatusDefinitions",
+                         "GetPatientStudyStatuses", "GetNextMessage"};
+  for (const char* method : going) {
+    SetFault(method, "throw");
+    form_ = std::make_unique<TFormApplication>(nullptr, parts_);
+    form_->MessageBoxHook = [this](const std::wstring& text, const std::wstring&, uint32_t) {
+      boxes_.push_back(text);
+      return IDOK;
+    };
+    boxes_.clear();
+    form_->OpenSessionFileSet();
+    form_->PollHostMessages();
+    EXPECT_TRUE(boxes_.empty()) << method;
+    EXPECT_FALSE(form_->ProgramClosed) << method;
+    EXPECT_EQ(ShownPatientID(), "HOSTPID1") << method;
+    if (std::string(method) == "GetStudyStatusDefinitions") {
+      EXPECT_FALSE(form_->tbStudyStatus->Visible());
+    }
+  }
+}
+
+}  // namespace
