@@ -6,6 +6,7 @@
 #include "fileset/proxy/ProxyCodes.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "platform/files/FileAttributes.h"
+#include "platform/files/FileOperations.h"
 #include "platform/windows/Messages.h"
 
 namespace ORN_dicom_impl {
@@ -51,9 +52,44 @@ int32_t TanDICOMFileSetProxyImplementation::SaveKeyObject(ORN_dicom::TanDicomFil
     key_file::MakeReady(path);
     return kFailed;
   }
-  if (fileSet.AddFile(path) && fileSet.SaveDicomDir(false)) return kDone;
+  // A file outside the file set's folder would be referenced by an absolute path: it is
+  // copied into the folder first (the user's file stays as it is) and the copy is added.
+  std::string added = path;
+  const std::string& folder = fileSet.GetFolderWithSeparator();
+  std::string full;
+  if (!folder.empty() && !(platform::FullPath(path, &full) && full.compare(0, folder.size(), folder) == 0)) {
+    added = CopyIntoFileSet(path, folder);
+    if (added.empty()) {
+      key_file::MakeReady(path);
+      return kFailed;
+    }
+  }
+  if (fileSet.AddFile(added) && fileSet.SaveDicomDir(false)) return kDone;
+  if (added != path) platform::DeleteFile(added);
   key_file::MakeReady(path);
   return kFailed;
+}
+
+std::string TanDICOMFileSetProxyImplementation::CopyIntoFileSet(const std::string& path, const std::string& folder) {
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string keys = folder + kKeyObjectFolder;
+  platform::CreateDirectory(keys);
+  // A name of its own: an earlier copy is never overwritten.
+  std::string target = keys + "/" + name;
+  for (int n = 1; platform::GetFileAttributes(target) != platform::kInvalidFileAttributes; ++n) {
+    if (n > 9999) return std::string();
+    target = keys + "/" + std::to_string(n) + "_" + name;
+  }
+  const std::string temporary = target + ".copying";
+  if (!platform::CopyFile(path, temporary, false)) return std::string();
+  // The copy is the file set's own: writable, whatever the key image's protocol bits were.
+  platform::SetFileAttributes(temporary, platform::attr::Normal);
+  if (!platform::MoveFile(temporary, target, 0)) {
+    platform::DeleteFile(temporary);
+    return std::string();
+  }
+  return target;
 }
 
 int32_t TanDICOMFileSetProxyImplementation::SaveKeyObjects(const char* folder, platform::WindowHandle notify) {

@@ -115,6 +115,22 @@ TEST_F(KeyObjects, OnlyReadyFilesAreTakenAddedAndReported) {
   EXPECT_EQ(SavedImages(), (std::vector<std::string>{"IM1", "KEYS\\READY.ornkitmp", "KEYS\\SUB\\DEEP.ornkitmp"}));
 }
 
+TEST_F(KeyObjects, FilesFromOutsideTheFolderAreReferencedRelativeToIt) {
+  // The key-image folder lies beside the file set, not in it.
+  const fs::path outside = folder_ / "keys_elsewhere";
+  WriteImage(outside / "OUT.ornkitmp", "1.2.3.8", 1);
+  SetBits(outside / "OUT.ornkitmp", attr::ReadOnly | attr::Archive);
+  const std::string original = ReadAll(outside / "OUT.ornkitmp");
+  EXPECT_EQ(proxy_->CallSaveKeyObjects(outside.string().c_str(), window_->Handle()), proxy_code::kDone);
+  platform::ProcessMessages();
+  ASSERT_EQ(posted_.size(), 1u);
+  EXPECT_EQ(posted_[0].lParam, proxy_code::kDone);
+  EXPECT_EQ(SavedImages(), (std::vector<std::string>{"IM1", "KEYOBJ\\OUT.ornkitmp"}));
+  EXPECT_EQ(ReadAll(set_ / "KEYOBJ" / "OUT.ornkitmp"), original);
+  EXPECT_EQ(ReadAll(outside / "OUT.ornkitmp"), original);
+  EXPECT_EQ(ProtocolBits(outside / "OUT.ornkitmp"), attr::Offline);
+}
+
 TEST_F(KeyObjects, AFileThatCannotBeAddedIsHandedBack) {
   WriteAll(keys_ / "BROKEN.ornkitmp", std::string(300, 'b'));
   SetBits(keys_ / "BROKEN.ornkitmp", attr::ReadOnly | attr::Archive);

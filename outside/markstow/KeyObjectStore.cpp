@@ -1,0 +1,118 @@
+#include "outside/markstow/KeyObjectStore.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "base/files/TanFilesObject.h"
+#include "components/fetchbay/HostStore.h"
+#include "fileset/proxy/KeyFileProtocol.h"
+#include "fileset/set/TanDicomFileSet.h"
+#include "platform/core/Clock.h"
+#include "platform/files/FileAttributes.h"
+#include "platform/files/FileOperations.h"
+
+namespace markstow {
+
+namespace key_file = ORN_dicom_impl::key_file;
+
+namespace {
+constexpr const char* kMask = "*.ornkitmp";
+constexpr int kClaimAttempts = 20;
+constexpr const char* kFolderOfKeyObjects = "KEYOBJ";
+constexpr uint64_t kMaxKeyObject = 256ull << 20;
+
+bool Exists(const std::string& path) { return platform::GetFileAttributes(path) != platform::kInvalidFileAttributes; }
+
+bool OfflineAlone(const std::string& path) {
+  const uint32_t word = platform::GetFileAttributes(path);
+  return word != platform::kInvalidFileAttributes && (word & platform::attr::Offline) &&
+         !(word & (platform::attr::Hidden | platform::attr::ReadOnly | platform::attr::Archive));
+}
+}  // namespace
+
+TKeyObjectStore::TKeyObjectStore(std::string folder, std::string store, int64_t session)
+    : FFolder(std::move(folder)), FStore(std::move(store)), FSession(session) {
+  while (FFolder.size() > 1 && (FFolder.back() == '/' || FFolder.back() == ' ')) FFolder.pop_back();
+}
+
+// The record of stored files: "<path of the key-image file>\t<file ID>" lines in the host store.
+bool TKeyObjectStore::IsRecorded(const std::string& path) const {
+  std::string bytes;
+  if (!fetchbay::THostStore::ReadWholeFile(FStore + "/keyobjects.txt", bytes, 64u << 20)) return false;
+  std::istringstream in(bytes);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.compare(0, path.size() + 1, path + "\t") == 0) return true;
+  return false;
+}
+
+void TKeyObjectStore::Record(const std::string& path, const std::string& fileID) const {
+  std::string bytes;
+  fetchbay::THostStore::ReadWholeFile(FStore + "/keyobjects.txt", bytes, 64u << 20);
+  fetchbay::THostStore::WriteWholeFile(FStore + "/keyobjects.txt", bytes + path + "\t" + fileID + "\n");
+}
+
+void TKeyObjectStore::RecoverClaimed() {
+  ORN_std::TanFilesObject<> files(FFolder, kMask, true, false);
+  for (int32_t i = 0; i < files.GetCount(); ++i) {
+    const std::string path = files.At(i).GetPath();
+    if (OfflineAlone(path) && !IsRecorded(path)) key_file::MakeReady(path);
+  }
+}
+
+int TKeyObjectStore::StoreReadyFiles(const std::function<void(const std::string&, int32_t)>& done) {
+  ORN_std::TanFilesObject<> files(FFolder, kMask, true, false);
+  int handled = 0;
+  for (int32_t i = 0; i < files.GetCount(); ++i) {
+    const std::string path = files.At(i).GetPath();
+    if (!key_file::IsReady(path)) continue;
+    int32_t code = 5;
+    if (key_file::Claim(path, kClaimAttempts)) {
+      code = StoreOne(path);
+      if (code != 0) key_file::MakeReady(path);
+    } else {
+      key_file::MakeReady(path);
+    }
+    ++handled;
+    if (done) done(path, code);
+  }
+  return handled;
+}
+
+int32_t TKeyObjectStore::StoreOne(const std::string& path) {
+  fetchbay::THostStore store(FStore);
+  if (!store.Load() || store.Session() != FSession) return 5;
+  const fetchbay::THostPatient* patient = store.CurrentPatient();
+  if (!patient) return 5;
+  std::string bytes;
+  if (!fetchbay::THostStore::ReadWholeFile(path, bytes, kMaxKeyObject)) return 5;
+
+  // A file ID of the host without an extension (so that it is fetched through the broker),
+  // relative to the patient's folder.
+  const std::string folder = patient->Folder + "/" + kFolderOfKeyObjects;
+  platform::CreateDirectory(folder);
+  std::string name;
+  for (int n = 1; n < 1000000; ++n) {
+    char text[16];
+    std::snprintf(text, sizeof text, "KO%06d", n);
+    if (!Exists(folder + "/" + text)) {
+      name = text;
+      break;
+    }
+  }
+  if (name.empty()) return 5;
+  const std::string target = folder + "/" + name;
+  if (!fetchbay::THostStore::WriteWholeFile(target, bytes)) return 5;
+  if (PauseAfterCopyMs) platform::Sleep(PauseAfterCopyMs);
+
+  ORN_dicom::TanDicomFileSet fileSet;
+  if (!fileSet.OpenDicomDir(patient->Folder + "/DICOMDIR") || !fileSet.AddFile(target) || !fileSet.SaveDicomDir(false)) {
+    platform::DeleteFile(target);
+    return 5;
+  }
+  Record(path, std::string(kFolderOfKeyObjects) + "\\" + name);
+  return 0;
+}
+
+}  // namespace markstow

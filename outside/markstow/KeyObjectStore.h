@@ -1,0 +1,42 @@
+// The work of the key-object saver on its folder: every key-image file that is ready (read-only
+// and archive, neither hidden nor offline) is claimed (offline alone), copied into the host
+// store beside the current patient's file set and added to that file set's DICOMDIR. A file
+// that cannot be stored is handed back (ready again). The user's file is never changed but for
+// its attributes, and every write in the host store goes to a temporary name first, so a saver
+// killed at any moment loses nothing: the next saver of the folder hands back what the dead
+// one had claimed but not stored.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace markstow {
+
+class TKeyObjectStore {
+ public:
+  // `folder`: the saver's key-image folder; `store`: the host store; `session`: the saver's
+  // session, which must be the host's.
+  TKeyObjectStore(std::string folder, std::string store, int64_t session);
+
+  // Hands back files that a saver claimed and never recorded as stored.
+  void RecoverClaimed();
+  // Stores every ready file; `done` is called once per file handled with its code (0 stored,
+  // 5 failed). Returns the number of files handled.
+  int StoreReadyFiles(const std::function<void(const std::string& path, int32_t code)>& done);
+
+  // A pause after a file was copied into the store and before the DICOMDIR is written (tests
+  // kill the saver there).
+  uint32_t PauseAfterCopyMs = 0;
+
+ private:
+  int32_t StoreOne(const std::string& path);
+  bool IsRecorded(const std::string& path) const;
+  void Record(const std::string& path, const std::string& fileID) const;
+
+  std::string FFolder, FStore;
+  int64_t FSession;
+};
+
+}  // namespace markstow

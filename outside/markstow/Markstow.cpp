@@ -1,0 +1,93 @@
+// Markstow.exe: the key-object saver of a host session. Started by the workstation with
+//   Markstow.exe <process id> <window> "<folder> " <mode> <session> end
+// it makes a window titled "Saver<own process id> <folder>" and, on each message 0x8407,
+// stores the ready key-image files of its folder into the host store, posting 0x8407 back to
+// the workstation's window once per file (lParam 0 stored, 5 failed). It ends with the
+// process that started it. Modes 1 and 2 (archive and remove, remove only) are not served:
+// the saver refuses them and ends.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/fetchbay/HostStore.h"
+#include "outside/markstow/KeyObjectStore.h"
+#include "platform/process/CommandLine.h"
+#include "platform/process/Process.h"
+#include "platform/windows/Application.h"
+#include "platform/windows/Messages.h"
+#include "platform/windows/Window.h"
+
+namespace {
+
+constexpr uint32_t kWorkMessage = 0x8407;
+// How often the saver looks whether the workstation still runs.
+constexpr uint32_t kParentCheckMs = 1000;
+
+struct TSaverArguments {
+  uint32_t ProcessId = 0;
+  platform::WindowHandle Window = 0;
+  std::string Folder;
+  int Mode = -1;
+  int64_t Session = -1;
+};
+
+bool ParseArguments(const std::vector<std::string>& arguments, TSaverArguments& parsed) {
+  // The program name, six fields, the last "end".
+  if (arguments.size() != 7 || arguments[6] != "end") return false;
+  char* end = nullptr;
+  parsed.ProcessId = static_cast<uint32_t>(std::strtoul(arguments[1].c_str(), &end, 10));
+  if (*end) return false;
+  parsed.Window = static_cast<platform::WindowHandle>(std::strtoll(arguments[2].c_str(), &end, 10));
+  if (*end) return false;
+  parsed.Folder = arguments[3];
+  while (!parsed.Folder.empty() && parsed.Folder.back() == ' ') parsed.Folder.pop_back();
+  if (parsed.Folder.size() > 1 && (parsed.Folder.back() == '/' || parsed.Folder.back() == '\\'))
+    parsed.Folder.pop_back();
+  parsed.Mode = std::atoi(arguments[4].c_str());
+  parsed.Session = static_cast<int64_t>(std::strtoull(arguments[5].c_str(), &end, 10));
+  return !*end && !parsed.Folder.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv, argv + argc);
+  TSaverArguments saver;
+  if (!ParseArguments(arguments, saver)) {
+    std::fprintf(stderr, "Markstow: usage: Markstow.exe <process id> <window> \"<folder> \" <mode> <session> end\n");
+    return 2;
+  }
+  if (saver.Mode != 0) {
+    std::fprintf(stderr, "Markstow: mode %d is not served\n", saver.Mode);
+    return 3;
+  }
+  const std::string store = fetchbay::THostStore::Locate();
+  if (store.empty()) {
+    std::fprintf(stderr, "Markstow: no host store\n");
+    return 4;
+  }
+  platform::Application application(argc, argv, false);
+  markstow::TKeyObjectStore keys(saver.Folder, store, saver.Session);
+  if (const char* pause = std::getenv("MARKSTOW_PAUSE_AFTER_COPY_MS")) keys.PauseAfterCopyMs = std::atoi(pause);
+  keys.RecoverClaimed();
+
+  const std::string title = "Saver" + std::to_string(platform::CurrentProcessId()) + " " + saver.Folder;
+  platform::Window window(
+      [&](uint32_t message, platform::WParam, platform::LParam) -> platform::LResult {
+        if (message == kWorkMessage) {
+          keys.StoreReadyFiles([&](const std::string&, int32_t code) {
+            platform::PostMessage(saver.Window, kWorkMessage, 0, code);
+          });
+        } else if (message == platform::kWmTimer) {
+          // The workstation is gone: nothing will ask any more.
+          std::unique_ptr<platform::Process> parent = platform::Process::Open(saver.ProcessId);
+          if (!parent || parent->ExitCode() != platform::kStillActive) platform::PostQuitMessage(0);
+        }
+        return 0;
+      },
+      title);
+  platform::SetTimer(window.Handle(), 1, kParentCheckMs);
+  return platform::RunMessageLoop();
+}
