@@ -6,7 +6,7 @@
 # attachments; the host store shows each request and change, the program's report line the
 # patient shown, and screenshots go to screenshots/session*.png. Then a host that fails a call
 # of the start in turn: an error box and a clean end, or a window that goes on, never a crash
-# or a hang. Skipped (77) without xvfb-run, xdotool or import.
+# or a hang; and a program without the broker. Skipped (77) without xvfb-run, xdotool or import.
 set -euo pipefail
 out=$(cd "$1" && pwd)   # $2: make_host_store
 source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
@@ -119,6 +119,21 @@ for fault in GetDicomDirSize:0x80004005:box GetDicomDir:throw:box GetDicomDirSiz
   fi
   echo "fault \$method \$result: \$outcome"
 done
+
+# Without the host's broker beside the program: data initialization error (0x0007), clean end.
+cp "$work/host.ini.clean" "\$host/host.ini"
+mv Fetchbay.dll Fetchbay.dll.away
+QT_QPA_PLATFORM=xcb ./Vistrel.exe $session end >"$work/log" 2>>"$work/err" &
+pid=\$!
+timeout 90 xdotool search --sync --onlyvisible --name "Error" >/dev/null
+sleep 1
+import -window root "$shots/session_no_broker.png"
+xdotool key Return
+for i in \$(seq 1 100); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
+kill -0 \$pid 2>/dev/null && fail "without a broker: the program did not end after its error box"
+wait \$pid || fail "without a broker: exit code \$?"
+mv Fetchbay.dll.away Fetchbay.dll
+echo "no broker: box"
 INNER
 rc=0
 timeout 900 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/inside.sh" || rc=$?
