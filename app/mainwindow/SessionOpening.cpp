@@ -8,6 +8,7 @@
 #include "app/mainwindow/TFormLoadingBar.h"
 #include "app/widgets/StudyStatusControl.h"
 #include "dicom/entities/records/TanPatientIE.h"
+#include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "fileset/proxy/BrokerProxies.h"
 #include "fileset/proxy/ProxyCodes.h"
@@ -192,6 +193,15 @@ void TFormApplication::ShowHostStudyStatus(iSTUDY_BOX& box, const std::string& u
   } else {
     box.SetStatusImage(false, nullptr);
   }
+}
+
+void TFormApplication::NotifyHostSeriesShown(ORN_dicom::TanPatientIE& patient, ORN_dicom::TanStudyIE& study,
+                                             ORN_dicom::TanSeriesIE& series) {
+  if (SessionNumber() == -1) return;
+  ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::GetFileSetProxy();
+  if (!proxy || !proxy->CallIsAvailable()) return;
+  proxy->CallNotifySeriesDisplayed(patient.GetPatientID().c_str(), study.GetStudyInstanceUID().c_str(),
+                                   series.GetSeriesInstanceUID().c_str(), 0);
 }
 
 void TFormApplication::ConnectHostNavigation() {

@@ -102,6 +102,7 @@ bool TFormApplication::PlaceWindow(iSTACK_WINDOW& window, int cell, bool release
         study < patient->FStudies.Count() && series < patient->FStudies.At(study)->FSeries.Count()) {
       ORN_dicom::TanStudyIE* studyRecord = patient->FStudies.At(study);
       ORN_dicom::TanSeriesIE* seriesRecord = studyRecord->FSeries.At(series);
+      NotifyHostSeriesShown(*patient, *studyRecord, *seriesRecord);
       TEmbeddedObjectTexts texts;
       texts.PatientName = patient->GetPatientNameW();
       texts.PatientID = patient->GetPatientIDW();

@@ -257,6 +257,9 @@ class TFormApplication : public TForm {
   void NoteHostStudyBox(int study, iSTUDY_BOX& box, const std::string& uid);
   iSTUDY_BOX* HostStudyBox(int study) const;
   void ShowHostStudyStatus(iSTUDY_BOX& box, const std::string& uid);
+  // Tells the host which series a stack window shows (session mode only).
+  void NotifyHostSeriesShown(ORN_dicom::TanPatientIE& patient, ORN_dicom::TanStudyIE& study,
+                             ORN_dicom::TanSeriesIE& series);
   void StartHostMessagePolling();
   void PollHostMessages();
   void ShowNextHostMessage();

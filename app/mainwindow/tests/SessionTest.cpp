@@ -136,6 +136,19 @@ TEST_F(Session, HostMessagesShowOneAtATimeUntilRead) {
   EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"");
 }
 
+TEST_F(Session, AShownSeriesIsToldToTheHost) {
+  form_->OpenSessionFileSet();
+  // The boxes come one per tick; the client area is there at once.
+  std::vector<vistrel_main::test::Received> log;
+  vistrel_main::test::FakeStackWindow window(&log, "A");
+  window.Study = 0, window.Series = 0, window.Stack = 0;
+  form_->PlaceNewStackWindow(window);
+  const std::string study = host_store_test::StudyUID(1, 2);  // study 0: the newer one
+  EXPECT_NE(ReadText(store_ / "requests.log").find("NotifySeriesDisplayed HOSTPID1 " + study + " " + study + ".1 0"),
+            std::string::npos)
+      << ReadText(store_ / "requests.log");
+}
+
 // A host that fails one call of the start: the load's failures end the program with the
 // code's text; the others leave the window running without what the call would have given.
 TEST_F(Session, FailingHostCallsGiveTheirTexts) {

@@ -12,6 +12,7 @@
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "fileset/proxy/BrokerProxies.h"
+#include "fileset/proxy/DataBrokerClients.h"
 #include "fileset/proxy/KeyObjectSaver.h"
 #include "fileset/proxy/TanDICOMFileObjectWebServiceProxyImplementation.h"
 #include "fileset/proxy/TanWebSettingsIni.h"
@@ -88,6 +89,24 @@ TEST_F(BrokerProxy, LoadsTheHostsCurrentPatientAndItsStartSelection) {
   EXPECT_STREQ(patient, "HOSTPID1");
   EXPECT_STREQ(study, host_store_test::StudyUID(1, 2).c_str());
   EXPECT_STREQ(series, (host_store_test::StudyUID(1, 2) + ".1").c_str());
+}
+
+TEST_F(BrokerProxy, EachInterfaceKeepsTheBrokerWhileAClientLives) {
+  using Client1 = orn_com::com_client<ORN_dicom_com::IDataBroker>;
+  using Client5 = orn_com::com_client<ORN_dicom_com::IDataBroker5>;
+  // Both proxies hold one client of each interface.
+  EXPECT_EQ(Client1::UseCount(), 2u);
+  EXPECT_EQ(Client5::UseCount(), 2u);
+  ORN_dicom::NewLocalFileObjectProxy();
+  EXPECT_EQ(Client1::UseCount(), 1u);
+  EXPECT_TRUE(FSet->CallIsAvailable());
+  ORN_dicom::NewLocalFileSetProxy(nullptr);
+  EXPECT_EQ(Client1::UseCount(), 0u);
+  EXPECT_EQ(Client5::UseCount(), 0u);
+  // A new proxy loads the broker again.
+  FSet = ORN_dicom::CreateBrokerFileSetProxy(static_cast<uint32_t>(kSession), 0);
+  EXPECT_TRUE(FSet->CallIsAvailable());
+  EXPECT_EQ(Client5::UseCount(), 1u);
 }
 
 TEST_F(BrokerProxy, NavigationMovesTheHostsCurrentPatient) {
