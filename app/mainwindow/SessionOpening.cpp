@@ -3,17 +3,24 @@
 // study statuses and messages, and the patient buttons that ask the host for another patient.
 // After the host has moved to another patient, its file set is fetched again and shown.
 #include <cstdio>
+#include <filesystem>
+#include <sstream>
 
+#include "app/mainwindow/EngineFileLists.h"
 #include "app/mainwindow/TFormApplication.h"
 #include "app/mainwindow/TFormLoadingBar.h"
 #include "app/widgets/StudyStatusControl.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
+#include "dicom/io/file/TanDicomFileObject.h"
 #include "fileset/proxy/BrokerProxies.h"
 #include "fileset/proxy/ProxyCodes.h"
 #include "fileset/proxy/TanWebSettingsIni.h"
 #include "platform/com/Library.h"
+#include "platform/files/FileAttributes.h"
+#include "platform/files/FileOperations.h"
+#include "platform/process/Process.h"
 
 namespace vistrel_main {
 
@@ -229,6 +236,74 @@ void TFormApplication::ReloadSessionFileSet() {
     return;
   }
   ShowSessionPatient();
+}
+
+namespace {
+
+// Rewrites the lines of a list (LF after each, one NUL at the end) through `rename`; false when
+// a line cannot be renamed.
+bool RenameListLines(const std::string& list, std::ostream& out, const std::function<std::string(const std::string&)>& rename) {
+  std::istringstream in(list.substr(0, list.find('\0')));
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::string renamed = rename(line);
+    if (renamed.empty()) return false;
+    out << renamed << '\n';
+  }
+  out << '\0';
+  return true;
+}
+
+}  // namespace
+
+std::string TFormApplication::HostFileCopy(const std::string& fileID) {
+  if (FHostFileCache.empty()) {
+    std::error_code error;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+    if (error) return std::string();
+    FHostFileCache = (temp / ("vistrel-host-" + std::to_string(platform::CurrentProcessId()))).string();
+  }
+  if (!FileSetOpen() || FListedPatient < 0) return std::string();
+  // Two patients of the host may use one file ID: the copies are kept per patient.
+  std::string patient = FFileSet.GetDicomDir()->Patients().At(FListedPatient)->GetPatientID();
+  for (char& c : patient)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  std::string relative = fileID;
+  for (char& c : relative)
+    if (c == '\\') c = '/';
+  if (relative.empty() || relative.find("..") != std::string::npos || relative[0] == '/') return std::string();
+  const std::string path = FHostFileCache + "/" + patient + "/" + relative;
+  if (platform::GetFileAttributes(path) != platform::kInvalidFileAttributes) return path;
+  ORN_dicom::TanDicomFileObject file;
+  ORN_dicom::iDICOM_FILE_OBJECT_PROXY* proxy = ORN_dicom::GetOrCreateFileObjectProxy();
+  if (!proxy || proxy->LoadFileObject(fileID.c_str(), &file, true, false) != 0) return std::string();
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+  const std::string temporary = path + ".part";
+  if (!file.SaveToFile(temporary) || !platform::MoveFile(temporary, path, 0)) {
+    platform::DeleteFile(temporary);
+    return std::string();
+  }
+  return path;
+}
+
+bool TFormApplication::FillHostEngineFileLists(int32_t study, int32_t series, int32_t stack, bool lossy,
+                                               std::ostream& images, std::ostream& presentationStates,
+                                               std::ostream& frames, std::string& key) {
+  // Lossy copies are the host's business: the engine gets the files themselves.
+  (void)lossy;
+  std::ostringstream hostImages, hostStates, hostFrames, localImages, localStates;
+  if (!::vistrel_main::FillEngineFileLists(&FFileSet, FListedPatient, study, series, stack, false, hostImages,
+                                           hostStates, hostFrames, key))
+    return false;
+  auto copy = [this](const std::string& id) { return HostFileCopy(id); };
+  // Nothing is written unless every file could be named.
+  if (!RenameListLines(hostImages.str(), localImages, copy) || !RenameListLines(hostStates.str(), localStates, copy))
+    return false;
+  images << localImages.str();
+  presentationStates << localStates.str();
+  frames << hostFrames.str();
+  return true;
 }
 
 void TFormApplication::StartHostMessagePolling() {

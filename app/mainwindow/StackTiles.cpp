@@ -68,6 +68,8 @@ bool TFormApplication::FillEngineFileLists(int32_t study, int32_t series, int32_
                                            std::ostream& images, std::ostream& presentationStates,
                                            std::ostream& frames, std::string& key) {
   if (!ListedPatient()) return false;
+  if (SessionNumber() != -1 && FFileSet.GetFolder().empty())
+    return FillHostEngineFileLists(study, series, stack, lossy, images, presentationStates, frames, key);
   return ::vistrel_main::FillEngineFileLists(&FFileSet, FListedPatient, study, series, stack, lossy, images,
                                              presentationStates, frames, key);
 }

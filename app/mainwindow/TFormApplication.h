@@ -260,6 +260,12 @@ class TFormApplication : public TForm {
   // Tells the host which series a stack window shows (session mode only).
   void NotifyHostSeriesShown(ORN_dicom::TanPatientIE& patient, ORN_dicom::TanStudyIE& study,
                              ORN_dicom::TanSeriesIE& series);
+  // The engine is a process of its own and cannot ask the host: the host's files of a stack
+  // are fetched through the file-object proxy into a folder of this run, and named there.
+  bool FillHostEngineFileLists(int32_t study, int32_t series, int32_t stack, bool lossy, std::ostream& images,
+                               std::ostream& presentationStates, std::ostream& frames, std::string& key);
+  std::string HostFileCopy(const std::string& fileID);
+  std::string FHostFileCache;
   void StartHostMessagePolling();
   void PollHostMessages();
   void ShowNextHostMessage();

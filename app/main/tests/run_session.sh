@@ -2,16 +2,18 @@
 # End to end under Xvfb: Vistrel.exe in a session with a host. A copy of the program in a folder
 # of its own, with Fetchbay.dll (the host's data broker stand-in) and a host store of three
 # patients made by make_host_store, named by the program's ini. Real input (xdotool) moves to
-# the next and previous patient through the host, sets a study status and asks for a study's
-# attachments; the host store shows each request and change, the program's report line the
-# patient shown, and screenshots go to screenshots/session*.png. Then a host that fails a call
+# the next and previous patient through the host, sets a study status, asks for a study's
+# attachments and opens a stack (the engine draws the host's image); the host store shows each
+# request and change, the program's report line the patient shown, and screenshots go to
+# screenshots/session*.png. Then a host that fails a call
 # of the start in turn: an error box and a clean end, or a window that goes on, never a crash
-# or a hang; and a program without the broker. Skipped (77) without xvfb-run, xdotool or import.
+# or a hang; and a program without the broker. Skipped (77) without xvfb-run,
+# xdotool, import or convert.
 set -euo pipefail
 out=$(cd "$1" && pwd)   # $2: make_host_store
 source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 shots="$out/screenshots"
-for tool in xvfb-run xdotool import; do
+for tool in xvfb-run xdotool import convert; do
   command -v "$tool" >/dev/null 2>&1 || { echo "no $tool: skipped"; exit 77; }
 done
 mkdir -p "$shots"
@@ -87,6 +89,15 @@ wait_boxes 3
 grep -q "^Current=0" "\$host/host.ini" || fail "the host did not move back"
 tail -n 1 "$work/log" | grep -q "Studies: 2; boxes complete: 2" || fail "the previous patient is not shown"
 grep -q "1.2.826.0.1.3680043.10.511.1.2" "\$host/statuses/studies.txt"
+# A stack of the host's patient: the engine draws the host's image (fetched for it).
+xdotool mousemove 120 115 click 1
+sleep 4
+xdotool mousemove 101 200 click 1
+wait_for "\$host/requests.log" "NotifySeriesDisplayed HOSTPID1 1.2.826.0.1.3680043.10.511.1.2"
+sleep 6
+import -window root "$shots/session_stack.png"
+mean=\$(convert "$shots/session_stack.png" -crop 400x400+700+300 -colorspace Gray -format "%[fx:int(mean*255)]" info:)
+[ "\$mean" -gt 20 ] || fail "the stack window shows no picture (mean \$mean)"
 kill -0 \$pid || fail "the program ended"
 echo "session steps passed"
 
