@@ -60,7 +60,7 @@ void TFormApplication::OpenSessionFileSet() {
   FFileSet.OnProgress = nullptr;
   bar.reset();
 
-  if (!CheckSessionFileSet(code)) {
+  if (!CheckSessionFileSet(code, true)) {
     FFileSet.Close();
     CloseProgram();
     return;
@@ -70,28 +70,26 @@ void TFormApplication::OpenSessionFileSet() {
   ConnectHostNavigation();
 }
 
-bool TFormApplication::CheckSessionFileSet(int32_t code) {
+bool TFormApplication::CheckSessionFileSet(int32_t code, bool closing) {
+  const std::wstring closed = closing ? L"\n" + Texts.msgApplicationClosed : std::wstring();
   if (code == kUnsupportedStudyType) {
-    ShowMessageBox(Texts.msgUnsupportedStudyType + L"\n" + Texts.msgApplicationClosed, Texts.msgErrorCaption,
-                   MB_OK | MB_ICONERROR);
+    ShowMessageBox(Texts.msgUnsupportedStudyType + closed, Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
     return false;
   }
   if (code != 0) {
     char text[16];
     std::snprintf(text, sizeof text, "(0x%04X)", static_cast<unsigned>(code));
-    ShowMessageBox(Texts.msgDataInitializationError + platform::Utf8ToWide(text) + L"\n" + Texts.msgApplicationClosed,
-                   Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
+    ShowMessageBox(Texts.msgDataInitializationError + platform::Utf8ToWide(text) + closed, Texts.msgErrorCaption,
+                   MB_OK | MB_ICONERROR);
     return false;
   }
   if (!FFileSet.FValid) {
-    ShowMessageBox(Texts.msgDicomDirInitError + L"\n" + platform::Utf8ToWide(FFileSet.GetLastError()) + L"\n" +
-                       Texts.msgApplicationClosed,
+    ShowMessageBox(Texts.msgDicomDirInitError + L"\n" + platform::Utf8ToWide(FFileSet.GetLastError()) + closed,
                    Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
     return false;
   }
   if (!FFileSet.IsOwnDicomDir() || !FFileSet.Refresh()) {
-    ShowMessageBox(Texts.msgDicomDirIncorrect + L"\n" + Texts.msgApplicationClosed, Texts.msgErrorCaption,
-                   MB_OK | MB_ICONERROR);
+    ShowMessageBox(Texts.msgDicomDirIncorrect + closed, Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
     return false;
   }
   return true;
@@ -121,16 +119,16 @@ void TFormApplication::ShowSessionPatient() {
   if (position >= 0) LoadHostStudyStatuses(patient);
   ShowStudy(patient, study, study >= 0 && stack >= 0 ? stack : -1);
   // The study shown first is the current one: its opening status applies.
-  if (FStudyStatus && FHostStatusButtonAttached && FStudyIndex >= 0 && FListedPatient >= 0) {
+  if (FHostStudyStatus && FHostStatusButtonAttached && FStudyIndex >= 0 && FListedPatient >= 0) {
     const auto& studies = FFileSet.GetDicomDir()->Patients().At(FListedPatient)->FStudies;
-    if (FStudyIndex < studies.Count()) FStudyStatus->SelectStudy(studies.At(FStudyIndex)->GetStudyInstanceUID());
+    if (FStudyIndex < studies.Count()) FHostStudyStatus->SelectStudy(studies.At(FStudyIndex)->GetStudyInstanceUID());
   }
 }
 
 void TFormApplication::LoadHostStudyStatuses(int patient) {
   ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::GetFileSetProxy();
   if (!proxy || !FileSetOpen() || patient < 0 || patient >= PatientCount()) return;
-  if (!FStudyStatus) FStudyStatus = std::make_unique<app::TStudyStatusControl>();
+  if (!FHostStudyStatus) FHostStudyStatus = std::make_unique<app::TStudyStatusControl>();
 
   if (!FHostStatusesLoaded) {
     char folder[255] = {};
@@ -139,10 +137,10 @@ void TFormApplication::LoadHostStudyStatuses(int patient) {
         definitions.Usable() && folder[0] != '\0') {
       const std::wstring text = DecodeHostText(-1, definitions.text, definitions.length);
       const std::wstring icons = DecodeHostText(-1, folder, static_cast<int32_t>(strnlen(folder, sizeof folder)));
-      if (!text.empty() && FStudyStatus->LoadStatuses(text, icons)) {
+      if (!text.empty() && FHostStudyStatus->LoadStatuses(text, icons)) {
         FHostStatusesLoaded = true;
-        if (!pmStudyStatus) pmStudyStatus = new TPopupMenu(this);
-        if (!tbStudyStatus->DropdownMenu) tbStudyStatus->DropdownMenu = pmStudyStatus;
+        if (!pmHostStudyStatus) pmHostStudyStatus = new TPopupMenu(this);
+        if (!tbStudyStatus->DropdownMenu) tbStudyStatus->DropdownMenu = pmHostStudyStatus;
         tbStudyStatus->SetVisible(true);
         ToolButton9->SetVisible(true);
       }
@@ -156,22 +154,22 @@ void TFormApplication::LoadHostStudyStatuses(int patient) {
   if (proxy->CallGetPatientStudyStatuses(patientID.c_str(), &states.text, &states.length) != 0 || !states.Usable())
     return;
   const std::wstring text = DecodeHostText(-1, states.text, states.length);
-  if (text.empty() || !FStudyStatus->LoadStudyStates(text)) return;
-  FStudyStatus->notification = [](void* data, int status) {
-    static_cast<TFormApplication*>(data)->OnStudyStatusSelected(static_cast<uint8_t>(status));
+  if (text.empty() || !FHostStudyStatus->LoadStudyStates(text)) return;
+  FHostStudyStatus->notification = [](void* data, int status) {
+    static_cast<TFormApplication*>(data)->OnHostStudyStatusSelected(static_cast<uint8_t>(status));
   };
-  FStudyStatus->notificationData = this;
+  FHostStudyStatus->notificationData = this;
   // Attached once: a second attachment would take the control's own click for the saved one.
-  if (!FHostStatusButtonAttached) FHostStatusButtonAttached = FStudyStatus->AttachButton(tbStudyStatus);
+  if (!FHostStatusButtonAttached) FHostStatusButtonAttached = FHostStudyStatus->AttachButton(tbStudyStatus);
 }
 
-void TFormApplication::OnStudyStatusSelected(uint8_t status) {
-  if (!FileSetOpen() || !FStudyStatus || FStudyIndex < 0 || FListedPatient < 0) return;
+void TFormApplication::OnHostStudyStatusSelected(uint8_t status) {
+  if (!FileSetOpen() || !FHostStudyStatus || FStudyIndex < 0 || FListedPatient < 0) return;
   ORN_dicom::TanPatientIE* patient = FFileSet.GetDicomDir()->Patients().At(FListedPatient);
   if (FStudyIndex >= patient->FStudies.Count()) return;
   const std::string uid = patient->FStudies.At(FStudyIndex)->GetStudyInstanceUID();
   if (uid.empty()) return;
-  FStudyStatus->SetStudyStatus(uid, status);
+  FHostStudyStatus->SetStudyStatus(uid, status);
   if (ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::GetFileSetProxy()) proxy->CallSetStudyStatus(uid.c_str(), status);
   if (iSTUDY_BOX* box = HostStudyBox(FStudyIndex)) ShowHostStudyStatus(*box, uid);
 }
@@ -194,8 +192,8 @@ iSTUDY_BOX* TFormApplication::HostStudyBox(int study) const {
 
 void TFormApplication::ShowHostStudyStatus(iSTUDY_BOX& box, const std::string& uid) {
   TBitmap picture;
-  if (FStudyStatus && FStudyStatus->GetStudyStatusIcon(uid, &picture, "normal")) {
-    box.SetStatusHint(FStudyStatus->GetStudyStatusText(uid));
+  if (FHostStudyStatus && FHostStudyStatus->GetStudyStatusIcon(uid, &picture, "normal")) {
+    box.SetStatusHint(FHostStudyStatus->GetStudyStatusText(uid));
     box.SetStatusImage(true, &picture);
   } else {
     box.SetStatusImage(false, nullptr);
@@ -212,14 +210,12 @@ void TFormApplication::NotifyHostSeriesShown(ORN_dicom::TanPatientIE& patient, O
 }
 
 void TFormApplication::ConnectHostNavigation() {
-  auto next = [this](TObject* s) { HostNextPatient(s); };
-  auto previous = [this](TObject* s) { HostPreviousPatient(s); };
-  auto first = [this](TObject* s) { HostFirstPatient(s); };
-  auto last = [this](TObject* s) { HostLastPatient(s); };
-  tbNextPatient->OnClick = FPatientInfo->sbNext->OnClick = next;
-  tbPrevPatient->OnClick = FPatientInfo->sbPrevious->OnClick = previous;
-  tbFirstPatient->OnClick = FPatientInfo->sbFirst->OnClick = first;
-  tbLastPatient->OnClick = FPatientInfo->sbLast->OnClick = last;
+  // The caption's buttons get the patient handlers, which ask the host in a session.
+  ConnectStandaloneNavigation();
+  tbNextPatient->OnClick = [this](TObject* s) { HostNextPatient(s); };
+  tbPrevPatient->OnClick = [this](TObject* s) { HostPreviousPatient(s); };
+  tbFirstPatient->OnClick = [this](TObject* s) { HostFirstPatient(s); };
+  tbLastPatient->OnClick = [this](TObject* s) { HostLastPatient(s); };
   tbPatientsList->OnClick = [this](TObject* s) { HostShowPatientList(s); };
 }
 
@@ -229,7 +225,7 @@ void TFormApplication::ReloadSessionFileSet() {
   ClearShownFileSet();
   FFileSet.Close();
   const int32_t code = proxy->CallLoadFileSet(&FFileSet, false);
-  if (!CheckSessionFileSet(code)) {
+  if (!CheckSessionFileSet(code, false)) {
     // The host's new patient cannot be shown: the window stays, empty, and says so.
     FFileSet.Close();
     FMessagePanel->SetMessage(L"The host's patient cannot be shown.");
@@ -307,7 +303,6 @@ bool TFormApplication::FillHostEngineFileLists(int32_t study, int32_t series, in
 }
 
 void TFormApplication::StartHostMessagePolling() {
-  FMessagePanel->StartMessagePolling();
   if (!FHostMessageTimer) {
     FHostMessageTimer = new TTimer(this);
     FHostMessageTimer->SetInterval(kHostMessagePollMs);

@@ -235,25 +235,41 @@ void GoToPatient(TFormApplication& form, int patient) {
 
 }  // namespace
 
-void TFormApplication::NextPatientClick(TObject*) {
+void TFormApplication::NextPatientClick(TObject* sender) {
+  if (SessionNumber() != -1) {
+    HostNextPatient(sender);  // the host owns the patient list
+    return;
+  }
   if (FPatientIndex + 1 < PatientCount()) GoToPatient(*this, FPatientIndex + 1);
   FPatientInfo->SetPatientPosition(PatientCount(), FPatientIndex + 1);
   UpdatePatientButtons(PatientCount(), FPatientIndex);
 }
 
-void TFormApplication::PreviousPatientClick(TObject*) {
+void TFormApplication::PreviousPatientClick(TObject* sender) {
+  if (SessionNumber() != -1) {
+    HostPreviousPatient(sender);  // the host owns the patient list
+    return;
+  }
   if (FPatientIndex > 0) GoToPatient(*this, FPatientIndex - 1);
   FPatientInfo->SetPatientPosition(PatientCount(), FPatientIndex + 1);
   UpdatePatientButtons(PatientCount(), FPatientIndex);
 }
 
-void TFormApplication::FirstPatientClick(TObject*) {
+void TFormApplication::FirstPatientClick(TObject* sender) {
+  if (SessionNumber() != -1) {
+    HostFirstPatient(sender);  // the host owns the patient list
+    return;
+  }
   if (PatientCount() > 0) GoToPatient(*this, 0);
   FPatientInfo->SetPatientPosition(PatientCount(), FPatientIndex + 1);
   UpdatePatientButtons(PatientCount(), FPatientIndex);
 }
 
-void TFormApplication::LastPatientClick(TObject*) {
+void TFormApplication::LastPatientClick(TObject* sender) {
+  if (SessionNumber() != -1) {
+    HostLastPatient(sender);  // the host owns the patient list
+    return;
+  }
   if (PatientCount() > 0) GoToPatient(*this, PatientCount() - 1);
   FPatientInfo->SetPatientPosition(PatientCount(), FPatientIndex + 1);
   UpdatePatientButtons(PatientCount(), FPatientIndex);

@@ -245,15 +245,16 @@ class TFormApplication : public TForm {
   std::function<void(const std::string& path)> ShellOpenFile;
 
   // --- Session with a host: opening, navigation, study statuses, messages ---
-  // Checks the host's file set after a load with the proxy's code; false after an error box.
-  bool CheckSessionFileSet(int32_t code);
+  // Checks the host's file set after a load with the proxy's code; false after an error box,
+  // which says that the program closes when `closing`.
+  bool CheckSessionFileSet(int32_t code, bool closing);
   // The host's current patient: position, Lossy setting, start selection, statuses, display.
   void ShowSessionPatient();
   // Fetches the host's file set again after the host moved to another patient.
   void ReloadSessionFileSet();
   void ConnectHostNavigation();
   void LoadHostStudyStatuses(int patient);
-  void OnStudyStatusSelected(uint8_t status);
+  void OnHostStudyStatusSelected(uint8_t status);
   void NoteHostStudyBox(int study, iSTUDY_BOX& box, const std::string& uid);
   iSTUDY_BOX* HostStudyBox(int study) const;
   void ShowHostStudyStatus(iSTUDY_BOX& box, const std::string& uid);
@@ -271,8 +272,8 @@ class TFormApplication : public TForm {
   void ShowNextHostMessage();
   static constexpr int kHostMessagePollMs = 1000;
   static constexpr int kHostMessagesPerPoll = 64;
-  std::unique_ptr<app::TsgStudyStatusControl<TToolButton, std::wstring>> FStudyStatus;
-  TPopupMenu* pmStudyStatus = nullptr;
+  std::unique_ptr<app::TsgStudyStatusControl<TToolButton, std::wstring>> FHostStudyStatus;
+  TPopupMenu* pmHostStudyStatus = nullptr;
   bool FHostStatusesLoaded = false;
   bool FHostStatusButtonAttached = false;
   std::map<int, iSTUDY_BOX*> FHostStudyBoxes;

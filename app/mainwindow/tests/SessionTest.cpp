@@ -91,16 +91,16 @@ TEST_F(Session, OpensTheHostsStartSelectionWithStatusesAndNavigates) {
   EXPECT_TRUE(form_->tbNextPatient->Visible());
   EXPECT_TRUE(form_->tbNextPatient->Enabled());
   EXPECT_FALSE(form_->tbPrevPatient->Enabled());
-  ASSERT_TRUE(form_->FStudyStatus);
+  ASSERT_TRUE(form_->FHostStudyStatus);
   EXPECT_TRUE(form_->tbStudyStatus->Visible());
   EXPECT_TRUE(form_->ToolButton9->Visible());
-  EXPECT_EQ(form_->FStudyStatus->GetStudyStatus(study), 2);
-  EXPECT_EQ(form_->FStudyStatus->GetHint(), L"Read");
+  EXPECT_EQ(form_->FHostStudyStatus->GetStudyStatus(study), 2);
+  EXPECT_EQ(form_->FHostStudyStatus->GetHint(), L"Read");
   EXPECT_FALSE(form_->tbLossyMode->Visible());  // no [WEB SETTINGS] Lossy
 
   // The status button applies the next status to the study shown; the host stores it.
   form_->tbStudyStatus->Click();
-  EXPECT_EQ(form_->FStudyStatus->GetStudyStatus(study), 4);
+  EXPECT_EQ(form_->FHostStudyStatus->GetStudyStatus(study), 4);
   EXPECT_NE(ReadText(store_ / "statuses" / "studies.txt").find(study + "=4"), std::string::npos);
 
   // The host moves to its next patient, whose file set replaces the first.
@@ -113,7 +113,7 @@ TEST_F(Session, OpensTheHostsStartSelectionWithStatusesAndNavigates) {
   form_->tbFirstPatient->Click();
   EXPECT_EQ(ShownPatientID(), "HOSTPID1");
   // Read again from the host at 4, and opened again: without an opening setting 4 becomes 6.
-  EXPECT_EQ(form_->FStudyStatus->GetStudyStatus(study), 6);
+  EXPECT_EQ(form_->FHostStudyStatus->GetStudyStatus(study), 6);
   EXPECT_NE(ReadText(store_ / "statuses" / "studies.txt").find(study + "=6"), std::string::npos);
   form_->tbPatientsList->Click();
   EXPECT_NE(ReadText(store_ / "requests.log").find("ShowPatientList"), std::string::npos);
@@ -147,6 +147,17 @@ TEST_F(Session, AShownSeriesIsToldToTheHost) {
   EXPECT_NE(ReadText(store_ / "requests.log").find("NotifySeriesDisplayed HOSTPID1 " + study + " " + study + ".1 0"),
             std::string::npos)
       << ReadText(store_ / "requests.log");
+}
+
+TEST_F(Session, AHostPatientThatCannotBeShownLeavesTheWindow) {
+  form_->OpenSessionFileSet();
+  SetFault("GetDicomDir", "0x80004005");
+  form_->tbNextPatient->Click();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], L"Unsupported study type (frames count 0)");
+  EXPECT_FALSE(form_->ProgramClosed);
+  EXPECT_FALSE(form_->FileSetOpen());
+  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"The host's patient cannot be shown.");
 }
 
 // A host that fails one call of the start: the load's failures end the program with the
