@@ -49,6 +49,16 @@ struct TStackWindowOps<TFrameStackWindow> {
     d->SeriesInstanceUid = t.SeriesInstanceUID;
     d->SeriesNumber = t.SeriesNumber;
   }
+  static int ImageCount(W* w) { return w->FirstImageCount(); }
+  static bool IsCinePlaying(W* w) { return w->IsCinePlaying(); }
+  static bool GoToImage(W* w, int index) { return w->GoToImage(index); }
+  static void Activate(W* w) { w->Activate(0); }
+  static void GetScreenClientCorners(W* w, int& left, int& top, int& right, int& bottom) {
+    const TPoint first = w->ClientToScreen(TPoint{0, 0});
+    const TPoint last = w->ClientToScreen(TPoint{w->Width() - 1, w->Height() - 1});
+    left = first.x, top = first.y, right = last.x, bottom = last.y;
+  }
+  static bool CanDicomPrint(W* w) { return w->tbDicomPrint->Visible() && w->tbDicomPrint->Enabled(); }
 };
 
 }  // namespace vistrel_main

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 #include "app/main/TileHost.h"
 #include "app/mainwindow/iSTUDIES_PANEL.h"
@@ -13,9 +14,55 @@
 
 namespace vistrel_program {
 
+// A stack tile as the main window sees it (iSTACK_INFO): the study browser's tile interface,
+// and the real tile (TFrameStackInfo) for the click and the placement in a cell.
+class TStackInfoOf : public vistrel_main::iSTACK_INFO {
+ public:
+  explicit TStackInfoOf(ORN_browser::iSTACK_TILE* tile) : FTile(tile) {}
+  void Click() override {
+    if (ORN_browser::TFrameStackInfo* real = Real()) real->lblMouseScreenClick(real);
+  }
+  bool IsSelected() override { return FTile->IsSelected(); }
+  bool IsShown() override { return FTile->IsShown(); }
+  void SetShown(bool shown) override { FTile->SetShown(shown); }
+  void NotifyActivation(bool activate) override { FTile->NotifyActivation(activate); }
+  bool PlaceInCell(int cell, bool select) override {
+    ORN_browser::TFrameStackInfo* real = Real();
+    return real && real->PlaceInCell(cell, select, false);
+  }
+  platform::WindowHandle StackWindowHandle() override { return FTile->GetStackWindowHandle(); }
+  bool IsLossyWanted() override { return FTile->IsLossyWanted(); }
+  void GetIndexes(int& study, int& series, int& stack) override {
+    study = FTile->GetStudyIndex(), series = FTile->GetSeriesIndex(), stack = FTile->GetStackIndex();
+  }
+
+ private:
+  ORN_browser::TFrameStackInfo* Real() const {
+    auto* tile = dynamic_cast<ORN_browser::TStackInfoTile*>(FTile);
+    return tile ? tile->Real() : nullptr;
+  }
+  ORN_browser::iSTACK_TILE* FTile;
+};
+
+// The views of the tiles of one studies panel, one per tile, made on first use.
+class TStackInfoViews {
+ public:
+  vistrel_main::iSTACK_INFO* Of(ORN_browser::iSTACK_TILE* tile) {
+    if (!tile) return nullptr;
+    auto& view = FViews[tile];
+    if (!view) view = std::make_unique<TStackInfoOf>(tile);
+    return view.get();
+  }
+
+ private:
+  std::map<ORN_browser::iSTACK_TILE*, std::unique_ptr<TStackInfoOf>> FViews;
+};
+
 class TStudyBoxOf : public vistrel_main::iSTUDY_BOX {
  public:
-  TStudyBoxOf(ORN_browser::TFrameStudyBox* box, TVistrelTileHost& host) : FBox(box), FHost(host) {}
+  TStudyBoxOf(ORN_browser::TFrameStudyBox* box, TVistrelTileHost& host, TStackInfoViews& tiles)
+      : FBox(box), FHost(host), FTiles(tiles) {}
+  ORN_browser::TFrameStudyBox* Real() const { return FBox; }
 
   void SetAttachments(const std::string& text, std::function<void(const std::string&)> open) override {
     FBox->SetAttachments(System::AnsiString(text));
@@ -59,9 +106,37 @@ class TStudyBoxOf : public vistrel_main::iSTUDY_BOX {
     };
   }
 
+  int StudyKey() override { return FBox->StudyKey(); }
+  bool IsEnabled() override { return FBox->IsEnabled(); }
+  bool IsExpanded() override { return FBox->IsExpanded(); }
+  bool Expand() override { return FBox->Expand(); }
+  bool Collapse() override { return FBox->Collapse(); }
+  void Reopen() override {
+    FBox->tbDisable->SetDown(false);
+    FBox->tbDisableClick(FBox->tbDisable);
+  }
+  bool IsSortingForwardDown() override { return FBox->tbSortingForward->Down(); }
+  void PressSortingForward() override {
+    FBox->tbSortingForward->SetDown(true);
+    FBox->tbSortingForwardClick(FBox->tbSortingForward);
+  }
+  int TileCount() override { return FBox->TileCount(); }
+  vistrel_main::iSTACK_INFO* Tile(int position) override {
+    if (!FBox->TileSet()) throw std::out_of_range("deque");
+    return FTiles.Of(FBox->TileSet()->Tile(position));
+  }
+  int ImageTotal() override { return FBox->GetNavigatorTotal(); }
+  void StartNavigatorForward() override { FBox->StartNavigatorForward(); }
+  vistrel_main::iSTACK_INFO* FindStackInfo(int study, int series, int stack) override {
+    if (!FBox->TileSet()) throw std::out_of_range("deque");
+    return FTiles.Of(FBox->TileSet()->FindStackInfo(study, series, stack));
+  }
+  bool AreAllStacksLossy() override { return FBox->TileSet() && FBox->TileSet()->AreAllStacksLossy(); }
+
  private:
   ORN_browser::TFrameStudyBox* FBox;
   TVistrelTileHost& FHost;
+  TStackInfoViews& FTiles;
 };
 
 class TStudiesPanelOf : public vistrel_main::iSTUDIES_PANEL {
@@ -76,6 +151,15 @@ class TStudiesPanelOf : public vistrel_main::iSTUDIES_PANEL {
   TControl* Control() override { return FPanel.get(); }
   void SetCallbacks(const vistrel_main::TStudiesPanelCallbacks& c) override {
     FPanel->OnStudyEnabledChanged = c.StudyBoxEnabledChanged;
+    if (c.StackSelected)
+      FPanel->OnStackSelected = [this, selected = c.StackSelected](ORN_browser::TFrameStudyBox* box,
+                                                                    ORN_browser::iSTACK_TILE* tile) {
+        selected(View(box), FTiles.Of(tile));
+      };
+    else
+      FPanel->OnStackSelected = nullptr;
+    FPanel->OnPreviousStack = c.PreviousStack;
+    FPanel->OnNextStack = c.NextStack;
   }
   vistrel_main::iSTUDY_BOX* AddStudyFirst(const std::wstring& title, int32_t study, int32_t stackCount) override {
     return View(FPanel->AddStudyFirst(title, study, stackCount));
@@ -88,16 +172,35 @@ class TStudiesPanelOf : public vistrel_main::iSTUDIES_PANEL {
   void ReverseStudyOrder() override { FPanel->ReverseStudyOrder(); }
   void StopStudyNavigators() override { FPanel->StopStudyNavigators(); }
 
+  int BoxCount() override { return FPanel->BoxCount(); }
+  vistrel_main::iSTUDY_BOX* Box(int position) override { return View(FPanel->Box(position)); }
+  int GetLastStackIndex() override { return FPanel->GetLastStackIndex(); }
+  int CheckEnabledStudy() override { return FPanel->CheckEnabledStudy(); }
+  int FindStudyByStackIndex(int index) override { return FPanel->FindStudyByStackIndex(index); }
+  int GetFirstExpandedStackIndex() override { return FPanel->GetFirstExpandedStackIndex(); }
+  vistrel_main::iSTACK_INFO* GetStackInfo(int index, bool expand) override {
+    return FTiles.Of(FPanel->GetStackInfo(index, expand));
+  }
+  int GetStackIndexByWindow(platform::WindowHandle window) override { return FPanel->GetStackIndexByWindow(window, 0); }
+  void ExpandStudiesWithOpenStacks() override { FPanel->ExpandStudiesWithOpenStacks(); }
+  bool HandleMouseWheel(int delta, int x, int y, bool& handled) override {
+    return FPanel->HandleMouseWheel(delta, x, y, handled);
+  }
+  bool AreAllStacksLossy() override { return FPanel->AreAllStacksLossy(); }
+
+  ORN_browser::TFrameStudyBoxFrameSet* Real() const { return FPanel.get(); }
+
  private:
   vistrel_main::iSTUDY_BOX* View(ORN_browser::TFrameStudyBox* box) {
     if (!box) return nullptr;
     auto& view = FViews[box];
-    if (!view) view = std::make_unique<TStudyBoxOf>(box, FHost);
+    if (!view) view = std::make_unique<TStudyBoxOf>(box, FHost, FTiles);
     return view.get();
   }
 
   std::unique_ptr<ORN_browser::TFrameStudyBoxFrameSet> FPanel;
   TVistrelTileHost& FHost;
+  TStackInfoViews FTiles;
   std::map<ORN_browser::TFrameStudyBox*, std::unique_ptr<TStudyBoxOf>> FViews;
 };
 

@@ -44,6 +44,16 @@ struct TStackWindowOps {
     w->SetEmbeddedObject(t.PatientName, t.PatientID, t.AccessionNumber, t.StudyID, t.Modalities, t.SeriesInstanceUID,
                          t.SeriesNumber);
   }
+  static int ImageCount(W* w) { return w->ImageCount(); }
+  static bool IsCinePlaying(W* w) { return w->IsCinePlaying(); }
+  static bool GoToImage(W* w, int index) { return w->GoToImage(index); }
+  static void Activate(W* w) { w->Activate(0); }
+  static void GetScreenClientCorners(W* w, int& left, int& top, int& right, int& bottom) {
+    const TPoint first = w->ClientToScreen(TPoint{0, 0});
+    const TPoint last = w->ClientToScreen(TPoint{w->Width() - 1, w->Height() - 1});
+    left = first.x, top = first.y, right = last.x, bottom = last.y;
+  }
+  static bool CanDicomPrint(W* w) { return w->tbDicomPrint->Visible() && w->tbDicomPrint->Enabled(); }
 };
 
 template <class W, class Ops = TStackWindowOps<W>>
@@ -76,6 +86,14 @@ class TStackWindowOf : public iSTACK_WINDOW {
     return Ops::GetIdentity(FWindow, study, series, stack);
   }
   void SetEmbeddedObject(const TEmbeddedObjectTexts& texts) override { Ops::SetEmbeddedObject(FWindow, texts); }
+  int ImageCount() override { return Ops::ImageCount(FWindow); }
+  bool IsCinePlaying() override { return Ops::IsCinePlaying(FWindow); }
+  bool GoToImage(int index) override { return Ops::GoToImage(FWindow, index); }
+  void Activate() override { Ops::Activate(FWindow); }
+  void GetScreenClientCorners(int& left, int& top, int& right, int& bottom) override {
+    Ops::GetScreenClientCorners(FWindow, left, top, right, bottom);
+  }
+  bool CanDicomPrint() override { return Ops::CanDicomPrint(FWindow); }
 
  private:
   W* FWindow;
@@ -121,6 +139,17 @@ class TClientAreaOf : public iCLIENT_AREA {
   void SetMaximizeCallback(std::function<void(bool, int)> callback) override {
     FArea->OnMaximizeChanged = std::move(callback);
   }
+  int MaximizedIndex() override { return FArea->MaximizedIndex(); }
+  void CompactWindows() override { FArea->CompactWindows(); }
+  int FindFirstFilledCell() override { return FArea->FindFirstFilledCell(); }
+  int FindCellByWindow(platform::WindowHandle window) override { return FArea->FindCellByWindow(window); }
+  int FindNextFilledCell() override { return FArea->FindNextFilledCell(); }
+  int FindPrevFilledCell() override { return FArea->FindPrevFilledCell(); }
+  int MaximizeNextCell() override { return FArea->MaximizeNextCell(); }
+  int MaximizePrevCell() override { return FArea->MaximizePrevCell(); }
+  int MoveMaximizedTo(int cell) override { return FArea->MoveMaximizedTo(cell); }
+  void ShiftWindowsForward(int step) override { FArea->ShiftWindowsForward(step); }
+  void ShiftWindowsBack(int step) override { FArea->ShiftWindowsBack(step); }
 
  private:
   std::unique_ptr<TFrameCleintArea<W>> FArea;

@@ -105,6 +105,7 @@ void TFormApplication::OpenDicomDirFileExecute(TObject*) {
       FMessagePanel->SetMessage(L"The DICOMDIR holds no patients.");
     }
   }
+  ShowFirstStudyStacks();
   tbClose->SetEnabled(true);
 }
 
@@ -188,6 +189,7 @@ void TFormApplication::OpenFolderExecute(TObject*) {
   FFileSet.OnProgress = nullptr;
   FFileSet.OnFileDone = nullptr;
   bar.reset();
+  ShowFirstStudyStacks();
   tbClose->SetEnabled(true);
 }
 

@@ -72,9 +72,10 @@ void TFormApplication::ShowPatient(int patientIndex) {
   FStudyBoxFrameSet = std::move(panel);
   if (FStudyBoxFrameSet) {
     TStudiesPanelCallbacks callbacks;
-    callbacks.StudyBoxEnabledChanged = [this](bool) {
-      if (FClientArea) FClientArea->Relayout();
-    };
+    callbacks.StudyBoxEnabledChanged = [this](bool enabled) { OnStudyEnabledChanged(enabled); };
+    callbacks.StackSelected = [this](iSTUDY_BOX* box, iSTACK_INFO* tile) { OnStackSelected(box, tile); };
+    callbacks.PreviousStack = [this] { OnPreviousStack(); };
+    callbacks.NextStack = [this] { OnNextStack(); };
     FStudyBoxFrameSet->SetCallbacks(callbacks);
     TControl* control = FStudyBoxFrameSet->Control();
     control->SetParent(pnlStudies);
@@ -175,6 +176,7 @@ void TFormApplication::AddNextStudyBox() {
   if (!patient || FNextStudyBox >= patient->FStudies.Count()) {
     FStudyBoxesComplete = true;
     if (patient && OnStudyBoxesComplete) OnStudyBoxesComplete();
+    if (patient && FShowFirstStacksPending) ShowFirstStudyStacks();
     return;
   }
   const int studyIndex = FNextStudyBox;
@@ -222,15 +224,6 @@ void TFormApplication::AddNextStudyBox() {
 
   platform::SetTimer(Handle(), FStudyBoxTimerId, kStudyBoxTickMs);
   ++FNextStudyBox;
-}
-
-void TFormApplication::ShowStudy(int patient, int study, int stack) {
-  if (!FileSetOpen() || patient < 0 || patient >= PatientCount()) return;
-  if (patient != FListedPatient) ShowPatient(patient);
-  FPatientIndex = patient;
-  FStudyIndex = study;
-  FStackIndex = stack;
-  FAppendStudyBoxes = !tbSortingForward->Down();
 }
 
 void TFormApplication::OnTimer(uintptr_t id) {

@@ -111,6 +111,7 @@ void TFormApplication::OpenStandaloneFileSet() {
     UpdatePatientButtons(count, FPatientIndex);
   }
   pnlToolButtons->SetVisible(true);
+  ShowFirstStudyStacks();
   tbClose->SetEnabled(true);
 }
 

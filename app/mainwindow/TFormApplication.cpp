@@ -87,6 +87,7 @@ TFormApplication::TFormApplication(TComponent* owner, const TMainWindowParts& pa
       ShowMessageBox(platform::Utf8ToWide(path), Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
   };
 
+  FormCreate(this);
   WindowProc = [this](uint32_t message, platform::WParam wParam, platform::LParam lParam) {
     return WndProc(message, wParam, lParam);
   };
@@ -99,6 +100,7 @@ TFormApplication::TFormApplication(TComponent* owner, const TMainWindowParts& pa
 }
 
 TFormApplication::~TFormApplication() {
+  FAlive.reset();
   platform::KillTimer(Handle(), FStudyBoxTimerId);
   platform::KillTimer(Handle(), FPanelHideTimerId);
   platform::KillTimer(Handle(), FClockTimerId);
@@ -357,32 +359,8 @@ void TFormApplication::ApplyGuiResources(TResourceInitialization* resources, con
     SetBounds(desktop.Left, desktop.Top, desktop.Right - desktop.Left, desktop.Bottom - desktop.Top);
 }
 
-void TFormApplication::FormShow(TObject*) {
-  FClockTimerId = reinterpret_cast<uintptr_t>(stextDateTime);
-  platform::SetTimer(Handle(), FClockTimerId, 1000);
-  if (SessionNumber() == -1 && StartupQuestion) {
-    StartupQuestion->SetAboutMode(false);
-    if (StartupQuestion->ShowModal() == mrCancel) {
-      TerminateProcess();
-      return;
-    }
-  }
-  platform::SetTimer(Handle(), StartTimerId(), 100);
-  if (FResources) {
-    const System::AnsiString tool = FResources->GetGuiDefault(L"DefaultTool", "");
-    TToolButton* button = tool == "NAVIGATOR"     ? tbNavigator
-                          : tool == "ZOOM"        ? tbZoom
-                          : tool == "WINDOWLEVEL" ? tbVOI
-                          : tool == "PAN"         ? tbPan
-                                                  : nullptr;
-    if (button) {
-      button->SetDown(true);
-      button->Click();
-    }
-  }
-}
-
 platform::LResult TFormApplication::WndProc(uint32_t message, platform::WParam wParam, platform::LParam lParam) {
+  if (HandleOwnMessage(message, wParam, lParam)) return 0;
   switch (message) {
     case platform::kWmTimer:
       OnTimer(static_cast<uintptr_t>(wParam));

@@ -55,6 +55,14 @@ constexpr uint32_t kWmStackTool = 0x8864;
 // Posted to the main window itself: frees the reference-line containers retired up to the
 // serial in WParam.
 constexpr uint32_t kWmFreeRetiredReferenceLines = 0x8865;
+// Stack navigation, posted by the main window to itself from the keyboard.
+constexpr uint32_t kWmLinkState = 0x8004;
+constexpr uint32_t kWmNextStack = 0x892C;
+constexpr uint32_t kWmPreviousStack = 0x892D;
+constexpr uint32_t kWmNextStackPage = 0x892E;
+constexpr uint32_t kWmPreviousStackPage = 0x892F;
+constexpr uint32_t kWmLastStack = 0x8930;
+constexpr uint32_t kWmFirstStack = 0x8931;
 
 class TFormApplication : public TForm {
  public:
@@ -239,6 +247,89 @@ class TFormApplication : public TForm {
   int HostShowPatientList(TObject* sender);
   // Opens a document with its program; tests replace it.
   std::function<void(const std::string& path)> ShellOpenFile;
+
+  // --- Messages, shortcuts and the application hook (mwnav: main-window messages) ---
+  // The stack-navigation buttons of the tool bar.
+  TToolButton *tbFirstStack, *tnPrevStack, *tbNextStack, *tbLastStack;
+  TApplicationEvents* ApplicationEvents1;
+  void FormCreate(TObject* sender);
+  void WMNextStack();
+  void WMPreviousStack();
+  void WMNextStackPage();
+  void WMPreviousStackPage();
+  void WMLastStack();
+  void WMFirstStack();
+  void ApplicationEvents1ShortCut(uint16_t key, TShiftState shift, bool& handled);
+  // The application-wide message hook: the system menu's close and the wheel over the panel.
+  void OnAppMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam, bool& handled);
+  void ShowDicomPrintButton(bool visible);
+  // True when no composer runs (this build starts none).
+  bool QueryCloseComposer();
+  // The hanging-protocol menu, rebuilt for F11 and F12; none (no proxy): the keys do nothing.
+  std::function<TPopupMenu*()> RebuildHangingProtocolMenu;
+  // The link state after a reset and the navigation messages; false for another message.
+  bool HandleOwnMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam);
+  bool AnotherWaits(uint32_t message);
+  void BuildNavigationButtons();
+
+  // --- Stack navigation (mwnav) ---
+  bool ConfirmStudyChange(int stack);
+  bool ConfirmStudyChangeRange(int first, int last);
+  void PlaceStackInCell(int stack, int cell, bool select);
+  int NextStack();
+  int PreviousStack();
+  int NextStackPage();
+  int PreviousStackPage();
+  void tbNextStackClick(TObject* sender);
+  void tnPrevStackClick(TObject* sender);
+  void tbFirstStackClick(TObject* sender);
+  void tbLastStackClick(TObject* sender);
+  void OnNextStack();
+  void OnPreviousStack();
+  void CenterCursorOnCell(int cell);
+
+  // --- Tool broadcast (mwnav) ---
+  void tbLinkClick(TObject* sender);
+  void tbMeasurementClick(TObject* sender);
+  void tbInverseClick(TObject* sender);
+  void tbPaletteColorClick(TObject* sender);
+  void tbResetClick(TObject* sender);
+  TToolButton* tbReset;
+
+  // --- Showing a study and the matrix (mwnav) ---
+  int FillMatrix();
+  bool ShowStackRange(int start, int active);
+  void OnStackSelected(iSTUDY_BOX* box, iSTACK_INFO* tile);
+  void OnStudyEnabledChanged(bool enabled);
+  void RelayoutClientArea();
+  void UpdateStackButtons(int cell);
+  bool IsStackInMatrix(int stack);
+  int GetHighestShownStackIndex();
+  int GetLowestShownStackIndex();
+  int FindHiddenStackBefore(int stack);
+  int FindHiddenStackAfter(int stack);
+  void SetStudiesPanelWidth(bool fit);
+  // After a file set was opened: the first study's stacks fill the matrix when nothing shows.
+  void ShowFirstStudyStacks();
+  bool FShowFirstStacksPending = false;
+  // Pumps messages until the study boxes of the listed patient are in (bounded); true then.
+  bool WaitForStudyBoxes();
+  // Told the study, series and stack of a selected tile (the hanging-protocol match).
+  std::function<void(int study, int series, int stack)> MatchHangingProtocol;
+  // In session mode, told the Study Instance UID of the selected box (the study status).
+  std::function<void(const std::string& uid)> OnSelectedStudyChanged;
+  // Cleared by the destructor, so a wait running in a nested message loop notices.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+
+  // --- FormShow and stack queries (mwnav) ---
+  void TerminateNow();
+  bool CanDicomPrint();
+  bool IsStackLossy(int study, int series, int stack);
+  bool AreAllStacksOfStudyLossy(int study);
+  bool AreAllStacksLossy();
+  iSTACK_INFO* FindStackInfoInBox(iSTUDY_BOX* box, int study, int series, int stack);
+  // The study box that shows a study; std::out_of_range("deque") when none.
+  iSTUDY_BOX* StudyBoxOf(int study);
 
   // Ends the program after a failed start: the window hides and the message loop ends.
   void CloseProgram();

@@ -52,6 +52,19 @@ class iSTACK_WINDOW {
   // window has no identity callback.
   virtual bool GetIdentity(int& study, int& series, int& stack) = 0;
   virtual void SetEmbeddedObject(const TEmbeddedObjectTexts& texts) = 0;
+
+  // --- Stack navigation and queries ---
+  // The number of images of the stack, as its engine first reported it.
+  virtual int ImageCount() = 0;
+  // Both wait (bounded) for the engine to be ready or failed.
+  virtual bool IsCinePlaying() = 0;
+  virtual bool GoToImage(int index) = 0;
+  // Makes the window the active one (it tells its tile and the main window).
+  virtual void Activate() = 0;
+  // The screen positions of the client area's first and last pixel.
+  virtual void GetScreenClientCorners(int& left, int& top, int& right, int& bottom) = 0;
+  // Its DICOM print button is visible and enabled.
+  virtual bool CanDicomPrint() = 0;
 };
 
 class iCLIENT_AREA {
@@ -78,6 +91,25 @@ class iCLIENT_AREA {
   // The cell under a screen point, -1 when none; highlights it unless dropping.
   virtual int CellAtScreenPoint(int x, int y, bool dropping) = 0;
   virtual void SetMaximizeCallback(std::function<void(bool maximized, int cell)> callback) = 0;
+
+  // --- Stack navigation (-1 answers: none) ---
+  virtual int MaximizedIndex() = 0;
+  // Restores a maximized matrix, then moves the filled cells first, keeping their order.
+  virtual void CompactWindows() = 0;
+  virtual int FindFirstFilledCell() = 0;
+  virtual int FindCellByWindow(platform::WindowHandle window) = 0;
+  // From the maximized cell, the next (previous) filled cell.
+  virtual int FindNextFilledCell() = 0;
+  virtual int FindPrevFilledCell() = 0;
+  // The maximized view moves to the next (previous) filled cell; the new index.
+  virtual int MaximizeNextCell() = 0;
+  virtual int MaximizePrevCell() = 0;
+  // The maximized view moves to a filled cell; the previous index.
+  virtual int MoveMaximizedTo(int cell) = 0;
+  // Every window moves `step` cells toward cell 0, the first ones wrapping to the last cells.
+  virtual void ShiftWindowsForward(int step) = 0;
+  // Every window moves `step` cells toward the end; those pushed past it are released.
+  virtual void ShiftWindowsBack(int step) = 0;
 };
 
 }  // namespace vistrel_main

@@ -4,8 +4,9 @@
 # language module, the dictionary, the engine and the codecs). The test answers the start-up
 # question and the patient navigator with real input (xdotool), waits for the study boxes,
 # checks the caption and the studies title in the program's own report line and, from the
-# window's pixels, that the study boxes show their tiles; it clicks the first tile, checks that
-# the engine draws the stack's picture in the client area and that a wheel step changes it.
+# window's pixels, that the first study's box is open with its tile and that its stack already
+# fills the client area without a click; it clicks the first tile, checks that the engine's
+# picture stays and that a wheel step changes it.
 # Screenshots of each step go to screenshots/main_window*.png. Skipped (77) without xvfb-run,
 # xdotool or import.
 set -euo pipefail
@@ -60,9 +61,7 @@ import -window root "$shot"
 win=\$(xdotool search --onlyvisible --name "^Vistrel" | head -n 1)
 eval \$(xdotool getwindowgeometry --shell "\$win")
 echo "main window \$X \$Y \$WIDTH \$HEIGHT" >"$work/geometry"
-# The first study box opens with a click on its title and shows its tiles.
-xdotool mousemove --window "\$win" 120 115 click 1
-sleep 4
+# The first study's box is open by itself and shows its tiles.
 import -window root "$shot_tiles"
 # The first tile's icon.
 xdotool mousemove --window "\$win" \$(cat "$work/tile") click 1
@@ -86,16 +85,21 @@ echo "screenshot: $shot"
 # What the window shows, read from its pixels (regions of the 1280 x 1024 screen).
 region() { convert "$1" -crop "$2" +repage -format "$3" info:; }
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
-# The white title strips of the study boxes at the top of the grey studies panel.
-boxes=$(region "$shot" 300x40+5+105 '%[fx:mean]')
+# The white title strip of the first study box at the top of the grey studies panel.
+boxes=$(region "$shot" 300x16+5+107 '%[fx:mean]')
 above "$boxes" 0.8 || { echo "no study boxes in $shot (mean $boxes)"; exit 1; }
 # The opened box shows its tile's icon (a picture, not the plain panel).
 icon=$(region "$shots/main_window_tiles.png" 100x90+50+150 '%[fx:standard_deviation]')
 above "$icon" 0.15 || { echo "no tile icon in main_window_tiles.png (deviation $icon)"; exit 1; }
-# The client area was black before the click and holds the stack's picture after it.
-before=$(region "$shot" 700x750+540+130 '%[fx:mean]')
+# Opening the file set shows the first study's stack in the client area by itself.
+check_first_study_shown() {
+  local first
+  first=$(convert "$shot" -crop 700x750+540+130 +repage -threshold 10% -format '%[fx:mean]' info:)
+  above "$first" 0.05 || { echo "the first study's stack is not shown after opening (lit $first)"; exit 1; }
+  echo "first study shown: lit $first"
+}
+check_first_study_shown
 lit=$(convert "$shot_open" -crop 700x750+540+130 +repage -threshold 10% -format '%[fx:mean]' info:)
-above 0.01 "$before" || { echo "the client area was not empty before the click ($before)"; exit 1; }
 above "$lit" 0.05 || { echo "no stack picture after the click (lit $lit)"; exit 1; }
 convert "$shot_open" -crop 700x750+540+130 +repage "$work/a.png"
 convert "$shot_wheel" -crop 700x750+540+130 +repage "$work/b.png"
