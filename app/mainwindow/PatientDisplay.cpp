@@ -143,7 +143,7 @@ void TFormApplication::ShowPatient(int patientIndex) {
   FPatientInfo->SetPatientID(patient->GetPatientIDW());
   FPatientInfo->SetPatientName(patient->GetPatientNameW());
   FPatientInfo->SetPatientSex(platform::Utf8ToWide(Trim(patient->GetPatientSex())));
-  FPatientInfo->SetBirthDate(platform::Utf8ToWide(FormatDicomDate(patient->GetPatientBirthDate())));
+  FPatientInfo->SetPatientBirthDate(platform::Utf8ToWide(FormatDicomDate(patient->GetPatientBirthDate())));
   FPatientInfo->ArrangeLabels();
 
   lblStudiesListTitle->SetCaption(Texts.FStudiesTitle + L": " + std::to_wstring(patient->FStudies.Count()));
