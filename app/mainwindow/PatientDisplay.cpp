@@ -195,7 +195,7 @@ void TFormApplication::AddNextStudyBox() {
       const std::string uid = Trim(study->GetStudyInstanceUID());
       if (SessionNumber() != -1) {
         box->SetAttachments(uid, [this](const std::string& text) { OpenHostStudyAttachments(text.c_str()); });
-        box->SetStatusImage(false, nullptr);  // no host statuses without the data broker
+        ShowStudyStatusOn(box, uid);  // the host's status of the study, when it has one
       } else {
         const std::string folder = ExecutableFolder();
         // The UID names a folder: only a real UID may, never a path.

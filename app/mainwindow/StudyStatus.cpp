@@ -46,7 +46,10 @@ std::string TFormApplication::StudyUidOf(int study) const {
 }
 
 void TFormApplication::ShowStudyStatusInBox(int study, const std::string& uid) {
-  iSTUDY_BOX* box = FStudyBoxFrameSet ? FStudyBoxFrameSet->FindStudyBox(study) : nullptr;
+  ShowStudyStatusOn(FStudyBoxFrameSet ? FStudyBoxFrameSet->FindStudyBox(study) : nullptr, uid);
+}
+
+void TFormApplication::ShowStudyStatusOn(iSTUDY_BOX* box, const std::string& uid) {
   if (!box) return;
   TBitmap bitmap;
   if (FStudyStatus->GetStudyStatusIcon(uid, &bitmap, "normal")) {

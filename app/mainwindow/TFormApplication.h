@@ -173,6 +173,7 @@ class TFormApplication : public TForm {
   std::string StudyUidOf(int study) const;
   // Shows a study's status picture and hint in its box, or hides the picture.
   void ShowStudyStatusInBox(int study, const std::string& uid);
+  void ShowStudyStatusOn(iSTUDY_BOX* box, const std::string& uid);
   // Hidden file menu drawing, the question-mark menu and the close handler.
   void tbAboutClick(TObject* sender);
   void pmiAboutClick(TObject* sender);

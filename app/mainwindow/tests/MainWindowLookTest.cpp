@@ -335,6 +335,33 @@ TEST_F(MainWindowLook, HiddenFileMenuMeasuresAndDrawsPlainBars) {
   EXPECT_TRUE(form_->PopupMenuHidden->OwnerDraw);
 }
 
+TEST_F(MainWindowLook, AboutButtonPopsTheQuestionMenuUnderItsLeftEdge) {
+  form_->OnShow = nullptr;  // no start timer: nothing opens a file set
+  form_->Show();
+  form_->tbPatients->AlignControls();
+  // The window stands so that the button is near the screen's left edge, where the menu fits.
+  auto popAt = [&](int windowLeft, TPoint& origin) {
+    form_->SetBounds(windowLeft - form_->tbAbout->ClientToScreen(Point(0, 0)).x + form_->Left(), 0, 1280, 600);
+    Application->ProcessMessages();
+    origin = form_->tbAbout->ClientToScreen(Point(0, form_->tbAbout->Height()));
+    form_->tbAbout->Click();
+    TRect item;
+    EXPECT_TRUE(form_->pmQuestion->ShownItemRect(form_->pmiHelp, item));
+    return item;
+  };
+  TPoint origin, moved;
+  const TRect first = popAt(40, origin);
+  const TRect again = popAt(40, origin);
+  EXPECT_EQ(first, again);
+  EXPECT_GE(first.Left, origin.x);
+  EXPECT_LT(first.Left, origin.x + 10);
+  EXPECT_GE(first.Top, origin.y);
+  EXPECT_LT(first.Top, origin.y + 10);
+  const TRect shifted = popAt(90, moved);
+  EXPECT_EQ(shifted.Left - first.Left, moved.x - origin.x);
+  form_->Hide();
+}
+
 TEST_F(MainWindowLook, CloseFreesAndStopsOnlyARunningClock) {
   TCloseAction action = caHide;
   form_->FormClose(nullptr, action);  // never shown: no clock, no timer call
