@@ -190,6 +190,14 @@ class TStudiesPanelOf : public vistrel_main::iSTUDIES_PANEL {
 
   ORN_browser::TFrameStudyBoxFrameSet* Real() const { return FPanel.get(); }
 
+  // --- Study status ---
+  int SelectedStudyKey() override { return FPanel->SelectedStudyKey(); }
+  vistrel_main::iSTUDY_BOX* FindStudyBox(int study) override {
+    for (int i = 0; i < FPanel->BoxCount(); ++i)
+      if (FPanel->Box(i)->StudyKey() == study) return View(FPanel->Box(i));
+    return nullptr;
+  }
+
  private:
   vistrel_main::iSTUDY_BOX* View(ORN_browser::TFrameStudyBox* box) {
     if (!box) return nullptr;

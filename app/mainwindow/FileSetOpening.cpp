@@ -60,7 +60,7 @@ void TFormApplication::ClearShownFileSet() {
   FPatientInfo->SetPatientID(L"");
   FPatientInfo->SetPatientName(L"");
   FPatientInfo->SetPatientSex(L"");
-  FPatientInfo->SetBirthDate(L"");
+  FPatientInfo->SetPatientBirthDate(L"");
   FPatientInfo->SetPatientPosition(0, 0);
   FMessagePanel->SetMessage(L"");
 }

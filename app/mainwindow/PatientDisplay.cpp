@@ -144,7 +144,7 @@ void TFormApplication::ShowPatient(int patientIndex) {
   FPatientInfo->SetPatientID(patient->GetPatientIDW());
   FPatientInfo->SetPatientName(patient->GetPatientNameW());
   FPatientInfo->SetPatientSex(platform::Utf8ToWide(Trim(patient->GetPatientSex())));
-  FPatientInfo->SetBirthDate(platform::Utf8ToWide(FormatDicomDate(patient->GetPatientBirthDate())));
+  FPatientInfo->SetPatientBirthDate(platform::Utf8ToWide(FormatDicomDate(patient->GetPatientBirthDate())));
   FPatientInfo->ArrangeLabels();
 
   lblStudiesListTitle->SetCaption(Texts.FStudiesTitle + L": " + std::to_wstring(patient->FStudies.Count()));
@@ -197,7 +197,7 @@ void TFormApplication::AddNextStudyBox() {
       const std::string uid = Trim(study->GetStudyInstanceUID());
       if (SessionNumber() != -1) {
         box->SetAttachments(uid, [this](const std::string& text) { OpenHostStudyAttachments(text.c_str()); });
-        box->SetStatusImage(false, nullptr);  // no host statuses without the data broker
+        ShowStudyStatusOn(box, uid);  // the host's status of the study, when it has one
       } else {
         const std::string folder = ExecutableFolder();
         // The UID names a folder: only a real UID may, never a path.

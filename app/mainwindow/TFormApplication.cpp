@@ -72,6 +72,7 @@ TFormApplication::TFormApplication(TComponent* owner, const TMainWindowParts& pa
   FPatientInfo->SetVisible(true);
   FMessagePanel->SetParent(pnlBottom);
   FMessagePanel->SetAlign(alClient);
+  BuildLookComponents();
 
   FDynamicHints = std::make_unique<TORNDynamicHints>();
   app::DynamicHints() = FDynamicHints.get();
@@ -320,43 +321,6 @@ void TFormApplication::BuildComponents() {
                                                 {tbEdgeEnhancement, 7}};
   for (const auto& [button, code] : tools)
     button->OnClick = [this, code = code](TObject*) { BroadcastTool(0, code, code); };
-}
-
-void TFormApplication::ApplyGuiResources(TResourceInitialization* resources, const TvsColors* colors,
-                                         const TvsFonts* fonts) {
-  FResources = resources;
-  FColors = colors;
-  FFonts = fonts;
-  if (fonts) FGuiScale = static_cast<double>(fonts->Ratio);
-  if (!resources) return;
-  if (orn_ini::TsgBaseIni<System::AnsiString>* base = resources->GetBaseIniCache()) {
-    FStudiesPanelHideRightBound =
-        base->ReadInteger("GUI CONFIG", "StudiesPanelHideRightBound", FStudiesPanelHideRightBound);
-    FStudiesPanelHideLeftBound =
-        base->ReadInteger("GUI CONFIG", "StudiesPanelHideLeftBound", FStudiesPanelHideLeftBound);
-    FStudiesPanelHideDelay = base->ReadInteger("GUI CONFIG", "StudiesPanelHideDelay", FStudiesPanelHideDelay);
-    FEnableInfoPanelPin =
-        base->ReadInteger("GUI CONFIG", "EnableInfoPanelPinInMultiMonitorMode", FEnableInfoPanelPin);
-  }
-  Texts.Load(resources);
-  lblStudiesListTitle->SetCaption(Texts.FStudiesTitle);
-  lblVersion->SetCaption(Texts.FVersionText + L"  ");
-  FShowDicomInfo = resources->GetGuiDefaultBool(L"ShowDicomInfo", FShowDicomInfo);
-  FAutoRun = resources->GetGuiDefaultBool(L"AutoRun", FAutoRun);
-  tbLink->SetDown(resources->GetGuiDefaultBool(L"Link", tbLink->Down()));
-  if (resources->GetGuiDefaultBool(L"LinkAutomated", false)) FLinkAutomated = 1;
-  FStackToolsPanelFix = resources->GetGuiDefaultBool(L"StackToolsPanelFix", FStackToolsPanelFix);
-  FNavigatorPanelFix = resources->GetGuiDefaultBool(L"NavigatorPanelFix", FNavigatorPanelFix);
-  FShowStackInfo = resources->GetGuiDefaultBool(L"ShowStackInfo", FShowStackInfo);
-  tbInverse->SetDown(resources->GetGuiDefaultBool(L"Inverse", tbInverse->Down()));
-  tbPaletteColor->SetDown(resources->GetGuiDefaultBool(L"PaletteColor", tbPaletteColor->Down()));
-  FPromptAnotherStudy = resources->GetGuiDefaultBool(L"PromptAnotherStudy", FPromptAnotherStudy);
-  FMeasurementType = resources->GetGuiDefaultInt(L"DefaultMeasurement", FMeasurementType);
-  const System::AnsiString help = resources->GetGuiDefault(L"HelpPath", "");
-  if (!help.empty()) FHelpPath = help;
-  TRect desktop;
-  if (resources->GetDesktopRect(&desktop))
-    SetBounds(desktop.Left, desktop.Top, desktop.Right - desktop.Left, desktop.Bottom - desktop.Top);
 }
 
 platform::LResult TFormApplication::WndProc(uint32_t message, platform::WParam wParam, platform::LParam lParam) {

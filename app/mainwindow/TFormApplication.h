@@ -17,10 +17,13 @@
 
 #include "app/mainwindow/DicomTexts.h"
 #include "app/mainwindow/MainWindowTexts.h"
-#include "app/mainwindow/PatientCaption.h"
+#include "app/mainwindow/TfrmMessagePanel.h"
+#include "app/mainwindow/TfrmPatientInfo.h"
 #include "app/mainwindow/ReferenceLines.h"
 #include "app/mainwindow/iSTACK_WINDOWS.h"
 #include "app/mainwindow/iSTUDIES_PANEL.h"
+#include "app/widgets/StartupResources.h"
+#include "app/widgets/StudyStatusControl.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
@@ -144,6 +147,46 @@ class TFormApplication : public TForm {
   double FGuiScale = 1.0;
   std::array<platform::FileTime, 3> FStudyAgeLimits{};
   std::unique_ptr<TORNDynamicHints> FDynamicHints;
+
+  // --- Look: GUI configuration, settings and skins, the study status, menu drawing ---
+  // The image lists of the skinned tool bars (16 x 16 and 24 x 24 as designed).
+  TImageList *ilNormal16x16, *ilStore16x16, *ilHot16x16, *ilDisabled16x16;
+  TImageList *ilNormal24x24, *ilStore24x24, *ilHot24x24, *ilDisabled24x24;
+  // The title strip of the top bar with the product's title, and the trade-mark picture.
+  TPanel* pnlToolFree;
+  TLabel* gTitle;
+  TImage* imgTrademark;
+  // Menus that other parts build; the configuration skips them while they are null.
+  TPopupMenu* m_DICOMPrintPopupMenu = nullptr;
+  // The caption words of the patient caption, each its own key until GUI_STRINGS replaces it.
+  std::wstring FCaptionPatient = L"patient", FCaptionID = L"id", FCaptionName = L"name", FCaptionSex = L"sex",
+               FCaptionDOB = L"dob";
+  // Scales a control by the GUI scale factor (nothing at a factor of 1).
+  void ScaleControl(TControl* control);
+  void ScaleMainForm();
+  // The study statuses of the host (session mode): the control behind tbStudyStatus.
+  std::unique_ptr<app::TsgStudyStatusControl<TToolButton, std::wstring>> FStudyStatus;
+  std::unique_ptr<app::TStartupResources> FStudyStatusResources;
+  // Loads the host's status definitions and the statuses of the patient's studies, attaches
+  // the control to tbStudyStatus and shows the button; false when no definition could be read.
+  bool StartStudyStatus(const std::wstring& definitions, const std::wstring& iconFolder,
+                        const std::wstring& studyStates);
+  void OnStudyStatusSelected(uint8_t status);
+  void OnClosingStudyStatus(const std::string& studyUid, int status);
+  void tbPatientsAdvancedCustomDrawButton(TToolBar* toolBar, TToolButton* button, TCustomDrawState state,
+                                          TCustomDrawStage stage, TTBCustomDrawFlags& flags, bool& defaultDraw);
+  // The closing statuses of the open studies (session mode only).
+  void ApplyStudyStatusOnClose();
+  // The Study Instance UID of a study of the shown patient; empty when there is none.
+  std::string StudyUidOf(int study) const;
+  // Shows a study's status picture and hint in its box, or hides the picture.
+  void ShowStudyStatusInBox(int study, const std::string& uid);
+  void ShowStudyStatusOn(iSTUDY_BOX* box, const std::string& uid);
+  // Hidden file menu drawing, the question-mark menu and the close handler.
+  void tbAboutClick(TObject* sender);
+  void pmiAboutClick(TObject* sender);
+  void pmiHelpClick(TObject* sender);
+  void FormClose(TObject* sender, TCloseAction& action);
 
   // --- Set-up and show ---
   // Keeps the start-up record, colours and fonts, reads the GUI_STRINGS texts and the
@@ -347,6 +390,7 @@ class TFormApplication : public TForm {
 
  private:
   void BuildComponents();
+  void BuildLookComponents();
   TToolButton* AddButton(const wchar_t* name, const wchar_t* caption, const wchar_t* hint);
   void ConnectStandaloneNavigation();
   void ClearPatientNavigation();

@@ -151,6 +151,15 @@ class iSTUDIES_PANEL {
   // A wheel turn at a screen point: true (also in `handled`) when a box took it.
   virtual bool HandleMouseWheel(int delta, int x, int y, bool& handled) = 0;
   virtual bool AreAllStacksLossy() = 0;
+
+  // --- Study status ---
+  // The study key of the box that last reported a tile selection; -1 when none.
+  virtual int SelectedStudyKey() { return -1; }
+  // The box whose study key is `study` (boxes may stand in reverse order); null when none.
+  virtual iSTUDY_BOX* FindStudyBox(int study) {
+    (void)study;
+    return nullptr;
+  }
 };
 
 // How the program makes the parts of the main window that other subsystems build; an empty
