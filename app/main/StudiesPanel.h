@@ -149,6 +149,36 @@ class TStudiesPanelOf : public vistrel_main::iSTUDIES_PANEL {
   }
 
   TControl* Control() override { return FPanel.get(); }
+  // --- Hanging protocols ---
+  bool ExpandStudyBox(int32_t study) override { return FPanel->ExpandStudy(study); }
+  bool LoadStackIntoCell(int32_t study, int32_t series, int32_t stack, int32_t cell, bool reinitialise) override {
+    auto* tile = dynamic_cast<ORN_browser::TStackInfoTile*>(FPanel->FindStackInfo(study, series, stack));
+    return tile && tile->Real()->PlaceInCell(cell, true, reinitialise);
+  }
+  int32_t FirstExpandedStudy() override {
+    if (FPanel->BoxCount() == 0) return -1;
+    const int box = FPanel->FindFirstExpandedStudy();
+    return FPanel->Box(box >= 0 ? box : 0)->StudyKey();
+  }
+  int32_t StudyOfWindow(intptr_t window) override {
+    const int box = FPanel->FindStudyByWindow(platform::WindowHandle(window));
+    return box >= 0 ? FPanel->Box(box)->StudyKey() : -1;
+  }
+  bool GetRememberedProtocol(int32_t study, int32_t& protocol) override {
+    ORN_browser::TFrameStudyBox* box = BoxOfStudy(study);
+    if (box) protocol = box->RememberedProtocol;
+    return box != nullptr;
+  }
+  void SetRememberedProtocol(int32_t study, int32_t protocol) override {
+    if (ORN_browser::TFrameStudyBox* box = BoxOfStudy(study)) box->RememberedProtocol = protocol;
+  }
+  // The box of a study by its study key (the panel may hold the boxes in reverse order).
+  ORN_browser::TFrameStudyBox* BoxOfStudy(int32_t study) const {
+    for (int i = 0; i < FPanel->BoxCount(); ++i)
+      if (FPanel->Box(i)->StudyKey() == study) return FPanel->Box(i);
+    return nullptr;
+  }
+
   void SetCallbacks(const vistrel_main::TStudiesPanelCallbacks& c) override {
     FPanel->OnStudyEnabledChanged = c.StudyBoxEnabledChanged;
     if (c.StackSelected)

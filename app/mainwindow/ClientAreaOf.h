@@ -66,6 +66,111 @@ class TStackWindowOf : public iSTACK_WINDOW {
   bool IsInverse() override { return Ops::IsInverse(FWindow); }
   bool IsLinkDown() override { return Ops::IsLinkDown(FWindow); }
   bool IsPaletteColorDown() override { return Ops::IsPaletteColorDown(FWindow); }
+  // Display operations for hanging protocols: through Ops when it has them, else refused.
+  bool WaitForEngine() override {
+    if constexpr (requires { Ops::WaitForEngine(FWindow); })
+      return Ops::WaitForEngine(FWindow);
+    else
+      return false;
+  }
+  bool MakeActive() override {
+    if constexpr (requires { Ops::MakeActive(FWindow); })
+      return Ops::MakeActive(FWindow);
+    else
+      return false;
+  }
+  bool SetImageMatrix(int rows, int columns) override {
+    if constexpr (requires { Ops::SetImageMatrix(FWindow, rows, columns); })
+      return Ops::SetImageMatrix(FWindow, rows, columns);
+    else
+      return false;
+  }
+  bool ResetView() override {
+    if constexpr (requires { Ops::ResetView(FWindow); })
+      return Ops::ResetView(FWindow);
+    else
+      return false;
+  }
+  bool PlayCine(int loopMode, int framesPerSecond) override {
+    if constexpr (requires { Ops::PlayCine(FWindow, loopMode, framesPerSecond); })
+      return Ops::PlayCine(FWindow, loopMode, framesPerSecond);
+    else
+      return false;
+  }
+  bool StartMpr(int kind) override {
+    if constexpr (requires { Ops::StartMpr(FWindow, kind); })
+      return Ops::StartMpr(FWindow, kind);
+    else
+      return false;
+  }
+  bool ShowInformation(bool on) override {
+    if constexpr (requires { Ops::ShowInformation(FWindow, on); })
+      return Ops::ShowInformation(FWindow, on);
+    else
+      return false;
+  }
+  bool SetInverseState(bool on) override {
+    if constexpr (requires { Ops::SetInverseState(FWindow, on); })
+      return Ops::SetInverseState(FWindow, on);
+    else
+      return false;
+  }
+  bool SetLinkedState(bool on) override {
+    if constexpr (requires { Ops::SetLinkedState(FWindow, on); })
+      return Ops::SetLinkedState(FWindow, on);
+    else
+      return false;
+  }
+  bool SelectPresentationState(const std::wstring& name) override {
+    if constexpr (requires { Ops::SelectPresentationState(FWindow, name); })
+      return Ops::SelectPresentationState(FWindow, name);
+    else
+      return false;
+  }
+  bool ClearPresentationState() override {
+    if constexpr (requires { Ops::ClearPresentationState(FWindow); })
+      return Ops::ClearPresentationState(FWindow);
+    else
+      return false;
+  }
+  bool SelectPaletteColorPreset(const std::wstring& name) override {
+    if constexpr (requires { Ops::SelectPaletteColorPreset(FWindow, name); })
+      return Ops::SelectPaletteColorPreset(FWindow, name);
+    else
+      return false;
+  }
+  bool ResetPaletteColor() override {
+    if constexpr (requires { Ops::ResetPaletteColor(FWindow); })
+      return Ops::ResetPaletteColor(FWindow);
+    else
+      return false;
+  }
+  bool SelectVoiPreset(const std::wstring& name) override {
+    if constexpr (requires { Ops::SelectVoiPreset(FWindow, name); })
+      return Ops::SelectVoiPreset(FWindow, name);
+    else
+      return false;
+  }
+  void SetWindowLevel(double centre, double width, bool handOn) override {
+    if constexpr (requires { Ops::SetWindowLevel(FWindow, centre, width, handOn); })
+      Ops::SetWindowLevel(FWindow, centre, width, handOn);
+  }
+  void SetZoomFactor(double factor, bool handOn) override {
+    if constexpr (requires { Ops::SetZoomFactor(FWindow, factor, handOn); })
+      Ops::SetZoomFactor(FWindow, factor, handOn);
+  }
+  void FlipVertical(bool handOn) override {
+    if constexpr (requires { Ops::FlipVertical(FWindow, handOn); })
+      Ops::FlipVertical(FWindow, handOn);
+  }
+  void FlipHorizontal(bool handOn) override {
+    if constexpr (requires { Ops::FlipHorizontal(FWindow, handOn); })
+      Ops::FlipHorizontal(FWindow, handOn);
+  }
+  void Rotate(int quarterTurns, bool handOn) override {
+    if constexpr (requires { Ops::Rotate(FWindow, quarterTurns, handOn); })
+      Ops::Rotate(FWindow, quarterTurns, handOn);
+  }
   void SetOppositePan(bool on) override { Ops::SetOppositePan(FWindow, on); }
   bool ApplyGuiSettingsOnce(TResourceInitialization* resources) override {
     if (Ops::GuiSettingsApplied(FWindow)) return false;

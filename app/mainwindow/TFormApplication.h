@@ -20,6 +20,7 @@
 #include "app/mainwindow/TfrmMessagePanel.h"
 #include "app/mainwindow/TfrmPatientInfo.h"
 #include "app/mainwindow/ReferenceLines.h"
+#include "app/mainwindow/iHP_PROXY.h"
 #include "app/mainwindow/iSTACK_WINDOWS.h"
 #include "app/mainwindow/iSTUDIES_PANEL.h"
 #include "app/widgets/StartupResources.h"
@@ -187,6 +188,50 @@ class TFormApplication : public TForm {
   void pmiAboutClick(TObject* sender);
   void pmiHelpClick(TObject* sender);
   void FormClose(TObject* sender, TCloseAction& action);
+  // --- Hanging protocols: the display operations the engine drives (HangingProtocolDisplay.cpp)
+  // and the button and menu (HangingProtocolMenu.cpp). A stack is named by its stack key
+  // (8-bit text); a null or empty name names none. ---
+  I_HP_PROXY* FHPProxy = nullptr;  // not owned
+  TPopupMenu* m_HPPopupMenu = nullptr;  // made with the proxy
+  virtual void SetHPStub(I_HP_PROXY* proxy);
+  virtual void SetLayout(int columns, int rows);
+  virtual bool SetStackMatrix(const char* stack, int columns, int rows);
+  virtual bool PlaceStack(const char* stack, double x, double y, double w, double h);
+  virtual bool ShowStack(const char* stack);
+  virtual bool ResetStackView(const char* stack);
+  virtual bool StartCine(const char* stack, int loopMode, int framesPerSecond);
+  virtual bool StartReconstruction(const char* stack, int kind);
+  virtual bool ShowInformation(const char* stack, bool on);
+  virtual bool SetInverse(const char* stack, bool on);
+  virtual bool LinkStack(const char* stack, bool on);
+  virtual bool ApplyPresentationState(const char* stack, const std::wstring& name);
+  virtual bool ApplyPaletteColor(const char* stack, const std::wstring& name);
+  virtual bool ApplyVoiPreset(const char* stack, const std::wstring& name);
+  virtual bool RemovePresentationState(const char* stack);
+  virtual bool ResetPaletteColor(const char* stack);
+  virtual bool ResetVoiPreset(const char* stack);
+  virtual bool SetWindowLevel(const char* stack, double centre, double width);
+  virtual bool SetZoom(const char* stack, double factor);
+  virtual bool FlipVertical(const char* stack);
+  virtual bool FlipHorizontal(const char* stack);
+  virtual bool Rotate(const char* stack, uint32_t degrees);
+  bool IsWindowOfStack(iSTACK_WINDOW* window, const char* stack, bool wait);
+  // The cell holding the centre of a rectangle given in parts of the client panel; -1: none.
+  int FindCellAtPosition(double x, double y, double w, double h);
+  bool LoadStackIntoCell(const char* stack, int cell, bool wait);
+  // The patient, study, series and stack of a stack key in the file set; false when none.
+  bool FindStackReference(const std::string& key, int& patient, int& study, int& series, int& stack) const;
+  // The study reference text: the shown patient's index, "-" and the study's UID.
+  std::string StudyReference(int study) const;
+  void tbHPClick(TObject* sender);
+  void m_HPPopupMenuPopup(TObject* sender);
+  void HPItemClick(TObject* sender);
+  bool BuildHPMenu(int study);
+  void ApplyProtocolToStudy(int study, int protocol);
+  void ApplyProtocolToStack(int study, int series, int stack, int protocol);
+  // The study, series and stack of the active stack window (inWindow), else the study of the
+  // first expanded box (or the first box); false when there is none.
+  bool FindCurrentStudy(int& study, int& series, int& stack, bool& inWindow);
 
   // --- Set-up and show ---
   // Keeps the start-up record, colours and fonts, reads the GUI_STRINGS texts and the

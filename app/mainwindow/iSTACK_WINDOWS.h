@@ -33,6 +33,34 @@ class iSTACK_WINDOW {
   virtual bool IsInverse() = 0;
   virtual bool IsLinkDown() = 0;
   virtual bool IsPaletteColorDown() = 0;
+
+  // --- Display operations that hanging protocols drive (each answers whether it acted; a
+  // window without them refuses) ---
+  // Waits (bounded) until the engine reported ready or failed; true when ready.
+  virtual bool WaitForEngine() { return false; }
+  // Makes the window the active one unless it is already; true when it is active afterwards.
+  virtual bool MakeActive() { return false; }
+  virtual bool SetImageMatrix(int rows, int columns) { return false; }
+  virtual bool ResetView() { return false; }
+  virtual bool PlayCine(int loopMode, int framesPerSecond) { return false; }
+  virtual bool StartMpr(int kind) { return false; }
+  // True when the information overlay's state changed.
+  virtual bool ShowInformation(bool on) { return false; }
+  virtual bool SetInverseState(bool on) { return false; }
+  // False while the window shows a reconstruction.
+  virtual bool SetLinkedState(bool on) { return false; }
+  virtual bool SelectPresentationState(const std::wstring& name) { return false; }
+  virtual bool ClearPresentationState() { return false; }
+  virtual bool SelectPaletteColorPreset(const std::wstring& name) { return false; }
+  virtual bool ResetPaletteColor() { return false; }
+  virtual bool SelectVoiPreset(const std::wstring& name) { return false; }
+  // The last argument says whether linked windows follow (the main window passes false).
+  virtual void SetWindowLevel(double centre, double width, bool handOn) {}
+  virtual void SetZoomFactor(double factor, bool handOn) {}
+  virtual void FlipVertical(bool handOn) {}
+  virtual void FlipHorizontal(bool handOn) {}
+  virtual void Rotate(int quarterTurns, bool handOn) {}
+
   // The opposite-pan item of the window's context menu.
   virtual void SetOppositePan(bool on) = 0;
   // Applies the GUI settings once; false when the window had applied them already.

@@ -160,6 +160,23 @@ class iSTUDIES_PANEL {
     (void)study;
     return nullptr;
   }
+  // --- Hanging protocols (display operations, button and menu); a panel without them refuses ---
+  // Expands the box of a study and waits (bounded) until its tiles exist; false when no box
+  // shows the study or it cannot be expanded.
+  virtual bool ExpandStudyBox(int32_t study) { return false; }
+  // The tile of the stack opens its stack in the cell, or moves its open window there and,
+  // with `reinitialise`, restarts a moved window's engine and waits for it; false without a
+  // tile or when its window cannot move.
+  virtual bool LoadStackIntoCell(int32_t study, int32_t series, int32_t stack, int32_t cell, bool reinitialise) {
+    return false;
+  }
+  // The study of the first expanded open box, else of the first box; -1 without boxes.
+  virtual int32_t FirstExpandedStudy() { return -1; }
+  // The study whose box holds the stack window of that handle; -1 when none.
+  virtual int32_t StudyOfWindow(intptr_t window) { return -1; }
+  // The protocol the box of a study remembers (0 for a new box); false when no box shows it.
+  virtual bool GetRememberedProtocol(int32_t study, int32_t& protocol) { return false; }
+  virtual void SetRememberedProtocol(int32_t study, int32_t protocol) {}
 };
 
 // How the program makes the parts of the main window that other subsystems build; an empty
