@@ -81,7 +81,8 @@ TfrmDICOMInfo::TfrmDICOMInfo(TComponent* AOwner) : TFrame(AOwner) {
   ilDisabled16x16 = new TImageList(this);
   ilDisabled16x16->SetName("ilDisabled16x16");
 
-  pnlTools = MakePanel(this, pnlDICOMGridHeader, "pnlTools", alLeft, 2 * 44 + 4, clBlack);
+  // The button panels stay light, so the buttons and their texts show on the black header.
+  pnlTools = MakePanel(this, pnlDICOMGridHeader, "pnlTools", alLeft, 2 * 44 + 4, clBtnFace);
   tbrTools = new TToolBar(this);
   tbrTools->SetName("tbrTools");
   tbrTools->SetParent(pnlTools);
@@ -110,7 +111,7 @@ TfrmDICOMInfo::TfrmDICOMInfo(TComponent* AOwner) : TFrame(AOwner) {
   cmbImagesList->SetItemIndex(0);
   cmbImagesList->OnChange = [this](TObject* s) { cmbImagesListSelect(s); };
 
-  pnlGridControl = MakePanel(this, pnlDICOMGridHeader, "pnlGridControl", alRight, 2 * 30 + 4, clBlack);
+  pnlGridControl = MakePanel(this, pnlDICOMGridHeader, "pnlGridControl", alRight, 2 * 30 + 4, clBtnFace);
   tbrGridControl = new TToolBar(this);
   tbrGridControl->SetName("tbrGridControl");
   tbrGridControl->SetParent(pnlGridControl);
