@@ -14,6 +14,7 @@
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/element/ElementClasses.h"
 #include "platform/vcl/Clipbrd.h"
+#include "viewer/tagviewer/SortBitmaps.h"
 #include "viewer/tagviewer/TfrmDicomGrid.h"
 
 namespace {
@@ -361,4 +362,51 @@ TEST_F(Grid, HeaderTextsOfTheStringsPageShowFromTheNextFill) {
   record.strings = L"<GUI_STRINGS><di_vr_header value=";
   grid.ApplySettings(&record);
   EXPECT_EQ(grid.HeaderText(W::cVR), L"Typ");
+}
+
+TEST_F(Sorted, DoubleClickFitsADataColumnAndGivesTheDifferenceToTheLast) {
+  grid.FitColumns(true);
+  auto widths = [&] {
+    std::vector<int> w;
+    for (int c = 0; c < 5; ++c) w.push_back(grid.gInfo->ColWidths(c));
+    return w;
+  };
+  auto doubleClickAt = [&](int col, int row) {
+    const TRect cell = grid.gInfo->CellRect(col, row);
+    const TPoint screen = grid.gInfo->ClientToScreen(TPoint{cell.Left + 3, cell.Top + 3});
+    SetCursorPos(screen.x, screen.y);
+    grid.gInfoDblClick(grid.gInfo);
+  };
+  const std::vector<int> before = widths();
+  doubleClickAt(2, 0);  // the header row
+  if (GetCursorPos().x != grid.gInfo->ClientToScreen(TPoint{grid.gInfo->CellRect(2, 0).Left + 3, 0}).x)
+    GTEST_SKIP() << "this platform does not move the cursor";
+  EXPECT_EQ(widths(), before);
+  doubleClickAt(2, 1);
+  std::vector<int> after = widths();
+  EXPECT_EQ(after[2], grid.ColumnFitWidth(2));
+  EXPECT_EQ(after[4], before[4] + before[2] - after[2]);
+  EXPECT_EQ(after[0], before[0]);
+  // The last column gives its difference to the one before it.
+  doubleClickAt(4, 2);
+  const std::vector<int> last = widths();
+  EXPECT_EQ(last[4], grid.ColumnFitWidth(4));
+  EXPECT_EQ(last[3], after[3] + after[4] - last[4]);
+}
+
+TEST_F(Grid, SortImagesOfANewSizeAreRebuiltAndMissingPicturesLeaveThem) {
+  ResizeSortImages(*grid.ilSortBitmaps, 20, 12);
+  ASSERT_EQ(grid.ilSortBitmaps->Count(), 3);
+  TBitmap picture;
+  ASSERT_TRUE(grid.ilSortBitmaps->GetBitmap(2, &picture));
+  EXPECT_EQ(picture.Width(), 20);
+  EXPECT_EQ(picture.Height(), 12);
+  EXPECT_EQ(grid.ilSortBitmapsHovered->Width, 16);
+  // Names the images module lacks change nothing.
+  const std::wstring names[3] = {L"", L"NO_SUCH_BITMAP", L""};
+  ReplaceSortImages(*grid.ilSortBitmaps, {}, names);
+  EXPECT_EQ(grid.ilSortBitmaps->Count(), 3);
+  // The grid still draws its header with them.
+  grid.ShowFileObject(file);
+  grid.gInfo->Repaint();
 }
