@@ -4,10 +4,12 @@
 # language module, the dictionary, the engine and the codecs). The test answers the start-up
 # question and the patient navigator with real input (xdotool), waits for the study boxes,
 # checks the caption and the studies title in the program's own report line and, from the
-# window's pixels, that the first study's box is open with its tile and that its stack already
-# fills the client area without a click; it clicks the first tile, checks that the engine's
-# picture stays and that a wheel step changes it.
-# Screenshots of each step go to screenshots/main_window*.png. Skipped (77) without xvfb-run,
+# window's pixels, that the first study's stack fills the client area without a click and that
+# the study boxes show their tiles; then the stack windows' steps of main_window_steps.sh: a tile
+# opens its stack's picture, the wheel steps it with the track bar, a W/L drag changes the
+# window, the matrix chooser makes a 2 x 2 matrix that a second stack joins, and a cell is
+# maximized and restored. Screenshots of each step go to screenshots/main_window*.png. Skipped
+# (77) without xvfb-run,
 # xdotool or import.
 set -euo pipefail
 out=$(cd "$1" && pwd)  # $2: the dicom_dump tool
@@ -28,12 +30,11 @@ done
 mv "$work/DATA/DICOMDIR" "$work/DICOMDIR"
 # The DICOMDIR names its files relative to its own folder.
 mv "$work/DATA"/* "$work/" && rmdir "$work/DATA"
-echo "101 200" >"$work/tile"; echo "900 500" >"$work/area"
 shot="$shots/main_window.png"
 shot_tiles="$shots/main_window_tiles.png"
 shot_open="$shots/main_window_stack.png"
 shot_wheel="$shots/main_window_wheel.png"
-rm -f "$shot" "$shot_tiles" "$shot_open" "$shot_wheel"
+rm -f "$shots"/main_window*.png
 export LSAN_OPTIONS="suppressions=$source_dir/platform/vcl/tests/lsan_qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 cat >"$work/inside.sh" <<INNER
@@ -61,16 +62,14 @@ import -window root "$shot"
 win=\$(xdotool search --onlyvisible --name "^Vistrel" | head -n 1)
 eval \$(xdotool getwindowgeometry --shell "\$win")
 echo "main window \$X \$Y \$WIDTH \$HEIGHT" >"$work/geometry"
-# The first study's box is open by itself and shows its tiles.
-import -window root "$shot_tiles"
-# The first tile's icon.
-xdotool mousemove --window "\$win" \$(cat "$work/tile") click 1
-sleep 6
-import -window root "$shot_open"
-# One wheel step over the middle of the client area.
-xdotool mousemove --window "\$win" \$(cat "$work/area") click 5
-sleep 3
-import -window root "$shot_wheel"
+# The stack windows' steps, each with its screenshots and checks.
+shots="$shots" log="$work/log" work="$work"
+source "$source_dir/app/main/tests/main_window_steps.sh"
+step_show_first_stack
+step_wheel_track_bar
+step_window_level
+step_matrix_2x2
+step_maximize_restore
 INNER
 rc=0
 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/inside.sh" || rc=$?
