@@ -3,8 +3,12 @@
 // built yet (context-menu items, chronological classes, statistics) do nothing.
 #pragma once
 
+#include <concepts>
+#include <string>
+
 #include "app/mainwindow/ClientAreaOf.h"
 #include "app/startup/TResourceInitialization.h"
+#include "platform/windows/Messages.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
 
 namespace vistrel_main {
@@ -15,6 +19,90 @@ struct TStackWindowOps<TFrameStackWindow> {
   static bool IsInverse(W* w) { return w->IsInverse(); }
   static bool IsLinkDown(W* w) { return w->tbLink->Down(); }
   static bool IsPaletteColorDown(W* w) { return w->tbPaletteColor->Down(); }
+  // --- Display operations for hanging protocols ---
+  static bool WaitForEngine(W* w) { return w->WaitForEngine(); }
+  static bool MakeActive(W* w) {
+    if (!w->IsActive()) w->Activate(0);
+    return w->IsActive();
+  }
+  static bool SetImageMatrix(W* w, int rows, int columns) { return w->SetImageMatrix(rows, columns); }
+  static bool ResetView(W* w) { return w->ResetView(); }
+  static bool PlayCine(W* w, int loopMode, int fps) { return w->PlayCine(loopMode, fps); }
+  static bool StartMpr(W* w, int kind) { return w->StartMpr(kind); }
+  static bool SelectPresentationState(W* w, const std::wstring& name) { return w->SelectPresentationState(name); }
+  static bool ClearPresentationState(W* w) { return w->ClearPresentationState(); }
+  static bool SelectPaletteColorPreset(W* w, const std::wstring& name) { return w->SelectPaletteColorPreset(name); }
+  static bool ResetPaletteColor(W* w) { return w->ResetPaletteColor(); }
+  static bool SelectVoiPreset(W* w, const std::wstring& name) { return w->SelectVoiPreset(name); }
+  static void SetWindowLevel(W* w, double centre, double width, bool handOn) {
+    w->SetWindowLevel(centre, width, handOn);
+  }
+  static void SetZoomFactor(W* w, double factor, bool handOn) { w->SetZoomFactor(factor, handOn); }
+  static void Rotate(W* w, int quarterTurns, bool handOn) { w->Rotate(quarterTurns, handOn); }
+  // The frame's own information, inverse, link and flip commands when it has them; until then
+  // the same buttons and messages from here.
+  template <class F = W>
+  static bool ShowInformation(F* w, bool on) {
+    if constexpr (requires { { w->SetInfoShown(on) } -> std::convertible_to<bool>; }) {
+      return w->SetInfoShown(on);
+    } else {
+      const bool before = w->tbInfo->Down();
+      w->tbInfo->SetDown(on);
+      if (w->EngineWindow() != 0)
+        platform::PostMessage(w->EngineWindow(), ORN_image::engine_msg::kInformationOverlay, 0, on ? 1 : 0);
+      return before != on;
+    }
+  }
+  template <class F = W>
+  static bool SetInverseState(F* w, bool on) {
+    if constexpr (requires { { w->SetInverse(on) } -> std::convertible_to<bool>; })
+      return w->SetInverse(on);
+    else
+      return w->ApplyInverse(on), true;
+  }
+  template <class F = W>
+  static bool SetLinkedState(F* w, bool on) {
+    if constexpr (requires { { w->SetLinked(on) } -> std::convertible_to<bool>; }) {
+      return w->SetLinked(on);
+    } else {
+      if (w->tbMPR->Down()) return false;
+      if (w->tbLink->Down() != on) {
+        w->tbLink->SetDown(on);
+        w->tbLinkClick(nullptr);
+      }
+      return true;
+    }
+  }
+  template <class F = W>
+  static void FlipVertical(F* w, bool handOn) {
+    if constexpr (requires { w->FlipVertical(handOn); })
+      w->FlipVertical(handOn);
+    else
+      Flip(w, false, handOn);
+  }
+  template <class F = W>
+  static void FlipHorizontal(F* w, bool handOn) {
+    if constexpr (requires { w->FlipHorizontal(handOn); })
+      w->FlipHorizontal(handOn);
+    else
+      Flip(w, true, handOn);
+  }
+  // A flip goes to the frames linked by spatial transform, or to the frame's own engine.
+  static void Flip(W* w, bool horizontal, bool handOn) {
+    const auto& linked = horizontal ? w->OnLinkedFlipHorizontal : w->OnLinkedFlipVertical;
+    if (w->tbLink->Enabled() && w->tbLink->Down() && w->LinkOptions().LinkBySpatialTransform() && linked) {
+      if (handOn)
+        linked(w);
+      else if (horizontal)
+        w->ApplyLinkedFlipHorizontal(w);
+      else
+        w->ApplyLinkedFlipVertical(w);
+    } else if (w->EngineWindow() != 0) {
+      namespace msg = ORN_image::engine_msg;
+      platform::PostMessage(w->EngineWindow(), horizontal ? msg::kFlipHorizontal : msg::kFlipVertical, 0, 0);
+    }
+  }
+
   static void SetOppositePan(W*, bool) {}
   static bool GuiSettingsApplied(W* w) { return w->GuiSettingsApplied(); }
   static void ApplyGuiSettings(W* w, TResourceInitialization* r) {
@@ -49,6 +137,16 @@ struct TStackWindowOps<TFrameStackWindow> {
     d->SeriesInstanceUid = t.SeriesInstanceUID;
     d->SeriesNumber = t.SeriesNumber;
   }
+  static int ImageCount(W* w) { return w->FirstImageCount(); }
+  static bool IsCinePlaying(W* w) { return w->IsCinePlaying(); }
+  static bool GoToImage(W* w, int index) { return w->GoToImage(index); }
+  static void Activate(W* w) { w->Activate(0); }
+  static void GetScreenClientCorners(W* w, int& left, int& top, int& right, int& bottom) {
+    const TPoint first = w->ClientToScreen(TPoint{0, 0});
+    const TPoint last = w->ClientToScreen(TPoint{w->Width() - 1, w->Height() - 1});
+    left = first.x, top = first.y, right = last.x, bottom = last.y;
+  }
+  static bool CanDicomPrint(W* w) { return w->tbDicomPrint->Visible() && w->tbDicomPrint->Enabled(); }
 };
 
 }  // namespace vistrel_main

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 #include "app/main/TileHost.h"
 #include "app/mainwindow/iSTUDIES_PANEL.h"
@@ -13,9 +14,55 @@
 
 namespace vistrel_program {
 
+// A stack tile as the main window sees it (iSTACK_INFO): the study browser's tile interface,
+// and the real tile (TFrameStackInfo) for the click and the placement in a cell.
+class TStackInfoOf : public vistrel_main::iSTACK_INFO {
+ public:
+  explicit TStackInfoOf(ORN_browser::iSTACK_TILE* tile) : FTile(tile) {}
+  void Click() override {
+    if (ORN_browser::TFrameStackInfo* real = Real()) real->lblMouseScreenClick(real);
+  }
+  bool IsSelected() override { return FTile->IsSelected(); }
+  bool IsShown() override { return FTile->IsShown(); }
+  void SetShown(bool shown) override { FTile->SetShown(shown); }
+  void NotifyActivation(bool activate) override { FTile->NotifyActivation(activate); }
+  bool PlaceInCell(int cell, bool select) override {
+    ORN_browser::TFrameStackInfo* real = Real();
+    return real && real->PlaceInCell(cell, select, false);
+  }
+  platform::WindowHandle StackWindowHandle() override { return FTile->GetStackWindowHandle(); }
+  bool IsLossyWanted() override { return FTile->IsLossyWanted(); }
+  void GetIndexes(int& study, int& series, int& stack) override {
+    study = FTile->GetStudyIndex(), series = FTile->GetSeriesIndex(), stack = FTile->GetStackIndex();
+  }
+
+ private:
+  ORN_browser::TFrameStackInfo* Real() const {
+    auto* tile = dynamic_cast<ORN_browser::TStackInfoTile*>(FTile);
+    return tile ? tile->Real() : nullptr;
+  }
+  ORN_browser::iSTACK_TILE* FTile;
+};
+
+// The views of the tiles of one studies panel, one per tile, made on first use.
+class TStackInfoViews {
+ public:
+  vistrel_main::iSTACK_INFO* Of(ORN_browser::iSTACK_TILE* tile) {
+    if (!tile) return nullptr;
+    auto& view = FViews[tile];
+    if (!view) view = std::make_unique<TStackInfoOf>(tile);
+    return view.get();
+  }
+
+ private:
+  std::map<ORN_browser::iSTACK_TILE*, std::unique_ptr<TStackInfoOf>> FViews;
+};
+
 class TStudyBoxOf : public vistrel_main::iSTUDY_BOX {
  public:
-  TStudyBoxOf(ORN_browser::TFrameStudyBox* box, TVistrelTileHost& host) : FBox(box), FHost(host) {}
+  TStudyBoxOf(ORN_browser::TFrameStudyBox* box, TVistrelTileHost& host, TStackInfoViews& tiles)
+      : FBox(box), FHost(host), FTiles(tiles) {}
+  ORN_browser::TFrameStudyBox* Real() const { return FBox; }
 
   void SetAttachments(const std::string& text, std::function<void(const std::string&)> open) override {
     FBox->SetAttachments(System::AnsiString(text));
@@ -59,9 +106,37 @@ class TStudyBoxOf : public vistrel_main::iSTUDY_BOX {
     };
   }
 
+  int StudyKey() override { return FBox->StudyKey(); }
+  bool IsEnabled() override { return FBox->IsEnabled(); }
+  bool IsExpanded() override { return FBox->IsExpanded(); }
+  bool Expand() override { return FBox->Expand(); }
+  bool Collapse() override { return FBox->Collapse(); }
+  void Reopen() override {
+    FBox->tbDisable->SetDown(false);
+    FBox->tbDisableClick(FBox->tbDisable);
+  }
+  bool IsSortingForwardDown() override { return FBox->tbSortingForward->Down(); }
+  void PressSortingForward() override {
+    FBox->tbSortingForward->SetDown(true);
+    FBox->tbSortingForwardClick(FBox->tbSortingForward);
+  }
+  int TileCount() override { return FBox->TileCount(); }
+  vistrel_main::iSTACK_INFO* Tile(int position) override {
+    if (!FBox->TileSet()) throw std::out_of_range("deque");
+    return FTiles.Of(FBox->TileSet()->Tile(position));
+  }
+  int ImageTotal() override { return FBox->GetNavigatorTotal(); }
+  void StartNavigatorForward() override { FBox->StartNavigatorForward(); }
+  vistrel_main::iSTACK_INFO* FindStackInfo(int study, int series, int stack) override {
+    if (!FBox->TileSet()) throw std::out_of_range("deque");
+    return FTiles.Of(FBox->TileSet()->FindStackInfo(study, series, stack));
+  }
+  bool AreAllStacksLossy() override { return FBox->TileSet() && FBox->TileSet()->AreAllStacksLossy(); }
+
  private:
   ORN_browser::TFrameStudyBox* FBox;
   TVistrelTileHost& FHost;
+  TStackInfoViews& FTiles;
 };
 
 class TStudiesPanelOf : public vistrel_main::iSTUDIES_PANEL {
@@ -74,8 +149,47 @@ class TStudiesPanelOf : public vistrel_main::iSTUDIES_PANEL {
   }
 
   TControl* Control() override { return FPanel.get(); }
+  // --- Hanging protocols ---
+  bool ExpandStudyBox(int32_t study) override { return FPanel->ExpandStudy(study); }
+  bool LoadStackIntoCell(int32_t study, int32_t series, int32_t stack, int32_t cell, bool reinitialise) override {
+    auto* tile = dynamic_cast<ORN_browser::TStackInfoTile*>(FPanel->FindStackInfo(study, series, stack));
+    return tile && tile->Real()->PlaceInCell(cell, true, reinitialise);
+  }
+  int32_t FirstExpandedStudy() override {
+    if (FPanel->BoxCount() == 0) return -1;
+    const int box = FPanel->FindFirstExpandedStudy();
+    return FPanel->Box(box >= 0 ? box : 0)->StudyKey();
+  }
+  int32_t StudyOfWindow(intptr_t window) override {
+    const int box = FPanel->FindStudyByWindow(platform::WindowHandle(window));
+    return box >= 0 ? FPanel->Box(box)->StudyKey() : -1;
+  }
+  bool GetRememberedProtocol(int32_t study, int32_t& protocol) override {
+    ORN_browser::TFrameStudyBox* box = BoxOfStudy(study);
+    if (box) protocol = box->RememberedProtocol;
+    return box != nullptr;
+  }
+  void SetRememberedProtocol(int32_t study, int32_t protocol) override {
+    if (ORN_browser::TFrameStudyBox* box = BoxOfStudy(study)) box->RememberedProtocol = protocol;
+  }
+  // The box of a study by its study key (the panel may hold the boxes in reverse order).
+  ORN_browser::TFrameStudyBox* BoxOfStudy(int32_t study) const {
+    for (int i = 0; i < FPanel->BoxCount(); ++i)
+      if (FPanel->Box(i)->StudyKey() == study) return FPanel->Box(i);
+    return nullptr;
+  }
+
   void SetCallbacks(const vistrel_main::TStudiesPanelCallbacks& c) override {
     FPanel->OnStudyEnabledChanged = c.StudyBoxEnabledChanged;
+    if (c.StackSelected)
+      FPanel->OnStackSelected = [this, selected = c.StackSelected](ORN_browser::TFrameStudyBox* box,
+                                                                    ORN_browser::iSTACK_TILE* tile) {
+        selected(View(box), FTiles.Of(tile));
+      };
+    else
+      FPanel->OnStackSelected = nullptr;
+    FPanel->OnPreviousStack = c.PreviousStack;
+    FPanel->OnNextStack = c.NextStack;
   }
   vistrel_main::iSTUDY_BOX* AddStudyFirst(const std::wstring& title, int32_t study, int32_t stackCount) override {
     return View(FPanel->AddStudyFirst(title, study, stackCount));
@@ -88,16 +202,43 @@ class TStudiesPanelOf : public vistrel_main::iSTUDIES_PANEL {
   void ReverseStudyOrder() override { FPanel->ReverseStudyOrder(); }
   void StopStudyNavigators() override { FPanel->StopStudyNavigators(); }
 
+  int BoxCount() override { return FPanel->BoxCount(); }
+  vistrel_main::iSTUDY_BOX* Box(int position) override { return View(FPanel->Box(position)); }
+  int GetLastStackIndex() override { return FPanel->GetLastStackIndex(); }
+  int CheckEnabledStudy() override { return FPanel->CheckEnabledStudy(); }
+  int FindStudyByStackIndex(int index) override { return FPanel->FindStudyByStackIndex(index); }
+  int GetFirstExpandedStackIndex() override { return FPanel->GetFirstExpandedStackIndex(); }
+  vistrel_main::iSTACK_INFO* GetStackInfo(int index, bool expand) override {
+    return FTiles.Of(FPanel->GetStackInfo(index, expand));
+  }
+  int GetStackIndexByWindow(platform::WindowHandle window) override { return FPanel->GetStackIndexByWindow(window, 0); }
+  void ExpandStudiesWithOpenStacks() override { FPanel->ExpandStudiesWithOpenStacks(); }
+  bool HandleMouseWheel(int delta, int x, int y, bool& handled) override {
+    return FPanel->HandleMouseWheel(delta, x, y, handled);
+  }
+  bool AreAllStacksLossy() override { return FPanel->AreAllStacksLossy(); }
+
+  ORN_browser::TFrameStudyBoxFrameSet* Real() const { return FPanel.get(); }
+
+  // --- Study status ---
+  int SelectedStudyKey() override { return FPanel->SelectedStudyKey(); }
+  vistrel_main::iSTUDY_BOX* FindStudyBox(int study) override {
+    for (int i = 0; i < FPanel->BoxCount(); ++i)
+      if (FPanel->Box(i)->StudyKey() == study) return View(FPanel->Box(i));
+    return nullptr;
+  }
+
  private:
   vistrel_main::iSTUDY_BOX* View(ORN_browser::TFrameStudyBox* box) {
     if (!box) return nullptr;
     auto& view = FViews[box];
-    if (!view) view = std::make_unique<TStudyBoxOf>(box, FHost);
+    if (!view) view = std::make_unique<TStudyBoxOf>(box, FHost, FTiles);
     return view.get();
   }
 
   std::unique_ptr<ORN_browser::TFrameStudyBoxFrameSet> FPanel;
   TVistrelTileHost& FHost;
+  TStackInfoViews FTiles;
   std::map<ORN_browser::TFrameStudyBox*, std::unique_ptr<TStudyBoxOf>> FViews;
 };
 

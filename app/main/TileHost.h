@@ -32,6 +32,8 @@ class TVistrelTileHost : public ORN_browser::iTILE_HOST {
   std::function<platform::WindowHandle()> MainWindow;
   app::TGuiResources Gui;
   TTiledClientArea* Area = nullptr;
+  // Told of every stack window made, before its engine starts (the program's report line).
+  std::function<void(TFrameStackWindow*)> OnStackWindowMade;
 
   platform::WindowHandle MainWindowHandle() override { return MainWindow ? MainWindow() : 0; }
   app::TGuiResources GuiResources() override { return Gui; }
@@ -39,6 +41,7 @@ class TVistrelTileHost : public ORN_browser::iTILE_HOST {
     auto window = std::make_unique<TTileStackWindow>(cell, MainWindowHandle(), tile,
                                                      [this](TTileStackWindow* w) { FWindows.erase(w->Frame()); });
     FWindows[window->Frame()] = window.get();
+    if (OnStackWindowMade) OnStackWindowMade(window->Frame());
     return window;
   }
   // No hanging-protocol settings in this build.

@@ -44,6 +44,16 @@ struct TStackWindowOps {
     w->SetEmbeddedObject(t.PatientName, t.PatientID, t.AccessionNumber, t.StudyID, t.Modalities, t.SeriesInstanceUID,
                          t.SeriesNumber);
   }
+  static int ImageCount(W* w) { return w->ImageCount(); }
+  static bool IsCinePlaying(W* w) { return w->IsCinePlaying(); }
+  static bool GoToImage(W* w, int index) { return w->GoToImage(index); }
+  static void Activate(W* w) { w->Activate(0); }
+  static void GetScreenClientCorners(W* w, int& left, int& top, int& right, int& bottom) {
+    const TPoint first = w->ClientToScreen(TPoint{0, 0});
+    const TPoint last = w->ClientToScreen(TPoint{w->Width() - 1, w->Height() - 1});
+    left = first.x, top = first.y, right = last.x, bottom = last.y;
+  }
+  static bool CanDicomPrint(W* w) { return w->tbDicomPrint->Visible() && w->tbDicomPrint->Enabled(); }
 };
 
 template <class W, class Ops = TStackWindowOps<W>>
@@ -56,6 +66,111 @@ class TStackWindowOf : public iSTACK_WINDOW {
   bool IsInverse() override { return Ops::IsInverse(FWindow); }
   bool IsLinkDown() override { return Ops::IsLinkDown(FWindow); }
   bool IsPaletteColorDown() override { return Ops::IsPaletteColorDown(FWindow); }
+  // Display operations for hanging protocols: through Ops when it has them, else refused.
+  bool WaitForEngine() override {
+    if constexpr (requires { Ops::WaitForEngine(FWindow); })
+      return Ops::WaitForEngine(FWindow);
+    else
+      return false;
+  }
+  bool MakeActive() override {
+    if constexpr (requires { Ops::MakeActive(FWindow); })
+      return Ops::MakeActive(FWindow);
+    else
+      return false;
+  }
+  bool SetImageMatrix(int rows, int columns) override {
+    if constexpr (requires { Ops::SetImageMatrix(FWindow, rows, columns); })
+      return Ops::SetImageMatrix(FWindow, rows, columns);
+    else
+      return false;
+  }
+  bool ResetView() override {
+    if constexpr (requires { Ops::ResetView(FWindow); })
+      return Ops::ResetView(FWindow);
+    else
+      return false;
+  }
+  bool PlayCine(int loopMode, int framesPerSecond) override {
+    if constexpr (requires { Ops::PlayCine(FWindow, loopMode, framesPerSecond); })
+      return Ops::PlayCine(FWindow, loopMode, framesPerSecond);
+    else
+      return false;
+  }
+  bool StartMpr(int kind) override {
+    if constexpr (requires { Ops::StartMpr(FWindow, kind); })
+      return Ops::StartMpr(FWindow, kind);
+    else
+      return false;
+  }
+  bool ShowInformation(bool on) override {
+    if constexpr (requires { Ops::ShowInformation(FWindow, on); })
+      return Ops::ShowInformation(FWindow, on);
+    else
+      return false;
+  }
+  bool SetInverseState(bool on) override {
+    if constexpr (requires { Ops::SetInverseState(FWindow, on); })
+      return Ops::SetInverseState(FWindow, on);
+    else
+      return false;
+  }
+  bool SetLinkedState(bool on) override {
+    if constexpr (requires { Ops::SetLinkedState(FWindow, on); })
+      return Ops::SetLinkedState(FWindow, on);
+    else
+      return false;
+  }
+  bool SelectPresentationState(const std::wstring& name) override {
+    if constexpr (requires { Ops::SelectPresentationState(FWindow, name); })
+      return Ops::SelectPresentationState(FWindow, name);
+    else
+      return false;
+  }
+  bool ClearPresentationState() override {
+    if constexpr (requires { Ops::ClearPresentationState(FWindow); })
+      return Ops::ClearPresentationState(FWindow);
+    else
+      return false;
+  }
+  bool SelectPaletteColorPreset(const std::wstring& name) override {
+    if constexpr (requires { Ops::SelectPaletteColorPreset(FWindow, name); })
+      return Ops::SelectPaletteColorPreset(FWindow, name);
+    else
+      return false;
+  }
+  bool ResetPaletteColor() override {
+    if constexpr (requires { Ops::ResetPaletteColor(FWindow); })
+      return Ops::ResetPaletteColor(FWindow);
+    else
+      return false;
+  }
+  bool SelectVoiPreset(const std::wstring& name) override {
+    if constexpr (requires { Ops::SelectVoiPreset(FWindow, name); })
+      return Ops::SelectVoiPreset(FWindow, name);
+    else
+      return false;
+  }
+  void SetWindowLevel(double centre, double width, bool handOn) override {
+    if constexpr (requires { Ops::SetWindowLevel(FWindow, centre, width, handOn); })
+      Ops::SetWindowLevel(FWindow, centre, width, handOn);
+  }
+  void SetZoomFactor(double factor, bool handOn) override {
+    if constexpr (requires { Ops::SetZoomFactor(FWindow, factor, handOn); })
+      Ops::SetZoomFactor(FWindow, factor, handOn);
+  }
+  void FlipVertical(bool handOn) override {
+    if constexpr (requires { Ops::FlipVertical(FWindow, handOn); })
+      Ops::FlipVertical(FWindow, handOn);
+  }
+  void FlipHorizontal(bool handOn) override {
+    if constexpr (requires { Ops::FlipHorizontal(FWindow, handOn); })
+      Ops::FlipHorizontal(FWindow, handOn);
+  }
+  void Rotate(int quarterTurns, bool handOn) override {
+    if constexpr (requires { Ops::Rotate(FWindow, quarterTurns, handOn); })
+      Ops::Rotate(FWindow, quarterTurns, handOn);
+  }
   void SetOppositePan(bool on) override { Ops::SetOppositePan(FWindow, on); }
   bool ApplyGuiSettingsOnce(TResourceInitialization* resources) override {
     if (Ops::GuiSettingsApplied(FWindow)) return false;
@@ -76,6 +191,14 @@ class TStackWindowOf : public iSTACK_WINDOW {
     return Ops::GetIdentity(FWindow, study, series, stack);
   }
   void SetEmbeddedObject(const TEmbeddedObjectTexts& texts) override { Ops::SetEmbeddedObject(FWindow, texts); }
+  int ImageCount() override { return Ops::ImageCount(FWindow); }
+  bool IsCinePlaying() override { return Ops::IsCinePlaying(FWindow); }
+  bool GoToImage(int index) override { return Ops::GoToImage(FWindow, index); }
+  void Activate() override { Ops::Activate(FWindow); }
+  void GetScreenClientCorners(int& left, int& top, int& right, int& bottom) override {
+    Ops::GetScreenClientCorners(FWindow, left, top, right, bottom);
+  }
+  bool CanDicomPrint() override { return Ops::CanDicomPrint(FWindow); }
 
  private:
   W* FWindow;
@@ -121,6 +244,17 @@ class TClientAreaOf : public iCLIENT_AREA {
   void SetMaximizeCallback(std::function<void(bool, int)> callback) override {
     FArea->OnMaximizeChanged = std::move(callback);
   }
+  int MaximizedIndex() override { return FArea->MaximizedIndex(); }
+  void CompactWindows() override { FArea->CompactWindows(); }
+  int FindFirstFilledCell() override { return FArea->FindFirstFilledCell(); }
+  int FindCellByWindow(platform::WindowHandle window) override { return FArea->FindCellByWindow(window); }
+  int FindNextFilledCell() override { return FArea->FindNextFilledCell(); }
+  int FindPrevFilledCell() override { return FArea->FindPrevFilledCell(); }
+  int MaximizeNextCell() override { return FArea->MaximizeNextCell(); }
+  int MaximizePrevCell() override { return FArea->MaximizePrevCell(); }
+  int MoveMaximizedTo(int cell) override { return FArea->MoveMaximizedTo(cell); }
+  void ShiftWindowsForward(int step) override { FArea->ShiftWindowsForward(step); }
+  void ShiftWindowsBack(int step) override { FArea->ShiftWindowsBack(step); }
 
  private:
   std::unique_ptr<TFrameCleintArea<W>> FArea;

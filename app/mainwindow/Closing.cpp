@@ -24,6 +24,7 @@ constexpr uint32_t kBlockingAttributes =
 void TFormApplication::tbCloseClick(TObject*) {
   // No composer runs in this build, so nothing has to agree first.
   CheckTemporaryKeyImages();
+  ApplyStudyStatusOnClose();
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   TerminateProcess();
 }

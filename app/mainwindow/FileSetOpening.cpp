@@ -60,7 +60,7 @@ void TFormApplication::ClearShownFileSet() {
   FPatientInfo->SetPatientID(L"");
   FPatientInfo->SetPatientName(L"");
   FPatientInfo->SetPatientSex(L"");
-  FPatientInfo->SetBirthDate(L"");
+  FPatientInfo->SetPatientBirthDate(L"");
   FPatientInfo->SetPatientPosition(0, 0);
   FMessagePanel->SetMessage(L"");
 }
@@ -105,6 +105,7 @@ void TFormApplication::OpenDicomDirFileExecute(TObject*) {
       FMessagePanel->SetMessage(L"The DICOMDIR holds no patients.");
     }
   }
+  ShowFirstStudyStacks();
   tbClose->SetEnabled(true);
 }
 
@@ -188,6 +189,7 @@ void TFormApplication::OpenFolderExecute(TObject*) {
   FFileSet.OnProgress = nullptr;
   FFileSet.OnFileDone = nullptr;
   bar.reset();
+  ShowFirstStudyStacks();
   tbClose->SetEnabled(true);
 }
 

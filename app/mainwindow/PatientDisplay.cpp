@@ -72,9 +72,10 @@ void TFormApplication::ShowPatient(int patientIndex) {
   FStudyBoxFrameSet = std::move(panel);
   if (FStudyBoxFrameSet) {
     TStudiesPanelCallbacks callbacks;
-    callbacks.StudyBoxEnabledChanged = [this](bool) {
-      if (FClientArea) FClientArea->Relayout();
-    };
+    callbacks.StudyBoxEnabledChanged = [this](bool enabled) { OnStudyEnabledChanged(enabled); };
+    callbacks.StackSelected = [this](iSTUDY_BOX* box, iSTACK_INFO* tile) { OnStackSelected(box, tile); };
+    callbacks.PreviousStack = [this] { OnPreviousStack(); };
+    callbacks.NextStack = [this] { OnNextStack(); };
     FStudyBoxFrameSet->SetCallbacks(callbacks);
     TControl* control = FStudyBoxFrameSet->Control();
     control->SetParent(pnlStudies);
@@ -143,7 +144,7 @@ void TFormApplication::ShowPatient(int patientIndex) {
   FPatientInfo->SetPatientID(patient->GetPatientIDW());
   FPatientInfo->SetPatientName(patient->GetPatientNameW());
   FPatientInfo->SetPatientSex(platform::Utf8ToWide(Trim(patient->GetPatientSex())));
-  FPatientInfo->SetBirthDate(platform::Utf8ToWide(FormatDicomDate(patient->GetPatientBirthDate())));
+  FPatientInfo->SetPatientBirthDate(platform::Utf8ToWide(FormatDicomDate(patient->GetPatientBirthDate())));
   FPatientInfo->ArrangeLabels();
 
   lblStudiesListTitle->SetCaption(Texts.FStudiesTitle + L": " + std::to_wstring(patient->FStudies.Count()));
@@ -175,6 +176,7 @@ void TFormApplication::AddNextStudyBox() {
   if (!patient || FNextStudyBox >= patient->FStudies.Count()) {
     FStudyBoxesComplete = true;
     if (patient && OnStudyBoxesComplete) OnStudyBoxesComplete();
+    if (patient && FShowFirstStacksPending) ShowFirstStudyStacks();
     return;
   }
   const int studyIndex = FNextStudyBox;
@@ -195,7 +197,7 @@ void TFormApplication::AddNextStudyBox() {
       const std::string uid = Trim(study->GetStudyInstanceUID());
       if (SessionNumber() != -1) {
         box->SetAttachments(uid, [this](const std::string& text) { OpenHostStudyAttachments(text.c_str()); });
-        NoteHostStudyBox(studyIndex, *box, uid);
+        ShowStudyStatusOn(box, uid);  // the host's status of the study, when it has one
       } else {
         const std::string folder = ExecutableFolder();
         // The UID names a folder: only a real UID may, never a path.
@@ -222,15 +224,6 @@ void TFormApplication::AddNextStudyBox() {
 
   platform::SetTimer(Handle(), FStudyBoxTimerId, kStudyBoxTickMs);
   ++FNextStudyBox;
-}
-
-void TFormApplication::ShowStudy(int patient, int study, int stack) {
-  if (!FileSetOpen() || patient < 0 || patient >= PatientCount()) return;
-  if (patient != FListedPatient) ShowPatient(patient);
-  FPatientIndex = patient;
-  FStudyIndex = study;
-  FStackIndex = stack;
-  FAppendStudyBoxes = !tbSortingForward->Down();
 }
 
 void TFormApplication::OnTimer(uintptr_t id) {

@@ -66,7 +66,7 @@ void TFormApplication::OpenSessionFileSet() {
     return;
   }
   ShowSessionPatient();
-  StartHostMessagePolling();
+  FMessagePanel->StartPolling();
   ConnectHostNavigation();
 }
 
@@ -119,85 +119,37 @@ void TFormApplication::ShowSessionPatient() {
   if (position >= 0) LoadHostStudyStatuses(patient);
   ShowStudy(patient, study, study >= 0 && stack >= 0 ? stack : -1);
   // The study shown first is the current one: its opening status applies.
-  if (FHostStudyStatus && FHostStatusButtonAttached && FStudyIndex >= 0 && FListedPatient >= 0) {
+  if (FHostStatusesLoaded && FStudyIndex >= 0 && FListedPatient >= 0) {
     const auto& studies = FFileSet.GetDicomDir()->Patients().At(FListedPatient)->FStudies;
-    if (FStudyIndex < studies.Count()) FHostStudyStatus->SelectStudy(studies.At(FStudyIndex)->GetStudyInstanceUID());
+    if (FStudyIndex < studies.Count()) FStudyStatus->SelectStudy(studies.At(FStudyIndex)->GetStudyInstanceUID());
   }
 }
 
 void TFormApplication::LoadHostStudyStatuses(int patient) {
   ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::GetFileSetProxy();
   if (!proxy || !FileSetOpen() || patient < 0 || patient >= PatientCount()) return;
-  if (!FHostStudyStatus) FHostStudyStatus = std::make_unique<app::TStudyStatusControl>();
 
-  if (!FHostStatusesLoaded) {
-    char folder[255] = {};
-    THostText definitions{proxy};
-    if (proxy->CallGetStudyStatusDefinitions(folder, &definitions.text, &definitions.length) == 0 &&
-        definitions.Usable() && folder[0] != '\0') {
-      const std::wstring text = DecodeHostText(-1, definitions.text, definitions.length);
-      const std::wstring icons = DecodeHostText(-1, folder, static_cast<int32_t>(strnlen(folder, sizeof folder)));
-      if (!text.empty() && FHostStudyStatus->LoadStatuses(text, icons)) {
-        FHostStatusesLoaded = true;
-        if (!pmHostStudyStatus) pmHostStudyStatus = new TPopupMenu(this);
-        if (!tbStudyStatus->DropdownMenu) tbStudyStatus->DropdownMenu = pmHostStudyStatus;
-        tbStudyStatus->SetVisible(true);
-        ToolButton9->SetVisible(true);
-      }
-    }
-  }
-  if (!FHostStatusesLoaded) return;
-
+  // The statuses of the patient's studies.
+  std::wstring states;
   const std::string patientID = FFileSet.GetDicomDir()->Patients().At(patient)->GetPatientID();
-  if (patientID.empty()) return;
-  THostText states{proxy};
-  if (proxy->CallGetPatientStudyStatuses(patientID.c_str(), &states.text, &states.length) != 0 || !states.Usable())
+  if (!patientID.empty()) {
+    THostText block{proxy};
+    if (proxy->CallGetPatientStudyStatuses(patientID.c_str(), &block.text, &block.length) == 0 && block.Usable())
+      states = DecodeHostText(-1, block.text, block.length);
+  }
+  if (FHostStatusesLoaded) {
+    if (!states.empty()) FStudyStatus->LoadStudyStates(states);
     return;
-  const std::wstring text = DecodeHostText(-1, states.text, states.length);
-  if (text.empty() || !FHostStudyStatus->LoadStudyStates(text)) return;
-  FHostStudyStatus->notification = [](void* data, int status) {
-    static_cast<TFormApplication*>(data)->OnHostStudyStatusSelected(static_cast<uint8_t>(status));
-  };
-  FHostStudyStatus->notificationData = this;
-  // Attached once: a second attachment would take the control's own click for the saved one.
-  if (!FHostStatusButtonAttached) FHostStatusButtonAttached = FHostStudyStatus->AttachButton(tbStudyStatus);
-}
-
-void TFormApplication::OnHostStudyStatusSelected(uint8_t status) {
-  if (!FileSetOpen() || !FHostStudyStatus || FStudyIndex < 0 || FListedPatient < 0) return;
-  ORN_dicom::TanPatientIE* patient = FFileSet.GetDicomDir()->Patients().At(FListedPatient);
-  if (FStudyIndex >= patient->FStudies.Count()) return;
-  const std::string uid = patient->FStudies.At(FStudyIndex)->GetStudyInstanceUID();
-  if (uid.empty()) return;
-  FHostStudyStatus->SetStudyStatus(uid, status);
-  if (ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::GetFileSetProxy()) proxy->CallSetStudyStatus(uid.c_str(), status);
-  if (iSTUDY_BOX* box = HostStudyBox(FStudyIndex)) ShowHostStudyStatus(*box, uid);
-}
-
-void TFormApplication::NoteHostStudyBox(int study, iSTUDY_BOX& box, const std::string& uid) {
-  if (FHostStudyBoxesOf != FStudyBoxFrameSet.get()) {
-    FHostStudyBoxes.clear();
-    FHostStudyBoxesOf = FStudyBoxFrameSet.get();
   }
-  FHostStudyBoxes[study] = &box;
-  ShowHostStudyStatus(box, uid);
-}
-
-iSTUDY_BOX* TFormApplication::HostStudyBox(int study) const {
-  // Boxes of a panel that was replaced since are gone.
-  if (!FStudyBoxFrameSet || FHostStudyBoxesOf != FStudyBoxFrameSet.get()) return nullptr;
-  const auto found = FHostStudyBoxes.find(study);
-  return found == FHostStudyBoxes.end() ? nullptr : found->second;
-}
-
-void TFormApplication::ShowHostStudyStatus(iSTUDY_BOX& box, const std::string& uid) {
-  TBitmap picture;
-  if (FHostStudyStatus && FHostStudyStatus->GetStudyStatusIcon(uid, &picture, "normal")) {
-    box.SetStatusHint(FHostStudyStatus->GetStudyStatusText(uid));
-    box.SetStatusImage(true, &picture);
-  } else {
-    box.SetStatusImage(false, nullptr);
-  }
+  // The definitions, once per session: they show the button and attach the control to it.
+  char folder[255] = {};
+  THostText definitions{proxy};
+  if (proxy->CallGetStudyStatusDefinitions(folder, &definitions.text, &definitions.length) != 0 ||
+      !definitions.Usable() || folder[0] == '\0')
+    return;
+  const std::wstring text = DecodeHostText(-1, definitions.text, definitions.length);
+  const std::wstring icons = DecodeHostText(-1, folder, static_cast<int32_t>(strnlen(folder, sizeof folder)));
+  if (!text.empty()) FHostStatusesLoaded = StartStudyStatus(text, icons, states);
 }
 
 void TFormApplication::NotifyHostSeriesShown(ORN_dicom::TanPatientIE& patient, ORN_dicom::TanStudyIE& study,
@@ -300,39 +252,6 @@ bool TFormApplication::FillHostEngineFileLists(int32_t study, int32_t series, in
   presentationStates << localStates.str();
   frames << hostFrames.str();
   return true;
-}
-
-void TFormApplication::StartHostMessagePolling() {
-  if (!FHostMessageTimer) {
-    FHostMessageTimer = new TTimer(this);
-    FHostMessageTimer->SetInterval(kHostMessagePollMs);
-    FHostMessageTimer->OnTimer = [this](TObject*) { PollHostMessages(); };
-  }
-  FHostMessageTimer->SetEnabled(true);
-}
-
-void TFormApplication::PollHostMessages() {
-  ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::GetFileSetProxy();
-  if (!proxy || !proxy->CallIsAvailable()) return;
-  FHostMessageTimer->SetEnabled(false);
-  // Every waiting message is taken; the oldest unread one is shown until it is read.
-  for (int taken = 0; taken < kHostMessagesPerPoll; ++taken) {
-    char buffer[256] = {};
-    if (proxy->CallGetNextMessage(buffer) != 0 || buffer[0] == '\0') break;
-    FHostMessages.push_back(DecodeHostText(-1, buffer, static_cast<int32_t>(strnlen(buffer, sizeof buffer))));
-  }
-  if (FMessagePanel->lblMessage->Caption().empty() && !FHostMessages.empty()) ShowNextHostMessage();
-  FHostMessageTimer->SetEnabled(true);
-}
-
-void TFormApplication::ShowNextHostMessage() {
-  if (FHostMessages.empty()) {
-    FMessagePanel->SetMessage(L"");
-    return;
-  }
-  FMessagePanel->SetMessage(FHostMessages.front());
-  FHostMessages.pop_front();
-  FMessagePanel->lblMessage->OnClick = [this](TObject*) { ShowNextHostMessage(); };
 }
 
 }  // namespace vistrel_main

@@ -111,6 +111,7 @@ void TFormApplication::OpenStandaloneFileSet() {
     UpdatePatientButtons(count, FPatientIndex);
   }
   pnlToolButtons->SetVisible(true);
+  ShowFirstStudyStacks();
   tbClose->SetEnabled(true);
 }
 
@@ -192,23 +193,17 @@ void TFormApplication::UpdatePatientButtons(int count, int index) {
     tbPrevPatient->SetEnabled(index > 0);
     tbFirstPatient->SetEnabled(index > 0);
   }
-  FPatientInfo->sbFirst->SetVisible(several);
-  FPatientInfo->sbPrevious->SetVisible(several);
-  FPatientInfo->sbNext->SetVisible(several);
-  FPatientInfo->sbLast->SetVisible(several);
-  FPatientInfo->sbNext->SetEnabled(several && index < count - 1);
-  FPatientInfo->sbLast->SetEnabled(several && index < count - 1);
-  FPatientInfo->sbPrevious->SetEnabled(several && index > 0);
-  FPatientInfo->sbFirst->SetEnabled(several && index > 0);
-  FPatientInfo->ArrangeLabels();
+  FPatientInfo->tbrPrevTools->SetVisible(several);
+  FPatientInfo->tbrNextTools->SetVisible(several);
+  FPatientInfo->SetPatientPosition(count, index + 1);
   tbPatients->AlignControls();
   pnlToolButtons->SetVisible(true);
 }
 
 void TFormApplication::ClearPatientNavigation() {
   for (TControl* c : std::initializer_list<TControl*>{tbFirstPatient, tbPrevPatient, tbNextPatient, tbLastPatient,
-                                                      FPatientInfo->sbFirst, FPatientInfo->sbPrevious,
-                                                      FPatientInfo->sbNext, FPatientInfo->sbLast})
+                                                      FPatientInfo->tbFirstPatient, FPatientInfo->tbPrevPatient,
+                                                      FPatientInfo->tbNextPatient, FPatientInfo->tbLastPatient})
     c->OnClick = nullptr;
 }
 
@@ -217,10 +212,10 @@ void TFormApplication::ConnectStandaloneNavigation() {
   auto previous = [this](TObject* s) { PreviousPatientClick(s); };
   auto first = [this](TObject* s) { FirstPatientClick(s); };
   auto last = [this](TObject* s) { LastPatientClick(s); };
-  tbNextPatient->OnClick = FPatientInfo->sbNext->OnClick = next;
-  tbPrevPatient->OnClick = FPatientInfo->sbPrevious->OnClick = previous;
-  tbFirstPatient->OnClick = FPatientInfo->sbFirst->OnClick = first;
-  tbLastPatient->OnClick = FPatientInfo->sbLast->OnClick = last;
+  tbNextPatient->OnClick = FPatientInfo->tbNextPatient->OnClick = next;
+  tbPrevPatient->OnClick = FPatientInfo->tbPrevPatient->OnClick = previous;
+  tbFirstPatient->OnClick = FPatientInfo->tbFirstPatient->OnClick = first;
+  tbLastPatient->OnClick = FPatientInfo->tbLastPatient->OnClick = last;
   tbPatientsList->OnClick = [this](TObject* s) { PatientListClick(s); };
 }
 

@@ -159,12 +159,29 @@ void TFormApplication::OnClientMaximizeChanged(bool maximized, int index) {
 void TFormApplication::SetMatrix(int columns, int rows) {
   FMatrixColumns = columns;
   FMatrixRows = rows;
-  if (FClientArea) {
-    FClientArea->SetMatrix(columns, rows);
-    FMatrixColumns = FClientArea->Columns();
-    FMatrixRows = FClientArea->Rows();
+  // Before a patient is shown only the numbers are kept; the first display applies them.
+  if (!FClientArea || !FStudyBoxFrameSet || (FClientArea->Columns() == columns && FClientArea->Rows() == rows)) {
+    Application->ProcessMessages();
+    return;
   }
+  const int active = FClientArea->GetActiveCellIndex();
+  const platform::WindowHandle activeWindow = active >= 0 ? FClientArea->CellWindowHandle(active) : 0;
+  FClientArea->SetMatrix(columns, rows);
+  FMatrixColumns = FClientArea->Columns();
+  FMatrixRows = FClientArea->Rows();
   SyncPaletteColorButton();
+  // The shown stacks fill the new matrix, where the window can fill it.
+  [](auto& self) {
+    if constexpr (requires { self.FillMatrix(); }) self.FillMatrix();
+  }(*this);
+  if (activeWindow != 0 && FClientArea) {
+    for (int i = 0; i < FClientArea->CellCount(); ++i) {
+      if (FClientArea->CellWindowHandle(i) != activeWindow) continue;
+      if (iSTACK_WINDOW* window = FClientArea->CellWindow(i)) window->MakeActive();
+      break;
+    }
+  }
+  Application->ProcessMessages();
 }
 
 void TFormApplication::tbStackMatrixClick(TObject*) {

@@ -73,6 +73,7 @@ TFormApplication::TFormApplication(TComponent* owner, const TMainWindowParts& pa
   FPatientInfo->SetVisible(true);
   FMessagePanel->SetParent(pnlBottom);
   FMessagePanel->SetAlign(alClient);
+  BuildLookComponents();
 
   FDynamicHints = std::make_unique<TORNDynamicHints>();
   app::DynamicHints() = FDynamicHints.get();
@@ -88,6 +89,7 @@ TFormApplication::TFormApplication(TComponent* owner, const TMainWindowParts& pa
       ShowMessageBox(platform::Utf8ToWide(path), Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
   };
 
+  FormCreate(this);
   WindowProc = [this](uint32_t message, platform::WParam wParam, platform::LParam lParam) {
     return WndProc(message, wParam, lParam);
   };
@@ -100,6 +102,7 @@ TFormApplication::TFormApplication(TComponent* owner, const TMainWindowParts& pa
 }
 
 TFormApplication::~TFormApplication() {
+  FAlive.reset();
   platform::KillTimer(Handle(), FStudyBoxTimerId);
   platform::KillTimer(Handle(), FPanelHideTimerId);
   platform::KillTimer(Handle(), FClockTimerId);
@@ -321,69 +324,8 @@ void TFormApplication::BuildComponents() {
     button->OnClick = [this, code = code](TObject*) { BroadcastTool(0, code, code); };
 }
 
-void TFormApplication::ApplyGuiResources(TResourceInitialization* resources, const TvsColors* colors,
-                                         const TvsFonts* fonts) {
-  FResources = resources;
-  FColors = colors;
-  FFonts = fonts;
-  if (fonts) FGuiScale = static_cast<double>(fonts->Ratio);
-  if (!resources) return;
-  if (orn_ini::TsgBaseIni<System::AnsiString>* base = resources->GetBaseIniCache()) {
-    FStudiesPanelHideRightBound =
-        base->ReadInteger("GUI CONFIG", "StudiesPanelHideRightBound", FStudiesPanelHideRightBound);
-    FStudiesPanelHideLeftBound =
-        base->ReadInteger("GUI CONFIG", "StudiesPanelHideLeftBound", FStudiesPanelHideLeftBound);
-    FStudiesPanelHideDelay = base->ReadInteger("GUI CONFIG", "StudiesPanelHideDelay", FStudiesPanelHideDelay);
-    FEnableInfoPanelPin =
-        base->ReadInteger("GUI CONFIG", "EnableInfoPanelPinInMultiMonitorMode", FEnableInfoPanelPin);
-  }
-  Texts.Load(resources);
-  lblStudiesListTitle->SetCaption(Texts.FStudiesTitle);
-  lblVersion->SetCaption(Texts.FVersionText + L"  ");
-  FShowDicomInfo = resources->GetGuiDefaultBool(L"ShowDicomInfo", FShowDicomInfo);
-  FAutoRun = resources->GetGuiDefaultBool(L"AutoRun", FAutoRun);
-  tbLink->SetDown(resources->GetGuiDefaultBool(L"Link", tbLink->Down()));
-  if (resources->GetGuiDefaultBool(L"LinkAutomated", false)) FLinkAutomated = 1;
-  FStackToolsPanelFix = resources->GetGuiDefaultBool(L"StackToolsPanelFix", FStackToolsPanelFix);
-  FNavigatorPanelFix = resources->GetGuiDefaultBool(L"NavigatorPanelFix", FNavigatorPanelFix);
-  FShowStackInfo = resources->GetGuiDefaultBool(L"ShowStackInfo", FShowStackInfo);
-  tbInverse->SetDown(resources->GetGuiDefaultBool(L"Inverse", tbInverse->Down()));
-  tbPaletteColor->SetDown(resources->GetGuiDefaultBool(L"PaletteColor", tbPaletteColor->Down()));
-  FPromptAnotherStudy = resources->GetGuiDefaultBool(L"PromptAnotherStudy", FPromptAnotherStudy);
-  FMeasurementType = resources->GetGuiDefaultInt(L"DefaultMeasurement", FMeasurementType);
-  const System::AnsiString help = resources->GetGuiDefault(L"HelpPath", "");
-  if (!help.empty()) FHelpPath = help;
-  TRect desktop;
-  if (resources->GetDesktopRect(&desktop))
-    SetBounds(desktop.Left, desktop.Top, desktop.Right - desktop.Left, desktop.Bottom - desktop.Top);
-}
-
-void TFormApplication::FormShow(TObject*) {
-  FClockTimerId = reinterpret_cast<uintptr_t>(stextDateTime);
-  platform::SetTimer(Handle(), FClockTimerId, 1000);
-  if (SessionNumber() == -1 && StartupQuestion) {
-    StartupQuestion->SetAboutMode(false);
-    if (StartupQuestion->ShowModal() == mrCancel) {
-      TerminateProcess();
-      return;
-    }
-  }
-  platform::SetTimer(Handle(), StartTimerId(), 100);
-  if (FResources) {
-    const System::AnsiString tool = FResources->GetGuiDefault(L"DefaultTool", "");
-    TToolButton* button = tool == "NAVIGATOR"     ? tbNavigator
-                          : tool == "ZOOM"        ? tbZoom
-                          : tool == "WINDOWLEVEL" ? tbVOI
-                          : tool == "PAN"         ? tbPan
-                                                  : nullptr;
-    if (button) {
-      button->SetDown(true);
-      button->Click();
-    }
-  }
-}
-
 platform::LResult TFormApplication::WndProc(uint32_t message, platform::WParam wParam, platform::LParam lParam) {
+  if (HandleOwnMessage(message, wParam, lParam)) return 0;
   switch (message) {
     case platform::kWmTimer:
       OnTimer(static_cast<uintptr_t>(wParam));

@@ -19,10 +19,14 @@
 
 #include "app/mainwindow/DicomTexts.h"
 #include "app/mainwindow/MainWindowTexts.h"
-#include "app/mainwindow/PatientCaption.h"
+#include "app/mainwindow/TfrmMessagePanel.h"
+#include "app/mainwindow/TfrmPatientInfo.h"
 #include "app/mainwindow/ReferenceLines.h"
+#include "app/mainwindow/iHP_PROXY.h"
 #include "app/mainwindow/iSTACK_WINDOWS.h"
 #include "app/mainwindow/iSTUDIES_PANEL.h"
+#include "app/widgets/StartupResources.h"
+#include "app/widgets/StudyStatusControl.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
@@ -59,6 +63,14 @@ constexpr uint32_t kWmStackTool = 0x8864;
 // Posted to the main window itself: frees the reference-line containers retired up to the
 // serial in WParam.
 constexpr uint32_t kWmFreeRetiredReferenceLines = 0x8865;
+// Stack navigation, posted by the main window to itself from the keyboard.
+constexpr uint32_t kWmLinkState = 0x8004;
+constexpr uint32_t kWmNextStack = 0x892C;
+constexpr uint32_t kWmPreviousStack = 0x892D;
+constexpr uint32_t kWmNextStackPage = 0x892E;
+constexpr uint32_t kWmPreviousStackPage = 0x892F;
+constexpr uint32_t kWmLastStack = 0x8930;
+constexpr uint32_t kWmFirstStack = 0x8931;
 
 class TFormApplication : public TForm {
  public:
@@ -140,6 +152,90 @@ class TFormApplication : public TForm {
   double FGuiScale = 1.0;
   std::array<platform::FileTime, 3> FStudyAgeLimits{};
   std::unique_ptr<TORNDynamicHints> FDynamicHints;
+
+  // --- Look: GUI configuration, settings and skins, the study status, menu drawing ---
+  // The image lists of the skinned tool bars (16 x 16 and 24 x 24 as designed).
+  TImageList *ilNormal16x16, *ilStore16x16, *ilHot16x16, *ilDisabled16x16;
+  TImageList *ilNormal24x24, *ilStore24x24, *ilHot24x24, *ilDisabled24x24;
+  // The title strip of the top bar with the product's title, and the trade-mark picture.
+  TPanel* pnlToolFree;
+  TLabel* gTitle;
+  TImage* imgTrademark;
+  // Menus that other parts build; the configuration skips them while they are null.
+  TPopupMenu* m_DICOMPrintPopupMenu = nullptr;
+  // The caption words of the patient caption, each its own key until GUI_STRINGS replaces it.
+  std::wstring FCaptionPatient = L"patient", FCaptionID = L"id", FCaptionName = L"name", FCaptionSex = L"sex",
+               FCaptionDOB = L"dob";
+  // Scales a control by the GUI scale factor (nothing at a factor of 1).
+  void ScaleControl(TControl* control);
+  void ScaleMainForm();
+  // The study statuses of the host (session mode): the control behind tbStudyStatus.
+  std::unique_ptr<app::TsgStudyStatusControl<TToolButton, std::wstring>> FStudyStatus;
+  std::unique_ptr<app::TStartupResources> FStudyStatusResources;
+  // Loads the host's status definitions and the statuses of the patient's studies, attaches
+  // the control to tbStudyStatus and shows the button; false when no definition could be read.
+  bool StartStudyStatus(const std::wstring& definitions, const std::wstring& iconFolder,
+                        const std::wstring& studyStates);
+  void OnStudyStatusSelected(uint8_t status);
+  void OnClosingStudyStatus(const std::string& studyUid, int status);
+  void tbPatientsAdvancedCustomDrawButton(TToolBar* toolBar, TToolButton* button, TCustomDrawState state,
+                                          TCustomDrawStage stage, TTBCustomDrawFlags& flags, bool& defaultDraw);
+  // The closing statuses of the open studies (session mode only).
+  void ApplyStudyStatusOnClose();
+  // The Study Instance UID of a study of the shown patient; empty when there is none.
+  std::string StudyUidOf(int study) const;
+  // Shows a study's status picture and hint in its box, or hides the picture.
+  void ShowStudyStatusInBox(int study, const std::string& uid);
+  void ShowStudyStatusOn(iSTUDY_BOX* box, const std::string& uid);
+  // Hidden file menu drawing, the question-mark menu and the close handler.
+  void tbAboutClick(TObject* sender);
+  void pmiAboutClick(TObject* sender);
+  void pmiHelpClick(TObject* sender);
+  void FormClose(TObject* sender, TCloseAction& action);
+  // --- Hanging protocols: the display operations the engine drives (HangingProtocolDisplay.cpp)
+  // and the button and menu (HangingProtocolMenu.cpp). A stack is named by its stack key
+  // (8-bit text); a null or empty name names none. ---
+  I_HP_PROXY* FHPProxy = nullptr;  // not owned
+  TPopupMenu* m_HPPopupMenu = nullptr;  // made with the proxy
+  virtual void SetHPStub(I_HP_PROXY* proxy);
+  virtual void SetLayout(int columns, int rows);
+  virtual bool SetStackMatrix(const char* stack, int columns, int rows);
+  virtual bool PlaceStack(const char* stack, double x, double y, double w, double h);
+  virtual bool ShowStack(const char* stack);
+  virtual bool ResetStackView(const char* stack);
+  virtual bool StartCine(const char* stack, int loopMode, int framesPerSecond);
+  virtual bool StartReconstruction(const char* stack, int kind);
+  virtual bool ShowInformation(const char* stack, bool on);
+  virtual bool SetInverse(const char* stack, bool on);
+  virtual bool LinkStack(const char* stack, bool on);
+  virtual bool ApplyPresentationState(const char* stack, const std::wstring& name);
+  virtual bool ApplyPaletteColor(const char* stack, const std::wstring& name);
+  virtual bool ApplyVoiPreset(const char* stack, const std::wstring& name);
+  virtual bool RemovePresentationState(const char* stack);
+  virtual bool ResetPaletteColor(const char* stack);
+  virtual bool ResetVoiPreset(const char* stack);
+  virtual bool SetWindowLevel(const char* stack, double centre, double width);
+  virtual bool SetZoom(const char* stack, double factor);
+  virtual bool FlipVertical(const char* stack);
+  virtual bool FlipHorizontal(const char* stack);
+  virtual bool Rotate(const char* stack, uint32_t degrees);
+  bool IsWindowOfStack(iSTACK_WINDOW* window, const char* stack, bool wait);
+  // The cell holding the centre of a rectangle given in parts of the client panel; -1: none.
+  int FindCellAtPosition(double x, double y, double w, double h);
+  bool LoadStackIntoCell(const char* stack, int cell, bool wait);
+  // The patient, study, series and stack of a stack key in the file set; false when none.
+  bool FindStackReference(const std::string& key, int& patient, int& study, int& series, int& stack) const;
+  // The study reference text: the shown patient's index, "-" and the study's UID.
+  std::string StudyReference(int study) const;
+  void tbHPClick(TObject* sender);
+  void m_HPPopupMenuPopup(TObject* sender);
+  void HPItemClick(TObject* sender);
+  bool BuildHPMenu(int study);
+  void ApplyProtocolToStudy(int study, int protocol);
+  void ApplyProtocolToStack(int study, int series, int stack, int protocol);
+  // The study, series and stack of the active stack window (inWindow), else the study of the
+  // first expanded box (or the first box); false when there is none.
+  bool FindCurrentStudy(int& study, int& series, int& stack, bool& inWindow);
 
   // --- Set-up and show ---
   // Keeps the start-up record, colours and fonts, reads the GUI_STRINGS texts and the
@@ -253,11 +349,9 @@ class TFormApplication : public TForm {
   // Fetches the host's file set again after the host moved to another patient.
   void ReloadSessionFileSet();
   void ConnectHostNavigation();
+  // The host's status definitions once per session, then the statuses of each patient's studies.
   void LoadHostStudyStatuses(int patient);
-  void OnHostStudyStatusSelected(uint8_t status);
-  void NoteHostStudyBox(int study, iSTUDY_BOX& box, const std::string& uid);
-  iSTUDY_BOX* HostStudyBox(int study) const;
-  void ShowHostStudyStatus(iSTUDY_BOX& box, const std::string& uid);
+  bool FHostStatusesLoaded = false;
   // Tells the host which series a stack window shows (session mode only).
   void NotifyHostSeriesShown(ORN_dicom::TanPatientIE& patient, ORN_dicom::TanStudyIE& study,
                              ORN_dicom::TanSeriesIE& series);
@@ -267,19 +361,89 @@ class TFormApplication : public TForm {
                                std::ostream& presentationStates, std::ostream& frames, std::string& key);
   std::string HostFileCopy(const std::string& fileID);
   std::string FHostFileCache;
-  void StartHostMessagePolling();
-  void PollHostMessages();
-  void ShowNextHostMessage();
-  static constexpr int kHostMessagePollMs = 1000;
-  static constexpr int kHostMessagesPerPoll = 64;
-  std::unique_ptr<app::TsgStudyStatusControl<TToolButton, std::wstring>> FHostStudyStatus;
-  TPopupMenu* pmHostStudyStatus = nullptr;
-  bool FHostStatusesLoaded = false;
-  bool FHostStatusButtonAttached = false;
-  std::map<int, iSTUDY_BOX*> FHostStudyBoxes;
-  const iSTUDIES_PANEL* FHostStudyBoxesOf = nullptr;
-  TTimer* FHostMessageTimer = nullptr;
-  std::deque<std::wstring> FHostMessages;
+
+  // --- Messages, shortcuts and the application hook (mwnav: main-window messages) ---
+  // The stack-navigation buttons of the tool bar.
+  TToolButton *tbFirstStack, *tnPrevStack, *tbNextStack, *tbLastStack;
+  TApplicationEvents* ApplicationEvents1;
+  void FormCreate(TObject* sender);
+  void WMNextStack();
+  void WMPreviousStack();
+  void WMNextStackPage();
+  void WMPreviousStackPage();
+  void WMLastStack();
+  void WMFirstStack();
+  void ApplicationEvents1ShortCut(uint16_t key, TShiftState shift, bool& handled);
+  // The application-wide message hook: the system menu's close and the wheel over the panel.
+  void OnAppMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam, bool& handled);
+  void ShowDicomPrintButton(bool visible);
+  // True when no composer runs (this build starts none).
+  bool QueryCloseComposer();
+  // The hanging-protocol menu, rebuilt for F11 and F12; none (no proxy): the keys do nothing.
+  std::function<TPopupMenu*()> RebuildHangingProtocolMenu;
+  // The link state after a reset and the navigation messages; false for another message.
+  bool HandleOwnMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam);
+  bool AnotherWaits(uint32_t message);
+  void BuildNavigationButtons();
+
+  // --- Stack navigation (mwnav) ---
+  bool ConfirmStudyChange(int stack);
+  bool ConfirmStudyChangeRange(int first, int last);
+  void PlaceStackInCell(int stack, int cell, bool select);
+  int NextStack();
+  int PreviousStack();
+  int NextStackPage();
+  int PreviousStackPage();
+  void tbNextStackClick(TObject* sender);
+  void tnPrevStackClick(TObject* sender);
+  void tbFirstStackClick(TObject* sender);
+  void tbLastStackClick(TObject* sender);
+  void OnNextStack();
+  void OnPreviousStack();
+  void CenterCursorOnCell(int cell);
+
+  // --- Tool broadcast (mwnav) ---
+  void tbLinkClick(TObject* sender);
+  void tbMeasurementClick(TObject* sender);
+  void tbInverseClick(TObject* sender);
+  void tbPaletteColorClick(TObject* sender);
+  void tbResetClick(TObject* sender);
+  TToolButton* tbReset;
+
+  // --- Showing a study and the matrix (mwnav) ---
+  int FillMatrix();
+  bool ShowStackRange(int start, int active);
+  void OnStackSelected(iSTUDY_BOX* box, iSTACK_INFO* tile);
+  void OnStudyEnabledChanged(bool enabled);
+  void RelayoutClientArea();
+  void UpdateStackButtons(int cell);
+  bool IsStackInMatrix(int stack);
+  int GetHighestShownStackIndex();
+  int GetLowestShownStackIndex();
+  int FindHiddenStackBefore(int stack);
+  int FindHiddenStackAfter(int stack);
+  void SetStudiesPanelWidth(bool fit);
+  // After a file set was opened: the first study's stacks fill the matrix when nothing shows.
+  void ShowFirstStudyStacks();
+  bool FShowFirstStacksPending = false;
+  // Pumps messages until the study boxes of the listed patient are in (bounded); true then.
+  bool WaitForStudyBoxes();
+  // Told the study, series and stack of a selected tile (the hanging-protocol match).
+  std::function<void(int study, int series, int stack)> MatchHangingProtocol;
+  // In session mode, told the Study Instance UID of the selected box (the study status).
+  std::function<void(const std::string& uid)> OnSelectedStudyChanged;
+  // Cleared by the destructor, so a wait running in a nested message loop notices.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+
+  // --- FormShow and stack queries (mwnav) ---
+  void TerminateNow();
+  bool CanDicomPrint();
+  bool IsStackLossy(int study, int series, int stack);
+  bool AreAllStacksOfStudyLossy(int study);
+  bool AreAllStacksLossy();
+  iSTACK_INFO* FindStackInfoInBox(iSTUDY_BOX* box, int study, int series, int stack);
+  // The study box that shows a study; std::out_of_range("deque") when none.
+  iSTUDY_BOX* StudyBoxOf(int study);
 
   // Ends the program after a failed start: the window hides and the message loop ends.
   void CloseProgram();
@@ -297,6 +461,7 @@ class TFormApplication : public TForm {
 
  private:
   void BuildComponents();
+  void BuildLookComponents();
   TToolButton* AddButton(const wchar_t* name, const wchar_t* caption, const wchar_t* hint);
   void ConnectStandaloneNavigation();
   void ClearPatientNavigation();

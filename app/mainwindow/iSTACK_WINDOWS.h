@@ -33,6 +33,34 @@ class iSTACK_WINDOW {
   virtual bool IsInverse() = 0;
   virtual bool IsLinkDown() = 0;
   virtual bool IsPaletteColorDown() = 0;
+
+  // --- Display operations that hanging protocols drive (each answers whether it acted; a
+  // window without them refuses) ---
+  // Waits (bounded) until the engine reported ready or failed; true when ready.
+  virtual bool WaitForEngine() { return false; }
+  // Makes the window the active one unless it is already; true when it is active afterwards.
+  virtual bool MakeActive() { return false; }
+  virtual bool SetImageMatrix(int rows, int columns) { return false; }
+  virtual bool ResetView() { return false; }
+  virtual bool PlayCine(int loopMode, int framesPerSecond) { return false; }
+  virtual bool StartMpr(int kind) { return false; }
+  // True when the information overlay's state changed.
+  virtual bool ShowInformation(bool on) { return false; }
+  virtual bool SetInverseState(bool on) { return false; }
+  // False while the window shows a reconstruction.
+  virtual bool SetLinkedState(bool on) { return false; }
+  virtual bool SelectPresentationState(const std::wstring& name) { return false; }
+  virtual bool ClearPresentationState() { return false; }
+  virtual bool SelectPaletteColorPreset(const std::wstring& name) { return false; }
+  virtual bool ResetPaletteColor() { return false; }
+  virtual bool SelectVoiPreset(const std::wstring& name) { return false; }
+  // The last argument says whether linked windows follow (the main window passes false).
+  virtual void SetWindowLevel(double centre, double width, bool handOn) {}
+  virtual void SetZoomFactor(double factor, bool handOn) {}
+  virtual void FlipVertical(bool handOn) {}
+  virtual void FlipHorizontal(bool handOn) {}
+  virtual void Rotate(int quarterTurns, bool handOn) {}
+
   // The opposite-pan item of the window's context menu.
   virtual void SetOppositePan(bool on) = 0;
   // Applies the GUI settings once; false when the window had applied them already.
@@ -52,6 +80,19 @@ class iSTACK_WINDOW {
   // window has no identity callback.
   virtual bool GetIdentity(int& study, int& series, int& stack) = 0;
   virtual void SetEmbeddedObject(const TEmbeddedObjectTexts& texts) = 0;
+
+  // --- Stack navigation and queries ---
+  // The number of images of the stack, as its engine first reported it.
+  virtual int ImageCount() = 0;
+  // Both wait (bounded) for the engine to be ready or failed.
+  virtual bool IsCinePlaying() = 0;
+  virtual bool GoToImage(int index) = 0;
+  // Makes the window the active one (it tells its tile and the main window).
+  virtual void Activate() = 0;
+  // The screen positions of the client area's first and last pixel.
+  virtual void GetScreenClientCorners(int& left, int& top, int& right, int& bottom) = 0;
+  // Its DICOM print button is visible and enabled.
+  virtual bool CanDicomPrint() = 0;
 };
 
 class iCLIENT_AREA {
@@ -78,6 +119,25 @@ class iCLIENT_AREA {
   // The cell under a screen point, -1 when none; highlights it unless dropping.
   virtual int CellAtScreenPoint(int x, int y, bool dropping) = 0;
   virtual void SetMaximizeCallback(std::function<void(bool maximized, int cell)> callback) = 0;
+
+  // --- Stack navigation (-1 answers: none) ---
+  virtual int MaximizedIndex() = 0;
+  // Restores a maximized matrix, then moves the filled cells first, keeping their order.
+  virtual void CompactWindows() = 0;
+  virtual int FindFirstFilledCell() = 0;
+  virtual int FindCellByWindow(platform::WindowHandle window) = 0;
+  // From the maximized cell, the next (previous) filled cell.
+  virtual int FindNextFilledCell() = 0;
+  virtual int FindPrevFilledCell() = 0;
+  // The maximized view moves to the next (previous) filled cell; the new index.
+  virtual int MaximizeNextCell() = 0;
+  virtual int MaximizePrevCell() = 0;
+  // The maximized view moves to a filled cell; the previous index.
+  virtual int MoveMaximizedTo(int cell) = 0;
+  // Every window moves `step` cells toward cell 0, the first ones wrapping to the last cells.
+  virtual void ShiftWindowsForward(int step) = 0;
+  // Every window moves `step` cells toward the end; those pushed past it are released.
+  virtual void ShiftWindowsBack(int step) = 0;
 };
 
 }  // namespace vistrel_main

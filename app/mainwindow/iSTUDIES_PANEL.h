@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/vcl/DibSection.h"
+#include "platform/windows/WindowTypes.h"
 
 class TBitmap;
 class TControl;
@@ -47,6 +48,27 @@ struct TStudyBoxCallbacks {
   std::function<bool(iSTACK_WINDOW& window, int32_t cell)> PlaceWindowInCell;
 };
 
+// One stack tile of a study box (the study browser's TFrameStackInfo).
+class iSTACK_INFO {
+ public:
+  virtual ~iSTACK_INFO() = default;
+  // The user's click on the tile: shows its stack (window and engine) and selects the tile.
+  virtual void Click() = 0;
+  virtual bool IsSelected() = 0;
+  virtual bool IsShown() = 0;
+  // Shows the stack in the first empty cell, or hides it and leaves its cell.
+  virtual void SetShown(bool shown) = 0;
+  // Selects (activates its stack window) or unselects the tile.
+  virtual void NotifyActivation(bool activate) = 0;
+  // Opens the stack in that cell (a shown one has its window moved there).
+  virtual bool PlaceInCell(int cell, bool select) = 0;
+  // The handle of the tile's stack window; 0 without one.
+  virtual platform::WindowHandle StackWindowHandle() = 0;
+  virtual bool IsLossyWanted() = 0;
+  // The study, series and stack index the tile was filled with.
+  virtual void GetIndexes(int& study, int& series, int& stack) = 0;
+};
+
 class iSTUDY_BOX {
  public:
   virtual ~iSTUDY_BOX() = default;
@@ -58,6 +80,30 @@ class iSTUDY_BOX {
   // -1 hides the lossy button; otherwise shown, down for a value other than 0.
   virtual void SetLossyState(int state) = 0;
   virtual void SetCallbacks(const TStudyBoxCallbacks& callbacks) = 0;
+
+  // --- Showing a study and stack navigation ---
+  // The study index the box was made with.
+  virtual int StudyKey() = 0;
+  // Not closed (its close button up).
+  virtual bool IsEnabled() = 0;
+  virtual bool IsExpanded() = 0;
+  virtual bool Expand() = 0;
+  virtual bool Collapse() = 0;
+  // Reopens a closed box (close button up, its handler run).
+  virtual void Reopen() = 0;
+  // The box's tile-order button: down shows the tiles reversed from the order of building.
+  virtual bool IsSortingForwardDown() = 0;
+  // Presses the tile-order button and runs its handler (the tiles are reversed).
+  virtual void PressSortingForward() = 0;
+  virtual int TileCount() = 0;
+  // The tile at a position as the box shows it; std::out_of_range("deque") outside the tiles.
+  virtual iSTACK_INFO* Tile(int position) = 0;
+  // The number of images of all its stacks (the range of its study navigator).
+  virtual int ImageTotal() = 0;
+  virtual void StartNavigatorForward() = 0;
+  // The tile of a stack; std::out_of_range("deque") when none matches.
+  virtual iSTACK_INFO* FindStackInfo(int study, int series, int stack) = 0;
+  virtual bool AreAllStacksLossy() = 0;
 };
 
 // The studies panel's callbacks that the main window binds (the others stay unbound until
@@ -65,6 +111,10 @@ class iSTUDY_BOX {
 struct TStudiesPanelCallbacks {
   // A box was closed or reopened.
   std::function<void(bool enabled)> StudyBoxEnabledChanged;
+  // A tile of a box became the selected one (the tile may be null).
+  std::function<void(iSTUDY_BOX* box, iSTACK_INFO* tile)> StackSelected;
+  // A stack window paged before its first image or past its last.
+  std::function<void()> PreviousStack, NextStack;
 };
 
 class iSTUDIES_PANEL {
@@ -79,6 +129,54 @@ class iSTUDIES_PANEL {
   virtual int GetPreferredWidth() = 0;
   virtual void ReverseStudyOrder() = 0;
   virtual void StopStudyNavigators() = 0;
+
+  // --- Showing a study and stack navigation (the global stack index counts the tiles of the
+  // open boxes in panel and tile order) ---
+  virtual int BoxCount() = 0;
+  // The box at a position of the panel; std::out_of_range("deque") outside the boxes.
+  virtual iSTUDY_BOX* Box(int position) = 0;
+  virtual int GetLastStackIndex() = 0;
+  // 0 when some box is open, else -1.
+  virtual int CheckEnabledStudy() = 0;
+  // The position of the box holding a stack; -1 when none.
+  virtual int FindStudyByStackIndex(int index) = 0;
+  // The global index of the first stack of the first expanded open box; -1 when none.
+  virtual int GetFirstExpandedStackIndex() = 0;
+  // The tile of a stack (its box expanded first when asked); null when none.
+  virtual iSTACK_INFO* GetStackInfo(int index, bool expand) = 0;
+  // The global index of the stack a window shows; -1 when no open box holds it.
+  virtual int GetStackIndexByWindow(platform::WindowHandle window) = 0;
+  // Expands the open boxes that show a stack and collapses the others.
+  virtual void ExpandStudiesWithOpenStacks() = 0;
+  // A wheel turn at a screen point: true (also in `handled`) when a box took it.
+  virtual bool HandleMouseWheel(int delta, int x, int y, bool& handled) = 0;
+  virtual bool AreAllStacksLossy() = 0;
+
+  // --- Study status ---
+  // The study key of the box that last reported a tile selection; -1 when none.
+  virtual int SelectedStudyKey() { return -1; }
+  // The box whose study key is `study` (boxes may stand in reverse order); null when none.
+  virtual iSTUDY_BOX* FindStudyBox(int study) {
+    (void)study;
+    return nullptr;
+  }
+  // --- Hanging protocols (display operations, button and menu); a panel without them refuses ---
+  // Expands the box of a study and waits (bounded) until its tiles exist; false when no box
+  // shows the study or it cannot be expanded.
+  virtual bool ExpandStudyBox(int32_t study) { return false; }
+  // The tile of the stack opens its stack in the cell, or moves its open window there and,
+  // with `reinitialise`, restarts a moved window's engine and waits for it; false without a
+  // tile or when its window cannot move.
+  virtual bool LoadStackIntoCell(int32_t study, int32_t series, int32_t stack, int32_t cell, bool reinitialise) {
+    return false;
+  }
+  // The study of the first expanded open box, else of the first box; -1 without boxes.
+  virtual int32_t FirstExpandedStudy() { return -1; }
+  // The study whose box holds the stack window of that handle; -1 when none.
+  virtual int32_t StudyOfWindow(intptr_t window) { return -1; }
+  // The protocol the box of a study remembers (0 for a new box); false when no box shows it.
+  virtual bool GetRememberedProtocol(int32_t study, int32_t& protocol) { return false; }
+  virtual void SetRememberedProtocol(int32_t study, int32_t protocol) {}
 };
 
 // How the program makes the parts of the main window that other subsystems build; an empty

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 
 #include "app/support/XMLParser.h"
+#include "platform/vcl/SysUtils.h"
 
 namespace app {
 
@@ -30,9 +32,22 @@ class TsgPropertiesPage : public TErrorGuard {
   virtual int32_t AttributeCount() { return parser_.AttributeCount(); }
   virtual std::wstring AttributeName(int32_t index, int32_t codePage) { return parser_.AttributeName(index, codePage); }
 
+  // The attribute of the current node; for a number, the default also when its text is not
+  // an integer.
   template <class T>
   T GetAttribute(const std::wstring& name, T fallback, int32_t codePage) {
-    return parser_.GetAttribute<T>(name, std::move(fallback), ResolveCodePage(codePage));
+    if constexpr (std::is_same_v<T, int32_t>) {
+      const std::wstring text = parser_.GetAttribute<std::wstring>(name, L"", ResolveCodePage(codePage));
+      if (text.empty()) return fallback;
+      std::string digits;
+      for (wchar_t c : text) {
+        if (c < 0 || c > 127) return fallback;
+        digits += static_cast<char>(c);
+      }
+      return ::StrToIntDef(digits, fallback);
+    } else {
+      return parser_.GetAttribute<T>(name, std::move(fallback), ResolveCodePage(codePage));
+    }
   }
   template <class T>
   T GetChildAttribute(const std::wstring& name, T fallback, int32_t codePage) {

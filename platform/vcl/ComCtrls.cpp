@@ -48,6 +48,14 @@ int TImageList::AddMasked(TBitmap* image, TColor maskColor) {
   return Add(image, &mask);
 }
 
+bool TImageList::ReplaceMasked(int index, TBitmap* image, TColor maskColor) {
+  if (index < 0 || index >= Count() || !image) return false;
+  const int added = AddMasked(image, maskColor);
+  FImages[static_cast<size_t>(index)] = FImages[static_cast<size_t>(added)];
+  FImages.pop_back();
+  return true;
+}
+
 bool TImageList::GetBitmap(int index, TBitmap* bitmap) const {
   if (index < 0 || index >= Count() || !bitmap) return false;
   bitmap->Assign(*FImages[static_cast<size_t>(index)]);
@@ -75,10 +83,37 @@ QIcon IconOf(TImageList* images, int index) {
   return QIcon(QPixmap::fromImage(bitmap.Image()));
 }
 
+// The normal picture, with the hot one for the mouse-over mode and the disabled one for the
+// disabled mode when the bar has those lists.
+QIcon ButtonIcon(const TToolBar* bar, int index) {
+  if (!bar) return {};
+  QIcon icon = IconOf(bar->Images, index);
+  if (icon.isNull()) return icon;
+  TBitmap bitmap;
+  if (bar->HotImages && bar->HotImages->GetBitmap(index, &bitmap))
+    icon.addPixmap(QPixmap::fromImage(bitmap.Image()), QIcon::Active);
+  if (bar->DisabledImages && bar->DisabledImages->GetBitmap(index, &bitmap))
+    icon.addPixmap(QPixmap::fromImage(bitmap.Image()), QIcon::Disabled);
+  return icon;
+}
+
+// A tool button that lets its bar draw over it once it has painted itself.
+class BarToolButton : public QToolButton {
+ public:
+  std::function<void()> afterPaint;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QToolButton::paintEvent(event);
+    if (afterPaint) afterPaint();
+  }
+};
+
 }  // namespace
 
-TToolButton::TToolButton(TComponent* AOwner) : TControl(AOwner, new QToolButton) {
+TToolButton::TToolButton(TComponent* AOwner) : TControl(AOwner, new BarToolButton) {
   FClickFromMouse = false;
+  static_cast<BarToolButton*>(Widget())->afterPaint = [this] { PaintByBar(); };
   auto* button = ButtonWidget(this);
   button->setAutoRaise(true);
   button->setCheckable(true);
@@ -114,12 +149,32 @@ void TToolButton::UpdateLook() {
   TToolBar* bar = Bar();
   const bool separator = FStyle == tbsSeparator || FStyle == tbsDivider;
   button->setEnabled(Enabled() && !separator);
-  button->setIcon(separator ? QIcon() : IconOf(bar ? bar->Images : nullptr, FImageIndex));
+  button->setIcon(separator ? QIcon() : ButtonIcon(bar, FImageIndex));
+  if (bar && bar->Images) button->setIconSize(QSize(bar->Images->Width, bar->Images->Height));
   button->setText(separator ? QString() : ToQString(StripHotkey(Caption())));
   button->setToolButtonStyle(bar && bar->ShowCaptions ? Qt::ToolButtonTextUnderIcon
                              : button->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
   button->setPopupMode(FStyle == tbsDropDown ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
   button->setChecked(FDown);
+}
+
+void TToolButton::PaintByBar() {
+  TToolBar* bar = Bar();
+  auto* button = ButtonWidget(this);
+  if (!bar || !button || !bar->OnAdvancedCustomDrawButton) return;
+  TCustomDrawState state = 0;
+  if (FDown || button->isDown()) state |= cdsSelected;
+  if (FDown) state |= cdsChecked;
+  if (button->underMouse()) state |= cdsHot;
+  if (!Enabled()) state |= cdsDisabled;
+  QPainter painter(button);
+  // The bar's coordinates, as its canvas has them.
+  painter.translate(-Left(), -Top());
+  bar->Canvas()->BindPainter(&painter);
+  TTBCustomDrawFlags flags = 0;
+  bool defaultDraw = true;
+  bar->OnAdvancedCustomDrawButton(bar, this, state, cdPostPaint, flags, defaultDraw);
+  bar->Canvas()->BindPainter(nullptr);
 }
 
 std::vector<TToolButton*> TToolButton::Group() {

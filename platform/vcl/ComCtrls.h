@@ -23,6 +23,9 @@ class TImageList : public TComponent {
   int Add(TBitmap* image, TBitmap* mask);
   // Adds a picture whose pixels of the colour are transparent.
   int AddMasked(TBitmap* image, TColor maskColor);
+  // Puts the picture in place of picture `index`, its pixels of the colour transparent; false
+  // for a bad index.
+  bool ReplaceMasked(int index, TBitmap* image, TColor maskColor);
   void Clear() { FImages.clear(); }
   // A 32-bit copy of image `index` (transparent pixels have alpha 0); false for a bad index.
   bool GetBitmap(int index, TBitmap* bitmap) const;
@@ -35,6 +38,19 @@ class TImageList : public TComponent {
 enum TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
 
 class TToolBar;
+
+// Custom drawing of a tool bar's buttons: the button's state and the drawing stage.
+enum TCustomDrawStateBits : uint16_t {
+  cdsSelected = 1, cdsGrayed = 2, cdsDisabled = 4, cdsChecked = 8, cdsFocused = 16, cdsDefault = 32,
+  cdsHot = 64, cdsMarked = 128, cdsIndeterminate = 256
+};
+using TCustomDrawState = uint16_t;
+enum TCustomDrawStage { cdPrePaint, cdPostPaint, cdPreErase, cdPostErase };
+using TTBCustomDrawFlags = uint16_t;
+class TToolButton;
+using TTBAdvancedCustomDrawBtnEvent =
+    std::function<void(TToolBar* Sender, TToolButton* Button, TCustomDrawState State, TCustomDrawStage Stage,
+                       TTBCustomDrawFlags& Flags, bool& DefaultDraw)>;
 
 class TToolButton : public TControl {
  public:
@@ -55,6 +71,8 @@ class TToolButton : public TControl {
   // others, or stays down unless AllowAllUp), then OnClick runs.
   void Click() override;
   void UpdateLook();
+  // Runs the bar's OnAdvancedCustomDrawButton over the painted button.
+  void PaintByBar();
 
  private:
   TToolBar* Bar() const;
@@ -69,6 +87,13 @@ class TToolBar : public TWinControl {
  public:
   explicit TToolBar(TComponent* AOwner);
   TImageList* Images = nullptr;
+  // Pictures of a button under the mouse and of a disabled one, at the button's ImageIndex.
+  TImageList* HotImages = nullptr;
+  TImageList* DisabledImages = nullptr;
+  bool AutoSize = false;
+  // Runs after a button has painted itself; Canvas() draws in tool-bar coordinates then.
+  TTBAdvancedCustomDrawBtnEvent OnAdvancedCustomDrawButton;
+  TCanvas* Canvas() { return &FCanvas; }
   int ButtonWidth = 23;
   int ButtonHeight = 22;
   bool ShowCaptions = false;
@@ -77,6 +102,9 @@ class TToolBar : public TWinControl {
   TToolButton* Buttons(int index) const;
   // Buttons sit side by side from the left in the order they were added.
   void AlignControls() override;
+
+ private:
+  TCanvas FCanvas;
 };
 
 class TSpeedButton : public TControl {

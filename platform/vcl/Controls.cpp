@@ -233,6 +233,10 @@ void TControl::BringToFront() {
   if (FWidget) FWidget->raise();
 }
 
+void TControl::SendToBack() {
+  if (FWidget) FWidget->lower();
+}
+
 void TControl::Click() {
   if (OnClick) OnClick(this);
 }

@@ -93,6 +93,7 @@ class TControl : public TComponent {
   void Repaint();
   void Refresh() { Repaint(); }
   void BringToFront();
+  void SendToBack();
   // Runs OnClick as a user's click does.
   virtual void Click();
 

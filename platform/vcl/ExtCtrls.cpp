@@ -15,6 +15,8 @@ TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner, new QFrame) {
   SetColor(clBtnFace);
 }
 
+TBevel::TBevel(TComponent* AOwner) : TControl(AOwner, new QWidget) { Widget()->resize(50, 50); }
+
 void TPanel::SetCaption(const System::WideString& caption) {
   TWinControl::SetCaption(caption);
 }

@@ -34,6 +34,12 @@ class TSplitter : public TControl {
   int FDragStart = -1;
 };
 
+// A bevel: here only its spacer shape, an empty control that takes room among aligned ones.
+class TBevel : public TControl {
+ public:
+  explicit TBevel(TComponent* AOwner);
+};
+
 class TScrollBox : public TWinControl {
  public:
   explicit TScrollBox(TComponent* AOwner);

@@ -279,6 +279,10 @@ class Queue {
   }
 
   void PostLocal(WindowHandle h, uint32_t m, WParam w, LParam l) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++pending_[{h, m}];
+    }
     QCoreApplication::postEvent(dispatcher_, new PostedMessage(h, m, w, l));
   }
 
@@ -447,7 +451,19 @@ class Queue {
     return true;
   }
 
+  // Whether a message posted to the window with a code in [first, last] still waits.
+  bool HasPending(WindowHandle h, uint32_t first, uint32_t last) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = pending_.lower_bound({h, first});
+    return it != pending_.end() && it->first.first == h && it->first.second <= last;
+  }
+
   void Dispatch(PostedMessage& e) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = pending_.find({e.window, e.message});
+      if (it != pending_.end() && --it->second <= 0) pending_.erase(it);
+    }
     LResult ignored;
     Call(e.window, e.message, e.wParam, e.lParam, ignored);
   }
@@ -462,6 +478,7 @@ class Queue {
   std::deque<std::shared_ptr<CrossThreadSend>> crossSends_;
   std::map<int, QSocketNotifier*> incoming_;
   std::map<std::pair<WindowHandle, std::uintptr_t>, QTimer*> timers_;
+  std::map<std::pair<WindowHandle, uint32_t>, int> pending_;  // posted, not yet served (under mutex_)
 };
 
 void Dispatcher::customEvent(QEvent* e) {
@@ -657,6 +674,11 @@ bool Post(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {
     return false;
   }
   return PostRemote(window, message, wParam, lParam);
+}
+
+bool HasPosted(WindowHandle window, uint32_t first, uint32_t last) {
+  Queue* q = Existing();
+  return q && q->HasPending(window, first, last);
 }
 
 LResult Send(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {

@@ -30,6 +30,8 @@ void SetProcedure(WindowHandle window, Window::Procedure procedure);
 bool IsLocalWindow(WindowHandle window);
 
 bool Post(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
+// Whether a message posted to this process's window with a code in [first, last] waits.
+bool HasPosted(WindowHandle window, uint32_t first, uint32_t last);
 LResult Send(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
 
 std::uintptr_t SetTimer(WindowHandle window, std::uintptr_t id, uint32_t elapseMs);

@@ -12,6 +12,10 @@ bool PostMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lP
   return message_queue::Post(window, message, wParam, lParam);
 }
 
+bool PeekMessage(WindowHandle window, uint32_t first, uint32_t last) {
+  return message_queue::HasPosted(window, first, last);
+}
+
 LResult SendMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {
   return message_queue::Send(window, message, wParam, lParam);
 }

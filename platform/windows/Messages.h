@@ -16,6 +16,10 @@ namespace platform {
 // err::InvalidWindowHandle for a null or dead window; WM_COPYDATA cannot be posted.
 bool PostMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
 
+// Whether a message with a code in [first, last] posted to the window (of this process) still
+// waits in the queue, as Win32's PeekMessage with PM_NOREMOVE; nothing is removed.
+bool PeekMessage(WindowHandle window, uint32_t first, uint32_t last);
+
 // Runs the window's procedure and returns its result. For a window of another thread or
 // process the caller waits, serving messages sent to its own windows meanwhile. For
 // WM_COPYDATA, lParam points to a CopyDataStruct whose bytes the receiver gets a copy of.

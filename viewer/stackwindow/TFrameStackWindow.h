@@ -24,6 +24,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "viewer/contextmenu/PaletteColorPresets.h"
 #include "viewer/engine/EngineMessages.h"
 #include "viewer/frame/SLinkOptions.h"
 #include "viewer/frame/SMagnifierOptions.h"
@@ -333,6 +334,34 @@ class TFrameStackWindow : public TFrame {
   // The tool code the reconstruction display starts with, shared by all frames.
   static uint8_t& MprToolCode();
 
+  // ---- Display operations the main window calls for hanging protocols (StackWindowDisplayOps.cpp) ----
+  // Each answers whether it acted; a refusal is false, never an exception or a message box.
+  bool SetImageMatrix(int32_t rows, int32_t columns);
+  bool ApplyImageMatrix(int32_t rows, int32_t columns);
+  bool ResetView();
+  bool PlayCine(int32_t loopMode, int32_t framesPerSecond);
+  bool StartMpr(int32_t kind);
+  bool SelectPresentationState(const std::wstring& name);
+  bool ClearPresentationState();
+  bool SelectPaletteColorPreset(const std::wstring& name);
+  bool ResetPaletteColor();
+  bool SelectVoiPreset(const std::wstring& name);
+  bool UnsupportedDisplayOperation() { return false; }
+  void SetZoomFactor(double factor, bool linkSource);
+  void SetWindowLevel(double centre, double width, bool linkSource);
+  void Rotate(int32_t count, bool handOn);
+  // The context menu's presentation-state item of a name (caption without "&"), which it
+  // checks: its index, 0 for the empty name, -1 for none. Installed where the menu is wired.
+  std::function<int(const std::wstring& name)> OnSelectPresentationStateItem;
+  // The palette colour presets the display operations apply (loaded on first use).
+  ORN_gui_impl::TanPaletteColorPresetSet<256>& DisplayPalettePresets() { return FDisplayPalettePresets; }
+  bool PaletteOn() const { return FPaletteMode; }
+  int32_t PalettePresetIndex() const { return FPaletteIndex; }
+  bool ZoomKnown() const { return FZoomKnown; }
+  // Replaces the window/level presets (the engine's modality report builds them from the file).
+  void SetWindowLevelPresets(const VoiPresetList& presets) { FPresets = presets; }
+  bool WindowKnown() const { return FWindowKnown; }
+
   // The frame's own window procedure (WM_COPYDATA presets, 0x8061, timer 112, message map).
   platform::LResult FrameProc(uint32_t message, platform::WParam wParam, platform::LParam lParam);
 
@@ -431,6 +460,8 @@ class TFrameStackWindow : public TFrame {
   bool FSettingsApplied = false;
   app::iRESOURCE_INITIALIZATION* FGuiRecord = nullptr;
   TStackWindowPictures FPictures;
+  // Display operations for hanging protocols.
+  ORN_gui_impl::TanPaletteColorPresetSet<256> FDisplayPalettePresets;
   // Cleared by the destructor, so that a wait running inside a handler of this frame ends.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

@@ -4,9 +4,12 @@
 # language module, the dictionary, the engine and the codecs). The test answers the start-up
 # question and the patient navigator with real input (xdotool), waits for the study boxes,
 # checks the caption and the studies title in the program's own report line and, from the
-# window's pixels, that the study boxes show their tiles; it clicks the first tile, checks that
-# the engine draws the stack's picture in the client area and that a wheel step changes it.
-# Screenshots of each step go to screenshots/main_window*.png. Skipped (77) without xvfb-run,
+# window's pixels, that the first study's stack fills the client area without a click and that
+# the study boxes show their tiles; then the stack windows' steps of main_window_steps.sh: a tile
+# opens its stack's picture, the wheel steps it with the track bar, a W/L drag changes the
+# window, the matrix chooser makes a 2 x 2 matrix that a second stack joins, and a cell is
+# maximized and restored. Screenshots of each step go to screenshots/main_window*.png. Skipped
+# (77) without xvfb-run,
 # xdotool or import.
 set -euo pipefail
 out=$(cd "$1" && pwd)  # $2: the dicom_dump tool
@@ -27,12 +30,11 @@ done
 mv "$work/DATA/DICOMDIR" "$work/DICOMDIR"
 # The DICOMDIR names its files relative to its own folder.
 mv "$work/DATA"/* "$work/" && rmdir "$work/DATA"
-echo "101 200" >"$work/tile"; echo "900 500" >"$work/area"
 shot="$shots/main_window.png"
 shot_tiles="$shots/main_window_tiles.png"
 shot_open="$shots/main_window_stack.png"
 shot_wheel="$shots/main_window_wheel.png"
-rm -f "$shot" "$shot_tiles" "$shot_open" "$shot_wheel"
+rm -f "$shots"/main_window*.png
 export LSAN_OPTIONS="suppressions=$source_dir/platform/vcl/tests/lsan_qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 cat >"$work/inside.sh" <<INNER
@@ -60,18 +62,14 @@ import -window root "$shot"
 win=\$(xdotool search --onlyvisible --name "^Vistrel" | head -n 1)
 eval \$(xdotool getwindowgeometry --shell "\$win")
 echo "main window \$X \$Y \$WIDTH \$HEIGHT" >"$work/geometry"
-# The first study box opens with a click on its title and shows its tiles.
-xdotool mousemove --window "\$win" 120 115 click 1
-sleep 4
-import -window root "$shot_tiles"
-# The first tile's icon.
-xdotool mousemove --window "\$win" \$(cat "$work/tile") click 1
-sleep 6
-import -window root "$shot_open"
-# One wheel step over the middle of the client area.
-xdotool mousemove --window "\$win" \$(cat "$work/area") click 5
-sleep 3
-import -window root "$shot_wheel"
+# The stack windows' steps, each with its screenshots and checks.
+shots="$shots" log="$work/log" work="$work"
+source "$source_dir/app/main/tests/main_window_steps.sh"
+step_show_first_stack
+step_wheel_track_bar
+step_window_level
+step_matrix_2x2
+step_maximize_restore
 INNER
 rc=0
 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/inside.sh" || rc=$?
@@ -86,16 +84,21 @@ echo "screenshot: $shot"
 # What the window shows, read from its pixels (regions of the 1280 x 1024 screen).
 region() { convert "$1" -crop "$2" +repage -format "$3" info:; }
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
-# The white title strips of the study boxes at the top of the grey studies panel.
-boxes=$(region "$shot" 300x40+5+105 '%[fx:mean]')
+# The white title strip of the first study box at the top of the grey studies panel.
+boxes=$(region "$shot" 300x16+5+107 '%[fx:mean]')
 above "$boxes" 0.8 || { echo "no study boxes in $shot (mean $boxes)"; exit 1; }
 # The opened box shows its tile's icon (a picture, not the plain panel).
 icon=$(region "$shots/main_window_tiles.png" 100x90+50+150 '%[fx:standard_deviation]')
 above "$icon" 0.15 || { echo "no tile icon in main_window_tiles.png (deviation $icon)"; exit 1; }
-# The client area was black before the click and holds the stack's picture after it.
-before=$(region "$shot" 700x750+540+130 '%[fx:mean]')
+# Opening the file set shows the first study's stack in the client area by itself.
+check_first_study_shown() {
+  local first
+  first=$(convert "$shot" -crop 700x750+540+130 +repage -threshold 10% -format '%[fx:mean]' info:)
+  above "$first" 0.05 || { echo "the first study's stack is not shown after opening (lit $first)"; exit 1; }
+  echo "first study shown: lit $first"
+}
+check_first_study_shown
 lit=$(convert "$shot_open" -crop 700x750+540+130 +repage -threshold 10% -format '%[fx:mean]' info:)
-above 0.01 "$before" || { echo "the client area was not empty before the click ($before)"; exit 1; }
 above "$lit" 0.05 || { echo "no stack picture after the click (lit $lit)"; exit 1; }
 convert "$shot_open" -crop 700x750+540+130 +repage "$work/a.png"
 convert "$shot_wheel" -crop 700x750+540+130 +repage "$work/b.png"

@@ -60,39 +60,40 @@ for i in \$(seq 1 50); do [ -s "\$host/messages.txt" ] || break; sleep 0.2; done
 [ -s "\$host/messages.txt" ] && fail "host messages were not taken"
 sleep 1
 import -window root "$shots/session_start.png"
-# The study-status button applies the next status to the study shown (its study 2): 2 -> 4.
-xdotool mousemove 263 21 click 1
+# The study-status button applies the next status to the selected study (its study 2, whose
+# stack the window shows; a click on its tile selects it): 2 -> 4.
+xdotool mousemove 100 200 click 1
+sleep 2
+xdotool mousemove 332 21 click 1
 wait_for "\$host/statuses/studies.txt" "1.2.826.0.1.3680043.10.511.1.2=4"
 grep -q "1.2.826.0.1.3680043.10.511.1.1=2" "\$host/statuses/studies.txt" || fail "another study's status changed"
 sleep 1
 import -window root "$shots/session_status.png"
 # The attachments button of the first study's box (the lower box): the host lists them.
-xdotool mousemove 336 142 click 1
+xdotool mousemove 336 283 click 1
 wait_for "\$host/requests.log" "ShowStudyAttachments 1.2.826.0.1.3680043.10.511.1.1"
 # Reading the shown message brings the next ones: the second message, then the attachments.
 sleep 2
-xdotool mousemove 80 1011 click 1
+xdotool mousemove 73 1011 click 1
 sleep 0.5
-xdotool mousemove 80 1011 click 1
+xdotool mousemove 73 1011 click 1
 sleep 1
 import -window root "$shots/session_attachments.png"
 # Next patient through the host: its file set (one study) replaces the first.
-xdotool mousemove 184 21 click 1
+xdotool mousemove 252 21 click 1
 wait_boxes 2
 grep -q "^Current=1" "\$host/host.ini" || fail "the host did not move to the next patient"
 tail -n 1 "$work/log" | grep -q "Studies: 1; boxes complete: 1" || fail "the next patient is not shown"
 sleep 1
 import -window root "$shots/session_next.png"
 # Previous patient: back to the first.
-xdotool mousemove 93 21 click 1
+xdotool mousemove 161 21 click 1
 wait_boxes 3
 grep -q "^Current=0" "\$host/host.ini" || fail "the host did not move back"
 tail -n 1 "$work/log" | grep -q "Studies: 2; boxes complete: 2" || fail "the previous patient is not shown"
 grep -q "1.2.826.0.1.3680043.10.511.1.2" "\$host/statuses/studies.txt"
-# A stack of the host's patient: the engine draws the host's image (fetched for it).
-xdotool mousemove 120 115 click 1
-sleep 4
-xdotool mousemove 101 200 click 1
+# The first study's stack of the host's patient is shown: the engine draws the host's image
+# (fetched for it).
 wait_for "\$host/requests.log" "NotifySeriesDisplayed HOSTPID1 1.2.826.0.1.3680043.10.511.1.2"
 sleep 6
 import -window root "$shots/session_stack.png"

@@ -45,6 +45,12 @@ struct Ops {
   static void SetEmbeddedObject(FakeStackWindow* w, const TEmbeddedObjectTexts& t) {
     states[w].SeriesUID = t.SeriesInstanceUID;
   }
+  static int ImageCount(FakeStackWindow*) { return 1; }
+  static bool IsCinePlaying(FakeStackWindow*) { return false; }
+  static bool GoToImage(FakeStackWindow*, int) { return true; }
+  static void Activate(FakeStackWindow*) {}
+  static void GetScreenClientCorners(FakeStackWindow*, int& l, int& t, int& r, int& b) { l = t = r = b = 0; }
+  static bool CanDicomPrint(FakeStackWindow*) { return false; }
 };
 
 TEST(ClientAreaOf, CellsAndWindowsThroughTheInterfaces) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,27 @@
 #include "platform/vcl/Forms.h"
 
 namespace vistrel_main::test {
+
+// A tile that records what the main window asks of it.
+struct FakeStackInfo : iSTACK_INFO {
+  int Clicks = 0, Placements = 0;
+  bool Selected = false, Shown = false, Lossy = false;
+  void Click() override {
+    ++Clicks;
+    Shown = Selected = true;
+  }
+  bool IsSelected() override { return Selected; }
+  bool IsShown() override { return Shown; }
+  void SetShown(bool shown) override { Shown = shown; }
+  void NotifyActivation(bool activate) override { Selected = activate; }
+  bool PlaceInCell(int, bool) override {
+    ++Placements;
+    return Shown = true;
+  }
+  platform::WindowHandle StackWindowHandle() override { return 0; }
+  bool IsLossyWanted() override { return Lossy; }
+  void GetIndexes(int& study, int& series, int& stack) override { study = series = stack = -1; }
+};
 
 struct FakeStudyBox : iSTUDY_BOX {
   std::wstring Title;
@@ -33,6 +55,32 @@ struct FakeStudyBox : iSTUDY_BOX {
   void ApplyGuiSettings(TResourceInitialization*) override { GuiApplied = true; }
   void SetLossyState(int state) override { LossyState = state; }
   void SetCallbacks(const TStudyBoxCallbacks& callbacks) override { Callbacks = callbacks; }
+  // Showing a study: tiles that record the main window's requests.
+  bool Enabled = true, Expanded = false, SortingForward = false;
+  std::vector<std::unique_ptr<FakeStackInfo>> Tiles;
+  int StudyKey() override { return Study; }
+  bool IsEnabled() override { return Enabled; }
+  bool IsExpanded() override { return Expanded; }
+  bool Expand() override { return Expanded = true; }
+  bool Collapse() override {
+    Expanded = false;
+    return true;
+  }
+  void Reopen() override { Enabled = true; }
+  bool IsSortingForwardDown() override { return SortingForward; }
+  void PressSortingForward() override { SortingForward = true; }
+  int TileCount() override {
+    while (static_cast<int>(Tiles.size()) < Stacks) Tiles.push_back(std::make_unique<FakeStackInfo>());
+    return Stacks;
+  }
+  iSTACK_INFO* Tile(int position) override {
+    if (position < 0 || position >= TileCount()) throw std::out_of_range("deque");
+    return Tiles[static_cast<size_t>(position)].get();
+  }
+  int ImageTotal() override { return 0; }
+  void StartNavigatorForward() override {}
+  iSTACK_INFO* FindStackInfo(int, int, int) override { throw std::out_of_range("deque"); }
+  bool AreAllStacksLossy() override { return false; }
 };
 
 struct FakeStudiesPanel : iSTUDIES_PANEL {
@@ -62,6 +110,21 @@ struct FakeStudiesPanel : iSTUDIES_PANEL {
   int GetPreferredWidth() override { return PreferredWidth; }
   void ReverseStudyOrder() override { ++Reversals; }
   void StopStudyNavigators() override {}
+  // Showing a study: the fake boxes have no tiles.
+  int BoxCount() override { return static_cast<int>(Boxes.size()); }
+  iSTUDY_BOX* Box(int position) override {
+    if (position < 0 || position >= BoxCount()) throw std::out_of_range("deque");
+    return Boxes[static_cast<size_t>(position)].get();
+  }
+  int GetLastStackIndex() override { return -1; }
+  int CheckEnabledStudy() override { return Boxes.empty() ? -1 : 0; }
+  int FindStudyByStackIndex(int) override { return -1; }
+  int GetFirstExpandedStackIndex() override { return -1; }
+  iSTACK_INFO* GetStackInfo(int, bool) override { return nullptr; }
+  int GetStackIndexByWindow(platform::WindowHandle) override { return -1; }
+  void ExpandStudiesWithOpenStacks() override {}
+  bool HandleMouseWheel(int, int, int, bool& handled) override { return handled = false; }
+  bool AreAllStacksLossy() override { return false; }
 };
 
 struct Received {
@@ -121,6 +184,18 @@ class FakeStackWindow : public iSTACK_WINDOW {
     return true;
   }
   void SetEmbeddedObject(const TEmbeddedObjectTexts& texts) override { Embedded = texts; }
+  // Stack navigation.
+  int Images = 1, ShownImage = -1, Activations = 0;
+  bool Cine = false, DicomPrint = false;
+  int ImageCount() override { return Images; }
+  bool IsCinePlaying() override { return Cine; }
+  bool GoToImage(int index) override {
+    ShownImage = index;
+    return true;
+  }
+  void Activate() override { ++Activations; }
+  void GetScreenClientCorners(int& l, int& t, int& r, int& b) override { l = t = 0, r = b = 9; }
+  bool CanDicomPrint() override { return DicomPrint; }
 };
 
 // A matrix of cells holding fake windows (not owned).
@@ -164,6 +239,34 @@ class FakeClientArea : public iCLIENT_AREA {
   void SwapCellWindows(int a, int b) override { std::swap(Cells.at(static_cast<size_t>(a)), Cells.at(static_cast<size_t>(b))); }
   int CellAtScreenPoint(int, int, bool) override { return -1; }
   void SetMaximizeCallback(std::function<void(bool, int)> callback) override { Maximize = std::move(callback); }
+  // Stack navigation: nothing is maximized in this matrix.
+  int MaximizedIndex() override { return -1; }
+  void CompactWindows() override {
+    std::stable_partition(Cells.begin(), Cells.end(), [](FakeStackWindow* w) { return w != nullptr; });
+  }
+  int FindFirstFilledCell() override {
+    for (size_t i = 0; i < Cells.size(); ++i)
+      if (Cells[i]) return static_cast<int>(i);
+    return -1;
+  }
+  int FindCellByWindow(platform::WindowHandle window) override {
+    for (size_t i = 0; i < Cells.size(); ++i)
+      if (Cells[i] && Cells[i]->Handle() == window) return static_cast<int>(i);
+    return -1;
+  }
+  int FindNextFilledCell() override { return -1; }
+  int FindPrevFilledCell() override { return -1; }
+  int MaximizeNextCell() override { return -1; }
+  int MaximizePrevCell() override { return -1; }
+  int MoveMaximizedTo(int) override { return -1; }
+  void ShiftWindowsForward(int step) override {
+    if (step > 0 && static_cast<size_t>(step) < Cells.size()) std::rotate(Cells.begin(), Cells.begin() + step, Cells.end());
+  }
+  void ShiftWindowsBack(int step) override {
+    if (step <= 0 || static_cast<size_t>(step) >= Cells.size()) return;
+    std::rotate(Cells.begin(), Cells.end() - step, Cells.end());
+    std::fill(Cells.begin(), Cells.begin() + step, nullptr);
+  }
 };
 
 }  // namespace vistrel_main::test

@@ -38,6 +38,12 @@ std::string ReadText(const fs::path& path) {
   return s.str();
 }
 
+// A studies panel whose selected study the test sets (the box that last reported a tile).
+struct SelectingPanel : FakeStudiesPanel {
+  int Selected = -1;
+  int SelectedStudyKey() override { return Selected; }
+};
+
 class Session : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,7 +53,11 @@ class Session : public ::testing::Test {
     clean_ = ReadText(store_ / "host.ini");
     ASSERT_TRUE(platform::SetEnvironmentVariable("VISTREL_HOST_STORE", store_.string()));
     app::SessionNumber() = kSession;
-    parts_.MakeStudiesPanel = [] { return std::unique_ptr<iSTUDIES_PANEL>(new FakeStudiesPanel()); };
+    parts_.MakeStudiesPanel = [this] {
+      auto* panel = new SelectingPanel();
+      panel_ = panel;
+      return std::unique_ptr<iSTUDIES_PANEL>(panel);
+    };
     parts_.MakeClientArea = [] { return std::unique_ptr<iCLIENT_AREA>(new FakeClientArea()); };
     form_ = std::make_unique<TFormApplication>(nullptr, parts_);
     form_->ExecutableFolderPath = store_.string() + "/";
@@ -77,6 +87,7 @@ class Session : public ::testing::Test {
   TMainWindowParts parts_;
   std::unique_ptr<TFormApplication> form_;
   std::vector<std::wstring> boxes_;
+  SelectingPanel* panel_ = nullptr;
 };
 
 TEST_F(Session, OpensTheHostsStartSelectionWithStatusesAndNavigates) {
@@ -91,16 +102,18 @@ TEST_F(Session, OpensTheHostsStartSelectionWithStatusesAndNavigates) {
   EXPECT_TRUE(form_->tbNextPatient->Visible());
   EXPECT_TRUE(form_->tbNextPatient->Enabled());
   EXPECT_FALSE(form_->tbPrevPatient->Enabled());
-  ASSERT_TRUE(form_->FHostStudyStatus);
+  ASSERT_TRUE(form_->FStudyStatus);
   EXPECT_TRUE(form_->tbStudyStatus->Visible());
   EXPECT_TRUE(form_->ToolButton9->Visible());
-  EXPECT_EQ(form_->FHostStudyStatus->GetStudyStatus(study), 2);
-  EXPECT_EQ(form_->FHostStudyStatus->GetHint(), L"Read");
+  EXPECT_EQ(form_->FStudyStatus->GetStudyStatus(study), 2);
+  EXPECT_EQ(form_->FStudyStatus->GetHint(), L"Read");
   EXPECT_FALSE(form_->tbLossyMode->Visible());  // no [WEB SETTINGS] Lossy
 
-  // The status button applies the next status to the study shown; the host stores it.
+  // The status button applies the next status to the selected study; the host stores it.
+  ASSERT_NE(panel_, nullptr);
+  panel_->Selected = form_->FStudyIndex;
   form_->tbStudyStatus->Click();
-  EXPECT_EQ(form_->FHostStudyStatus->GetStudyStatus(study), 4);
+  EXPECT_EQ(form_->FStudyStatus->GetStudyStatus(study), 4);
   EXPECT_NE(ReadText(store_ / "statuses" / "studies.txt").find(study + "=4"), std::string::npos);
 
   // The host moves to its next patient, whose file set replaces the first.
@@ -112,9 +125,10 @@ TEST_F(Session, OpensTheHostsStartSelectionWithStatusesAndNavigates) {
   EXPECT_FALSE(form_->tbNextPatient->Enabled());
   form_->tbFirstPatient->Click();
   EXPECT_EQ(ShownPatientID(), "HOSTPID1");
-  // Read again from the host at 4, and opened again: without an opening setting 4 becomes 6.
-  EXPECT_EQ(form_->FHostStudyStatus->GetStudyStatus(study), 6);
-  EXPECT_NE(ReadText(store_ / "statuses" / "studies.txt").find(study + "=6"), std::string::npos);
+  // Read again from the host at 4; no study box is selected yet, so the opening rule's
+  // status reaches no study and the host keeps 4.
+  EXPECT_EQ(form_->FStudyStatus->GetStudyStatus(study), 4);
+  EXPECT_NE(ReadText(store_ / "statuses" / "studies.txt").find(study + "=4"), std::string::npos);
   form_->tbPatientsList->Click();
   EXPECT_NE(ReadText(store_ / "requests.log").find("ShowPatientList"), std::string::npos);
   EXPECT_TRUE(boxes_.empty());
@@ -122,17 +136,17 @@ TEST_F(Session, OpensTheHostsStartSelectionWithStatusesAndNavigates) {
 
 TEST_F(Session, HostMessagesShowOneAtATimeUntilRead) {
   form_->OpenSessionFileSet();
-  form_->PollHostMessages();
+  form_->FMessagePanel->tmrMessagesTimer(nullptr);
   EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"Welcome from the host");
-  form_->FMessagePanel->lblMessage->OnClick(form_->FMessagePanel->lblMessage);
+  form_->FMessagePanel->lblMessageClick(nullptr);
   EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"The second host message");
   form_->OpenHostStudyAttachments(host_store_test::StudyUID(1, 1).c_str());
-  form_->PollHostMessages();
-  form_->FMessagePanel->lblMessage->OnClick(form_->FMessagePanel->lblMessage);
+  form_->FMessagePanel->tmrMessagesTimer(nullptr);
+  form_->FMessagePanel->lblMessageClick(nullptr);
   EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(),
             L"Attachments of study " + platform::Utf8ToWide(host_store_test::StudyUID(1, 1)) +
                 L": referral.pdf, report.txt");
-  form_->FMessagePanel->lblMessage->OnClick(form_->FMessagePanel->lblMessage);
+  form_->FMessagePanel->lblMessageClick(nullptr);
   EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"");
 }
 
@@ -191,7 +205,7 @@ TEST_F(Session, FailingHostCallsGiveTheirTexts) {
     };
     boxes_.clear();
     form_->OpenSessionFileSet();
-    form_->PollHostMessages();
+    form_->FMessagePanel->tmrMessagesTimer(nullptr);
     EXPECT_TRUE(boxes_.empty()) << method;
     EXPECT_FALSE(form_->ProgramClosed) << method;
     EXPECT_EQ(ShownPatientID(), "HOSTPID1") << method;

@@ -217,7 +217,7 @@ TEST_F(MainWindow, StandaloneStartOnThreePatientsShowsOneBoxPerTick) {
   EXPECT_EQ(form_->FListedPatient, 0);
   EXPECT_EQ(form_->lblStudiesListTitle->Caption(), L"Studies: 3");
   EXPECT_EQ(form_->FPatientInfo->lblName->Caption(), L"Patient^1");
-  EXPECT_EQ(form_->FPatientInfo->lblPatientTitle->Caption(), L"Patient 1/3:");
+  EXPECT_EQ(form_->FPatientInfo->lblPatient->Caption(), L"patient 1/3:");
   EXPECT_TRUE(form_->tbNextPatient->Visible());
   EXPECT_TRUE(form_->tbNextPatient->Enabled());
   EXPECT_FALSE(form_->tbPrevPatient->Enabled());

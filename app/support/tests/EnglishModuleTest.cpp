@@ -53,7 +53,7 @@ TEST_F(EnglishModuleTest, StringsColorsAndAboutText) {
   ASSERT_TRUE(main.Init(xml_.GetString(L"GUI_MAIN_FORM"), -1));
   TsgPropertiesPage bar;
   ASSERT_TRUE(bar.Init(main.GetSectionXML(L"tbPatients", -1), -1));
-  EXPECT_EQ(bar.GetAttribute<int32_t>(L"button_width", 0, -1), 24);
+  EXPECT_EQ(bar.GetAttribute<int32_t>(L"button_width", 0, -1), 38);
   EXPECT_TRUE(bar.SeekChild(L"tbNextPatient"));
 
   const std::wstring about = texts_.GetString(L"ABOUTFORM_TEXT");

@@ -161,7 +161,10 @@ TEST_F(StackTile, ShowStartsTheEngineHideKeepsItAndShowingAgainReusesWindowAndEn
   tile->Show();
   ASSERT_TRUE(tile->IsShown());
   EXPECT_TRUE(tile->chbView->Checked());
-  EXPECT_EQ(tile->TextColor(), TColor(0xFFFFFF));
+  // Without colours from the settings the panel stays white: the text turns black, not white.
+  EXPECT_EQ(tile->infPanel->Color(), TColor(0xFFFFFF));
+  EXPECT_EQ(tile->TextColor(), TColor(0));
+  EXPECT_EQ(tile->lblDescription->Font.Color, TColor(0));
   ASSERT_TRUE(tile->IsEngineRunning());
   FakeStackWindow* window = Window();
   const uint32_t pid = EnginePid();
@@ -529,4 +532,53 @@ TEST_F(StackTile, TheWheelIsForwardedOnlyOverTheShownWindow) {
   EXPECT_EQ(wheel.message, 0x020Au);
   EXPECT_EQ(uint32_t(wheel.wParam), (uint32_t(uint16_t(-120)) << 16) | 8u);
   EXPECT_EQ(uint32_t(wheel.lParam), (20u << 16) | 10u);
+}
+
+namespace {
+// The selected colour of the settings, nothing else.
+class SelectedColor : public app::TvsColors {
+ public:
+  explicit SelectedColor(TColor c) : app::TvsColors(nullptr), color_(c) {}
+  TColor GetColor(const std::wstring& name, TColor fallback) const override {
+    return name == L"cSelected" ? color_ : fallback;
+  }
+
+ private:
+  TColor color_;
+};
+}  // namespace
+
+TEST_F(StackTile, ShownTileKeepsItsDescriptionReadableOnTheSelectedColour) {
+  const struct {
+    TColor selected, text;
+  } cases[] = {
+      {0x803000, 0xFFFFFF},  // dark blue: the white of the design
+      {0x30A0F0, 0xFFFFFF},  // orange: white still stands out
+      {0xFFFFFF, 0x000000},  // white: black
+      {0xF0F0F0, 0x000000},  // near white: black
+  };
+  tile->Fill(Description(0, 0, 0));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selected);
+    SelectedColor colors(c.selected);
+    host->colors = &colors;
+    tile->Show();
+    ASSERT_TRUE(tile->IsShown());
+    EXPECT_EQ(tile->infPanel->Color(), c.selected);
+    for (TLabel* l : {tile->lblSeriesNum, tile->lblNumOfImages, tile->lblDescription}) EXPECT_EQ(l->Font.Color, c.text);
+    tile->Hide(true);
+    host->colors = nullptr;
+  }
+}
+
+TEST(ReadableTextColor, KeepsAColourThatStandsOutAndOtherwiseTakesBlackOrWhite) {
+  const struct {
+    TColor text, panel, expected;
+  } cases[] = {
+      {0xFFFFFF, 0x000000, 0xFFFFFF}, {0x000000, 0xFFFFFF, 0x000000}, {0xFFFFFF, 0xFFFFFF, 0x000000},
+      {0x000000, 0x000000, 0xFFFFFF}, {0x34261C, 0x404040, 0xFFFFFF},  // dark text on a dark grey
+      {0xC0C0C0, 0xFFFFFF, 0xC0C0C0},                                  // the dimmed grey still shows
+      {0x0000FF, 0x0000FF, 0xFFFFFF},                                  // red on red
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadableTextColor(c.text, c.panel), c.expected) << std::hex << c.text << " on " << c.panel;
 }

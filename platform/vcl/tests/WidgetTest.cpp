@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPixmap>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -53,6 +54,64 @@ class ToolBarTest : public ::testing::Test {
   TToolBar* bar_ = nullptr;
   std::vector<std::pair<TObject*, bool>> log_;  // (button, Down seen in OnClick)
 };
+
+// A picture of one colour, for the image lists.
+void Fill(TBitmap& bitmap, int size, TColor color) {
+  bitmap.SetSize(size, size);
+  bitmap.Canvas()->Brush.Color = color;
+  bitmap.Canvas()->FillRect(Rect(0, 0, size, size));
+  bitmap.Canvas()->Release();
+}
+
+TEST(ImageListTest, ReplaceMaskedPutsThePictureInPlace) {
+  TImageList list(nullptr);
+  TBitmap red, green;
+  Fill(red, 16, clRed);
+  Fill(green, 16, clLime);
+  EXPECT_EQ(list.AddMasked(&red, clBlack), 0);
+  EXPECT_EQ(list.AddMasked(&red, clBlack), 1);
+  EXPECT_TRUE(list.ReplaceMasked(0, &green, clLime));  // all of it transparent
+  EXPECT_FALSE(list.ReplaceMasked(2, &green, clBlack));
+  EXPECT_FALSE(list.ReplaceMasked(-1, &green, clBlack));
+  EXPECT_EQ(list.Count(), 2);
+  TBitmap out;
+  ASSERT_TRUE(list.GetBitmap(0, &out));
+  EXPECT_EQ(out.ScanLine(5)[4 * 5 + 3], 0);  // transparent
+  ASSERT_TRUE(list.GetBitmap(1, &out));
+  EXPECT_EQ(out.ScanLine(5)[4 * 5 + 2], 0xFF);  // still red
+}
+
+TEST_F(ToolBarTest, CustomDrawRunsAfterTheButtonPaintedWithItsState) {
+  TToolButton* plain = Button(tbsButton);
+  TToolButton* check = Button(tbsCheck);
+  check->SetDown(true);
+  TToolButton* off = Button(tbsButton);
+  off->SetEnabled(false);
+  std::vector<std::pair<TToolButton*, TCustomDrawState>> seen;
+  bar_->OnAdvancedCustomDrawButton = [&](TToolBar* bar, TToolButton* button, TCustomDrawState state,
+                                         TCustomDrawStage stage, TTBCustomDrawFlags&, bool& defaultDraw) {
+    EXPECT_EQ(bar, bar_);
+    EXPECT_EQ(stage, cdPostPaint);
+    EXPECT_TRUE(defaultDraw);
+    seen.emplace_back(button, state);
+    // Tool-bar coordinates: the button's own rectangle.
+    bar->Canvas()->Brush.Color = clRed;
+    bar->Canvas()->FillRect(Rect(button->Left(), button->Top(), button->Left() + 4, button->Top() + 4));
+  };
+  bar_->AlignControls();
+  for (TToolButton* b : {plain, check, off}) {
+    const QImage picture = b->Widget()->grab().toImage();
+    EXPECT_EQ(QColor(picture.pixel(1, 1)), QColor(Qt::red));
+  }
+  auto stateOf = [&](TToolButton* b) {
+    for (const auto& [button, state] : seen)
+      if (button == b) return state;
+    return static_cast<TCustomDrawState>(0xFFFF);
+  };
+  EXPECT_EQ(stateOf(plain), 0);
+  EXPECT_EQ(stateOf(check), cdsSelected | cdsChecked);
+  EXPECT_EQ(stateOf(off), cdsDisabled);
+}
 
 TEST_F(ToolBarTest, CheckButtonsAndGroups) {
   TToolButton* plain = Button(tbsButton);

@@ -1,0 +1,386 @@
+// The main window with the program's real parts (studies panel, study boxes, stack tiles,
+// client area and stack windows with their engines Pixtrane.exe), offscreen, on a generated
+// file set of one patient with 3 studies of 1, 2 and 5 stacks (global stack indexes 0 | 1 2 |
+// 3 to 7): the first study shown after opening, the matrix filled for each size, the stack
+// navigation across studies with the question answered by the test, and the tool broadcast.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "app/main/MainWindowParts.h"
+#include "app/mainwindow/TFormApplication.h"
+#include "fileset/set/TanDicomFileSet.h"
+#include "fileset/testing/TestImages.h"
+#include "platform/com/Library.h"
+#include "platform/vcl/Forms.h"
+#include "platform/windows/Messages.h"
+
+using vistrel_main::TFormApplication;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kStacks = 8;
+
+// One patient; study s has {1, 2, 5}[s] series of 3 images each, one stack per series. The
+// newest study comes first in the file set, so the dates fall with the study.
+// A folder of this process's own (ctest runs the cases as parallel processes), removed at exit.
+struct TOwnFolder {
+  fs::path path = fs::temp_directory_path() / ("main_window_display_" + std::to_string(std::random_device{}()));
+  ~TOwnFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+const fs::path& ProgramFolder() {
+  static const TOwnFolder own;
+  static const fs::path folder = [] {
+    const fs::path f = own.path;
+    fs::remove_all(f);
+    const int series[] = {1, 2, 5};
+    int n = 0;
+    for (int s = 0; s < 3; ++s)
+      for (int r = 0; r < series[s]; ++r)
+        for (int i = 0; i < 3; ++i) {
+          ORN_dicom::testing::TestImage image;
+          image.patientID = "PID1";
+          image.patientName = "Display^Test";
+          image.studyUID = "1.2.826.0.1.3680043.9.7779." + std::to_string(s + 1);
+          image.seriesUID = image.studyUID + "." + std::to_string(r + 1);
+          image.seriesNumber = std::to_string(r + 1);
+          image.sopInstance = image.seriesUID + "." + std::to_string(i + 1);
+          image.studyDate = "2024010" + std::to_string(9 - s);
+          image.instanceNumber = i + 1;
+          image.position = std::vector<double>{0, 0, static_cast<double>(i)};
+          image.rows = image.columns = 16;
+          fs::create_directories(f / "IMG");
+          EXPECT_TRUE(ORN_dicom::testing::WriteTestImage((f / "IMG" / ("IM" + std::to_string(++n))).string(), image));
+        }
+    ORN_dicom::TanDicomFileSet set;
+    EXPECT_TRUE(set.BuildFromFolder(f.string(), false)) << set.GetLastError();
+    EXPECT_TRUE(set.BuildStacks(true)) << set.GetLastError();
+    EXPECT_TRUE(set.SaveDicomDir(false)) << set.GetLastError();
+    return f;
+  }();
+  return folder;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int milliseconds = 30000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    Application->ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void Pump(int milliseconds) {
+  PumpUntil([] { return false; }, milliseconds);
+}
+
+class MainWindowDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    parts_ = std::make_unique<vistrel_program::TProgramParts>();
+    form_ = std::make_unique<TFormApplication>(nullptr, vistrel_program::MainWindowParts(*parts_, {}));
+    parts_->TileHost.MainWindow = [this] { return form_->Handle(); };
+    form_->ExecutableFolderPath = ProgramFolder().string() + "/";
+    form_->MessageBoxHook = [this](const std::wstring& text, const std::wstring&, uint32_t) {
+      questions_.push_back(text);
+      if (answers_.empty()) return IDOK;
+      const int answer = answers_.front();
+      answers_.erase(answers_.begin());
+      return answer;
+    };
+    form_->SetBounds(0, 0, 1200, 800);
+    form_->Show();
+    form_->OpenStandaloneFileSet();
+    ASSERT_TRUE(PumpUntil([this] { return form_->FStudyBoxesComplete && !form_->FShowFirstStacksPending; }));
+    ASSERT_TRUE(WaitForEngines());
+  }
+  void TearDown() override {
+    form_.reset();
+    parts_.reset();
+  }
+
+  vistrel_main::iSTUDIES_PANEL& Panel() { return *form_->FStudyBoxFrameSet; }
+  vistrel_main::iCLIENT_AREA& Area() { return *form_->FClientArea; }
+
+  // The global stack index of each cell's window, -1 for an empty cell.
+  std::vector<int> Cells() {
+    std::vector<int> cells;
+    for (int i = 0; i < Area().CellCount(); ++i)
+      cells.push_back(Area().CellHasWindow(i) ? Panel().GetStackIndexByWindow(Area().CellWindowHandle(i)) : -1);
+    return cells;
+  }
+  TFrameStackWindow* Frame(int cell) {
+    auto* view = dynamic_cast<vistrel_program::TStackWindowView*>(Area().CellWindow(cell));
+    return view ? view->Get() : nullptr;
+  }
+  // Every window of the matrix has an engine that answered.
+  bool WaitForEngines() {
+    return PumpUntil([this] {
+      for (int i = 0; i < Area().CellCount(); ++i)
+        if (TFrameStackWindow* frame = Frame(i); frame && !frame->EngineReady() && !frame->EngineFailed())
+          return false;
+      return true;
+    });
+  }
+  void SetMatrixAndFill(int columns, int rows) {
+    form_->SetMatrix(columns, rows);
+    form_->FillMatrix();
+    ASSERT_TRUE(WaitForEngines());
+    Pump(100);
+  }
+
+  std::unique_ptr<vistrel_program::TProgramParts> parts_;
+  std::unique_ptr<TFormApplication> form_;
+  std::vector<std::wstring> questions_;
+  std::vector<int> answers_;
+};
+
+TEST_F(MainWindowDisplay, OpeningShowsTheFirstStudysStackAndKeepsTheButtonsInStep) {
+  EXPECT_EQ(Panel().BoxCount(), 3);
+  EXPECT_EQ(Panel().GetStackCount(), kStacks);
+  EXPECT_EQ(Cells(), std::vector<int>({0}));
+  EXPECT_EQ(form_->FPatientIndex, 0);
+  EXPECT_EQ(form_->FStudyIndex, 0);
+  EXPECT_EQ(form_->FStackIndex, 0);
+  EXPECT_TRUE(Panel().Box(0)->IsExpanded());
+  EXPECT_FALSE(Panel().Box(1)->IsExpanded());
+  EXPECT_EQ(Area().GetActiveCellIndex(), 0);
+  // Hidden stacks follow the only one shown: next and last only.
+  EXPECT_FALSE(form_->tnPrevStack->Enabled());
+  EXPECT_FALSE(form_->tbFirstStack->Enabled());
+  EXPECT_TRUE(form_->tbNextStack->Enabled());
+  EXPECT_TRUE(form_->tbLastStack->Enabled());
+  EXPECT_TRUE(questions_.empty());
+}
+
+TEST_F(MainWindowDisplay, FillMatrixForEachMatrixSize) {
+  struct Case {
+    int columns, rows;
+    std::vector<int> cells;
+  };
+  const Case cases[] = {
+      {1, 1, {0}},
+      {2, 1, {0, 1}},
+      {1, 2, {0, 1}},
+      {2, 2, {0, 1, 2, 3}},
+      {3, 2, {0, 1, 2, 3, 4, 5}},
+      {3, 3, {0, 1, 2, 3, 4, 5, 6, 7, -1}},  // more cells than stacks
+      {1, 1, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    SetMatrixAndFill(c.columns, c.rows);
+    EXPECT_EQ(Cells(), c.cells);
+    EXPECT_EQ(Area().GetActiveCellIndex(), 0);
+    // The panel follows the matrix: a box is open exactly when it shows a stack.
+    const int shownTo = *std::max_element(c.cells.begin(), c.cells.end());
+    EXPECT_TRUE(Panel().Box(0)->IsExpanded());
+    EXPECT_EQ(Panel().Box(1)->IsExpanded(), shownTo >= 1);
+    EXPECT_EQ(Panel().Box(2)->IsExpanded(), shownTo >= 3);
+  }
+  EXPECT_TRUE(questions_.empty());
+}
+
+TEST_F(MainWindowDisplay, FillMatrixFollowsTheActiveWindowAndTheRangeRules) {
+  SetMatrixAndFill(2, 2);
+  // The active window shows stack 3; the run from 3 would not fill the matrix: it starts at 3
+  // lowered so that four stacks fit... here 3 + 4 <= 8, so 3 to 6 with 3 active.
+  Frame(3)->Activate(0);
+  Pump(50);
+  EXPECT_EQ(form_->FillMatrix(), 1);
+  ASSERT_TRUE(WaitForEngines());
+  EXPECT_EQ(Cells(), std::vector<int>({3, 4, 5, 6}));
+  EXPECT_EQ(Area().GetActiveCellIndex(), 0);
+  // Stack 6 active: 6 + 4 > 8, so the run starts at 4 and stack 6 stays the active one.
+  Frame(3)->Activate(0);
+  Pump(50);
+  form_->FillMatrix();
+  ASSERT_TRUE(WaitForEngines());
+  EXPECT_EQ(Cells(), std::vector<int>({4, 5, 6, 7}));
+  EXPECT_EQ(Area().GetActiveCellIndex(), 2);
+
+  // ShowStackRange: the active stack may be any shown one; one past the run is refused and
+  // leaves the matrix empty, as are starts and actives outside the stacks.
+  struct Case {
+    int start, active;
+    bool shown;
+    std::vector<int> cells;
+  };
+  const Case cases[] = {
+      {2, 5, true, {2, 3, 4, 5}},  {2, 6, false, {-1, -1, -1, -1}}, {2, 1, false, {-1, -1, -1, -1}},
+      {6, 7, true, {4, 5, 6, 7}},  {8, -1, false, {-1, -1, -1, -1}}, {-1, -1, false, {-1, -1, -1, -1}},
+      {0, -1, true, {0, 1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + "/" + std::to_string(c.active));
+    EXPECT_EQ(form_->ShowStackRange(c.start, c.active), c.shown);
+    ASSERT_TRUE(WaitForEngines());
+    EXPECT_EQ(Cells(), c.cells);
+  }
+}
+
+// One navigation step: what it does, the answers to its questions, then the matrix.
+struct Step {
+  const char* name;
+  std::function<void(TFormApplication&)> action;
+  std::vector<int> answers;
+  std::vector<int> cells;
+  int active;
+  int questions;
+};
+
+void RunSteps(MainWindowDisplay* test, TFormApplication& form, const std::vector<Step>& steps,
+              std::vector<std::wstring>& questions, std::vector<int>& answers,
+              const std::function<std::vector<int>()>& cells, const std::function<int()>& active,
+              const std::function<bool()>& ready) {
+  (void)test;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    questions.clear();
+    answers = step.answers;
+    step.action(form);
+    ASSERT_TRUE(ready());
+    Pump(100);
+    EXPECT_EQ(cells(), step.cells);
+    EXPECT_EQ(active(), step.active);
+    EXPECT_EQ(static_cast<int>(questions.size()), step.questions);
+    for (const std::wstring& q : questions) EXPECT_EQ(q, L"You are about to go to another study!");
+  }
+}
+
+auto Next = [](TFormApplication& f) { f.tbNextStack->Click(); };
+auto Previous = [](TFormApplication& f) { f.tnPrevStack->Click(); };
+auto NextPage = [](TFormApplication& f) { f.NextStackPage(); };
+auto PreviousPage = [](TFormApplication& f) { f.PreviousStackPage(); };
+auto First = [](TFormApplication& f) { f.tbFirstStack->Click(); };
+auto Last = [](TFormApplication& f) { f.tbLastStack->Click(); };
+
+TEST_F(MainWindowDisplay, NavigationInAOneCellMatrixAcrossStudies) {
+  const std::vector<Step> steps = {
+      // Into the collapsed second study: asked; Cancel changes nothing.
+      {"next, cancelled", Next, {IDCANCEL}, {0}, 0, 1},
+      {"next into study 2", Next, {IDOK}, {1}, 0, 1},
+      {"next within study 2", Next, {}, {2}, 0, 0},
+      {"next into study 3", Next, {IDOK}, {3}, 0, 1},
+      {"previous back into study 2", Previous, {IDOK}, {2}, 0, 1},
+      {"last", Last, {IDOK}, {7}, 0, 1},
+      {"next at the end does nothing", Next, {}, {7}, 0, 0},
+      {"previous page", PreviousPage, {}, {6}, 0, 0},
+      {"first", First, {IDOK}, {0}, 0, 1},
+      {"previous at the start does nothing", Previous, {}, {0}, 0, 0},
+      {"next page", NextPage, {IDOK}, {1}, 0, 1},
+  };
+  RunSteps(this, *form_, steps, questions_, answers_, [this] { return Cells(); },
+           [this] { return Area().GetActiveCellIndex(); }, [this] { return WaitForEngines(); });
+  EXPECT_EQ(form_->FStackIndex >= 0, true);
+}
+
+TEST_F(MainWindowDisplay, NavigationInATwoByTwoMatrix) {
+  SetMatrixAndFill(2, 2);
+  const std::vector<Step> steps = {
+      {"next activates cell 1", Next, {}, {0, 1, 2, 3}, 1, 0},
+      {"next activates cell 2", Next, {}, {0, 1, 2, 3}, 2, 0},
+      {"next activates cell 3", Next, {}, {0, 1, 2, 3}, 3, 0},
+      // From the last cell the windows shift and stack 4 comes into cell 3 (study 3 is open).
+      {"next brings stack 4", Next, {}, {1, 2, 3, 4}, 3, 0},
+      {"next page brings the rest, one at a time", NextPage, {}, {4, 5, 6, 7}, 3, 0},
+      {"previous activates cell 2", Previous, {}, {4, 5, 6, 7}, 2, 0},
+      {"first asks once for the closed first studies", First, {IDOK}, {0, 1, 2, 3}, 0, 1},
+      {"last", Last, {}, {4, 5, 6, 7}, 3, 0},
+      // One stack per pass: the first and the second study are each asked about once.
+      {"previous page", PreviousPage, {IDOK, IDOK}, {0, 1, 2, 3}, 0, 2},
+  };
+  RunSteps(this, *form_, steps, questions_, answers_, [this] { return Cells(); },
+           [this] { return Area().GetActiveCellIndex(); }, [this] { return WaitForEngines(); });
+}
+
+TEST_F(MainWindowDisplay, NavigationMessagesFromTheKeyboardCollapseABurst) {
+  SetMatrixAndFill(2, 2);
+  // Page Down three times before the queue is served: one step.
+  for (int i = 0; i < 3; ++i) form_->ApplicationEvents1->ShortCut(0x22, 0);
+  ASSERT_TRUE(platform::PeekMessage(form_->Handle(), vistrel_main::kWmNextStack, vistrel_main::kWmNextStack));
+  Pump(300);
+  ASSERT_TRUE(WaitForEngines());
+  EXPECT_EQ(Area().GetActiveCellIndex(), 1);
+  EXPECT_FALSE(platform::PeekMessage(form_->Handle(), vistrel_main::kWmNextStack, vistrel_main::kWmNextStack));
+  // End and Home.
+  form_->ApplicationEvents1->ShortCut(0x23, 0);
+  Pump(300);
+  ASSERT_TRUE(WaitForEngines());
+  Pump(100);
+  EXPECT_EQ(Cells(), std::vector<int>({4, 5, 6, 7}));
+  answers_ = {IDOK};
+  form_->ApplicationEvents1->ShortCut(0x24, 0);
+  Pump(300);
+  ASSERT_TRUE(WaitForEngines());
+  Pump(100);
+  EXPECT_EQ(Cells(), std::vector<int>({0, 1, 2, 3}));
+}
+
+TEST_F(MainWindowDisplay, ToolButtonsReachEveryWindowOfTheMatrix) {
+  SetMatrixAndFill(2, 1);
+  // What the windows receive of the stack-window messages.
+  std::vector<std::vector<std::pair<platform::WParam, platform::LParam>>> received(2);
+  for (int cell = 0; cell < 2; ++cell) {
+    TFrameStackWindow* frame = Frame(cell);
+    ASSERT_NE(frame, nullptr);
+    auto inner = frame->WindowProc;
+    frame->WindowProc = [inner, &received, cell](uint32_t m, platform::WParam w, platform::LParam l) {
+      // What the main window sends itself (a relay carries the reporting window's handle).
+      if ((m == 0x8864 || m == 0x8806) && (w == 0 || w == 0xFFFFFFFF))
+        received[static_cast<size_t>(cell)].push_back({w, m == 0x8806 ? -l - 1 : l});
+      return inner(m, w, l);
+    };
+  }
+  struct Case {
+    const char* name;
+    TToolButton* button;
+    std::vector<std::pair<platform::WParam, platform::LParam>> messages;  // 0x8806 noted as -kind - 1
+    std::function<bool(TFrameStackWindow*)> effect;
+  };
+  form_->FMeasurementType = 3;
+  const Case cases[] = {
+      {"window level", form_->tbVOI, {{0, 2}}, [](TFrameStackWindow* f) { return f->tbVOI->Down(); }},
+      {"pan", form_->tbPan, {{0, 3}}, [](TFrameStackWindow* f) { return f->tbPan->Down(); }},
+      {"navigator", form_->tbNavigator, {{0, 4}}, [](TFrameStackWindow* f) { return f->tbNavigator->Down(); }},
+      {"magnifier", form_->tbMagnifier, {{0, 5}}, [](TFrameStackWindow* f) { return f->tbMagnifier->Down(); }},
+      {"measurement", form_->tbMeasurement, {{0, 6}, {0, -4}},
+       [](TFrameStackWindow* f) { return f->tbMeasurement->Down(); }},
+      {"edge", form_->tbEdgeEnhancement, {{0, 7}}, nullptr},
+      {"zoom", form_->tbZoom, {{0, 1}}, [](TFrameStackWindow* f) { return f->tbZoom->Down(); }},
+      {"link on", form_->tbLink, {{0xFFFFFFFF, 17}}, [](TFrameStackWindow* f) { return f->tbLink->Down(); }},
+      {"reset while linked", form_->tbReset, {{0, 0x10009}}, nullptr},
+      {"palette on", form_->tbPaletteColor, {{0xFFFFFFFF, 19}}, nullptr},
+      {"palette off", form_->tbPaletteColor, {{0, 19}}, nullptr},
+      {"inverse: no message, set at once", form_->tbInverse, {},
+       [](TFrameStackWindow* f) { return f->IsInverse(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto& r : received) r.clear();
+    c.button->Click();
+    // The link comes back only with the windows' replies to the reset.
+    if (c.button == form_->tbReset) EXPECT_FALSE(form_->tbLink->Down());
+    if (c.button == form_->tbInverse) {
+      for (int cell = 0; cell < 2; ++cell) EXPECT_TRUE(c.effect(Frame(cell)));  // before the queue runs
+    }
+    Pump(200);
+    for (int cell = 0; cell < 2; ++cell) {
+      EXPECT_EQ(received[static_cast<size_t>(cell)], c.messages) << "cell " << cell;
+      if (c.effect) EXPECT_TRUE(c.effect(Frame(cell))) << "cell " << cell;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+# The steps a user takes in Vistrel.exe's stack windows, for run_main_window.sh: sourced inside
+# its Xvfb session after the study boxes are complete. Each step acts with real input
+# (xdotool), saves a screenshot $shots/main_window_<step>.png and checks, from the screen's
+# pixels and the program's report lines (VISTREL_REPORT_WINDOW=1, in $log), that the window
+# changed as a user expects; a failed check prints why and returns 1.
+# Needs: $win (the main window), $shots, $log, $work. Positions are those of the main window
+# maximized on a 1280 x 1024 screen: the studies panel on the left, the client area from x 512
+# to 1280 and from y 73 to 1001.
+
+client_left=512; client_top=73; client_right=1280; client_bottom=1001
+first_box_title="120 115"   # the first study box's title
+first_tile="101 200"        # the first tile's icon once its box is open
+second_box_title="120 282"  # the second study box's title below the open first box
+second_tile="101 368"       # its tile's icon once open
+wl_button="353 21"          # W/L on the main tool bar
+matrix_button="255 21"      # Matrix on the main tool bar
+
+shot() { import -window root "$shots/main_window_$1.png"; echo "$shots/main_window_$1.png"; }
+# mean / standard deviation / lit share of a region WxH+X+Y of a screenshot
+mean() { convert "$1" -crop "$2" +repage -format '%[fx:mean]' info:; }
+deviation() { convert "$1" -crop "$2" +repage -format '%[fx:standard_deviation]' info:; }
+lit() { convert "$1" -crop "$2" +repage -threshold 10% -format '%[fx:mean]' info:; }
+# pixels that differ in a region of two screenshots
+changed() {
+  convert "$1" -crop "$3" +repage "$work/changed_a.png"
+  convert "$2" -crop "$3" +repage "$work/changed_b.png"
+  local n
+  n=$(compare -metric AE "$work/changed_a.png" "$work/changed_b.png" null: 2>&1 || true)
+  echo "${n%% *}"
+}
+above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+fail() { echo "FAILED: $*" >&2; return 1; }
+# the last report line of a kind (image, window, ready) of any stack window
+last_report() { grep " $1: " "$log" | tail -n 1 || true; }
+# waits up to $2 seconds for the number of report lines of kind $1 to pass $3
+wait_reports() {
+  local i
+  for i in $(seq 1 $(($2 * 10))); do
+    [ "$(grep -c " $1: " "$log" || true)" -gt "$3" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+click_at() { xdotool mousemove --window "$win" "$@" click 1; }
+
+# The quarter of the client area of cell (column, row) of a 2 x 2 matrix, without its bars.
+quarter() {
+  local w=$(((client_right - client_left) / 2)) h=$(((client_bottom - client_top) / 2))
+  echo "$((w - 80))x$((h - 120))+$((client_left + $1 * w + 40))+$((client_top + $2 * h + 60))"
+}
+picture="700x750+540+130"  # the picture of a stack shown alone in the client area
+
+# The first study box open and its first tile clicked: its stack shows its picture in the client
+# area. Works whether the program already showed the stack at start (a click on a shown tile
+# only selects it) or not.
+step_show_first_stack() {
+  local s
+  s=$(shot before_tile)
+  # A closed box shows no icon where its first tile would be: open it with a click on its title.
+  above "$(deviation "$s" 100x90+50+150)" 0.15 || { click_at $first_box_title; sleep 4; }
+  s=$(shot tiles)
+  above "$(deviation "$s" 100x90+50+150)" 0.15 || fail "no tile icon in the open study box ($s)" || return 1
+  click_at $first_tile
+  wait_reports ready 60 0 || fail "no stack window reported its engine ready" || return 1
+  sleep 3
+  s=$(shot stack)
+  above "$(lit "$s" "$picture")" 0.05 || fail "no stack picture in the client area ($s)" || return 1
+  # The tile of a shown stack keeps its description readable: its text differs from its panel.
+  above "$(deviation "$s" 280x110+180+140)" 0.05 || fail "the clicked tile's description is blank ($s)" || return 1
+}
+
+# Wheel steps over the picture: the engine reports the next images, the track bar follows, and
+# the picture changes.
+step_wheel_track_bar() {
+  local before after report image bar
+  before=$(shot wheel_before)
+  report=$(last_report image)
+  image=$(echo "$report" | sed -n 's/.* image: \([0-9]*\);.*/\1/p')
+  image=${image:-1}
+  local count
+  count=$(grep -c " image: " "$log" || true)
+  xdotool mousemove --window "$win" 900 500
+  for i in 1 2 3; do xdotool click 5; sleep 0.4; done
+  wait_reports image 30 $((count + 2)) || fail "the engine reported no three image steps" || return 1
+  sleep 2
+  after=$(shot wheel)
+  report=$(last_report image)
+  echo "after the wheel: $report"
+  bar=$(echo "$report" | sed -n 's/.*track bar: \([0-9]*\) of.*/\1/p')
+  [ "$(echo "$report" | sed -n 's/.* image: \([0-9]*\);.*/\1/p')" = $((image + 3)) ] ||
+    fail "three wheel steps from image $image: $report" || return 1
+  [ "$bar" = $((image + 3)) ] || fail "the track bar is not on image $((image + 3)): $report" || return 1
+  above "$(changed "$before" "$after" "$picture")" 1000 || fail "the wheel did not change the picture" || return 1
+  # The track bar's thumb moved on the screen: the navigator bar at the bottom of the window.
+  above "$(changed "$before" "$after" 420x20+850+972)" 20 || fail "the track bar did not move on screen ($after)" || return 1
+}
+
+# The W/L tool from the main tool bar, then a drag in the picture: the engine reports another
+# window and the picture changes.
+step_window_level() {
+  local before after count
+  click_at $wl_button
+  sleep 1
+  before=$(shot window_before)
+  count=$(grep -c " window: " "$log" || true)
+  xdotool mousemove --window "$win" 900 450 mousedown 1
+  for i in $(seq 1 10); do xdotool mousemove_relative 8 8; sleep 0.05; done
+  xdotool mouseup 1
+  wait_reports window 20 "$count" || fail "the engine reported no new window after the drag" || return 1
+  sleep 2
+  after=$(shot window_level)
+  echo "after the drag: $(last_report window)"
+  above "$(changed "$before" "$after" "$picture")" 5000 || fail "the drag did not change the picture ($after)" || return 1
+}
+
+# The matrix chooser on the main tool bar: hovering grid cell (2, 2) and clicking gives a 2 x 2
+# matrix; the shown stack moves into the first cell, the others stay black. A second stack
+# (the second study's tile) goes into the next free cell.
+step_matrix_2x2() {
+  local s chooser
+  click_at $matrix_button
+  # The chooser: the small window that opens below the button (its title is not fixed).
+  for i in $(seq 1 100); do
+    chooser=""
+    for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
+      eval "$(xdotool getwindowgeometry --shell "$w")"
+      [ "$WIDTH" -lt 600 ] && [ "$HEIGHT" -lt 600 ] && [ "$WIDTH" -gt 150 ] && [ "$HEIGHT" -gt 150 ] && { chooser=$w; break; }
+    done
+    [ -n "$chooser" ] && break
+    sleep 0.2
+  done
+  [ -n "$chooser" ] || fail "no matrix chooser ($(shot matrix_chooser))" || return 1
+  # Grid cells 44 pixels apart, the first one's middle at (27, 27) of the chooser: the middle
+  # of the second row's second cell.
+  xdotool mousemove $((X + 71)) $((Y + 71))
+  sleep 1
+  shot matrix_chooser >/dev/null
+  xdotool click 1
+  sleep 3
+  s=$(shot matrix_2x2)
+  above "$(lit "$s" "$(quarter 0 0)")" 0.05 || fail "no picture in the first cell of the 2 x 2 matrix ($s)" || return 1
+  for cell in "1 0" "0 1" "1 1"; do
+    above 0.01 "$(mean "$s" "$(quarter $cell)")" || fail "cell $cell of the 2 x 2 matrix is not empty ($s)" || return 1
+  done
+  # The second stack goes into the next free cell.
+  local ready
+  ready=$(grep -c " ready: " "$log" || true)
+  above "$(deviation "$s" 100x90+50+325)" 0.15 || { click_at $second_box_title; sleep 4; }
+  click_at $second_tile
+  wait_reports ready 60 "$ready" || fail "the second stack's engine reported no ready" || return 1
+  sleep 3
+  s=$(shot matrix_2x2_two)
+  above "$(lit "$s" "$(quarter 1 0)")" 0.05 || fail "the second stack is not in the second cell ($s)" || return 1
+  above "$(lit "$s" "$(quarter 0 0)")" 0.05 || fail "the first cell lost its picture ($s)" || return 1
+  above 0.01 "$(mean "$s" "$(quarter 1 1)")" || fail "the last cell is not empty ($s)" || return 1
+}
+
+# The first cell's maximize button on its header: its window covers the whole client area; the
+# button again restores the 2 x 2 matrix.
+step_maximize_restore() {
+  local s w
+  w=$(((client_right - client_left) / 2))
+  xdotool mousemove --window "$win" $((client_left + w - 49)) $((client_top + 13)) click 1
+  sleep 3
+  s=$(shot maximized)
+  above "$(lit "$s" "$(quarter 1 1)")" 0.05 || fail "the maximized window does not cover the client area ($s)" || return 1
+  xdotool mousemove --window "$win" $((client_right - 49)) $((client_top + 13)) click 1
+  sleep 3
+  s=$(shot restored)
+  above "$(lit "$s" "$(quarter 0 0)")" 0.05 || fail "no picture in the first cell after the restore ($s)" || return 1
+  above "$(lit "$s" "$(quarter 1 0)")" 0.05 || fail "no picture in the second cell after the restore ($s)" || return 1
+  above 0.01 "$(mean "$s" "$(quarter 1 1)")" || fail "the last cell is not empty after the restore ($s)" || return 1
+}

@@ -1,0 +1,87 @@
+// Showing the main window (the clock, the start-up question in stand-alone mode, the short
+// timer that opens the file set, the default tool, the tool strips and the status bar) and the
+// stack windows' questions about the stacks on screen: DICOM print readiness and lossy modes.
+#include <stdexcept>
+
+#include "app/mainwindow/TFormAbout.h"
+#include "app/mainwindow/TFormApplication.h"
+#include "app/startup/TResourceInitialization.h"
+#include "platform/process/Process.h"
+#include "platform/vcl/SysUtils.h"
+#include "platform/windows/Messages.h"
+
+namespace vistrel_main {
+
+void TFormApplication::FormShow(TObject*) {
+  FClockTimerId = reinterpret_cast<uintptr_t>(stextDateTime);
+  platform::SetTimer(Handle(), FClockTimerId, 1000);
+  if (SessionNumber() == -1 && StartupQuestion) {
+    StartupQuestion->SetAboutMode(false);
+    if (StartupQuestion->ShowModal() == mrCancel) {
+      TerminateProcess();
+      return;
+    }
+  }
+  platform::SetTimer(Handle(), StartTimerId(), 100);
+  if (FResources) {
+    const System::AnsiString tool = UpperCase(FResources->GetGuiDefault(L"DefaultTool", ""));
+    if (!tool.empty()) {
+      for (TToolButton* button : {tbNavigator, tbZoom, tbVOI, tbPan}) button->SetDown(false);
+      const std::pair<const char*, TToolButton*> tools[] = {
+          {"NAVIGATOR", tbNavigator}, {"ZOOM", tbZoom}, {"WINDOWLEVEL", tbVOI}, {"PAN", tbPan}};
+      for (const auto& [name, button] : tools)
+        if (tool == name) {
+          button->SetDown(true);
+          if (button->OnClick) button->OnClick(button);
+          break;
+        }
+    }
+  }
+  // The studies' tool strip shrinks to its remaining buttons.
+  for (TToolButton* button : {tbSaveKeyImages, ToolButton1, tbLossyMode, ToolButton8}) button->SetVisible(false);
+  // Each control moves to the right end of the bottom bar's left-aligned ones.
+  FMessagePanel->SetAlign(alRight);
+  FMessagePanel->SetAlign(alLeft);
+  FMessagePanel->SetVisible(true);
+  CGaugeProgressBarBottom->SetAlign(alRight);
+  CGaugeProgressBarBottom->SetAlign(alLeft);
+}
+
+void TFormApplication::TerminateNow() { platform::ExitProcessNow(0); }
+
+bool TFormApplication::CanDicomPrint() {
+  if (!FClientArea) return false;
+  for (int i = 0; i < FClientArea->CellCount(); ++i)
+    if (iSTACK_WINDOW* window = FClientArea->CellWindow(i); window && window->CanDicomPrint()) return true;
+  return false;
+}
+
+iSTUDY_BOX* TFormApplication::StudyBoxOf(int study) {
+  // Boxes may stand in either order: a study's box is found by its key, never by position.
+  for (int i = 0; FStudyBoxFrameSet && i < FStudyBoxFrameSet->BoxCount(); ++i)
+    if (iSTUDY_BOX* box = FStudyBoxFrameSet->Box(i); box->StudyKey() == study) return box;
+  throw std::out_of_range("deque");
+}
+
+iSTACK_INFO* TFormApplication::FindStackInfoInBox(iSTUDY_BOX* box, int study, int series, int stack) {
+  try {
+    return box->FindStackInfo(study, series, stack);
+  } catch (const std::out_of_range&) {
+    return nullptr;
+  }
+}
+
+bool TFormApplication::IsStackLossy(int study, int series, int stack) {
+  if (!FStudyBoxFrameSet || study < 0 || series < 0 || stack < 0) return false;
+  iSTACK_INFO* tile = FindStackInfoInBox(StudyBoxOf(study), study, series, stack);
+  return tile && tile->IsLossyWanted();
+}
+
+bool TFormApplication::AreAllStacksOfStudyLossy(int study) {
+  if (!FStudyBoxFrameSet || study < 0) return false;
+  return StudyBoxOf(study)->AreAllStacksLossy();
+}
+
+bool TFormApplication::AreAllStacksLossy() { return FStudyBoxFrameSet && FStudyBoxFrameSet->AreAllStacksLossy(); }
+
+}  // namespace vistrel_main

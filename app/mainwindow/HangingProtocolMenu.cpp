@@ -1,0 +1,126 @@
+// The hanging-protocol button and its menu: the button applies the protocol the current
+// study's box remembers, the menu lists the engine's protocols for the current study and a
+// picked item applies that protocol and is remembered. The current study is that of the
+// active stack window (the protocol then goes for its stack), else that of the first
+// expanded study box, or of the first box.
+#include "app/mainwindow/TFormApplication.h"
+#include "dicom/entities/records/TanPatientIE.h"
+#include "dicom/entities/records/TanPrivateIE.h"
+#include "dicom/entities/records/TanSeriesIE.h"
+#include "dicom/entities/records/TanStudyIE.h"
+#include "platform/vcl/SysUtils.h"
+
+namespace vistrel_main {
+
+std::string TFormApplication::StudyReference(int study) const {
+  ORN_dicom::TanPatientIE* patient = ListedPatient();
+  if (!patient) return {};
+  // Range-checked: a study the shown patient lacks raises std::out_of_range("vector").
+  return std::to_string(FListedPatient) + "-" + patient->FStudies.At(study)->GetStudyInstanceUID();
+}
+
+bool TFormApplication::FindCurrentStudy(int& study, int& series, int& stack, bool& inWindow) {
+  if (!FClientArea) return false;
+  study = series = stack = -1;
+  const int active = FClientArea->GetActiveCellIndex();
+  inWindow = active != -1;
+  if (!inWindow) {
+    if (!FStudyBoxFrameSet) return false;
+    study = FStudyBoxFrameSet->FirstExpandedStudy();
+    return study >= 0;
+  }
+  iSTACK_WINDOW* window = FClientArea->CellWindow(active);
+  if (!window || !window->GetIdentity(study, series, stack)) return false;
+  return study >= 0;
+}
+
+void TFormApplication::tbHPClick(TObject*) {
+  int study = -1, series = -1, stack = -1;
+  bool inWindow = false;
+  if (!FindCurrentStudy(study, series, stack, inWindow)) return;
+  int protocol = 0;
+  if (!inWindow) {
+    FStudyBoxFrameSet->GetRememberedProtocol(study, protocol);
+    ApplyProtocolToStudy(study, protocol);
+    return;
+  }
+  const platform::WindowHandle handle = FClientArea->CellWindowHandle(FClientArea->GetActiveCellIndex());
+  if (handle == 0 || !FStudyBoxFrameSet) return;
+  const int box = FStudyBoxFrameSet->StudyOfWindow(handle);
+  if (box < 0) return;
+  FStudyBoxFrameSet->GetRememberedProtocol(box, protocol);
+  ApplyProtocolToStack(study, series, stack, protocol);
+}
+
+void TFormApplication::m_HPPopupMenuPopup(TObject*) {
+  int study = -1, series = -1, stack = -1;
+  bool inWindow = false;
+  if (FindCurrentStudy(study, series, stack, inWindow)) BuildHPMenu(study);
+}
+
+void TFormApplication::HPItemClick(TObject* sender) {
+  const auto* item = dynamic_cast<TMenuItem*>(sender);
+  if (!item) return;
+  const int protocol = static_cast<int>(item->Tag);
+  int study = -1, series = -1, stack = -1;
+  bool inWindow = false;
+  if (!FindCurrentStudy(study, series, stack, inWindow)) return;
+  if (!inWindow) {
+    ApplyProtocolToStudy(study, protocol);
+    if (FStudyBoxFrameSet) FStudyBoxFrameSet->SetRememberedProtocol(study, protocol);
+    return;
+  }
+  const platform::WindowHandle handle =
+      FClientArea ? FClientArea->CellWindowHandle(FClientArea->GetActiveCellIndex()) : 0;
+  ApplyProtocolToStack(study, series, stack, protocol);
+  // Applying let messages run: the panel may have gone.
+  if (handle == 0 || !FStudyBoxFrameSet) return;
+  const int box = FStudyBoxFrameSet->StudyOfWindow(handle);
+  if (box >= 0) FStudyBoxFrameSet->SetRememberedProtocol(box, protocol);
+}
+
+bool TFormApplication::BuildHPMenu(int study) {
+  if (!FHPProxy || !m_HPPopupMenu) return false;
+  std::vector<std::wstring> names;
+  // A refused list leaves the items of the last opening.
+  if (!FHPProxy->GetStudyProtocolNames(StudyReference(study), names)) return false;
+  TMenuItem* items = m_HPPopupMenu->Items();
+  items->Clear();
+  int remembered = -1;
+  if (FStudyBoxFrameSet && !FStudyBoxFrameSet->GetRememberedProtocol(study, remembered)) remembered = -1;
+  for (size_t n = 0; n < names.size(); ++n) {
+    auto* item = new TMenuItem(this);
+    item->SetName("HPItem" + std::to_string(n));
+    item->Tag = static_cast<intptr_t>(n);
+    item->SetCaption(names[n]);
+    item->Enabled = true;
+    item->SetChecked(remembered == static_cast<int>(n));
+    item->OnClick = [this](TObject* sender) { HPItemClick(sender); };
+    items->Add(item);
+  }
+  return items->Count() > 0;
+}
+
+void TFormApplication::ApplyProtocolToStudy(int study, int protocol) {
+  if (!FHPProxy) return;
+  FHPProxy->ApplyStudyProtocol(StudyReference(study), protocol);
+}
+
+void TFormApplication::ApplyProtocolToStack(int study, int series, int stack, int protocol) {
+  if (!FHPProxy || !FHPProxy->HasEngine()) return;
+  ORN_dicom::TanPatientIE* patient = ListedPatient();
+  if (!patient || study < 0 || study >= patient->FStudies.Count()) return;
+  bool applied = false;
+  ORN_dicom::TanStudyIE* studyRecord = patient->FStudies.At(study);
+  // A stack no longer in the file set (or none named) falls back to the whole study.
+  if (series >= 0 && series < studyRecord->FSeries.Count() && stack >= 0 &&
+      stack < studyRecord->FSeries.At(series)->Stacks().Count()) {
+    const std::string key = Trim(studyRecord->FSeries.At(series)->Stacks().At(stack)->GetStackKey());
+    const std::string reference = StudyReference(study);
+    applied = FHPProxy->PrepareStackProtocol(key, reference, protocol) &&
+              FHPProxy->ApplyStackProtocol(key, reference, protocol);
+  }
+  if (!applied) ApplyProtocolToStudy(study, protocol);
+}
+
+}  // namespace vistrel_main

@@ -1,0 +1,149 @@
+// Shows the main window dressed from the English module (colours, fonts, texts, tool-bar skins)
+// with the patient caption at "patient 2/3:" and the message line flashing over two messages of
+// a fake host, and saves screenshots into the folder given: main_window_look.png,
+// caption_patient_2_of_3.png, skinned_toolbar.png, message_line_flash_on.png and
+// message_line_flash_off.png. Then it waits for a real click on the message line (the run script
+// sends it) and saves message_line_after_click.png with the second message steady.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "app/mainwindow/TFormApplication.h"
+#include "app/mainwindow/tests/FakeHost.h"
+#include "app/startup/ColorsAndFonts.h"
+#include "app/startup/TResourceInitialization.h"
+#include "app/support/PropertiesBag.h"
+#include "app/support/PropertiesPage.h"
+#include "platform/com/Library.h"
+#include "platform/resources/ResourceModule.h"
+#include "platform/vcl/Screenshot.h"
+#include "platform/windows/Application.h"
+
+namespace {
+
+using namespace app;
+
+// The start-up record with the English module's pages and pictures.
+class ModuleRecord : public TResourceInitialization {
+ public:
+  explicit ModuleRecord(HMODULE module) : module_(module) {}
+  std::wstring GetText(const std::wstring& name) override {
+    platform::ResourceHandle resource = platform::FindResource(module_, name, L"XML");
+    if (!resource) return L"";
+    return DecodeResourceText(platform::LoadResource(module_, resource), platform::SizeofResource(module_, resource));
+  }
+  HMODULE GetImagesModule() override { return module_; }
+  TsgVersionInfoSet<std::wstring>* GetVersionInfoSet() override { return nullptr; }
+  bool GetDesktopRect(TRect*) override { return false; }
+
+ private:
+  HMODULE module_;
+};
+
+class PageColors : public TvsColors {
+ public:
+  explicit PageColors(const std::wstring& page) : TvsColors(nullptr) { page_.Init(page, -1); }
+  TColor GetColor(const std::wstring& name, TColor fallback) const override {
+    auto& page = const_cast<TsgPropertiesPage&>(page_);
+    if (!page.SeekChild(name)) return fallback;
+    return page.GetChildAttribute<int32_t>(L"red", 0, -1) | page.GetChildAttribute<int32_t>(L"green", 0, -1) << 8 |
+           page.GetChildAttribute<int32_t>(L"blue", 0, -1) << 16;
+  }
+
+ private:
+  TsgPropertiesPage page_;
+};
+
+void Pump(int milliseconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (std::chrono::steady_clock::now() < until) {
+    Application->ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+bool Save(TControl* control, const std::string& folder, const char* name) {
+  Pump(300);
+  const std::string path = folder + "/" + name;
+  const bool ok = SaveScreenshot(control, path, 0);
+  std::printf("%s %s\n", ok ? "saved" : "cannot write", path.c_str());
+  std::fflush(stdout);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: look_screens <screenshot folder>\n");
+    return 2;
+  }
+  const std::string folder = argv[1];
+  int qtArgc = 1;
+  platform::Application app(qtArgc, argv, true);
+  HMODULE module = platform::LoadResourceModule("Lingopack_English.dll");
+  if (!module) {
+    std::fprintf(stderr, "Lingopack_English.dll not found\n");
+    return 1;
+  }
+  bool ok = true;
+  {
+    auto host = vistrel_main::test::InstallFakeHost();
+    host->messages = {"Study 1.2.3 was reported by the host.", "Prior study 4.5.6 is now available."};
+
+    ModuleRecord record(module);
+    PageColors colors(record.GetText(L"GUI_COLORS"));
+    TvsFonts fonts(nullptr);
+    vistrel_main::TFormApplication form(nullptr);
+    form.SetBounds(0, 0, 1000, 400);
+    form.ApplyGuiResources(&record, &colors, &fonts);
+    form.SetCaption(L"Vistrel look");
+    form.FPatientInfo->SetPatientID(L"PID2");
+    form.FPatientInfo->SetPatientName(L"Doe^Jane");
+    form.FPatientInfo->SetPatientSex(L"F");
+    form.FPatientInfo->SetPatientBirthDate(L"3/14/1961");
+    form.FPatientInfo->tbrPrevTools->SetVisible(true);
+    form.FPatientInfo->tbrNextTools->SetVisible(true);
+    form.FPatientInfo->SetPatientPosition(3, 2);
+    for (TToolButton* b : {form.tbFirstPatient, form.tbPrevPatient, form.tbPatientsList, form.tbNextPatient,
+                           form.tbLastPatient, form.tbStackMatrix, form.tbHP}) {
+      b->SetVisible(true);
+      b->SetEnabled(true);
+    }
+    form.tbNextPatient->SetEnabled(false);  // as the navigation leaves it at a last patient
+    form.tbZoom->SetDown(true);
+    form.tbPatients->AlignControls();
+    form.FMessagePanel->SetVisible(true);
+    form.OnShow = nullptr;  // no start-up question and no file set: only the look
+    form.Show();
+    WaitUntilExposed(&form, 3000);
+    form.FMessagePanel->StartPolling();
+    form.FMessagePanel->tmrMessagesTimer(nullptr);  // the first pass at once
+    form.FMessagePanel->tmrFlash->SetEnabled(false);  // each phase is shown by hand below
+    ok = Save(&form, folder, "main_window_look.png") && ok;
+    ok = Save(form.pnlTools, folder, "caption_patient_2_of_3.png") && ok;
+    ok = Save(form.pnlTop, folder, "skinned_toolbar.png") && ok;
+    ok = Save(form.pnlBottom, folder, "message_line_flash_on.png") && ok;
+    form.FMessagePanel->tmrFlashTimer(nullptr);
+    ok = Save(form.pnlBottom, folder, "message_line_flash_off.png") && ok;
+    form.FMessagePanel->tmrFlashTimer(nullptr);
+    form.FMessagePanel->tmrFlash->SetEnabled(true);
+
+    // The run script clicks the message; the click dismisses it and the second one stays.
+    const TPoint at = form.FMessagePanel->lblMessage->ClientToScreen(Point(20, 8));
+    std::printf("click %d %d\n", at.x, at.y);
+    std::fflush(stdout);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (form.FMessagePanel->Messages().GetCount() > 1 && std::chrono::steady_clock::now() < until) Pump(100);
+    if (form.FMessagePanel->Messages().GetCount() == 1) {
+      ok = Save(form.pnlBottom, folder, "message_line_after_click.png") && ok;
+    } else {
+      std::printf("no click arrived\n");
+      ok = false;
+    }
+    form.Hide();
+  }
+  platform::FreeResourceModule(module);
+  return ok ? 0 : 1;
+}

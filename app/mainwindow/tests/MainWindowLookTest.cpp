@@ -1,0 +1,595 @@
+// The main window's look with real widgets (offscreen): the GUI configuration from pages and
+// settings files with pieces missing, the GUI scale, the study status against a fake host, the
+// hidden file menu's drawing, the question-mark menu and closing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "app/mainwindow/TFormApplication.h"
+#include "app/mainwindow/ToolBarSkinning.h"
+#include "app/mainwindow/tests/FakeHost.h"
+#include "app/mainwindow/tests/FakeStartup.h"
+#include "app/startup/ColorsAndFonts.h"
+#include "app/startup/TResourceInitialization.h"
+#include "app/widgets/StudyStatusControl.h"
+#include "app/widgets/tests/IconFile.h"
+#include "fileset/testing/TestImages.h"
+#include "platform/com/Library.h"
+#include "platform/resources/ResourceModule.h"
+#include "platform/windows/Messages.h"
+
+using namespace vistrel_main;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Unique() { return std::to_string(std::random_device{}()); }
+
+// The start-up record with its pages from a table and its settings from ini files written
+// beside the test program for this record alone.
+class StartupRecord : public app::TResourceInitialization {
+ public:
+  StartupRecord(const std::string& guiDefaults, const std::string& baseIni) {
+    prefix_ = "mwlook_look_" + Unique();
+    const fs::path folder = fs::path(platform::ModuleFileName()).parent_path();
+    ini_ = folder / (prefix_ + ".ini");
+    base_ = folder / (prefix_ + "Base.ini");
+    std::ofstream(ini_) << "[GUI_DEFAULTS]\n" << guiDefaults;
+    std::ofstream(base_) << baseIni;
+    Load(-1, prefix_);
+  }
+  ~StartupRecord() override {
+    std::error_code ignored;
+    fs::remove(ini_, ignored);
+    fs::remove(base_, ignored);
+  }
+  std::wstring GetText(const std::wstring& name) override {
+    auto it = pages.find(name);
+    return it == pages.end() ? L"" : it->second;
+  }
+  app::HMODULE GetImagesModule() override { return module; }
+  app::TsgVersionInfoSet<std::wstring>* GetVersionInfoSet() override { return versions; }
+  bool GetDesktopRect(TRect* rect) override {
+    if (!desktop || !rect) return false;
+    *rect = *desktop;
+    return true;
+  }
+
+  std::map<std::wstring, std::wstring> pages;
+  app::HMODULE module = nullptr;
+  app::TsgVersionInfoSet<std::wstring>* versions = nullptr;
+  const TRect* desktop = nullptr;
+
+ private:
+  std::string prefix_;
+  fs::path ini_, base_;
+};
+
+class MainWindowLook : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form_ = std::make_unique<TFormApplication>(nullptr);
+    form_->MessageBoxHook = [this](const std::wstring& text, const std::wstring&, uint32_t) {
+      boxes_.push_back(text);
+      return IDOK;
+    };
+    form_->TerminateProcess = [] {};
+    module_ = platform::LoadResourceModule("Lingopack_English.dll");
+  }
+  void TearDown() override {
+    form_.reset();
+    if (module_) platform::FreeResourceModule(module_);
+  }
+  std::unique_ptr<TFormApplication> form_;
+  std::vector<std::wstring> boxes_;
+  app::HMODULE module_ = nullptr;
+};
+
+app::TvsFonts Fonts(int ratio) {
+  app::TvsFonts fonts(nullptr);
+  fonts.Ratio = ratio;
+  fonts.Title = {"DejaVu Sans", 12};
+  fonts.Info = {"DejaVu Sans", 7};
+  return fonts;
+}
+
+TEST_F(MainWindowLook, NoRecordAppliesOnlyColoursAndScale) {
+  app::test::FakeColors colors;
+  colors.colors[L"cInfo"] = 0x112233;
+  colors.colors[L"cFooter"] = 0x445566;
+  colors.colors[L"cDateTimeText"] = 0x0000FF;
+  form_->ApplyGuiResources(nullptr, &colors, nullptr);
+  EXPECT_EQ(form_->pnlPatientDetailes->Color(), 0x112233);
+  EXPECT_EQ(form_->pnlBottom->Color(), 0x445566);
+  EXPECT_EQ(form_->FMessagePanel->Color(), 0x445566);
+  EXPECT_EQ(form_->stextDateTime->Font.Color, 0x0000FF);
+  EXPECT_EQ(form_->lblVersion->Font.Color, 0x0000FF);
+  EXPECT_EQ(form_->FPatientInfo->GetTextColor(), 0);  // the caption's own colour, 0
+  EXPECT_EQ(form_->FGuiScale, 1.0);
+  EXPECT_EQ(form_->lblVersion->Caption(), L"Version: 5.6");
+  EXPECT_EQ(form_->FMessagePanel->tmrMessages->Interval(), 3000);
+}
+
+TEST_F(MainWindowLook, GuiScaleTruncatesAndLeavesFactorOneAndBadRatiosAlone) {
+  struct Case {
+    int ratio;
+    double scale;
+  };
+  const Case cases[] = {{1, 1.0}, {2, 2.0}, {0, 1.0}, {-3, 1.0}};
+  for (const Case& c : cases) {
+    TFormApplication form(nullptr);
+    form.pnlPatientDetailes->SetAlign(alNone);
+    form.pnlPatientDetailes->SetBounds(7, 3, 50, 21);
+    const int splitter = form.Splitter->Width();
+    const int titleSize = form.gTitle->Font.Size;
+    app::TvsFonts fonts = Fonts(c.ratio);
+    form.ApplyGuiResources(nullptr, nullptr, &fonts);
+    SCOPED_TRACE(c.ratio);
+    EXPECT_EQ(form.FGuiScale, c.scale);
+    const int k = static_cast<int>(c.scale);
+    EXPECT_EQ(form.pnlPatientDetailes->Left(), 7 * k);
+    EXPECT_EQ(form.pnlPatientDetailes->Top(), 3 * k);
+    EXPECT_EQ(form.pnlPatientDetailes->Width(), 50 * k);
+    EXPECT_EQ(form.pnlPatientDetailes->Height(), 21 * k);
+    EXPECT_EQ(form.Splitter->Width(), splitter * k);
+    // The title font reaches the title only through scaling.
+    EXPECT_EQ(form.gTitle->Font.Size, c.scale == 1.0 ? titleSize : 24);
+    if (c.scale != 1.0) EXPECT_EQ(form.stextDateTime->Font.Size, 14);
+  }
+}
+
+TEST_F(MainWindowLook, ScaleControlByTheFactor) {
+  form_->FGuiScale = 2.0;
+  TPanel panel(nullptr);
+  panel.SetBounds(7, 3, 50, 21);
+  form_->ScaleControl(&panel);
+  EXPECT_EQ(panel.BoundsRect(), Rect(14, 6, 114, 48));
+  form_->FGuiScale = 1.0;
+  form_->ScaleControl(&panel);
+  EXPECT_EQ(panel.BoundsRect(), Rect(14, 6, 114, 48));
+}
+
+TEST_F(MainWindowLook, TextsFromGuiStringsWithMissingPieces) {
+  struct Case {
+    std::wstring page;
+    std::wstring title, patientHeader, idTitle, studies, errorCaption, warningCaption;
+  };
+  const Case cases[] = {
+      {L"", L"Vistrel", L"patient", L"ID:", L"Studies", L"Error", L"Warning"},
+      {L"<GUI_STRINGS><broken></GUI_STRINGS>", L"Vistrel", L"patient", L"ID:", L"Studies", L"Error", L"Warning"},
+      {L"<GUI_STRINGS/>", L"Vistrel - Version: 5.6", L"patient", L"id: ", L"Studies", L"Error", L"Warning"},
+      {L"<GUI_STRINGS><msgErrorCaption value=\"Fehler\"/></GUI_STRINGS>", L"Vistrel - Version: 5.6", L"patient",
+       L"id: ", L"Studies", L"Fehler", L"Warning"},
+      {L"<GUI_STRINGS><product_name value=\"\"/></GUI_STRINGS>", L"Version: 5.6", L"patient", L"id: ", L"Studies",
+       L"Error", L"Warning"},
+      {L"<GUI_STRINGS><product_name value=\"\"/><version value=\"\"/></GUI_STRINGS>", L"Vistrel", L"patient",
+       L"id: ", L"Studies", L"Error", L"Warning"},
+      {L"<GUI_STRINGS><patient value=\"Patient\"/><id value=\"PID\"/><studies value=\"Exams\"/>"
+       L"<msgWarningCaption/></GUI_STRINGS>",
+       L"Vistrel - Version: 5.6", L"Patient", L"PID: ", L"Exams", L"Error", L"Warning"},
+  };
+  for (const Case& c : cases) {
+    TFormApplication form(nullptr);
+    StartupRecord record("", "");
+    if (!c.page.empty()) record.pages[L"GUI_STRINGS"] = c.page;
+    form.ApplyGuiResources(&record, nullptr, nullptr);
+    SCOPED_TRACE(platform::WideToUtf8(c.page));
+    EXPECT_EQ(form.gTitle->Caption(), c.title);
+    EXPECT_EQ(form.FPatientInfo->Header(), c.patientHeader);
+    EXPECT_EQ(form.FPatientInfo->lblIDTitle->Caption(), c.idTitle);
+    EXPECT_EQ(form.Texts.FStudiesTitle, c.studies);
+    EXPECT_EQ(form.Texts.msgErrorCaption, c.errorCaption);
+    EXPECT_EQ(form.Texts.msgWarningCaption, c.warningCaption);
+    // The members keep the product name and version whatever the page says.
+    EXPECT_EQ(form.Texts.FProductName, L"Vistrel");
+    EXPECT_EQ(form.Texts.FVersionText, L"Version: 5.6");
+  }
+}
+
+TEST_F(MainWindowLook, BehaviourFlagsFromGuiDefaults) {
+  struct Case {
+    std::string defaults;
+    int measurement;
+    bool autoRun, link, inverse, promptAnotherStudy;
+    int32_t linkAutomated;
+  };
+  const Case cases[] = {
+      {"", 0, false, false, false, true, 0},
+      {"DefaultMeasurement=ellipse\nAutoRun=yes\nLink=TRUE\n", 1, true, true, false, true, 0},
+      {"DefaultMeasurement=AngleBtLines\nInverse=1\nPromptAnotherStudy=no\nLinkAutomated=True\n", 4, false, false,
+       true, false, 1},
+      {"DefaultMeasurement=DISTANCE\n", 0, false, false, false, true, 0},
+      {"DefaultMeasurement=square\n", 0, false, false, false, true, 0},
+      {"DefaultMeasurement=Arrow\nStackToolsPanelFix=0\n", 9, false, false, false, true, 0},
+  };
+  for (const Case& c : cases) {
+    TFormApplication form(nullptr);
+    int linkClicks = 0;
+    form.tbLink->OnClick = [&](TObject*) { ++linkClicks; };
+    StartupRecord record(c.defaults, "");
+    form.ApplyGuiResources(&record, nullptr, nullptr);
+    SCOPED_TRACE(c.defaults);
+    EXPECT_EQ(form.FMeasurementType, c.measurement);
+    EXPECT_EQ(form.FAutoRun, c.autoRun);
+    EXPECT_EQ(form.tbLink->Down(), c.link);
+    EXPECT_EQ(linkClicks, 1);  // the handler runs whatever the state
+    EXPECT_EQ(form.tbInverse->Down(), c.inverse);
+    EXPECT_EQ(form.FPromptAnotherStudy, c.promptAnotherStudy);
+    EXPECT_EQ(form.FLinkAutomated, c.linkAutomated);
+  }
+}
+
+TEST_F(MainWindowLook, BaseIniValuesPollingHelpPathAndPlacement) {
+  StartupRecord record("PollingDelay=500\nHelpPath=/tmp/guide.pdf\n",
+                       "[GUI CONFIG]\nStudiesPanelHideRightBound=25\nStudiesPanelHideLeftBound=x\n"
+                       "StudiesPanelHideDelay=900\n");
+  const TRect desktop = Rect(10, 20, 810, 620);
+  record.desktop = &desktop;
+  form_->ApplyGuiResources(&record, nullptr, nullptr);
+  EXPECT_EQ(form_->FStudiesPanelHideRightBound, 25);
+  EXPECT_EQ(form_->FStudiesPanelHideLeftBound, -10);  // not a number: kept
+  EXPECT_EQ(form_->FStudiesPanelHideDelay, 900);
+  EXPECT_EQ(form_->FEnableInfoPanelPin, 0);
+  EXPECT_EQ(form_->FMessagePanel->tmrMessages->Interval(), 2000);
+  EXPECT_EQ(form_->FHelpPath, "/tmp/guide.pdf");
+  EXPECT_EQ(form_->BoundsRect(), desktop);
+  std::string opened;
+  form_->ShellOpenFile = [&](const std::string& path) { opened = path; };
+  form_->pmiHelp->Click();
+  EXPECT_EQ(opened, "/tmp/guide.pdf");
+}
+
+TEST_F(MainWindowLook, MissingVersionRecordKeepsTheVersionLabel) {
+  app::TsgVersionInfoSet<std::wstring> empty;
+  empty.Clear();
+  StartupRecord record("", "");
+  record.versions = &empty;
+  form_->ApplyGuiResources(&record, nullptr, nullptr);
+  EXPECT_EQ(form_->lblVersion->Caption(), L"Version: 5.6");
+}
+
+TEST_F(MainWindowLook, TradeMarkShownLoadedOrHidden) {
+  struct Case {
+    std::wstring page;
+    bool visible;
+    int width;
+  };
+  const Case cases[] = {{L"", true, 0},
+                        {L"<GUI_IMAGES><trade_mark image=\"ABOUT\"/></GUI_IMAGES>", true, 400},
+                        {L"<GUI_IMAGES><trade_mark image=\"NO_SUCH\"/></GUI_IMAGES>", false, 0}};
+  for (const Case& c : cases) {
+    TFormApplication form(nullptr);
+    StartupRecord record("", "");
+    record.module = module_;
+    if (!c.page.empty()) record.pages[L"GUI_IMAGES"] = c.page;
+    form.ApplyGuiResources(&record, nullptr, nullptr);
+    EXPECT_EQ(form.imgTrademark->Visible(), c.visible);
+    EXPECT_EQ(form.imgTrademark->Picture()->Width(), c.width);
+  }
+}
+
+TEST_F(MainWindowLook, ToolBarsSkinnedFromTheMainFormPage) {
+  StartupRecord record("", "");
+  record.module = module_;
+  record.pages[L"GUI_MAIN_FORM"] =
+      L"<GUI_MAIN_FORM>"
+      L"<tbPatients button_width=\"30\" button_height=\"30\"><tbZoom image=\"MENU_ZOOM\"/>"
+      L"<tbPan image=\"MENU_PAN\"/></tbPatients>"
+      L"<tbSystemButtons button_width=\"30\" button_height=\"30\"><tbClose image=\"MENU_ERASE\"/></tbSystemButtons>"
+      L"<tbPatientInfo normal_il=\"ilNormal24x24\" store_il=\"ilStore24x24\" hot_il=\"ilHot24x24\" "
+      L"disabled_il=\"ilDisabled24x24\" button_width=\"28\" button_height=\"28\">"
+      L"<tbNextPatient image=\"MENU_ROTRIGHT\"/></tbPatientInfo>"
+      L"<popupBitmaps><pmiAbout bitmap=\"MENU_EDIT\"/><pmiHelp bitmap=\"NO_SUCH\"/></popupBitmaps>"
+      L"</GUI_MAIN_FORM>";
+  record.pages[L"GUI_MENU_ITEMS"] =
+      L"<GUI_MENU_ITEMS><about_popup><pmiAbout value=\"About...\"/></about_popup><dicom_print/></GUI_MENU_ITEMS>";
+  form_->ApplyGuiResources(&record, nullptr, nullptr);
+  EXPECT_EQ(form_->tbPatients->ButtonHeight, 30);
+  EXPECT_EQ(form_->tbPatients->Images, form_->ilNormal16x16);
+  EXPECT_EQ(form_->ilNormal16x16->Count(), 3);
+  EXPECT_EQ(form_->ilNormal16x16->Width, 22);
+  EXPECT_EQ(form_->tbClose->ImageIndex(), 2);
+  EXPECT_FALSE(form_->tbPatients->ShowCaptions);
+  EXPECT_EQ(form_->pnlTop->Height(), 36);
+  EXPECT_EQ(form_->FPatientInfo->tbrNextTools->Images, form_->ilNormal24x24);
+  EXPECT_EQ(form_->FPatientInfo->tbrNextTools->ButtonHeight, 28);
+  EXPECT_EQ(form_->pmiAbout->Caption(), L"About...");
+  EXPECT_EQ(form_->pmiHelp->Caption(), L"help...");
+  EXPECT_TRUE(form_->pmiAbout->HasBitmap());
+  EXPECT_FALSE(form_->pmiHelp->HasBitmap());  // missing bitmap: the configuration goes on
+}
+
+TEST_F(MainWindowLook, WithoutMainFormPageListsAndToolBarsStay) {
+  StartupRecord record("", "");
+  record.module = module_;
+  form_->ilNormal16x16->AddMasked(form_->imgTrademark->Picture(), clBlack);
+  form_->ApplyGuiResources(&record, nullptr, nullptr);
+  EXPECT_EQ(form_->ilNormal16x16->Count(), 1);
+  EXPECT_EQ(form_->tbPatients->Images, nullptr);
+  EXPECT_TRUE(form_->tbPatients->ShowCaptions);
+  EXPECT_EQ(form_->pnlTop->Height(), 44);
+}
+
+// --- Hidden file menu, question-mark menu, closing ---
+
+TEST_F(MainWindowLook, HiddenFileMenuMeasuresAndDrawsPlainBars) {
+  TBitmap target;
+  target.SetSize(100, 20);
+  for (TMenuItem* item : {form_->opendicomdirfile1, form_->openfolder1, form_->exit1, form_->N1}) {
+    int width = 0, height = 0;
+    item->OnMeasureItem(item, target.Canvas(), width, height);
+    EXPECT_EQ(width, 100);
+    EXPECT_EQ(height, item == form_->N1 ? 5 : 20);
+  }
+  const std::pair<TOwnerDrawState, TColor> states[] = {{odSelected, ColorToRGB(clBackground)}, {0, 0xFFFFFF}};
+  for (const auto& [state, colour] : states) {
+    form_->openfolder1->OnAdvancedDrawItem(form_->openfolder1, target.Canvas(), Rect(0, 0, 100, 20), state);
+    EXPECT_EQ(ColorToRGB(target.Canvas()->Pixel(50, 10)), colour);
+  }
+  form_->N1->OnAdvancedDrawItem(form_->N1, target.Canvas(), Rect(0, 0, 100, 5), odSelected);
+  EXPECT_EQ(ColorToRGB(target.Canvas()->Pixel(50, 2)), 0x808080u);
+  EXPECT_TRUE(form_->PopupMenuHidden->OwnerDraw);
+}
+
+TEST_F(MainWindowLook, AboutButtonPopsTheQuestionMenuUnderItsLeftEdge) {
+  form_->OnShow = nullptr;  // no start timer: nothing opens a file set
+  form_->Show();
+  form_->tbPatients->AlignControls();
+  // The window stands so that the button is near the screen's left edge, where the menu fits.
+  auto popAt = [&](int windowLeft, TPoint& origin) {
+    form_->SetBounds(windowLeft - form_->tbAbout->ClientToScreen(Point(0, 0)).x + form_->Left(), 0, 1280, 600);
+    Application->ProcessMessages();
+    origin = form_->tbAbout->ClientToScreen(Point(0, form_->tbAbout->Height()));
+    form_->tbAbout->Click();
+    TRect item;
+    EXPECT_TRUE(form_->pmQuestion->ShownItemRect(form_->pmiHelp, item));
+    return item;
+  };
+  TPoint origin, moved;
+  const TRect first = popAt(40, origin);
+  const TRect again = popAt(40, origin);
+  EXPECT_EQ(first, again);
+  EXPECT_GE(first.Left, origin.x);
+  EXPECT_LT(first.Left, origin.x + 10);
+  EXPECT_GE(first.Top, origin.y);
+  EXPECT_LT(first.Top, origin.y + 10);
+  const TRect shifted = popAt(90, moved);
+  EXPECT_EQ(shifted.Left - first.Left, moved.x - origin.x);
+  form_->Hide();
+}
+
+TEST_F(MainWindowLook, CloseFreesAndStopsOnlyARunningClock) {
+  TCloseAction action = caHide;
+  form_->FormClose(nullptr, action);  // never shown: no clock, no timer call
+  EXPECT_EQ(action, caFree);
+  form_->FClockTimerId = reinterpret_cast<uintptr_t>(form_->stextDateTime);
+  platform::SetTimer(form_->Handle(), form_->FClockTimerId, 1000);
+  form_->FormClose(nullptr, action);
+  EXPECT_EQ(form_->FClockTimerId, 0u);
+}
+
+// --- Study status with a fake host ---
+
+struct StatusBox : iSTUDY_BOX {
+  int study = -1;
+  std::wstring hint;
+  bool imageShown = false;
+  int imageWidth = 0;
+  void SetAttachments(const std::string&, std::function<void(const std::string&)>) override {}
+  void SetStatusHint(const std::wstring& text) override { hint = text; }
+  void SetStatusImage(bool show, TBitmap* bitmap) override {
+    imageShown = show;
+    imageWidth = bitmap ? bitmap->Width() : 0;
+  }
+  void ApplyGuiSettings(TResourceInitialization*) override {}
+  void SetLossyState(int) override {}
+  void SetCallbacks(const TStudyBoxCallbacks&) override {}
+};
+
+// Boxes in reverse study order, as a panel sorted backwards holds them.
+struct StatusPanel : iSTUDIES_PANEL {
+  TPanel panel{nullptr};
+  std::vector<std::unique_ptr<StatusBox>> boxes;
+  int selected = -1;
+  TControl* Control() override { return &panel; }
+  void SetCallbacks(const TStudiesPanelCallbacks&) override {}
+  iSTUDY_BOX* Add(int32_t study) {
+    auto box = std::make_unique<StatusBox>();
+    box->study = study;
+    boxes.insert(boxes.begin(), std::move(box));
+    return boxes.front().get();
+  }
+  iSTUDY_BOX* AddStudyFirst(const std::wstring&, int32_t study, int32_t) override { return Add(study); }
+  iSTUDY_BOX* AddStudyLast(const std::wstring&, int32_t study, int32_t) override { return Add(study); }
+  int GetStackCount() override { return 0; }
+  int GetPreferredWidth() override { return 60; }
+  void ReverseStudyOrder() override {}
+  void StopStudyNavigators() override {}
+  int SelectedStudyKey() override { return selected; }
+  iSTUDY_BOX* FindStudyBox(int study) override {
+    for (auto& box : boxes)
+      if (box->study == study) return box.get();
+    return nullptr;
+  }
+  StatusBox* Box(int study) { return static_cast<StatusBox*>(FindStudyBox(study)); }
+};
+
+class StudyStatus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("mwlook_status_" + Unique());
+    fs::create_directories(folder_ / "IMG");
+    for (int s = 0; s < 3; ++s) {
+      ORN_dicom::testing::TestImage image;
+      image.patientID = "PID1";
+      image.patientName = "Status^Patient";
+      image.studyUID = "1.2.3." + std::to_string(s + 1);
+      image.seriesUID = image.studyUID + ".1";
+      image.sopInstance = image.seriesUID + ".1";
+      image.studyDate = "2004010" + std::to_string(s + 1);
+      image.instanceNumber = 1;
+      ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((folder_ / "IMG" / ("IM" + std::to_string(s))).string(), image));
+    }
+    {
+      ORN_dicom::TanDicomFileSet set;
+      ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false)) << set.GetLastError();
+      ASSERT_TRUE(set.BuildStacks(true));
+      ASSERT_TRUE(set.SaveDicomDir(false));
+    }
+    app::test::WriteIcon((folder_ / "green.ico").string(), 16, 0x00C000);
+    app::test::WriteIcon((folder_ / "red.ico").string(), 16, 0x0000C0);
+
+    TMainWindowParts parts;
+    parts.MakeStudiesPanel = [this] {
+      auto panel = std::make_unique<StatusPanel>();
+      panel_ = panel.get();
+      return std::unique_ptr<iSTUDIES_PANEL>(std::move(panel));
+    };
+    form_ = std::make_unique<TFormApplication>(nullptr, parts);
+    form_->ExecutableFolderPath = folder_.string() + "/";
+    form_->MessageBoxHook = [this](const std::wstring& text, const std::wstring&, uint32_t) {
+      boxes_.push_back(text);
+      return IDOK;
+    };
+    form_->TerminateProcess = [] {};
+    form_->OpenStandaloneFileSet();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!form_->FStudyBoxesComplete && std::chrono::steady_clock::now() < end) {
+      Application->ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(panel_);
+    ASSERT_EQ(panel_->boxes.size(), 3u);
+
+    host_ = vistrel_main::test::InstallFakeHost();
+    const std::wstring definitions =
+        L"<Statuses><Status StatusID=\"2\" StatusName=\"read\" DisplayName=\"Read\" Manual=\"true\" "
+        L"IconFileName=\"green.ico\"/><Status StatusID=\"3\" StatusName=\"reported\" DisplayName=\"Reported\" "
+        L"Manual=\"true\" IconFileName=\"red.ico\"/><Status StatusID=\"5\" StatusName=\"plain\" "
+        L"DisplayName=\"Plain\" Manual=\"true\"/></Statuses>";
+    const std::wstring states =
+        L"<Studies><Study StudyUID=\"1.2.3.1\" StatusID=\"2\"/><Study StudyUID=\"1.2.3.2\" StatusID=\"2\"/>"
+        L"<Study StudyUID=\"1.2.3.3\" StatusID=\"2\"/></Studies>";
+    ASSERT_TRUE(form_->StartStudyStatus(definitions, platform::Utf8ToWide(folder_.string()), states));
+  }
+  void TearDown() override {
+    form_.reset();
+    // The next test's host replaces this one; nothing here points at it any more.
+    fs::remove_all(folder_);
+  }
+  // The user's pick in the status menu.
+  void Pick(int status) { form_->FStudyStatus->OnRadioItem("", status, true); }
+  std::string UidOf(int study) { return form_->StudyUidOf(study); }
+
+  fs::path folder_;
+  StatusPanel* panel_ = nullptr;
+  std::unique_ptr<TFormApplication> form_;
+  std::shared_ptr<vistrel_main::test::FakeHostState> host_;
+  std::vector<std::wstring> boxes_;
+};
+
+TEST_F(StudyStatus, StartShowsTheButton) {
+  EXPECT_TRUE(form_->tbStudyStatus->Visible());
+  EXPECT_TRUE(form_->ToolButton9->Visible());
+}
+
+TEST_F(StudyStatus, PickWithoutSelectedStudyDoesNothingAtAll) {
+  Pick(3);
+  EXPECT_TRUE(host_->statusesSet.empty());
+  for (auto& box : panel_->boxes) EXPECT_FALSE(box->imageShown);
+}
+
+TEST_F(StudyStatus, PickGoesToTheSelectedStudysBoxInReversedPanel) {
+  panel_->selected = 2;  // the first box of the reversed panel
+  Pick(3);
+  ASSERT_EQ(host_->statusesSet.size(), 1u);
+  EXPECT_EQ(host_->statusesSet[0], std::make_pair(UidOf(2), 3));
+  EXPECT_EQ(form_->FStudyStatus->GetStudyStatus(UidOf(2)), 3);
+  EXPECT_TRUE(panel_->Box(2)->imageShown);
+  EXPECT_EQ(panel_->Box(2)->hint, L"Reported");
+  EXPECT_FALSE(panel_->Box(0)->imageShown);
+}
+
+TEST_F(StudyStatus, StatusWithoutIconHidesTheBoxPicture) {
+  panel_->selected = 1;
+  Pick(3);
+  EXPECT_TRUE(panel_->Box(1)->imageShown);
+  Pick(5);
+  EXPECT_FALSE(panel_->Box(1)->imageShown);
+}
+
+TEST_F(StudyStatus, RejectedStatusIsReportedAndTheOldOneReturns) {
+  panel_->selected = 0;
+  host_->statusAnswer = 5;
+  Pick(3);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find(L"did not accept"), std::wstring::npos);
+  EXPECT_EQ(form_->FStudyStatus->GetStudyStatus(UidOf(0)), 2);
+  EXPECT_TRUE(panel_->Box(0)->imageShown);
+  EXPECT_EQ(panel_->Box(0)->hint, L"Read");
+}
+
+TEST_F(StudyStatus, ClosingStatusGoesToTheStudyItNames) {
+  // A status rule on close: every opened study that kept its status moves to 3.
+  form_->FStudyStatus->SelectStudy(UidOf(0));
+  form_->FStudyStatus->SelectStudy(UidOf(1));
+  panel_->selected = 1;
+  form_->OnClosingStudyStatus(UidOf(0), 3);
+  ASSERT_EQ(host_->statusesSet.size(), 1u);
+  EXPECT_EQ(host_->statusesSet[0].first, UidOf(0));
+  EXPECT_EQ(panel_->Box(0)->hint.empty(), false);
+  EXPECT_FALSE(panel_->Box(1)->imageShown);
+}
+
+TEST_F(StudyStatus, StandAloneCloseNeverTouchesStatuses) {
+  form_->FStudyStatus->SelectStudy(UidOf(0));
+  form_->ApplyStudyStatusOnClose();  // no session number in the tests
+  EXPECT_TRUE(host_->statusesSet.empty());
+}
+
+TEST_F(StudyStatus, ButtonPictureByState) {
+  panel_->selected = 0;
+  form_->FStudyStatus->SelectStudy(UidOf(0));  // next manual status after 2 is 3 (red icon)
+  TBitmap canvas;
+  canvas.SetSize(200, 60);
+  canvas.Canvas()->Brush.Color = clWhite;
+  canvas.Canvas()->FillRect(Rect(0, 0, 200, 60));
+  form_->tbPatients->Canvas()->BindImage(&canvas.Image());
+  form_->tbStudyStatus->SetBounds(10, 2, 40, 40);
+  TTBCustomDrawFlags flags = 0;
+  bool defaultDraw = false;
+  struct Case {
+    TCustomDrawState state;
+    int x, y;
+  };
+  // Drawn from (Left + 4, Top + 4), one pixel further when pressed; a disabled button shows
+  // its grey picture even under the mouse.
+  const Case cases[] = {{0, 14, 6}, {cdsSelected, 15, 7}, {cdsHot | cdsDisabled, 14, 6}};
+  for (const Case& c : cases) {
+    canvas.Canvas()->FillRect(Rect(0, 0, 200, 60));
+    canvas.Canvas()->Release();  // one painter at a time on the picture
+    form_->tbPatientsAdvancedCustomDrawButton(form_->tbPatients, form_->tbStudyStatus, c.state, cdPostPaint, flags,
+                                              defaultDraw);
+    EXPECT_TRUE(defaultDraw);
+    form_->tbPatients->Canvas()->Release();
+    // The icon is a disc: its centre is coloured, the square's corner left alone.
+    const TColor centre = canvas.Canvas()->Pixel(c.x + 8, c.y + 8);
+    EXPECT_NE(ColorToRGB(centre), 0xFFFFFFu);
+    const uint32_t rgb = ColorToRGB(centre);
+    const bool grey = (rgb & 0xFF) == ((rgb >> 8) & 0xFF) && ((rgb >> 8) & 0xFF) == ((rgb >> 16) & 0xFF);
+    EXPECT_EQ(grey, (c.state & cdsDisabled) != 0);
+    EXPECT_EQ(ColorToRGB(canvas.Canvas()->Pixel(c.x - 1, c.y - 1)), 0xFFFFFFu);
+  }
+  form_->tbPatients->Canvas()->BindImage(nullptr);
+  EXPECT_EQ(form_->tbStudyStatus->Hint(), L"Reported");
+  // Other buttons are only drawn by the bar.
+  defaultDraw = false;
+  form_->tbPatientsAdvancedCustomDrawButton(form_->tbPatients, form_->tbZoom, 0, cdPrePaint, flags, defaultDraw);
+  EXPECT_TRUE(defaultDraw);
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Under Xvfb: the main window dressed from the English module, with the caption at
+# "patient 2/3:" and the message line flashing; a real click (xdotool) dismisses the first
+# message. Checks that every screenshot was written. Skipped (77) without xvfb-run or xdotool.
+set -euo pipefail
+program="$1"
+folder="$2"
+for tool in xvfb-run xdotool; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "no $tool: skipped"; exit 77; }
+done
+shots="main_window_look.png caption_patient_2_of_3.png skinned_toolbar.png message_line_flash_on.png
+message_line_flash_off.png message_line_after_click.png"
+mkdir -p "$folder"
+for f in $shots; do rm -f "$folder/$f"; done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/../../../platform/vcl/tests/lsan_qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+cat >"$work/inside.sh" <<INNER
+set -euo pipefail
+QT_QPA_PLATFORM=xcb "$program" "$folder" >"$work/log" 2>"$work/err" &
+pid=\$!
+trap 'kill -9 \$pid 2>/dev/null || true' EXIT
+for i in \$(seq 1 900); do
+  grep -q '^click ' "$work/log" && break
+  sleep 0.1
+done
+line=\$(grep '^click ' "$work/log" | head -n 1 || true)
+if [ -n "\$line" ]; then
+  set -- \$line
+  xdotool mousemove "\$2" "\$3" click 1
+fi
+status=0
+wait \$pid || status=\$?
+trap - EXIT
+exit \$status
+INNER
+status=0
+timeout 240 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/inside.sh" || status=$?
+cat "$work/log"
+if [ "$status" -ne 0 ]; then
+  cat "$work/err" >&2
+  exit "$status"
+fi
+for f in $shots; do
+  test -s "$folder/$f"
+done

@@ -1,0 +1,600 @@
+// The display operations hanging protocols drive, with real widgets (offscreen): first against a
+// recording window standing where the engine is (exact messages and answers), then against the
+// real engine Pixtrane.exe on a generated CT stack (the engine's reports and pictures).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/com/Library.h"
+#include "platform/process/tests/TestNames.h"
+#include "platform/vcl/Forms.h"
+#include "viewer/engine/TgbStackEngineProcess.h"
+#include "viewer/stackwindow/TFrameStackWindow.h"
+#include "viewer/stackwindow/tests/MessageRecorder.h"
+
+namespace fs = std::filesystem;
+namespace msg = ORN_image::engine_msg;
+using platform::testing::PumpUntil;
+
+namespace {
+
+platform::LParam Matrix(int columns, int rows) { return platform::LParam(columns) | (platform::LParam(rows) << 16); }
+
+class DisplayOpsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_ = std::make_unique<TForm>(nullptr);
+    host_->SetBounds(0, 0, 400, 400);
+    frame_ = new TFrameStackWindow(nullptr, -1, 0, main_.Handle(), tile_.Handle());
+    frame_->SetParent(host_.get());
+    frame_->SetBounds(0, 0, 400, 400);
+    host_->Show();
+    frame_->SetShown(true);
+  }
+  void TearDown() override {
+    delete frame_;
+    host_.reset();
+  }
+  // The engine's window is known and it reported a stack of `count` images, then readiness.
+  void Engine(int count) {
+    frame_->WorkAreaEngineWindow(engine_.Handle());
+    frame_->WorkAreaImageCount(count);
+    frame_->WorkAreaEngineMatrix(1, 1);
+    frame_->OnEngineReady();
+    Settle();
+  }
+  void Settle() {
+    engine_.Settle();
+    engine_.Clear();
+    main_.Clear();
+    tile_.Clear();
+  }
+  std::vector<platform::LParam> Posted(uint32_t code) {
+    engine_.Settle();
+    std::vector<platform::LParam> out;
+    for (const auto& m : engine_.Of(code)) out.push_back(m.lParam);
+    return out;
+  }
+
+  MessageRecorder engine_, main_, tile_;
+  std::unique_ptr<TForm> host_;
+  TFrameStackWindow* frame_ = nullptr;
+};
+
+TEST_F(DisplayOpsTest, SetImageMatrixDerivesANearSquareLayoutAndPostsIt) {
+  struct Case {
+    const char* name;
+    int first, rows, columns;
+    bool result;
+    int wantColumns, wantRows;
+  } cases[] = {
+      {"(0, 0) on 10 images", 10, 0, 0, true, 4, 3},
+      {"(0, 6)", 10, 0, 6, true, 3, 2},
+      {"(2, 0): n = 2", 10, 2, 0, true, 2, 1},
+      {"(2, 3) unchanged", 10, 2, 3, true, 3, 2},
+      {"(3, 0)", 10, 3, 0, true, 2, 2},
+      {"(5, 0)", 10, 5, 0, true, 3, 2},
+      {"(7, 0)", 10, 7, 0, true, 3, 3},
+      {"(1, 1)", 10, 1, 1, true, 1, 1},
+      {"a negative count is refused", 10, -4, 0, false, 0, 0},
+      {"(0, -3) is refused", 10, 0, -3, false, 0, 0},
+      {"(-2, 3) is refused", 10, -2, 3, false, 0, 0},
+  };
+  Engine(10);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settle();
+    EXPECT_EQ(frame_->SetImageMatrix(c.rows, c.columns), c.result);
+    const auto posted = Posted(msg::kMatrix);
+    if (!c.result) {
+      EXPECT_TRUE(posted.empty());
+      continue;
+    }
+    EXPECT_EQ(posted, std::vector<platform::LParam>{Matrix(c.wantColumns, c.wantRows)});
+    EXPECT_EQ(frame_->MatrixColumns(), c.wantColumns);
+    EXPECT_EQ(frame_->MatrixRows(), c.wantRows);
+    EXPECT_EQ(frame_->tbMatrix->Hint(),
+              L"matrix:" + std::to_wstring(c.wantColumns) + L"x" + std::to_wstring(c.wantRows));
+    // Down for a stack of several images, also for 1 x 1, and the matrix counts as set.
+    EXPECT_TRUE(frame_->tbMatrix->Down());
+    EXPECT_TRUE(frame_->MatrixSet());
+  }
+}
+
+TEST_F(DisplayOpsTest, ApplyImageMatrixRefusesWithoutEngineOrButtonExceptOneByOne) {
+  // No engine window yet.
+  EXPECT_FALSE(frame_->ApplyImageMatrix(2, 2));
+  EXPECT_FALSE(frame_->SetImageMatrix(0, 0));
+  // A single image hides the matrix button: only 1 x 1 goes, and the button stays up.
+  Engine(1);
+  EXPECT_FALSE(frame_->tbMatrix->Visible());
+  EXPECT_FALSE(frame_->ApplyImageMatrix(2, 1));
+  EXPECT_TRUE(Posted(msg::kMatrix).empty());
+  EXPECT_TRUE(frame_->ApplyImageMatrix(1, 1));
+  EXPECT_EQ(Posted(msg::kMatrix), std::vector<platform::LParam>{Matrix(1, 1)});
+  EXPECT_FALSE(frame_->tbMatrix->Down());
+  // (0, 0) on an empty first count derives nothing.
+  EXPECT_FALSE(frame_->ApplyImageMatrix(0, 3));
+}
+
+TEST_F(DisplayOpsTest, ApplyImageMatrixLeavesReconstructionFirst) {
+  Engine(12);
+  frame_->tbMPR->SetVisible(true);
+  frame_->tbMPR->SetEnabled(true);
+  frame_->tbMPR->SetDown(true);
+  frame_->EnterReconstructionMode();
+  Settle();
+  EXPECT_TRUE(frame_->ApplyImageMatrix(2, 2));
+  EXPECT_FALSE(frame_->tbMPR->Down());
+  EXPECT_TRUE(frame_->tbMatrix->Enabled());
+  EXPECT_EQ(Posted(msg::kReconstructionAvailable).size(), 1u);  // leave reconstruction
+  EXPECT_EQ(Posted(msg::kMatrix), std::vector<platform::LParam>{Matrix(2, 2)});
+}
+
+TEST_F(DisplayOpsTest, ResetViewStopsTheCineAndReturnsToOneImage) {
+  EXPECT_FALSE(frame_->ResetView());
+  Engine(20);
+  ASSERT_TRUE(frame_->ApplyImageMatrix(2, 3));
+  ASSERT_TRUE(frame_->PlayCine(0, 0));
+  Settle();
+  EXPECT_TRUE(frame_->ResetView());
+  EXPECT_EQ(Posted(msg::kCineStopped).size(), 1u);
+  EXPECT_EQ(Posted(msg::kMatrix), std::vector<platform::LParam>{0x10001});
+  EXPECT_TRUE(frame_->CineStopped());
+  EXPECT_FALSE(frame_->tbForward->Down());
+  EXPECT_FALSE(frame_->tbMatrix->Down());
+  EXPECT_EQ(frame_->MatrixColumns(), 1);
+  EXPECT_EQ(frame_->MatrixRows(), 1);
+  EXPECT_FALSE(frame_->MatrixSet());
+}
+
+TEST_F(DisplayOpsTest, PlayCineLoopsForModesZeroAndOneAndRefusesShortStacksAndReconstruction) {
+  struct Case {
+    int loop, fps;
+    bool loopDown;
+    int wantFps;
+  } cases[] = {{0, 12, true, 12}, {1, 0, true, 12}, {2, 30, false, 30}, {-1, 0, false, 30}};
+  Engine(20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.loop);
+    Settle();
+    EXPECT_TRUE(frame_->PlayCine(c.loop, c.fps));
+    EXPECT_EQ(frame_->tbLoot->Down(), c.loopDown);
+    EXPECT_TRUE(frame_->tbForward->Down());
+    EXPECT_FALSE(frame_->CineStopped());
+    EXPECT_FALSE(frame_->CinePaused());
+    const auto started = Posted(msg::kCineStarted);
+    ASSERT_FALSE(started.empty());
+    // Rate in the low word, forward (0) in the third byte, the loop bit in the fourth.
+    EXPECT_EQ(started.back(), platform::LParam(c.wantFps) | (platform::LParam(c.loopDown ? 1 : 0) << 24));
+  }
+  frame_->tbMPR->SetVisible(true);
+  frame_->tbMPR->SetDown(true);
+  EXPECT_FALSE(frame_->PlayCine(0, 10));
+  frame_->tbMPR->SetDown(false);
+  Engine(1);
+  EXPECT_FALSE(frame_->PlayCine(0, 10));
+  EXPECT_TRUE(Posted(msg::kCineStarted).empty());
+}
+
+TEST_F(DisplayOpsTest, StartMprPostsTheKindsMessageOnlyWithAnEnabledButton) {
+  EXPECT_FALSE(frame_->StartMpr(1));  // no engine: the wait ends with the failure
+  frame_->ReinitializeEngine();
+  Engine(30);
+  frame_->OnEngineProgress(0, Matrix(30, 30));  // initialisation complete
+  // Hidden button: the answer says nothing was done.
+  frame_->tbMPR->SetVisible(false);
+  EXPECT_FALSE(frame_->StartMpr(1));
+  frame_->tbMPR->SetVisible(true);
+  frame_->tbMPR->SetEnabled(false);
+  EXPECT_FALSE(frame_->StartMpr(1));
+  EXPECT_TRUE(Posted(msg::kStartReconstruction1).empty());
+  const std::pair<int, uint32_t> kinds[] = {{1, msg::kStartReconstruction1},
+                                            {2, msg::kStartReconstruction2},
+                                            {3, msg::kStartReconstruction3},
+                                            {7, msg::kStartReconstructionOther}};
+  for (const auto& [kind, message] : kinds) {
+    SCOPED_TRACE(kind);
+    frame_->tbMPR->SetDown(false);
+    frame_->LeaveReconstructionMode();
+    frame_->tbMPR->SetEnabled(true);
+    ASSERT_TRUE(frame_->PlayCine(0, 0));
+    Settle();
+    EXPECT_TRUE(frame_->StartMpr(kind));
+    EXPECT_TRUE(frame_->tbMPR->Down());
+    EXPECT_TRUE(frame_->CineStopped());
+    EXPECT_FALSE(frame_->tbMatrix->Enabled());  // the reconstruction tool layout
+    EXPECT_EQ(Posted(message).size(), 1u);
+    EXPECT_EQ(Posted(msg::kCineStopped).size(), 1u);
+  }
+}
+
+TEST_F(DisplayOpsTest, PresentationStatesAreChosenByNameThroughTheMenu) {
+  EXPECT_FALSE(frame_->SelectPresentationState(L"Lung"));
+  EXPECT_FALSE(frame_->ClearPresentationState());
+  Engine(5);
+  // The button is hidden without a list: nothing was done.
+  EXPECT_FALSE(frame_->SelectPresentationState(L"Lung"));
+  EXPECT_TRUE(frame_->ClearPresentationState());
+  EXPECT_TRUE(Posted(msg::kPresentationStateApplied).empty());
+
+  std::vector<std::wstring> asked;
+  frame_->OnSelectPresentationStateItem = [&asked](const std::wstring& name) {
+    asked.push_back(name);
+    if (name.empty()) return 0;
+    return name == L"Lung" ? 2 : -1;
+  };
+  frame_->tbPS->SetVisible(true);
+  frame_->tbPS->SetEnabled(true);
+  EXPECT_TRUE(frame_->SelectPresentationState(L"Lung"));
+  EXPECT_TRUE(frame_->tbPS->Down());
+  EXPECT_EQ(Posted(msg::kPresentationStateApplied), std::vector<platform::LParam>{2});
+  Settle();
+  EXPECT_FALSE(frame_->SelectPresentationState(L"lung"));  // no item of that name
+  EXPECT_TRUE(frame_->tbPS->Down());
+  EXPECT_TRUE(Posted(msg::kPresentationStateApplied).empty());
+  EXPECT_TRUE(frame_->SelectPresentationState(L""));  // the original
+  EXPECT_EQ(Posted(msg::kPresentationStateApplied), std::vector<platform::LParam>{0});
+  EXPECT_EQ(asked, (std::vector<std::wstring>{L"Lung", L"lung", L""}));
+  frame_->tbPS->SetDown(true);
+  Settle();
+  EXPECT_TRUE(frame_->ClearPresentationState());
+  EXPECT_FALSE(frame_->tbPS->Down());
+  EXPECT_EQ(Posted(msg::kPresentationStateApplied), std::vector<platform::LParam>{0});
+  // A disabled button (reconstruction) refuses.
+  frame_->tbPS->SetEnabled(false);
+  EXPECT_FALSE(frame_->SelectPresentationState(L"Lung"));
+}
+
+TEST_F(DisplayOpsTest, PresentationStateWaitsForThePendingListAndEndsWhenItIsRefused) {
+  Engine(5);
+  frame_->OnSelectPresentationStateItem = [](const std::wstring&) { return 1; };
+  frame_->WorkAreaPresentationStatesAvailable(true);  // the list is now pending
+  // The engine refuses the list meanwhile: the button goes, and so does the answer.
+  platform::Window refusal([this](uint32_t, platform::WParam, platform::LParam) -> platform::LResult {
+    frame_->WorkAreaPresentationStateList(nullptr, 0);
+    return 0;
+  });
+  platform::PostMessage(refusal.Handle(), 0x9000, 0, 0);
+  EXPECT_FALSE(frame_->SelectPresentationState(L"A"));
+  EXPECT_FALSE(frame_->tbPS->Visible());
+}
+
+// A palette file of three presets in the temporary folder (the program's own file may be
+// shared with other tests running at the same time).
+class PaletteFile {
+ public:
+  PaletteFile() : path_((fs::temp_directory_path() / platform::testing::UniqueName("palette.ini")).string()) {
+    std::ofstream out(path_);
+    std::string ramp;
+    char hex[3];
+    for (int i = 0; i < 256; ++i) {
+      std::snprintf(hex, sizeof(hex), "%02X", i);
+      ramp += hex;
+    }
+    const std::string zero(512, '0'), full(512, 'F');
+    const std::string channels[3][3] = {{ramp, zero, zero}, {zero, ramp, zero}, {ramp, ramp, full}};
+    const char* names[] = {"Hot Iron", "Green Ramp", "Ice"};
+    for (int i = 0; i < 3; ++i)
+      out << "[" << names[i] << "]\nR-Channel-Data=" << channels[i][0] << "\nG-Channel-Data=" << channels[i][1]
+          << "\nB-Channel-Data=" << channels[i][2] << "\n";
+  }
+  ~PaletteFile() { std::remove(path_.c_str()); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST_F(DisplayOpsTest, PalettePresetsByNameFallBackToTheConfiguredOne) {
+  Engine(5);
+  if (!fs::exists(platform::ProgramFolder() + kPaletteColorPresetsFileName)) {
+    // Nothing loaded and no file beside the program: nothing to apply.
+    EXPECT_FALSE(frame_->SelectPaletteColorPreset(L"Ice"));
+    EXPECT_FALSE(frame_->PaletteOn());
+  }
+  PaletteFile file;
+  ASSERT_TRUE(frame_->DisplayPalettePresets().LoadFromFile(file.Path()));
+  struct Case {
+    const char* name;
+    std::wstring preset;
+    int wantIndex;
+  } cases[] = {
+      {"an exact name", L"Ice", 2},
+      {"an empty name keeps the selection", L"", 2},
+      {"case matters", L"ice", 0},  // falls back to the configured preset (none: preset 0)
+      {"a second exact name", L"Green Ramp", 1},
+      {"unknown", L"Rainbow", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settle();
+    EXPECT_TRUE(frame_->SelectPaletteColorPreset(c.preset));
+    EXPECT_EQ(frame_->PalettePresetIndex(), c.wantIndex);
+    EXPECT_TRUE(frame_->PaletteOn());
+    EXPECT_TRUE(frame_->tbPaletteColor->Down());
+    engine_.Settle();
+    // The table (768 bytes) first, then palette on with the panel's window, then a redraw.
+    const auto codes = engine_.Codes();
+    ASSERT_GE(codes.size(), 3u);
+    EXPECT_EQ(codes[0], msg::kPalette);
+    EXPECT_EQ(engine_.Of(msg::kPalette)[0].cbData, 768u);
+    EXPECT_EQ(codes[1], msg::kPaletteOnOff);
+    EXPECT_EQ(engine_.Of(msg::kPaletteOnOff)[0].lParam, platform::LParam(frame_->WorkArea()->Handle()));
+    EXPECT_EQ(codes[2], msg::kRedraw);
+  }
+  Settle();
+  EXPECT_TRUE(frame_->ResetPaletteColor());
+  EXPECT_FALSE(frame_->PaletteOn());
+  EXPECT_FALSE(frame_->tbPaletteColor->Down());
+  EXPECT_EQ(Posted(msg::kPaletteOnOff), std::vector<platform::LParam>{0});
+}
+
+TEST_F(DisplayOpsTest, ResetPaletteColorNeedsTheEngine) { EXPECT_FALSE(frame_->ResetPaletteColor()); }
+
+TEST_F(DisplayOpsTest, VoiPresetsByNameOrTheFullRangeWindow) {
+  Engine(5);
+  frame_->SetWindowLevelPresets({{"Full Range", 0, 0, 0}, {"Lung", -600, 1500, 0}, {"Flat", 40, 1, 0},
+                                 {"Lung", 100, 200, 0}});
+  struct Case {
+    const char* name;
+    std::wstring preset;
+    bool result;
+    bool mpr;
+    std::vector<uint32_t> codes;
+    platform::LParam window;
+    std::wstring hint;
+  } cases[] = {
+      {"the first preset of the name", L"Lung", true, false, {msg::kFullRangeWindow, msg::kWindowLevel},
+       msg::PackWindowValues(-600, 1500), L" Default preset: Lung "},
+      {"in reconstruction", L"Lung", true, true, {msg::kMprFullRangeWindow, msg::kMprWindowLevel},
+       msg::PackWindowValues(-600, 1500), L" Default preset: Lung "},
+      {"width 1 gives the full range", L"Flat", false, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
+      {"Full Range has width 0", L"Full Range", false, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
+      {"case matters", L"lung", false, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
+      {"empty", L"", false, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
+      {"empty in reconstruction", L"", false, true, {msg::kMprFullRangeWindow}, 0, L" Full Range "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    frame_->tbMPR->SetDown(c.mpr);
+    Settle();
+    EXPECT_EQ(frame_->SelectVoiPreset(c.preset), c.result);
+    engine_.Settle();
+    EXPECT_EQ(engine_.Codes(), c.codes);
+    if (c.codes.size() == 2) EXPECT_EQ(engine_.messages[1].lParam, c.window);
+    EXPECT_EQ(frame_->lblVOIHint->Caption(), c.hint);
+  }
+}
+
+TEST_F(DisplayOpsTest, ZoomWindowAndRotationGoToTheEngine) {
+  Engine(5);
+  frame_->SetZoomFactor(1.5, false);
+  EXPECT_FALSE(frame_->ZoomKnown());
+  EXPECT_EQ(Posted(msg::kZoom), std::vector<platform::LParam>{15000});
+  Settle();
+  frame_->SetZoomFactor(0, false);
+  engine_.Settle();
+  EXPECT_EQ(engine_.Codes(), std::vector<uint32_t>{msg::kZoomToFit});
+  Settle();
+  frame_->SetWindowLevel(40.4, 400.6, false);
+  EXPECT_FALSE(frame_->WindowKnown());
+  EXPECT_EQ(Posted(msg::kWindowLevel), std::vector<platform::LParam>{(40 << 16) | 401});
+  Settle();
+  frame_->SetWindowLevel(-1000, 70000, true);  // clamped into the 16-bit fields, not wrapped
+  EXPECT_EQ(Posted(msg::kWindowLevel), std::vector<platform::LParam>{msg::PackWindowValues(-1000, 65535)});
+  Settle();
+  frame_->SetWindowLevel(40, 0, false);
+  frame_->SetWindowLevel(40, -5, false);
+  engine_.Settle();
+  EXPECT_TRUE(engine_.Codes().empty());
+
+  struct Turn {
+    int count;
+    size_t right, left;
+  } turns[] = {{1, 1, 0}, {3, 3, 0}, {-2, 0, 2}, {0, 0, 0}, {5, 1, 0}, {-1, 0, 1}};
+  for (const Turn& t : turns) {
+    SCOPED_TRACE(t.count);
+    Settle();
+    frame_->Rotate(t.count, false);
+    EXPECT_EQ(Posted(msg::kRotateRight).size(), t.right);
+    EXPECT_EQ(Posted(msg::kRotateLeft).size(), t.left);
+  }
+  // In reconstruction neither zoom nor window reach the engine.
+  frame_->tbMPR->SetVisible(true);
+  frame_->tbMPR->SetDown(true);
+  Settle();
+  frame_->SetZoomFactor(2, false);
+  frame_->SetWindowLevel(40, 400, false);
+  engine_.Settle();
+  EXPECT_TRUE(engine_.Codes().empty());
+  EXPECT_FALSE(frame_->UnsupportedDisplayOperation());
+}
+
+TEST_F(DisplayOpsTest, RotationOfALinkedFrameStaysWithItWhenNotHandedOn) {
+  Engine(5);
+  int handed = 0;
+  frame_->OnLinkedRotateRight = [&handed](TFrameStackWindow*) { return ++handed, true; };
+  frame_->LinkOptions().SetLinkBySpatialTransform(true);
+  frame_->tbLink->SetDown(true);
+  Settle();
+  frame_->Rotate(2, false);
+  EXPECT_EQ(handed, 0);
+  EXPECT_EQ(Posted(msg::kRotateRight).size(), 2u);
+  frame_->Rotate(1, true);
+  EXPECT_EQ(handed, 1);
+}
+
+// ---- With the real engine ----
+
+struct RemovedAtExit {
+  fs::path folder;
+  ~RemovedAtExit() {
+    std::error_code ignored;
+    if (!folder.empty()) fs::remove_all(folder, ignored);
+  }
+};
+
+const fs::path& FileSet() {
+  static RemovedAtExit made;
+  static const fs::path folder = [] {
+    const fs::path dir = fs::temp_directory_path() / platform::testing::UniqueName("displayops-set");
+    const std::string tool = std::string(VISTREL_SOURCE_DIR) + "/tests/tools/make_viewer_fileset.py";
+    const std::string command = "/usr/bin/python3 '" + tool + "' '" + dir.string() + "'";
+    made.folder = dir;
+    if (std::system(command.c_str()) != 0) return fs::path();
+    return dir;
+  }();
+  return folder;
+}
+
+std::string CtFiles(int count) {
+  std::string files;
+  for (int i = 1; i <= count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "IM%04d", i);
+    files += (FileSet() / "PID0001" / "ST1" / "SE1" / name).string() + "\n";
+  }
+  files.push_back('\0');
+  return files;
+}
+
+std::vector<uint32_t> Picture(TgbWorkAreaPanel* panel) {
+  int w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  panel->Frame(w, h, pixels);
+  return pixels;
+}
+
+// How many pixels show colour (red, green and blue apart).
+size_t ColouredPixels(const std::vector<uint32_t>& pixels) {
+  size_t n = 0;
+  for (uint32_t p : pixels) {
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    if (std::abs(r - g) > 30 || std::abs(g - b) > 30) ++n;
+  }
+  return n;
+}
+
+class DisplayOpsEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(FileSet().empty()) << "the generator did not run";
+    main_.FreeReferenceLines = true;
+    host_ = std::make_unique<TForm>(nullptr);
+    host_->SetBounds(20, 20, 420, 440);
+    frame_ = new TFrameStackWindow(nullptr, -1, 0, main_.Handle(), tile_.Handle());
+    frame_->SetParent(host_.get());
+    frame_->SetAlign(alClient);
+    host_->Show();
+    frame_->SetShown(true);
+    std::istringstream list(CtFiles(12)), states(std::string(1, '\0')), frames(std::string(1, '\0'));
+    ASSERT_TRUE(engine_.Start(list, states, frames, "stack", platform::testing::OutProgram("Pixtrane.exe"),
+                              frame_->WorkArea()->Handle(), 20000));
+    ASSERT_TRUE(frame_->WaitForEngine());
+    ASSERT_TRUE(PumpUntil([&] { return frame_->WorkArea()->FramesTaken() > 0; }, 20000));
+  }
+  void TearDown() override {
+    if (engine_.IsStarted()) {
+      if (frame_->EngineWindow()) platform::PostMessage(frame_->EngineWindow(), platform::kWmClose, 0, 0);
+      engine_.Stop();
+      EXPECT_FALSE(engine_.IsRunning()) << "an engine outlived the test";
+    }
+    delete frame_;
+    host_.reset();
+  }
+  // Waits until the engine drew a picture other than `before`.
+  bool PictureChangesFrom(const std::vector<uint32_t>& before) {
+    return PumpUntil([&] { return Picture(frame_->WorkArea()) != before; }, 10000);
+  }
+  void Quiet() { PumpUntil([] { return false; }, 300); }
+
+  MessageRecorder main_, tile_;
+  std::unique_ptr<TForm> host_;
+  TFrameStackWindow* frame_ = nullptr;
+  ORN_image::TgbStackEngineProcess engine_;
+};
+
+TEST_F(DisplayOpsEngineTest, MatrixAndResetChangeThePictureAndBringItBack) {
+  Quiet();
+  const std::vector<uint32_t> first = Picture(frame_->WorkArea());
+  ASSERT_TRUE(frame_->SetImageMatrix(0, 0));  // 12 images: 4 columns x 3 rows
+  EXPECT_EQ(frame_->MatrixColumns(), 4);
+  EXPECT_EQ(frame_->MatrixRows(), 3);
+  ASSERT_TRUE(PictureChangesFrom(first));
+  EXPECT_TRUE(frame_->ResetView());
+  EXPECT_TRUE(PumpUntil([&] { return Picture(frame_->WorkArea()) == first; }, 10000));
+}
+
+TEST_F(DisplayOpsEngineTest, ZoomAndWindowComeBackInTheEnginesReports) {
+  frame_->SetZoomFactor(2.0, false);
+  EXPECT_TRUE(PumpUntil([&] { return frame_->CurrentZoom() == 2.0; }, 10000)) << frame_->CurrentZoom();
+  EXPECT_TRUE(frame_->ZoomKnown());  // the report after the operation was no link source
+  frame_->SetZoomFactor(0, false);
+  EXPECT_TRUE(PumpUntil([&] { return frame_->CurrentZoom() != 2.0 && frame_->CurrentZoom() > 0; }, 10000));
+
+  frame_->SetWindowLevel(300, 600, false);
+  EXPECT_TRUE(PumpUntil([&] { return frame_->WindowCentre() == 300 && frame_->WindowWidth() == 600; }, 10000))
+      << frame_->WindowCentre() << " " << frame_->WindowWidth();
+  frame_->SetWindowLevelPresets({{"Full Range", 0, 0, 0}, {"Lung", -600, 1500, 0}});
+  EXPECT_TRUE(frame_->SelectVoiPreset(L"Lung"));
+  EXPECT_TRUE(PumpUntil([&] { return frame_->WindowCentre() == -600 && frame_->WindowWidth() == 1500; }, 10000));
+  EXPECT_FALSE(frame_->SelectVoiPreset(L"Brain"));  // the full-range window instead
+  EXPECT_TRUE(PumpUntil([&] { return frame_->WindowWidth() != 1500; }, 10000));
+}
+
+TEST_F(DisplayOpsEngineTest, RotationTurnsThePictureAndBack) {
+  Quiet();
+  const std::vector<uint32_t> first = Picture(frame_->WorkArea());
+  frame_->Rotate(1, false);
+  ASSERT_TRUE(PictureChangesFrom(first));
+  const std::vector<uint32_t> right = Picture(frame_->WorkArea());
+  frame_->Rotate(-2, false);  // passes the first picture on the way to a quarter turn left
+  Quiet();
+  const std::vector<uint32_t> left = Picture(frame_->WorkArea());
+  EXPECT_NE(left, first);
+  EXPECT_NE(left, right);
+  frame_->Rotate(1, false);
+  EXPECT_TRUE(PumpUntil([&] { return Picture(frame_->WorkArea()) == first; }, 10000));
+}
+
+TEST_F(DisplayOpsEngineTest, CineRunsUntilTheViewIsReset) {
+  EXPECT_TRUE(frame_->PlayCine(2, 25));
+  ASSERT_TRUE(PumpUntil([&] { return frame_->CurrentImageIndex() >= 3; }, 15000));
+  EXPECT_FALSE(frame_->tbLoot->Down());
+  EXPECT_TRUE(frame_->ResetView());
+  EXPECT_TRUE(frame_->CineStopped());
+  Quiet();
+  const int stoppedAt = frame_->CurrentImageIndex();
+  Quiet();
+  EXPECT_EQ(frame_->CurrentImageIndex(), stoppedAt);
+}
+
+TEST_F(DisplayOpsEngineTest, PaletteColoursThePictureAndResetMakesItGreyAgain) {
+  Quiet();
+  ASSERT_EQ(ColouredPixels(Picture(frame_->WorkArea())), 0u);
+  PaletteFile file;
+  ASSERT_TRUE(frame_->DisplayPalettePresets().LoadFromFile(file.Path()));
+  EXPECT_TRUE(frame_->SelectPaletteColorPreset(L"Hot Iron"));
+  EXPECT_TRUE(PumpUntil([&] { return ColouredPixels(Picture(frame_->WorkArea())) > 1000; }, 10000));
+  EXPECT_TRUE(frame_->ResetPaletteColor());
+  EXPECT_TRUE(PumpUntil([&] { return ColouredPixels(Picture(frame_->WorkArea())) == 0; }, 10000));
+}
+
+TEST_F(DisplayOpsEngineTest, ReconstructionAndPresentationStatesRefuseWhereTheEngineOffersNone) {
+  // This engine offers neither reconstruction nor presentation states for the stack: the
+  // buttons stay hidden and the operations say they did nothing.
+  EXPECT_TRUE(frame_->InitialisationComplete());
+  EXPECT_FALSE(frame_->StartMpr(1));
+  EXPECT_FALSE(frame_->tbMPR->Down());
+  EXPECT_FALSE(frame_->SelectPresentationState(L"A"));
+  EXPECT_TRUE(frame_->ClearPresentationState());
+}
+
+}  // namespace

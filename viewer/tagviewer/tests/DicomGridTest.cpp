@@ -1,0 +1,412 @@
+// The tag grid on real widgets (offscreen): the walk of meta group, data set, nested items
+// and encapsulated fragments into rows, the placeholder row, header sorting, search, copy to
+// the clipboard, fitting and the settings of the GUI pages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/startup/TResourceInitialization.h"
+#include "dicom/elements/dataset/TanDDEItemValue.h"
+#include "dicom/elements/dataset/TanEPDValue.h"
+#include "dicom/elements/element/ElementClasses.h"
+#include "platform/vcl/Clipbrd.h"
+#include "viewer/tagviewer/SortBitmaps.h"
+#include "viewer/tagviewer/TfrmDicomGrid.h"
+
+namespace {
+
+using ORN_dicom::iDDE;
+using W = ORN_gui_impl::TsgDFOInfoWrapper;
+namespace dde = ORN_dicom::dde;
+namespace vr = ORN_dicom::vr;
+constexpr uint32_t kUndefined = 0xFFFFFFFF;
+
+// Bytes of explicit VR little-endian elements.
+struct Writer {
+  std::string bytes;
+  void U16(uint16_t v) { bytes.append(reinterpret_cast<const char*>(&v), 2); }
+  void U32(uint32_t v) { bytes.append(reinterpret_cast<const char*>(&v), 4); }
+  void Tag(uint32_t tag) {
+    U16(uint16_t(tag >> 16));
+    U16(uint16_t(tag));
+  }
+  void Element(uint32_t tag, const char* vrText, const std::string& value) {
+    Tag(tag);
+    bytes.append(vrText, 2);
+    const bool longForm = !std::strcmp(vrText, "OB") || !std::strcmp(vrText, "OW") || !std::strcmp(vrText, "SQ") ||
+                          !std::strcmp(vrText, "UN") || !std::strcmp(vrText, "UT");
+    if (longForm) {
+      U16(0);
+      U32(uint32_t(value.size()));
+    } else {
+      U16(uint16_t(value.size()));
+    }
+    bytes += value;
+  }
+  void Item(uint32_t tag, const std::string& value) {
+    Tag(tag);
+    U32(uint32_t(value.size()));
+    bytes += value;
+  }
+};
+
+std::string FileBytes(const std::string& dataSet) {
+  Writer meta;
+  meta.Element(0x00020010, "UI", std::string("1.2.840.10008.1.2.1", 19) + '\0');
+  Writer head;
+  head.Element(0x00020000, "UL", std::string("\0\0\0\0", 4));
+  std::string file(128, '\0');
+  file += "DICM";
+  const uint32_t groupLength = uint32_t(meta.bytes.size());
+  std::memcpy(&head.bytes[8], &groupLength, 4);
+  return file + head.bytes + meta.bytes + dataSet;
+}
+
+// Two frames in an offset table of `entries` (0, 20, ...): frame 0 in two fragments of 4
+// bytes, frame 1 in one of 4 bytes.
+std::string EncapsulatedDataSet(int entries) {
+  Writer w;
+  w.Element(0x00080060, "CS", "OT");
+  w.Element(0x00280008, "IS", "2 ");
+  std::string table;
+  const uint32_t offsets[3] = {0, 24, 36};
+  for (int i = 0; i < entries; ++i) table.append(reinterpret_cast<const char*>(&offsets[i]), 4);
+  Writer pixels;
+  pixels.Item(0xFFFEE000, table);
+  pixels.Item(0xFFFEE000, "AAAA");
+  pixels.Item(0xFFFEE000, "BBBB");
+  pixels.Item(0xFFFEE000, "CCCC");
+  pixels.Item(0xFFFEE0DD, "");
+  w.Tag(0x7FE00010);
+  w.bytes += "OB";
+  w.U16(0);
+  w.U32(kUndefined);
+  w.bytes += pixels.bytes;
+  return w.bytes;
+}
+
+iDDE* Text(uint32_t tag, const std::string& text) {
+  return new dde::ShortText(uint16_t(tag >> 16), uint16_t(tag), vr::LO, text.data(), uint32_t(text.size()));
+}
+
+std::vector<std::wstring> RowTexts(TfrmDicomGrid& grid, int col) {
+  std::vector<std::wstring> texts;
+  for (int r = grid.gInfo->FixedRows(); r < grid.gInfo->RowCount(); ++r) texts.push_back(grid.gInfo->Cells(col, r));
+  return texts;
+}
+
+using Texts = std::vector<std::wstring>;
+
+// A click on the header row at x inside grid column col.
+void ClickHeader(TfrmDicomGrid& grid, int col, int dx) {
+  const TRect cell = grid.gInfo->CellRect(col, 0);
+  grid.gInfoMouseDown(grid.gInfo, mbLeft, 0, cell.Left + dx, cell.Top + 3);
+}
+
+struct Grid : ::testing::Test {
+  TfrmDicomGrid grid{nullptr};
+  ORN_dicom::TanDicomFileObject file;
+  void SetUp() override { grid.SetBounds(0, 0, 900, 400); }
+  void Read(const std::string& dataSet) {
+    const std::string bytes = FileBytes(dataSet);
+    ASSERT_EQ(file.ReadFromMemory(bytes.data(), uint32_t(bytes.size()), false), "");
+  }
+};
+
+}  // namespace
+
+TEST_F(Grid, EmptyObjectShowsTheHeaderAndOneEmptyRow) {
+  EXPECT_TRUE(grid.ShowFileObject(file));
+  EXPECT_EQ(grid.gInfo->RowCount(), 2);
+  EXPECT_EQ(grid.gInfo->Cells(1, 0), L"VR");
+  EXPECT_EQ(grid.gInfo->Cells(4, 0), L"Length");
+  for (int c = 0; c < 5; ++c) EXPECT_EQ(grid.gInfo->Cells(c, 1), L"");
+  // Filling twice keeps the header a header and the placeholder the only data row.
+  grid.Refill();
+  EXPECT_EQ(grid.gInfo->RowCount(), 2);
+  EXPECT_EQ(grid.gInfo->Cells(1, 0), L"VR");
+}
+
+TEST_F(Grid, SequenceItemsAndDelimiterInWalkOrder) {
+  auto* sq = new dde::LongSequence(0x0008, 0x1115, vr::SQ, kUndefined);
+  file.FDataSet.Insert(Text(0x00100010, "Doe^John"));
+  file.FDataSet.Insert(sq);
+  for (const char* uid : {"1.1", "2.2"}) {
+    auto* item = new dde::ImplicitItem(0xFFFE, 0xE000, vr::no);
+    sq->GetSequence()->Append(item);
+    item->GetItem()->Insert(Text(0x00081150, uid));
+    item->GetItem()->Insert(Text(0x00081155, std::string(uid) + ".9"));
+  }
+  sq->GetSequence()->Append(new dde::ImplicitDelimiter(0xFFFE, 0xE0DD, vr::no));
+  grid.ShowFileObject(file);
+  EXPECT_EQ(RowTexts(grid, 0), (Texts{L"0008 : 1115", L"FFFE : E000", L"0008 : 1150", L"0008 : 1155", L"FFFE : E000",
+                                      L"0008 : 1150", L"0008 : 1155", L"FFFE : E0DD", L"0010 : 0010"}));
+  EXPECT_EQ(RowTexts(grid, 3)[3], L"1.1.9");
+  EXPECT_EQ(RowTexts(grid, 1)[0], L"SQ");
+  EXPECT_EQ(RowTexts(grid, 4)[0], L"FFFFFFFFh");
+  EXPECT_EQ(RowTexts(grid, 2)[2], L"Referenced SOP Class UID");
+}
+
+TEST_F(Grid, NestingDeeperThanTheBoundIsShownByItsOwnRowsOnly) {
+  // 200 levels of sequence and item, built in memory (a reader refuses such data).
+  auto* top = new dde::LongSequence(0x0040, 0xA730, vr::SQ, kUndefined);
+  file.FDataSet.Insert(top);
+  ORN_dicom::TanDDESet<iDDE>* set = top->GetSequence();
+  for (int level = 0; level < 100; ++level) {
+    auto* item = new dde::ImplicitItem(0xFFFE, 0xE000, vr::no);
+    set->Append(item);
+    auto* sq = new dde::LongSequence(0x0040, 0xA730, vr::SQ, kUndefined);
+    item->GetItem()->Insert(sq);
+    set = sq->GetSequence();
+  }
+  grid.ShowFileObject(file);
+  EXPECT_EQ(grid.GetTable().GetRowCount(), TfrmDicomGrid::kMaxWalkDepth + 1);
+}
+
+TEST_F(Grid, EncapsulatedFramesAndFragmentsLeaveTheOffsetTableAsItWas) {
+  Read(EncapsulatedDataSet(2));
+  auto* pixels = file.FDataSet.Find(0x7FE00010)->ValueAs<ORN_dicom::TanEPDValue>();
+  ASSERT_NE(pixels, nullptr);
+  const uint32_t tableLength = pixels->At(0)->GetLength();
+  grid.ShowFileObject(file);
+  const Texts values = RowTexts(grid, 3);
+  const Texts tags = RowTexts(grid, 0);
+  ASSERT_EQ(values.size(), 10u);  // two meta rows, two data-set rows, pixel data and its six
+  EXPECT_EQ(tags[4], L"7FE0 : 0010");
+  EXPECT_EQ(values[5], L"Basic Offset Table with Item Value ");
+  EXPECT_EQ(values[6], L"Fragment : 0 - Frame : 0 - Offset : 0");
+  EXPECT_EQ(values[7], L"Fragment : 1");
+  EXPECT_EQ(values[8], L"Fragment : 0 - Frame : 1 - Offset : 24");
+  EXPECT_EQ(tags[8], L"FFFE : E000");
+  EXPECT_EQ(RowTexts(grid, 2)[9], L"Sequence Delimitation Item");
+  EXPECT_EQ(pixels->At(0)->GetLength(), tableLength);
+  EXPECT_EQ(pixels->FFrames.Count(), 2u);
+}
+
+TEST_F(Grid, AnOffsetTableNamingAFrameWithoutDataShowsNoFragmentForItAndChangesNothing) {
+  Read(EncapsulatedDataSet(3));
+  auto* pixels = file.FDataSet.Find(0x7FE00010)->ValueAs<ORN_dicom::TanEPDValue>();
+  ASSERT_NE(pixels, nullptr);
+  const uint32_t count = pixels->Count();
+  const uint32_t frames = pixels->FFrames.Count();
+  grid.ShowFileObject(file);
+  grid.ShowFileObject(file);
+  EXPECT_EQ(pixels->Count(), count);
+  EXPECT_EQ(pixels->FFrames.Count(), frames);
+  EXPECT_EQ(pixels->At(0)->GetLength(), 12u);
+  const Texts values = RowTexts(grid, 3);
+  EXPECT_EQ(std::count_if(values.begin(), values.end(), [](const std::wstring& v) { return v.find(L"Frame : 2") != std::wstring::npos; }), 0);
+}
+
+TEST_F(Grid, WithoutAnOffsetTableOneFrameHoldsEveryFragment) {
+  Read(EncapsulatedDataSet(0));
+  grid.ShowFileObject(file);
+  const Texts values = RowTexts(grid, 3);
+  EXPECT_EQ(values[5], L"Basic Offset Table is not presented");
+  EXPECT_EQ(values[6], L"Fragment : 0 - Frame : 0");
+  EXPECT_EQ(values[7], L"Fragment : 1");
+  EXPECT_EQ(values[8], L"Fragment : 2");
+}
+
+struct Sorted : Grid {
+  void SetUp() override {
+    Grid::SetUp();
+    auto& table = grid.GetTable();
+    table.AddRow("(0010,0010)", "PN", "100", "Patient's Name", "b");
+    table.AddRow("(0008,0020)", "DA", "8", "Study Date", "a");
+    table.AddRow("(0020,0010)", "SH", "FFFFFFFFh", "Study ID", "c");
+    table.AddRow("(0008,0016)", "UI", "16", "SOP Class UID", "a");
+    grid.Refill();
+  }
+};
+
+TEST_F(Sorted, LengthHeaderCyclesDescendingAscendingAndFileOrder) {
+  ClickHeader(grid, 4, 30);
+  EXPECT_EQ(grid.SortState(W::cLength), 1);
+  EXPECT_EQ(RowTexts(grid, 4), (Texts{L"FFFFFFFFh", L"100", L"16", L"8"}));
+  ClickHeader(grid, 4, 30);
+  EXPECT_EQ(RowTexts(grid, 4), (Texts{L"8", L"16", L"100", L"FFFFFFFFh"}));
+  ClickHeader(grid, 4, 30);
+  EXPECT_EQ(grid.SortState(W::cLength), 0);
+  EXPECT_EQ(RowTexts(grid, 4), (Texts{L"100", L"8", L"FFFFFFFFh", L"16"}));
+  ClickHeader(grid, 4, 30);
+  ClickHeader(grid, 1, 30);
+  EXPECT_EQ(grid.SortState(W::cLength), 0);
+  EXPECT_EQ(grid.SortState(W::cVR), 1);
+  EXPECT_EQ(RowTexts(grid, 1), (Texts{L"UI", L"SH", L"PN", L"DA"}));
+}
+
+TEST_F(Sorted, TagHeaderHalvesSortByGroupUpToTheLastPixelOfTheLeftHalf) {
+  const TRect cell = grid.gInfo->CellRect(0, 0);
+  const int half = (cell.Right - cell.Left) / 2;
+  ClickHeader(grid, 0, half - 1);  // the last pixel the left half is drawn on
+  EXPECT_EQ(grid.SortState(W::cGroup), 1);
+  EXPECT_EQ(grid.SortState(W::cElement), 0);
+  EXPECT_EQ(RowTexts(grid, 0), (Texts{L"0020 : 0010", L"0010 : 0010", L"0008 : 0020", L"0008 : 0016"}));
+  ClickHeader(grid, 0, half);
+  EXPECT_EQ(grid.SortState(W::cGroup), 0);
+  EXPECT_EQ(grid.SortState(W::cElement), 1);
+  EXPECT_EQ(RowTexts(grid, 0), (Texts{L"0008 : 0020", L"0008 : 0016", L"0010 : 0010", L"0020 : 0010"}));
+  // A data-row click sorts nothing.
+  const TRect data = grid.gInfo->CellRect(2, 1);
+  grid.gInfoMouseDown(grid.gInfo, mbLeft, 0, data.Left + 3, data.Top + 3);
+  EXPECT_EQ(grid.SortState(W::cElement), 1);
+}
+
+TEST_F(Sorted, SearchMovesTheCurrentCellAndDoesNotWrap) {
+  EXPECT_EQ(grid.Search(L"study", 0, 0, false), std::make_pair(2, 1));
+  EXPECT_EQ(grid.gInfo->Row(), 2);
+  EXPECT_EQ(grid.gInfo->Col(), 2);
+  EXPECT_EQ(grid.Search(L"study", 2, 3, false), std::make_pair(2, 2));
+  EXPECT_EQ(grid.Search(L"Study", 0, 0, true), std::make_pair(2, 1));
+  EXPECT_EQ(grid.Search(L"STUDY", 0, 0, true), std::make_pair(-1, -1));
+  EXPECT_EQ(grid.Search(L"", 1, 0, false), std::make_pair(-1, -1));
+  EXPECT_EQ(grid.Search(L"a", 100, 0, false), std::make_pair(-1, -1));
+  // From the last cell, a text that occurs only above.
+  EXPECT_EQ(grid.Search(L"Patient", 4, 4, false), std::make_pair(-1, -1));
+}
+
+TEST_F(Sorted, CopyJoinsCellsWithTabsAndRowsWithCrLf) {
+  TGridRect rect;
+  rect.Left = 1;
+  rect.Right = 3;
+  rect.Top = 1;
+  rect.Bottom = 2;
+  grid.gInfo->SetSelection(rect);
+  grid.CopySelection();
+  EXPECT_EQ(GetClipboardUnicodeText(), L"PN\tPatient's Name\tb\r\nDA\tStudy Date\ta");
+  // Ctrl+C on key up copies too; empty cells keep their tabs.
+  auto& table = grid.GetTable();
+  table.Clear();
+  table.AddRow("(0001,0001)", "", "1", "m", "");
+  table.AddRow("(0001,0002)", "UN", "1", "n", "z");
+  grid.Refill();
+  grid.gInfo->SetSelection(rect);
+  uint16_t key = 'C';
+  grid.gInfoKeyUp(grid.gInfo, key, ssCtrl);
+  EXPECT_EQ(GetClipboardUnicodeText(), L"\tm\t\r\nUN\tn\tz");
+  // A key without Ctrl copies nothing.
+  grid.gInfo->FocusCell(3, 2);
+  grid.gInfoKeyUp(grid.gInfo, key, 0);
+  EXPECT_EQ(GetClipboardUnicodeText(), L"\tm\t\r\nUN\tn\tz");
+}
+
+TEST_F(Sorted, FittingWithStretchFillsTheRoom) {
+  grid.FitColumns(true);
+  int total = 0;
+  for (int c = 0; c < 5; ++c) total += grid.gInfo->ColWidths(c);
+  const int available = grid.gInfo->ClientWidth() - (grid.gInfo->GridLineWidth() + 5);
+  EXPECT_LE(total, available);
+  EXPECT_GE(total, available - 5);
+  for (int c = 0; c < 5; ++c) EXPECT_GE(grid.gInfo->ColWidths(c), grid.ColumnFitWidth(c));
+  grid.FitColumns(false);
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(grid.gInfo->ColWidths(c), grid.ColumnFitWidth(c));
+}
+
+TEST_F(Grid, LoadFileRefusesTheShownNameAndKeepsRowsOnAFailedRead) {
+  const std::string path = "tag_grid_test_file.dcm";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << FileBytes(EncapsulatedDataSet(2));
+  }
+  EXPECT_TRUE(grid.LoadFile(path));
+  const int rows = grid.GetTable().GetRowCount();
+  EXPECT_GT(rows, 3);
+  EXPECT_FALSE(grid.LoadFile(path));
+  EXPECT_FALSE(grid.LoadFile("no_such_file.dcm"));
+  EXPECT_EQ(grid.GetTable().GetRowCount(), rows);
+  std::remove(path.c_str());
+}
+
+namespace {
+
+// A start-up record with only pages and nothing else.
+class PagesOnly : public app::iRESOURCE_INITIALIZATION {
+ public:
+  std::wstring strings;
+  void LoadHints() override {}
+  void LoadCursors() override {}
+  std::wstring GetText(const std::wstring& name) override { return name == L"GUI_STRINGS" ? strings : L""; }
+  std::wstring GetText2(const std::wstring&) override { return L""; }
+  app::HMODULE GetTextModule() override { return {}; }
+  app::HMODULE GetImagesModule() override { return {}; }
+  app::HMODULE GetModule(const std::wstring&) override { return {}; }
+  app::TsgFonts<TFont>* GetFonts() override { return nullptr; }
+  app::TsgColors* GetColors() override { return nullptr; }
+  app::TsgVersionInfoSet<std::wstring>* GetVersionInfoSet() override { return nullptr; }
+  bool GetDesktopRect(TRect*) override { return false; }
+  void GetCalibrationFactors(app::TCalibrationFactors&) override {}
+  std::wstring GetDefaultCalibrationUnit() override { return L""; }
+  System::AnsiString GetLanguageDll() override { return ""; }
+};
+
+}  // namespace
+
+TEST_F(Grid, HeaderTextsOfTheStringsPageShowFromTheNextFill) {
+  PagesOnly record;
+  record.strings =
+      L"<GUI_STRINGS><di_vr_header value=\"Typ\"/><di_length_header value=\"Länge\"/>"
+      L"<di_group_header value=\"Gr\"/></GUI_STRINGS>";
+  grid.ApplySettings(&record);
+  EXPECT_EQ(grid.gInfo->Cells(1, 0), L"VR");
+  EXPECT_EQ(grid.HeaderText(W::cGroup), L"Gr");
+  EXPECT_EQ(grid.HeaderText(W::cMeaning), L"Meaning");
+  grid.ShowFileObject(file);
+  EXPECT_EQ(grid.gInfo->Cells(1, 0), L"Typ");
+  EXPECT_EQ(grid.gInfo->Cells(4, 0), L"Länge");
+  // A page that does not parse changes nothing.
+  record.strings = L"<GUI_STRINGS><di_vr_header value=";
+  grid.ApplySettings(&record);
+  EXPECT_EQ(grid.HeaderText(W::cVR), L"Typ");
+}
+
+TEST_F(Sorted, DoubleClickFitsADataColumnAndGivesTheDifferenceToTheLast) {
+  grid.FitColumns(true);
+  auto widths = [&] {
+    std::vector<int> w;
+    for (int c = 0; c < 5; ++c) w.push_back(grid.gInfo->ColWidths(c));
+    return w;
+  };
+  auto doubleClickAt = [&](int col, int row) {
+    const TRect cell = grid.gInfo->CellRect(col, row);
+    const TPoint screen = grid.gInfo->ClientToScreen(TPoint{cell.Left + 3, cell.Top + 3});
+    SetCursorPos(screen.x, screen.y);
+    grid.gInfoDblClick(grid.gInfo);
+  };
+  const std::vector<int> before = widths();
+  doubleClickAt(2, 0);  // the header row
+  if (GetCursorPos().x != grid.gInfo->ClientToScreen(TPoint{grid.gInfo->CellRect(2, 0).Left + 3, 0}).x)
+    GTEST_SKIP() << "this platform does not move the cursor";
+  EXPECT_EQ(widths(), before);
+  doubleClickAt(2, 1);
+  std::vector<int> after = widths();
+  EXPECT_EQ(after[2], grid.ColumnFitWidth(2));
+  EXPECT_EQ(after[4], before[4] + before[2] - after[2]);
+  EXPECT_EQ(after[0], before[0]);
+  // The last column gives its difference to the one before it.
+  doubleClickAt(4, 2);
+  const std::vector<int> last = widths();
+  EXPECT_EQ(last[4], grid.ColumnFitWidth(4));
+  EXPECT_EQ(last[3], after[3] + after[4] - last[4]);
+}
+
+TEST_F(Grid, SortImagesOfANewSizeAreRebuiltAndMissingPicturesLeaveThem) {
+  ResizeSortImages(*grid.ilSortBitmaps, 20, 12);
+  ASSERT_EQ(grid.ilSortBitmaps->Count(), 3);
+  TBitmap picture;
+  ASSERT_TRUE(grid.ilSortBitmaps->GetBitmap(2, &picture));
+  EXPECT_EQ(picture.Width(), 20);
+  EXPECT_EQ(picture.Height(), 12);
+  EXPECT_EQ(grid.ilSortBitmapsHovered->Width, 16);
+  // Names the images module lacks change nothing.
+  const std::wstring names[3] = {L"", L"NO_SUCH_BITMAP", L""};
+  ReplaceSortImages(*grid.ilSortBitmaps, {}, names);
+  EXPECT_EQ(grid.ilSortBitmaps->Count(), 3);
+  // The grid still draws its header with them.
+  grid.ShowFileObject(file);
+  grid.gInfo->Repaint();
+}

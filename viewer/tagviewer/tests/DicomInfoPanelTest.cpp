@@ -1,0 +1,127 @@
+// The info panel on real widgets (offscreen): the image combo's pages and selection, search
+// next with its wrap, copy, expand by button and by double click, close, and the layout.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Clipbrd.h"
+#include "viewer/tagviewer/TfrmDICOMInfo.h"
+
+namespace {
+
+std::vector<std::wstring> Items(TfrmDICOMInfo& panel) {
+  std::vector<std::wstring> items;
+  for (int i = 0; i < panel.cmbImagesList->ItemCount(); ++i) items.push_back(panel.cmbImagesList->Item(i));
+  return items;
+}
+
+std::wstring Selected(TfrmDICOMInfo& panel) {
+  const int i = panel.cmbImagesList->ItemIndex();
+  return i < 0 ? L"" : panel.cmbImagesList->Item(i);
+}
+
+using Texts = std::vector<std::wstring>;
+
+struct Panel : ::testing::Test {
+  TfrmDICOMInfo panel{nullptr};
+};
+
+}  // namespace
+
+TEST_F(Panel, ImagePagesKeepTheSelectionWhileItIsOnThePage) {
+  EXPECT_EQ(Items(panel), (Texts{L"0/0"}));
+  EXPECT_TRUE(panel.FillImageList(8, 2, 2, 20));
+  EXPECT_EQ(Items(panel), (Texts{L"9/20", L"10/20", L"11/20", L"12/20"}));
+  EXPECT_TRUE(panel.SelectImage(9));
+  EXPECT_EQ(Selected(panel), L"10/20");
+  // The same page again: image 10 stays selected.
+  EXPECT_FALSE(panel.FillImageList(8, 2, 2, 20));
+  EXPECT_EQ(Selected(panel), L"10/20");
+  // The next page does not hold it: the first item is selected.
+  EXPECT_TRUE(panel.FillImageList(12, 2, 2, 20));
+  EXPECT_EQ(Items(panel), (Texts{L"13/20", L"14/20", L"15/20", L"16/20"}));
+  EXPECT_EQ(Selected(panel), L"13/20");
+  // The last page is cut at the image count.
+  panel.FillImageList(18, 2, 2, 20);
+  EXPECT_EQ(Items(panel), (Texts{L"19/20", L"20/20"}));
+}
+
+TEST_F(Panel, SelectImageAnswersWhetherItSelectedAnotherItem) {
+  panel.FillImageList(8, 2, 2, 20);
+  EXPECT_TRUE(panel.SelectImage(9));
+  EXPECT_EQ(Selected(panel), L"10/20");
+  EXPECT_FALSE(panel.SelectImage(9));  // already selected
+  EXPECT_FALSE(panel.SelectImage(19));
+  EXPECT_FALSE(panel.SelectImage(-1));
+  EXPECT_EQ(Selected(panel), L"10/20");
+}
+
+TEST_F(Panel, ChoosingAnImageReportsItsIndex) {
+  std::vector<int32_t> chosen;
+  panel.cmbImagesListSelect(panel.cmbImagesList);  // no callback: nothing happens
+  panel.OnImageSelected = [&](int32_t index) { chosen.push_back(index); };
+  panel.FillImageList(4, 1, 3, 9);
+  panel.SelectImage(5);
+  panel.cmbImagesListSelect(panel.cmbImagesList);
+  EXPECT_EQ(chosen, (std::vector<int32_t>{5}));
+}
+
+TEST_F(Panel, SearchFindsAsTypedAndSearchNextWrapsAfterTheLastCell) {
+  auto& table = panel.GetTagGrid()->GetTable();
+  table.AddRow("(0010,0010)", "PN", "8", "Patient's Name", "Doe^John");
+  table.AddRow("(0010,0020)", "LO", "4", "Patient ID", "1234");
+  table.AddRow("(0020,0010)", "SH", "4", "Study ID", "5678");
+  panel.GetTagGrid()->Refill();
+  TTntStringGrid* grid = panel.GetTagGrid()->gInfo;
+  panel.edSearch->SetText(L"patient");  // runs OnChange
+  EXPECT_EQ(grid->Row(), 1);
+  EXPECT_EQ(grid->Col(), 2);
+  panel.tbSearchClick(panel.tbSearch);
+  EXPECT_EQ(grid->Row(), 2);
+  EXPECT_EQ(grid->Col(), 2);
+  // From the last cell of the grid the search starts over at the first one.
+  grid->FocusCell(4, 3);
+  panel.tbSearchClick(panel.tbSearch);
+  EXPECT_EQ(grid->Row(), 1);
+  EXPECT_EQ(grid->Col(), 2);
+  panel.tbCopyClick(panel.tbCopy);
+  EXPECT_EQ(GetClipboardUnicodeText(), L"Patient's Name");
+}
+
+TEST_F(Panel, ExpandByButtonOrHeaderDoubleClickAndClose) {
+  int toggled = 0, closed = 0;
+  panel.OnExpandToggled = [&](TObject*) { ++toggled; };
+  panel.OnCloseRequested = [&](TObject*) { ++closed; };
+  panel.tbExpandInfo->Click();
+  EXPECT_TRUE(panel.tbExpandInfo->Down());
+  EXPECT_EQ(panel.tbExpandInfo->ImageIndex(), 2);
+  panel.pnlDICOMGridHeaderDblClick(panel.pnlDICOMGridHeader);
+  EXPECT_FALSE(panel.tbExpandInfo->Down());
+  EXPECT_EQ(panel.tbExpandInfo->ImageIndex(), 1);
+  EXPECT_EQ(toggled, 2);
+  panel.tbCloseInfo->Click();
+  EXPECT_EQ(closed, 1);
+}
+
+TEST_F(Panel, DockedHeightSurvivesExpandAndHide) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 800, 600);
+  panel.SetParent(&form);
+  panel.SetHeight(180);
+  panel.KeepPanelHeight();
+  panel.DockPanel();
+  EXPECT_EQ(panel.Align(), alBottom);
+  EXPECT_EQ(panel.Height(), 180);
+  panel.ExpandPanel();
+  EXPECT_EQ(panel.Align(), alClient);
+  panel.tbExpandInfo->SetDown(true);
+  panel.ExpandPanel();  // expanded already: the docked height stays
+  panel.HidePanel();
+  EXPECT_EQ(panel.Align(), alNone);
+  panel.tbExpandInfo->SetDown(false);
+  panel.DockPanel();
+  EXPECT_EQ(panel.Height(), 180);
+  EXPECT_EQ(panel.DockedHeight(), 180);
+  panel.SetParent(nullptr);
+}

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Runs tag_viewer_demo under Xvfb on a generated CT stack with real input (xdotool): types
+# "patient" into the search field, clicks the "Meaning" header twice, drags over two rows by
+# three columns and presses Ctrl+C; then reads the clipboard from this process with xclip and
+# compares it with the text the demo expects. Checks that the screenshot was written.
+set -uo pipefail
+demo="$1"
+out="$2"
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$here/../../.."
+drive() {
+  files=$(ls "$3"/PID0001/ST1/SE1/IM* | sort)
+  log="$out.log"
+  rm -f "$out.stop" "$out.expected" "$out.clipboard"
+  "$demo" "$out" $files > "$log" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 600); do
+    grep -q '^ready' "$log" 2>/dev/null && break
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+  done
+  clip_ok=0
+  if grep -q '^ready' "$log" && [ -n "${DISPLAY:-}" ]; then
+    read -r _ sx sy mx my fx fy tx ty < <(grep '^ready' "$log")
+    xdotool mousemove "$sx" "$sy" click 1
+    sleep 0.3
+    xdotool type --delay 60 patient
+    sleep 0.6
+    # Two single clicks, apart by more than a double click's interval.
+    xdotool mousemove "$mx" "$my" click 1
+    sleep 0.8
+    xdotool click 1
+    sleep 0.8
+    xdotool mousemove "$fx" "$fy" mousedown 1
+    for step in 1 2 3 4 5 6; do
+      xdotool mousemove $((fx + (tx - fx) * step / 6)) $((fy + (ty - fy) * step / 6))
+      sleep 0.05
+    done
+    xdotool mouseup 1
+    sleep 0.3
+    # As a user types it: Ctrl held while C goes down and up.
+    xdotool keydown ctrl key c keyup ctrl
+    for _ in $(seq 1 100); do
+      [ -s "$out.expected" ] && break
+      sleep 0.1
+    done
+    sleep 0.3
+    # The clipboard as another program sees it.
+    if timeout 10 xclip -o -selection clipboard > "$out.clipboard" && cmp -s "$out.clipboard" "$out.expected"; then
+      clip_ok=1
+    fi
+    echo "clipboard read back with xclip: $(cat "$out.clipboard" | tr '\t\r\n' '|~/')"
+  fi
+  touch "$out.stop"
+  wait $pid
+  rc=$?
+  cat "$log"
+  [ $rc -eq 0 ] && [ $clip_ok -eq 1 ] || { echo "clipboard matches: $clip_ok, demo status $rc"; return 1; }
+  return 0
+}
+if [ "${4:-}" = "--inside" ]; then
+  drive "$@"
+  exit $?
+fi
+set -e
+mkdir -p "$(dirname "$out")"
+rm -f "$out"
+set_dir=$(mktemp -d)
+trap 'rm -rf "$set_dir"' EXIT
+/usr/bin/python3 "$root/tests/tools/make_viewer_fileset.py" "$set_dir" >/dev/null
+export LSAN_OPTIONS="suppressions=$root/platform/vcl/tests/lsan_qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb bash "$0" "$demo" "$out" "$set_dir" --inside
+test -s "$out"
