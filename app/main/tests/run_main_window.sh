@@ -33,7 +33,8 @@ shot="$shots/main_window.png"
 shot_tiles="$shots/main_window_tiles.png"
 shot_open="$shots/main_window_stack.png"
 shot_wheel="$shots/main_window_wheel.png"
-rm -f "$shot" "$shot_tiles" "$shot_open" "$shot_wheel"
+shot_next="$shots/main_window_next_stack.png"
+rm -f "$shot" "$shot_tiles" "$shot_open" "$shot_wheel" "$shot_next"
 export LSAN_OPTIONS="suppressions=$source_dir/platform/vcl/tests/lsan_qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 cat >"$work/inside.sh" <<INNER
@@ -56,7 +57,14 @@ for i in \$(seq 1 300); do
   grep -q "boxes complete" "$work/log" && break
   sleep 0.2
 done
-sleep 3
+# The first study's stack comes after the boxes; its engine may take a while on a busy machine.
+for i in \$(seq 1 40); do
+  sleep 1.5
+  import -window root "$shot"
+  lit=\$(convert "$shot" -crop 700x750+540+130 +repage -threshold 10% -format '%[fx:mean]' info:)
+  awk -v a="\$lit" 'BEGIN { exit !(a > 0.05) }' && break
+done
+sleep 1
 import -window root "$shot"
 win=\$(xdotool search --onlyvisible --name "^Vistrel" | head -n 1)
 eval \$(xdotool getwindowgeometry --shell "\$win")
@@ -71,6 +79,14 @@ import -window root "$shot_open"
 xdotool mousemove --window "\$win" \$(cat "$work/area") click 5
 sleep 3
 import -window root "$shot_wheel"
+# Page Down: the next stack lies in the collapsed second study, so the window asks first; OK.
+xdotool key Next
+warning=\$(timeout 30 xdotool search --sync --onlyvisible --name "^Warning\$" | head -n 1)
+echo "question: \$warning" >"$work/question"
+sleep 0.5
+xdotool key Return
+sleep 6
+import -window root "$shot_next"
 INNER
 rc=0
 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/inside.sh" || rc=$?
@@ -106,3 +122,17 @@ convert "$shot_wheel" -crop 700x750+540+130 +repage "$work/b.png"
 changed=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true)
 above "${changed%% *}" 1000 || { echo "the wheel step did not change the picture ($changed pixels)"; exit 1; }
 echo "boxes $boxes, icon $icon, picture lit $lit, wheel changed $changed pixels"
+
+# Page Down asked before entering the second study and, confirmed, shows its stack in place of
+# the first one.
+check_keyboard_next_stack() {
+  grep -q "question: [0-9]" "$work/question" || { echo "no question before the second study"; exit 1; }
+  convert "$shot_next" -crop 700x750+540+130 +repage "$work/c.png"
+  local moved lit_next
+  moved=$(compare -metric AE "$work/b.png" "$work/c.png" null: 2>&1 || true)
+  above "${moved%% *}" 1000 || { echo "Page Down did not bring the next stack ($moved pixels)"; exit 1; }
+  lit_next=$(convert "$work/c.png" -threshold 10% -format '%[fx:mean]' info:)
+  above "$lit_next" 0.05 || { echo "no picture of the next stack (lit $lit_next)"; exit 1; }
+  echo "next stack by Page Down: $moved pixels changed, lit $lit_next"
+}
+check_keyboard_next_stack
