@@ -56,6 +56,8 @@ void TFormApplication::BuildNavigationButtons() {
 
 void TFormApplication::FormCreate(TObject*) {
   BuildNavigationButtons();
+  ApplicationEvents1->OnMessage = [this](uint32_t message, platform::WParam wParam, platform::LParam lParam,
+                                         bool& handled) { OnAppMessage(message, wParam, lParam, handled); };
 }
 
 bool TFormApplication::HandleOwnMessage(uint32_t message, platform::WParam, platform::LParam lParam) {

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -453,6 +454,7 @@ class ShortCutFilter : public QObject {
  public:
   explicit ShortCutFilter(TApplicationEvents* owner) : owner_(owner) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Wheel && watched->isWidgetType()) return Wheel(static_cast<QWidget*>(watched), event);
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     // A key the focused widget ignores travels on to its parents: see it once.
     auto* widget = static_cast<QWidget*>(watched);
@@ -466,9 +468,29 @@ class ShortCutFilter : public QObject {
   }
 
  private:
+  // A wheel turn reaches OnMessage once as WM_MOUSEWHEEL: wParam's high word the delta,
+  // lParam the screen point (x low, y high); a handled turn goes no further.
+  bool Wheel(QWidget* widget, QEvent* event) {
+    const bool propagated = event == last_wheel_ && last_wheel_widget_ && widget->isAncestorOf(last_wheel_widget_);
+    last_wheel_ = event;
+    last_wheel_widget_ = widget;
+    if (propagated || !owner_->OnMessage) return false;
+    auto* e = static_cast<QWheelEvent*>(event);
+    const QPoint p = e->globalPosition().toPoint();
+    const auto delta = static_cast<uint16_t>(static_cast<int16_t>(e->angleDelta().y()));
+    const auto wParam = static_cast<platform::WParam>(static_cast<uint32_t>(delta) << 16);
+    const auto lParam = static_cast<platform::LParam>((static_cast<uint32_t>(static_cast<uint16_t>(p.y())) << 16) |
+                                                      static_cast<uint16_t>(p.x()));
+    bool handled = false;
+    owner_->OnMessage(0x020A, wParam, lParam, handled);
+    return handled;
+  }
+
   TApplicationEvents* owner_;
   const QEvent* last_ = nullptr;
   QPointer<QWidget> last_widget_;
+  const QEvent* last_wheel_ = nullptr;
+  QPointer<QWidget> last_wheel_widget_;
 };
 
 }  // namespace

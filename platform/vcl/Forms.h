@@ -202,6 +202,9 @@ class TApplicationEvents : public TComponent {
   ~TApplicationEvents() override;
   TShortCutEvent OnShortCut;
   TNotifyEvent OnIdle;
+  // The application's messages before their window sees them; this platform delivers the
+  // mouse wheel (WM_MOUSEWHEEL, screen point). `handled` stops the message.
+  std::function<void(uint32_t message, platform::WParam wParam, platform::LParam lParam, bool& handled)> OnMessage;
   // Delivers a key as a key press would (tests, and keys the program forwards).
   bool ShortCut(uint16_t key, TShiftState shift);
 

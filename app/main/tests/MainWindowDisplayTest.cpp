@@ -101,6 +101,8 @@ class MainWindowDisplay : public ::testing::Test {
     };
     form_->SetBounds(0, 0, 1200, 800);
     form_->Show();
+    // The test opens the file set itself, not on the timer that showing arms.
+    platform::KillTimer(form_->Handle(), form_->StartTimerId());
     form_->OpenStandaloneFileSet();
     ASSERT_TRUE(PumpUntil([this] { return form_->FStudyBoxesComplete && !form_->FShowFirstStacksPending; }));
     ASSERT_TRUE(WaitForEngines());

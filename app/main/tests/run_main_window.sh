@@ -57,7 +57,14 @@ for i in \$(seq 1 300); do
   grep -q "boxes complete" "$work/log" && break
   sleep 0.2
 done
-sleep 3
+# The first study's stack comes after the boxes; its engine may take a while on a busy machine.
+for i in \$(seq 1 40); do
+  sleep 1.5
+  import -window root "$shot"
+  lit=\$(convert "$shot" -crop 700x750+540+130 +repage -threshold 10% -format '%[fx:mean]' info:)
+  awk -v a="\$lit" 'BEGIN { exit !(a > 0.05) }' && break
+done
+sleep 1
 import -window root "$shot"
 win=\$(xdotool search --onlyvisible --name "^Vistrel" | head -n 1)
 eval \$(xdotool getwindowgeometry --shell "\$win")
@@ -105,3 +112,4 @@ convert "$shot_wheel" -crop 700x750+540+130 +repage "$work/b.png"
 changed=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true)
 above "${changed%% *}" 1000 || { echo "the wheel step did not change the picture ($changed pixels)"; exit 1; }
 echo "boxes $boxes, icon $icon, picture lit $lit, wheel changed $changed pixels"
+

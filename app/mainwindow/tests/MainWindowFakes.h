@@ -123,7 +123,12 @@ struct FakeStudiesPanel : iSTUDIES_PANEL {
   iSTACK_INFO* GetStackInfo(int, bool) override { return nullptr; }
   int GetStackIndexByWindow(platform::WindowHandle) override { return -1; }
   void ExpandStudiesWithOpenStacks() override {}
-  bool HandleMouseWheel(int, int, int, bool& handled) override { return handled = false; }
+  // The wheel turns handed over: delta, x, y; each is taken.
+  std::vector<std::vector<int>> Wheels;
+  bool HandleMouseWheel(int delta, int x, int y, bool& handled) override {
+    Wheels.push_back({delta, x, y});
+    return handled = true;
+  }
   bool AreAllStacksLossy() override { return false; }
 };
 

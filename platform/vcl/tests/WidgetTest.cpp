@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <atomic>
 #include <thread>
@@ -510,6 +511,35 @@ TEST(ApplicationEventsTest, ShortCutsReachTheHandlerFirst) {
   EXPECT_EQ(keys[0], (std::pair<uint16_t, TShiftState>{'S', ssCtrl}));
   EXPECT_EQ(keys[1], (std::pair<uint16_t, TShiftState>{0x74, ssShift}));
   EXPECT_EQ(edit->Text(), L"a");  // the handled Ctrl+S never reached the edit
+}
+
+TEST(ApplicationEventsTest, WheelTurnsReachOnMessageOnceWithTheScreenPoint) {
+  TForm form(nullptr);
+  form.SetBounds(10, 20, 300, 200);
+  auto* panel = new TPanel(&form);
+  panel->SetParent(&form);
+  panel->SetBounds(40, 30, 100, 100);
+  form.Show();
+  TApplicationEvents events(&form);
+  struct Seen {
+    uint32_t message;
+    platform::WParam wParam;
+    platform::LParam lParam;
+  };
+  std::vector<Seen> seen;
+  events.OnMessage = [&](uint32_t m, platform::WParam w, platform::LParam l, bool& handled) {
+    seen.push_back({m, w, l});
+    handled = false;
+  };
+  const QPoint global = panel->Widget()->mapToGlobal(QPoint(5, 6));
+  QWheelEvent turn(QPointF(5, 6), QPointF(global), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+  QApplication::sendEvent(panel->Widget(), &turn);  // the panel ignores it: it travels to the form
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].message, 0x020Au);
+  EXPECT_EQ(static_cast<int16_t>((seen[0].wParam >> 16) & 0xFFFF), -120);
+  EXPECT_EQ(static_cast<int16_t>(seen[0].lParam & 0xFFFF), global.x());
+  EXPECT_EQ(static_cast<int16_t>((seen[0].lParam >> 16) & 0xFFFF), global.y());
 }
 
 // A program's own hint window class, as the hint page's window is one.

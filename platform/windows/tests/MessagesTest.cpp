@@ -91,6 +91,30 @@ TEST(LocalMessages, PostedInOrderSentAtOnceCopyDataNotPostable) {
   EXPECT_FALSE(PostMessage(r.handle(), kWmCopyData, 0, reinterpret_cast<LParam>(&cds)));
 }
 
+TEST(LocalMessages, PeekSeesPostedMessagesUntilServedAndRemovesNone) {
+  Recorder r, other;
+  EXPECT_FALSE(PeekMessage(r.handle(), kWmApp, kWmApp + 10));
+  ASSERT_TRUE(PostMessage(r.handle(), kWmApp + 3, 0, 0));
+  ASSERT_TRUE(PostMessage(r.handle(), kWmApp + 3, 0, 0));
+  ASSERT_TRUE(PostMessage(other.handle(), kWmApp + 5, 0, 0));
+  EXPECT_TRUE(PeekMessage(r.handle(), kWmApp + 3, kWmApp + 3));
+  EXPECT_TRUE(PeekMessage(r.handle(), kWmApp, kWmApp + 10));
+  EXPECT_FALSE(PeekMessage(r.handle(), kWmApp + 4, kWmApp + 5));  // another window's code
+  EXPECT_FALSE(PeekMessage(r.handle(), kWmApp, kWmApp + 2));
+  EXPECT_TRUE(r.seen.empty());
+  // While the first is served the second still waits; once both are served none does.
+  bool waitingDuringFirst = false;
+  r.answer = [&](uint32_t, WParam, LParam) -> LResult {
+    if (r.seen.size() == 1) waitingDuringFirst = PeekMessage(r.handle(), kWmApp + 3, kWmApp + 3);
+    return 0;
+  };
+  ProcessMessages();
+  EXPECT_EQ(r.seen.size(), 2u);
+  EXPECT_TRUE(waitingDuringFirst);
+  EXPECT_FALSE(PeekMessage(r.handle(), kWmApp + 3, kWmApp + 3));
+  EXPECT_FALSE(PeekMessage(other.handle(), kWmApp + 5, kWmApp + 5));
+}
+
 TEST(LocalMessages, OtherThreadsPostAndSendToTheGuiThread) {
   Recorder r;
   const uint32_t gui = CurrentThreadId();
