@@ -565,15 +565,22 @@ TEST_F(DisplayOpsEngineTest, RotationTurnsThePictureAndBack) {
 }
 
 TEST_F(DisplayOpsEngineTest, CineRunsUntilTheViewIsReset) {
-  EXPECT_TRUE(frame_->PlayCine(2, 25));
+  // A looping cine runs until stopped: images keep changing until the reset, then settle.
+  EXPECT_TRUE(frame_->PlayCine(0, 25));
+  EXPECT_TRUE(frame_->tbLoot->Down());
   ASSERT_TRUE(PumpUntil([&] { return frame_->CurrentImageIndex() >= 3; }, 15000));
-  EXPECT_FALSE(frame_->tbLoot->Down());
   EXPECT_TRUE(frame_->ResetView());
   EXPECT_TRUE(frame_->CineStopped());
-  Quiet();
-  const int stoppedAt = frame_->CurrentImageIndex();
-  Quiet();
-  EXPECT_EQ(frame_->CurrentImageIndex(), stoppedAt);
+  // Settled: no new image for a second (reports already on their way may still arrive).
+  int last = -1, steady = 0;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        PumpUntil([] { return false; }, 250);
+        steady = frame_->CurrentImageIndex() == last ? steady + 1 : 0;
+        last = frame_->CurrentImageIndex();
+        return steady >= 4;
+      },
+      20000));
 }
 
 TEST_F(DisplayOpsEngineTest, PaletteColoursThePictureAndResetMakesItGreyAgain) {
