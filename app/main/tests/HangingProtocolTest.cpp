@@ -434,6 +434,17 @@ TEST_F(HangingProtocols, ButtonAndMenuApplyTheRememberedProtocolOfTheCurrentStud
   EXPECT_TRUE(form_->m_HPPopupMenu->Items()->Items(2)->Checked());
   EXPECT_FALSE(form_->m_HPPopupMenu->Items()->Items(0)->Checked());
 
+  // With the boxes in reverse order each study's menu still checks its own box's protocol.
+  const int otherStudy = 1 - study;  // the shown patient has two studies
+  form_->tbSortingForward->SetDown(!form_->tbSortingForward->Down());
+  form_->tbSortingForwardClick(nullptr);
+  ASSERT_TRUE(form_->BuildHPMenu(study));
+  EXPECT_TRUE(form_->m_HPPopupMenu->Items()->Items(2)->Checked());
+  ASSERT_TRUE(form_->BuildHPMenu(otherStudy));
+  EXPECT_TRUE(form_->m_HPPopupMenu->Items()->Items(0)->Checked());
+  EXPECT_FALSE(form_->m_HPPopupMenu->Items()->Items(2)->Checked());
+  EXPECT_EQ(proxy.Calls.back(), "names " + form_->StudyReference(otherStudy));
+
   // A refused list keeps the items; an empty one empties the menu.
   proxy.ListAnswer = false;
   EXPECT_FALSE(form_->BuildHPMenu(study));
