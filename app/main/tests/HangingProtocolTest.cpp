@@ -311,9 +311,9 @@ TEST_F(HangingProtocols, StackWindowOperationsReachTheWindowOfTheNamedStackOnly)
   // Palette colour and window presets.
   ASSERT_TRUE(frame->DisplayPalettePresets().LoadFromFile(PaletteFile()));
   EXPECT_TRUE(form_->ApplyPaletteColor(a, L"Ice"));
-  EXPECT_TRUE(frame->PaletteOn());
+  EXPECT_TRUE(frame->tbPaletteColor->Down());
   EXPECT_TRUE(form_->ResetPaletteColor(a));
-  EXPECT_FALSE(frame->PaletteOn());
+  EXPECT_FALSE(frame->tbPaletteColor->Down());
   frame->SetWindowLevelPresets({{"Full Range", 0, 0, 0}, {"Lung", -600, 1500, 0}});
   EXPECT_TRUE(form_->ApplyVoiPreset(a, L"Lung"));
   EXPECT_TRUE(PumpUntil([&] { return frame->WindowCentre() == -600 && frame->WindowWidth() == 1500; }, 10000));

@@ -297,7 +297,7 @@ TEST_F(DisplayOpsTest, PalettePresetsByNameFallBackToTheConfiguredOne) {
   if (!fs::exists(platform::ProgramFolder() + kPaletteColorPresetsFileName)) {
     // Nothing loaded and no file beside the program: nothing to apply.
     EXPECT_FALSE(frame_->SelectPaletteColorPreset(L"Ice"));
-    EXPECT_FALSE(frame_->PaletteOn());
+    EXPECT_FALSE(frame_->tbPaletteColor->Down());
   }
   PaletteFile file;
   ASSERT_TRUE(frame_->DisplayPalettePresets().LoadFromFile(file.Path()));
@@ -316,8 +316,8 @@ TEST_F(DisplayOpsTest, PalettePresetsByNameFallBackToTheConfiguredOne) {
     SCOPED_TRACE(c.name);
     Settle();
     EXPECT_TRUE(frame_->SelectPaletteColorPreset(c.preset));
-    EXPECT_EQ(frame_->PalettePresetIndex(), c.wantIndex);
-    EXPECT_TRUE(frame_->PaletteOn());
+    EXPECT_EQ(frame_->SelectedPalettePreset(), c.wantIndex);
+    EXPECT_TRUE(frame_->tbPaletteColor->Down());
     EXPECT_TRUE(frame_->tbPaletteColor->Down());
     engine_.Settle();
     // The table (768 bytes) first, then palette on with the panel's window, then a redraw.
@@ -331,7 +331,7 @@ TEST_F(DisplayOpsTest, PalettePresetsByNameFallBackToTheConfiguredOne) {
   }
   Settle();
   EXPECT_TRUE(frame_->ResetPaletteColor());
-  EXPECT_FALSE(frame_->PaletteOn());
+  EXPECT_FALSE(frame_->tbPaletteColor->Down());
   EXPECT_FALSE(frame_->tbPaletteColor->Down());
   EXPECT_EQ(Posted(msg::kPaletteOnOff), std::vector<platform::LParam>{0});
 }
