@@ -91,6 +91,15 @@ void NearSquareLayout(int32_t n, int32_t& rows, int32_t& columns) {
 
 }  // namespace
 
+ORN_gui_impl::TanPaletteColorPresetSet<256>& TFrameStackWindow::DisplayPalettePresets() {
+  return [](auto& self) -> ORN_gui_impl::TanPaletteColorPresetSet<256>& {
+    if constexpr (requires { self.PalettePresets(); })
+      return self.PalettePresets();
+    else
+      return self.FDisplayPalettePresets;
+  }(*this);
+}
+
 bool TFrameStackWindow::SetImageMatrix(int32_t rows, int32_t columns) {
   if (columns == 0 || (rows == 0 && FFirstImageCount != 0)) {
     const int32_t n = rows != 0 ? rows : (columns != 0 ? columns : FFirstImageCount);
@@ -170,7 +179,15 @@ bool TFrameStackWindow::SelectPresentationState(const std::wstring& name) {
   const std::shared_ptr<bool> alive = FAlive;
   WaitUntil([this] { return !FPresentationStatesPending || !tbPS->Visible(); });
   if (!*alive || !tbPS->Visible() || !tbPS->Enabled()) return false;
-  const int index = OnSelectPresentationStateItem ? OnSelectPresentationStateItem(name) : -1;
+  int index = -1;
+  if (OnSelectPresentationStateItem) {
+    index = OnSelectPresentationStateItem(name);
+  } else {
+    [&](auto& self) {
+      if constexpr (requires { self.PopupWrapper()->SelectPresentationStateItem(name.c_str()); })
+        if (self.PopupWrapper()) index = self.PopupWrapper()->SelectPresentationStateItem(name.c_str());
+    }(*this);
+  }
   if (index < 0) return false;
   tbPS->SetDown(index > 0);
   Post(msg::kPresentationStateApplied, 0, index);

@@ -351,12 +351,13 @@ class TFrameStackWindow : public TFrame {
   void SetWindowLevel(double centre, double width, bool linkSource);
   void Rotate(int32_t count, bool handOn);
   // The context menu's presentation-state item of a name (caption without "&"), which it
-  // checks: its index, 0 for the empty name, -1 for none. Installed where the menu is wired.
+  // checks: its index, 0 for the empty name, -1 for none. Without it the frame's own menu is
+  // asked, where the frame has one.
   std::function<int(const std::wstring& name)> OnSelectPresentationStateItem;
-  // The palette colour presets the display operations apply (loaded on first use).
-  ORN_gui_impl::TanPaletteColorPresetSet<256>& DisplayPalettePresets() { return FDisplayPalettePresets; }
-  bool PaletteOn() const { return FPaletteMode; }
-  int32_t PalettePresetIndex() const { return FPaletteIndex; }
+  // The palette colour presets the display operations apply (the frame's own set where it
+  // has one; loaded on first use).
+  ORN_gui_impl::TanPaletteColorPresetSet<256>& DisplayPalettePresets();
+  int32_t SelectedPalettePreset() const { return FPaletteIndex; }
   bool ZoomKnown() const { return FZoomKnown; }
   // Replaces the window/level presets (the engine's modality report builds them from the file).
   void SetWindowLevelPresets(const VoiPresetList& presets) { FPresets = presets; }

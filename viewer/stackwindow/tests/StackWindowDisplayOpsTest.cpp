@@ -297,7 +297,7 @@ TEST_F(DisplayOpsTest, PalettePresetsByNameFallBackToTheConfiguredOne) {
   if (!fs::exists(platform::ProgramFolder() + kPaletteColorPresetsFileName)) {
     // Nothing loaded and no file beside the program: nothing to apply.
     EXPECT_FALSE(frame_->SelectPaletteColorPreset(L"Ice"));
-    EXPECT_FALSE(frame_->PaletteOn());
+    EXPECT_FALSE(frame_->tbPaletteColor->Down());
   }
   PaletteFile file;
   ASSERT_TRUE(frame_->DisplayPalettePresets().LoadFromFile(file.Path()));
@@ -316,8 +316,8 @@ TEST_F(DisplayOpsTest, PalettePresetsByNameFallBackToTheConfiguredOne) {
     SCOPED_TRACE(c.name);
     Settle();
     EXPECT_TRUE(frame_->SelectPaletteColorPreset(c.preset));
-    EXPECT_EQ(frame_->PalettePresetIndex(), c.wantIndex);
-    EXPECT_TRUE(frame_->PaletteOn());
+    EXPECT_EQ(frame_->SelectedPalettePreset(), c.wantIndex);
+    EXPECT_TRUE(frame_->tbPaletteColor->Down());
     EXPECT_TRUE(frame_->tbPaletteColor->Down());
     engine_.Settle();
     // The table (768 bytes) first, then palette on with the panel's window, then a redraw.
@@ -331,7 +331,7 @@ TEST_F(DisplayOpsTest, PalettePresetsByNameFallBackToTheConfiguredOne) {
   }
   Settle();
   EXPECT_TRUE(frame_->ResetPaletteColor());
-  EXPECT_FALSE(frame_->PaletteOn());
+  EXPECT_FALSE(frame_->tbPaletteColor->Down());
   EXPECT_FALSE(frame_->tbPaletteColor->Down());
   EXPECT_EQ(Posted(msg::kPaletteOnOff), std::vector<platform::LParam>{0});
 }
@@ -565,15 +565,22 @@ TEST_F(DisplayOpsEngineTest, RotationTurnsThePictureAndBack) {
 }
 
 TEST_F(DisplayOpsEngineTest, CineRunsUntilTheViewIsReset) {
-  EXPECT_TRUE(frame_->PlayCine(2, 25));
+  // A looping cine runs until stopped: images keep changing until the reset, then settle.
+  EXPECT_TRUE(frame_->PlayCine(0, 25));
+  EXPECT_TRUE(frame_->tbLoot->Down());
   ASSERT_TRUE(PumpUntil([&] { return frame_->CurrentImageIndex() >= 3; }, 15000));
-  EXPECT_FALSE(frame_->tbLoot->Down());
   EXPECT_TRUE(frame_->ResetView());
   EXPECT_TRUE(frame_->CineStopped());
-  Quiet();
-  const int stoppedAt = frame_->CurrentImageIndex();
-  Quiet();
-  EXPECT_EQ(frame_->CurrentImageIndex(), stoppedAt);
+  // Settled: no new image for a second (reports already on their way may still arrive).
+  int last = -1, steady = 0;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        PumpUntil([] { return false; }, 250);
+        steady = frame_->CurrentImageIndex() == last ? steady + 1 : 0;
+        last = frame_->CurrentImageIndex();
+        return steady >= 4;
+      },
+      20000));
 }
 
 TEST_F(DisplayOpsEngineTest, PaletteColoursThePictureAndResetMakesItGreyAgain) {

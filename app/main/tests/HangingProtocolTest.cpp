@@ -1,0 +1,500 @@
+// The main window's display operations for hanging protocols and its hanging-protocol button
+// and menu, with real widgets (offscreen): the program's studies panel, tiles, client area and
+// stack windows, each stack drawn by a real engine (Pixtrane.exe) from a generated file set.
+// The hanging-protocol engine itself is a recording stand-in.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/main/MainWindowParts.h"
+#include "app/mainwindow/TFormApplication.h"
+#include "dicom/entities/records/TanPatientIE.h"
+#include "dicom/entities/records/TanPrivateIE.h"
+#include "dicom/entities/records/TanSeriesIE.h"
+#include "dicom/entities/records/TanStudyIE.h"
+#include "platform/process/tests/TestNames.h"
+#include "platform/vcl/SysUtils.h"
+#include "platform/windows/tests/Pump.h"
+
+using namespace vistrel_main;
+namespace fs = std::filesystem;
+using platform::testing::PumpUntil;
+
+namespace {
+
+// The generated file set with its DICOMDIR (two patients: one with a CT and an MR study, one
+// with a cardiac study of two series), made once for the program.
+struct FileSetFolder {
+  fs::path folder;
+  ~FileSetFolder() {
+    std::error_code ignored;
+    if (!folder.empty()) fs::remove_all(folder, ignored);
+  }
+};
+
+const fs::path& FileSet() {
+  static FileSetFolder made;
+  static const fs::path folder = [] {
+    const fs::path dir = fs::temp_directory_path() / platform::testing::UniqueName("hp-set");
+    made.folder = dir;
+    const std::string tool = std::string(VISTREL_SOURCE_DIR) + "/tests/tools/make_viewer_fileset.py";
+    if (std::system(("/usr/bin/python3 '" + tool + "' '" + dir.string() + "'").c_str()) != 0) return fs::path();
+    const std::string build = std::string("'") + DICOM_DUMP + "' --build '" + dir.string() + "' >/dev/null";
+    if (std::system(build.c_str()) != 0) return fs::path();
+    return dir;
+  }();
+  return folder;
+}
+
+// A palette file in the temporary folder.
+std::string PaletteFile() {
+  static const std::string path = [] {
+    const std::string p = (fs::temp_directory_path() / platform::testing::UniqueName("hp-palette.ini")).string();
+    std::ofstream out(p);
+    std::string ramp;
+    char hex[3];
+    for (int i = 0; i < 256; ++i) {
+      std::snprintf(hex, sizeof(hex), "%02X", i);
+      ramp += hex;
+    }
+    out << "[Ice]\nR-Channel-Data=" << std::string(512, '0') << "\nG-Channel-Data=" << ramp
+        << "\nB-Channel-Data=" << std::string(512, 'F') << "\n";
+    return p;
+  }();
+  return path;
+}
+
+// The hanging-protocol engine's proxy: keeps every request and answers as told.
+struct RecordingProxy : I_HP_PROXY {
+  bool Engine = true, ListAnswer = true, PrepareAnswer = true, ApplyAnswer = true;
+  std::vector<std::wstring> Names{L"Two up", L"Four up", L"Compare"};
+  std::vector<std::string> Calls;
+
+  bool HasEngine() override { return Engine; }
+  bool GetStudyProtocolNames(const std::string& study, std::vector<std::wstring>& names) override {
+    Calls.push_back("names " + study);
+    if (ListAnswer) names = Names;
+    return ListAnswer;
+  }
+  bool ApplyStudyProtocol(const std::string& study, int protocol) override {
+    Calls.push_back("study " + study + " " + std::to_string(protocol));
+    return true;
+  }
+  bool PrepareStackProtocol(const std::string& stack, const std::string& study, int protocol) override {
+    Calls.push_back("prepare " + stack + " " + study + " " + std::to_string(protocol));
+    return PrepareAnswer;
+  }
+  bool ApplyStackProtocol(const std::string& stack, const std::string& study, int protocol) override {
+    Calls.push_back("stack " + stack + " " + study + " " + std::to_string(protocol));
+    return ApplyAnswer;
+  }
+};
+
+std::vector<uint32_t> Picture(TFrameStackWindow* frame) {
+  int w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  frame->WorkArea()->Frame(w, h, pixels);
+  return pixels;
+}
+
+class HangingProtocols : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(FileSet().empty()) << "the file set was not made";
+    parts_ = std::make_unique<vistrel_program::TProgramParts>();
+    form_ = std::make_unique<TFormApplication>(nullptr, vistrel_program::MainWindowParts(*parts_, app::TGuiResources()));
+    parts_->TileHost.MainWindow = [this] { return form_->Handle(); };
+    form_->ExecutableFolderPath = FileSet().string() + "/";
+    form_->MessageBoxHook = [](const std::wstring&, const std::wstring&, uint32_t) { return IDOK; };
+    form_->TerminateProcess = [] {};
+    // The patient navigator of a file set of several patients: the first patient.
+    form_->RunPatientNavigator = [](int32_t& patient, int32_t& study, int32_t& stack) {
+      patient = 0, study = -1, stack = -1;
+      return true;
+    };
+    form_->SetBounds(0, 0, 1000, 700);
+    form_->Show();
+  }
+  void TearDown() override {
+    form_.reset();
+    parts_.reset();
+  }
+  // The shown window opens the file set beside the "program" on its start timer; waits until
+  // the shown patient's boxes exist.
+  void Open() {
+    ASSERT_TRUE(PumpUntil([&] { return form_->FileSetOpen() && form_->FStudyBoxesComplete; }, 30000));
+    ASSERT_TRUE(form_->FClientArea);
+    for (const ORN_dicom::TanPatientIE* p : Patients()) {
+      std::vector<std::string> keys;
+      for (int32_t st = 0; st < p->FStudies.Count(); ++st)
+        for (int32_t se = 0; se < p->FStudies.At(st)->FSeries.Count(); ++se)
+          for (int32_t sk = 0; sk < p->FStudies.At(st)->FSeries.At(se)->Stacks().Count(); ++sk)
+            keys.push_back(Trim(p->FStudies.At(st)->FSeries.At(se)->Stacks().At(sk)->GetStackKey()));
+      (p == Patients()[form_->FListedPatient] ? shown_ : other_) = keys;
+    }
+    ASSERT_EQ(shown_.size(), 2u);
+    ASSERT_FALSE(other_.empty());
+  }
+  std::vector<ORN_dicom::TanPatientIE*> Patients() {
+    std::vector<ORN_dicom::TanPatientIE*> out;
+    auto& patients = form_->FFileSet.GetDicomDir()->Patients();
+    for (int32_t i = 0; i < patients.Count(); ++i) out.push_back(patients.At(i));
+    return out;
+  }
+  // The stack window in a cell, null for an empty cell.
+  TFrameStackWindow* FrameIn(int cell) {
+    auto* window = dynamic_cast<vistrel_program::TTileStackWindow*>(parts_->TileHost.CellWindow(cell));
+    return window ? window->Frame() : nullptr;
+  }
+  // The cell whose window shows the stack, -1 for none.
+  int CellOf(const std::string& key) {
+    for (int i = 0; i < form_->FClientArea->CellCount(); ++i)
+      if (form_->IsWindowOfStack(form_->FClientArea->CellWindow(i), key.c_str(), false)) return i;
+    return -1;
+  }
+  TFrameStackWindow* FrameOf(const std::string& key) {
+    const int cell = CellOf(key);
+    return cell >= 0 ? FrameIn(cell) : nullptr;
+  }
+  // Both stacks of the shown patient side by side, their engines ready and drawn.
+  void ShowBoth() {
+    form_->SetLayout(2, 1);
+    ASSERT_TRUE(form_->ShowStack(shown_[0].c_str()));
+    ASSERT_TRUE(form_->ShowStack(shown_[1].c_str()));
+    for (const std::string& key : shown_) {
+      TFrameStackWindow* frame = FrameOf(key);
+      ASSERT_TRUE(frame);
+      ASSERT_TRUE(frame->WaitForEngine());
+      ASSERT_TRUE(PumpUntil([&] { return frame->WorkArea()->FramesTaken() > 0; }, 20000));
+    }
+  }
+  void Quiet() { PumpUntil([] { return false; }, 300); }
+
+  std::unique_ptr<vistrel_program::TProgramParts> parts_;
+  std::unique_ptr<TFormApplication> form_;
+  std::vector<std::string> shown_, other_;
+};
+
+TEST_F(HangingProtocols, BeforeAPatientIsShownNothingActsAndTheMatrixIsOnlyKept) {
+  // (The start timer opens the file set only once messages run; SetMatrix lets them run last.)
+  form_->SetLayout(3, 3);
+  EXPECT_EQ(form_->FMatrixColumns, 1);
+  EXPECT_FALSE(form_->ShowStack("KEY"));
+  EXPECT_FALSE(form_->SetZoom("KEY", 2));
+  EXPECT_FALSE(form_->Rotate("KEY", 90));
+  EXPECT_EQ(form_->FindCellAtPosition(0, 0, 1, 1), -1);
+  EXPECT_FALSE(form_->LoadStackIntoCell("KEY", 0, false));
+  form_->SetMatrix(2, 2);
+  EXPECT_EQ(form_->FMatrixColumns, 2);
+  EXPECT_EQ(form_->FMatrixRows, 2);
+}
+
+TEST_F(HangingProtocols, LayoutPlacesAndShowsStacksByKey) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const std::string& a = shown_[0];
+  const std::string& b = shown_[1];
+
+  form_->SetLayout(2, 2);
+  EXPECT_EQ(form_->FClientArea->CellCount(), 4);
+  EXPECT_EQ(form_->FMatrixColumns, 2);
+  // The centre of (0.5, 0.5, 0.5, 0.5) lies three quarters across and down: the last cell.
+  EXPECT_EQ(form_->FindCellAtPosition(0.5, 0.5, 0.5, 0.5), 3);
+  EXPECT_EQ(form_->FindCellAtPosition(0, 0, 0.5, 0.5), 0);
+  EXPECT_EQ(form_->FindCellAtPosition(0.5, 0, 0.5, 0.5), 1);
+  EXPECT_EQ(form_->FindCellAtPosition(0, 0, -0.5, 0.5), -1);
+  EXPECT_EQ(form_->FindCellAtPosition(0, 0, 1.5, 2.5), -1);  // the centre outside every cell
+
+  EXPECT_TRUE(form_->PlaceStack(a.c_str(), 0.5, 0.5, 0.5, 0.5));
+  EXPECT_EQ(CellOf(a), 3);
+  ASSERT_TRUE(FrameIn(3));
+  EXPECT_TRUE(FrameIn(3)->EngineReady());  // placed with the wait for its engine
+  EXPECT_FALSE(form_->PlaceStack(b.c_str(), 0, 0, -0.5, 0.5));
+  EXPECT_FALSE(form_->PlaceStack(other_[0].c_str(), 0, 0, 0.5, 0.5));  // another patient's stack
+  EXPECT_FALSE(form_->PlaceStack("", 0, 0, 0.5, 0.5));
+  EXPECT_FALSE(form_->PlaceStack(nullptr, 0, 0, 0.5, 0.5));
+  EXPECT_EQ(form_->FClientArea->FindFirstEmptyCell(), 0);
+
+  // Shown in the first empty cell and made active; shown again it stays active.
+  EXPECT_TRUE(form_->ShowStack(b.c_str()));
+  EXPECT_EQ(CellOf(b), 0);
+  EXPECT_EQ(form_->FClientArea->GetActiveCellIndex(), 0);
+  EXPECT_TRUE(form_->ShowStack(b.c_str()));
+  EXPECT_TRUE(form_->ShowStack(a.c_str()));
+  EXPECT_EQ(form_->FClientArea->GetActiveCellIndex(), 3);
+  EXPECT_TRUE(FrameIn(3)->IsActive());
+  EXPECT_FALSE(FrameIn(0)->IsActive());
+
+  // A name that differs only in case or by a trailing blank names no stack.
+  std::string upper = a, blank = a + " ";
+  for (char& c : upper) c = char(std::toupper(uint8_t(c)));
+  for (const std::string& wrong : {blank, std::string("NOT A KEY")}) {
+    EXPECT_FALSE(form_->ShowStack(wrong.c_str())) << wrong;
+    EXPECT_FALSE(form_->SetZoom(wrong.c_str(), 2)) << wrong;
+  }
+  if (upper != a) EXPECT_FALSE(form_->SetZoom(upper.c_str(), 2));
+
+  // The layout empties every cell, also with the matrix the area has already.
+  form_->SetLayout(2, 2);
+  EXPECT_EQ(form_->FClientArea->FindFirstEmptyCell(), 0);
+  EXPECT_EQ(CellOf(a), -1);
+  EXPECT_EQ(CellOf(b), -1);
+  form_->SetLayout(1, 1);
+  EXPECT_EQ(form_->FClientArea->CellCount(), 1);
+  EXPECT_EQ(form_->FMatrixColumns, 1);
+  // One cell, held by a: b finds no window and no empty cell, and nothing is activated.
+  EXPECT_TRUE(form_->ShowStack(a.c_str()));
+  EXPECT_FALSE(form_->ShowStack(b.c_str()));
+  EXPECT_EQ(CellOf(a), 0);
+  EXPECT_TRUE(FrameIn(0)->IsActive());
+
+  // The matrix chooser's matrix keeps the shown stack; the same matrix again changes nothing.
+  form_->SetMatrix(2, 1);
+  EXPECT_EQ(form_->FClientArea->CellCount(), 2);
+  EXPECT_EQ(form_->FMatrixColumns, 2);
+  EXPECT_EQ(form_->FMatrixRows, 1);
+  EXPECT_TRUE(FrameOf(a) && FrameOf(a)->IsActive());
+  form_->SetMatrix(2, 1);
+  EXPECT_EQ(form_->FClientArea->CellCount(), 2);
+}
+
+TEST_F(HangingProtocols, StackWindowOperationsReachTheWindowOfTheNamedStackOnly) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_NO_FATAL_FAILURE(ShowBoth());
+  const char* a = shown_[0].c_str();
+  TFrameStackWindow* frame = FrameOf(shown_[0]);
+  TFrameStackWindow* other = FrameOf(shown_[1]);
+  ASSERT_TRUE(frame && other);
+
+  // The image matrix: columns and rows arrive in the window's order (rows first).
+  EXPECT_TRUE(form_->SetStackMatrix(a, 3, 2));
+  EXPECT_EQ(frame->MatrixColumns(), 3);
+  EXPECT_EQ(frame->MatrixRows(), 2);
+  EXPECT_EQ(other->MatrixColumns(), 1);
+  EXPECT_TRUE(form_->ResetStackView(a));
+  EXPECT_EQ(frame->MatrixColumns(), 1);
+  EXPECT_FALSE(frame->MatrixSet());
+
+  // Cine until reset; no reconstruction from this engine; no presentation states.
+  EXPECT_TRUE(form_->StartCine(a, 2, 25));
+  EXPECT_FALSE(frame->tbLoot->Down());
+  EXPECT_TRUE(PumpUntil([&] { return frame->CurrentImageIndex() >= 3; }, 15000));
+  EXPECT_TRUE(form_->ResetStackView(a));
+  EXPECT_TRUE(frame->CineStopped());
+  EXPECT_FALSE(form_->StartReconstruction(a, 1));
+  EXPECT_FALSE(form_->ApplyPresentationState(a, L"Lung window"));
+  EXPECT_TRUE(form_->RemovePresentationState(a));
+
+  // Overlay, inverse and link.
+  // (The main window shows the information of every window it places.)
+  ASSERT_TRUE(frame->tbInfo->Down());
+  EXPECT_TRUE(form_->ShowInformation(a, false));
+  EXPECT_FALSE(form_->ShowInformation(a, false));  // no change the second time
+  EXPECT_FALSE(frame->tbInfo->Down());
+  EXPECT_TRUE(other->tbInfo->Down());
+  EXPECT_TRUE(form_->ShowInformation(a, true));
+  EXPECT_TRUE(form_->SetInverse(a, true));
+  EXPECT_TRUE(frame->IsInverse());
+  EXPECT_FALSE(other->IsInverse());
+  EXPECT_TRUE(form_->LinkStack(a, true));
+  EXPECT_TRUE(frame->tbLink->Down());
+  EXPECT_TRUE(form_->LinkStack(a, false));
+  EXPECT_TRUE(form_->SetInverse(a, false));
+  EXPECT_TRUE(PumpUntil([&] { return !frame->IsInverse(); }, 10000));
+
+  // Palette colour and window presets.
+  ASSERT_TRUE(frame->DisplayPalettePresets().LoadFromFile(PaletteFile()));
+  EXPECT_TRUE(form_->ApplyPaletteColor(a, L"Ice"));
+  EXPECT_TRUE(frame->tbPaletteColor->Down());
+  EXPECT_TRUE(form_->ResetPaletteColor(a));
+  EXPECT_FALSE(frame->tbPaletteColor->Down());
+  frame->SetWindowLevelPresets({{"Full Range", 0, 0, 0}, {"Lung", -600, 1500, 0}});
+  EXPECT_TRUE(form_->ApplyVoiPreset(a, L"Lung"));
+  EXPECT_TRUE(PumpUntil([&] { return frame->WindowCentre() == -600 && frame->WindowWidth() == 1500; }, 10000));
+  EXPECT_FALSE(form_->ApplyVoiPreset(a, L"Bone"));
+  EXPECT_FALSE(form_->ResetVoiPreset(a));
+
+  // Window, zoom: the engine's reports come back; the other window keeps its own.
+  const double otherZoom = other->CurrentZoom();
+  EXPECT_TRUE(form_->SetWindowLevel(a, 300, 600));
+  EXPECT_TRUE(PumpUntil([&] { return frame->WindowCentre() == 300 && frame->WindowWidth() == 600; }, 10000));
+  EXPECT_TRUE(form_->SetZoom(a, 2));
+  EXPECT_TRUE(PumpUntil([&] { return frame->CurrentZoom() == 2.0; }, 10000));
+  EXPECT_EQ(other->CurrentZoom(), otherZoom);
+
+  // Every operation refuses a name no window shows.
+  for (const char* none : {static_cast<const char*>(nullptr), "", "NOT A KEY"}) {
+    SCOPED_TRACE(none ? none : "(null)");
+    EXPECT_FALSE(form_->SetStackMatrix(none, 2, 2));
+    EXPECT_FALSE(form_->ResetStackView(none));
+    EXPECT_FALSE(form_->StartCine(none, 0, 0));
+    EXPECT_FALSE(form_->StartReconstruction(none, 1));
+    EXPECT_FALSE(form_->ShowInformation(none, true));
+    EXPECT_FALSE(form_->SetInverse(none, true));
+    EXPECT_FALSE(form_->LinkStack(none, true));
+    EXPECT_FALSE(form_->ApplyPresentationState(none, L""));
+    EXPECT_FALSE(form_->ApplyPaletteColor(none, L"Ice"));
+    EXPECT_FALSE(form_->ApplyVoiPreset(none, L"Lung"));
+    EXPECT_FALSE(form_->RemovePresentationState(none));
+    EXPECT_FALSE(form_->ResetPaletteColor(none));
+    EXPECT_FALSE(form_->ResetVoiPreset(none));
+    EXPECT_FALSE(form_->SetWindowLevel(none, 40, 400));
+    EXPECT_FALSE(form_->SetZoom(none, 1));
+    EXPECT_FALSE(form_->FlipVertical(none));
+    EXPECT_FALSE(form_->FlipHorizontal(none));
+    EXPECT_FALSE(form_->Rotate(none, 90));
+  }
+}
+
+TEST_F(HangingProtocols, FlipsAndRotationsTurnThePictureOfTheNamedStack) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_NO_FATAL_FAILURE(ShowBoth());
+  const char* a = shown_[0].c_str();
+  TFrameStackWindow* frame = FrameOf(shown_[0]);
+  Quiet();
+  const std::vector<uint32_t> first = Picture(frame);
+  const auto settled = [&] {
+    Quiet();
+    return Picture(frame);
+  };
+  const auto backToFirst = [&] { return PumpUntil([&] { return Picture(frame) == first; }, 10000); };
+
+  EXPECT_TRUE(form_->FlipVertical(a));
+  EXPECT_NE(settled(), first);
+  EXPECT_TRUE(form_->FlipVertical(a));
+  EXPECT_TRUE(backToFirst());
+  EXPECT_TRUE(form_->FlipHorizontal(a));
+  EXPECT_TRUE(form_->FlipHorizontal(a));
+  EXPECT_TRUE(backToFirst());
+
+  // 90 one turn right, -90 (as the unsigned angle) one turn left: back to the start.
+  EXPECT_TRUE(form_->Rotate(a, 90));
+  const std::vector<uint32_t> right = settled();
+  EXPECT_NE(right, first);
+  EXPECT_TRUE(form_->Rotate(a, static_cast<uint32_t>(-90)));
+  EXPECT_TRUE(backToFirst());
+  // 270 three turns right, the same picture as one turn left; 360 and 89 none.
+  EXPECT_TRUE(form_->Rotate(a, 270));
+  const std::vector<uint32_t> left = settled();
+  EXPECT_NE(left, first);
+  EXPECT_NE(left, right);
+  EXPECT_TRUE(form_->Rotate(a, 360));
+  EXPECT_TRUE(form_->Rotate(a, 89));
+  EXPECT_EQ(settled(), left);
+  EXPECT_TRUE(form_->Rotate(a, 450));  // 450 is 90
+  EXPECT_TRUE(backToFirst());
+}
+
+TEST_F(HangingProtocols, ButtonAndMenuApplyTheRememberedProtocolOfTheCurrentStudy) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  RecordingProxy proxy;
+  // Without a proxy there is no menu, and the button does nothing.
+  EXPECT_EQ(form_->m_HPPopupMenu, nullptr);
+  form_->tbHPClick(nullptr);
+  EXPECT_FALSE(form_->BuildHPMenu(0));
+
+  form_->SetHPStub(&proxy);
+  ASSERT_TRUE(form_->m_HPPopupMenu);
+  EXPECT_EQ(form_->tbHP->DropdownMenu, form_->m_HPPopupMenu);
+  const int study = form_->FStudyBoxFrameSet->FirstExpandedStudy();
+  ASSERT_GE(study, 0);
+  const std::string reference = form_->StudyReference(study);
+  EXPECT_EQ(reference, std::to_string(form_->FListedPatient) + "-" +
+                           Patients()[form_->FListedPatient]->FStudies.At(study)->GetStudyInstanceUID());
+
+  // No active window: the study of the first expanded (or first) box, its protocol 0.
+  form_->tbHPClick(nullptr);
+  EXPECT_EQ(proxy.Calls, std::vector<std::string>{"study " + reference + " 0"});
+
+  // The menu: one item per protocol, the remembered one checked.
+  form_->m_HPPopupMenuPopup(nullptr);
+  TMenuItem* items = form_->m_HPPopupMenu->Items();
+  ASSERT_EQ(items->Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(items->Items(i)->Name(), "HPItem" + std::to_string(i));
+    EXPECT_EQ(items->Items(i)->Tag, i);
+    EXPECT_EQ(items->Items(i)->Caption(), proxy.Names[size_t(i)]);
+    EXPECT_TRUE(items->Items(i)->Enabled);
+    EXPECT_EQ(items->Items(i)->Checked(), i == 0);
+  }
+  // Picking the third applies it to the study and the box remembers it.
+  proxy.Calls.clear();
+  items->Items(2)->Click();
+  EXPECT_EQ(proxy.Calls, std::vector<std::string>{"study " + reference + " 2"});
+  int remembered = -1;
+  EXPECT_TRUE(form_->FStudyBoxFrameSet->GetRememberedProtocol(study, remembered));
+  EXPECT_EQ(remembered, 2);
+  form_->m_HPPopupMenuPopup(nullptr);
+  EXPECT_TRUE(form_->m_HPPopupMenu->Items()->Items(2)->Checked());
+  EXPECT_FALSE(form_->m_HPPopupMenu->Items()->Items(0)->Checked());
+
+  // With the boxes in reverse order each study's menu still checks its own box's protocol.
+  const int otherStudy = 1 - study;  // the shown patient has two studies
+  form_->tbSortingForward->SetDown(!form_->tbSortingForward->Down());
+  form_->tbSortingForwardClick(nullptr);
+  ASSERT_TRUE(form_->BuildHPMenu(study));
+  EXPECT_TRUE(form_->m_HPPopupMenu->Items()->Items(2)->Checked());
+  ASSERT_TRUE(form_->BuildHPMenu(otherStudy));
+  EXPECT_TRUE(form_->m_HPPopupMenu->Items()->Items(0)->Checked());
+  EXPECT_FALSE(form_->m_HPPopupMenu->Items()->Items(2)->Checked());
+  EXPECT_EQ(proxy.Calls.back(), "names " + form_->StudyReference(otherStudy));
+
+  // A refused list keeps the items; an empty one empties the menu.
+  proxy.ListAnswer = false;
+  EXPECT_FALSE(form_->BuildHPMenu(study));
+  EXPECT_EQ(form_->m_HPPopupMenu->Items()->Count(), 3);
+  proxy.ListAnswer = true;
+  proxy.Names.clear();
+  EXPECT_FALSE(form_->BuildHPMenu(study));
+  EXPECT_EQ(form_->m_HPPopupMenu->Items()->Count(), 0);
+  proxy.Names = {L"Two up", L"Four up", L"Compare"};
+
+  // With a stack window active, the protocol goes for its stack: prepared, then applied.
+  form_->SetLayout(1, 1);
+  ASSERT_TRUE(form_->ShowStack(shown_[1].c_str()));
+  int stackStudy = -1, series = -1, stack = -1;
+  ASSERT_TRUE(form_->FClientArea->CellWindow(0)->GetIdentity(stackStudy, series, stack));
+  const std::string stackReference = form_->StudyReference(stackStudy);
+  int boxProtocol = -1;
+  ASSERT_TRUE(form_->FStudyBoxFrameSet->GetRememberedProtocol(stackStudy, boxProtocol));
+  proxy.Calls.clear();
+  form_->tbHPClick(nullptr);
+  const std::string key = shown_[1];
+  EXPECT_EQ(proxy.Calls, (std::vector<std::string>{
+                             "prepare " + key + " " + stackReference + " " + std::to_string(boxProtocol),
+                             "stack " + key + " " + stackReference + " " + std::to_string(boxProtocol)}));
+  // Picking protocol 1 for the stack; the button then applies 1 again.
+  form_->m_HPPopupMenuPopup(nullptr);
+  proxy.Calls.clear();
+  form_->m_HPPopupMenu->Items()->Items(1)->Click();
+  form_->tbHPClick(nullptr);
+  EXPECT_EQ(proxy.Calls, (std::vector<std::string>{"prepare " + key + " " + stackReference + " 1",
+                                                   "stack " + key + " " + stackReference + " 1",
+                                                   "prepare " + key + " " + stackReference + " 1",
+                                                   "stack " + key + " " + stackReference + " 1"}));
+  // The engine refuses the stack: the same protocol goes to the whole study.
+  proxy.PrepareAnswer = false;
+  proxy.Calls.clear();
+  form_->tbHPClick(nullptr);
+  EXPECT_EQ(proxy.Calls, (std::vector<std::string>{"prepare " + key + " " + stackReference + " 1",
+                                                   "study " + stackReference + " 1"}));
+  // Without an engine a stack-level request does nothing.
+  proxy.Engine = false;
+  proxy.Calls.clear();
+  form_->tbHPClick(nullptr);
+  EXPECT_TRUE(proxy.Calls.empty());
+
+  // Taking the proxy away leaves the menu as it was and asks nothing more.
+  form_->SetHPStub(nullptr);
+  EXPECT_FALSE(form_->BuildHPMenu(study));
+  form_->tbHPClick(nullptr);
+  EXPECT_TRUE(proxy.Calls.empty());
+}
+
+}  // namespace
