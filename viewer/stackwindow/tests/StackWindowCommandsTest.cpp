@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/com/Library.h"
+#include "app/startup/tests/PagesRecord.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/process/tests/TestNames.h"
 #include "platform/vcl/Forms.h"
@@ -828,6 +829,43 @@ TEST_F(CommandsTest, InfoPanelChoosesTheCentreOfTheImagesCell) {
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].wParam, 2u);
   EXPECT_EQ(posted[0].lParam, platform::LParam((270 << 16) | 100));
+}
+
+TEST_F(CommandsTest, InfoPanelIsMadeOnceAndDockedExpandedOrHidden) {
+  PlaceholderInfoPanel* made = nullptr;
+  int factoryCalls = 0;
+  TFrameStackWindow::InfoPanelFactory() = [&](TComponent*) {
+    ++factoryCalls;
+    auto panel = std::make_unique<PlaceholderInfoPanel>();
+    made = panel.get();
+    return std::unique_ptr<iDICOM_INFO_PANEL>(std::move(panel));
+  };
+  app::test::PagesRecord record({});
+  frame_->ApplyGuiSettings(&record);
+  // Without the tile's file closure the button shows nothing.
+  frame_->SetDicomInfoShown(true);
+  EXPECT_EQ(factoryCalls, 0);
+  frame_->SetDicomInfoShown(false);
+  frame_->GetImageFile = [](int32_t, System::AnsiString&, System::AnsiString&) { return true; };
+  frame_->WorkAreaImageChanged(4, 4);
+  frame_->SetDicomInfoShown(true);
+  ASSERT_EQ(factoryCalls, 1);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Control()->Parent(), frame_->pnlBase);
+  EXPECT_EQ(made->filled, (std::vector<int32_t>{4, 1, 1, 20}));
+  EXPECT_EQ(made->layout, "docked");
+  EXPECT_TRUE(frame_->sptDICOMInfoGrid->Visible());
+  made->expand = true;
+  made->OnExpandToggled();
+  EXPECT_EQ(made->layout, "expanded");
+  EXPECT_FALSE(frame_->sptDICOMInfoGrid->Visible());
+  made->OnCloseRequested();  // the panel's close button
+  EXPECT_FALSE(frame_->tbDICOMInfoGrid->Down());
+  EXPECT_EQ(made->layout, "hidden");
+  frame_->SetDicomInfoShown(true);
+  EXPECT_EQ(factoryCalls, 1) << "made once, then only shown again";
+  frame_->SetDicomInfoShown(false);
+  TFrameStackWindow::InfoPanelFactory() = nullptr;
 }
 
 }  // namespace
