@@ -389,7 +389,9 @@ void TUpDown::Press(TUDBtnType button) {
   int next = FPosition + (button == btNext ? Increment : -Increment);
   if (next > Max) next = Wrap ? Min : Max;
   if (next < Min) next = Wrap ? Max : Min;
-  FPosition = next;
+  bool allow = true;
+  if (OnChangingEx) OnChangingEx(this, allow, next, button == btNext ? updUp : updDown);
+  if (allow) FPosition = next;
   if (OnClick) OnClick(this, button);
 }
 

@@ -153,6 +153,10 @@ class TTrackBar : public TWinControl {
 
 enum TUDBtnType { btNext, btPrev };
 using TUDClickEvent = std::function<void(TObject* Sender, TUDBtnType Button)>;
+enum TUpDownDirection { updNone, updUp, updDown };
+// Asked before a press moves the position; clearing AllowChange keeps the position.
+using TUDChangingEventEx =
+    std::function<void(TObject* Sender, bool& AllowChange, int NewValue, TUpDownDirection Direction)>;
 
 class TUpDown : public TWinControl {
  public:
@@ -162,7 +166,8 @@ class TUpDown : public TWinControl {
   void SetPosition(int v) { FPosition = std::clamp(v, Min, Max); }
   bool Wrap = false;
   TUDClickEvent OnClick;
-  // A press of one arrow: moves Position by Increment, then OnClick.
+  TUDChangingEventEx OnChangingEx;
+  // A press of one arrow: moves Position by Increment (unless OnChangingEx refuses), then OnClick.
   void Press(TUDBtnType button);
 
  private:

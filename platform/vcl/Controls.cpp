@@ -430,6 +430,15 @@ TPoint GetCursorPos() {
 
 void SetCursorPos(int x, int y) { QCursor::setPos(x, y); }
 
+int16_t GetKeyState(int virtualKey) {
+  const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+  const Qt::KeyboardModifier modifier = virtualKey == 0x10   ? Qt::ShiftModifier
+                                        : virtualKey == 0x11 ? Qt::ControlModifier
+                                        : virtualKey == 0x12 ? Qt::AltModifier
+                                                             : Qt::NoModifier;
+  return modifier != Qt::NoModifier && held.testFlag(modifier) ? int16_t(-32768) : int16_t(0);
+}
+
 bool LockWindowUpdate(TWinControl* control) {
   if (!control) {
     if (lockedWindow) {

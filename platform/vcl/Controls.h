@@ -168,6 +168,9 @@ bool LockWindowUpdate(TWinControl* control);
 // The mouse cursor's position on the screen, as Win32's GetCursorPos and SetCursorPos.
 TPoint GetCursorPos();
 void SetCursorPos(int x, int y);
+// Win32's GetKeyState for the modifier keys VK_SHIFT (0x10), VK_CONTROL (0x11) and VK_MENU
+// (0x12): negative while the key is held; 0 for them otherwise and for every other key.
+int16_t GetKeyState(int virtualKey);
 
 // The hint window: the application shows the Hint of a control with ShowHint set in one of
 // these when the mouse rests on the control. A program installs its own class through

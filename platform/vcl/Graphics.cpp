@@ -112,6 +112,12 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom) {
   if (QPainter* p = Painter()) p->drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
 }
 
+void TCanvas::RoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
+  Prepare(true);
+  if (QPainter* p = Painter())
+    p->drawRoundedRect(QRect(left, top, right - left - 1, bottom - top - 1), cornerWidth / 2.0, cornerHeight / 2.0);
+}
+
 void TCanvas::LineTo(int x, int y) {
   Prepare(false);
   if (QPainter* p = Painter()) p->drawLine(FPen.x, FPen.y, x, y);

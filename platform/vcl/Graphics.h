@@ -65,6 +65,8 @@ class TCanvas {
   void Rectangle(int left, int top, int right, int bottom);
   // The ellipse inside the bounding box, outlined with the pen and filled with the brush.
   void Ellipse(int left, int top, int right, int bottom);
+  // A rectangle with corners rounded by ellipses of that width and height.
+  void RoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
   void MoveTo(int x, int y) { FPen = {x, y}; }
   void LineTo(int x, int y);
   // A filled polygon through the points, outlined with the pen unless it is psClear.

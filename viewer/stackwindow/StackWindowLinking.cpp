@@ -7,22 +7,26 @@
 
 namespace msg = ORN_image::engine_msg;
 
-void TFrameStackWindow::tbLinkClick(TObject* Sender) {
+std::wstring TFrameStackWindow::LinkHint(bool down) const {
   std::wstring hint = L"link";
-  if (tbLink->Down()) {
-    std::wstring kinds;
-    const std::pair<bool, const wchar_t*> linked[] = {{FLinkOptions.LinkByZoom(), L"zoom"},
-                                                      {FLinkOptions.LinkByVoi(), L"voi"},
-                                                      {FLinkOptions.LinkByPan(), L"pan"},
-                                                      {FLinkOptions.LinkBySpatialTransform(), L"st"},
-                                                      {FLinkOptions.LinkByNavigation(), L"navigation"}};
-    for (const auto& [on, name] : linked) {
-      if (!on) continue;
-      if (!kinds.empty()) kinds += L"\\";
-      kinds += name;
-    }
-    if (!kinds.empty()) hint += L":" + kinds;
+  if (!down) return hint;
+  std::wstring kinds;
+  const std::pair<bool, const wchar_t*> linked[] = {{FLinkOptions.LinkByZoom(), L"zoom"},
+                                                    {FLinkOptions.LinkByVoi(), L"voi"},
+                                                    {FLinkOptions.LinkByPan(), L"pan"},
+                                                    {FLinkOptions.LinkBySpatialTransform(), L"st"},
+                                                    {FLinkOptions.LinkByNavigation(), L"navigation"}};
+  for (const auto& [on, name] : linked) {
+    if (!on) continue;
+    if (!kinds.empty()) kinds += L"\\";
+    kinds += name;
   }
+  if (!kinds.empty()) hint += L":" + kinds;
+  return hint;
+}
+
+void TFrameStackWindow::tbLinkClick(TObject* Sender) {
+  const std::wstring hint = LinkHint(tbLink->Down());
   tbLink->SetHint(hint);
   if (Sender) Broadcast(tool_code::kLink);
   FLinkedZoom = FCurrentZoom;
@@ -60,9 +64,15 @@ void TFrameStackWindow::ApplyLinkedVoi(TFrameStackWindow* sender, double centreD
 
 void TFrameStackWindow::ApplyLinkedPan(TFrameStackWindow* sender, double dx, double dy) {
   if (!ApplyLinkGuard(sender, FLinkOptions.LinkByPan())) return;
+  // Opposite pan: frames in cells of the other parity than the panning (active) frame mirror x.
+  if ((KeyHeld()(0x10) || FPopupWrapper->IsItemChecked(L"imOppositePan")) && sender &&
+      (sender->CellIndex() % 2 + 2) % 2 != (FCellIndex % 2 + 2) % 2)
+    dx = -dx;
   FLinkedPanX += dx;
   FLinkedPanY += dy;
-  const auto x = uint16_t(int32_t(dx)), y = uint16_t(int32_t(dy));
+  // Steps travel in 16-bit fields: clamped in doubles first, never an out-of-range conversion.
+  auto field = [](double v) { return uint16_t(int16_t(std::clamp(std::trunc(v), -32768.0, 32767.0))); };
+  const uint16_t x = field(dx), y = field(dy);
   Post(msg::kPan, 0, platform::LParam((uint32_t(y) << 16) | x));
 }
 
@@ -98,15 +108,21 @@ void TFrameStackWindow::ApplyLinkedPositionStep(TFrameStackWindow* sender, uint8
   if (!FLinkOptions.NavigateByPosition() || FLinkOptions.Automated() != 0) return;
   if (kind == 0 || kind != FPositionKind || FSpacing == 0) return;
   FLinkedPosition += step;
-  const int32_t index = int32_t(FLinkedPosition / FSpacing);
-  if (index == trbarNavigator->Position() - 1) return;
-  Post(msg::kGoToImage, 1, std::clamp(index, 0, std::max(FImageCount - 1, 0)));
+  const double last = std::max(FImageCount - 1, 0);
+  const double at = std::trunc(FLinkedPosition / FSpacing);
+  if (std::isnan(at)) return;
+  if (at == trbarNavigator->Position() - 1) return;
+  Post(msg::kGoToImage, 1, platform::LParam(std::clamp(at, 0.0, last)));
 }
 
 void TFrameStackWindow::ApplyLinkedTimeStep(TFrameStackWindow* sender, double step) {
   if (!ApplyLinkGuard(sender, FLinkOptions.LinkByNavigation()) || tbForward->Down() || tbBack->Down()) return;
   if (!FLinkOptions.NavigateByTime() || FLinkOptions.Automated() != 1 || !IsCineFrameRate(FCineFrameRate)) return;
   FLinkedTime += step;
-  const int32_t index = int32_t(std::lround(FLinkedTime * FCineFrameRate));
-  Post(msg::kGoToImage, 1, std::clamp(index, 0, std::max(FImageCount - 1, 0)));
+  // The engine's rounding of a time to a frame: + 0.5555555, not + 0.5.
+  const double at = std::trunc(FLinkedTime * FCineFrameRate + 0.5555555);
+  if (std::isnan(at) || at == trbarNavigator->Position() - 1) return;
+  const auto index = int32_t(std::clamp(at, 0.0, double(std::max(FImageCount - 1, 0))));
+  FLinkedImageIndex = index;
+  Post(msg::kGoToImage, 1, index);
 }

@@ -20,8 +20,15 @@ void TFrameStackWindow::OnEngineReady() {
       else
         Post(msg::kZoom, 0, platform::LParam(FZoomPercent) * 100);
     }
-    // Palette colour presets and the DICOM info panel come with the commands that are not
-    // built yet; a frame starts grey and without the tag panel.
+    // Palette colour: the presets beside the program and the chosen one, or the table again.
+    if (tbPaletteColor->Down()) {
+      FPaletteMode = true;
+      FPalettePresets.LoadFromFile(platform::ProgramFolder() + kPaletteColorPresetsFileName);
+      if (FPalettePresets.IsLoaded()) FPopupWrapper->SetPaletteColorPresets(FPalettePresets);
+      OnMenuPalettePreset(nullptr);
+    } else if (FPalettePresets.IsLoaded()) {
+      SendPaletteTable();
+    }
     if (FImageCount == 1) {
       tbNavigator->SetEnabled(false);
       tbNavigator->SetVisible(false);
@@ -40,6 +47,8 @@ void TFrameStackWindow::OnEngineReady() {
       }
       ApplyInverse(tbInverse->Down());
       FPaletteIndex = -1;
+      SetPaletteColor(false);
+      FPaletteAnnounced = Visible();
       PostToMain(stack_msg::kToolSwitch, platform::WParam(Handle()), tool_code::kPalette);
       Post(msg::kMatrix, 0, platform::LParam(FColumns) | (platform::LParam(FRows) << 16));
     }
@@ -174,13 +183,19 @@ void TFrameStackWindow::WorkAreaPresentationStatesAvailable(bool available) {
   FPresentationStatesPending = true;
 }
 
-void TFrameStackWindow::WorkAreaPresentationStateList(const void*, uint32_t) {
-  // The presentation-state items belong to the context menu (not built yet): without a menu
-  // that accepts the list, the button is hidden.
-  tbPS->SetVisible(false);
+void TFrameStackWindow::WorkAreaPresentationStateList(const void* data, uint32_t size) {
+  if (tbPS->Visible() && FPopupWrapper->FillPresentationStates(static_cast<const char*>(data), size)) {
+    tbPS->SetDown(true);
+    FPresentationStatesPending = false;
+  } else {
+    tbPS->SetVisible(false);
+  }
 }
 
-void TFrameStackWindow::WorkAreaPresentationStateApplied(int32_t index) { tbPS->SetDown(index != 0); }
+void TFrameStackWindow::WorkAreaPresentationStateApplied(int32_t index) {
+  tbPS->SetDown(index != 0);
+  FPopupWrapper->CheckPresentationStateItem(index);
+}
 
 void TFrameStackWindow::WorkAreaEngineWindow(platform::WindowHandle engine) {
   FEngineWindow = engine;
@@ -252,21 +267,24 @@ void TFrameStackWindow::WorkAreaCineStopped(int32_t index) {
   ShowPlayPictures(nullptr);
 }
 
-void TFrameStackWindow::WorkAreaMeasurementDone(bool) {
+void TFrameStackWindow::WorkAreaMeasurementDone(bool state) {
+  FPopupWrapper->ClearMeasurementType(state);
   if (tbMeasurement->Hint() != L"measurement:hidden") tbMeasurement->SetHint(L"measurement");
 }
 
-void TFrameStackWindow::WorkAreaMeasurementSelection(bool) {
+void TFrameStackWindow::WorkAreaMeasurementSelection(bool state) {
+  FPopupWrapper->SetMeasurementsPresent(state);
   for (TToolButton* b : {tbForward, tbBack})
     if (b->Visible() && !b->Enabled()) b->SetEnabled(true);
 }
 
-void TFrameStackWindow::WorkAreaMenuItemState(bool) {
-  // The calibrate item of the context menu follows this state once the menu is built.
-}
+void TFrameStackWindow::WorkAreaMenuItemState(bool state) { FPopupWrapper->SetCalibrateEnabled(state); }
 
-void TFrameStackWindow::WorkAreaTextAnnotation(bool, bool) {
-  // The annotation editor and the menu's edit item come with the context menu.
+void TFrameStackWindow::WorkAreaTextAnnotation(bool state, bool edit) {
+  FPopupWrapper->SetEditTextEnabled(state);
+  if (!edit || FEngineWindow == 0) return;
+  FPopupScreenPoint = GetCursorPos();
+  OnMenuEditText(nullptr);
 }
 
 void TFrameStackWindow::WorkAreaInverseChanged(bool state) { SetInverseButton(state); }
@@ -325,13 +343,16 @@ void TFrameStackWindow::WorkAreaPositionFactor(uint8_t kind, double spacing) {
   }
 }
 
-void TFrameStackWindow::WorkAreaKeyImageNotification(int32_t, int32_t) {
-  // Key-image removal and the tag panel are commands not built yet.
+void TFrameStackWindow::WorkAreaKeyImageNotification(int32_t kind, int32_t index) {
+  // Kind 1 answers the menu's removal request with the image under the point; kind 2 (the
+  // image chosen in the DICOM info panel) is the tag viewer's.
+  if (kind == 1) ConfirmKeyImageRemoval(index);
 }
 
 void TFrameStackWindow::WorkAreaVoiPresets(const char* modality) {
   // "Full Range", then the presets of "VOIPresets.ini" beside the program for this modality.
   RebuildVoiPresets(FPresets, modality ? modality : "", platform::ProgramFolder() + kVoiPresetsFileName);
+  FPopupWrapper->SetFixedVOIPresets(FPresets.data(), int(FPresets.size()));
 }
 
 void TFrameStackWindow::WorkAreaWheelOutside(const TPoint& point, uint16_t delta, uint16_t keys) {
@@ -347,6 +368,14 @@ void TFrameStackWindow::WorkAreaLeftDown(int32_t x, int32_t y) {
   for (const auto& [up, down] : pressed)
     if (cursor == up) SetWorkAreaCursor(down);
   if (tbMeasurement->Down() && !FCineStopped) StopPlayback();
+  if (tbDICOMInfoGrid->Down() && ShowsImageMatrix() && FDicomInfo) {
+    // The info panel follows the image clicked; a work area smaller than its cells has none.
+    const int32_t cellWidth = FWorkArea->Width() / FColumns, cellHeight = FWorkArea->Height() / FRows;
+    if (cellWidth > 0 && cellHeight > 0 && x / cellWidth < FColumns && y / cellHeight < FRows) {
+      const int32_t image = FFirstShown + x / cellWidth + FColumns * (y / cellHeight);
+      if (image < FImageCount && FDicomInfo->SelectImage(image)) FDicomInfo->RunImageListSelection();
+    }
+  }
   if (OnPanelLeftDown) OnPanelLeftDown(x, y);
 }
 

@@ -8,7 +8,9 @@
 #include "app/startup/ColorsAndFonts.h"
 #include "app/startup/TResourceInitialization.h"
 #include "app/support/PropertiesPage.h"
+#include "platform/com/Library.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
+#include "viewer/stackwindow/Utf16Field.h"
 
 namespace {
 
@@ -35,11 +37,8 @@ const T& Once(std::optional<T>& slot, F read) {
   return *slot;
 }
 
-void CopyHeader(char16_t (&field)[20], const std::wstring& text) {
-  std::memset(field, 0, sizeof(field));
-  // A longer text is cut: the field keeps its terminating zero.
-  for (size_t i = 0; i < text.size() && i < 19; ++i) field[i] = char16_t(text[i]);
-}
+// A longer text is cut at a character: the field keeps its terminating zero.
+void CopyHeader(char16_t (&field)[20], const std::wstring& text) { CopyUtf16Field(field, text); }
 
 }  // namespace
 
@@ -133,8 +132,16 @@ void TFrameStackWindow::ApplyGuiSettings(app::iRESOURCE_INITIALIZATION* record) 
   } else {
     FZoomPercent = -1;
   }
-  // The context menu's options and the calibration units belong to the context menu and its
-  // dialogs, which are not built yet.
+  // The context menu's pictures, captions and options, and the calibration units.
+  if (full) FPopupWrapper->Configure(*full);
+  app::TCalibrationFactors factors;
+  record->GetCalibrationFactors(factors);
+  if (!factors.empty()) {
+    FCalibration.ClearUnits();
+    for (const auto& [name, factor] : factors) FCalibration.AddUnit(platform::WideToUtf8(name), factor);
+    FCalibration.SetUnit(platform::WideToUtf8(record->GetDefaultCalibrationUnit()));
+  }
+  FCalibration.LoadUnits(*record);
   SetBorderColor(FActive ? FActiveColor : FInactiveColor);
   RefreshChronologicalOrder();
 }

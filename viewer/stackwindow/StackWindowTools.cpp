@@ -138,16 +138,6 @@ void TFrameStackWindow::OnFrameTimer(uintptr_t id) {
   }
 }
 
-void TFrameStackWindow::SetToolbarPinned(bool pinned) {
-  tbPin->SetDown(pinned);
-  tbPinClick(nullptr);
-}
-
-void TFrameStackWindow::SetNavigatorPinned(bool pinned) {
-  tbNavigatorPin->SetDown(pinned);
-  tbNavigatorPinClick(nullptr);
-}
-
 void TFrameStackWindow::tbPinClick(TObject* Sender) {
   tbPin->SetImageIndex(tbPin->Down() ? 2 : 1);
   if (tbPin->Down()) {
@@ -392,14 +382,19 @@ void TFrameStackWindow::SwitchTool(platform::WParam wParam, platform::LParam lPa
       FStatistics.ShowMaximum = (lParam >> 17) & 1;
       FStatistics.ShowMean = (lParam >> 18) & 1;
       FStatistics.ShowDeviation = (lParam >> 19) & 1;
+      FPopupWrapper->SetStatisticsItems(FStatistics.ShowMinimum, FStatistics.ShowMaximum, FStatistics.ShowMean,
+                                        FStatistics.ShowDeviation);
       SendStatistics();
       break;
     case tool_code::kTriangulation:
       if (ReconstructionMode()) PressButton(tbSlabPointing, &TFrameStackWindow::tbSlabPointingClick);
       break;
-    default:
-      // 0, and the information overlay and palette codes whose commands are not built yet.
+    case tool_code::kInfo: SetInfoShown(wParam != 0); break;
+    case tool_code::kPalette:
+      tbPaletteColor->SetDown(wParam != 0);
+      tbPaletteColorClick(nullptr);
       break;
+    default: break;
   }
 }
 
@@ -510,8 +505,35 @@ void TFrameStackWindow::LeaveReconstructionMode() {
 void TFrameStackWindow::SyncContextMenu(int32_t imageIndex) {
   FLinkOptions.SetLinkVisible(tbLink->Visible());
   if (tbLink->Visible()) FLinkOptions.SetLinkEnabled(tbLink->Enabled());
-  // The menu's items follow here once the context menu is built; the window/level reply
-  // below is what the frame itself needs (the preset in effect).
+  TsgStackPopup& menu = *FPopupWrapper;
+  menu.SetMatrixEnabled(tbMatrix->Enabled() && tbMatrix->Visible());
+  menu.SetFrameState(tbNavigator->Visible() && tbNavigator->Enabled(), tbMPR->Visible(), tbMPR->Down(),
+                     ShowsImageMatrix(), tbLink->Visible(), tbLink->Enabled(), KeyImageTile, tbAddKeyImage->Visible(),
+                     FMainWindow != 0 && tbAddKeyImage->Visible());
+  menu.SetMPRModeEnabled(tbMPR->Enabled());
+  menu.SetLinkModeChecked(tbLink->Down());
+  menu.SetZoomModeChecked(tbZoom->Down());
+  menu.SetEdgeEnhancementModeChecked(tbEdgeEnhancement->Down());
+  menu.SetNavigatorModeChecked(tbNavigator->Down());
+  menu.SetVOIModeChecked(tbVOI->Down());
+  menu.SetPanModeChecked(tbPan->Down());
+  menu.SetMagnifierModeChecked(tbMagnifier->Down());
+  menu.SetMeasurementModeChecked(tbMeasurement->Down());
+  menu.SetMPRPositionChecked(tbPosition->Down());
+  menu.SetMPRThicknessChecked(tbThickness->Down());
+  menu.SetMPRSlabPointingChecked(tbSlabPointing->Down());
+  menu.SetPaletteModeChecked(tbPaletteColor->Down());
+  menu.SetInverseChecked(IsInverse());
+  menu.RefreshModeDependentItems();
+  if (FCurrentZoom > 0) menu.SetZoomItems(FCurrentZoom);
+  menu.SetFixedVOIPresetChecks(FWidth, FCentre);
+  static const std::pair<uint8_t, uint32_t> kinds[] = {{1, 2}, {2, 1},  {3, 4},  {4, 3},  {5, 0},
+                                                       {28, 9}, {29, 8}, {30, 7}, {31, 6}, {32, 10}};
+  for (const auto& [cursor, kind] : kinds)
+    if (FMeasurementCursor == cursor) menu.SetMeasurementType(kind);
+  menu.SetStatisticsItems(FStatistics.ShowMinimum, FStatistics.ShowMaximum, FStatistics.ShowMean,
+                          FStatistics.ShowDeviation);
+  // The preset in effect for this image: the engine's reply checks it in the menu.
   if (tbVOI->Down() && !ReconstructionMode() && FEngineWindow != 0) {
     FVoiReplyReceived = false;
     if (Post(msg::kIgnoredRecord, platform::WParam(Handle()), imageIndex))

@@ -258,8 +258,7 @@ void TFrameStackWindow::BuildComponents() {
   ilStore28x10 = NewImageList(this, "ilStore28x10", 28, 10);
   ilHot28x10 = NewImageList(this, "ilHot28x10", 28, 10);
   ilDisabled28x10 = NewImageList(this, "ilDisabled28x10", 28, 10);
-  pmWorkareaPopup = new TPopupMenu(this);
-  pmWorkareaPopup->SetName("pmWorkareaPopup");
+  pmWorkareaPopup->SetName("pmWorkareaPopup");  // made first, with the context menu over it
 }
 
 namespace {
@@ -315,6 +314,7 @@ void TFrameStackWindow::ConnectWorkArea() {
   w->OnPositionReport = [this](TObject*, int32_t a, int32_t b) { WorkAreaPositionReport(a, b); };
   w->OnKeyImageData = [this](TObject*, const void* d, uint32_t n) {
     if (OnKeyImageDataReceived) OnKeyImageDataReceived(d, n, this);
+    SetCursor(TCursor(FSavedCursor));  // the hour-glass of the key-image request ends
   };
   w->OnWheelOutside = [this](TObject*, const TPoint& p, uint16_t d, uint16_t k) { WorkAreaWheelOutside(p, d, k); };
   w->OnKeyImageNotification = [this](TObject*, int32_t kind, int32_t i) { WorkAreaKeyImageNotification(kind, i); };
@@ -345,7 +345,14 @@ void TFrameStackWindow::ConnectWorkArea() {
 
 TFrameStackWindow::TFrameStackWindow(TComponent* AOwner, int32_t cellIndex, int32_t reserved,
                                      platform::WindowHandle mainWindow, platform::WindowHandle tileWindow)
-    : TFrame(AOwner), FTileWindow(tileWindow), FMainWindow(mainWindow), FReserved(reserved), FCellIndex(cellIndex) {
+    : TFrame(AOwner),
+      FTileWindow(tileWindow),
+      FMainWindow(mainWindow),
+      FReserved(reserved),
+      FPopupWrapper(std::make_unique<TsgStackPopup>(pmWorkareaPopup = new TPopupMenu(this))),
+      FLinkOptions(FPopupWrapper->GetLinkOptions()),
+      FMagnifierOptions(FPopupWrapper->GetMagnifierOptions()),
+      FCellIndex(cellIndex) {
   SetName("FrameStackWindow");
   BuildComponents();
   // The work-area panel: the engine draws into it.
@@ -455,6 +462,7 @@ TFrameStackWindow::TFrameStackWindow(TComponent* AOwner, int32_t cellIndex, int3
     canvas->FillRect(pbChronologicalOrder->ClientRect());
   };
 
+  BuildCommands();
   FitScrolledBars();
   SyncContextMenu(trbarNavigator->Position() - 1);
 
@@ -487,12 +495,6 @@ TColor TFrameStackWindow::ChronologicalColor(uint8_t order) const {
 
 const ToolButtonPictures* TFrameStackWindow::PicturesOf(TToolButton* button) const { return ::PicturesOf(button); }
 
-void TFrameStackWindow::RefreshChronologicalOrder() {
-  const auto text = FChronoTexts.find(FOrderValue);
-  pbChronologicalOrder->SetHint(text == FChronoTexts.end() ? std::wstring() : text->second);
-  pbChronologicalOrder->Invalidate();
-}
-
 System::AnsiString TFrameStackWindow::GetCurrentImageFile() {
   if (!FEngineReady || FEngineFailed || FCurrentImageIndex == -1 || !GetImageFile) return {};
   System::AnsiString first, file;
@@ -511,12 +513,15 @@ bool TFrameStackWindow::PostToMain(uint32_t message, platform::WParam wParam, pl
 platform::LResult TFrameStackWindow::FrameProc(uint32_t message, platform::WParam wParam, platform::LParam lParam) {
   switch (message) {
     case platform::kWmCopyData: {
-      // The engine's user window/level presets: taken by the context menu, which is not
-      // built yet; the record is read only while no cine runs and one image is shown.
+      // The engine's user window/level presets, read only while no cine runs and one image
+      // is shown.
+      const auto* record = reinterpret_cast<const platform::CopyDataStruct*>(lParam);
+      if (record && FCineStopped && !ShowsImageMatrix()) FPopupWrapper->SetUserVOIPresets(record);
       return 0;
     }
     case msg::kPresetInEffect:
-      // The menu would mark the applied preset here; the frame only notes the reply.
+      FPopupWrapper->CheckVOIPreset(wParam != 0, int32_t(lParam), false);
+      FPopupWrapper->SetFixedVOIPresetChecks(FWidth, FCentre);
       FVoiReplyReceived = true;
       return 0;
     case platform::kWmTimer:

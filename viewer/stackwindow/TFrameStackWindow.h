@@ -25,16 +25,21 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "viewer/contextmenu/PaletteColorPresets.h"
+#include "viewer/contextmenu/TsgCalibration.h"
+#include "viewer/contextmenu/TsgEditor.h"
+#include "viewer/contextmenu/TsgStackPopupWrapper.h"
 #include "viewer/engine/EngineMessages.h"
 #include "viewer/frame/SLinkOptions.h"
 #include "viewer/frame/SMagnifierOptions.h"
 #include "viewer/frame/VoiPresets.h"
 #include "viewer/panel/TgbWorkAreaPanel.h"
 #include "viewer/stackwindow/ToolBarPictures.h"
+#include "viewer/stackwindow/iDICOM_INFO_PANEL.h"
 
 namespace app {
 class iRESOURCE_INITIALIZATION;
 class TResourceInitialization;
+class TfrmDragDrop;
 }  // namespace app
 
 // Messages between the frames, their tiles and the main window.
@@ -362,6 +367,150 @@ class TFrameStackWindow : public TFrame {
   // Replaces the window/level presets (the engine's modality report builds them from the file).
   void SetWindowLevelPresets(const VoiPresetList& presets) { FPresets = presets; }
   bool WindowKnown() const { return FWindowKnown; }
+  // ---- Commands: context menu, links, rotate and flip, display switches, keys, key images,
+  // DICOM print and series hand-offs, panel hosting and dragging (StackWindowMenuCommands.cpp,
+  // StackWindowRotateFlip.cpp, StackWindowDisplaySwitches.cpp, StackWindowKeys.cpp,
+  // StackWindowPanelHosting.cpp) ----
+  TApplicationEvents* ApplicationEvents1 = nullptr;
+  TsgStackPopup* PopupWrapper() const { return FPopupWrapper.get(); }
+  TsgCalibrationTool& CalibrationWrapper() { return FCalibration; }
+  TsgAnnotationEditor& AnnotationEditor() { return FAnnotationEditor; }
+  ORN_gui_impl::TanPaletteColorPresetSet<256>& PalettePresets() { return FPalettePresets; }
+  // Closures of the main window (installed by it; an empty one is skipped).
+  std::function<void(bool down)> OnLossyModeRequest;  // its lossy-mode button down or up, run
+  enum class TDicomPrintCommand { PrintScreen, ShowComposer, AddImage, AddPage, AddRange, AddStack, MarkFirstOfRange };
+  std::function<void(TDicomPrintCommand command, TFrameStackWindow* frame)> OnDicomPrintCommand;
+  std::function<void(TFrameStackWindow* frame)> OnDicomPrintDialog;  // the stack's print dialog, run
+  // The reconstruction-series dialog's picture area (client width and height); false without one.
+  std::function<bool(TFrameStackWindow* frame, int& width, int& height)> GetSecondaryMprPictureSize;
+  // The client area of the main window: its rows and columns and which cells hold a window;
+  // false without a client area, with one cell or with a maximized cell.
+  std::function<bool(int& rows, int& columns, std::vector<bool>& filled)> GetCellLayout;
+  std::function<int(int x, int y, bool noHighlight)> CellIndexAtScreenPoint;
+  std::function<void(int from, int to)> MoveCell;
+  // Makes the DICOM info panel (process-wide; set by the program).
+  static DicomInfoPanelFactory& InfoPanelFactory();
+  // Whether a modifier key is held (VK_SHIFT 0x10, VK_CONTROL 0x11); tests replace it.
+  static std::function<bool(int virtualKey)>& KeyHeld();
+  // The F6 key's preset counter of this frame (starts at 1, wraps to 1).
+  int32_t PresetKeyCounter() const { return FPresetKeyCounter; }
+
+  // Context-menu commands (the wrapper's events; the item is the sender).
+  void OnMenuLink(TObject* item);
+  void OnMenuZoom(TObject* item);
+  void OnMenuOppositePan(bool checked);
+  void OnMenuMagnifier(TObject* item);
+  void OnMenuMeasurementType(TObject* item);
+  void OnMenuMeasurementHide(TObject* item);
+  void OnMenuMeasurementErase(TObject* item);
+  void OnMenuMeasurementEraseAll(TObject* item);
+  void OnMenuCalibrate(TObject* item);
+  void OnMenuEditText(TObject* item);
+  void OnMenuStatistics(bool minimum, bool maximum, bool mean, bool deviation);
+  void OnMenuMpr(TObject* item);
+  void OnMenuMprThickness(TObject* item);
+  void OnMenuMprPosition(TObject* item);
+  void OnMenuMprSlabPointing(TObject* item);
+  void OnMenuMprProjection(TObject* item);
+  void OnMenuToolMode(TObject* item);
+  void OnMenuRotateFlip(TObject* item);
+  void OnMenuMatrix(TObject* item);
+  void OnMenuLocks(TObject* item);
+  void OnMenuMarks(TObject* item);
+  void OnMenuSetLossless(TObject* item);
+  void OnMenuLossyAll(TObject* item);
+  void OnMenuLossyStudy(TObject* item);
+  void OnMenuLossyStack(TObject* item);
+  void OnMenuAddKeyImage(TObject* item);
+  void OnMenuRemoveKeyImage(TObject* item);
+  void OnMenuPresentationState(TObject* item);
+  void OnMenuPresentationStateOriginal(TObject* item);
+  void OnMenuVoiUserPreset(TObject* item);
+  void OnMenuVoiDefaultPreset(TObject* item);
+  void OnMenuVoiFullRange(TObject* item);
+  void OnMenuPalettePreset(TObject* item);  // null: the configured preset
+  void OnMenuMeasureItem(TObject* item, TCanvas* canvas, int& width, int& height);
+  void OnMenuDrawItem(TObject* item, TCanvas* canvas, const TRect& rect, TOwnerDrawState state);
+  // Shared with the display operations.
+  void ShowWindowLevelHint(const std::wstring& text);
+  void SendPaletteTable();
+  void ChooseImageMatrix(int x, int y, bool header);
+  int32_t ImageIndexAtPoint(int x, int y) const;
+  void ToggleLinkButton();
+  void ApplyInverseOfItem(TObject* item);
+  const std::vector<int32_t>& Marks() const { return FMarks; }
+  int32_t PalettePresetIndex() const { return FPaletteIndex; }
+  void SetPalettePresetIndex(int32_t index) { FPaletteIndex = index; }
+  bool PaletteOn() const { return FPaletteMode; }
+  // Runs the matrix chooser (tests answer it here before it shows).
+  std::function<void(TForm& chooser)> OnMatrixChooserShown;
+
+  // Rotate, flip, blending and the link operations of the main window.
+  void RotateLeft(bool propagate);
+  void RotateRight(bool propagate);
+  void FlipHorizontal(bool propagate);
+  void FlipVertical(bool propagate);
+  void tbRotateLeftClick(TObject* Sender);
+  void tbRotateRightClick(TObject* Sender);
+  void tbFlipHorizontalClick(TObject* Sender);
+  void tbFlipVerticalClick(TObject* Sender);
+  void tbBlendingClick(TObject* Sender);
+  bool SetLinked(bool value);
+
+  // Presentation state, information overlay, palette colour, statistics, pins, order.
+  void tbPSClick(TObject* Sender);
+  void tbInfoClick(TObject* Sender);
+  void tbPaletteColorClick(TObject* Sender);
+  bool SetInfoShown(bool value);
+  void SetInverse(bool value) { ApplyInverse(value); }
+  void SetPaletteColor(bool value);
+  void SetStatisticsOptions(bool minimum, bool maximum, bool mean, bool deviation);
+  void SetPaletteAnnounced(bool value) { FPaletteAnnounced = value; }
+  bool PaletteAnnounced() const { return FPaletteAnnounced; }
+
+  // Keys, key images and the DICOM print and series commands.
+  void pmWorkareaPopupPopup(TObject* Sender);
+  void ApplicationEvents1ShortCut(uint16_t key, TShiftState shift, bool& handled);
+  void tbAddKeyImageClick(TObject* Sender);
+  void ConfirmKeyImageRemoval(int32_t index);
+  void tbDicomPrintClick(TObject* Sender);
+  void OnMenuPrintScreen(TObject* item);
+  void OnMenuShowComposer(TObject* item);
+  void OnMenuAddImage(TObject* item);
+  void OnMenuAddPage(TObject* item);
+  void OnMenuAddRange(TObject* item);
+  void OnMenuAddStack(TObject* item);
+  void OnMenuMarkFirstImageOfRange(TObject* item);
+  void OnMenuSecondaryMprSeries(TObject* item);
+  const TPoint& PopupPoint() const { return FPopupPoint; }
+  // The popup point in screen coordinates (where the menu opened).
+  void SetPopupScreenPoint(const TPoint& p) { FPopupScreenPoint = p; }
+
+  // Panel hosting, dragging and small handlers.
+  void tbDICOMInfoGridClick(TObject* Sender);
+  void SetDicomInfoShown(bool state);
+  void OnDicomInfoExpandToggled();
+  void OnDicomInfoClosed();
+  void OnDicomInfoImageSelected(int32_t index);
+  void ShowDicomInfoExpanded();
+  void ShowDicomInfoDocked();
+  void HideDicomInfo();
+  void UpdateDicomInfoAvailability();
+  void pnlBaseResize(TObject* Sender);
+  void sptDICOMInfoGridMoved(TObject* Sender);
+  void UpDownFPSChangingEx(bool& allow, int newValue, TUpDownDirection direction);
+  void pnlTopMouseDown(TMouseButton button, int x, int y);
+  void pnlTopMouseMove(TShiftState shift, int x, int y);
+  void pnlTopMouseUp(TMouseButton button, int x, int y);
+  void pnlTopContextPopup(const TPoint& mouse, bool& handled);
+  void ChooseCellForWindow(int x, int y, bool header);
+  void SetDragIcon(TBitmap* picture);
+  void pbChronologicalOrderPaint(TObject* Sender);
+  void psToolsResize(TObject* Sender);
+  iDICOM_INFO_PANEL* DicomInfoPanel() const { return FDicomInfo.get(); }
+  bool Dragging() const { return FDragging; }
+  // Runs the cell chooser (tests answer it here before it shows).
+  std::function<void(TForm& chooser)> OnCellChooserShown;
 
   // The frame's own window procedure (WM_COPYDATA presets, 0x8061, timer 112, message map).
   platform::LResult FrameProc(uint32_t message, platform::WParam wParam, platform::LParam lParam);
@@ -447,8 +596,10 @@ class TFrameStackWindow : public TFrame {
   uint8_t FMeasurementCursor = cursor_id::kMeasurementUp;
   bool FInverseAtStart = false;
   int32_t FZoomPercent = 100;
-  SLinkOptions FLinkOptions;
-  SMagnifierOptions FMagnifierOptions;
+  // The context menu keeps the link and magnifier records; the frame reads and sets them there.
+  std::unique_ptr<TsgStackPopup> FPopupWrapper;
+  SLinkOptions& FLinkOptions;
+  SMagnifierOptions& FMagnifierOptions;
   int32_t FCellIndex;
   TStackDescription FStackDescription;
   std::map<uint8_t, TColor> FChronoColors;
@@ -465,4 +616,27 @@ class TFrameStackWindow : public TFrame {
   ORN_gui_impl::TanPaletteColorPresetSet<256> FDisplayPalettePresets;
   // Cleared by the destructor, so that a wait running inside a handler of this frame ends.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+
+  // ---- Commands (context menu, keys, key images, panel hosting) ----
+  void BuildCommands();
+  // "link", and with any kind linked ":" and the kinds joined by "\" (zoom, voi, pan, st,
+  // navigation); `down` false gives "link" alone.
+  std::wstring LinkHint(bool down) const;
+  void WireContextMenu();
+  void RunLinkedOrPost(bool propagate, const std::function<bool(TFrameStackWindow*)>& closure,
+                       void (TFrameStackWindow::*apply)(TFrameStackWindow*), uint32_t message);
+  // The popup point in work-area client coordinates, packed y << 16 | x.
+  platform::LParam PackedPopupPoint() const;
+  void RunModalWithoutShortCuts(const std::function<void()>& run);
+  std::vector<int32_t> FMarks;
+  ORN_gui_impl::TanPaletteColorPresetSet<256> FPalettePresets;
+  TsgCalibrationTool FCalibration;
+  TsgAnnotationEditor FAnnotationEditor;
+  TPoint FPopupScreenPoint;
+  int32_t FPresetKeyCounter = 1;
+  int FSavedCursor = 0;
+  bool FInfoShownBefore = false;
+  std::unique_ptr<iDICOM_INFO_PANEL> FDicomInfo;
+  bool FDragging = false;
+  app::TfrmDragDrop* FDragForm = nullptr;  // owned through the component tree
 };

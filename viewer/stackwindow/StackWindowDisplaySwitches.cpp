@@ -1,0 +1,165 @@
+// The smaller display switches: presentation state, information overlay, palette colour,
+// statistics options, the two pins and the chronological-order mark.
+#include <cmath>
+#include <exception>
+
+#include "app/startup/ProgramEntry.h"
+#include "dicom/elements/charset/TanStr2Float.h"
+#include "dicom/elements/dataset/TanDDEItemValue.h"
+#include "dicom/elements/dataset/TanTags.h"
+#include "dicom/elements/element/iDDE.h"
+#include "dicom/io/file/TanDicomFileObject.h"
+#include "fileset/proxy/FileAccessProxies.h"
+#include "platform/com/Library.h"
+#include "platform/windows/Messages.h"
+#include "viewer/stackwindow/TFrameStackWindow.h"
+
+namespace msg = ORN_image::engine_msg;
+
+namespace {
+
+using ORN_dicom::iDDE;
+using ORN_dicom::TanDDESet;
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  size_t b = 0;
+  while (b < s.size() && s[b] == ' ') ++b;
+  return s.substr(b);
+}
+
+std::string TextOf(TanDDESet<iDDE>& set, uint32_t tag) {
+  iDDE* e = set.Find(tag);
+  return e != nullptr ? Trimmed(e->GetString()) : std::string();
+}
+
+double NumberOf(const std::string& text) {
+  if (text.empty()) return 0;
+  try {
+    const double v = double(ORN_utility::TanStr2Float(text).ToFloat());
+    return std::isfinite(v) ? v : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+// Dose per body weight (standardized uptake values): the Radionuclide Total Dose of the first
+// radiopharmaceutical item (in MBq for NM, hence x 1 000 000) over the Patient's Weight in
+// grams; 1.0 when either is missing or not positive.
+double ComputeStatisticsFactor(ORN_dicom::TanDicomFileObject& file) {
+  TanDDESet<iDDE>& set = file.FDataSet;
+  const double weight = NumberOf(TextOf(set, 0x00101030)) * 1000;
+  double dose = 0;
+  if (iDDE* sequence = set.Find(0x00540016)) {
+    if (auto* items = sequence->ValueAs<ORN_dicom::TanDDESequenceValue>()) {
+      ORN_dicom::TanItems view(*items);
+      if (!view.IsEmpty()) {
+        try {
+          if (TanDDESet<iDDE>* item = view.Item(0)) dose = NumberOf(TextOf(*item, 0x00181074));
+        } catch (const std::exception&) {
+          dose = 0;
+        }
+      }
+    }
+  }
+  if (TextOf(set, 0x00080060) == "NM") dose *= 1000000;
+  return dose > 0 && weight > 0 ? dose / weight : 1.0;
+}
+
+void TFrameStackWindow::tbPSClick(TObject*) {
+  Post(msg::kPresentationStateApplied, 0, tbPS->Down() ? platform::LParam(0xFFFFFFFF) : 0);
+}
+
+void TFrameStackWindow::tbInfoClick(TObject* Sender) {
+  const int state = tbInfo->Down() ? 1 : 0;
+  if (Sender) PostToMain(stack_msg::kToolSwitch, platform::WParam(state), tool_code::kInfo);
+  Post(msg::kInformationOverlay, 0, state);
+}
+
+bool TFrameStackWindow::SetInfoShown(bool value) {
+  const bool before = tbInfo->Down();
+  tbInfo->SetDown(value);
+  if (FEngineWindow != 0) tbInfoClick(nullptr);
+  return value != before;
+}
+
+void TFrameStackWindow::tbPaletteColorClick(TObject* Sender) {
+  if (Sender) Broadcast(tool_code::kPalette);
+  FPaletteMode = tbPaletteColor->Down();
+  if (!FPaletteMode) {
+    Post(msg::kPaletteOnOff, 0, 0);
+    Post(msg::kRedraw, 0, 0);
+    return;
+  }
+  // A missing or invalid presets file leaves the menu's preset items as they were.
+  ORN_gui_impl::TanPaletteColorPresetSet<256> loaded;
+  if (loaded.LoadFromFile(platform::ProgramFolder() + kPaletteColorPresetsFileName) && loaded.IsLoaded()) {
+    FPalettePresets.LoadFromFile(platform::ProgramFolder() + kPaletteColorPresetsFileName);
+    FPopupWrapper->SetPaletteColorPresets(FPalettePresets);
+  }
+  if (FPaletteIndex == -1) {
+    OnMenuPalettePreset(nullptr);
+  } else {
+    Post(msg::kPaletteOnOff, 0, platform::LParam(FWorkArea->Handle()));
+    Post(msg::kRedraw, 0, 0);
+  }
+}
+
+void TFrameStackWindow::SetPaletteColor(bool value) {
+  if (!FPaletteAnnounced) {
+    PostToMain(stack_msg::kToolSwitch, platform::WParam(Handle()), tool_code::kPalette);
+    FPaletteAnnounced = true;
+    return;
+  }
+  if (tbPaletteColor->Down() == value) return;
+  tbPaletteColor->SetDown(value);
+  if (FEngineWindow != 0) tbPaletteColorClick(nullptr);
+}
+
+void TFrameStackWindow::SetStatisticsOptions(bool minimum, bool maximum, bool mean, bool deviation) {
+  FStatistics.ShowMinimum = minimum;
+  FStatistics.ShowMaximum = maximum;
+  FStatistics.ShowMean = mean;
+  FStatistics.ShowDeviation = deviation;
+  if (!GetImageFile) return;
+  System::AnsiString key, file;
+  if (!GetImageFile(0, key, file) || file.empty()) return;
+  ORN_dicom::iDICOM_FILE_OBJECT_PROXY* proxy = ORN_dicom::GetOrCreateFileObjectProxy();
+  if (!proxy) return;
+  // The header only; the engine receives the record on readiness and on the tool switch.
+  auto object = std::make_unique<ORN_dicom::TanDicomFileObject>();
+  if (proxy->LoadFileObject(file.c_str(), object.get(), false, false) != 0) return;
+  FStatistics.Factor = ComputeStatisticsFactor(*object);
+  FPopupWrapper->SetStatisticsItems(minimum, maximum, mean, deviation);
+}
+
+void TFrameStackWindow::SetToolbarPinned(bool pinned) {
+  tbPin->SetDown(pinned);
+  tbPinClick(nullptr);
+  pnlTools->SetVisible(pinned);
+}
+
+void TFrameStackWindow::SetNavigatorPinned(bool pinned) {
+  if (tbMPR->Down() && tbMPR->Visible()) {
+    if (!tbNavigatorPin->Down()) {
+      tbNavigatorPin->SetDown(pinned);
+      tbNavigatorPinClick(nullptr);
+    }
+    FNavigatorShown = pinned;
+    pnlNavigator->SetVisible(false);
+    return;
+  }
+  const bool many = FImageCount > 1;
+  tbNavigatorPin->SetDown(pinned && many);
+  tbNavigatorPinClick(nullptr);
+  FNavigatorShown = pinned && many;
+  pnlNavigator->SetVisible(pinned && many);
+}
+
+void TFrameStackWindow::RefreshChronologicalOrder() {
+  // An order value missing from the map gets (and keeps) an empty text.
+  pbChronologicalOrder->SetHint(FChronoTexts[FOrderValue]);
+  pbChronologicalOrder->Invalidate();
+}

@@ -1,0 +1,228 @@
+// The DICOM info panel hosted in the base panel (docked, expanded or hidden), moving the
+// frame to another cell by its header (drag or cell chooser), the frame-rate stepping, the
+// chronological mark and the width of the window/level hint.
+#include <algorithm>
+
+#include "app/widgets/DragDrop.h"
+#include "app/widgets/FreeMatrixControl.h"
+#include "platform/windows/Messages.h"
+#include "viewer/stackwindow/TFrameStackWindow.h"
+
+namespace msg = ORN_image::engine_msg;
+
+DicomInfoPanelFactory& TFrameStackWindow::InfoPanelFactory() {
+  static DicomInfoPanelFactory factory;
+  return factory;
+}
+
+void TFrameStackWindow::tbDICOMInfoGridClick(TObject*) {
+  if (!GetImageFile || !tbDICOMInfoGrid->Down()) {
+    HideDicomInfo();
+    return;
+  }
+  if (!FDicomInfo && FGuiRecord && InfoPanelFactory()) {
+    // Owner null: the frame frees the panel (before its base panel goes).
+    FDicomInfo = InfoPanelFactory()(nullptr);
+    if (FDicomInfo) {
+      TWinControl* control = FDicomInfo->Control();
+      control->SetParent(pnlBase);
+      control->SetAlign(alNone);
+      control->SetVisible(true);
+      FDicomInfo->OnExpandToggled = [this] { OnDicomInfoExpandToggled(); };
+      FDicomInfo->OnCloseRequested = [this] { OnDicomInfoClosed(); };
+      FDicomInfo->OnImageSelected = [this](int32_t index) { OnDicomInfoImageSelected(index); };
+      FDicomInfo->ApplyGuiSettings(FGuiRecord);
+    }
+  }
+  if (!FDicomInfo) return;
+  if (ShowsImageMatrix()) {
+    if (FDicomInfo->FillImageList(FFirstShown, FColumns, FRows, FImageCount)) FDicomInfo->RunImageListSelection();
+  } else if (FDicomInfo->FillImageList(FFirstShown, 1, 1, FImageCount)) {
+    // The panel shows the current image's data set: the tag viewer reads it through the
+    // panel's selection.
+    FDicomInfo->RunImageListSelection();
+  }
+  if (FDicomInfo->IsExpandDown())
+    ShowDicomInfoExpanded();
+  else
+    ShowDicomInfoDocked();
+}
+
+void TFrameStackWindow::ShowDicomInfoExpanded() {
+  if (!FDicomInfo) return;
+  pnlWorkArea->SetAlign(alNone);
+  sptDICOMInfoGrid->SetVisible(false);
+  FDicomInfo->ExpandPanel();
+  Application->ProcessMessages();
+}
+
+void TFrameStackWindow::ShowDicomInfoDocked() {
+  if (!FDicomInfo) return;
+  FDicomInfo->DockPanel();
+  sptDICOMInfoGrid->SetTop(FDicomInfo->Control()->Top() - sptDICOMInfoGrid->Height());
+  sptDICOMInfoGrid->SetVisible(true);
+  pnlWorkArea->SetAlign(alClient);
+  Application->ProcessMessages();
+}
+
+void TFrameStackWindow::HideDicomInfo() {
+  if (FDicomInfo) FDicomInfo->HidePanel();
+  sptDICOMInfoGrid->SetVisible(false);
+  pnlWorkArea->SetAlign(alClient);
+  pnlWorkArea->BringToFront();
+  Application->ProcessMessages();
+}
+
+void TFrameStackWindow::SetDicomInfoShown(bool state) {
+  if (tbDICOMInfoGrid->Down() == state) return;
+  tbDICOMInfoGrid->SetDown(state);
+  tbDICOMInfoGridClick(tbDICOMInfoGrid);
+}
+
+void TFrameStackWindow::OnDicomInfoExpandToggled() {
+  if (FDicomInfo && FDicomInfo->IsExpandDown())
+    ShowDicomInfoExpanded();
+  else
+    ShowDicomInfoDocked();
+}
+
+void TFrameStackWindow::OnDicomInfoClosed() {
+  tbDICOMInfoGrid->SetDown(false);
+  tbDICOMInfoGridClick(tbDICOMInfoGrid);
+}
+
+void TFrameStackWindow::OnDicomInfoImageSelected(int32_t index) {
+  if (!GetImageFile || !tbDICOMInfoGrid->Down()) return;
+  const int32_t columns = std::max(FColumns, 1), rows = std::max(FRows, 1);
+  const int32_t cellWidth = FWorkArea->Width() / columns, cellHeight = FWorkArea->Height() / rows;
+  const int32_t k = index - FFirstShown;
+  if (k < 0) return;
+  const int32_t x = cellWidth * (k % columns) + cellWidth / 2;
+  const int32_t y = cellHeight * (k / columns) + cellHeight / 2;
+  Post(msg::kKeyImageNotification, 2, platform::LParam((uint32_t(uint16_t(y)) << 16) | uint16_t(x)));
+}
+
+void TFrameStackWindow::UpdateDicomInfoAvailability() {
+  const int bars = pnlTop->Height() + pnlBottom->Height() + pnlNavigator->Height() + pnlTools->Height() +
+                   sptDICOMInfoGrid->Height();
+  if (Height() < bars + 200) {
+    if (tbDICOMInfoGrid->Down()) {
+      tbDICOMInfoGrid->SetDown(false);
+      tbDICOMInfoGridClick(tbDICOMInfoGrid);
+    }
+    tbDICOMInfoGrid->SetEnabled(false);
+  } else if (!tbDICOMInfoGrid->Enabled()) {
+    tbDICOMInfoGrid->SetEnabled(true);
+  }
+}
+
+void TFrameStackWindow::pnlBaseResize(TObject*) {
+  UpdateDicomInfoAvailability();
+  if (pnlTools->Align() != alTop) pnlTools->SetWidth(pnlBase->ClientWidth());
+  if (pnlNavigator->Align() != alBottom) {
+    pnlNavigator->SetWidth(pnlBase->ClientWidth());
+    pnlNavigator->SetTop(pnlDesk->Height() - pnlNavigator->Height());
+  }
+}
+
+void TFrameStackWindow::sptDICOMInfoGridMoved(TObject*) {
+  if (FDicomInfo) FDicomInfo->KeepPanelHeight();
+}
+
+void TFrameStackWindow::UpDownFPSChangingEx(bool& allow, int newValue, TUpDownDirection direction) {
+  // Steps 1, 5, 10, 15 ... up and ... 10, 5, 1 down: never 0, never increment + 1.
+  if (newValue <= 0) {
+    allow = false;
+    if (newValue == 0) UpDownFPS->SetPosition(1);
+  } else if (direction == updUp && newValue == UpDownFPS->Increment + 1) {
+    allow = false;
+    UpDownFPS->SetPosition(UpDownFPS->Increment);
+  }
+}
+
+void TFrameStackWindow::pnlTopMouseDown(TMouseButton button, int, int) {
+  if (button != mbLeft) return;
+  int rows = 0, columns = 0;
+  std::vector<bool> filled;
+  if (!GetCellLayout || !GetCellLayout(rows, columns, filled) || !CellIndexAtScreenPoint) return;
+  if (!FDragForm) {
+    FDragForm = new app::TfrmDragDrop(this);
+    FDragForm->SetVisible(false);
+  }
+  FDragging = true;
+  const TPoint p = GetCursorPos();
+  FDragForm->SetCellIndex(CellIndexAtScreenPoint(p.x, p.y, false));
+}
+
+void TFrameStackWindow::pnlTopMouseMove(TShiftState shift, int, int) {
+  if (!FDragging || !(shift & ssLeft) || !FDragForm) return;
+  const TPoint p = GetCursorPos();
+  FDragForm->SetBounds(p.x, p.y, FDragForm->Width(), FDragForm->Height());
+  if (!FDragForm->Visible()) {
+    if (CellIndexAtScreenPoint) FDragForm->SetCellIndex(CellIndexAtScreenPoint(p.x, p.y, false));
+    FDragForm->Show();
+  }
+}
+
+void TFrameStackWindow::pnlTopMouseUp(TMouseButton, int, int) {
+  if (FDragging && FDragForm && CellIndexAtScreenPoint) {
+    const TPoint p = GetCursorPos();
+    const int target = CellIndexAtScreenPoint(p.x, p.y, true);
+    if (target >= 0 && FDragForm->Visible() && FDragForm->GetCellIndex() >= 0 && MoveCell)
+      MoveCell(FDragForm->GetCellIndex(), target);
+  }
+  FDragging = false;
+  if (FDragForm && FDragForm->Visible()) FDragForm->SetVisible(false);
+}
+
+void TFrameStackWindow::SetDragIcon(TBitmap* picture) {
+  if (!picture) return;
+  if (!FDragForm) {
+    FDragForm = new app::TfrmDragDrop(this);
+    FDragForm->SetVisible(false);
+  }
+  FDragForm->SetImage(picture->Width(), picture->Height(), picture);
+}
+
+void TFrameStackWindow::pnlTopContextPopup(const TPoint& mouse, bool& handled) {
+  const TPoint screen = pnlTop->ClientToScreen(mouse);
+  ChooseCellForWindow(screen.x, screen.y, true);
+  handled = true;
+}
+
+void TFrameStackWindow::ChooseCellForWindow(int x, int y, bool header) {
+  int rows = 0, columns = 0;
+  std::vector<bool> filled;
+  if (!GetCellLayout || !GetCellLayout(rows, columns, filled)) return;
+  auto chooser = std::make_unique<app::TFreeMatrixControl>(nullptr, header, rows, columns);
+  chooser->ApplyGuiResources(nullptr);
+  for (size_t i = 0; i < filled.size(); ++i) chooser->SetCellState(int(i), filled[i]);
+  // Kept inside the monitor nearest to the point.
+  if (TMonitor* monitor = Screen ? Screen->MonitorFromPoint(TPoint{x, y}) : nullptr) {
+    const TRect& m = monitor->BoundsRect;
+    x = std::max(x, m.Left);
+    y = std::max(y, m.Top);
+    if (x + chooser->Width() > m.Right) x = m.Right - chooser->Width();
+    if (y + chooser->Height() > m.Bottom) y = m.Bottom - chooser->Height();
+  }
+  chooser->SetBounds(x, y, chooser->Width(), chooser->Height());
+  if (OnCellChooserShown) OnCellChooserShown(*chooser);
+  if (chooser->ShowModal() == mrOk && MoveCell) {
+    const int cell = chooser->GetChosenRow() * columns + chooser->GetChosenColumn();
+    if (chooser->GetChosenRow() >= 0 && chooser->GetChosenColumn() >= 0) MoveCell(FCellIndex, cell);
+  }
+}
+
+void TFrameStackWindow::pbChronologicalOrderPaint(TObject*) {
+  TCanvas* canvas = pbChronologicalOrder->Canvas();
+  if (!canvas) return;
+  canvas->Pen.Color = 0;
+  // A value without a colour is added to the map as black.
+  const auto found = FChronoColors.try_emplace(FOrderValue, TColor(0)).first;
+  canvas->Brush.Color = found->second;
+  const int w = pbChronologicalOrder->Width(), h = pbChronologicalOrder->Height();
+  const int corner = (h - 2) / 2;
+  canvas->RoundRect(1, 1, w - 2, h - 2, corner, corner);
+}
+
+void TFrameStackWindow::psToolsResize(TObject*) { lblVOIHint->SetWidth(psTools->ClientWidth() - tbTools->Width()); }

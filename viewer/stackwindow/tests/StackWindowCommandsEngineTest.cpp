@@ -1,0 +1,356 @@
+// The stack window's commands against real engines (Pixtrane.exe) on a generated CT stack,
+// checked by what the engines report back and by their pictures: two linked frames in the
+// client area follow each other's window, zoom, pan, image and spatial transforms; one frame's
+// menu commands (zoom, presets, inverse, palette, overlay, marks, presentation state, key-image
+// removal) change what its engine reports or draws.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/com/Library.h"
+#include "platform/process/tests/TestNames.h"
+#include "platform/vcl/Forms.h"
+#include "viewer/engine/TgbStackEngineProcess.h"
+#include "viewer/matrix/TFrameCleintArea.h"
+#include "viewer/matrix/TanMatrixCell.h"
+#include "viewer/stackwindow/TFrameStackWindow.h"
+#include "viewer/stackwindow/tests/MessageRecorder.h"
+
+namespace fs = std::filesystem;
+namespace msg = ORN_image::engine_msg;
+using platform::testing::PumpUntil;
+
+namespace {
+
+struct RemovedAtExit {
+  fs::path folder;
+  ~RemovedAtExit() {
+    std::error_code ignored;
+    if (!folder.empty()) fs::remove_all(folder, ignored);
+  }
+};
+
+// The generated file set and a presentation state of its first CT image (made by dcmpsmk).
+const fs::path& FileSet() {
+  static RemovedAtExit made;
+  static const fs::path folder = [] {
+    const fs::path dir = fs::temp_directory_path() / platform::testing::UniqueName("swcmd-set");
+    const std::string tool = std::string(VISTREL_SOURCE_DIR) + "/tests/tools/make_viewer_fileset.py";
+    made.folder = dir;
+    if (std::system(("/usr/bin/python3 '" + tool + "' '" + dir.string() + "' > /dev/null").c_str()) != 0)
+      return fs::path();
+    const fs::path first = dir / "PID0001" / "ST1" / "SE1" / "IM0001";
+    std::system(("dcmpsmk '" + first.string() + "' '" + (dir / "PS0001").string() + "' > /dev/null 2>&1").c_str());
+    return dir;
+  }();
+  return folder;
+}
+
+std::string CtFiles(int count) {
+  std::string files;
+  for (int i = 1; i <= count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "IM%04d", i);
+    files += (FileSet() / "PID0001" / "ST1" / "SE1" / name).string() + "\n";
+  }
+  files.push_back('\0');
+  return files;
+}
+
+std::vector<uint32_t> Picture(TgbWorkAreaPanel* panel) {
+  int w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  panel->Frame(w, h, pixels);
+  return pixels;
+}
+
+bool HasColour(const std::vector<uint32_t>& pixels) {
+  for (uint32_t p : pixels) {
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    if (std::abs(r - g) > 8 || std::abs(g - b) > 8) return true;
+  }
+  return false;
+}
+
+double Brightness(const std::vector<uint32_t>& pixels) {
+  double sum = 0;
+  for (uint32_t p : pixels) sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+  return pixels.empty() ? 0 : sum / (3.0 * pixels.size());
+}
+
+// A drag with the left button across a frame's work area.
+void Drag(TFrameStackWindow& frame, int dx, int dy) {
+  TgbWorkAreaPanel* panel = frame.WorkArea();
+  const int x = panel->Width() / 2, y = panel->Height() / 2;
+  platform::SendMessage(panel->Handle(), msg::kWmLButtonDown, msg::kMkLButton, msg::PackPoint(x, y));
+  for (int step = 1; step <= 10; ++step)
+    platform::SendMessage(panel->Handle(), msg::kWmMouseMove, msg::kMkLButton,
+                          msg::PackPoint(x + dx * step / 10, y + dy * step / 10));
+  platform::SendMessage(panel->Handle(), msg::kWmLButtonUp, 0, msg::PackPoint(x + dx, y + dy));
+}
+
+class EngineCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(FileSet().empty()) << "the generator did not run";
+    main_.FreeReferenceLines = true;
+    form_ = std::make_unique<TForm>(nullptr);
+    form_->SetBounds(10, 10, 820, 420);
+    area_ = new TFrameCleintArea<TFrameStackWindow>(form_.get());
+    area_->SetParent(form_.get());
+    area_->SetAlign(alClient);
+    form_->Show();
+    area_->SetMatrix(2, 1);
+  }
+  void TearDown() override {
+    for (int i = 0; i < 2; ++i) {
+      if (engines_[i].IsStarted()) {
+        if (frames_[i] && frames_[i]->EngineWindow())
+          platform::PostMessage(frames_[i]->EngineWindow(), platform::kWmClose, 0, 0);
+        engines_[i].Stop();
+        EXPECT_FALSE(engines_[i].IsRunning()) << "an engine outlived the test";
+      }
+    }
+    area_->ReleaseAllWindows();
+    for (auto& f : frames_) f.reset();
+    form_.reset();
+  }
+  // Frames in the first `count` cells, each with its engine on `images` CT images (and the
+  // presentation state when `withState`), ready.
+  void Open(int count, int images, bool withState = false) {
+    for (int i = 0; i < count; ++i) {
+      frames_[i] = std::make_unique<TFrameStackWindow>(nullptr, -1, 0, main_.Handle(), 0);
+      ASSERT_TRUE(area_->Cells(i)->AttachWindow(frames_[i].get()));
+      std::string states(1, '\0');
+      if (withState && fs::exists(FileSet() / "PS0001")) states = (FileSet() / "PS0001").string() + "\n" + '\0';
+      std::istringstream list(CtFiles(images)), ps(states), frames(std::string(1, '\0'));
+      ASSERT_TRUE(engines_[i].Start(list, ps, frames, "stack", platform::testing::OutProgram("Pixtrane.exe"),
+                                    frames_[i]->WorkArea()->Handle(), 20000));
+    }
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(frames_[i]->WaitForEngine());
+      ASSERT_TRUE(PumpUntil([&] { return Brightness(Picture(frames_[i]->WorkArea())) > 5; }, 20000));
+    }
+  }
+  void LinkBoth() {
+    for (int i = 0; i < 2; ++i) {
+      frames_[i]->tbLink->SetDown(true);
+      frames_[i]->tbLinkClick(nullptr);
+    }
+    frames_[0]->Activate(0);
+  }
+  TTntMenuItem* Item(int frame, const wchar_t* name) { return frames_[frame]->PopupWrapper()->ItemByName(name); }
+
+  MessageRecorder main_;
+  std::unique_ptr<TForm> form_;
+  TFrameCleintArea<TFrameStackWindow>* area_ = nullptr;
+  std::unique_ptr<TFrameStackWindow> frames_[2];
+  ORN_image::TgbStackEngineProcess engines_[2];
+};
+
+TEST_F(EngineCommandsTest, LinkedFramesFollowWindowZoomPanAndImage) {
+  Open(2, 12);
+  LinkBoth();
+  TFrameStackWindow& a = *frames_[0];
+  TFrameStackWindow& b = *frames_[1];
+
+  // Window: a VOI drag in the active frame; the other engine reports the same window.
+  a.tbVOI->Click();
+  const double widthBefore = b.WindowWidth();
+  Drag(a, 80, 60);
+  ASSERT_TRUE(PumpUntil([&] { return a.WindowWidth() > widthBefore; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return std::abs(b.WindowWidth() - a.WindowWidth()) <= 1 &&
+                                     std::abs(b.WindowCentre() - a.WindowCentre()) <= 1; }, 10000))
+      << a.WindowWidth() << "/" << a.WindowCentre() << " against " << b.WindowWidth() << "/" << b.WindowCentre();
+
+  // Zoom: the menu's 200 % in the active frame with the zoom tool on; the other frame zooms by
+  // the same ratio from its own fit (its panel may be sized differently).
+  a.tbZoom->Click();
+  for (auto* f : {&a, &b}) f->tbLinkClick(nullptr);  // references: the zooms in effect now
+  const double za = a.CurrentZoom(), zb = b.CurrentZoom();
+  ASSERT_GT(za, 0);
+  a.OnMenuZoom(Item(0, L"imZoom200"));
+  ASSERT_TRUE(PumpUntil([&] { return std::abs(a.CurrentZoom() - 2.0) < 1e-3; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return std::abs(b.CurrentZoom() - zb * 2.0 / za) < 1e-3; }, 10000))
+      << b.CurrentZoom() << " against " << zb * 2.0 / za;
+
+  // Pan: a drag with the pan tool moves the other picture by the same step.
+  a.tbPan->Click();
+  const std::vector<uint32_t> beforePan = Picture(b.WorkArea());
+  Drag(a, 40, 20);
+  ASSERT_TRUE(PumpUntil([&] { return Picture(b.WorkArea()) != beforePan; }, 10000)) << "the linked frame did not pan";
+
+  // Navigation by position (the stacks report their slice spacing), then by image offset.
+  a.SetLinkAutomated(0);
+  b.SetLinkAutomated(0);
+  ASSERT_TRUE(a.LinkOptions().NavigateByPosition());
+  for (auto* f : {&a, &b}) f->tbLinkClick(nullptr);
+  a.tbNextClick(nullptr);
+  a.tbNextClick(nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return a.CurrentImageIndex() == 2; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return b.CurrentImageIndex() == 2; }, 10000)) << b.CurrentImageIndex();
+  for (auto* f : {&a, &b}) {
+    f->LinkOptions().SetNavigateByPosition(false);
+    f->LinkOptions().SetNavigateByIndex(true);
+    f->tbLinkClick(nullptr);
+  }
+  a.tbNextClick(nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return b.CurrentImageIndex() == 3; }, 10000)) << b.CurrentImageIndex();
+}
+
+TEST_F(EngineCommandsTest, LinkedRotateAndFlipTurnBothPicturesOnce) {
+  Open(2, 4);
+  LinkBoth();
+  PumpUntil([] { return false; }, 300);
+  const std::vector<uint32_t> a0 = Picture(frames_[0]->WorkArea()), b0 = Picture(frames_[1]->WorkArea());
+  frames_[0]->OnMenuRotateFlip(Item(0, L"imRotateLeft"));
+  ASSERT_TRUE(PumpUntil([&] { return Picture(frames_[0]->WorkArea()) != a0 && Picture(frames_[1]->WorkArea()) != b0; },
+                        10000));
+  // Turned back through the other frame's button: both pictures are as before, so each
+  // engine turned exactly once per click.
+  frames_[1]->tbRotateRightClick(frames_[1]->tbRotateRight);
+  ASSERT_TRUE(PumpUntil([&] { return Picture(frames_[0]->WorkArea()) == a0 && Picture(frames_[1]->WorkArea()) == b0; },
+                        10000));
+  // Not linked by spatial transform: the second frame keeps its picture.
+  frames_[1]->LinkOptions().SetLinkBySpatialTransform(false);
+  frames_[0]->tbFlipHorizontalClick(frames_[0]->tbFlipHorizontal);
+  ASSERT_TRUE(PumpUntil([&] { return Picture(frames_[0]->WorkArea()) != a0; }, 10000));
+  PumpUntil([] { return false; }, 300);
+  EXPECT_EQ(Picture(frames_[1]->WorkArea()), b0);
+}
+
+TEST_F(EngineCommandsTest, MenuCommandsChangeWhatTheEngineReportsAndDraws) {
+  Open(1, 6);
+  TFrameStackWindow& f = *frames_[0];
+  f.Activate(0);
+
+  // Zoom and the fit.
+  f.OnMenuZoom(Item(0, L"imZoom150"));
+  ASSERT_TRUE(PumpUntil([&] { return std::abs(f.CurrentZoom() - 1.5) < 1e-3; }, 10000));
+
+  // A default preset and the full range: the engine reports the window it applied.
+  VOI_FORM_PRESETS narrow{"Narrow", 40, 80, 0};
+  f.PopupWrapper()->SetFixedVOIPresets(&narrow, 1);
+  TTntMenuItem* item = nullptr;
+  for (TTntMenuItem* i : f.PopupWrapper()->FixedVOIPresetItems())
+    if (const VOI_FORM_PRESETS* p = TsgStackPopup::PresetOf(i); p && p->Name == "Narrow") item = i;
+  ASSERT_NE(item, nullptr);
+  f.OnMenuVoiDefaultPreset(item);
+  ASSERT_TRUE(PumpUntil([&] { return f.WindowWidth() == 80 && f.WindowCentre() == 40; }, 10000));
+  f.OnMenuVoiFullRange(nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return f.WindowWidth() > 80; }, 10000));
+
+  // Inverse from the menu: the engine reports it, the picture gets brighter or darker.
+  const double plain = Brightness(Picture(f.WorkArea()));
+  TTntMenuItem* inverse = Item(0, L"imInverse");
+  inverse->SetChecked(true);
+  f.OnMenuToolMode(inverse);
+  ASSERT_TRUE(PumpUntil([&] { return std::abs(Brightness(Picture(f.WorkArea())) - plain) > 10; }, 10000));
+  EXPECT_TRUE(f.IsInverse());
+  inverse->SetChecked(false);
+  f.OnMenuToolMode(inverse);
+  ASSERT_TRUE(PumpUntil([&] { return std::abs(Brightness(Picture(f.WorkArea())) - plain) < 2; }, 10000));
+
+  // Information overlay on and off.
+  const std::vector<uint32_t> bare = Picture(f.WorkArea());
+  f.tbInfo->SetDown(true);
+  f.tbInfoClick(f.tbInfo);
+  ASSERT_TRUE(PumpUntil([&] { return Picture(f.WorkArea()) != bare; }, 10000)) << "no overlay drawn";
+  f.SetInfoShown(false);
+  ASSERT_TRUE(PumpUntil([&] { return Picture(f.WorkArea()) == bare; }, 10000));
+}
+
+TEST_F(EngineCommandsTest, PaletteColourOnAndOff) {
+  // The presets file beside the program: a red ramp and a grey one.
+  const fs::path ini = fs::path(platform::ProgramFolder()) / kPaletteColorPresetsFileName;
+  const bool existed = fs::exists(ini);
+  if (!existed) {
+    std::string red, zero;
+    for (int i = 0; i < 256; ++i) {
+      char hex[3];
+      std::snprintf(hex, sizeof(hex), "%02X", i);
+      red += hex;
+      zero += "00";
+    }
+    std::ofstream(ini) << "[Hot]\nR-Channel-Data=" << red << "\nG-Channel-Data=" << zero << "\nB-Channel-Data=" << zero
+                        << "\n";
+  }
+  Open(1, 3);
+  TFrameStackWindow& f = *frames_[0];
+  ASSERT_FALSE(HasColour(Picture(f.WorkArea())));
+  f.tbPaletteColor->SetDown(true);
+  f.tbPaletteColorClick(f.tbPaletteColor);
+  EXPECT_TRUE(f.PalettePresets().IsLoaded());
+  EXPECT_EQ(f.PalettePresetIndex(), 0);
+  EXPECT_FALSE(f.PopupWrapper()->PalettePresetItems().empty());
+  EXPECT_TRUE(PumpUntil([&] { return HasColour(Picture(f.WorkArea())); }, 10000)) << "palette not applied";
+  f.tbPaletteColor->SetDown(false);
+  f.tbPaletteColorClick(f.tbPaletteColor);
+  EXPECT_TRUE(PumpUntil([&] { return !HasColour(Picture(f.WorkArea())); }, 10000));
+  if (!existed) fs::remove(ini);
+}
+
+TEST_F(EngineCommandsTest, MarksShowOnlyTheMarkedImages) {
+  Open(1, 6);
+  TFrameStackWindow& f = *frames_[0];
+  const TPoint centre = f.WorkArea()->ClientToScreen(TPoint{f.WorkArea()->Width() / 2, f.WorkArea()->Height() / 2});
+  auto markCurrent = [&] {
+    f.SetPopupScreenPoint(centre);
+    f.pmWorkareaPopupPopup(nullptr);
+    f.OnMenuMarks(Item(0, L"imSetMark"));
+  };
+  markCurrent();
+  f.tbNextClick(nullptr);
+  f.tbNextClick(nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return f.CurrentImageIndex() == 2; }, 10000));
+  markCurrent();
+  EXPECT_EQ(f.Marks(), (std::vector<int32_t>{0, 2}));
+  TTntMenuItem* select = Item(0, L"imSelectMarks");
+  select->SetChecked(false);
+  f.OnMenuMarks(select);
+  ASSERT_TRUE(PumpUntil([&] { return f.ImageCount() == 2; }, 10000)) << "the engine shows " << f.ImageCount();
+  f.OnMenuMarks(Item(0, L"imReleaseMarks"));
+  ASSERT_TRUE(PumpUntil([&] { return f.ImageCount() == 6; }, 10000));
+  EXPECT_TRUE(f.Marks().empty());
+}
+
+TEST_F(EngineCommandsTest, PresentationStateChosenInTheMenu) {
+  if (!fs::exists(FileSet() / "PS0001")) GTEST_SKIP() << "dcmpsmk made no presentation state";
+  Open(1, 3, true);
+  TFrameStackWindow& f = *frames_[0];
+  ASSERT_TRUE(PumpUntil([&] { return !f.PopupWrapper()->PresentationStateItems().empty(); }, 10000))
+      << "no presentation-state items";
+  ASSERT_TRUE(f.tbPS->Visible());
+  // The first state of the list: the engine applies it and reports its index.
+  TTntMenuItem* state = f.PopupWrapper()->PresentationStateItems().back();
+  f.OnMenuPresentationState(state);
+  ASSERT_TRUE(PumpUntil([&] { return state->Checked(); }, 10000)) << "the engine did not report the state";
+  EXPECT_TRUE(f.tbPS->Down());
+  f.OnMenuPresentationStateOriginal(nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return !f.tbPS->Down(); }, 10000));
+}
+
+TEST_F(EngineCommandsTest, KeyImageRemovalAsksTheEngineForTheImageAtThePoint) {
+  Open(1, 4);
+  TFrameStackWindow& f = *frames_[0];
+  f.tbNextClick(nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return f.CurrentImageIndex() == 1; }, 10000));
+  std::vector<int32_t> asked;
+  f.GetImageFile = [&](int32_t index, System::AnsiString&, System::AnsiString&) {
+    asked.push_back(index);
+    return false;  // unknown: the error box
+  };
+  SetMessageBoxAnswers({IDOK});
+  f.SetPopupScreenPoint(f.WorkArea()->ClientToScreen(TPoint{f.WorkArea()->Width() / 2, f.WorkArea()->Height() / 2}));
+  f.pmWorkareaPopupPopup(nullptr);
+  f.OnMenuRemoveKeyImage(nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return !asked.empty(); }, 10000)) << "the engine did not answer 0x801F kind 1";
+  EXPECT_EQ(asked, std::vector<int32_t>{1});
+  SetMessageBoxAnswers({});
+}
+
+}  // namespace

@@ -1,0 +1,871 @@
+// The stack window's commands with real widgets (offscreen) against recording windows that
+// stand for the engine, the tile and the main window: each context-menu item clicked through
+// the real menu, the marks, the image under a point, keys, key images, the display switches
+// and the panel hosting.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/com/Library.h"
+#include "app/startup/tests/PagesRecord.h"
+#include "platform/files/FileAttributes.h"
+#include "platform/process/tests/TestNames.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/windows/Window.h"
+#include "viewer/contextmenu/TfmCalibrationTool.h"
+#include "viewer/matrix/TFrameCleintArea.h"
+#include "viewer/matrix/TMatrixControl.h"
+#include "viewer/matrix/TanMatrixCell.h"
+#include "viewer/stackwindow/TFrameStackWindow.h"
+#include "viewer/stackwindow/Utf16Field.h"
+#include "viewer/stackwindow/tests/MessageRecorder.h"
+
+namespace fs = std::filesystem;
+namespace msg = ORN_image::engine_msg;
+
+namespace {
+
+class CommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_ = std::make_unique<TForm>(nullptr);
+    host_->SetBounds(0, 0, 400, 400);
+    frame_ = new TFrameStackWindow(nullptr, -1, 0, main_.Handle(), tile_.Handle());
+    frame_->SetParent(host_.get());
+    frame_->SetBounds(0, 0, 400, 400);
+    host_->Show();
+    frame_->SetShown(true);
+    frame_->WorkAreaEngineWindow(engine_.Handle());
+    frame_->WorkAreaImageCount(20);
+    frame_->WorkAreaEngineMatrix(1, 1);
+    frame_->OnEngineReady();
+    main_.FreeReferenceLines = true;
+    Settle();
+  }
+  void TearDown() override {
+    TFrameStackWindow::KeyHeld() = [](int key) { return GetKeyState(key) < 0; };
+    SetMessageBoxAnswers({});
+    delete frame_;
+    host_.reset();
+  }
+  void Settle() {
+    engine_.Settle();
+    engine_.Clear();
+    main_.Clear();
+    tile_.Clear();
+  }
+  TTntMenuItem* Item(const wchar_t* name) { return frame_->PopupWrapper()->ItemByName(name); }
+  // A user's click on a menu item (enabled as the menu would show it).
+  void Click(const wchar_t* name) {
+    TTntMenuItem* item = Item(name);
+    ASSERT_NE(item, nullptr) << std::string(name, name + wcslen(name));
+    item->Enabled = true;
+    item->Click();
+    engine_.Settle();
+    main_.Settle();
+  }
+  std::vector<platform::LParam> Params(uint32_t code) const {
+    std::vector<platform::LParam> out;
+    for (const auto& m : engine_.Of(code)) out.push_back(m.lParam);
+    return out;
+  }
+  // An image matrix of columns x rows chosen in the matrix chooser, showing images from
+  // `first` in a 400 x 360 work area.
+  void ShowMatrix(int columns, int rows, int first) {
+    frame_->OnMatrixChooserShown = [columns, rows](TForm& form) {
+      auto& chooser = static_cast<TMatrixControl&>(form);
+      const TNotifyEvent shown = chooser.OnShow;
+      chooser.OnShow = [&chooser, shown, columns, rows](TObject* s) {
+        if (shown) shown(s);
+        chooser.SetSelection(rows, columns, 0);
+        chooser.SetModalResult(mrOk);
+      };
+    };
+    frame_->ChooseImageMatrix(0, 0, true);
+    frame_->OnMatrixChooserShown = nullptr;
+    frame_->WorkArea()->SetAlign(alNone);
+    frame_->WorkArea()->SetBounds(0, 0, 400, 360);
+    frame_->WorkAreaImageChanged(first, first);
+    Settle();
+  }
+
+  MessageRecorder engine_, main_, tile_;
+  std::unique_ptr<TForm> host_;
+  TFrameStackWindow* frame_ = nullptr;
+};
+
+// ---- The menu's items reach their handlers ----
+
+TEST_F(CommandsTest, ZoomItemsPostTheFactorOrTheFit) {
+  Click(L"imZoom150");
+  EXPECT_EQ(Params(msg::kZoom), std::vector<platform::LParam>{15000});
+  Settle();
+  Click(L"imZoomFitScreen");
+  EXPECT_EQ(engine_.Codes(), std::vector<uint32_t>{msg::kZoomToFit});
+  Settle();
+  frame_->tbMPR->SetVisible(true);
+  frame_->tbMPR->SetDown(true);
+  Click(L"imZoomFitScreen");
+  EXPECT_EQ(engine_.Codes(), std::vector<uint32_t>{msg::kMprZoomToFit});
+}
+
+TEST_F(CommandsTest, LinkMenuSetsOneHintFormAndSharesTheAutomatedValue) {
+  // Only pan and navigation linked: "link:pan\navigation", the same text as the button's.
+  SLinkOptions& link = frame_->LinkOptions();
+  link.SetLinkByZoom(false);
+  link.SetLinkByVoi(false);
+  link.SetLinkBySpatialTransform(false);
+  frame_->OnMenuLink(Item(L"imLinkByPan"));
+  EXPECT_EQ(frame_->tbLink->Hint(), L"link:pan\\navigation");
+  main_.Settle();
+  EXPECT_TRUE(main_.Of(stack_msg::kToolSwitch).empty()) << "link button up: nothing shared";
+  frame_->tbLink->SetDown(true);
+  frame_->tbLinkClick(nullptr);
+  EXPECT_EQ(frame_->tbLink->Hint(), L"link:pan\\navigation");
+  frame_->OnMenuLink(Item(L"imLinkByPan"));
+  main_.Settle();
+  const auto shared = main_.Of(stack_msg::kToolSwitch);
+  ASSERT_EQ(shared.size(), 1u);
+  EXPECT_EQ(shared[0].wParam, platform::WParam(link.Automated()));
+  EXPECT_EQ(shared[0].lParam, tool_code::kLinkAutomated);
+  frame_->tbLink->SetDown(false);
+  frame_->tbLinkClick(nullptr);
+  EXPECT_EQ(frame_->tbLink->Hint(), L"link");
+}
+
+TEST_F(CommandsTest, LinkMenuResetsTheReferencesOfTheNextWindowChange) {
+  frame_->tbLink->SetDown(true);
+  frame_->tbLinkClick(nullptr);
+  frame_->WorkAreaWindowLevelChanged(40, 400);  // not active: no link source
+  std::vector<std::pair<double, double>> sent;
+  frame_->OnLinkedVoi = [&](TFrameStackWindow*, double c, double w) {
+    sent.emplace_back(c, w);
+    return true;
+  };
+  frame_->OnMenuLink(Item(L"imLinkByVOI"));
+  frame_->Activate(0);
+  frame_->tbVOI->SetDown(true);
+  frame_->WorkAreaWindowLevelChanged(50, 420);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], std::make_pair(10.0, 20.0));
+}
+
+TEST_F(CommandsTest, MeasurementKindsSetHintCursorAndTellEngineAndMainWindow) {
+  struct Case {
+    const wchar_t* item;
+    const wchar_t* hint;
+    int cursor;
+    int32_t code;
+  } cases[] = {{L"imMeasurementAngle", L"measurement:angle", 4, 3},
+               {L"imMeasurementPolygon", L"measurement:polygon", 32, 10},
+               {L"imMeasurementDensity", L"measurement:density", 31, 6}};
+  for (const Case& c : cases) {
+    Settle();
+    TTntMenuItem* item = Item(c.item);
+    item->SetChecked(true);
+    frame_->OnMenuMeasurementType(item);
+    engine_.Settle();
+    main_.Settle();
+    EXPECT_EQ(frame_->tbMeasurement->Hint(), c.hint);
+    EXPECT_EQ(frame_->WorkArea()->Cursor(), c.cursor);
+    EXPECT_EQ(Params(msg::kMeasurementKind), std::vector<platform::LParam>{c.code});
+    const auto told = main_.Of(stack_msg::kMeasurementKind);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].wParam, platform::WParam(frame_->Handle()));
+    EXPECT_EQ(told[0].lParam, c.code);
+  }
+  Settle();
+  Item(L"imMeasurementAngle")->SetChecked(false);
+  frame_->OnMenuMeasurementType(Item(L"imMeasurementAngle"));
+  engine_.Settle();
+  EXPECT_EQ(frame_->tbMeasurement->Hint(), L"measurement");
+  EXPECT_TRUE(engine_.Codes().empty());
+}
+
+TEST_F(CommandsTest, SmallCommandsPostTheirMessagesInOrder) {
+  frame_->SetPopupScreenPoint(frame_->WorkArea()->ClientToScreen(TPoint{30, 70}));
+  frame_->pmWorkareaPopupPopup(nullptr);
+  EXPECT_EQ(frame_->PopupPoint().x, 30);
+  EXPECT_EQ(frame_->PopupPoint().y, 70);
+  const platform::LParam point = (70 << 16) | 30;
+  struct Case {
+    const wchar_t* item;
+    std::vector<RecordedMessage> expected;
+  } cases[] = {
+      {L"imLock", {{msg::kLockAtPoint, 0, point}, {msg::kRedraw, 0, 0}}},
+      {L"imReleaseLocks", {{msg::kReleaseLocks, 0, 0}, {msg::kRedraw, 0, 0}}},
+      {L"imMeasurementErase", {{msg::kEraseSelectedMeasurement, 0, 0}}},
+      {L"imMeasurementEraseAll", {{msg::kEraseAllMeasurements, 0, 0}}},
+      {L"imRemoveKeyImage", {{msg::kKeyImageNotification, 1, point}}},
+      {L"imRotateLeft", {{msg::kRotateLeft, 0, 0}}},
+      {L"imRotateRight", {{msg::kRotateRight, 0, 0}}},
+      {L"imFlipHorizontal", {{msg::kFlipHorizontal, 0, 0}}},
+      {L"imFlipVertical", {{msg::kFlipVertical, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    Settle();
+    Click(c.item);
+    EXPECT_EQ(engine_.messages, c.expected) << std::string(c.item, c.item + wcslen(c.item));
+  }
+  // Hiding measurements: shown again when the item is unchecked.
+  Settle();
+  Click(L"imMeasurementHide");
+  EXPECT_EQ(Params(msg::kMeasurementsVisible), std::vector<platform::LParam>{Item(L"imMeasurementHide")->Checked() ? 0 : 1});
+  EXPECT_EQ(frame_->tbMeasurement->Hint(),
+            Item(L"imMeasurementHide")->Checked() ? L"measurement:hidden" : L"measurement");
+}
+
+TEST_F(CommandsTest, ToolModeItemsPressTheirButtonsAndBroadcast) {
+  frame_->OnMenuToolMode(Item(L"imPanMode"));
+  EXPECT_TRUE(frame_->tbPan->Down());
+  engine_.Settle();
+  main_.Settle();
+  EXPECT_EQ(Params(msg::kMouseTool).back(), msg::kToolPan);
+  ASSERT_FALSE(main_.Of(stack_msg::kToolSwitch).empty());
+  EXPECT_EQ(main_.Of(stack_msg::kToolSwitch).back().lParam, tool_code::kPan);
+  Settle();
+  TTntMenuItem* inverse = Item(L"imInverse");
+  inverse->SetChecked(true);
+  frame_->OnMenuToolMode(inverse);
+  engine_.Settle();
+  EXPECT_TRUE(frame_->IsInverse());
+  EXPECT_EQ(Params(msg::kInverse), std::vector<platform::LParam>{1});
+  frame_->OnMenuToolMode(Item(L"imLinkMode"));
+  EXPECT_TRUE(frame_->tbLink->Down());
+  frame_->OnMenuToolMode(Item(L"imLinkMode"));
+  EXPECT_FALSE(frame_->tbLink->Down());
+}
+
+TEST_F(CommandsTest, StatisticsMenuSharesTheFlagsAndSendsTheRecord) {
+  frame_->OnMenuStatistics(true, false, true, false);
+  engine_.Settle();
+  main_.Settle();
+  const auto shared = main_.Of(stack_msg::kToolSwitch);
+  ASSERT_EQ(shared.size(), 1u);
+  EXPECT_EQ(shared[0].lParam, (5 << 16) + tool_code::kStatistics);
+  const auto records = engine_.Of(msg::kStatisticsSettings);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].cbData, 176u);
+  EXPECT_EQ(frame_->StatisticsRecord().ShowMinimum, 1);
+  EXPECT_EQ(frame_->StatisticsRecord().ShowMean, 1);
+  EXPECT_EQ(frame_->StatisticsRecord().ShowMaximum, 0);
+}
+
+TEST_F(CommandsTest, MagnifierItemsSetTheHintAndReachTheEngineOnlyWithTheTool) {
+  frame_->MagnifierOptions().Zoom = 349.6;
+  frame_->OnMenuMagnifier(Item(L"imMagnifier300"));
+  engine_.Settle();
+  EXPECT_EQ(frame_->tbMagnifier->Hint(), L"magnifier:350%");
+  EXPECT_TRUE(engine_.Codes().empty());
+  frame_->tbMagnifier->SetDown(true);
+  frame_->OnMenuMagnifier(Item(L"imMagnifier300"));
+  engine_.Settle();
+  EXPECT_EQ(engine_.Codes(), (std::vector<uint32_t>{msg::kMagnifierSize, msg::kMagnifierShape, msg::kMagnifierOptimized,
+                                                    msg::kMagnifierZoom}));
+  EXPECT_EQ(Params(msg::kMagnifierZoom), std::vector<platform::LParam>{350});
+}
+
+TEST_F(CommandsTest, WindowPresetItemsPostAndShowTheirHints) {
+  TTntMenuItem user(nullptr);
+  user.SetCaption(L"&Lung");
+  user.Tag = 3;
+  frame_->OnMenuVoiUserPreset(&user);
+  engine_.Settle();
+  EXPECT_EQ(Params(msg::kPresetInEffect), std::vector<platform::LParam>{3});
+  EXPECT_EQ(frame_->lblVOIHint->Caption(), L" User preset: Lung ");
+  Settle();
+  VOI_FORM_PRESETS bone{"Bone", -100, 2000, 0};
+  frame_->PopupWrapper()->SetFixedVOIPresets(&bone, 1);
+  ASSERT_FALSE(frame_->PopupWrapper()->FixedVOIPresetItems().empty());
+  TTntMenuItem* fixed = nullptr;
+  for (TTntMenuItem* i : frame_->PopupWrapper()->FixedVOIPresetItems())
+    if (const VOI_FORM_PRESETS* p = TsgStackPopup::PresetOf(i); p && p->Name == "Bone") fixed = i;
+  ASSERT_NE(fixed, nullptr);
+  frame_->OnMenuVoiDefaultPreset(fixed);
+  engine_.Settle();
+  EXPECT_EQ(Params(msg::kWindowLevel), std::vector<platform::LParam>{platform::LParam(uint32_t(0xFF9Cu << 16) | 2000u)});
+  EXPECT_EQ(frame_->lblVOIHint->Caption(), L" Default preset: Bone ");
+  Settle();
+  TTntMenuItem none(nullptr);  // an item without a preset record does nothing
+  frame_->OnMenuVoiDefaultPreset(&none);
+  frame_->OnMenuVoiFullRange(nullptr);
+  engine_.Settle();
+  EXPECT_EQ(engine_.Codes(), std::vector<uint32_t>{msg::kFullRangeWindow});
+  EXPECT_EQ(frame_->lblVOIHint->Caption(), L" Full Range ");
+}
+
+// ---- Linked changes received ----
+
+TEST_F(CommandsTest, OppositePanMirrorsFramesOfTheOtherParity) {
+  TFrameStackWindow sender(nullptr, -1, 0, 0, 0);
+  sender.SetCellIndex(0);
+  frame_->tbLink->SetDown(true);
+  frame_->tbLinkClick(nullptr);
+  struct Case {
+    int cell;
+    bool shift, menu;
+    platform::LParam expected;  // y << 16 | x
+  } cases[] = {
+      {1, true, false, (5 << 16) | uint16_t(-10)},  // other parity, Shift: mirrored
+      {2, true, false, (5 << 16) | 10},             // same parity: alike
+      {1, false, true, (5 << 16) | uint16_t(-10)},  // the menu's opposite pan
+      {1, false, false, (5 << 16) | 10},
+  };
+  for (const Case& c : cases) {
+    Settle();
+    frame_->SetCellIndex(c.cell);
+    TFrameStackWindow::KeyHeld() = [&c](int key) { return key == 0x10 && c.shift; };
+    Item(L"imOppositePan")->SetChecked(c.menu);
+    frame_->ApplyLinkedPan(&sender, 10, 5);
+    engine_.Settle();
+    EXPECT_EQ(Params(msg::kPan), std::vector<platform::LParam>{c.expected}) << c.cell << c.shift << c.menu;
+  }
+  // A huge step is clamped into its 16-bit field, never converted out of range.
+  Settle();
+  Item(L"imOppositePan")->SetChecked(false);
+  TFrameStackWindow::KeyHeld() = [](int) { return false; };
+  frame_->ApplyLinkedPan(&sender, 1e12, -1e12);
+  engine_.Settle();
+  EXPECT_EQ(Params(msg::kPan), std::vector<platform::LParam>{platform::LParam((0x8000u << 16) | 0x7FFFu)});
+}
+
+TEST_F(CommandsTest, LinkedImageStepsAccumulateUnclampedAndSendClamped) {
+  frame_->WorkAreaImageCount(10);
+  frame_->SetLinkAutomated(0);
+  frame_->LinkOptions().SetNavigateByIndex(true);
+  frame_->WorkAreaImageChanged(8, 8);
+  frame_->tbLink->SetDown(true);
+  frame_->tbLinkClick(nullptr);
+  TFrameStackWindow sender(nullptr, -1, 0, 0, 0);
+  Settle();
+  frame_->ApplyLinkedImageStep(&sender, 3);
+  frame_->ApplyLinkedImageStep(&sender, -1);
+  engine_.Settle();
+  EXPECT_EQ(engine_.Of(msg::kGoToImage), (std::vector<RecordedMessage>{{msg::kGoToImage, 1, 9}, {msg::kGoToImage, 1, 9}}));
+  // While a cine runs in the follower, navigation is ignored.
+  Settle();
+  frame_->tbForward->SetDown(true);
+  frame_->ApplyLinkedImageStep(&sender, -5);
+  engine_.Settle();
+  EXPECT_TRUE(engine_.Of(msg::kGoToImage).empty());
+  frame_->tbForward->SetDown(false);
+}
+
+TEST_F(CommandsTest, SetLinkedRefusesInReconstructionMode) {
+  frame_->tbMPR->SetDown(true);
+  EXPECT_FALSE(frame_->SetLinked(true));
+  EXPECT_FALSE(frame_->tbLink->Down());
+  frame_->tbMPR->SetDown(false);
+  EXPECT_TRUE(frame_->SetLinked(true));
+  EXPECT_TRUE(frame_->tbLink->Down());
+  main_.Settle();
+  EXPECT_TRUE(main_.Of(stack_msg::kToolSwitch).empty()) << "the main window is not told again";
+}
+
+// Three frames linked by spatial transform and a fourth linked without it, in the client area.
+TEST(LinkedRotation, EachLinkedEngineTurnsOnceWhicheverFrameWasClicked) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 800, 600);
+  auto* area = new TFrameCleintArea<TFrameStackWindow>(&form);
+  area->SetParent(&form);
+  area->SetAlign(alClient);
+  form.Show();
+  area->SetMatrix(2, 2);
+  MessageRecorder main, engines[4];
+  std::unique_ptr<TFrameStackWindow> frames[4];
+  for (int i = 0; i < 4; ++i) {
+    frames[i] = std::make_unique<TFrameStackWindow>(nullptr, -1, 0, main.Handle(), 0);
+    ASSERT_TRUE(area->Cells(i)->AttachWindow(frames[i].get()));
+    frames[i]->WorkAreaEngineWindow(engines[i].Handle());
+    frames[i]->WorkAreaImageCount(5);
+    frames[i]->OnEngineReady();
+    frames[i]->tbLink->SetDown(true);
+    frames[i]->tbLinkClick(nullptr);
+  }
+  frames[3]->LinkOptions().SetLinkBySpatialTransform(false);
+  main.FreeReferenceLines = true;
+  for (int clicked : {0, 2}) {
+    for (auto& e : engines) {
+      e.Settle();
+      e.Clear();
+    }
+    frames[clicked]->tbRotateLeftClick(frames[clicked]->tbRotateLeft);
+    for (int i = 0; i < 4; ++i) {
+      engines[i].Settle();
+      EXPECT_EQ(engines[i].Of(msg::kRotateLeft).size(), i < 3 ? 1u : 0u) << "frame " << i << ", clicked " << clicked;
+    }
+  }
+  // The main window's flip (no propagation): only the addressed frame flips.
+  for (auto& e : engines) e.Clear();
+  frames[1]->FlipVertical(false);
+  for (int i = 0; i < 4; ++i) {
+    engines[i].Settle();
+    EXPECT_EQ(engines[i].Of(msg::kFlipVertical).size(), i == 1 ? 1u : 0u);
+  }
+  area->ReleaseAllWindows();
+}
+
+// ---- Marks and the image under a point ----
+
+TEST_F(CommandsTest, ImageUnderAPointCountsCellsAndNeverDividesByZero) {
+  ShowMatrix(3, 2, 6);
+  EXPECT_EQ(frame_->MatrixColumns(), 3);
+  EXPECT_EQ(frame_->MatrixRows(), 2);
+  EXPECT_TRUE(frame_->tbMatrix->Down());
+  EXPECT_EQ(frame_->tbMatrix->Hint(), L"matrix:3x2");
+  struct Case {
+    int width, height, x, y;
+    int32_t expected;
+  } cases[] = {
+      {300, 200, 150, 150, 6 + 1 + 3 * 1},  // column 1, row 1
+      {300, 200, 10, 10, 6},
+      {300, 200, 299, 199, 6 + 2 + 3},
+      {2, 200, 1, 10, -1},   // narrower than its columns
+      {300, 1, 10, 0, -1},   // lower than its rows
+      {300, 200, -5, 10, -1},
+  };
+  for (const Case& c : cases) {
+    frame_->WorkArea()->SetBounds(0, 0, c.width, c.height);
+    EXPECT_EQ(frame_->ImageIndexAtPoint(c.x, c.y), c.expected) << c.width << "x" << c.height << " at " << c.x;
+  }
+}
+
+TEST_F(CommandsTest, MarksStaySortedWithoutDuplicates) {
+  auto markAt = [&](int image) {
+    frame_->WorkAreaImageChanged(image, image);
+    frame_->OnMenuMarks(Item(L"imSetMark"));
+  };
+  markAt(7);
+  markAt(2);
+  markAt(11);
+  EXPECT_EQ(frame_->Marks(), (std::vector<int32_t>{2, 7, 11}));
+  markAt(7);  // marked already: removed
+  EXPECT_EQ(frame_->Marks(), (std::vector<int32_t>{2, 11}));
+  engine_.Settle();
+  EXPECT_EQ(engine_.Of(msg::kToggleMark).size(), 4u);
+  // Only the marked images shown (the engine reports fewer images than at first): a click on
+  // the second shown image removes the second entry.
+  markAt(5);
+  EXPECT_EQ(frame_->Marks(), (std::vector<int32_t>{2, 5, 11}));
+  frame_->WorkAreaImageCount(3);
+  frame_->WorkAreaImageChanged(1, 1);
+  frame_->OnMenuMarks(Item(L"imSetMark"));
+  EXPECT_EQ(frame_->Marks(), (std::vector<int32_t>{2, 11}));
+  Settle();
+  TTntMenuItem* select = Item(L"imSelectMarks");
+  const bool before = select->Checked();
+  frame_->OnMenuMarks(select);
+  frame_->OnMenuMarks(select);
+  engine_.Settle();
+  EXPECT_EQ(select->Checked(), before);
+  EXPECT_EQ(engine_.Codes(), (std::vector<uint32_t>{before ? msg::kShowAll : msg::kShowMarkedOnly,
+                                                    before ? msg::kShowMarkedOnly : msg::kShowAll}));
+  Settle();
+  frame_->OnMenuMarks(Item(L"imReleaseMarks"));
+  engine_.Settle();
+  EXPECT_TRUE(frame_->Marks().empty());
+  EXPECT_EQ(engine_.Codes(), (std::vector<uint32_t>{msg::kReleaseMarks, msg::kRedraw}));
+}
+
+// ---- Calibration: units, conversion and the field's length ----
+
+TEST(Utf16Field, CutsLongTextsAtACharacterAndKeepsTheZero) {
+  char16_t field[20];
+  CopyUtf16Field(field, std::wstring(25, L'x'));
+  EXPECT_EQ(std::u16string(field), std::u16string(19, u'x'));
+  // A character outside the BMP that would leave half a pair at the end is left out whole.
+  std::wstring text(18, L'a');
+  text += wchar_t(0x1F600);
+  CopyUtf16Field(field, text);
+  EXPECT_EQ(std::u16string(field), std::u16string(18, u'a'));
+  text = std::wstring(17, L'a') + wchar_t(0x1F600);
+  CopyUtf16Field(field, text);
+  EXPECT_EQ(std::u16string(field), std::u16string(17, u'a') + u"\xD83D\xDE00");
+  char16_t unit[260];
+  CopyUtf16Field(unit, std::wstring(400, L'\u00e9'));
+  EXPECT_EQ(std::u16string(unit).size(), 259u);
+}
+
+// Calibrating in "Fr" (any case) sends "mm" and the value x 0.33; any other unit as chosen.
+TEST_F(CommandsTest, CalibrationSendsTheValueAndUnitTheEngineNeeds) {
+  std::vector<msg::CalibrationRecord> received;
+  platform::Window engine([&](uint32_t m, platform::WParam, platform::LParam l) -> platform::LResult {
+    const auto* data = reinterpret_cast<const platform::CopyDataStruct*>(l);
+    if (m == platform::kWmCopyData && data->dwData == msg::kCalibration && data->cbData == sizeof(msg::CalibrationRecord))
+      received.push_back(*static_cast<const msg::CalibrationRecord*>(data->lpData));
+    return 0;
+  });
+  frame_->WorkAreaEngineWindow(engine.Handle());
+  TsgCalibrationTool& calibration = frame_->CalibrationWrapper();
+  calibration.ClearUnits();
+  calibration.AddUnit("mm", 1.0);
+  calibration.AddUnit("FR", 0.33);
+  calibration.AddUnit(std::string(300, 'u'), 2.0);
+  auto run = [&](const std::string& unit, const wchar_t* value, bool accept) {
+    calibration.OnDialogShown = [&, unit, value, accept](TfmCalibrationTool& dialog) {
+      auto* timer = new TTimer(&dialog);
+      timer->SetInterval(30);
+      timer->OnTimer = [&dialog, timer, unit, value, accept](TObject*) {
+        timer->SetEnabled(false);
+        TfrmCalibrationEditor& editor = *dialog.GetEditor();
+        editor.edCalibrationValue->SetText(value);
+        for (TTntMenuItem* item : editor.UnitItems())
+          if (item->Caption() == std::wstring(unit.begin(), unit.end())) item->Click();
+        dialog.HandleKey(accept ? 0x0D : 0x1B);
+      };
+      timer->SetEnabled(true);
+    };
+    bool shortcutsDuring = true;
+    calibration.OnDialogShown = [inner = calibration.OnDialogShown, &shortcutsDuring, this](TfmCalibrationTool& d) {
+      shortcutsDuring = bool(frame_->ApplicationEvents1->OnShortCut);
+      inner(d);
+    };
+    frame_->OnMenuCalibrate(nullptr);
+    EXPECT_FALSE(shortcutsDuring) << "the frame's keys stay off while the dialog runs";
+    EXPECT_TRUE(frame_->ApplicationEvents1->OnShortCut) << "and come back";
+  };
+  run("FR", L"10", true);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_DOUBLE_EQ(received[0].Value, 3.3);
+  EXPECT_EQ(std::u16string(received[0].Unit), u"mm");
+  run("mm", L"7", true);
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_DOUBLE_EQ(received[1].Value, 7);
+  EXPECT_EQ(std::u16string(received[1].Unit), u"mm");
+  run(std::string(300, 'u'), L"4", true);  // a name longer than the field is cut
+  ASSERT_EQ(received.size(), 3u);
+  EXPECT_EQ(std::u16string(received[2].Unit), std::u16string(259, u'u'));
+  run("mm", L"5", false);  // cancelled: nothing sent
+  EXPECT_EQ(received.size(), 3u);
+}
+
+// ---- Keys ----
+
+TEST_F(CommandsTest, F6CyclesThisFramesPresetsAndNeverTheFirst) {
+  auto press = [&](uint16_t key) {
+    bool handled = false;
+    frame_->ApplicationEvents1ShortCut(key, 0, handled);
+    return handled;
+  };
+  frame_->Activate(0);
+  Settle();
+  EXPECT_FALSE(press(117)) << "one preset (Full Range): nothing";
+  engine_.Settle();
+  EXPECT_TRUE(engine_.Codes().empty());
+  // Four presets: Full Range and three of the file; F6 applies 1, 2, 3, 1, 2.
+  const fs::path ini = fs::path(platform::ProgramFolder()) / "VOIPresets.ini";
+  const bool existed = fs::exists(ini);
+  if (!existed) {
+    std::ofstream(ini) << "[CT]\nLung=-600,1500\nBone=300,2000\nBrain=40,80\n";
+    frame_->WorkAreaVoiPresets("CT");
+  }
+  if (frame_->WindowLevelPresets().size() == 4) {
+    std::vector<std::string> applied;
+    for (int i = 0; i < 5; ++i) {
+      press(117);
+      applied.push_back(frame_->WindowLevelPresets()[size_t(i % 3 + 1)].Name);
+    }
+    engine_.Settle();
+    EXPECT_EQ(engine_.Of(msg::kWindowLevel).size(), 5u);
+    EXPECT_EQ(engine_.Of(msg::kFullRangeWindow).size(), 5u);
+    EXPECT_EQ(frame_->PresetKeyCounter(), 3);
+    EXPECT_EQ(frame_->lblVOIHint->Caption(), L" Default preset: " +
+                                                 std::wstring(applied.back().begin(), applied.back().end()) + L" ");
+  }
+  if (!existed) fs::remove(ini);
+  // F5: the full range; neither key counts as handled.
+  Settle();
+  EXPECT_FALSE(press(116));
+  engine_.Settle();
+  EXPECT_EQ(engine_.Codes(), std::vector<uint32_t>{msg::kFullRangeWindow});
+}
+
+TEST_F(CommandsTest, KeysActOnlyInTheActiveFrame) {
+  int after = 0, before = 0;
+  frame_->OnStackAfter = [&] { ++after; };
+  frame_->OnStackBefore = [&] { ++before; };
+  bool handled = false;
+  frame_->Deactivate(0);
+  frame_->ApplicationEvents1ShortCut(39, 0, handled);
+  EXPECT_FALSE(handled);
+  frame_->Activate(0);
+  frame_->trbarNavigator->SetPosition(20);  // the last image
+  frame_->ApplicationEvents1ShortCut(39, 0, handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(after, 1);
+  handled = false;
+  frame_->trbarNavigator->SetPosition(5);
+  Settle();
+  frame_->ApplicationEvents1ShortCut(37, 0, handled);
+  engine_.Settle();
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(frame_->trbarNavigator->Position(), 4);
+  EXPECT_EQ(before, 0);
+  // Esc: nothing in a 2 x 2 matrix; not handled without a polygon and with the tool up.
+  handled = false;
+  frame_->ApplicationEvents1ShortCut(27, 0, handled);
+  EXPECT_FALSE(handled);
+  frame_->tbMeasurement->SetDown(true);
+  frame_->ApplicationEvents1ShortCut(27, 0, handled);
+  EXPECT_TRUE(handled);
+  ShowMatrix(2, 2, 0);
+  Settle();
+  handled = false;
+  frame_->ApplicationEvents1ShortCut(27, 0, handled);
+  engine_.Settle();
+  EXPECT_TRUE(engine_.Codes().empty());
+  // Del erases the selected measurement with the measurement tool on.
+  frame_->ApplicationEvents1ShortCut(46, 0, handled);
+  engine_.Settle();
+  EXPECT_EQ(engine_.Codes(), std::vector<uint32_t>{msg::kEraseSelectedMeasurement});
+}
+
+// ---- Key images ----
+
+TEST_F(CommandsTest, AddingAKeyImageAsksFirstAndSendsTheRequest) {
+  SetMessageBoxAnswers({IDNO});
+  frame_->tbAddKeyImageClick(frame_->tbAddKeyImage);
+  engine_.Settle();
+  EXPECT_TRUE(engine_.Codes().empty());
+  SetMessageBoxAnswers({IDYES});
+  frame_->tbAddKeyImageClick(frame_->tbAddKeyImage);
+  engine_.Settle();
+  const auto requests = engine_.Of(msg::kKeyImageData);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].wParam, 0x02000200u);
+  EXPECT_EQ(requests[0].lParam, platform::LParam(frame_->WorkArea()->Handle()));
+}
+
+TEST_F(CommandsTest, RemovingAKeyImageOnlyTakesTransientFiles) {
+  const fs::path dir = fs::temp_directory_path() / platform::testing::UniqueName("keyimages");
+  fs::create_directories(dir);
+  const fs::path transient = dir / "K1.ornkitmp", persistent = dir / "K2.dcm", locked = dir / "K3.ornkitmp";
+  for (const fs::path& p : {transient, persistent, locked}) std::ofstream(p) << "x";
+  platform::SetFileAttributes(transient.string(), platform::attr::Hidden);
+  platform::SetFileAttributes(locked.string(), platform::attr::Hidden | platform::attr::ReadOnly);
+  std::vector<int32_t> kept;
+  frame_->OnKeepKeyImage = [&](int32_t index, bool) {
+    kept.push_back(index);
+    return true;
+  };
+  frame_->GetImageFile = [&](int32_t index, System::AnsiString& key, System::AnsiString& file) {
+    key = "key" + std::to_string(index);
+    if (index == 1) file = transient.string();
+    else if (index == 2) file = persistent.string();
+    else if (index == 3) file = locked.string();
+    else return false;
+    return true;
+  };
+  SetMessageBoxAnswers({IDCANCEL});
+  frame_->ConfirmKeyImageRemoval(1);  // asked, cancelled
+  EXPECT_TRUE(kept.empty());
+  SetMessageBoxAnswers({IDOK});
+  frame_->ConfirmKeyImageRemoval(1);
+  EXPECT_EQ(kept, std::vector<int32_t>{1});
+  SetMessageBoxAnswers({IDOK, IDOK, IDOK});
+  frame_->ConfirmKeyImageRemoval(2);  // persistent: error box only
+  frame_->ConfirmKeyImageRemoval(3);  // read-only
+  frame_->ConfirmKeyImageRemoval(9);  // unknown image
+  EXPECT_EQ(kept, std::vector<int32_t>{1});
+  // The engine's kind-1 answer to the menu's request runs the same confirmation.
+  SetMessageBoxAnswers({IDOK});
+  frame_->WorkAreaKeyImageNotification(1, 1);
+  EXPECT_EQ(kept, (std::vector<int32_t>{1, 1}));
+  fs::remove_all(dir);
+}
+
+// ---- Display switches ----
+
+TEST_F(CommandsTest, PresentationStateAndOverlayButtons) {
+  frame_->tbPS->SetDown(true);
+  frame_->tbPSClick(frame_->tbPS);
+  frame_->tbPS->SetDown(false);
+  frame_->tbPSClick(frame_->tbPS);
+  engine_.Settle();
+  EXPECT_EQ(Params(msg::kPresentationStateApplied), (std::vector<platform::LParam>{platform::LParam(0xFFFFFFFF), 0}));
+  Settle();
+  frame_->tbInfo->SetDown(true);
+  frame_->tbInfoClick(frame_->tbInfo);
+  engine_.Settle();
+  main_.Settle();
+  ASSERT_EQ(main_.Of(stack_msg::kToolSwitch).size(), 1u);
+  EXPECT_EQ(main_.Of(stack_msg::kToolSwitch)[0].wParam, 1u);
+  EXPECT_EQ(main_.Of(stack_msg::kToolSwitch)[0].lParam, tool_code::kInfo);
+  EXPECT_EQ(Params(msg::kInformationOverlay), std::vector<platform::LParam>{1});
+  Settle();
+  EXPECT_FALSE(frame_->SetInfoShown(true)) << "already shown";
+  EXPECT_TRUE(frame_->SetInfoShown(false));
+  engine_.Settle();
+  EXPECT_EQ(Params(msg::kInformationOverlay), (std::vector<platform::LParam>{1, 0}));
+}
+
+TEST_F(CommandsTest, InfoShownBeforeTheEngineReachesItWithTheEnginesWindow) {
+  TFrameStackWindow fresh(nullptr, -1, 0, main_.Handle(), 0);
+  EXPECT_TRUE(fresh.SetInfoShown(true));
+  MessageRecorder engine;
+  fresh.WorkAreaEngineWindow(engine.Handle());
+  engine.Settle();
+  EXPECT_EQ(engine.Of(msg::kInformationOverlay).size(), 1u);
+  EXPECT_EQ(engine.Of(msg::kInformationOverlay)[0].lParam, 1);
+}
+
+TEST_F(CommandsTest, PaletteColourOnAndOffAndTheFirstAnnouncement) {
+  frame_->SetPaletteAnnounced(false);
+  frame_->SetPaletteColor(true);
+  main_.Settle();
+  EXPECT_FALSE(frame_->tbPaletteColor->Down()) << "the first call only tells the main window";
+  EXPECT_EQ(main_.Of(stack_msg::kToolSwitch).size(), 1u);
+  frame_->SetPaletteColor(true);
+  EXPECT_TRUE(frame_->tbPaletteColor->Down());
+  EXPECT_TRUE(frame_->PaletteOn());
+  Settle();
+  frame_->SetPaletteColor(false);
+  engine_.Settle();
+  EXPECT_EQ(engine_.Codes(), (std::vector<uint32_t>{msg::kPaletteOnOff, msg::kRedraw}));
+  EXPECT_EQ(Params(msg::kPaletteOnOff), std::vector<platform::LParam>{0});
+}
+
+TEST_F(CommandsTest, OrderValueOutsideTheMapGivesAnEmptyHint) {
+  frame_->SetOrderValue(1);
+  frame_->RefreshChronologicalOrder();
+  EXPECT_EQ(frame_->pbChronologicalOrder->Hint(), L"previous study");
+  frame_->SetOrderValue(5);
+  frame_->RefreshChronologicalOrder();
+  EXPECT_EQ(frame_->pbChronologicalOrder->Hint(), L"");
+}
+
+TEST_F(CommandsTest, PinsFollowTheStack) {
+  frame_->SetNavigatorPinned(true);
+  EXPECT_TRUE(frame_->tbNavigatorPin->Down());
+  EXPECT_TRUE(frame_->pnlNavigator->Visible());
+  frame_->WorkAreaImageCount(1);
+  frame_->SetNavigatorPinned(true);
+  EXPECT_FALSE(frame_->tbNavigatorPin->Down()) << "one image: the pin stays up";
+  EXPECT_FALSE(frame_->pnlNavigator->Visible());
+  frame_->SetToolbarPinned(true);
+  EXPECT_TRUE(frame_->tbPin->Down());
+  EXPECT_TRUE(frame_->pnlTools->Visible());
+}
+
+// ---- Small handlers ----
+
+TEST_F(CommandsTest, FrameRateStepsOneFiveTenAndNeverZero) {
+  TUpDown& updown = *frame_->UpDownFPS;
+  updown.SetPosition(1);
+  updown.Press(btNext);
+  EXPECT_EQ(updown.Position(), 5);
+  updown.Press(btNext);
+  EXPECT_EQ(updown.Position(), 10);
+  updown.Press(btPrev);
+  updown.Press(btPrev);
+  EXPECT_EQ(updown.Position(), 1);
+  updown.Press(btPrev);
+  EXPECT_EQ(updown.Position(), 1);
+}
+
+TEST_F(CommandsTest, TheInfoButtonIsDisabledInAFrameTooLowForThePanel) {
+  frame_->tbDICOMInfoGrid->SetEnabled(true);
+  const int bars = frame_->pnlTop->Height() + frame_->pnlBottom->Height() + frame_->pnlNavigator->Height() +
+                   frame_->pnlTools->Height() + frame_->sptDICOMInfoGrid->Height();
+  frame_->SetBounds(0, 0, 400, bars + 199);
+  frame_->UpdateDicomInfoAvailability();
+  EXPECT_FALSE(frame_->tbDICOMInfoGrid->Enabled());
+  frame_->SetBounds(0, 0, 400, bars + 200);
+  frame_->UpdateDicomInfoAvailability();
+  EXPECT_TRUE(frame_->tbDICOMInfoGrid->Enabled());
+}
+
+TEST_F(CommandsTest, DraggingAndTheCellChooserNeedSeveralCells) {
+  int moves = 0;
+  frame_->MoveCell = [&](int, int) { ++moves; };
+  frame_->CellIndexAtScreenPoint = [](int, int, bool) { return 0; };
+  frame_->GetCellLayout = [](int&, int&, std::vector<bool>&) { return false; };  // a 1 x 1 layout
+  frame_->pnlTopMouseDown(mbLeft, 5, 5);
+  EXPECT_FALSE(frame_->Dragging());
+  frame_->pnlTopMouseUp(mbLeft, 5, 5);
+  frame_->ChooseCellForWindow(10, 10, true);
+  EXPECT_EQ(moves, 0);
+}
+
+// A placeholder info panel: the frame's layouts and the image chosen in it.
+class PlaceholderInfoPanel : public iDICOM_INFO_PANEL {
+ public:
+  PlaceholderInfoPanel() : panel_(std::make_unique<TPanel>(nullptr)) {}
+  TWinControl* Control() override { return panel_.get(); }
+  bool FillImageList(int32_t first, int32_t columns, int32_t rows, int32_t count) override {
+    filled = {first, columns, rows, count};
+    return false;
+  }
+  void RunImageListSelection() override {}
+  bool SelectImage(int32_t) override { return false; }
+  bool IsExpandDown() const override { return expand; }
+  void ExpandPanel() override { layout = "expanded"; }
+  void HidePanel() override { layout = "hidden"; }
+  void DockPanel() override { layout = "docked"; }
+  void KeepPanelHeight() override {}
+  void ApplyGuiSettings(app::iRESOURCE_INITIALIZATION*) override {}
+  std::vector<int32_t> filled;
+  std::string layout;
+  bool expand = false;
+
+ private:
+  std::unique_ptr<TPanel> panel_;
+};
+
+TEST_F(CommandsTest, InfoPanelChoosesTheCentreOfTheImagesCell) {
+  ShowMatrix(2, 2, 8);
+  frame_->WorkArea()->SetBounds(0, 0, 400, 360);
+  frame_->GetImageFile = [](int32_t, System::AnsiString&, System::AnsiString&) { return true; };
+  frame_->tbDICOMInfoGrid->SetDown(true);
+  Settle();
+  frame_->OnDicomInfoImageSelected(10);  // the bottom-left cell of 8..11
+  engine_.Settle();
+  const auto posted = engine_.Of(msg::kKeyImageNotification);
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].wParam, 2u);
+  EXPECT_EQ(posted[0].lParam, platform::LParam((270 << 16) | 100));
+}
+
+TEST_F(CommandsTest, InfoPanelIsMadeOnceAndDockedExpandedOrHidden) {
+  PlaceholderInfoPanel* made = nullptr;
+  int factoryCalls = 0;
+  TFrameStackWindow::InfoPanelFactory() = [&](TComponent*) {
+    ++factoryCalls;
+    auto panel = std::make_unique<PlaceholderInfoPanel>();
+    made = panel.get();
+    return std::unique_ptr<iDICOM_INFO_PANEL>(std::move(panel));
+  };
+  app::test::PagesRecord record({});
+  frame_->ApplyGuiSettings(&record);
+  // Without the tile's file closure the button shows nothing.
+  frame_->SetDicomInfoShown(true);
+  EXPECT_EQ(factoryCalls, 0);
+  frame_->SetDicomInfoShown(false);
+  frame_->GetImageFile = [](int32_t, System::AnsiString&, System::AnsiString&) { return true; };
+  frame_->WorkAreaImageChanged(4, 4);
+  frame_->SetDicomInfoShown(true);
+  ASSERT_EQ(factoryCalls, 1);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Control()->Parent(), frame_->pnlBase);
+  EXPECT_EQ(made->filled, (std::vector<int32_t>{4, 1, 1, 20}));
+  EXPECT_EQ(made->layout, "docked");
+  EXPECT_TRUE(frame_->sptDICOMInfoGrid->Visible());
+  made->expand = true;
+  made->OnExpandToggled();
+  EXPECT_EQ(made->layout, "expanded");
+  EXPECT_FALSE(frame_->sptDICOMInfoGrid->Visible());
+  made->OnCloseRequested();  // the panel's close button
+  EXPECT_FALSE(frame_->tbDICOMInfoGrid->Down());
+  EXPECT_EQ(made->layout, "hidden");
+  frame_->SetDicomInfoShown(true);
+  EXPECT_EQ(factoryCalls, 1) << "made once, then only shown again";
+  frame_->SetDicomInfoShown(false);
+  TFrameStackWindow::InfoPanelFactory() = nullptr;
+}
+
+}  // namespace
