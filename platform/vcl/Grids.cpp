@@ -282,7 +282,11 @@ bool TStringGrid::WidgetEvent(QEvent* event) {
       QPainter painter(Widget());
       painter.fillRect(Widget()->rect(), GridColor(Color()));
       FCanvas.BindPainter(&painter);
-      for (int row = 0; row < FRowCount; ++row) {
+      // Only the fixed rows and the scrolled rows in sight are drawn.
+      std::vector<int> rows;
+      for (int row = 0; row < FFixedRows; ++row) rows.push_back(row);
+      for (int row = FTopRow; row < FRowCount && row <= FTopRow + VisibleRowCount(); ++row) rows.push_back(row);
+      for (int row : rows) {
         for (int col = 0; col < FColCount; ++col) {
           const TRect r = CellRect(col, row);
           if (r.Right <= r.Left || r.Bottom <= r.Top) continue;

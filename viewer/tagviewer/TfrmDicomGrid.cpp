@@ -142,7 +142,10 @@ void TfrmDicomGrid::AddElementRow(ORN_dicom::iDDE& element, const std::string& v
     meaning = element.Description();
   } catch (const std::exception&) {
   }
-  FTable.AddRow("(" + element.TagText() + ")", element.VRText(), element.LengthText(), meaning, value);
+  std::string tag = "(";
+  tag += element.TagText();
+  tag += ')';
+  FTable.AddRow(tag, element.VRText(), element.LengthText(), meaning, value);
 }
 
 void TfrmDicomGrid::WalkSet(const ORN_dicom::TanDDESet<ORN_dicom::iDDE>& set, int depth) {

@@ -14,6 +14,9 @@ class TsgTagProperty {
   virtual ~TsgTagProperty() = default;
   TsgTagProperty(const TsgTagProperty&) = default;
   TsgTagProperty& operator=(const TsgTagProperty&) = default;
+  // Moves keep all five fields too; they spare a column's growth and sort copying each text.
+  TsgTagProperty(TsgTagProperty&&) noexcept = default;
+  TsgTagProperty& operator=(TsgTagProperty&&) noexcept = default;
 
   virtual int32_t GetRowIndex() const { return FRowIndex; }
   virtual std::wstring GetText() const { return FText; }

@@ -410,3 +410,27 @@ TEST_F(Grid, SortImagesOfANewSizeAreRebuiltAndMissingPicturesLeaveThem) {
   grid.ShowFileObject(file);
   grid.gInfo->Repaint();
 }
+
+TEST_F(Sorted, VisibleOnlyShowsTheRowsEveryFilterPasses) {
+  auto& table = grid.GetTable();
+  table.FilterMeaning(L"study*", false);
+  grid.SetVisibleOnly(true);
+  EXPECT_EQ(RowTexts(grid, 2), (Texts{L"Study Date", L"Study ID"}));
+  table.FilterLength(L"8", true);
+  grid.Refill();
+  EXPECT_EQ(RowTexts(grid, 2), (Texts{L"Study Date"}));
+  // Nothing passes: one empty row under the header.
+  table.FilterVR(L"SQ", true);
+  grid.Refill();
+  EXPECT_EQ(grid.gInfo->RowCount(), 2);
+  EXPECT_EQ(grid.gInfo->Cells(2, 1), L"");
+  EXPECT_EQ(grid.gInfo->Cells(2, 0), L"Meaning");
+  table.ClearFilters();
+  grid.SetVisibleOnly(false);
+  EXPECT_EQ(RowTexts(grid, 2).size(), 4u);
+  // Filters follow a sort: the visible rows in descending meaning order.
+  table.FilterMeaning(L"*ID*", true);
+  ClickHeader(grid, 2, 30);
+  grid.SetVisibleOnly(true);
+  EXPECT_EQ(RowTexts(grid, 2), (Texts{L"Study ID", L"SOP Class UID"}));
+}

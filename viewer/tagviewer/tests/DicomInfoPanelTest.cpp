@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup/TResourceInitialization.h"
 #include "platform/vcl/Clipbrd.h"
 #include "viewer/tagviewer/TfrmDICOMInfo.h"
 
@@ -124,4 +125,53 @@ TEST_F(Panel, DockedHeightSurvivesExpandAndHide) {
   EXPECT_EQ(panel.Height(), 180);
   EXPECT_EQ(panel.DockedHeight(), 180);
   panel.SetParent(nullptr);
+}
+
+namespace {
+
+// A start-up record with two pages and nothing else.
+class PagesOnly : public app::iRESOURCE_INITIALIZATION {
+ public:
+  std::wstring strings, frame;
+  void LoadHints() override {}
+  void LoadCursors() override {}
+  std::wstring GetText(const std::wstring& name) override {
+    return name == L"GUI_STRINGS" ? strings : name == L"GUI_DICOMINFO_FRAME" ? frame : L"";
+  }
+  std::wstring GetText2(const std::wstring&) override { return L""; }
+  app::HMODULE GetTextModule() override { return {}; }
+  app::HMODULE GetImagesModule() override { return {}; }
+  app::HMODULE GetModule(const std::wstring&) override { return {}; }
+  app::TsgFonts<TFont>* GetFonts() override { return nullptr; }
+  app::TsgColors* GetColors() override { return nullptr; }
+  app::TsgVersionInfoSet<std::wstring>* GetVersionInfoSet() override { return nullptr; }
+  bool GetDesktopRect(TRect*) override { return false; }
+  void GetCalibrationFactors(app::TCalibrationFactors&) override {}
+  std::wstring GetDefaultCalibrationUnit() override { return L""; }
+  System::AnsiString GetLanguageDll() override { return ""; }
+};
+
+}  // namespace
+
+TEST_F(Panel, SettingsGiveTheCaptionAndSizeTheToolListsEvenWhenBitmapsAreMissing) {
+  PagesOnly record;
+  record.strings = L"<GUI_STRINGS><di_search_caption value=\" Suche: \"/></GUI_STRINGS>";
+  record.frame =
+      L"<GUI_DICOMINFO_FRAME><tbTools button_width=\"30\" button_height=\"28\">"
+      L"<tbSearch image=\"NO_SUCH_BITMAP\" hot=\"NO_SUCH_HOT\"/></tbTools>"
+      L"<tbSystem normal_il=\"no_such_list\"/></GUI_DICOMINFO_FRAME>";
+  panel.ApplyGuiSettings(&record);
+  EXPECT_EQ(panel.lblSearch->Caption(), L" Suche: ");
+  EXPECT_EQ(panel.ilNormal16x16->Width, 22);
+  EXPECT_EQ(panel.ilNormal16x16->Height, 20);
+  EXPECT_EQ(panel.tbrTools->ButtonWidth, 30);
+  // No picture loaded: the buttons keep their texts; a missing list leaves its bar alone.
+  EXPECT_EQ(panel.ilNormal16x16->Count(), 0);
+  EXPECT_EQ(panel.tbrTools->Images, panel.imlTools);
+  EXPECT_EQ(panel.tbrGridControl->ButtonWidth, 30);  // untouched design width
+  ASSERT_NE(TfrmDICOMInfo::PicturesOf(panel.tbSearch), nullptr);
+  EXPECT_EQ(TfrmDICOMInfo::PicturesOf(panel.tbSearch)->Normal, -1);
+  // The expand button without pictures still switches between its two images.
+  panel.tbExpandInfo->Click();
+  EXPECT_EQ(panel.tbExpandInfo->ImageIndex(), 2);
 }

@@ -92,7 +92,7 @@ class Expected:
             elem = ds[tag]
             vr = elem.VR.value if isinstance(elem.VR, enum.Enum) else elem.VR
             # Implicit VR: where the dictionary allows two VRs, either is the element's.
-            if not meta and not ds.is_implicit_VR is False and dictionary_has_tag(tag):
+            if not meta and ds.is_implicit_VR and dictionary_has_tag(tag):
                 if " or " in dictionary_VR(tag):
                     vr = dictionary_VR(tag)
             meaning = None
