@@ -14,7 +14,7 @@ log=$(mktemp)
 VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$log" 2>&1 &
 pid=$!
 finish() {
-  [ "$mode" = --shot ] && kill -9 "$pid" 2>/dev/null || true
+  if [ "$mode" = --shot ]; then { kill -9 "$pid" && wait "$pid"; } 2>/dev/null || true; fi
   rm -f "$log"
 }
 trap finish EXIT
