@@ -5,12 +5,15 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/vcl/Menus.h"
 
@@ -397,13 +400,71 @@ void TUpDown::Press(TUDBtnType button) {
 
 // ---- TPageScroller ----
 
-TPageScroller::TPageScroller(TComponent* AOwner) : TWinControl(AOwner, new QScrollArea) {
-  auto* area = static_cast<QScrollArea*>(Widget());
-  area->setWidget(new QWidget);
-  area->setWidgetResizable(false);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-}
+namespace {
+
+// A page scroller as on Windows: a control wider than the scroller scrolls with arrow buttons at
+// both ends, never with a scroll bar that would lie over it.
+class PageScrollArea : public QScrollArea {
+ public:
+  static constexpr int kArrowWidth = 12;
+  static constexpr int kStep = 24;
+
+  PageScrollArea() {
+    setWidget(new QWidget);
+    setWidgetResizable(false);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    back_ = MakeArrow(Qt::LeftArrow, -kStep);
+    forward_ = MakeArrow(Qt::RightArrow, kStep);
+    widget()->installEventFilter(this);
+    Relayout();
+  }
+  QToolButton* Back() const { return back_; }
+  QToolButton* Forward() const { return forward_; }
+
+  // Arrows and margins for the control's width now.
+  void Relayout() {
+    const bool overflow = widget() && widget()->width() > width();
+    const int margin = overflow ? kArrowWidth : 0;
+    setViewportMargins(margin, 0, margin, 0);
+    back_->setVisible(overflow);
+    forward_->setVisible(overflow);
+    back_->setGeometry(0, 0, kArrowWidth, height());
+    forward_->setGeometry(width() - kArrowWidth, 0, kArrowWidth, height());
+    back_->raise();
+    forward_->raise();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    Relayout();
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::Resize) Relayout();
+    return QScrollArea::eventFilter(watched, event);
+  }
+
+ private:
+  QToolButton* MakeArrow(Qt::ArrowType type, int step) {
+    auto* arrow = new QToolButton(this);
+    arrow->setArrowType(type);
+    arrow->setAutoRepeat(true);
+    arrow->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(arrow, &QToolButton::clicked, arrow, [this, step] {
+      horizontalScrollBar()->setValue(horizontalScrollBar()->value() + step);
+    });
+    return arrow;
+  }
+
+  QToolButton* back_ = nullptr;
+  QToolButton* forward_ = nullptr;
+};
+
+}  // namespace
+
+TPageScroller::TPageScroller(TComponent* AOwner) : TWinControl(AOwner, new PageScrollArea) {}
 
 QWidget* TPageScroller::ChildHost() const {
   auto* area = static_cast<QScrollArea*>(Widget());
@@ -415,6 +476,28 @@ void TPageScroller::SetControl(TControl* control) {
   if (!control || !ChildHost()) return;
   if (control->Parent() != this) control->SetParent(this);
   ChildHost()->resize(std::max(control->Width(), 1), std::max(control->Height(), Height()));
+}
+
+bool TPageScroller::ArrowsShown() const {
+  auto* area = static_cast<PageScrollArea*>(Widget());
+  return area && !area->Back()->isHidden();
+}
+
+void TPageScroller::ScrollBy(int steps) {
+  auto* area = static_cast<PageScrollArea*>(Widget());
+  if (!area) return;
+  QToolButton* arrow = steps < 0 ? area->Back() : area->Forward();
+  for (int i = 0; i < std::abs(steps); ++i) arrow->click();
+}
+
+int TPageScroller::ScrollPosition() const {
+  auto* area = static_cast<QScrollArea*>(Widget());
+  return area ? area->horizontalScrollBar()->value() : 0;
+}
+
+bool TPageScroller::ScrollBarShown() const {
+  auto* area = static_cast<QScrollArea*>(Widget());
+  return area && area->horizontalScrollBar()->isVisible();
 }
 
 // ---- TPageControl ----

@@ -25,6 +25,50 @@ TPanel* NewPanel(TComponent* owner, TWinControl* parent, const char* name, TAlig
   return panel;
 }
 
+TToolButton* NewButton(TComponent* owner, TToolBar* bar, const char* name, const wchar_t* hint,
+                       TToolButtonStyle style) {
+  auto* button = new TToolButton(owner);
+  button->SetName(name);
+  button->SetHint(hint);
+  button->ShowHint = true;
+  button->SetParent(bar);
+  button->SetStyle(style);
+  return button;
+}
+
+// The tool bar and the navigator bar are built alike: an auto-hidden bar of 28 pixels with its
+// pin on a small system bar at the left and a page scroller over the rest.
+struct ScrolledBarNames {
+  const char *bar, *system, *systemBar, *pin, *scroller;
+};
+struct ScrolledBar {
+  TPanel* bar;
+  TPanel* system;
+  TToolBar* systemBar;
+  TToolButton* pin;
+  TPageScroller* scroller;
+};
+
+ScrolledBar NewScrolledBar(TComponent* owner, TWinControl* parent, const ScrolledBarNames& names, TAnchors anchors) {
+  ScrolledBar b{};
+  b.bar = NewPanel(owner, parent, names.bar, alNone);
+  b.bar->SetHeight(28);
+  b.bar->Anchors = anchors;
+  b.system = NewPanel(owner, b.bar, names.system, alLeft);
+  b.system->SetWidth(28);
+  b.systemBar = new TToolBar(owner);
+  b.systemBar->SetName(names.systemBar);
+  b.systemBar->SetParent(b.system);
+  b.systemBar->SetAlign(alClient);
+  b.pin = NewButton(owner, b.systemBar, names.pin, L"fix toolbar", tbsCheck);
+  b.pin->SetCaption(L"\u2020");
+  b.scroller = new TPageScroller(owner);
+  b.scroller->SetName(names.scroller);
+  b.scroller->SetParent(b.bar);
+  b.scroller->SetAlign(alClient);
+  return b;
+}
+
 TImageList* NewImageList(TComponent* owner, const char* name, int width, int height) {
   auto* list = new TImageList(owner);
   list->SetName(name);
@@ -54,13 +98,7 @@ uint8_t& TFrameStackWindow::MprToolCode() {
 
 TToolButton* TFrameStackWindow::AddButton(TToolBar* bar, const char* name, const wchar_t* hint,
                                           TToolButtonStyle style) {
-  auto* button = new TToolButton(this);
-  button->SetName(name);
-  button->SetHint(hint);
-  button->ShowHint = true;
-  button->SetParent(bar);
-  button->SetStyle(style);
-  return button;
+  return NewButton(this, bar, name, hint, style);
 }
 
 void TFrameStackWindow::BuildComponents() {
@@ -103,21 +141,13 @@ void TFrameStackWindow::BuildComponents() {
   pnlWorkArea = NewPanel(this, pnlBase, "pnlWorkArea", alClient);
   pnlWorkArea->SetColor(0);
 
-  pnlTools = NewPanel(this, pnlDesk, "pnlTools", alNone);
-  pnlTools->SetHeight(28);
-  pnlTools->Anchors = akLeft | akTop | akRight;
-  pnlToolsSystem = NewPanel(this, pnlTools, "pnlToolsSystem", alLeft);
-  pnlToolsSystem->SetWidth(28);
-  tbSystem = new TToolBar(this);
-  tbSystem->SetName("tbSystem");
-  tbSystem->SetParent(pnlToolsSystem);
-  tbSystem->SetAlign(alClient);
-  tbPin = AddButton(tbSystem, "tbPin", L"fix toolbar", tbsCheck);
-  tbPin->SetCaption(L"\u2020");
-  psTools = new TPageScroller(this);
-  psTools->SetName("psTools");
-  psTools->SetParent(pnlTools);
-  psTools->SetAlign(alClient);
+  const ScrolledBar tools =
+      NewScrolledBar(this, pnlDesk, {"pnlTools", "pnlToolsSystem", "tbSystem", "tbPin", "psTools"}, akLeft | akTop | akRight);
+  pnlTools = tools.bar;
+  pnlToolsSystem = tools.system;
+  tbSystem = tools.systemBar;
+  tbPin = tools.pin;
+  psTools = tools.scroller;
   lblVOIHint = new TLabel(this);
   lblVOIHint->SetName("lblVOIHint");
   lblVOIHint->SetParent(pnlTools);
@@ -180,21 +210,14 @@ void TFrameStackWindow::BuildComponents() {
   for (const auto& [button, text] : captions) button->SetCaption(text);
   for (TToolButton* b : {tbPosition, tbThickness, tbSlabPointing, tbBlending, tbMPR, tbPS}) b->SetVisible(false);
 
-  pnlNavigator = NewPanel(this, pnlDesk, "pnlNavigator", alNone);
-  pnlNavigator->SetHeight(28);
-  pnlNavigator->Anchors = akLeft | akRight | akBottom;
-  pnlNavigatorSystem = NewPanel(this, pnlNavigator, "pnlNavigatorSystem", alLeft);
-  pnlNavigatorSystem->SetWidth(28);
-  tbNavigatorSistem = new TToolBar(this);
-  tbNavigatorSistem->SetName("tbNavigatorSistem");
-  tbNavigatorSistem->SetParent(pnlNavigatorSystem);
-  tbNavigatorSistem->SetAlign(alClient);
-  tbNavigatorPin = AddButton(tbNavigatorSistem, "tbNavigatorPin", L"fix toolbar", tbsCheck);
-  tbNavigatorPin->SetCaption(L"\u2020");
-  pscrolNavigator = new TPageScroller(this);
-  pscrolNavigator->SetName("pscrolNavigator");
-  pscrolNavigator->SetParent(pnlNavigator);
-  pscrolNavigator->SetAlign(alClient);
+  const ScrolledBar navigator =
+      NewScrolledBar(this, pnlDesk, {"pnlNavigator", "pnlNavigatorSystem", "tbNavigatorSistem", "tbNavigatorPin", "pscrolNavigator"},
+                     akLeft | akRight | akBottom);
+  pnlNavigator = navigator.bar;
+  pnlNavigatorSystem = navigator.system;
+  tbNavigatorSistem = navigator.systemBar;
+  tbNavigatorPin = navigator.pin;
+  pscrolNavigator = navigator.scroller;
   pnlServicesNavigatorServices = NewPanel(this, pscrolNavigator, "pnlServicesNavigatorServices", alNone);
   tbNavigatorServices = new TToolBar(this);
   tbNavigatorServices->SetName("tbNavigatorServices");

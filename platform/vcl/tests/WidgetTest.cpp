@@ -315,6 +315,39 @@ TEST(LayoutTest, AlignAndAnchors) {
   EXPECT_EQ(left->BoundsRect(), Rect(0, 0, 50, 330));
 }
 
+TEST(PageScrollerTest, AWiderControlScrollsWithArrowsNotUnderAScrollBar) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 400, 100);
+  auto* scroller = new TPageScroller(&form);
+  scroller->SetParent(&form);
+  scroller->SetBounds(0, 0, 150, 28);
+  auto* bar = new TToolBar(&form);
+  bar->SetParent(scroller);
+  bar->SetAlign(alNone);
+  for (int i = 0; i < 12; ++i) (new TToolButton(&form))->SetParent(bar);
+  bar->SetBounds(0, 0, 12 * bar->ButtonWidth, 24);
+  scroller->SetControl(bar);
+  form.Show();
+  QApplication::processEvents();
+  // The buttons keep the bar's whole height: no scroll bar lies over them.
+  EXPECT_FALSE(scroller->ScrollBarShown());
+  EXPECT_TRUE(scroller->ArrowsShown());
+  EXPECT_EQ(scroller->ScrollPosition(), 0);
+  scroller->ScrollBy(2);
+  EXPECT_EQ(scroller->ScrollPosition(), 48);
+  scroller->ScrollBy(-5);  // not before the start
+  EXPECT_EQ(scroller->ScrollPosition(), 0);
+  scroller->ScrollBy(100);  // nor past the end: the last button shows beside the arrow
+  const int end = scroller->ScrollPosition();
+  EXPECT_GT(end, 0);
+  EXPECT_LE(end, 12 * bar->ButtonWidth - 150 + 2 * 12);
+  // Wide enough again: no arrows.
+  scroller->SetWidth(400);
+  QApplication::processEvents();
+  EXPECT_FALSE(scroller->ArrowsShown());
+  EXPECT_FALSE(scroller->ScrollBarShown());
+}
+
 TEST(LayoutTest, ChildIndexSetsTheAlignOrder) {
   TForm form(nullptr);
   form.SetBounds(0, 0, 200, 200);

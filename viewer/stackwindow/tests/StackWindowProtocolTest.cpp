@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "platform/vcl/Forms.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
@@ -139,6 +140,35 @@ TEST_F(StackWindowTest, NarrowNavigatorKeepsTheTrackBarAtSeventyTwoPixels) {
   frame_->pscrolNavigator->SetWidth(100);
   frame_->pscrolNavigatorResize(nullptr);
   EXPECT_EQ(frame_->pnlTrackbar->Width(), 72);
+}
+
+TEST_F(StackWindowTest, BarsWiderThanANarrowFrameScrollWithArrowsNotUnderAScrollBar) {
+  Report(20);
+  frame_->OnEngineReady();
+  frame_->SetBounds(0, 0, 250, 300);
+  frame_->tbPin->SetDown(true);
+  frame_->tbPinClick(nullptr);
+  frame_->tbNavigatorPin->SetDown(true);
+  frame_->tbNavigatorPinClick(nullptr);
+  Application->ProcessMessages();
+  // The tool bar and the navigator bar: the same build, a pin at the left, buttons in a scroller.
+  for (auto [bar, system, pin, scroller] :
+       {std::tuple{frame_->pnlTools, frame_->pnlToolsSystem, frame_->tbPin, frame_->psTools},
+        std::tuple{frame_->pnlNavigator, frame_->pnlNavigatorSystem, frame_->tbNavigatorPin, frame_->pscrolNavigator}}) {
+    SCOPED_TRACE(bar->Name());
+    EXPECT_EQ(bar->Height(), 28);
+    EXPECT_EQ(system->Width(), 28);
+    EXPECT_EQ(pin->Style(), tbsCheck);
+    EXPECT_EQ(pin->Hint(), L"fix toolbar");
+    EXPECT_EQ(scroller->Parent(), bar);
+    // Wider than the frame: the buttons keep their height and scroll with the arrows.
+    EXPECT_GT(scroller->Control()->Width(), scroller->Width());
+    EXPECT_TRUE(bar->Visible());
+    EXPECT_TRUE(scroller->ArrowsShown());
+    EXPECT_FALSE(scroller->ScrollBarShown());
+    scroller->ScrollBy(1);
+    EXPECT_GT(scroller->ScrollPosition(), 0);
+  }
 }
 
 // ---- Cine ----

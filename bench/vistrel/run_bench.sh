@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The whole program under Xvfb on a generated DICOMDIR of 5,000 CT images of 512 x 512 in 50
+# series (the first of 300 images): the time from starting Vistrel.exe to the first picture of
+# the first stack on screen, images per second when the wheel steps through the 300-image
+# stack, and the peak memory of the GUI process and of its engine.
+#   bench/vistrel/run_bench.sh [BUILD]     (default build/release)
+# The file set is generated once into $VISTREL_BENCH_CACHE (default ~/.cache/vistrel-bench,
+# about 2.7 GB) and reused. Input is real (xdotool); times come from the program's report lines
+# (VISTREL_REPORT_WINDOW=1: the engine's ready and image reports with milliseconds since the
+# start) and from the screen's pixels.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source_dir=$(pwd)
+
+if [ "${1:-}" = --inside ]; then
+  set_dir=$2
+  cd "$set_dir"
+  log=$set_dir/report.log
+  region_lit() {  # share of lit pixels of the client area now
+    import -window root -crop 700x750+540+130 +repage png:- 2>/dev/null |
+      convert png:- -threshold 10% -format '%[fx:mean]' info: 2>/dev/null || echo 0
+  }
+  above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+  start=$(date +%s%N)
+  QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$log" 2>"$set_dir/err.log" &
+  pid=$!
+  trap 'kill -9 $pid 2>/dev/null || true' EXIT
+  about=$(timeout 120 xdotool search --sync --onlyvisible --name "About Vistrel" 2>/dev/null | head -n 1 || true)
+  [ -n "$about" ] || { echo "no start-up question"; cat "$log"; exit 1; }
+  asked=$(date +%s%N)
+  xdotool mousemove --window "$about" 273 290 click 1
+  for _ in $(seq 1 1200); do grep -q "boxes complete" "$log" && break; sleep 0.05; done
+  boxes=$(date +%s%N)
+  win=$(xdotool search --onlyvisible --name "^Vistrel$" | head -n 1)
+  # The first stack: shown by the program itself, or opened as a user would (the box's title,
+  # then its first tile).
+  clicked=$boxes
+  for _ in $(seq 1 10); do grep -q " ready: " "$log" && break; sleep 0.1; done
+  if ! grep -q " ready: " "$log"; then
+    icon=$(import -window root -crop 100x90+50+150 +repage png:- | convert png:- -format '%[fx:standard_deviation]' info:)
+    above "$icon" 0.15 || { xdotool mousemove --window "$win" 120 115 click 1; sleep 0.5; }
+    for _ in $(seq 1 100); do
+      icon=$(import -window root -crop 100x90+50+150 +repage png:- | convert png:- -format '%[fx:standard_deviation]' info:)
+      above "$icon" 0.15 && break
+      sleep 0.05
+    done
+    clicked=$(date +%s%N)
+    xdotool mousemove --window "$win" 101 200 click 1
+  fi
+  for _ in $(seq 1 600); do above "$(region_lit)" 0.05 && break; done
+  shown=$(date +%s%N)
+  import -window root "$set_dir/first_picture.png"
+  ready=$(grep " ready: " "$log" | head -n 1)
+  images=$(echo "$ready" | sed -n 's/.*images \([0-9]*\);.*/\1/p')
+  ms() { echo $((($2 - $1) / 1000000)); }
+  echo "first stack: $images images"
+  echo "start to start-up question:            $(ms "$start" "$asked") ms"
+  echo "start to study boxes complete:         $(ms "$start" "$boxes") ms"
+  echo "start to engine ready (report line):   ${ready##*t=} ms (program clock)"
+  echo "start to first picture on screen:      $(ms "$start" "$shown") ms"
+  echo "  of which tile click to picture:      $(ms "$clicked" "$shown") ms"
+
+  # Stepping: wheel turns over the picture as fast as xdotool sends them; the engine's image
+  # reports give the images shown and their times.
+  steps=$((images - 1))
+  before=$(grep -c " image: " "$log" || true)
+  xdotool mousemove --window "$win" 900 500
+  sleep 1
+  xdotool click --repeat "$steps" --delay 4 5
+  for _ in $(seq 1 600); do
+    grep -q " image: $images;" "$log" && break
+    sleep 0.1
+  done
+  sleep 1
+  import -window root "$set_dir/last_picture.png"
+  reports=$(grep " image: " "$log" | tail -n +$((before + 1)))
+  count=$(echo "$reports" | grep -c . || true)
+  first_t=$(echo "$reports" | head -n 1 | sed 's/.*t=//')
+  last=$(echo "$reports" | tail -n 1)
+  last_t=${last##*t=}
+  echo "wheel: $steps turns; engine image reports: $count; last: ${last%%; t=*}"
+  awk -v n="$count" -v a="$first_t" -v b="$last_t" \
+    'BEGIN { if (b > a) printf "stepping: %.1f images/s (%d reports in %d ms)\n", (n - 1) * 1000 / (b - a), n, b - a }'
+  gui=$(awk '/VmHWM/ { print $2 }' /proc/$pid/status)
+  echo "GUI process peak memory (VmHWM):       $((gui / 1024)) MiB"
+  for child in $(ps -o pid= --ppid "$pid"); do
+    if [ "$(cat /proc/$child/comm 2>/dev/null)" = Pixtrane.exe ]; then
+      echo "engine peak memory (VmHWM):            $(($(awk '/VmHWM/ { print $2 }' /proc/$child/status) / 1024)) MiB"
+    fi
+  done
+  exit 0
+fi
+
+build=${1:-build/release}
+out=$(cd "$build/out" && pwd)
+cache=${VISTREL_BENCH_CACHE:-$HOME/.cache/vistrel-bench}
+set_dir=$cache/ct5000
+if [ ! -f "$set_dir/DICOMDIR" ]; then
+  echo "generating 5,000 CT images of 512 x 512 and their DICOMDIR in $set_dir (once)"
+  rm -rf "$set_dir.tmp"
+  mkdir -p "$set_dir.tmp"
+  /usr/bin/python3 tests/tools/make_viewer_fileset.py "$set_dir.tmp/DATA" --bench
+  "$(find "$build" -name dicom_dump -type f -perm -u+x | head -n 1)" --build "$set_dir.tmp/DATA" >/dev/null
+  # The DICOMDIR names its files relative to its own folder, beside the executable.
+  mv "$set_dir.tmp/DATA"/* "$set_dir.tmp/" && rmdir "$set_dir.tmp/DATA"
+  rm -rf "$set_dir" && mv "$set_dir.tmp" "$set_dir"
+fi
+# The program beside the file set, as it runs at a stand-alone start.
+for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe Packwell.dll Unpackwell.dll Motivar.dll; do
+  [ -e "$out/$f" ] && cp "$out/$f" "$set_dir/"
+done
+[ -d "$out/LEXICA_DATA" ] && rm -rf "$set_dir/LEXICA_DATA" && cp -r "$out/LEXICA_DATA" "$set_dir/"
+echo "Vistrel.exe ($build) on $set_dir: $(find "$set_dir" -name 'IM*' | wc -l) images"
+xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside "$set_dir"
+echo "screenshots: $set_dir/first_picture.png, $set_dir/last_picture.png"
