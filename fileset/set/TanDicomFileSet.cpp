@@ -1,5 +1,10 @@
 #include "fileset/set/TanDicomFileSet.h"
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
 #include "base/files/FolderContainment.h"
 #include "base/files/TiaFileManager.h"
 #include "dicom/entities/records/InstanceRecords.h"
@@ -34,6 +39,30 @@ std::string FolderOf(const std::string& path) {
   if (!platform::FullPath(path, &full)) full = path;
   const size_t slash = full.find_last_of('/');
   return slash == std::string::npos ? std::string() : full.substr(0, slash);
+}
+
+// Whether the file at path holds exactly what the object would write: then rewriting it
+// would change nothing, and its flush to the disk (the cost of a rewrite) is spared.
+// Large files are rewritten without the comparison, which would hold a second copy.
+bool FileHoldsEncoding(const std::string& path, TanDicomFileObject& file) {
+  constexpr uint64_t kLargest = 64ull << 20;
+  constexpr std::size_t kChunk = 64 << 10;
+  const uint64_t size = file.GetEncodedSize();
+  if (size > kLargest) return false;
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in || static_cast<uint64_t>(in.tellg()) != size) return false;
+  // Both buffers are filled before they are read: no clearing.
+  std::unique_ptr<unsigned char[]> encoded(new unsigned char[size]);
+  if (!file.WriteToMemory(encoded.get())) return false;
+  in.seekg(0);
+  std::unique_ptr<char[]> stored(new char[kChunk]);
+  for (uint64_t done = 0; done < size;) {
+    const auto n = static_cast<std::streamsize>(std::min<uint64_t>(kChunk, size - done));
+    if (!in.read(stored.get(), n) || std::memcmp(stored.get(), encoded.get() + done, static_cast<std::size_t>(n)) != 0)
+      return false;
+    done += static_cast<uint64_t>(n);
+  }
+  return true;
 }
 
 }  // namespace
@@ -345,6 +374,7 @@ bool TanDicomFileSet::AddPixelDataInfo(const std::string& path) {
   TanDicomFileObject file;
   if (!file.LoadFromFile(path, false).empty()) return false;
   if (!file.BuildPrivatePixelDataInfo()) return false;
+  if (FileHoldsEncoding(path, file)) return true;  // indexed before, unchanged since
   // The writer fills a temporary beside the image and renames it over the image only when the
   // whole file is written: the image is never missing, and no other copy is left behind.
   return file.SaveToFile(path);

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -38,6 +39,33 @@ std::map<uintptr_t, Reservation>& Reservations() {
 std::vector<std::pair<uintptr_t, Reservation>>& Spares() {
   static auto* spares = new std::vector<std::pair<uintptr_t, Reservation>>();
   return *spares;
+}
+
+// Released reservations that are not kept as spares wait here, still mapped, until together
+// they pass kRetiredBytesLimit; then all go in one batch, adjacent ones in one call. Each unmap
+// costs a flush of every processor's TLB, and a data set's destruction releases many segments.
+struct Retired {
+  uintptr_t base;
+  std::size_t size;
+};
+std::vector<Retired>& RetiredList() {
+  static auto* retired = new std::vector<Retired>();
+  return *retired;
+}
+std::size_t g_retiredBytes = 0;
+
+// Unmaps the reservations of the list, runs of adjacent ones together.
+void UnmapRetired(std::vector<Retired>& list) {
+  std::sort(list.begin(), list.end(), [](const Retired& a, const Retired& b) { return a.base < b.base; });
+  for (std::size_t i = 0; i < list.size();) {
+    const uintptr_t begin = list[i].base;
+    uintptr_t end = begin + list[i].size;
+    std::size_t j = i + 1;
+    for (; j < list.size() && list[j].base == end; ++j) end += list[j].size;
+    munmap(reinterpret_cast<void*>(begin), end - begin);
+    i = j;
+  }
+  list.clear();
 }
 
 std::size_t RoundToPages(std::size_t size) {
@@ -205,6 +233,7 @@ bool DecommitPages(void* address, std::size_t size) {
 bool ReleasePages(void* base) {
   Reservation r;
   const auto b = reinterpret_cast<uintptr_t>(base);
+  std::vector<Retired> batch;  // unmapped once the lock is let go
   {
     std::lock_guard<std::mutex> guard(g_lock);
     auto& table = Reservations();
@@ -227,6 +256,26 @@ bool ReleasePages(void* base) {
         return true;
       }
     }
+    bool waits = false;
+    if (r.size <= kRetiredReservationSize) {
+      try {
+        RetiredList().push_back({b, r.size});
+        waits = true;
+      } catch (...) {
+      }
+    }
+    if (waits) {
+      g_retiredBytes += r.size;
+      if (g_retiredBytes > kRetiredBytesLimit) {
+        batch.swap(RetiredList());
+        g_retiredBytes = 0;
+      }
+    }
+    if (waits && batch.empty()) return true;
+  }
+  if (!batch.empty()) {
+    UnmapRetired(batch);
+    return true;
   }
   if (munmap(base, r.size) != 0) {
     SetLastErrorFromErrno();
@@ -261,12 +310,16 @@ std::size_t QueryRegionSize(const void* address) {
 
 void TrimPages() {
   std::vector<std::pair<uintptr_t, Reservation>> spares;
+  std::vector<Retired> retired;
   {
     std::lock_guard<std::mutex> guard(g_lock);
     spares.swap(Spares());
+    retired.swap(RetiredList());
+    g_retiredBytes = 0;
     for (auto& [base, r] : Reservations()) GiveBackParked(base, r);
   }
-  for (auto& [base, r] : spares) munmap(reinterpret_cast<void*>(base), r.size);
+  for (auto& [base, r] : spares) retired.push_back({base, r.size});
+  UnmapRetired(retired);
 }
 
 }  // namespace platform

@@ -18,11 +18,16 @@ constexpr std::size_t kPageSize = 4096;
 // back to the system in one batch. Committing a parked page clears it (no system call);
 // committing a never-used or given-back page makes it accessible (one call per run of pages).
 // A released reservation of at most kSpareReservationSize bytes is kept, its pages parked, as
-// a spare for the next reservation of its size, at most kSpareReservations of them; any other
-// is unmapped at once. Committed memory always reads as zero, as on Win32.
+// a spare for the next reservation of its size, at most kSpareReservations of them. Any other
+// of at most kRetiredReservationSize bytes waits, unreachable through these calls, until the
+// waiting ones pass kRetiredBytesLimit: then all are unmapped in one batch (adjacent ones in
+// one call); larger ones are unmapped at once. Committed memory always reads as zero, as on
+// Win32.
 constexpr std::size_t kParkedPageLimit = 16;
 constexpr std::size_t kSpareReservationSize = 0x10000;
 constexpr std::size_t kSpareReservations = 16;
+constexpr std::size_t kRetiredReservationSize = 0x100000;
+constexpr std::size_t kRetiredBytesLimit = 0x100000;
 
 // Reserves size bytes (rounded up to whole pages). Null on failure, with the last error set.
 void* ReservePages(std::size_t size, bool topDown);
@@ -45,7 +50,8 @@ void* AllocatePages(std::size_t size, bool topDown);
 // Lets a reallocation copy no more than the old region holds.
 std::size_t QueryRegionSize(const void* address);
 
-// Gives every parked page and every spare reservation back to the system now.
+// Gives every parked page, every spare and every waiting released reservation back to the
+// system now.
 void TrimPages();
 
 }  // namespace platform

@@ -57,7 +57,11 @@ class TanDDEHeader {
       ReadField(in, FVL.Bytes(), 4);
     } else {
       ReadField(in, FVR.Bytes(), 2);
-      if constexpr (Long != 0) in.seekg(2, std::ios::cur);
+      if constexpr (Long != 0) {
+        // Read past, not sought past: a relative seek drops the stream's buffer.
+        unsigned char reserved[2];
+        ReadField(in, reserved, 2);
+      }
       ReadField(in, FVL.Bytes(), sizeof(L));
     }
     FValid = !in.fail();

@@ -59,6 +59,8 @@ bool KeepSpare(const SpareMapping& spare) {
   return true;
 }
 
+bool IsZero(const unsigned char* p, uint32_t n) { return n == 0 || (p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0); }
+
 void CopyInPieces(unsigned char* to, const unsigned char* from, uint32_t n) {
   for (uint32_t done = 0; done < n;) {
     const uint32_t step = std::min(n - done, TanValueBuffer::kPiece);
@@ -80,6 +82,7 @@ TanValueBuffer::Storage TanValueBuffer::Allocate(uint32_t length, uint8_t paddin
     if (!overwritten) std::memset(s.data, 0, length);
   } else {
     const uint64_t size = MappingSize(length);
+    s.fresh = true;
     s.pool = new ORN_std::TanFileMappingView("");
     s.pool->Reserve(size, nullptr);
     if (s.pool->IsValid()) s.data = static_cast<unsigned char*>(s.pool->Map(0, size));
@@ -186,11 +189,7 @@ TanValueBuffer::TanValueBuffer(uint16_t vr, uint32_t length, std::istream& in)
   FPool = s.pool;
   FLength = length;
   try {
-    for (uint32_t done = 0; done < length && in.good();) {
-      const uint32_t step = std::min(length - done, kPiece);
-      in.read(reinterpret_cast<char*>(FData + done), step);
-      done += step;
-    }
+    ReadPieces(in, s.fresh);
     if (in.fail() || in.bad()) {
       Release();
       FLength = 0;
@@ -200,6 +199,31 @@ TanValueBuffer::TanValueBuffer(uint16_t vr, uint32_t length, std::istream& in)
     Release();
     FLength = 0;
     Fail("Incorrect memory operation.");
+  }
+}
+
+void TanValueBuffer::ReadPieces(std::istream& in, bool fresh) {
+  // After a piece of zeros (a sparse file's hole, or a value declared far larger than what was
+  // written) the next piece goes through a small buffer and reaches the mapping only when it
+  // holds something else: a fresh mapping reads as zero already, so gigabytes of declared zeros
+  // cost neither memory nor page faults. Other pieces are read in place.
+  std::vector<unsigned char> spare;
+  bool zeros = false;
+  for (uint32_t done = 0; done < FLength && in.good();) {
+    const uint32_t step = std::min(FLength - done, kPiece);
+    unsigned char* to = FData + done;
+    if (zeros && FPool != nullptr) {
+      if (spare.empty()) spare.resize(kPiece);
+      in.read(reinterpret_cast<char*>(spare.data()), step);
+      zeros = IsZero(spare.data(), step);
+      if (!zeros) std::memcpy(to, spare.data(), step);
+      else if (!fresh) std::memset(to, 0, step);
+      else if (done + step == FLength) to[step - 1] = 0;  // Allocate put the padding byte there
+    } else {
+      in.read(reinterpret_cast<char*>(to), step);
+      zeros = IsZero(to, step);
+    }
+    done += step;
   }
 }
 

@@ -57,6 +57,7 @@ class TanValueBuffer : public TanValueBasis {
   struct Storage {
     unsigned char* data = nullptr;
     ORN_std::TanFileMappingView* pool = nullptr;
+    bool fresh = false;  // a new mapping, all zero
   };
   // Zero-filled bytes with the padding byte last; no data on failure. May throw. A caller that
   // overwrites all length bytes says so and skips the clearing of a reused mapping.
@@ -65,6 +66,7 @@ class TanValueBuffer : public TanValueBasis {
   uint32_t EvenLength(uint32_t size) const;
   void Release();
   bool Fill(const void* data, uint32_t length);  // after a successful allocation
+  void ReadPieces(std::istream& in, bool fresh);   // FLength bytes into FData
 
   uint32_t FLength = 0;
   unsigned char* FData = nullptr;

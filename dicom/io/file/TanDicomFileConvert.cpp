@@ -17,6 +17,46 @@ constexpr uint32_t kTransferSyntaxTag = 0x00020010u;
 constexpr uint32_t kPhotometricTag = 0x00280004u;
 
 bool IsNativeKind(uint8_t kind) { return kind >= 1 && kind <= 3; }
+
+uint32_t UShortOf(const TanIOD& set, uint32_t tag) {
+  iDDE* e = set.Find(tag);
+  return e != nullptr && e->Length() >= 2 ? e->GetUShort() : 0;
+}
+
+// Native pixel data must hold what Rows, Columns, Samples per Pixel, Bits Allocated and Number
+// of Frames describe: a converted data set that contradicts itself (one frame declared over
+// three frames of pixel data, three samples over one) would be written as a valid-looking
+// file that every reader decodes wrongly. Fewer bytes than declared, or a whole frame more,
+// is refused with a text; a padding byte or a partial frame of trailing bytes is tolerated,
+// as other readers tolerate it. Without the attributes there is nothing to check against.
+std::string NativePixelDataContradiction(const TanIOD& set) {
+  iDDE* pixels = set.Find(0x7FE00010u);
+  if (pixels == nullptr || pixels->Length() == 0xFFFFFFFFu) return "";
+  const uint64_t rows = UShortOf(set, 0x00280010u), columns = UShortOf(set, 0x00280011u);
+  const uint64_t samples = UShortOf(set, 0x00280002u), bits = UShortOf(set, 0x00280100u);
+  if (rows == 0 || columns == 0 || samples == 0 || bits == 0) return "";
+  uint64_t frames = 1;
+  if (iDDE* n = set.Find(0x00280008u)) {
+    try {
+      const long long v = std::stoll(n->GetString());
+      if (v > 0) frames = static_cast<uint64_t>(v);
+    } catch (...) {
+    }
+  }
+  // 4:2:2 colour stores two luminance samples with one pair of chrominance samples.
+  iDDE* photometric = set.Find(kPhotometricTag);
+  const bool subsampled = samples == 3 && photometric != nullptr && photometric->GetString().find("_422") != std::string::npos;
+  const uint64_t frameBits = rows * columns * (subsampled ? 2 : samples) * bits;
+  const uint64_t expected = (frames * frameBits + 7) / 8;
+  const uint64_t length = pixels->Length();
+  if (length < expected)
+    return "The pixel data holds " + std::to_string(length) + " bytes, fewer than the " + std::to_string(expected) +
+           " that Rows, Columns, Samples per Pixel, Bits Allocated and Number of Frames declare.";
+  if (length - expected > 1 && (length - expected) * 8 >= frameBits)
+    return "The pixel data holds " + std::to_string(length * 8 / frameBits) +
+           " frames, more than Number of Frames (" + std::to_string(frames) + ") declares.";
+  return "";
+}
 }  // namespace
 
 uint8_t TanDicomFileObject::ResolveKindFor(const TanIOD& set, uint8_t kind) {
@@ -107,6 +147,10 @@ bool TanDicomFileObject::ConvertTo(uint8_t kind, uint8_t quality) {
     FLastError = "Cannot convert the data set to transfer-syntax kind " + std::to_string(kind) + ".";
     return false;
   }
+  if (const std::string contradiction = NativePixelDataContradiction(FDataSet); !contradiction.empty()) {
+    FLastError = contradiction;
+    return false;
+  }
   TanIOD converted(FDataSet.Count());
   if (!ConvertSet(FDataSet, k, quality, converted)) return false;
   TakeConverted(converted, k);
@@ -116,6 +160,10 @@ bool TanDicomFileObject::ConvertTo(uint8_t kind, uint8_t quality) {
 bool TanDicomFileObject::ChangeTransferSyntax(uint8_t kind, uint8_t quality) {
   if (kind == 0 || kind > 7) {
     FLastError = "Cannot change the transfer syntax to kind " + std::to_string(kind) + ".";
+    return false;
+  }
+  if (const std::string contradiction = NativePixelDataContradiction(FDataSet); !contradiction.empty()) {
+    FLastError = contradiction;
     return false;
   }
   const uint8_t current = GetTransferSyntaxKind();

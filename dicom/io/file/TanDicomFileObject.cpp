@@ -71,12 +71,21 @@ std::string TanDicomFileObject::LoadFile(const std::string& fileName, bool skip,
 std::string TanDicomFileObject::ReadStream(std::istream& in, bool skip, bool header) {
   Clear();
   if (!in.good()) return "Input stream is not good.";
+  // The end is found once, before anything is buffered; the readers below take it from here
+  // instead of seeking to it (each seek would drop the stream's buffer).
+  std::streamoff end = -1;
+  if (const std::streamoff first = in.tellg(); first >= 0) {
+    in.seekg(0, std::ios::end);
+    end = in.tellg();
+    in.seekg(first);
+  }
   FPreamble.ReadFromStream(in);
   if (!FPreamble.IsDicm()) return "Preamble does not correspond with DICOM 3.0.";
   {
     TanIODFactory meta(2, 50);
     uint32_t count = 0xFFFFFFFFu;
     meta->FLowestTag = kMetaFirstTag;
+    meta->FKnownStreamEnd = end;
     if (!meta->ReadFromStreamUntilTag(FMetaGroup, in, count, 0x0002, 0xFFFF, skip))
       return std::string("Unable to read a header (") + meta->GetLastMessage() + ").";
   }
@@ -86,15 +95,13 @@ std::string TanDicomFileObject::ReadStream(std::istream& in, bool skip, bool hea
   FKind = KindFromTransferSyntax(uid);
   if (FKind == 0) return "Unsupported representation type (" + uid + ").";
   const std::streamoff at = in.tellg();
-  in.seekg(0, std::ios::end);
-  const std::streamoff end = in.tellg();
-  in.seekg(at);
-  const std::streamoff remaining = end - at;
+  const std::streamoff remaining = at < 0 || end < 0 ? 0 : end - at;
   if (remaining <= 0) {
     FFileName.clear();
     return "";
   }
   TanIODFactory content(FKind, 50);
+  content->FKnownStreamEnd = end;
   FDataSet.SetTransferSyntaxUID(uid);
   uint32_t count = remaining > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(remaining);
   const bool ok = header ? content->ReadFromStreamUntilTag(FDataSet, in, count, 0x7FE0, 0x0000, skip)

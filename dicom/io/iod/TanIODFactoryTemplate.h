@@ -276,8 +276,8 @@ class TanIODFactoryTemplate : public iIODFactory {
     FTargetSet = &target;
     const bool big = BigEndian();
     // The stream's end bounds every length the element factory meets.
-    std::streamoff end = -1;
-    const std::streamoff start = in.good() ? std::streamoff(in.tellg()) : std::streamoff(-1);
+    std::streamoff end = FKnownStreamEnd;
+    const std::streamoff start = end < 0 && in.good() ? std::streamoff(in.tellg()) : std::streamoff(-1);
     if (start >= 0) {
       in.seekg(0, std::ios::end);
       end = in.tellg();
@@ -288,7 +288,8 @@ class TanIODFactoryTemplate : public iIODFactory {
     uint64_t consumed = 0;
     bool going = true;
     while (going && in.good() && consumed < count) {
-      const std::streamoff left = end >= 0 ? end - std::streamoff(in.tellg()) : 8;
+      // Eight bytes waiting in the stream's buffer settle it without a position query.
+      const std::streamoff left = end < 0 || in.rdbuf()->in_avail() >= 8 ? 8 : end - std::streamoff(in.tellg());
       if (count - consumed < 8 || (left > 0 && left < 8)) {
         FLastMessage = kEndsInHeader;
         going = false;

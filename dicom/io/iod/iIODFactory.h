@@ -36,6 +36,9 @@ class iIODFactory {
   // The reads up to a stop tag also end in front of a tag below this one (the meta group
   // read ends at the first element outside group 0002, whichever side of it).
   uint32_t FLowestTag = 0;
+  // The end of the stream (an absolute position) when the caller knows it; -1 makes a stream
+  // reader find it by seeking, which drops the stream's buffer.
+  int64_t FKnownStreamEnd = -1;
 };
 
 }  // namespace ORN_dicom

@@ -324,6 +324,51 @@ TEST_F(FileConvert, FailuresLeaveTheObjectAsItWas) {
   EXPECT_EQ(rgb32.FKind, 6);
 }
 
+// Native pixel data that contradicts the image attributes is never converted (which would
+// write the contradiction into a new file): refused with its text, the object as it was.
+// Padding and trailing bytes short of a frame are tolerated, and so is 4:2:2 colour.
+TEST_F(FileConvert, PixelDataContradictingTheAttributesIsRefused) {
+  struct Case {
+    const char* name;
+    const char* photometric;
+    uint32_t pixelBytes;  // of the 4x4 8-bit image
+    const char* frames;   // Number of Frames, or null for none
+    const char* error;    // empty when the conversion goes ahead
+  };
+  const Case cases[] = {
+      {"three frames declared as one", "MONOCHROME2", 48, "1", "The pixel data holds 3 frames, more than Number of Frames (1) declares."},
+      {"a second frame without Number of Frames", "MONOCHROME2", 32, nullptr, "The pixel data holds 2 frames, more than Number of Frames (1) declares."},
+      {"three samples over one", "RGB", 16, nullptr, "The pixel data holds 16 bytes, fewer than the 48 that Rows, Columns, Samples per Pixel, Bits Allocated and Number of Frames declare."},
+      {"two frames declared, one held", "MONOCHROME2", 16, "2", "The pixel data holds 16 bytes, fewer than the 32 that Rows, Columns, Samples per Pixel, Bits Allocated and Number of Frames declare."},
+      {"a padding byte", "MONOCHROME2", 18, nullptr, ""},
+      {"trailing bytes short of a frame", "MONOCHROME2", 26, nullptr, ""},
+      {"three frames declared as three", "MONOCHROME2", 48, "3", ""},
+      {"4:2:2 colour, two bytes a pixel", "YBR_FULL_422", 32, nullptr, ""},
+  };
+  TanDDEFactory factory(2);
+  for (const Case& c : cases) {
+    for (uint8_t kind : {1, 2, 3, 6}) {
+      SCOPED_TRACE(std::string(c.name) + " to kind " + std::to_string(kind));
+      TanDicomFileObject f;
+      MakeImage(f, std::string(c.photometric) == "MONOCHROME2" ? "MONOCHROME2" : "RGB");
+      if (iDDE* p = f.FDataSet.Find(0x00280004u)) p->SetString(c.photometric);
+      if (c.frames != nullptr) f.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0008, 1, c.frames));
+      const std::string pixels(c.pixelBytes, '\x11');
+      f.FDataSet.DeleteByTag(0x7FE00010u);
+      f.FDataSet.Insert(factory->MakeDDE(0x7FE0, 0x0010, 1, c.pixelBytes, static_cast<const void*>(pixels.data())));
+      const std::string before = State(f);
+      const bool converted = f.ChangeTransferSyntax(kind, 90);
+      if (*c.error != '\0') {
+        EXPECT_FALSE(converted);
+        EXPECT_EQ(f.FLastError, c.error);
+        EXPECT_EQ(State(f), before);
+      } else if (kind != 6) {  // the RLE coder has its own rules for 4:2:2 and odd frames
+        EXPECT_TRUE(converted) << f.FLastError;
+      }
+    }
+  }
+}
+
 TEST_F(FileConvert, ConvertToIsOneStep) {
   TanDicomFileObject f;
   MakeImage(f, "MONOCHROME2");

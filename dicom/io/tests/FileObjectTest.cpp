@@ -2,7 +2,9 @@
 // stream reads that agree on real files.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -170,6 +172,82 @@ TEST_F(FileObject, PydicomTestFilesReadAlikeFromMemoryAndStream) {
     }
   }
   EXPECT_GT(read, 50);
+}
+
+// Large values read from a file keep their bytes whatever runs of zeros they hold, also when
+// the value takes over the mapping of an earlier one that held other bytes.
+TEST_F(FileObject, LargeValuesWithRunsOfZerosReadExactly) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "vistrel_large_values.dcm";
+  constexpr uint32_t kSize = 4u << 20;  // several pieces of the reader
+  struct Case {
+    const char* name;
+    std::function<uint8_t(uint32_t)> byte;
+  };
+  const std::vector<Case> cases = {
+      {"all ones", [](uint32_t) { return uint8_t{0xFF}; }},
+      {"all zeros (a reused mapping is cleared)", [](uint32_t) { return uint8_t{0}; }},
+      {"zeros, then data", [](uint32_t i) { return uint8_t(i < kSize / 2 ? 0 : i % 251 + 1); }},
+      {"data, zeros, data", [](uint32_t i) { return uint8_t(i < kSize / 4 || i > 3 * (kSize / 4) ? i % 7 + 1 : 0); }},
+      {"zeros, one byte in the middle, zeros, last byte", [](uint32_t i) { return uint8_t(i == kSize / 2 || i == kSize - 1 ? 9 : 0); }},
+  };
+  for (const Case& c : cases) {
+    std::string value(kSize, '\0');
+    for (uint32_t i = 0; i < kSize; ++i) value[i] = static_cast<char>(c.byte(i));
+    Bytes data;
+    data.expl(0x0010, 0x0010, "PN", "Big^Value").expl(0x7FE0, 0x0010, "OB", value);
+    const Bytes file = Part10("1.2.840.10008.1.2.1", data);
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(file.b.data()), file.size());
+    }
+    ASSERT_EQ(f.LoadFromFile(path.string(), false), "") << c.name;
+    iDDE* pixels = f.FDataSet.Find(0x7FE00010u);
+    ASSERT_NE(pixels, nullptr) << c.name;
+    ASSERT_EQ(pixels->GetLength(), kSize) << c.name;
+    EXPECT_EQ(std::memcmp(pixels->GetData(), value.data(), kSize), 0) << c.name;
+    f.Clear();  // its mapping waits for the next case
+  }
+  std::filesystem::remove(path);
+}
+
+// The resident memory of this process in KiB, from /proc.
+uint64_t ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6));
+  }
+  return 0;
+}
+
+// A sparse file that declares 512 MiB of pixel data (a few hundred bytes on the disk) reads,
+// whole and as a header, without taking that memory: its zeros are never written anywhere.
+TEST_F(FileObject, SparseFileDeclaringHugePixelDataReadsWithLittleMemory) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "vistrel_sparse_pixels.dcm";
+  constexpr uint32_t kDeclared = 512u << 20;
+  Bytes data;
+  data.expl(0x0010, 0x0010, "PN", "Sparse^File").tag(0x7FE0, 0x0010).str("OW").u16(0).u32(kDeclared);
+  const Bytes head = Part10("1.2.840.10008.1.2.1", data);
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(head.b.data()), head.size());
+  }
+  std::filesystem::resize_file(path, head.size() + uint64_t{kDeclared});
+
+  const uint64_t before = ResidentKiB();
+  ASSERT_EQ(f.LoadFromFile(path.string(), false), "");
+  iDDE* pixels = f.FDataSet.Find(0x7FE00010u);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(pixels->GetLength(), kDeclared);
+  EXPECT_EQ(pixels->GetData()[0], 0);
+  EXPECT_EQ(pixels->GetData()[kDeclared - 1], 0);
+  const uint64_t grown = ResidentKiB() - before;
+  EXPECT_LT(grown, 64u * 1024) << "KiB resident after the read";
+  f.Clear();
+  ASSERT_EQ(f.LoadHeaderFromFile(path.string(), false), "");
+  EXPECT_EQ(f.FDataSet.Find(0x7FE00010u), nullptr);
+  ASSERT_NE(f.FDataSet.Find(0x00100010u), nullptr);
+  EXPECT_EQ(f.FDataSet.Find(0x00100010u)->GetString(), "Sparse^File");
+  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/core/LastError.h"
 #include "platform/memory/MemoryFaults.h"
@@ -86,6 +87,30 @@ TEST(VirtualMemory, RecommittedPagesReadZeroWhateverTheReserveDid) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p[3 * kPageSize - 1], 0);
   EXPECT_TRUE(ReleasePages(p));
+}
+
+// Released reservations above the spare size wait and go in batches: while they wait they
+// are unknown to every call, and reservations made meanwhile are fresh and zero.
+TEST(VirtualMemory, ReleasedReservationsGoInBatches) {
+  constexpr std::size_t kBytes = 32 * kPageSize;  // above a spare, below the batch limit
+  std::vector<unsigned char*> live;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 24; ++i) {
+      auto* p = static_cast<unsigned char*>(AllocatePages(kBytes, false));
+      ASSERT_NE(p, nullptr);
+      for (std::size_t k = 0; k < kBytes; k += 997) ASSERT_EQ(p[k], 0) << k;
+      std::memset(p, 0xAB, kBytes);
+      live.push_back(p);
+    }
+    for (unsigned char* p : live) {
+      ASSERT_TRUE(ReleasePages(p));
+      EXPECT_EQ(QueryRegionSize(p), 0u);
+      EXPECT_FALSE(ReleasePages(p));
+      EXPECT_FALSE(CommitPages(p, kPageSize));
+    }
+    live.clear();
+  }
+  TrimPages();
 }
 
 TEST(VirtualMemory, CommitOutsideAnyReservationIsRefused) {
