@@ -388,6 +388,20 @@ struct StatusBox : iSTUDY_BOX {
   void ApplyGuiSettings(TResourceInitialization*) override {}
   void SetLossyState(int) override {}
   void SetCallbacks(const TStudyBoxCallbacks&) override {}
+  int StudyKey() override { return study; }
+  bool IsEnabled() override { return true; }
+  bool IsExpanded() override { return false; }
+  bool Expand() override { return false; }
+  bool Collapse() override { return false; }
+  void Reopen() override {}
+  bool IsSortingForwardDown() override { return false; }
+  void PressSortingForward() override {}
+  int TileCount() override { return 0; }
+  iSTACK_INFO* Tile(int) override { return nullptr; }
+  int ImageTotal() override { return 0; }
+  void StartNavigatorForward() override {}
+  iSTACK_INFO* FindStackInfo(int, int, int) override { return nullptr; }
+  bool AreAllStacksLossy() override { return false; }
 };
 
 // Boxes in reverse study order, as a panel sorted backwards holds them.
@@ -409,13 +423,24 @@ struct StatusPanel : iSTUDIES_PANEL {
   int GetPreferredWidth() override { return 60; }
   void ReverseStudyOrder() override {}
   void StopStudyNavigators() override {}
+  int BoxCount() override { return static_cast<int>(boxes.size()); }
+  iSTUDY_BOX* Box(int position) override { return boxes.at(position).get(); }
+  int GetLastStackIndex() override { return -1; }
+  int CheckEnabledStudy() override { return boxes.empty() ? -1 : 0; }
+  int FindStudyByStackIndex(int) override { return -1; }
+  int GetFirstExpandedStackIndex() override { return -1; }
+  iSTACK_INFO* GetStackInfo(int, bool) override { return nullptr; }
+  int GetStackIndexByWindow(platform::WindowHandle) override { return -1; }
+  void ExpandStudiesWithOpenStacks() override {}
+  bool HandleMouseWheel(int, int, int, bool& handled) override { return handled = false; }
+  bool AreAllStacksLossy() override { return false; }
   int SelectedStudyKey() override { return selected; }
   iSTUDY_BOX* FindStudyBox(int study) override {
     for (auto& box : boxes)
       if (box->study == study) return box.get();
     return nullptr;
   }
-  StatusBox* Box(int study) { return static_cast<StatusBox*>(FindStudyBox(study)); }
+  StatusBox* BoxOf(int study) { return static_cast<StatusBox*>(FindStudyBox(study)); }
 };
 
 class StudyStatus : public ::testing::Test {
@@ -509,17 +534,17 @@ TEST_F(StudyStatus, PickGoesToTheSelectedStudysBoxInReversedPanel) {
   ASSERT_EQ(host_->statusesSet.size(), 1u);
   EXPECT_EQ(host_->statusesSet[0], std::make_pair(UidOf(2), 3));
   EXPECT_EQ(form_->FStudyStatus->GetStudyStatus(UidOf(2)), 3);
-  EXPECT_TRUE(panel_->Box(2)->imageShown);
-  EXPECT_EQ(panel_->Box(2)->hint, L"Reported");
-  EXPECT_FALSE(panel_->Box(0)->imageShown);
+  EXPECT_TRUE(panel_->BoxOf(2)->imageShown);
+  EXPECT_EQ(panel_->BoxOf(2)->hint, L"Reported");
+  EXPECT_FALSE(panel_->BoxOf(0)->imageShown);
 }
 
 TEST_F(StudyStatus, StatusWithoutIconHidesTheBoxPicture) {
   panel_->selected = 1;
   Pick(3);
-  EXPECT_TRUE(panel_->Box(1)->imageShown);
+  EXPECT_TRUE(panel_->BoxOf(1)->imageShown);
   Pick(5);
-  EXPECT_FALSE(panel_->Box(1)->imageShown);
+  EXPECT_FALSE(panel_->BoxOf(1)->imageShown);
 }
 
 TEST_F(StudyStatus, RejectedStatusIsReportedAndTheOldOneReturns) {
@@ -529,8 +554,8 @@ TEST_F(StudyStatus, RejectedStatusIsReportedAndTheOldOneReturns) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_NE(boxes_[0].find(L"did not accept"), std::wstring::npos);
   EXPECT_EQ(form_->FStudyStatus->GetStudyStatus(UidOf(0)), 2);
-  EXPECT_TRUE(panel_->Box(0)->imageShown);
-  EXPECT_EQ(panel_->Box(0)->hint, L"Read");
+  EXPECT_TRUE(panel_->BoxOf(0)->imageShown);
+  EXPECT_EQ(panel_->BoxOf(0)->hint, L"Read");
 }
 
 TEST_F(StudyStatus, ClosingStatusGoesToTheStudyItNames) {
@@ -541,8 +566,8 @@ TEST_F(StudyStatus, ClosingStatusGoesToTheStudyItNames) {
   form_->OnClosingStudyStatus(UidOf(0), 3);
   ASSERT_EQ(host_->statusesSet.size(), 1u);
   EXPECT_EQ(host_->statusesSet[0].first, UidOf(0));
-  EXPECT_EQ(panel_->Box(0)->hint.empty(), false);
-  EXPECT_FALSE(panel_->Box(1)->imageShown);
+  EXPECT_EQ(panel_->BoxOf(0)->hint.empty(), false);
+  EXPECT_FALSE(panel_->BoxOf(1)->imageShown);
 }
 
 TEST_F(StudyStatus, StandAloneCloseNeverTouchesStatuses) {
