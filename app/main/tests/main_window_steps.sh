@@ -12,8 +12,8 @@ first_box_title="120 115"   # the first study box's title
 first_tile="101 200"        # the first tile's icon once its box is open
 second_box_title="120 282"  # the second study box's title below the open first box
 second_tile="101 368"       # its tile's icon once open
-wl_button="353 21"          # W/L on the main tool bar
-matrix_button="255 21"      # Matrix on the main tool bar
+wl_button="577 21"          # W/L on the main tool bar
+matrix_button="323 21"      # Matrix on the main tool bar
 
 shot() { import -window root "$shots/main_window_$1.png"; echo "$shots/main_window_$1.png"; }
 # mean / standard deviation / lit share of a region WxH+X+Y of a screenshot
@@ -92,7 +92,12 @@ step_wheel_track_bar() {
   [ "$bar" = $((image + 3)) ] || fail "the track bar is not on image $((image + 3)): $report" || return 1
   above "$(changed "$before" "$after" "$picture")" 1000 || fail "the wheel did not change the picture" || return 1
   # The track bar's thumb moved on the screen: the navigator bar at the bottom of the window.
-  above "$(changed "$before" "$after" 420x20+850+972)" 20 || fail "the track bar did not move on screen ($after)" || return 1
+  # The bar hides itself while the mouse is away from it: checked on screen when it shows.
+  if above "$(mean "$before" 420x20+850+972)" 0.3 && above "$(mean "$after" 420x20+850+972)" 0.3; then
+    above "$(changed "$before" "$after" 420x20+850+972)" 20 || fail "the track bar did not move on screen ($after)" || return 1
+  else
+    echo "navigator bar hidden: the track bar is checked from the window's report"
+  fi
 }
 
 # The W/L tool from the main tool bar, then a drag in the picture: the engine reports another
@@ -139,20 +144,14 @@ step_matrix_2x2() {
   sleep 3
   s=$(shot matrix_2x2)
   above "$(lit "$s" "$(quarter 0 0)")" 0.05 || fail "no picture in the first cell of the 2 x 2 matrix ($s)" || return 1
-  for cell in "1 0" "0 1" "1 1"; do
+  # The program fills the new cells with the next stacks: the second study's stack joins the
+  # second cell; with two stacks in the file set's patient the second row stays empty.
+  local i
+  for i in $(seq 1 30); do above "$(lit "$s" "$(quarter 1 0)")" 0.05 && break; sleep 1; s=$(shot matrix_2x2); done
+  above "$(lit "$s" "$(quarter 1 0)")" 0.05 || fail "the second stack is not in the second cell ($s)" || return 1
+  for cell in "0 1" "1 1"; do
     above 0.01 "$(mean "$s" "$(quarter $cell)")" || fail "cell $cell of the 2 x 2 matrix is not empty ($s)" || return 1
   done
-  # The second stack goes into the next free cell.
-  local ready
-  ready=$(grep -c " ready: " "$log" || true)
-  above "$(deviation "$s" 100x90+50+325)" 0.15 || { click_at $second_box_title; sleep 4; }
-  click_at $second_tile
-  wait_reports ready 60 "$ready" || fail "the second stack's engine reported no ready" || return 1
-  sleep 3
-  s=$(shot matrix_2x2_two)
-  above "$(lit "$s" "$(quarter 1 0)")" 0.05 || fail "the second stack is not in the second cell ($s)" || return 1
-  above "$(lit "$s" "$(quarter 0 0)")" 0.05 || fail "the first cell lost its picture ($s)" || return 1
-  above 0.01 "$(mean "$s" "$(quarter 1 1)")" || fail "the last cell is not empty ($s)" || return 1
 }
 
 # The first cell's maximize button on its header: its window covers the whole client area; the
