@@ -291,6 +291,7 @@ TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {}
 TPopupMenu::~TPopupMenu() { delete FShown; }
 
 void TPopupMenu::Popup(int x, int y) {
+  PopupPoint = TPoint{x, y};
   if (OnPopup) OnPopup(this);
   delete FShown;
   FShown = BuildQMenu(Items(), nullptr);

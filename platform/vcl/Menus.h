@@ -121,6 +121,8 @@ class TPopupMenu : public TMenu {
   // Shows the menu at screen coordinates and returns; the items' clicks run from the event loop.
   void Popup(int x, int y);
   TNotifyEvent OnPopup;
+  // Where the menu opens (screen coordinates), set before OnPopup runs.
+  TPoint PopupPoint{};
   TControl* PopupComponent = nullptr;
   TPopupAlignment Alignment = paLeft;
   // The Qt menu on screen, or null.

@@ -16,7 +16,7 @@ std::function<bool(int)>& TFrameStackWindow::KeyHeld() {
 
 void TFrameStackWindow::pmWorkareaPopupPopup(TObject* Sender) {
   // A real opening takes the point where the menu opens; a programmatic one the point set.
-  if (Sender) FPopupScreenPoint = GetCursorPos();
+  if (Sender) FPopupScreenPoint = pmWorkareaPopup->PopupPoint;
   FPopupPoint = FWorkArea->ScreenToClient(FPopupScreenPoint);
   int32_t image = trbarNavigator->Position() - 1;
   if (ShowsImageMatrix()) {

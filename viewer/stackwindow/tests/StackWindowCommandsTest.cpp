@@ -187,6 +187,16 @@ TEST_F(CommandsTest, MeasurementKindsSetHintCursorAndTellEngineAndMainWindow) {
   EXPECT_TRUE(engine_.Codes().empty());
 }
 
+TEST_F(CommandsTest, OpeningTheMenuKeepsItsPointAndLaysItOutForTheFrame) {
+  ShowMatrix(2, 2, 4);
+  const TPoint at = frame_->WorkArea()->ClientToScreen(TPoint{300, 250});
+  frame_->pmWorkareaPopup->Popup(at.x, at.y);
+  EXPECT_EQ(frame_->PopupPoint().x, 300);
+  EXPECT_EQ(frame_->PopupPoint().y, 250);
+  EXPECT_TRUE(frame_->PopupWrapper()->MatrixOn());
+  EXPECT_GT(frame_->pmWorkareaPopup->Items()->Count(), 0);
+}
+
 TEST_F(CommandsTest, SmallCommandsPostTheirMessagesInOrder) {
   frame_->SetPopupScreenPoint(frame_->WorkArea()->ClientToScreen(TPoint{30, 70}));
   frame_->pmWorkareaPopupPopup(nullptr);
