@@ -104,9 +104,23 @@ ResourceModuleHandle LoadResourceModule(const std::string& fileName) {
     SetLastError(err::ModNotFound);
     return nullptr;
   }
+  // A file that does not start with the module magic (a program, say) is refused before it is
+  // read whole; a module is read in one piece.
+  char magic[sizeof resource_format::kMagic] = {};
+  if (!in.read(magic, sizeof magic) || std::memcmp(magic, resource_format::kMagic, sizeof magic) != 0) {
+    SetLastError(err::BadExeFormat);
+    return nullptr;
+  }
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
   auto module = std::make_unique<ResourceModuleData>();
   module->path = path;
-  module->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (size > 0) {
+    module->bytes.resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(module->bytes.data()), size);
+    module->bytes.resize(static_cast<size_t>(in.gcount()));
+  }
   if (!Parse(*module)) {
     SetLastError(err::BadExeFormat);
     return nullptr;

@@ -31,12 +31,11 @@ unset VISTREL_HOST_STORE
 rm -f "$shots"/session*.png
 export LSAN_OPTIONS="suppressions=$source_dir/platform/vcl/tests/lsan_qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-fail() { echo "FAIL: $*"; exit 1; }
-export -f fail
-
 cat >"$work/inside.sh" <<INNER
 set -euo pipefail
 cd "$work"
+# Defined here: xvfb-run's /bin/sh drops exported bash functions.
+fail() { echo "FAIL: \$*"; exit 1; }
 host="$work/host"
 # Waits until the report line names the n-th complete patient display.
 wait_boxes() {
