@@ -165,18 +165,12 @@ class TStudiesPanelOf : public vistrel_main::iSTUDIES_PANEL {
     return box >= 0 ? FPanel->Box(box)->StudyKey() : -1;
   }
   bool GetRememberedProtocol(int32_t study, int32_t& protocol) override {
-    ORN_browser::TFrameStudyBox* box = BoxOfStudy(study);
+    ORN_browser::TFrameStudyBox* box = RealBox(FindStudyBox(study));
     if (box) protocol = box->RememberedProtocol;
     return box != nullptr;
   }
   void SetRememberedProtocol(int32_t study, int32_t protocol) override {
-    if (ORN_browser::TFrameStudyBox* box = BoxOfStudy(study)) box->RememberedProtocol = protocol;
-  }
-  // The box of a study by its study key (the panel may hold the boxes in reverse order).
-  ORN_browser::TFrameStudyBox* BoxOfStudy(int32_t study) const {
-    for (int i = 0; i < FPanel->BoxCount(); ++i)
-      if (FPanel->Box(i)->StudyKey() == study) return FPanel->Box(i);
-    return nullptr;
+    if (ORN_browser::TFrameStudyBox* box = RealBox(FindStudyBox(study))) box->RememberedProtocol = protocol;
   }
 
   void SetCallbacks(const vistrel_main::TStudiesPanelCallbacks& c) override {
@@ -222,13 +216,12 @@ class TStudiesPanelOf : public vistrel_main::iSTUDIES_PANEL {
 
   // --- Study status ---
   int SelectedStudyKey() override { return FPanel->SelectedStudyKey(); }
-  vistrel_main::iSTUDY_BOX* FindStudyBox(int study) override {
-    for (int i = 0; i < FPanel->BoxCount(); ++i)
-      if (FPanel->Box(i)->StudyKey() == study) return View(FPanel->Box(i));
-    return nullptr;
-  }
 
  private:
+  // The study box behind one of this panel's views; null for none.
+  static ORN_browser::TFrameStudyBox* RealBox(vistrel_main::iSTUDY_BOX* view) {
+    return view ? static_cast<TStudyBoxOf*>(view)->Real() : nullptr;
+  }
   vistrel_main::iSTUDY_BOX* View(ORN_browser::TFrameStudyBox* box) {
     if (!box) return nullptr;
     auto& view = FViews[box];

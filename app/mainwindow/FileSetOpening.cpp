@@ -38,12 +38,6 @@ std::string FirstBitmapIn(const std::string& folder) {
   return found;
 }
 
-int32_t StudyStacks(const ORN_dicom::TanStudyIE& study) {
-  int32_t count = 0;
-  for (int32_t i = 0; i < study.FSeries.Count(); ++i) count += study.FSeries.At(i)->Stacks().Count();
-  return count;
-}
-
 }  // namespace
 
 void TFormApplication::ClearShownFileSet() {
@@ -96,10 +90,7 @@ void TFormApplication::OpenDicomDirFileExecute(TObject*) {
       UpdatePatientButtons(count, 0);
     } else if (count > 1) {
       ConnectStandaloneNavigation();
-      FPatientIndex = 0;
-      ShowPatient(0);
-      FPatientInfo->SetPatientPosition(count, FPatientIndex + 1);
-      UpdatePatientButtons(count, FPatientIndex);
+      ShowFirstOfSeveralPatients(count);
       tbPatientsList->Click();
     } else {
       FMessagePanel->SetMessage(L"The DICOMDIR holds no patients.");
@@ -170,17 +161,14 @@ void TFormApplication::OpenFolderExecute(TObject*) {
     FPatientIndex = FStudyIndex = FStackIndex = -1;
     const int count = PatientCount();
     ORN_dicom::TanPatientIE* first = count > 0 ? FFileSet.GetDicomDir()->Patients().At(0) : nullptr;
-    if (count == 1 && first->FStudies.Count() == 1 && StudyStacks(*first->FStudies.At(0)) == 1) {
+    if (count == 1 && first->FStudies.Count() == 1 && first->FStudies.At(0)->GetStackCount() == 1) {
       ShowStudy(0, 0, 0);
       FPatientInfo->SetPatientPosition(1, 1);
       UpdatePatientButtons(1, 0);
     } else if (count > 0) {
       if (count > 1) ConnectStandaloneNavigation();
       else tbPatientsList->OnClick = [this](TObject* s) { PatientListClick(s); };
-      FPatientIndex = 0;
-      ShowPatient(0);
-      FPatientInfo->SetPatientPosition(count, FPatientIndex + 1);
-      UpdatePatientButtons(count, FPatientIndex);
+      ShowFirstOfSeveralPatients(count);
       tbPatientsList->Click();
     } else {
       FMessagePanel->SetMessage(L"The folder holds no patients.");

@@ -57,10 +57,9 @@ bool TFormApplication::CanDicomPrint() {
 }
 
 iSTUDY_BOX* TFormApplication::StudyBoxOf(int study) {
-  // Boxes may stand in either order: a study's box is found by its key, never by position.
-  for (int i = 0; FStudyBoxFrameSet && i < FStudyBoxFrameSet->BoxCount(); ++i)
-    if (iSTUDY_BOX* box = FStudyBoxFrameSet->Box(i); box->StudyKey() == study) return box;
-  throw std::out_of_range("deque");
+  iSTUDY_BOX* box = FStudyBoxFrameSet ? FStudyBoxFrameSet->FindStudyBox(study) : nullptr;
+  if (!box) throw std::out_of_range("deque");
+  return box;
 }
 
 iSTACK_INFO* TFormApplication::FindStackInfoInBox(iSTUDY_BOX* box, int study, int series, int stack) {

@@ -40,12 +40,6 @@ std::string StudyModalities(const ORN_dicom::TanStudyIE& study) {
   return joined;
 }
 
-int32_t StudyStackCount(const ORN_dicom::TanStudyIE& study) {
-  int32_t count = 0;
-  for (int32_t i = 0; i < study.FSeries.Count(); ++i) count += study.FSeries.At(i)->Stacks().Count();
-  return count;
-}
-
 }  // namespace
 
 int TFormApplication::PatientCount() const {
@@ -181,7 +175,7 @@ void TFormApplication::AddNextStudyBox() {
   }
   const int studyIndex = FNextStudyBox;
   ORN_dicom::TanStudyIE* study = patient->FStudies.At(studyIndex);
-  const int32_t stackCount = StudyStackCount(*study);
+  const int32_t stackCount = study->GetStackCount();
 
   const std::wstring title = platform::Utf8ToWide(FormatDicomDate(study->GetStudyDate()) + " " +
                                                   FormatDicomTime(study->GetStudyTime()) + " " +

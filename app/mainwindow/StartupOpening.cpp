@@ -23,12 +23,6 @@ bool FileExists(const std::string& path) {
   return attributes != platform::kInvalidFileAttributes && !(attributes & platform::attr::Directory);
 }
 
-int32_t StackCountOfStudy(const ORN_dicom::TanStudyIE& study) {
-  int32_t count = 0;
-  for (int32_t i = 0; i < study.FSeries.Count(); ++i) count += study.FSeries.At(i)->Stacks().Count();
-  return count;
-}
-
 }  // namespace
 
 std::unique_ptr<app::TFormLoadingBar> TFormApplication::MakeLoadingBar(const System::AnsiString& picture,
@@ -96,10 +90,7 @@ void TFormApplication::OpenStandaloneFileSet() {
     ShowFirstOf(count);
   } else if (count > 1) {
     ConnectStandaloneNavigation();
-    FPatientIndex = 0;
-    ShowPatient(0);
-    FPatientInfo->SetPatientPosition(count, FPatientIndex + 1);
-    UpdatePatientButtons(count, FPatientIndex);
+    ShowFirstOfSeveralPatients(count);
     pnlToolButtons->SetVisible(true);
     tbPatientsList->Click();
   } else {
@@ -115,12 +106,19 @@ void TFormApplication::OpenStandaloneFileSet() {
   tbClose->SetEnabled(true);
 }
 
+void TFormApplication::ShowFirstOfSeveralPatients(int patientCount) {
+  FPatientIndex = 0;
+  ShowPatient(0);
+  FPatientInfo->SetPatientPosition(patientCount, FPatientIndex + 1);
+  UpdatePatientButtons(patientCount, FPatientIndex);
+}
+
 // One patient: its study (and stack) when it has exactly one, else the patient.
 void TFormApplication::ShowFirstOf(int patientCount) {
   (void)patientCount;
   ORN_dicom::TanPatientIE* patient = FFileSet.GetDicomDir()->Patients().At(0);
   if (patient->FStudies.Count() == 1)
-    ShowStudy(0, 0, StackCountOfStudy(*patient->FStudies.At(0)) == 1 ? 0 : -1);
+    ShowStudy(0, 0, patient->FStudies.At(0)->GetStackCount() == 1 ? 0 : -1);
   else
     ShowStudy(0, -1, -1);
 }

@@ -467,6 +467,8 @@ class TFormApplication : public TForm {
   void ClearPatientNavigation();
   void ClearShownFileSet();
   void ShowFirstOf(int patientCount);
+  // The first of several patients, with its position in the caption and the patient buttons.
+  void ShowFirstOfSeveralPatients(int patientCount);
   std::unique_ptr<app::TFormLoadingBar> MakeLoadingBar(const System::AnsiString& picture,
                                                        const std::wstring& caption);
   int PatientCount() const;

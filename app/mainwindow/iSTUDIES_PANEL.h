@@ -156,8 +156,10 @@ class iSTUDIES_PANEL {
   // The study key of the box that last reported a tile selection; -1 when none.
   virtual int SelectedStudyKey() { return -1; }
   // The box whose study key is `study` (boxes may stand in reverse order); null when none.
-  virtual iSTUDY_BOX* FindStudyBox(int study) {
-    (void)study;
+  // The one way to find a study's box: never by position.
+  iSTUDY_BOX* FindStudyBox(int study) {
+    for (int i = 0; i < BoxCount(); ++i)
+      if (iSTUDY_BOX* box = Box(i); box->StudyKey() == study) return box;
     return nullptr;
   }
   // --- Hanging protocols (display operations, button and menu); a panel without them refuses ---

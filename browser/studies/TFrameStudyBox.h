@@ -13,6 +13,7 @@
 #include <string>
 
 #include "browser/studies/StudyBrowserHost.h"
+#include "browser/studies/StudyOwnerEvents.h"
 #include "browser/studies/StudyTiles.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -25,7 +26,7 @@ class TResourceInitialization;
 
 namespace ORN_browser {
 
-class TFrameStudyBox : public TFrame {
+class TFrameStudyBox : public TFrame, public TStudyOwnerEvents {
  public:
   static constexpr int kHeaderHeight = 26;
   static constexpr int kNavigatorWidth = 29;
@@ -144,24 +145,9 @@ class TFrameStudyBox : public TFrame {
   std::function<bool(iTILE_STACK_WINDOW* window)> OnWindowCreated;
   std::function<bool(iTILE_STACK_WINDOW* window, int cell)> OnWindowCreatedInCell;
   std::function<void(TFrameStudyBox* spare)> OnNavigatorActivity;
-  std::function<void()> OnPreviousStack, OnNextStack;
   std::function<void(const System::AnsiString& attachments)> OnOpenAttachments;
   std::function<void()> OnExpanded, OnCollapsed;
-  std::function<void(TFrameStudyBox* box, iSTACK_TILE* tile)> OnStackSelected;
-  std::function<void(bool enabled)> OnStudyEnabledChanged;
-  std::function<void()> OnStudyOrderChanged;
-  // A stack window receives a derived series: the owner answers in `stackIndex` the index of
-  // a stack to add to the study, -1 when the request adds none.
-  std::function<bool(const void* request, iSTACK_TILE* tile, int& stackIndex)> OnMprSeriesRequest;
-  std::function<bool(const void* request, iSTACK_TILE* tile)> OnSecondaryCaptureRequest;
-  std::function<bool(const void* data, uint32_t size, iTILE_STACK_WINDOW* window, iSTACK_TILE* tile, bool& created,
-                     int& stackIndex)>
-      OnKeyImageAdded;
-  std::function<bool(const std::wstring& keyImage)> OnKeyImageRemoved;
-  std::function<bool(int study, int series, int stack, int image, std::string& text, std::string& fileName)>
-      OnImageFileRequest;
-  std::function<bool(int study, int series, int stack)> OnSaveKeyImages;
-  std::function<int(int study, int series, int stack)> OnPlaceStack;
+  // The events the box shares with the studies panel come with TStudyOwnerEvents.
 
   // Components.
   TPanel* pnlHeaderMain;

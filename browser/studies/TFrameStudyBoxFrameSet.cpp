@@ -3,6 +3,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "browser/supervisor/ReleaseOldestHiddenStack.h"
@@ -20,6 +21,19 @@ constexpr auto kExpandStallLimit = std::chrono::seconds(30);
 bool StrictlyInside(TControl* control, int x, int y) {
   const TPoint origin = control->ClientToScreen(Point(0, 0));
   return origin.x < x && x < origin.x + control->Width() && origin.y < y && y < origin.y + control->Height();
+}
+
+// The box's event calls the panel's closure of the same event as it stands at the time of the
+// call, so the main window may install it after the boxes are made; an empty one answers false,
+// 0 or nothing.
+template <typename R, typename... A>
+void ForwardEvent(TStudyOwnerEvents& box, const TStudyOwnerEvents& panel,
+                  std::function<R(A...)> TStudyOwnerEvents::*event) {
+  box.*event = [&panel, event](A... a) -> R {
+    const std::function<R(A...)>& handler = panel.*event;
+    if (!handler) return R();
+    return handler(std::forward<A>(a)...);
+  };
 }
 
 bool ShownOnScreen(TControl* control) {
@@ -109,36 +123,17 @@ void TFrameStudyBoxFrameSet::InstallBoxHandlers(TFrameStudyBox* box) {
     for (auto& b : boxes_)
       if (b.get() != spare) b->StopNavigator();
   };
-  box->OnStudyEnabledChanged = [this](bool enabled) {
-    if (OnStudyEnabledChanged) OnStudyEnabledChanged(enabled);
-  };
-  box->OnStudyOrderChanged = [this] {
-    if (OnStudyOrderChanged) OnStudyOrderChanged();
-  };
-  box->OnMprSeriesRequest = [this](const void* r, iSTACK_TILE* t, int& stack) {
-    return OnMprSeriesRequest ? OnMprSeriesRequest(r, t, stack) : false;
-  };
-  box->OnSecondaryCaptureRequest = [this](const void* r, iSTACK_TILE* t) {
-    return OnSecondaryCaptureRequest ? OnSecondaryCaptureRequest(r, t) : false;
-  };
-  box->OnKeyImageAdded = [this](const void* data, uint32_t size, iTILE_STACK_WINDOW* window, iSTACK_TILE* t,
-                                bool& created, int& stack) {
-    return OnKeyImageAdded ? OnKeyImageAdded(data, size, window, t, created, stack) : false;
-  };
-  box->OnKeyImageRemoved = [this](const std::wstring& keyImage) {
-    return OnKeyImageRemoved ? OnKeyImageRemoved(keyImage) : false;
-  };
-  box->OnImageFileRequest = [this](int st, int se, int sk, int image, std::string& text, std::string& file) {
-    return OnImageFileRequest ? OnImageFileRequest(st, se, sk, image, text, file) : false;
-  };
-  box->OnSaveKeyImages = [this](int st, int se, int sk) { return OnSaveKeyImages ? OnSaveKeyImages(st, se, sk) : false; };
-  box->OnPreviousStack = [this] {
-    if (OnPreviousStack) OnPreviousStack();
-  };
-  box->OnNextStack = [this] {
-    if (OnNextStack) OnNextStack();
-  };
-  box->OnPlaceStack = [this](int st, int se, int sk) { return OnPlaceStack ? OnPlaceStack(st, se, sk) : 0; };
+  ForwardEvent(*box, *this, &TStudyOwnerEvents::OnStudyEnabledChanged);
+  ForwardEvent(*box, *this, &TStudyOwnerEvents::OnStudyOrderChanged);
+  ForwardEvent(*box, *this, &TStudyOwnerEvents::OnMprSeriesRequest);
+  ForwardEvent(*box, *this, &TStudyOwnerEvents::OnSecondaryCaptureRequest);
+  ForwardEvent(*box, *this, &TStudyOwnerEvents::OnKeyImageAdded);
+  ForwardEvent(*box, *this, &TStudyOwnerEvents::OnKeyImageRemoved);
+  ForwardEvent(*box, *this, &TStudyOwnerEvents::OnImageFileRequest);
+  ForwardEvent(*box, *this, &TStudyOwnerEvents::OnSaveKeyImages);
+  ForwardEvent(*box, *this, &TStudyOwnerEvents::OnPreviousStack);
+  ForwardEvent(*box, *this, &TStudyOwnerEvents::OnNextStack);
+  ForwardEvent(*box, *this, &TStudyOwnerEvents::OnPlaceStack);
 }
 
 // ---- Global stack index ----

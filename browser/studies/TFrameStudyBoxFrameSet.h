@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "browser/studies/StudyBrowserHost.h"
+#include "browser/studies/StudyOwnerEvents.h"
 #include "browser/studies/TFrameStudyBox.h"
 #include "browser/supervisor/TanMemoryResourceSupervisor.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -17,7 +18,7 @@
 
 namespace ORN_browser {
 
-class TFrameStudyBoxFrameSet : public TFrame {
+class TFrameStudyBoxFrameSet : public TFrame, public TStudyOwnerEvents {
  public:
   static constexpr int kScrollBarSize = 24;
 
@@ -72,21 +73,8 @@ class TFrameStudyBoxFrameSet : public TFrame {
 
   platform::LResult WndProc(uint32_t message, platform::WParam wParam, platform::LParam lParam);
 
-  // Closures the main window installs; an empty one answers false, 0 or nothing.
-  std::function<void(TFrameStudyBox* box, iSTACK_TILE* tile)> OnStackSelected;
-  std::function<void(bool enabled)> OnStudyEnabledChanged;
-  std::function<void()> OnStudyOrderChanged;
-  std::function<bool(const void* request, iSTACK_TILE* tile, int& stackIndex)> OnMprSeriesRequest;
-  std::function<bool(const void* request, iSTACK_TILE* tile)> OnSecondaryCaptureRequest;
-  std::function<bool(const void* data, uint32_t size, iTILE_STACK_WINDOW* window, iSTACK_TILE* tile, bool& created,
-                     int& stackIndex)>
-      OnKeyImageAdded;
-  std::function<bool(const std::wstring& keyImage)> OnKeyImageRemoved;
-  std::function<bool(int study, int series, int stack, int image, std::string& text, std::string& fileName)>
-      OnImageFileRequest;
-  std::function<bool(int study, int series, int stack)> OnSaveKeyImages;
-  std::function<void()> OnPreviousStack, OnNextStack;
-  std::function<int(int study, int series, int stack)> OnPlaceStack;
+  // The boxes' events reach the main window through the closures of TStudyOwnerEvents that it
+  // installs here; an empty one answers false, 0 or nothing.
 
   TScrollBox* ScrollBox;
 

@@ -435,11 +435,6 @@ struct StatusPanel : iSTUDIES_PANEL {
   bool HandleMouseWheel(int, int, int, bool& handled) override { return handled = false; }
   bool AreAllStacksLossy() override { return false; }
   int SelectedStudyKey() override { return selected; }
-  iSTUDY_BOX* FindStudyBox(int study) override {
-    for (auto& box : boxes)
-      if (box->study == study) return box.get();
-    return nullptr;
-  }
   StatusBox* BoxOf(int study) { return static_cast<StatusBox*>(FindStudyBox(study)); }
 };
 

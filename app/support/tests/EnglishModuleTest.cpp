@@ -2,6 +2,8 @@
 // through the text stores and property pages, and its version record.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/support/PropertiesBag.h"
 #include "app/support/PropertiesPage.h"
 #include "app/support/VersionInfo.h"
@@ -58,6 +60,32 @@ TEST_F(EnglishModuleTest, StringsColorsAndAboutText) {
 
   const std::wstring about = texts_.GetString(L"ABOUTFORM_TEXT");
   EXPECT_EQ(about.rfind(L"Vistrel DICOM review workstation.", 0), 0u);
+}
+
+// The stack tile's texts have fixed colours (white when shown or selected, 0xC0C0C0 when
+// unselected, black when hidden, the page's "cInfoText" at first) and the loading bar writes
+// white on "cDefault": the page's panel colours must let them all stand out.
+TEST_F(EnglishModuleTest, TileAndLoadingBarTextsStandOutOnThePanelColours) {
+  TsgPropertiesPage colors;
+  ASSERT_TRUE(colors.Init(xml_.GetString(L"GUI_COLORS"), -1));
+  auto brightness = [&colors](const wchar_t* name) {
+    EXPECT_TRUE(colors.SeekChild(name));
+    const int r = colors.GetChildAttribute<int32_t>(L"red", -1, -1);
+    const int g = colors.GetChildAttribute<int32_t>(L"green", -1, -1);
+    const int b = colors.GetChildAttribute<int32_t>(L"blue", -1, -1);
+    return (299 * r + 587 * g + 114 * b) / 1000;
+  };
+  const int panel = brightness(L"cDefault"), selected = brightness(L"cSelected"), info = brightness(L"cInfoText");
+  constexpr int kWhite = 255, kGrey = 192, kBlack = 0, kMinimumContrast = 48;
+  const struct {
+    const char* what;
+    int text, background;
+  } pairs[] = {{"first text on the default colour", info, panel},
+               {"hidden tile's black on the default colour", kBlack, panel},
+               {"loading bar's white on the default colour", kWhite, panel},
+               {"shown tile's white on the selected colour", kWhite, selected},
+               {"unselected tile's grey on the selected colour", kGrey, selected}};
+  for (const auto& p : pairs) EXPECT_GE(std::abs(p.text - p.background), kMinimumContrast) << p.what;
 }
 
 TEST_F(EnglishModuleTest, VersionRecord) {
