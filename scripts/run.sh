@@ -23,7 +23,8 @@ else
   shot="$(pwd)/$out/screenshots/run_sample_ct.png"
   rm -f "$shot"
   echo "Vistrel.exe on the bundled sample file set ($out/DICOMDIR) under Xvfb, showing its CT:"
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash scripts/show_sample_ct.sh "$out" --shot "$shot"
+  source tests/tools/screen.sh
+  screen_run 1280x1024x24 bash scripts/show_sample_ct.sh "$out" --shot "$shot"
   test -s "$shot"
   echo "A picture of the workstation showing the sample's CT: $shot"
 fi

@@ -111,5 +111,6 @@ for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.
 done
 [ -d "$out/LEXICA_DATA" ] && rm -rf "$set_dir/LEXICA_DATA" && cp -r "$out/LEXICA_DATA" "$set_dir/"
 echo "Vistrel.exe ($build) on $set_dir: $(find "$set_dir" -name 'IM*' | wc -l) images"
-xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside "$set_dir"
+source "$source_dir/tests/tools/screen.sh"
+screen_run 1280x1024x24 bash "$0" --inside "$set_dir"
 echo "screenshots: $set_dir/first_picture.png, $set_dir/last_picture.png"

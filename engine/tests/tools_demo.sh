@@ -7,6 +7,7 @@ set -euo pipefail
 demo="$1"
 out="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/../../tests/tools/screen.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 ct="SAMPLE/CT1/CT/IM0001"
@@ -17,6 +18,6 @@ fi
 /usr/bin/python3 "$here/make_sagittal.py" "$ct" "$work/sag.dcm"
 mkdir -p "$(dirname "$out")"
 rm -f "$out"
-export LSAN_OPTIONS="suppressions=$here/../../platform/vcl/tests/lsan_qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb bash "$here/tools_demo_input.sh" "$demo" "$out" "$ct" "$work/sag.dcm"
+screen_lsan
+screen_run 1024x768x24 env QT_QPA_PLATFORM=xcb bash "$here/tools_demo_input.sh" "$demo" "$out" "$ct" "$work/sag.dcm"
 test -s "$out"

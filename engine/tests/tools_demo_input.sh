@@ -4,17 +4,11 @@
 # the next kind after each; then presses and holds the magnifier until the screenshot is saved.
 set -uo pipefail
 demo="$1"; out="$2"; left="$3"; right="$4"
+source "$(dirname "$0")/../../tests/tools/screen.sh"
 log="$out.log"
 "$demo" "$out" "$left" "$right" > "$log" 2>&1 &
 pid=$!
-wait_for() {  # a line of the log, at most 15 s
-  for _ in $(seq 1 150); do
-    grep -q "^$1" "$log" 2>/dev/null && return 0
-    kill -0 $pid 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
+wait_for() { wait_for_line "^$1" "$log" $pid 150; }  # a line of the log, at most 15 s
 if wait_for ready; then
   read -r _ x y w h < <(grep '^ready' "$log")
   at() { xdotool mousemove $((x + $1 * w / 480)) $((y + $2 * h / 480)); sleep 0.08; }

@@ -2,13 +2,12 @@
 # Under Xvfb: Vistrel.exe with a language selection pending shows the language dialog; the
 # test answers it with real input (xdotool), saves screenshots and checks that the chosen
 # module's full path was written back into the ini and that the start-up went on (its mode line).
-# Skipped (77) without xvfb-run, xdotool or import.
+# Skipped (77) without Xvfb, xdotool or import.
 set -euo pipefail
 out=$(cd "$1" && pwd)
 shots="$out/screenshots"
-for tool in xvfb-run xdotool import; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "no $tool: skipped"; exit 77; }
-done
+source "$(dirname "$0")/../../../tests/tools/screen.sh"
+screen_require xdotool import
 mkdir -p "$shots"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -16,7 +15,7 @@ cp "$out/Vistrel.exe" "$out/Vistrel.exe.res" "$out/Lingopack_English.dll" "$work
 cp "$out/Lingopack_English.dll" "$work/Lingopack_Deutsch.dll"
 printf "[GUI]\nTextDLL=%s/Lingopack_English.dll\nLanguageSelection=1\n" "$work" >"$work/Vistrel.ini"
 rm -f "$shots/language_dialog.png" "$shots/language_dialog_choice.png"
-export LSAN_OPTIONS="suppressions=$(dirname "$0")/../../../platform/vcl/tests/lsan_qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+screen_lsan
 
 cat >"$work/inside.sh" <<INNER
 set -euo pipefail
@@ -46,7 +45,7 @@ kill -9 \$pid 2>/dev/null || true
 exit \$rc
 INNER
 rc=0
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/inside.sh" || rc=$?
+screen_run 1024x768x24 bash "$work/inside.sh" || rc=$?
 cat "$work/err" >&2 || true
 echo "exit code $rc; output: $(cat "$work/log")"
 echo "ini afterwards:"; cat "$work/Vistrel.ini"

@@ -9,15 +9,14 @@
 # opens its stack's picture, the wheel steps it with the track bar, a W/L drag changes the
 # window, the matrix chooser makes a 2 x 2 matrix that a second stack joins, and a cell is
 # maximized and restored. Screenshots of each step go to screenshots/main_window*.png. Skipped
-# (77) without xvfb-run,
+# (77) without Xvfb,
 # xdotool or import.
 set -euo pipefail
 out=$(cd "$1" && pwd)  # $2: the dicom_dump tool
 source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 shots="$out/screenshots"
-for tool in xvfb-run xdotool import convert compare; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "no $tool: skipped"; exit 77; }
-done
+source "$source_dir/tests/tools/screen.sh"
+screen_require xdotool import convert compare
 mkdir -p "$shots"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -35,7 +34,7 @@ shot_tiles="$shots/main_window_tiles.png"
 shot_open="$shots/main_window_stack.png"
 shot_wheel="$shots/main_window_wheel.png"
 rm -f "$shots"/main_window*.png
-export LSAN_OPTIONS="suppressions=$source_dir/platform/vcl/tests/lsan_qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+screen_lsan
 
 cat >"$work/inside.sh" <<INNER
 set -euo pipefail
@@ -79,7 +78,7 @@ step_matrix_2x2
 step_maximize_restore
 INNER
 rc=0
-xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/inside.sh" || rc=$?
+screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?
 cat "$work/err" >&2 || true
 echo "exit code $rc; output:"; cat "$work/log"
 [ "$rc" = 0 ]

@@ -7,15 +7,14 @@
 # request and change, the program's report line the patient shown, and screenshots go to
 # screenshots/session*.png. Then a host that fails a call
 # of the start in turn: an error box and a clean end, or a window that goes on, never a crash
-# or a hang; and a program without the broker. Skipped (77) without xvfb-run,
+# or a hang; and a program without the broker. Skipped (77) without Xvfb,
 # xdotool, import or convert.
 set -euo pipefail
 out=$(cd "$1" && pwd)   # $2: make_host_store
 source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 shots="$out/screenshots"
-for tool in xvfb-run xdotool import convert; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "no $tool: skipped"; exit 77; }
-done
+source "$source_dir/tests/tools/screen.sh"
+screen_require xdotool import convert
 mkdir -p "$shots"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,7 +28,7 @@ session=4242
 printf '[HOST]\nStoreFolder=%s\n[WEB SETTINGS]\nLossy=1\n' "$work/host" >"$work/Vistrel.ini"
 unset VISTREL_HOST_STORE
 rm -f "$shots"/session*.png
-export LSAN_OPTIONS="suppressions=$source_dir/platform/vcl/tests/lsan_qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+screen_lsan
 
 cat >"$work/inside.sh" <<INNER
 set -euo pipefail
@@ -147,7 +146,7 @@ mv Fetchbay.dll.away Fetchbay.dll
 echo "no broker: box"
 INNER
 rc=0
-timeout 900 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/inside.sh" || rc=$?
+screen_run 1280x1024x24 timeout 900 bash "$work/inside.sh" || rc=$?
 grep -v "XDG_RUNTIME_DIR" "$work/err" >&2 || true
 echo "exit code $rc; output:"; cat "$work/log"
 [ "$rc" = 0 ]

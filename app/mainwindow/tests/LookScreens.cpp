@@ -7,22 +7,21 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "app/mainwindow/TFormApplication.h"
 #include "app/mainwindow/tests/FakeHost.h"
+#include "app/mainwindow/tests/ScreenProgram.h"
 #include "app/startup/ColorsAndFonts.h"
 #include "app/startup/TResourceInitialization.h"
 #include "app/support/PropertiesBag.h"
 #include "app/support/PropertiesPage.h"
 #include "platform/com/Library.h"
 #include "platform/resources/ResourceModule.h"
-#include "platform/vcl/Screenshot.h"
-#include "platform/windows/Application.h"
 
 namespace {
 
 using namespace app;
+using namespace app::test;
 
 // The start-up record with the English module's pages and pictures.
 class ModuleRecord : public TResourceInitialization {
@@ -41,37 +40,6 @@ class ModuleRecord : public TResourceInitialization {
   HMODULE module_;
 };
 
-class PageColors : public TvsColors {
- public:
-  explicit PageColors(const std::wstring& page) : TvsColors(nullptr) { page_.Init(page, -1); }
-  TColor GetColor(const std::wstring& name, TColor fallback) const override {
-    auto& page = const_cast<TsgPropertiesPage&>(page_);
-    if (!page.SeekChild(name)) return fallback;
-    return page.GetChildAttribute<int32_t>(L"red", 0, -1) | page.GetChildAttribute<int32_t>(L"green", 0, -1) << 8 |
-           page.GetChildAttribute<int32_t>(L"blue", 0, -1) << 16;
-  }
-
- private:
-  TsgPropertiesPage page_;
-};
-
-void Pump(int milliseconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (std::chrono::steady_clock::now() < until) {
-    Application->ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
-bool Save(TControl* control, const std::string& folder, const char* name) {
-  Pump(300);
-  const std::string path = folder + "/" + name;
-  const bool ok = SaveScreenshot(control, path, 0);
-  std::printf("%s %s\n", ok ? "saved" : "cannot write", path.c_str());
-  std::fflush(stdout);
-  return ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,17 +50,14 @@ int main(int argc, char** argv) {
   const std::string folder = argv[1];
   int qtArgc = 1;
   platform::Application app(qtArgc, argv, true);
-  HMODULE module = platform::LoadResourceModule("Lingopack_English.dll");
-  if (!module) {
-    std::fprintf(stderr, "Lingopack_English.dll not found\n");
-    return 1;
-  }
+  EnglishModule module;
+  if (!module.Handle()) return 1;
   bool ok = true;
   {
     auto host = vistrel_main::test::InstallFakeHost();
     host->messages = {"Study 1.2.3 was reported by the host.", "Prior study 4.5.6 is now available."};
 
-    ModuleRecord record(module);
+    ModuleRecord record(module.Handle());
     PageColors colors(record.GetText(L"GUI_COLORS"));
     TvsFonts fonts(nullptr);
     vistrel_main::TFormApplication form(nullptr);
@@ -144,6 +109,5 @@ int main(int argc, char** argv) {
     }
     form.Hide();
   }
-  platform::FreeResourceModule(module);
   return ok ? 0 : 1;
 }

@@ -1,20 +1,19 @@
 #!/usr/bin/env bash
 # Under Xvfb: the main window dressed from the English module, with the caption at
 # "patient 2/3:" and the message line flashing; a real click (xdotool) dismisses the first
-# message. Checks that every screenshot was written. Skipped (77) without xvfb-run or xdotool.
+# message. Checks that every screenshot was written. Skipped (77) without Xvfb or xdotool.
 set -euo pipefail
 program="$1"
 folder="$2"
-for tool in xvfb-run xdotool; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "no $tool: skipped"; exit 77; }
-done
+source "$(dirname "$0")/../../../tests/tools/screen.sh"
+screen_require xdotool
 shots="main_window_look.png caption_patient_2_of_3.png skinned_toolbar.png message_line_flash_on.png
 message_line_flash_off.png message_line_after_click.png"
 mkdir -p "$folder"
 for f in $shots; do rm -f "$folder/$f"; done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export LSAN_OPTIONS="suppressions=$(dirname "$0")/../../../platform/vcl/tests/lsan_qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+screen_lsan
 
 cat >"$work/inside.sh" <<INNER
 set -euo pipefail
@@ -36,7 +35,7 @@ trap - EXIT
 exit \$status
 INNER
 status=0
-timeout 240 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/inside.sh" || status=$?
+screen_run 1280x1024x24 timeout 240 bash "$work/inside.sh" || status=$?
 cat "$work/log"
 if [ "$status" -ne 0 ]; then
   cat "$work/err" >&2

@@ -15,7 +15,7 @@
 #include "dicom/elements/element/ElementClasses.h"
 #include "dicom/elements/header/VRCodes.h"
 #include "dicom/io/file/TanDicomFileObject.h"
-#include "dicom/io/tests/FactoryBinding.h"
+#include "dicom/io/tests/ConversionChecks.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "dicom/io/pixel/TanLosslessDDEFactory.h"
 #include "dicom/io/tests/TestFileWriter.h"
@@ -28,36 +28,13 @@ const fs::path kPydicom = "/usr/lib/python3/dist-packages/pydicom/data/test_file
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
+using test_support::Convert;
+using test_support::DciodvfyErrors;
+
 std::vector<uint8_t> PixelsOf(TanDDESet<iDDE>& set) {
   iDDE* e = set.Find(0x7FE00010u);
   const uint8_t* p = e != nullptr ? e->GetData() : nullptr;
   return p == nullptr ? std::vector<uint8_t>{} : std::vector<uint8_t>(p, p + e->GetLength());
-}
-
-bool Convert(TanDDEFactoryBasis& f, TanDDESet<iDDE>& source, TanDDESet<iDDE>& target, int32_t kind) {
-  test_support::BindFactory(f, source, target, kind);
-  for (uint32_t i = 0; i < source.Count(); ++i) {
-    iDDE* made = f.MakeDDEFromDDEPtr(source.At(i));
-    if (made == nullptr) {
-      ADD_FAILURE() << "no element for " << source.At(i)->TagText() << ": " << f.FLastMessage;
-      return false;
-    }
-    if (!target.Insert(made)) {
-      delete made;
-      return false;
-    }
-  }
-  return true;
-}
-
-// The error lines dciodvfy reports for a file.
-std::vector<std::string> Errors(const fs::path& file, const fs::path& log) {
-  Shell("dciodvfy '" + file.string() + "' >'" + log.string() + "' 2>&1");
-  std::ifstream in(log);
-  std::vector<std::string> errors;
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("Error", 0) == 0) errors.push_back(line);
-  return errors;
 }
 
 class Compression : public ::testing::Test {
@@ -132,7 +109,8 @@ TEST_F(Compression, DcmtkReadsWhatTheFactoriesWrite) {
     if (photometric != nullptr && photometric->GetString().find("YBR") != std::string::npos) continue;  // checked below
     EXPECT_EQ(PixelsOf(decoded.FDataSet), want);
     if (dciodvfy) {
-      const std::vector<std::string> before = Errors(plain, dir / "before.txt"), after = Errors(made, dir / "after.txt");
+      const std::vector<std::string> before = DciodvfyErrors(plain, dir / "before.txt"),
+                                     after = DciodvfyErrors(made, dir / "after.txt");
       for (const std::string& e : after)
         EXPECT_NE(std::find(before.begin(), before.end(), e), before.end()) << "new dciodvfy error: " << e;
     }

@@ -25,7 +25,7 @@
 #include "dicom/io/pixel/TanLossyDDEFactory.h"
 #include "dicom/io/pixel/TanPixelDataCompressor.h"
 #include "dicom/io/tests/TestFileWriter.h"
-#include "dicom/io/tests/FactoryBinding.h"
+#include "dicom/io/tests/ConversionChecks.h"
 #include "imaging/TsgImageConverter.h"
 
 namespace ORN_dicom {
@@ -37,6 +37,7 @@ const fs::path kPydicom = "/usr/lib/python3/dist-packages/pydicom/data/test_file
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
 using test_support::BindFactory;
+using test_support::DciodvfyErrors;
 
 // A native image: the attributes given, then the pixel data.
 struct Native {
@@ -569,15 +570,6 @@ TEST(Lossy, FramesAreFoundInTheFragmentsWhenConverted) {
 
 // ---- dcmtk reads what the factory writes ----
 
-std::vector<std::string> Errors(const fs::path& file, const fs::path& log) {
-  Shell("dciodvfy '" + file.string() + "' >'" + log.string() + "' 2>&1");
-  std::ifstream in(log);
-  std::vector<std::string> errors;
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("Error", 0) == 0) errors.push_back(line);
-  return errors;
-}
-
 class LossyFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -729,7 +721,8 @@ TEST_F(LossyFiles, DcmtkDecodesWhatTheFactoryWrites) {
     }
     EXPECT_LE(worst, c.tolerance);
     if (dciodvfy) {
-      const std::vector<std::string> before = Errors(native, dir / "before.txt"), after = Errors(made, dir / "after.txt");
+      const std::vector<std::string> before = DciodvfyErrors(native, dir / "before.txt"),
+                                     after = DciodvfyErrors(made, dir / "after.txt");
       for (const std::string& e : after)
         EXPECT_NE(std::find(before.begin(), before.end(), e), before.end()) << "new dciodvfy error: " << e;
     }

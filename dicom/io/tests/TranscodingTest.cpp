@@ -14,7 +14,7 @@
 #include "dicom/elements/element/ElementClasses.h"
 #include "dicom/io/explicit/TanExplicitDDEFactory.h"
 #include "dicom/io/file/TanDicomFileObject.h"
-#include "dicom/io/tests/FactoryBinding.h"
+#include "dicom/io/tests/ConversionChecks.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 
 namespace ORN_dicom {
@@ -23,24 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 const fs::path kPydicom = "/usr/lib/python3/dist-packages/pydicom/data/test_files";
 
-bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+using test_support::Convert;
 
-// Every element of source converted by f into target, in tag order.
-bool Convert(TanDDEFactoryBasis& f, TanDDESet<iDDE>& source, TanDDESet<iDDE>& target, int32_t kind) {
-  test_support::BindFactory(f, source, target, kind);
-  for (uint32_t i = 0; i < source.Count(); ++i) {
-    iDDE* made = f.MakeDDEFromDDEPtr(source.At(i));
-    if (made == nullptr) {
-      ADD_FAILURE() << "no element for " << source.At(i)->TagText() << ": " << f.FLastMessage;
-      return false;
-    }
-    if (!target.Insert(made)) {
-      delete made;
-      return false;
-    }
-  }
-  return true;
-}
+bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 TanDDESet<iDDE>* Nested(iDDE* e) {
   if (auto* s = e->ValueAs<TanDDEItemValue>()) return s;

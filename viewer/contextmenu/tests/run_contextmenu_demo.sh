@@ -2,13 +2,14 @@
 # Runs the context-menu demo under Xvfb and drives it with real input (xdotool): a right
 # click opens the menu, the mouse rests on "Palette presets" until its submenu opens (the
 # demo saves its screenshot then), and a click chooses the second preset. Each step's point
-# comes from the demo through <png>.target. Without xvfb-run or xdotool the demo drives
+# comes from the demo through <png>.target. Without Xvfb or xdotool the demo drives
 # itself on the offscreen platform.
 set -euo pipefail
 demo="$1"
 out="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
-export LSAN_OPTIONS="suppressions=$here/../../../platform/vcl/tests/lsan_qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+source "$here/../../../tests/tools/screen.sh"
+screen_lsan
 
 if [ "${3:-}" = "--inside" ]; then
   rm -f "$out.target"
@@ -39,8 +40,8 @@ fi
 
 mkdir -p "$(dirname "$out")"
 rm -f "$out"
-if command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
-  xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$demo" "$out" --inside
+if screen_available xdotool; then
+  screen_run 1024x768x24 bash "$0" "$demo" "$out" --inside
 else
   echo "Xvfb or xdotool not available: the demo drives itself offscreen"
   QT_QPA_PLATFORM=offscreen timeout 60 "$demo" "$out" --self

@@ -8,17 +8,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/com/Library.h"
 #include "platform/process/tests/TestNames.h"
 #include "platform/vcl/Forms.h"
-#include "viewer/engine/TgbStackEngineProcess.h"
 #include "viewer/matrix/TFrameCleintArea.h"
 #include "viewer/matrix/TanMatrixCell.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
 #include "viewer/stackwindow/tests/MessageRecorder.h"
+#include "viewer/stackwindow/tests/RealEngine.h"
 
 namespace fs = std::filesystem;
 namespace msg = ORN_image::engine_msg;
@@ -26,47 +25,10 @@ using platform::testing::PumpUntil;
 
 namespace {
 
-struct RemovedAtExit {
-  fs::path folder;
-  ~RemovedAtExit() {
-    std::error_code ignored;
-    if (!folder.empty()) fs::remove_all(folder, ignored);
-  }
-};
-
-// The generated file set and a presentation state of its first CT image (made by dcmpsmk).
-const fs::path& FileSet() {
-  static RemovedAtExit made;
-  static const fs::path folder = [] {
-    const fs::path dir = fs::temp_directory_path() / platform::testing::UniqueName("swcmd-set");
-    const std::string tool = std::string(VISTREL_SOURCE_DIR) + "/tests/tools/make_viewer_fileset.py";
-    made.folder = dir;
-    if (std::system(("/usr/bin/python3 '" + tool + "' '" + dir.string() + "' > /dev/null").c_str()) != 0)
-      return fs::path();
-    const fs::path first = dir / "PID0001" / "ST1" / "SE1" / "IM0001";
-    std::system(("dcmpsmk '" + first.string() + "' '" + (dir / "PS0001").string() + "' > /dev/null 2>&1").c_str());
-    return dir;
-  }();
-  return folder;
-}
-
-std::string CtFiles(int count) {
-  std::string files;
-  for (int i = 1; i <= count; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof(name), "IM%04d", i);
-    files += (FileSet() / "PID0001" / "ST1" / "SE1" / name).string() + "\n";
-  }
-  files.push_back('\0');
-  return files;
-}
-
-std::vector<uint32_t> Picture(TgbWorkAreaPanel* panel) {
-  int w = 0, h = 0;
-  std::vector<uint32_t> pixels;
-  panel->Frame(w, h, pixels);
-  return pixels;
-}
+using real_engine::Drag;
+using real_engine::FileSet;
+using real_engine::Picture;
+using real_engine::PresentationState;
 
 bool HasColour(const std::vector<uint32_t>& pixels) {
   for (uint32_t p : pixels) {
@@ -80,17 +42,6 @@ double Brightness(const std::vector<uint32_t>& pixels) {
   double sum = 0;
   for (uint32_t p : pixels) sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
   return pixels.empty() ? 0 : sum / (3.0 * pixels.size());
-}
-
-// A drag with the left button across a frame's work area.
-void Drag(TFrameStackWindow& frame, int dx, int dy) {
-  TgbWorkAreaPanel* panel = frame.WorkArea();
-  const int x = panel->Width() / 2, y = panel->Height() / 2;
-  platform::SendMessage(panel->Handle(), msg::kWmLButtonDown, msg::kMkLButton, msg::PackPoint(x, y));
-  for (int step = 1; step <= 10; ++step)
-    platform::SendMessage(panel->Handle(), msg::kWmMouseMove, msg::kMkLButton,
-                          msg::PackPoint(x + dx * step / 10, y + dy * step / 10));
-  platform::SendMessage(panel->Handle(), msg::kWmLButtonUp, 0, msg::PackPoint(x + dx, y + dy));
 }
 
 class EngineCommandsTest : public ::testing::Test {
@@ -107,14 +58,7 @@ class EngineCommandsTest : public ::testing::Test {
     area_->SetMatrix(2, 1);
   }
   void TearDown() override {
-    for (int i = 0; i < 2; ++i) {
-      if (engines_[i].IsStarted()) {
-        if (frames_[i] && frames_[i]->EngineWindow())
-          platform::PostMessage(frames_[i]->EngineWindow(), platform::kWmClose, 0, 0);
-        engines_[i].Stop();
-        EXPECT_FALSE(engines_[i].IsRunning()) << "an engine outlived the test";
-      }
-    }
+    for (int i = 0; i < 2; ++i) real_engine::EndEngine(engines_[i], frames_[i] ? frames_[i]->EngineWindow() : 0);
     area_->ReleaseAllWindows();
     for (auto& f : frames_) f.reset();
     form_.reset();
@@ -126,10 +70,8 @@ class EngineCommandsTest : public ::testing::Test {
       frames_[i] = std::make_unique<TFrameStackWindow>(nullptr, -1, 0, main_.Handle(), 0);
       ASSERT_TRUE(area_->Cells(i)->AttachWindow(frames_[i].get()));
       std::string states(1, '\0');
-      if (withState && fs::exists(FileSet() / "PS0001")) states = (FileSet() / "PS0001").string() + "\n" + '\0';
-      std::istringstream list(CtFiles(images)), ps(states), frames(std::string(1, '\0'));
-      ASSERT_TRUE(engines_[i].Start(list, ps, frames, "stack", platform::testing::OutProgram("Pixtrane.exe"),
-                                    frames_[i]->WorkArea()->Handle(), 20000));
+      if (withState && fs::exists(PresentationState())) states = PresentationState().string() + "\n" + '\0';
+      ASSERT_TRUE(real_engine::StartEngine(engines_[i], frames_[i]->WorkArea()->Handle(), images, states));
     }
     for (int i = 0; i < count; ++i) {
       ASSERT_TRUE(frames_[i]->WaitForEngine());
@@ -319,7 +261,7 @@ TEST_F(EngineCommandsTest, MarksShowOnlyTheMarkedImages) {
 }
 
 TEST_F(EngineCommandsTest, PresentationStateChosenInTheMenu) {
-  if (!fs::exists(FileSet() / "PS0001")) GTEST_SKIP() << "dcmpsmk made no presentation state";
+  if (!fs::exists(PresentationState())) GTEST_SKIP() << "dcmpsmk made no presentation state";
   Open(1, 3, true);
   TFrameStackWindow& f = *frames_[0];
   ASSERT_TRUE(PumpUntil([&] { return !f.PopupWrapper()->PresentationStateItems().empty(); }, 10000))

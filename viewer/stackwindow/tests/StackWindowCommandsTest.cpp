@@ -24,40 +24,24 @@
 #include "viewer/stackwindow/TFrameStackWindow.h"
 #include "viewer/stackwindow/Utf16Field.h"
 #include "viewer/stackwindow/tests/MessageRecorder.h"
+#include "viewer/stackwindow/tests/RecordedStackWindow.h"
 
 namespace fs = std::filesystem;
 namespace msg = ORN_image::engine_msg;
 
 namespace {
 
-class CommandsTest : public ::testing::Test {
+class CommandsTest : public RecordedStackWindowTest {
  protected:
   void SetUp() override {
-    host_ = std::make_unique<TForm>(nullptr);
-    host_->SetBounds(0, 0, 400, 400);
-    frame_ = new TFrameStackWindow(nullptr, -1, 0, main_.Handle(), tile_.Handle());
-    frame_->SetParent(host_.get());
-    frame_->SetBounds(0, 0, 400, 400);
-    host_->Show();
-    frame_->SetShown(true);
-    frame_->WorkAreaEngineWindow(engine_.Handle());
-    frame_->WorkAreaImageCount(20);
-    frame_->WorkAreaEngineMatrix(1, 1);
-    frame_->OnEngineReady();
+    RecordedStackWindowTest::SetUp();
     main_.FreeReferenceLines = true;
-    Settle();
+    EngineReady(20);
   }
   void TearDown() override {
     TFrameStackWindow::KeyHeld() = [](int key) { return GetKeyState(key) < 0; };
     SetMessageBoxAnswers({});
-    delete frame_;
-    host_.reset();
-  }
-  void Settle() {
-    engine_.Settle();
-    engine_.Clear();
-    main_.Clear();
-    tile_.Clear();
+    RecordedStackWindowTest::TearDown();
   }
   TTntMenuItem* Item(const wchar_t* name) { return frame_->PopupWrapper()->ItemByName(name); }
   // A user's click on a menu item (enabled as the menu would show it).
@@ -93,10 +77,6 @@ class CommandsTest : public ::testing::Test {
     frame_->WorkAreaImageChanged(first, first);
     Settle();
   }
-
-  MessageRecorder engine_, main_, tile_;
-  std::unique_ptr<TForm> host_;
-  TFrameStackWindow* frame_ = nullptr;
 };
 
 // ---- The menu's items reach their handlers ----

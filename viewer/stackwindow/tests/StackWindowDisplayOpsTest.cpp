@@ -8,15 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/com/Library.h"
 #include "platform/process/tests/TestNames.h"
 #include "platform/vcl/Forms.h"
-#include "viewer/engine/TgbStackEngineProcess.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
 #include "viewer/stackwindow/tests/MessageRecorder.h"
+#include "viewer/stackwindow/tests/RecordedStackWindow.h"
+#include "viewer/stackwindow/tests/RealEngine.h"
 
 namespace fs = std::filesystem;
 namespace msg = ORN_image::engine_msg;
@@ -26,45 +26,14 @@ namespace {
 
 platform::LParam Matrix(int columns, int rows) { return platform::LParam(columns) | (platform::LParam(rows) << 16); }
 
-class DisplayOpsTest : public ::testing::Test {
+class DisplayOpsTest : public RecordedStackWindowTest {
  protected:
-  void SetUp() override {
-    host_ = std::make_unique<TForm>(nullptr);
-    host_->SetBounds(0, 0, 400, 400);
-    frame_ = new TFrameStackWindow(nullptr, -1, 0, main_.Handle(), tile_.Handle());
-    frame_->SetParent(host_.get());
-    frame_->SetBounds(0, 0, 400, 400);
-    host_->Show();
-    frame_->SetShown(true);
-  }
-  void TearDown() override {
-    delete frame_;
-    host_.reset();
-  }
-  // The engine's window is known and it reported a stack of `count` images, then readiness.
-  void Engine(int count) {
-    frame_->WorkAreaEngineWindow(engine_.Handle());
-    frame_->WorkAreaImageCount(count);
-    frame_->WorkAreaEngineMatrix(1, 1);
-    frame_->OnEngineReady();
-    Settle();
-  }
-  void Settle() {
-    engine_.Settle();
-    engine_.Clear();
-    main_.Clear();
-    tile_.Clear();
-  }
   std::vector<platform::LParam> Posted(uint32_t code) {
     engine_.Settle();
     std::vector<platform::LParam> out;
     for (const auto& m : engine_.Of(code)) out.push_back(m.lParam);
     return out;
   }
-
-  MessageRecorder engine_, main_, tile_;
-  std::unique_ptr<TForm> host_;
-  TFrameStackWindow* frame_ = nullptr;
 };
 
 TEST_F(DisplayOpsTest, SetImageMatrixDerivesANearSquareLayoutAndPostsIt) {
@@ -86,7 +55,7 @@ TEST_F(DisplayOpsTest, SetImageMatrixDerivesANearSquareLayoutAndPostsIt) {
       {"(0, -3) is refused", 10, 0, -3, false, 0, 0},
       {"(-2, 3) is refused", 10, -2, 3, false, 0, 0},
   };
-  Engine(10);
+  EngineReady(10);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Settle();
@@ -112,7 +81,7 @@ TEST_F(DisplayOpsTest, ApplyImageMatrixRefusesWithoutEngineOrButtonExceptOneByOn
   EXPECT_FALSE(frame_->ApplyImageMatrix(2, 2));
   EXPECT_FALSE(frame_->SetImageMatrix(0, 0));
   // A single image hides the matrix button: only 1 x 1 goes, and the button stays up.
-  Engine(1);
+  EngineReady(1);
   EXPECT_FALSE(frame_->tbMatrix->Visible());
   EXPECT_FALSE(frame_->ApplyImageMatrix(2, 1));
   EXPECT_TRUE(Posted(msg::kMatrix).empty());
@@ -124,7 +93,7 @@ TEST_F(DisplayOpsTest, ApplyImageMatrixRefusesWithoutEngineOrButtonExceptOneByOn
 }
 
 TEST_F(DisplayOpsTest, ApplyImageMatrixLeavesReconstructionFirst) {
-  Engine(12);
+  EngineReady(12);
   frame_->tbMPR->SetVisible(true);
   frame_->tbMPR->SetEnabled(true);
   frame_->tbMPR->SetDown(true);
@@ -139,7 +108,7 @@ TEST_F(DisplayOpsTest, ApplyImageMatrixLeavesReconstructionFirst) {
 
 TEST_F(DisplayOpsTest, ResetViewStopsTheCineAndReturnsToOneImage) {
   EXPECT_FALSE(frame_->ResetView());
-  Engine(20);
+  EngineReady(20);
   ASSERT_TRUE(frame_->ApplyImageMatrix(2, 3));
   ASSERT_TRUE(frame_->PlayCine(0, 0));
   Settle();
@@ -160,7 +129,7 @@ TEST_F(DisplayOpsTest, PlayCineLoopsForModesZeroAndOneAndRefusesShortStacksAndRe
     bool loopDown;
     int wantFps;
   } cases[] = {{0, 12, true, 12}, {1, 0, true, 12}, {2, 30, false, 30}, {-1, 0, false, 30}};
-  Engine(20);
+  EngineReady(20);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.loop);
     Settle();
@@ -178,7 +147,7 @@ TEST_F(DisplayOpsTest, PlayCineLoopsForModesZeroAndOneAndRefusesShortStacksAndRe
   frame_->tbMPR->SetDown(true);
   EXPECT_FALSE(frame_->PlayCine(0, 10));
   frame_->tbMPR->SetDown(false);
-  Engine(1);
+  EngineReady(1);
   EXPECT_FALSE(frame_->PlayCine(0, 10));
   EXPECT_TRUE(Posted(msg::kCineStarted).empty());
 }
@@ -186,7 +155,7 @@ TEST_F(DisplayOpsTest, PlayCineLoopsForModesZeroAndOneAndRefusesShortStacksAndRe
 TEST_F(DisplayOpsTest, StartMprPostsTheKindsMessageOnlyWithAnEnabledButton) {
   EXPECT_FALSE(frame_->StartMpr(1));  // no engine: the wait ends with the failure
   frame_->ReinitializeEngine();
-  Engine(30);
+  EngineReady(30);
   frame_->OnEngineProgress(0, Matrix(30, 30));  // initialisation complete
   // Hidden button: the answer says nothing was done.
   frame_->tbMPR->SetVisible(false);
@@ -218,7 +187,7 @@ TEST_F(DisplayOpsTest, StartMprPostsTheKindsMessageOnlyWithAnEnabledButton) {
 TEST_F(DisplayOpsTest, PresentationStatesAreChosenByNameThroughTheMenu) {
   EXPECT_FALSE(frame_->SelectPresentationState(L"Lung"));
   EXPECT_FALSE(frame_->ClearPresentationState());
-  Engine(5);
+  EngineReady(5);
   // The button is hidden without a list: nothing was done.
   EXPECT_FALSE(frame_->SelectPresentationState(L"Lung"));
   EXPECT_TRUE(frame_->ClearPresentationState());
@@ -253,7 +222,7 @@ TEST_F(DisplayOpsTest, PresentationStatesAreChosenByNameThroughTheMenu) {
 }
 
 TEST_F(DisplayOpsTest, PresentationStateWaitsForThePendingListAndEndsWhenItIsRefused) {
-  Engine(5);
+  EngineReady(5);
   frame_->OnSelectPresentationStateItem = [](const std::wstring&) { return 1; };
   frame_->WorkAreaPresentationStatesAvailable(true);  // the list is now pending
   // The engine refuses the list meanwhile: the button goes, and so does the answer.
@@ -293,7 +262,7 @@ class PaletteFile {
 };
 
 TEST_F(DisplayOpsTest, PalettePresetsByNameFallBackToTheConfiguredOne) {
-  Engine(5);
+  EngineReady(5);
   if (!fs::exists(platform::ProgramFolder() + kPaletteColorPresetsFileName)) {
     // Nothing loaded and no file beside the program: nothing to apply.
     EXPECT_FALSE(frame_->SelectPaletteColorPreset(L"Ice"));
@@ -339,7 +308,7 @@ TEST_F(DisplayOpsTest, PalettePresetsByNameFallBackToTheConfiguredOne) {
 TEST_F(DisplayOpsTest, ResetPaletteColorNeedsTheEngine) { EXPECT_FALSE(frame_->ResetPaletteColor()); }
 
 TEST_F(DisplayOpsTest, VoiPresetsByNameOrTheFullRangeWindow) {
-  Engine(5);
+  EngineReady(5);
   frame_->SetWindowLevelPresets({{"Full Range", 0, 0, 0}, {"Lung", -600, 1500, 0}, {"Flat", 40, 1, 0},
                                  {"Lung", 100, 200, 0}});
   struct Case {
@@ -374,7 +343,7 @@ TEST_F(DisplayOpsTest, VoiPresetsByNameOrTheFullRangeWindow) {
 }
 
 TEST_F(DisplayOpsTest, ZoomWindowAndRotationGoToTheEngine) {
-  Engine(5);
+  EngineReady(5);
   frame_->SetZoomFactor(1.5, false);
   EXPECT_FALSE(frame_->ZoomKnown());
   EXPECT_EQ(Posted(msg::kZoom), std::vector<platform::LParam>{15000});
@@ -418,7 +387,7 @@ TEST_F(DisplayOpsTest, ZoomWindowAndRotationGoToTheEngine) {
 }
 
 TEST_F(DisplayOpsTest, RotationOfALinkedFrameStaysWithItWhenNotHandedOn) {
-  Engine(5);
+  EngineReady(5);
   int handed = 0;
   frame_->OnLinkedRotateRight = [&handed](TFrameStackWindow*) { return ++handed, true; };
   frame_->LinkOptions().SetLinkBySpatialTransform(true);
@@ -433,44 +402,7 @@ TEST_F(DisplayOpsTest, RotationOfALinkedFrameStaysWithItWhenNotHandedOn) {
 
 // ---- With the real engine ----
 
-struct RemovedAtExit {
-  fs::path folder;
-  ~RemovedAtExit() {
-    std::error_code ignored;
-    if (!folder.empty()) fs::remove_all(folder, ignored);
-  }
-};
-
-const fs::path& FileSet() {
-  static RemovedAtExit made;
-  static const fs::path folder = [] {
-    const fs::path dir = fs::temp_directory_path() / platform::testing::UniqueName("displayops-set");
-    const std::string tool = std::string(VISTREL_SOURCE_DIR) + "/tests/tools/make_viewer_fileset.py";
-    const std::string command = "/usr/bin/python3 '" + tool + "' '" + dir.string() + "'";
-    made.folder = dir;
-    if (std::system(command.c_str()) != 0) return fs::path();
-    return dir;
-  }();
-  return folder;
-}
-
-std::string CtFiles(int count) {
-  std::string files;
-  for (int i = 1; i <= count; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof(name), "IM%04d", i);
-    files += (FileSet() / "PID0001" / "ST1" / "SE1" / name).string() + "\n";
-  }
-  files.push_back('\0');
-  return files;
-}
-
-std::vector<uint32_t> Picture(TgbWorkAreaPanel* panel) {
-  int w = 0, h = 0;
-  std::vector<uint32_t> pixels;
-  panel->Frame(w, h, pixels);
-  return pixels;
-}
+using real_engine::Picture;
 
 // How many pixels show colour (red, green and blue apart).
 size_t ColouredPixels(const std::vector<uint32_t>& pixels) {
@@ -482,43 +414,20 @@ size_t ColouredPixels(const std::vector<uint32_t>& pixels) {
   return n;
 }
 
-class DisplayOpsEngineTest : public ::testing::Test {
+class DisplayOpsEngineTest : public real_engine::StackWindowWithEngine {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(FileSet().empty()) << "the generator did not run";
-    main_.FreeReferenceLines = true;
-    host_ = std::make_unique<TForm>(nullptr);
-    host_->SetBounds(20, 20, 420, 440);
-    frame_ = new TFrameStackWindow(nullptr, -1, 0, main_.Handle(), tile_.Handle());
-    frame_->SetParent(host_.get());
-    frame_->SetAlign(alClient);
-    host_->Show();
-    frame_->SetShown(true);
-    std::istringstream list(CtFiles(12)), states(std::string(1, '\0')), frames(std::string(1, '\0'));
-    ASSERT_TRUE(engine_.Start(list, states, frames, "stack", platform::testing::OutProgram("Pixtrane.exe"),
-                              frame_->WorkArea()->Handle(), 20000));
+    StackWindowWithEngine::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(StartEngine(12));
     ASSERT_TRUE(frame_->WaitForEngine());
     ASSERT_TRUE(PumpUntil([&] { return frame_->WorkArea()->FramesTaken() > 0; }, 20000));
-  }
-  void TearDown() override {
-    if (engine_.IsStarted()) {
-      if (frame_->EngineWindow()) platform::PostMessage(frame_->EngineWindow(), platform::kWmClose, 0, 0);
-      engine_.Stop();
-      EXPECT_FALSE(engine_.IsRunning()) << "an engine outlived the test";
-    }
-    delete frame_;
-    host_.reset();
   }
   // Waits until the engine drew a picture other than `before`.
   bool PictureChangesFrom(const std::vector<uint32_t>& before) {
     return PumpUntil([&] { return Picture(frame_->WorkArea()) != before; }, 10000);
   }
   void Quiet() { PumpUntil([] { return false; }, 300); }
-
-  MessageRecorder main_, tile_;
-  std::unique_ptr<TForm> host_;
-  TFrameStackWindow* frame_ = nullptr;
-  ORN_image::TgbStackEngineProcess engine_;
 };
 
 TEST_F(DisplayOpsEngineTest, MatrixAndResetChangeThePictureAndBringItBack) {

@@ -10,44 +10,25 @@
 #include "platform/vcl/Forms.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
 #include "viewer/stackwindow/tests/MessageRecorder.h"
+#include "viewer/stackwindow/tests/RecordedStackWindow.h"
 
 namespace msg = ORN_image::engine_msg;
 using platform::testing::PumpUntil;
 
 namespace {
 
-class StackWindowTest : public ::testing::Test {
+class StackWindowTest : public RecordedStackWindowTest {
  protected:
   void SetUp() override {
-    host_ = std::make_unique<TForm>(nullptr);
-    host_->SetBounds(0, 0, 400, 400);
-    frame_ = new TFrameStackWindow(nullptr, -1, 0, main_.Handle(), tile_.Handle());
-    frame_->SetParent(host_.get());
-    frame_->SetBounds(0, 0, 400, 400);
-    host_->Show();
-    frame_->SetShown(true);
+    RecordedStackWindowTest::SetUp();
     frame_->WorkAreaEngineWindow(engine_.Handle());
     Settle();
-  }
-  void TearDown() override {
-    delete frame_;
-    host_.reset();
-  }
-  void Settle() {
-    engine_.Settle();
-    engine_.Clear();
-    main_.Clear();
-    tile_.Clear();
   }
   // The stack as the engine reports it before readiness.
   void Report(int count) {
     frame_->WorkAreaImageCount(count);
     frame_->WorkAreaEngineMatrix(1, 1);
   }
-
-  MessageRecorder engine_, main_, tile_;
-  std::unique_ptr<TForm> host_;
-  TFrameStackWindow* frame_ = nullptr;
 };
 
 std::vector<platform::LParam> GoToRequests(const MessageRecorder& engine) {

@@ -1,24 +1,26 @@
 #!/usr/bin/env bash
+# run_stack_window_demo.sh DEMO PNG [linked]
 # Runs stack_window_demo under Xvfb on a generated CT stack: clicks the VOI button, turns the
 # wheel three steps towards the user and drags across the work area with the real mouse
-# (xdotool), and checks that the screenshot was written. Without xvfb-run it runs offscreen
-# and the input is sent by nobody, so the demo reports what did not happen.
+# (xdotool), and checks that the screenshot was written. With "linked", runs
+# linked_stacks_demo on ten images: clicks the first frame's VOI button and drags across its
+# work area; the demo saves the screenshot once the second, linked frame shows the same
+# window. Without Xvfb it runs offscreen and the input is sent by nobody, so the demo reports
+# what did not happen.
 set -uo pipefail
 demo="$1"
 out="$2"
+kind="${3:-single}"
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$here/../../.."
+source "$root/tests/tools/screen.sh"
 drive() {
-  files=$(ls "$3"/PID0001/ST1/SE1/IM* | sort)
+  files=$(ls "$1"/PID0001/ST1/SE1/IM* | sort)
+  [ "$kind" = linked ] && files=$(echo "$files" | head -10)
   log="$out.log"
   "$demo" "$out" $files > "$log" 2>&1 &
   pid=$!
-  for _ in $(seq 1 400); do
-    grep -q '^ready' "$log" 2>/dev/null && break
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.1
-  done
-  if grep -q '^ready' "$log" && command -v xdotool >/dev/null 2>&1 && [ -n "${DISPLAY:-}" ]; then
+  if wait_for_line '^ready' "$log" $pid 400 && command -v xdotool >/dev/null 2>&1 && [ -n "${DISPLAY:-}" ]; then
     read -r _ x y w h vx vy < <(grep '^ready' "$log")
     xdotool mousemove "$vx" "$vy" click 1
     sleep 0.3
@@ -26,22 +28,21 @@ drive() {
     cy=$((y + h / 2))
     xdotool mousemove $cx $cy
     sleep 0.2
-    for _ in 1 2 3; do xdotool click 5; sleep 0.3; done
-    xdotool mousedown 1
-    for step in 1 2 3 4 5 6 7 8; do
-      xdotool mousemove $((cx + 8 * step)) $((cy + 4 * step))
-      sleep 0.05
-    done
-    xdotool mouseup 1
+    if [ "$kind" = linked ]; then
+      drag_by $cx $cy 10 6
+    else
+      for _ in 1 2 3; do xdotool click 5; sleep 0.3; done
+      drag_by $cx $cy 8 4
+    fi
   fi
   wait $pid
   rc=$?
   cat "$log"
   return $rc
 }
-# Inside the X server: run and drive the demo on the file set folder given third.
-if [ "${4:-}" = "--inside" ]; then
-  drive "$@"
+# Inside the X server: run and drive the demo on the file set folder given fourth.
+if [ "${5:-}" = "--inside" ]; then
+  drive "$4"
   exit $?
 fi
 set -e
@@ -50,11 +51,11 @@ rm -f "$out"
 set_dir=$(mktemp -d)
 trap 'rm -rf "$set_dir"' EXIT
 /usr/bin/python3 "$root/tests/tools/make_viewer_fileset.py" "$set_dir" >/dev/null
-export LSAN_OPTIONS="suppressions=$root/platform/vcl/tests/lsan_qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-if command -v xvfb-run >/dev/null 2>&1; then
-  xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb bash "$0" "$demo" "$out" "$set_dir" --inside
+screen_lsan
+if screen_available; then
+  screen_run 1024x768x24 env QT_QPA_PLATFORM=xcb bash "$0" "$demo" "$out" "$kind" "$set_dir" --inside
 else
   echo "Xvfb not available: rendering offscreen without input"
-  QT_QPA_PLATFORM=offscreen bash "$0" "$demo" "$out" "$set_dir" --inside || true
+  QT_QPA_PLATFORM=offscreen bash "$0" "$demo" "$out" "$kind" "$set_dir" --inside || true
 fi
 test -s "$out"

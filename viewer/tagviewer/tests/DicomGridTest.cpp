@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/TResourceInitialization.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/element/ElementClasses.h"
 #include "platform/vcl/Clipbrd.h"
 #include "viewer/tagviewer/SortBitmaps.h"
 #include "viewer/tagviewer/TfrmDicomGrid.h"
+#include "viewer/tagviewer/tests/PagesOnly.h"
 
 namespace {
 
@@ -322,33 +322,9 @@ TEST_F(Grid, LoadFileRefusesTheShownNameAndKeepsRowsOnAFailedRead) {
   std::remove(path.c_str());
 }
 
-namespace {
-
-// A start-up record with only pages and nothing else.
-class PagesOnly : public app::iRESOURCE_INITIALIZATION {
- public:
-  std::wstring strings;
-  void LoadHints() override {}
-  void LoadCursors() override {}
-  std::wstring GetText(const std::wstring& name) override { return name == L"GUI_STRINGS" ? strings : L""; }
-  std::wstring GetText2(const std::wstring&) override { return L""; }
-  app::HMODULE GetTextModule() override { return {}; }
-  app::HMODULE GetImagesModule() override { return {}; }
-  app::HMODULE GetModule(const std::wstring&) override { return {}; }
-  app::TsgFonts<TFont>* GetFonts() override { return nullptr; }
-  app::TsgColors* GetColors() override { return nullptr; }
-  app::TsgVersionInfoSet<std::wstring>* GetVersionInfoSet() override { return nullptr; }
-  bool GetDesktopRect(TRect*) override { return false; }
-  void GetCalibrationFactors(app::TCalibrationFactors&) override {}
-  std::wstring GetDefaultCalibrationUnit() override { return L""; }
-  System::AnsiString GetLanguageDll() override { return ""; }
-};
-
-}  // namespace
-
 TEST_F(Grid, HeaderTextsOfTheStringsPageShowFromTheNextFill) {
   PagesOnly record;
-  record.strings =
+  record.pages[L"GUI_STRINGS"] =
       L"<GUI_STRINGS><di_vr_header value=\"Typ\"/><di_length_header value=\"Länge\"/>"
       L"<di_group_header value=\"Gr\"/></GUI_STRINGS>";
   grid.ApplySettings(&record);
@@ -359,7 +335,7 @@ TEST_F(Grid, HeaderTextsOfTheStringsPageShowFromTheNextFill) {
   EXPECT_EQ(grid.gInfo->Cells(1, 0), L"Typ");
   EXPECT_EQ(grid.gInfo->Cells(4, 0), L"Länge");
   // A page that does not parse changes nothing.
-  record.strings = L"<GUI_STRINGS><di_vr_header value=";
+  record.pages[L"GUI_STRINGS"] = L"<GUI_STRINGS><di_vr_header value=";
   grid.ApplySettings(&record);
   EXPECT_EQ(grid.HeaderText(W::cVR), L"Typ");
 }

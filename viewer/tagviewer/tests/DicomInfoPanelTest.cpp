@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/TResourceInitialization.h"
 #include "platform/vcl/Clipbrd.h"
 #include "viewer/tagviewer/TfrmDICOMInfo.h"
+#include "viewer/tagviewer/tests/PagesOnly.h"
 
 namespace {
 
@@ -127,36 +127,10 @@ TEST_F(Panel, DockedHeightSurvivesExpandAndHide) {
   panel.SetParent(nullptr);
 }
 
-namespace {
-
-// A start-up record with two pages and nothing else.
-class PagesOnly : public app::iRESOURCE_INITIALIZATION {
- public:
-  std::wstring strings, frame;
-  void LoadHints() override {}
-  void LoadCursors() override {}
-  std::wstring GetText(const std::wstring& name) override {
-    return name == L"GUI_STRINGS" ? strings : name == L"GUI_DICOMINFO_FRAME" ? frame : L"";
-  }
-  std::wstring GetText2(const std::wstring&) override { return L""; }
-  app::HMODULE GetTextModule() override { return {}; }
-  app::HMODULE GetImagesModule() override { return {}; }
-  app::HMODULE GetModule(const std::wstring&) override { return {}; }
-  app::TsgFonts<TFont>* GetFonts() override { return nullptr; }
-  app::TsgColors* GetColors() override { return nullptr; }
-  app::TsgVersionInfoSet<std::wstring>* GetVersionInfoSet() override { return nullptr; }
-  bool GetDesktopRect(TRect*) override { return false; }
-  void GetCalibrationFactors(app::TCalibrationFactors&) override {}
-  std::wstring GetDefaultCalibrationUnit() override { return L""; }
-  System::AnsiString GetLanguageDll() override { return ""; }
-};
-
-}  // namespace
-
 TEST_F(Panel, SettingsGiveTheCaptionAndSizeTheToolListsEvenWhenBitmapsAreMissing) {
   PagesOnly record;
-  record.strings = L"<GUI_STRINGS><di_search_caption value=\" Suche: \"/></GUI_STRINGS>";
-  record.frame =
+  record.pages[L"GUI_STRINGS"] = L"<GUI_STRINGS><di_search_caption value=\" Suche: \"/></GUI_STRINGS>";
+  record.pages[L"GUI_DICOMINFO_FRAME"] =
       L"<GUI_DICOMINFO_FRAME><tbTools button_width=\"30\" button_height=\"28\">"
       L"<tbSearch image=\"NO_SUCH_BITMAP\" hot=\"NO_SUCH_HOT\"/></tbTools>"
       L"<tbSystem normal_il=\"no_such_list\"/></GUI_DICOMINFO_FRAME>";

@@ -8,19 +8,15 @@ demo="$1"
 out="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$here/../../.."
+source "$root/tests/tools/screen.sh"
 drive() {
   files=$(ls "$3"/PID0001/ST1/SE1/IM* | sort)
   log="$out.log"
   rm -f "$out.stop" "$out.expected" "$out.clipboard"
   "$demo" "$out" $files > "$log" 2>&1 &
   pid=$!
-  for _ in $(seq 1 600); do
-    grep -q '^ready' "$log" 2>/dev/null && break
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.1
-  done
   clip_ok=0
-  if grep -q '^ready' "$log" && [ -n "${DISPLAY:-}" ]; then
+  if wait_for_line '^ready' "$log" $pid 600 && [ -n "${DISPLAY:-}" ]; then
     read -r _ sx sy mx my fx fy tx ty < <(grep '^ready' "$log")
     xdotool mousemove "$sx" "$sy" click 1
     sleep 0.3
@@ -68,6 +64,6 @@ rm -f "$out"
 set_dir=$(mktemp -d)
 trap 'rm -rf "$set_dir"' EXIT
 /usr/bin/python3 "$root/tests/tools/make_viewer_fileset.py" "$set_dir" >/dev/null
-export LSAN_OPTIONS="suppressions=$root/platform/vcl/tests/lsan_qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb bash "$0" "$demo" "$out" "$set_dir" --inside
+screen_lsan
+screen_run 1024x768x24 env QT_QPA_PLATFORM=xcb bash "$0" "$demo" "$out" "$set_dir" --inside
 test -s "$out"

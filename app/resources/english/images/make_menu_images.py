@@ -8,79 +8,32 @@ changing a picture; the BMP files are committed.
 import math
 import os
 
+from glyphs import KEY, INK, RED, GREEN, GREY, WHITE, YELLOW, blank, put, line, lines, rect, circle
 from make_images import write_bmp
-
-KEY = (255, 0, 255)
-INK = (32, 56, 110)
-RED = (200, 40, 40)
-GREEN = (30, 140, 60)
-GREY = (120, 120, 120)
-WHITE = (255, 255, 255)
-YELLOW = (230, 180, 20)
-
-
-def blank():
-    return [[KEY for _ in range(16)] for _ in range(16)]
-
-
-def put(p, x, y, c):
-    if 0 <= x < 16 and 0 <= y < 16:
-        p[y][x] = c
-
-
-def line(p, x0, y0, x1, y1, c):
-    n = max(abs(x1 - x0), abs(y1 - y0), 1)
-    for i in range(n + 1):
-        put(p, round(x0 + (x1 - x0) * i / n), round(y0 + (y1 - y0) * i / n), c)
-
-
-def rect(p, x0, y0, x1, y1, c, fill=None):
-    for y in range(y0, y1 + 1):
-        for x in range(x0, x1 + 1):
-            edge = x in (x0, x1) or y in (y0, y1)
-            if edge:
-                put(p, x, y, c)
-            elif fill:
-                put(p, x, y, fill)
-
-
-def circle(p, cx, cy, r, c, fill=None):
-    for y in range(16):
-        for x in range(16):
-            d = math.hypot(x - cx, y - cy)
-            if abs(d - r) < 0.6:
-                put(p, x, y, c)
-            elif fill and d < r:
-                put(p, x, y, fill)
 
 
 def zoom(plus=True):
     p = blank()
     circle(p, 6, 6, 4.5, INK, WHITE)
-    line(p, 9, 9, 14, 14, INK)
-    line(p, 10, 9, 15, 14, INK)
+    lines(p, INK, (9, 9, 14, 14), (10, 9, 15, 14))
     if plus:
-        line(p, 4, 6, 8, 6, INK)
-        line(p, 6, 4, 6, 8, INK)
+        lines(p, INK, (4, 6, 8, 6), (6, 4, 6, 8))
     return p
 
 
 def fit():
     p = blank()
     for x0, y0, dx, dy in ((1, 1, 1, 1), (14, 1, -1, 1), (1, 14, 1, -1), (14, 14, -1, -1)):
-        line(p, x0, y0, x0 + 4 * dx, y0, INK)
-        line(p, x0, y0, x0, y0 + 4 * dy, INK)
+        lines(p, INK, (x0, y0, x0 + 4 * dx, y0), (x0, y0, x0, y0 + 4 * dy))
     rect(p, 5, 5, 10, 10, GREY, WHITE)
     return p
 
 
 def pan():
     p = blank()
-    line(p, 8, 1, 8, 14, INK)
-    line(p, 1, 8, 14, 8, INK)
-    for (ax, ay, bx, by) in ((8, 1, 5, 4), (8, 1, 11, 4), (8, 14, 5, 11), (8, 14, 11, 11),
-                             (1, 8, 4, 5), (1, 8, 4, 11), (14, 8, 11, 5), (14, 8, 11, 11)):
-        line(p, ax, ay, bx, by, INK)
+    lines(p, INK, (8, 1, 8, 14), (1, 8, 14, 8))
+    lines(p, INK, (8, 1, 5, 4), (8, 1, 11, 4), (8, 14, 5, 11), (8, 14, 11, 11),
+          (1, 8, 4, 5), (1, 8, 4, 11), (14, 8, 11, 5), (14, 8, 11, 11))
     return p
 
 
@@ -122,10 +75,7 @@ def sizes():
 
 def optimized():
     p = blank()
-    line(p, 2, 8, 6, 12, GREEN)
-    line(p, 6, 12, 13, 3, GREEN)
-    line(p, 2, 9, 6, 13, GREEN)
-    line(p, 6, 13, 13, 4, GREEN)
+    lines(p, GREEN, (2, 8, 6, 12), (6, 12, 13, 3), (2, 9, 6, 13), (6, 13, 13, 4))
     return p
 
 
@@ -139,8 +89,7 @@ def ruler():
 
 def angle(two_lines=False):
     p = blank()
-    line(p, 2, 13, 14, 13, INK)
-    line(p, 2, 13, 11, 2, INK)
+    lines(p, INK, (2, 13, 14, 13), (2, 13, 11, 2))
     if two_lines:
         line(p, 8, 15, 15, 6, INK)
     circle(p, 2, 13, 5, RED)
@@ -171,18 +120,13 @@ def polygon():
 
 def text():
     p = blank()
-    line(p, 3, 2, 12, 2, INK)
-    line(p, 3, 3, 12, 3, INK)
-    line(p, 7, 2, 7, 13, INK)
-    line(p, 8, 2, 8, 13, INK)
+    lines(p, INK, (3, 2, 12, 2), (3, 3, 12, 3), (7, 2, 7, 13), (8, 2, 8, 13))
     return p
 
 
 def arrow():
     p = blank()
-    line(p, 2, 13, 13, 2, INK)
-    line(p, 13, 2, 8, 2, INK)
-    line(p, 13, 2, 13, 7, INK)
+    lines(p, INK, (2, 13, 13, 2), (13, 2, 8, 2), (13, 2, 13, 7))
     return p
 
 
@@ -202,25 +146,20 @@ def callout():
 
 def calibrate():
     p = ruler()
-    line(p, 1, 2, 5, 2, RED)
-    line(p, 1, 2, 1, 6, RED)
+    lines(p, RED, (1, 2, 5, 2), (1, 2, 1, 6))
     return p
 
 
 def edit():
     p = blank()
-    line(p, 3, 12, 12, 3, INK)
-    line(p, 4, 13, 13, 4, INK)
+    lines(p, INK, (3, 12, 12, 3), (4, 13, 13, 4))
     line(p, 2, 14, 3, 12, RED)
     return p
 
 
 def erase(all_=False):
     p = blank()
-    line(p, 3, 3, 12, 12, RED)
-    line(p, 12, 3, 3, 12, RED)
-    line(p, 4, 3, 13, 12, RED)
-    line(p, 13, 3, 4, 12, RED)
+    lines(p, RED, (3, 3, 12, 12), (12, 3, 3, 12), (4, 3, 13, 12), (13, 3, 4, 12))
     if all_:
         rect(p, 0, 0, 15, 15, INK)
     return p
@@ -239,16 +178,11 @@ def hide():
 
 def stats(kind):
     p = blank()
-    line(p, 3, 2, 12, 2, INK)
-    line(p, 3, 2, 8, 8, INK)
-    line(p, 8, 8, 3, 13, INK)
-    line(p, 3, 13, 12, 13, INK)
+    lines(p, INK, (3, 2, 12, 2), (3, 2, 8, 8), (8, 8, 3, 13), (3, 13, 12, 13))
     if kind == "clear":
-        line(p, 10, 6, 15, 11, RED)
-        line(p, 15, 6, 10, 11, RED)
+        lines(p, RED, (10, 6, 15, 11), (15, 6, 10, 11))
     elif kind == "all":
-        line(p, 10, 9, 12, 11, GREEN)
-        line(p, 12, 11, 15, 6, GREEN)
+        lines(p, GREEN, (10, 9, 12, 11), (12, 11, 15, 6))
     return p
 
 
@@ -285,8 +219,7 @@ def link():
     p = blank()
     rect(p, 1, 5, 8, 10, INK)
     rect(p, 7, 5, 14, 10, INK)
-    line(p, 5, 7, 10, 7, INK)
-    line(p, 5, 8, 10, 8, INK)
+    lines(p, INK, (5, 7, 10, 7), (5, 8, 10, 8))
     return p
 
 
@@ -300,11 +233,7 @@ def stack():
 def mpr():
     p = blank()
     rect(p, 1, 5, 10, 14, INK, WHITE)
-    line(p, 1, 5, 5, 1, INK)
-    line(p, 10, 5, 14, 1, INK)
-    line(p, 5, 1, 14, 1, INK)
-    line(p, 14, 1, 14, 10, INK)
-    line(p, 10, 14, 14, 10, INK)
+    lines(p, INK, (1, 5, 5, 1), (10, 5, 14, 1), (5, 1, 14, 1), (14, 1, 14, 10), (10, 14, 14, 10))
     line(p, 1, 9, 10, 9, RED)
     return p
 
@@ -314,11 +243,9 @@ def rotate(left):
     for a in range(30, 330, 6):
         r = math.radians(a)
         put(p, round(8 + 5.5 * math.cos(r)), round(8 - 5.5 * math.sin(r)), INK)
+    lines(p, RED, (12, 4, 12, 0), (12, 4, 16, 4))
     if left:
-        line(p, 12, 4, 12, 0, RED); line(p, 12, 4, 16, 4, RED)
         p = [row[::-1] for row in p]
-    else:
-        line(p, 12, 4, 12, 0, RED); line(p, 12, 4, 16, 4, RED)
     return p
 
 
@@ -326,12 +253,12 @@ def flip(horizontal):
     p = blank()
     if horizontal:
         line(p, 8, 1, 8, 14, GREY)
-        line(p, 1, 8, 6, 3, INK); line(p, 1, 8, 6, 13, INK); line(p, 6, 3, 6, 13, INK)
-        line(p, 14, 8, 10, 3, INK); line(p, 14, 8, 10, 13, INK); line(p, 10, 3, 10, 13, INK)
+        lines(p, INK, (1, 8, 6, 3), (1, 8, 6, 13), (6, 3, 6, 13),
+              (14, 8, 10, 3), (14, 8, 10, 13), (10, 3, 10, 13))
     else:
         line(p, 1, 8, 14, 8, GREY)
-        line(p, 8, 1, 3, 6, INK); line(p, 8, 1, 13, 6, INK); line(p, 3, 6, 13, 6, INK)
-        line(p, 8, 14, 3, 10, INK); line(p, 8, 14, 13, 10, INK); line(p, 3, 10, 13, 10, INK)
+        lines(p, INK, (8, 1, 3, 6), (8, 1, 13, 6), (3, 6, 13, 6),
+              (8, 14, 3, 10), (8, 14, 13, 10), (3, 10, 13, 10))
     return p
 
 
@@ -353,7 +280,7 @@ def mark(release=False):
     line(p, 3, 1, 3, 14, INK)
     rect(p, 4, 1, 12, 7, RED, RED)
     if release:
-        line(p, 8, 9, 14, 15, INK); line(p, 14, 9, 8, 15, INK)
+        lines(p, INK, (8, 9, 14, 15), (14, 9, 8, 15))
     return p
 
 
@@ -368,15 +295,14 @@ def printer():
 def plus_page():
     p = blank()
     rect(p, 2, 1, 11, 14, INK, WHITE)
-    line(p, 9, 11, 15, 11, GREEN); line(p, 12, 8, 12, 14, GREEN)
+    lines(p, GREEN, (9, 11, 15, 11), (12, 8, 12, 14))
     return p
 
 
 def key(remove=False):
     p = blank()
     circle(p, 4.5, 7.5, 3, YELLOW, YELLOW)
-    line(p, 7, 7, 14, 7, YELLOW); line(p, 7, 8, 14, 8, YELLOW)
-    line(p, 12, 8, 12, 11, YELLOW); line(p, 14, 8, 14, 10, YELLOW)
+    lines(p, YELLOW, (7, 7, 14, 7), (7, 8, 14, 8), (12, 8, 12, 11), (14, 8, 14, 10))
     if remove:
         line(p, 1, 14, 14, 1, RED)
     return p
@@ -395,14 +321,13 @@ def lossy(lossless=False):
 def matrix():
     p = blank()
     for i in (1, 5, 10, 14):
-        line(p, i, 1, i, 14, INK)
-        line(p, 1, i, 14, i, INK)
+        lines(p, INK, (i, 1, i, 14), (1, i, 14, i))
     return p
 
 
 def tools():
     p = blank()
-    line(p, 3, 13, 10, 6, INK); line(p, 4, 13, 11, 6, INK)
+    lines(p, INK, (3, 13, 10, 6), (4, 13, 11, 6))
     circle(p, 11.5, 4.5, 3, INK)
     return p
 

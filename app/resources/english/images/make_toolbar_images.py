@@ -10,9 +10,10 @@ changing a picture; the BMP files are committed.
 """
 import os
 
+from glyphs import (KEY, INK, RED, GREEN, GREY, WHITE, YELLOW, blank, put, line, lines, rect, circle, grey,
+                    centred)
 from make_images import write_bmp
 import make_menu_images as menu
-from make_menu_images import KEY, INK, RED, GREEN, GREY, WHITE, YELLOW, blank, put, line, rect, circle
 
 
 def arrow_glyph(left, bar):
@@ -59,8 +60,7 @@ def minimize():
 def close():
     p = blank()
     for d in (0, 1):
-        line(p, 3 + d, 3, 12 + d, 12, RED)
-        line(p, 12 + d, 3, 3 + d, 12, RED)
+        lines(p, RED, (3 + d, 3, 12 + d, 12), (12 + d, 3, 3 + d, 12))
     return p
 
 
@@ -76,19 +76,14 @@ def protocol():
 def pin():
     p = blank()
     rect(p, 5, 1, 10, 7, INK, RED)
-    line(p, 3, 8, 12, 8, INK)
-    line(p, 7, 9, 7, 14, INK)
+    lines(p, INK, (3, 8, 12, 8), (7, 9, 7, 14))
     return p
 
 
 def sort():
     p = blank()
-    line(p, 4, 1, 4, 14, INK)
-    line(p, 1, 11, 4, 14, INK)
-    line(p, 7, 11, 4, 14, INK)
-    line(p, 11, 1, 11, 14, INK)
-    line(p, 8, 4, 11, 1, INK)
-    line(p, 14, 4, 11, 1, INK)
+    lines(p, INK, (4, 1, 4, 14), (1, 11, 4, 14), (7, 11, 4, 14),
+          (11, 1, 11, 14), (8, 4, 11, 1), (14, 4, 11, 1))
     return p
 
 
@@ -102,8 +97,7 @@ def icons():
 def status():
     p = blank()
     circle(p, 7.5, 7.5, 6.5, INK, GREEN)
-    line(p, 4, 8, 6, 10, WHITE)
-    line(p, 6, 10, 11, 5, WHITE)
+    lines(p, WHITE, (4, 8, 6, 10), (6, 10, 11, 5))
     return p
 
 
@@ -125,23 +119,6 @@ GLYPHS = {
 
 # The glyphs that the 24 x 24 buttons use as well.
 SMALL = {"FIRST", "PREV", "NEXT", "LAST", "PIN", "SORT", "ICONS", "ABOUT"}
-
-
-def grey(p):
-    out = []
-    for row in p:
-        out.append([c if c == KEY else (lambda g: (g, g, g))(int(0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2]) // 2 + 110)
-                    for c in row])
-    return out
-
-
-def centred(p, size):
-    out = [[KEY for _ in range(size)] for _ in range(size)]
-    o = (size - 16) // 2
-    for y in range(16):
-        for x in range(16):
-            out[o + y][o + x] = p[y][x]
-    return out
 
 
 if __name__ == "__main__":

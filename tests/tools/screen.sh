@@ -1,0 +1,117 @@
+# shellcheck shell=bash
+# Sourced by the demo and screenshot scripts: running a program on a virtual X server (Xvfb)
+# with real input (xdotool), screenshots, and the offscreen fallback. Works with set -e and
+# set -u.
+#
+#   screen_lsan [SUPPRESSIONS]     adds Qt's leak suppressions (lsan_qt.supp) to LSAN_OPTIONS
+#   screen_available [TOOL...]     true when Xvfb and every TOOL are installed
+#   screen_require TOOL...         exits 77 (skipped) when Xvfb or a TOOL is missing
+#   screen_run WxHxD COMMAND...    runs COMMAND on a new X server of that size (DISPLAY set),
+#                                  then stops the server; the command's status
+#   screen_run_or_offscreen WxHxD PROGRAM...
+#                                  PROGRAM on the xcb platform under Xvfb; without Xvfb, or
+#                                  when that run fails, again on the offscreen platform
+#   screen_run_input_or_offscreen WxHxD PROGRAM...
+#                                  PROGRAM on the xcb platform under Xvfb when xdotool is
+#                                  there too (its status is the result), else offscreen
+#   screen_shot FILE               the whole screen into FILE (import)
+#   wait_for_line PATTERN LOG [PID] [TRIES]
+#                                  waits (0.1 s a try, 300 tries) for a line of LOG matching
+#                                  PATTERN; false when it never came or process PID ended
+#   drag_by X Y DX DY [STEPS]      a left-button drag with the real mouse from (X, Y) by
+#                                  (DX, DY) per step, 8 steps
+
+screen_tools_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+screen_lsan() {
+  local supp="${1:-$screen_tools_dir/../../platform/vcl/tests/lsan_qt.supp}"
+  # System libraries under the X11 plugin keep some allocations until exit.
+  export LSAN_OPTIONS="suppressions=${supp}${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+}
+
+screen_available() {
+  local tool
+  for tool in Xvfb "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || return 1
+  done
+}
+
+screen_require() {
+  local tool
+  for tool in Xvfb "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "no $tool: skipped"; exit 77; }
+  done
+}
+
+# Xvfb picks a free display itself (-displayfd) and writes its number once it accepts
+# connections, so parallel runs never race for a display; it is waited for at most 20 s and
+# ends with the subshell, whatever the command's outcome.
+screen_run() {
+  local geometry="$1"
+  shift
+  (
+    screen_dir=$(mktemp -d)
+    Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$screen_dir/display" 2>"$screen_dir/log" &
+    xvfb_pid=$!
+    trap 'kill $xvfb_pid 2>/dev/null || true; wait $xvfb_pid 2>/dev/null || true; rm -rf "$screen_dir"' EXIT
+    wait_for_line . "$screen_dir/display" $xvfb_pid 200 || true
+    if [ ! -s "$screen_dir/display" ]; then
+      echo "Xvfb did not start:" >&2
+      cat "$screen_dir/log" >&2
+      exit 1
+    fi
+    DISPLAY=":$(head -n 1 "$screen_dir/display")"
+    export DISPLAY
+    # In the background, so that a stop signal is handled at once and the server ends too.
+    "$@" &
+    command_pid=$!
+    trap 'kill $command_pid 2>/dev/null || true; exit 143' TERM INT HUP
+    wait $command_pid
+  )
+}
+
+screen_run_or_offscreen() {
+  local geometry="$1"
+  shift
+  if screen_available && screen_run "$geometry" env QT_QPA_PLATFORM=xcb "$@"; then
+    :
+  else
+    echo "Xvfb not available: rendering offscreen"
+    QT_QPA_PLATFORM=offscreen "$@"
+  fi
+}
+
+screen_run_input_or_offscreen() {
+  local geometry="$1"
+  shift
+  if screen_available xdotool; then
+    screen_run "$geometry" env QT_QPA_PLATFORM=xcb "$@"
+  else
+    echo "Xvfb or xdotool not available: rendering offscreen"
+    QT_QPA_PLATFORM=offscreen "$@"
+  fi
+}
+
+screen_shot() {
+  import -window root "$1"
+}
+
+wait_for_line() {
+  local pattern="$1" log="$2" pid="${3:-}" tries="${4:-300}"
+  for _ in $(seq 1 "$tries"); do
+    grep -q "$pattern" "$log" 2>/dev/null && return 0
+    [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q "$pattern" "$log" 2>/dev/null
+}
+
+drag_by() {
+  local x="$1" y="$2" dx="$3" dy="$4" steps="${5:-8}" step
+  xdotool mousedown 1
+  for step in $(seq 1 "$steps"); do
+    xdotool mousemove $((x + dx * step)) $((y + dy * step))
+    sleep 0.05
+  done
+  xdotool mouseup 1
+}
