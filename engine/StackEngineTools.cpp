@@ -8,6 +8,7 @@
 #include "engine/ReferenceLines.h"
 #include "engine/ScreenCapture.h"
 #include "engine/StackEngine.h"
+#include "engine/TextDrawing.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
 
@@ -22,12 +23,6 @@ constexpr uint32_t kMeasureColour = 0xFF00FF00u, kSelectedColour = 0xFFFF4040u, 
                    kReferenceColour = 0xFFFFFF00u, kMarkColour = 0xFFFF8000u;
 constexpr double kHandleReach = 5, kLineReach = 4, kShortestDrag = 3;
 constexpr double kPi = 3.14159265358979323846;
-
-std::string Ascii(const std::u16string& text) {
-  std::string out;
-  for (char16_t c : text) out.push_back(c < 0x80 ? char(c) : '?');
-  return out;
-}
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string out;
@@ -472,7 +467,7 @@ void StackEngine::Calibrate(const msg::CalibrationRecord& record) {
     if (!(base > 0)) return;
     calibrated_ = true;
     calibrationFactor_ = value / base;
-    calibrationUnit_ = Ascii(msg::WideTextWithin(record.Unit, sizeof record.Unit));
+    calibrationUnit_ = Utf8Of(msg::WideTextWithin(record.Unit, sizeof record.Unit));
   }
   Draw();
 }

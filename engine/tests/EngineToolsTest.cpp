@@ -251,6 +251,14 @@ TEST(EngineMeasurement, CalibrationGivesLengthsAndAreasInTheUnit) {
     calibration.Value = 0;
     ASSERT_TRUE(e.SendRecord(msg::kCalibration, &calibration, sizeof calibration));
     EXPECT_EQ(LabelOfSelected(e).find("cm"), std::string::npos);
+    // A unit beyond ASCII comes back as it was given.
+    ASSERT_TRUE(DrawMeasurement(e, 0, {{5, 58}, {25, 58}}));
+    const char16_t micro[] = u"\u00B5m";
+    std::memset(calibration.Unit, 0, sizeof calibration.Unit);
+    std::memcpy(calibration.Unit, micro, sizeof micro);
+    calibration.Value = 6.0;
+    ASSERT_TRUE(e.SendRecord(msg::kCalibration, &calibration, sizeof calibration));
+    EXPECT_EQ(LabelOfSelected(e), "6.00 \xB5m") << file;
   }
 }
 
