@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Overlay.h"
+#include "engine/TextDrawing.h"
 
 namespace ORN_engine {
 
@@ -75,24 +75,17 @@ void Canvas::Handle(ScreenPoint p, uint32_t colour) {
 }
 
 void Canvas::Text(ScreenPoint p, const std::vector<std::string>& lines, uint32_t colour) {
-  // The font draws into a buffer of the cell's size: copy out, draw, copy back.
   if (lines.empty() || width_ <= 0 || height_ <= 0 || !Drawable(p)) return;
   // Kept inside the cell where it fits: moved left and up from the right and bottom edges.
-  size_t longest = 0;
-  for (const std::string& l : lines) longest = std::max(longest, l.size());
-  const double textWidth = 6.0 * double(longest), textHeight = double(kOverlayLineHeight) * double(lines.size());
+  int longest = 0;
+  for (const std::string& l : lines) longest = std::max(longest, TextLineWidth(l));
+  const int lineHeight = TextLineHeight();
+  const double textWidth = longest + 1.0, textHeight = double(lineHeight) * double(lines.size());
   p.X = std::max(0.0, std::min(p.X, width_ - textWidth - 1));
   p.Y = std::max(0.0, std::min(p.Y, height_ - textHeight - 1));
-  std::vector<uint32_t> cell(size_t(width_) * height_);
-  for (int y = 0; y < height_; ++y)
-    std::copy(pixels_ + size_t(top_ + y) * stride_ + left_, pixels_ + size_t(top_ + y) * stride_ + left_ + width_,
-              cell.begin() + size_t(y) * width_);
   for (size_t i = 0; i < lines.size(); ++i)
-    DrawOverlayText(cell.data(), width_, height_, int(std::floor(p.X)), int(std::floor(p.Y)) + int(i) * kOverlayLineHeight,
-                    lines[i], colour);
-  for (int y = 0; y < height_; ++y)
-    std::copy(cell.begin() + size_t(y) * width_, cell.begin() + size_t(y + 1) * width_,
-              pixels_ + size_t(top_ + y) * stride_ + left_);
+    DrawTextLine(pixels_, stride_, left_, top_, width_, height_, int(std::floor(p.X)),
+                 int(std::floor(p.Y)) + int(i) * lineHeight, lines[i], colour);
 }
 
 void Canvas::CornerMark(uint32_t colour) {

@@ -13,7 +13,8 @@
 #include "platform/windows/Messages.h"
 
 int main(int argc, char** argv) {
-  platform::Application app(argc, argv, false);
+  // Texts over the picture are drawn with fonts: a GUI application without a display.
+  platform::Application app(argc, argv, platform::Application::OffscreenText{});
   const ORN_engine::CommandLine line = ORN_engine::ParseCommandLine(argc, argv);
   if (!line.Valid) {
     std::fprintf(stderr, "%s\n", line.Error.c_str());

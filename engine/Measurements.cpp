@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/TextDrawing.h"
+
 namespace ORN_engine {
 
 namespace {
@@ -135,19 +137,21 @@ double StatisticsDivisor(const ImageHeader& h, const StatisticsOptions& options)
 }
 
 std::vector<std::string> TextLines(const std::u16string& text) {
-  std::vector<std::string> lines(1);
+  std::vector<std::u16string> lines(1);
   for (char16_t c : text) {
     if (c == u'\r') continue;
     if (c == u'\n') {
       lines.emplace_back();
       continue;
     }
-    lines.back().push_back(c < 0x80 ? char(c) : '?');
+    lines.back().push_back(c);
   }
-  return lines;
+  std::vector<std::string> out;
+  for (const std::u16string& line : lines) out.push_back(Utf8Of(line));
+  return out;
 }
 
-std::u16string Utf16Of(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string Utf16Of(const std::string& text) { return Utf16FromUtf8(text); }
 
 std::vector<std::string> LabelLines(const Measurement& m, const Scale& scale, const ImageHeader& h,
                                     const DecodedImage* image, const ViewState& view,

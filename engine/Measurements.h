@@ -98,9 +98,9 @@ std::vector<std::string> LabelLines(const Measurement& m, const Scale& scale, co
                                     const DecodedImage* image, const ViewState& view,
                                     const StatisticsOptions& options);
 
-// UTF-16 text to the 8-bit text the drawing font shows (characters beyond ASCII become '?'),
-// split into lines at LF (a CR is dropped).
+// UTF-16 text as UTF-8 lines for drawing, split at LF (a CR is dropped).
 std::vector<std::string> TextLines(const std::u16string& text);
+// UTF-16 of UTF-8 text.
 std::u16string Utf16Of(const std::string& text);
 
 }  // namespace ORN_engine

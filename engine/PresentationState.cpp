@@ -8,6 +8,8 @@
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
+#include "engine/TextDrawing.h"
+#include "platform/text/CodePageConversion.h"
 
 using ORN_dicom::iDDE;
 using ORN_dicom::TanDDESet;
@@ -29,7 +31,13 @@ constexpr uint32_t kSopClassUid = 0x00080016u, kMediaSopClassUid = 0x00020002u, 
                    kBoundingBoxUnits = 0x00700003u, kAnchorUnits = 0x00700004u, kGraphicUnits = 0x00700005u,
                    kUnformattedText = 0x00700006u, kBoxTlhc = 0x00700010u, kBoxBrhc = 0x00700011u,
                    kAnchorPoint = 0x00700014u, kAnchorVisibility = 0x00700015u, kGraphicDimensions = 0x00700020u,
-                   kNumberOfGraphicPoints = 0x00700021u, kGraphicData = 0x00700022u, kGraphicType = 0x00700023u;
+                   kNumberOfGraphicPoints = 0x00700021u, kGraphicData = 0x00700022u, kGraphicType = 0x00700023u,
+                   kReferencedFrameNumber = 0x00081160u, kPresentationLutSequence = 0x20500010u,
+                   kShutterShape = 0x00181600u, kShutterLeft = 0x00181602u, kShutterRight = 0x00181604u,
+                   kShutterUpper = 0x00181606u, kShutterLower = 0x00181608u, kShutterCentre = 0x00181610u,
+                   kShutterRadius = 0x00181612u, kShutterVertices = 0x00181620u, kShutterPresentationValue = 0x00181622u,
+                   kGraphicLayerSequence = 0x00700060u, kGraphicLayer = 0x00700002u,
+                   kLayerRecommendedGrey = 0x00700066u, kSpecificCharacterSet = 0x00080005u, kOverlayActivationLayer = 0x1001u;
 
 std::string Trimmed(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
@@ -74,11 +82,15 @@ std::vector<TanDDESet<iDDE>*> ItemsOf(TanDDESet<iDDE>& set, uint32_t tag) {
   return out;
 }
 
-std::vector<std::string> ReferencedImages(TanDDESet<iDDE>& set) {
-  std::vector<std::string> out;
+PsImages ReferencedImages(TanDDESet<iDDE>& set) {
+  PsImages out;
   for (auto* item : ItemsOf(set, kReferencedImages)) {
-    const std::string uid = TextOf(*item, kReferencedSopInstance);
-    if (!uid.empty()) out.push_back(uid);
+    PsImageRef ref;
+    ref.Uid = TextOf(*item, kReferencedSopInstance);
+    if (ref.Uid.empty()) continue;
+    for (double f : RealsOf(*item, kReferencedFrameNumber))
+      if (f >= 1) ref.Frames.push_back(int32_t(f));
+    out.push_back(std::move(ref));
   }
   return out;
 }
@@ -101,17 +113,37 @@ std::vector<int32_t> LongsOf(TanDDESet<iDDE>& set, uint32_t tag) {
   return out;
 }
 
-bool Applies(const std::vector<std::string>& images, const std::string& uid) {
-  return images.empty() || std::find(images.begin(), images.end(), uid) != images.end();
+// The code page of the state's texts by its Specific Character Set (the first value); without
+// one, the ANSI code page.
+uint32_t CodePageOf(TanDDESet<iDDE>& set) {
+  std::string charset = TextOf(set, kSpecificCharacterSet);
+  charset = charset.substr(0, charset.find('\\'));
+  static const std::pair<const char*, uint32_t> known[] = {
+      {"ISO_IR 192", 65001}, {"ISO_IR 100", 28591}, {"ISO_IR 101", 28592}, {"ISO_IR 109", 28593},
+      {"ISO_IR 110", 28594}, {"ISO_IR 144", 28595}, {"ISO_IR 127", 28596}, {"ISO_IR 126", 28597},
+      {"ISO_IR 138", 28598}, {"ISO_IR 148", 28599}, {"ISO_IR 166", 874}, {"GB18030", 936}, {"GBK", 936}};
+  for (const auto& [name, page] : known)
+    if (charset == name) return page;
+  return 0;
+}
+
+// A text of the state as UTF-8.
+std::string Decoded(const std::string& bytes, uint32_t codePage) {
+  std::wstring wide;
+  std::string utf8;
+  if (!platform::MultiByteToWide(codePage, bytes, wide) || !platform::WideToMultiByte(65001, wide, utf8)) return bytes;
+  return utf8;
 }
 
 void ReadAnnotations(TanDDESet<iDDE>& set, PresentationState& ps) {
+  const uint32_t codePage = CodePageOf(set);
   for (auto* item : ItemsOf(set, kGraphicAnnotation)) {
     PsAnnotation a;
     a.Images = ReferencedImages(*item);
+    a.Layer = TextOf(*item, kGraphicLayer);
     for (auto* t : ItemsOf(*item, kTextObjects)) {
       PsText text;
-      text.Text = TextOf(*t, kUnformattedText);
+      text.Text = Decoded(TextOf(*t, kUnformattedText), codePage);
       const std::vector<float> tl = FloatsOf(*t, kBoxTlhc), br = FloatsOf(*t, kBoxBrhc), anchor = FloatsOf(*t, kAnchorPoint);
       if (tl.size() == 2 && br.size() == 2) {
         text.HasBox = true;
@@ -146,22 +178,90 @@ void ReadAnnotations(TanDDESet<iDDE>& set, PresentationState& ps) {
   }
 }
 
+void ReadShutter(TanDDESet<iDDE>& set, PsShutter& shutter) {
+  const std::string shapes = TextOf(set, kShutterShape);
+  auto has = [&](const char* shape) { return shapes.find(shape) != std::string::npos; };
+  if (has("RECTANGULAR")) {
+    const std::vector<double> l = RealsOf(set, kShutterLeft), r = RealsOf(set, kShutterRight),
+                              u = RealsOf(set, kShutterUpper), d = RealsOf(set, kShutterLower);
+    if (!l.empty() && !r.empty() && !u.empty() && !d.empty()) {
+      shutter.Rectangular = true;
+      shutter.Left = l[0], shutter.Right = r[0], shutter.Upper = u[0], shutter.Lower = d[0];
+    }
+  }
+  if (has("CIRCULAR")) {
+    const std::vector<double> c = RealsOf(set, kShutterCentre), r = RealsOf(set, kShutterRadius);
+    if (c.size() == 2 && !r.empty() && r[0] >= 0) {
+      shutter.Circular = true;
+      shutter.CentreRow = c[0], shutter.CentreColumn = c[1], shutter.Radius = r[0];
+    }
+  }
+  if (has("POLYGONAL")) {
+    const std::vector<double> v = RealsOf(set, kShutterVertices);
+    shutter.Polygon.Kind = kPolygon;
+    for (size_t i = 0; i + 1 < v.size(); i += 2) shutter.Polygon.Points.push_back({v[i + 1], v[i]});
+    // Fewer than three vertices enclose nothing: such a shutter hides the whole image.
+    shutter.Polygonal = true;
+  }
+  if (iDDE* value = set.Find(kShutterPresentationValue)) value->GetUShortAt(shutter.PresentationValue, 0);
+}
+
+void ReadOverlays(TanDDESet<iDDE>& set, PresentationState& ps) {
+  ps.Overlays = ReadOverlayPlanes(set, 0);
+  for (uint32_t group = 0x6000; group <= 0x601E; group += 2) {
+    const std::string layer = TextOf(set, group << 16 | kOverlayActivationLayer);
+    if (!layer.empty()) ps.ActiveOverlays.push_back({uint16_t(group), layer});
+  }
+  for (auto* item : ItemsOf(set, kGraphicLayerSequence)) {
+    iDDE* grey = item->Find(kLayerRecommendedGrey);
+    uint16_t value = 0;
+    if (grey == nullptr || !grey->GetUShortAt(value, 0)) continue;
+    const uint32_t g = uint32_t(value) * 255u / 65535u;
+    ps.LayerColours.push_back({TextOf(*item, kGraphicLayer), 0xFF000000u | g << 16 | g << 8 | g});
+  }
+}
+
 }  // namespace
 
-bool PresentationState::References(const std::string& uid) const {
-  return std::find(Images.begin(), Images.end(), uid) != Images.end();
+bool PsImageRef::Covers(const std::string& uid, int32_t frame) const {
+  return uid == Uid && (Frames.empty() || std::find(Frames.begin(), Frames.end(), frame + 1) != Frames.end());
 }
 
-const PsVoi* PresentationState::VoiFor(const std::string& uid) const {
+bool Applies(const PsImages& images, const std::string& uid, int32_t frame) {
+  return images.empty() ||
+         std::any_of(images.begin(), images.end(), [&](const PsImageRef& r) { return r.Covers(uid, frame); });
+}
+
+bool PsShutter::Hides(int32_t column, int32_t row) const {
+  // Pixel centres in the shutter's 1-based coordinates.
+  const double c = column + 1.0, r = row + 1.0;
+  if (Rectangular && (c < Left || c > Right || r < Upper || r > Lower)) return true;
+  if (Circular && (c - CentreColumn) * (c - CentreColumn) + (r - CentreRow) * (r - CentreRow) > Radius * Radius)
+    return true;
+  if (Polygonal && !InsideRegion(Polygon, c, r)) return true;
+  return false;
+}
+
+bool PresentationState::References(const std::string& uid, int32_t frame) const {
+  return !uid.empty() && !Images.empty() && Applies(Images, uid, frame);
+}
+
+const PsVoi* PresentationState::VoiFor(const std::string& uid, int32_t frame) const {
   for (const PsVoi& v : Vois)
-    if (Applies(v.Images, uid)) return &v;
+    if (Applies(v.Images, uid, frame)) return &v;
   return nullptr;
 }
 
-const PsArea* PresentationState::AreaFor(const std::string& uid) const {
+const PsArea* PresentationState::AreaFor(const std::string& uid, int32_t frame) const {
   for (const PsArea& a : Areas)
-    if (Applies(a.Images, uid)) return &a;
+    if (Applies(a.Images, uid, frame)) return &a;
   return nullptr;
+}
+
+uint32_t PresentationState::LayerColour(const std::string& layer) const {
+  for (const auto& [name, colour] : LayerColours)
+    if (name == layer) return colour;
+  return 0xFFFFFFFFu;
 }
 
 bool ReadPresentationState(const std::string& path, PresentationState& ps, std::string& error) {
@@ -179,7 +279,7 @@ bool ReadPresentationState(const std::string& path, PresentationState& ps, std::
   ps.Path = path;
   ps.Label = TextOf(set, kContentLabel);
   for (auto* series : ItemsOf(set, kReferencedSeries))
-    for (const std::string& uid : ReferencedImages(*series)) ps.Images.push_back(uid);
+    for (PsImageRef& ref : ReferencedImages(*series)) ps.Images.push_back(std::move(ref));
 
   const std::vector<double> slope = RealsOf(set, kRescaleSlope), intercept = RealsOf(set, kRescaleIntercept);
   if (!slope.empty() && !intercept.empty() && slope[0] != 0) {
@@ -204,6 +304,11 @@ bool ReadPresentationState(const std::string& path, PresentationState& ps, std::
   }
   const std::string shape = TextOf(set, kPresentationLutShape);
   ps.Shape = shape == "INVERSE" ? 1 : shape == "IDENTITY" ? 0 : -1;
+  const auto presentationLuts = ItemsOf(set, kPresentationLutSequence);
+  if (!presentationLuts.empty())
+    ps.PresentationLut = ReadLut(presentationLuts[0]->Find(kLutDescriptor), presentationLuts[0]->Find(kLutData), false);
+  ReadShutter(set, ps.Shutter);
+  ReadOverlays(set, ps);
   if (iDDE* rotation = set.Find(kImageRotation)) {
     uint16_t degrees = 0;
     if (rotation->GetUShortAt(degrees, 0)) ps.Rotation = (degrees / 90) & 3;

@@ -110,7 +110,11 @@ ColourTable MakeColourTable(const ImageHeader& h, const DecodedImage& img, const
   const auto [mn, mx] = std::minmax_element(img.Values.begin(), img.Values.end());
   out.Lowest = *mn;
   out.Colours.resize(size_t(int64_t(*mx) - *mn + 1));
-  const bool mono1 = view.PresentationShape >= 0 ? view.PresentationShape == 1 : (h.Photometric == "MONOCHROME1") != h.PresentationInverse;
+  const LookupTable* plut = view.PresentationLut != nullptr && !view.PresentationLut->Empty() ? view.PresentationLut : nullptr;
+  const bool mono1 = plut != nullptr ? false
+                     : view.PresentationShape >= 0 ? view.PresentationShape == 1
+                                                   : (h.Photometric == "MONOCHROME1") != h.PresentationInverse;
+  const double plutTop = plut != nullptr ? std::ldexp(1.0, plut->Bits) - 1 : 1;
   const bool invert = mono1 != view.Inverse;
   double centre = view.Centre, width = view.Width;
   const LookupTable* lut = view.VoiLut != nullptr ? view.VoiLut : &h.VoiLut;
@@ -127,6 +131,11 @@ ColourTable MakeColourTable(const ImageHeader& h, const DecodedImage& img, const
     }
     const double x = ModalityValueOf(h, view, stored);
     double y = useLut ? lut->At(int64_t(std::floor(x))) * 255.0 / lutTop : LinearWindow(x, centre, width);
+    if (plut != nullptr) {
+      // The VOI's output range spans the table's entries.
+      const double n = double(plut->Entries.size());
+      y = plut->Entries[size_t(std::clamp(std::floor(y / 255.0 * (n - 1) + 0.5), 0.0, n - 1))] * 255.0 / plutTop;
+    }
     int g = Byte(y);
     if (invert) g = 255 - g;
     out.Colours[i] = view.PaletteOn ? Rgb(view.Palette[0][g], view.Palette[1][g], view.Palette[2][g]) : Grey(g);

@@ -1,6 +1,6 @@
 // Draws stack images into 0xAARRGGBB pixels: modality LUT (rescale or table), VOI (a linear
-// window by the standard's formula, or a VOI LUT), MONOCHROME1 and the presentation LUT's
-// INVERSE, the user's inverse, palette colour, zoom, pan, flips and quarter turns, in a
+// window by the standard's formula, or a VOI LUT), MONOCHROME1, the presentation LUT's
+// INVERSE or table, the user's inverse, palette colour, zoom, pan, flips and quarter turns, in a
 // matrix of cells. Nearest-neighbour sampling: a screen pixel shows the image pixel under
 // its centre.
 #pragma once
@@ -35,6 +35,9 @@ struct ViewState {
   double Slope = 1, Intercept = 0;
   const LookupTable* VoiLut = nullptr;
   int PresentationShape = -1;
+  // A presentation LUT table: the VOI's output spread over its entries gives P-values (the
+  // polarity is the table's, as with IDENTITY).
+  const LookupTable* PresentationLut = nullptr;
   double EdgeStrength = 0;  // edge enhancement of the drawn cells, 0 off
 };
 

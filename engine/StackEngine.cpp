@@ -149,15 +149,22 @@ void StackEngine::GoTo(int index, bool report) {
   current_ = index;
   Draw();
   if (report) ReportImage();
+  if (activeState_ > 0) {
+    // Under a presentation state each image may show a window and area of its own.
+    ReportWindow();
+    ReportZoom();
+    ReportPan();
+  }
   if (!cineRunning_) SendImagePlane();
   platform::PostMessage(window_->Handle(), kReadAhead, 0, 0);
 }
 
 double StackEngine::CurrentZoom() const {
-  if (!view_.ZoomFits) return view_.Zoom;
+  const ViewState view = Count() > 0 ? ViewFor(Stack(current_)) : view_;
+  if (!view.ZoomFits) return view.Zoom;
   if (Count() == 0 || width_ <= 0) return 1.0;
   const ImageHeader& h = CurrentHeader();
-  return MappingOf(width_ / view_.MatrixColumns, height_ / view_.MatrixRows, h.Columns, h.Rows, view_).Zoom;
+  return MappingOf(width_ / view.MatrixColumns, height_ / view.MatrixRows, h.Columns, h.Rows, view).Zoom;
 }
 
 void StackEngine::Resize(int width, int height) {
@@ -180,13 +187,14 @@ void StackEngine::Draw() {
       const int index = first + r * view_.MatrixColumns + c;
       Cell cell;
       std::shared_ptr<DecodedImage> image;
+      const ViewState view = index < Count() ? ViewFor(Stack(index)) : view_;
       if (index < Count()) {
         image = Image(Stack(index));
         cell.Header = &headers_[size_t(Stack(index))];
         cell.Image = image.get();
       }
       // With the zoom fitting, every cell fits its own image.
-      DrawCell(pixels, width_, c * cw, r * ch, cw, ch, cell, view_);
+      DrawCell(pixels, width_, c * cw, r * ch, cw, ch, cell, view);
       if (index < Count()) {
         DrawCellTools(pixels, width_, c * cw, r * ch, cw, ch, Stack(index), MappingFor(Stack(index)));
         if (lensShown_ && index == lensPosition_) {
@@ -197,17 +205,18 @@ void StackEngine::Draw() {
           lens.Circle = lensShape_ != 0;
           lens.Factor = magnifierZoom_ / 100.0;
           lens.Optimized = lensOptimized_;
-          DrawLens(pixels, width_, c * cw, r * ch, cw, ch, cell, view_, lens);
+          DrawLens(pixels, width_, c * cw, r * ch, cw, ch, cell, view, lens);
         }
       }
     }
   }
   if (overlay_ && Count() > 0) {
     const ImageHeader& h = CurrentHeader();
+    const ViewState shown = ViewFor(Stack(current_));
     char zoom[32], window[64];
     std::snprintf(zoom, sizeof zoom, "ZOOM %.2f", CurrentZoom());
-    double centre = view_.Centre, width = view_.Width;
-    if (!view_.WindowSet) centre = width = 0;
+    double centre = shown.Centre, width = shown.Width;
+    if (!shown.WindowSet) centre = width = 0;
     std::snprintf(window, sizeof window, "W %.0f C %.0f", width, centre);
     OverlayTexts texts;
     texts.TopLeft = h.PatientName;
@@ -225,10 +234,11 @@ void StackEngine::Draw() {
 void StackEngine::ReportZoom() { Post(msg::kZoom, 0, Fixed(CurrentZoom())); }
 
 void StackEngine::ReportWindow() {
-  double centre = view_.Centre, width = view_.Width;
-  if (!view_.WindowSet) {
+  const ViewState view = Count() > 0 ? ViewFor(Stack(current_)) : view_;
+  double centre = view.Centre, width = view.Width;
+  if (!view.WindowSet) {
     // A VOI LUT in effect: report the range it spans.
-    const LookupTable* voiLut = view_.VoiLut != nullptr ? view_.VoiLut : Count() > 0 ? &CurrentHeader().VoiLut : nullptr;
+    const LookupTable* voiLut = view.VoiLut != nullptr ? view.VoiLut : Count() > 0 ? &CurrentHeader().VoiLut : nullptr;
     if (voiLut != nullptr && !voiLut->Empty()) {
       const LookupTable& lut = *voiLut;
       FullRangeWindow(lut.FirstMapped, lut.FirstMapped + double(lut.Entries.size()) - 1, centre, width);
@@ -237,7 +247,10 @@ void StackEngine::ReportWindow() {
   Post(msg::kWindowLevel, WParam(Fixed(width)), Fixed(centre));
 }
 
-void StackEngine::ReportPan() { Post(msg::kPan, WParam(LParam(std::lround(view_.PanY))), LParam(std::lround(view_.PanX))); }
+void StackEngine::ReportPan() {
+  const ViewState view = Count() > 0 ? ViewFor(Stack(current_)) : view_;
+  Post(msg::kPan, WParam(LParam(std::lround(view.PanY))), LParam(std::lround(view.PanX)));
+}
 
 void StackEngine::ReportImage() { Post(msg::kImageChanged, WParam(FirstShown()), current_); }
 
@@ -298,6 +311,7 @@ void StackEngine::MouseDown(int x, int y) {
   dragX_ = x;
   dragY_ = y;
   dragImage_ = current_;
+  TakeShownView();
   dragZoom_ = CurrentZoom();
   if (!view_.WindowSet) {
     SetDefaultWindow();
@@ -319,6 +333,7 @@ void StackEngine::MouseMove(int x, int y) {
     case msg::kToolZoom:
       view_.ZoomFits = false;
       view_.Zoom = std::clamp(dragZoom_ * std::exp(-dy / 200.0), 0.05, 40.0);
+      userArea_ = true;
       Draw();
       ReportZoom();
       break;
@@ -327,6 +342,7 @@ void StackEngine::MouseMove(int x, int y) {
       double step = 1;
       if (auto image = Image(Stack(current_))) step = std::max(1.0, (image->Maximum - image->Minimum) / 256.0);
       view_.WindowSet = true;
+      userWindow_ = true;
       view_.Width = std::max(1.0, dragWidth_ + dx * step);
       view_.Centre = dragCentre_ + dy * step;
       Draw();
@@ -336,6 +352,7 @@ void StackEngine::MouseMove(int x, int y) {
     case msg::kToolPan:
       view_.PanX = dragPanX_ + dx;
       view_.PanY = dragPanY_ + dy;
+      userArea_ = true;
       Draw();
       ReportPan();
       break;
@@ -484,6 +501,8 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
     }
     case msg::kZoom:
       if (lParam > 0) {
+        TakeShownView();
+        userArea_ = true;
         view_.ZoomFits = false;
         view_.Zoom = std::clamp(double(lParam) / msg::kFixedPoint, 0.01, 100.0);
         Draw();
@@ -491,6 +510,8 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       ReportZoom();
       break;
     case msg::kZoomToFit:
+      TakeShownView();
+      userArea_ = true;
       view_.ZoomFits = true;
       view_.PanX = view_.PanY = 0;
       Draw();
@@ -498,21 +519,29 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       ReportPan();
       break;
     case msg::kPan:
+      TakeShownView();
+      userArea_ = true;
       view_.PanX += msg::PointX(lParam);
       view_.PanY += msg::PointY(lParam);
       Draw();
       ReportPan();
       break;
     case msg::kFlipHorizontal:
+      TakeShownView();
+      userTurn_ = true;
       view_.FlipHorizontal = !view_.FlipHorizontal;
       Draw();
       break;
     case msg::kFlipVertical:
+      TakeShownView();
+      userTurn_ = true;
       view_.FlipVertical = !view_.FlipVertical;
       Draw();
       break;
     case msg::kRotateRight:
     case msg::kRotateLeft:
+      TakeShownView();
+      userTurn_ = true;
       view_.Rotation = (view_.Rotation + (message == msg::kRotateRight ? 1 : 3)) & 3;
       Draw();
       if (view_.ZoomFits) ReportZoom();
@@ -524,6 +553,8 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       break;
     case msg::kFullRangeWindow:
       if (auto image = Image(Stack(current_)); image && !image->Colour) {
+        TakeShownView();
+        userWindow_ = true;
         view_.WindowSet = true;
         FullRangeWindow(image->Minimum, image->Maximum, view_.Centre, view_.Width);
         Draw();
@@ -531,6 +562,8 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       ReportWindow();
       break;
     case msg::kWindowLevel:
+      TakeShownView();
+      userWindow_ = true;
       view_.WindowSet = true;
       view_.Centre = msg::WindowCentreOf(lParam);
       view_.Width = std::max(1, msg::WindowWidthOf(lParam));

@@ -122,6 +122,15 @@ class StackEngine {
   void ReadPresentationStates();
   void SendPresentationStateList();
   void ApplyPresentationState(uint32_t index);
+  // The view an image of the stack is drawn with: the view, or under a presentation state
+  // the state's values for that image (its own display when the state does not reference it),
+  // but for what the user changed since the state was applied.
+  ViewState ViewFor(int stackIndex) const;
+  // Before a user's change of the view under a state: the change starts from what is shown.
+  void TakeShownView();
+  // The state's shutters and activated overlays over a drawn cell.
+  void DrawStateLayers(uint32_t* pixels, int stride, int left, int top, int width, int height, int stackIndex,
+                       const CellMapping& m);
   void DrawPresentationAnnotations(Canvas& canvas, const ImageHeader& h, const CellMapping& m);
   void SendKeyImage(platform::WindowHandle panel, uint32_t request);
 
@@ -185,6 +194,9 @@ class StackEngine {
   std::vector<PresentationState> states_;
   uint32_t activeState_ = 0, lastState_ = 0;
   ViewState originalView_;
+  // What the user changed since the state was applied: then the user's window, zoom and pan,
+  // or turns and flips hold for every image instead of the state's.
+  bool userWindow_ = false, userArea_ = false, userTurn_ = false;
 
   // Image planes received from the active frame's engine.
   std::vector<ORN_image::engine_msg::ImagePlaneRecord> referencePlanes_;

@@ -8,6 +8,7 @@
 #include "engine/ReferenceLines.h"
 #include "engine/ScreenCapture.h"
 #include "engine/StackEngine.h"
+#include "engine/TextDrawing.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
 
@@ -19,15 +20,9 @@ using platform::WParam;
 
 namespace {
 constexpr uint32_t kMeasureColour = 0xFF00FF00u, kSelectedColour = 0xFFFF4040u, kLockedColour = 0xFF40C0FFu,
-                   kReferenceColour = 0xFFFFFF00u, kMarkColour = 0xFFFF8000u, kStateColour = 0xFFFFFFFFu;
+                   kReferenceColour = 0xFFFFFF00u, kMarkColour = 0xFFFF8000u;
 constexpr double kHandleReach = 5, kLineReach = 4, kShortestDrag = 3;
 constexpr double kPi = 3.14159265358979323846;
-
-std::string Ascii(const std::u16string& text) {
-  std::string out;
-  for (char16_t c : text) out.push_back(c < 0x80 ? char(c) : '?');
-  return out;
-}
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string out;
@@ -67,7 +62,7 @@ std::vector<ImagePoint> Outline(const Measurement& m, bool& closed) {
 
 CellMapping StackEngine::MappingFor(int stackIndex) const {
   const ImageHeader& h = headers_[size_t(stackIndex)];
-  return MappingOf(width_ / view_.MatrixColumns, height_ / view_.MatrixRows, h.Columns, h.Rows, view_);
+  return MappingOf(width_ / view_.MatrixColumns, height_ / view_.MatrixRows, h.Columns, h.Rows, ViewFor(stackIndex));
 }
 
 bool StackEngine::CellAt(int x, int y, int& position, double& sx, double& sy) const {
@@ -85,6 +80,7 @@ bool StackEngine::CellAt(int x, int y, int& position, double& sx, double& sy) co
 
 void StackEngine::DrawCellTools(uint32_t* pixels, int stride, int left, int top, int width, int height,
                                 int stackIndex, const CellMapping& m) {
+  DrawStateLayers(pixels, stride, left, top, width, height, stackIndex, m);
   Canvas canvas(pixels, stride, left, top, width, height);
   const ImageHeader& h = headers_[size_t(stackIndex)];
   if (activeState_ > 0 && activeState_ <= states_.size()) DrawPresentationAnnotations(canvas, h, m);
@@ -168,7 +164,7 @@ Scale StackEngine::ScaleFor(int stackIndex) const {
 
 std::vector<std::string> StackEngine::LabelOf(const Measurement& m) {
   std::shared_ptr<DecodedImage> image = Image(m.Image);
-  return LabelLines(m, ScaleFor(m.Image), headers_[size_t(m.Image)], image.get(), view_, statistics_);
+  return LabelLines(m, ScaleFor(m.Image), headers_[size_t(m.Image)], image.get(), ViewFor(m.Image), statistics_);
 }
 
 int StackEngine::HitTest(int x, int y, int& handle) const {
@@ -471,7 +467,7 @@ void StackEngine::Calibrate(const msg::CalibrationRecord& record) {
     if (!(base > 0)) return;
     calibrated_ = true;
     calibrationFactor_ = value / base;
-    calibrationUnit_ = Ascii(msg::WideTextWithin(record.Unit, sizeof record.Unit));
+    calibrationUnit_ = Utf8Of(msg::WideTextWithin(record.Unit, sizeof record.Unit));
   }
   Draw();
 }
@@ -620,7 +616,7 @@ void StackEngine::ReadPresentationStates() {
     std::string error;
     if (!ReadPresentationState(path, ps, error)) continue;  // unreadable or no state: not listed
     const bool ours = std::any_of(headers_.begin(), headers_.end(),
-                                  [&](const ImageHeader& h) { return !h.SopInstanceUid.empty() && ps.References(h.SopInstanceUid); });
+                                  [&](const ImageHeader& h) { return ps.References(h.SopInstanceUid, h.Frame); });
     if (ours) states_.push_back(std::move(ps));
   }
 }
@@ -653,46 +649,13 @@ void StackEngine::ApplyPresentationState(uint32_t index) {
   v.MatrixRows = view_.MatrixRows;
   v.PaletteOn = view_.PaletteOn;
   std::memcpy(v.Palette, view_.Palette, sizeof v.Palette);
-  if (index > 0) {
-    const PresentationState& ps = states_[index - 1];
-    const std::string& sop = CurrentHeader().SopInstanceUid;
-    // The state flips before it turns; the view turns before it flips.
-    v.FlipHorizontal = ps.Flip;
-    v.FlipVertical = false;
-    v.Rotation = ps.Flip ? (4 - ps.Rotation) & 3 : ps.Rotation;
-    if (const PsVoi* voi = ps.VoiFor(sop)) {
-      if (voi->HasWindow) {
-        v.WindowSet = true;
-        v.Centre = voi->Centre;
-        v.Width = voi->Width;
-        v.VoiLut = nullptr;
-      } else {
-        v.WindowSet = false;
-        v.VoiLut = &voi->Lut;
-      }
-    }
-    v.RescaleSet = ps.HasRescale;
-    v.Slope = ps.Slope;
-    v.Intercept = ps.Intercept;
-    v.PresentationShape = ps.Shape;
-    v.PanX = v.PanY = 0;
-    v.AreaSet = false;
-    v.ZoomFits = true;
-    if (const PsArea* area = ps.AreaFor(sop)) {
-      v.AreaSet = true;
-      v.AreaLeft = area->Left;
-      v.AreaTop = area->Top;
-      v.AreaRight = area->Right;
-      v.AreaBottom = area->Bottom;
-      if (area->Mode == "MAGNIFY") {
-        v.ZoomFits = false;
-        v.Zoom = area->Magnification;
-      }
-    }
-    lastState_ = index;
-  }
   view_ = v;
   activeState_ = index;
+  userWindow_ = userArea_ = userTurn_ = false;
+  if (index > 0) {
+    lastState_ = index;
+    if (Count() > 0) view_ = ViewFor(Stack(current_));
+  }
   Draw();
   ReportZoom();
   ReportWindow();
@@ -700,12 +663,100 @@ void StackEngine::ApplyPresentationState(uint32_t index) {
   Post(msg::kPresentationStateApplied, 0, LParam(index));
 }
 
+ViewState StackEngine::ViewFor(int stackIndex) const {
+  ViewState v = view_;
+  if (activeState_ == 0 || activeState_ > states_.size() || stackIndex < 0 || size_t(stackIndex) >= headers_.size())
+    return v;
+  const PresentationState& ps = states_[activeState_ - 1];
+  const ImageHeader& h = headers_[size_t(stackIndex)];
+  const bool ours = ps.References(h.SopInstanceUid, h.Frame);
+  const ViewState& o = originalView_;
+  if (!userTurn_) {
+    // The state flips before it turns; the view turns before it flips.
+    v.FlipHorizontal = ours ? ps.Flip : o.FlipHorizontal;
+    v.FlipVertical = ours ? false : o.FlipVertical;
+    v.Rotation = !ours ? o.Rotation : ps.Flip ? (4 - ps.Rotation) & 3 : ps.Rotation;
+  }
+  if (!userArea_) {
+    v.Zoom = o.Zoom, v.ZoomFits = o.ZoomFits, v.PanX = o.PanX, v.PanY = o.PanY;
+    v.AreaSet = o.AreaSet, v.AreaLeft = o.AreaLeft, v.AreaTop = o.AreaTop, v.AreaRight = o.AreaRight,
+    v.AreaBottom = o.AreaBottom;
+    if (ours) {
+      v.PanX = v.PanY = 0;
+      v.AreaSet = false;
+      v.ZoomFits = true;
+      if (const PsArea* area = ps.AreaFor(h.SopInstanceUid, h.Frame)) {
+        v.AreaSet = true;
+        v.AreaLeft = area->Left, v.AreaTop = area->Top, v.AreaRight = area->Right, v.AreaBottom = area->Bottom;
+        if (area->Mode == "MAGNIFY") {
+          v.ZoomFits = false;
+          v.Zoom = area->Magnification;
+        }
+      }
+    }
+  }
+  if (!userWindow_) {
+    // The image's own window unless an item of the state gives this image one.
+    v.WindowSet = o.WindowSet, v.Centre = o.Centre, v.Width = o.Width;
+    v.VoiLut = nullptr;
+    if (const PsVoi* voi = ours ? ps.VoiFor(h.SopInstanceUid, h.Frame) : nullptr) {
+      v.WindowSet = voi->HasWindow;
+      if (voi->HasWindow) v.Centre = voi->Centre, v.Width = voi->Width;
+      else v.VoiLut = &voi->Lut;
+    }
+  }
+  v.RescaleSet = ours && ps.HasRescale;
+  v.Slope = ours ? ps.Slope : 1;
+  v.Intercept = ours ? ps.Intercept : 0;
+  v.PresentationShape = ours ? ps.Shape : -1;
+  v.PresentationLut = ours && !ps.PresentationLut.Empty() ? &ps.PresentationLut : nullptr;
+  return v;
+}
+
+void StackEngine::TakeShownView() {
+  if (activeState_ > 0 && Count() > 0) view_ = ViewFor(Stack(current_));
+}
+
+void StackEngine::DrawStateLayers(uint32_t* pixels, int stride, int left, int top, int width, int height,
+                                  int stackIndex, const CellMapping& m) {
+  if (activeState_ == 0 || activeState_ > states_.size()) return;
+  const PresentationState& ps = states_[activeState_ - 1];
+  const ImageHeader& h = headers_[size_t(stackIndex)];
+  if (!ps.References(h.SopInstanceUid, h.Frame)) return;
+  // An activated group shows the state's own plane of that group, else the image's.
+  std::vector<std::pair<const OverlayPlane*, uint32_t>> planes;
+  for (const PsOverlayActivation& active : ps.ActiveOverlays) {
+    const OverlayPlane* plane = nullptr;
+    for (const OverlayPlane& p : ps.Overlays)
+      if (p.Group == active.Group) plane = &p;
+    if (plane == nullptr)
+      for (const OverlayPlane& p : h.Overlays)
+        if (p.Group == active.Group) plane = &p;
+    if (plane != nullptr) planes.push_back({plane, ps.LayerColour(active.Layer)});
+  }
+  if (!ps.Shutter.Any() && planes.empty()) return;
+  const uint32_t grey = uint32_t(std::lround(ps.Shutter.PresentationValue * 255.0 / 65535.0));
+  const uint32_t shutterColour = 0xFF000000u | grey << 16 | grey << 8 | grey;
+  for (int dy = 0; dy < height; ++dy) {
+    uint32_t* row = pixels + size_t(top + dy) * stride + left;
+    for (int dx = 0; dx < width; ++dx) {
+      double u = 0, v = 0;
+      m.ToImage(dx + 0.5, dy + 0.5, u, v);
+      if (u < 0 || v < 0 || u >= h.Columns || v >= h.Rows) continue;
+      const int32_t column = int32_t(u), line = int32_t(v);
+      if (ps.Shutter.Hides(column, line)) row[dx] = shutterColour;
+      for (const auto& [plane, colour] : planes)
+        if (plane->Covers(column, line)) row[dx] = colour;
+    }
+  }
+}
+
 void StackEngine::DrawPresentationAnnotations(Canvas& canvas, const ImageHeader& h, const CellMapping& m) {
   const PresentationState& ps = states_[activeState_ - 1];
-  if (!ps.References(h.SopInstanceUid)) return;
+  if (!ps.References(h.SopInstanceUid, h.Frame)) return;
   // Display units: fractions of the displayed area as it lies on the screen.
   double left = 0, top = 0, right = h.Columns, bottom = h.Rows;
-  if (const PsArea* area = ps.AreaFor(h.SopInstanceUid)) left = area->Left, top = area->Top, right = area->Right, bottom = area->Bottom;
+  if (const PsArea* area = ps.AreaFor(h.SopInstanceUid, h.Frame)) left = area->Left, top = area->Top, right = area->Right, bottom = area->Bottom;
   double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
   for (const ImagePoint& c : {ImagePoint{left, top}, ImagePoint{right, top}, ImagePoint{left, bottom}, ImagePoint{right, bottom}}) {
     double sx = 0, sy = 0;
@@ -719,7 +770,8 @@ void StackEngine::DrawPresentationAnnotations(Canvas& canvas, const ImageHeader&
     return s;
   };
   for (const PsAnnotation& a : ps.Annotations) {
-    if (!a.Images.empty() && std::find(a.Images.begin(), a.Images.end(), h.SopInstanceUid) == a.Images.end()) continue;
+    if (!Applies(a.Images, h.SopInstanceUid, h.Frame)) continue;
+    const uint32_t colour = ps.LayerColour(a.Layer);
     for (const PsGraphic& g : a.Graphics) {
       std::vector<ImagePoint> points = g.Points;
       bool closed = false;
@@ -738,11 +790,11 @@ void StackEngine::DrawPresentationAnnotations(Canvas& canvas, const ImageHeader&
       for (const ImagePoint& p : points) s.push_back(screen(p, g.Display));
       if (g.Shape == PsGraphic::kPoint) {
         for (const ScreenPoint& p : s) {
-          canvas.Line({p.X - 3, p.Y}, {p.X + 3, p.Y}, kStateColour);
-          canvas.Line({p.X, p.Y - 3}, {p.X, p.Y + 3}, kStateColour);
+          canvas.Line({p.X - 3, p.Y}, {p.X + 3, p.Y}, colour);
+          canvas.Line({p.X, p.Y - 3}, {p.X, p.Y + 3}, colour);
         }
       } else {
-        canvas.Polyline(s, closed, kStateColour);
+        canvas.Polyline(s, closed, colour);
       }
     }
     for (const PsText& t : a.Texts) {
@@ -750,12 +802,12 @@ void StackEngine::DrawPresentationAnnotations(Canvas& canvas, const ImageHeader&
       if (t.HasBox) {
         const ScreenPoint tl = screen(t.BoxTopLeft, t.BoxDisplay), br = screen(t.BoxBottomRight, t.BoxDisplay);
         const ScreenPoint corner{std::min(tl.X, br.X), std::min(tl.Y, br.Y)};
-        canvas.Text(corner, lines, kStateColour);
-        if (t.HasAnchor && t.AnchorVisible) canvas.Line(corner, screen(t.Anchor, t.AnchorDisplay), kStateColour);
+        canvas.Text(corner, lines, colour);
+        if (t.HasAnchor && t.AnchorVisible) canvas.Line(corner, screen(t.Anchor, t.AnchorDisplay), colour);
       } else {
         const ScreenPoint anchor = screen(t.Anchor, t.AnchorDisplay);
-        canvas.Text({anchor.X + 4, anchor.Y + 4}, lines, kStateColour);
-        if (t.AnchorVisible) canvas.Handle(anchor, kStateColour);
+        canvas.Text({anchor.X + 4, anchor.Y + 4}, lines, colour);
+        if (t.AnchorVisible) canvas.Handle(anchor, colour);
       }
     }
   }
@@ -777,7 +829,7 @@ void StackEngine::SendKeyImage(platform::WindowHandle panel, uint32_t request) {
   Cell cell;
   cell.Header = &h;
   cell.Image = image.get();
-  ViewState v = view_;
+  ViewState v = ViewFor(index);
   v.ZoomFits = true;
   v.PanX = v.PanY = 0;
   DrawCell(picture.data(), width, 0, 0, width, height, cell, v);

@@ -209,6 +209,7 @@ void FillHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
   if (RealOf(TextOf(set, kSliceThickness), d)) h.SliceThickness = d;
   if (RealOf(TextOf(set, kCineRate), d) && d > 0) h.FrameRate = d;
   else if (RealOf(TextOf(set, kRecommendedFrameRate), d) && d > 0) h.FrameRate = d;
+  h.Overlays = ReadOverlayPlanes(set, h.Frame);
 }
 
 std::string Check(const ImageHeader& h) {

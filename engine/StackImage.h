@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/OverlayPlane.h"
+
 namespace ORN_dicom {
 class iDDE;
 }
@@ -59,6 +61,7 @@ struct ImageHeader {
   bool HasImagerSpacing = false;
   double SliceThickness = 0;
   double FrameRate = 0;  // Cine Rate or Recommended Display Frame Rate, 0 when none
+  std::vector<OverlayPlane> Overlays;  // the image's graphic overlay planes of its frame
 
   bool Grey() const { return Samples == 1 && Photometric != "PALETTE COLOR"; }
   bool Palette() const { return Samples == 1 && Photometric == "PALETTE COLOR" && !PaletteRed.Empty(); }

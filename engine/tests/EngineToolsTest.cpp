@@ -251,6 +251,14 @@ TEST(EngineMeasurement, CalibrationGivesLengthsAndAreasInTheUnit) {
     calibration.Value = 0;
     ASSERT_TRUE(e.SendRecord(msg::kCalibration, &calibration, sizeof calibration));
     EXPECT_EQ(LabelOfSelected(e).find("cm"), std::string::npos);
+    // A unit beyond ASCII comes back as it was given.
+    ASSERT_TRUE(DrawMeasurement(e, 0, {{5, 58}, {25, 58}}));
+    const char16_t micro[] = u"\u00B5m";
+    std::memset(calibration.Unit, 0, sizeof calibration.Unit);
+    std::memcpy(calibration.Unit, micro, sizeof micro);
+    calibration.Value = 6.0;
+    ASSERT_TRUE(e.SendRecord(msg::kCalibration, &calibration, sizeof calibration));
+    EXPECT_EQ(LabelOfSelected(e), "6.00 \xB5m") << file;
   }
 }
 
@@ -666,14 +674,19 @@ TEST(EnginePresentationStates, ListedAppliedAndReported) {
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
   }
   // The annotations state keeps the image's window: what differs from the original are
-  // the text (white with its dark shadow), the circle and the polyline (white).
+  // the text (white with its dark shadow, smoothed at its edges: neutral greys), the circle
+  // and the polyline (white).
   ASSERT_TRUE(e.Request(msg::kPresentationStateApplied, 0, 5));
-  int changed = 0, white = 0;
-  for (size_t i = 0; i < original.size(); ++i)
-    if (e.Pixels()[i] != original[i])
-      ++changed, white += e.Pixels()[i] == 0xFFFFFFFFu || e.Pixels()[i] == 0xFF000000u;
+  int changed = 0, white = 0, neutral = 0;
+  for (size_t i = 0; i < original.size(); ++i) {
+    const uint32_t p = e.Pixels()[i];
+    if (p == original[i]) continue;
+    ++changed, white += p == 0xFFFFFFFFu;
+    neutral += (p & 0xFF) == ((p >> 8) & 0xFF) && (p & 0xFF) == ((p >> 16) & 0xFF);
+  }
   EXPECT_GT(changed, 100);
-  EXPECT_EQ(white, changed);
+  EXPECT_GT(white, 60);
+  EXPECT_EQ(neutral, changed);
   SavePng(e, "engine_tools_presentation_state");
   // The button: the last state applied; the original; an index past the list changes nothing.
   ASSERT_TRUE(e.Request(msg::kPresentationStateApplied, 0, 0));
@@ -685,6 +698,118 @@ TEST(EnginePresentationStates, ListedAppliedAndReported) {
   EXPECT_EQ(e.Last(msg::kPresentationStateApplied)->L, 5);
   ASSERT_TRUE(e.Request(msg::kPresentationStateApplied, 0, 0));
   EXPECT_EQ(e.Pixels(), original);
+}
+
+// The engine's picture under a state against numpy's rendering of the image under it.
+bool MatchesNumpy(const EngineHarness& e, const std::string& image, const std::string& state, const std::string& name) {
+  const std::string raw = Stacks() + "/ps_" + name + ".raw";
+  {
+    std::ofstream out(raw, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(e.Pixels().data()), std::streamsize(e.Pixels().size() * 4));
+  }
+  const std::string command = "/usr/bin/python3 " + std::string(ENGINE_TEST_DIR) + "/ps_check.py " + raw + " " +
+                              std::to_string(e.Width()) + " " + std::to_string(e.Height()) + " " + image + " " + state;
+  return std::system(command.c_str()) == 0;
+}
+
+std::string State(const std::string& name) { return Stacks() + "/ps/" + name + ".dcm"; }
+
+TEST(EnginePresentationStates, EachImageShowsWhatTheStateGivesIt) {
+  // Images 0 and 1 have a window and a displayed area of their own; image 2 is not referenced.
+  EngineHarness e;
+  ASSERT_TRUE(e.Open(Ct(), 128, 96, {}, {State("perimage")}));
+  std::vector<std::vector<uint32_t>> own;
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_TRUE(e.Request(msg::kGoToImage, 0, k));
+    own.push_back(e.Pixels());
+  }
+  ASSERT_TRUE(e.Request(msg::kGoToImage, 0, 0));
+  ASSERT_TRUE(e.Request(msg::kPresentationStateApplied, 0, 1));
+  ASSERT_EQ(e.Last(msg::kPresentationStateApplied)->L, 1);
+  EXPECT_TRUE(MatchesNumpy(e, Ct()[0], State("perimage"), "perimage0"));
+  ASSERT_TRUE(e.Request(msg::kGoToImage, 0, 1));
+  EXPECT_TRUE(MatchesNumpy(e, Ct()[1], State("perimage"), "perimage1"));
+  // The window shown is reported as the image changes.
+  EXPECT_EQ(e.Last(msg::kWindowLevel)->W, WParam(300 * msg::kFixedPoint));
+  EXPECT_EQ(e.Last(msg::kWindowLevel)->L, LParam(1100 * msg::kFixedPoint));
+  ASSERT_TRUE(e.Request(msg::kGoToImage, 0, 2));
+  EXPECT_EQ(e.Pixels(), own[2]);
+  ASSERT_TRUE(e.Request(msg::kGoToImage, 0, 0));
+  EXPECT_TRUE(MatchesNumpy(e, Ct()[0], State("perimage"), "perimage0again"));
+  // In a matrix each cell shows its own image's values: the third, not referenced, as without it.
+  ASSERT_TRUE(e.Request(msg::kMatrix, 0, 3 | (1 << 16)));
+  auto cell = [&](int c) {
+    std::vector<uint32_t> out;
+    const int w = e.Width() / 3;
+    for (int y = 0; y < e.Height(); ++y)
+      out.insert(out.end(), e.Pixels().begin() + y * e.Width() + c * w, e.Pixels().begin() + y * e.Width() + (c + 1) * w);
+    return out;
+  };
+  const std::vector<uint32_t> stated[3] = {cell(0), cell(1), cell(2)};
+  ASSERT_TRUE(e.Request(msg::kPresentationStateApplied, 0, 0));
+  EXPECT_NE(cell(0), stated[0]);
+  EXPECT_NE(cell(1), stated[1]);
+  EXPECT_EQ(cell(2), stated[2]);
+  ASSERT_TRUE(e.Request(msg::kPresentationStateApplied, 0, 1));
+  ASSERT_TRUE(e.Request(msg::kMatrix, 0, 1 | (1 << 16)));
+  // A window the user sets holds for every image until the state is applied again.
+  ASSERT_TRUE(e.Request(msg::kWindowLevel, 0, LParam(msg::PackWindowValues(40, 400))));
+  ASSERT_TRUE(e.Request(msg::kGoToImage, 0, 1));
+  EXPECT_EQ(e.Last(msg::kWindowLevel)->W, WParam(400 * msg::kFixedPoint));
+  EXPECT_EQ(e.Last(msg::kWindowLevel)->L, LParam(40 * msg::kFixedPoint));
+  ASSERT_TRUE(e.Request(msg::kPresentationStateApplied, 0, 1));
+  EXPECT_TRUE(MatchesNumpy(e, Ct()[1], State("perimage"), "perimage1again"));
+  ASSERT_TRUE(e.Request(msg::kPresentationStateApplied, 0, 0));
+  EXPECT_EQ(e.Pixels(), own[1]);
+}
+
+TEST(EnginePresentationStates, ApplyOnlyToTheFramesTheyReference) {
+  const std::string mf = Stacks() + "/multiframe/mf.dcm";
+  EngineHarness e;
+  ASSERT_TRUE(e.Open({mf, mf, mf, mf}, 80, 60, {"0", "1", "2", "3"}, {State("frames")}));
+  EXPECT_EQ(e.Last(msg::kPresentationStatesAvailable)->L, 1);
+  std::vector<std::vector<uint32_t>> own;
+  for (int k = 0; k < 4; ++k) {
+    ASSERT_TRUE(e.Request(msg::kGoToImage, 0, k));
+    own.push_back(e.Pixels());
+  }
+  ASSERT_TRUE(e.Request(msg::kGoToImage, 0, 0));
+  ASSERT_TRUE(e.Request(msg::kPresentationStateApplied, 0, 1));
+  EXPECT_EQ(e.Pixels(), own[0]);
+  for (int k = 1; k < 4; ++k) {
+    ASSERT_TRUE(e.Request(msg::kGoToImage, 0, k));
+    if (k == 1) EXPECT_NE(e.Pixels(), own[k]) << "frame 2 takes the state's window";
+    else EXPECT_EQ(e.Pixels(), own[k]) << "frame " << k + 1;
+  }
+  ASSERT_TRUE(e.Request(msg::kGoToImage, 0, 1));
+  EXPECT_EQ(e.Last(msg::kWindowLevel)->W, WParam(40 * msg::kFixedPoint));
+}
+
+TEST(EnginePresentationStates, ShuttersOverlaysAndPresentationLuts) {
+  const std::string ov = Stacks() + "/ovl/ov000.dcm";
+  {
+    // Rectangular and circular shutters in grey 0x8000; the image's overlay 6002 activated,
+    // 6000 not; the state's own overlay 6004 in its layer's grey.
+    EngineHarness e;
+    ASSERT_TRUE(e.Open({ov}, 128, 96, {}, {State("layers"), State("labelled")}));
+    const std::vector<uint32_t> original = e.Pixels();
+    ASSERT_TRUE(e.Request(msg::kPresentationStateApplied, 0, 1));
+    EXPECT_TRUE(MatchesNumpy(e, ov, State("layers"), "layers"));
+    const std::vector<uint32_t> layers = e.Pixels();
+    // The same with a mixed-case text of two scripts: only the text's pixels differ.
+    ASSERT_TRUE(e.Request(msg::kPresentationStateApplied, 0, 2));
+    EXPECT_NE(e.Pixels(), layers);
+    SavePng(e, "engine_tools_presentation_layers");
+    ASSERT_TRUE(e.Request(msg::kPresentationStateApplied, 0, 0));
+    EXPECT_EQ(e.Pixels(), original);
+  }
+  // A polygonal shutter in white under INVERSE; a presentation LUT table.
+  EngineHarness e;
+  ASSERT_TRUE(e.Open(Ct(), 128, 96, {}, {State("polygon"), State("plut")}));
+  ASSERT_TRUE(e.Request(msg::kPresentationStateApplied, 0, 1));
+  EXPECT_TRUE(MatchesNumpy(e, Ct()[0], State("polygon"), "polygon"));
+  ASSERT_TRUE(e.Request(msg::kPresentationStateApplied, 0, 2));
+  EXPECT_TRUE(MatchesNumpy(e, Ct()[0], State("plut"), "plut"));
 }
 
 TEST(EnginePresentationStates, NoneForImagesThatNoStateReferences) {

@@ -1,5 +1,6 @@
 // The tools' pieces that need no process: reference-line geometry, the screen-capture block,
-// regions, angles, scales and the cell mapping.
+// regions, angles, scales, the cell mapping, presentation-state shutters, frame references
+// and overlay planes, and texts in the platform's font.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,9 +8,12 @@
 
 #include "engine/Canvas.h"
 #include "engine/Measurements.h"
+#include "engine/PresentationState.h"
 #include "engine/ReferenceLines.h"
 #include "engine/Renderer.h"
 #include "engine/ScreenCapture.h"
+#include "engine/TextDrawing.h"
+#include "platform/windows/Application.h"
 
 namespace ORN_engine {
 namespace {
@@ -188,6 +192,107 @@ TEST(Canvas, DrawsOnlyInsideItsCellWhateverThePoints) {
   EXPECT_EQ(pixels[size_t(5 + 5) * 30 + 10 + 3], 2u) << "the long line crosses the cell's row 5";
   EXPECT_EQ(pixels[size_t(5 + 7) * 30 + 10 + 7], 5u) << "the diagonal";
   EXPECT_GT(inside, 10);
+}
+
+TEST(PresentationStateParts, ShuttersHidePixelsWhoseCentresLieOutsideAnyShape) {
+  PsShutter rect;
+  rect.Rectangular = true;
+  rect.Left = 3, rect.Right = 6, rect.Upper = 2, rect.Lower = 4;  // 1-based, inclusive
+  PsShutter circle;
+  circle.Circular = true;
+  circle.CentreRow = 5, circle.CentreColumn = 5, circle.Radius = 2;
+  PsShutter polygon;
+  polygon.Polygonal = true;
+  polygon.Polygon.Kind = kPolygon;
+  polygon.Polygon.Points = {{1.5, 1.5}, {8.5, 1.5}, {1.5, 8.5}};  // column, row
+  PsShutter both = rect;
+  both.Circular = true, both.CentreRow = 3, both.CentreColumn = 3, both.Radius = 1;
+  PsShutter degenerate;
+  degenerate.Polygonal = true;  // fewer than three vertices enclose nothing
+  struct Case {
+    const PsShutter* Shutter;
+    int Column, Row;  // 0-based
+    bool Hidden;
+  } cases[] = {
+      {&rect, 2, 1, false}, {&rect, 5, 3, false}, {&rect, 1, 1, true},  {&rect, 6, 1, true},
+      {&rect, 2, 4, true},  {&circle, 4, 4, false}, {&circle, 6, 4, false}, {&circle, 6, 6, true},
+      {&polygon, 0, 0, true}, {&polygon, 1, 1, false}, {&polygon, 3, 3, false}, {&polygon, 5, 5, true}, {&both, 2, 2, false},
+      {&both, 4, 2, true},  {&both, 3, 3, true},  {&degenerate, 0, 0, true}};
+  for (const Case& c : cases) EXPECT_EQ(c.Shutter->Hides(c.Column, c.Row), c.Hidden) << c.Column << "," << c.Row;
+  EXPECT_FALSE(PsShutter{}.Any());
+}
+
+TEST(PresentationStateParts, ItemsApplyToTheImagesAndFramesTheyReference) {
+  const PsImages none;
+  const PsImages some = {{"1.1", {}}, {"1.2", {2, 4}}};
+  EXPECT_TRUE(Applies(none, "9.9", 0)) << "an item without references applies to every image of the state";
+  EXPECT_TRUE(Applies(some, "1.1", 7));
+  EXPECT_TRUE(Applies(some, "1.2", 1)) << "frame 2 is the frame at index 1";
+  EXPECT_TRUE(Applies(some, "1.2", 3));
+  EXPECT_FALSE(Applies(some, "1.2", 0));
+  EXPECT_FALSE(Applies(some, "1.2", 2));
+  EXPECT_FALSE(Applies(some, "1.3", 0));
+  PresentationState ps;
+  EXPECT_FALSE(ps.References("1.1", 0)) << "a state that references nothing applies to nothing";
+  ps.Images = some;
+  EXPECT_TRUE(ps.References("1.2", 3));
+  EXPECT_FALSE(ps.References("", 0));
+  ps.LayerColours = {{"GREY", 0xFF808080u}};
+  EXPECT_EQ(ps.LayerColour("GREY"), 0xFF808080u);
+  EXPECT_EQ(ps.LayerColour("OTHER"), 0xFFFFFFFFu);
+}
+
+TEST(PresentationStateParts, OverlayPlanesLieAtTheirOrigin) {
+  OverlayPlane plane;
+  plane.Rows = 2, plane.Columns = 3, plane.OriginRow = 5, plane.OriginColumn = 10;
+  plane.Bits = {0b100001};  // bits 0 and 5: plane (0, 0) and (2, 1)
+  EXPECT_TRUE(plane.Covers(9, 4));
+  EXPECT_TRUE(plane.Covers(11, 5));
+  EXPECT_FALSE(plane.Covers(10, 4));
+  EXPECT_FALSE(plane.Covers(8, 4)) << "left of the plane";
+  EXPECT_FALSE(plane.Covers(12, 5)) << "right of the plane";
+  EXPECT_FALSE(plane.Covers(9, 6)) << "below the plane";
+}
+
+TEST(TextDrawing, PlatformFontDrawsEveryCharacterAndKeepsLogicalOrder) {
+  // Right-to-left text and text beyond ASCII come through the line splitting unchanged.
+  const std::u16string hebrew = u"\u05E9\u05DC\u05D5\u05DD ab";
+  const std::vector<std::string> lines = TextLines(hebrew + u"\r\nGr\u00F6\u00DFe");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(Utf16Of(lines[0]), hebrew);
+  EXPECT_EQ(lines[1], "Gr\xC3\xB6\xC3\x9F" "e");
+  EXPECT_EQ(Utf8Of(u"\xD800x"), "\xEF\xBF\xBDx") << "an unpaired surrogate";
+
+  auto draw = [](const std::string& text) {
+    std::vector<uint32_t> pixels(120 * 30, 0xFF000000u);
+    DrawTextLine(pixels.data(), 120, 0, 0, 120, 30, 2, 2, text, 0xFFFFFFFFu);
+    return pixels;
+  };
+  auto ink = [](const std::vector<uint32_t>& pixels) {
+    int n = 0;
+    for (uint32_t p : pixels) n += (p & 0xFF) > 128;
+    return n;
+  };
+  // Without a GUI application: the built-in capitals (lower case as capitals).
+  ASSERT_FALSE(platform::Application::CanDrawText());
+  EXPECT_EQ(draw("abc"), draw("ABC"));
+  int argc = 1;
+  char name[] = "test_engine_unit";
+  char* argv[] = {name, nullptr};
+  platform::Application app(argc, argv, platform::Application::OffscreenText{});
+  ASSERT_TRUE(platform::Application::CanDrawText());
+  EXPECT_NE(draw("abc"), draw("ABC"));
+  EXPECT_NE(draw("\xC3\xA9"), draw("e"));
+  EXPECT_GT(ink(draw("\xC3\xA9")), 3) << "an accented letter";
+  EXPECT_GT(ink(draw("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D")), 10) << "Hebrew";
+  EXPECT_GT(TextLineWidth("abc def"), TextLineWidth("abc"));
+  EXPECT_GT(TextLineHeight(), 8);
+  // Cut at the cell: nothing outside it changes.
+  std::vector<uint32_t> pixels(40 * 20, 0xFF000000u);
+  DrawTextLine(pixels.data(), 40, 10, 5, 10, 10, -3, 2, "Wide text", 0xFFFFFFFFu);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x)
+      if (x < 10 || x >= 20 || y < 5 || y >= 15) EXPECT_EQ(pixels[size_t(y) * 40 + x], 0xFF000000u) << x << "," << y;
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
-// tools_demo <png> <left stack file> <right stack file>: two work-area panels side by side,
-// each with its own engine (Pixtrane.exe through the launcher). The engines exchange their
-// image planes, so each draws the other's reference line. On the left the measurement tool
-// is on and steps through the kinds as the script (tools_demo.sh, real mouse input by
-// xdotool) finishes each one; then the magnifier is chosen, and while the script holds the
-// button down the window is saved as a screenshot. Every wait is bounded.
+// tools_demo <png> <left stack file> <right stack file> [<state image> <state>]: two work-area
+// panels side by side, each with its own engine (Pixtrane.exe through the launcher). The
+// engines exchange their image planes, so each draws the other's reference line. On the left
+// the measurement tool is on and steps through the kinds as the script (tools_demo.sh, real
+// mouse input by xdotool) finishes each one, a text annotation taking a mixed-case text from
+// the demo as the stack window's editor gives it; then the magnifier is chosen, and while the
+// script holds the button down the window is saved as a screenshot. A third panel below
+// shows the state image with the presentation state applied (shutters, overlays, texts).
+// Every wait is bounded.
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,9 +34,9 @@ struct Side {
   std::vector<uint8_t> Plane;
 };
 
-bool StartEngine(Side& side, const std::string& file) {
-  std::istringstream images(file + "\n" + std::string(1, '\0')), states(std::string(1, '\0')),
-      frames(std::string(1, '\0'));
+bool StartEngine(Side& side, const std::string& file, const std::string& state = {}) {
+  std::istringstream images(file + "\n" + std::string(1, '\0')),
+      states((state.empty() ? std::string() : state + "\n") + std::string(1, '\0')), frames(std::string(1, '\0'));
   side.Panel->OnEngineReady = [&side](TObject*) { side.Ready = true; };
   side.Panel->OnImagePlane = [&side](TObject*, const void* data, uint32_t size) {
     const auto* b = static_cast<const uint8_t*>(data);
@@ -57,14 +61,15 @@ void PrintPanel(const char* name, TgbWorkAreaPanel* panel) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: tools_demo <png> <left file> <right file>\n");
+    std::fprintf(stderr, "usage: tools_demo <png> <left file> <right file> [<state image> <state>]\n");
     return 2;
   }
   platform::Application app(argc, argv, true);
   TForm form(nullptr);
   form.SetCaption(L"Vistrel \u2013 engine tools");
-  form.SetBounds(20, 20, 980, 500);
-  Side left, right;
+  const bool withState = argc >= 6;
+  form.SetBounds(20, 10, 980, withState ? 740 : 500);
+  Side left, right, stated;
   left.Panel = new TgbWorkAreaPanel(&form);
   left.Panel->SetParent(&form);
   left.Panel->SetAlign(alNone);  // a work-area panel fills its parent otherwise
@@ -73,14 +78,21 @@ int main(int argc, char** argv) {
   right.Panel->SetParent(&form);
   right.Panel->SetAlign(alNone);
   right.Panel->SetBounds(490, 0, 480, 480);
+  if (withState) {
+    stated.Panel = new TgbWorkAreaPanel(&form);
+    stated.Panel->SetParent(&form);
+    stated.Panel->SetAlign(alNone);
+    stated.Panel->SetBounds(0, 490, 480, 240);
+  }
   form.Show();
-  if (!StartEngine(left, argv[2]) || !StartEngine(right, argv[3])) {
+  if (!StartEngine(left, argv[2]) || !StartEngine(right, argv[3]) || (withState && !StartEngine(stated, argv[4], argv[5]))) {
     std::fprintf(stderr, "the engines did not start\n");
     return 3;
   }
   const bool ready = platform::testing::PumpUntil(
       [&] { return left.Ready && right.Ready && !left.Plane.empty() && !right.Plane.empty() &&
-                   left.Panel->FramesTaken() > 0 && right.Panel->FramesTaken() > 0; },
+                   left.Panel->FramesTaken() > 0 && right.Panel->FramesTaken() > 0 &&
+                   (!withState || (stated.Ready && stated.Panel->FramesTaken() > 0)); },
       20000);
   bool saved = false;
   if (!ready)
@@ -92,6 +104,7 @@ int main(int argc, char** argv) {
     // Each engine draws where the other's plane cuts its image.
     SendRecord(engine, msg::kImagePlane, right.Plane.data(), uint32_t(right.Plane.size()));
     SendRecord(right.Panel->EngineWindow, msg::kImagePlane, left.Plane.data(), uint32_t(left.Plane.size()));
+    if (withState) platform::PostMessage(stated.Panel->EngineWindow, msg::kPresentationStateApplied, 0, 1);
     msg::StatisticsSettings statistics{};
     statistics.Factor = 2.0;
     statistics.ShowMinimum = statistics.ShowMaximum = statistics.ShowMean = statistics.ShowDeviation = 1;
@@ -103,13 +116,25 @@ int main(int argc, char** argv) {
     SendRecord(engine, msg::kStatisticsSettings, &statistics, sizeof statistics);
 
     // The kinds in the order the script draws them; each finished one selects the next.
-    const int kinds[] = {0, 1, 2, 3, 4, 6, 9, 10};
+    const int kinds[] = {0, 1, 2, 3, 4, 6, 9, 8, 10};
+    constexpr int kText = 8;
     size_t next = 0;
     bool magnifier = false, pressed = false;
     platform::PostMessage(engine, msg::kResetTool, 0, 1);  // the measurement button goes down
     platform::PostMessage(engine, msg::kMeasurementKind, 0, kinds[next]);
+    std::function<void()> advance;
     left.Panel->OnMeasurementDone = [&](TObject*, int32_t selected) {
-      if (selected == 0 || magnifier) return;
+      if (selected == 0 || magnifier || kinds[next] == kText) return;  // a text waits for its editor
+      advance();
+    };
+    // The editor of a new text annotation: it gives the text back as the stack window does.
+    left.Panel->OnTextAnnotation = [&](TObject*, bool, bool openEditor) {
+      if (!openEditor || magnifier || next >= std::size(kinds) || kinds[next] != kText) return;
+      const std::u16string text = u"Notiz: Gr\u00F6\u00DFe 12 mm, ok";
+      SendRecord(engine, msg::kAnnotationText, text.data(), uint32_t(text.size() * sizeof(char16_t)));
+      advance();
+    };
+    advance = [&] {
       ++next;
       if (next < std::size(kinds)) {
         platform::PostMessage(engine, msg::kMeasurementKind, 0, kinds[next]);
@@ -141,7 +166,8 @@ int main(int argc, char** argv) {
     std::printf("%s\n", saved ? "saved" : "not saved");
     std::fflush(stdout);
   }
-  for (Side* side : {&left, &right}) {
+  for (Side* side : {&left, &right, &stated}) {
+    if (side->Panel == nullptr) continue;
     platform::PostMessage(side->Panel->EngineWindow, platform::kWmClose, 0, 0);
     side->Engine.Stop();
   }

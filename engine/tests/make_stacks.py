@@ -119,6 +119,36 @@ def write_sagittal(folder):
         ds.save_as(p, write_like_original=False)
 
 
+def overlay(ds, group, plane, origin=(1, 1)):
+    """Adds a one-bit overlay plane (rows x columns of 0 and 1) in the given group."""
+    rows, cols = plane.shape
+    ds.add_new((group, 0x0010), "US", rows)
+    ds.add_new((group, 0x0011), "US", cols)
+    ds.add_new((group, 0x0040), "CS", "G")
+    ds.add_new((group, 0x0050), "SS", list(origin))
+    ds.add_new((group, 0x0100), "US", 1)
+    ds.add_new((group, 0x0102), "US", 0)
+    bits = np.packbits(plane.astype(np.uint8).ravel(), bitorder="little").tobytes()
+    ds.add_new((group, 0x3000), "OW", bits + b"\0" * (len(bits) % 2))
+
+
+def write_overlay_image(folder):
+    """A CT slice with two overlay planes: a frame in 6000 and, from origin (8, 40), a cross
+    in 6002."""
+    os.makedirs(folder, exist_ok=True)
+    p = os.path.join(folder, "ov000.dcm")
+    write_ct(folder, 1, 64, 64, name="ov")
+    import pydicom
+    ds = pydicom.dcmread(p)
+    plane = np.zeros((64, 64), np.uint8)
+    plane[4, 4:60] = plane[59, 4:60] = plane[4:60, 4] = plane[4:60, 59] = 1
+    overlay(ds, 0x6000, plane)
+    cross = np.zeros((12, 12), np.uint8)
+    cross[5:7, :] = cross[:, 5:7] = 1
+    overlay(ds, 0x6002, cross, origin=(8, 40))
+    ds.save_as(p, write_like_original=False)
+
+
 def write_states(out):
     """Presentation states made by dcmpsmk from ct000, then given what each case needs."""
     import pydicom
@@ -192,12 +222,131 @@ def write_states(out):
     other = os.path.join(folder, "other.dcm")
     subprocess.run(["dcmpsmk", os.path.join(out, "mono1", "m1.dcm"), other], check=True)
     shutil.copy(src, os.path.join(folder, "not-a-state.dcm"))
+    write_layer_states(out, folder)
+
+
+def write_layer_states(out, folder):
+    """States whose parts apply per image, and shutters, overlays and presentation LUTs.
+    perimage: ct000 and ct001 (not ct002), a window and a displayed area of their own each.
+    frames: frame 2 of the multiframe file only, a narrow window.
+    layers: ov000 with a rectangular and a circular shutter of grey 0x8000, the image's
+    overlay 6002 activated (6000 not), its own overlay 6004 on a layer of grey 0xC000.
+    labelled: the same with a mixed-case text of two scripts. polygon: a polygonal shutter,
+    the shape INVERSE. plut: a presentation LUT table (a steep curve of 10 bits)."""
+    import pydicom
+    from pydicom.sequence import Sequence
+    ct = [os.path.join(out, "ct", "ct%03d.dcm" % k) for k in range(3)]
+    p = os.path.join(folder, "perimage.dcm")
+    subprocess.run(["dcmpsmk", "+Vw", ct[0], ct[1], p], check=True)
+    ps = pydicom.dcmread(p)
+    ps.ContentLabel = "PERIMAGE"
+    refs = ps.ReferencedSeriesSequence[0].ReferencedImageSequence
+    uid = {r.ReferencedSOPInstanceUID: r for r in refs}
+    first, second = (uid[pydicom.dcmread(c, stop_before_pixels=True).SOPInstanceUID] for c in ct[:2])
+    vois, areas = [], []
+    for ref, (c, w), (tl, br) in ((first, (200, 800), ([9, 17], [40, 32])), (second, (1100, 300), ([5, 5], [60, 40]))):
+        voi = Dataset()
+        voi.ReferencedImageSequence = Sequence([ref])
+        voi.WindowCenter = c
+        voi.WindowWidth = w
+        vois.append(voi)
+        area = Dataset()
+        area.ReferencedImageSequence = Sequence([ref])
+        area.DisplayedAreaTopLeftHandCorner = tl
+        area.DisplayedAreaBottomRightHandCorner = br
+        area.PresentationSizeMode = "SCALE TO FIT"
+        area.PresentationPixelSpacing = [0.7, 0.7]
+        areas.append(area)
+    ps.SoftcopyVOILUTSequence = Sequence(vois)
+    ps.DisplayedAreaSelectionSequence = Sequence(areas)
+    ps.save_as(p)
+
+    p = os.path.join(folder, "frames.dcm")
+    mf = os.path.join(out, "multiframe", "mf.dcm")
+    subprocess.run(["dcmpsmk", mf, p], check=True)
+    ps = pydicom.dcmread(p)
+    ps.ContentLabel = "FRAMES"
+    ref = ps.ReferencedSeriesSequence[0].ReferencedImageSequence[0]
+    ref.ReferencedFrameNumber = [2]
+    voi = Dataset()
+    voi.WindowCenter = 100
+    voi.WindowWidth = 40
+    ps.SoftcopyVOILUTSequence = Sequence([voi])
+    ps.save_as(p)
+
+    ov = os.path.join(out, "ovl", "ov000.dcm")
+    p = os.path.join(folder, "layers.dcm")
+    subprocess.run(["dcmpsmk", "+Vw", "+oa", ov, p], check=True)
+    ps = pydicom.dcmread(p)
+    ps.ContentLabel = "LAYERS"
+    for tag in list(ps.keys()):
+        if tag.group == 0x6000 and tag.element == 0x1001:
+            del ps[tag]  # 6000 not shown
+    ps.add_new((0x6002, 0x1001), "CS", "IMAGE OVERLAYS")
+    line = np.zeros((64, 64), np.uint8)
+    line[np.arange(10, 54), np.arange(10, 54)] = 1
+    overlay(ps, 0x6004, line)
+    ps.add_new((0x6004, 0x1001), "CS", "STATE OVERLAY")
+    layers = []
+    for order, (name, value) in enumerate((("IMAGE OVERLAYS", None), ("STATE OVERLAY", 0xC000), ("TEXT", None))):
+        layer = Dataset()
+        layer.GraphicLayer = name
+        layer.GraphicLayerOrder = order + 1
+        if value is not None:
+            layer.GraphicLayerRecommendedDisplayGrayscaleValue = value
+        layers.append(layer)
+    ps.GraphicLayerSequence = Sequence(layers)
+    ps.ShutterShape = "RECTANGULAR\\CIRCULAR"
+    ps.ShutterLeftVerticalEdge = 6
+    ps.ShutterRightVerticalEdge = 58
+    ps.ShutterUpperHorizontalEdge = 3
+    ps.ShutterLowerHorizontalEdge = 62
+    ps.CenterOfCircularShutter = [33, 31]
+    ps.RadiusOfCircularShutter = 27
+    ps.ShutterPresentationValue = 0x8000
+    ps.save_as(p)
+    # The same with a mixed-case text of several scripts, for the eye.
+    p = os.path.join(folder, "labelled.dcm")
+    ps.ContentLabel = "LABELLED"
+    ann = Dataset()
+    ann.GraphicLayer = "TEXT"
+    text = Dataset()
+    text.BoundingBoxAnnotationUnits = "PIXEL"
+    text.UnformattedTextValue = "Läsion größer, r=5 mm\r\nשלום ab"
+    text.BoundingBoxTopLeftHandCorner = [2.0, 44.0]
+    text.BoundingBoxBottomRightHandCorner = [62.0, 62.0]
+    text.BoundingBoxTextHorizontalJustification = "LEFT"
+    ann.TextObjectSequence = Sequence([text])
+    ps.SpecificCharacterSet = "ISO_IR 192"
+    ps.GraphicAnnotationSequence = Sequence([ann])
+    ps.save_as(p)
+
+    for name in ("polygon", "plut"):
+        p = os.path.join(folder, name + ".dcm")
+        subprocess.run(["dcmpsmk", "+Vw", ct[0], p], check=True)
+        ps = pydicom.dcmread(p)
+        ps.ContentLabel = name.upper()
+        if name == "polygon":
+            ps.ShutterShape = "POLYGONAL"
+            ps.VerticesOfThePolygonalShutter = [5, 32, 32, 60, 60, 32, 32, 5]
+            ps.ShutterPresentationValue = 0xFFFF
+            ps.PresentationLUTShape = "INVERSE"
+        else:
+            del ps.PresentationLUTShape
+            lut = Dataset()
+            lut.LUTDescriptor = [256, 0, 10]
+            lut.LUTData = [int(1023 * (i / 255.0) ** 2.2) for i in range(256)]
+            lut["LUTDescriptor"].VR = "US"
+            lut["LUTData"].VR = "US"
+            ps.PresentationLUTSequence = Sequence([lut])
+        ps.save_as(p)
 
 
 def main(out):
     write_ct(os.path.join(out, "ct"), 3, 64, 64)
     write_geometry(os.path.join(out, "geom"))
     write_sagittal(os.path.join(out, "sag"))
+    write_overlay_image(os.path.join(out, "ovl"))
     write_ct(os.path.join(out, "bigendian"), 2, 64, 64, little=False)
 
     os.makedirs(os.path.join(out, "mono1"), exist_ok=True)

@@ -1,11 +1,15 @@
 #!/usr/bin/python3
 """Renders an image under a grayscale softcopy presentation state with pydicom and numpy and
 compares it with the engine's surface. Usage: ps_check.py <raw> <width> <height> <image> <state>
-The state's modality rescale, VOI (window or VOI LUT), presentation LUT shape, horizontal
-flip and rotation (flip first) and displayed area (scaled to fit the panel, centred) are
-applied; the picture is sampled at the centres of the screen pixels (a centre on an edge
-between two image pixels may show either). Exit 0 when every
-pixel is within 1 grey level."""
+The state's modality rescale, VOI (the window or VOI LUT of the first item that references the
+image, else the image's own first window), presentation LUT (shape or table), shutters
+(rectangular, circular, polygonal: pixel centres inside every shape are shown, the others in
+the shutter's grey), activated overlays (the state's own plane of a group, else the image's,
+in the grey of their layer, else white), horizontal flip and rotation (flip first) and
+displayed area (the first item that references the image, scaled to fit the panel,
+centred) are applied; the picture is sampled at the centres of the screen pixels (a centre
+on an edge between two image pixels may show either). Exit 0 when every pixel is within 1
+grey level."""
 import sys
 
 import numpy as np
@@ -22,6 +26,60 @@ def linear(x, c, w):
     return np.where(x > c - 0.5 + (w - 1) / 2, 255.0, y)
 
 
+def applies(item, uid):
+    refs = getattr(item, "ReferencedImageSequence", None)
+    return not refs or any(r.ReferencedSOPInstanceUID == uid for r in refs)
+
+
+def first_applying(ps, keyword, uid):
+    for item in getattr(ps, keyword, []):
+        if applies(item, uid):
+            return item
+    return None
+
+
+def overlay_plane(ds, group):
+    if (group, 0x3000) not in ds:
+        return None
+    rows, cols = int(ds[group, 0x0010].value), int(ds[group, 0x0011].value)
+    bits = np.unpackbits(np.frombuffer(ds[group, 0x3000].value, np.uint8), bitorder="little")
+    origin = [int(v) for v in ds[group, 0x0050].value] if (group, 0x0050) in ds else [1, 1]
+    return bits[:rows * cols].reshape(rows, cols), origin
+
+
+def layer_grey(ps, name):
+    for layer in getattr(ps, "GraphicLayerSequence", []):
+        if layer.GraphicLayer == name and "GraphicLayerRecommendedDisplayGrayscaleValue" in layer:
+            return int(round(layer.GraphicLayerRecommendedDisplayGrayscaleValue * 255.0 / 65535.0))
+    return 255
+
+
+def shutter_hidden(ps, rows, cols):
+    """Pixels the shutters hide; centres at 1-based (column, row)."""
+    r, c = np.mgrid[1:rows + 1, 1:cols + 1].astype(np.float64)
+    hidden = np.zeros((rows, cols), bool)
+    shapes = str(getattr(ps, "ShutterShape", ""))
+    if "RECTANGULAR" in shapes:
+        hidden |= (c < ps.ShutterLeftVerticalEdge) | (c > ps.ShutterRightVerticalEdge)
+        hidden |= (r < ps.ShutterUpperHorizontalEdge) | (r > ps.ShutterLowerHorizontalEdge)
+    if "CIRCULAR" in shapes:
+        cr, cc = [float(v) for v in ps.CenterOfCircularShutter]
+        hidden |= (c - cc) ** 2 + (r - cr) ** 2 > float(ps.RadiusOfCircularShutter) ** 2
+    if "POLYGONAL" in shapes:
+        v = [float(x) for x in ps.VerticesOfThePolygonalShutter]
+        pts = [(v[i + 1], v[i]) for i in range(0, len(v) - 1, 2)]  # (column, row)
+        inside = np.zeros((rows, cols), bool)
+        j = len(pts) - 1
+        for i in range(len(pts)):
+            (pu, pv), (qu, qv) = pts[i], pts[j]
+            if pv != qv:
+                cross = ((pv > r) != (qv > r)) & (c < (qu - pu) * (r - pv) / (qv - pv) + pu)
+                inside ^= cross
+            j = i
+        hidden |= ~inside
+    return hidden
+
+
 def main(raw, width, height, image_path, state_path):
     W, H = int(width), int(height)
     img = pydicom.dcmread(image_path)
@@ -29,7 +87,14 @@ def main(raw, width, height, image_path, state_path):
     slope = float(getattr(ps, "RescaleSlope", getattr(img, "RescaleSlope", 1)))
     intercept = float(getattr(ps, "RescaleIntercept", getattr(img, "RescaleIntercept", 0)))
     x = img.pixel_array.astype(np.float64) * slope + intercept
-    voi = ps.SoftcopyVOILUTSequence[0]
+    uid = img.SOPInstanceUID
+    voi = first_applying(ps, "SoftcopyVOILUTSequence", uid)
+    if voi is None:
+        c, w = img.WindowCenter, img.WindowWidth
+        voi = pydicom.Dataset()
+        voi.WindowCenter = c[0] if isinstance(c, pydicom.multival.MultiValue) else c
+        voi.WindowWidth = w[0] if isinstance(w, pydicom.multival.MultiValue) else w
+    plut = ps.PresentationLUTSequence[0] if "PresentationLUTSequence" in ps else None
     if "VOILUTSequence" in voi:
         lut = voi.VOILUTSequence[0]
         n, first, bits = lut.LUTDescriptor
@@ -37,15 +102,39 @@ def main(raw, width, height, image_path, state_path):
         if intercept < 0 and first > 32767:
             first -= 65536
         data = np.array(lut.LUTData, dtype=np.int64)
-        g = to8(data[np.clip(np.floor(x).astype(np.int64) - first, 0, n - 1)] * 255.0 / (2 ** bits - 1))
+        y = data[np.clip(np.floor(x).astype(np.int64) - first, 0, n - 1)] * 255.0 / (2 ** bits - 1)
     else:
-        g = to8(linear(x, float(voi.WindowCenter), float(voi.WindowWidth)))
-    if getattr(ps, "PresentationLUTShape", "IDENTITY") == "INVERSE":
+        y = linear(x, float(voi.WindowCenter), float(voi.WindowWidth))
+    if plut is not None:
+        n, first, bits = plut.LUTDescriptor
+        n = n or 65536
+        data = np.array(plut.LUTData, dtype=np.int64)
+        y = data[np.clip(np.floor(y / 255.0 * (n - 1) + 0.5), 0, n - 1).astype(np.int64)] * 255.0 / (2 ** bits - 1)
+    g = to8(y)
+    if plut is None and getattr(ps, "PresentationLUTShape", "IDENTITY") == "INVERSE":
         g = 255 - g
     rows, cols = g.shape
+    if "ShutterShape" in ps:
+        value = int(getattr(ps, "ShutterPresentationValue", 0))
+        g = np.where(shutter_hidden(ps, rows, cols), int(round(value * 255.0 / 65535.0)), g)
+    for group in range(0x6000, 0x6020, 2):
+        if (group, 0x1001) not in ps:
+            continue
+        plane = overlay_plane(ps, group) or overlay_plane(img, group)
+        if plane is None:
+            continue
+        bits, (orow, ocol) = plane
+        grey = layer_grey(ps, str(ps[group, 0x1001].value))
+        for pr, pc in zip(*np.nonzero(bits)):
+            ir, ic = pr + orow - 1, pc + ocol - 1
+            if 0 <= ir < rows and 0 <= ic < cols:
+                g[ir, ic] = grey
     # The displayed area in image coordinates (pixel edges), then flip and rotation.
-    area = ps.DisplayedAreaSelectionSequence[0]
-    (l, t), (r, b) = area.DisplayedAreaTopLeftHandCorner, area.DisplayedAreaBottomRightHandCorner
+    area = first_applying(ps, "DisplayedAreaSelectionSequence", uid)
+    if area is None:
+        (l, t), (r, b) = (1, 1), (cols, rows)
+    else:
+        (l, t), (r, b) = area.DisplayedAreaTopLeftHandCorner, area.DisplayedAreaBottomRightHandCorner
     left, top, right, bottom = l - 1.0, t - 1.0, float(r), float(b)
     shown = g
     if getattr(ps, "ImageHorizontalFlip", "N") == "Y":

@@ -13,6 +13,12 @@ class Application {
   // `widgets`: the program shows widgets (QApplication); otherwise only message windows
   // (QCoreApplication). argc and argv must outlive the object.
   Application(int& argc, char** argv, bool widgets);
+  // A program without widgets that draws texts into pixels (fonts need a GUI application):
+  // its GUI application runs on the offscreen platform, so it needs no display.
+  struct OffscreenText {};
+  Application(int& argc, char** argv, OffscreenText);
+  // Whether texts can be drawn with fonts (TCanvas::TextOut): a GUI application exists.
+  static bool CanDrawText();
   ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
