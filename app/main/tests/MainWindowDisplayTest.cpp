@@ -508,7 +508,7 @@ TEST_F(MainWindowDisplay, ScreenshotOfTheFilledTwoByTwoMatrix) {
   }
   ASSERT_TRUE(WaitUntilExposed(form_.get(), 5000));
   Pump(500);
-  EXPECT_TRUE(SaveScreenshot(form_.get(), std::string(folder) + "/main_window_matrix_2x2_filled.png"));
+  EXPECT_TRUE(SaveScreenshot(form_.get(), std::string(folder) + "/matrix_2x2_filled.png"));
 }
 
 }  // namespace
