@@ -102,6 +102,21 @@ void StackEngine::BecomeReady() {
   platform::PostMessage(window_->Handle(), kReadAhead, 0, 0);
 }
 
+// The frame asks for the start-up again (its window moved to another cell): the headers are
+// read anew and the whole ready sequence follows, 0x805D included, so the frame's wait for
+// readiness ends. The panel named is the one the engine was started for.
+void StackEngine::Reinitialise() {
+  StopCine();
+  const bool startUpEnded = ready_;
+  ready_ = false;
+  headersRead_ = 0;
+  marksOnly_ = false;
+  cache_.clear();
+  recent_.clear();
+  // A start-up still under way (or paused) goes on from the first header by itself.
+  if (startUpEnded) platform::PostMessage(window_->Handle(), kReadNextHeader, 0, 0);
+}
+
 // ---- Images
 
 std::shared_ptr<DecodedImage> StackEngine::Image(int index) {
@@ -475,6 +490,9 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
     case msg::kSize:
       Resize(int(wParam & 0xFFFF) + 1, int((wParam >> 16) & 0xFFFF) + 1);
       Draw();
+      return 0;
+    case msg::kReinitialise:
+      Reinitialise();
       return 0;
     case msg::kIgnoredRecord:  // 0x8060: presets of the image; the engine keeps none of its own
       platform::PostMessage(platform::WindowHandle(wParam), msg::kPresetInEffect, 0, 0);

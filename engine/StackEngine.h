@@ -52,6 +52,7 @@ class StackEngine {
   void CopyData(platform::WParam wParam, const platform::CopyDataStruct& record);
   void ReadNextHeader();
   void BecomeReady();
+  void Reinitialise();
 
   // Views and images. Positions count the images shown (all, or the marked ones only);
   // `Stack` gives the image's index in the stack.

@@ -161,6 +161,7 @@ void TFormApplication::BuildComponents() {
     b->SetStyle(tbsCheck);
     b->Grouped = true;
   }
+  tbZoom->SetDown(true);  // zoom is the mouse tool until one is chosen
   tbLink = AddButton(L"tbLink", L"Link", L"link");
   tbInverse = AddButton(L"tbInverse", L"Inverse", L"inverse");
   tbPaletteColor = AddButton(L"tbPaletteColor", L"Palette", L"palette color");

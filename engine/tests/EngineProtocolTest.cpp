@@ -99,6 +99,48 @@ TEST(EngineProtocol, ProgressPausesAndResumes) {
   for (size_t k = 0; k < progress.size(); ++k) EXPECT_EQ(progress[k].L, LParam((k + 1) | (40 << 16)));
 }
 
+TEST(EngineProtocol, ReinitialiseRepeatsTheStartUpAndTheReadySequence) {
+  EngineHarness e;
+  ASSERT_TRUE(e.Open(Ct(), 64, 64));
+  ASSERT_TRUE(e.Request(msg::kGoToImage, 0, 2));
+  ASSERT_TRUE(e.Request(msg::kCineStarted, WParam(2) << 16, 1 | (1 << 24)));  // 1 image a second, looping
+  const uint64_t framesBefore = e.Frames();
+  e.Clear();
+  // The frame re-initialises its engine with its panel's handle, as after a move to another cell.
+  platform::PostMessage(e.Engine(), msg::kReinitialise, 0, LParam(e.Panel()));
+  ASSERT_TRUE(e.WaitReady());
+  ASSERT_TRUE(e.Settle());
+  // The running cine stops first; then every header is read again with its progress.
+  ASSERT_FALSE(e.Of(msg::kCineStopped).empty());
+  const auto progress = e.Of(msg::kInitProgress);
+  ASSERT_EQ(progress.size(), 3u);
+  for (size_t k = 0; k < progress.size(); ++k) EXPECT_EQ(progress[k].L, LParam((k + 1) | (3 << 16)));
+  // The reports before readiness, once each, from the first image, then 0x805D exactly once.
+  for (uint32_t report : {msg::kImageCount, msg::kMatrix, msg::kZoom, msg::kWindowLevel, msg::kImageChanged,
+                          msg::kEngineReady})
+    EXPECT_EQ(e.Count(report), 1u) << std::hex << report;
+  EXPECT_EQ(e.Last(msg::kImageCount)->L, 3);
+  EXPECT_EQ(e.Last(msg::kImageChanged)->L, 0);
+  // The picture is drawn again into the panel's surface, and requests are served again.
+  EXPECT_GT(e.Frames(), framesBefore);
+  ASSERT_TRUE(e.Request(msg::kGoToImage, 0, 1));
+  EXPECT_EQ(e.Last(msg::kImageChanged)->L, 1);
+}
+
+TEST(EngineProtocol, ReinitialiseDuringTheStartUpReadsOnAndIsReadyOnce) {
+  std::vector<std::string> files;
+  for (int k = 0; k < 30; ++k) files.push_back(Ct()[size_t(k % 3)]);
+  EngineHarness e;
+  ASSERT_TRUE(e.Start(files));
+  platform::PostMessage(e.Engine(), msg::kReinitialise, 0, LParam(e.Panel()));
+  ASSERT_TRUE(e.WaitReady());
+  ASSERT_TRUE(e.Settle());
+  ASSERT_TRUE(e.Settle());
+  EXPECT_EQ(e.Count(msg::kEngineReady), 1u);
+  EXPECT_EQ(e.Last(msg::kImageCount)->L, 30);
+  EXPECT_EQ(e.Last(msg::kInitProgress)->L, LParam(30 | (30 << 16)));
+}
+
 // One request and the reports it must cause.
 struct Exchange {
   const char* Name;

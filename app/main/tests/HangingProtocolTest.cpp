@@ -4,6 +4,7 @@
 // The hanging-protocol engine itself is a recording stand-in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "platform/process/tests/TestNames.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/windows/tests/Pump.h"
+#include "viewer/engine/EngineMessages.h"
 
 using namespace vistrel_main;
 namespace fs = std::filesystem;
@@ -196,10 +198,7 @@ TEST_F(HangingProtocols, BeforeAPatientIsShownNothingActsAndTheMatrixIsOnlyKept)
   EXPECT_EQ(form_->FMatrixRows, 2);
 }
 
-// Disabled: since opening shows the first study's stack by itself, PlaceStack moves that shown
-// window into another cell and its restarted engine does not report ready within the wait.
-// To mend in the move-and-reinitialise path of the studies panel, then enable again.
-TEST_F(HangingProtocols, DISABLED_LayoutPlacesAndShowsStacksByKey) {
+TEST_F(HangingProtocols, LayoutPlacesAndShowsStacksByKey) {
   ASSERT_NO_FATAL_FAILURE(Open());
   const std::string& a = shown_[0];
   const std::string& b = shown_[1];
@@ -265,6 +264,76 @@ TEST_F(HangingProtocols, DISABLED_LayoutPlacesAndShowsStacksByKey) {
   EXPECT_TRUE(FrameOf(a) && FrameOf(a)->IsActive());
   form_->SetMatrix(2, 1);
   EXPECT_EQ(form_->FClientArea->CellCount(), 2);
+}
+
+// Opening shows the first study's stack by itself; placing it elsewhere moves that window to
+// the new cell and starts its engine over: the engine reads the stack again, reports ready and
+// draws into the same panel at the new cell's size.
+TEST_F(HangingProtocols, PlacingAShownStackMovesItsWindowAndRestartsItsEngine) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const std::string& a = shown_[0];
+  form_->SetMatrix(2, 2);  // keeps the shown stack in cell 0
+  ASSERT_EQ(CellOf(a), 0);
+  TFrameStackWindow* frame = FrameIn(0);
+  ASSERT_TRUE(frame && frame->WaitForEngine());
+  ASSERT_TRUE(PumpUntil([&] { return frame->WorkArea()->FramesTaken() > 0; }, 20000));
+  const int images = frame->ImageCount();
+  ASSERT_GT(images, 0);
+
+  // What the engine tells the panel from now on.
+  std::vector<std::pair<uint32_t, platform::LParam>> reports;
+  auto inner = frame->WorkArea()->WindowProc;
+  frame->WorkArea()->WindowProc = [&, inner](uint32_t m, platform::WParam w, platform::LParam l) {
+    if (m >= 0x8000) reports.push_back({m, l});
+    return inner(m, w, l);
+  };
+  const uint64_t framesBefore = frame->WorkArea()->FramesTaken();
+
+  EXPECT_TRUE(form_->PlaceStack(a.c_str(), 0.5, 0.5, 0.5, 0.5));
+  // The same window, now in the last cell, its engine ready again within the placement.
+  EXPECT_EQ(CellOf(a), 3);
+  EXPECT_EQ(FrameIn(3), frame);
+  EXPECT_EQ(FrameIn(0), nullptr);
+  EXPECT_TRUE(frame->EngineReady());
+  EXPECT_FALSE(frame->EngineFailed());
+
+  namespace msg = ORN_image::engine_msg;
+  const auto count = [&](uint32_t m) { return std::count_if(reports.begin(), reports.end(), [m](auto& r) { return r.first == m; }); };
+  EXPECT_EQ(count(msg::kEngineReady), 1);
+  EXPECT_EQ(count(msg::kImageCount), 1);
+  // Every image header read again, the last progress report complete.
+  std::vector<platform::LParam> progress;
+  for (const auto& [m, l] : reports)
+    if (m == msg::kInitProgress) progress.push_back(l);
+  ASSERT_EQ(progress.size(), size_t(images));
+  EXPECT_EQ(progress.back(), platform::LParam(images | (images << 16)));
+  EXPECT_EQ(frame->ImageCount(), images);
+  EXPECT_EQ(frame->CurrentImageIndex(), 0);
+
+  // The picture in the new cell: drawn again at the panel's size there, not empty.
+  int left = 0, top = 0, width = 0, height = 0;
+  form_->FClientArea->GetCellBounds(3, left, top, width, height);
+  EXPECT_GE(frame->Left(), 0);
+  EXPECT_LE(frame->Width(), width);
+  EXPECT_LE(frame->Height(), height);
+  const TPoint origin = frame->ClientToScreen({0, 0});
+  const TPoint area = form_->FClientArea->Control()->ClientToScreen({0, 0});
+  EXPECT_GE(origin.x, area.x + left);
+  EXPECT_GE(origin.y, area.y + top);
+  ASSERT_TRUE(PumpUntil([&] { return frame->WorkArea()->FramesTaken() > framesBefore; }, 20000));
+  Quiet();
+  int w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(frame->WorkArea()->Frame(w, h, pixels));
+  EXPECT_EQ(w, frame->WorkArea()->Width());
+  EXPECT_EQ(h, frame->WorkArea()->Height());
+  EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0; }))
+      << "the picture is black";
+
+  // Requests reach the restarted engine: a step to the last image comes back.
+  EXPECT_TRUE(frame->GoToImage(images - 1));
+  EXPECT_TRUE(PumpUntil([&] { return frame->CurrentImageIndex() == images - 1; }, 10000));
+  frame->WorkArea()->WindowProc = inner;
 }
 
 TEST_F(HangingProtocols, StackWindowOperationsReachTheWindowOfTheNamedStackOnly) {

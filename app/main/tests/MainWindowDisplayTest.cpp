@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "fileset/testing/TestImages.h"
 #include "platform/com/Library.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Screenshot.h"
 #include "platform/windows/Messages.h"
 
 using vistrel_main::TFormApplication;
@@ -134,6 +136,16 @@ class MainWindowDisplay : public ::testing::Test {
           return false;
       return true;
     });
+  }
+  // A point of a cell's window on the screen: its centre as the cursor centring computes it, or
+  // one of its corner pixels.
+  TPoint Centre(int cell) {
+    const TPoint a = Corner(cell, false), b = Corner(cell, true);
+    return {(a.x + b.x) / 2, (a.y + b.y) / 2};
+  }
+  TPoint Corner(int cell, bool last) {
+    TFrameStackWindow* f = Frame(cell);
+    return f->ClientToScreen(last ? TPoint{f->Width() - 1, f->Height() - 1} : TPoint{0, 0});
   }
   void SetMatrixAndFill(int columns, int rows) {
     form_->SetMatrix(columns, rows);
@@ -383,6 +395,120 @@ TEST_F(MainWindowDisplay, ToolButtonsReachEveryWindowOfTheMatrix) {
       if (c.effect) EXPECT_TRUE(c.effect(Frame(cell))) << "cell " << cell;
     }
   }
+}
+
+// A stack window paging past its last or before its first image steps to the next or the
+// previous stack, and the cursor follows into the new cell unless it already lies inside it
+// (its last row and column count as inside).
+TEST_F(MainWindowDisplay, CursorIsCentredOnTheNewCellOnlyWhenOutsideIt) {
+  SetMatrixAndFill(2, 2);
+  struct Step {
+    const char* name;
+    bool next;
+    std::function<TPoint()> cursor;  // where the cursor stands before the step
+    std::vector<int> cells;
+    int active;
+    std::function<TPoint()> after;  // where it stands after
+  };
+  const TPoint away = form_->ClientToScreen({2, 2});  // on the tool bar, in no cell
+  const std::vector<Step> steps = {
+      {"next from cell 0, cursor outside", true, [&] { return away; }, {0, 1, 2, 3}, 1, [&] { return Centre(1); }},
+      {"next, cursor on the last pixel of cell 2", true, [&] { return Corner(2, true); }, {0, 1, 2, 3}, 2,
+       [&] { return Corner(2, true); }},
+      {"next, cursor on the first pixel of cell 3", true, [&] { return Corner(3, false); }, {0, 1, 2, 3}, 3,
+       [&] { return Corner(3, false); }},
+      {"next brings stack 4 into cell 3, cursor in cell 0", true, [&] { return Centre(0); }, {1, 2, 3, 4}, 3,
+       [&] { return Centre(3); }},
+      {"previous, cursor just past cell 2's last column", false,
+       [&] { return TPoint{Corner(2, true).x + 1, Centre(2).y}; }, {1, 2, 3, 4}, 2, [&] { return Centre(2); }},
+      {"previous from cell 0 brings stack 0, cursor outside", false,
+       [&] {
+         form_->tnPrevStack->Click();  // activates cell 1
+         form_->tnPrevStack->Click();  // activates cell 0
+         EXPECT_EQ(Area().GetActiveCellIndex(), 0);
+         return away;
+       },
+       {0, 1, 2, 3}, 0, [&] { return Centre(0); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const TPoint before = step.cursor();
+    SetCursorPos(before.x, before.y);
+    step.next ? form_->OnNextStack() : form_->OnPreviousStack();
+    ASSERT_TRUE(WaitForEngines());
+    Pump(100);
+    EXPECT_EQ(Cells(), step.cells);
+    EXPECT_EQ(Area().GetActiveCellIndex(), step.active);
+    const TPoint want = step.after(), cursor = GetCursorPos();
+    EXPECT_EQ(cursor.x, want.x);
+    EXPECT_EQ(cursor.y, want.y);
+  }
+  // No step (the first stack is shown and active): the cursor stays.
+  SetCursorPos(away.x, away.y);
+  form_->OnPreviousStack();
+  EXPECT_EQ(GetCursorPos().x, away.x);
+  EXPECT_EQ(GetCursorPos().y, away.y);
+  EXPECT_EQ(Cells(), std::vector<int>({0, 1, 2, 3}));
+}
+
+// With a cell maximized, the navigation moves the maximized view over the filled cells and
+// leaves the matrix as it is; the cursor follows a step back only.
+TEST_F(MainWindowDisplay, NavigationWhileACellIsMaximizedMovesTheMaximizedView) {
+  SetMatrixAndFill(2, 2);
+  Frame(1)->tbOnOff->Click();  // the window's own maximize button
+  ASSERT_EQ(Area().MaximizedIndex(), 1);
+  const TPoint away = form_->ClientToScreen({2, 2});
+  struct Step {
+    const char* name;
+    std::function<void(TFormApplication&)> action;
+    int maximized;
+    bool centred;  // the cursor went to the centre of the maximized window
+  };
+  const std::vector<Step> steps = {
+      {"next button", Next, 2, false},
+      {"next page", NextPage, 3, false},
+      {"a window paging before its first image", [](TFormApplication& f) { f.OnPreviousStack(); }, 2, true},
+      {"previous page", PreviousPage, 1, false},
+      {"a window paging past its last image", [](TFormApplication& f) { f.OnNextStack(); }, 2, false},
+      {"previous button", Previous, 1, false},
+      {"previous again", Previous, 0, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    SetCursorPos(away.x, away.y);
+    step.action(*form_);
+    ASSERT_TRUE(WaitForEngines());
+    Pump(100);
+    EXPECT_EQ(Area().MaximizedIndex(), step.maximized);
+    EXPECT_EQ(Cells(), std::vector<int>({0, 1, 2, 3}));
+    // The maximized window fills the client area; the others are hidden behind it.
+    TFrameStackWindow* shown = Frame(step.maximized);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->Visible());
+    EXPECT_GE(shown->Width(), Area().Control()->ClientWidth() - 8);
+    const TPoint want = step.centred ? Centre(step.maximized) : away, cursor = GetCursorPos();
+    EXPECT_EQ(cursor.x, want.x);
+    EXPECT_EQ(cursor.y, want.y);
+  }
+  EXPECT_TRUE(questions_.empty());
+}
+
+// The screenshot run (a display server, VISTREL_SCREENSHOTS naming the folder): the window with
+// the 2 x 2 matrix filled with the first four stacks, each drawn by its engine.
+TEST_F(MainWindowDisplay, ScreenshotOfTheFilledTwoByTwoMatrix) {
+  const char* folder = std::getenv("VISTREL_SCREENSHOTS");
+  if (!folder) GTEST_SKIP() << "VISTREL_SCREENSHOTS names no folder";
+  SetMatrixAndFill(2, 2);
+  ASSERT_EQ(Cells(), std::vector<int>({0, 1, 2, 3}));
+  // The 16 x 16 images enlarged, so a person sees each stack's picture.
+  for (int cell = 0; cell < 4; ++cell) {
+    ASSERT_TRUE(PumpUntil([&] { return Frame(cell)->WorkArea()->FramesTaken() > 0; })) << cell;
+    Frame(cell)->SetZoomFactor(12, false);
+    ASSERT_TRUE(PumpUntil([&] { return Frame(cell)->CurrentZoom() == 12.0; })) << cell;
+  }
+  ASSERT_TRUE(WaitUntilExposed(form_.get(), 5000));
+  Pump(500);
+  EXPECT_TRUE(SaveScreenshot(form_.get(), std::string(folder) + "/matrix_2x2_filled.png"));
 }
 
 }  // namespace

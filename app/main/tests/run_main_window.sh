@@ -33,7 +33,8 @@ shot="$shots/main_window.png"
 shot_tiles="$shots/main_window_tiles.png"
 shot_open="$shots/main_window_stack.png"
 shot_wheel="$shots/main_window_wheel.png"
-rm -f "$shots"/main_window*.png
+# Only this test's pictures: the look screenshots (main_window_look.png) share the prefix.
+find "$shots" -maxdepth 1 -name 'main_window*.png' ! -name 'main_window_look.png' -delete
 screen_lsan
 
 cat >"$work/inside.sh" <<INNER

@@ -372,6 +372,69 @@ TEST_F(MainWindowLook, CloseFreesAndStopsOnlyARunningClock) {
   EXPECT_EQ(form_->FClockTimerId, 0u);
 }
 
+// Showing the window presses the default tool of the settings: its button goes down and its
+// handler runs. A value that names no tool releases all four, so no tool is down at show time;
+// from the first tool choice on, exactly one tool of the group is down.
+TEST_F(MainWindowLook, DefaultToolAtShowAndOneToolDownFromTheFirstChoice) {
+  using Button = TToolButton* TFormApplication::*;
+  const std::pair<const char*, Button> group[] = {
+      {"zoom", &TFormApplication::tbZoom},           {"voi", &TFormApplication::tbVOI},
+      {"pan", &TFormApplication::tbPan},             {"navigator", &TFormApplication::tbNavigator},
+      {"magnifier", &TFormApplication::tbMagnifier}, {"measurement", &TFormApplication::tbMeasurement},
+      {"edge", &TFormApplication::tbEdgeEnhancement}};
+  struct Case {
+    std::string defaults;
+    std::string down;     // the one button of the group down after showing, "" for none
+    std::string clicked;  // the handler run while showing, "" for none
+  };
+  const Case cases[] = {
+      {"", "zoom", ""},  // no setting: the buttons keep their first states
+      {"DefaultTool=\n", "zoom", ""},
+      {"DefaultTool=Zoom\n", "zoom", "zoom"},
+      {"DefaultTool=pan\n", "pan", "pan"},
+      {"DefaultTool=WindowLevel\n", "voi", "voi"},
+      {"DefaultTool=NAVIGATOR\n", "navigator", "navigator"},
+      {"DefaultTool=\"PAN \"\n", "", ""},  // a trailing blank names no tool
+      {"DefaultTool=Window Level\n", "", ""},
+      {"DefaultTool=Magnifier\n", "", ""},  // not a default tool: released like the others
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.defaults);
+    TFormApplication form(nullptr);
+    form.TerminateProcess = [] {};
+    StartupRecord record(c.defaults, "");
+    form.ApplyGuiResources(&record, nullptr, nullptr);
+    std::vector<std::string> clicks;
+    for (const auto& [name, button] : group) {
+      auto handler = (form.*button)->OnClick;
+      (form.*button)->OnClick = [&clicks, handler, name = std::string(name)](TObject* sender) {
+        clicks.push_back(name);
+        if (handler) handler(sender);
+      };
+    }
+    form.Show();  // runs the show handler
+    platform::KillTimer(form.Handle(), form.StartTimerId());  // no file set is opened here
+    const auto downs = [&] {
+      std::string down;
+      for (const auto& [name, button] : group)
+        if ((form.*button)->Down()) down += (down.empty() ? "" : ",") + std::string(name);
+      return down;
+    };
+    EXPECT_EQ(downs(), c.down);
+    EXPECT_EQ(clicks, c.clicked.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.clicked});
+
+    // The user's choice, then a stack window's choice relayed, then the same button again.
+    form.tbMagnifier->Click();
+    EXPECT_EQ(downs(), "magnifier");
+    form.OnStackWindowTool(0, 3);
+    EXPECT_EQ(downs(), "pan");
+    form.tbPan->Click();
+    EXPECT_EQ(downs(), "pan");
+    form.tbVOI->Click();
+    EXPECT_EQ(downs(), "voi");
+  }
+}
+
 // --- Study status with a fake host ---
 
 struct StatusBox : iSTUDY_BOX {
