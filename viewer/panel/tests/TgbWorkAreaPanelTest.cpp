@@ -38,6 +38,13 @@ class FakeEngine {
     return got_;
   }
   void Clear() { Got(), got_.clear(); }
+  // What the panel posted but repaints: a shown window's paint can arrive at any later pump.
+  std::vector<Posted> GotButPaints() {
+    std::vector<Posted> got;
+    for (const Posted& p : Got())
+      if (p.Message != msg::kPaint) got.push_back(p);
+    return got;
+  }
 
  private:
   std::vector<Posted> got_;
@@ -292,7 +299,7 @@ TEST_F(WorkAreaPanel, WheelInsideGoesToTheEngineOutsideToTheOwner) {
   const WParam upWithControl = (WParam(120) << 16) | msg::kMkControl;
   panel_->PanelProc(msg::kWmMouseWheel, down, inside);
   panel_->PanelProc(msg::kWmMouseWheel, upWithControl, outside);
-  EXPECT_EQ(engine_.Got(), (std::vector<Posted>{{msg::kWmMouseWheel, down, inside}}));
+  EXPECT_EQ(engine_.GotButPaints(), (std::vector<Posted>{{msg::kWmMouseWheel, down, inside}}));
   EXPECT_EQ(events, (std::vector<std::string>{"wheel down", "outside " + std::to_string(origin.x - 5) + "," +
                                                                std::to_string(origin.y + 5) + " 120 8"}));
   // While one wheel turn is handled, another (in any panel) is dropped.
@@ -301,7 +308,7 @@ TEST_F(WorkAreaPanel, WheelInsideGoesToTheEngineOutsideToTheOwner) {
   panel_->PanelProc(msg::kWmMouseWheel, down, inside);
   EXPECT_TRUE(events.empty());
   TgbWorkAreaPanel::WheelGuard().store(0);
-  EXPECT_TRUE(engine_.Got().size() == 1);
+  EXPECT_EQ(engine_.GotButPaints().size(), 1u);
 }
 
 TEST_F(WorkAreaPanel, MessagesSentToTheHandleTakeTheSamePath) {
@@ -318,7 +325,7 @@ TEST_F(WorkAreaPanel, MessagesSentToTheHandleTakeTheSamePath) {
   // The panel's procedure is the window procedure: messages sent to its handle take the same path.
   platform::SendMessage(panel_->Handle(), msg::kWmLButtonDown, msg::kMkLButton, msg::PackPoint(10, 20));
   EXPECT_EQ(got, std::vector<uint32_t>{msg::kWmLButtonDown});
-  EXPECT_EQ(engine_.Got(), (std::vector<Posted>{{msg::kWmLButtonDown, msg::kMkLButton, msg::PackPoint(10, 20)}}));
+  EXPECT_EQ(engine_.GotButPaints(), (std::vector<Posted>{{msg::kWmLButtonDown, msg::kMkLButton, msg::PackPoint(10, 20)}}));
 }
 
 }  // namespace
