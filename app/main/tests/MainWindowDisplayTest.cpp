@@ -397,6 +397,60 @@ TEST_F(MainWindowDisplay, ToolButtonsReachEveryWindowOfTheMatrix) {
   }
 }
 
+// A step forward shows the new window's first image, a step back its last one (the stacks have
+// 3 images; every window starts on its second).
+TEST_F(MainWindowDisplay, StepsShowTheFirstImageForwardAndTheLastImageBack) {
+  SetMatrixAndFill(2, 2);
+  const auto fromSecondImage = [this] {
+    for (int cell = 0; cell < 4; ++cell) ASSERT_TRUE(Frame(cell)->GoToImage(1));
+    ASSERT_TRUE(PumpUntil([this] {
+      for (int cell = 0; cell < 4; ++cell)
+        if (Frame(cell)->CurrentImageIndex() != 1) return false;
+      return true;
+    }));
+  };
+  struct Step {
+    const char* name;
+    std::function<void(TFormApplication&)> action;
+    std::vector<int> cells;
+    int active, image, questions;
+  };
+  const auto activateFirstCell = [this](TFormApplication&) { Area().CellWindow(0)->Activate(); };
+  const std::vector<Step> steps = {
+      {"next activates cell 1", Next, {0, 1, 2, 3}, 1, 0, 0},
+      {"previous back to cell 0", Previous, {0, 1, 2, 3}, 0, 2, 0},
+      {"last", Last, {4, 5, 6, 7}, 3, 2, 0},
+      {"previous from cell 0 brings stack 3 in",
+       [&](TFormApplication& f) {
+         activateFirstCell(f);
+         Pump(100);
+         f.tnPrevStack->Click();
+       },
+       {3, 4, 5, 6}, 0, 2, 0},
+      {"first", First, {0, 1, 2, 3}, 0, 0, 1},
+      {"next from cell 3 brings stack 4 in",
+       [&](TFormApplication& f) {
+         Area().CellWindow(3)->Activate();
+         Pump(100);
+         f.tbNextStack->Click();
+       },
+       {1, 2, 3, 4}, 3, 0, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    ASSERT_NO_FATAL_FAILURE(fromSecondImage());
+    questions_.clear();
+    step.action(*form_);
+    ASSERT_TRUE(WaitForEngines());
+    Pump(100);
+    EXPECT_EQ(Cells(), step.cells);
+    EXPECT_EQ(Area().GetActiveCellIndex(), step.active);
+    EXPECT_TRUE(PumpUntil([&] { return Frame(step.active)->CurrentImageIndex() == step.image; }, 10000))
+        << "image " << Frame(step.active)->CurrentImageIndex();
+    EXPECT_EQ(static_cast<int>(questions_.size()), step.questions);
+  }
+}
+
 // A stack window paging past its last or before its first image steps to the next or the
 // previous stack, and the cursor follows into the new cell unless it already lies inside it
 // (its last row and column count as inside).
