@@ -200,8 +200,9 @@ void ReadShutter(TanDDESet<iDDE>& set, PsShutter& shutter) {
     const std::vector<double> v = RealsOf(set, kShutterVertices);
     shutter.Polygon.Kind = kPolygon;
     for (size_t i = 0; i + 1 < v.size(); i += 2) shutter.Polygon.Points.push_back({v[i + 1], v[i]});
-    // Fewer than three vertices enclose nothing: such a shutter hides the whole image.
-    shutter.Polygonal = true;
+    // Fewer than three vertices make no polygon: such a shutter is left out rather than
+    // hiding the whole image.
+    shutter.Polygonal = shutter.Polygon.Points.size() >= 3;
   }
   if (iDDE* value = set.Find(kShutterPresentationValue)) value->GetUShortAt(shutter.PresentationValue, 0);
 }
@@ -238,7 +239,7 @@ bool PsShutter::Hides(int32_t column, int32_t row) const {
   if (Rectangular && (c < Left || c > Right || r < Upper || r > Lower)) return true;
   if (Circular && (c - CentreColumn) * (c - CentreColumn) + (r - CentreRow) * (r - CentreRow) > Radius * Radius)
     return true;
-  if (Polygonal && !InsideRegion(Polygon, c, r)) return true;
+  if (Polygonal && Polygon.Points.size() >= 3 && !InsideRegion(Polygon, c, r)) return true;
   return false;
 }
 

@@ -208,7 +208,8 @@ TEST(PresentationStateParts, ShuttersHidePixelsWhoseCentresLieOutsideAnyShape) {
   PsShutter both = rect;
   both.Circular = true, both.CentreRow = 3, both.CentreColumn = 3, both.Radius = 1;
   PsShutter degenerate;
-  degenerate.Polygonal = true;  // fewer than three vertices enclose nothing
+  degenerate.Polygonal = true;  // fewer than three vertices: no polygon, nothing hidden
+  degenerate.Polygon.Points = {{1, 1}, {5, 5}};
   struct Case {
     const PsShutter* Shutter;
     int Column, Row;  // 0-based
@@ -217,7 +218,7 @@ TEST(PresentationStateParts, ShuttersHidePixelsWhoseCentresLieOutsideAnyShape) {
       {&rect, 2, 1, false}, {&rect, 5, 3, false}, {&rect, 1, 1, true},  {&rect, 6, 1, true},
       {&rect, 2, 4, true},  {&circle, 4, 4, false}, {&circle, 6, 4, false}, {&circle, 6, 6, true},
       {&polygon, 0, 0, true}, {&polygon, 1, 1, false}, {&polygon, 3, 3, false}, {&polygon, 5, 5, true}, {&both, 2, 2, false},
-      {&both, 4, 2, true},  {&both, 3, 3, true},  {&degenerate, 0, 0, true}};
+      {&both, 4, 2, true},  {&both, 3, 3, true},  {&degenerate, 7, 0, false}};
   for (const Case& c : cases) EXPECT_EQ(c.Shutter->Hides(c.Column, c.Row), c.Hidden) << c.Column << "," << c.Row;
   EXPECT_FALSE(PsShutter{}.Any());
 }
