@@ -55,6 +55,9 @@ struct TStackDescription {
   std::wstring Description;
 };
 
+// `text`, or black or white where `text` would hardly stand out on `panel`.
+TColor ReadableTextColor(TColor text, TColor panel);
+
 class TFrameStackInfo : public TFrame, public iINIT_ORDER_TILE, public iSUPERVISED_STACK {
  public:
   static constexpr int kDesignWidth = 411;

@@ -166,7 +166,10 @@ TEST_F(StackTile, ShowStartsTheEngineHideKeepsItAndShowingAgainReusesWindowAndEn
   tile->Show();
   ASSERT_TRUE(tile->IsShown());
   EXPECT_TRUE(tile->chbView->Checked());
-  EXPECT_EQ(tile->TextColor(), TColor(0xFFFFFF));
+  // Without colours from the settings the panel stays white: the text turns black, not white.
+  EXPECT_EQ(tile->infPanel->Color(), TColor(0xFFFFFF));
+  EXPECT_EQ(tile->TextColor(), TColor(0));
+  EXPECT_EQ(tile->lblDescription->Font.Color, TColor(0));
   ASSERT_TRUE(tile->IsEngineRunning());
   FakeStackWindow* window = Window();
   const uint32_t pid = EnginePid();
@@ -552,10 +555,10 @@ class PageColors : public app::TvsColors {
 }  // namespace
 
 TEST_F(StackTile, TheDescriptionTakesThePageTextColourThenTheFixedColourOfEachState) {
-  // Text colours that hardly stand out on the page's panels are still the ones the tile shows:
-  // the page chooses its colours to suit these texts.
-  PageColors colors({{L"cDefault", 0x404040},
-                     {L"cSelected", 0x30A0F0},
+  // A page whose panels let the texts stand out (as the English page's): the tile shows the
+  // page's text colour first, then the fixed text colour of each state.
+  PageColors colors({{L"cDefault", 0x8C8078},
+                     {L"cSelected", 0x1070C0},
                      {L"cInfoText", 0x34261C},
                      {L"cActive", 0x785E4C},
                      {L"cUnActive", 0x303030}});
@@ -570,30 +573,79 @@ TEST_F(StackTile, TheDescriptionTakesThePageTextColourThenTheFixedColourOfEachSt
   };
   {
     SCOPED_TRACE("made: the page's text colour on its default colour");
-    expectLook(0x404040, 0x34261C);
+    expectLook(0x8C8078, 0x34261C);
   }
   tile->Fill(Description(0, 0, 0));
   tile->Show();
   ASSERT_TRUE(tile->IsShown());
   {
     SCOPED_TRACE("shown: white on the selected colour");
-    expectLook(0x30A0F0, 0xFFFFFF);
+    expectLook(0x1070C0, 0xFFFFFF);
   }
   tile->Select(false);
   {
     SCOPED_TRACE("selected: white, the background active");
-    expectLook(0x30A0F0, 0xFFFFFF);
+    expectLook(0x1070C0, 0xFFFFFF);
     EXPECT_EQ(tile->shapeMain->Color(), TColor(0x785E4C));
   }
   tile->Unselect(false);
   {
     SCOPED_TRACE("unselected: grey, the text area still the selected colour");
-    expectLook(0x30A0F0, 0xC0C0C0);
+    expectLook(0x1070C0, 0xC0C0C0);
     EXPECT_EQ(tile->shapeMain->Color(), TColor(0x303030));
   }
   tile->Hide(true);
   {
     SCOPED_TRACE("hidden: black on the default colour");
-    expectLook(0x404040, 0x000000);
+    expectLook(0x8C8078, 0x000000);
   }
+}
+
+namespace {
+// The selected colour of the settings, nothing else.
+class SelectedColor : public app::TvsColors {
+ public:
+  explicit SelectedColor(TColor c) : app::TvsColors(nullptr), color_(c) {}
+  TColor GetColor(const std::wstring& name, TColor fallback) const override {
+    return name == L"cSelected" ? color_ : fallback;
+  }
+
+ private:
+  TColor color_;
+};
+}  // namespace
+
+TEST_F(StackTile, ShownTileKeepsItsDescriptionReadableOnTheSelectedColour) {
+  const struct {
+    TColor selected, text;
+  } cases[] = {
+      {0x803000, 0xFFFFFF},  // dark blue: the white of the design
+      {0x30A0F0, 0xFFFFFF},  // orange: white still stands out
+      {0xFFFFFF, 0x000000},  // white: black
+      {0xF0F0F0, 0x000000},  // near white: black
+  };
+  tile->Fill(Description(0, 0, 0));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selected);
+    SelectedColor colors(c.selected);
+    host->colors = &colors;
+    tile->Show();
+    ASSERT_TRUE(tile->IsShown());
+    EXPECT_EQ(tile->infPanel->Color(), c.selected);
+    for (TLabel* l : {tile->lblSeriesNum, tile->lblNumOfImages, tile->lblDescription}) EXPECT_EQ(l->Font.Color, c.text);
+    tile->Hide(true);
+    host->colors = nullptr;
+  }
+}
+
+TEST(ReadableTextColor, KeepsAColourThatStandsOutAndOtherwiseTakesBlackOrWhite) {
+  const struct {
+    TColor text, panel, expected;
+  } cases[] = {
+      {0xFFFFFF, 0x000000, 0xFFFFFF}, {0x000000, 0xFFFFFF, 0x000000}, {0xFFFFFF, 0xFFFFFF, 0x000000},
+      {0x000000, 0x000000, 0xFFFFFF}, {0x34261C, 0x404040, 0xFFFFFF},  // dark text on a dark grey
+      {0xC0C0C0, 0xFFFFFF, 0xC0C0C0},                                  // the dimmed grey still shows
+      {0x0000FF, 0x0000FF, 0xFFFFFF},                                  // red on red
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadableTextColor(c.text, c.panel), c.expected) << std::hex << c.text << " on " << c.panel;
 }
