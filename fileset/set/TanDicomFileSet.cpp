@@ -213,6 +213,8 @@ bool TanDicomFileSet::AddFiles(TStringList& list, bool moveRejected) {
     Progress(i + 1, n);
   }
   list.Clear();
+  // The tree's look-up memos speed up adding only; the later passes need not carry them.
+  FDicomDir->DirectoryInfo().Tree().ForgetMemos();
   Minimize();
   return result;
 }
