@@ -37,9 +37,8 @@ TEST(PrivateHeap, BlocksAreZeroFilledAndValidatedPerHeap) {
   EXPECT_EQ(platform::testing::LiveHeapCount(), live);
 }
 
-// Small blocks share slabs of one size each; large ones come from the C allocator. Either way a
-// block is zero when handed out (again), holds its bytes apart from its neighbours, and only
-// the address a heap handed out and has not taken back counts as its block.
+// Blocks of every size are zero when handed out (again) and hold their bytes apart from their
+// neighbours; only an address a heap handed out and has not taken back counts as its block.
 TEST(PrivateHeap, BlocksOfEverySizeClass) {
   PrivateHeap* heap = HeapCreate();
   PrivateHeap* other = HeapCreate();
