@@ -1,7 +1,8 @@
 # Fails the configuration when a library links one of a higher layer. Layers, lowest first:
 # platform, base, the codec clients below the DICOM core, the DICOM core, imaging and the file
 # set above it, then the programs' libraries (app, engine, browser, viewer). Libraries of the
-# same layer may link each other; targets outside these names are not checked.
+# same layer may link each other; targets outside these names are not checked. What a folder's
+# code includes is checked against its README by IncludeCheck.cmake.
 
 function(vistrel_layer_of name out)
   set(layer "")

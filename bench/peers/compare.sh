@@ -6,15 +6,18 @@
 #   whole     read_folder --whole         vs dcmdump -q +sd +r
 #   fileset   dicom_dump --build          vs dcmmkdir +r +id . +D DICOMDIR +I
 #   dicomdir  dicom_dump DICOMDIR (N records, 25,000 50,000 100,000) vs dcmdump -q DICOMDIR
+#   open      dicom_dump --fileset DICOMDIR (opened as a file set, the same N) vs dcmdump -q
+#             DICOMDIR and vs pydicom reading it (pydicom_read.py)
 # usage: bench/peers/compare.sh [IMAGES] [RUNS] [BUILD] [JOBS]
-#   defaults 5000 5 build/release "headers whole fileset dicomdir"; the folder is generated once
-#   under $BENCH_DATA (default /tmp/vistrel-bench) and kept for later runs.
+#   defaults 5000 5 build/release "headers whole fileset dicomdir open"; the folder and the
+#   DICOMDIRs (linked by real offsets) are generated once under $BENCH_DATA (default
+#   /tmp/vistrel-bench) and kept for later runs.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 images=${1:-5000}
 runs=${2:-5}
 build=${3:-build/release}
-jobs=${4:-headers whole fileset dicomdir}
+jobs=${4:-headers whole fileset dicomdir open}
 data=${BENCH_DATA:-/tmp/vistrel-bench}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -37,21 +40,37 @@ measure() {
   cat "$out/t" >> "$out/$name.$label"
 }
 
-report() {  # NAME: medians and ratios of ours against the peer
-  /usr/bin/python3 - "$out/$1.ours" "$out/$1.peer" "$1" <<'PY'
-import statistics, sys
+report() {  # NAME [PEER...]: medians, and the ratios of ours against each peer
+  local name=$1
+  shift
+  local files=("$out/$name.ours")
+  local peer
+  for peer in "${@:-peer}"; do files+=("$out/$name.$peer"); done
+  /usr/bin/python3 - "$name" "${files[@]}" <<'PY'
+import os, statistics, sys
 def load(p):
     rows = [list(map(float, l.split())) for l in open(p) if l.strip() and l.split()[0][0].isdigit()]
     return [statistics.median(c) for c in zip(*rows)]
-o, p = load(sys.argv[1]), load(sys.argv[2])
-name = sys.argv[3]
+name, paths = sys.argv[1], sys.argv[2:]
+rows = [(os.path.basename(p).split(".", 1)[1], load(p)) for p in paths]
 print(f"{name:18} {'wall s':>8} {'user s':>8} {'sys s':>8} {'sys/cpu':>8} {'peak MB':>8}")
-for label, v in (("ours", o), ("peer", p)):
+for label, v in rows:
     cpu = v[1] + v[2]
     print(f"  {label:16} {v[0]:8.2f} {v[1]:8.2f} {v[2]:8.2f} {v[2] / cpu if cpu else 0:8.2f} {v[3] / 1024:8.1f}")
-print(f"  {'ratio ours/peer':16} {o[0] / p[0]:8.2f} {o[1] / p[1] if p[1] else 0:8.2f} "
-      f"{o[2] / p[2] if p[2] else 0:8.2f} {'':8} {o[3] / p[3]:8.2f}")
+o = rows[0][1]
+for label, p in rows[1:]:
+    print(f"  {'ours/' + label:16} {o[0] / p[0]:8.2f} {o[1] / p[1] if p[1] else 0:8.2f} "
+          f"{o[2] / p[2] if p[2] else 0:8.2f} {'':8} {o[3] / p[3]:8.2f}")
 PY
+}
+
+dicomdir_of() {  # N: the DICOMDIR of N records, generated once
+  local file="$data/dicomdir$1/DICOMDIR"
+  if [ ! -f "$file.complete" ]; then
+    mkdir -p "$data/dicomdir$1"
+    /usr/bin/python3 bench/peers/make_folder.py dicomdir "$1" "$file" && touch "$file.complete"
+  fi
+  echo "$file"
 }
 
 for job in $jobs; do
@@ -79,13 +98,22 @@ for job in $jobs; do
       report fileset ;;
     dicomdir)
       for n in 25000 50000 100000; do
-        dir="$data/DICOMDIR$n"
-        [ -f "$dir" ] || /usr/bin/python3 bench/peers/make_folder.py dicomdir "$n" "$dir"
+        dir=$(dicomdir_of "$n")
         for ((i = 0; i < runs; i++)); do
           measure "dicomdir$n" ours "$build/tests/tools/dicom_dump" "$dir"
           measure "dicomdir$n" peer dcmdump -q "$dir"
         done
         report "dicomdir$n"
+      done ;;
+    open)
+      for n in 25000 50000 100000; do
+        dir=$(dicomdir_of "$n")
+        for ((i = 0; i < runs; i++)); do
+          measure "open$n" ours "$build/tests/tools/dicom_dump" --fileset "$dir"
+          measure "open$n" dcmdump dcmdump -q "$dir"
+          measure "open$n" pydicom /usr/bin/python3 bench/peers/pydicom_read.py "$dir"
+        done
+        report "open$n" dcmdump pydicom
       done ;;
   esac
 done

@@ -2,7 +2,8 @@
 """make_folder.py ct COUNT FOLDER: COUNT CT images of 256x256 16-bit in explicit VR little endian
 (10 patients x 2 studies x 5 series), in FOLDER/Pnn/Snn/Rnn/IMnnnnn.
 make_folder.py dicomdir RECORDS FILE: a DICOMDIR whose directory record sequence holds RECORDS
-small records (patients, studies, series and images in a tree), written as dcmmkdir would."""
+small records (patients, studies, series and images in a tree) linked by real offsets, as
+dcmmkdir would write it."""
 import os
 import sys
 
@@ -74,8 +75,11 @@ def ct_folder(count, folder):
 
 
 def dicomdir(records, path):
-    # Records in a tree: each patient has 1 study, 1 series and 47 images (50 records each).
+    # Records in a tree: each patient has 1 study, 1 series and 47 images (50 records each),
+    # linked by real offsets as a file-set writer links them, so that the file opens as a
+    # file set.
     items = []
+    parents = []  # index of each record's parent record, -1 for a patient
     n = 0
     p = 0
     while n < records:
@@ -91,7 +95,8 @@ def dicomdir(records, path):
                                     ("ReferencedSOPInstanceUIDInFile", "%s.2.%d.%d" % (ROOT, p, i)),
                                     ("ReferencedTransferSyntaxUIDInFile", ExplicitVRLittleEndian),
                                     ("InstanceNumber", str(i + 1))]))
-        for kind, attrs in chain:
+        first = len(items)
+        for depth, (kind, attrs) in enumerate(chain):
             if n >= records:
                 break
             item = Dataset()
@@ -102,6 +107,7 @@ def dicomdir(records, path):
             for k, v in attrs:
                 setattr(item, k, v)
             items.append(item)
+            parents.append(-1 if depth == 0 else first + min(depth, 3) - 1)
             n += 1
     ds = Dataset()
     ds.file_meta = meta("1.2.840.10008.1.3.10", ROOT + ".9")
@@ -110,6 +116,22 @@ def dicomdir(records, path):
     ds.OffsetOfTheLastDirectoryRecordOfTheRootDirectoryEntity = 0
     ds.FileSetConsistencyFlag = 0
     ds.DirectoryRecordSequence = Sequence(items)
+    # Written once to learn where each item lies (the offsets are fixed-size, so the second
+    # writing keeps every position), then linked and written again.
+    ds.save_as(path, write_like_original=False)
+    tells = [r.seq_item_tell for r in pydicom.dcmread(path).DirectoryRecordSequence]
+    children = {}
+    for i, parent in enumerate(parents):
+        children.setdefault(parent, []).append(i)
+    for parent, kids in children.items():
+        for a, b in zip(kids, kids[1:]):
+            items[a].OffsetOfTheNextDirectoryRecord = tells[b]
+        if parent >= 0:
+            items[parent].OffsetOfReferencedLowerLevelDirectoryEntity = tells[kids[0]]
+    roots = children.get(-1, [])
+    if roots:
+        ds.OffsetOfTheFirstDirectoryRecordOfTheRootDirectoryEntity = tells[roots[0]]
+        ds.OffsetOfTheLastDirectoryRecordOfTheRootDirectoryEntity = tells[roots[-1]]
     ds.save_as(path, write_like_original=False)
 
 

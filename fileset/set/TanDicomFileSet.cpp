@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "base/files/FolderContainment.h"
 #include "base/files/TiaFileManager.h"
@@ -41,28 +42,31 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : full.substr(0, slash);
 }
 
-// Whether the file at path holds exactly what the object would write: then rewriting it
-// would change nothing, and its flush to the disk (the cost of a rewrite) is spared.
-// Large files are rewritten without the comparison, which would hold a second copy.
-bool FileHoldsEncoding(const std::string& path, TanDicomFileObject& file) {
-  constexpr uint64_t kLargest = 64ull << 20;
-  constexpr std::size_t kChunk = 64 << 10;
-  const uint64_t size = file.GetEncodedSize();
-  if (size > kLargest) return false;
+// Files up to this size are read in one go and compared with what the pixel-data pass would
+// write; larger ones are read as a stream and rewritten, as a second copy would cost too much.
+constexpr uint64_t kLargestCompared = 64ull << 20;
+
+// The bytes of a file of at most kLargestCompared bytes into the buffer; false when it is
+// larger or cannot be read.
+bool ReadSmallFile(const std::string& path, std::vector<unsigned char>& bytes) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in || static_cast<uint64_t>(in.tellg()) != size) return false;
-  // Both buffers are filled before they are read: no clearing.
-  std::unique_ptr<unsigned char[]> encoded(new unsigned char[size]);
-  if (!file.WriteToMemory(encoded.get())) return false;
+  if (!in) return false;
+  const std::streamoff end = in.tellg();
+  if (end < 0 || static_cast<uint64_t>(end) > kLargestCompared) return false;
+  bytes.resize(static_cast<std::size_t>(end));
   in.seekg(0);
-  std::unique_ptr<char[]> stored(new char[kChunk]);
-  for (uint64_t done = 0; done < size;) {
-    const auto n = static_cast<std::streamsize>(std::min<uint64_t>(kChunk, size - done));
-    if (!in.read(stored.get(), n) || std::memcmp(stored.get(), encoded.get() + done, static_cast<std::size_t>(n)) != 0)
-      return false;
-    done += static_cast<uint64_t>(n);
-  }
-  return true;
+  return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), end));
+}
+
+// Whether the stored bytes are exactly what the object would write: then rewriting the file
+// would change nothing, and its flush to the disk (the cost of a rewrite) is spared.
+bool HoldsEncoding(const std::vector<unsigned char>& stored, TanDicomFileObject& file,
+                   std::vector<unsigned char>& encoded) {
+  const uint64_t size = file.GetEncodedSize();
+  if (size != stored.size()) return false;
+  encoded.resize(static_cast<std::size_t>(size));
+  if (!file.WriteToMemory(encoded.data())) return false;
+  return std::memcmp(stored.data(), encoded.data(), stored.size()) == 0;
 }
 
 }  // namespace
@@ -213,6 +217,8 @@ bool TanDicomFileSet::AddFiles(TStringList& list, bool moveRejected) {
     Progress(i + 1, n);
   }
   list.Clear();
+  // The tree's look-up memos speed up adding only; the later passes need not carry them.
+  FDicomDir->DirectoryInfo().Tree().ForgetMemos();
   Minimize();
   return result;
 }
@@ -370,11 +376,18 @@ bool TanDicomFileSet::BuildStacks(bool rebuild) {
   return true;
 }
 
-bool TanDicomFileSet::AddPixelDataInfo(const std::string& path) {
+bool TanDicomFileSet::AddPixelDataInfo(const std::string& path, TanPixelPassBuffers& buffers) {
   TanDicomFileObject file;
-  if (!file.LoadFromFile(path, false).empty()) return false;
-  if (!file.BuildPrivatePixelDataInfo()) return false;
-  if (FileHoldsEncoding(path, file)) return true;  // indexed before, unchanged since
+  if (ReadSmallFile(path, buffers.stored)) {
+    // Parsed from the bytes just read, which the comparison takes again: one read per file.
+    const auto size = static_cast<uint32_t>(buffers.stored.size());
+    if (!file.ReadFromMemory(buffers.stored.data(), size, false).empty()) return false;
+    if (!file.BuildPrivatePixelDataInfo()) return false;
+    if (HoldsEncoding(buffers.stored, file, buffers.encoded)) return true;  // indexed before, unchanged since
+  } else {
+    if (!file.LoadFromFile(path, false).empty()) return false;
+    if (!file.BuildPrivatePixelDataInfo()) return false;
+  }
   // The writer fills a temporary beside the image and renames it over the image only when the
   // whole file is written: the image is never missing, and no other copy is left behind.
   return file.SaveToFile(path);
@@ -388,6 +401,7 @@ bool TanDicomFileSet::BuildPrivatePixelDataInfo() {
   FLastError.clear();
   bool ok = true;
   std::string unreachable;
+  TanPixelPassBuffers buffers;  // reused from file to file: no allocation per image
   {
     TanCurrentFolder current(FFolderWithSeparator);
     const std::string folder = ORN_std::ResolvedFolder(FFolder);
@@ -405,7 +419,9 @@ bool TanDicomFileSet::BuildPrivatePixelDataInfo() {
             std::string target;
             const bool safe = IsSafeReferencedFileID(fileID);
             if (safe && ORN_std::IsRegularFileInside(folder, path, &target)) {
-              if (!AddPixelDataInfo(target)) ok = false;
+              if (!AddPixelDataInfo(target, buffers)) ok = false;
+              // The buffers of a large file are not kept for the next ones.
+              if (buffers.stored.capacity() + buffers.encoded.capacity() > (16u << 20)) buffers = {};
             } else {
               // A missing file fails as one that cannot be read; one that is there but out
               // of reach is named.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/memory/HeapAllocated.h"
 #include "fileset/dicomdir/TanDicomDirObject.h"
@@ -79,7 +80,12 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   void RejectDisplaced(bool move);
   // Logs a listed file that cannot be read; it is neither added nor moved.
   void LogNotReadable(const std::string& entry);
-  bool AddPixelDataInfo(const std::string& path);
+  // The pixel-data pass's buffers for a file's stored bytes and its new encoding.
+  struct TanPixelPassBuffers {
+    std::vector<unsigned char> stored;
+    std::vector<unsigned char> encoded;
+  };
+  bool AddPixelDataInfo(const std::string& path, TanPixelPassBuffers& buffers);
   void Minimize();
   void Progress(int32_t position, int32_t maximum);
 

@@ -4,9 +4,38 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace ORN_dicom {
+
+// The last error text of a value: one pointer while there is none, which is nearly always, so
+// that every element of a data set does not carry a whole string object.
+class TanErrorText {
+ public:
+  TanErrorText() = default;
+  TanErrorText(const TanErrorText& other)
+      : FText(other.FText != nullptr ? std::make_unique<std::string>(*other.FText) : nullptr) {}
+  TanErrorText& operator=(const TanErrorText&) = delete;
+  TanErrorText& operator=(const char* text) { return Set(text); }
+  TanErrorText& operator=(const std::string& text) { return Set(text.c_str()); }
+  void clear() { FText.reset(); }
+  const std::string& str() const { return FText != nullptr ? *FText : Empty(); }
+  bool operator==(const char* text) const { return str() == text; }
+
+ private:
+  TanErrorText& Set(const char* text) {
+    if (text == nullptr || *text == 0) FText.reset();
+    else if (FText != nullptr) *FText = text;
+    else FText = std::make_unique<std::string>(text);
+    return *this;
+  }
+  static const std::string& Empty() {
+    static const std::string empty;
+    return empty;
+  }
+  std::unique_ptr<std::string> FText;
+};
 
 class TanValueBasis {
  public:
@@ -22,7 +51,7 @@ class TanValueBasis {
 
   uint16_t VR() const { return FVR; }
   bool IsSuccess() const { return FSuccess; }
-  const std::string& LastError() const { return FLastError; }
+  const std::string& LastError() const { return FLastError.str(); }
   bool HasChangeCallback() const { return FOnChange != nullptr; }
   void SetChangeCallback(ChangeFunction f, void* context) {
     FOnChange = f;
@@ -54,7 +83,7 @@ class TanValueBasis {
   void* FContext = nullptr;
   uint16_t FVR;
   bool FSuccess = true;
-  std::string FLastError;
+  TanErrorText FLastError;
   uint32_t FLengthLimit = 0xFFFFFFFFu;
 
   friend class TanValueInterface;
