@@ -3,8 +3,10 @@
 // windows. The parts live as long as the program.
 #pragma once
 
+#include "app/main/DicomInfoPanel.h"
 #include "app/main/StudiesPanel.h"
 #include "app/main/TileHost.h"
+#include "app/mainwindow/TFormApplication.h"
 #include "app/mainwindow/iSTUDIES_PANEL.h"
 
 namespace vistrel_program {
@@ -27,6 +29,33 @@ inline vistrel_main::TMainWindowParts MainWindowParts(TProgramParts& parts, cons
     return std::make_unique<TTiledClientArea>(parts.TileHost);
   };
   return result;
+}
+
+// The main window's closures on one of its stack windows: the lossy-mode switch, the DICOM
+// print hand-offs, and the cells a window is dragged or chosen into.
+inline void InstallMainWindowClosures(TFrameStackWindow& frame, vistrel_main::TFormApplication& window) {
+  frame.OnLossyModeRequest = [&window](bool down) { window.RequestLossyMode(down); };
+  frame.OnDicomPrintCommand = [&window](TFrameStackWindow::TDicomPrintCommand, TFrameStackWindow*) {
+    window.DicomPrintNotAvailable();
+  };
+  frame.OnDicomPrintDialog = [&window](TFrameStackWindow*) { window.DicomPrintNotAvailable(); };
+  frame.GetCellLayout = [&window](int& rows, int& columns, std::vector<bool>& filled) {
+    return window.GetCellLayout(rows, columns, filled);
+  };
+  frame.CellIndexAtScreenPoint = [&window](int x, int y, bool dropping) {
+    return window.CellIndexAtScreenPoint(x, y, dropping);
+  };
+  frame.MoveCell = [&window](int from, int to) { window.MoveCell(from, to); };
+}
+
+// Joins the made main window to the parts: the tiles' host knows its handle and connects every
+// stack window to it, and the stack windows show the tag viewer as their DICOM info panel.
+inline void ConnectMainWindow(TProgramParts& parts, vistrel_main::TFormApplication& window) {
+  parts.TileHost.MainWindow = [&window] { return window.Handle(); };
+  parts.TileHost.ConnectToMainWindow = [&window](TFrameStackWindow* frame) {
+    InstallMainWindowClosures(*frame, window);
+  };
+  InstallDicomInfoPanelFactory();
 }
 
 }  // namespace vistrel_program

@@ -184,6 +184,7 @@ class TStudiesPanelOf : public vistrel_main::iSTUDIES_PANEL {
       FPanel->OnStackSelected = nullptr;
     FPanel->OnPreviousStack = c.PreviousStack;
     FPanel->OnNextStack = c.NextStack;
+    FPanel->OnImageFileRequest = c.ImageFileNames;
   }
   vistrel_main::iSTUDY_BOX* AddStudyFirst(const std::wstring& title, int32_t study, int32_t stackCount) override {
     return View(FPanel->AddStudyFirst(title, study, stackCount));

@@ -32,6 +32,8 @@ class TVistrelTileHost : public ORN_browser::iTILE_HOST {
   std::function<platform::WindowHandle()> MainWindow;
   app::TGuiResources Gui;
   TTiledClientArea* Area = nullptr;
+  // Installs the main window's closures on every stack window made.
+  std::function<void(TFrameStackWindow*)> ConnectToMainWindow;
   // Told of every stack window made, before its engine starts (the program's report line).
   std::function<void(TFrameStackWindow*)> OnStackWindowMade;
 
@@ -41,6 +43,7 @@ class TVistrelTileHost : public ORN_browser::iTILE_HOST {
     auto window = std::make_unique<TTileStackWindow>(cell, MainWindowHandle(), tile,
                                                      [this](TTileStackWindow* w) { FWindows.erase(w->Frame()); });
     FWindows[window->Frame()] = window.get();
+    if (ConnectToMainWindow) ConnectToMainWindow(window->Frame());
     if (OnStackWindowMade) OnStackWindowMade(window->Frame());
     return window;
   }

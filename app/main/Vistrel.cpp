@@ -25,7 +25,8 @@ long long MillisecondsSinceStart() {
 
 // For the end-to-end tests and the benchmark: one line per engine report of a stack window
 // that a user sees change (ready, image with the track bar, window and level), with the
-// milliseconds since the program started. The frame's own handlers run first.
+// milliseconds since the program started; at ready also the screen point of the window's
+// DICOM info button. The frame's own handlers run first.
 void ReportStackWindow(TFrameStackWindow* frame) {
   TgbWorkAreaPanel* area = frame->WorkArea();
   if (!area) return;
@@ -34,6 +35,10 @@ void ReportStackWindow(TFrameStackWindow* frame) {
     if (ready) ready(sender);
     std::printf("stack %p ready: images %d; t=%lld\n", static_cast<void*>(frame), frame->trbarNavigator->Max(),
                 MillisecondsSinceStart());
+    // Where a user clicks to show the DICOM info panel (the tool bar's last button).
+    TToolButton* info = frame->tbDICOMInfoGrid;
+    const TPoint centre = info->ClientToScreen(TPoint{info->Width() / 2, info->Height() / 2});
+    std::printf("stack %p DICOM info button: %d %d\n", static_cast<void*>(frame), centre.x, centre.y);
     std::fflush(stdout);
   };
   auto image = std::move(area->OnImageChanged);
@@ -63,7 +68,7 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
   gui.Scale = static_cast<double>(fonts.Ratio);
   static auto* parts = new vistrel_program::TProgramParts;  // lives until the process ends
   auto* window = new vistrel_main::TFormApplication(nullptr, vistrel_program::MainWindowParts(*parts, gui));
-  parts->TileHost.MainWindow = [window] { return window->Handle(); };
+  vistrel_program::ConnectMainWindow(*parts, *window);
   window->ApplyGuiResources(&record, &colors, &fonts);
   window->StartupQuestion = about;
   // The end-to-end tests read what the window shows from this line.

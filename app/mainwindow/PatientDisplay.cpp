@@ -70,6 +70,10 @@ void TFormApplication::ShowPatient(int patientIndex) {
     callbacks.StackSelected = [this](iSTUDY_BOX* box, iSTACK_INFO* tile) { OnStackSelected(box, tile); };
     callbacks.PreviousStack = [this] { OnPreviousStack(); };
     callbacks.NextStack = [this] { OnNextStack(); };
+    callbacks.ImageFileNames = [this](int study, int series, int stack, int image, std::string& text,
+                                      std::string& file) {
+      return GetImageFileNames(study, series, stack, image, text, file);
+    };
     FStudyBoxFrameSet->SetCallbacks(callbacks);
     TControl* control = FStudyBoxFrameSet->Control();
     control->SetParent(pnlStudies);

@@ -310,6 +310,7 @@ void TFormApplication::BuildComponents() {
   tbSortingForward->OnClick = [this](TObject* s) { tbSortingForwardClick(s); };
   tbMinimizeToIcons->OnClick = [this](TObject* s) { tbMinimizeToIconsClick(s); };
   tbStackMatrix->OnClick = [this](TObject* s) { tbStackMatrixClick(s); };
+  tbLossyMode->OnClick = [this](TObject* s) { tbLossyModeClick(s); };
   pnlStudiesResize->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
     pnlStudiesResizeMouseDown(s, b, sh, x, y);
   };

@@ -314,6 +314,16 @@ class TFormApplication : public TForm {
   void FitStudiesPanelWidth(int contentWidth);
   int CellIndexAtScreenPoint(int x, int y, bool dropping);
   bool MoveCell(int from, int to);
+  // The stack windows' commands (StackWindowCommands.cpp): the lossy-mode switch, the DICOM
+  // print hand-off and the cell layout a window is dragged in (false: one cell or maximized).
+  void tbLossyModeClick(TObject* sender);
+  void RequestLossyMode(bool down);
+  void DicomPrintNotAvailable();
+  bool GetCellLayout(int& rows, int& columns, std::vector<bool>& filled);
+  // The file of image `image` of a stack as its engine reads it (not the lossy copy) and the
+  // stack's key; false for an index outside the stack or without a file set.
+  bool GetImageFileNames(int32_t study, int32_t series, int32_t stack, int32_t image, std::string& text,
+                         std::string& file);
   void OnClientMaximizeChanged(bool maximized, int index);
   void ApplyStudiesPanelWidth(bool icons);
   void SetMatrix(int columns, int rows);

@@ -115,6 +115,9 @@ struct TStudiesPanelCallbacks {
   std::function<void(iSTUDY_BOX* box, iSTACK_INFO* tile)> StackSelected;
   // A stack window paged before its first image or past its last.
   std::function<void()> PreviousStack, NextStack;
+  // The key kept for an image of a stack and the image's file (a stack window's tag viewer).
+  std::function<bool(int study, int series, int stack, int image, std::string& text, std::string& file)>
+      ImageFileNames;
 };
 
 class iSTUDIES_PANEL {

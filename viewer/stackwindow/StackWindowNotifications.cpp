@@ -144,6 +144,15 @@ void TFrameStackWindow::WorkAreaImageChanged(int32_t first, int32_t current) {
     // A position the track bar clamps (or leaves) runs no change handler: never keep the tag.
     trbarNavigator->Tag = 0;
   }
+  // The info panel follows: a page of images refills its list (a changed selection asks the
+  // engine for its image), one image is read into it at once.
+  if (GetImageFile && tbDICOMInfoGrid->Down() && FDicomInfo) {
+    if (ShowsImageMatrix()) {
+      if (FDicomInfo->FillImageList(first, FColumns, FRows, FImageCount)) FDicomInfo->RunImageListSelection();
+    } else if (FDicomInfo->FillImageList(first, 1, 1, FImageCount)) {
+      ShowImageInInfoPanel(first);
+    }
+  }
 }
 
 void TFrameStackWindow::WorkAreaImageCount(int32_t count) {
@@ -344,9 +353,12 @@ void TFrameStackWindow::WorkAreaPositionFactor(uint8_t kind, double spacing) {
 }
 
 void TFrameStackWindow::WorkAreaKeyImageNotification(int32_t kind, int32_t index) {
-  // Kind 1 answers the menu's removal request with the image under the point; kind 2 (the
-  // image chosen in the DICOM info panel) is the tag viewer's.
-  if (kind == 1) ConfirmKeyImageRemoval(index);
+  // Kind 1 answers the menu's removal request with the image under the point; kind 2 names
+  // the image chosen in the DICOM info panel, which the panel then shows.
+  if (kind == 1)
+    ConfirmKeyImageRemoval(index);
+  else if (kind == 2)
+    ShowImageInInfoPanel(index);
 }
 
 void TFrameStackWindow::WorkAreaVoiPresets(const char* modality) {

@@ -5,6 +5,8 @@
 
 #include "app/widgets/DragDrop.h"
 #include "app/widgets/FreeMatrixControl.h"
+#include "dicom/io/file/TanDicomFileObject.h"
+#include "fileset/proxy/FileAccessProxies.h"
 #include "platform/windows/Messages.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
 
@@ -38,9 +40,7 @@ void TFrameStackWindow::tbDICOMInfoGridClick(TObject*) {
   if (ShowsImageMatrix()) {
     if (FDicomInfo->FillImageList(FFirstShown, FColumns, FRows, FImageCount)) FDicomInfo->RunImageListSelection();
   } else if (FDicomInfo->FillImageList(FFirstShown, 1, 1, FImageCount)) {
-    // The panel shows the current image's data set: the tag viewer reads it through the
-    // panel's selection.
-    FDicomInfo->RunImageListSelection();
+    ShowImageInInfoPanel(FFirstShown);
   }
   if (FDicomInfo->IsExpandDown())
     ShowDicomInfoExpanded();
@@ -100,6 +100,20 @@ void TFrameStackWindow::OnDicomInfoImageSelected(int32_t index) {
   const int32_t x = cellWidth * (k % columns) + cellWidth / 2;
   const int32_t y = cellHeight * (k / columns) + cellHeight / 2;
   Post(msg::kKeyImageNotification, 2, platform::LParam((uint32_t(uint16_t(y)) << 16) | uint16_t(x)));
+}
+
+void TFrameStackWindow::ShowImageInInfoPanel(int32_t index) {
+  if (!FDicomInfo || !GetImageFile) return;
+  System::AnsiString key, file;
+  if (!GetImageFile(index, key, file) || file.empty() || file == FInfoFileName) return;
+  ORN_dicom::iDICOM_FILE_OBJECT_PROXY* proxy = ORN_dicom::GetOrCreateFileObjectProxy();
+  if (!proxy) return;
+  // The header, as the tag grid reads a file itself.
+  auto object = std::make_unique<ORN_dicom::TanDicomFileObject>();
+  if (proxy->LoadFileObject(file.c_str(), object.get(), false, false) != 0) return;
+  // Stored only once read, so a file that failed is tried again on the next change.
+  FInfoFileName = file;
+  FDicomInfo->ShowFileObject(*object);
 }
 
 void TFrameStackWindow::UpdateDicomInfoAvailability() {

@@ -492,6 +492,9 @@ class TFrameStackWindow : public TFrame {
   void OnDicomInfoExpandToggled();
   void OnDicomInfoClosed();
   void OnDicomInfoImageSelected(int32_t index);
+  // Reads the image's file (through the file-object proxy) into the info panel unless the
+  // panel shows that file already.
+  void ShowImageInInfoPanel(int32_t index);
   void ShowDicomInfoExpanded();
   void ShowDicomInfoDocked();
   void HideDicomInfo();

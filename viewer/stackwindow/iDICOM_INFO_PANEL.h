@@ -1,5 +1,6 @@
 // What a stack window needs of the DICOM info panel it hosts in its base panel: the image
-// list of the current page, the three layouts and three callbacks. The tag viewer's panel
+// list of the current page, the data set of the image shown, the three layouts and three
+// callbacks. The tag viewer's panel
 // implements it; the program installs the factory through which each window makes its panel
 // on first use (without a factory the window never shows one).
 #pragma once
@@ -10,6 +11,9 @@
 
 class TComponent;
 class TWinControl;
+namespace ORN_dicom {
+class TanDicomFileObject;
+}
 namespace app {
 class iRESOURCE_INITIALIZATION;
 }
@@ -25,6 +29,8 @@ class iDICOM_INFO_PANEL {
   // Runs the list's selection as the user's choice would (through OnImageSelected).
   virtual void RunImageListSelection() = 0;
   virtual bool SelectImage(int32_t index) = 0;
+  // Shows the data set of a file object the window read; the panel keeps no reference to it.
+  virtual bool ShowFileObject(ORN_dicom::TanDicomFileObject& fileObject) = 0;
   virtual bool IsExpandDown() const = 0;
   virtual void ExpandPanel() = 0;
   virtual void HidePanel() = 0;

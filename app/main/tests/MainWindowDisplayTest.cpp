@@ -2,7 +2,9 @@
 // client area and stack windows with their engines Pixtrane.exe), offscreen, on a generated
 // file set of one patient with 3 studies of 1, 2 and 5 stacks (global stack indexes 0 | 1 2 |
 // 3 to 7): the first study shown after opening, the matrix filled for each size, the stack
-// navigation across studies with the question answered by the test, and the tool broadcast.
+// navigation across studies with the question answered by the test, the tool broadcast, and
+// the stack windows' commands that reach the main window (the DICOM info panel, the cell
+// layout and dragging, print and lossy mode).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +17,7 @@
 
 #include "app/main/MainWindowParts.h"
 #include "app/mainwindow/TFormApplication.h"
+#include "app/startup/TResourceInitialization.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "fileset/testing/TestImages.h"
 #include "platform/com/Library.h"
@@ -92,7 +95,9 @@ class MainWindowDisplay : public ::testing::Test {
   void SetUp() override {
     parts_ = std::make_unique<vistrel_program::TProgramParts>();
     form_ = std::make_unique<TFormApplication>(nullptr, vistrel_program::MainWindowParts(*parts_, {}));
-    parts_->TileHost.MainWindow = [this] { return form_->Handle(); };
+    // As the program joins them: the stack windows get the main window's closures and the tag
+    // viewer as their DICOM info panel.
+    vistrel_program::ConnectMainWindow(*parts_, *form_);
     form_->ExecutableFolderPath = ProgramFolder().string() + "/";
     form_->MessageBoxHook = [this](const std::wstring& text, const std::wstring&, uint32_t) {
       questions_.push_back(text);
@@ -563,6 +568,162 @@ TEST_F(MainWindowDisplay, ScreenshotOfTheFilledTwoByTwoMatrix) {
   ASSERT_TRUE(WaitUntilExposed(form_.get(), 5000));
   Pump(500);
   EXPECT_TRUE(SaveScreenshot(form_.get(), std::string(folder) + "/matrix_2x2_filled.png"));
+
+// The value the tag viewer shows for a tag such as L"0008 : 0018", without its padding.
+std::wstring ShownValue(vistrel_program::TDicomInfoPanel& info, const std::wstring& tag) {
+  TTntStringGrid* grid = info.Panel()->GetTagGrid()->gInfo;
+  for (int r = grid->FixedRows(); r < grid->RowCount(); ++r)
+    if (grid->Cells(0, r) == tag) {
+      std::wstring value = grid->Cells(3, r);
+      while (!value.empty() && (value.back() == L' ' || value.back() == L'\0')) value.pop_back();
+      return value;
+    }
+  return L"(no row " + tag + L")";
+}
+
+// A real wheel turn over a window's picture, as the system delivers it.
+void Wheel(TFrameStackWindow* frame, int delta) {
+  TgbWorkAreaPanel* panel = frame->WorkArea();
+  const TPoint p = panel->ClientToScreen(TPoint{panel->Width() / 2, panel->Height() / 2});
+  platform::SendMessage(panel->Handle(), ORN_image::engine_msg::kWmMouseWheel, platform::WParam(uint16_t(int16_t(delta))) << 16,
+                        platform::LParam((uint32_t(uint16_t(p.y)) << 16) | uint16_t(p.x)));
+}
+
+TEST_F(MainWindowDisplay, DicomInfoDocksTheTagViewerOnTheCurrentImageAndFollowsTheWheel) {
+  TFrameStackWindow* frame = Frame(0);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(frame->EngineReady());
+  // The program's windows get the start-up record when they enter a cell; this test's window
+  // has none, so the frame gets one here.
+  app::TResourceInitialization record;
+  frame->ApplyGuiSettings(&record);
+  frame->tbDICOMInfoGrid->SetDown(true);
+  frame->tbDICOMInfoGrid->OnClick(frame->tbDICOMInfoGrid);
+  auto* info = dynamic_cast<vistrel_program::TDicomInfoPanel*>(frame->DicomInfoPanel());
+  ASSERT_NE(info, nullptr) << "the program's factory makes the tag viewer's panel";
+  EXPECT_EQ(info->Panel()->Parent(), frame->pnlBase);
+  EXPECT_EQ(info->Panel()->Align(), alBottom);
+  EXPECT_TRUE(info->Panel()->Visible());
+  EXPECT_TRUE(frame->sptDICOMInfoGrid->Visible());
+  // Stack 0 is series 1 of study 1: images ...7779.1.1.1 to .3.
+  const std::wstring uid = L"1.2.826.0.1.3680043.9.7779.1.1.";
+  EXPECT_EQ(ShownValue(*info, L"0008 : 0018"), uid + L"1");
+  EXPECT_EQ(ShownValue(*info, L"0010 : 0020"), L"PID1");
+  EXPECT_EQ(info->Panel()->cmbImagesList->Item(info->Panel()->cmbImagesList->ItemIndex()), L"1/3");
+
+  // A wheel step shows the next image; the panel follows with that image's elements.
+  Wheel(frame, -120);
+  ASSERT_TRUE(PumpUntil([&] { return frame->CurrentImageIndex() == 1; }));
+  EXPECT_EQ(ShownValue(*info, L"0008 : 0018"), uid + L"2");
+  EXPECT_EQ(ShownValue(*info, L"0020 : 0013"), L"2");
+  EXPECT_EQ(info->Panel()->cmbImagesList->Item(info->Panel()->cmbImagesList->ItemIndex()), L"2/3");
+
+  // Hidden, it does not follow; shown again, it catches up with the image shown meanwhile.
+  info->Panel()->tbCloseInfoClick(nullptr);
+  EXPECT_FALSE(frame->tbDICOMInfoGrid->Down());
+  EXPECT_FALSE(frame->sptDICOMInfoGrid->Visible());
+  Wheel(frame, -120);
+  ASSERT_TRUE(PumpUntil([&] { return frame->CurrentImageIndex() == 2; }));
+  EXPECT_EQ(ShownValue(*info, L"0008 : 0018"), uid + L"2");
+  frame->SetDicomInfoShown(true);
+  EXPECT_EQ(frame->DicomInfoPanel(), info) << "made once";
+  EXPECT_EQ(ShownValue(*info, L"0008 : 0018"), uid + L"3");
+
+  // Expanded, the panel covers the picture; docked again, the splitter returns.
+  info->Panel()->pnlDICOMGridHeaderDblClick(nullptr);
+  EXPECT_EQ(info->Panel()->Align(), alClient);
+  EXPECT_FALSE(frame->sptDICOMInfoGrid->Visible());
+  info->Panel()->pnlDICOMGridHeaderDblClick(nullptr);
+  EXPECT_EQ(info->Panel()->Align(), alBottom);
+  EXPECT_TRUE(frame->sptDICOMInfoGrid->Visible());
+  EXPECT_TRUE(questions_.empty());
+}
+
+TEST_F(MainWindowDisplay, StackWindowsAskTheMainWindowForTheCellLayoutAndMoveBetweenCells) {
+  int rows = 0, columns = 0;
+  std::vector<bool> filled;
+  ASSERT_TRUE(Frame(0)->GetCellLayout);
+  EXPECT_FALSE(Frame(0)->GetCellLayout(rows, columns, filled)) << "one cell: nowhere to go";
+
+  SetMatrixAndFill(3, 3);  // 8 stacks, the last cell empty
+  ASSERT_EQ(Cells(), std::vector<int>({0, 1, 2, 3, 4, 5, 6, 7, -1}));
+  TFrameStackWindow* frame = Frame(0);
+  ASSERT_TRUE(frame->GetCellLayout(rows, columns, filled));
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(columns, 3);
+  EXPECT_EQ(filled, std::vector<bool>({true, true, true, true, true, true, true, true, false}));
+
+  auto centre = [&](int cell) {
+    int left = 0, top = 0, width = 0, height = 0;
+    Area().GetCellBounds(cell, left, top, width, height);
+    return Area().Control()->ClientToScreen(TPoint{left + width / 2, top + height / 2});
+  };
+  for (int cell : {0, 4, 8}) EXPECT_EQ(frame->CellIndexAtScreenPoint(centre(cell).x, centre(cell).y, true), cell);
+  const TPoint outside = form_->ClientToScreen(TPoint{5, form_->ClientHeight() - 5});
+  EXPECT_EQ(frame->CellIndexAtScreenPoint(outside.x, outside.y, true), -1);
+
+  // Dragged by its header from its cell to the empty one.
+  // The drag image takes its cell at the first move, near the press.
+  SetCursorPos(centre(0).x, centre(0).y);
+  ASSERT_EQ(GetCursorPos().x, centre(0).x) << "the test moves the pointer";
+  frame->pnlTopMouseDown(mbLeft, 5, 5);
+  ASSERT_TRUE(frame->Dragging());
+  SetCursorPos(centre(0).x + 10, centre(0).y + 10);
+  frame->pnlTopMouseMove(TShiftState(ssLeft), 15, 15);
+  SetCursorPos(centre(8).x, centre(8).y);
+  frame->pnlTopMouseMove(TShiftState(ssLeft), 5, 5);
+  frame->pnlTopMouseUp(mbLeft, 5, 5);
+  EXPECT_FALSE(frame->Dragging());
+  Pump(100);
+  EXPECT_EQ(Cells(), std::vector<int>({-1, 1, 2, 3, 4, 5, 6, 7, 0}));
+  EXPECT_EQ(Frame(8), frame);
+
+  // Moved back through the closure the cell chooser uses.
+  frame->MoveCell(8, 0);
+  EXPECT_EQ(Cells(), std::vector<int>({0, 1, 2, 3, 4, 5, 6, 7, -1}));
+
+  // A maximized cell: nothing to drag in.
+  frame->WorkAreaDoubleClick(0, 0);
+  ASSERT_EQ(Area().MaximizedIndex(), 0);
+  EXPECT_FALSE(frame->GetCellLayout(rows, columns, filled));
+  frame->WorkAreaDoubleClick(0, 0);
+  EXPECT_EQ(Area().MaximizedIndex(), -1);
+  EXPECT_TRUE(questions_.empty());
+}
+
+TEST_F(MainWindowDisplay, PrintHandOffsSayPrintIsNotAvailableAndLossyRequestsAskFirst) {
+  TFrameStackWindow* frame = Frame(0);
+  ASSERT_NE(frame, nullptr);
+  const std::function<void()> prints[] = {
+      [&] { frame->OnMenuPrintScreen(nullptr); }, [&] { frame->OnMenuAddImage(nullptr); },
+      [&] { frame->OnMenuAddPage(nullptr); },     [&] { frame->OnMenuAddStack(nullptr); },
+      [&] { frame->tbDicomPrintClick(nullptr); },
+  };
+  for (const auto& print : prints) {
+    questions_.clear();
+    print();
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_NE(questions_[0].find(L"not available"), std::wstring::npos);
+  }
+
+  // The menu's lossy request presses the main window's button; cancelled, all stays lossless.
+  questions_.clear();
+  answers_ = {IDCANCEL};
+  frame->OnMenuLossyAll(nullptr);
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(questions_[0], form_->Texts.msgQueryReinitializeStacks + L"\n" + form_->Texts.msgQueryToConfirm);
+  EXPECT_FALSE(form_->tbLossyMode->Down());
+  EXPECT_FALSE(form_->IsStackLossy(0, 0, 0));
+  // Confirmed, every study box switches its stacks.
+  answers_ = {IDOK};
+  frame->OnMenuLossyAll(nullptr);
+  EXPECT_TRUE(form_->tbLossyMode->Down());
+  EXPECT_TRUE(form_->AreAllStacksLossy());
+  answers_ = {IDOK};
+  frame->OnMenuSetLossless(nullptr);
+  EXPECT_FALSE(form_->tbLossyMode->Down());
+  EXPECT_FALSE(form_->IsStackLossy(0, 0, 0));
+  EXPECT_EQ(questions_.size(), 3u);
 }
 
 }  // namespace

@@ -793,6 +793,7 @@ class PlaceholderInfoPanel : public iDICOM_INFO_PANEL {
   }
   void RunImageListSelection() override {}
   bool SelectImage(int32_t) override { return false; }
+  bool ShowFileObject(ORN_dicom::TanDicomFileObject&) override { return true; }
   bool IsExpandDown() const override { return expand; }
   void ExpandPanel() override { layout = "expanded"; }
   void HidePanel() override { layout = "hidden"; }

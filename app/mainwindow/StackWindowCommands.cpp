@@ -1,0 +1,73 @@
+// The stack windows' commands that reach the main window: the lossy-mode switch of the
+// context menu, the DICOM print hand-offs (print itself is not part of this program, which
+// says so), the client area's cell layout for dragging a window to another cell, and the
+// file of an image that a window's tag viewer shows.
+#include <sstream>
+#include <stdexcept>
+
+#include "app/mainwindow/TFormApplication.h"
+#include "platform/windows/Messages.h"
+
+namespace vistrel_main {
+
+namespace {
+const wchar_t kPrintNotAvailable[] = L"DICOM print is not available in this version of Vistrel.";
+}  // namespace
+
+void TFormApplication::tbLossyModeClick(TObject*) {
+  // The button's state has already changed when this runs.
+  const bool down = tbLossyMode->Down();
+  if (!FStudyBoxFrameSet) return;
+  const bool confirmed =
+      !FPromptLossySwitch || ShowMessageBox(Texts.msgQueryReinitializeStacks + L"\n" + Texts.msgQueryToConfirm,
+                                            Texts.msgWarningCaption, MB_ICONQUESTION | MB_OKCANCEL) == IDOK;
+  if (!confirmed) {
+    tbLossyMode->SetDown(!down);
+    return;
+  }
+  for (int i = 0; i < FStudyBoxFrameSet->BoxCount(); ++i) FStudyBoxFrameSet->Box(i)->SetLossyState(down ? 1 : 0);
+}
+
+void TFormApplication::RequestLossyMode(bool down) {
+  tbLossyMode->SetDown(down);
+  tbLossyModeClick(tbLossyMode);
+}
+
+void TFormApplication::DicomPrintNotAvailable() {
+  ShowMessageBox(kPrintNotAvailable, Texts.msgNotifyCaption, MB_OK | MB_ICONINFORMATION);
+}
+
+bool TFormApplication::GetCellLayout(int& rows, int& columns, std::vector<bool>& filled) {
+  // Moving a window needs another cell to go to, all of them on screen.
+  if (!FClientArea || FClientArea->CellCount() <= 1 || FClientArea->MaximizedIndex() != -1) return false;
+  rows = FClientArea->Rows();
+  columns = FClientArea->Columns();
+  filled.assign(size_t(FClientArea->CellCount()), false);
+  for (int i = 0; i < FClientArea->CellCount(); ++i) filled[size_t(i)] = FClientArea->CellHasWindow(i);
+  return true;
+}
+
+bool TFormApplication::GetImageFileNames(int32_t study, int32_t series, int32_t stack, int32_t image,
+                                         std::string& text, std::string& file) {
+  if (image < 0) return false;
+  // The stack's own image list, as its engine gets it: one line per image.
+  std::ostringstream images, states, frames;
+  std::string key;
+  try {
+    if (!FillEngineFileLists(study, series, stack, false, images, states, frames, key)) return false;
+  } catch (const std::out_of_range&) {
+    return false;
+  }
+  std::istringstream lines(images.str());
+  std::string line;
+  for (int32_t i = 0; std::getline(lines, line); ++i) {
+    if (i < image) continue;
+    if (line.empty() || line[0] == '\0') return false;  // past the last image
+    text = key;
+    file = line;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace vistrel_main
