@@ -568,6 +568,7 @@ TEST_F(MainWindowDisplay, ScreenshotOfTheFilledTwoByTwoMatrix) {
   ASSERT_TRUE(WaitUntilExposed(form_.get(), 5000));
   Pump(500);
   EXPECT_TRUE(SaveScreenshot(form_.get(), std::string(folder) + "/matrix_2x2_filled.png"));
+}
 
 // The value the tag viewer shows for a tag such as L"0008 : 0018", without its padding.
 std::wstring ShownValue(vistrel_program::TDicomInfoPanel& info, const std::wstring& tag) {
