@@ -25,8 +25,7 @@ long long MillisecondsSinceStart() {
 
 // For the end-to-end tests and the benchmark: one line per engine report of a stack window
 // that a user sees change (ready, image with the track bar, window and level), with the
-// milliseconds since the program started; at ready also the screen point of the window's
-// DICOM info button. The frame's own handlers run first.
+// milliseconds since the program started. The frame's own handlers run first.
 void ReportStackWindow(TFrameStackWindow* frame) {
   TgbWorkAreaPanel* area = frame->WorkArea();
   if (!area) return;
@@ -35,10 +34,6 @@ void ReportStackWindow(TFrameStackWindow* frame) {
     if (ready) ready(sender);
     std::printf("stack %p ready: images %d; t=%lld\n", static_cast<void*>(frame), frame->trbarNavigator->Max(),
                 MillisecondsSinceStart());
-    // Where a user clicks to show the DICOM info panel (the tool bar's last button).
-    TToolButton* info = frame->tbDICOMInfoGrid;
-    const TPoint centre = info->ClientToScreen(TPoint{info->Width() / 2, info->Height() / 2});
-    std::printf("stack %p DICOM info button: %d %d\n", static_cast<void*>(frame), centre.x, centre.y);
     std::fflush(stdout);
   };
   auto image = std::move(area->OnImageChanged);

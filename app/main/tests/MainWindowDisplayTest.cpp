@@ -606,6 +606,11 @@ TEST_F(MainWindowDisplay, DicomInfoDocksTheTagViewerOnTheCurrentImageAndFollowsT
   EXPECT_EQ(info->Panel()->Align(), alBottom);
   EXPECT_TRUE(info->Panel()->Visible());
   EXPECT_TRUE(frame->sptDICOMInfoGrid->Visible());
+  // Docked below the picture, which keeps the rest of the base panel.
+  TControl* picture = frame->pnlWorkArea;
+  EXPECT_GT(info->Panel()->Height(), 100);
+  EXPECT_LE(info->Panel()->Top() + info->Panel()->Height(), frame->pnlBase->ClientHeight());
+  EXPECT_LE(picture->Top() + picture->Height(), info->Panel()->Top());
   // Stack 0 is series 1 of study 1: images ...7779.1.1.1 to .3.
   const std::wstring uid = L"1.2.826.0.1.3680043.9.7779.1.1.";
   EXPECT_EQ(ShownValue(*info, L"0008 : 0018"), uid + L"1");
