@@ -14,11 +14,8 @@
 namespace vistrel_main {
 
 template <>
-struct TStackWindowOps<TFrameStackWindow> {
+struct TStackWindowOps<TFrameStackWindow> : TStackWindowCommonOps<TFrameStackWindow> {
   using W = TFrameStackWindow;
-  static bool IsInverse(W* w) { return w->IsInverse(); }
-  static bool IsLinkDown(W* w) { return w->tbLink->Down(); }
-  static bool IsPaletteColorDown(W* w) { return w->tbPaletteColor->Down(); }
   // --- Display operations for hanging protocols ---
   static bool WaitForEngine(W* w) { return w->WaitForEngine(); }
   static bool MakeActive(W* w) {
@@ -104,14 +101,6 @@ struct TStackWindowOps<TFrameStackWindow> {
   }
 
   static void SetOppositePan(W*, bool) {}
-  static bool GuiSettingsApplied(W* w) { return w->GuiSettingsApplied(); }
-  static void ApplyGuiSettings(W* w, TResourceInitialization* r) {
-    w->ApplyGuiSettings(r);
-  }
-  static void SetShown(W* w, bool on) { w->SetShown(on); }
-  static void SetToolbarPinned(W* w, bool on) { w->SetToolbarPinned(on); }
-  static void SetNavigatorPinned(W* w, bool on) { w->SetNavigatorPinned(on); }
-  static void SetLinkAutomated(W* w, int32_t value) { w->SetLinkAutomated(value); }
   static void SetInfoShown(W* w, bool on) { w->tbInfo->SetDown(on); }
   static void SetLinked(W* w, bool on) { w->tbLink->SetDown(on); }
   static void SetInverse(W* w, bool on) {
@@ -138,15 +127,6 @@ struct TStackWindowOps<TFrameStackWindow> {
     d->SeriesNumber = t.SeriesNumber;
   }
   static int ImageCount(W* w) { return w->FirstImageCount(); }
-  static bool IsCinePlaying(W* w) { return w->IsCinePlaying(); }
-  static bool GoToImage(W* w, int index) { return w->GoToImage(index); }
-  static void Activate(W* w) { w->Activate(0); }
-  static void GetScreenClientCorners(W* w, int& left, int& top, int& right, int& bottom) {
-    const TPoint first = w->ClientToScreen(TPoint{0, 0});
-    const TPoint last = w->ClientToScreen(TPoint{w->Width() - 1, w->Height() - 1});
-    left = first.x, top = first.y, right = last.x, bottom = last.y;
-  }
-  static bool CanDicomPrint(W* w) { return w->tbDicomPrint->Visible() && w->tbDicomPrint->Enabled(); }
 };
 
 }  // namespace vistrel_main

@@ -12,20 +12,34 @@
 
 namespace vistrel_main {
 
-// How the main window calls one stack window of type W: the one place that names the stack
-// window's own operations. A client area of another window type brings its own.
+// The operations every stack window type spells the same way.
 template <class W>
-struct TStackWindowOps {
+struct TStackWindowCommonOps {
   static bool IsInverse(W* w) { return w->IsInverse(); }
   static bool IsLinkDown(W* w) { return w->tbLink->Down(); }
   static bool IsPaletteColorDown(W* w) { return w->tbPaletteColor->Down(); }
-  static void SetOppositePan(W* w, bool on) { w->SetOppositePan(on); }
   static bool GuiSettingsApplied(W* w) { return w->GuiSettingsApplied(); }
   static void ApplyGuiSettings(W* w, TResourceInitialization* r) { w->ApplyGuiSettings(r); }
   static void SetShown(W* w, bool on) { w->SetShown(on); }
   static void SetToolbarPinned(W* w, bool on) { w->SetToolbarPinned(on); }
   static void SetNavigatorPinned(W* w, bool on) { w->SetNavigatorPinned(on); }
   static void SetLinkAutomated(W* w, int32_t value) { w->SetLinkAutomated(value); }
+  static bool IsCinePlaying(W* w) { return w->IsCinePlaying(); }
+  static bool GoToImage(W* w, int index) { return w->GoToImage(index); }
+  static void Activate(W* w) { w->Activate(0); }
+  static void GetScreenClientCorners(W* w, int& left, int& top, int& right, int& bottom) {
+    const TPoint first = w->ClientToScreen(TPoint{0, 0});
+    const TPoint last = w->ClientToScreen(TPoint{w->Width() - 1, w->Height() - 1});
+    left = first.x, top = first.y, right = last.x, bottom = last.y;
+  }
+  static bool CanDicomPrint(W* w) { return w->tbDicomPrint->Visible() && w->tbDicomPrint->Enabled(); }
+};
+
+// How the main window calls one stack window of type W: the one place that names the stack
+// window's own operations. A client area of another window type brings its own.
+template <class W>
+struct TStackWindowOps : TStackWindowCommonOps<W> {
+  static void SetOppositePan(W* w, bool on) { w->SetOppositePan(on); }
   static void SetInfoShown(W* w, bool on) { w->SetInfoShown(on); }
   static void SetLinked(W* w, bool on) { w->SetLinked(on); }
   static void SetInverse(W* w, bool on) { w->SetInverse(on); }
@@ -45,15 +59,6 @@ struct TStackWindowOps {
                          t.SeriesNumber);
   }
   static int ImageCount(W* w) { return w->ImageCount(); }
-  static bool IsCinePlaying(W* w) { return w->IsCinePlaying(); }
-  static bool GoToImage(W* w, int index) { return w->GoToImage(index); }
-  static void Activate(W* w) { w->Activate(0); }
-  static void GetScreenClientCorners(W* w, int& left, int& top, int& right, int& bottom) {
-    const TPoint first = w->ClientToScreen(TPoint{0, 0});
-    const TPoint last = w->ClientToScreen(TPoint{w->Width() - 1, w->Height() - 1});
-    left = first.x, top = first.y, right = last.x, bottom = last.y;
-  }
-  static bool CanDicomPrint(W* w) { return w->tbDicomPrint->Visible() && w->tbDicomPrint->Enabled(); }
 };
 
 template <class W, class Ops = TStackWindowOps<W>>
