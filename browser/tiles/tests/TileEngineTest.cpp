@@ -28,7 +28,9 @@ constexpr int kImages = 200;
 
 const std::string& StudyFolder() {
   static const std::string folder = [] {
-    const std::string f = platform::ProgramFolder() + "tiles_engine_study";
+    // Each test runs in its own process, in parallel with the others: each gets its own folder.
+    const std::string f = platform::ProgramFolder() + "tiles_engine_study_" +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name();
     const std::string command = "rm -rf '" + f + "' && /usr/bin/python3 '" MAKE_FILESET_FOLDER "' '" + f + "' 1 1 " +
                                 std::to_string(kSeries) + " " + std::to_string(kImages) + " --size 32";
     EXPECT_EQ(std::system(command.c_str()), 0);
