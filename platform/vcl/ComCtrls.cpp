@@ -252,8 +252,12 @@ void TToolBar::AlignControls() {
       const bool separator = button->Style() == tbsSeparator || button->Style() == tbsDivider;
       width = separator ? 8 : ButtonWidth;
       if (button->Style() == tbsDropDown) width += 12;
-      if (ShowCaptions && !separator)
-        width = std::max(width, c->Widget()->sizeHint().width());
+      // Captions under pictures, and texts standing in for missing pictures, get the room
+      // their text needs: narrower buttons would overlap and hide each other's texts.
+      auto* tool = static_cast<QToolButton*>(c->Widget());
+      if (ShowCaptions && !separator) width = std::max(width, tool->sizeHint().width());
+      else if (!separator && tool->toolButtonStyle() == Qt::ToolButtonTextOnly && !tool->text().isEmpty())
+        width = std::max(width, tool->fontMetrics().horizontalAdvance(tool->text()) + 8);
       c->Widget()->setGeometry(x, 2, width, ButtonHeight);
     } else {
       c->Widget()->move(x, 2);

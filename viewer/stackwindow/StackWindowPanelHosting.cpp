@@ -239,4 +239,11 @@ void TFrameStackWindow::pbChronologicalOrderPaint(TObject*) {
   canvas->RoundRect(1, 1, w - 2, h - 2, corner, corner);
 }
 
-void TFrameStackWindow::psToolsResize(TObject*) { lblVOIHint->SetWidth(psTools->ClientWidth() - tbTools->Width()); }
+// The window/level hint takes the bar's free width right of the buttons. It is a widget of its
+// own here, so it must never lie over the buttons: it would take their clicks and, once coloured,
+// hide them. Its width comes from the bar (not from the scroller it shrinks), so the resize it
+// causes computes the same width again.
+void TFrameStackWindow::psToolsResize(TObject*) {
+  const int free = pnlTools->ClientWidth() - pnlToolsSystem->Width() - tbTools->Width();
+  lblVOIHint->SetWidth(std::max(free, 0));
+}

@@ -62,7 +62,9 @@ void TFrameStackWindow::ApplyGuiSettings(app::iRESOURCE_INITIALIZATION* record) 
                                   L"cCOEarlierStudies"};
   for (uint8_t i = 0; i < 4; ++i)
     FChronoColors[i] = Once(s.chrono[i], [&] { return colour(chronoNames[i], ChronologicalColor(i)); });
-  lblVOIHint->SetAlign(alClient);
+  // The hint label keeps its right-hand place beside the buttons (see psToolsResize) rather
+  // than filling the bar over them.
+  lblVOIHint->SetAlign(alRight);
   lblVOIHint->Font.Color = colour(L"cVOIHintText", lblVOIHint->Font.Color);
   lblVOIHint->FontChanged();
 

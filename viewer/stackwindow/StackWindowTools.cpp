@@ -484,7 +484,8 @@ void TFrameStackWindow::EnterReconstructionMode() {
   }
   ApplyInverse(tbInverse->Down());
   FNavigatorShown = pnlNavigator->Visible();
-  pnlNavigator->SetVisible(false);  FitScrolledBars();
+  pnlNavigator->SetVisible(false);
+  FitScrolledBars();
 }
 
 void TFrameStackWindow::LeaveReconstructionMode() {
@@ -499,7 +500,8 @@ void TFrameStackWindow::LeaveReconstructionMode() {
   if (FActive) Post(msg::kImagePlane, 0, FWorkArea->Handle());
   Broadcast(tool_code::kNone);
   ApplyInverse(tbInverse->Down());
-  pnlNavigator->SetVisible(FNavigatorShown && FImageCount > 1);  FitScrolledBars();
+  pnlNavigator->SetVisible(FNavigatorShown && FImageCount > 1);
+  FitScrolledBars();
 }
 
 void TFrameStackWindow::SyncContextMenu(int32_t imageIndex) {

@@ -1,6 +1,7 @@
 // Components, construction, destruction, the message map and the frame's window procedure.
 #include "viewer/stackwindow/TFrameStackWindow.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/startup/ToolsIni.h"
@@ -204,7 +205,7 @@ void TFrameStackWindow::BuildComponents() {
       {tbEdgeEnhancement, L"E"}, {tbPosition, L"P"}, {tbThickness, L"T"}, {tbSlabPointing, L"\u25b3"},
       {tbBlending, L"B"}, {tbInverse, L"\u25d1"}, {tbPaletteColor, L"C"}, {tbReset, L"\u21ba"},
       {tbRotateLeft, L"\u27f2"}, {tbRotateRight, L"\u27f3"}, {tbFlipHorizontal, L"\u2194"},
-      {tbFlipVertical, L"\u2195"}, {tbMPR, L"3D"}, {tbPS, L"PS"}, {tbInfo, L"i"}, {tbPrint, L"\u2399"},
+      {tbFlipVertical, L"\u2195"}, {tbMPR, L"3D"}, {tbPS, L"PS"}, {tbInfo, L"i"}, {tbPrint, L"Pr"},
       {tbDicomPrint, L"DP"}, {tbAddKeyImage, L"K"}, {tbExportAVI, L"AVI"}, {tbExportBMP, L"BMP"},
       {tbDICOMInfoGrid, L"Tag"}};
   for (const auto& [button, text] : captions) button->SetCaption(text);
@@ -285,13 +286,14 @@ void TFrameStackWindow::BuildComponents() {
 }
 
 namespace {
+// The width the bar's visible buttons take, as the bar lays them out (a text standing in for
+// a missing picture can make a button wider than the bar's button width).
 int ToolBarWidth(TToolBar* bar) {
+  bar->AlignControls();
   int width = 0;
   for (int i = 0; i < bar->ButtonCount(); ++i) {
     TToolButton* b = bar->Buttons(i);
-    if (!b->Visible()) continue;
-    const bool separator = b->Style() == tbsSeparator || b->Style() == tbsDivider;
-    width += separator ? 8 : bar->ButtonWidth + (b->Style() == tbsDropDown ? 12 : 0);
+    if (b->Visible()) width = std::max(width, b->Left() + b->Width());
   }
   return width;
 }
@@ -300,6 +302,7 @@ int ToolBarWidth(TToolBar* bar) {
 void TFrameStackWindow::FitScrolledBars() {
   tbTools->SetBounds(0, 0, ToolBarWidth(tbTools), tbTools->ButtonHeight + 2);
   psTools->SetControl(tbTools);
+  psToolsResize(psTools);  // the hint label gives the buttons the width they need now
   tbNavigatorServices->SetWidth(ToolBarWidth(tbNavigatorServices));
   pnlServicesNavigatorServices->SetBounds(
       0, 0, tbNavigatorServices->Width() + pnlFRS->Width() + pnlTrackbar->Width(), pnlNavigator->Height());

@@ -1,5 +1,7 @@
 #include "viewer/tagviewer/TfrmDICOMInfo.h"
 
+#include <algorithm>
+
 #include "platform/vcl/SysUtils.h"
 
 namespace {
@@ -93,10 +95,17 @@ TfrmDICOMInfo::TfrmDICOMInfo(TComponent* AOwner) : TFrame(AOwner) {
   tbrTools->Images = imlTools;
   // Until a GUI page gives pictures the buttons show short texts.
   tbrTools->ShowCaptions = true;
+  // A font of its own, so the texts keep the width measured here wherever the frame is docked.
+  tbrTools->Font.Name = "Arial";
+  tbrTools->Font.SetHeight(-13);
+  tbrTools->FontChanged();
   tbSearch = MakeButton(this, tbrTools, "tbSearch", L"Next", L"search next");
   tbSearch->OnClick = [this](TObject* s) { tbSearchClick(s); };
   tbCopy = MakeButton(this, tbrTools, "tbCopy", L"Copy", L"copy");
   tbCopy->OnClick = [this](TObject* s) { tbCopyClick(s); };
+  // The texts may need more than the buttons' width: the panel holds both buttons whole.
+  tbrTools->AlignControls();
+  pnlTools->SetWidth(std::max(pnlTools->Width(), tbCopy->Left() + tbCopy->Width() + 4));
 
   cmbImagesList = new TTntComboBox(this);
   cmbImagesList->SetName("cmbImagesList");

@@ -14,6 +14,8 @@ second_box_title="120 282"  # the second study box's title below the open first 
 second_tile="101 368"       # its tile's icon once open
 wl_button="577 21"          # W/L on the main tool bar
 matrix_button="323 21"      # Matrix on the main tool bar
+tag_button="1110 105"       # Tag, the last button of the tool bar of a stack of several images
+tag_grid="700x120+540+820"  # rows of the tag viewer docked below the picture
 
 shot() { import -window root "$shots/main_window_$1.png"; echo "$shots/main_window_$1.png"; }
 # mean / standard deviation / lit share of a region WxH+X+Y of a screenshot
@@ -98,6 +100,30 @@ step_wheel_track_bar() {
   else
     echo "navigator bar hidden: the track bar is checked from the window's report"
   fi
+}
+
+# The stack window's Tag button opens the DICOM tag viewer docked below the picture (its rows
+# light the lower part of the client area), and a second click closes it again.
+step_tag_viewer() {
+  local before s
+  before=$(shot tag_before)
+  xdotool mousemove --window "$win" $tag_button
+  sleep 0.5
+  xdotool click 1
+  for i in $(seq 1 20); do
+    sleep 0.5
+    s=$(shot tag_viewer)
+    above "$(mean "$s" "$tag_grid")" 0.6 && break
+  done
+  above "$(mean "$s" "$tag_grid")" 0.6 || fail "no tag viewer below the picture after a click on Tag ($s)" || return 1
+  # Its first rows are the file meta elements: dark text in light rows.
+  above "$(deviation "$s" "$tag_grid")" 0.1 || fail "the tag viewer shows no rows ($s)" || return 1
+  xdotool mousemove --window "$win" $tag_button
+  sleep 0.5
+  xdotool click 1
+  sleep 2
+  s=$(shot tag_closed)
+  above 0.6 "$(mean "$s" "$tag_grid")" || fail "a second click on Tag left the tag viewer open ($s)" || return 1
 }
 
 # The W/L tool from the main tool bar, then a drag in the picture: the engine reports another

@@ -75,6 +75,7 @@ source "$source_dir/app/main/tests/main_window_steps.sh"
 step_show_first_stack
 step_wheel_track_bar
 step_window_level
+step_tag_viewer
 step_matrix_2x2
 step_maximize_restore
 INNER
