@@ -25,7 +25,11 @@ void TLabel::SetCaption(const System::WideString& caption) {
   TControl::SetCaption(caption);
   if (auto* label = As<QLabel>(this)) {
     label->setText(ToQString(caption).replace("&&", "\x01").remove('&').replace("\x01", "&"));
-    if (AutoSize && !label->wordWrap()) label->resize(label->sizeHint());
+    if (AutoSize && !label->wordWrap()) {
+      label->resize(label->sizeHint());
+      // An aligned label's new size moves its neighbours, as setting its bounds does.
+      if (Parent() && Align() != alNone) Parent()->AlignControls();
+    }
   }
 }
 

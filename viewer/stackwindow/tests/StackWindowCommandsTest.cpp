@@ -26,6 +26,8 @@
 #include "viewer/stackwindow/tests/MessageRecorder.h"
 #include "viewer/stackwindow/tests/RecordedStackWindow.h"
 
+#include <QWidget>  // after the program's headers: Qt's keyword macros
+
 namespace fs = std::filesystem;
 namespace msg = ORN_image::engine_msg;
 
@@ -286,6 +288,33 @@ TEST_F(CommandsTest, WindowPresetItemsPostAndShowTheirHints) {
   frame_->OnMenuVoiFullRange(nullptr);
   engine_.Settle();
   EXPECT_EQ(engine_.Codes(), std::vector<uint32_t>{msg::kFullRangeWindow});
+  EXPECT_EQ(frame_->lblVOIHint->Caption(), L" Full Range ");
+}
+
+// The window/level hint shows beside the tool bar's buttons, never over them: a mouse press on
+// the last button reaches that button, with the hint shown, after the GUI settings and whether
+// the window is wide or narrower than its buttons.
+TEST_F(CommandsTest, WindowLevelHintLeavesTheButtonsToTheMouse) {
+  app::test::PagesRecord record({});
+  frame_->ApplyGuiSettings(&record);
+  for (int width : {900, 300}) {
+    SCOPED_TRACE(width);
+    host_->SetBounds(0, 0, width, 400);
+    frame_->SetBounds(0, 0, width, 400);
+    frame_->OnMenuVoiFullRange(nullptr);
+    Settle();
+    QWidget* bar = frame_->pnlTools->Widget();
+    QWidget* tag = frame_->tbDICOMInfoGrid->Widget();
+    const QPoint centre = tag->mapTo(bar, tag->rect().center());
+    if (bar->rect().contains(centre)) {
+      QWidget* hit = bar->childAt(centre);
+      EXPECT_TRUE(hit == tag || tag->isAncestorOf(hit)) << (hit ? hit->metaObject()->className() : "nothing");
+    }
+    const QWidget* hint = frame_->lblVOIHint->Widget();
+    const int buttonsRight = frame_->tbTools->Widget()->mapTo(bar, QPoint(frame_->tbTools->Width(), 0)).x();
+    if (hint->width() > 0) EXPECT_GE(hint->geometry().left(), buttonsRight);
+    EXPECT_LE(hint->geometry().right(), bar->width());
+  }
   EXPECT_EQ(frame_->lblVOIHint->Caption(), L" Full Range ");
 }
 
