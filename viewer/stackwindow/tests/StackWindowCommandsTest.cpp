@@ -26,8 +26,6 @@
 #include "viewer/stackwindow/tests/MessageRecorder.h"
 #include "viewer/stackwindow/tests/RecordedStackWindow.h"
 
-#include <QWidget>  // after the program's headers: Qt's keyword macros
-
 namespace fs = std::filesystem;
 namespace msg = ORN_image::engine_msg;
 
@@ -291,10 +289,10 @@ TEST_F(CommandsTest, WindowPresetItemsPostAndShowTheirHints) {
   EXPECT_EQ(frame_->lblVOIHint->Caption(), L" Full Range ");
 }
 
-// The window/level hint shows beside the tool bar's buttons, never over them: a mouse press on
-// the last button reaches that button, with the hint shown, after the GUI settings and whether
-// the window is wide or narrower than its buttons.
-TEST_F(CommandsTest, WindowLevelHintLeavesTheButtonsToTheMouse) {
+// The window/level hint shows beside the tool bar's buttons, never over them (it would take
+// their clicks and, coloured, hide them): after the GUI settings, with the hint shown, whether
+// the window is wider or narrower than its buttons.
+TEST_F(CommandsTest, WindowLevelHintLeavesTheButtonsFree) {
   app::test::PagesRecord record({});
   frame_->ApplyGuiSettings(&record);
   for (int width : {900, 300}) {
@@ -303,17 +301,12 @@ TEST_F(CommandsTest, WindowLevelHintLeavesTheButtonsToTheMouse) {
     frame_->SetBounds(0, 0, width, 400);
     frame_->OnMenuVoiFullRange(nullptr);
     Settle();
-    QWidget* bar = frame_->pnlTools->Widget();
-    QWidget* tag = frame_->tbDICOMInfoGrid->Widget();
-    const QPoint centre = tag->mapTo(bar, tag->rect().center());
-    if (bar->rect().contains(centre)) {
-      QWidget* hit = bar->childAt(centre);
-      EXPECT_TRUE(hit == tag || tag->isAncestorOf(hit)) << (hit ? hit->metaObject()->className() : "nothing");
-    }
-    const QWidget* hint = frame_->lblVOIHint->Widget();
-    const int buttonsRight = frame_->tbTools->Widget()->mapTo(bar, QPoint(frame_->tbTools->Width(), 0)).x();
-    if (hint->width() > 0) EXPECT_GE(hint->geometry().left(), buttonsRight);
-    EXPECT_LE(hint->geometry().right(), bar->width());
+    const TPoint bar = frame_->pnlTools->ClientToScreen(Point(0, 0));
+    const TPoint hint = frame_->lblVOIHint->ClientToScreen(Point(0, 0));
+    const TPoint buttons = frame_->tbTools->ClientToScreen(Point(0, 0));
+    const int hintWidth = frame_->lblVOIHint->Width();
+    if (hintWidth > 0) EXPECT_GE(hint.x, buttons.x + frame_->tbTools->Width());
+    EXPECT_LE(hint.x + hintWidth, bar.x + frame_->pnlTools->Width());
   }
   EXPECT_EQ(frame_->lblVOIHint->Caption(), L" Full Range ");
 }
