@@ -59,7 +59,13 @@ void TFrameStackWindow::ShowDicomInfoExpanded() {
 void TFrameStackWindow::ShowDicomInfoDocked() {
   if (!FDicomInfo) return;
   FDicomInfo->DockPanel();
-  sptDICOMInfoGrid->SetTop(FDicomInfo->Control()->Top() - sptDICOMInfoGrid->Height());
+  // Bottom-aligned controls stack from the bottom in child order: the splitter follows the
+  // panel, so it lies just above it and drags the panel's height.
+  TControl* panel = FDicomInfo->Control();
+  const int panelIndex = pnlBase->ChildIndex(panel);
+  pnlBase->SetChildIndex(sptDICOMInfoGrid,
+                         pnlBase->ChildIndex(sptDICOMInfoGrid) < panelIndex ? panelIndex : panelIndex + 1);
+  sptDICOMInfoGrid->SetTop(panel->Top() - sptDICOMInfoGrid->Height());
   sptDICOMInfoGrid->SetVisible(true);
   pnlWorkArea->SetAlign(alClient);
   Application->ProcessMessages();

@@ -16,6 +16,8 @@ wl_button="577 21"          # W/L on the main tool bar
 matrix_button="323 21"      # Matrix on the main tool bar
 tag_button="1110 105"       # Tag, the last button of the tool bar of a stack of several images
 tag_grid="700x120+540+820"  # rows of the tag viewer docked below the picture
+tag_splitter_y=736          # the splitter between the picture and the docked tag viewer
+tag_grid_higher="700x40+540+700"  # picture before, rows once the splitter is dragged 120 up
 
 shot() { import -window root "$shots/main_window_$1.png"; echo "$shots/main_window_$1.png"; }
 # mean / standard deviation / lit share of a region WxH+X+Y of a screenshot
@@ -118,6 +120,13 @@ step_tag_viewer() {
   above "$(mean "$s" "$tag_grid")" 0.6 || fail "no tag viewer below the picture after a click on Tag ($s)" || return 1
   # Its first rows are the file meta elements: dark text in light rows.
   above "$(deviation "$s" "$tag_grid")" 0.1 || fail "the tag viewer shows no rows ($s)" || return 1
+  # The splitter just above the viewer's search bar drags the viewer higher.
+  xdotool mousemove --window "$win" 900 $tag_splitter_y mousedown 1
+  for i in $(seq 1 10); do xdotool mousemove_relative -- 0 -12; sleep 0.05; done
+  xdotool mouseup 1
+  sleep 1.5
+  s=$(shot tag_viewer_higher)
+  above "$(mean "$s" "$tag_grid_higher")" 0.6 || fail "dragging the splitter did not raise the tag viewer ($s)" || return 1
   xdotool mousemove --window "$win" $tag_button
   sleep 0.5
   xdotool click 1

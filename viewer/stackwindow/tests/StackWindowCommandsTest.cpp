@@ -819,7 +819,11 @@ class PlaceholderInfoPanel : public iDICOM_INFO_PANEL {
   bool IsExpandDown() const override { return expand; }
   void ExpandPanel() override { layout = "expanded"; }
   void HidePanel() override { layout = "hidden"; }
-  void DockPanel() override { layout = "docked"; }
+  void DockPanel() override {
+    layout = "docked";
+    panel_->SetAlign(alBottom);  // as the tag viewer docks itself
+    panel_->SetHeight(120);
+  }
   void KeepPanelHeight() override {}
   void ApplyGuiSettings(app::iRESOURCE_INITIALIZATION*) override {}
   std::vector<int32_t> filled;
@@ -868,6 +872,12 @@ TEST_F(CommandsTest, InfoPanelIsMadeOnceAndDockedExpandedOrHidden) {
   EXPECT_EQ(made->filled, (std::vector<int32_t>{4, 1, 1, 20}));
   EXPECT_EQ(made->layout, "docked");
   EXPECT_TRUE(frame_->sptDICOMInfoGrid->Visible());
+  // The splitter lies just above the docked panel, and dragging it up makes the panel higher.
+  TControl* panel = made->Control();
+  EXPECT_EQ(frame_->sptDICOMInfoGrid->Top() + frame_->sptDICOMInfoGrid->Height(), panel->Top());
+  frame_->sptDICOMInfoGrid->MoveBy(-30);
+  EXPECT_EQ(panel->Height(), 150);
+  EXPECT_EQ(frame_->sptDICOMInfoGrid->Top() + frame_->sptDICOMInfoGrid->Height(), panel->Top());
   made->expand = true;
   made->OnExpandToggled();
   EXPECT_EQ(made->layout, "expanded");
