@@ -1,6 +1,7 @@
 // How the main window calls the image frames' TFrameStackWindow: the frame's own operations
-// behind the main window's stack-window interface. Operations whose part of the frame is not
-// built yet (context-menu items, chronological classes, statistics) do nothing.
+// behind the main window's stack-window interface. The palette keeps to the button's state
+// here: the frame's own switch first announces the tool to the main window, which is what
+// this call comes from.
 #pragma once
 
 #include <concepts>
@@ -101,14 +102,19 @@ struct TStackWindowOps<TFrameStackWindow> : TStackWindowCommonOps<TFrameStackWin
   }
 
   static void SetOppositePan(W*, bool) {}
-  static void SetInfoShown(W* w, bool on) { w->tbInfo->SetDown(on); }
-  static void SetLinked(W* w, bool on) { w->tbLink->SetDown(on); }
+  static void SetInfoShown(W* w, bool on) { w->SetInfoShown(on); }
+  static void SetLinked(W* w, bool on) { w->SetLinked(on); }
   static void SetInverse(W* w, bool on) {
     if (w->IsInverse() != on) w->ApplyInverse(on);
   }
   static void SetPaletteColor(W* w, bool on) { w->tbPaletteColor->SetDown(on); }
-  static void SetStatisticsOptions(W*, bool, bool, bool, bool) {}
-  static void SetChronologicalClass(W* w, int) { w->RefreshChronologicalOrder(); }
+  static void SetStatisticsOptions(W* w, bool minimum, bool maximum, bool mean, bool deviation) {
+    w->SetStatisticsOptions(minimum, maximum, mean, deviation);
+  }
+  static void SetChronologicalClass(W* w, int value) {
+    w->SetOrderValue(uint8_t(value));
+    w->RefreshChronologicalOrder();
+  }
   static bool GetIdentity(W* w, int& study, int& series, int& stack) {
     if (!w->GetStackNumbers) return false;
     int32_t a = study, b = series, c = stack;

@@ -111,7 +111,7 @@ void TFrameStackWindow::BuildComponents() {
   pbChronologicalOrder->SetName("pbChronologicalOrder");
   pbChronologicalOrder->SetParent(pnlTop);
   pbChronologicalOrder->SetAlign(alLeft);
-  pbChronologicalOrder->SetWidth(12);
+  pbChronologicalOrder->SetWidth(30);
   pbChronologicalOrder->SetHint(L"earlier study");
   pbChronologicalOrder->ShowHint = true;
   tbrHeaderTools = new TToolBar(this);
@@ -482,11 +482,6 @@ TFrameStackWindow::TFrameStackWindow(TComponent* AOwner, int32_t cellIndex, int3
   };
   UpDownFPS->OnClick = [this](TObject*, TUDBtnType) { eFPS->SetText(std::to_wstring(UpDownFPS->Position())); };
   pscrolNavigator->OnResize = [this](TObject* s) { pscrolNavigatorResize(s); };
-  pbChronologicalOrder->OnPaint = [this](TObject*) {
-    TCanvas* canvas = pbChronologicalOrder->Canvas();
-    canvas->Brush.Color = ChronologicalColor(FOrderValue);
-    canvas->FillRect(pbChronologicalOrder->ClientRect());
-  };
 
   BuildCommands();
   FitScrolledBars();

@@ -207,6 +207,14 @@ TEST_F(MainWindowDisplay, FillMatrixForEachMatrixSize) {
     EXPECT_TRUE(Panel().Box(0)->IsExpanded());
     EXPECT_EQ(Panel().Box(1)->IsExpanded(), shownTo >= 1);
     EXPECT_EQ(Panel().Box(2)->IsExpanded(), shownTo >= 3);
+    // Each window's header mark names its study's place in time: the studies' dates fall.
+    const wchar_t* ages[] = {L"latest study", L"previous study", L"previous to previous study"};
+    for (size_t cell = 0; cell < c.cells.size(); ++cell) {
+      if (c.cells[cell] < 0) continue;
+      const int study = c.cells[cell] == 0 ? 0 : c.cells[cell] <= 2 ? 1 : 2;
+      ASSERT_NE(Frame(int(cell)), nullptr);
+      EXPECT_EQ(Frame(int(cell))->pbChronologicalOrder->Hint(), ages[study]) << "cell " << cell;
+    }
   }
   EXPECT_TRUE(questions_.empty());
 }
