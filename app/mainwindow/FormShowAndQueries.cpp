@@ -1,6 +1,7 @@
 // Showing the main window (the clock, the start-up question in stand-alone mode, the short
 // timer that opens the file set, the default tool, the tool strips and the status bar) and the
 // stack windows' questions about the stacks on screen: DICOM print readiness and lossy modes.
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/mainwindow/TFormAbout.h"
@@ -45,6 +46,16 @@ void TFormApplication::FormShow(TObject*) {
   FMessagePanel->SetVisible(true);
   CGaugeProgressBarBottom->SetAlign(alRight);
   CGaugeProgressBarBottom->SetAlign(alLeft);
+  FitMessageLine();
+}
+
+void TFormApplication::FitMessageLine() {
+  if (!FMessagePanel || FMessagePanel->Align() != alLeft) return;
+  int others = 0;
+  for (int i = 0; i < pnlBottom->ControlCount(); ++i)
+    if (TControl* c = pnlBottom->Controls(i); c != FMessagePanel.get() && c->Visible()) others += c->Width();
+  const int width = std::max(0, pnlBottom->ClientWidth() - others);
+  if (width != FMessagePanel->Width()) FMessagePanel->SetWidth(width);
 }
 
 void TFormApplication::TerminateNow() { platform::ExitProcessNow(0); }

@@ -248,6 +248,7 @@ void TFormApplication::OnTimer(uintptr_t id) {
       if (date) text = *date + "  " + time + "  ";
     }
     stextDateTime->SetCaption(platform::Utf8ToWide(text));
+    FitMessageLine();
     platform::SetTimer(Handle(), id, 3000);
   }
 }

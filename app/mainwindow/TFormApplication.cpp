@@ -200,6 +200,7 @@ void TFormApplication::BuildComponents() {
 
   pnlBottom = NewPanel(this, this, "pnlBottom", alBottom);
   pnlBottom->SetHeight(22);
+  pnlBottom->OnResize = [this](TObject*) { FitMessageLine(); };
   stextDateTime = new TLabel(this);
   stextDateTime->SetName("stextDateTime");
   stextDateTime->SetParent(pnlBottom);

@@ -447,6 +447,9 @@ class TFormApplication : public TForm {
 
   // --- FormShow and stack queries (mwnav) ---
   void TerminateNow();
+  // The message line takes the bottom bar's width the other controls leave, so it never lies
+  // over the clock, the version or the progress bar when their texts grow.
+  void FitMessageLine();
   bool CanDicomPrint();
   bool IsStackLossy(int study, int series, int stack);
   bool AreAllStacksOfStudyLossy(int study);
