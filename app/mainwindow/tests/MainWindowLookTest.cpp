@@ -435,6 +435,26 @@ TEST_F(MainWindowLook, DefaultToolAtShowAndOneToolDownFromTheFirstChoice) {
   }
 }
 
+// The message line on the bottom bar leaves the room of the clock, the version and the
+// progress bar, whatever their texts and the window's width.
+TEST_F(MainWindowLook, MessageLineKeepsClearOfTheBottomBarsLabels) {
+  StartupRecord record("", "");
+  form_->ApplyGuiResources(&record, nullptr, nullptr);
+  form_->Show();
+  platform::KillTimer(form_->Handle(), form_->StartTimerId());
+  for (int width : {1280, 700}) {
+    SCOPED_TRACE(width);
+    form_->SetBounds(0, 0, width, 500);
+    form_->lblVersion->SetCaption(L"Version: 5.6.12345");
+    form_->stextDateTime->SetCaption(L"12/11/2026  20:25  ");
+    form_->FitMessageLine();
+    const TControl* line = form_->FMessagePanel.get();
+    EXPECT_EQ(line->Align(), alLeft);
+    for (TControl* label : {static_cast<TControl*>(form_->lblVersion), static_cast<TControl*>(form_->stextDateTime)})
+      EXPECT_LE(line->Left() + line->Width(), label->Left());
+  }
+}
+
 // --- Study status with a fake host ---
 
 struct StatusBox : iSTUDY_BOX {
