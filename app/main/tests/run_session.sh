@@ -93,9 +93,13 @@ grep -q "1.2.826.0.1.3680043.10.511.1.2" "\$host/statuses/studies.txt"
 # The first study's stack of the host's patient is shown: the engine draws the host's image
 # (fetched for it).
 wait_for "\$host/requests.log" "NotifySeriesDisplayed HOSTPID1 1.2.826.0.1.3680043.10.511.1.2"
-sleep 6
-import -window root "$shots/session_stack.png"
-mean=\$(convert "$shots/session_stack.png" -crop 400x400+700+300 -colorspace Gray -format "%[fx:int(mean*255)]" info:)
+# The engine starts and draws in its own time: on a busy machine that can take a while.
+for i in \$(seq 1 40); do
+  sleep 1.5
+  import -window root "$shots/session_stack.png"
+  mean=\$(convert "$shots/session_stack.png" -crop 400x400+700+300 -colorspace Gray -format "%[fx:int(mean*255)]" info:)
+  [ "\$mean" -gt 20 ] && break
+done
 [ "\$mean" -gt 20 ] || fail "the stack window shows no picture (mean \$mean)"
 kill -0 \$pid || fail "the program ended"
 echo "session steps passed"
