@@ -250,14 +250,18 @@ void TToolBar::AlignControls() {
     int width = c->Width();
     if (button) {
       const bool separator = button->Style() == tbsSeparator || button->Style() == tbsDivider;
-      width = separator ? 8 : ButtonWidth;
-      if (button->Style() == tbsDropDown) width += 12;
-      // Captions under pictures, and texts standing in for missing pictures, get the room
-      // their text needs: narrower buttons would overlap and hide each other's texts.
+      const int arrow = button->Style() == tbsDropDown ? 12 : 0;
+      width = separator ? 8 : ButtonWidth + arrow;
+      // Captions and texts standing in for missing pictures get the room their text needs
+      // (narrower buttons would overlap and hide each other's texts). A text without a
+      // picture takes its own width and a small margin rather than the style's wider padding,
+      // so a bar of texts fits about where its pictures would.
       auto* tool = static_cast<QToolButton*>(c->Widget());
-      if (ShowCaptions && !separator) width = std::max(width, tool->sizeHint().width());
-      else if (!separator && tool->toolButtonStyle() == Qt::ToolButtonTextOnly && !tool->text().isEmpty())
-        width = std::max(width, tool->fontMetrics().horizontalAdvance(tool->text()) + 8);
+      const bool textOnly = tool->icon().isNull() && !tool->text().isEmpty();
+      if (!separator && textOnly)
+        width = std::max(width, tool->fontMetrics().horizontalAdvance(tool->text()) + 8 + arrow);
+      else if (ShowCaptions && !separator)
+        width = std::max(width, tool->sizeHint().width());
       c->Widget()->setGeometry(x, 2, width, ButtonHeight);
     } else {
       c->Widget()->move(x, 2);

@@ -62,7 +62,7 @@ import -window root "$shots/session_start.png"
 # stack the window shows; a click on its tile selects it): 2 -> 4.
 xdotool mousemove 100 200 click 1
 sleep 2
-xdotool mousemove 332 21 click 1
+xdotool mousemove 287 21 click 1
 wait_for "\$host/statuses/studies.txt" "1.2.826.0.1.3680043.10.511.1.2=4"
 grep -q "1.2.826.0.1.3680043.10.511.1.1=2" "\$host/statuses/studies.txt" || fail "another study's status changed"
 sleep 1
@@ -78,14 +78,14 @@ xdotool mousemove 73 1011 click 1
 sleep 1
 import -window root "$shots/session_attachments.png"
 # Next patient through the host: its file set (one study) replaces the first.
-xdotool mousemove 252 21 click 1
+xdotool mousemove 221 21 click 1
 wait_boxes 2
 grep -q "^Current=1" "\$host/host.ini" || fail "the host did not move to the next patient"
 tail -n 1 "$work/log" | grep -q "Studies: 1; boxes complete: 1" || fail "the next patient is not shown"
 sleep 1
 import -window root "$shots/session_next.png"
 # Previous patient: back to the first.
-xdotool mousemove 161 21 click 1
+xdotool mousemove 142 21 click 1
 wait_boxes 3
 grep -q "^Current=0" "\$host/host.ini" || fail "the host did not move back"
 tail -n 1 "$work/log" | grep -q "Studies: 2; boxes complete: 2" || fail "the previous patient is not shown"

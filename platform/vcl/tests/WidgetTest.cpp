@@ -2,10 +2,13 @@
 // ownership, monitors, cursors and shortcut keys.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPixmap>
 #include <QHelpEvent>
@@ -313,6 +316,37 @@ TEST(LayoutTest, AlignAndAnchors) {
   EXPECT_EQ(anchored->BoundsRect(), Rect(400, 250, 450, 300));
   top->SetVisible(false);
   EXPECT_EQ(left->BoundsRect(), Rect(0, 0, 50, 330));
+}
+
+// Buttons showing texts in place of pictures take their texts' width, side by side: none
+// overlaps the next, a single glyph keeps the bar's button width, and a drop-down button
+// keeps room for its arrow beside its text.
+TEST(ToolBarLayout, TextButtonsTakeTheirTextsWidthWithoutOverlapping) {
+  for (bool captions : {false, true}) {
+    SCOPED_TRACE(captions);
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 600, 100);
+    auto* bar = new TToolBar(&form);
+    bar->SetParent(&form);
+    bar->ShowCaptions = captions;
+    const wchar_t* texts[] = {L"Z", L"AVI", L"BMP", L"Status", L"Tag"};
+    std::vector<TToolButton*> buttons;
+    for (const wchar_t* text : texts) {
+      auto* b = new TToolButton(&form);
+      b->SetParent(bar);
+      b->SetCaption(text);
+      buttons.push_back(b);
+    }
+    buttons[3]->SetStyle(tbsDropDown);
+    bar->AlignControls();
+    const QFontMetrics metrics(buttons[1]->Widget()->font());
+    EXPECT_EQ(buttons[0]->Width(), bar->ButtonWidth);
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      const QString text = QString::fromWCharArray(texts[i]);
+      EXPECT_GE(buttons[i]->Width(), metrics.horizontalAdvance(text) + (i == 3 ? 12 : 0)) << i;
+      if (i > 0) EXPECT_EQ(buttons[i]->Left(), buttons[i - 1]->Left() + buttons[i - 1]->Width()) << i;
+    }
+  }
 }
 
 TEST(PageScrollerTest, AWiderControlScrollsWithArrowsNotUnderAScrollBar) {
