@@ -22,12 +22,15 @@ TfrmInfoToolbar::TfrmInfoToolbar(TComponent* owner) : TForm(owner) {
   sbFreeMatrix->SetParent(pnlTools);
   sbFreeMatrix->Flat = true;
   sbFreeMatrix->SetBounds(0, 0, 28, 28);
+  // Short texts stand in for the pictures until the images module gives them.
+  sbFreeMatrix->SetCaption(L"\u25a6");
   sbFreeMatrix->SetHint(L"place to cell");
   sbFreeMatrix->ShowHint = true;
   cbLossyMode = new TSpeedButton(this);
   cbLossyMode->SetParent(pnlTools);
   cbLossyMode->Flat = true;
   cbLossyMode->SetBounds(30, 0, 28, 28);
+  cbLossyMode->SetCaption(L"L");
   cbLossyMode->SetHint(L"switch lossy mode");
   cbLossyMode->GroupIndex = 1;
   cbLossyMode->AllowAllUp = true;
@@ -81,6 +84,7 @@ void TfrmInfoToolbar::LoadGlyph(TSpeedButton* button, platform::ResourceModuleHa
   TBitmap glyph;
   // A glyph the images module lacks leaves the button's picture as it was.
   if (!glyph.LoadFromResourceName(module, name)) return;
+  button->SetCaption(L"");  // the picture replaces the stand-in text
   button->Glyph()->Assign(glyph);
   button->NumGlyphs = glyph.Height() > 0 && glyph.Width() / glyph.Height() == 4 ? 4 : 1;
   button->GlyphChanged();
