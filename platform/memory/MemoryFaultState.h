@@ -12,5 +12,4 @@ extern std::atomic<bool> pageCommit;
 extern std::atomic<bool> taskAllocator;
 extern std::atomic<int32_t> liveHeaps;
 extern std::atomic<uint32_t> minimizeCalls;
-extern std::atomic<uint32_t> trims;
 }  // namespace platform::faults

@@ -12,7 +12,6 @@ std::atomic<bool> pageCommit{false};
 std::atomic<bool> taskAllocator{false};
 std::atomic<int32_t> liveHeaps{0};
 std::atomic<uint32_t> minimizeCalls{0};
-std::atomic<uint32_t> trims{0};
 }  // namespace faults
 
 namespace testing {
@@ -33,7 +32,6 @@ void ResetMemoryFaults() {
 
 int32_t LiveHeapCount() { return faults::liveHeaps.load(); }
 uint32_t TaskAllocatorMinimizeCalls() { return faults::minimizeCalls.load(); }
-uint32_t TaskAllocatorTrims() { return faults::trims.load(); }
 
 }  // namespace testing
 }  // namespace platform

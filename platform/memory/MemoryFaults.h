@@ -24,6 +24,5 @@ class ScopedMemoryFaults {
 // Observers for tests.
 int32_t LiveHeapCount();                  // private heaps created and not yet destroyed
 uint32_t TaskAllocatorMinimizeCalls();    // HeapMinimize calls on the task allocator so far
-uint32_t TaskAllocatorTrims();            // the C-heap trims those calls made
 
 }  // namespace platform::testing

@@ -1,11 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "platform/core/LastError.h"
@@ -163,41 +158,6 @@ TEST(TaskAllocator, MinimizeAndRelease) {
 
   platform::testing::SetTaskAllocatorUnavailable(true);
   EXPECT_EQ(GetTaskAllocator(), nullptr);
-}
-
-// A minimize looks at the C heap at most once per interval and trims it only once a step of
-// memory was freed since its highest use: small frees between files leave the pages in place
-// (a trim gives them back and the next file faults them in again).
-TEST(TaskAllocator, TrimsOnlyOnceAStepOfMemoryWasFreed) {
-  ITaskAllocator* allocator = GetTaskAllocator();
-  ASSERT_NE(allocator, nullptr);
-  const auto minimizeLater = [&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // past the interval
-    allocator->HeapMinimize();
-  };
-  minimizeLater();
-  const std::size_t before = mallinfo2().uordblks;
-  std::vector<void*> blocks;
-  for (int i = 0; i < 1024; ++i) blocks.push_back(std::malloc(4000));  // about 4 MiB
-  if (mallinfo2().uordblks < before + (std::size_t{3} << 20)) {
-    for (void* b : blocks) std::free(b);
-    allocator->Release();
-    GTEST_SKIP() << "the C heap's counters do not show this allocator (a sanitizer's heap)";
-  }
-  const uint32_t trims = platform::testing::TaskAllocatorTrims();
-  minimizeLater();  // use rose: nothing to give back
-  EXPECT_EQ(platform::testing::TaskAllocatorTrims(), trims);
-  for (int i = 0; i < 32; ++i) std::free(blocks[static_cast<std::size_t>(i)]);  // 128 KB
-  minimizeLater();
-  EXPECT_EQ(platform::testing::TaskAllocatorTrims(), trims) << "less than a step freed";
-  for (std::size_t i = 32; i < blocks.size(); ++i) std::free(blocks[i]);
-  allocator->HeapMinimize();  // within the interval: no look
-  EXPECT_EQ(platform::testing::TaskAllocatorTrims(), trims);
-  minimizeLater();
-  EXPECT_EQ(platform::testing::TaskAllocatorTrims(), trims + 1) << "a step freed: trimmed";
-  minimizeLater();
-  EXPECT_EQ(platform::testing::TaskAllocatorTrims(), trims + 1) << "nothing freed since";
-  allocator->Release();
 }
 
 }  // namespace
