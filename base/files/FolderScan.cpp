@@ -26,9 +26,9 @@ bool Enter(const std::string& folder, Ancestors& ancestors) {
 
 // False when the folder of the pattern cannot be searched (a match is not needed).
 template <class Visit>
-bool ForEach(const std::string& pattern, Visit visit) {
+bool ForEach(const std::string& pattern, Visit visit, platform::FindDetail detail = platform::FindDetail::Full) {
   platform::FindData data;
-  const auto search = platform::FindFirstFile(pattern, &data);
+  const auto search = platform::FindFirstFile(pattern, &data, detail);
   if (search == platform::kInvalidFindHandle) return platform::GetLastError() == platform::err::FileNotFound;
   do {
     visit(FolderEntry{data.name, data.attributes, data.size});
@@ -97,7 +97,7 @@ struct ContainedWalk {
       } else if (!(entry.attributes & platform::attr::Device)) {
         visit(folder, entry);
       }
-    });
+    }, platform::FindDetail::Basic);  // names, sizes and types are all the walk needs
     if (!searched) unreadable(folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder);
   }
 };

@@ -49,9 +49,10 @@ constexpr uint64_t kLargestCompared = 64ull << 20;
 // The bytes of a file of at most kLargestCompared bytes into the buffer; false when it is
 // larger or cannot be read.
 bool ReadSmallFile(const std::string& path, std::vector<unsigned char>& bytes) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  const std::streamoff end = in.tellg();
+  // The seek to the end gives the size itself: no position query after it.
+  const std::streamoff end = in.rdbuf()->pubseekoff(0, std::ios::end, std::ios::in);
   if (end < 0 || static_cast<uint64_t>(end) > kLargestCompared) return false;
   bytes.resize(static_cast<std::size_t>(end));
   in.seekg(0);
@@ -404,7 +405,7 @@ bool TanDicomFileSet::BuildPrivatePixelDataInfo() {
   TanPixelPassBuffers buffers;  // reused from file to file: no allocation per image
   {
     TanCurrentFolder current(FFolderWithSeparator);
-    const std::string folder = ORN_std::ResolvedFolder(FFolder);
+    ORN_std::TanContainedFiles contained(ORN_std::ResolvedFolder(FFolder));
     const int32_t total = FDicomDir->GetImageCount();
     int32_t k = 0;
     for (TanPatientIE* patient : FDicomDir->Patients()) {
@@ -418,7 +419,7 @@ bool TanDicomFileSet::BuildPrivatePixelDataInfo() {
             // target is, so the link stays a link.
             std::string target;
             const bool safe = IsSafeReferencedFileID(fileID);
-            if (safe && ORN_std::IsRegularFileInside(folder, path, &target)) {
+            if (safe && contained.IsRegularFileInside(path, &target)) {
               if (!AddPixelDataInfo(target, buffers)) ok = false;
               // The buffers of a large file are not kept for the next ones.
               if (buffers.stored.capacity() + buffers.encoded.capacity() > (16u << 20)) buffers = {};

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/files/FolderContainment.h"
 #include "dicom/entities/records/InstanceRecords.h"
 #include "dicom/entities/records/TanPrivateIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
@@ -77,10 +78,12 @@ bool TanStacks<TanSeriesIE>::GroupImagesIntoStacks(TTemporaryStacks& list, bool 
   const TanImageSetView images(FSeries.FImages);
   const TanStackRules& rules = CurrentStackRules();
   try {
+    // The series' images share their folders: each is resolved once for the pass.
+    ORN_std::TanContainedFiles contained(ORN_std::ResolvedFolder(std::string()));
     for (int32_t i = 0; i < FSeries.FImages.Count(); ++i) {
       const TanStackImage image = images.At(i);
       TanDicomFileObject file;
-      if (!file.LoadHeaderFromFile(PathOfFileID(image.fileID), false).empty()) continue;
+      if (!file.LoadHeaderFromFile(PathOfFileID(image.fileID, contained), false).empty()) continue;
       ndl::TanFunctionalGroupsModule groups;
       groups.Initialize(file);
       if (groups.IsEmpty()) {

@@ -132,6 +132,12 @@ std::string PathOfFileID(const std::string& fileID) {
   return path;
 }
 
+std::string PathOfFileID(const std::string& fileID, ORN_std::TanContainedFiles& contained) {
+  const std::string path = SafePathOfFileID(fileID);
+  if (path.empty() || !contained.IsRegularFileInside(path)) return std::string();
+  return path;
+}
+
 bool ConditionHolds(const TanStackCondition& condition, TanDicomFileObject& file) {
   iDDE* e = file.FDataSet.Find(condition.tag);
   if (e == nullptr) return false;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "base/files/FolderContainment.h"
+
 namespace ORN_dicom {
 
 struct TanStackImage {
@@ -30,5 +32,7 @@ class iSTACK_IMAGES {
 // A Referenced File ID as a path of this platform, relative to the current folder (the
 // file-set folder); "" unless it names a regular file inside that folder.
 std::string PathOfFileID(const std::string& fileID);
+// The same for the many images of one pass, whose folders `contained` resolves once.
+std::string PathOfFileID(const std::string& fileID, ORN_std::TanContainedFiles& contained);
 
 }  // namespace ORN_dicom

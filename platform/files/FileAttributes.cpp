@@ -37,15 +37,20 @@ uint32_t ReadStored(const std::string& path, bool directory) {
 
 namespace files_detail {
 
-uint32_t AttributeWord(const std::string& path, const struct stat& st, bool isSymlink) {
+uint32_t TypeWord(const struct stat& st, bool isSymlink) {
   const bool directory = S_ISDIR(st.st_mode);
-  uint32_t word = ReadStored(path, directory);
+  uint32_t word = 0;
   if (directory)
     word |= attr::Directory;
   else if ((st.st_mode & kWriteBits) == 0)
     word |= attr::ReadOnly;
   if (!directory && !S_ISREG(st.st_mode)) word |= attr::Device;
   if (isSymlink) word |= attr::ReparsePoint;
+  return word;
+}
+
+uint32_t AttributeWord(const std::string& path, const struct stat& st, bool isSymlink) {
+  const uint32_t word = ReadStored(path, S_ISDIR(st.st_mode)) | TypeWord(st, isSymlink);
   return word == 0 ? attr::Normal : word;
 }
 
@@ -64,6 +69,26 @@ uint32_t GetFileAttributes(const std::string& path) {
   const bool isSymlink = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
   SetLastError(err::Success);
   return files_detail::AttributeWord(path, st, isSymlink);
+}
+
+uint32_t GetFileTypeAttributes(const std::string& path) {
+  struct stat link {};
+  if (path.empty() || ::lstat(path.c_str(), &link) != 0) {
+    if (path.empty())
+      SetLastError(err::PathNotFound);
+    else
+      SetLastErrorFromErrno();
+    return kInvalidFileAttributes;
+  }
+  struct stat st = link;
+  const bool isSymlink = S_ISLNK(link.st_mode);
+  if (isSymlink && ::stat(path.c_str(), &st) != 0) {
+    SetLastErrorFromErrno();  // a dangling link names no file, as GetFileAttributes says
+    return kInvalidFileAttributes;
+  }
+  SetLastError(err::Success);
+  const uint32_t word = files_detail::TypeWord(st, isSymlink);
+  return word == 0 ? attr::Normal : word;
 }
 
 bool SetFileAttributes(const std::string& path, uint32_t attributes) {

@@ -38,6 +38,10 @@ constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFF;
 
 // The word, or kInvalidFileAttributes with the last error.
 uint32_t GetFileAttributes(const std::string& path);
+// Only the bits that the file's type gives (folder, read-only, device, link), or
+// kInvalidFileAttributes: one system call for a file that is no link, where the whole word
+// costs three. For checks over many files that need no more.
+uint32_t GetFileTypeAttributes(const std::string& path);
 // Writes the settable bits of the word (read-only, hidden, system, archive, temporary, offline,
 // not indexed); the others are ignored.
 bool SetFileAttributes(const std::string& path, uint32_t attributes);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/LastError.h"
+#include "platform/files/FileAttributes.h"
 #include "platform/files/OpenFileTable.h"
 
 namespace platform {
@@ -49,7 +50,7 @@ bool MatchFrom(const std::string& mask, size_t m, const std::string& name, size_
   return n == name.size();
 }
 
-bool Describe(const std::string& folder, const std::string& name, FindData* out) {
+bool Describe(const std::string& folder, const std::string& name, FindDetail detail, FindData* out) {
   const std::string path = folder + name;
   struct stat link {};
   if (::lstat(path.c_str(), &link) != 0) return false;
@@ -57,8 +58,13 @@ bool Describe(const std::string& folder, const std::string& name, FindData* out)
   const bool isSymlink = S_ISLNK(link.st_mode);
   if (isSymlink && ::stat(path.c_str(), &st) != 0) st = link;  // a dangling link stays a link
   out->name = name;
-  out->attributes = files_detail::AttributeWord(path, st, isSymlink);
   out->size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+  if (detail == FindDetail::Basic) {
+    const uint32_t word = files_detail::TypeWord(st, isSymlink);
+    out->attributes = word == 0 ? attr::Normal : word;
+    return true;
+  }
+  out->attributes = files_detail::AttributeWord(path, st, isSymlink);
   out->lastAccessTime = FileTimeFromUnix(st.st_atim.tv_sec, st.st_atim.tv_nsec);
   out->lastWriteTime = FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
   out->creationTime = out->lastWriteTime;
@@ -80,6 +86,10 @@ bool MaskMatches(const std::string& mask, const std::string& name) {
 }
 
 FindHandle FindFirstFile(const std::string& pattern, FindData* data) {
+  return FindFirstFile(pattern, data, FindDetail::Full);
+}
+
+FindHandle FindFirstFile(const std::string& pattern, FindData* data, FindDetail detail) {
   const auto slash = pattern.rfind('/');
   const std::string folder =
       slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
@@ -106,7 +116,7 @@ FindHandle FindFirstFile(const std::string& pattern, FindData* data) {
   auto search = std::make_unique<Search>();
   for (const auto& name : names) {
     FindData entry;
-    if (Describe(folder, name, &entry)) search->entries.push_back(std::move(entry));
+    if (Describe(folder, name, detail, &entry)) search->entries.push_back(std::move(entry));
   }
   if (search->entries.empty()) {
     SetLastError(err::FileNotFound);

@@ -29,6 +29,12 @@ struct FindData {
 // The pattern is a folder, "/" and a mask, or a mask alone for the current folder. No match
 // fails with ERROR_FILE_NOT_FOUND, a missing folder with ERROR_PATH_NOT_FOUND.
 FindHandle FindFirstFile(const std::string& pattern, FindData* data);
+// What each entry carries: everything, or (Basic, as FindExInfoBasic spares work) the name,
+// the size and only the bits of the attribute word that the file type gives (folder,
+// read-only, device, link): no stored bits (hidden, system, archive) and no times, three
+// system calls fewer an entry, for walks over large folders that need no more.
+enum class FindDetail { Full, Basic };
+FindHandle FindFirstFile(const std::string& pattern, FindData* data, FindDetail detail);
 // ERROR_NO_MORE_FILES after the last entry.
 bool FindNextFile(FindHandle handle, FindData* data);
 bool FindClose(FindHandle handle);

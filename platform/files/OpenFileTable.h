@@ -44,5 +44,7 @@ std::string DescriptorPath(int fd);
 
 // The attribute word of a file whose status is known (see FileAttributes.h).
 uint32_t AttributeWord(const std::string& path, const struct stat& followed, bool isSymlink);
+// The bits of the word that the stat data alone gives (folder, read-only, device, link).
+uint32_t TypeWord(const struct stat& followed, bool isSymlink);
 
 }  // namespace platform::files_detail

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/files/FolderContainment.h"
 #include "base/files/TanFilesObject.h"
 #include "base/files/TiaFileManager.h"
 #include "base/memory/TanMSMemoryHeapAllocator.h"
@@ -268,6 +269,66 @@ TEST(TiaFileManagerTest, ContainedListingStaysInsideTheFolder) {
   TStringList all;
   TiaFileManager().GetFileList(all, dir.Path());
   EXPECT_EQ(all.Count(), 7);
+}
+
+// A pass over many files keeps the resolved parent folder: each answer, and the resolved path,
+// must be what the resolution of the whole path gives, through links, "..", and parents that
+// change from one file to the next, as absolute and as relative paths.
+TEST(ContainedFilesTest, AnswerAsTheWholeResolution) {
+  TempFolder outside, dir;
+  outside.Write("secret.dcm", "outside");
+  outside.Write("deep/other.dcm", "outside");
+  dir.Write("a.dcm", "12");
+  dir.Write("sub/b.dcm", "345");
+  std::filesystem::create_symlink(outside / "secret.dcm", dir / "link_out.dcm");
+  std::filesystem::create_symlink(outside / "deep", dir / "folder_out");
+  std::filesystem::create_symlink("../sub", dir / "sub/loop");
+  std::filesystem::create_symlink("sub/b.dcm", dir / "link_in.dcm");
+  std::filesystem::create_symlink("missing.dcm", dir / "dangling.dcm");
+  ASSERT_EQ(std::system(("mkfifo '" + (dir / "pipe.dcm") + "'").c_str()), 0);
+  const std::string root = ResolvedFolder(dir.Path());
+  const std::string outsideName = std::filesystem::path(outside.Path()).filename().string();
+  const struct {
+    std::string path;
+    const char* resolved;  // below the folder; null when refused
+  } cases[] = {
+      {"a.dcm", "a.dcm"},
+      {"sub/b.dcm", "sub/b.dcm"},
+      {"link_in.dcm", "sub/b.dcm"},
+      {"sub/loop/b.dcm", "sub/b.dcm"},
+      {"sub/../a.dcm", "a.dcm"},
+      {"sub/b.dcm", "sub/b.dcm"},
+      {"link_out.dcm", nullptr},
+      {"folder_out/other.dcm", nullptr},
+      {"../" + outsideName + "/secret.dcm", nullptr},
+      {"missing.dcm", nullptr},
+      {"dangling.dcm", nullptr},
+      {"sub", nullptr},
+      {"sub/", nullptr},
+      {"sub/.", nullptr},
+      {"pipe.dcm", nullptr},
+      {"a.dcm", "a.dcm"},
+  };
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  for (const bool absolute : {false, true}) {
+    TanContainedFiles contained(root);
+    for (const auto& c : cases) {
+      const std::string path = absolute ? dir / c.path : c.path;
+      std::string fast = "untouched", whole = "untouched";
+      const bool answer = contained.IsRegularFileInside(path, &fast);
+      EXPECT_EQ(answer, IsRegularFileInside(root, path, &whole)) << path;
+      EXPECT_EQ(answer, c.resolved != nullptr) << path;
+      EXPECT_EQ(fast, whole) << path;
+      if (c.resolved != nullptr) {
+        EXPECT_EQ(fast, root + "/" + c.resolved) << path;
+      }
+    }
+  }
+  std::filesystem::current_path(previous);
+  // Without a folder nothing is inside.
+  TanContainedFiles none{std::string()};
+  EXPECT_FALSE(none.IsRegularFileInside(dir / "a.dcm"));
 }
 
 TEST(LargeFilesTest, SizesAreSixtyFourBit) {

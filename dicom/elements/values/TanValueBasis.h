@@ -43,7 +43,7 @@ class TanValueBasis {
 
   explicit TanValueBasis(uint16_t vr) : FVR(vr) {}
   TanValueBasis(const TanValueBasis& other)
-      : FVR(other.FVR), FSuccess(other.FSuccess), FLastError(other.FLastError) {}
+      : FLastError(other.FLastError), FVR(other.FVR), FSuccess(other.FSuccess) {}
   TanValueBasis& operator=(const TanValueBasis&) = delete;
   virtual ~TanValueBasis() = default;
 
@@ -79,12 +79,14 @@ class TanValueBasis {
     FLastError = text;
   }
 
+  // Pointers first, the small fields last: a value class's own small fields then fill the
+  // bytes behind them instead of padding (a file set keeps tens of thousands of elements).
   ChangeFunction FOnChange = nullptr;
   void* FContext = nullptr;
-  uint16_t FVR;
-  bool FSuccess = true;
   TanErrorText FLastError;
   uint32_t FLengthLimit = 0xFFFFFFFFu;
+  uint16_t FVR;
+  bool FSuccess = true;
 
   friend class TanValueInterface;
 };

@@ -68,9 +68,9 @@ class TanValueBuffer : public TanValueBasis {
   bool Fill(const void* data, uint32_t length);  // after a successful allocation
   void ReadPieces(std::istream& in, bool fresh);   // FLength bytes into FData
 
+  uint8_t FPadding;  // first: it takes the byte behind the base class's fields
   uint32_t FLength = 0;
   unsigned char* FData = nullptr;
-  uint8_t FPadding;
   ORN_std::TanFileMappingView* FPool = nullptr;
 };
 

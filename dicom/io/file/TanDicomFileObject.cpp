@@ -75,8 +75,9 @@ std::string TanDicomFileObject::ReadStream(std::istream& in, bool skip, bool hea
   // instead of seeking to it (each seek would drop the stream's buffer).
   std::streamoff end = -1;
   if (const std::streamoff first = in.tellg(); first >= 0) {
-    in.seekg(0, std::ios::end);
-    end = in.tellg();
+    // The seek to the end gives the position itself: no query after it.
+    end = in.rdbuf()->pubseekoff(0, std::ios::end, std::ios::in);
+    if (end < 0) in.setstate(std::ios::failbit);  // as seekg would
     in.seekg(first);
   }
   FPreamble.ReadFromStream(in);

@@ -529,6 +529,51 @@ TEST(FindFilesTest, ListsSortedEntriesWithAttributesAndSizes) {
   EXPECT_EQ(GetLastError(), err::PathNotFound);
 }
 
+// The type-only answers (a check over many files, a walk that needs names and types) agree
+// with the whole word on every bit they give, for every kind of entry, and read nothing else.
+TEST(FindFilesTest, TypeOnlyAnswersAgreeWithTheWholeWord) {
+  TempFolder dir;
+  dir.Write("hidden.dcm", "hh");
+  dir.Write("plain.dcm", "ppp");
+  dir.MakeFolder("sub");
+  ASSERT_TRUE(SetFileAttributes(dir / "hidden.dcm", attr::Hidden | attr::ReadOnly));
+  std::filesystem::create_symlink(dir / "plain.dcm", dir / "link.dcm");
+  std::filesystem::create_directory_symlink(dir / "sub", dir / "link_sub");
+  std::filesystem::create_symlink(dir / "missing.dcm", dir / "dangling.dcm");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+  constexpr uint32_t kTypeBits = attr::Directory | attr::ReadOnly | attr::Device | attr::ReparsePoint;
+  const auto typeOnly = [&](uint32_t word) {
+    if (word == kInvalidFileAttributes) return word;
+    return (word & kTypeBits) == 0 ? attr::Normal : word & kTypeBits;
+  };
+  for (const char* name : {"hidden.dcm", "plain.dcm", "sub", "link.dcm", "link_sub", "dangling.dcm", "pipe",
+                           "missing.dcm"}) {
+    const uint32_t whole = GetFileAttributes(dir / name);
+    const uint32_t wholeError = GetLastError();
+    EXPECT_EQ(GetFileTypeAttributes(dir / name), typeOnly(whole)) << name;
+    EXPECT_EQ(GetLastError(), wholeError) << name;
+  }
+  EXPECT_EQ(GetFileTypeAttributes(dir / "hidden.dcm"), attr::ReadOnly) << "the stored bits are not read";
+
+  // The same entries listed in full and with the basic detail.
+  std::vector<FindData> full, basic;
+  for (auto* into : {&full, &basic}) {
+    FindData data;
+    const auto search = FindFirstFile(dir / "*.*", &data, into == &full ? FindDetail::Full : FindDetail::Basic);
+    ASSERT_NE(search, kInvalidFindHandle);
+    do into->push_back(data);
+    while (FindNextFile(search, &data));
+    FindClose(search);
+  }
+  ASSERT_EQ(full.size(), basic.size());
+  for (std::size_t i = 0; i < full.size(); ++i) {
+    EXPECT_EQ(basic[i].name, full[i].name);
+    EXPECT_EQ(basic[i].size, full[i].size) << full[i].name;
+    EXPECT_EQ(basic[i].attributes, typeOnly(full[i].attributes)) << full[i].name;
+    EXPECT_EQ(basic[i].lastWriteTime.ticks, 0u) << "no times are read";
+  }
+}
+
 TEST(FindFilesTest, SizesAreSixtyFourBit) {
   TempFolder dir;
   const std::string path = dir / "big.bin";
