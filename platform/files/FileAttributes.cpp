@@ -56,16 +56,21 @@ uint32_t AttributeWord(const std::string& path, const struct stat& st, bool isSy
 
 }  // namespace files_detail
 
+namespace {
+// The answer for a path whose status could not be read, with the reason as the last error.
+uint32_t AttributesNotRead(const std::string& path) {
+  if (path.empty())
+    SetLastError(err::PathNotFound);
+  else
+    SetLastErrorFromErrno();
+  return kInvalidFileAttributes;
+}
+}  // namespace
+
 uint32_t GetFileAttributes(const std::string& path) {
   struct stat st {};
   struct stat link {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) {
-    if (path.empty())
-      SetLastError(err::PathNotFound);
-    else
-      SetLastErrorFromErrno();
-    return kInvalidFileAttributes;
-  }
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return AttributesNotRead(path);
   const bool isSymlink = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
   SetLastError(err::Success);
   return files_detail::AttributeWord(path, st, isSymlink);
@@ -73,13 +78,7 @@ uint32_t GetFileAttributes(const std::string& path) {
 
 uint32_t GetFileTypeAttributes(const std::string& path) {
   struct stat link {};
-  if (path.empty() || ::lstat(path.c_str(), &link) != 0) {
-    if (path.empty())
-      SetLastError(err::PathNotFound);
-    else
-      SetLastErrorFromErrno();
-    return kInvalidFileAttributes;
-  }
+  if (path.empty() || ::lstat(path.c_str(), &link) != 0) return AttributesNotRead(path);
   struct stat st = link;
   const bool isSymlink = S_ISLNK(link.st_mode);
   if (isSymlink && ::stat(path.c_str(), &st) != 0) {

@@ -247,10 +247,10 @@ TEST(TiaFileManagerTest, EmptyFolderTextListsTheCurrentFolder) {
   EXPECT_EQ(Items(list), (std::vector<std::string>{"a.dcm", "sub/b.dcm"}));
 }
 
-// The listing of a file set's build: links are taken only when they resolve inside the folder,
-// a FIFO is passed over (reading it would block), and a dangling link is named as unreadable.
-TEST(TiaFileManagerTest, ContainedListingStaysInsideTheFolder) {
-  TempFolder outside, dir;
+namespace {
+// A folder with files inside and out of it: plain files, links that stay inside, lead out,
+// loop back or dangle, a link to an outside folder, and a FIFO.
+void MakeFolderWithLinksOut(TempFolder& outside, TempFolder& dir) {
   outside.Write("secret.dcm", "outside");
   outside.Write("deep/other.dcm", "outside");
   dir.Write("a.dcm", "12");
@@ -261,6 +261,14 @@ TEST(TiaFileManagerTest, ContainedListingStaysInsideTheFolder) {
   std::filesystem::create_symlink("sub/b.dcm", dir / "link_in.dcm");
   std::filesystem::create_symlink("missing.dcm", dir / "dangling.dcm");
   ASSERT_EQ(std::system(("mkfifo '" + (dir / "pipe.dcm") + "'").c_str()), 0);
+}
+}  // namespace
+
+// The listing of a file set's build: links are taken only when they resolve inside the folder,
+// a FIFO is passed over (reading it would block), and a dangling link is named as unreadable.
+TEST(TiaFileManagerTest, ContainedListingStaysInsideTheFolder) {
+  TempFolder outside, dir;
+  ASSERT_NO_FATAL_FAILURE(MakeFolderWithLinksOut(outside, dir));
   TStringList list, unreadable;
   EXPECT_EQ(TiaFileManager().GetContainedFileList(list, dir.Path(), unreadable), 2 + 3 + 3);
   EXPECT_EQ(Items(list), (std::vector<std::string>{"a.dcm", "link_in.dcm", "sub/b.dcm"}));
@@ -276,16 +284,7 @@ TEST(TiaFileManagerTest, ContainedListingStaysInsideTheFolder) {
 // change from one file to the next, as absolute and as relative paths.
 TEST(ContainedFilesTest, AnswerAsTheWholeResolution) {
   TempFolder outside, dir;
-  outside.Write("secret.dcm", "outside");
-  outside.Write("deep/other.dcm", "outside");
-  dir.Write("a.dcm", "12");
-  dir.Write("sub/b.dcm", "345");
-  std::filesystem::create_symlink(outside / "secret.dcm", dir / "link_out.dcm");
-  std::filesystem::create_symlink(outside / "deep", dir / "folder_out");
-  std::filesystem::create_symlink("../sub", dir / "sub/loop");
-  std::filesystem::create_symlink("sub/b.dcm", dir / "link_in.dcm");
-  std::filesystem::create_symlink("missing.dcm", dir / "dangling.dcm");
-  ASSERT_EQ(std::system(("mkfifo '" + (dir / "pipe.dcm") + "'").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(MakeFolderWithLinksOut(outside, dir));
   const std::string root = ResolvedFolder(dir.Path());
   const std::string outsideName = std::filesystem::path(outside.Path()).filename().string();
   const struct {
