@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/startup/TResourceInitialization.h"
+#include "app/startup/tests/PagesRecord.h"
 #include "platform/core/Clock.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -126,27 +127,9 @@ TEST(Calibration, EscRestoresTheValueAndTheUnit) {
 // A unit shown under a translated caption is still the unit of the table.
 TEST(Calibration, TheUnitIsKeptByItsNameNotItsCaption) {
   TsgCalibrationTool calibration = DefaultTable();
-  struct Record : app::iRESOURCE_INITIALIZATION {
-    void LoadHints() override {}
-    void LoadCursors() override {}
-    std::wstring GetText(const std::wstring& name) override {
-      return name == L"GUI_MENU_ITEMS"
-                 ? L"<GUI_MENU_ITEMS><calibration_units><Fr value=\"French\"/><mm value=\"Millimetre\"/>"
-                   L"</calibration_units></GUI_MENU_ITEMS>"
-                 : L"";
-    }
-    std::wstring GetText2(const std::wstring&) override { return L""; }
-    app::HMODULE GetTextModule() override { return nullptr; }
-    app::HMODULE GetImagesModule() override { return nullptr; }
-    app::HMODULE GetModule(const std::wstring&) override { return nullptr; }
-    app::TsgFonts<TFont>* GetFonts() override { return nullptr; }
-    app::TsgColors* GetColors() override { return nullptr; }
-    app::TsgVersionInfoSet<std::wstring>* GetVersionInfoSet() override { return nullptr; }
-    bool GetDesktopRect(TRect*) override { return false; }
-    void GetCalibrationFactors(app::TCalibrationFactors&) override {}
-    std::wstring GetDefaultCalibrationUnit() override { return L""; }
-    System::AnsiString GetLanguageDll() override { return ""; }
-  } record;
+  app::test::PagesRecord record(std::map<std::wstring, std::wstring>{
+      {L"GUI_MENU_ITEMS", L"<GUI_MENU_ITEMS><calibration_units><Fr value=\"French\"/><mm value=\"Millimetre\"/>"
+                           L"</calibration_units></GUI_MENU_ITEMS>"}});
   calibration.LoadUnits(record);
   std::vector<std::wstring> listed;
   calibration.OnDialogShown = [&](TfmCalibrationTool& dialog) {

@@ -15,7 +15,7 @@
 #include "platform/vcl/Clipbrd.h"
 #include "viewer/tagviewer/SortBitmaps.h"
 #include "viewer/tagviewer/TfrmDicomGrid.h"
-#include "viewer/tagviewer/tests/PagesOnly.h"
+#include "app/startup/tests/PagesRecord.h"
 
 namespace {
 
@@ -323,10 +323,10 @@ TEST_F(Grid, LoadFileRefusesTheShownNameAndKeepsRowsOnAFailedRead) {
 }
 
 TEST_F(Grid, HeaderTextsOfTheStringsPageShowFromTheNextFill) {
-  PagesOnly record;
-  record.pages[L"GUI_STRINGS"] =
-      L"<GUI_STRINGS><di_vr_header value=\"Typ\"/><di_length_header value=\"Länge\"/>"
-      L"<di_group_header value=\"Gr\"/></GUI_STRINGS>";
+  using Pages = std::map<std::wstring, std::wstring>;
+  app::test::PagesRecord record(
+      Pages{{L"GUI_STRINGS", L"<GUI_STRINGS><di_vr_header value=\"Typ\"/><di_length_header value=\"Länge\"/>"
+                             L"<di_group_header value=\"Gr\"/></GUI_STRINGS>"}});
   grid.ApplySettings(&record);
   EXPECT_EQ(grid.gInfo->Cells(1, 0), L"VR");
   EXPECT_EQ(grid.HeaderText(W::cGroup), L"Gr");
@@ -335,8 +335,8 @@ TEST_F(Grid, HeaderTextsOfTheStringsPageShowFromTheNextFill) {
   EXPECT_EQ(grid.gInfo->Cells(1, 0), L"Typ");
   EXPECT_EQ(grid.gInfo->Cells(4, 0), L"Länge");
   // A page that does not parse changes nothing.
-  record.pages[L"GUI_STRINGS"] = L"<GUI_STRINGS><di_vr_header value=";
-  grid.ApplySettings(&record);
+  app::test::PagesRecord broken(Pages{{L"GUI_STRINGS", L"<GUI_STRINGS><di_vr_header value="}});
+  grid.ApplySettings(&broken);
   EXPECT_EQ(grid.HeaderText(W::cVR), L"Typ");
 }
 

@@ -7,7 +7,7 @@
 
 #include "platform/vcl/Clipbrd.h"
 #include "viewer/tagviewer/TfrmDICOMInfo.h"
-#include "viewer/tagviewer/tests/PagesOnly.h"
+#include "app/startup/tests/PagesRecord.h"
 
 namespace {
 
@@ -128,12 +128,11 @@ TEST_F(Panel, DockedHeightSurvivesExpandAndHide) {
 }
 
 TEST_F(Panel, SettingsGiveTheCaptionAndSizeTheToolListsEvenWhenBitmapsAreMissing) {
-  PagesOnly record;
-  record.pages[L"GUI_STRINGS"] = L"<GUI_STRINGS><di_search_caption value=\" Suche: \"/></GUI_STRINGS>";
-  record.pages[L"GUI_DICOMINFO_FRAME"] =
-      L"<GUI_DICOMINFO_FRAME><tbTools button_width=\"30\" button_height=\"28\">"
-      L"<tbSearch image=\"NO_SUCH_BITMAP\" hot=\"NO_SUCH_HOT\"/></tbTools>"
-      L"<tbSystem normal_il=\"no_such_list\"/></GUI_DICOMINFO_FRAME>";
+  app::test::PagesRecord record(
+      {{L"GUI_STRINGS", L"<GUI_STRINGS><di_search_caption value=\" Suche: \"/></GUI_STRINGS>"},
+       {L"GUI_DICOMINFO_FRAME", L"<GUI_DICOMINFO_FRAME><tbTools button_width=\"30\" button_height=\"28\">"
+                                L"<tbSearch image=\"NO_SUCH_BITMAP\" hot=\"NO_SUCH_HOT\"/></tbTools>"
+                                L"<tbSystem normal_il=\"no_such_list\"/></GUI_DICOMINFO_FRAME>"}});
   panel.ApplyGuiSettings(&record);
   EXPECT_EQ(panel.lblSearch->Caption(), L" Suche: ");
   EXPECT_EQ(panel.ilNormal16x16->Width, 22);
