@@ -8,6 +8,7 @@
 # Positions are those of the main window maximized; the navigator lists the patients by name,
 # the CT patient third.
 set -euo pipefail
+source "$(cd "$(dirname "$0")/.." && pwd)/tests/tools/screen.sh"
 out=$1 mode=$2 file=${3:-}
 cd "$out"
 log=$(mktemp)
@@ -18,7 +19,6 @@ finish() {
   rm -f "$log"
 }
 trap finish EXIT
-find_window() { timeout "$2" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true; }
 about=$(find_window "About Vistrel" 90)
 [ -n "$about" ] || { echo "Vistrel.exe showed no start-up question"; cat "$log"; exit 1; }
 sleep 0.5

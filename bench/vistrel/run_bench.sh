@@ -15,6 +15,7 @@ source_dir=$(pwd)
 if [ "${1:-}" = --inside ]; then
   set_dir=$2
   cd "$set_dir"
+  source "$source_dir/tests/tools/screen.sh"
   log=$set_dir/report.log
   region_lit() {  # share of lit pixels of the client area now
     import -window root -crop 700x750+540+130 +repage png:- 2>/dev/null |
@@ -25,13 +26,13 @@ if [ "${1:-}" = --inside ]; then
   QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$log" 2>"$set_dir/err.log" &
   pid=$!
   trap 'kill -9 $pid 2>/dev/null || true' EXIT
-  about=$(timeout 120 xdotool search --sync --onlyvisible --name "About Vistrel" 2>/dev/null | head -n 1 || true)
+  about=$(find_window "About Vistrel" 120)
   [ -n "$about" ] || { echo "no start-up question"; cat "$log"; exit 1; }
   asked=$(date +%s%N)
   xdotool mousemove --window "$about" 273 290 click 1
   for _ in $(seq 1 1200); do grep -q "boxes complete" "$log" && break; sleep 0.05; done
   boxes=$(date +%s%N)
-  win=$(xdotool search --onlyvisible --name "^Vistrel$" | head -n 1)
+  win=$(find_window "^Vistrel$" 10)
   # The first stack: shown by the program itself, or opened as a user would (the box's title,
   # then its first tile).
   clicked=$boxes

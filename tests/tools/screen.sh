@@ -18,6 +18,8 @@
 #   wait_for_line PATTERN LOG [PID] [TRIES]
 #                                  waits (0.1 s a try, 300 tries) for a line of LOG matching
 #                                  PATTERN; false when it never came or process PID ended
+#   find_window NAME [SECONDS]     the id of the first visible window whose title matches NAME,
+#                                  waited for (60 s unless told); empty when none came
 #   drag_by X Y DX DY [STEPS]      a left-button drag with the real mouse from (X, Y) by
 #                                  (DX, DY) per step, 8 steps
 
@@ -104,6 +106,19 @@ wait_for_line() {
     sleep 0.1
   done
   grep -q "$pattern" "$log" 2>/dev/null
+}
+
+# xdotool dies of an X error (BadWindow) when a window it lists is destroyed before it reads
+# its attributes, as dialogs and menus come and go during start-up; so each search is short
+# and a failed one is simply tried again.
+find_window() {
+  local name="$1" seconds="${2:-60}" found="" _
+  for _ in $(seq 1 $((seconds * 5))); do
+    found=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1 || true)
+    [ -n "$found" ] && break
+    sleep 0.2
+  done
+  echo "$found"
 }
 
 drag_by() {

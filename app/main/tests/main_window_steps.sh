@@ -163,7 +163,8 @@ step_matrix_2x2() {
   for i in $(seq 1 100); do
     chooser=""
     for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
-      eval "$(xdotool getwindowgeometry --shell "$w")"
+      geometry=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
+      eval "$geometry"
       [ "$WIDTH" -lt 600 ] && [ "$HEIGHT" -lt 600 ] && [ "$WIDTH" -gt 150 ] && [ "$HEIGHT" -gt 150 ] && { chooser=$w; break; }
     done
     [ -n "$chooser" ] && break

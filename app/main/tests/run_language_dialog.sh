@@ -20,10 +20,12 @@ screen_lsan
 cat >"$work/inside.sh" <<INNER
 set -euo pipefail
 cd "$work"
+source "$(cd "$(dirname "$0")/../../.." && pwd)/tests/tools/screen.sh"
 QT_QPA_PLATFORM=xcb ./Vistrel.exe >"$work/log" 2>"$work/err" &
 pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
-wid=\$(timeout 60 xdotool search --sync --onlyvisible --name "Select Language" | head -n 1)
+wid=\$(find_window "Select Language" 60)
+[ -n "\$wid" ] || { echo "no language dialog"; exit 1; }
 sleep 1
 import -window root "$shots/language_dialog.png"
 # Open the list, take its first item (Deutsch) and look again.

@@ -40,15 +40,18 @@ screen_lsan
 cat >"$work/inside.sh" <<INNER
 set -euo pipefail
 cd "$work"
+source "$source_dir/tests/tools/screen.sh"
 QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$work/log" 2>"$work/err" &
 pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
 # The start-up question: Yes.
-about=\$(timeout 90 xdotool search --sync --onlyvisible --name "About Vistrel" | head -n 1)
+about=\$(find_window "About Vistrel" 90)
+[ -n "\$about" ] || { echo "no start-up question"; exit 1; }
 sleep 0.5
 xdotool mousemove --window "\$about" 273 290 click 1
 # Three patients: the navigator opens on patient 1; Ok keeps it.
-nav=\$(timeout 90 xdotool search --sync --onlyvisible --name "DICOMDIR Navigator" | head -n 1)
+nav=\$(find_window "DICOMDIR Navigator" 90)
+[ -n "\$nav" ] || { echo "no patient navigator"; exit 1; }
 sleep 1
 eval \$(xdotool getwindowgeometry --shell "\$nav")
 # Its Ok button, at the place the navigator lays it out for its width.
@@ -66,7 +69,7 @@ for i in \$(seq 1 40); do
 done
 sleep 1
 import -window root "$shot"
-win=\$(xdotool search --onlyvisible --name "^Vistrel" | head -n 1)
+win=\$(find_window "^Vistrel" 10)
 eval \$(xdotool getwindowgeometry --shell "\$win")
 echo "main window \$X \$Y \$WIDTH \$HEIGHT" >"$work/geometry"
 # The stack windows' steps, each with its screenshots and checks.

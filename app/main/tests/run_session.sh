@@ -33,6 +33,7 @@ screen_lsan
 cat >"$work/inside.sh" <<INNER
 set -euo pipefail
 cd "$work"
+source "$source_dir/tests/tools/screen.sh"
 # Defined here: xvfb-run's /bin/sh drops exported bash functions.
 fail() { echo "FAIL: \$*"; exit 1; }
 host="$work/host"
@@ -117,7 +118,7 @@ for fault in GetDicomDirSize:0x80004005:box GetDicomDir:throw:box GetDicomDirSiz
   QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log" 2>>"$work/err" &
   pid=\$!
   if [ "\$outcome" = box ]; then
-    timeout 90 xdotool search --sync --onlyvisible --name "Error" >/dev/null
+    [ -n "\$(find_window "Error" 90)" ] || fail "\$method \$result: no error box"
     sleep 1
     import -window root "$shots/session_fault_\${method}_\${result}.png"
     xdotool key Return
@@ -139,7 +140,7 @@ cp "$work/host.ini.clean" "\$host/host.ini"
 mv Fetchbay.dll Fetchbay.dll.away
 QT_QPA_PLATFORM=xcb ./Vistrel.exe $session end >"$work/log" 2>>"$work/err" &
 pid=\$!
-timeout 90 xdotool search --sync --onlyvisible --name "Error" >/dev/null
+[ -n "\$(find_window "Error" 90)" ] || fail "no error box without the broker"
 sleep 1
 import -window root "$shots/session_no_broker.png"
 xdotool key Return

@@ -9,13 +9,13 @@ screen_require import xdotool
 mkdir -p "$(dirname "$shot")"
 rm -f "$shot"
 screen_lsan
-export -f screen_shot
+export -f screen_shot find_window
 screen_run 640x320x24 bash -c '
   set -euo pipefail
   QT_QPA_PLATFORM=xcb timeout 120 "$0" 5000 &
   pid=$!
   trap "kill -9 $pid 2>/dev/null || true" EXIT
-  timeout 60 xdotool search --sync --onlyvisible --name "Hint demo" >/dev/null
+  [ -n "$(find_window "Hint demo" 60)" ]
   sleep 2
   screen_shot "$1"
   wait $pid' "$demo" "$shot"
