@@ -17,9 +17,11 @@ namespace platform {
 
 namespace {
 
-// The state of one page of a reservation. A reserved page is inaccessible and reads as zero
-// once committed; a committed page is in use; a parked page was decommitted but keeps its
-// memory and access, so that committing it again costs a clear instead of two system calls.
+// The state of one page of a reservation. A reserved page has never been written since it was
+// mapped or given back, so it reads as zero; a committed page is in use; a parked page was
+// decommitted but keeps its memory, so that committing it again costs a clear instead of a
+// system call. The whole reservation is mapped readable and writable from the start: memory
+// is only taken when a page is first touched, and commit is bookkeeping.
 enum PageState : uint8_t { kReserved = 0, kCommitted = 1, kParked = 2 };
 
 struct Reservation {
@@ -113,8 +115,7 @@ bool GiveBackParked(uintptr_t base, Reservation& r) {
   if (r.parked == 0) return true;
   const bool ok = ForEachRun(r, 0, r.pages.size(), kParked, [&](std::size_t i, std::size_t n) {
     void* p = reinterpret_cast<void*>(base + i * kPageSize);
-    if (madvise(p, n * kPageSize, MADV_DONTNEED) != 0 || mprotect(p, n * kPageSize, PROT_NONE) != 0)
-      return false;
+    if (madvise(p, n * kPageSize, MADV_DONTNEED) != 0) return false;
     for (std::size_t k = i; k < i + n; ++k) r.pages[k] = kReserved;
     r.parked -= n;
     return true;
@@ -156,7 +157,7 @@ void* ReservePages(std::size_t size, bool /*topDown*/) {
       return reinterpret_cast<void*>(base);
     }
   }
-  void* p = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (p == MAP_FAILED) {
     SetLastErrorFromErrno();
     return nullptr;
@@ -188,14 +189,7 @@ bool CommitPages(void* address, std::size_t size) {
   const uintptr_t base = it->first;
   Reservation& r = it->second;
   const std::size_t first = (begin - base) / kPageSize, last = (end - base) / kPageSize;
-  // Reserved pages need the system once per run; parked pages only a clear.
-  const bool ok = ForEachRun(r, first, last, kReserved, [&](std::size_t i, std::size_t n) {
-    return mprotect(reinterpret_cast<void*>(base + i * kPageSize), n * kPageSize, PROT_READ | PROT_WRITE) == 0;
-  });
-  if (!ok) {
-    SetLastErrorFromErrno();
-    return false;
-  }
+  // Reserved pages are zero already; parked pages need a clear.
   for (std::size_t i = first; i < last; ++i) {
     if (r.pages[i] == kParked) {
       std::memset(reinterpret_cast<void*>(base + i * kPageSize), 0, kPageSize);

@@ -1,7 +1,9 @@
 // Reserved and committed pages, in place of VirtualAlloc / VirtualFree / VirtualQuery.
-// A reservation is address space without memory (PROT_NONE); committing a range inside it makes
-// it readable and writable, fresh pages reading as zero; decommitting gives the pages back and
-// makes the range inaccessible again (see the reserve below). Reservations are page-aligned
+// A reservation is address space without memory until a page is touched; committing a range
+// inside it hands it out, fresh pages reading as zero; decommitting gives the pages back (see
+// the reserve below). Unlike Win32, a page that is reserved but not committed is accessible
+// (mapped readable and writable from the start, without a swap reservation): commit then needs
+// no system call, which matters to pools that commit page by page for every file read. Reservations are page-aligned
 // (4096), not 64 KiB-aligned:
 // nothing here depends on the coarser granularity. "Top down" is only a wish on Win32; mmap
 // chooses the address itself, so the flag is accepted and ignored.
@@ -15,8 +17,8 @@ constexpr std::size_t kPageSize = 4096;
 
 // Cheap commit and decommit. Decommitted pages stay parked (memory kept, still accessible) up
 // to kParkedPageLimit per reservation; one more gives all of that reservation's parked pages
-// back to the system in one batch. Committing a parked page clears it (no system call);
-// committing a never-used or given-back page makes it accessible (one call per run of pages).
+// back to the system in one batch. Committing a parked page clears it; committing a never-used
+// or given-back page only marks it: neither makes a system call.
 // A released reservation of at most kSpareReservationSize bytes is kept, its pages parked, as
 // a spare for the next reservation of its size, at most kSpareReservations of them. Any other
 // of at most kRetiredReservationSize bytes waits, unreachable through these calls, until the

@@ -1,9 +1,10 @@
 #include "dicom/io/file/TanDicomFileObject.h"
 
-#include <fstream>
+#include <istream>
 
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/iod/TanDDEFactory.h"
+#include "platform/files/FileReadBuffer.h"
 
 namespace ORN_dicom {
 
@@ -61,8 +62,11 @@ std::string TanDicomFileObject::ReadHeaderFromMemory(const void* buffer, uint32_
 }
 
 std::string TanDicomFileObject::LoadFile(const std::string& fileName, bool skip, bool header) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (in.bad() || in.fail()) return "Cannot open the file \"" + fileName + "\".";
+  // The readers ask for the position element by element: this buffer answers without asking
+  // the system each time.
+  platform::FileReadBuffer buffer(fileName);
+  if (!buffer.IsOpen()) return "Cannot open the file \"" + fileName + "\".";
+  std::istream in(&buffer);
   std::string result = ReadStream(in, skip, header);
   if (result.empty()) FFileName = fileName;
   return result;
