@@ -46,6 +46,17 @@ wait_reports() {
   return 1
 }
 click_at() { xdotool mousemove --window "$win" "$@" click 1; }
+# Takes screenshot $1 again every half second until the check $3 (a function given the file)
+# passes or $2 seconds went by; echoes the file. A loaded machine may take seconds to repaint.
+wait_shot() {
+  local name=$1 seconds=$2 check=$3 s i
+  for i in $(seq 1 $((seconds * 2))); do
+    s=$(shot "$name")
+    "$check" "$s" && break
+    sleep 0.5
+  done
+  echo "$s"
+}
 
 # The quarter of the client area of cell (column, row) of a 2 x 2 matrix, without its bars.
 quarter() {
@@ -86,8 +97,9 @@ step_wheel_track_bar() {
   xdotool mousemove --window "$win" 900 500
   for i in 1 2 3; do xdotool click 5; sleep 0.4; done
   wait_reports image 30 $((count + 2)) || fail "the engine reported no three image steps" || return 1
-  sleep 2
-  after=$(shot wheel)
+  sleep 1
+  wheel_changed() { above "$(changed "$before" "$1" "$picture")" 1000; }
+  after=$(wait_shot wheel 30 wheel_changed)
   report=$(last_report image)
   echo "after the wheel: $report"
   bar=$(echo "$report" | sed -n 's/.*track bar: \([0-9]*\) of.*/\1/p')
@@ -124,14 +136,14 @@ step_tag_viewer() {
   xdotool mousemove --window "$win" 900 $tag_splitter_y mousedown 1
   for i in $(seq 1 10); do xdotool mousemove_relative -- 0 -12; sleep 0.05; done
   xdotool mouseup 1
-  sleep 1.5
-  s=$(shot tag_viewer_higher)
+  tag_higher() { above "$(mean "$1" "$tag_grid_higher")" 0.6; }
+  s=$(wait_shot tag_viewer_higher 30 tag_higher)
   above "$(mean "$s" "$tag_grid_higher")" 0.6 || fail "dragging the splitter did not raise the tag viewer ($s)" || return 1
   xdotool mousemove --window "$win" $tag_button
   sleep 0.5
   xdotool click 1
-  sleep 2
-  s=$(shot tag_closed)
+  tag_closed() { above 0.6 "$(mean "$1" "$tag_grid")"; }
+  s=$(wait_shot tag_closed 30 tag_closed)
   above 0.6 "$(mean "$s" "$tag_grid")" || fail "a second click on Tag left the tag viewer open ($s)" || return 1
 }
 
@@ -147,8 +159,8 @@ step_window_level() {
   for i in $(seq 1 10); do xdotool mousemove_relative 8 8; sleep 0.05; done
   xdotool mouseup 1
   wait_reports window 20 "$count" || fail "the engine reported no new window after the drag" || return 1
-  sleep 2
-  after=$(shot window_level)
+  window_changed() { above "$(changed "$before" "$1" "$picture")" 5000; }
+  after=$(wait_shot window_level 30 window_changed)
   echo "after the drag: $(last_report window)"
   above "$(changed "$before" "$after" "$picture")" 5000 || fail "the drag did not change the picture ($after)" || return 1
 }
@@ -177,8 +189,8 @@ step_matrix_2x2() {
   sleep 1
   shot matrix_chooser >/dev/null
   xdotool click 1
-  sleep 3
-  s=$(shot matrix_2x2)
+  first_cell_lit() { above "$(lit "$1" "$(quarter 0 0)")" 0.05; }
+  s=$(wait_shot matrix_2x2 30 first_cell_lit)
   above "$(lit "$s" "$(quarter 0 0)")" 0.05 || fail "no picture in the first cell of the 2 x 2 matrix ($s)" || return 1
   # The program fills the new cells with the next stacks: the second study's stack joins the
   # second cell; with two stacks in the file set's patient the second row stays empty.
@@ -196,12 +208,15 @@ step_maximize_restore() {
   local s w
   w=$(((client_right - client_left) / 2))
   xdotool mousemove --window "$win" $((client_left + w - 49)) $((client_top + 13)) click 1
-  sleep 3
-  s=$(shot maximized)
+  maximized() { above "$(lit "$1" "$(quarter 1 1)")" 0.05; }
+  s=$(wait_shot maximized 30 maximized)
   above "$(lit "$s" "$(quarter 1 1)")" 0.05 || fail "the maximized window does not cover the client area ($s)" || return 1
   xdotool mousemove --window "$win" $((client_right - 49)) $((client_top + 13)) click 1
-  sleep 3
-  s=$(shot restored)
+  restored() {
+    above "$(lit "$1" "$(quarter 0 0)")" 0.05 && above "$(lit "$1" "$(quarter 1 0)")" 0.05 &&
+      above 0.01 "$(mean "$1" "$(quarter 1 1)")"
+  }
+  s=$(wait_shot restored 30 restored)
   above "$(lit "$s" "$(quarter 0 0)")" 0.05 || fail "no picture in the first cell after the restore ($s)" || return 1
   above "$(lit "$s" "$(quarter 1 0)")" 0.05 || fail "no picture in the second cell after the restore ($s)" || return 1
   above 0.01 "$(mean "$s" "$(quarter 1 1)")" || fail "the last cell is not empty after the restore ($s)" || return 1
