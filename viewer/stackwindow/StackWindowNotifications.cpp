@@ -185,11 +185,13 @@ void TFrameStackWindow::WorkAreaEngineMatrix(int32_t columns, int32_t rows) {
 
 void TFrameStackWindow::WorkAreaReconstructionAvailable(bool available) {
   tbMPR->SetVisible(available && FImageCount > 1);
+  FitScrolledBars();  // the hint beside the buttons takes the width they leave
 }
 
 void TFrameStackWindow::WorkAreaPresentationStatesAvailable(bool available) {
   tbPS->SetVisible(available);
   FPresentationStatesPending = true;
+  FitScrolledBars();
 }
 
 void TFrameStackWindow::WorkAreaPresentationStateList(const void* data, uint32_t size) {
@@ -198,6 +200,7 @@ void TFrameStackWindow::WorkAreaPresentationStateList(const void* data, uint32_t
     FPresentationStatesPending = false;
   } else {
     tbPS->SetVisible(false);
+    FitScrolledBars();
   }
 }
 
@@ -311,6 +314,7 @@ void TFrameStackWindow::WorkAreaBlendingAvailable(bool available) {
     tbBlending->SetVisible(false);
     Broadcast(tool_code::kNone);
   }
+  FitScrolledBars();
 }
 
 void TFrameStackWindow::WorkAreaReconstructionStep(bool towardsPrevious) {

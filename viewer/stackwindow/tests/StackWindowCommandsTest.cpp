@@ -291,23 +291,36 @@ TEST_F(CommandsTest, WindowPresetItemsPostAndShowTheirHints) {
 
 // The window/level hint shows beside the tool bar's buttons, never over them (it would take
 // their clicks and, coloured, hide them): after the GUI settings, with the hint shown, whether
-// the window is wider or narrower than its buttons.
+// the window is wider or narrower than its buttons, and when the engine later offers the
+// buttons of presentation states, reconstructions and blending.
 TEST_F(CommandsTest, WindowLevelHintLeavesTheButtonsFree) {
   app::test::PagesRecord record({});
   frame_->ApplyGuiSettings(&record);
-  for (int width : {900, 300}) {
-    SCOPED_TRACE(width);
-    host_->SetBounds(0, 0, width, 400);
-    frame_->SetBounds(0, 0, width, 400);
-    frame_->OnMenuVoiFullRange(nullptr);
-    Settle();
+  auto expectBesideTheButtons = [&] {
     const TPoint bar = frame_->pnlTools->ClientToScreen(Point(0, 0));
     const TPoint hint = frame_->lblVOIHint->ClientToScreen(Point(0, 0));
     const TPoint buttons = frame_->tbTools->ClientToScreen(Point(0, 0));
     const int hintWidth = frame_->lblVOIHint->Width();
     if (hintWidth > 0) EXPECT_GE(hint.x, buttons.x + frame_->tbTools->Width());
     EXPECT_LE(hint.x + hintWidth, bar.x + frame_->pnlTools->Width());
+  };
+  for (int width : {900, 300}) {
+    SCOPED_TRACE(width);
+    host_->SetBounds(0, 0, width, 400);
+    frame_->SetBounds(0, 0, width, 400);
+    frame_->OnMenuVoiFullRange(nullptr);
+    Settle();
+    expectBesideTheButtons();
   }
+  host_->SetBounds(0, 0, 900, 400);
+  frame_->SetBounds(0, 0, 900, 400);
+  Settle();
+  const int before = frame_->tbTools->Width();
+  frame_->WorkAreaPresentationStatesAvailable(true);
+  frame_->WorkAreaBlendingAvailable(true);
+  Settle();
+  EXPECT_GT(frame_->tbTools->Width(), before);
+  expectBesideTheButtons();
   EXPECT_EQ(frame_->lblVOIHint->Caption(), L" Full Range ");
 }
 
