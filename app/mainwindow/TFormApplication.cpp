@@ -205,10 +205,21 @@ void TFormApplication::BuildComponents() {
   stextDateTime->SetName("stextDateTime");
   stextDateTime->SetParent(pnlBottom);
   stextDateTime->SetAlign(alRight);
+  // Left to right: a spacer, the version, a divider; the message line and the progress gauge
+  // follow them once the window is shown. The clock keeps the right end.
+  auto spacer = [this](const char* name) {
+    auto* bevel = new TBevel(this);
+    bevel->SetName(name);
+    bevel->SetParent(pnlBottom);
+    bevel->SetAlign(alLeft);
+    bevel->SetWidth(10);
+  };
+  spacer("bvLeft");
   lblVersion = new TLabel(this);
   lblVersion->SetName("lblVersion");
   lblVersion->SetParent(pnlBottom);
-  lblVersion->SetAlign(alRight);
+  lblVersion->SetAlign(alLeft);
+  spacer("bvDivider1");
   CGaugeProgressBarBottom = new TCGauge(this);
   CGaugeProgressBarBottom->SetName("CGaugeProgressBarBottom");
   CGaugeProgressBarBottom->SetParent(pnlBottom);

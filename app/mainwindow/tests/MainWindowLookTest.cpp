@@ -449,9 +449,14 @@ TEST_F(MainWindowLook, MessageLineKeepsClearOfTheBottomBarsLabels) {
     form_->stextDateTime->SetCaption(L"12/11/2026  20:25  ");
     form_->FitMessageLine();
     const TControl* line = form_->FMessagePanel.get();
+    const TControl* version = form_->lblVersion;
+    const TControl* clock = form_->stextDateTime;
     EXPECT_EQ(line->Align(), alLeft);
-    for (TControl* label : {static_cast<TControl*>(form_->lblVersion), static_cast<TControl*>(form_->stextDateTime)})
-      EXPECT_LE(line->Left() + line->Width(), label->Left());
+    // The bar reads: spacer, version, divider, message line ... clock at the right end.
+    EXPECT_GT(version->Left(), 0);
+    EXPECT_LT(version->Left() + version->Width(), line->Left());
+    EXPECT_LE(line->Left() + line->Width(), clock->Left());
+    EXPECT_EQ(clock->Left() + clock->Width(), form_->pnlBottom->ClientWidth());
   }
 }
 
