@@ -34,8 +34,16 @@ fi
 for _ in $(seq 1 150); do grep -q "boxes complete" "$log" && break; sleep 0.2; done
 sleep 1
 win=$(find_window "^Vistrel$" 10)
-xdotool mousemove --window "$win" 120 115 click 1  # the study box's title opens its tiles
-sleep 2
+# The program opens the first study's box by itself; a closed box shows no tile icon, and a
+# click on its title opens it.
+tile_shown() {
+  [ "$(import -window root png:- | convert png:- -crop 100x90+50+150 +repage \
+        -format '%[fx:standard_deviation > 0.15 ? 1 : 0]' info:)" = 1 ]
+}
+if ! tile_shown; then
+  xdotool mousemove --window "$win" 120 115 click 1
+  sleep 2
+fi
 xdotool mousemove --window "$win" 101 200 click 1  # the tile opens its stack window
 for _ in $(seq 1 150); do grep -q " ready: " "$log" && break; sleep 0.2; done
 sleep 2
