@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
-#include <unordered_set>
 
 #include "platform/core/LastError.h"
+#include "platform/memory/BlockSet.h"
 #include "platform/memory/MemoryFaultState.h"
 
 namespace platform {
@@ -14,7 +14,7 @@ namespace platform {
 // validate a block and free them all when destroyed.
 struct PrivateHeap {
   std::mutex lock;
-  std::unordered_set<void*> blocks;
+  BlockSet blocks;
 };
 
 PrivateHeap* HeapCreate() {
@@ -36,7 +36,7 @@ bool HeapDestroy(PrivateHeap* heap) {
     SetLastError(err::InvalidHandle);
     return false;
   }
-  for (void* block : heap->blocks) std::free(block);
+  heap->blocks.ForEach([](void* block) { std::free(block); });
   delete heap;
   faults::liveHeaps.fetch_sub(1);
   return true;
@@ -46,10 +46,12 @@ void* HeapAlloc(PrivateHeap* heap, std::size_t size) {
   if (heap == nullptr || faults::heapAlloc) return nullptr;
   void* block = std::calloc(1, size == 0 ? 1 : size);
   if (block == nullptr) return nullptr;
-  try {
+  bool tracked = false;
+  {
     std::lock_guard<std::mutex> guard(heap->lock);
-    heap->blocks.insert(block);
-  } catch (...) {
+    tracked = heap->blocks.Insert(block);
+  }
+  if (!tracked) {
     std::free(block);
     return nullptr;
   }
@@ -63,7 +65,7 @@ bool HeapFree(PrivateHeap* heap, void* block) {
   }
   {
     std::lock_guard<std::mutex> guard(heap->lock);
-    if (heap->blocks.erase(block) == 0) {
+    if (!heap->blocks.Erase(block)) {
       SetLastError(err::InvalidParameter);
       return false;
     }
@@ -76,7 +78,7 @@ bool HeapValidate(PrivateHeap* heap, const void* block) {
   if (heap == nullptr) return false;
   std::lock_guard<std::mutex> guard(heap->lock);
   if (block == nullptr) return true;  // the whole heap: always consistent here
-  return heap->blocks.count(const_cast<void*>(block)) != 0;
+  return heap->blocks.Contains(block);
 }
 
 std::size_t HeapCompact(PrivateHeap* heap) {
