@@ -28,6 +28,9 @@ if [ ! -f "$folder.complete" ]; then
   /usr/bin/python3 bench/peers/make_folder.py ct "$images" "$folder"
   touch "$folder.complete"
 fi
+# The folder holds the images only: a DICOMDIR (or the temporary of one whose writer was
+# killed) left by an earlier run would be read by both readers of every job.
+rm -f "$folder/DICOMDIR" "$folder"/.DICOMDIR.*
 echo "folder: $(find "$folder" -type f -name 'IM*' | wc -l) files, $(du -sb "$folder" | cut -f1) bytes"
 
 # measure NAME LABEL command...: one run, appends "wall user sys maxrss_kb" to $out/NAME.LABEL
