@@ -3,6 +3,7 @@
 #include "app/mainwindow/TFormApplication.h"
 #include "app/widgets/StudyStatusControl.h"
 
+#include "app/mainwindow/Spacer.h"
 #include "app/mainwindow/TFormAbout.h"
 #include "app/startup/ColorsAndFonts.h"
 #include "app/startup/HintWindow.h"
@@ -207,19 +208,12 @@ void TFormApplication::BuildComponents() {
   stextDateTime->SetAlign(alRight);
   // Left to right: a spacer, the version, a divider; the message line and the progress gauge
   // follow them once the window is shown. The clock keeps the right end.
-  auto spacer = [this](const char* name) {
-    auto* bevel = new TBevel(this);
-    bevel->SetName(name);
-    bevel->SetParent(pnlBottom);
-    bevel->SetAlign(alLeft);
-    bevel->SetWidth(10);
-  };
-  spacer("bvLeft");
+  NewSpacer(this, pnlBottom, "bvLeft", alLeft, 10);
   lblVersion = new TLabel(this);
   lblVersion->SetName("lblVersion");
   lblVersion->SetParent(pnlBottom);
   lblVersion->SetAlign(alLeft);
-  spacer("bvDivider1");
+  NewSpacer(this, pnlBottom, "bvDivider1", alLeft, 10);
   CGaugeProgressBarBottom = new TCGauge(this);
   CGaugeProgressBarBottom->SetName("CGaugeProgressBarBottom");
   CGaugeProgressBarBottom->SetParent(pnlBottom);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "app/mainwindow/Spacer.h"
 #include "fileset/proxy/FileAccessProxies.h"
 #include "platform/text/CodePageConversion.h"
 
@@ -28,15 +29,6 @@ TLabel* NewLabel(TfrmMessagePanel* frame, const char* name, TAlign align) {
   return label;
 }
 
-TBevel* NewSpacer(TfrmMessagePanel* frame, const char* name, TAlign align) {
-  auto* bevel = new TBevel(frame);
-  bevel->SetName(name);
-  bevel->SetParent(frame);
-  bevel->SetAlign(align);
-  bevel->SetWidth(10);
-  return bevel;
-}
-
 // The host's text: at most the buffer's bytes up to its first zero, in the ANSI code page.
 std::wstring HostText(const char* buffer, size_t size) {
   const std::string bytes(buffer, strnlen(buffer, size));
@@ -53,8 +45,8 @@ TfrmMessagePanel::TfrmMessagePanel(TComponent* owner) : TFrame(owner) {
   SetColor(clBtnFace);
   // Placed right to left as the form resource aligns them: spacers at the ends, the time
   // right-justified, the message in the rest.
-  bvLeft = NewSpacer(this, "bvLeft", alLeft);
-  bvRight = NewSpacer(this, "bvRight", alRight);
+  bvLeft = NewSpacer(this, this, "bvLeft", alLeft, 10);
+  bvRight = NewSpacer(this, this, "bvRight", alRight, 10);
   lblTime = NewLabel(this, "lblTime", alRight);
   lblTime->AutoSize = false;
   lblTime->SetWidth(70);

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "app/mainwindow/Spacer.h"
+
 namespace vistrel_main {
 
 namespace {
@@ -42,15 +44,6 @@ TLabel* NewLabel(TfrmPatientInfo* frame, TWinControl* parent, const char* name, 
   label->FontChanged();
   label->SetCaption(caption);
   return label;
-}
-
-TBevel* NewSpacer(TfrmPatientInfo* frame, TWinControl* parent, const char* name, int width) {
-  auto* bevel = new TBevel(frame);
-  bevel->SetName(name);
-  bevel->SetParent(parent);
-  bevel->SetAlign(alLeft);
-  bevel->SetWidth(width);
-  return bevel;
 }
 
 TToolBar* NewToolBar(TfrmPatientInfo* frame, const char* name, TImageList* images) {
@@ -102,26 +95,26 @@ TfrmPatientInfo::TfrmPatientInfo(TComponent* owner) : TFrame(owner) {
   tbrPrevTools = NewToolBar(this, "tbrPrevTools", ilNavigation);
   tbFirstPatient = NewButton(this, tbrPrevTools, "tbFirstPatient", 0, L"first patient");
   tbPrevPatient = NewButton(this, tbrPrevTools, "tbPrevPatient", 1, L"previous patient");
-  bv8 = NewSpacer(this, pnlNavigation, "bv8", 5);
+  bv8 = NewSpacer(this, pnlNavigation, "bv8", alLeft, 5);
   lblPatient = NewLabel(this, pnlNavigation, "lblPatient", L"patient 1/1:");
   lblPatient->SetAlignment(taCenter);
-  bv9 = NewSpacer(this, pnlNavigation, "bv9", 5);
+  bv9 = NewSpacer(this, pnlNavigation, "bv9", alLeft, 5);
   tbrNextTools = NewToolBar(this, "tbrNextTools", ilNavigation);
   tbNextPatient = NewButton(this, tbrNextTools, "tbNextPatient", 2, L"next patient");
   tbLastPatient = NewButton(this, tbrNextTools, "tbLastPatient", 3, L"last patient");
   FitToolBar(tbrPrevTools);
   FitToolBar(tbrNextTools);
 
-  bv0 = NewSpacer(this, this, "bv0", 10);
+  bv0 = NewSpacer(this, this, "bv0", alLeft, 10);
   lblIDTitle = NewLabel(this, this, "lblIDTitle", L"ID:");
   lblID = NewLabel(this, this, "lblID", L"id");
-  bv2 = NewSpacer(this, this, "bv2", 10);
+  bv2 = NewSpacer(this, this, "bv2", alLeft, 10);
   lblNameTitle = NewLabel(this, this, "lblNameTitle", L"Name:");
   lblName = NewLabel(this, this, "lblName", L"name");
-  bv4 = NewSpacer(this, this, "bv4", 10);
+  bv4 = NewSpacer(this, this, "bv4", alLeft, 10);
   lblSexTitle = NewLabel(this, this, "lblSexTitle", L"Sex:");
   lblSex = NewLabel(this, this, "lblSex", L"sex");
-  bv6 = NewSpacer(this, this, "bv6", 10);
+  bv6 = NewSpacer(this, this, "bv6", alLeft, 10);
   lblDOBTitle = NewLabel(this, this, "lblDOBTitle", L"DOB:");
   lblDOB = NewLabel(this, this, "lblDOB", L"dob");
   for (TLabel* value : {lblID, lblName, lblSex, lblDOB}) {

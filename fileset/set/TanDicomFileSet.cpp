@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "fileset/stacks/TanStackBuilder.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileOperations.h"
+#include "platform/files/FileReadBuffer.h"
 #include "platform/memory/TaskAllocator.h"
 #include "platform/vcl/SysUtils.h"
 
@@ -49,14 +49,11 @@ constexpr uint64_t kLargestCompared = 64ull << 20;
 // The bytes of a file of at most kLargestCompared bytes into the buffer; false when it is
 // larger or cannot be read.
 bool ReadSmallFile(const std::string& path, std::vector<unsigned char>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  // The seek to the end gives the size itself: no position query after it.
-  const std::streamoff end = in.rdbuf()->pubseekoff(0, std::ios::end, std::ios::in);
-  if (end < 0 || static_cast<uint64_t>(end) > kLargestCompared) return false;
-  bytes.resize(static_cast<std::size_t>(end));
-  in.seekg(0);
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), end));
+  platform::FileReadBuffer in(path);  // the size comes with the open: no seeks
+  const int64_t size = in.Size();
+  if (!in.IsOpen() || static_cast<uint64_t>(size) > kLargestCompared) return false;
+  bytes.resize(static_cast<std::size_t>(size));
+  return in.sgetn(reinterpret_cast<char*>(bytes.data()), size) == size;
 }
 
 // Whether the stored bytes are exactly what the object would write: then rewriting the file

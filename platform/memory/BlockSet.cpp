@@ -46,15 +46,16 @@ bool BlockSet::Insert(const void* block) {
     while (slots < (size_ + 1) * 4) slots *= 2;
     if (!Rebuild(slots)) return false;
   }
+  // The key goes into the first tombstone on its probe, once the probe shows it is absent.
   const std::size_t mask = slots_.size() - 1;
+  std::size_t free = slots_.size();
   std::size_t i = Home(key);
-  while (slots_[i] > kTombstone) {
+  for (; slots_[i] != kEmpty; i = (i + 1) & mask) {
     if (slots_[i] == key) return true;
-    i = (i + 1) & mask;
+    if (slots_[i] == kTombstone && free == slots_.size()) free = i;
   }
-  // A tombstone on the way is reused only when the key is not further on.
-  if (slots_[i] == kTombstone) {
-    if (Find(key) != slots_.size()) return true;
+  if (free != slots_.size()) {
+    i = free;
     --tombstones_;
   }
   slots_[i] = key;
