@@ -99,6 +99,8 @@ class TanDicomFileObject {
   bool CheckWritable(bool buildMeta);
   void BuildDefaultMetaGroup();
   void FillBuffer(unsigned char* target) const;
+  // Preamble, meta group and data set, as every stream writer puts them.
+  void WriteParts(std::ostream& out) const;
   // The mapped writer's way when the file system cannot reserve blocks: the whole file
   // written through the temporary's handle.
   bool WriteThroughHandle(platform::FileHandle file, uint64_t size);

@@ -8,6 +8,7 @@
 #include "base/memory/TanMSVirtualMemoryAlloc.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
+#include "dicom/io/file/TanMappedWindowBuffer.h"
 #include "dicom/io/file/TanTemporaryTarget.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "platform/core/LastError.h"
@@ -108,15 +109,19 @@ void TanDicomFileObject::FillBuffer(unsigned char* target) const {
   FDataSet.CopyTo(target + TanPreamble::kSize + FMetaGroup.Length());
 }
 
+void TanDicomFileObject::WriteParts(std::ostream& out) const {
+  TanPreamble::WriteToStream(out);
+  FMetaGroup.WriteTo(out);
+  FDataSet.WriteTo(out);
+}
+
 bool TanDicomFileObject::SaveToStream(std::ostream& out) {
   if (!out.good()) {
     FLastError = "Output stream is not good.";
     return false;
   }
   if (!CheckWritable(false)) return false;
-  TanPreamble::WriteToStream(out);
-  FMetaGroup.WriteTo(out);
-  FDataSet.WriteTo(out);
+  WriteParts(out);
   bool ok = !out.bad() && !out.fail();
   if (ok) {
     out.flush();
@@ -275,22 +280,26 @@ bool TanDicomFileObject::WriteMapped(const std::string& fileName) {
     }
     return WriteThroughHandle(file, size) && CommitTemporary(temporary);
   }
+  // The file is filled through one window of the mapping at a time, each flushed and unmapped
+  // before the next, so that a large file is never resident in the process as a whole.
   bool ok = false;
+  uint32_t error = 0;
   const platform::MappingOnFileHandle mapping = platform::CreateMappingOnFile(file, platform::page::ReadWrite, size);
-  if (mapping != platform::kNoMappingOnFile) {
-    void* view = platform::MapViewOnFile(mapping, platform::view_access::Write, 0, size);
-    platform::CloseMappingOnFile(mapping);
-    if (view != nullptr) {
-      struct Unmap {
-        void* view;
-        ~Unmap() { platform::UnmapViewOnFile(view); }
-      } unmap{view};
-      FillBuffer(static_cast<unsigned char*>(view));
-      ok = platform::FlushViewOnFile(view, 0);
-    }
+  if (mapping == platform::kNoMappingOnFile) {
+    error = platform::GetLastError();
+  } else {
+    struct Close {
+      platform::MappingOnFileHandle mapping;
+      ~Close() { platform::CloseMappingOnFile(mapping); }
+    } close{mapping};
+    TanMappedWindowBuffer windows(mapping, size, TanMappedWindowBuffer::kWindow, FWriteFaultHook);
+    std::ostream out(&windows);
+    WriteParts(out);
+    ok = windows.Finish() && out.good();
+    error = windows.Error();
   }
   if (!ok) {
-    FLastError = GetSystemErrorTextW(platform::GetLastError());
+    FLastError = error == 0 ? std::string() : GetSystemErrorTextW(error);
     if (FLastError.empty()) FLastError = "Internal error occured while synchronous writting operation.";
     return false;
   }

@@ -15,9 +15,13 @@
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/dataset/TanFrames.h"
 #include "dicom/io/file/TanDicomFileObject.h"
+#include "dicom/io/file/TanMappedWindowBuffer.h"
 #include "dicom/io/file/TanPrivatePixelDataInfo.h"
 #include "dicom/io/iod/TanDDEFactory.h"
+#include "platform/core/LastError.h"
 #include "platform/files/FileAttributes.h"
+#include "platform/files/FileHandle.h"
+#include "platform/files/MappingOnFile.h"
 
 namespace ORN_dicom {
 namespace {
@@ -306,6 +310,144 @@ TEST_F(FileWrite, BufferWriterWritesPiecesOfOneMebibyte) {
   ASSERT_TRUE(f.WriteAsynchronous((dir / "big.dcm").string()));
   EXPECT_EQ(offsets, (std::vector<uint64_t>{0, 0x100000, 0x200000, 0x300000}));
   EXPECT_EQ(fs::file_size(dir / "big.dcm"), 3u * 1024 * 1024 + 2);
+}
+
+// The mapped writer fills its file one window at a time: a file of four windows, with an
+// element header across the first border and pixel data across the next ones, comes out as the
+// stream and memory writers make it; the fault hook sees the offset of every window.
+TEST_F(FileWrite, MappedWriterFillsTheFileWindowByWindow) {
+  constexpr uint32_t kWindow = TanMappedWindowBuffer::kWindow;
+  TanDicomFileObject f;
+  MakeDataSet(f, true, 8);
+  ASSERT_TRUE(f.WriteAsynchronous((dir / "meta.dcm").string()));  // gives f a meta group
+  fs::remove(dir / "meta.dcm");
+  TanDDEFactory factory(2);
+  f.FDataSet.DeleteByTag(0x7FE00010);
+  // An OB value that ends four bytes before the first border, so that the header of the
+  // element after it lies across the border.
+  const uint32_t before = f.GetEncodedSize();
+  const uint32_t document = kWindow - 4 - before - 12;
+  std::vector<unsigned char> bytes(document);
+  for (uint32_t i = 0; i < document; ++i) bytes[i] = static_cast<unsigned char>(i * 13 + 5);
+  f.FDataSet.Insert(factory->MakeDDEWithVR(0x0042, 0x0011, "OB", 1, document, static_cast<const void*>(bytes.data())));
+  ASSERT_EQ(f.GetEncodedSize(), kWindow - 4);
+  const uint32_t pixels = 2 * kWindow + 300000;
+  std::vector<unsigned char> image(pixels);
+  for (uint32_t i = 0; i < pixels; ++i) image[i] = static_cast<unsigned char>(i * 7 + i / 4096);
+  f.FDataSet.Insert(factory->MakeDDE(0x7FE0, 0x0010, 1, pixels, static_cast<const void*>(image.data())));
+  ASSERT_EQ(f.GetEncodedSize(), kWindow - 4 + 12 + pixels);
+
+  std::vector<uint64_t> offsets;
+  TanDicomFileObject::FWriteFaultHook = [&](uint64_t offset) {
+    offsets.push_back(offset);
+    return true;
+  };
+  const fs::path mapped = dir / "mapped.dcm", stream = dir / "stream.dcm";
+  ASSERT_TRUE(f.WriteMapped(mapped.string())) << f.FLastError;
+  // The first window is asked for when the blocks are reserved.
+  EXPECT_EQ(offsets, (std::vector<uint64_t>{0, kWindow, 2 * kWindow, 3 * kWindow}));
+  TanDicomFileObject::FWriteFaultHook = nullptr;
+  ASSERT_TRUE(f.SaveToFile(stream.string())) << f.FLastError;
+  std::string memory(f.GetEncodedSize(), '\x55');
+  ASSERT_TRUE(f.WriteToMemory(memory.data()));
+  const std::string written = Bytes(mapped);
+  EXPECT_TRUE(written == memory) << "the mapped file differs from WriteToMemory";
+  EXPECT_TRUE(written == Bytes(stream)) << "the mapped file differs from the stream writer";
+  TanDicomFileObject back;
+  ASSERT_EQ(back.LoadFromFile(mapped.string(), false), "");
+  EXPECT_EQ(FullSignature(back), FullSignature(f));
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"mapped.dcm", "stream.dcm"}));
+}
+
+// The window buffer on its own: puts of every size across borders of 64 KiB windows give the
+// file byte for byte; a byte too many or too few, and a window that cannot be mapped, fail.
+TEST_F(FileWrite, WindowBufferPutsAcrossBordersAndReportsFailures) {
+  constexpr uint64_t kSize = 4 * 0x10000 + 1234;
+  std::string expected(kSize, '\0');
+  std::mt19937 random(7);
+  for (char& c : expected) c = static_cast<char>(random());
+  struct Case {
+    const char* name;
+    uint64_t put;             // bytes put
+    bool closeAfterFirst;     // the mapping goes before the second window is mapped
+    bool ok;
+    uint32_t error;
+  };
+  const Case cases[] = {
+      {"exact", kSize, false, true, 0},
+      {"one byte short", kSize - 1, false, false, 0},
+      {"one byte too many", kSize + 1, false, false, 0},
+      {"mapping gone", kSize, true, false, platform::err::InvalidHandle},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir / "window.bin";
+    Put(path, std::string(kSize, 'x'));
+    const platform::FileHandle file =
+        platform::CreateFile(path.string(), platform::access::GenericRead | platform::access::GenericWrite,
+                             platform::share::None, platform::Disposition::OpenExisting, 0);
+    ASSERT_NE(file, platform::kInvalidFileHandle);
+    platform::MappingOnFileHandle mapping = platform::CreateMappingOnFile(file, platform::page::ReadWrite, kSize);
+    ASSERT_NE(mapping, platform::kNoMappingOnFile);
+    bool ok;
+    uint32_t error;
+    {
+      TanMappedWindowBuffer windows(mapping, kSize, 1000);  // rounded up to 64 KiB
+      std::ostream out(&windows);
+      std::string source = expected + "!";
+      // Single characters, pieces shorter and longer than a window, in turn.
+      const uint64_t steps[] = {1, 3, 70000, 1, 65535, 200001};
+      uint64_t done = 0;
+      for (int i = 0; done < c.put && out.good(); ++i) {
+        const uint64_t step = std::min(steps[i % 6], c.put - done);
+        if (step == 1) out.put(source[done]);
+        else out.write(source.data() + done, static_cast<std::streamsize>(step));
+        done += step;
+        if (c.closeAfterFirst && done >= 0x10000 && mapping != platform::kNoMappingOnFile) {
+          platform::CloseMappingOnFile(mapping);
+          mapping = platform::kNoMappingOnFile;
+        }
+      }
+      EXPECT_EQ(out.good(), c.put <= kSize && !c.closeAfterFirst);
+      ok = windows.Finish();
+      error = windows.Error();
+    }
+    if (mapping != platform::kNoMappingOnFile) platform::CloseMappingOnFile(mapping);
+    platform::CloseFile(file);
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(error, c.error);
+    const std::string bytes = Bytes(path);
+    ASSERT_EQ(bytes.size(), kSize);
+    if (c.ok) {
+      EXPECT_TRUE(bytes == expected);
+    }
+    // What was put before the failure reached the file.
+    EXPECT_EQ(bytes.substr(0, 0x10000), expected.substr(0, 0x10000));
+  }
+}
+
+// A window after the first that cannot be mapped fails the mapped writer with the disk's text
+// and leaves the old file as it was, with no temporary beside it.
+TEST_F(FileWrite, MappedWriterFailingALaterWindowLeavesTheOldFile) {
+  TanDicomFileObject f;
+  MakeDataSet(f, true, 3 * 1024 * 1024);
+  const fs::path out = dir / "target.dcm";
+  const std::string old = "an older file that must survive";
+  Put(out, old);
+  std::vector<uint64_t> offsets;
+  TanDicomFileObject::FWriteFaultHook = [&](uint64_t offset) {
+    offsets.push_back(offset);
+    return offset < 2 * TanMappedWindowBuffer::kWindow;
+  };
+  EXPECT_FALSE(f.WriteMapped(out.string()));
+  EXPECT_EQ(f.FLastError, "There is not enough space on the disk.");
+  EXPECT_EQ(offsets, (std::vector<uint64_t>{0, TanMappedWindowBuffer::kWindow, 2 * TanMappedWindowBuffer::kWindow}));
+  EXPECT_EQ(Bytes(out), old);
+  EXPECT_EQ(Listing(dir), std::vector<std::string>{"target.dcm"});
+  // The same write without the fault replaces the file.
+  TanDicomFileObject::FWriteFaultHook = nullptr;
+  ASSERT_TRUE(f.WriteMapped(out.string())) << f.FLastError;
+  EXPECT_EQ(Bytes(out).size(), f.GetEncodedSize());
 }
 
 TEST_F(FileWrite, SaveAsCreatesMissingFoldersFromTheRoot) {
