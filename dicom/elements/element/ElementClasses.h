@@ -70,7 +70,7 @@ using LongSequenceBE = TanDDE<LongBE, TanDDESequenceValue>;                     
 namespace ORN_dicom::dde {
 
 // The element pools in use: every class above lives in one of them (its own sizeof).
-inline constexpr unsigned kElementPoolSizes[] = {168, 192, 200, 224, 232, 240};
+inline constexpr unsigned kElementPoolSizes[] = {168, 192, 232, 240};
 
 template <class T>
 constexpr bool InElementPool() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -111,6 +112,47 @@ TEST(ValueBuffer, ResizeKeepsContentPadsAndReports) {
   TanCVArray<unsigned char, TanLEV> raw(vr::no, 3u, "xyz");
   EXPECT_TRUE(raw.Resize(5, false));
   EXPECT_EQ(raw.Length(), 5u);  // "no" is never made even
+}
+
+// A value moves between its inline bytes (up to 8), a heap block and a mapping (64 KiB on) as
+// it is resized; every move keeps the bytes that remain and clears the new ones.
+TEST(ValueBuffer, ResizeAcrossTheStorageTiersKeepsTheContent) {
+  TanCVArray<unsigned char, TanLEV> v(vr::OB, 0u, static_cast<const void*>(nullptr));
+  std::string model;
+  const uint32_t sizes[] = {6, 8, 10, 4, 0x10002, 8, 0x20000, 2, 0x10000, 12, 8, 0};
+  int step = 0;
+  for (uint32_t n : sizes) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(v.Resize(n, false));
+    model.resize(std::min<std::size_t>(model.size(), n));
+    model.resize(n, '\0');
+    ASSERT_EQ(v.Length(), n);
+    EXPECT_EQ(Text(v), model);
+    // A new pattern for the next move.
+    ++step;
+    for (uint32_t i = 0; i < n; ++i) {
+      const auto b = static_cast<unsigned char>(i * 13 + step);
+      v.GetData()[i] = b;
+      model[i] = static_cast<char>(b);
+    }
+  }
+  // Discarding clears also what the inline bytes held.
+  TanCVArray<unsigned char, TanLEV> d(vr::OB, 6u, "abcdef");
+  ASSERT_TRUE(d.Resize(8, true));
+  EXPECT_EQ(Text(d), std::string(8, '\0'));
+  // A copy of a small value has bytes of its own.
+  TanCharArray a(vr::CS, std::string("IMAGE"));
+  TanCharArray b(a);
+  EXPECT_NE(a.GetData(), b.GetData());
+  b.GetData()[0] = 'X';
+  EXPECT_EQ(Text(a), "IMAGE ");
+  EXPECT_EQ(Text(b), "XMAGE ");
+  // A value grown out of its inline bytes and back keeps working after the copy is gone.
+  ASSERT_TRUE(a.Resize(40, false));
+  a.SetText("1.2.840.10008.1.2.1");
+  EXPECT_EQ(Text(a), "1.2.840.10008.1.2.1 ");
+  a.SetText("CT");
+  EXPECT_EQ(Text(a), "CT");
 }
 
 TEST(ValueBuffer, FailedResizeKeepsTheOldContent) {
@@ -290,6 +332,51 @@ TEST(ValueSet, LengthNotAMultipleOfTheSizeKeepsEveryByte) {
   std::string rest(4, '\0');
   in.read(rest.data(), 4);
   EXPECT_EQ(rest, "NEXT");  // the reader stays in step
+}
+
+// Short sets live in the value, longer ones in a heap block; the bytes behind the last whole
+// value (up to 7) travel with every copy and byte-order conversion.
+TEST(ValueSet, InlineAndHeapValuesAndTailsSurviveCopies) {
+  std::vector<uint16_t> expected;
+  TanCVSingle<uint16_t, TanLEV> words(vr::US, 0);
+  for (uint16_t i = 0; i < 40; ++i) {
+    ASSERT_TRUE(words.Push(static_cast<uint16_t>(i * 1000 + 7)));
+    expected.push_back(static_cast<uint16_t>(i * 1000 + 7));
+    TanCVSingle<uint16_t, TanLEV> copy(words);
+    TanCVSingle<uint16_t, TanBEV> swapped(words);
+    ASSERT_EQ(copy.Count(), expected.size());
+    ASSERT_EQ(swapped.Count(), expected.size());
+    for (uint32_t k = 0; k < expected.size(); ++k) {
+      ASSERT_EQ(copy.Get(k), expected[k]);
+      ASSERT_EQ(swapped.Get(k), expected[k]);
+    }
+  }
+  words.Clear();
+  EXPECT_EQ(words.Length(), 0u);
+  words.Push(5);
+  EXPECT_EQ(words.Get(0), 5);
+
+  struct Case {
+    uint32_t length;
+  } cases[] = {{7}, {15}, {8}, {1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    std::vector<unsigned char> bytes(c.length);
+    for (uint32_t i = 0; i < c.length; ++i) bytes[i] = static_cast<unsigned char>(0xA0 + i);
+    TanCVSingle<double, TanLEV> d(vr::FD, c.length, bytes.data());
+    TanCVSingle<double, TanLEV> copy(d);
+    TanCVSingle<double, TanBEV> swapped(d);
+    for (const TanValueSet<double, TanLEV>* s : {static_cast<const TanValueSet<double, TanLEV>*>(&d),
+                                                 static_cast<const TanValueSet<double, TanLEV>*>(&copy)}) {
+      EXPECT_EQ(s->Length(), c.length);
+      std::vector<unsigned char> out(c.length);
+      s->CopyTo(out.data());
+      EXPECT_EQ(out, bytes);
+    }
+    EXPECT_EQ(swapped.Length(), c.length);
+    EXPECT_EQ(swapped.Tail(), d.Tail());
+    EXPECT_EQ(d.Tail().size(), c.length % 8);
+  }
 }
 
 TEST(ValueSet, StreamThatEndsEarlyFails) {

@@ -70,10 +70,15 @@ void CopyInPieces(unsigned char* to, const unsigned char* from, uint32_t n) {
 }
 }  // namespace
 
-TanValueBuffer::Storage TanValueBuffer::Allocate(uint32_t length, uint8_t padding, bool overwritten) {
+TanValueBuffer::Storage TanValueBuffer::Allocate(uint32_t length, uint8_t padding, unsigned char* inlineBytes,
+                                                 bool overwritten) {
   Storage s;
   if (length == 0) return s;
-  if (length < kMappingThreshold) {
+  if (length <= kInlineBytes && inlineBytes != nullptr) {
+    std::memset(inlineBytes, 0, kInlineBytes);
+    s.data = inlineBytes;
+    s.inlined = true;
+  } else if (length < kMappingThreshold) {
     SmallHeap heap;
     s.data = static_cast<unsigned char*>(heap.Allocate(length));
   } else if (SpareMapping spare{}; TakeSpare(MappingSize(length), spare)) {
@@ -96,6 +101,10 @@ TanValueBuffer::Storage TanValueBuffer::Allocate(uint32_t length, uint8_t paddin
 }
 
 void TanValueBuffer::Free(Storage& s) {
+  if (s.inlined) {
+    s.data = nullptr;
+    return;
+  }
   if (s.pool != nullptr) {
     if (KeepSpare({s.pool, s.data, s.pool->GetSize()})) {
       s.pool = nullptr;
@@ -117,8 +126,13 @@ uint32_t TanValueBuffer::EvenLength(uint32_t size) const {
   return size == 0xFFFFFFFFu ? size : size + 1;  // an odd 0xFFFFFFFF cannot grow: refused later
 }
 
+void TanValueBuffer::Adopt(const Storage& s) {
+  FData = s.data;
+  if (!s.inlined) FPool = s.pool;  // inline bytes share their room with the mapping pointer
+}
+
 void TanValueBuffer::Release() {
-  Storage s{FData, FPool};
+  Storage s{FData, Mapping(), false, IsInline()};
   Free(s);
   FData = nullptr;
   FPool = nullptr;
@@ -141,15 +155,14 @@ TanValueBuffer::TanValueBuffer(uint16_t vr, const void* data, uint32_t length)
   if (length == 0) return;
   Storage s;
   try {
-    s = Allocate(length, FPadding, data != nullptr);
+    s = Allocate(length, FPadding, FInline, data != nullptr);
   } catch (...) {
   }
   if (s.data == nullptr) {
     Fail("Unable to allocate memory.");
     return;
   }
-  FData = s.data;
-  FPool = s.pool;
+  Adopt(s);
   FLength = length;
   Fill(data, length);
 }
@@ -160,15 +173,14 @@ TanValueBuffer::TanValueBuffer(uint16_t vr, uint32_t size, const void* initial)
   if (length == 0) return;
   Storage s;
   try {
-    if ((length & 1) == 0 || FVR == vr::no) s = Allocate(length, FPadding);
+    if ((length & 1) == 0 || FVR == vr::no) s = Allocate(length, FPadding, FInline);
   } catch (...) {
   }
   if (s.data == nullptr) {
     Fail("Unable to allocate memory.");
     return;
   }
-  FData = s.data;
-  FPool = s.pool;
+  Adopt(s);
   FLength = length;
   Fill(initial, size);
 }
@@ -178,15 +190,14 @@ TanValueBuffer::TanValueBuffer(uint16_t vr, uint32_t length, std::istream& in)
   if (length == 0) return;
   Storage s;
   try {
-    s = Allocate(length, FPadding, true);
+    s = Allocate(length, FPadding, FInline, true);
   } catch (...) {
   }
   if (s.data == nullptr) {
     Fail("Unable to allocate memory.");
     return;
   }
-  FData = s.data;
-  FPool = s.pool;
+  Adopt(s);
   FLength = length;
   try {
     ReadPieces(in, s.fresh);
@@ -212,7 +223,7 @@ void TanValueBuffer::ReadPieces(std::istream& in, bool fresh) {
   for (uint32_t done = 0; done < FLength && in.good();) {
     const uint32_t step = std::min(FLength - done, kPiece);
     unsigned char* to = FData + done;
-    if (zeros && FPool != nullptr) {
+    if (zeros && Mapping() != nullptr) {
       if (spare.empty()) spare.resize(kPiece);
       in.read(reinterpret_cast<char*>(spare.data()), step);
       zeros = IsZero(spare.data(), step);
@@ -233,15 +244,14 @@ TanValueBuffer::TanValueBuffer(const TanValueBuffer& other)
   if (!other.FSuccess || other.FLength == 0) return;
   Storage s;
   try {
-    s = Allocate(other.FLength, FPadding, true);
+    s = Allocate(other.FLength, FPadding, FInline, true);
   } catch (...) {
   }
   if (s.data == nullptr) {
     Fail("Unable to allocate memory.");
     return;
   }
-  FData = s.data;
-  FPool = s.pool;
+  Adopt(s);
   FLength = other.FLength;
   Fill(other.FData, other.FLength);
 }
@@ -278,9 +288,12 @@ bool TanValueBuffer::Resize(uint32_t length, bool discard) {
     return false;
   }
   // The new bytes are made before the old ones go, so that a failure keeps the old content.
+  // Short new bytes are made aside first: the inline bytes may still hold the old value or
+  // share their room with the old value's mapping.
+  unsigned char aside[kInlineBytes];
   Storage s;
   try {
-    s = Allocate(even, FPadding);
+    s = Allocate(even, FPadding, aside);
   } catch (...) {
   }
   if (s.data == nullptr) {
@@ -289,8 +302,11 @@ bool TanValueBuffer::Resize(uint32_t length, bool discard) {
   }
   if (!discard && FData != nullptr) CopyInPieces(s.data, FData, std::min(FLength, even));
   Release();
-  FData = s.data;
-  FPool = s.pool;
+  if (s.inlined) {
+    std::memcpy(FInline, aside, kInlineBytes);
+    s.data = FInline;
+  }
+  Adopt(s);
   FLength = even;
   FSuccess = true;
   ReportLength(FLength);

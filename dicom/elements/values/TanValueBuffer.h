@@ -1,5 +1,6 @@
-// Raw value bytes. Below 64 KiB they come from the private heap of size class 0; from 64 KiB
-// on they live in an unnamed paging-file mapping that stays wholly mapped while the value
+// Raw value bytes. Up to 8 bytes (a US, UL, short code or number text) they live inside the
+// value itself, so that the many small values of a file set's records take no heap block;
+// below 64 KiB they come from the private heap of size class 0; from 64 KiB on they live in an unnamed paging-file mapping that stays wholly mapped while the value
 // lives, so that a pointer from GetData stays valid until the value is resized or destroyed.
 // A freed mapping waits in a short list for the next value of its size (64 KiB steps), so that
 // file after file reuses the same few mappings instead of making and unmaking one per value.
@@ -23,6 +24,7 @@ class TanValueBuffer : public TanValueBasis {
  public:
   static constexpr uint32_t kMappingThreshold = 0x10000;
   static constexpr uint32_t kPiece = 0xA0000;  // large copies move at most this much a step
+  static constexpr uint32_t kInlineBytes = 8;  // values this short are held in the object
 
   // Exactly length bytes copied from data.
   TanValueBuffer(uint16_t vr, const void* data, uint32_t length);
@@ -57,21 +59,32 @@ class TanValueBuffer : public TanValueBasis {
   struct Storage {
     unsigned char* data = nullptr;
     ORN_std::TanFileMappingView* pool = nullptr;
-    bool fresh = false;  // a new mapping, all zero
+    bool fresh = false;    // a new mapping, all zero
+    bool inlined = false;  // data is the inline bytes given to Allocate
   };
   // Zero-filled bytes with the padding byte last; no data on failure. May throw. A caller that
-  // overwrites all length bytes says so and skips the clearing of a reused mapping.
-  static Storage Allocate(uint32_t length, uint8_t padding, bool overwritten = false);
+  // overwrites all length bytes says so and skips the clearing of a reused mapping. A length
+  // of at most kInlineBytes takes the given inline bytes.
+  static Storage Allocate(uint32_t length, uint8_t padding, unsigned char* inlineBytes, bool overwritten = false);
   static void Free(Storage& s);
   uint32_t EvenLength(uint32_t size) const;
+  bool IsInline() const { return FData == FInline; }
+  ORN_std::TanFileMappingView* Mapping() const { return IsInline() ? nullptr : FPool; }
+  void Adopt(const Storage& s);
   void Release();
   bool Fill(const void* data, uint32_t length);  // after a successful allocation
   void ReadPieces(std::istream& in, bool fresh);   // FLength bytes into FData
 
-  uint8_t FPadding;  // first: it takes the byte behind the base class's fields
+  // The small fields first and last, the pointers between them: FPadding takes the byte behind
+  // the base class's fields and a derived class's own byte fits behind FLength, so no class
+  // pads (a file set keeps tens of thousands of text elements).
+  uint8_t FPadding;
+  unsigned char* FData = nullptr;  // heap block, mapping, or FInline
+  union {
+    ORN_std::TanFileMappingView* FPool = nullptr;  // the mapping of a value from 64 KiB on
+    unsigned char FInline[kInlineBytes];           // the bytes of a value of at most 8 bytes
+  };
   uint32_t FLength = 0;
-  unsigned char* FData = nullptr;
-  ORN_std::TanFileMappingView* FPool = nullptr;
 };
 
 }  // namespace ORN_dicom

@@ -11,10 +11,10 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "dicom/elements/header/Fields.h"
 #include "dicom/elements/values/NumberText.h"
+#include "dicom/elements/values/TanFieldStore.h"
 #include "dicom/elements/values/TanValueBasis.h"
 
 namespace ORN_dicom {
@@ -38,7 +38,7 @@ class TanValueSet : public TanValueBasis {
       std::memcpy(f.Bytes(), p + i * sizeof(T), sizeof(T));
       FValues.push_back(f);
     }
-    FTail.assign(reinterpret_cast<const char*>(p) + FValues.size() * sizeof(T), length % sizeof(T));
+    SetTail(p + FValues.size() * sizeof(T), length % sizeof(T));
   }
   // The same from a stream; reading stops at the first failed read. The room made in advance
   // is bounded: a length from a damaged file must not reserve memory the stream cannot fill.
@@ -58,8 +58,8 @@ class TanValueSet : public TanValueBasis {
         return;
       }
     }
-    FTail.resize(length % sizeof(T));
-    if (!FTail.empty() && !in.read(FTail.data(), static_cast<std::streamsize>(FTail.size())))
+    FTailLength = static_cast<uint8_t>(length % sizeof(T));
+    if (FTailLength != 0 && !in.read(reinterpret_cast<char*>(FTail), FTailLength))
       Fail("Incorrect file stream operation.");
   }
   // size bytes of given values in byte order E (no padding for numbers).
@@ -69,7 +69,7 @@ class TanValueSet : public TanValueBasis {
     FLengthLimit = other.FLengthLimit;
     if (!Reserve(other.Count())) return;
     FValues = other.FValues;
-    FTail = other.FTail;
+    SetTail(other.FTail, other.FTailLength);
   }
   // From the set of the other byte order: every value converted.
   template <template <class> class E2>
@@ -77,13 +77,14 @@ class TanValueSet : public TanValueBasis {
   explicit TanValueSet(const TanValueSet<T, E2>& other) : TanValueBasis(other.VR()) {
     if (!Reserve(other.Count())) return;
     for (uint32_t i = 0; i < other.Count(); ++i) FValues.push_back(Field(other.Get(i)));
-    FTail = other.Tail();
+    const std::string tail = other.Tail();
+    SetTail(tail.data(), static_cast<uint32_t>(tail.size()));
   }
 
   ~TanValueSet() override { Clear(); }
 
   uint32_t Length() const override {
-    return static_cast<uint32_t>(FValues.size() * sizeof(T) + FTail.size());
+    return static_cast<uint32_t>(FValues.size() * sizeof(T) + FTailLength);
   }
   uint32_t Count() const { return static_cast<uint32_t>(FValues.size()); }
 
@@ -97,7 +98,7 @@ class TanValueSet : public TanValueBasis {
     return FValues[i];
   }
   T Get(uint32_t i) const { return At(i).Get(); }
-  const std::string& Tail() const { return FTail; }
+  std::string Tail() const { return std::string(reinterpret_cast<const char*>(FTail), FTailLength); }
 
   bool Push(T v) {
     FLastError.clear();
@@ -122,7 +123,7 @@ class TanValueSet : public TanValueBasis {
 
   void Clear() {
     FValues.clear();
-    FTail.clear();
+    FTailLength = 0;
     FSuccess = true;
     ReportLength(0);
   }
@@ -143,15 +144,15 @@ class TanValueSet : public TanValueBasis {
 
   void CopyTo(void* destination) const {
     auto* p = static_cast<unsigned char*>(destination);
-    for (const Field& f : FValues) {
-      std::memcpy(p, f.Bytes(), sizeof(T));
+    for (uint32_t i = 0; i < FValues.size(); ++i) {
+      std::memcpy(p, FValues[i].Bytes(), sizeof(T));
       p += sizeof(T);
     }
-    if (!FTail.empty()) std::memcpy(p, FTail.data(), FTail.size());
+    if (FTailLength != 0) std::memcpy(p, FTail, FTailLength);
   }
   void WriteTo(std::ostream& out) const {
-    for (const Field& f : FValues) out.write(reinterpret_cast<const char*>(f.Bytes()), sizeof(T));
-    out.write(FTail.data(), static_cast<std::streamsize>(FTail.size()));
+    for (uint32_t i = 0; i < FValues.size(); ++i) out.write(reinterpret_cast<const char*>(FValues[i].Bytes()), sizeof(T));
+    out.write(reinterpret_cast<const char*>(FTail), FTailLength);
   }
 
  protected:
@@ -170,8 +171,17 @@ class TanValueSet : public TanValueBasis {
     return true;
   }
 
-  std::vector<Field> FValues;
-  std::string FTail;
+  // The bytes behind the last whole value: fewer than sizeof(T), at most 7.
+  void SetTail(const void* bytes, uint32_t n) {
+    FTailLength = static_cast<uint8_t>(n);
+    if (n != 0) std::memcpy(FTail, bytes, n);
+  }
+
+  // The tail's length first: it takes the byte behind the base class's fields, so that no
+  // number value pads.
+  uint8_t FTailLength = 0;
+  TanFieldStore<Field> FValues;
+  unsigned char FTail[sizeof(T) - 1 > 0 ? sizeof(T) - 1 : 1] = {};
 };
 
 template <class T, template <class> class E>
