@@ -430,7 +430,7 @@ TEST_F(FileWrite, WindowBufferPutsAcrossBordersAndReportsFailures) {
 // and leaves the old file as it was, with no temporary beside it.
 TEST_F(FileWrite, MappedWriterFailingALaterWindowLeavesTheOldFile) {
   TanDicomFileObject f;
-  MakeDataSet(f, true, 3 * 1024 * 1024);
+  MakeDataSet(f, true, 2 * TanMappedWindowBuffer::kWindow + 1000);  // three windows
   const fs::path out = dir / "target.dcm";
   const std::string old = "an older file that must survive";
   Put(out, old);
