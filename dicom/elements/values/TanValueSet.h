@@ -22,6 +22,7 @@ namespace ORN_dicom {
 template <class T, template <class> class E>
 class TanValueSet : public TanValueBasis {
  public:
+  static_assert(sizeof(T) > 1, "number values are at least two bytes wide");
   using Field = TanVF<T, E>;
   static constexpr uint32_t kMaxCount = 0xFFFFFFFFu / sizeof(T);
   static constexpr uint32_t kMaxShown = 46;  // the text form shows at most this many values
@@ -181,7 +182,7 @@ class TanValueSet : public TanValueBasis {
   // number value pads.
   uint8_t FTailLength = 0;
   TanFieldStore<Field> FValues;
-  unsigned char FTail[sizeof(T) - 1 > 0 ? sizeof(T) - 1 : 1] = {};
+  unsigned char FTail[sizeof(T) - 1] = {};
 };
 
 template <class T, template <class> class E>

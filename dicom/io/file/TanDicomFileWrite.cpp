@@ -280,8 +280,9 @@ bool TanDicomFileObject::WriteMapped(const std::string& fileName) {
     }
     return WriteThroughHandle(file, size) && CommitTemporary(temporary);
   }
-  // The file is filled through one window of the mapping at a time, each flushed and unmapped
-  // before the next, so that a large file is never resident in the process as a whole.
+  // The file is filled through one window of the mapping at a time, each unmapped before the
+  // next, so that a large file is never resident in the process as a whole; the commit flushes
+  // the whole file to the disk once.
   bool ok = false;
   uint32_t error = 0;
   const platform::MappingOnFileHandle mapping = platform::CreateMappingOnFile(file, platform::page::ReadWrite, size);

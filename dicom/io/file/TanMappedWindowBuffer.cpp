@@ -25,19 +25,16 @@ void TanMappedWindowBuffer::Fail(uint32_t error) {
   FFailed = true;
 }
 
-bool TanMappedWindowBuffer::ReleaseView() {
-  if (FView == nullptr) return true;
-  const bool flushed = platform::FlushViewOnFile(FView, 0);
-  if (!flushed) Fail(platform::GetLastError());
+void TanMappedWindowBuffer::ReleaseView() {
+  if (FView == nullptr) return;
   platform::UnmapViewOnFile(FView);
   FView = nullptr;
   setp(nullptr, nullptr);
-  return flushed;
 }
 
 bool TanMappedWindowBuffer::NextWindow() {
   if (FFailed) return false;
-  if (!ReleaseView()) return false;
+  ReleaseView();
   if (FNext >= FSize) {
     // More bytes than the file holds: the sizes the elements gave were wrong.
     Fail(0);
@@ -82,7 +79,7 @@ std::streamsize TanMappedWindowBuffer::xsputn(const char* s, std::streamsize n) 
 
 bool TanMappedWindowBuffer::Finish() {
   const bool complete = !FFailed && FView != nullptr && pptr() == epptr() && FNext == FSize;
-  if (!ReleaseView()) return false;
+  ReleaseView();
   if (!complete) Fail(0);
   return !FFailed;
 }

@@ -1,7 +1,8 @@
 // A stream buffer that fills a file through its read-write mapping one window at a time. The put
-// area is a view of the current window; when it is full the view is flushed and unmapped before
-// the next window is mapped, so at most one window of the file is resident in the process
-// however long the file is.
+// area is a view of the current window; when it is full the view is unmapped before the next
+// window is mapped, so at most one window of the file is resident in the process however long
+// the file is. Its bytes stay in the file's page cache: the writer's commit flushes the whole
+// file to the disk once, so the windows are not flushed one by one.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +30,8 @@ class TanMappedWindowBuffer : public std::streambuf {
   TanMappedWindowBuffer(const TanMappedWindowBuffer&) = delete;
   TanMappedWindowBuffer& operator=(const TanMappedWindowBuffer&) = delete;
 
-  // Flushes and unmaps the last view. True when exactly size bytes were put and every window was
-  // mapped and flushed; otherwise false with the reason in Error().
+  // Unmaps the last view. True when exactly size bytes were put and every window was mapped;
+  // otherwise false with the reason in Error().
   bool Finish();
   // The system error code of the first failure; 0 when nothing failed or when the bytes put
   // were more or fewer than size.
@@ -43,8 +44,8 @@ class TanMappedWindowBuffer : public std::streambuf {
  private:
   // Releases the full view and maps the next window; false once anything has failed.
   bool NextWindow();
-  // Flushes and unmaps the current view, if any; false with FError when the flush fails.
-  bool ReleaseView();
+  // Unmaps the current view, if any.
+  void ReleaseView();
   void Fail(uint32_t error);
 
   platform::MappingOnFileHandle FMapping;
