@@ -481,6 +481,12 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
     case msg::kPauseInitialisation:
       paused_ = true;
       return 0;
+    case msg::kInformationOverlay:
+      // A display switch, not a request: the stack window sends it as soon as it knows the
+      // engine's window, often before the stack is read, and the first picture must honour it.
+      overlay_ = lParam != 0;
+      Draw();
+      return 0;
     case msg::kResumeInitialisation:
       if (paused_) {
         paused_ = false;
@@ -747,10 +753,6 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       break;
     case msg::kPresentationStateApplied:
       ApplyPresentationState(uint32_t(lParam));
-      break;
-    case msg::kInformationOverlay:
-      overlay_ = lParam != 0;
-      Draw();
       break;
     case msg::kRequestAnnotationText:
       SendAnnotationText(platform::WindowHandle(lParam));

@@ -383,6 +383,31 @@ TEST(EngineProtocol, OverlayWritesInTheCornersOnly) {
   EXPECT_EQ(e.Pixels(), plain);
 }
 
+// The stack window switches the overlay on as soon as it knows the engine's window, while the
+// engine still reads the stack's headers (it reads one per message, so the switch is served
+// between them): the first picture shows the texts all the same.
+TEST(EngineProtocol, OverlaySwitchedOnBeforeReadinessShowsInTheFirstPicture) {
+  std::vector<std::string> files;
+  for (int k = 0; k < 40; ++k) files.push_back(Ct()[size_t(k % 3)]);
+  EngineHarness plain, early;
+  ASSERT_TRUE(plain.Open(files, 128, 128));
+  ASSERT_TRUE(early.Start(files));
+  platform::PostMessage(early.Engine(), msg::kPauseInitialisation, 0, 0);
+  platform::PostMessage(early.Engine(), msg::kInformationOverlay, 0, 1);
+  ASSERT_TRUE(early.Settle());
+  ASSERT_EQ(early.Count(msg::kEngineReady), 0u) << "the switch must come before readiness";
+  platform::PostMessage(early.Engine(), msg::kResumeInitialisation, 0, 0);
+  ASSERT_TRUE(early.WaitReady());
+  ASSERT_TRUE(early.Request(msg::kSize, platform::WParam(127 | (127 << 16)), 0));
+  int whiteTopLeft = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const size_t i = size_t(y) * 128 + x;
+      if (early.Pixels()[i] != plain.Pixels()[i] && early.Pixels()[i] == 0xFFFFFFFFu) ++whiteTopLeft;
+    }
+  EXPECT_GT(whiteTopLeft, 20) << "the patient's name";
+}
+
 TEST(EngineProtocol, UnreadableFilesGiveAnEmptyPictureNotACrash) {
   const std::string bad = Stacks() + "/not-dicom.dcm";
   std::ofstream(bad) << "this is no DICOM file";

@@ -47,12 +47,21 @@ wait_reports() {
 }
 click_at() { xdotool mousemove --window "$win" "$@" click 1; }
 # Takes screenshot $1 again every half second until the check $3 (a function given the file)
-# passes or $2 seconds went by; echoes the file. A loaded machine may take seconds to repaint.
+# passes on two shots in a row whose client areas agree, or $2 seconds went by; echoes the
+# file. A loaded machine may take seconds to repaint, and an engine's first picture after a
+# resize can still be the old one scaled: the saved screenshot shows the settled window.
+client_region="$((client_right - client_left))x$((client_bottom - client_top))+$client_left+$client_top"
 wait_shot() {
-  local name=$1 seconds=$2 check=$3 s i
+  local name=$1 seconds=$2 check=$3 s i passed=0
   for i in $(seq 1 $((seconds * 2))); do
     s=$(shot "$name")
-    "$check" "$s" && break
+    if "$check" "$s"; then
+      [ "$passed" = 1 ] && [ "$(changed "$work/settled.png" "$s" "$client_region")" = 0 ] && break
+      passed=1
+      cp "$s" "$work/settled.png"
+    else
+      passed=0
+    fi
     sleep 0.5
   done
   echo "$s"
