@@ -4,7 +4,7 @@
 
 #include "engine/Measurements.h"
 #include "engine/StackImage.h"
-#include "viewer/engine/EngineMessages.h"
+#include "protocol/EngineMessages.h"
 
 namespace ORN_engine {
 

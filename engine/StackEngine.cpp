@@ -10,7 +10,7 @@
 #include "platform/windows/Messages.h"
 #include "platform/windows/SharedSurface.h"
 #include "platform/windows/Window.h"
-#include "viewer/engine/EngineMessages.h"
+#include "protocol/EngineMessages.h"
 
 namespace ORN_engine {
 

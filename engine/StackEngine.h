@@ -19,7 +19,7 @@
 #include "engine/PresentationState.h"
 #include "engine/Renderer.h"
 #include "engine/StackImage.h"
-#include "viewer/engine/EngineMessages.h"
+#include "protocol/EngineMessages.h"
 #include "platform/windows/WindowTypes.h"
 
 namespace platform {

@@ -13,8 +13,8 @@
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/pixel/TanFrameSplitter.h"
-#include "imaging/TgbYBR.h"
-#include "imaging/TsgImageConverter.h"
+#include "codecs/TgbYBR.h"
+#include "codecs/TsgImageConverter.h"
 
 using ORN_dicom::iDDE;
 using ORN_dicom::TanDDESet;

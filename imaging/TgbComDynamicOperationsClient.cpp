@@ -1,6 +1,6 @@
 #include "imaging/TgbComDynamicOperationsClient.h"
 
-#include "imaging/ComponentErrorText.h"
+#include "codecs/ComponentErrorText.h"
 #include "platform/core/LastError.h"
 #include "platform/core/SystemMessage.h"
 

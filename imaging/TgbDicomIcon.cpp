@@ -23,8 +23,8 @@
 #include "imaging/TgbLUT.h"
 #include "imaging/TgbPixelDataCorrector.h"
 #include "imaging/TgbRGBtoPaletteColorConverter.h"
-#include "imaging/TgbYBR.h"
-#include "imaging/TsgImageConverter.h"
+#include "codecs/TgbYBR.h"
+#include "codecs/TsgImageConverter.h"
 
 using ORN_dicom::iDDE;
 using ORN_dicom::TanDDESet;

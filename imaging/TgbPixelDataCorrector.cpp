@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "imaging/TgbCompressConverter.h"
+#include "codecs/TgbCompressConverter.h"
 
 namespace ORN_image {
 

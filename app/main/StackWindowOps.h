@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/mainwindow/ClientAreaOf.h"
-#include "app/startup/TResourceInitialization.h"
+#include "gui/startup/TResourceInitialization.h"
 #include "platform/windows/Messages.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
 

@@ -6,7 +6,7 @@
 
 #include "app/mainwindow/TFormAbout.h"
 #include "app/mainwindow/TFormApplication.h"
-#include "app/startup/TResourceInitialization.h"
+#include "gui/startup/TResourceInitialization.h"
 #include "platform/process/Process.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/windows/Messages.h"

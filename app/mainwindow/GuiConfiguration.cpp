@@ -7,15 +7,15 @@
 #include <cwctype>
 #include <stdexcept>
 
-#include "app/mainwindow/GuiScaling.h"
+#include "gui/widgets/GuiScaling.h"
 #include "app/mainwindow/TFormApplication.h"
 #include "app/mainwindow/ToolBarSkinning.h"
-#include "app/startup/ColorsAndFonts.h"
-#include "app/startup/TResourceInitialization.h"
-#include "app/support/BaseIni.h"
-#include "app/support/PropertiesPage.h"
-#include "app/widgets/StartupResources.h"
-#include "app/widgets/StudyStatusControl.h"
+#include "gui/startup/ColorsAndFonts.h"
+#include "gui/startup/TResourceInitialization.h"
+#include "gui/support/BaseIni.h"
+#include "gui/support/PropertiesPage.h"
+#include "gui/widgets/StartupResources.h"
+#include "gui/widgets/StudyStatusControl.h"
 #include "platform/com/Library.h"
 
 namespace vistrel_main {

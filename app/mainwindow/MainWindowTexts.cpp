@@ -1,7 +1,7 @@
 #include "app/mainwindow/MainWindowTexts.h"
 
-#include "app/startup/TResourceInitialization.h"
-#include "app/support/PropertiesPage.h"
+#include "gui/startup/TResourceInitialization.h"
+#include "gui/support/PropertiesPage.h"
 
 namespace vistrel_main {
 

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "app/mainwindow/TFormApplication.h"
-#include "app/startup/TResourceInitialization.h"
+#include "gui/startup/TResourceInitialization.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"

@@ -9,7 +9,7 @@
 #include "app/mainwindow/EngineFileLists.h"
 #include "app/mainwindow/TFormApplication.h"
 #include "app/mainwindow/TFormLoadingBar.h"
-#include "app/widgets/StudyStatusControl.h"
+#include "gui/widgets/StudyStatusControl.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"

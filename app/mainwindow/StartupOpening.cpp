@@ -1,7 +1,7 @@
 // Opening the file set when the window has been shown: the DICOMDIR beside the executable in
 // stand-alone mode, the host's file set in a session; and the patient navigation of
 // stand-alone mode, which opening on request reuses.
-#include "app/mainwindow/GuiScaling.h"
+#include "gui/widgets/GuiScaling.h"
 #include "app/mainwindow/TFormApplication.h"
 #include "app/mainwindow/TFormLoadingBar.h"
 #include "browser/navigator/TFormDICOMDIRNavigator.h"

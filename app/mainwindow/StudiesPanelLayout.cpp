@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "app/mainwindow/TFormApplication.h"
-#include "app/startup/ColorsAndFonts.h"
-#include "app/startup/TResourceInitialization.h"
+#include "gui/startup/ColorsAndFonts.h"
+#include "gui/startup/TResourceInitialization.h"
 #include "platform/windows/Messages.h"
 #include "viewer/matrix/TMatrixControl.h"
 

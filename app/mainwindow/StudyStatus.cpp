@@ -3,7 +3,7 @@
 // box) and the closing statuses of the open studies. The host may refuse a status: the user is
 // told and the control and the box go back to the study's former status.
 #include "app/mainwindow/TFormApplication.h"
-#include "app/widgets/StudyStatusControl.h"
+#include "gui/widgets/StudyStatusControl.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "fileset/proxy/FileAccessProxies.h"

@@ -1,7 +1,7 @@
 #include "app/mainwindow/TFormAbout.h"
 
-#include "app/mainwindow/GuiScaling.h"
-#include "app/support/PropertiesPage.h"
+#include "gui/widgets/GuiScaling.h"
+#include "gui/support/PropertiesPage.h"
 
 namespace app {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/startup/ColorsAndFonts.h"
-#include "app/startup/TResourceInitialization.h"
+#include "gui/startup/ColorsAndFonts.h"
+#include "gui/startup/TResourceInitialization.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"

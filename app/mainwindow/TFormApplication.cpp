@@ -1,16 +1,16 @@
 // The main window's structure: its components, members and their first values, the GUI
 // resources, the show handler and the window procedure.
 #include "app/mainwindow/TFormApplication.h"
-#include "app/widgets/StudyStatusControl.h"
+#include "gui/widgets/StudyStatusControl.h"
 
 #include "app/mainwindow/Spacer.h"
 #include "app/mainwindow/TFormAbout.h"
-#include "app/startup/ColorsAndFonts.h"
-#include "app/startup/HintWindow.h"
-#include "app/startup/ProgramEntry.h"
-#include "app/startup/TResourceInitialization.h"
-#include "app/startup/ToolsIni.h"
-#include "app/support/BaseIni.h"
+#include "gui/startup/ColorsAndFonts.h"
+#include "gui/startup/HintWindow.h"
+#include "gui/startup/ProgramEntry.h"
+#include "gui/startup/TResourceInitialization.h"
+#include "gui/startup/ToolsIni.h"
+#include "gui/support/BaseIni.h"
 #include "platform/com/Library.h"
 #include "platform/process/CommandLine.h"
 #include "platform/process/Process.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/mainwindow/GuiScaling.h"
+#include "gui/widgets/GuiScaling.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Gauges.h"

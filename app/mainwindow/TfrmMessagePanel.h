@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/widgets/MessageList.h"
+#include "gui/widgets/MessageList.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"

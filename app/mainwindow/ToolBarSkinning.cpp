@@ -5,7 +5,7 @@
 #include <set>
 #include <typeinfo>
 
-#include "app/support/PropertiesPage.h"
+#include "gui/support/PropertiesPage.h"
 #include "platform/com/Library.h"
 
 namespace app {

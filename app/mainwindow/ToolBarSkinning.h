@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/support/StringBasis.h"
+#include "gui/support/StringBasis.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Menus.h"
 

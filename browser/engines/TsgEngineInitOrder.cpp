@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "viewer/engine/EngineMessages.h"
+#include "protocol/EngineMessages.h"
 #include "browser/engines/TanEngineInitSlots.h"
 #include "platform/windows/Messages.h"
 

@@ -1,6 +1,6 @@
 #include "browser/navigator/TNavigatorStyle.h"
 
-#include "app/support/PropertiesPage.h"
+#include "gui/support/PropertiesPage.h"
 #include "platform/text/CodePageConversion.h"
 
 namespace ORN_browser {

@@ -2,8 +2,8 @@
 // wheel-navigation block, the study navigator with its auto-repeat, and the GUI settings.
 #include <algorithm>
 
-#include "app/startup/TResourceInitialization.h"
-#include "app/support/PropertiesPage.h"
+#include "gui/startup/TResourceInitialization.h"
+#include "gui/support/PropertiesPage.h"
 #include "browser/studies/TFrameStudyBox.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/windows/Messages.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/mainwindow/GuiScaling.h"
+#include "gui/widgets/GuiScaling.h"
 #include "browser/studies/StudyTiles.h"
 
 namespace ORN_browser {

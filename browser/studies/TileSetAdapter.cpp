@@ -1,6 +1,6 @@
 #include "browser/studies/TileSetAdapter.h"
 
-#include "app/startup/TResourceInitialization.h"
+#include "gui/startup/TResourceInitialization.h"
 
 namespace ORN_browser {
 

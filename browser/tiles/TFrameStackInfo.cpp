@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "app/startup/TResourceInitialization.h"
-#include "app/support/PropertiesPage.h"
-#include "app/widgets/StartupResources.h"
+#include "gui/startup/TResourceInitialization.h"
+#include "gui/support/PropertiesPage.h"
+#include "gui/widgets/StartupResources.h"
 #include "browser/tiles/StackIcon.h"
 #include "platform/com/Library.h"
 #include "platform/core/Clock.h"

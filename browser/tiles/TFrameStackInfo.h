@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "app/widgets/DragDrop.h"
-#include "app/widgets/FreeMatrixControl.h"
-#include "app/widgets/InfoToolbar.h"
+#include "gui/widgets/DragDrop.h"
+#include "gui/widgets/FreeMatrixControl.h"
+#include "gui/widgets/InfoToolbar.h"
 #include "browser/engines/TsgEngineInitOrder.h"
 #include "browser/supervisor/ReleaseOldestHiddenStack.h"
 #include "browser/tiles/iTILE_HOST.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "browser/tiles/TFrameStackInfo.h"
-#include "app/widgets/StartupResources.h"
+#include "gui/widgets/StartupResources.h"
 #include "platform/windows/Messages.h"
 
 namespace ORN_browser {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/mainwindow/GuiScaling.h"
+#include "gui/widgets/GuiScaling.h"
 #include "browser/tiles/iTILE_STACK_WINDOW.h"
 #include "platform/windows/WindowTypes.h"
 

@@ -14,7 +14,7 @@
 #include "platform/windows/SharedSurface.h"
 #include "platform/windows/Window.h"
 #include "platform/windows/tests/Pump.h"
-#include "viewer/engine/EngineMessages.h"
+#include "protocol/EngineMessages.h"
 #include "viewer/engine/TgbStackEngineProcess.h"
 
 namespace ORN_engine::testing {

@@ -8,7 +8,7 @@
 #include "engine/InputLists.h"
 #include "engine/Overlay.h"
 #include "engine/Renderer.h"
-#include "viewer/engine/EngineMessages.h"
+#include "protocol/EngineMessages.h"
 
 namespace ORN_engine {
 namespace {

@@ -8,7 +8,7 @@
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "dicom/entities/registry/RecordKeys.h"
-#include "fileset/settings/dicom_file_set_ini.h"
+#include "dicom/settings/dicom_file_set_ini.h"
 #include "fileset/stacks/TanStackBuilder.h"
 
 namespace ORN_dicom::series_order {

@@ -1,6 +1,6 @@
 #include "fileset/stacks/StackRules.h"
 
-#include "fileset/settings/dicom_file_set_ini.h"
+#include "dicom/settings/dicom_file_set_ini.h"
 
 namespace ORN_dicom {
 

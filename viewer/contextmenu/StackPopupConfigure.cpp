@@ -2,8 +2,8 @@
 // link options from [GUI_DEFAULTS].
 #include <map>
 
-#include "app/startup/TResourceInitialization.h"
-#include "app/support/PropertiesPage.h"
+#include "gui/startup/TResourceInitialization.h"
+#include "gui/support/PropertiesPage.h"
 #include "platform/com/Library.h"
 #include "platform/vcl/SysUtils.h"
 #include "viewer/contextmenu/TsgStackPopupWrapper.h"

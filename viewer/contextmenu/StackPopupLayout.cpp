@@ -1,7 +1,7 @@
 // The wrapper's layouts: the groups of the ordinary and the MPR menu, the groups of the
 // checked tool modes, and the frame state that decides between them.
-#include "app/startup/ProgramEntry.h"
-#include "app/startup/ToolsIni.h"
+#include "gui/startup/ProgramEntry.h"
+#include "gui/startup/ToolsIni.h"
 #include "viewer/contextmenu/MenuSettingsIni.h"
 #include "viewer/contextmenu/TsgStackPopupWrapper.h"
 

@@ -2,7 +2,7 @@
 // predefined texts) and the check marks that follow the stack window's values.
 #include <cmath>
 
-#include "app/support/PropertiesPage.h"
+#include "gui/support/PropertiesPage.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/com/Library.h"
 #include "platform/text/CodePageConversion.h"

@@ -4,7 +4,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/windows/Messages.h"
-#include "viewer/engine/EngineMessages.h"
+#include "protocol/EngineMessages.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "viewer/contextmenu/TsgCalibration.h"
 
-#include "app/startup/TResourceInitialization.h"
-#include "app/support/PropertiesPage.h"
+#include "gui/startup/TResourceInitialization.h"
+#include "gui/support/PropertiesPage.h"
 #include "platform/com/Library.h"
 #include "platform/vcl/SysUtils.h"
 #include "viewer/contextmenu/TfmCalibrationTool.h"

@@ -5,7 +5,7 @@
 
 #include "platform/windows/Messages.h"
 #include "viewer/contextmenu/TfmEditor.h"
-#include "viewer/engine/EngineMessages.h"
+#include "protocol/EngineMessages.h"
 
 using E = TsgEditor<TfmEditor, System::WideString>;
 

@@ -1,7 +1,7 @@
 // The wrapper's construction, the fixed items and the routing of their clicks.
 #include "viewer/contextmenu/TsgStackPopupWrapper.h"
 
-#include "app/startup/ToolsIni.h"
+#include "gui/startup/ToolsIni.h"
 
 using W = TsgStackPopup;
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/support/PropertiesPage.h"
-#include "app/widgets/MatrixCell.h"
+#include "gui/support/PropertiesPage.h"
+#include "gui/widgets/MatrixCell.h"
 #include "platform/vcl/Colors.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"

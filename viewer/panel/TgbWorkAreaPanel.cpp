@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/windows/Messages.h"
-#include "viewer/engine/EngineMessages.h"
+#include "protocol/EngineMessages.h"
 
 namespace msg = ORN_image::engine_msg;
 using platform::LParam;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <exception>
 
-#include "app/startup/ProgramEntry.h"
+#include "gui/startup/ProgramEntry.h"
 #include "dicom/elements/charset/TanStr2Float.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanTags.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/startup/ColorsAndFonts.h"
-#include "app/startup/TResourceInitialization.h"
+#include "gui/startup/ColorsAndFonts.h"
+#include "gui/startup/TResourceInitialization.h"
 #include "platform/com/Library.h"
 #include "platform/windows/Messages.h"
 #include "viewer/matrix/TMatrixControl.h"

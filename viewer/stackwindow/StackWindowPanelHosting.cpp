@@ -3,8 +3,8 @@
 // chronological mark and the width of the window/level hint.
 #include <algorithm>
 
-#include "app/widgets/DragDrop.h"
-#include "app/widgets/FreeMatrixControl.h"
+#include "gui/widgets/DragDrop.h"
+#include "gui/widgets/FreeMatrixControl.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "fileset/proxy/FileAccessProxies.h"
 #include "platform/windows/Messages.h"

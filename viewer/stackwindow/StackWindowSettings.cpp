@@ -5,9 +5,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app/startup/ColorsAndFonts.h"
-#include "app/startup/TResourceInitialization.h"
-#include "app/support/PropertiesPage.h"
+#include "gui/startup/ColorsAndFonts.h"
+#include "gui/startup/TResourceInitialization.h"
+#include "gui/support/PropertiesPage.h"
 #include "platform/com/Library.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
 #include "viewer/stackwindow/Utf16Field.h"

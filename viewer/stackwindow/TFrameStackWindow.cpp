@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/startup/ToolsIni.h"
+#include "gui/startup/ToolsIni.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/windows/Messages.h"
 

@@ -28,7 +28,7 @@
 #include "viewer/contextmenu/TsgCalibration.h"
 #include "viewer/contextmenu/TsgEditor.h"
 #include "viewer/contextmenu/TsgStackPopupWrapper.h"
-#include "viewer/engine/EngineMessages.h"
+#include "protocol/EngineMessages.h"
 #include "viewer/frame/SLinkOptions.h"
 #include "viewer/frame/SMagnifierOptions.h"
 #include "viewer/frame/VoiPresets.h"

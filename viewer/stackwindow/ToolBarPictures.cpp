@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <typeinfo>
 
-#include "app/support/PropertiesPage.h"
+#include "gui/support/PropertiesPage.h"
 #include "platform/vcl/SysUtils.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Settings of the tag grid from the start-up record: colours, fonts, sort images from the
 // page GUI_DICOM_GRID and header texts from GUI_STRINGS.
-#include "app/startup/ColorsAndFonts.h"
-#include "app/startup/TResourceInitialization.h"
-#include "app/support/PropertiesPage.h"
+#include "gui/startup/ColorsAndFonts.h"
+#include "gui/startup/TResourceInitialization.h"
+#include "gui/support/PropertiesPage.h"
 #include "viewer/tagviewer/SortBitmaps.h"
 #include "viewer/tagviewer/TfrmDicomGrid.h"
 

@@ -1,8 +1,8 @@
 // Settings of the info panel: colours, the search caption and the tool-bar pictures named by
 // the page GUI_DICOMINFO_FRAME.
-#include "app/startup/ColorsAndFonts.h"
-#include "app/startup/TResourceInitialization.h"
-#include "app/support/PropertiesPage.h"
+#include "gui/startup/ColorsAndFonts.h"
+#include "gui/startup/TResourceInitialization.h"
+#include "gui/support/PropertiesPage.h"
 #include "viewer/tagviewer/TfrmDICOMInfo.h"
 
 namespace {

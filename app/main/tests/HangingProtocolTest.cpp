@@ -23,7 +23,7 @@
 #include "platform/process/tests/TestNames.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/windows/tests/Pump.h"
-#include "viewer/engine/EngineMessages.h"
+#include "protocol/EngineMessages.h"
 
 using namespace vistrel_main;
 namespace fs = std::filesystem;

@@ -17,7 +17,7 @@
 
 #include "app/main/MainWindowParts.h"
 #include "app/mainwindow/TFormApplication.h"
-#include "app/startup/TResourceInitialization.h"
+#include "gui/startup/TResourceInitialization.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "fileset/testing/TestImages.h"
 #include "platform/com/Library.h"

@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
-#include "app/startup/ColorsAndFonts.h"
-#include "app/startup/TResourceInitialization.h"
-#include "app/support/PropertiesBag.h"
+#include "gui/startup/ColorsAndFonts.h"
+#include "gui/startup/TResourceInitialization.h"
+#include "gui/support/PropertiesBag.h"
 #include "platform/resources/ResourceModule.h"
 
 namespace app::test {

@@ -8,7 +8,7 @@
 #include "app/mainwindow/TFormLoadingBar.h"
 #include "app/mainwindow/tests/FakeStartup.h"
 #include "app/mainwindow/tests/ScreenProgram.h"
-#include "app/support/PropertiesPage.h"
+#include "gui/support/PropertiesPage.h"
 #include "platform/com/Library.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "app/startup/ColorsAndFonts.h"
-#include "app/support/PropertiesPage.h"
+#include "gui/startup/ColorsAndFonts.h"
+#include "gui/support/PropertiesPage.h"
 #include "platform/resources/ResourceModule.h"
 #include "platform/vcl/Screenshot.h"
 #include "platform/windows/Application.h"

@@ -12,8 +12,8 @@
 
 #include "app/mainwindow/TFormApplication.h"
 #include "app/mainwindow/tests/MainWindowFakes.h"
-#include "app/startup/ProgramEntry.h"
-#include "app/widgets/StudyStatusControl.h"
+#include "gui/startup/ProgramEntry.h"
+#include "gui/widgets/StudyStatusControl.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "fileset/proxy/FileAccessProxies.h"

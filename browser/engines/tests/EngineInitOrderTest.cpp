@@ -7,7 +7,7 @@
 
 #include "browser/engines/TanEngineInitSlots.h"
 #include "browser/engines/TsgEngineInitOrder.h"
-#include "viewer/engine/EngineMessages.h"
+#include "protocol/EngineMessages.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
 

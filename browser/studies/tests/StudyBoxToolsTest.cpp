@@ -3,8 +3,8 @@
 // and the GUI settings from the pages.
 #include <gtest/gtest.h>
 
-#include "app/startup/tests/PagesRecord.h"
-#include "app/startup/tests/StartupFiles.h"
+#include "gui/startup/tests/PagesRecord.h"
+#include "gui/startup/tests/StartupFiles.h"
 #include "browser/studies/TFrameStudyBox.h"
 #include "browser/studies/tests/FakeTiles.h"
 

@@ -14,7 +14,7 @@
 #include "platform/process/ProcessSnapshot.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
-#include "viewer/engine/EngineMessages.h"
+#include "protocol/EngineMessages.h"
 #include "viewer/panel/TgbWorkAreaPanel.h"
 
 namespace tile_tests {

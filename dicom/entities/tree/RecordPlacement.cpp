@@ -12,7 +12,7 @@
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "dicom/entities/tree/TanGeneralDirectoryInfo.h"
-#include "fileset/settings/dicom_file_set_ini.h"
+#include "dicom/settings/dicom_file_set_ini.h"
 
 namespace ORN_dicom {
 namespace {

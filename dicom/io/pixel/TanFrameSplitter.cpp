@@ -4,8 +4,8 @@
 #include <deque>
 
 #include "dicom/elements/element/iDDE.h"
-#include "imaging/TanORNRLEChecker.h"
-#include "imaging/TgbORNJpegChecker.h"
+#include "codecs/TanORNRLEChecker.h"
+#include "codecs/TgbORNJpegChecker.h"
 
 namespace ORN_dicom {
 

@@ -9,7 +9,7 @@
 #include "dicom/io/pixel/TanFrameSplitter.h"
 #include "dicom/io/pixel/TanPixelDataCompressor.h"
 #include "dicom/io/pixel/TanPixelDecoder.h"
-#include "imaging/TgbYBR.h"
+#include "codecs/TgbYBR.h"
 
 namespace ORN_dicom {
 

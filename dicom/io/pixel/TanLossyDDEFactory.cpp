@@ -12,8 +12,8 @@
 #include "dicom/elements/header/VRCodes.h"
 #include "dicom/elements/values/TanCVArray.h"
 #include "dicom/io/pixel/TanPixelDataCompressor.h"
-#include "imaging/TgbCompressConverter.h"
-#include "imaging/TgbORNJpegChecker.h"
+#include "codecs/TgbCompressConverter.h"
+#include "codecs/TgbORNJpegChecker.h"
 
 namespace ORN_dicom {
 

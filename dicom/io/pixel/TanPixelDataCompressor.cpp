@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "imaging/TgbYBR.h"
-#include "imaging/TsgImageConverter.h"
+#include "codecs/TgbYBR.h"
+#include "codecs/TsgImageConverter.h"
 
 namespace ORN_dicom {
 

@@ -6,9 +6,9 @@
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/header/VRCodes.h"
 #include "dicom/io/pixel/TanFrameSplitter.h"
-#include "imaging/TgbORNJpegChecker.h"
-#include "imaging/TgbYBR.h"
-#include "imaging/TsgImageConverter.h"
+#include "codecs/TgbORNJpegChecker.h"
+#include "codecs/TgbYBR.h"
+#include "codecs/TsgImageConverter.h"
 
 namespace ORN_dicom {
 

@@ -26,7 +26,7 @@
 #include "dicom/io/pixel/TanPixelDataCompressor.h"
 #include "dicom/io/tests/TestFileWriter.h"
 #include "dicom/io/tests/ConversionChecks.h"
-#include "imaging/TsgImageConverter.h"
+#include "codecs/TsgImageConverter.h"
 
 namespace ORN_dicom {
 namespace {

@@ -17,7 +17,7 @@
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "dicom/io/pixel/TanFrameSplitter.h"
 #include "dicom/io/tests/Bytes.h"
-#include "imaging/TsgImageConverter.h"
+#include "codecs/TsgImageConverter.h"
 
 namespace ORN_dicom {
 namespace {

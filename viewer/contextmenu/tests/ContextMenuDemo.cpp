@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/startup/TResourceInitialization.h"
+#include "gui/startup/TResourceInitialization.h"
 #include "platform/com/Library.h"
 #include "platform/process/Process.h"
 #include "platform/vcl/ExtCtrls.h"

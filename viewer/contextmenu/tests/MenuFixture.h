@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/ProgramEntry.h"
-#include "app/startup/ToolsIni.h"
+#include "gui/startup/ProgramEntry.h"
+#include "gui/startup/ToolsIni.h"
 #include "platform/vcl/Menus.h"
 #include "viewer/contextmenu/MenuSettingsIni.h"
 #include "viewer/contextmenu/TsgStackPopupWrapper.h"

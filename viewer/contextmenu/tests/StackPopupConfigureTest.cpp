@@ -1,6 +1,6 @@
 // The menu's configuration: item pictures and captions from the GUI pages of the English
 // language module, magnifier and link options from [GUI_DEFAULTS].
-#include "app/startup/TResourceInitialization.h"
+#include "gui/startup/TResourceInitialization.h"
 #include "platform/com/Library.h"
 #include "platform/process/Process.h"
 #include "platform/resources/ResourceModule.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/TResourceInitialization.h"
-#include "app/startup/tests/PagesRecord.h"
+#include "gui/startup/TResourceInitialization.h"
+#include "gui/startup/tests/PagesRecord.h"
 #include "platform/core/Clock.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -17,7 +17,7 @@
 #include "viewer/contextmenu/TfmEditor.h"
 #include "viewer/contextmenu/TsgCalibration.h"
 #include "viewer/contextmenu/TsgEditor.h"
-#include "viewer/engine/EngineMessages.h"
+#include "protocol/EngineMessages.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/windows/Application.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/tests/Pump.h"
-#include "viewer/engine/EngineMessages.h"
+#include "protocol/EngineMessages.h"
 #include "viewer/engine/TgbStackEngineProcess.h"
 #include "viewer/panel/TgbWorkAreaPanel.h"
 

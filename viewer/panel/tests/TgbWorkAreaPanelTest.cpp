@@ -10,7 +10,7 @@
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
 #include "platform/windows/tests/Pump.h"
-#include "viewer/engine/EngineMessages.h"
+#include "protocol/EngineMessages.h"
 #include "viewer/panel/TgbWorkAreaPanel.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/com/Library.h"
-#include "app/startup/tests/PagesRecord.h"
+#include "gui/startup/tests/PagesRecord.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/process/tests/TestNames.h"
 #include "platform/vcl/Forms.h"

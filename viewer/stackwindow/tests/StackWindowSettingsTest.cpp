@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/startup/tests/PagesRecord.h"
+#include "gui/startup/tests/PagesRecord.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
 
 namespace {

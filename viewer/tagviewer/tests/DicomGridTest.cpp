@@ -15,7 +15,7 @@
 #include "platform/vcl/Clipbrd.h"
 #include "viewer/tagviewer/SortBitmaps.h"
 #include "viewer/tagviewer/TfrmDicomGrid.h"
-#include "app/startup/tests/PagesRecord.h"
+#include "gui/startup/tests/PagesRecord.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/vcl/Clipbrd.h"
 #include "viewer/tagviewer/TfrmDICOMInfo.h"
-#include "app/startup/tests/PagesRecord.h"
+#include "gui/startup/tests/PagesRecord.h"
 
 namespace {
 

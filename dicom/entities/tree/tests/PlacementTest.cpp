@@ -5,7 +5,7 @@
 #include "dicom/entities/records/TanStudyIE.h"
 #include "dicom/entities/tree/tests/TreeFixture.h"
 #include "dicom/io/file/TanDicomFileObject.h"
-#include "fileset/settings/dicom_file_set_ini.h"
+#include "dicom/settings/dicom_file_set_ini.h"
 
 namespace tree_test {
 namespace {
