@@ -45,6 +45,16 @@ wait_boxes() {
   done
   fail "no patient display \$1"
 }
+# Waits until the n-th patient display's report line shows the text: later lines (the stack
+# window's ready lines) may come after it, so the line itself is read, not the log's last.
+wait_display() {  # n, text
+  wait_boxes "\$1"
+  for i in \$(seq 1 100); do
+    grep "boxes complete" "$work/log" | sed -n "\$1p" | grep -qF "\$2" && return 0
+    sleep 0.2
+  done
+  fail "patient display \$1 does not show: \$2"
+}
 wait_for() {  # file, text
   for i in \$(seq 1 100); do grep -qF "\$2" "\$1" 2>/dev/null && return 0; sleep 0.2; done
   fail "\$1 does not show: \$2"
@@ -80,16 +90,14 @@ sleep 1
 import -window root "$shots/session_attachments.png"
 # Next patient through the host: its file set (one study) replaces the first.
 xdotool mousemove 221 21 click 1
-wait_boxes 2
+wait_display 2 "Studies: 1; boxes complete: 1"
 grep -q "^Current=1" "\$host/host.ini" || fail "the host did not move to the next patient"
-tail -n 1 "$work/log" | grep -q "Studies: 1; boxes complete: 1" || fail "the next patient is not shown"
 sleep 1
 import -window root "$shots/session_next.png"
 # Previous patient: back to the first.
 xdotool mousemove 142 21 click 1
-wait_boxes 3
+wait_display 3 "Studies: 2; boxes complete: 2"
 grep -q "^Current=0" "\$host/host.ini" || fail "the host did not move back"
-tail -n 1 "$work/log" | grep -q "Studies: 2; boxes complete: 2" || fail "the previous patient is not shown"
 grep -q "1.2.826.0.1.3680043.10.511.1.2" "\$host/statuses/studies.txt"
 # The first study's stack of the host's patient is shown: the engine draws the host's image
 # (fetched for it).
