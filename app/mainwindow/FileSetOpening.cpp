@@ -70,19 +70,24 @@ void TFormApplication::OpenDicomDirFileExecute(TObject*) {
   bar->Show();
   Application->ProcessMessages();
 
-  ClearShownFileSet();
-  FFileSet.OpenDicomDir(path);
-  bar->Hide();
+  // The new DICOMDIR is read aside: the open file set stays open and shown until the new one
+  // has been read and accepted.
+  ORN_dicom::TanDicomFileSet candidate(FFileSet.GetRejectFolder());
+  candidate.OnProgress = std::move(FFileSet.OnProgress);
   FFileSet.OnProgress = nullptr;
+  candidate.OpenDicomDir(path);
+  bar->Hide();
+  candidate.OnProgress = nullptr;
 
-  if (!FFileSet.FValid) {
-    ShowMessageBox(Texts.msgDicomDirInitError + L"\n" + platform::Utf8ToWide(FFileSet.GetLastError()),
+  if (!candidate.FValid) {
+    ShowMessageBox(Texts.msgDicomDirInitError + L"\n" + platform::Utf8ToWide(candidate.GetLastError()),
                    Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
-    FFileSet.Close();
-  } else if (!FFileSet.IsOwnDicomDir()) {
+  } else if (!candidate.IsOwnDicomDir()) {
     ShowMessageBox(Texts.msgDicomDirIncorrect, Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
-    FFileSet.Close();
   } else {
+    ClearShownFileSet();
+    FFileSet.SwapContents(candidate);
+    candidate.Close();  // the old file set, no longer shown
     const int count = PatientCount();
     if (count == 1) {
       ShowFirstOf(count);
@@ -95,8 +100,8 @@ void TFormApplication::OpenDicomDirFileExecute(TObject*) {
     } else {
       FMessagePanel->SetMessage(L"The DICOMDIR holds no patients.");
     }
+    ShowFirstStudyStacks();
   }
-  ShowFirstStudyStacks();
   tbClose->SetEnabled(true);
 }
 

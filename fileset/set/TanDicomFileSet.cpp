@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/files/FolderContainment.h"
@@ -350,6 +351,14 @@ void TanDicomFileSet::Close() {
   FDicomDir.reset();
   Minimize();
   FValid = false;
+}
+
+void TanDicomFileSet::SwapContents(TanDicomFileSet& other) {
+  std::swap(FDicomDir, other.FDicomDir);
+  std::swap(FLastError, other.FLastError);
+  std::swap(FFolder, other.FFolder);
+  std::swap(FFolderWithSeparator, other.FFolderWithSeparator);
+  std::swap(FValid, other.FValid);
 }
 
 bool TanDicomFileSet::BuildStacks(bool rebuild) {

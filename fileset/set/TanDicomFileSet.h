@@ -51,6 +51,10 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   bool IsOwnDicomDir() const;
   uint32_t GetDicomDirLength();
   void Close();
+  // Exchanges what is open (record tree, folder, validity, last error text) with `other`; the
+  // handlers and reject folder stay with each object. A caller reads a new file set aside and
+  // takes it over only once accepted, so a refused one never disturbs the open one.
+  void SwapContents(TanDicomFileSet& other);
 
   bool BuildStacks(bool rebuild);
   bool BuildPrivatePixelDataInfo();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -339,6 +340,105 @@ TEST_F(MainWindow, ForeignDicomDirIsRefused) {
   EXPECT_EQ(boxes_[0].text, L"The DICOMDIR file you are attempting to load was not built by ORN's tools.");
   EXPECT_FALSE(form_->ProgramClosed);
   EXPECT_TRUE(form_->tbClose->Enabled());
+}
+
+TEST_F(MainWindow, RefusedDicomDirKeepsTheOpenFileSetShown) {
+  WriteImages(program_.path(), {3, 1});
+  WriteOwnDicomDir(program_.path());
+  form_->OpenStandaloneFileSet();
+  RunUntilBoxesComplete(*form_);
+  FakeStudiesPanel* shown = Panel();
+  ASSERT_NE(shown, nullptr);
+  const std::wstring title = form_->lblStudiesListTitle->Caption();
+  const int patient = form_->FPatientIndex;
+
+  TempFolder other;
+  std::ofstream(other.path() / "garbage") << "not a DICOMDIR";
+  const bool foreign = std::system("command -v dcmmkdir >/dev/null 2>&1") == 0;
+  if (foreign) {
+    WriteImages(other.path(), {1});
+    const std::string command = "cd '" + other.path().string() + "' && dcmmkdir -q --invent +r IMG >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  struct Dialog : TOpenDialog {
+    using TOpenDialog::TOpenDialog;
+    bool Execute() override { return true; }
+  };
+  auto* dialog = new Dialog(form_.get());
+  form_->OpenDicomDirFileDialog = dialog;
+  struct Case {
+    const char* name;
+    std::string file;
+    std::wstring boxStart;
+  } cases[] = {
+      {"missing", "no_such_dir/DICOMDIR", L"DICOMDIR Initialization Error.\n"},
+      {"not DICOM", "garbage", L"DICOMDIR Initialization Error.\n"},
+      {"another system's", foreign ? "DICOMDIR" : "",
+       L"The DICOMDIR file you are attempting to load was not built by ORN's tools."},
+  };
+  for (const Case& c : cases) {
+    if (c.file.empty()) continue;  // no dcmmkdir to write a foreign DICOMDIR
+    SCOPED_TRACE(c.name);
+    boxes_.clear();
+    dialog->FileName = platform::Utf8ToWide((other.path() / c.file).string());
+    form_->OpenDicomDirFileExecute(nullptr);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text.rfind(c.boxStart, 0), 0u) << platform::WideToUtf8(boxes_[0].text);
+    // The open file set stays open and shown, as it was.
+    EXPECT_TRUE(form_->FileSetOpen());
+    EXPECT_EQ(Panel(), shown);
+    EXPECT_EQ(form_->FPatientIndex, patient);
+    EXPECT_EQ(form_->lblStudiesListTitle->Caption(), title);
+    EXPECT_EQ(form_->FFileSet.GetFolder(), program_.path().string());
+    EXPECT_TRUE(form_->tbClose->Enabled());
+  }
+
+  // An accepted DICOMDIR replaces it.
+  TempFolder accepted;
+  WriteImages(accepted.path(), {1});
+  WriteOwnDicomDir(accepted.path());
+  boxes_.clear();
+  dialog->FileName = platform::Utf8ToWide((accepted.path() / "DICOMDIR").string());
+  form_->OpenDicomDirFileExecute(nullptr);
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_NE(Panel(), shown);
+  EXPECT_EQ(form_->FFileSet.GetFolder(), accepted.path().string());
+  RunUntilBoxesComplete(*form_);
+  EXPECT_EQ(form_->lblStudiesListTitle->Caption(), L"Studies: 1");
+}
+
+TEST_F(MainWindow, PatientButtonsAndNavigatorShowTheFirstStudysStacks) {
+  WriteImages(program_.path(), {1, 3});  // the second patient has three studies, a stack each
+  WriteOwnDicomDir(program_.path());
+  form_->OpenStandaloneFileSet();
+  RunUntilBoxesComplete(*form_);
+  struct Case {
+    const char* name;
+    std::function<void()> move;
+    int patient;
+  } cases[] = {
+      {"next patient", [this] { form_->tbNextPatient->Click(); }, 1},
+      {"previous patient", [this] { form_->tbPrevPatient->Click(); }, 0},
+      {"last patient", [this] { form_->tbLastPatient->Click(); }, 1},
+      {"first patient", [this] { form_->tbFirstPatient->Click(); }, 0},
+      {"navigator's Ok without a study",
+       [this] {
+         navigatorChoice_ = 1;
+         form_->tbPatientsList->Click();
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.move();
+    RunUntilBoxesComplete(*form_);
+    Application->ProcessMessages();
+    EXPECT_EQ(form_->FPatientIndex, c.patient);
+    EXPECT_EQ(form_->FStudyIndex, 0) << "the first study is not shown";
+    ASSERT_NE(Panel(), nullptr);
+    ASSERT_FALSE(Panel()->Boxes.empty());
+    EXPECT_TRUE(Panel()->Boxes[0]->Expanded) << "the first study's stacks are not opened";
+  }
 }
 
 TEST_F(MainWindow, FolderActionAnsweredNoChangesNoFile) {
