@@ -22,6 +22,9 @@ namespace vistrel_main {
 
 namespace {
 
+// Left and right margin of the hidden file menu's captions.
+constexpr int kFileMenuTextLeft = 8;
+
 TImageList* NewImageList(TComponent* owner, const char* name, int side) {
   auto* list = new TImageList(owner);
   list->SetName(name);
@@ -91,8 +94,10 @@ void TFormApplication::BuildLookComponents() {
   };
   PopupMenuHidden->OwnerDraw = true;
   for (TMenuItem* item : {opendicomdirfile1, openfolder1, exit1})
-    item->OnMeasureItem = [](TObject*, TCanvas*, int& width, int& height) {
-      width = 100;
+    item->OnMeasureItem = [](TObject* sender, TCanvas* canvas, int& width, int& height) {
+      // At least 100 wide, and wide enough for the caption the item draws.
+      const auto* item = static_cast<TMenuItem*>(sender);
+      width = std::max(100, kFileMenuTextLeft + canvas->TextWidth(StripHotkey(item->Caption())) + kFileMenuTextLeft);
       height = 20;
     };
   N1->OnMeasureItem = [](TObject*, TCanvas*, int& width, int& height) {
@@ -100,9 +105,21 @@ void TFormApplication::BuildLookComponents() {
     height = 5;
   };
   for (TMenuItem* item : {opendicomdirfile1, openfolder1, exit1})
-    item->OnAdvancedDrawItem = [](TObject*, TCanvas* canvas, const TRect& rect, TOwnerDrawState state) {
-      canvas->Brush.Color = (state & odSelected) ? clBackground : static_cast<TColor>(0xFFFFFF);
+    item->OnAdvancedDrawItem = [](TObject* sender, TCanvas* canvas, const TRect& rect, TOwnerDrawState state) {
+      const bool selected = (state & odSelected) != 0;
+      canvas->Brush.Color = selected ? clBackground : static_cast<TColor>(0xFFFFFF);
       canvas->FillRect(rect);
+      // An owner-drawn item shows no caption unless it draws it: light on the selection's
+      // dark background, black on white, grey when disabled.
+      const auto* item = static_cast<TMenuItem*>(sender);
+      canvas->Brush.Style = bsClear;
+      canvas->Font.Color = (state & odDisabled) ? static_cast<TColor>(0x808080)
+                           : selected           ? static_cast<TColor>(0xFFFFFF)
+                                                : static_cast<TColor>(0);
+      TRect text = rect;
+      text.Left += kFileMenuTextLeft;
+      DrawText(*canvas, StripHotkey(item->Caption()), text, DT_SINGLELINE | DT_VCENTER);
+      canvas->Brush.Style = bsSolid;
     };
   N1->OnAdvancedDrawItem = [](TObject*, TCanvas* canvas, const TRect& rect, TOwnerDrawState) {
     canvas->Brush.Color = 0x808080;

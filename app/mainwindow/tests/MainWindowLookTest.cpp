@@ -3,6 +3,7 @@
 // hidden file menu's drawing, the question-mark menu and closing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -316,19 +317,43 @@ TEST_F(MainWindowLook, WithoutMainFormPageListsAndToolBarsStay) {
 
 // --- Hidden file menu, question-mark menu, closing ---
 
-TEST_F(MainWindowLook, HiddenFileMenuMeasuresAndDrawsPlainBars) {
+TEST_F(MainWindowLook, HiddenFileMenuMeasuresAndDrawsItsCaptions) {
   TBitmap target;
   target.SetSize(100, 20);
   for (TMenuItem* item : {form_->opendicomdirfile1, form_->openfolder1, form_->exit1, form_->N1}) {
     int width = 0, height = 0;
     item->OnMeasureItem(item, target.Canvas(), width, height);
-    EXPECT_EQ(width, 100);
+    if (item == form_->N1) {
+      EXPECT_EQ(width, 100);
+    } else {
+      EXPECT_GE(width, 100);
+      EXPECT_GE(width, target.Canvas()->TextWidth(item->Caption())) << "the caption does not fit";
+    }
     EXPECT_EQ(height, item == form_->N1 ? 5 : 20);
   }
+  // Each command item fills its row and writes its caption on it, selected or not: the row
+  // holds pixels other than its background (the caption's), more of them for a longer caption.
   const std::pair<TOwnerDrawState, TColor> states[] = {{odSelected, ColorToRGB(clBackground)}, {0, 0xFFFFFF}};
-  for (const auto& [state, colour] : states) {
-    form_->openfolder1->OnAdvancedDrawItem(form_->openfolder1, target.Canvas(), Rect(0, 0, 100, 20), state);
-    EXPECT_EQ(ColorToRGB(target.Canvas()->Pixel(50, 10)), colour);
+  for (TMenuItem* item : {form_->opendicomdirfile1, form_->openfolder1, form_->exit1}) {
+    for (const auto& [state, colour] : states) {
+      SCOPED_TRACE(platform::WideToUtf8(item->Caption()) + (state ? " selected" : ""));
+      const int width = 160;
+      target.SetSize(width, 20);
+      item->OnAdvancedDrawItem(item, target.Canvas(), Rect(0, 0, width, 20), state);
+      EXPECT_EQ(ColorToRGB(target.Canvas()->Pixel(width - 2, 1)), colour);
+      int ink = 0, inkRight = 0;
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < width; ++x)
+          if (ColorToRGB(target.Canvas()->Pixel(x, y)) != colour) {
+            ++ink;
+            inkRight = std::max(inkRight, x);
+          }
+      EXPECT_GT(ink, 20) << "a blank row: no caption drawn";
+      // The caption starts at the left margin and ends about where its measured width says.
+      const int textWidth = target.Canvas()->TextWidth(item->Caption());
+      EXPECT_GT(inkRight, textWidth / 2);
+      EXPECT_LT(inkRight, textWidth + 16 + 4);
+    }
   }
   form_->N1->OnAdvancedDrawItem(form_->N1, target.Canvas(), Rect(0, 0, 100, 5), odSelected);
   EXPECT_EQ(ColorToRGB(target.Canvas()->Pixel(50, 2)), 0x808080u);
