@@ -236,6 +236,30 @@ TEST_F(EngineCommandsTest, PaletteColourOnAndOff) {
   if (!existed) fs::remove(ini);
 }
 
+TEST_F(EngineCommandsTest, ShippedHotIronColoursTheImage) {
+  // The program's own presets file beside it: its first preset, Hot Iron, colours the picture
+  // red first, then yellow, then white: in a coloured pixel red >= green >= blue.
+  const fs::path ini = fs::path(platform::ProgramFolder()) / kPaletteColorPresetsFileName;
+  ASSERT_TRUE(fs::exists(ini)) << "no shipped palette presets beside the program";
+  Open(1, 3);
+  TFrameStackWindow& f = *frames_[0];
+  f.tbPaletteColor->SetDown(true);
+  f.tbPaletteColorClick(f.tbPaletteColor);
+  ASSERT_TRUE(f.PalettePresets().IsLoaded());
+  ASSERT_EQ(f.PalettePresetIndex(), 0);
+  ASSERT_STREQ(f.PalettePresets().GetAt(0).GetName(), "Hot Iron");
+  ASSERT_TRUE(PumpUntil([&] { return HasColour(Picture(f.WorkArea())); }, 10000)) << "palette not applied";
+  int coloured = 0, hotIron = 0;
+  for (uint32_t p : Picture(f.WorkArea())) {
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    if (std::abs(r - g) <= 8 && std::abs(g - b) <= 8) continue;
+    ++coloured;
+    if (r + 8 >= g && g + 8 >= b) ++hotIron;
+  }
+  ASSERT_GT(coloured, 0);
+  EXPECT_GE(hotIron * 100, coloured * 95) << hotIron << " of " << coloured << " coloured pixels look Hot Iron";
+}
+
 TEST_F(EngineCommandsTest, MarksShowOnlyTheMarkedImages) {
   Open(1, 6);
   TFrameStackWindow& f = *frames_[0];

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "platform/com/Library.h"
@@ -270,21 +272,32 @@ TEST_F(DisplayOpsTest, PalettePresetsByNameFallBackToTheConfiguredOne) {
   }
   PaletteFile file;
   ASSERT_TRUE(frame_->DisplayPalettePresets().LoadFromFile(file.Path()));
+  // Switching palette colour on reloads the presets from the program's own file when there is
+  // one (the build ships it): the names are those of the presets held at each step.
+  auto nameAt = [this](uint32_t index) {
+    const std::string name = frame_->DisplayPalettePresets().GetAt(index).GetName();
+    return std::wstring(name.begin(), name.end());
+  };
+  auto lowered = [](std::wstring text) {
+    for (wchar_t& c : text) c = wchar_t(std::towlower(c));
+    return text;
+  };
   struct Case {
     const char* name;
-    std::wstring preset;
+    std::function<std::wstring()> preset;
     int wantIndex;
   } cases[] = {
-      {"an exact name", L"Ice", 2},
-      {"an empty name keeps the selection", L"", 2},
-      {"case matters", L"ice", 0},  // falls back to the configured preset (none: preset 0)
-      {"a second exact name", L"Green Ramp", 1},
-      {"unknown", L"Rainbow", 0},
+      {"an exact name", [&] { return nameAt(2); }, 2},
+      {"an empty name keeps the selection", [] { return std::wstring(); }, 2},
+      // falls back to the configured preset (none: preset 0)
+      {"case matters", [&] { return lowered(nameAt(2)); }, 0},
+      {"a second exact name", [&] { return nameAt(1); }, 1},
+      {"unknown", [] { return std::wstring(L"Rainbow"); }, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Settle();
-    EXPECT_TRUE(frame_->SelectPaletteColorPreset(c.preset));
+    EXPECT_TRUE(frame_->SelectPaletteColorPreset(c.preset()));
     EXPECT_EQ(frame_->SelectedPalettePreset(), c.wantIndex);
     EXPECT_TRUE(frame_->tbPaletteColor->Down());
     EXPECT_TRUE(frame_->tbPaletteColor->Down());
