@@ -32,7 +32,8 @@ inline vistrel_main::TMainWindowParts MainWindowParts(TProgramParts& parts, cons
 }
 
 // The main window's closures on one of its stack windows: the lossy-mode switch, the DICOM
-// print hand-offs, and the cells a window is dragged or chosen into.
+// print hand-offs, the cells a window is dragged or chosen into, and the main window's link, DICOM info and
+// lossy states.
 inline void InstallMainWindowClosures(TFrameStackWindow& frame, vistrel_main::TFormApplication& window) {
   frame.OnLossyModeRequest = [&window](bool down) { window.RequestLossyMode(down); };
   frame.OnDicomPrintCommand = [&window](TFrameStackWindow::TDicomPrintCommand, TFrameStackWindow*) {
@@ -46,6 +47,11 @@ inline void InstallMainWindowClosures(TFrameStackWindow& frame, vistrel_main::TF
     return window.CellIndexAtScreenPoint(x, y, dropping);
   };
   frame.MoveCell = [&window](int from, int to) { window.MoveCell(from, to); };
+  frame.IsMainWindowLinkDown = [&window] { return window.tbLink->Down(); };
+  frame.IsMainWindowDicomInfoShown = [&window] { return window.FShowDicomInfo; };
+  frame.IsStackLossy = [&window](int study, int series, int stack) {
+    return window.IsStackLossy(study, series, stack);
+  };
 }
 
 // Joins the made main window to the parts: the tiles' host knows its handle and connects every

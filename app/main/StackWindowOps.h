@@ -101,7 +101,10 @@ struct TStackWindowOps<TFrameStackWindow> : TStackWindowCommonOps<TFrameStackWin
     }
   }
 
-  static void SetOppositePan(W*, bool) {}
+  // The choice lives in the opposite-pan item of the frame's context menu, which its linked pan reads.
+  static void SetOppositePan(W* w, bool on) {
+    if (TsgStackPopup* menu = w->PopupWrapper()) menu->SetOppositePanChecked(on);
+  }
   static void SetInfoShown(W* w, bool on) { w->SetInfoShown(on); }
   static void SetLinked(W* w, bool on) { w->SetLinked(on); }
   static void SetInverse(W* w, bool on) {

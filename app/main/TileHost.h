@@ -43,6 +43,7 @@ class TVistrelTileHost : public ORN_browser::iTILE_HOST {
     auto window = std::make_unique<TTileStackWindow>(cell, MainWindowHandle(), tile,
                                                      [this](TTileStackWindow* w) { FWindows.erase(w->Frame()); });
     FWindows[window->Frame()] = window.get();
+    window->Frame()->ApplyGuiScale(Gui);
     if (ConnectToMainWindow) ConnectToMainWindow(window->Frame());
     if (OnStackWindowMade) OnStackWindowMade(window->Frame());
     return window;

@@ -16,8 +16,9 @@ namespace vistrel_main {
 void TFormApplication::FormShow(TObject*) {
   FClockTimerId = reinterpret_cast<uintptr_t>(stextDateTime);
   platform::SetTimer(Handle(), FClockTimerId, 1000);
+  // The question is shown as the About texts left it: its button keeps their "ok" when they
+  // give no "yes".
   if (SessionNumber() == -1 && StartupQuestion) {
-    StartupQuestion->SetAboutMode(false);
     if (StartupQuestion->ShowModal() == mrCancel) {
       TerminateProcess();
       return;

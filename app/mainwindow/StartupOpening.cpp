@@ -3,12 +3,14 @@
 // stand-alone mode, which opening on request reuses.
 #include "gui/widgets/GuiScaling.h"
 #include "app/mainwindow/TFormApplication.h"
+#include "app/mainwindow/NavigatorStyle.h"
 #include "app/mainwindow/TFormLoadingBar.h"
 #include "browser/navigator/TFormDICOMDIRNavigator.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "fileset/proxy/FileAccessProxies.h"
+#include "gui/startup/TResourceInitialization.h"
 #include "platform/com/Library.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/text/CodePageConversion.h"
@@ -278,7 +280,8 @@ void TFormApplication::PatientListClick(TObject*) {
   if (RunPatientNavigator) {
     chosen = RunPatientNavigator(patient, study, stack);
   } else {
-    ORN_browser::TFormDICOMDIRNavigator navigator(nullptr, FFileSet, &patient, &study, &stack);
+    ORN_browser::TFormDICOMDIRNavigator navigator(nullptr, FFileSet, &patient, &study, &stack,
+                                                  MakeNavigatorStyle(FResources, FColors, FFonts, FGuiScale));
     navigator.SetCaption(L"DICOMDIR Navigator");
     chosen = navigator.ShowModal() == mrOk;
   }

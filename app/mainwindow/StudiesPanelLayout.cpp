@@ -156,6 +156,25 @@ void TFormApplication::OnClientMaximizeChanged(bool maximized, int index) {
   pnlClientArea->SetBounds(part.Left - origin.x, part.Top - origin.y, part.Right - part.Left, part.Bottom - part.Top);
 }
 
+void TFormApplication::pnlBaseResize(TObject*) {
+  if (FResources && FResources->GetMonitorCount() > 1 && pnlClientArea->Tag >= 0 &&
+      pnlClientArea->Align() != alClient) {
+    TRect monitor{};
+    if (FResources->GetMonitorRectAt(static_cast<int>(pnlClientArea->Tag), &monitor)) {
+      const TPoint origin = pnlBase->ClientToScreen(Point(0, 0));
+      const TRect base =
+          Rect(origin.x, origin.y, origin.x + pnlBase->ClientWidth(), origin.y + pnlBase->ClientHeight());
+      TRect part{};
+      if (Intersect(monitor, base, part))
+        pnlClientArea->SetBounds(part.Left - origin.x, part.Top - origin.y, part.Right - part.Left,
+                                 part.Bottom - part.Top);
+    }
+  }
+  if (!pnlClientArea->Visible()) pnlClientArea->SetVisible(true);
+}
+
+void TFormApplication::pnlBaseCanResize(TObject*, int&, int&, bool& resize) { resize = true; }
+
 void TFormApplication::SetMatrix(int columns, int rows) {
   FMatrixColumns = columns;
   FMatrixRows = rows;

@@ -324,6 +324,7 @@ void TFormApplication::BuildComponents() {
     pnlStudiesResizeMouseMove(s, sh, x, y);
   };
   Splitter->OnMoved = [this](TObject*) { SplitterCanResize(pnlLeft->Width()); };
+  pnlBase->OnResize = [this](TObject* s) { pnlBaseResize(s); };
   // The tool buttons post their tool to every stack window, as a window's own choice does.
   const std::pair<TToolButton*, int> tools[] = {{tbZoom, 1},      {tbVOI, 2},         {tbPan, 3},
                                                 {tbNavigator, 4}, {tbMagnifier, 5},   {tbMeasurement, 6},

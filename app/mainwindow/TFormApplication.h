@@ -312,6 +312,10 @@ class TFormApplication : public TForm {
   void pnlStudiesResizeMouseMove(TObject* sender, TShiftState shift, int x, int y);
   void SplitterCanResize(int newSize);
   void FitStudiesPanelWidth(int contentWidth);
+  // A cell maximized on one monitor of several keeps that monitor's part of pnlBase when the
+  // window changes size; the client area shows again after a resize.
+  void pnlBaseResize(TObject* sender);
+  void pnlBaseCanResize(TObject* sender, int& newWidth, int& newHeight, bool& resize);
   int CellIndexAtScreenPoint(int x, int y, bool dropping);
   bool MoveCell(int from, int to);
   // The stack windows' commands (StackWindowCommands.cpp): the lossy-mode switch, the DICOM

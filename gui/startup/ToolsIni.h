@@ -32,11 +32,11 @@ class TanToolsrIni {
   explicit TanToolsrIni(const System::AnsiString& baseIniPath);
   // Every one of the four shortcuts has a key.
   bool IsLoaded() const;
-  // A shortcut that is missing or does not read is 0; the others keep working.
-  TShortCut GetZoomShortCut() const { return zoom_.value; }
-  TShortCut GetVoiShortCut() const { return voi_.value; }
-  TShortCut GetPanShortCut() const { return pan_.value; }
-  TShortCut GetNavigationShortCut() const { return navigation_.value; }
+  // The four shortcuts come as a set: when one is missing or does not read, every getter is 0.
+  TShortCut GetZoomShortCut() const { return IsLoaded() ? zoom_.value : 0; }
+  TShortCut GetVoiShortCut() const { return IsLoaded() ? voi_.value : 0; }
+  TShortCut GetPanShortCut() const { return IsLoaded() ? pan_.value : 0; }
+  TShortCut GetNavigationShortCut() const { return IsLoaded() ? navigation_.value : 0; }
 
  private:
   TanIniShortCut zoom_, voi_, pan_, navigation_;

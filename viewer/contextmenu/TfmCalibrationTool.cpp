@@ -104,9 +104,8 @@ void TfrmCalibrationEditor::AddUnitItem(const System::WideString& caption, bool 
   item->GroupIndex = 1;
   item->RadioItem = true;
   item->OnClick = [this](TObject* sender) { OnUnitItemClick(sender); };
-  item->OnMeasureItem = [this](TObject*, TCanvas*, int& width, int& height) {
-    width = itemWidth_;
-    height = itemHeight_;
+  item->OnMeasureItem = [this](TObject* sender, TCanvas* canvas, int& width, int& height) {
+    OnUnitItemMeasure(sender, canvas, width, height);
   };
   mnuMeasures->Items()->Add(item);
   item->SetChecked(checked);
@@ -122,6 +121,11 @@ void TfrmCalibrationEditor::OnUnitItemClick(TObject* sender) {
   unitCaption_ = item->Caption();
   const auto it = std::find(unitItems_.begin(), unitItems_.end(), item);
   if (it != unitItems_.end()) unitKey_ = unitKeys_[static_cast<size_t>(it - unitItems_.begin())];
+}
+
+void TfrmCalibrationEditor::OnUnitItemMeasure(TObject*, TCanvas*, int& width, int& height) {
+  width = itemWidth_;
+  height = itemHeight_;
 }
 
 void TfrmCalibrationEditor::ShowUnitMenu() {

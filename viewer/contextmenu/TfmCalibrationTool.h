@@ -41,6 +41,8 @@ class TfrmCalibrationEditor : public TFrame {
  private:
   void edCalibrationValueChange(TObject* sender);
   void OnUnitItemClick(TObject* sender);
+  // Every unit item has the same size: the item width and height.
+  void OnUnitItemMeasure(TObject* sender, TCanvas* canvas, int& width, int& height);
 
   double savedValue_ = 0.0;
   double value_ = 0.0;

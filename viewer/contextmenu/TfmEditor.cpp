@@ -97,9 +97,11 @@ TfmEditor::TfmEditor(TComponent* owner) : TForm(owner) {
     handled = HandleKey(key, shift);
   };
   OnShow = [this](TObject*) {
+    UpdateKeyboardLayout();
     memEditor->SelectAll();
     FitHeightToLines();
   };
+  memEditor->OnKeyUp = [this](TObject*, uint16_t&, TShiftState) { UpdateKeyboardLayout(); };
   auto press = [this](TObject*, TMouseButton button, TShiftState, int, int) {
     if (button == mbLeft) drag_ = GetCursorPos();
   };
@@ -133,6 +135,18 @@ void TfmEditor::SetMemoReadOnly(bool on) {
   memEditor->SetReadOnly(on);
 }
 
+void TfmEditor::SetRightToLeft(bool on) {
+  rightToLeft_ = on;
+  platform::SetMemoRightToLeft(memEditor, on);
+}
+
+void TfmEditor::UpdateKeyboardLayout() { ApplyKeyboardLanguage(platform::KeyboardLanguage()); }
+
+void TfmEditor::ApplyKeyboardLanguage(const platform::TKeyboardLanguage& language) {
+  if (language.known && !language.name.empty()) lblKbdLayout->SetCaption(language.name);
+  SetRightToLeft(language.rightToLeft);
+}
+
 void TfmEditor::SetText(const System::WideString& text) {
   restore_ = text;
   memEditor->SetText(text);
@@ -155,7 +169,7 @@ void TfmEditor::OnTextReceived(const platform::CopyDataStruct* record) {
     }
     SetText(text);
     received_ = true;
-    rightToLeft_ = !text.empty() && IsRightToLeft(text[0]);
+    SetRightToLeft(!text.empty() && IsRightToLeft(text[0]));
   }
   SetMemoReadOnly(false);
   memEditor->SelectAll();

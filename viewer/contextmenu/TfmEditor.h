@@ -8,6 +8,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/TextDirection.h"
 #include "platform/windows/WindowTypes.h"
 
 class TfmEditor : public TForm {
@@ -28,13 +29,17 @@ class TfmEditor : public TForm {
   // A WM_COPYDATA record sent to the form.
   void OnTextReceived(const platform::CopyDataStruct* record);
   bool TextReceived() const { return received_; }
-  // The text reads right to left (its first character is Hebrew or Arabic).
+  // The memo reads right to left (received text starting in Hebrew or Arabic, or such input).
   bool RightToLeft() const { return rightToLeft_; }
   bool ReadOnly() const { return readOnly_; }
   // The dialog's keys: true when the key was taken.
   bool HandleKey(uint16_t key, TShiftState shift);
   void CancelEdit();
   void FitHeightToLines();
+  // The label names the keyboard's language; Arabic or Hebrew input turns the memo right to
+  // left. Run when the form shows and after every key release in the memo.
+  void UpdateKeyboardLayout();
+  void ApplyKeyboardLanguage(const platform::TKeyboardLanguage& language);
 
   TTntPanel* pnlBack;
   TTntPanel* pnlMain;
@@ -52,6 +57,7 @@ class TfmEditor : public TForm {
 
  private:
   void SetMemoReadOnly(bool on);
+  void SetRightToLeft(bool on);
   TPoint drag_;
   int baseMemoHeight_ = 0;
   System::WideString restore_;

@@ -105,9 +105,9 @@ void TFrameStackWindow::eFPSChange(TObject*) {
 
 void TFrameStackWindow::tbMatrixClick(TObject*) {
   if (tbMatrix->Down() && FColumns * FRows == 1) {
-    // The image-matrix chooser opens here once the context-menu commands are built; until
-    // then a 1 x 1 matrix leaves the button as it was before the click.
-    tbMatrix->SetDown(false);
+    // A single image has no matrix to switch on: the chooser opens below the button instead.
+    const TPoint corner = tbMatrix->ClientToScreen(Point(0, tbMatrix->Height()));
+    ChooseImageMatrix(corner.x, corner.y, false);
     return;
   }
   platform::LParam value = 0x00010001;

@@ -29,6 +29,10 @@ void TFrameStackWindow::OnEngineReady() {
     } else if (FPalettePresets.IsLoaded()) {
       SendPaletteTable();
     }
+    if (IsMainWindowDicomInfoShown) {
+      const bool shown = IsMainWindowDicomInfoShown();
+      if (shown != tbDICOMInfoGrid->Down()) SetDicomInfoShown(shown);
+    }
     if (FImageCount == 1) {
       tbNavigator->SetEnabled(false);
       tbNavigator->SetVisible(false);
@@ -36,6 +40,7 @@ void TFrameStackWindow::OnEngineReady() {
       pnlNavigator->SetVisible(FNavigatorShown);
     }
     PostToMain(stack_msg::kToolSwitch, platform::WParam(Handle()), tool_code::kNone);
+    ApplyLossyMatrix();
     if (KeyImageTile) {
       FColumns = FRows = 1;
       tbMatrix->SetDown(FImageCount > 1);
@@ -66,6 +71,17 @@ void TFrameStackWindow::OnEngineReady() {
     FEngineFailed = true;
     FEngineReady = false;
   }
+}
+
+void TFrameStackWindow::ApplyLossyMatrix() {
+  // A lossy stack is shown one image at a time.
+  if (!GetStackNumbers || !IsStackLossy) return;
+  int32_t study = -1, series = -1, stack = -1;
+  GetStackNumbers(study, series, stack);
+  if (!IsStackLossy(study, series, stack)) return;
+  FColumns = FRows = 1;
+  tbMatrix->SetHint(L"matrix:1x1");
+  tbMatrix->SetDown(false);
 }
 
 void TFrameStackWindow::WorkAreaWindowLevelChanged(double centre, double width) {

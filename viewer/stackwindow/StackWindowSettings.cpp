@@ -1,6 +1,7 @@
 // The GUI settings of a stack window: colours, message texts, statistics headers and
 // tool-bar pictures from the property pages (read once per process, later frames copy them)
 // and the [GUI_DEFAULTS] keys (read for every frame).
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include "gui/startup/ColorsAndFonts.h"
 #include "gui/startup/TResourceInitialization.h"
 #include "gui/support/PropertiesPage.h"
+#include "gui/widgets/GuiScaling.h"
 #include "platform/com/Library.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
 #include "viewer/stackwindow/Utf16Field.h"
@@ -41,6 +43,27 @@ const T& Once(std::optional<T>& slot, F read) {
 void CopyHeader(char16_t (&field)[20], const std::wstring& text) { CopyUtf16Field(field, text); }
 
 }  // namespace
+
+void TFrameStackWindow::ApplyGuiScale(const app::TGuiResources& gui) {
+  const double f = gui.Scale;
+  auto rounded = [f](int value) { return static_cast<int>(std::lround(value * f)); };
+  for (TControl* c : std::initializer_list<TControl*>{pnlMain, pnlDesk, pnlTop, pnlLeft, pnlRight, pnlBottom, pnlFRS,
+                                                     UpDownFPS, pnlTrackbar, trbarNavigator})
+    app::ScaleControl(c, f);
+  tbrHeaderTools->ButtonWidth = rounded(tbrHeaderTools->ButtonWidth);
+  tbrHeaderTools->ButtonHeight = rounded(tbrHeaderTools->ButtonHeight);
+  pnlNavigator->SetVisible(false);
+  if (!gui.Fonts) return;
+  // The label takes the information font, the edit the default font.
+  const app::TvsFonts& fonts = *gui.Fonts;
+  const std::pair<TControl*, const app::TvsFontEntry*> fonted[] = {{lblFPS, &fonts.Info}, {eFPS, &fonts.Default}};
+  for (const auto& [control, font] : fonted) {
+    control->Font.Name = font->Name;
+    control->Font.Size = rounded(font->Size);
+    control->FontChanged();
+    control->SetBounds(rounded(control->Left()), rounded(control->Top()), control->Width(), control->Height());
+  }
+}
 
 void TFrameStackWindow::ApplyGuiSettings(app::iRESOURCE_INITIALIZATION* record) {
   if (!record) return;

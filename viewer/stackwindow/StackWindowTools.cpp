@@ -286,11 +286,11 @@ void TFrameStackWindow::tbInverseClick(TObject*) { ApplyInverse(tbInverse->Down(
 
 void TFrameStackWindow::tbResetClick(TObject*) {
   const bool ownLink = tbLink->Down();
+  const bool mainLink = IsMainWindowLinkDown && IsMainWindowLinkDown();
   tbLink->SetDown(false);
   tbLinkClick(nullptr);
   if (ReconstructionMode()) ApplyInverse(false);
-  // The main window's link button is not reachable from here yet; its bit stays 0.
-  Post(msg::kLinkState, 0, ownLink ? 1 : 0);
+  Post(msg::kLinkState, 0, (ownLink ? 1 : 0) | (mainLink ? 0x10000 : 0));
 }
 
 void TFrameStackWindow::tbCloseClick(TObject*) {
@@ -439,7 +439,9 @@ void TFrameStackWindow::OnMeasurementTypeChosen(platform::WParam wParam, platfor
                                {9, 28, L"measurement:arrow"},
                                {10, 32, L"measurement:polygon"}};
   FPendingTwoClickTool = 0;
-  (void)wParam;  // the menu's check marks would follow a kind chosen elsewhere
+  // A kind chosen in another window moves this menu's check mark too (the kind as a signed byte).
+  if (wParam != platform::WParam(Handle()) && FPopupWrapper)
+    FPopupWrapper->SetMeasurementType(uint32_t(int32_t(int8_t(lParam & 0xFF))));
   for (const Kind& k : kinds) {
     if (k.kind != int32_t(lParam)) continue;
     tbMeasurement->SetHint(k.hint);
@@ -465,8 +467,17 @@ void TFrameStackWindow::EnterReconstructionMode() {
   for (TToolButton* b : {tbRotateLeft, tbRotateRight, tbFlipHorizontal, tbFlipVertical, tbMatrix, tbLink})
     b->SetEnabled(false);
   WorkAreaImagePlane(nullptr, 0);
-  // The projection item of the context menu decides; without the menu the default projection.
-  Post(msg::kProjectionWeightedMaximum, 0, 0);
+  // The projection item checked in the context menu decides; none checked: the weighted maximum.
+  uint32_t projection = msg::kProjectionWeightedMaximum;
+  if (FPopupWrapper) {
+    if (FPopupWrapper->IsItemChecked(L"imMPRMIP"))
+      projection = msg::kProjectionMaximum;
+    else if (FPopupWrapper->IsItemChecked(L"imMPRAverage"))
+      projection = msg::kProjectionAverage;
+    else if (FPopupWrapper->IsItemChecked(L"imMPRAverageWeighted"))
+      projection = msg::kProjectionWeightedAverage;
+  }
+  Post(projection, 0, 0);
   if (tbMeasurement->Down()) {
     MprToolCode() = 6;
     Broadcast(tool_code::kMeasurement);

@@ -40,6 +40,7 @@ namespace app {
 class iRESOURCE_INITIALIZATION;
 class TResourceInitialization;
 class TfrmDragDrop;
+struct TGuiResources;
 }  // namespace app
 
 // Messages between the frames, their tiles and the main window.
@@ -253,6 +254,8 @@ class TFrameStackWindow : public TFrame {
   void WorkAreaMeasurementHover(bool on);
   void WorkAreaReconstructionAvailable(bool available);
   void OnEngineReady();
+  // Back to one image when the main window has the stack in lossy mode.
+  void ApplyLossyMatrix();
   void WorkAreaPresentationStatesAvailable(bool available);
   void WorkAreaPresentationStateList(const void* data, uint32_t size);
   void WorkAreaPresentationStateApplied(int32_t index);
@@ -293,6 +296,9 @@ class TFrameStackWindow : public TFrame {
 
   // ---- GUI settings ----
   void ApplyGuiSettings(app::iRESOURCE_INITIALIZATION* record);
+  // The main window's GUI scale and fonts: the frame's bars and the frame-rate controls grow
+  // with the scale (nothing moves at scale 1; the fonts apply at every scale).
+  void ApplyGuiScale(const app::TGuiResources& gui);
   bool GuiSettingsApplied() const { return FSettingsApplied; }
   void RefreshChronologicalOrder();
   void SetOrderValue(uint8_t value) { FOrderValue = value; }
@@ -388,6 +394,12 @@ class TFrameStackWindow : public TFrame {
   std::function<bool(int& rows, int& columns, std::vector<bool>& filled)> GetCellLayout;
   std::function<int(int x, int y, bool noHighlight)> CellIndexAtScreenPoint;
   std::function<void(int from, int to)> MoveCell;
+  // Whether the main window's link button is down (the reset tells the engine both links).
+  std::function<bool()> IsMainWindowLinkDown;
+  // Whether the main window shows the DICOM info; a frame that becomes ready follows it.
+  std::function<bool()> IsMainWindowDicomInfoShown;
+  // Whether the tile with these numbers (study, series, stack) is in lossy mode.
+  std::function<bool(int study, int series, int stack)> IsStackLossy;
   // Makes the DICOM info panel (process-wide; set by the program).
   static DicomInfoPanelFactory& InfoPanelFactory();
   // Whether a modifier key is held (VK_SHIFT 0x10, VK_CONTROL 0x11); tests replace it.

@@ -705,6 +705,29 @@ TEST_F(MainWindowDisplay, StackWindowsAskTheMainWindowForTheCellLayoutAndMoveBet
   EXPECT_TRUE(questions_.empty());
 }
 
+// Opposite pan chosen in one window's menu reaches the menus of the other windows, which their
+// linked pan reads, and the windows placed later.
+TEST_F(MainWindowDisplay, OppositePanReachesTheOtherWindowsAndTheWindowsPlacedLater) {
+  SetMatrixAndFill(2, 1);
+  auto checked = [this](int cell) { return Frame(cell)->PopupWrapper()->IsItemChecked(L"imOppositePan"); };
+  ASSERT_FALSE(checked(0));
+  ASSERT_FALSE(checked(1));
+  Frame(0)->PopupWrapper()->SetOppositePanChecked(true);  // what the user's click leaves
+  Frame(0)->OnMenuOppositePan(true);
+  ASSERT_TRUE(PumpUntil([this] { return form_->FOppositePan; }, 5000));
+  EXPECT_TRUE(checked(0));
+  EXPECT_TRUE(checked(1));
+
+  SetMatrixAndFill(3, 1);
+  ASSERT_NE(Frame(2), nullptr);
+  EXPECT_TRUE(checked(2)) << "a window placed later";
+
+  Frame(1)->PopupWrapper()->SetOppositePanChecked(false);
+  Frame(1)->OnMenuOppositePan(false);
+  ASSERT_TRUE(PumpUntil([this] { return !form_->FOppositePan; }, 5000));
+  for (int cell = 0; cell < 3; ++cell) EXPECT_FALSE(checked(cell)) << "cell " << cell;
+}
+
 TEST_F(MainWindowDisplay, PrintHandOffsSayPrintIsNotAvailableAndLossyRequestsAskFirst) {
   TFrameStackWindow* frame = Frame(0);
   ASSERT_NE(frame, nullptr);

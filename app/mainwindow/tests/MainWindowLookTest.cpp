@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "app/mainwindow/NavigatorStyle.h"
 #include "app/mainwindow/TFormApplication.h"
 #include "app/mainwindow/ToolBarSkinning.h"
 #include "app/mainwindow/tests/FakeHost.h"
@@ -113,6 +114,48 @@ TEST_F(MainWindowLook, NoRecordAppliesOnlyColoursAndScale) {
   EXPECT_EQ(form_->FGuiScale, 1.0);
   EXPECT_EQ(form_->lblVersion->Caption(), L"Version: 5.6");
   EXPECT_EQ(form_->FMessagePanel->tmrMessages->Interval(), 3000);
+}
+
+// The DICOMDIR navigator takes the main window's look: its GUI texts and pictures, colours,
+// fonts and scale; without them it keeps its own.
+TEST_F(MainWindowLook, NavigatorStyleComesFromTheMainWindowsLook) {
+  StartupRecord record("", "");
+  record.pages[L"GUI_STRINGS"] = L"<GUI_STRINGS><dataset value=\"Datens\u00e4tze\"/></GUI_STRINGS>";
+  record.pages[L"GUI_IMAGES"] = L"<GUI_IMAGES><dataset image=\"DATASET\"/></GUI_IMAGES>";
+  record.module = module_;
+  app::test::FakeColors colors;
+  colors.colors[L"cTitle"] = 0x203040;
+  app::TvsFonts fonts = Fonts(2);
+  form_->ApplyGuiResources(&record, &colors, &fonts);
+  ASSERT_EQ(form_->FGuiScale, 2.0);
+
+  const ORN_browser::TNavigatorStyle style =
+      MakeNavigatorStyle(form_->FResources, form_->FColors, form_->FFonts, form_->FGuiScale);
+  EXPECT_EQ(style.Scale, 2.0);
+  EXPECT_EQ(style.TitleFont.Name, "DejaVu Sans");
+  EXPECT_EQ(style.TitleFont.Size, 12);
+  EXPECT_EQ(style.DefaultFont.Name, fonts.Default.Name);
+  EXPECT_EQ(style.DefaultFont.Size, fonts.Default.Size);
+  EXPECT_EQ(style.FooterFont.Size, fonts.Footer.Size);
+  EXPECT_EQ(style.GridFont.Size, fonts.Grid.Size);
+  EXPECT_EQ(style.Color("cTitle", 7), TColor(0x203040));
+  EXPECT_EQ(style.Color("cNoSuchColour", 7), TColor(7));
+  EXPECT_EQ(style.GuiStrings, platform::WideToUtf8(record.pages[L"GUI_STRINGS"]));
+  EXPECT_EQ(style.GuiImages, platform::WideToUtf8(record.pages[L"GUI_IMAGES"]));
+  EXPECT_EQ(static_cast<bool>(style.LoadImage), module_ != nullptr);
+  if (style.LoadImage) {
+    TBitmap missing;
+    EXPECT_FALSE(style.LoadImage("NO_SUCH_PICTURE", missing));
+  }
+
+  const ORN_browser::TNavigatorStyle plain = MakeNavigatorStyle(nullptr, nullptr, nullptr, 1.0);
+  const ORN_browser::TNavigatorStyle defaults;
+  EXPECT_EQ(plain.Scale, 1.0);
+  EXPECT_EQ(plain.TitleFont.Name, defaults.TitleFont.Name);
+  EXPECT_EQ(plain.TitleFont.Size, defaults.TitleFont.Size);
+  EXPECT_TRUE(plain.GuiStrings.empty());
+  EXPECT_FALSE(plain.LoadImage);
+  EXPECT_EQ(plain.Color("cTitle", 7), TColor(7));
 }
 
 TEST_F(MainWindowLook, GuiScaleTruncatesAndLeavesFactorOneAndBadRatiosAlone) {

@@ -13,12 +13,15 @@
 #include <sstream>
 #include <thread>
 
+#include "app/mainwindow/TFormAbout.h"
 #include "app/mainwindow/TFormApplication.h"
+#include "app/mainwindow/tests/FakeStartup.h"
 #include "app/mainwindow/tests/MainWindowFakes.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "fileset/testing/TestImages.h"
+#include "gui/startup/TResourceInitialization.h"
 #include "platform/com/Library.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/windows/Messages.h"
@@ -177,6 +180,46 @@ TEST_F(MainWindow, ConstructionGivesTheFirstValues) {
   EXPECT_EQ(f.OpenDicomDirFileDialog->Filter, L"DICOM files|DICOMDIR");
   EXPECT_EQ(f.opendicomdirfile1->Caption(), L"open dicomdir file");
   EXPECT_EQ(f.exit1->Caption(), L"exit");
+}
+
+// The start-up question keeps the button text that the About texts gave it: a strings page
+// with "ok" but no "yes" shows its "ok"; Cancel ends the process, Yes goes on to the start.
+TEST_F(MainWindow, StartupQuestionShowsTheAboutTextsButton) {
+  const struct {
+    const char* what;
+    std::wstring strings;
+    int answer;
+    std::wstring button;
+    int terminated;
+  } cases[] = {
+      {"ok without yes, answered Yes", L"<GUI_STRINGS><ok value=\"Fine\"/></GUI_STRINGS>", mrOk, L"Fine", 0},
+      {"ok and yes, answered Cancel", L"<GUI_STRINGS><ok value=\"Fine\"/><yes value=\"Sure\"/></GUI_STRINGS>",
+       mrCancel, L"Sure", 1},
+      {"no page", L"", mrOk, L"Yes", 0},
+  };
+  ASSERT_EQ(form_->SessionNumber(), -1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    app::test::FakeStartup startup;
+    if (!c.strings.empty()) startup.pages[L"GUI_STRINGS"] = c.strings;
+    app::TFormAbout question(nullptr);
+    question.ApplyGuiResources(&startup, nullptr, nullptr);
+    std::wstring shown;
+    bool cancelVisible = false;
+    question.OnShow = [&](TObject*) {
+      shown = question.lblOk->Caption();
+      cancelVisible = question.lblCancell->Visible();
+      question.SetModalResult(c.answer);
+    };
+    terminated_ = 0;
+    form_->StartupQuestion = &question;
+    form_->FormShow(form_.get());
+    form_->StartupQuestion = nullptr;
+    platform::KillTimer(form_->Handle(), form_->StartTimerId());
+    EXPECT_EQ(shown, c.button);
+    EXPECT_TRUE(cancelVisible);
+    EXPECT_EQ(terminated_, c.terminated);
+  }
 }
 
 TEST(DicomTexts, DatesAndTimesReadLeniently) {
@@ -683,6 +726,88 @@ TEST_F(Relay, QueriesMirrorsOppositePanAndActivation) {
   EXPECT_EQ(area_->Relayouts, 1);
   form_->OnStackWindowDetach(12345, 0);  // a handle no cell holds
   EXPECT_EQ(area_->Relayouts, 1);
+}
+
+// Monitors of the desktop as the start-up record reports them: every point is on `at`.
+class FakeMonitors : public app::TResourceInitialization {
+ public:
+  int GetMonitorCount() override { return count; }
+  int GetMonitorAt(const TPoint&, TRect* rect) override {
+    if (at >= 0 && rect) *rect = monitors.at(static_cast<size_t>(at));
+    return at;
+  }
+  bool GetMonitorRectAt(int index, TRect* rect) override {
+    if (index < 0 || index >= static_cast<int>(monitors.size())) return false;
+    *rect = monitors[static_cast<size_t>(index)];
+    return true;
+  }
+  int count = 2, at = 1;
+  std::vector<TRect> monitors;
+};
+
+// A cell maximized while the window spans two monitors fills the part of pnlBase on the cell's
+// monitor, keeps to that part when the window changes size, and covers all of pnlBase again
+// when the cell is restored.
+TEST_F(Relay, MaximizedCellOnOneOfTwoMonitorsKeepsToItsMonitor) {
+  FakeMonitors monitors;
+  struct Forget {
+    TFormApplication* form;
+    ~Forget() { form->FResources = nullptr; }
+  } forget{form_.get()};
+  form_->SetBounds(0, 0, 900, 600);
+  form_->Show();  // a hidden panel hears of no resize
+  platform::KillTimer(form_->Handle(), form_->StartTimerId());
+  Application->ProcessMessages();
+  form_->FResources = &monitors;
+  const TPoint origin = form_->pnlBase->ClientToScreen(Point(0, 0));
+  // The second monitor starts 200 pixels into pnlBase and reaches far past it.
+  monitors.monitors = {Rect(origin.x - 5000, origin.y - 5000, origin.x + 200, origin.y + 5000),
+                       Rect(origin.x + 200, origin.y - 5000, origin.x + 5000, origin.y + 5000)};
+  auto bounds = [&] {
+    TControl* c = form_->pnlClientArea;
+    return std::vector<int>{c->Left(), c->Top(), c->Width(), c->Height()};
+  };
+
+  // One monitor: nothing moves.
+  monitors.count = 1;
+  form_->OnClientMaximizeChanged(true, 1);
+  EXPECT_EQ(form_->pnlClientArea->Align(), alClient);
+
+  monitors.count = 2;
+  form_->OnClientMaximizeChanged(true, 1);
+  EXPECT_EQ(form_->pnlClientArea->Tag, 1);
+  EXPECT_EQ(form_->pnlClientArea->Align(), alNone);
+  EXPECT_EQ(bounds(), (std::vector<int>{200, 0, form_->pnlBase->ClientWidth() - 200, form_->pnlBase->ClientHeight()}));
+
+  // The window grows: the client area grows with pnlBase's part on the monitor.
+  form_->pnlClientArea->SetVisible(false);
+  const int before = form_->pnlBase->ClientWidth();
+  form_->SetBounds(0, 0, 1100, 700);
+  Application->ProcessMessages();
+  ASSERT_GT(form_->pnlBase->ClientWidth(), before);
+  ASSERT_EQ(form_->pnlBase->ClientToScreen(Point(0, 0)).x, origin.x);
+  EXPECT_EQ(bounds(), (std::vector<int>{200, 0, form_->pnlBase->ClientWidth() - 200, form_->pnlBase->ClientHeight()}));
+  EXPECT_TRUE(form_->pnlClientArea->Visible());
+  bool resize = false;
+  int w = 1, h = 1;
+  form_->pnlBaseCanResize(form_->pnlBase, w, h, resize);
+  EXPECT_TRUE(resize);
+
+  // A cell without a window, or a point on no monitor, leaves the layout.
+  area_->Cells[3] = nullptr;
+  form_->OnClientMaximizeChanged(false, -1);
+  EXPECT_EQ(form_->pnlClientArea->Align(), alClient);
+  EXPECT_EQ(form_->pnlClientArea->Tag, -1);
+  form_->OnClientMaximizeChanged(true, 3);
+  EXPECT_EQ(form_->pnlClientArea->Align(), alClient);
+  monitors.at = -1;
+  form_->OnClientMaximizeChanged(true, 0);
+  EXPECT_EQ(form_->pnlClientArea->Align(), alClient);
+  EXPECT_EQ(form_->pnlClientArea->Tag, -1);
+  // Restored, a resize keeps the whole of pnlBase.
+  form_->SetBounds(0, 0, 1000, 650);
+  Application->ProcessMessages();
+  EXPECT_EQ(bounds(), (std::vector<int>{0, 0, form_->pnlBase->ClientWidth(), form_->pnlBase->ClientHeight()}));
 }
 
 TEST_F(Relay, ReferenceLineContainersAreFreedOnceAfterTheirMessages) {

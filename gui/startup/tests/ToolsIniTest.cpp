@@ -42,11 +42,12 @@ TEST(ToolsIniTest, ShortCuts) {
   } cases[] = {
       {"all four", "ZoomShortCut=Ctrl+Z\nVoiShortCut=Ctrl+W\nPanShortCut=Ctrl+P\nNavigationShortCut=Ctrl+N\n", true,
        scCtrl | 'Z', scCtrl | 'W', scCtrl | 'P', scCtrl | 'N'},
-      // One missing or unreadable shortcut disables only itself.
-      {"one missing", "ZoomShortCut=  Ctrl+Z  \nVoiShortCut=Ctrl+W\nPanShortCut=Ctrl+P\n", false, scCtrl | 'Z',
-       scCtrl | 'W', scCtrl | 'P', 0},
+      {"blanks around each", "ZoomShortCut=  Ctrl+Z  \nVoiShortCut= Ctrl+W\nPanShortCut=Ctrl+P \nNavigationShortCut= F3\n",
+       true, scCtrl | 'Z', scCtrl | 'W', scCtrl | 'P', 0x72},
+      // One missing or unreadable shortcut disables all four, the three present ones too.
+      {"one missing", "ZoomShortCut=  Ctrl+Z  \nVoiShortCut=Ctrl+W\nPanShortCut=Ctrl+P\n", false, 0, 0, 0, 0},
       {"one unreadable", "ZoomShortCut=Ctrl+Z\nVoiShortCut=Bogus\nPanShortCut=Ctrl+P\nNavigationShortCut=F3\n", false,
-       scCtrl | 'Z', 0, scCtrl | 'P', 0x72},
+       0, 0, 0, 0},
       {"none", "", false, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {

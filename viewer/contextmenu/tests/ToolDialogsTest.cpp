@@ -89,6 +89,22 @@ TEST(Calibration, TheDialogListsTheUnitsAndReturnsTheValue) {
   EXPECT_FALSE(calibration.IsCancelled());
 }
 
+// Unit items are 50 x 20 whatever their caption: the menu is right-aligned with the arrow
+// button by that width.
+TEST(Calibration, UnitItemsMeasureFiftyByTwenty) {
+  TfrmCalibrationEditor editor(nullptr);
+  editor.AddUnitItem(L"a unit caption far wider than fifty pixels", false, "long");
+  editor.AddUnitItem(L"", true, "empty");
+  TCanvas canvas;
+  for (TTntMenuItem* item : editor.UnitItems()) {
+    ASSERT_TRUE(item->OnMeasureItem);
+    int width = 300, height = 3;
+    item->OnMeasureItem(item, &canvas, width, height);
+    EXPECT_EQ(width, 50);
+    EXPECT_EQ(height, 20);
+  }
+}
+
 TEST(Calibration, InputThatIsNoNumberIsUndone) {
   TsgCalibrationTool calibration = DefaultTable();
   std::vector<std::wstring> texts;
@@ -285,17 +301,55 @@ TEST(AnnotationEditor, ReceivedRecordsAreReadWithinTheirBytes) {
   form.OnTextReceived(&record);
   EXPECT_EQ(form.GetText(), L"\u05E9\u05DC");
   EXPECT_TRUE(form.RightToLeft());
+  EXPECT_TRUE(platform::MemoRightToLeft(form.memEditor)) << "the memo itself reads right to left";
   const std::vector<uint8_t> withNul = Utf16(std::wstring(L"ab\0cd", 5));
   record = {0x807A, static_cast<uint32_t>(withNul.size()), withNul.data()};
   form.OnTextReceived(&record);
   EXPECT_EQ(form.GetText(), L"ab");
   EXPECT_FALSE(form.RightToLeft());
+  EXPECT_FALSE(platform::MemoRightToLeft(form.memEditor));
   // Another code or no data changes no text but makes the memo editable.
   form.SetSource(0, 0x8080, 0x807A);
   record = {0x1234, static_cast<uint32_t>(withNul.size()), withNul.data()};
   form.OnTextReceived(&record);
   EXPECT_EQ(form.GetText(), L"ab");
   EXPECT_FALSE(form.ReadOnly());
+}
+
+// The keyboard's language names itself in the label; Hebrew or Arabic input turns the memo
+// right to left, any other language back; a language without a name leaves the label.
+TEST(AnnotationEditor, KeyboardLanguageNamesItselfAndSetsTheReadingDirection) {
+  TfmEditor form(nullptr);
+  const struct {
+    const char* what;
+    platform::TKeyboardLanguage language;
+    std::wstring label;
+    bool rightToLeft;
+  } steps[] = {
+      {"hebrew", {true, L"Hebrew", true}, L"Hebrew", true},
+      {"unknown keeps the label", {false, L"", false}, L"Hebrew", false},
+      {"arabic", {true, L"Arabic", true}, L"Arabic", true},
+      {"english", {true, L"English", false}, L"English", false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    form.ApplyKeyboardLanguage(step.language);
+    EXPECT_EQ(form.lblKbdLayout->Caption(), step.label);
+    EXPECT_EQ(form.RightToLeft(), step.rightToLeft);
+    EXPECT_EQ(platform::MemoRightToLeft(form.memEditor), step.rightToLeft);
+  }
+  // The input method's own language: a label of a known language, never an empty one.
+  form.UpdateKeyboardLayout();
+  EXPECT_FALSE(form.lblKbdLayout->Caption().empty());
+  const platform::TKeyboardLanguage now = platform::KeyboardLanguage();
+  if (now.known) EXPECT_EQ(form.lblKbdLayout->Caption(), now.name);
+  EXPECT_EQ(form.RightToLeft(), now.rightToLeft);
+  // A key released in the memo asks again.
+  form.ApplyKeyboardLanguage({true, L"Hebrew", true});
+  uint16_t key = 'A';
+  ASSERT_TRUE(form.memEditor->OnKeyUp);
+  form.memEditor->OnKeyUp(form.memEditor, key, 0);
+  EXPECT_EQ(form.RightToLeft(), now.rightToLeft);
 }
 
 TEST(AnnotationEditor, CtrlEnterBreaksTheLineAndTheFormGrows) {

@@ -460,6 +460,50 @@ TEST_F(CommandsTest, ImageUnderAPointCountsCellsAndNeverDividesByZero) {
   }
 }
 
+// The matrix button on a single image opens the chooser below the button; what the chooser
+// answers decides the matrix, a cancel leaves the button up.
+TEST_F(CommandsTest, MatrixButtonOnOneImageOpensTheChooserBelowIt) {
+  const struct {
+    const char* what;
+    int answer, columns, rows;
+    bool down;
+    std::vector<platform::LParam> posted;
+  } cases[] = {
+      {"cancelled", mrCancel, 1, 1, false, {}},
+      {"two by three", mrOk, 2, 3, true, {platform::LParam(2) | (platform::LParam(3) << 16)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(frame_->MatrixColumns() * frame_->MatrixRows(), 1);
+    engine_.Clear();
+    TPoint placed{-1, -1};
+    int shown = 0;
+    frame_->OnMatrixChooserShown = [&](TForm& form) {
+      auto& chooser = static_cast<TMatrixControl&>(form);
+      ++shown;
+      placed = {chooser.Left(), chooser.Top()};
+      const TNotifyEvent before = chooser.OnShow;
+      chooser.OnShow = [&chooser, before, &c](TObject* s) {
+        if (before) before(s);
+        chooser.SetSelection(c.rows, c.columns, 0);
+        chooser.SetModalResult(c.answer);
+      };
+    };
+    frame_->tbMatrix->SetDown(true);
+    frame_->tbMatrixClick(frame_->tbMatrix);
+    frame_->OnMatrixChooserShown = nullptr;
+    engine_.Settle();
+    EXPECT_EQ(shown, 1);
+    const TPoint corner = frame_->tbMatrix->ClientToScreen(Point(0, frame_->tbMatrix->Height()));
+    EXPECT_EQ(placed.x, std::max(corner.x, 0));
+    EXPECT_EQ(placed.y, std::max(corner.y, 0));
+    EXPECT_EQ(frame_->MatrixColumns(), c.columns);
+    EXPECT_EQ(frame_->MatrixRows(), c.rows);
+    EXPECT_EQ(frame_->tbMatrix->Down(), c.down);
+    EXPECT_EQ(Params(msg::kMatrix), c.posted);
+  }
+}
+
 TEST_F(CommandsTest, MarksStaySortedWithoutDuplicates) {
   auto markAt = [&](int image) {
     frame_->WorkAreaImageChanged(image, image);

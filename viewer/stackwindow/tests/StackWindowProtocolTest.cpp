@@ -3,10 +3,14 @@
 // tool switches, waits and linked changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "gui/startup/ColorsAndFonts.h"
+#include "gui/widgets/GuiScaling.h"
 #include "platform/vcl/Forms.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
 #include "viewer/stackwindow/tests/MessageRecorder.h"
@@ -278,6 +282,96 @@ TEST_F(StackWindowTest, ReadySequenceSendsSettingsInOrderForEachKindOfStack) {
     EXPECT_EQ(relays[0].lParam, tool_code::kNone);
     EXPECT_TRUE(frame_->pnlServicesNavigatorServices->Enabled());
     EXPECT_EQ(frame_->WorkArea()->PopupMenu, frame_->pmWorkareaPopup);
+  }
+}
+
+// A frame that becomes ready follows the main window's DICOM info state, and a stack the main
+// window has in lossy mode comes back to one image.
+TEST_F(StackWindowTest, ReadyFrameFollowsTheMainWindowsDicomInfoAndLossyStates) {
+  const struct {
+    const char* what;
+    bool closures, infoShown, lossy;
+    bool infoDown, matrixDown;
+    const wchar_t* hint;
+  } cases[] = {
+      {"no main window closures", false, true, true, false, true, L"matrix:3x2"},
+      {"info shown, not lossy", true, true, false, true, true, L"matrix:3x2"},
+      {"info hidden, lossy", true, false, true, false, false, L"matrix:1x1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    std::vector<int> asked;
+    if (c.closures) {
+      frame_->IsMainWindowDicomInfoShown = [&c] { return c.infoShown; };
+      frame_->IsStackLossy = [&](int study, int series, int stack) {
+        asked = {study, series, stack};
+        return c.lossy;
+      };
+    }
+    frame_->GetStackNumbers = [](int32_t& study, int32_t& series, int32_t& stack) { study = 2, series = 1, stack = 0; };
+    Report(12);
+    frame_->tbMatrix->SetDown(true);
+    frame_->tbMatrix->SetHint(L"matrix:3x2");
+    frame_->OnEngineReady();
+    Settle();
+    EXPECT_TRUE(frame_->EngineReady());
+    EXPECT_EQ(frame_->tbDICOMInfoGrid->Down(), c.infoDown);
+    EXPECT_EQ(frame_->tbMatrix->Down(), c.matrixDown);
+    EXPECT_EQ(frame_->tbMatrix->Hint(), c.hint);
+    EXPECT_EQ(frame_->MatrixColumns() * frame_->MatrixRows(), 1);
+    if (c.closures) EXPECT_EQ(asked, (std::vector<int>{2, 1, 0}));
+  }
+}
+
+// The main window's GUI scale sizes the frame's bars and frame-rate controls; its fonts give the
+// frame-rate label and edit their fonts.
+TEST_F(StackWindowTest, GuiScaleSizesTheBarsAndTheFrameRateControls) {
+  const struct {
+    const char* what;
+    double scale;
+    bool fonts;
+  } cases[] = {{"scale 1 without fonts", 1.0, false}, {"scale 2 with fonts", 2.0, true}, {"scale 3", 3.0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    TFrameStackWindow& f = *frame_;
+    const int frsWidth = f.pnlFRS->Width(), upDownLeft = f.UpDownFPS->Left(), upDownHeight = f.UpDownFPS->Height();
+    const int buttonWidth = f.tbrHeaderTools->ButtonWidth, buttonHeight = f.tbrHeaderTools->ButtonHeight;
+    const int labelLeft = f.lblFPS->Left(), labelTop = f.lblFPS->Top();
+    const int editLeft = f.eFPS->Left(), editTop = f.eFPS->Top();
+    const std::string labelFont = f.lblFPS->Font.Name;
+    const int labelSize = f.lblFPS->Font.Size;
+    app::TvsFonts fonts(nullptr);
+    fonts.Info = {"DejaVu Sans", 7};
+    fonts.Default = {"DejaVu Serif", 9};
+    app::TGuiResources gui;
+    gui.Scale = c.scale;
+    if (c.fonts) gui.Fonts = &fonts;
+    f.ApplyGuiScale(gui);
+    const auto times = [&](int v) { return static_cast<int>(v * c.scale); };
+    EXPECT_EQ(f.pnlFRS->Width(), times(frsWidth));
+    EXPECT_EQ(f.UpDownFPS->Left(), times(upDownLeft));
+    EXPECT_EQ(f.UpDownFPS->Height(), times(upDownHeight));
+    EXPECT_EQ(f.tbrHeaderTools->ButtonWidth, times(buttonWidth));
+    EXPECT_EQ(f.tbrHeaderTools->ButtonHeight, times(buttonHeight));
+    EXPECT_FALSE(f.pnlNavigator->Visible());
+    if (c.fonts) {
+      EXPECT_EQ(f.lblFPS->Font.Name, "DejaVu Sans");
+      EXPECT_EQ(f.lblFPS->Font.Size, times(7));
+      EXPECT_EQ(f.eFPS->Font.Name, "DejaVu Serif");
+      EXPECT_EQ(f.eFPS->Font.Size, times(9));
+      EXPECT_EQ(f.lblFPS->Left(), times(labelLeft));
+      EXPECT_EQ(f.lblFPS->Top(), times(labelTop));
+      EXPECT_EQ(f.eFPS->Left(), times(editLeft));
+      EXPECT_EQ(f.eFPS->Top(), times(editTop));
+    } else {
+      EXPECT_EQ(f.lblFPS->Font.Name, labelFont);
+      EXPECT_EQ(f.lblFPS->Font.Size, labelSize);
+      EXPECT_EQ(f.lblFPS->Left(), labelLeft);
+    }
   }
 }
 
@@ -649,6 +743,98 @@ TEST_F(StackWindowTest, ReconstructionModeSwapsTheToolsAndTheNavigatorCodePresse
   EXPECT_FALSE(frame_->tbPosition->Visible());
   EXPECT_TRUE(frame_->tbNavigator->Visible());
   EXPECT_TRUE(frame_->tbLink->Enabled());
+}
+
+// Entering the reconstruction display asks the engine for the projection the menu has checked.
+TEST_F(StackWindowTest, ReconstructionProjectionFollowsTheCheckedMenuItem) {
+  Report(30);
+  frame_->WorkAreaReconstructionAvailable(true);
+  ASSERT_TRUE(frame_->tbMPR->Visible());
+  const wchar_t* const items[] = {L"imMPRMIP", L"imMPRAverage", L"imMPRAverageWeighted"};
+  const struct {
+    const wchar_t* checked;
+    uint32_t projection;
+  } cases[] = {
+      {nullptr, msg::kProjectionWeightedMaximum},
+      {L"imMPRMIP", msg::kProjectionMaximum},
+      {L"imMPRAverage", msg::kProjectionAverage},
+      {L"imMPRAverageWeighted", msg::kProjectionWeightedAverage},
+  };
+  const std::vector<uint32_t> projections = {msg::kProjectionAverage, msg::kProjectionWeightedAverage,
+                                             msg::kProjectionMaximum, msg::kProjectionWeightedMaximum};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.checked ? std::string(c.checked, c.checked + wcslen(c.checked)) : std::string("none"));
+    for (const wchar_t* name : items) {
+      ASSERT_NE(frame_->PopupWrapper()->ItemByName(name), nullptr);
+      frame_->PopupWrapper()->ItemByName(name)->SetChecked(name == c.checked);
+    }
+    Settle();
+    frame_->tbMPR->SetDown(true);
+    frame_->tbMPRClick(nullptr);
+    engine_.Settle();
+    std::vector<uint32_t> posted;
+    for (uint32_t code : engine_.Codes())
+      if (std::find(projections.begin(), projections.end(), code) != projections.end()) posted.push_back(code);
+    EXPECT_EQ(posted, std::vector<uint32_t>{c.projection});
+    frame_->tbMPR->SetDown(false);
+    frame_->tbMPRClick(nullptr);
+  }
+}
+
+// A measurement kind chosen in another window moves this window's menu check mark; its own
+// report does not touch the menu.
+TEST_F(StackWindowTest, MeasurementKindFromAnotherWindowChecksTheMenu) {
+  TsgStackPopup& menu = *frame_->PopupWrapper();
+  const platform::WParam own = platform::WParam(frame_->Handle()), other = own + 1;
+  const struct {
+    const char* what;
+    platform::WParam sender;
+    platform::LParam kind;
+    const wchar_t* checked;  // the one checked measurement item afterwards, or none
+  } cases[] = {
+      {"angle from another", other, 3, L"imMeasurementAngle"},
+      {"polygon from another", other, 10, L"imMeasurementPolygon"},
+      {"own report leaves the menu", own, 0, L"imMeasurementPolygon"},
+      {"an unknown kind clears the marks", other, 5, nullptr},
+      {"a negative byte clears the marks", other, 0xFF, nullptr},
+  };
+  const wchar_t* const names[] = {L"imMeasurementDistance", L"imMeasurementEllipse", L"imMeasurementRectangle",
+                                  L"imMeasurementAngle",    L"imMeasurementAngleBtLines", L"imMeasurementDensity",
+                                  L"imMeasurementCallout",  L"imMeasurementText",  L"imMeasurementArrow",
+                                  L"imMeasurementPolygon"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    frame_->OnMeasurementTypeChosen(c.sender, c.kind);
+    for (const wchar_t* name : names)
+      EXPECT_EQ(menu.IsItemChecked(name), c.checked && std::wstring(name) == c.checked)
+          << std::string(name, name + wcslen(name));
+  }
+}
+
+// The reset tells the engine both links as they were: its own in bit 0, the main window's in bit 16.
+TEST_F(StackWindowTest, ResetCarriesTheOwnAndTheMainWindowsLink) {
+  const struct {
+    bool own, main, closure;
+    platform::LParam sent;
+  } cases[] = {
+      {false, false, true, 0},
+      {true, false, true, 1},
+      {false, true, true, 0x10000},
+      {true, true, true, 0x10001},
+      {true, true, false, 1},  // no main window to ask
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.own) + std::to_string(c.main) + std::to_string(c.closure));
+    frame_->IsMainWindowLinkDown = nullptr;
+    if (c.closure) frame_->IsMainWindowLinkDown = [&c] { return c.main; };
+    frame_->tbLink->SetDown(c.own);
+    Settle();
+    frame_->tbResetClick(nullptr);
+    engine_.Settle();
+    ASSERT_EQ(engine_.Of(msg::kLinkState).size(), 1u);
+    EXPECT_EQ(engine_.Of(msg::kLinkState)[0].lParam, c.sent);
+    EXPECT_FALSE(frame_->tbLink->Down());
+  }
 }
 
 }  // namespace
