@@ -97,4 +97,9 @@ bool FileTimeEqual(const platform::FileTime* a, const platform::FileTime* b) {
   return platform::CompareFileTime(*a, *b) == 0;
 }
 
+std::string PatientSexText(const std::string& value) {
+  const std::string trimmed = Trim(value);
+  return trimmed.empty() ? std::string() : trimmed.substr(0, 1);
+}
+
 }  // namespace vistrel_main

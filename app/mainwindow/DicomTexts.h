@@ -20,6 +20,10 @@ std::string FormatDicomDate(const std::string& text);
 // A TM value (a UTC offset suffix is dropped) as the user's 24-hour time; "" when it does
 // not read.
 std::string FormatDicomTime(const std::string& text);
+// Patient's Sex as the caption shows it, the same letter the navigator's patient row shows: the
+// first character once blanks are trimmed (the code M, F or O); "" for an empty or all-blank
+// value. A longer, unsound value ("Falso") is not shown whole, which would read as another sex.
+std::string PatientSexText(const std::string& value);
 // The bytes of a DICOM text value decoded in the Specific Character Set value (null: none).
 std::wstring DecodeDicomText(const char* characterSet, const char* bytes, uint32_t length);
 

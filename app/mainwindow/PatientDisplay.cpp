@@ -141,7 +141,7 @@ void TFormApplication::ShowPatient(int patientIndex) {
 
   FPatientInfo->SetPatientID(patient->GetPatientIDW());
   FPatientInfo->SetPatientName(patient->GetPatientNameW());
-  FPatientInfo->SetPatientSex(platform::Utf8ToWide(Trim(patient->GetPatientSex())));
+  FPatientInfo->SetPatientSex(platform::Utf8ToWide(PatientSexText(patient->GetPatientSex())));
   FPatientInfo->SetPatientBirthDate(platform::Utf8ToWide(FormatDicomDate(patient->GetPatientBirthDate())));
   FPatientInfo->ArrangeLabels();
 

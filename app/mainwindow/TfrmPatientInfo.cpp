@@ -107,21 +107,27 @@ TfrmPatientInfo::TfrmPatientInfo(TComponent* owner) : TFrame(owner) {
 
   bv0 = NewSpacer(this, this, "bv0", alLeft, 10);
   lblIDTitle = NewLabel(this, this, "lblIDTitle", L"ID:");
-  lblID = NewLabel(this, this, "lblID", L"id");
+  lblID = NewLabel(this, this, "lblID", L"");
   bv2 = NewSpacer(this, this, "bv2", alLeft, 10);
   lblNameTitle = NewLabel(this, this, "lblNameTitle", L"Name:");
-  lblName = NewLabel(this, this, "lblName", L"name");
+  lblName = NewLabel(this, this, "lblName", L"");
   bv4 = NewSpacer(this, this, "bv4", alLeft, 10);
   lblSexTitle = NewLabel(this, this, "lblSexTitle", L"Sex:");
-  lblSex = NewLabel(this, this, "lblSex", L"sex");
+  lblSex = NewLabel(this, this, "lblSex", L"");
   bv6 = NewSpacer(this, this, "bv6", alLeft, 10);
   lblDOBTitle = NewLabel(this, this, "lblDOBTitle", L"DOB:");
-  lblDOB = NewLabel(this, this, "lblDOB", L"dob");
+  lblDOB = NewLabel(this, this, "lblDOB", L"");
   for (TLabel* value : {lblID, lblName, lblSex, lblDOB}) {
     value->Font.Style = fsBold;
     value->FontChanged();
   }
-  ArrangeLabels();
+  // Nothing is named before a patient is shown: the value pairs stay hidden and the counter
+  // shows the header alone, as for a position not yet given (no placeholder reads as data).
+  SetPatientID(L"");
+  SetPatientName(L"");
+  SetPatientSex(L"");
+  SetPatientBirthDate(L"");
+  ShowCounter(true);
 }
 
 TfrmPatientInfo::~TfrmPatientInfo() = default;

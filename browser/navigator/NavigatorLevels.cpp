@@ -128,7 +128,8 @@ void TNavigatorLevelFrame<Row>::LayoutColumns() {
   const int h = std::min(Grid->RowCount(), HeightCap()) * (Grid->DefaultRowHeight() + 1) + 1;
   Grid->SetMinSize(minWidth, 2 * Grid->DefaultRowHeight());
   SetWidth(minWidth + 2);
-  SetHeight(h + ExtraHeight());
+  m_LaidOutHeight = h + ExtraHeight();
+  SetHeight(m_LaidOutHeight);
 }
 
 template <class Row>

@@ -61,6 +61,7 @@ class TFormDICOMDIRNavigator : public TForm {
   void RefreshHeadline(TPanel* headline, const std::wstring& word, size_t count);
   // Sets a grid's current row without the choice handlers (the initial selection).
   void SelectQuietly(TDrawGrid* grid, int row);
+  void FitLevelPanels();
 
   ORN_dicom::TanDicomFileSet& m_DFS;
   int32_t* m_Patient;

@@ -129,7 +129,8 @@ void TFrameStackInfo::lblMouseScreenMouseMove(TObject* sender, TShiftState shift
   }
 
   // The hover strip comes up over the bottom of the icon while it fits wholly inside the
-  // visible band of the panel that scrolls the tiles.
+  // visible band of the panel that scrolls the tiles. It keeps to the icon's width: reaching
+  // across the info panel it covered the series-description line.
   TWinControl* parent = Parent();
   TWinControl* grandparent = parent ? parent->Parent() : nullptr;
   if (!grandparent || !infoStrip) return;
@@ -139,8 +140,7 @@ void TFrameStackInfo::lblMouseScreenMouseMove(TObject* sender, TShiftState shift
   const int stripRow = imIcon->Top() + imIcon->Height() - infoStrip->Height();
   const TPoint point = ClientToScreen(TPoint{imIcon->Left(), stripRow});
   if (point.y > bandTop && point.y + infoStrip->Height() < bandBottom)
-    infoStrip->ShowAt(point.x, point.y, StripOpacity(y, stripRow),
-                      shapeInfo->Left() + shapeInfo->Width() - imIcon->Left());
+    infoStrip->ShowAt(point.x, point.y, StripOpacity(y, stripRow), imIcon->Width());
 }
 
 double TFrameStackInfo::StripOpacity(int mouseY, int stripRow) {

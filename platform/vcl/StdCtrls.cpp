@@ -119,6 +119,12 @@ System::WideString TComboBox::Item(int index) const { return FromQString(As<QCom
 int TComboBox::ItemIndex() const { return As<QComboBox>(this)->currentIndex(); }
 void TComboBox::SetItemIndex(int index) { As<QComboBox>(this)->setCurrentIndex(index); }
 System::WideString TComboBox::Text() const { return FromQString(As<QComboBox>(this)->currentText()); }
+int TComboBox::ContentWidth() const {
+  auto* box = As<QComboBox>(this);
+  // With this policy the size hint is measured again from the items on every call.
+  box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  return box->sizeHint().width();
+}
 
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, new QPushButton) {
   Widget()->resize(75, 25);

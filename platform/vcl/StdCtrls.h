@@ -71,6 +71,8 @@ class TComboBox : public TWinControl {
   int ItemIndex() const;
   void SetItemIndex(int index);  // code: no OnChange, as in the VCL
   System::WideString Text() const;
+  // The width that shows the widest item whole beside the drop-down button, in the current font.
+  int ContentWidth() const;
   TNotifyEvent OnChange;  // a user's choice or edit
 };
 using TTntComboBox = TComboBox;

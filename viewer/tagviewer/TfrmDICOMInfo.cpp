@@ -6,6 +6,9 @@
 
 namespace {
 
+// The image combo's design width, the least it keeps.
+constexpr int kImagesListWidth = 70;
+
 // The number before the first "/" of an item, or -1 when it does not parse.
 int32_t ItemNumber(const System::WideString& item) {
   const size_t slash = item.find(L'/');
@@ -114,7 +117,7 @@ TfrmDICOMInfo::TfrmDICOMInfo(TComponent* AOwner) : TFrame(AOwner) {
   cmbImagesList->Font.Name = "Arial";
   cmbImagesList->Font.SetHeight(-16);
   cmbImagesList->FontChanged();
-  cmbImagesList->SetWidth(70);
+  cmbImagesList->SetWidth(kImagesListWidth);
   cmbImagesList->SetAlign(alLeft);
   cmbImagesList->AddItem(L"0/0");
   cmbImagesList->SetItemIndex(0);
@@ -162,6 +165,8 @@ bool TfrmDICOMInfo::FillImageList(int32_t first, int32_t columns, int32_t rows, 
   }
   const bool survived = selection >= 0;
   cmbImagesList->SetItemIndex(survived ? selection : (cmbImagesList->ItemCount() > 0 ? 0 : -1));
+  // The design width clipped "24/60" to "24/6": the combo grows to its widest item.
+  cmbImagesList->SetWidth(std::max(kImagesListWidth, cmbImagesList->ContentWidth()));
   return !survived;
 }
 

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "app/mainwindow/DicomTexts.h"
 #include "app/mainwindow/TfrmMessagePanel.h"
 #include "app/mainwindow/TfrmPatientInfo.h"
 #include "app/mainwindow/tests/FakeHost.h"
+#include "browser/navigator/NavigatorRows.h"
 
 using namespace vistrel_main;
 using vistrel_main::test::InstallFakeHost;
@@ -46,7 +48,7 @@ TEST(PatientCaption, PositionSetsCounterAndNavigationButtons) {
 
 TEST(PatientCaption, HeaderWordBeforeAndAfterThePosition) {
   TfrmPatientInfo caption(nullptr);
-  EXPECT_EQ(caption.lblPatient->Caption(), L"patient 1/1:");  // the design text
+  EXPECT_EQ(caption.lblPatient->Caption(), L"patient");  // no position yet: no counter
   caption.SetPatientHeader(L"Patient");
   EXPECT_EQ(caption.lblPatient->Caption(), L"Patient");  // no position yet
   caption.SetPatientPosition(5, 2);
@@ -78,6 +80,42 @@ TEST(PatientCaption, EmptyValueHidesItsTitleAndTheNextShowsBoth) {
     EXPECT_TRUE(p.title->Visible());
     EXPECT_TRUE(p.value->Visible());
     EXPECT_EQ(p.value->Caption(), L"Doe^John");
+  }
+}
+
+// Before a patient is shown the strip names nobody: no value, no title, no made-up counter.
+TEST(PatientCaption, NamesNoPatientBeforeOneIsShown) {
+  TfrmPatientInfo caption(nullptr);
+  for (TLabel* label : {caption.lblIDTitle, caption.lblID, caption.lblNameTitle, caption.lblName,
+                        caption.lblSexTitle, caption.lblSex, caption.lblDOBTitle, caption.lblDOB}) {
+    EXPECT_FALSE(label->Visible()) << label->Name();
+  }
+  for (TLabel* value : {caption.lblID, caption.lblName, caption.lblSex, caption.lblDOB})
+    EXPECT_EQ(value->Caption(), L"") << value->Name();
+  EXPECT_EQ(caption.lblPatient->Caption(), L"patient");
+  // The first patient shown brings its pairs, with the design titles.
+  caption.SetPatientID(L"PID1");
+  caption.SetPatientSex(L"F");
+  EXPECT_TRUE(caption.lblIDTitle->Visible());
+  EXPECT_EQ(caption.lblIDTitle->Caption(), L"ID:");
+  EXPECT_EQ(caption.lblSex->Caption(), L"F");
+  EXPECT_FALSE(caption.lblName->Visible());
+}
+
+// The caption shows Patient's Sex as the navigator's patient row does: one letter, so an
+// unsound long value does not read as a word of its own ("Sex:Falso" beside the row's F).
+TEST(PatientCaption, SexIsTheLetterTheNavigatorShows) {
+  struct Case {
+    const char* stored;
+    const char* shown;
+  };
+  const Case cases[] = {{"F", "F"},   {"M ", "M"}, {" O", "O"}, {"Falso", "F"},
+                        {"", ""},     {"  ", ""},  {"m", "m"},  {"\tF\r", "F"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(PatientSexText(c.stored), c.shown) << "[" << c.stored << "]";
+    ORN_dicomdir::TanPatientInfoObj<char> row;
+    row.SetSex(c.stored);
+    EXPECT_EQ(PatientSexText(c.stored), row.m_Sex ? std::string(1, row.m_Sex) : std::string()) << c.stored;
   }
 }
 

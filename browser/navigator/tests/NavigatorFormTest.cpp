@@ -216,6 +216,34 @@ TEST_F(NavigatorForm, FormHeightIsTheLevelsAndSplittersPlus60) {
   EXPECT_EQ(form.Height(), (4 * 25 + 1 + 25) + (2 * 25 + 1 + 25) + stacks + 2 * 4 + 60);
 }
 
+// Every row of a reloaded level is in view: its grid holds the title row and each row (24 +
+// 1 line), whatever the level showed before the choice.
+TEST_F(NavigatorForm, ReloadedLevelsShowAllTheirRows) {
+  struct Case {
+    Indexes open;
+    int choosePatientRow;  // 0: none
+    int chooseStudyRow;    // 0: none
+  };
+  const Case cases[] = {
+      {{1, 0, 0}, 1, 0},  // one stack shown, then patient 0's two stacks
+      {{0, 0, 0}, 2, 0},  // one study shown, then patient 1's two studies
+      {{2, 0, 0}, 2, 2},  // patient 2's one study, then patient 1 and its second study
+      {{1, 1, 0}, 1, 1},  // patient 0 and its only study again
+  };
+  for (const Case& c : cases) {
+    Indexes i = c.open;
+    TFormDICOMDIRNavigator form(nullptr, Set(), &i.patient, &i.study, &i.stack);
+    if (c.choosePatientRow) form.m_PatientLevel->Grid->SetRow(c.choosePatientRow);
+    if (c.chooseStudyRow) form.m_StudyLevel->Grid->SetRow(c.chooseStudyRow);
+    const int studies = int(form.m_StudyLevel->m_Rows.size());
+    const int stacks = int(form.m_StackLevel->m_Rows.size());
+    EXPECT_GE(form.m_StudyLevel->Grid->Height(), (studies + 1) * 25) << c.open << " studies " << studies;
+    EXPECT_GE(form.m_StackLevel->Grid->Height(), (stacks + 1) * 25) << c.open << " stacks " << stacks;
+    // The studies panel fits its rows and keeps no room of an earlier, longer list.
+    EXPECT_EQ(form.pnlStudyLevel->Height(), (studies + 1) * 25 + 1 + 25) << c.open;
+  }
+}
+
 TEST(NavigatorIcon, UnsoundBitmapsAreRefusedAndClearTheIcon) {
   TNavigatorStyle style;
   TFrameStackLevel frame(nullptr, style);

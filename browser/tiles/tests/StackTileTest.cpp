@@ -509,6 +509,41 @@ TEST_F(StackTile, DraggingTheIconOntoACellOpensOrMovesTheStack) {
   EXPECT_EQ(Window()->CellIndex(), 0);
 }
 
+// The hover strip lies over the icon and leaves every line of the description readable.
+TEST_F(StackTile, TheHoverStripLeavesTheDescriptionLinesUncovered) {
+  TPanel band(nullptr);
+  band.SetBounds(0, 0, 600, 400);
+  TPanel holder(nullptr);
+  holder.SetParent(&band);
+  holder.SetBounds(0, 20, 600, 300);
+  tile->SetParent(&holder);
+  tile->SetBounds(0, 10, tile->Width(), tile->Height());
+  tile->Fill(Description(0, 0, 0));
+  band.Show();
+  auto screenRect = [](TControl* c) {
+    const TPoint at = c->ClientToScreen({0, 0});
+    return TRect{at.x, at.y, at.x + c->Width(), at.y + c->Height()};
+  };
+  for (int y : {20, 90, 130}) {
+    tile->lblMouseScreenMouseMove(tile->lblMouseScreen, 0, 30, y);
+    ASSERT_TRUE(tile->infoStrip->Visible()) << y;
+    const TRect strip{tile->infoStrip->Left(), tile->infoStrip->Top(),
+                      tile->infoStrip->Left() + tile->infoStrip->Width(), tile->infoStrip->Top() + tile->infoStrip->Height()};
+    const TRect icon = screenRect(tile->imIcon);
+    EXPECT_GE(strip.Left, icon.Left) << y;
+    EXPECT_LE(strip.Right, icon.Right) << y;
+    for (TLabel* line : {tile->lblSeriesNum, tile->lblNumOfImages, tile->lblProtocol, tile->lblDateTime,
+                         tile->lblModality, tile->lblPartOfBody, tile->lblDescription}) {
+      const TRect text = screenRect(line);
+      const bool overlaps = strip.Left < text.Right && text.Left < strip.Right && strip.Top < text.Bottom &&
+                            text.Top < strip.Bottom;
+      EXPECT_FALSE(overlaps) << line->Name() << " at mouse row " << y;
+    }
+  }
+  tile->infoStrip->Hide();
+  tile->SetParent(nullptr);
+}
+
 TEST(StackTileStrip, OpacityIsWithinZeroAndOneAndAStripRowOfZeroDoesNotDivide) {
   struct Case {
     int mouseY, stripRow;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -54,8 +55,9 @@ struct Writer {
   }
 };
 
-std::string FileBytes(const std::string& dataSet) {
+std::string FileBytes(const std::string& dataSet, const std::string& metaBefore = "") {
   Writer meta;
+  meta.bytes = metaBefore;
   meta.Element(0x00020010, "UI", std::string("1.2.840.10008.1.2.1", 19) + '\0');
   Writer head;
   head.Element(0x00020000, "UL", std::string("\0\0\0\0", 4));
@@ -111,8 +113,8 @@ struct Grid : ::testing::Test {
   TfrmDicomGrid grid{nullptr};
   ORN_dicom::TanDicomFileObject file;
   void SetUp() override { grid.SetBounds(0, 0, 900, 400); }
-  void Read(const std::string& dataSet) {
-    const std::string bytes = FileBytes(dataSet);
+  void Read(const std::string& dataSet, const std::string& metaBefore = "") {
+    const std::string bytes = FileBytes(dataSet, metaBefore);
     ASSERT_EQ(file.ReadFromMemory(bytes.data(), uint32_t(bytes.size()), false), "");
   }
 };
@@ -129,6 +131,44 @@ TEST_F(Grid, EmptyObjectShowsTheHeaderAndOneEmptyRow) {
   grid.Refill();
   EXPECT_EQ(grid.gInfo->RowCount(), 2);
   EXPECT_EQ(grid.gInfo->Cells(1, 0), L"VR");
+}
+
+// Byte values that are no text show their bytes; a blank cell hid them (the meta version 00 01).
+TEST_F(Grid, ByteValuesThatAreNoTextShowAsHexadecimalBytes) {
+  struct Case {
+    uint32_t tag;
+    const char* vr;
+    std::string value;
+    std::wstring shown;
+  };
+  std::wstring seventy;
+  for (int i = 0; i < 70; ++i) seventy += i ? L"\\01" : L"01";
+  const Case cases[] = {
+      {0x00091001, "OB", "ABC ", L"ABC"},  // text stays text
+      {0x00091002, "OB", std::string(4, '\0'), L"00\\00\\00\\00"},
+      {0x00091003, "UN", std::string("\x10\x00", 2), L"10\\00"},
+      {0x00091004, "OB", std::string(100, '\x01'), seventy + L"..."},
+      {0x00091005, "OB", std::string("\xFF\x01\xD8", 3), L"FF\\01\\D8"},
+      {0x00091006, "OB", "", L""},
+      {0x00091007, "OB", std::string("AB\x02", 3), L"41\\42\\02"},
+  };
+  Writer meta;
+  meta.Element(0x00020001, "OB", std::string("\x00\x01", 2));
+  Writer w;
+  for (const Case& c : cases) w.Element(c.tag, c.vr, c.value);
+  Read(w.bytes, meta.bytes);
+  grid.ShowFileObject(file);
+  const Texts tags = RowTexts(grid, 0), values = RowTexts(grid, 3);
+  auto valueOf = [&](const std::wstring& tag) {
+    const auto at = std::find(tags.begin(), tags.end(), tag);
+    return at == tags.end() ? std::wstring(L"<no row>") : values[size_t(at - tags.begin())];
+  };
+  EXPECT_EQ(valueOf(L"0002 : 0001"), L"00\\01");
+  for (const Case& c : cases) {
+    wchar_t tag[16];
+    std::swprintf(tag, 16, L"%04X : %04X", c.tag >> 16, c.tag & 0xFFFF);
+    EXPECT_EQ(valueOf(tag), c.shown) << std::hex << c.tag;
+  }
 }
 
 TEST_F(Grid, SequenceItemsAndDelimiterInWalkOrder) {

@@ -48,6 +48,26 @@ TEST_F(Panel, ImagePagesKeepTheSelectionWhileItIsOnThePage) {
   EXPECT_EQ(Items(panel), (Texts{L"19/20", L"20/20"}));
 }
 
+// Each item of the image combo shows whole: its text and the drop-down button fit the width.
+TEST_F(Panel, ImageComboIsWideEnoughForItsWidestItem) {
+  struct Case {
+    int32_t first, columns, rows, count;
+    const wchar_t* widest;
+  };
+  const Case cases[] = {{23, 1, 1, 60, L"24/60"}, {148, 2, 1, 150, L"150/150"}, {0, 4, 4, 12000, L"16/12000"},
+                        {0, 1, 1, 1, L"1/1"}};
+  TBitmap measure;
+  measure.SetSize(8, 8);
+  for (const Case& c : cases) {
+    panel.FillImageList(c.first, c.columns, c.rows, c.count);
+    measure.Canvas()->Font = panel.cmbImagesList->Font;
+    const int text = measure.Canvas()->TextWidth(c.widest);
+    // 16 pixels for the drop-down button at the least.
+    EXPECT_GE(panel.cmbImagesList->Width(), text + 16) << c.widest;
+    EXPECT_GE(panel.cmbImagesList->Width(), 70) << c.widest;  // never below its design width
+  }
+}
+
 TEST_F(Panel, SelectImageAnswersWhetherItSelectedAnotherItem) {
   panel.FillImageList(8, 2, 2, 20);
   EXPECT_TRUE(panel.SelectImage(9));
