@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "derived/capture/PrintedImageCapture.h"
 #include "derived/capture/SecondaryCaptureWriters.h"
 #include "derived/capture/TgbSCDataReader.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
@@ -372,6 +373,61 @@ TEST_F(SecondaryCaptureWriters, KeyImagesStartTheirSeriesThenJoinItLosslessly) {
     EXPECT_EQ(lossless.GetTransferSyntaxKind(), 5);
     ExpectChecked(out, TopDownRgb(grey, pixels));
   }
+}
+
+TEST_F(SecondaryCaptureWriters, PrintedImagesGetNewUidsAndTheStacksFirstImageAsSource) {
+  const TPlace ct = Locate("CT_small.dcm");
+  const TPicture picture{128, 128, 1, 16, 1, -1000, 1500, "MONOCHROME2"};
+  const Bytes pixels = MakePixels(picture);
+  const Bytes block = MakeBlock(picture, {{ct.ClassUid, ct.InstanceUid}}, {0}, pixels);
+  TanPrintedImageCapture capture;
+  std::vector<std::string> boxes;
+  const auto box = [&](const std::string& text, const std::string&) { boxes.push_back(text); };
+  std::set<std::string> uids;
+  const TStackPosition known{ct.Patient, ct.Study, ct.Series, ct.Stack}, unknown{ct.Patient, -1, -1, -1};
+  struct Case {
+    const char* name;
+    TStackPosition position;
+    bool deleteSource;
+    bool copied;  // the source's elements present
+  } cases[] = {{"known.dcm", known, false, true}, {"again.dcm", known, false, true},
+               {"unknown.dcm", unknown, false, false}, {"deleted.dcm", known, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.deleteSource) fs::remove(folder_ / "in" / "CT_small.dcm");
+    const fs::path out = folder_ / "out" / c.name;
+    ASSERT_TRUE(capture.CreateSecondaryCapture(*set_, c.position, block.data(), int64_t(block.size()),
+                                               out.string().c_str(), box));
+    EXPECT_EQ(capture.SourceFile() != nullptr, c.copied);
+    TanDicomFileObject file;
+    ASSERT_EQ(file.LoadHeaderFromFile(out.string(), false), "");
+    uids.insert(Text(file, 0x00080018u));
+    uids.insert(Text(file, 0x0020000Eu));
+    EXPECT_EQ(Text(file, 0x00080018u).rfind(orn_dicom_impl::kUidRoot, 0), 0u);
+    EXPECT_EQ(file.FDataSet.Find(0x00081060u) != nullptr, c.copied);
+    ExpectChecked(out, pixels);
+  }
+  EXPECT_EQ(uids.size(), 8u);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SecondaryCaptureWriters, WithoutTheUidComponentNothingIsWritten) {
+  const TPlace ct = Locate("CT_small.dcm");
+  const TPicture picture{128, 128, 1, 16, 1, -1000, 1500, "MONOCHROME2"};
+  const Bytes block = MakeBlock(picture, {{ct.ClassUid, ct.InstanceUid}}, {0}, MakePixels(picture));
+  TanPrintedImageCapture capture("NoSuchUidsmith.dll");
+  std::vector<std::pair<std::string, std::string>> boxes;
+  const auto box = [&](const std::string& text, const std::string& caption) { boxes.emplace_back(text, caption); };
+  const fs::path out = folder_ / "out" / "none.dcm";
+  for (int call = 0; call < 2; ++call)
+    EXPECT_FALSE(capture.CreateSecondaryCapture(*set_, {ct.Patient, ct.Study, ct.Series, ct.Stack}, block.data(),
+                                                int64_t(block.size()), out.string().c_str(), box));
+  ASSERT_EQ(boxes.size(), 2u);
+  const std::string lead = TanPrintedImageCapture::kUidGenerationError;
+  EXPECT_EQ(boxes[0].first.rfind(lead, 0), 0u);
+  EXPECT_GT(boxes[0].first.size(), lead.size());  // the component's error text follows
+  EXPECT_EQ(boxes[0].second, "Error");
+  EXPECT_FALSE(fs::exists(out));
 }
 
 TEST(SecondaryCaptureValues, BitsStoredSpacingAndFrameTexts) {
