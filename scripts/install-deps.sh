@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # libraries the workstation calls
   libjpeg62-turbo-dev qt6-base-dev libxml2-dev
+  # UUIDs of the unique-identifier component
+  uuid-dev
   # the IJG libraries for 12- and 16-bit samples and lossless JPEG (pixel codecs)
   libgdcm-dev
   # peers that read back what the system writes

@@ -1,0 +1,487 @@
+#include "derived/capture/SecondaryCaptureWriters.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <stdexcept>
+
+#include "derived/capture/TgbSCDataReader.h"
+#include "dicom/elements/dataset/TanDDEItemValue.h"
+#include "dicom/elements/element/iDDE.h"
+#include "dicom/elements/header/VRCodes.h"
+#include "dicom/entities/records/InstanceRecords.h"
+#include "dicom/entities/records/TanPatientIE.h"
+#include "dicom/entities/records/TanPrivateIE.h"
+#include "dicom/entities/records/TanSeriesIE.h"
+#include "dicom/entities/records/TanStudyIE.h"
+#include "dicom/io/file/TanDicomFileObject.h"
+#include "dicom/io/iod/TanDDEFactory.h"
+#include "fileset/set/TanDicomFileSet.h"
+
+namespace ORN_image {
+
+using namespace ORN_dicom;
+
+namespace {
+
+enum class TWriter { Printed, StackPrinted, KeyImage };
+
+constexpr uint8_t kExplicitLittle = 2, kLossless = 4, kLossyJpeg = 7, kQuality = 50;
+
+// Where a block's source image sits in the file set; stack is null for the printed-image
+// search over the whole set.
+struct TSourcePlace {
+  TanPatientIE* Patient = nullptr;
+  TanStudyIE* Study = nullptr;
+  TanSeriesIE* Series = nullptr;
+  TanImageIE* Image = nullptr;
+  TanPrivateIE* Stack = nullptr;
+};
+
+// The series elements of a key image: the key-image series' own or those of a new one.
+struct TKeySeries {
+  bool New = true;
+  std::string Date, Time, Modality, Description, Uid, Number, InstanceNumber;
+  uint8_t Kind = kLossless;
+};
+
+std::string LocalNow(const char* pattern) {
+  const std::time_t seconds = std::time(nullptr);
+  std::tm local{};
+  if (const std::tm* t = std::localtime(&seconds)) local = *t;
+  char text[32] = {};
+  std::strftime(text, sizeof text, pattern, &local);
+  return text;
+}
+
+bool IsSourceImage(const TanImageIE& image, const TgbSCImageID& id) {
+  return image.GetReferencedSOPClassUID() == id.ClassUid() && image.GetReferencedSOPInstanceUID() == id.InstanceUid();
+}
+
+// Makes the elements of one new data set through the explicit little-endian factory.
+class TDataSetBuilder {
+ public:
+  explicit TDataSetBuilder(TanIOD& set) : FSet(set), FFactory(kExplicitLittle) {
+    if (FFactory.Get() == nullptr) throw std::runtime_error("no element factory");
+  }
+
+  template <class Set>
+  void Insert(Set& target, iDDE* e) {
+    if (e == nullptr) throw std::runtime_error("an element could not be made");
+    if (!target.Insert(e)) {
+      delete e;
+      throw std::runtime_error("an element could not be inserted");
+    }
+  }
+  void Insert(iDDE* e) { Insert<TanIOD>(FSet, e); }
+  // One text value; an empty text gives the element without value.
+  iDDE* MakeText(uint32_t tag, const std::string& text) {
+    if (text.empty()) return FFactory->MakeDDE(uint16_t(tag >> 16), uint16_t(tag), 0);
+    return FFactory->MakeDDE(uint16_t(tag >> 16), uint16_t(tag), 1, text.c_str());
+  }
+  void Text(uint32_t tag, const std::string& text) { Insert(MakeText(tag, text)); }
+  void Empty(uint32_t tag) { Insert(FFactory->MakeDDE(uint16_t(tag >> 16), uint16_t(tag), 0)); }
+  void UShort(uint32_t tag, uint32_t value) {
+    Insert(FFactory->MakeDDE(uint16_t(tag >> 16), uint16_t(tag), 1, int(value)));
+  }
+  void Texts(uint32_t tag, const std::string& first, const std::string& second) {
+    Insert(FFactory->MakeDDE(uint16_t(tag >> 16), uint16_t(tag), 2, first.c_str(), second.c_str()));
+  }
+  // The element of the source file, converted; without value when the file lacks it; left out
+  // without a source file.
+  void Copied(TanDicomFileObject* source, uint32_t tag) {
+    if (source == nullptr) return;
+    if (iDDE* found = source->FDataSet.Find(tag)) {
+      Insert(FFactory->MakeDDEFromDDE(found));
+    } else {
+      Empty(tag);
+    }
+  }
+  void Pixels(const TgbSCDataReader& reader, int32_t bitsAllocated) {
+    // 16-bit samples are words, so a reader of the file swaps them in a big-endian syntax.
+    const uint16_t code = bitsAllocated > 8 ? vr::OW : vr::OB;
+    Insert(FFactory->MakePixelData(code, 1, uint32_t(reader.GetPixelDataSize()),
+                                   static_cast<const void*>(reader.GetPixelData())));
+  }
+  iDDEFactory& Factory() { return *FFactory; }
+
+ private:
+  TanIOD& FSet;
+  TanDDEFactory FFactory;
+};
+
+struct TSourceReference {
+  std::string ClassUid, InstanceUid, Frames;
+};
+
+// The items of the Source Image Sequence.
+std::vector<TSourceReference> SourceReferences(TWriter writer, const TgbSCDataReader& reader,
+                                               const TSourcePlace& place) {
+  const TgbSCImageID& first = *reader.GetImageID(0);
+  const bool reconstruction = reader.Header().ReconstructionFlag != 0;
+  std::vector<TSourceReference> items;
+  if (place.Image->GetNumberOfFrames() < 2) {
+    if (reconstruction && writer == TWriter::Printed) {
+      for (int32_t i = 0; i < place.Series->FImages.Count(); ++i) {
+        const TanImageIE* image = place.Series->FImages.At(i);
+        items.push_back({image->GetReferencedSOPClassUID(), image->GetReferencedSOPInstanceUID(), {}});
+      }
+    } else if (reconstruction) {
+      for (int32_t i = 0; i < place.Stack->GetStackImageCount(); ++i) {
+        const int32_t index = place.Stack->GetStackImageIndex(i);
+        if (index < 0 || index >= place.Series->FImages.Count()) continue;
+        const TanImageIE* image = place.Series->FImages.At(index);
+        items.push_back({image->GetReferencedSOPClassUID(), image->GetReferencedSOPInstanceUID(), {}});
+      }
+    } else {
+      for (int32_t i = 0; i < reader.ImageIDCount(); ++i) {
+        const TgbSCImageID* id = reader.GetImageID(i);
+        items.push_back({id->ClassUid(), id->InstanceUid(), {}});
+      }
+    }
+    return items;
+  }
+  std::vector<int32_t> frames;
+  if (reconstruction && writer != TWriter::Printed) {
+    for (int32_t i = 0; i < place.Stack->GetStackImageCount(); ++i)
+      frames.push_back(place.Stack->GetStackFrameNumber(i) + 1);
+  } else if (!reconstruction) {
+    for (int32_t i = 0; i < reader.ImageIDCount(); ++i) frames.push_back(reader.GetImageID(i)->FrameIndex + 1);
+  }
+  items.push_back({first.ClassUid(), first.InstanceUid(), FrameNumbersText(frames)});
+  return items;
+}
+
+void AddSourceImageSequence(TDataSetBuilder& builder, const std::vector<TSourceReference>& references) {
+  iDDEFactory& factory = builder.Factory();
+  iDDE* sequence = factory.MakeSequence(0x0008, 0x2112, 0);
+  if (sequence == nullptr) throw std::runtime_error("no sequence");
+  try {
+    for (const TSourceReference& reference : references) {
+      iDDE* item = factory.MakeItem(0);
+      if (item == nullptr) throw std::runtime_error("no item");
+      try {
+        builder.Insert(*item->GetItem(), builder.MakeText(0x00081150u, reference.ClassUid));
+        builder.Insert(*item->GetItem(), builder.MakeText(0x00081155u, reference.InstanceUid));
+        if (!reference.Frames.empty()) builder.Insert(*item->GetItem(), builder.MakeText(0x00081160u, reference.Frames));
+      } catch (...) {
+        delete item;
+        throw;
+      }
+      builder.Insert(*sequence->GetSequence(), item);
+    }
+  } catch (...) {
+    delete sequence;
+    throw;
+  }
+  builder.Insert(sequence);
+}
+
+// The pixel module's bit depths: Bits Allocated always that of the block's pixel data.
+struct TBits {
+  int32_t Allocated = 0, Stored = 0;
+};
+
+bool PixelBits(TWriter writer, const TgbSCHeader& header, TBits& bits) {
+  bits.Allocated = header.BitsAllocated;
+  if (bits.Allocated != 8 && bits.Allocated != 16) return false;
+  if (header.SamplesPerPixel != 1 && header.SamplesPerPixel != 3) return false;
+  bits.Stored = writer == TWriter::KeyImage
+                    ? header.BitsStored
+                    : BitsStoredForRange(header.SmallestValue, header.LargestValue, header.PixelRepresentation != 0);
+  if (bits.Stored < 1 || bits.Stored > bits.Allocated) bits.Stored = bits.Allocated;
+  return true;
+}
+
+// The data set of one block. Throws when an element cannot be made.
+void BuildDataSet(TanDicomFileObject& file, TWriter writer, const TgbSCDataReader& reader, const TSourcePlace& place,
+                  const std::string& sopInstanceUid, const std::string& seriesInstanceUid,
+                  TanDicomFileObject* source, const TKeySeries* key) {
+  const TgbSCHeader& header = reader.Header();
+  TBits bits;
+  if (!PixelBits(writer, header, bits)) throw std::runtime_error("unsupported pixel layout");
+  const bool keyImage = writer == TWriter::KeyImage;
+  const std::string date = LocalNow("%Y%m%d"), time = LocalNow("%H%M%S");
+  TDataSetBuilder b(file.FDataSet);
+
+  const std::string charset =
+      keyImage ? place.Patient->GetSpecificCharacterSet() : place.Series->GetSpecificCharacterSet();
+  // The default repertoire is meant by the element's absence.
+  if (charset != "ISO_IR 6") b.Text(0x00080005u, charset);
+  if (header.ReconstructionFlag != 0) {
+    b.Insert(b.Factory().MakeDDE(0x0008, 0x0008, 3, "DERIVED", "SECONDARY", "MPR"));
+  } else {
+    b.Texts(0x00080008u, "DERIVED", "SECONDARY");
+  }
+  b.Text(0x00080012u, date);
+  b.Text(0x00080013u, time);
+  b.Text(0x00080016u, kSecondaryCaptureSOPClassUID);
+  b.Text(0x00080018u, sopInstanceUid);
+  b.Text(0x00080020u, place.Study->GetStudyDate());
+  b.Text(0x00080021u, keyImage ? key->Date : date);
+  b.Text(0x00080030u, place.Study->GetStudyTime());
+  b.Text(0x00080031u, keyImage ? key->Time : time);
+  b.Text(0x00080050u, place.Study->GetAccessionNumber());
+  b.Text(0x00080060u, keyImage ? key->Modality : place.Series->GetModality());
+  b.Text(0x00080064u, "SYN");
+  // Type 2 of the equipment module: present, without value.
+  b.Empty(0x00080070u);
+  if (!keyImage) b.Text(0x00080080u, place.Series->GetInstitutionName());
+  b.Text(0x00080090u, place.Study->GetReferringPhysicianName());
+  b.Text(0x00081030u, place.Study->GetStudyDescription());
+  b.Text(0x0008103Eu, keyImage ? key->Description : place.Series->GetSeriesDescription());
+  if (!keyImage) {
+    b.Copied(source, 0x00081060u);
+    b.Copied(source, 0x00081080u);
+  }
+  AddSourceImageSequence(b, SourceReferences(writer, reader, place));
+  b.Text(0x00100010u, place.Patient->GetPatientName());
+  b.Text(0x00100020u, place.Patient->GetPatientID());
+  b.Text(0x00100030u, place.Patient->GetPatientBirthDate());
+  if (!keyImage) b.Copied(source, 0x00100032u);
+  b.Text(0x00100040u, place.Patient->GetPatientSex());
+  if (!keyImage) {
+    b.Copied(source, 0x00101000u);
+    b.Copied(source, 0x00104000u);
+  }
+  b.Text(0x0020000Du, place.Study->GetStudyInstanceUID());
+  b.Text(0x0020000Eu, keyImage ? key->Uid : seriesInstanceUid);
+  b.Text(0x00200010u, place.Study->GetStudyID());
+  // A printed image starts a series of its own (its own Series Instance UID), so it takes a
+  // number of its own as well: one above the study's largest.
+  b.Text(0x00200011u, keyImage ? key->Number : std::to_string(place.Study->GetMaxSeriesNumber() + 1));
+  b.Text(0x00200013u, keyImage ? key->InstanceNumber : "1");
+  b.Text(0x00200020u, reader.GetPatientOrientation());
+  b.Empty(0x00200060u);
+  b.UShort(0x00280002u, uint32_t(header.SamplesPerPixel));
+  b.Text(0x00280004u, reader.GetPhotometricInterpretation());
+  // Planar Configuration describes colour samples only.
+  if (header.SamplesPerPixel > 1) b.UShort(0x00280006u, keyImage ? 0u : uint32_t(header.PlanarConfiguration != 0));
+  b.UShort(0x00280010u, uint32_t(header.Rows));
+  b.UShort(0x00280011u, uint32_t(header.Columns));
+  if (!keyImage && header.RowSpacing != 0.0 && header.ColumnSpacing != 0.0) {
+    const std::string row = SpacingText(header.RowSpacing), column = SpacingText(header.ColumnSpacing);
+    if (!row.empty() && !column.empty()) b.Texts(0x00280030u, row, column);
+  }
+  b.UShort(0x00280100u, uint32_t(bits.Allocated));
+  b.UShort(0x00280101u, uint32_t(bits.Stored));
+  b.UShort(0x00280102u, uint32_t(bits.Stored - 1));
+  b.UShort(0x00280103u, keyImage ? 0u : uint32_t(header.PixelRepresentation != 0));
+  b.Pixels(reader, bits.Allocated);
+  file.FDataSet.SetTransferSyntaxKind(kExplicitLittle);
+  file.FKind = kExplicitLittle;
+}
+
+bool EncodeAndSave(TanDicomFileObject& file, uint8_t kind, bool pixelIndex, const std::string& fileName) {
+  if (!file.ChangeTransferSyntax(kind, kQuality)) return false;
+  if (pixelIndex && !file.BuildPrivatePixelDataInfo()) return false;
+  return file.SaveToFile(fileName);
+}
+
+// Builds and writes one file; false when any step fails.
+bool WriteOne(TWriter writer, const TgbSCDataReader& reader, const TSourcePlace& place, const std::string& fileName,
+              const std::string& sopInstanceUid, const std::string& seriesInstanceUid, TanDicomFileObject* source,
+              const TKeySeries* key) {
+  TanDicomFileObject file;
+  BuildDataSet(file, writer, reader, place, sopInstanceUid, seriesInstanceUid, source, key);
+  const uint8_t kind = writer == TWriter::KeyImage ? key->Kind : kExplicitLittle;
+  return EncodeAndSave(file, kind, writer == TWriter::KeyImage, fileName);
+}
+
+// The stack at the four positions with at least one image, and its series' records; false when
+// a position lies outside its set.
+bool FindStack(TanDicomFileSet& fileSet, int32_t patient, int32_t study, int32_t series, int32_t stack,
+               TSourcePlace& place) {
+  TanDicomDirObject* dir = fileSet.GetDicomDir();
+  if (dir == nullptr || patient < 0 || study < 0 || series < 0 || stack < 0) return false;
+  if (patient >= dir->Patients().Count()) return false;
+  place.Patient = dir->Patients().At(patient);
+  if (study >= place.Patient->FStudies.Count()) return false;
+  place.Study = place.Patient->FStudies.At(study);
+  if (series >= place.Study->FSeries.Count()) return false;
+  place.Series = place.Study->FSeries.At(series);
+  if (stack >= place.Series->Stacks().Count()) return false;
+  place.Stack = place.Series->Stacks().At(stack);
+  return place.Stack->GetStackImageCount() > 0;
+}
+
+// The block's source image among the stack's images, in stack order.
+bool FindInStack(const TgbSCImageID& id, TSourcePlace& place) {
+  for (int32_t i = 0; i < place.Stack->GetStackImageCount(); ++i) {
+    const int32_t index = place.Stack->GetStackImageIndex(i);
+    if (index < 0 || index >= place.Series->FImages.Count()) continue;
+    TanImageIE* image = place.Series->FImages.At(index);
+    if (IsSourceImage(*image, id)) {
+      place.Image = image;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The series elements of a key image; the kind a new key image is written in never comes from
+// a lossy or unknown transfer syntax, so key images stay lossless.
+TKeySeries KeySeriesOf(TanStudyIE& study, uint8_t* newSeries) {
+  TKeySeries key;
+  const int32_t position = study.FindKeyImageSeries();
+  if (position < 0) {
+    if (newSeries != nullptr) *newSeries = 1;
+    key.Date = LocalNow("%Y%m%d");
+    key.Time = LocalNow("%H%M%S");
+    key.Modality = "OT";
+    key.Description = TanStudyIE::kKeyImageSeriesDescription;
+    key.Number = std::to_string(study.GetMaxSeriesNumber() + 1);
+    key.InstanceNumber = "1";
+    return key;
+  }
+  const TanSeriesIE& series = *study.FSeries.At(position);
+  key.New = false;
+  key.Date = series.GetSeriesDate();
+  key.Time = series.GetSeriesTime();
+  key.Modality = series.GetModality();
+  key.Description = series.GetSeriesDescription();
+  key.Uid = series.GetSeriesInstanceUID();
+  key.Number = std::to_string(series.GetSeriesNumber());
+  key.InstanceNumber = std::to_string(series.FImages.Count() + 1);
+  if (series.FImages.Count() > 0) {
+    const std::string last = series.FImages.At(series.FImages.Count() - 1)->GetReferencedTransferSyntaxUID();
+    const uint8_t kind = TanDicomFileObject::KindFromTransferSyntax(last);
+    if (kind != 0 && kind != kLossyJpeg) key.Kind = kind;
+  }
+  return key;
+}
+
+// A block read completely, with a record naming its source image and a pixel layout the
+// writers can describe.
+bool Writable(bool read, const TgbSCDataReader& reader) {
+  TBits bits;
+  return read && reader.ImageIDCount() > 0 && PixelBits(TWriter::Printed, reader.Header(), bits);
+}
+
+template <class F>
+bool Guarded(const char* fileName, F&& write) {
+  if (fileName == nullptr) return false;
+  try {
+    return write();
+  } catch (...) {
+    return false;
+  }
+}
+
+// The SOP Instance UID of block k > 0 of a run.
+std::string NextUid(const std::string& first, int k, const TUidSource& moreUids) {
+  if (moreUids) return moreUids();
+  std::string uid = first + "." + std::to_string(k);
+  return uid.size() <= 64 ? uid : std::string();
+}
+
+}  // namespace
+
+int32_t BitsStoredForRange(int32_t smallest, int32_t largest, bool isSigned) {
+  for (int32_t bits = 8; bits <= 15; ++bits) {
+    const int64_t top = isSigned ? (int64_t{1} << (bits - 1)) - 1 : (int64_t{1} << bits) - 1;
+    const int64_t bottom = isSigned ? -(int64_t{1} << (bits - 1)) : 0;
+    if (largest <= top && smallest >= bottom) return bits;
+  }
+  return 16;
+}
+
+std::string SpacingText(double spacing) {
+  if (!std::isfinite(spacing)) return {};
+  char text[64] = {};
+  std::snprintf(text, sizeof text, "%.4f", spacing);
+  std::string s = text;
+  // "##0.0###": trailing zeros go, one decimal stays.
+  while (s.size() > 2 && s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
+  if (s == "-0.0") s = "0.0";
+  return s.size() <= 16 ? s : std::string();
+}
+
+std::string FrameNumbersText(const std::vector<int32_t>& frames) {
+  std::string text;
+  for (int32_t frame : frames) text += std::to_string(frame) + "\\";
+  if (!text.empty()) text.pop_back();
+  return text;
+}
+
+bool WriteSecondaryCapture(TanDicomFileSet& fileSet, const void* block, int64_t byteCount, const char* fileName,
+                           const std::string& sopInstanceUid, const std::string& seriesInstanceUid,
+                           TanDicomFileObject* source) {
+  return Guarded(fileName, [&] {
+    TgbSCDataReader reader;
+    if (!Writable(reader.Read(block, byteCount, false), reader)) return false;
+    TanDicomDirObject* dir = fileSet.GetDicomDir();
+    if (dir == nullptr) return false;
+    const TgbSCImageID& id = *reader.GetImageID(0);
+    for (int32_t p = 0; p < dir->Patients().Count(); ++p) {
+      TanPatientIE* patient = dir->Patients().At(p);
+      for (int32_t s = 0; s < patient->FStudies.Count(); ++s) {
+        TanStudyIE* study = patient->FStudies.At(s);
+        for (int32_t r = 0; r < study->FSeries.Count(); ++r) {
+          TanSeriesIE* series = study->FSeries.At(r);
+          for (int32_t i = 0; i < series->FImages.Count(); ++i) {
+            TanImageIE* image = series->FImages.At(i);
+            if (!IsSourceImage(*image, id)) continue;
+            const TSourcePlace place{patient, study, series, image, nullptr};
+            // A failed write goes on with the next series, with a fresh data set.
+            if (WriteOne(TWriter::Printed, reader, place, fileName, sopInstanceUid, seriesInstanceUid, source,
+                         nullptr))
+              return true;
+            break;
+          }
+        }
+      }
+    }
+    return false;
+  });
+}
+
+bool WriteStackSecondaryCapture(TanDicomFileSet& fileSet, const void* blocks, int64_t byteCount, int32_t patient,
+                                int32_t study, int32_t series, int32_t stack, const char* fileName,
+                                const std::string& sopInstanceUid, const std::string& seriesInstanceUid,
+                                TanDicomFileObject* source, const TUidSource& moreUids) {
+  return Guarded(fileName, [&] {
+    if (blocks == nullptr || byteCount <= 0) return false;
+    const auto* bytes = static_cast<const uint8_t*>(blocks);
+    int64_t offset = 0;
+    int k = 0;
+    while (offset < byteCount) {
+      TgbSCDataReader reader;
+      const uint64_t used = reader.ReadNext(bytes + offset, byteCount - offset, false);
+      if (!Writable(used != 0, reader)) return false;
+      TSourcePlace place;
+      if (!FindStack(fileSet, patient, study, series, stack, place) || !FindInStack(*reader.GetImageID(0), place))
+        return false;
+      std::string name = fileName, uid = sopInstanceUid;
+      if (k > 0) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%02X", unsigned(k - 1));
+        name += suffix;
+        uid = NextUid(sopInstanceUid, k, moreUids);
+        if (uid.empty()) return false;
+      }
+      if (!WriteOne(TWriter::StackPrinted, reader, place, name, uid, seriesInstanceUid, source, nullptr)) return false;
+      offset += int64_t(used);
+      ++k;
+    }
+    return k > 0;
+  });
+}
+
+bool WriteKeyImageObject(TanDicomFileSet& fileSet, const void* block, int64_t byteCount, int32_t patient, int32_t study,
+                         int32_t series, int32_t stack, const char* fileName, const std::string& sopInstanceUid,
+                         const std::string& seriesInstanceUid, uint8_t* newSeries) {
+  return Guarded(fileName, [&] {
+    TgbSCDataReader reader;
+    if (!Writable(reader.Read(block, byteCount, true), reader)) return false;
+    TSourcePlace place;
+    if (!FindStack(fileSet, patient, study, series, stack, place) || !FindInStack(*reader.GetImageID(0), place))
+      return false;
+    TKeySeries key = KeySeriesOf(*place.Study, newSeries);
+    if (key.New) key.Uid = seriesInstanceUid;
+    return WriteOne(TWriter::KeyImage, reader, place, fileName, sopInstanceUid, seriesInstanceUid, nullptr, &key);
+  });
+}
+
+}  // namespace ORN_image

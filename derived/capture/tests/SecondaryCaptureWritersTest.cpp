@@ -1,0 +1,450 @@
+// The secondary-capture and key-image writers over a file set built from pydicom's sample
+// files: every file they make passes dciodvfy, reads in dcmdump, gdcmdump and pydicom and holds
+// the block's pixels (check_capture.py); the pixel module follows the block's pixel data.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "derived/capture/PrintedImageCapture.h"
+#include "derived/capture/SecondaryCaptureWriters.h"
+#include "derived/capture/TgbSCDataReader.h"
+#include "dicom/elements/dataset/TanDDEItemValue.h"
+#include "dicom/elements/element/iDDE.h"
+#include "dicom/elements/header/VRCodes.h"
+#include "dicom/entities/records/InstanceRecords.h"
+#include "dicom/entities/records/TanPatientIE.h"
+#include "dicom/entities/records/TanSeriesIE.h"
+#include "dicom/entities/records/TanStudyIE.h"
+#include "dicom/io/file/TanDicomFileObject.h"
+#include "fileset/set/TanDicomFileSet.h"
+
+namespace fs = std::filesystem;
+using namespace ORN_image;
+using namespace ORN_dicom;
+
+namespace {
+
+constexpr const char* kKeySeriesUid = "2.25.40263187551.0.7001";
+
+using Bytes = std::vector<uint8_t>;
+
+struct TPicture {
+  int32_t Rows, Columns, Samples, BitsAllocated, Signed, Smallest, Largest;
+  const char* Photometric;
+};
+
+// A block as the engine lays it out: header, records, pixel rows.
+Bytes MakeBlock(const TPicture& p, const std::vector<std::pair<std::string, std::string>>& ids,
+                const std::vector<int32_t>& frames, const Bytes& pixels, int32_t reconstruction = 0,
+                double rowSpacing = 0.5, double columnSpacing = 0.75) {
+  TgbSCHeader h{};
+  h.Rows = p.Rows;
+  h.Columns = p.Columns;
+  h.SamplesPerPixel = p.Samples;
+  h.BitsAllocated = p.BitsAllocated;
+  h.BitsStored = p.BitsAllocated;
+  h.PixelRepresentation = p.Signed;
+  h.SmallestValue = p.Smallest;
+  h.LargestValue = p.Largest;
+  h.ReconstructionFlag = reconstruction;
+  std::strncpy(h.PhotometricInterpretation, p.Photometric, sizeof h.PhotometricInterpretation - 1);
+  h.RowSpacing = rowSpacing;
+  h.ColumnSpacing = columnSpacing;
+  std::strncpy(h.PatientOrientation, "L\\P", sizeof h.PatientOrientation - 1);
+  Bytes block(sizeof h);
+  std::memcpy(block.data(), &h, sizeof h);
+  const int32_t n = int32_t(ids.size());
+  block.insert(block.end(), reinterpret_cast<const uint8_t*>(&n), reinterpret_cast<const uint8_t*>(&n) + 4);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    TgbSCImageID id{};
+    std::strncpy(id.SOPClassUID, ids[i].first.c_str(), 64);
+    std::strncpy(id.SOPInstanceUID, ids[i].second.c_str(), 64);
+    id.FrameIndex = i < frames.size() ? frames[i] : 0;
+    const auto* b = reinterpret_cast<const uint8_t*>(&id);
+    block.insert(block.end(), b, b + sizeof id);
+  }
+  block.insert(block.end(), pixels.begin(), pixels.end());
+  return block;
+}
+
+// Deterministic samples from smallest to largest (16-bit samples little-endian).
+Bytes MakePixels(const TPicture& p) {
+  const int64_t count = int64_t(p.Rows) * p.Columns * p.Samples;
+  Bytes bytes;
+  const int64_t span = int64_t(p.Largest) - p.Smallest + 1;
+  for (int64_t i = 0; i < count; ++i) {
+    const int64_t v = p.Smallest + (i * 37 + i / 7) % span;
+    bytes.push_back(uint8_t(v & 0xFF));
+    if (p.BitsAllocated == 16) bytes.push_back(uint8_t((v >> 8) & 0xFF));
+  }
+  if (p.Smallest != p.Largest) {  // both ends present
+    bytes[0] = uint8_t(p.Smallest & 0xFF);
+    bytes[bytes.size() - 1] = uint8_t(p.BitsAllocated == 16 ? (p.Largest >> 8) & 0xFF : p.Largest & 0xFF);
+    if (p.BitsAllocated == 16) bytes[bytes.size() - 2] = uint8_t(p.Largest & 0xFF), bytes[1] = uint8_t(p.Smallest >> 8);
+  }
+  return bytes;
+}
+
+// The reordered pixels of a key image, computed independently of the reader: rows bottom-up,
+// blue and red exchanged for 3 samples.
+Bytes TopDownRgb(const TPicture& p, const Bytes& pixels) {
+  const size_t row = size_t(p.Columns) * p.Samples * p.BitsAllocated / 8;
+  Bytes out;
+  for (int32_t r = p.Rows - 1; r >= 0; --r) out.insert(out.end(), pixels.begin() + r * row, pixels.begin() + (r + 1) * row);
+  if (p.Samples == 3)
+    for (size_t i = 0; i + 2 < out.size(); i += 3) std::swap(out[i], out[i + 2]);
+  return out;
+}
+
+struct TPlace {
+  int32_t Patient = -1, Study = -1, Series = -1, Stack = -1;
+  std::string ClassUid, InstanceUid;
+};
+
+std::string Text(TanDicomFileObject& file, uint32_t tag) {
+  iDDE* e = file.FDataSet.Find(tag);
+  return e == nullptr ? "<absent>" : e->GetString();
+}
+
+class SecondaryCaptureWriters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("vistrel_sc_" + std::to_string(::getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "in");
+    fs::create_directories(folder_ / "out");
+    const std::string command = "/usr/bin/python3 " + std::string(DERIVED_TEST_DIR) +
+                                "/capture/tests/make_sources.py " + (folder_ / "in").string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    Build();
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  void Build() {
+    set_ = std::make_unique<TanDicomFileSet>();
+    ASSERT_TRUE(set_->BuildFromFolder((folder_ / "in").string(), false)) << set_->GetLastError();
+    ASSERT_TRUE(set_->BuildStacks(true)) << set_->GetLastError();
+  }
+
+  // The stack position of the image read from the named file.
+  TPlace Locate(const std::string& fileName) {
+    TanDicomFileObject file;
+    EXPECT_EQ(file.LoadHeaderFromFile((folder_ / "in" / fileName).string(), true), "");
+    const std::string uid = Text(file, 0x00080018u);
+    TPlace place;
+    auto& patients = set_->GetDicomDir()->Patients();
+    for (int32_t p = 0; p < patients.Count(); ++p)
+      for (int32_t s = 0; s < patients[p]->FStudies.Count(); ++s)
+        for (int32_t r = 0; r < patients[p]->FStudies[s]->FSeries.Count(); ++r) {
+          TanSeriesIE* series = patients[p]->FStudies[s]->FSeries[r];
+          for (int32_t k = 0; k < series->Stacks().Count(); ++k)
+            for (int32_t i = 0; i < series->Stacks()[k]->GetStackImageCount(); ++i) {
+              TanImageIE* image = series->FImages[series->Stacks()[k]->GetStackImageIndex(i)];
+              if (image->GetReferencedSOPInstanceUID() != uid) continue;
+              place = {p, s, r, k, image->GetReferencedSOPClassUID(), uid};
+            }
+        }
+    EXPECT_GE(place.Stack, 0) << fileName;
+    return place;
+  }
+
+  void ExpectChecked(const fs::path& written, const Bytes& expected) {
+    const fs::path raw = written.string() + ".expected";
+    std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(expected.data()), std::streamsize(expected.size()));
+    const std::string command = "/usr/bin/python3 " + std::string(DERIVED_TEST_DIR) +
+                                "/capture/tests/check_capture.py " + written.string() + " " + raw.string();
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  }
+
+  fs::path folder_;
+  std::unique_ptr<TanDicomFileSet> set_;
+};
+
+struct TStackCase {
+  const char* Source;
+  TPicture Picture;
+  std::vector<int32_t> Frames;  // one record per frame index
+  int32_t Reconstruction;
+  const char* BitsStored;
+  const char* ReferencedFrames;  // "" when the item has none
+};
+
+TEST_F(SecondaryCaptureWriters, PrintedImagesOfEverySourcePassTheToolsAndKeepTheirPixels) {
+  const TStackCase cases[] = {
+      {"CT_small.dcm", {128, 128, 1, 16, 1, -2048, 2047, "MONOCHROME2"}, {0}, 0, "12", ""},
+      // Samples of 8 bits held in 16-bit words stay words: Bits Allocated 16, Bits Stored 8.
+      {"MR_small.dcm", {64, 64, 1, 16, 0, 0, 255, "MONOCHROME2"}, {0}, 0, "8", ""},
+      {"MR_small.dcm", {64, 64, 1, 16, 0, -5, 900, "MONOCHROME2"}, {0}, 1, "16", ""},
+      {"SC_rgb_rle_2frame.dcm", {100, 100, 3, 8, 0, 0, 255, "RGB"}, {0, 1}, 0, "8", "1\\2"},
+      {"SC_rgb_small_odd.dcm", {3, 3, 3, 8, 0, 0, 255, "RGB"}, {0}, 0, "8", ""},
+  };
+  int n = 0;
+  for (const TStackCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Source) + " reconstruction " + std::to_string(c.Reconstruction));
+    const TPlace at = Locate(c.Source);
+    const Bytes pixels = MakePixels(c.Picture);
+    std::vector<std::pair<std::string, std::string>> ids(c.Frames.size(), {at.ClassUid, at.InstanceUid});
+    const Bytes block = MakeBlock(c.Picture, ids, c.Frames, pixels, c.Reconstruction);
+    const fs::path out = folder_ / "out" / ("sc" + std::to_string(n++) + ".dcm");
+    ASSERT_TRUE(WriteStackSecondaryCapture(*set_, block.data(), int64_t(block.size()), at.Patient, at.Study,
+                                           at.Series, at.Stack, out.string().c_str(), "2.25.1.1", "2.25.1.2",
+                                           nullptr));
+    ExpectChecked(out, pixels);
+
+    TanDicomFileObject file;
+    ASSERT_EQ(file.LoadFromFile(out.string(), false), "");
+    const bool words = c.Picture.BitsAllocated == 16;
+    EXPECT_EQ(Text(file, 0x00280100u), words ? "16" : "8");
+    EXPECT_EQ(Text(file, 0x00280101u), c.BitsStored);
+    EXPECT_EQ(file.FDataSet.Find(0x7FE00010u)->VR(), words ? vr::OW : vr::OB);
+    EXPECT_EQ(Text(file, 0x00280006u), c.Picture.Samples == 3 ? "0" : "<absent>");
+    EXPECT_EQ(Text(file, 0x00080008u), c.Reconstruction ? "DERIVED\\SECONDARY\\MPR" : "DERIVED\\SECONDARY");
+    EXPECT_EQ(Text(file, 0x00280030u), "0.5\\0.75");
+    EXPECT_EQ(Text(file, 0x00080016u), kSecondaryCaptureSOPClassUID);
+    iDDE* sequence = file.FDataSet.Find(0x00082112u);
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_GE(sequence->GetSequence()->Count(), 1u);
+    iDDE* frames = sequence->GetSequence()->At(0)->GetItem()->Find(0x00081160u);
+    EXPECT_EQ(frames == nullptr ? "" : frames->GetString(), c.ReferencedFrames);
+  }
+}
+
+TEST_F(SecondaryCaptureWriters, ARunOfBlocksGivesOneFileEachWithItsOwnInstanceUid) {
+  const TPlace at = Locate("CT_small.dcm");
+  const TPicture picture{128, 128, 1, 16, 1, -1000, 1500, "MONOCHROME2"};
+  Bytes run;
+  std::vector<Bytes> pixels;
+  for (int i = 0; i < 3; ++i) {
+    TPicture p = picture;
+    p.Smallest += i;
+    pixels.push_back(MakePixels(p));
+    const Bytes block = MakeBlock(p, {{at.ClassUid, at.InstanceUid}}, {0}, pixels.back());
+    run.insert(run.end(), block.begin(), block.end());
+  }
+  const fs::path out = folder_ / "out" / "run.dcm";
+  int made = 0;
+  const TUidSource more = [&made] { return "2.25.9." + std::to_string(++made); };
+  ASSERT_TRUE(WriteStackSecondaryCapture(*set_, run.data(), int64_t(run.size()), at.Patient, at.Study, at.Series,
+                                         at.Stack, out.string().c_str(), "2.25.9", "2.25.8", nullptr, more));
+  const fs::path names[] = {out, out.string() + ".00", out.string() + ".01"};
+  std::set<std::string> uids;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(names[i].string());
+    TanDicomFileObject file;
+    ASSERT_EQ(file.LoadHeaderFromFile(names[i].string(), false), "");
+    uids.insert(Text(file, 0x00080018u));
+    EXPECT_EQ(Text(file, 0x0020000Eu), "2.25.8");
+    ExpectChecked(names[i], pixels[size_t(i)]);
+  }
+  EXPECT_EQ(uids, (std::set<std::string>{"2.25.9", "2.25.9.1", "2.25.9.2"}));
+}
+
+TEST_F(SecondaryCaptureWriters, TheWholeSetSearchFindsImagesTheStackWritersRefuse) {
+  const TPlace ct = Locate("CT_small.dcm"), mr = Locate("MR_small.dcm");
+  const TPicture picture{64, 64, 1, 16, 0, 0, 4095, "MONOCHROME2"};
+  const Bytes pixels = MakePixels(picture);
+  const Bytes block = MakeBlock(picture, {{mr.ClassUid, mr.InstanceUid}}, {0}, pixels);
+  const std::string out = (folder_ / "out" / "any.dcm").string();
+  // The block names the MR image; the CT stack does not hold it.
+  EXPECT_FALSE(WriteStackSecondaryCapture(*set_, block.data(), int64_t(block.size()), ct.Patient, ct.Study,
+                                          ct.Series, ct.Stack, out.c_str(), "2.25.3", "2.25.4", nullptr));
+  uint8_t created = 0;
+  EXPECT_FALSE(WriteKeyImageObject(*set_, block.data(), int64_t(block.size()), ct.Patient, ct.Study, ct.Series,
+                                   ct.Stack, out.c_str(), "2.25.3", kKeySeriesUid, &created));
+  EXPECT_FALSE(fs::exists(out));
+  TanDicomFileObject source;
+  ASSERT_EQ(source.LoadHeaderFromFile((folder_ / "in" / "MR_small.dcm").string(), true), "");
+  ASSERT_TRUE(WriteSecondaryCapture(*set_, block.data(), int64_t(block.size()), out.c_str(), "2.25.3", "2.25.4",
+                                    &source));
+  ExpectChecked(out, pixels);
+  TanDicomFileObject file;
+  ASSERT_EQ(file.LoadHeaderFromFile(out, false), "");
+  EXPECT_EQ(Text(file, 0x00080060u), "MR");
+  // Copied from the source file: present, without value when the source lacks it.
+  EXPECT_EQ(Text(file, 0x00104000u), "");
+  EXPECT_NE(file.FDataSet.Find(0x00104000u), nullptr);
+}
+
+TEST_F(SecondaryCaptureWriters, RefusesWhatCannotBecomeAFile) {
+  const TPlace ct = Locate("CT_small.dcm");
+  const TPicture picture{128, 128, 1, 16, 1, -1000, 1000, "MONOCHROME2"};
+  const Bytes pixels = MakePixels(picture);
+  const Bytes good = MakeBlock(picture, {{ct.ClassUid, ct.InstanceUid}}, {0}, pixels);
+  const Bytes noRecords = MakeBlock(picture, {}, {}, pixels);
+  TPicture odd = picture;
+  odd.BitsAllocated = 12;
+  const Bytes twelveBits = MakeBlock(odd, {{ct.ClassUid, ct.InstanceUid}}, {0}, Bytes(128 * 128 * 12 / 8));
+  const std::string out = (folder_ / "out" / "refused.dcm").string();
+  struct Case {
+    const char* what;
+    const Bytes* block;
+    int64_t count;
+    int32_t stack;
+    const char* file;
+  } cases[] = {
+      {"no file name", &good, int64_t(good.size()), ct.Stack, nullptr},
+      {"one byte short", &good, int64_t(good.size()) - 1, ct.Stack, out.c_str()},
+      {"no identification record", &noRecords, int64_t(noRecords.size()), ct.Stack, out.c_str()},
+      {"stack outside its set", &good, int64_t(good.size()), 99, out.c_str()},
+      {"negative stack", &good, int64_t(good.size()), -1, out.c_str()},
+      {"12-bit samples", &twelveBits, int64_t(twelveBits.size()), ct.Stack, out.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint8_t created = 0;
+    EXPECT_FALSE(WriteStackSecondaryCapture(*set_, c.block->data(), c.count, ct.Patient, ct.Study, ct.Series,
+                                            c.stack, c.file, "2.25.5", "2.25.6", nullptr));
+    EXPECT_FALSE(WriteKeyImageObject(*set_, c.block->data(), c.count, ct.Patient, ct.Study, ct.Series, c.stack,
+                                     c.file, "2.25.5", kKeySeriesUid, &created));
+    EXPECT_EQ(created, 0);
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+TEST_F(SecondaryCaptureWriters, KeyImagesStartTheirSeriesThenJoinItLosslessly) {
+  const TPicture grey{128, 128, 1, 16, 0, 0, 4095, "MONOCHROME2"};
+  const Bytes pixels = MakePixels(grey);
+  TPlace ct = Locate("CT_small.dcm");
+  Bytes block = MakeBlock(grey, {{ct.ClassUid, ct.InstanceUid}}, {0}, pixels);
+  uint8_t created = 0;
+  const fs::path first = folder_ / "in" / "key1.dcm";
+  ASSERT_TRUE(WriteKeyImageObject(*set_, block.data(), int64_t(block.size()), ct.Patient, ct.Study, ct.Series,
+                                  ct.Stack, first.string().c_str(), "2.25.7.1", kKeySeriesUid, &created));
+  EXPECT_EQ(created, 1);
+  ExpectChecked(first, TopDownRgb(grey, pixels));
+  {
+    TanDicomFileObject file;
+    ASSERT_EQ(file.LoadHeaderFromFile(first.string(), false), "");
+    EXPECT_EQ(Text(file, 0x00080060u), "OT");
+    EXPECT_EQ(Text(file, 0x0008103Eu), "Key Image Series");
+    EXPECT_EQ(Text(file, 0x00200013u), "1");
+    EXPECT_EQ(Text(file, 0x0020000Eu), kKeySeriesUid);
+    EXPECT_EQ(file.GetTransferSyntaxKind(), 5);  // lossless JPEG for a grey picture
+    EXPECT_EQ(Text(file, 0x00280030u), "<absent>");
+  }
+
+  // The rebuilt set holds the key-image series; a second key image (colour) joins it.
+  Build();
+  const TPicture colour{3, 3, 3, 8, 0, 0, 255, "RGB"};
+  const Bytes rgb = MakePixels(colour);
+  const TPlace small = Locate("SC_rgb_small_odd.dcm");
+  ct = Locate("CT_small.dcm");
+  const bool sameStudy = small.Patient == ct.Patient && small.Study == ct.Study;
+  const TPlace& second = sameStudy ? small : ct;
+  const TPicture& picture = sameStudy ? colour : grey;
+  const Bytes& secondPixels = sameStudy ? rgb : pixels;
+  block = MakeBlock(picture, {{second.ClassUid, second.InstanceUid}}, {0}, secondPixels);
+  created = 0;
+  const fs::path joined = folder_ / "in" / "key2.dcm";
+  ASSERT_TRUE(WriteKeyImageObject(*set_, block.data(), int64_t(block.size()), second.Patient, second.Study,
+                                  second.Series, second.Stack, joined.string().c_str(), "2.25.7.2", "2.25.7.99",
+                                  &created));
+  EXPECT_EQ(created, 0);
+  ExpectChecked(joined, TopDownRgb(picture, secondPixels));
+  TanDicomFileObject file;
+  ASSERT_EQ(file.LoadHeaderFromFile(joined.string(), false), "");
+  EXPECT_EQ(Text(file, 0x00200013u), "2");
+  EXPECT_EQ(Text(file, 0x0020000Eu), kKeySeriesUid);
+  EXPECT_EQ(Text(file, 0x0008103Eu), "Key Image Series");
+  EXPECT_EQ(Text(file, 0x00080018u), "2.25.7.2");
+
+  // The key-image series' last image names a lossy or no transfer syntax: the next key image
+  // is still written losslessly.
+  Build();
+  ct = Locate("CT_small.dcm");
+  TanStudyIE* study = set_->GetDicomDir()->Patients()[ct.Patient]->FStudies[ct.Study];
+  TanSeriesIE* keys = study->FSeries[study->FindKeyImageSeries()];
+  ASSERT_GT(keys->FImages.Count(), 0);
+  block = MakeBlock(grey, {{ct.ClassUid, ct.InstanceUid}}, {0}, pixels);
+  for (const char* last : {"1.2.840.10008.1.2.4.50", ""}) {
+    SCOPED_TRACE(std::string("last image's transfer syntax \"") + last + "\"");
+    keys->FImages[keys->FImages.Count() - 1]->SetReferencedTransferSyntaxUID(last);
+    const fs::path out = folder_ / "out" / (std::string("key_after_") + (*last ? "lossy" : "empty") + ".dcm");
+    ASSERT_TRUE(WriteKeyImageObject(*set_, block.data(), int64_t(block.size()), ct.Patient, ct.Study, ct.Series,
+                                    ct.Stack, out.string().c_str(), "2.25.7.3", "2.25.7.98", &created));
+    TanDicomFileObject lossless;
+    ASSERT_EQ(lossless.LoadHeaderFromFile(out.string(), false), "");
+    EXPECT_EQ(lossless.GetTransferSyntaxKind(), 5);
+    ExpectChecked(out, TopDownRgb(grey, pixels));
+  }
+}
+
+TEST_F(SecondaryCaptureWriters, PrintedImagesGetNewUidsAndTheStacksFirstImageAsSource) {
+  const TPlace ct = Locate("CT_small.dcm");
+  const TPicture picture{128, 128, 1, 16, 1, -1000, 1500, "MONOCHROME2"};
+  const Bytes pixels = MakePixels(picture);
+  const Bytes block = MakeBlock(picture, {{ct.ClassUid, ct.InstanceUid}}, {0}, pixels);
+  TanPrintedImageCapture capture;
+  std::vector<std::string> boxes;
+  const auto box = [&](const std::string& text, const std::string&) { boxes.push_back(text); };
+  std::set<std::string> uids;
+  const TStackPosition known{ct.Patient, ct.Study, ct.Series, ct.Stack}, unknown{ct.Patient, -1, -1, -1};
+  struct Case {
+    const char* name;
+    TStackPosition position;
+    bool deleteSource;
+    bool copied;  // the source's elements present
+  } cases[] = {{"known.dcm", known, false, true}, {"again.dcm", known, false, true},
+               {"unknown.dcm", unknown, false, false}, {"deleted.dcm", known, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.deleteSource) fs::remove(folder_ / "in" / "CT_small.dcm");
+    const fs::path out = folder_ / "out" / c.name;
+    ASSERT_TRUE(capture.CreateSecondaryCapture(*set_, c.position, block.data(), int64_t(block.size()),
+                                               out.string().c_str(), box));
+    EXPECT_EQ(capture.SourceFile() != nullptr, c.copied);
+    TanDicomFileObject file;
+    ASSERT_EQ(file.LoadHeaderFromFile(out.string(), false), "");
+    uids.insert(Text(file, 0x00080018u));
+    uids.insert(Text(file, 0x0020000Eu));
+    EXPECT_EQ(Text(file, 0x00080018u).rfind(orn_dicom_impl::kUidRoot, 0), 0u);
+    EXPECT_EQ(file.FDataSet.Find(0x00081060u) != nullptr, c.copied);
+    ExpectChecked(out, pixels);
+  }
+  EXPECT_EQ(uids.size(), 8u);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SecondaryCaptureWriters, WithoutTheUidComponentNothingIsWritten) {
+  const TPlace ct = Locate("CT_small.dcm");
+  const TPicture picture{128, 128, 1, 16, 1, -1000, 1500, "MONOCHROME2"};
+  const Bytes block = MakeBlock(picture, {{ct.ClassUid, ct.InstanceUid}}, {0}, MakePixels(picture));
+  TanPrintedImageCapture capture("NoSuchUidsmith.dll");
+  std::vector<std::pair<std::string, std::string>> boxes;
+  const auto box = [&](const std::string& text, const std::string& caption) { boxes.emplace_back(text, caption); };
+  const fs::path out = folder_ / "out" / "none.dcm";
+  for (int call = 0; call < 2; ++call)
+    EXPECT_FALSE(capture.CreateSecondaryCapture(*set_, {ct.Patient, ct.Study, ct.Series, ct.Stack}, block.data(),
+                                                int64_t(block.size()), out.string().c_str(), box));
+  ASSERT_EQ(boxes.size(), 2u);
+  const std::string lead = TanPrintedImageCapture::kUidGenerationError;
+  EXPECT_EQ(boxes[0].first.rfind(lead, 0), 0u);
+  EXPECT_GT(boxes[0].first.size(), lead.size());  // the component's error text follows
+  EXPECT_EQ(boxes[0].second, "Error");
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(SecondaryCaptureValues, BitsStoredSpacingAndFrameTexts) {
+  struct {
+    int32_t smallest, largest;
+    bool isSigned;
+    int32_t bits;
+  } ranges[] = {{0, 255, false, 8},       {0, 256, false, 9},        {-2048, 2047, true, 12},
+                {-128, 127, true, 8},     {-129, 127, true, 9},      {-1, 10, false, 16},
+                {0, 65535, false, 16},    {-16384, 16383, true, 15}, {-40000, 0, true, 16}};
+  for (const auto& r : ranges)
+    EXPECT_EQ(BitsStoredForRange(r.smallest, r.largest, r.isSigned), r.bits) << r.smallest << ".." << r.largest;
+  const std::pair<double, const char*> spacings[] = {{0.5, "0.5"}, {0.75, "0.75"}, {1.0, "1.0"},
+                                                     {0.123456, "0.1235"}, {120.0, "120.0"}, {1e20, ""}};
+  for (const auto& [value, text] : spacings) EXPECT_EQ(SpacingText(value), text) << value;
+  EXPECT_EQ(FrameNumbersText({1, 2, 5}), "1\\2\\5");
+  EXPECT_EQ(FrameNumbersText({}), "");
+}
+
+}  // namespace

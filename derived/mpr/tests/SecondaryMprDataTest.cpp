@@ -1,0 +1,153 @@
+// The MPR data file: a written object reads back with the same values and bit patterns, cut
+// and hostile files fail, and a byte count beyond the file is refused before any allocation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include "derived/mpr/SecondaryMprData.h"
+#include "platform/files/tests/TempFolder.h"
+
+using namespace ORN_vistrel;
+
+namespace {
+
+std::string Written(const TanSecondaryMprData& data) {
+  std::ostringstream out(std::ios::binary);
+  EXPECT_TRUE(data.Write(out));
+  return out.str();
+}
+
+void Fill(TanSecondaryMprData& d, const char* photometric, const std::string& pixels) {
+  IPixelMacro& m = *d.FPixelMacro;
+  m.SetRows(2);
+  m.SetColumns(3);
+  m.SetSamplesPerPixel(1);
+  m.SetBitsAllocated(16);
+  m.SetBitsStored(12);
+  m.SetHighBit(11);
+  m.SetSpareValue(-7);
+  m.SetPixelRepresentation(1);
+  m.SetPhotometricInterpretation(photometric);
+  d.FImagePlane->FPosition->SetX(-120.25);
+  d.FImagePlane->FPosition->SetY(std::nextafter(1.0, 2.0));
+  d.FImagePlane->FPosition->SetZ(-0.0);
+  d.FImagePlane->FOrientation->FRowVector->SetX(1);
+  d.FImagePlane->FOrientation->FColumnVector->SetZ(-1);
+  d.FImagePlane->FPixelSpacing->SetRowSpacing(0.5);
+  d.FImagePlane->FPixelSpacing->SetColumnSpacing(0.75);
+  d.FImagePlane->SetSliceThickness(1.25);
+  d.FImagePlane->SetSliceLocation(-33.5);
+  d.FSourceImageIndxes->SetFirst(4);
+  d.FSourceImageIndxes->SetCount(3);
+  d.FWindowLevel->SetWidth(400);
+  d.FWindowLevel->SetCenter(40);
+  d.FPixelData->Assign(pixels.data(), uint32_t(pixels.size()));
+}
+
+bool ReadBytes(TanSecondaryMprData& d, const std::string& bytes) {
+  std::istringstream in(bytes, std::ios::binary);
+  return d.Read(in);
+}
+
+TEST(SecondaryMprData, WritingAndReadingBackKeepsEveryValueAndBitPattern) {
+  for (const char* photometric : {"MONOCHROME2", ""}) {
+    SCOPED_TRACE(photometric);
+    TanSecondaryMprData d;
+    Fill(d, photometric, std::string(12, '\x5A'));
+    const std::string bytes = Written(d);
+    EXPECT_EQ(bytes.size(), std::strlen(photometric) + 149 + 12);
+    // The pixel count sits at T + 128 with T = 17 + n.
+    uint32_t count = 0;
+    std::memcpy(&count, bytes.data() + 17 + std::strlen(photometric) + 128, 4);
+    EXPECT_EQ(count, 12u);
+    TanSecondaryMprData back;
+    ASSERT_TRUE(ReadBytes(back, bytes));
+    EXPECT_EQ(Written(back), bytes);
+    EXPECT_EQ(back.FPixelMacro->GetSpareValue(), -7);
+    EXPECT_STREQ(back.FPixelMacro->GetPhotometricInterpretation(), photometric);
+    EXPECT_TRUE(std::signbit(back.FImagePlane->FPosition->GetZ()));
+    EXPECT_EQ(back.FImagePlane->FPosition->GetY(), std::nextafter(1.0, 2.0));
+    EXPECT_EQ(back.FImagePlane->FOrientation->FColumnVector->GetZ(), -1);
+  }
+}
+
+TEST(SecondaryMprData, SourceIndexesCountUnsigned) {
+  TanSourceImageIndxes indexes;
+  EXPECT_TRUE(indexes.IsEmpty());
+  EXPECT_EQ(indexes.IndexAt(0), -1);
+  indexes.SetFirst(10);
+  indexes.SetCount(3);
+  EXPECT_EQ(indexes.IndexAt(0), 10);
+  EXPECT_EQ(indexes.IndexAt(2), 12);
+  EXPECT_EQ(indexes.IndexAt(3), -1);
+  indexes.SetCount(-1);  // as unsigned, no index lies below it but wraps
+  EXPECT_EQ(indexes.IndexAt(uint32_t(-1)), -1);
+}
+
+TEST(SecondaryMprData, CutAndHostileFilesFail) {
+  TanSecondaryMprData d;
+  Fill(d, "MONOCHROME2", std::string(12, '\x11'));
+  const std::string whole = Written(d);
+  const size_t countAt = 17 + 11 + 128;
+  auto withCount = [&](uint32_t count) {
+    std::string b = whole.substr(0, countAt);
+    b.append(reinterpret_cast<const char*>(&count), 4);
+    return b + std::string(12, '\x11');
+  };
+  auto withRows = [&](int16_t rows) {
+    std::string b = whole;
+    std::memcpy(b.data(), &rows, 2);
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool reads;
+    uint32_t pixels;
+  } cases[] = {
+      {"complete", whole, true, 12},
+      {"extra bytes after the pixels", whole + "tail", true, 12},
+      {"one pixel byte short", whole.substr(0, whole.size() - 1), false, 0},
+      {"count 0 at the end", withCount(0).substr(0, countAt + 4), true, 0},
+      {"count cut short", whole.substr(0, countAt + 2), false, 0},
+      {"text without its zero byte", whole.substr(0, 16 + 5), false, 0},
+      {"fixed field cut short", whole.substr(0, 40), false, 0},
+      {"empty file", "", false, 0},
+      {"count beyond the file", withCount(13), false, 0},
+      {"4 GiB count", withCount(0xFFFFFFFFu), false, 0},
+      {"negative rows", withRows(-1), false, 0},
+      {"rows past the signed range", withRows(int16_t(0x8000)), false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TanSecondaryMprData back;
+    EXPECT_EQ(ReadBytes(back, c.bytes), c.reads);
+    if (c.reads) {
+      EXPECT_EQ(back.FPixelData->GetSize(), c.pixels);
+      EXPECT_EQ(back.FPixelData->GetData() == nullptr, c.pixels == 0);
+    } else {
+      // Nothing beyond the file was ever allocated.
+      EXPECT_LE(back.FPixelData->GetSize(), c.bytes.size());
+    }
+  }
+}
+
+TEST(SecondaryMprData, ReadsFilesAndRefusesWhatCannotBeOpened) {
+  vistrel_test::TempFolder folder;
+  TanSecondaryMprData d;
+  Fill(d, "MONOCHROME2", std::string(12, '\x22'));
+  const std::string path = folder / "0000000A";
+  std::ofstream(path, std::ios::binary) << Written(d);
+  TanSecondaryMprData back;
+  ASSERT_TRUE(ReadMprDataFile(back, path));
+  EXPECT_EQ(back.FSourceImageIndxes->IndexAt(1), 5);
+  TanSecondaryMprData none;
+  EXPECT_FALSE(ReadMprDataFile(none, folder / "missing"));
+}
+
+}  // namespace
