@@ -54,6 +54,14 @@ class TsgDFSWrapper : public nalloc::HeapAllocated<TsgDFSWrapper<TFileSet, TStac
   // The number of studies of the patient; -1 while the file set is not valid.
   virtual int32_t GetStudyCount(int32_t patient) const;
 
+  // Appends the Study Instance UIDs of the studies related to the study of the key (patient
+  // index, "-", UID; or a bare UID): kinds 1..7 a window of seconds .. years before it, other
+  // kinds positions in the patient's newest-first list. True when the list is not empty.
+  virtual bool GetRelatedStudies(const char* key, int32_t first, int32_t second, uint32_t kind,
+                                 std::vector<std::string>& list);
+  // Appends the stack keys of the patient's first study with the UID, series by series.
+  virtual bool GetStackKeysOfStudy(int32_t patient, const std::string& uid, std::vector<std::string>& list) const;
+
   // The patient's study references, newest first; null when the patient has no entry.
   const TStudyReferences* GetStudyReferences(int32_t patient) const;
   std::size_t GetStackReferenceCount() const { return FStackReferences.size(); }
@@ -65,6 +73,12 @@ class TsgDFSWrapper : public nalloc::HeapAllocated<TsgDFSWrapper<TFileSet, TStac
 
  private:
   bool AfterTreeChange(bool result);
+  // The first study reference of the key's UID, from the key's patient on: patient and position.
+  bool FindStudy(const char* key, int32_t& patient, int32_t& position) const;
+  bool BuildStudyTime(int32_t patient, int32_t studyIndex, platform::FileTime& out) const;
+  bool GetRelatedStudiesByUnit(const char* key, int32_t first, int32_t second, uint32_t kind,
+                               std::vector<std::string>& list);
+  bool GetRelatedStudiesByPosition(const char* key, int32_t first, int32_t second, std::vector<std::string>& list);
 };
 
 using TsgFileSetWrapper = TsgDFSWrapper<ORN_dicom::TanDicomFileSet, TsgStackReference<ORN_dicom::TanPrivateIE>>;

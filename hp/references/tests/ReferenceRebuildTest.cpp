@@ -101,8 +101,8 @@ TEST_F(ReferenceRebuild, StackReferencesLeadBackToTheirRecords) {
       }
     }
   }
-  // Ten studies of one series each: one stack each.
-  EXPECT_EQ(keyed, 10u);
+  // Seventeen studies of one series each: one stack each.
+  EXPECT_EQ(keyed, 17u);
   EXPECT_EQ(wrapper.GetStackReferenceCount(), keyed);
   const std::size_t before = wrapper.GetStackReferenceCount();
   EXPECT_EQ(wrapper.GetStackReference("no such key"), nullptr);

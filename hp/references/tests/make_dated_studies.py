@@ -26,6 +26,14 @@ PATIENTS = {
              ("20240101", "120000", datetime.datetime(2024, 1, 1, 12)),
              ("19000229", "", None)],
     "HP-C": [("20100615", "083000", datetime.datetime(2010, 6, 15, 8, 30))],
+    # The related-study search: a given study on 15 March 2005 and its priors.
+    "HP-D": [("20050315", "120000", datetime.datetime(2005, 3, 15, 12)),
+             ("20050314", "200000", datetime.datetime(2005, 3, 14, 20)),
+             ("20050314", "080000", datetime.datetime(2005, 3, 14, 8)),
+             ("20050310", "100000", datetime.datetime(2005, 3, 10, 10)),
+             ("20050308", "230000", datetime.datetime(2005, 3, 8, 23)),
+             ("20050101", "000000", datetime.datetime(2005, 1, 1)),
+             ("20041215", "000000", datetime.datetime(2004, 12, 15))],
 }
 
 
