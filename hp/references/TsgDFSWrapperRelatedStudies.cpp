@@ -1,0 +1,163 @@
+// The related-study search of the file-set wrapper.
+#include <cstdlib>
+
+#include "dicom/entities/records/TanPatientIE.h"
+#include "dicom/entities/records/TanPrivateIE.h"
+#include "dicom/entities/records/TanSeriesIE.h"
+#include "dicom/entities/records/TanStudyIE.h"
+#include "hp/datetime/TsgDateTimeBuilder.h"
+#include "hp/datetime/TsgDateTimeMath.h"
+#include "hp/references/FileTimeOrder.h"
+#include "hp/references/TsgDFSWrapper.h"
+
+namespace ORN_hp {
+
+namespace {
+
+// The patient index before the hyphen: digits only, 0 when there are none, saturated.
+int32_t PatientPrefix(const std::string& text) {
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
+    value = std::min<int64_t>(value * 10 + (c - '0'), int64_t{INT32_MAX} + 1);
+  }
+  return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
+}
+
+// The UID part of a study key.
+std::string UidOfKey(const std::string& key) {
+  const std::size_t hyphen = key.find('-');
+  return hyphen == std::string::npos ? key : key.substr(hyphen + 1);
+}
+
+using TShift = bool (TsgDateTimeMath::*)(bool, int32_t, platform::FileTime&, char) const;
+
+TShift ShiftOfKind(uint32_t kind) {
+  static const TShift shifts[] = {&TsgDateTimeMath::ShiftSeconds, &TsgDateTimeMath::ShiftMinutes,
+                                  &TsgDateTimeMath::ShiftHours,   &TsgDateTimeMath::ShiftDays,
+                                  &TsgDateTimeMath::ShiftWeeks,   &TsgDateTimeMath::ShiftMonths,
+                                  &TsgDateTimeMath::ShiftYears};
+  return shifts[kind - 1];
+}
+
+}  // namespace
+
+template <class F, class R>
+bool TsgDFSWrapper<F, R>::GetRelatedStudies(const char* key, int32_t first, int32_t second, uint32_t kind,
+                                            std::vector<std::string>& list) {
+  if (first != 0 || (second != 0 && kind != 0)) {
+    if (kind >= 1 && kind <= 7) return GetRelatedStudiesByUnit(key, first, second, kind, list);
+    return GetRelatedStudiesByPosition(key, first, second, list);
+  }
+  if (key == nullptr || *key == '\0') return false;
+  // The study itself: its UID, never the key with its patient prefix.
+  list.push_back(UidOfKey(key));
+  return true;
+}
+
+template <class F, class R>
+bool TsgDFSWrapper<F, R>::FindStudy(const char* key, int32_t& patient, int32_t& position) const {
+  if (key == nullptr || *key == '\0' || this->GetDicomDir() == nullptr) return false;
+  const std::string text(key);
+  const std::size_t hyphen = text.find('-');
+  const int32_t start = hyphen == std::string::npos ? 0 : PatientPrefix(text.substr(0, hyphen));
+  const std::string uid = UidOfKey(text);
+  const int32_t patients = this->GetDicomDir()->Patients().Count();
+  for (int32_t p = start; p < patients; ++p) {
+    const TStudyReferences* studies = GetStudyReferences(p);
+    if (studies == nullptr) continue;
+    for (std::size_t i = 0; i < studies->size(); ++i) {
+      const TsgStudyReference* study = (*studies)[i].get();
+      if (study != nullptr && study->GetStudyInstanceUid() == uid) {
+        patient = p;
+        position = static_cast<int32_t>(i);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+template <class F, class R>
+bool TsgDFSWrapper<F, R>::BuildStudyTime(int32_t patient, int32_t studyIndex, platform::FileTime& out) const {
+  const ORN_dicom::TanStudyIE* study = this->GetDicomDir()->Patients().At(patient)->FStudies.At(studyIndex);
+  return TsgDateTimeBuilder().Build(study->GetStudyDate(), study->GetStudyTime(), out);
+}
+
+template <class F, class R>
+bool TsgDFSWrapper<F, R>::GetRelatedStudiesByUnit(const char* key, int32_t first, int32_t second, uint32_t kind,
+                                                  std::vector<std::string>& list) {
+  int32_t patient = 0, position = 0;
+  if (!FindStudy(key, patient, position)) return !list.empty();
+  const TStudyReferences& studies = *GetStudyReferences(patient);
+  platform::FileTime given;
+  if (!BuildStudyTime(patient, studies[position]->GetStudyIndex(), given)) return !list.empty();
+  const TsgStudyReference* oldest = studies.back().get();
+  if (first == -1 && second == -1) {
+    list.push_back(oldest->GetStudyInstanceUid());
+    return true;
+  }
+  const TsgDateTimeMath math(given);
+  const TShift shift = ShiftOfKind(kind);
+  platform::FileTime upper = given;
+  // A window that ends before the first representable time holds nothing.
+  if (first != 0 && !(math.*shift)(false, first, upper, '<')) return !list.empty();
+  platform::FileTime lower{0};  // no lower bound where none can be built
+  if (second == -1) {
+    if (!BuildStudyTime(patient, oldest->GetStudyIndex(), lower)) lower.ticks = 0;
+  } else {
+    // In 64 bits: first + second - 1 overflows 32 bits for large offsets.
+    const int64_t back = second != 0 ? int64_t{first} + second - 1 : first;
+    platform::FileTime shifted;
+    if (back >= INT32_MIN && back <= INT32_MAX && (math.*shift)(false, static_cast<int32_t>(back), shifted, '>'))
+      lower = shifted;
+  }
+  for (std::size_t i = static_cast<std::size_t>(position); i < studies.size(); ++i) {
+    const TsgStudyReference* study = studies[i].get();
+    if (study == nullptr || !study->IsDated()) continue;
+    if (FileTimeLessEqual(&lower, study->GetStudyDateTime()) && FileTimeLessEqual(study->GetStudyDateTime(), &upper)) {
+      list.push_back(study->GetStudyInstanceUid());
+      if (second == 0) break;
+    }
+  }
+  return !list.empty();
+}
+
+template <class F, class R>
+bool TsgDFSWrapper<F, R>::GetRelatedStudiesByPosition(const char* key, int32_t first, int32_t second,
+                                                      std::vector<std::string>& list) {
+  int32_t patient = 0, position = 0;
+  if (!this->FValid || !FindStudy(key, patient, position)) return !list.empty();
+  const TStudyReferences& studies = *GetStudyReferences(patient);
+  const int64_t count = static_cast<int64_t>(studies.size());
+  const int64_t reach = first == 0 ? int64_t{second} + 1 : second;
+  // In 64 bits, so that no offset wraps; a position before the newest study is none (also
+  // for first = -1 on the newest study).
+  const int64_t start = int64_t{position} + first;
+  int64_t end = start + reach - 1;
+  if (start < 0 || end < 0 || start >= count || start > end) return !list.empty();
+  if (end >= count) end = count - 1;
+  for (int64_t i = start; i <= end; ++i)
+    if (studies[static_cast<std::size_t>(i)]) list.push_back(studies[static_cast<std::size_t>(i)]->GetStudyInstanceUid());
+  return !list.empty();
+}
+
+template <class F, class R>
+bool TsgDFSWrapper<F, R>::GetStackKeysOfStudy(int32_t patient, const std::string& uid,
+                                              std::vector<std::string>& list) const {
+  const ORN_dicom::TanPatientIE* record = this->GetDicomDir()->Patients().At(patient);
+  for (int32_t j = 0; j < record->FStudies.Count(); ++j) {
+    const ORN_dicom::TanStudyIE* study = record->FStudies.At(j);
+    if (study->GetStudyInstanceUID() != uid) continue;
+    for (int32_t k = 0; k < study->FSeries.Count(); ++k) {
+      const auto& stacks = study->FSeries.At(k)->Stacks();
+      for (int32_t s = 0; s < stacks.Count(); ++s) list.push_back(stacks.At(s)->GetStackKey());
+    }
+    break;
+  }
+  return !list.empty();
+}
+
+template class TsgDFSWrapper<ORN_dicom::TanDicomFileSet, TsgStackReference<ORN_dicom::TanPrivateIE>>;
+
+}  // namespace ORN_hp
