@@ -50,6 +50,7 @@ set(VISTREL_INCLUDE_RULES
   "engine|${_posix_qt}|POSIX or Qt headers"
   "engine|\"(gui|viewer|browser|app)/|the GUI support library, the viewer, the browser or the main window"
   "outside|${_posix_qt}|POSIX or Qt headers"
+  "tools|${_posix_qt}|POSIX or Qt headers"
   "app|${_posix_qt}|POSIX or Qt headers"
 )
 
