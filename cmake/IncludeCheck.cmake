@@ -52,6 +52,7 @@ set(VISTREL_INCLUDE_RULES
   "outside|${_posix_qt}|POSIX or Qt headers"
   "hp|${_posix_qt}|POSIX or Qt headers"
   "derived|${_posix_qt}|POSIX or Qt headers"
+  "tools|${_posix_qt}|POSIX or Qt headers"
   "app|${_posix_qt}|POSIX or Qt headers"
 )
 

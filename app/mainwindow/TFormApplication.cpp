@@ -84,11 +84,7 @@ TFormApplication::TFormApplication(TComponent* owner, const TMainWindowParts& pa
   CGaugeProgressBarBottom->SetProgress(1);
 
   TerminateProcess = [] { platform::ExitProcessNow(0); };
-  ShellOpenFile = [this](const std::string& path) {
-    // The desktop's program for the document ("open").
-    if (!platform::Process::Start("xdg-open " + platform::QuoteArgument(path), {}))
-      ShowMessageBox(platform::Utf8ToWide(path), Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
-  };
+  ShellOpenFile = [this](const std::string& path) { ShellOpenWithArguments(path, {}); };
 
   FormCreate(this);
   WindowProc = [this](uint32_t message, platform::WParam wParam, platform::LParam lParam) {

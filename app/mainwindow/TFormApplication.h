@@ -353,6 +353,9 @@ class TFormApplication : public TForm {
   int HostShowPatientList(TObject* sender);
   // Opens a document with its program; tests replace it.
   std::function<void(const std::string& path)> ShellOpenFile;
+  // The shell's "open": a document goes to its program, a program starts with the arguments
+  // (each reaches it as one argument). A refusal is shown with its text from GUI_STRINGS.
+  void ShellOpenWithArguments(const std::string& file, const std::vector<std::string>& arguments);
 
   // --- Session with a host: opening, navigation, study statuses, messages ---
   // Checks the host's file set after a load with the proxy's code; false after an error box,

@@ -937,3 +937,31 @@ TEST_F(MainWindow, AttachmentsOpenOnlyFromAUidFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindow, RefusedOpenShowsTheShellText) {
+  struct Case {
+    std::string file;
+    const wchar_t* text;  // empty: no box
+  };
+  const std::string folder = program_.path().string();
+  const Case cases[] = {
+      {"", nullptr},
+      {folder + "/missing.htm", L"The file was not found."},
+      {folder + "/no folder/missing.htm", L"The specified path was not found."},
+  };
+  for (const Case& c : cases) {
+    boxes_.clear();
+    form_->ShellOpenWithArguments(c.file, {});
+    if (!c.text) {
+      EXPECT_TRUE(boxes_.empty()) << c.file;
+      continue;
+    }
+    ASSERT_EQ(boxes_.size(), 1u) << c.file;
+    EXPECT_EQ(boxes_[0].text, c.text);
+    EXPECT_EQ(boxes_[0].caption, L"Error");
+  }
+}
+
+}  // namespace
