@@ -8,27 +8,12 @@
 #include "hp/datetime/TsgDateTimeBuilder.h"
 #include "hp/datetime/TsgDateTimeMath.h"
 #include "hp/references/FileTimeOrder.h"
+#include "hp/references/StudyKey.h"
 #include "hp/references/TsgDFSWrapper.h"
 
 namespace ORN_hp {
 
 namespace {
-
-// The patient index before the hyphen: digits only, 0 when there are none, saturated.
-int32_t PatientPrefix(const std::string& text) {
-  int64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
-    value = std::min<int64_t>(value * 10 + (c - '0'), int64_t{INT32_MAX} + 1);
-  }
-  return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
-}
-
-// The UID part of a study key.
-std::string UidOfKey(const std::string& key) {
-  const std::size_t hyphen = key.find('-');
-  return hyphen == std::string::npos ? key : key.substr(hyphen + 1);
-}
 
 using TShift = bool (TsgDateTimeMath::*)(bool, int32_t, platform::FileTime&, char) const;
 
@@ -51,7 +36,7 @@ bool TsgDFSWrapper<F, R>::GetRelatedStudies(const char* key, int32_t first, int3
   }
   if (key == nullptr || *key == '\0') return false;
   // The study itself: its UID, never the key with its patient prefix.
-  list.push_back(UidOfKey(key));
+  list.push_back(UidOfStudyKey(key));
   return true;
 }
 
@@ -59,9 +44,8 @@ template <class F, class R>
 bool TsgDFSWrapper<F, R>::FindStudy(const char* key, int32_t& patient, int32_t& position) const {
   if (key == nullptr || *key == '\0' || this->GetDicomDir() == nullptr) return false;
   const std::string text(key);
-  const std::size_t hyphen = text.find('-');
-  const int32_t start = hyphen == std::string::npos ? 0 : PatientPrefix(text.substr(0, hyphen));
-  const std::string uid = UidOfKey(text);
+  const int32_t start = PatientIndexOfStudyKey(text);
+  const std::string uid = UidOfStudyKey(text);
   const int32_t patients = this->GetDicomDir()->Patients().Count();
   for (int32_t p = start; p < patients; ++p) {
     const TStudyReferences* studies = GetStudyReferences(p);
