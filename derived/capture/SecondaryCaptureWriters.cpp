@@ -6,6 +6,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "derived/DerivedDataSetBuilder.h"
 #include "derived/capture/TgbSCDataReader.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/element/iDDE.h"
@@ -22,6 +23,7 @@
 namespace ORN_image {
 
 using namespace ORN_dicom;
+using ORN_derived::TDataSetBuilder;
 
 namespace {
 
@@ -59,57 +61,13 @@ bool IsSourceImage(const TanImageIE& image, const TgbSCImageID& id) {
   return image.GetReferencedSOPClassUID() == id.ClassUid() && image.GetReferencedSOPInstanceUID() == id.InstanceUid();
 }
 
-// Makes the elements of one new data set through the explicit little-endian factory.
-class TDataSetBuilder {
- public:
-  explicit TDataSetBuilder(TanIOD& set) : FSet(set), FFactory(kExplicitLittle) {
-    if (FFactory.Get() == nullptr) throw std::runtime_error("no element factory");
-  }
-
-  template <class Set>
-  void Insert(Set& target, iDDE* e) {
-    if (e == nullptr) throw std::runtime_error("an element could not be made");
-    if (!target.Insert(e)) {
-      delete e;
-      throw std::runtime_error("an element could not be inserted");
-    }
-  }
-  void Insert(iDDE* e) { Insert<TanIOD>(FSet, e); }
-  // One text value; an empty text gives the element without value.
-  iDDE* MakeText(uint32_t tag, const std::string& text) {
-    if (text.empty()) return FFactory->MakeDDE(uint16_t(tag >> 16), uint16_t(tag), 0);
-    return FFactory->MakeDDE(uint16_t(tag >> 16), uint16_t(tag), 1, text.c_str());
-  }
-  void Text(uint32_t tag, const std::string& text) { Insert(MakeText(tag, text)); }
-  void Empty(uint32_t tag) { Insert(FFactory->MakeDDE(uint16_t(tag >> 16), uint16_t(tag), 0)); }
-  void UShort(uint32_t tag, uint32_t value) {
-    Insert(FFactory->MakeDDE(uint16_t(tag >> 16), uint16_t(tag), 1, int(value)));
-  }
-  void Texts(uint32_t tag, const std::string& first, const std::string& second) {
-    Insert(FFactory->MakeDDE(uint16_t(tag >> 16), uint16_t(tag), 2, first.c_str(), second.c_str()));
-  }
-  // The element of the source file, converted; without value when the file lacks it; left out
-  // without a source file.
-  void Copied(TanDicomFileObject* source, uint32_t tag) {
-    if (source == nullptr) return;
-    if (iDDE* found = source->FDataSet.Find(tag)) {
-      Insert(FFactory->MakeDDEFromDDE(found));
-    } else {
-      Empty(tag);
-    }
-  }
-  void Pixels(const TgbSCDataReader& reader, int32_t bitsAllocated) {
-    // 16-bit samples are words, so a reader of the file swaps them in a big-endian syntax.
-    const uint16_t code = bitsAllocated > 8 ? vr::OW : vr::OB;
-    Insert(FFactory->MakePixelData(code, 1, uint32_t(reader.GetPixelDataSize()),
-                                   static_cast<const void*>(reader.GetPixelData())));
-  }
-  iDDEFactory& Factory() { return *FFactory; }
-
- private:
-  TanIOD& FSet;
-  TanDDEFactory FFactory;
-};
+// The block's pixel data: 16-bit samples are words, so a reader of the file swaps them in a
+// big-endian syntax.
+void AddPixels(TDataSetBuilder& builder, const TgbSCDataReader& reader, int32_t bitsAllocated) {
+  const uint16_t code = bitsAllocated > 8 ? vr::OW : vr::OB;
+  builder.Insert(builder.Factory().MakePixelData(code, 1, uint32_t(reader.GetPixelDataSize()),
+                                                 static_cast<const void*>(reader.GetPixelData())));
+}
 
 struct TSourceReference {
   std::string ClassUid, InstanceUid, Frames;
@@ -268,7 +226,7 @@ void BuildDataSet(TanDicomFileObject& file, TWriter writer, const TgbSCDataReade
   b.UShort(0x00280101u, uint32_t(bits.Stored));
   b.UShort(0x00280102u, uint32_t(bits.Stored - 1));
   b.UShort(0x00280103u, keyImage ? 0u : uint32_t(header.PixelRepresentation != 0));
-  b.Pixels(reader, bits.Allocated);
+  AddPixels(b, reader, bits.Allocated);
   file.FDataSet.SetTransferSyntaxKind(kExplicitLittle);
   file.FKind = kExplicitLittle;
 }

@@ -58,13 +58,4 @@ TanComposerIni::TanComposerIni(const System::AnsiString& iniPath) {
   valid_ = TempFolderUsable(temp) && !executive.empty() && Exists(executive, false);
 }
 
-TanSecondaryMPRSeriesIni::TanSecondaryMPRSeriesIni(const System::AnsiString& iniPath) {
-  if (!Exists(iniPath, false)) return;
-  TIniFile ini(iniPath);
-  if (ini.ReadInteger("SECONDARY MPR SERIES", "Allow", 0) == 0) return;
-  const System::AnsiString temp = Trim(ini.ReadString("SECONDARY MPR SERIES", "TempDIR", ""));
-  shortCut_ = ReadShortCut(ini, "SECONDARY MPR SERIES", "ShortCut");
-  valid_ = TempFolderUsable(temp);
-}
-
 }  // namespace orn_ini

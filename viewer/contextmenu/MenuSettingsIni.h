@@ -1,12 +1,13 @@
 // The settings readers the context menu makes afresh at every layout: DICOM print
 // ([DICOM PRINT]), the composer ([COMPOSER]) and secondary reconstruction series
-// ([SECONDARY MPR SERIES]) of "<program name>.ini". Each is valid only when its temporary
+// ([SECONDARY MPR SERIES], in its own file) of "<program name>.ini". Each is valid only when its temporary
 // folder is set and exists or can be made (and its program file exists); an invalid reader
 // gives no shortcuts.
 #pragma once
 
 #include "platform/vcl/ShortCuts.h"
 #include "platform/vcl/SystemTypes.h"
+#include "viewer/contextmenu/TanSecondaryMPRSeriesIni.h"
 
 namespace orn_ini {
 
@@ -40,18 +41,6 @@ class TanComposerIni {
  private:
   bool valid_ = false;
   TShortCut showComposer_ = 0, addImage_ = 0, addPage_ = 0, addStack_ = 0, addRange_ = 0, markFirst_ = 0;
-};
-
-class TanSecondaryMPRSeriesIni {
- public:
-  TanSecondaryMPRSeriesIni() : TanSecondaryMPRSeriesIni(ProgramIniPath()) {}
-  explicit TanSecondaryMPRSeriesIni(const System::AnsiString& iniPath);
-  bool IsValid() const { return valid_; }
-  TShortCut GetShortCut() const { return valid_ ? shortCut_ : 0; }
-
- private:
-  bool valid_ = false;
-  TShortCut shortCut_ = 0;
 };
 
 // True when the folder named by a settings value (ending with its separator) exists or could

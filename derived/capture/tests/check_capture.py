@@ -15,11 +15,11 @@ import pydicom
 path, expected_path = sys.argv[1], sys.argv[2]
 problems = []
 
-verify = subprocess.run(["dciodvfy", "-new", path], capture_output=True, text=True)
+verify = subprocess.run(["dciodvfy", "-new", path], capture_output=True, text=True, errors="replace")
 errors = [line for line in (verify.stdout + verify.stderr).splitlines() if line.startswith("Error")]
 problems += ["dciodvfy: " + line for line in errors]
 for tool in (["dcmdump", "-E"], ["gdcmdump"]):
-    run = subprocess.run(tool + [path], capture_output=True, text=True)
+    run = subprocess.run(tool + [path], capture_output=True, text=True, errors="replace")
     if run.returncode != 0:
         problems.append(f"{tool[0]} failed: {run.stderr.strip()[:300]}")
 

@@ -1,0 +1,480 @@
+#include "derived/mpr/MprImageObject.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <stdexcept>
+#include <vector>
+
+#include "derived/DerivedDataSetBuilder.h"
+#include "derived/mpr/SecondaryMprData.h"
+#include "dicom/elements/charset/TanDicomAnsiToUnicode.h"
+#include "dicom/elements/dataset/TanDDEItemValue.h"
+#include "dicom/elements/header/VRCodes.h"
+#include "dicom/entities/records/InstanceRecords.h"
+#include "dicom/entities/records/TanPatientIE.h"
+#include "dicom/entities/records/TanPrivateIE.h"
+#include "dicom/entities/records/TanSeriesIE.h"
+#include "dicom/entities/records/TanStudyIE.h"
+#include "dicom/io/file/TanDicomFileObject.h"
+#include "fileset/set/TanDicomFileSet.h"
+
+namespace ORN_vistrel {
+
+using namespace ORN_dicom;
+using ORN_derived::TDataSetBuilder;
+
+namespace {
+
+constexpr uint8_t kQuality = 50;
+constexpr size_t kMaxDecimalLength = 16;
+constexpr const char* kDefaultCharacterSet = "ISO_IR 6";
+
+// The elements copied from the source, "or empty" ones present without value when it lacks them.
+constexpr uint32_t kCopiedOrEmpty[] = {
+    0x00080020u, 0x00080030u, 0x00080050u, 0x00080090u, 0x00100010u, 0x00100020u, 0x00100030u,
+    0x00100032u, 0x00100040u, 0x00101000u, 0x00101001u, 0x00104000u, 0x00180010u, 0x00180060u,
+    0x0020000Du, 0x00200010u, 0x00201040u, 0x00204000u};
+constexpr uint32_t kCopiedIfPresent[] = {
+    0x00080051u, 0x00081030u, 0x00081032u, 0x00081040u, 0x00081080u, 0x00081084u, 0x00081111u,
+    0x00101020u, 0x00101030u, 0x001021B0u, 0x00180012u, 0x00180014u, 0x00180015u, 0x00180022u,
+    0x0018002Au, 0x00180090u, 0x00181040u, 0x00181041u, 0x00181042u, 0x00181043u, 0x00181044u,
+    0x00181046u, 0x00181047u, 0x00181048u, 0x00181049u, 0x00181100u, 0x00181120u, 0x00181130u,
+    0x00181151u, 0x00181152u, 0x00181160u, 0x00181210u, 0x00185100u, 0x00200060u, 0x00400253u,
+    0x00400254u, 0x00400260u, 0x00400275u, 0x00400280u};
+// Copied into the Contributing Equipment item after its Manufacturer.
+constexpr uint32_t kEquipmentCopies[] = {0x00080080u, 0x00080081u, 0x00081010u, 0x00081040u, 0x00081070u,
+                                         0x00081072u, 0x00081090u, 0x00181000u, 0x00181020u};
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool IsDefaultCharacterSet(const std::string& characterSet) {
+  const std::string t = Trimmed(characterSet);
+  return t.empty() || t == kDefaultCharacterSet;
+}
+
+bool HasNonAscii(const std::string& bytes) {
+  for (unsigned char c : bytes)
+    if (c > 0x7F) return true;
+  return false;
+}
+
+// Without trailing zeros and a bare "."; "-0" is "0".
+std::string WithoutTrailingZeros(std::string s) {
+  if (s.find('.') != std::string::npos && s.find_first_of("eE") == std::string::npos) {
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+  }
+  if (s == "-0") s = "0";
+  return s;
+}
+
+// The value with as many significant digits as fit into 16 characters, starting at `digits`.
+std::string GeneralFitting(double value, int digits) {
+  for (; digits > 0; --digits) {
+    char text[64] = {};
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    std::string s = WithoutTrailingZeros(text);
+    if (s.size() <= kMaxDecimalLength) return s;
+  }
+  return {};
+}
+
+struct TClock {
+  std::string Today, Now;  // "yyyymmdd", "hhnnss.zzz"
+};
+
+TClock ReadClock() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char date[16] = {}, time[24] = {};
+  std::strftime(date, sizeof date, "%Y%m%d", &local);
+  std::snprintf(time, sizeof time, "%02d%02d%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec, int(millis));
+  return {date, time};
+}
+
+// The wide text of 8-bit text in the ANSI code page.
+std::wstring FromAnsi(const char* text) {
+  if (text == nullptr) return {};
+  const std::string bytes(text);
+  return ORN_string_utils::TanDicomAnsiToUnicode().ToWide(0, bytes.data(), int64_t(bytes.size()));
+}
+
+// Operator names: trimmed, every blank then a caret.
+std::wstring PersonNameOf(std::wstring text) {
+  const size_t first = text.find_first_not_of(L' ');
+  if (first == std::wstring::npos) return {};
+  text = text.substr(first, text.find_last_not_of(L' ') - first + 1);
+  for (wchar_t& c : text)
+    if (c == L' ') c = L'^';
+  return text;
+}
+
+// The character set of the new image: the PATIENT record's; when that is the default
+// repertoire but copied texts hold other bytes, the source's own set (what those bytes are);
+// when still the default and a new text needs more than ASCII, ISO_IR 100 or ISO_IR 192.
+std::string CharacterSetOf(const TanPatientIE& patient, const TanDicomFileObject& source,
+                           const std::vector<const std::wstring*>& texts) {
+  std::string characterSet = patient.GetSpecificCharacterSet();
+  if (!IsDefaultCharacterSet(characterSet)) return characterSet;
+  if (const iDDE* own = source.FDataSet.Find(0x00080005u); own != nullptr && !IsDefaultCharacterSet(own->GetString())) {
+    for (uint32_t tag : kCopiedOrEmpty)
+      if (const iDDE* e = source.FDataSet.Find(tag); e != nullptr && HasNonAscii(e->GetString())) return own->GetString();
+    for (uint32_t tag : kCopiedIfPresent)
+      if (const iDDE* e = source.FDataSet.Find(tag); e != nullptr && HasNonAscii(e->GetString())) return own->GetString();
+  }
+  bool latin1 = true, ascii = true;
+  for (const std::wstring* text : texts)
+    for (wchar_t c : *text) {
+      if (uint32_t(c) > 0x7F) ascii = false;
+      if (uint32_t(c) > 0xFF) latin1 = false;
+    }
+  if (ascii) return kDefaultCharacterSet;
+  return latin1 ? "ISO_IR 100" : "ISO_IR 192";
+}
+
+// The source stack and its records; false when an index lies outside the DICOMDIR tree or the
+// stack has no image.
+struct TSource {
+  TanPatientIE* Patient = nullptr;
+  TanStudyIE* Study = nullptr;
+  TanSeriesIE* Series = nullptr;
+  TanPrivateIE* Stack = nullptr;
+};
+
+bool FindSource(TanDicomFileSet& fileSet, const TMprImageInputs& in, TSource& s) {
+  TanDicomDirObject* dir = fileSet.GetDicomDir();
+  if (dir == nullptr || in.Patient < 0 || in.Study < 0 || in.Series < 0 || in.Stack < 0) return false;
+  if (in.Patient >= int32_t(dir->Patients().Count())) return false;
+  s.Patient = dir->Patients().At(in.Patient);
+  if (in.Study >= int32_t(s.Patient->FStudies.Count())) return false;
+  s.Study = s.Patient->FStudies.At(in.Study);
+  if (in.Series >= int32_t(s.Study->FSeries.Count())) return false;
+  s.Series = s.Study->FSeries.At(in.Series);
+  if (in.Stack >= int32_t(s.Series->Stacks().Count())) return false;
+  s.Stack = s.Series->Stacks().At(in.Stack);
+  return s.Stack->GetStackImageCount() > 0;
+}
+
+// The pixel module of the slice: grey samples of 8 or 16 bits, enough bytes for every sample.
+// 8-bit samples are widened to words (sign-extended when signed), since a CT image holds 16-bit
+// samples; Bits Stored is at least 12 for the same reason, which every narrower value fits.
+struct TPixels {
+  int32_t Rows = 0, Columns = 0, BitsStored = 0, Representation = 0;
+  std::string Photometric;
+  std::vector<uint8_t> Words;
+};
+
+bool PixelsOf(const ISecondaryMprData& data, TPixels& p) {
+  const IPixelMacro& m = *data.FPixelMacro;
+  p.Rows = m.GetRows();
+  p.Columns = m.GetColumns();
+  p.Representation = m.GetPixelRepresentation() != 0 ? 1 : 0;
+  p.Photometric = Trimmed(m.GetPhotometricInterpretation());
+  const int32_t allocated = m.GetBitsAllocated();
+  if (p.Rows <= 0 || p.Columns <= 0 || m.GetSamplesPerPixel() != 1) return false;
+  if (p.Photometric != "MONOCHROME1" && p.Photometric != "MONOCHROME2") return false;
+  if (allocated != 8 && allocated != 16) return false;
+  const uint64_t samples = uint64_t(p.Rows) * uint64_t(p.Columns);
+  if (uint64_t(data.FPixelData->GetSize()) < samples * uint64_t(allocated / 8)) return false;
+  const uint8_t* bytes = data.FPixelData->GetData();
+  p.BitsStored = m.GetBitsStored();
+  if (p.BitsStored < 1 || p.BitsStored > allocated) p.BitsStored = allocated;
+  if (p.BitsStored < 12) p.BitsStored = 12;
+  if (allocated == 16) {
+    p.Words.assign(bytes, bytes + samples * 2);
+    return true;
+  }
+  p.Words.resize(samples * 2);
+  for (uint64_t i = 0; i < samples; ++i) {
+    const uint8_t high = (p.Representation != 0 && bytes[i] >= 0x80) ? 0xFF : 0x00;
+    p.Words[2 * i] = bytes[i];
+    p.Words[2 * i + 1] = high;
+  }
+  return true;
+}
+
+// Every number the image carries is finite: a DS cannot hold anything else.
+bool GeometryIsFinite(const ISecondaryMprData& d) {
+  const IImagePlane& plane = *d.FImagePlane;
+  const double values[] = {plane.FPosition->GetX(),
+                           plane.FPosition->GetY(),
+                           plane.FPosition->GetZ(),
+                           plane.FOrientation->FRowVector->GetX(),
+                           plane.FOrientation->FRowVector->GetY(),
+                           plane.FOrientation->FRowVector->GetZ(),
+                           plane.FOrientation->FColumnVector->GetX(),
+                           plane.FOrientation->FColumnVector->GetY(),
+                           plane.FOrientation->FColumnVector->GetZ(),
+                           plane.FPixelSpacing->GetRowSpacing(),
+                           plane.FPixelSpacing->GetColumnSpacing(),
+                           plane.GetSliceThickness(),
+                           plane.GetSliceLocation(),
+                           d.FWindowLevel->GetWidth(),
+                           d.FWindowLevel->GetCenter()};
+  for (double v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+std::string Joined(std::initializer_list<double> values) {
+  std::string text;
+  for (double v : values) text += DecimalFixed3(v) + "\\";
+  text.pop_back();
+  return text;
+}
+
+// The Source Image Sequence: consecutive positions of one image make one item; a run of two or
+// more positions lists their frame numbers.
+void AddSourceImages(TDataSetBuilder& b, const ISecondaryMprData& data, const TSource& s) {
+  struct TGroup {
+    int32_t Image;
+    std::vector<int32_t> Frames;
+  };
+  std::vector<TGroup> groups;
+  const ISourceImageIndxes& indexes = *data.FSourceImageIndxes;
+  const int32_t count = indexes.GetCount();
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t position = indexes.IndexAt(uint32_t(i));
+    const int32_t image = s.Stack->GetStackImageIndex(position);
+    if (position < 0 || image < 0 || image >= int32_t(s.Series->FImages.Count()))
+      throw std::out_of_range("source position outside the stack");
+    const int32_t frame = s.Stack->GetStackFrameNumber(position);
+    if (groups.empty() || groups.back().Image != image) groups.push_back({image, {}});
+    groups.back().Frames.push_back(frame + 1);
+  }
+  iDDEFactory& factory = b.Factory();
+  iDDE* sequence = factory.MakeSequence(0x0008, 0x2112, 0);
+  if (sequence == nullptr) throw std::runtime_error("no sequence");
+  try {
+    for (const TGroup& g : groups) {
+      const TanImageIE* record = s.Series->FImages.At(uint32_t(g.Image));
+      iDDE* item = factory.MakeItem(0);
+      if (item == nullptr) throw std::runtime_error("no item");
+      try {
+        b.Insert(*item->GetItem(), b.MakeText(0x00081150u, record->GetReferencedSOPClassUID()));
+        b.Insert(*item->GetItem(), b.MakeText(0x00081155u, record->GetReferencedSOPInstanceUID()));
+        if (g.Frames.size() > 1) {
+          std::string frames;
+          for (int32_t f : g.Frames) frames += std::to_string(f) + "\\";
+          frames.pop_back();
+          b.Insert(*item->GetItem(), b.MakeText(0x00081160u, frames));
+        }
+      } catch (...) {
+        delete item;
+        throw;
+      }
+      b.Insert(*sequence->GetSequence(), item);
+    }
+  } catch (...) {
+    delete sequence;
+    throw;
+  }
+  b.Insert(sequence);
+}
+
+// An item of defined length made by `fill`, appended to a new sequence of defined length.
+template <class Fill>
+void AddOneItemSequence(TDataSetBuilder& b, TanDDESet<iDDE>& target, uint32_t tag, Fill&& fill) {
+  iDDEFactory& factory = b.Factory();
+  iDDE* sequence = factory.MakeSequence(uint16_t(tag >> 16), uint16_t(tag), 0);
+  if (sequence == nullptr) throw std::runtime_error("no sequence");
+  try {
+    iDDE* item = factory.MakeItem(0);
+    if (item == nullptr) throw std::runtime_error("no item");
+    try {
+      fill(*item->GetItem());
+    } catch (...) {
+      delete item;
+      throw;
+    }
+    b.Insert(*sequence->GetSequence(), item);
+  } catch (...) {
+    delete sequence;
+    throw;
+  }
+  b.Insert(target, sequence);
+}
+
+void AddContributingEquipment(TDataSetBuilder& b, TanIOD& set, const TanDicomFileObject& source) {
+  AddOneItemSequence(b, set, 0x0018A001u, [&](TanDDESet<iDDE>& item) {
+    const iDDE* manufacturer = source.FDataSet.Find(0x00080070u);
+    if (manufacturer != nullptr && manufacturer->GetLength() > 0) {
+      b.Insert(item, b.Factory().MakeDDEFromDDE(const_cast<iDDE*>(manufacturer)));
+    } else {
+      b.Insert(item, b.MakeText(0x00080070u, "unknown"));
+    }
+    for (uint32_t tag : kEquipmentCopies)
+      if (iDDE* e = source.FDataSet.Find(tag)) b.Insert(item, b.Factory().MakeDDEFromDDE(e));
+    AddOneItemSequence(b, item, 0x0040A170u, [&](TanDDESet<iDDE>& purpose) {
+      b.Insert(purpose, b.MakeText(0x00080100u, "109101"));
+      b.Insert(purpose, b.MakeText(0x00080102u, "DCM"));
+      b.Insert(purpose, b.MakeText(0x00080104u, "Acquisition Equipment"));
+    });
+  });
+}
+
+}  // namespace
+
+std::string EncodeForCharacterSet(const std::string& characterSet, const std::wstring& text) {
+  const ORN_string_utils::TanDicomAnsiToUnicode converter;
+  const std::string t = Trimmed(characterSet);
+  std::string result;
+  if (t.empty() || t == kDefaultCharacterSet) result = converter.ToMultiByte(0, text.data(), int64_t(text.size()));
+  if (result.empty() && !text.empty()) {
+    result = t.find("ISO_IR 192") != std::string::npos
+                 ? converter.EncodeUtf8(text.data(), int64_t(text.size()))
+                 : converter.Encode(characterSet, text.data(), int64_t(text.size()));
+  }
+  return result;
+}
+
+std::string DecimalFixed3(double value) {
+  if (!std::isfinite(value)) return {};
+  char text[512] = {};
+  std::snprintf(text, sizeof text, "%.3f", value);
+  const std::string s = WithoutTrailingZeros(text);
+  return s.size() <= kMaxDecimalLength ? s : GeneralFitting(value, 15);
+}
+
+std::string DecimalGeneral(double value) {
+  if (!std::isfinite(value)) return {};
+  return GeneralFitting(value, 15);
+}
+
+std::string UidFromText(const std::string& text) {
+  // FNV-1a over 128 bits.
+  unsigned __int128 hash = (unsigned __int128)0x6C62272E07BB0142ull << 64 | 0x62B821756295C58Dull;
+  const unsigned __int128 prime = (unsigned __int128)0x0000000001000000ull << 64 | 0x000000000000013Bull;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= prime;
+  }
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), char('0' + int(hash % 10)));
+    hash /= 10;
+  } while (hash != 0);
+  return "2.25." + digits;
+}
+
+bool BuildMprImage(TanDicomFileSet& fileSet, TanDicomFileObject& source, const TMprImageInputs& inputs) {
+  if (inputs.MprDataPath == nullptr || inputs.TargetPath == nullptr || inputs.SopInstanceUid == nullptr ||
+      inputs.SeriesInstanceUid == nullptr)
+    return false;
+  try {
+    return BuildMprDataSet(fileSet, source, inputs);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool BuildMprDataSet(TanDicomFileSet& fileSet, TanDicomFileObject& source, const TMprImageInputs& in) {
+  TanSecondaryMprData data;
+  if (!ReadMprDataFile(data, in.MprDataPath)) return false;
+  TSource s;
+  if (!FindSource(fileSet, in, s)) return false;
+  TPixels pixels;
+  if (!PixelsOf(data, pixels) || !GeometryIsFinite(data)) return false;
+
+  const TClock clock = ReadClock();
+  const std::string seriesUid = in.SeriesInstanceUid;
+  const int32_t existingIndex = s.Study->FindSeriesByUID(seriesUid);
+  const TanSeriesIE* existing = existingIndex >= 0 ? s.Study->FSeries.At(uint32_t(existingIndex)) : nullptr;
+  const std::string seriesDate = existing != nullptr ? Trimmed(existing->GetSeriesDate()) : clock.Today;
+  const std::string seriesTime = existing != nullptr ? Trimmed(existing->GetSeriesTime()) : clock.Now.substr(0, 6);
+  const int32_t seriesNumber = existing != nullptr ? existing->GetSeriesNumber() : s.Study->GetMaxSeriesNumber() + 1;
+  const int32_t instanceNumber = existing != nullptr ? int32_t(existing->FImages.Count()) + 1 : 1;
+
+  const std::wstring performer = PersonNameOf(FromAnsi(in.OperatorName));
+  const std::string characterSet = CharacterSetOf(*s.Patient, source, {&in.Name, &in.Description, &performer});
+  const std::string protocol = EncodeForCharacterSet(characterSet, in.Name);
+  const std::string description = EncodeForCharacterSet(characterSet, in.Description);
+  const std::string physician = EncodeForCharacterSet(characterSet, performer);
+
+  const IImagePlane& plane = *data.FImagePlane;
+  const IPoint3d& position = *plane.FPosition;
+  const IPoint3d& row = *plane.FOrientation->FRowVector;
+  const IPoint3d& column = *plane.FOrientation->FColumnVector;
+
+  TanDicomFileObject file;
+  TDataSetBuilder b(file.FDataSet);
+  for (uint32_t tag : kCopiedOrEmpty) b.Copied(&source, tag);
+  for (uint32_t tag : kCopiedIfPresent) b.CopiedIfPresent(source, tag);
+
+  b.Text(0x00080005u, characterSet);
+  b.Text(0x00080008u, std::string("DERIVED\\SECONDARY\\AXIAL\\") + (in.Mip ? "MIP" : "MPR"));
+  b.Text(0x00080012u, clock.Today);
+  b.Text(0x00080013u, clock.Now);
+  b.Text(0x00080016u, kCtImageSOPClassUID);
+  b.Text(0x00080018u, in.SopInstanceUid);
+  b.Text(0x00080021u, seriesDate);
+  b.Text(0x00080022u, clock.Today);
+  b.Text(0x00080023u, clock.Today);
+  b.Text(0x00080031u, seriesTime);
+  b.Text(0x00080032u, clock.Now);
+  b.Text(0x00080033u, clock.Now);
+  b.Text(0x00080060u, "CT");
+  b.Text(0x00080070u, "Tessary");
+  b.Empty(0x00080080u);
+  b.Empty(0x00080081u);
+  b.Text(0x0008103Eu, description);
+  b.Text(0x00081050u, physician);
+  b.Text(0x00081090u, "Quill");
+  b.Text(0x00082111u, in.Mip ? "Maximum intensity projection" : "Multiplanar reformatting");
+  AddSourceImages(b, data, s);
+  // A thickness that rounds to 0 is no thickness: a Slice Thickness of zero is no value a reader
+  // can use.
+  const std::string thickness = DecimalFixed3(plane.GetSliceThickness());
+  b.Text(0x00180050u, thickness == "0" ? std::string() : thickness);
+  b.Text(0x00181020u, "5.6.5");
+  b.Text(0x00181030u, protocol);
+  AddContributingEquipment(b, file.FDataSet, source);
+  b.Text(0x0020000Eu, seriesUid);
+  b.Text(0x00200011u, std::to_string(seriesNumber));
+  b.Empty(0x00200012u);
+  b.Text(0x00200013u, std::to_string(instanceNumber));
+  b.Empty(0x00200020u);
+  b.Text(0x00200032u, Joined({position.GetX(), position.GetY(), position.GetZ()}));
+  b.Text(0x00200037u, Joined({row.GetX(), row.GetY(), row.GetZ(), column.GetX(), column.GetY(), column.GetZ()}));
+  // The slices lie in the source's patient coordinates: its frame of reference, or, when it
+  // names none, one made from the source series so that every slice of it shares the same.
+  const iDDE* frame = source.FDataSet.Find(0x00200052u);
+  const std::string frameUid = frame != nullptr ? Trimmed(frame->GetString()) : std::string();
+  b.Text(0x00200052u, !frameUid.empty() ? frameUid
+                                        : UidFromText("frame of reference " + s.Series->GetSeriesInstanceUID() + " " +
+                                                      s.Study->GetStudyInstanceUID()));
+  b.Text(0x00201041u, DecimalFixed3(plane.GetSliceLocation()));
+  b.UShort(0x00280002u, 1);
+  b.Text(0x00280004u, pixels.Photometric);
+  b.UShort(0x00280010u, uint32_t(pixels.Rows));
+  b.UShort(0x00280011u, uint32_t(pixels.Columns));
+  b.Texts(0x00280030u, DecimalFixed3(plane.FPixelSpacing->GetRowSpacing()),
+          DecimalFixed3(plane.FPixelSpacing->GetColumnSpacing()));
+  b.UShort(0x00280100u, 16);
+  b.UShort(0x00280101u, uint32_t(pixels.BitsStored));
+  b.UShort(0x00280102u, uint32_t(pixels.BitsStored - 1));
+  b.UShort(0x00280103u, uint32_t(pixels.Representation));
+  b.Text(0x00281050u, DecimalGeneral(data.FWindowLevel->GetCenter()));
+  b.Text(0x00281051u, DecimalGeneral(data.FWindowLevel->GetWidth()));
+  b.Text(0x00281052u, "0");
+  b.Text(0x00281053u, "1");
+  b.Insert(b.Factory().MakePixelData(vr::OW, 1, uint32_t(pixels.Words.size()),
+                                     static_cast<const void*>(pixels.Words.data())));
+  file.FDataSet.SetTransferSyntaxKind(TDataSetBuilder::kExplicitLittle);
+  file.FKind = TDataSetBuilder::kExplicitLittle;
+
+  if (!file.ChangeTransferSyntax(TDataSetBuilder::kExplicitLittle, kQuality)) return false;
+  if (!file.BuildPrivatePixelDataInfo()) return false;
+  return file.SaveToFile(in.TargetPath);
+}
+
+}  // namespace ORN_vistrel
