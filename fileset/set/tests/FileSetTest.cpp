@@ -38,34 +38,6 @@ std::vector<std::string> FilesBelow(const fs::path& folder) {
   return names;
 }
 
-// A Part 10 file in explicit VR little endian whose meta group names the transfer syntax; its
-// data set is a CT image header with no pixel data.
-std::string Part10Bytes(const std::string& transferSyntax) {
-  auto element = [](uint16_t group, uint16_t number, const char* vr, std::string value) {
-    if (value.size() % 2) value += '\0';
-    std::string out;
-    auto put16 = [&](uint16_t v) { out += char(v & 0xff), out += char(v >> 8); };
-    put16(group), put16(number);
-    out += vr;
-    if (std::string(vr) == "OB") {
-      put16(0);
-      const uint32_t n = static_cast<uint32_t>(value.size());
-      for (int i = 0; i < 4; ++i) out += char((n >> (8 * i)) & 0xff);
-    } else {
-      put16(static_cast<uint16_t>(value.size()));
-    }
-    return out + value;
-  };
-  std::string meta = element(0x0002, 0x0001, "OB", std::string("\0\1", 2)) +
-                     element(0x0002, 0x0002, "UI", "1.2.840.10008.5.1.4.1.1.2") +
-                     element(0x0002, 0x0003, "UI", "1.2.3.4.9.9") + element(0x0002, 0x0010, "UI", transferSyntax);
-  const uint32_t length = static_cast<uint32_t>(meta.size());
-  std::string group = element(0x0002, 0x0000, "UL", std::string(4, '\0'));
-  for (int i = 0; i < 4; ++i) group[8 + i] = char((length >> (8 * i)) & 0xff);
-  return std::string(128, '\0') + "DICM" + group + meta + element(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.2") +
-         element(0x0008, 0x0018, "UI", "1.2.3.4.9.9") + element(0x0010, 0x0020, "LO", "PID1");
-}
-
 class FileSet : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -297,7 +269,7 @@ TEST_F(FileSet, RejectThatCannotMoveIsLoggedAsNotMoved) {
 // log writes no file anywhere.
 TEST_F(FileSet, FilesLeftOutAreLoggedAndStayUntouched) {
   Populate();
-  Bytes("j2k.dcm", Part10Bytes("1.2.840.10008.1.2.4.90"));  // JPEG 2000: no kind reads it
+  Bytes("j2k.dcm", ORN_dicom::testing::Part10HeaderBytes("1.2.840.10008.1.2.4.90"));  // JPEG 2000: no kind reads it
   Bytes("sub/DICOMDIR", "describes files; is none");
   const fs::path log = root_ / "logs" / "left-out.log";
   fs::create_directories(log.parent_path());
@@ -353,7 +325,7 @@ TEST_F(FileSet, FilesLeftOutAreLoggedAndStayUntouched) {
 // the reject folder's log.
 TEST_F(FileSet, RejectFolderKeepsTheLeftOutListAndItsOwnLog) {
   Image("ct1.dcm", "1.2.3.4.1.1", 1, 0);
-  Bytes("j2k.dcm", Part10Bytes("1.2.840.10008.1.2.4.90"));
+  Bytes("j2k.dcm", ORN_dicom::testing::Part10HeaderBytes("1.2.840.10008.1.2.4.90"));
   const fs::path log = root_ / "left-out.log";
   TanDicomFileSet set(reject_.string());
   set.SetLeftOutLog(log.string());
