@@ -18,14 +18,17 @@ if [ -n "${DISPLAY:-}" ]; then
   echo "dicomdir file / open folder."
   bash scripts/show_sample_ct.sh "$out" --stay
 else
-  # No display: the program runs under Xvfb, is taken to the sample's CT with xdotool, and a
-  # picture of the screen is saved.
-  shot="$(pwd)/$out/screenshots/run_sample_ct.png"
-  rm -f "$shot"
+  # No display: the program runs under Xvfb, is taken to the sample's CT with xdotool, and
+  # pictures of the screen are saved: the CT, then the first steps of a user (the navigator,
+  # the CT in Hot Iron from the shipped palette presets, the File menu, the next patient).
+  shots="$(pwd)/$out/screenshots"
+  shot="$shots/run_sample_ct.png"
+  rm -f "$shots"/run_sample_*.png
   echo "Vistrel.exe on the bundled sample file set ($out/DICOMDIR) under Xvfb, showing its CT:"
   source tests/tools/screen.sh
-  screen_run 1280x1024x24 bash scripts/show_sample_ct.sh "$out" --shot "$shot"
+  screen_run 1280x1024x24 bash scripts/show_sample_ct.sh "$out" --tour "$shots"
   test -s "$shot"
   echo "A picture of the workstation showing the sample's CT: $shot"
+  echo "A user's first steps: $shots/run_sample_{navigator,palette_presets,hot_iron,file_menu,next_patient}.png"
 fi
 echo "Run the tests with: bash scripts/test.sh"

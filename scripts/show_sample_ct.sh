@@ -5,11 +5,102 @@
 # window shows the CT slice drawn by its engine.
 #   show_sample_ct.sh OUT --stay          the workstation stays open until the user closes it
 #   show_sample_ct.sh OUT --shot FILE     saves a screenshot of the screen to FILE and ends it
+#   show_sample_ct.sh OUT --tour DIR      as --shot into DIR/run_sample_ct.png, then a user's first
+#                                         steps, each saved as DIR/run_sample_<step>.png and checked
+#                                         from the pixels and the program's report lines: the
+#                                         navigator with the patients' rows, the CT in Hot Iron chosen
+#                                         from the shipped presets of the context menu, the File
+#                                         menu open, and the next patient after the > button
 # Positions are those of the main window maximized; the navigator lists the patients by name,
 # the CT patient third.
 set -euo pipefail
 source "$(cd "$(dirname "$0")/.." && pwd)/tests/tools/screen.sh"
 out=$1 mode=$2 file=${3:-}
+tour="" nav_at=""
+if [ "$mode" = --tour ]; then
+  tour=$(mkdir -p "$file" && cd "$file" && pwd)
+  file="$tour/run_sample_ct.png"
+  mode=--shot
+fi
+# The tour's steps (positions of the main window maximized on a 1280 x 1024 screen, the CT's
+# stack window alone in the client area).
+picture="700x700+540+200"
+tour_fail() { echo "FAILED: $*" >&2; exit 1; }
+above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+channels() { convert "$1" -crop "$2" +repage -format '%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]' info:; }
+tour_navigator() {
+  local s="$tour/run_sample_navigator.png"
+  test -s "$s" || tour_fail "no navigator screenshot"
+  [ -n "$nav_at" ] || tour_fail "no navigator"
+  # Six patients' rows, one under the other, in the patient grid below the navigator's title:
+  # white and grey rows with dark texts, far from a plain panel.
+  local x y
+  read -r x y <<<"$nav_at"
+  above "$(convert "$s" -crop 400x150+$((x + 20))+$((y + 80)) +repage -format '%[fx:standard_deviation]' info:)" 0.25 ||
+    tour_fail "the navigator shows no rows ($s)"
+}
+# The palette tool from the context menu's Tools, then Hot Iron among the shipped presets.
+tour_hot_iron() {
+  local s before
+  read -r before _ _ <<<"$(channels "$file" "$picture")"
+  xdotool mousemove --window "$win" 880 500 click 3
+  sleep 1.5
+  xdotool mousemove 900 510  # Tools
+  sleep 1.2
+  xdotool mousemove 1060 510
+  sleep 0.3
+  xdotool mousemove 1074 694 # Palette Color
+  sleep 0.6
+  xdotool click 1
+  sleep 1.5
+  xdotool mousemove --window "$win" 880 400 click 3
+  sleep 1.5
+  xdotool mousemove 952 628  # Palette presets
+  sleep 1.2
+  import -window root "$tour/run_sample_palette_presets.png"
+  xdotool mousemove 800 628  # Hot Iron, the first preset (the list opens to the left)
+  sleep 0.4
+  xdotool click 1
+  sleep 2
+  s="$tour/run_sample_hot_iron.png"
+  import -window root "$s"
+  local r g b
+  read -r r g b <<<"$(channels "$s" "$picture")"
+  echo "picture mean before $before; in Hot Iron red $r green $g blue $b"
+  # Hot Iron runs from black through red to white: red well above blue where grey had them equal.
+  above "$r" "$(awk -v b="$b" 'BEGIN { print b * 2 + 0.05 }')" || tour_fail "the CT is not in Hot Iron ($s)"
+}
+# The File menu under its tool button, with its captions.
+tour_file_menu() {
+  local s="$tour/run_sample_file_menu.png"
+  xdotool key Escape
+  xdotool mousemove --window "$win" 82 21 click 1
+  sleep 1.5
+  import -window root "$s"
+  # Its rows below the button: dark captions on the light menu.
+  above "$(convert "$s" -crop 140x60+70+32 +repage -format '%[fx:standard_deviation]' info:)" 0.1 ||
+    tour_fail "the File menu shows no captions ($s)"
+  xdotool key Escape
+  sleep 0.5
+}
+# The > button shows the next patient: its boxes come in and the caption names patient 4 of 6.
+tour_next_patient() {
+  local s="$tour/run_sample_next_patient.png" count i
+  count=$(grep -c "boxes complete" "$log" || true)
+  xdotool mousemove --window "$win" 220 21 click 1
+  for i in $(seq 1 150); do [ "$(grep -c "boxes complete" "$log" || true)" -gt "$count" ] && break; sleep 0.2; done
+  sleep 3
+  import -window root "$s"
+  grep "boxes complete" "$log" | tail -n 1
+  [ "$(grep -c "boxes complete" "$log" || true)" -gt "$count" ] || tour_fail "no patient shown after > ($s)"
+  # The next patient's MR in its own stack window: a lit grey picture, no longer in Hot Iron.
+  local r g b
+  read -r r g b <<<"$(channels "$s" "$picture")"
+  echo "next patient's picture: red $r green $g blue $b"
+  above "$r" 0.05 || tour_fail "no picture of the next patient ($s)"
+  above 0.02 "$(awk -v r="$r" -v b="$b" 'BEGIN { d = r - b; print d < 0 ? -d : d }')" ||
+    tour_fail "the next patient's picture is not grey ($s)"
+}
 cd "$out"
 log=$(mktemp)
 VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$log" 2>&1 &
@@ -28,6 +119,11 @@ if [ -n "$nav" ]; then
   sleep 1
   xdotool mousemove --window "$nav" 124 135 click 1  # the third patient's row
   sleep 1
+  if [ -n "$tour" ]; then
+    import -window root "$tour/run_sample_navigator.png"
+    eval "$(xdotool getwindowgeometry --shell "$nav")"
+    nav_at="$X $Y"
+  fi
   eval "$(xdotool getwindowgeometry --shell "$nav")"
   xdotool mousemove --window "$nav" $((WIDTH * 812 / 982)) $((HEIGHT - 17)) click 1
 fi
@@ -50,6 +146,12 @@ sleep 2
 grep -q " ready: " "$log" || { echo "the CT stack did not open"; cat "$log"; exit 1; }
 if [ "$mode" = --shot ]; then
   import -window root "$file"
+  if [ -n "$tour" ]; then
+    tour_navigator
+    tour_hot_iron
+    tour_file_menu
+    tour_next_patient
+  fi
 else
   wait "$pid" || true
 fi

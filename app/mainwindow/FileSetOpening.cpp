@@ -38,6 +38,14 @@ std::string FirstBitmapIn(const std::string& folder) {
   return found;
 }
 
+// The message line's word on the files a build left out: how many, the first one's reason, and
+// the log that names each of them.
+std::wstring LeftOutMessage(const std::vector<ORN_dicom::TanDicomFileSet::TanLeftOutFile>& files,
+                            const std::string& log) {
+  const std::string count = files.size() == 1 ? "1 file was" : std::to_string(files.size()) + " files were";
+  return platform::Utf8ToWide(count + " left out of the file set (" + files.front().reason + "); see " + log);
+}
+
 }  // namespace
 
 void TFormApplication::ClearShownFileSet() {
@@ -124,7 +132,16 @@ void TFormApplication::OpenFolderExecute(TObject*) {
   Application->ProcessMessages();
 
   ClearShownFileSet();
+  // The program's file set has no reject folder: a file that cannot be added stays where it
+  // is, untouched, since nobody agreed to move the user's files. Each one is named with its
+  // reason in the reject log beside the program (not in the user's folder, which changes only
+  // when the user agrees to save), and the message line says so.
+  const std::string leftOutLog = ExecutableFolder() + ORN_dicom::TanDicomFileSet::kRejectLogName;
+  FFileSet.SetLeftOutLog(leftOutLog);
   FFileSet.BuildFromFolder(folder, true);
+  FFileSet.SetLeftOutLog("");
+  const std::wstring leftOut =
+      FFileSet.GetLeftOutFiles().empty() ? L"" : LeftOutMessage(FFileSet.GetLeftOutFiles(), leftOutLog);
   if (!FFileSet.FValid) {
     bar->Hide();
     ShowMessageBox(Texts.msgDicomDirInitError + L"\n" + platform::Utf8ToWide(FFileSet.GetLastError()),
@@ -183,6 +200,7 @@ void TFormApplication::OpenFolderExecute(TObject*) {
   FFileSet.OnFileDone = nullptr;
   bar.reset();
   ShowFirstStudyStacks();
+  if (!leftOut.empty()) FMessagePanel->SetMessage(leftOut);
   tbClose->SetEnabled(true);
 }
 

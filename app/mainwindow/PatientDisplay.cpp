@@ -40,6 +40,20 @@ std::string StudyModalities(const ORN_dicom::TanStudyIE& study) {
   return joined;
 }
 
+// Why a study's box has no stack to show, after the box's title.
+std::wstring NoStackMessage(const std::wstring& title, const ORN_dicom::TanStudyIE& study) {
+  std::string why;
+  if (study.FSeries.Count() == 0)
+    why = "it holds no series.";
+  else if (study.GetImageCount() == 0)
+    why = "its series hold no images, only other objects (" + std::to_string(study.FSeries.Count()) + " series).";
+  else
+    why = "the stacks of its " + std::to_string(study.GetImageCount()) + " images could not be formed.";
+  std::wstring name = title;
+  while (!name.empty() && name.back() == L' ') name.pop_back();
+  return L"No stack to show for the study " + name + L": " + platform::Utf8ToWide(why);
+}
+
 }  // namespace
 
 int TFormApplication::PatientCount() const {
@@ -217,6 +231,8 @@ void TFormApplication::AddNextStudyBox() {
       box->SetLossyState(tbLossyMode->Visible() ? (tbLossyMode->Down() ? 1 : 0) : -1);
     }
   }
+  // A box without stacks has no tile to show: the message line says why it stays empty.
+  if (stackCount == 0) FMessagePanel->SetMessage(NoStackMessage(title, *study));
   AddedStudyBoxes.push_back(studyIndex);
   pnlLeft->Repaint();
 

@@ -154,6 +154,7 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveReject
   }
   FFolder = AbsoluteFolder(trimmed);
   FFolderWithSeparator = FFolder == "/" ? FFolder : FFolder + "/";
+  FLeftOut.clear();
   bool result = false;
   {
     TanCurrentFolder current(FFolder);
@@ -184,6 +185,7 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveReject
 void TanDicomFileSet::LogNotReadable(const std::string& entry) {
   // It cannot be read, so it cannot be copied either: it stays where it is.
   FLastError = "The file \"" + entry + "\" is not readable.";
+  LeaveOut(entry);
   if (FRejectFolder.empty()) return;
   FRejectFolder = MakeRejectFolder(FRejectFolder);
   if (!FRejectFolder.empty()) AppendNotMovedLog(FLastError, entry, FRejectFolder + "/" + kRejectLogName);
@@ -207,6 +209,7 @@ bool TanDicomFileSet::AddFiles(TStringList& list, bool moveRejected) {
     FLastError = error;
     if (!FLastError.empty()) {
       result = false;
+      LeaveOut(entry);
       if (!FRejectFolder.empty()) Reject(entry, moveRejected);
     } else {
       FValid = true;
@@ -225,10 +228,18 @@ bool TanDicomFileSet::AddFiles(TStringList& list, bool moveRejected) {
 void TanDicomFileSet::RejectDisplaced(bool move) {
   // Files that left the tree because a newer file holds the same instance.
   for (const TanDuplicateFile& file : FDicomDir->DirectoryInfo().Tree().TakeDuplicateFiles()) {
-    if (FRejectFolder.empty() || file.path.empty()) continue;
+    if (file.path.empty()) continue;
     FLastError = file.reason;
-    Reject(file.path, move);
+    LeaveOut(file.path);
+    if (!FRejectFolder.empty()) Reject(file.path, move);
   }
+}
+
+void TanDicomFileSet::LeaveOut(const std::string& entry) {
+  const std::string path = entry.empty() || entry[0] == '/' ? entry : FFolderWithSeparator + entry;
+  FLeftOut.push_back({path, FLastError});
+  // With a reject folder the file's line goes to that folder's log as it is moved.
+  if (FRejectFolder.empty() && !FLeftOutLog.empty()) AppendNotMovedLog(FLastError, path, FLeftOutLog);
 }
 
 void TanDicomFileSet::Reject(const std::string& entry, bool move) {
@@ -274,6 +285,7 @@ bool TanDicomFileSet::AddFile(const std::string& path) {
   RejectDisplaced(true);
   FLastError = error;
   const bool added = FLastError.empty();
+  if (!added) LeaveOut(name == path && platform::FullPath(path, &full) ? full : name);
   if (!added && !FRejectFolder.empty()) Reject(name, true);
   if (added) FValid = true;
   return added;

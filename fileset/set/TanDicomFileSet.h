@@ -32,6 +32,12 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   static constexpr const char* kNotInitialized = "The structure 'Dicom File Set' is not initialized.";
   static constexpr const char* kRejectLogName = "DicomkDirErrors.log";
 
+  // A file that a build or AddFile left out of the record tree: its path and why.
+  struct TanLeftOutFile {
+    std::string path;
+    std::string reason;
+  };
+
   explicit TanDicomFileSet(const std::string& rejectFolder = std::string());
   ~TanDicomFileSet();
   TanDicomFileSet(const TanDicomFileSet&) = delete;
@@ -67,6 +73,12 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   const std::string& GetFolder() const { return FFolder; }
   const std::string& GetFolderWithSeparator() const { return FFolderWithSeparator; }
   const std::string& GetRejectFolder() const { return FRejectFolder; }
+  // The log that names every file left out while there is no reject folder. Such a file stays
+  // where it is, untouched: it is the user's, and nobody agreed to move it. Empty: no such log.
+  void SetLeftOutLog(const std::string& logPath) { FLeftOutLog = logPath; }
+  const std::string& GetLeftOutLog() const { return FLeftOutLog; }
+  // The files the last BuildFromFolder left out, in the order met; AddFile appends its own.
+  const std::vector<TanLeftOutFile>& GetLeftOutFiles() const { return FLeftOut; }
 
   static bool IsDicomPart10File(const std::string& path);
   static void FilterDicomFiles(TStringList& list);
@@ -84,6 +96,9 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   void RejectDisplaced(bool move);
   // Logs a listed file that cannot be read; it is neither added nor moved.
   void LogNotReadable(const std::string& entry);
+  // Keeps a file left out, with the last error text as its reason, and names it in the
+  // left-out log when there is no reject folder to take it.
+  void LeaveOut(const std::string& entry);
   // The pixel-data pass's buffers for a file's stored bytes and its new encoding.
   struct TanPixelPassBuffers {
     std::vector<unsigned char> stored;
@@ -97,6 +112,8 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   std::unique_ptr<TanDicomDirObject> FDicomDir;
   std::string FLastError;
   std::string FRejectFolder;
+  std::string FLeftOutLog;
+  std::vector<TanLeftOutFile> FLeftOut;
   std::string FFolder;
   std::string FFolderWithSeparator;
 };

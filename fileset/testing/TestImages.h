@@ -105,4 +105,32 @@ inline bool WriteTestImage(const std::string& path, const TestImage& image) {
   return file.SaveAs(path, false);
 }
 
+// A Part 10 file in explicit VR little endian whose meta group names the transfer syntax; its
+// data set is a CT image header with no pixel data.
+inline std::string Part10HeaderBytes(const std::string& transferSyntax) {
+  auto element = [](uint16_t group, uint16_t number, const char* vr, std::string value) {
+    if (value.size() % 2) value += '\0';
+    std::string out;
+    auto put16 = [&](uint16_t v) { out += char(v & 0xff), out += char(v >> 8); };
+    put16(group), put16(number);
+    out += vr;
+    if (std::string(vr) == "OB") {
+      put16(0);
+      const uint32_t n = static_cast<uint32_t>(value.size());
+      for (int i = 0; i < 4; ++i) out += char((n >> (8 * i)) & 0xff);
+    } else {
+      put16(static_cast<uint16_t>(value.size()));
+    }
+    return out + value;
+  };
+  std::string meta = element(0x0002, 0x0001, "OB", std::string("\0\1", 2)) +
+                     element(0x0002, 0x0002, "UI", "1.2.840.10008.5.1.4.1.1.2") +
+                     element(0x0002, 0x0003, "UI", "1.2.3.4.9.9") + element(0x0002, 0x0010, "UI", transferSyntax);
+  const uint32_t length = static_cast<uint32_t>(meta.size());
+  std::string group = element(0x0002, 0x0000, "UL", std::string(4, '\0'));
+  for (int i = 0; i < 4; ++i) group[8 + i] = char((length >> (8 * i)) & 0xff);
+  return std::string(128, '\0') + "DICM" + group + meta + element(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.2") +
+         element(0x0008, 0x0018, "UI", "1.2.3.4.9.9") + element(0x0010, 0x0020, "LO", "PID1");
+}
+
 }  // namespace ORN_dicom::testing

@@ -520,6 +520,55 @@ TEST_F(MainWindow, FolderActionAnsweredNoChangesNoFile) {
   EXPECT_EQ(Checksums(data.path()), saved);
 }
 
+// Files an opened folder leaves out stay untouched in the user's folder; each is named with
+// its reason in the reject log beside the program, and the message line says so. A study whose
+// series give no stack says why its box stays empty.
+TEST_F(MainWindow, FolderLeavesNoFileOutWithoutAWord) {
+  TempFolder data;
+  WriteImages(data.path(), {2});
+  std::ofstream(data.path() / "j2k.dcm", std::ios::binary)
+      << ORN_dicom::testing::Part10HeaderBytes("1.2.840.10008.1.2.4.90");  // JPEG 2000
+  std::ofstream(data.path() / "IMG" / "cut.dcm", std::ios::binary) << std::string(128, '\0') + "DICM";
+  ORN_dicom::testing::TestImage report;  // a second study of the patient holding only a report
+  report.patientID = "PID1";
+  report.patientName = "Patient^1";
+  report.studyUID = "1.2.3.1.9";
+  report.seriesUID = "1.2.3.1.9.1";
+  report.sopInstance = "1.2.3.1.9.1.1";
+  report.studyDate = "20040109";
+  report.sopClass = "1.2.840.10008.5.1.4.1.1.88.11";
+  report.modality = "SR";
+  ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((data.path() / "report.dcm").string(), report));
+  const auto before = Checksums(data.path());
+  form_->SelectFolder = [&](std::wstring& folder) {
+    folder = platform::Utf8ToWide(data.path().string());
+    return true;
+  };
+  answers_ = {IDNO};
+  form_->OpenFolderExecute(nullptr);
+  EXPECT_EQ(Checksums(data.path()), before) << "the user's folder is left as it was";
+
+  const std::string log = program_.path().string() + "/DicomkDirErrors.log";
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string full = fs::canonical(data.path()).string() + "/";
+  for (const std::string name : {"j2k.dcm", "IMG/cut.dcm"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(text.str().find("[ file: " + full + name + "]"), std::string::npos) << text.str();
+  }
+  EXPECT_NE(text.str().find("Unsupported representation type (1.2.840.10008.1.2.4.90)"), std::string::npos);
+  const std::wstring message = form_->FMessagePanel->lblMessage->Caption();
+  EXPECT_EQ(message.rfind(L"2 files were left out of the file set (", 0), 0u) << message;
+  EXPECT_NE(message.find(platform::Utf8ToWide(log)), std::wstring::npos) << message;
+
+  RunUntilBoxesComplete(*form_);
+  const std::wstring empty = form_->FMessagePanel->lblMessage->Caption();
+  EXPECT_EQ(empty.rfind(L"No stack to show for the study ", 0), 0u) << empty;
+  EXPECT_NE(empty.find(L"SR"), std::wstring::npos) << "the box is named by its title: " << empty;
+  EXPECT_NE(empty.find(L"its series hold no images"), std::wstring::npos) << empty;
+}
+
 TEST_F(MainWindow, OpeningAnotherFileSetStopsTheOldBoxes) {
   WriteImages(program_.path(), {3, 1});
   WriteOwnDicomDir(program_.path());

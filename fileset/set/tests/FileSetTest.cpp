@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -260,4 +262,77 @@ TEST_F(FileSet, RejectThatCannotMoveIsLoggedAsNotMoved) {
   const std::regex entry("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : .+\\[ file: " + missing +
                          "\\]\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error :  - is not moved\n");
   EXPECT_TRUE(std::regex_match(log, entry)) << log;
+}
+
+// A file set made without a reject folder (the program's own) names every file a build leaves
+// out, with the reason, in its left-out log, and touches none of them; a build without such a
+// log writes no file anywhere.
+TEST_F(FileSet, FilesLeftOutAreLoggedAndStayUntouched) {
+  Populate();
+  Bytes("j2k.dcm", ORN_dicom::testing::Part10HeaderBytes("1.2.840.10008.1.2.4.90"));  // JPEG 2000: no kind reads it
+  Bytes("sub/DICOMDIR", "describes files; is none");
+  const fs::path log = root_ / "logs" / "left-out.log";
+  fs::create_directories(log.parent_path());
+  std::map<std::string, std::string> before;
+  for (const std::string& name : FilesBelow(folder_)) before[name] = ReadAll(folder_ / name);
+
+  TanDicomFileSet set;
+  set.SetLeftOutLog(log.string());
+  EXPECT_FALSE(set.BuildFromFolder(folder_.string(), true));
+  EXPECT_TRUE(set.FValid);
+
+  const std::string full = fs::canonical(folder_).string() + "/";
+  struct Case {
+    std::string name;
+    std::string reason;  // a part of the logged reason
+  };
+  const std::vector<Case> cases = {
+      {"j2k.dcm", "Unsupported representation type (1.2.840.10008.1.2.4.90)"},
+      {"truncated.dcm", ""},
+      {"sub/garbage.dcm", ""},
+  };
+  std::map<std::string, std::string> leftOut;
+  for (const auto& file : set.GetLeftOutFiles()) leftOut[file.path] = file.reason;
+  EXPECT_EQ(leftOut.size(), cases.size()) << "only the DICOM files that could not be added are left out";
+  const std::string text = ReadAll(log);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(leftOut.count(full + c.name), 1u);
+    const std::string& reason = leftOut[full + c.name];
+    EXPECT_FALSE(reason.empty());
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    const std::regex line("(^|\n)\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : [^\n]*\\[ file: " + full + c.name +
+                          "\\]\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error :  - is not moved\n");
+    EXPECT_TRUE(std::regex_search(text, line)) << text;
+    EXPECT_NE(text.find(reason), std::string::npos) << "the log gives the reason";
+  }
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(cases.size()));
+  for (const auto& [name, bytes] : before) EXPECT_EQ(ReadAll(folder_ / name), bytes) << name;
+  EXPECT_EQ(FilesBelow(folder_).size(), before.size()) << "nothing is written into the user's folder";
+  EXPECT_FALSE(fs::exists(reject_));
+
+  // A second build starts a new list; without a log the same build writes nothing.
+  TanDicomFileSet quiet;
+  EXPECT_FALSE(quiet.BuildFromFolder(folder_.string(), true));
+  EXPECT_EQ(quiet.GetLeftOutFiles().size(), cases.size());
+  EXPECT_EQ(ReadAll(log), text);
+  EXPECT_FALSE(set.BuildFromFolder(folder_.string(), true));
+  EXPECT_EQ(set.GetLeftOutFiles().size(), cases.size());
+  EXPECT_EQ(FilesBelow(folder_).size(), before.size());
+}
+
+// With a reject folder the left-out list is kept as well, and the moved files' lines go only to
+// the reject folder's log.
+TEST_F(FileSet, RejectFolderKeepsTheLeftOutListAndItsOwnLog) {
+  Image("ct1.dcm", "1.2.3.4.1.1", 1, 0);
+  Bytes("j2k.dcm", ORN_dicom::testing::Part10HeaderBytes("1.2.840.10008.1.2.4.90"));
+  const fs::path log = root_ / "left-out.log";
+  TanDicomFileSet set(reject_.string());
+  set.SetLeftOutLog(log.string());
+  EXPECT_FALSE(set.BuildFromFolder(folder_.string(), true));
+  ASSERT_EQ(set.GetLeftOutFiles().size(), 1u);
+  EXPECT_NE(set.GetLeftOutFiles()[0].reason.find("Unsupported representation type"), std::string::npos);
+  EXPECT_TRUE(fs::exists(reject_ / "j2k.dcm"));
+  EXPECT_NE(ReadAll(reject_ / "DicomkDirErrors.log").find("[ file: j2k.dcm]\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(log));
 }
