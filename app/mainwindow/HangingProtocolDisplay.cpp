@@ -237,3 +237,6 @@ bool TFormApplication::Rotate(const char* stack, uint32_t degrees) {
 }
 
 }  // namespace vistrel_main
+
+// The display commands of the engine over this window, made here once for the program.
+template class ORN_hp::TsgDisplayCallbackProvider<vistrel_main::TFormApplication>;

@@ -26,6 +26,7 @@
 #include "app/mainwindow/iSTACK_WINDOWS.h"
 #include "app/mainwindow/iSTUDIES_PANEL.h"
 #include "gui/widgets/StartupResources.h"
+#include "hp/display/TsgDisplayCallbackProvider.h"
 #include "gui/widgets/StudyStatusControl.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "platform/vcl/ComCtrls.h"
@@ -198,6 +199,10 @@ class TFormApplication : public TForm {
   I_HP_PROXY* FHPProxy = nullptr;  // not owned
   TPopupMenu* m_HPPopupMenu = nullptr;  // made with the proxy
   virtual void SetHPStub(I_HP_PROXY* proxy);
+  // The engine's display commands, each handed to one of the operations below; the proxy
+  // receives its address. Lives exactly as long as the window.
+  ORN_hp::TsgDisplayCallbackProvider<TFormApplication> FDisplayCallbacks{this};
+  ORN_hp::iHP_DISPLAY_CALLBACK* DisplayCallbacks() { return &FDisplayCallbacks; }
   virtual void SetLayout(int columns, int rows);
   virtual bool SetStackMatrix(const char* stack, int columns, int rows);
   virtual bool PlaceStack(const char* stack, double x, double y, double w, double h);

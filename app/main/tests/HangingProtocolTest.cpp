@@ -580,3 +580,47 @@ TEST_F(HangingProtocols, ButtonAndMenuApplyTheRememberedProtocolOfTheCurrentStud
 }
 
 }  // namespace
+
+// The engine's display commands reach this window through its display provider: the layout,
+// the stack-window operations of the named stack, the paired off commands, and the refusals.
+TEST_F(HangingProtocols, DisplayCallbacksDriveTheWindowsOfTheNamedStack) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ORN_hp::iHP_DISPLAY_CALLBACK* display = form_->DisplayCallbacks();
+  ASSERT_TRUE(display);
+  const char* a = shown_[0].c_str();
+
+  EXPECT_TRUE(display->SetLayout(2, 1));
+  EXPECT_EQ(form_->FClientArea->CellCount(), 2);
+  EXPECT_TRUE(display->PlaceStack(a, 0.5, 0, 0.5, 1));
+  EXPECT_EQ(CellOf(shown_[0]), 1);
+  EXPECT_TRUE(display->ShowStack(shown_[1].c_str()));
+  EXPECT_EQ(CellOf(shown_[1]), 0);
+  TFrameStackWindow* frame = FrameOf(shown_[0]);
+  ASSERT_TRUE(frame);
+  ASSERT_TRUE(frame->WaitForEngine());
+  ASSERT_TRUE(PumpUntil([&] { return frame->WorkArea()->FramesTaken() > 0; }, 20000));
+
+  EXPECT_TRUE(display->SetZoom(a, 0));  // fits the image
+  EXPECT_TRUE(display->SetWindowLevel(a, 40, 400));
+  EXPECT_TRUE(display->FlipVertical(a));
+  EXPECT_TRUE(display->FlipVertical(a));
+  EXPECT_TRUE(display->Rotate(a, 45));  // no turn, still carried out
+  EXPECT_FALSE(display->ResetVoiPreset(a));  // the window has no such operation
+  EXPECT_FALSE(display->NoOpCommand1(a, 1));
+  EXPECT_FALSE(display->NoOpCommand2(a));
+  EXPECT_FALSE(display->ApplyPresentationState(a, 3));  // only 0 is known by number
+
+  // A stack that is not shown, or no stack, is refused by every command.
+  for (const char* key : {"NOT A KEY", "", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(key ? key : "<null>");
+    EXPECT_FALSE(display->ShowInformation(key));
+    EXPECT_FALSE(display->HideInformation(key));
+    EXPECT_FALSE(display->SetZoom(key, 2));
+    EXPECT_FALSE(display->Rotate(key, 90));
+    EXPECT_FALSE(display->PlaceStack(key, 0, 0, 0.5, 1));
+  }
+  // A layout of a single cell empties both cells.
+  EXPECT_TRUE(display->SetLayout(1, 1));
+  EXPECT_EQ(CellOf(shown_[0]), -1);
+  EXPECT_EQ(CellOf(shown_[1]), -1);
+}
