@@ -615,6 +615,32 @@ TEST(EngineKeyImages, BlockCarriesThePictureSizeTheRequestAsksFor) {
   }
 }
 
+TEST(EngineKeyImages, BlockNamesThePatientDirectionsOfTheViewAsShown) {
+  // Axial slices (rows along +x, columns along +y) and sagittal ones (+y, -z).
+  struct {
+    const char* What;
+    bool Sagittal;
+    std::vector<uint32_t> Turns;
+    const char* Orientation;
+  } cases[] = {{"axial", false, {}, "L\\P"},
+               {"axial turned right", false, {msg::kRotateRight}, "A\\L"},
+               {"axial turned left", false, {msg::kRotateLeft}, "P\\R"},
+               {"axial flipped", false, {msg::kFlipHorizontal}, "R\\P"},
+               {"axial upside down", false, {msg::kFlipVertical}, "L\\A"},
+               {"sagittal", true, {}, "P\\F"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    EngineHarness e;
+    ASSERT_TRUE(e.Open(c.Sagittal ? std::vector<std::string>{Stacks() + "/sag/sag000.dcm"} : Ct(), 64, 64));
+    for (uint32_t turn : c.Turns) ASSERT_TRUE(e.Request(turn, 0, 0));
+    ASSERT_TRUE(e.Request(msg::kKeyImageData, 0x02000200, LParam(e.Panel())));
+    const Record* r = e.LastRecord(msg::kKeyImageData);
+    ASSERT_NE(r, nullptr);
+    ASSERT_GT(r->Bytes.size(), 152u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r->Bytes.data() + 128), 23).c_str(), std::string(c.Orientation));
+  }
+}
+
 // ---- Reference lines between real engines
 
 std::vector<uint8_t> PlanesOf(EngineHarness& e) {

@@ -115,14 +115,15 @@ struct TSourceCase {
   const char* File;
   std::vector<std::string> Frames;  // the engine's frame list; one entry per stack image
   int32_t Shown;                    // the frame index the engine shows first
+  const char* Orientation;          // of the picture; "" for a source without a plane
 };
 
 TEST_F(EngineCapture, KeyImagesAndSecondaryCapturesOfEngineCapturesPassTheTools) {
   const TSourceCase cases[] = {
-      {"CT_small.dcm", {}, 0},
-      {"MR_small.dcm", {}, 0},
-      {"SC_rgb_rle_2frame.dcm", {"1", "0"}, 1},
-      {"SC_rgb_small_odd.dcm", {}, 0},
+      {"CT_small.dcm", {}, 0, "L\\P"},
+      {"MR_small.dcm", {}, 0, "L\\P"},
+      {"SC_rgb_rle_2frame.dcm", {"1", "0"}, 1, ""},
+      {"SC_rgb_small_odd.dcm", {}, 0, ""},
   };
   int n = 0;
   for (const TSourceCase& c : cases) {
@@ -176,6 +177,7 @@ TEST_F(EngineCapture, KeyImagesAndSecondaryCapturesOfEngineCapturesPassTheTools)
     EXPECT_EQ(Text(file, 0x00280010u), "512");
     EXPECT_EQ(Text(file, 0x00280011u), "512");
     EXPECT_EQ(Text(file, 0x00280004u), "RGB");
+    EXPECT_EQ(Text(file, 0x00200020u), c.Orientation);
     ++n;
   }
 }
