@@ -1,6 +1,7 @@
 #include "engine/ScreenCapture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace ORN_engine {
@@ -15,7 +16,8 @@ void PutText(std::vector<uint8_t>& b, size_t at, size_t width, const std::string
 }  // namespace
 
 std::vector<uint8_t> ScreenCaptureBlock(const uint32_t* pixels, int width, int height, double columnSpacing,
-                                        double rowSpacing, const std::vector<CaptureSource>& sources) {
+                                        double rowSpacing, const std::vector<CaptureSource>& sources,
+                                        const std::string& patientOrientation) {
   const size_t n = sources.size();
   const size_t pixelBytes = size_t(width) * size_t(height) * 3;
   std::vector<uint8_t> b(kCaptureHeaderBytes + 4 + n * kCaptureRecordBytes + pixelBytes, 0);
@@ -39,6 +41,7 @@ std::vector<uint8_t> ScreenCaptureBlock(const uint32_t* pixels, int width, int h
   PutText(b, 40, 72, "RGB");
   std::memcpy(b.data() + 112, &columnSpacing, 8);
   std::memcpy(b.data() + 120, &rowSpacing, 8);
+  PutText(b, 128, 24, patientOrientation);
   Put32(b, 152, int32_t(n));
   for (size_t r = 0; r < n; ++r) {
     const size_t at = kCaptureHeaderBytes + 4 + r * kCaptureRecordBytes;
@@ -56,6 +59,21 @@ std::vector<uint8_t> ScreenCaptureBlock(const uint32_t* pixels, int width, int h
     }
   }
   return b;
+}
+
+std::string DirectionLetters(const double direction[3]) {
+  const double length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
+  if (!(length > 0)) return "";
+  const char positive[3] = {'L', 'P', 'H'}, negative[3] = {'R', 'A', 'F'};
+  int order[3] = {0, 1, 2};
+  std::stable_sort(order, order + 3, [&](int a, int b) { return std::fabs(direction[a]) > std::fabs(direction[b]); });
+  std::string letters;
+  for (int axis : order) {
+    const double part = direction[axis] / length;
+    if (std::fabs(part) < 0.01) break;  // rounding noise of an axis that is not there
+    letters.push_back(part > 0 ? positive[axis] : negative[axis]);
+  }
+  return letters;
 }
 
 }  // namespace ORN_engine

@@ -15,9 +15,15 @@ struct CaptureSource {
 };
 
 // `pixels` are 0xAARRGGBB, top row first. Spacings are those of one picture pixel in mm
-// (0 when unknown); the records name the source images, the first the one shown.
+// (0 when unknown); the records name the source images, the first the one shown. The patient
+// orientation is the picture's as Patient Orientation gives it ("" when unknown).
 std::vector<uint8_t> ScreenCaptureBlock(const uint32_t* pixels, int width, int height, double columnSpacing,
-                                        double rowSpacing, const std::vector<CaptureSource>& sources);
+                                        double rowSpacing, const std::vector<CaptureSource>& sources,
+                                        const std::string& patientOrientation = {});
+
+// The letters of a direction in patient space (L, R, P, A, H, F), the strongest axis first;
+// axes that hardly take part are left out. "" for a null vector.
+std::string DirectionLetters(const double direction[3]);
 
 constexpr size_t kCaptureHeaderBytes = 152, kCaptureRecordBytes = 136;
 

@@ -844,8 +844,24 @@ void StackEngine::SendKeyImage(platform::WindowHandle panel, uint32_t request) {
     columnSpacing = (turned ? h.Spacing[0] : h.Spacing[1]) / mapping.Zoom;
     rowSpacing = (turned ? h.Spacing[1] : h.Spacing[0]) / mapping.Zoom;
   }
-  const std::vector<uint8_t> block =
-      ScreenCaptureBlock(picture.data(), width, height, columnSpacing, rowSpacing, {{h.SopClassUid, h.SopInstanceUid, h.Frame}});
+  // The patient directions of the picture's rows (left to right) and columns (top to bottom),
+  // after the view's turns and flips.
+  std::string orientation;
+  if (h.HasPlane) {
+    double u0 = 0, v0 = 0, ux = 0, vx = 0, uy = 0, vy = 0;
+    mapping.ToImage(0, 0, u0, v0);
+    mapping.ToImage(1, 0, ux, vx);
+    mapping.ToImage(0, 1, uy, vy);
+    double across[3], down[3];
+    for (int k = 0; k < 3; ++k) {
+      across[k] = (ux - u0) * h.Orientation[k] + (vx - v0) * h.Orientation[3 + k];
+      down[k] = (uy - u0) * h.Orientation[k] + (vy - v0) * h.Orientation[3 + k];
+    }
+    const std::string a = DirectionLetters(across), d = DirectionLetters(down);
+    if (!a.empty() && !d.empty()) orientation = a + "\\" + d;
+  }
+  const std::vector<uint8_t> block = ScreenCaptureBlock(picture.data(), width, height, columnSpacing, rowSpacing,
+                                                        {{h.SopClassUid, h.SopInstanceUid, h.Frame}}, orientation);
   platform::CopyDataStruct record{msg::kKeyImageData, uint32_t(block.size()), block.data()};
   platform::SendMessage(panel, platform::kWmCopyData, WParam(window_->Handle()), LParam(&record));
 }

@@ -584,6 +584,63 @@ TEST(EngineKeyImages, DataBlockHoldsThePictureAndItsSource) {
     }
 }
 
+TEST(EngineKeyImages, BlockCarriesThePictureSizeTheRequestAsksFor) {
+  // The request's low half is the width, the high half the height; the panel's own size
+  // does not matter. The 64-pixel CT image of 0.7 mm fits the smaller side.
+  struct {
+    platform::WParam Request;
+    int32_t Width, Height;
+    double Spacing;
+  } cases[] = {{0x02000200, 512, 512, 0.7 / 8}, {0x01000180, 384, 256, 0.7 / 4}, {0x01800100, 256, 384, 0.7 / 4},
+               {0, 512, 512, 0.7 / 8}};
+  EngineHarness e;
+  ASSERT_TRUE(e.Open(Ct(), 300, 200));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Request);
+    e.Clear();
+    ASSERT_TRUE(e.Request(msg::kKeyImageData, c.Request, LParam(e.Panel())));
+    const Record* r = e.LastRecord(msg::kKeyImageData);
+    ASSERT_NE(r, nullptr);
+    const std::vector<uint8_t>& b = r->Bytes;
+    ASSERT_EQ(b.size(), 156u + 136u + size_t(c.Width) * c.Height * 3u);
+    int32_t rows = 0, columns = 0;
+    std::memcpy(&rows, b.data(), 4);
+    std::memcpy(&columns, b.data() + 4, 4);
+    EXPECT_EQ(rows, c.Height);
+    EXPECT_EQ(columns, c.Width);
+    double spacing[2];
+    std::memcpy(spacing, b.data() + 112, 16);
+    EXPECT_DOUBLE_EQ(spacing[0], c.Spacing);
+    EXPECT_DOUBLE_EQ(spacing[1], c.Spacing);
+  }
+}
+
+TEST(EngineKeyImages, BlockNamesThePatientDirectionsOfTheViewAsShown) {
+  // Axial slices (rows along +x, columns along +y) and sagittal ones (+y, -z).
+  struct {
+    const char* What;
+    bool Sagittal;
+    std::vector<uint32_t> Turns;
+    const char* Orientation;
+  } cases[] = {{"axial", false, {}, "L\\P"},
+               {"axial turned right", false, {msg::kRotateRight}, "A\\L"},
+               {"axial turned left", false, {msg::kRotateLeft}, "P\\R"},
+               {"axial flipped", false, {msg::kFlipHorizontal}, "R\\P"},
+               {"axial upside down", false, {msg::kFlipVertical}, "L\\A"},
+               {"sagittal", true, {}, "P\\F"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    EngineHarness e;
+    ASSERT_TRUE(e.Open(c.Sagittal ? std::vector<std::string>{Stacks() + "/sag/sag000.dcm"} : Ct(), 64, 64));
+    for (uint32_t turn : c.Turns) ASSERT_TRUE(e.Request(turn, 0, 0));
+    ASSERT_TRUE(e.Request(msg::kKeyImageData, 0x02000200, LParam(e.Panel())));
+    const Record* r = e.LastRecord(msg::kKeyImageData);
+    ASSERT_NE(r, nullptr);
+    ASSERT_GT(r->Bytes.size(), 152u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r->Bytes.data() + 128), 23).c_str(), std::string(c.Orientation));
+  }
+}
+
 // ---- Reference lines between real engines
 
 std::vector<uint8_t> PlanesOf(EngineHarness& e) {

@@ -91,6 +91,21 @@ TEST(ScreenCapture, BlockLayoutAndRowOrder) {
   EXPECT_EQ((std::vector<uint8_t>(p + 9, p + 12)), (std::vector<uint8_t>{0x03, 0x02, 0x01}));
 }
 
+TEST(ScreenCapture, DirectionLettersStrongestAxisFirst) {
+  struct {
+    double Direction[3];
+    const char* Letters;
+  } cases[] = {{{1, 0, 0}, "L"},        {{-1, 0, 0}, "R"},          {{0, 1, 0}, "P"},      {{0, -1, 0}, "A"},
+               {{0, 0, 1}, "H"},        {{0, 0, -1}, "F"},          {{0, 0, -7.5}, "F"},   {{0.8, -0.6, 0}, "LA"},
+               {{0.3, 0.2, -0.93}, "FLP"}, {{1, 1e-9, -1e-9}, "L"}, {{0, 0, 0}, ""}};
+  for (const auto& c : cases) EXPECT_EQ(DirectionLetters(c.Direction), c.Letters) << c.Letters;
+  const uint32_t pixel = 0xFF000000u;
+  const std::vector<uint8_t> b = ScreenCaptureBlock(&pixel, 1, 1, 0, 0, {}, "L\\P");
+  EXPECT_STREQ(reinterpret_cast<const char*>(b.data() + 128), "L\\P");
+  const std::vector<uint8_t> none = ScreenCaptureBlock(&pixel, 1, 1, 0, 0, {});
+  EXPECT_EQ(none[128], 0) << "unknown: an empty text";
+}
+
 TEST(Measurements, RegionsAnglesAndScales) {
   Measurement concave;
   concave.Kind = kPolygon;
