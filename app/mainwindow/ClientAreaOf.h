@@ -71,6 +71,12 @@ class TStackWindowOf : public iSTACK_WINDOW {
   bool IsInverse() override { return Ops::IsInverse(FWindow); }
   bool IsLinkDown() override { return Ops::IsLinkDown(FWindow); }
   bool IsPaletteColorDown() override { return Ops::IsPaletteColorDown(FWindow); }
+  std::string CurrentImageFile() override {
+    if constexpr (requires { FWindow->GetCurrentImageFile(); })
+      return FWindow->GetCurrentImageFile();
+    else
+      return std::string();
+  }
   // Display operations for hanging protocols: through Ops when it has them, else refused.
   bool WaitForEngine() override {
     if constexpr (requires { Ops::WaitForEngine(FWindow); })

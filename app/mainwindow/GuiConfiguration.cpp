@@ -323,7 +323,8 @@ void TFormApplication::ApplyGuiResources(TResourceInitialization* resources, con
   if (resources->GetDesktopRect(&desktop))
     SetBounds(desktop.Left, desktop.Top, desktop.Right - desktop.Left, desktop.Bottom - desktop.Top);
 
-  // 13. Statuses on open and on close (the advanced and general tools are not built yet).
+  // 13. General tools, then the statuses on open and on close.
+  CreateGeneralTools(tbPatients->ButtonWidth, tbPatients->ButtonHeight);
   FStudyStatusResources = std::make_unique<app::TStartupResources>(resources);
   FStudyStatus->ReadOpenCloseStatus(FStudyStatusResources.get());
 }

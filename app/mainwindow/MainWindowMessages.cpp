@@ -125,15 +125,19 @@ void TFormApplication::ApplicationEvents1ShortCut(uint16_t key, TShiftState shif
       handled = true;
       return;
     case kVkF1:
-      // The general tools (none in this build) would see F1 first.
+      // The general tools see F1 first; the help opens all the same.
+      RunGeneralToolShortcut(key, shift);
       pmiHelp->Click();
       handled = true;
       return;
     case kVkF11:
     case kVkF12:
-      // With a modifier the key belongs to the general tools, which this build has not: it
-      // goes on to the focused control.
-      if (modifier) return;
+      // With a modifier the key belongs to the general tools; one no tool takes goes on to the
+      // focused control.
+      if (modifier) {
+        handled = RunGeneralToolShortcut(key, shift);
+        return;
+      }
       handled = true;
       if (TPopupMenu* menu = RebuildHangingProtocolMenu ? RebuildHangingProtocolMenu() : nullptr) {
         const int count = menu->Items()->Count();
@@ -147,9 +151,9 @@ void TFormApplication::ApplicationEvents1ShortCut(uint16_t key, TShiftState shif
       }
       return;
     default:
-      // F2 to F10 and the other keys belong to the general tools, which this build has not.
-      (void)kVkF10;
-      handled = false;
+      // F2 to F10 are taken when a tool ran; the other keys reach the tools and then go on to
+      // the focused control all the same.
+      handled = RunGeneralToolShortcut(key, shift) && key > kVkF1 && key <= kVkF10;
       return;
   }
 }

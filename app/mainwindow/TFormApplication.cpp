@@ -45,6 +45,8 @@ TMenuItem* NewItem(TMenu* menu, const char* name, const wchar_t* caption) {
 TFormApplication::TFormApplication(TComponent* owner, const TMainWindowParts& parts)
     : TForm(owner), FParts(parts) {
   ExecutableFolderPath = platform::ProgramFolder();
+  ProgramIniPath = platform::ModuleFileName();
+  if (ProgramIniPath.size() >= 3) ProgramIniPath.replace(ProgramIniPath.size() - 3, 3, "ini");
   BuildComponents();
 
   FPanelHideTimerId = reinterpret_cast<uintptr_t>(pnlLeft);

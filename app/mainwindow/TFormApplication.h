@@ -38,6 +38,10 @@
 #include "platform/vcl/StdCtrls.h"
 
 namespace app {
+class TfrmTools;
+}
+
+namespace app {
 template <class TButton, class TText>
 class TsgStudyStatusControl;
 class TResourceInitialization;
@@ -361,6 +365,22 @@ class TFormApplication : public TForm {
   // The shell's "open": a document goes to its program, a program starts with the arguments
   // (each reaches it as one argument). A refusal is shown with its text from GUI_STRINGS.
   void ShellOpenWithArguments(const std::string& file, const std::vector<std::string>& arguments);
+
+  // --- General tools ---
+  // The program ini: the executable's path with its last three characters made "ini".
+  std::string ProgramIniPath;
+  // The general-tools frame, owned by this window; null while the program ini names no tools.
+  app::TfrmTools* FGeneralTools = nullptr;
+  // Makes the frame from [GENERAL TOOLS] IniFileName (relative to the program folder) with
+  // buttons of that size, right of the other tool buttons; false when there is no such file.
+  bool CreateGeneralTools(int buttonWidth, int buttonHeight);
+  // The macros' values: an element of the image shown in the active cell (group and element
+  // as numbers, decimal or hexadecimal), the file set's folder, the session number.
+  std::string GetCurrentImageTagValue(const std::string& group, const std::string& element);
+  std::string GetFileSetFolder();
+  std::string GetSessionNumberText();
+  // Hands a key press to the general tools; true when a tool took it.
+  bool RunGeneralToolShortcut(uint16_t key, TShiftState shift);
 
   // --- Session with a host: opening, navigation, study statuses, messages ---
   // Checks the host's file set after a load with the proxy's code; false after an error box,

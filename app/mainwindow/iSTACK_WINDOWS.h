@@ -33,6 +33,8 @@ class iSTACK_WINDOW {
   virtual bool IsInverse() = 0;
   virtual bool IsLinkDown() = 0;
   virtual bool IsPaletteColorDown() = 0;
+  // The file of the image shown now; empty when there is none.
+  virtual std::string CurrentImageFile() { return std::string(); }
 
   // --- Display operations that hanging protocols drive (each answers whether it acted; a
   // window without them refuses) ---

@@ -167,6 +167,8 @@ class FakeStackWindow : public iSTACK_WINDOW {
   bool IsInverse() override { return Inverse; }
   bool IsLinkDown() override { return Link; }
   bool IsPaletteColorDown() override { return Palette; }
+  std::string CurrentImageFile() override { return ImageFile; }
+  std::string ImageFile;
   void SetOppositePan(bool on) override { OppositePan = on; }
   bool ApplyGuiSettingsOnce(TResourceInitialization*) override {
     if (GuiApplied) return false;

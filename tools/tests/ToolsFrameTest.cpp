@@ -1,0 +1,182 @@
+// The general-tools frame: its buttons, glyphs, clicks, shortcuts and reloads.
+#include <gtest/gtest.h>
+
+#include "platform/com/Library.h"
+#include "tools/ToolsFrame.h"
+#include "tools/tests/ToolsTestFiles.h"
+
+namespace app {
+namespace {
+
+struct Launch {
+  std::string program;
+  std::vector<std::string> arguments;
+  bool operator==(const Launch&) const = default;
+};
+
+// A frame whose started tools are recorded instead of run.
+class ToolsFrameTest : public ::testing::Test {
+ protected:
+  ToolsFrameTest() {
+    frame.SetBounds(0, 0, 400, 40);
+    frame.OnOpenFile = [this](const std::string& program, const std::vector<std::string>& arguments) {
+      launches.push_back({program, arguments});
+    };
+    frame.Services.OnGetTagValue = [](const System::AnsiString&, const System::AnsiString&) {
+      return System::AnsiString("O'Brien \"$(rm -rf ~)\"; x");
+    };
+  }
+
+  std::string Bitmap(const std::string& name) {
+    TBitmap bitmap;
+    bitmap.SetSize(16, 12);
+    const auto path = folder.Path(name);
+    EXPECT_TRUE(bitmap.SaveToFile(path));
+    return path;
+  }
+
+  std::vector<std::string> ButtonNames() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < frame.pnlTools->ControlCount(); ++i) names.push_back(frame.pnlTools->Controls(i)->Name());
+    return names;
+  }
+
+  test::ScratchFolder folder;
+  TfrmTools frame{nullptr};
+  std::vector<Launch> launches;
+};
+
+TEST_F(ToolsFrameTest, RowShowsTheValidToolsAndReportsTheOthers) {
+  const std::string glyph = Bitmap("glyph.bmp");
+  const std::string notAPicture = folder.Write("text.bmp", "this is no bitmap");
+  const auto ini = folder.Write("tools.ini",
+                                "[a]\nName=Viewer\nDescription=Opens the viewer\nIcon=" + glyph +
+                                    "\nExePath=/bin/true\n"
+                                    "[b]\nName=NoGlyph\nIcon=" + folder.Path("missing.bmp") + "\n"
+                                    "[c]\nName=Broken\nIcon=" + notAPicture + "\n"
+                                    "[d]\nName=2bad\n"
+                                    "[e]\nName=Off\nParameters=p\np={\"-\", \"p\", \"\", oops(, \"\"}\n");
+  frame.BuildRow(ini);
+
+  EXPECT_EQ(ButtonNames(), (std::vector<std::string>{"NoGlyph", "Off", "Viewer"}));
+  EXPECT_FALSE(frame.Vertical);
+  EXPECT_EQ(frame.Width(), 34 * 3 + 4);
+  const std::string errors = platform::WideToUtf8(frame.Errors.GetHistoryMessage(0)) + "|" +
+                             platform::WideToUtf8(frame.Errors.GetHistoryMessage(1));
+  EXPECT_NE(errors.find("2bad"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("Broken"), std::string::npos) << errors;
+
+  struct Expected {
+    const char* name;
+    int left;
+    const wchar_t* hint;
+    bool glyph;
+    bool enabled;
+  } expected[] = {{"NoGlyph", 2, L"NoGlyph", false, true},
+                  {"Off", 36, L"Off", false, false},
+                  {"Viewer", 70, L"Opens the viewer", true, true}};
+  for (const auto& e : expected) {
+    TSpeedButton* button = frame.ToolButton(e.name);
+    ASSERT_NE(button, nullptr) << e.name;
+    EXPECT_EQ(button->Left(), e.left) << e.name;
+    EXPECT_EQ(button->Width(), 32);
+    EXPECT_EQ(button->Height(), 32);
+    EXPECT_EQ(button->Hint(), e.hint);
+    EXPECT_TRUE(button->ShowHint);
+    EXPECT_TRUE(button->Flat);
+    EXPECT_EQ(!button->Glyph()->Empty(), e.glyph) << e.name;
+    EXPECT_EQ(button->Enabled(), e.enabled) << e.name;
+  }
+  EXPECT_EQ(frame.ToolButton("Viewer")->Glyph()->Width(), 16);
+  EXPECT_EQ(frame.Tools.count("Broken"), 0u);
+}
+
+TEST_F(ToolsFrameTest, ColumnStacksTheButtonsAndResizeKeepsOtherControls) {
+  const auto ini = folder.Write("tools.ini", "[A]\n[B]\n");
+  frame.SetButtonSize(20, 10);
+  frame.BuildColumn(ini);
+  EXPECT_TRUE(frame.Vertical);
+  EXPECT_EQ(frame.Height(), 12 * 2 + 4);
+  ASSERT_EQ(ButtonNames(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(frame.ToolButton("A")->Top(), 2);
+  EXPECT_EQ(frame.ToolButton("B")->Top(), 14);
+
+  auto* other = new TPanel(&frame);
+  other->SetName("Other");
+  other->SetBounds(300, 30, 5, 5);
+  other->SetParent(frame.pnlTools);
+  frame.pnlToolsResize(nullptr);
+  EXPECT_EQ(other->Left(), 300);
+  EXPECT_EQ(frame.ToolButton("B")->Top(), 14);
+
+  frame.ClearTools();
+  EXPECT_EQ(ButtonNames(), (std::vector<std::string>{"Other"}));
+  EXPECT_TRUE(frame.Tools.empty());
+}
+
+TEST_F(ToolsFrameTest, ReloadWithoutSectionsKeepsTheButtonsWithSectionsReplacesThem) {
+  frame.BuildRow(folder.Write("first.ini", "[One]\n[Two]\n"));
+  frame.BuildRow(folder.Write("empty.ini", "; nothing here\n"));
+  frame.BuildRow(folder.Path("missing.ini"));
+  EXPECT_EQ(ButtonNames(), (std::vector<std::string>{"One", "Two"}));
+  frame.BuildRow(folder.Write("second.ini", "[Three]\n"));
+  EXPECT_EQ(ButtonNames(), (std::vector<std::string>{"Three"}));
+  EXPECT_EQ(frame.Width(), 34 + 4);
+}
+
+TEST_F(ToolsFrameTest, ClickStartsTheToolWithItsArgumentsAndADisabledButtonIgnoresIt) {
+  frame.BuildRow(folder.Write("tools.ini",
+                              "[Echo]\nExePath=/opt/my tools/echo\nParameters=patient\n"
+                              "patient={\"--name\", \"\", \"=\", TAG(0x0010,0x0010), \"\"}\n"
+                              "[Off]\nExePath=/bin/off\nShortcut=F3\nParameters=p\np={\"\", \"\", \"\", bad(, \"\"}\n"));
+  ASSERT_EQ(ButtonNames(), (std::vector<std::string>{"Echo", "Off"}));
+  frame.ToolButton("Echo")->Click();
+  frame.ToolButton("Off")->Click();
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0], (Launch{"/opt/my tools/echo", {"--name=O'Brien \"$(rm -rf ~)\"; x"}}));
+
+  // The shortcut of a disabled tool still runs it.
+  EXPECT_TRUE(frame.RunShortcut(false, false, false, "F3"));
+  ASSERT_EQ(launches.size(), 2u);
+  EXPECT_EQ(launches[1].program, "/bin/off");
+}
+
+TEST_F(ToolsFrameTest, RunShortcutAnswersTrueOnlyWhenAToolRan) {
+  struct Case {
+    bool shift, alt, ctrl;
+    const char* key;
+    bool taken;
+    std::vector<std::string> programs;
+  } cases[] = {
+      {false, false, false, "F5", false, {}},                // no tool has plain F5
+      {false, false, true, "F5", true, {"/bin/a", "/bin/b"}},  // both tools of Ctrl+F5, in map order
+      {true, false, true, "F5", false, {}},                  // an extra modifier matches nothing
+      {false, false, false, "F10", true, {"/bin/c"}},
+      {false, false, false, "", false, {}},
+      {false, false, false, "A", false, {}},
+  };
+  frame.BuildRow(folder.Write("tools.ini",
+                              "[B]\nExePath=/bin/b\nShortcut=!F5\n[A]\nExePath=/bin/a\nShortcut=!F5\n"
+                              "[C]\nExePath=/bin/c\nShortcut=F10\n[D]\nExePath=/bin/d\n"));
+  for (const Case& c : cases) {
+    launches.clear();
+    EXPECT_EQ(frame.RunShortcut(c.shift, c.alt, c.ctrl, c.key), c.taken) << c.key;
+    std::vector<std::string> programs;
+    for (const auto& launch : launches) programs.push_back(launch.program);
+    EXPECT_EQ(programs, c.programs) << c.key;
+  }
+
+  TfrmTools empty(nullptr);
+  EXPECT_FALSE(empty.RunShortcut(false, false, false, "F2"));
+}
+
+TEST_F(ToolsFrameTest, WithoutAnOpenerAToolDoesNothing) {
+  frame.OnOpenFile = nullptr;
+  frame.BuildRow(folder.Write("tools.ini", "[A]\nExePath=/bin/a\nShortcut=F2\n"));
+  EXPECT_TRUE(frame.RunShortcut(false, false, false, "F2"));
+  frame.ToolButton("A")->Click();
+  EXPECT_TRUE(launches.empty());
+}
+
+}  // namespace
+}  // namespace app
