@@ -14,6 +14,7 @@
 
 #include "derived/capture/SecondaryCaptureWriters.h"
 #include "derived/capture/TgbSCDataReader.h"
+#include "derived/tests/DerivedFilesTest.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/InstanceRecords.h"
 #include "dicom/entities/records/TanPatientIE.h"
@@ -59,21 +60,9 @@ Bytes TopDownRgb(const Bytes& pixels, int32_t rows, int32_t columns) {
   return out;
 }
 
-class EngineCapture : public ::testing::Test {
+class EngineCapture : public derived_testing::DerivedFilesTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("vistrel_engine_sc_" + std::to_string(platform::CurrentProcessId()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_ / "in");
-    fs::create_directories(folder_ / "out");
-    const std::string command = "/usr/bin/python3 " + std::string(DERIVED_TEST_DIR) +
-                                "/capture/tests/make_sources.py " + (folder_ / "in").string();
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    set_ = std::make_unique<TanDicomFileSet>();
-    ASSERT_TRUE(set_->BuildFromFolder((folder_ / "in").string(), false)) << set_->GetLastError();
-    ASSERT_TRUE(set_->BuildStacks(true)) << set_->GetLastError();
-  }
-  void TearDown() override { fs::remove_all(folder_); }
+  void SetUp() override { MakeSources("vistrel_engine_sc", "capture/tests/make_sources.py"); }
 
   TPlace Locate(const std::string& uid) {
     TPlace place;
@@ -99,16 +88,6 @@ class EngineCapture : public ::testing::Test {
     return r == nullptr ? Bytes{} : r->Bytes;
   }
 
-  void ExpectChecked(const fs::path& written, const Bytes& expected) {
-    const fs::path raw = written.string() + ".expected";
-    std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(expected.data()), std::streamsize(expected.size()));
-    const std::string command = "/usr/bin/python3 " + std::string(DERIVED_TEST_DIR) +
-                                "/capture/tests/check_capture.py " + written.string() + " " + raw.string();
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  }
-
-  fs::path folder_;
-  std::unique_ptr<TanDicomFileSet> set_;
 };
 
 struct TSourceCase {

@@ -14,6 +14,7 @@
 #include "derived/capture/PrintedImageCapture.h"
 #include "derived/capture/SecondaryCaptureWriters.h"
 #include "derived/capture/TgbSCDataReader.h"
+#include "derived/tests/DerivedFilesTest.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/elements/header/VRCodes.h"
@@ -112,25 +113,9 @@ std::string Text(TanDicomFileObject& file, uint32_t tag) {
   return e == nullptr ? "<absent>" : e->GetString();
 }
 
-class SecondaryCaptureWriters : public ::testing::Test {
+class SecondaryCaptureWriters : public derived_testing::DerivedFilesTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("vistrel_sc_" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_ / "in");
-    fs::create_directories(folder_ / "out");
-    const std::string command = "/usr/bin/python3 " + std::string(DERIVED_TEST_DIR) +
-                                "/capture/tests/make_sources.py " + (folder_ / "in").string();
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    Build();
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  void Build() {
-    set_ = std::make_unique<TanDicomFileSet>();
-    ASSERT_TRUE(set_->BuildFromFolder((folder_ / "in").string(), false)) << set_->GetLastError();
-    ASSERT_TRUE(set_->BuildStacks(true)) << set_->GetLastError();
-  }
+  void SetUp() override { MakeSources("vistrel_sc", "capture/tests/make_sources.py"); }
 
   // The stack position of the image read from the named file.
   TPlace Locate(const std::string& fileName) {
@@ -154,16 +139,6 @@ class SecondaryCaptureWriters : public ::testing::Test {
     return place;
   }
 
-  void ExpectChecked(const fs::path& written, const Bytes& expected) {
-    const fs::path raw = written.string() + ".expected";
-    std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(expected.data()), std::streamsize(expected.size()));
-    const std::string command = "/usr/bin/python3 " + std::string(DERIVED_TEST_DIR) +
-                                "/capture/tests/check_capture.py " + written.string() + " " + raw.string();
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  }
-
-  fs::path folder_;
-  std::unique_ptr<TanDicomFileSet> set_;
 };
 
 struct TStackCase {
@@ -330,7 +305,7 @@ TEST_F(SecondaryCaptureWriters, KeyImagesStartTheirSeriesThenJoinItLosslessly) {
   }
 
   // The rebuilt set holds the key-image series; a second key image (colour) joins it.
-  Build();
+  BuildSet();
   const TPicture colour{3, 3, 3, 8, 0, 0, 255, "RGB"};
   const Bytes rgb = MakePixels(colour);
   const TPlace small = Locate("SC_rgb_small_odd.dcm");
@@ -356,7 +331,7 @@ TEST_F(SecondaryCaptureWriters, KeyImagesStartTheirSeriesThenJoinItLosslessly) {
 
   // The key-image series' last image names a lossy or no transfer syntax: the next key image
   // is still written losslessly.
-  Build();
+  BuildSet();
   ct = Locate("CT_small.dcm");
   TanStudyIE* study = set_->GetDicomDir()->Patients()[ct.Patient]->FStudies[ct.Study];
   TanSeriesIE* keys = study->FSeries[study->FindKeyImageSeries()];

@@ -16,6 +16,7 @@
 
 #include "derived/mpr/MprImageObject.h"
 #include "derived/mpr/SecondaryMprData.h"
+#include "derived/tests/DerivedFilesTest.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/elements/header/VRCodes.h"
@@ -112,21 +113,9 @@ struct TStackAt {
   std::vector<std::string> Uids;  // the stack's images in stack order
 };
 
-class MprImageObject : public ::testing::Test {
+class MprImageObject : public derived_testing::DerivedFilesTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("vistrel_mpr_" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_ / "in");
-    fs::create_directories(folder_ / "out");
-    const std::string command = "/usr/bin/python3 " + std::string(DERIVED_TEST_DIR) +
-                                "/mpr/tests/make_mpr_sources.py " + (folder_ / "in").string();
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    set_ = std::make_unique<TanDicomFileSet>();
-    ASSERT_TRUE(set_->BuildFromFolder((folder_ / "in").string(), false)) << set_->GetLastError();
-    ASSERT_TRUE(set_->BuildStacks(true)) << set_->GetLastError();
-  }
-  void TearDown() override { fs::remove_all(folder_); }
+  void SetUp() override { MakeSources("vistrel_mpr", "mpr/tests/make_mpr_sources.py"); }
 
   // The stack that holds the images of the named patient, and the first image's file loaded
   // without pixels.
@@ -149,16 +138,6 @@ class MprImageObject : public ::testing::Test {
     return at;
   }
 
-  void ExpectChecked(const fs::path& written, const Bytes& expected) {
-    const fs::path raw = written.string() + ".expected";
-    std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(expected.data()), std::streamsize(expected.size()));
-    const std::string command = "/usr/bin/python3 " + std::string(DERIVED_TEST_DIR) +
-                                "/capture/tests/check_capture.py " + written.string() + " " + raw.string();
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  }
-
-  fs::path folder_;
-  std::unique_ptr<TanDicomFileSet> set_;
 };
 
 struct TImageCase {

@@ -10,6 +10,7 @@
 
 #include "hp/datetime/TsgDateTimeBuilder.h"
 #include "hp/datetime/TsgDateTimeMath.h"
+#include "hp/tests/PythonOutput.h"
 
 namespace {
 
@@ -17,24 +18,11 @@ using ORN_hp::TsgDateTimeBuilder;
 using ORN_hp::TsgDateTimeMath;
 using platform::FileTime;
 
-const char kPython[] = "/usr/bin/python3";
-
-std::string RunCalendarScript() {
-  const std::string command =
-      std::string(kPython) + " " + HP_DATETIME_TESTS_DIR + "/python_calendar.py";
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[65536];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    pclose(pipe);
-  }
-  return output;
-}
+using hp_testing::kPython;
 
 TEST(PythonCalendar, EveryDayAndEdgeTimeAgreesWithPythonsDatetime) {
   if (!std::filesystem::exists(kPython)) GTEST_SKIP() << kPython << " is missing";
-  std::istringstream lines(RunCalendarScript());
+  std::istringstream lines(hp_testing::PythonOutput(std::string(HP_DATETIME_TESTS_DIR) + "/python_calendar.py"));
   std::string kind;
   int days = 0, times = 0;
   while (lines >> kind) {

@@ -17,13 +17,14 @@
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "hp/references/TsgDFSWrapper.h"
+#include "hp/tests/PythonOutput.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using ORN_hp::TsgFileSetWrapper;
 
-const char kPython[] = "/usr/bin/python3";
+using hp_testing::kPython;
 
 std::string Unhex(const std::string& text) {
   if (text == "EMPTY") return std::string();
@@ -42,16 +43,8 @@ class DataSetProvider : public ::testing::Test {
     if (!fs::exists(kPython)) return;
     Folder() = (fs::temp_directory_path() / ("hp_provider_" + std::to_string(::getpid()))).string();
     fs::remove_all(Folder());
-    const std::string command = std::string(kPython) + " " + HP_REFERENCES_TESTS_DIR + "/make_provider_set.py " +
-                                Folder() + " 2>/dev/null";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      std::size_t n;
-      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-      pclose(pipe);
-    }
-    std::istringstream lines(output);
+    std::istringstream lines(hp_testing::PythonOutput(std::string(HP_REFERENCES_TESTS_DIR) +
+                                                      "/make_provider_set.py " + Folder() + " 2>/dev/null"));
     std::string line;
     while (std::getline(lines, line)) {
       std::istringstream words(line);
@@ -229,8 +222,12 @@ TEST_F(DataSetProvider, StudyStackKeysFromTheKeysPatientOn) {
     SCOPED_TRACE(row.key);
     std::vector<std::string> list;
     EXPECT_EQ(wrapper.GetStudyStackKeys(row.key.c_str(), list), row.answers);
-    if (!row.holds.empty()) EXPECT_NE(std::find(list.begin(), list.end(), row.holds), list.end());
-    if (row.answers) EXPECT_EQ(std::find(list.begin(), list.end(), ct5) != list.end(), row.holds == ct5);
+    if (!row.holds.empty()) {
+      EXPECT_NE(std::find(list.begin(), list.end(), row.holds), list.end());
+    }
+    if (row.answers) {
+      EXPECT_EQ(std::find(list.begin(), list.end(), ct5) != list.end(), row.holds == ct5);
+    }
   }
   std::vector<std::string> list;
   EXPECT_FALSE(wrapper.GetStudyStackKeys(nullptr, list));

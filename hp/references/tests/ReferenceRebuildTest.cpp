@@ -16,13 +16,14 @@
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "hp/references/TsgDFSWrapper.h"
+#include "hp/tests/PythonOutput.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using ORN_hp::TsgFileSetWrapper;
 
-const char kPython[] = "/usr/bin/python3";
+using hp_testing::kPython;
 
 struct ExpectedStudy {
   std::string uid;
@@ -36,16 +37,8 @@ class ReferenceRebuild : public ::testing::Test {
     if (!fs::exists(kPython)) return;
     Folder() = (fs::temp_directory_path() / ("hp_references_" + std::to_string(::getpid()))).string();
     fs::remove_all(Folder());
-    const std::string command =
-        std::string(kPython) + " " + HP_REFERENCES_TESTS_DIR + "/make_dated_studies.py " + Folder();
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      std::size_t n;
-      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-      pclose(pipe);
-    }
-    std::istringstream lines(output);
+    std::istringstream lines(
+        hp_testing::PythonOutput(std::string(HP_REFERENCES_TESTS_DIR) + "/make_dated_studies.py " + Folder()));
     std::string word, patient, uid, ticks;
     while (lines >> word >> patient >> uid >> ticks)
       Expected()[patient].push_back({uid, ticks != "NONE", ticks == "NONE" ? 0 : std::stoull(ticks)});

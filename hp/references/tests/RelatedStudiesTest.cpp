@@ -14,13 +14,14 @@
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "hp/references/TsgDFSWrapper.h"
+#include "hp/tests/PythonOutput.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using ORN_hp::TsgFileSetWrapper;
 
-const char kPython[] = "/usr/bin/python3";
+using hp_testing::kPython;
 const std::string kRoot = "1.2.826.0.1.3680043.9.7781.3.";  // the studies of HP-D
 
 std::string Uid(int study) { return kRoot + std::to_string(study); }
