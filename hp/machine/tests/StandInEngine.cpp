@@ -1,6 +1,7 @@
 // A stand-in hanging-protocol engine for the client's tests: it keeps the callback interfaces
 // it is given, learns studies, answers protocol names by study key and, applying a protocol,
-// asks the file set for the study's stacks and their modality and lays them out side by side.
+// asks the file set for the study's stacks and their modality and lays them out side by side;
+// which protocols fit a stack depends on its key (see IsProtocolForStack).
 // Its log and the count of name blocks given back are read by the tests through two exports.
 #include <cstring>
 #include <filesystem>
@@ -110,10 +111,16 @@ class StandInEngine : public ComObject<IHangingProtocolMachine2> {
 
   HRESULT ApplyProtocolToStack(const char* stack, const char* study, int32_t protocol) override {
     gLog += std::string("ApplyProtocolToStack ") + stack + " " + study + " " + std::to_string(protocol) + "\n";
+    const std::string key = stack;
+    if (key == "late" || key == "picky") return protocol == 1 ? hr::Ok : hr::False;
     return protocol == 0 ? hr::Ok : hr::False;
   }
   HRESULT IsProtocolForStack(const char* stack, const char* study, int32_t protocol) override {
     gLog += std::string("IsProtocolForStack ") + stack + " " + study + " " + std::to_string(protocol) + "\n";
+    // Stack "late" fits protocol 1 only; "picky" fits 0 and 1 but takes only 1; others fit 0.
+    const std::string key = stack;
+    if (key == "late") return protocol == 1 ? hr::Ok : hr::False;
+    if (key == "picky") return protocol <= 1 ? hr::Ok : hr::False;
     return protocol == 0 ? hr::Ok : hr::False;
   }
 
