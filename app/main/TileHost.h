@@ -9,6 +9,7 @@
 
 #include "app/main/TileStackWindow.h"
 #include "browser/tiles/iTILE_HOST.h"
+#include "hp/proxy/TsgHangingProtocolIni.h"
 
 namespace vistrel_program {
 
@@ -48,8 +49,8 @@ class TVistrelTileHost : public ORN_browser::iTILE_HOST {
     if (OnStackWindowMade) OnStackWindowMade(window->Frame());
     return window;
   }
-  // No hanging-protocol settings in this build.
-  bool StackInitialization() override { return false; }
+  // The hanging-protocol settings' StackInitialization flag, read afresh by every tile.
+  bool StackInitialization() override { return orn_ini::TsgHangingProtocolIni().GetStackInitialization(); }
 
   bool HasClientArea() override { return Area != nullptr; }
   int ClientColumns() override { return Area ? Area->Columns() : 0; }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/main/HangingProtocolProxy.h"
 #include "app/main/MainWindowParts.h"
 #include "app/mainwindow/TFormAbout.h"
 #include "app/mainwindow/TFormApplication.h"
@@ -52,6 +53,13 @@ void ReportStackWindow(TFrameStackWindow* frame) {
   };
 }
 
+// The hanging-protocol proxy of the program: made at start from the program's ini, held by the
+// main window, its engine let go when the message loop has ended.
+vistrel_program::THangingProtocolProxy& HangingProtocols() {
+  static auto* proxy = new vistrel_program::THangingProtocolProxy;  // lives until the process ends
+  return *proxy;
+}
+
 // The main window with the About window that asks at start; both live until the process ends.
 TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors& colors, app::TvsFonts& fonts) {
   auto* about = new app::TFormAbout(nullptr);
@@ -66,6 +74,7 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
   vistrel_program::ConnectMainWindow(*parts, *window);
   window->ApplyGuiResources(&record, &colors, &fonts);
   window->StartupQuestion = about;
+  window->SetHPStub(&HangingProtocols());
   // The end-to-end tests read what the window shows from this line.
   std::string report;
   if (platform::GetEnvironmentVariable("VISTREL_REPORT_WINDOW", report) && report == "1") {
@@ -88,6 +97,7 @@ int main(int argc, char** argv) {
   {
     platform::Application application(argc, argv, true);
     app::RunProgramEntry(commandLine, showWindow, MakeMainWindow);
+    HangingProtocols().ReleaseEngine();
   }
   platform::ExitProcessNow(0);
 }

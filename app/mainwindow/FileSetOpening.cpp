@@ -95,6 +95,8 @@ void TFormApplication::OpenDicomDirFileExecute(TObject*) {
   } else {
     ClearShownFileSet();
     FFileSet.SwapContents(candidate);
+    // The references and the engine follow the new tree before the old one is freed.
+    InitializeHangingProtocols(false);
     candidate.Close();  // the old file set, no longer shown
     const int count = PatientCount();
     if (count == 1) {
@@ -147,6 +149,7 @@ void TFormApplication::OpenFolderExecute(TObject*) {
     ShowMessageBox(Texts.msgDicomDirInitError + L"\n" + platform::Utf8ToWide(FFileSet.GetLastError()),
                    Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
     FFileSet.Close();
+    tbHP->SetEnabled(false);
   } else {
     bar->SetCaption(Texts.msgBuildingStacks);
     bar->SetInfoText(0, 0, " ");
@@ -180,6 +183,7 @@ void TFormApplication::OpenFolderExecute(TObject*) {
       }
     }
 
+    InitializeHangingProtocols(true);
     FPatientIndex = FStudyIndex = FStackIndex = -1;
     const int count = PatientCount();
     ORN_dicom::TanPatientIE* first = count > 0 ? FFileSet.GetDicomDir()->Patients().At(0) : nullptr;

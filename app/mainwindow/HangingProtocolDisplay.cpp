@@ -40,6 +40,9 @@ bool ActOnStack(TFormApplication& form, const char* stack, bool pump, const std:
 
 void TFormApplication::SetHPStub(I_HP_PROXY* proxy) {
   FHPProxy = proxy;
+  // A selected tile chooses its study's protocol.
+  if (proxy)
+    MatchHangingProtocol = [this](int study, int series, int stack) { SelectProtocolForStack(study, series, stack); };
   if (!proxy || m_HPPopupMenu) return;
   // The menu exists only once a proxy does: before, the button and F11/F12 have nothing to list.
   m_HPPopupMenu = new TPopupMenu(this);

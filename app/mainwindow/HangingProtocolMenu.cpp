@@ -123,4 +123,49 @@ void TFormApplication::ApplyProtocolToStack(int study, int series, int stack, in
   if (!applied) ApplyProtocolToStudy(study, protocol);
 }
 
+void TFormApplication::InitializeHangingProtocols(bool addStudies) {
+  // The engine's callbacks read the references: they follow the tree before any request.
+  if (FileSetOpen())
+    FFileSet.RebuildReferences();
+  else
+    FFileSet.ClearReferences();
+  if (!FHPProxy) return;
+  bool enabled = FHPProxy->Initialize(&FFileSet, &FDisplayCallbacks);
+  if (enabled && addStudies && PatientCount() > 0) enabled = FHPProxy->AddStudiesOfPatient(0);
+  tbHP->SetEnabled(enabled);
+}
+
+namespace {
+
+// The stack key of a stack of the patient; empty when an index is outside the patient.
+std::string StackKeyOf(ORN_dicom::TanPatientIE* patient, int study, int series, int stack) {
+  if (!patient || study < 0 || study >= patient->FStudies.Count()) return {};
+  ORN_dicom::TanStudyIE* studyRecord = patient->FStudies.At(study);
+  if (series < 0 || series >= studyRecord->FSeries.Count()) return {};
+  ORN_dicom::TanSeriesIE* seriesRecord = studyRecord->FSeries.At(series);
+  if (stack < 0 || stack >= seriesRecord->Stacks().Count()) return {};
+  return Trim(seriesRecord->Stacks().At(stack)->GetStackKey());
+}
+
+}  // namespace
+
+void TFormApplication::SelectProtocolForStack(int study, int series, int stack) {
+  if (!FHPProxy || !FHPProxy->HasEngine()) return;
+  const std::string key = StackKeyOf(ListedPatient(), study, series, stack);
+  if (key.empty()) return;
+  const int protocol = FHPProxy->FirstProtocolForStack(key, StudyReference(study), false);
+  // Asking the engine may let messages run: the panel may have gone.
+  if (protocol >= 0 && FStudyBoxFrameSet) FStudyBoxFrameSet->SetRememberedProtocol(study, protocol);
+}
+
+bool TFormApplication::ApplyProtocolForStack(int study, int series, int stack) {
+  if (!FHPProxy || !FHPProxy->HasEngine()) return false;
+  const std::string key = StackKeyOf(ListedPatient(), study, series, stack);
+  if (key.empty()) return false;
+  const int protocol = FHPProxy->FirstProtocolForStack(key, StudyReference(study), true);
+  if (protocol < 0) return false;
+  if (FStudyBoxFrameSet) FStudyBoxFrameSet->SetRememberedProtocol(study, protocol);
+  return true;
+}
+
 }  // namespace vistrel_main

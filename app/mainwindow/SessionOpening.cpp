@@ -65,6 +65,7 @@ void TFormApplication::OpenSessionFileSet() {
     CloseProgram();
     return;
   }
+  InitializeHangingProtocols(false);
   ShowSessionPatient();
   FMessagePanel->StartPolling();
   ConnectHostNavigation();
@@ -181,8 +182,10 @@ void TFormApplication::ReloadSessionFileSet() {
     // The host's new patient cannot be shown: the window stays, empty, and says so.
     FFileSet.Close();
     FMessagePanel->SetMessage(L"The host's patient cannot be shown.");
+    tbHP->SetEnabled(false);
     return;
   }
+  InitializeHangingProtocols(false);
   ShowSessionPatient();
 }
 

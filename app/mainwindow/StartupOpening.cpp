@@ -84,6 +84,7 @@ void TFormApplication::OpenStandaloneFileSet() {
     return;
   }
 
+  InitializeHangingProtocols(false);
   FPatientIndex = FStudyIndex = FStackIndex = -1;
   const int count = PatientCount();
   if (count == 1) {

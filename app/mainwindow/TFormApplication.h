@@ -29,6 +29,7 @@
 #include "hp/display/TsgDisplayCallbackProvider.h"
 #include "gui/widgets/StudyStatusControl.h"
 #include "fileset/set/TanDicomFileSet.h"
+#include "hp/references/TsgDFSWrapper.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -112,7 +113,9 @@ class TFormApplication : public TForm {
   int FMatrixRows = 1;
   int FChooserRows = 5;
   int FChooserColumns = 5;
-  ORN_dicom::TanDicomFileSet FFileSet;
+  // The file set with the hanging-protocol references into its record tree (the engine's
+  // data-set provider).
+  ORN_hp::TsgFileSetWrapper FFileSet;
   std::unique_ptr<iSTUDIES_PANEL> FStudyBoxFrameSet;
   std::unique_ptr<iCLIENT_AREA> FClientArea;
   uintptr_t FClockTimerId = 0;
@@ -245,6 +248,14 @@ class TFormApplication : public TForm {
   // The study, series and stack of the active stack window (inWindow), else the study of the
   // first expanded box (or the first box); false when there is none.
   bool FindCurrentStudy(int& study, int& series, int& stack, bool& inWindow);
+  // After the record tree was replaced or closed: the references are rebuilt (or emptied)
+  // before anything can ask the engine, which is then made anew over the file set; tbHP follows
+  // its answer (with the first patient's studies made known when `addStudies`).
+  void InitializeHangingProtocols(bool addStudies);
+  // The first protocol that fits the stack of a selected tile becomes its study's remembered one.
+  void SelectProtocolForStack(int study, int series, int stack);
+  // The same for a stack's own request, the protocol also applied to the stack; false when none.
+  bool ApplyProtocolForStack(int study, int series, int stack);
 
   // --- Set-up and show ---
   // Keeps the start-up record, colours and fonts, reads the GUI_STRINGS texts and the

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "hp/display/iHP_DISPLAY_CALLBACK.h"
+#include "hp/references/TsgDFSWrapper.h"
+
 namespace vistrel_main {
 
 class I_HP_PROXY {
@@ -22,6 +25,18 @@ class I_HP_PROXY {
   // The two stack-level requests: prepared first, applied only when that succeeded.
   virtual bool PrepareStackProtocol(const std::string& stackKey, const std::string& study, int protocol) = 0;
   virtual bool ApplyStackProtocol(const std::string& stackKey, const std::string& study, int protocol) = 0;
+  // Makes the engine anew over the file set (whose references are current) and the window's
+  // display commands; true when it accepted its protocol file.
+  virtual bool Initialize(ORN_hp::TsgFileSetWrapper* fileSet, ORN_hp::iHP_DISPLAY_CALLBACK* display) {
+    return false;
+  }
+  // Makes every study of the patient known to the engine; true whenever there is an engine.
+  virtual bool AddStudiesOfPatient(int patient) { return false; }
+  // The first protocol of the study's list that fits the stack and, with `apply`, was applied
+  // to it; -1 when none.
+  virtual int FirstProtocolForStack(const std::string& stackKey, const std::string& study, bool apply) {
+    return -1;
+  }
 };
 
 }  // namespace vistrel_main

@@ -14,12 +14,14 @@
 #include <thread>
 #include <vector>
 
+#include "app/main/HangingProtocolProxy.h"
 #include "app/main/MainWindowParts.h"
 #include "app/mainwindow/TFormApplication.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanPrivateIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
+#include "platform/com/Library.h"
 #include "platform/process/tests/TestNames.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/windows/tests/Pump.h"
@@ -623,4 +625,119 @@ TEST_F(HangingProtocols, DisplayCallbacksDriveTheWindowsOfTheNamedStack) {
   EXPECT_TRUE(display->SetLayout(1, 1));
   EXPECT_EQ(CellOf(shown_[0]), -1);
   EXPECT_EQ(CellOf(shown_[1]), -1);
+}
+
+namespace {
+
+// A proxy that names the first protocol fitting a stack as told.
+struct FittingProxy : RecordingProxy {
+  int Fits = 1;
+  int FirstProtocolForStack(const std::string& stack, const std::string& study, bool apply) override {
+    Calls.push_back("first " + stack + " " + study + (apply ? " apply" : " select"));
+    return Fits;
+  }
+};
+
+// The program's ini beside a stand-in "program" in a folder of its own: the stand-in engine of
+// the hanging-protocol tests and a protocol file.
+struct StandInProgram {
+  fs::path folder = fs::temp_directory_path() / platform::testing::UniqueName("hp-program");
+  StandInProgram() {
+    fs::create_directories(folder);
+    std::ofstream(folder / "HangingProtocol.xml") << "<protocols/>\n";
+    std::ofstream(folder / "Vistrel.ini") << "[HANGING PROTOCOL]\nHPDLLName=" << platform::ProgramFolder()
+                                          << "HPStandInEngine.dll\n";
+  }
+  ~StandInProgram() {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+  std::string Program() const { return (folder / "Vistrel.exe").string(); }
+};
+
+}  // namespace
+
+TEST_F(HangingProtocols, ASelectedTileRemembersTheFirstProtocolThatFitsItsStack) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  FittingProxy proxy;
+  form_->SetHPStub(&proxy);
+  ASSERT_TRUE(form_->MatchHangingProtocol);
+  int patient = -1, study = -1, series = -1, stack = -1;
+  ASSERT_TRUE(form_->FindStackReference(shown_[1], patient, study, series, stack));
+  const std::string call = "first " + shown_[1] + " " + form_->StudyReference(study);
+  int remembered = -1;
+
+  // The second protocol of the list is the first that fits: the study's box remembers 1.
+  form_->MatchHangingProtocol(study, series, stack);
+  EXPECT_EQ(proxy.Calls, (std::vector<std::string>{call + " select"}));
+  ASSERT_TRUE(form_->FStudyBoxFrameSet->GetRememberedProtocol(study, remembered));
+  EXPECT_EQ(remembered, 1);
+  // A stack's own request applies it as well.
+  proxy.Fits = 2;
+  EXPECT_TRUE(form_->ApplyProtocolForStack(study, series, stack));
+  EXPECT_EQ(proxy.Calls.back(), call + " apply");
+  ASSERT_TRUE(form_->FStudyBoxFrameSet->GetRememberedProtocol(study, remembered));
+  EXPECT_EQ(remembered, 2);
+
+  // None fits, indexes outside the patient, or no engine: the box keeps its protocol.
+  proxy.Fits = -1;
+  form_->SelectProtocolForStack(study, series, stack);
+  EXPECT_FALSE(form_->ApplyProtocolForStack(study, series, stack));
+  proxy.Calls.clear();
+  form_->SelectProtocolForStack(study, series, stack + 5);
+  form_->SelectProtocolForStack(study + 5, 0, 0);
+  form_->SelectProtocolForStack(-1, 0, 0);
+  EXPECT_TRUE(proxy.Calls.empty());
+  proxy.Fits = 0;
+  proxy.Engine = false;
+  form_->SelectProtocolForStack(study, series, stack);
+  EXPECT_FALSE(form_->ApplyProtocolForStack(study, series, stack));
+  EXPECT_TRUE(proxy.Calls.empty());
+  ASSERT_TRUE(form_->FStudyBoxFrameSet->GetRememberedProtocol(study, remembered));
+  EXPECT_EQ(remembered, 2);
+  form_->SetHPStub(nullptr);
+}
+
+// The program's own proxy over the stand-in engine: made from the ini, initialised over the
+// window's file set, a protocol laid out through the window's display operations; opening
+// another DICOMDIR rebuilds the references and makes the engine anew before it is asked again.
+TEST_F(HangingProtocols, TheProgramsProxyFollowsEveryOpenOfTheFileSet) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  StandInProgram program;
+  vistrel_program::THangingProtocolProxy proxy(program.Program());
+  form_->SetHPStub(&proxy);
+  EXPECT_FALSE(form_->tbHP->Enabled());
+  form_->InitializeHangingProtocols(false);
+  EXPECT_TRUE(form_->tbHP->Enabled());
+  EXPECT_TRUE(proxy.HasEngine());
+
+  const auto applyAndCheck = [&] {
+    int patient = -1, study = -1, series = -1, stack = -1;
+    ASSERT_TRUE(form_->FindStackReference(shown_[1], patient, study, series, stack));
+    // The stand-in lays the study's stacks out side by side and links them.
+    ASSERT_TRUE(proxy.ApplyStudyProtocol(form_->StudyReference(study), 0));
+    EXPECT_EQ(form_->FClientArea->CellCount(), 1);
+    EXPECT_EQ(CellOf(shown_[1]), 0);
+    // The references lead into the tree the window shows.
+    const auto* reference = form_->FFileSet.GetStackReference(shown_[1]);
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->GetPrivateIE(), Patients()[patient]->FStudies.At(study)->FSeries.At(series)->Stacks().At(stack));
+  };
+  ASSERT_NO_FATAL_FAILURE(applyAndCheck());
+
+  // Another DICOMDIR (the same files read anew): the old tree is freed.
+  struct Dialog : TOpenDialog {
+    using TOpenDialog::TOpenDialog;
+    bool Execute() override { return true; }
+  };
+  auto* dialog = new Dialog(form_.get());
+  dialog->FileName = platform::Utf8ToWide((FileSet() / "DICOMDIR").string());
+  form_->OpenDicomDirFileDialog = dialog;
+  form_->FStudyBoxesComplete = false;
+  form_->OpenDicomDirFileExecute(nullptr);
+  EXPECT_TRUE(form_->tbHP->Enabled());
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_NO_FATAL_FAILURE(applyAndCheck());
+  form_->SetHPStub(nullptr);
+  proxy.ReleaseEngine();
 }
