@@ -1,0 +1,640 @@
+// Hangwright.dll loaded by path as the program loads it, over a file set and a display written
+// here: which protocols a study is offered, which studies and stacks they show in which cells
+// with which view, and clean refusals of broken protocol files and bad requests.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "components/hangwright/HangwrightInterface.h"
+#include "platform/com/ComClient.h"
+#include "platform/com/Library.h"
+
+using namespace orn_hp;
+using platform::com::hr::False;
+using platform::com::hr::InvalidArg;
+using platform::com::hr::Ok;
+using platform::com::hr::Unexpected;
+
+namespace {
+
+// Counted by hand: the objects live on the test's stack, the count shows what the engine holds.
+template <class Interface>
+class Counted : public Interface {
+ public:
+  HRESULT QueryInterface(const platform::com::IID&, void** object) override {
+    if (object) *object = nullptr;
+    return platform::com::hr::NoInterface;
+  }
+  uint32_t AddRef() override { return ++refs; }
+  uint32_t Release() override { return --refs; }
+  HRESULT Allocate(uint32_t size, void** buffer) override {
+    if (buffer == nullptr) return InvalidArg;
+    if (size == 0) return False;
+    *buffer = new uint8_t[size];
+    ++outstanding;
+    return Ok;
+  }
+  HRESULT Free(void* buffer) override {
+    if (buffer == nullptr) return False;
+    delete[] static_cast<uint8_t*>(buffer);
+    --outstanding;
+    return Ok;
+  }
+  uint32_t refs = 1;
+  int outstanding = 0;  // buffers handed to the engine and not given back
+};
+
+struct Stack {
+  std::string modality;
+  std::string bodyPart;     // stored with a pad space, as a file set answers it
+  std::string description;
+  char laterality = 0;
+  std::optional<double> frames;
+};
+
+// A file set: studies by key (the UID alone reaches them too), stacks by key, and the related
+// studies the search answers for (key, first, second, kind).
+class FakeFileSet : public Counted<IHPDefinitionCallback> {
+ public:
+  std::map<std::string, std::vector<std::string>> studies;
+  std::map<std::string, Stack> stacks;
+  std::map<std::tuple<std::string, int32_t, int32_t, int32_t>, std::vector<std::string>> related;
+  std::vector<std::tuple<std::string, int32_t, int32_t, int32_t>> searches;
+  std::vector<std::string> stackQueries;
+
+  const Stack* Find(const char* key) const {
+    auto found = key ? stacks.find(key) : stacks.end();
+    return found == stacks.end() ? nullptr : &found->second;
+  }
+  HRESULT Text(const std::string& value, wchar_t** text) {
+    if (text == nullptr) return InvalidArg;
+    if (value.empty()) return False;
+    void* buffer = nullptr;
+    if (Allocate(static_cast<uint32_t>((value.size() + 1) * sizeof(wchar_t)), &buffer) != Ok) return False;
+    auto* wide = static_cast<wchar_t*>(buffer);
+    for (size_t i = 0; i < value.size(); ++i) wide[i] = static_cast<unsigned char>(value[i]);
+    wide[value.size()] = 0;
+    *text = wide;
+    return Ok;
+  }
+  HRESULT List(const std::vector<std::string>& texts, uint32_t* count, char** list) {
+    if (count == nullptr || list == nullptr) return InvalidArg;
+    std::string block;
+    for (const auto& text : texts) block.append(text).push_back('\0');
+    if (block.empty()) return Ok;
+    void* buffer = nullptr;
+    Allocate(static_cast<uint32_t>(block.size()), &buffer);
+    std::memcpy(buffer, block.data(), block.size());
+    *list = static_cast<char*>(buffer);
+    *count = static_cast<uint32_t>(block.size());
+    return Ok;
+  }
+
+  HRESULT GetNumericValue(const char* key, uint16_t group, uint16_t element, const char* vr, uint16_t number,
+                          double* value, const wchar_t*) override {
+    const Stack* stack = Find(key);
+    if (!value) return InvalidArg;
+    if (!stack || group != 0x0028 || element != 0x0008 || std::string(vr, 2) != "IS" || number != 1 || !stack->frames)
+      return False;
+    *value = *stack->frames;
+    return Ok;
+  }
+  HRESULT GetTextValue(const char* key, uint16_t group, uint16_t element, const char*, uint16_t number,
+                       wchar_t** text, const wchar_t*) override {
+    const Stack* stack = Find(key);
+    if (!stack || number != 1) return False;
+    if (group == 0x0018 && element == 0x0015) return Text(stack->bodyPart, text);
+    if (group == 0x0008 && element == 0x1030) return Text(stack->description, text);
+    return False;
+  }
+  HRESULT GetItemNumericValueV1(const char*, uint16_t, uint16_t, uint16_t, uint16_t, const char*, uint16_t, double*,
+                                const wchar_t*) override {
+    return False;
+  }
+  HRESULT GetItemTextValueV1(const char*, uint16_t, uint16_t, uint16_t, uint16_t, const char*, uint16_t, wchar_t**,
+                             const wchar_t*) override {
+    return False;
+  }
+  HRESULT GetFunctionalGroupNumericValueV1(const char*, uint16_t, uint16_t, uint16_t, uint16_t, const char*, uint16_t,
+                                           double*, const wchar_t*) override {
+    return False;
+  }
+  HRESULT GetFunctionalGroupTextValueV1(const char*, uint16_t, uint16_t, uint16_t, uint16_t, const char*, uint16_t,
+                                        wchar_t**, const wchar_t*) override {
+    return False;
+  }
+  HRESULT GetStackModality(const char* key, char** modality) override {
+    const Stack* stack = Find(key);
+    if (!modality) return InvalidArg;
+    if (!stack) return False;
+    void* buffer = nullptr;
+    Allocate(static_cast<uint32_t>(stack->modality.size() + 1), &buffer);
+    std::memcpy(buffer, stack->modality.c_str(), stack->modality.size() + 1);
+    *modality = static_cast<char*>(buffer);
+    return Ok;
+  }
+  HRESULT GetStackLaterality(const char* key, char* laterality) override {
+    const Stack* stack = Find(key);
+    if (!laterality) return InvalidArg;
+    if (stack && stack->laterality) *laterality = stack->laterality;
+    return *laterality ? Ok : False;
+  }
+  HRESULT GetRelatedStudies(const char* key, int32_t first, int32_t second, int32_t kind, uint32_t* count,
+                            char** list) override {
+    searches.emplace_back(key, first, second, kind);
+    auto found = related.find({key, first, second, kind});
+    if (found == related.end()) return False;
+    return List(found->second, count, list);
+  }
+  HRESULT GetStudyStackKeys(const char* key, uint32_t* count, char** list) override {
+    std::string text = key;
+    stackQueries.push_back(text);
+    auto found = studies.find(text);
+    if (found == studies.end() && text.find('-') != std::string::npos)
+      found = studies.find(text.substr(text.find('-') + 1));
+    if (found == studies.end()) return False;
+    return List(found->second, count, list);
+  }
+};
+
+// A display that writes down every command; `refuse` names commands that answer 1, and `during`
+// runs inside the first command (as a main window's message handling would).
+class FakeDisplay : public Counted<IHPDisplayCallback> {
+ public:
+  std::vector<std::string> log;
+  std::set<std::string> refuse;
+  std::function<void()> during;
+
+  HRESULT Note(const std::string& line) {
+    log.push_back(line);
+    if (during) {
+      auto run = std::move(during);
+      during = nullptr;
+      run();
+    }
+    return refuse.count(line.substr(0, line.find(' '))) ? False : Ok;
+  }
+  static std::string N(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+  }
+  HRESULT SetLayout(int32_t columns, int32_t rows) override {
+    return Note("SetLayout " + std::to_string(columns) + " " + std::to_string(rows));
+  }
+  HRESULT PlaceStack(const char* key, double left, double top, double width, double height) override {
+    return Note("PlaceStack " + std::string(key) + " " + N(left) + " " + N(top) + " " + N(width) + " " + N(height));
+  }
+  HRESULT ShowStack(const char* key) override { return Note("ShowStack " + std::string(key)); }
+  HRESULT SetStackMatrix(const char* key, int32_t, int32_t) override { return Note("SetStackMatrix " + std::string(key)); }
+  HRESULT ResetStackView(const char* key) override { return Note("ResetStackView " + std::string(key)); }
+  HRESULT StartCine(const char* key, int32_t, int32_t) override { return Note("StartCine " + std::string(key)); }
+  HRESULT StartReconstruction(const char* key, int32_t) override { return Note("StartReconstruction " + std::string(key)); }
+  HRESULT NoOpCommand1(const char* key, int32_t) override { return Note("NoOpCommand1 " + std::string(key)); }
+  HRESULT NoOpCommand2(const char* key) override { return Note("NoOpCommand2 " + std::string(key)); }
+  HRESULT ShowInformation(const char* key) override { return Note("ShowInformation " + std::string(key)); }
+  HRESULT SetInverse(const char* key) override { return Note("SetInverse " + std::string(key)); }
+  HRESULT LinkStack(const char* key) override { return Note("LinkStack " + std::string(key)); }
+  HRESULT ApplyPresentationState(const char* key, int32_t) override { return Note("ApplyPresentationState " + std::string(key)); }
+  HRESULT ApplyPaletteColor(const char* key, const wchar_t*) override { return Note("ApplyPaletteColor " + std::string(key)); }
+  HRESULT ApplyVoiPreset(const char* key, const wchar_t*) override { return Note("ApplyVoiPreset " + std::string(key)); }
+  HRESULT HideInformation(const char* key) override { return Note("HideInformation " + std::string(key)); }
+  HRESULT ClearInverse(const char* key) override { return Note("ClearInverse " + std::string(key)); }
+  HRESULT UnlinkStack(const char* key) override { return Note("UnlinkStack " + std::string(key)); }
+  HRESULT RemovePresentationState(const char* key) override { return Note("RemovePresentationState " + std::string(key)); }
+  HRESULT ResetPaletteColor(const char* key) override { return Note("ResetPaletteColor " + std::string(key)); }
+  HRESULT ResetVoiPreset(const char* key) override { return Note("ResetVoiPreset " + std::string(key)); }
+  HRESULT SetWindowLevel(const char* key, double centre, double width) override {
+    return Note("SetWindowLevel " + std::string(key) + " " + N(centre) + " " + N(width));
+  }
+  HRESULT SetZoom(const char* key, double factor) override { return Note("SetZoom " + std::string(key) + " " + N(factor)); }
+  HRESULT FlipVertical(const char* key) override { return Note("FlipVertical " + std::string(key)); }
+  HRESULT FlipHorizontal(const char* key) override { return Note("FlipHorizontal " + std::string(key)); }
+  HRESULT Rotate(const char* key, uint32_t degrees) override {
+    return Note("Rotate " + std::string(key) + " " + std::to_string(degrees));
+  }
+};
+
+using Lines = std::vector<std::string>;
+using Names = std::vector<std::wstring>;
+
+// The patient of most cases: a current CT study (two stacks: a chest CT and a localizer), its
+// prior CT, an older MR study of three stacks and a CR of one image.
+class Hangwright : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FFolder = std::filesystem::temp_directory_path() /
+              ("hangwright_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(FFolder);
+    files.studies["1.1"] = {"ct-axial", "ct-scout"};
+    files.studies["1.2"] = {"prior-axial"};
+    files.studies["1.3"] = {"mr-t1", "mr-t2", "mr-flair"};
+    files.studies["1.4"] = {"cr-left"};
+    files.stacks["ct-axial"] = {"CT", "CHEST ", "CT THORAX WITH CONTRAST", 0, std::nullopt};
+    files.stacks["ct-scout"] = {"CT", "CHEST ", "CT THORAX WITH CONTRAST", 0, 1};
+    files.stacks["prior-axial"] = {"CT", "CHEST ", "CT Thorax", 0, std::nullopt};
+    files.stacks["mr-t1"] = {"MR", "HEAD", "MR Brain", 0, std::nullopt};
+    files.stacks["mr-t2"] = {"MR", "HEAD", "MR Brain", 0, std::nullopt};
+    files.stacks["mr-flair"] = {"MR", "HEAD", "MR Brain", 0, 30};
+    files.stacks["cr-left"] = {"CR", "HAND", "", 'L', std::nullopt};
+    files.related[{"0-1.1", 1, 1, 8}] = {"1.2"};
+    files.related[{"0-1.1", 0, 24, 6}] = {"1.1", "1.2"};
+    FClient = std::make_unique<platform::com::ComClient<IHangingProtocolMachine>>(
+        nullptr, CLSID_Hangwright, IID_IHangingProtocolMachine, platform::ProgramFolder() + kHangwrightFileName);
+    ASSERT_NE(FClient->Get(), nullptr) << FClient->ErrorText();
+  }
+  void TearDown() override {
+    FClient.reset();
+    // The engine gave back every buffer and every reference it took.
+    EXPECT_EQ(files.outstanding, 0);
+    EXPECT_EQ(files.refs, 1u);
+    EXPECT_EQ(display.refs, 1u);
+    std::filesystem::remove_all(FFolder);
+  }
+
+  IHangingProtocolMachine* Engine() { return FClient->Get(); }
+
+  std::string Write(const std::string& body, const std::string& name = "HangingProtocol.xml") {
+    const std::string path = (FFolder / name).string();
+    std::ofstream(path, std::ios::binary) << body;
+    return path;
+  }
+  HRESULT Load(const std::string& protocols) {
+    return Engine()->Initialize(Write("<HangingProtocols>" + protocols + "</HangingProtocols>").c_str(), &files,
+                                &display);
+  }
+  static std::string ErrorText() {
+    auto module = platform::LoadModule(platform::ProgramFolder() + kHangwrightFileName);
+    auto text = reinterpret_cast<uint32_t (*)(char*, uint32_t)>(platform::ModuleSymbol(module, "HangwrightErrorText"));
+    std::string result;
+    if (text != nullptr) {
+      result.resize(text(nullptr, 0));
+      text(result.data(), static_cast<uint32_t>(result.size() + 1));
+    }
+    platform::FreeModule(module);
+    return result;
+  }
+  Names ProtocolNames(const char* study) {
+    uint32_t count = 0;
+    wchar_t* block = nullptr;
+    EXPECT_EQ(Engine()->GetProtocolNames(study, &count, &block), Ok);
+    Names names;
+    for (uint32_t at = 0; at < count; at += static_cast<uint32_t>(names.back().size()) + 1) names.emplace_back(block + at);
+    if (block != nullptr) {
+      EXPECT_EQ(Engine()->FreeBuffer(block), Ok);
+    }
+    return names;
+  }
+  IHangingProtocolMachine2* Engine2() {
+    void* second = nullptr;
+    EXPECT_EQ(Engine()->QueryInterface(IID_IHangingProtocolMachine2, &second), Ok);
+    FSecond = static_cast<IHangingProtocolMachine2*>(second);
+    FSecond->Release();  // the client holds the object; this only reaches its second table
+    return FSecond;
+  }
+
+  FakeFileSet files;
+  FakeDisplay display;
+
+ private:
+  std::filesystem::path FFolder;
+  std::unique_ptr<platform::com::ComClient<IHangingProtocolMachine>> FClient;
+  IHangingProtocolMachine2* FSecond = nullptr;
+};
+
+// One protocol per selection criterion, each offered only to the studies it describes.
+TEST_F(Hangwright, EachSelectionCriterionPicksItsStudies) {
+  const std::string cell = "<Layout rows='1' columns='1'/><DisplaySet row='1' column='1'/>";
+  ASSERT_EQ(Load("<Protocol name='Any'>" + cell + "</Protocol>"
+                 "<Protocol name='CT'><Select><Modality>ct</Modality></Select>" + cell + "</Protocol>"
+                 "<Protocol name='CT or MR'><Select><Modality>CT\\MR</Modality></Select>" + cell + "</Protocol>"
+                 "<Protocol name='Chest'><Select><BodyPart>Chest</BodyPart></Select>" + cell + "</Protocol>"
+                 "<Protocol name='Thorax'><Select><StudyDescription>thorax</StudyDescription></Select>" + cell + "</Protocol>"
+                 "<Protocol name='Left'><Select><Laterality>L</Laterality></Select>" + cell + "</Protocol>"
+                 "<Protocol name='Multi-frame'><Select><Frames min='2'/></Select>" + cell + "</Protocol>"
+                 "<Protocol name='MR brain'><Select><Modality>MR</Modality><BodyPart>HEAD</BodyPart>"
+                 "<StudyDescription>Spine\\brain</StudyDescription></Select>" + cell + "</Protocol>"
+                 "<Protocol name='CT head'><Select><Modality>CT</Modality><BodyPart>HEAD</BodyPart></Select>" + cell +
+                 "</Protocol>"),
+            Ok);
+  const struct {
+    const char* study;
+    Names names;
+  } cases[] = {
+      {"0-1.1", {L"Any", L"CT", L"CT or MR", L"Chest", L"Thorax"}},
+      {"0-1.3", {L"Any", L"CT or MR", L"Multi-frame", L"MR brain"}},
+      {"0-1.4", {L"Any", L"Left"}},
+      {"0-9.9", {}},  // a study without stacks fits nothing
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.study);
+    ASSERT_EQ(Engine()->AddStudy(each.study), Ok);
+    EXPECT_EQ(ProtocolNames(each.study), each.names);
+  }
+}
+
+TEST_F(Hangwright, CurrentAndPriorSideBySideLinked) {
+  ASSERT_EQ(Load("<Protocol name='CT with prior'><Select><Modality>CT</Modality></Select>"
+                 "<ImageSet name='current'/><ImageSet name='prior' by='position' from='1' span='1'/>"
+                 "<Layout rows='1' columns='2'/>"
+                 "<DisplaySet imageSet='current' row='1' column='1'><Link/></DisplaySet>"
+                 "<DisplaySet imageSet='prior' row='1' column='2'><Link/></DisplaySet></Protocol>"),
+            Ok);
+  ASSERT_EQ(Engine()->AddStudy("0-1.1"), Ok);
+  EXPECT_EQ(Engine()->HasStudy("0-1.1"), Ok);
+  EXPECT_EQ(Engine()->HasStudy("1.1"), False);
+  EXPECT_EQ(ProtocolNames("0-1.1"), Names{L"CT with prior"});
+  display.log.clear();
+  EXPECT_EQ(Engine()->ApplyProtocol("0-1.1", 0), Ok);
+  // The prior's stacks are asked under the current study's patient prefix.
+  EXPECT_EQ(display.log, (Lines{"SetLayout 2 1", "PlaceStack ct-axial 0 0 0.5 1", "PlaceStack prior-axial 0.5 0 0.5 1",
+                                "LinkStack ct-axial", "LinkStack prior-axial"}));
+  EXPECT_EQ(files.searches.back(), std::make_tuple(std::string("0-1.1"), 1, 1, 8));
+  EXPECT_EQ(files.stackQueries.back(), "0-1.2");
+
+  // Without a prior the protocol is not offered, and applying it is refused.
+  files.related.clear();
+  EXPECT_EQ(ProtocolNames("0-1.1"), Names{});
+  display.log.clear();
+  EXPECT_EQ(Engine()->ApplyProtocol("0-1.1", 0), InvalidArg);
+  EXPECT_TRUE(display.log.empty());
+}
+
+// Priors by time: the search gets the unit's kind and the offsets; the current study, which a
+// window reaching the current study answers first, is not its own prior.
+TEST_F(Hangwright, PriorByTimeSkipsTheCurrentStudy) {
+  ASSERT_EQ(Load("<Protocol name='Last two years'><ImageSet name='now'/>"
+                 "<ImageSet name='earlier' by='time' unit='months' from='0' span='24'/>"
+                 "<Layout rows='2' columns='1'/>"
+                 "<DisplaySet imageSet='now' row='1' column='1'/><DisplaySet imageSet='earlier' row='2' column='1'/>"
+                 "</Protocol>"
+                 "<Protocol name='Optional prior'><ImageSet name='now'/>"
+                 "<ImageSet name='old' by='time' unit='years' from='5' span='-1' required='false'/>"
+                 "<Layout rows='1' columns='2'/>"
+                 "<DisplaySet imageSet='now' row='1' column='1'/><DisplaySet imageSet='old' row='1' column='2'/>"
+                 "</Protocol>"),
+            Ok);
+  ASSERT_EQ(Engine()->AddStudy("0-1.1"), Ok);
+  EXPECT_EQ(ProtocolNames("0-1.1"), (Names{L"Last two years", L"Optional prior"}));
+  display.log.clear();
+  EXPECT_EQ(Engine()->ApplyProtocol("0-1.1", 0), Ok);
+  EXPECT_EQ(display.log, (Lines{"SetLayout 1 2", "PlaceStack ct-axial 0 0 1 0.5", "PlaceStack prior-axial 0 0.5 1 0.5"}));
+  // An optional image set without a study leaves its cell empty.
+  display.log.clear();
+  EXPECT_EQ(Engine()->ApplyProtocol("0-1.1", 1), Ok);
+  EXPECT_EQ(display.log, (Lines{"SetLayout 2 1", "PlaceStack ct-axial 0 0 0.5 1"}));
+  EXPECT_EQ(files.searches.back(), std::make_tuple(std::string("0-1.1"), 5, -1, 7));
+}
+
+// Display sets without a stack number take the next stack not yet shown; a stack number picks
+// among the stacks that meet the filter; a cell without a stack stays empty.
+TEST_F(Hangwright, LayoutAndCellAssignment) {
+  ASSERT_EQ(Load("<Protocol name='MR 2x2'><Select><Modality>MR</Modality></Select><Layout rows='2' columns='2'/>"
+                 "<DisplaySet row='1' column='1'/><DisplaySet row='1' column='2'/>"
+                 "<DisplaySet row='2' column='1'/><DisplaySet row='2' column='2'/></Protocol>"
+                 "<Protocol name='Picked'><Layout rows='1' columns='3'/>"
+                 "<DisplaySet row='1' column='3' stack='2'/>"
+                 "<DisplaySet row='1' column='1' stack='1'><Frames max='1'/></DisplaySet>"
+                 "<DisplaySet row='1' column='2' stack='5'/></Protocol>"),
+            Ok);
+  ASSERT_EQ(Engine()->AddStudy("1.3"), Ok);
+  display.log.clear();
+  EXPECT_EQ(Engine()->ApplyProtocol("1.3", 0), Ok);
+  EXPECT_EQ(display.log, (Lines{"SetLayout 2 2", "PlaceStack mr-t1 0 0 0.5 0.5", "PlaceStack mr-t2 0.5 0 0.5 0.5",
+                                "PlaceStack mr-flair 0 0.5 0.5 0.5"}));
+  display.log.clear();
+  EXPECT_EQ(Engine()->ApplyProtocol("1.3", 1), Ok);
+  EXPECT_EQ(display.log, (Lines{"SetLayout 3 1", "PlaceStack mr-t2 0.666667 0 0.333333 1",
+                                "PlaceStack mr-t1 0 0 0.333333 1"}));
+}
+
+TEST_F(Hangwright, DisplaySettingsAreSentAfterThePlacementsLinkLast) {
+  ASSERT_EQ(Load("<Protocol name='Views'><Layout rows='1' columns='2'/>"
+                 "<DisplaySet row='1' column='1'><WindowLevel centre='-600' width='1500'/><Zoom factor='fit'/>"
+                 "<Link/><Rotate degrees='270'/><Flip horizontal='true' vertical='true'/><Information shown='false'/>"
+                 "</DisplaySet>"
+                 "<DisplaySet row='1' column='2'><Zoom factor='2.5'/><Link on='false'/><Information/></DisplaySet>"
+                 "</Protocol>"),
+            Ok);
+  ASSERT_EQ(Engine()->AddStudy("0-1.1"), Ok);
+  display.log.clear();
+  EXPECT_EQ(Engine()->ApplyProtocol("0-1.1", 0), Ok);
+  EXPECT_EQ(display.log,
+            (Lines{"SetLayout 2 1", "PlaceStack ct-axial 0 0 0.5 1", "PlaceStack ct-scout 0.5 0 0.5 1",
+                   "HideInformation ct-axial", "SetWindowLevel ct-axial -600 1500", "SetZoom ct-axial 0",
+                   "Rotate ct-axial 270", "FlipHorizontal ct-axial", "FlipVertical ct-axial", "LinkStack ct-axial",
+                   "ShowInformation ct-scout", "SetZoom ct-scout 2.5", "UnlinkStack ct-scout"}));
+
+  // A command the display refuses makes the answer 1; the rest is still sent.
+  display.refuse = {"SetZoom"};
+  display.log.clear();
+  EXPECT_EQ(Engine()->ApplyProtocol("0-1.1", 0), False);
+  EXPECT_EQ(display.log.size(), 13u);
+}
+
+// Protocol numbers count the protocols offered to the study, so the next protocol of a CT is
+// the next one that fits a CT.
+TEST_F(Hangwright, NextProtocolAndProtocolNumbers) {
+  const std::string cell = "<Layout rows='1' columns='1'/><DisplaySet row='1' column='1'/>";
+  ASSERT_EQ(Load("<Protocol name='First CT'><Select><Modality>CT</Modality></Select>" + cell + "</Protocol>"
+                 "<Protocol name='MR only'><Select><Modality>MR</Modality></Select>" + cell + "</Protocol>"
+                 "<Protocol name='Second CT'><Select><Modality>CT</Modality></Select>"
+                 "<Layout rows='1' columns='2'/><DisplaySet row='1' column='2'/></Protocol>"),
+            Ok);
+  ASSERT_EQ(Engine()->AddStudy("0-1.1"), Ok);
+  display.log.clear();
+  EXPECT_EQ(Engine()->ApplyProtocol("0-1.1", 1), Ok);
+  EXPECT_EQ(display.log, (Lines{"SetLayout 2 1", "PlaceStack ct-axial 0.5 0 0.5 1"}));
+  for (int32_t number : {2, -1, 1000}) EXPECT_EQ(Engine()->ApplyProtocol("0-1.1", number), InvalidArg) << number;
+}
+
+TEST_F(Hangwright, ProtocolForOneStack) {
+  files.stacks["ct-axial"].frames = 120;  // an enhanced CT: one multi-frame image
+  ASSERT_EQ(Load("<Protocol name='CT'><Select><Modality>CT</Modality></Select><Layout rows='1' columns='2'/>"
+                 "<DisplaySet row='1' column='1'><Frames min='2'/><WindowLevel centre='40' width='400'/></DisplaySet>"
+                 "<DisplaySet row='1' column='2'><Frames max='1'/><Zoom factor='fit'/></DisplaySet></Protocol>"),
+            Ok);
+  ASSERT_EQ(Engine()->AddStudy("0-1.1"), Ok);
+  IHangingProtocolMachine2* second = Engine2();
+  EXPECT_EQ(second->IsProtocolForStack("ct-axial", "0-1.1", 0), Ok);
+  EXPECT_EQ(second->IsProtocolForStack("ct-scout", "0-1.1", 0), Ok);
+  EXPECT_EQ(second->IsProtocolForStack("mr-t1", "0-1.1", 0), False);  // not a stack of the study
+  EXPECT_EQ(second->IsProtocolForStack("ct-axial", "0-1.1", 1), InvalidArg);
+  EXPECT_EQ(second->IsProtocolForStack("ct-axial", "0-1.3", 0), False);  // a study the engine was not told of
+  display.log.clear();
+  EXPECT_EQ(second->ApplyProtocolToStack("ct-axial", "0-1.1", 0), Ok);
+  EXPECT_EQ(second->ApplyProtocolToStack("ct-scout", "0-1.1", 0), Ok);
+  EXPECT_EQ(display.log, (Lines{"SetWindowLevel ct-axial 40 400", "SetZoom ct-scout 0"}));
+}
+
+// Every broken protocol file is refused with E_INVALIDARG and a reason naming the mistake; the
+// engine then refuses requests until a good file is given, and never crashes.
+TEST_F(Hangwright, BrokenProtocolFilesGiveCleanErrors) {
+  const std::string good = "<Layout rows='1' columns='1'/><DisplaySet row='1' column='1'/>";
+  auto wrap = [](const std::string& protocols) { return "<HangingProtocols>" + protocols + "</HangingProtocols>"; };
+  const struct {
+    std::string text;  // empty: no file at all
+    std::string reason;
+  } cases[] = {
+      {"", "no such protocol file"},
+      {" ", "not well-formed XML"},
+      {"<HangingProtocols><Protocol name='A'>", "not well-formed XML (line 1)"},
+      {"<Protocols/>", "the root element is <Protocols>"},
+      {wrap(""), "no <Protocol>"},
+      {wrap("<Protocol name='A'>" + good + "<Stack/></Protocol>"), "unknown element <Stack> inside <Protocol name=\"A\">"},
+      {wrap("<Protocol name='A' colour='red'>" + good + "</Protocol>"), "unknown attribute \"colour\""},
+      {wrap("<Protocol>" + good + "</Protocol>"), "missing attribute \"name\""},
+      {wrap("<Protocol name='A'>" + good + "</Protocol><Protocol name='A'>" + good + "</Protocol>"),
+       "a second protocol of that name"},
+      {wrap("<Protocol name='A'><Layout rows='two' columns='1'/><DisplaySet row='1' column='1'/></Protocol>"),
+       "bad number \"two\" for \"rows\""},
+      {wrap("<Protocol name='A'><Layout rows='0' columns='1'/><DisplaySet row='1' column='1'/></Protocol>"),
+       "\"rows\" must be from 1 to 8, not 0"},
+      {wrap("<Protocol name='A'><Layout rows='1' columns='99999999999'/><DisplaySet row='1' column='1'/></Protocol>"),
+       "bad number \"99999999999\""},
+      {wrap("<Protocol name='A'><Layout rows='1' columns='1'/><DisplaySet row='2' column='1'/></Protocol>"),
+       "\"row\" must be from 1 to 1, not 2"},
+      {wrap("<Protocol name='A'><Layout rows='1' columns='2'/><DisplaySet row='1' column='1'/>"
+            "<DisplaySet row='1' column='1'/></Protocol>"),
+       "a second display set for row 1, column 1"},
+      {wrap("<Protocol name='A'><DisplaySet row='1' column='1'/></Protocol>"), "no <Layout>"},
+      {wrap("<Protocol name='A'><Layout rows='1' columns='1'/></Protocol>"), "no <DisplaySet>"},
+      {wrap("<Protocol name='A'><Layout rows='1' columns='1'/><DisplaySet row='1' column='1' imageSet='x'/></Protocol>"),
+       "unknown image set \"x\""},
+      {wrap("<Protocol name='A'><ImageSet name='p' by='time' unit='fortnights'/>" + good + "</Protocol>"),
+       "unknown unit \"fortnights\""},
+      {wrap("<Protocol name='A'><ImageSet name='p' by='chance'/>" + good + "</Protocol>"), "\"by\" must be"},
+      {wrap("<Protocol name='A'><Select><Laterality>X</Laterality></Select>" + good + "</Protocol>"),
+       "laterality must be L, R, B or U"},
+      {wrap("<Protocol name='A'><Select><Modality>CT\\\\</Modality></Select>" + good + "</Protocol>"), "an empty value"},
+      {wrap("<Protocol name='A'><Select><Frames min='3' max='2'/></Select>" + good + "</Protocol>"),
+       "\"min\" above \"max\""},
+      {wrap("<Protocol name='A'><Layout rows='1' columns='1'/><DisplaySet row='1' column='1'>"
+            "<Rotate degrees='45'/></DisplaySet></Protocol>"),
+       "\"degrees\" must be 0, 90, 180 or 270"},
+      {wrap("<Protocol name='A'><Layout rows='1' columns='1'/><DisplaySet row='1' column='1'>"
+            "<WindowLevel centre='40' width='-1'/></DisplaySet></Protocol>"),
+       "\"width\" must be above 0"},
+      {wrap("<Protocol name='A'><Layout rows='1' columns='1'/><DisplaySet row='1' column='1'>"
+            "<Zoom factor='1e999'/></DisplaySet></Protocol>"),
+       "bad number \"1e999\""},
+      {wrap("<Protocol name='A'><Layout rows='1' columns='1'/><DisplaySet row='1' column='1'>"
+            "<Link on='yes'/></DisplaySet></Protocol>"),
+       "\"on\" must be true or false"},
+      {wrap("<Protocol name='A'>text" + good + "</Protocol>"), "unexpected content"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.text);
+    const std::string path = each.text.empty() ? Write("").append(".missing") : Write(each.text);
+    EXPECT_EQ(Engine()->Initialize(path.c_str(), &files, &display), InvalidArg);
+    const std::string reason = ErrorText();
+    EXPECT_NE(reason.find(each.reason), std::string::npos) << reason;
+    EXPECT_EQ(reason.rfind("HangingProtocol.xml", 0), 0u) << reason;
+    EXPECT_EQ(Engine()->AddStudy("0-1.1"), Unexpected);
+    uint32_t count = 7;
+    wchar_t* names = nullptr;
+    EXPECT_EQ(Engine()->GetProtocolNames("0-1.1", &count, &names), Unexpected);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(Engine()->ApplyProtocol("0-1.1", 0), Unexpected);
+  }
+  // A good file afterwards works, and its success clears the reason.
+  ASSERT_EQ(Load("<Protocol name='A'>" + good + "</Protocol>"), Ok);
+  EXPECT_EQ(ErrorText(), "");
+  EXPECT_EQ(Engine()->AddStudy("0-1.1"), Ok);
+  EXPECT_EQ(ProtocolNames("0-1.1"), Names{L"A"});
+}
+
+TEST_F(Hangwright, BadArgumentsAndBuffers) {
+  EXPECT_EQ(Engine()->Initialize(nullptr, &files, &display), InvalidArg);
+  EXPECT_EQ(Engine()->Initialize(Write("<HangingProtocols/>").c_str(), nullptr, &display), InvalidArg);
+  ASSERT_EQ(Load("<Protocol name='A'><Layout rows='1' columns='1'/><DisplaySet row='1' column='1'/></Protocol>"), Ok);
+  EXPECT_EQ(Engine()->AddStudy(nullptr), InvalidArg);
+  EXPECT_EQ(Engine()->AddStudy(""), InvalidArg);
+  EXPECT_EQ(Engine()->HasStudy(nullptr), InvalidArg);
+  EXPECT_EQ(Engine()->ApplyProtocol(nullptr, 0), InvalidArg);
+  EXPECT_EQ(Engine()->ApplyProtocol("0-1.1", 0), False);  // not told of the study
+  uint32_t count = 0;
+  EXPECT_EQ(Engine()->GetProtocolNames("0-1.1", &count, nullptr), InvalidArg);
+  EXPECT_EQ(Engine()->GetProtocolNames("0-1.1", nullptr, nullptr), InvalidArg);
+  EXPECT_EQ(Engine2()->ApplyProtocolToStack(nullptr, "0-1.1", 0), False);
+  EXPECT_EQ(Engine()->AddStudy("0-1.1"), Ok);
+  EXPECT_EQ(Engine()->AddStudy("0-1.1"), Ok);  // a second time changes nothing
+  EXPECT_EQ(Engine2()->ApplyProtocolToStack(nullptr, "0-1.1", 0), InvalidArg);
+  // Only a block this engine gave, once.
+  EXPECT_EQ(Engine()->FreeBuffer(nullptr), False);
+  wchar_t foreign[2] = {};
+  EXPECT_EQ(Engine()->FreeBuffer(foreign), InvalidArg);
+  wchar_t* block = nullptr;
+  ASSERT_EQ(Engine()->GetProtocolNames("0-1.1", &count, &block), Ok);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(Engine()->FreeBuffer(block), Ok);
+  EXPECT_EQ(Engine()->FreeBuffer(block), InvalidArg);
+  // A block not given back goes with the engine (ASan sees a leak otherwise).
+  ASSERT_EQ(Engine()->GetProtocolNames("0-1.1", &count, &block), Ok);
+}
+
+// A new file set opened while a protocol is being applied: the main window's message handling
+// initialises the engine again (here with a broken file, so the protocols go) in the middle of
+// the display commands. The request finishes with what it began with, and nothing dangles.
+TEST_F(Hangwright, InitializedAgainWhileApplying) {
+  ASSERT_EQ(Load("<Protocol name='Two'><Layout rows='1' columns='2'/><DisplaySet row='1' column='1'><Link/></DisplaySet>"
+                 "<DisplaySet row='1' column='2'><Link/></DisplaySet></Protocol>"),
+            Ok);
+  ASSERT_EQ(Engine()->AddStudy("0-1.1"), Ok);
+  const std::string broken = Write("<HangingProtocols>", "Broken.xml");
+  display.during = [&] { EXPECT_EQ(Engine()->Initialize(broken.c_str(), &files, &display), InvalidArg); };
+  display.log.clear();
+  EXPECT_EQ(Engine()->ApplyProtocol("0-1.1", 0), Ok);
+  EXPECT_EQ(display.log.size(), 5u);
+  EXPECT_EQ(Engine()->HasStudy("0-1.1"), Unexpected);
+}
+
+// The last holder releases the engine during a display command (the proxy dropping it): the
+// engine lives to the end of the request and then goes, giving back the callbacks.
+TEST_F(Hangwright, ReleasedWhileApplying) {
+  IHangingProtocolMachine* engine = nullptr;
+  {
+    platform::com::ComClient<IHangingProtocolMachine> other(nullptr, CLSID_Hangwright, IID_IHangingProtocolMachine,
+                                                            platform::ProgramFolder() + kHangwrightFileName);
+    engine = other.Get();
+    ASSERT_NE(engine, nullptr);
+    engine->AddRef();  // the only hold once the client is gone
+  }
+  ASSERT_EQ(engine->Initialize(Write("<HangingProtocols><Protocol name='One'><Layout rows='1' columns='1'/>"
+                                     "<DisplaySet row='1' column='1'/></Protocol></HangingProtocols>")
+                                   .c_str(),
+                               &files, &display),
+            Ok);
+  ASSERT_EQ(engine->AddStudy("0-1.1"), Ok);
+  display.during = [&] { engine->Release(); };
+  EXPECT_EQ(engine->ApplyProtocol("0-1.1", 0), Ok);
+  EXPECT_EQ(display.log, (Lines{"SetLayout 1 1", "PlaceStack ct-axial 0 0 1 1"}));
+  EXPECT_EQ(files.refs, 1u);
+  EXPECT_EQ(display.refs, 1u);
+}
+
+TEST(HangscribeComponent, StandsBesideTheEngineAndServesNoClass) {
+  auto module = platform::LoadModule(platform::ProgramFolder() + "Hangscribe.dll");
+  ASSERT_NE(module, nullptr);
+  auto entry = reinterpret_cast<platform::com::DllGetClassObjectFunction>(
+      platform::ModuleSymbol(module, platform::com::kDllGetClassObjectName));
+  ASSERT_NE(entry, nullptr);
+  void* object = reinterpret_cast<void*>(1);
+  EXPECT_EQ(entry(CLSID_Hangwright, platform::com::IID_IClassFactory, &object),
+            platform::com::hr::ClassNotAvailable);
+  EXPECT_EQ(object, nullptr);
+  platform::FreeModule(module);
+}
+
+}  // namespace
