@@ -624,6 +624,39 @@ TEST_F(Hangwright, ReleasedWhileApplying) {
   EXPECT_EQ(display.refs, 1u);
 }
 
+// The protocols shipped beside the program, as a radiologist meets them: a CT with a prior
+// first gets both side by side, a CT alone its windows, an MR its 2x2, anything else one stack.
+TEST_F(Hangwright, ShippedProtocolFile) {
+  const std::string shipped = platform::ProgramFolder() + "HangingProtocol.xml";
+  ASSERT_EQ(Engine()->Initialize(shipped.c_str(), &files, &display), Ok) << ErrorText();
+  files.studies["1.5"] = {"us-heart"};
+  files.stacks["us-heart"] = {"US", "", "Echo", 0, std::nullopt};
+  const Names ctAlone = {L"CT: soft tissue", L"CT: lung", L"One stack 1x1"};
+  const struct {
+    const char* study;
+    Names names;
+  } cases[] = {
+      {"0-1.1", {L"CT: current and prior", L"CT: soft tissue", L"CT: lung", L"One stack 1x1"}},
+      {"0-1.2", ctAlone},
+      {"0-1.3", {L"MR 2x2", L"One stack 1x1"}},
+      {"0-1.5", {L"One stack 1x1"}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.study);
+    ASSERT_EQ(Engine()->AddStudy(each.study), Ok);
+    EXPECT_EQ(ProtocolNames(each.study), each.names);
+  }
+  display.log.clear();
+  EXPECT_EQ(Engine()->ApplyProtocol("0-1.1", 0), Ok);
+  EXPECT_EQ(display.log, (Lines{"SetLayout 2 1", "PlaceStack ct-axial 0 0 0.5 1", "PlaceStack prior-axial 0.5 0 0.5 1",
+                                "ShowInformation ct-axial", "LinkStack ct-axial", "ShowInformation prior-axial",
+                                "LinkStack prior-axial"}));
+  display.log.clear();
+  EXPECT_EQ(Engine()->ApplyProtocol("0-1.3", 0), Ok);
+  EXPECT_EQ(display.log[0], "SetLayout 2 2");
+  EXPECT_EQ(display.log.size(), 1u + 3u + 3u * 2u);  // three series placed, each shown and linked
+}
+
 TEST(HangscribeComponent, StandsBesideTheEngineAndServesNoClass) {
   auto module = platform::LoadModule(platform::ProgramFolder() + "Hangscribe.dll");
   ASSERT_NE(module, nullptr);
