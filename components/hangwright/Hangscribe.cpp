@@ -4,8 +4,7 @@
 
 using namespace platform::com;
 
-extern "C" __attribute__((visibility("default")))
-HRESULT DllGetClassObject(const CLSID&, const IID&, void** object) {
+extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID&, const IID&, void** object) {
   if (object == nullptr) return hr::Pointer;
   *object = nullptr;
   return hr::ClassNotAvailable;

@@ -5,6 +5,7 @@
 // protocol file and E_UNEXPECTED for a request before a successful Initialize or an exception.
 // The reason of the last failed Initialize is offered by the export HangwrightErrorText.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -261,7 +262,8 @@ class Engine final : public IHangingProtocolMachine2 {
     for (const Placement& placement : plan.placements) {
       const DisplaySet& set = *placement.displaySet;
       done = display->PlaceStack(placement.stackKey.c_str(), (set.column - 1) * width, (set.row - 1) * height, width,
-                                 height) == hr::Ok && done;
+                                 height) == hr::Ok &&
+             done;
     }
     for (const Placement& placement : plan.placements)
       done = SendView(display, placement.stackKey.c_str(), placement.displaySet->view) && done;
@@ -283,7 +285,7 @@ class Engine final : public IHangingProtocolMachine2 {
     return done;
   }
 
-  uint32_t FRefs = 1;
+  std::atomic<uint32_t> FRefs{1};
   IHPDefinitionCallback* FDefinition = nullptr;
   IHPDisplayCallback* FDisplay = nullptr;
   std::shared_ptr<const Protocols> FProtocols;
@@ -294,16 +296,15 @@ class Engine final : public IHangingProtocolMachine2 {
 }  // namespace
 }  // namespace hangwright
 
-extern "C" __attribute__((visibility("default")))
-HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** object) {
+extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid,
+                                                                            void** object) {
   return GetClassObject<ClassFactory<hangwright::Engine, IHangingProtocolMachine2>>(CLSID_Hangwright, clsid, iid,
                                                                                     object);
 }
 
 // The reason the last Initialize of this process failed (empty after a success), as UTF-8: up to
 // size - 1 bytes and a NUL are written; the answer is the whole text's length.
-extern "C" __attribute__((visibility("default")))
-uint32_t HangwrightErrorText(char* buffer, uint32_t size) {
+extern "C" __attribute__((visibility("default"))) uint32_t HangwrightErrorText(char* buffer, uint32_t size) {
   std::lock_guard<std::mutex> lock(hangwright::gErrorLock);
   const std::string& text = hangwright::gErrorText;
   if (buffer != nullptr && size > 0) {

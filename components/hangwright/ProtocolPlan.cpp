@@ -65,9 +65,8 @@ bool MeetsCriteria(const StackCriteria& criteria, const StackFacts& facts) {
 std::optional<ProtocolPlan> MakePlan(const Protocol& protocol, const std::string& studyKey, StudyQuestions& questions) {
   const std::vector<std::string> current = questions.StackKeys(studyKey);
   if (current.empty()) return std::nullopt;
-  if (std::none_of(current.begin(), current.end(), [&](const std::string& key) {
-        return MeetsCriteria(protocol.selection, questions.Facts(key));
-      }))
+  if (std::none_of(current.begin(), current.end(),
+                   [&](const std::string& key) { return MeetsCriteria(protocol.selection, questions.Facts(key)); }))
     return std::nullopt;
 
   ProtocolPlan plan;

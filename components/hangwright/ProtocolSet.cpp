@@ -103,8 +103,8 @@ class Element {
     if (text.empty() || status != std::errc() || end != text.data() + text.size())
       Fail("bad number \"" + text + "\" for \"" + Narrow(name) + "\"");
     if (value < low || value > high)
-      Fail("\"" + Narrow(name) + "\" must be from " + std::to_string(low) + " to " + std::to_string(high) +
-           ", not " + text);
+      Fail("\"" + Narrow(name) + "\" must be from " + std::to_string(low) + " to " + std::to_string(high) + ", not " +
+           text);
     return value;
   }
 
@@ -292,8 +292,7 @@ DisplaySet ReadDisplaySet(const Element& element, const Protocol& protocol) {
   set.column = element.Integer(L"column", 1, protocol.columns);
   if (element.Has(L"stack")) set.stack = element.Integer(L"stack", 1, 100000);
   for (const Element& child : element.Children())
-    if (!ReadCriterion(child, set.filter) && !ReadViewSetting(child, set.view))
-      element.FailUnknown(child);
+    if (!ReadCriterion(child, set.filter) && !ReadViewSetting(child, set.view)) element.FailUnknown(child);
   return set;
 }
 

@@ -19,11 +19,6 @@ struct StackCriteria {
   std::vector<wchar_t> lateralities;       // the stack's laterality: L, R, B or U
   std::optional<int32_t> minFrames;        // Number of Frames of the stack's first image,
   std::optional<int32_t> maxFrames;        // 1 when the image has none
-
-  bool IsEmpty() const {
-    return modalities.empty() && bodyParts.empty() && descriptions.empty() && lateralities.empty() &&
-           !minFrames && !maxFrames;
-  }
 };
 
 // Which study an image set shows: the current one, or an earlier one of the same patient found
@@ -33,38 +28,34 @@ enum class StudyChoice { Current, Position, Time };
 struct ImageSet {
   std::wstring name;
   StudyChoice choice = StudyChoice::Current;
-  int32_t kind = 0;   // the related-study search kind: 1..7 by time unit, 8 by position
-  int32_t from = 0;   // first offset of the search
-  int32_t span = 1;   // second offset of the search
+  int32_t kind = 0;  // the related-study search kind: 1..7 by time unit, 8 by position
+  int32_t from = 0;  // first offset of the search
+  int32_t span = 1;  // second offset of the search
   bool required = true;
 };
 
 // The view of one cell once its stack is loaded; each setting is sent only when given.
 struct ViewSettings {
   std::optional<double> windowCentre, windowWidth;
-  std::optional<double> zoom;         // 0 fits the image to the cell
-  std::optional<uint32_t> rotation;   // 0, 90, 180 or 270 degrees
+  std::optional<double> zoom;        // 0 fits the image to the cell
+  std::optional<uint32_t> rotation;  // 0, 90, 180 or 270 degrees
   bool flipHorizontal = false;
   bool flipVertical = false;
   std::optional<bool> linked;
   std::optional<bool> information;
-
-  bool IsEmpty() const {
-    return !windowCentre && !zoom && !rotation && !flipHorizontal && !flipVertical && !linked && !information;
-  }
 };
 
 struct DisplaySet {
-  size_t imageSet = 0;               // index into the protocol's image sets
-  int32_t row = 1, column = 1;       // 1-based cell of the layout
-  std::optional<int32_t> stack;      // n-th fitting stack; none: the first fitting stack not yet shown
+  size_t imageSet = 0;           // index into the protocol's image sets
+  int32_t row = 1, column = 1;   // 1-based cell of the layout
+  std::optional<int32_t> stack;  // n-th fitting stack; none: the first fitting stack not yet shown
   StackCriteria filter;
   ViewSettings view;
 };
 
 struct Protocol {
   std::wstring name;
-  StackCriteria selection;           // at least one stack of the current study must meet it
+  StackCriteria selection;  // at least one stack of the current study must meet it
   std::vector<ImageSet> imageSets;
   int32_t rows = 1, columns = 1;
   std::vector<DisplaySet> displaySets;
