@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -479,6 +480,25 @@ TEST_F(Hangwright, ShippedProtocolFile) {
   EXPECT_EQ(Engine()->ApplyProtocol("0-1.3", 0), Ok);
   EXPECT_EQ(display.log[0], "SetLayout 2 2");
   EXPECT_EQ(display.log.size(), 1u + 3u + 3u * 2u);  // three series placed, each shown and linked
+}
+
+// Every cut of the shipped file (a file half written or half copied) is either refused with a
+// reason or read whole; none leaves the engine half initialised.
+TEST_F(Hangwright, EveryTruncationOfTheShippedFileIsRefusedCleanly) {
+  std::ifstream shipped(platform::ProgramFolder() + "HangingProtocol.xml", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+  ASSERT_GT(text.size(), 1000u);
+  const std::string closing = "</HangingProtocols>";
+  const size_t whole = text.rfind(closing) + closing.size();
+  for (size_t length = 0; length < text.size(); length += 7) {
+    const std::string path = Write(text.substr(0, length));
+    const HRESULT status = Engine()->Initialize(path.c_str(), &files, &display);
+    ASSERT_EQ(status, length >= whole ? Ok : InvalidArg) << length;
+    if (status != Ok) {
+      ASSERT_FALSE(ErrorText().empty()) << length;
+      ASSERT_EQ(Engine()->AddStudy("0-1.1"), Unexpected) << length;
+    }
+  }
 }
 
 TEST(HangscribeComponent, StandsBesideTheEngineAndServesNoClass) {
