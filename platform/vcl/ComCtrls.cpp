@@ -7,8 +7,11 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <QWidget>
 
@@ -100,15 +103,30 @@ QIcon ButtonIcon(const TToolBar* bar, int index) {
   return icon;
 }
 
-// A tool button that lets its bar draw over it once it has painted itself.
+// A tool button that lets its bar draw over it once it has painted itself. A press on the
+// arrow of a drop-down button goes to `arrowPressed`: the button's menu is ours, not Qt's, so
+// Qt's own arrow would open nothing.
 class BarToolButton : public QToolButton {
  public:
   std::function<void()> afterPaint;
+  std::function<void()> arrowPressed;
 
  protected:
   void paintEvent(QPaintEvent* event) override {
     QToolButton::paintEvent(event);
     if (afterPaint) afterPaint();
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (popupMode() == QToolButton::MenuButtonPopup && event->button() == Qt::LeftButton && arrowPressed) {
+      QStyleOptionToolButton option;
+      initStyleOption(&option);
+      const QRect arrow = style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButtonMenu, this);
+      if (arrow.contains(event->position().toPoint())) {
+        arrowPressed();
+        return;
+      }
+    }
+    QToolButton::mousePressEvent(event);
   }
 };
 
@@ -117,6 +135,11 @@ class BarToolButton : public QToolButton {
 TToolButton::TToolButton(TComponent* AOwner) : TControl(AOwner, new BarToolButton) {
   FClickFromMouse = false;
   static_cast<BarToolButton*>(Widget())->afterPaint = [this] { PaintByBar(); };
+  static_cast<BarToolButton*>(Widget())->arrowPressed = [this] {
+    if (!Enabled() || FStyle != tbsDropDown || !DropdownMenu) return;
+    const TPoint p = ClientToScreen(Point(0, Height()));
+    DropdownMenu->Popup(p.x, p.y);
+  };
   auto* button = ButtonWidget(this);
   button->setAutoRaise(true);
   button->setCheckable(true);

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSlider>
@@ -29,6 +30,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Screenshot.h"
 #include "platform/vcl/Gauges.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
@@ -347,6 +349,47 @@ TEST(ToolBarLayout, TextButtonsTakeTheirTextsWidthWithoutOverlapping) {
       if (i > 0) EXPECT_EQ(buttons[i]->Left(), buttons[i - 1]->Left() + buttons[i - 1]->Width()) << i;
     }
   }
+}
+
+// A drop-down button with a click of its own: its body runs the click, its arrow opens its
+// menu (the menu is not Qt's, so Qt's arrow alone would open nothing).
+TEST(ToolBarLayout, TheArrowOfADropDownButtonOpensItsMenu) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 400, 100);
+  auto* bar = new TToolBar(&form);
+  bar->SetParent(&form);
+  auto* button = new TToolButton(&form);
+  button->SetParent(bar);
+  button->SetCaption(L"HP");
+  button->SetStyle(tbsDropDown);
+  auto* menu = new TPopupMenu(&form);
+  int clicks = 0, popups = 0;
+  menu->OnPopup = [&](TObject*) { ++popups; };
+  button->DropdownMenu = menu;
+  button->OnClick = [&](TObject*) { ++clicks; };
+  bar->AlignControls();
+  form.Show();
+  QApplication::processEvents();
+  const auto press = [&](int x) {
+    QWidget* w = button->Widget();
+    const QPointF at(x, w->height() / 2);
+    QMouseEvent down(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &down);
+    QApplication::sendEvent(w, &up);
+    QApplication::processEvents();
+    if (menu->Shown()) menu->Shown()->close();
+  };
+  press(button->Width() - 3);
+  EXPECT_EQ(popups, 1);
+  EXPECT_EQ(clicks, 0);
+  press(4);
+  EXPECT_EQ(popups, 1);
+  EXPECT_EQ(clicks, 1);
+  // Disabled, the arrow opens nothing.
+  button->SetEnabled(false);
+  press(button->Width() - 3);
+  EXPECT_EQ(popups, 1);
 }
 
 TEST(PageScrollerTest, AWiderControlScrollsWithArrowsNotUnderAScrollBar) {
