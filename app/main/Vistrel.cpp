@@ -27,6 +27,16 @@ long long MillisecondsSinceStart() {
 // For the end-to-end tests and the benchmark: one line per engine report of a stack window
 // that a user sees change (ready, image with the track bar, window and level), with the
 // milliseconds since the program started. The frame's own handlers run first.
+// The HP button's place on the screen (the tests click it), printed again with every ready
+// report: the tool strip settles its layout after the boxes are complete.
+vistrel_main::TFormApplication* gReportedWindow = nullptr;
+void ReportHangingProtocolButton() {
+  if (!gReportedWindow) return;
+  const TPoint hp = gReportedWindow->tbHP->ClientToScreen(TPoint{0, 0});
+  std::printf("hp button: %s at %d %d %d %d\n", gReportedWindow->tbHP->Enabled() ? "enabled" : "disabled", hp.x,
+              hp.y, gReportedWindow->tbHP->Width(), gReportedWindow->tbHP->Height());
+}
+
 void ReportStackWindow(TFrameStackWindow* frame) {
   TgbWorkAreaPanel* area = frame->WorkArea();
   if (!area) return;
@@ -35,6 +45,7 @@ void ReportStackWindow(TFrameStackWindow* frame) {
     if (ready) ready(sender);
     std::printf("stack %p ready: images %d; t=%lld\n", static_cast<void*>(frame), frame->trbarNavigator->Max(),
                 MillisecondsSinceStart());
+    ReportHangingProtocolButton();
     std::fflush(stdout);
   };
   auto image = std::move(area->OnImageChanged);
@@ -53,11 +64,56 @@ void ReportStackWindow(TFrameStackWindow* frame) {
   };
 }
 
+// For the end-to-end tests and the benchmark: one line when a protocol is asked for and one
+// when the engine has carried it out, with the milliseconds since the program started.
+class TReportingHangingProtocolProxy : public vistrel_program::THangingProtocolProxy {
+ public:
+  bool ApplyStudyProtocol(const std::string& study, int protocol) override {
+    return Report("study " + study, protocol, [&] { return THangingProtocolProxy::ApplyStudyProtocol(study, protocol); });
+  }
+  bool ApplyStackProtocol(const std::string& stackKey, const std::string& study, int protocol) override {
+    return Report("stack " + stackKey + " of study " + study, protocol,
+                  [&] { return THangingProtocolProxy::ApplyStackProtocol(stackKey, study, protocol); });
+  }
+
+ private:
+  template <class Apply>
+  bool Report(const std::string& what, int protocol, Apply apply) {
+    std::printf("hp apply: protocol %d to %s; t=%lld\n", protocol, what.c_str(), MillisecondsSinceStart());
+    std::fflush(stdout);
+    const bool applied = apply();
+    std::printf("hp applied: %s; t=%lld\n", applied ? "yes" : "no", MillisecondsSinceStart());
+    std::fflush(stdout);
+    return applied;
+  }
+};
+
+bool ReportWindow() {
+  std::string report;
+  return platform::GetEnvironmentVariable("VISTREL_REPORT_WINDOW", report) && report == "1";
+}
+
 // The hanging-protocol proxy of the program: made at start from the program's ini, held by the
 // main window, its engine let go when the message loop has ended.
 vistrel_program::THangingProtocolProxy& HangingProtocols() {
-  static auto* proxy = new vistrel_program::THangingProtocolProxy;  // lives until the process ends
+  // Lives until the process ends.
+  static auto* proxy = ReportWindow() ? new TReportingHangingProtocolProxy : new vistrel_program::THangingProtocolProxy;
   return *proxy;
+}
+
+// The hanging-protocol menu's items each time it is rebuilt, the checked one marked "*".
+void ReportHangingProtocolMenu(vistrel_main::TFormApplication* window) {
+  if (!window->m_HPPopupMenu) return;
+  auto popup = std::move(window->m_HPPopupMenu->OnPopup);
+  window->m_HPPopupMenu->OnPopup = [window, popup](TObject* sender) {
+    if (popup) popup(sender);
+    std::string items;
+    TMenuItem* menu = window->m_HPPopupMenu->Items();
+    for (int i = 0; i < menu->Count(); ++i)
+      items += (i ? " | " : "") + platform::WideToUtf8(menu->Items(i)->Caption()) + (menu->Items(i)->Checked() ? "*" : "");
+    std::printf("hp menu: %s; t=%lld\n", items.c_str(), MillisecondsSinceStart());
+    std::fflush(stdout);
+  };
 }
 
 // The main window with the About window that asks at start; both live until the process ends.
@@ -76,13 +132,15 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
   window->StartupQuestion = about;
   window->SetHPStub(&HangingProtocols());
   // The end-to-end tests read what the window shows from this line.
-  std::string report;
-  if (platform::GetEnvironmentVariable("VISTREL_REPORT_WINDOW", report) && report == "1") {
+  if (ReportWindow()) {
     parts->TileHost.OnStackWindowMade = ReportStackWindow;
+    gReportedWindow = window;
+    ReportHangingProtocolMenu(window);
     window->OnStudyBoxesComplete = [window] {
       std::printf("window: %s; %s; boxes complete: %zu\n", platform::WideToUtf8(window->Caption()).c_str(),
                   platform::WideToUtf8(window->lblStudiesListTitle->Caption()).c_str(),
                   window->AddedStudyBoxes.size());
+      ReportHangingProtocolButton();
       std::fflush(stdout);
     };
   }

@@ -27,14 +27,14 @@ class I_HP_PROXY {
   virtual bool ApplyStackProtocol(const std::string& stackKey, const std::string& study, int protocol) = 0;
   // Makes the engine anew over the file set (whose references are current) and the window's
   // display commands; true when it accepted its protocol file.
-  virtual bool Initialize(ORN_hp::TsgFileSetWrapper* fileSet, ORN_hp::iHP_DISPLAY_CALLBACK* display) {
+  virtual bool Initialize(ORN_hp::TsgFileSetWrapper* /*fileSet*/, ORN_hp::iHP_DISPLAY_CALLBACK* /*display*/) {
     return false;
   }
   // Makes every study of the patient known to the engine; true whenever there is an engine.
-  virtual bool AddStudiesOfPatient(int patient) { return false; }
+  virtual bool AddStudiesOfPatient(int /*patient*/) { return false; }
   // The first protocol of the study's list that fits the stack and, with `apply`, was applied
   // to it; -1 when none.
-  virtual int FirstProtocolForStack(const std::string& stackKey, const std::string& study, bool apply) {
+  virtual int FirstProtocolForStack(const std::string& /*stackKey*/, const std::string& /*study*/, bool /*apply*/) {
     return -1;
   }
 };

@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# End to end under Xvfb: Vistrel.exe with the real hanging-protocol engine (Hangwright.dll, the
+# shipped HangingProtocol.xml and the program's ini beside it) on a generated DICOMDIR of one
+# patient with a current CT and a prior CT (make_hp_fileset.py). With real input (xdotool):
+# the HP button lays the current study out by its first protocol (current left, prior right,
+# linked); the HP menu lists the study's protocols; F12 applies the previous one in the list
+# (from the first: the last); File > open dicomdir file opens another patient's DICOMDIR, and
+# the HP button lays that one out too. Every step is checked in the program's report lines
+# and the screen's pixels (the prior's pictures carry a white marker: it must show on the right),
+# and saved as screenshots/hp_*.png; the sanitized program must stay
+# up without a report. Skipped (77) without Xvfb, xdotool or import.
+#   run_hanging_protocols.sh OUT DICOM_DUMP
+set -euo pipefail
+out=$(cd "$1" && pwd)
+dump=$2
+source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
+shots="$out/screenshots"
+source "$source_dir/tests/tools/screen.sh"
+screen_require xdotool import convert
+mkdir -p "$shots"
+rm -f "$shots"/hp_*.png
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for f in Vistrel.exe Vistrel.exe.res Vistrel.ini Lingopack_English.dll Tagbook.dll Pixtrane.exe Packwell.dll \
+         Unpackwell.dll Motivar.dll Hangwright.dll Hangscribe.dll HangingProtocol.xml VOIPresets.ini \
+         PaletteColorPresets.ini; do
+  [ -e "$out/$f" ] && cp "$out/$f" "$work/"
+done
+for f in Vistrel.exe Hangwright.dll HangingProtocol.xml Vistrel.ini; do
+  [ -e "$work/$f" ] || { echo "missing $f in $out"; exit 1; }
+done
+[ -d "$out/LEXICA_DATA" ] && cp -r "$out/LEXICA_DATA" "$work/"
+# The first patient's DICOMDIR beside the program, the second one's in a folder of its own.
+make_set() {
+  /usr/bin/python3 "$source_dir/app/main/tests/make_hp_fileset.py" "$1" "$2" >/dev/null
+  "$dump" --build "$1" >/dev/null
+}
+make_set "$work/first" 1
+mv "$work/first"/* "$work/" && rmdir "$work/first"
+make_set "$work/other" 2
+screen_lsan
+
+cat >"$work/inside.sh" <<INNER
+set -euo pipefail
+cd "$work"
+source "$source_dir/tests/tools/screen.sh"
+log="$work/log"
+QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"\$log" 2>"$work/err" &
+pid=\$!
+trap 'kill -9 \$pid 2>/dev/null || true' EXIT
+fail() { echo "\$1"; import -window root "$shots/hp_failure.png" || true; exit 1; }
+lit() { convert "\$1" -crop "\$2" +repage -threshold 10% -format '%[fx:mean]' info:; }
+above() { awk -v a="\$1" -v b="\$2" 'BEGIN { exit !(a > b) }'; }
+count() { grep -c "\$1" "\$log" || true; }
+
+about=\$(find_window "About Vistrel" 90)
+[ -n "\$about" ] || fail "no start-up question"
+sleep 0.5
+xdotool mousemove --window "\$about" 273 290 click 1
+wait_for_line "hp button:" "\$log" \$pid 900 || fail "no study boxes"
+grep -q "hp button: enabled" "\$log" || fail "the HP button is not enabled"
+win=\$(find_window "^Vistrel" 10)
+# The first study's stack shows by itself; the tool strip has its layout then.
+wait_for_line " ready: " "\$log" \$pid 600 || fail "the first study's stack never got ready"
+sleep 1
+read -r bx by bw bh <<<"\$(sed -n 's/^hp button: enabled at //p' "\$log" | tail -n 1)"
+
+# The HP button (its left part; the arrow opens the menu): the first protocol of the study.
+apply_by() {  # what to do; the applies counted before
+  local before=\$(count "^hp applied:")
+  eval "\$1"
+  # A stack the engine does not take falls back to its study: every request answered.
+  settled() { [ "\$(count '^hp applied:')" -gt "\$before" ] && [ "\$(count '^hp applied:')" = "\$(count '^hp apply:')" ]; }
+  for _ in \$(seq 1 600); do settled && sleep 0.5 && settled && break; sleep 0.1; done
+  settled || fail "no protocol applied after: \$1"
+  # (The engine answers no when a command changed nothing, as information already shown.)
+  sleep 3
+}
+# Both halves of the client area show a picture (two cells), or only the left one's middle.
+halves() {
+  echo "\$(lit "\$1" 300x600+560+200) \$(lit "\$1" 300x600+940+200)"
+}
+# The prior's pictures carry a white square in their upper left corner: it shows in the right
+# cell's picture, not in the left one's.
+prior_right() {
+  local l r
+  l=\$(convert "\$1" -crop 20x20+565+416 +repage -threshold 90% -format '%[fx:mean]' info:)
+  r=\$(convert "\$1" -crop 20x20+945+416 +repage -threshold 90% -format '%[fx:mean]' info:)
+  echo "prior marker: left \$l right \$r"
+  above "\$r" 0.9 && ! above "\$l" 0.1
+}
+ready_after() {  # the stack windows that got ready since the last request
+  awk '/^hp apply:/ { n = 0 } / ready: / { n++ } END { print n + 0 }' "\$log"
+}
+apply_by "xdotool mousemove \$((bx + 6)) \$((by + bh / 2)) click 1"
+grep "^hp apply:" "\$log" | tail -n 1 | grep -q "protocol 0 to study 0-" || fail "the button did not apply protocol 0 to the study"
+import -window root "$shots/hp_protocol.png"
+read -r left right <<<"\$(halves "$shots/hp_protocol.png")"
+echo "protocol 0: cells lit \$left \$right, stacks ready \$(ready_after)"
+above "\$left" 0.05 && above "\$right" 0.05 || fail "current and prior are not side by side"
+[ "\$(ready_after)" -ge 2 ] || fail "not both stacks got ready"
+prior_right "$shots/hp_protocol.png" || fail "the prior is not on the right"
+
+# The current study's window (left) made active; the menu under the button's arrow lists its
+# protocols, the applied one checked.
+xdotool mousemove 700 500 click 1
+sleep 1
+before=\$(count "^hp menu:")
+xdotool mousemove \$((bx + bw - 3)) \$((by + bh / 2)) click 1
+for _ in \$(seq 1 50); do [ "\$(count '^hp menu:')" -gt "\$before" ] && break; sleep 0.1; done
+sleep 1
+import -window root "$shots/hp_menu.png"
+xdotool key Escape
+sleep 0.5
+grep "^hp menu:" "\$log" | tail -n 1 | grep -q "CT: current and prior\*" ||
+  fail "the menu does not list the current study's protocols with the applied one checked"
+
+# F12: the previous protocol of the list, from the first the last one.
+xdotool mousemove --window "\$win" 900 500
+apply_by "xdotool key F12"
+import -window root "$shots/hp_f12.png"
+last=\$(sed -n 's/^hp menu: //p' "\$log" | tail -n 1 | awk -F' [|] ' '{ print NF - 1 }')
+grep "^hp apply:" "\$log" | tail -n 1 | grep -q "protocol \$last to study 0-.*\.1\.1;" ||
+  fail "F12 did not apply the last protocol (\$last) of the current study"
+
+# Another DICOMDIR through the File menu and its dialog; then the HP button again.
+xdotool mousemove --window "\$win" 82 21 click 1
+sleep 1
+import -window root "$shots/hp_file_menu.png"
+xdotool mousemove 125 51 click 1  # open dicomdir file
+dialog=\$(find_window "Open DICOM Data" 30)
+[ -n "\$dialog" ] || fail "no open dialog"
+sleep 1
+xdotool type --delay 20 "$work/other/DICOMDIR"
+xdotool key Return
+for _ in \$(seq 1 900); do [ "\$(count 'boxes complete')" -ge 2 ] && break; sleep 0.1; done
+[ "\$(count 'boxes complete')" -ge 2 ] || fail "the other DICOMDIR was not shown"
+sleep 3
+apply_by "xdotool mousemove \$((bx + 6)) \$((by + bh / 2)) click 1"
+import -window root "$shots/hp_other.png"
+grep "^hp apply:" "\$log" | tail -n 1 | grep -q "protocol 0 to study 0-1.2.826.0.1.3680043.9.7779.2.2.1;" ||
+  fail "the other patient's current study was not laid out"
+read -r left right <<<"\$(halves "$shots/hp_other.png")"
+echo "other DICOMDIR, protocol 0: cells lit \$left \$right, stacks ready \$(ready_after)"
+above "\$left" 0.05 && above "\$right" 0.05 || fail "the other patient's current and prior are not side by side"
+prior_right "$shots/hp_other.png" || fail "the other patient's prior is not on the right"
+kill -0 \$pid || fail "the program ended"
+INNER
+rc=0
+screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?
+echo "exit code $rc; output:"; cat "$work/log"
+if grep -q "ERROR: AddressSanitizer\|runtime error:" "$work/err"; then
+  cat "$work/err" >&2
+  echo "the sanitizer reported an error"
+  exit 1
+fi
+[ "$rc" = 0 ]
