@@ -75,6 +75,7 @@ for run in $(seq 1 "$runs"); do
   [ "$count" -ge 8 ] || { echo "not all 8 stacks got ready"; cat "$work/log"; exit 1; }
   times+=($((last - request)))
 done
+cp "$work/log" "$out/hp_bench_last.log" 2>/dev/null || true
 cp "$work/shot.png" "$out/screenshots/hp_bench_2x4.png" 2>/dev/null || true
 median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
 echo "applying a protocol to a study of 8 stacks, request to the last engine ready: median $median ms over $runs runs"
