@@ -700,7 +700,8 @@ TEST_F(HangingProtocols, ASelectedTileRemembersTheFirstProtocolThatFitsItsStack)
 
 // The program's own proxy over the stand-in engine: made from the ini, initialised over the
 // window's file set, a protocol laid out through the window's display operations; opening
-// another DICOMDIR rebuilds the references and makes the engine anew before it is asked again.
+// another DICOMDIR or a folder rebuilds the references and makes the engine anew before it is
+// asked again.
 TEST_F(HangingProtocols, TheProgramsProxyFollowsEveryOpenOfTheFileSet) {
   ASSERT_NO_FATAL_FAILURE(Open());
   StandInProgram program;
@@ -735,6 +736,18 @@ TEST_F(HangingProtocols, TheProgramsProxyFollowsEveryOpenOfTheFileSet) {
   form_->OpenDicomDirFileDialog = dialog;
   form_->FStudyBoxesComplete = false;
   form_->OpenDicomDirFileExecute(nullptr);
+  EXPECT_TRUE(form_->tbHP->Enabled());
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_NO_FATAL_FAILURE(applyAndCheck());
+
+  // A file set built from a folder (not saved): the same, with the first patient's studies
+  // made known to the engine.
+  form_->SelectFolder = [](std::wstring& folder) {
+    folder = platform::Utf8ToWide(FileSet().string());
+    return true;
+  };
+  form_->FStudyBoxesComplete = false;
+  form_->OpenFolderExecute(nullptr);
   EXPECT_TRUE(form_->tbHP->Enabled());
   ASSERT_NO_FATAL_FAILURE(Open());
   ASSERT_NO_FATAL_FAILURE(applyAndCheck());
