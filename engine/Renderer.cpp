@@ -30,6 +30,8 @@ void FullRangeWindow(double minimum, double maximum, double& centre, double& wid
   centre = (minimum + maximum) / 2 + 0.5;
 }
 
+double WindowDragStep(double width) { return std::max(width, 8.0) / 200.0; }
+
 double FitZoom(int cellWidth, int cellHeight, int columns, int rows) {
   if (columns <= 0 || rows <= 0 || cellWidth <= 0 || cellHeight <= 0) return 1.0;
   return std::min(double(cellWidth) / columns, double(cellHeight) / rows);

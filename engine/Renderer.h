@@ -47,6 +47,10 @@ double LinearWindow(double x, double centre, double width);
 // The window that spreads [minimum, maximum] over the whole output range.
 void FullRangeWindow(double minimum, double maximum, double& centre, double& width);
 
+// The change of the window's width and centre per screen pixel of a window/level drag that
+// began with a window of `width`: width / 200, at least 0.04.
+double WindowDragStep(double width);
+
 // The zoom at which an image of columns x rows fits a cell of width x height.
 double FitZoom(int cellWidth, int cellHeight, int columns, int rows);
 

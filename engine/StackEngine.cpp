@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include "engine/Overlay.h"
 #include "engine/ReferenceLines.h"
+#include "platform/process/Process.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/SharedSurface.h"
 #include "platform/windows/Window.h"
@@ -24,7 +26,10 @@ LParam Fixed(double v) { return LParam(std::llround(v * msg::kFixedPoint)); }
 }  // namespace
 
 StackEngine::StackEngine(uint32_t ownPid, platform::WindowHandle panel, InputLists lists)
-    : pid_(ownPid), panel_(panel), lists_(std::move(lists)) {}
+    : pid_(ownPid), panel_(panel), lists_(std::move(lists)) {
+  // A debug dump of the overlay's texts, written at each picture with the overlay on.
+  platform::GetEnvironmentVariable("PIXTRANE_OVERLAY_DUMP", overlayDumpPath_);
+}
 
 StackEngine::~StackEngine() = default;
 
@@ -226,22 +231,35 @@ void StackEngine::Draw() {
     }
   }
   if (overlay_ && Count() > 0) {
-    const ImageHeader& h = CurrentHeader();
-    const ViewState shown = ViewFor(Stack(current_));
-    char zoom[32], window[64];
-    std::snprintf(zoom, sizeof zoom, "ZOOM %.2f", CurrentZoom());
-    double centre = shown.Centre, width = shown.Width;
-    if (!shown.WindowSet) centre = width = 0;
-    std::snprintf(window, sizeof window, "W %.0f C %.0f", width, centre);
-    OverlayTexts texts;
-    texts.TopLeft = h.PatientName;
-    texts.TopRight = "IM " + std::to_string(current_ + 1) + "/" + std::to_string(Count());
-    texts.BottomLeft = h.Grey() ? window : "";
-    texts.BottomRight = zoom;
-    DrawOverlay(pixels, width_, height_, texts);
+    const InformationOverlay overlay = CurrentOverlay();
+    DrawInformationOverlay(pixels, width_, 0, 0, width_, height_, overlay);
+    if (!overlayDumpPath_.empty()) std::ofstream(overlayDumpPath_, std::ios::trunc) << OverlayDumpText(overlay);
   }
   surface_->EndDraw();
   Post(platform::kWmSurfaceChanged, WParam(surface_->Generation()), surface_->NoticeSize());
+}
+
+InformationOverlay StackEngine::CurrentOverlay() const {
+  const ImageHeader& h = CurrentHeader();
+  const ViewState shown = ViewFor(Stack(current_));
+  OverlayFacts facts;
+  facts.Position = current_;
+  facts.Count = Count();
+  facts.WindowShown = shown.WindowSet;
+  facts.Centre = shown.Centre;
+  facts.Width = shown.Width;
+  facts.Zoom = CurrentZoom();
+  // Screen directions in the image after the view's flips and turns.
+  const CellMapping m = MappingFor(Stack(current_));
+  double u0 = 0, v0 = 0, u1 = 0, v1 = 0, u2 = 0, v2 = 0;
+  m.ToImage(0, 0, u0, v0);
+  m.ToImage(1, 0, u1, v1);
+  m.ToImage(0, 1, u2, v2);
+  facts.RightU = u1 - u0;
+  facts.RightV = v1 - v0;
+  facts.DownU = u2 - u0;
+  facts.DownV = v2 - v0;
+  return MakeInformationOverlay(h, facts);
 }
 
 // ---- Reports
@@ -353,9 +371,10 @@ void StackEngine::MouseMove(int x, int y) {
       ReportZoom();
       break;
     case msg::kToolVoi: {
-      // One screen pixel moves the window by a 256th of the image's range.
-      double step = 1;
-      if (auto image = Image(Stack(current_))) step = std::max(1.0, (image->Maximum - image->Minimum) / 256.0);
+      // The change follows the window itself: one screen pixel moves the width and the centre
+      // by the width at the drag's start / 200, so a brain window (W 80) is tuned by 0.4 per
+      // pixel and a bone window (W 2000) moves by 10; never below 0.04 a pixel.
+      const double step = WindowDragStep(dragWidth_);
       view_.WindowSet = true;
       userWindow_ = true;
       view_.Width = std::max(1.0, dragWidth_ + dx * step);

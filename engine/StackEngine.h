@@ -16,6 +16,7 @@
 #include "engine/Canvas.h"
 #include "engine/InputLists.h"
 #include "engine/Measurements.h"
+#include "engine/Overlay.h"
 #include "engine/PresentationState.h"
 #include "engine/Renderer.h"
 #include "engine/StackImage.h"
@@ -75,6 +76,7 @@ class StackEngine {
   bool CellAt(int x, int y, int& position, double& sx, double& sy) const;
   void Resize(int width, int height);
   double CurrentZoom() const;
+  InformationOverlay CurrentOverlay() const;
 
   // Reports to the panel.
   void Post(uint32_t message, platform::WParam wParam, platform::LParam lParam);
@@ -159,6 +161,7 @@ class StackEngine {
   int dragX_ = 0, dragY_ = 0, dragImage_ = 0;
   double dragZoom_ = 1, dragCentre_ = 0, dragWidth_ = 1, dragPanX_ = 0, dragPanY_ = 0;
   bool overlay_ = false;
+  std::string overlayDumpPath_;  // PIXTRANE_OVERLAY_DUMP: the file the overlay's texts go to
   bool paletteWanted_ = false, havePalette_ = false;
 
   // Shown images and marks (stack indexes, ascending).

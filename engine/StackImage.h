@@ -52,6 +52,12 @@ struct ImageHeader {
 
   std::string PatientName, Modality, SopInstanceUid, SopClassUid, FrameOfReferenceUid;
   int32_t InstanceNumber = 0;
+  // Texts of the information overlay, as UTF-8 by the file's Specific Character Set; dates
+  // and times as the file gives them.
+  std::string PatientId, BirthDate, Sex, Institution, StudyDate, StudyTime, StudyDescription,
+      SeriesDescription, SeriesNumber, SliceLocation;
+  bool Lossy = false;       // Lossy Image Compression "01" or a lossy transfer syntax
+  std::string LossyRatio;   // Lossy Image Compression Ratio, empty when not given
   bool HasPlane = false;
   double Position[3] = {0, 0, 0};
   double Orientation[6] = {1, 0, 0, 0, 1, 0};
