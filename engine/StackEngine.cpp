@@ -8,6 +8,7 @@
 
 #include "engine/Overlay.h"
 #include "engine/ReferenceLines.h"
+#include "engine/TextDrawing.h"
 #include "platform/process/Process.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/SharedSurface.h"
@@ -302,6 +303,49 @@ void StackEngine::SendImagePlane() {
   platform::SendMessage(panel_, platform::kWmCopyData, WParam(window_->Handle()), LParam(&record));
 }
 
+// ---- User window/level presets
+
+void StackEngine::AnswerPresets(platform::WindowHandle to, int position) {
+  std::string modality;
+  if (ready_ && Count() > 0)
+    modality = headers_[size_t(Stack(position >= 0 && position < Count() ? position : current_))].Modality;
+  userPresets_.Load();
+  const std::u16string text = UserPresetListText(userPresets_.ForModality(modality));
+  if (!text.empty()) {
+    platform::CopyDataStruct record{msg::kIgnoredRecord, uint32_t(text.size() * sizeof(char16_t)), text.data()};
+    platform::SendMessage(to, platform::kWmCopyData, WParam(window_->Handle()), LParam(&record));
+  }
+  // A user preset in force by its tag; else 0, the fixed presets' first entry: the stack window
+  // marks the fixed preset that matches the window.
+  platform::PostMessage(to, msg::kPresetInEffect, userPresetInForce_ >= 0 ? 1 : 0, std::max(0, userPresetInForce_));
+}
+
+void StackEngine::ApplyUserPreset(int tag) {
+  if (Count() == 0) return;
+  const std::vector<UserPreset> presets = userPresets_.ForModality(CurrentHeader().Modality);
+  if (tag < 0 || tag >= int(presets.size())) return;
+  TakeShownView();
+  userWindow_ = true;
+  view_.WindowSet = true;
+  view_.Centre = presets[size_t(tag)].Centre;
+  view_.Width = std::max(1.0, presets[size_t(tag)].Width);
+  userPresetInForce_ = tag;
+  Draw();
+  ReportWindow();
+}
+
+void StackEngine::AddUserPreset(const std::u16string& name) {
+  if (Count() == 0) return;
+  const ViewState shown = ViewFor(Stack(current_));
+  if (!shown.WindowSet) return;  // a VOI LUT or a colour image: no window to keep
+  UserPreset preset;
+  preset.Modality = CurrentHeader().Modality;
+  preset.Centre = shown.Centre;
+  preset.Width = shown.Width;
+  preset.Name = Utf8Of(name);
+  if (userPresets_.Add(preset)) userPresetInForce_ = int(userPresets_.ForModality(preset.Modality).size()) - 1;
+}
+
 // ---- Cine
 
 void StackEngine::StartCine(int fps, int direction, bool loop) {
@@ -377,6 +421,7 @@ void StackEngine::MouseMove(int x, int y) {
       const double step = WindowDragStep(dragWidth_);
       view_.WindowSet = true;
       userWindow_ = true;
+      userPresetInForce_ = -1;
       view_.Width = std::max(1.0, dragWidth_ + dx * step);
       view_.Centre = dragCentre_ + dy * step;
       Draw();
@@ -462,6 +507,9 @@ void StackEngine::CopyData(WParam, const platform::CopyDataStruct& record) {
     case msg::kAnnotationText:
       if (ready_) ReceiveAnnotationText(record);
       break;
+    case msg::kAddUserPreset:
+      if (ready_) AddUserPreset(msg::WideTextWithin(record.lpData, record.lpData != nullptr ? record.cbData : 0));
+      break;
     default:
       // Print, export and reconstruction records are taken and not used: the tools they
       // serve are not in this engine.
@@ -519,8 +567,9 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
     case msg::kReinitialise:
       Reinitialise();
       return 0;
-    case msg::kIgnoredRecord:  // 0x8060: presets of the image; the engine keeps none of its own
-      platform::PostMessage(platform::WindowHandle(wParam), msg::kPresetInEffect, 0, 0);
+    case msg::kIgnoredRecord:  // 0x8060: the user presets for the image at lParam, and the one in force
+      // Answered before readiness too, so that no wait hangs.
+      AnswerPresets(platform::WindowHandle(wParam), int(lParam));
       return 0;
     default:
       break;
@@ -598,6 +647,7 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       if (auto image = Image(Stack(current_)); image && !image->Colour) {
         TakeShownView();
         userWindow_ = true;
+        userPresetInForce_ = -1;
         view_.WindowSet = true;
         FullRangeWindow(image->Minimum, image->Maximum, view_.Centre, view_.Width);
         Draw();
@@ -607,6 +657,7 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
     case msg::kWindowLevel:
       TakeShownView();
       userWindow_ = true;
+      userPresetInForce_ = -1;
       view_.WindowSet = true;
       view_.Centre = msg::WindowCentreOf(lParam);
       view_.Width = std::max(1, msg::WindowWidthOf(lParam));
@@ -750,6 +801,7 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       uint8_t palette[3][256];
       std::memcpy(palette, view_.Palette, sizeof palette);
       view_ = ViewState{};
+      userPresetInForce_ = -1;
       if (activeState_ != 0) {
         activeState_ = 0;
         Post(msg::kPresentationStateApplied, 0, 0);
@@ -767,6 +819,9 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       Post(msg::kLinkState, 0, LParam((uint32_t(lParam) & 0xFFFF0000u) | (uint32_t(lParam) & 1u)));
       break;
     }
+    case msg::kPresetInEffect:  // the stack window applies a user preset: lParam its tag
+      ApplyUserPreset(int(lParam));
+      break;
     case msg::kPresentationStateList:
       SendPresentationStateList();
       break;

@@ -20,6 +20,7 @@
 #include "engine/PresentationState.h"
 #include "engine/Renderer.h"
 #include "engine/StackImage.h"
+#include "engine/UserPresets.h"
 #include "protocol/EngineMessages.h"
 #include "platform/windows/WindowTypes.h"
 
@@ -86,6 +87,11 @@ class StackEngine {
   void ReportImage();
   void SendModality();
   void SendImagePlane();
+
+  // User window/level presets.
+  void AnswerPresets(platform::WindowHandle to, int position);
+  void ApplyUserPreset(int tag);
+  void AddUserPreset(const std::u16string& name);
 
   // Cine and mouse tools.
   void StartCine(int fps, int direction, bool loop);
@@ -201,6 +207,11 @@ class StackEngine {
   // What the user changed since the state was applied: then the user's window, zoom and pan,
   // or turns and flips hold for every image instead of the state's.
   bool userWindow_ = false, userArea_ = false, userTurn_ = false;
+
+  // The user's window/level presets, and the one in force (-1: none; any other change of the
+  // window ends it).
+  UserPresetList userPresets_{UserPresetList::DefaultPath()};
+  int userPresetInForce_ = -1;
 
   // Image planes received from the active frame's engine.
   std::vector<ORN_image::engine_msg::ImagePlaneRecord> referencePlanes_;
