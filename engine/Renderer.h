@@ -79,6 +79,8 @@ struct ColourTable {
   uint32_t At(int32_t stored) const { return Colours[size_t(stored - Lowest)]; }
 };
 ColourTable MakeColourTable(const ImageHeader& header, const DecodedImage& image, const ViewState& view);
+// The same table, kept for the last images and views drawn (valid until the next call).
+const ColourTable& CachedColourTable(const ImageHeader& header, const DecodedImage& image, const ViewState& view);
 // The modality value of a stored value under the view (a presentation state's rescale wins).
 double ModalityValueOf(const ImageHeader& header, const ViewState& view, int32_t stored);
 

@@ -465,15 +465,21 @@ void StackEngine::CopyData(WParam, const platform::CopyDataStruct& record) {
     case msg::kImagePlane: {
       // Image planes of the active frame: their reference lines are drawn over this stack's
       // images. Bytes past the last whole record are dropped; no record clears the lines.
-      referencePlanes_.clear();
+      std::vector<msg::ImagePlaneRecord> planes;
       const auto* b = static_cast<const uint8_t*>(record.lpData);
       for (size_t at = 0; b != nullptr && at + sizeof(msg::ImagePlaneRecord) <= record.cbData;
            at += sizeof(msg::ImagePlaneRecord)) {
         msg::ImagePlaneRecord plane;
         std::memcpy(&plane, b + at, sizeof plane);
-        referencePlanes_.push_back(plane);
+        planes.push_back(plane);
       }
-      if (ready_) Draw();
+      // The same planes again (the source stepped within its own plane, or another frame
+      // became active over the same image): the lines are where they were, no redraw.
+      const bool same = planes.size() == referencePlanes_.size() &&
+                        (planes.empty() || std::memcmp(planes.data(), referencePlanes_.data(),
+                                                       planes.size() * sizeof(msg::ImagePlaneRecord)) == 0);
+      referencePlanes_ = std::move(planes);
+      if (ready_ && !same) Draw();
       break;
     }
     case msg::kStatisticsSettings:

@@ -75,6 +75,13 @@ struct ImageHeader {
 
 // The decoded pixels of one image.
 struct DecodedImage {
+  // Tells decoded images apart for the tables drawn from them, also when one is freed and
+  // another takes its address.
+  const uint64_t Serial = NextSerial();
+  static uint64_t NextSerial() {
+    static uint64_t counter = 0;
+    return ++counter;
+  }
   int32_t Columns = 0, Rows = 0;
   bool Colour = false;
   std::vector<int32_t> Values;  // grey and palette: stored values, one per pixel
