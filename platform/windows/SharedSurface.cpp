@@ -110,6 +110,8 @@ bool SharedSurface::CopyFrame(uint32_t* out) const {
   return false;
 }
 
+uint32_t SharedSurface::Published() const { return header()->published.load(std::memory_order_acquire); }
+
 LParam SharedSurface::NoticeSize() const { return (LParam(Height()) << 16) | LParam(Width()); }
 
 }  // namespace platform

@@ -44,6 +44,9 @@ class SharedSurface {
   // Copies the last whole frame into `out` (Width() x Height() pixels); false only when the
   // drawer finished frames faster than the copy a hundred times in a row.
   bool CopyFrame(uint32_t* out) const;
+  // The number of the last whole frame (0 before the first): a window that has taken that
+  // frame already skips the notices queued behind it.
+  uint32_t Published() const;
   // The lParam of the notice for this surface.
   LParam NoticeSize() const;
 
