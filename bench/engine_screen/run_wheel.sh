@@ -4,8 +4,8 @@
 #   bench/engine_screen/run_wheel.sh [BUILD]      (default build/release)
 # The stack (engine/tests/make_stacks.py --bench) is written once into
 # $VISTREL_BENCH_CACHE/ct300 (default ~/.cache/vistrel-bench) and reused. wheel_viewer shows it
-# with its engine; xdotool sends 299 wheel turns 4 ms apart (about 230 a second with xdotool's
-# own time) over the picture; screen_counter samples the picture's region of the X screen and
+# with its engine; xdotool sends 299 wheel turns $WHEEL_DELAY_MS (default 3) ms apart over the
+# picture (about 200 a second with xdotool's own time); screen_counter samples the picture's region of the X screen and
 # counts the samples that differ from the one before.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -34,7 +34,7 @@ if [ "${2:-}" = --inside ]; then
   counter=$!
   wait_for_line '^counting' "$log.count" $counter 50
   sent=$(date +%s%N)
-  xdotool click --repeat 299 --delay 4 5
+  xdotool click --repeat 299 --delay "${WHEEL_DELAY_MS:-3}" 5
   done_sent=$(date +%s%N)
   wait $counter
   read -r _ pictures _ seconds _ samples < <(grep '^pictures' "$log.count")
