@@ -1,103 +1,150 @@
 #include "engine/Overlay.h"
 
-#include <cctype>
+#include <cstdio>
+
+#include "engine/ScreenCapture.h"
+#include "engine/TextDrawing.h"
 
 namespace ORN_engine {
-
 namespace {
 
-constexpr int kGlyphWidth = 5, kGlyphHeight = 7, kAdvance = 6, kMargin = 4;
+constexpr int kMargin = 4;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-// Rows of 5 bits, the leftmost pixel in bit 4; characters without a glyph are blank.
-const uint8_t* Glyph(char c) {
-  static const uint8_t digits[10][7] = {
-      {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}, {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E},
-      {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}, {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E},
-      {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}, {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E},
-      {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}, {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08},
-      {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}, {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}};
-  static const uint8_t letters[26][7] = {
-      {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}, {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E},
-      {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}, {0x1C, 0x12, 0x11, 0x11, 0x11, 0x12, 0x1C},
-      {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}, {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10},
-      {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}, {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11},
-      {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}, {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C},
-      {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}, {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F},
-      {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}, {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11},
-      {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}, {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10},
-      {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}, {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11},
-      {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}, {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04},
-      {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}, {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04},
-      {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}, {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11},
-      {0x11, 0x11, 0x11, 0x0A, 0x04, 0x04, 0x04}, {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}};
-  static const uint8_t colon[7] = {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00};
-  static const uint8_t dot[7] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C};
-  static const uint8_t slash[7] = {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x00};
-  static const uint8_t minus[7] = {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00};
-  static const uint8_t caret[7] = {0x04, 0x0A, 0x11, 0x00, 0x00, 0x00, 0x00};
-  static const uint8_t open[7] = {0x02, 0x04, 0x08, 0x08, 0x08, 0x04, 0x02};
-  static const uint8_t close[7] = {0x08, 0x04, 0x02, 0x02, 0x02, 0x04, 0x08};
-  static const uint8_t percent[7] = {0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03};
-  static const uint8_t plus[7] = {0x00, 0x04, 0x04, 0x1F, 0x04, 0x04, 0x00};
-  static const uint8_t comma[7] = {0x00, 0x00, 0x00, 0x00, 0x0C, 0x04, 0x08};
-  static const uint8_t equals[7] = {0x00, 0x00, 0x1F, 0x00, 0x1F, 0x00, 0x00};
-  static const uint8_t hash[7] = {0x0A, 0x0A, 0x1F, 0x0A, 0x1F, 0x0A, 0x0A};
-  static const uint8_t blank[7] = {};
-  const auto u = static_cast<unsigned char>(c);
-  if (u >= '0' && u <= '9') return digits[u - '0'];
-  if (std::isalpha(u)) return letters[std::toupper(u) - 'A'];
-  switch (c) {
-    case ':': return colon;
-    case '.': return dot;
-    case '/': return slash;
-    case '-': return minus;
-    case '^': return caret;
-    case '(': return open;
-    case ')': return close;
-    case '%': return percent;
-    case '+': return plus;
-    case ',': return comma;
-    case '=': return equals;
-    case '#': return hash;
-    default: return blank;
-  }
+bool AllDigits(const std::string& s, size_t from, size_t count) {
+  if (s.size() < from + count) return false;
+  for (size_t i = from; i < from + count; ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
 }
 
-void Put(uint32_t* pixels, int width, int height, int x, int y, uint32_t colour) {
-  if (x >= 0 && y >= 0 && x < width && y < height) pixels[size_t(y) * width + x] = colour;
+std::string Number(double v, const char* format) {
+  char text[48];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
 }
 
-void Text(uint32_t* pixels, int width, int height, int x, int y, const std::string& text,
-          uint32_t foreground = 0xFFFFFFFFu) {
-  for (int pass = 0; pass < 2; ++pass) {  // the shadow first, one pixel down and right
-    const uint32_t colour = pass == 0 ? 0xFF000000u : foreground;
-    const int shift = pass == 0 ? 1 : 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-      const uint8_t* g = Glyph(text[i]);
-      for (int r = 0; r < kGlyphHeight; ++r)
-        for (int c = 0; c < kGlyphWidth; ++c)
-          if (g[r] & (0x10 >> c)) Put(pixels, width, height, x + int(i) * kAdvance + c + shift, y + r + shift, colour);
-    }
-  }
+void AddLine(std::vector<std::string>& lines, const std::string& text) {
+  if (!text.empty()) lines.push_back(text);
+}
+
+std::string Joined(const std::string& a, const std::string& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return a + "  " + b;
+}
+
+std::string Opposite(const double v[3]) {
+  const double o[3] = {-v[0], -v[1], -v[2]};
+  return DirectionLetters(o);
 }
 
 }  // namespace
 
-void DrawOverlayText(uint32_t* pixels, int width, int height, int x, int y, const std::string& text,
-                     uint32_t colour) {
-  if (pixels == nullptr || width <= 0 || height <= 0) return;
-  Text(pixels, width, height, x, y, text, colour);
+std::string PersonNameText(const std::string& name) {
+  // The alphabetic group only; its components family^given^middle^prefix^suffix.
+  const std::string alphabetic = name.substr(0, name.find('='));
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t cut = alphabetic.find('^', start);
+    std::string part = alphabetic.substr(start, cut == std::string::npos ? std::string::npos : cut - start);
+    while (!part.empty() && part.back() == ' ') part.pop_back();
+    while (!part.empty() && part.front() == ' ') part.erase(part.begin());
+    parts.push_back(part);
+    if (cut == std::string::npos) break;
+    start = cut + 1;
+  }
+  std::string rest;
+  for (size_t i = 1; i < parts.size(); ++i)
+    if (!parts[i].empty()) rest += (rest.empty() ? "" : " ") + parts[i];
+  if (parts[0].empty()) return rest;
+  return rest.empty() ? parts[0] : parts[0] + ", " + rest;
 }
 
-int OverlayTextWidth(const std::string& text) { return text.empty() ? 0 : int(text.size()) * kAdvance - 1; }
+std::string DateText(const std::string& date) {
+  if (date.size() == 8 && AllDigits(date, 0, 8)) return date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2);
+  return date;
+}
 
-void DrawOverlay(uint32_t* pixels, int width, int height, const OverlayTexts& t) {
+std::string TimeText(const std::string& time) {
+  if (AllDigits(time, 0, 6)) return time.substr(0, 2) + ":" + time.substr(2, 2) + ":" + time.substr(4, 2);
+  if (time.size() == 4 && AllDigits(time, 0, 4)) return time.substr(0, 2) + ":" + time.substr(2, 2);
+  return time;
+}
+
+InformationOverlay MakeInformationOverlay(const ImageHeader& h, const OverlayFacts& f) {
+  InformationOverlay o;
+  AddLine(o.TopLeft, PersonNameText(h.PatientName));
+  AddLine(o.TopLeft, h.PatientId.empty() ? "" : "ID: " + h.PatientId);
+  AddLine(o.TopLeft, Joined(h.BirthDate.empty() ? "" : "DOB: " + DateText(h.BirthDate), h.Sex.empty() ? "" : "Sex: " + h.Sex));
+
+  AddLine(o.TopRight, h.Institution);
+  AddLine(o.TopRight, Joined(DateText(h.StudyDate), TimeText(h.StudyTime)));
+  AddLine(o.TopRight, h.StudyDescription);
+  AddLine(o.TopRight, h.SeriesDescription);
+
+  AddLine(o.BottomLeft, h.SeriesNumber.empty() ? "" : "Se: " + h.SeriesNumber);
+  if (f.Count > 0) AddLine(o.BottomLeft, "Im: " + std::to_string(f.Position + 1) + "/" + std::to_string(f.Count));
+  AddLine(o.BottomLeft, Joined(h.SliceLocation.empty() ? "" : "Loc: " + h.SliceLocation + " mm",
+                               h.SliceThickness > 0 ? "Th: " + Number(h.SliceThickness, "%g") + " mm" : ""));
+  if (h.Frames > 1) AddLine(o.BottomLeft, "Fr: " + std::to_string(h.Frame + 1) + "/" + std::to_string(h.Frames));
+
+  if (f.WindowShown && h.Samples == 1)
+    AddLine(o.BottomRight, "W: " + Number(f.Width, "%.0f") + " C: " + Number(f.Centre, "%.0f"));
+  AddLine(o.BottomRight, "Zoom: " + Number(f.Zoom, "%.2f"));
+  if (h.Lossy) AddLine(o.BottomRight, h.LossyRatio.empty() ? "Lossy" : "Lossy " + h.LossyRatio + ":1");
+
+  if (h.HasPlane) {
+    double right[3], down[3];
+    for (int k = 0; k < 3; ++k) {
+      right[k] = f.RightU * h.Orientation[k] + f.RightV * h.Orientation[3 + k];
+      down[k] = f.DownU * h.Orientation[k] + f.DownV * h.Orientation[3 + k];
+    }
+    o.Right = DirectionLetters(right);
+    o.Left = Opposite(right);
+    o.Bottom = DirectionLetters(down);
+    o.Top = Opposite(down);
+  }
+  return o;
+}
+
+void DrawInformationOverlay(uint32_t* pixels, int stride, int left, int top, int width, int height,
+                            const InformationOverlay& o) {
   if (pixels == nullptr || width <= 0 || height <= 0) return;
-  const int bottom = height - kMargin - kGlyphHeight - 1;
-  Text(pixels, width, height, kMargin, kMargin, t.TopLeft);
-  Text(pixels, width, height, width - kMargin - 1 - OverlayTextWidth(t.TopRight), kMargin, t.TopRight);
-  Text(pixels, width, height, kMargin, bottom, t.BottomLeft);
-  Text(pixels, width, height, width - kMargin - 1 - OverlayTextWidth(t.BottomRight), bottom, t.BottomRight);
+  const int line = TextLineHeight();
+  auto put = [&](int x, int y, const std::string& text) {
+    DrawTextLine(pixels, stride, left, top, width, height, x, y, text, kWhite);
+  };
+  auto corner = [&](const std::vector<std::string>& lines, bool right, bool bottom) {
+    const int first = bottom ? height - kMargin - line * int(lines.size()) : kMargin;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const int x = right ? width - kMargin - TextLineWidth(lines[i]) : kMargin;
+      put(x, first + int(i) * line, lines[i]);
+    }
+  };
+  corner(o.TopLeft, false, false);
+  corner(o.TopRight, true, false);
+  corner(o.BottomLeft, false, true);
+  corner(o.BottomRight, true, true);
+  // Markers at the middle of each edge.
+  put(kMargin, (height - line) / 2, o.Left);
+  put(width - kMargin - TextLineWidth(o.Right), (height - line) / 2, o.Right);
+  put((width - TextLineWidth(o.Top)) / 2, kMargin, o.Top);
+  put((width - TextLineWidth(o.Bottom)) / 2, height - kMargin - line, o.Bottom);
+}
+
+std::string OverlayDumpText(const InformationOverlay& o) {
+  std::string out;
+  auto lines = [&](const char* name, const std::vector<std::string>& texts) {
+    for (const std::string& t : texts) out += std::string(name) + ": " + t + "\n";
+  };
+  lines("TL", o.TopLeft);
+  lines("TR", o.TopRight);
+  lines("BL", o.BottomLeft);
+  lines("BR", o.BottomRight);
+  out += "L: " + o.Left + "\nT: " + o.Top + "\nR: " + o.Right + "\nB: " + o.Bottom + "\n";
+  return out;
 }
 
 }  // namespace ORN_engine

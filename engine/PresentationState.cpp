@@ -113,27 +113,10 @@ std::vector<int32_t> LongsOf(TanDDESet<iDDE>& set, uint32_t tag) {
   return out;
 }
 
-// The code page of the state's texts by its Specific Character Set (the first value); without
-// one, the ANSI code page.
-uint32_t CodePageOf(TanDDESet<iDDE>& set) {
-  std::string charset = TextOf(set, kSpecificCharacterSet);
-  charset = charset.substr(0, charset.find('\\'));
-  static const std::pair<const char*, uint32_t> known[] = {
-      {"ISO_IR 192", 65001}, {"ISO_IR 100", 28591}, {"ISO_IR 101", 28592}, {"ISO_IR 109", 28593},
-      {"ISO_IR 110", 28594}, {"ISO_IR 144", 28595}, {"ISO_IR 127", 28596}, {"ISO_IR 126", 28597},
-      {"ISO_IR 138", 28598}, {"ISO_IR 148", 28599}, {"ISO_IR 166", 874}, {"GB18030", 936}, {"GBK", 936}};
-  for (const auto& [name, page] : known)
-    if (charset == name) return page;
-  return 0;
-}
+// The code page of the state's texts by its Specific Character Set.
+uint32_t CodePageOf(TanDDESet<iDDE>& set) { return CodePageOfCharacterSet(TextOf(set, kSpecificCharacterSet)); }
 
-// A text of the state as UTF-8.
-std::string Decoded(const std::string& bytes, uint32_t codePage) {
-  std::wstring wide;
-  std::string utf8;
-  if (!platform::MultiByteToWide(codePage, bytes, wide) || !platform::WideToMultiByte(65001, wide, utf8)) return bytes;
-  return utf8;
-}
+std::string Decoded(const std::string& bytes, uint32_t codePage) { return TextAsUtf8(bytes, codePage); }
 
 void ReadAnnotations(TanDDESet<iDDE>& set, PresentationState& ps) {
   const uint32_t codePage = CodePageOf(set);

@@ -1,6 +1,8 @@
 #include "engine/Renderer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <list>
 #include <cmath>
 
 namespace ORN_engine {
@@ -29,6 +31,8 @@ void FullRangeWindow(double minimum, double maximum, double& centre, double& wid
   width = maximum - minimum + 1;
   centre = (minimum + maximum) / 2 + 0.5;
 }
+
+double WindowDragStep(double width) { return std::max(width, 8.0) / 200.0; }
 
 double FitZoom(int cellWidth, int cellHeight, int columns, int rows) {
   if (columns <= 0 || rows <= 0 || cellWidth <= 0 || cellHeight <= 0) return 1.0;
@@ -154,20 +158,100 @@ uint32_t PixelColour(const DecodedImage& img, const ColourTable& table, size_t p
 }
 }  // namespace
 
+namespace {
+
+// The colour tables of the last images and views drawn: stepping back and forth and a matrix
+// of cells draw the same image under the same view again, and a table costs a pass over the
+// image and one pipeline evaluation per stored value.
+struct ColourTableKey {
+  uint64_t Image = 0;
+  const ImageHeader* Header = nullptr;
+  bool WindowSet = false, Inverse = false, PaletteOn = false, RescaleSet = false;
+  double Centre = 0, Width = 0, Slope = 0, Intercept = 0;
+  const LookupTable* VoiLut = nullptr;
+  const LookupTable* PresentationLut = nullptr;
+  int PresentationShape = -1;
+  uint8_t Palette[3][256] = {};
+  bool operator==(const ColourTableKey& o) const {
+    return Image == o.Image && Header == o.Header && WindowSet == o.WindowSet && Inverse == o.Inverse &&
+           PaletteOn == o.PaletteOn && RescaleSet == o.RescaleSet && Centre == o.Centre && Width == o.Width &&
+           Slope == o.Slope && Intercept == o.Intercept && VoiLut == o.VoiLut && PresentationLut == o.PresentationLut &&
+           PresentationShape == o.PresentationShape &&
+           (!PaletteOn || std::memcmp(Palette, o.Palette, sizeof Palette) == 0);
+  }
+};
+
+constexpr size_t kColourTablesKept = 32;
+
+}  // namespace
+
+const ColourTable& CachedColourTable(const ImageHeader& h, const DecodedImage& img, const ViewState& view) {
+  static std::list<std::pair<ColourTableKey, ColourTable>> kept;  // most recent first
+  ColourTableKey key;
+  key.Image = img.Serial;
+  key.Header = &h;
+  key.WindowSet = view.WindowSet;
+  key.Inverse = view.Inverse;
+  key.PaletteOn = view.PaletteOn;
+  key.RescaleSet = view.RescaleSet;
+  key.Centre = view.Centre;
+  key.Width = view.Width;
+  key.Slope = view.Slope;
+  key.Intercept = view.Intercept;
+  key.VoiLut = view.VoiLut;
+  key.PresentationLut = view.PresentationLut;
+  key.PresentationShape = view.PresentationShape;
+  if (view.PaletteOn) std::memcpy(key.Palette, view.Palette, sizeof key.Palette);
+  for (auto it = kept.begin(); it != kept.end(); ++it)
+    if (it->first == key) {
+      kept.splice(kept.begin(), kept, it);
+      return kept.front().second;
+    }
+  kept.emplace_front(key, MakeColourTable(h, img, view));
+  if (kept.size() > kColourTablesKept) kept.pop_back();
+  return kept.front().second;
+}
+
 void DrawCell(uint32_t* out, int stride, int left, int top, int width, int height, const Cell& cell,
               const ViewState& view) {
   for (int y = 0; y < height; ++y) std::fill(out + size_t(top + y) * stride + left, out + size_t(top + y) * stride + left + width, kBlack);
   if (cell.Header == nullptr || cell.Image == nullptr || width <= 0 || height <= 0) return;
   const DecodedImage& img = *cell.Image;
-  const ColourTable table = MakeColourTable(*cell.Header, img, view);
+  const ColourTable& table = CachedColourTable(*cell.Header, img, view);
   const CellMapping m = MappingOf(width, height, img.Columns, img.Rows, view);
+  // With quarter turns only, the image column of a screen pixel depends on one screen axis and
+  // the image row on the other: one table of offsets per axis, made once per draw, and the
+  // pixel's offset in the image is their sum (-1: outside the image).
+  const bool turned = (view.Rotation & 1) != 0;
+  std::vector<int64_t> across(static_cast<size_t>(width)), down(static_cast<size_t>(height));
+  for (int dx = 0; dx < width; ++dx) {
+    double u = 0, v = 0;
+    m.ToImage(dx + 0.5, 0.5, u, v);
+    const double value = turned ? v : u;
+    const int limit = turned ? img.Rows : img.Columns;
+    across[size_t(dx)] = value < 0 || value >= limit ? -1 : int64_t(value) * (turned ? img.Columns : 1);
+  }
   for (int dy = 0; dy < height; ++dy) {
+    double u = 0, v = 0;
+    m.ToImage(0.5, dy + 0.5, u, v);
+    const double value = turned ? u : v;
+    const int limit = turned ? img.Columns : img.Rows;
+    down[size_t(dy)] = value < 0 || value >= limit ? -1 : int64_t(value) * (turned ? 1 : img.Columns);
+  }
+  int x0 = 0, x1 = width;  // the screen columns that show the image
+  while (x0 < width && across[size_t(x0)] < 0) ++x0;
+  while (x1 > x0 && across[size_t(x1 - 1)] < 0) --x1;
+  for (int dy = 0; dy < height; ++dy) {
+    const int64_t rowOffset = down[size_t(dy)];
+    if (rowOffset < 0) continue;
     uint32_t* row = out + size_t(top + dy) * stride + left;
-    for (int dx = 0; dx < width; ++dx) {
-      double u = 0, v = 0;
-      m.ToImage(dx + 0.5, dy + 0.5, u, v);
-      if (u < 0 || v < 0 || u >= img.Columns || v >= img.Rows) continue;
-      row[dx] = PixelColour(img, table, size_t(int(v)) * img.Columns + size_t(int(u)), view.Inverse);
+    if (!img.Colour && !table.Colours.empty()) {
+      const int32_t* values = img.Values.data() + rowOffset;
+      const uint32_t* colours = table.Colours.data() - table.Lowest;
+      for (int dx = x0; dx < x1; ++dx) row[dx] = colours[values[across[size_t(dx)]]];
+    } else {
+      for (int dx = x0; dx < x1; ++dx)
+        row[dx] = PixelColour(img, table, size_t(rowOffset + across[size_t(dx)]), view.Inverse);
     }
   }
   if (view.EdgeStrength > 0) EnhanceEdges(out, stride, left, top, width, height, view.EdgeStrength);

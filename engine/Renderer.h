@@ -47,6 +47,10 @@ double LinearWindow(double x, double centre, double width);
 // The window that spreads [minimum, maximum] over the whole output range.
 void FullRangeWindow(double minimum, double maximum, double& centre, double& width);
 
+// The change of the window's width and centre per screen pixel of a window/level drag that
+// began with a window of `width`: width / 200, at least 0.04.
+double WindowDragStep(double width);
+
 // The zoom at which an image of columns x rows fits a cell of width x height.
 double FitZoom(int cellWidth, int cellHeight, int columns, int rows);
 
@@ -75,6 +79,8 @@ struct ColourTable {
   uint32_t At(int32_t stored) const { return Colours[size_t(stored - Lowest)]; }
 };
 ColourTable MakeColourTable(const ImageHeader& header, const DecodedImage& image, const ViewState& view);
+// The same table, kept for the last images and views drawn (valid until the next call).
+const ColourTable& CachedColourTable(const ImageHeader& header, const DecodedImage& image, const ViewState& view);
 // The modality value of a stored value under the view (a presentation state's rescale wins).
 double ModalityValueOf(const ImageHeader& header, const ViewState& view, int32_t stored);
 

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include "engine/Overlay.h"
 #include "engine/ReferenceLines.h"
+#include "engine/TextDrawing.h"
+#include "platform/process/Process.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/SharedSurface.h"
 #include "platform/windows/Window.h"
@@ -24,7 +27,10 @@ LParam Fixed(double v) { return LParam(std::llround(v * msg::kFixedPoint)); }
 }  // namespace
 
 StackEngine::StackEngine(uint32_t ownPid, platform::WindowHandle panel, InputLists lists)
-    : pid_(ownPid), panel_(panel), lists_(std::move(lists)) {}
+    : pid_(ownPid), panel_(panel), lists_(std::move(lists)) {
+  // A debug dump of the overlay's texts, written at each picture with the overlay on.
+  platform::GetEnvironmentVariable("PIXTRANE_OVERLAY_DUMP", overlayDumpPath_);
+}
 
 StackEngine::~StackEngine() = default;
 
@@ -226,22 +232,35 @@ void StackEngine::Draw() {
     }
   }
   if (overlay_ && Count() > 0) {
-    const ImageHeader& h = CurrentHeader();
-    const ViewState shown = ViewFor(Stack(current_));
-    char zoom[32], window[64];
-    std::snprintf(zoom, sizeof zoom, "ZOOM %.2f", CurrentZoom());
-    double centre = shown.Centre, width = shown.Width;
-    if (!shown.WindowSet) centre = width = 0;
-    std::snprintf(window, sizeof window, "W %.0f C %.0f", width, centre);
-    OverlayTexts texts;
-    texts.TopLeft = h.PatientName;
-    texts.TopRight = "IM " + std::to_string(current_ + 1) + "/" + std::to_string(Count());
-    texts.BottomLeft = h.Grey() ? window : "";
-    texts.BottomRight = zoom;
-    DrawOverlay(pixels, width_, height_, texts);
+    const InformationOverlay overlay = CurrentOverlay();
+    DrawInformationOverlay(pixels, width_, 0, 0, width_, height_, overlay);
+    if (!overlayDumpPath_.empty()) std::ofstream(overlayDumpPath_, std::ios::trunc) << OverlayDumpText(overlay);
   }
   surface_->EndDraw();
   Post(platform::kWmSurfaceChanged, WParam(surface_->Generation()), surface_->NoticeSize());
+}
+
+InformationOverlay StackEngine::CurrentOverlay() const {
+  const ImageHeader& h = CurrentHeader();
+  const ViewState shown = ViewFor(Stack(current_));
+  OverlayFacts facts;
+  facts.Position = current_;
+  facts.Count = Count();
+  facts.WindowShown = shown.WindowSet;
+  facts.Centre = shown.Centre;
+  facts.Width = shown.Width;
+  facts.Zoom = CurrentZoom();
+  // Screen directions in the image after the view's flips and turns.
+  const CellMapping m = MappingFor(Stack(current_));
+  double u0 = 0, v0 = 0, u1 = 0, v1 = 0, u2 = 0, v2 = 0;
+  m.ToImage(0, 0, u0, v0);
+  m.ToImage(1, 0, u1, v1);
+  m.ToImage(0, 1, u2, v2);
+  facts.RightU = u1 - u0;
+  facts.RightV = v1 - v0;
+  facts.DownU = u2 - u0;
+  facts.DownV = v2 - v0;
+  return MakeInformationOverlay(h, facts);
 }
 
 // ---- Reports
@@ -282,6 +301,49 @@ void StackEngine::SendImagePlane() {
   msg::ImagePlaneRecord plane = PlaneRecordOf(h, Stack(current_));
   platform::CopyDataStruct record{msg::kImagePlane, uint32_t(sizeof plane), &plane};
   platform::SendMessage(panel_, platform::kWmCopyData, WParam(window_->Handle()), LParam(&record));
+}
+
+// ---- User window/level presets
+
+void StackEngine::AnswerPresets(platform::WindowHandle to, int position) {
+  std::string modality;
+  if (ready_ && Count() > 0)
+    modality = headers_[size_t(Stack(position >= 0 && position < Count() ? position : current_))].Modality;
+  userPresets_.Load();
+  const std::u16string text = UserPresetListText(userPresets_.ForModality(modality));
+  if (!text.empty()) {
+    platform::CopyDataStruct record{msg::kIgnoredRecord, uint32_t(text.size() * sizeof(char16_t)), text.data()};
+    platform::SendMessage(to, platform::kWmCopyData, WParam(window_->Handle()), LParam(&record));
+  }
+  // A user preset in force by its tag; else 0, the fixed presets' first entry: the stack window
+  // marks the fixed preset that matches the window.
+  platform::PostMessage(to, msg::kPresetInEffect, userPresetInForce_ >= 0 ? 1 : 0, std::max(0, userPresetInForce_));
+}
+
+void StackEngine::ApplyUserPreset(int tag) {
+  if (Count() == 0) return;
+  const std::vector<UserPreset> presets = userPresets_.ForModality(CurrentHeader().Modality);
+  if (tag < 0 || tag >= int(presets.size())) return;
+  TakeShownView();
+  userWindow_ = true;
+  view_.WindowSet = true;
+  view_.Centre = presets[size_t(tag)].Centre;
+  view_.Width = std::max(1.0, presets[size_t(tag)].Width);
+  userPresetInForce_ = tag;
+  Draw();
+  ReportWindow();
+}
+
+void StackEngine::AddUserPreset(const std::u16string& name) {
+  if (Count() == 0) return;
+  const ViewState shown = ViewFor(Stack(current_));
+  if (!shown.WindowSet) return;  // a VOI LUT or a colour image: no window to keep
+  UserPreset preset;
+  preset.Modality = CurrentHeader().Modality;
+  preset.Centre = shown.Centre;
+  preset.Width = shown.Width;
+  preset.Name = Utf8Of(name);
+  if (userPresets_.Add(preset)) userPresetInForce_ = int(userPresets_.ForModality(preset.Modality).size()) - 1;
 }
 
 // ---- Cine
@@ -353,11 +415,13 @@ void StackEngine::MouseMove(int x, int y) {
       ReportZoom();
       break;
     case msg::kToolVoi: {
-      // One screen pixel moves the window by a 256th of the image's range.
-      double step = 1;
-      if (auto image = Image(Stack(current_))) step = std::max(1.0, (image->Maximum - image->Minimum) / 256.0);
+      // The change follows the window itself: one screen pixel moves the width and the centre
+      // by the width at the drag's start / 200, so a brain window (W 80) is tuned by 0.4 per
+      // pixel and a bone window (W 2000) moves by 10; never below 0.04 a pixel.
+      const double step = WindowDragStep(dragWidth_);
       view_.WindowSet = true;
       userWindow_ = true;
+      userPresetInForce_ = -1;
       view_.Width = std::max(1.0, dragWidth_ + dx * step);
       view_.Centre = dragCentre_ + dy * step;
       Draw();
@@ -401,15 +465,21 @@ void StackEngine::CopyData(WParam, const platform::CopyDataStruct& record) {
     case msg::kImagePlane: {
       // Image planes of the active frame: their reference lines are drawn over this stack's
       // images. Bytes past the last whole record are dropped; no record clears the lines.
-      referencePlanes_.clear();
+      std::vector<msg::ImagePlaneRecord> planes;
       const auto* b = static_cast<const uint8_t*>(record.lpData);
       for (size_t at = 0; b != nullptr && at + sizeof(msg::ImagePlaneRecord) <= record.cbData;
            at += sizeof(msg::ImagePlaneRecord)) {
         msg::ImagePlaneRecord plane;
         std::memcpy(&plane, b + at, sizeof plane);
-        referencePlanes_.push_back(plane);
+        planes.push_back(plane);
       }
-      if (ready_) Draw();
+      // The same planes again (the source stepped within its own plane, or another frame
+      // became active over the same image): the lines are where they were, no redraw.
+      const bool same = planes.size() == referencePlanes_.size() &&
+                        (planes.empty() || std::memcmp(planes.data(), referencePlanes_.data(),
+                                                       planes.size() * sizeof(msg::ImagePlaneRecord)) == 0);
+      referencePlanes_ = std::move(planes);
+      if (ready_ && !same) Draw();
       break;
     }
     case msg::kStatisticsSettings:
@@ -442,6 +512,9 @@ void StackEngine::CopyData(WParam, const platform::CopyDataStruct& record) {
       break;
     case msg::kAnnotationText:
       if (ready_) ReceiveAnnotationText(record);
+      break;
+    case msg::kAddUserPreset:
+      if (ready_) AddUserPreset(msg::WideTextWithin(record.lpData, record.lpData != nullptr ? record.cbData : 0));
       break;
     default:
       // Print, export and reconstruction records are taken and not used: the tools they
@@ -500,8 +573,9 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
     case msg::kReinitialise:
       Reinitialise();
       return 0;
-    case msg::kIgnoredRecord:  // 0x8060: presets of the image; the engine keeps none of its own
-      platform::PostMessage(platform::WindowHandle(wParam), msg::kPresetInEffect, 0, 0);
+    case msg::kIgnoredRecord:  // 0x8060: the user presets for the image at lParam, and the one in force
+      // Answered before readiness too, so that no wait hangs.
+      AnswerPresets(platform::WindowHandle(wParam), int(lParam));
       return 0;
     default:
       break;
@@ -579,6 +653,7 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       if (auto image = Image(Stack(current_)); image && !image->Colour) {
         TakeShownView();
         userWindow_ = true;
+        userPresetInForce_ = -1;
         view_.WindowSet = true;
         FullRangeWindow(image->Minimum, image->Maximum, view_.Centre, view_.Width);
         Draw();
@@ -588,6 +663,7 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
     case msg::kWindowLevel:
       TakeShownView();
       userWindow_ = true;
+      userPresetInForce_ = -1;
       view_.WindowSet = true;
       view_.Centre = msg::WindowCentreOf(lParam);
       view_.Width = std::max(1, msg::WindowWidthOf(lParam));
@@ -731,6 +807,7 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       uint8_t palette[3][256];
       std::memcpy(palette, view_.Palette, sizeof palette);
       view_ = ViewState{};
+      userPresetInForce_ = -1;
       if (activeState_ != 0) {
         activeState_ = 0;
         Post(msg::kPresentationStateApplied, 0, 0);
@@ -748,6 +825,9 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       Post(msg::kLinkState, 0, LParam((uint32_t(lParam) & 0xFFFF0000u) | (uint32_t(lParam) & 1u)));
       break;
     }
+    case msg::kPresetInEffect:  // the stack window applies a user preset: lParam its tag
+      ApplyUserPreset(int(lParam));
+      break;
     case msg::kPresentationStateList:
       SendPresentationStateList();
       break;

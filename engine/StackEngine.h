@@ -16,9 +16,11 @@
 #include "engine/Canvas.h"
 #include "engine/InputLists.h"
 #include "engine/Measurements.h"
+#include "engine/Overlay.h"
 #include "engine/PresentationState.h"
 #include "engine/Renderer.h"
 #include "engine/StackImage.h"
+#include "engine/UserPresets.h"
 #include "protocol/EngineMessages.h"
 #include "platform/windows/WindowTypes.h"
 
@@ -75,6 +77,7 @@ class StackEngine {
   bool CellAt(int x, int y, int& position, double& sx, double& sy) const;
   void Resize(int width, int height);
   double CurrentZoom() const;
+  InformationOverlay CurrentOverlay() const;
 
   // Reports to the panel.
   void Post(uint32_t message, platform::WParam wParam, platform::LParam lParam);
@@ -84,6 +87,11 @@ class StackEngine {
   void ReportImage();
   void SendModality();
   void SendImagePlane();
+
+  // User window/level presets.
+  void AnswerPresets(platform::WindowHandle to, int position);
+  void ApplyUserPreset(int tag);
+  void AddUserPreset(const std::u16string& name);
 
   // Cine and mouse tools.
   void StartCine(int fps, int direction, bool loop);
@@ -159,6 +167,7 @@ class StackEngine {
   int dragX_ = 0, dragY_ = 0, dragImage_ = 0;
   double dragZoom_ = 1, dragCentre_ = 0, dragWidth_ = 1, dragPanX_ = 0, dragPanY_ = 0;
   bool overlay_ = false;
+  std::string overlayDumpPath_;  // PIXTRANE_OVERLAY_DUMP: the file the overlay's texts go to
   bool paletteWanted_ = false, havePalette_ = false;
 
   // Shown images and marks (stack indexes, ascending).
@@ -198,6 +207,11 @@ class StackEngine {
   // What the user changed since the state was applied: then the user's window, zoom and pan,
   // or turns and flips hold for every image instead of the state's.
   bool userWindow_ = false, userArea_ = false, userTurn_ = false;
+
+  // The user's window/level presets, and the one in force (-1: none; any other change of the
+  // window ends it).
+  UserPresetList userPresets_{UserPresetList::DefaultPath()};
+  int userPresetInForce_ = -1;
 
   // Image planes received from the active frame's engine.
   std::vector<ORN_image::engine_msg::ImagePlaneRecord> referencePlanes_;

@@ -15,6 +15,7 @@
 #include "dicom/io/pixel/TanFrameSplitter.h"
 #include "codecs/TgbYBR.h"
 #include "codecs/TsgImageConverter.h"
+#include "engine/TextDrawing.h"
 
 using ORN_dicom::iDDE;
 using ORN_dicom::TanDDESet;
@@ -34,7 +35,11 @@ constexpr uint32_t kSamplesPerPixel = 0x00280002u, kPhotometric = 0x00280004u, k
                    kSopInstanceUid = 0x00080018u, kFrameOfReferenceUid = 0x00200052u,
                    kInstanceNumber = 0x00200013u, kImagePosition = 0x00200032u, kImageOrientation = 0x00200037u,
                    kPixelSpacing = 0x00280030u, kImagerPixelSpacing = 0x00181164u, kSopClassUid = 0x00080016u, kSliceThickness = 0x00180050u, kCineRate = 0x00180040u,
-                   kRecommendedFrameRate = 0x00082144u, kPixelData = 0x7FE00010u;
+                   kRecommendedFrameRate = 0x00082144u, kPixelData = 0x7FE00010u,
+                   kSpecificCharacterSet = 0x00080005u, kPatientId = 0x00100020u, kBirthDate = 0x00100030u,
+                   kSex = 0x00100040u, kInstitution = 0x00080080u, kStudyDate = 0x00080020u, kStudyTime = 0x00080030u,
+                   kStudyDescription = 0x00081030u, kSeriesDescription = 0x0008103Eu, kSeriesNumber = 0x00200011u,
+                   kSliceLocation = 0x00201041u, kLossyCompression = 0x00282110u, kLossyRatio = 0x00282112u;
 
 // Frames above this size are refused (and no size computation overflows).
 constexpr uint64_t kMaxFrameBytes = uint64_t(1) << 30;
@@ -162,7 +167,20 @@ void FillHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
   h.Signed = UShortOf(set, kPixelRepresentation, 0) != 0;
   h.Planar = h.Samples > 1 ? UShortOf(set, kPlanar, 0) : 0;
   h.Frames = IntOf(TextOf(set, kNumberOfFrames), 1);
-  h.PatientName = TextOf(set, kPatientName);
+  const uint32_t codePage = CodePageOfCharacterSet(TextOf(set, kSpecificCharacterSet));
+  h.PatientName = TextAsUtf8(TextOf(set, kPatientName), codePage);
+  h.PatientId = TextAsUtf8(TextOf(set, kPatientId), codePage);
+  h.BirthDate = TextOf(set, kBirthDate);
+  h.Sex = TextOf(set, kSex);
+  h.Institution = TextAsUtf8(TextOf(set, kInstitution), codePage);
+  h.StudyDate = TextOf(set, kStudyDate);
+  h.StudyTime = TextOf(set, kStudyTime);
+  h.StudyDescription = TextAsUtf8(TextOf(set, kStudyDescription), codePage);
+  h.SeriesDescription = TextAsUtf8(TextOf(set, kSeriesDescription), codePage);
+  h.SeriesNumber = TextOf(set, kSeriesNumber);
+  h.SliceLocation = TextOf(set, kSliceLocation);
+  h.Lossy = TextOf(set, kLossyCompression) == "01" || file.FKind == 7;
+  h.LossyRatio = ValuesOf(set, kLossyRatio).empty() ? std::string() : ValuesOf(set, kLossyRatio)[0];
   h.Modality = TextOf(set, kModality);
   h.SopInstanceUid = TextOf(set, kSopInstanceUid);
   h.SopClassUid = TextOf(set, kSopClassUid);

@@ -52,6 +52,12 @@ struct ImageHeader {
 
   std::string PatientName, Modality, SopInstanceUid, SopClassUid, FrameOfReferenceUid;
   int32_t InstanceNumber = 0;
+  // Texts of the information overlay, as UTF-8 by the file's Specific Character Set; dates
+  // and times as the file gives them.
+  std::string PatientId, BirthDate, Sex, Institution, StudyDate, StudyTime, StudyDescription,
+      SeriesDescription, SeriesNumber, SliceLocation;
+  bool Lossy = false;       // Lossy Image Compression "01" or a lossy transfer syntax
+  std::string LossyRatio;   // Lossy Image Compression Ratio, empty when not given
   bool HasPlane = false;
   double Position[3] = {0, 0, 0};
   double Orientation[6] = {1, 0, 0, 0, 1, 0};
@@ -69,6 +75,13 @@ struct ImageHeader {
 
 // The decoded pixels of one image.
 struct DecodedImage {
+  // Tells decoded images apart for the tables drawn from them, also when one is freed and
+  // another takes its address.
+  const uint64_t Serial = NextSerial();
+  static uint64_t NextSerial() {
+    static uint64_t counter = 0;
+    return ++counter;
+  }
   int32_t Columns = 0, Rows = 0;
   bool Colour = false;
   std::vector<int32_t> Values;  // grey and palette: stored values, one per pixel

@@ -1,9 +1,10 @@
 #include "engine/TextDrawing.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
-#include "engine/Overlay.h"
+#include "platform/text/CodePageConversion.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/windows/Application.h"
 
@@ -40,13 +41,6 @@ System::WideString Wide(const std::string& utf8) {
   return System::WideString(points.begin(), points.end());
 }
 
-// The built-in font knows ASCII only: one blank per other character.
-std::string Built(const std::string& utf8) {
-  std::string out;
-  for (char32_t c : CodePoints(utf8)) out.push_back(c < 0x80 ? char(c) : ' ');
-  return out;
-}
-
 void Blend(uint32_t& target, uint32_t colour, int coverage) {
   if (coverage <= 0) return;
   if (coverage >= 255) {
@@ -61,17 +55,56 @@ void Blend(uint32_t& target, uint32_t colour, int coverage) {
   target = out;
 }
 
+// The coverage of a text line, 0 to 255 per pixel. Rendered once per text: the overlay's
+// texts repeat from picture to picture.
+struct Coverage {
+  int Width = 0, Height = 0;
+  std::vector<uint8_t> Values;
+};
+
+const Coverage& CoverageOf(const std::string& utf8) {
+  static std::map<std::string, Coverage> cache;
+  if (auto found = cache.find(utf8); found != cache.end()) return found->second;
+  if (cache.size() >= 256) cache.clear();  // bounded: texts that change (zoom, image number) come and go
+  Coverage& out = cache[utf8];
+  // The text white on black in a bitmap of its own: its brightness is the coverage.
+  const System::WideString text = Wide(utf8);
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(pf24bit);
+  TCanvas& canvas = *bitmap.Canvas();
+  canvas.Font.Size = kFontSize;
+  const TPoint extent = canvas.TextExtent(text);
+  if (extent.x <= 0 || extent.y <= 0) return out;
+  bitmap.SetSize(extent.x, extent.y);
+  canvas.Font.Size = kFontSize;
+  canvas.Font.Color = clWhite;
+  canvas.Brush.Style = bsClear;
+  canvas.TextOut(0, 0, text);
+  out.Width = extent.x;
+  out.Height = extent.y;
+  out.Values.assign(size_t(extent.x) * extent.y, 0);
+  for (int r = 0; r < extent.y; ++r) {
+    const uint8_t* line = bitmap.ScanLine(r);
+    if (line == nullptr) continue;
+    for (int c = 0; c < extent.x; ++c)
+      out.Values[size_t(r) * extent.x + c] = std::max({line[3 * c], line[3 * c + 1], line[3 * c + 2]});
+  }
+  return out;
+}
+
 }  // namespace
 
+// Without a GUI application (unit tests of the layout) no text is drawn; its extent is
+// estimated so that layouts stay the same shape.
+constexpr int kEstimatedAdvance = 6, kEstimatedHeight = 13;
+
 int TextLineWidth(const std::string& utf8) {
-  if (!platform::Application::CanDrawText()) return OverlayTextWidth(Built(utf8));
-  TCanvas canvas;
-  canvas.Font.Size = kFontSize;
-  return canvas.TextWidth(Wide(utf8));
+  if (!platform::Application::CanDrawText()) return int(CodePoints(utf8).size()) * kEstimatedAdvance;
+  return CoverageOf(utf8).Width;
 }
 
 int TextLineHeight() {
-  if (!platform::Application::CanDrawText()) return kOverlayLineHeight;
+  if (!platform::Application::CanDrawText()) return kEstimatedHeight;
   TCanvas canvas;
   canvas.Font.Size = kFontSize;
   return canvas.TextHeight(L"Ag");
@@ -80,46 +113,43 @@ int TextLineHeight() {
 void DrawTextLine(uint32_t* pixels, int stride, int left, int top, int width, int height, int x, int y,
                   const std::string& utf8, uint32_t colour) {
   if (pixels == nullptr || width <= 0 || height <= 0 || utf8.empty()) return;
-  if (!platform::Application::CanDrawText()) {
-    // The built-in font draws into a buffer of the cell's size: copy out, draw, copy back.
-    std::vector<uint32_t> cell(size_t(width) * height);
-    for (int r = 0; r < height; ++r)
-      std::copy(pixels + size_t(top + r) * stride + left, pixels + size_t(top + r) * stride + left + width,
-                cell.begin() + size_t(r) * width);
-    DrawOverlayText(cell.data(), width, height, x, y, Built(utf8), colour);
-    for (int r = 0; r < height; ++r)
-      std::copy(cell.begin() + size_t(r) * width, cell.begin() + size_t(r + 1) * width,
-                pixels + size_t(top + r) * stride + left);
-    return;
-  }
-  // The text white on black in a bitmap of its own: its brightness is the coverage.
-  const System::WideString text = Wide(utf8);
-  TBitmap bitmap;
-  bitmap.SetPixelFormat(pf24bit);
-  TCanvas& canvas = *bitmap.Canvas();
-  canvas.Font.Size = kFontSize;
-  const TPoint extent = canvas.TextExtent(text);
-  if (extent.x <= 0 || extent.y <= 0) return;
-  bitmap.SetSize(extent.x, extent.y);
-  canvas.Font.Size = kFontSize;
-  canvas.Font.Color = clWhite;
-  canvas.Brush.Style = bsClear;
-  canvas.TextOut(0, 0, text);
-  for (int pass = 0; pass < 2; ++pass) {  // the shadow first, one pixel down and right
-    const int shift = pass == 0 ? 1 : 0;
-    const uint32_t ink = pass == 0 ? 0xFF000000u : colour;
-    for (int r = 0; r < extent.y; ++r) {
-      const uint8_t* line = bitmap.ScanLine(r);
-      const int ty = y + r + shift;
-      if (line == nullptr || ty < 0 || ty >= height) continue;
-      for (int c = 0; c < extent.x; ++c) {
-        const int tx = x + c + shift;
+  if (!platform::Application::CanDrawText()) return;
+  const Coverage& glyphs = CoverageOf(utf8);
+  // A dark outline first (the text moved by one pixel in each of the eight directions), so the
+  // text reads on bright anatomy too, then the text itself.
+  static constexpr int kShifts[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}, {0, 0}};
+  for (int pass = 0; pass < 9; ++pass) {
+    const int sx = kShifts[pass][0], sy = kShifts[pass][1];
+    const uint32_t ink = pass < 8 ? 0xFF000000u : colour;
+    for (int r = 0; r < glyphs.Height; ++r) {
+      const int ty = y + r + sy;
+      if (ty < 0 || ty >= height) continue;
+      const uint8_t* line = glyphs.Values.data() + size_t(r) * glyphs.Width;
+      for (int c = 0; c < glyphs.Width; ++c) {
+        const int tx = x + c + sx;
         if (tx < 0 || tx >= width) continue;
-        const int coverage = std::max({line[3 * c], line[3 * c + 1], line[3 * c + 2]});
-        Blend(pixels[size_t(top + ty) * stride + size_t(left + tx)], ink, coverage);
+        Blend(pixels[size_t(top + ty) * stride + size_t(left + tx)], ink, line[c]);
       }
     }
   }
+}
+
+uint32_t CodePageOfCharacterSet(const std::string& specificCharacterSet) {
+  const std::string first = specificCharacterSet.substr(0, specificCharacterSet.find('\\'));
+  static const std::pair<const char*, uint32_t> known[] = {
+      {"ISO_IR 192", 65001}, {"ISO_IR 100", 28591}, {"ISO_IR 101", 28592}, {"ISO_IR 109", 28593},
+      {"ISO_IR 110", 28594}, {"ISO_IR 144", 28595}, {"ISO_IR 127", 28596}, {"ISO_IR 126", 28597},
+      {"ISO_IR 138", 28598}, {"ISO_IR 148", 28599}, {"ISO_IR 166", 874}, {"GB18030", 936}, {"GBK", 936}};
+  for (const auto& [name, page] : known)
+    if (first == name) return page;
+  return 0;
+}
+
+std::string TextAsUtf8(const std::string& bytes, uint32_t codePage) {
+  std::wstring wide;
+  std::string utf8;
+  if (!platform::MultiByteToWide(codePage, bytes, wide) || !platform::WideToMultiByte(65001, wide, utf8)) return bytes;
+  return utf8;
 }
 
 std::string Utf8Of(const std::u16string& text) {

@@ -178,17 +178,21 @@ void TFormApplication::ShowPatient(int patientIndex) {
     while (at != dates.rend() && FileTimeEqual(&*at, &value)) ++at;
   }
 
-  platform::SetTimer(Handle(), FStudyBoxTimerId, kStudyBoxTickMs);
+  // The first box comes on the next turn of the message loop; the others a tick apart.
+  platform::SetTimer(Handle(), FStudyBoxTimerId, 0);
 }
 
 void TFormApplication::AddNextStudyBox() {
   platform::KillTimer(Handle(), FStudyBoxTimerId);
   ORN_dicom::TanPatientIE* patient = ListedPatient();
-  // A tick that outlived its file set (closed or replaced) adds nothing and ends the listing.
-  if (!patient || FNextStudyBox >= patient->FStudies.Count()) {
+  auto complete = [&] {
     FStudyBoxesComplete = true;
     if (patient && OnStudyBoxesComplete) OnStudyBoxesComplete();
     if (patient && FShowFirstStacksPending) ShowFirstStudyStacks();
+  };
+  // A tick that outlived its file set (closed or replaced) adds nothing and ends the listing.
+  if (!patient || FNextStudyBox >= patient->FStudies.Count()) {
+    complete();
     return;
   }
   const int studyIndex = FNextStudyBox;
@@ -236,8 +240,13 @@ void TFormApplication::AddNextStudyBox() {
   AddedStudyBoxes.push_back(studyIndex);
   pnlLeft->Repaint();
 
+  // After the last box the listing is complete at once, not a tick later: the first stacks
+  // wait for no timer.
+  if (++FNextStudyBox >= patient->FStudies.Count()) {
+    complete();
+    return;
+  }
   platform::SetTimer(Handle(), FStudyBoxTimerId, kStudyBoxTickMs);
-  ++FNextStudyBox;
 }
 
 void TFormApplication::OnTimer(uintptr_t id) {

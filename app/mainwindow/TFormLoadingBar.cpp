@@ -102,18 +102,24 @@ bool TFormLoadingBar::LoadPicture(const System::AnsiString& path) {
 
 void TFormLoadingBar::SetCaption(const std::wstring& text) {
   lblCaption->SetCaption(text);
+  ++repaints_;
   Repaint();
 }
 
 void TFormLoadingBar::SetInfoText(int32_t, int32_t, const char* text) {
+  // The file name changes with every file: it is shown at the next repaint of the gauge, so a
+  // file set of thousands of files does not repaint the bar thousands of times.
   lblInformation->SetCaption(text ? platform::Utf8ToWide(text) : std::wstring());
-  Repaint();
 }
 
 void TFormLoadingBar::SetProgress(int32_t minimum, int32_t position, int32_t maximum) {
   CGaugeProgres->MinValue = minimum;
   CGaugeProgres->MaxValue = maximum;
   CGaugeProgres->SetProgress(position);
+  // Repainted only when the percentage it shows changes.
+  if (CGaugeProgres->PercentDone() == shownPercent_) return;
+  shownPercent_ = CGaugeProgres->PercentDone();
+  ++repaints_;
   Repaint();
 }
 

@@ -1,7 +1,8 @@
 // The loading bar: a small borderless window, always on top, that shows an optional splash
 // picture, a caption line, the file being read and a progress gauge while a file set is read
 // or built. The file set drives it through its progress closure (SetProgress) and its per-file
-// closure (SetInfoText); every setter repaints the bar before it returns.
+// closure (SetInfoText). The bar repaints before it returns when its caption or the percentage
+// of its gauge changes; the file name shows at the next such repaint.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +35,12 @@ class TFormLoadingBar : public TForm {
   // count and index are those the file set passes; only the text is shown.
   void SetInfoText(int32_t count, int32_t index, const char* text);
   void SetProgress(int32_t minimum, int32_t position, int32_t maximum);
+  // Synchronous repaints so far.
+  int Repaints() const { return repaints_; }
 
  private:
+  int shownPercent_ = -1;
+  int repaints_ = 0;
   bool LoadPicture(const System::AnsiString& path);
 };
 

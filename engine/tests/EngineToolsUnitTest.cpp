@@ -3,6 +3,7 @@
 // and overlay planes, and texts in the platform's font.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -289,9 +290,9 @@ TEST(TextDrawing, PlatformFontDrawsEveryCharacterAndKeepsLogicalOrder) {
     for (uint32_t p : pixels) n += (p & 0xFF) > 128;
     return n;
   };
-  // Without a GUI application: the built-in capitals (lower case as capitals).
+  // Without a GUI application nothing is drawn (there is no font).
   ASSERT_FALSE(platform::Application::CanDrawText());
-  EXPECT_EQ(draw("abc"), draw("ABC"));
+  EXPECT_EQ(draw("abc"), std::vector<uint32_t>(120 * 30, 0xFF000000u));
   int argc = 1;
   char name[] = "test_engine_unit";
   char* argv[] = {name, nullptr};
@@ -303,6 +304,17 @@ TEST(TextDrawing, PlatformFontDrawsEveryCharacterAndKeepsLogicalOrder) {
   EXPECT_GT(ink(draw("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D")), 10) << "Hebrew";
   EXPECT_GT(TextLineWidth("abc def"), TextLineWidth("abc"));
   EXPECT_GT(TextLineHeight(), 8);
+  // A dark outline all round: a white text on white ground keeps dark pixels on each side.
+  std::vector<uint32_t> bright(60 * 30, 0xFFFFFFFFu);
+  DrawTextLine(bright.data(), 60, 0, 0, 60, 30, 10, 8, "I", 0xFFFFFFFFu);
+  int leftmost = 60, rightmost = -1, topmost = 30;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 60; ++x)
+      if ((bright[size_t(y) * 60 + x] & 0xFF) < 64) {
+        leftmost = std::min(leftmost, x), rightmost = std::max(rightmost, x), topmost = std::min(topmost, y);
+      }
+  EXPECT_GE(rightmost - leftmost, 2) << "dark on both sides of the stem";
+  EXPECT_LT(topmost, 30) << "dark above";
   // Cut at the cell: nothing outside it changes.
   std::vector<uint32_t> pixels(40 * 20, 0xFF000000u);
   DrawTextLine(pixels.data(), 40, 10, 5, 10, 10, -3, 2, "Wide text", 0xFFFFFFFFu);

@@ -32,6 +32,8 @@ platform::LParam PackedPoint(int x, int y) { return platform::LParam((uint32_t(u
 struct TSurfacePanel::Surface {
   std::unique_ptr<platform::SharedSurface> Shared;
   QImage Frame, Back;
+  uint32_t Taken = 0;  // the surface's frame number shown (of TakenGeneration)
+  uint64_t TakenGeneration = 0;
 };
 
 TSurfacePanel::TSurfacePanel(TComponent* AOwner) : TPanel(AOwner), FSurface(std::make_unique<Surface>()) {
@@ -55,9 +57,14 @@ void TSurfacePanel::TakeFrame(uint64_t generation) {
     s.Shared = platform::SharedSurface::Open(Handle(), generation);
     if (!s.Shared) return;
   }
+  // Notices queue up while the window paints; the frame they announce may be taken already.
+  const uint32_t published = s.Shared->Published();
+  if (published != 0 && published == s.Taken && s.TakenGeneration == generation) return;
   const QSize size(s.Shared->Width(), s.Shared->Height());
   if (s.Back.size() != size) s.Back = QImage(size, QImage::Format_ARGB32);
   if (!s.Shared->CopyFrame(reinterpret_cast<uint32_t*>(s.Back.bits()))) return;
+  s.Taken = published;
+  s.TakenGeneration = generation;
   std::swap(s.Frame, s.Back);
   ++FFramesTaken;
   if (Widget() != nullptr && Widget()->isVisible()) {

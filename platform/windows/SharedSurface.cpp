@@ -12,11 +12,14 @@
 
 namespace platform {
 
+// Two frames follow the header: the drawer draws frame n into slot n % 2 while the copy takes
+// the last published one from the other slot, so neither waits for the other.
 struct SharedSurface::Header {
   uint32_t magic;
   int32_t width;
   int32_t height;
-  std::atomic<uint32_t> sequence;  // odd while a frame is being drawn
+  std::atomic<uint32_t> begun;      // frames begun (the one being drawn is number `begun`)
+  std::atomic<uint32_t> published;  // the last whole frame, 0 before the first
 };
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
 
@@ -44,12 +47,12 @@ std::unique_ptr<SharedSurface> SharedSurface::Create(WindowHandle window, int wi
   }
   static std::atomic<uint32_t> counter{0};
   const uint64_t generation = (static_cast<uint64_t>(::getpid()) << 32) | ++counter;
-  const uint64_t size = kHeaderSize + uint64_t(width) * uint64_t(height) * 4;
+  const uint64_t size = kHeaderSize + 2 * uint64_t(width) * uint64_t(height) * 4;
   auto mapping = NamedFileMapping::Create(SurfaceName(window, generation), size);
   if (!mapping) return nullptr;
   auto view = mapping->Map();
   if (!view) return nullptr;
-  auto* h = new (view->Data()) Header{kMagic, width, height, {0}};
+  auto* h = new (view->Data()) Header{kMagic, width, height, {0}, {0}};
   (void)h;
   return std::unique_ptr<SharedSurface>(new SharedSurface(std::move(mapping), std::move(view), generation));
 }
@@ -65,7 +68,7 @@ std::unique_ptr<SharedSurface> SharedSurface::Open(WindowHandle window, uint64_t
   if (!view) return nullptr;
   const auto* h = reinterpret_cast<const Header*>(view->Data());
   if (h->magic != kMagic || h->width < 1 || h->height < 1 ||
-      kHeaderSize + uint64_t(h->width) * uint64_t(h->height) * 4 > mapping->Size()) {
+      kHeaderSize + 2 * uint64_t(h->width) * uint64_t(h->height) * 4 > mapping->Size()) {
     SetLastError(err::InvalidParameter);
     return nullptr;
   }
@@ -74,26 +77,40 @@ std::unique_ptr<SharedSurface> SharedSurface::Open(WindowHandle window, uint64_t
 
 int SharedSurface::Width() const { return header()->width; }
 int SharedSurface::Height() const { return header()->height; }
-uint32_t* SharedSurface::Pixels() { return reinterpret_cast<uint32_t*>(view_->Data() + kHeaderSize); }
+uint32_t* SharedSurface::Pixels() {
+  // The slot of the frame being drawn (after BeginDraw), else of the next one.
+  const uint32_t frame = header()->begun.load(std::memory_order_acquire);
+  const size_t slot = frame == header()->published.load(std::memory_order_acquire) ? (frame + 1) & 1 : frame & 1;
+  return reinterpret_cast<uint32_t*>(view_->Data() + kHeaderSize) + slot * size_t(Width()) * size_t(Height());
+}
 
-void SharedSurface::BeginDraw() { header()->sequence.fetch_add(1, std::memory_order_acq_rel); }
-void SharedSurface::EndDraw() { header()->sequence.fetch_add(1, std::memory_order_release); }
+void SharedSurface::BeginDraw() {
+  Header* h = header();
+  // A frame begun and not ended (a drawer that failed half-way) is begun again, not skipped.
+  if (h->begun.load(std::memory_order_acquire) == h->published.load(std::memory_order_acquire))
+    h->begun.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void SharedSurface::EndDraw() {
+  Header* h = header();
+  h->published.store(h->begun.load(std::memory_order_acquire), std::memory_order_release);
+}
 
 bool SharedSurface::CopyFrame(uint32_t* out) const {
   const size_t count = size_t(Width()) * size_t(Height());
-  const auto* pixels = reinterpret_cast<const uint32_t*>(view_->Data() + kHeaderSize);
+  const auto* slots = reinterpret_cast<const uint32_t*>(view_->Data() + kHeaderSize);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const uint32_t before = header()->sequence.load(std::memory_order_acquire);
-    if (before & 1) {
-      std::this_thread::yield();
-      continue;
-    }
-    std::memcpy(out, pixels, count * 4);
+    const uint32_t published = header()->published.load(std::memory_order_acquire);
+    std::memcpy(out, slots + (published & 1) * count, count * 4);
     std::atomic_thread_fence(std::memory_order_acquire);
-    if (header()->sequence.load(std::memory_order_relaxed) == before) return true;
+    // Whole unless the drawer has since begun a second frame, which goes into this slot.
+    if (header()->begun.load(std::memory_order_acquire) - published <= 1) return true;
+    std::this_thread::yield();
   }
   return false;
 }
+
+uint32_t SharedSurface::Published() const { return header()->published.load(std::memory_order_acquire); }
 
 LParam SharedSurface::NoticeSize() const { return (LParam(Height()) << 16) | LParam(Width()); }
 

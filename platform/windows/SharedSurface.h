@@ -3,7 +3,8 @@
 // generation of its own, draws 32-bit pixels (0xAARRGGBB) into it, and posts or sends
 // kWmSurfaceChanged to the window with wParam = the generation; the window's side opens that
 // generation (again only when it changes, that is when the drawer changed the size) and
-// copies the pixels out. A sequence counter lets the copy see whole frames only.
+// copies the pixels out. The surface holds two frames: the drawer draws the next while the
+// window copies the last whole one, so the copy sees whole frames only and neither side waits.
 #pragma once
 
 #include <cstdint>
@@ -33,15 +34,19 @@ class SharedSurface {
   uint64_t Generation() const { return generation_; }
   int Width() const;
   int Height() const;
-  // 0xAARRGGBB, rows of Width() pixels, top row first.
+  // 0xAARRGGBB, rows of Width() pixels, top row first: the frame being drawn between
+  // BeginDraw and EndDraw (it starts with what that slot held two frames ago: draw it whole).
   uint32_t* Pixels();
 
   // The drawer brackets each frame; a copy never mixes two frames.
   void BeginDraw();
   void EndDraw();
-  // Copies a whole frame into `out` (Width() x Height() pixels); false when the drawer kept
-  // drawing throughout.
+  // Copies the last whole frame into `out` (Width() x Height() pixels); false only when the
+  // drawer finished frames faster than the copy a hundred times in a row.
   bool CopyFrame(uint32_t* out) const;
+  // The number of the last whole frame (0 before the first): a window that has taken that
+  // frame already skips the notices queued behind it.
+  uint32_t Published() const;
   // The lParam of the notice for this surface.
   LParam NoticeSize() const;
 

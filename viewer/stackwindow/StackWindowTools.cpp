@@ -356,8 +356,10 @@ void TFrameStackWindow::SwitchTool(platform::WParam wParam, platform::LParam lPa
         lines->SendTo(FEngineWindow);
         FReferenceLineSource = false;
       } else {
+        // The frame becomes the source: one redraw then. At each further step of the source
+        // nothing on its own picture changes, so no second drawing of the same step.
+        if (!FReferenceLineSource) Post(msg::kRedraw, 0, 0);
         FReferenceLineSource = true;
-        Post(msg::kRedraw, 0, 0);
       }
       break;
     }

@@ -187,5 +187,21 @@ TEST(LoadingBarTest, TheFileSetsClosuresDriveTheLines) {
   bar.Hide();
 }
 
+// A file set of 5,051 records: the bar repaints once per percent shown, not once per record.
+TEST(LoadingBarTest, RepaintsOnlyWhenThePercentageShownChanges) {
+  TFormLoadingBar bar(nullptr, TGuiResources{}, "", L"Opening");
+  bar.Show();
+  const int before = bar.Repaints();
+  for (int i = 0; i <= 5051; ++i) {
+    bar.SetProgress(0, i, 5051);
+    bar.SetInfoText(5051, i, "/data/IM");
+  }
+  EXPECT_EQ(bar.Repaints() - before, 101) << "0 % to 100 %";
+  EXPECT_EQ(bar.CGaugeProgres->PercentDone(), 100);
+  bar.SetProgress(0, 5051, 5051);
+  EXPECT_EQ(bar.Repaints() - before, 101) << "the same value again";
+  bar.Hide();
+}
+
 }  // namespace
 }  // namespace app

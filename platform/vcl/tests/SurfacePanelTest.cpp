@@ -110,6 +110,21 @@ TEST(SurfacePanel, PaintsTheFramesOfItsSurface) {
   // The picture on the screen is the frame.
   const QImage shown = panel->Widget()->grab().toImage();
   EXPECT_EQ(shown.pixel(3, 2) & 0xFFFFFF, 0x0000DCu);
+
+  // Notices queued behind a frame already taken copy and paint nothing again; a new frame is
+  // taken.
+  for (int k = 0; k < 3; ++k)
+    platform::SendMessage(panel->Handle(), platform::kWmSurfaceChanged, platform::WParam(surface->Generation()),
+                          surface->NoticeSize());
+  EXPECT_EQ(panel->FramesTaken(), 1u);
+  surface->BeginDraw();
+  for (int i = 0; i < 12; ++i) surface->Pixels()[i] = 0xFF00FF00u;
+  surface->EndDraw();
+  platform::SendMessage(panel->Handle(), platform::kWmSurfaceChanged, platform::WParam(surface->Generation()),
+                        surface->NoticeSize());
+  EXPECT_EQ(panel->FramesTaken(), 2u);
+  ASSERT_TRUE(panel->Frame(width, height, pixels));
+  EXPECT_EQ(pixels[0], 0xFF00FF00u);
 }
 
 }  // namespace

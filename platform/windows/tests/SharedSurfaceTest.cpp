@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/core/LastError.h"
 #include "platform/process/CommandLine.h"
 #include "platform/process/Process.h"
@@ -46,6 +48,43 @@ TEST(SharedSurface, DrawerAndPainterShareFramesAndSizeChanges) {
   SendMessage(widget.Handle(), kWmSurfaceChanged, 12345, 0);
   EXPECT_EQ(widget.Frame().size(), QSize(3, 3));
   EXPECT_FALSE(SharedSurface::Create(widget.Handle(), 0, 5));
+}
+
+// The drawer draws the next frame while the window copies the last whole one: a copy in the
+// middle of a frame gets the frame before, at once, never a mix.
+TEST(SharedSurface, CopyDuringADrawGetsTheLastWholeFrame) {
+  SurfaceWidget widget;
+  auto surface = SharedSurface::Create(widget.Handle(), 2, 2);
+  ASSERT_TRUE(surface);
+  auto reader = SharedSurface::Open(widget.Handle(), surface->Generation());
+  ASSERT_TRUE(reader);
+  auto draw = [&](uint32_t colour, int pixels) {
+    for (int i = 0; i < pixels; ++i) surface->Pixels()[i] = colour;
+  };
+  std::vector<uint32_t> out(4);
+  uint32_t colour = 0xFF000001u;
+  surface->BeginDraw();
+  draw(colour, 4);
+  surface->EndDraw();
+  for (int frame = 0; frame < 5; ++frame) {
+    surface->BeginDraw();
+    draw(colour + 1, 2);  // half of the next frame
+    ASSERT_TRUE(reader->CopyFrame(out.data()));
+    EXPECT_EQ(out, std::vector<uint32_t>(4, colour)) << "the last whole frame while the next is drawn";
+    draw(colour + 1, 4);
+    surface->EndDraw();
+    ++colour;
+    ASSERT_TRUE(reader->CopyFrame(out.data()));
+    EXPECT_EQ(out, std::vector<uint32_t>(4, colour));
+  }
+  // A drawer that begins again without ending goes on in the same slot.
+  surface->BeginDraw();
+  draw(0xFF0000AAu, 4);
+  surface->BeginDraw();
+  draw(0xFF0000BBu, 4);
+  surface->EndDraw();
+  ASSERT_TRUE(reader->CopyFrame(out.data()));
+  EXPECT_EQ(out, std::vector<uint32_t>(4, 0xFF0000BBu));
 }
 
 TEST(SharedSurface, AnotherProcessDrawsTheWidget) {

@@ -1,0 +1,75 @@
+// screen_counter <x> <y> <w> <h> <quiet ms> <limit s>: samples that region of the X screen as
+// fast as the server gives it (XShm) and counts the distinct pictures shown: a sample whose
+// contents differ from the one before is a new picture. It starts counting at the first
+// change and ends after <quiet ms> without one (or after <limit s>), then prints
+// "pictures N seconds S samples M" (S from the first change to the last).
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+uint64_t Hash(const XImage* image) {
+  uint64_t h = 1469598103934665603ull;
+  for (int y = 0; y < image->height; y += 2) {
+    const auto* row = reinterpret_cast<const uint32_t*>(image->data + size_t(y) * image->bytes_per_line);
+    for (int x = 0; x < image->width; x += 2) h = (h ^ (row[x] & 0xFFFFFF)) * 1099511628211ull;
+  }
+  return h;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 7) {
+    std::fprintf(stderr, "usage: screen_counter x y w h quiet_ms limit_s\n");
+    return 2;
+  }
+  const int x = std::atoi(argv[1]), y = std::atoi(argv[2]), w = std::atoi(argv[3]), h = std::atoi(argv[4]);
+  const int quietMs = std::atoi(argv[5]), limitS = std::atoi(argv[6]);
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr || !XShmQueryExtension(display)) return 3;
+  const int screen = DefaultScreen(display);
+  XShmSegmentInfo shm{};
+  XImage* image = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
+                                  nullptr, &shm, unsigned(w), unsigned(h));
+  if (image == nullptr) return 4;
+  shm.shmid = shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * image->height, IPC_CREAT | 0600);
+  shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+  shm.readOnly = False;
+  XShmAttach(display, &shm);
+  shmctl(shm.shmid, IPC_RMID, nullptr);
+  using clock = std::chrono::steady_clock;
+  const auto start = clock::now();
+  std::printf("counting\n");
+  std::fflush(stdout);
+  XShmGetImage(display, RootWindow(display, screen), image, x, y, AllPlanes);
+  uint64_t last = Hash(image);
+  long pictures = 0, samples = 0;
+  clock::time_point first{}, latest{};
+  for (;;) {
+    XShmGetImage(display, RootWindow(display, screen), image, x, y, AllPlanes);
+    ++samples;
+    const auto now = clock::now();
+    const uint64_t hash = Hash(image);
+    if (hash != last) {
+      if (pictures == 0) first = now;
+      ++pictures;
+      latest = now;
+      last = hash;
+    }
+    if (pictures > 0 && now - latest > std::chrono::milliseconds(quietMs)) break;
+    if (now - start > std::chrono::seconds(limitS)) break;
+  }
+  const double seconds = pictures > 1 ? std::chrono::duration<double>(latest - first).count() : 0;
+  std::printf("pictures %ld seconds %.3f samples %ld\n", pictures, seconds, samples);
+  XShmDetach(display, &shm);
+  shmdt(shm.shmaddr);
+  XCloseDisplay(display);
+  return 0;
+}

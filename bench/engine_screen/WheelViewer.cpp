@@ -1,0 +1,57 @@
+// wheel_viewer <list file>: one work-area panel filling a 1600 x 1000 window with its engine
+// (Pixtrane.exe through the launcher, as the stack window starts it) on the files of the list
+// (one path a line), the information overlay on; wheel turns over the panel go to the engine as
+// the panel passes them. Prints "ready <ms>" once the first picture is on the panel (ms from
+// the start) and runs until its window is closed or 120 s passed.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/process/tests/TestNames.h"
+#include "platform/vcl/Forms.h"
+#include "platform/windows/Application.h"
+#include "platform/windows/Messages.h"
+#include "platform/windows/tests/Pump.h"
+#include "protocol/EngineMessages.h"
+#include "viewer/engine/TgbStackEngineProcess.h"
+#include "viewer/panel/TgbWorkAreaPanel.h"
+
+namespace msg = ORN_image::engine_msg;
+
+int main(int argc, char** argv) {
+  const auto start = std::chrono::steady_clock::now();
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: wheel_viewer <list file>\n");
+    return 2;
+  }
+  std::ifstream list(argv[1]);
+  std::string files((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
+  files.push_back('\0');
+  platform::Application app(argc, argv, true);
+  TForm form(nullptr);
+  form.SetCaption(L"wheel_viewer");
+  form.SetBounds(0, 0, 1600, 1000);
+  auto* panel = new TgbWorkAreaPanel(&form);
+  panel->SetParent(&form);
+  form.Show();
+  ORN_image::TgbStackEngineProcess engine;
+  bool ready = false;
+  panel->OnEngineReady = [&](TObject*) {
+    ready = true;
+    platform::PostMessage(panel->EngineWindow, msg::kInformationOverlay, 0, 1);
+  };
+  std::istringstream images(files), states(std::string(1, '\0')), frames(std::string(1, '\0'));
+  if (!engine.Start(images, states, frames, "bench", platform::testing::OutProgram("Pixtrane.exe"), panel->Handle(),
+                    20000))
+    return 3;
+  if (!platform::testing::PumpUntil([&] { return ready && panel->FramesTaken() > 0; }, 60000)) return 4;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  std::printf("ready %lld\n", static_cast<long long>(ms.count()));
+  std::fflush(stdout);
+  platform::testing::PumpUntil([&] { return !form.Visible(); }, 120000);
+  platform::PostMessage(panel->EngineWindow, platform::kWmClose, 0, 0);
+  engine.Stop();
+  return 0;
+}

@@ -1,0 +1,42 @@
+// The user's window/level presets: kept by the engine in a file of their own (one line each:
+// modality, centre, width, function code and name, separated by tabs; UTF-8), so that a
+// preset added once is offered again by every engine that shows an image of that modality.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ORN_engine {
+
+struct UserPreset {
+  std::string Modality;
+  double Centre = 0, Width = 1;
+  int Code = 0;  // the window's function: 0 linear (the only one this engine applies)
+  std::string Name;
+};
+
+class UserPresetList {
+ public:
+  // The file named by PIXTRANE_USER_PRESETS, else "PixtraneUserPresets.txt" beside the program.
+  static std::string DefaultPath();
+
+  explicit UserPresetList(std::string path) : path_(std::move(path)) {}
+  // Reads the file again; a missing file is an empty list, malformed lines are skipped.
+  void Load();
+  // Appends a preset and writes the whole list (through a temporary file, so a failed write
+  // leaves the old list); false when it could not be written.
+  bool Add(UserPreset preset);
+  // The presets of a modality, in the order they were added: their index is the menu's tag.
+  std::vector<UserPreset> ForModality(const std::string& modality) const;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::vector<UserPreset> presets_;
+};
+
+// The list as the stack window's menu reads it: one line per preset, the function code's digit
+// and the name, each ended by LF; UTF-16.
+std::u16string UserPresetListText(const std::vector<UserPreset>& presets);
+
+}  // namespace ORN_engine

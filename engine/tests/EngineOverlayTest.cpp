@@ -1,0 +1,131 @@
+// The information overlay of real engines: the texts the engine draws (read from its debug
+// dump, PIXTRANE_OVERLAY_DUMP) against the values pydicom reads from the same files, and the
+// orientation markers for axial, coronal and sagittal images and after flips and turns.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/tests/EngineHarness.h"
+#include "engine/tests/TestStacks.h"
+#include "platform/process/Process.h"
+
+namespace ORN_engine::testing {
+namespace {
+
+// An engine whose overlay texts go to a dump file of its own.
+class DumpingEngine {
+ public:
+  explicit DumpingEngine(const std::string& name) : dump_(Stacks() + "/" + name + ".overlay") {}
+  bool Open(const std::vector<std::string>& files, int width = 512, int height = 512) {
+    std::filesystem::remove(dump_);
+    platform::SetEnvironmentVariable("PIXTRANE_OVERLAY_DUMP", dump_);
+    const bool started = engine.Start(files);
+    platform::DeleteEnvironmentVariable("PIXTRANE_OVERLAY_DUMP");
+    return started && engine.WaitReady() &&
+           engine.Request(msg::kSize, platform::WParam((width - 1) | ((height - 1) << 16)), 0) &&
+           engine.Request(msg::kInformationOverlay, 0, 1);
+  }
+  // The dump's lines by their key ("TL", "L", ...).
+  std::map<std::string, std::vector<std::string>> Read() const {
+    std::map<std::string, std::vector<std::string>> out;
+    std::ifstream in(dump_);
+    for (std::string line; std::getline(in, line);) {
+      const size_t colon = line.find(": ");
+      if (colon != std::string::npos) out[line.substr(0, colon)].push_back(line.substr(colon + 2));
+    }
+    return out;
+  }
+  std::string Markers() const {
+    auto d = Read();
+    auto one = [&](const char* k) { return d[k].empty() ? std::string("?") : d[k][0]; };
+    return one("L") + " " + one("T") + " " + one("R") + " " + one("B");
+  }
+  const std::string& Dump() const { return dump_; }
+  EngineHarness engine;
+
+ private:
+  std::string dump_;
+};
+
+int Check(const std::string& dump, const std::string& file, int position, int count) {
+  const std::string command = "/usr/bin/python3 " + std::string(ENGINE_TEST_DIR) + "/overlay_check.py check " + dump +
+                              " " + file + " " + std::to_string(position) + " " + std::to_string(count);
+  return std::system(command.c_str());
+}
+
+TEST(EngineOverlay, CornerTextsAreTheFilesValues) {
+  std::vector<std::string> files = {Stacks() + "/real/CT_small.dcm", Stacks() + "/real/MR_small_RLE.dcm",
+                                    Stacks() + "/ct/ct001.dcm", Stacks() + "/jpegbase/jpegbase.dcm",
+                                    Stacks() + "/sag/sag000.dcm"};
+  const std::string brain = "/usr/share/doc/dicom3tools/examples/0051.dcm";  // a real brain MR
+  if (std::filesystem::exists(brain)) files.push_back(brain);
+  DumpingEngine e("corners");
+  ASSERT_TRUE(e.Open(files));
+  for (int k = 0; k < int(files.size()); ++k) {
+    ASSERT_TRUE(e.engine.Request(msg::kGoToImage, 0, k));
+    // Each image's own first window: the window stays when stepping, so set it back.
+    ASSERT_TRUE(e.engine.Request(msg::kLinkState, 0, 0));
+    EXPECT_EQ(Check(e.Dump(), files[size_t(k)], k, int(files.size())), 0) << files[size_t(k)];
+  }
+}
+
+TEST(EngineOverlay, MarkersForThePlanesAndAfterFlipsAndTurns) {
+  const std::string coronal = Stacks() + "/coronal.dcm";
+  const std::string make = "/usr/bin/python3 " + std::string(ENGINE_TEST_DIR) + "/overlay_check.py orient " +
+                           Stacks() + "/real/CT_small.dcm " + coronal + " 1,0,0,0,0,-1";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  DumpingEngine e("markers");
+  ASSERT_TRUE(e.Open({Stacks() + "/real/CT_small.dcm", coronal, Stacks() + "/sag/sag000.dcm"}));
+  EXPECT_EQ(e.Markers(), "R A L P") << "axial";
+  ASSERT_TRUE(e.engine.Request(msg::kGoToImage, 0, 1));
+  EXPECT_EQ(e.Markers(), "R H L F") << "coronal";
+  ASSERT_TRUE(e.engine.Request(msg::kGoToImage, 0, 2));
+  EXPECT_EQ(e.Markers(), "A H P F") << "sagittal";
+  ASSERT_EQ(Check(e.Dump(), Stacks() + "/sag/sag000.dcm", 2, 3), 0);
+
+  ASSERT_TRUE(e.engine.Request(msg::kGoToImage, 0, 0));
+  ASSERT_TRUE(e.engine.Request(msg::kFlipHorizontal, 0, 0));
+  EXPECT_EQ(e.Markers(), "L A R P") << "axial mirrored left to right";
+  ASSERT_TRUE(e.engine.Request(msg::kFlipHorizontal, 0, 0));
+  ASSERT_TRUE(e.engine.Request(msg::kFlipVertical, 0, 0));
+  EXPECT_EQ(e.Markers(), "R P L A") << "axial upside down";
+  ASSERT_TRUE(e.engine.Request(msg::kFlipVertical, 0, 0));
+  ASSERT_TRUE(e.engine.Request(msg::kRotateRight, 0, 0));
+  EXPECT_EQ(e.Markers(), "P R A L") << "axial turned right";
+  ASSERT_TRUE(e.engine.Request(msg::kGoToImage, 0, 2));
+  EXPECT_EQ(e.Markers(), "F A H P") << "sagittal turned right: the turn stays when stepping";
+  ASSERT_TRUE(e.engine.Request(msg::kRotateLeft, 0, 0));
+  ASSERT_TRUE(e.engine.Request(msg::kRotateLeft, 0, 0));
+  EXPECT_EQ(e.Markers(), "H P F A") << "sagittal turned left";
+}
+
+TEST(EngineOverlay, TextsOutlinedInTheCornersOnlyAndGoneWhenOff) {
+  EngineHarness e;
+  ASSERT_TRUE(e.Open({Stacks() + "/real/CT_small.dcm"}, 400, 400));
+  const std::vector<uint32_t> plain = e.Pixels();
+  ASSERT_TRUE(e.Request(msg::kInformationOverlay, 0, 1));
+  const std::vector<uint32_t> with = e.Pixels();
+  int whiteTopLeft = 0, darkTopLeft = 0, changedMiddle = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 400; ++x) {
+      const size_t i = size_t(y) * 400 + x;
+      if (with[i] == plain[i]) continue;
+      if (y >= 60 && y < 340 && x >= 40 && x < 360) ++changedMiddle;
+      if (y < 50 && x < 150) {
+        whiteTopLeft += (with[i] & 0xFF) > 200;
+        darkTopLeft += (with[i] & 0xFF) < 40;
+      }
+    }
+  EXPECT_GT(whiteTopLeft, 40) << "the patient's lines";
+  EXPECT_GT(darkTopLeft, 40) << "their outline";
+  EXPECT_EQ(changedMiddle, 0) << "the anatomy between the corners and the markers is left alone";
+  ASSERT_TRUE(e.Request(msg::kInformationOverlay, 0, 0));
+  EXPECT_EQ(e.Pixels(), plain);
+}
+
+}  // namespace
+}  // namespace ORN_engine::testing

@@ -1,0 +1,125 @@
+// User window/level presets of real engines: added through the record the menu sends, kept in
+// the presets file, listed for the image's modality, applied by tag and named in force by the
+// answer to 0x8060; a new engine on the same stack lists them again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/UserPresets.h"
+#include "engine/tests/EngineHarness.h"
+#include "engine/tests/TestStacks.h"
+#include "platform/process/Process.h"
+
+namespace ORN_engine::testing {
+namespace {
+
+using platform::LParam;
+
+LParam Window(int centre, int width) { return LParam((uint32_t(uint16_t(centre)) << 16) | uint16_t(width)); }
+
+class EnginePresets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::remove(file_);
+    platform::SetEnvironmentVariable("PIXTRANE_USER_PRESETS", file_);
+  }
+  void TearDown() override { platform::DeleteEnvironmentVariable("PIXTRANE_USER_PRESETS"); }
+
+  // Asks for the presets as the stack window does; the list text (empty without a record) and
+  // the 0x8061 answer.
+  static std::u16string Ask(EngineHarness& e, bool& user, LParam& index) {
+    const size_t records = e.Records().size(), answers = e.Count(msg::kPresetInEffect);
+    platform::PostMessage(e.Engine(), msg::kIgnoredRecord, platform::WParam(e.Panel()), 0);
+    EXPECT_TRUE(platform::testing::PumpUntil([&] { return e.Count(msg::kPresetInEffect) > answers; }));
+    user = e.Last(msg::kPresetInEffect)->W != 0;
+    index = e.Last(msg::kPresetInEffect)->L;
+    std::u16string text;
+    for (size_t i = records; i < e.Records().size(); ++i) {
+      const auto& b = e.Records()[i].Bytes;
+      text.assign(reinterpret_cast<const char16_t*>(b.data()), b.size() / 2);
+    }
+    return text;
+  }
+  static bool Add(EngineHarness& e, const std::u16string& name) {
+    return e.SendRecord(msg::kAddUserPreset, name.data(), uint32_t(name.size() * 2));
+  }
+
+  std::string file_ = Stacks() + "/user-presets.txt";
+};
+
+TEST_F(EnginePresets, AddedPresetsAreListedAppliedAndKeptForTheNextEngine) {
+  const std::vector<std::string> ct = {Stacks() + "/ct/ct000.dcm", Stacks() + "/ct/ct001.dcm"};
+  bool user = true;
+  LParam index = -1;
+  {
+    EngineHarness e;
+    ASSERT_TRUE(e.Open(ct, 64, 64));
+    EXPECT_EQ(Ask(e, user, index), u"") << "no preset yet: no list";
+    EXPECT_FALSE(user);
+    EXPECT_EQ(index, 0);
+
+    ASSERT_TRUE(e.Request(msg::kWindowLevel, 0, Window(40, 80)));
+    ASSERT_TRUE(Add(e, u"Brain \u00E9troit"));
+    ASSERT_TRUE(e.Request(msg::kWindowLevel, 0, Window(300, 1500)));
+    ASSERT_TRUE(Add(e, u"Bone"));
+    EXPECT_EQ(Ask(e, user, index), u"0Brain \u00E9troit\n0Bone\n");
+    EXPECT_TRUE(user) << "the preset just added is in force";
+    EXPECT_EQ(index, 1);
+
+    ASSERT_TRUE(e.Request(msg::kWindowLevel, 0, Window(10, 20)));
+    Ask(e, user, index);
+    EXPECT_FALSE(user) << "another window ends the preset";
+    EXPECT_EQ(index, 0);
+
+    ASSERT_TRUE(e.Request(msg::kPresetInEffect, 0, 0));
+    EXPECT_EQ(LParam(e.Last(msg::kWindowLevel)->W), 80 * msg::kFixedPoint);
+    EXPECT_EQ(e.Last(msg::kWindowLevel)->L, 40 * msg::kFixedPoint);
+    Ask(e, user, index);
+    EXPECT_TRUE(user);
+    EXPECT_EQ(index, 0) << "the real index of the preset applied";
+
+    ASSERT_TRUE(e.Request(msg::kPresetInEffect, 0, 7));  // no such preset: nothing changes
+    Ask(e, user, index);
+    EXPECT_TRUE(user);
+    EXPECT_EQ(index, 0);
+  }
+  // The engine starts again with the stack: the presets are there.
+  EngineHarness again;
+  ASSERT_TRUE(again.Open(ct, 64, 64));
+  EXPECT_EQ(Ask(again, user, index), u"0Brain \u00E9troit\n0Bone\n");
+  EXPECT_FALSE(user) << "none applied yet";
+  ASSERT_TRUE(again.Request(msg::kPresetInEffect, 0, 1));
+  EXPECT_EQ(LParam(again.Last(msg::kWindowLevel)->W), 1500 * msg::kFixedPoint);
+  // Another modality lists none of them.
+  EngineHarness mr;
+  ASSERT_TRUE(mr.Open({Stacks() + "/real/MR_small_RLE.dcm"}, 64, 64));
+  EXPECT_EQ(Ask(mr, user, index), u"");
+}
+
+TEST_F(EnginePresets, TheFileKeepsItsLinesWhateverTheNames) {
+  std::ofstream(file_) << "CT\t40\t80\t0\tBrain\nbroken line\nCT\tx\t80\t0\tBad number\nCT\t1\t0\t0\tNo width\n"
+                          "MR\t600\t1600\t2\tT1\n";
+  UserPresetList list(file_);
+  list.Load();
+  ASSERT_EQ(list.ForModality("CT").size(), 1u) << "malformed lines are skipped";
+  EXPECT_EQ(UserPresetListText(list.ForModality("MR")), u"2T1\n");
+  UserPreset p;
+  p.Modality = "CT";
+  p.Centre = -600.5;
+  p.Width = 1500.25;
+  p.Name = "Lung\twide\r\nx";
+  ASSERT_TRUE(list.Add(p));
+  UserPresetList read(file_);
+  read.Load();
+  ASSERT_EQ(read.ForModality("CT").size(), 2u);
+  EXPECT_EQ(read.ForModality("CT")[1].Name, "Lung wide  x") << "tabs and line ends become blanks";
+  EXPECT_DOUBLE_EQ(read.ForModality("CT")[1].Centre, -600.5);
+  EXPECT_DOUBLE_EQ(read.ForModality("CT")[1].Width, 1500.25);
+  UserPresetList unwritable(Stacks() + "/no-such-folder/presets.txt");
+  EXPECT_FALSE(unwritable.Add(p)) << "a list that cannot be written says so";
+  EXPECT_TRUE(unwritable.ForModality("CT").empty());
+}
+
+}  // namespace
+}  // namespace ORN_engine::testing
