@@ -67,7 +67,10 @@ bool TFormApplication::GetImageFileNames(int32_t study, int32_t series, int32_t 
   for (int32_t i = 0; std::getline(lines, line); ++i) {
     if (i < image) continue;
     if (line.empty() || line[0] == '\0') return false;  // past the last image
-    text = key;
+    // The key of an image is its SOP Instance UID (a key image is taken back by it); the
+    // stack's key stands in where the record has none.
+    std::string uid, path;
+    text = GetStackImageKeys(study, series, stack, image, uid, path) ? uid : key;
     file = line;
     return true;
   }

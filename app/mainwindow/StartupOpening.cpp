@@ -85,6 +85,7 @@ void TFormApplication::OpenStandaloneFileSet() {
   }
 
   FPatientIndex = FStudyIndex = FStackIndex = -1;
+  ShowKeyImageButton();
   const int count = PatientCount();
   if (count == 1) {
     ClearPatientNavigation();

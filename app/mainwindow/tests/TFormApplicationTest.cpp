@@ -953,7 +953,9 @@ TEST_F(MainWindow, ClosingMarksThisRunsHiddenKeyImagesDiscarded) {
   EXPECT_EQ(boxes_[0].text, L"Some temporary key image objects were not saved to archive.\nWould You like to save?");
   EXPECT_EQ(terminated_, 2);
   auto attributes = [&](const char* name) { return platform::GetFileAttributes((keys.path() / name).string()); };
-  EXPECT_EQ(attributes("a.ornkitmp"), platform::attr::Offline);
+  // Discarded, and in stand-alone mode then removed with the run's finished key images; the
+  // others are no transient key images and stay.
+  EXPECT_EQ(attributes("a.ornkitmp"), platform::kInvalidFileAttributes);
   EXPECT_EQ(attributes("b.ornkitmp"), platform::attr::Hidden | platform::attr::Archive);
   EXPECT_EQ(attributes("c.ornkitmp"), platform::attr::Archive);
   EXPECT_EQ(attributes("d.other"), platform::attr::Hidden);
