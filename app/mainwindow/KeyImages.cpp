@@ -120,6 +120,11 @@ bool TFormApplication::ArchiveMarked(int32_t count, bool syncProgress, const std
   ShowKeyImageCaption(Texts.msgTransferringKeyImages + std::to_wstring(FKeyImageProgress.Done()) + L"\\" +
                       std::to_wstring(FKeyImageProgress.Expected()));
   ldlProgresBarBottom->SetVisible(true);
+  // Right of the gauge, as the last of the bottom bar's left-aligned controls (not against
+  // the clock); the message line gives up the room.
+  ldlProgresBarBottom->SetAlign(alRight);
+  ldlProgresBarBottom->SetAlign(alLeft);
+  FitMessageLine();
   ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::GetFileSetProxy();
   const int32_t code = proxy ? proxy->CallSaveKeyObjects(folder.c_str(), Handle()) : ORN_dicom::proxy_code::kNotPresent;
   if (code == 0) return true;

@@ -97,7 +97,7 @@ for i in \$(seq 1 150); do ls "$work"/host/*/KEYOBJ/KO000001 >/dev/null 2>&1 && 
 ls "$work"/host/*/KEYOBJ/KO000001 >/dev/null 2>&1 || fail "the saver made no copy"
 sleep 0.5
 shot saving
-saver=\$(pgrep -x Markstow.exe || true)
+saver=\$(pgrep -P \$pid -x Markstow.exe || true)
 [ -n "\$saver" ] || fail "no saver runs"
 kill -9 \$saver \$pid
 sleep 1
@@ -107,14 +107,26 @@ unset MARKSTOW_PAUSE_AFTER_COPY_MS
 
 # Run 2: the start cleans the ended run's folder through the saver; then a mark saved in full.
 stale=\$(ls "$work/keytemp")
+# The cleaning runs only while no other instance of the program or pair of savers runs (other
+# runs on this machine count too): wait for a quiet moment, bounded.
+for i in \$(seq 1 120); do
+  [ -z "\$(pgrep -x Vistrel.exe || true)\$(pgrep -x Markstow.exe || true)" ] && break
+  sleep 1
+done
 start 2
 for i in \$(seq 1 150); do [ ! -e "$work/keytemp/\$stale" ] && break; sleep 0.2; done
-[ ! -e "$work/keytemp/\$stale" ] || fail "the ended run's folder was not cleaned"
-[ "\$(host_keys)" = "KEYOBJ\\\\KO000002" ] || fail "the recovered key image is not in the host: \$(host_keys)"
+if [ "\$(pgrep -x Vistrel.exe | wc -l)" -gt 1 ]; then
+  echo "another Vistrel.exe runs on this machine: no cleaning expected"
+  [ "\$(count 0x00001000)" = 1 ] || fail "the taken key image was lost"
+else
+  [ ! -e "$work/keytemp/\$stale" ] || fail "the ended run's folder was not cleaned"
+  [ "\$(host_keys)" = "KEYOBJ\\\\KO000002" ] || fail "the recovered key image is not in the host: \$(host_keys)"
+fi
+expected=\$(( \$(host_keys | wc -w) + 1 ))
 mark
 save
-for i in \$(seq 1 150); do [ "\$(host_keys | wc -w)" = 2 ] && break; sleep 0.2; done
-[ "\$(host_keys | wc -w)" = 2 ] || fail "the second key image did not reach the host: \$(host_keys)"
+for i in \$(seq 1 150); do [ "\$(host_keys | wc -w)" = \$expected ] && break; sleep 0.2; done
+[ "\$(host_keys | wc -w)" = \$expected ] || fail "the second key image did not reach the host: \$(host_keys)"
 sleep 1
 shot saved
 kill -9 \$pid
