@@ -132,6 +132,7 @@ class TStudyBoxOf : public vistrel_main::iSTUDY_BOX {
     return FTiles.Of(FBox->TileSet()->FindStackInfo(study, series, stack));
   }
   bool AreAllStacksLossy() override { return FBox->TileSet() && FBox->TileSet()->AreAllStacksLossy(); }
+  void SaveTransientKeyImages() override { FBox->SaveTransientKeyImages(); }
 
  private:
   ORN_browser::TFrameStudyBox* FBox;
@@ -185,6 +186,17 @@ class TStudiesPanelOf : public vistrel_main::iSTUDIES_PANEL {
     FPanel->OnPreviousStack = c.PreviousStack;
     FPanel->OnNextStack = c.NextStack;
     FPanel->OnImageFileRequest = c.ImageFileNames;
+    if (c.KeyImageAdded)
+      FPanel->OnKeyImageAdded = [add = c.KeyImageAdded](const void* data, uint32_t size,
+                                                        ORN_browser::iTILE_STACK_WINDOW*, ORN_browser::iSTACK_TILE* tile,
+                                                        bool& created, int& stackIndex) {
+        return tile && add(data, size, tile->GetStudyIndex(), tile->GetSeriesIndex(), tile->GetStackIndex(), created,
+                           stackIndex);
+      };
+    else
+      FPanel->OnKeyImageAdded = nullptr;
+    FPanel->OnKeyImageRemoved = c.KeyImageRemoved;
+    FPanel->OnSaveKeyImages = c.SaveKeyImages;
   }
   vistrel_main::iSTUDY_BOX* AddStudyFirst(const std::wstring& title, int32_t study, int32_t stackCount) override {
     return View(FPanel->AddStudyFirst(title, study, stackCount));
@@ -212,6 +224,7 @@ class TStudiesPanelOf : public vistrel_main::iSTUDIES_PANEL {
     return FPanel->HandleMouseWheel(delta, x, y, handled);
   }
   bool AreAllStacksLossy() override { return FPanel->AreAllStacksLossy(); }
+  int GetTransientKeyImageCount() override { return FPanel->GetTransientKeyImageCount(); }
 
   ORN_browser::TFrameStudyBoxFrameSet* Real() const { return FPanel.get(); }
 

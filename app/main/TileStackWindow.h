@@ -9,6 +9,8 @@
 #include "app/main/StackWindowOps.h"
 #include "app/mainwindow/ClientAreaOf.h"
 #include "browser/tiles/iTILE_STACK_WINDOW.h"
+#include "derived/capture/TanKeyImagesIni.h"
+#include "platform/com/Library.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
 
 namespace vistrel_program {
@@ -20,7 +22,11 @@ class TTileStackWindow : public ORN_browser::iTILE_STACK_WINDOW {
   // `gone` is told when the window is destroyed (the host's registry of frames).
   TTileStackWindow(int cellIndex, platform::WindowHandle mainWindow, platform::WindowHandle tile,
                    std::function<void(TTileStackWindow*)> gone)
-      : FFrame(new TFrameStackWindow(nullptr, cellIndex, 0, mainWindow, tile)), FView(FFrame), FGone(std::move(gone)) {}
+      : FFrame(new TFrameStackWindow(nullptr, cellIndex, 0, mainWindow, tile)), FView(FFrame), FGone(std::move(gone)) {
+    // The add-key-image button (and with it the context menu's key-image section) belongs to
+    // valid key-image settings.
+    FFrame->tbAddKeyImage->SetVisible(orn_ini::TanKeyImagesIni().IsValid());
+  }
   ~TTileStackWindow() override {
     if (FGone) FGone(this);
     if (FFrame->CellIndex() >= 0) FFrame->DetachFromCell();
@@ -63,9 +69,22 @@ class TTileStackWindow : public ORN_browser::iTILE_STACK_WINDOW {
     FFrame->OnPanelLeftDown = down(r.LeftDown);
     FFrame->OnPanelRightDown = down(r.RightDown);
     FFrame->OnPanelMiddleDown = down(r.MiddleDown);
+    // The engine's key-image block goes to the tile; a removal asks the tile with the image's key.
+    if (r.KeyImageAdded)
+      FFrame->OnKeyImageDataReceived = [this, add = r.KeyImageAdded](const void* data, uint32_t size,
+                                                                      TFrameStackWindow*) { add(data, size, this); };
+    else
+      FFrame->OnKeyImageDataReceived = nullptr;
+    if (r.KeyImageRemoved && r.ImageFile)
+      FFrame->OnKeepKeyImage = [removed = r.KeyImageRemoved, file = r.ImageFile](int32_t index, bool) {
+        std::string key, path;
+        return file(index, key, path) && removed(platform::Utf8ToWide(key));
+      };
+    else
+      FFrame->OnKeepKeyImage = nullptr;
   }
-  // Key images, drag pictures and the series caption belong to parts of the frame not built yet.
-  void SetKeyImageSeries(bool) override {}
+  void SetKeyImageSeries(bool keyImages) override { FFrame->KeyImageTile = keyImages; }
+  // Drag pictures and the series caption belong to parts of the frame not built yet.
   void SetDragIcon(TBitmap*) override {}
   void SetSeriesCaption(const std::wstring&) override {}
   bool IsEngineReady() const override { return FFrame->EngineReady(); }

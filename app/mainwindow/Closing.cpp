@@ -24,6 +24,7 @@ constexpr uint32_t kBlockingAttributes =
 void TFormApplication::tbCloseClick(TObject*) {
   // No composer runs in this build, so nothing has to agree first.
   CheckTemporaryKeyImages();
+  CleanStandaloneKeyImages();
   ApplyStudyStatusOnClose();
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   TerminateProcess();
@@ -33,13 +34,17 @@ void TFormApplication::exit1Click(TObject*) { tbCloseClick(nullptr); }
 
 void TFormApplication::tbMinMaxClick(TObject*) { Minimize(); }
 
-std::string TFormApplication::GetRunKeyImageFolder() { return RunKeyImageFolder; }
+std::string TFormApplication::GetRunKeyImageFolder() { return GetKeyImageTempFolder(); }
 
 void TFormApplication::CheckTemporaryKeyImages() {
   if (!tbSaveKeyImages->Visible() || !tbSaveKeyImages->Enabled()) return;
   const int answer = ShowMessageBox(Texts.msgTempObjsWerenotSaved + L"\n" + Texts.msgQryToSave,
                                     Texts.msgWarningCaption, MB_YESNO | MB_ICONQUESTION);
-  if (answer == IDYES) return;  // archiving belongs to the key-image work
+  if (answer == IDYES) {
+    // Every transient key image of the run, of every patient, not only the boxes shown.
+    ArchiveKeyImageFolder(GetRunKeyImageFolder());
+    return;
+  }
   const std::string folder = GetRunKeyImageFolder();
   if (folder.empty()) return;
   platform::FindData data;

@@ -18,9 +18,24 @@ std::string LossyImagePath(const std::string& path) {
   return path.substr(0, at) + kLossyFolder + "/" + path.substr(at);
 }
 
+std::string OwnKeyImagePath(const std::string& fileID, const std::string& ownKeyImageFolder) {
+  if (ownKeyImageFolder.empty() || fileID.empty() || fileID[0] != '\\') return {};
+  std::string path = fileID;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  const std::string prefix = ownKeyImageFolder + "/";
+  if (path.compare(0, prefix.size(), prefix) != 0) return {};
+  const std::string name = path.substr(prefix.size());
+  const std::string extension = kKeyImageExtension;
+  if (name.find('/') != std::string::npos || name.size() <= extension.size() ||
+      name.compare(name.size() - extension.size(), std::string::npos, extension) != 0)
+    return {};
+  return path;
+}
+
 bool FillEngineFileLists(ORN_dicom::TanDicomFileSet* fileSet, int32_t patient, int32_t study, int32_t series,
                          int32_t stack, bool lossy, std::ostream& images, std::ostream& presentationStates,
-                         std::ostream& frames, std::string& key) {
+                         std::ostream& frames, std::string& key, const std::string& ownKeyImageFolder) {
   if (!fileSet || !fileSet->FValid || !fileSet->GetDicomDir()) return false;
   ORN_dicom::TanStudyIE* studyRecord = fileSet->GetDicomDir()->Patients().At(patient)->FStudies.At(study);
   ORN_dicom::TanSeriesIE* seriesRecord = studyRecord->FSeries.At(series);
@@ -34,8 +49,11 @@ bool FillEngineFileLists(ORN_dicom::TanDicomFileSet* fileSet, int32_t patient, i
     const int32_t index = stackRecord->GetStackImageIndex(j);
     if (index < 0 || index >= seriesRecord->FImages.Count()) return false;
     std::string path;
-    if (!ORN_dicom::ReferencedFilePath(folder, seriesRecord->FImages.At(index)->GetReferencedFileID(), path))
-      return false;
+    const std::string id = seriesRecord->FImages.At(index)->GetReferencedFileID();
+    if (!ORN_dicom::ReferencedFilePath(folder, id, path)) {
+      path = OwnKeyImagePath(id, ownKeyImageFolder);
+      if (path.empty()) return false;
+    }
     imageList += (lossy ? LossyImagePath(path) : path) + '\n';
     const int32_t frame = stackRecord->GetStackFrameNumber(j);
     frameList += std::to_string(frame < 0 ? 0 : frame) + '\n';

@@ -25,10 +25,16 @@ constexpr const char* kKeyImageExtension = ".ornkitmp";
 // image of the stack cannot be named: its index is outside the series' images, or its
 // Referenced File ID is absolute or climbs out of the file-set folder (".."). A presentation
 // state that cannot be named so is left out. A patient, study, series or stack index outside
-// its set throws std::out_of_range.
+// its set throws std::out_of_range. The one absolute ID taken is that of a transient key image
+// of this run: a ".ornkitmp" file directly in `ownKeyImageFolder` (the file set names the
+// run's key images by their full paths until they are saved).
 bool FillEngineFileLists(ORN_dicom::TanDicomFileSet* fileSet, int32_t patient, int32_t study, int32_t series,
                          int32_t stack, bool lossy, std::ostream& images, std::ostream& presentationStates,
-                         std::ostream& frames, std::string& key);
+                         std::ostream& frames, std::string& key,
+                         const std::string& ownKeyImageFolder = std::string());
+
+// The path of a transient key image of this run named by its absolute ID; empty for any other ID.
+std::string OwnKeyImagePath(const std::string& fileID, const std::string& ownKeyImageFolder);
 
 // The path a lossy stack reads: the folder "LOSSY" inserted before the file name, unless the
 // path is a transient key-image file.

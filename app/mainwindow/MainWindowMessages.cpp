@@ -62,6 +62,9 @@ void TFormApplication::FormCreate(TObject*) {
 
 bool TFormApplication::HandleOwnMessage(uint32_t message, platform::WParam, platform::LParam lParam) {
   switch (message) {
+    case kWmKeyImageArchived:
+      OnKeyImageArchived(static_cast<int64_t>(lParam));
+      return true;
     case kWmLinkState:
       tbLink->SetDown(SignedHigh(static_cast<uint64_t>(lParam)) == 1);
       return true;

@@ -88,6 +88,16 @@ void TFormApplication::ShowPatient(int patientIndex) {
                                       std::string& file) {
       return GetImageFileNames(study, series, stack, image, text, file);
     };
+    callbacks.KeyImageAdded = [this](const void* block, uint32_t size, int study, int series, int stack,
+                                     bool& created, int& stackIndex) {
+      return CreateKeyImage(block, size, study, series, stack, created, stackIndex);
+    };
+    callbacks.KeyImageRemoved = [this](const std::wstring& uid) {
+      return RemoveTransientKeyImage(platform::WideToUtf8(uid));
+    };
+    callbacks.SaveKeyImages = [this](int study, int series, int stack) {
+      return SaveStackKeyImages(study, series, stack);
+    };
     FStudyBoxFrameSet->SetCallbacks(callbacks);
     TControl* control = FStudyBoxFrameSet->Control();
     control->SetParent(pnlStudies);

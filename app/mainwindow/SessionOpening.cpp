@@ -42,6 +42,7 @@ struct THostText {
 }  // namespace
 
 void TFormApplication::OpenSessionFileSet() {
+  CleanKeyImageTempFiles();
   tbLossyMode->SetEnabled(true);
   std::unique_ptr<app::TFormLoadingBar> bar = MakeLoadingBar("", Texts.FDicomDirInitializeText);
   bar->SetInfoText(0, 0, "Initialization...");
@@ -109,6 +110,7 @@ void TFormApplication::ShowSessionPatient() {
   const orn_ini::TanWebSettingsIni web;
   tbLossyMode->SetVisible(web.HasLossy());
   tbLossyMode->SetDown(web.HasLossy() && web.GetLossy());
+  ShowKeyImageButton();
   ToolButton1->SetVisible(tbLossyMode->Visible() && tbSaveKeyImages->Visible());
   ToolButton8->SetVisible(tbLossyMode->Visible() || tbSaveKeyImages->Visible());
 
@@ -245,9 +247,14 @@ bool TFormApplication::FillHostEngineFileLists(int32_t study, int32_t series, in
   (void)lossy;
   std::ostringstream hostImages, hostStates, hostFrames, localImages, localStates;
   if (!::vistrel_main::FillEngineFileLists(&FFileSet, FListedPatient, study, series, stack, false, hostImages,
-                                           hostStates, hostFrames, key))
+                                           hostStates, hostFrames, key, RunKeyImageFolder))
     return false;
-  auto copy = [this](const std::string& id) { return HostFileCopy(id); };
+  // The run's own key images are read where they are; the rest comes from the host.
+  auto copy = [this](const std::string& id) {
+    if (!RunKeyImageFolder.empty() && id.compare(0, RunKeyImageFolder.size() + 1, RunKeyImageFolder + "/") == 0)
+      return id;
+    return HostFileCopy(id);
+  };
   // Nothing is written unless every file could be named.
   if (!RenameListLines(hostImages.str(), localImages, copy) || !RenameListLines(hostStates.str(), localStates, copy))
     return false;

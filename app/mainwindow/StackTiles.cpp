@@ -71,7 +71,7 @@ bool TFormApplication::FillEngineFileLists(int32_t study, int32_t series, int32_
   if (SessionNumber() != -1 && FFileSet.GetFolder().empty())
     return FillHostEngineFileLists(study, series, stack, lossy, images, presentationStates, frames, key);
   return ::vistrel_main::FillEngineFileLists(&FFileSet, FListedPatient, study, series, stack, lossy, images,
-                                             presentationStates, frames, key);
+                                             presentationStates, frames, key, RunKeyImageFolder);
 }
 
 int TFormApplication::ChronologicalClass(const platform::FileTime& date) const {

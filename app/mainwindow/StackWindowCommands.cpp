@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/mainwindow/TFormApplication.h"
+#include "fileset/proxy/TanWebSettingsIni.h"
 #include "platform/windows/Messages.h"
 
 namespace vistrel_main {
@@ -17,15 +18,18 @@ const wchar_t kPrintNotAvailable[] = L"DICOM print is not available in this vers
 void TFormApplication::tbLossyModeClick(TObject*) {
   // The button's state has already changed when this runs.
   const bool down = tbLossyMode->Down();
-  if (!FStudyBoxFrameSet) return;
-  const bool confirmed =
-      !FPromptLossySwitch || ShowMessageBox(Texts.msgQueryReinitializeStacks + L"\n" + Texts.msgQueryToConfirm,
-                                            Texts.msgWarningCaption, MB_ICONQUESTION | MB_OKCANCEL) == IDOK;
-  if (!confirmed) {
-    tbLossyMode->SetDown(!down);
-    return;
+  if (FStudyBoxFrameSet) {
+    const bool confirmed =
+        !FPromptLossySwitch || ShowMessageBox(Texts.msgQueryReinitializeStacks + L"\n" + Texts.msgQueryToConfirm,
+                                              Texts.msgWarningCaption, MB_ICONQUESTION | MB_OKCANCEL) == IDOK;
+    if (confirmed) {
+      for (int i = 0; i < FStudyBoxFrameSet->BoxCount(); ++i) FStudyBoxFrameSet->Box(i)->SetLossyState(down ? 1 : 0);
+    } else {
+      tbLossyMode->SetDown(!down);
+    }
   }
-  for (int i = 0; i < FStudyBoxFrameSet->BoxCount(); ++i) FStudyBoxFrameSet->Box(i)->SetLossyState(down ? 1 : 0);
+  // The state that holds now is remembered, also a refused or panel-less switch.
+  orn_ini::TanWebSettingsIni().SetLossy(tbLossyMode->Down());
 }
 
 void TFormApplication::RequestLossyMode(bool down) {
@@ -63,7 +67,10 @@ bool TFormApplication::GetImageFileNames(int32_t study, int32_t series, int32_t 
   for (int32_t i = 0; std::getline(lines, line); ++i) {
     if (i < image) continue;
     if (line.empty() || line[0] == '\0') return false;  // past the last image
-    text = key;
+    // The key of an image is its SOP Instance UID (a key image is taken back by it); the
+    // stack's key stands in where the record has none.
+    std::string uid, path;
+    text = GetStackImageKeys(study, series, stack, image, uid, path) ? uid : key;
     file = line;
     return true;
   }

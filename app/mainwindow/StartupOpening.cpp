@@ -86,6 +86,7 @@ void TFormApplication::OpenStandaloneFileSet() {
 
   InitializeHangingProtocols(false);
   FPatientIndex = FStudyIndex = FStackIndex = -1;
+  ShowKeyImageButton();
   const int count = PatientCount();
   if (count == 1) {
     ClearPatientNavigation();

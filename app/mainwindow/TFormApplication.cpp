@@ -315,6 +315,7 @@ void TFormApplication::BuildComponents() {
   tbMinimizeToIcons->OnClick = [this](TObject* s) { tbMinimizeToIconsClick(s); };
   tbStackMatrix->OnClick = [this](TObject* s) { tbStackMatrixClick(s); };
   tbLossyMode->OnClick = [this](TObject* s) { tbLossyModeClick(s); };
+  tbSaveKeyImages->OnClick = [this](TObject* s) { tbSaveKeyImagesClick(s); };
   pnlStudiesResize->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
     pnlStudiesResizeMouseDown(s, b, sh, x, y);
   };

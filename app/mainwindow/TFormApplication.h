@@ -25,6 +25,8 @@
 #include "app/mainwindow/iHP_PROXY.h"
 #include "app/mainwindow/iSTACK_WINDOWS.h"
 #include "app/mainwindow/iSTUDIES_PANEL.h"
+#include "derived/keyimages/KeyImageProgress.h"
+#include "derived/keyimages/KeyImageStore.h"
 #include "gui/widgets/StartupResources.h"
 #include "hp/display/TsgDisplayCallbackProvider.h"
 #include "gui/widgets/StudyStatusControl.h"
@@ -71,6 +73,8 @@ constexpr uint32_t kWmStackTool = 0x8864;
 constexpr uint32_t kWmFreeRetiredReferenceLines = 0x8865;
 // Stack navigation, posted by the main window to itself from the keyboard.
 constexpr uint32_t kWmLinkState = 0x8004;
+// One key-image object archived (lParam 0) or failed (any other value).
+constexpr uint32_t kWmKeyImageArchived = 0x8407;
 constexpr uint32_t kWmNextStack = 0x892C;
 constexpr uint32_t kWmPreviousStack = 0x892D;
 constexpr uint32_t kWmNextStackPage = 0x892E;
@@ -131,6 +135,12 @@ class TFormApplication : public TForm {
   bool FAppendStudyBoxes = true;
   bool FFitStudiesPanel = false;
   bool FPromptLossySwitch = true;
+  std::unique_ptr<ORN_key_images::TanKeyImageStore> FKeyImageStore;
+  ORN_key_images::TanKeyImageProgress FKeyImageProgress;
+  // Marks the gauge for a batch and hands the folder to the proxy (steps shared by the stack
+  // and folder saving).
+  bool ArchiveMarked(int32_t count, bool syncProgress, const std::string& folder);
+  void ShowKeyImageCaption(const std::wstring& text);
   int FListedPatient = -1;
   int FNextStudyBox = -1;
   int FPatientIndex = -1;
@@ -301,6 +311,30 @@ class TFormApplication : public TForm {
   std::string GetRunKeyImageFolder();
   // This run's key-image folder; empty until the key-image settings make one.
   std::string RunKeyImageFolder;
+  // Stand-alone: removes the finished key images of this run's folder (and the folder when
+  // empty) and of folders of ended runs; files marked for saving stay.
+  void CleanStandaloneKeyImages();
+
+  // --- Key images (KeyImages.cpp) ---
+  // The engine's capture block of a stack window of the tile's stack written as a transient
+  // key image of the study's key-image series; `created` when the series is new, `position`
+  // the study's stack index of the series' stack.
+  bool CreateKeyImage(const void* block, uint32_t size, int32_t study, int32_t series, int32_t stack, bool& created,
+                      int32_t& position);
+  bool RemoveTransientKeyImage(const std::string& sopInstanceUid);
+  bool GetStackImageKeys(int32_t study, int32_t series, int32_t stack, int32_t image, std::string& uid,
+                         std::string& path);
+  std::string GetKeyImageTempFolder();
+  void tbSaveKeyImagesClick(TObject* sender);
+  bool SaveStackKeyImages(int32_t study, int32_t series, int32_t stack);
+  bool ArchiveKeyImageFolder(const std::string& folder);
+  void OnKeyImageArchived(int64_t result);
+  // The save button is shown when key images are allowed, enabled while transient ones wait.
+  void ShowKeyImageButton();
+  // Session start: stale key-image folders of ended runs go to the saver's cleaning.
+  void CleanKeyImageTempFiles();
+  // Whether the [KEY IMAGES] settings allow key images (tests replace it).
+  std::function<bool()> KeyImagesAllowed;
 
   // --- Patient display ---
   void ShowPatient(int patientIndex);

@@ -104,6 +104,8 @@ class iSTUDY_BOX {
   // The tile of a stack; std::out_of_range("deque") when none matches.
   virtual iSTACK_INFO* FindStackInfo(int study, int series, int stack) = 0;
   virtual bool AreAllStacksLossy() = 0;
+  // Its key-image tiles save their transient key images.
+  virtual void SaveTransientKeyImages() {}
 };
 
 // The studies panel's callbacks that the main window binds (the others stay unbound until
@@ -118,6 +120,15 @@ struct TStudiesPanelCallbacks {
   // The key kept for an image of a stack and the image's file (a stack window's tag viewer).
   std::function<bool(int study, int series, int stack, int image, std::string& text, std::string& file)>
       ImageFileNames;
+  // A stack window of the tile's stack delivered a key image's capture block: true when it was
+  // written; `created` for a new key-image series, `stackIndex` the study's index of its stack.
+  std::function<bool(const void* block, uint32_t size, int study, int series, int stack, bool& created,
+                     int& stackIndex)>
+      KeyImageAdded;
+  // A transient key image (by its SOP Instance UID) is taken back.
+  std::function<bool(const std::wstring& keyImage)> KeyImageRemoved;
+  // A key-image tile saves the transient key images of its stack.
+  std::function<bool(int study, int series, int stack)> SaveKeyImages;
 };
 
 class iSTUDIES_PANEL {
@@ -154,6 +165,8 @@ class iSTUDIES_PANEL {
   // A wheel turn at a screen point: true (also in `handled`) when a box took it.
   virtual bool HandleMouseWheel(int delta, int x, int y, bool& handled) = 0;
   virtual bool AreAllStacksLossy() = 0;
+  // The transient key images of every key-image tile.
+  virtual int GetTransientKeyImageCount() { return 0; }
 
   // --- Study status ---
   // The study key of the box that last reported a tile selection; -1 when none.

@@ -36,13 +36,22 @@ bool StartKeyObjectSaver(TgbKeyImagesProcess& record, const std::string& saverPa
   return true;
 }
 
+bool IsKeyObjectSaverRunning(const TgbKeyImagesProcess& record) {
+  if (record.ProcessId == 0) return false;
+  std::unique_ptr<platform::Process> process = platform::Process::Open(record.ProcessId);
+  return process && process->ExitCode() == platform::kStillActive;
+}
+
 bool NotifyKeyObjectSaver(const TgbKeyImagesProcess& record, uint32_t startGraceMs) {
   if (record.ProcessId == 0) return false;
   const std::string title = SaverWindowTitle(record);
   const uint32_t started = platform::TickCount();
+  // The wait ends early when the saver has ended: its window will never come.
+  std::unique_ptr<platform::Process> process = platform::Process::Open(record.ProcessId);
   for (int attempt = 0;; ++attempt) {
     if (platform::WindowHandle saver = platform::FindWindow(title))
       return platform::PostMessage(saver, ORN_dicom::proxy_code::kKeyObjectSavedMessage, 0, 0);
+    if (!process || process->ExitCode() != platform::kStillActive) return false;
     if (attempt >= 999 && platform::TickCount() - started >= startGraceMs) return false;
     platform::Sleep(1);
   }

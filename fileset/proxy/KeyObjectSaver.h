@@ -35,6 +35,9 @@ std::string SaverWindowTitle(const TgbKeyImagesProcess& record);
 bool StartKeyObjectSaver(TgbKeyImagesProcess& record, const std::string& saverPath, const std::string& folder,
                          platform::WindowHandle window, uint32_t sessionLow, uint32_t sessionHigh);
 
+// The record's saver still runs.
+bool IsKeyObjectSaverRunning(const TgbKeyImagesProcess& record);
+
 // Looks for the saver's window and posts it 0x8407 (0, 0); true when posted. Up to 1000 tries
 // 1 ms apart, or up to `startGraceMs` for a saver that may still be starting.
 bool NotifyKeyObjectSaver(const TgbKeyImagesProcess& record, uint32_t startGraceMs = 0);

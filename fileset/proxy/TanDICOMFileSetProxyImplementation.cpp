@@ -1,5 +1,7 @@
 #include "fileset/proxy/TanDICOMFileSetProxyImplementation.h"
 
+#include <cstdio>
+
 #include "base/files/TanFilesObject.h"
 #include "fileset/proxy/FileAccessProxies.h"
 #include "fileset/proxy/KeyFileProtocol.h"
@@ -52,37 +54,42 @@ int32_t TanDICOMFileSetProxyImplementation::SaveKeyObject(ORN_dicom::TanDicomFil
     key_file::MakeReady(path);
     return kFailed;
   }
-  // A file outside the file set's folder would be referenced by an absolute path: it is
-  // copied into the folder first (the user's file stays as it is) and the copy is added.
-  std::string added = path;
+  // The key image is copied into the file set's own folder under a file ID of the standard's
+  // form (the user's file stays as it is): a file outside the folder would be referenced by an
+  // absolute path, and one inside it is a temporary file that the run's clean-up removes.
   const std::string& folder = fileSet.GetFolderWithSeparator();
-  std::string full;
-  if (!folder.empty() && !(platform::FullPath(path, &full) && full.compare(0, folder.size(), folder) == 0)) {
-    added = CopyIntoFileSet(path, folder);
-    if (added.empty()) {
-      key_file::MakeReady(path);
-      return kFailed;
-    }
+  if (folder.empty()) {
+    key_file::MakeReady(path);
+    return kFailed;
+  }
+  const std::string added = CopyIntoFileSet(path, folder);
+  if (added.empty()) {
+    key_file::MakeReady(path);
+    return kFailed;
   }
   if (fileSet.AddFile(added) && fileSet.SaveDicomDir(false)) return kDone;
-  if (added != path) platform::DeleteFile(added);
+  platform::DeleteFile(added);
   key_file::MakeReady(path);
   return kFailed;
 }
 
 std::string TanDICOMFileSetProxyImplementation::CopyIntoFileSet(const std::string& path, const std::string& folder) {
-  const size_t slash = path.find_last_of('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::string keys = folder + kKeyObjectFolder;
   platform::CreateDirectory(keys);
-  // A name of its own: an earlier copy is never overwritten.
-  std::string target = keys + "/" + name;
-  for (int n = 1; platform::GetFileAttributes(target) != platform::kInvalidFileAttributes; ++n) {
-    if (n > 9999) return std::string();
-    target = keys + "/" + std::to_string(n) + "_" + name;
+  // "KO" and six digits: a file ID component of at most eight upper-case characters; an earlier
+  // copy is never overwritten.
+  std::string target;
+  for (int n = 1; n < 1000000 && target.empty(); ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "KO%06d", n);
+    const std::string candidate = keys + "/" + name;
+    if (platform::GetFileAttributes(candidate) == platform::kInvalidFileAttributes &&
+        platform::GetFileAttributes(candidate + ".copying") == platform::kInvalidFileAttributes)
+      target = candidate;
   }
+  if (target.empty()) return std::string();
   const std::string temporary = target + ".copying";
-  if (!platform::CopyFile(path, temporary, false)) return std::string();
+  if (!platform::CopyFile(path, temporary, true)) return std::string();
   // The copy is the file set's own: writable, whatever the key image's protocol bits were.
   platform::SetFileAttributes(temporary, platform::attr::Normal);
   if (!platform::MoveFile(temporary, target, 0)) {

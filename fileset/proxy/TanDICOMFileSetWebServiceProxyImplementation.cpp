@@ -61,11 +61,17 @@ int32_t TanDICOMFileSetWebServiceProxyImplementation::SaveKeyObjects(const char*
     const uint64_t session = static_cast<uint64_t>(Session());
     std::lock_guard<std::mutex> hold(gSaverLock);
     ORN_key_images::TgbKeyImagesProcess& record = Savers()[name];
-    const bool fresh = record.ProcessId == 0;
-    if (!ORN_key_images::StartKeyObjectSaver(record, saver, name, notify, static_cast<uint32_t>(session),
-                                             static_cast<uint32_t>(session >> 32)))
-      return kNotPresent;
-    return ORN_key_images::NotifyKeyObjectSaver(Savers()[name], fresh ? kSaverStartGraceMs : 0) ? kDone : kFailed;
+    // A saver that has ended is started again, once; a second failure is reported.
+    for (int start = 0; start < 2; ++start) {
+      const bool fresh = record.ProcessId == 0;
+      if (!ORN_key_images::StartKeyObjectSaver(record, saver, name, notify, static_cast<uint32_t>(session),
+                                               static_cast<uint32_t>(session >> 32)))
+        return kNotPresent;
+      if (ORN_key_images::NotifyKeyObjectSaver(record, fresh ? kSaverStartGraceMs : 0)) return kDone;
+      if (ORN_key_images::IsKeyObjectSaverRunning(record)) return kFailed;
+      record = ORN_key_images::TgbKeyImagesProcess();
+    }
+    return kFailed;
   } catch (...) {
     return kException;
   }

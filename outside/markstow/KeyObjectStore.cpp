@@ -37,9 +37,23 @@ TKeyObjectStore::TKeyObjectStore(std::string folder, std::string store, int64_t 
 }
 
 // The record of stored files: "<path of the key-image file>\t<file ID>" lines in the host store.
-bool TKeyObjectStore::IsRecorded(const std::string& path) const {
+bool TKeyObjectStore::IsRecorded(const std::string& path) const { return IsListed("keyobjects.txt", path); }
+
+// The record of files a saver took: "<path>\t" lines, written before the file is taken. Only
+// these are handed back after a saver died: a file the user discarded carries the same
+// attribute word as a taken one, but was never taken.
+bool TKeyObjectStore::IsClaimed(const std::string& path) const { return IsListed("keyclaims.txt", path); }
+
+void TKeyObjectStore::RecordClaim(const std::string& path) const {
+  if (IsClaimed(path)) return;
   std::string bytes;
-  if (!fetchbay::THostStore::ReadWholeFile(FStore + "/keyobjects.txt", bytes, 64u << 20)) return false;
+  fetchbay::THostStore::ReadWholeFile(FStore + "/keyclaims.txt", bytes, 64u << 20);
+  fetchbay::THostStore::WriteWholeFile(FStore + "/keyclaims.txt", bytes + path + "\t\n");
+}
+
+bool TKeyObjectStore::IsListed(const char* list, const std::string& path) const {
+  std::string bytes;
+  if (!fetchbay::THostStore::ReadWholeFile(FStore + "/" + list, bytes, 64u << 20)) return false;
   std::istringstream in(bytes);
   std::string line;
   while (std::getline(in, line))
@@ -57,7 +71,7 @@ void TKeyObjectStore::RecoverClaimed() {
   ORN_std::TanFilesObject<> files(FFolder, kMask, true, false);
   for (int32_t i = 0; i < files.GetCount(); ++i) {
     const std::string path = files.At(i).GetPath();
-    if (OfflineAlone(path) && !IsRecorded(path)) key_file::MakeReady(path);
+    if (OfflineAlone(path) && IsClaimed(path) && !IsRecorded(path)) key_file::MakeReady(path);
   }
 }
 
@@ -68,6 +82,7 @@ int TKeyObjectStore::StoreReadyFiles(const std::function<void(const std::string&
     const std::string path = files.At(i).GetPath();
     if (!key_file::IsReady(path)) continue;
     int32_t code = 5;
+    RecordClaim(path);
     if (key_file::Claim(path, kClaimAttempts)) {
       code = StoreOne(path);
       if (code != 0) key_file::MakeReady(path);

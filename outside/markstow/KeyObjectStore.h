@@ -20,7 +20,8 @@ class TKeyObjectStore {
   // session, which must be the host's.
   TKeyObjectStore(std::string folder, std::string store, int64_t session);
 
-  // Hands back files that a saver claimed and never recorded as stored.
+  // Hands back files that a saver claimed and never recorded as stored (a discarded file, never
+  // claimed, stays discarded).
   void RecoverClaimed();
   // Stores every ready file; `done` is called once per file handled with its code (0 stored,
   // 5 failed). Returns the number of files handled.
@@ -33,6 +34,9 @@ class TKeyObjectStore {
  private:
   int32_t StoreOne(const std::string& path);
   bool IsRecorded(const std::string& path) const;
+  bool IsClaimed(const std::string& path) const;
+  void RecordClaim(const std::string& path) const;
+  bool IsListed(const char* list, const std::string& path) const;
   void Record(const std::string& path, const std::string& fileID) const;
 
   std::string FFolder, FStore;

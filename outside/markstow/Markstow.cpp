@@ -3,8 +3,8 @@
 // it makes a window titled "Saver<own process id> <folder>" and, on each message 0x8407,
 // stores the ready key-image files of its folder into the host store, posting 0x8407 back to
 // the workstation's window once per file (lParam 0 stored, 5 failed). It ends with the
-// process that started it. Modes 1 and 2 (archive and remove, remove only) are not served:
-// the saver refuses them and ends.
+// process that started it. Modes 1 and 2 clean the key-image root named in place of the folder
+// (CleanStaleFolders) and end.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "components/fetchbay/HostStore.h"
+#include "derived/keyimages/KeyImageCleaner.h"
+#include "derived/keyimages/KeyImageStore.h"
+#include "fileset/proxy/KeyObjectSaver.h"
 #include "outside/markstow/KeyObjectStore.h"
 #include "platform/process/CommandLine.h"
 #include "platform/process/Process.h"
@@ -50,6 +53,21 @@ bool ParseArguments(const std::vector<std::string>& arguments, TSaverArguments& 
   return !*end && !parsed.Folder.empty();
 }
 
+// Modes 1 and 2: every stale folder below the root (of a process that has ended) first has its
+// files marked for saving stored, with mode 1 also its transient ones, and then loses what is
+// done with: the stored and discarded files, with mode 2 also the transient ones. What could
+// not be stored stays marked, so nothing the user kept is lost.
+void CleanStaleFolders(const std::string& root, const std::string& store, int64_t session, int mode) {
+  for (const std::string& name : orn_key_images::TanKeyImageCleanerImplementation::FindStaleFolders(root)) {
+    const std::string folder = root + "/" + name;
+    markstow::TKeyObjectStore keys(folder, store, session);
+    keys.RecoverClaimed();
+    if (mode == ORN_key_images::kSaverArchiveAndRemove) ORN_key_images::TanKeyImageStore::MarkFolderForSaving(folder);
+    keys.StoreReadyFiles([](const std::string&, int32_t) {});
+    orn_key_images::RemoveFinishedKeyImages(folder, mode == ORN_key_images::kSaverRemove);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,14 +77,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Markstow: usage: Markstow.exe <process id> <window> \"<folder> \" <mode> <session> end\n");
     return 2;
   }
-  if (saver.Mode != 0) {
+  if (saver.Mode < 0 || saver.Mode > 2) {
     std::fprintf(stderr, "Markstow: mode %d is not served\n", saver.Mode);
     return 3;
   }
+  // Without the store a taken file cannot be told from a stored one: nothing is removed.
   const std::string store = fetchbay::THostStore::Locate();
   if (store.empty()) {
     std::fprintf(stderr, "Markstow: no host store\n");
     return 4;
+  }
+  if (saver.Mode != 0) {
+    CleanStaleFolders(saver.Folder, store, saver.Session, saver.Mode);
+    return 0;
   }
   platform::Application application(argc, argv, false);
   markstow::TKeyObjectStore keys(saver.Folder, store, saver.Session);

@@ -159,6 +159,16 @@ bool CreateDirectory(const std::string& path) {
   return true;
 }
 
+bool RemoveDirectory(const std::string& path) {
+  if (path.empty()) return Fail(err::PathNotFound);
+  if (::rmdir(path.c_str()) != 0) {
+    if (errno == ENOTEMPTY || errno == EEXIST) return Fail(err::DirNotEmpty);
+    return errno == ENOENT ? Fail(err::PathNotFound) : Fail();
+  }
+  SetLastError(err::Success);
+  return true;
+}
+
 bool FullPath(const std::string& path, std::string* out) {
   std::string whole;
   if (path.empty() || path[0] != '/') {

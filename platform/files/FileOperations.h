@@ -28,6 +28,8 @@ bool DeleteFile(const std::string& path);
 
 // Creates one folder (its parent must exist); an existing one fails with ERROR_FILE_EXISTS.
 bool CreateDirectory(const std::string& path);
+// Removes one empty folder; a folder that still holds entries fails with ERROR_DIR_NOT_EMPTY.
+bool RemoveDirectory(const std::string& path);
 
 // The absolute form of a path against the current folder, with "." and ".." resolved by text
 // (the file need not exist); a trailing separator stays.

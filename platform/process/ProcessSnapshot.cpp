@@ -25,7 +25,9 @@ bool StatFields(uint32_t pid, std::vector<std::string>& fields) {
   std::istringstream rest(stat.substr(close + 1));
   fields.clear();
   for (std::string f; rest >> f;) fields.push_back(f);
-  return fields.size() >= 20;
+  // A zombie (Z) or dead (X) process has ended; only its parent has not reaped it yet. The
+  // Windows snapshot lists no ended process either.
+  return fields.size() >= 20 && fields[0] != "Z" && fields[0] != "X";
 }
 
 uint64_t BootTimeSeconds() {

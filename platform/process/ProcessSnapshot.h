@@ -16,6 +16,7 @@ struct ProcessEntry {
 };
 
 // Every process visible now, in no particular order; empty with the last error set on failure.
+// Processes that have ended but are not reaped yet (zombies) are left out, here and below.
 std::vector<ProcessEntry> ProcessSnapshot();
 
 // The creation time of a process as a FILETIME value (100 ns units since 1601-01-01 UTC,

@@ -15,6 +15,7 @@
 
 #include "app/mainwindow/TFormAbout.h"
 #include "app/mainwindow/TFormApplication.h"
+#include "app/mainwindow/tests/FakeHost.h"
 #include "app/mainwindow/tests/FakeStartup.h"
 #include "app/mainwindow/tests/MainWindowFakes.h"
 #include "dicom/entities/records/TanPatientIE.h"
@@ -953,10 +954,133 @@ TEST_F(MainWindow, ClosingMarksThisRunsHiddenKeyImagesDiscarded) {
   EXPECT_EQ(boxes_[0].text, L"Some temporary key image objects were not saved to archive.\nWould You like to save?");
   EXPECT_EQ(terminated_, 2);
   auto attributes = [&](const char* name) { return platform::GetFileAttributes((keys.path() / name).string()); };
-  EXPECT_EQ(attributes("a.ornkitmp"), platform::attr::Offline);
+  // Discarded, and in stand-alone mode then removed with the run's finished key images; the
+  // others are no transient key images and stay.
+  EXPECT_EQ(attributes("a.ornkitmp"), platform::kInvalidFileAttributes);
   EXPECT_EQ(attributes("b.ornkitmp"), platform::attr::Hidden | platform::attr::Archive);
   EXPECT_EQ(attributes("c.ornkitmp"), platform::attr::Archive);
   EXPECT_EQ(attributes("d.other"), platform::attr::Hidden);
+}
+
+// A file-set proxy that takes key-image folders as the program's own proxy does: it reports
+// one object per ready file to the main window (0x8407), with the results the test chooses.
+class KeyImageProxy : public vistrel_main::test::FakeHostProxy {
+ public:
+  struct State {
+    std::vector<std::string> folders;
+    std::vector<int32_t> results;  // one per reported object; 0 when missing
+    int32_t answer = 0;
+  };
+  explicit KeyImageProxy(std::shared_ptr<State> state)
+      : FakeHostProxy(std::make_shared<vistrel_main::test::FakeHostState>()), state_(std::move(state)) {}
+
+ protected:
+  int32_t SaveKeyObjects(const char* folder, platform::WindowHandle notify) override {
+    state_->folders.push_back(folder);
+    size_t reported = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      const uint32_t word = platform::GetFileAttributes(entry.path().string());
+      if (word != (platform::attr::ReadOnly | platform::attr::Archive)) continue;
+      const int32_t result = reported < state_->results.size() ? state_->results[reported] : 0;
+      ++reported;
+      platform::PostMessage(notify, kWmKeyImageArchived, 0, result);
+    }
+    return state_->answer;
+  }
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+class MainWindowKeyImages : public MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    proxy_ = std::make_shared<KeyImageProxy::State>();
+    ORN_dicom_impl::InstallFileSetProxy(new KeyImageProxy(proxy_));
+    form_->KeyImagesAllowed = [] { return true; };
+    form_->RunKeyImageFolder = keys_.path().string();
+  }
+  void TearDown() override { ORN_dicom_impl::InstallFileSetProxy(nullptr); }
+  std::string Transient(const std::string& name) {
+    const std::string path = (keys_.path() / name).string();
+    std::ofstream(path) << "x";
+    EXPECT_TRUE(platform::SetFileAttributes(path, platform::attr::Hidden));
+    return path;
+  }
+  TempFolder keys_;
+  std::shared_ptr<KeyImageProxy::State> proxy_;
+};
+
+TEST_F(MainWindowKeyImages, ThreeArchivedObjectsRunTheGaugeToSuccessAndResetIt) {
+  const std::string a = Transient("a.ornkitmp"), b = Transient("b.ornkitmp"), c = Transient("c.ornkitmp");
+  ASSERT_TRUE(form_->ArchiveKeyImageFolder(keys_.path().string()));
+  ASSERT_EQ(proxy_->folders, std::vector<std::string>{keys_.path().string()});
+  for (const std::string& path : {a, b, c})
+    EXPECT_EQ(platform::GetFileAttributes(path), platform::attr::ReadOnly | platform::attr::Archive);
+  EXPECT_TRUE(form_->CGaugeProgressBarBottom->Visible());
+  EXPECT_EQ(form_->CGaugeProgressBarBottom->MaxValue, 4);
+  EXPECT_EQ(form_->ldlProgresBarBottom->Caption(), L"Archiving of Key Image Series...0\\3");
+  platform::ProcessMessages();
+  EXPECT_FALSE(form_->CGaugeProgressBarBottom->Visible());
+  EXPECT_FALSE(form_->ldlProgresBarBottom->Visible());
+  EXPECT_EQ(form_->ldlProgresBarBottom->Caption(), L"Archivation of Key Image objects completed successfully.");
+  EXPECT_EQ(form_->CGaugeProgressBarBottom->MaxValue, 1);
+  EXPECT_TRUE(boxes_.empty());
+  // Nothing transient left: nothing is handed over.
+  EXPECT_TRUE(form_->ArchiveKeyImageFolder(keys_.path().string()));
+  EXPECT_EQ(proxy_->folders.size(), 1u);
+}
+
+TEST_F(MainWindowKeyImages, AFailedObjectOrARefusedFolderEndsWithTheErrorBox) {
+  Transient("a.ornkitmp");
+  Transient("b.ornkitmp");
+  proxy_->results = {0, 5};
+  ASSERT_TRUE(form_->ArchiveKeyImageFolder(keys_.path().string()));
+  platform::ProcessMessages();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, L"Error occured during archiving some Key Image Object...");
+  EXPECT_FALSE(form_->CGaugeProgressBarBottom->Visible());
+
+  // The proxy refuses the folder: the files stay marked for saving, for the saver or the cleaner.
+  const std::string c = Transient("c.ornkitmp");
+  proxy_->answer = 5;
+  proxy_->results.clear();
+  EXPECT_FALSE(form_->ArchiveKeyImageFolder(keys_.path().string()));
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(form_->ldlProgresBarBottom->Caption(), L"Error occured during archiving some Key Image Object...");
+  EXPECT_EQ(platform::GetFileAttributes(c), platform::attr::ReadOnly | platform::attr::Archive);
+}
+
+TEST_F(MainWindowKeyImages, YesAtCloseArchivesEveryTransientKeyImageOfTheRun) {
+  // Key images of two patients lie in the run's folder; only one patient's boxes are shown.
+  const std::string first = Transient("first.ornkitmp"), other = Transient("other_patient.ornkitmp");
+  form_->tbSaveKeyImages->SetVisible(true);
+  form_->tbSaveKeyImages->SetEnabled(true);
+  answers_ = {IDYES};
+  form_->tbCloseClick(nullptr);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(terminated_, 1);
+  ASSERT_EQ(proxy_->folders, std::vector<std::string>{keys_.path().string()});
+  // Both were marked and handed over; files still marked for saving outlast the stand-alone
+  // clean-up at close, which removes finished files only.
+  for (const std::string& path : {first, other})
+    EXPECT_EQ(platform::GetFileAttributes(path), platform::attr::ReadOnly | platform::attr::Archive);
+}
+
+TEST_F(MainWindowKeyImages, ArchivedMessagesReachTheGaugeThroughTheWindow) {
+  Transient("a.ornkitmp");
+  proxy_->results = {0};
+  // The report arrives through the window's message queue, as from a saver: the gauge waits.
+  ASSERT_TRUE(form_->ArchiveKeyImageFolder(keys_.path().string()));
+  EXPECT_TRUE(form_->CGaugeProgressBarBottom->Visible());
+  platform::ProcessMessages();
+  EXPECT_FALSE(form_->CGaugeProgressBarBottom->Visible());
+  // A report nobody waited for ends at once and leaves the gauge at rest.
+  platform::PostMessage(form_->Handle(), kWmKeyImageArchived, 0, 0);
+  platform::ProcessMessages();
+  EXPECT_FALSE(form_->CGaugeProgressBarBottom->Visible());
+  EXPECT_EQ(form_->CGaugeProgressBarBottom->MaxValue, 1);
 }
 
 TEST_F(MainWindow, AttachmentsOpenOnlyFromAUidFolder) {

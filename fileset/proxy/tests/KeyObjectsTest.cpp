@@ -112,7 +112,8 @@ TEST_F(KeyObjects, OnlyReadyFilesAreTakenAddedAndReported) {
   }
   for (const Case& c : cases)
     EXPECT_EQ(ProtocolBits(keys_ / c.name), c.ready ? attr::Offline : c.bits) << c.name;
-  EXPECT_EQ(SavedImages(), (std::vector<std::string>{"IM1", "KEYS\\READY.ornkitmp", "KEYS\\SUB\\DEEP.ornkitmp"}));
+  // Copied into the file set's own folder under file IDs of the standard's form.
+  EXPECT_EQ(SavedImages(), (std::vector<std::string>{"IM1", "KEYOBJ\\KO000001", "KEYOBJ\\KO000002"}));
 }
 
 TEST_F(KeyObjects, FilesFromOutsideTheFolderAreReferencedRelativeToIt) {
@@ -125,8 +126,8 @@ TEST_F(KeyObjects, FilesFromOutsideTheFolderAreReferencedRelativeToIt) {
   platform::ProcessMessages();
   ASSERT_EQ(posted_.size(), 1u);
   EXPECT_EQ(posted_[0].lParam, proxy_code::kDone);
-  EXPECT_EQ(SavedImages(), (std::vector<std::string>{"IM1", "KEYOBJ\\OUT.ornkitmp"}));
-  EXPECT_EQ(ReadAll(set_ / "KEYOBJ" / "OUT.ornkitmp"), original);
+  EXPECT_EQ(SavedImages(), (std::vector<std::string>{"IM1", "KEYOBJ\\KO000001"}));
+  EXPECT_EQ(ReadAll(set_ / "KEYOBJ" / "KO000001"), original);
   EXPECT_EQ(ReadAll(outside / "OUT.ornkitmp"), original);
   EXPECT_EQ(ProtocolBits(outside / "OUT.ornkitmp"), attr::Offline);
 }

@@ -1,6 +1,8 @@
 // Markstow.exe as a process: key images handed over by the data-broker proxy end in the host
 // store, with the attribute protocol's states checked at each step, and a saver killed
-// half-way loses nothing: the key image stays as it was and the next saver stores it.
+// half-way loses nothing: the key image stays as it was and the next saver stores it; a saver
+// that has ended is started again once by the next hand-over; the cleaning modes store and
+// remove only what lies in folders of ended processes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,9 +18,13 @@
 #include "fileset/proxy/testing/HostStoreBuilder.h"
 #include "fileset/proxy/tests/ProxyTestFolder.h"
 #include "fileset/set/TanDicomFileSet.h"
+#include "derived/keyimages/KeyImageCleaner.h"
+#include "derived/keyimages/KeyImageFiles.h"
 #include "platform/com/Library.h"
 #include "platform/files/FileAttributes.h"
+#include "platform/core/Clock.h"
 #include "platform/process/Process.h"
+#include "platform/process/ProcessSnapshot.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
 
@@ -202,6 +208,83 @@ TEST_F(Markstow, NoSaverProgramGivesNotPresent) {
   EXPECT_FALSE(ORN_key_images::StartKeyObjectSaver(record, (FRoot / "Nowhere.exe").string(), FKeys.string(),
                                                    FWindow->Handle(), kSession, 0));
   EXPECT_EQ(record.ProcessId, 0u);
+}
+
+TEST_F(Markstow, ASaverThatHasEndedIsStartedAgainOnce) {
+  const fs::path first = KeyImage("K1.ornkitmp");
+  ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::CreateBrokerFileSetProxy(kSession, 0);
+  ASSERT_EQ(proxy->CallSaveKeyObjects(FKeys.string().c_str(), FWindow->Handle()), 0);
+  ASSERT_TRUE(WaitForReports(1));
+  ORN_key_images::TgbKeyImagesProcess dead;
+  dead.Folder = FKeys.string();
+  // The saver of the folder: the only Markstow whose window names it.
+  for (const platform::ProcessEntry& entry : platform::ProcessSnapshot()) {
+    ORN_key_images::TgbKeyImagesProcess candidate{entry.pid, FKeys.string()};
+    if (entry.exeName == "Markstow.exe" && platform::FindWindow(ORN_key_images::SaverWindowTitle(candidate)))
+      dead = candidate;
+  }
+  ASSERT_NE(dead.ProcessId, 0u);
+  FSavers.push_back(dead.ProcessId);
+  ASSERT_TRUE(platform::Process::Open(dead.ProcessId)->Terminate(9));
+  for (int i = 0; i < 500 && ORN_key_images::IsKeyObjectSaverRunning(dead); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+  const fs::path second = KeyImage("K2.ornkitmp");
+  ASSERT_EQ(proxy->CallSaveKeyObjects(FKeys.string().c_str(), FWindow->Handle()), 0);
+  ASSERT_TRUE(WaitForReports(2));
+  EXPECT_EQ(FCodes, (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(State(second), "taken");
+  for (const platform::ProcessEntry& entry : platform::ProcessSnapshot()) {
+    ORN_key_images::TgbKeyImagesProcess candidate{entry.pid, FKeys.string()};
+    if (entry.exeName == "Markstow.exe" && platform::FindWindow(ORN_key_images::SaverWindowTitle(candidate)))
+      FSavers.push_back(entry.pid);
+  }
+}
+
+TEST_F(Markstow, CleaningModesStoreAndRemoveOnlyInFoldersOfEndedProcesses) {
+  // The root: a folder of an ended process, this process's own and another program's.
+  std::unique_ptr<platform::Process> ended = platform::Process::Start("/bin/true", {true, false});
+  ASSERT_TRUE(ended);
+  uint64_t created = 0;
+  ASSERT_TRUE(platform::ProcessCreationTime(ended->Id(), created));
+  const std::string stale = ORN_key_images::ProcessFolderName(ended->Id(), created);
+  ended->Resume();
+  for (int i = 0; i < 5000 && ended->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
+  const std::string live = ORN_key_images::OwnProcessFolderName();
+  const fs::path root = FKeys;
+  const fs::path ready = KeyImage(stale + "/1.ornkitmp");
+  const fs::path transient = KeyImage(stale + "/2.ornkitmp", attr::Hidden);
+  const fs::path discarded = KeyImage(stale + "/3.ornkitmp", attr::Offline);
+  const fs::path mine = KeyImage(live + "/4.ornkitmp", attr::Hidden);
+  const fs::path theirs = KeyImage("photos/5.ornkitmp", attr::Offline);
+  const size_t before = HostFileIDs().size();
+  const std::string saver = platform::ProgramFolder() + "Markstow.exe";
+
+  auto clean = [&](int mode) {
+    std::unique_ptr<platform::Process> process = platform::Process::Start(
+        ORN_key_images::BuildSaverCommandLine(saver, 0, 0, root.string(), mode, kSession, 0), {});
+    ASSERT_TRUE(process);
+    for (int i = 0; i < 60000 && process->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
+    EXPECT_EQ(process->ExitCode(), 0u);
+  };
+  // Mode 2: the ready file is stored, the transient and discarded ones removed (the discarded
+  // one is never stored).
+  clean(ORN_key_images::kSaverRemove);
+  EXPECT_FALSE(fs::exists(transient));
+  EXPECT_FALSE(fs::exists(discarded));
+  EXPECT_FALSE(fs::exists(ready));  // stored, then removed as done with
+  EXPECT_EQ(HostFileIDs().size(), before + 1);
+  EXPECT_FALSE(fs::exists(root / stale));
+  EXPECT_EQ(State(mine), "other");  // this live process's file
+  EXPECT_TRUE(fs::exists(theirs));
+
+  // Mode 1: a transient file of an ended process is archived first.
+  const fs::path kept = KeyImage(stale + "/6.ornkitmp", attr::Hidden);
+  clean(ORN_key_images::kSaverArchiveAndRemove);
+  EXPECT_FALSE(fs::exists(kept));
+  EXPECT_EQ(HostFileIDs().size(), before + 2);
+  EXPECT_TRUE(fs::exists(mine));
+  EXPECT_TRUE(fs::exists(theirs));
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -202,6 +207,24 @@ TEST(ProcessSnapshot, CreationTimeIsAFileTimeOfThisRun) {
   p->Terminate(0);
   WaitForObject(p.get(), 20000);
   EXPECT_FALSE(ProcessCreationTime(0, child));
+}
+
+TEST(ProcessSnapshot, AChildThatEndedIsGoneBeforeItIsReaped) {
+  auto p = Process::Start(QuoteArgument(testing::OutProgram("process_helper")) + " sleep", {});
+  ASSERT_TRUE(p);
+  const uint32_t pid = p->Id();
+  // Killed behind the handle's back: the child stays unreaped (a zombie) until the handle asks.
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+  bool listed = true;
+  for (int i = 0; i < 2000 && listed; ++i) {
+    listed = false;
+    for (const auto& e : ProcessSnapshot()) listed = listed || e.pid == pid;
+    if (listed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(listed);
+  uint64_t created = 0;
+  EXPECT_FALSE(ProcessCreationTime(pid, created));
+  EXPECT_EQ(WaitForObject(p.get(), 20000), kWaitObject0);
 }
 
 }  // namespace

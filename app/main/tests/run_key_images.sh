@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# End to end under Xvfb: key images in Vistrel.exe. A copy of the program beside a generated CT
+# of 8 slices (make_ct_stack.py) with [KEY IMAGES] switched on; with real input (xdotool) the
+# user marks the first slice and, one wheel step later, the second as key images (the "K"
+# button and Yes to its question), sees the key-image tile of the study box with both, opens it
+# (both key images side by side), and closes the program with Yes to the question about the
+# transient key images. Then the DICOMDIR lists the key-image series with relative file IDs
+# (KEYOBJ\KO000001, KEYOBJ\KO000002), dciodvfy accepts the key images and the DICOMDIR, pydicom
+# reads their pixels equal to the engine's captures (the transient files copied while the
+# program ran), and the run's temporary folder is gone. Screenshots: screenshots/key_images_*.png.
+# Skipped (77) without Xvfb, xdotool or import.
+set -euo pipefail
+out=$(cd "$1" && pwd)  # $2: the dicom_dump tool
+source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
+shots="$out/screenshots"
+source "$source_dir/tests/tools/screen.sh"
+screen_require xdotool import convert
+command -v dciodvfy >/dev/null || { echo "no dciodvfy: skipped"; exit 77; }
+mkdir -p "$shots"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe Packwell.dll Unpackwell.dll \
+         Motivar.dll Uidsmith.dll; do
+  [ -e "$out/$f" ] && cp "$out/$f" "$work/"
+done
+[ -d "$out/LEXICA_DATA" ] && cp -r "$out/LEXICA_DATA" "$work/"
+/usr/bin/python3 "$source_dir/app/main/tests/make_ct_stack.py" "$work/DATA"
+"$2" --build "$work/DATA" >/dev/null
+mv "$work/DATA"/* "$work/" && rmdir "$work/DATA"
+mkdir -p "$work/keytemp" "$work/captures"
+printf '[KEY IMAGES]\nAllow=1\nTempDIR=%s\n' "$work/keytemp" >"$work/Vistrel.ini"
+find "$shots" -maxdepth 1 -name 'key_images_*.png' -delete
+screen_lsan
+
+cat >"$work/inside.sh" <<INNER
+set -euo pipefail
+cd "$work"
+source "$source_dir/tests/tools/screen.sh"
+QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$work/log" 2>"$work/err" &
+pid=\$!
+trap 'kill -9 \$pid 2>/dev/null || true' EXIT
+fail() { echo "FAILED: \$*" >&2; exit 1; }
+shot() { import -window root "$shots/key_images_\$1.png"; }
+# the transient key images of the run's folder (hidden alone), and all its key images
+transient() { /usr/bin/python3 -c 'import glob, os, sys
+print(sum(1 for f in glob.glob(sys.argv[1] + "/*/*.ornkitmp") if os.getxattr(f, "user.vistrel.attributes") == b"0x00000002"))' "$work/keytemp"; }
+about=\$(find_window "About Vistrel" 90)
+[ -n "\$about" ] || fail "no start-up question"
+sleep 0.5
+xdotool mousemove --window "\$about" 273 290 click 1
+for i in \$(seq 1 300); do grep -q "ready: images 8" "$work/log" && break; sleep 0.2; done
+grep -q "ready: images 8" "$work/log" || fail "the CT's stack is not ready"
+sleep 1
+win=\$(find_window "^Vistrel" 10)
+shot start
+# The "K" button of the stack window's tool bar, then Yes (the default) to its question.
+mark() {
+  local before=\$(transient)
+  xdotool mousemove --window "\$win" 1031 105 click 1
+  local question=\$(find_window "Confirmation" 20)
+  [ -n "\$question" ] || fail "no question before the key image"
+  sleep 0.5
+  xdotool key Return
+  # The question is gone before the next one is looked for.
+  for i in \$(seq 1 50); do
+    [ -z "\$(xdotool search --onlyvisible --name Confirmation 2>/dev/null || true)" ] && break
+    sleep 0.2
+  done
+  for i in \$(seq 1 100); do [ "\$(transient)" -gt "\$before" ] && break; sleep 0.2; done
+  [ "\$(transient)" -gt "\$before" ] || fail "no transient key image after the mark"
+  sleep 1.5
+}
+mark
+shot first
+# One wheel step to the second slice, marked too.
+xdotool mousemove --window "\$win" 900 500 click 5
+for i in \$(seq 1 50); do grep -q "image: 2; track bar: 2 of 8" "$work/log" && break; sleep 0.2; done
+grep -q "image: 2; track bar: 2 of 8" "$work/log" || fail "the wheel did not step to the second slice"
+mark
+[ "\$(transient)" = 2 ] || fail "not two transient key images"
+cp "$work"/keytemp/*/*.ornkitmp "$work/captures/"
+shot two
+# The key-image tile opens its stack: both key images in the cell.
+xdotool mousemove --window "\$win" 101 342 click 1
+for i in \$(seq 1 50); do grep -q "ready: images 2" "$work/log" && break; sleep 0.2; done
+grep -q "ready: images 2" "$work/log" || fail "the key-image stack did not open with 2 images"
+sleep 2
+shot tile_open
+# Close, Yes to the question about the transient key images.
+xdotool mousemove --window "\$win" 943 21 click 1
+question=\$(find_window "Warning" 20)
+[ -n "\$question" ] || fail "no question at close"
+sleep 0.5
+shot close_question
+xdotool key Return
+for i in \$(seq 1 100); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
+kill -0 \$pid 2>/dev/null && fail "the program did not end"
+trap - EXIT
+INNER
+rc=0
+screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?
+grep -v XDG_RUNTIME "$work/err" >&2 || true
+echo "exit code $rc; output:"; cat "$work/log"
+[ "$rc" = 0 ]
+
+# What the close left: the DICOMDIR with the key-image series under relative IDs, checked by
+# the DICOM tools against the captures, and no temporary folder of the run.
+ls -la "$work/KEYOBJ"
+/usr/bin/python3 - "$work" <<'PY'
+import glob, os, sys
+import numpy as np
+import pydicom
+work = sys.argv[1]
+dicomdir = pydicom.dcmread(os.path.join(work, "DICOMDIR"))
+ids = [tuple(r.ReferencedFileID) if r.ReferencedFileID.__class__.__name__ == "MultiValue" else (r.ReferencedFileID,)
+       for r in dicomdir.DirectoryRecordSequence if r.DirectoryRecordType == "IMAGE"]
+keys = sorted(i for i in ids if i[0] == "KEYOBJ")
+assert keys == [("KEYOBJ", "KO000001"), ("KEYOBJ", "KO000002")], ids
+series = [r for r in dicomdir.DirectoryRecordSequence if r.DirectoryRecordType == "SERIES"]
+assert any(getattr(r, "Modality", "") == "OT" for r in series), "no key-image series record"
+captures = {pydicom.dcmread(f).SOPInstanceUID: pydicom.dcmread(f) for f in glob.glob(os.path.join(work, "captures", "*"))}
+for name in ("KO000001", "KO000002"):
+    saved = pydicom.dcmread(os.path.join(work, "KEYOBJ", name))
+    assert saved.SeriesDescription == "Key Image Series", saved.SeriesDescription
+    capture = captures[saved.SOPInstanceUID]
+    assert np.array_equal(saved.pixel_array, capture.pixel_array), name
+    print(name, saved.SOPInstanceUID, saved.Rows, saved.Columns, "instance", saved.InstanceNumber,
+          "pixels equal to the capture, mean", float(saved.pixel_array.mean()))
+assert not glob.glob(os.path.join(work, "keytemp", "*", "*")), "the run's temporary key images were left"
+PY
+for f in "$work/KEYOBJ/KO000001" "$work/KEYOBJ/KO000002" "$work/DICOMDIR"; do
+  report=$(dciodvfy "$f" 2>&1 || true)
+  if echo "$report" | grep -q "^Error"; then echo "$report"; echo "dciodvfy refuses $f"; exit 1; fi
+  echo "dciodvfy: $(basename "$f") without errors"
+done
+[ -z "$(ls -A "$work/keytemp")" ] || { echo "the run's folder was left: $(ls -A "$work/keytemp")"; exit 1; }
+echo "screenshots: $shots/key_images_*.png"

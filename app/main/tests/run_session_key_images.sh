@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# End to end under Xvfb: key images in a session with a host (Fetchbay.dll over a host store of
+# three patients, [KEY IMAGES] on). First run: the user marks the shown image with the "K"
+# button and saves it with the "Keys" button (OK to the count); Markstow.exe, made to pause
+# after its copy, is killed half-way with the program: the user's key image is still there,
+# taken, and the host's DICOMDIR unchanged. Second run: the session start finds the ended
+# run's folder, starts the saver's cleaning, which stores the key image and removes the folder;
+# a new mark saved with "Keys" runs the gauge to its end. The host's DICOMDIR then lists the key
+# images under KEYOBJ\ (relative IDs). Screenshots: screenshots/session_key_images_*.png.
+# Skipped (77) without Xvfb, xdotool or import.
+set -euo pipefail
+out=$(cd "$1" && pwd)   # $2: make_host_store
+source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
+shots="$out/screenshots"
+source "$source_dir/tests/tools/screen.sh"
+screen_require xdotool import convert
+mkdir -p "$shots"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe Packwell.dll Unpackwell.dll \
+         Motivar.dll Fetchbay.dll Markstow.exe Uidsmith.dll; do
+  [ -e "$out/$f" ] && cp "$out/$f" "$work/"
+done
+[ -d "$out/LEXICA_DATA" ] && cp -r "$out/LEXICA_DATA" "$work/"
+session=4242
+"$2" "$work/host" $session
+mkdir -p "$work/keytemp"
+printf '[HOST]\nStoreFolder=%s\n[KEY IMAGES]\nAllow=1\nTempDIR=%s\n' "$work/host" "$work/keytemp" >"$work/Vistrel.ini"
+# The saver finds the host's store through its own ini, as the program does.
+printf '[HOST]\nStoreFolder=%s\n' "$work/host" >"$work/Markstow.ini"
+unset VISTREL_HOST_STORE
+rm -f "$shots"/session_key_images_*.png
+screen_lsan
+
+# The host's key images: the KEYOBJ IDs of its DICOMDIRs.
+host_keys() {
+  /usr/bin/python3 - "$work/host" <<'PY'
+import glob, sys
+import pydicom
+ids = []
+for path in glob.glob(sys.argv[1] + "/*/DICOMDIR"):
+    for r in pydicom.dcmread(path).DirectoryRecordSequence:
+        if r.DirectoryRecordType == "IMAGE" and "KEYOBJ" in str(r.ReferencedFileID):
+            ids.append("\\".join(r.ReferencedFileID))
+print(" ".join(sorted(ids)))
+PY
+}
+export -f host_keys
+export work
+
+cat >"$work/inside.sh" <<INNER
+set -euo pipefail
+cd "$work"
+source "$source_dir/tests/tools/screen.sh"
+fail() { echo "FAILED: \$*" >&2; exit 1; }
+shot() { import -window root "$shots/session_key_images_\$1.png"; }
+count() { /usr/bin/python3 -c 'import glob, os, sys
+print(sum(1 for f in glob.glob(sys.argv[1] + "/*/*.ornkitmp") if os.getxattr(f, "user.vistrel.attributes") == sys.argv[2].encode()))' "$work/keytemp" "\$1"; }
+start() {
+  QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log\$1" 2>"$work/err\$1" &
+  pid=\$!
+  for i in \$(seq 1 300); do grep -q "ready: images" "$work/log\$1" && break; sleep 0.2; done
+  grep -q "ready: images" "$work/log\$1" || fail "no stack shown in run \$1"
+  sleep 1.5
+  win=\$(find_window "^Vistrel" 10)
+}
+answer() {  # the question's title
+  local q=\$(find_window "\$1" 20)
+  [ -n "\$q" ] || fail "no question \$1"
+  sleep 0.5
+  xdotool key Return
+  for i in \$(seq 1 50); do
+    [ -z "\$(xdotool search --onlyvisible --name "\$1" 2>/dev/null || true)" ] && break
+    sleep 0.2
+  done
+}
+mark() {
+  local before=\$(count 0x00000002)
+  xdotool mousemove --window "\$win" 1031 105 click 1
+  answer Confirmation
+  for i in \$(seq 1 100); do [ "\$(count 0x00000002)" -gt "\$before" ] && break; sleep 0.2; done
+  [ "\$(count 0x00000002)" -gt "\$before" ] || fail "no transient key image after the mark"
+  sleep 1
+}
+save() {
+  xdotool mousemove --window "\$win" 1022 21 click 1
+  answer Warning
+}
+
+# Run 1: the saver pauses after its copy and is killed there, with the program.
+export MARKSTOW_PAUSE_AFTER_COPY_MS=60000
+start 1
+mark
+shot marked
+save
+for i in \$(seq 1 150); do ls "$work"/host/*/KEYOBJ/KO000001 >/dev/null 2>&1 && break; sleep 0.2; done
+ls "$work"/host/*/KEYOBJ/KO000001 >/dev/null 2>&1 || fail "the saver made no copy"
+sleep 0.5
+shot saving
+saver=\$(pgrep -P \$pid -x Markstow.exe || true)
+[ -n "\$saver" ] || fail "no saver runs"
+kill -9 \$saver \$pid
+sleep 1
+[ "\$(count 0x00001000)" = 1 ] || fail "the key image is not left taken"
+[ -z "\$(host_keys)" ] || fail "the host's DICOMDIR changed: \$(host_keys)"
+unset MARKSTOW_PAUSE_AFTER_COPY_MS
+
+# Run 2: the start cleans the ended run's folder through the saver; then a mark saved in full.
+stale=\$(ls "$work/keytemp")
+# The cleaning runs only while no other instance of the program or pair of savers runs (other
+# runs on this machine count too): wait for a quiet moment, bounded.
+for i in \$(seq 1 120); do
+  [ -z "\$(pgrep -x Vistrel.exe || true)\$(pgrep -x Markstow.exe || true)" ] && break
+  sleep 1
+done
+start 2
+for i in \$(seq 1 150); do [ ! -e "$work/keytemp/\$stale" ] && break; sleep 0.2; done
+if [ "\$(pgrep -x Vistrel.exe | wc -l)" -gt 1 ]; then
+  echo "another Vistrel.exe runs on this machine: no cleaning expected"
+  [ "\$(count 0x00001000)" = 1 ] || fail "the taken key image was lost"
+else
+  [ ! -e "$work/keytemp/\$stale" ] || fail "the ended run's folder was not cleaned"
+  [ "\$(host_keys)" = "KEYOBJ\\\\KO000002" ] || fail "the recovered key image is not in the host: \$(host_keys)"
+fi
+expected=\$(( \$(host_keys | wc -w) + 1 ))
+mark
+save
+for i in \$(seq 1 150); do [ "\$(host_keys | wc -w)" = \$expected ] && break; sleep 0.2; done
+[ "\$(host_keys | wc -w)" = \$expected ] || fail "the second key image did not reach the host: \$(host_keys)"
+sleep 1
+shot saved
+kill -9 \$pid
+INNER
+rc=0
+screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?
+for f in "$work"/err*; do grep -v XDG_RUNTIME "$f" >&2 || true; done
+echo "exit code $rc"; cat "$work"/log* || true
+[ "$rc" = 0 ]
+echo "host key images: $(host_keys)"
+echo "screenshots: $shots/session_key_images_*.png"

@@ -1,0 +1,185 @@
+// Key images of the main window: a stack window's capture block written as a transient key
+// image of the study's key-image series, taken back, saved through the file-set proxy (the
+// program's own file set, or the host's through its key-object saver) with the archiving gauge
+// of the status line, and the clean-up of the run's temporary folder and of stale ones.
+#include <string>
+
+#include "app/mainwindow/TFormApplication.h"
+#include "derived/capture/TanKeyImagesIni.h"
+#include "derived/keyimages/KeyImageCleaner.h"
+#include "derived/keyimages/KeyImageFiles.h"
+#include "fileset/proxy/FileAccessProxies.h"
+#include "fileset/proxy/ProxyCodes.h"
+#include "fileset/proxy/iDICOM_FILE_SET_PROXY.h"
+#include "platform/com/Library.h"
+#include "platform/process/Process.h"
+
+namespace vistrel_main {
+
+namespace {
+
+constexpr const char* kSaverFileName = "Markstow.exe";
+
+bool KeyImageSettingsValid() { return orn_ini::TanKeyImagesIni().IsValid(); }
+
+}  // namespace
+
+std::string TFormApplication::GetKeyImageTempFolder() {
+  // Made once the settings allow it; the name stays the same for the whole run.
+  if (RunKeyImageFolder.empty() && (KeyImagesAllowed ? KeyImagesAllowed() : KeyImageSettingsValid()))
+    RunKeyImageFolder = ORN_key_images::GetKeyImageTempFolder();
+  return RunKeyImageFolder;
+}
+
+bool TFormApplication::CreateKeyImage(const void* block, uint32_t size, int32_t study, int32_t series,
+                                      int32_t stack, bool& created, int32_t& position) {
+  if (!FKeyImageStore) FKeyImageStore = std::make_unique<ORN_key_images::TanKeyImageStore>();
+  const ORN_image::TStackPosition at{FileSetOpen() ? FListedPatient : -1, study, series, stack};
+  uint8_t newSeries = 0;
+  int32_t first = -1;
+  std::string why;
+  using ORN_key_images::TKeyImageError;
+  const TKeyImageError error =
+      FKeyImageStore->Create(FFileSet, at, block, size, GetKeyImageTempFolder(), newSeries, first, &why);
+  std::wstring text;
+  switch (error) {
+    case TKeyImageError::None: break;
+    case TKeyImageError::UidGeneration: text = Texts.msgUIDGenerationError + platform::Utf8ToWide(why); break;
+    case TKeyImageError::TempFolder: text = Texts.msgErrorAccessTempSCFolder; break;
+    case TKeyImageError::UidCreation: text = Texts.msgErrorUIDCreation; break;
+    case TKeyImageError::Saving: text = Texts.msgErrorSavingSecondaryCapture; break;
+  }
+  if (error != TKeyImageError::None) {
+    ShowMessageBox(text, Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
+    return false;
+  }
+  created = newSeries != 0;
+  position = first;
+  tbSaveKeyImages->SetEnabled(true);
+  return true;
+}
+
+bool TFormApplication::RemoveTransientKeyImage(const std::string& sopInstanceUid) {
+  if (!FileSetOpen()) return false;
+  // The tiles still count the image being removed.
+  const int before = FStudyBoxFrameSet ? FStudyBoxFrameSet->GetTransientKeyImageCount() : 0;
+  if (!ORN_key_images::TanKeyImageStore::Remove(FFileSet, sopInstanceUid)) return false;
+  tbSaveKeyImages->SetEnabled(before != 1);
+  return true;
+}
+
+bool TFormApplication::GetStackImageKeys(int32_t study, int32_t series, int32_t stack, int32_t image,
+                                         std::string& uid, std::string& path) {
+  if (!FileSetOpen()) return false;
+  return ORN_key_images::TanKeyImageStore::GetStackImageKeys(FFileSet, FListedPatient, study, series, stack, image,
+                                                              uid, path);
+}
+
+void TFormApplication::ShowKeyImageButton() {
+  tbSaveKeyImages->SetVisible(KeyImagesAllowed ? KeyImagesAllowed() : KeyImageSettingsValid());
+  tbSaveKeyImages->SetEnabled(false);
+}
+
+void TFormApplication::tbSaveKeyImagesClick(TObject*) {
+  if (!FStudyBoxFrameSet) return;
+  const int count = FStudyBoxFrameSet->GetTransientKeyImageCount();
+  if (ShowMessageBox(Texts.msgConfirmImagesCount + std::to_wstring(count) + L"\n" + Texts.msgQueryToConfirm,
+                     Texts.msgWarningCaption, MB_ICONWARNING | MB_OKCANCEL) != IDOK)
+    return;
+  for (int i = 0; i < FStudyBoxFrameSet->BoxCount(); ++i) FStudyBoxFrameSet->Box(i)->SaveTransientKeyImages();
+}
+
+bool TFormApplication::SaveStackKeyImages(int32_t study, int32_t series, int32_t stack) {
+  if (!FileSetOpen() || !(KeyImagesAllowed ? KeyImagesAllowed() : KeyImageSettingsValid())) return false;
+  const int count =
+      ORN_key_images::TanKeyImageStore::MarkStackForSaving(FFileSet, FListedPatient, study, series, stack);
+  if (count == 0) return true;
+  tbSaveKeyImages->SetEnabled(false);
+  return ArchiveMarked(count, false, GetKeyImageTempFolder());
+}
+
+bool TFormApplication::ArchiveKeyImageFolder(const std::string& folder) {
+  const int count = ORN_key_images::TanKeyImageStore::MarkFolderForSaving(folder);
+  if (count == 0) return true;
+  return ArchiveMarked(count, true, folder);
+}
+
+void TFormApplication::ShowKeyImageCaption(const std::wstring& text) {
+  ldlProgresBarBottom->SetCaption(text);
+}
+
+bool TFormApplication::ArchiveMarked(int32_t count, bool syncProgress, const std::string& folder) {
+  FKeyImageProgress.AddBatch(count, syncProgress);
+  CGaugeProgressBarBottom->MinValue = FKeyImageProgress.MinValue();
+  CGaugeProgressBarBottom->MaxValue = FKeyImageProgress.MaxValue();
+  CGaugeProgressBarBottom->SetProgress(FKeyImageProgress.Progress());
+  CGaugeProgressBarBottom->SetVisible(true);
+  ldlProgresBarBottom->SetLeft(CGaugeProgressBarBottom->Left() + CGaugeProgressBarBottom->Width() +
+                               CGaugeProgressBarBottom->Height() / 2);
+  ldlProgresBarBottom->SetTop((CGaugeProgressBarBottom->Height() - ldlProgresBarBottom->Height()) / 2);
+  ShowKeyImageCaption(Texts.msgTransferringKeyImages + std::to_wstring(FKeyImageProgress.Done()) + L"\\" +
+                      std::to_wstring(FKeyImageProgress.Expected()));
+  ldlProgresBarBottom->SetVisible(true);
+  // Right of the gauge, as the last of the bottom bar's left-aligned controls (not against
+  // the clock); the message line gives up the room.
+  ldlProgresBarBottom->SetAlign(alRight);
+  ldlProgresBarBottom->SetAlign(alLeft);
+  FitMessageLine();
+  ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::GetFileSetProxy();
+  const int32_t code = proxy ? proxy->CallSaveKeyObjects(folder.c_str(), Handle()) : ORN_dicom::proxy_code::kNotPresent;
+  if (code == 0) return true;
+  ShowKeyImageCaption(Texts.msgErrorTransferringKeyImages);
+  ShowMessageBox(Texts.msgErrorTransferringKeyImages, Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
+  return false;
+}
+
+void TFormApplication::OnKeyImageArchived(int64_t result) {
+  using TOutcome = ORN_key_images::TanKeyImageProgress::TOutcome;
+  const TOutcome outcome = FKeyImageProgress.Report(result);
+  if (outcome == TOutcome::Running) {
+    CGaugeProgressBarBottom->SetProgress(FKeyImageProgress.Progress());
+    ShowKeyImageCaption(Texts.msgTransferringKeyImages + std::to_wstring(FKeyImageProgress.Done()) + L"\\" +
+                        std::to_wstring(FKeyImageProgress.Expected()));
+    return;
+  }
+  if (outcome == TOutcome::Succeeded) {
+    ShowKeyImageCaption(Texts.msgSuccessTransferringKeyImages);
+  } else {
+    ShowKeyImageCaption(Texts.msgErrorTransferringKeyImages);
+    ShowMessageBox(Texts.msgErrorTransferringKeyImages, Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
+  }
+  ldlProgresBarBottom->SetVisible(false);
+  CGaugeProgressBarBottom->SetVisible(false);
+  CGaugeProgressBarBottom->MinValue = 1;
+  CGaugeProgressBarBottom->MaxValue = 1;
+  CGaugeProgressBarBottom->SetProgress(1);
+}
+
+void TFormApplication::CleanKeyImageTempFiles() {
+  const orn_ini::TanKeyImagesIni settings;
+  if (!settings.IsValid()) return;
+  orn_key_images::TanKeyImageCleanerImplementation cleaner;
+  const std::string program = platform::ProcessExecutableName(platform::CurrentProcessId());
+  if (cleaner.IsProcessRunning(program, nullptr) || cleaner.IsProcessRunning(kSaverFileName, nullptr)) return;
+  std::string root = settings.GetTempDir();
+  if (root.size() > 1 && (root.back() == '/' || root.back() == '\\')) root.pop_back();
+  bool removeOnly = false;
+  if (cleaner.HasStaleTransientFiles(root, nullptr))
+    removeOnly = ShowMessageBox(Texts.msgFoundTemporaryKeyObjects + L"\n" + Texts.msgConfirmSavingTemporaryObjects,
+                                Texts.msgWarningCaption, MB_ICONWARNING | MB_YESNO) != IDYES;
+  // Nothing stale: no saver is started.
+  if (!cleaner.CountStaleFolders(root, nullptr)) return;
+  const auto session = static_cast<uint64_t>(SessionNumber());
+  if (!cleaner.StartCleaner(static_cast<uint32_t>(session), static_cast<uint32_t>(session >> 32),
+                            platform::ProgramFolder() + kSaverFileName, root, removeOnly))
+    ShowMessageBox(Texts.msgErrorStartingCleanup, Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
+}
+
+void TFormApplication::CleanStandaloneKeyImages() {
+  // A host's saver may still be working on the folder: only the program's own file set is
+  // done with at close.
+  if (SessionNumber() != -1 || RunKeyImageFolder.empty()) return;
+  orn_key_images::RemoveFinishedKeyImages(RunKeyImageFolder, false);
+}
+
+}  // namespace vistrel_main

@@ -1,0 +1,127 @@
+#include "derived/keyimages/KeyImageCleaner.h"
+
+#include "derived/keyimages/KeyImageFiles.h"
+#include "fileset/proxy/KeyObjectSaver.h"
+#include "platform/files/FileAttributes.h"
+#include "platform/files/FileOperations.h"
+#include "platform/files/FindFiles.h"
+#include "platform/process/Process.h"
+#include "platform/process/ProcessSnapshot.h"
+
+namespace orn_key_images {
+
+namespace {
+
+// The names of the entries matching the pattern whose attribute word is exactly `word`.
+std::vector<std::string> EntriesWithWord(const std::string& pattern, uint32_t word) {
+  std::vector<std::string> names;
+  platform::FindData data;
+  platform::FindHandle find = platform::FindFirstFile(pattern, &data);
+  if (find == platform::kInvalidFindHandle) return names;
+  do {
+    if (data.name != "." && data.name != ".." && data.attributes == word) names.push_back(data.name);
+  } while (platform::FindNextFile(find, &data));
+  platform::FindClose(find);
+  return names;
+}
+
+std::string WithoutTrailingSeparator(std::string path) {
+  if (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+bool TanKeyImageCleanerImplementation::IsProcessRunning(const std::string& name, int32_t* count) {
+  const std::vector<platform::ProcessEntry> processes = platform::ProcessSnapshot();
+  // No snapshot: as if another instance ran, so nothing is cleaned under it.
+  if (processes.empty()) return true;
+  int32_t matches = 0;
+  for (const platform::ProcessEntry& entry : processes)
+    if (entry.exeName == name) ++matches;
+  if (count) *count = matches;
+  return matches >= 2;
+}
+
+std::vector<std::string> TanKeyImageCleanerImplementation::FindStaleFolders(const std::string& root) {
+  std::vector<std::string> stale;
+  for (const std::string& name :
+       EntriesWithWord(WithoutTrailingSeparator(root) + "/" + std::string(24, '?'), platform::attr::Directory)) {
+    uint32_t id = 0;
+    uint64_t created = 0;
+    // A name that is not a process folder's belongs to someone else.
+    if (!ORN_key_images::ParseProcessFolderName(name, id, created)) continue;
+    if (!ORN_key_images::IsLiveProcessFolder(name)) stale.push_back(name);
+  }
+  return stale;
+}
+
+bool TanKeyImageCleanerImplementation::CountStaleFolders(const std::string& root, int32_t* count) {
+  const size_t found = FindStaleFolders(root).size();
+  if (count) *count = int32_t(found);
+  return found > 0;
+}
+
+bool TanKeyImageCleanerImplementation::CountTransientFiles(const std::string& folder, int32_t* count) {
+  const size_t found = EntriesWithWord(WithoutTrailingSeparator(folder) + "/*" + ORN_key_images::kKeyImageExtension,
+                                       platform::attr::Hidden)
+                           .size();
+  if (count) *count = int32_t(found);
+  return found > 0;
+}
+
+bool TanKeyImageCleanerImplementation::HasStaleTransientFiles(const std::string& root, int32_t* count) {
+  int32_t total = 0;
+  for (const std::string& folder : FindStaleFolders(root)) {
+    int32_t here = 0;
+    CountTransientFiles(WithoutTrailingSeparator(root) + "/" + folder, &here);
+    total += here;
+    if (total > 0 && !count) break;
+  }
+  if (count) *count = total;
+  return total > 0;
+}
+
+bool TanKeyImageCleanerImplementation::StartCleaner(uint32_t sessionLow, uint32_t sessionHigh,
+                                                    const std::string& saverPath, const std::string& root,
+                                                    bool removeOnly) {
+  return StartKeyObjectCleaner(saverPath, root, sessionLow, sessionHigh,
+                               removeOnly ? ORN_key_images::kSaverRemove : ORN_key_images::kSaverArchiveAndRemove);
+}
+
+bool StartKeyObjectCleaner(const std::string& saverPath, const std::string& root, uint32_t sessionLow,
+                           uint32_t sessionHigh, int mode) {
+  const std::string commandLine =
+      ORN_key_images::BuildSaverCommandLine(saverPath, 0, 0, WithoutTrailingSeparator(root), mode, sessionLow,
+                                            sessionHigh);
+  platform::Process::Options options;
+  options.suspended = true;
+  options.hidden = true;
+  std::unique_ptr<platform::Process> process = platform::Process::Start(commandLine, options);
+  if (!process) return false;
+  process->Resume();
+  return true;
+}
+
+int RemoveFinishedKeyImages(const std::string& folder, bool removeTransient) {
+  const std::string base = WithoutTrailingSeparator(folder);
+  if (base.empty()) return 0;
+  int deleted = 0;
+  std::vector<std::string> names = EntriesWithWord(base + "/*" + ORN_key_images::kKeyImageExtension,
+                                                   platform::attr::Offline);
+  if (removeTransient) {
+    for (std::string& name :
+         EntriesWithWord(base + "/*" + ORN_key_images::kKeyImageExtension, platform::attr::Hidden))
+      names.push_back(std::move(name));
+  }
+  for (const std::string& name : names) {
+    const std::string path = base + "/" + name;
+    platform::SetFileAttributes(path, platform::attr::Normal);
+    if (platform::DeleteFile(path)) ++deleted;
+  }
+  // Only an empty folder goes: anything left is someone's work.
+  platform::RemoveDirectory(base);
+  return deleted;
+}
+
+}  // namespace orn_key_images

@@ -1,0 +1,177 @@
+#include "derived/keyimages/KeyImageFiles.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+#include "derived/DerivedDataSetBuilder.h"
+#include "derived/capture/TanKeyImagesIni.h"
+#include "dicom/io/file/TanDicomFileObject.h"
+#include "platform/core/Clock.h"
+#include "platform/files/FileAttributes.h"
+#include "platform/files/FileOperations.h"
+#include "platform/process/Process.h"
+#include "platform/process/ProcessSnapshot.h"
+#include "platform/vcl/SysUtils.h"
+
+namespace ORN_key_images {
+
+namespace {
+
+constexpr uint32_t kInstanceNumber = 0x00200013;
+constexpr uint32_t kStateBits = platform::attr::ReadOnly | platform::attr::Hidden | platform::attr::Archive |
+                                platform::attr::Offline;
+
+bool HexField(const std::string& text, size_t at, uint32_t& value) {
+  value = 0;
+  for (size_t i = at; i < at + 8; ++i) {
+    const char c = text[i];
+    uint32_t digit;
+    if (c >= '0' && c <= '9') digit = uint32_t(c - '0');
+    else if (c >= 'A' && c <= 'F') digit = uint32_t(c - 'A' + 10);
+    else return false;
+    value = (value << 4) | digit;
+  }
+  return true;
+}
+
+// Writes the state bits until they read back as `wanted` (other bits of the word stay).
+bool SetState(const std::string& path, uint32_t wanted) {
+  for (int attempt = 0; attempt < kAttributeAttempts; ++attempt) {
+    // Read-only is cleared first on its own: a read-only file takes no other change on Windows.
+    platform::SetFileAttributes(path, platform::attr::Normal);
+    platform::SetFileAttributes(path, wanted == 0 ? platform::attr::Normal : wanted);
+    const uint32_t now = platform::GetFileAttributes(path);
+    if (now == platform::kInvalidFileAttributes) return false;  // the file is gone
+    if ((now & kStateBits) == wanted) return true;
+  }
+  return false;
+}
+
+std::mutex gRootLock;
+std::string& KeptRoot() {
+  static auto* root = new std::string();
+  return *root;
+}
+
+}  // namespace
+
+std::string ProcessFolderName(uint32_t processId, uint64_t creationTime) {
+  char text[25];
+  std::snprintf(text, sizeof text, "%08X%08X%08X", uint32_t(creationTime >> 32), uint32_t(creationTime), processId);
+  return text;
+}
+
+bool ParseProcessFolderName(const std::string& name, uint32_t& processId, uint64_t& creationTime) {
+  if (name.size() != 24) return false;
+  uint32_t high = 0, low = 0;
+  if (!HexField(name, 0, high) || !HexField(name, 8, low) || !HexField(name, 16, processId)) return false;
+  creationTime = (uint64_t(high) << 32) | low;
+  return true;
+}
+
+std::string OwnProcessFolderName() {
+  const uint32_t id = platform::CurrentProcessId();
+  uint64_t created = 0;
+  if (!platform::ProcessCreationTime(id, created)) return {};
+  return ProcessFolderName(id, created);
+}
+
+bool IsLiveProcessFolder(const std::string& name) {
+  uint32_t id = 0;
+  uint64_t named = 0, created = 0;
+  if (!ParseProcessFolderName(name, id, named)) return false;
+  return platform::ProcessCreationTime(id, created) && created == named;
+}
+
+std::string MakeProcessFolder(const std::string& root) {
+  if (root.empty()) return {};
+  const std::string name = OwnProcessFolderName();
+  if (name.empty()) return {};
+  const std::string folder = root + "/" + name;
+  const uint32_t attributes = platform::GetFileAttributes(folder);
+  if (attributes != platform::kInvalidFileAttributes)
+    return (attributes & platform::attr::Directory) ? folder : std::string();
+  return platform::CreateDirectory(folder) ? folder : std::string();
+}
+
+std::string GetKeyImageTempFolder() {
+  std::string root;
+  {
+    std::lock_guard<std::mutex> hold(gRootLock);
+    if (KeptRoot().empty()) {
+      orn_ini::TanKeyImagesIni settings;
+      if (const char* dir = settings.GetTempDir()) {
+        std::string text = Trim(std::string(dir));
+        if (text.size() > 1 && (text.back() == '/' || text.back() == '\\')) text.pop_back();
+        KeptRoot() = text;
+      }
+    }
+    root = KeptRoot();
+  }
+  return MakeProcessFolder(root);
+}
+
+std::string MakeKeyImageFileName(const std::string& folder) {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const int millis = int(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  std::tm local{};
+  if (const std::tm* t = std::localtime(&seconds)) local = *t;
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%03d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis);
+  platform::Sleep(1);
+  return folder + "/" + text + kKeyImageExtension;
+}
+
+bool HasKeyImageExtension(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  return path.compare(dot, std::string::npos, kKeyImageExtension) == 0;
+}
+
+bool IsTransientKeyImage(const std::string& path) {
+  if (!HasKeyImageExtension(path)) return false;
+  const uint32_t attributes = platform::GetFileAttributes(path);
+  return attributes != platform::kInvalidFileAttributes && (attributes & platform::attr::Directory) == 0 &&
+         (attributes & kStateBits) == platform::attr::Hidden;
+}
+
+bool MakeTransient(const std::string& path) { return SetState(path, platform::attr::Hidden); }
+
+bool MarkForSaving(const std::string& path) {
+  return SetState(path, platform::attr::ReadOnly | platform::attr::Archive);
+}
+
+bool MarkDiscarded(const std::string& path) { return SetState(path, platform::attr::Offline); }
+
+bool RenumberKeyImage(const std::string& path, int32_t number) {
+  try {
+    ORN_dicom::TanDicomFileObject file;
+    if (!file.LoadFromFileViaMemory(path, false).empty()) return false;
+    file.FDataSet.DeleteByTag(kInstanceNumber);
+    ORN_derived::TDataSetBuilder(file.FDataSet).Text(kInstanceNumber, std::to_string(number));
+    file.BuildPrivatePixelDataInfo();
+    // The writable word first: a read-only file could not be replaced.
+    if (!SetState(path, 0)) return false;
+    const std::string temporary = path + ".renumber";
+    if (!file.SaveToFile(temporary)) {
+      platform::DeleteFile(temporary);
+      MakeTransient(path);
+      return false;
+    }
+    if (!platform::MoveFile(temporary, path, platform::move_flags::ReplaceExisting)) {
+      platform::DeleteFile(temporary);
+      MakeTransient(path);
+      return false;
+    }
+    return MakeTransient(path);
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace ORN_key_images

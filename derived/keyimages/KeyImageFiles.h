@@ -1,0 +1,52 @@
+// Key-image temporary files: the per-process folder below the [KEY IMAGES] root, the file
+// names, and the state each file carries in its attribute word (hidden alone: transient;
+// read-only and archive: marked for saving; offline alone: discarded or taken by a saver).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ORN_key_images {
+
+constexpr const char* kKeyImageExtension = ".ornkitmp";
+// How often an attribute word is written before the change counts as failed.
+constexpr int kAttributeAttempts = 20;
+
+// 24 upper-case hexadecimal digits: the high and the low half of the process's creation time
+// and its process id.
+std::string ProcessFolderName(uint32_t processId, uint64_t creationTime);
+// Reads such a name back; false for any other name (length, lower case, other characters).
+bool ParseProcessFolderName(const std::string& name, uint32_t& processId, uint64_t& creationTime);
+// The name for this process; empty when its creation time cannot be read.
+std::string OwnProcessFolderName();
+// The process that named the folder runs now (same id, same creation time).
+bool IsLiveProcessFolder(const std::string& name);
+
+// root + "/" + this process's folder name, made with one CreateDirectory when missing; empty
+// when the root is empty, the name cannot be made or the folder cannot be created.
+std::string MakeProcessFolder(const std::string& root);
+// The folder of this process below the [KEY IMAGES] root of the program's ini; the root is read
+// once and kept, and read again while it is still unusable. Empty when key images are off.
+std::string GetKeyImageTempFolder();
+
+// folder + "/" + local time "yyyymmddhhnnsszzz" + ".ornkitmp"; sleeps 1 ms afterwards so the
+// next name differs.
+std::string MakeKeyImageFileName(const std::string& folder);
+
+// The extension is exactly ".ornkitmp" (letter case counts).
+bool HasKeyImageExtension(const std::string& path);
+// A ".ornkitmp" file that is hidden and neither read-only, archive nor offline.
+bool IsTransientKeyImage(const std::string& path);
+
+// The state changes, each written until it reads back (at most kAttributeAttempts times);
+// false when the word never read back as wanted.
+bool MakeTransient(const std::string& path);    // hidden alone
+bool MarkForSaving(const std::string& path);    // read-only and archive
+bool MarkDiscarded(const std::string& path);    // offline alone
+
+// Rewrites (0020,0013) Instance Number of a transient key image: the file is read whole, the
+// number replaced, and written to a temporary beside it that is renamed over it, so a failed
+// write leaves the old file; the file is transient again afterwards. False on any failure.
+bool RenumberKeyImage(const std::string& path, int32_t number);
+
+}  // namespace ORN_key_images

@@ -1,0 +1,27 @@
+#include "derived/keyimages/KeyImageProgress.h"
+
+namespace ORN_key_images {
+
+void TanKeyImageProgress::AddBatch(int32_t count, bool syncProgress) {
+  if (count <= 0) return;
+  FMax += count;
+  FMin = 1;
+  if (syncProgress) FProgress = FReported;
+  FVisible = true;
+}
+
+TanKeyImageProgress::TOutcome TanKeyImageProgress::Report(int64_t result) {
+  if (result != 0) FAllSucceeded = false;
+  ++FReported;
+  FProgress = FReported;
+  // A report that no batch expected (a late one after a reset) is taken as the end.
+  if (FProgress < FMax) return TOutcome::Running;
+  const TOutcome outcome = FAllSucceeded ? TOutcome::Succeeded : TOutcome::Failed;
+  FAllSucceeded = true;
+  FReported = 1;
+  FMin = FMax = FProgress = 1;
+  FVisible = false;
+  return outcome;
+}
+
+}  // namespace ORN_key_images

@@ -1,0 +1,158 @@
+// The cleaner over one root holding the folder of this live process, folders of ended
+// processes and folders of something else: only the ended processes' folders are stale, only
+// hidden-alone files in them are transient, and the removal of finished files never touches
+// work marked for saving nor another program's folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "derived/keyimages/KeyImageCleaner.h"
+#include "derived/keyimages/KeyImageFiles.h"
+#include "platform/core/Clock.h"
+#include "platform/files/FileAttributes.h"
+#include "platform/process/Process.h"
+#include "platform/process/ProcessSnapshot.h"
+
+namespace fs = std::filesystem;
+using namespace orn_key_images;
+
+namespace {
+
+// The folder name of a process that has ended: started, named while it waits suspended, then
+// let run to its end.
+std::string EndedProcessFolderName() {
+  platform::Process::Options options;
+  options.suspended = true;
+  std::unique_ptr<platform::Process> process = platform::Process::Start("/bin/true", options);
+  if (!process) return {};
+  uint64_t created = 0;
+  if (!platform::ProcessCreationTime(process->Id(), created)) return {};
+  const std::string name = ORN_key_images::ProcessFolderName(process->Id(), created);
+  process->Resume();
+  for (int i = 0; i < 5000 && process->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
+  return name;
+}
+
+class KeyImageCleaner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("vistrel_kic_" + std::to_string(platform::CurrentProcessId()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    live_ = ORN_key_images::OwnProcessFolderName();
+    dead_ = EndedProcessFolderName();
+    ASSERT_EQ(dead_.size(), 24u);
+    for (const std::string& folder : {live_, dead_, foreignHex_, foreignName_, lowerCase_})
+      fs::create_directories(root_ / folder);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string File(const std::string& folder, const std::string& name, uint32_t word) {
+    const fs::path path = root_ / folder / name;
+    std::ofstream(path) << "x";
+    EXPECT_TRUE(platform::SetFileAttributes(path.string(), word));
+    return path.string();
+  }
+
+  fs::path root_;
+  std::string live_, dead_;
+  // 24 characters, but no process folder's name; lower case is not one either.
+  const std::string foreignHex_ = "ZZZZZZZZZZZZZZZZZZZZZZZZ";
+  const std::string foreignName_ = "photos";
+  const std::string lowerCase_ = "0000000000000000000000ff";
+  TanKeyImageCleanerImplementation cleaner_;
+};
+
+TEST_F(KeyImageCleaner, OnlyFoldersOfEndedProcessesAreStale) {
+  EXPECT_EQ(TanKeyImageCleanerImplementation::FindStaleFolders(root_.string()), std::vector<std::string>{dead_});
+  int32_t count = -1;
+  EXPECT_TRUE(cleaner_.CountStaleFolders(root_.string() + "/", &count));
+  EXPECT_EQ(count, 1);
+  // A stale folder with another attribute beside the folder bit is not searched.
+  ASSERT_TRUE(platform::SetFileAttributes((root_ / dead_).string(), platform::attr::Hidden));
+  EXPECT_FALSE(cleaner_.CountStaleFolders(root_.string(), &count));
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(KeyImageCleaner, OnlyHiddenAloneFilesOfStaleFoldersAreTransient) {
+  File(dead_, "1.ornkitmp", platform::attr::ReadOnly | platform::attr::Archive);
+  File(dead_, "2.ornkitmp", platform::attr::Offline);
+  File(dead_, "3.dcm", platform::attr::Hidden);
+  File(live_, "4.ornkitmp", platform::attr::Hidden);
+  File(foreignHex_, "5.ornkitmp", platform::attr::Hidden);
+  int32_t count = -1;
+  EXPECT_FALSE(cleaner_.HasStaleTransientFiles(root_.string(), &count));
+  EXPECT_EQ(count, 0);
+  File(dead_, "6.ornkitmp", platform::attr::Hidden);
+  File(dead_, "7.ornkitmp", platform::attr::Hidden | platform::attr::ReadOnly);
+  EXPECT_TRUE(cleaner_.HasStaleTransientFiles(root_.string(), nullptr));
+  EXPECT_TRUE(cleaner_.HasStaleTransientFiles(root_.string(), &count));
+  EXPECT_EQ(count, 1);
+  EXPECT_TRUE(cleaner_.CountTransientFiles((root_ / live_).string(), &count));
+  EXPECT_EQ(count, 1);
+}
+
+TEST_F(KeyImageCleaner, TheRemovalTakesOnlyFinishedKeyImagesAndEmptyFolders) {
+  const std::string ready = File(dead_, "1.ornkitmp", platform::attr::ReadOnly | platform::attr::Archive);
+  const std::string discarded = File(dead_, "2.ornkitmp", platform::attr::Offline);
+  const std::string transient = File(dead_, "3.ornkitmp", platform::attr::Hidden);
+  EXPECT_EQ(RemoveFinishedKeyImages((root_ / dead_).string(), false), 1);
+  EXPECT_FALSE(fs::exists(discarded));
+  EXPECT_TRUE(fs::exists(ready));
+  EXPECT_TRUE(fs::exists(transient));
+  EXPECT_EQ(RemoveFinishedKeyImages((root_ / dead_).string() + "/", true), 1);
+  EXPECT_FALSE(fs::exists(transient));
+  EXPECT_TRUE(fs::exists(ready));  // work marked for saving is never removed
+  ASSERT_TRUE(platform::SetFileAttributes(ready, platform::attr::Offline));
+  EXPECT_EQ(RemoveFinishedKeyImages((root_ / dead_).string(), true), 1);
+  EXPECT_FALSE(fs::exists(root_ / dead_));
+  // Another program's file in a folder keeps the folder.
+  const std::string theirs = File(foreignName_, "notes.txt", platform::attr::Offline);
+  File(foreignName_, "8.ornkitmp", platform::attr::Offline);
+  EXPECT_EQ(RemoveFinishedKeyImages((root_ / foreignName_).string(), true), 1);
+  EXPECT_TRUE(fs::exists(theirs));
+}
+
+TEST_F(KeyImageCleaner, OneRunningInstanceIsNoSecond) {
+  // A program of a name of its own, run once and then twice.
+  const std::string name = "Kic" + std::to_string(platform::CurrentProcessId()) + ".exe";
+  const fs::path program = root_ / name;
+  fs::copy_file("/bin/sleep", program);
+  std::vector<std::unique_ptr<platform::Process>> running;
+  int32_t count = -1;
+  EXPECT_FALSE(cleaner_.IsProcessRunning(name, &count));
+  EXPECT_EQ(count, 0);
+  for (int expected : {1, 2}) {
+    running.push_back(platform::Process::Start(program.string() + " 30", {}));
+    ASSERT_TRUE(running.back());
+    for (int i = 0; i < 2000 && (cleaner_.IsProcessRunning(name, &count), count < expected); ++i) platform::Sleep(1);
+    EXPECT_EQ(count, expected);
+    EXPECT_EQ(cleaner_.IsProcessRunning(name, nullptr), expected == 2);
+  }
+  for (auto& process : running) process->Terminate(0);
+  EXPECT_FALSE(cleaner_.IsProcessRunning(name.substr(0, name.size() - 1), &count));  // the name exactly
+}
+
+TEST_F(KeyImageCleaner, TheCleanerIsStartedWithTheRootAndItsMode) {
+  // A stand-in saver records its command line.
+  const fs::path saver = root_ / "saver.sh";
+  std::ofstream(saver) << "#!/bin/sh\necho \"$@\" > " << (root_ / "args").string() << "\n";
+  fs::permissions(saver, fs::perms::owner_all);
+  for (bool removeOnly : {false, true}) {
+    SCOPED_TRACE(removeOnly);
+    fs::remove(root_ / "args");
+    ASSERT_TRUE(cleaner_.StartCleaner(7, 1, saver.string(), root_.string() + "/", removeOnly));
+    for (int i = 0; i < 5000 && !fs::exists(root_ / "args"); ++i) platform::Sleep(1);
+    platform::Sleep(50);
+    std::ifstream in(root_ / "args");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "0 0 " + root_.string() + "  " + (removeOnly ? "2" : "1") + " 4294967303 end");
+  }
+  EXPECT_FALSE(cleaner_.StartCleaner(0, 0, (root_ / "missing.exe").string(), root_.string(), false));
+}
+
+}  // namespace
