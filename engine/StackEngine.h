@@ -17,6 +17,7 @@
 #include "engine/InputLists.h"
 #include "engine/Measurements.h"
 #include "engine/PresentationState.h"
+#include "engine/PrintRun.h"
 #include "engine/Renderer.h"
 #include "engine/StackImage.h"
 #include "protocol/EngineMessages.h"
@@ -43,6 +44,7 @@ class StackEngine {
   // Private messages the engine posts to itself.
   static constexpr uint32_t kReadNextHeader = 0x8F01;
   static constexpr uint32_t kReadAhead = 0x8F02;
+  static constexpr uint32_t kPrintNext = 0x8F03;
   static constexpr uintptr_t kCineTimer = 1, kPanelWatchTimer = 2;
   // Decoded images kept at most (the shown ones and those read ahead).
   static constexpr size_t kCacheImages = 24;
@@ -134,6 +136,21 @@ class StackEngine {
                        const CellMapping& m);
   void DrawPresentationAnnotations(Canvas& canvas, const ImageHeader& h, const CellMapping& m);
   void SendKeyImage(platform::WindowHandle panel, uint32_t request);
+  // The screen-capture block of one image of the stack drawn into width x height pixels, with
+  // the view (fitted when `fit`), the cell mapping and the picture's patient directions.
+  struct Capture {
+    std::vector<uint8_t> Block;
+    CellMapping Mapping;
+    ViewState View;
+    double Across[3] = {0, 0, 0}, Down[3] = {0, 0, 0};
+  };
+  Capture CaptureBlock(int index, int width, int height, bool fit);
+
+  // Print sets (StackEnginePrint.cpp): rendered one picture a message into the request's
+  // folder, each file named when complete, then one marker.
+  bool StartPrint(platform::WParam wParam, const platform::CopyDataStruct& record);
+  void PrintNext();
+  void StopPrint();
 
   uint32_t pid_;
   platform::WindowHandle panel_;
@@ -198,6 +215,8 @@ class StackEngine {
   // What the user changed since the state was applied: then the user's window, zoom and pan,
   // or turns and flips hold for every image instead of the state's.
   bool userWindow_ = false, userArea_ = false, userTurn_ = false;
+
+  PrintRun print_;
 
   // Image planes received from the active frame's engine.
   std::vector<ORN_image::engine_msg::ImagePlaneRecord> referencePlanes_;
