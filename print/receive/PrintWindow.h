@@ -24,6 +24,12 @@ class iPRINT_WINDOW {
   // and the number of images that have a cell (limit). False when the window has no cell
   // positions (range images, for instance).
   virtual bool GetCellPosition(int32_t image, int32_t& limit, int32_t& row, int32_t& column) = 0;
+  // The window's image matrix while its matrix tool is shown and down (and no image of it is
+  // enlarged), else 1 x 1.
+  virtual void GetImageMatrix(int32_t& columns, int32_t& rows) const {
+    columns = 1;
+    rows = 1;
+  }
   virtual ~iPRINT_WINDOW() = default;
 };
 

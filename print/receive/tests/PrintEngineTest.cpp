@@ -19,6 +19,7 @@
 #include "print/jobs/PrintFolders.h"
 #include "print/overlay/ScreenInfoHandler.h"
 #include "print/receive/PrintReceiver.h"
+#include "print/receive/tests/PrintStack.h"
 #include "protocol/PrintRecords.h"
 
 namespace fs = std::filesystem;
@@ -28,24 +29,9 @@ namespace msg = ORN_image::engine_msg;
 
 namespace {
 
-constexpr int kSlices = 12, kSide = 64;
-
-const std::vector<std::string>& StackFiles() {
-  static const std::vector<std::string> files = [] {
-    const fs::path folder = fs::temp_directory_path() / ("print-stack-" + std::to_string(platform::CurrentProcessId()));
-    const std::string command = "/usr/bin/python3 " PRINT_TEST_DIR "/receive/tests/make_print_stack.py " +
-                                folder.string() + " " + std::to_string(kSlices) + " " + std::to_string(kSide);
-    if (std::system(command.c_str()) != 0) std::abort();
-    std::vector<std::string> out;
-    for (int i = 0; i < kSlices; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "ct%03d.dcm", i);
-      out.push_back((folder / name).string());
-    }
-    return out;
-  }();
-  return files;
-}
+using print_test::kSide;
+using print_test::kSlices;
+using print_test::StackFiles;
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -355,10 +341,16 @@ TEST_F(PrintEngine, AnEngineKilledMidJobEndsTheWaitWithAnError) {
   const uint32_t pid = engine_.Launcher().ChildProcessId();
   ASSERT_NE(pid, 0u);
   bool killed = false;
-  dialog.onProgress = [pid, &killed](int32_t position) {
+  // The engine is killed after the first picture; what a fast engine wrote beyond it is taken
+  // away, so the receiver meets an engine that died in the middle of the set.
+  const fs::path working = root_ / "job" / "TEM_00000000";
+  dialog.onProgress = [pid, &killed, working](int32_t position) {
     if (position == 1) {
       auto process = platform::Process::Open(pid);
       killed = process && process->Terminate(9);
+      std::error_code error;
+      for (int i = 1; i < kSlices; ++i) fs::remove(working / Hex8(uint32_t(i)), error);
+      fs::remove(working / "success", error);
     }
   };
   TJobFile job((root_ / "job").string());
