@@ -155,10 +155,15 @@ TEST_F(JobWriters, PrintJobPagesContinueTheNumberingAndFailuresLeaveNothing) {
   EXPECT_NE(second.find("/00000001\" info="), std::string::npos);  // the numbering runs on
 
   // A page whose engine is gone: no page of the job is handed over, nothing stays.
-  const size_t entries = std::distance(fs::directory_iterator(root), fs::directory_iterator());
+  const auto jobEntries = [&root] {
+    size_t n = 0;  // job folders, job files and temporary job files (the composer adds its own files)
+    for (const auto& e : fs::directory_iterator(root)) n += e.path().stem().string().size() == 8;
+    return n;
+  };
+  const size_t entries = jobEntries();
   EngineHarness dead;
   Window gone(dead);
   area.windows = {&window, &gone};
   EXPECT_FALSE(WriteComposerPrintJob(area, dialog));
-  EXPECT_EQ(size_t(std::distance(fs::directory_iterator(root), fs::directory_iterator())), entries);
+  EXPECT_EQ(jobEntries(), entries);
 }
