@@ -458,6 +458,7 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
     case platform::kWmTimer:
       if (wParam == kPanelWatchTimer && !platform::IsWindow(panel_)) platform::PostQuitMessage(0);
       if (wParam == kCineTimer) CineTick();
+      if (wParam == kPrintTimer) PrintNext();
       return 0;
     case platform::kWmCopyData:
       if (lParam != 0) {
@@ -467,9 +468,6 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
         CopyData(wParam, record);
       }
       return 1;
-    case kPrintNext:
-      PrintNext();
-      return 0;
     case msg::kPrintTransfer:
       StopPrint();
       return 0;

@@ -44,8 +44,10 @@ class StackEngine {
   // Private messages the engine posts to itself.
   static constexpr uint32_t kReadNextHeader = 0x8F01;
   static constexpr uint32_t kReadAhead = 0x8F02;
-  static constexpr uint32_t kPrintNext = 0x8F03;
   static constexpr uintptr_t kCineTimer = 1, kPanelWatchTimer = 2;
+  // Print sets render one picture a tick: a timer, unlike a message posted to itself, lets the
+  // messages of other processes (a stop) in between.
+  static constexpr uintptr_t kPrintTimer = 3;
   // Decoded images kept at most (the shown ones and those read ahead).
   static constexpr size_t kCacheImages = 24;
 
@@ -146,7 +148,7 @@ class StackEngine {
   };
   Capture CaptureBlock(int index, int width, int height, bool fit);
 
-  // Print sets (StackEnginePrint.cpp): rendered one picture a message into the request's
+  // Print sets (StackEnginePrint.cpp): rendered one picture a timer tick into the request's
   // folder, each file named when complete, then one marker.
   bool StartPrint(platform::WParam wParam, const platform::CopyDataStruct& record);
   void PrintNext();

@@ -1,5 +1,5 @@
 // Print sets: the pictures of a range, of the marked images or of the current view, rendered
-// into the request's folder one picture per message, so a stop (0x80CD) is served between two
+// into the request's folder one picture a timer tick, so a stop (0x80CD) is served between two
 // pictures.
 #include <algorithm>
 #include <cmath>
@@ -61,19 +61,24 @@ bool StackEngine::StartPrint(WParam wParam, const platform::CopyDataStruct& reco
   if (run.Images.empty()) return false;
   run.Active = true;
   print_ = std::move(run);
-  platform::PostMessage(window_->Handle(), kPrintNext, 0, 0);
+  platform::SetTimer(window_->Handle(), kPrintTimer, 1);
   return true;
 }
 
 void StackEngine::PrintNext() {
-  if (!print_.Active) return;
+  if (!print_.Active) {
+    platform::KillTimer(window_->Handle(), kPrintTimer);
+    return;
+  }
   const auto finish = [this](const char* marker) {
     print_.Active = false;
+    platform::KillTimer(window_->Handle(), kPrintTimer);
     WriteComplete(print_.Folder, marker, {});
   };
   std::error_code error;
   if (!std::filesystem::is_directory(print_.Folder, error)) {
     print_.Active = false;  // the folder went away: nobody waits any more
+    platform::KillTimer(window_->Handle(), kPrintTimer);
     return;
   }
   if (print_.Next >= print_.Images.size()) {
@@ -144,12 +149,12 @@ void StackEngine::PrintNext() {
     return;
   }
   ++print_.Next;
-  platform::PostMessage(window_->Handle(), kPrintNext, 0, 0);
 }
 
 void StackEngine::StopPrint() {
   if (!print_.Active) return;  // finished already: its marker is there
   print_.Active = false;
+  platform::KillTimer(window_->Handle(), kPrintTimer);
   WriteComplete(print_.Folder, "cancel", {});
 }
 

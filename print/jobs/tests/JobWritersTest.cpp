@@ -118,7 +118,10 @@ TEST_F(JobWriters, PreviewImageJobReachesTheComposer) {
   ASSERT_NE(composer, nullptr);
   const fs::path root = root_ / "composer" / composer->Id();
   // The composer got its exact command line: its program, the root in quotes, the run id.
-  ASSERT_TRUE(platform::testing::PumpUntil([&] { return fs::exists(root / "command"); }));
+  ASSERT_TRUE(platform::testing::PumpUntil([&] {
+    const std::string text = ReadAll(root / "command");
+    return !text.empty() && text.back() == '\n';
+  }));
   EXPECT_EQ(ReadAll(root / "command"), (root_ / "Quill.exe").string() + " " + root.string() + " " + composer->Id() + "\n");
   const std::string job = ReadAll(root / "00000000.JOB");
   const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Root>\r\n<Job id=\"00000000\" type=\"PREVIEW_IMAGE\">\r\n"
