@@ -11,7 +11,9 @@
 #include <map>
 #include <sstream>
 
+#include "derived/capture/PrintedImageCapture.h"
 #include "derived/capture/TgbSCDataReader.h"
+#include "fileset/set/TanDicomFileSet.h"
 #include "engine/tests/EngineHarness.h"
 #include "platform/process/Process.h"
 #include "platform/windows/Application.h"
@@ -434,4 +436,41 @@ TEST(PrintReceiver, DamagedRenderedFilesAreRefused) {
     job.Discard();
   }
   fs::remove_all(root);
+}
+
+// The whole path with the real secondary-capture writer: a range rendered for the composer
+// becomes secondary-capture files of the stack's study that pass dciodvfy, with presentation
+// states that pass xmllint.
+TEST_F(PrintEngine, SecondaryCapturesOfAPrintJobPassTheTools) {
+  auto set = std::make_unique<ORN_dicom::TanDicomFileSet>();
+  ASSERT_TRUE(set->BuildFromFolder(fs::path(StackFiles()[0]).parent_path().string(), false)) << set->GetLastError();
+  ASSERT_TRUE(set->BuildStacks(true)) << set->GetLastError();
+  ORN_image::TanPrintedImageCapture capture;
+  std::vector<std::string> boxes;
+  struct TCapturingWindow : TestWindow {
+    using TestWindow::TestWindow;
+    bool SecondaryCapture(const uint8_t* picture, int64_t count, const std::string& output) override {
+      return Capture->CreateSecondaryCapture(*Set, {0, 0, 0, 0}, picture, count, output.c_str(),
+                                             [this](const std::string& text, const std::string&) { Boxes->push_back(text); });
+    }
+    ORN_image::TanPrintedImageCapture* Capture = nullptr;
+    ORN_dicom::TanDicomFileSet* Set = nullptr;
+    std::vector<std::string>* Boxes = nullptr;
+  } window(engine_);
+  window.Capture = &capture, window.Set = set.get(), window.Boxes = &boxes;
+  TestDialog dialog;
+  dialog.first = 2, dialog.last = 4;
+  TJobFile job((root_ / "job").string());
+  ASSERT_TRUE(job.Create());
+  int32_t count = 0;
+  ASSERT_TRUE(RenderPrintSet(window, &dialog, Destination(), job, 0, count, {true, 30000, 5}, Log()));
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_EQ(count, 3);
+  for (int i = 0; i < 3; ++i) {
+    const std::string out = Destination() + Hex8(uint32_t(i));
+    ASSERT_TRUE(fs::exists(out)) << out;
+    const std::string verify = "dciodvfy -new '" + out + "' 2>&1 | grep '^Error' ; test $? -eq 1";
+    EXPECT_EQ(std::system(verify.c_str()), 0) << out;
+    EXPECT_EQ(std::system(("xmllint --noout '" + out + ".xml'").c_str()), 0);
+  }
 }
