@@ -51,6 +51,7 @@ set(VISTREL_INCLUDE_RULES
   "engine|\"(gui|viewer|browser|app)/|the GUI support library, the viewer, the browser or the main window"
   "outside|${_posix_qt}|POSIX or Qt headers"
   "hp|${_posix_qt}|POSIX or Qt headers"
+  "print|${_posix_qt}|POSIX or Qt headers"
   "derived|${_posix_qt}|POSIX or Qt headers"
   "tools|${_posix_qt}|POSIX or Qt headers"
   "app|${_posix_qt}|POSIX or Qt headers"

@@ -531,10 +531,19 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
     case platform::kWmTimer:
       if (wParam == kPanelWatchTimer && !platform::IsWindow(panel_)) platform::PostQuitMessage(0);
       if (wParam == kCineTimer) CineTick();
+      if (wParam == kPrintTimer) PrintNext();
       return 0;
     case platform::kWmCopyData:
-      if (lParam != 0) CopyData(wParam, *reinterpret_cast<const platform::CopyDataStruct*>(lParam));
+      if (lParam != 0) {
+        const auto& record = *reinterpret_cast<const platform::CopyDataStruct*>(lParam);
+        if (record.dwData == msg::kPrintRange || record.dwData == msg::kPrintMarks || record.dwData == msg::kPrintJob3)
+          return StartPrint(wParam, record) ? 1 : 0;
+        CopyData(wParam, record);
+      }
       return 1;
+    case msg::kPrintTransfer:
+      StopPrint();
+      return 0;
     case kReadNextHeader:
       ReadNextHeader();
       return 0;

@@ -18,6 +18,7 @@
 #include "engine/Measurements.h"
 #include "engine/Overlay.h"
 #include "engine/PresentationState.h"
+#include "engine/PrintRun.h"
 #include "engine/Renderer.h"
 #include "engine/StackImage.h"
 #include "engine/UserPresets.h"
@@ -46,6 +47,9 @@ class StackEngine {
   static constexpr uint32_t kReadNextHeader = 0x8F01;
   static constexpr uint32_t kReadAhead = 0x8F02;
   static constexpr uintptr_t kCineTimer = 1, kPanelWatchTimer = 2;
+  // Print sets render one picture a tick: a timer, unlike a message posted to itself, lets the
+  // messages of other processes (a stop) in between.
+  static constexpr uintptr_t kPrintTimer = 3;
   // Decoded images kept at most (the shown ones and those read ahead).
   static constexpr size_t kCacheImages = 24;
 
@@ -142,6 +146,21 @@ class StackEngine {
                        const CellMapping& m);
   void DrawPresentationAnnotations(Canvas& canvas, const ImageHeader& h, const CellMapping& m);
   void SendKeyImage(platform::WindowHandle panel, uint32_t request);
+  // The screen-capture block of one image of the stack drawn into width x height pixels, with
+  // the view (fitted when `fit`), the cell mapping and the picture's patient directions.
+  struct Capture {
+    std::vector<uint8_t> Block;
+    CellMapping Mapping;
+    ViewState View;
+    double Across[3] = {0, 0, 0}, Down[3] = {0, 0, 0};
+  };
+  Capture CaptureBlock(int index, int width, int height, bool fit);
+
+  // Print sets (StackEnginePrint.cpp): rendered one picture a timer tick into the request's
+  // folder, each file named when complete, then one marker.
+  bool StartPrint(platform::WParam wParam, const platform::CopyDataStruct& record);
+  void PrintNext();
+  void StopPrint();
 
   uint32_t pid_;
   platform::WindowHandle panel_;
@@ -212,6 +231,7 @@ class StackEngine {
   // window ends it).
   UserPresetList userPresets_{UserPresetList::DefaultPath()};
   int userPresetInForce_ = -1;
+  PrintRun print_;
 
   // Image planes received from the active frame's engine.
   std::vector<ORN_image::engine_msg::ImagePlaneRecord> referencePlanes_;

@@ -822,7 +822,12 @@ void StackEngine::SendKeyImage(platform::WindowHandle panel, uint32_t request) {
   if (width <= 0 || height <= 0) width = height = 512;
   width = std::clamp(width, 16, 2048);
   height = std::clamp(height, 16, 2048);
-  const int index = Stack(current_);
+  const std::vector<uint8_t> block = CaptureBlock(Stack(current_), width, height, true).Block;
+  platform::CopyDataStruct record{msg::kKeyImageData, uint32_t(block.size()), block.data()};
+  platform::SendMessage(panel, platform::kWmCopyData, WParam(window_->Handle()), LParam(&record));
+}
+
+StackEngine::Capture StackEngine::CaptureBlock(int index, int width, int height, bool fit) {
   const ImageHeader& h = headers_[size_t(index)];
   std::shared_ptr<DecodedImage> image = Image(index);
   std::vector<uint32_t> picture(size_t(width) * height, 0xFF000000u);
@@ -830,8 +835,10 @@ void StackEngine::SendKeyImage(platform::WindowHandle panel, uint32_t request) {
   cell.Header = &h;
   cell.Image = image.get();
   ViewState v = ViewFor(index);
-  v.ZoomFits = true;
-  v.PanX = v.PanY = 0;
+  if (fit) {
+    v.ZoomFits = true;
+    v.PanX = v.PanY = 0;
+  }
   DrawCell(picture.data(), width, 0, 0, width, height, cell, v);
   const CellMapping mapping = MappingOf(width, height, h.Columns, h.Rows, v);
   const ViewState kept = view_;
@@ -844,6 +851,9 @@ void StackEngine::SendKeyImage(platform::WindowHandle panel, uint32_t request) {
     columnSpacing = (turned ? h.Spacing[0] : h.Spacing[1]) / mapping.Zoom;
     rowSpacing = (turned ? h.Spacing[1] : h.Spacing[0]) / mapping.Zoom;
   }
+  Capture capture;
+  capture.Mapping = mapping;
+  capture.View = v;
   // The patient directions of the picture's rows (left to right) and columns (top to bottom),
   // after the view's turns and flips.
   std::string orientation;
@@ -852,18 +862,16 @@ void StackEngine::SendKeyImage(platform::WindowHandle panel, uint32_t request) {
     mapping.ToImage(0, 0, u0, v0);
     mapping.ToImage(1, 0, ux, vx);
     mapping.ToImage(0, 1, uy, vy);
-    double across[3], down[3];
     for (int k = 0; k < 3; ++k) {
-      across[k] = (ux - u0) * h.Orientation[k] + (vx - v0) * h.Orientation[3 + k];
-      down[k] = (uy - u0) * h.Orientation[k] + (vy - v0) * h.Orientation[3 + k];
+      capture.Across[k] = (ux - u0) * h.Orientation[k] + (vx - v0) * h.Orientation[3 + k];
+      capture.Down[k] = (uy - u0) * h.Orientation[k] + (vy - v0) * h.Orientation[3 + k];
     }
-    const std::string a = DirectionLetters(across), d = DirectionLetters(down);
+    const std::string a = DirectionLetters(capture.Across), d = DirectionLetters(capture.Down);
     if (!a.empty() && !d.empty()) orientation = a + "\\" + d;
   }
-  const std::vector<uint8_t> block = ScreenCaptureBlock(picture.data(), width, height, columnSpacing, rowSpacing,
-                                                        {{h.SopClassUid, h.SopInstanceUid, h.Frame}}, orientation);
-  platform::CopyDataStruct record{msg::kKeyImageData, uint32_t(block.size()), block.data()};
-  platform::SendMessage(panel, platform::kWmCopyData, WParam(window_->Handle()), LParam(&record));
+  capture.Block = ScreenCaptureBlock(picture.data(), width, height, columnSpacing, rowSpacing,
+                                     {{h.SopClassUid, h.SopInstanceUid, h.Frame}}, orientation);
+  return capture;
 }
 
 }  // namespace ORN_engine

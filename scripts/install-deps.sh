@@ -27,6 +27,8 @@ packages=(
   xclip
   # the file paths a file-set pass opens, traced by the containment test
   strace
+  # the print manager's PDF pages, turned back into pictures by its test
+  poppler-utils
 )
 
 missing=()

@@ -22,7 +22,8 @@ constexpr uint32_t kBlockingAttributes =
 }  // namespace
 
 void TFormApplication::tbCloseClick(TObject*) {
-  // No composer runs in this build, so nothing has to agree first.
+  // A running composer agrees first, or the user confirms closing it.
+  if (!QueryCloseComposer()) return;
   CheckTemporaryKeyImages();
   CleanStandaloneKeyImages();
   ApplyStudyStatusOnClose();

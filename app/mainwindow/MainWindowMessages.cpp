@@ -3,6 +3,8 @@
 // the application's shortcuts (seen before any control), the application-wide hook for the
 // system menu's close and the wheel over the studies panel, and the DICOM print button.
 #include "app/mainwindow/TFormApplication.h"
+#include "print/composer/ComposerRun.h"
+#include "print/composer/TanComposerProcess.h"
 #include "platform/windows/Messages.h"
 
 namespace vistrel_main {
@@ -183,6 +185,15 @@ void TFormApplication::ShowDicomPrintButton(bool visible) {
   tbDicomPrint->SetVisible(visible);
 }
 
-bool TFormApplication::QueryCloseComposer() { return true; }
+bool TFormApplication::QueryCloseComposer() {
+  orn_tool::TanComposerProcess* composer = vistrel::print::GetComposerProcess(false, nullptr);
+  if (composer == nullptr || !composer->IsRunning()) return true;
+  // The composer refused (unsaved pages) or gave no answer: the user decides.
+  if (!composer->CanClose() &&
+      ShowMessageBox(Texts.msgComposerIsOpen, Texts.msgWarningCaption, MB_YESNO | MB_ICONWARNING) != IDYES)
+    return false;
+  composer->Close();
+  return true;
+}
 
 }  // namespace vistrel_main

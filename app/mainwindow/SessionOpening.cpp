@@ -8,6 +8,7 @@
 
 #include "app/mainwindow/EngineFileLists.h"
 #include "app/mainwindow/TFormApplication.h"
+#include "print/composer/ComposerRun.h"
 #include "app/mainwindow/TFormLoadingBar.h"
 #include "gui/widgets/StudyStatusControl.h"
 #include "dicom/entities/records/TanPatientIE.h"
@@ -68,6 +69,8 @@ void TFormApplication::OpenSessionFileSet() {
   }
   InitializeHangingProtocols(false);
   ShowSessionPatient();
+  // The composer starts in the background once the host's file set is open.
+  if (FComposerAvailable) vistrel::print::StartComposerAsync();
   FMessagePanel->StartPolling();
   ConnectHostNavigation();
 }

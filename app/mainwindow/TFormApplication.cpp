@@ -1,6 +1,7 @@
 // The main window's structure: its components, members and their first values, the GUI
 // resources, the show handler and the window procedure.
 #include "app/mainwindow/TFormApplication.h"
+#include "viewer/contextmenu/MenuSettingsIni.h"
 #include "gui/widgets/StudyStatusControl.h"
 
 #include "app/mainwindow/Spacer.h"
@@ -56,6 +57,7 @@ TFormApplication::TFormApplication(TComponent* owner, const TMainWindowParts& pa
   FMessagePanel = std::make_unique<TfrmMessagePanel>(nullptr);
 
   FHelpPath = ExecutableFolder() + "help_index.htm";
+  FComposerAvailable = orn_ini::TanComposerIni().IsValid();
 
   // The statistics flags: read twice as the settings reader is, 1 (minimum only) without them.
   if (orn_ini::TanMeasurementStatisticsIni().IsValid())

@@ -464,7 +464,7 @@ class TFormApplication : public TForm {
   // The application-wide message hook: the system menu's close and the wheel over the panel.
   void OnAppMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam, bool& handled);
   void ShowDicomPrintButton(bool visible);
-  // True when no composer runs (this build starts none).
+  // True when no composer runs, or it agreed (or the user confirmed) and was told to close.
   bool QueryCloseComposer();
   // The hanging-protocol menu, rebuilt for F11 and F12; none (no proxy): the keys do nothing.
   std::function<TPopupMenu*()> RebuildHangingProtocolMenu;

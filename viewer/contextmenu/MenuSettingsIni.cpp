@@ -35,27 +35,52 @@ bool TempFolderUsable(const System::AnsiString& folder) {
   return Exists(path, true) || platform::CreateDirectory(path);
 }
 
+System::AnsiString ReadFolderSetting(const System::AnsiString& value) {
+  System::AnsiString folder = Trim(value);
+  if (folder.empty()) return folder;
+  if (folder.back() != '/') folder += '/';
+  if (folder[0] == '.') {
+    System::AnsiString absolute;
+    if (platform::FullPath(folder, &absolute) && absolute.size() < 1024) folder = absolute;
+  }
+  return folder;
+}
+
+System::AnsiString ReadProgramSetting(const System::AnsiString& value) {
+  System::AnsiString program = ReadFolderSetting(value);
+  if (!program.empty()) program.pop_back();
+  return program;
+}
+
 TanDicomPrintIni::TanDicomPrintIni(const System::AnsiString& iniPath) {
   if (!Exists(iniPath, false)) return;
   TIniFile ini(iniPath);
-  const System::AnsiString temp = Trim(ini.ReadString("DICOM PRINT", "TempDIR", ""));
-  const System::AnsiString manager = Trim(ini.ReadString("DICOM PRINT", "PrintManager", ""));
+  temp_ = ReadFolderSetting(ini.ReadString("DICOM PRINT", "TempDIR", ""));
+  manager_ = ReadProgramSetting(ini.ReadString("DICOM PRINT", "PrintManager", ""));
+  log_ = Trim(ini.ReadString("DICOM PRINT", "LogFile", ""));
   printScreen_ = ReadShortCut(ini, "DICOM PRINT", "PrintScreenShortCut");
-  valid_ = TempFolderUsable(temp) && !manager.empty() && Exists(manager, false);
+}
+
+bool TanDicomPrintIni::IsValid() const {
+  return TempFolderUsable(temp_) && !manager_.empty() && Exists(manager_, false);
 }
 
 TanComposerIni::TanComposerIni(const System::AnsiString& iniPath) {
   if (!Exists(iniPath, false)) return;
   TIniFile ini(iniPath);
-  const System::AnsiString temp = Trim(ini.ReadString("COMPOSER", "TempDIR", ""));
-  const System::AnsiString executive = Trim(ini.ReadString("COMPOSER", "Executive", ""));
+  temp_ = ReadFolderSetting(ini.ReadString("COMPOSER", "TempDIR", ""));
+  executive_ = ReadProgramSetting(ini.ReadString("COMPOSER", "Executive", ""));
+  log_ = Trim(ini.ReadString("COMPOSER", "LogFile", ""));
   showComposer_ = ReadShortCut(ini, "COMPOSER", "ShowComposerShortCut");
   addImage_ = ReadShortCut(ini, "COMPOSER", "AddImageShortCut");
   addPage_ = ReadShortCut(ini, "COMPOSER", "AddPageShortCut");
   addStack_ = ReadShortCut(ini, "COMPOSER", "AddStackShortCut");
   addRange_ = ReadShortCut(ini, "COMPOSER", "AddRangeShortCut");
   markFirst_ = ReadShortCut(ini, "COMPOSER", "MarkFirstImageOfRangeShortCut");
-  valid_ = TempFolderUsable(temp) && !executive.empty() && Exists(executive, false);
+}
+
+bool TanComposerIni::IsValid() const {
+  return TempFolderUsable(temp_) && !executive_.empty() && Exists(executive_, false);
 }
 
 }  // namespace orn_ini

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# End to end under Xvfb: Vistrel.exe in a session whose ini names a composer ([COMPOSER]
+# TempDIR and Executive = QuillComposer.exe). Once the host's file set is open the program
+# starts the composer in the background with the command line "<program>" "<root>" <run id>,
+# the root being TempDIR followed by the run id; the composer's window comes up behind. The
+# program's close button then asks the composer, which holds no unsaved page and agrees, and
+# tells it to close: both end. Screenshot: screenshots/session_composer.png. Skipped (77)
+# without Xvfb, xdotool or import.
+set -euo pipefail
+out=$(cd "$1" && pwd)   # $2: make_host_store
+source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
+shots="$out/screenshots"
+source "$source_dir/tests/tools/screen.sh"
+screen_require xdotool import
+mkdir -p "$shots"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe Packwell.dll Unpackwell.dll \
+         Motivar.dll Fetchbay.dll QuillComposer.exe; do
+  [ -e "$out/$f" ] && cp "$out/$f" "$work/"
+done
+[ -d "$out/LEXICA_DATA" ] && cp -r "$out/LEXICA_DATA" "$work/"
+session=4243
+"$2" "$work/host" $session
+printf '[HOST]\nStoreFolder=%s\n[COMPOSER]\nTempDIR=%s\nExecutive=%s\nLogFile=%s\n' \
+  "$work/host" "$work/composer" "$work/QuillComposer.exe" "$work/composer.log" >"$work/Vistrel.ini"
+unset VISTREL_HOST_STORE
+screen_lsan
+
+cat >"$work/inside.sh" <<INNER
+set -euo pipefail
+cd "$work"
+source "$source_dir/tests/tools/screen.sh"
+fail() { echo "FAIL: \$*"; exit 1; }
+QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log" 2>"$work/err" &
+pid=\$!
+trap 'kill -9 \$pid 2>/dev/null || true' EXIT
+[ -n "\$(find_window "Quill Composer" 120)" ] || fail "no composer window"
+composer=""
+for exe in /proc/[0-9]*/exe; do
+  [ "\$(readlink "\$exe" 2>/dev/null)" = "$work/QuillComposer.exe" ] && composer="\${exe%/exe}"
+done
+[ -n "\$composer" ] || fail "no composer process"
+# Its command line: the program, the root (TempDIR and the run id), the run id.
+mapfile -d '' args <"\$composer/cmdline"
+[ "\${#args[@]}" = 3 ] || fail "composer arguments: \${args[*]}"
+[ "\${args[0]}" = "$work/QuillComposer.exe" ] || fail "composer program \${args[0]}"
+[ "\${args[1]}" = "$work/composer/\${args[2]}" ] || fail "composer root \${args[1]} for id \${args[2]}"
+[[ "\${args[2]}" =~ ^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\$ ]] || fail "run id \${args[2]}"
+[ -d "\${args[1]}" ] || fail "no job folder root"
+sleep 2
+import -window root "$shots/session_composer.png"
+# The main window's close button "X" at the end of its tool strip.
+xdotool mousemove 1066 21 click 1
+for i in \$(seq 1 150); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
+kill -0 \$pid 2>/dev/null && fail "the program did not end"
+for i in \$(seq 1 100); do [ -d "\$composer" ] || break; sleep 0.2; done
+[ -d "\$composer" ] && [ "\$(cut -d' ' -f3 "\$composer/stat")" != Z ] && fail "the composer did not end"
+echo "session composer steps passed"
+INNER
+screen_run 1280x1024x24 bash "$work/inside.sh"

@@ -1,0 +1,235 @@
+// QuillComposer.exe, the page composer: started as `QuillComposer.exe "<job folder root>" <run
+// id>`, it opens the run's five events, finds the job files the workstation writes below the
+// root by itself and shows each job's pages in the job's matrix, with the pictures and the
+// overlay notes of their presentation states. Print prints every page through Qt's print
+// support (a PDF file by default). CAN_CLOSE is answered NO while some page was not printed,
+// YES otherwise; CLOSE closes it; ACTIVATE brings it to the front.
+//
+// Its own "QuillComposer.ini" beside it, section [QUILL COMPOSER]: Printer (a system printer;
+// empty: a PDF file), OutputDIR (the PDF folder; default "Printed" below the root).
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "outside/composer/ComposerPages.h"
+#include "outside/printmanager/PageComposer.h"
+#include "platform/com/Library.h"
+#include "platform/process/Event.h"
+#include "platform/process/Wait.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/Printers.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/SysUtils.h"
+#include "platform/vcl/TIniFile.h"
+#include "platform/windows/Application.h"
+#include "platform/windows/Messages.h"
+
+namespace fs = std::filesystem;
+using namespace outside_print;
+
+namespace {
+
+struct TEvents {
+  std::unique_ptr<platform::Event> CanClose, Yes, No, Close, Activate;
+  bool Open(const std::string& id) {
+    auto open = [&id](const char* word) { return platform::Event::Open(std::string("COMPOSERMSG_") + word + id); };
+    CanClose = open("CAN_CLOSE_"), Yes = open("CAN_CLOSE_YES_"), No = open("CAN_CLOSE_NO_"), Close = open("CLOSE_"),
+    Activate = open("ACTIVATE_");
+    return CanClose && Yes && No && Close && Activate;
+  }
+  static bool Taken(platform::Event* event) {
+    return event && platform::WaitForObject(event, 0) == platform::kWaitObject0;
+  }
+};
+
+class TfmComposer : public TForm {
+ public:
+  TfmComposer(const std::string& root, const std::string& id) : TForm(nullptr), FPages(root), FRoot(root) {
+    SetCaption(L"Quill Composer");
+    SetBounds(40, 40, 900, 640);
+    pnlTop = new TPanel(this);
+    pnlTop->SetParent(this);
+    pnlTop->SetAlign(alTop);
+    pnlTop->SetHeight(36);
+    bPrevious = Button(L"<", 8, 40, [this] { Go(-1); });
+    bNext = Button(L">", 52, 40, [this] { Go(1); });
+    bPrint = Button(L"Print", 100, 80, [this] { PrintPages(); });
+    lblPage = new TLabel(this);
+    lblPage->SetParent(pnlTop);
+    lblPage->SetBounds(196, 10, 680, 18);
+    pbPage = new TPaintBox(this);
+    pbPage->SetParent(this);
+    pbPage->SetAlign(alClient);
+    pbPage->OnPaint = [this](TObject*) { PaintPage(); };
+    FHasEvents = FEvents.Open(id);
+    tmWatch = new TTimer(this);
+    tmWatch->SetInterval(200);
+    tmWatch->OnTimer = [this](TObject*) { Watch(); };
+    tmWatch->SetEnabled(true);
+    OnCloseQuery = [](TObject*, bool& canClose) { canClose = true; };
+    ShowStatus();
+  }
+
+ private:
+  TButton* Button(const wchar_t* caption, int left, int width, std::function<void()> action) {
+    auto* button = new TButton(this);
+    button->SetParent(pnlTop);
+    button->SetCaption(caption);
+    button->SetBounds(left, 5, width, 26);
+    button->OnClick = [action](TObject*) { action(); };
+    return button;
+  }
+
+  void Watch() {
+    if (FHasEvents) {
+      if (TEvents::Taken(FEvents.CanClose.get())) (FPages.HasUnsavedWork() ? FEvents.No : FEvents.Yes)->Set();
+      if (TEvents::Taken(FEvents.Activate.get())) {
+        Show();
+        BringToFront();
+        Application->BringToFront();
+      }
+      if (TEvents::Taken(FEvents.Close.get())) {
+        Close();
+        Application->Terminate();
+        return;
+      }
+    }
+    const size_t before = FPages.Pages().size();
+    if (FPages.Scan() > 0) {
+      FCurrent = int(before);  // the first page of the newest job
+      ShowStatus();
+      pbPage->Invalidate();
+    }
+  }
+
+  void Go(int step) {
+    const int count = int(FPages.Pages().size());
+    if (count == 0) return;
+    FCurrent = std::clamp(FCurrent + step, 0, count - 1);
+    ShowStatus();
+    pbPage->Invalidate();
+  }
+
+  void ShowStatus() {
+    const auto& pages = FPages.Pages();
+    std::string text = pages.empty() ? "No job yet: waiting for jobs in " + FRoot
+                                     : "Page " + std::to_string(FCurrent + 1) + " of " + std::to_string(pages.size()) +
+                                           " - job " + pages[size_t(FCurrent)].JobId + " (" + pages[size_t(FCurrent)].Type +
+                                           ", " + std::to_string(pages[size_t(FCurrent)].Columns) + " x " +
+                                           std::to_string(pages[size_t(FCurrent)].Rows) + ")" +
+                                           (FPages.HasUnsavedWork() ? " - not printed" : " - printed");
+    lblPage->SetCaption(platform::Utf8ToWide(text));
+  }
+
+  void PaintPage() {
+    TCanvas* canvas = pbPage->Canvas();
+    const int width = pbPage->Width(), height = pbPage->Height();
+    canvas->Brush.Color = TColor(0x404040);
+    canvas->FillRect(TRect{0, 0, width, height});
+    const auto& pages = FPages.Pages();
+    if (pages.empty()) return;
+    const TComposerPage& page = pages[size_t(FCurrent)];
+    // The sheet: A4 upright, as large as the window allows.
+    const double ratio = 210.0 / 297.0;
+    int sheetHeight = height - 20, sheetWidth = int(sheetHeight * ratio);
+    if (sheetWidth > width - 20) sheetWidth = width - 20, sheetHeight = int(sheetWidth / ratio);
+    const int left = (width - sheetWidth) / 2, top = (height - sheetHeight) / 2;
+    canvas->Brush.Color = clWhite;
+    canvas->FillRect(TRect{left, top, left + sheetWidth, top + sheetHeight});
+    for (const TComposerCell& cell : page.Cells) {
+      if (cell.Picture.Width <= 0) continue;
+      const TCellRect r = PictureRect(sheetWidth, sheetHeight, page.Columns, page.Rows, cell.Row, cell.Column,
+                                      cell.Picture.Width, cell.Picture.Height);
+      TBitmap bitmap;
+      bitmap.SetPixelFormat(pf32bit);
+      bitmap.SetSize(cell.Picture.Width, cell.Picture.Height);
+      for (int y = 0; y < cell.Picture.Height; ++y)
+        std::memcpy(bitmap.ScanLine(y), &cell.Picture.Pixels[size_t(y) * size_t(cell.Picture.Width)],
+                    size_t(cell.Picture.Width) * 4);
+      const TRect box{left + r.X, top + r.Y, left + r.X + r.Width, top + r.Y + r.Height};
+      canvas->StretchDraw(box, bitmap);
+      // The notes of the presentation state in the picture's corners.
+      canvas->Brush.Style = bsClear;
+      canvas->Font.Color = clYellow;
+      canvas->Font.Size = 8;
+      for (int corner = 0; corner < 4; ++corner) {
+        const auto& notes = cell.Corners[corner];
+        const int lineHeight = canvas->TextHeight(L"Ag");
+        for (size_t n = 0; n < notes.size(); ++n) {
+          const std::wstring text = platform::Utf8ToWide(notes[n]);
+          const int x = corner % 2 == 0 ? box.Left + 3 : box.Right - 3 - canvas->TextWidth(text);
+          const int y = corner < 2 ? box.Top + 2 + int(n) * lineHeight
+                                   : box.Bottom - 2 - int(notes.size() - n) * lineHeight;
+          canvas->TextOut(x, y, text);
+        }
+      }
+      canvas->Brush.Style = bsSolid;
+    }
+  }
+
+  void PrintPages() {
+    if (FPages.Pages().empty()) return;
+    std::string printer, output = (fs::path(FRoot) / "Printed").string();
+    const fs::path ini = fs::path(platform::ModuleFileName()).parent_path() / "QuillComposer.ini";
+    std::error_code error;
+    if (fs::exists(ini, error)) {
+      TIniFile file(ini.string());
+      printer = Trim(file.ReadString("QUILL COMPOSER", "Printer", ""));
+      const std::string dir = Trim(file.ReadString("QUILL COMPOSER", "OutputDIR", ""));
+      if (!dir.empty()) output = dir;
+    }
+    std::string pdf, part, failure;
+    if (printer.empty()) {
+      fs::create_directories(output, error);
+      pdf = (fs::path(output) / ("composer-" + std::to_string(++FPrints) + ".pdf")).string();
+      part = pdf + ".part";
+    }
+    auto device = platform::PagePrinter::Open(part, printer, false, failure);
+    bool ok = device != nullptr;
+    for (size_t i = 0; ok && i < FPages.Pages().size(); ++i) {
+      const TComposerPage& page = FPages.Pages()[i];
+      if (i > 0) ok = device->NewPage();
+      for (const TComposerCell& cell : page.Cells) {
+        if (!ok || cell.Picture.Width <= 0) continue;
+        const TCellRect r = PictureRect(device->PageWidth(), device->PageHeight(), page.Columns, page.Rows, cell.Row,
+                                        cell.Column, cell.Picture.Width, cell.Picture.Height);
+        device->DrawPicture(r.X, r.Y, r.Width, r.Height, cell.Picture.Pixels.data(), cell.Picture.Width,
+                            cell.Picture.Height);
+      }
+    }
+    ok = ok && device->End();
+    if (ok && !part.empty()) {
+      fs::rename(part, pdf, error);
+      ok = !error;
+    }
+    if (!ok && !part.empty()) fs::remove(part, error);
+    if (ok) FPages.MarkPrinted();
+    ShowStatus();
+    if (!ok) lblPage->SetCaption(platform::Utf8ToWide("Printing failed: " + failure));
+  }
+
+  TComposerPages FPages;
+  std::string FRoot;
+  TEvents FEvents;
+  bool FHasEvents = false;
+  int FCurrent = 0, FPrints = 0;
+  TPanel* pnlTop = nullptr;
+  TButton *bPrevious = nullptr, *bNext = nullptr, *bPrint = nullptr;
+  TLabel* lblPage = nullptr;
+  TPaintBox* pbPage = nullptr;
+  TTimer* tmWatch = nullptr;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::Application app(argc, argv, true);
+  if (argc < 3) return 2;
+  TfmComposer form(argv[1], argv[2]);
+  form.Show();
+  return platform::RunMessageLoop();
+}

@@ -1,0 +1,89 @@
+// Drives QuillComposer.exe as the workstation does, for run_composer.sh: makes the run's
+// composer process (its events), starts the composer with the workstation's command line, asks
+// CAN_CLOSE before and after a job arrives and after it was printed, activates it and closes
+// it. It prints one line per step; the script takes the screenshot and clicks Print when told
+// (files "shot-done" and "print-done" in the work folder).
+//   ComposerDriver <out folder> <work folder> <make_sc_images.py>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "print/composer/ComposerRun.h"
+#include "print/composer/TanComposerProcess.h"
+#include "print/jobs/JobFile.h"
+#include "print/jobs/PrintFolders.h"
+#include "print/overlay/ScreenInfoHandler.h"
+#include "print/overlay/tests/ScreenInfoBlock.h"
+#include "print/state/PresentationStateFiles.h"
+
+namespace fs = std::filesystem;
+using namespace vistrel::print;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+void Say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+// A job of six secondary captures in a 3 x 2 matrix with their presentation states.
+bool WriteJob(const std::string& root, const std::string& script) {
+  const std::string folder = root + "/00000000";
+  if (std::system(("/usr/bin/python3 " + script + " " + folder + " 6").c_str()) != 0) return false;
+  TJobFile job(folder);
+  if (!job.Create() || !job.WriteHeader(kJobTypePrintPreview, 3, 2, std::nullopt)) return false;
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = folder + "/" + Hex8(uint32_t(i));
+    const std::u16string number = u"IM " + std::u16string(1, char16_t(u'1' + i)) + u"/6";
+    const print_test::Bytes block = print_test::ScreenInfoBlock(
+        {print_test::LayoutBlock({{u"Print^Manager", u"PM1"}, {number}, {u"W 256 C 128"}, {u"ZOOM 1.00"}}, u"Default")},
+        {u"A", u"R", u"L", u"P"}, u"");
+    ORN_image::TanScreenInfoHandler texts;
+    ORN_image::engine_msg::RenderedImageState state{};
+    state.WindowWidth = 256, state.WindowCenter = 128;
+    if (!texts.Load(block.data(), block.size()) || !WritePresentationStateFiles(true, state, texts, name, nullptr))
+      return false;
+    job.WriteFile({name, name, "info", i / 3, i % 3});
+  }
+  return job.Finish() && job.Commit(false);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) return 2;
+  const std::string out = argv[1], work = argv[2], script = argv[3];
+  const std::string id = GetRunId(true);
+  orn_tool::TanComposerProcess* composer = GetComposerProcess(true, id.c_str());
+  const std::string root = work + "/" + id;
+  if (!composer->HasEvents() || !ForceFolder(root)) return 3;
+  const std::string command = ComposerCommand(out + "/QuillComposer.exe", root);
+  Say("COMMAND " + command + " " + id);
+  if (!StartComposer(command, false)) return 4;
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  Say(std::string("CANCLOSE_EMPTY ") + (composer->QueryCanClose() ? "yes" : "no"));
+  if (!WriteJob(root, script)) return 5;
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  Say(std::string("CANCLOSE_JOB ") + (composer->QueryCanClose() ? "yes" : "no"));
+  composer->Activate();
+  Say("SHOT");
+  if (!WaitFor([&] { return fs::exists(work + "/shot-done"); }, 60)) return 6;
+  Say("PRINT");
+  if (!WaitFor([&] { return fs::exists(work + "/print-done"); }, 60)) return 7;
+  Say(std::string("CANCLOSE_PRINTED ") + (composer->QueryCanClose() ? "yes" : "no"));
+  composer->Close();
+  Say(std::string("CLOSED ") + (WaitFor([&] { return !composer->IsRunning(); }, 20) ? "yes" : "no"));
+  return 0;
+}

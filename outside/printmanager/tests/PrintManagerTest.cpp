@@ -1,0 +1,137 @@
+// PrintManager.exe over a job of six secondary-capture images in a 3 x 2 matrix: one PDF page
+// whose pictures equal the images scaled (pdftoppm and check_pdf.py); the job is removed; a
+// second start while one runs ends at once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "outside/printjobs/PrintJob.h"
+#include "outside/printmanager/PageComposer.h"
+#include "platform/process/Process.h"
+#include "print/jobs/JobFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kProgram = VISTREL_OUT_DIR "/PrintManager.exe";
+
+bool Eventually(const std::function<bool()>& done, int ms = 60000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+class PrintManager : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("printmanager-" + std::to_string(platform::CurrentProcessId()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "print");
+    // The program's own settings: PDF files into the test's folder, a short idle time.
+    ini_ = fs::path(kProgram).parent_path() / "PrintManager.ini";
+    std::ofstream(ini_) << "[PRINT MANAGER]\nOutputDIR=" << (root_ / "pdf").string() << "\nIdleSeconds=3\nLogFile="
+                        << (root_ / "pm.log").string() << "\n";
+  }
+  void TearDown() override {
+    fs::remove(ini_);
+    fs::remove_all(root_);
+  }
+  // A job of `count` images in the matrix, written as the workstation writes it.
+  std::string WriteJob(const std::string& id, int count, int columns, int rows) {
+    const fs::path folder = root_ / "print" / id;
+    const std::string command = "/usr/bin/python3 " PRINTMANAGER_TEST_DIR "/make_sc_images.py " + folder.string() +
+                                " " + std::to_string(count);
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    vistrel::print::TJobFile job(folder.string());
+    EXPECT_TRUE(job.Create());
+    job.WriteHeader(vistrel::print::kJobTypePrint, columns, rows, std::nullopt);
+    for (int i = 0; i < count; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%08X", i);
+      job.WriteFile({(folder / name).string(), {}, "", {}, {}});
+    }
+    EXPECT_TRUE(job.Finish());
+    EXPECT_TRUE(job.Commit(false));
+    return job.JobPath();
+  }
+  fs::path root_, ini_;
+};
+
+}  // namespace
+
+TEST(PrintManagerLayout, ImagesTakeTheirCellsOrTheNextFreeOne) {
+  outside_print::TPrintJob job;
+  job.Columns = 2, job.Rows = 2;
+  for (int i = 0; i < 6; ++i) job.Images.push_back({"f" + std::to_string(i), "", {}, {}});
+  job.Images[2].Row = 0, job.Images[2].Column = 0;
+  job.Images[3].Row = 5, job.Images[3].Column = 0;  // outside the matrix: placed in order
+  const auto placed = outside_print::PlaceImages(job);
+  ASSERT_EQ(placed.size(), 6u);
+  EXPECT_EQ(placed[0].Image, 2u);
+  EXPECT_EQ(placed[1].Image, 0u);
+  EXPECT_EQ(placed[4].Page, 1);
+  const auto rect = outside_print::PictureRect(300, 200, 3, 2, 1, 2, 60, 40);
+  EXPECT_EQ(rect.Width, 96);
+  EXPECT_EQ(rect.Height, 64);
+  EXPECT_EQ(rect.X, 200 + (100 - 96) / 2);
+}
+
+TEST_F(PrintManager, SixImagesInAThreeByTwoMatrixMakeOnePdfPage) {
+  const std::string job = WriteJob("00000000", 6, 3, 2);
+  // The same pictures again (the script is deterministic): the job's own go with the job.
+  ASSERT_EQ(std::system(("/usr/bin/python3 " PRINTMANAGER_TEST_DIR "/make_sc_images.py " + (root_ / "pictures").string() +
+                         " 6")
+                            .c_str()),
+            0);
+  auto process = platform::Process::Start("\"" + kProgram + "\" \"" + job + "\" -1 end", {});
+  ASSERT_NE(process, nullptr);
+  const fs::path pdf = root_ / "pdf" / "00000000.pdf";
+  ASSERT_TRUE(Eventually([&] { return fs::exists(pdf); }));
+  EXPECT_EQ(std::system(("/usr/bin/python3 " PRINTMANAGER_TEST_DIR "/check_pdf.py '" + pdf.string() + "' '" +
+                         (root_ / "pictures").string() + "' 3 2")
+                            .c_str()),
+            0);
+  // The finished job is removed with its folder, and the program ends when no job follows.
+  ASSERT_TRUE(Eventually([&] { return !fs::exists(job); }));
+  EXPECT_FALSE(fs::exists(root_ / "print" / "00000000"));
+  ASSERT_TRUE(Eventually([&] { return process->ExitCode() != platform::kStillActive; }));
+  EXPECT_EQ(process->ExitCode(), 0u);
+}
+
+TEST_F(PrintManager, ASecondStartWhileOneRunsEndsAtOnceAndTheFirstTakesTheNewJob) {
+  const std::string first = WriteJob("00000000", 2, 2, 1);
+  auto running = platform::Process::Start("\"" + kProgram + "\" \"" + first + "\" -1 end", {});
+  ASSERT_NE(running, nullptr);
+  ASSERT_TRUE(Eventually([&] { return fs::exists(root_ / "pdf" / "00000000.pdf"); }));
+  const std::string second = WriteJob("00000001", 3, 3, 1);
+  auto again = platform::Process::Start("\"" + kProgram + "\" \"" + second + "\" -1 end", {});
+  ASSERT_NE(again, nullptr);
+  ASSERT_TRUE(Eventually([&] { return again->ExitCode() != platform::kStillActive; }, 10000));
+  EXPECT_EQ(running->ExitCode(), platform::kStillActive);
+  // The running one finds the new job by itself.
+  EXPECT_TRUE(Eventually([&] { return fs::exists(root_ / "pdf" / "00000001.pdf"); }));
+  EXPECT_TRUE(Eventually([&] { return running->ExitCode() != platform::kStillActive; }));
+}
+
+TEST_F(PrintManager, AJobWithAMissingImageIsLoggedAndRemoved) {
+  const std::string job = WriteJob("00000000", 2, 2, 1);
+  fs::remove(root_ / "print" / "00000000" / "00000001");
+  auto process = platform::Process::Start("\"" + kProgram + "\" \"" + job + "\" -1 end", {});
+  ASSERT_NE(process, nullptr);
+  ASSERT_TRUE(Eventually([&] { return process->ExitCode() != platform::kStillActive; }));
+  EXPECT_FALSE(fs::exists(job));
+  EXPECT_FALSE(fs::exists(root_ / "pdf" / "00000000.pdf"));
+  EXPECT_FALSE(fs::exists(root_ / "pdf" / "00000000.pdf.part"));
+  std::ifstream log(root_ / "pm.log");
+  std::string line;
+  std::getline(log, line);
+  EXPECT_NE(line.find("00000000.JOB: "), std::string::npos) << line;
+}

@@ -1,0 +1,68 @@
+#!/usr/bin/python3
+"""Checks a print manager PDF: argv[1] the PDF, argv[2] the folder of the secondary-capture
+images, argv[3] columns, argv[4] rows. The PDF must have one page; on it the pictures lie in
+the matrix (found as the non-white runs of columns and rows), and each equals its image scaled
+to its box: at the centre of every block the colour differs by at most 10 levels."""
+import glob
+import os
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+import pydicom
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    parts = data.split(maxsplit=4)
+    assert parts[0] == b"P6", parts[0]
+    width, height = int(parts[1]), int(parts[2])
+    return np.frombuffer(parts[4][: width * height * 3], dtype=np.uint8).reshape(height, width, 3)
+
+
+def runs(mask):
+    out, start = [], None
+    for i, v in enumerate(mask):
+        if v and start is None:
+            start = i
+        if not v and start is not None:
+            out.append((start, i))
+            start = None
+    if start is not None:
+        out.append((start, len(mask)))
+    return out
+
+
+def main():
+    pdf, folder, columns, rows = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+    with tempfile.TemporaryDirectory() as tmp:
+        subprocess.run(["pdftoppm", "-r", "72", pdf, os.path.join(tmp, "page")], check=True)
+        pages = sorted(glob.glob(os.path.join(tmp, "page*.ppm")))
+        if len(pages) != 1:
+            print("pages:", len(pages))
+            return 1
+        page = read_ppm(pages[0]).astype(int)
+    ink = page.min(axis=2) < 235
+    xs, ys = runs(ink.any(axis=0)), runs(ink.any(axis=1))
+    if len(xs) != columns or len(ys) != rows:
+        print("picture runs", xs, ys)
+        return 1
+    worst = 0
+    for i in range(columns * rows):
+        image = pydicom.dcmread(os.path.join(folder, "%08X" % i)).pixel_array.astype(int)
+        (x0, x1), (y0, y1) = xs[i % columns], ys[i // columns]
+        box = page[y0:y1, x0:x1]
+        h, w = image.shape[:2]
+        for by in range(4):
+            for bx in range(4):
+                sx, sy = (bx + 0.5) * w / 4, (by + 0.5) * h / 4
+                px, py = int(sx * (x1 - x0) / w), int(sy * (y1 - y0) / h)
+                diff = np.abs(box[py, px] - image[int(sy), int(sx)]).max()
+                worst = max(worst, diff)
+    print("worst difference", worst)
+    return 0 if worst <= 10 else 1
+
+
+sys.exit(main())

@@ -1,0 +1,41 @@
+// The printer: pages of pictures and texts through Qt's print support, to a PDF file or to a
+// printer of the system (CUPS). Library `platform_print`.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class PagePrinter {
+ public:
+  // Prints into a PDF file when pdfPath is not empty, else to the named printer (the default
+  // printer when the name is empty). Null with `error` set when neither can be opened.
+  static std::unique_ptr<PagePrinter> Open(const std::string& pdfPath, const std::string& printerName,
+                                           bool landscape, std::string& error);
+  ~PagePrinter();
+  PagePrinter(const PagePrinter&) = delete;
+  PagePrinter& operator=(const PagePrinter&) = delete;
+
+  // The printable area of a page in device pixels, and the device's resolution (dots per inch).
+  int PageWidth() const;
+  int PageHeight() const;
+  int Resolution() const;
+  // Ends the current page and starts the next.
+  bool NewPage();
+  // A picture of width x height pixels, 0xAARRGGBB, top row first, drawn into the rectangle
+  // (device pixels) scaled smoothly, or sample by sample when `smooth` is false.
+  void DrawPicture(int x, int y, int w, int h, const uint32_t* pixels, int width, int height, bool smooth = true);
+  // A text in black with its top-left corner at the point; the height in device pixels.
+  void DrawText(int x, int y, int height, const std::string& utf8);
+  // Ends the document; false when it could not be written.
+  bool End();
+
+ private:
+  struct Impl;
+  explicit PagePrinter(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

@@ -1,0 +1,98 @@
+#include "print/jobs/JobFile.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "print/jobs/PrintFolders.h"
+#include "print/state/PresentationStateFiles.h"
+
+namespace vistrel::print {
+
+namespace {
+
+std::string Attribute(const char* name, const std::string& value) {
+  return std::string(" ") + name + "=\"" + EscapeXml(value) + "\"";
+}
+
+std::string Attribute(const char* name, int32_t value) { return Attribute(name, std::to_string(value)); }
+
+}  // namespace
+
+std::string JobHeader(const std::string& id, const std::string& type, int32_t columns, int32_t rows,
+                      const std::optional<TJobPage>& page) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Root>\r\n";
+  text += "<Job" + Attribute("id", id) + Attribute("type", type) + ">\r\n";
+  text += "<Matrix" + Attribute("columns", columns) + Attribute("rows", rows) + "></Matrix>\r\n";
+  if (page) text += "<Page" + Attribute("page_number", page->Number) + Attribute("number_of_pages", page->Count) + "></Page>\r\n";
+  text += "</Job>\r\n<Status></Status>\r\n<Files>\r\n";
+  return text;
+}
+
+std::string JobFileLine(const TJobFileEntry& entry) {
+  std::string text = "<File" + Attribute("name", entry.Name);
+  if (entry.Info) text += Attribute("info", *entry.Info) + Attribute("default", entry.Default);
+  if (entry.Row && entry.Column) text += Attribute("row", *entry.Row) + Attribute("column", *entry.Column);
+  return text + "></File>\r\n";
+}
+
+std::string JobFooter() { return "</Files>\r\n</Root>\r\n"; }
+
+TJobFile::TJobFile(std::string jobFolder) : FFolder(std::move(jobFolder)) {
+  while (FFolder.size() > 1 && FFolder.back() == '/') FFolder.pop_back();
+  FTemporary = FFolder + ".TMP";
+  FJobPath = FFolder + ".JOB";
+}
+
+TJobFile::~TJobFile() {
+  if (FStream.is_open()) FStream.close();
+}
+
+std::string TJobFile::Id() const {
+  const size_t slash = FFolder.rfind('/');
+  return slash == std::string::npos ? FFolder : FFolder.substr(slash + 1);
+}
+
+bool TJobFile::Create() {
+  std::error_code error;
+  if (std::filesystem::exists(FTemporary, error)) return false;
+  FStream.open(FTemporary, std::ios::binary | std::ios::trunc);
+  return FStream.is_open();
+}
+
+bool TJobFile::WriteHeader(const std::string& type, int32_t columns, int32_t rows, const std::optional<TJobPage>& page) {
+  FStream << JobHeader(Id(), type, columns, rows, page);
+  return Good();
+}
+
+bool TJobFile::WriteFile(const TJobFileEntry& entry) {
+  FStream << JobFileLine(entry);
+  FStream.flush();
+  return Good();
+}
+
+bool TJobFile::Finish() {
+  if (!FStream.is_open()) return false;
+  FStream << JobFooter();
+  FStream.flush();
+  const bool good = FStream.good();
+  FStream.close();
+  return good;
+}
+
+bool TJobFile::Commit(bool replaceExisting) {
+  if (FStream.is_open()) FStream.close();
+  std::error_code error;
+  if (replaceExisting) std::filesystem::remove(FJobPath, error);
+  // A job file of the same name is never overwritten unasked: the outside program owns it.
+  if (std::filesystem::exists(FJobPath, error)) return false;
+  std::filesystem::rename(FTemporary, FJobPath, error);
+  return !error;
+}
+
+void TJobFile::Discard() {
+  if (FStream.is_open()) FStream.close();
+  std::remove(FTemporary.c_str());
+}
+
+}  // namespace vistrel::print

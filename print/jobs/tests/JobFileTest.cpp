@@ -1,0 +1,96 @@
+#include "print/jobs/JobFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "print/jobs/PrintFolders.h"
+
+namespace fs = std::filesystem;
+using namespace vistrel::print;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+class JobFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("print_job_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  fs::path root_;
+};
+
+}  // namespace
+
+// The golden file was written by hand from the format's rules: declaration, Root, Job with id
+// and type, Matrix, Page, Status, one File a line, CR LF after every line.
+TEST_F(JobFileTest, PageJobMatchesTheHandWrittenGolden) {
+  std::string text = JobHeader("00000003", kJobTypePrint, 2, 2, TJobPage{2, 2});
+  text += JobFileLine({"/jobs/run/00000003/00000004", "/jobs/run/00000003/00000004", "info", 0, 0});
+  text += JobFileLine({"/jobs/run/00000003/00000005", "/jobs/run/00000003/00000005", "name", {}, {}});
+  text += JobFileLine({"/jobs/R&D <1>/00000003/00000006", {}, "", {}, {}});
+  text += JobFooter();
+  EXPECT_EQ(text, ReadAll(PRINT_TEST_DIR "/jobs/tests/golden_print_page.JOB"));
+}
+
+TEST_F(JobFileTest, HeaderWithoutPageAndRowWithoutColumn) {
+  EXPECT_EQ(JobHeader("0000000A", kJobTypePreviewImage, 1, 1, std::nullopt),
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Root>\r\n<Job id=\"0000000A\" type=\"PREVIEW_IMAGE\">\r\n"
+            "<Matrix columns=\"1\" rows=\"1\"></Matrix>\r\n</Job>\r\n<Status></Status>\r\n<Files>\r\n");
+  EXPECT_EQ(JobFileLine({"a", {}, "", 3, {}}), "<File name=\"a\"></File>\r\n");
+}
+
+TEST_F(JobFileTest, TemporaryNameUntilCommitted) {
+  const std::string folder = CreateUniqueFolder(root_.string(), "", "");
+  ASSERT_EQ(folder, (root_ / "00000000").string());
+  TJobFile job(folder);
+  EXPECT_EQ(job.Id(), "00000000");
+  ASSERT_TRUE(job.Create());
+  ASSERT_TRUE(job.WriteHeader(kJobTypePrintPreview, 3, 2, std::nullopt));
+  ASSERT_TRUE(job.WriteFile({folder + "/00000000", {}, "", {}, {}}));
+  ASSERT_TRUE(job.Finish());
+  EXPECT_TRUE(fs::exists(folder + ".TMP"));
+  EXPECT_FALSE(fs::exists(folder + ".JOB"));
+  ASSERT_TRUE(job.Commit(false));
+  EXPECT_FALSE(fs::exists(folder + ".TMP"));
+  const std::string text = ReadAll(folder + ".JOB");
+  EXPECT_NE(text.find("<Job id=\"00000000\" type=\"PRINT_PREVIEW\">\r\n<Matrix columns=\"3\" rows=\"2\">"), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 19), "</Files>\r\n</Root>\r\n");
+}
+
+TEST_F(JobFileTest, ExistingFilesDecideCreateAndCommit) {
+  const std::string folder = (root_ / "00000001").string();
+  fs::create_directory(folder);
+  std::ofstream(folder + ".TMP") << "left";
+  TJobFile blocked(folder);
+  EXPECT_FALSE(blocked.Create());
+  EXPECT_EQ(ReadAll(folder + ".TMP"), "left");  // not truncated
+  fs::remove(folder + ".TMP");
+
+  std::ofstream(folder + ".JOB") << "owned by the composer";
+  TJobFile job(folder);
+  ASSERT_TRUE(job.Create());
+  ASSERT_TRUE(job.WriteHeader(kJobTypePrint, 1, 1, std::nullopt));
+  ASSERT_TRUE(job.Finish());
+  EXPECT_FALSE(job.Commit(false));
+  EXPECT_EQ(ReadAll(folder + ".JOB"), "owned by the composer");
+  EXPECT_TRUE(job.Commit(true));
+  EXPECT_NE(ReadAll(folder + ".JOB"), "owned by the composer");
+
+  TJobFile discarded((root_ / "00000002").string());
+  ASSERT_TRUE(discarded.Create());
+  discarded.Discard();
+  EXPECT_FALSE(fs::exists(discarded.TemporaryPath()));
+}

@@ -1,0 +1,172 @@
+// The job writers over a real engine: a composer preview job and a two-page print job reach
+// the composer (a stand-in that records its command line), with the job files, secondary-
+// capture stand-ins and presentation states in place; a failing page leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/tests/EngineHarness.h"
+#include "platform/com/Library.h"
+#include "platform/process/Process.h"
+#include "print/composer/ComposerRun.h"
+#include "print/composer/TanComposerProcess.h"
+#include "print/jobs/JobWriters.h"
+#include "print/jobs/PrintFolders.h"
+#include "print/receive/tests/PrintStack.h"
+#include "viewer/contextmenu/MenuSettingsIni.h"
+
+namespace fs = std::filesystem;
+using namespace vistrel::print;
+using ORN_engine::testing::EngineHarness;
+
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+class Window : public iPRINT_WINDOW {
+ public:
+  explicit Window(EngineHarness& engine) : engine_(engine) {}
+  platform::WindowHandle EngineWindow() const override { return engine_.Engine(); }
+  int32_t MarkedImageCount() const override { return 0; }
+  bool InfoShown() const override { return false; }
+  bool SecondaryCapture(const uint8_t* picture, int64_t count, const std::string& output) override {
+    std::ofstream(output, std::ios::binary).write(reinterpret_cast<const char*>(picture), count);
+    return true;
+  }
+  bool GetCellPosition(int32_t, int32_t&, int32_t&, int32_t&) override { return false; }
+  void GetImageMatrix(int32_t& columns, int32_t& rows) const override { columns = 3, rows = 2; }
+
+ private:
+  EngineHarness& engine_;
+};
+
+class Dialog : public vistrel::iDICOM_PRINT_DIALOG_WRAPPER {
+ public:
+  void Execute(bool) override {}
+  void Idle() override {}
+  void SetProgress(int32_t, int32_t, int32_t, const std::string&) override {}
+  void SetProgress(int32_t, int32_t, int32_t, const std::wstring&) override {}
+  bool IsMarkedImagesMode() override { return false; }
+  bool IsCurrentViewMode() override { return current; }
+  bool GetRange(int32_t& f, int32_t& l, int32_t& s) override {
+    f = 1, l = 4, s = 0;
+    return true;
+  }
+  void SelectActiveStack(bool) override {}
+  void SelectImageRange(int32_t, int32_t) override {}
+  void SelectCurrentView() override {}
+  void SetPrintTarget() override {}
+  void SetPreviewTarget() override {}
+  bool current = false;
+};
+
+// Two cells side by side on two monitors: two pages of one cell each.
+class Area : public iPRINT_CLIENT_AREA {
+ public:
+  int32_t Columns() const override { return 2; }
+  int32_t Rows() const override { return 1; }
+  int32_t ColumnGranularity() const override { return 2; }
+  int32_t RowGranularity() const override { return 1; }
+  int32_t CellCount() const override { return 2; }
+  int32_t ActiveCellIndex() const override { return 0; }
+  iPRINT_WINDOW* CellWindow(int32_t index) override { return windows[size_t(index)]; }
+  std::vector<iPRINT_WINDOW*> windows;
+};
+
+class JobWriters : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The program's ini beside this test program: the composer is the stand-in, which answers yes.
+    root_ = fs::temp_directory_path() / ("print-writers-" + std::to_string(platform::CurrentProcessId()));
+    fs::create_directories(root_);
+    const fs::path composer = root_ / "Quill.exe";
+    std::ofstream(composer) << "#!/bin/sh\nmkdir -p \"$1\"\necho \"$0 $*\" > \"$1/command\"\nexec " PRINT_OUT_DIR
+                               "/print_composer_probe \"$1\" yes \"$2\"\n";
+    fs::permissions(composer, fs::perms::owner_all);
+    ini_ = orn_ini::ProgramIniPath();
+    std::ofstream(ini_) << "[COMPOSER]\nTempDIR=" << (root_ / "composer").string() << "\nExecutive=" << composer.string()
+                        << "\nLogFile=" << (root_ / "composer.log").string() << "\n";
+  }
+  static void TearDownTestSuite() {
+    if (auto* process = GetComposerProcess(false, nullptr)) process->Close();
+    fs::remove(ini_);
+    fs::remove_all(root_);
+  }
+  void SetUp() override { ASSERT_TRUE(engine_.Open(print_test::StackFiles(), 256, 256)); }
+  void TearDown() override { engine_.Stop(); }
+  static fs::path root_;
+  static std::string ini_;
+  EngineHarness engine_;
+};
+fs::path JobWriters::root_;
+std::string JobWriters::ini_;
+
+}  // namespace
+
+TEST_F(JobWriters, PreviewImageJobReachesTheComposer) {
+  Window window(engine_);
+  Dialog dialog;
+  ASSERT_TRUE(RunComposerPreviewImageJob(window, dialog));
+  auto* composer = GetComposerProcess(false, nullptr);
+  ASSERT_NE(composer, nullptr);
+  const fs::path root = root_ / "composer" / composer->Id();
+  // The composer got its exact command line: its program, the root in quotes, the run id.
+  ASSERT_TRUE(platform::testing::PumpUntil([&] {
+    const std::string text = ReadAll(root / "command");
+    return !text.empty() && text.back() == '\n';
+  }));
+  EXPECT_EQ(ReadAll(root / "command"), (root_ / "Quill.exe").string() + " " + root.string() + " " + composer->Id() + "\n");
+  const std::string job = ReadAll(root / "00000000.JOB");
+  const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Root>\r\n<Job id=\"00000000\" type=\"PREVIEW_IMAGE\">\r\n"
+                           "<Matrix columns=\"3\" rows=\"2\"></Matrix>\r\n</Job>\r\n<Status></Status>\r\n<Files>\r\n";
+  EXPECT_EQ(job.substr(0, head.size()), head);
+  EXPECT_EQ(job.substr(job.size() - 19), "</Files>\r\n</Root>\r\n");
+  for (int i = 0; i < 4; ++i) {
+    const std::string out = (root / "00000000" / Hex8(uint32_t(i))).string();
+    EXPECT_NE(job.find("<File name=\"" + out + "\" info=\"" + out + "\" default=\"name\"></File>\r\n"), std::string::npos);
+    EXPECT_TRUE(fs::exists(out + ".xml"));
+  }
+  EXPECT_FALSE(fs::exists(root / "00000000.TMP"));
+  const std::string log = ReadAll(root_ / "composer.log");
+  EXPECT_NE(log.find("JOB was prepared."), std::string::npos);
+  EXPECT_NE(log.find("The task was finished successfully."), std::string::npos);
+}
+
+TEST_F(JobWriters, PrintJobPagesContinueTheNumberingAndFailuresLeaveNothing) {
+  Window window(engine_);
+  Dialog dialog;
+  dialog.current = true;
+  Area area;
+  area.windows = {&window, &window};
+  ASSERT_TRUE(WriteComposerPrintJob(area, dialog));
+  const fs::path root = root_ / "composer" / GetComposerProcess(false, nullptr)->Id();
+  std::vector<std::string> jobs;
+  for (const auto& e : fs::directory_iterator(root))
+    if (e.path().extension() == ".JOB") jobs.push_back(e.path().filename().string());
+  std::sort(jobs.begin(), jobs.end());
+  ASSERT_GE(jobs.size(), 2u);
+  const std::string first = ReadAll(root / jobs[jobs.size() - 2]), second = ReadAll(root / jobs.back());
+  EXPECT_NE(first.find("<Page page_number=\"1\" number_of_pages=\"2\"></Page>"), std::string::npos);
+  EXPECT_NE(second.find("<Page page_number=\"2\" number_of_pages=\"2\"></Page>"), std::string::npos);
+  EXPECT_NE(second.find("/00000001\" info="), std::string::npos);  // the numbering runs on
+
+  // A page whose engine is gone: no page of the job is handed over, nothing stays.
+  const auto jobEntries = [&root] {
+    size_t n = 0;  // job folders, job files and temporary job files (the composer adds its own files)
+    for (const auto& e : fs::directory_iterator(root)) n += e.path().stem().string().size() == 8;
+    return n;
+  };
+  const size_t entries = jobEntries();
+  EngineHarness dead;
+  Window gone(dead);
+  area.windows = {&window, &gone};
+  EXPECT_FALSE(WriteComposerPrintJob(area, dialog));
+  EXPECT_EQ(jobEntries(), entries);
+}

@@ -1,0 +1,297 @@
+#include "print/receive/PrintReceiver.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/process/Process.h"
+#include "platform/windows/Messages.h"
+#include "print/jobs/CancelFlags.h"
+#include "print/jobs/PrintFolders.h"
+#include "print/overlay/ScreenInfoHandler.h"
+#include "print/state/PresentationStateFiles.h"
+#include "protocol/EngineMessages.h"
+#include "protocol/PrintRecords.h"
+
+namespace vistrel::print {
+
+namespace fs = std::filesystem;
+namespace msg = ORN_image::engine_msg;
+
+namespace {
+
+// A rendered picture larger than this is refused rather than read into memory.
+constexpr uint64_t kMaxPictureFileBytes = uint64_t(1) << 30;
+
+enum class TWaitEnd { Done, EngineGone, TimedOut };
+
+// The engine as the waits watch it: its window, and its process, which may have ended (killed,
+// crashed) while its window entry still looks alive until the process is reaped.
+class TEngineWatch {
+ public:
+  explicit TEngineWatch(platform::WindowHandle window) : FWindow(window) {
+    if (const uint32_t pid = platform::WindowProcessId(window); pid != 0) FProcess = platform::Process::Open(pid);
+  }
+  platform::WindowHandle Window() const { return FWindow; }
+  bool Alive() const {
+    return platform::IsWindow(FWindow) && (!FProcess || FProcess->ExitCode() == platform::kStillActive);
+  }
+
+ private:
+  platform::WindowHandle FWindow;
+  std::unique_ptr<platform::Process> FProcess;
+};
+
+// Serves messages until `done` holds, the engine has ended or the limit passed.
+TWaitEnd WaitUntil(const std::function<bool()>& done, const TEngineWatch& engine, const TReceiveOptions& options) {
+  const uint32_t start = platform::TickCount();
+  for (;;) {
+    if (done()) return TWaitEnd::Done;
+    if (!engine.Alive()) return done() ? TWaitEnd::Done : TWaitEnd::EngineGone;
+    if (platform::TickCount() - start > options.WaitLimitMs) return TWaitEnd::TimedOut;
+    platform::ProcessMessages();
+    platform::Sleep(options.PollMs);
+  }
+}
+
+bool Send(iPRINT_WINDOW& window, uint32_t code, const msg::PrintRenderRequest& request, bool composer) {
+  const platform::WindowHandle engine = window.EngineWindow();
+  if (engine == 0) return false;
+  platform::CopyDataStruct record{code, uint32_t(sizeof request), &request};
+  return platform::SendMessage(engine, platform::kWmCopyData, platform::WParam(composer ? 1 : 0),
+                               platform::LParam(&record)) != 0;
+}
+
+bool NotARangeRequest(msg::PrintRenderRequest& request, const std::string& folder) {
+  request.First = request.Last = request.Skip = -1;
+  return msg::CopyTextField(request.Folder, folder);
+}
+
+void Log(const TLogLine& log, const std::string& line) {
+  if (log) log(line);
+}
+
+bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::error_code error;
+  const uint64_t size = fs::file_size(path, error);
+  if (error || size == 0 || size > kMaxPictureFileBytes) return false;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  bytes.assign(size_t(size), 0);
+  file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
+  return file.gcount() == std::streamsize(size);
+}
+
+// Whether a file named like the output with an extension lies beside it (its presentation
+// states).
+bool HasStateFiles(const std::string& output) {
+  const fs::path path(output);
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(path.parent_path(), error)) {
+    const fs::path name = entry.path().filename();
+    if (name.stem() == path.filename() && name.has_extension() && name.extension() != ".") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t RangeImageCount(int32_t first, int32_t last, int32_t skip) {
+  // Images first, first + skip + 1, ... up to last: the engine renders exactly these.
+  return (last - first) / (skip + 1) + 1;
+}
+
+bool RequestPrintRange(iPRINT_WINDOW& window, const std::string& folder, int32_t first, int32_t last, int32_t skip,
+                       bool composer, int32_t& count, const TLogLine& log) {
+  // Image numbers are 1-based: 0 would become the "not a range" sentinel -1.
+  if (first < 1 || first > last || skip < 0) return false;
+  msg::PrintRenderRequest request{};
+  request.First = first - 1;
+  request.Last = last - 1;
+  request.Skip = skip;
+  if (!msg::CopyTextField(request.Folder, folder)) return false;
+  const int32_t images = RangeImageCount(first, last, skip);
+  Log(log, "The range of images was defined. The number of images to be printed is " + std::to_string(images));
+  Log(log, "Request to Pixtrane is sent.");
+  if (!Send(window, msg::kPrintRange, request, composer)) {
+    Log(log, "Pixtrane failed.");
+    return false;
+  }
+  count = images;
+  Log(log, "Pixtrane began working.");
+  return true;
+}
+
+bool RequestPrintMarked(iPRINT_WINDOW& window, const std::string& folder, bool composer, int32_t& count) {
+  const int32_t marked = window.MarkedImageCount();
+  msg::PrintRenderRequest request{};
+  if (marked <= 0 || !NotARangeRequest(request, folder)) return false;
+  if (!Send(window, msg::kPrintMarks, request, composer)) return false;
+  count = marked;
+  return true;
+}
+
+bool RequestPrintCurrentView(iPRINT_WINDOW& window, const std::string& folder, bool composer, int32_t& count) {
+  msg::PrintRenderRequest request{};
+  if (!NotARangeRequest(request, folder)) return false;
+  if (!Send(window, msg::kPrintJob3, request, composer)) return false;
+  count = 1;
+  return true;
+}
+
+bool ReceivePrintFiles(iPRINT_WINDOW& window, iDICOM_PRINT_DIALOG_WRAPPER* dialog, const std::string& destination,
+                       const std::string& folder, TJobFile& job, int32_t firstIndex, int32_t count,
+                       const TReceiveOptions& options, const TLogLine& log) {
+  Log(log, "Receiving files.");
+  bool ok = count > 0 && firstIndex >= 0;
+  const std::string cancelMarker = folder + "/cancel", errorMarker = folder + "/error",
+                    successMarker = folder + "/success";
+  const TEngineWatch engine(window.EngineWindow());
+  const auto cancelled = [] { return PrintCancelFlag(-1) != 0; };
+  // Of the markers present only the first of success, cancel, error is taken away.
+  const auto takeMarker = [&] {
+    for (const std::string* marker : {&successMarker, &cancelMarker, &errorMarker})
+      if (FileExists(*marker)) {
+        std::remove(marker->c_str());
+        break;
+      }
+  };
+  int32_t i = 0;
+  for (; i < count && ok; ++i) {
+    Log(log, "Waiting for " + std::to_string(i) + " of " + std::to_string(count));
+    const std::string rendered = folder + "/" + Hex8(uint32_t(i));
+    const TWaitEnd end = WaitUntil(
+        [&] { return cancelled() || FileExists(errorMarker) || FileExists(rendered); }, engine, options);
+    ok = end == TWaitEnd::Done && !cancelled() && !FileExists(errorMarker) && FileExists(rendered);
+    if (end == TWaitEnd::EngineGone) Log(log, "Pixtrane ended before the file was rendered.");
+    if (end == TWaitEnd::TimedOut) Log(log, "No file was rendered in time.");
+    if (ok) {
+      Log(log, "File was received");
+      std::vector<uint8_t> bytes;
+      ok = ReadWhole(rendered, bytes);
+      if (ok) Log(log, "File was opened.");
+      const std::string output = destination + Hex8(uint32_t(firstIndex + i));
+      const uint8_t* picture = bytes.data();
+      uint64_t pictureBytes = bytes.size();
+      ORN_image::engine_msg::RenderedImageState state{};
+      ORN_image::TanScreenInfoHandler texts;
+      if (ok && options.Composer) {
+        // The image state, the overlay texts, then at least one byte of picture.
+        ok = bytes.size() > sizeof state;
+        if (ok) {
+          std::memcpy(&state, bytes.data(), sizeof state);
+          ok = texts.Load(bytes.data() + sizeof state, bytes.size() - sizeof state);
+        }
+        if (ok) {
+          const uint64_t header = sizeof state + texts.LoadedSize();
+          ok = header < bytes.size();
+          picture = bytes.data() + header;
+          pictureBytes = bytes.size() - header;
+        }
+        if (!ok) Log(log, "The rendered file is damaged.");
+      }
+      if (ok) ok = window.SecondaryCapture(picture, int64_t(pictureBytes), output);
+      if (ok && options.Composer) {
+        ok = WritePresentationStateFiles(window.InfoShown(), state, texts, output, log);
+        Log(log, ok ? "Presentation State XML file was created." : "Unable to cretae Presentation State XML file.");
+      }
+      if (ok) {
+        TJobFileEntry entry;
+        entry.Name = output;
+        if (options.Composer && HasStateFiles(output)) {
+          entry.Info = output;
+          entry.Default = window.InfoShown() ? "info" : "name";
+        }
+        int32_t limit = -1, row = -1, column = -1;
+        if (window.GetCellPosition(i, limit, row, column) && i < limit && row > -1 && column > -1) {
+          entry.Row = row;
+          entry.Column = column;
+        }
+        ok = job.WriteFile(entry);
+        if (ok) {
+          Log(log, "File was processed successfully.");
+          if (dialog) dialog->SetProgress(0, firstIndex + i + 1, -1, "File: ...\\" + Hex8(uint32_t(firstIndex + i)));
+        }
+      }
+      platform::ProcessMessages();
+    }
+    platform::ProcessMessages();
+    if (!ok) {
+      if (FileExists(errorMarker))
+        Log(log, "Some error occured in Pixtrane module.");
+      else if (cancelled())
+        Log(log, "The operation was canceled.");
+      if (!FileExists(errorMarker) && !FileExists(successMarker) && engine.Alive()) {
+        platform::PostMessage(engine.Window(), msg::kPrintTransfer, 0, 0);
+        Log(log, "Wating for cancel notification from Pixtrane.");
+        WaitUntil([&] { return FileExists(cancelMarker) || FileExists(errorMarker) || FileExists(successMarker); },
+                  engine, options);
+        takeMarker();
+      }
+    }
+    std::error_code error;
+    fs::remove(rendered, error);
+  }
+  ok = ok && i == count;
+  if (ok) {
+    Log(log, "The operation was finishe successfully.");
+    Log(log, "Waiting for success notification from Pixtrane.");
+    WaitUntil([&] {
+      return cancelled() || FileExists(successMarker) || FileExists(cancelMarker) || FileExists(errorMarker);
+    }, engine, options);
+    ok = !cancelled() && FileExists(successMarker) && !FileExists(cancelMarker) && !FileExists(errorMarker);
+    Log(log, ok ? "Success notification was received." : "No success notification was received.");
+    takeMarker();
+  }
+  return ok;
+}
+
+bool RenderPrintSet(iPRINT_WINDOW& window, iDICOM_PRINT_DIALOG_WRAPPER* dialog, const std::string& destination,
+                    TJobFile& job, int32_t firstIndex, int32_t& count, const TReceiveOptions& options,
+                    const TLogLine& log) {
+  std::string folder;
+  if (!CreatePrintTempFolder(destination, folder)) {
+    Log(log, "Unable to create a temporary folder.");
+    return false;
+  }
+  Log(log, "A temporary folder was created.");
+  bool accepted = false;
+  bool ranged = false;
+  int32_t first = -1, last = -1, skip = -1;
+  if (dialog == nullptr || dialog->IsCurrentViewMode())
+    accepted = RequestPrintCurrentView(window, folder, options.Composer, count);
+  else if (dialog->IsMarkedImagesMode())
+    accepted = RequestPrintMarked(window, folder, options.Composer, count);
+  else if (dialog->GetRange(first, last, skip))
+    accepted = ranged = RequestPrintRange(window, folder, first, last, skip, options.Composer, count, log);
+  bool ok = false;
+  if (accepted) {
+    Log(log, "The set of images to be printed was defined.");
+    Log(log, "\tDestination path is " + destination);
+    Log(log, "\tTemporary folder is " + folder);
+    Log(log, "\tThe number of images is " + std::to_string(count));
+    // Range images have no cells of their own.
+    struct TNoCells : iPRINT_WINDOW {
+      explicit TNoCells(iPRINT_WINDOW& inner) : Inner(inner) {}
+      platform::WindowHandle EngineWindow() const override { return Inner.EngineWindow(); }
+      int32_t MarkedImageCount() const override { return Inner.MarkedImageCount(); }
+      bool InfoShown() const override { return Inner.InfoShown(); }
+      bool SecondaryCapture(const uint8_t* p, int64_t n, const std::string& o) override {
+        return Inner.SecondaryCapture(p, n, o);
+      }
+      bool GetCellPosition(int32_t, int32_t&, int32_t&, int32_t&) override { return false; }
+      iPRINT_WINDOW& Inner;
+    } noCells(window);
+    iPRINT_WINDOW& receiver = ranged && options.Composer ? static_cast<iPRINT_WINDOW&>(noCells) : window;
+    ok = ReceivePrintFiles(receiver, dialog, destination, folder, job, firstIndex, count, options, log);
+  } else {
+    Log(log, "The set of images to be printed was not defined.");
+  }
+  DeleteFolderTree(folder);
+  return ok;
+}
+
+}  // namespace vistrel::print

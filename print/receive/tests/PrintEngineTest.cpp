@@ -1,0 +1,476 @@
+// Render requests to real engines on a generated stack, and the receive loop over what they
+// write: ranges, marked images and the current view give the right files, records and one
+// marker; a cancel ends with the "cancel" marker; an engine killed mid-job ends the wait with
+// an error, without hanging.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "derived/capture/PrintedImageCapture.h"
+#include "derived/capture/TgbSCDataReader.h"
+#include "fileset/set/TanDicomFileSet.h"
+#include "engine/tests/EngineHarness.h"
+#include "platform/process/Process.h"
+#include "platform/windows/Application.h"
+#include "print/jobs/CancelFlags.h"
+#include "print/jobs/PrintFolders.h"
+#include "print/overlay/ScreenInfoHandler.h"
+#include "print/receive/PrintReceiver.h"
+#include "print/receive/tests/PrintStack.h"
+#include "protocol/PrintRecords.h"
+
+namespace fs = std::filesystem;
+using namespace vistrel::print;
+using ORN_engine::testing::EngineHarness;
+namespace msg = ORN_image::engine_msg;
+
+namespace {
+
+using print_test::kSide;
+using print_test::kSlices;
+using print_test::StackFiles;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The stack window's side: the engine's window, marks, the overlay button; the secondary
+// capture keeps the picture bytes as the file (the real writer is the derived library's).
+class TestWindow : public iPRINT_WINDOW {
+ public:
+  explicit TestWindow(EngineHarness& engine) : engine_(engine) {}
+  platform::WindowHandle EngineWindow() const override { return engine_.Engine(); }
+  int32_t MarkedImageCount() const override { return marked; }
+  bool InfoShown() const override { return info; }
+  bool SecondaryCapture(const uint8_t* picture, int64_t count, const std::string& output) override {
+    pictures[output] = std::vector<uint8_t>(picture, picture + count);
+    std::ofstream(output, std::ios::binary).write(reinterpret_cast<const char*>(picture), count);
+    return true;
+  }
+  bool GetCellPosition(int32_t image, int32_t& limit, int32_t& row, int32_t& column) override {
+    if (!cells) return false;
+    limit = 4;
+    row = image / 2;
+    column = image % 2;
+    return true;
+  }
+  int32_t marked = 0;
+  bool info = true, cells = false;
+  std::map<std::string, std::vector<uint8_t>> pictures;
+
+ private:
+  EngineHarness& engine_;
+};
+
+// A dialog that chooses and watches progress; the test may act on a progress step.
+class TestDialog : public vistrel::iDICOM_PRINT_DIALOG_WRAPPER {
+ public:
+  void Execute(bool) override {}
+  void Idle() override {}
+  void SetProgress(int32_t, int32_t position, int32_t, const std::string& text) override {
+    progress.push_back(text);
+    if (onProgress) onProgress(position);
+  }
+  void SetProgress(int32_t, int32_t, int32_t, const std::wstring&) override {}
+  bool IsMarkedImagesMode() override { return mode == 1; }
+  bool IsCurrentViewMode() override { return mode == 2; }
+  bool GetRange(int32_t& f, int32_t& l, int32_t& s) override {
+    if (mode != 0) return false;
+    f = first, l = last, s = skip;
+    return true;
+  }
+  void SelectActiveStack(bool) override {}
+  void SelectImageRange(int32_t, int32_t) override {}
+  void SelectCurrentView() override {}
+  void SetPrintTarget() override {}
+  void SetPreviewTarget() override {}
+  int mode = 0;
+  int32_t first = 1, last = 1, skip = 0;
+  std::vector<std::string> progress;
+  std::function<void(int32_t)> onProgress;
+};
+
+class PrintEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("print-engine-" + std::to_string(platform::CurrentProcessId()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "job");
+    PrintCancelFlag(0);
+    ASSERT_TRUE(engine_.Open(StackFiles(), 256, 256));
+  }
+  void TearDown() override {
+    PrintCancelFlag(0);
+    engine_.Stop();
+    fs::remove_all(root_);
+  }
+  std::string Destination() const { return (root_ / "job").string() + "/"; }
+  std::vector<std::string> Markers(const fs::path& folder) const {
+    std::vector<std::string> out;
+    for (const char* m : {"success", "cancel", "error"})
+      if (fs::exists(folder / m)) out.push_back(m);
+    return out;
+  }
+  // Sends a render request straight to the engine and waits for its marker.
+  bool Render(uint32_t code, int32_t first, int32_t last, int32_t skip, bool composer, const fs::path& folder) {
+    msg::PrintRenderRequest request{};
+    request.First = first, request.Last = last, request.Skip = skip;
+    EXPECT_TRUE(msg::CopyTextField(request.Folder, folder.string()));
+    platform::CopyDataStruct record{code, sizeof request, &request};
+    if (platform::SendMessage(engine_.Engine(), platform::kWmCopyData, composer ? 1 : 0, platform::LParam(&record)) == 0)
+      return false;
+    return platform::testing::PumpUntil([&] { return !Markers(folder).empty(); });
+  }
+  std::vector<std::string> Pictures(const fs::path& folder) const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::vector<std::string> log_;
+  TLogLine Log() {
+    return [this](const std::string& line) { log_.push_back(line); };
+  }
+  bool Logged(const std::string& line) const { return std::find(log_.begin(), log_.end(), line) != log_.end(); }
+
+  fs::path root_;
+  EngineHarness engine_;
+};
+
+// The picture of a capture block: rows and columns, and that it reads whole.
+void ExpectCaptureBlock(const uint8_t* bytes, size_t count, int side) {
+  ORN_image::TgbSCDataReader reader;
+  ASSERT_TRUE(reader.Read(bytes, int64_t(count), true));
+  EXPECT_EQ(reader.Header().Rows, side);
+  EXPECT_EQ(reader.Header().Columns, side);
+  EXPECT_EQ(reader.ImageIDCount(), 1);
+}
+
+}  // namespace
+
+TEST_F(PrintEngine, RangeFilesCarryTheImageStateAndOverlayTextsThenOneMarker) {
+  const fs::path folder = root_ / "range";
+  fs::create_directories(folder);
+  ASSERT_TRUE(Render(msg::kPrintRange, 0, 9, 2, true, folder));
+  EXPECT_EQ(Pictures(folder), (std::vector<std::string>{"00000000", "00000001", "00000002", "00000003", "success"}));
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const std::string bytes = ReadAll(folder / Hex8(uint32_t(i)));
+    ASSERT_GT(bytes.size(), sizeof(msg::RenderedImageState));
+    msg::RenderedImageState state;
+    std::memcpy(&state, bytes.data(), sizeof state);
+    EXPECT_EQ(state.WindowWidth, 4096);
+    EXPECT_EQ(state.WindowCenter, 2048);
+    EXPECT_EQ(state.DisplayedLeft, 0);
+    EXPECT_EQ(state.DisplayedWidth, kSide);
+    EXPECT_EQ(state.DisplayedHeight, kSide);
+    EXPECT_EQ(state.Sharpening, 0);
+    const auto* texts = reinterpret_cast<const uint8_t*>(bytes.data()) + sizeof state;
+    ORN_image::TanScreenInfoHandler handler;
+    ASSERT_TRUE(handler.Load(texts, bytes.size() - sizeof state));
+    EXPECT_EQ(handler.Size(), handler.LoadedSize());
+    ASSERT_EQ(handler.GetScreenInfos().size(), 1u);
+    EXPECT_EQ(handler.GetScreenInfos()[0].GetSet(0).GetText(0), L"Print^Test");
+    // Images 1, 4, 7, 10 of 12.
+    EXPECT_EQ(handler.GetScreenInfos()[0].GetSet(1).GetText(0), L"IM " + std::to_wstring(1 + 3 * i) + L"/12");
+    EXPECT_EQ(handler.GetOrientationTop(), L"A");
+    EXPECT_EQ(handler.GetOrientationLeft(), L"R");
+    EXPECT_EQ(handler.GetOrientationRight(), L"L");
+    EXPECT_EQ(handler.GetOrientationBottom(), L"P");
+    const size_t header = sizeof state + handler.LoadedSize();
+    ExpectCaptureBlock(texts - sizeof state + header, bytes.size() - header, kSide);
+  }
+}
+
+TEST_F(PrintEngine, MarkedImagesAndCurrentViewWithoutTheComposerHeader) {
+  // Mark the first image and the fifth (the panel shows one cell of 256 x 256).
+  ASSERT_TRUE(engine_.Request(msg::kToggleMark, 0, msg::PackPoint(128, 128)));
+  ASSERT_TRUE(engine_.Request(msg::kGoToImage, 0, 4));
+  ASSERT_TRUE(engine_.Request(msg::kToggleMark, 0, msg::PackPoint(128, 128)));
+  const fs::path marked = root_ / "marked";
+  fs::create_directories(marked);
+  ASSERT_TRUE(Render(msg::kPrintMarks, -1, -1, -1, false, marked));
+  EXPECT_EQ(Pictures(marked), (std::vector<std::string>{"00000000", "00000001", "success"}));
+  const std::string first = ReadAll(marked / "00000000");
+  ExpectCaptureBlock(reinterpret_cast<const uint8_t*>(first.data()), first.size(), kSide);
+
+  const fs::path view = root_ / "view";
+  fs::create_directories(view);
+  ASSERT_TRUE(Render(msg::kPrintJob3, -1, -1, -1, false, view));
+  EXPECT_EQ(Pictures(view), (std::vector<std::string>{"00000000", "success"}));
+  const std::string shown = ReadAll(view / "00000000");
+  ExpectCaptureBlock(reinterpret_cast<const uint8_t*>(shown.data()), shown.size(), 256);  // the cell as shown
+}
+
+TEST_F(PrintEngine, RefusedRequestsWriteNothing) {
+  const fs::path folder = root_ / "refused";
+  fs::create_directories(folder);
+  const struct {
+    uint32_t code;
+    int32_t first, last, skip;
+    std::string folder;
+  } cases[] = {
+      {msg::kPrintRange, -1, -1, -1, folder.string()},       // "not a range" is no range
+      {msg::kPrintRange, 5, 3, 0, folder.string()},          // first after last
+      {msg::kPrintRange, 0, kSlices, 0, folder.string()},    // past the stack
+      {msg::kPrintRange, 0, 3, -2, folder.string()},         // negative skip
+      {msg::kPrintMarks, -1, -1, -1, folder.string()},       // nothing marked
+      {msg::kPrintJob3, -1, -1, -1, (root_ / "absent").string()},  // no folder
+  };
+  for (const auto& c : cases) {
+    msg::PrintRenderRequest request{};
+    request.First = c.first, request.Last = c.last, request.Skip = c.skip;
+    ASSERT_TRUE(msg::CopyTextField(request.Folder, c.folder));
+    platform::CopyDataStruct record{c.code, sizeof request, &request};
+    EXPECT_EQ(platform::SendMessage(engine_.Engine(), platform::kWmCopyData, 1, platform::LParam(&record)), 0);
+  }
+  // A record of the wrong size and one whose folder has no NUL.
+  msg::PrintRenderRequest request{};
+  std::memset(request.Folder, 'a', sizeof request.Folder);
+  platform::CopyDataStruct unended{msg::kPrintJob3, sizeof request, &request};
+  EXPECT_EQ(platform::SendMessage(engine_.Engine(), platform::kWmCopyData, 1, platform::LParam(&unended)), 0);
+  platform::CopyDataStruct shorter{msg::kPrintJob3, sizeof request - 1, &request};
+  EXPECT_EQ(platform::SendMessage(engine_.Engine(), platform::kWmCopyData, 1, platform::LParam(&shorter)), 0);
+  ASSERT_TRUE(engine_.Settle());
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST_F(PrintEngine, ReceiveARangeIntoTheJobFolder) {
+  TestWindow window(engine_);
+  TestDialog dialog;
+  dialog.first = 3, dialog.last = 12, dialog.skip = 2;  // images 3, 6, 9, 12
+  const std::string folder = (root_ / "job").string();
+  TJobFile job(folder);
+  ASSERT_TRUE(job.Create());
+  ASSERT_TRUE(job.WriteHeader(kJobTypePreviewImage, 1, 1, std::nullopt));
+  int32_t count = 0;
+  window.cells = true;  // range images still carry no cells
+  ASSERT_TRUE(RenderPrintSet(window, &dialog, Destination(), job, 2, count, {true, 30000, 5}, Log()));
+  ASSERT_TRUE(job.Finish());
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(dialog.progress, (std::vector<std::string>{"File: ...\\00000002", "File: ...\\00000003",
+                                                       "File: ...\\00000004", "File: ...\\00000005"}));
+  const std::string text = ReadAll(job.TemporaryPath());
+  for (int i = 2; i < 6; ++i) {
+    const std::string out = Destination() + Hex8(uint32_t(i));
+    EXPECT_NE(text.find("<File name=\"" + out + "\" info=\"" + out + "\" default=\"info\"></File>\r\n"), std::string::npos) << i;
+    EXPECT_TRUE(fs::exists(out + ".xml"));
+    EXPECT_EQ(std::system(("xmllint --noout '" + out + ".xml'").c_str()), 0);
+    ASSERT_EQ(window.pictures.count(out), 1u);
+    ExpectCaptureBlock(window.pictures[out].data(), window.pictures[out].size(), kSide);
+  }
+  // Only the job's files stay: the working folder is gone.
+  for (const auto& e : fs::directory_iterator(root_ / "job")) EXPECT_NE(e.path().filename().string().rfind("TEM_", 0), 0u);
+  EXPECT_TRUE(Logged("Waiting for 0 of 4"));
+  EXPECT_TRUE(Logged("Waiting for 3 of 4"));
+  EXPECT_TRUE(Logged("Success notification was received."));
+}
+
+TEST_F(PrintEngine, MarkedImagesGetTheirOwnCells) {
+  for (int image : {1, 2, 6}) {
+    ASSERT_TRUE(engine_.Request(msg::kGoToImage, 0, image));
+    ASSERT_TRUE(engine_.Request(msg::kToggleMark, 0, msg::PackPoint(128, 128)));
+  }
+  TestWindow window(engine_);
+  window.marked = 3;
+  window.cells = true;
+  TestDialog dialog;
+  dialog.mode = 1;
+  TJobFile job((root_ / "job").string());
+  ASSERT_TRUE(job.Create());
+  int32_t count = 0;
+  ASSERT_TRUE(RenderPrintSet(window, &dialog, Destination(), job, 0, count, {false, 30000, 5}, Log()));
+  ASSERT_TRUE(job.Finish());
+  const std::string text = ReadAll(job.TemporaryPath());
+  EXPECT_NE(text.find("00000000\" row=\"0\" column=\"0\"></File>"), std::string::npos);
+  EXPECT_NE(text.find("00000001\" row=\"0\" column=\"1\"></File>"), std::string::npos);
+  EXPECT_NE(text.find("00000002\" row=\"1\" column=\"0\"></File>"), std::string::npos);
+  EXPECT_EQ(text.find("info="), std::string::npos);  // print-manager images have no states
+}
+
+TEST_F(PrintEngine, ACancelMidJobEndsWithTheCancelMarker) {
+  TestWindow window(engine_);
+  TestDialog dialog;
+  dialog.first = 1, dialog.last = kSlices;
+  dialog.onProgress = [](int32_t position) {
+    if (position == 2) PrintCancelFlag(1);
+  };
+  TJobFile job((root_ / "job").string());
+  ASSERT_TRUE(job.Create());
+  int32_t count = 0;
+  EXPECT_FALSE(RenderPrintSet(window, &dialog, Destination(), job, 0, count, {true, 30000, 5}, Log()));
+  EXPECT_TRUE(Logged("The operation was canceled."));
+  EXPECT_TRUE(Logged("Wating for cancel notification from Pixtrane."));
+  EXPECT_FALSE(Logged("Success notification was received."));
+  EXPECT_LT(window.pictures.size(), size_t(kSlices));
+  // The engine stopped: a new request is taken at once.
+  PrintCancelFlag(0);
+  const fs::path again = root_ / "again";
+  fs::create_directories(again);
+  EXPECT_TRUE(Render(msg::kPrintJob3, -1, -1, -1, true, again));
+}
+
+TEST_F(PrintEngine, StopWritesExactlyOneCancelMarker) {
+  const fs::path folder = root_ / "stop";
+  fs::create_directories(folder);
+  msg::PrintRenderRequest request{};
+  request.First = 0, request.Last = kSlices - 1, request.Skip = 0;
+  ASSERT_TRUE(msg::CopyTextField(request.Folder, folder.string()));
+  platform::CopyDataStruct record{msg::kPrintRange, sizeof request, &request};
+  ASSERT_NE(platform::SendMessage(engine_.Engine(), platform::kWmCopyData, 0, platform::LParam(&record)), 0);
+  platform::PostMessage(engine_.Engine(), msg::kPrintTransfer, 0, 0);
+  ASSERT_TRUE(platform::testing::PumpUntil([&] { return !Markers(folder).empty(); }));
+  ASSERT_TRUE(engine_.Settle());
+  platform::PostMessage(engine_.Engine(), msg::kPrintTransfer, 0, 0);  // a second stop changes nothing
+  ASSERT_TRUE(engine_.Settle());
+  EXPECT_EQ(Markers(folder), std::vector<std::string>{"cancel"});
+  EXPECT_LT(Pictures(folder).size(), size_t(kSlices) + 1);
+}
+
+TEST_F(PrintEngine, AnEngineKilledMidJobEndsTheWaitWithAnError) {
+  TestWindow window(engine_);
+  TestDialog dialog;
+  dialog.first = 1, dialog.last = kSlices;
+  const uint32_t pid = engine_.Launcher().ChildProcessId();
+  ASSERT_NE(pid, 0u);
+  bool killed = false;
+  // The engine is killed after the first picture; what a fast engine wrote beyond it is taken
+  // away, so the receiver meets an engine that died in the middle of the set.
+  const fs::path working = root_ / "job" / "TEM_00000000";
+  dialog.onProgress = [pid, &killed, working](int32_t position) {
+    if (position == 1) {
+      auto process = platform::Process::Open(pid);
+      killed = process && process->Terminate(9);
+      std::error_code error;
+      for (int i = 1; i < kSlices; ++i) fs::remove(working / Hex8(uint32_t(i)), error);
+      fs::remove(working / "success", error);
+    }
+  };
+  TJobFile job((root_ / "job").string());
+  ASSERT_TRUE(job.Create());
+  int32_t count = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(RenderPrintSet(window, &dialog, Destination(), job, 0, count, {true, 60000, 5}, Log()));
+  EXPECT_TRUE(killed);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_FALSE(Logged("Success notification was received."));
+  EXPECT_TRUE(Logged("Pixtrane ended before the file was rendered."));
+}
+
+TEST(PrintRequests, RangeCounts) {
+  EXPECT_EQ(RangeImageCount(1, 10, 2), 4);
+  EXPECT_EQ(RangeImageCount(5, 5, 0), 1);
+  EXPECT_EQ(RangeImageCount(3, 4, 0), 2);
+  EXPECT_EQ(RangeImageCount(3, 4, 1), 1);  // the engine renders image 3 only
+}
+
+// An engine of the test's own that accepts every request and writes one damaged picture: the
+// receiver refuses each without reading past it, asks the engine to stop and fails.
+TEST(PrintReceiver, DamagedRenderedFilesAreRefused) {
+  const fs::path root = fs::temp_directory_path() / ("print-damaged-" + std::to_string(platform::CurrentProcessId()));
+  fs::remove_all(root);
+  fs::create_directories(root / "job");
+  const std::vector<uint8_t> record(sizeof(msg::RenderedImageState), 0);
+  const std::vector<uint8_t> zeroTotal = {0, 0, 0, 0};  // a block that takes four bytes
+  std::vector<uint8_t> overlong = {200, 0, 0, 0, 0, 0, 0, 0};
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"shorter than the image state", std::vector<uint8_t>(50, 1)},
+      {"the image state alone", record},
+      {"no picture after the texts", [&] {
+         auto b = record;
+         b.insert(b.end(), zeroTotal.begin(), zeroTotal.end());
+         return b;
+       }()},
+      {"texts longer than the file", [&] {
+         auto b = record;
+         b.insert(b.end(), overlong.begin(), overlong.end());
+         return b;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string folder;
+    platform::Window engine([&](uint32_t m, platform::WParam, platform::LParam l) -> platform::LResult {
+      if (m == platform::kWmCopyData) {
+        const auto* cds = reinterpret_cast<const platform::CopyDataStruct*>(l);
+        msg::PrintRenderRequest request;
+        std::memcpy(&request, cds->lpData, sizeof request);
+        folder = msg::FieldText(request.Folder);
+        std::ofstream(folder + "/00000000", std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        return 1;
+      }
+      if (m == msg::kPrintTransfer) std::ofstream(folder + "/cancel");
+      return 0;
+    });
+    struct : iPRINT_WINDOW {
+      platform::WindowHandle EngineWindow() const override { return handle; }
+      int32_t MarkedImageCount() const override { return 0; }
+      bool InfoShown() const override { return false; }
+      bool SecondaryCapture(const uint8_t*, int64_t, const std::string&) override { return ++captures, true; }
+      bool GetCellPosition(int32_t, int32_t&, int32_t&, int32_t&) override { return false; }
+      platform::WindowHandle handle = 0;
+      int captures = 0;
+    } window;
+    window.handle = engine.Handle();
+    TJobFile job((root / "job").string());
+    ASSERT_TRUE(job.Create());
+    std::vector<std::string> log;
+    int32_t count = 0;
+    EXPECT_FALSE(RenderPrintSet(window, nullptr, (root / "job").string() + "/", job, 0, count, {true, 10000, 5},
+                                [&](const std::string& line) { log.push_back(line); }));
+    EXPECT_EQ(window.captures, 0);
+    EXPECT_NE(std::find(log.begin(), log.end(), "Wating for cancel notification from Pixtrane."), log.end());
+    job.Discard();
+  }
+  fs::remove_all(root);
+}
+
+// The whole path with the real secondary-capture writer: a range rendered for the composer
+// becomes secondary-capture files of the stack's study that pass dciodvfy, with presentation
+// states that pass xmllint.
+TEST_F(PrintEngine, SecondaryCapturesOfAPrintJobPassTheTools) {
+  auto set = std::make_unique<ORN_dicom::TanDicomFileSet>();
+  ASSERT_TRUE(set->BuildFromFolder(fs::path(StackFiles()[0]).parent_path().string(), false)) << set->GetLastError();
+  ASSERT_TRUE(set->BuildStacks(true)) << set->GetLastError();
+  ORN_image::TanPrintedImageCapture capture;
+  std::vector<std::string> boxes;
+  struct TCapturingWindow : TestWindow {
+    using TestWindow::TestWindow;
+    bool SecondaryCapture(const uint8_t* picture, int64_t count, const std::string& output) override {
+      return Capture->CreateSecondaryCapture(*Set, {0, 0, 0, 0}, picture, count, output.c_str(),
+                                             [this](const std::string& text, const std::string&) { Boxes->push_back(text); });
+    }
+    ORN_image::TanPrintedImageCapture* Capture = nullptr;
+    ORN_dicom::TanDicomFileSet* Set = nullptr;
+    std::vector<std::string>* Boxes = nullptr;
+  } window(engine_);
+  window.Capture = &capture, window.Set = set.get(), window.Boxes = &boxes;
+  TestDialog dialog;
+  dialog.first = 2, dialog.last = 4;
+  TJobFile job((root_ / "job").string());
+  ASSERT_TRUE(job.Create());
+  int32_t count = 0;
+  ASSERT_TRUE(RenderPrintSet(window, &dialog, Destination(), job, 0, count, {true, 30000, 5}, Log()));
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_EQ(count, 3);
+  for (int i = 0; i < 3; ++i) {
+    const std::string out = Destination() + Hex8(uint32_t(i));
+    ASSERT_TRUE(fs::exists(out)) << out;
+    const std::string verify = "dciodvfy -new '" + out + "' 2>&1 | grep '^Error' ; test $? -eq 1";
+    EXPECT_EQ(std::system(verify.c_str()), 0) << out;
+    EXPECT_EQ(std::system(("xmllint --noout '" + out + ".xml'").c_str()), 0);
+  }
+}
