@@ -68,6 +68,7 @@ void TFormApplication::OpenSessionFileSet() {
   ShowSessionPatient();
   FMessagePanel->StartPolling();
   ConnectHostNavigation();
+  AutoRunAdvancedTool();
 }
 
 bool TFormApplication::CheckSessionFileSet(int32_t code, bool closing) {
