@@ -9,6 +9,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <QWidget>
 
@@ -100,15 +103,29 @@ QIcon ButtonIcon(const TToolBar* bar, int index) {
   return icon;
 }
 
-// A tool button that lets its bar draw over it once it has painted itself.
+// A tool button that lets its bar draw over it once it has painted itself, and whose
+// drop-down arrow opens its menu (Qt's arrow does nothing without a QMenu of its own).
 class BarToolButton : public QToolButton {
  public:
   std::function<void()> afterPaint;
+  std::function<bool()> arrowPressed;  // true when it opened a menu
 
  protected:
   void paintEvent(QPaintEvent* event) override {
     QToolButton::paintEvent(event);
     if (afterPaint) afterPaint();
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && popupMode() == QToolButton::MenuButtonPopup && arrowPressed) {
+      QStyleOptionToolButton option;
+      initStyleOption(&option);
+      const QRect arrow = style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButtonMenu, this);
+      if (arrow.contains(event->position().toPoint()) && arrowPressed()) {
+        event->accept();
+        return;
+      }
+    }
+    QToolButton::mousePressEvent(event);
   }
 };
 
@@ -117,6 +134,12 @@ class BarToolButton : public QToolButton {
 TToolButton::TToolButton(TComponent* AOwner) : TControl(AOwner, new BarToolButton) {
   FClickFromMouse = false;
   static_cast<BarToolButton*>(Widget())->afterPaint = [this] { PaintByBar(); };
+  static_cast<BarToolButton*>(Widget())->arrowPressed = [this] {
+    if (FStyle != tbsDropDown || !DropdownMenu || !Enabled()) return false;
+    const TPoint p = ClientToScreen(Point(0, Height()));
+    DropdownMenu->Popup(p.x, p.y);
+    return true;
+  };
   auto* button = ButtonWidget(this);
   button->setAutoRaise(true);
   button->setCheckable(true);
