@@ -27,6 +27,8 @@ packages=(
   xclip
   # the file paths a file-set pass opens, traced by the containment test
   strace
+  # the desktop's opener of documents (xdg-open)
+  xdg-utils
 )
 
 missing=()
