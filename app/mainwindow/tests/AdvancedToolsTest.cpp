@@ -123,8 +123,11 @@ TEST_F(AdvancedTools, MenuHasOneRadioItemPerToolAndTheFirstEnabledChecked) {
   form_->BuildAdvancedToolsMenu();
   EXPECT_EQ(ItemCount(), 3);
   EXPECT_TRUE(form_->tbAdvancedTools->Visible());
-  // Nothing is started without a command: the missing tool is never auto-started.
+  // The missing tool, marked Autorun, is never started by itself; no other is marked.
+  form_->AutoRunAdvancedTool();
   EXPECT_FALSE(fs::exists(out_ + ".txt"));
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_FALSE(form_->FAdvancedToolAutoRun);
 }
 
 TEST_F(AdvancedTools, MenuIsHiddenWithoutAToolList) {
