@@ -29,6 +29,8 @@ packages=(
   strace
   # the print manager's PDF pages, turned back into pictures by its test
   poppler-utils
+  # the desktop's opener of documents (xdg-open)
+  xdg-utils
 )
 
 missing=()

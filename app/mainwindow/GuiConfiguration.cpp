@@ -323,7 +323,8 @@ void TFormApplication::ApplyGuiResources(TResourceInitialization* resources, con
   if (resources->GetDesktopRect(&desktop))
     SetBounds(desktop.Left, desktop.Top, desktop.Right - desktop.Left, desktop.Bottom - desktop.Top);
 
-  // 13. General tools, then the statuses on open and on close.
+  // 13. The advanced tools' pictures, the general tools, then the statuses on open and on close.
+  SetAdvancedToolsMenuIcons();
   CreateGeneralTools(tbPatients->ButtonWidth, tbPatients->ButtonHeight);
   FStudyStatusResources = std::make_unique<app::TStartupResources>(resources);
   FStudyStatus->ReadOpenCloseStatus(FStudyStatusResources.get());

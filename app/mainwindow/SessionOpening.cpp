@@ -73,6 +73,7 @@ void TFormApplication::OpenSessionFileSet() {
   if (FComposerAvailable) vistrel::print::StartComposerAsync();
   FMessagePanel->StartPolling();
   ConnectHostNavigation();
+  AutoRunAdvancedTool();
 }
 
 bool TFormApplication::CheckSessionFileSet(int32_t code, bool closing) {

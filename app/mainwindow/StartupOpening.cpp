@@ -108,6 +108,7 @@ void TFormApplication::OpenStandaloneFileSet() {
   pnlToolButtons->SetVisible(true);
   ShowFirstStudyStacks();
   tbClose->SetEnabled(true);
+  AutoRunAdvancedTool();
 }
 
 void TFormApplication::ShowFirstOfSeveralPatients(int patientCount) {

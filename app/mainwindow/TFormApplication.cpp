@@ -91,6 +91,7 @@ TFormApplication::TFormApplication(TComponent* owner, const TMainWindowParts& pa
   ShellOpenFile = [this](const std::string& path) { ShellOpenWithArguments(path, {}); };
 
   FormCreate(this);
+  BuildAdvancedToolsMenu();
   WindowProc = [this](uint32_t message, platform::WParam wParam, platform::LParam lParam) {
     return WndProc(message, wParam, lParam);
   };

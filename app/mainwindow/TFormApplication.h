@@ -39,6 +39,8 @@
 #include "platform/vcl/Gauges.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "tools/AdvancedToolLaunch.h"
+#include "tools/AdvancedToolsItems.h"
 
 namespace app {
 class TfrmTools;
@@ -426,6 +428,27 @@ class TFormApplication : public TForm {
   std::string GetSessionNumberText();
   // Hands a key press to the general tools; true when a tool took it.
   bool RunGeneralToolShortcut(uint16_t key, TShiftState shift);
+
+  // --- Advanced tools (AdvancedTools.cpp) ---
+  // The list from [ADVANCED TOOLS] IniFileName of the program ini, the tool tbAdvancedTools
+  // starts, and whether the next start is the automatic one of start-up.
+  ORN_gui_impl::TanAdvancedToolsItems FAdvancedTools;
+  int32_t FAdvancedToolIndex = 0;
+  bool FAdvancedToolAutoRun = false;
+  TPopupMenu* m_AdvancedToolsPopupMenu = nullptr;
+  // How long a started tool may take to signal; tests shorten it.
+  uint32_t AdvancedToolLimitMs = app::kAdvancedToolStartLimitMs;
+  // Loads the list once and makes one radio item per tool; tbAdvancedTools shows while there
+  // is an item.
+  void BuildAdvancedToolsMenu();
+  // Each item's picture: its Icon bitmap, else its program's small icon.
+  void SetAdvancedToolsMenuIcons();
+  void AdvancedToolMenuItemClick(TObject* sender);
+  void m_AdvancedToolsPopupMenuPopup(TObject* sender);
+  // Hands the file set to the chosen tool; a failure box names the tool when it did not start.
+  void tbAdvancedToolsClick(TObject* sender);
+  // Starts the first tool marked Enabled and Autorun, once the file set shows.
+  void AutoRunAdvancedTool();
 
   // --- Session with a host: opening, navigation, study statuses, messages ---
   // Checks the host's file set after a load with the proxy's code; false after an error box,

@@ -7,9 +7,9 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSlider>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionToolButton>
 #include <QToolButton>
@@ -103,13 +103,12 @@ QIcon ButtonIcon(const TToolBar* bar, int index) {
   return icon;
 }
 
-// A tool button that lets its bar draw over it once it has painted itself. A press on the
-// arrow of a drop-down button goes to `arrowPressed`: the button's menu is ours, not Qt's, so
-// Qt's own arrow would open nothing.
+// A tool button that lets its bar draw over it once it has painted itself, and whose
+// drop-down arrow opens its menu (Qt's arrow does nothing without a QMenu of its own).
 class BarToolButton : public QToolButton {
  public:
   std::function<void()> afterPaint;
-  std::function<void()> arrowPressed;
+  std::function<bool()> arrowPressed;  // true when it opened a menu
 
  protected:
   void paintEvent(QPaintEvent* event) override {
@@ -117,12 +116,12 @@ class BarToolButton : public QToolButton {
     if (afterPaint) afterPaint();
   }
   void mousePressEvent(QMouseEvent* event) override {
-    if (popupMode() == QToolButton::MenuButtonPopup && event->button() == Qt::LeftButton && arrowPressed) {
+    if (event->button() == Qt::LeftButton && popupMode() == QToolButton::MenuButtonPopup && arrowPressed) {
       QStyleOptionToolButton option;
       initStyleOption(&option);
       const QRect arrow = style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButtonMenu, this);
-      if (arrow.contains(event->position().toPoint())) {
-        arrowPressed();
+      if (arrow.contains(event->position().toPoint()) && arrowPressed()) {
+        event->accept();
         return;
       }
     }
@@ -136,9 +135,10 @@ TToolButton::TToolButton(TComponent* AOwner) : TControl(AOwner, new BarToolButto
   FClickFromMouse = false;
   static_cast<BarToolButton*>(Widget())->afterPaint = [this] { PaintByBar(); };
   static_cast<BarToolButton*>(Widget())->arrowPressed = [this] {
-    if (!Enabled() || FStyle != tbsDropDown || !DropdownMenu) return;
+    if (FStyle != tbsDropDown || !DropdownMenu || !Enabled()) return false;
     const TPoint p = ClientToScreen(Point(0, Height()));
     DropdownMenu->Popup(p.x, p.y);
+    return true;
   };
   auto* button = ButtonWidget(this);
   button->setAutoRaise(true);

@@ -456,13 +456,16 @@ class ShortCutFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Wheel && watched->isWidgetType()) return Wheel(static_cast<QWidget*>(watched), event);
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
-    // A key the focused widget ignores travels on to its parents: see it once.
+    // A key the focused widget ignores travels on to its parents: see it once. A new key press
+    // may reuse the last one's address, so its time tells them apart.
     auto* widget = static_cast<QWidget*>(watched);
-    const bool propagated = event == last_ && last_widget_ && widget->isAncestorOf(last_widget_);
+    auto* e = static_cast<QKeyEvent*>(event);
+    const bool propagated =
+        event == last_ && e->timestamp() == last_time_ && last_widget_ && widget->isAncestorOf(last_widget_);
     last_ = event;
+    last_time_ = e->timestamp();
     last_widget_ = widget;
     if (propagated) return false;
-    auto* e = static_cast<QKeyEvent*>(event);
     const uint16_t key = VirtualKeyFromQtKey(e->key());
     return key != 0 && owner_->ShortCut(key, ShiftOfQt(e->modifiers()));
   }
@@ -471,11 +474,13 @@ class ShortCutFilter : public QObject {
   // A wheel turn reaches OnMessage once as WM_MOUSEWHEEL: wParam's high word the delta,
   // lParam the screen point (x low, y high); a handled turn goes no further.
   bool Wheel(QWidget* widget, QEvent* event) {
-    const bool propagated = event == last_wheel_ && last_wheel_widget_ && widget->isAncestorOf(last_wheel_widget_);
+    auto* e = static_cast<QWheelEvent*>(event);
+    const bool propagated = event == last_wheel_ && e->timestamp() == last_wheel_time_ && last_wheel_widget_ &&
+                            widget->isAncestorOf(last_wheel_widget_);
     last_wheel_ = event;
+    last_wheel_time_ = e->timestamp();
     last_wheel_widget_ = widget;
     if (propagated || !owner_->OnMessage) return false;
-    auto* e = static_cast<QWheelEvent*>(event);
     const QPoint p = e->globalPosition().toPoint();
     const auto delta = static_cast<uint16_t>(static_cast<int16_t>(e->angleDelta().y()));
     const auto wParam = static_cast<platform::WParam>(static_cast<uint32_t>(delta) << 16);
@@ -488,8 +493,10 @@ class ShortCutFilter : public QObject {
 
   TApplicationEvents* owner_;
   const QEvent* last_ = nullptr;
+  quint64 last_time_ = 0;
   QPointer<QWidget> last_widget_;
   const QEvent* last_wheel_ = nullptr;
+  quint64 last_wheel_time_ = 0;
   QPointer<QWidget> last_wheel_widget_;
 };
 

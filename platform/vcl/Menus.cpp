@@ -6,10 +6,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QStyle>
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Controls.h"
@@ -222,6 +225,37 @@ TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), FItems(new TMenuItem(null
 
 TMenu::~TMenu() { delete FItems; }
 
+namespace {
+
+// An item's click runs inside the shown menu's own event handling. A click that lets messages
+// run (a wait) must not see that menu deleted under it: menus hidden meanwhile are retired and
+// released once the outermost click has returned to the menu's handler, so the deletion waits
+// for the event loop that handler belongs to.
+int clickDepth = 0;
+std::vector<QPointer<QMenu>>& RetiredMenus() {
+  static std::vector<QPointer<QMenu>> menus;
+  return menus;
+}
+
+void ReleaseMenu(QMenu* menu) {
+  if (clickDepth > 0) RetiredMenus().push_back(menu);
+  else menu->deleteLater();
+}
+
+void ClickItem(TMenuItem* item) {
+  struct Depth {
+    Depth() { ++clickDepth; }
+    ~Depth() {
+      if (--clickDepth > 0) return;
+      for (QPointer<QMenu>& menu : std::exchange(RetiredMenus(), {}))
+        if (menu) menu->deleteLater();
+    }
+  } depth;
+  item->Click();
+}
+
+}  // namespace
+
 QMenu* TMenu::BuildQMenu(TMenuItem* root, QWidget* parent) {
   auto* menu = new QMenu(parent);
   for (int i = 0; i < root->Count(); ++i) {
@@ -264,7 +298,7 @@ QMenu* TMenu::BuildQMenu(TMenuItem* root, QWidget* parent) {
     action->setData(QVariant::fromValue(static_cast<void*>(item)));
     if (item->Count() == 0)
       QObject::connect(action, &QAction::triggered, menu, [life = item->LifeGuard()] {
-        if (*life) (*life)->Click();
+        if (*life) ClickItem(*life);
       });
   }
   // Every owner-drawn entry takes the width of the widest, as a Windows menu does.
@@ -300,7 +334,7 @@ void TPopupMenu::Popup(int x, int y) {
     // Released after the click has run, since the click may rebuild the menu.
     QMetaObject::invokeMethod(shown, [this, shown] {
       if (FShown == shown) FShown = nullptr;
-      shown->deleteLater();
+      ReleaseMenu(shown);
     }, Qt::QueuedConnection);
   });
   shown->popup(QPoint(x, y));

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QWidgetAction>
 
 #include "platform/vcl/Menus.h"
@@ -123,6 +124,28 @@ TEST_F(MenuTest, TreeRules) {
   // The popup frees every item it owns, in a menu or not (leaks and double frees show in
   // the sanitizer build).
   popup_.Items()->Add(d1);
+}
+
+// A click that lets messages run (a wait) happens while the hidden menu's handler still runs:
+// the menu must outlive the click, and goes once the click has returned.
+TEST_F(MenuTest, ShownMenuOutlivesAClickThatRunsMessages) {
+  TTntMenuItem* start = Item(L"Start");
+  popup_.Items()->Add(start);
+  popup_.Popup(10, 10);
+  QPointer<QMenu> menu = popup_.Shown();
+  ASSERT_TRUE(menu);
+  bool aliveInClick = false;
+  start->OnClick = [&](TObject*) {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    aliveInClick = !menu.isNull();
+  };
+  menu->hide();  // a chosen entry hides its menu before its action triggers
+  menu->actions()[0]->trigger();
+  EXPECT_TRUE(aliveInClick);
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(menu.isNull());
+  EXPECT_EQ(popup_.Shown(), nullptr);
 }
 
 TEST_F(MenuTest, QtMenuShowsCaptionsShortcutsDividersAndChecks) {

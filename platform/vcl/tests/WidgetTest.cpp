@@ -2,6 +2,7 @@
 // ownership, monitors, cursors and shortcut keys.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include <QApplication>
@@ -351,45 +352,51 @@ TEST(ToolBarLayout, TextButtonsTakeTheirTextsWidthWithoutOverlapping) {
   }
 }
 
-// A drop-down button with a click of its own: its body runs the click, its arrow opens its
-// menu (the menu is not Qt's, so Qt's arrow alone would open nothing).
-TEST(ToolBarLayout, TheArrowOfADropDownButtonOpensItsMenu) {
+// A drop-down button with a click handler: its arrow opens the menu, its face runs the click.
+TEST(DropDownButtonTest, ArrowOpensTheMenuAndTheFaceClicks) {
   TForm form(nullptr);
   form.SetBounds(0, 0, 400, 100);
   auto* bar = new TToolBar(&form);
   bar->SetParent(&form);
+  bar->ShowCaptions = true;
   auto* button = new TToolButton(&form);
   button->SetParent(bar);
-  button->SetCaption(L"HP");
+  button->SetCaption(L"Tools");
   button->SetStyle(tbsDropDown);
-  auto* menu = new TPopupMenu(&form);
-  int clicks = 0, popups = 0;
-  menu->OnPopup = [&](TObject*) { ++popups; };
-  button->DropdownMenu = menu;
+  TPopupMenu menu(&form);
+  auto* item = new TMenuItem(&menu);
+  item->SetCaption(L"Tool");
+  menu.Items()->Add(item);
+  button->DropdownMenu = &menu;
+  int clicks = 0;
   button->OnClick = [&](TObject*) { ++clicks; };
   bar->AlignControls();
   form.Show();
   QApplication::processEvents();
-  const auto press = [&](int x) {
-    QWidget* w = button->Widget();
-    const QPointF at(x, w->height() / 2);
-    QMouseEvent down(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent up(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &down);
-    QApplication::sendEvent(w, &up);
+  auto press = [&](int x) {
+    const QPointF at(x, button->Height() / 2);
+    QMouseEvent down(QEvent::MouseButtonPress, at, button->Widget()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(button->Widget(), &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, button->Widget()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(button->Widget(), &up);
     QApplication::processEvents();
-    if (menu->Shown()) menu->Shown()->close();
   };
-  press(button->Width() - 3);
-  EXPECT_EQ(popups, 1);
+  press(button->Width() - 4);
+  ASSERT_NE(menu.Shown(), nullptr);
+  EXPECT_EQ(menu.Shown()->actions().size(), 1);
   EXPECT_EQ(clicks, 0);
+  menu.Shown()->close();
+  QApplication::processEvents();
   press(4);
-  EXPECT_EQ(popups, 1);
   EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(menu.Shown(), nullptr);
   // Disabled, the arrow opens nothing.
   button->SetEnabled(false);
-  press(button->Width() - 3);
-  EXPECT_EQ(popups, 1);
+  press(button->Width() - 4);
+  EXPECT_EQ(menu.Shown(), nullptr);
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST(PageScrollerTest, AWiderControlScrollsWithArrowsNotUnderAScrollBar) {
@@ -621,6 +628,29 @@ TEST(ApplicationEventsTest, ShortCutsReachTheHandlerFirst) {
   EXPECT_EQ(keys[0], (std::pair<uint16_t, TShiftState>{'S', ssCtrl}));
   EXPECT_EQ(keys[1], (std::pair<uint16_t, TShiftState>{0x74, ssShift}));
   EXPECT_EQ(edit->Text(), L"a");  // the handled Ctrl+S never reached the edit
+}
+
+// A key that travels from the focused widget to its parents is seen once; a new key press
+// (another time) at the same address, sent to the parent, is a key of its own.
+TEST(ApplicationEventsTest, ANewKeyAtTheAddressOfTheLastIsSeenToo) {
+  TForm form(nullptr);
+  auto* panel = new TPanel(&form);
+  panel->SetParent(&form);
+  TApplicationEvents events(&form);
+  int seen = 0;
+  events.OnShortCut = [&](uint16_t, TShiftState, bool& handled) {
+    ++seen;
+    handled = false;
+  };
+  std::optional<QKeyEvent> key;
+  key.emplace(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+  key->setTimestamp(1000);
+  QApplication::sendEvent(panel->Widget(), &*key);  // the panel ignores it: it travels to the form
+  EXPECT_EQ(seen, 1);
+  key.emplace(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+  key->setTimestamp(1500);
+  QApplication::sendEvent(form.Widget(), &*key);
+  EXPECT_EQ(seen, 2);
 }
 
 TEST(ApplicationEventsTest, WheelTurnsReachOnMessageOnceWithTheScreenPoint) {

@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# End to end under Xvfb: Vistrel.exe in a folder of its own with a program ini that names a
+# general-tools ini and an advanced-tools ini, over a DICOMDIR of one patient whose name holds
+# quotes, ";" and "$(...)". With real input (xdotool): the tools frame shows the two general
+# tools (their pictures at the right end of the tool strip); a click on the echo tool and its
+# shortcut F5 start tests/tools/argv_echo (in a folder with a blank) with exactly the patient's
+# name and the file set's folder, each one argument, and nothing of the name runs; the Tools
+# button's menu starts tests/tools/advanced_tool, which reads the DICOMDIR image from the
+# mapping (dcmdump reads what it saved) and signals after a second, and the window goes on
+# (F5 starts the echo tool again); the manual tool's document opens through xdg-open, whose
+# handler is this test's recording script (XDG_CONFIG_HOME, XDG_DATA_HOME, PATH).
+# Screenshots: screenshots/external_tools_{frame,menu,after}.png. Skipped (77) without Xvfb,
+# xdotool, import, xdg-open or dcmdump.
+# Arguments: the output folder, argv_echo, advanced_tool, dicom_dump.
+set -euo pipefail
+out=$(cd "$1" && pwd)
+echo_tool=$2 advanced_tool=$3 dicom_dump=$4
+source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
+shots="$out/screenshots"
+source "$source_dir/tests/tools/screen.sh"
+screen_require xdotool import convert xdg-open dcmdump
+mkdir -p "$shots"
+rm -f "$shots"/external_tools_*.png
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe Packwell.dll Unpackwell.dll Motivar.dll Vistrel.ini; do
+  [ -e "$out/$f" ] && cp "$out/$f" "$work/"
+done
+[ -d "$out/LEXICA_DATA" ] && cp -r "$out/LEXICA_DATA" "$work/"
+
+# One patient, one CT series of 12 slices; the name is what a hostile file could carry.
+name="O'Brien^\"Bob\"; \$(touch pwned) \`id\`"
+/usr/bin/python3 - "$work/DATA" "$name" "$source_dir/tests/tools" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[3])
+import make_viewer_fileset as m
+patient = {"n": 1, "name": sys.argv[2], "id": "PID0001", "birth": "19580214", "sex": "F"}
+m.ct_series(sys.argv[1], patient, {"n": 1, "description": "CT chest"}, {"n": 1, "description": "Axial"}, 12, size=256)
+PY
+"$dicom_dump" --build "$work/DATA" >/dev/null
+mv "$work/DATA/DICOMDIR" "$work/DICOMDIR"
+mv "$work/DATA"/* "$work/" && rmdir "$work/DATA"
+
+# The tools, in folders with blanks; their pictures are squares of a plain colour the checks
+# look for, on a white ground (the glyph's bottom-left colour is its transparent one).
+mkdir -p "$work/my tools"
+cp "$echo_tool" "$work/my tools/argv echo"
+cp "$advanced_tool" "$work/my tools/advanced tool"
+convert -size 16x16 xc:'#ff8000' -bordercolor white -border 4 BMP3:"$work/echo.bmp"
+convert -size 16x16 xc:'#00c0ff' -bordercolor white -border 4 BMP3:"$work/manual.bmp"
+printf 'The manual.\n' >"$work/user manual.txt"
+cat >>"$work/Vistrel.ini" <<INI
+[GENERAL TOOLS]
+IniFileName=general_tools.ini
+[ADVANCED TOOLS]
+IniFileName=$work/advanced_tools.ini
+INI
+cat >"$work/general_tools.ini" <<INI
+[Echo]
+Description=Echo the patient
+ExePath=$work/my tools/argv echo
+Icon=$work/echo.bmp
+Shortcut=F5
+Parameters=patient folder
+patient={"--name=", "", "", TAG(0x0010,0x0010), ""}
+folder={"-d", "", "", DICOMDIR_PATH, ""}
+[Manual]
+Description=The user manual
+ExePath=$work/user manual.txt
+Icon=$work/manual.bmp
+INI
+cat >"$work/advanced_tools.ini" <<INI
+[Checker]
+Description=DICOMDIR checker
+Executive=$work/my tools/advanced tool
+Enabled=1
+INI
+
+# xdg-open's handler of text files: this test's recording script, found on PATH.
+mkdir -p "$work/xdg/config" "$work/xdg/data/applications" "$work/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s/opened.txt"\n' "$work" >"$work/bin/record-open"
+chmod +x "$work/bin/record-open"
+printf '[Desktop Entry]\nType=Application\nName=Record open\nExec=record-open %%f\nMimeType=text/plain;\n' \
+  >"$work/xdg/data/applications/record-open.desktop"
+printf '[Default Applications]\ntext/plain=record-open.desktop\n' >"$work/xdg/config/mimeapps.list"
+# The echo tool's arguments: the patient's name and the file set's folder, one argument each.
+printf '%s\0' "--name=$name" "-d$work/" >"$work/expected"
+screen_lsan
+# The Tools button's drop-down arrow and the menu's first item below it (the main window
+# maximized on a 1280 x 1024 screen).
+tools_arrow="883 21"
+tools_item="900 55"
+
+cat >"$work/inside.sh" <<INNER
+set -euo pipefail
+cd "$work"
+source "$source_dir/tests/tools/screen.sh"
+export XDG_CONFIG_HOME="$work/xdg/config" XDG_DATA_HOME="$work/xdg/data" XDG_DATA_DIRS="$work/xdg/data"
+export PATH="$work/bin:\$PATH"
+unset XDG_CURRENT_DESKTOP DESKTOP_SESSION BROWSER KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
+export VISTREL_ARGV_ECHO_OUT="$work/echo.out" VISTREL_ADVANCED_TOOL_OUT="$work/advanced" VISTREL_ADVANCED_TOOL_MODE=late
+QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$work/log" 2>"$work/err" &
+pid=\$!
+trap 'kill -9 \$pid 2>/dev/null || true' EXIT
+about=\$(find_window "About Vistrel" 90)
+[ -n "\$about" ] || { echo "no start-up question"; exit 1; }
+sleep 0.5
+xdotool mousemove --window "\$about" 273 290 click 1
+wait_for_line "boxes complete" "$work/log" \$pid 600 || { echo "no study boxes"; exit 1; }
+# The stack in the client area, drawn by its engine.
+for i in \$(seq 1 40); do
+  sleep 1
+  import -window root "$work/now.png"
+  lit=\$(convert "$work/now.png" -crop 700x750+540+130 +repage -threshold 10% -format '%[fx:mean]' info:)
+  awk -v a="\$lit" 'BEGIN { exit !(a > 0.02) }' && break
+done
+win=\$(find_window "^Vistrel" 10)
+shot() { import -window root "$shots/external_tools_\$1.png"; }
+shot frame
+# The centre of the square of a colour in the tool strip (the top 60 rows); empty when none.
+locate() {
+  local g
+  g=\$(convert "$shots/external_tools_frame.png" -crop 1280x60+0+0 +repage -fuzz 8% -fill black +opaque "\$1" \
+      -fuzz 0 -trim -format '%w %h %X %Y' info: 2>/dev/null || true)
+  set -- \$g
+  [ "\$#" = 4 ] && [ "\$1" -lt 40 ] && echo "\$((\${3#+} + \$1 / 2)) \$((\${4#+} + \$2 / 2))"
+}
+echo_at=\$(locate '#ff8000'); manual_at=\$(locate '#00c0ff')
+[ -n "\$echo_at" ] && [ -n "\$manual_at" ] || { echo "FAILED: the tools frame shows no tools"; exit 1; }
+echo "tools frame: echo at \$echo_at, manual at \$manual_at" >>"$work/steps"
+wait_echo() {
+  for i in \$(seq 1 100); do [ -s "$work/echo.out" ] && break; sleep 0.1; done
+  cmp -s "$work/echo.out" "$work/expected" || { shot failed; echo "FAILED: \$1 gave:"; tr '\\0' '\\n' <"$work/echo.out"; exit 1; }
+  rm -f "$work/echo.out"
+  echo "\$1: exact arguments" >>"$work/steps"
+}
+# The picture's cell becomes the active one, whose image the name comes from.
+xdotool mousemove 860 560 click 1
+sleep 0.5
+xdotool mousemove \$echo_at click 1
+wait_echo "click on the echo tool"
+xdotool mousemove 860 560 click 1
+sleep 0.3
+xdotool key F5
+wait_echo "shortcut F5"
+# The advanced tool from the Tools button's menu: the arrow opens it, the item starts the tool.
+xdotool mousemove $tools_arrow click 1
+sleep 1
+shot menu
+xdotool mousemove $tools_item click 1
+for i in \$(seq 1 150); do [ -s "$work/advanced.txt" ] && break; sleep 0.1; done
+[ -s "$work/advanced.txt" ] || { echo "FAILED: the advanced tool did not run"; exit 1; }
+# It signals after a second; then the window goes on: F5 starts the echo tool again.
+sleep 2
+xdotool mousemove \$echo_at click 1
+wait_echo "click on the echo tool after the advanced tool"
+xdotool mousemove 860 560 click 1
+sleep 0.3
+xdotool key F5
+wait_echo "shortcut F5 after the advanced tool"
+[ -z "\$(xdotool search --onlyvisible --name '^Error' 2>/dev/null || true)" ] || { echo "FAILED: an error box"; exit 1; }
+# The document through xdg-open and this test's handler.
+xdotool mousemove \$manual_at click 1
+for i in \$(seq 1 100); do [ -s "$work/opened.txt" ] && break; sleep 0.1; done
+sleep 0.5
+shot after
+kill -0 \$pid || { echo "FAILED: the program ended"; exit 1; }
+INNER
+rc=0
+screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?
+cat "$work/err" >&2 || true
+echo "exit code $rc; output:"; cat "$work/log"
+cat "$work/steps" 2>/dev/null || true
+[ "$rc" = 0 ]
+
+# Nothing of the patient's name ran.
+[ ! -e "$work/pwned" ] && [ ! -e "$out/pwned" ] || { echo "FAILED: the name ran as a command"; exit 1; }
+# The advanced tool's report and the image it saved, read by dcmdump.
+cat "$work/advanced.txt"
+grep -qx "check ok" "$work/advanced.txt"
+grep -qx "mode -r" "$work/advanced.txt"
+grep -qx "place $work/" "$work/advanced.txt"
+grep -qx "patient 0" "$work/advanced.txt"
+grep -qx "quiet 0" "$work/advanced.txt"
+grep -qx "language $work/Lingopack_English.dll" "$work/advanced.txt" || grep -q "^language " "$work/advanced.txt"
+dcmdump "$work/advanced.dicomdir" >"$work/advanced.dump"
+grep -q "(0004,1430) CS \[PATIENT\]" "$work/advanced.dump"
+grep -qF "PID0001" "$work/advanced.dump"
+grep -c "(0004,1430)" "$work/advanced.dump" | xargs echo "directory records read by dcmdump:"
+# The document went to xdg-open's handler as one argument.
+[ "$(cat "$work/opened.txt")" = "$work/user manual.txt" ] || { echo "FAILED: opened: $(cat "$work/opened.txt")"; exit 1; }
+echo "opened through xdg-open: $(cat "$work/opened.txt")"
+echo "screenshots: $shots/external_tools_frame.png $shots/external_tools_menu.png $shots/external_tools_after.png"
