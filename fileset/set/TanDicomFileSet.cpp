@@ -423,6 +423,13 @@ bool TanDicomFileSet::BuildPrivatePixelDataInfo() {
   TanPixelPassBuffers buffers;  // reused from file to file: no allocation per image
   {
     TanCurrentFolder current(FFolderWithSeparator);
+    // The user agreed to save: the derived Patient IDs go into their files first, so that the
+    // index is built over what the files will hold.
+    const std::string pending = FDicomDir->DirectoryInfo().Tree().WritePendingPatientIDs();
+    if (!pending.empty()) {
+      FLastError = pending;
+      return false;
+    }
     ORN_std::TanContainedFiles contained(ORN_std::ResolvedFolder(FFolder));
     const int32_t total = FDicomDir->GetImageCount();
     int32_t k = 0;
@@ -468,7 +475,10 @@ bool TanDicomFileSet::SaveDicomDir(bool asynchronous) {
   const std::string path = FFolderWithSeparator + "DICOMDIR";
   {
     TanCurrentFolder current(FFolderWithSeparator);
-    FLastError = FDicomDir->SaveToFile(path, asynchronous);
+    // Derived values wait in the records until the save; a DICOMDIR is never written over
+    // files that do not hold what its records say.
+    FLastError = FDicomDir->DirectoryInfo().Tree().WritePendingPatientIDs();
+    if (FLastError.empty()) FLastError = FDicomDir->SaveToFile(path, asynchronous);
   }
   Progress(1, 1);
   const bool saved = FLastError.empty();
