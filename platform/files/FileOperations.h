@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -28,6 +29,9 @@ bool DeleteFile(const std::string& path);
 
 // Creates one folder (its parent must exist); an existing one fails with ERROR_FILE_EXISTS.
 bool CreateDirectory(const std::string& path);
+
+// The longest path the system takes in one call (PATH_MAX, with its terminating zero).
+constexpr std::size_t kMaxPathLength = 4096;
 
 // The absolute form of a path against the current folder, with "." and ".." resolved by text
 // (the file need not exist); a trailing separator stays.
