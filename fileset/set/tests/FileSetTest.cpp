@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -406,4 +407,25 @@ TEST_F(FileSet, PatientIDThatCannotBeWrittenFailsTheSave) {
   EXPECT_NE(set.GetLastError(), "");
   EXPECT_EQ(ReadAll(folder_ / "a.dcm"), before);
   EXPECT_EQ(FilesBelow(folder_), (std::vector<std::string>{"a.dcm"}));
+}
+
+// A patient whose files use different character sets: the record that takes the name of a
+// file takes its set along, or holds all its texts in UTF-8, never bytes of one set under the
+// name of another. pydicom decodes every patient record to its files' own texts.
+TEST_F(FileSet, PatientRecordTextsKeepTheirCharacterSet) {
+  const std::string make = std::string("/usr/bin/python3 ") + CHARSET_FILES_SCRIPT + " make '" + folder_.string() + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  TanDicomFileSet set;
+  ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false)) << set.GetLastError();
+  ASSERT_EQ(set.GetDicomDir()->Patients().Count(), 2);
+  std::map<std::string, std::wstring> shown;
+  for (TanPatientIE* patient : set.GetDicomDir()->Patients())
+    shown[patient->GetPatientID()] = patient->GetPatientNameW();
+  EXPECT_EQ(shown["PA"], L"M\u00fcller^J\u00fcrgen");
+  EXPECT_EQ(shown["PC"], L"Doe^J\u00f6rg");
+  ASSERT_TRUE(set.BuildStacks(true));
+  ASSERT_TRUE(set.SaveDicomDir(false)) << set.GetLastError();
+  const std::string check =
+      std::string("/usr/bin/python3 ") + CHARSET_FILES_SCRIPT + " check '" + (folder_ / "DICOMDIR").string() + "'";
+  EXPECT_EQ(std::system(check.c_str()), 0);
 }
