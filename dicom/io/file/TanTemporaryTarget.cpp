@@ -7,6 +7,7 @@
 #include "platform/core/Clock.h"
 #include "platform/files/FileIo.h"
 #include "platform/files/FileOperations.h"
+#include "platform/files/RemoveOnInterrupt.h"
 
 namespace ORN_dicom {
 
@@ -33,6 +34,8 @@ platform::FileHandle TanTemporaryTarget::Create(uint32_t access, uint32_t flags)
     FHandle = platform::CreateFile(FName, access, platform::share::None, platform::Disposition::CreateNew, flags);
     if (FHandle != platform::kInvalidFileHandle) {
       FCreated = true;
+      std::string full;
+      FInterruptSlot = platform::RemoveOnInterrupt(platform::FullPath(FName, &full) ? full : FName);
       return FHandle;
     }
     if (platform::GetLastError() != platform::err::FileExists) break;
@@ -73,6 +76,8 @@ bool TanTemporaryTarget::Commit() {
     return false;
   }
   FCreated = false;
+  platform::KeepOnInterrupt(FInterruptSlot);
+  FInterruptSlot = -1;
   return true;
 }
 
@@ -86,6 +91,8 @@ void TanTemporaryTarget::Discard() {
     platform::DeleteFile(FName);
     FCreated = false;
   }
+  platform::KeepOnInterrupt(FInterruptSlot);
+  FInterruptSlot = -1;
   platform::SetLastError(error);
 }
 

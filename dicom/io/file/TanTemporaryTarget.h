@@ -36,6 +36,7 @@ class TanTemporaryTarget {
   std::string FName;
   platform::FileHandle FHandle = platform::kInvalidFileHandle;
   bool FCreated = false;
+  int FInterruptSlot = -1;  // removed if SIGINT, SIGTERM or SIGHUP ends the process meanwhile
 };
 
 }  // namespace ORN_dicom
