@@ -2,12 +2,14 @@
 
 #include <stdexcept>
 
+#include "base/files/FolderContainment.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "fileset/proxy/ReferencedFile.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "fileset/stacks/TanStackBuilder.h"
+#include "platform/files/FileAttributes.h"
 
 namespace vistrel_main {
 
@@ -33,6 +35,18 @@ std::string OwnKeyImagePath(const std::string& fileID, const std::string& ownKey
   return path;
 }
 
+namespace {
+
+// What the file set's passes would open: a path that is there is a regular file inside the
+// folder once its links are resolved (no link out, no FIFO or device). A missing file is
+// named all the same; the engine reports that it cannot read it.
+bool WithinReach(ORN_std::TanContainedFiles& contained, const std::string& path) {
+  if (platform::GetFileTypeAttributes(path) == platform::kInvalidFileAttributes) return true;
+  return contained.IsRegularFileInside(path);
+}
+
+}  // namespace
+
 bool FillEngineFileLists(ORN_dicom::TanDicomFileSet* fileSet, int32_t patient, int32_t study, int32_t series,
                          int32_t stack, bool lossy, std::ostream& images, std::ostream& presentationStates,
                          std::ostream& frames, std::string& key, const std::string& ownKeyImageFolder) {
@@ -42,6 +56,8 @@ bool FillEngineFileLists(ORN_dicom::TanDicomFileSet* fileSet, int32_t patient, i
   ORN_dicom::TanPrivateIE* stackRecord = seriesRecord->Stacks().At(stack);
   const std::string& folder = fileSet->GetFolderWithSeparator();
 
+  ORN_std::TanContainedFiles contained(ORN_std::ResolvedFolder(fileSet->GetFolder()));
+
   // The lists are made whole before anything is written, so a refused stack writes nothing.
   std::string imageList, frameList, stateList;
   const int32_t count = stackRecord->GetStackImageCount();
@@ -50,11 +66,16 @@ bool FillEngineFileLists(ORN_dicom::TanDicomFileSet* fileSet, int32_t patient, i
     if (index < 0 || index >= seriesRecord->FImages.Count()) return false;
     std::string path;
     const std::string id = seriesRecord->FImages.At(index)->GetReferencedFileID();
-    if (!ORN_dicom::ReferencedFilePath(folder, id, path)) {
-      path = OwnKeyImagePath(id, ownKeyImageFolder);
-      if (path.empty()) return false;
+    std::string shown;
+    if (ORN_dicom::ReferencedFilePath(folder, id, path)) {
+      shown = lossy ? LossyImagePath(path) : path;
+      if (!WithinReach(contained, shown)) return false;
+    } else {
+      // A transient key image of this run, directly in the run's own folder.
+      shown = OwnKeyImagePath(id, ownKeyImageFolder);
+      if (shown.empty()) return false;
     }
-    imageList += (lossy ? LossyImagePath(path) : path) + '\n';
+    imageList += shown + '\n';
     const int32_t frame = stackRecord->GetStackFrameNumber(j);
     frameList += std::to_string(frame < 0 ? 0 : frame) + '\n';
   }
@@ -66,6 +87,7 @@ bool FillEngineFileLists(ORN_dicom::TanDicomFileSet* fileSet, int32_t patient, i
     if (presentationIndex < 0 || presentationIndex >= states.Count()) continue;
     std::string path;
     if (!ORN_dicom::ReferencedFilePath(folder, states.At(presentationIndex)->GetReferencedFileID(), path)) continue;
+    if (!WithinReach(contained, path)) continue;
     stateList += path + '\n';
   }
 

@@ -23,11 +23,13 @@ constexpr const char* kKeyImageExtension = ".ornkitmp";
 // A stack without a stack key is given a new one, kept in its record; `key` receives it.
 // False, with nothing written, while no file set is open (null or not valid), and when an
 // image of the stack cannot be named: its index is outside the series' images, or its
-// Referenced File ID is absolute or climbs out of the file-set folder (".."). A presentation
-// state that cannot be named so is left out. A patient, study, series or stack index outside
-// its set throws std::out_of_range. The one absolute ID taken is that of a transient key image
-// of this run: a ".ornkitmp" file directly in `ownKeyImageFolder` (the file set names the
-// run's key images by their full paths until they are saved).
+// Referenced File ID is absolute or climbs out of the file-set folder (".."), or its file is
+// not what the file set's passes would open (a symbolic link out of the folder, a FIFO or a
+// device; a missing file is named). A presentation state that cannot be named so is left out.
+// A patient, study, series or stack index outside its set throws std::out_of_range. The one
+// absolute ID taken is that of a transient key image of this run: a ".ornkitmp" file directly
+// in `ownKeyImageFolder` (the file set names the run's key images by their full paths until
+// they are saved).
 bool FillEngineFileLists(ORN_dicom::TanDicomFileSet* fileSet, int32_t patient, int32_t study, int32_t series,
                          int32_t stack, bool lossy, std::ostream& images, std::ostream& presentationStates,
                          std::ostream& frames, std::string& key,

@@ -91,6 +91,13 @@ struct ContainedWalk {
       }
       if (entry.attributes & FolderScan::kDirectory) {
         const std::string sub = path + "/";
+        // A folder that cannot even be looked at (a path longer than the system takes) is
+        // reported, not passed over; one of the folders being walked is a loop, left out.
+        platform::FileId id;
+        if (!platform::GetFileId(sub, &id)) {
+          unreadable(path);
+          return;
+        }
         if (!Enter(sub, ancestors)) return;
         Walk(sub);
         ancestors.pop_back();

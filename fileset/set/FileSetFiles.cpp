@@ -76,6 +76,29 @@ bool IsDicomDirName(const std::string& path) {
   return true;
 }
 
+bool IsReferenceableName(const std::string& entry) {
+  for (const char c : entry) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || c == '\\') return false;
+  }
+  return true;
+}
+
+std::string PrintableName(const std::string& name) {
+  std::string shown;
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || c == '\\') {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", u);
+      shown += escaped;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 void AppendNotMovedLog(const std::string& reason, const std::string& entry, const std::string& logPath) {
   AppendErrorLog(reason + "[ file: " + entry + "]", logPath);
   AppendErrorLog(" - is not moved\n", logPath);
@@ -97,9 +120,13 @@ void AppendErrorLog(const std::string& text, const std::string& logPath) {
 }
 
 std::string MakeRejectFolder(const std::string& path) {
-  const std::string folder = WithoutTrailingSeparators(TrimText(path));
-  if (FolderExists(folder)) return folder;
+  std::string folder = WithoutTrailingSeparators(TrimText(path));
   if (folder.empty()) return WithoutTrailingSeparators(platform::ProgramFolder());
+  // A relative folder lies below the current folder.
+  std::error_code ec;
+  if (folder[0] != '/') folder = WithoutTrailingSeparators(std::filesystem::absolute(folder, ec).lexically_normal().string());
+  if (ec || folder.empty()) return std::string();
+  if (FolderExists(folder)) return folder;
   const size_t slash = folder.find_last_of('/');
   const std::string parent = slash == std::string::npos ? std::string() : folder.substr(0, slash);
   const std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
@@ -109,7 +136,7 @@ std::string MakeRejectFolder(const std::string& path) {
   if (made.back() != '/') made += '/';
   const std::string result = made + name;
   if (FolderExists(result)) return result;
-  std::error_code ec;
+  ec.clear();
   if (!std::filesystem::create_directory(result, ec) && !FolderExists(result)) return std::string();
   return result;
 }

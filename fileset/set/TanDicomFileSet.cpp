@@ -8,6 +8,7 @@
 
 #include "base/files/FolderContainment.h"
 #include "base/files/TiaFileManager.h"
+#include "base/files/WriterTemporaries.h"
 #include "dicom/entities/records/InstanceRecords.h"
 #include "dicom/entities/records/ReferencedFileID.h"
 #include "dicom/entities/records/TanPatientIE.h"
@@ -72,6 +73,12 @@ bool HoldsEncoding(const std::vector<unsigned char>& stored, TanDicomFileObject&
 
 TanDicomFileSet::TanDicomFileSet(const std::string& rejectFolder)
     : FTaskAllocator(platform::GetTaskAllocator()), FRejectFolder(fileset_files::TrimText(rejectFolder)) {
+  // A relative reject folder is taken below the current folder now: the passes run in the
+  // file-set folder.
+  if (!FRejectFolder.empty() && FRejectFolder[0] != '/') {
+    std::string full;
+    if (platform::FullPath(FRejectFolder, &full)) FRejectFolder = full;
+  }
   InstallFileSetSeriesWork();
 }
 
@@ -165,21 +172,48 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveReject
     // Only regular files inside the folder are listed: a link out of it is not followed, and a
     // FIFO or device, which could block the build, is passed over.
     TStringList listed, unreadable, list;
+    bool refused = false;  // a name or path the set cannot use
     TiaFileManager().GetContainedFileList(listed, FFolder, unreadable);
     for (int i = 0; i < listed.Count(); ++i) {
       const std::string entry = listed.Strings[i];
       // A DICOMDIR, the folder's own or one of a nested file set, describes files; it is not one.
       if (IsDicomDirName(entry)) continue;
+      // A writer's temporary (of a running writer, or left by a killed one) is no user's file:
+      // never added, moved or named, so the image it shadows keeps its place.
+      if (ORN_std::IsWriterTemporaryName(FileNameOf(entry))) continue;
+      if (!IsReferenceableName(entry)) {
+        RefuseName(entry, "The name of the file \"" + PrintableName(entry) + "\" cannot be a Referenced File ID.");
+        refused = true;
+        continue;
+      }
+      // The passes reach a file by its full path, which the system takes only up to its limit.
+      if (FFolderWithSeparator.size() + entry.size() >= platform::kMaxPathLength) {
+        RefuseName(entry, "The path of the file \"" + entry + "\" is too long.");
+        refused = true;
+        continue;
+      }
       const Part10Test test = TestPart10File(entry);
       if (test == Part10Test::Part10) list.Add(entry);
       if (test == Part10Test::NotReadable) unreadable.Add(entry);
     }
     result = AddFiles(list, moveRejected);
-    if (unreadable.Count() > 0) result = false;
+    if (unreadable.Count() > 0 || refused) result = false;
     for (int i = 0; i < unreadable.Count(); ++i) LogNotReadable(unreadable.Strings[i]);
   }
   Minimize();
   return result;
+}
+
+void TanDicomFileSet::RefuseName(const std::string& entry, const std::string& reason) {
+  FLastError = reason;
+  FLeftOut.push_back({FFolderWithSeparator + entry, FLastError});
+  std::string log = FLeftOutLog;
+  if (!FRejectFolder.empty()) {
+    FRejectFolder = MakeRejectFolder(FRejectFolder);
+    log = FRejectFolder.empty() ? std::string() : FRejectFolder + "/" + kRejectLogName;
+  }
+  // Shown with its control characters escaped: the name must not break the log's lines.
+  if (!log.empty()) AppendNotMovedLog(FLastError, FFolderWithSeparator + PrintableName(entry), log);
 }
 
 void TanDicomFileSet::LogNotReadable(const std::string& entry) {
@@ -266,6 +300,10 @@ void TanDicomFileSet::Reject(const std::string& entry, bool move) {
 }
 
 bool TanDicomFileSet::AddFile(const std::string& path) {
+  if (ORN_std::IsWriterTemporaryName(FileNameOf(path))) {
+    FLastError = "The file \"" + path + "\" is a temporary file of a writer.";
+    return false;
+  }
   if (!FDicomDir) {
     FDicomDir.reset(new TanDicomDirObject());
     if (!FDicomDir) {
@@ -423,6 +461,13 @@ bool TanDicomFileSet::BuildPrivatePixelDataInfo() {
   TanPixelPassBuffers buffers;  // reused from file to file: no allocation per image
   {
     TanCurrentFolder current(FFolderWithSeparator);
+    // The user agreed to save: the derived Patient IDs go into their files first, so that the
+    // index is built over what the files will hold.
+    const std::string pending = FDicomDir->DirectoryInfo().Tree().WritePendingPatientIDs();
+    if (!pending.empty()) {
+      FLastError = pending;
+      return false;
+    }
     ORN_std::TanContainedFiles contained(ORN_std::ResolvedFolder(FFolder));
     const int32_t total = FDicomDir->GetImageCount();
     int32_t k = 0;
@@ -468,7 +513,10 @@ bool TanDicomFileSet::SaveDicomDir(bool asynchronous) {
   const std::string path = FFolderWithSeparator + "DICOMDIR";
   {
     TanCurrentFolder current(FFolderWithSeparator);
-    FLastError = FDicomDir->SaveToFile(path, asynchronous);
+    // Derived values wait in the records until the save; a DICOMDIR is never written over
+    // files that do not hold what its records say.
+    FLastError = FDicomDir->DirectoryInfo().Tree().WritePendingPatientIDs();
+    if (FLastError.empty()) FLastError = FDicomDir->SaveToFile(path, asynchronous);
   }
   Progress(1, 1);
   const bool saved = FLastError.empty();

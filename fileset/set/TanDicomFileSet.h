@@ -94,6 +94,10 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   // Moves (or, with move clear, only logs) a file that could not be added.
   void Reject(const std::string& entry, bool move);
   void RejectDisplaced(bool move);
+  // Leaves out a listed file whose name the set cannot use (control characters or a backslash,
+  // which no Referenced File ID names; a path longer than the system takes) with the reason:
+  // a line in the reject log (or the left-out log); the file is not moved.
+  void RefuseName(const std::string& entry, const std::string& reason);
   // Logs a listed file that cannot be read; it is neither added nor moved.
   void LogNotReadable(const std::string& entry);
   // Keeps a file left out, with the last error text as its reason, and names it in the

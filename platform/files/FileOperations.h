@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -30,6 +31,9 @@ bool DeleteFile(const std::string& path);
 bool CreateDirectory(const std::string& path);
 // Removes one empty folder; a folder that still holds entries fails with ERROR_DIR_NOT_EMPTY.
 bool RemoveDirectory(const std::string& path);
+
+// The longest path the system takes in one call (PATH_MAX, with its terminating zero).
+constexpr std::size_t kMaxPathLength = 4096;
 
 // The absolute form of a path against the current folder, with "." and ".." resolved by text
 // (the file need not exist); a trailing separator stays.

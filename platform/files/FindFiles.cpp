@@ -1,6 +1,7 @@
 #include "platform/files/FindFiles.h"
 
 #include <dirent.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -53,7 +54,15 @@ bool MatchFrom(const std::string& mask, size_t m, const std::string& name, size_
 bool Describe(const std::string& folder, const std::string& name, FindDetail detail, FindData* out) {
   const std::string path = folder + name;
   struct stat link {};
-  if (::lstat(path.c_str(), &link) != 0) return false;
+  if (::lstat(path.c_str(), &link) != 0) {
+    if (errno != ENAMETOOLONG) return false;  // gone since the folder was read
+    // Its path is longer than the system takes: the entry is kept, plain, so that a caller
+    // can name it instead of passing it over.
+    *out = FindData{};
+    out->name = name;
+    out->attributes = attr::Normal;
+    return true;
+  }
   struct stat st = link;
   const bool isSymlink = S_ISLNK(link.st_mode);
   if (isSymlink && ::stat(path.c_str(), &st) != 0) st = link;  // a dangling link stays a link

@@ -27,7 +27,8 @@ struct FindData {
 };
 
 // The pattern is a folder, "/" and a mask, or a mask alone for the current folder. No match
-// fails with ERROR_FILE_NOT_FOUND, a missing folder with ERROR_PATH_NOT_FOUND.
+// fails with ERROR_FILE_NOT_FOUND, a missing folder with ERROR_PATH_NOT_FOUND. An entry whose
+// path is longer than the system takes is found as a plain entry with no size, type or times.
 FindHandle FindFirstFile(const std::string& pattern, FindData* data);
 // What each entry carries: everything, or (Basic, as FindExInfoBasic spares work) the name,
 // the size and only the bits of the attribute word that the file type gives (folder,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -36,7 +37,10 @@ class EngineFileLists : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = fs::temp_directory_path() / ("engine_lists_" + std::to_string(std::random_device{}()));
+    outside_ = folder_.string() + "_outside";
     fs::remove_all(folder_);
+    fs::remove_all(outside_);
+    fs::create_directories(outside_);
     fs::create_directories(folder_ / "DICOM");
     const char* names[] = {"DICOM/IM1", "DICOM/IM2", "DICOM/IM3", "IM0", "KEY1.ornkitmp"};
     for (int i = 0; i < 5; ++i) {
@@ -75,7 +79,10 @@ class EngineFileLists : public ::testing::Test {
     ASSERT_TRUE(stack_->AddPresentationRef(0, 9));
     ASSERT_EQ(stack_->GetStackKey(), "");
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override {
+    fs::remove_all(folder_);
+    fs::remove_all(outside_);
+  }
 
   int32_t ImageIndex(const std::string& id) {
     for (int32_t i = 0; i < series_->FImages.Count(); ++i)
@@ -100,7 +107,7 @@ class EngineFileLists : public ::testing::Test {
     return lists;
   }
 
-  fs::path folder_;
+  fs::path folder_, outside_;
   TanDicomFileSet fileSet_;
   TanSeriesIE* series_ = nullptr;
   TanPrivateIE* stack_ = nullptr;
@@ -142,6 +149,22 @@ TEST_F(EngineFileLists, RefusedStacksWriteNothing) {
       {"an image ID that climbs out", [&] { series_->FImages.At(ImageIndex("IM0"))->SetReferencedFileID("..\\..\\etc\\passwd"); }},
       {"an absolute image ID", [&] { series_->FImages.At(ImageIndex("IM0"))->SetReferencedFileID("\\etc\\passwd"); }},
       {"an image index outside the series", [&] { stack_->SetStackImageIndex(1, 200); }},
+      {"an image that is a link out of the folder",
+       [&] {
+         fs::copy_file(folder_ / "IM0", outside_ / "IM0");
+         fs::remove(folder_ / "IM0");
+         fs::create_symlink(outside_ / "IM0", folder_ / "IM0");
+       }},
+      {"an image in a folder linked out of the folder",
+       [&] {
+         fs::rename(folder_ / "DICOM", outside_ / "DICOM");
+         fs::create_directory_symlink(outside_ / "DICOM", folder_ / "DICOM");
+       }},
+      {"an image that is a FIFO",
+       [&] {
+         fs::remove(folder_ / "IM0");
+         ASSERT_EQ(std::system(("mkfifo '" + (folder_ / "IM0").string() + "'").c_str()), 0);
+       }},
   };
   for (const Case& c : cases) {
     TearDown();
@@ -153,6 +176,16 @@ TEST_F(EngineFileLists, RefusedStacksWriteNothing) {
     EXPECT_EQ(lists.images + lists.states + lists.frames, "") << c.what;
     EXPECT_EQ(lists.key, "before") << c.what;
   }
+}
+
+// A presentation state the file set's passes would not open is left out of its list.
+TEST_F(EngineFileLists, PresentationStateLinkedOutOfTheFolderIsLeftOut) {
+  std::ofstream(outside_ / "PS1") << "outside";
+  fs::create_directories(folder_ / "PR");
+  fs::create_symlink(outside_ / "PS1", folder_ / "PR" / "PS1");
+  const Lists lists = Fill(builtStacks_, false);
+  ASSERT_TRUE(lists.ok);
+  EXPECT_EQ(lists.states, std::string(1, '\0'));
 }
 
 TEST_F(EngineFileLists, NoOpenFileSetAndIndexesOutsideTheSets) {

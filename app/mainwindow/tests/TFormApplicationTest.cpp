@@ -56,13 +56,14 @@ class TempFolder {
 };
 
 // Patient p has studies[p] studies, each of one series of `images` slices (one stack).
-void WriteImages(const fs::path& folder, const std::vector<int>& studies, int images = 2) {
+// Images of patients "PID<n>"; withPatientID clear writes them without Patient ID.
+void WriteImages(const fs::path& folder, const std::vector<int>& studies, int images = 2, bool withPatientID = true) {
   int n = 0;
   for (size_t p = 0; p < studies.size(); ++p)
     for (int s = 0; s < studies[p]; ++s)
       for (int i = 0; i < images; ++i) {
         ORN_dicom::testing::TestImage image;
-        image.patientID = "PID" + std::to_string(p + 1);
+        image.patientID = withPatientID ? "PID" + std::to_string(p + 1) : std::string();
         image.patientName = "Patient^" + std::to_string(p + 1);
         image.studyUID = "1.2.3." + std::to_string(p + 1) + "." + std::to_string(s + 1);
         image.seriesUID = image.studyUID + ".1";
@@ -519,6 +520,37 @@ TEST_F(MainWindow, FolderActionAnsweredNoChangesNoFile) {
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[1].text, L"File already exists:\n" + target + L"\nOverwrite?");
   EXPECT_EQ(Checksums(data.path()), saved);
+}
+
+// Files without Patient ID get one derived in their records; answered No the folder keeps every
+// byte, answered Yes the files get the IDs their records hold, with the save.
+TEST_F(MainWindow, FolderWithoutPatientIDsAnsweredNoChangesNoFile) {
+  TempFolder data;
+  WriteImages(data.path(), {1, 1}, 2, false);
+  const auto before = Checksums(data.path());
+  form_->SelectFolder = [&](std::wstring& folder) {
+    folder = platform::Utf8ToWide(data.path().string());
+    return true;
+  };
+  answers_ = {IDNO};
+  form_->OpenFolderExecute(nullptr);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(Checksums(data.path()), before);
+  ASSERT_EQ(form_->FFileSet.GetDicomDir()->Patients().Count(), 2);
+  EXPECT_EQ(form_->FFileSet.GetDicomDir()->Patients().At(0)->GetPatientID().rfind("1.2.3.", 0), 0u);
+
+  boxes_.clear();
+  answers_ = {IDYES};
+  form_->OpenFolderExecute(nullptr);
+  const auto after = Checksums(data.path());
+  EXPECT_EQ(after.size(), before.size() + 1);  // the DICOMDIR
+  for (const auto& [name, sum] : before) {
+    ORN_dicom::TanDicomFileObject file;
+    ASSERT_EQ(file.LoadFromFile((data.path() / name).string(), false), "") << name;
+    const ORN_dicom::iDDE* id = file.FDataSet.Find(0x00100020u);
+    ASSERT_NE(id, nullptr) << name;
+    EXPECT_EQ(id->GetString().rfind("1.2.3.", 0), 0u) << name;
+  }
 }
 
 // Files an opened folder leaves out stay untouched in the user's folder; each is named with

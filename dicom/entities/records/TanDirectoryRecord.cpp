@@ -10,6 +10,7 @@
 #include "dicom/entities/records/ReferencedFileID.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/iod/TanDDEFactory.h"
+#include "platform/com/Library.h"
 
 namespace ORN_dicom {
 
@@ -80,6 +81,75 @@ void TanDirectoryRecord::SetText(uint32_t tag, const std::string& text) {
   }
   TanDDEFactory factory(2);
   InsertElement(factory->MakeDDE(GroupOf(tag), ElementOf(tag), 1, text.c_str()));
+}
+
+namespace {
+
+constexpr uint32_t kSpecificCharacterSet = 0x00080005u;
+
+// The value representations whose bytes the Specific Character Set decodes.
+bool IsTextOfCharacterSet(uint16_t code) {
+  return code == vr::PN || code == vr::LO || code == vr::SH || code == vr::ST || code == vr::LT || code == vr::UT ||
+         code == vr::UC;
+}
+
+bool IsPlainAscii(const unsigned char* bytes, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i)
+    if (bytes[i] >= 0x80 || bytes[i] == 0x1B) return false;  // no high byte, no escape
+  return true;
+}
+
+// The set's name as compared: the default repertoire is the empty name.
+std::string SetName(const std::string& set) {
+  const std::string name = TanDirectoryRecord::Trim(set);
+  return name == "ISO_IR 6" ? std::string() : name;
+}
+
+ORN_string_utils::TanDicomAnsiToUnicode::TTextKind KindOf(uint16_t code) {
+  using Kind = ORN_string_utils::TanDicomAnsiToUnicode::TTextKind;
+  if (code == vr::PN) return Kind::PersonName;
+  if (code == vr::LT || code == vr::ST || code == vr::UT) return Kind::LongText;
+  return Kind::Text;
+}
+
+}  // namespace
+
+void TanDirectoryRecord::SetTextOfCharacterSet(uint32_t tag, const std::string& text, const std::string& textSet) {
+  const std::string own = SetName(GetText(kSpecificCharacterSet));
+  const std::string theirs = SetName(textSet);
+  const auto* textBytes = reinterpret_cast<const unsigned char*>(text.data());
+  if (own == theirs || IsPlainAscii(textBytes, static_cast<uint32_t>(text.size()))) {
+    SetText(tag, text);
+    return;
+  }
+  bool ownAscii = true;
+  for (uint32_t i = 0; i < FItemSet->Count() && ownAscii; ++i) {
+    iDDE* e = FItemSet->At(i);
+    if (e->Tag() != tag && IsTextOfCharacterSet(e->VR()) && e->GetData() != nullptr)
+      ownAscii = IsPlainAscii(e->GetData(), e->GetLength());
+  }
+  SetText(tag, text);
+  if (ownAscii) {
+    // Plain ASCII reads the same in the file's set: the record takes that set along.
+    if (theirs.empty())
+      FItemSet->DeleteByTag(kSpecificCharacterSet);
+    else
+      SetText(kSpecificCharacterSet, Trim(textSet));
+    return;
+  }
+  // Texts of two sets: each decoded under its own set and written again in UTF-8.
+  ORN_string_utils::TanDicomAnsiToUnicode decoder;
+  for (uint32_t i = 0; i < FItemSet->Count(); ++i) {
+    iDDE* e = FItemSet->At(i);
+    if (!IsTextOfCharacterSet(e->VR()) || e->GetData() == nullptr || e->GetLength() == 0) continue;
+    const std::string& set = e->Tag() == tag ? theirs : own;
+    const std::wstring wide = decoder.Decode(set.empty() ? "ISO_IR 6" : set, reinterpret_cast<const char*>(e->GetData()),
+                                             e->GetLength(), KindOf(e->VR()));
+    std::string utf8 = platform::WideToUtf8(wide);
+    while (!utf8.empty() && utf8.back() == ' ') utf8.pop_back();
+    e->SetString(utf8);
+  }
+  SetText(kSpecificCharacterSet, "ISO_IR 192");
 }
 
 void TanDirectoryRecord::SetULongKey(uint32_t tag, uint32_t value) {

@@ -94,6 +94,12 @@ class TanDirectoryRecord {
   // Replaces the element's text, or makes the element with the one text value and inserts it.
   void SetText(uint32_t tag, const std::string& text);
 
+  // Sets a text taken from a file whose Specific Character Set is textSet (its (0008,0005)
+  // value). A record never mixes character sets: when the sets differ and the text is not
+  // plain ASCII, the record takes the file's set when its own texts are plain ASCII, else the
+  // record's texts and the new one are all converted to UTF-8 ("ISO_IR 192").
+  void SetTextOfCharacterSet(uint32_t tag, const std::string& text, const std::string& textSet);
+
   // Parent link, written by the set that takes the record.
   void SetParentLink(const TParentLink& link) { FParentLink = link; }
   const TParentLink& GetParentLinkSlot() const { return FParentLink; }

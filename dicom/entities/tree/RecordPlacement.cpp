@@ -95,8 +95,11 @@ TanPatientIE* TanGeneralDirectoryInfo::FindOrAddPatient(TanIESet<TanPatientIE>& 
   for (int32_t i = 0; i < patients.Count(); ++i) {
     TanPatientIE* stored = patients.At(i);
     if (stored->GetPatientID() != id) continue;
-    TakeOver(stored, 0x00100010u, stored->GetPatientName().size(), name,
-             [stored](const std::string& text) { stored->SetPatientName(text); });
+    // The name goes with the character set of the file it comes from.
+    const std::string nameSet = FileText(file, 0x00080005u);
+    TakeOver(stored, 0x00100010u, stored->GetPatientName().size(), name, [stored, nameSet](const std::string& text) {
+      stored->SetTextOfCharacterSet(0x00100010u, text, nameSet);
+    });
     index = i;
     return stored;
   }

@@ -131,6 +131,7 @@ void TanGeneralDirectoryInfo::RefuseDuplicate(const std::string& newPath, const 
 }
 
 void TanGeneralDirectoryInfo::ReportDisplaced(const std::string& storedPath, const std::string& newPath) {
+  FPendingPatientIDs.erase(storedPath);  // no record names the file any more
   FDuplicateFiles.push_back({storedPath, "The file " + Quoted(storedPath) +
                                              " holds the same SOP instance as the file " + Quoted(newPath) + "."});
 }
@@ -213,11 +214,8 @@ std::string TanGeneralDirectoryInfo::InsertFileObject(TanDicomFileObject& file, 
   if (!EnsurePatientID(file, error, &assignedID))
     return error.empty() ? "Cannot define PatientID in the file " + Quoted(path) + "." : error;
   if (!assignedID.empty()) {
-    // The file on disk gets the ID just before its record joins the tree.
-    FBeforeCommit = [this, path, assignedID] {
-      const std::string failure = RewritePatientID(path, assignedID);
-      if (!failure.empty()) throw std::runtime_error(failure);
-    };
+    // The record holds the ID from now on; the file on disk gets it only when the tree is saved.
+    FBeforeCommit = [this, assignedID] { FPendingPatientIDs[FAddingPath] = assignedID; };
   }
 
   int32_t patientIndex = -1;
@@ -293,6 +291,20 @@ std::string TanGeneralDirectoryInfo::RewritePatientID(const std::string& path, c
     return copy.FLastError.empty() ? "Cannot save the file " + Quoted(path) + "." : copy.FLastError;
   }
   return std::string();
+}
+
+std::string TanGeneralDirectoryInfo::WritePendingPatientIDs() {
+  std::string first;
+  for (auto it = FPendingPatientIDs.begin(); it != FPendingPatientIDs.end();) {
+    const std::string failure = RewritePatientID(it->first, it->second);
+    if (failure.empty()) {
+      it = FPendingPatientIDs.erase(it);
+      continue;
+    }
+    if (first.empty()) first = failure;
+    ++it;
+  }
+  return first;
 }
 
 bool TanGeneralDirectoryInfo::HasDataSet(TanDicomFileObject& file) {

@@ -9,8 +9,10 @@
 // deleted. The record keeps the file the duplicate rule prefers; the other file stays on disk
 // untouched and is reported: a new file that loses is refused with the duplicate text, a stored
 // file that loses is listed in TakeDuplicateFiles for the caller (the file set moves such files
-// to its reject folder when it has one). A file without Patient ID is rewritten (through the
-// file object's safe writer, in its own transfer syntax) only once the add is certain.
+// to its reject folder when it has one). A file without Patient ID gets one in its record
+// only: the ID waits in PendingPatientIDs until the caller saves (WritePendingPatientIDs, through
+// the file object's safe writer, in the file's own transfer syntax), so that building a tree
+// never changes a user's file before the user agrees.
 #pragma once
 
 #include <algorithm>
@@ -76,10 +78,16 @@ class TanGeneralDirectoryInfo {
   std::string InsertFileObject(TanDicomFileObject& file, TanStudyIE** study, TanSeriesIE** series, TanIEKind* kind);
   // Stored files that lost a duplicate contest since the last call.
   std::vector<TanDuplicateFile> TakeDuplicateFiles();
+  // The Patient IDs given to files that have none, by the path the file was added with; they
+  // are in the records already and reach the files only through WritePendingPatientIDs.
+  const std::map<std::string, std::string>& PendingPatientIDs() const { return FPendingPatientIDs; }
+  // Writes each pending Patient ID into its file (paths relative to the current folder); an
+  // ID written leaves the list. The error text of the first file that failed, else empty.
+  std::string WritePendingPatientIDs();
 
   // The Patient ID a file gets when it has none: its Accession Number, else its Study Instance
   // UID (both trimmed); false with an error text (maybe empty) when there is none. Only the
-  // parsed file is changed; the file on disk is rewritten by the add once it is certain.
+  // parsed file is changed; the add keeps the ID pending for the file on disk.
   bool EnsurePatientID(TanDicomFileObject& file, std::string& error, std::string* assignedID = nullptr);
   static bool HasDataSet(TanDicomFileObject& file);
   static bool HasImagePixelModule(TanDicomFileObject& file);
@@ -118,6 +126,7 @@ class TanGeneralDirectoryInfo {
   // The text of a new file refused as a duplicate of a stored one; empty otherwise.
   std::string FDuplicateRefusal;
   std::vector<TanDuplicateFile> FDuplicateFiles;
+  std::map<std::string, std::string> FPendingPatientIDs;
 
   // Attributes that a found patient, study or series takes from the file being added (a
   // longer name, date or time). They are applied at the commit only, so that a file refused

@@ -57,6 +57,22 @@ std::string NativePixelDataContradiction(const TanIOD& set) {
            " frames, more than Number of Frames (" + std::to_string(frames) + ") declares.";
   return "";
 }
+// Bits Allocated of an image with pixel data must be one of the values the standard allows
+// (1, 8, 16, 32, 64); a converter sizing its output from another would write nonsense.
+std::string BitsAllocatedError(const TanIOD& set) {
+  if (set.Find(0x7FE00010u) == nullptr) return "";
+  iDDE* e = set.Find(0x00280100u);
+  if (e == nullptr || e->Length() < 2) return "";
+  const uint32_t bits = e->GetUShort();
+  if (bits == 1 || bits == 8 || bits == 16 || bits == 32 || bits == 64) return "";
+  return "Bits Allocated (" + std::to_string(bits) + ") is not 1, 8, 16, 32 or 64.";
+}
+
+// The checks of the declared image before any conversion takes room for it.
+std::string DeclarationError(const TanIOD& set) {
+  if (std::string bits = BitsAllocatedError(set); !bits.empty()) return bits;
+  return NativePixelDataContradiction(set);
+}
 }  // namespace
 
 uint8_t TanDicomFileObject::ResolveKindFor(const TanIOD& set, uint8_t kind) {
@@ -147,7 +163,7 @@ bool TanDicomFileObject::ConvertTo(uint8_t kind, uint8_t quality) {
     FLastError = "Cannot convert the data set to transfer-syntax kind " + std::to_string(kind) + ".";
     return false;
   }
-  if (const std::string contradiction = NativePixelDataContradiction(FDataSet); !contradiction.empty()) {
+  if (const std::string contradiction = DeclarationError(FDataSet); !contradiction.empty()) {
     FLastError = contradiction;
     return false;
   }
@@ -162,7 +178,7 @@ bool TanDicomFileObject::ChangeTransferSyntax(uint8_t kind, uint8_t quality) {
     FLastError = "Cannot change the transfer syntax to kind " + std::to_string(kind) + ".";
     return false;
   }
-  if (const std::string contradiction = NativePixelDataContradiction(FDataSet); !contradiction.empty()) {
+  if (const std::string contradiction = DeclarationError(FDataSet); !contradiction.empty()) {
     FLastError = contradiction;
     return false;
   }

@@ -2,22 +2,21 @@
 
 #include <atomic>
 
+#include "base/files/WriterTemporaries.h"
 #include "platform/core/LastError.h"
 #include "platform/core/Clock.h"
 #include "platform/files/FileIo.h"
 #include "platform/files/FileOperations.h"
+#include "platform/files/RemoveOnInterrupt.h"
 
 namespace ORN_dicom {
 
 namespace {
 std::atomic<uint32_t> gSerial{0};
 
-// ".<name>.<n>.part" beside the target, so the rename stays within one folder.
-std::string TemporaryName(const std::string& target, uint32_t n) {
+std::string FolderOf(const std::string& target) {
   const std::size_t slash = target.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  return folder + "." + name + "." + std::to_string(n) + ".part";
+  return slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
 }
 }  // namespace
 
@@ -27,12 +26,16 @@ platform::FileHandle TanTemporaryTarget::Create(uint32_t access, uint32_t flags)
     // No file name: fail as creating that name fails.
     return platform::CreateFile(FTarget, access, platform::share::None, platform::Disposition::CreateAlways, flags);
   }
+  // Leftovers of writers killed in this folder go before a new temporary joins them.
+  ORN_std::CleanStaleWriterTemporaries(FolderOf(FTarget));
   for (int attempt = 0; attempt < 16; ++attempt) {
     const uint32_t n = platform::TickCount() * 31u + gSerial.fetch_add(1);
-    FName = TemporaryName(FTarget, n);
+    FName = ORN_std::WriterTemporaryName(FTarget, n);
     FHandle = platform::CreateFile(FName, access, platform::share::None, platform::Disposition::CreateNew, flags);
     if (FHandle != platform::kInvalidFileHandle) {
       FCreated = true;
+      std::string full;
+      FInterruptSlot = platform::RemoveOnInterrupt(platform::FullPath(FName, &full) ? full : FName);
       return FHandle;
     }
     if (platform::GetLastError() != platform::err::FileExists) break;
@@ -73,6 +76,8 @@ bool TanTemporaryTarget::Commit() {
     return false;
   }
   FCreated = false;
+  platform::KeepOnInterrupt(FInterruptSlot);
+  FInterruptSlot = -1;
   return true;
 }
 
@@ -86,6 +91,8 @@ void TanTemporaryTarget::Discard() {
     platform::DeleteFile(FName);
     FCreated = false;
   }
+  platform::KeepOnInterrupt(FInterruptSlot);
+  FInterruptSlot = -1;
   platform::SetLastError(error);
 }
 

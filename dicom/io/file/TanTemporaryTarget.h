@@ -1,6 +1,8 @@
 // The temporary file a writer fills in place of its target: made new in the target's folder,
 // renamed over the target by Commit, and removed again when the write does not get that far.
-// Only the temporary this object created is ever deleted.
+// Only the temporary this object created is ever deleted, and the stale temporaries of writers
+// that have ended (base/files/WriterTemporaries.h), cleaned from the folder before the first
+// write into it.
 #pragma once
 
 #include <string>
@@ -34,6 +36,7 @@ class TanTemporaryTarget {
   std::string FName;
   platform::FileHandle FHandle = platform::kInvalidFileHandle;
   bool FCreated = false;
+  int FInterruptSlot = -1;  // removed if SIGINT, SIGTERM or SIGHUP ends the process meanwhile
 };
 
 }  // namespace ORN_dicom

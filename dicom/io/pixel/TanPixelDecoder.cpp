@@ -1,6 +1,7 @@
 #include "dicom/io/pixel/TanPixelDecoder.h"
 
 #include <cstring>
+#include <string>
 #include <stdexcept>
 
 #include "dicom/elements/dataset/TanEPDValue.h"
@@ -47,6 +48,19 @@ bool DecompressFrame(TsgImageConverter& converter, const uint8_t* data, uint32_t
   return ok;
 }
 
+std::string DeclaredFrameSizeError(int32_t columns, int32_t rows, int32_t samples, int32_t bitsAllocated,
+                                   uint64_t compressedLength) {
+  const uint64_t declared = uint64_t(columns > 0 ? columns : 0) * uint64_t(rows > 0 ? rows : 0) *
+                            uint64_t(samples > 0 ? samples : 1) * uint64_t(bitsAllocated > 8 ? 2 : 1);
+  if (declared > kLargestDecodedFrame)
+    return "the declared picture (" + std::to_string(declared) + " bytes) is larger than " +
+           std::to_string(kLargestDecodedFrame) + " bytes.";
+  if (declared > compressedLength * kLargestCompressionRatio + kCompressionSlack)
+    return "the declared picture (" + std::to_string(declared) + " bytes) is more than its " +
+           std::to_string(compressedLength) + " bytes of compressed data can hold.";
+  return "";
+}
+
 iDDE* TanPixelDecoder::Fail(iDDE* made, const std::string& text) {
   delete made;
   FFactory.FLastMessage = text;
@@ -84,6 +98,10 @@ iDDE* TanPixelDecoder::Decode(iDDE* source, const MakeElement& make, bool bigEnd
   }
   if (columns <= 0 || rows <= 0 || bitsAllocated <= 0)
     return Fail(nullptr, "Columns, Rows or Bits Allocated missing for the pixel data.");
+  // The decoders deliver 8 or 16 bits a sample; any other value would size the output wrongly.
+  if (bitsAllocated != 8 && bitsAllocated != 16)
+    return Fail(nullptr, "Bits Allocated (" + std::to_string(bitsAllocated) +
+                             ") is not 8 or 16, as compressed pixel data needs.");
 
   TanFrameSplitter splitter;
   if (!splitter.Split(*value, frames, kind)) return Fail(nullptr, splitter.ErrorText());
@@ -97,10 +115,18 @@ iDDE* TanPixelDecoder::Decode(iDDE* source, const MakeElement& make, bool bigEnd
     for (uint32_t i = 0; i < count; ++i) {
       const TanFrameSplitter::Range data = splitter.Frame(i);
       if (data.Data == nullptr || data.Length == 0) return Fail(made, "Frame " + std::to_string(i + 1) + " is empty.");
+      // What the header declares is checked against the compressed bytes before any room is
+      // taken: a few bytes declaring a huge picture are refused at once.
+      if (const std::string refused = DeclaredFrameSizeError(columns, rows, samples, bitsAllocated, data.Length);
+          !refused.empty())
+        return Fail(made, "Frame " + std::to_string(i + 1) + ": " + refused);
       bool ok;
       if (lossy) {
         int32_t components = samples;
         if (TgbORNJpegChecker::GetComponentCount(data.Data, data.Length, &components)) samples = components;
+        if (const std::string refused = DeclaredFrameSizeError(columns, rows, samples, bitsAllocated, data.Length);
+            !refused.empty())
+          return Fail(made, "Frame " + std::to_string(i + 1) + ": " + refused);
         const uint64_t size = uint64_t(columns) * uint64_t(rows) * uint64_t(samples > 0 ? samples : 1) *
                               uint64_t(bitsAllocated) / 8;
         if (size > 0xFFFFFFFFull) return Fail(made, "The decoded frame is too large.");

@@ -13,6 +13,17 @@ class TsgImageConverter;
 
 namespace ORN_dicom {
 
+// The largest frame a decoder is asked to deliver, and how many times its compressed bytes a
+// frame can decode to: no JPEG or RLE stream this library reads compresses further (a baseline
+// JPEG block of 64 samples takes two bits at least, a lossless sample one, an RLE run of 128
+// bytes two), so a frame declaring more is refused before any room is taken for it.
+constexpr uint64_t kLargestDecodedFrame = 1ull << 30;
+constexpr uint64_t kLargestCompressionRatio = 2048;
+constexpr uint64_t kCompressionSlack = 1u << 20;
+// Why a frame of the declared size cannot come from compressedLength bytes; "" when it can.
+std::string DeclaredFrameSizeError(int32_t columns, int32_t rows, int32_t samples, int32_t bitsAllocated,
+                                   uint64_t compressedLength);
+
 // Decodes one frame into output (resized to the frame's native size); false when the
 // photometric text or the kind has no decoder or the decoder refuses the data.
 bool DecompressFrame(TsgImageConverter& converter, const uint8_t* data, uint32_t length, std::vector<uint8_t>& output,

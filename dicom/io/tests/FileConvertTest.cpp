@@ -3,6 +3,7 @@
 // failures leaving the object as it was.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/file/TanPrivatePixelDataInfo.h"
 #include "dicom/io/iod/TanDDEFactory.h"
+#include "dicom/io/pixel/TanPixelDecoder.h"
 #include "dicom/io/tests/Bytes.h"
 
 namespace ORN_dicom {
@@ -417,4 +419,53 @@ TEST(FileConvertMeta, GroupLengthOfAnotherSizeIsRewritten) {
   }
 }
 
+}  // namespace ORN_dicom
+
+namespace ORN_dicom {
+namespace {
+
+// What a compressed file declares is checked against its bytes before any room is taken: a
+// small JPEG or RLE file declaring a huge picture fails at once, and a Bits Allocated the
+// standard does not know is refused with its text, never written into a new file.
+TEST_F(FileConvert, DeclaredSizesAreCheckedFirst) {
+  struct Case {
+    const char* file;
+    uint16_t rows, columns, bits;  // 0: as in the file
+    std::string error;             // the start of the text
+  };
+  const Case cases[] = {
+      {"JPEG-lossy.dcm", 32767, 32767, 0, "Frame 1: the declared picture ("},
+      {"SC_rgb_small_odd_jpeg.dcm", 32767, 32767, 0, "Frame 1: the declared picture ("},
+      {"MR_small_RLE.dcm", 32767, 32767, 0, "Frame 1: the declared picture ("},
+      {"JPEG-lossy.dcm", 0, 0, 32767, "Bits Allocated (32767) is not 1, 8, 16, 32 or 64."},
+      {"MR_small_RLE.dcm", 0, 0, 12, "Bits Allocated (12) is not 1, 8, 16, 32 or 64."},
+      {"CT_small.dcm", 0, 0, 32767, "Bits Allocated (32767) is not 1, 8, 16, 32 or 64."},
+  };
+  TanDDEFactory factory(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.error);
+    TanDicomFileObject f;
+    if (!Load(f, c.file)) GTEST_SKIP() << "pydicom's test files are not installed";
+    if (c.rows != 0) f.FDataSet.Find(0x00280010u)->SetUShort(c.rows);
+    if (c.columns != 0) f.FDataSet.Find(0x00280011u)->SetUShort(c.columns);
+    if (c.bits != 0) f.FDataSet.Find(0x00280100u)->SetUShort(c.bits);
+    const std::string before = State(f);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(f.ChangeTransferSyntax(2, 90));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(f.FLastError.rfind(c.error, 0), 0u) << f.FLastError;
+    EXPECT_EQ(State(f), before);
+  }
+}
+
+TEST(DeclaredFrameSize, AgainstTheCompressedBytesAndTheLimit) {
+  EXPECT_EQ(DeclaredFrameSizeError(512, 512, 1, 16, 1000), "");  // 512 KiB within the slack
+  EXPECT_EQ(DeclaredFrameSizeError(4096, 4096, 3, 8, 30000), "");  // 48 MiB from 30 KB: 1678 to 1
+  EXPECT_EQ(DeclaredFrameSizeError(32767, 32767, 3, 8, 3000),
+            "the declared picture (3221028867 bytes) is larger than 1073741824 bytes.");
+  EXPECT_EQ(DeclaredFrameSizeError(8192, 8192, 1, 16, 3000),
+            "the declared picture (134217728 bytes) is more than its 3000 bytes of compressed data can hold.");
+}
+
+}  // namespace
 }  // namespace ORN_dicom

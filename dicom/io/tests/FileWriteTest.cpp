@@ -3,7 +3,12 @@
 // memory agreeing with reading the file.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -756,4 +761,51 @@ TEST_F(FileWrite, FullDiskFailsCleanlyInEveryWriter) {
   }
 }
 
+}  // namespace ORN_dicom
+
+namespace ORN_dicom {
+namespace {
+
+// A writer ended by SIGTERM, SIGINT or SIGHUP in the middle of its write leaves no temporary
+// behind, and the old file as it was; the process still ends by that signal.
+TEST_F(FileWrite, WriterInterruptedBySignalLeavesNoTemporary) {
+  struct Writer {
+    const char* name;
+    std::function<bool(TanDicomFileObject&, const std::string&)> write;
+  };
+  const Writer writers[] = {
+      {"stream", [](TanDicomFileObject& f, const std::string& p) { return f.SaveToFile(p); }},
+      {"mapped", [](TanDicomFileObject& f, const std::string& p) { return f.WriteMapped(p); }},
+      {"asynchronous", [](TanDicomFileObject& f, const std::string& p) { return f.SaveAs(p, true); }},
+  };
+  for (const Writer& w : writers) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      SCOPED_TRACE(std::string(w.name) + " " + std::to_string(signal));
+      const fs::path out = dir / "target.dcm";
+      Put(out, "the old file");
+      const pid_t child = fork();
+      if (child == 0) {
+        TanDicomFileObject f;
+        MakeDataSet(f, true, 4096);
+        // The stream writer needs a meta group, which the mapped writer makes.
+        const fs::path first = dir / "first.dcm";
+        if (!f.WriteMapped(first.string()) || !fs::remove(first)) _exit(4);
+        TanDicomFileObject::FWriteFaultHook = [signal](uint64_t) {
+          ::raise(signal);
+          return true;
+        };
+        w.write(f, out.string());
+        _exit(3);  // not reached: the signal ends the process
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), signal);
+      EXPECT_EQ(Bytes(out), "the old file");
+      EXPECT_EQ(Listing(dir), std::vector<std::string>{"target.dcm"});
+    }
+  }
+}
+
+}  // namespace
 }  // namespace ORN_dicom

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -335,4 +336,96 @@ TEST_F(FileSet, RejectFolderKeepsTheLeftOutListAndItsOwnLog) {
   EXPECT_TRUE(fs::exists(reject_ / "j2k.dcm"));
   EXPECT_NE(ReadAll(reject_ / "DicomkDirErrors.log").find("[ file: j2k.dcm]\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(log));
+}
+
+// A build derives a Patient ID for files that have none; it stays in the records until the
+// save, so a build the user does not save leaves every byte of every file as it was.
+TEST_F(FileSet, DerivedPatientIDReachesTheFilesOnlyWithTheSave) {
+  TestImage image;
+  image.patientID = "";
+  image.studyUID = "999.999.2.19940822.083000";
+  image.sopInstance = "1.2.3.4.100.1";
+  ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((folder_ / "a.dcm").string(), image));
+  image.sopInstance = "1.2.3.4.100.2";
+  image.instanceNumber = 2;
+  image.position = std::vector<double>{0, 0, 5};
+  ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((folder_ / "sub/b.dcm").string(), image));
+  const auto snapshot = [&] {
+    std::map<std::string, std::string> bytes;
+    for (const std::string& name : FilesBelow(folder_)) bytes[name] = ReadAll(folder_ / name);
+    return bytes;
+  };
+  const auto before = snapshot();
+  const auto patientIDIn = [&](const std::string& name) {
+    TanDicomFileObject file;
+    if (!file.LoadFromFile((folder_ / name).string(), false).empty()) return std::string("<unreadable>");
+    const iDDE* e = file.FDataSet.Find(0x00100020u);
+    return e == nullptr ? std::string("<absent>") : e->GetString();
+  };
+
+  {
+    TanDicomFileSet set;
+    ASSERT_TRUE(set.BuildFromFolder(folder_.string(), true)) << set.GetLastError();
+    ASSERT_TRUE(set.BuildStacks(true));
+    ASSERT_EQ(set.GetDicomDir()->Patients().Count(), 1);
+    EXPECT_EQ(set.GetDicomDir()->Patients().At(0)->GetPatientID(), "999.999.2.19940822.083000");
+    EXPECT_EQ(snapshot(), before);  // the answer No: nothing written
+    set.Close();
+    EXPECT_EQ(snapshot(), before);
+  }
+  for (const bool indexFirst : {false, true}) {
+    SCOPED_TRACE(indexFirst ? "index pass, then save" : "save alone");
+    for (const auto& [name, bytes] : before) Bytes(name, bytes);
+    fs::remove(folder_ / "DICOMDIR");
+    TanDicomFileSet set;
+    ASSERT_TRUE(set.BuildFromFolder(folder_.string(), true)) << set.GetLastError();
+    ASSERT_TRUE(set.BuildStacks(true));
+    if (indexFirst) {
+      EXPECT_TRUE(set.BuildPrivatePixelDataInfo()) << set.GetLastError();
+    }
+    EXPECT_TRUE(set.SaveDicomDir(false)) << set.GetLastError();
+    // The answer Yes: the files hold the ID their records hold, and nothing else is new.
+    EXPECT_EQ(patientIDIn("a.dcm"), "999.999.2.19940822.083000");
+    EXPECT_EQ(patientIDIn("sub/b.dcm"), "999.999.2.19940822.083000");
+    EXPECT_EQ(FilesBelow(folder_), (std::vector<std::string>{"DICOMDIR", "a.dcm", "sub/b.dcm"}));
+  }
+}
+
+// A Patient ID that cannot be written fails the save: no DICOMDIR names files that do not hold
+// what its records say, and the file keeps its bytes.
+TEST_F(FileSet, PatientIDThatCannotBeWrittenFailsTheSave) {
+  TestImage image;
+  image.patientID = "";
+  ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((folder_ / "a.dcm").string(), image));
+  const std::string before = ReadAll(folder_ / "a.dcm");
+  TanDicomFileSet set;
+  ASSERT_TRUE(set.BuildFromFolder(folder_.string(), true));
+  TanDicomFileObject::FWriteFaultHook = [](uint64_t) { return false; };
+  const bool saved = set.SaveDicomDir(false);
+  TanDicomFileObject::FWriteFaultHook = nullptr;
+  EXPECT_FALSE(saved);
+  EXPECT_NE(set.GetLastError(), "");
+  EXPECT_EQ(ReadAll(folder_ / "a.dcm"), before);
+  EXPECT_EQ(FilesBelow(folder_), (std::vector<std::string>{"a.dcm"}));
+}
+
+// A patient whose files use different character sets: the record that takes the name of a
+// file takes its set along, or holds all its texts in UTF-8, never bytes of one set under the
+// name of another. pydicom decodes every patient record to its files' own texts.
+TEST_F(FileSet, PatientRecordTextsKeepTheirCharacterSet) {
+  const std::string make = std::string("/usr/bin/python3 ") + CHARSET_FILES_SCRIPT + " make '" + folder_.string() + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  TanDicomFileSet set;
+  ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false)) << set.GetLastError();
+  ASSERT_EQ(set.GetDicomDir()->Patients().Count(), 2);
+  std::map<std::string, std::wstring> shown;
+  for (TanPatientIE* patient : set.GetDicomDir()->Patients())
+    shown[patient->GetPatientID()] = patient->GetPatientNameW();
+  EXPECT_EQ(shown["PA"], L"M\u00fcller^J\u00fcrgen");
+  EXPECT_EQ(shown["PC"], L"Doe^J\u00f6rg");
+  ASSERT_TRUE(set.BuildStacks(true));
+  ASSERT_TRUE(set.SaveDicomDir(false)) << set.GetLastError();
+  const std::string check =
+      std::string("/usr/bin/python3 ") + CHARSET_FILES_SCRIPT + " check '" + (folder_ / "DICOMDIR").string() + "'";
+  EXPECT_EQ(std::system(check.c_str()), 0);
 }

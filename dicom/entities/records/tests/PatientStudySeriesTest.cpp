@@ -367,3 +367,47 @@ TEST_F(PatientStudySeriesTest, PydicomFiles) {
 
 }  // namespace
 }  // namespace ORN_dicom
+
+namespace ORN_dicom {
+namespace {
+
+// A patient record that takes a name from a file of another character set never holds bytes
+// of one set under the name of another.
+TEST_F(PatientStudySeriesTest, TakenNameKeepsItsCharacterSet) {
+  struct Case {
+    const char* name;
+    const char* recordSet;  // nullptr: none
+    std::string recordID, recordName;
+    std::string text, textSet;
+    std::string expectedSet;  // "" absent
+    std::wstring id, patientName;
+  };
+  const std::string latinZoe = "Zo\xEB", utf8Muller = "M\xC3\xBCller^J\xC3\xBCrgen";
+  const Case cases[] = {
+      {"same set", "ISO_IR 100", "P1", "A", "M\xFCller", "ISO_IR 100", "ISO_IR 100", L"P1", L"M\u00fcller"},
+      {"ASCII text, the record's set stays", "ISO_IR 100", "P1", "A", "Mueller", "ISO_IR 192", "ISO_IR 100", L"P1",
+       L"Mueller"},
+      {"ASCII record takes the file's set", "ISO_IR 100", "P1", "A", utf8Muller, "ISO_IR 192", "ISO_IR 192", L"P1",
+       L"M\u00fcller^J\u00fcrgen"},
+      {"no set takes the file's", nullptr, "P1", "A", "J\xF6rg", "ISO_IR 100", "ISO_IR 100", L"P1", L"J\u00f6rg"},
+      {"the default repertoire named is none", "ISO_IR 6", "P1", "A", "Mueller", "", "ISO_IR 6", L"P1", L"Mueller"},
+      {"both not ASCII: all in UTF-8", "ISO_IR 100", latinZoe, "A", utf8Muller, "ISO_IR 192", "ISO_IR 192", L"Zo\u00eb",
+       L"M\u00fcller^J\u00fcrgen"},
+      {"both not ASCII, Latin-1 into UTF-8", "ISO_IR 192", "Zo\xC3\xAB", "A", "J\xF6rg", "ISO_IR 100", "ISO_IR 192",
+       L"Zo\u00eb", L"J\u00f6rg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuiltFile b;
+    if (c.recordSet != nullptr) b.Text(0x00080005, c.recordSet);
+    b.Text(0x00100010, c.recordName.c_str()).Text(0x00100020, c.recordID.c_str());
+    TanPatientIE p(b.File);
+    p.SetTextOfCharacterSet(0x00100010u, c.text, c.textSet);
+    EXPECT_EQ(p.GetText(0x00080005u), c.expectedSet);
+    EXPECT_EQ(p.GetPatientIDW(), c.id);
+    EXPECT_EQ(p.GetPatientNameW(), c.patientName);
+  }
+}
+
+}  // namespace
+}  // namespace ORN_dicom

@@ -88,9 +88,15 @@ TEST_F(AddFileTest, MissingPatientIDIsWrittenSafelyInTheFilesOwnSyntax) {
       "|Modality=CT",
       "uid.dcm|sopuid=2.2|PatientID=|StudyInstanceUID=1.2.8|SeriesInstanceUID=1.2.8.1|Modality=MR",
   }));
+  const auto files = Snapshot();
   TanGeneralDirectoryInfo tree;
   EXPECT_EQ(tree.AddFile("acc.dcm"), "");
   EXPECT_EQ(tree.AddFile("uid.dcm"), "");
+  // Adding changes no file: the IDs wait in the records until the tree is saved.
+  EXPECT_EQ(Snapshot(), files);
+  EXPECT_EQ(tree.PendingPatientIDs(), (std::map<std::string, std::string>{{"acc.dcm", "ACC7"}, {"uid.dcm", "1.2.8"}}));
+  EXPECT_EQ(tree.WritePendingPatientIDs(), "");
+  EXPECT_TRUE(tree.PendingPatientIDs().empty());
   EXPECT_EQ(PatientIDIn("acc.dcm"), "ACC7");
   EXPECT_EQ(TransferSyntaxOf("acc.dcm"), "1.2.840.10008.1.2");  // still implicit VR
   EXPECT_EQ(PatientIDIn("uid.dcm"), "1.2.8");
@@ -310,7 +316,7 @@ TEST_F(AddFileTest, RefusedDuplicateWithoutPatientIDIsNotRewritten) {
   EXPECT_EQ(PatientIDIn("dup.dcm"), "<absent>");
 }
 
-TEST_F(AddFileTest, PatientIDThatCannotBeWrittenRefusesTheFile) {
+TEST_F(AddFileTest, PatientIDThatCannotBeWrittenStaysPendingAndTheFileUnchanged) {
   ASSERT_TRUE(
       MakeFiles({"stored.dcm|sopuid=6.5|PatientID=ACC|AccessionNumber=ACC|StudyInstanceUID=1.6"
                  "|SeriesInstanceUID=1.6.1|Modality=CT|sopclass=" +
@@ -326,15 +332,40 @@ TEST_F(AddFileTest, PatientIDThatCannotBeWrittenRefusesTheFile) {
   const auto files = Snapshot();
   TanGeneralDirectoryInfo tree;
   ASSERT_EQ(tree.AddFile("stored.dcm"), "");
-  const std::string before = Describe(tree);
+  ASSERT_EQ(tree.AddFile("newer.dcm"), "");
+  ASSERT_EQ(tree.AddFile("alone.dcm"), "");
+  EXPECT_EQ(tree.TakeDuplicateFiles().size(), 1u);
+  EXPECT_EQ(tree.PendingPatientIDs().size(), 2u);
   ORN_dicom::TanDicomFileObject::FWriteFaultHook = [](uint64_t) { return false; };
-  const std::string replaced = tree.AddFile("newer.dcm");
-  const std::string alone = tree.AddFile("alone.dcm");
+  const std::string failed = tree.WritePendingPatientIDs();
   ORN_dicom::TanDicomFileObject::FWriteFaultHook = nullptr;
-  EXPECT_NE(replaced, "");
-  EXPECT_NE(alone, "");
-  EXPECT_EQ(Describe(tree), before);  // the stored record stays, no new patient is left behind
-  EXPECT_TRUE(tree.TakeDuplicateFiles().empty());
+  EXPECT_NE(failed, "");
+  // Nothing was written, no temporary is left, and both IDs are still to be written.
+  EXPECT_EQ(Snapshot(), files);
+  EXPECT_EQ(tree.PendingPatientIDs().size(), 2u);
+  EXPECT_EQ(tree.WritePendingPatientIDs(), "");
+  EXPECT_EQ(PatientIDIn("newer.dcm"), "ACC");
+  EXPECT_EQ(PatientIDIn("alone.dcm"), "NEW");
+  EXPECT_EQ(PatientIDIn("stored.dcm"), "ACC");
+}
+
+TEST_F(AddFileTest, DisplacedFileGetsNoPendingPatientID) {
+  ASSERT_TRUE(
+      MakeFiles({"old.dcm|sopuid=6.7|AccessionNumber=ACC|StudyInstanceUID=1.6|SeriesInstanceUID=1.6.1"
+                 "|Modality=CT|sopclass=" +
+                     std::string(kCT),
+                 "new.dcm|sopuid=6.7|PatientID=ACC|StudyInstanceUID=1.6|SeriesInstanceUID=1.6.1"
+                 "|Modality=CT|sopclass=" +
+                     std::string(kCT)}));
+  SetTimes("old.dcm", k2020);
+  SetTimes("new.dcm", k2020 + kHour);
+  const auto files = Snapshot();
+  TanGeneralDirectoryInfo tree;
+  ASSERT_EQ(tree.AddFile("old.dcm"), "");
+  ASSERT_EQ(tree.PendingPatientIDs().size(), 1u);
+  ASSERT_EQ(tree.AddFile("new.dcm"), "");
+  EXPECT_TRUE(tree.PendingPatientIDs().empty());  // the file left the tree: it is never written
+  EXPECT_EQ(tree.WritePendingPatientIDs(), "");
   EXPECT_EQ(Snapshot(), files);
 }
 
@@ -432,8 +463,10 @@ TEST_F(AddFileTest, AnyOrderGivesTheSameTree) {
         EXPECT_EQ(result, "") << path;
       }
     }
+    // Adding changes nothing on disk; saving the derived IDs changes only the file without one.
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(tree.WritePendingPatientIDs(), "");
     const auto after = Snapshot();
-    // Only the file without Patient ID changed on disk.
     for (const auto& [path, bytes] : before) {
       if (path == "d/noid.dcm") {
         EXPECT_NE(after.at(path), bytes);
