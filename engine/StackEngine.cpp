@@ -386,7 +386,7 @@ void StackEngine::MouseMove(int x, int y) {
 
 // ---- Messages
 
-void StackEngine::CopyData(WParam, const platform::CopyDataStruct& record) {
+void StackEngine::CopyData(WParam wParam, const platform::CopyDataStruct& record) {
   switch (record.dwData) {
     case msg::kPalette:
       if (record.cbData == sizeof(msg::PaletteRecord) && record.lpData != nullptr) {
@@ -443,6 +443,12 @@ void StackEngine::CopyData(WParam, const platform::CopyDataStruct& record) {
     case msg::kAnnotationText:
       if (ready_) ReceiveAnnotationText(record);
       break;
+    case msg::kAviExport:
+      StartFilm(platform::WindowHandle(wParam), record);
+      break;
+    case msg::kPrintPicture:
+      PrintPicture(record);
+      break;
     default:
       // Print, export and reconstruction records are taken and not used: the tools they
       // serve are not in this engine.
@@ -477,6 +483,15 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
           break;
         }
       }
+      return 0;
+    case kFilmNextFrame:
+      FilmNextFrame();
+      return 0;
+    case msg::kCancelAviExport:
+      CancelFilm();
+      return 0;
+    case msg::kPicture:
+      SendPicture(platform::WindowHandle(lParam));
       return 0;
     case msg::kPauseInitialisation:
       paused_ = true;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/AviFilm.h"
 #include "engine/Canvas.h"
 #include "engine/InputLists.h"
 #include "engine/Measurements.h"
@@ -43,6 +44,7 @@ class StackEngine {
   // Private messages the engine posts to itself.
   static constexpr uint32_t kReadNextHeader = 0x8F01;
   static constexpr uint32_t kReadAhead = 0x8F02;
+  static constexpr uint32_t kFilmNextFrame = 0x8F03;
   static constexpr uintptr_t kCineTimer = 1, kPanelWatchTimer = 2;
   // Decoded images kept at most (the shown ones and those read ahead).
   static constexpr size_t kCacheImages = 24;
@@ -135,6 +137,14 @@ class StackEngine {
   void DrawPresentationAnnotations(Canvas& canvas, const ImageHeader& h, const CellMapping& m);
   void SendKeyImage(platform::WindowHandle panel, uint32_t request);
 
+  // Export and print (StackEngineExport.cpp): the shown picture to an export form, the film
+  // of the stack one frame per message (so a cancel is served between frames), printing.
+  void SendPicture(platform::WindowHandle form);
+  void StartFilm(platform::WindowHandle form, const platform::CopyDataStruct& record);
+  void FilmNextFrame();
+  void CancelFilm();
+  void PrintPicture(const platform::CopyDataStruct& record);
+
   uint32_t pid_;
   platform::WindowHandle panel_;
   InputLists lists_;
@@ -201,6 +211,11 @@ class StackEngine {
 
   // Image planes received from the active frame's engine.
   std::vector<ORN_image::engine_msg::ImagePlaneRecord> referencePlanes_;
+
+  // The film being written, its asking window and the next position to write.
+  std::unique_ptr<AviFilm> film_;
+  platform::WindowHandle filmForm_ = 0;
+  int filmNext_ = 0;
 };
 
 }  // namespace ORN_engine

@@ -27,6 +27,9 @@ packages=(
   xclip
   # the file paths a file-set pass opens, traced by the containment test
   strace
+  # AVI films of the rendering engine (Motion-JPEG), read back with ffprobe; exported
+  # pictures read back with PIL
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg python3-pil
 )
 
 missing=()
