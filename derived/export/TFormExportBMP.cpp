@@ -113,9 +113,13 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
   caption->Font.Color = clWhite;
   caption->FontChanged();
   Make<TTntLabel>(this, 10, 28, 100, 16, L"image set:");
-  rbSingleImage = Make<TTntRadioButton>(this, 10, 46, 120, 20, L"Single Image");
-  rbSeriesImages = Make<TTntRadioButton>(this, 140, 46, 120, 20, L"Series Images");
-  rbStudyImages = Make<TTntRadioButton>(this, 270, 46, 120, 20, L"Study Images");
+  // The scope and the format buttons sit on panels of their own: radio buttons of one parent
+  // release each other.
+  auto* pnlImageSet = Make<TPanel>(this, 8, 44, 400, 24);
+  pnlImageSet->SetColor(clSilver);
+  rbSingleImage = Make<TTntRadioButton>(pnlImageSet, 2, 2, 120, 20, L"Single Image");
+  rbSeriesImages = Make<TTntRadioButton>(pnlImageSet, 132, 2, 120, 20, L"Series Images");
+  rbStudyImages = Make<TTntRadioButton>(pnlImageSet, 262, 2, 120, 20, L"Study Images");
   rbSingleImage->SetChecked(true);
   for (TTntRadioButton* b : {rbSingleImage, rbSeriesImages, rbStudyImages}) b->OnClick = [this](TObject*) { ScopeClicked(); };
   Make<TTntLabel>(this, 10, 72, 100, 16, L"path:");
@@ -142,8 +146,10 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
     }
   };
   Make<TTntLabel>(this, 10, 118, 100, 16, L"settings:");
-  rbToBMP = Make<TTntRadioButton>(this, 10, 136, 80, 20, L"to BMP");
-  rbToJPG = Make<TTntRadioButton>(this, 100, 136, 80, 20, L"to JPG");
+  auto* pnlSettings = Make<TPanel>(this, 8, 134, 190, 24);
+  pnlSettings->SetColor(clSilver);
+  rbToBMP = Make<TTntRadioButton>(pnlSettings, 2, 2, 80, 20, L"to BMP");
+  rbToJPG = Make<TTntRadioButton>(pnlSettings, 92, 2, 80, 20, L"to JPG");
   rbToJPG->SetChecked(true);
   for (TTntRadioButton* b : {rbToBMP, rbToJPG}) b->OnClick = [this](TObject*) { FormatClicked(); };
   cbGrayscale = Make<TTntCheckBox>(this, 200, 136, 100, 20, L"grayscale");

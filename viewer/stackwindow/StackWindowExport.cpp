@@ -111,9 +111,9 @@ void TFrameStackWindow::tbExportBMPClick(TObject*) {
   if (!OnPictureExportForm(this, target, ExportJobSuffix(), choice) || FAutoExport || choice.Scope <= 0) return;
   if (!RunSeriesJpegExport(choice) && !choice.Path.empty()) {
     // The job folder is the dialog's own new folder under the user's choice: removing it
-    // takes away only what this export made.
+    // takes away only what this export made (never a file).
     std::error_code ec;
-    std::filesystem::remove_all(choice.Path, ec);
+    if (std::filesystem::is_directory(choice.Path, ec)) std::filesystem::remove_all(choice.Path, ec);
   }
 }
 

@@ -170,6 +170,7 @@ TEST_F(FormsTest, PictureDialogWritesBmpAndGreyJpegWithTheBandOnTop) {
     if (c.bmp) form.rbToBMP->SetChecked(true);
     form.cbGrayscale->SetChecked(c.grey);
     EXPECT_EQ(form.edFilePath->Text(), ORN_export::Widen((folder / c.name).string()));
+    EXPECT_EQ(form.GetExportScope(), 0);  // the format buttons leave the scope alone
     form.OnRequestPicture = [this](platform::WindowHandle to) {
       platform::PostMessage(engine_.Engine(), msg::kPicture, 0, platform::LParam(to));
     };
