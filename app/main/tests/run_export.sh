@@ -107,6 +107,7 @@ f = sorted(glob.glob('$pics/*.bmp'))[0]; im = Image.open(f); print(f, im.size[0]
   import -window root "$shots/export_after.png"
 }
 if [ "${2:-}" = --inside ]; then
+  export QT_QPA_PLATFORM=xcb  # the real X server, whatever the test environment says
   steps
 else
   status=0
