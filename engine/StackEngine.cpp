@@ -450,7 +450,7 @@ void StackEngine::MouseMove(int x, int y) {
 
 // ---- Messages
 
-void StackEngine::CopyData(WParam, const platform::CopyDataStruct& record) {
+void StackEngine::CopyData(WParam wParam, const platform::CopyDataStruct& record) {
   switch (record.dwData) {
     case msg::kPalette:
       if (record.cbData == sizeof(msg::PaletteRecord) && record.lpData != nullptr) {
@@ -516,6 +516,12 @@ void StackEngine::CopyData(WParam, const platform::CopyDataStruct& record) {
     case msg::kAddUserPreset:
       if (ready_) AddUserPreset(msg::WideTextWithin(record.lpData, record.lpData != nullptr ? record.cbData : 0));
       break;
+    case msg::kAviExport:
+      StartFilm(platform::WindowHandle(wParam), record);
+      break;
+    case msg::kPrintPicture:
+      PrintPicture(record);
+      break;
     default:
       // Print, export and reconstruction records are taken and not used: the tools they
       // serve are not in this engine.
@@ -559,6 +565,15 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
           break;
         }
       }
+      return 0;
+    case kFilmNextFrame:
+      FilmNextFrame();
+      return 0;
+    case msg::kCancelAviExport:
+      CancelFilm();
+      return 0;
+    case msg::kPicture:
+      SendPicture(platform::WindowHandle(lParam));
       return 0;
     case msg::kPauseInitialisation:
       paused_ = true;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/AviFilm.h"
 #include "engine/Canvas.h"
 #include "engine/InputLists.h"
 #include "engine/Measurements.h"
@@ -46,6 +47,7 @@ class StackEngine {
   // Private messages the engine posts to itself.
   static constexpr uint32_t kReadNextHeader = 0x8F01;
   static constexpr uint32_t kReadAhead = 0x8F02;
+  static constexpr uint32_t kFilmNextFrame = 0x8F03;
   static constexpr uintptr_t kCineTimer = 1, kPanelWatchTimer = 2;
   // Print sets render one picture a tick: a timer, unlike a message posted to itself, lets the
   // messages of other processes (a stop) in between.
@@ -162,6 +164,14 @@ class StackEngine {
   void PrintNext();
   void StopPrint();
 
+  // Export and print (StackEngineExport.cpp): the shown picture to an export form, the film
+  // of the stack one frame per message (so a cancel is served between frames), printing.
+  void SendPicture(platform::WindowHandle form);
+  void StartFilm(platform::WindowHandle form, const platform::CopyDataStruct& record);
+  void FilmNextFrame();
+  void CancelFilm();
+  void PrintPicture(const platform::CopyDataStruct& record);
+
   uint32_t pid_;
   platform::WindowHandle panel_;
   InputLists lists_;
@@ -235,6 +245,11 @@ class StackEngine {
 
   // Image planes received from the active frame's engine.
   std::vector<ORN_image::engine_msg::ImagePlaneRecord> referencePlanes_;
+
+  // The film being written, its asking window and the next position to write.
+  std::unique_ptr<AviFilm> film_;
+  platform::WindowHandle filmForm_ = 0;
+  int filmNext_ = 0;
 };
 
 }  // namespace ORN_engine

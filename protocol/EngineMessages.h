@@ -204,6 +204,27 @@ static_assert(sizeof(ImagePlaneRecord) == 384);
 static_assert(offsetof(ImagePlaneRecord, Rows) == 88);
 static_assert(offsetof(ImagePlaneRecord, FrameOfReferenceUid) == 104);
 
+// 0x800A to the engine: write the stack as an AVI film. The engine posts 0x800A back to the
+// asking window: wParam the frame count, lParam the frames written (negative on failure).
+struct AviExportRequest {
+  char Path[260];           // 8-bit path, zero-terminated, the rest zero
+  int32_t Quality;          // quality x 100: 100 to 10000 (10000 lossless)
+  int32_t FramesPerSecond;  // 1 to 50
+  int32_t Reserved[2];
+};
+static_assert(sizeof(AviExportRequest) == 276);
+static_assert(offsetof(AviExportRequest, Quality) == 260);
+static_assert(offsetof(AviExportRequest, FramesPerSecond) == 264);
+
+// 0x8001 to the engine: print the shown picture.
+struct PrintRecord {
+  int32_t Copies;
+  uint8_t Collate;        // 0 or 1
+  char PrinterName[263];  // 8-bit, zero-terminated, the rest zero
+};
+static_assert(sizeof(PrintRecord) == 268);
+static_assert(offsetof(PrintRecord, PrinterName) == 5);
+
 #pragma pack(pop)
 
 }  // namespace ORN_image::engine_msg

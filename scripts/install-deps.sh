@@ -31,6 +31,9 @@ packages=(
   poppler-utils
   # the desktop's opener of documents (xdg-open)
   xdg-utils
+  # AVI films of the rendering engine (Motion-JPEG), read back with ffprobe; exported
+  # pictures read back with PIL
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg python3-pil
 )
 
 missing=()

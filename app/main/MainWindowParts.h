@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/main/DicomInfoPanel.h"
+#include "app/main/ExportForms.h"
 #include "app/main/StudiesPanel.h"
 #include "app/main/TileHost.h"
 #include "app/mainwindow/TFormApplication.h"
@@ -60,6 +61,7 @@ inline void ConnectMainWindow(TProgramParts& parts, vistrel_main::TFormApplicati
   parts.TileHost.MainWindow = [&window] { return window.Handle(); };
   parts.TileHost.ConnectToMainWindow = [&window](TFrameStackWindow* frame) {
     InstallMainWindowClosures(*frame, window);
+    InstallExportForms(*frame);
   };
   InstallDicomInfoPanelFactory();
 }

@@ -29,6 +29,7 @@ struct Posted {
 struct Record {
   uint32_t Code;
   std::vector<uint8_t> Bytes;
+  platform::WParam W = 0;
 };
 
 class EngineHarness {
@@ -130,7 +131,7 @@ class EngineHarness {
     if (m == platform::kWmCopyData) {
       const auto* cds = reinterpret_cast<const platform::CopyDataStruct*>(l);
       const auto* b = static_cast<const uint8_t*>(cds->lpData);
-      records_.push_back({uint32_t(cds->dwData), std::vector<uint8_t>(b, b + (b ? cds->cbData : 0))});
+      records_.push_back({uint32_t(cds->dwData), std::vector<uint8_t>(b, b + (b ? cds->cbData : 0)), w});
       return 1;
     }
     if (m == msg::kEngineWindow && l != 0) engine_ = platform::WindowHandle(w);

@@ -32,11 +32,4 @@ using TTntSaveDialog = TSaveDialog;
 // The folder-browsing dialog: true with the chosen folder in `directory`.
 bool SelectDirectory(const System::WideString& caption, const System::WideString& root, System::WideString& directory);
 
-// The print dialog: printers are not driven from this platform, so Execute reports that no
-// printer was chosen.
-class TPrintDialog : public TComponent {
- public:
-  using TComponent::TComponent;
-  int Copies = 1;
-  bool Execute() { return false; }
-};
+// The print dialog is in platform/printing/PrintDialog.h.

@@ -408,13 +408,20 @@ std::vector<uint8_t> TJPEGImage::SaveToBytes() const {
   jpeg_mem_dest(&info, &buffer, &size);
   info.image_width = static_cast<JDIMENSION>(FWidth);
   info.image_height = static_cast<JDIMENSION>(FHeight);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
+  info.input_components = Grayscale ? 1 : 3;
+  info.in_color_space = Grayscale ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, std::clamp(CompressionQuality, 1, 100), TRUE);
   jpeg_start_compress(&info, TRUE);
+  std::vector<uint8_t> grey(Grayscale ? size_t(FWidth) : 0);
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = const_cast<uint8_t*>(FRgb.data()) + static_cast<size_t>(info.next_scanline) * FWidth * 3;
+    if (Grayscale) {
+      // Luminance as JPEG's colour transform weighs it.
+      for (int x = 0; x < FWidth; ++x)
+        grey[size_t(x)] = uint8_t((299 * row[3 * x] + 587 * row[3 * x + 1] + 114 * row[3 * x + 2] + 500) / 1000);
+      row = grey.data();
+    }
     jpeg_write_scanlines(&info, &row, 1);
   }
   jpeg_finish_compress(&info);

@@ -160,6 +160,7 @@ bool LoadIconFile(const System::AnsiString& path, TBitmap& bitmap);
 class TJPEGImage {
  public:
   int CompressionQuality = 90;  // 1 to 100
+  bool Grayscale = false;       // one grey component (luminance) instead of three colours
   void Assign(TBitmap& bitmap);  // takes the bitmap's pixels
   void AssignTo(TBitmap& bitmap) const;  // gives a 24-bit bitmap
   bool LoadFromFile(const System::AnsiString& path);

@@ -125,6 +125,10 @@ void TFrameStackWindow::BuildCommands() {
   tbPaletteColor->OnClick = [this](TObject* s) { tbPaletteColorClick(s); };
   tbAddKeyImage->OnClick = [this](TObject* s) { tbAddKeyImageClick(s); };
   tbDicomPrint->OnClick = [this](TObject* s) { tbDicomPrintClick(s); };
+  tbExportAVI->OnClick = [this](TObject* s) { tbExportAVIClick(s); };
+  tbExportBMP->OnClick = [this](TObject* s) { tbExportBMPClick(s); };
+  tbPrint->OnClick = [this](TObject* s) { tbPrintClick(s); };
+  dlgPrint = std::make_unique<TPrintDialog>(nullptr);
   tbDICOMInfoGrid->OnClick = [this](TObject* s) { tbDICOMInfoGridClick(s); };
   pbChronologicalOrder->OnPaint = [this](TObject* s) { pbChronologicalOrderPaint(s); };
   pnlBase->OnResize = [this](TObject* s) { pnlBaseResize(s); };

@@ -23,6 +23,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
+#include "platform/printing/PrintDialog.h"
 #include "platform/vcl/StdCtrls.h"
 #include "viewer/contextmenu/PaletteColorPresets.h"
 #include "viewer/contextmenu/TsgCalibration.h"
@@ -400,6 +401,61 @@ class TFrameStackWindow : public TFrame {
   std::function<bool()> IsMainWindowDicomInfoShown;
   // Whether the tile with these numbers (study, series, stack) is in lossy mode.
   std::function<bool(int study, int series, int stack)> IsStackLossy;
+  // ---- Export and print (StackWindowExport.cpp) ----
+  // Where an export form proposes to write: the folder setting (possibly empty), the base
+  // name, and whether automatic export (the form without a dialog) is on.
+  struct TExportTarget {
+    System::AnsiString Folder;
+    System::WideString Name;
+    bool Automatic = false;
+  };
+  // What the picture export dialog chose, read after it closed with OK: scope 0 single image,
+  // 1 series, 2 study; for a series or study the path is the job folder it made.
+  struct TPictureExportChoice {
+    int Scope = 0;
+    System::AnsiString Path;
+    bool Jpeg = true, Colour = true;
+    int Quality = 100;
+  };
+  // The series or study job for the export program (stack numbers -1 when unknown).
+  struct TExportJob {
+    int Scope = 1;
+    int32_t Study = -1, Series = -1, Stack = -1;
+    bool Information = false;
+    System::AnsiString Folder;
+    bool Jpeg = true, Colour = true;
+    int Quality = 100;
+  };
+  // The AVI export form, run modally; it asks the engine through SendAviExportRequest and
+  // CancelAviExport.
+  std::function<void(TFrameStackWindow* frame, const TExportTarget& target)> OnAviExportForm;
+  // The picture export form, run modally; it asks for the picture through
+  // RequestExportPicture. True when it closed with OK (for the dialog) with the choice filled.
+  std::function<bool(TFrameStackWindow* frame, const TExportTarget& target, const System::WideString& jobSuffix,
+                     TPictureExportChoice& choice)>
+      OnPictureExportForm;
+  // Collects the job, writes its document into the job folder and starts the export program;
+  // true when the program started (it reports its own failures).
+  std::function<bool(TFrameStackWindow* frame, const TExportJob& job)> OnRunExportJob;
+  void tbExportAVIClick(TObject* sender);
+  void tbExportBMPClick(TObject* sender);
+  void tbPrintClick(TObject* sender);
+  // The 276-byte AVI request to the engine on behalf of the form's window (sent: the engine
+  // has it when this returns); nothing without the record, the form or the engine.
+  void SendAviExportRequest(const void* record, platform::WindowHandle form);
+  void CancelAviExport();
+  // Asks the engine to send the shown picture to the form's window.
+  void RequestExportPicture(platform::WindowHandle form);
+  bool RunSeriesJpegExport(const TPictureExportChoice& choice);
+  // The nine characters a file name cannot hold become "_".
+  static System::WideString ReplaceFileNameCharacters(const System::WideString& text);
+  // A-Z, a-z, 0-9 and "_" stay, a blank or a comma becomes "_", the rest goes.
+  static System::WideString KeepNameCharacters(const System::WideString& text);
+  System::WideString AviExportName() const;
+  System::WideString PictureExportName() const;
+  System::WideString ExportJobSuffix() const;
+  std::unique_ptr<TPrintDialog> dlgPrint;
+
   // Makes the DICOM info panel (process-wide; set by the program).
   static DicomInfoPanelFactory& InfoPanelFactory();
   // Whether a modifier key is held (VK_SHIFT 0x10, VK_CONTROL 0x11); tests replace it.

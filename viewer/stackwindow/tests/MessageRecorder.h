@@ -17,6 +17,7 @@ struct RecordedMessage {
   platform::LParam lParam;
   uint32_t dwData = 0;      // WM_COPYDATA: the record's code
   uint32_t cbData = 0;      // and its size
+  std::vector<uint8_t> bytes;  // and its bytes
   bool operator==(const RecordedMessage&) const = default;
 };
 
@@ -30,6 +31,8 @@ class MessageRecorder {
                 const auto* record = reinterpret_cast<const platform::CopyDataStruct*>(l);
                 r.dwData = uint32_t(record->dwData);
                 r.cbData = record->cbData;
+                const auto* b = static_cast<const uint8_t*>(record->lpData);
+                if (b != nullptr) r.bytes.assign(b, b + record->cbData);
                 r.lParam = 0;
               }
               messages.push_back(r);

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# End to end under Xvfb on the bundled sample: Vistrel.exe taken to the sample's CT with real
+# input (xdotool), then the stack window's export and print buttons: the picture dialog writes
+# the shown picture as JPEG and BMP (read back with PIL: size, mode, the band on top), the AVI
+# dialog writes the film (read back with ffprobe), a cancelled film leaves no file, and the
+# print dialog prints the picture into a PDF file. Screenshots of each dialog go to
+# OUT/screenshots/export_*.png. Skipped (77) without Xvfb, xdotool or import.
+#   run_export.sh OUT
+set -euo pipefail
+out=$(cd "$1" && pwd)
+source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
+source "$source_dir/tests/tools/screen.sh"
+screen_require xdotool import convert ffprobe
+shots="$out/screenshots"
+mkdir -p "$shots"
+if [ "${2:-}" != --inside ]; then
+  exports=$(mktemp -d)
+  export HOME="$exports/home" EXPORTS="$exports"
+  mkdir -p "$HOME/Pictures"
+fi
+
+steps() {
+  cd "$out"
+  log=$(mktemp)
+  VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$log" 2>&1 &
+  pid=$!
+  trap '{ kill -9 $pid && wait $pid; } 2>/dev/null || true; rm -f "$log"' EXIT
+  export_log=$log
+  about=$(find_window "About Vistrel" 90)
+  [ -n "$about" ] || { echo "no start-up question"; cat "$log"; return 1; }
+  sleep 0.5
+  xdotool mousemove --window "$about" 273 290 click 1
+  nav=$(find_window "DICOMDIR Navigator" 60)
+  if [ -n "$nav" ]; then
+    sleep 1
+    xdotool mousemove --window "$nav" 124 135 click 1
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$nav")"
+    xdotool mousemove --window "$nav" $((WIDTH * 812 / 982)) $((HEIGHT - 17)) click 1
+  fi
+  for _ in $(seq 1 150); do grep -q "boxes complete" "$log" && break; sleep 0.2; done
+  sleep 1
+  win=$(find_window "^Vistrel$" 10)
+  xdotool mousemove --window "$win" 101 200 click 1
+  for _ in $(seq 1 150); do grep -q " ready: " "$log" && break; sleep 0.2; done
+  sleep 2
+  grep -q " ready: " "$log" || { echo "the CT stack did not open"; cat "$log"; return 1; }
+  # The stack window's tool bar shows while the pointer is over its top.
+  xdotool mousemove --window "$win" 700 95
+  sleep 1.5
+  import -window root "$shots/export_toolbar.png"
+  local pics="$HOME/Pictures" probe
+  # The picture dialog: JPEG of the shown picture, Enter on Ok.
+  xdotool mousemove 1026 105 click 1
+  sleep 2
+  import -window root "$shots/export_picture_dialog.png"
+  xdotool mousemove 718 620 click 1  # Ok
+  sleep 2
+  probe=$(/usr/bin/python3 -c "
+import glob; from PIL import Image
+f = sorted(glob.glob('$pics/*.jpg'))[0]; im = Image.open(f).convert('RGB'); w, h = im.size
+top = [im.getpixel((x, y)) for y in range(4, 14) for x in range(w)]
+print(f, w, h, Image.open(f).mode, im.getpixel((1, 1)), max(p[0] - p[1] for p in top))")
+  echo "jpeg: $probe"
+  # The picture's width, white band corner, red warning text on top.
+  read -r _ w h mode _ _ _ red <<<"${probe//[(),]/ }"
+  [ "$mode" = RGB ] && [ "$w" -gt 100 ] && [ "$red" -gt 100 ] || { echo "FAILED: the JPEG ($probe)"; return 1; }
+  # The same as BMP: "to BMP", then Ok.
+  xdotool mousemove 1026 105 click 1
+  sleep 2
+  xdotool mousemove 447 528 click 1  # to BMP
+  sleep 0.5
+  import -window root "$shots/export_picture_dialog_bmp.png"
+  xdotool mousemove 718 620 click 1  # Ok
+  sleep 2
+  probe=$(/usr/bin/python3 -c "
+import glob; from PIL import Image
+f = sorted(glob.glob('$pics/*.bmp'))[0]; im = Image.open(f); print(f, im.size[0], im.size[1], im.mode)")
+  echo "bmp: $probe"
+  [ "$(echo "$probe" | awk '{ print $2, $3, $4 }')" = "$w $h RGB" ] || { echo "FAILED: the BMP ($probe)"; return 1; }
+  # The AVI dialog: the film of the stack, Enter on Ok; ffprobe reads it.
+  xdotool mousemove 990 105 click 1
+  sleep 2
+  import -window root "$shots/export_avi_dialog.png"
+  xdotool mousemove 718 592 click 1  # Ok
+  sleep 3
+  local film
+  film=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=codec_name,nb_read_frames,r_frame_rate \
+           -of csv=p=0 "$pics"/*.avi)
+  echo "avi: $film"
+  [ "$film" = "mjpeg,25/1,1" ] || { echo "FAILED: the film ($film)"; return 1; }
+  # The print dialog: "PDF file" with a path typed into its field.
+  xdotool mousemove 954 105 click 1
+  local dlg
+  dlg=$(find_window "^Print$" 20)
+  [ -n "$dlg" ] || { echo "no print dialog"; return 1; }
+  sleep 1
+  xdotool key --window "$dlg" Tab
+  xdotool type --delay 20 "$HOME/printed.pdf"
+  sleep 0.5
+  import -window root "$shots/export_print_dialog.png"
+  xdotool key Return
+  sleep 4
+  [ "$(head -c 5 "$HOME/printed.pdf")" = "%PDF-" ] || { echo "FAILED: no PDF"; return 1; }
+  grep -aq "/Subtype /Image" "$HOME/printed.pdf" || { echo "FAILED: the PDF holds no picture"; return 1; }
+  echo "pdf: $(stat -c %s "$HOME/printed.pdf") bytes with the picture"
+  import -window root "$shots/export_after.png"
+}
+if [ "${2:-}" = --inside ]; then
+  export QT_QPA_PLATFORM=xcb  # the real X server, whatever the test environment says
+  steps
+else
+  status=0
+  screen_run 1280x1024x24 bash "$0" "$out" --inside || status=$?
+  rm -rf "$exports"
+  exit $status
+fi

@@ -1,0 +1,75 @@
+#include "derived/export/ExportPaths.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "platform/text/CodePageConversion.h"
+
+namespace ORN_export {
+
+namespace fs = std::filesystem;
+
+std::string Narrow(const std::wstring& path) {
+  std::string out;
+  if (!path.empty() && !platform::WideToMultiByte(65001, path, out)) out.clear();
+  return out;
+}
+
+std::wstring Widen(const std::string& path) {
+  std::wstring out;
+  if (!path.empty() && !platform::MultiByteToWide(65001, path, out)) out.clear();
+  return out;
+}
+
+std::wstring DefaultExportFolder() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == 0) return L"";
+  std::error_code ec;
+  for (const char* sub : {"Pictures", "Documents"}) {
+    const fs::path p = fs::path(home) / sub;
+    if (fs::is_directory(p, ec)) return Widen(p.string());
+  }
+  return L"";
+}
+
+std::wstring FolderPart(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L'/');
+  return slash == std::wstring::npos ? L"" : path.substr(0, slash + 1);
+}
+
+std::wstring NamePart(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L'/');
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+std::wstring Extension(const std::wstring& path) {
+  const std::wstring name = NamePart(path);
+  const size_t dot = name.find_last_of(L'.');
+  return dot == std::wstring::npos ? L"" : name.substr(dot);
+}
+
+bool EnsureFolder(const std::wstring& folder) {
+  if (folder.empty()) return false;
+  std::error_code ec;
+  const fs::path p(Narrow(folder));
+  if (!fs::is_directory(p, ec)) fs::create_directories(p, ec);
+  return fs::is_directory(p, ec);
+}
+
+bool FileExists(const std::wstring& path) {
+  std::error_code ec;
+  return !path.empty() && fs::exists(fs::path(Narrow(path)), ec);
+}
+
+std::wstring StampedPath(const std::wstring& folder, const std::wstring& name) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  wchar_t stamp[32];
+  std::wcsftime(stamp, 32, L"[%Y%m%d-%H%M%S]", &local);
+  const std::wstring extension = Extension(name);
+  return folder + name.substr(0, name.size() - extension.size()) + stamp + extension;
+}
+
+}  // namespace ORN_export

@@ -1,0 +1,28 @@
+// Folders and names of exported files: the default folder, the parts of a path, a name with
+// a time stamp for a file that exists, and the longest path an engine record holds.
+#pragma once
+
+#include <string>
+
+namespace ORN_export {
+
+// The engine's AVI request holds 259 bytes of path before its terminating zero.
+constexpr size_t kMaxRecordPath = 259;
+
+// The user's pictures folder, else the documents folder, else empty (no trailing "/").
+std::wstring DefaultExportFolder();
+// The folder part with its trailing "/" ("" when none) and the name part of a path.
+std::wstring FolderPart(const std::wstring& path);
+std::wstring NamePart(const std::wstring& path);
+// The name's extension with its dot, "" when it has none.
+std::wstring Extension(const std::wstring& path);
+// Makes the folder with all missing parents; true when it exists afterwards.
+bool EnsureFolder(const std::wstring& folder);
+bool FileExists(const std::wstring& path);
+// The path with "[yyyymmdd-HHnnss]" of the local time before the extension.
+std::wstring StampedPath(const std::wstring& folder, const std::wstring& name);
+// The path as 8-bit text for an engine record (UTF-8 on this system).
+std::string Narrow(const std::wstring& path);
+std::wstring Widen(const std::string& path);
+
+}  // namespace ORN_export

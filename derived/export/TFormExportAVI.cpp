@@ -1,0 +1,325 @@
+#include "derived/export/TFormExportAVI.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "derived/export/ExportPaths.h"
+#include "platform/core/Clock.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/windows/Messages.h"
+
+namespace ORN_export {
+
+namespace msg = ORN_image::engine_msg;
+
+namespace {
+
+const wchar_t kFileExists[] = L"File already exists: ", kOverwrite[] = L". Overwrite?",
+              kErrorSaving[] = L"Error saving file: ", kErrorCreateDir[] = L"Error creation directory: ",
+              kPathTooLong[] = L"The path is too long for the engine (at most 259 bytes): ";
+
+template <typename T>
+T* Make(TWinControl* parent, int left, int top, int width, int height) {
+  T* control = new T(parent);
+  control->SetParent(parent);
+  control->SetBounds(left, top, width, height);
+  return control;
+}
+
+}  // namespace
+
+// ---- Shared
+
+TFormExportAVIBase::TFormExportAVIBase(TComponent* owner) : TForm(owner) {
+  SetBorderStyle(bsNone);
+  Position = poScreenCenter;
+  SetColor(clSilver);
+  pnlCaption = Make<TPanel>(this, 0, 0, 10, 21);
+  pnlCaption->SetAlign(alTop);
+  pnlCaption->SetColor(clBlack);
+  StaticText1 = Make<TTntLabel>(pnlCaption, 26, 3, 200, 16);
+  StaticText1->SetCaption(L"export to AVI");
+  StaticText1->Font.Color = clWhite;
+  StaticText1->FontChanged();
+  edPath = new TTntEdit(this);
+  edPath->SetParent(this);
+  pbAVIExport = new TGauge(this);
+  pbAVIExport->SetParent(this);
+  pbAVIExport->MaxValue = 1;
+  lblCancell = new TTntButton(this);
+  lblCancell->SetParent(this);
+  lblCancell->SetCaption(L"Cancel");
+  lblCancell->Cancel = true;
+  tmrWatch = new TTimer(this);
+  tmrWatch->SetInterval(500);
+  tmrWatch->SetEnabled(false);
+  tmrWatch->OnTimer = [this](TObject*) {
+    // The wait on the engine ends when its window is gone or it stays silent too long.
+    if (!FExporting) return;
+    const bool alive = !IsEngineAlive || IsEngineAlive();
+    if (!alive || platform::TickCount() - FLastProgress > kWaitBoundMs) Failed();
+  };
+  WindowProc = [this](uint32_t m, platform::WParam w, platform::LParam l) { return Procedure(m, w, l); };
+}
+
+platform::LResult TFormExportAVIBase::Procedure(uint32_t message, platform::WParam wParam, platform::LParam lParam) {
+  if (message == msg::kAviExport && FExporting) {
+    FLastProgress = platform::TickCount();
+    OnExportProgress(int(wParam), int(int32_t(lParam)));
+  }
+  return 0;
+}
+
+bool TFormExportAVIBase::Send(const std::wstring& path, int quality, int fps) {
+  msg::AviExportRequest request{};
+  const std::string narrow = Narrow(path);
+  if (narrow.empty() || narrow.size() > kMaxRecordPath) {
+    // A cut path would write the film somewhere else.
+    Application->MessageBox(kPathTooLong + path, kErrorSaving, MB_OK | MB_ICONERROR);
+    return false;
+  }
+  std::memcpy(request.Path, narrow.data(), narrow.size());
+  request.Quality = quality;
+  request.FramesPerSecond = fps;
+  FExporting = true;
+  FLastProgress = platform::TickCount();
+  tmrWatch->SetEnabled(true);
+  OnRequest(request, Handle());
+  return true;
+}
+
+// ---- The dialog
+
+TFormExportAVI::TFormExportAVI(TComponent* owner) : TFormExportAVIBase(owner) {
+  SetBounds(0, 0, 417, 200);
+  auto* label = Make<TTntLabel>(this, 10, 30, 60, 16);
+  label->SetCaption(L"path:");
+  edPath->SetBounds(10, 48, 370, 22);
+  edPath->SetName("edPath");
+  auto* sbPath = Make<TTntButton>(this, 385, 48, 22, 22);
+  sbPath->SetCaption(L"...");
+  sbPath->SetHint(L"select path");
+  sbPath->OnClick = [this](TObject*) {
+    TSaveDialog dialog(nullptr);
+    dialog.Filter = L"AVI files (*.avi)|*.avi";
+    dialog.FileName = edPath->Text().empty() ? FInitialFolder + L"/stack.avi" : edPath->Text();
+    if (!dialog.Execute()) return;
+    FFileName = dialog.FileName;
+    if (Extension(FFileName).empty()) FFileName += L".avi";
+    edPath->SetText(FFileName);
+    edPath->SetHint(FFileName);
+  };
+  lblQuality = Make<TTntLabel>(this, 10, 80, 120, 16);
+  trbQuality = Make<TTrackBar>(this, 10, 98, 280, 28);
+  trbQuality->SetMin(1);
+  trbQuality->SetMax(100);
+  trbQuality->OnChange = [this](TObject*) { trbQualityChange(); };
+  sbSetLossless = Make<TSpeedButton>(this, 300, 98, 90, 24);
+  sbSetLossless->SetCaption(L"lossless");
+  sbSetLossless->SetHint(L"set lossless compression");
+  sbSetLossless->GroupIndex = 1;
+  sbSetLossless->AllowAllUp = true;
+  sbSetLossless->OnClick = [this](TObject*) { sbSetLosslessClick(); };
+  auto* fps = Make<TTntLabel>(this, 10, 134, 100, 16);
+  fps->SetCaption(L"frames per sec:");
+  edFPS = Make<TTntEdit>(this, 110, 132, 40, 22);
+  edFPS->SetName("edFPS");
+  udFPS = Make<TUpDown>(this, 150, 132, 16, 22);
+  udFPS->Min = 1;
+  udFPS->Max = 50;
+  udFPS->SetPosition(25);
+  udFPS->OnClick = [this](TObject*, TUDBtnType) { edFPS->SetText(std::to_wstring(udFPS->Position())); };
+  edFPS->SetText(L"25");
+  edFPS->OnChange = [this](TObject*) { edFPSChange(); };
+  pbAVIExport->SetBounds(10, 80, 397, 46);
+  pbAVIExport->SetVisible(false);
+  lblOk = Make<TTntButton>(this, 250, 168, 75, 25);
+  lblOk->SetCaption(L"Ok");
+  lblOk->Default = true;
+  lblOk->OnClick = [this](TObject*) { lblOk_Click(); };
+  lblCancell->SetBounds(332, 168, 75, 25);
+  lblCancell->OnClick = [this](TObject*) { lblCancell_Click(); };
+  FInitialFolder = DefaultExportFolder();
+  FFileName = FInitialFolder.empty() ? L"stack.avi" : FInitialFolder + L"/stack.avi";
+  edPath->SetText(FFileName);
+  edPath->SetHint(FFileName);
+  trbQuality->SetPosition(100);
+  trbQualityChange();
+  OnShow = [this](TObject*) { lblOk->SetFocus(); };
+}
+
+void TFormExportAVI::Setup(const std::wstring& folder, const std::wstring& baseName) {
+  std::wstring f = folder.empty() ? FInitialFolder : folder;
+  if (!f.empty() && f.back() != L'/') f += L'/';
+  FFileName = f + baseName + L".avi";
+  edPath->SetText(FFileName);
+  edPath->SetHint(FFileName);
+}
+
+void TFormExportAVI::trbQualityChange() {
+  lblQuality->SetCaption(L"quality: " + std::to_wstring(trbQuality->Position()));
+  sbSetLossless->SetDown(trbQuality->Position() == trbQuality->Max());
+}
+
+void TFormExportAVI::sbSetLosslessClick() {
+  if (sbSetLossless->Down())
+    trbQuality->SetPosition(trbQuality->Max());
+  else if (trbQuality->Position() == trbQuality->Max())
+    trbQuality->SetPosition(trbQuality->Max() - 1);
+}
+
+int TFormExportAVI::FramesPerSecond() const {
+  try {
+    return std::clamp(std::stoi(edFPS->Text()), 1, 50);
+  } catch (...) {
+    return udFPS->Position();
+  }
+}
+
+void TFormExportAVI::edFPSChange() {
+  if (FSettingFps) return;
+  FSettingFps = true;
+  const std::wstring text = edFPS->Text();
+  udFPS->SetPosition(text.empty() ? udFPS->Position() : FramesPerSecond());
+  if (text != std::to_wstring(udFPS->Position())) edFPS->SetText(std::to_wstring(udFPS->Position()));
+  FSettingFps = false;
+}
+
+void TFormExportAVI::SetControlsEnabled(bool enabled) {
+  for (TControl* c : std::initializer_list<TControl*>{edPath, trbQuality, sbSetLossless, edFPS, udFPS}) c->SetEnabled(enabled);
+  lblOk->SetVisible(enabled);
+  pbAVIExport->SetVisible(!enabled);
+  if (enabled) {
+    FExporting = false;
+    tmrWatch->SetEnabled(false);
+  }
+}
+
+void TFormExportAVI::lblOk_Click() {
+  if (!OnRequest) {
+    SetModalResult(mrCancel);
+    return;
+  }
+  std::wstring file = edPath->Text();
+  if (file.empty()) file = FInitialFolder + L"/stack.avi";
+  if (Extension(file).empty()) file += L".avi";
+  std::wstring folder = FolderPart(file);
+  if (folder.empty()) folder = FInitialFolder + L"/";
+  if (!EnsureFolder(folder)) {
+    Application->MessageBox(folder, kErrorCreateDir, MB_OK | MB_ICONWARNING);
+    return;
+  }
+  FFileName = folder + NamePart(file);
+  edPath->SetText(FFileName);
+  if (FileExists(FFileName) &&
+      Application->MessageBox(FFileName + kOverwrite, kFileExists, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    edPath->SetFocus();
+    return;
+  }
+  SetControlsEnabled(false);
+  pbAVIExport->SetProgress(0);
+  if (!Send(FFileName, trbQuality->Position() * 100, FramesPerSecond())) SetControlsEnabled(true);
+}
+
+void TFormExportAVI::OnExportProgress(int total, int done) {
+  if (total > 0 && pbAVIExport->MaxValue != total) pbAVIExport->MaxValue = total;
+  if (done < 0) {
+    FExporting = false;
+    tmrWatch->SetEnabled(false);
+    if (Application->MessageBox(FFileName, kErrorSaving, MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY) {
+      pbAVIExport->SetProgress(0);
+      SetControlsEnabled(true);
+      lblOk_Click();
+    } else {
+      SetControlsEnabled(true);
+      SetModalResult(mrOk);
+    }
+    return;
+  }
+  pbAVIExport->SetProgress(done);
+  if (done == total) {
+    SetControlsEnabled(true);
+    SetModalResult(mrOk);
+  }
+}
+
+void TFormExportAVI::lblCancell_Click() {
+  if (OnCancel) OnCancel();
+  SetControlsEnabled(true);
+  SetModalResult(mrCancel);
+}
+
+// ---- Without a dialog
+
+TFormExportAVIHint::TFormExportAVIHint(TComponent* owner) : TFormExportAVIBase(owner) {
+  SetBounds(0, 0, 457, 78);
+  pbAVIExport->SetBounds(230, 2, 220, 17);
+  pbAVIExport->SetParent(pnlCaption);
+  edPath->SetBounds(6, 25, 445, 20);
+  edPath->SetReadOnly(true);
+  lblCancell->SetBounds(376, 50, 75, 24);
+  lblCancell->OnClick = [this](TObject*) { lblCancell_Click(); };
+  tmrKill = new TTimer(this);
+  tmrKill->SetInterval(300);
+  tmrKill->SetEnabled(false);
+  tmrKill->OnTimer = [this](TObject*) {
+    tmrKill->SetEnabled(false);
+    SetModalResult(mrOk);
+  };
+}
+
+void TFormExportAVIHint::Setup(const std::wstring& folder, const std::wstring& baseName) {
+  FFileName = baseName + L".avi";
+  FFolder = folder.empty() ? DefaultExportFolder() : folder;
+  if (FFolder.empty()) FFolder = L".";
+  if (FFolder.back() != L'/') FFolder += L'/';
+  edPath->SetText(FFolder + FFileName);
+  StartExport();
+}
+
+void TFormExportAVIHint::StartExport() {
+  if (FFolder.empty() || FFileName.empty() || !OnRequest) return;
+  if (!EnsureFolder(FFolder)) {
+    Application->MessageBox(FFolder, kErrorCreateDir, MB_OK | MB_ICONERROR);
+    return;
+  }
+  // An existing film is never overwritten: the name gets the time; when that exists too,
+  // the next second is awaited (a bounded wait).
+  std::wstring path = FFolder + FFileName;
+  for (int tries = 0; FileExists(path) && tries < 40; ++tries) {
+    path = StampedPath(FFolder, FFileName);
+    if (FileExists(path)) platform::Sleep(50);
+  }
+  if (FileExists(path)) {
+    Application->MessageBox(path, kFileExists, MB_OK | MB_ICONERROR);
+    return;
+  }
+  FSentPath = path;
+  Send(path, 10000, 25);
+}
+
+void TFormExportAVIHint::OnExportProgress(int total, int done) {
+  if (total > 0 && pbAVIExport->MaxValue != total) pbAVIExport->MaxValue = total;
+  if (done < 0) {
+    FExporting = false;
+    tmrWatch->SetEnabled(false);
+    Application->MessageBox(FFolder + FFileName, kErrorSaving, MB_OK | MB_ICONERROR);
+    tmrKill->SetEnabled(true);
+    return;
+  }
+  pbAVIExport->SetProgress(done);
+  if (done == total) {
+    FExporting = false;
+    tmrWatch->SetEnabled(false);
+    tmrKill->SetEnabled(true);
+  }
+}
+
+void TFormExportAVIHint::lblCancell_Click() {
+  if (OnCancel) OnCancel();
+  FExporting = false;
+  tmrWatch->SetEnabled(false);
+  tmrKill->SetEnabled(true);
+}
+
+}  // namespace ORN_export

@@ -1,0 +1,102 @@
+// The AVI export forms of a stack window. TFormExportAVI asks for the file, the quality and
+// the frame rate, sends the request to the stack's engine through its request callback and
+// shows the engine's progress (0x800A) with retry after a failure and cancel.
+// TFormExportAVIHint, used with automatic export, picks the name itself (a time stamp when
+// the file exists), sends at once with quality 10000 and 25 frames per second, and closes
+// 300 ms after the end. Both give up waiting when the engine's window is gone or no progress
+// came for kWaitBoundMs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Gauges.h"
+#include "platform/vcl/StdCtrls.h"
+#include "protocol/EngineMessages.h"
+
+namespace ORN_export {
+
+using AviRequestCallback =
+    std::function<void(const ORN_image::engine_msg::AviExportRequest& request, platform::WindowHandle form)>;
+
+// What both forms share: the callbacks, the progress message and the bounded wait.
+class TFormExportAVIBase : public TForm {
+ public:
+  explicit TFormExportAVIBase(TComponent* owner);
+  AviRequestCallback OnRequest;
+  std::function<void()> OnCancel;
+  // Whether the engine's window still exists; unset counts as alive.
+  std::function<bool()> IsEngineAlive;
+  static constexpr uint32_t kWaitBoundMs = 30000;
+  bool Exporting() const { return FExporting; }
+  TGauge* pbAVIExport;
+  TTntEdit* edPath;
+  TTntButton* lblCancell;
+
+ protected:
+  // Sends the request for the path; false (after a message box) when the path does not fit.
+  bool Send(const std::wstring& path, int quality, int fps);
+  virtual void OnExportProgress(int total, int done) = 0;
+  void Failed() { OnExportProgress(pbAVIExport->MaxValue, -1); }
+  bool FExporting = false;
+  TPanel* pnlCaption;
+  TTntLabel* StaticText1;
+  TTimer* tmrWatch;
+
+ private:
+  platform::LResult Procedure(uint32_t message, platform::WParam wParam, platform::LParam lParam);
+  uint32_t FLastProgress = 0;
+};
+
+class TFormExportAVI : public TFormExportAVIBase {
+ public:
+  explicit TFormExportAVI(TComponent* owner);
+  // Proposes the folder (empty: the default folder) and the base name of the film.
+  virtual void Setup(const std::wstring& folder, const std::wstring& baseName);
+  std::wstring FileName() const { return FFileName; }
+  std::wstring InitialFolder() const { return FInitialFolder; }
+  void lblOk_Click();
+  void lblCancell_Click();
+  void sbSetLosslessClick();
+  void trbQualityChange();
+  void edFPSChange();
+  TTntButton* lblOk;
+  TTrackBar* trbQuality;
+  TSpeedButton* sbSetLossless;
+  TTntLabel* lblQuality;
+  TTntEdit* edFPS;
+  TUpDown* udFPS;
+
+ protected:
+  void OnExportProgress(int total, int done) override;
+
+ private:
+  void SetControlsEnabled(bool enabled);
+  int FramesPerSecond() const;
+  std::wstring FFileName = L"stack.avi", FInitialFolder;
+  bool FSettingFps = false;
+};
+
+class TFormExportAVIHint : public TFormExportAVIBase {
+ public:
+  explicit TFormExportAVIHint(TComponent* owner);
+  // Fixes the folder (empty: the default folder) and the name, and starts the export.
+  virtual void Setup(const std::wstring& folder, const std::wstring& baseName);
+  void lblCancell_Click();
+  // The path the request named (with its time stamp when the plain name existed).
+  std::wstring SentPath() const { return FSentPath; }
+
+ protected:
+  void OnExportProgress(int total, int done) override;
+
+ private:
+  void StartExport();
+  std::wstring FFolder, FFileName, FSentPath;
+  TTimer* tmrKill;
+};
+
+}  // namespace ORN_export

@@ -1,0 +1,324 @@
+#include "derived/export/TFormExportBMP.h"
+
+#include <ctime>
+#include <filesystem>
+
+#include "derived/export/ExportPaths.h"
+#include "derived/export/PictureFile.h"
+#include "platform/com/Library.h"
+#include "platform/core/Clock.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/windows/Messages.h"
+#include "protocol/EngineMessages.h"
+
+namespace ORN_export {
+
+namespace msg = ORN_image::engine_msg;
+
+namespace {
+
+const wchar_t kFileExists[] = L"File already exists: ", kOverwrite[] = L". Overwrite?",
+              kErrorSaving[] = L"Error saving file: ", kErrorCreateDir[] = L"Error creation directory: ";
+
+template <typename T>
+T* Make(TWinControl* parent, int left, int top, int width, int height, const wchar_t* caption = nullptr) {
+  T* control = new T(parent);
+  control->SetParent(parent);
+  control->SetBounds(left, top, width, height);
+  if (caption != nullptr) control->SetCaption(caption);
+  return control;
+}
+
+}  // namespace
+
+std::wstring MakeJobFolder(const std::wstring& parent, const std::wstring& suffix) {
+  if (!EnsureFolder(parent)) return L"";
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  wchar_t stamp[32];
+  std::wcsftime(stamp, 32, L"%Y%m%d%H%M%S", &local);
+  std::wstring base = parent;
+  if (base.back() != L'/') base += L'/';
+  base += std::wstring(stamp) + L"_" + suffix;
+  // A folder made by this call only: an earlier export of the same second keeps its own.
+  for (int n = 1; n < 1000; ++n) {
+    const std::wstring job = n == 1 ? base : base + L"_" + std::to_wstring(n);
+    std::error_code ec;
+    if (std::filesystem::create_directory(std::filesystem::path(Narrow(job)), ec)) return job;
+    if (ec) return L"";
+  }
+  return L"";
+}
+
+// ---- Waiting for the picture
+
+TPictureWaiter::TPictureWaiter(TComponent* owner) : TForm(owner) {
+  SetBorderStyle(bsNone);
+  Position = poScreenCenter;
+  SetColor(clSilver);
+  BandText = kDefaultBandText;
+  tmrWatch = new TTimer(this);
+  tmrWatch->SetInterval(500);
+  tmrWatch->SetEnabled(false);
+  tmrWatch->OnTimer = [this](TObject*) {
+    if (!FWaiting) return;
+    if ((IsEngineAlive && !IsEngineAlive()) || platform::TickCount() - FAsked > kWaitBoundMs) {
+      // No picture will come: the wait ends as a failed export.
+      FWaiting = false;
+      tmrWatch->SetEnabled(false);
+      Application->MessageBox(FTargetFile, kErrorSaving, MB_OK | MB_ICONERROR);
+      Received(false);
+    }
+  };
+  WindowProc = [this](uint32_t m, platform::WParam w, platform::LParam l) { return Procedure(m, w, l); };
+}
+
+void TPictureWaiter::Request() {
+  FWaiting = true;
+  FAsked = platform::TickCount();
+  tmrWatch->SetEnabled(true);
+  if (OnRequestPicture) OnRequestPicture(Handle());
+}
+
+platform::LResult TPictureWaiter::Procedure(uint32_t message, platform::WParam wParam, platform::LParam lParam) {
+  if (message != platform::kWmCopyData || lParam == 0) return 0;
+  const auto* record = reinterpret_cast<const platform::CopyDataStruct*>(lParam);
+  if ((record->dwData & 0xFFFF) != msg::kPicture || !FWaiting) return 0;
+  FWaiting = false;
+  tmrWatch->SetEnabled(false);
+  PictureReply picture;
+  picture.Width = int(wParam & 0xFFFF);
+  picture.Height = int((wParam >> 16) & 0xFFFF);
+  picture.Bytes = static_cast<const uint8_t*>(record->lpData);
+  picture.ByteCount = record->cbData;
+  std::string error;
+  const bool band = dynamic_cast<THintExportBMP*>(this) == nullptr;
+  const bool written = WritePictureFile(picture, band, BandText, WantsJpeg(), Quality(), Grayscale(), FTargetFile, error);
+  if (!written) Application->MessageBox(FTargetFile, kErrorSaving, MB_OK | MB_ICONERROR);
+  Received(written);
+  return 1;
+}
+
+// ---- The dialog
+
+bool TFormExportBMP::ExportProgramPresent() { return FileExists(Widen(platform::ProgramFolder() + "Snapsheaf.exe")); }
+
+TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : TPictureWaiter(owner) {
+  SetBounds(0, 0, 417, 260);
+  FJobSuffix = suffix;
+  auto* title = Make<TPanel>(this, 0, 0, 417, 21);
+  title->SetColor(clBlack);
+  auto* caption = Make<TTntLabel>(title, 26, 3, 200, 16, L"export to image");
+  caption->Font.Color = clWhite;
+  caption->FontChanged();
+  Make<TTntLabel>(this, 10, 28, 100, 16, L"image set:");
+  // The scope and the format buttons sit on panels of their own: radio buttons of one parent
+  // release each other.
+  auto* pnlImageSet = Make<TPanel>(this, 8, 44, 400, 24);
+  pnlImageSet->SetColor(clSilver);
+  rbSingleImage = Make<TTntRadioButton>(pnlImageSet, 2, 2, 120, 20, L"Single Image");
+  rbSeriesImages = Make<TTntRadioButton>(pnlImageSet, 132, 2, 120, 20, L"Series Images");
+  rbStudyImages = Make<TTntRadioButton>(pnlImageSet, 262, 2, 120, 20, L"Study Images");
+  rbSingleImage->SetChecked(true);
+  for (TTntRadioButton* b : {rbSingleImage, rbSeriesImages, rbStudyImages}) b->OnClick = [this](TObject*) { ScopeClicked(); };
+  Make<TTntLabel>(this, 10, 72, 100, 16, L"path:");
+  edFilePath = Make<TTntEdit>(this, 10, 90, 364, 22);
+  edFilePath->SetName("edFilePath");
+  edFilePath->OnChange = [this](TObject*) { edFilePath->SetHint(edFilePath->Text()); };
+  sbFilePath = Make<TTntButton>(this, 380, 90, 24, 22, L"...");
+  sbFilePath->SetHint(L"select path");
+  sbFilePath->OnClick = [this](TObject*) {
+    if (FSingleImageMode) {
+      TSaveDialog dialog(nullptr);
+      dialog.Filter = IsJpeg() ? L"JPEG files (*.jpg)|*.JPG" : L"BMP files (*.bmp)|*.BMP";
+      dialog.FileName = edFilePath->Text();
+      if (!dialog.Execute()) return;
+      std::wstring file = dialog.FileName;
+      const std::wstring ext = Extension(file);
+      if (ext == L".bmp") rbToBMP->SetChecked(true);
+      if (ext == L".jpg") rbToJPG->SetChecked(true);
+      if (ext.empty()) file += IsJpeg() ? L".jpg" : L".bmp";
+      edFilePath->SetText(file);
+    } else {
+      std::wstring folder = edFilePath->Text();
+      if (SelectDirectory(L"", L"", folder)) edFilePath->SetText(folder);
+    }
+  };
+  Make<TTntLabel>(this, 10, 118, 100, 16, L"settings:");
+  auto* pnlSettings = Make<TPanel>(this, 8, 134, 190, 24);
+  pnlSettings->SetColor(clSilver);
+  rbToBMP = Make<TTntRadioButton>(pnlSettings, 2, 2, 80, 20, L"to BMP");
+  rbToJPG = Make<TTntRadioButton>(pnlSettings, 92, 2, 80, 20, L"to JPG");
+  rbToJPG->SetChecked(true);
+  for (TTntRadioButton* b : {rbToBMP, rbToJPG}) b->OnClick = [this](TObject*) { FormatClicked(); };
+  cbGrayscale = Make<TTntCheckBox>(this, 200, 136, 100, 20, L"grayscale");
+  lblJPGQuality = Make<TTntLabel>(this, 10, 162, 120, 16);
+  trbJPGQuality = Make<TTrackBar>(this, 10, 180, 280, 28);
+  trbJPGQuality->SetMin(1);
+  trbJPGQuality->SetMax(100);
+  trbJPGQuality->OnChange = [this](TObject*) {
+    lblJPGQuality->SetCaption(L"quality: " + std::to_wstring(trbJPGQuality->Position()));
+    sbSetBest->SetDown(trbJPGQuality->Position() == trbJPGQuality->Max());
+  };
+  sbSetBest = Make<TSpeedButton>(this, 300, 180, 80, 24, L"best");
+  sbSetBest->SetHint(L"set lossless compression");
+  sbSetBest->GroupIndex = 1;
+  sbSetBest->AllowAllUp = true;
+  sbSetBest->OnClick = [this](TObject*) {
+    if (sbSetBest->Down())
+      trbJPGQuality->SetPosition(100);
+    else if (trbJPGQuality->Position() == 100)
+      trbJPGQuality->SetPosition(99);
+  };
+  trbJPGQuality->SetPosition(100);
+  trbJPGQuality->OnChange(nullptr);
+  lblButtonOk = Make<TTntButton>(this, 250, 226, 75, 25, L"Ok");
+  lblButtonOk->Default = true;
+  lblButtonOk->OnClick = [this](TObject*) { lblButtonOk_Click(); };
+  lblButtonCancel = Make<TTntButton>(this, 332, 226, 75, 25, L"Cancel");
+  lblButtonCancel->Cancel = true;
+  lblButtonCancel->OnClick = [this](TObject*) { SetModalResult(mrCancel); };
+  FInitialFolder = DefaultExportFolder();
+  FTargetFile = FInitialFolder.empty() ? L"image.jpg" : FInitialFolder + L"/image.jpg";
+  edFilePath->SetText(FTargetFile);
+  const bool program = ExportProgramPresent();
+  rbSeriesImages->SetEnabled(program);
+  rbStudyImages->SetEnabled(program);
+  OnShow = [this](TObject*) { lblButtonOk->SetFocus(); };
+}
+
+void TFormExportBMP::Setup(const std::wstring& folder, const std::wstring& baseName) {
+  std::wstring f = folder.empty() ? FInitialFolder : folder;
+  if (!f.empty() && f.back() != L'/') f += L'/';
+  FTargetFile = f + baseName + (IsJpeg() ? L".jpg" : L".bmp");
+  edFilePath->SetText(FTargetFile);
+}
+
+int TFormExportBMP::GetExportScope() const {
+  return rbSingleImage->Checked() ? 0 : rbSeriesImages->Checked() ? 1 : 2;
+}
+
+std::string TFormExportBMP::GetFilePath() const { return Narrow(edFilePath->Text()); }
+
+void TFormExportBMP::ScopeClicked() {
+  const std::wstring text = edFilePath->Text();
+  if (rbSingleImage->Checked() && !FSingleImageMode) {
+    edFilePath->SetText(text + L"/" + NamePart(FTargetFile));
+    FSingleImageMode = true;
+  } else if (!rbSingleImage->Checked() && FSingleImageMode) {
+    std::wstring folder = FolderPart(text);
+    if (folder.size() > 1) folder.pop_back();
+    edFilePath->SetText(folder);
+    FSingleImageMode = false;
+  }
+}
+
+void TFormExportBMP::FormatClicked() {
+  const bool jpeg = rbToJPG->Checked();
+  for (TControl* c : std::initializer_list<TControl*>{trbJPGQuality, sbSetBest, cbGrayscale}) c->SetEnabled(jpeg);
+  const std::wstring text = edFilePath->Text();
+  if (FSingleImageMode && !text.empty()) {
+    const std::wstring ext = Extension(text);
+    edFilePath->SetText(text.substr(0, text.size() - ext.size()) + (jpeg ? L".jpg" : L".bmp"));
+  }
+}
+
+void TFormExportBMP::SetControlsEnabled(bool enabled) {
+  for (TControl* c : std::initializer_list<TControl*>{edFilePath, trbJPGQuality, sbSetBest, sbFilePath, lblButtonOk,
+                                                       lblButtonCancel, cbGrayscale, rbToJPG, rbToBMP})
+    c->SetEnabled(enabled);
+}
+
+void TFormExportBMP::lblButtonOk_Click() {
+  if (!FSingleImageMode) {
+    const std::wstring job = MakeJobFolder(edFilePath->Text(), FJobSuffix);
+    if (job.empty()) {
+      Application->MessageBox(edFilePath->Text(), kErrorCreateDir, MB_OK | MB_ICONERROR);
+      edFilePath->SetFocus();
+      return;
+    }
+    edFilePath->SetText(job);
+    SetModalResult(mrOk);
+    return;
+  }
+  if (!OnRequestPicture) {
+    SetModalResult(mrCancel);
+    return;
+  }
+  std::wstring name = edFilePath->Text();
+  if (name.empty()) name = FInitialFolder + L"/" + (IsJpeg() ? L"image.jpg" : L"image.bmp");
+  if (Extension(name).empty()) name += IsJpeg() ? L".jpg" : L".bmp";
+  std::wstring dir = FolderPart(name);
+  if (dir.empty()) dir = FInitialFolder + L"/";
+  if (!EnsureFolder(dir)) {
+    Application->MessageBox(dir, kErrorCreateDir, MB_OK | MB_ICONWARNING);
+    return;
+  }
+  FTargetFile = dir + NamePart(name);
+  edFilePath->SetText(FTargetFile);
+  if (FileExists(FTargetFile) &&
+      Application->MessageBox(FTargetFile + kOverwrite, kFileExists, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    edFilePath->SetFocus();
+    return;
+  }
+  SetControlsEnabled(false);
+  Request();
+}
+
+void TFormExportBMP::Received(bool written) {
+  SetControlsEnabled(true);
+  if (written) SetModalResult(mrOk);
+}
+
+// ---- Without a dialog
+
+THintExportBMP::THintExportBMP(TComponent* owner) : TPictureWaiter(owner) {
+  SetBounds(0, 0, 406, 79);
+  auto* title = Make<TPanel>(this, 0, 0, 406, 21);
+  title->SetColor(clBlack);
+  auto* caption = Make<TTntLabel>(title, 26, 3, 200, 16, L"export to image");
+  caption->Font.Color = clWhite;
+  caption->FontChanged();
+  edPath = Make<TTntEdit>(this, 6, 26, 394, 20);
+  edPath->SetReadOnly(true);
+  auto* cancel = Make<TTntButton>(this, 325, 50, 75, 24, L"Cancel");
+  cancel->Cancel = true;
+  auto* kill = new TTimer(this);
+  kill->SetInterval(300);
+  kill->SetEnabled(false);
+  kill->OnTimer = [this, kill](TObject*) {
+    kill->SetEnabled(false);
+    SetModalResult(mrOk);
+  };
+  cancel->OnClick = [this, kill](TObject*) {
+    FWaiting = false;
+    kill->SetEnabled(true);
+  };
+  OnShow = [this](TObject*) {
+    if (!FTargetFile.empty()) Request();
+  };
+  tmrKillClose = kill;
+}
+
+void THintExportBMP::Setup(const std::wstring& folder, const std::wstring& baseName) {
+  std::wstring f = folder.empty() ? DefaultExportFolder() : folder;
+  if (f.empty()) f = L".";
+  if (f.back() != L'/') f += L'/';
+  edPath->SetText(f + baseName + L".jpg");
+  if (!EnsureFolder(f)) {
+    Application->MessageBox(f, kErrorCreateDir, MB_OK | MB_ICONERROR);
+    return;
+  }
+  // An older file is never overwritten: the name gets the time, the next second when needed.
+  std::wstring path = f + baseName + L".jpg";
+  for (int tries = 0; FileExists(path) && tries < 40; ++tries) {
+    path = StampedPath(f, baseName + L".jpg");
+    if (FileExists(path)) platform::Sleep(50);
+  }
+  if (!FileExists(path)) FTargetFile = path;
+}
+
+void THintExportBMP::Received(bool) { tmrKillClose->SetEnabled(true); }
+
+}  // namespace ORN_export

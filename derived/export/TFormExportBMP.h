@@ -1,0 +1,107 @@
+// The picture export forms of a stack window. TFormExportBMP offers the single image shown,
+// the images of its series or of its study, BMP or JPEG (quality, grey), and the target
+// path; for a single image it asks the engine for the picture (0x8009) and writes it with the
+// warning band on top; for a series or study it makes a new job folder and closes, and the
+// stack window hands the job to the export program. THintExportBMP, used with automatic
+// export, writes the picture without asking. Both give up waiting for the picture when the
+// engine's window is gone or no picture came for kWaitBoundMs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace ORN_export {
+
+// Waits for the picture of the engine and writes it: what both forms share.
+class TPictureWaiter : public TForm {
+ public:
+  explicit TPictureWaiter(TComponent* owner);
+  // Called with the form's window when it wants the picture.
+  std::function<void(platform::WindowHandle form)> OnRequestPicture;
+  std::function<bool()> IsEngineAlive;
+  static constexpr uint32_t kWaitBoundMs = 30000;
+  std::wstring BandText;
+  bool Waiting() const { return FWaiting; }
+  std::wstring TargetFile() const { return FTargetFile; }
+
+ protected:
+  void Request();
+  // The target's format; the picture's outcome (true when written, else after the error box).
+  virtual bool WantsJpeg() const = 0;
+  virtual int Quality() const = 0;
+  virtual bool Grayscale() const = 0;
+  virtual void Received(bool written) = 0;
+  std::wstring FTargetFile;
+  bool FWaiting = false;
+
+ private:
+  platform::LResult Procedure(uint32_t message, platform::WParam wParam, platform::LParam lParam);
+  TTimer* tmrWatch;
+  uint32_t FAsked = 0;
+};
+
+class TFormExportBMP : public TPictureWaiter {
+ public:
+  TFormExportBMP(TComponent* owner, const std::wstring& suffix);
+  virtual void Setup(const std::wstring& folder, const std::wstring& baseName);
+  int GetExportScope() const;
+  std::string GetFilePath() const;
+  bool IsJpeg() const { return rbToJPG->Checked(); }
+  bool IsColor() const { return !cbGrayscale->Checked(); }
+  int GetQuality() const { return IsJpeg() ? trbJPGQuality->Position() : 100; }
+  // Whether the export program is beside the executable (series and study can be chosen).
+  static bool ExportProgramPresent();
+
+  void lblButtonOk_Click();
+  TTntRadioButton *rbSingleImage, *rbSeriesImages, *rbStudyImages, *rbToBMP, *rbToJPG;
+  TTntCheckBox* cbGrayscale;
+  TTrackBar* trbJPGQuality;
+  TSpeedButton* sbSetBest;
+  TTntLabel* lblJPGQuality;
+  TTntEdit* edFilePath;
+  TTntButton *lblButtonOk, *lblButtonCancel, *sbFilePath;
+
+ protected:
+  bool WantsJpeg() const override { return IsJpeg(); }
+  int Quality() const override { return trbJPGQuality->Position(); }
+  bool Grayscale() const override { return cbGrayscale->Checked(); }
+  void Received(bool written) override;
+
+ private:
+  void ScopeClicked();
+  void FormatClicked();
+  void SetControlsEnabled(bool enabled);
+  std::wstring FJobSuffix, FInitialFolder;
+  bool FSingleImageMode = true;
+};
+
+class THintExportBMP : public TPictureWaiter {
+ public:
+  explicit THintExportBMP(TComponent* owner);
+  // Fixes the target (folder or the default folder, name + ".jpg", a time stamp when it
+  // exists) and asks for the picture as soon as the form shows.
+  virtual void Setup(const std::wstring& folder, const std::wstring& baseName);
+  TTntEdit* edPath;
+
+ protected:
+  bool WantsJpeg() const override { return true; }
+  int Quality() const override { return 100; }
+  bool Grayscale() const override { return false; }
+  void Received(bool written) override;
+
+ private:
+  TTimer* tmrKillClose = nullptr;
+};
+
+// A new folder for a series or study job under the chosen folder: the local time as
+// yyyymmddhhnnss, "_" and the suffix, with "_2", "_3" ... when that exists (two exports in
+// one second). Empty when it cannot be made.
+std::wstring MakeJobFolder(const std::wstring& parent, const std::wstring& suffix);
+
+}  // namespace ORN_export

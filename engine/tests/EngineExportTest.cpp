@@ -1,0 +1,242 @@
+// The engine's export and print requests with the real engine: the shown picture for an
+// export form, AVI films read back with ffprobe, cancelling, refusals and printing to PDF.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "engine/AviFilm.h"
+#include "engine/tests/EngineHarness.h"
+#include "engine/tests/TestStacks.h"
+#include "platform/printing/Printing.h"
+
+namespace ORN_engine::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::LParam;
+using platform::WParam;
+
+// A stack of n CT slices of cols x rows written by make_stacks.py, once per size.
+std::vector<std::string> CtStack(int n, int cols, int rows) {
+  const std::string folder = Stacks() + "/film" + std::to_string(n) + "x" + std::to_string(cols) + "x" +
+                             std::to_string(rows);
+  if (!fs::exists(folder)) {
+    const std::string command = "/usr/bin/python3 -c \"import sys; sys.path.insert(0, '" + std::string(ENGINE_TEST_DIR) +
+                                "'); import make_stacks; make_stacks.write_ct('" + folder + "', " + std::to_string(n) +
+                                ", " + std::to_string(rows) + ", " + std::to_string(cols) + ")\"";
+    if (std::system(command.c_str()) != 0) return {};
+  }
+  std::vector<std::string> files;
+  for (int k = 0; k < n; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/ct%03d.dcm", k);
+    files.push_back(folder + name);
+  }
+  return files;
+}
+
+fs::path Scratch() {
+  const fs::path p = fs::path(Stacks()) / "export-out";
+  fs::create_directories(p);
+  return p;
+}
+
+std::string Run(const std::string& command) {
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return out;
+  std::array<char, 256> buffer{};
+  while (fgets(buffer.data(), int(buffer.size()), pipe.get()) != nullptr) out += buffer.data();
+  return out;
+}
+
+// Codec, frames read, rate, width and height of the first video stream, as ffprobe reads them.
+std::string Probe(const fs::path& film) {
+  return Run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+             "stream=codec_name,nb_read_frames,r_frame_rate,width,height -of csv=p=0 '" +
+             film.string() + "' 2>&1");
+}
+
+msg::AviExportRequest Request(const std::string& path, int quality, int fps) {
+  msg::AviExportRequest r{};
+  std::strncpy(r.Path, path.c_str(), sizeof r.Path - 1);
+  r.Quality = quality;
+  r.FramesPerSecond = fps;
+  return r;
+}
+
+void SendFilm(EngineHarness& e, const msg::AviExportRequest& request, uint32_t size = sizeof(msg::AviExportRequest)) {
+  platform::CopyDataStruct cds{msg::kAviExport, size, &request};
+  platform::SendMessage(e.Engine(), platform::kWmCopyData, WParam(e.Panel()), LParam(&cds));
+}
+
+bool FilmEnded(const EngineHarness& e) {
+  const Posted* last = e.Last(msg::kAviExport);
+  return last != nullptr && (last->L < 0 || last->L == LParam(last->W));
+}
+
+size_t ScratchFiles(const fs::path& folder) {
+  size_t n = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) n += entry.path().extension() == ".part";
+  return n;
+}
+
+TEST(EngineExport, PictureIsTheShownSurfaceBottomUpInPaddedBgrRows) {
+  for (const auto [width, height] : {std::pair{200, 150}, std::pair{201, 77}}) {
+    EngineHarness e;
+    ASSERT_TRUE(e.Open(CtStack(3, 64, 64), width, height));
+    ASSERT_TRUE(e.Request(msg::kInformationOverlay, 0, 1));
+    ASSERT_TRUE(e.Request(msg::kPicture, 0, LParam(e.Panel())));
+    const Record* picture = e.LastRecord(msg::kPicture);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(e.Width(), width);
+    EXPECT_EQ(picture->W, WParam(width | height << 16));
+    const size_t row = (size_t(width) * 3 + 3) / 4 * 4;
+    ASSERT_EQ(picture->Bytes.size(), row * height) << width;
+    size_t differing = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint32_t p = e.Pixels()[size_t(height - 1 - y) * width + x];
+        const uint8_t* b = &picture->Bytes[row * y + size_t(x) * 3];
+        differing += b[0] != uint8_t(p) || b[1] != uint8_t(p >> 8) || b[2] != uint8_t(p >> 16);
+      }
+    EXPECT_EQ(differing, 0u) << width;
+  }
+}
+
+TEST(EngineExport, FilmOfFortyImagesAtTheAskedRate) {
+  EngineHarness e;
+  ASSERT_TRUE(e.Open(CtStack(40, 96, 64), 300, 200));
+  const fs::path film = Scratch() / "forty.avi";
+  fs::remove(film);
+  SendFilm(e, Request(film.string(), 10000, 12));
+  ASSERT_TRUE(platform::testing::PumpUntil([&] { return FilmEnded(e); }));
+  const auto progress = e.Of(msg::kAviExport);
+  ASSERT_EQ(progress.size(), 40u);
+  for (size_t k = 0; k < progress.size(); ++k) {
+    EXPECT_EQ(progress[k].W, 40);
+    EXPECT_EQ(progress[k].L, LParam(k + 1));
+  }
+  EXPECT_EQ(Probe(film), "mjpeg,96,64,12/1,40\n");
+  EXPECT_EQ(ScratchFiles(Scratch()), 0u);
+}
+
+TEST(EngineExport, TurnedStackGivesTurnedFramesAndQualitySetsTheQuantiser) {
+  EngineHarness e;
+  ASSERT_TRUE(e.Open(CtStack(3, 96, 64), 300, 200));
+  ASSERT_TRUE(e.Request(msg::kRotateRight, 0, 0));
+  const fs::path fine = Scratch() / "fine.avi", coarse = Scratch() / "coarse.avi";
+  SendFilm(e, Request(fine.string(), 10000, 50));
+  ASSERT_TRUE(platform::testing::PumpUntil([&] { return FilmEnded(e); }));
+  e.Clear();
+  SendFilm(e, Request(coarse.string(), 100, 1));
+  ASSERT_TRUE(platform::testing::PumpUntil([&] { return FilmEnded(e); }));
+  EXPECT_EQ(Probe(fine), "mjpeg,64,96,50/1,3\n");
+  EXPECT_EQ(Probe(coarse), "mjpeg,64,96,1/1,3\n");
+  EXPECT_GT(fs::file_size(fine), fs::file_size(coarse));
+  struct {
+    int quality, quantiser;
+  } cases[] = {{10000, 1}, {9900, 2}, {5000, 17}, {100, 31}, {0, 31}, {20000, 1}};
+  for (const auto& c : cases) EXPECT_EQ(AviFilm::QuantiserOf(c.quality), c.quantiser) << c.quality;
+}
+
+TEST(EngineExport, CancelledFilmLeavesNoFileAndKeepsWhatWasThere) {
+  EngineHarness e;
+  ASSERT_TRUE(e.Open(CtStack(150, 256, 256), 300, 200));
+  const fs::path fresh = Scratch() / "cancelled.avi", kept = Scratch() / "kept.avi";
+  fs::remove(fresh);
+  { std::ofstream(kept) << "the user's own file"; }
+  for (const fs::path& target : {fresh, kept}) {
+    e.Clear();
+    SendFilm(e, Request(target.string(), 10000, 25));
+    ASSERT_TRUE(platform::testing::PumpUntil([&] { return e.Count(msg::kAviExport) > 0; }));
+    platform::PostMessage(e.Engine(), msg::kCancelAviExport, 0, 0);
+    ASSERT_TRUE(e.Settle());
+    const size_t written = e.Count(msg::kAviExport);
+    ASSERT_TRUE(e.Settle());
+    EXPECT_EQ(e.Count(msg::kAviExport), written);  // nothing more after the cancel
+    EXPECT_FALSE(FilmEnded(e));
+    EXPECT_EQ(ScratchFiles(Scratch()), 0u);
+  }
+  EXPECT_FALSE(fs::exists(fresh));
+  std::ifstream in(kept);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's own file");
+  // A cancel without a film changes nothing, and a new film runs after it.
+  ASSERT_TRUE(e.Request(msg::kCancelAviExport, 0, 0));
+  e.Clear();
+  SendFilm(e, Request(fresh.string(), 5000, 25));
+  ASSERT_TRUE(platform::testing::PumpUntil([&] { return FilmEnded(e); }));
+  EXPECT_EQ(e.Last(msg::kAviExport)->L, 150);
+  EXPECT_EQ(Probe(fresh), "mjpeg,256,256,25/1,150\n");
+}
+
+TEST(EngineExport, BadRequestsAreRefusedWithMinusOne) {
+  EngineHarness e;
+  ASSERT_TRUE(e.Open(CtStack(3, 64, 64), 100, 100));
+  msg::AviExportRequest unterminated = Request("", 10000, 25);
+  std::memset(unterminated.Path, 'a', sizeof unterminated.Path);
+  const std::string good = (Scratch() / "refused.avi").string();
+  struct Case {
+    const char* what;
+    msg::AviExportRequest request;
+    uint32_t size;
+  } cases[] = {
+      {"path without its zero", unterminated, sizeof(msg::AviExportRequest)},
+      {"empty path", Request("", 10000, 25), sizeof(msg::AviExportRequest)},
+      {"rate 0", Request(good, 10000, 0), sizeof(msg::AviExportRequest)},
+      {"rate 51", Request(good, 10000, 51), sizeof(msg::AviExportRequest)},
+      {"short record", Request(good, 10000, 25), sizeof(msg::AviExportRequest) - 1},
+      {"missing folder", Request((Scratch() / "none" / "x.avi").string(), 10000, 25), sizeof(msg::AviExportRequest)},
+  };
+  for (const Case& c : cases) {
+    e.Clear();
+    SendFilm(e, c.request, c.size);
+    ASSERT_TRUE(e.Settle()) << c.what;
+    ASSERT_EQ(e.Count(msg::kAviExport), 1u) << c.what;
+    EXPECT_EQ(e.Last(msg::kAviExport)->L, -1) << c.what;
+  }
+  EXPECT_FALSE(fs::exists(good));
+  EXPECT_EQ(ScratchFiles(Scratch()), 0u);
+  // A second film while one is written is refused; the first goes on to its end.
+  e.Clear();
+  SendFilm(e, Request(good, 10000, 25));
+  SendFilm(e, Request((Scratch() / "second.avi").string(), 10000, 25));
+  ASSERT_TRUE(platform::testing::PumpUntil([&] { return e.Last(msg::kAviExport) && e.Last(msg::kAviExport)->L == 3; }));
+  EXPECT_EQ(e.Of(msg::kAviExport).front().L, -1);
+  EXPECT_TRUE(fs::exists(good));
+  EXPECT_FALSE(fs::exists(Scratch() / "second.avi"));
+}
+
+TEST(EngineExport, PrintsTheShownPictureIntoAPdfFile) {
+  EngineHarness e;
+  ASSERT_TRUE(e.Open(CtStack(3, 64, 64), 240, 180));
+  const fs::path pdf = Scratch() / "print.pdf";
+  fs::remove(pdf);
+  msg::PrintRecord record{};
+  record.Copies = 3;
+  record.Collate = 1;
+  std::strncpy(record.PrinterName, (platform::kPdfPrinterPrefix + pdf.string()).c_str(), sizeof record.PrinterName - 1);
+  ASSERT_TRUE(e.SendRecord(msg::kPrintPicture, &record, sizeof record));
+  std::ifstream in(pdf, std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
+  EXPECT_NE(bytes.find("/Width 240"), std::string::npos);
+  EXPECT_NE(bytes.find("/Height 180"), std::string::npos);
+  // An unknown printer or a name without its zero prints nothing, and the engine goes on.
+  msg::PrintRecord unknown{};
+  std::strcpy(unknown.PrinterName, "no such printer");
+  msg::PrintRecord unterminated{};
+  std::memset(unterminated.PrinterName, 'p', sizeof unterminated.PrinterName);
+  ASSERT_TRUE(e.SendRecord(msg::kPrintPicture, &unknown, sizeof unknown));
+  ASSERT_TRUE(e.SendRecord(msg::kPrintPicture, &unterminated, sizeof unterminated));
+}
+
+}  // namespace
+}  // namespace ORN_engine::testing

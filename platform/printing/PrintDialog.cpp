@@ -1,0 +1,61 @@
+#include "platform/printing/PrintDialog.h"
+
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include "platform/printing/Printing.h"
+
+std::function<bool(TPrintDialog& dialog)>& TPrintDialog::TestAnswer() {
+  static std::function<bool(TPrintDialog&)> answer;
+  return answer;
+}
+
+bool TPrintDialog::Execute() {
+  if (TestAnswer()) return TestAnswer()(*this);
+  QDialog dialog;
+  dialog.setWindowTitle("Print");
+  dialog.setObjectName("dlgPrint");
+  auto* printers = new QComboBox(&dialog);
+  printers->setObjectName("cbPrinter");
+  for (const std::string& name : platform::PrinterNames()) printers->addItem(QString::fromStdString(name));
+  const QString pdf = "PDF file";
+  printers->addItem(pdf);
+  auto* path = new QLineEdit(QString::fromLocal8Bit(PdfFileName.c_str()), &dialog);
+  path->setObjectName("edPdfFile");
+  path->setMinimumWidth(320);
+  auto* copies = new QSpinBox(&dialog);
+  copies->setRange(1, 999);
+  copies->setValue(std::max(1, Copies));
+  auto* collate = new QCheckBox("Collate", &dialog);
+  collate->setChecked(Collate);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  auto* form = new QFormLayout(&dialog);
+  form->addRow("Printer:", printers);
+  form->addRow("PDF file:", path);
+  form->addRow("Copies:", copies);
+  form->addRow("", collate);
+  form->addRow(buttons);
+  auto follow = [&] { path->setEnabled(printers->currentText() == pdf); };
+  QObject::connect(printers, &QComboBox::currentTextChanged, &dialog, follow);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  follow();
+  if (dialog.exec() != QDialog::Accepted) return false;
+  if (printers->currentText() == pdf) {
+    if (path->text().trimmed().isEmpty()) return false;
+    PrinterName = platform::kPdfPrinterPrefix + path->text().trimmed().toLocal8Bit().toStdString();
+    PdfFileName = path->text().trimmed().toLocal8Bit().toStdString();
+  } else {
+    PrinterName = printers->currentText().toLocal8Bit().toStdString();
+  }
+  Copies = copies->value();
+  Collate = collate->isChecked();
+  return true;
+}

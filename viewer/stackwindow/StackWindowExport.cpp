@@ -1,0 +1,175 @@
+// The stack window's export and print buttons: the names of films, pictures and job folders,
+// the export forms run through the main window's closures with the keys off and the cine
+// paused, the requests they send the engine through the frame, the series and study job,
+// and the print record.
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "protocol/EngineMessages.h"
+#include "platform/windows/Messages.h"
+#include "viewer/stackwindow/TFrameStackWindow.h"
+
+namespace msg = ORN_image::engine_msg;
+
+namespace {
+
+const wchar_t kExportCaption[] = L"Error: Export BMP\\JPEG";
+
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+}  // namespace
+
+System::WideString TFrameStackWindow::ReplaceFileNameCharacters(const System::WideString& text) {
+  System::WideString out = text;
+  for (wchar_t& c : out)
+    if (std::wcschr(L"<>:\"\\/|?*", c) != nullptr && c != 0) c = L'_';
+  return out;
+}
+
+System::WideString TFrameStackWindow::KeepNameCharacters(const System::WideString& text) {
+  System::WideString out;
+  for (const wchar_t c : text) {
+    if ((c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'_')
+      out.push_back(c);
+    else if (c == L' ' || c == L',')
+      out.push_back(L'_');
+  }
+  return out;
+}
+
+System::WideString TFrameStackWindow::AviExportName() const {
+  const TStackDescription& d = FStackDescription;
+  const System::WideString name =
+      ReplaceFileNameCharacters(d.PatientId + L"_" + d.AccessionNumber + L"_" + d.StudyId + L"_" + Widen(d.SeriesNumber));
+  return name.empty() ? L"stack" : name;
+}
+
+System::WideString TFrameStackWindow::PictureExportName() const {
+  const TStackDescription& d = FStackDescription;
+  System::WideString name = d.PatientId + L"_" + d.AccessionNumber + L"_" + d.StudyId + L"_" + Widen(d.SeriesNumber);
+  if (FCurrentImageIndex != -1) name += L"_" + std::to_wstring(FCurrentImageIndex);
+  name = KeepNameCharacters(name);
+  return name.empty() ? L"image" : name;
+}
+
+System::WideString TFrameStackWindow::ExportJobSuffix() const {
+  const TStackDescription& d = FStackDescription;
+  System::WideString suffix = KeepNameCharacters(d.PatientName);
+  auto append = [&suffix](const System::WideString& part) {
+    if (!part.empty()) suffix += L"_" + part;
+  };
+  append(KeepNameCharacters(d.PatientId));
+  append(KeepNameCharacters(Widen(d.ModalitiesInStudy)));
+  if (!d.AccessionNumber.empty())
+    append(KeepNameCharacters(d.AccessionNumber));
+  else
+    append(KeepNameCharacters(d.StudyId));
+  return suffix;
+}
+
+namespace {
+
+// While an export form runs the frame's keys are off and a running cine stops; both come back
+// afterwards, however the form ends.
+class ExportGuard {
+ public:
+  ExportGuard(TFrameStackWindow& frame, TApplicationEvents* events) : frame_(frame), events_(events) {
+    if (events_ != nullptr) {
+      saved_ = events_->OnShortCut;
+      events_->OnShortCut = nullptr;
+    }
+    cineWasRunning_ = !frame_.CineStopped();
+    if (cineWasRunning_) frame_.StopCine();
+  }
+  ~ExportGuard() {
+    if (cineWasRunning_ && !frame_.CineStopped()) frame_.StartCine();
+    if (events_ != nullptr) events_->OnShortCut = saved_;
+  }
+  ExportGuard(const ExportGuard&) = delete;
+  ExportGuard& operator=(const ExportGuard&) = delete;
+
+ private:
+  TFrameStackWindow& frame_;
+  TApplicationEvents* events_;
+  TShortCutEvent saved_;
+  bool cineWasRunning_ = false;
+};
+
+}  // namespace
+
+void TFrameStackWindow::tbExportAVIClick(TObject*) {
+  ExportGuard guard(*this, ApplicationEvents1);
+  if (OnAviExportForm) OnAviExportForm(this, TExportTarget{FExportAviFolder, AviExportName(), FAutoExport});
+}
+
+void TFrameStackWindow::tbExportBMPClick(TObject*) {
+  ExportGuard guard(*this, ApplicationEvents1);
+  if (!OnPictureExportForm) return;
+  TPictureExportChoice choice;
+  const TExportTarget target{FExportBmpFolder, PictureExportName(), FAutoExport};
+  if (!OnPictureExportForm(this, target, ExportJobSuffix(), choice) || FAutoExport || choice.Scope <= 0) return;
+  if (!RunSeriesJpegExport(choice) && !choice.Path.empty()) {
+    // The job folder is the dialog's own new folder under the user's choice: removing it
+    // takes away only what this export made (never a file).
+    std::error_code ec;
+    if (std::filesystem::is_directory(choice.Path, ec)) std::filesystem::remove_all(choice.Path, ec);
+  }
+}
+
+void TFrameStackWindow::SendAviExportRequest(const void* record, platform::WindowHandle form) {
+  if (record == nullptr || form == 0 || FEngineWindow == 0) return;
+  platform::CopyDataStruct data{msg::kAviExport, uint32_t(sizeof(msg::AviExportRequest)), record};
+  platform::SendMessage(FEngineWindow, platform::kWmCopyData, platform::WParam(form), platform::LParam(&data));
+}
+
+void TFrameStackWindow::CancelAviExport() {
+  if (FEngineWindow != 0) platform::PostMessage(FEngineWindow, msg::kCancelAviExport, 0, 0);
+}
+
+void TFrameStackWindow::RequestExportPicture(platform::WindowHandle form) {
+  if (form != 0 && FEngineWindow != 0) platform::PostMessage(FEngineWindow, msg::kPicture, 0, platform::LParam(form));
+}
+
+bool TFrameStackWindow::RunSeriesJpegExport(const TPictureExportChoice& choice) {
+  // The hourglass over the work area until the job is handed on, however it ends.
+  struct Hourglass {
+    TgbWorkAreaPanel* panel;
+    TCursor saved;
+    ~Hourglass() {
+      if (panel != nullptr) panel->SetCursor(saved);
+    }
+  } hourglass{FWorkArea, FWorkArea != nullptr ? FWorkArea->Cursor() : TCursor(0)};
+  if (FWorkArea != nullptr) FWorkArea->SetCursor(crHourGlass);
+  if (!GetStackNumbers) return false;
+  TExportJob job;
+  GetStackNumbers(job.Study, job.Series, job.Stack);
+  job.Scope = choice.Scope;
+  job.Information = tbInfo->Down();
+  job.Folder = choice.Path;
+  job.Jpeg = choice.Jpeg;
+  job.Colour = choice.Colour;
+  job.Quality = choice.Jpeg ? choice.Quality : 100;
+  if (!OnRunExportJob) {
+    Application->MessageBox(L"Export BMP\\JPEG utility cannot be found.", kExportCaption, MB_OK | MB_ICONERROR);
+    return false;
+  }
+  return OnRunExportJob(this, job);
+}
+
+void TFrameStackWindow::tbPrintClick(TObject*) {
+  if (FEngineWindow == 0 || !dlgPrint || !dlgPrint->Execute()) return;
+  const std::string& name = dlgPrint->PrinterName;
+  if (name.empty()) return;
+  msg::PrintRecord record{};
+  if (name.size() >= sizeof record.PrinterName) {
+    // A cut name would print on another printer or into another file.
+    Application->MessageBox(L"The printer name is too long: " + Widen(name), L"Print", MB_OK | MB_ICONERROR);
+    return;
+  }
+  record.Copies = dlgPrint->Copies;
+  record.Collate = dlgPrint->Collate ? 1 : 0;
+  std::memcpy(record.PrinterName, name.data(), name.size());
+  platform::CopyDataStruct data{msg::kPrintPicture, uint32_t(sizeof record), &record};
+  platform::SendMessage(FEngineWindow, platform::kWmCopyData, platform::WParam(Handle()), platform::LParam(&data));
+}
