@@ -91,7 +91,10 @@ void StackEngine::BecomeReady() {
     spacing = headers_[0].SliceThickness;
   }
   Post(msg::kPositionFactor, WParam(flag), Fixed(spacing));
-  Post(msg::kReconstructionAvailable, 0, 0);
+  // Reconstruction only from images that form a volume; the reason is told when they do not.
+  const bool volume = mpr_.Check(headers_);
+  if (!volume && headers_.size() > 1) std::fprintf(stderr, "Pixtrane: no reconstruction: %s\n", mpr_.Reason().c_str());
+  Post(msg::kReconstructionAvailable, 0, volume ? 1 : 0);
   // The list identifier is the engine's own: 1.
   Post(msg::kPresentationStatesAvailable, states_.empty() ? 0 : 1, states_.empty() ? 0 : 1);
   Post(msg::kBlendingAvailable, 0, 0);
@@ -192,6 +195,7 @@ void StackEngine::Resize(int width, int height) {
 
 void StackEngine::Draw() {
   if (!surface_ || !ready_) return;
+  if (mpr_.Active()) return DrawReconstruction();
   surface_->BeginDraw();
   uint32_t* pixels = surface_->Pixels();
   const int cw = width_ / view_.MatrixColumns, ch = height_ / view_.MatrixRows;
@@ -238,6 +242,24 @@ void StackEngine::Draw() {
     texts.TopRight = "IM " + std::to_string(current_ + 1) + "/" + std::to_string(Count());
     texts.BottomLeft = h.Grey() ? window : "";
     texts.BottomRight = zoom;
+    DrawOverlay(pixels, width_, height_, texts);
+  }
+  surface_->EndDraw();
+  Post(platform::kWmSurfaceChanged, WParam(surface_->Generation()), surface_->NoticeSize());
+}
+
+void StackEngine::DrawReconstruction() {
+  surface_->BeginDraw();
+  uint32_t* pixels = surface_->Pixels();
+  std::fill(pixels, pixels + size_t(width_) * height_, 0xFF000000u);
+  mpr_.Render(pixels, width_, width_, height_);
+  if (overlay_ && Count() > 0) {
+    char window[64];
+    std::snprintf(window, sizeof window, "W %.0f C %.0f", mpr_.View().Width, mpr_.View().Centre);
+    OverlayTexts texts;
+    texts.TopLeft = CurrentHeader().PatientName;
+    texts.TopRight = mpr_.Caption();
+    texts.BottomLeft = window;
     DrawOverlay(pixels, width_, height_, texts);
   }
   surface_->EndDraw();
@@ -507,6 +529,15 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       break;
   }
   if (!ready_) return 0;  // requests before readiness find nothing to act on
+
+  bool redraw = false;
+  const mpr::Volume::Decoder decode = [this](int index, std::string& error) {
+    return DecodeImage(headers_[size_t(index)], error);
+  };
+  if (mpr_.Handle(message, wParam, lParam, width_, height_, headers_, decode, redraw)) {
+    if (redraw) Draw();
+    return 0;
+  }
 
   switch (message) {
     case msg::kPaint:

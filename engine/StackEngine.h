@@ -19,6 +19,7 @@
 #include "engine/PresentationState.h"
 #include "engine/Renderer.h"
 #include "engine/StackImage.h"
+#include "engine/mpr/ReconstructionMode.h"
 #include "protocol/EngineMessages.h"
 #include "platform/windows/WindowTypes.h"
 
@@ -65,6 +66,7 @@ class StackEngine {
   void SetDefaultWindow();
   void GoTo(int index, bool report);
   void Draw();
+  void DrawReconstruction();
   void DrawCellTools(uint32_t* pixels, int stride, int left, int top, int width, int height, int stackIndex,
                      const CellMapping& m);
   void DrawMeasurement(Canvas& canvas, const Measurement& m, const CellMapping& mapping, uint32_t colour,
@@ -201,6 +203,9 @@ class StackEngine {
 
   // Image planes received from the active frame's engine.
   std::vector<ORN_image::engine_msg::ImagePlaneRecord> referencePlanes_;
+
+  // Reconstruction mode (engine/mpr): while it is on it draws the cells and takes the mouse.
+  mpr::ReconstructionMode mpr_{[this](uint32_t m, platform::WParam w, platform::LParam l) { Post(m, w, l); }};
 };
 
 }  // namespace ORN_engine

@@ -1,0 +1,126 @@
+#include "engine/mpr/Slab.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/Renderer.h"
+
+namespace ORN_engine::mpr {
+
+namespace {
+constexpr int kMostSamples = 1024;
+constexpr uint32_t kBlack = 0xFF000000u;
+
+double PixelMm(const VolumeGeometry& g) { return std::min(g.ColumnSpacing, g.RowSpacing); }
+
+// A direction in patient space as a step in voxel indexes.
+Vec3 IndexStep(const VolumeGeometry& g, Vec3 d) {
+  return {Dot(d, g.Row) / g.ColumnSpacing, Dot(d, g.Column) / g.RowSpacing, Dot(d, g.Normal) / g.SliceSpacing};
+}
+}  // namespace
+
+Vec3 CentreOf(const Volume& volume) {
+  const VolumeGeometry& g = volume.Geometry();
+  return g.Origin + (0.5 * (g.Columns - 1) * g.ColumnSpacing) * g.Row + (0.5 * (g.Rows - 1) * g.RowSpacing) * g.Column +
+         (0.5 * (g.Slices - 1) * g.SliceSpacing) * g.Normal;
+}
+
+double ReachOf(const Volume& volume, Vec3 direction) {
+  const VolumeGeometry& g = volume.Geometry();
+  const Vec3 d = Normalised(direction);
+  return 0.5 * ((g.Columns - 1) * g.ColumnSpacing * std::abs(Dot(d, g.Row)) +
+                (g.Rows - 1) * g.RowSpacing * std::abs(Dot(d, g.Column)) +
+                (g.Slices - 1) * g.SliceSpacing * std::abs(Dot(d, g.Normal)));
+}
+
+double ScaleOf(const Volume& volume, const SlabView& view, int width, int height) {
+  if (!view.ZoomFits) return view.Zoom / PixelMm(volume.Geometry());
+  const double across = 2 * ReachOf(volume, view.Right), down = 2 * ReachOf(volume, view.Down);
+  if (width <= 0 || height <= 0) return 1;
+  if (!(across > 0) || !(down > 0)) return 1 / PixelMm(volume.Geometry());
+  return std::min(width / across, height / down);
+}
+
+int SlabSamples(const Volume& volume, double thickness, double* offsets, double* weights, int most) {
+  const VolumeGeometry& g = volume.Geometry();
+  if (!(thickness > 0)) {
+    offsets[0] = 0;
+    weights[0] = 1;
+    return 1;
+  }
+  const double step = std::min({g.ColumnSpacing, g.RowSpacing, g.SliceSpacing});
+  const int n = std::clamp(int(std::ceil(thickness / step - 1e-9)), 1, most);
+  for (int k = 0; k < n; ++k) {
+    offsets[k] = -thickness / 2 + (k + 0.5) * thickness / n;
+    weights[k] = 1 - std::abs(offsets[k]) / (thickness / 2);
+  }
+  return n;
+}
+
+void RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int stride, int left, int top, int width,
+                int height) {
+  const VolumeGeometry& g = volume.Geometry();
+  const double scale = ScaleOf(volume, view, width, height);
+  const Vec3 normal = Normalised(view.Normal());
+  const Vec3 centre = CentreOf(volume) + view.Position * normal;
+
+  double offsets[kMostSamples], weights[kMostSamples];
+  const int n = SlabSamples(volume, view.Thickness, offsets, weights, kMostSamples);
+  std::vector<Vec3> along(static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) along[size_t(k)] = IndexStep(g, offsets[k] * normal);
+
+  // The grey level of every modality value is the window's; a table over 1/16 steps would
+  // round twice, so the window formula is applied per pixel.
+  const Vec3 stepX = IndexStep(g, (1 / scale) * view.Right), stepY = IndexStep(g, (1 / scale) * view.Down);
+  double i0, j0, k0;
+  volume.IndexOf(centre, i0, j0, k0);
+  const Vec3 origin{i0, j0, k0};
+  const float lowest = float(volume.Minimum());
+  const bool weightedMax = view.Kind == Projection::WeightedMaximum;
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = out + size_t(top + y) * size_t(stride) + size_t(left);
+    const double sy = (y + 0.5 - height / 2.0 - view.PanY);
+    const Vec3 rowStart = origin + sy * stepY;
+    for (int x = 0; x < width; ++x) {
+      const double sx = (x + 0.5 - width / 2.0 - view.PanX);
+      const Vec3 p = rowStart + sx * stepX;
+      double sum = 0, weightSum = 0;
+      float best = 0;
+      int inside = 0;
+      for (int k = 0; k < n; ++k) {
+        const Vec3& a = along[size_t(k)];
+        float v;
+        if (!volume.Sample(p.X + a.X, p.Y + a.Y, p.Z + a.Z, v)) continue;
+        switch (view.Kind) {
+          case Projection::Average:
+            sum += v;
+            weightSum += 1;
+            break;
+          case Projection::WeightedAverage:
+            sum += weights[k] * v;
+            weightSum += weights[k];
+            break;
+          case Projection::Maximum:
+          case Projection::WeightedMaximum: {
+            const float w = weightedMax ? float(lowest + weights[k] * (v - lowest)) : v;
+            best = inside == 0 ? w : std::max(best, w);
+            break;
+          }
+        }
+        ++inside;
+      }
+      if (inside == 0 || (weightSum <= 0 && (view.Kind == Projection::Average || view.Kind == Projection::WeightedAverage))) {
+        row[x] = kBlack;
+        continue;
+      }
+      const double value = view.Kind == Projection::Average || view.Kind == Projection::WeightedAverage ? sum / weightSum : best;
+      int grey = int(std::floor(LinearWindow(value, view.Centre, view.Width) + 0.5));
+      grey = std::clamp(grey, 0, 255);
+      if (view.Inverse) grey = 255 - grey;
+      row[x] = kBlack | uint32_t(grey) << 16 | uint32_t(grey) << 8 | uint32_t(grey);
+    }
+  }
+}
+
+}  // namespace ORN_engine::mpr
