@@ -482,7 +482,12 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       if (wParam == kCineTimer) CineTick();
       return 0;
     case platform::kWmCopyData:
-      if (lParam != 0) CopyData(wParam, *reinterpret_cast<const platform::CopyDataStruct*>(lParam));
+      if (lParam != 0) {
+        const auto& record = *reinterpret_cast<const platform::CopyDataStruct*>(lParam);
+        // The series request is answered: non-zero when the engine took it.
+        if (record.dwData == msg::kReconstructionSeries) return StartSeries(record);
+        CopyData(wParam, record);
+      }
       return 1;
     case kReadNextHeader:
       ReadNextHeader();
@@ -531,10 +536,7 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
   if (!ready_) return 0;  // requests before readiness find nothing to act on
 
   bool redraw = false;
-  const mpr::Volume::Decoder decode = [this](int index, std::string& error) {
-    return DecodeImage(headers_[size_t(index)], error);
-  };
-  if (mpr_.Handle(message, wParam, lParam, width_, height_, headers_, decode, redraw)) {
+  if (mpr_.Handle(message, wParam, lParam, width_, height_, headers_, Decoder(), redraw)) {
     if (redraw) Draw();
     return 0;
   }
@@ -790,6 +792,15 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       break;
     case msg::kImagePlane:  // this frame became active
       SendImagePlane();
+      break;
+    case msg::kMprProjection:
+      SendProjectionRecord(wParam, lParam);
+      break;
+    case msg::kReconstructionSeriesCreated:  // 0x80D5: stop the series
+      CancelSeries();
+      break;
+    case kSeriesNextSlice:
+      SeriesStep();
       break;
     default:
       break;  // every other request: see engine/README.md

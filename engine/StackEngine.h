@@ -10,6 +10,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "engine/Renderer.h"
 #include "engine/StackImage.h"
 #include "engine/mpr/ReconstructionMode.h"
+#include "engine/mpr/SecondaryMprSeries.h"
 #include "protocol/EngineMessages.h"
 #include "platform/windows/WindowTypes.h"
 
@@ -44,6 +46,7 @@ class StackEngine {
   // Private messages the engine posts to itself.
   static constexpr uint32_t kReadNextHeader = 0x8F01;
   static constexpr uint32_t kReadAhead = 0x8F02;
+  static constexpr uint32_t kSeriesNextSlice = 0x8F03;
   static constexpr uintptr_t kCineTimer = 1, kPanelWatchTimer = 2;
   // Decoded images kept at most (the shown ones and those read ahead).
   static constexpr size_t kCacheImages = 24;
@@ -206,6 +209,14 @@ class StackEngine {
 
   // Reconstruction mode (engine/mpr): while it is on it draws the cells and takes the mouse.
   mpr::ReconstructionMode mpr_{[this](uint32_t m, platform::WParam w, platform::LParam l) { Post(m, w, l); }};
+  // The secondary series (StackEngineMpr.cpp): the plane previewed last and the run.
+  std::optional<mpr::SlabView> seriesPlane_;
+  mpr::SeriesRun series_;
+  mpr::Volume::Decoder Decoder();
+  void SendProjectionRecord(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult StartSeries(const platform::CopyDataStruct& record);
+  void SeriesStep();
+  void CancelSeries();
 };
 
 }  // namespace ORN_engine

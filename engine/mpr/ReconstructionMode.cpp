@@ -45,9 +45,9 @@ void ReconstructionMode::Leave() {
   volume_.reset();
 }
 
-bool ReconstructionMode::Enter(const std::vector<ImageHeader>& headers, const Volume::Decoder& decode) {
-  if (active_) return true;
-  if (!available_) return false;
+std::shared_ptr<const Volume> ReconstructionMode::SeriesVolume(const std::vector<ImageHeader>& headers,
+                                                               const Volume::Decoder& decode) {
+  if (volume_ || !available_) return volume_;
   const auto start = std::chrono::steady_clock::now();
   volume_ = Volume::Build(geometry_, headers, decode, reason_);
   if (!volume_) {
@@ -55,17 +55,50 @@ bool ReconstructionMode::Enter(const std::vector<ImageHeader>& headers, const Vo
     available_ = false;
     std::fprintf(stderr, "Pixtrane: no reconstruction: %s\n", reason_.c_str());
     post_(msg::kReconstructionAvailable, 0, 0);
-    return false;
+    return nullptr;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::fprintf(stderr, "Pixtrane: volume of %d x %d x %d built in %.3f s\n", geometry_.Columns, geometry_.Rows,
                geometry_.Slices, seconds);
-  active_ = true;
   if (!windowChosen_) SetDefaultWindow(headers);
+  return volume_;
+}
+
+void ReconstructionMode::ReleaseIdleVolume() {
+  if (!active_) volume_.reset();
+}
+
+bool ReconstructionMode::Enter(const std::vector<ImageHeader>& headers, const Volume::Decoder& decode) {
+  if (active_) return true;
+  if (!SeriesVolume(headers, decode)) return false;
+  active_ = true;
   // Entered by a projection alone: the plane across the stack's own.
-  const Vec3 n = geometry_.Normal;
-  SetKind(std::abs(n.Y) > std::abs(n.Z) && std::abs(n.Y) > std::abs(n.X) ? PlaneKind::Axial : PlaneKind::Coronal);
+  SetKind(AcrossKind());
   return true;
+}
+
+PlaneKind ReconstructionMode::AcrossKind() const {
+  const Vec3 n = geometry_.Normal;
+  return std::abs(n.Y) > std::abs(n.Z) && std::abs(n.Y) > std::abs(n.X) ? PlaneKind::Axial : PlaneKind::Coronal;
+}
+
+SlabView ReconstructionMode::SeriesPlane(const Vec3* point) const {
+  if (active_ || !volume_) return view_;
+  SlabView view = view_;
+  SetPlane(AcrossKind(), view);
+  view.Thickness = 0;
+  if (point != nullptr) view.Position = Dot(*point - CentreOf(*volume_), Normalised(view.Normal()));
+  return view;
+}
+
+int ReconstructionMode::KindCode(const SlabView& view) const {
+  // An axis within about a degree of the plane's normal names it.
+  const Vec3 n = Normalised(view.Normal());
+  constexpr double kStraight = 0.9998;
+  if (std::abs(n.Z) > kStraight) return 1;  // axial
+  if (std::abs(n.Y) > kStraight) return 2;  // coronal
+  if (std::abs(n.X) > kStraight) return 3;  // sagittal
+  return 0;                                 // oblique
 }
 
 void ReconstructionMode::SetDefaultWindow(const std::vector<ImageHeader>& headers) {
@@ -80,23 +113,27 @@ void ReconstructionMode::SetDefaultWindow(const std::vector<ImageHeader>& header
 
 void ReconstructionMode::SetKind(PlaneKind kind) {
   kind_ = kind;
+  SetPlane(kind, view_);
+}
+
+void ReconstructionMode::SetPlane(PlaneKind kind, SlabView& view) const {
   // Radiological views: the patient's left on the right, the head up.
   switch (kind) {
     case PlaneKind::Axial:
-      view_.Right = {1, 0, 0}, view_.Down = {0, 1, 0};
+      view.Right = {1, 0, 0}, view.Down = {0, 1, 0};
       break;
     case PlaneKind::Coronal:
-      view_.Right = {1, 0, 0}, view_.Down = {0, 0, -1};
+      view.Right = {1, 0, 0}, view.Down = {0, 0, -1};
       break;
     case PlaneKind::Sagittal:
-      view_.Right = {0, 1, 0}, view_.Down = {0, 0, -1};
+      view.Right = {0, 1, 0}, view.Down = {0, 0, -1};
       break;
     case PlaneKind::Oblique:
       // Halfway between the axial and the coronal plane, turned about the left-right axis.
-      view_.Right = {1, 0, 0}, view_.Down = Normalised({0, 1, -1});
+      view.Right = {1, 0, 0}, view.Down = Normalised({0, 1, -1});
       break;
   }
-  view_.Position = 0;
+  view.Position = 0;
 }
 
 double ReconstructionMode::Zoom(int width, int height) const {

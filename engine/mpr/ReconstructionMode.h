@@ -43,12 +43,22 @@ class ReconstructionMode {
   const SlabView& View() const { return view_; }
   PlaneKind Kind() const { return kind_; }
   const Volume* VolumeShown() const { return volume_.get(); }
+
+  // For a secondary series: the volume (built when the mode is off) and the plane, the one
+  // shown, or with the mode off the plane across the stack through `point` (patient mm).
+  std::shared_ptr<const Volume> SeriesVolume(const std::vector<ImageHeader>& headers, const Volume::Decoder& decode);
+  SlabView SeriesPlane(const Vec3* point) const;
+  int KindCode(const SlabView& view) const;
+  // Lets the volume go when the mode is off (after a series).
+  void ReleaseIdleVolume();
   // A short description of what is shown, for the information overlay.
   std::string Caption() const;
 
  private:
   bool Enter(const std::vector<ImageHeader>& headers, const Volume::Decoder& decode);
   void SetKind(PlaneKind kind);
+  PlaneKind AcrossKind() const;
+  void SetPlane(PlaneKind kind, SlabView& view) const;
   void SetDefaultWindow(const std::vector<ImageHeader>& headers);
   double Zoom(int width, int height) const;
   double PositionStep() const;
@@ -63,7 +73,7 @@ class ReconstructionMode {
   bool available_ = false, active_ = false;
   std::string reason_;
   VolumeGeometry geometry_;
-  std::unique_ptr<Volume> volume_;
+  std::shared_ptr<const Volume> volume_;
   PlaneKind kind_ = PlaneKind::Coronal;
   SlabView view_;
   bool windowChosen_ = false;

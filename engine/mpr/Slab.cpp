@@ -58,33 +58,25 @@ int SlabSamples(const Volume& volume, double thickness, double* offsets, double*
   return n;
 }
 
-void RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int stride, int left, int top, int width,
-                int height) {
+void ProjectSlab(const Volume& volume, const SlabGrid& grid, Vec3 normal, double thickness, Projection kind,
+                 float* values) {
   const VolumeGeometry& g = volume.Geometry();
-  const double scale = ScaleOf(volume, view, width, height);
-  const Vec3 normal = Normalised(view.Normal());
-  const Vec3 centre = CentreOf(volume) + view.Position * normal;
-
   double offsets[kMostSamples], weights[kMostSamples];
-  const int n = SlabSamples(volume, view.Thickness, offsets, weights, kMostSamples);
+  const int n = SlabSamples(volume, thickness, offsets, weights, kMostSamples);
   std::vector<Vec3> along(static_cast<size_t>(n));
   for (int k = 0; k < n; ++k) along[size_t(k)] = IndexStep(g, offsets[k] * normal);
 
-  // The grey level of every modality value is the window's; a table over 1/16 steps would
-  // round twice, so the window formula is applied per pixel.
-  const Vec3 stepX = IndexStep(g, (1 / scale) * view.Right), stepY = IndexStep(g, (1 / scale) * view.Down);
+  const Vec3 stepX = IndexStep(g, grid.StepX), stepY = IndexStep(g, grid.StepY);
   double i0, j0, k0;
-  volume.IndexOf(centre, i0, j0, k0);
+  volume.IndexOf(grid.Origin, i0, j0, k0);
   const Vec3 origin{i0, j0, k0};
   const float lowest = float(volume.Minimum());
-  const bool weightedMax = view.Kind == Projection::WeightedMaximum;
-  for (int y = 0; y < height; ++y) {
-    uint32_t* row = out + size_t(top + y) * size_t(stride) + size_t(left);
-    const double sy = (y + 0.5 - height / 2.0 - view.PanY);
-    const Vec3 rowStart = origin + sy * stepY;
-    for (int x = 0; x < width; ++x) {
-      const double sx = (x + 0.5 - width / 2.0 - view.PanX);
-      const Vec3 p = rowStart + sx * stepX;
+  const bool average = kind == Projection::Average || kind == Projection::WeightedAverage;
+  for (int y = 0; y < grid.Height; ++y) {
+    float* row = values + size_t(y) * size_t(grid.Width);
+    const Vec3 rowStart = origin + double(y) * stepY;
+    for (int x = 0; x < grid.Width; ++x) {
+      const Vec3 p = rowStart + double(x) * stepX;
       double sum = 0, weightSum = 0;
       float best = 0;
       int inside = 0;
@@ -92,7 +84,7 @@ void RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int s
         const Vec3& a = along[size_t(k)];
         float v;
         if (!volume.Sample(p.X + a.X, p.Y + a.Y, p.Z + a.Z, v)) continue;
-        switch (view.Kind) {
+        switch (kind) {
           case Projection::Average:
             sum += v;
             weightSum += 1;
@@ -102,21 +94,50 @@ void RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int s
             weightSum += weights[k];
             break;
           case Projection::Maximum:
+            best = inside == 0 ? v : std::max(best, v);
+            break;
           case Projection::WeightedMaximum: {
-            const float w = weightedMax ? float(lowest + weights[k] * (v - lowest)) : v;
+            // Away from the centre plane values are drawn toward the volume's lowest one.
+            const float w = float(lowest + weights[k] * (v - lowest));
             best = inside == 0 ? w : std::max(best, w);
             break;
           }
         }
         ++inside;
       }
-      if (inside == 0 || (weightSum <= 0 && (view.Kind == Projection::Average || view.Kind == Projection::WeightedAverage))) {
+      if (inside == 0 || (average && !(weightSum > 0)))
+        row[x] = std::nanf("");
+      else
+        row[x] = average ? float(sum / weightSum) : best;
+    }
+  }
+}
+
+void RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int stride, int left, int top, int width,
+                int height) {
+  if (width <= 0 || height <= 0) return;
+  const double scale = ScaleOf(volume, view, width, height);
+  const Vec3 normal = Normalised(view.Normal());
+  const Vec3 centre = CentreOf(volume) + view.Position * normal;
+  // Screen pixel (x, y) shows the point under its centre, (x + 0.5, y + 0.5) from the corner.
+  SlabGrid grid;
+  grid.Width = width;
+  grid.Height = height;
+  grid.StepX = (1 / scale) * view.Right;
+  grid.StepY = (1 / scale) * view.Down;
+  grid.Origin = centre + ((0.5 - width / 2.0 - view.PanX) / scale) * view.Right +
+                ((0.5 - height / 2.0 - view.PanY) / scale) * view.Down;
+  std::vector<float> values(size_t(width) * size_t(height));
+  ProjectSlab(volume, grid, normal, view.Thickness, view.Kind, values.data());
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = out + size_t(top + y) * size_t(stride) + size_t(left);
+    const float* v = values.data() + size_t(y) * size_t(width);
+    for (int x = 0; x < width; ++x) {
+      if (std::isnan(v[x])) {
         row[x] = kBlack;
         continue;
       }
-      const double value = view.Kind == Projection::Average || view.Kind == Projection::WeightedAverage ? sum / weightSum : best;
-      int grey = int(std::floor(LinearWindow(value, view.Centre, view.Width) + 0.5));
-      grey = std::clamp(grey, 0, 255);
+      int grey = std::clamp(int(std::floor(LinearWindow(v[x], view.Centre, view.Width) + 0.5)), 0, 255);
       if (view.Inverse) grey = 255 - grey;
       row[x] = kBlack | uint32_t(grey) << 16 | uint32_t(grey) << 8 | uint32_t(grey);
     }

@@ -34,6 +34,16 @@ double ScaleOf(const Volume& volume, const SlabView& view, int width, int height
 // The slab's samples along the normal: their count and offsets (mm) and weights.
 int SlabSamples(const Volume& volume, double thickness, double* offsets, double* weights, int most);
 
+// A grid of points in patient space: point (x, y) is Origin + x StepX + y StepY (mm).
+struct SlabGrid {
+  Vec3 Origin, StepX, StepY;
+  int Width = 0, Height = 0;
+};
+// The slab's projected modality value at every point of the grid (rows top-down); NaN where
+// the slab misses the volume.
+void ProjectSlab(const Volume& volume, const SlabGrid& grid, Vec3 normal, double thickness, Projection kind,
+                 float* values);
+
 // Draws the slab into a cell of `width` x `height` screen pixels of `out` (`stride` pixels a
 // row) under the view's window and inverse; pixels whose slab misses the volume are black.
 void RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int stride, int left, int top, int width,

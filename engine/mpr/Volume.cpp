@@ -77,27 +77,33 @@ bool CheckVolume(const std::vector<ImageHeader>& headers, VolumeGeometry& g, std
     reason = "the images share one position";
     return false;
   }
+  std::vector<double> along(size_t(g.Slices));
   for (int k = 0; k < g.Slices; ++k) {
     const Vec3 d = PositionOf(headers[size_t(g.Order[size_t(k)])]) - p0;
-    const double along = Dot(d, g.Normal);
-    const Vec3 aside = d - along * g.Normal;
+    along[size_t(k)] = Dot(d, g.Normal);
+    const Vec3 aside = d - along[size_t(k)] * g.Normal;
     const double shift = std::sqrt(Dot(aside, aside));
     if (shift > kShiftTolerance) {
       reason = "slice " + std::to_string(k + 1) + " is shifted " + Mm(shift) +
                " across the normal (a tilted gantry or a moved table)";
       return false;
     }
-    if (k > 0) {
-      const double gap = along - Dot(PositionOf(headers[size_t(g.Order[size_t(k - 1)])]) - p0, g.Normal);
-      if (gap < kShiftTolerance) {
-        reason = "two images share the position " + Mm(along) + " along the normal";
-        return false;
-      }
-      if (std::abs(gap - g.SliceSpacing) > 0.01 * g.SliceSpacing + kShiftTolerance) {
-        reason = "uneven slice spacing: a gap of " + Mm(gap) + " before slice " + std::to_string(k + 1) + " where " +
-                 Mm(g.SliceSpacing) + " is expected";
-        return false;
-      }
+  }
+  for (int k = 1; k < g.Slices; ++k) {
+    if (along[size_t(k)] - along[size_t(k - 1)] < kShiftTolerance) {
+      reason = "two images share the position " + Mm(along[size_t(k)]) + " along the normal";
+      return false;
+    }
+  }
+  // Gaps are measured against the smallest one, which is what a missing slice leaves out.
+  double smallest = along[1] - along[0];
+  for (int k = 1; k < g.Slices; ++k) smallest = std::min(smallest, along[size_t(k)] - along[size_t(k - 1)]);
+  for (int k = 1; k < g.Slices; ++k) {
+    const double gap = along[size_t(k)] - along[size_t(k - 1)];
+    if (gap - smallest > 0.01 * smallest + kShiftTolerance) {
+      reason = "uneven slice spacing: a gap of " + Mm(gap) + " before slice " + std::to_string(k + 1) + " where " +
+               Mm(smallest) + " is expected";
+      return false;
     }
   }
   g.Origin = p0;
