@@ -195,6 +195,7 @@ void StackEngine::Resize(int width, int height) {
 
 void StackEngine::Draw() {
   if (!surface_ || !ready_) return;
+  reconstructionDrawPending_ = false;  // this drawing serves a reconstruction drawing asked for
   if (mpr_.Active()) return DrawReconstruction();
   surface_->BeginDraw();
   uint32_t* pixels = surface_->Pixels();
@@ -537,7 +538,11 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
 
   bool redraw = false;
   if (mpr_.Handle(message, wParam, lParam, width_, height_, headers_, Decoder(), redraw)) {
-    if (redraw) Draw();
+    // A drag's moves come faster than slabs are drawn: one drawing follows the moves queued.
+    if (redraw && !reconstructionDrawPending_) {
+      reconstructionDrawPending_ = true;
+      platform::PostMessage(window_->Handle(), kReconstructionDraw, 0, 0);
+    }
     return 0;
   }
 
@@ -801,6 +806,9 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       break;
     case kSeriesNextSlice:
       SeriesStep();
+      break;
+    case kReconstructionDraw:
+      if (reconstructionDrawPending_) Draw();  // unless a drawing came in between
       break;
     default:
       break;  // every other request: see engine/README.md

@@ -47,6 +47,7 @@ class StackEngine {
   static constexpr uint32_t kReadNextHeader = 0x8F01;
   static constexpr uint32_t kReadAhead = 0x8F02;
   static constexpr uint32_t kSeriesNextSlice = 0x8F03;
+  static constexpr uint32_t kReconstructionDraw = 0x8F04;
   static constexpr uintptr_t kCineTimer = 1, kPanelWatchTimer = 2;
   // Decoded images kept at most (the shown ones and those read ahead).
   static constexpr size_t kCacheImages = 24;
@@ -212,6 +213,7 @@ class StackEngine {
   // The secondary series (StackEngineMpr.cpp): the plane previewed last and the run.
   std::optional<mpr::SlabView> seriesPlane_;
   mpr::SeriesRun series_;
+  bool reconstructionDrawPending_ = false;
   mpr::Volume::Decoder Decoder();
   void SendProjectionRecord(platform::WParam wParam, platform::LParam lParam);
   platform::LResult StartSeries(const platform::CopyDataStruct& record);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "engine/Renderer.h"
@@ -10,6 +11,8 @@ namespace ORN_engine::mpr {
 
 namespace {
 constexpr int kMostSamples = 1024;
+constexpr size_t kWorthThreads = 64 * 1024;  // samples below which one thread draws
+constexpr unsigned kMostThreads = 8;
 constexpr uint32_t kBlack = 0xFF000000u;
 
 double PixelMm(const VolumeGeometry& g) { return std::min(g.ColumnSpacing, g.RowSpacing); }
@@ -72,7 +75,8 @@ void ProjectSlab(const Volume& volume, const SlabGrid& grid, Vec3 normal, double
   const Vec3 origin{i0, j0, k0};
   const float lowest = float(volume.Minimum());
   const bool average = kind == Projection::Average || kind == Projection::WeightedAverage;
-  for (int y = 0; y < grid.Height; ++y) {
+  auto rows = [&](int firstRow, int endRow) {
+  for (int y = firstRow; y < endRow; ++y) {
     float* row = values + size_t(y) * size_t(grid.Width);
     const Vec3 rowStart = origin + double(y) * stepY;
     for (int x = 0; x < grid.Width; ++x) {
@@ -111,6 +115,19 @@ void ProjectSlab(const Volume& volume, const SlabGrid& grid, Vec3 normal, double
         row[x] = average ? float(sum / weightSum) : best;
     }
   }
+  };
+  // Bands of rows on several threads once the picture is worth it; each writes its own rows.
+  const size_t work = size_t(grid.Width) * size_t(grid.Height) * size_t(n);
+  const int threads = work < kWorthThreads ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads));
+  if (threads == 1) {
+    rows(0, grid.Height);
+    return;
+  }
+  std::vector<std::thread> band;
+  for (int t = 1; t < threads; ++t)
+    band.emplace_back(rows, grid.Height * t / threads, grid.Height * (t + 1) / threads);
+  rows(0, grid.Height / threads);
+  for (std::thread& b : band) b.join();
 }
 
 void RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int stride, int left, int top, int width,
