@@ -97,7 +97,10 @@ void StackEngine::BecomeReady() {
     spacing = headers_[0].SliceThickness;
   }
   Post(msg::kPositionFactor, WParam(flag), Fixed(spacing));
-  Post(msg::kReconstructionAvailable, 0, 0);
+  // Reconstruction only from images that form a volume; the reason is told when they do not.
+  const bool volume = mpr_.Check(headers_);
+  if (!volume && headers_.size() > 1) std::fprintf(stderr, "Pixtrane: no reconstruction: %s\n", mpr_.Reason().c_str());
+  Post(msg::kReconstructionAvailable, 0, volume ? 1 : 0);
   // The list identifier is the engine's own: 1.
   Post(msg::kPresentationStatesAvailable, states_.empty() ? 0 : 1, states_.empty() ? 0 : 1);
   Post(msg::kBlendingAvailable, 0, 0);
@@ -198,6 +201,8 @@ void StackEngine::Resize(int width, int height) {
 
 void StackEngine::Draw() {
   if (!surface_ || !ready_) return;
+  reconstructionDrawPending_ = false;  // this drawing serves a reconstruction drawing asked for
+  if (mpr_.Active()) return DrawReconstruction();
   surface_->BeginDraw();
   uint32_t* pixels = surface_->Pixels();
   const int cw = width_ / view_.MatrixColumns, ch = height_ / view_.MatrixRows;
@@ -261,6 +266,24 @@ InformationOverlay StackEngine::CurrentOverlay() const {
   facts.DownU = u2 - u0;
   facts.DownV = v2 - v0;
   return MakeInformationOverlay(h, facts);
+}
+
+void StackEngine::DrawReconstruction() {
+  surface_->BeginDraw();
+  uint32_t* pixels = surface_->Pixels();
+  std::fill(pixels, pixels + size_t(width_) * height_, 0xFF000000u);
+  mpr_.Render(pixels, width_, width_, height_);
+  if (overlay_ && Count() > 0) {
+    char window[64];
+    std::snprintf(window, sizeof window, "W: %.0f C: %.0f", mpr_.View().Width, mpr_.View().Centre);
+    InformationOverlay texts;
+    texts.TopLeft = {PersonNameText(CurrentHeader().PatientName)};
+    texts.TopRight = {mpr_.Caption()};
+    texts.BottomRight = {window};
+    DrawInformationOverlay(pixels, width_, 0, 0, width_, height_, texts);
+  }
+  surface_->EndDraw();
+  Post(platform::kWmSurfaceChanged, WParam(surface_->Generation()), surface_->NoticeSize());
 }
 
 // ---- Reports
@@ -544,6 +567,8 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
         const auto& record = *reinterpret_cast<const platform::CopyDataStruct*>(lParam);
         if (record.dwData == msg::kPrintRange || record.dwData == msg::kPrintMarks || record.dwData == msg::kPrintJob3)
           return StartPrint(wParam, record) ? 1 : 0;
+        // The series request is answered: non-zero when the engine took it.
+        if (record.dwData == msg::kReconstructionSeries) return StartSeries(record);
         CopyData(wParam, record);
       }
       return 1;
@@ -605,6 +630,16 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       break;
   }
   if (!ready_) return 0;  // requests before readiness find nothing to act on
+
+  bool redraw = false;
+  if (mpr_.Handle(message, wParam, lParam, width_, height_, headers_, Decoder(), redraw)) {
+    // A drag's moves come faster than slabs are drawn: one drawing follows the moves queued.
+    if (redraw && !reconstructionDrawPending_) {
+      reconstructionDrawPending_ = true;
+      platform::PostMessage(window_->Handle(), kReconstructionDraw, 0, 0);
+    }
+    return 0;
+  }
 
   switch (message) {
     case msg::kPaint:
@@ -863,6 +898,18 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       break;
     case msg::kImagePlane:  // this frame became active
       SendImagePlane();
+      break;
+    case msg::kMprProjection:
+      SendProjectionRecord(wParam, lParam);
+      break;
+    case msg::kReconstructionSeriesCreated:  // 0x80D5: stop the series
+      CancelSeries();
+      break;
+    case kSeriesNextSlice:
+      SeriesStep();
+      break;
+    case kReconstructionDraw:
+      if (reconstructionDrawPending_) Draw();  // unless a drawing came in between
       break;
     default:
       break;  // every other request: see engine/README.md

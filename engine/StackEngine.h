@@ -10,6 +10,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@
 #include "engine/Renderer.h"
 #include "engine/StackImage.h"
 #include "engine/UserPresets.h"
+#include "engine/mpr/ReconstructionMode.h"
+#include "engine/mpr/SecondaryMprSeries.h"
 #include "protocol/EngineMessages.h"
 #include "platform/windows/WindowTypes.h"
 
@@ -48,6 +51,8 @@ class StackEngine {
   static constexpr uint32_t kReadNextHeader = 0x8F01;
   static constexpr uint32_t kReadAhead = 0x8F02;
   static constexpr uint32_t kFilmNextFrame = 0x8F03;
+  static constexpr uint32_t kSeriesNextSlice = 0x8F04;
+  static constexpr uint32_t kReconstructionDraw = 0x8F05;
   static constexpr uintptr_t kCineTimer = 1, kPanelWatchTimer = 2;
   // Print sets render one picture a tick: a timer, unlike a message posted to itself, lets the
   // messages of other processes (a stop) in between.
@@ -73,6 +78,7 @@ class StackEngine {
   void SetDefaultWindow();
   void GoTo(int index, bool report);
   void Draw();
+  void DrawReconstruction();
   void DrawCellTools(uint32_t* pixels, int stride, int left, int top, int width, int height, int stackIndex,
                      const CellMapping& m);
   void DrawMeasurement(Canvas& canvas, const Measurement& m, const CellMapping& mapping, uint32_t colour,
@@ -250,6 +256,17 @@ class StackEngine {
   std::unique_ptr<AviFilm> film_;
   platform::WindowHandle filmForm_ = 0;
   int filmNext_ = 0;
+  // Reconstruction mode (engine/mpr): while it is on it draws the cells and takes the mouse.
+  mpr::ReconstructionMode mpr_{[this](uint32_t m, platform::WParam w, platform::LParam l) { Post(m, w, l); }};
+  // The secondary series (StackEngineMpr.cpp): the plane previewed last and the run.
+  std::optional<mpr::SlabView> seriesPlane_;
+  mpr::SeriesRun series_;
+  bool reconstructionDrawPending_ = false;
+  mpr::Volume::Decoder Decoder();
+  void SendProjectionRecord(platform::WParam wParam, platform::LParam lParam);
+  platform::LResult StartSeries(const platform::CopyDataStruct& record);
+  void SeriesStep();
+  void CancelSeries();
 };
 
 }  // namespace ORN_engine

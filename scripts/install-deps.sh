@@ -16,6 +16,8 @@ packages=(
   libgdcm-dev
   # peers that read back what the system writes
   dcmtk libgdcm-tools dicom3tools python3-pydicom python3-numpy
+  # the reformat the engine's reconstructions are checked against
+  python3-scipy
   # the bundled sample is made at build time from the example scans of python3-pydicom,
   # libgdcm3.0 and dicom3tools, with dcmodify of dcmtk
   libgdcm3.0

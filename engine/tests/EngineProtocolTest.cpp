@@ -47,7 +47,7 @@ TEST(EngineProtocol, ReadySequenceInOrder) {
       {msg::kImageChanged, 0, 0},
       {msg::kFrameRate, 0, 0},  // no rate in the files
       {msg::kPositionFactor, 1, 25000},  // slices 2.5 mm apart
-      {msg::kReconstructionAvailable, 0, 0},
+      {msg::kReconstructionAvailable, 0, 1},  // three slices along their normal: a volume
       {msg::kPresentationStatesAvailable, 0, 0},
       {msg::kBlendingAvailable, 0, 0},
       {msg::kEngineReady, 0, 0},

@@ -355,13 +355,18 @@ TEST_F(HangingProtocols, StackWindowOperationsReachTheWindowOfTheNamedStackOnly)
   EXPECT_EQ(frame->MatrixColumns(), 1);
   EXPECT_FALSE(frame->MatrixSet());
 
-  // Cine until reset; no reconstruction from this engine; no presentation states.
+  // Cine until reset; the stack forms a volume, so the engine offers reconstruction, which a
+  // reset leaves; no presentation states.
   EXPECT_TRUE(form_->StartCine(a, 2, 25));
   EXPECT_FALSE(frame->tbLoot->Down());
   EXPECT_TRUE(PumpUntil([&] { return frame->CurrentImageIndex() >= 3; }, 15000));
   EXPECT_TRUE(form_->ResetStackView(a));
   EXPECT_TRUE(frame->CineStopped());
-  EXPECT_FALSE(form_->StartReconstruction(a, 1));
+  ASSERT_TRUE(PumpUntil([&] { return frame->tbMPR->Visible(); }, 10000));
+  EXPECT_TRUE(form_->StartReconstruction(a, 1));
+  EXPECT_TRUE(frame->tbMPR->Down());
+  EXPECT_TRUE(form_->ResetStackView(a));
+  EXPECT_FALSE(frame->tbMPR->Down());
   EXPECT_FALSE(form_->ApplyPresentationState(a, L"Lung window"));
   EXPECT_TRUE(form_->RemovePresentationState(a));
 

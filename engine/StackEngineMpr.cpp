@@ -1,0 +1,85 @@
+// The secondary reconstruction series of the stack engine: the projection record of the
+// plane at the context menu's point (0x80D3), the series request (0x80D4), one slice per
+// posted message so that a cancel (0x80D5) is served between them.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/StackEngine.h"
+#include "engine/mpr/SecondaryMprSeries.h"
+#include "platform/windows/Messages.h"
+#include "platform/windows/Window.h"
+
+namespace ORN_engine {
+
+namespace msg = ORN_image::engine_msg;
+using platform::LParam;
+using platform::LResult;
+using platform::WParam;
+
+mpr::Volume::Decoder StackEngine::Decoder() {
+  return [this](int index, std::string& error) { return DecodeImage(headers_[size_t(index)], error); };
+}
+
+void StackEngine::SendProjectionRecord(WParam wParam, LParam lParam) {
+  const std::shared_ptr<const mpr::Volume> volume = mpr_.SeriesVolume(headers_, Decoder());
+  if (!volume) return;  // no volume: no record, and the stack window opens no dialog
+  // With the mode off the plane runs across the stack through the point under the menu.
+  const int x = int16_t(uint16_t(wParam & 0xFFFF)), y = int16_t(uint16_t((wParam >> 16) & 0xFFFF));
+  mpr::Vec3 point;
+  bool havePoint = false;
+  int position = 0;
+  double sx = 0, sy = 0;
+  if (!mpr_.Active() && CellAt(x, y, position, sx, sy)) {
+    const ImageHeader& h = headers_[size_t(Stack(position))];
+    double u = 0, v = 0;
+    MappingFor(Stack(position)).ToImage(sx, sy, u, v);
+    if (h.HasPlane) {
+      for (int k = 0; k < 3; ++k)
+        (&point.X)[k] = h.Position[k] + (u - 0.5) * h.Spacing[1] * h.Orientation[k] +
+                        (v - 0.5) * h.Spacing[0] * h.Orientation[3 + k];
+      havePoint = true;
+    }
+  }
+  const mpr::SlabView plane = mpr_.SeriesPlane(havePoint ? &point : nullptr);
+  seriesPlane_ = plane;
+  const auto record = mpr::MakeProjectionRecord(*volume, plane, mpr_.KindCode(plane), int(lParam & 0xFFFF),
+                                                int((lParam >> 16) & 0xFFFF));
+  const std::vector<uint8_t> bytes = msg::WriteMprProjectionRecord(record);
+  platform::CopyDataStruct cds{msg::kMprProjection, uint32_t(bytes.size()), bytes.data()};
+  platform::SendMessage(panel_, platform::kWmCopyData, WParam(window_->Handle()), LParam(&cds));
+}
+
+LResult StackEngine::StartSeries(const platform::CopyDataStruct& record) {
+  std::string reason;
+  if (!ready_) reason = "the stack is still being read";
+  else if (record.lpData == nullptr || record.cbData != sizeof(msg::MprSeriesRequest))
+    reason = "the request is " + std::to_string(record.cbData) + " bytes, not " +
+             std::to_string(sizeof(msg::MprSeriesRequest));
+  if (reason.empty()) {
+    msg::MprSeriesRequest request;
+    std::memcpy(&request, record.lpData, sizeof request);
+    // The plane previewed last; with none (no 0x80D3 before), the one the mode would show.
+    const mpr::SlabView plane = seriesPlane_ ? *seriesPlane_ : mpr_.SeriesPlane(nullptr);
+    if (series_.Start(request, mpr_.SeriesVolume(headers_, Decoder()), plane, reason)) {
+      platform::PostMessage(window_->Handle(), kSeriesNextSlice, 0, 0);
+      return 1;
+    }
+  }
+  std::fprintf(stderr, "Pixtrane: secondary series refused: %s\n", reason.c_str());
+  return 0;
+}
+
+void StackEngine::SeriesStep() {
+  series_.Step();
+  if (series_.Running())
+    platform::PostMessage(window_->Handle(), kSeriesNextSlice, 0, 0);
+  else
+    mpr_.ReleaseIdleVolume();
+}
+
+void StackEngine::CancelSeries() {
+  series_.Cancel();
+  mpr_.ReleaseIdleVolume();
+}
+
+}  // namespace ORN_engine

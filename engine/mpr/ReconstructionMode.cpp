@@ -1,0 +1,347 @@
+#include "engine/mpr/ReconstructionMode.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/Renderer.h"
+#include "platform/windows/Messages.h"
+#include "protocol/EngineMessages.h"
+
+namespace ORN_engine::mpr {
+
+namespace msg = ORN_image::engine_msg;
+using platform::LParam;
+using platform::WParam;
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kThicknessPerPixel = 0.5;  // mm a screen pixel of the thickness drag adds
+constexpr double kDegreesPerPixel = 0.25;   // the triangulation drag's tilt
+
+LParam Fixed(double v) { return LParam(std::llround(v * msg::kFixedPoint)); }
+
+// Turns `v` about the unit axis `axis` by `angle` radians.
+Vec3 Turned(Vec3 v, Vec3 axis, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  return c * v + s * Cross(axis, v) + ((1 - c) * Dot(axis, v)) * axis;
+}
+}  // namespace
+
+ReconstructionMode::ReconstructionMode(Poster post) : post_(std::move(post)) {}
+
+bool ReconstructionMode::Check(const std::vector<ImageHeader>& headers) {
+  Leave();
+  reason_.clear();
+  available_ = CheckVolume(headers, geometry_, reason_);
+  windowChosen_ = false;
+  return available_;
+}
+
+void ReconstructionMode::Leave() {
+  active_ = false;
+  dragging_ = false;
+  volume_.reset();
+}
+
+std::shared_ptr<const Volume> ReconstructionMode::SeriesVolume(const std::vector<ImageHeader>& headers,
+                                                               const Volume::Decoder& decode) {
+  if (volume_ || !available_) return volume_;
+  const auto start = std::chrono::steady_clock::now();
+  volume_ = Volume::Build(geometry_, headers, decode, reason_);
+  if (!volume_) {
+    // A slice that cannot be decoded after all: no reconstruction for this stack.
+    available_ = false;
+    std::fprintf(stderr, "Pixtrane: no reconstruction: %s\n", reason_.c_str());
+    post_(msg::kReconstructionAvailable, 0, 0);
+    return nullptr;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::fprintf(stderr, "Pixtrane: volume of %d x %d x %d built in %.3f s\n", geometry_.Columns, geometry_.Rows,
+               geometry_.Slices, seconds);
+  if (!windowChosen_) SetDefaultWindow(headers);
+  return volume_;
+}
+
+void ReconstructionMode::ReleaseIdleVolume() {
+  if (!active_) volume_.reset();
+}
+
+bool ReconstructionMode::Enter(const std::vector<ImageHeader>& headers, const Volume::Decoder& decode) {
+  if (active_) return true;
+  if (!SeriesVolume(headers, decode)) return false;
+  active_ = true;
+  // Entered by a projection alone: the plane across the stack's own.
+  SetKind(AcrossKind());
+  return true;
+}
+
+PlaneKind ReconstructionMode::AcrossKind() const {
+  const Vec3 n = geometry_.Normal;
+  return std::abs(n.Y) > std::abs(n.Z) && std::abs(n.Y) > std::abs(n.X) ? PlaneKind::Axial : PlaneKind::Coronal;
+}
+
+SlabView ReconstructionMode::SeriesPlane(const Vec3* point) const {
+  if (active_ || !volume_) return view_;
+  SlabView view = view_;
+  SetPlane(AcrossKind(), view);
+  view.Thickness = 0;
+  if (point != nullptr) view.Position = Dot(*point - CentreOf(*volume_), Normalised(view.Normal()));
+  return view;
+}
+
+int ReconstructionMode::KindCode(const SlabView& view) const {
+  // An axis within about a degree of the plane's normal names it.
+  const Vec3 n = Normalised(view.Normal());
+  constexpr double kStraight = 0.9998;
+  if (std::abs(n.Z) > kStraight) return 1;  // axial
+  if (std::abs(n.Y) > kStraight) return 2;  // coronal
+  if (std::abs(n.X) > kStraight) return 3;  // sagittal
+  return 0;                                 // oblique
+}
+
+void ReconstructionMode::SetDefaultWindow(const std::vector<ImageHeader>& headers) {
+  const ImageHeader& first = headers[size_t(geometry_.Order.front())];
+  if (!first.WindowCentres.empty() && first.WindowWidths[0] >= 1) {
+    view_.Centre = first.WindowCentres[0];
+    view_.Width = first.WindowWidths[0];
+  } else {
+    FullRangeWindow(volume_->Minimum(), volume_->Maximum(), view_.Centre, view_.Width);
+  }
+}
+
+void ReconstructionMode::SetKind(PlaneKind kind) {
+  kind_ = kind;
+  SetPlane(kind, view_);
+}
+
+void ReconstructionMode::SetPlane(PlaneKind kind, SlabView& view) const {
+  // Radiological views: the patient's left on the right, the head up.
+  switch (kind) {
+    case PlaneKind::Axial:
+      view.Right = {1, 0, 0}, view.Down = {0, 1, 0};
+      break;
+    case PlaneKind::Coronal:
+      view.Right = {1, 0, 0}, view.Down = {0, 0, -1};
+      break;
+    case PlaneKind::Sagittal:
+      view.Right = {0, 1, 0}, view.Down = {0, 0, -1};
+      break;
+    case PlaneKind::Oblique:
+      // Halfway between the axial and the coronal plane, turned about the left-right axis.
+      view.Right = {1, 0, 0}, view.Down = Normalised({0, 1, -1});
+      break;
+  }
+  view.Position = 0;
+}
+
+double ReconstructionMode::Zoom(int width, int height) const {
+  if (!volume_) return 1;
+  return ScaleOf(*volume_, view_, width, height) * std::min(geometry_.ColumnSpacing, geometry_.RowSpacing);
+}
+
+double ReconstructionMode::PositionStep() const {
+  return std::min({geometry_.ColumnSpacing, geometry_.RowSpacing, geometry_.SliceSpacing});
+}
+
+void ReconstructionMode::ClampPosition() {
+  if (!volume_) return;
+  const double reach = ReachOf(*volume_, view_.Normal());
+  view_.Position = std::clamp(view_.Position, -reach, reach);
+  view_.Thickness = std::clamp(view_.Thickness, 0.0, 2 * reach);
+}
+
+void ReconstructionMode::ReportWindow() const { post_(msg::kWindowLevel, WParam(Fixed(view_.Width)), Fixed(view_.Centre)); }
+void ReconstructionMode::ReportZoom(int width, int height) const { post_(msg::kZoom, 0, Fixed(Zoom(width, height))); }
+void ReconstructionMode::ReportPan() const {
+  post_(msg::kPan, WParam(LParam(std::lround(view_.PanY))), LParam(std::lround(view_.PanX)));
+}
+
+bool ReconstructionMode::Handle(uint32_t message, WParam wParam, LParam lParam, int width, int height,
+                                const std::vector<ImageHeader>& headers, const Volume::Decoder& decode, bool& redraw) {
+  redraw = false;
+  auto start = [&](PlaneKind kind) {
+    if (!Enter(headers, decode)) return;
+    SetKind(kind);
+    redraw = true;
+    ReportWindow();
+    ReportZoom(width, height);
+  };
+  auto project = [&](Projection kind) {
+    const bool entering = !active_;
+    if (!Enter(headers, decode)) return;
+    view_.Kind = kind;
+    redraw = true;
+    if (entering) {
+      ReportWindow();
+      ReportZoom(width, height);
+    }
+  };
+  switch (message) {
+    case msg::kStartReconstruction1: start(PlaneKind::Axial); return true;
+    case msg::kStartReconstruction2: start(PlaneKind::Coronal); return true;
+    case msg::kStartReconstruction3: start(PlaneKind::Sagittal); return true;
+    case msg::kStartReconstructionOther: start(PlaneKind::Oblique); return true;
+    case msg::kProjectionAverage: project(Projection::Average); return true;
+    case msg::kProjectionWeightedAverage: project(Projection::WeightedAverage); return true;
+    case msg::kProjectionMaximum: project(Projection::Maximum); return true;
+    case msg::kProjectionWeightedMaximum: project(Projection::WeightedMaximum); return true;
+    case msg::kReconstructionAvailable:
+      redraw = active_;
+      Leave();
+      return true;
+    case msg::kMprPan:
+    case msg::kMprPosition:
+    case msg::kMprThickness:
+    case msg::kMprZoom:
+    case msg::kMprVoi:
+    case msg::kMprTriangulation:
+      tool_ = message;
+      dragging_ = false;
+      return true;
+    default:
+      break;
+  }
+  const bool windowCode = message == msg::kMprWindowLevel || message == msg::kMprFullRangeWindow ||
+                          message == msg::kMprInverse || message == msg::kMprZoomToFit;
+  if (!active_) return windowCode;  // reconstruction codes outside the mode change nothing
+
+  switch (message) {
+    case msg::kMprWindowLevel:
+    case msg::kWindowLevel:
+      view_.Centre = msg::WindowCentreOf(lParam);
+      view_.Width = std::max(1, msg::WindowWidthOf(lParam));
+      windowChosen_ = true;
+      ReportWindow();
+      break;
+    case msg::kMprFullRangeWindow:
+    case msg::kFullRangeWindow:
+      FullRangeWindow(volume_->Minimum(), volume_->Maximum(), view_.Centre, view_.Width);
+      windowChosen_ = true;
+      ReportWindow();
+      break;
+    case msg::kMprInverse:
+    case msg::kInverse:
+      view_.Inverse = lParam != 0;
+      post_(msg::kInverse, 0, view_.Inverse ? 1 : 0);
+      break;
+    case msg::kMprZoomToFit:
+    case msg::kZoomToFit:
+      view_.ZoomFits = true;
+      view_.PanX = view_.PanY = 0;
+      ReportZoom(width, height);
+      ReportPan();
+      break;
+    case msg::kZoom:
+      if (lParam > 0) {
+        view_.ZoomFits = false;
+        view_.Zoom = std::clamp(double(lParam) / msg::kFixedPoint, 0.01, 100.0);
+      }
+      ReportZoom(width, height);
+      break;
+    case msg::kWmLButtonDown:
+      MouseDown(msg::PointX(lParam), msg::PointY(lParam), width, height);
+      return true;
+    case msg::kWmMouseMove:
+      if (!dragging_ || (wParam & msg::kMkLButton) == 0) return true;
+      redraw = MouseMove(msg::PointX(lParam), msg::PointY(lParam));
+      if (redraw) {
+        if (tool_ == msg::kMprZoom) ReportZoom(width, height);
+        if (tool_ == msg::kMprVoi) ReportWindow();
+        if (tool_ == msg::kMprPan) ReportPan();
+      }
+      return true;
+    case msg::kWmLButtonUp:
+    case msg::kEndTool:
+      dragging_ = false;
+      return true;
+    case msg::kWmMouseWheel: {
+      // One step along the normal per notch, towards the viewer for a turn away.
+      const auto delta = int16_t(uint16_t((wParam >> 16) & 0xFFFF));
+      if (delta == 0) return true;
+      view_.Position += delta > 0 ? -PositionStep() : PositionStep();
+      ClampPosition();
+      break;
+    }
+    case msg::kMouseTool:
+    case msg::kGoToImage:
+    case msg::kMatrix:
+    case msg::kFlipHorizontal:
+    case msg::kFlipVertical:
+    case msg::kRotateRight:
+    case msg::kRotateLeft:
+    case msg::kCineStarted:
+      return true;  // the stack's own tools and views wait until the mode is left
+    default:
+      return false;
+  }
+  redraw = true;
+  return true;
+}
+
+void ReconstructionMode::MouseDown(int x, int y, int width, int height) {
+  dragging_ = tool_ != 0;
+  dragX_ = x;
+  dragY_ = y;
+  if (view_.ZoomFits) view_.Zoom = Zoom(width, height);  // a zoom drag starts from what is shown
+  dragView_ = view_;
+}
+
+bool ReconstructionMode::MouseMove(int x, int y) {
+  const int dx = x - dragX_, dy = y - dragY_;
+  switch (tool_) {
+    case msg::kMprPosition:
+      view_.Position = dragView_.Position + dy * PositionStep();
+      ClampPosition();
+      return true;
+    case msg::kMprThickness:
+      // Up thickens the slab.
+      view_.Thickness = dragView_.Thickness - dy * kThicknessPerPixel;
+      ClampPosition();
+      return true;
+    case msg::kMprZoom:
+      view_.ZoomFits = false;
+      view_.Zoom = std::clamp(dragView_.Zoom * std::exp(-dy / 200.0), 0.05, 40.0);
+      return true;
+    case msg::kMprVoi: {
+      const double step = std::max(1.0, (volume_->Maximum() - volume_->Minimum()) / 256.0);
+      view_.Width = std::max(1.0, dragView_.Width + dx * step);
+      view_.Centre = dragView_.Centre + dy * step;
+      windowChosen_ = true;
+      return true;
+    }
+    case msg::kMprPan:
+      view_.PanX = dragView_.PanX + dx;
+      view_.PanY = dragView_.PanY + dy;
+      return true;
+    case msg::kMprTriangulation: {
+      // Tilts the plane about its centre: across about the picture's columns, down about its rows.
+      const double a = dx * kDegreesPerPixel * kPi / 180, b = dy * kDegreesPerPixel * kPi / 180;
+      Vec3 right = Turned(dragView_.Right, dragView_.Down, a);
+      Vec3 down = Turned(dragView_.Down, right, b);
+      view_.Right = Normalised(right);
+      view_.Down = Normalised(down - Dot(down, view_.Right) * view_.Right);
+      kind_ = PlaneKind::Oblique;
+      ClampPosition();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void ReconstructionMode::Render(uint32_t* pixels, int stride, int width, int height) const {
+  if (volume_) RenderSlab(*volume_, view_, pixels, stride, 0, 0, width, height);
+}
+
+std::string ReconstructionMode::Caption() const {
+  static const char* const kPlanes[] = {"AXIAL", "CORONAL", "SAGITTAL", "OBLIQUE"};
+  static const char* const kProjections[] = {"AVG", "W.AVG", "MIP", "W.MIP"};
+  char text[96];
+  std::snprintf(text, sizeof text, "MPR %s %s %.1fMM", kPlanes[int(kind_)], kProjections[int(view_.Kind)],
+                view_.Thickness);
+  return text;
+}
+
+}  // namespace ORN_engine::mpr

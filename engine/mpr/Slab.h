@@ -1,0 +1,52 @@
+// One reconstructed picture: a plane through the volume in patient coordinates, sampled
+// trilinearly at the centre of every screen pixel, and a slab of some thickness around it
+// projected onto the plane.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/mpr/Volume.h"
+
+namespace ORN_engine::mpr {
+
+enum class Projection { Average, WeightedAverage, Maximum, WeightedMaximum };
+
+struct SlabView {
+  Vec3 Right{1, 0, 0}, Down{0, 1, 0};  // unit directions of the picture's rows and columns
+  double Position = 0;                 // mm along Right x Down from the volume's centre
+  double Thickness = 0;                // mm; 0 is the plane alone
+  Projection Kind = Projection::Maximum;
+  bool ZoomFits = true;
+  double Zoom = 1;        // screen pixels per in-plane source pixel (the smaller pixel spacing)
+  double PanX = 0, PanY = 0;  // screen pixels
+  double Centre = 40, Width = 400;
+  bool Inverse = false;
+
+  Vec3 Normal() const { return Cross(Right, Down); }
+};
+
+// The centre of the box of voxel centres.
+Vec3 CentreOf(const Volume& volume);
+// How far the box reaches from its centre along a direction (half its extent).
+double ReachOf(const Volume& volume, Vec3 direction);
+// Screen pixels per mm: the zoom's, or the scale at which the volume's box fits the cell.
+double ScaleOf(const Volume& volume, const SlabView& view, int width, int height);
+// The slab's samples along the normal: their count and offsets (mm) and weights.
+int SlabSamples(const Volume& volume, double thickness, double* offsets, double* weights, int most);
+
+// A grid of points in patient space: point (x, y) is Origin + x StepX + y StepY (mm).
+struct SlabGrid {
+  Vec3 Origin, StepX, StepY;
+  int Width = 0, Height = 0;
+};
+// The slab's projected modality value at every point of the grid (rows top-down); NaN where
+// the slab misses the volume.
+void ProjectSlab(const Volume& volume, const SlabGrid& grid, Vec3 normal, double thickness, Projection kind,
+                 float* values);
+
+// Draws the slab into a cell of `width` x `height` screen pixels of `out` (`stride` pixels a
+// row) under the view's window and inverse; pixels whose slab misses the volume are black.
+void RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int stride, int left, int top, int width,
+                int height);
+
+}  // namespace ORN_engine::mpr

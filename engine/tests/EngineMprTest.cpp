@@ -1,0 +1,183 @@
+// Reconstruction mode through the real engine: volumes of known geometry written by
+// make_volume.py; the engine's axial, coronal, sagittal and oblique pictures and its slabs are
+// compared by mpr_check.py with a numpy/scipy reformat of the same files (within 1 grey level).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "engine/tests/EngineHarness.h"
+#include "engine/tests/TestStacks.h"
+
+namespace ORN_engine::testing {
+namespace {
+
+const std::string& Volumes() {
+  static const std::string folder = [] {
+    const std::string f = Stacks() + "/volumes";
+    const std::string command = "/usr/bin/python3 " + std::string(ENGINE_TEST_DIR) + "/make_volume.py " + f;
+    if (std::system(command.c_str()) != 0) std::abort();
+    return f;
+  }();
+  return folder;
+}
+
+std::vector<std::string> FilesOf(const std::string& name) {
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(Volumes() + "/" + name)) files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool Drag(EngineHarness& e, int dx, int dy) {
+  const int x = 48, y = 40;
+  platform::PostMessage(e.Engine(), msg::kWmLButtonDown, msg::kMkLButton, msg::PackPoint(x, y));
+  platform::PostMessage(e.Engine(), msg::kWmMouseMove, msg::kMkLButton, msg::PackPoint(x + dx / 2, y + dy / 2));
+  if (!e.Request(msg::kWmMouseMove, msg::kMkLButton, msg::PackPoint(x + dx, y + dy))) return false;
+  return e.Request(msg::kWmLButtonUp, 0, msg::PackPoint(x + dx, y + dy));
+}
+// A drag with one of the reconstruction tools.
+bool DragWith(EngineHarness& e, uint32_t tool, int dx, int dy) { return e.Request(tool, 0, 0) && Drag(e, dx, dy); }
+
+struct MprCase {
+  const char* Name;
+  const char* Volume;
+  std::function<bool(EngineHarness&)> Steps;
+  std::string View;  // JSON members for mpr_check.py beside files, size and surface
+};
+void PrintTo(const MprCase& c, std::ostream* os) { *os << c.Name; }
+
+constexpr int kWidth = 96, kHeight = 80;
+
+class EngineMpr : public ::testing::TestWithParam<MprCase> {};
+
+TEST_P(EngineMpr, MatchesScipyReformat) {
+  const MprCase& c = GetParam();
+  const std::vector<std::string> files = FilesOf(c.Volume);
+  EngineHarness engine;
+  ASSERT_TRUE(engine.Open(files, kWidth, kHeight));
+  ASSERT_NE(engine.Last(msg::kReconstructionAvailable), nullptr);
+  ASSERT_EQ(engine.Last(msg::kReconstructionAvailable)->L, 1);
+  ASSERT_TRUE(c.Steps(engine));
+  ASSERT_EQ(engine.Width(), kWidth);
+
+  const std::string base = Stacks() + "/" + c.Name;
+  {
+    std::ofstream raw(base + ".raw", std::ios::binary);
+    raw.write(reinterpret_cast<const char*>(engine.Pixels().data()), std::streamsize(engine.Pixels().size() * 4));
+  }
+  std::string list;
+  for (const auto& f : files) list += (list.empty() ? "\"" : ",\"") + f + "\"";
+  std::ofstream(base + ".json") << "{\"files\":[" << list << "],\"width\":" << kWidth << ",\"height\":" << kHeight
+                                << ",\"surface\":\"" << base << ".raw\"," << c.View << "}";
+  const std::string command = "/usr/bin/python3 " + std::string(ENGINE_TEST_DIR) + "/mpr_check.py " + base + ".json";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+bool Do(EngineHarness& e, uint32_t m, platform::LParam l = 0) { return e.Request(m, 0, l); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Volumes, EngineMpr,
+    ::testing::Values(
+        MprCase{"axial", "volume", [](EngineHarness& e) { return Do(e, msg::kStartReconstruction1); },
+                "\"plane\":\"axial\""},
+        MprCase{"coronal", "volume", [](EngineHarness& e) { return Do(e, msg::kStartReconstruction2); },
+                "\"plane\":\"coronal\""},
+        MprCase{"sagittal", "volume", [](EngineHarness& e) { return Do(e, msg::kStartReconstruction3); },
+                "\"plane\":\"sagittal\""},
+        MprCase{"oblique", "volume", [](EngineHarness& e) { return Do(e, msg::kStartReconstructionOther); },
+                "\"plane\":\"oblique\""},
+        // A 10 mm maximum-intensity slab: the thickness drag adds 0.5 mm per pixel upwards.
+        MprCase{"coronal_mip_10mm", "volume",
+                [](EngineHarness& e) {
+                  return Do(e, msg::kStartReconstruction2) && Do(e, msg::kProjectionMaximum) &&
+                         DragWith(e, msg::kMprThickness, 0, -20);
+                },
+                "\"plane\":\"coronal\",\"projection\":\"mip\",\"thickness\":10"},
+        // Entered by the projection alone (the MPR button): the plane across an axial stack.
+        MprCase{"projection_enters_coronal", "volume", [](EngineHarness& e) { return Do(e, msg::kProjectionAverage); },
+                "\"plane\":\"coronal\",\"projection\":\"average\""},
+        MprCase{"turned_axial_average_window", "turned",
+                [](EngineHarness& e) {
+                  return Do(e, msg::kStartReconstruction1) && Do(e, msg::kProjectionAverage) &&
+                         DragWith(e, msg::kMprThickness, 0, -12) &&
+                         Do(e, msg::kMprWindowLevel, msg::PackWindowValues(50, 800));
+                },
+                "\"plane\":\"axial\",\"projection\":\"average\",\"thickness\":6,\"window\":[50,800]"},
+        // The position drag moves one in-plane pixel (0.9 mm) per screen pixel down.
+        MprCase{"turned_sagittal_weighted_moved_inverse", "turned",
+                [](EngineHarness& e) {
+                  return Do(e, msg::kStartReconstruction3) && Do(e, msg::kProjectionWeightedAverage) &&
+                         DragWith(e, msg::kMprThickness, 0, -16) && DragWith(e, msg::kMprPosition, 0, 6) &&
+                         Do(e, msg::kMprInverse, 1);
+                },
+                "\"plane\":\"sagittal\",\"projection\":\"weighted average\",\"thickness\":8,\"position\":5.4,"
+                "\"inverse\":true"},
+        MprCase{"weighted_mip_zoom_pan_full_range", "volume",
+                [](EngineHarness& e) {
+                  return Do(e, msg::kStartReconstruction2) && Do(e, msg::kProjectionWeightedMaximum) &&
+                         DragWith(e, msg::kMprThickness, 0, -16) && Do(e, msg::kZoom, 15000) &&
+                         DragWith(e, msg::kMprPan, 5, -3) && Do(e, msg::kMprFullRangeWindow);
+                },
+                "\"plane\":\"coronal\",\"projection\":\"weighted mip\",\"thickness\":8,\"zoom\":1.5,\"pan\":[5,-3],"
+                "\"window\":\"full\""},
+        // The triangulation drag tilts the plane a quarter degree per pixel.
+        MprCase{"tilted_by_triangulation", "turned",
+                [](EngineHarness& e) {
+                  return Do(e, msg::kStartReconstruction3) && DragWith(e, msg::kMprTriangulation, 40, -20);
+                },
+                "\"plane\":\"sagittal\",\"tilt\":[10,-5]"},
+        // Zoom to fit after a zoom and a pan shows the whole plane again.
+        MprCase{"zoom_to_fit", "volume",
+                [](EngineHarness& e) {
+                  return Do(e, msg::kStartReconstruction1) && DragWith(e, msg::kMprZoom, 0, -50) &&
+                         DragWith(e, msg::kMprPan, 7, 7) && Do(e, msg::kMprZoomToFit);
+                },
+                "\"plane\":\"axial\""}));
+
+// 0x8013 tells whether the stack forms a volume; stacks that do not keep 0.
+TEST(EngineMprAvailability, OnlyVolumesOfferReconstruction) {
+  const struct {
+    const char* Volume;
+    int Expected;
+  } cases[] = {{"volume", 1}, {"turned", 1}, {"tilted", 0}, {"gap", 0}, {"mixed", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Volume);
+    EngineHarness engine;
+    ASSERT_TRUE(engine.Open(FilesOf(c.Volume), 64, 64));
+    ASSERT_NE(engine.Last(msg::kReconstructionAvailable), nullptr);
+    EXPECT_EQ(engine.Last(msg::kReconstructionAvailable)->L, c.Expected);
+  }
+  EngineHarness single;
+  ASSERT_TRUE(single.Open({FilesOf("volume").front()}, 64, 64));
+  EXPECT_EQ(single.Last(msg::kReconstructionAvailable)->L, 0);
+}
+
+// Outside a volume the reconstruction codes change nothing; leaving the mode brings the
+// stack's own picture back.
+TEST(EngineMprAvailability, CodesWithoutVolumeChangeNothingAndLeavingRestores) {
+  EngineHarness gap;
+  ASSERT_TRUE(gap.Open(FilesOf("gap"), 64, 64));
+  const std::vector<uint32_t> before = gap.Pixels();
+  for (uint32_t m : {msg::kStartReconstruction1, msg::kProjectionMaximum, msg::kMprFullRangeWindow})
+    ASSERT_TRUE(gap.Request(m, 0, 0));
+  EXPECT_EQ(gap.Pixels(), before);
+
+  EngineHarness volume;
+  ASSERT_TRUE(volume.Open(FilesOf("volume"), 64, 64));
+  const std::vector<uint32_t> stack = volume.Pixels();
+  ASSERT_TRUE(volume.Request(msg::kStartReconstruction2, 0, 0));
+  EXPECT_NE(volume.Pixels(), stack);
+  ASSERT_TRUE(volume.Request(msg::kReconstructionAvailable, 0, 0));
+  EXPECT_EQ(volume.Pixels(), stack);
+  // The mouse is the stack's again: the wheel steps to the next image.
+  volume.Clear();
+  ASSERT_TRUE(volume.Request(msg::kWmMouseWheel, platform::WParam(uint32_t(uint16_t(-120)) << 16), 0));
+  ASSERT_NE(volume.Last(msg::kImageChanged), nullptr);
+  EXPECT_EQ(volume.Last(msg::kImageChanged)->L, 1);
+}
+
+}  // namespace
+}  // namespace ORN_engine::testing

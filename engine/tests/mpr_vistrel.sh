@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# End to end under Xvfb: Vistrel.exe on the generated file set of the main-window tests, whose
+# stack shown first is an MR volume of 20 axial slices of 256 x 256. The stack window's MPR button (shown because the engine reports a
+# volume) is pressed with the real mouse: the engine draws the reconstruction across the stack;
+# the context menu's MIP item and the thickness drag make a maximum-intensity slab; the button
+# again brings the stack back. Screenshots: screenshots/mpr_*.png. Skipped (77) without Xvfb,
+# xdotool, import or convert.
+set -euo pipefail
+out=$(cd "$1" && pwd)  # $2: the dicom_dump tool; $3: "explore" only shows the stack
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+shots="$out/screenshots"
+source "$source_dir/tests/tools/screen.sh"
+screen_require xdotool import convert compare
+mkdir -p "$shots"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe Packwell.dll Unpackwell.dll Motivar.dll; do
+  [ -e "$out/$f" ] && cp "$out/$f" "$work/"
+done
+[ -d "$out/LEXICA_DATA" ] && cp -r "$out/LEXICA_DATA" "$work/"
+/usr/bin/python3 "$source_dir/tests/tools/make_viewer_fileset.py" "$work/DATA" >/dev/null
+"$2" --build "$work/DATA" >/dev/null
+mv "$work/DATA/DICOMDIR" "$work/DICOMDIR"
+mv "$work/DATA"/* "$work/" && rmdir "$work/DATA"
+rm -f "$shots"/mpr_*.png
+screen_lsan
+mode=${3:-run}
+
+cat >"$work/inside.sh" <<INNER
+set -euo pipefail
+cd "$work"
+source "$source_dir/tests/tools/screen.sh"
+QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$work/log" 2>"$work/err" &
+pid=\$!
+trap 'kill -9 \$pid 2>/dev/null || true' EXIT
+about=\$(find_window "About Vistrel" 90)
+[ -n "\$about" ] || { echo "no start-up question"; exit 1; }
+sleep 0.5
+xdotool mousemove --window "\$about" 273 290 click 1
+nav=\$(find_window "DICOMDIR Navigator" 90)
+[ -n "\$nav" ] || { echo "no patient navigator"; exit 1; }
+sleep 1
+eval \$(xdotool getwindowgeometry --shell "\$nav")
+xdotool mousemove --window "\$nav" \$((WIDTH * 812 / 982)) \$((HEIGHT - 17)) click 1
+for i in \$(seq 1 300); do grep -q "boxes complete" "$work/log" && break; sleep 0.2; done
+win=\$(find_window "^Vistrel" 10)
+shots="$shots" log="$work/log" work="$work"
+source "$source_dir/app/main/tests/main_window_steps.sh"
+step_show_first_stack
+sleep 2
+import -window root "$shots/mpr_stack.png"
+[ "$mode" = explore ] && exit 0
+source "$source_dir/engine/tests/mpr_vistrel_steps.sh"
+INNER
+rc=0
+screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?
+if [ "$rc" = 0 ]; then grep -i "pixtrane" "$work/err" >&2 || true; else tail -n 60 "$work/err" >&2; fi
+echo "exit code $rc"; tail -n 5 "$work/log"
+[ "$rc" = 0 ]
