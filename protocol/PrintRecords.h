@@ -1,6 +1,7 @@
 // The print records between the program and the rendering engine: the render request (ranges,
-// marked images, the current view), the print-on-printer record, the secondary MPR series
-// request, and the image-state record at the front of every picture rendered for the composer.
+// marked images, the current view), the print-on-printer record and the image-state record at
+// the front of every picture rendered for the composer (the secondary MPR series request is in
+// MprRecords.h).
 // Little-endian, packed, sizes checked at compile time. Texts are copied within their fields or
 // refused, never cut silently and never run past.
 #pragma once
@@ -30,13 +31,6 @@ struct PrintOnPrinterRecord {
   char Printer[263];   // starts at byte 5; NUL-terminated, zero after the text
 };
 
-// dwData 0x80D4: the secondary MPR series request.
-struct MprSeriesRequest {
-  uint32_t Words[6];
-  int32_t ImageCount;
-  char Folder[260];
-};
-
 // The fixed record in front of a picture rendered for the composer.
 struct RenderedImageState {
   uint8_t Reserved0[8];
@@ -53,8 +47,6 @@ struct RenderedImageState {
 
 static_assert(sizeof(PrintRenderRequest) == 272 && offsetof(PrintRenderRequest, Folder) == 12);
 static_assert(sizeof(PrintOnPrinterRecord) == 268 && offsetof(PrintOnPrinterRecord, Printer) == 5);
-static_assert(sizeof(MprSeriesRequest) == 288 && offsetof(MprSeriesRequest, ImageCount) == 24 &&
-              offsetof(MprSeriesRequest, Folder) == 28);
 static_assert(sizeof(RenderedImageState) == 112 && offsetof(RenderedImageState, WindowWidth) == 8 &&
               offsetof(RenderedImageState, DisplayedTop) == 40 && offsetof(RenderedImageState, InterestTop) == 72 &&
               offsetof(RenderedImageState, Lossy) == 104 && offsetof(RenderedImageState, Sharpening) == 108);
