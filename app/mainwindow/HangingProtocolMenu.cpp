@@ -104,6 +104,7 @@ bool TFormApplication::BuildHPMenu(int study) {
 void TFormApplication::ApplyProtocolToStudy(int study, int protocol) {
   if (!FHPProxy) return;
   FHPProxy->ApplyStudyProtocol(StudyReference(study), protocol);
+  WaitForCellEngines();
 }
 
 void TFormApplication::ApplyProtocolToStack(int study, int series, int stack, int protocol) {
@@ -120,7 +121,10 @@ void TFormApplication::ApplyProtocolToStack(int study, int series, int stack, in
     applied = FHPProxy->PrepareStackProtocol(key, reference, protocol) &&
               FHPProxy->ApplyStackProtocol(key, reference, protocol);
   }
-  if (!applied) ApplyProtocolToStudy(study, protocol);
+  if (!applied)
+    ApplyProtocolToStudy(study, protocol);
+  else
+    WaitForCellEngines();
 }
 
 void TFormApplication::InitializeHangingProtocols(bool addStudies) {

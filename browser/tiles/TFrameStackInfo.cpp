@@ -335,7 +335,7 @@ void TFrameStackInfo::Fill(const TStackDescription& d) {
 void TFrameStackInfo::Show() { ShowOrPlace(-1); }
 void TFrameStackInfo::ShowInCell(int cell) { ShowOrPlace(cell); }
 
-void TFrameStackInfo::ShowOrPlace(int cell) {
+void TFrameStackInfo::ShowOrPlace(int cell, bool waitForHandOver) {
   if (!usable_ || shown_) return;
   lastActivity_ = LocalTimeStamp();
   if (lossyWanted_ != lossyApplied_) {
@@ -343,7 +343,7 @@ void TFrameStackInfo::ShowOrPlace(int cell) {
     if (engine_.IsRunning()) StopEngine();
   }
   const bool created = cell < 0 ? CreateStackWindow() : CreateStackWindowInCell(cell);
-  shown_ = created && StartEngine();
+  shown_ = created && StartEngine(waitForHandOver);
   SetViewChecked(shown_);
   if (shown_) {
     shapeInfo->SetColor(HostColor(L"cSelected", shapeInfo->Color()));
@@ -506,7 +506,7 @@ void TFrameStackInfo::InstallRequests(iTILE_STACK_WINDOW* window) {
   window->SetRequests(r);
 }
 
-bool TFrameStackInfo::StartEngine() {
+bool TFrameStackInfo::StartEngine(bool waitForHandOver) {
   if (engine_.IsRunning()) return true;
   if (!stackWindow_) return false;
   const std::string path = platform::ProgramFolder() + "Pixtrane.exe";
@@ -521,8 +521,12 @@ bool TFrameStackInfo::StartEngine() {
   engine_.SetExitCallback([tile](bool stopped) {
     if (!stopped) platform::PostMessage(tile, tile_msg::kEngineDied, 0, 0);
   });
-  const bool started = engine_.Start(images, presentationStates, frames, arguments, path,
-                                     stackWindow_->PanelHandle(), kEngineStartTimeoutMs);
+  const bool started =
+      waitForHandOver
+          ? engine_.Start(images, presentationStates, frames, arguments, path, stackWindow_->PanelHandle(),
+                          kEngineStartTimeoutMs)
+          : engine_.Launch(images, presentationStates, frames, arguments, path, stackWindow_->PanelHandle(),
+                           kEngineStartTimeoutMs);
   if (started) lossyApplied_ = lossyWanted_;
   return started;
 }

@@ -94,7 +94,9 @@ class TFrameStackInfo : public TFrame, public iINIT_ORDER_TILE, public iSUPERVIS
   void CloseStack() override;
 
   // ---- engine and window ----
-  bool StartEngine();
+  // Without `waitForHandOver` the engine is launched and this returns at once; an engine
+  // that then fails to take its lists is reported as one that died.
+  bool StartEngine(bool waitForHandOver = true);
   bool CreateStackWindow();
   bool CreateStackWindowInCell(int cell);
   bool GoToImage(int index);
@@ -115,8 +117,10 @@ class TFrameStackInfo : public TFrame, public iINIT_ORDER_TILE, public iSUPERVIS
   int KeyImageStackIndex = -1;  // written by the study box, read back by the tile set
 
   // ---- placement, drag and the info strip ----
-  void OpenInCell(int cell, bool select);
-  bool PlaceInCell(int cell, bool select, bool reinitialise);
+  // Without `waitForEngine` the engine is started (or reinitialised) and not waited for, so
+  // the engines of several placed stacks start at the same time.
+  void OpenInCell(int cell, bool select, bool waitForEngine = true);
+  bool PlaceInCell(int cell, bool select, bool reinitialise, bool waitForEngine = true);
   void PlaceInFreeMatrixCell(int x, int y, bool headerVisible);
   bool ForwardMouseWheel(int x, int y, int delta, int keyState);
   void MoveCell(int from, int to);
@@ -217,7 +221,7 @@ class TFrameStackInfo : public TFrame, public iINIT_ORDER_TILE, public iSUPERVIS
   void RestartEngine();
   void DestroyStackWindow();
   void OnEngineDied();
-  void ShowOrPlace(int cell);
+  void ShowOrPlace(int cell, bool waitForHandOver = true);
   // Runs the message loop until the window's engine is ready or failed, the window or the
   // tile goes, the engine ends, or the time-out passes; true when ready.
   bool WaitForEngine(iTILE_STACK_WINDOW* window);

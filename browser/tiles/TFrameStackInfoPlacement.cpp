@@ -9,8 +9,8 @@
 
 namespace ORN_browser {
 
-void TFrameStackInfo::OpenInCell(int cell, bool select) {
-  ShowInCell(cell);
+void TFrameStackInfo::OpenInCell(int cell, bool select, bool waitForEngine) {
+  ShowOrPlace(cell, waitForEngine);
   if (select) Select(true);
   iTILE_HOST* host = TileHost();
   if (!host || !host->HasClientArea()) return;
@@ -18,15 +18,15 @@ void TFrameStackInfo::OpenInCell(int cell, bool select) {
   if (!window) return;
   // Only our own window can be waited for safely: its life is the tile's to end.
   if (window != stackWindow_.get()) return;
-  if (WaitForEngine(window) && stackWindow_.get() == window && TileHost())
+  if ((!waitForEngine || WaitForEngine(window)) && stackWindow_.get() == window && TileHost())
     window->SetMaximizedButton(TileHost()->MaximizedCell() < 0);
 }
 
-bool TFrameStackInfo::PlaceInCell(int cell, bool select, bool reinitialise) {
+bool TFrameStackInfo::PlaceInCell(int cell, bool select, bool reinitialise, bool waitForEngine) {
   iTILE_STACK_WINDOW* before = stackWindow_.get();
   bool result = true;
   if (!shown_) {
-    OpenInCell(cell, select);
+    OpenInCell(cell, select, waitForEngine);
   } else if (stackWindow_) {
     result = stackWindow_->CellIndex() >= 0;
     if (result) MoveCell(stackWindow_->CellIndex(), cell);
@@ -34,7 +34,7 @@ bool TFrameStackInfo::PlaceInCell(int cell, bool select, bool reinitialise) {
   if (result && reinitialise && before && stackWindow_) {
     iTILE_STACK_WINDOW* window = stackWindow_.get();
     window->ReinitializeEngine();
-    WaitForEngine(window);
+    if (waitForEngine) WaitForEngine(window);
   }
   return result;
 }

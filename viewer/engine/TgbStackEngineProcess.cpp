@@ -184,6 +184,22 @@ bool TgbStackEngineProcess::Start(std::istream& imageList, std::istream& present
                                   std::istream& frameIndexList, const std::string& argumentText,
                                   const std::string& executablePath, platform::WindowHandle panel,
                                   uint32_t timeoutMs) {
+  return Begin(imageList, presentationStateList, frameIndexList, argumentText, executablePath, panel, timeoutMs,
+               true);
+}
+
+bool TgbStackEngineProcess::Launch(std::istream& imageList, std::istream& presentationStateList,
+                                   std::istream& frameIndexList, const std::string& argumentText,
+                                   const std::string& executablePath, platform::WindowHandle panel,
+                                   uint32_t timeoutMs) {
+  return Begin(imageList, presentationStateList, frameIndexList, argumentText, executablePath, panel, timeoutMs,
+               false);
+}
+
+bool TgbStackEngineProcess::Begin(std::istream& imageList, std::istream& presentationStateList,
+                                  std::istream& frameIndexList, const std::string& argumentText,
+                                  const std::string& executablePath, platform::WindowHandle panel,
+                                  uint32_t timeoutMs, bool waitForHandOver) {
   platform::CriticalSectionLock lock(lock_);
   started_ = false;
   startTime_.clear();
@@ -202,10 +218,12 @@ bool TgbStackEngineProcess::Start(std::istream& imageList, std::istream& present
   const auto pid = static_cast<int32_t>(child->Id());
   platform::InterlockedExchange(&state_->childPid, pid);
 
-  auto images = CreateSharedStream(imageList, MakeObjectName("StackImageFiles", pid));
-  auto presentationStates = CreateSharedStream(presentationStateList, MakeObjectName("PresentationStateFiles", pid));
-  auto frameIndexes = CreateSharedStream(frameIndexList, MakeObjectName("FrameIndexes", pid));
-  std::unique_ptr<platform::Event> taken = platform::Event::Create(true, false, MakeObjectName("FileMappingEvent", pid));
+  auto handOver = std::make_shared<HandOver>();
+  handOver->timeoutMs = timeoutMs;
+  handOver->lists.push_back(CreateSharedStream(imageList, MakeObjectName("StackImageFiles", pid)));
+  handOver->lists.push_back(CreateSharedStream(presentationStateList, MakeObjectName("PresentationStateFiles", pid)));
+  handOver->lists.push_back(CreateSharedStream(frameIndexList, MakeObjectName("FrameIndexes", pid)));
+  handOver->taken = platform::Event::Create(true, false, MakeObjectName("FileMappingEvent", pid));
   std::shared_ptr<platform::Event> startWait = platform::Event::Create(true, false);
   {
     std::lock_guard<std::mutex> guard(state_->mutex);
@@ -213,11 +231,19 @@ bool TgbStackEngineProcess::Start(std::istream& imageList, std::istream& present
   }
 
   bool result = false;
-  if (!images || !taken || !startWait || !StartWatcher()) {
+  const bool ready = handOver->lists[0] && handOver->taken && startWait;
+  if (!ready || !StartWatcher(waitForHandOver ? nullptr : handOver)) {
     TerminateChild();
+  } else if (!waitForHandOver) {
+    // The watcher keeps the lists until the engine has taken them and ends an engine that
+    // does not take them in time; either failure comes as the engine's exit report.
+    child->Resume();
+    started_ = true;
+    startTime_ = NowAsStartTime();
+    result = true;
   } else {
     child->Resume();
-    const uint32_t wait = platform::WaitForObjects({taken.get(), startWait.get()}, timeoutMs);
+    const uint32_t wait = platform::WaitForObjects({handOver->taken.get(), startWait.get()}, timeoutMs);
     if (wait == kWaitObject0) {
       started_ = true;
       startTime_ = NowAsStartTime();
@@ -241,12 +267,13 @@ void TgbStackEngineProcess::Stop() {
   StopWatcher();
 }
 
-bool TgbStackEngineProcess::StartWatcher() {
+bool TgbStackEngineProcess::StartWatcher(std::shared_ptr<HandOver> handOver) {
   lastErrorText_.clear();
   // A stop request that reached a watcher which had ended already must not stop this one.
   state_->stopEvent->Reset();
   std::shared_ptr<WatchState> state = state_;
-  watcher_ = platform::Thread::Create([state] { return Watch(state); }, true);
+  watcher_ = platform::Thread::Create(
+      [state, handOver = std::move(handOver)]() mutable { return Watch(state, std::move(handOver)); }, true);
   if (!watcher_) {
     lastErrorText_ = "Unable to create a thread";
     return false;
@@ -261,9 +288,9 @@ bool TgbStackEngineProcess::StartWatcher() {
   return true;
 }
 
-uint32_t TgbStackEngineProcess::WatchProcess() { return Watch(state_); }
+uint32_t TgbStackEngineProcess::WatchProcess() { return Watch(state_, nullptr); }
 
-uint32_t TgbStackEngineProcess::Watch(const std::shared_ptr<WatchState>& state) {
+uint32_t TgbStackEngineProcess::Watch(const std::shared_ptr<WatchState>& state, std::shared_ptr<HandOver> handOver) {
   // Own references: the GUI thread lets go of its own when it stops watching.
   std::shared_ptr<platform::Event> stopEvent;
   std::shared_ptr<platform::Process> process;
@@ -272,7 +299,19 @@ uint32_t TgbStackEngineProcess::Watch(const std::shared_ptr<WatchState>& state) 
     stopEvent = state->stopEvent;
     process = state->process;
   }
-  const uint32_t woke = platform::WaitForObjects({stopEvent.get(), process.get()}, platform::kInfinite);
+  // A launch that did not wait: the lists stay published until the engine has taken them; an
+  // engine that has not taken them in time is ended, and its end is reported below. The stop
+  // event resets itself when a wait sees it, so a stop seen here is handled as such at once.
+  uint32_t woke = platform::kWaitTimeout;
+  if (handOver) {
+    const uint32_t taken = platform::WaitForObjects({stopEvent.get(), process.get(), handOver->taken.get()},
+                                                    handOver->timeoutMs);
+    if (taken == kWaitObject0 || taken == kWaitObject0 + 1) woke = taken;
+    else if (taken != kWaitObject0 + 2) process->Terminate(0);
+    handOver.reset();
+  }
+  if (woke == platform::kWaitTimeout)
+    woke = platform::WaitForObjects({stopEvent.get(), process.get()}, platform::kInfinite);
   if (woke == kWaitObject0) {
     {
       std::lock_guard<std::mutex> guard(state->mutex);

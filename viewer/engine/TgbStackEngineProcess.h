@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/process/CriticalSection.h"
 #include "platform/process/Event.h"
@@ -44,6 +45,13 @@ class TgbStackEngineProcess : public __TgbStackEngineProcessBasis {
   bool Start(std::istream& imageList, std::istream& presentationStateList, std::istream& frameIndexList,
              const std::string& argumentText, const std::string& executablePath, platform::WindowHandle panel,
              uint32_t timeoutMs);
+  // As Start, but returns as soon as the engine runs, without waiting for it to take its
+  // lists: the watcher keeps them for it and ends an engine that has not taken them within
+  // `timeoutMs`. An engine that fails before taking them is reported through the exit
+  // callback as one that ended. Lets several engines start at the same time.
+  bool Launch(std::istream& imageList, std::istream& presentationStateList, std::istream& frameIndexList,
+              const std::string& argumentText, const std::string& executablePath, platform::WindowHandle panel,
+              uint32_t timeoutMs);
   void Stop();
   bool IsRunning() const;
   platform::WindowHandle FindEngineWindow();
@@ -85,10 +93,21 @@ class TgbStackEngineProcess : public __TgbStackEngineProcessBasis {
     int32_t childPid = 0;  // read and written only with interlocked operations
   };
 
+  // The published lists and the engine's "taken" event, held until the engine has the lists.
+  struct HandOver {
+    std::vector<std::unique_ptr<platform::NamedFileMapping>> lists;
+    std::unique_ptr<platform::Event> taken;
+    uint32_t timeoutMs = 0;
+  };
+
  private:
-  static uint32_t Watch(const std::shared_ptr<WatchState>& state);
+  bool Begin(std::istream& imageList, std::istream& presentationStateList, std::istream& frameIndexList,
+             const std::string& argumentText, const std::string& executablePath, platform::WindowHandle panel,
+             uint32_t timeoutMs, bool waitForHandOver);
+  static uint32_t Watch(const std::shared_ptr<WatchState>& state, std::shared_ptr<HandOver> handOver);
   std::unique_ptr<platform::NamedFileMapping> CreateSharedStream(std::istream& stream, const std::string& name);
-  bool StartWatcher();
+  // With a hand-over, the watcher first waits for the engine to take its lists.
+  bool StartWatcher(std::shared_ptr<HandOver> handOver);
   void StopWatcher();
   void TerminateChild();
 

@@ -57,12 +57,17 @@ class Launcher : public ::testing::Test {
   }
 
   bool Start(const std::string& mode, const std::string& images = "IMG-LIST", const std::string& states = "PS-LIST",
-             const std::string& frames = "FI-LIST", uint32_t timeoutMs = 60000, std::string exe = {}) {
+             const std::string& frames = "FI-LIST", uint32_t timeoutMs = 60000, std::string exe = {},
+             bool wait = true) {
     report_ = (fs::temp_directory_path() / UniqueName("report")).string();
     files_.push_back(report_);
     std::istringstream i(images), s(states), f(frames);
     if (exe.empty()) exe = OutProgram("fake_engine");
-    return engine_.Start(i, s, f, mode + " " + report_, exe, panel_.Handle(), timeoutMs);
+    return wait ? engine_.Start(i, s, f, mode + " " + report_, exe, panel_.Handle(), timeoutMs)
+                : engine_.Launch(i, s, f, mode + " " + report_, exe, panel_.Handle(), timeoutMs);
+  }
+  bool Launch(const std::string& mode, const std::string& images = "IMG-LIST", uint32_t timeoutMs = 60000) {
+    return Start(mode, images, "PS-LIST", "FI-LIST", timeoutMs, {}, false);
   }
 
   // The engine's window, once it said so to the panel.
@@ -155,6 +160,55 @@ TEST_F(Launcher, TimeOutEndsTheChildAndTheWatcherReportsIt) {
   EXPECT_FALSE(engine_.IsRunning());
   ASSERT_EQ(platform::WaitForObject(log_->called.get(), 20000), kWaitObject0);
   EXPECT_EQ(log_->Calls(), std::vector<bool>{false});
+}
+
+TEST_F(Launcher, LaunchReturnsBeforeTheHandOverAndTheEngineStillGetsItsLists) {
+  ASSERT_TRUE(Launch("normal"));
+  EXPECT_TRUE(engine_.IsRunning());
+  const uint32_t pid = engine_.ChildProcessId();
+  // The engine makes its window only after it has taken the lists.
+  ASSERT_NE(WaitEngineWindow(), 0);
+  const auto lines = ReadLines(report_);
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[0], std::to_string(pid));
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 7, lines.end()),
+            (std::vector<std::string>{"IMG-LIST", "PS-LIST", "FI-LIST"}));
+  engine_.Stop();
+  EXPECT_FALSE(engine_.IsRunning());
+  EXPECT_TRUE(log_->Calls().empty());
+}
+
+TEST_F(Launcher, LaunchWithoutAnImageListFailsAtOnce) {
+  EXPECT_FALSE(Launch("normal", "I"));
+  EXPECT_FALSE(engine_.IsRunning());
+  EXPECT_FALSE(fs::exists(report_));
+}
+
+// An engine that ends or hangs before taking its lists: the launch has returned already, so
+// the failure comes as the engine's end; a hanging one is ended after the bound.
+TEST_F(Launcher, LaunchedEngineFailingBeforeTheHandOverIsReportedAsEnded) {
+  for (const std::string mode : {"die", "hang"}) {
+    SCOPED_TRACE(mode);
+    log_->calls.clear();
+    log_->called->Reset();
+    ASSERT_TRUE(Launch(mode, "IMG", 300));
+    auto child = OpenChild();
+    ASSERT_EQ(platform::WaitForObject(log_->called.get(), 20000), kWaitObject0);
+    EXPECT_EQ(log_->Calls(), std::vector<bool>{false});
+    if (child) EXPECT_EQ(platform::WaitForObject(child.get(), 20000), kWaitObject0);
+    EXPECT_TRUE(PumpUntil([&] { return !engine_.IsRunning(); }));
+    engine_.Stop();
+  }
+}
+
+TEST_F(Launcher, StopDuringTheHandOverEndsTheEngine) {
+  ASSERT_TRUE(Launch("hang"));
+  auto child = OpenChild();
+  ASSERT_TRUE(child);
+  engine_.Stop();
+  EXPECT_FALSE(engine_.IsRunning());
+  EXPECT_EQ(platform::WaitForObject(child.get(), 20000), kWaitObject0);
+  EXPECT_TRUE(log_->Calls().empty());
 }
 
 TEST_F(Launcher, EngineEndingByItselfIsReported) {

@@ -194,7 +194,7 @@ TEST_F(HangingProtocols, BeforeAPatientIsShownNothingActsAndTheMatrixIsOnlyKept)
   EXPECT_FALSE(form_->SetZoom("KEY", 2));
   EXPECT_FALSE(form_->Rotate("KEY", 90));
   EXPECT_EQ(form_->FindCellAtPosition(0, 0, 1, 1), -1);
-  EXPECT_FALSE(form_->LoadStackIntoCell("KEY", 0, false));
+  EXPECT_FALSE(form_->LoadStackIntoCell("KEY", 0, false, true));
   form_->SetMatrix(2, 2);
   EXPECT_EQ(form_->FMatrixColumns, 2);
   EXPECT_EQ(form_->FMatrixRows, 2);

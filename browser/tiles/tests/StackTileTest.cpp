@@ -445,6 +445,26 @@ TEST_F(StackTile, PlaceInCellOpensOrMovesAndRefusesAWindowWithoutCell) {
   EXPECT_EQ(Window()->reinitialised, 2);
 }
 
+// Placing without waiting: the window is in its cell, selected and its engine running before
+// any ready report, and a reinitialisation is sent without waiting for its answer.
+TEST_F(StackTile, PlaceInCellWithoutWaitingStartsTheEngineAndReturns) {
+  tile->Fill(Description(0, 0, 0));
+  const uint32_t start = platform::TickCount();
+  EXPECT_TRUE(tile->PlaceInCell(2, true, true, false));
+  ASSERT_TRUE(tile->IsShown());
+  EXPECT_TRUE(tile->IsEngineRunning());
+  EXPECT_EQ(Window()->CellIndex(), 2);
+  EXPECT_TRUE(tile->IsSelected());
+  EXPECT_FALSE(Window()->ready);
+  EXPECT_EQ(Window()->maximizedButton, std::vector<bool>{true});
+
+  Window()->answerReinitialise = false;
+  EXPECT_TRUE(tile->PlaceInCell(0, false, true, false));
+  EXPECT_EQ(Window()->CellIndex(), 0);
+  EXPECT_EQ(Window()->reinitialised, 1);
+  EXPECT_LT(platform::TickCount() - start, TFrameStackInfo::kEngineWaitTimeoutMs);
+}
+
 TEST_F(StackTile, TheChooserMovesOnlyToACellOfTheMatrix) {
   tile->Fill(Description(0, 0, 0));
   tile->PlaceInCell(1, false, false);
