@@ -1,0 +1,60 @@
+#!/usr/bin/python3
+"""Compares exported pictures with a pydicom rendering of their images under the same window:
+the image's first window, else the full range of its modality values. Usage:
+check_pictures.py <list.json>, the list holding {"picture", "dicom", "frame"} per picture at the
+image's own size. Exit 0 when every picture has the image's size and every pixel is within 2
+grey levels; prints the largest difference."""
+import json
+import sys
+
+import numpy as np
+import pydicom
+from PIL import Image
+
+
+def linear(x, c, w):
+    if w <= 1:
+        return np.where(x <= c - 0.5, 0.0, 255.0)
+    y = ((x - (c - 0.5)) / (w - 1) + 0.5) * 255.0
+    y = np.where(x <= c - 0.5 - (w - 1) / 2, 0.0, y)
+    return np.where(x > c - 0.5 + (w - 1) / 2, 255.0, y)
+
+
+def expected(path, frame):
+    ds = pydicom.dcmread(path)
+    arr = ds.pixel_array
+    if int(getattr(ds, "NumberOfFrames", 1) or 1) > 1:
+        arr = arr[frame]
+    values = arr.astype(np.float64) * float(getattr(ds, "RescaleSlope", 1) or 1) + float(
+        getattr(ds, "RescaleIntercept", 0) or 0)
+    if "WindowCenter" in ds and "WindowWidth" in ds:
+        c = ds.WindowCenter[0] if ds["WindowCenter"].VM > 1 else ds.WindowCenter
+        w = ds.WindowWidth[0] if ds["WindowWidth"].VM > 1 else ds.WindowWidth
+        c, w = float(c), float(w)
+    else:
+        lo, hi = values.min(), values.max()
+        w, c = hi - lo + 1, (lo + hi) / 2 + 0.5
+    grey = np.clip(np.floor(linear(values, c, w) + 0.5), 0, 255)
+    if ds.PhotometricInterpretation == "MONOCHROME1":
+        grey = 255 - grey
+    return grey
+
+
+def main():
+    worst = 0
+    for entry in json.load(open(sys.argv[1])):
+        want = expected(entry["dicom"], entry.get("frame", 0))
+        picture = Image.open(entry["picture"])
+        got = np.asarray(picture.convert("L"), dtype=np.float64)
+        if got.shape != want.shape:
+            print(f"{entry['picture']}: size {got.shape} but the image is {want.shape}")
+            return 1
+        diff = int(np.abs(got - want).max())
+        print(f"{entry['picture']}: {picture.format} {picture.mode} {picture.size}, largest difference {diff}")
+        worst = max(worst, diff)
+    print(f"largest difference {worst}")
+    return 0 if worst <= 2 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
