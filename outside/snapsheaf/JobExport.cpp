@@ -102,7 +102,12 @@ ExportCounts ExportJobPictures(const ORN_xml::TanJobInfo& job, std::ostream& log
             const int width = stack.columns > 0 ? stack.columns : header.Columns;
             const int height = stack.rows > 0 ? stack.rows : header.Rows;
             std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xFF000000u);
-            const ViewState view = ViewOf(header, states);
+            ViewState view = ViewOf(header, states);
+            if (!view.WindowSet && view.VoiLut == nullptr && header.Grey()) {
+              // The full range the renderer would take, set here so the overlay names it.
+              FullRangeWindow(image->Minimum, image->Maximum, view.Centre, view.Width);
+              view.WindowSet = true;
+            }
             DrawCell(pixels.data(), width, 0, 0, width, height, Cell{&header, image.get()}, view);
             if (job.view_info) {
               char window[64];
