@@ -64,6 +64,14 @@ std::vector<uint8_t> BottomUpBgr(const std::vector<uint32_t>& pixels, int width,
 
 }  // namespace
 
+std::string FittedTopLeft(const std::string& topLeft, const std::string& topRight, int width) {
+  // The overlay's 4-pixel margins and one character's gap between the two texts.
+  const int room = width - 8 - OverlayTextWidth(topRight) - OverlayTextWidth(" ");
+  std::string text = topLeft;
+  while (!text.empty() && OverlayTextWidth(text) > room) text.pop_back();
+  return text;
+}
+
 std::string PictureFileName(const std::string& seriesNumber, int32_t stack, int32_t image, bool jpeg) {
   char digits[32];
   std::snprintf(digits, sizeof digits, "_%03d_%04d", int(stack + 1), int(image + 1));
@@ -114,8 +122,8 @@ ExportCounts ExportJobPictures(const ORN_xml::TanJobInfo& job, std::ostream& log
               std::snprintf(window, sizeof window, "W %.0f C %.0f", view.WindowSet ? view.Width : 0.0,
                             view.WindowSet ? view.Centre : 0.0);
               OverlayTexts texts;
-              texts.TopLeft = header.PatientName;
               texts.TopRight = "IM " + std::to_string(i + 1) + "/" + std::to_string(count);
+              texts.TopLeft = FittedTopLeft(header.PatientName, texts.TopRight, width);
               texts.BottomLeft = header.Grey() ? window : "";
               DrawOverlay(pixels.data(), width, height, texts);
             }

@@ -20,6 +20,10 @@ struct ExportCounts {
 // job) of a series: "<series number>_<stack>_<image>" with 3 and 4 digits, and the extension.
 std::string PictureFileName(const std::string& seriesNumber, int32_t stack, int32_t image, bool jpeg);
 
+// The top-left text (the patient) cut so that it does not run into the top-right text (the
+// image number) on a picture `width` pixels wide.
+std::string FittedTopLeft(const std::string& topLeft, const std::string& topRight, int width);
+
 // Exports every image of the job; a picture that cannot be made is named on `log` and the
 // others are still written.
 ExportCounts ExportJobPictures(const ORN_xml::TanJobInfo& job, std::ostream& log);

@@ -139,6 +139,19 @@ TEST_F(SnapsheafTest, PicturesTakeTheJobsSizeAndTheOverlayWhenAsked) {
   EXPECT_EQ(RunShell(check + Quoted(folder_ / "plain.bmp") + " " + Quoted(folder_ / "1_001_0001.bmp")), 0);
 }
 
+TEST(SnapsheafOverlay, ThePatientIsCutBeforeItRunsIntoTheImageNumber) {
+  struct Case {
+    int width;
+    const char* want;
+  };
+  // Characters advance 6 pixels (5 wide): "IM 1/3" takes 35, the margins 8 and the gap 5.
+  for (const Case c : {Case{300, "SAMPLE^PHANTOM"}, Case{80, "SAMPL"}, Case{64, "SA"}, Case{40, ""}}) {
+    SCOPED_TRACE(c.width);
+    const std::string text = snapsheaf::FittedTopLeft("SAMPLE^PHANTOM", "IM 1/3", c.width);
+    EXPECT_EQ(text, c.want);
+  }
+}
+
 TEST_F(SnapsheafTest, AnImageThatCannotBeReadIsNamedAndTheOthersAreWritten) {
   ORN_xml::TanJobInfo job = SampleJob(folder_);
   auto& stack = job.patients[0].studies[0].series[0].stacks[0];
