@@ -3,10 +3,15 @@
 // window is gone.
 #pragma once
 
+#include "app/mainwindow/TFormApplication.h"
+#include "derived/export/CollectExportJob.h"
+#include "derived/export/ExportJobRun.h"
 #include "derived/export/ExportPaths.h"
 #include "derived/export/TFormExportAVI.h"
 #include "derived/export/TFormExportBMP.h"
+#include "platform/com/Library.h"
 #include "platform/windows/Messages.h"
+#include "viewer/engine/TgbStackEngineProcess.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
 
 namespace vistrel_program {
@@ -57,6 +62,36 @@ inline void InstallExportForms(TFrameStackWindow& frame) {
     choice.Colour = form.IsColor();
     choice.Quality = form.GetQuality();
     return true;
+  };
+}
+
+// The series and study export of a stack window: the job collected from the main window's file
+// set, its document written into the dialog's job folder and the export program started.
+inline void InstallExportJobRun(TFrameStackWindow& frame, vistrel_main::TFormApplication& window) {
+  frame.OnRunExportJob = [&window](TFrameStackWindow* f, const TFrameStackWindow::TExportJob& choice) {
+    ORN_xml::TanJobScope scope;
+    scope.FileSet = &window.FFileSet;
+    scope.Patient = window.FPatientIndex;
+    scope.Study = choice.Study;
+    scope.Series = choice.Scope == 2 ? -1 : choice.Series;
+    if (TgbWorkAreaPanel* area = f->WorkArea(); area != nullptr && area->ClientWidth() > 0 && area->ClientHeight() > 0) {
+      scope.DefaultColumns = area->ClientWidth();
+      scope.DefaultRows = area->ClientHeight();
+    }
+    scope.SettingsFile = ORN_xml::ExportSettingsFile();
+    ORN_xml::TanJobInfo job;
+    ORN_xml::CollectExportJob(scope, job);
+    const bool sharing = ORN_image::TgbStackEngineProcess::IsSharingEnabled(ORN_image::TgbStackEngineProcess::SettingsFilePath());
+    job.session_id = sharing ? -1 : window.SessionNumber();
+    job.view_info = choice.Information;
+    job.location_path = ORN_export::Widen(std::string(choice.Folder.c_str()));
+    job.jpeg = choice.Jpeg;
+    job.color = choice.Colour;
+    job.quality = choice.Jpeg ? choice.Quality : 100;
+    const ORN_xml::ExportRunResult result = ORN_xml::StartExportJob(job, platform::ProgramFolder());
+    if (result == ORN_xml::ExportRunResult::Started) return true;
+    Application->MessageBox(ORN_xml::ExportRunMessage(result), ORN_xml::kExportErrorCaption, MB_OK | MB_ICONERROR);
+    return false;
   };
 }
 

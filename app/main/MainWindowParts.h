@@ -62,6 +62,7 @@ inline void ConnectMainWindow(TProgramParts& parts, vistrel_main::TFormApplicati
   parts.TileHost.ConnectToMainWindow = [&window](TFrameStackWindow* frame) {
     InstallMainWindowClosures(*frame, window);
     InstallExportForms(*frame);
+    InstallExportJobRun(*frame, window);
   };
   InstallDicomInfoPanelFactory();
 }

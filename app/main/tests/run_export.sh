@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # End to end under Xvfb on the bundled sample: Vistrel.exe taken to the sample's CT with real
 # input (xdotool), then the stack window's export and print buttons: the picture dialog writes
-# the shown picture as JPEG and BMP (read back with PIL: size, mode, the band on top), the AVI
-# dialog writes the film (read back with ffprobe), a cancelled film leaves no file, and the
-# print dialog prints the picture into a PDF file. Screenshots of each dialog go to
-# OUT/screenshots/export_*.png. Skipped (77) without Xvfb, xdotool or import.
+# the shown picture as JPEG and BMP (read back with PIL: size, mode, the band on top) and the
+# series as JPEG through Snapsheaf.exe, for the CT and for the phantom's three images (xmllint
+# on the job document; one file per image, each within 2 grey levels of a pydicom rendering
+# under the same window), the AVI dialog writes the film (read back with ffprobe), a cancelled
+# film leaves no file, and the print dialog prints the picture into a PDF file. Screenshots of
+# each dialog go to OUT/screenshots/export_*.png. Skipped (77) without Xvfb, xdotool or import.
 #   run_export.sh OUT
 set -euo pipefail
 out=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 source "$source_dir/tests/tools/screen.sh"
-screen_require xdotool import convert ffprobe
+screen_require xdotool import convert ffprobe xmllint
 shots="$out/screenshots"
 mkdir -p "$shots"
 if [ "${2:-}" != --inside ]; then
@@ -19,12 +21,71 @@ if [ "${2:-}" != --inside ]; then
   mkdir -p "$HOME/Pictures"
 fi
 
+# A series export from the picture dialog through Snapsheaf.exe, checked:
+#   series_export FOLDER SHOT BMP_BUTTON_X
+series_export() {
+  local pics=$1 shot=$2 button=$3
+  # The series as JPEG through Snapsheaf.exe: "Series Images", "to JPG", Ok. The settings file
+  # beside the program asks for the images' own size, so each picture can be compared with a
+  # pydicom rendering of its image under the image's window.
+  xdotool mousemove "$button" 105 click 1
+  sleep 2
+  xdotool mousemove 579 438 click 1  # Series Images
+  sleep 0.3
+  xdotool mousemove 539 528 click 1  # to JPG
+  sleep 0.5
+  import -window root "$shots/${shot}_dialog.png"
+  touch "$pics/.before_$shot"
+  sleep 1.1  # the next job's document is newer by the file system's clock
+  xdotool mousemove 718 620 click 1  # Ok
+  local document="" job
+  for _ in $(seq 1 100); do
+    document=$(find "$pics" -mindepth 2 -maxdepth 2 -name JobDocument.xml -newer "$pics/.before_$shot" | head -n 1)
+    [ -n "$document" ] && break
+    sleep 0.2
+  done
+  [ -n "$document" ] || { echo "FAILED: no job document"; ls -R "$pics"; import -window root "$shots/${shot}_failed.png"; return 1; }
+  xmllint --noout "$document" || { echo "FAILED: xmllint refuses the job document"; return 1; }
+  job=$(dirname "$document")
+  local frames
+  frames=$(grep -c "<Frame " "$document")
+  for _ in $(seq 1 150); do
+    [ "$(find "$job" -name '*.jpg' | wc -l)" -ge "$frames" ] && break
+    sleep 0.2
+  done
+  sleep 0.5
+  import -window root "$shots/${shot}_after.png"
+  echo "series: $frames images in $(basename "$job"): $(cd "$job" && ls | tr '\n' ' ')"
+  rm -f "$pics/.before_$shot"
+  /usr/bin/python3 - "$document" "$job/list.json" <<'PY' || { echo "FAILED: the series pictures"; return 1; }
+import json, os, sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+folder, entries, stack = os.path.dirname(sys.argv[1]), [], 0
+overlay = root.find("Image").get("view_info") == "True"
+print("job: view_info", overlay, "format", root.find("Image").get("format"), "paint", root.find("Image").get("paint"))
+for series in root.iter("Series"):
+    for st in series.iter("Stack"):
+        stack += 1
+        for i, frame in enumerate(st.iter("Frame")):
+            name = "%s_%03d_%04d.jpg" % (series.get("number"), stack, i + 1)
+            entries.append({"picture": os.path.join(folder, name), "dicom": frame.get("file_id"),
+                            "frame": int(frame.get("index")), "overlay": overlay})
+names = sorted(f for f in os.listdir(folder) if f.endswith(".jpg"))
+assert names == sorted(os.path.basename(e["picture"]) for e in entries), names
+json.dump(entries, open(sys.argv[2], "w"))
+PY
+  /usr/bin/python3 "$source_dir/outside/snapsheaf/tests/check_pictures.py" "$job/list.json" ||
+    { echo "FAILED: the series pictures differ from pydicom's"; return 1; }
+  convert "$job/1_001_0001.jpg" "$shots/${shot}_picture.png"
+}
+
 steps() {
   cd "$out"
   log=$(mktemp)
+  printf '[EXPORT JPEG SERIES]\nUseDicomResolution=1\nMinSize=0\n' >"$out/VistrelBase.ini"
   VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$log" 2>&1 &
   pid=$!
-  trap '{ kill -9 $pid && wait $pid; } 2>/dev/null || true; rm -f "$log"' EXIT
+  trap '{ kill -9 $pid && wait $pid; } 2>/dev/null || true; rm -f "$log" "$out/VistrelBase.ini"' EXIT
   export_log=$log
   about=$(find_window "About Vistrel" 90)
   [ -n "$about" ] || { echo "no start-up question"; cat "$log"; return 1; }
@@ -78,6 +139,7 @@ import glob; from PIL import Image
 f = sorted(glob.glob('$pics/*.bmp'))[0]; im = Image.open(f); print(f, im.size[0], im.size[1], im.mode)")
   echo "bmp: $probe"
   [ "$(echo "$probe" | awk '{ print $2, $3, $4 }')" = "$w $h RGB" ] || { echo "FAILED: the BMP ($probe)"; return 1; }
+  series_export "$pics" export_series 1026
   # The AVI dialog: the film of the stack, Enter on Ok; ffprobe reads it.
   xdotool mousemove 990 105 click 1
   sleep 2
@@ -105,6 +167,22 @@ f = sorted(glob.glob('$pics/*.bmp'))[0]; im = Image.open(f); print(f, im.size[0]
   grep -aq "/Subtype /Image" "$HOME/printed.pdf" || { echo "FAILED: the PDF holds no picture"; return 1; }
   echo "pdf: $(stat -c %s "$HOME/printed.pdf") bytes with the picture"
   import -window root "$shots/export_after.png"
+  # The sample's phantom (the last patient, ">|"): a series of three images, one picture each.
+  local count
+  count=$(grep -c "boxes complete" "$log" || true)
+  xdotool mousemove --window "$win" 243 21 click 1
+  for _ in $(seq 1 150); do [ "$(grep -c "boxes complete" "$log" || true)" -gt "$count" ] && break; sleep 0.2; done
+  sleep 2
+  count=$(grep -c " ready: " "$log" || true)
+  xdotool mousemove --window "$win" 101 200 click 1
+  for _ in $(seq 1 150); do [ "$(grep -c " ready: " "$log" || true)" -gt "$count" ] && break; sleep 0.2; done
+  sleep 2
+  xdotool mousemove --window "$win" 700 95
+  sleep 1.5
+  # A stack of several images has one more button (the cine) before the export buttons.
+  series_export "$pics" export_series_phantom 1072
+  [ "$(grep -c "<Frame " "$(find "$pics" -path '*Phantom*' -name JobDocument.xml | head -n 1)")" = 3 ] ||
+    { echo "FAILED: the phantom's series is not three images"; return 1; }
 }
 if [ "${2:-}" = --inside ]; then
   export QT_QPA_PLATFORM=xcb  # the real X server, whatever the test environment says

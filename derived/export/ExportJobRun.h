@@ -1,0 +1,26 @@
+// The hand-off of a collected series or study job: its document "JobDocument.xml" written into
+// the job folder and the export program "Snapsheaf.exe" started beside the running program with
+// the document's path as its one argument. Nothing waits for the program.
+#pragma once
+
+#include <string>
+
+#include "derived/export/ExportJob.h"
+
+namespace ORN_xml {
+
+inline constexpr const char* kExportProgramName = "Snapsheaf.exe";
+inline constexpr const char* kJobDocumentName = "JobDocument.xml";
+inline constexpr const wchar_t* kExportErrorCaption = L"Error: Export BMP\\JPEG";
+
+enum class ExportRunResult { Started, NoPatients, DocumentNotSaved, ProgramMissing, StartFailed };
+
+// Writes the job's document into its location folder and starts the program found in
+// `programFolder` (with its trailing "/"). The program's own process is not waited for;
+// ended ones are collected on later runs.
+ExportRunResult StartExportJob(const TanJobInfo& job, const std::string& programFolder);
+
+// The error box text of a result; empty for Started.
+const wchar_t* ExportRunMessage(ExportRunResult result);
+
+}  // namespace ORN_xml

@@ -1,0 +1,149 @@
+#include "outside/snapsheaf/JobExport.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "derived/export/ExportPaths.h"
+#include "derived/export/PictureFile.h"
+#include "engine/Overlay.h"
+#include "engine/PresentationState.h"
+#include "engine/Renderer.h"
+#include "engine/StackImage.h"
+
+namespace snapsheaf {
+
+namespace {
+
+using namespace ORN_engine;
+
+std::string SafeFileText(const std::string& text) {
+  std::string out;
+  for (char c : text) out += (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+                              c == '>' || c == '|' || static_cast<unsigned char>(c) < 32) ? '_' : c;
+  return out.empty() ? "0" : out;
+}
+
+// The view of one image: fitted into the picture, the image's first window, or the window
+// (or VOI table) of a presentation state of the stack that names the image.
+ViewState ViewOf(const ImageHeader& header, const std::vector<PresentationState>& states) {
+  ViewState view;
+  if (!header.WindowCentres.empty() && !header.WindowWidths.empty() && header.WindowWidths.front() > 0) {
+    view.WindowSet = true;
+    view.Centre = header.WindowCentres.front();
+    view.Width = header.WindowWidths.front();
+  }
+  for (const PresentationState& state : states) {
+    if (!state.References(header.SopInstanceUid, header.Frame)) continue;
+    if (const PsVoi* voi = state.VoiFor(header.SopInstanceUid, header.Frame)) {
+      view.WindowSet = voi->HasWindow;
+      if (voi->HasWindow) view.Centre = voi->Centre, view.Width = voi->Width;
+      else view.VoiLut = &voi->Lut;
+    }
+    if (state.HasRescale) view.RescaleSet = true, view.Slope = state.Slope, view.Intercept = state.Intercept;
+    view.PresentationShape = state.Shape;
+    if (!state.PresentationLut.Empty()) view.PresentationLut = &state.PresentationLut;
+    break;
+  }
+  return view;
+}
+
+// 0xAARRGGBB top-down pixels as the bottom-up BGR rows, padded to 4 bytes, of a picture file.
+std::vector<uint8_t> BottomUpBgr(const std::vector<uint32_t>& pixels, int width, int height) {
+  const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
+  std::vector<uint8_t> out(stride * size_t(height), 0);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = out.data() + stride * size_t(height - 1 - y);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = pixels[size_t(y) * width + x];
+      row[3 * x] = uint8_t(p), row[3 * x + 1] = uint8_t(p >> 8), row[3 * x + 2] = uint8_t(p >> 16);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string FittedTopLeft(const std::string& topLeft, const std::string& topRight, int width) {
+  // The overlay's 4-pixel margins and one character's gap between the two texts.
+  const int room = width - 8 - OverlayTextWidth(topRight) - OverlayTextWidth(" ");
+  std::string text = topLeft;
+  while (!text.empty() && OverlayTextWidth(text) > room) text.pop_back();
+  return text;
+}
+
+std::string PictureFileName(const std::string& seriesNumber, int32_t stack, int32_t image, bool jpeg) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "_%03d_%04d", int(stack + 1), int(image + 1));
+  return SafeFileText(seriesNumber) + digits + (jpeg ? ".jpg" : ".bmp");
+}
+
+ExportCounts ExportJobPictures(const ORN_xml::TanJobInfo& job, std::ostream& log) {
+  ExportCounts counts;
+  std::wstring folder = job.location_path;
+  if (!folder.empty() && folder.back() != L'/') folder += L'/';
+  int32_t stackNumber = 0;
+  for (const auto& patient : job.patients) {
+    for (const auto& study : patient.studies) {
+      for (const auto& series : study.series) {
+        for (const auto& stack : series.stacks) {
+          std::vector<PresentationState> states;
+          for (const std::string& path : stack.presentation_state_file_ids) {
+            PresentationState state;
+            std::string error;
+            if (ReadPresentationState(path, state, error)) states.push_back(std::move(state));
+            else log << "Presentation state " << path << " left out: " << error << '\n';
+          }
+          const int32_t count = int32_t(stack.frame_file_ids.size());
+          for (int32_t i = 0; i < count; ++i) {
+            const std::string& path = stack.frame_file_ids[size_t(i)];
+            const int32_t frame = i < int32_t(stack.frame_indexes.size()) ? std::atoi(stack.frame_indexes[size_t(i)].c_str()) : 0;
+            const ImageHeader header = ReadImageHeader(path, frame);
+            std::string error;
+            std::shared_ptr<DecodedImage> image = DecodeImage(header, error);
+            if (!image) {
+              log << "Image " << path << " (frame " << frame << ") not exported: " << error << '\n';
+              ++counts.Failed;
+              continue;
+            }
+            // A size the job leaves open is the image's own.
+            const int width = stack.columns > 0 ? stack.columns : header.Columns;
+            const int height = stack.rows > 0 ? stack.rows : header.Rows;
+            std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xFF000000u);
+            ViewState view = ViewOf(header, states);
+            if (!view.WindowSet && view.VoiLut == nullptr && header.Grey()) {
+              // The full range the renderer would take, set here so the overlay names it.
+              FullRangeWindow(image->Minimum, image->Maximum, view.Centre, view.Width);
+              view.WindowSet = true;
+            }
+            DrawCell(pixels.data(), width, 0, 0, width, height, Cell{&header, image.get()}, view);
+            if (job.view_info) {
+              char window[64];
+              std::snprintf(window, sizeof window, "W %.0f C %.0f", view.WindowSet ? view.Width : 0.0,
+                            view.WindowSet ? view.Centre : 0.0);
+              OverlayTexts texts;
+              texts.TopRight = "IM " + std::to_string(i + 1) + "/" + std::to_string(count);
+              texts.TopLeft = FittedTopLeft(header.PatientName, texts.TopRight, width);
+              texts.BottomLeft = header.Grey() ? window : "";
+              DrawOverlay(pixels.data(), width, height, texts);
+            }
+            const std::vector<uint8_t> bytes = BottomUpBgr(pixels, width, height);
+            const ORN_export::PictureReply picture{width, height, bytes.data(), bytes.size()};
+            const std::wstring target =
+                folder + ORN_export::Widen(PictureFileName(series.number, stackNumber, i, job.jpeg));
+            if (!ORN_export::WritePictureFile(picture, false, L"", job.jpeg, job.quality, !job.color, target, error)) {
+              log << "Picture " << ORN_export::Narrow(target) << " not written: " << error << '\n';
+              ++counts.Failed;
+              continue;
+            }
+            ++counts.Written;
+          }
+          ++stackNumber;
+        }
+      }
+    }
+  }
+  return counts;
+}
+
+}  // namespace snapsheaf

@@ -1,0 +1,232 @@
+// Snapsheaf.exe on jobs of the bundled sample's real images: one picture per image whose
+// pixels match a pydicom rendering under the same window, the job's size and overlay, a
+// patient name full of markup characters, and clear errors for broken job documents.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "derived/export/ExportJob.h"
+#include "outside/snapsheaf/JobDocumentReader.h"
+#include "outside/snapsheaf/JobExport.h"
+#include "platform/com/Library.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSample = platform::ProgramFolder() + "SAMPLE/";
+
+ORN_xml::TanJobStackInfo StackOf(const std::vector<std::string>& files, int rows, int columns) {
+  ORN_xml::TanJobStackInfo stack;
+  stack.guid = "6f1c2d3e-0000-4000-8000-000000000001";
+  stack.rows = rows, stack.columns = columns;
+  for (const auto& f : files) stack.frame_file_ids.push_back(kSample + f), stack.frame_indexes.push_back("0");
+  return stack;
+}
+
+// The sample's phantom CT (three 64 x 64 slices), the real CT (128 x 128, no window: the full
+// range) and the real MR (64 x 64 with its window), each at its own size.
+ORN_xml::TanJobInfo SampleJob(const fs::path& folder) {
+  ORN_xml::TanJobInfo job;
+  job.location_path = folder.wstring();
+  job.jpeg = true;
+  job.quality = 100;
+  ORN_xml::TanJobSeriesInfo phantom{"1.2.3.1", "1", "", "", {}};
+  phantom.stacks.push_back(StackOf({"PHANTOM/CT/IM0001", "PHANTOM/CT/IM0002", "PHANTOM/CT/IM0003"}, 64, 64));
+  ORN_xml::TanJobSeriesInfo ct{"1.2.3.2", "2", "", "", {StackOf({"CT1/CT/IM0001"}, 128, 128)}};
+  ORN_xml::TanJobSeriesInfo mr{"1.2.3.3", "3", "", "", {StackOf({"MR1/MR/IM0001"}, 64, 64)}};
+  ORN_xml::TanJobStudyInfo study{L"ACC&1", L"S<1>", "CT,MR", "20261212", "101010", {phantom, ct, mr}};
+  job.patients.push_back({L"O'Brien & <Sons>", L"ID\"1\"", "M", {study}});
+  return job;
+}
+
+int RunShell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  // The shell's wait status: the exit code in the second byte, a signal in the low bits.
+  return (status & 0x7f) == 0 ? (status >> 8) & 0xff : -1;
+}
+
+std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+int RunSnapsheaf(const fs::path& document, const fs::path& errors) {
+  return RunShell(Quoted(platform::ProgramFolder() + "Snapsheaf.exe") + " " + Quoted(document) + " 2>" + Quoted(errors));
+}
+
+std::string TextOf(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> FilesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+class SnapsheafTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("snapsheaf_test_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    if (!fs::exists(kSample + "MR1/MR/IM0001")) GTEST_SKIP() << "the bundled sample is not built";
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  fs::path folder_;
+};
+
+TEST_F(SnapsheafTest, OnePicturePerImageMatchingPydicomUnderTheSameWindow) {
+  struct Case {
+    bool jpeg, colour;
+    const char* extension;
+  };
+  for (const Case c : {Case{true, false, ".jpg"}, Case{true, true, ".jpg"}, Case{false, true, ".bmp"}}) {
+    SCOPED_TRACE(std::string(c.extension) + (c.colour ? " colour" : " grey"));
+    const fs::path target = folder_ / (std::string("out") + c.extension + (c.colour ? "c" : "g"));
+    fs::create_directories(target);
+    ORN_xml::TanJobInfo job = SampleJob(target);
+    job.jpeg = c.jpeg;
+    job.color = c.colour;
+    const fs::path document = target / "JobDocument.xml";
+    ASSERT_TRUE(ORN_xml::WriteExportJobDocument(job, document.wstring()));
+    EXPECT_EQ(RunShell("xmllint --noout " + Quoted(document)), 0);
+    ASSERT_EQ(RunSnapsheaf(document, folder_ / "errors.txt"), 0) << TextOf(folder_ / "errors.txt");
+
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"1_001_0001", "PHANTOM/CT/IM0001"}, {"1_001_0002", "PHANTOM/CT/IM0002"}, {"1_001_0003", "PHANTOM/CT/IM0003"},
+        {"2_002_0001", "CT1/CT/IM0001"},     {"3_003_0001", "MR1/MR/IM0001"}};
+    std::set<std::string> names = {"JobDocument.xml"};
+    std::ostringstream list;
+    list << "[";
+    for (const auto& [name, dicom] : expected) {
+      names.insert(name + c.extension);
+      list << (list.tellp() > 1 ? "," : "") << "{\"picture\":\"" << (target / (name + c.extension)).string()
+           << "\",\"dicom\":\"" << kSample + dicom << "\",\"frame\":0}";
+    }
+    list << "]";
+    EXPECT_EQ(FilesIn(target), names);
+    std::ofstream(folder_ / "list.json") << list.str();
+    EXPECT_EQ(RunShell("/usr/bin/python3 " SNAPSHEAF_TEST_DIR "/check_pictures.py " + Quoted(folder_ / "list.json")), 0);
+  }
+}
+
+TEST_F(SnapsheafTest, PicturesTakeTheJobsSizeAndTheOverlayWhenAsked) {
+  ORN_xml::TanJobInfo job = SampleJob(folder_);
+  job.patients[0].studies[0].series.resize(1);
+  auto& stack = job.patients[0].studies[0].series[0].stacks[0];
+  stack.rows = 200, stack.columns = 300;
+  stack.frame_file_ids.resize(1), stack.frame_indexes.resize(1);
+  job.jpeg = false;
+  std::ostringstream log;
+  ASSERT_EQ(snapsheaf::ExportJobPictures(job, log).Written, 1) << log.str();
+  fs::rename(folder_ / "1_001_0001.bmp", folder_ / "plain.bmp");
+  job.view_info = true;
+  ASSERT_EQ(snapsheaf::ExportJobPictures(job, log).Written, 1) << log.str();
+  // The 64 x 64 image fitted into 300 x 200 (black bars left and right); the overlay's texts
+  // in the black corners only with view_info.
+  const std::string check =
+      "/usr/bin/python3 -c \"import sys; from PIL import Image; import numpy as np; "
+      "a=np.asarray(Image.open(sys.argv[1]).convert('L')); b=np.asarray(Image.open(sys.argv[2]).convert('L')); "
+      "assert a.shape==(200,300) and b.shape==(200,300), a.shape; "
+      "assert a[:, :40].max()==0 and a[:, -40:].max()==0, 'bars'; "
+      "assert b[:20, :40].max()>200 and b[:20, -60:].max()>200, 'overlay texts'; "
+      "assert (a[:, 60:240]==b[:, 60:240]).mean()>0.95, 'image'\" ";
+  EXPECT_EQ(RunShell(check + Quoted(folder_ / "plain.bmp") + " " + Quoted(folder_ / "1_001_0001.bmp")), 0);
+}
+
+TEST(SnapsheafOverlay, ThePatientIsCutBeforeItRunsIntoTheImageNumber) {
+  struct Case {
+    int width;
+    const char* want;
+  };
+  // Characters advance 6 pixels (5 wide): "IM 1/3" takes 35, the margins 8 and the gap 5.
+  for (const Case c : {Case{300, "SAMPLE^PHANTOM"}, Case{80, "SAMPL"}, Case{64, "SA"}, Case{40, ""}}) {
+    SCOPED_TRACE(c.width);
+    const std::string text = snapsheaf::FittedTopLeft("SAMPLE^PHANTOM", "IM 1/3", c.width);
+    EXPECT_EQ(text, c.want);
+  }
+}
+
+TEST_F(SnapsheafTest, AnImageThatCannotBeReadIsNamedAndTheOthersAreWritten) {
+  ORN_xml::TanJobInfo job = SampleJob(folder_);
+  auto& stack = job.patients[0].studies[0].series[0].stacks[0];
+  stack.frame_file_ids[1] = (folder_ / "missing.dcm").string();
+  const fs::path document = folder_ / "JobDocument.xml";
+  ASSERT_TRUE(ORN_xml::WriteExportJobDocument(job, document.wstring()));
+  EXPECT_EQ(RunSnapsheaf(document, folder_ / "errors.txt"), 1);
+  EXPECT_NE(TextOf(folder_ / "errors.txt").find("missing.dcm"), std::string::npos) << TextOf(folder_ / "errors.txt");
+  EXPECT_TRUE(fs::exists(folder_ / "1_001_0001.jpg"));
+  EXPECT_FALSE(fs::exists(folder_ / "1_001_0002.jpg"));
+  EXPECT_TRUE(fs::exists(folder_ / "3_003_0001.jpg"));
+}
+
+TEST_F(SnapsheafTest, ReadsBackTheDocumentOfAJob) {
+  const ORN_xml::TanJobInfo job = SampleJob(folder_);
+  const fs::path document = folder_ / "JobDocument.xml";
+  ASSERT_TRUE(ORN_xml::WriteExportJobDocument(job, document.wstring()));
+  ORN_xml::TanJobInfo read;
+  std::string error;
+  ASSERT_TRUE(snapsheaf::ReadJobDocument(document.string(), read, error)) << error;
+  EXPECT_EQ(read.location_path, job.location_path);
+  EXPECT_TRUE(read.jpeg);
+  EXPECT_EQ(read.quality, 100);
+  ASSERT_EQ(read.patients.size(), 1u);
+  EXPECT_EQ(read.patients[0].name, L"O'Brien & <Sons>");
+  EXPECT_EQ(read.patients[0].id, L"ID\"1\"");
+  EXPECT_EQ(read.patients[0].studies[0].id, L"S<1>");
+  ASSERT_EQ(read.patients[0].studies[0].series.size(), 3u);
+  EXPECT_EQ(read.patients[0].studies[0].series[0].stacks[0].frame_file_ids,
+            job.patients[0].studies[0].series[0].stacks[0].frame_file_ids);
+  EXPECT_EQ(read.patients[0].studies[0].series[1].stacks[0].columns, 128);
+}
+
+TEST_F(SnapsheafTest, ABrokenJobDocumentIsAClearErrorAndWritesNothing) {
+  const std::string good = ORN_xml::ExportJobDocumentText(SampleJob(folder_));
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", "not well-formed XML"},
+      {"cut short", good.substr(0, good.size() / 2), "not well-formed XML"},
+      {"raw ampersand", replaced("O&apos;Brien &amp;", "O'Brien &"), "not well-formed XML"},
+      {"another program's job", replaced("vistrel_bmp_jpej_export", "other"), "no export job of this system"},
+      {"no folder", replaced("<Location path=", "<Place path="), "no target folder"},
+      {"quality 0", replaced("quality=\"100\"", "quality=\"0\""), "quality outside 1 to 100"},
+      {"unknown format", replaced("format=\"JPEG\"", "format=\"GIF\""), "unknown picture format"},
+      {"size no number", replaced("rows=\"64\"", "rows=\"6x4\""), "picture size"},
+      {"huge size", replaced("rows=\"64\"", "rows=\"99999999\""), "picture size"},
+      {"frame index no number", replaced("index=\"0\"", "index=\"-1\""), "frame index"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path document = folder_ / "JobDocument.xml";
+    std::ofstream(document, std::ios::binary | std::ios::trunc) << c.text;
+    ORN_xml::TanJobInfo job;
+    std::string error;
+    EXPECT_FALSE(snapsheaf::ReadJobDocument(document.string(), job, error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(RunSnapsheaf(document, folder_ / "errors.txt"), 2);
+    EXPECT_NE(TextOf(folder_ / "errors.txt").find(c.reason), std::string::npos);
+    EXPECT_EQ(FilesIn(folder_), (std::set<std::string>{"JobDocument.xml", "errors.txt"}));
+  }
+  std::string error;
+  ORN_xml::TanJobInfo job;
+  EXPECT_FALSE(snapsheaf::ReadJobDocument((folder_ / "none.xml").string(), job, error));
+  EXPECT_NE(error.find("cannot be opened"), std::string::npos);
+  EXPECT_EQ(RunSnapsheaf(folder_ / "none.xml", folder_ / "errors.txt"), 2);
+}
+
+}  // namespace
