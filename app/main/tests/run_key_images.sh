@@ -91,12 +91,12 @@ shot tile_open
 # image", OK to its question; the tile's stack keeps the first one alone.
 xdotool mousemove --window "\$win" 900 560 click 3
 sleep 1.5
-xdotool mousemove 962 906
+xdotool mousemove 962 877
 sleep 1
 shot menu
-xdotool mousemove 1060 906
+xdotool mousemove 1060 877
 sleep 0.3
-xdotool mousemove 1110 926
+xdotool mousemove 1110 897
 sleep 0.5
 xdotool click 1
 question=\$(find_window "Warning" 20)
