@@ -291,7 +291,8 @@ void TFrameStackInfo::SetTextColor(TColor color) {
 
 void TFrameStackInfo::Fill(const TStackDescription& d) {
   TCanvas* canvas = imIcon->Picture()->Canvas();
-  canvas->Brush.Color = HostColor(L"cBackgraund", canvas->Brush.Color);
+  const TColor iconBackground = HostColor(L"cBackgraund", canvas->Brush.Color);
+  canvas->Brush.Color = iconBackground;
   canvas->Brush.Style = bsSolid;
   canvas->FillRect(Rect(0, 0, imIcon->Picture()->Width(), imIcon->Picture()->Height()));
 
@@ -314,7 +315,8 @@ void TFrameStackInfo::Fill(const TStackDescription& d) {
 
   if (d.Protocol == kKeyImageProtocol) {
     lblNoIicon->SetCaption(keyImageCaption_);
-    lblNoIicon->Font.Color = kWhite;
+    // White on the icon's background; black where no colours made that background dark.
+    lblNoIicon->Font.Color = ReadableTextColor(kWhite, iconBackground);
     lblNoIicon->FontChanged();
     keyImageTile_ = true;
     transientKeyImages_ = CountTransientKeyImages();

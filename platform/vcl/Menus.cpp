@@ -128,7 +128,8 @@ class OwnerDrawnItem : public QWidget {
     TCanvas canvas;
     canvas.BindPainter(&painter);
     TOwnerDrawState state = 0;
-    if (hovered_ && item_->Enabled) state |= odSelected;
+    // A divider is never selected: it only separates its neighbours.
+    if (hovered_ && item_->Enabled && !item_->IsLine()) state |= odSelected;
     if (!item_->Enabled) state |= odGrayed | odDisabled;
     if (item_->Checked()) state |= odChecked;
     if (item_->Default) state |= odDefault;
@@ -293,7 +294,8 @@ QMenu* TMenu::BuildQMenu(TMenuItem* root, QWidget* parent) {
         action->setFont(bold);
       }
     }
-    action->setEnabled(item->Enabled);
+    // A divider is no entry: the keys pass over it and Return never runs it.
+    action->setEnabled(item->Enabled && !item->IsLine());
     action->setToolTip(ToQString(item->Hint));
     action->setData(QVariant::fromValue(static_cast<void*>(item)));
     if (item->Count() == 0)

@@ -368,10 +368,10 @@ int W::LayOutNormal() {
   position = InsertRotateFlipItems(position);
   position = InsertLocksAndMarksItems(position);
   if (app::SessionNumber() != -1) position = InsertDicomPrintItems(position);
-  if (sessionMode_) {
-    position = InsertLossyItems(position);
-    if (keyImagesEnabled_) position = InsertKeyImageItems(position);
-  }
+  if (sessionMode_) position = InsertLossyItems(position);
+  // Key images are taken in stand-alone mode too (the program's own file set saves them): their
+  // section follows the key-image settings alone, the lossy one the session.
+  if (keyImagesEnabled_) position = InsertKeyImageItems(position);
   return position;
 }
 
@@ -385,7 +385,7 @@ int W::LayOutMpr() {
     position = InsertSecondaryMPRItem(position);
     position = InsertMPRDicomPrintItems(position);
   }
-  if (sessionMode_ && keyImagesEnabled_) position = InsertKeyImageItems(position);
+  if (keyImagesEnabled_) position = InsertKeyImageItems(position);
   return position;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "gui/startup/ProgramEntry.h"
 #include "platform/core/Clock.h"
 #include "platform/windows/Messages.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
@@ -524,7 +525,7 @@ void TFrameStackWindow::SyncContextMenu(int32_t imageIndex) {
   menu.SetMatrixEnabled(tbMatrix->Enabled() && tbMatrix->Visible());
   menu.SetFrameState(tbNavigator->Visible() && tbNavigator->Enabled(), tbMPR->Visible(), tbMPR->Down(),
                      ShowsImageMatrix(), tbLink->Visible(), tbLink->Enabled(), KeyImageTile, tbAddKeyImage->Visible(),
-                     FMainWindow != 0 && tbAddKeyImage->Visible());
+                     app::SessionNumber() != -1);
   menu.SetMPRModeEnabled(tbMPR->Enabled());
   menu.SetLinkModeChecked(tbLink->Down());
   menu.SetZoomModeChecked(tbZoom->Down());

@@ -3,11 +3,12 @@
 # of 8 slices (make_ct_stack.py) with [KEY IMAGES] switched on; with real input (xdotool) the
 # user marks the first slice and, one wheel step later, the second as key images (the "K"
 # button and Yes to its question), sees the key-image tile of the study box with both, opens it
-# (both key images side by side), and closes the program with Yes to the question about the
-# transient key images. Then the DICOMDIR lists the key-image series with relative file IDs
-# (KEYOBJ\KO000001, KEYOBJ\KO000002), dciodvfy accepts the key images and the DICOMDIR, pydicom
-# reads their pixels equal to the engine's captures (the transient files copied while the
-# program ran), and the run's temporary folder is gone. Screenshots: screenshots/key_images_*.png.
+# (both key images side by side), removes the second through the stack's context menu ("Key
+# images", "Remove key image", OK), and closes the program with Yes to the question about the
+# transient key images. Then the DICOMDIR lists the key-image series with the first key image
+# alone under a relative file ID (KEYOBJ\KO000001), dciodvfy accepts it and the DICOMDIR, pydicom
+# reads its pixels equal to the engine's capture (the transient files copied while the program
+# ran), and the run's temporary folder is gone. Screenshots: screenshots/key_images_*.png.
 # Skipped (77) without Xvfb, xdotool or import.
 set -euo pipefail
 out=$(cd "$1" && pwd)  # $2: the dicom_dump tool
@@ -86,6 +87,28 @@ for i in \$(seq 1 50); do grep -q "ready: images 2" "$work/log" && break; sleep 
 grep -q "ready: images 2" "$work/log" || fail "the key-image stack did not open with 2 images"
 sleep 2
 shot tile_open
+# The context menu over the right cell (the second key image): "Key images", then "Remove key
+# image", OK to its question; the tile's stack keeps the first one alone.
+xdotool mousemove --window "\$win" 900 560 click 3
+sleep 1.5
+xdotool mousemove 962 877
+sleep 1
+shot menu
+xdotool mousemove 1060 877
+sleep 0.3
+xdotool mousemove 1110 897
+sleep 0.5
+xdotool click 1
+question=\$(find_window "Warning" 20)
+[ -n "\$question" ] || fail "no question before the removal"
+sleep 0.5
+xdotool key Return
+for i in \$(seq 1 100); do [ "\$(transient)" = 1 ] && break; sleep 0.2; done
+[ "\$(transient)" = 1 ] || fail "not one transient key image after the removal"
+for i in \$(seq 1 50); do grep -q "ready: images 1" "$work/log" && break; sleep 0.2; done
+grep -q "ready: images 1" "$work/log" || fail "the key-image stack did not reopen with 1 image"
+sleep 1.5
+shot removed
 # Close, Yes to the question about the transient key images.
 xdotool mousemove --window "\$win" 943 21 click 1
 question=\$(find_window "Warning" 20)
@@ -115,20 +138,24 @@ dicomdir = pydicom.dcmread(os.path.join(work, "DICOMDIR"))
 ids = [tuple(r.ReferencedFileID) if r.ReferencedFileID.__class__.__name__ == "MultiValue" else (r.ReferencedFileID,)
        for r in dicomdir.DirectoryRecordSequence if r.DirectoryRecordType == "IMAGE"]
 keys = sorted(i for i in ids if i[0] == "KEYOBJ")
-assert keys == [("KEYOBJ", "KO000001"), ("KEYOBJ", "KO000002")], ids
+assert keys == [("KEYOBJ", "KO000001")], ids
 series = [r for r in dicomdir.DirectoryRecordSequence if r.DirectoryRecordType == "SERIES"]
 assert any(getattr(r, "Modality", "") == "OT" for r in series), "no key-image series record"
 captures = {pydicom.dcmread(f).SOPInstanceUID: pydicom.dcmread(f) for f in glob.glob(os.path.join(work, "captures", "*"))}
-for name in ("KO000001", "KO000002"):
+assert sorted(os.listdir(os.path.join(work, "KEYOBJ"))) == ["KO000001"], os.listdir(os.path.join(work, "KEYOBJ"))
+first = min(captures.values(), key=lambda c: int(c.InstanceNumber))
+for name in ("KO000001",):
     saved = pydicom.dcmread(os.path.join(work, "KEYOBJ", name))
     assert saved.SeriesDescription == "Key Image Series", saved.SeriesDescription
+    # The first mark is the one kept; the second was removed.
+    assert saved.SOPInstanceUID == first.SOPInstanceUID, (saved.SOPInstanceUID, first.SOPInstanceUID)
     capture = captures[saved.SOPInstanceUID]
     assert np.array_equal(saved.pixel_array, capture.pixel_array), name
     print(name, saved.SOPInstanceUID, saved.Rows, saved.Columns, "instance", saved.InstanceNumber,
           "pixels equal to the capture, mean", float(saved.pixel_array.mean()))
 assert not glob.glob(os.path.join(work, "keytemp", "*", "*")), "the run's temporary key images were left"
 PY
-for f in "$work/KEYOBJ/KO000001" "$work/KEYOBJ/KO000002" "$work/DICOMDIR"; do
+for f in "$work/KEYOBJ/KO000001" "$work/DICOMDIR"; do
   report=$(dciodvfy "$f" 2>&1 || true)
   if echo "$report" | grep -q "^Error"; then echo "$report"; echo "dciodvfy refuses $f"; exit 1; fi
   echo "dciodvfy: $(basename "$f") without errors"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -159,6 +160,23 @@ TEST_F(StackTile, OnlyTheExactKeyImageProtocolMakesAKeyImageTile) {
     EXPECT_EQ(t.lblNoIicon->Caption(), c.keyImages ? L"Key Images" : L"");
     EXPECT_EQ(asked, c.keyImages ? 3 : 0);  // the key-image tile counts its transient images
   }
+}
+
+TEST_F(StackTile, KeyImageCaptionStandsOutFromTheIconBackground) {
+  // Without colours from the settings the icon stays white: a white caption would vanish.
+  TFrameStackInfo t(nullptr);
+  t.OnImageFileRequest = [](int, int, int, int, std::string&, std::string&) { return false; };
+  t.Fill(Description(0, 0, 0, L"Key Image Series"));
+  const auto grey = [](TColor color) {
+    const uint32_t rgb = ColorToRGB(color);
+    return int((rgb & 0xFF) + ((rgb >> 8) & 0xFF) + ((rgb >> 16) & 0xFF)) / 3;
+  };
+  const int backgroundGrey = grey(t.imIcon->Picture()->Canvas()->Pixel(64, 64));
+  const int captionGrey = grey(t.lblNoIicon->Font.Color);
+  EXPECT_EQ(t.lblNoIicon->Caption(), L"Key Images");
+  EXPECT_GE(std::abs(captionGrey - backgroundGrey), 128);
+  // On a dark background the caption stays white.
+  EXPECT_EQ(ReadableTextColor(TColor(0xFFFFFF), TColor(0x181818)), TColor(0xFFFFFF));
 }
 
 TEST_F(StackTile, ShowStartsTheEngineHideKeepsItAndShowingAgainReusesWindowAndEngine) {

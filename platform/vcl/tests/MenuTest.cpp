@@ -239,4 +239,31 @@ TEST_F(MenuTest, OwnerDrawnItemsAreMeasuredAndPaintedWithTheirState) {
   QApplication::processEvents();
 }
 
+TEST_F(MenuTest, OwnerDrawnDividerIsNeitherSelectedNorRun) {
+  // The pointer resting on a divider (where a context menu opened a little above it) must not
+  // paint it as the selected entry, and the keys must not stop on it.
+  popup_.OwnerDraw = true;
+  TTntMenuItem* above = Item(L"Above");
+  TTntMenuItem* line = Item(L"-");
+  TTntMenuItem* below = Item(L"Below");
+  for (auto* item : {above, line, below}) popup_.Items()->Add(item);
+  popup_.Popup(0, 0);
+  QMenu* menu = popup_.Shown();
+  ASSERT_NE(menu, nullptr);
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_EQ(actions.size(), 3);
+  QWidget* divider = static_cast<QWidgetAction*>(actions[1])->defaultWidget();
+  QEnterEvent enter(QPointF(5, 2), QPointF(5, 2), QPointF(5, 2));
+  QApplication::sendEvent(divider, &enter);
+  const QImage picture = divider->grab().toImage();
+  const uint32_t highlight = ColorToRGB(clHighlight);
+  const QRgb selected = qRgb(highlight & 0xFF, (highlight >> 8) & 0xFF, (highlight >> 16) & 0xFF);
+  EXPECT_NE(picture.pixel(1, 1), selected);
+  EXPECT_TRUE(actions[0]->isEnabled());
+  EXPECT_FALSE(actions[1]->isEnabled());
+  EXPECT_TRUE(actions[2]->isEnabled());
+  menu->close();
+  QApplication::processEvents();
+}
+
 }  // namespace

@@ -116,11 +116,21 @@ TEST_F(MenuTest, ToolShortCutsComeOnlyWithAllFourKeys) {
 TEST_F(MenuTest, PrintLossyAndKeyImageGroupsFollowSessionAndSettings) {
   const V normalTop = {"imTools", "-", "imRotate", "-", "imLocksAndMarks", "-"};
   {
-    // Without a session number there is no print group; lossy and key images follow the flags.
+    // Without a session number there is no print group; the lossy group follows the session
+    // flag, the key images their settings alone (they are taken in stand-alone mode too).
     menu_->SetFrameState(false, false, false, false, true, true, true, true, true);
     EXPECT_EQ(Top(), Join({normalTop, {"imLossyPresets", "-", "imKeyImages", "-"}}));
     menu_->SetFrameState(false, false, false, false, true, true, true, true, false);
+    EXPECT_EQ(Top(), Join({normalTop, {"imKeyImages", "-"}}));
+    EXPECT_EQ(Sub(L"imKeyImages"), (V{"imAddKeyImage", "imRemoveKeyImage"}));
+    menu_->SetFrameState(false, false, false, false, true, true, true, false, true);
+    EXPECT_EQ(Top(), Join({normalTop, {"imLossyPresets", "-"}}));
+    menu_->SetFrameState(false, false, false, false, true, true, true, false, false);
     EXPECT_EQ(Top(), normalTop);
+    // MPR in stand-alone mode: the key images, no lossy group.
+    menu_->SetFrameState(false, true, true, false, true, true, false, true, false);
+    EXPECT_EQ(Top().back(), "-");
+    EXPECT_EQ(Top()[Top().size() - 2], "imKeyImages");
   }
   app::SessionNumber() = 7;
   {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/com/Library.h"
+#include "gui/startup/ProgramEntry.h"
 #include "gui/startup/tests/PagesRecord.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/process/tests/TestNames.h"
@@ -175,6 +176,27 @@ TEST_F(CommandsTest, OpeningTheMenuKeepsItsPointAndLaysItOutForTheFrame) {
   EXPECT_EQ(frame_->PopupPoint().y, 250);
   EXPECT_TRUE(frame_->PopupWrapper()->MatrixOn());
   EXPECT_GT(frame_->pmWorkareaPopup->Items()->Count(), 0);
+}
+
+TEST_F(CommandsTest, OpeningTheMenuTellsTheSessionOfTheCommandLine) {
+  // The lossy group belongs to a session (a session number on the command line), whatever the
+  // key-image settings; the key images follow their button, in stand-alone mode too.
+  struct Case {
+    int64_t session;
+    bool keyButton, lossy, keys;
+  };
+  const Case cases[] = {{-1, false, false, false}, {-1, true, false, true}, {7, false, true, false}, {7, true, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.session) + (c.keyButton ? " with" : " without") + " the key button");
+    app::SessionNumber() = c.session;
+    frame_->tbAddKeyImage->SetVisible(c.keyButton);
+    frame_->pmWorkareaPopup->Popup(0, 0);
+    TsgStackPopup& menu = *frame_->PopupWrapper();
+    EXPECT_EQ(menu.SessionMode(), c.session != -1);
+    EXPECT_EQ(frame_->pmWorkareaPopup->Items()->IndexOf(menu.ItemByName(L"imLossyPresets")) >= 0, c.lossy);
+    EXPECT_EQ(frame_->pmWorkareaPopup->Items()->IndexOf(menu.ItemByName(L"imKeyImages")) >= 0, c.keys);
+  }
+  app::SessionNumber() = -1;
 }
 
 TEST_F(CommandsTest, SmallCommandsPostTheirMessagesInOrder) {
