@@ -1,7 +1,5 @@
 #include "print/wizard/TsgPrintGUI.h"
 
-#include <cstdlib>
-
 #include "platform/text/CodePageConversion.h"
 
 namespace vistrel {
@@ -80,7 +78,9 @@ void TsgPrintGUIController::SetStackRange(bool allImages) {
 }
 
 void TsgPrintGUIController::SetStackRangeTo(int32_t a, int32_t b) {
-  if (form_ && callback_) form_->SelectActiveStackRange(callback_->GetImageCount(), std::abs(a), std::abs(b));
+  // A negative index (an engine that was not ready) keeps its sign, so that end of the range
+  // stays at the whole stack's instead of turning into image 2.
+  if (form_ && callback_) form_->SelectActiveStackRange(callback_->GetImageCount(), a, b);
 }
 
 void TsgPrintGUIController::SelectMarkedImages() {

@@ -35,7 +35,7 @@ class iPRINT_GUI_CALLBACK {
   virtual bool IsPreviewTarget() = 0;
   virtual void SetPreviewTarget() = 0;
   virtual void SetStackRange(bool allImages) = 0;
-  // Signs are dropped: (-3, 9) is (3, 9).
+  // 0-based; a negative end stays at the whole stack's end.
   virtual void SetStackRangeTo(int32_t a, int32_t b) = 0;
   virtual void SelectMarkedImages() = 0;
   virtual void SelectCurrentView() = 0;

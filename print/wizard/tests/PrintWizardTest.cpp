@@ -177,9 +177,16 @@ TEST(PrintWizard, RangeSetters) {
   EXPECT_EQ(page->GetFirst(), 1);
   EXPECT_EQ(page->GetLast(), 12);
 
-  gui.SetStackRangeTo(-3, 9);
-  EXPECT_EQ(page->GetFirst(), 4);
+  gui.SetStackRangeTo(2, 9);
+  EXPECT_EQ(page->GetFirst(), 3);
   EXPECT_EQ(page->GetLast(), 10);
+  // A current image of -1 (engine not ready) keeps its sign: the range starts at image 1, not 2.
+  gui.SetStackRangeTo(-1, 2);
+  EXPECT_EQ(page->GetFirst(), 1);
+  EXPECT_EQ(page->GetLast(), 3);
+  gui.SetStackRangeTo(-3, -3);
+  EXPECT_EQ(page->GetFirst(), 1);
+  EXPECT_EQ(page->GetLast(), 12);
 
   gui.SetStackRange(true);
   EXPECT_EQ(page->GetFirst(), 1);
