@@ -101,7 +101,8 @@ struct Recorder {
       std::string line = std::string(stack ? "stack dialog" : "app dialog") + (gui.IsPreviewTarget() ? " preview" : " print");
       int32_t first = 0, last = 0, skip = 0;
       if (d.IsCurrentViewMode()) line += " view";
-      if (d.GetRange(first, last, skip)) line += " " + std::to_string(first - 1) + ".." + std::to_string(last - 1);
+      if (d.GetRange(first, last, skip))
+        line.append(" ").append(std::to_string(first - 1)).append("..").append(std::to_string(last - 1));
       line += autoContinue ? " auto" : " wait";
       calls.push_back(line);
     };

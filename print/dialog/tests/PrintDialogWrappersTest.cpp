@@ -57,8 +57,10 @@ class RecordingStackWrapper : public TanDICOMPrintDialogWrapperForStack {
   void Record(const std::string& target) {
     int32_t first = -7, last = -7, skip = -7;
     const bool range = GetRange(first, last, skip);
-    runs.push_back(target + (IsCurrentViewMode() ? " view" : "") +
-                   (range ? " " + std::to_string(first) + "-" + std::to_string(last) : ""));
+    std::string line = target;
+    if (IsCurrentViewMode()) line += " view";
+    if (range) line.append(" ").append(std::to_string(first)).append("-").append(std::to_string(last));
+    runs.push_back(line);
   }
   std::vector<std::string> runs;
 };
