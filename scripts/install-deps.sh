@@ -27,6 +27,8 @@ packages=(
   xclip
   # the file paths a file-set pass opens, traced by the containment test
   strace
+  # the peer viewer that bench/engine_screen runs beside the engine (about 2 MB with gtkmm 2.4)
+  aeskulap
 )
 
 missing=()
