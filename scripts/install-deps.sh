@@ -36,6 +36,8 @@ packages=(
   # AVI films of the rendering engine (Motion-JPEG), read back with ffprobe; exported
   # pictures read back with PIL
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg python3-pil
+  # the peer viewer that bench/engine_screen runs beside the engine (about 2 MB with gtkmm 2.4)
+  aeskulap
 )
 
 missing=()

@@ -191,6 +191,7 @@ void W::BuildMenu() {
       {L"imAddKeyImage", L"Add key image", false, false, Raise(OnMenuAddKeyImage)},
       {L"imRemoveKeyImage", L"Remove key image", false, false, Raise(OnMenuRemoveKeyImage)},
       {L"imVOIDivider1", L"-", false, false, none},
+      {L"imVOIAddUserPreset", L"Add user preset...", false, false, Raise(OnMenuVoiAddUserPreset)},
   };
   for (const Row& row : rows) {
     CreateItem(row.name, row.caption, row.radio, row.autoCheck, row.click);

@@ -188,6 +188,7 @@ class TsgStackPopupWrapper<TTntPopupMenu, TTntMenuItem> {
   TNotifyEvent OnMenuVoiUserPreset;
   TNotifyEvent OnMenuVoiDefaultPreset;
   TNotifyEvent OnMenuVoiFullRange;
+  TNotifyEvent OnMenuVoiAddUserPreset;  // "Add user preset...": the current window under a new name
   TNotifyEvent OnMenuMprThickness;
   TNotifyEvent OnMenuMprSlabPointing;
   TNotifyEvent OnMenuMprPosition;

@@ -537,7 +537,10 @@ platform::LResult TFrameStackWindow::FrameProc(uint32_t message, platform::WPara
       // The engine's user window/level presets, read only while no cine runs and one image
       // is shown.
       const auto* record = reinterpret_cast<const platform::CopyDataStruct*>(lParam);
-      if (record && FCineStopped && !ShowsImageMatrix()) FPopupWrapper->SetUserVOIPresets(record);
+      if (record && FCineStopped && !ShowsImageMatrix()) {
+        FPopupWrapper->SetUserVOIPresets(record);
+        FPopupWrapper->RefreshUserVOIPresetItems();  // into the menu being opened
+      }
       return 0;
     }
     case msg::kPresetInEffect:

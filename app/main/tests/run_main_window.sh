@@ -7,7 +7,8 @@
 # window's pixels, that the first study's stack fills the client area without a click and that
 # the study boxes show their tiles; then the stack windows' steps of main_window_steps.sh: a tile
 # opens its stack's picture, the wheel steps it with the track bar, a W/L drag changes the
-# window, the matrix chooser makes a 2 x 2 matrix that a second stack joins, and a cell is
+# window, "Add user preset..." in the menu keeps it under a typed name (listed at the next opening),
+# the matrix chooser makes a 2 x 2 matrix that a second stack joins, and a cell is
 # maximized and restored. Screenshots of each step go to screenshots/main_window*.png. Skipped
 # (77) without Xvfb,
 # xdotool or import.
@@ -78,6 +79,7 @@ source "$source_dir/app/main/tests/main_window_steps.sh"
 step_show_first_stack
 step_wheel_track_bar
 step_window_level
+step_user_preset 95
 step_tag_viewer
 step_matrix_2x2
 step_maximize_restore

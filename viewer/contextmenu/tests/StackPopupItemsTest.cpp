@@ -28,13 +28,13 @@ const char* const kAllItems[] = {
     "imDicomPrint_AddImage", "imDicomPrint_AddPage", "imDicomPrint_AddStack", "imDicomPrint_AddRangeBox",
     "imDicomPrint_MarkFirstImageOfRange", "imDicomPrint_AddRange", "imSecondaryMPRSeries", "imLock", "imReleaseLocks",
     "imLossyPresets", "imSetLossless", "imLossyAll", "imLossyStudy", "imLossyStack", "imKeyImages", "imAddKeyImage",
-    "imRemoveKeyImage", "imVOIDivider1"};
+    "imRemoveKeyImage", "imVOIDivider1", "imVOIAddUserPreset"};
 
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 }  // namespace
 
-TEST_F(MenuTest, ConstructionMakesTheHundredAndTenItemsOutsideTheMenu) {
+TEST_F(MenuTest, ConstructionMakesTheHundredAndElevenItemsOutsideTheMenu) {
   EXPECT_EQ(popup_->Items()->Count(), 0);
   EXPECT_TRUE(popup_->OwnerDraw);
   ASSERT_EQ(menu_->ItemMap().size(), std::size(kAllItems));
@@ -87,6 +87,7 @@ TEST_F(MenuTest, ItemsCarryTheFlagsTagsAndStatesOfTheTable) {
     EXPECT_FALSE(Item(name)->Enabled) << Item(name)->Name();
   EXPECT_EQ(Item(L"imLocksAndMarks")->Caption(), L"Lock && Mark");
   EXPECT_TRUE(Item(L"imVOIDivider1")->IsLine());
+  EXPECT_EQ(Item(L"imVOIAddUserPreset")->Caption(), L"Add user preset...");
 }
 
 TEST_F(MenuTest, StatisticsChecksFollowTheBaseIniOnlyWhenAllFourValuesRead) {
@@ -176,6 +177,7 @@ TEST_F(MenuTest, EveryClickReachesItsEvent) {
       {L"imLossyStack", &TsgStackPopup::OnMenuLossyStack},
       {L"imAddKeyImage", &TsgStackPopup::OnMenuAddKeyImage},
       {L"imRemoveKeyImage", &TsgStackPopup::OnMenuRemoveKeyImage},
+      {L"imVOIAddUserPreset", &TsgStackPopup::OnMenuVoiAddUserPreset},
   };
   std::vector<std::pair<const TNotifyEvent*, TObject*>> raised;
   for (const auto& c : cases) {

@@ -5,13 +5,17 @@
 // removal) change what its engine reports or draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/com/Library.h"
 #include "platform/process/tests/TestNames.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "viewer/matrix/TFrameCleintArea.h"
 #include "viewer/matrix/TanMatrixCell.h"
@@ -317,6 +321,105 @@ TEST_F(EngineCommandsTest, KeyImageRemovalAsksTheEngineForTheImageAtThePoint) {
   ASSERT_TRUE(PumpUntil([&] { return !asked.empty(); }, 10000)) << "the engine did not answer 0x801F kind 1";
   EXPECT_EQ(asked, std::vector<int32_t>{1});
   SetMessageBoxAnswers({});
+}
+
+// The names of the menu's top level, in order; "-" for the dividers made at layout.
+std::vector<std::string> TopLevel(TFrameStackWindow& f) {
+  std::vector<std::string> names;
+  auto* root = f.pmWorkareaPopup->Items();
+  for (int i = 0; i < root->Count(); ++i) {
+    const std::string& name = root->Items(i)->Name();
+    names.push_back(root->Items(i)->IsLine() && name != "imVOIDivider1" ? "-" : name);
+  }
+  return names;
+}
+
+TEST_F(EngineCommandsTest, UserPresetAddedFromTheMenuIsListedByTheNextEngineOnTheStack) {
+  const std::string presets = (fs::temp_directory_path() / platform::testing::UniqueName("user-presets")).string();
+  platform::SetEnvironmentVariable("PIXTRANE_USER_PRESETS", presets);
+  struct Cleanup {
+    std::string file;
+    ~Cleanup() {
+      platform::DeleteEnvironmentVariable("PIXTRANE_USER_PRESETS");
+      SetInputQueryAnswers({});
+      std::error_code ignored;
+      fs::remove(file, ignored);
+    }
+  } cleanup{presets};
+
+  Open(1, 6);
+  TFrameStackWindow& f = *frames_[0];
+  f.Activate(0);
+  f.tbVOI->Click();
+  const double before = f.WindowWidth();
+  Drag(f, 60, 30);
+  ASSERT_TRUE(PumpUntil([&] { return f.WindowWidth() != before; }, 10000));
+  // The drag's last report: the window stays the same for a while.
+  double last = f.WindowWidth();
+  auto since = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto now = std::chrono::steady_clock::now();
+    if (f.WindowWidth() != last) {
+      last = f.WindowWidth();
+      since = now;
+    }
+    return now - since > std::chrono::milliseconds(500);
+  }, 10000));
+  const double width = f.WindowWidth(), centre = f.WindowCentre();
+
+  // The item ends the window/level section of the menu the frame opens.
+  const auto popupAt = [](TFrameStackWindow& frame) {
+    TgbWorkAreaPanel* panel = frame.WorkArea();
+    frame.SetPopupScreenPoint(panel->ClientToScreen(TPoint{panel->Width() / 2, panel->Height() / 2}));
+    frame.pmWorkareaPopupPopup(nullptr);
+  };
+  popupAt(f);
+  const std::vector<std::string> empty = TopLevel(f);
+  const auto add = std::find(empty.begin(), empty.end(), "imVOIAddUserPreset");
+  ASSERT_NE(add, empty.end()) << "no add item in the VOI menu";
+  EXPECT_EQ(std::find(empty.begin(), empty.end(), "imVOIDivider1"), empty.end()) << "no user presets yet";
+
+  // A cancelled question and a blank name add nothing; a name (trimmed) keeps the window.
+  SetInputQueryAnswers({std::nullopt, std::wstring(L"   "), std::wstring(L"  Fine brain \u00e9 ")});
+  TTntMenuItem* item = f.PopupWrapper()->ItemByName(L"imVOIAddUserPreset");
+  item->Click();
+  item->Click();
+  item->Click();
+
+  // The same engine lists it at once, in force.
+  popupAt(f);
+  ASSERT_EQ(f.PopupWrapper()->UserVOIPresetItems().size(), 1u);
+  EXPECT_EQ(f.PopupWrapper()->UserVOIPresetItems()[0]->Caption(), L"Fine brain \u00e9 (Linear)");
+  EXPECT_TRUE(f.PopupWrapper()->UserVOIPresetItems()[0]->Checked());
+  const std::vector<std::string> one = TopLevel(f);
+  const auto divider = std::find(one.begin(), one.end(), "imVOIDivider1");
+  ASSERT_NE(divider, one.end()) << "the user block is not in the open menu: " << ::testing::PrintToString(one);
+  ASSERT_LT(divider + 2, one.end());
+  EXPECT_EQ(divider[1], "imVOIUserPreset0");
+  EXPECT_EQ(divider[2], "imVOIAddUserPreset");
+
+  // The engine ends; a new engine on the same stack in another frame lists the preset, and
+  // choosing it brings the kept window back.
+  real_engine::EndEngine(engines_[0], f.EngineWindow());
+  frames_[1] = std::make_unique<TFrameStackWindow>(nullptr, -1, 0, main_.Handle(), 0);
+  ASSERT_TRUE(area_->Cells(1)->AttachWindow(frames_[1].get()));
+  ASSERT_TRUE(real_engine::StartEngine(engines_[1], frames_[1]->WorkArea()->Handle(), 6));
+  TFrameStackWindow& g = *frames_[1];
+  ASSERT_TRUE(g.WaitForEngine());
+  ASSERT_TRUE(PumpUntil([&] { return Brightness(Picture(g.WorkArea())) > 5; }, 20000));
+  g.Activate(0);
+  g.tbVOI->Click();
+  ASSERT_NE(g.WindowWidth(), width);
+  popupAt(g);
+  ASSERT_EQ(g.PopupWrapper()->UserVOIPresetItems().size(), 1u) << "the next engine lists no preset";
+  TTntMenuItem* kept = g.PopupWrapper()->UserVOIPresetItems()[0];
+  EXPECT_EQ(kept->Caption(), L"Fine brain \u00e9 (Linear)");
+  EXPECT_FALSE(kept->Checked()) << "a new engine has no user preset in force";
+  kept->Click();
+  ASSERT_TRUE(PumpUntil([&] { return std::abs(g.WindowWidth() - width) < 1 && std::abs(g.WindowCentre() - centre) < 1; },
+                        10000))
+      << g.WindowWidth() << "/" << g.WindowCentre() << " against " << width << "/" << centre << "\n"
+      << std::ifstream(presets).rdbuf();
 }
 
 }  // namespace
