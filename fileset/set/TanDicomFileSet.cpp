@@ -442,7 +442,8 @@ bool TanDicomFileSet::AddPixelDataInfo(const std::string& path, TanPixelPassBuff
     if (!file.BuildPrivatePixelDataInfo()) return false;
     if (HoldsEncoding(buffers.stored, file, buffers.encoded)) return true;  // indexed before, unchanged since
   } else {
-    if (!file.LoadFromFile(path, false).empty()) return false;
+    // A large native pixel value stays in the file and is copied over in windows.
+    if (!file.LoadForRewrite(path, false).empty()) return false;
     if (!file.BuildPrivatePixelDataInfo()) return false;
   }
   // The writer fills a temporary beside the image and renames it over the image only when the

@@ -279,7 +279,8 @@ std::string TanGeneralDirectoryInfo::RewritePatientID(const std::string& path, c
   std::string target;
   if (!platform::ResolvedPath(path, &target)) target = path;
   TanDicomFileObject copy;
-  std::string error = copy.LoadFromFile(target, false);
+  // A large native pixel value stays in the file and is copied over in windows.
+  std::string error = copy.LoadForRewrite(target, false);
   if (!error.empty()) return error;
   try {
     PutPatientID(copy, patientID);

@@ -163,6 +163,10 @@ bool TanDicomFileObject::ConvertTo(uint8_t kind, uint8_t quality) {
     FLastError = "Cannot convert the data set to transfer-syntax kind " + std::to_string(kind) + ".";
     return false;
   }
+  if (HasSourceTail()) {  // the pixel data is not in memory to be converted
+    FLastError = "The pixel data is left in the source file and cannot be converted.";
+    return false;
+  }
   if (const std::string contradiction = DeclarationError(FDataSet); !contradiction.empty()) {
     FLastError = contradiction;
     return false;
@@ -176,6 +180,10 @@ bool TanDicomFileObject::ConvertTo(uint8_t kind, uint8_t quality) {
 bool TanDicomFileObject::ChangeTransferSyntax(uint8_t kind, uint8_t quality) {
   if (kind == 0 || kind > 7) {
     FLastError = "Cannot change the transfer syntax to kind " + std::to_string(kind) + ".";
+    return false;
+  }
+  if (HasSourceTail()) {
+    FLastError = "The pixel data is left in the source file and cannot be converted.";
     return false;
   }
   if (const std::string contradiction = DeclarationError(FDataSet); !contradiction.empty()) {

@@ -42,7 +42,9 @@ bool TanDicomFileObject::HasPixelDataIn(const TanIOD& set) {
   return !set.IsEmpty() && set.IndexOf(kPixelDataTag) >= 2;
 }
 
-bool TanDicomFileObject::HasPixelData() const { return HasPixelDataIn(FDataSet); }
+bool TanDicomFileObject::HasPixelData() const {
+  return HasPixelDataIn(FDataSet) || (HasSourceTail() && FDataSet.Count() >= 2);
+}
 
 bool TanDicomFileObject::BuildPrivatePixelDataInfo() {
   if (!HasPixelData()) {
@@ -70,6 +72,13 @@ bool TanDicomFileObject::BuildPrivatePixelDataInfoImpl() {
     const int32_t v = TrimmedInt(n->GetString());
     frames = v > 0 ? static_cast<uint32_t>(v) : 0;
   }
+  if (HasSourceTail()) {
+    // The pixel data left in the source file follows the whole set.
+    if (frames == 0) return false;
+    uint64_t valueOffset = FTail.headerSize;
+    for (uint32_t i = 0; i < FDataSet.Count(); ++i) valueOffset += FDataSet.At(i)->Size();
+    return IndexNativeFrames(FTail.valueLength, valueOffset, frames);
+  }
   const int32_t p = FDataSet.IndexOf(kPixelDataTag);
   if (p < 0 || frames == 0) return false;
   try {
@@ -78,7 +87,7 @@ bool TanDicomFileObject::BuildPrivatePixelDataInfoImpl() {
     iDDE* pixelData = FDataSet.At(static_cast<uint32_t>(p));
     valueOffset += pixelData->HeaderSize();
     if (pixelData->Length() == 0xFFFFFFFFu) return IndexEncapsulatedFrames(pixelData, valueOffset, frames);
-    return IndexNativeFrames(pixelData, valueOffset, frames);
+    return IndexNativeFrames(pixelData->Length(), valueOffset, frames);
   } catch (...) {
     return false;
   }
@@ -123,8 +132,7 @@ bool TanDicomFileObject::PutIndexElements(uint32_t length, uint64_t extent, iDDE
   return true;
 }
 
-bool TanDicomFileObject::IndexNativeFrames(iDDE* pixelData, uint64_t valueOffset, uint32_t frames) {
-  const uint32_t valueLength = pixelData->Length();
+bool TanDicomFileObject::IndexNativeFrames(uint32_t valueLength, uint64_t valueOffset, uint32_t frames) {
   // The index counts frames and fragments in 16 bits: more are refused, never wrapped.
   if (valueLength == 0 || frames > 0xFFFF) return false;
   const uint32_t length = 32 + 10 * frames;

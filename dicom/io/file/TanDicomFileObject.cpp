@@ -21,6 +21,7 @@ TanDicomFileObject::~TanDicomFileObject() { Clear(); }
 void TanDicomFileObject::Clear() {
   FMetaGroup.Clear();
   FDataSet.Clear();
+  FTail = {};
 }
 
 uint8_t TanDicomFileObject::KindFromTransferSyntax(const std::string& uid) {

@@ -31,6 +31,15 @@ class TanDicomFileObject {
   std::string ReadFromMemory(const void* buffer, uint32_t count, bool skip);
   std::string ReadHeaderFromMemory(const void* buffer, uint32_t count, bool skip);
 
+  // For a rewrite in place: as LoadFromFile, except that native pixel data of kStreamedValue
+  // bytes or more stays in the file; SaveToFile, SaveToStream and WriteMapped copy it, with
+  // all that follows it, from the file in windows of 1 MiB, and the index counts it. The
+  // file must stay as it is until the write (a changed pixel data header fails the write).
+  std::string LoadForRewrite(const std::string& fileName, bool skip);
+  static constexpr uint32_t kStreamedValue = 64u << 20;
+  // The pixel data and what follows it are left in the source file.
+  bool HasSourceTail() const;
+
   void Clear();
   uint8_t GetTransferSyntaxKind();
   std::string GetModality() const;
@@ -99,8 +108,22 @@ class TanDicomFileObject {
   bool CheckWritable(bool buildMeta);
   void BuildDefaultMetaGroup();
   void FillBuffer(unsigned char* target) const;
-  // Preamble, meta group and data set, as every stream writer puts them.
-  void WriteParts(std::ostream& out) const;
+  // Preamble, meta group and data set, as every stream writer puts them, then the bytes left
+  // in the source file; with holes, windows of zeros are sought over instead of written.
+  void WriteParts(std::ostream& out, bool holes = false) const;
+  bool WriteStream(std::ostream& out, bool holes);
+
+  // What LoadForRewrite left in the source: from the pixel data element's tag to the end.
+  struct SourceTail {
+    std::string file;
+    uint64_t offset = 0;
+    uint64_t length = 0;
+    uint32_t valueLength = 0;
+    uint32_t headerSize = 0;
+    unsigned char header[12] = {};  // the pixel data element's header as loaded
+  };
+  SourceTail FTail;
+  bool CopyTail(std::ostream& out, bool holes) const;
   // The mapped writer's way when the file system cannot reserve blocks: the whole file
   // written through the temporary's handle.
   bool WriteThroughHandle(platform::FileHandle file, uint64_t size);
@@ -114,7 +137,7 @@ class TanDicomFileObject {
 
   bool BuildPrivatePixelDataInfoImpl();
   bool IndexEncapsulatedFrames(iDDE* pixelData, uint64_t valueOffset, uint32_t frames);
-  bool IndexNativeFrames(iDDE* pixelData, uint64_t valueOffset, uint32_t frames);
+  bool IndexNativeFrames(uint32_t valueLength, uint64_t valueOffset, uint32_t frames);
   bool PutIndexElements(uint32_t length, uint64_t extent, iDDE*& index);
 
   std::string MapFile(const std::string& fileName, bool virtualMemory, unsigned char*& buffer, uint64_t& count,

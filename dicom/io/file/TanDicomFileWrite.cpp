@@ -22,6 +22,9 @@ namespace {
 constexpr uint32_t kPiece = 0x100000;
 constexpr uint32_t kIoPending = 997;
 constexpr const char* kImplementationClassUID = "2.25.40263187551.0.20041017";
+// The writers that fill one buffer with the whole file do not take pixel data left in the
+// source file by LoadForRewrite: the buffer would hold all of it.
+constexpr const char* kTailInFile = "The pixel data is left in the source file; it is written only through a stream.";
 
 std::string Trimmed(const std::string& s) {
   std::size_t b = 0, e = s.size();
@@ -109,19 +112,22 @@ void TanDicomFileObject::FillBuffer(unsigned char* target) const {
   FDataSet.CopyTo(target + TanPreamble::kSize + FMetaGroup.Length());
 }
 
-void TanDicomFileObject::WriteParts(std::ostream& out) const {
+void TanDicomFileObject::WriteParts(std::ostream& out, bool holes) const {
   TanPreamble::WriteToStream(out);
   FMetaGroup.WriteTo(out);
   FDataSet.WriteTo(out);
+  if (out.good() && !CopyTail(out, holes)) out.setstate(std::ios::badbit);
 }
 
-bool TanDicomFileObject::SaveToStream(std::ostream& out) {
+bool TanDicomFileObject::SaveToStream(std::ostream& out) { return WriteStream(out, false); }
+
+bool TanDicomFileObject::WriteStream(std::ostream& out, bool holes) {
   if (!out.good()) {
     FLastError = "Output stream is not good.";
     return false;
   }
   if (!CheckWritable(false)) return false;
-  WriteParts(out);
+  WriteParts(out, holes);
   bool ok = !out.bad() && !out.fail();
   if (ok) {
     out.flush();
@@ -147,7 +153,7 @@ bool TanDicomFileObject::SaveToFile(const std::string& fileName) {
       FLastError = "Cannot open the file \"" + name + "\" for saving.";
       return false;
     }
-    ok = SaveToStream(out);
+    ok = WriteStream(out, true);
     if (ok && FWriteFaultHook && !FWriteFaultHook(0)) ok = false;
     out.close();
     if (ok && out.fail()) ok = false;
@@ -208,6 +214,10 @@ bool TanDicomFileObject::WriteAsynchronous(const std::string& fileName) {
     return false;
   }
   if (!CheckWritable(true)) return false;
+  if (HasSourceTail()) {
+    FLastError = kTailInFile;
+    return false;
+  }
   const uint64_t size = TanPreamble::kSize + EncodedSize(FMetaGroup) + EncodedSize(FDataSet);
   ORN_std::TanMSVirtualMemoryAlloc allocator;
   auto* buffer = static_cast<unsigned char*>(allocator.Allocate(size));
@@ -261,7 +271,7 @@ bool TanDicomFileObject::WriteMapped(const std::string& fileName) {
     return false;
   }
   if (!CheckWritable(true)) return false;
-  const uint64_t size = TanPreamble::kSize + EncodedSize(FMetaGroup) + EncodedSize(FDataSet);
+  const uint64_t size = TanPreamble::kSize + EncodedSize(FMetaGroup) + EncodedSize(FDataSet) + FTail.length;
   // The blocks are reserved before the mapping is written: a page of a mapping that the disk
   // has no room for would end the process with SIGBUS. A file system that cannot reserve
   // gets the bytes through the handle instead, where a full disk is an error code.
@@ -315,6 +325,10 @@ bool TanDicomFileObject::CommitTemporary(TanTemporaryTarget& temporary) {
 }
 
 bool TanDicomFileObject::WriteThroughHandle(platform::FileHandle file, uint64_t size) {
+  if (HasSourceTail()) {
+    FLastError = kTailInFile;
+    return false;
+  }
   ORN_std::TanMSVirtualMemoryAlloc allocator;
   auto* buffer = static_cast<unsigned char*>(allocator.Allocate(size));
   struct Release {
@@ -338,6 +352,10 @@ bool TanDicomFileObject::WriteThroughHandle(platform::FileHandle file, uint64_t 
 bool TanDicomFileObject::WriteToMemory(void* block) {
   if (block == nullptr) return false;
   if (!CheckWritable(false)) return false;
+  if (HasSourceTail()) {
+    FLastError = kTailInFile;
+    return false;
+  }
   try {
     FillBuffer(static_cast<unsigned char*>(block));
     return true;

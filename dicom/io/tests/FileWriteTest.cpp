@@ -3,6 +3,8 @@
 // memory agreeing with reading the file.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,7 +37,9 @@ namespace fs = std::filesystem;
 
 std::string Bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::ostringstream bytes;
+  bytes << in.rdbuf();  // a block at a time: files of 64 MiB are read here too
+  return bytes.str();
 }
 
 void Put(const fs::path& p, const std::string& bytes) {
@@ -805,6 +809,174 @@ TEST_F(FileWrite, WriterInterruptedBySignalLeavesNoTemporary) {
       EXPECT_EQ(Listing(dir), std::vector<std::string>{"target.dcm"});
     }
   }
+}
+
+}  // namespace
+}  // namespace ORN_dicom
+
+namespace ORN_dicom {
+namespace {
+
+// A native image file whose pixel data element declares valueLength bytes: the data set made
+// here with a pixel value of 2 bytes, its length field set to valueLength and the file made
+// as long as the value then is (a sparse file: the rest reads as zeros). Returns the offset of
+// the pixel value in the file.
+uint64_t WriteDeclaredImage(const fs::path& path, uint16_t rows, uint16_t columns, uint32_t valueLength) {
+  TanDicomFileObject f;
+  TanDDEFactory factory(2);
+  f.FDataSet.SetTransferSyntaxKind(2);
+  f.FDataSet.Insert(factory->MakeDDE(0x0008, 0x0016, 1, "1.2.840.10008.5.1.4.1.1.7"));
+  f.FDataSet.Insert(factory->MakeDDE(0x0008, 0x0018, 1, "1.2.3.4.5"));
+  f.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0010, 1, rows));
+  f.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0011, 1, columns));
+  f.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0100, 1, 16));
+  const unsigned char two[2] = {0x5A, 0xA5};
+  f.FDataSet.Insert(factory->MakeDDE(0x7FE0, 0x0010, 1, uint32_t{2}, static_cast<const void*>(two)));
+  EXPECT_TRUE(f.WriteMapped(path.string())) << f.FLastError;
+  std::string bytes = Bytes(path);
+  const std::size_t value = bytes.size() - 2;
+  for (int i = 0; i < 4; ++i) bytes[value - 4 + i] = static_cast<char>(valueLength >> (8 * i));
+  Put(path, bytes);
+  fs::resize_file(path, value + uint64_t{valueLength});
+  return value;
+}
+
+void PutByte(const fs::path& path, uint64_t at, char byte) {
+  std::fstream io(path, std::ios::binary | std::ios::in | std::ios::out);
+  io.seekp(static_cast<std::streamoff>(at));
+  io.put(byte);
+}
+
+char ByteAt(const fs::path& path, uint64_t at) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(at));
+  return static_cast<char>(in.get());
+}
+
+TEST_F(FileWrite, LargePixelDataOfARewriteIsCopiedFromTheFile) {
+  // 64 MiB and a little of pixel data, with bytes at its start, middle and end and windows of
+  // zeros between them, then an element behind it: the rewrite from the file must write the
+  // very bytes a rewrite of the whole loaded file writes.
+  const uint32_t length = TanDicomFileObject::kStreamedValue + 6;
+  const fs::path source = dir / "large.dcm";
+  const uint64_t value = WriteDeclaredImage(source, 4, 4, length);
+  PutByte(source, value + 1, 7);
+  PutByte(source, value + length / 2, 9);
+  PutByte(source, value + length - 1, 11);
+  {
+    std::ofstream tail(source, std::ios::binary | std::ios::app);
+    const unsigned char padding[12] = {0xFC, 0xFF, 0xFC, 0xFF, 'O', 'B', 0, 0, 0, 0, 0, 0};
+    tail.write(reinterpret_cast<const char*>(padding), sizeof padding);
+  }
+  const std::string original = Bytes(source);
+
+  TanDicomFileObject whole;
+  ASSERT_EQ(whole.LoadFromFile(source.string(), false), "");
+  ASSERT_TRUE(whole.BuildPrivatePixelDataInfo()) << whole.FLastError;
+  ASSERT_TRUE(whole.SaveToFile((dir / "whole.dcm").string())) << whole.FLastError;
+  const std::string expected = Bytes(dir / "whole.dcm");
+
+  TanDicomFileObject f;
+  ASSERT_EQ(f.LoadForRewrite(source.string(), false), "");
+  ASSERT_TRUE(f.HasSourceTail());
+  EXPECT_EQ(f.FDataSet.Find(0x7FE00010u), nullptr);
+  ASSERT_TRUE(f.BuildPrivatePixelDataInfo()) << f.FLastError;
+  std::ostringstream stream;
+  ASSERT_TRUE(f.SaveToStream(stream)) << f.FLastError;
+  EXPECT_TRUE(stream.str() == expected);
+  ASSERT_TRUE(f.WriteMapped((dir / "mapped.dcm").string())) << f.FLastError;
+  EXPECT_TRUE(Bytes(dir / "mapped.dcm") == expected);
+  // Writers that would hold the whole file in one buffer, and conversions, refuse it.
+  EXPECT_FALSE(f.WriteAsynchronous((dir / "buffer.dcm").string()));
+  EXPECT_EQ(f.FLastError, "The pixel data is left in the source file; it is written only through a stream.");
+  EXPECT_FALSE(fs::exists(dir / "buffer.dcm"));
+  EXPECT_FALSE(f.ChangeTransferSyntax(1, 0));
+  EXPECT_EQ(f.FLastError, "The pixel data is left in the source file and cannot be converted.");
+  // In place: the file becomes what the whole rewrite wrote, with nothing left beside it.
+  ASSERT_TRUE(f.SaveToFile("")) << f.FLastError;
+  EXPECT_TRUE(Bytes(source) == expected);
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"large.dcm", "mapped.dcm", "whole.dcm"}));
+
+  // A source changed under the loaded object fails the write and leaves the target alone.
+  Put(source, original);
+  TanDicomFileObject changed;
+  ASSERT_EQ(changed.LoadForRewrite(source.string(), false), "");
+  ASSERT_TRUE(changed.BuildPrivatePixelDataInfo());
+  fs::resize_file(source, value + length / 2);
+  EXPECT_FALSE(changed.SaveToFile((dir / "whole.dcm").string()));
+  EXPECT_TRUE(Bytes(dir / "whole.dcm") == expected);
+  PutByte(source, value - 5, 'X');  // the pixel data element's VR
+  fs::resize_file(source, original.size());
+  EXPECT_FALSE(changed.SaveToFile((dir / "whole.dcm").string()));
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"large.dcm", "mapped.dcm", "whole.dcm"}));
+}
+
+TEST_F(FileWrite, OnlyLargeNativePixelDataStaysInTheFile) {
+  // Small values, and files whose declared value the file does not hold, are loaded as
+  // LoadFromFile loads them.
+  const fs::path small = dir / "small.dcm";
+  WriteDeclaredImage(small, 2, 2, 8);
+  TanDicomFileObject f;
+  ASSERT_EQ(f.LoadForRewrite(small.string(), false), "");
+  EXPECT_FALSE(f.HasSourceTail());
+  EXPECT_NE(f.FDataSet.Find(0x7FE00010u), nullptr);
+
+  const fs::path cut = dir / "cut.dcm";
+  const uint64_t value = WriteDeclaredImage(cut, 4, 4, TanDicomFileObject::kStreamedValue);
+  fs::resize_file(cut, value + 100);
+  TanDicomFileObject whole;
+  const std::string expected = whole.LoadFromFile(cut.string(), false);
+  EXPECT_NE(expected, "");
+  EXPECT_EQ(f.LoadForRewrite(cut.string(), false), expected);
+  EXPECT_FALSE(f.HasSourceTail());
+}
+
+TEST_F(FileWrite, SparseImageOfFourGigabytesIsRewrittenInBoundedMemory) {
+  // 46340 x 46340 pixels of 16 bits declared, the file sparse: loading it for a rewrite,
+  // indexing it and writing it back must neither take its size in memory nor write its holes.
+  const uint32_t length = 46340u * 46340u * 2u;
+  const fs::path image = dir / "huge.dcm";
+  const uint64_t value = WriteDeclaredImage(image, 46340, 46340, length);
+  PutByte(image, value, 3);
+  PutByte(image, value + length - 1, 4);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child reports its growth of peak resident memory in MiB through its exit code.
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    TanDicomFileObject f;
+    if (!f.LoadForRewrite(image.string(), false).empty() || !f.HasSourceTail()) _exit(250);
+    TanDDEFactory factory(2);
+    f.FDataSet.Insert(factory->MakeDDE(0x0010, 0x0020, 1, "ID-46340"));
+    if (!f.BuildPrivatePixelDataInfo() || !f.SaveToFile("")) _exit(251);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    _exit(static_cast<int>(std::min<long>((after.ru_maxrss - before.ru_maxrss) / 1024, 249)));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  const int grownMiB = WEXITSTATUS(status);
+  EXPECT_LT(grownMiB, 64) << "peak resident memory grew by " << grownMiB << " MiB";
+  RecordProperty("peak_rss_growth_mib", grownMiB);
+
+  // The rewritten file: the new element, the index at the pixel value, the bytes in place,
+  // and only a few blocks on the disk.
+  TanDicomFileObject back;
+  ASSERT_EQ(back.LoadHeaderFromFile(image.string(), false), "");
+  ASSERT_NE(back.FDataSet.Find(0x00100020u), nullptr);
+  EXPECT_EQ(back.FDataSet.Find(0x00100020u)->GetString(), "ID-46340");
+  TanPrivatePixelDataInfo index(back);
+  ASSERT_EQ(index.FFrameSet.GetCount(), 1u);
+  const auto& frame = index.FFrameSet.FFrames[0];
+  EXPECT_EQ(frame.FLengths[0], length);
+  EXPECT_EQ(ByteAt(image, frame.FOffsets[0]), 3);
+  EXPECT_EQ(ByteAt(image, uint64_t{frame.FOffsets[0]} + length - 1), 4);
+  EXPECT_EQ(fs::file_size(image), uint64_t{frame.FOffsets[0]} + length);
+  struct stat st{};
+  ASSERT_EQ(stat(image.c_str(), &st), 0);
+  EXPECT_LT(uint64_t(st.st_blocks) * 512, 64ull << 20);
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +20,7 @@
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
+#include "dicom/io/file/TanPrivatePixelDataInfo.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "fileset/testing/TestImages.h"
 
@@ -428,4 +434,72 @@ TEST_F(FileSet, PatientRecordTextsKeepTheirCharacterSet) {
   const std::string check =
       std::string("/usr/bin/python3 ") + CHARSET_FILES_SCRIPT + " check '" + (folder_ / "DICOMDIR").string() + "'";
   EXPECT_EQ(std::system(check.c_str()), 0);
+}
+
+// A sparse image declaring 46340 x 46340 pixels of 16 bits (4 GB) and no Patient ID: the save
+// writes the derived ID and the pixel-data index into it without taking its size in memory or
+// writing its holes out.
+TEST_F(FileSet, SparseImageOfFourGigabytesIsIndexedInBoundedMemory) {
+  TestImage image;
+  image.patientID = "";
+  image.studyUID = "999.999.2.19940822.083000";
+  const fs::path path = folder_ / "huge.dcm";
+  ASSERT_TRUE(ORN_dicom::testing::WriteTestImage(path.string(), image));
+  std::string bytes = ReadAll(path);
+  // The 4 x 4 picture becomes 46340 x 46340: Rows, Columns and the pixel data's length.
+  for (const char element : {'\x10', '\x11'}) {
+    const std::string us = std::string("\x28\x00", 2) + element + std::string("\x00US\x02\x00\x04\x00", 7);
+    const std::size_t at = bytes.find(us);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 8] = '\x04';
+    bytes[at + 9] = '\xB5';
+  }
+  const uint32_t length = 46340u * 46340u * 2u;
+  const std::size_t value = bytes.size() - 32;
+  ASSERT_EQ(bytes.substr(value - 12, 6), std::string("\xE0\x7F\x10\x00OW", 6));
+  for (int i = 0; i < 4; ++i) bytes[value - 4 + i] = static_cast<char>(length >> (8 * i));
+  bytes.resize(value);
+  bytes += '\x21';  // the first pixel
+  Bytes("huge.dcm", bytes);
+  fs::resize_file(path, value + uint64_t{length});
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child reports its growth of peak resident memory in MiB through its exit code.
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    TanDicomFileSet set;
+    if (!set.BuildFromFolder(folder_.string(), true) || !set.BuildStacks(true)) _exit(250);
+    if (!set.BuildPrivatePixelDataInfo() || !set.SaveDicomDir(false)) _exit(251);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    _exit(static_cast<int>(std::min<long>((after.ru_maxrss - before.ru_maxrss) / 1024, 249)));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  const int grownMiB = WEXITSTATUS(status);
+  EXPECT_LT(grownMiB, 64) << "peak resident memory grew by " << grownMiB << " MiB";
+  RecordProperty("peak_rss_growth_mib", grownMiB);
+
+  TanDicomFileObject file;
+  ASSERT_EQ(file.LoadHeaderFromFile(path.string(), false), "");
+  ASSERT_NE(file.FDataSet.Find(0x00100020u), nullptr);
+  EXPECT_EQ(file.FDataSet.Find(0x00100020u)->GetString(), "999.999.2.19940822.083000");
+  ASSERT_NE(file.FMetaGroup.Find(0x00020102u), nullptr);
+  EXPECT_EQ(FilesBelow(folder_), (std::vector<std::string>{"DICOMDIR", "huge.dcm"}));
+  struct stat st{};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(uint64_t(st.st_size), fs::file_size(path));
+  EXPECT_LT(uint64_t(st.st_blocks) * 512, 64ull << 20);
+  // The first pixel is where the index says the pixel data starts.
+  TanPrivatePixelDataInfo index(file);
+  ASSERT_EQ(index.FFrameSet.GetCount(), 1u);
+  const uint32_t offset = index.FFrameSet.FFrames[0].FOffsets[0];
+  EXPECT_EQ(index.FFrameSet.FFrames[0].FLengths[0], length);
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(offset);
+  EXPECT_EQ(in.get(), 0x21);
+  EXPECT_EQ(uint64_t(st.st_size), uint64_t{offset} + length);
 }
