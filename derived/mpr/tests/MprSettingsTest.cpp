@@ -78,6 +78,8 @@ TEST(MprCanvasLine, DrawnSegmentsCrossTheWholePreview) {
   // A vertical line of a wide, low preview ends at the bottom edge (its height).
   ASSERT_TRUE(CanvasLineEnds({50.4, 0, 50.4, 10}, 300, 120, ax, ay, bx, by));
   EXPECT_EQ((std::vector<int>{ax, ay, bx, by}), (std::vector<int>{50, 0, 50, 120}));
+  ASSERT_TRUE(CanvasLineEnds({50.4, 0, 50.4, 10}, 100, 300, ax, ay, bx, by));  // higher than wide
+  EXPECT_EQ(by, 300);
   ASSERT_TRUE(CanvasLineEnds({50.45, 0, 50.45, 10}, 300, 120, ax, ay, bx, by));
   EXPECT_EQ(ax, 51);
   ASSERT_TRUE(CanvasLineEnds({0, 40.2, 10, 40.2}, 300, 120, ax, ay, bx, by));
