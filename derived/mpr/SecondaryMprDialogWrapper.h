@@ -12,9 +12,13 @@
 
 #include "protocol/MprRecords.h"
 
+namespace app {
 class TResourceInitialization;
+}  // namespace app
 
 namespace vistrel {
+
+using app::TResourceInitialization;
 
 // What the wrapper asks of the dialog's GUI; with no form every query answers 0 or empty.
 class iSECONDARY_MPR_SERIES_CREATION_GUI_CALLBACK {
