@@ -14,6 +14,12 @@
 #include <vector>
 
 #include "derived/mpr/MprComputationHandoff.h"
+#include "derived/mpr/SecondaryMprCreationRun.h"
+#include "dicom/entities/records/TanPatientIE.h"
+#include "dicom/entities/records/TanSeriesIE.h"
+#include "dicom/entities/records/TanStudyIE.h"
+#include "fileset/set/TanDicomFileSet.h"
+#include "platform/files/FileAttributes.h"
 #include "derived/mpr/SecondaryMprData.h"
 #include "engine/tests/EngineHarness.h"
 #include "platform/process/Process.h"
@@ -259,6 +265,175 @@ TEST_F(MprHandoff, NoSlicesFailWithoutARequest) {
   EXPECT_NE(log.find("The set of images to be printed was not defined."), std::string::npos);
   EXPECT_EQ(log.find("Request to Pixtrane is sent."), std::string::npos);
   EXPECT_TRUE(handed.Indexes.empty());
+}
+
+// The data side of the program over a file set built on the volume: the slices the engine
+// computes become a new CT series of the file set.
+struct MprCreation : MprHandoff {
+  std::unique_ptr<ORN_dicom::TanDicomFileSet> set;
+  std::string reject;
+  void SetUp() override {
+    const std::string copy = Scratch() + "/set-" + std::to_string(++runs);
+    fs::remove_all(copy);
+    fs::copy(Scratch() + "/volume", copy);
+    reject = Scratch() + "/reject-" + std::to_string(runs);
+    fs::remove_all(reject);
+    set = std::make_unique<ORN_dicom::TanDicomFileSet>(reject);
+    ASSERT_TRUE(set->BuildFromFolder(copy, false)) << set->GetLastError();
+    ASSERT_TRUE(set->BuildStacks(true)) << set->GetLastError();
+  }
+  std::vector<std::string> SetFiles() {
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(set->GetFolder())) files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  int32_t SeriesCount() { return int32_t(set->GetDicomDir()->Patients()[0]->FStudies[0]->FSeries.Count()); }
+  // The hand-off's callback running the creation run; `before` may spoil things first.
+  MprFileCallback DataSide(SecondaryMprCreationRun& run, MprCreationContext& context, std::ofstream& geometry,
+                           int32_t& output, std::vector<std::string>& targets,
+                           std::function<void(int32_t)> before = {}) {
+    return [&, before](const std::string& computed, const std::string& target, int32_t index, bool first, bool last,
+                       const std::string& user, const std::wstring& name, const std::wstring& description, bool mip) {
+      ORN_vistrel::TanSecondaryMprData data;
+      EXPECT_TRUE(ORN_vistrel::ReadMprDataFile(data, computed));
+      const auto& p = *data.FImagePlane;
+      geometry << p.FPosition->GetX() << " " << p.FPosition->GetY() << " " << p.FPosition->GetZ() << " "
+               << p.FOrientation->FRowVector->GetX() << " " << p.FOrientation->FRowVector->GetY() << " "
+               << p.FOrientation->FRowVector->GetZ() << " " << p.FOrientation->FColumnVector->GetX() << " "
+               << p.FOrientation->FColumnVector->GetY() << " " << p.FOrientation->FColumnVector->GetZ() << "\n";
+      targets.push_back(target + ".ornkitmp");
+      if (before) before(index);
+      MprCreationSlice slice{0, 0, 0, computed, target, index, first, last, user, name, description, mip};
+      return run.Run(context, slice, output);
+    };
+  }
+  static inline int runs = 0;
+};
+
+TEST_F(MprCreation, TheEnginesSlicesBecomeANewCtSeriesOfTheFileSet) {
+  EngineHarness engine;
+  ASSERT_TRUE(engine.Open(Volume(), 96, 80));
+  SecondaryMprCreationRun run;
+  MprCreationContext context;
+  context.FileSet = set.get();
+  context.Patient = 0;
+  std::vector<std::wstring> errors;
+  context.ShowError = [&](const std::wstring& text) { errors.push_back(text); };
+  std::string exported;
+  context.StartExport = [&](const std::string& folder) {
+    exported = folder;
+    return true;
+  };
+  const std::string expected = Scratch() + "/expected-geometry.txt";
+  std::ofstream geometry(expected);
+  geometry.precision(17);
+  int32_t output = -1;
+  std::vector<std::string> targets;
+  Handed unused;
+  DialogValues dialog;
+  MprTaskSettings s = Settings(engine.Engine(), unused);
+  context.LogFile = s.LogFile;
+  s.OnFile = DataSide(run, context, geometry, output, targets);
+  ASSERT_TRUE(RunMprTask(s, dialog)) << ReadText(s.LogFile);
+  geometry.close();
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(SeriesCount(), 2);
+  EXPECT_EQ(output, 1);  // the volume's one stack comes first
+  EXPECT_EQ(exported, Process());
+  EXPECT_TRUE(run.SeriesUid().empty());
+  std::string command = "/usr/bin/python3 " + std::string(DERIVED_TEST_DIR) + "/mpr/tests/check_mpr_series.py " + expected;
+  for (const std::string& t : targets) {
+    EXPECT_TRUE(platform::GetFileAttributes(t) & platform::attr::Hidden) << t;
+    command += " " + t;
+  }
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST_F(MprCreation, ASliceTheFileSetRefusesFailsTheRunAndLeavesNothingBehind) {
+  EngineHarness engine;
+  ASSERT_TRUE(engine.Open(Volume(), 96, 80));
+  const auto filesBefore = SetFiles();
+  SecondaryMprCreationRun run;
+  MprCreationContext context;
+  context.FileSet = set.get();
+  context.Patient = 0;
+  int shown = 0;
+  context.ShowError = [&](const std::wstring&) { ++shown; };
+  std::ofstream geometry(Scratch() + "/ignored.txt");
+  int32_t output = -1;
+  std::vector<std::string> targets;
+  Handed unused;
+  DialogValues dialog;
+  dialog.Slices = 3;
+  MprTaskSettings s = Settings(engine.Engine(), unused);
+  context.LogFile = s.LogFile;
+  // Before the last slice the first one's file is spoilt: the file set cannot add it.
+  s.OnFile = DataSide(run, context, geometry, output, targets, [&](int32_t index) {
+    if (index == 2) std::ofstream(targets[0], std::ios::trunc) << "not DICOM";
+  });
+  EXPECT_FALSE(RunMprTask(s, dialog));
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(output, -1);
+  EXPECT_EQ(SeriesCount(), 1);  // the new series is not in the file set
+  EXPECT_TRUE(run.SeriesUid().empty());
+  for (const std::string& t : targets) EXPECT_FALSE(fs::exists(t)) << t;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(reject, ec))
+    EXPECT_EQ(e.path().filename(), ORN_dicom::TanDicomFileSet::kRejectLogName) << e.path();
+  EXPECT_EQ(SetFiles(), filesBefore);
+  EXPECT_NE(ReadText(s.LogFile).find("Cannot add the DICOM file"), std::string::npos) << ReadText(s.LogFile);
+
+  // A later run starts afresh with a new series UID and succeeds.
+  targets.clear();
+  s.OnFile = DataSide(run, context, geometry, output, targets);
+  EXPECT_TRUE(RunMprTask(s, dialog)) << ReadText(s.LogFile);
+  EXPECT_EQ(SeriesCount(), 2);
+}
+
+TEST(MprCreationRun, AMakerThatFailsStopsTheRunWithoutReusingAStaleSeries) {
+  // A maker that is valid and makes UIDs until told to fail.
+  struct Maker : orn_dicom::iDICOM_INSTANCE_UID {
+    bool* fail;
+    int n = 0;
+    std::string uid;
+    explicit Maker(bool* f) : fail(f) {}
+    bool IsValid() const override { return true; }
+    bool MakeUid() override {
+      if (*fail) return false;
+      uid = "2.25.99." + std::to_string(++n);
+      return true;
+    }
+    const char* GetUid() const override { return uid.c_str(); }
+    int GetUidLength() const override { return int(uid.size()); }
+    const char* GetErrorText() const override { return ""; }
+  };
+  bool fail = false;
+  SecondaryMprCreationRun run([&] { return std::make_unique<Maker>(&fail); });
+  ORN_dicom::TanDicomFileSet set;
+  ASSERT_TRUE(set.BuildFromFolder(Scratch() + "/volume", false));
+  ASSERT_TRUE(set.BuildStacks(true));
+  MprCreationContext context;
+  context.FileSet = &set;
+  context.Patient = 0;
+  int shown = 0;
+  context.ShowError = [&](const std::wstring&) { ++shown; };
+  int32_t output = -1;
+  // A first slice whose MPR file is missing: the build fails, the run's UID is dropped.
+  MprCreationSlice slice{0, 0, 0, Scratch() + "/missing", Scratch() + "/target", 0, true, false, "", L"", L"", false};
+  EXPECT_FALSE(run.Run(context, slice, output));
+  EXPECT_TRUE(run.SeriesUid().empty());
+  // An abandoned run keeps its UID; a next first slice that cannot make one does not reuse it.
+  fail = false;
+  slice.MprDataPath = Scratch() + "/missing";
+  fail = true;
+  EXPECT_FALSE(run.Run(context, slice, output));
+  EXPECT_TRUE(run.SeriesUid().empty());
+  EXPECT_EQ(shown, 2);
+  // References outside the tree: refused before anything is kept or changed.
+  slice.Stack = 5;
+  EXPECT_FALSE(run.Run(context, slice, output));
+  EXPECT_EQ(shown, 3);
 }
 
 }  // namespace
