@@ -5,6 +5,7 @@
 
 #include "app/main/DicomInfoPanel.h"
 #include "app/main/ExportForms.h"
+#include "app/main/SecondaryMprHooks.h"
 #include "app/main/StudiesPanel.h"
 #include "app/main/TileHost.h"
 #include "app/mainwindow/TFormApplication.h"
@@ -53,6 +54,7 @@ inline void InstallMainWindowClosures(TFrameStackWindow& frame, vistrel_main::TF
   frame.IsStackLossy = [&window](int study, int series, int stack) {
     return window.IsStackLossy(study, series, stack);
   };
+  InstallSecondaryMprClosures(frame, window);
 }
 
 // Joins the made main window to the parts: the tiles' host knows its handle and connects every

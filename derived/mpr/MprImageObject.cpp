@@ -35,13 +35,15 @@ constexpr const char* kDefaultCharacterSet = "ISO_IR 6";
 constexpr uint32_t kCopiedOrEmpty[] = {
     0x00080020u, 0x00080030u, 0x00080050u, 0x00080090u, 0x00100010u, 0x00100020u, 0x00100030u,
     0x00100032u, 0x00100040u, 0x00101000u, 0x00101001u, 0x00104000u, 0x00180010u, 0x00180060u,
-    0x0020000Du, 0x00200010u, 0x00201040u, 0x00204000u};
+    0x0020000Du, 0x00200010u, 0x00201040u, 0x00204000u,
+    // Patient Position and Laterality: a CT image carries them, empty when the source has none.
+    0x00185100u, 0x00200060u};
 constexpr uint32_t kCopiedIfPresent[] = {
     0x00080051u, 0x00081030u, 0x00081032u, 0x00081040u, 0x00081080u, 0x00081084u, 0x00081111u,
     0x00101020u, 0x00101030u, 0x001021B0u, 0x00180012u, 0x00180014u, 0x00180015u, 0x00180022u,
     0x0018002Au, 0x00180090u, 0x00181040u, 0x00181041u, 0x00181042u, 0x00181043u, 0x00181044u,
     0x00181046u, 0x00181047u, 0x00181048u, 0x00181049u, 0x00181100u, 0x00181120u, 0x00181130u,
-    0x00181151u, 0x00181152u, 0x00181160u, 0x00181210u, 0x00185100u, 0x00200060u, 0x00400253u,
+    0x00181151u, 0x00181152u, 0x00181160u, 0x00181210u, 0x00400253u,
     0x00400254u, 0x00400260u, 0x00400275u, 0x00400280u};
 // Copied into the Contributing Equipment item after its Manufacturer.
 constexpr uint32_t kEquipmentCopies[] = {0x00080080u, 0x00080081u, 0x00081010u, 0x00081040u, 0x00081070u,
@@ -392,7 +394,8 @@ bool BuildMprDataSet(TanDicomFileSet& fileSet, TanDicomFileObject& source, const
   const std::string seriesDate = existing != nullptr ? Trimmed(existing->GetSeriesDate()) : clock.Today;
   const std::string seriesTime = existing != nullptr ? Trimmed(existing->GetSeriesTime()) : clock.Now.substr(0, 6);
   const int32_t seriesNumber = existing != nullptr ? existing->GetSeriesNumber() : s.Study->GetMaxSeriesNumber() + 1;
-  const int32_t instanceNumber = existing != nullptr ? int32_t(existing->FImages.Count()) + 1 : 1;
+  const int32_t instanceNumber =
+      in.InstanceNumber > 0 ? in.InstanceNumber : existing != nullptr ? int32_t(existing->FImages.Count()) + 1 : 1;
 
   const std::wstring performer = PersonNameOf(FromAnsi(in.OperatorName));
   const std::string characterSet = CharacterSetOf(*s.Patient, source, {&in.Name, &in.Description, &performer});

@@ -31,6 +31,9 @@ struct TMprImageInputs {
   std::wstring Name;                   // becomes Protocol Name
   std::wstring Description;            // becomes Series Description
   bool Mip = false;                    // a maximum intensity projection rather than a reformat
+  // Above 0: the slice's Instance Number as given (a creation run numbers its slices); else the
+  // number of images the series already holds in the file set plus 1.
+  int32_t InstanceNumber = 0;
 };
 
 // False when a path or UID is missing; otherwise BuildMprDataSet, false when it throws.

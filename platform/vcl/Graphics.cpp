@@ -93,7 +93,7 @@ void TCanvas::Prepare(bool fill) {
   if (Pen.Style == psClear) {
     p->setPen(Qt::NoPen);
   } else {
-    p->setPen(QPen(ToQColor(Pen.Color), Pen.Width));
+    p->setPen(QPen(QBrush(ToQColor(Pen.Color)), Pen.Width, Pen.Style == psDot ? Qt::DotLine : Qt::SolidLine));
   }
   p->setBrush(fill && Brush.Style == bsSolid ? QBrush(ToQColor(Brush.Color)) : Qt::NoBrush);
 }

@@ -41,11 +41,11 @@ struct TBrush {
   TBrushStyle Style = bsSolid;
 };
 
-enum TPenStyle { psSolid, psClear };
+enum TPenStyle { psSolid, psClear, psDot };
 struct TPen {
   TColor Color = clBlack;
   int Width = 1;
-  TPenStyle Style = psSolid;  // psClear draws no outline
+  TPenStyle Style = psSolid;  // psClear draws no outline; psDot a dotted one
 };
 
 class TBitmap;

@@ -342,6 +342,9 @@ void TFrameStackWindow::ConnectWorkArea() {
     if (OnKeyImageDataReceived) OnKeyImageDataReceived(d, n, this);
     SetCursor(TCursor(FSavedCursor));  // the hour-glass of the key-image request ends
   };
+  w->OnMprProjection = [this](TObject*, const void* d, uint32_t n) {
+    if (OnSecondaryMprProjection) OnSecondaryMprProjection(d, n, this);
+  };
   w->OnWheelOutside = [this](TObject*, const TPoint& p, uint16_t d, uint16_t k) { WorkAreaWheelOutside(p, d, k); };
   w->OnKeyImageNotification = [this](TObject*, int32_t kind, int32_t i) { WorkAreaKeyImageNotification(kind, i); };
   w->OnWorkAreaDoubleClick = [this](TObject*, platform::WParam a, platform::LParam b) { WorkAreaDoubleClick(a, b); };

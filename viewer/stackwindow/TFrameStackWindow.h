@@ -151,6 +151,8 @@ class TFrameStackWindow : public TFrame {
   std::function<void(const System::AnsiString& file)> OnDerivedFileReceived;
   std::function<System::WideString(const System::AnsiString& key)> OnPrintTextRequest;
   std::function<void(const void* data, uint32_t size, TFrameStackWindow* frame)> OnKeyImageDataReceived;
+  // The engine's projection record for a reconstruction series (0x80D3 from the work area).
+  std::function<void(const void* data, uint32_t size, TFrameStackWindow* frame)> OnSecondaryMprProjection;
   std::function<bool(int32_t imageIndex, bool keep)> OnKeepKeyImage;
   // (image index) -> two texts, the second the image's file name; false when unknown.
   std::function<bool(int32_t imageIndex, System::AnsiString& first, System::AnsiString& file)> GetImageFile;

@@ -1,0 +1,100 @@
+#include "derived/mpr/MprSliceSettings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/vcl/SysUtils.h"
+
+namespace vistrel {
+
+void MprSliceSettings::Fill(double range, double spacing) {
+  range_ = range;
+  spacing_ = spacing;
+  single_ = false;
+  const double finest = std::min(spacing_, 0.1);
+  maximum_ = std::max(1, int32_t(std::trunc(range_ / finest + 1.0)));
+}
+
+int32_t MprSliceSettings::Clamp(int32_t count) const { return std::clamp(count, Minimum(), maximum_); }
+
+void MprSliceSettings::TypeSpacing(double spacing) {
+  if (!(spacing > 0)) return;
+  const int32_t count = Clamp(int32_t(std::trunc(range_ / spacing + 0.5 + 1.0)));
+  single_ = count == 1;
+  if (count > 1) spacing_ = range_ / (count - 1);
+}
+
+void MprSliceSettings::ChooseCount(int32_t count) {
+  count = Clamp(count);
+  single_ = count == 1;
+  if (count > 1) spacing_ = range_ / (count - 1);
+}
+
+int32_t MprSliceSettings::NumberOfSlices() const {
+  if (single_ || range_ < spacing_) return 1;
+  return int32_t(std::trunc(range_ / spacing_ + 0.5)) + 1;
+}
+
+double MprSliceSettings::SliceSpacing() const {
+  const int32_t n = NumberOfSlices();
+  return range_ != 0 && n > 1 ? range_ / (n - 1) : spacing_;
+}
+
+namespace {
+
+char LocaleSeparator() { return FormatSettings.DecimalSeparator; }
+
+std::wstring WithLocaleSeparator(std::string text) {
+  std::wstring out;
+  for (char c : text) out += wchar_t(c == '.' ? LocaleSeparator() : c);
+  return out;
+}
+
+}  // namespace
+
+bool ParseMprDecimal(const std::wstring& text, double& value) {
+  std::string narrow;
+  for (wchar_t c : text) {
+    if (c > 0x7F) return false;
+    // Either separator is taken: the locale's one and the point that many keyboards give.
+    narrow += (c == L'.' || c == wchar_t(LocaleSeparator())) ? LocaleSeparator() : char(c);
+  }
+  if (!narrow.empty() && narrow.back() == LocaleSeparator()) narrow.pop_back();
+  return TryStrToFloat(narrow, value);
+}
+
+bool MprSpacingKeyPasses(wchar_t key) {
+  return (key >= L'0' && key <= L'9') || key == L'.' || key == wchar_t(LocaleSeparator()) || key == 8 ||
+         key == 9 || key == 13 || key == L'%' || key == L'\'';
+}
+
+bool MprCountKeyPasses(wchar_t key) {
+  return (key >= L'0' && key <= L'9') || key == 8 || key == 9 || key == 13 || key == L'%' || key == L'\'' ||
+         key == L'.';
+}
+
+std::wstring FormatMprGeneral(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.15g", value);
+  std::string text = buffer;
+  // snprintf follows the C locale of the process; keep only the point form here.
+  for (char& c : text)
+    if (c == ',') c = '.';
+  return WithLocaleSeparator(text);
+}
+
+std::wstring FormatMprFixed(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.5f", value);
+  std::string text = buffer;
+  for (char& c : text)
+    if (c == ',') c = '.';
+  const size_t point = text.find('.');
+  if (point != std::string::npos) {
+    while (text.size() > point + 2 && text.back() == '0') text.pop_back();
+  }
+  return WithLocaleSeparator(text);
+}
+
+}  // namespace vistrel

@@ -1,0 +1,222 @@
+#include "derived/mpr/SecondaryMprCreationRun.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "derived/mpr/MprComputationHandoff.h"
+#include "derived/mpr/MprImageObject.h"
+#include "derived/mpr/UniqueStringsComWrapper.h"
+#include "dicom/entities/records/InstanceRecords.h"
+#include "dicom/entities/records/TanPatientIE.h"
+#include "dicom/entities/records/TanPrivateIE.h"
+#include "dicom/entities/records/TanSeriesIE.h"
+#include "dicom/entities/records/TanStudyIE.h"
+#include "dicom/io/file/TanDicomFileObject.h"
+#include "fileset/set/TanDicomFileSet.h"
+#include "platform/files/FileAttributes.h"
+
+namespace vistrel {
+
+namespace fs = std::filesystem;
+using ORN_dicom::TanDicomFileObject;
+
+namespace {
+
+using DefaultMaker = orn_dicom_impl::dicom_instance_uid_impl<orn_com::unique_strings_ms_com_wrapper<36>>;
+
+std::set<std::string> EntriesOf(const std::string& folder) {
+  std::set<std::string> names;
+  std::error_code ec;
+  if (folder.empty()) return names;
+  for (const auto& e : fs::directory_iterator(folder, ec)) names.insert(e.path().string());
+  return names;
+}
+
+// The source stack's records, or nulls when a number lies outside the tree.
+struct SourceStack {
+  ORN_dicom::TanStudyIE* Study = nullptr;
+  ORN_dicom::TanSeriesIE* Series = nullptr;
+  ORN_dicom::TanPrivateIE* Stack = nullptr;
+};
+
+SourceStack Locate(const MprCreationContext& c, const MprCreationSlice& s) {
+  SourceStack at;
+  auto* dir = c.FileSet ? c.FileSet->GetDicomDir() : nullptr;
+  if (dir == nullptr || c.Patient < 0 || uint32_t(c.Patient) >= dir->Patients().Count()) return at;
+  auto* patient = dir->Patients()[uint32_t(c.Patient)];
+  if (s.Study < 0 || uint32_t(s.Study) >= patient->FStudies.Count()) return at;
+  at.Study = patient->FStudies[uint32_t(s.Study)];
+  if (s.Series < 0 || uint32_t(s.Series) >= at.Study->FSeries.Count()) return at;
+  at.Series = at.Study->FSeries[uint32_t(s.Series)];
+  if (s.Stack < 0 || uint32_t(s.Stack) >= at.Series->Stacks().Count()) return at;
+  at.Stack = at.Series->Stacks()[uint32_t(s.Stack)];
+  return at;
+}
+
+}  // namespace
+
+SecondaryMprCreationRun::SecondaryMprCreationRun(MakerFactory makeMaker) : FMakeMaker(std::move(makeMaker)) {
+  if (!FMakeMaker) FMakeMaker = [] { return std::make_unique<DefaultMaker>(orn_dicom_impl::kUidRoot, "Uidsmith.dll"); };
+}
+
+SecondaryMprCreationRun::~SecondaryMprCreationRun() = default;
+
+bool SecondaryMprCreationRun::Run(const MprCreationContext& c, const MprCreationSlice& s, int32_t& outputStack) {
+  const auto log = [&](const std::string& text) { WriteMprLog(c.LogFile, text); };
+  log("Creating DICOM data for frame #" + std::to_string(s.Index + 1));
+  if (!FMaker) FMaker = FMakeMaker();
+  if (!FMaker || !UidMakerIsValid(FMaker.get())) {
+    log("UID Generator was not initialized.");
+    const char* reason = FMaker ? UidMakerGetErrorText(FMaker.get()) : "";
+    const std::string narrow = reason ? reason : "";
+    if (c.ShowError) c.ShowError(c.UidGenerationError + std::wstring(narrow.begin(), narrow.end()));
+    return false;
+  }
+  log("UID Generator was initialized.");
+  const SourceStack at = Locate(c, s);
+  if (at.Stack == nullptr) {
+    log("Some object references were not correct.");
+    if (c.ShowError) c.ShowError(c.ErrorSaving);
+    return false;
+  }
+  log("All the object references were correct.");
+
+  if (s.First) {
+    // A new run: whatever an abandoned one kept goes first, so nothing stale is reused when
+    // this run cannot make its own series UID or read its source.
+    if (!FSeriesUid.empty()) c.FileSet->DeleteSeries(FSeriesUid, "", "");
+    FSeriesUid.clear();
+    FSource.reset();
+    FRenamed.clear();
+    FNextInstance = 1;
+    if (UidMakerMakeUid(FMaker.get())) {
+      log("New Series Instance UID was generated.");
+      FSeriesUid = UidMakerGetUid(FMaker.get());
+      const int32_t first = at.Stack->GetStackImageCount() > 0 ? at.Stack->GetStackImageIndex(0) : -1;
+      if (first >= 0 && uint32_t(first) < at.Series->FImages.Count()) {
+        std::string path = c.FileSet->GetFolderWithSeparator() + at.Series->FImages[uint32_t(first)]->GetReferencedFileID();
+        std::replace(path.begin(), path.end(), '\\', '/');
+        auto source = std::make_unique<TanDicomFileObject>();
+        if (source->LoadHeaderFromFile(path, true).empty()) {
+          log("Source file was read successfully.");
+          FSource = std::move(source);
+        }
+      }
+    }
+  }
+  std::string sop;
+  if (!FSeriesUid.empty() && UidMakerMakeUid(FMaker.get())) sop = UidMakerGetUid(FMaker.get());
+  if (FSeriesUid.empty() || sop.empty() || !FSource) {
+    log("Cannot cterate some prerequisite objects.");
+    return Fail(c);
+  }
+  log("All the prerequisite objects were created.");
+  log("Creating DICOM file " + s.TargetPath);
+
+  ORN_vistrel::TMprImageInputs in;
+  in.Patient = c.Patient;
+  in.Study = s.Study;
+  in.Series = s.Series;
+  in.Stack = s.Stack;
+  in.MprDataPath = s.MprDataPath.c_str();
+  in.TargetPath = s.TargetPath.c_str();
+  in.SopInstanceUid = sop.c_str();
+  in.SeriesInstanceUid = FSeriesUid.c_str();
+  in.OperatorName = s.UserName.c_str();
+  in.Name = s.Name;
+  in.Description = s.Description;
+  in.Mip = s.Mip;
+  in.InstanceNumber = FNextInstance;
+  if (!ORN_vistrel::BuildMprImage(*c.FileSet, *FSource, in)) {
+    log("Cannot create the DICOM file.");
+    std::error_code ec;
+    fs::remove(s.TargetPath, ec);  // whatever a failed write left
+    return Fail(c);
+  }
+  log("The DICOM file was created successfully.");
+  ++FNextInstance;
+
+  const std::string renamed = s.TargetPath + ".ornkitmp";
+  std::error_code ec;
+  const bool free = !fs::exists(renamed, ec);
+  if (free) fs::rename(s.TargetPath, renamed, ec);
+  if (!free || ec) {
+    log("Cannot either rename the DICOM file or add it to DICOMDIR.");
+    fs::remove(s.TargetPath, ec);
+    return Fail(c);
+  }
+  FRenamed.push_back(renamed);
+  log("The DICOM file was renamed and added to DICOMDIR.");
+  platform::SetFileAttributes(renamed, platform::attr::Normal);
+  platform::SetFileAttributes(renamed, platform::attr::Hidden);
+  if (!s.Last) return true;
+  return Finish(c, s, outputStack);
+}
+
+bool SecondaryMprCreationRun::Finish(const MprCreationContext& c, const MprCreationSlice& s, int32_t& outputStack) {
+  const auto log = [&](const std::string& text) { WriteMprLog(c.LogFile, text); };
+  log("Coming into final operation.");
+  // A slice the file set refuses fails the run; the file set would move it to its reject
+  // folder, so what it moved there is taken out again.
+  const std::string rejectFolder = c.FileSet->GetRejectFolder();
+  while (!FRenamed.empty()) {
+    const std::set<std::string> before = EntriesOf(rejectFolder);
+    const std::string file = FRenamed.back();
+    if (!c.FileSet->AddFile(file)) {
+      log("Cannot add the DICOM file " + file + " to DICOMDIR: " + c.FileSet->GetLastError());
+      for (const std::string& entry : EntriesOf(rejectFolder)) {
+        if (before.count(entry) == 0 && fs::path(entry).filename() != ORN_dicom::TanDicomFileSet::kRejectLogName) {
+          std::error_code ec;
+          fs::remove(entry, ec);
+        }
+      }
+      return Fail(c);
+    }
+    FRenamed.pop_back();
+  }
+  const bool refreshed = c.FileSet->Refresh() && c.FileSet->GetDicomDirLength() > 0;
+  if (!refreshed) {
+    log("Cannot refresh DICOMDIR.");
+    return Fail(c);
+  }
+  log("DICOMDIR was refreshed successfully.");
+  const std::string saved = fs::path(s.TargetPath).parent_path().parent_path().string();
+  if (c.StartExport && !c.StartExport(saved)) {
+    log("Cannot statrt Export Process.");
+    return Fail(c);
+  }
+  log("Export Process was started successfully.");
+  const SourceStack at = Locate(c, s);
+  if (at.Study != nullptr) {
+    int32_t before = 0;
+    for (uint32_t i = 0; i < at.Study->FSeries.Count(); ++i) {
+      ORN_dicom::TanSeriesIE* series = at.Study->FSeries[i];
+      if (series->GetSeriesInstanceUID() == FSeriesUid) {
+        outputStack = before;
+        break;
+      }
+      before += int32_t(series->Stacks().Count());
+    }
+  }
+  FSeriesUid.clear();
+  FSource.reset();
+  FRenamed.clear();
+  return true;
+}
+
+bool SecondaryMprCreationRun::Fail(const MprCreationContext& c) {
+  if (!FSeriesUid.empty() && c.FileSet) c.FileSet->DeleteSeries(FSeriesUid, "", "");
+  // The slices of the failed run are no objects of any series: their files go too.
+  for (const std::string& file : FRenamed) {
+    std::error_code ec;
+    fs::remove(file, ec);
+  }
+  FSeriesUid.clear();
+  FSource.reset();
+  FRenamed.clear();
+  if (c.ShowError) c.ShowError(c.ErrorSaving);
+  return false;
+}
+
+}  // namespace vistrel

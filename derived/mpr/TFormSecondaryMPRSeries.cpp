@@ -1,0 +1,211 @@
+#include "derived/mpr/TFormSecondaryMPRSeries.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gui/startup/TResourceInitialization.h"
+
+namespace vistrel {
+
+TSecondaryMPRSeriesProgressFrame::TSecondaryMPRSeriesProgressFrame(TComponent* owner) : TFrame(owner) {
+  SetBounds(0, 0, 400, 272);
+  lblProgressHeader = new TLabel(this);
+  lblProgressHeader->SetParent(this);
+  lblProgressHeader->AutoSize = false;
+  lblProgressHeader->SetLayout(tlCenter);
+  lblProgressHeader->SetAlign(alTop);
+  lblProgressHeader->SetHeight(37);
+  cgCreationProgress = new TGauge(this);
+  cgCreationProgress->SetParent(this);
+  cgCreationProgress->SetBounds(0, 37, 400, 31);
+  cgCreationProgress->Anchors = akLeft | akTop | akRight;
+  btnCancelCreation = new TButton(this);
+  btnCancelCreation->SetParent(this);
+  btnCancelCreation->SetBounds(20, 100, 75, 25);
+  btnCancelCreation->SetCaption(L"Cancel");
+  btnCancelCreation->Cancel = true;
+  btnCancelCreation->OnClick = [this](TObject*) {
+    if (OnCancel) OnCancel();
+  };
+  OnResize = [this](TObject*) { CentreButton(); };
+}
+
+void TSecondaryMPRSeriesProgressFrame::CentreButton() {
+  btnCancelCreation->SetLeft((Width() - btnCancelCreation->Width()) / 2);
+  cgCreationProgress->SetWidth(Width());
+}
+
+TFormSecondaryMPRSeries::TFormSecondaryMPRSeries(TComponent* owner) : TForm(owner) {
+  SetBorderStyle(bsNone);
+  SetFormStyle(fsStayOnTop);
+  SetColor(clWhite);
+  SetBounds(0, 0, 843, 412);
+  Panel1 = new TPanel(this);
+  Panel1->SetParent(this);
+  Panel1->SetAlign(alClient);
+  Panel1->BevelOuter = bvNone;
+  Panel1->SetColor(clWhite);
+  pnlBase = new TPanel(this);
+  pnlBase->SetParent(Panel1);
+  pnlBase->SetBounds(5, 5, 843 - 10, 412 - 10);
+  pnlBase->Anchors = akLeft | akTop | akRight | akBottom;
+  pnlBase->BevelOuter = bvNone;
+  pnlBase->SetColor(clSilver);
+  pnlHeader = new TPanel(this);
+  pnlHeader->SetParent(pnlBase);
+  pnlHeader->SetAlign(alTop);
+  pnlHeader->SetHeight(25);
+  pnlHeader->SetColor(clBlack);
+  pnlHeader->SetCursor(crSizeAll);
+  lblHeader = new TLabel(this);
+  lblHeader->SetParent(pnlHeader);
+  lblHeader->SetCaption(L"Secondary MPR Series Creation");
+  lblHeader->SetBounds(34, 5, 300, 15);
+  lblHeader->Font.Color = clWhite;
+  lblHeader->Font.Style = fsBold;
+  lblHeader->FontChanged();
+  for (TControl* c : std::initializer_list<TControl*>{pnlHeader, lblHeader}) {
+    c->OnMouseDown = [this, c](TObject*, TMouseButton b, TShiftState, int x, int y) {
+      if (b == mbLeft) HeaderDown(c->ClientToScreen({x, y}).x, c->ClientToScreen({x, y}).y);
+    };
+    c->OnMouseMove = [this, c](TObject*, TShiftState shift, int x, int y) {
+      if (shift & ssLeft) HeaderMove(c->ClientToScreen({x, y}).x, c->ClientToScreen({x, y}).y);
+    };
+  }
+
+  pcMPRSeries = new TPageControl(this);
+  pcMPRSeries->SetParent(pnlBase);
+  pcMPRSeries->SetAlign(alClient);
+  tsSettings = new TTabSheet(this);
+  tsSettings->SetPageControl(pcMPRSeries);
+  tsSettings->TabVisible = false;
+  tsSettings->SetCaption(L"Settings");
+  tsProgress = new TTabSheet(this);
+  tsProgress->SetPageControl(pcMPRSeries);
+  tsProgress->TabVisible = false;
+  tsProgress->SetCaption(L"Progress");
+
+  pnlControl = new TPanel(this);
+  pnlControl->SetParent(tsSettings);
+  pnlControl->SetAlign(alBottom);
+  pnlControl->SetHeight(30);
+  pnlControl->BevelOuter = bvNone;
+  btnContinueCreation = new TButton(this);
+  btnContinueCreation->SetParent(pnlControl);
+  btnContinueCreation->SetBounds(656, 3, 75, 25);
+  btnContinueCreation->SetCaption(L"Next");
+  btnContinueCreation->OnClick = [this](TObject*) { PressNext(); };
+  btnCancel = new TButton(this);
+  btnCancel->SetParent(pnlControl);
+  btnCancel->SetBounds(739, 3, 75, 25);
+  btnCancel->SetCaption(L"Exit");
+  btnCancel->Cancel = true;
+  btnCancel->OnClick = [this](TObject*) { CloseDialog(false); };
+
+  Settings = new TSecondaryMPRSeriesSettingsFrame(this);
+  Settings->SetParent(tsSettings);
+  Settings->SetAlign(alClient);
+  Progress = new TSecondaryMPRSeriesProgressFrame(this);
+  Progress->SetParent(tsProgress);
+  Progress->SetAlign(alClient);
+
+  Timer1 = new TTimer(this);
+  Timer1->SetInterval(100);
+  Timer1->SetEnabled(false);
+  Timer1->OnTimer = [this](TObject*) {
+    if (!Visible()) return;
+    Timer1->SetEnabled(false);
+    Application->ProcessMessages();
+    if (btnContinueCreation->Visible() && btnContinueCreation->Enabled() && !OnProgressPage())
+      btnContinueCreation->Click();
+  };
+  OnShow = [this](TObject*) { FormShow(); };
+  pcMPRSeries->SetActivePage(tsSettings);
+}
+
+void TFormSecondaryMPRSeries::FillSettings(double thickness, double pixelSize2, double pixelSize3,
+                                           const TanProjectionDescriptor& p1, const TanProjectionDescriptor& p2,
+                                           const TanProjectionDescriptor& p3) {
+  Settings->FillSettings(thickness, pixelSize2, pixelSize3, p1, p2, p3);
+}
+
+void TFormSecondaryMPRSeries::FormShow() {
+  pcMPRSeries->SetActivePage(tsSettings);
+  const int x = GetCursorPos().x;
+  for (const TRect& m : MonitorRects) {
+    if (m.Left <= x && x <= m.Right) {
+      SetBounds((m.Left + m.Right) / 2 - Width() / 2, (m.Top + m.Bottom) / 2 - Height() / 2, Width(), Height());
+      break;
+    }
+  }
+}
+
+void TFormSecondaryMPRSeries::HeaderDown(int x, int y) { FDragPoint = {x, y}; }
+
+void TFormSecondaryMPRSeries::HeaderMove(int x, int y) {
+  SetBounds(Left() + x - FDragPoint.x, Top() + y - FDragPoint.y, Width(), Height());
+  FDragPoint = {x, y};
+  Repaint();
+}
+
+void TFormSecondaryMPRSeries::PressNext() {
+  ShowProgress(0, 0, Settings->GetNumberOfSlices(), L"");
+  pcMPRSeries->SetActivePage(tsProgress);
+  Application->ProcessMessages();
+  if (OnContinue) OnContinue();
+}
+
+void TFormSecondaryMPRSeries::ShowProgress(int32_t minimum, int32_t position, int32_t maximum,
+                                           const std::wstring& text) {
+  TGauge* g = Progress->cgCreationProgress;
+  if (maximum >= 0) g->MaxValue = maximum;
+  g->MaxValue = std::max({g->MaxValue, minimum, position});
+  g->MinValue = minimum;
+  g->SetProgress(position);
+  std::wstring label = std::to_wstring(position) + L" of " + std::to_wstring(Settings->GetNumberOfSlices());
+  if (!text.empty()) label += L"  :  " + text;
+  Progress->lblProgressHeader->SetCaption(label);
+  Application->ProcessMessages();
+}
+
+void TFormSecondaryMPRSeries::SetAutoContinue(bool on) {
+  Timer1->SetEnabled(on);
+  Application->ProcessMessages();
+}
+
+void TFormSecondaryMPRSeries::CloseDialog(bool afterRun) {
+  SetModalResult(afterRun ? mrCancel : mrAbort);
+}
+
+void TFormSecondaryMPRSeries::SetResources(TResourceInitialization* resources) {
+  if (resources == nullptr) return;
+  MonitorRects.clear();
+  const int count = resources->GetMonitorCount();
+  for (int i = 0; i < count; ++i) {
+    TRect r{};
+    if (resources->GetMonitorRectAt(i, &r)) MonitorRects.push_back(r);
+  }
+}
+
+void TFormSecondaryMPRSeries::ScaleDialog(double f) {
+  if (!(f > 0)) return;
+  const auto scale = [f](int v) { return int(std::trunc(v * f)); };
+  SetBounds(Left(), Top(), scale(Width()), scale(Height()));
+  pnlHeader->SetHeight(scale(pnlHeader->Height()));
+  pnlControl->SetHeight(scale(pnlControl->Height()));
+  lblHeader->Font.Size = scale(lblHeader->Font.Size);
+  lblHeader->FontChanged();
+  for (TButton* b : {btnContinueCreation, btnCancel}) {
+    b->SetBounds(scale(b->Left()), scale(b->Top()), scale(b->Width()), scale(b->Height()));
+    b->Font.Size = scale(b->Font.Size);
+    b->FontChanged();
+  }
+  Settings->ScaleDialog(f);
+  Progress->Font.Size = scale(Progress->Font.Size);
+  Progress->FontChanged();
+  TButton* cancel = Progress->btnCancelCreation;
+  cancel->SetBounds(cancel->Left(), scale(cancel->Top()), scale(cancel->Width()), scale(cancel->Height()));
+  Progress->CentreButton();
+}
+
+}  // namespace vistrel
