@@ -2,6 +2,7 @@
 // export form, AVI films read back with ffprobe, cancelling, refusals and printing to PDF.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -209,7 +210,9 @@ TEST(EngineExport, BadRequestsAreRefusedWithMinusOne) {
   SendFilm(e, Request(good, 10000, 25));
   SendFilm(e, Request((Scratch() / "second.avi").string(), 10000, 25));
   ASSERT_TRUE(platform::testing::PumpUntil([&] { return e.Last(msg::kAviExport) && e.Last(msg::kAviExport)->L == 3; }));
-  EXPECT_EQ(e.Of(msg::kAviExport).front().L, -1);
+  // The refusal comes among the first film's progress posts, whichever is posted first.
+  const auto posts = e.Of(msg::kAviExport);
+  EXPECT_EQ(std::count_if(posts.begin(), posts.end(), [](const auto& p) { return p.L == -1; }), 1);
   EXPECT_TRUE(fs::exists(good));
   EXPECT_FALSE(fs::exists(Scratch() / "second.avi"));
 }

@@ -516,12 +516,12 @@ TEST_F(DisplayOpsEngineTest, PaletteColoursThePictureAndResetMakesItGreyAgain) {
   EXPECT_TRUE(PumpUntil([&] { return ColouredPixels(Picture(frame_->WorkArea())) == 0; }, 10000));
 }
 
-TEST_F(DisplayOpsEngineTest, ReconstructionAndPresentationStatesRefuseWhereTheEngineOffersNone) {
-  // This engine offers neither reconstruction nor presentation states for the stack: the
-  // buttons stay hidden and the operations say they did nothing.
+TEST_F(DisplayOpsEngineTest, ReconstructionStartsOnAVolumeAndPresentationStatesRefuseWhereNoneAre) {
+  // The stack's slices form a volume, so the engine offers reconstruction and the button goes
+  // down; it offers no presentation states, so selecting one says it did nothing.
   EXPECT_TRUE(frame_->InitialisationComplete());
-  EXPECT_FALSE(frame_->StartMpr(1));
-  EXPECT_FALSE(frame_->tbMPR->Down());
+  EXPECT_TRUE(frame_->StartMpr(1));
+  EXPECT_TRUE(frame_->tbMPR->Down());
   EXPECT_FALSE(frame_->SelectPresentationState(L"A"));
   EXPECT_TRUE(frame_->ClearPresentationState());
 }
