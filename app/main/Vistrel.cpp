@@ -37,6 +37,19 @@ void ReportHangingProtocolButton() {
               hp.y, gReportedWindow->tbHP->Width(), gReportedWindow->tbHP->Height());
 }
 
+// Places of the buttons the end-to-end tests click, on the screen: "button <caption>: x y w h".
+void ReportButton(const char* caption, TToolButton* button) {
+  if (!button) return;
+  const TPoint at = button->ClientToScreen(TPoint{0, 0});
+  std::printf("button %s: %d %d %d %d\n", caption, at.x, at.y, button->Width(), button->Height());
+}
+
+void ReportMainWindowButtons() {
+  if (!gReportedWindow) return;
+  ReportButton("Keys", gReportedWindow->tbSaveKeyImages);
+  ReportButton("X", gReportedWindow->tbClose);
+}
+
 void ReportStackWindow(TFrameStackWindow* frame) {
   TgbWorkAreaPanel* area = frame->WorkArea();
   if (!area) return;
@@ -46,6 +59,8 @@ void ReportStackWindow(TFrameStackWindow* frame) {
     std::printf("stack %p ready: images %d; t=%lld\n", static_cast<void*>(frame), frame->trbarNavigator->Max(),
                 MillisecondsSinceStart());
     ReportHangingProtocolButton();
+    ReportButton("K", frame->tbAddKeyImage);
+    ReportMainWindowButtons();
     std::fflush(stdout);
   };
   auto image = std::move(area->OnImageChanged);
@@ -141,6 +156,7 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
                   platform::WideToUtf8(window->lblStudiesListTitle->Caption()).c_str(),
                   window->AddedStudyBoxes.size());
       ReportHangingProtocolButton();
+      ReportMainWindowButtons();
       std::fflush(stdout);
     };
   }

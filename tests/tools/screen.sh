@@ -130,3 +130,18 @@ drag_by() {
   done
   xdotool mouseup 1
 }
+
+# Clicks the middle of a button whose place Vistrel.exe reports on the screen with
+# VISTREL_REPORT_WINDOW=1 ("button <name>: x y width height"), so that a test does not depend on
+# where the tool strips put it. False when the program reported no such button in 10 s.
+click_button() {
+  local name="$1" log="$2" line="" _
+  for _ in $(seq 1 100); do
+    line=$(grep "^button $name: " "$log" 2>/dev/null | tail -n 1 || true)
+    [ -n "$line" ] && break
+    sleep 0.1
+  done
+  [ -n "$line" ] || return 1
+  set -- $line
+  xdotool mousemove $(($3 + $5 / 2)) $(($4 + $6 / 2)) click 1
+}

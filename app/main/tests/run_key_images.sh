@@ -57,7 +57,7 @@ shot start
 # The "K" button of the stack window's tool bar, then Yes (the default) to its question.
 mark() {
   local before=\$(transient)
-  xdotool mousemove --window "\$win" 1031 105 click 1
+  click_button K "$work/log" || fail "the program reported no button K"
   local question=\$(find_window "Confirmation" 20)
   [ -n "\$question" ] || fail "no question before the key image"
   sleep 0.5
@@ -110,7 +110,7 @@ grep -q "ready: images 1" "$work/log" || fail "the key-image stack did not reope
 sleep 1.5
 shot removed
 # Close, Yes to the question about the transient key images.
-xdotool mousemove --window "\$win" 943 21 click 1
+click_button X "$work/log" || fail "the program reported no button X"
 question=\$(find_window "Warning" 20)
 [ -n "\$question" ] || fail "no question at close"
 sleep 0.5

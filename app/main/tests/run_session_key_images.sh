@@ -57,6 +57,7 @@ shot() { import -window root "$shots/session_key_images_\$1.png"; }
 count() { /usr/bin/python3 -c 'import glob, os, sys
 print(sum(1 for f in glob.glob(sys.argv[1] + "/*/*.ornkitmp") if os.getxattr(f, "user.vistrel.attributes") == sys.argv[2].encode()))' "$work/keytemp" "\$1"; }
 start() {
+  run=\$1
   QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log\$1" 2>"$work/err\$1" &
   pid=\$!
   for i in \$(seq 1 300); do grep -q "ready: images" "$work/log\$1" && break; sleep 0.2; done
@@ -76,14 +77,14 @@ answer() {  # the question's title
 }
 mark() {
   local before=\$(count 0x00000002)
-  xdotool mousemove --window "\$win" 1031 105 click 1
+  click_button K "$work/log\$run" || fail "the program reported no button K"
   answer Confirmation
   for i in \$(seq 1 100); do [ "\$(count 0x00000002)" -gt "\$before" ] && break; sleep 0.2; done
   [ "\$(count 0x00000002)" -gt "\$before" ] || fail "no transient key image after the mark"
   sleep 1
 }
 save() {
-  xdotool mousemove --window "\$win" 1022 21 click 1
+  click_button Keys "$work/log\$run" || fail "the program reported no button Keys"
   answer Warning
 }
 
