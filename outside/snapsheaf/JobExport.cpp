@@ -7,6 +7,7 @@
 #include "derived/export/ExportPaths.h"
 #include "derived/export/PictureFile.h"
 #include "engine/Overlay.h"
+#include "engine/TextDrawing.h"
 #include "engine/PresentationState.h"
 #include "engine/Renderer.h"
 #include "engine/StackImage.h"
@@ -66,9 +67,9 @@ std::vector<uint8_t> BottomUpBgr(const std::vector<uint32_t>& pixels, int width,
 
 std::string FittedTopLeft(const std::string& topLeft, const std::string& topRight, int width) {
   // The overlay's 4-pixel margins and one character's gap between the two texts.
-  const int room = width - 8 - OverlayTextWidth(topRight) - OverlayTextWidth(" ");
+  const int room = width - 8 - ORN_engine::TextLineWidth(topRight) - ORN_engine::TextLineWidth(" ");
   std::string text = topLeft;
-  while (!text.empty() && OverlayTextWidth(text) > room) text.pop_back();
+  while (!text.empty() && ORN_engine::TextLineWidth(text) > room) text.pop_back();
   return text;
 }
 
@@ -121,11 +122,13 @@ ExportCounts ExportJobPictures(const ORN_xml::TanJobInfo& job, std::ostream& log
               char window[64];
               std::snprintf(window, sizeof window, "W %.0f C %.0f", view.WindowSet ? view.Width : 0.0,
                             view.WindowSet ? view.Centre : 0.0);
-              OverlayTexts texts;
-              texts.TopRight = "IM " + std::to_string(i + 1) + "/" + std::to_string(count);
-              texts.TopLeft = FittedTopLeft(header.PatientName, texts.TopRight, width);
-              texts.BottomLeft = header.Grey() ? window : "";
-              DrawOverlay(pixels.data(), width, height, texts);
+              // The engine's overlay corners, with the few texts a picture of a job carries.
+              InformationOverlay texts;
+              const std::string number = "IM " + std::to_string(i + 1) + "/" + std::to_string(count);
+              texts.TopRight = {number};
+              texts.TopLeft = {FittedTopLeft(header.PatientName, number, width)};
+              if (header.Grey()) texts.BottomLeft = {window};
+              DrawInformationOverlay(pixels.data(), width, 0, 0, width, height, texts);
             }
             const std::vector<uint8_t> bytes = BottomUpBgr(pixels, width, height);
             const ORN_export::PictureReply picture{width, height, bytes.data(), bytes.size()};

@@ -10,8 +10,12 @@
 
 #include "outside/snapsheaf/JobDocumentReader.h"
 #include "outside/snapsheaf/JobExport.h"
+#include "platform/windows/Application.h"
 
 int main(int argc, char** argv) {
+  // The overlay's texts are drawn in the platform's font, which needs an application; it
+  // stays off screen.
+  platform::Application application(argc, argv, platform::Application::OffscreenText{});
   if (argc != 2) {
     std::fprintf(stderr, "Snapsheaf: usage: Snapsheaf.exe \"<job folder>/JobDocument.xml\"\n");
     return 2;

@@ -144,7 +144,8 @@ TEST(SnapsheafOverlay, ThePatientIsCutBeforeItRunsIntoTheImageNumber) {
     int width;
     const char* want;
   };
-  // Characters advance 6 pixels (5 wide): "IM 1/3" takes 35, the margins 8 and the gap 5.
+  // Without a GUI application the texts are measured at 6 pixels a character: "IM 1/3" takes
+  // 36, the margins 8 and the gap 6.
   for (const Case c : {Case{300, "SAMPLE^PHANTOM"}, Case{80, "SAMPL"}, Case{64, "SA"}, Case{40, ""}}) {
     SCOPED_TRACE(c.width);
     const std::string text = snapsheaf::FittedTopLeft("SAMPLE^PHANTOM", "IM 1/3", c.width);
