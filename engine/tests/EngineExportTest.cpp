@@ -180,7 +180,8 @@ TEST(EngineExport, CancelledFilmLeavesNoFileAndKeepsWhatWasThere) {
 
 TEST(EngineExport, BadRequestsAreRefusedWithMinusOne) {
   EngineHarness e;
-  ASSERT_TRUE(e.Open(CtStack(3, 64, 64), 100, 100));
+  // Enough images that the first film is still being written when the second request comes.
+  ASSERT_TRUE(e.Open(CtStack(40, 64, 64), 100, 100));
   msg::AviExportRequest unterminated = Request("", 10000, 25);
   std::memset(unterminated.Path, 'a', sizeof unterminated.Path);
   const std::string good = (Scratch() / "refused.avi").string();
@@ -209,7 +210,7 @@ TEST(EngineExport, BadRequestsAreRefusedWithMinusOne) {
   e.Clear();
   SendFilm(e, Request(good, 10000, 25));
   SendFilm(e, Request((Scratch() / "second.avi").string(), 10000, 25));
-  ASSERT_TRUE(platform::testing::PumpUntil([&] { return e.Last(msg::kAviExport) && e.Last(msg::kAviExport)->L == 3; }));
+  ASSERT_TRUE(platform::testing::PumpUntil([&] { return e.Last(msg::kAviExport) && e.Last(msg::kAviExport)->L == 40; }));
   // The refusal comes among the first film's progress posts, whichever is posted first.
   const auto posts = e.Of(msg::kAviExport);
   EXPECT_EQ(std::count_if(posts.begin(), posts.end(), [](const auto& p) { return p.L == -1; }), 1);

@@ -289,13 +289,21 @@ TEST_F(HangingProtocols, PlacingAShownStackMovesItsWindowAndRestartsItsEngine) {
     if (m >= 0x8000) reports.push_back({m, l});
     return inner(m, w, l);
   };
+  // The hook writes into this test's own vector: it is taken off again on every way out.
+  struct RestoreWindowProc {
+    TFrameStackWindow* frame;
+    decltype(inner) proc;
+    ~RestoreWindowProc() { frame->WorkArea()->WindowProc = proc; }
+  } restore{frame, inner};
   const uint64_t framesBefore = frame->WorkArea()->FramesTaken();
 
   EXPECT_TRUE(form_->PlaceStack(a.c_str(), 0.5, 0.5, 0.5, 0.5));
-  // The same window, now in the last cell, its engine ready again within the placement.
+  // The same window, now in the last cell; its engine starts again (the placement does not
+  // wait for it, the window's next request does).
   EXPECT_EQ(CellOf(a), 3);
   EXPECT_EQ(FrameIn(3), frame);
   EXPECT_EQ(FrameIn(0), nullptr);
+  ASSERT_TRUE(frame->WaitForEngine());
   EXPECT_TRUE(frame->EngineReady());
   EXPECT_FALSE(frame->EngineFailed());
 
@@ -335,7 +343,6 @@ TEST_F(HangingProtocols, PlacingAShownStackMovesItsWindowAndRestartsItsEngine) {
   // Requests reach the restarted engine: a step to the last image comes back.
   EXPECT_TRUE(frame->GoToImage(images - 1));
   EXPECT_TRUE(PumpUntil([&] { return frame->CurrentImageIndex() == images - 1; }, 10000));
-  frame->WorkArea()->WindowProc = inner;
 }
 
 TEST_F(HangingProtocols, StackWindowOperationsReachTheWindowOfTheNamedStackOnly) {

@@ -179,8 +179,9 @@ f = sorted(glob.glob('$pics/*.bmp'))[0]; im = Image.open(f); print(f, im.size[0]
   sleep 2
   xdotool mousemove --window "$win" 700 95
   sleep 1.5
-  # A stack of several images has one more button (the cine) before the export buttons.
-  series_export "$pics" export_series_phantom 1072
+  # A stack of several images has more buttons (the cine; "3D" when its images form a volume)
+  # before the export buttons.
+  series_export "$pics" export_series_phantom 1100
   [ "$(grep -c "<Frame " "$(find "$pics" -path '*Phantom*' -name JobDocument.xml | head -n 1)")" = 3 ] ||
     { echo "FAILED: the phantom's series is not three images"; return 1; }
 }

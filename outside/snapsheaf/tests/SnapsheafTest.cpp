@@ -3,6 +3,7 @@
 // patient name full of markup characters, and clear errors for broken job documents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,9 +11,11 @@
 #include <sstream>
 
 #include "derived/export/ExportJob.h"
+#include "engine/TextDrawing.h"
 #include "outside/snapsheaf/JobDocumentReader.h"
 #include "outside/snapsheaf/JobExport.h"
 #include "platform/com/Library.h"
+#include "platform/windows/Application.h"
 
 namespace fs = std::filesystem;
 
@@ -116,6 +119,12 @@ TEST_F(SnapsheafTest, OnePicturePerImageMatchingPydicomUnderTheSameWindow) {
 }
 
 TEST_F(SnapsheafTest, PicturesTakeTheJobsSizeAndTheOverlayWhenAsked) {
+  // The overlay's texts are drawn in the platform's font, as in Snapsheaf.exe: an off-screen
+  // application while the pictures are made.
+  int argc = 1;
+  char name[] = "test_snapsheaf";
+  char* argv[] = {name, nullptr};
+  platform::Application application(argc, argv, platform::Application::OffscreenText{});
   ORN_xml::TanJobInfo job = SampleJob(folder_);
   job.patients[0].studies[0].series.resize(1);
   auto& stack = job.patients[0].studies[0].series[0].stacks[0];
@@ -140,17 +149,21 @@ TEST_F(SnapsheafTest, PicturesTakeTheJobsSizeAndTheOverlayWhenAsked) {
 }
 
 TEST(SnapsheafOverlay, ThePatientIsCutBeforeItRunsIntoTheImageNumber) {
-  struct Case {
-    int width;
-    const char* want;
-  };
-  // Without a GUI application the texts are measured at 6 pixels a character: "IM 1/3" takes
-  // 36, the margins 8 and the gap 6.
-  for (const Case c : {Case{300, "SAMPLE^PHANTOM"}, Case{80, "SAMPL"}, Case{64, "SA"}, Case{40, ""}}) {
-    SCOPED_TRACE(c.width);
-    const std::string text = snapsheaf::FittedTopLeft("SAMPLE^PHANTOM", "IM 1/3", c.width);
-    EXPECT_EQ(text, c.want);
+  // The name keeps as many characters as fit between the margins (4 pixels each) and a
+  // blank's gap before "IM 1/3", whatever the font measures: all of it on a wide picture,
+  // nothing on a narrow one.
+  const std::string name = "SAMPLE^PHANTOM", number = "IM 1/3";
+  for (const int width : {300, 120, 80, 64, 40}) {
+    SCOPED_TRACE(width);
+    const std::string text = snapsheaf::FittedTopLeft(name, number, width);
+    const int room = width - 8 - ORN_engine::TextLineWidth(number) - ORN_engine::TextLineWidth(" ");
+    EXPECT_EQ(name.compare(0, text.size(), text), 0) << text;
+    EXPECT_LE(ORN_engine::TextLineWidth(text), std::max(room, 0));
+    if (text.size() < name.size())
+      EXPECT_GT(ORN_engine::TextLineWidth(name.substr(0, text.size() + 1)), room) << text;
   }
+  EXPECT_EQ(snapsheaf::FittedTopLeft(name, number, 300), name);
+  EXPECT_EQ(snapsheaf::FittedTopLeft(name, number, 40), "");
 }
 
 TEST_F(SnapsheafTest, AnImageThatCannotBeReadIsNamedAndTheOthersAreWritten) {

@@ -3,7 +3,7 @@
 the image's first window, else the full range of its modality values. Usage:
 check_pictures.py <list.json>, the list holding {"picture", "dicom", "frame"} per picture at the
 image's own size, and "overlay": true when the information overlay was asked for: its
-text lines (the top and bottom 16 rows) are then left out of the comparison and must hold
+text lines (the top and bottom 24 rows, the platform font's line with its outline and margin) are then left out of the comparison and must hold
 the overlay's white text. Exit 0 when every picture has the image's size and every pixel is within 2
 grey levels; prints the largest difference."""
 import json
@@ -52,11 +52,11 @@ def main():
             print(f"{entry['picture']}: size {got.shape} but the image is {want.shape}")
             return 1
         if entry.get("overlay"):
-            bands = np.concatenate([got[:16], got[-16:]])
-            if bands.max() < 250 or np.abs(bands - np.concatenate([want[:16], want[-16:]])).max() < 50:
+            bands = np.concatenate([got[:24], got[-24:]])
+            if bands.max() < 250 or np.abs(bands - np.concatenate([want[:24], want[-24:]])).max() < 50:
                 print(f"{entry['picture']}: no overlay text in its top and bottom lines")
                 return 1
-            got, want = got[16:-16], want[16:-16]
+            got, want = got[24:-24], want[24:-24]
         diff = int(np.abs(got - want).max())
         print(f"{entry['picture']}: {picture.format} {picture.mode} {picture.size}, largest difference {diff}")
         worst = max(worst, diff)
