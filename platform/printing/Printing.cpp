@@ -1,14 +1,11 @@
 #include "platform/printing/Printing.h"
 
-#include <QImage>
-#include <QPageLayout>
-#include <QPainter>
-#include <QPrinter>
 #include <QPrinterInfo>
 
 #include <algorithm>
 
 #include "platform/core/LastError.h"
+#include "platform/vcl/Printers.h"
 
 namespace platform {
 
@@ -27,37 +24,29 @@ bool PrintPicture(const std::string& printer, int copies, bool collate, const ui
     SetLastError(err::InvalidParameter);
     return false;
   }
-  QPrinter device(QPrinter::HighResolution);
+  std::string pdf;
   const std::string prefix = kPdfPrinterPrefix;
   if (printer.compare(0, prefix.size(), prefix) == 0) {
-    const std::string path = printer.substr(prefix.size());
-    if (path.empty()) {
+    pdf = printer.substr(prefix.size());
+    if (pdf.empty()) {
       SetLastError(err::InvalidName);
       return false;
     }
-    device.setOutputFormat(QPrinter::PdfFormat);
-    device.setOutputFileName(QString::fromLocal8Bit(path.c_str()));
-  } else {
-    if (!QPrinterInfo::availablePrinterNames().contains(QString::fromLocal8Bit(printer.c_str()))) {
-      SetLastError(err::InvalidPrinterName);
-      return false;
-    }
-    device.setPrinterName(QString::fromLocal8Bit(printer.c_str()));
+  } else if (!QPrinterInfo::availablePrinterNames().contains(QString::fromLocal8Bit(printer.c_str()))) {
+    SetLastError(err::InvalidPrinterName);
+    return false;
   }
-  device.setCopyCount(copies);
-  device.setCollateCopies(collate);
-  device.setPageOrientation(width > height ? QPageLayout::Landscape : QPageLayout::Portrait);
-  const QImage picture(reinterpret_cast<const uchar*>(pixels), width, height, width * 4, QImage::Format_RGB32);
-  QPainter painter;
-  if (!painter.begin(&device)) {
+  // The page printer opens the PDF file or the printer; the picture fills its page, centred.
+  std::string error;
+  const auto page = PagePrinter::Open(pdf, pdf.empty() ? printer : std::string(), width > height, error, copies, collate);
+  if (!page) {
     SetLastError(err::OpenFailed);
     return false;
   }
-  const QRect page = painter.viewport();
-  const double scale = std::min(double(page.width()) / width, double(page.height()) / height);
+  const double scale = std::min(double(page->PageWidth()) / width, double(page->PageHeight()) / height);
   const int w = int(width * scale), h = int(height * scale);
-  painter.drawImage(QRect(page.x() + (page.width() - w) / 2, page.y() + (page.height() - h) / 2, w, h), picture);
-  return painter.end();
+  page->DrawPicture((page->PageWidth() - w) / 2, (page->PageHeight() - h) / 2, w, h, pixels, width, height, false);
+  return page->End();
 }
 
 }  // namespace platform

@@ -16,7 +16,7 @@ struct PagePrinter::Impl {
 };
 
 std::unique_ptr<PagePrinter> PagePrinter::Open(const std::string& pdfPath, const std::string& printerName,
-                                               bool landscape, std::string& error) {
+                                               bool landscape, std::string& error, int copies, bool collate) {
   auto impl = std::make_unique<Impl>();
   if (!pdfPath.empty()) {
     impl->printer.setOutputFormat(QPrinter::PdfFormat);
@@ -30,6 +30,8 @@ std::unique_ptr<PagePrinter> PagePrinter::Open(const std::string& pdfPath, const
     }
     impl->printer.setPrinterName(info.printerName());
   }
+  impl->printer.setCopyCount(copies);
+  impl->printer.setCollateCopies(collate);
   impl->printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   if (!impl->painter.begin(&impl->printer)) {
     error = pdfPath.empty() ? "The printer could not be opened." : "The file \"" + pdfPath + "\" could not be written.";

@@ -11,9 +11,11 @@ namespace platform {
 class PagePrinter {
  public:
   // Prints into a PDF file when pdfPath is not empty, else to the named printer (the default
-  // printer when the name is empty). Null with `error` set when neither can be opened.
+  // printer when the name is empty), `copies` times. Null with `error` set when neither can be
+  // opened.
   static std::unique_ptr<PagePrinter> Open(const std::string& pdfPath, const std::string& printerName,
-                                           bool landscape, std::string& error);
+                                           bool landscape, std::string& error, int copies = 1,
+                                           bool collate = false);
   ~PagePrinter();
   PagePrinter(const PagePrinter&) = delete;
   PagePrinter& operator=(const PagePrinter&) = delete;
