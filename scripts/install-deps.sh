@@ -25,6 +25,8 @@ packages=(
   xvfb xauth fonts-dejavu-core
   # real input and screenshots of the GUI tests under Xvfb
   xdotool imagemagick
+  # xdpyinfo: the Xvfb helpers check that a new server answers before they use it
+  x11-utils
   # reading the clipboard back from another program in the tag viewer's GUI test
   xclip
   # the file paths a file-set pass opens, traced by the containment test

@@ -45,25 +45,56 @@ screen_require() {
   done
 }
 
-# Xvfb picks a free display itself (-displayfd) and writes its number once it accepts
-# connections, so parallel runs never race for a display; it is waited for at most 20 s and
-# ends with the subshell, whatever the command's outcome.
+# Xvfb picks a free display itself (-displayfd) and writes its number once it listens, so
+# parallel runs never race for a display. A client then has to get through: a server that
+# wrote its number but does not answer (seen once on a loaded CI machine, the program then
+# aborting with "could not connect to display") is stopped and another one started, three
+# tries in all. The server ends with the subshell, whatever the command's outcome.
+screen_start_server() {
+  local geometry="$1" try
+  for try in 1 2 3; do
+    : >"$screen_dir/display"
+    Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$screen_dir/display" 2>"$screen_dir/log" &
+    xvfb_pid=$!
+    wait_for_line . "$screen_dir/display" $xvfb_pid 200 || true
+    if [ -s "$screen_dir/display" ]; then
+      DISPLAY=":$(head -n 1 "$screen_dir/display")"
+      export DISPLAY
+      screen_answers && return 0
+      echo "Xvfb on $DISPLAY does not answer (try $try):" >&2
+    else
+      echo "Xvfb did not start (try $try):" >&2
+    fi
+    cat "$screen_dir/log" >&2
+    kill $xvfb_pid 2>/dev/null || true
+    wait $xvfb_pid 2>/dev/null || true
+    xvfb_pid=""
+  done
+  return 1
+}
+
+# True once a client can open the display (10 s at most); without a probe tool, true.
+screen_answers() {
+  local probe _
+  if command -v xdpyinfo >/dev/null 2>&1; then probe=(xdpyinfo)
+  elif command -v xdotool >/dev/null 2>&1; then probe=(xdotool getdisplaygeometry)
+  else return 0; fi
+  for _ in $(seq 1 50); do
+    "${probe[@]}" >/dev/null 2>&1 && return 0
+    kill -0 $xvfb_pid 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}
+
 screen_run() {
   local geometry="$1"
   shift
   (
     screen_dir=$(mktemp -d)
-    Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$screen_dir/display" 2>"$screen_dir/log" &
-    xvfb_pid=$!
-    trap 'kill $xvfb_pid 2>/dev/null || true; wait $xvfb_pid 2>/dev/null || true; rm -rf "$screen_dir"' EXIT
-    wait_for_line . "$screen_dir/display" $xvfb_pid 200 || true
-    if [ ! -s "$screen_dir/display" ]; then
-      echo "Xvfb did not start:" >&2
-      cat "$screen_dir/log" >&2
-      exit 1
-    fi
-    DISPLAY=":$(head -n 1 "$screen_dir/display")"
-    export DISPLAY
+    xvfb_pid=""
+    trap '[ -z "$xvfb_pid" ] || { kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; } || true; rm -rf "$screen_dir"' EXIT
+    screen_start_server "$geometry" || exit 1
     # In the background, so that a stop signal is handled at once and the server ends too.
     "$@" &
     command_pid=$!
