@@ -110,7 +110,13 @@ finish() {
   rm -f "$log"
 }
 trap finish EXIT
-about=$(find_window "About Vistrel" 90)
+# The start-up question, waited for while the program runs (90 s at most).
+about=""
+for _ in $(seq 1 90); do
+  about=$(find_window "About Vistrel" 1)
+  [ -n "$about" ] || ! kill -0 "$pid" 2>/dev/null || continue
+  break
+done
 [ -n "$about" ] || { echo "Vistrel.exe showed no start-up question"; cat "$log"; exit 1; }
 sleep 0.5
 xdotool mousemove --window "$about" 273 290 click 1
