@@ -9,6 +9,7 @@
 #include "derived/export/ExportPaths.h"
 #include "derived/export/TFormExportAVI.h"
 #include "derived/export/TFormExportBMP.h"
+#include "gui/startup/TResourceInitialization.h"
 #include "platform/com/Library.h"
 #include "platform/windows/Messages.h"
 #include "viewer/engine/TgbStackEngineProcess.h"
@@ -16,7 +17,7 @@
 
 namespace vistrel_program {
 
-inline void InstallExportForms(TFrameStackWindow& frame) {
+inline void InstallExportForms(TFrameStackWindow& frame, vistrel_main::TFormApplication& window) {
   frame.OnAviExportForm = [](TFrameStackWindow* f, const TFrameStackWindow::TExportTarget& target) {
     auto wire = [f](ORN_export::TFormExportAVIBase& form) {
       form.OnRequest = [f](const ORN_image::engine_msg::AviExportRequest& request, platform::WindowHandle to) {
@@ -38,7 +39,7 @@ inline void InstallExportForms(TFrameStackWindow& frame) {
       form.ShowModal();
     }
   };
-  frame.OnPictureExportForm = [](TFrameStackWindow* f, const TFrameStackWindow::TExportTarget& target,
+  frame.OnPictureExportForm = [&window](TFrameStackWindow* f, const TFrameStackWindow::TExportTarget& target,
                                  const std::wstring& suffix, TFrameStackWindow::TPictureExportChoice& choice) {
     auto wire = [f](ORN_export::TPictureWaiter& form) {
       form.OnRequestPicture = [f](platform::WindowHandle to) { f->RequestExportPicture(to); };
@@ -53,6 +54,7 @@ inline void InstallExportForms(TFrameStackWindow& frame) {
       return false;
     }
     ORN_export::TFormExportBMP form(nullptr, suffix);
+    if (window.FResources) form.ApplyGuiTexts(window.FResources->GetText(L"GUI_STRINGS"));
     form.Setup(folder, target.Name);
     wire(form);
     if (form.ShowModal() != mrOk) return false;

@@ -63,7 +63,7 @@ inline void ConnectMainWindow(TProgramParts& parts, vistrel_main::TFormApplicati
   parts.TileHost.MainWindow = [&window] { return window.Handle(); };
   parts.TileHost.ConnectToMainWindow = [&window](TFrameStackWindow* frame) {
     InstallMainWindowClosures(*frame, window);
-    InstallExportForms(*frame);
+    InstallExportForms(*frame, window);
     InstallExportJobRun(*frame, window);
   };
   InstallDicomInfoPanelFactory();

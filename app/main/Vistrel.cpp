@@ -60,6 +60,9 @@ void ReportStackWindow(TFrameStackWindow* frame) {
                 MillisecondsSinceStart());
     ReportHangingProtocolButton();
     ReportButton("K", frame->tbAddKeyImage);
+    ReportButton("AVI", frame->tbExportAVI);
+    ReportButton("BMP", frame->tbExportBMP);
+    ReportButton("Print", frame->tbPrint);
     ReportMainWindowButtons();
     std::fflush(stdout);
   };

@@ -4,26 +4,43 @@
 #include <cstring>
 
 #include "derived/export/ExportPaths.h"
+#include "platform/com/Library.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/TIniFile.h"
 
 namespace ORN_export {
 
 namespace {
 
-constexpr int kMinFontHeight = 8, kMaxFontHeight = 20;
+constexpr int kLargestHeight = 1000;
 
-// The band: as wide as the picture, the text's height at the largest font height (20 down to
-// 8 pixels) at which it fits 20 pixels narrower than the band, plus 6; red text centred.
-void DrawBand(TBitmap& bitmap, int width, const std::wstring& text, int& bandHeight) {
+int TextWidthAt(TCanvas& canvas, int height, const std::wstring& text) {
+  canvas.Font.SetHeight(-height);
+  return text.empty() ? 0 : canvas.TextWidth(text);
+}
+
+// The band: as wide as the picture and as high as the text plus 6, white, the text in red
+// centred 3 pixels down. The text's height is the largest from MaxHeight down to MinHeight at
+// which it fits 20 pixels narrower than the band (MinHeight when none does: the text is then
+// cut at both sides).
+void DrawBand(TBitmap& bitmap, int width, const std::wstring& text, const BandFont& font, int& bandHeight) {
   TBitmap probe;
   probe.SetPixelFormat(pf24bit);
   probe.SetSize(1, 1);
   TCanvas* c = probe.Canvas();
-  c->Font.Name = "DejaVu Sans";
-  int height = kMaxFontHeight;
-  for (; height > kMinFontHeight; --height) {
-    c->Font.SetHeight(-height);
-    if (text.empty() || c->TextWidth(text) <= width - 20) break;
+  c->Font.Name = font.Face;
+  // The platform's fonts know normal and bold: weights from semi-bold (600) up are bold.
+  if (font.Weight >= 600) c->Font.Style = fsBold;
+  const int room = width - 20;
+  int height = font.MaxHeight;
+  if (TextWidthAt(*c, height, text) >= room) {
+    height = font.MinHeight;
+    for (int h = font.MaxHeight - 1; h >= font.MinHeight; --h) {
+      if (TextWidthAt(*c, h, text) <= room) {
+        height = h;
+        break;
+      }
+    }
   }
   c->Font.SetHeight(-height);
   const TPoint extent = text.empty() ? TPoint{0, 0} : c->TextExtent(text);
@@ -42,12 +59,28 @@ void DrawBand(TBitmap& bitmap, int width, const std::wstring& text, int& bandHei
 
 }  // namespace
 
+std::string BandFontFile() { return platform::ProgramFolder() + "InfoScreen.ini"; }
+
+BandFont ReadBandFont(const std::string& iniFile) {
+  BandFont font;
+  if (!FileExists(Widen(iniFile))) return font;
+  TMemIniFile ini(iniFile);  // the value as written, enclosing characters included
+  font.MinHeight = std::clamp(ini.ReadInteger("General", "MinFontHeight", 8), 1, kLargestHeight);
+  font.MaxHeight = std::clamp(ini.ReadInteger("General", "MaxFontHeight", 20), 1, kLargestHeight);
+  font.Weight = std::clamp(ini.ReadInteger("General", "FontWeight", 400), 1, 1000);
+  const std::string name = ini.ReadString("General", "FontName", "");
+  if (name.empty()) return font;
+  font.Face = name.size() <= 2 ? std::string() : name.substr(1, std::min<size_t>(name.size() - 2, 31));
+  font.Defined = true;
+  return font;
+}
+
 size_t PictureByteCount(int width, int height) {
   return width <= 0 || height <= 0 ? 0 : (size_t(width) * 3 + 3) / 4 * 4 * size_t(height);
 }
 
-bool WritePictureFile(const PictureReply& picture, bool withBand, const std::wstring& bandText, bool jpeg, int quality,
-                      bool grayscale, const std::wstring& path, std::string& error) {
+bool WritePictureFile(const PictureReply& picture, const BandFont* band, const std::wstring& bandText, bool jpeg,
+                      int quality, bool grayscale, const std::wstring& path, std::string& error) {
   if (picture.Width <= 0 || picture.Height <= 0 || picture.Bytes == nullptr) {
     error = "the picture is empty";
     return false;
@@ -56,14 +89,18 @@ bool WritePictureFile(const PictureReply& picture, bool withBand, const std::wst
     error = "the picture's byte count does not match its size";
     return false;
   }
-  TBitmap band;
+  if (band != nullptr && !band->Defined) {
+    error = "no band font: InfoScreen.ini names no FontName";
+    return false;
+  }
+  TBitmap bandBitmap;
   int bandHeight = 0;
-  if (withBand) DrawBand(band, picture.Width, bandText, bandHeight);
+  if (band != nullptr) DrawBand(bandBitmap, picture.Width, bandText, *band, bandHeight);
   TBitmap out;
   out.SetPixelFormat(pf24bit);
   out.SetSize(picture.Width, picture.Height + bandHeight);
   const size_t row = (size_t(picture.Width) * 3 + 3) / 4 * 4;
-  for (int y = 0; y < bandHeight; ++y) std::memcpy(out.ScanLine(y), band.ScanLine(y), size_t(picture.Width) * 3);
+  for (int y = 0; y < bandHeight; ++y) std::memcpy(out.ScanLine(y), bandBitmap.ScanLine(y), size_t(picture.Width) * 3);
   for (int y = 0; y < picture.Height; ++y)
     std::memcpy(out.ScanLine(bandHeight + y), picture.Bytes + row * size_t(picture.Height - 1 - y),
                 size_t(picture.Width) * 3);

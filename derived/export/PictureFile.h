@@ -16,12 +16,30 @@ struct PictureReply {
   size_t ByteCount = 0;
 };
 
+// The band's font from InfoScreen.ini, section [General]: the smallest and largest character
+// height in pixels, the weight and the face name. Without a face name there is no band font.
+struct BandFont {
+  int MinHeight = 8, MaxHeight = 20, Weight = 400;
+  std::string Face;
+  bool Defined = false;
+};
+
+// InfoScreen.ini beside the running program.
+std::string BandFontFile();
+
+// The band font the file names, read afresh. FontName is written between two enclosing
+// characters (FontName="Arial"), which are dropped; at most 31 characters of the rest are the
+// face. The heights are kept within 1 to 1000 pixels, so a fit never measures endlessly.
+BandFont ReadBandFont(const std::string& iniFile);
+
 // The byte count a picture of that size must have.
 size_t PictureByteCount(int width, int height);
 
-// Writes the file (without a band when withBand is false); false with a reason when the picture's byte count does not match its size,
-// the size is not usable, or the file cannot be written. Nothing is written on failure.
-bool WritePictureFile(const PictureReply& picture, bool withBand, const std::wstring& bandText, bool jpeg, int quality,
-                      bool grayscale, const std::wstring& path, std::string& error);
+// Writes the file with the band above the picture in that font (no band when band is null);
+// false with a reason when the band font is not defined, the picture's byte count does not
+// match its size, the size is not usable, or the file cannot be written. Nothing is written
+// on failure.
+bool WritePictureFile(const PictureReply& picture, const BandFont* band, const std::wstring& bandText, bool jpeg,
+                      int quality, bool grayscale, const std::wstring& path, std::string& error);
 
 }  // namespace ORN_export

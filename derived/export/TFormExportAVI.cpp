@@ -32,6 +32,7 @@ T* Make(TWinControl* parent, int left, int top, int width, int height) {
 
 TFormExportAVIBase::TFormExportAVIBase(TComponent* owner) : TForm(owner) {
   SetBorderStyle(bsNone);
+  SetCaption(L"export to AVI");  // borderless: the title names the window for the desktop
   Position = poScreenCenter;
   SetColor(clSilver);
   pnlCaption = Make<TPanel>(this, 0, 0, 10, 21);
@@ -96,7 +97,7 @@ TFormExportAVI::TFormExportAVI(TComponent* owner) : TFormExportAVIBase(owner) {
   label->SetCaption(L"path:");
   edPath->SetBounds(10, 48, 370, 22);
   edPath->SetName("edPath");
-  auto* sbPath = Make<TTntButton>(this, 385, 48, 22, 22);
+  sbPath = Make<TTntButton>(this, 385, 48, 22, 22);
   sbPath->SetCaption(L"...");
   sbPath->SetHint(L"select path");
   sbPath->OnClick = [this](TObject*) {
@@ -186,9 +187,12 @@ void TFormExportAVI::edFPSChange() {
 }
 
 void TFormExportAVI::SetControlsEnabled(bool enabled) {
-  for (TControl* c : std::initializer_list<TControl*>{edPath, trbQuality, sbSetLossless, edFPS, udFPS}) c->SetEnabled(enabled);
+  for (TControl* c : std::initializer_list<TControl*>{edPath, sbPath, trbQuality, sbSetLossless, edFPS, udFPS})
+    c->SetEnabled(enabled);
   lblOk->SetVisible(enabled);
   pbAVIExport->SetVisible(!enabled);
+  // The gauge covers the quality settings while the engine writes.
+  if (!enabled) pbAVIExport->BringToFront();
   if (enabled) {
     FExporting = false;
     tmrWatch->SetEnabled(false);

@@ -64,7 +64,7 @@ class TFormExportAVI : public TFormExportAVIBase {
   void sbSetLosslessClick();
   void trbQualityChange();
   void edFPSChange();
-  TTntButton* lblOk;
+  TTntButton *lblOk, *sbPath;
   TTrackBar* trbQuality;
   TSpeedButton* sbSetLossless;
   TTntLabel* lblQuality;

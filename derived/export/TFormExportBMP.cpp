@@ -5,6 +5,7 @@
 
 #include "derived/export/ExportPaths.h"
 #include "derived/export/PictureFile.h"
+#include "gui/support/PropertiesPage.h"
 #include "platform/com/Library.h"
 #include "platform/core/Clock.h"
 #include "platform/vcl/Dialogs.h"
@@ -58,6 +59,7 @@ TPictureWaiter::TPictureWaiter(TComponent* owner) : TForm(owner) {
   Position = poScreenCenter;
   SetColor(clSilver);
   BandText = kDefaultBandText;
+  BandFontFile = ORN_export::BandFontFile();
   tmrWatch = new TTimer(this);
   tmrWatch->SetInterval(500);
   tmrWatch->SetEnabled(false);
@@ -93,8 +95,11 @@ platform::LResult TPictureWaiter::Procedure(uint32_t message, platform::WParam w
   picture.Bytes = static_cast<const uint8_t*>(record->lpData);
   picture.ByteCount = record->cbData;
   std::string error;
-  const bool band = dynamic_cast<THintExportBMP*>(this) == nullptr;
-  const bool written = WritePictureFile(picture, band, BandText, WantsJpeg(), Quality(), Grayscale(), FTargetFile, error);
+  // The dialog's picture gets the band, in the font InfoScreen.ini names at this moment.
+  const bool withBand = dynamic_cast<THintExportBMP*>(this) == nullptr;
+  const BandFont font = withBand ? ReadBandFont(BandFontFile) : BandFont{};
+  const bool written = WritePictureFile(picture, withBand ? &font : nullptr, BandText, WantsJpeg(), Quality(),
+                                        Grayscale(), FTargetFile, error);
   if (!written) Application->MessageBox(FTargetFile, kErrorSaving, MB_OK | MB_ICONERROR);
   Received(written);
   return 1;
@@ -102,10 +107,18 @@ platform::LResult TPictureWaiter::Procedure(uint32_t message, platform::WParam w
 
 // ---- The dialog
 
+void TFormExportBMP::ApplyGuiTexts(const std::wstring& stringsPage) {
+  app::TsgPropertiesPage page;
+  if (stringsPage.empty() || !page.Init(stringsPage, -1) || page.PopErrorFlag()) return;
+  if (page.SeekChild(L"title_not_for_diagnose"))
+    BandText = page.GetChildAttribute<std::wstring>(L"value", kDefaultBandText, -1);
+}
+
 bool TFormExportBMP::ExportProgramPresent() { return FileExists(Widen(platform::ProgramFolder() + "Snapsheaf.exe")); }
 
 TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : TPictureWaiter(owner) {
   SetBounds(0, 0, 417, 260);
+  SetCaption(L"export to image");  // borderless: the title names the window for the desktop
   FJobSuffix = suffix;
   auto* title = Make<TPanel>(this, 0, 0, 417, 21);
   title->SetColor(clBlack);

@@ -27,6 +27,8 @@ class TPictureWaiter : public TForm {
   std::function<bool()> IsEngineAlive;
   static constexpr uint32_t kWaitBoundMs = 30000;
   std::wstring BandText;
+  // The settings file of the band's font (InfoScreen.ini beside the program).
+  std::string BandFontFile;
   bool Waiting() const { return FWaiting; }
   std::wstring TargetFile() const { return FTargetFile; }
 
@@ -57,6 +59,9 @@ class TFormExportBMP : public TPictureWaiter {
   int GetQuality() const { return IsJpeg() ? trbJPGQuality->Position() : 100; }
   // Whether the export program is beside the executable (series and study can be chosen).
   static bool ExportProgramPresent();
+  // The band's text from the GUI_STRINGS page (key title_not_for_diagnose; the key without a
+  // value gives the default text, a page without the key leaves the text as it is).
+  void ApplyGuiTexts(const std::wstring& stringsPage);
 
   void lblButtonOk_Click();
   TTntRadioButton *rbSingleImage, *rbSeriesImages, *rbStudyImages, *rbToBMP, *rbToJPG;

@@ -134,7 +134,7 @@ ExportCounts ExportJobPictures(const ORN_xml::TanJobInfo& job, std::ostream& log
             const ORN_export::PictureReply picture{width, height, bytes.data(), bytes.size()};
             const std::wstring target =
                 folder + ORN_export::Widen(PictureFileName(series.number, stackNumber, i, job.jpeg));
-            if (!ORN_export::WritePictureFile(picture, false, L"", job.jpeg, job.quality, !job.color, target, error)) {
+            if (!ORN_export::WritePictureFile(picture, nullptr, L"", job.jpeg, job.quality, !job.color, target, error)) {
               log << "Picture " << ORN_export::Narrow(target) << " not written: " << error << '\n';
               ++counts.Failed;
               continue;

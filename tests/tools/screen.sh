@@ -22,6 +22,15 @@
 #                                  waited for (60 s unless told); empty when none came
 #   drag_by X Y DX DY [STEPS]      a left-button drag with the real mouse from (X, Y) by
 #                                  (DX, DY) per step, 8 steps
+#   click_button NAME LOG          clicks a button whose place Vistrel.exe reported in LOG
+#   vistrel_start_up LOG ERR NAVIGATOR [X Y]
+#                                  starts ./Vistrel.exe of the current folder on the xcb platform
+#                                  with VISTREL_REPORT_WINDOW=1 (output in LOG, errors in ERR,
+#                                  which may be LOG), its id in vistrel_pid, killed on exit; Yes
+#                                  to "About Vistrel"; Ok on the patient navigator (NAVIGATOR:
+#                                  "required", "optional" or "none"), after a click at X Y in it
+#                                  when given (a patient's row); then waits for the study boxes
+#                                  ("boxes complete"). False with the reason on stderr.
 
 screen_tools_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
@@ -175,4 +184,36 @@ click_button() {
   [ -n "$line" ] || return 1
   set -- $line
   xdotool mousemove $(($3 + $5 / 2)) $(($4 + $6 / 2)) click 1
+}
+
+vistrel_start_up() {
+  local log="$1" err="$2" navigator="$3" row_x="${4:-}" row_y="${5:-}" about nav WIDTH HEIGHT X Y SCREEN
+  if [ "$err" = "$log" ]; then
+    QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$log" 2>&1 &
+  else
+    QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$log" 2>"$err" &
+  fi
+  vistrel_pid=$!
+  trap 'kill -9 $vistrel_pid 2>/dev/null || true' EXIT
+  about=$(find_window "About Vistrel" 90)
+  [ -n "$about" ] || { echo "no start-up question" >&2; return 1; }
+  sleep 0.5
+  xdotool mousemove --window "$about" 273 290 click 1
+  if [ "$navigator" != none ]; then
+    nav=$(find_window "DICOMDIR Navigator" $([ "$navigator" = required ] && echo 90 || echo 60))
+    if [ -n "$nav" ]; then
+      sleep 1
+      if [ -n "$row_x" ]; then
+        xdotool mousemove --window "$nav" "$row_x" "$row_y" click 1
+        sleep 1
+      fi
+      # Its Ok button, at the place the navigator lays it out for its width.
+      eval "$(xdotool getwindowgeometry --shell "$nav")"
+      xdotool mousemove --window "$nav" $((WIDTH * 812 / 982)) $((HEIGHT - 17)) click 1
+    elif [ "$navigator" = required ]; then
+      echo "no patient navigator" >&2
+      return 1
+    fi
+  fi
+  wait_for_line "boxes complete" "$log" "$vistrel_pid" 600 || { echo "no study boxes" >&2; return 1; }
 }

@@ -1,14 +1,16 @@
 // The settings the program ships beside itself, read by the program's own readers: the standard
-// palette colour presets, the window/level presets per modality and the Vistrel.ini that runs
-// the memory and GDI supervisor.
+// palette colour presets, the window/level presets per modality, the Vistrel.ini that runs
+// the memory and GDI supervisor and the InfoScreen.ini of the exported pictures' warning band.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "browser/supervisor/TanMemoryResourceSupervisor.h"
+#include "derived/export/PictureFile.h"
 #include "platform/com/Library.h"
 #include "platform/process/Process.h"
 #include "viewer/contextmenu/PaletteColorPresets.h"
@@ -133,3 +135,20 @@ TEST(ShippedProgramSettings, TheMemorySupervisorRunsByDefault) {
 }
 
 }  // namespace
+
+TEST(ShippedBandFont, NamesAnInstalledFaceAtTheUsualHeights) {
+  const ORN_export::BandFont font = ORN_export::ReadBandFont(ORN_export::BandFontFile());
+  EXPECT_TRUE(font.Defined);
+  EXPECT_EQ(font.Face, "DejaVu Sans");
+  EXPECT_EQ(font.MinHeight, 8);
+  EXPECT_EQ(font.MaxHeight, 20);
+  EXPECT_EQ(font.Weight, 400);
+  // The face the file names is one the system has (fonts-dejavu-core), not a silent fallback.
+  std::string found;
+  if (FILE* pipe = popen(("fc-list -f '%{family}\\n' '" + font.Face + "'").c_str(), "r")) {
+    char line[256];
+    while (fgets(line, sizeof line, pipe) != nullptr) found += line;
+    pclose(pipe);
+  }
+  EXPECT_NE(found.find("DejaVu Sans"), std::string::npos) << found;
+}

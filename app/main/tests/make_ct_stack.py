@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes one patient with one CT study of 8 axial slices 256x256 (a body outline, a spine and a
 sphere that grows and shrinks through the stack, so neighbouring slices differ) for the
-key-image run:  make_ct_stack.py FOLDER. Build the DICOMDIR afterwards with dicom_dump --build."""
+key-image run:  make_ct_stack.py FOLDER [SLICES [SIZE]] (more slices or larger ones for the film
+export). Build the DICOMDIR afterwards with dicom_dump --build."""
 import os
 import sys
 
@@ -11,18 +12,19 @@ from pydicom.uid import ExplicitVRLittleEndian
 
 ROOT = "1.2.826.0.1.3680043.9.7778.40"
 CT = "1.2.840.10008.5.1.4.1.1.2"
-SIZE, SLICES = 256, 8
-
 folder = sys.argv[1]
+SLICES = int(sys.argv[2]) if len(sys.argv) > 2 else 8
+SIZE = int(sys.argv[3]) if len(sys.argv) > 3 else 256
+S = SIZE / 256.0  # the shapes are drawn for 256 pixels
 os.makedirs(folder, exist_ok=True)
 y, x = np.mgrid[0:SIZE, 0:SIZE]
 for k in range(SLICES):
     image = np.full((SIZE, SIZE), -1000, dtype=np.int16)
-    body = ((x - 128) / 110.0) ** 2 + ((y - 128) / 90.0) ** 2 <= 1.0
+    body = ((x - 128 * S) / (110.0 * S)) ** 2 + ((y - 128 * S) / (90.0 * S)) ** 2 <= 1.0
     image[body] = 40
-    image[((x - 128) / 14.0) ** 2 + ((y - 180) / 14.0) ** 2 <= 1.0] = 700
-    radius = 12 + 30 * np.sin(np.pi * (k + 0.5) / SLICES)
-    image[((x - 110) ** 2 + (y - 110) ** 2) <= radius ** 2] = 300
+    image[((x - 128 * S) / (14.0 * S)) ** 2 + ((y - 180 * S) / (14.0 * S)) ** 2 <= 1.0] = 700
+    radius = (12 + 30 * np.sin(np.pi * (k + 0.5) / SLICES)) * S
+    image[((x - 110 * S) ** 2 + (y - 110 * S) ** 2) <= radius ** 2] = 300
     meta = FileMetaDataset()
     meta.MediaStorageSOPClassUID = CT
     meta.MediaStorageSOPInstanceUID = f"{ROOT}.3.{k + 1}"
@@ -55,7 +57,7 @@ for k in range(SLICES):
     ds.StudyID = "1"
     ds.SeriesNumber = 1
     ds.InstanceNumber = k + 1
-    ds.ImagePositionPatient = [-128.0, -128.0, 5.0 * k]
+    ds.ImagePositionPatient = [-SIZE / 2.0, -SIZE / 2.0, 5.0 * k]
     ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
     ds.FrameOfReferenceUID = f"{ROOT}.4"
     ds.PositionReferenceIndicator = ""

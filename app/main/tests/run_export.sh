@@ -21,23 +21,35 @@ if [ "${2:-}" != --inside ]; then
   mkdir -p "$HOME/Pictures"
 fi
 
+# The stack window's button NAME (its place as the program reported it), then the dialog of
+# that title: its window id in dialog.
+#   open_dialog BUTTON TITLE
+open_dialog() {
+  click_button "$1" "$export_log" || { echo "FAILED: the program reported no button $1"; return 1; }
+  dialog=$(find_window "$2" 20)
+  [ -n "$dialog" ] || { echo "FAILED: no dialog \"$2\""; return 1; }
+  sleep 1
+}
+
+# A click at X Y in the open dialog.
+in_dialog() { xdotool mousemove --window "$dialog" "$1" "$2" click 1; }
+
 # A series export from the picture dialog through Snapsheaf.exe, checked:
-#   series_export FOLDER SHOT BMP_BUTTON_X
+#   series_export FOLDER SHOT
 series_export() {
-  local pics=$1 shot=$2 button=$3
+  local pics=$1 shot=$2
   # The series as JPEG through Snapsheaf.exe: "Series Images", "to JPG", Ok. The settings file
   # beside the program asks for the images' own size, so each picture can be compared with a
   # pydicom rendering of its image under the image's window.
-  xdotool mousemove "$button" 105 click 1
-  sleep 2
-  xdotool mousemove 579 438 click 1  # Series Images
+  open_dialog BMP "^export to image$" || return 1
+  in_dialog 148 56  # Series Images
   sleep 0.3
-  xdotool mousemove 539 528 click 1  # to JPG
+  in_dialog 108 146  # to JPG
   sleep 0.5
   import -window root "$shots/${shot}_dialog.png"
   touch "$pics/.before_$shot"
   sleep 1.1  # the next job's document is newer by the file system's clock
-  xdotool mousemove 718 620 click 1  # Ok
+  in_dialog 287 238  # Ok
   local document="" job
   for _ in $(seq 1 100); do
     document=$(find "$pics" -mindepth 2 -maxdepth 2 -name JobDocument.xml -newer "$pics/.before_$shot" | head -n 1)
@@ -83,23 +95,9 @@ steps() {
   cd "$out"
   log=$(mktemp)
   printf '[EXPORT JPEG SERIES]\nUseDicomResolution=1\nMinSize=0\n' >"$out/VistrelBase.ini"
-  VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$log" 2>&1 &
-  pid=$!
-  trap '{ kill -9 $pid && wait $pid; } 2>/dev/null || true; rm -f "$log" "$out/VistrelBase.ini"' EXIT
   export_log=$log
-  about=$(find_window "About Vistrel" 90)
-  [ -n "$about" ] || { echo "no start-up question"; cat "$log"; return 1; }
-  sleep 0.5
-  xdotool mousemove --window "$about" 273 290 click 1
-  nav=$(find_window "DICOMDIR Navigator" 60)
-  if [ -n "$nav" ]; then
-    sleep 1
-    xdotool mousemove --window "$nav" 124 135 click 1
-    sleep 1
-    eval "$(xdotool getwindowgeometry --shell "$nav")"
-    xdotool mousemove --window "$nav" $((WIDTH * 812 / 982)) $((HEIGHT - 17)) click 1
-  fi
-  for _ in $(seq 1 150); do grep -q "boxes complete" "$log" && break; sleep 0.2; done
+  vistrel_start_up "$log" "$log" optional 124 135 || { cat "$log"; rm -f "$log" "$out/VistrelBase.ini"; return 1; }
+  trap '{ kill -9 $vistrel_pid && wait $vistrel_pid; } 2>/dev/null || true; rm -f "$log" "$out/VistrelBase.ini"' EXIT
   sleep 1
   win=$(find_window "^Vistrel$" 10)
   xdotool mousemove --window "$win" 101 200 click 1
@@ -112,10 +110,9 @@ steps() {
   import -window root "$shots/export_toolbar.png"
   local pics="$HOME/Pictures" probe
   # The picture dialog: JPEG of the shown picture, Enter on Ok.
-  xdotool mousemove 1026 105 click 1
-  sleep 2
+  open_dialog BMP "^export to image$"
   import -window root "$shots/export_picture_dialog.png"
-  xdotool mousemove 718 620 click 1  # Ok
+  in_dialog 287 238  # Ok
   sleep 2
   probe=$(/usr/bin/python3 -c "
 import glob; from PIL import Image
@@ -126,25 +123,24 @@ print(f, w, h, Image.open(f).mode, im.getpixel((1, 1)), max(p[0] - p[1] for p in
   # The picture's width, white band corner, red warning text on top.
   read -r _ w h mode _ _ _ red <<<"${probe//[(),]/ }"
   [ "$mode" = RGB ] && [ "$w" -gt 100 ] && [ "$red" -gt 100 ] || { echo "FAILED: the JPEG ($probe)"; return 1; }
+  convert "${probe%% *}" -crop "${w}x80+0+0" +repage "$shots/export_picture_band.png"
   # The same as BMP: "to BMP", then Ok.
-  xdotool mousemove 1026 105 click 1
-  sleep 2
-  xdotool mousemove 447 528 click 1  # to BMP
+  open_dialog BMP "^export to image$"
+  in_dialog 16 146  # to BMP
   sleep 0.5
   import -window root "$shots/export_picture_dialog_bmp.png"
-  xdotool mousemove 718 620 click 1  # Ok
+  in_dialog 287 238  # Ok
   sleep 2
   probe=$(/usr/bin/python3 -c "
 import glob; from PIL import Image
 f = sorted(glob.glob('$pics/*.bmp'))[0]; im = Image.open(f); print(f, im.size[0], im.size[1], im.mode)")
   echo "bmp: $probe"
   [ "$(echo "$probe" | awk '{ print $2, $3, $4 }')" = "$w $h RGB" ] || { echo "FAILED: the BMP ($probe)"; return 1; }
-  series_export "$pics" export_series 1026
+  series_export "$pics" export_series
   # The AVI dialog: the film of the stack, Enter on Ok; ffprobe reads it.
-  xdotool mousemove 990 105 click 1
-  sleep 2
+  open_dialog AVI "^export to AVI$"
   import -window root "$shots/export_avi_dialog.png"
-  xdotool mousemove 718 592 click 1  # Ok
+  in_dialog 287 180  # Ok
   sleep 3
   local film
   film=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=codec_name,nb_read_frames,r_frame_rate \
@@ -152,7 +148,7 @@ f = sorted(glob.glob('$pics/*.bmp'))[0]; im = Image.open(f); print(f, im.size[0]
   echo "avi: $film"
   [ "$film" = "mjpeg,25/1,1" ] || { echo "FAILED: the film ($film)"; return 1; }
   # The print dialog: "PDF file" with a path typed into its field.
-  xdotool mousemove 954 105 click 1
+  click_button Print "$log" || { echo "FAILED: the program reported no button Print"; return 1; }
   local dlg
   dlg=$(find_window "^Print$" 20)
   [ -n "$dlg" ] || { echo "no print dialog"; return 1; }
@@ -180,8 +176,8 @@ f = sorted(glob.glob('$pics/*.bmp'))[0]; im = Image.open(f); print(f, im.size[0]
   xdotool mousemove --window "$win" 700 95
   sleep 1.5
   # A stack of several images has more buttons (the cine; "3D" when its images form a volume)
-  # before the export buttons.
-  series_export "$pics" export_series_phantom 1100
+  # before the export buttons: the button's place is the one reported with this stack's ready.
+  series_export "$pics" export_series_phantom
   [ "$(grep -c "<Frame " "$(find "$pics" -path '*Phantom*' -name JobDocument.xml | head -n 1)")" = 3 ] ||
     { echo "FAILED: the phantom's series is not three images"; return 1; }
 }

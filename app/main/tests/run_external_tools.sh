@@ -99,14 +99,8 @@ export XDG_CONFIG_HOME="$work/xdg/config" XDG_DATA_HOME="$work/xdg/data" XDG_DAT
 export PATH="$work/bin:\$PATH"
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION BROWSER KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
 export VISTREL_ARGV_ECHO_OUT="$work/echo.out" VISTREL_ADVANCED_TOOL_OUT="$work/advanced" VISTREL_ADVANCED_TOOL_MODE=late
-QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$work/log" 2>"$work/err" &
-pid=\$!
-trap 'kill -9 \$pid 2>/dev/null || true' EXIT
-about=\$(find_window "About Vistrel" 90)
-[ -n "\$about" ] || { echo "no start-up question"; exit 1; }
-sleep 0.5
-xdotool mousemove --window "\$about" 273 290 click 1
-wait_for_line "boxes complete" "$work/log" \$pid 600 || { echo "no study boxes"; exit 1; }
+vistrel_start_up "$work/log" "$work/err" none
+pid=\$vistrel_pid
 # The stack in the client area, drawn by its engine.
 for i in \$(seq 1 40); do
   sleep 1

@@ -37,18 +37,13 @@ cat >"$work/inside.sh" <<INNER
 set -euo pipefail
 cd "$work"
 source "$source_dir/tests/tools/screen.sh"
-QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$work/log" 2>"$work/err" &
-pid=\$!
-trap 'kill -9 \$pid 2>/dev/null || true' EXIT
 fail() { echo "FAILED: \$*" >&2; exit 1; }
 shot() { import -window root "$shots/key_images_\$1.png"; }
 # the transient key images of the run's folder (hidden alone), and all its key images
 transient() { /usr/bin/python3 -c 'import glob, os, sys
 print(sum(1 for f in glob.glob(sys.argv[1] + "/*/*.ornkitmp") if os.getxattr(f, "user.vistrel.attributes") == b"0x00000002"))' "$work/keytemp"; }
-about=\$(find_window "About Vistrel" 90)
-[ -n "\$about" ] || fail "no start-up question"
-sleep 0.5
-xdotool mousemove --window "\$about" 273 290 click 1
+vistrel_start_up "$work/log" "$work/err" none
+pid=\$vistrel_pid
 for i in \$(seq 1 300); do grep -q "ready: images 8" "$work/log" && break; sleep 0.2; done
 grep -q "ready: images 8" "$work/log" || fail "the CT's stack is not ready"
 sleep 1

@@ -42,25 +42,8 @@ cat >"$work/inside.sh" <<INNER
 set -euo pipefail
 cd "$work"
 source "$source_dir/tests/tools/screen.sh"
-QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$work/log" 2>"$work/err" &
-pid=\$!
-trap 'kill -9 \$pid 2>/dev/null || true' EXIT
-# The start-up question: Yes.
-about=\$(find_window "About Vistrel" 90)
-[ -n "\$about" ] || { echo "no start-up question"; exit 1; }
-sleep 0.5
-xdotool mousemove --window "\$about" 273 290 click 1
-# Three patients: the navigator opens on patient 1; Ok keeps it.
-nav=\$(find_window "DICOMDIR Navigator" 90)
-[ -n "\$nav" ] || { echo "no patient navigator"; exit 1; }
-sleep 1
-eval \$(xdotool getwindowgeometry --shell "\$nav")
-# Its Ok button, at the place the navigator lays it out for its width.
-xdotool mousemove --window "\$nav" \$((WIDTH * 812 / 982)) \$((HEIGHT - 17)) click 1
-for i in \$(seq 1 300); do
-  grep -q "boxes complete" "$work/log" && break
-  sleep 0.2
-done
+# Yes to the start-up question; three patients: the navigator opens on patient 1, Ok keeps it.
+vistrel_start_up "$work/log" "$work/err" required
 # The first study's stack comes after the boxes; its engine may take a while on a busy machine.
 for i in \$(seq 1 40); do
   sleep 1.5

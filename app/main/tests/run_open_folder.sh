@@ -50,14 +50,8 @@ cat >"$work/inside.sh" <<INNER
 set -euo pipefail
 cd "$work"
 source "$source_dir/tests/tools/screen.sh"
-QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$work/log" 2>"$work/err" &
-pid=\$!
-trap 'kill -9 \$pid 2>/dev/null || true' EXIT
-about=\$(find_window "About Vistrel" 90)
-[ -n "\$about" ] || { echo "no start-up question"; exit 1; }
-sleep 0.5
-xdotool mousemove --window "\$about" 273 290 click 1
-# The patient navigator of several patients: its Ok.
+vistrel_start_up "$work/log" "$work/err" optional
+# The patient navigator of several patients (after each opening of a folder): its Ok.
 navigator_ok() {
   local nav
   nav=\$(find_window "DICOMDIR Navigator" "\$1")
@@ -67,7 +61,6 @@ navigator_ok() {
   xdotool mousemove --window "\$nav" \$((WIDTH * 812 / 982)) \$((HEIGHT - 17)) click 1
   sleep 1
 }
-navigator_ok 90
 win=\$(find_window "^Vistrel" 60)
 [ -n "\$win" ] || { echo "no main window"; exit 1; }
 sleep 2

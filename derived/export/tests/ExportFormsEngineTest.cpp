@@ -17,6 +17,7 @@
 #include "derived/export/TFormExportBMP.h"
 #include "engine/tests/EngineHarness.h"
 #include "engine/tests/TestStacks.h"
+#include "platform/core/Clock.h"
 #include "platform/windows/Messages.h"
 
 namespace fs = std::filesystem;
@@ -59,6 +60,18 @@ fs::path Scratch(const std::string& name) {
   return p;
 }
 
+// An InfoScreen.ini of these lines in its own folder.
+std::string BandSettings(const std::string& name, const std::string& lines) {
+  const fs::path file = Scratch("band-settings") / name;
+  FILE* f = std::fopen(file.c_str(), "w");
+  if (f == nullptr) return {};
+  std::fputs(lines.c_str(), f);
+  std::fclose(f);
+  return file.string();
+}
+
+const char kBandFont[] = "[General]\nFontName=\"DejaVu Sans\"\n";
+
 class FormsTest : public ::testing::Test {
  protected:
   void TearDown() override { SetMessageBoxAnswers({}); }
@@ -92,9 +105,17 @@ TEST_F(FormsTest, FilmDialogWritesFortyFramesAtTheAskedRate) {
   form.sbSetLossless->Click();
   EXPECT_EQ(form.trbQuality->Position(), 100);
   Wire(form);
-  form.OnShow = [&form](TObject*) { form.lblOk_Click(); };
+  form.OnShow = [&form](TObject*) {
+    form.lblOk_Click();
+    // While the engine writes: the settings and the path button are off, the gauge shows.
+    EXPECT_FALSE(form.sbPath->Enabled());
+    EXPECT_FALSE(form.edPath->Enabled());
+    EXPECT_FALSE(form.lblOk->Visible());
+    EXPECT_TRUE(form.pbAVIExport->Visible());
+  };
   EXPECT_EQ(form.ShowModal(), mrOk);
   EXPECT_EQ(form.pbAVIExport->Progress(), 40);
+  EXPECT_TRUE(form.sbPath->Enabled());
   EXPECT_EQ(Output("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=codec_name,nb_read_frames,"
                 "r_frame_rate -of csv=p=0 '" + (folder / "P_A_S_1.avi").string() + "'"),
             "mjpeg,12/1,40\n");
@@ -166,6 +187,7 @@ TEST_F(FormsTest, PictureDialogWritesBmpAndGreyJpegWithTheBandOnTop) {
   } cases[] = {{true, false, "shown.bmp", "RGB"}, {false, true, "shown.jpg", "L"}, {false, false, "colour.jpg", "RGB"}};
   for (const Case& c : cases) {
     ORN_export::TFormExportBMP form(nullptr, L"suffix");
+    form.BandFontFile = BandSettings("InfoScreen.ini", kBandFont);
     form.Setup(ORN_export::Widen(folder.string()), ORN_export::Widen(fs::path(c.name).stem().string()));
     if (c.bmp) form.rbToBMP->SetChecked(true);
     form.cbGrayscale->SetChecked(c.grey);
@@ -224,6 +246,185 @@ TEST_F(FormsTest, TwoJobFoldersInOneSecondAreTwoFolders) {
   EXPECT_TRUE(fs::is_directory(ORN_export::Narrow(first)));
   EXPECT_TRUE(fs::is_directory(ORN_export::Narrow(second)));
   EXPECT_EQ(ORN_export::NamePart(first).size(), 14u + 1 + 6);
+}
+
+TEST(BandFont, ReadFromTheSettingsFile) {
+  struct Case {
+    const char* lines;
+    bool defined;
+    const char* face;
+    int min, max, weight;
+  } cases[] = {
+      {"[General]\nFontName=\"DejaVu Sans\"\n", true, "DejaVu Sans", 8, 20, 400},
+      {"[General]\nFontName='Arial'\nMinFontHeight=10\nMaxFontHeight=14\nFontWeight=700\n", true, "Arial", 10, 14, 700},
+      // Only the first and the last character are dropped, whatever they are.
+      {"[General]\nFontName=xLiberation Sansx\n", true, "Liberation Sans", 8, 20, 400},
+      // At most 31 characters of the face.
+      {"[General]\nFontName=\"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghij\"\n", true, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcde", 8, 20, 400},
+      // Heights out of reason are kept within 1 to 1000, so the fit stays bounded.
+      {"[General]\nFontName=\"Sans\"\nMinFontHeight=-5\nMaxFontHeight=2000000000\n", true, "Sans", 1, 1000, 400},
+      {"[General]\nMinFontHeight=10\n", false, "", 10, 20, 400},
+      {"[General]\nFontName=\n", false, "", 8, 20, 400},
+      {"[Other]\nFontName=\"Sans\"\n", false, "", 8, 20, 400},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const ORN_export::BandFont font = ORN_export::ReadBandFont(BandSettings("case" + std::to_string(n++) + ".ini", c.lines));
+    EXPECT_EQ(font.Defined, c.defined) << c.lines;
+    EXPECT_EQ(font.Face, c.face) << c.lines;
+    EXPECT_EQ(font.MinHeight, c.min) << c.lines;
+    EXPECT_EQ(font.MaxHeight, c.max) << c.lines;
+    EXPECT_EQ(font.Weight, c.weight) << c.lines;
+  }
+  EXPECT_FALSE(ORN_export::ReadBandFont((Scratch("band-settings") / "missing.ini").string()).Defined);
+}
+
+// The picture's rows with the band's rows above them, read back from a BMP file.
+struct WrittenPicture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;  // top row first
+  bool Red(int x, int y) const {
+    const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+    return p[0] > 200 && p[1] < 80 && p[2] < 80;
+  }
+  bool White(int x, int y) const {
+    const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+    return p[0] == 255 && p[1] == 255 && p[2] == 255;
+  }
+};
+
+bool ReadBmp(const fs::path& file, WrittenPicture& out) {
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (f == nullptr) return false;
+  std::vector<uint8_t> bytes;
+  for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(uint8_t(c));
+  std::fclose(f);
+  if (bytes.size() < 54) return false;
+  auto le = [&](size_t at) { return int32_t(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24); };
+  const int offset = le(10), w = le(18), h = le(22);
+  const size_t row = (size_t(w) * 3 + 3) / 4 * 4;
+  if (w <= 0 || h <= 0 || bytes.size() < size_t(offset) + row * size_t(h)) return false;
+  out.width = w;
+  out.height = h;
+  out.rgb.assign(size_t(w) * h * 3, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int k = 0; k < 3; ++k)
+        out.rgb[(size_t(y) * w + x) * 3 + k] = bytes[offset + row * size_t(h - 1 - y) + size_t(x) * 3 + 2 - k];
+  return true;
+}
+
+TEST(BandFont, BandHeightAndFitFollowTheFont) {
+  const fs::path folder = Scratch("band-pictures");
+  const int side = 512;
+  const std::vector<uint8_t> grey(ORN_export::PictureByteCount(side, side), 0x40);
+  ORN_export::PictureReply picture{side, side, grey.data(), grey.size()};
+  ORN_export::BandFont font = ORN_export::ReadBandFont(BandSettings("fit.ini", kBandFont));
+  ASSERT_TRUE(font.Defined);
+  std::string error;
+  auto write = [&](const ORN_export::PictureReply& p, const ORN_export::BandFont& f, const std::wstring& text,
+                   const char* name, WrittenPicture& out) {
+    const fs::path file = folder / name;
+    fs::remove(file);
+    EXPECT_TRUE(ORN_export::WritePictureFile(p, &f, text, false, 100, false, ORN_export::Widen(file.string()), error))
+        << name << ": " << error;
+    return ReadBmp(file, out);
+  };
+  // The default text at 20 pixels: the band on top, the picture's grey below it untouched.
+  WrittenPicture large;
+  ASSERT_TRUE(write(picture, font, ORN_export::kDefaultBandText, "large.bmp", large));
+  const int band = large.height - side;
+  EXPECT_EQ(large.width, side);
+  EXPECT_GE(band, 20 + 6);
+  EXPECT_LE(band, 30 + 6);
+  EXPECT_TRUE(large.White(0, 0));
+  EXPECT_TRUE(large.White(side - 1, band - 1));
+  EXPECT_EQ(large.rgb[size_t(band) * side * 3], 0x40);
+  int red = 0;
+  for (int y = 0; y < band; ++y)
+    for (int x = 0; x < side; ++x) red += large.Red(x, y);
+  EXPECT_GT(red, 100);
+  // A smaller largest height gives a lower band.
+  ORN_export::BandFont small = font;
+  small.MaxHeight = 10;
+  WrittenPicture lower;
+  ASSERT_TRUE(write(picture, small, ORN_export::kDefaultBandText, "small.bmp", lower));
+  EXPECT_LT(lower.height, large.height);
+  // An empty text: a plain white band of 6 pixels.
+  WrittenPicture empty;
+  ASSERT_TRUE(write(picture, font, L"", "empty.bmp", empty));
+  EXPECT_EQ(empty.height, side + 6);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < side; x += 7) EXPECT_TRUE(empty.White(x, y)) << x << " " << y;
+  // A narrow picture: the text does not fit even at the smallest height, so it is drawn at that
+  // height, centred and cut at both sides (red reaches both edges).
+  const std::vector<uint8_t> narrowBytes(ORN_export::PictureByteCount(60, 40), 0);
+  ORN_export::PictureReply narrow{60, 40, narrowBytes.data(), narrowBytes.size()};
+  WrittenPicture cut;
+  ASSERT_TRUE(write(narrow, font, ORN_export::kDefaultBandText, "cut.bmp", cut));
+  const int cutBand = cut.height - 40;
+  EXPECT_LE(cutBand, 8 + 6 + 4);
+  bool leftRed = false, rightRed = false;
+  for (int y = 0; y < cutBand; ++y)
+    for (int x = 0; x < 6; ++x) leftRed |= cut.Red(x, y), rightRed |= cut.Red(59 - x, y);
+  EXPECT_TRUE(leftRed && rightRed);
+}
+
+TEST(BandFont, WithoutAFontNothingIsWritten) {
+  const fs::path folder = Scratch("band-missing");
+  const std::vector<uint8_t> bytes(ORN_export::PictureByteCount(32, 32), 0);
+  ORN_export::PictureReply picture{32, 32, bytes.data(), bytes.size()};
+  const ORN_export::BandFont none = ORN_export::ReadBandFont(BandSettings("none.ini", "[General]\nMaxFontHeight=12\n"));
+  std::string error;
+  const fs::path file = folder / "none.jpg";
+  EXPECT_FALSE(ORN_export::WritePictureFile(picture, &none, L"text", true, 90, false, ORN_export::Widen(file.string()), error));
+  EXPECT_NE(error.find("FontName"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(file));
+  // Without a band (automatic export, the export program) no font is needed.
+  EXPECT_TRUE(ORN_export::WritePictureFile(picture, nullptr, L"", true, 90, false, ORN_export::Widen(file.string()), error));
+}
+
+TEST_F(FormsTest, PictureDialogWithoutBandFontShowsTheErrorAndStaysOpen) {
+  ASSERT_TRUE(engine_.Open(CtStack(3), 200, 150));
+  const fs::path folder = Scratch("no-band-font");
+  ORN_export::TFormExportBMP form(nullptr, L"suffix");
+  form.BandFontFile = BandSettings("nofont.ini", "[General]\nMinFontHeight=8\n");
+  form.Setup(ORN_export::Widen(folder.string()), L"shown");
+  bool asked = false;
+  form.OnRequestPicture = [&](platform::WindowHandle to) {
+    asked = true;
+    platform::PostMessage(engine_.Engine(), msg::kPicture, 0, platform::LParam(to));
+  };
+  SetMessageBoxAnswers({IDOK});
+  form.lblButtonOk_Click();
+  for (int i = 0; i < 200 && form.Waiting(); ++i) {
+    Application->ProcessMessages();
+    platform::Sleep(20);
+  }
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(form.Waiting());
+  EXPECT_TRUE(form.lblButtonOk->Enabled());
+  EXPECT_FALSE(fs::exists(folder / "shown.jpg"));
+}
+
+TEST(BandText, FromTheStringsPage) {
+  auto page = [](const std::wstring& body) { return L"<?xml version=\"1.0\"?><GUI_STRINGS>" + body + L"</GUI_STRINGS>"; };
+  struct Case {
+    std::wstring page, text;
+  } cases[] = {
+      {page(L"<title_not_for_diagnose value=\"Nur zur Ansicht &amp; Demo\"/>"), L"Nur zur Ansicht & Demo"},
+      {page(L"<title_not_for_diagnose/>"), ORN_export::kDefaultBandText},  // the key without a value
+      {page(L"<title_not_for_diagnose value=\"\"/>"), L""},
+      {page(L"<ok value=\"Gut\"/>"), L"kept"},  // no key: the text stays
+      {L"", L"kept"},
+      {L"<GUI_STRINGS><unclosed", L"kept"},  // a page that does not parse changes nothing
+  };
+  for (const Case& c : cases) {
+    ORN_export::TFormExportBMP form(nullptr, L"s");
+    form.BandText = L"kept";
+    form.ApplyGuiTexts(c.page);
+    EXPECT_EQ(form.BandText, c.text) << ORN_export::Narrow(c.page);
+  }
 }
 
 }  // namespace

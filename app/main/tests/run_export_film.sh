@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# End to end under Xvfb: the film of a stack. A copy of the program beside a generated CT of 40
+# slices of 512 x 512 (make_ct_stack.py); with real input (xdotool) the stack window's AVI button
+# opens the AVI dialog, 10 frames per second are typed in and Ok writes the film, which ffprobe
+# reads as Motion-JPEG with 40 frames at 10 per second. A second film cancelled right after Ok,
+# which the engine had begun (its file in the making seen through inotify), leaves no file
+# behind, and the engine writes a third one afterwards. Screenshots of the
+# dialog, of its progress and after the cancel: screenshots/export_film_*.png.
+# Skipped (77) without Xvfb, xdotool, import or ffprobe.
+#   run_export_film.sh OUT DICOM_DUMP
+set -euo pipefail
+out=$(cd "$1" && pwd)
+source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
+shots="$out/screenshots"
+source "$source_dir/tests/tools/screen.sh"
+screen_require xdotool import convert ffprobe
+mkdir -p "$shots"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe Packwell.dll Unpackwell.dll \
+         Motivar.dll Uidsmith.dll; do
+  [ -e "$out/$f" ] && cp "$out/$f" "$work/"
+done
+[ -d "$out/LEXICA_DATA" ] && cp -r "$out/LEXICA_DATA" "$work/"
+/usr/bin/python3 "$source_dir/app/main/tests/make_ct_stack.py" "$work/DATA" 40 512
+"$2" --build "$work/DATA" >/dev/null
+mv "$work/DATA"/* "$work/" && rmdir "$work/DATA"
+mkdir -p "$work/home/Pictures"
+find "$shots" -maxdepth 1 -name 'export_film_*.png' -delete
+screen_lsan
+
+# Names of the files made in FOLDER, one a line after "watching", for SECONDS (inotify through
+# the C library: a file that lives a few milliseconds is seen too).
+cat >"$work/watch.py" <<'PY'
+import ctypes, os, select, struct, sys, time
+folder, out, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
+libc = ctypes.CDLL(None, use_errno=True)
+fd = libc.inotify_init()
+if fd < 0 or libc.inotify_add_watch(fd, folder.encode(), 0x100 | 0x80) < 0:  # IN_CREATE, IN_MOVED_TO
+    sys.exit("inotify: " + os.strerror(ctypes.get_errno()))
+with open(out, "w", buffering=1) as log:
+    log.write("watching\n")
+    end = time.time() + seconds
+    while time.time() < end:
+        if not select.select([fd], [], [], 0.2)[0]:
+            continue
+        data, at = os.read(fd, 65536), 0
+        while at + 16 <= len(data):
+            _, _, _, size = struct.unpack_from("iIII", data, at)
+            log.write(data[at + 16:at + 16 + size].rstrip(b"\0").decode() + "\n")
+            at += 16 + size
+PY
+
+cat >"$work/inside.sh" <<INNER
+set -euo pipefail
+cd "$work"
+source "$source_dir/tests/tools/screen.sh"
+export HOME="$work/home"
+fail() { echo "FAILED: \$*" >&2; exit 1; }
+shot() { import -window root "$shots/export_film_\$1.png"; }
+films() { find "$work/home/Pictures" -name '*.avi' | sort; }
+vistrel_start_up "$work/log" "$work/err" none
+for i in \$(seq 1 300); do grep -q "ready: images 40" "$work/log" && break; sleep 0.2; done
+grep -q "ready: images 40" "$work/log" || fail "the CT's stack of 40 images is not ready"
+sleep 1
+# The AVI dialog from the stack window's button.
+open_dialog() {
+  click_button AVI "$work/log" || fail "the program reported no button AVI"
+  dialog=\$(find_window "^export to AVI\$" 20)
+  [ -n "\$dialog" ] || fail "no AVI dialog"
+  sleep 0.5
+}
+# The path field (select all, type) of the open dialog.
+type_path() {
+  xdotool mousemove --window "\$dialog" 100 59 click 1
+  xdotool key ctrl+a
+  xdotool type --delay 10 "\$1"
+}
+ok() { xdotool mousemove --window "\$dialog" 287 180 click 1; }
+gone() {
+  for i in \$(seq 1 150); do
+    [ -z "\$(xdotool search --onlyvisible --name '^export to AVI\$' 2>/dev/null || true)" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# The film at 10 frames per second.
+open_dialog
+xdotool mousemove --window "\$dialog" 130 143 click 1
+xdotool key ctrl+a
+xdotool type --delay 50 10
+sleep 0.5
+shot dialog
+ok
+# The progress while the engine writes: a few pictures, the one with the gauge kept.
+for i in 1 2 3; do sleep 0.2; shot "progress_\$i"; done
+gone || fail "the AVI dialog did not close after the film"
+film=\$(films | head -n 1)
+[ -n "\$film" ] || fail "no film written"
+probe=\$(ffprobe -v error -count_frames -select_streams v:0 \
+         -show_entries stream=codec_name,width,height,nb_read_frames,r_frame_rate -of csv=p=0 "\$film")
+echo "film \$(basename "\$film"): \$probe; \$(stat -c %s "\$film") bytes"
+[ "\$probe" = "mjpeg,512,512,10/1,40" ] || fail "the film is not 40 frames of 512 x 512 at 10 per second (\$probe)"
+
+# A second film with Cancel pressed right after Ok (one xdotool command, as a quick user would;
+# a fast machine writes the whole film before a Cancel that waited for its first file). The
+# engine must have begun it, which the file in the making shows (seen by the watcher), and
+# nothing of it is left afterwards.
+open_dialog
+type_path "$work/home/Pictures/cancelled.avi"
+/usr/bin/python3 "$work/watch.py" "$work/home/Pictures" "$work/created" 60 &
+watcher=\$!
+wait_for_line watching "$work/created" \$watcher 100 || fail "the folder watcher did not start"
+xdotool mousemove --window "\$dialog" 287 180 click 1 mousemove --window "\$dialog" 369 180 click 1
+gone || fail "the AVI dialog did not close after Cancel"
+sleep 3
+kill \$watcher 2>/dev/null || true
+begun=\$(grep -m 1 '^cancelled\.avi\..*\.part\$' "$work/created" || true)
+[ -n "\$begun" ] || fail "the engine did not begin the cancelled film (\$(tr '\\n' ' ' <"$work/created"))"
+shot cancelled
+left=\$(find "$work/home/Pictures" -name 'cancelled.avi*')
+[ -z "\$left" ] || fail "the cancelled film left \$left"
+echo "cancelled film: begun as \$begun, nothing left after the cancel"
+
+# The engine still writes films after the cancel.
+open_dialog
+type_path "$work/home/Pictures/after.avi"
+started=\$(date +%s%N)
+ok
+gone || fail "the AVI dialog did not close after the third film"
+echo "third film: the dialog closed \$(( (\$(date +%s%N) - started) / 1000000 )) ms after Ok"
+probe=\$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames,r_frame_rate \
+         -of csv=p=0 "$work/home/Pictures/after.avi")
+echo "film after the cancel: \$probe"
+[ "\$probe" = "25/1,40" ] || fail "the film after the cancel (\$probe)"
+kill -9 \$vistrel_pid 2>/dev/null || true
+trap - EXIT
+INNER
+rc=0
+screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?
+grep -v XDG_RUNTIME "$work/err" >&2 || true
+[ "$rc" = 0 ] || { echo "exit code $rc; output:"; cat "$work/log"; }
+echo "screenshots: $shots/export_film_*.png"
+[ "$rc" = 0 ]
