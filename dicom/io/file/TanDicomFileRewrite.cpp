@@ -126,8 +126,11 @@ std::string TanDicomFileObject::LoadForRewrite(const std::string& fileName, bool
         const uint64_t itemsEnd = ScanItems(in, first + tail.headerSize, last, tail.tableLength, tail.fragments);
         const int32_t frames = NumberOfFrames(FDataSet);
         const auto fragments = static_cast<int32_t>(tail.fragments.size());
+        // Several frames are taken as read only when an offset table, if any, has an entry
+        // per frame; otherwise the reader rebuilds them from the fragments' bytes.
+        const bool tableAgrees = tail.tableLength == 0 || tail.tableLength / 4 == static_cast<uint32_t>(frames);
         if (itemsEnd >= first + tail.headerSize + kStreamedValue && fragments > 0 &&
-            (frames == 1 || frames == fragments)) {
+            (frames == 1 || (frames == fragments && tableAgrees))) {
           tail.file = fileName;
           tail.offset = first;
           tail.length = last - first;

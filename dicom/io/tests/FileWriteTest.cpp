@@ -1098,26 +1098,29 @@ TEST_F(FileWrite, LargeEncapsulatedPixelDataOfARewriteIsCopiedFromTheFile) {
 
 TEST_F(FileWrite, EncapsulatedPixelDataStaysInTheFileOnlyWhenItsHeadersGiveTheFrames) {
   // Loaded whole, as LoadFromFile loads them: small values, frames that need the fragments'
-  // bytes to be found, odd fragment lengths, a value cut short, a missing delimiter.
+  // bytes to be found, an offset table whose entries are not the frames (the reader rebuilds
+  // those from the bytes), odd fragment lengths, a value cut short, a missing delimiter.
   const uint32_t mib = 1u << 20;
   struct Case {
     const char* name;
     const char* frames;
+    std::vector<uint32_t> table;
     std::vector<uint32_t> fragments;
     uint64_t cutFromEnd;
   };
   const Case cases[] = {
-      {"small", "1", {2 * mib}, 0},
-      {"frames across fragments", "2", {30 * mib, 30 * mib, 30 * mib}, 0},
-      {"odd fragment", "1", {40 * mib + 1, 30 * mib}, 0},
-      {"no frames", "0", {70 * mib}, 0},
-      {"no delimiter", "1", {70 * mib}, 8},
-      {"cut", "1", {70 * mib}, 1000},
+      {"small", "1", {}, {2 * mib}, 0},
+      {"frames across fragments", "2", {}, {30 * mib, 30 * mib, 30 * mib}, 0},
+      {"table of one entry for three frames", "3", {0}, {24 * mib, 24 * mib, 24 * mib}, 0},
+      {"odd fragment", "1", {}, {40 * mib + 1, 30 * mib}, 0},
+      {"no frames", "0", {}, {70 * mib}, 0},
+      {"no delimiter", "1", {}, {70 * mib}, 8},
+      {"cut", "1", {}, {70 * mib}, 1000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path source = dir / "image.dcm";
-    WriteEncapsulatedImage(source, c.frames, {}, c.fragments);
+    WriteEncapsulatedImage(source, c.frames, c.table, c.fragments);
     fs::resize_file(source, fs::file_size(source) - c.cutFromEnd);
     TanDicomFileObject whole;
     const std::string expected = whole.LoadFromFile(source.string(), false);
