@@ -15,12 +15,12 @@
 # other builds an input of 200-300 ms can overrun it. So a timeout is not taken at its word:
 # the input is run again alone, in a fresh process, RETIMES times (default 5). Its time is
 # the median of the cpu time (user and system) each run takes beyond that of an empty input:
-# the wall time of those runs rises with the load too (in one run an input of 320-410 ms
-# took 770-1750 ms, the two other fuzzers and a test of 4 GB beside it), the cpu time far
-# less. Over 1 s of cpu, or a run cut off at 10 s, fails the run; otherwise the timeout is
-# recorded as load-induced (its input kept as build/fuzz/load-timeout-<target>-*, both
-# times in the summary) and libFuzzer is started again on the same corpus for the rest of
-# the time.
+# the wall time of those runs rises with the load too (one input took 770-1750 ms beside the
+# two other fuzzers and a test writing 4 GB, and 340-530 ms wall, 310-490 ms cpu at load 20
+# a little later). Over 1 s of cpu, or a run cut off at 10 s, fails the run; otherwise the
+# timeout is recorded as load-induced (its input kept as build/fuzz/load-timeout-<target>-*,
+# both times in the summary) and libFuzzer is started again on the same corpus for the rest
+# of the time.
 # A restart reloads the corpus (all that the run has found so far) before fuzzing goes on:
 # corpora of 1800-5000 inputs took 17-28 s to reload at load 21-24 (the three targets side by
 # side on a shared 8-core machine), the fuzzing time each such timeout costs.
@@ -155,7 +155,7 @@ run_target() {
   return $status
 }
 
-echo "fuzzing ${targets[*]} side by side, $seconds s each; logs in $build/fuzz-<target>.log"
+echo "fuzzing ${targets[*]} ($seconds s each, side by side); logs in $build/fuzz-<target>.log"
 declare -A pids
 for target in "${targets[@]}"; do
   run_target "$target" &
