@@ -77,6 +77,7 @@ bool TanDicomFileObject::BuildPrivatePixelDataInfoImpl() {
     if (frames == 0) return false;
     uint64_t valueOffset = FTail.headerSize;
     for (uint32_t i = 0; i < FDataSet.Count(); ++i) valueOffset += FDataSet.At(i)->Size();
+    if (!FTail.fragments.empty()) return IndexStreamedFragments(valueOffset, frames);
     return IndexNativeFrames(FTail.valueLength, valueOffset, frames);
   }
   const int32_t p = FDataSet.IndexOf(kPixelDataTag);
@@ -175,29 +176,46 @@ bool TanDicomFileObject::IndexEncapsulatedFrames(iDDE* pixelData, uint64_t value
     if (counts[i] == 0 || counts[i] > 0xFFFF) return false;
   }
   if (next != end) return false;
-  const uint32_t fragments = end - first;
-  uint64_t extent = valueOffset + value->At(0)->Size();
-  for (uint32_t j = first; j < end; ++j) extent += uint64_t{value->At(j)->HeaderSize()} + value->At(j)->Length();
+  std::vector<uint32_t> lengths;
+  for (uint32_t j = first; j < end; ++j) lengths.push_back(value->At(j)->Length());
+  return WriteFragmentIndex(counts, lengths, valueOffset, value->At(0)->Size());
+}
+
+bool TanDicomFileObject::IndexStreamedFragments(uint64_t valueOffset, uint32_t frames) {
+  // The frames a decoder finds when the item headers alone give them: one frame of all
+  // fragments, or one fragment per frame (whatever the offset table says, it gives the same).
+  const auto fragments = static_cast<uint32_t>(FTail.fragments.size());
+  if (frames == 0 || frames > 0xFFFF || fragments == 0) return false;
+  std::vector<uint32_t> counts;
+  if (frames == 1 && fragments <= 0xFFFF) counts.assign(1, fragments);
+  else if (fragments == frames) counts.assign(frames, 1);
+  else return false;
+  return WriteFragmentIndex(counts, FTail.fragments, valueOffset, 8 + uint64_t{FTail.tableLength});
+}
+
+bool TanDicomFileObject::WriteFragmentIndex(const std::vector<uint32_t>& counts, const std::vector<uint32_t>& lengths,
+                                            uint64_t valueOffset, uint64_t tableItemSize) {
+  constexpr uint32_t kItemHeader = 8;
+  const auto fragments = static_cast<uint32_t>(lengths.size());
+  uint64_t extent = valueOffset + tableItemSize;
+  for (uint32_t l : lengths) extent += kItemHeader + uint64_t{l};
   const uint32_t length = 32 + 10 * fragments;
   iDDE* index = nullptr;
   if (!PutIndexElements(length, extent, index)) return false;
-  uint32_t running =
-      static_cast<uint32_t>(TanPreamble::kSize + FMetaGroup.Length() + valueOffset + value->At(0)->Size());
+  uint32_t running = static_cast<uint32_t>(TanPreamble::kSize + FMetaGroup.Length() + valueOffset + tableItemSize);
   TanByteWriter w{index->GetData(), 0};
   WriteCString(w, kPrivatePixelDataTitle);
-  PutU16(w, static_cast<uint16_t>(frames));
-  uint32_t j = first;
-  for (uint32_t i = 0; i < frames; ++i) {
-    PutU16(w, static_cast<uint16_t>(counts[i]));
-    std::vector<uint32_t> lengths;
-    for (uint32_t k = 0; k < counts[i]; ++k, ++j) {
-      iDDE* fragment = value->At(j);
-      running += fragment->HeaderSize();
+  PutU16(w, static_cast<uint16_t>(counts.size()));
+  uint32_t j = 0;
+  for (uint32_t count : counts) {
+    PutU16(w, static_cast<uint16_t>(count));
+    for (uint32_t k = 0; k < count; ++k) {
+      running += kItemHeader;
       PutU32(w, running);
-      running += fragment->Length();
-      lengths.push_back(fragment->Length());
+      running += lengths[j + k];
     }
-    for (uint32_t l : lengths) PutU32(w, l);
+    for (uint32_t k = 0; k < count; ++k) PutU32(w, lengths[j + k]);
+    j += count;
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "dicom/elements/dataset/TanIOD.h"
 #include "dicom/io/file/TanPreamble.h"
@@ -31,10 +32,13 @@ class TanDicomFileObject {
   std::string ReadFromMemory(const void* buffer, uint32_t count, bool skip);
   std::string ReadHeaderFromMemory(const void* buffer, uint32_t count, bool skip);
 
-  // For a rewrite in place: as LoadFromFile, except that native pixel data of kStreamedValue
-  // bytes or more stays in the file; SaveToFile, SaveToStream and WriteMapped copy it, with
-  // all that follows it, from the file in windows of 1 MiB, and the index counts it. The
-  // file must stay as it is until the write (a changed pixel data header fails the write).
+  // For a rewrite in place: as LoadFromFile, except that pixel data of kStreamedValue bytes
+  // or more stays in the file; SaveToFile, SaveToStream and WriteMapped copy it, with all that
+  // follows it, from the file in windows of 1 MiB, and the index counts it. That is native
+  // pixel data, and encapsulated pixel data whose frames its item headers give alone (one
+  // frame, or one fragment per frame); other encapsulated values are loaded whole. The file
+  // must stay as it is until the write (a changed pixel data header or fragment layout fails
+  // the write).
   std::string LoadForRewrite(const std::string& fileName, bool skip);
   static constexpr uint32_t kStreamedValue = 64u << 20;
   // The pixel data and what follows it are left in the source file.
@@ -121,6 +125,9 @@ class TanDicomFileObject {
     uint32_t valueLength = 0;
     uint32_t headerSize = 0;
     unsigned char header[12] = {};  // the pixel data element's header as loaded
+    // Encapsulated pixel data: the offset table item's value length and the fragments' lengths.
+    uint32_t tableLength = 0;
+    std::vector<uint32_t> fragments;
   };
   SourceTail FTail;
   bool CopyTail(std::ostream& out, bool holes) const;
@@ -138,6 +145,11 @@ class TanDicomFileObject {
   bool BuildPrivatePixelDataInfoImpl();
   bool IndexEncapsulatedFrames(iDDE* pixelData, uint64_t valueOffset, uint32_t frames);
   bool IndexNativeFrames(uint32_t valueLength, uint64_t valueOffset, uint32_t frames);
+  bool IndexStreamedFragments(uint64_t valueOffset, uint32_t frames);
+  // The index of fragments given by their lengths, counts[i] of them for frame i, the first
+  // one's item following the offset table item of tableItemSize bytes at valueOffset.
+  bool WriteFragmentIndex(const std::vector<uint32_t>& counts, const std::vector<uint32_t>& lengths,
+                          uint64_t valueOffset, uint64_t tableItemSize);
   bool PutIndexElements(uint32_t length, uint64_t extent, iDDE*& index);
 
   std::string MapFile(const std::string& fileName, bool virtualMemory, unsigned char*& buffer, uint64_t& count,

@@ -1,12 +1,15 @@
 // Loading a file for a rewrite in place (a new index or a new element in front of the pixel
-// data) without holding a large native pixel value in memory: its bytes, and whatever follows
-// them, stay in the source file and are copied into the written file in bounded windows.
+// data) without holding a large pixel value in memory: its bytes, and whatever follows them,
+// stay in the source file and are copied into the written file in bounded windows.
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <istream>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "dicom/elements/element/iDDE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "platform/files/FileReadBuffer.h"
 
@@ -25,6 +28,48 @@ uint16_t Get16(const unsigned char* p, bool bigEndian) {
 
 bool IsZero(const unsigned char* p, std::size_t n) {
   return n == 0 || (p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0);
+}
+
+constexpr std::size_t kMostFragments = 0xFFFF;
+
+// The items of an encapsulated value from at (just past its element header) to its sequence
+// delimiter, inside the first `end` bytes of the stream: only their headers are read. Only a
+// plain layout is taken: an offset table item of whole 32-bit entries, fragment items of even
+// defined lengths, the delimiter of length 0. Gives the end of the delimiter, or 0.
+uint64_t ScanItems(std::istream& in, uint64_t at, uint64_t end, uint32_t& tableLength,
+                   std::vector<uint32_t>& fragments) {
+  fragments.clear();
+  for (bool table = true;; table = false) {
+    unsigned char item[8];
+    if (at + 8 > end) return 0;
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(at));
+    in.read(reinterpret_cast<char*>(item), 8);
+    if (!in || Get16(item, false) != 0xFFFE) return 0;
+    const uint16_t element = Get16(item + 2, false);
+    const uint32_t length = Get32(item + 4, false);
+    at += 8;
+    if (element == 0xE0DD) return !table && length == 0 ? at : 0;
+    if (element != 0xE000 || length % 2 != 0 || length > end - at) return 0;
+    if (table) {
+      if (length % 4 != 0) return 0;
+      tableLength = length;
+    } else {
+      if (fragments.size() == kMostFragments) return 0;
+      fragments.push_back(length);
+    }
+    at += length;
+  }
+}
+
+int32_t NumberOfFrames(const TanIOD& set) {
+  const int32_t i = set.IndexOf(0x00280008u);
+  if (i < 0) return 1;
+  try {
+    return static_cast<int32_t>(std::stol(set.At(static_cast<uint32_t>(i))->GetString()));
+  } catch (...) {
+    return 0;
+  }
 }
 }  // namespace
 
@@ -67,6 +112,35 @@ std::string TanDicomFileObject::LoadForRewrite(const std::string& fileName, bool
         }
       }
     }
+    // Encapsulated pixel data stays there when its frames follow from the item headers.
+    if (at > 0 && end > at && kind >= 4 && kind <= 7 && !HasPixelDataIn(FDataSet) && FDataSet.Count() >= 2) {
+      SourceTail tail;
+      tail.headerSize = 12;
+      in.clear();
+      in.seekg(at);
+      in.read(reinterpret_cast<char*>(tail.header), tail.headerSize);
+      const auto first = static_cast<uint64_t>(at), last = static_cast<uint64_t>(end);
+      if (in && Get16(tail.header, false) == 0x7FE0 && Get16(tail.header + 2, false) == 0x0010 &&
+          tail.header[4] == 'O' && (tail.header[5] == 'B' || tail.header[5] == 'W') &&
+          Get32(tail.header + 8, false) == 0xFFFFFFFFu) {
+        const uint64_t itemsEnd = ScanItems(in, first + tail.headerSize, last, tail.tableLength, tail.fragments);
+        const int32_t frames = NumberOfFrames(FDataSet);
+        const auto fragments = static_cast<int32_t>(tail.fragments.size());
+        // Several frames are taken as read only when an offset table, if any, has an entry
+        // per frame; otherwise the reader rebuilds them from the fragments' bytes.
+        const bool tableAgrees = tail.tableLength == 0 || tail.tableLength / 4 == static_cast<uint32_t>(frames);
+        if (itemsEnd >= first + tail.headerSize + kStreamedValue && fragments > 0 &&
+            (frames == 1 || (frames == fragments && tableAgrees))) {
+          tail.file = fileName;
+          tail.offset = first;
+          tail.length = last - first;
+          tail.valueLength = 0xFFFFFFFFu;
+          FTail = std::move(tail);
+          FFileName = fileName;
+          return "";
+        }
+      }
+    }
   }
   return LoadFromFile(fileName, skip);
 }
@@ -81,6 +155,17 @@ bool TanDicomFileObject::CopyTail(std::ostream& out, bool holes) const {
   // The source must still hold the pixel data element it was loaded with.
   in.read(reinterpret_cast<char*>(window.data()), FTail.headerSize);
   if (!in || std::memcmp(window.data(), FTail.header, FTail.headerSize) != 0) return false;
+  if (!FTail.fragments.empty()) {
+    // The index was made from the fragment layout as loaded: it must be there still.
+    uint32_t tableLength = 0;
+    std::vector<uint32_t> fragments;
+    const uint64_t end = FTail.offset + FTail.length;
+    if (ScanItems(in, FTail.offset + FTail.headerSize, end, tableLength, fragments) == 0 ||
+        tableLength != FTail.tableLength || fragments != FTail.fragments)
+      return false;
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(FTail.offset + FTail.headerSize));
+  }
   out.write(reinterpret_cast<const char*>(window.data()), FTail.headerSize);
   bool skipped = false;
   for (uint64_t done = FTail.headerSize; done < FTail.length && out.good();) {

@@ -979,5 +979,208 @@ TEST_F(FileWrite, SparseImageOfFourGigabytesIsRewrittenInBoundedMemory) {
   EXPECT_LT(uint64_t(st.st_blocks) * 512, 64ull << 20);
 }
 
+
+// An encapsulated image file (JPEG lossless): the data set made here without pixel data, then
+// its pixel data element appended as bytes: an offset table of tableEntries, fragment items
+// of the given lengths (their values sought over: a sparse file) and the delimiter. Returns
+// the offset of each fragment's value in the file.
+std::vector<uint64_t> WriteEncapsulatedImage(const fs::path& path, const char* frames,
+                                             const std::vector<uint32_t>& tableEntries,
+                                             const std::vector<uint32_t>& fragments) {
+  {
+    TanDicomFileObject f;
+    TanDDEFactory factory(2);
+    f.FDataSet.SetTransferSyntaxKind(5);
+    f.FDataSet.Insert(factory->MakeDDE(0x0008, 0x0016, 1, "1.2.840.10008.5.1.4.1.1.7"));
+    f.FDataSet.Insert(factory->MakeDDE(0x0008, 0x0018, 1, "1.2.3.4.6"));
+    f.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0008, 1, frames));
+    f.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0010, 1, 64));
+    f.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0011, 1, 64));
+    EXPECT_TRUE(f.WriteMapped(path.string())) << f.FLastError;
+  }
+  std::fstream io(path, std::ios::binary | std::ios::in | std::ios::out | std::ios::ate);
+  auto put32 = [&io](uint32_t v) {
+    for (int i = 0; i < 4; ++i) io.put(static_cast<char>(v >> (8 * i)));
+  };
+  const unsigned char header[8] = {0xE0, 0x7F, 0x10, 0x00, 'O', 'B', 0, 0};
+  io.write(reinterpret_cast<const char*>(header), sizeof header);
+  put32(0xFFFFFFFFu);
+  put32(0xE000FFFEu);
+  put32(static_cast<uint32_t>(4 * tableEntries.size()));
+  for (uint32_t entry : tableEntries) put32(entry);
+  std::vector<uint64_t> values;
+  for (uint32_t length : fragments) {
+    put32(0xE000FFFEu);
+    put32(length);
+    values.push_back(static_cast<uint64_t>(io.tellp()));
+    io.seekp(length, std::ios::cur);
+  }
+  put32(0xE0DDFFFEu);
+  put32(0);
+  return values;
+}
+
+TEST_F(FileWrite, LargeEncapsulatedPixelDataOfARewriteIsCopiedFromTheFile) {
+  // Streamed when the item headers give the frames: one frame of several fragments, and one
+  // fragment per frame. The rewrite writes what the rewrite of the whole loaded file writes.
+  struct Case {
+    const char* name;
+    const char* frames;
+    std::vector<uint32_t> table;
+    std::vector<uint32_t> fragments;
+  };
+  const uint32_t mib = 1u << 20;
+  const Case cases[] = {
+      {"one frame", "1", {}, {40 * mib, 2, 30 * mib}},
+      {"frame per fragment", "3", {0, 24 * mib + 8, 48 * mib + 16}, {24 * mib, 24 * mib, 24 * mib}},
+      {"frame per fragment, no table", "2", {}, {33 * mib, 32 * mib}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path source = dir / "large.dcm";
+    const std::vector<uint64_t> values = WriteEncapsulatedImage(source, c.frames, c.table, c.fragments);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      PutByte(source, values[i], static_cast<char>(0x10 + i));
+      PutByte(source, values[i] + c.fragments[i] - 1, static_cast<char>(0x20 + i));
+    }
+    const std::string original = Bytes(source);
+
+    TanDicomFileObject whole;
+    ASSERT_EQ(whole.LoadFromFile(source.string(), false), "");
+    ASSERT_TRUE(whole.BuildPrivatePixelDataInfo()) << whole.FLastError;
+    ASSERT_TRUE(whole.SaveToFile((dir / "whole.dcm").string())) << whole.FLastError;
+    const std::string expected = Bytes(dir / "whole.dcm");
+
+    TanDicomFileObject f;
+    ASSERT_EQ(f.LoadForRewrite(source.string(), false), "");
+    ASSERT_TRUE(f.HasSourceTail());
+    EXPECT_EQ(f.FDataSet.Find(0x7FE00010u), nullptr);
+    ASSERT_TRUE(f.BuildPrivatePixelDataInfo()) << f.FLastError;
+    std::ostringstream stream;
+    ASSERT_TRUE(f.SaveToStream(stream)) << f.FLastError;
+    EXPECT_TRUE(stream.str() == expected);
+    ASSERT_TRUE(f.WriteMapped((dir / "mapped.dcm").string())) << f.FLastError;
+    EXPECT_TRUE(Bytes(dir / "mapped.dcm") == expected);
+    ASSERT_TRUE(f.SaveToFile("")) << f.FLastError;
+    EXPECT_TRUE(Bytes(source) == expected);
+    // The index names the fragments in the rewritten file: their lengths, first and last bytes.
+    TanDicomFileObject back;
+    ASSERT_EQ(back.LoadHeaderFromFile(source.string(), false), "");
+    TanPrivatePixelDataInfo index(back);
+    ASSERT_EQ(index.FFrameSet.GetCount(), static_cast<uint32_t>(std::stoi(c.frames)));
+    std::size_t k = 0;
+    for (const auto& frame : index.FFrameSet.FFrames) {
+      for (std::size_t j = 0; j < frame.FOffsets.size(); ++j, ++k) {
+        ASSERT_LT(k, c.fragments.size());
+        EXPECT_EQ(frame.FLengths[j], c.fragments[k]);
+        EXPECT_EQ(expected[frame.FOffsets[j]], static_cast<char>(0x10 + k));
+        EXPECT_EQ(expected[frame.FOffsets[j] + frame.FLengths[j] - 1], static_cast<char>(0x20 + k));
+      }
+    }
+    EXPECT_EQ(k, c.fragments.size());
+
+    // A fragment layout changed under the loaded object fails the write: the index would
+    // name the wrong bytes. The target is left alone.
+    Put(source, original);
+    TanDicomFileObject changed;
+    ASSERT_EQ(changed.LoadForRewrite(source.string(), false), "");
+    ASSERT_TRUE(changed.BuildPrivatePixelDataInfo());
+    std::string moved = original;
+    const uint64_t lengthField = values[0] - 4;
+    moved[lengthField] = static_cast<char>(moved[lengthField] + 2);
+    Put(source, moved);
+    EXPECT_FALSE(changed.SaveToFile((dir / "whole.dcm").string()));
+    EXPECT_TRUE(Bytes(dir / "whole.dcm") == expected);
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"large.dcm", "mapped.dcm", "whole.dcm"}));
+    for (const char* name : {"large.dcm", "mapped.dcm", "whole.dcm"}) fs::remove(dir / name);
+  }
+}
+
+TEST_F(FileWrite, EncapsulatedPixelDataStaysInTheFileOnlyWhenItsHeadersGiveTheFrames) {
+  // Loaded whole, as LoadFromFile loads them: small values, frames that need the fragments'
+  // bytes to be found, an offset table whose entries are not the frames (the reader rebuilds
+  // those from the bytes), odd fragment lengths, a value cut short, a missing delimiter.
+  const uint32_t mib = 1u << 20;
+  struct Case {
+    const char* name;
+    const char* frames;
+    std::vector<uint32_t> table;
+    std::vector<uint32_t> fragments;
+    uint64_t cutFromEnd;
+  };
+  const Case cases[] = {
+      {"small", "1", {}, {2 * mib}, 0},
+      {"frames across fragments", "2", {}, {30 * mib, 30 * mib, 30 * mib}, 0},
+      {"table of one entry for three frames", "3", {0}, {24 * mib, 24 * mib, 24 * mib}, 0},
+      {"odd fragment", "1", {}, {40 * mib + 1, 30 * mib}, 0},
+      {"no frames", "0", {}, {70 * mib}, 0},
+      {"no delimiter", "1", {}, {70 * mib}, 8},
+      {"cut", "1", {}, {70 * mib}, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path source = dir / "image.dcm";
+    WriteEncapsulatedImage(source, c.frames, c.table, c.fragments);
+    fs::resize_file(source, fs::file_size(source) - c.cutFromEnd);
+    TanDicomFileObject whole;
+    const std::string expected = whole.LoadFromFile(source.string(), false);
+    TanDicomFileObject f;
+    EXPECT_EQ(f.LoadForRewrite(source.string(), false), expected);
+    EXPECT_FALSE(f.HasSourceTail());
+    EXPECT_EQ(f.FDataSet.Find(0x7FE00010u) != nullptr, whole.FDataSet.Find(0x7FE00010u) != nullptr);
+  }
+}
+
+TEST_F(FileWrite, SparseEncapsulatedImageOfFourGigabytesIsRewrittenInBoundedMemory) {
+  // Two frames of one fragment each, 2 GiB apiece, the file sparse: the rewrite neither takes
+  // their size in memory nor writes their holes.
+  const std::vector<uint32_t> fragments = {0x7FFF0000u, 0x7FFF0000u};
+  const fs::path image = dir / "huge.dcm";
+  const std::vector<uint64_t> values = WriteEncapsulatedImage(image, "2", {}, fragments);
+  PutByte(image, values[0], 3);
+  PutByte(image, values[1] + fragments[1] - 1, 4);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child reports its growth of peak resident memory in MiB through its exit code.
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    TanDicomFileObject f;
+    if (!f.LoadForRewrite(image.string(), false).empty() || !f.HasSourceTail()) _exit(250);
+    TanDDEFactory factory(2);
+    f.FDataSet.Insert(factory->MakeDDE(0x0010, 0x0020, 1, "ID-ENCAPS"));
+    if (!f.BuildPrivatePixelDataInfo() || !f.SaveToFile("")) _exit(251);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    _exit(static_cast<int>(std::min<long>((after.ru_maxrss - before.ru_maxrss) / 1024, 249)));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  const int grownMiB = WEXITSTATUS(status);
+  EXPECT_LT(grownMiB, 64) << "peak resident memory grew by " << grownMiB << " MiB";
+  RecordProperty("peak_rss_growth_mib", grownMiB);
+
+  TanDicomFileObject back;
+  ASSERT_EQ(back.LoadHeaderFromFile(image.string(), false), "");
+  ASSERT_NE(back.FDataSet.Find(0x00100020u), nullptr);
+  EXPECT_EQ(back.FDataSet.Find(0x00100020u)->GetString(), "ID-ENCAPS");
+  TanPrivatePixelDataInfo index(back);
+  ASSERT_EQ(index.FFrameSet.GetCount(), 2u);
+  const auto& first = index.FFrameSet.FFrames[0];
+  const auto& second = index.FFrameSet.FFrames[1];
+  ASSERT_EQ(first.FOffsets.size(), 1u);
+  ASSERT_EQ(second.FOffsets.size(), 1u);
+  EXPECT_EQ(first.FLengths[0], fragments[0]);
+  EXPECT_EQ(second.FLengths[0], fragments[1]);
+  EXPECT_EQ(uint64_t{second.FOffsets[0]}, uint64_t{first.FOffsets[0]} + fragments[0] + 8);
+  EXPECT_EQ(ByteAt(image, first.FOffsets[0]), 3);
+  EXPECT_EQ(ByteAt(image, uint64_t{second.FOffsets[0]} + fragments[1] - 1), 4);
+  EXPECT_EQ(fs::file_size(image), uint64_t{second.FOffsets[0]} + fragments[1] + 8);
+  struct stat st{};
+  ASSERT_EQ(stat(image.c_str(), &st), 0);
+  EXPECT_LT(uint64_t(st.st_blocks) * 512, 64ull << 20);
+}
+
 }  // namespace
 }  // namespace ORN_dicom
