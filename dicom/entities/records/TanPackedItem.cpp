@@ -64,8 +64,10 @@ std::unique_ptr<TanPackedItem> TanPackedItem::Pack(const TanDDESet<iDDE>& set) {
   for (uint32_t i = 0; i < set.Count(); ++i) {
     const iDDE* e = set.At(i);
     const uint32_t tag = e->Tag();
+    // A value of elements (a sequence, whatever its VR) would come back as bytes.
     if ((i > 0 && tag <= previous) || e->Group() == 0xFFFEu || tag == kPixelDataTag || e->VR() == vr::SQ ||
-        !e->IsValid() || e->Length() == kUndefinedLength || e->Length() != e->GetLength())
+        e->ValueAs<TanDDESet<iDDE>>() != nullptr || !e->IsValid() || e->Length() == kUndefinedLength ||
+        e->Length() != e->GetLength())
       return nullptr;
     previous = tag;
     total += e->Size();
