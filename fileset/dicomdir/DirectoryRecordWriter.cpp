@@ -42,7 +42,7 @@ void WriteSubtree(TanDirectoryRecord& record, uint32_t& offset, TanDDESet<iDDE>&
   // value later changes no size.
   record.SetNextRecordOffset(0);
   record.SetLowerLevelOffset(0);
-  iDDE* item = record.GetItem();
+  iDDE* item = record.GetEncodedItem();
   offset += item->Size();
   AddItem(items, item);
   std::vector<TanDirectoryRecord*> children;

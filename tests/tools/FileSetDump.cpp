@@ -26,7 +26,7 @@ const struct {
 void WriteRecord(std::ostream& out, const TanDirectoryRecord& record, int level) {
   out << std::string(static_cast<size_t>(2 * level), ' ') << record.GetRecordType();
   for (const auto& key : kKeys) {
-    if (record.GetDataSet().Find(key.tag) == nullptr) continue;
+    if (!record.HasElement(key.tag)) continue;
     out << ' ' << key.name << '=' << record.GetText(key.tag);
   }
   const std::string file = record.GetReferencedFileID();

@@ -8,6 +8,7 @@
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/elements/header/VRCodes.h"
 #include "dicom/entities/records/ReferencedFileID.h"
+#include "dicom/entities/records/TanPackedItem.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "platform/com/Library.h"
@@ -56,6 +57,39 @@ TanDirectoryRecord::TanDirectoryRecord(iDDE* item) {
 
 TanDirectoryRecord::~TanDirectoryRecord() { delete FItem; }
 
+iDDE* TanDirectoryRecord::GetEncodedItem() const { return FPacked ? FPacked->Element() : FItem; }
+
+bool TanDirectoryRecord::Pack() {
+  if (FPacked) return true;
+  // An item lent to a DICOMDIR being rendered stays as it is.
+  if (FItem->FOnChange.Context != nullptr) return false;
+  std::unique_ptr<TanPackedItem> packed = TanPackedItem::Pack(*FItemSet);
+  if (!packed) return false;
+  delete FItem;
+  FItem = nullptr;
+  FItemSet = nullptr;
+  FPacked = std::move(packed);
+  return true;
+}
+
+void TanDirectoryRecord::Unpack() const {
+  if (!FPacked) return;
+  iDDE* item = FPacked->Unpack();  // throws with the packed form kept
+  FItem = item;
+  FItemSet = item->ValueAs<TanDDEItemValue>();
+  FPacked.reset();
+}
+
+bool TanDirectoryRecord::HasElement(uint32_t tag) const {
+  TanPackedItem::TEncoded encoded;
+  return FPacked ? FPacked->Find(tag, encoded) : FItemSet->Find(tag) != nullptr;
+}
+
+std::unique_ptr<iDDE> TanDirectoryRecord::CopyOf(uint32_t tag) const {
+  if (FPacked) return std::unique_ptr<iDDE>(FPacked->MakeElement(tag));
+  return nullptr;
+}
+
 std::string TanDirectoryRecord::Trim(const std::string& text) {
   std::size_t b = 0, e = text.size();
   while (b < e && IsBlankOrControl(static_cast<unsigned char>(text[b]))) ++b;
@@ -64,6 +98,10 @@ std::string TanDirectoryRecord::Trim(const std::string& text) {
 }
 
 std::string TanDirectoryRecord::GetText(uint32_t tag) const {
+  if (FPacked) {
+    const std::unique_ptr<iDDE> copy = CopyOf(tag);
+    return copy == nullptr ? std::string() : Trim(copy->GetString());
+  }
   iDDE* e = FItemSet->Find(tag);
   return e == nullptr ? std::string() : Trim(e->GetString());
 }
@@ -71,10 +109,18 @@ std::string TanDirectoryRecord::GetText(uint32_t tag) const {
 std::string TanDirectoryRecord::GetReferencedFilePath() const { return SafePathOfFileID(GetReferencedFileID()); }
 
 void TanDirectoryRecord::InsertElement(iDDE* e) {
-  if (e != nullptr && !FItemSet->Insert(e)) delete e;
+  if (e == nullptr) return;
+  try {
+    Unpack();
+  } catch (...) {
+    delete e;
+    throw;
+  }
+  if (!FItemSet->Insert(e)) delete e;
 }
 
 void TanDirectoryRecord::SetText(uint32_t tag, const std::string& text) {
+  Unpack();
   if (iDDE* e = FItemSet->Find(tag)) {
     e->SetString(text);
     return;
@@ -122,6 +168,7 @@ void TanDirectoryRecord::SetTextOfCharacterSet(uint32_t tag, const std::string& 
     SetText(tag, text);
     return;
   }
+  Unpack();
   bool ownAscii = true;
   for (uint32_t i = 0; i < FItemSet->Count() && ownAscii; ++i) {
     iDDE* e = FItemSet->At(i);
@@ -153,6 +200,9 @@ void TanDirectoryRecord::SetTextOfCharacterSet(uint32_t tag, const std::string& 
 }
 
 void TanDirectoryRecord::SetULongKey(uint32_t tag, uint32_t value) {
+  // The writer sets both offsets of every record: a packed one takes them in its bytes.
+  if (FPacked && FPacked->SetULong(tag, value)) return;
+  Unpack();
   if (iDDE* e = FItemSet->Find(tag); e != nullptr && e->VR() == vr::UL && e->GetCount() > 0) {
     e->SetULong(value);
     return;
@@ -224,7 +274,8 @@ void TanDirectoryRecord::CopyCodeSequence(iDDEFactory& factory, TanDicomFileObje
 }
 
 std::wstring TanDirectoryRecord::GetWideText(const std::string& characterSet, uint32_t tag) const {
-  iDDE* e = FItemSet->Find(tag);
+  const std::unique_ptr<iDDE> copy = CopyOf(tag);
+  iDDE* e = FPacked ? copy.get() : FItemSet->Find(tag);
   if (e == nullptr) return {};
   const unsigned char* bytes = e->GetData();
   uint32_t count = bytes != nullptr ? e->GetLength() : 0;
@@ -242,7 +293,7 @@ std::wstring TanDirectoryRecord::GetWideText(const std::string& characterSet, ui
 void TanDirectoryRecord::ForEachChild(const std::function<void(TanDirectoryRecord&)>&) const {}
 
 uint32_t TanDirectoryRecord::GetSubtreeLength() const {
-  uint32_t length = FItem->Size();
+  uint32_t length = GetEncodedItem()->Size();
   ForEachChild([&](TanDirectoryRecord& child) { length += child.GetSubtreeLength(); });
   return length;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "dicom/elements/dataset/TanDDESet.h"
@@ -17,6 +18,7 @@ namespace ORN_dicom {
 class iDDEFactory;
 class TanDicomFileObject;
 class TanDirectoryRecord;
+class TanPackedItem;
 
 // The closure a record set hands to each record it takes: calling it yields the record that
 // holds the set. Empty for every set except a study's series set.
@@ -47,8 +49,28 @@ class TanDirectoryRecord {
   TanDirectoryRecord& operator=(const TanDirectoryRecord&) = delete;
   virtual ~TanDirectoryRecord();
 
-  iDDE* GetItem() const { return FItem; }
-  TanDDESet<iDDE>& GetDataSet() const { return *FItemSet; }
+  // The item and its data set as element objects; a packed record makes them first (a pointer
+  // into them stays valid until the record is packed again).
+  iDDE* GetItem() const {
+    Unpack();
+    return FItem;
+  }
+  TanDDESet<iDDE>& GetDataSet() const {
+    Unpack();
+    return *FItemSet;
+  }
+  // The item as the DICOMDIR writer encodes it, packed or not; it stays the record's.
+  iDDE* GetEncodedItem() const;
+
+  // Keeps the item as its encoded bytes instead of an element object per attribute
+  // (TanPackedItem.h): the record tree of a large folder holds thousands of records that are
+  // mostly only written. Texts, the presence of a tag and the offsets are read and set on the
+  // bytes; any other use makes the element objects again. False, with nothing changed, when
+  // the item holds what the packed form does not keep (a sequence, say).
+  bool Pack();
+  bool IsPacked() const { return FPacked != nullptr; }
+  // Whether the item holds the tag (at its top level).
+  bool HasElement(uint32_t tag) const;
 
   // The leading keys, addressed by tag; an absent key is made and inserted in tag order.
   void SetRecordType(const std::string& type);
@@ -117,9 +139,16 @@ class TanDirectoryRecord {
 
  private:
   void SetULongKey(uint32_t tag, uint32_t value);
+  // Makes the element objects of a packed item; nothing for one that is not packed.
+  void Unpack() const;
+  // A copy of the element of the tag, from the element objects or the packed bytes; null when
+  // absent.
+  std::unique_ptr<iDDE> CopyOf(uint32_t tag) const;
 
-  iDDE* FItem = nullptr;
-  TanDDESet<iDDE>* FItemSet = nullptr;
+  // Either the item (FItem, FItemSet) or its packed form (FPacked) is held, never both.
+  mutable iDDE* FItem = nullptr;
+  mutable TanDDESet<iDDE>* FItemSet = nullptr;
+  mutable std::unique_ptr<TanPackedItem> FPacked;
   TParentLink FParentLink;
 };
 

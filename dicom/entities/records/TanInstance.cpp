@@ -44,7 +44,7 @@ void TakeReferencedFileKeys(TanDirectoryRecord& record, TanDicomFileObject& file
 TanInstatnceBasis::~TanInstatnceBasis() = default;
 
 int32_t TanInstatnceBasis::GetNumberOfFrames() const {
-  if (GetDataSet().Find(0x00280008u) == nullptr) return 1;
+  if (!HasElement(0x00280008u)) return 1;
   return ORN_utility::TanStr2Int(GetText(0x00280008u)).ToInt();
 }
 
@@ -66,7 +66,7 @@ int32_t TanInstance::GetInstanceNumber() const {
 void TanInstance::SetInstanceNumber(int32_t number) { SetText(0x00200013u, std::to_string(number)); }
 
 int32_t TanInstance::NumberOf(uint32_t tag) const {
-  if (GetDataSet().Find(tag) == nullptr) return -1;
+  if (!HasElement(tag)) return -1;
   return ORN_utility::TanStr2Int(GetText(tag)).ToInt();
 }
 

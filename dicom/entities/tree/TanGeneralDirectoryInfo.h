@@ -211,6 +211,7 @@ void TanGeneralDirectoryInfo::AddInstance(TanIESet<T>& set, TanDicomFileObject& 
     if (!NewFileWins(newPath, storedPath)) return;  // the record is deleted
     Commit(storedPath);
     ReleaseItems();
+    record->Pack();  // a new record is not changed again but by a later file
     set.EraseAt(same);
     const T* added = set.InsertAt(same, std::move(record));
     ReportDisplaced(storedPath, newPath);
@@ -228,6 +229,7 @@ void TanGeneralDirectoryInfo::AddInstance(TanIESet<T>& set, TanDicomFileObject& 
     position = StereometricPosition(set, key.sopClass, newPath);
   Commit();
   ReleaseItems();
+  record->Pack();
   const T* added = position < set.Count() ? set.InsertAt(position, std::move(record)) : set.Append(std::move(record));
   memo.records.insert(memo.records.begin() + position, added);
   memo.slots.insert(memo.slots.begin() + position, TanInstanceSlot{key.number, classCode});

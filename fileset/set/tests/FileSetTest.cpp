@@ -261,6 +261,48 @@ TEST_F(FileSet, BlobRoundTripAndProgress) {
   EXPECT_EQ(host.GetLastError(), "Cannot be initialized with the blob.");
 }
 
+// The records of added images keep their items packed; the DICOMDIR written from them is the
+// one their element objects give, and a record unpacked after a save (its packed item still
+// lent to the rendered sequence) leaves nothing freed behind.
+TEST_F(FileSet, PackedRecordsWriteTheSameDicomDirAsTheirElementObjects) {
+  Populate();
+  TanDicomFileSet set;
+  set.BuildFromFolder(folder_.string(), false);
+  ASSERT_TRUE(set.FValid);
+  std::vector<TanImageIE*> images;
+  for (TanPatientIE* patient : set.GetDicomDir()->Patients())
+    for (TanStudyIE* study : patient->FStudies)
+      for (TanSeriesIE* series : study->FSeries)
+        for (TanImageIE* image : series->FImages) images.push_back(image);
+  ASSERT_EQ(images.size(), 5u);
+  for (TanImageIE* image : images) EXPECT_TRUE(image->IsPacked()) << image->GetReferencedFileID();
+
+  // The file's Media Storage SOP Instance UID is new on every save: blanked for the comparison.
+  auto blob = [&set] {
+    std::vector<unsigned char> bytes(set.GetDicomDirLength());
+    EXPECT_TRUE(set.SaveToBlob(bytes.data())) << set.GetLastError();
+    const unsigned char header[] = {0x02, 0x00, 0x03, 0x00, 'U', 'I'};
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(header), std::end(header));
+    EXPECT_NE(at, bytes.end());
+    if (at != bytes.end() && bytes.end() - at >= 8) {
+      const size_t length = at[6] | (at[7] << 8);
+      std::fill(at + 8, at + 8 + static_cast<std::ptrdiff_t>(std::min<size_t>(length, bytes.end() - at - 8)), 0);
+    }
+    return bytes;
+  };
+  const std::vector<unsigned char> packed = blob();
+  ASSERT_GT(packed.size(), 0u);
+  for (TanImageIE* image : images) {
+    image->GetDataSet();
+    EXPECT_FALSE(image->IsPacked());
+  }
+  EXPECT_EQ(blob(), packed);
+  EXPECT_TRUE(set.SaveDicomDir(false)) << set.GetLastError();
+  TanDicomFileSet opened;
+  ASSERT_TRUE(opened.OpenDicomDir((folder_ / "DICOMDIR").string())) << opened.GetLastError();
+  EXPECT_EQ(opened.GetDicomDir()->GetImageCount(), 5);
+}
+
 TEST_F(FileSet, RejectThatCannotMoveIsLoggedAsNotMoved) {
   TanDicomFileSet set(reject_.string());
   const std::string missing = (root_ / "gone.dcm").string();
