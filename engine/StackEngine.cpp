@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "engine/Overlay.h"
 #include "engine/ReferenceLines.h"
@@ -206,7 +207,13 @@ void StackEngine::Draw() {
   surface_->BeginDraw();
   uint32_t* pixels = surface_->Pixels();
   const int cw = width_ / view_.MatrixColumns, ch = height_ / view_.MatrixRows;
-  std::fill(pixels, pixels + size_t(width_) * height_, 0xFF000000u);
+  // Each cell writes all its pixels; only the strips the cells leave over are filled here.
+  const int cellsRight = cw * view_.MatrixColumns, cellsBottom = ch * view_.MatrixRows;
+  for (int y = 0; y < height_; ++y) {
+    uint32_t* row = pixels + size_t(y) * width_;
+    if (y >= cellsBottom) std::fill_n(row, width_, 0xFF000000u);
+    else std::fill(row + cellsRight, row + width_, 0xFF000000u);
+  }
   const int first = FirstShown();
   for (int r = 0; r < view_.MatrixRows; ++r) {
     for (int c = 0; c < view_.MatrixColumns; ++c) {
@@ -844,7 +851,13 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       break;
     case msg::kWmMouseWheel: {
       const auto delta = int16_t(uint16_t((wParam >> 16) & 0xFFFF));
-      if (delta != 0) GoTo(current_ + (delta > 0 ? -1 : 1), true);
+      // Turns queued behind this one come faster than pictures are drawn: each moves the
+      // image to go to (stopping at the ends, as single steps do), and one picture shows
+      // where they lead.
+      if (wheelTarget_ < 0) wheelTarget_ = current_;
+      if (delta != 0 && Count() > 0) wheelTarget_ = std::clamp(wheelTarget_ + (delta > 0 ? -1 : 1), 0, Count() - 1);
+      if (!platform::PeekMessage(window_->Handle(), msg::kWmMouseWheel, msg::kWmMouseWheel))
+        GoTo(std::exchange(wheelTarget_, -1), true);
       break;
     }
     case msg::kResetTool:

@@ -214,6 +214,30 @@ TEST(EngineProtocol, WheelStepsImagesAndStopsAtTheEnds) {
   }
 }
 
+TEST(EngineProtocol, WheelTurnsInABurstAllCount) {
+  // Turns posted one right after another may be taken together, but each counts as a step of
+  // its own (stopping at the ends): the stack ends where the turns lead.
+  std::vector<std::string> files;
+  for (int i = 0; i < 30; ++i) files.push_back(Ct()[size_t(i % 3)]);
+  EngineHarness e;
+  ASSERT_TRUE(e.Open(files, 64, 64));
+  const WParam down = WParam(uint16_t(int16_t(-120))) << 16, up = WParam(120) << 16;
+  const struct {
+    int Down, Up;
+    LParam Image;
+  } bursts[] = {{12, 0, 12}, {0, 5, 7}, {40, 0, 29}, {6, 6, 23}, {0, 29, 0}};
+  for (const auto& b : bursts) {
+    e.Clear();
+    for (int i = 0; i < b.Down; ++i) platform::PostMessage(e.Engine(), msg::kWmMouseWheel, down, 0);
+    for (int i = 0; i < b.Up; ++i) platform::PostMessage(e.Engine(), msg::kWmMouseWheel, up, 0);
+    ASSERT_TRUE(e.Settle());
+    const auto images = e.Of(msg::kImageChanged);
+    ASSERT_FALSE(images.empty()) << b.Down << " down, " << b.Up << " up";
+    EXPECT_EQ(images.back().L, b.Image) << b.Down << " down, " << b.Up << " up";
+    EXPECT_LE(images.size(), size_t(b.Down + b.Up));
+  }
+}
+
 TEST(EngineProtocol, CineRunsToTheEndAndReportsWhereItStopped) {
   EngineHarness e;
   ASSERT_TRUE(e.Open(Ct(), 64, 64));

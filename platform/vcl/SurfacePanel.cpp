@@ -6,6 +6,8 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 #include "platform/windows/SharedSurface.h"
 
 namespace {
@@ -61,12 +63,15 @@ void TSurfacePanel::TakeFrame(uint64_t generation) {
   const uint32_t published = s.Shared->Published();
   if (published != 0 && published == s.Taken && s.TakenGeneration == generation) return;
   const QSize size(s.Shared->Width(), s.Shared->Height());
-  if (s.Back.size() != size) s.Back = QImage(size, QImage::Format_ARGB32);
+  // The drawer's pixels are opaque: as RGB32 they go to the screen by plain copies, no blending.
+  if (s.Back.size() != size) s.Back = QImage(size, QImage::Format_RGB32);
   if (!s.Shared->CopyFrame(reinterpret_cast<uint32_t*>(s.Back.bits()))) return;
   s.Taken = published;
   s.TakenGeneration = generation;
   std::swap(s.Frame, s.Back);
   ++FFramesTaken;
+  // From the first frame on the panel paints every pixel itself: no background fill first.
+  if (Widget() != nullptr) Widget()->setAttribute(Qt::WA_OpaquePaintEvent);
   if (Widget() != nullptr && Widget()->isVisible()) {
     FPaintingFrame = true;
     Widget()->repaint();
@@ -93,8 +98,14 @@ bool TSurfacePanel::WidgetEvent(QEvent* event) {
         TPanel::WidgetEvent(event);
       } else {
         QPainter painter(Widget());
-        painter.fillRect(Widget()->rect(), Qt::black);
-        painter.drawImage(0, 0, FSurface->Frame);
+        const QImage& frame = FSurface->Frame;
+        const QRect all = Widget()->rect();
+        // Black only where the frame does not reach (the panel resized, the next frame not
+        // drawn yet).
+        if (frame.width() < all.width()) painter.fillRect(QRect(frame.width(), 0, all.width() - frame.width(), all.height()), Qt::black);
+        if (frame.height() < all.height())
+          painter.fillRect(QRect(0, frame.height(), std::min(frame.width(), all.width()), all.height() - frame.height()), Qt::black);
+        painter.drawImage(0, 0, frame);
       }
       if (!FPaintingFrame) PanelProc(platform::kWmPaint, 0, 0);
       return true;
