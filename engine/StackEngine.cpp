@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <utility>
 
 #include "engine/Overlay.h"
 #include "engine/ReferenceLines.h"
@@ -851,13 +850,7 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       break;
     case msg::kWmMouseWheel: {
       const auto delta = int16_t(uint16_t((wParam >> 16) & 0xFFFF));
-      // Turns queued behind this one come faster than pictures are drawn: each moves the
-      // image to go to (stopping at the ends, as single steps do), and one picture shows
-      // where they lead.
-      if (wheelTarget_ < 0) wheelTarget_ = current_;
-      if (delta != 0 && Count() > 0) wheelTarget_ = std::clamp(wheelTarget_ + (delta > 0 ? -1 : 1), 0, Count() - 1);
-      if (!platform::PeekMessage(window_->Handle(), msg::kWmMouseWheel, msg::kWmMouseWheel))
-        GoTo(std::exchange(wheelTarget_, -1), true);
+      if (delta != 0) GoTo(current_ + (delta > 0 ? -1 : 1), true);
       break;
     }
     case msg::kResetTool:

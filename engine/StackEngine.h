@@ -190,7 +190,6 @@ class StackEngine {
   std::list<int> recent_;  // most recently used first
   int current_ = 0;
   int step_ = 1;  // direction of the last move, for the read-ahead
-  int wheelTarget_ = -1;  // where the wheel turns taken so far lead while more are queued, else -1
   ViewState view_;
   std::unique_ptr<platform::SharedSurface> surface_;
   int width_ = 0, height_ = 0;

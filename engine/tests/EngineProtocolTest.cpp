@@ -215,8 +215,8 @@ TEST(EngineProtocol, WheelStepsImagesAndStopsAtTheEnds) {
 }
 
 TEST(EngineProtocol, WheelTurnsInABurstAllCount) {
-  // Turns posted one right after another may be taken together, but each counts as a step of
-  // its own (stopping at the ends): the stack ends where the turns lead.
+  // Turns posted one right after another each count as a step of their own (stopping at the
+  // ends): the stack ends where the turns lead.
   std::vector<std::string> files;
   for (int i = 0; i < 30; ++i) files.push_back(Ct()[size_t(i % 3)]);
   EngineHarness e;
