@@ -1,8 +1,9 @@
 // screen_counter <x> <y> <w> <h> <quiet ms> <limit s>: samples that region of the X screen
 // (XShm) as fast as the server gives it, at most once a millisecond, and counts the distinct
-// pictures shown: a sample whose contents differ from the one before is a new picture. It starts counting at the first
-// change and ends after <quiet ms> without one (or after <limit s>), then prints
-// "pictures N seconds S samples M" (S from the first change to the last).
+// pictures shown: a sample whose contents differ from the one before is a new picture. It
+// starts counting at the first change and ends after <quiet ms> without one (or after
+// <limit s>), then prints "pictures N seconds S samples M" (S from the first change to the
+// last).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
