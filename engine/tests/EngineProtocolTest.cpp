@@ -78,8 +78,11 @@ TEST(EngineProtocol, ReadySequenceInOrder) {
 }
 
 TEST(EngineProtocol, ProgressPausesAndResumes) {
+  // Enough headers that the pause arrives while they are read, also on a loaded machine
+  // (40 were all read before it now and then).
+  constexpr int kFiles = 300;
   std::vector<std::string> files;
-  for (int k = 0; k < 40; ++k) files.push_back(Ct()[size_t(k % 3)]);
+  for (int k = 0; k < kFiles; ++k) files.push_back(Ct()[size_t(k % 3)]);
   EngineHarness e;
   ASSERT_TRUE(e.Start(files));
   const platform::WindowHandle titled =
@@ -95,8 +98,8 @@ TEST(EngineProtocol, ProgressPausesAndResumes) {
   platform::PostMessage(titled, msg::kResumeInitialisation, 0, 0);
   ASSERT_TRUE(e.WaitReady());
   const auto progress = e.Of(msg::kInitProgress);
-  ASSERT_EQ(progress.size(), 40u);
-  for (size_t k = 0; k < progress.size(); ++k) EXPECT_EQ(progress[k].L, LParam((k + 1) | (40 << 16)));
+  ASSERT_EQ(progress.size(), size_t(kFiles));
+  for (size_t k = 0; k < progress.size(); ++k) EXPECT_EQ(progress[k].L, LParam((k + 1) | (kFiles << 16)));
 }
 
 TEST(EngineProtocol, ReinitialiseRepeatsTheStartUpAndTheReadySequence) {
