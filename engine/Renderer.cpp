@@ -111,9 +111,14 @@ double ModalityValueOf(const ImageHeader& h, const ViewState& view, int32_t stor
 ColourTable MakeColourTable(const ImageHeader& h, const DecodedImage& img, const ViewState& view) {
   ColourTable out;
   if (img.Colour || img.Values.empty()) return out;
-  const auto [mn, mx] = std::minmax_element(img.Values.begin(), img.Values.end());
-  out.Lowest = *mn;
-  out.Colours.resize(size_t(int64_t(*mx) - *mn + 1));
+  int32_t lowest = img.StoredMinimum, highest = img.StoredMaximum;
+  if (lowest > highest) {  // not known from the decoding
+    const auto [mn, mx] = std::minmax_element(img.Values.begin(), img.Values.end());
+    lowest = *mn;
+    highest = *mx;
+  }
+  out.Lowest = lowest;
+  out.Colours.resize(size_t(int64_t(highest) - lowest + 1));
   const LookupTable* plut = view.PresentationLut != nullptr && !view.PresentationLut->Empty() ? view.PresentationLut : nullptr;
   const bool mono1 = plut != nullptr ? false
                      : view.PresentationShape >= 0 ? view.PresentationShape == 1
@@ -212,10 +217,16 @@ const ColourTable& CachedColourTable(const ImageHeader& h, const DecodedImage& i
   return kept.front().second;
 }
 
+namespace {
+void FillBlack(uint32_t* out, int stride, int left, int top, int width, int height) {
+  for (int y = 0; y < height; ++y) std::fill_n(out + size_t(top + y) * stride + left, width, kBlack);
+}
+}  // namespace
+
 void DrawCell(uint32_t* out, int stride, int left, int top, int width, int height, const Cell& cell,
               const ViewState& view) {
-  for (int y = 0; y < height; ++y) std::fill(out + size_t(top + y) * stride + left, out + size_t(top + y) * stride + left + width, kBlack);
-  if (cell.Header == nullptr || cell.Image == nullptr || width <= 0 || height <= 0) return;
+  if (width <= 0 || height <= 0) return;
+  if (cell.Header == nullptr || cell.Image == nullptr) return FillBlack(out, stride, left, top, width, height);
   const DecodedImage& img = *cell.Image;
   const ColourTable& table = CachedColourTable(*cell.Header, img, view);
   const CellMapping m = MappingOf(width, height, img.Columns, img.Rows, view);
@@ -241,10 +252,21 @@ void DrawCell(uint32_t* out, int stride, int left, int top, int width, int heigh
   int x0 = 0, x1 = width;  // the screen columns that show the image
   while (x0 < width && across[size_t(x0)] < 0) ++x0;
   while (x1 > x0 && across[size_t(x1 - 1)] < 0) --x1;
+  // Every pixel is written once: black where the image does not reach, the image elsewhere.
   for (int dy = 0; dy < height; ++dy) {
     const int64_t rowOffset = down[size_t(dy)];
-    if (rowOffset < 0) continue;
     uint32_t* row = out + size_t(top + dy) * stride + left;
+    if (rowOffset < 0) {
+      std::fill_n(row, width, kBlack);
+      continue;
+    }
+    if (dy > 0 && rowOffset == down[size_t(dy - 1)]) {
+      // Enlarged, screen rows repeat an image row: the row above is the same picture.
+      std::copy_n(row - stride, width, row);
+      continue;
+    }
+    std::fill(row, row + x0, kBlack);
+    std::fill(row + x1, row + width, kBlack);
     if (!img.Colour && !table.Colours.empty()) {
       const int32_t* values = img.Values.data() + rowOffset;
       const uint32_t* colours = table.Colours.data() - table.Lowest;

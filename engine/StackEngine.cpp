@@ -206,7 +206,13 @@ void StackEngine::Draw() {
   surface_->BeginDraw();
   uint32_t* pixels = surface_->Pixels();
   const int cw = width_ / view_.MatrixColumns, ch = height_ / view_.MatrixRows;
-  std::fill(pixels, pixels + size_t(width_) * height_, 0xFF000000u);
+  // Each cell writes all its pixels; only the strips the cells leave over are filled here.
+  const int cellsRight = cw * view_.MatrixColumns, cellsBottom = ch * view_.MatrixRows;
+  for (int y = 0; y < height_; ++y) {
+    uint32_t* row = pixels + size_t(y) * width_;
+    if (y >= cellsBottom) std::fill_n(row, width_, 0xFF000000u);
+    else std::fill(row + cellsRight, row + width_, 0xFF000000u);
+  }
   const int first = FirstShown();
   for (int r = 0; r < view_.MatrixRows; ++r) {
     for (int c = 0; c < view_.MatrixColumns; ++c) {

@@ -387,6 +387,8 @@ std::shared_ptr<DecodedImage> DecodeImage(const ImageHeader& header, std::string
     lo = std::min(lo, v);
     hi = std::max(hi, v);
   }
+  image->StoredMinimum = lo;
+  image->StoredMaximum = hi;
   const double a = ModalityValue(h, lo), b = ModalityValue(h, hi);
   image->Minimum = std::min(a, b);
   image->Maximum = std::max(a, b);

@@ -88,6 +88,9 @@ struct DecodedImage {
   std::vector<uint8_t> Rgb;     // colour: R, G, B per pixel
   // Smallest and largest modality values (grey only): the full-range window.
   double Minimum = 0, Maximum = 0;
+  // Smallest and largest stored values as the decoding saw them (grey only), so that a colour
+  // table need not pass over the pixels again; unknown while the smallest exceeds the largest.
+  int32_t StoredMinimum = 1, StoredMaximum = 0;
   size_t Bytes() const { return Values.size() * sizeof(int32_t) + Rgb.size(); }
 };
 

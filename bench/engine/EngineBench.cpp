@@ -37,10 +37,13 @@ double PeakKiB(uint32_t pid) {
   return 0;
 }
 
-// Starts an engine on the stack with a 512 x 512 panel, ready and drawn.
-bool Open(EngineHarness& e, Clock::time_point* ready = nullptr, Clock::time_point* picture = nullptr) {
+// Starts an engine on the stack with a panel of width x height (512 x 512 unless told), ready
+// and drawn.
+bool Open(EngineHarness& e, Clock::time_point* ready = nullptr, Clock::time_point* picture = nullptr,
+          int width = 512, int height = 512) {
   if (!e.Start(g_files)) return false;
-  platform::PostMessage(e.Engine(), msg::kSize, 511 | (511 << 16), 0);  // as the panel does at 0x8401
+  // as the panel does at 0x8401
+  platform::PostMessage(e.Engine(), msg::kSize, platform::WParam(width - 1) | (platform::WParam(height - 1) << 16), 0);
   if (!e.WaitReady()) return false;
   if (ready) *ready = Clock::now();
   if (!platform::testing::PumpUntil([&] { return e.Frames() > 0; })) return false;
@@ -66,10 +69,12 @@ void BM_StartToReadyAndFirstPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToReadyAndFirstPicture)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Steps through the whole stack one image at a time, each step waiting for its picture.
+// Steps through the whole stack one image at a time, each step waiting for its picture, on a
+// panel of the argument's width (512: 512 x 512, 1600: 1600 x 1000, the wheel bench's window).
 void BM_Stepping(benchmark::State& state) {
   EngineHarness e;
-  if (!Open(e)) {
+  const int width = int(state.range(0)), height = width == 512 ? 512 : 1000;
+  if (!Open(e, nullptr, nullptr, width, height)) {
     state.SkipWithError("the engine did not start");
     return;
   }
@@ -95,7 +100,7 @@ void BM_Stepping(benchmark::State& state) {
   state.counters["images_per_s"] = double(steps) / seconds;
   state.counters["engine_peak_MiB"] = PeakKiB(e.Launcher().ChildProcessId()) / 1024.0;
 }
-BENCHMARK(BM_Stepping)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Stepping)->Arg(512)->Arg(1600)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Cine over the whole stack as fast as the engine goes (1000 frames per second asked).
 void BM_Cine(benchmark::State& state) {

@@ -1,8 +1,9 @@
-// screen_counter <x> <y> <w> <h> <quiet ms> <limit s>: samples that region of the X screen as
-// fast as the server gives it (XShm) and counts the distinct pictures shown: a sample whose
-// contents differ from the one before is a new picture. It starts counting at the first
-// change and ends after <quiet ms> without one (or after <limit s>), then prints
-// "pictures N seconds S samples M" (S from the first change to the last).
+// screen_counter <x> <y> <w> <h> <quiet ms> <limit s>: samples that region of the X screen
+// (XShm) as fast as the server gives it, at most once a millisecond, and counts the distinct
+// pictures shown: a sample whose contents differ from the one before is a new picture. It
+// starts counting at the first change and ends after <quiet ms> without one (or after
+// <limit s>), then prints "pictures N seconds S samples M" (S from the first change to the
+// last).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 uint64_t Hash(const XImage* image) {
@@ -51,8 +53,13 @@ int main(int argc, char** argv) {
   XShmGetImage(display, RootWindow(display, screen), image, x, y, AllPlanes);
   uint64_t last = Hash(image);
   long pictures = 0, samples = 0;
-  clock::time_point first{}, latest{};
+  clock::time_point first{}, latest{}, lastSample = clock::now();
   for (;;) {
+    // A sample a millisecond at most: a picture shown for less was not seen by anyone, and
+    // sampling without a pause kept the X server copying for the counter more than for the
+    // programs measured.
+    std::this_thread::sleep_until(lastSample + std::chrono::milliseconds(1));
+    lastSample = clock::now();
     XShmGetImage(display, RootWindow(display, screen), image, x, y, AllPlanes);
     ++samples;
     const auto now = clock::now();

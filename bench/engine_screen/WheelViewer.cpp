@@ -2,10 +2,17 @@
 // (Pixtrane.exe through the launcher, as the stack window starts it) on the files of the list
 // (one path a line), the information overlay on; wheel turns over the panel go to the engine as
 // the panel passes them. Prints "ready <ms>" once the first picture is on the panel (ms from
-// the start) and runs until its window is closed or 120 s passed.
+// the start) and runs until its window is closed or 120 s passed; two seconds after the last
+// wheel turn it prints "turns T images I frames F": the turns the panel passed on, the images
+// the engine reported going to and the frames the panel took from the surface.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -13,12 +20,28 @@
 #include "platform/vcl/Forms.h"
 #include "platform/windows/Application.h"
 #include "platform/windows/Messages.h"
-#include "platform/windows/tests/Pump.h"
 #include "protocol/EngineMessages.h"
 #include "viewer/engine/TgbStackEngineProcess.h"
 #include "viewer/panel/TgbWorkAreaPanel.h"
 
 namespace msg = ORN_image::engine_msg;
+
+namespace {
+// Serves messages until `done`, sleeping while none come (a timer wakes the loop every 20 ms to
+// look again). The tests' PumpUntil polls without sleeping, which took a processor of its own
+// beside the panel's painting.
+bool ServeUntil(const std::function<bool()>& done, int boundMs) {
+  QTimer wake;
+  wake.start(20);
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while (!done()) {
+    if (elapsed.elapsed() > boundMs) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
@@ -46,11 +69,28 @@ int main(int argc, char** argv) {
   if (!engine.Start(images, states, frames, "bench", platform::testing::OutProgram("Pixtrane.exe"), panel->Handle(),
                     20000))
     return 3;
-  if (!platform::testing::PumpUntil([&] { return ready && panel->FramesTaken() > 0; }, 60000)) return 4;
+  if (!ServeUntil([&] { return ready && panel->FramesTaken() > 0; }, 60000)) return 4;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   std::printf("ready %lld\n", static_cast<long long>(ms.count()));
   std::fflush(stdout);
-  platform::testing::PumpUntil([&] { return !form.Visible(); }, 120000);
+  // What became of the wheel turns: passed on by the panel, images the engine went to, frames
+  // the panel took from the surface.
+  long turns = 0, imagesShown = 0;
+  const uint64_t framesBefore = panel->FramesTaken();
+  auto lastTurn = std::chrono::steady_clock::now();
+  panel->OnWorkAreaWheel = [&](TObject*, bool) {
+    ++turns;
+    lastTurn = std::chrono::steady_clock::now();
+  };
+  panel->OnImageChanged = [&](TObject*, int32_t, int32_t) { ++imagesShown; };
+  // Printed once the turns have stopped for two seconds.
+  ServeUntil([&] {
+    return !form.Visible() || (turns > 0 && std::chrono::steady_clock::now() - lastTurn > std::chrono::seconds(2));
+  }, 120000);
+  std::printf("turns %ld images %ld frames %llu\n", turns, imagesShown,
+              static_cast<unsigned long long>(panel->FramesTaken() - framesBefore));
+  std::fflush(stdout);
+  ServeUntil([&] { return !form.Visible(); }, 120000);
   platform::PostMessage(panel->EngineWindow, platform::kWmClose, 0, 0);
   engine.Stop();
   return 0;

@@ -39,27 +39,33 @@ if [ "${2:-}" = --inside ]; then
     rm -f "$log"
     echo "$pictures $seconds"
   }
-  # Milliseconds from $1 (date +%s%N) until the middle of the stack's first image (a bright
-  # disc) shows in the screen's middle: screenshots as fast as import takes them (about every
-  # 100 ms under load), the same for both programs.
+  # The first picture: screen_lit samples the screen's middle through XShm (every few
+  # milliseconds, the same for both programs) until the middle of the stack's first image (a
+  # bright disc) shows there. watch_first starts it and waits until it samples; first_picture
+  # sets `first` to the milliseconds from $1 (date +%s%3N, taken right after) to the picture.
+  watch_first() {
+    lit_log=$(mktemp)
+    "$out/screen_lit" 770 470 60 60 0.5 0.9 60 > "$lit_log" &
+    lit_pid=$!
+    wait_for_line '^watching' "$lit_log" $lit_pid 100 || true
+  }
   first_picture() {
-    local lit
-    for _ in $(seq 1 600); do
-      lit=$(import -window root -crop 60x60+770+470 +repage -format '%[fx:mean]' info: 2>/dev/null || echo 0)
-      if awk -v a="$lit" 'BEGIN { exit !(a > 0.9) }'; then echo $(( ($(date +%s%N) - $1) / 1000000 )); return; fi
-      sleep 0.02
-    done
-    echo none
+    wait $lit_pid || true
+    local at
+    at=$(sed -n 's/^lit //p' "$lit_log")
+    rm -f "$lit_log"
+    if [ -n "$at" ] && [ "$at" != none ]; then first=$((at - $1)); else first=none; fi
   }
   # Ours: wheel_viewer with its engine.
   run_ours() {
     local log start
     log=$(mktemp)
-    start=$(date +%s%N)
+    watch_first
+    start=$(date +%s%3N)
     (cd "$out" && ./wheel_viewer "$cache/list.txt" > "$log" 2>&1) &
     local viewer=$!
     local first
-    first=$(first_picture "$start")
+    first_picture "$start"
     wait_for_line '^ready' "$log" $viewer 600 || { cat "$log"; return 1; }
     local win
     win=$(find_window '^wheel_viewer$' 10)
@@ -75,13 +81,14 @@ if [ "${2:-}" = --inside ]; then
   # soon as it shows.
   run_peer() {
     local start win first
-    start=$(date +%s%N)
+    watch_first
+    start=$(date +%s%3N)
     aeskulap "$cache"/ct*.dcm > /dev/null 2>&1 &
     local peer=$!
     win=$(find_window '^Aeskulap' 60)
-    [ -n "$win" ] || { echo "peer: no window"; kill $peer; return 1; }
+    [ -n "$win" ] || { echo "peer: no window"; kill $peer $lit_pid; return 1; }
     xdotool windowmove "$win" 0 0 windowsize "$win" 1600 1000
-    first=$(first_picture "$start")
+    first_picture "$start"
     sleep 8  # all 300 images read into its cache before the wheel turns
     read -r pictures seconds < <(count_wheel "$win")
     kill $peer 2>/dev/null || true

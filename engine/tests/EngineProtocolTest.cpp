@@ -78,8 +78,11 @@ TEST(EngineProtocol, ReadySequenceInOrder) {
 }
 
 TEST(EngineProtocol, ProgressPausesAndResumes) {
+  // Enough headers that the pause arrives while they are read, also on a loaded machine
+  // (40 were all read before it now and then).
+  constexpr int kFiles = 300;
   std::vector<std::string> files;
-  for (int k = 0; k < 40; ++k) files.push_back(Ct()[size_t(k % 3)]);
+  for (int k = 0; k < kFiles; ++k) files.push_back(Ct()[size_t(k % 3)]);
   EngineHarness e;
   ASSERT_TRUE(e.Start(files));
   const platform::WindowHandle titled =
@@ -95,8 +98,8 @@ TEST(EngineProtocol, ProgressPausesAndResumes) {
   platform::PostMessage(titled, msg::kResumeInitialisation, 0, 0);
   ASSERT_TRUE(e.WaitReady());
   const auto progress = e.Of(msg::kInitProgress);
-  ASSERT_EQ(progress.size(), 40u);
-  for (size_t k = 0; k < progress.size(); ++k) EXPECT_EQ(progress[k].L, LParam((k + 1) | (40 << 16)));
+  ASSERT_EQ(progress.size(), size_t(kFiles));
+  for (size_t k = 0; k < progress.size(); ++k) EXPECT_EQ(progress[k].L, LParam((k + 1) | (kFiles << 16)));
 }
 
 TEST(EngineProtocol, ReinitialiseRepeatsTheStartUpAndTheReadySequence) {
@@ -211,6 +214,30 @@ TEST(EngineProtocol, WheelStepsImagesAndStopsAtTheEnds) {
     ASSERT_TRUE(e.Request(msg::kWmMouseWheel, WParam(uint16_t(int16_t(s.Delta))) << 16, 0));
     ASSERT_NE(e.Last(msg::kImageChanged), nullptr);
     EXPECT_EQ(e.Last(msg::kImageChanged)->L, s.Image) << s.Delta;
+  }
+}
+
+TEST(EngineProtocol, WheelTurnsInABurstAllCount) {
+  // Turns posted one right after another each count as a step of their own (stopping at the
+  // ends): the stack ends where the turns lead.
+  std::vector<std::string> files;
+  for (int i = 0; i < 30; ++i) files.push_back(Ct()[size_t(i % 3)]);
+  EngineHarness e;
+  ASSERT_TRUE(e.Open(files, 64, 64));
+  const WParam down = WParam(uint16_t(int16_t(-120))) << 16, up = WParam(120) << 16;
+  const struct {
+    int Down, Up;
+    LParam Image;
+  } bursts[] = {{12, 0, 12}, {0, 5, 7}, {40, 0, 29}, {6, 6, 23}, {0, 29, 0}};
+  for (const auto& b : bursts) {
+    e.Clear();
+    for (int i = 0; i < b.Down; ++i) platform::PostMessage(e.Engine(), msg::kWmMouseWheel, down, 0);
+    for (int i = 0; i < b.Up; ++i) platform::PostMessage(e.Engine(), msg::kWmMouseWheel, up, 0);
+    ASSERT_TRUE(e.Settle());
+    const auto images = e.Of(msg::kImageChanged);
+    ASSERT_FALSE(images.empty()) << b.Down << " down, " << b.Up << " up";
+    EXPECT_EQ(images.back().L, b.Image) << b.Down << " down, " << b.Up << " up";
+    EXPECT_LE(images.size(), size_t(b.Down + b.Up));
   }
 }
 

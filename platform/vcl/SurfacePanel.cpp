@@ -6,6 +6,8 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 #include "platform/windows/SharedSurface.h"
 
 namespace {
@@ -31,7 +33,6 @@ platform::LParam PackedPoint(int x, int y) { return platform::LParam((uint32_t(u
 
 struct TSurfacePanel::Surface {
   std::unique_ptr<platform::SharedSurface> Shared;
-  QImage Frame, Back;
   uint32_t Taken = 0;  // the surface's frame number shown (of TakenGeneration)
   uint64_t TakenGeneration = 0;
 };
@@ -54,19 +55,18 @@ platform::LResult TSurfacePanel::PanelProc(uint32_t, platform::WParam, platform:
 void TSurfacePanel::TakeFrame(uint64_t generation) {
   Surface& s = *FSurface;
   if (!s.Shared || s.Shared->Generation() != generation) {
-    s.Shared = platform::SharedSurface::Open(Handle(), generation);
-    if (!s.Shared) return;
+    auto opened = platform::SharedSurface::Open(Handle(), generation);
+    if (!opened) return;
+    s.Shared = std::move(opened);
   }
   // Notices queue up while the window paints; the frame they announce may be taken already.
   const uint32_t published = s.Shared->Published();
-  if (published != 0 && published == s.Taken && s.TakenGeneration == generation) return;
-  const QSize size(s.Shared->Width(), s.Shared->Height());
-  if (s.Back.size() != size) s.Back = QImage(size, QImage::Format_ARGB32);
-  if (!s.Shared->CopyFrame(reinterpret_cast<uint32_t*>(s.Back.bits()))) return;
+  if (published == 0 || (published == s.Taken && s.TakenGeneration == generation)) return;
   s.Taken = published;
   s.TakenGeneration = generation;
-  std::swap(s.Frame, s.Back);
   ++FFramesTaken;
+  // From the first frame on the panel paints every pixel itself: no background fill first.
+  if (Widget() != nullptr) Widget()->setAttribute(Qt::WA_OpaquePaintEvent);
   if (Widget() != nullptr && Widget()->isVisible()) {
     FPaintingFrame = true;
     Widget()->repaint();
@@ -74,14 +74,34 @@ void TSurfacePanel::TakeFrame(uint64_t generation) {
   }
 }
 
+void TSurfacePanel::PaintFrame() {
+  const platform::SharedSurface& shared = *FSurface->Shared;
+  const int width = shared.Width(), height = shared.Height();
+  QPainter painter(Widget());
+  const QRect all = Widget()->rect();
+  // Black only where the frame does not reach (the panel resized, the next frame not drawn yet).
+  if (width < all.width()) painter.fillRect(QRect(width, 0, all.width() - width, all.height()), Qt::black);
+  if (height < all.height())
+    painter.fillRect(QRect(0, height, std::min(width, all.width()), all.height() - height), Qt::black);
+  // The frame is drawn from the surface itself (the drawer's pixels are opaque: as RGB32 they
+  // reach the screen by copies alone); a frame the drawer overtook meanwhile is drawn again
+  // from the newer one.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    uint32_t frame = 0;
+    const uint32_t* pixels = shared.PublishedPixels(frame);
+    const QImage image(reinterpret_cast<const uchar*>(pixels), width, height, width * 4, QImage::Format_RGB32);
+    painter.drawImage(0, 0, image);
+    if (shared.StillWhole(frame)) break;
+  }
+}
+
 bool TSurfacePanel::Frame(int& width, int& height, std::vector<uint32_t>& pixels) const {
-  const QImage& f = FSurface->Frame;
-  if (f.isNull()) return false;
-  width = f.width();
-  height = f.height();
-  pixels.assign(reinterpret_cast<const uint32_t*>(f.constBits()),
-                reinterpret_cast<const uint32_t*>(f.constBits()) + size_t(width) * height);
-  return true;
+  const Surface& s = *FSurface;
+  if (!s.Shared || s.Taken == 0) return false;
+  width = s.Shared->Width();
+  height = s.Shared->Height();
+  pixels.resize(size_t(width) * height);
+  return s.Shared->CopyFrame(pixels.data());
 }
 
 void TSurfacePanel::SetMouseCapture(bool capture) { FCaptured = capture; }
@@ -89,13 +109,8 @@ void TSurfacePanel::SetMouseCapture(bool capture) { FCaptured = capture; }
 bool TSurfacePanel::WidgetEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::Paint: {
-      if (FSurface->Frame.isNull()) {
-        TPanel::WidgetEvent(event);
-      } else {
-        QPainter painter(Widget());
-        painter.fillRect(Widget()->rect(), Qt::black);
-        painter.drawImage(0, 0, FSurface->Frame);
-      }
+      if (!FSurface->Shared || FSurface->Taken == 0) TPanel::WidgetEvent(event);
+      else PaintFrame();
       if (!FPaintingFrame) PanelProc(platform::kWmPaint, 0, 0);
       return true;
     }

@@ -20,8 +20,8 @@ class TSurfacePanel : public TPanel {
   // another window. The default handles nothing (0).
   virtual platform::LResult PanelProc(uint32_t message, platform::WParam wParam, platform::LParam lParam);
 
-  // The last frame taken from the surface: width, height and 0xAARRGGBB pixels; false before
-  // the first notice.
+  // The last whole frame of the surface (a copy): width, height and 0xAARRGGBB pixels; false
+  // before the first notice.
   bool Frame(int& width, int& height, std::vector<uint32_t>& pixels) const;
   uint64_t FramesTaken() const { return FFramesTaken; }
   // Mouse capture as SetCapture and ReleaseCapture: the panel keeps the mouse while set.
@@ -32,6 +32,7 @@ class TSurfacePanel : public TPanel {
 
  private:
   void TakeFrame(uint64_t generation);
+  void PaintFrame();
   struct Surface;
   std::unique_ptr<Surface> FSurface;
   uint64_t FFramesTaken = 0;

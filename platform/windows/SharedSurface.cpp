@@ -96,15 +96,23 @@ void SharedSurface::EndDraw() {
   h->published.store(h->begun.load(std::memory_order_acquire), std::memory_order_release);
 }
 
+const uint32_t* SharedSurface::PublishedPixels(uint32_t& frame) const {
+  frame = header()->published.load(std::memory_order_acquire);
+  const auto* slots = reinterpret_cast<const uint32_t*>(view_->Data() + kHeaderSize);
+  return slots + (frame & 1) * size_t(Width()) * size_t(Height());
+}
+
+bool SharedSurface::StillWhole(uint32_t frame) const {
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return header()->begun.load(std::memory_order_acquire) - frame <= 1;
+}
+
 bool SharedSurface::CopyFrame(uint32_t* out) const {
   const size_t count = size_t(Width()) * size_t(Height());
-  const auto* slots = reinterpret_cast<const uint32_t*>(view_->Data() + kHeaderSize);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const uint32_t published = header()->published.load(std::memory_order_acquire);
-    std::memcpy(out, slots + (published & 1) * count, count * 4);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    // Whole unless the drawer has since begun a second frame, which goes into this slot.
-    if (header()->begun.load(std::memory_order_acquire) - published <= 1) return true;
+    uint32_t frame = 0;
+    std::memcpy(out, PublishedPixels(frame), count * 4);
+    if (StillWhole(frame)) return true;
     std::this_thread::yield();
   }
   return false;

@@ -44,6 +44,11 @@ class SharedSurface {
   // Copies the last whole frame into `out` (Width() x Height() pixels); false only when the
   // drawer finished frames faster than the copy a hundred times in a row.
   bool CopyFrame(uint32_t* out) const;
+  // The last whole frame where it lies, without a copy, and its number in `frame`: what was
+  // read from it is whole while StillWhole(frame) holds afterwards (the drawer has not begun
+  // a second frame since, which goes into the same slot).
+  const uint32_t* PublishedPixels(uint32_t& frame) const;
+  bool StillWhole(uint32_t frame) const;
   // The number of the last whole frame (0 before the first): a window that has taken that
   // frame already skips the notices queued behind it.
   uint32_t Published() const;

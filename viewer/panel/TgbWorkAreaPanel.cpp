@@ -1,6 +1,7 @@
 #include "viewer/panel/TgbWorkAreaPanel.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/windows/Messages.h"
 #include "protocol/EngineMessages.h"
@@ -39,10 +40,35 @@ void TgbWorkAreaPanel::PostSize() {
   platform::PostMessage(EngineWindow, msg::kSize, WParam(uint32_t(w - 1) & 0xFFFF) | (WParam(uint32_t(h - 1) & 0xFFFF) << 16), 0);
 }
 
+namespace {
+// Turns that came while another was being handled (its handler lets messages run): they are
+// not handled inside it but posted again, in order, once it is done, so that no turn of a
+// fast wheel is lost. Bounded: what comes beyond is dropped.
+struct DeferredTurn {
+  platform::WindowHandle Window;
+  WParam W;
+  LParam L;
+};
+constexpr size_t kDeferredTurnsKept = 64;
+std::vector<DeferredTurn>& DeferredTurns() {
+  static std::vector<DeferredTurn> turns;
+  return turns;
+}
+}  // namespace
+
 void TgbWorkAreaPanel::Wheel(WParam wParam, LParam lParam) {
-  if (WheelGuard().exchange(1) != 0) return;  // a wheel turn is being handled: drop this one
+  if (WheelGuard().exchange(1) != 0) {
+    // A wheel turn is being handled: this one waits until it is done.
+    if (DeferredTurns().size() < kDeferredTurnsKept) DeferredTurns().push_back({Handle(), wParam, lParam});
+    return;
+  }
   struct Clear {
-    ~Clear() { WheelGuard().exchange(0); }
+    ~Clear() {
+      WheelGuard().exchange(0);
+      std::vector<DeferredTurn> turns;
+      turns.swap(DeferredTurns());
+      for (const DeferredTurn& t : turns) platform::PostMessage(t.Window, msg::kWmMouseWheel, t.W, t.L);
+    }
   } clear;
   const TPoint point{int16_t(Low(lParam)), int16_t(High(lParam))};
   const auto delta = int16_t(uint16_t(High(LParam(wParam))));

@@ -87,6 +87,38 @@ TEST(SharedSurface, CopyDuringADrawGetsTheLastWholeFrame) {
   EXPECT_EQ(out, std::vector<uint32_t>(4, 0xFF0000BBu));
 }
 
+TEST(SharedSurface, AFrameReadInPlaceIsWholeUntilTheDrawerOvertakesIt) {
+  SurfaceWidget widget;
+  auto surface = SharedSurface::Create(widget.Handle(), 2, 2);
+  ASSERT_TRUE(surface);
+  auto reader = SharedSurface::Open(widget.Handle(), surface->Generation());
+  ASSERT_TRUE(reader);
+  auto frame = [&](uint32_t colour) {
+    surface->BeginDraw();
+    for (int i = 0; i < 4; ++i) surface->Pixels()[i] = colour;
+    surface->EndDraw();
+  };
+  frame(0xFF000001u);
+  uint32_t number = 0;
+  const uint32_t* pixels = reader->PublishedPixels(number);
+  EXPECT_EQ(number, 1u);
+  EXPECT_EQ(pixels[3], 0xFF000001u);
+  // The next frame goes into the other slot: what was read stays whole.
+  surface->BeginDraw();
+  EXPECT_TRUE(reader->StillWhole(number));
+  for (int i = 0; i < 4; ++i) surface->Pixels()[i] = 0xFF000002u;
+  surface->EndDraw();
+  EXPECT_TRUE(reader->StillWhole(number));
+  EXPECT_EQ(pixels[3], 0xFF000001u);
+  // The one after that takes the slot read from.
+  surface->BeginDraw();
+  EXPECT_FALSE(reader->StillWhole(number));
+  surface->EndDraw();
+  reader->PublishedPixels(number);
+  EXPECT_EQ(number, 3u);
+  EXPECT_TRUE(reader->StillWhole(number));
+}
+
 TEST(SharedSurface, AnotherProcessDrawsTheWidget) {
   SurfaceWidget widget;
   widget.resize(256, 256);

@@ -302,13 +302,33 @@ TEST_F(WorkAreaPanel, WheelInsideGoesToTheEngineOutsideToTheOwner) {
   EXPECT_EQ(engine_.GotButPaints(), (std::vector<Posted>{{msg::kWmMouseWheel, down, inside}}));
   EXPECT_EQ(events, (std::vector<std::string>{"wheel down", "outside " + std::to_string(origin.x - 5) + "," +
                                                                std::to_string(origin.y + 5) + " 120 8"}));
-  // While one wheel turn is handled, another (in any panel) is dropped.
-  TgbWorkAreaPanel::WheelGuard().store(1);
-  events.clear();
+}
+
+TEST_F(WorkAreaPanel, TurnsThatComeWhileOneIsHandledFollowItInOrder) {
+  form_.Show();
+  Connect();
+  const TPoint origin = panel_->ClientToScreen(TPoint{0, 0});
+  const LParam inside = msg::PackPoint(origin.x + 5, origin.y + 5);
+  const WParam down = WParam(uint16_t(int16_t(-120))) << 16, up = WParam(120) << 16;
+  // The handler lets messages run: turns arriving then (here from within the first turn's
+  // event) are not handled inside it, and are not lost either.
+  std::vector<std::string> events;
+  int nested = 0;
+  panel_->OnWorkAreaWheel = [&](TObject*, bool forward) {
+    events.push_back(forward ? "up" : "down");
+    if (nested++ == 0) {
+      panel_->PanelProc(msg::kWmMouseWheel, up, inside);
+      panel_->PanelProc(msg::kWmMouseWheel, down, inside);
+      EXPECT_EQ(events.size(), 1u) << "a turn handled inside another";
+    }
+  };
   panel_->PanelProc(msg::kWmMouseWheel, down, inside);
-  EXPECT_TRUE(events.empty());
-  TgbWorkAreaPanel::WheelGuard().store(0);
-  EXPECT_EQ(engine_.GotButPaints().size(), 1u);
+  platform::testing::PumpUntil([&] { return events.size() >= 3; }, 5000);
+  EXPECT_EQ(events, (std::vector<std::string>{"down", "up", "down"}));
+  EXPECT_EQ(engine_.GotButPaints(), (std::vector<Posted>{{msg::kWmMouseWheel, down, inside},
+                                                         {msg::kWmMouseWheel, up, inside},
+                                                         {msg::kWmMouseWheel, down, inside}}));
+  EXPECT_EQ(TgbWorkAreaPanel::WheelGuard().load(), 0);
 }
 
 TEST_F(WorkAreaPanel, MessagesSentToTheHandleTakeTheSamePath) {
