@@ -146,6 +146,8 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
   window->ApplyGuiResources(&record, &colors, &fonts);
   window->StartupQuestion = about;
   window->SetHPStub(&HangingProtocols());
+  // DICOM print in a session, and in stand-alone mode too when its settings are there.
+  window->ShowDicomPrintButton(app::SessionNumber() != -1 || window->DicomPrintConfigured());
   // The end-to-end tests read what the window shows from this line.
   if (ReportWindow()) {
     parts->TileHost.OnStackWindowMade = ReportStackWindow;
