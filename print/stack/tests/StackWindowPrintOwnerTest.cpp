@@ -173,3 +173,23 @@ TEST_F(StackWindowPrintOwner, MarkedImagesAreTheWindowsMarks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The context menu's Show Composer item follows the run's composer each time the menu opens.
+TEST_F(StackWindowPrintOwner, TheMenusShowComposerFollowsARunningComposer) {
+  EngineReady(5);
+  TTntMenuItem* item = frame_->PopupWrapper()->ItemByName(L"imDicomPrint_ShowComposer");
+  ASSERT_NE(item, nullptr);
+  for (bool running : {true, false, true}) {
+    frame_->IsComposerRunning = [running] { return running; };
+    frame_->SyncContextMenu(0);
+    EXPECT_EQ(item->Visible, running);
+  }
+  // Without the program's answer no composer is assumed.
+  frame_->IsComposerRunning = nullptr;
+  frame_->SyncContextMenu(0);
+  EXPECT_FALSE(item->Visible);
+}
+
+}  // namespace
