@@ -81,7 +81,7 @@ choose() {  # MENU ITEM [SUB]
   for i in \$(seq 1 \$n); do xdotool key Tab; sleep 0.15; done
   if [ \$# -ge 3 ]; then
     xdotool key Return
-    sleep 0.5
+    sleep 1
     found=\$(item_index "\$menu/\${found#*\$'\t'}" "\$3") || fail "no item \$3 under \$2"
     n=\${found%%\$'\t'*}
     for i in \$(seq 2 \$n); do xdotool key Tab; sleep 0.15; done
@@ -95,7 +95,7 @@ open_print_menu() {
   [ \$# = 4 ] || fail "the program reported no print button"
   xdotool mousemove \$((\$1 + \$3 - 4)) \$((\$2 + \$4 / 2)) click 1   # its arrow
   for i in \$(seq 1 50); do [ "\$(grep -c "^menu print: " "$work/log" || true)" -gt "\$before" ] && break; sleep 0.2; done
-  sleep 0.5
+  sleep 1
 }
 # A point of the stack's picture, below its tool bar.
 picture() { set -- \$(place DP); echo \$(( \$1 )) \$(( \$2 + 300 )); }
@@ -103,7 +103,7 @@ open_stack_menu() {
   local before=\$(grep -c "^menu stack: " "$work/log" || true)
   xdotool mousemove \$(picture) click 3
   for i in \$(seq 1 50); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$before" ] && break; sleep 0.2; done
-  sleep 0.5
+  sleep 1
 }
 wheel_to() {  # the image the stack shows after one wheel step (5 forward, 4 back)
   xdotool mousemove \$(picture) click \$1
@@ -135,10 +135,12 @@ wait_log "^button Next: " 10 || fail "the wizard reported no Next button"
 sleep 1
 shot range_wizard
 click_button Next "$work/log" || fail "no Next button"
+started=\$(date +%s.%N)
 composer=\$(find_window "Quill Composer" 120)
 [ -n "\$composer" ] || fail "the composer did not come up"
 for i in \$(seq 1 100); do [ "\$(composer_jobs)" -ge 1 ] && break; sleep 0.2; done
 [ "\$(composer_jobs)" = 1 ] || fail "not one composer job: \$(composer_jobs)"
+echo "range of 3 to the composer: \$(echo "\$(date +%s.%N) - \$started" | bc) s from Next to its window and job"
 sleep 3
 shot composer
 cp -r "$work/ComposerJobs" "$work/composer_copy"
@@ -159,8 +161,10 @@ wait_log "track bar: 1 of 1" 30 || true
 sleep 2
 shot marked
 click_button DP "$work/log" || fail "no DP button"
+started=\$(date +%s.%N)
 for i in \$(seq 1 300); do ls "$work"/PrintedJobs/*.pdf >/dev/null 2>&1 && break; sleep 0.2; done
 ls "$work"/PrintedJobs/*.pdf >/dev/null 2>&1 || fail "the print manager wrote no PDF"
+echo "view to the print manager: \$(echo "\$(date +%s.%N) - \$started" | bc) s from the DP button to the PDF"
 sleep 1
 shot printed
 
