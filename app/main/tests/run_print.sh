@@ -160,10 +160,25 @@ choose stack "Lock" "Select Marks"
 wait_log "track bar: 1 of 1" 30 || true
 sleep 2
 shot marked
+# The program starts no print manager while one of that name runs (another test's, say), and
+# that one prints only its own folder: wait (bounded) until none runs.
+print_managers() {
+  for exe in /proc/[0-9]*/exe; do
+    case "\$(readlink "\$exe" 2>/dev/null)" in *PrintManager.exe) echo x ;; esac
+  done | wc -l
+}
+for i in \$(seq 1 150); do [ "\$(print_managers)" = 0 ] && break; sleep 0.2; done
 click_button DP "$work/log" || fail "no DP button"
 started=\$(date +%s.%N)
 for i in \$(seq 1 300); do ls "$work"/PrintedJobs/*.pdf >/dev/null 2>&1 && break; sleep 0.2; done
-ls "$work"/PrintedJobs/*.pdf >/dev/null 2>&1 || fail "the print manager wrote no PDF"
+if ! ls "$work"/PrintedJobs/*.pdf >/dev/null 2>&1; then
+  cat "$work/PrintJobs.log" >&2 || true
+  ls -lR "$work/PrintJobs" >&2 || true
+  for exe in /proc/[0-9]*/exe; do  # a print manager running elsewhere is not started again
+    case "\$(readlink "\$exe" 2>/dev/null)" in *PrintManager.exe) echo "running: \$(readlink "\$exe")" >&2 ;; esac
+  done
+  fail "the print manager wrote no PDF"
+fi
 echo "view to the print manager: \$(echo "\$(date +%s.%N) - \$started" | bc) s from the DP button to the PDF"
 sleep 1
 shot printed
