@@ -61,6 +61,22 @@ std::vector<uint8_t> ScreenCaptureBlock(const uint32_t* pixels, int width, int h
   return b;
 }
 
+void MakeTopDownRgb(std::vector<uint8_t>& block) {
+  if (block.size() < kCaptureHeaderBytes + 4) return;
+  int32_t rows = 0, columns = 0, records = 0;
+  std::memcpy(&rows, block.data(), 4);
+  std::memcpy(&columns, block.data() + 4, 4);
+  std::memcpy(&records, block.data() + kCaptureHeaderBytes, 4);
+  if (rows <= 0 || columns <= 0 || records < 0) return;
+  const size_t start = kCaptureHeaderBytes + 4 + size_t(records) * kCaptureRecordBytes;
+  const size_t rowBytes = size_t(columns) * 3;
+  if (start + rowBytes * size_t(rows) > block.size()) return;
+  uint8_t* pixels = block.data() + start;
+  for (size_t i = 0; i < size_t(rows) / 2; ++i)
+    std::swap_ranges(pixels + i * rowBytes, pixels + (i + 1) * rowBytes, pixels + (size_t(rows) - 1 - i) * rowBytes);
+  for (size_t k = 0; k < rowBytes * size_t(rows); k += 3) std::swap(pixels[k], pixels[k + 2]);
+}
+
 std::string DirectionLetters(const double direction[3]) {
   const double length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
   if (!(length > 0)) return "";

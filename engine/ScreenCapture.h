@@ -21,6 +21,10 @@ std::vector<uint8_t> ScreenCaptureBlock(const uint32_t* pixels, int width, int h
                                         double rowSpacing, const std::vector<CaptureSource>& sources,
                                         const std::string& patientOrientation = {});
 
+// A print picture's block is read as it stands (no reordering on the reading side): the same
+// block turned in place into top row first, red green blue.
+void MakeTopDownRgb(std::vector<uint8_t>& block);
+
 // The letters of a direction in patient space (L, R, P, A, H, F), the strongest axis first;
 // axes that hardly take part are left out. "" for a null vector.
 std::string DirectionLetters(const double direction[3]);

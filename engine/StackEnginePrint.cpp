@@ -98,6 +98,7 @@ void StackEngine::PrintNext() {
     height = PrintSide(int(h.Rows * scale));
   }
   Capture capture = CaptureBlock(index, width, height, !print_.CurrentView);
+  MakeTopDownRgb(capture.Block);
   std::vector<uint8_t> bytes;
   if (print_.Composer) {
     msg::RenderedImageState state{};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/main/DicomInfoPanel.h"
+#include "app/main/DicomPrintHooks.h"
 #include "app/main/ExportForms.h"
 #include "app/main/SecondaryMprHooks.h"
 #include "app/main/StudiesPanel.h"
@@ -33,15 +34,10 @@ inline vistrel_main::TMainWindowParts MainWindowParts(TProgramParts& parts, cons
   return result;
 }
 
-// The main window's closures on one of its stack windows: the lossy-mode switch, the DICOM
-// print hand-offs, the cells a window is dragged or chosen into, and the main window's link, DICOM info and
-// lossy states.
+// The main window's closures on one of its stack windows: the lossy-mode switch, the cells a
+// window is dragged or chosen into, and the main window's link, DICOM info and lossy states.
 inline void InstallMainWindowClosures(TFrameStackWindow& frame, vistrel_main::TFormApplication& window) {
   frame.OnLossyModeRequest = [&window](bool down) { window.RequestLossyMode(down); };
-  frame.OnDicomPrintCommand = [&window](TFrameStackWindow::TDicomPrintCommand, TFrameStackWindow*) {
-    window.DicomPrintNotAvailable();
-  };
-  frame.OnDicomPrintDialog = [&window](TFrameStackWindow*) { window.DicomPrintNotAvailable(); };
   frame.GetCellLayout = [&window](int& rows, int& columns, std::vector<bool>& filled) {
     return window.GetCellLayout(rows, columns, filled);
   };
@@ -58,15 +54,18 @@ inline void InstallMainWindowClosures(TFrameStackWindow& frame, vistrel_main::TF
 }
 
 // Joins the made main window to the parts: the tiles' host knows its handle and connects every
-// stack window to it, and the stack windows show the tag viewer as their DICOM info panel.
+// stack window to it, the stack windows show the tag viewer as their DICOM info panel and
+// print through the main window.
 inline void ConnectMainWindow(TProgramParts& parts, vistrel_main::TFormApplication& window) {
   parts.TileHost.MainWindow = [&window] { return window.Handle(); };
-  parts.TileHost.ConnectToMainWindow = [&window](TFrameStackWindow* frame) {
+  parts.TileHost.ConnectToMainWindow = [&window, &parts](TFrameStackWindow* frame) {
     InstallMainWindowClosures(*frame, window);
+    InstallDicomPrintClosures(*frame, parts.TileHost, window);
     InstallExportForms(*frame, window);
     InstallExportJobRun(*frame, window);
   };
   InstallDicomInfoPanelFactory();
+  InstallDicomPrint(parts.TileHost, window);
 }
 
 }  // namespace vistrel_program

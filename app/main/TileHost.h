@@ -37,12 +37,15 @@ class TVistrelTileHost : public ORN_browser::iTILE_HOST {
   std::function<void(TFrameStackWindow*)> ConnectToMainWindow;
   // Told of every stack window made, before its engine starts (the program's report line).
   std::function<void(TFrameStackWindow*)> OnStackWindowMade;
+  // What the program gives every stack window's print side.
+  vistrel::TStackPrintServices PrintServices;
 
   platform::WindowHandle MainWindowHandle() override { return MainWindow ? MainWindow() : 0; }
   app::TGuiResources GuiResources() override { return Gui; }
   std::unique_ptr<ORN_browser::iTILE_STACK_WINDOW> CreateStackWindow(int cell, platform::WindowHandle tile) override {
     auto window = std::make_unique<TTileStackWindow>(cell, MainWindowHandle(), tile,
-                                                     [this](TTileStackWindow* w) { FWindows.erase(w->Frame()); });
+                                                     [this](TTileStackWindow* w) { FWindows.erase(w->Frame()); },
+                                                     PrintServices);
     FWindows[window->Frame()] = window.get();
     window->Frame()->ApplyGuiScale(Gui);
     if (ConnectToMainWindow) ConnectToMainWindow(window->Frame());
@@ -74,6 +77,15 @@ class TVistrelTileHost : public ORN_browser::iTILE_HOST {
     return true;
   }
 
+  // The print side of a frame's window, null for a frame no tile made.
+  vistrel::iPRINT_STACK_OWNER* PrintOwnerOf(TFrameStackWindow* frame) {
+    const auto found = FWindows.find(frame);
+    return found != FWindows.end() ? &found->second->Print() : nullptr;
+  }
+  vistrel::iPRINT_STACK_OWNER* PrintOwnerOfCell(int cell) {
+    TTileStackWindow* window = WindowOf(CellWindow(cell));
+    return window ? &window->Print() : nullptr;
+  }
   // The tile window of a frame, null for a frame no tile made.
   TTileStackWindow* WindowOf(ORN_browser::iTILE_STACK_WINDOW* window) { return dynamic_cast<TTileStackWindow*>(window); }
 

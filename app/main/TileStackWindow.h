@@ -11,6 +11,8 @@
 #include "browser/tiles/iTILE_STACK_WINDOW.h"
 #include "derived/capture/TanKeyImagesIni.h"
 #include "platform/com/Library.h"
+#include "print/stack/TStackWindowPrintOwner.h"
+#include "viewer/contextmenu/MenuSettingsIni.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
 
 namespace vistrel_program {
@@ -21,11 +23,15 @@ class TTileStackWindow : public ORN_browser::iTILE_STACK_WINDOW {
  public:
   // `gone` is told when the window is destroyed (the host's registry of frames).
   TTileStackWindow(int cellIndex, platform::WindowHandle mainWindow, platform::WindowHandle tile,
-                   std::function<void(TTileStackWindow*)> gone)
-      : FFrame(new TFrameStackWindow(nullptr, cellIndex, 0, mainWindow, tile)), FView(FFrame), FGone(std::move(gone)) {
+                   std::function<void(TTileStackWindow*)> gone, vistrel::TStackPrintServices print = {})
+      : FFrame(new TFrameStackWindow(nullptr, cellIndex, 0, mainWindow, tile)),
+        FView(FFrame),
+        FGone(std::move(gone)),
+        FPrint(*FFrame, std::move(print)) {
     // The add-key-image button (and with it the context menu's key-image section) belongs to
-    // valid key-image settings.
+    // valid key-image settings, the DICOM print button to valid print settings.
     FFrame->tbAddKeyImage->SetVisible(orn_ini::TanKeyImagesIni().IsValid());
+    FFrame->tbDicomPrint->SetVisible(orn_ini::TanDicomPrintIni().IsValid());
   }
   ~TTileStackWindow() override {
     if (FGone) FGone(this);
@@ -36,6 +42,8 @@ class TTileStackWindow : public ORN_browser::iTILE_STACK_WINDOW {
   TTileStackWindow& operator=(const TTileStackWindow&) = delete;
 
   TFrameStackWindow* Frame() const { return FFrame; }
+  // The window as its print wizard and print jobs see it.
+  vistrel::TStackWindowPrintOwner& Print() { return FPrint; }
   // The main window's view of the same frame.
   vistrel_main::iSTACK_WINDOW& View() { return FView; }
 
@@ -98,6 +106,7 @@ class TTileStackWindow : public ORN_browser::iTILE_STACK_WINDOW {
   TFrameStackWindow* FFrame;
   TStackWindowView FView;
   std::function<void(TTileStackWindow*)> FGone;
+  vistrel::TStackWindowPrintOwner FPrint;
 };
 
 }  // namespace vistrel_program

@@ -15,6 +15,7 @@
 #include "platform/com/Library.h"
 #include "platform/process/Process.h"
 #include "platform/windows/Application.h"
+#include "print/wizard/TfmPrintGUI.h"
 
 namespace {
 
@@ -48,11 +49,50 @@ void ReportMainWindowButtons() {
   if (!gReportedWindow) return;
   ReportButton("Keys", gReportedWindow->tbSaveKeyImages);
   ReportButton("X", gReportedWindow->tbClose);
+  if (gReportedWindow->tbDicomPrint->Visible()) ReportButton("DicomPrint", gReportedWindow->tbDicomPrint);
+}
+
+// The items a user reaches with the arrow keys (shown, enabled, no separators), in order: the
+// tests step through a menu by these. A sub-menu's items follow on a line of their own.
+std::string ReachableItems(TMenuItem* menu) {
+  std::string items;
+  for (int i = 0; i < menu->Count(); ++i) {
+    TMenuItem* item = menu->Items(i);
+    if (!item->Visible || !item->Enabled || item->IsLine()) continue;
+    std::string caption = platform::WideToUtf8(item->Caption());
+    std::erase(caption, '&');
+    items += (items.empty() ? "" : " | ") + caption;
+  }
+  return items;
+}
+
+void ReportMenuItems(const std::string& name, TMenuItem* menu) {
+  std::printf("menu %s: %s\n", name.c_str(), ReachableItems(menu).c_str());
+  for (int i = 0; i < menu->Count(); ++i) {
+    TMenuItem* item = menu->Items(i);
+    if (item->Visible && item->Enabled && item->Count() > 0) {
+      std::string caption = platform::WideToUtf8(item->Caption());
+      std::erase(caption, '&');
+      ReportMenuItems(name + "/" + caption, item);
+    }
+  }
+}
+
+// Each time the menu opens, after its own handler: "menu <name>: <item> | <item> ...".
+void ReportMenu(const std::string& name, TPopupMenu* menu) {
+  if (!menu) return;
+  auto popup = std::move(menu->OnPopup);
+  menu->OnPopup = [name, menu, popup](TObject* sender) {
+    if (popup) popup(sender);
+    ReportMenuItems(name, menu->Items());
+    std::fflush(stdout);
+  };
 }
 
 void ReportStackWindow(TFrameStackWindow* frame) {
   TgbWorkAreaPanel* area = frame->WorkArea();
   if (!area) return;
+  ReportMenu("stack", frame->pmWorkareaPopup);
   auto ready = std::move(area->OnEngineReady);
   area->OnEngineReady = [frame, ready](TObject* sender) {
     if (ready) ready(sender);
@@ -63,6 +103,7 @@ void ReportStackWindow(TFrameStackWindow* frame) {
     ReportButton("AVI", frame->tbExportAVI);
     ReportButton("BMP", frame->tbExportBMP);
     ReportButton("Print", frame->tbPrint);
+    if (frame->tbDicomPrint->Visible()) ReportButton("DP", frame->tbDicomPrint);
     ReportMainWindowButtons();
     std::fflush(stdout);
   };
@@ -149,11 +190,24 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
   window->ApplyGuiResources(&record, &colors, &fonts);
   window->StartupQuestion = about;
   window->SetHPStub(&HangingProtocols());
+  // DICOM print in a session, and in stand-alone mode too when its settings are there.
+  window->ShowDicomPrintButton(app::SessionNumber() != -1 || window->DicomPrintConfigured());
   // The end-to-end tests read what the window shows from this line.
   if (ReportWindow()) {
     parts->TileHost.OnStackWindowMade = ReportStackWindow;
     gReportedWindow = window;
     ReportHangingProtocolMenu(window);
+    ReportMenu("print", window->m_DICOMPrintPopupMenu);
+    // The print wizard's buttons, each time it shows.
+    vistrel::TfmPrintGUI::OnWizardShown() = [](vistrel::TfmPrintGUI& wizard) {
+      const auto report = [](const char* caption, TControl* button) {
+        const TPoint at = button->ClientToScreen(TPoint{0, 0});
+        std::printf("button %s: %d %d %d %d\n", caption, at.x, at.y, button->Width(), button->Height());
+      };
+      report("Next", wizard.btnContinuePrint);
+      report("Exit", wizard.btnCancel);
+      std::fflush(stdout);
+    };
     window->OnStudyBoxesComplete = [window] {
       std::printf("window: %s; %s; boxes complete: %zu\n", platform::WideToUtf8(window->Caption()).c_str(),
                   platform::WideToUtf8(window->lblStudiesListTitle->Caption()).c_str(),

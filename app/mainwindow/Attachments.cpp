@@ -32,6 +32,8 @@ namespace {
 // The common steps of the host's patient buttons: settle the key images, then ask the host.
 // The host has then moved to its new current patient, whose file set is fetched and shown.
 int AskHost(TFormApplication& form, int32_t (ORN_dicom::iDICOM_FILE_SET_PROXY::*operation)(), bool reload = true) {
+  // A composer that holds the patient's pages is asked first; refused, nothing changes.
+  if (!form.QueryCloseComposer()) return 0;
   form.CheckTemporaryKeyImages();
   ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::GetFileSetProxy();
   const int code = proxy ? (proxy->*operation)() : 0;

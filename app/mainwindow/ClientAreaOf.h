@@ -210,6 +210,12 @@ class TStackWindowOf : public iSTACK_WINDOW {
     Ops::GetScreenClientCorners(FWindow, left, top, right, bottom);
   }
   bool CanDicomPrint() override { return Ops::CanDicomPrint(FWindow); }
+  bool ShowsReconstruction() override {
+    if constexpr (requires { FWindow->tbMPR->Down(); })
+      return FWindow->tbMPR->Down();
+    else
+      return false;
+  }
 
  private:
   W* FWindow;
@@ -224,6 +230,8 @@ class TClientAreaOf : public iCLIENT_AREA {
   TWinControl* Control() override { return FArea.get(); }
   void SetGranularity(int columns, int rows) override { FArea->SetGranularity(columns, rows); }
   void SetMatrix(int columns, int rows) override { FArea->SetMatrix(columns, rows); }
+  int ColumnGranularity() override { return FArea->ColumnGranularity(); }
+  int RowGranularity() override { return FArea->RowGranularity(); }
   int Columns() override { return FArea->Columns(); }
   int Rows() override { return FArea->Rows(); }
   void Relayout() override { FArea->Relayout(); }

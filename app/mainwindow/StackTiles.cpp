@@ -90,6 +90,7 @@ bool TFormApplication::PlaceWindow(iSTACK_WINDOW& window, int cell, bool release
     window.SetShown(false);
     if (releaseFirst) FClientArea->ReleaseCellWindow(cell);
     attached = FClientArea->AttachToCell(cell, window);
+    RefreshDicomPrintButton();
     if (!attached && show) window.SetShown(false);
     window.SetNavigatorPinned(FNavigatorPanelFix);
     window.SetLinkAutomated(FLinkAutomated);

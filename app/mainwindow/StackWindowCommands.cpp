@@ -1,7 +1,7 @@
 // The stack windows' commands that reach the main window: the lossy-mode switch of the
-// context menu, the DICOM print hand-offs (print itself is not part of this program, which
-// says so), the client area's cell layout for dragging a window to another cell, and the
-// file of an image that a window's tag viewer shows.
+// context menu, the client area's cell layout for dragging a window to another cell, and the
+// file of an image that a window's tag viewer shows. (Their DICOM print commands are in
+// DicomPrintCommands.cpp.)
 #include <sstream>
 #include <stdexcept>
 
@@ -10,10 +10,6 @@
 #include "platform/windows/Messages.h"
 
 namespace vistrel_main {
-
-namespace {
-const wchar_t kPrintNotAvailable[] = L"DICOM print is not available in this version of Vistrel.";
-}  // namespace
 
 void TFormApplication::tbLossyModeClick(TObject*) {
   // The button's state has already changed when this runs.
@@ -35,10 +31,6 @@ void TFormApplication::tbLossyModeClick(TObject*) {
 void TFormApplication::RequestLossyMode(bool down) {
   tbLossyMode->SetDown(down);
   tbLossyModeClick(tbLossyMode);
-}
-
-void TFormApplication::DicomPrintNotAvailable() {
-  ShowMessageBox(kPrintNotAvailable, Texts.msgNotifyCaption, MB_OK | MB_ICONINFORMATION);
 }
 
 bool TFormApplication::GetCellLayout(int& rows, int& columns, std::vector<bool>& filled) {

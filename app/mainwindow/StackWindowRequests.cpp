@@ -29,6 +29,7 @@ void TFormApplication::OnStackWindowDetach(platform::WParam wParam, platform::LP
         FClientArea->CellWindowHandle(i) == static_cast<platform::WindowHandle>(wParam)) {
       FClientArea->ReleaseCellWindow(i);
       FClientArea->Relayout();
+      RefreshDicomPrintButton();
       break;
     }
   }

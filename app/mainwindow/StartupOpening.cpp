@@ -225,6 +225,8 @@ void TFormApplication::ConnectStandaloneNavigation() {
 namespace {
 
 void GoToPatient(TFormApplication& form, int patient) {
+  // A composer that holds the patient's pages is asked first; refused, the patient stays.
+  if (!form.QueryCloseComposer()) return;
   if (form.FStudyBoxFrameSet) form.FStudyBoxFrameSet->StopStudyNavigators();
   form.FStudyIndex = form.FStackIndex = -1;
   if (form.FClientArea) form.FClientArea->ReleaseAllWindows();

@@ -57,7 +57,7 @@ TFormApplication::TFormApplication(TComponent* owner, const TMainWindowParts& pa
   FMessagePanel = std::make_unique<TfrmMessagePanel>(nullptr);
 
   FHelpPath = ExecutableFolder() + "help_index.htm";
-  FComposerAvailable = orn_ini::TanComposerIni().IsValid();
+  BuildDicomPrintMenu();  // also notes whether the composer settings are valid
 
   // The statistics flags: read twice as the settings reader is, 1 (minimum only) without them.
   if (orn_ini::TanMeasurementStatisticsIni().IsValid())

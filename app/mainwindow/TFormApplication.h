@@ -12,12 +12,14 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/mainwindow/DicomTexts.h"
+#include "app/mainwindow/MainWindowPrintHost.h"
 #include "app/mainwindow/MainWindowTexts.h"
 #include "app/mainwindow/TfrmMessagePanel.h"
 #include "app/mainwindow/TfrmPatientInfo.h"
@@ -377,11 +379,10 @@ class TFormApplication : public TForm {
   void pnlBaseCanResize(TObject* sender, int& newWidth, int& newHeight, bool& resize);
   int CellIndexAtScreenPoint(int x, int y, bool dropping);
   bool MoveCell(int from, int to);
-  // The stack windows' commands (StackWindowCommands.cpp): the lossy-mode switch, the DICOM
-  // print hand-off and the cell layout a window is dragged in (false: one cell or maximized).
+  // The stack windows' commands (StackWindowCommands.cpp): the lossy-mode switch and the cell
+  // layout a window is dragged in (false: one cell or maximized).
   void tbLossyModeClick(TObject* sender);
   void RequestLossyMode(bool down);
-  void DicomPrintNotAvailable();
   bool GetCellLayout(int& rows, int& columns, std::vector<bool>& filled);
   // The file of image `image` of a stack as its engine reads it (not the lossy copy) and the
   // stack's key; false for an index outside the stack or without a file set.
@@ -492,6 +493,36 @@ class TFormApplication : public TForm {
   void ShowDicomPrintButton(bool visible);
   // True when no composer runs, or it agreed (or the user confirmed) and was told to close.
   bool QueryCloseComposer();
+
+  // --- DICOM print (DicomPrintCommands.cpp): the drop-down button, its menu and commands ---
+  TMenuItem *pmiDicomPrint_PrintScreen = nullptr, *pmiDicomPrint_ShowComposer = nullptr,
+            *pmiDicomPrint_AddImage = nullptr, *pmiDicomPrint_AddPage = nullptr,
+            *pmiDicomPrint_AddRangeBox = nullptr, *pmiDicomPrint_MarkFirstImageOfRange = nullptr,
+            *pmiDicomPrint_AddRange = nullptr, *pmiDicomPrint_AddStack = nullptr;
+  // The print side of the stack window in a cell; null for an empty cell (installed by the
+  // program, which owns the stack windows).
+  std::function<vistrel::iPRINT_STACK_OWNER*(int cell)> PrintOwnerOfCell;
+  // [DICOM PRINT] or [COMPOSER] is valid.
+  bool DicomPrintConfigured() const { return FDicomPrintConfigured; }
+  vistrel::TanMainWindowPrintCommands& PrintCommands() { return *FPrintCommands; }
+  // The commands' writers and outside effects (tests record them); the menu is set up anew.
+  void SetPrintActions(vistrel::TPrintCommandActions actions);
+  void tbDicomPrintClick(TObject* sender);
+  void m_DICOMPrintPopupMenuPopup(TObject* sender);
+  void pmiDicomPrint_PrintScreenClick(TObject* sender);
+  void pmiDicomPrint_ShowComposerClick(TObject* sender);
+  void pmiDicomPrint_AddImageClick(TObject* sender);
+  void pmiDicomPrint_AddPageClick(TObject* sender);
+  void pmiDicomPrint_MarkFirstImageOfRangeClick(TObject* sender);
+  void pmiDicomPrint_AddRangeClick(TObject* sender);
+  void pmiDicomPrint_AddStackClick(TObject* sender);
+  void RunDicomPrintCommand(vistrel::TPrintCommand command);
+  // A stack window's own DICOM print button: its wizard on the current view, continuing by itself.
+  void PrintStackWindow(vistrel::iPRINT_STACK_OWNER& window);
+  // A stack window's Add Image item: the active cell's image to the composer.
+  void AddImageFromStackWindow();
+  // The button is enabled while a shown stack window can print (when the button is shown).
+  void RefreshDicomPrintButton();
   // The hanging-protocol menu, rebuilt for F11 and F12; none (no proxy): the keys do nothing.
   std::function<TPopupMenu*()> RebuildHangingProtocolMenu;
   // The link state after a reset and the navigation messages; false for another message.
@@ -578,6 +609,11 @@ class TFormApplication : public TForm {
  private:
   void BuildComponents();
   void BuildLookComponents();
+  void BuildDicomPrintMenu();
+  void MirrorDicomPrintMenu();
+  std::unique_ptr<TMainWindowPrintHost> FPrintHost;
+  std::unique_ptr<vistrel::TanMainWindowPrintCommands> FPrintCommands;
+  bool FDicomPrintConfigured = false;
   TToolButton* AddButton(const wchar_t* name, const wchar_t* caption, const wchar_t* hint);
   void ConnectStandaloneNavigation();
   void ClearPatientNavigation();

@@ -95,6 +95,8 @@ class iSTACK_WINDOW {
   virtual void GetScreenClientCorners(int& left, int& top, int& right, int& bottom) = 0;
   // Its DICOM print button is visible and enabled.
   virtual bool CanDicomPrint() = 0;
+  // It shows a reconstruction (its MPR button is down).
+  virtual bool ShowsReconstruction() { return false; }
 };
 
 class iCLIENT_AREA {
@@ -103,6 +105,9 @@ class iCLIENT_AREA {
   virtual TWinControl* Control() = 0;
   virtual void SetGranularity(int columns, int rows) = 0;
   virtual void SetMatrix(int columns, int rows) = 0;
+  // The columns and rows of one monitor's block of cells (a page of DICOM print).
+  virtual int ColumnGranularity() { return 1; }
+  virtual int RowGranularity() { return 1; }
   virtual int Columns() = 0;
   virtual int Rows() = 0;
   virtual void Relayout() = 0;

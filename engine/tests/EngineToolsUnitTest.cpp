@@ -90,6 +90,23 @@ TEST(ScreenCapture, BlockLayoutAndRowOrder) {
   const uint8_t* p = b.data() + 156 + 136;
   EXPECT_EQ((std::vector<uint8_t>(p, p + 3)), (std::vector<uint8_t>{0x0C, 0x0B, 0x0A}));
   EXPECT_EQ((std::vector<uint8_t>(p + 9, p + 12)), (std::vector<uint8_t>{0x03, 0x02, 0x01}));
+
+  // A print picture: the top row first, red green blue; the header and records stay.
+  std::vector<uint8_t> print = b;
+  MakeTopDownRgb(print);
+  EXPECT_TRUE(std::equal(b.begin(), b.begin() + 156 + 136, print.begin()));
+  const uint8_t* q = print.data() + 156 + 136;
+  EXPECT_EQ((std::vector<uint8_t>(q, q + 9)), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ((std::vector<uint8_t>(q + 9, q + 18)), (std::vector<uint8_t>{10, 11, 12, 13, 14, 15, 16, 17, 18}));
+  // Three rows: the middle one stays.
+  const uint32_t three[3] = {0xFF000001u, 0xFF000002u, 0xFF000003u};
+  std::vector<uint8_t> odd = ScreenCaptureBlock(three, 1, 3, 0, 0, {});
+  MakeTopDownRgb(odd);
+  EXPECT_EQ((std::vector<uint8_t>(odd.end() - 9, odd.end())), (std::vector<uint8_t>{0, 0, 1, 0, 0, 2, 0, 0, 3}));
+  // A block that claims more pixels than it holds is left as it is.
+  std::vector<uint8_t> cut(b.begin(), b.end() - 1), before = cut;
+  MakeTopDownRgb(cut);
+  EXPECT_EQ(cut, before);
 }
 
 TEST(ScreenCapture, DirectionLettersStrongestAxisFirst) {

@@ -178,4 +178,16 @@ void TanMainWindowPrintCommands::AddStack() {
   firstImageOfRange_ = 0;
 }
 
+void TanMainWindowPrintCommands::PrintStack(iPRINT_STACK_OWNER& window) {
+  actions_.clearCancel();
+  std::unique_ptr<TanDICOMPrintDialogWrapperForStack> dialog = NewDicomPrintDialogForStack(window);
+  if (!dialog) return;
+  dialog->SelectCurrentView();
+  actions_.execute(*dialog, true);
+}
+
+void TanMainWindowPrintCommands::AddActiveImage() {
+  if (host_.HasClientArea()) actions_.composerJob(host_.PrintClientArea());
+}
+
 }  // namespace vistrel

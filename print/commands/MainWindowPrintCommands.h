@@ -67,6 +67,11 @@ class TanMainWindowPrintCommands {
   void MarkFirstImageOfRange();
   void AddRange();
   void AddStack();
+  // A stack window's own print button: its wizard on the current view, continuing by itself.
+  void PrintStack(iPRINT_STACK_OWNER& window);
+  // A stack window's Add Image item: the active cell's image to the composer, whatever is
+  // maximised (the radio check stays).
+  void AddActiveImage();
 
  private:
   static size_t Index(TPrintCommand c) { return static_cast<size_t>(c); }

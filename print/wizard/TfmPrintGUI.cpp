@@ -287,6 +287,11 @@ void TfmPrintGUI::PressContinue() {
   Application->ProcessMessages();
 }
 
+std::function<void(TfmPrintGUI&)>& TfmPrintGUI::OnWizardShown() {
+  static std::function<void(TfmPrintGUI&)> hook;
+  return hook;
+}
+
 void TfmPrintGUI::FormShow() {
   pcPrinting->SetActivePage(tsPrintSettings);
   if (FSettingsPage->rbActiveStack->Checked() && FSettingsPage->edBegin->Enabled()) FSettingsPage->edBegin->SetFocus();
@@ -297,6 +302,7 @@ void TfmPrintGUI::FormShow() {
       break;
     }
   }
+  if (OnWizardShown()) OnWizardShown()(*this);
 }
 
 void TfmPrintGUI::HeaderMouseDown(TMouseButton button) {

@@ -81,6 +81,8 @@ class TfmPrintGUI : public TForm {
   TTntButton* btnCancel;
   TTimer* Timer1;
   std::function<void()> FOnContinue;
+  // Told of every wizard once it shows (the program reports where its buttons are).
+  static std::function<void(TfmPrintGUI& wizard)>& OnWizardShown();
 
  private:
   void FormShow();

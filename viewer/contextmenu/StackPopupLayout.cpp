@@ -137,6 +137,8 @@ void PlaceWithShortCut(TsgStackPopup& menu, TTntMenuItem* parent, const wchar_t*
   item->ShortCut = key;
 }
 
+bool DicomPrintConfigured() { return orn_ini::TanDicomPrintIni().IsValid() || orn_ini::TanComposerIni().IsValid(); }
+
 }  // namespace
 
 int W::InsertDicomPrintItems(int position) {
@@ -371,7 +373,8 @@ int W::LayOutNormal() {
   position = InsertPresentationStateItems(position);
   position = InsertRotateFlipItems(position);
   position = InsertLocksAndMarksItems(position);
-  if (app::SessionNumber() != -1) position = InsertDicomPrintItems(position);
+  // DICOM print is offered in stand-alone mode too when its settings are there.
+  if (app::SessionNumber() != -1 || DicomPrintConfigured()) position = InsertDicomPrintItems(position);
   if (sessionMode_) position = InsertLossyItems(position);
   // Key images are taken in stand-alone mode too (the program's own file set saves them): their
   // section follows the key-image settings alone, the lossy one the session.
@@ -385,10 +388,8 @@ int W::LayOutMpr() {
   FreeDividerItems();
   int position = InsertMPRToolModeItems(0);
   position = InsertMPRItems(position);
-  if (app::SessionNumber() != -1) {
-    position = InsertSecondaryMPRItem(position);
-    position = InsertMPRDicomPrintItems(position);
-  }
+  if (app::SessionNumber() != -1) position = InsertSecondaryMPRItem(position);
+  if (app::SessionNumber() != -1 || DicomPrintConfigured()) position = InsertMPRDicomPrintItems(position);
   if (keyImagesEnabled_) position = InsertKeyImageItems(position);
   return position;
 }

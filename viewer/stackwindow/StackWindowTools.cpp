@@ -541,6 +541,9 @@ void TFrameStackWindow::SyncContextMenu(int32_t imageIndex) {
   menu.SetPaletteModeChecked(tbPaletteColor->Down());
   menu.SetInverseChecked(IsInverse());
   menu.RefreshModeDependentItems();
+  // Show Composer only while the run's composer runs.
+  if (TTntMenuItem* composer = menu.ItemByName(L"imDicomPrint_ShowComposer"))
+    composer->Visible = IsComposerRunning && IsComposerRunning();
   if (FCurrentZoom > 0) menu.SetZoomItems(FCurrentZoom);
   menu.SetFixedVOIPresetChecks(FWidth, FCentre);
   static const std::pair<uint8_t, uint32_t> kinds[] = {{1, 2}, {2, 1},  {3, 4},  {4, 3},  {5, 0},

@@ -440,9 +440,8 @@ TFrameStackWindow::TFrameStackWindow(TComponent* AOwner, int32_t cellIndex, int3
   pnlNavigator->SetVisible(false);
   pnlServicesNavigatorServices->SetEnabled(false);
 
-  // The key-image and DICOM print buttons belong to a session with a host whose key-image
-  // and print settings are valid; those settings and commands are not built yet, so the
-  // buttons stay hidden in every mode.
+  // The key-image and DICOM print buttons stay hidden until the owner that has their settings
+  // shows them.
   tbAddKeyImage->SetVisible(false);
   tbDicomPrint->SetVisible(false);
   pnlToolsSystem->BringToFront();

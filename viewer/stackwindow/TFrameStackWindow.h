@@ -11,6 +11,7 @@
 // (GUI settings), ToolBarPictures.* (tool-bar pictures).
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -390,6 +391,8 @@ class TFrameStackWindow : public TFrame {
   enum class TDicomPrintCommand { PrintScreen, ShowComposer, AddImage, AddPage, AddRange, AddStack, MarkFirstOfRange };
   std::function<void(TDicomPrintCommand command, TFrameStackWindow* frame)> OnDicomPrintCommand;
   std::function<void(TFrameStackWindow* frame)> OnDicomPrintDialog;  // the stack's print dialog, run
+  // Whether the run's composer runs (the context menu's Show Composer item follows it).
+  std::function<bool()> IsComposerRunning;
   // The reconstruction-series dialog's picture area (client width and height); false without one.
   std::function<bool(TFrameStackWindow* frame, int& width, int& height)> GetSecondaryMprPictureSize;
   // The client area of the main window: its rows and columns and which cells hold a window;
@@ -510,6 +513,11 @@ class TFrameStackWindow : public TFrame {
   void ToggleLinkButton();
   void ApplyInverseOfItem(TObject* item);
   const std::vector<int32_t>& Marks() const { return FMarks; }
+  // The images shown at once: the image matrix while the matrix tool is shown and down and no
+  // image of it is enlarged alone, else 1.
+  int32_t ShownImageCount() const {
+    return tbMatrix->Visible() && tbMatrix->Down() && !FMatrixOff ? std::max(FColumns, 1) * std::max(FRows, 1) : 1;
+  }
   int32_t PalettePresetIndex() const { return FPaletteIndex; }
   void SetPalettePresetIndex(int32_t index) { FPaletteIndex = index; }
   bool PaletteOn() const { return FPaletteMode; }

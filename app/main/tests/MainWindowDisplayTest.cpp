@@ -4,7 +4,7 @@
 // 3 to 7): the first study shown after opening, the matrix filled for each size, the stack
 // navigation across studies with the question answered by the test, the tool broadcast, and
 // the stack windows' commands that reach the main window (the DICOM info panel, the cell
-// layout and dragging, print and lossy mode).
+// layout and dragging, the DICOM print hand-offs and lossy mode).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -728,19 +728,68 @@ TEST_F(MainWindowDisplay, OppositePanReachesTheOtherWindowsAndTheWindowsPlacedLa
   for (int cell = 0; cell < 3; ++cell) EXPECT_FALSE(checked(cell)) << "cell " << cell;
 }
 
-TEST_F(MainWindowDisplay, PrintHandOffsSayPrintIsNotAvailableAndLossyRequestsAskFirst) {
+TEST_F(MainWindowDisplay, PrintHandOffsReachTheMainWindowsCommandsAndLossyRequestsAskFirst) {
+  SetMatrixAndFill(2, 1);
   TFrameStackWindow* frame = Frame(0);
   ASSERT_NE(frame, nullptr);
-  const std::function<void()> prints[] = {
-      [&] { frame->OnMenuPrintScreen(nullptr); }, [&] { frame->OnMenuAddImage(nullptr); },
-      [&] { frame->OnMenuAddPage(nullptr); },     [&] { frame->OnMenuAddStack(nullptr); },
-      [&] { frame->tbDicomPrintClick(nullptr); },
+  ASSERT_NE(Frame(1), nullptr);
+  Frame(1)->Activate(0);
+  ASSERT_TRUE(PumpUntil([this] { return Area().GetActiveCellIndex() == 1; }, 5000));
+  // The writers and wizard runs, recorded: which window and which dialog each hand-off reached.
+  std::vector<std::string> calls;
+  auto cellOf = [this](vistrel::print::iPRINT_WINDOW& w) {
+    for (int cell = 0; cell < Area().CellCount(); ++cell)
+      if (Frame(cell) && Frame(cell)->EngineWindow() == w.EngineWindow()) return std::to_string(cell);
+    return std::string("?");
   };
-  for (const auto& print : prints) {
+  vistrel::TPrintCommandActions actions;
+  actions.printScreenJob = [&](vistrel::print::iPRINT_WINDOW& w) {
+    calls.push_back("print screen " + cellOf(w));
+    return true;
+  };
+  actions.windowJob = [&](vistrel::print::iPRINT_WINDOW& w, const std::string& type) {
+    calls.push_back("window job " + cellOf(w) + " " + type);
+    return true;
+  };
+  actions.composerJob = [&](vistrel::print::iPRINT_CLIENT_AREA& area) {
+    vistrel::print::iPRINT_WINDOW* w = area.CellWindow(area.ActiveCellIndex());
+    calls.push_back("composer job " + (w ? cellOf(*w) : std::string("none")));
+    return true;
+  };
+  actions.execute = [&](vistrel::iDICOM_PRINT_DIALOG_WRAPPER& d, bool autoContinue) {
+    auto& answers = dynamic_cast<vistrel::iDICOM_PRINT_DIALOG_WRAPPER_CALLBACK&>(d);
+    const bool stack = dynamic_cast<vistrel::TanDICOMPrintDialogWrapperForStack*>(&d) != nullptr;
+    calls.push_back(std::string(stack ? "stack wizard of " : "app wizard of ") +
+                    std::to_string(answers.GetStackCount()) + ", " + std::to_string(answers.GetImageCount()) +
+                    " images" + (autoContinue ? ", auto" : ", waits"));
+  };
+  actions.composerRunning = [] { return false; };
+  actions.activateComposer = [] { return false; };
+  actions.clearCancel = [] {};
+  form_->SetPrintActions(actions);
+  const std::string images0 = std::to_string(frame->FirstImageCount()),
+                    images1 = std::to_string(Frame(1)->FirstImageCount());
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"print screen", [&] { frame->OnMenuPrintScreen(nullptr); }, "app wizard of 2, " + images1 + " images, auto"},
+      {"add image", [&] { frame->OnMenuAddImage(nullptr); }, "composer job 1"},
+      {"add page", [&] { frame->OnMenuAddPage(nullptr); }, "app wizard of 2, " + images1 + " images, auto"},
+      {"add stack: the active window's", [&] { frame->OnMenuAddStack(nullptr); },
+       "stack wizard of 1, " + images1 + " images, auto"},
+      {"the window's own button", [&] { frame->tbDicomPrintClick(nullptr); },
+       "stack wizard of 1, " + images0 + " images, auto"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
     questions_.clear();
-    print();
-    ASSERT_EQ(questions_.size(), 1u);
-    EXPECT_NE(questions_[0].find(L"not available"), std::wstring::npos);
+    c.run();
+    EXPECT_EQ(calls, std::vector<std::string>{c.expected});
+    EXPECT_TRUE(questions_.empty());
   }
 
   // The menu's lossy request presses the main window's button; cancelled, all stays lossless.

@@ -1,6 +1,7 @@
 // The settings the program ships beside itself, read by the program's own readers: the standard
 // palette colour presets, the window/level presets per modality, the Vistrel.ini that runs
-// the memory and GDI supervisor and the InfoScreen.ini of the exported pictures' warning band.
+// the memory and GDI supervisor and configures DICOM print with the composer, and the
+// InfoScreen.ini of the exported pictures' warning band.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "derived/export/PictureFile.h"
 #include "platform/com/Library.h"
 #include "platform/process/Process.h"
+#include "viewer/contextmenu/MenuSettingsIni.h"
 #include "viewer/contextmenu/PaletteColorPresets.h"
 #include "viewer/frame/VoiPresets.h"
 
@@ -132,6 +134,25 @@ TEST(ShippedProgramSettings, TheMemorySupervisorRunsByDefault) {
   EXPECT_EQ(supervisor->Delay(), 1000);
   supervisor->Stop();
   fs::remove_all(folder);
+}
+
+// The program runs in its folder: the relative folders and programs are beside it.
+TEST(ShippedProgramSettings, DicomPrintAndTheComposerAreConfiguredBesideTheProgram) {
+  const fs::path folder = platform::ProgramFolder();
+  const fs::path before = fs::current_path();
+  fs::current_path(folder);
+  const std::string ini = (folder / "Vistrel.ini").string();
+  const orn_ini::TanDicomPrintIni print(ini);
+  const orn_ini::TanComposerIni composer(ini);
+  EXPECT_TRUE(print.IsValid());
+  EXPECT_TRUE(composer.IsValid());
+  if (print.IsValid() && composer.IsValid()) {
+    EXPECT_EQ(fs::path(print.GetPrintManager()), folder / "PrintManager.exe");
+    EXPECT_EQ(fs::path(composer.GetExecutive()), folder / "QuillComposer.exe");
+    EXPECT_EQ(fs::path(print.GetTempDir()), folder / "PrintJobs/");
+    EXPECT_EQ(fs::path(composer.GetTempDir()), folder / "ComposerJobs/");
+  }
+  fs::current_path(before);
 }
 
 }  // namespace

@@ -203,6 +203,8 @@ class FakeStackWindow : public iSTACK_WINDOW {
   void Activate() override { ++Activations; }
   void GetScreenClientCorners(int& l, int& t, int& r, int& b) override { l = t = 0, r = b = 9; }
   bool CanDicomPrint() override { return DicomPrint; }
+  bool ShowsReconstruction() override { return Reconstruction; }
+  bool Reconstruction = false;
 };
 
 // A matrix of cells holding fake windows (not owned).
@@ -247,7 +249,8 @@ class FakeClientArea : public iCLIENT_AREA {
   int CellAtScreenPoint(int, int, bool) override { return -1; }
   void SetMaximizeCallback(std::function<void(bool, int)> callback) override { Maximize = std::move(callback); }
   // Stack navigation: nothing is maximized in this matrix.
-  int MaximizedIndex() override { return -1; }
+  int MaximizedIndex() override { return MaximizedCell; }
+  int MaximizedCell = -1;
   void CompactWindows() override {
     std::stable_partition(Cells.begin(), Cells.end(), [](FakeStackWindow* w) { return w != nullptr; });
   }

@@ -245,3 +245,23 @@ TEST_F(PrintCommands, TheMenuFollowsTheActiveWindowAndTheComposer) {
   EXPECT_EQ(Run([](TanMainWindowPrintCommands& m) { m.ShowComposer(); }), Calls{});
   EXPECT_EQ(host.errors, 1);
 }
+
+TEST_F(PrintCommands, AStackWindowsOwnButtonAndAddImageItem) {
+  Cells(4);
+  host.maximized = 2;
+  host.active = 1;
+  commands.AddPage();
+  int cleared = 0;
+  TPrintCommandActions actions = recorder.Actions(host);
+  actions.clearCancel = [&cleared] { ++cleared; };
+  TanMainWindowPrintCommands own(host, actions);
+  own.AddPage();
+  // The button: that stack's wizard on its current view, for the print manager, by itself.
+  EXPECT_EQ(Run([&](TanMainWindowPrintCommands&) { own.PrintStack(stacks[3]); }),
+            Calls{"stack dialog print view auto"});
+  EXPECT_EQ(cleared, 1);
+  // The stack's Add Image item writes the composer job even with a maximised cell.
+  EXPECT_EQ(Run([&](TanMainWindowPrintCommands&) { own.AddActiveImage(); }), Calls{"composer job"});
+  // Neither changes the command the main window's button repeats.
+  EXPECT_EQ(own.Checked(), TPrintCommand::AddPage);
+}

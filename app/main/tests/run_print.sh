@@ -1,0 +1,252 @@
+#!/usr/bin/env bash
+# End to end under Xvfb: DICOM print in Vistrel.exe with the shipped Vistrel.ini ([DICOM PRINT]
+# and [COMPOSER] with PrintManager.exe and QuillComposer.exe beside the program), over a
+# generated CT of 8 slices (make_ct_stack.py). With real input (xdotool):
+# 1. the main window's print menu (the arrow of its "Dicom Print" button): Add Range > Mark First
+#    on slice 1, two wheel steps to slice 3, Add Range > Add Range: the wizard shows the range
+#    1 to 3, Next writes the composer's job (3 secondary captures that dciodvfy accepts, each
+#    its slice the right way up, with their presentation states) and the composer comes up
+#    showing the job's pages;
+# 2. slices 2 and 3 marked through the stack's context menu (Lock & Mark > Mark), shown alone
+#    (Select Marks), and the stack window's own "DP" button: its wizard continues by itself and
+#    the print manager prints the view into a PDF with the picture;
+# 3. the close button while the composer holds an unprinted page: the composer refuses, the
+#    program asks (OK/Cancel); Cancel keeps both running, OK closes both.
+# Menus are walked with the keyboard by the items the program reports ("menu NAME: ...");
+# buttons are clicked where it reports them. Screenshots: screenshots/print_*.png. Skipped (77)
+# without Xvfb, xdotool, import, dciodvfy or pdfinfo.
+set -euo pipefail
+out=$(cd "$1" && pwd)  # $2: the dicom_dump tool
+source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
+shots="$out/screenshots"
+source "$source_dir/tests/tools/screen.sh"
+screen_require xdotool import
+for tool in dciodvfy pdfinfo pdftoppm pdfimages xmllint; do
+  command -v $tool >/dev/null || { echo "no $tool: skipped"; exit 77; }
+done
+mkdir -p "$shots"
+work=$(mktemp -d)
+[ -n "${VISTREL_KEEP_WORK:-}" ] || trap 'rm -rf "$work"' EXIT
+for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe Packwell.dll Unpackwell.dll \
+         Motivar.dll Uidsmith.dll QuillComposer.exe PrintManager.exe Vistrel.ini; do
+  cp "$out/$f" "$work/"
+done
+[ -d "$out/LEXICA_DATA" ] && cp -r "$out/LEXICA_DATA" "$work/"
+/usr/bin/python3 "$source_dir/app/main/tests/make_ct_stack.py" "$work/DATA"
+"$2" --build "$work/DATA" >/dev/null
+mv "$work/DATA"/* "$work/" && rmdir "$work/DATA"
+find "$shots" -maxdepth 1 -name 'print_*.png' -delete
+screen_lsan
+
+cat >"$work/inside.sh" <<INNER
+set -euo pipefail
+cd "$work"
+source "$source_dir/tests/tools/screen.sh"
+QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$work/log" 2>"$work/err" &
+pid=\$!
+# The composer this run started, by its program file.
+composer_pid() {
+  for exe in /proc/[0-9]*/exe; do
+    [ "\$(readlink "\$exe" 2>/dev/null)" = "$work/QuillComposer.exe" ] && { p=\${exe%/exe}; echo \${p#/proc/}; }
+  done
+  return 0
+}
+trap 'kill -9 \$pid \$(composer_pid) 2>/dev/null || true' EXIT
+fail() { echo "FAILED: \$*" >&2; exit 1; }
+shot() { import -window root "$shots/print_\$1.png"; }
+wait_log() {  # PATTERN [SECONDS]
+  for i in \$(seq 1 \$(( \${2:-30} * 5 ))); do grep -q "\$1" "$work/log" && return 0; sleep 0.2; done
+  return 1
+}
+# The reported place of a button: x y w h.
+place() { grep "^button \$1: " "$work/log" | tail -n 1 | cut -d' ' -f3-; }
+# The 1-based place of the first item that begins with ITEM among the items last reported for
+# menu NAME, a tab and its whole caption.
+item_index() {
+  local items=\$(grep "^menu \$1: " "$work/log" | tail -n 1 | sed "s|^menu \$1: ||")
+  local i=0 item
+  while IFS= read -r item; do
+    i=\$((i + 1))
+    case "\$item" in "\$2"*) printf '%s\t%s\n' \$i "\$item"; return 0 ;; esac
+  done < <(printf '%s\n' "\$items" | sed 's/ | /\n/g')
+  return 1
+}
+# Walks an open menu with the keyboard: Tab (the next item; the arrow keys belong to the stack
+# windows' image stepping) down to ITEM, Return into its sub-menu (its first item chosen), Tab
+# to SUB, Return.
+choose() {  # MENU ITEM [SUB]
+  local menu=\$1 found n
+  found=\$(item_index "\$menu" "\$2") || fail "no item \$2 in menu \$menu"
+  n=\${found%%\$'\t'*}
+  for i in \$(seq 1 \$n); do xdotool key Tab; sleep 0.15; done
+  if [ \$# -ge 3 ]; then
+    xdotool key Return
+    sleep 1
+    found=\$(item_index "\$menu/\${found#*\$'\t'}" "\$3") || fail "no item \$3 under \$2"
+    n=\${found%%\$'\t'*}
+    for i in \$(seq 2 \$n); do xdotool key Tab; sleep 0.15; done
+  fi
+  xdotool key Return
+  sleep 0.5
+}
+open_print_menu() {
+  local before=\$(grep -c "^menu print: " "$work/log" || true)
+  set -- \$(place DicomPrint)
+  [ \$# = 4 ] || fail "the program reported no print button"
+  xdotool mousemove \$((\$1 + \$3 - 4)) \$((\$2 + \$4 / 2)) click 1   # its arrow
+  for i in \$(seq 1 50); do [ "\$(grep -c "^menu print: " "$work/log" || true)" -gt "\$before" ] && break; sleep 0.2; done
+  sleep 1
+}
+# A point of the stack's picture, below its tool bar.
+picture() { set -- \$(place DP); echo \$(( \$1 )) \$(( \$2 + 300 )); }
+open_stack_menu() {
+  local before=\$(grep -c "^menu stack: " "$work/log" || true)
+  xdotool mousemove \$(picture) click 3
+  for i in \$(seq 1 50); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$before" ] && break; sleep 0.2; done
+  sleep 1
+}
+wheel_to() {  # the image the stack shows after one wheel step (5 forward, 4 back)
+  xdotool mousemove \$(picture) click \$1
+  wait_log "image: \$2; track bar: \$2 of" 30 || fail "the wheel did not reach image \$2"
+  sleep 0.5
+}
+composer_jobs() { find "$work/ComposerJobs" -name '*.JOB' 2>/dev/null | wc -l; }
+
+about=\$(find_window "About Vistrel" 90)
+[ -n "\$about" ] || fail "no start-up question"
+sleep 0.5
+xdotool mousemove --window "\$about" 273 290 click 1
+wait_log "ready: images 8" 90 || fail "the CT's stack is not ready"
+wait_log "^button DP: " 10 || fail "the stack window shows no DICOM print button"
+sleep 1
+shot start
+
+# 1. The range 1 to 3 to the composer through the main window's print menu.
+open_print_menu
+shot menu
+choose print "Add Range" "Mark First"
+wheel_to 5 2
+wheel_to 5 3
+open_print_menu
+choose print "Add Range" "Add Range"
+wizard=\$(find_window "Print settings" 30)
+[ -n "\$wizard" ] || fail "no print wizard for the range"
+wait_log "^button Next: " 10 || fail "the wizard reported no Next button"
+sleep 1
+shot range_wizard
+click_button Next "$work/log" || fail "no Next button"
+started=\$(date +%s.%N)
+composer=\$(find_window "Quill Composer" 120)
+[ -n "\$composer" ] || fail "the composer did not come up"
+for i in \$(seq 1 100); do [ "\$(composer_jobs)" -ge 1 ] && break; sleep 0.2; done
+[ "\$(composer_jobs)" = 1 ] || fail "not one composer job: \$(composer_jobs)"
+echo "range of 3 to the composer: \$(echo "\$(date +%s.%N) - \$started" | bc) s from Next to its window and job"
+sleep 3
+shot composer
+cp -r "$work/ComposerJobs" "$work/composer_copy"
+# The composer moved down out of the stack's way (there is no window manager to lower it).
+xdotool windowmove "\$composer" 0 700
+sleep 1
+
+# 2. Slices 2 and 3 marked, shown alone, and the stack window's own button to the print manager.
+open_stack_menu
+shot stack_menu
+choose stack "Lock" "Mark"
+wheel_to 4 2
+open_stack_menu
+choose stack "Lock" "Mark"
+open_stack_menu
+choose stack "Lock" "Select Marks"
+wait_log "track bar: 1 of 1" 30 || true
+sleep 2
+shot marked
+# The program starts no print manager while one of that name runs (another test's, say), and
+# that one prints only its own folder: wait (bounded) until none runs.
+print_managers() {
+  for exe in /proc/[0-9]*/exe; do
+    case "\$(readlink "\$exe" 2>/dev/null)" in *PrintManager.exe) echo x ;; esac
+  done | wc -l
+}
+for i in \$(seq 1 150); do [ "\$(print_managers)" = 0 ] && break; sleep 0.2; done
+click_button DP "$work/log" || fail "no DP button"
+started=\$(date +%s.%N)
+for i in \$(seq 1 300); do ls "$work"/PrintedJobs/*.pdf >/dev/null 2>&1 && break; sleep 0.2; done
+if ! ls "$work"/PrintedJobs/*.pdf >/dev/null 2>&1; then
+  cat "$work/PrintJobs.log" >&2 || true
+  ls -lR "$work/PrintJobs" >&2 || true
+  for exe in /proc/[0-9]*/exe; do  # a print manager running elsewhere is not started again
+    case "\$(readlink "\$exe" 2>/dev/null)" in *PrintManager.exe) echo "running: \$(readlink "\$exe")" >&2 ;; esac
+  done
+  fail "the print manager wrote no PDF"
+fi
+echo "view to the print manager: \$(echo "\$(date +%s.%N) - \$started" | bc) s from the DP button to the PDF"
+sleep 1
+shot printed
+
+# 3. Close with the composer open: it holds an unprinted page and refuses; Cancel, then OK.
+click_button X "$work/log" || fail "no button X"
+question=\$(find_window "Warning" 30)
+[ -n "\$question" ] || fail "no question about the composer"
+sleep 0.5
+shot close_question
+xdotool key Escape
+sleep 2
+kill -0 \$pid 2>/dev/null || fail "Cancel ended the program"
+[ -n "\$(find_window "Quill Composer" 5)" ] || fail "Cancel closed the composer"
+click_button X "$work/log" || fail "no button X"
+question=\$(find_window "Warning" 30)
+[ -n "\$question" ] || fail "no question about the composer the second time"
+sleep 0.5
+xdotool key Return
+for i in \$(seq 1 150); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
+kill -0 \$pid 2>/dev/null && fail "the program did not end"
+for i in \$(seq 1 100); do [ -z "\$(xdotool search --name "Quill Composer" 2>/dev/null || true)" ] && break; sleep 0.2; done
+[ -z "\$(xdotool search --name "Quill Composer" 2>/dev/null || true)" ] || fail "the composer did not close"
+trap - EXIT
+INNER
+rc=0
+screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?
+grep -v XDG_RUNTIME "$work/err" >&2 || true
+echo "exit code $rc; output:"; cat "$work/log"
+[ "$rc" = 0 ]
+
+# What the two jobs left: the composer's job of three secondary captures with presentation
+# states, and the print manager's PDF with the picture.
+echo "composer job:"; find "$work/composer_copy" | sort
+job=$(find "$work/composer_copy" -name '*.JOB')
+folder="${job%.JOB}"
+[ "$(find "$folder" -maxdepth 1 -type f -regextype posix-extended -regex '.*/[0-9A-F]{8}' | wc -l)" = 3 ] ||
+  { echo "not 3 pictures in the job"; exit 1; }
+[ "$(grep -c '<File ' "$job")" = 3 ] || { echo "not 3 File lines:"; cat "$job"; exit 1; }
+for f in "$folder"/[0-9A-F]*; do
+  case "$f" in *.xml|*.svg) continue ;; esac
+  dciodvfy -new "$f" 2>&1 | grep '^Error' && { echo "dciodvfy: $f"; exit 1; }
+  xmllint --noout "$f.xml" || { echo "no presentation state beside $f"; exit 1; }
+done
+# Each picture is its slice the right way up: it matches the slice better than the slice
+# upside down does.
+/usr/bin/python3 - "$folder" "$work" <<'PY'
+import sys
+import numpy as np
+import pydicom
+folder, work = sys.argv[1:3]
+for i in range(3):
+    picture = pydicom.dcmread(f"{folder}/{i:08X}").pixel_array.astype(float)
+    if picture.ndim == 3:
+        picture = picture.mean(axis=2)
+    slice_ = pydicom.dcmread(f"{work}/CT{i + 1:04d}").pixel_array.astype(float)
+    rows = (np.arange(slice_.shape[0]) * picture.shape[0] / slice_.shape[0]).astype(int)
+    columns = (np.arange(slice_.shape[1]) * picture.shape[1] / slice_.shape[1]).astype(int)
+    seen = picture[np.ix_(rows, columns)]
+    upright = np.corrcoef(seen.ravel(), slice_.ravel())[0, 1]
+    flipped = np.corrcoef(seen[::-1].ravel(), slice_.ravel())[0, 1]
+    print(f"picture {i + 1}: {upright:.3f} upright, {flipped:.3f} upside down")
+    assert upright > flipped, "the printed picture is upside down"
+PY
+pdf=$(ls "$work"/PrintedJobs/*.pdf | head -n 1)
+pdfinfo "$pdf"
+pdfimages -list "$pdf"
+[ "$(pdfimages -list "$pdf" | tail -n +3 | wc -l)" -ge 1 ] || { echo "no picture in the PDF"; exit 1; }
+pdftoppm -r 40 -png -f 1 -l 1 "$pdf" "$work/page"
+cp "$(ls "$work"/page*.png | head -n 1)" "$shots/print_pdf_page.png"
+echo "print steps passed"
