@@ -185,6 +185,8 @@ class Engine final : public IHangingProtocolMachine2 {
       const DisplaySet* display = nullptr;
       const HRESULT status = StackDisplaySet(request, stackKey, studyKey, protocol, display);
       if (status != hr::Ok) return status;
+      // The stack is shown first: a stack no window shows yet goes into the first free cell.
+      if (request.display->ShowStack(stackKey) != hr::Ok) return hr::False;
       return SendView(request.display, stackKey, display->view) ? hr::Ok : hr::False;
     });
   }

@@ -296,7 +296,13 @@ TEST_F(Hangwright, ProtocolForOneStack) {
   display.log.clear();
   EXPECT_EQ(second->ApplyProtocolToStack("ct-axial", "0-1.1", 0), Ok);
   EXPECT_EQ(second->ApplyProtocolToStack("ct-scout", "0-1.1", 0), Ok);
-  EXPECT_EQ(display.log, (Lines{"SetWindowLevel ct-axial 40 400", "SetZoom ct-scout 0"}));
+  EXPECT_EQ(display.log,
+            (Lines{"ShowStack ct-axial", "SetWindowLevel ct-axial 40 400", "ShowStack ct-scout", "SetZoom ct-scout 0"}));
+  // A stack the window cannot show gets no view settings, and the answer is no.
+  display.refuse.insert("ShowStack");
+  display.log.clear();
+  EXPECT_EQ(second->ApplyProtocolToStack("ct-axial", "0-1.1", 0), False);
+  EXPECT_EQ(display.log, (Lines{"ShowStack ct-axial"}));
 }
 
 // Every broken protocol file is refused with E_INVALIDARG and a reason naming the mistake; the
