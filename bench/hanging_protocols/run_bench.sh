@@ -18,7 +18,7 @@ source tests/tools/screen.sh
 screen_require xdotool import
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe PixtraneAvi.so Packwell.dll Unpackwell.dll \
+for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe PixtraneAvi.so ProcessGate Packwell.dll Unpackwell.dll \
          Motivar.dll Hangwright.dll Hangscribe.dll VOIPresets.ini PaletteColorPresets.ini; do
   [ -e "$out/$f" ] && cp "$out/$f" "$work/"
 done
