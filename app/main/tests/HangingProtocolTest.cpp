@@ -218,7 +218,9 @@ TEST_F(HangingProtocols, LayoutPlacesAndShowsStacksByKey) {
   EXPECT_TRUE(form_->PlaceStack(a.c_str(), 0.5, 0.5, 0.5, 0.5));
   EXPECT_EQ(CellOf(a), 3);
   ASSERT_TRUE(FrameIn(3));
-  EXPECT_TRUE(FrameIn(3)->EngineReady());  // placed with the wait for its engine
+  // The placement does not wait for the engine (the engines of a protocol start together); the
+  // window's next request does.
+  EXPECT_TRUE(FrameIn(3)->WaitForEngine());
   EXPECT_FALSE(form_->PlaceStack(b.c_str(), 0, 0, -0.5, 0.5));
   EXPECT_FALSE(form_->PlaceStack(other_[0].c_str(), 0, 0, 0.5, 0.5));  // another patient's stack
   EXPECT_FALSE(form_->PlaceStack("", 0, 0, 0.5, 0.5));
