@@ -1,12 +1,14 @@
-// An AVI film of Motion-JPEG frames written through libavformat and libavcodec. The frames go
+// An AVI film of Motion-JPEG frames written through the encoder module PixtraneAvi.so
+// (libavformat and libavcodec), loaded with the first film. The frames go
 // to a scratch file beside the target, which takes the target's name only when the film is
 // finished: a film that is abandoned or fails leaves no file behind, and a file that was
 // already at the target stays until the new film is whole.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
+
+#include "engine/AviEncoder.h"
 
 namespace ORN_engine {
 
@@ -34,11 +36,10 @@ class AviFilm {
   static int QuantiserOf(int quality);
 
  private:
-  struct Codec;
-  bool Drain(bool flush);
-  bool Fail(const std::string& what, int code);
+  bool Fail(const std::string& what);
+  void CloseEncoder();
 
-  std::unique_ptr<Codec> codec_;
+  AviEncoder* encoder_ = nullptr;
   std::string path_, scratch_, error_;
   int width_ = 0, height_ = 0;
   int64_t frames_ = 0;

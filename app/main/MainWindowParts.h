@@ -50,6 +50,9 @@ inline void InstallMainWindowClosures(TFrameStackWindow& frame, vistrel_main::TF
   frame.IsStackLossy = [&window](int study, int series, int stack) {
     return window.IsStackLossy(study, series, stack);
   };
+  frame.IsStudyLossy = [&window](int study) { return window.AreAllStacksOfStudyLossy(study); };
+  frame.AreAllStacksLossy = [&window] { return window.AreAllStacksLossy(); };
+  frame.HasLossyStack = [&window] { return window.HasLossyStack(); };
   InstallSecondaryMprClosures(frame, window);
 }
 

@@ -198,6 +198,12 @@ class TStudiesPanelOf : public vistrel_main::iSTUDIES_PANEL {
       FPanel->OnKeyImageAdded = nullptr;
     FPanel->OnKeyImageRemoved = c.KeyImageRemoved;
     FPanel->OnSaveKeyImages = c.SaveKeyImages;
+    if (c.PlaceStack)
+      FPanel->OnPlaceStack = [place = c.PlaceStack](int study, int series, int stack) {
+        return place(study, series, stack) ? 1 : 0;
+      };
+    else
+      FPanel->OnPlaceStack = nullptr;
   }
   vistrel_main::iSTUDY_BOX* AddStudyFirst(const std::wstring& title, int32_t study, int32_t stackCount) override {
     return View(FPanel->AddStudyFirst(title, study, stackCount));
@@ -225,6 +231,7 @@ class TStudiesPanelOf : public vistrel_main::iSTUDIES_PANEL {
     return FPanel->HandleMouseWheel(delta, x, y, handled);
   }
   bool AreAllStacksLossy() override { return FPanel->AreAllStacksLossy(); }
+  bool HasLossyStack() override { return FPanel->HasLossyStack(); }
   int GetTransientKeyImageCount() override { return FPanel->GetTransientKeyImageCount(); }
 
   ORN_browser::TFrameStudyBoxFrameSet* Real() const { return FPanel.get(); }

@@ -3,10 +3,13 @@
 // after that.
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "app/main/HangingProtocolProxy.h"
 #include "app/main/MainWindowParts.h"
+#include "app/main/ReportingDisplayCallbacks.h"
 #include "app/mainwindow/TFormAbout.h"
 #include "app/mainwindow/TFormApplication.h"
 #include "gui/startup/ColorsAndFonts.h"
@@ -93,6 +96,8 @@ void ReportStackWindow(TFrameStackWindow* frame) {
   TgbWorkAreaPanel* area = frame->WorkArea();
   if (!area) return;
   ReportMenu("stack", frame->pmWorkareaPopup);
+  std::printf("stack %p made; t=%lld\n", static_cast<void*>(frame), MillisecondsSinceStart());
+  std::fflush(stdout);
   auto ready = std::move(area->OnEngineReady);
   area->OnEngineReady = [frame, ready](TObject* sender) {
     if (ready) ready(sender);
@@ -125,10 +130,26 @@ void ReportStackWindow(TFrameStackWindow* frame) {
 
 // For the end-to-end tests and the benchmark: one line when a protocol is asked for and one
 // when the engine has carried it out, with the milliseconds since the program started.
+// Each display command the engine sends is reported too.
 class TReportingHangingProtocolProxy : public vistrel_program::THangingProtocolProxy {
  public:
+  bool Initialize(ORN_hp::TsgFileSetWrapper* fileSet, ORN_hp::iHP_DISPLAY_CALLBACK* display) override {
+    if (!display) return THangingProtocolProxy::Initialize(fileSet, nullptr);
+    // One reporter per display, kept for the run: an engine being let go may still call the last.
+    auto& reporter = FReporters[display];
+    if (!reporter) reporter = std::make_unique<vistrel_program::TReportingDisplayCallbacks>(*display, MillisecondsSinceStart);
+    return THangingProtocolProxy::Initialize(fileSet, reporter.get());
+  }
   bool ApplyStudyProtocol(const std::string& study, int protocol) override {
     return Report("study " + study, protocol, [&] { return THangingProtocolProxy::ApplyStudyProtocol(study, protocol); });
+  }
+  int FirstProtocolForStack(const std::string& stackKey, const std::string& study, bool apply) override {
+    const long long start = MillisecondsSinceStart();
+    const int protocol = THangingProtocolProxy::FirstProtocolForStack(stackKey, study, apply);
+    std::printf("hp first protocol for stack %s of study %s%s: %d; t=%lld +%lld\n", stackKey.c_str(), study.c_str(),
+                apply ? ", applied" : "", protocol, start, MillisecondsSinceStart() - start);
+    std::fflush(stdout);
+    return protocol;
   }
   bool ApplyStackProtocol(const std::string& stackKey, const std::string& study, int protocol) override {
     return Report("stack " + stackKey + " of study " + study, protocol,
@@ -145,6 +166,8 @@ class TReportingHangingProtocolProxy : public vistrel_program::THangingProtocolP
     std::fflush(stdout);
     return applied;
   }
+
+  std::map<ORN_hp::iHP_DISPLAY_CALLBACK*, std::unique_ptr<vistrel_program::TReportingDisplayCallbacks>> FReporters;
 };
 
 bool ReportWindow() {

@@ -12,6 +12,37 @@
 
 namespace vistrel_main {
 
+namespace {
+
+// Held while the engine carries out a protocol: the client area is not redrawn until the
+// placements are done (then once), and tile selections made by the placements wait for the end
+// to repaint the studies panel, once. Messages run during the request: the window may be gone
+// at the end, and the panel too.
+class TProtocolApplication {
+ public:
+  explicit TProtocolApplication(TFormApplication& form)
+      : FForm(form),
+        FAlive(form.FAlive),
+        FLocked(form.FClientArea && LockWindowUpdate(form.FClientArea->Control())) {
+    ++form.FApplyingProtocol;
+  }
+  ~TProtocolApplication() {
+    if (FLocked) LockWindowUpdate(nullptr);
+    if (FAlive.expired() || --FForm.FApplyingProtocol > 0 || !FForm.FStudiesPanelRefreshPending) return;
+    FForm.FStudiesPanelRefreshPending = false;
+    if (FForm.FStudyBoxFrameSet) FForm.FStudyBoxFrameSet->Control()->Refresh();
+  }
+  TProtocolApplication(const TProtocolApplication&) = delete;
+  TProtocolApplication& operator=(const TProtocolApplication&) = delete;
+
+ private:
+  TFormApplication& FForm;
+  std::weak_ptr<bool> FAlive;
+  bool FLocked;
+};
+
+}  // namespace
+
 std::string TFormApplication::StudyReference(int study) const {
   ORN_dicom::TanPatientIE* patient = ListedPatient();
   if (!patient) return {};
@@ -103,8 +134,12 @@ bool TFormApplication::BuildHPMenu(int study) {
 
 void TFormApplication::ApplyProtocolToStudy(int study, int protocol) {
   if (!FHPProxy) return;
-  FHPProxy->ApplyStudyProtocol(StudyReference(study), protocol);
-  WaitForCellEngines();
+  const std::weak_ptr<bool> alive = FAlive;
+  {
+    TProtocolApplication application(*this);
+    FHPProxy->ApplyStudyProtocol(StudyReference(study), protocol);
+  }
+  if (!alive.expired()) WaitForCellEngines();
 }
 
 void TFormApplication::ApplyProtocolToStack(int study, int series, int stack, int protocol) {
@@ -118,8 +153,13 @@ void TFormApplication::ApplyProtocolToStack(int study, int series, int stack, in
       stack < studyRecord->FSeries.At(series)->Stacks().Count()) {
     const std::string key = Trim(studyRecord->FSeries.At(series)->Stacks().At(stack)->GetStackKey());
     const std::string reference = StudyReference(study);
-    applied = FHPProxy->PrepareStackProtocol(key, reference, protocol) &&
-              FHPProxy->ApplyStackProtocol(key, reference, protocol);
+    const std::weak_ptr<bool> alive = FAlive;
+    {
+      TProtocolApplication application(*this);
+      applied = FHPProxy->PrepareStackProtocol(key, reference, protocol) &&
+                FHPProxy->ApplyStackProtocol(key, reference, protocol);
+    }
+    if (alive.expired()) return;
   }
   if (!applied)
     ApplyProtocolToStudy(study, protocol);
@@ -133,11 +173,33 @@ void TFormApplication::InitializeHangingProtocols(bool addStudies) {
     FFileSet.RebuildReferences();
   else
     FFileSet.ClearReferences();
+  // A run asked for the file set before this one is not carried over.
+  FRunHangingProtocolPending = false;
   if (!FHPProxy) return;
   bool enabled = FHPProxy->Initialize(&FFileSet, &FDisplayCallbacks);
   if (enabled && addStudies && PatientCount() > 0) enabled = FHPProxy->AddStudiesOfPatient(0);
   tbHP->SetEnabled(enabled);
 }
+
+void TFormApplication::RunHangingProtocolAtStart() {
+  FRunHangingProtocolPending = false;
+  if (!FHPProxy || !tbHP->Enabled() || !FileSetOpen() || FPatientIndex < 0) return;
+  // The button acts on the study boxes: boxes still coming are waited for (the listing calls
+  // again when the last one is in).
+  if (!FStudyBoxesComplete) {
+    FRunHangingProtocolPending = true;
+    return;
+  }
+  tbHPClick(nullptr);
+}
+
+bool TFormApplication::FirstPatientHasOneStack() const {
+  if (!FileSetOpen() || FFileSet.GetDicomDir()->Patients().Count() == 0) return false;
+  ORN_dicom::TanPatientIE* patient = FFileSet.GetDicomDir()->Patients().At(0);
+  return patient->FStudies.Count() == 1 && patient->FStudies.At(0)->GetStackCount() == 1;
+}
+
+bool TFormApplication::HasLossyStack() { return FStudyBoxFrameSet && FStudyBoxFrameSet->HasLossyStack(); }
 
 namespace {
 
@@ -166,8 +228,13 @@ bool TFormApplication::ApplyProtocolForStack(int study, int series, int stack) {
   if (!FHPProxy || !FHPProxy->HasEngine()) return false;
   const std::string key = StackKeyOf(ListedPatient(), study, series, stack);
   if (key.empty()) return false;
-  const int protocol = FHPProxy->FirstProtocolForStack(key, StudyReference(study), true);
-  if (protocol < 0) return false;
+  const std::weak_ptr<bool> alive = FAlive;
+  int protocol = -1;
+  {
+    TProtocolApplication application(*this);
+    protocol = FHPProxy->FirstProtocolForStack(key, StudyReference(study), true);
+  }
+  if (protocol < 0 || alive.expired()) return false;
   if (FStudyBoxFrameSet) FStudyBoxFrameSet->SetRememberedProtocol(study, protocol);
   return true;
 }

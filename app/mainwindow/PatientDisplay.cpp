@@ -98,6 +98,10 @@ void TFormApplication::ShowPatient(int patientIndex) {
     callbacks.SaveKeyImages = [this](int study, int series, int stack) {
       return SaveStackKeyImages(study, series, stack);
     };
+    // A tile's first click under the hanging protocols' stack initialisation.
+    callbacks.PlaceStack = [this](int study, int series, int stack) {
+      return ApplyProtocolForStack(study, series, stack);
+    };
     FStudyBoxFrameSet->SetCallbacks(callbacks);
     TControl* control = FStudyBoxFrameSet->Control();
     control->SetParent(pnlStudies);
@@ -199,6 +203,7 @@ void TFormApplication::AddNextStudyBox() {
     FStudyBoxesComplete = true;
     if (patient && OnStudyBoxesComplete) OnStudyBoxesComplete();
     if (patient && FShowFirstStacksPending) ShowFirstStudyStacks();
+    if (patient && FRunHangingProtocolPending) RunHangingProtocolAtStart();
   };
   // A tick that outlived its file set (closed or replaced) adds nothing and ends the listing.
   if (!patient || FNextStudyBox >= patient->FStudies.Count()) {

@@ -73,7 +73,11 @@ void TFormApplication::OpenSessionFileSet() {
   if (FComposerAvailable) vistrel::print::StartComposerAsync();
   FMessagePanel->StartPolling();
   ConnectHostNavigation();
-  AutoRunAdvancedTool();
+  // A hanging protocol the engine accepted runs in place of the advanced tool's auto-run.
+  if (FHPProxy && tbHP->Enabled())
+    RunHangingProtocolAtStart();
+  else
+    AutoRunAdvancedTool();
 }
 
 bool TFormApplication::CheckSessionFileSet(int32_t code, bool closing) {

@@ -244,8 +244,11 @@ void TFormApplication::OnStackSelected(iSTUDY_BOX* box, iSTACK_INFO* tile) {
       }
       break;
     }
-    FStudyBoxFrameSet->Control()->Refresh();
-    if (tile && MatchHangingProtocol) {
+    if (FApplyingProtocol > 0)
+      FStudiesPanelRefreshPending = true;
+    else
+      FStudyBoxFrameSet->Control()->Refresh();
+    if (tile && MatchHangingProtocol && FApplyingProtocol == 0) {
       int study = -1, series = -1, stack = -1;
       tile->GetIndexes(study, series, stack);
       MatchHangingProtocol(study, series, stack);

@@ -107,6 +107,8 @@ void TFormApplication::OpenStandaloneFileSet() {
   }
   pnlToolButtons->SetVisible(true);
   ShowFirstStudyStacks();
+  // A single stack is laid out by its protocol at once.
+  if (FirstPatientHasOneStack()) RunHangingProtocolAtStart();
   tbClose->SetEnabled(true);
   AutoRunAdvancedTool();
 }

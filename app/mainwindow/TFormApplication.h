@@ -273,6 +273,19 @@ class TFormApplication : public TForm {
   void SelectProtocolForStack(int study, int series, int stack);
   // The same for a stack's own request, the protocol also applied to the stack; false when none.
   bool ApplyProtocolForStack(int study, int series, int stack);
+  // Above 0 while the engine carries out a protocol: its placements select tiles, which then
+  // neither repaint the studies panel each (it is repainted once at the end) nor choose their
+  // study's protocol (the one being applied stays remembered).
+  int FApplyingProtocol = 0;
+  bool FStudiesPanelRefreshPending = false;
+  // The start's own run of the hanging protocol (tbHPClick without sender) once the engine has
+  // accepted the file set; it waits for the study boxes when they are still coming.
+  void RunHangingProtocolAtStart();
+  bool FRunHangingProtocolPending = false;
+  // The first patient has exactly one study holding exactly one stack.
+  bool FirstPatientHasOneStack() const;
+  // Whether any tile of any study box is in lossy mode; false without a studies panel.
+  bool HasLossyStack();
 
   // --- Set-up and show ---
   // Keeps the start-up record, colours and fonts, reads the GUI_STRINGS texts and the

@@ -129,6 +129,9 @@ struct TStudiesPanelCallbacks {
   std::function<bool(const std::wstring& keyImage)> KeyImageRemoved;
   // A key-image tile saves the transient key images of its stack.
   std::function<bool(int study, int series, int stack)> SaveKeyImages;
+  // A tile asks for its stack to be placed (the hanging protocols' stack initialisation): true
+  // when it was, and the tile then does not show it itself.
+  std::function<bool(int study, int series, int stack)> PlaceStack;
 };
 
 class iSTUDIES_PANEL {
@@ -165,6 +168,8 @@ class iSTUDIES_PANEL {
   // A wheel turn at a screen point: true (also in `handled`) when a box took it.
   virtual bool HandleMouseWheel(int delta, int x, int y, bool& handled) = 0;
   virtual bool AreAllStacksLossy() = 0;
+  // Some tile of some box is in lossy mode.
+  virtual bool HasLossyStack() { return false; }
   // The transient key images of every key-image tile.
   virtual int GetTransientKeyImageCount() { return 0; }
 

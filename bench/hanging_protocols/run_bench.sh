@@ -18,7 +18,7 @@ source tests/tools/screen.sh
 screen_require xdotool import
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe Packwell.dll Unpackwell.dll \
+for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe PixtraneAvi.so ProcessGate Packwell.dll Unpackwell.dll \
          Motivar.dll Hangwright.dll Hangscribe.dll VOIPresets.ini PaletteColorPresets.ini; do
   [ -e "$out/$f" ] && cp "$out/$f" "$work/"
 done
@@ -66,12 +66,12 @@ times=()
 for run in $(seq 1 "$runs"); do
   screen_run 1280x1024x24 bash "$work/inside.sh" || { cat "$work/log"; exit 1; }
   request=$(grep -m 1 '^hp apply:' "$work/log" | sed 's/.*t=//')
-  study=$(grep '^hp apply:.* to study ' "$work/log" | head -n 1 | sed 's/.*t=//')
   done_at=$(grep '^hp applied:' "$work/log" | tail -n 1 | sed 's/.*t=//')
   readies=$(awk -v r="$request" '/ ready: / { split($0, a, "t="); if (a[2] + 0 >= r + 0) { n++; last = a[2] } } END { print n + 0, last + 0 }' "$work/log")
   read -r count last <<<"$readies"
+  placed=$(awk -v r="$request" '/^hp command: PlaceStack / { split($0, a, "t="); split(a[2], b, " [+]"); if (b[1] + 0 >= r + 0) last = b[1] + b[2] } END { print last + 0 }' "$work/log")
   echo "run $run: stacks ready after the request $count; request to last ready $((last - request)) ms" \
-       "(study request at +$((study - request)) ms, engine done at +$((done_at - request)) ms)"
+       "(last placement done at +$((placed > 0 ? placed - request : 0)) ms, engine done at +$((done_at - request)) ms)"
   [ "$count" -ge 8 ] || { echo "not all 8 stacks got ready"; cat "$work/log"; exit 1; }
   times+=($((last - request)))
 done

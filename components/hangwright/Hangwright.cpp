@@ -180,12 +180,20 @@ class Engine final : public IHangingProtocolMachine2 {
     });
   }
 
+  // The protocol laid out around the stack: the stack goes into the cell of its display set,
+  // in place of the stack the protocol would put there, the other cells as for the study.
   HRESULT ApplyProtocolToStack(const char* stackKey, const char* studyKey, int32_t protocol) override {
     return Guarded([&](const Request& request) {
-      const DisplaySet* display = nullptr;
-      const HRESULT status = StackDisplaySet(request, stackKey, studyKey, protocol, display);
+      HRESULT status = CheckStudy(studyKey);
       if (status != hr::Ok) return status;
-      return SendView(request.display, stackKey, display->view) ? hr::Ok : hr::False;
+      if (stackKey == nullptr || *stackKey == '\0') return hr::InvalidArg;
+      StudyQuestions questions(request.definition);
+      std::optional<ProtocolPlan> plan = FindPlan(request, studyKey, protocol, questions);
+      if (!plan) return hr::InvalidArg;
+      const DisplaySet* display = DisplaySetForStack(*plan, stackKey, questions);
+      if (display == nullptr) return hr::False;
+      PlaceStackIn(*plan, display, stackKey);
+      return SendLayout(request.display, *plan);
     });
   }
   HRESULT IsProtocolForStack(const char* stackKey, const char* studyKey, int32_t protocol) override {
@@ -252,6 +260,26 @@ class Engine final : public IHangingProtocolMachine2 {
     return display != nullptr ? hr::Ok : hr::False;
   }
 
+  // The stack takes the cell of `display`; a stack the plan put there goes out. A stack the plan
+  // places already stays where it is.
+  static void PlaceStackIn(ProtocolPlan& plan, const DisplaySet* display, const std::string& stackKey) {
+    auto& placements = plan.placements;
+    if (std::any_of(placements.begin(), placements.end(),
+                    [&](const Placement& placement) { return placement.stackKey == stackKey; }))
+      return;
+    for (Placement& placement : placements)
+      if (placement.displaySet == display) {
+        placement.stackKey = stackKey;
+        return;
+      }
+    // A cell the plan left empty: in the order of the display sets.
+    const auto& sets = plan.protocol->displaySets;
+    auto at = std::find_if(placements.begin(), placements.end(), [&](const Placement& placement) {
+      return placement.displaySet - sets.data() > display - sets.data();
+    });
+    placements.insert(at, Placement{display, stackKey});
+  }
+
   // The layout, then each stack into its cell, then the views. Every command is sent even when
   // an earlier one failed, so the screen shows as much of the protocol as it can; the answer is
   // 0 only when all of them were carried out.
@@ -275,7 +303,9 @@ class Engine final : public IHangingProtocolMachine2 {
   static bool SendView(IHPDisplayCallback* display, const char* key, const ViewSettings& view) {
     bool done = true;
     auto send = [&](HRESULT status) { done = status == hr::Ok && done; };
-    if (view.information) send(*view.information ? display->ShowInformation(key) : display->HideInformation(key));
+    // The window answers no when its information was already in that state: the wanted state
+    // holds, so the answer does not count (a stack no window shows fails the other commands).
+    if (view.information) *view.information ? display->ShowInformation(key) : display->HideInformation(key);
     if (view.windowCentre) send(display->SetWindowLevel(key, *view.windowCentre, *view.windowWidth));
     if (view.zoom) send(display->SetZoom(key, *view.zoom));
     if (view.rotation) send(display->Rotate(key, *view.rotation));

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/pidfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -17,6 +18,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/com/Library.h"
 #include "platform/core/LastError.h"
 #include "platform/process/CommandLine.h"
 
@@ -27,6 +29,34 @@ namespace {
 bool IsRunnableFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// Spawns ProcessGate (beside the running program) for `program` with the read end of the gate
+// as its descriptor 3 and no other descriptor above 2; -1 when there is no gate or it cannot
+// be spawned (the caller forks instead).
+pid_t SpawnThroughGate(const std::string& program, const std::vector<char*>& argv, const std::vector<char*>& envp,
+                       int gateRead) {
+  const std::string folder = ProgramFolder();
+  if (folder.empty()) return -1;
+  std::string gatePath = folder + "ProcessGate";
+  if (!IsRunnableFile(gatePath)) return -1;
+  // Descriptor 3 must be a new duplicate: a dup2 onto itself would keep close-on-exec.
+  const int source = ::fcntl(gateRead, F_DUPFD_CLOEXEC, 10);
+  if (source < 0) return -1;
+  std::string programPath = program;
+  std::vector<char*> gateArgv{gatePath.data(), programPath.data()};
+  gateArgv.insert(gateArgv.end(), argv.begin(), argv.end());  // the program's own argv, null-ended
+  posix_spawn_file_actions_t actions;
+  pid_t pid = -1;
+  if (::posix_spawn_file_actions_init(&actions) == 0) {
+    if (::posix_spawn_file_actions_adddup2(&actions, source, 3) == 0 &&
+        ::posix_spawn_file_actions_addclosefrom_np(&actions, 4) == 0 &&
+        ::posix_spawn(&pid, gatePath.c_str(), &actions, nullptr, gateArgv.data(), envp.data()) != 0)
+      pid = -1;
+    ::posix_spawn_file_actions_destroy(&actions);
+  }
+  ::close(source);
+  return pid;
 }
 
 // The program's path, or empty with errno set.
@@ -102,7 +132,11 @@ std::unique_ptr<Process> Process::Start(const std::string& commandLine, Options 
     SetLastErrorFromErrno();
     return nullptr;
   }
-  const pid_t pid = ::fork();
+  // A suspended child starts as ProcessGate beside the program when it is there: spawned
+  // without copying this process's memory (a fork would, and every page this process writes
+  // afterwards would fault once), it waits for Resume and then runs the program.
+  pid_t pid = options.suspended ? SpawnThroughGate(program, argv, envp, gate[0]) : -1;
+  if (pid < 0) pid = ::fork();
   if (pid < 0) {
     SetLastErrorFromErrno();
     ::close(gate[0]);

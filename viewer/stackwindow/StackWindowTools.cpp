@@ -518,6 +518,21 @@ void TFrameStackWindow::LeaveReconstructionMode() {
   FitScrolledBars();
 }
 
+void TFrameStackWindow::SyncLossyItems(TsgStackPopup& menu) {
+  if (!GetStackNumbers) return;
+  int32_t study = -1, series = -1, stack = -1;
+  GetStackNumbers(study, series, stack);
+  const bool valid = study != -1 && series != -1 && stack != -1;
+  const bool stackLossy = valid && IsStackLossy && IsStackLossy(study, series, stack);
+  const bool studyLossy = valid && IsStudyLossy && IsStudyLossy(study);
+  // A scope already lossy cannot be made lossy again; lossless needs some lossy stack.
+  menu.SetLossyPresetsEnabled(true);
+  menu.SetLossyStackEnabled(!stackLossy);
+  menu.SetLossyStudyEnabled(!studyLossy);
+  menu.SetLossyAllEnabled(!(AreAllStacksLossy && AreAllStacksLossy()));
+  menu.SetLosslessEnabled(HasLossyStack && HasLossyStack());
+}
+
 void TFrameStackWindow::SyncContextMenu(int32_t imageIndex) {
   FLinkOptions.SetLinkVisible(tbLink->Visible());
   if (tbLink->Visible()) FLinkOptions.SetLinkEnabled(tbLink->Enabled());
@@ -526,6 +541,7 @@ void TFrameStackWindow::SyncContextMenu(int32_t imageIndex) {
   menu.SetFrameState(tbNavigator->Visible() && tbNavigator->Enabled(), tbMPR->Visible(), tbMPR->Down(),
                      ShowsImageMatrix(), tbLink->Visible(), tbLink->Enabled(), KeyImageTile, tbAddKeyImage->Visible(),
                      app::SessionNumber() != -1);
+  if (app::SessionNumber() != -1) SyncLossyItems(menu);
   menu.SetMPRModeEnabled(tbMPR->Enabled());
   menu.SetLinkModeChecked(tbLink->Down());
   menu.SetZoomModeChecked(tbZoom->Down());

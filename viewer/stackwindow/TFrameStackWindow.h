@@ -198,6 +198,8 @@ class TFrameStackWindow : public TFrame {
   void EnterReconstructionMode();
   void LeaveReconstructionMode();
   void SyncContextMenu(int32_t imageIndex);
+  // Session mode: the lossy items enabled by what the main window tells of the lossy states.
+  void SyncLossyItems(TsgStackPopup& menu);
   void OnEngineProgress(platform::WParam wParam, platform::LParam lParam);
   void OnEngineZoom(double zoom);
   void SetToolbarPinned(bool pinned);
@@ -406,6 +408,10 @@ class TFrameStackWindow : public TFrame {
   std::function<bool()> IsMainWindowDicomInfoShown;
   // Whether the tile with these numbers (study, series, stack) is in lossy mode.
   std::function<bool(int study, int series, int stack)> IsStackLossy;
+  // In session mode the context menu's lossy items follow these: every stack of the study,
+  // every stack of the patient, some stack of the patient in lossy mode.
+  std::function<bool(int study)> IsStudyLossy;
+  std::function<bool()> AreAllStacksLossy, HasLossyStack;
   // ---- Export and print (StackWindowExport.cpp) ----
   // Where an export form proposes to write: the folder setting (possibly empty), the base
   // name, and whether automatic export (the form without a dialog) is on.

@@ -218,7 +218,9 @@ TEST_F(HangingProtocols, LayoutPlacesAndShowsStacksByKey) {
   EXPECT_TRUE(form_->PlaceStack(a.c_str(), 0.5, 0.5, 0.5, 0.5));
   EXPECT_EQ(CellOf(a), 3);
   ASSERT_TRUE(FrameIn(3));
-  EXPECT_TRUE(FrameIn(3)->EngineReady());  // placed with the wait for its engine
+  // The placement does not wait for the engine (the engines of a protocol start together); the
+  // window's next request does.
+  EXPECT_TRUE(FrameIn(3)->WaitForEngine());
   EXPECT_FALSE(form_->PlaceStack(b.c_str(), 0, 0, -0.5, 0.5));
   EXPECT_FALSE(form_->PlaceStack(other_[0].c_str(), 0, 0, 0.5, 0.5));  // another patient's stack
   EXPECT_FALSE(form_->PlaceStack("", 0, 0, 0.5, 0.5));
@@ -707,6 +709,94 @@ TEST_F(HangingProtocols, ASelectedTileRemembersTheFirstProtocolThatFitsItsStack)
   EXPECT_TRUE(proxy.Calls.empty());
   ASSERT_TRUE(form_->FStudyBoxFrameSet->GetRememberedProtocol(study, remembered));
   EXPECT_EQ(remembered, 2);
+  form_->SetHPStub(nullptr);
+}
+
+// A proxy whose study request places the shown patient's two stacks side by side, as an engine
+// does through the display operations.
+struct PlacingProxy : FittingProxy {
+  TFormApplication* Form = nullptr;
+  std::vector<std::string> Keys;
+  int ApplyingSeen = 0;
+  bool ApplyStudyProtocol(const std::string& study, int protocol) override {
+    FittingProxy::ApplyStudyProtocol(study, protocol);
+    ApplyingSeen = Form->FApplyingProtocol;
+    Form->SetLayout(2, 1);
+    for (size_t i = 0; i < Keys.size(); ++i) Form->PlaceStack(Keys[i].c_str(), 0.5 * i, 0, 0.5, 1);
+    return true;
+  }
+};
+
+TEST_F(HangingProtocols, PlacementsOfAProtocolKeepTheRememberedProtocolAndTheNextSelectionAsksAgain) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  PlacingProxy proxy;
+  proxy.Form = form_.get();
+  proxy.Keys = shown_;
+  form_->SetHPStub(&proxy);
+  int patient = -1, study = -1, series = -1, stack = -1;
+  ASSERT_TRUE(form_->FindStackReference(shown_[0], patient, study, series, stack));
+  form_->FStudyBoxFrameSet->SetRememberedProtocol(study, 2);
+
+  // The placements select their tiles, but ask for no protocol: the applied one stays.
+  form_->ApplyProtocolToStudy(study, 2);
+  EXPECT_EQ(proxy.ApplyingSeen, 1);
+  EXPECT_EQ(form_->FApplyingProtocol, 0);
+  EXPECT_FALSE(form_->FStudiesPanelRefreshPending);
+  EXPECT_GE(CellOf(shown_[0]), 0);
+  EXPECT_GE(CellOf(shown_[1]), 0);
+  EXPECT_EQ(std::count_if(proxy.Calls.begin(), proxy.Calls.end(),
+                          [](const std::string& call) { return call.rfind("first ", 0) == 0; }),
+            0);
+  int remembered = -1;
+  ASSERT_TRUE(form_->FStudyBoxFrameSet->GetRememberedProtocol(study, remembered));
+  EXPECT_EQ(remembered, 2);
+
+  // A tile the user selects afterwards chooses its study's protocol again.
+  proxy.Calls.clear();
+  iSTUDY_BOX* box = form_->FStudyBoxFrameSet->Box(0);
+  ASSERT_TRUE(box && box->TileCount() > 0);
+  form_->OnStackSelected(box, box->Tile(0));
+  ASSERT_EQ(proxy.Calls.size(), 1u);
+  EXPECT_EQ(proxy.Calls[0].rfind("first ", 0), 0u);
+  form_->SetHPStub(nullptr);
+}
+
+TEST_F(HangingProtocols, TheStartRunsTheProtocolOnceTheEngineAcceptedAndTheBoxesAreIn) {
+  // No studies panel yet: no stack is lossy.
+  EXPECT_FALSE(form_->HasLossyStack());
+  ASSERT_NO_FATAL_FAILURE(Open());
+  EXPECT_FALSE(form_->HasLossyStack());
+  // This file set's first patient has two studies.
+  EXPECT_FALSE(form_->FirstPatientHasOneStack());
+  RecordingProxy proxy;
+  form_->SetHPStub(&proxy);
+
+  // A disabled button (the engine refused the file set) runs nothing.
+  form_->tbHP->SetEnabled(false);
+  form_->RunHangingProtocolAtStart();
+  EXPECT_TRUE(proxy.Calls.empty());
+  EXPECT_FALSE(form_->FRunHangingProtocolPending);
+
+  // Boxes still coming: the run waits for the last one.
+  form_->tbHP->SetEnabled(true);
+  form_->FStudyBoxesComplete = false;
+  form_->RunHangingProtocolAtStart();
+  EXPECT_TRUE(proxy.Calls.empty());
+  EXPECT_TRUE(form_->FRunHangingProtocolPending);
+  form_->AddNextStudyBox();  // the listing's last tick
+  EXPECT_TRUE(form_->FStudyBoxesComplete);
+  EXPECT_FALSE(form_->FRunHangingProtocolPending);
+  // The button's run: the box's protocol 0, for the active window's stack.
+  ASSERT_FALSE(proxy.Calls.empty());
+  EXPECT_EQ(proxy.Calls.back().rfind("stack ", 0), 0u) << proxy.Calls.back();
+  EXPECT_EQ(proxy.Calls.back().substr(proxy.Calls.back().size() - 2), " 0");
+
+  // A run asked before another file set was opened is dropped by the opening.
+  form_->FStudyBoxesComplete = false;
+  form_->RunHangingProtocolAtStart();
+  form_->InitializeHangingProtocols(false);
+  EXPECT_FALSE(form_->FRunHangingProtocolPending);
+  form_->FStudyBoxesComplete = true;
   form_->SetHPStub(nullptr);
 }
 

@@ -5,6 +5,7 @@
                                        one series of 12 slices 256x256 each
   make_hp_fileset.py FOLDER N --eight  patient N: a current CT of 8 series of 12 slices
                                        256x256 and a prior CT of one series
+  make_hp_fileset.py FOLDER N --single patient N: the current CT alone (one study, one stack)
 
 The prior's pictures carry a bright square in their upper left corner, so a screenshot tells
 the two studies apart. Build the DICOMDIR afterwards with `dicom_dump --build FOLDER`."""
@@ -37,6 +38,8 @@ def main():
     for k in range(series):
         viewer.ct_series(folder, patient, current, {"n": k + 1, "description": "Axial %d" % (k + 1)}, 12,
                          size=256, date="20240502", time="090000")
+    if "--single" in sys.argv:
+        return
     viewer.Phantom = PriorPhantom
     viewer.ct_series(folder, patient, prior, {"n": 1, "description": "Axial 1"}, 12, size=256,
                      date="20220301", time="143000")

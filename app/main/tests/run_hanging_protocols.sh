@@ -8,7 +8,9 @@
 # the HP button lays that one out too. Every step is checked in the program's report lines
 # and the screen's pixels (the prior's pictures carry a white marker: it must show on the right),
 # and saved as screenshots/hp_*.png; the sanitized program must stay
-# up without a report. Skipped (77) without Xvfb, xdotool or import.
+# up without a report. Then a DICOMDIR of one study holding one stack: the start lays it out by
+# its first protocol without a click; and with StackInitialization=1 the stack the start shows
+# asks for its protocol through its tile. Skipped (77) without Xvfb, xdotool or import.
 #   run_hanging_protocols.sh OUT DICOM_DUMP
 set -euo pipefail
 out=$(cd "$1" && pwd)
@@ -21,15 +23,19 @@ mkdir -p "$shots"
 rm -f "$shots"/hp_*.png
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for f in Vistrel.exe Vistrel.exe.res Vistrel.ini Lingopack_English.dll Tagbook.dll Pixtrane.exe Packwell.dll \
-         Unpackwell.dll Motivar.dll Hangwright.dll Hangscribe.dll HangingProtocol.xml VOIPresets.ini \
-         PaletteColorPresets.ini; do
-  [ -e "$out/$f" ] && cp "$out/$f" "$work/"
-done
-for f in Vistrel.exe Hangwright.dll HangingProtocol.xml Vistrel.ini; do
-  [ -e "$work/$f" ] || { echo "missing $f in $out"; exit 1; }
-done
-[ -d "$out/LEXICA_DATA" ] && cp -r "$out/LEXICA_DATA" "$work/"
+copy_program() {  # the program with its engines, components and settings into a folder
+  for f in Vistrel.exe Vistrel.exe.res Vistrel.ini Lingopack_English.dll Tagbook.dll Pixtrane.exe PixtraneAvi.so ProcessGate \
+           Packwell.dll Unpackwell.dll Motivar.dll Hangwright.dll Hangscribe.dll HangingProtocol.xml VOIPresets.ini \
+           PaletteColorPresets.ini; do
+    [ -e "$out/$f" ] && cp "$out/$f" "$1/"
+  done
+  for f in Vistrel.exe Hangwright.dll HangingProtocol.xml Vistrel.ini; do
+    [ -e "$1/$f" ] || { echo "missing $f in $out"; exit 1; }
+  done
+  [ -d "$out/LEXICA_DATA" ] && cp -r "$out/LEXICA_DATA" "$1/"
+  return 0
+}
+copy_program "$work"
 # The first patient's DICOMDIR beside the program, the second one's in a folder of its own.
 make_set() {
   /usr/bin/python3 "$source_dir/app/main/tests/make_hp_fileset.py" "$1" "$2" >/dev/null
@@ -93,7 +99,7 @@ ready_after() {  # the stack windows that got ready since the last request
   awk '/^hp apply:/ { n = 0 } / ready: / { n++ } END { print n + 0 }' "\$log"
 }
 apply_by "xdotool mousemove \$((bx + 6)) \$((by + bh / 2)) click 1"
-grep "^hp apply:" "\$log" | tail -n 1 | grep -q "protocol 0 to study 0-" || fail "the button did not apply protocol 0 to the study"
+grep "^hp apply:" "\$log" | tail -n 1 | grep -q "protocol 0 to .*study 0-" || fail "the button did not apply protocol 0 to the study"
 import -window root "$shots/hp_protocol.png"
 read -r left right <<<"\$(halves "$shots/hp_protocol.png")"
 echo "protocol 0: cells lit \$left \$right, stacks ready \$(ready_after)"
@@ -120,7 +126,7 @@ xdotool mousemove --window "\$win" 900 500
 apply_by "xdotool key F12"
 import -window root "$shots/hp_f12.png"
 last=\$(sed -n 's/^hp menu: //p' "\$log" | tail -n 1 | awk -F' [|] ' '{ print NF - 1 }')
-grep "^hp apply:" "\$log" | tail -n 1 | grep -q "protocol \$last to study 0-.*\.1\.1;" ||
+grep "^hp apply:" "\$log" | tail -n 1 | grep -q "protocol \$last to .*study 0-.*\.1\.1;" ||
   fail "F12 did not apply the last protocol (\$last) of the current study"
 
 # Another DICOMDIR through the File menu and its dialog; then the HP button again.
@@ -138,7 +144,7 @@ for _ in \$(seq 1 900); do [ "\$(count 'boxes complete')" -ge 2 ] && break; slee
 sleep 3
 apply_by "xdotool mousemove \$((bx + 6)) \$((by + bh / 2)) click 1"
 import -window root "$shots/hp_other.png"
-grep "^hp apply:" "\$log" | tail -n 1 | grep -q "protocol 0 to study 0-1.2.826.0.1.3680043.9.7779.2.2.1;" ||
+grep "^hp apply:" "\$log" | tail -n 1 | grep -q "protocol 0 to .*study 0-1.2.826.0.1.3680043.9.7779.2.2.1;" ||
   fail "the other patient's current study was not laid out"
 read -r left right <<<"\$(halves "$shots/hp_other.png")"
 echo "other DICOMDIR, protocol 0: cells lit \$left \$right, stacks ready \$(ready_after)"
@@ -151,6 +157,103 @@ screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?
 echo "exit code $rc; output:"; cat "$work/log"
 if grep -q "ERROR: AddressSanitizer\|runtime error:" "$work/err"; then
   cat "$work/err" >&2
+  echo "the sanitizer reported an error"
+  exit 1
+fi
+[ "$rc" = 0 ] || exit 1
+
+# A DICOMDIR of one study holding one stack: the start lays it out by its protocol by itself,
+# with no click (the study's protocols are the CT ones without a prior; the first sets the
+# soft-tissue window 40/400 and fits the picture).
+single="$work/single"
+mkdir -p "$single"
+copy_program "$single"
+/usr/bin/python3 "$source_dir/app/main/tests/make_hp_fileset.py" "$single/set" 3 --single >/dev/null
+"$dump" --build "$single/set" >/dev/null
+mv "$single/set"/* "$single/" && rmdir "$single/set"
+
+cat >"$work/single.sh" <<INNER
+set -euo pipefail
+cd "$single"
+source "$source_dir/tests/tools/screen.sh"
+log="$single/log"
+QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"\$log" 2>"$single/err" &
+pid=\$!
+trap 'kill -9 \$pid 2>/dev/null || true' EXIT
+fail() { echo "\$1"; import -window root "$shots/hp_single_failure.png" || true; exit 1; }
+count() { grep -c "\$1" "\$log" || true; }
+about=\$(find_window "About Vistrel" 90)
+[ -n "\$about" ] || fail "no start-up question"
+sleep 0.5
+xdotool mousemove --window "\$about" 273 290 click 1
+for _ in \$(seq 1 900); do
+  [ "\$(count '^hp applied:')" -ge 1 ] && [ "\$(count '^hp applied:')" = "\$(count '^hp apply:')" ] && break
+  sleep 0.1
+done
+[ "\$(count '^hp applied:')" -ge 1 ] || fail "the start did not run the hanging protocol"
+grep -m 1 "^hp apply:" "\$log" | grep -q "protocol 0 to " || fail "the start did not apply the study's first protocol"
+# The protocol's view reached the stack's window: the soft-tissue window, fitted.
+grep -q "^hp command: SetWindowLevel .*: yes" "\$log" || fail "the soft-tissue window was not set"
+grep -q "^hp command: SetZoom .*: yes" "\$log" || fail "the stack was not fitted"
+sleep 2
+import -window root "$shots/hp_single_start.png"
+kill -0 \$pid || fail "the program ended"
+INNER
+rc=0
+screen_run 1280x1024x24 bash "$work/single.sh" || rc=$?
+echo "single stack: exit code $rc; output:"; cat "$single/log"
+if grep -q "ERROR: AddressSanitizer\|runtime error:" "$single/err"; then
+  cat "$single/err" >&2
+  echo "the sanitizer reported an error"
+  exit 1
+fi
+[ "$rc" = 0 ] || exit 1
+
+# [HANGING PROTOCOL] StackInitialization=1 on the current and prior CT: the stack the start shows
+# comes through its tile's placement request, which lays the study's first protocol out around
+# it (current left, prior right).
+tiles="$work/tiles"
+mkdir -p "$tiles"
+copy_program "$tiles"
+sed -i 's/^StackInitialization=.*/StackInitialization=1/' "$tiles/Vistrel.ini"
+grep -q "^StackInitialization=1" "$tiles/Vistrel.ini" || { echo "no StackInitialization in the shipped ini"; exit 1; }
+/usr/bin/python3 "$source_dir/app/main/tests/make_hp_fileset.py" "$tiles/set" 4 >/dev/null
+"$dump" --build "$tiles/set" >/dev/null
+mv "$tiles/set"/* "$tiles/" && rmdir "$tiles/set"
+
+cat >"$work/tiles.sh" <<INNER
+set -euo pipefail
+cd "$tiles"
+source "$source_dir/tests/tools/screen.sh"
+log="$tiles/log"
+QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"\$log" 2>"$tiles/err" &
+pid=\$!
+trap 'kill -9 \$pid 2>/dev/null || true' EXIT
+fail() { echo "\$1"; import -window root "$shots/hp_tiles_failure.png" || true; exit 1; }
+count() { grep -c "\$1" "\$log" || true; }
+about=\$(find_window "About Vistrel" 90)
+[ -n "\$about" ] || fail "no start-up question"
+sleep 0.5
+xdotool mousemove --window "\$about" 273 290 click 1
+wait_for_line " ready: " "\$log" \$pid 600 || fail "the first study's stack never got ready"
+sleep 2
+# The start showed the current study's stack through its tile: it got the study's first protocol,
+# laid out around it (the prior beside it).
+wait_for_line ", applied: " "\$log" \$pid 600 || fail "the start's stack asked for no protocol"
+grep -q "^hp first protocol for stack .* of study 0-1.2.826.0.1.3680043.9.7779.4.4.1, applied: 0;" "\$log" ||
+  fail "the start's stack did not get its protocol"
+grep -q "^hp command: SetLayout 2x1: yes" "\$log" || fail "the protocol's layout was not made"
+for _ in \$(seq 1 300); do [ "\$(count ' ready: ')" -ge 2 ] && break; sleep 0.1; done
+[ "\$(count ' ready: ')" -ge 2 ] || fail "the prior's stack was not shown beside the current one"
+sleep 1
+import -window root "$shots/hp_tiles_start.png"
+kill -0 \$pid || fail "the program ended"
+INNER
+rc=0
+screen_run 1280x1024x24 bash "$work/tiles.sh" || rc=$?
+echo "stack initialisation: exit code $rc; output:"; cat "$tiles/log"
+if grep -q "ERROR: AddressSanitizer\|runtime error:" "$tiles/err"; then
+  cat "$tiles/err" >&2
   echo "the sanitizer reported an error"
   exit 1
 fi

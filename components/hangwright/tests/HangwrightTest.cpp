@@ -259,6 +259,11 @@ TEST_F(Hangwright, DisplaySettingsAreSentAfterThePlacementsLinkLast) {
   display.log.clear();
   EXPECT_EQ(Engine()->ApplyProtocol("0-1.1", 0), False);
   EXPECT_EQ(display.log.size(), 13u);
+  // The information already as wanted (the window answers no) is no failure.
+  display.refuse = {"ShowInformation", "HideInformation"};
+  display.log.clear();
+  EXPECT_EQ(Engine()->ApplyProtocol("0-1.1", 0), Ok);
+  EXPECT_EQ(display.log.size(), 13u);
 }
 
 // Protocol numbers count the protocols offered to the study, so the next protocol of a CT is
@@ -293,10 +298,42 @@ TEST_F(Hangwright, ProtocolForOneStack) {
   EXPECT_EQ(second->IsProtocolForStack("mr-t1", "0-1.1", 0), False);  // not a stack of the study
   EXPECT_EQ(second->IsProtocolForStack("ct-axial", "0-1.1", 1), InvalidArg);
   EXPECT_EQ(second->IsProtocolForStack("ct-axial", "0-1.3", 0), False);  // a study the engine was not told of
+  // A stack the protocol places anyway: the study's layout as it is.
+  const Lines whole{"SetLayout 2 1", "PlaceStack ct-axial 0 0 0.5 1", "PlaceStack ct-scout 0.5 0 0.5 1",
+                    "SetWindowLevel ct-axial 40 400", "SetZoom ct-scout 0"};
+  for (const char* stack : {"ct-axial", "ct-scout"}) {
+    display.log.clear();
+    EXPECT_EQ(second->ApplyProtocolToStack(stack, "0-1.1", 0), Ok) << stack;
+    EXPECT_EQ(display.log, whole) << stack;
+  }
+  // A placement the window refuses makes the answer 1, all else is still sent.
+  display.refuse.insert("PlaceStack");
   display.log.clear();
-  EXPECT_EQ(second->ApplyProtocolToStack("ct-axial", "0-1.1", 0), Ok);
-  EXPECT_EQ(second->ApplyProtocolToStack("ct-scout", "0-1.1", 0), Ok);
-  EXPECT_EQ(display.log, (Lines{"SetWindowLevel ct-axial 40 400", "SetZoom ct-scout 0"}));
+  EXPECT_EQ(second->ApplyProtocolToStack("ct-axial", "0-1.1", 0), False);
+  EXPECT_EQ(display.log, whole);
+  display.refuse.clear();
+  EXPECT_EQ(second->ApplyProtocolToStack("mr-t1", "0-1.1", 0), False);
+}
+
+TEST_F(Hangwright, AStacksProtocolIsLaidOutAroundIt) {
+  // One cell for any CT: the study's first CT goes there, or the stack the protocol is for.
+  ASSERT_EQ(Load("<Protocol name='One'><Select><Modality>CT</Modality></Select><Layout rows='1' columns='1'/>"
+                 "<DisplaySet row='1' column='1'><Modality>CT</Modality><Zoom factor='2'/></DisplaySet></Protocol>"
+                 "<Protocol name='Empty first'><Select><Modality>CT</Modality></Select><Layout rows='1' columns='2'/>"
+                 "<DisplaySet row='1' column='1'><Modality>MR</Modality></DisplaySet>"
+                 "<DisplaySet row='1' column='2'><Modality>CT</Modality></DisplaySet></Protocol>"),
+            Ok);
+  ASSERT_EQ(Engine()->AddStudy("0-1.1"), Ok);
+  display.log.clear();
+  EXPECT_EQ(Engine()->ApplyProtocol("0-1.1", 0), Ok);
+  EXPECT_EQ(display.log, (Lines{"SetLayout 1 1", "PlaceStack ct-axial 0 0 1 1", "SetZoom ct-axial 2"}));
+  display.log.clear();
+  EXPECT_EQ(Engine2()->ApplyProtocolToStack("ct-scout", "0-1.1", 0), Ok);
+  EXPECT_EQ(display.log, (Lines{"SetLayout 1 1", "PlaceStack ct-scout 0 0 1 1", "SetZoom ct-scout 2"}));
+  // Where the first cell fits no stack, the stack takes the second cell's place; the first stays empty.
+  display.log.clear();
+  EXPECT_EQ(Engine2()->ApplyProtocolToStack("ct-scout", "0-1.1", 1), Ok);
+  EXPECT_EQ(display.log, (Lines{"SetLayout 2 1", "PlaceStack ct-scout 0.5 0 0.5 1"}));
 }
 
 // Every broken protocol file is refused with E_INVALIDARG and a reason naming the mistake; the

@@ -97,6 +97,30 @@ TEST(Process, TerminateGivesTheExitCodeAndFailsOnceEnded) {
   EXPECT_FALSE(p->Terminate(1));
 }
 
+// A suspended child gets its arguments as a child started at once does; one whose handle goes
+// without Resume never runs the program and ends with exit code 0.
+TEST(Process, SuspendedChildRunsWithItsArgumentsOrEndsUnrunWhenNeverResumed) {
+  const std::string out = (std::filesystem::temp_directory_path() / UniqueName("suspended-args.txt")).string();
+  auto p = Process::Start(Helper() + " args-to " + QuoteArgument(out) + " \"one two\" three", {.suspended = true});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->Resume());
+  EXPECT_EQ(WaitForObject(p.get(), 20000), kWaitObject0);
+  EXPECT_EQ(p->ExitCode(), 0u);
+  EXPECT_EQ(ReadLines(out), (std::vector<std::string>{"one two", "three"}));
+  std::filesystem::remove(out);
+
+  const std::string name = UniqueName("never-resumed");
+  auto e = Event::Create(true, false, name);
+  ASSERT_TRUE(e);
+  auto never = Process::Start(Helper() + " set-event " + name, {.suspended = true});
+  ASSERT_TRUE(never);
+  auto watch = Process::Open(never->Id());
+  ASSERT_TRUE(watch);
+  never.reset();
+  EXPECT_EQ(WaitForObject(watch.get(), 20000), kWaitObject0);
+  EXPECT_EQ(WaitForObject(e.get(), 0), kWaitTimeout);
+}
+
 TEST(Process, SuspendedChildCanBeTerminated) {
   auto p = Process::Start(Helper() + " exit 3", {.suspended = true});
   ASSERT_TRUE(p);

@@ -199,6 +199,47 @@ TEST_F(CommandsTest, OpeningTheMenuTellsTheSessionOfTheCommandLine) {
   app::SessionNumber() = -1;
 }
 
+TEST_F(CommandsTest, InASessionTheLossyItemsFollowTheMainWindowsLossyStates) {
+  // Stack, study and all items are offered while their scope is not lossy yet; lossless only
+  // while some stack of the patient is.
+  struct Case {
+    bool stack, study, all, any;
+  };
+  const Case cases[] = {{false, false, false, false}, {true, false, false, true}, {true, true, false, true},
+                        {true, true, true, true}};
+  frame_->GetStackNumbers = [](int32_t& study, int32_t& series, int32_t& stack) { study = 1, series = 0, stack = 2; };
+  app::SessionNumber() = 7;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stack) + std::to_string(c.study) + std::to_string(c.all) + std::to_string(c.any));
+    std::vector<int> asked;
+    frame_->IsStackLossy = [&](int study, int series, int stack) {
+      asked.insert(asked.end(), {study, series, stack});
+      return c.stack;
+    };
+    frame_->IsStudyLossy = [&](int study) { return asked.push_back(study), c.study; };
+    frame_->AreAllStacksLossy = [&] { return c.all; };
+    frame_->HasLossyStack = [&] { return c.any; };
+    frame_->pmWorkareaPopup->Popup(0, 0);
+    EXPECT_EQ(asked, (std::vector<int>{1, 0, 2, 1}));
+    EXPECT_TRUE(Item(L"imLossyPresets")->Enabled);
+    EXPECT_EQ(Item(L"imLossyStack")->Enabled, !c.stack);
+    EXPECT_EQ(Item(L"imLossyStudy")->Enabled, !c.study);
+    EXPECT_EQ(Item(L"imLossyAll")->Enabled, !c.all);
+    EXPECT_EQ(Item(L"imSetLossless")->Enabled, c.any);
+  }
+  // Without numbers of its stack the window asks only the patient-wide questions.
+  frame_->GetStackNumbers = [](int32_t& study, int32_t& series, int32_t& stack) { study = series = stack = -1; };
+  frame_->IsStackLossy = [](int, int, int) { return ADD_FAILURE(), true; };
+  frame_->IsStudyLossy = [](int) { return ADD_FAILURE(), true; };
+  frame_->pmWorkareaPopup->Popup(0, 0);
+  EXPECT_TRUE(Item(L"imLossyStack")->Enabled);
+  app::SessionNumber() = -1;
+  frame_->IsStackLossy = nullptr;
+  frame_->IsStudyLossy = nullptr;
+  frame_->AreAllStacksLossy = frame_->HasLossyStack = nullptr;
+  frame_->GetStackNumbers = nullptr;
+}
+
 TEST_F(CommandsTest, SmallCommandsPostTheirMessagesInOrder) {
   frame_->SetPopupScreenPoint(frame_->WorkArea()->ClientToScreen(TPoint{30, 70}));
   frame_->pmWorkareaPopupPopup(nullptr);
