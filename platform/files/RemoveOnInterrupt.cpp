@@ -12,21 +12,20 @@ namespace platform {
 
 namespace {
 
-constexpr int kSlots = 64;
+// Enough for a batch of temporaries that a writer publishes together. The states and paths
+// are kept apart, so that looking for a free slot touches only the states.
+constexpr int kSlots = 2048;
 enum State : int { kFree = 0, kFilling = 1, kKept = 2 };
 
-struct Slot {
-  std::atomic<int> state{kFree};
-  char path[PATH_MAX];
-};
-Slot gSlots[kSlots];
+std::atomic<int> gStates[kSlots];
+char gPaths[kSlots][PATH_MAX];
 
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Only async-signal-safe calls: unlink, then the default action of the signal, raised again.
 void OnInterrupt(int signal) {
-  for (Slot& slot : gSlots)
-    if (slot.state.load(std::memory_order_acquire) == kKept) ::unlink(slot.path);
+  for (int i = 0; i < kSlots; ++i)
+    if (gStates[i].load(std::memory_order_acquire) == kKept) ::unlink(gPaths[i]);
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -55,9 +54,9 @@ int RemoveOnInterrupt(const std::string& path) {
   InstallOnce();
   for (int i = 0; i < kSlots; ++i) {
     int expected = kFree;
-    if (!gSlots[i].state.compare_exchange_strong(expected, kFilling, std::memory_order_acq_rel)) continue;
-    std::memcpy(gSlots[i].path, path.c_str(), path.size() + 1);
-    gSlots[i].state.store(kKept, std::memory_order_release);
+    if (!gStates[i].compare_exchange_strong(expected, kFilling, std::memory_order_acq_rel)) continue;
+    std::memcpy(gPaths[i], path.c_str(), path.size() + 1);
+    gStates[i].store(kKept, std::memory_order_release);
     return i;
   }
   return -1;
@@ -65,7 +64,7 @@ int RemoveOnInterrupt(const std::string& path) {
 
 void KeepOnInterrupt(int slot) {
   if (slot < 0 || slot >= kSlots) return;
-  gSlots[slot].state.store(kFree, std::memory_order_release);
+  gStates[slot].store(kFree, std::memory_order_release);
 }
 
 }  // namespace platform
