@@ -12,20 +12,28 @@ namespace platform {
 
 namespace {
 
-// Enough for a batch of temporaries that a writer publishes together. The states and paths
-// are kept apart, so that looking for a free slot touches only the states.
-constexpr int kSlots = 2048;
+// Enough for a batch of temporaries that a writer publishes together. Most paths are short:
+// they take the short slots, so a batch touches a few hundred KiB instead of a page each;
+// a longer path takes one of the long slots. The states are kept apart from the paths, so
+// that looking for a free slot touches only the states.
+constexpr int kShortSlots = 2048;
+constexpr int kLongSlots = 64;
+constexpr int kSlots = kShortSlots + kLongSlots;
+constexpr std::size_t kShortPath = 256;
 enum State : int { kFree = 0, kFilling = 1, kKept = 2 };
 
 std::atomic<int> gStates[kSlots];
-char gPaths[kSlots][PATH_MAX];
+char gShortPaths[kShortSlots][kShortPath];
+char gLongPaths[kLongSlots][PATH_MAX];
+
+char* PathOf(int slot) { return slot < kShortSlots ? gShortPaths[slot] : gLongPaths[slot - kShortSlots]; }
 
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Only async-signal-safe calls: unlink, then the default action of the signal, raised again.
 void OnInterrupt(int signal) {
   for (int i = 0; i < kSlots; ++i)
-    if (gStates[i].load(std::memory_order_acquire) == kKept) ::unlink(gPaths[i]);
+    if (gStates[i].load(std::memory_order_acquire) == kKept) ::unlink(PathOf(i));
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -52,10 +60,10 @@ void InstallOnce() {
 int RemoveOnInterrupt(const std::string& path) {
   if (path.empty() || path.size() >= PATH_MAX) return -1;
   InstallOnce();
-  for (int i = 0; i < kSlots; ++i) {
+  for (int i = path.size() < kShortPath ? 0 : kShortSlots; i < kSlots; ++i) {
     int expected = kFree;
     if (!gStates[i].compare_exchange_strong(expected, kFilling, std::memory_order_acq_rel)) continue;
-    std::memcpy(gPaths[i], path.c_str(), path.size() + 1);
+    std::memcpy(PathOf(i), path.c_str(), path.size() + 1);
     gStates[i].store(kKept, std::memory_order_release);
     return i;
   }
