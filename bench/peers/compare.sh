@@ -4,7 +4,9 @@
 # (ours / peer; below 1 means ours is faster or smaller).
 #   headers   read_folder --headers       vs dcmdump -q -M +sd +r
 #   whole     read_folder --whole         vs dcmdump -q +sd +r
-#   fileset   dicom_dump --build          vs dcmmkdir +r +id . +D DICOMDIR +I
+#   fileset   dicom_dump --build          vs dcmmkdir +r +id . +D DICOMDIR +I, each on a fresh
+#             copy of the folder (a user's first import: every image gets its pixel-data index)
+#             and, as "refileset", the same two again on the folders they have just built
 #   dicomdir  dicom_dump DICOMDIR (N records, 25,000 50,000 100,000) vs dcmdump -q DICOMDIR
 #   open      dicom_dump --fileset DICOMDIR (opened as a file set, the same N) vs dcmdump -q
 #             DICOMDIR and vs pydicom reading it (pydicom_read.py)
@@ -91,14 +93,27 @@ for job in $jobs; do
       done
       report whole ;;
     fileset)
+      # Every run starts from a fresh copy of the folder, written to the disk before the clock
+      # starts; the re-import then runs on the folder each command has just built.
+      copy="$data/copy$images"
+      fresh() {  # SIDE: a new copy of the folder for that side
+        rm -rf "$copy.$1"
+        cp -r "$folder" "$copy.$1"
+        sync
+      }
       for ((i = 0; i < runs; i++)); do
-        rm -f "$folder/DICOMDIR"
-        measure fileset ours "$build/tests/tools/dicom_dump" --build "$folder"
-        rm -f "$folder/DICOMDIR"
-        measure fileset peer bash -c "cd '$folder' && exec dcmmkdir -q +r +id . +D DICOMDIR +I"
+        fresh ours
+        measure fileset ours "$build/tests/tools/dicom_dump" --build "$copy.ours"
+        fresh peer
+        measure fileset peer bash -c "cd '$copy.peer' && exec dcmmkdir -q +r +id . +D DICOMDIR +I"
+        rm -f "$copy.ours/DICOMDIR" "$copy.peer/DICOMDIR"
+        sync
+        measure refileset ours "$build/tests/tools/dicom_dump" --build "$copy.ours"
+        measure refileset peer bash -c "cd '$copy.peer' && exec dcmmkdir -q +r +id . +D DICOMDIR +I"
       done
-      rm -f "$folder/DICOMDIR"
-      report fileset ;;
+      rm -rf "$copy.ours" "$copy.peer"
+      report fileset
+      report refileset ;;
     dicomdir)
       for n in 25000 50000 100000; do
         dir=$(dicomdir_of "$n")

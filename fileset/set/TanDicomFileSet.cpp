@@ -14,7 +14,9 @@
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
+#include "dicom/io/file/TanCommitBatch.h"
 #include "dicom/io/file/TanDicomFileObject.h"
+#include "dicom/io/file/TanTemporaryTarget.h"
 #include "fileset/set/FileSetFiles.h"
 #include "fileset/stacks/FileSetSeriesWork.h"
 #include "fileset/stacks/TanStackBuilder.h"
@@ -433,7 +435,8 @@ bool TanDicomFileSet::BuildStacks(bool rebuild) {
   return true;
 }
 
-bool TanDicomFileSet::AddPixelDataInfo(const std::string& path, TanPixelPassBuffers& buffers) {
+bool TanDicomFileSet::AddPixelDataInfo(const std::string& path, TanPixelPassBuffers& buffers,
+                                       TanCommitBatch& batch) {
   TanDicomFileObject file;
   if (ReadSmallFile(path, buffers.stored)) {
     // Parsed from the bytes just read, which the comparison takes again: one read per file.
@@ -446,9 +449,19 @@ bool TanDicomFileSet::AddPixelDataInfo(const std::string& path, TanPixelPassBuff
     if (!file.LoadForRewrite(path, false).empty()) return false;
     if (!file.BuildPrivatePixelDataInfo()) return false;
   }
-  // The writer fills a temporary beside the image and renames it over the image only when the
-  // whole file is written: the image is never missing, and no other copy is left behind.
-  return file.SaveToFile(path);
+  // The writer fills a temporary beside the image; the batch renames it over the image once
+  // it is on the disk: the image is never missing, and no other copy is left behind.
+  auto temporary = std::make_unique<TanTemporaryTarget>(path);
+  bool written = file.WriteToTemporary(*temporary);
+  bool committed = true;
+  if (!written && !batch.IsEmpty()) {
+    // The pending temporaries may have taken the disk's last space: once they replace their
+    // images, the old images' space is free again, as for a rewrite of one image at a time.
+    committed = batch.Commit();
+    written = file.WriteToTemporary(*temporary);
+  }
+  if (written) batch.Add(std::move(temporary), file.GetEncodedSize());
+  return written && committed;
 }
 
 bool TanDicomFileSet::BuildPrivatePixelDataInfo() {
@@ -460,6 +473,11 @@ bool TanDicomFileSet::BuildPrivatePixelDataInfo() {
   bool ok = true;
   std::string unreachable;
   TanPixelPassBuffers buffers;  // reused from file to file: no allocation per image
+  // The rewritten images replace theirs a batch at a time: one sync for many files.
+  TanCommitBatch batch;
+  auto commit = [&] {
+    if (!batch.Commit()) ok = false;
+  };
   {
     TanCurrentFolder current(FFolderWithSeparator);
     // The user agreed to save: the derived Patient IDs go into their files first, so that the
@@ -484,7 +502,8 @@ bool TanDicomFileSet::BuildPrivatePixelDataInfo() {
             std::string target;
             const bool safe = IsSafeReferencedFileID(fileID);
             if (safe && contained.IsRegularFileInside(path, &target)) {
-              if (!AddPixelDataInfo(target, buffers)) ok = false;
+              if (!AddPixelDataInfo(target, buffers, batch)) ok = false;
+              if (batch.IsFull()) commit();
               // The buffers of a large file are not kept for the next ones.
               if (buffers.stored.capacity() + buffers.encoded.capacity() > (16u << 20)) buffers = {};
             } else {
@@ -499,6 +518,7 @@ bool TanDicomFileSet::BuildPrivatePixelDataInfo() {
             Minimize();
           }
     }
+    commit();
   }
   if (!ok) FLastError = "Unable to build some Private Pixel Data Info objects.";
   if (!unreachable.empty()) FLastError += " The file \"" + unreachable + "\" is out of reach of the file set.";

@@ -22,6 +22,8 @@ class ITaskAllocator;
 
 namespace ORN_dicom {
 
+class TanCommitBatch;
+
 class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
  public:
   // (total, number from 1, full path of the file)
@@ -108,7 +110,7 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
     std::vector<unsigned char> stored;
     std::vector<unsigned char> encoded;
   };
-  bool AddPixelDataInfo(const std::string& path, TanPixelPassBuffers& buffers);
+  bool AddPixelDataInfo(const std::string& path, TanPixelPassBuffers& buffers, TanCommitBatch& batch);
   void Minimize();
   void Progress(int32_t position, int32_t maximum);
 

@@ -221,4 +221,31 @@ bool GetFileId(const std::string& path, FileId* id) {
   return true;
 }
 
+namespace {
+// Opens the path read-only, runs the flush on its descriptor and closes it again.
+template <class Flush>
+bool FlushByPath(const std::string& path, int flags, Flush flush) {
+  if (path.empty()) return Fail(err::PathNotFound);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+  if (fd < 0) return Fail();
+  const bool ok = flush(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  if (!ok) {
+    SetLastErrorFromErrno(error);
+    return false;
+  }
+  SetLastError(err::Success);
+  return true;
+}
+}  // namespace
+
+bool FlushFileSystem(const std::string& path) { return FlushByPath(path, 0, [](int fd) { return ::syncfs(fd); }); }
+
+bool FlushFileData(const std::string& path) { return FlushByPath(path, 0, [](int fd) { return ::fdatasync(fd); }); }
+
+bool FlushFolder(const std::string& folder) {
+  return FlushByPath(folder, O_DIRECTORY, [](int fd) { return ::fsync(fd); });
+}
+
 }  // namespace platform

@@ -51,4 +51,12 @@ struct FileId {
 };
 bool GetFileId(const std::string& path, FileId* id);
 
+// Durability by path, for writers that publish many files at once. FlushFileSystem writes
+// every dirty file of the file system holding the path to the disk (one pass for many files
+// instead of a flush each); FlushFileData writes one file's data; FlushFolder writes a
+// folder's entries (the renames into it).
+bool FlushFileSystem(const std::string& path);
+bool FlushFileData(const std::string& path);
+bool FlushFolder(const std::string& folder);
+
 }  // namespace platform

@@ -12,21 +12,28 @@ namespace platform {
 
 namespace {
 
-constexpr int kSlots = 64;
+// Enough for a batch of temporaries that a writer publishes together. Most paths are short:
+// they take the short slots, so a batch touches a few hundred KiB instead of a page each;
+// a longer path takes one of the long slots. The states are kept apart from the paths, so
+// that looking for a free slot touches only the states.
+constexpr int kShortSlots = 2048;
+constexpr int kLongSlots = 64;
+constexpr int kSlots = kShortSlots + kLongSlots;
+constexpr std::size_t kShortPath = 256;
 enum State : int { kFree = 0, kFilling = 1, kKept = 2 };
 
-struct Slot {
-  std::atomic<int> state{kFree};
-  char path[PATH_MAX];
-};
-Slot gSlots[kSlots];
+std::atomic<int> gStates[kSlots];
+char gShortPaths[kShortSlots][kShortPath];
+char gLongPaths[kLongSlots][PATH_MAX];
+
+char* PathOf(int slot) { return slot < kShortSlots ? gShortPaths[slot] : gLongPaths[slot - kShortSlots]; }
 
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Only async-signal-safe calls: unlink, then the default action of the signal, raised again.
 void OnInterrupt(int signal) {
-  for (Slot& slot : gSlots)
-    if (slot.state.load(std::memory_order_acquire) == kKept) ::unlink(slot.path);
+  for (int i = 0; i < kSlots; ++i)
+    if (gStates[i].load(std::memory_order_acquire) == kKept) ::unlink(PathOf(i));
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -53,11 +60,11 @@ void InstallOnce() {
 int RemoveOnInterrupt(const std::string& path) {
   if (path.empty() || path.size() >= PATH_MAX) return -1;
   InstallOnce();
-  for (int i = 0; i < kSlots; ++i) {
+  for (int i = path.size() < kShortPath ? 0 : kShortSlots; i < kSlots; ++i) {
     int expected = kFree;
-    if (!gSlots[i].state.compare_exchange_strong(expected, kFilling, std::memory_order_acq_rel)) continue;
-    std::memcpy(gSlots[i].path, path.c_str(), path.size() + 1);
-    gSlots[i].state.store(kKept, std::memory_order_release);
+    if (!gStates[i].compare_exchange_strong(expected, kFilling, std::memory_order_acq_rel)) continue;
+    std::memcpy(PathOf(i), path.c_str(), path.size() + 1);
+    gStates[i].store(kKept, std::memory_order_release);
     return i;
   }
   return -1;
@@ -65,7 +72,7 @@ int RemoveOnInterrupt(const std::string& path) {
 
 void KeepOnInterrupt(int slot) {
   if (slot < 0 || slot >= kSlots) return;
-  gSlots[slot].state.store(kFree, std::memory_order_release);
+  gStates[slot].store(kFree, std::memory_order_release);
 }
 
 }  // namespace platform

@@ -53,6 +53,9 @@ class TanDicomFileObject {
   // over the target only when the whole file is written and flushed, so a failed write leaves
   // an existing file as it was. The flag results leave the reason in FLastError.
   bool SaveToFile(const std::string& fileName);
+  // The whole file into a new temporary beside the temporary's target, closed but neither
+  // flushed nor renamed: the caller publishes it (with others through TanCommitBatch).
+  bool WriteToTemporary(TanTemporaryTarget& temporary);
   bool SaveToStream(std::ostream& out);
   bool Save(bool asynchronous);
   bool SaveAs(const std::string& fileName, bool asynchronous);

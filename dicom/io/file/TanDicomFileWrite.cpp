@@ -140,8 +140,18 @@ bool TanDicomFileObject::WriteStream(std::ostream& out, bool holes) {
 
 bool TanDicomFileObject::SaveToFile(const std::string& fileName) {
   const std::string name = Trimmed(fileName).empty() ? FFileName : fileName;
-  if (!CheckWritable(false)) return false;
   TanTemporaryTarget temporary(name);
+  if (!WriteToTemporary(temporary)) return false;
+  if (!temporary.Commit()) {
+    FLastError = "Error occured while saving.";
+    return false;
+  }
+  return true;
+}
+
+bool TanDicomFileObject::WriteToTemporary(TanTemporaryTarget& temporary) {
+  const std::string& name = temporary.Target();
+  if (!CheckWritable(false)) return false;
   if (!temporary.CreateClosed()) {
     FLastError = "Cannot open the file \"" + name + "\" for saving.";
     return false;
@@ -159,12 +169,8 @@ bool TanDicomFileObject::SaveToFile(const std::string& fileName) {
     if (ok && out.fail()) ok = false;
     if (!ok) FLastError = "Error occured while saving.";
   }
-  if (!ok) return false;
-  if (!temporary.Commit()) {
-    FLastError = "Error occured while saving.";
-    return false;
-  }
-  return true;
+  if (!ok) temporary.Discard();
+  return ok;
 }
 
 bool TanDicomFileObject::Save(bool asynchronous) {

@@ -69,6 +69,18 @@ bool TanTemporaryTarget::Commit() {
       return false;
     }
   }
+  return Publish();
+}
+
+void TanTemporaryTarget::Close() {
+  if (FHandle == platform::kInvalidFileHandle) return;
+  platform::CloseFile(FHandle);
+  FHandle = platform::kInvalidFileHandle;
+}
+
+bool TanTemporaryTarget::Publish() {
+  if (!FCreated) return false;
+  Close();
   if (!platform::MoveFile(FName, FTarget, platform::move_flags::ReplaceExisting)) {
     const uint32_t error = platform::GetLastError();
     Discard();

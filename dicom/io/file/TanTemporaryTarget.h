@@ -25,9 +25,15 @@ class TanTemporaryTarget {
   // opens it by name.
   bool CreateClosed();
   const std::string& Name() const { return FName; }
+  const std::string& Target() const { return FTarget; }
   // Flushes the temporary to the disk and closes it, then renames the temporary over the
   // target; false with the last error when any step fails (the temporary is then removed).
   bool Commit();
+  // For a writer that flushes many temporaries in one pass (TanCommitBatch): Close closes the
+  // handle and keeps the temporary; Publish renames the temporary, which the caller has made
+  // durable, over the target (false with the last error; the temporary is then removed).
+  void Close();
+  bool Publish();
   // Closes the handle and deletes the temporary unless it was committed.
   void Discard();
 

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -14,11 +16,13 @@
 #include <sstream>
 #include <random>
 
+#include "base/files/WriterTemporaries.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/InstanceRecords.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
+#include "dicom/io/file/TanCommitBatch.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/file/TanPrivatePixelDataInfo.h"
 #include "fileset/set/TanDicomFileSet.h"
@@ -544,4 +548,129 @@ TEST_F(FileSet, SparseImageOfFourGigabytesIsIndexedInBoundedMemory) {
   in.seekg(offset);
   EXPECT_EQ(in.get(), 0x21);
   EXPECT_EQ(uint64_t(st.st_size), uint64_t{offset} + length);
+}
+
+namespace {
+
+bool IsIndexed(const fs::path& path) {
+  TanDicomFileObject file;
+  return file.LoadFromFile(path.string(), false).empty() && file.FMetaGroup.Find(0x00020102u) != nullptr;
+}
+
+std::vector<std::string> Temporaries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().extension() == ".part") names.push_back(e.path().filename().string());
+  return names;
+}
+
+}  // namespace
+
+// A real full disk: VISTREL_FULL_DISK names the folder of a 1 MiB file system (the ctest entry
+// mounts a tmpfs there). The pixel-data pass keeps each image's rewrite pending until a batch
+// is flushed; when the pending rewrites take the last space, the batch replaces its images
+// first, which frees their old space, and the image is written again: twelve images of 50 KiB
+// that do not fit twice are all indexed. With no room even for one rewrite every image keeps
+// its bytes, the pass fails, and no temporary is left.
+TEST(FileSetFullDisk, PixelDataPassNeedsRoomForOneImageOnly) {
+  const char* disk = std::getenv("VISTREL_FULL_DISK");
+  if (disk == nullptr) GTEST_SKIP() << "no small file system given (VISTREL_FULL_DISK)";
+  const fs::path folder = fs::path(disk) / "study";
+  fs::create_directories(folder);
+  std::map<std::string, std::string> before;
+  for (int i = 1; i <= 12; ++i) {
+    TestImage image;
+    image.sopInstance = "1.2.3.4.100." + std::to_string(i);
+    image.instanceNumber = i;
+    image.position = std::vector<double>{0, 0, double(i)};
+    image.rows = image.columns = 160;
+    const std::string name = "im" + std::to_string(i) + ".dcm";
+    ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((folder / name).string(), image));
+    before[name] = ReadAll(folder / name);
+  }
+  {
+    TanDicomFileSet set;
+    ASSERT_TRUE(set.BuildFromFolder(folder.string(), false));
+    EXPECT_TRUE(set.BuildPrivatePixelDataInfo()) << set.GetLastError();
+    for (const auto& [name, bytes] : before) EXPECT_TRUE(IsIndexed(folder / name)) << name;
+    EXPECT_TRUE(Temporaries(folder).empty());
+  }
+  // The rest of the disk taken: no rewrite fits.
+  for (const auto& [name, bytes] : before) std::ofstream(folder / name, std::ios::binary) << bytes;
+  {
+    std::ofstream filler(fs::path(disk) / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  TanDicomFileSet set;
+  ASSERT_TRUE(set.BuildFromFolder(folder.string(), false));
+  EXPECT_FALSE(set.BuildPrivatePixelDataInfo());
+  EXPECT_EQ(set.GetLastError(), "Unable to build some Private Pixel Data Info objects.");
+  for (const auto& [name, bytes] : before) EXPECT_EQ(ReadAll(folder / name), bytes) << name;
+  EXPECT_TRUE(Temporaries(folder).empty());
+}
+
+// The pixel-data pass killed with SIGKILL at a random point, 60 times: while it writes its
+// temporaries (after the k-th one) or while the batch replaces the images (before the k-th
+// rename). Every image is then byte for byte its original or its indexed form, and it exists.
+TEST_F(FileSet, PixelDataPassKilledAnywhereLeavesEachImageWhole) {
+  constexpr int kImages = 40;
+  for (int i = 0; i < kImages; ++i) Image("im" + std::to_string(i) + ".dcm", "1.2.3.4.1.1", i + 1, i * 2.0);
+  std::map<std::string, std::string> original;
+  for (const std::string& name : FilesBelow(folder_)) original[name] = ReadAll(folder_ / name);
+  // The indexed form of each image, from a pass that was not killed.
+  const fs::path indexedFolder = root_ / "indexed";
+  fs::copy(folder_, indexedFolder, fs::copy_options::recursive);
+  {
+    TanDicomFileSet set;
+    ASSERT_TRUE(set.BuildFromFolder(indexedFolder.string(), false));
+    ASSERT_TRUE(set.BuildPrivatePixelDataInfo()) << set.GetLastError();
+  }
+  std::map<std::string, std::string> indexed;
+  for (const auto& [name, bytes] : original) {
+    indexed[name] = ReadAll(indexedFolder / name);
+    ASSERT_NE(indexed[name], bytes) << name;
+  }
+
+  std::mt19937 random(std::random_device{}());
+  int partWay = 0;
+  for (int run = 0; run < 60; ++run) {
+    const int point = static_cast<int>(random() % (2 * kImages));
+    SCOPED_TRACE("run " + std::to_string(run) + ", point " + std::to_string(point));
+    for (const auto& [name, bytes] : original) std::ofstream(folder_ / name, std::ios::binary) << bytes;
+    const pid_t child = fork();
+    if (child == 0) {
+      auto count = std::make_shared<std::atomic<int>>(0);
+      auto killAt = [count](int at) {
+        if (count->fetch_add(1) == at) ::raise(SIGKILL);
+      };
+      if (point < kImages)
+        TanDicomFileObject::FWriteFaultHook = [=](uint64_t) {
+          killAt(point);
+          return true;
+        };
+      else
+        TanCommitBatch::FBeforeRename = [=] { killAt(point - kImages); };
+      TanDicomFileSet set;
+      _exit(set.BuildFromFolder(folder_.string(), false) && set.BuildPrivatePixelDataInfo() ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    int replaced = 0;
+    for (const auto& [name, bytes] : original) {
+      ASSERT_TRUE(fs::exists(folder_ / name)) << name;
+      const std::string now = ReadAll(folder_ / name);
+      EXPECT_TRUE(now == bytes || now == indexed[name]) << name;
+      replaced += now == indexed[name];
+    }
+    if (replaced > 0 && replaced < kImages) ++partWay;
+    // Besides the images, only the killed writer's temporaries.
+    for (const std::string& name : FilesBelow(folder_))
+      if (original.count(name) == 0) EXPECT_TRUE(ORN_std::IsWriterTemporaryName(fs::path(name).filename().string())) << name;
+    for (const auto& e : fs::directory_iterator(folder_))
+      if (e.is_regular_file() && original.count(e.path().filename().string()) == 0) fs::remove(e.path());
+  }
+  EXPECT_GT(partWay, 0);  // some kills fell among the renames
 }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -19,6 +20,7 @@
 #include "platform/files/FileTime.h"
 #include "platform/files/FindFiles.h"
 #include "platform/files/MappingOnFile.h"
+#include "platform/files/RemoveOnInterrupt.h"
 #include "platform/files/tests/TempFolder.h"
 
 namespace platform {
@@ -644,3 +646,26 @@ TEST(MappingOnFileTest, RefusesWhatTheHandleCannotDo) {
 
 }  // namespace
 }  // namespace platform
+
+// A batch of temporaries registered at once, short paths and one of a long name, is removed
+// when SIGTERM ends the process; a path given back with KeepOnInterrupt stays.
+TEST(RemoveOnInterrupt, RemovesABatchOfShortAndLongPathsOnSigterm) {
+  vistrel_test::TempFolder folder;
+  std::vector<std::string> removed;
+  for (int i = 0; i < 1100; ++i) removed.push_back(folder.Write("t" + std::to_string(i), "x"));
+  removed.push_back(folder.Write(std::string(250, 'l') + "/" + std::string(200, 'm'), "x"));
+  const std::string kept = folder.Write("kept", "x");
+  const pid_t child = fork();
+  if (child == 0) {
+    for (const std::string& path : removed)
+      if (platform::RemoveOnInterrupt(path) < 0) _exit(3);
+    platform::KeepOnInterrupt(platform::RemoveOnInterrupt(kept));
+    ::raise(SIGTERM);
+    _exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  for (const std::string& path : removed) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  EXPECT_TRUE(std::filesystem::exists(kept));
+}

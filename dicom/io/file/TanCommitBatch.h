@@ -1,0 +1,49 @@
+// Temporaries that replace their targets together: each is written and closed, then the batch
+// flushes them to the disk in one pass (one sync of each file system instead of a flush per
+// file), renames each over its target and flushes each folder the renames went into. A crash
+// or a full disk at any point leaves every target either as it was or wholly replaced; a
+// killed writer's temporaries are cleaned by the next writer in their folder. Temporaries
+// that are never committed are removed with the batch.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dicom/io/file/TanTemporaryTarget.h"
+
+namespace ORN_dicom {
+
+class TanCommitBatch {
+ public:
+  // A batch holds at most this many files or bytes: the space the pending temporaries take
+  // beside their targets stays bounded, and so do the signal handler's slots.
+  static constexpr std::size_t kMaxFiles = 1024;
+  static constexpr uint64_t kMaxBytes = 512ull << 20;
+  // The threads that rename a batch's temporaries over their targets.
+  static constexpr std::size_t kRenameThreads = 32;
+
+  TanCommitBatch() = default;
+  ~TanCommitBatch() = default;  // uncommitted temporaries are removed
+  TanCommitBatch(const TanCommitBatch&) = delete;
+  TanCommitBatch& operator=(const TanCommitBatch&) = delete;
+
+  // A written, closed temporary of `bytes` bytes.
+  void Add(std::unique_ptr<TanTemporaryTarget> temporary, uint64_t bytes);
+  bool IsFull() const { return FPending.size() >= kMaxFiles || FBytes >= kMaxBytes; }
+  bool IsEmpty() const { return FPending.empty(); }
+  // Publishes every pending temporary; true when each one replaced its target and every folder
+  // was flushed. The targets that kept their old content are appended to `failed`.
+  bool Commit(std::vector<std::string>* failed = nullptr);
+
+  // Test hook: called before each rename of a commit, from the thread that renames.
+  static std::function<void()> FBeforeRename;
+
+ private:
+  std::vector<std::unique_ptr<TanTemporaryTarget>> FPending;
+  uint64_t FBytes = 0;
+};
+
+}  // namespace ORN_dicom

@@ -1,0 +1,138 @@
+// Temporaries published together: every target replaced whole or left as it was, no temporary
+// left behind, and the targets that kept their bytes named.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dicom/io/file/TanCommitBatch.h"
+#include "dicom/io/file/TanDicomFileObject.h"
+#include "dicom/io/iod/TanDDEFactory.h"
+#include "platform/files/FileAttributes.h"
+
+namespace ORN_dicom {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void Put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes; }
+
+// Every file below the folder, relative to it.
+std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), folder).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class CommitBatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureDDERegistry();
+    dir = fs::temp_directory_path() /
+          ("vistrel_batch_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+           std::to_string(std::random_device{}()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    TanDDEFactory factory(2);
+    file.FDataSet.SetTransferSyntaxKind(2);
+    file.FDataSet.Insert(factory->MakeDDE(0x0008, 0x0016, 1, "1.2.840.10008.5.1.4.1.1.7"));
+    file.FDataSet.Insert(factory->MakeDDE(0x0008, 0x0018, 1, "1.2.3.4.5"));
+    const std::vector<unsigned char> pixels(4096, 7);
+    file.FDataSet.Insert(factory->MakeDDE(0x7FE0, 0x0010, 1, uint32_t{4096}, static_cast<const void*>(pixels.data())));
+    ASSERT_TRUE(file.WriteMapped((dir / "written.dcm").string()));  // gives the file its meta group
+    written = Bytes(dir / "written.dcm");
+    fs::remove(dir / "written.dcm");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Writes the file into a temporary for each target and adds it to the batch.
+  void Add(TanCommitBatch& batch, const std::vector<std::string>& targets) {
+    for (const std::string& target : targets) {
+      auto temporary = std::make_unique<TanTemporaryTarget>((dir / target).string());
+      ASSERT_TRUE(file.WriteToTemporary(*temporary)) << file.FLastError;
+      batch.Add(std::move(temporary), file.GetEncodedSize());
+    }
+  }
+
+  fs::path dir;
+  TanDicomFileObject file;
+  std::string written;
+};
+
+TEST_F(CommitBatch, ReplacesEveryTargetOnlyWhenCommitted) {
+  const std::vector<std::string> targets = {"a/1.dcm", "a/2.dcm", "b/3.dcm", "b/new.dcm"};
+  for (const std::string& target : targets)
+    if (target != "b/new.dcm") Put(dir / target, "old " + target);
+  TanCommitBatch batch;
+  Add(batch, targets);
+  EXPECT_FALSE(batch.IsEmpty());
+  // Until the commit the targets keep their bytes, and the temporaries wait beside them.
+  for (const std::string& target : targets)
+    if (target != "b/new.dcm") EXPECT_EQ(Bytes(dir / target), "old " + target);
+  EXPECT_EQ(Listing(dir).size(), 7u);
+  std::vector<std::string> failed;
+  EXPECT_TRUE(batch.Commit(&failed));
+  EXPECT_TRUE(failed.empty());
+  EXPECT_TRUE(batch.IsEmpty());
+  for (const std::string& target : targets) EXPECT_EQ(Bytes(dir / target), written) << target;
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"a/1.dcm", "a/2.dcm", "b/3.dcm", "b/new.dcm"}));
+  EXPECT_TRUE(batch.Commit(&failed));  // an empty batch commits nothing
+}
+
+TEST_F(CommitBatch, TargetThatCannotBeReplacedKeepsItsBytesAndIsNamed) {
+  Put(dir / "a/1.dcm", "old 1");
+  Put(dir / "a/locked.dcm", "a read-only file that must survive");
+  ASSERT_TRUE(platform::SetFileAttributes((dir / "a/locked.dcm").string(), platform::attr::ReadOnly));
+  TanCommitBatch batch;
+  Add(batch, {"a/1.dcm", "a/locked.dcm", "b/2.dcm"});
+  std::vector<std::string> failed;
+  EXPECT_FALSE(batch.Commit(&failed));
+  EXPECT_EQ(failed, std::vector<std::string>{(dir / "a/locked.dcm").string()});
+  EXPECT_EQ(Bytes(dir / "a/locked.dcm"), "a read-only file that must survive");
+  EXPECT_EQ(Bytes(dir / "a/1.dcm"), written);
+  EXPECT_EQ(Bytes(dir / "b/2.dcm"), written);
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"a/1.dcm", "a/locked.dcm", "b/2.dcm"}));
+  ASSERT_TRUE(platform::SetFileAttributes((dir / "a/locked.dcm").string(), platform::attr::Normal));
+}
+
+TEST_F(CommitBatch, BatchNeverCommittedRemovesItsTemporaries) {
+  Put(dir / "a/1.dcm", "old 1");
+  {
+    TanCommitBatch batch;
+    Add(batch, {"a/1.dcm", "b/2.dcm"});
+    EXPECT_FALSE(batch.IsFull());
+  }
+  EXPECT_EQ(Bytes(dir / "a/1.dcm"), "old 1");
+  EXPECT_EQ(Listing(dir), std::vector<std::string>{"a/1.dcm"});
+}
+
+TEST_F(CommitBatch, IsFullAtItsLimitOfBytesOrFiles) {
+  TanCommitBatch bytes;
+  bytes.Add(std::make_unique<TanTemporaryTarget>((dir / "a/x").string()), TanCommitBatch::kMaxBytes);
+  EXPECT_TRUE(bytes.IsFull());
+  TanCommitBatch files;
+  for (std::size_t i = 0; i + 1 < TanCommitBatch::kMaxFiles; ++i)
+    files.Add(std::make_unique<TanTemporaryTarget>((dir / "a/x").string()), 1);
+  EXPECT_FALSE(files.IsFull());
+  files.Add(std::make_unique<TanTemporaryTarget>((dir / "a/x").string()), 1);
+  EXPECT_TRUE(files.IsFull());
+}
+
+}  // namespace
+}  // namespace ORN_dicom
