@@ -60,6 +60,7 @@ void ReportStackWindow(TFrameStackWindow* frame) {
                 MillisecondsSinceStart());
     ReportHangingProtocolButton();
     ReportButton("K", frame->tbAddKeyImage);
+    if (frame->tbMPR->Visible()) ReportButton("3D", frame->tbMPR);
     ReportMainWindowButtons();
     std::fflush(stdout);
   };
