@@ -1,12 +1,13 @@
 // The secondary MPR series of a stack window in the program: the context-menu command asks the
 // dialog's preview size, the engine's projection record opens the dialog 100 ms later, and Next
-// runs the creation run, whose slices become a new series of the main window's file set; the
-// studies panel is then shown anew with the new series' tile.
+// runs the creation run, whose slices become a new series of the main window's file set and are
+// saved as key images are; the study box then shows the new series' tile.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "app/main/MprSliceRequest.h"
 #include "app/mainwindow/TFormApplication.h"
 #include "derived/mpr/MprComputationHandoff.h"
 #include "derived/mpr/SecondaryMprCreationRun.h"
@@ -28,23 +29,32 @@ inline std::unique_ptr<vistrel::TanSecondaryMPRSeriesDialogWrapper> NewSecondary
     s.TempDir = ini.GetTempDir() ? ini.GetTempDir() : "";
     s.LogFile = ini.GetLogFile() ? ini.GetLogFile() : "";
     s.UserName = ini.GetRealName() ? ini.GetRealName() : "";
-    int32_t study = -1, series = -1, stack = -1;
-    if (frame.GetStackNumbers) frame.GetStackNumbers(study, series, stack);
+    s.Mip = frame.IsMprMipProjection();
     vistrel::MprCreationContext context;
     context.FileSet = &window.FFileSet;
-    context.Patient = window.FPatientIndex;
+    context.Patient = window.FListedPatient;  // the patient whose tiles the studies panel shows
     context.LogFile = s.LogFile;
     context.ShowError = [](const std::wstring& text) { Application->MessageBox(text, L"Error", MB_ICONERROR); };
-    int32_t output = -1;
+    // The new slices are saved as the key images are: through the file-set proxy (the program's
+    // own file set, or the host's through its key-object saver).
+    context.StartExport = [&window](const std::string& folder) { return window.ArchiveKeyImageFolder(folder); };
+    // Each slice travels up through the stack's tile, which adds its numbers; after the last one
+    // the study box shows the new series' tile. A window without a tile has no stack to derive
+    // from: its slices are refused.
     s.OnFile = [&](const std::string& computed, const std::string& target, int32_t index, bool first, bool last,
                    const std::string& user, const std::wstring& name, const std::wstring& description, bool mip) {
-      vistrel::MprCreationSlice slice{study, series, stack, computed, target, index, first, last, user, name,
-                                      description, mip};
-      return creation.Run(context, slice, output);
+      // What the slice became counts, not whether the study box could show the new tile.
+      bool created = false;
+      const TMprSliceRequest request = [&](int study, int series, int stack, int& output) {
+        vistrel::MprCreationSlice slice{study, series, stack, computed, target, index, first, last, user, name,
+                                        description, mip};
+        created = creation.Run(context, slice, output);
+        return created;
+      };
+      if (frame.OnMprSliceRequest) frame.OnMprSliceRequest(&request);
+      return created;
     };
-    const bool created = vistrel::RunMprTask(s, gui);
-    if (created) window.ShowPatient(window.FPatientIndex);  // the new series' tile appears
-    return created;
+    return vistrel::RunMprTask(s, gui);
   };
   return std::make_unique<vistrel::TanSecondaryMPRSeriesDialogWrapper>(source, &vistrel::TanSecondaryMPRSeriesGUI::Make);
 }

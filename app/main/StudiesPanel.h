@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/main/MprSliceRequest.h"
 #include "app/main/TileHost.h"
 #include "app/mainwindow/iSTUDIES_PANEL.h"
 #include "browser/studies/TFrameStudyBoxFrameSet.h"
@@ -197,6 +198,13 @@ class TStudiesPanelOf : public vistrel_main::iSTUDIES_PANEL {
     else
       FPanel->OnKeyImageAdded = nullptr;
     FPanel->OnKeyImageRemoved = c.KeyImageRemoved;
+    // A slice of a secondary MPR series: run with the tile's numbers (the study box then shows
+    // the new series' tile).
+    FPanel->OnMprSeriesRequest = [](const void* request, ORN_browser::iSTACK_TILE* tile, int& stackIndex) {
+      if (!request || !tile) return false;
+      const auto& run = *static_cast<const TMprSliceRequest*>(request);
+      return run && run(tile->GetStudyIndex(), tile->GetSeriesIndex(), tile->GetStackIndex(), stackIndex);
+    };
     FPanel->OnSaveKeyImages = c.SaveKeyImages;
     if (c.PlaceStack)
       FPanel->OnPlaceStack = [place = c.PlaceStack](int study, int series, int stack) {

@@ -58,6 +58,7 @@ class TTileStackWindow : public ORN_browser::iTILE_STACK_WINDOW {
   }
   void SetRequests(const ORN_browser::TStackWindowRequests& r) override {
     FFrame->GetStackNumbers = r.StackIndexes;
+    FFrame->OnMprSliceRequest = r.MprSeries;
     FFrame->GetImageFile = r.ImageFile;  // the DICOM info panel reads the image's file
     if (r.WheelOutside)
       FFrame->OnWheelOutsideRequest = [w = r.WheelOutside](const TPoint& p, uint16_t delta, uint16_t keys) {

@@ -109,6 +109,7 @@ void ReportStackWindow(TFrameStackWindow* frame) {
     ReportButton("BMP", frame->tbExportBMP);
     ReportButton("Print", frame->tbPrint);
     if (frame->tbDicomPrint->Visible()) ReportButton("DP", frame->tbDicomPrint);
+    if (frame->tbMPR->Visible()) ReportButton("3D", frame->tbMPR);
     ReportMainWindowButtons();
     std::fflush(stdout);
   };

@@ -1,6 +1,7 @@
 #include "app/mainwindow/EngineFileLists.h"
 
 #include <stdexcept>
+#include <vector>
 
 #include "base/files/FolderContainment.h"
 #include "dicom/entities/records/TanPatientIE.h"
@@ -20,19 +21,44 @@ std::string LossyImagePath(const std::string& path) {
   return path.substr(0, at) + kLossyFolder + "/" + path.substr(at);
 }
 
-std::string OwnKeyImagePath(const std::string& fileID, const std::string& ownKeyImageFolder) {
-  if (ownKeyImageFolder.empty() || fileID.empty() || fileID[0] != '\\') return {};
+namespace {
+
+// `name` (below a folder) is a ".ornkitmp" file `depth` folders further down.
+bool TemporaryObjectName(const std::string& name, int depth) {
+  std::vector<std::string> parts;
+  for (size_t at = 0;;) {
+    const size_t slash = name.find('/', at);
+    parts.push_back(name.substr(at, slash == std::string::npos ? std::string::npos : slash - at));
+    if (slash == std::string::npos) break;
+    at = slash + 1;
+  }
+  if (parts.size() != size_t(depth) + 1) return false;
+  for (size_t i = 0; i + 1 < parts.size(); ++i)
+    if (parts[i].empty() || parts[i] == "." || parts[i] == "..") return false;
+  const std::string& file = parts.back();
+  const std::string extension = kKeyImageExtension;
+  return file.size() > extension.size() &&
+         file.compare(file.size() - extension.size(), std::string::npos, extension) == 0;
+}
+
+// The part of `path` below `folder`; empty when it does not lie below it.
+std::string Below(const std::string& path, const std::string& folder) {
+  if (folder.empty()) return {};
+  const std::string prefix = folder + "/";
+  return path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : std::string();
+}
+
+}  // namespace
+
+std::string OwnKeyImagePath(const std::string& fileID, const std::string& ownKeyImageFolder,
+                            const std::string& ownMprFolder) {
+  if (fileID.empty() || fileID[0] != '\\') return {};
   std::string path = fileID;
   for (char& c : path)
     if (c == '\\') c = '/';
-  const std::string prefix = ownKeyImageFolder + "/";
-  if (path.compare(0, prefix.size(), prefix) != 0) return {};
-  const std::string name = path.substr(prefix.size());
-  const std::string extension = kKeyImageExtension;
-  if (name.find('/') != std::string::npos || name.size() <= extension.size() ||
-      name.compare(name.size() - extension.size(), std::string::npos, extension) != 0)
-    return {};
-  return path;
+  if (TemporaryObjectName(Below(path, ownKeyImageFolder), 0)) return path;
+  if (TemporaryObjectName(Below(path, ownMprFolder), 1)) return path;
+  return {};
 }
 
 namespace {
@@ -49,7 +75,8 @@ bool WithinReach(ORN_std::TanContainedFiles& contained, const std::string& path)
 
 bool FillEngineFileLists(ORN_dicom::TanDicomFileSet* fileSet, int32_t patient, int32_t study, int32_t series,
                          int32_t stack, bool lossy, std::ostream& images, std::ostream& presentationStates,
-                         std::ostream& frames, std::string& key, const std::string& ownKeyImageFolder) {
+                         std::ostream& frames, std::string& key, const std::string& ownKeyImageFolder,
+                         const std::string& ownMprFolder) {
   if (!fileSet || !fileSet->FValid || !fileSet->GetDicomDir()) return false;
   ORN_dicom::TanStudyIE* studyRecord = fileSet->GetDicomDir()->Patients().At(patient)->FStudies.At(study);
   ORN_dicom::TanSeriesIE* seriesRecord = studyRecord->FSeries.At(series);
@@ -71,8 +98,8 @@ bool FillEngineFileLists(ORN_dicom::TanDicomFileSet* fileSet, int32_t patient, i
       shown = lossy ? LossyImagePath(path) : path;
       if (!WithinReach(contained, shown)) return false;
     } else {
-      // A transient key image of this run, directly in the run's own folder.
-      shown = OwnKeyImagePath(id, ownKeyImageFolder);
+      // A temporary object of this run: a transient key image or a secondary MPR slice.
+      shown = OwnKeyImagePath(id, ownKeyImageFolder, ownMprFolder);
       if (shown.empty()) return false;
     }
     imageList += shown + '\n';

@@ -27,16 +27,20 @@ constexpr const char* kKeyImageExtension = ".ornkitmp";
 // not what the file set's passes would open (a symbolic link out of the folder, a FIFO or a
 // device; a missing file is named). A presentation state that cannot be named so is left out.
 // A patient, study, series or stack index outside its set throws std::out_of_range. The one
-// absolute ID taken is that of a transient key image of this run: a ".ornkitmp" file directly
-// in `ownKeyImageFolder` (the file set names the run's key images by their full paths until
-// they are saved).
+// absolute IDs taken are those of this run's own temporary objects: a transient key image, a
+// ".ornkitmp" file directly in `ownKeyImageFolder`, and a slice of a secondary MPR series, a
+// ".ornkitmp" file in a task folder directly below `ownMprFolder` (the file set names them by
+// their full paths until they are saved).
 bool FillEngineFileLists(ORN_dicom::TanDicomFileSet* fileSet, int32_t patient, int32_t study, int32_t series,
                          int32_t stack, bool lossy, std::ostream& images, std::ostream& presentationStates,
                          std::ostream& frames, std::string& key,
-                         const std::string& ownKeyImageFolder = std::string());
+                         const std::string& ownKeyImageFolder = std::string(),
+                         const std::string& ownMprFolder = std::string());
 
-// The path of a transient key image of this run named by its absolute ID; empty for any other ID.
-std::string OwnKeyImagePath(const std::string& fileID, const std::string& ownKeyImageFolder);
+// The path of a temporary object of this run named by its absolute ID (see above); empty for
+// any other ID.
+std::string OwnKeyImagePath(const std::string& fileID, const std::string& ownKeyImageFolder,
+                            const std::string& ownMprFolder = std::string());
 
 // The path a lossy stack reads: the folder "LOSSY" inserted before the file name, unless the
 // path is a transient key-image file.

@@ -13,6 +13,7 @@
 #include "fileset/proxy/iDICOM_FILE_SET_PROXY.h"
 #include "platform/com/Library.h"
 #include "platform/process/Process.h"
+#include "viewer/contextmenu/TanSecondaryMPRSeriesIni.h"
 
 namespace vistrel_main {
 
@@ -172,6 +173,23 @@ void TFormApplication::CleanKeyImageTempFiles() {
   const auto session = static_cast<uint64_t>(SessionNumber());
   if (!cleaner.StartCleaner(static_cast<uint32_t>(session), static_cast<uint32_t>(session >> 32),
                             platform::ProgramFolder() + kSaverFileName, root, removeOnly))
+    ShowMessageBox(Texts.msgErrorStartingCleanup, Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
+}
+
+void TFormApplication::CleanMprTempFiles() {
+  const orn_ini::TanSecondaryMPRSeriesIni settings;
+  if (!settings.IsValid()) return;
+  orn_key_images::TanKeyImageCleanerImplementation cleaner;
+  const std::string program = platform::ProcessExecutableName(platform::CurrentProcessId());
+  if (cleaner.IsProcessRunning(program, nullptr) || cleaner.IsProcessRunning(kSaverFileName, nullptr)) return;
+  std::string root = settings.GetTempDir();
+  if (root.size() > 1 && (root.back() == '/' || root.back() == '\\')) root.pop_back();
+  // Files of an ended run's reconstruction series were either saved then or are given up:
+  // the saver only removes them. Nothing stale: no saver is started.
+  if (!cleaner.CountStaleFolders(root, nullptr)) return;
+  const auto session = static_cast<uint64_t>(SessionNumber());
+  if (!cleaner.StartCleaner(static_cast<uint32_t>(session), static_cast<uint32_t>(session >> 32),
+                            platform::ProgramFolder() + kSaverFileName, root, true))
     ShowMessageBox(Texts.msgErrorStartingCleanup, Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
 }
 

@@ -11,6 +11,7 @@
 #include "print/composer/ComposerRun.h"
 #include "app/mainwindow/TFormLoadingBar.h"
 #include "gui/widgets/StudyStatusControl.h"
+#include "derived/mpr/MprComputationHandoff.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
@@ -44,6 +45,7 @@ struct THostText {
 
 void TFormApplication::OpenSessionFileSet() {
   CleanKeyImageTempFiles();
+  CleanMprTempFiles();
   tbLossyMode->SetEnabled(true);
   std::unique_ptr<app::TFormLoadingBar> bar = MakeLoadingBar("", Texts.FDicomDirInitializeText);
   bar->SetInfoText(0, 0, "Initialization...");
@@ -255,12 +257,14 @@ bool TFormApplication::FillHostEngineFileLists(int32_t study, int32_t series, in
   (void)lossy;
   std::ostringstream hostImages, hostStates, hostFrames, localImages, localStates;
   if (!::vistrel_main::FillEngineFileLists(&FFileSet, FListedPatient, study, series, stack, false, hostImages,
-                                           hostStates, hostFrames, key, RunKeyImageFolder))
+                                           hostStates, hostFrames, key, RunKeyImageFolder,
+                                           vistrel::MadeMprProcessFolder()))
     return false;
-  // The run's own key images are read where they are; the rest comes from the host.
+  // The run's own key images and secondary MPR slices are read where they are; the rest comes
+  // from the host.
   auto copy = [this](const std::string& id) {
-    if (!RunKeyImageFolder.empty() && id.compare(0, RunKeyImageFolder.size() + 1, RunKeyImageFolder + "/") == 0)
-      return id;
+    for (const std::string& own : {RunKeyImageFolder, vistrel::MadeMprProcessFolder()})
+      if (!own.empty() && id.compare(0, own.size() + 1, own + "/") == 0) return id;
     return HostFileCopy(id);
   };
   // Nothing is written unless every file could be named.

@@ -4,6 +4,7 @@
 #include "app/mainwindow/EngineFileLists.h"
 #include "app/mainwindow/TFormApplication.h"
 #include "base/memory/TanCPPAllocator.h"
+#include "derived/mpr/MprComputationHandoff.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanPrivateIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
@@ -71,7 +72,8 @@ bool TFormApplication::FillEngineFileLists(int32_t study, int32_t series, int32_
   if (SessionNumber() != -1 && FFileSet.GetFolder().empty())
     return FillHostEngineFileLists(study, series, stack, lossy, images, presentationStates, frames, key);
   return ::vistrel_main::FillEngineFileLists(&FFileSet, FListedPatient, study, series, stack, lossy, images,
-                                             presentationStates, frames, key, RunKeyImageFolder);
+                                             presentationStates, frames, key, RunKeyImageFolder,
+                                             vistrel::MadeMprProcessFolder());
 }
 
 int TFormApplication::ChronologicalClass(const platform::FileTime& date) const {

@@ -353,6 +353,9 @@ class TFormApplication : public TForm {
   void ShowKeyImageButton();
   // Session start: stale key-image folders of ended runs go to the saver's cleaning.
   void CleanKeyImageTempFiles();
+  // Session start: stale folders of secondary MPR series of ended runs go to the saver, which
+  // removes them.
+  void CleanMprTempFiles();
   // Whether the [KEY IMAGES] settings allow key images (tests replace it).
   std::function<bool()> KeyImagesAllowed;
 

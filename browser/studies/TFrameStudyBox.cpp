@@ -662,8 +662,9 @@ bool TFrameStudyBox::HandleMprSeriesRequest(const void* request, iSTACK_TILE* ti
       tileSet_->Tile(i)->SetSeriesIndex(tileSet_->Tile(i)->GetSeriesIndex() + 1);
   }
   ReExpand();
+  // The new tile is shown, not selected: the request comes from inside the source stack's
+  // window, which a selection (a hanging protocol, a placement) could replace under it.
   const bool open = Expand();
-  if (open) HandleTileSelected(tileSet_->Tile(position), false);
   if (locked) LockWindowUpdate(nullptr);
   Repaint();
   tbSortingForward->SetEnabled(true);

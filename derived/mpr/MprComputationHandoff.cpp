@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "derived/keyimages/KeyImageFiles.h"
 #include "platform/process/Process.h"
 #include "platform/windows/Messages.h"
 #include "protocol/EngineMessages.h"
@@ -204,19 +205,26 @@ void WriteMprLog(const std::string& logFile, const std::string& text) {
   std::ofstream(logFile, std::ios::app) << stamp << text << "\n";
 }
 
+namespace {
+bool gProcessFolderTried = false;
+std::string gProcessFolder;
+}  // namespace
+
+const std::string& MadeMprProcessFolder() { return gProcessFolder; }
+
 const std::string& MprProcessFolder(const std::string& tempDir) {
-  static bool made = false;
-  static std::string folder;
+  bool& made = gProcessFolderTried;
+  std::string& folder = gProcessFolder;
   if (made) return folder;
   made = true;
   if (tempDir.empty()) return folder;
-  const uint64_t start = uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
-                                      std::chrono::system_clock::now().time_since_epoch())
-                                      .count());
+  // Named by this process's creation time and id, as the key-image folders are, so that the
+  // session start's cleaning of another run takes it for live while this process runs.
+  const std::string name = ORN_key_images::OwnProcessFolderName();
+  if (name.empty()) return folder;
   std::string base = tempDir;
   while (base.size() > 1 && (base.back() == '/' || base.back() == '\\')) base.pop_back();
-  const std::string path = base + "/" + Hex8(uint32_t(start >> 32)) + Hex8(uint32_t(start)) +
-                           Hex8(platform::CurrentProcessId());
+  const std::string path = base + "/" + name;
   std::error_code ec;
   fs::create_directories(path, ec);
   if (fs::is_directory(path, ec)) folder = path;

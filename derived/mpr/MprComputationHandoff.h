@@ -47,5 +47,7 @@ bool RunMprTask(const MprTaskSettings& settings, iSECONDARY_MPR_SERIES_CREATION_
 // The process folder of this program run (made at the first run, kept after): the MPR folder,
 // then 24 hexadecimal digits of the process's start and id. Empty when it cannot be made.
 const std::string& MprProcessFolder(const std::string& tempDir);
+// That folder once a run has made it; empty before.
+const std::string& MadeMprProcessFolder();
 
 }  // namespace vistrel

@@ -13,6 +13,8 @@
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
+#include "fileset/proxy/FileAccessProxies.h"
+#include "fileset/proxy/iDICOM_FILE_OBJECT_PROXY.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "platform/files/FileAttributes.h"
 
@@ -95,10 +97,14 @@ bool SecondaryMprCreationRun::Run(const MprCreationContext& c, const MprCreation
       FSeriesUid = UidMakerGetUid(FMaker.get());
       const int32_t first = at.Stack->GetStackImageCount() > 0 ? at.Stack->GetStackImageIndex(0) : -1;
       if (first >= 0 && uint32_t(first) < at.Series->FImages.Count()) {
-        std::string path = c.FileSet->GetFolderWithSeparator() + at.Series->FImages[uint32_t(first)]->GetReferencedFileID();
-        std::replace(path.begin(), path.end(), '\\', '/');
+        // Through the file-object proxy: a host's file set (no folder of its own) names its
+        // images by the host's file IDs, which only the host's proxy can read.
+        const std::string& folder = c.FileSet->GetFolderWithSeparator();
+        std::string path = folder + at.Series->FImages[uint32_t(first)]->GetReferencedFileID();
+        if (!folder.empty()) std::replace(path.begin(), path.end(), '\\', '/');
+        ORN_dicom::iDICOM_FILE_OBJECT_PROXY* proxy = ORN_dicom::GetOrCreateFileObjectProxy();
         auto source = std::make_unique<TanDicomFileObject>();
-        if (source->LoadHeaderFromFile(path, true).empty()) {
+        if (proxy && proxy->LoadFileObject(path.c_str(), source.get(), false, true) == 0) {
           log("Source file was read successfully.");
           FSource = std::move(source);
         }

@@ -51,7 +51,9 @@ class EngineHarness {
       return false;
     return platform::testing::PumpUntil([&] { return engine_ != 0; });
   }
-  bool WaitReady() { return platform::testing::PumpUntil([&] { return Count(msg::kEngineReady) > 0; }); }
+  bool WaitReady(int boundMs = 30000) {
+    return platform::testing::PumpUntil([&] { return Count(msg::kEngineReady) > 0; }, boundMs);
+  }
   // Starts, waits for readiness and sets the panel's size.
   bool Open(const std::vector<std::string>& files, int width, int height,
             const std::vector<std::string>& frames = {}, const std::vector<std::string>& states = {}) {

@@ -1,5 +1,6 @@
 // Reconstruction mode through the real engine: volumes of known geometry written by
-// make_volume.py; the engine's axial, coronal, sagittal and oblique pictures and its slabs are
+// make_volume.py (small ones, 200 slices of 512 x 512, and pydicom's example CT made into a
+// volume); the engine's axial, coronal, sagittal and oblique pictures and its slabs are
 // compared by mpr_check.py with a numpy/scipy reformat of the same files (within 1 grey level).
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "engine/tests/EngineHarness.h"
 #include "engine/tests/TestStacks.h"
@@ -14,19 +16,25 @@
 namespace ORN_engine::testing {
 namespace {
 
-const std::string& Volumes() {
-  static const std::string folder = [] {
-    const std::string f = Stacks() + "/volumes";
-    const std::string command = "/usr/bin/python3 " + std::string(ENGINE_TEST_DIR) + "/make_volume.py " + f;
-    if (std::system(command.c_str()) != 0) std::abort();
-    return f;
-  }();
-  return folder;
+// The folder of make_volume.py's volumes made with `options`, written once per run.
+std::string VolumesMade(const std::string& options) {
+  static std::map<std::string, std::string> made;
+  auto at = made.find(options);
+  if (at != made.end()) return at->second;
+  const std::string f = Stacks() + "/volumes" + (options.empty() ? "" : "_" + options.substr(2, options.find(' ') - 2));
+  const std::string command = "/usr/bin/python3 " + std::string(ENGINE_TEST_DIR) + "/make_volume.py " + f + " " + options;
+  if (std::system(command.c_str()) != 0) std::abort();
+  return made[options] = f;
 }
 
+// "big": 200 slices of 512 x 512 of known geometry; "example": pydicom's example CT made into
+// 40 slices; the others: the small volumes.
 std::vector<std::string> FilesOf(const std::string& name) {
+  const std::string folder = name == "big"       ? VolumesMade("--big 200")
+                             : name == "example" ? VolumesMade("--example 40")
+                                                 : VolumesMade("");
   std::vector<std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(Volumes() + "/" + name)) files.push_back(e.path().string());
+  for (const auto& e : std::filesystem::directory_iterator(folder + "/" + name)) files.push_back(e.path().string());
   std::sort(files.begin(), files.end());
   return files;
 }
@@ -57,7 +65,10 @@ TEST_P(EngineMpr, MatchesScipyReformat) {
   const MprCase& c = GetParam();
   const std::vector<std::string> files = FilesOf(c.Volume);
   EngineHarness engine;
-  ASSERT_TRUE(engine.Open(files, kWidth, kHeight));
+  // 200 slices of 512 x 512 take a while to read on a loaded machine (and under sanitizers).
+  const int readyMs = std::string(c.Volume) == "big" ? 300000 : 30000;
+  ASSERT_TRUE(engine.Start(files, {}, {}) && engine.WaitReady(readyMs) &&
+              engine.Request(msg::kSize, platform::WParam((kWidth - 1) | ((kHeight - 1) << 16)), 0));
   ASSERT_NE(engine.Last(msg::kReconstructionAvailable), nullptr);
   ASSERT_EQ(engine.Last(msg::kReconstructionAvailable)->L, 1);
   ASSERT_TRUE(c.Steps(engine));
@@ -135,7 +146,37 @@ INSTANTIATE_TEST_SUITE_P(
                   return Do(e, msg::kStartReconstruction1) && DragWith(e, msg::kMprZoom, 0, -50) &&
                          DragWith(e, msg::kMprPan, 7, 7) && Do(e, msg::kMprZoomToFit);
                 },
-                "\"plane\":\"axial\""}));
+                "\"plane\":\"axial\""},
+        // 200 slices of 512 x 512 (0.7 mm pixels, 1 mm apart) of known geometry.
+        MprCase{"big_axial", "big", [](EngineHarness& e) { return Do(e, msg::kStartReconstruction1); },
+                "\"plane\":\"axial\""},
+        MprCase{"big_coronal", "big", [](EngineHarness& e) { return Do(e, msg::kStartReconstruction2); },
+                "\"plane\":\"coronal\""},
+        MprCase{"big_sagittal", "big", [](EngineHarness& e) { return Do(e, msg::kStartReconstruction3); },
+                "\"plane\":\"sagittal\""},
+        MprCase{"big_oblique", "big", [](EngineHarness& e) { return Do(e, msg::kStartReconstructionOther); },
+                "\"plane\":\"oblique\""},
+        MprCase{"big_coronal_mip_10mm", "big",
+                [](EngineHarness& e) {
+                  return Do(e, msg::kStartReconstruction2) && Do(e, msg::kProjectionMaximum) &&
+                         DragWith(e, msg::kMprThickness, 0, -20);
+                },
+                "\"plane\":\"coronal\",\"projection\":\"mip\",\"thickness\":10"},
+        // pydicom's example CT slice made into a volume of 40 slices.
+        MprCase{"example_axial", "example", [](EngineHarness& e) { return Do(e, msg::kStartReconstruction1); },
+                "\"plane\":\"axial\""},
+        MprCase{"example_coronal", "example", [](EngineHarness& e) { return Do(e, msg::kStartReconstruction2); },
+                "\"plane\":\"coronal\""},
+        MprCase{"example_sagittal", "example", [](EngineHarness& e) { return Do(e, msg::kStartReconstruction3); },
+                "\"plane\":\"sagittal\""},
+        MprCase{"example_oblique", "example", [](EngineHarness& e) { return Do(e, msg::kStartReconstructionOther); },
+                "\"plane\":\"oblique\""},
+        MprCase{"example_coronal_mip_10mm", "example",
+                [](EngineHarness& e) {
+                  return Do(e, msg::kStartReconstruction2) && Do(e, msg::kProjectionMaximum) &&
+                         DragWith(e, msg::kMprThickness, 0, -20);
+                },
+                "\"plane\":\"coronal\",\"projection\":\"mip\",\"thickness\":10"}));
 
 // 0x8013 tells whether the stack forms a volume; stacks that do not keep 0.
 TEST(EngineMprAvailability, OnlyVolumesOfferReconstruction) {

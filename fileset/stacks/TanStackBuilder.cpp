@@ -1,6 +1,9 @@
 #include "fileset/stacks/TanStackBuilder.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/files/FolderContainment.h"
 #include "dicom/entities/records/InstanceRecords.h"
@@ -18,6 +21,7 @@ namespace {
 
 constexpr const char* kKeyImageDescription = "Key Image Series";
 constexpr const char* kOwnUIDRoot = "2.25.40263187551.0";
+constexpr const char* kTemporaryExtension = ".ornkitmp";
 
 }  // namespace
 
@@ -52,7 +56,45 @@ std::string TanStacks<TanSeriesIE>::CreateGuidString() { return ORN_dicom::Creat
 bool TanStacks<TanSeriesIE>::RebuildStacks() {
   const bool keyImages = FSeries.GetSeriesDescription() == kKeyImageDescription &&
                          FSeries.GetSeriesInstanceUID().find(kOwnUIDRoot) != std::string::npos;
-  return keyImages ? BuildKeyImageStacks() : BuildRegularStacks();
+  if (keyImages) return BuildKeyImageStacks();
+  return IsOwnTemporarySeries() ? BuildOwnTemporaryStack() : BuildRegularStacks();
+}
+
+bool TanStacks<TanSeriesIE>::IsOwnTemporarySeries() const {
+  if (FSeries.GetSeriesInstanceUID().find(kOwnUIDRoot) == std::string::npos || FSeries.FImages.Count() == 0)
+    return false;
+  const TanImageSetView images(FSeries.FImages);
+  const std::string extension = kTemporaryExtension;
+  for (int32_t i = 0; i < images.Count(); ++i) {
+    // Named by its full path, which the regular stack building never reads.
+    const std::string id = images.At(i).fileID;
+    if (id.empty() || id[0] != '\\' || id.size() <= extension.size() ||
+        id.compare(id.size() - extension.size(), std::string::npos, extension) != 0)
+      return false;
+  }
+  return true;
+}
+
+bool TanStacks<TanSeriesIE>::BuildOwnTemporaryStack() {
+  FSeries.FPrivateRecords.Clear();
+  const TanImageSetView images(FSeries.FImages);
+  std::vector<std::pair<int32_t, int32_t>> order;  // Instance Number, image index
+  for (int32_t i = 0; i < images.Count(); ++i) order.emplace_back(images.At(i).instanceNumber, i);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  try {
+    TanDicomFileObject none;
+    TanPrivateIE* stack = FSeries.FPrivateRecords.AppendNew(none);
+    stack->SetStackKey(CreateGuidString());
+    stack->SetPrivateRecordUID(TanPrivateIE::kPrivateRecordUID);
+    for (size_t n = 0; n < order.size(); ++n) {
+      stack->SetStackImageIndex(int32_t(n), static_cast<uint16_t>(order[n].second));
+      stack->SetStackFrameNumber(int32_t(n), 0);
+    }
+    return true;
+  } catch (...) {
+    return false;
+  }
 }
 
 bool TanStacks<TanSeriesIE>::BuildKeyImageStacks() {

@@ -470,17 +470,7 @@ void TFrameStackWindow::EnterReconstructionMode() {
   for (TToolButton* b : {tbRotateLeft, tbRotateRight, tbFlipHorizontal, tbFlipVertical, tbMatrix, tbLink})
     b->SetEnabled(false);
   WorkAreaImagePlane(nullptr, 0);
-  // The projection item checked in the context menu decides; none checked: the weighted maximum.
-  uint32_t projection = msg::kProjectionWeightedMaximum;
-  if (FPopupWrapper) {
-    if (FPopupWrapper->IsItemChecked(L"imMPRMIP"))
-      projection = msg::kProjectionMaximum;
-    else if (FPopupWrapper->IsItemChecked(L"imMPRAverage"))
-      projection = msg::kProjectionAverage;
-    else if (FPopupWrapper->IsItemChecked(L"imMPRAverageWeighted"))
-      projection = msg::kProjectionWeightedAverage;
-  }
-  Post(projection, 0, 0);
+  Post(CheckedMprProjection(), 0, 0);
   if (tbMeasurement->Down()) {
     MprToolCode() = 6;
     Broadcast(tool_code::kMeasurement);
@@ -645,4 +635,22 @@ void TFrameStackWindow::SendStatistics() {
   platform::CopyDataStruct record{msg::kStatisticsSettings, sizeof(FStatistics), &FStatistics};
   platform::SendMessage(FEngineWindow, platform::kWmCopyData, platform::WParam(Handle()),
                         reinterpret_cast<platform::LParam>(&record));
+}
+
+uint32_t TFrameStackWindow::CheckedMprProjection() const {
+  // The projection item checked in the context menu decides; none checked: the weighted maximum.
+  if (FPopupWrapper) {
+    if (FPopupWrapper->IsItemChecked(L"imMPRMIP")) return msg::kProjectionMaximum;
+    if (FPopupWrapper->IsItemChecked(L"imMPRAverage")) return msg::kProjectionAverage;
+    if (FPopupWrapper->IsItemChecked(L"imMPRAverageWeighted")) return msg::kProjectionWeightedAverage;
+  }
+  return msg::kProjectionWeightedMaximum;
+}
+
+bool TFrameStackWindow::IsMprMipProjection() const {
+  // The projection the reconstruction shows, not merely whether the menu offers a MIP item
+  // (it always does in reconstruction mode).
+  if (!ReconstructionMode()) return false;
+  const uint32_t projection = CheckedMprProjection();
+  return projection == msg::kProjectionMaximum || projection == msg::kProjectionWeightedMaximum;
 }

@@ -154,6 +154,9 @@ class TFrameStackWindow : public TFrame {
   std::function<void(const void* data, uint32_t size, TFrameStackWindow* frame)> OnKeyImageDataReceived;
   // The engine's projection record for a reconstruction series (0x80D3 from the work area).
   std::function<void(const void* data, uint32_t size, TFrameStackWindow* frame)> OnSecondaryMprProjection;
+  // One computed slice of a reconstruction series for the tile, which adds itself and passes it
+  // up to the main window; false when it did not become an object of the new series.
+  std::function<bool(const void* request)> OnMprSliceRequest;
   std::function<bool(int32_t imageIndex, bool keep)> OnKeepKeyImage;
   // (image index) -> two texts, the second the image's file name; false when unknown.
   std::function<bool(int32_t imageIndex, System::AnsiString& first, System::AnsiString& file)> GetImageFile;
@@ -385,6 +388,10 @@ class TFrameStackWindow : public TFrame {
   // StackWindowPanelHosting.cpp) ----
   TApplicationEvents* ApplicationEvents1 = nullptr;
   TsgStackPopup* PopupWrapper() const { return FPopupWrapper.get(); }
+  // The reconstruction projection the context menu has checked (an engine projection code).
+  uint32_t CheckedMprProjection() const;
+  // In reconstruction mode with a maximum-intensity projection (plain or weighted).
+  bool IsMprMipProjection() const;
   TsgCalibrationTool& CalibrationWrapper() { return FCalibration; }
   TsgAnnotationEditor& AnnotationEditor() { return FAnnotationEditor; }
   ORN_gui_impl::TanPaletteColorPresetSet<256>& PalettePresets() { return FPalettePresets; }

@@ -201,4 +201,36 @@ TEST_F(EngineFileLists, NoOpenFileSetAndIndexesOutsideTheSets) {
   EXPECT_FALSE(Fill(0, false).ok);
 }
 
+// The absolute IDs an engine may read: this run's transient key images directly in its key-image
+// folder, and its secondary MPR slices in a task folder directly below its MPR folder.
+TEST(OwnKeyImagePath, OnlyThisRunsTemporaryObjects) {
+  const std::string keys = "/tmp/keys/0001", mpr = "/tmp/mpr/0002";
+  struct Case {
+    const char* id;
+    bool taken;
+  } cases[] = {
+      {"\\tmp\\keys\\0001\\K1.ornkitmp", true},
+      {"\\tmp\\keys\\0001\\sub\\K1.ornkitmp", false},   // not directly in the folder
+      {"\\tmp\\keys\\0001\\K1.dcm", false},               // not a temporary object
+      {"\\tmp\\keys\\00011\\K1.ornkitmp", false},         // a folder of another name
+      {"\\tmp\\mpr\\0002\\00000000\\00000003.ornkitmp", true},
+      {"\\tmp\\mpr\\0002\\00000003.ornkitmp", false},     // not in a task folder
+      {"\\tmp\\mpr\\0002\\a\\b\\00000003.ornkitmp", false},
+      {"\\tmp\\mpr\\0002\\..\\00000003.ornkitmp", false},
+      {"\\tmp\\mpr\\0002\\00000000\\.ornkitmp", false},
+      {"\\tmp\\mpr\\0003\\00000000\\00000003.ornkitmp", false},
+      {"tmp\\mpr\\0002\\00000000\\00000003.ornkitmp", false},  // a relative ID
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    std::string expected = c.id;
+    for (char& ch : expected)
+      if (ch == '\\') ch = '/';
+    EXPECT_EQ(vistrel_main::OwnKeyImagePath(c.id, keys, mpr), c.taken ? expected : std::string()) << c.id;
+  }
+  // Without the folders nothing absolute is taken.
+  EXPECT_EQ(vistrel_main::OwnKeyImagePath("\\tmp\\mpr\\0002\\00000000\\00000003.ornkitmp", keys, ""), "");
+  EXPECT_EQ(vistrel_main::OwnKeyImagePath("\\tmp\\keys\\0001\\K1.ornkitmp", "", mpr), "");
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "derived/keyimages/KeyImageFiles.h"
 #include "derived/mpr/MprComputationHandoff.h"
 #include "derived/mpr/SecondaryMprCreationRun.h"
 #include "dicom/entities/records/TanPatientIE.h"
@@ -168,6 +169,8 @@ TEST_F(MprHandoff, SlicesAreHandedOnInOrderAndTheTaskFolderKeepsTheTargets) {
   ASSERT_TRUE(RunMprTask(s, dialog)) << ReadText(s.LogFile);
   EXPECT_EQ(fs::path(again.Targets[0]).parent_path().filename(), "00000001");
   EXPECT_EQ(fs::path(again.Targets[0]).parent_path().parent_path().string(), Process());
+  // The process folder is named so that a session start's cleaning takes it for live.
+  EXPECT_TRUE(ORN_key_images::IsLiveProcessFolder(fs::path(Process()).filename().string())) << Process();
 }
 
 TEST_F(MprHandoff, ACancelOrARefusedSliceStopsTheEngineAndLeavesNoTaskFolder) {

@@ -37,6 +37,10 @@ class TanStacks<TanSeriesIE> {
   // Stack building (defined in fileset/).
   bool RebuildStacks();
   bool BuildKeyImageStacks();
+  // A series this program derived whose files are still its temporary files: one stack in
+  // Instance Number order, built without reading the files.
+  bool IsOwnTemporarySeries() const;
+  bool BuildOwnTemporaryStack();
   bool BuildRegularStacks();
   bool FormTemporaryStacks(TTemporaryStacks& stacks);
   bool GroupImagesIntoStacks(TTemporaryStacks& stacks, bool spatialTestsOff);

@@ -137,6 +137,45 @@ TEST_F(StackBuilder, KeyImageSeriesIsOneStackOfAllItsImages) {
   }
 }
 
+// A series this program derived, still named by the full paths of its temporary files (a
+// secondary MPR series before it is saved): one stack in Instance Number order, whatever order
+// the files were added in; the same files of another series UID are not taken so.
+TEST_F(StackBuilder, OwnTemporarySeriesIsOneStackInInstanceOrder) {
+  Write("a0", Ct("1.2.3.4.1.1", 1, 0));
+  Build();
+  const fs::path temporary = fs::path(folder_.string() + "_tmp") / "00000000";
+  fs::create_directories(temporary);
+  struct Derived {
+    const char* series;
+    int number;
+  };
+  for (const Derived& d : {Derived{"2.25.40263187551.0.42", 3}, Derived{"2.25.40263187551.0.42", 1},
+                           Derived{"2.25.40263187551.0.42", 2}, Derived{"1.2.3.4.9", 1}, Derived{"1.2.3.4.9", 2}}) {
+    const fs::path file = temporary / (std::string(d.series) + "_" + std::to_string(d.number) + ".ornkitmp");
+    TestImage image = Ct(d.series, d.number, 40.0 * d.number);
+    image.position = std::vector<double>{0, 0, 40.0 * d.number * d.number};  // no even spacing
+    ASSERT_TRUE(ORN_dicom::testing::WriteTestImage(file.string(), image));
+    ASSERT_TRUE(set_.AddFile(file.string())) << set_.GetLastError();
+  }
+  // As the program takes them in: refreshed, then measured (which builds missing stacks).
+  ASSERT_TRUE(set_.Refresh());
+  EXPECT_GT(set_.GetDicomDirLength(), 0u);
+  TanSeriesIE* own = Series("2.25.40263187551.0.42");
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->FImages.At(0)->GetReferencedFileID()[0], '\\');
+  ASSERT_EQ(own->FPrivateRecords.Count(), 1);
+  const TanPrivateIE* stack = own->FPrivateRecords.At(0);
+  std::vector<int32_t> numbers;
+  for (int32_t i = 0; i < stack->GetStackImageCount(); ++i)
+    numbers.push_back(own->FImages.At(stack->GetStackImageIndex(i))->GetInstanceNumber());
+  EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(own->FPrivateRecords.At(0)->GetStackKey().size(), 36u);
+  TanSeriesIE* other = Series("1.2.3.4.9");
+  ASSERT_NE(other, nullptr);
+  EXPECT_FALSE(other->FStackBuilder.IsOwnTemporarySeries());
+  fs::remove_all(temporary.parent_path());
+}
+
 TEST_F(StackBuilder, UnreadableImagesAndEmptySeries) {
   Write("a0", Ct("1.2.3.4.1.1", 1, 0));
   Write("a1", Ct("1.2.3.4.1.1", 2, 5));
