@@ -17,7 +17,7 @@ screen_require xdotool import convert ffprobe
 mkdir -p "$shots"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe Packwell.dll Unpackwell.dll \
+for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe PixtraneAvi.so ProcessGate Packwell.dll Unpackwell.dll \
          Motivar.dll Uidsmith.dll; do
   [ -e "$out/$f" ] && cp "$out/$f" "$work/"
 done

@@ -27,7 +27,7 @@ done
 mkdir -p "$shots"
 work=$(mktemp -d)
 [ -n "${VISTREL_KEEP_WORK:-}" ] || trap 'rm -rf "$work"' EXIT
-for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe Packwell.dll Unpackwell.dll \
+for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe PixtraneAvi.so ProcessGate Packwell.dll Unpackwell.dll \
          Motivar.dll Uidsmith.dll QuillComposer.exe PrintManager.exe Vistrel.ini; do
   cp "$out/$f" "$work/"
 done
