@@ -66,9 +66,15 @@ sleep 1
 # The AVI dialog from the stack window's button.
 open_dialog() {
   click_button AVI "$work/log" || fail "the program reported no button AVI"
-  dialog=\$(find_window "^export to AVI\$" 20)
-  [ -n "\$dialog" ] || fail "no AVI dialog"
-  sleep 0.5
+  # The search can still list the window of the dialog that just closed: the id is taken once
+  # it stays valid.
+  for i in \$(seq 1 10); do
+    dialog=\$(find_window "^export to AVI\$" 20)
+    [ -n "\$dialog" ] || fail "no AVI dialog"
+    sleep 0.5
+    xdotool getwindowgeometry "\$dialog" >/dev/null 2>&1 && return 0
+  done
+  fail "the AVI dialog's window went away"
 }
 # The path field (select all, type) of the open dialog.
 type_path() {
@@ -103,8 +109,7 @@ probe=\$(ffprobe -v error -count_frames -select_streams v:0 \
 echo "film \$(basename "\$film"): \$probe; \$(stat -c %s "\$film") bytes"
 [ "\$probe" = "mjpeg,512,512,10/1,40" ] || fail "the film is not 40 frames of 512 x 512 at 10 per second (\$probe)"
 
-# A second film with Cancel pressed right after Ok (one xdotool command, as a quick user would;
-# a fast machine writes the whole film before a Cancel that waited for its first file). The
+# A second film with Cancel pressed right after Ok. The
 # engine must have begun it, which the file in the making shows (seen by the watcher), and
 # nothing of it is left afterwards.
 open_dialog
@@ -112,7 +117,18 @@ type_path "$work/home/Pictures/cancelled.avi"
 /usr/bin/python3 "$work/watch.py" "$work/home/Pictures" "$work/created" 60 &
 watcher=\$!
 wait_for_line watching "$work/created" \$watcher 100 || fail "the folder watcher did not start"
-xdotool mousemove --window "\$dialog" 287 180 click 1 mousemove --window "\$dialog" 369 180 click 1
+# A fast build writes the 40 frames before a user's Cancel arrives, so the engine is held
+# (SIGSTOP) right after Ok and let go once Cancel was pressed: it then meets the cancel while
+# it writes, whatever the machine's speed.
+engine=\$(pgrep -P \$vistrel_pid Pixtrane | head -n 1 || true)
+[ -n "\$engine" ] || fail "no engine process below the program"
+eval "\$(xdotool getwindowgeometry --shell "\$dialog")"
+xdotool mousemove \$((X + 287)) \$((Y + 180)) click 1
+kill -STOP \$engine
+sleep 0.5
+xdotool mousemove \$((X + 369)) \$((Y + 180)) click 1
+sleep 0.5
+kill -CONT \$engine
 gone || fail "the AVI dialog did not close after Cancel"
 sleep 3
 kill \$watcher 2>/dev/null || true
