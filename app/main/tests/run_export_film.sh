@@ -118,13 +118,13 @@ type_path "$work/home/Pictures/cancelled.avi"
 watcher=\$!
 wait_for_line watching "$work/created" \$watcher 100 || fail "the folder watcher did not start"
 # A fast build writes the 40 frames before a user's Cancel arrives, so the engine is held
-# (SIGSTOP) right after Ok and let go once Cancel was pressed: it then meets the cancel while
+# (SIGSTOP) from before Ok until Cancel was pressed: it then meets the cancel while
 # it writes, whatever the machine's speed.
 engine=\$(pgrep -P \$vistrel_pid Pixtrane | head -n 1 || true)
 [ -n "\$engine" ] || fail "no engine process below the program"
 eval "\$(xdotool getwindowgeometry --shell "\$dialog")"
-xdotool mousemove \$((X + 287)) \$((Y + 180)) click 1
 kill -STOP \$engine
+xdotool mousemove \$((X + 287)) \$((Y + 180)) click 1
 sleep 0.5
 xdotool mousemove \$((X + 369)) \$((Y + 180)) click 1
 sleep 0.5
