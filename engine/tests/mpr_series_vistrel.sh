@@ -20,11 +20,7 @@ command -v dciodvfy >/dev/null || { echo "no dciodvfy: skipped"; exit 77; }
 mkdir -p "$shots"
 work=$(mktemp -d)
 [ "${4:-run}" = explore ] && echo "work: $work" || trap 'rm -rf "$work"' EXIT
-for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe PixtraneAvi.so ProcessGate Packwell.dll Unpackwell.dll \
-         Motivar.dll Fetchbay.dll Markstow.exe Uidsmith.dll; do
-  [ -e "$out/$f" ] && cp "$out/$f" "$work/"
-done
-[ -d "$out/LEXICA_DATA" ] && cp -r "$out/LEXICA_DATA" "$work/"
+copy_vistrel "$out" "$work" Fetchbay.dll Markstow.exe Uidsmith.dll
 session=4343
 "$2" "$work/host" $session
 # The first patient's second study (the one the host shows first) becomes the volume.

@@ -20,6 +20,7 @@
 #                                  PATTERN; false when it never came or process PID ended
 #   find_window NAME [SECONDS]     the id of the first visible window whose title matches NAME,
 #                                  waited for (60 s unless told); empty when none came
+#   copy_vistrel OUT DIR [EXTRA...] the program and its parts from the build into DIR
 #   drag_by X Y DX DY [STEPS]      a left-button drag with the real mouse from (X, Y) by
 #                                  (DX, DY) per step, 8 steps
 #   click_button NAME LOG          clicks a button whose place Vistrel.exe reported in LOG
@@ -216,4 +217,18 @@ vistrel_start_up() {
     fi
   fi
   wait_for_line "boxes complete" "$log" "$vistrel_pid" 600 || { echo "no study boxes" >&2; return 1; }
+}
+
+# Copies the program from the build's OUT folder into a test's own folder DIR: Vistrel.exe with
+# its resources, language module, engine (and its film module and starter) and components,
+# the language data, and the EXTRA files named (those that OUT has). False without Vistrel.exe.
+copy_vistrel() {
+  local out="$1" dir="$2" f
+  shift 2
+  for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe PixtraneAvi.so ProcessGate \
+           Packwell.dll Unpackwell.dll Motivar.dll "$@"; do
+    if [ -e "$out/$f" ]; then cp "$out/$f" "$dir/"; fi
+  done
+  if [ -d "$out/LEXICA_DATA" ]; then cp -r "$out/LEXICA_DATA" "$dir/"; fi
+  [ -e "$dir/Vistrel.exe" ]
 }

@@ -23,10 +23,7 @@ mkdir -p "$shots"
 rm -f "$shots"/external_tools_*.png
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe PixtraneAvi.so ProcessGate Packwell.dll Unpackwell.dll Motivar.dll Vistrel.ini; do
-  [ -e "$out/$f" ] && cp "$out/$f" "$work/"
-done
-[ -d "$out/LEXICA_DATA" ] && cp -r "$out/LEXICA_DATA" "$work/"
+copy_vistrel "$out" "$work" Vistrel.ini
 
 # One patient, one CT series of 12 slices; the name is what a hostile file could carry.
 name="O'Brien^\"Bob\"; \$(touch pwned) \`id\`"

@@ -21,10 +21,7 @@ screen_require xdotool import convert compare
 mkdir -p "$shots"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe PixtraneAvi.so ProcessGate Packwell.dll Unpackwell.dll Motivar.dll; do
-  [ -e "$out/$f" ] && cp "$out/$f" "$work/"
-done
-[ -d "$out/LEXICA_DATA" ] && cp -r "$out/LEXICA_DATA" "$work/"
+copy_vistrel "$out" "$work"
 /usr/bin/python3 "$source_dir/tests/tools/make_viewer_fileset.py" "$work/DATA" >/dev/null
 "$2" --build "$work/DATA" >/dev/null
 mv "$work/DATA/DICOMDIR" "$work/DICOMDIR"

@@ -18,10 +18,7 @@ mkdir -p "$shots"
 rm -f "$shots"/open_folder_*.png
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe PixtraneAvi.so ProcessGate Packwell.dll Unpackwell.dll Motivar.dll; do
-  [ -e "$out/$f" ] && cp "$out/$f" "$work/"
-done
-[ -d "$out/LEXICA_DATA" ] && cp -r "$out/LEXICA_DATA" "$work/"
+copy_vistrel "$out" "$work"
 # The program opens its own file set at start-up (two patients), as run_main_window.sh does.
 /usr/bin/python3 "$source_dir/tests/tools/make_viewer_fileset.py" "$work/DATA" >/dev/null
 "$2" --build "$work/DATA" >/dev/null

@@ -27,11 +27,7 @@ done
 mkdir -p "$shots"
 work=$(mktemp -d)
 [ -n "${VISTREL_KEEP_WORK:-}" ] || trap 'rm -rf "$work"' EXIT
-for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe PixtraneAvi.so ProcessGate Packwell.dll Unpackwell.dll \
-         Motivar.dll Uidsmith.dll QuillComposer.exe PrintManager.exe Vistrel.ini; do
-  cp "$out/$f" "$work/"
-done
-[ -d "$out/LEXICA_DATA" ] && cp -r "$out/LEXICA_DATA" "$work/"
+copy_vistrel "$out" "$work" Uidsmith.dll QuillComposer.exe PrintManager.exe Vistrel.ini
 /usr/bin/python3 "$source_dir/app/main/tests/make_ct_stack.py" "$work/DATA"
 "$2" --build "$work/DATA" >/dev/null
 mv "$work/DATA"/* "$work/" && rmdir "$work/DATA"

@@ -18,11 +18,7 @@ screen_require xdotool import convert
 mkdir -p "$shots"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe PixtraneAvi.so ProcessGate Packwell.dll Unpackwell.dll \
-         Motivar.dll Fetchbay.dll Markstow.exe; do
-  [ -e "$out/$f" ] && cp "$out/$f" "$work/"
-done
-[ -d "$out/LEXICA_DATA" ] && cp -r "$out/LEXICA_DATA" "$work/"
+copy_vistrel "$out" "$work" Fetchbay.dll Markstow.exe
 session=4242
 "$2" "$work/host" $session
 printf '[HOST]\nStoreFolder=%s\n[WEB SETTINGS]\nLossy=1\n' "$work/host" >"$work/Vistrel.ini"

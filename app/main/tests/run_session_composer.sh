@@ -15,11 +15,7 @@ screen_require xdotool import
 mkdir -p "$shots"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe PixtraneAvi.so ProcessGate Packwell.dll Unpackwell.dll \
-         Motivar.dll Fetchbay.dll QuillComposer.exe; do
-  [ -e "$out/$f" ] && cp "$out/$f" "$work/"
-done
-[ -d "$out/LEXICA_DATA" ] && cp -r "$out/LEXICA_DATA" "$work/"
+copy_vistrel "$out" "$work" Fetchbay.dll QuillComposer.exe
 session=4243
 "$2" "$work/host" $session
 printf '[HOST]\nStoreFolder=%s\n[COMPOSER]\nTempDIR=%s\nExecutive=%s\nLogFile=%s\n' \
