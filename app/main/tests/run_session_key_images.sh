@@ -50,8 +50,14 @@ cd "$work"
 source "$source_dir/tests/tools/screen.sh"
 fail() { echo "FAILED: \$*" >&2; exit 1; }
 shot() { import -window root "$shots/session_key_images_\$1.png"; }
+# Key-image files in the state given; a file that is being made has no state yet.
 count() { /usr/bin/python3 -c 'import glob, os, sys
-print(sum(1 for f in glob.glob(sys.argv[1] + "/*/*.ornkitmp") if os.getxattr(f, "user.vistrel.attributes") == sys.argv[2].encode()))' "$work/keytemp" "\$1"; }
+def state(f):
+    try:
+        return os.getxattr(f, "user.vistrel.attributes")
+    except OSError:
+        return None
+print(sum(1 for f in glob.glob(sys.argv[1] + "/*/*.ornkitmp") if state(f) == sys.argv[2].encode()))' "$work/keytemp" "\$1"; }
 start() {
   run=\$1
   QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log\$1" 2>"$work/err\$1" &
@@ -110,11 +116,26 @@ for i in \$(seq 1 120); do
   [ -z "\$(pgrep -x Vistrel.exe || true)\$(pgrep -x Markstow.exe || true)" ] && break
   sleep 1
 done
+# Other instances are watched while run 2 starts (its own saver aside): one seen at any moment
+# may have held the cleaning back, which then leaves the taken key image where it was (60 s
+# of watching at most).
+( for w in \$(seq 1 600); do
+    pgrep -x Vistrel.exe || true
+    for m in \$(pgrep -x Markstow.exe || true); do echo "m \$m \$(ps -o ppid= -p \$m || true)"; done
+    sleep 0.1
+  done ) >"$work/seen" 2>/dev/null &
+watcher=\$!
 start 2
 for i in \$(seq 1 150); do [ ! -e "$work/keytemp/\$stale" ] && break; sleep 0.2; done
-if [ "\$(pgrep -x Vistrel.exe | wc -l)" -gt 1 ]; then
-  echo "another Vistrel.exe runs on this machine: no cleaning expected"
-  [ "\$(count 0x00001000)" = 1 ] || fail "the taken key image was lost"
+kill \$watcher 2>/dev/null || true
+others=\$(awk -v me=\$pid '(\$1 != "m" && \$1 != me) || (\$1 == "m" && \$3 != me)' "$work/seen" | head -n 1)
+if [ -n "\$others" ]; then
+  echo "another Vistrel.exe or Markstow.exe ran on this machine while run 2 started (\$others)"
+  if [ -e "$work/keytemp/\$stale" ]; then
+    [ "\$(count 0x00001000)" = 1 ] || fail "the taken key image was lost"
+  else
+    [ "\$(host_keys)" = "KEYOBJ\\\\KO000002" ] || fail "the recovered key image is not in the host: \$(host_keys)"
+  fi
 else
   [ ! -e "$work/keytemp/\$stale" ] || fail "the ended run's folder was not cleaned"
   [ "\$(host_keys)" = "KEYOBJ\\\\KO000002" ] || fail "the recovered key image is not in the host: \$(host_keys)"
