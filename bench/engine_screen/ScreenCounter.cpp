@@ -4,11 +4,7 @@
 // starts counting at the first change and ends after <quiet ms> without one (or after
 // <limit s>), then prints "pictures N seconds S samples M" (S from the first change to the
 // last).
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
+#include "bench/engine_screen/ShmScreen.h"
 
 #include <chrono>
 #include <cstdint>
@@ -34,23 +30,14 @@ int main(int argc, char** argv) {
   }
   const int x = std::atoi(argv[1]), y = std::atoi(argv[2]), w = std::atoi(argv[3]), h = std::atoi(argv[4]);
   const int quietMs = std::atoi(argv[5]), limitS = std::atoi(argv[6]);
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr || !XShmQueryExtension(display)) return 3;
-  const int screen = DefaultScreen(display);
-  XShmSegmentInfo shm{};
-  XImage* image = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
-                                  nullptr, &shm, unsigned(w), unsigned(h));
-  if (image == nullptr) return 4;
-  shm.shmid = shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * image->height, IPC_CREAT | 0600);
-  shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
-  shm.readOnly = False;
-  XShmAttach(display, &shm);
-  shmctl(shm.shmid, IPC_RMID, nullptr);
+  ShmScreen screen;
+  if (const int failed = screen.Open(x, y, w, h)) return failed;
+  XImage* image = screen.image;
   using clock = std::chrono::steady_clock;
   const auto start = clock::now();
   std::printf("counting\n");
   std::fflush(stdout);
-  XShmGetImage(display, RootWindow(display, screen), image, x, y, AllPlanes);
+  screen.Grab();
   uint64_t last = Hash(image);
   long pictures = 0, samples = 0;
   clock::time_point first{}, latest{}, lastSample = clock::now();
@@ -60,7 +47,7 @@ int main(int argc, char** argv) {
     // programs measured.
     std::this_thread::sleep_until(lastSample + std::chrono::milliseconds(1));
     lastSample = clock::now();
-    XShmGetImage(display, RootWindow(display, screen), image, x, y, AllPlanes);
+    screen.Grab();
     ++samples;
     const auto now = clock::now();
     const uint64_t hash = Hash(image);
@@ -75,8 +62,5 @@ int main(int argc, char** argv) {
   }
   const double seconds = pictures > 1 ? std::chrono::duration<double>(latest - first).count() : 0;
   std::printf("pictures %ld seconds %.3f samples %ld\n", pictures, seconds, samples);
-  XShmDetach(display, &shm);
-  shmdt(shm.shmaddr);
-  XCloseDisplay(display);
   return 0;
 }

@@ -4,11 +4,7 @@
 // since the epoch (a script subtracts its own start, date +%s%3N); "lit none" after <limit s>.
 // It prints "watching" once it samples a region that is not lit (a picture still there from
 // before is waited out), so a script can start the program then.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
+#include "bench/engine_screen/ShmScreen.h"
 
 #include <algorithm>
 #include <chrono>
@@ -41,28 +37,19 @@ int main(int argc, char** argv) {
   const int level = int(std::atof(argv[5]) * 255);
   const double share = std::atof(argv[6]);
   const int limitS = std::atoi(argv[7]);
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr || !XShmQueryExtension(display) || w < 1 || h < 1) return 3;
-  const int screen = DefaultScreen(display);
-  XShmSegmentInfo shm{};
-  XImage* image = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
-                                  nullptr, &shm, unsigned(w), unsigned(h));
-  if (image == nullptr) return 4;
-  shm.shmid = shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * image->height, IPC_CREAT | 0600);
-  shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
-  shm.readOnly = False;
-  XShmAttach(display, &shm);
-  shmctl(shm.shmid, IPC_RMID, nullptr);
+  ShmScreen screen;
+  if (const int failed = screen.Open(x, y, w, h)) return failed;
+  XImage* image = screen.image;
   // A picture still there from before (a program that just ended) is waited out first.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(limitS);
-  do XShmGetImage(display, RootWindow(display, screen), image, x, y, AllPlanes);
+  do screen.Grab();
   while (LitShare(image, level) > share && std::chrono::steady_clock::now() < until);
   std::printf("watching\n");
   std::fflush(stdout);
   bool found = false;
   long long litMs = 0;
   while (std::chrono::steady_clock::now() < until) {
-    XShmGetImage(display, RootWindow(display, screen), image, x, y, AllPlanes);
+    screen.Grab();
     if (LitShare(image, level) > share) {
       litMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::system_clock::now().time_since_epoch()).count();
@@ -72,8 +59,5 @@ int main(int argc, char** argv) {
   }
   if (found) std::printf("lit %lld\n", litMs);
   else std::printf("lit none\n");
-  XShmDetach(display, &shm);
-  shmdt(shm.shmaddr);
-  XCloseDisplay(display);
   return 0;
 }

@@ -24,16 +24,12 @@ rm -f "$shots"/hp_*.png
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 copy_program() {  # the program with its engines, components and settings into a folder
-  for f in Vistrel.exe Vistrel.exe.res Vistrel.ini Lingopack_English.dll Tagbook.dll Pixtrane.exe PixtraneAvi.so ProcessGate \
-           Packwell.dll Unpackwell.dll Motivar.dll Hangwright.dll Hangscribe.dll HangingProtocol.xml VOIPresets.ini \
-           PaletteColorPresets.ini; do
-    [ -e "$out/$f" ] && cp "$out/$f" "$1/"
-  done
+  copy_vistrel "$out" "$1" Vistrel.ini Hangwright.dll Hangscribe.dll HangingProtocol.xml VOIPresets.ini \
+    PaletteColorPresets.ini || true
+  local f
   for f in Vistrel.exe Hangwright.dll HangingProtocol.xml Vistrel.ini; do
     [ -e "$1/$f" ] || { echo "missing $f in $out"; exit 1; }
   done
-  [ -d "$out/LEXICA_DATA" ] && cp -r "$out/LEXICA_DATA" "$1/"
-  return 0
 }
 copy_program "$work"
 # The first patient's DICOMDIR beside the program, the second one's in a folder of its own.
