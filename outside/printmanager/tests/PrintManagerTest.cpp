@@ -1,6 +1,7 @@
 // PrintManager.exe over a job of six secondary-capture images in a 3 x 2 matrix: one PDF page
 // whose pictures equal the images scaled (pdftoppm and check_pdf.py); the job is removed; a
-// second start while one runs ends at once.
+// second start while one runs ends at once. The outside programs' reading of what the
+// workstation writes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,11 +9,16 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
+#include "outside/composer/ComposerPages.h"
 #include "outside/printjobs/PrintJob.h"
 #include "outside/printmanager/PageComposer.h"
 #include "platform/process/Process.h"
 #include "print/jobs/JobFile.h"
+#include "print/overlay/ScreenInfoHandler.h"
+#include "print/overlay/tests/ScreenInfoBlock.h"
+#include "print/state/PresentationStateFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -134,4 +140,38 @@ TEST_F(PrintManager, AJobWithAMissingImageIsLoggedAndRemoved) {
   std::string line;
   std::getline(log, line);
   EXPECT_NE(line.find("00000000.JOB: "), std::string::npos) << line;
+}
+
+// The readers of the outside programs take the values as the workstation escapes them.
+TEST(PrintJobReading, AttributeValuesAreUnescaped) {
+  const struct {
+    std::string written, read;
+  } cases[] = {
+      {"a&amp;b&lt;c&gt;d&quot;e&apos;f", "a&b<c>d\"e'f"},
+      {"1&#9;2&#10;3&#13;4", "1\t2\n3\r4"},
+      {"&#xe9;&#233;&#x1F600;", "\xC3\xA9\xC3\xA9\xF0\x9F\x98\x80"},
+      {"&amp;#10;", "&#10;"},  // decoded once only
+      {"&#0; &#xD800; &#x110000; &#; &#x; &#1a; &unknown; & alone",  // kept as they stand
+       "&#0; &#xD800; &#x110000; &#; &#x; &#1a; &unknown; & alone"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outside_print::UnescapeXml(c.written), c.read) << c.written;
+}
+
+// The composer reads the corner notes of a presentation state as they were written, also notes
+// with line breaks, tabs, reserved characters and characters XML cannot carry (then U+FFFD).
+TEST_F(PrintManager, ComposerReadsTheNotesThePresentationStateHolds) {
+  const print_test::Bytes block = print_test::ScreenInfoBlock(
+      {print_test::LayoutBlock({{u"Doe^John", u"two\nlines", u"a\tb & <c>"}, {u"1/2"}, {}, {u"bell\a"}}, u"Main"),
+       print_test::LayoutBlock({{u"second layout"}, {}, {}, {}}, u"Other")},
+      {u"A", u"R", u"L", u"P"}, u"");
+  ORN_image::TanScreenInfoHandler texts;
+  ASSERT_TRUE(texts.Load(block.data(), block.size()));
+  const std::string base = (root_ / "state").string();
+  ASSERT_TRUE(vistrel::print::WritePresentationStateFiles(true, {}, texts, base, nullptr));
+  std::vector<std::string> corners[4];
+  outside_print::ReadStateNotes(base + ".xml", corners);
+  EXPECT_EQ(corners[0], (std::vector<std::string>{"Doe^John", "two\nlines", "a\tb & <c>"}));
+  EXPECT_EQ(corners[1], std::vector<std::string>{"1/2"});
+  EXPECT_TRUE(corners[2].empty());
+  EXPECT_EQ(corners[3], std::vector<std::string>{"bell\xEF\xBF\xBD"});
 }
