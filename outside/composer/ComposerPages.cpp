@@ -8,19 +8,6 @@ namespace outside_print {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string Unescape(std::string text) {
-  static const std::pair<std::string, std::string> entities[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
-  for (const auto& [entity, c] : entities)
-    for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + c.size()))
-      text.replace(at, entity.size(), c);
-  return text;
-}
-
-}  // namespace
-
 void ReadStateNotes(const std::string& xmlPath, std::vector<std::string> (&corners)[4]) {
   std::ifstream file(xmlPath, std::ios::binary);
   if (!file) return;
@@ -33,7 +20,7 @@ void ReadStateNotes(const std::string& xmlPath, std::vector<std::string> (&corne
     for (int i = 0; i < 4; ++i)
       if (line.find(names[i]) != std::string::npos) corner = i;
     std::smatch match;
-    if (corner >= 0 && std::regex_search(line, match, note)) corners[corner].push_back(Unescape(match[1].str()));
+    if (corner >= 0 && std::regex_search(line, match, note)) corners[corner].push_back(UnescapeXml(match[1].str()));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "outside/printjobs/PrintJob.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,23 +17,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Unescape(const std::string& text) {
-  static const std::pair<const char*, char> entities[] = {
-      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    bool replaced = false;
-    if (text[i] == '&')
-      for (const auto& [entity, c] : entities)
-        if (text.compare(i, std::strlen(entity), entity) == 0) {
-          out += c;
-          i += std::strlen(entity);
-          replaced = true;
-          break;
-        }
-    if (!replaced) out += text[i++];
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | c >> 6);
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | c >> 12);
+    out += char(0x80 | (c >> 6 & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | c >> 18);
+    out += char(0x80 | (c >> 12 & 0x3F));
+    out += char(0x80 | (c >> 6 & 0x3F));
+    out += char(0x80 | (c & 0x3F));
   }
-  return out;
 }
 
 // The attributes of the first element of that name in a line.
@@ -41,7 +41,7 @@ bool Attributes(const std::string& line, const std::string& element, std::vector
   static const std::regex attribute(R"re(([A-Za-z_]+)="([^"]*)")re");
   out.clear();
   for (std::sregex_iterator it(line.begin(), line.end(), attribute), end; it != end; ++it)
-    out.emplace_back((*it)[1].str(), Unescape((*it)[2].str()));
+    out.emplace_back((*it)[1].str(), UnescapeXml((*it)[2].str()));
   return true;
 }
 
@@ -58,6 +58,40 @@ bool ToInt(const std::string& text, int32_t& value) {
 }
 
 }  // namespace
+
+std::string UnescapeXml(const std::string& text) {
+  static const std::pair<const char*, char> entities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    bool replaced = false;
+    if (text[i] == '&') {
+      for (const auto& [entity, c] : entities)
+        if (text.compare(i, std::strlen(entity), entity) == 0) {
+          out += c;
+          i += std::strlen(entity);
+          replaced = true;
+          break;
+        }
+      // A character reference, &#N; or &#xH;, of a character XML can carry.
+      const size_t end = text.find(';', i);
+      if (!replaced && text.compare(i, 2, "&#") == 0 && end != std::string::npos && end - i <= 12) {
+        const bool hex = text.compare(i, 3, "&#x") == 0;
+        const std::string digits = text.substr(i + (hex ? 3 : 2), end - i - (hex ? 3 : 2));
+        const char* allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
+        const bool number = !digits.empty() && digits.find_first_not_of(allowed) == std::string::npos;
+        const unsigned long c = number ? std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10) : 0;
+        if (c != 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF)) {
+          AppendUtf8(out, uint32_t(c));
+          i = end + 1;
+          replaced = true;
+        }
+      }
+    }
+    if (!replaced) out += text[i++];
+  }
+  return out;
+}
 
 bool ReadPrintJob(const std::string& path, TPrintJob& job, std::string& error) {
   std::ifstream file(path, std::ios::binary);

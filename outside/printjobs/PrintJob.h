@@ -22,6 +22,9 @@ struct TPrintJob {
   std::vector<TJobImage> Images;
 };
 
+// An attribute value as written: the five named entities and character references decoded.
+std::string UnescapeXml(const std::string& text);
+
 // Reads a job file; false with `error` when it is not one.
 bool ReadPrintJob(const std::string& path, TPrintJob& job, std::string& error);
 

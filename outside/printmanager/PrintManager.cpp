@@ -1,7 +1,8 @@
 // PrintManager.exe, the print manager: started as `PrintManager.exe "<job file>" <session> end`,
 // it prints every job file it finds in the job file's folder (the print folder), one after the
 // other and also those that arrive while it runs, then removes each job it finished. It ends
-// when no job came for a while. Only one runs at a time: a second start ends at once.
+// when no job came for a while. Only one runs at a time, the one that holds the named event: a
+// second start ends at once, since the holder looks for jobs again after that start (below).
 //
 // Its own "PrintManager.ini" beside it, section [PRINT MANAGER]: Printer (a system printer;
 // empty: a PDF file per job), OutputDIR (the folder of the PDF files; default "PrintedJobs"
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -65,8 +67,13 @@ bool PrintOne(const TSettings& settings, const std::string& jobFile) {
     return false;
   }
   std::string pdf, part;
+  std::error_code fileError;
   if (settings.Printer.empty()) {
-    fs::create_directories(settings.OutputDir);
+    fs::create_directories(settings.OutputDir, fileError);
+    if (fileError) {
+      Log(settings, jobFile + ": the folder " + settings.OutputDir + " cannot be made: " + fileError.message());
+      return false;
+    }
     pdf = (fs::path(settings.OutputDir) / ((job.Id.empty() ? fs::path(jobFile).stem().string() : job.Id) + ".pdf")).string();
     part = pdf + ".part";
   }
@@ -79,25 +86,34 @@ bool PrintOne(const TSettings& settings, const std::string& jobFile) {
   const bool ended = printer->End();
   if (!printed || !ended) {
     Log(settings, jobFile + ": " + (printed ? "the document could not be written." : error));
-    if (!part.empty()) fs::remove(part);
+    if (!part.empty()) fs::remove(part, fileError);
     return false;
   }
   if (!part.empty()) {
-    std::error_code renameError;
-    fs::rename(part, pdf, renameError);
-    if (renameError) return false;
+    fs::rename(part, pdf, fileError);
+    if (fileError) {
+      Log(settings, jobFile + ": " + part + " cannot be renamed to " + pdf + ": " + fileError.message());
+      fs::remove(part, fileError);
+      return false;
+    }
   }
   Log(settings, jobFile + ": printed" + (pdf.empty() ? "" : " to " + pdf));
   return true;
+}
+
+// The single-instance event when this process is now its only holder, else null.
+std::unique_ptr<platform::Event> TakeInstance() {
+  auto instance = platform::Event::Create(true, false, "VistrelPrintManager");
+  if (!instance || platform::GetLastError() == platform::err::AlreadyExists) return nullptr;
+  return instance;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   platform::Application app(argc, argv, platform::Application::OffscreenText{});
-  // One print manager at a time: the first holds the named event.
-  auto instance = platform::Event::Create(true, false, "VistrelPrintManager");
-  if (!instance || platform::GetLastError() == platform::err::AlreadyExists) return 0;
+  std::unique_ptr<platform::Event> instance = TakeInstance();
+  if (!instance) return 0;
   if (argc < 2) return 2;
   const TSettings settings = ReadSettings();
   const std::string folder = fs::path(argv[1]).parent_path().string();
@@ -110,7 +126,17 @@ int main(int argc, char** argv) {
       outside_print::RemoveJob(job);
     }
     if (!jobs.empty()) idleSince = std::chrono::steady_clock::now();
-    if (std::chrono::steady_clock::now() - idleSince > std::chrono::seconds(settings.IdleSeconds)) break;
+    if (std::chrono::steady_clock::now() - idleSince > std::chrono::seconds(settings.IdleSeconds)) {
+      // Stopping. The event goes first, then one more look: a start that met the event held
+      // ended trusting this process to look again, and a start from now on takes the event
+      // itself. What the look finds is printed here, unless a new start has taken the event
+      // meanwhile; that one prints it.
+      instance.reset();
+      if (outside_print::FindJobFiles(folder).empty()) break;
+      instance = TakeInstance();
+      if (!instance) break;
+      continue;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   return 0;

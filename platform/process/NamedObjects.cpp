@@ -68,14 +68,16 @@ void SweepStaleObjects() {
 }  // namespace
 
 const std::string& Folder() {
-  static const std::string folder = [] {
+  // Never destroyed: a named object held by a static object leaves while the program ends,
+  // which may be after a static string here would have been destroyed.
+  static const std::string& folder = *new std::string([] {
     std::string base = "/dev/shm";
     struct stat st {};
     if (::stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) base = "/tmp";
     std::string f = base + "/vistrel-" + std::to_string(::getuid());
     ::mkdir(f.c_str(), 0700);
     return f;
-  }();
+  }());
   return folder;
 }
 

@@ -1,6 +1,7 @@
 #include "print/state/PresentationStateFiles.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,8 +19,20 @@ using ORN_image::engine_msg::RenderedImageState;
 
 const char* const kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 
+// Whether XML 1.0 can carry the character: tab, line feed, carriage return and everything from
+// U+0020 on but surrogates (a lone one may come from a UTF-16 text), U+FFFE and U+FFFF.
+bool XmlCharacter(uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// UTF-8 of a text for an XML file: a character XML cannot carry becomes U+FFFD, so that the file
+// stays well formed whatever the engine's texts hold.
 std::string Utf8(const std::wstring& text) {
-  return ORN_string_utils::TanDicomAnsiToUnicode().EncodeUtf8(text.data(), int64_t(text.size()));
+  std::wstring carried(text);
+  for (wchar_t& c : carried)
+    if (!XmlCharacter(uint32_t(c))) c = wchar_t(0xFFFD);
+  return ORN_string_utils::TanDicomAnsiToUnicode().EncodeUtf8(carried.data(), int64_t(carried.size()));
 }
 
 std::string Flag(int32_t value) { return value != 0 ? "true" : "false"; }
@@ -88,7 +101,16 @@ std::string EscapeXml(const std::string& text) {
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
       case '\'': out += "&apos;"; break;
-      default: out += c;
+      // As references, so that a reader keeps them (an attribute's own would become blanks)
+      // and every element stays on one line.
+      case '\t': out += "&#9;"; break;
+      case '\n': out += "&#10;"; break;
+      case '\r': out += "&#13;"; break;
+      default:
+        if (uint8_t(c) < 0x20)
+          out += "\xEF\xBF\xBD";  // a control character XML cannot carry: U+FFFD
+        else
+          out += c;
     }
   }
   return out;

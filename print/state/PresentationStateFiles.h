@@ -2,9 +2,10 @@
 // (window, displayed area, area of interest, quality flags, the overlay texts of every layout,
 // the orientation labels) and, when the picture has graphic annotations, "<base>.svg".
 //
-// Texts are UTF-8 as the declaration says, escaped where XML reserves a character; lines end
-// with CR LF. Each file is written to a temporary name and renamed into place, so a failure
-// leaves no partial file (an earlier file of that name stays as it was).
+// Texts are UTF-8 as the declaration says, escaped where XML reserves a character; a character
+// XML cannot carry (a control character, a lone surrogate) becomes U+FFFD. Lines end with
+// CR LF. Each file is written to a temporary name and renamed into place, so a failure leaves
+// no partial file (an earlier file of that name stays as it was).
 #pragma once
 
 #include <functional>
@@ -29,7 +30,8 @@ bool WritePresentationStateFiles(bool infoVisible, const ORN_image::engine_msg::
 
 // A number in general notation with six significant digits (40, 0.5, 1e-05, 2.5e+06).
 std::string FormatNumber(double value);
-// The text with &, <, >, " and ' as XML references.
+// The UTF-8 text for an attribute value: &, <, >, ", ', tab, line feed and carriage return as
+// XML references, any other control character (which XML cannot carry) as U+FFFD.
 std::string EscapeXml(const std::string& text);
 
 // Writes the bytes to a temporary file beside the path and renames it into place.

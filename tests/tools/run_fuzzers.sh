@@ -5,7 +5,9 @@
 # of its seed corpus (build/fuzz/corpus-<target>, kept from run to run).
 #   run_fuzzers.sh [SECONDS] [TARGET...]   targets: fuzz_dicom_io (the file reader),
 #                                          fuzz_dicomdir (the DICOMDIR reader and writer),
-#                                          fuzz_conversion (reading, decoding and encoding)
+#                                          fuzz_conversion (reading, decoding and encoding),
+#                                          fuzz_print_screen_info (the overlay-text blocks
+#                                          of pictures rendered for print)
 #
 # Failures: a crash, a sanitizer report, an allocation over 256 MB (or 2 GB of RSS) and an
 # input slower than 1 s end that target's run at once, its input kept as
@@ -34,7 +36,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:-1800}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_dicom_io fuzz_dicomdir fuzz_conversion)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_dicom_io fuzz_dicomdir fuzz_conversion fuzz_print_screen_info)
 build="$root/build/fuzz"
 pydicom_files=/usr/lib/python3/dist-packages/pydicom/data/test_files
 limit_ms=1000
@@ -47,7 +49,8 @@ cmake --build "$build" -j 4 --target "${targets[@]}" || exit 1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# Seeds: the readers' corpus, small files of pydicom's test set, and DICOMDIRs.
+# Seeds: the readers' corpus, small files of pydicom's test set, DICOMDIRs, and overlay-text
+# blocks made here.
 seed() {
   local target=$1 corpus=$2
   mkdir -p "$corpus"
@@ -64,6 +67,31 @@ seed() {
                SC_rgb_small_odd.dcm MR_small.dcm OBXXXX1A_rle.dcm; do
         if [ -f "$pydicom_files/$f" ]; then cp "$pydicom_files/$f" "$corpus/"; fi
       done ;;
+    fuzz_print_screen_info)
+      # Small valid blocks as the engine writes them (32-bit little-endian lengths, UTF-16LE
+      # texts each ended by a NUL unit): the default contents, layouts with texts (one of
+      # three sets, one empty), texts beyond the basic plane, and a total of 0.
+      python3 - "$corpus" <<'EOF'
+import os, struct, sys
+def block(inner): return struct.pack('<I', len(inner)) + inner
+def texts(*items): return block(b''.join(t.encode('utf-16-le') + b'\0\0' for t in items))
+def sets(*blocks): return block(b''.join(blocks))
+def layout(corners, name): return sets(*[texts(*c) for c in corners], texts(name))
+def screen(layouts, labels, svg): return block(sets(*layouts) + sets(texts(*labels), texts(svg)))
+seeds = {
+    'default': screen([], ['', '', '', ''], ''),
+    'two-layouts': screen([layout([['Doe^John', 'ID 7'], ['1/20'], [], ['Zoom 100%']], 'Default'),
+                           layout([[], [], ['W 400 C 40'], []], 'Brief')], ['A', 'R', 'L', 'P'],
+                          '<svg xmlns="http://www.w3.org/2000/svg">\n<line x1="1" y1="2"/>\n</svg>'),
+    'layout-shapes': screen([sets(texts('a'), texts(), texts('Name', 'x')), sets()], ['', '', '', ''], ''),
+    'beyond-basic-plane': screen([], ['\U0001F600', '\u00e9', 'M\u00fcller', ''], ''),
+    'zero-total': struct.pack('<I', 0),
+}
+for name, data in seeds.items():
+    with open(os.path.join(sys.argv[1], 'seed-' + name), 'wb') as f:
+        f.write(data)
+EOF
+      ;;
     *) cp "$root"/dicom/io/fuzz/corpus/* "$corpus/" ;;
   esac
 }

@@ -1,8 +1,9 @@
 // Drives QuillComposer.exe as the workstation does, for run_composer.sh: makes the run's
 // composer process (its events), starts the composer with the workstation's command line, asks
 // CAN_CLOSE before and after a job arrives and after it was printed, activates it and closes
-// it. It prints one line per step; the script takes the screenshot and clicks Print when told
-// (files "shot-done" and "print-done" in the work folder).
+// it. It prints one line per step; the script puts another window over the composer before the
+// activation, takes the screenshot and clicks Print when told (files "covered", "shot-done" and
+// "print-done" in the work folder).
 //   ComposerDriver <out folder> <work folder> <make_sc_images.py>
 #include <chrono>
 #include <cstdio>
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
   if (!WriteJob(root, script)) return 5;
   std::this_thread::sleep_for(std::chrono::seconds(2));
   Say(std::string("CANCLOSE_JOB ") + (composer->QueryCanClose() ? "yes" : "no"));
+  Say("COVER");
+  if (!WaitFor([&] { return fs::exists(work + "/covered"); }, 60)) return 8;
   composer->Activate();
   Say("SHOT");
   if (!WaitFor([&] { return fs::exists(work + "/shot-done"); }, 60)) return 6;

@@ -1,32 +1,64 @@
 #!/usr/bin/env bash
 # QuillComposer.exe under Xvfb, driven by ComposerDriver as the workstation drives it: it starts
 # with the exact command line, answers CAN_CLOSE with YES while it has no job, NO once a job of
-# six images came (it finds the job file by itself), shows the job's page (screenshot
-# out/screenshots/quill_composer_page.png), prints it to a PDF on a real click of Print, then
-# answers YES and ends on CLOSE.
+# six images came (it finds the job file by itself), comes to the front on ACTIVATE from under
+# another program's window (the X stacking order; Xvfb has no window manager), shows the job's
+# page (screenshot out/screenshots/quill_composer_page.png), prints it to a PDF on a real click
+# of Print, then answers YES and ends on CLOSE.
 set -euo pipefail
 out=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 # shellcheck source=../../../tests/tools/screen.sh
 . "$src/tests/tools/screen.sh"
-screen_require xdotool import
+screen_require xdotool import display xwininfo
 screen_lsan
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$out/screenshots"
 
+# The place of a top-level window in the stacking order: its line among the root's children,
+# which xwininfo lists from the top down.
+stack_place() {
+  xwininfo -root -children | grep -n "^ *$(printf '0x%x' "$1") " | cut -d: -f1
+}
+
+# Whether window $1 lies above window $2.
+stacked_above() {
+  local upper lower
+  upper=$(stack_place "$1") lower=$(stack_place "$2")
+  [ -n "$upper" ] && [ -n "$lower" ] && [ "$upper" -lt "$lower" ]
+}
+
 steps() {
   local log="$work/driver.log"
   "$out/ComposerDriver" "$out" "$work" "$src/outside/printmanager/tests/make_sc_images.py" >"$log" 2>"$work/driver.err" &
   local driver=$!
-  wait_for_line '^SHOT' "$log" $driver 600 || { cat "$log" "$work/driver.err"; return 1; }
-  local window
+  wait_for_line '^COVER' "$log" $driver 600 || { cat "$log" "$work/driver.err"; return 1; }
+  local window cover cover_pid raised=""
   window=$(find_window "Quill Composer" 30)
   [ -n "$window" ] || { echo "no composer window"; return 1; }
+  # Another program's window, mapped after the composer's: it lies above it.
+  display -title "Cover" -geometry 1000x700+0+0 -size 1000x700 xc:gray &
+  cover_pid=$!
+  cover=$(find_window "Cover" 30)
+  [ -n "$cover" ] || { echo "no covering window"; return 1; }
+  stacked_above "$cover" "$window" ||
+    { echo "the covering window is not above the composer"; xwininfo -root -children; return 1; }
+  touch "$work/covered"
+  wait_for_line '^SHOT' "$log" $driver 600 || { cat "$log" "$work/driver.err"; return 1; }
+  for _ in $(seq 1 100); do
+    if stacked_above "$window" "$cover"; then raised=yes; break; fi
+    sleep 0.1
+  done
+  echo "ACTIVATED ${raised:-no}"
+  xwininfo -root -children | grep -E '"(Quill Composer|Cover)"'
+  kill "$cover_pid" 2>/dev/null || true
+  wait "$cover_pid" 2>/dev/null || true
+  [ -n "$raised" ] || { echo "the composer did not come to the front"; return 1; }
   sleep 1
   screen_shot "$out/screenshots/quill_composer_page.png"
   touch "$work/shot-done"
-  wait_for_line '^PRINT' "$log" $driver 600
+  wait_for_line '^PRINT' "$log" $driver 600 || { cat "$log" "$work/driver.err"; return 1; }
   # A real click on Print (window-relative: the button at 100..180, 5..31 of the tool strip).
   xdotool mousemove --window "$window" 140 18 click 1
   local pdf
@@ -38,14 +70,17 @@ steps() {
   [ -n "$pdf" ] || { echo "no PDF printed"; return 1; }
   pdftoppm -r 40 -png "$pdf" "$work/printed" && cp "$work"/printed*.png "$out/screenshots/quill_composer_printed.png"
   touch "$work/print-done"
-  wait $driver
+  local status=0
+  wait $driver || status=$?
   cat "$log"
-  grep -q '^COMMAND "'"$out"'/QuillComposer.exe" "'"$work"'/[0-9a-f-]*" [0-9a-f-]*$' "$log"
-  grep -q '^CANCLOSE_EMPTY yes$' "$log"
-  grep -q '^CANCLOSE_JOB no$' "$log"
-  grep -q '^CANCLOSE_PRINTED yes$' "$log"
-  grep -q '^CLOSED yes$' "$log"
+  # The function runs without errexit (bash -c): every check counts through the && chain.
+  [ "$status" -eq 0 ] || { echo "ComposerDriver failed ($status):"; cat "$work/driver.err"; return 1; }
+  grep -q '^COMMAND "'"$out"'/QuillComposer.exe" "'"$work"'/[0-9a-f-]*" [0-9a-f-]*$' "$log" &&
+    grep -q '^CANCLOSE_EMPTY yes$' "$log" &&
+    grep -q '^CANCLOSE_JOB no$' "$log" &&
+    grep -q '^CANCLOSE_PRINTED yes$' "$log" &&
+    grep -q '^CLOSED yes$' "$log"
 }
-export -f steps wait_for_line find_window screen_shot
+export -f steps wait_for_line find_window screen_shot stack_place stacked_above
 export out src work
 screen_run 1280x800x24 env QT_QPA_PLATFORM=xcb bash -c steps

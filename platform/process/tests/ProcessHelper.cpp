@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "platform/process/Event.h"
@@ -60,6 +61,13 @@ int main(int argc, char** argv) {
     std::ofstream out(argv[2]);
     out << ParentProcessId() << '\n' << ProcessExecutableName(ParentProcessId()) << '\n';
     return 0;
+  }
+  if (cmd == "static-event" && argc == 3) {
+    // An event held by a static object made before the first named object: it leaves while
+    // the program ends.
+    static std::unique_ptr<Event> held;
+    held = Event::Create(true, false, argv[2]);
+    return held ? 0 : 2;
   }
   if (cmd == "hard-exit" && argc == 3) ExitProcessNow(static_cast<uint32_t>(std::atoi(argv[2])));
   return 100;

@@ -107,6 +107,17 @@ TEST(NamedEvent, AnotherProcessSetsAndWaits) {
   EXPECT_EQ(waiter->ExitCode(), 0u);
 }
 
+// A static object of a program may hold a named event until the program's end: it leaves then
+// (the event is gone afterwards), and the program ends cleanly (no use of destroyed statics).
+TEST(NamedEvent, AStaticHolderLeavesAtTheProgramsEnd) {
+  const std::string name = UniqueName("static");
+  auto holder = Process::Start(Helper() + " static-event " + name, {});
+  ASSERT_TRUE(holder);
+  ASSERT_EQ(WaitForObject(holder.get(), 20000), kWaitObject0);
+  EXPECT_EQ(holder->ExitCode(), 0u);
+  EXPECT_FALSE(Event::Open(name));
+}
+
 TEST(Wait, ReportsTheFirstSignalledObjectTimeOutAndFailure) {
   auto a = Event::Create(true, false);
   auto b = Event::Create(true, false);

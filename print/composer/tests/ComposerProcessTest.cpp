@@ -185,3 +185,22 @@ TEST_F(ComposerProcessTest, Settings) {
   EXPECT_EQ(orn_ini::ReadFolderSetting("/abs/"), "/abs/");
   EXPECT_EQ(ComposerCommand("/p q/Quill.exe", "/t/id"), "\"/p q/Quill.exe\" \"/t/id\"");
 }
+
+// The background start checks that the [COMPOSER] Executive program may be executed: a file
+// without execute permission starts nothing and makes no composer process or job folder root.
+TEST_F(ComposerProcessTest, ANonExecutableComposerIsNotStartedInTheBackground) {
+  const fs::path program = root_ / "Quill.exe";
+  std::ofstream(program) << "#!/bin/sh\ntouch \"" << (root_ / "ran").string() << "\"\n";
+  fs::permissions(program, fs::perms::owner_read | fs::perms::owner_write);
+  const std::string ini = orn_ini::ProgramIniPath();
+  std::ofstream(ini) << "[COMPOSER]\nTempDIR=" << (root_ / "temp").string() << "\nExecutive=" << program.string()
+                     << "\n";
+  ASSERT_TRUE(orn_ini::TanComposerIni().IsValid());  // it exists: only the permission decides
+  ASSERT_EQ(GetComposerProcess(false, nullptr), nullptr);
+  StartComposerAsync();
+  EXPECT_TRUE(WaitComposerAsync(20000));
+  EXPECT_EQ(GetComposerProcess(false, nullptr), nullptr);
+  EXPECT_TRUE(fs::is_empty(root_ / "temp"));
+  EXPECT_FALSE(fs::exists(root_ / "ran"));
+  fs::remove(ini);
+}

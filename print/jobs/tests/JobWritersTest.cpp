@@ -1,9 +1,12 @@
 // The job writers over a real engine: a composer preview job and a two-page print job reach
 // the composer (a stand-in that records its command line), with the job files, secondary-
-// capture stand-ins and presentation states in place; a failing page leaves nothing behind.
+// capture stand-ins and presentation states in place; a failing page leaves nothing behind; a
+// composer or print manager that cannot start leaves each job file with its folder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -124,6 +127,7 @@ TEST_F(JobWriters, PreviewImageJobReachesTheComposer) {
   }));
   EXPECT_EQ(ReadAll(root / "command"), (root_ / "Quill.exe").string() + " " + root.string() + " " + composer->Id() + "\n");
   const std::string job = ReadAll(root / "00000000.JOB");
+  EXPECT_EQ(std::system(("xmllint --noout '" + (root / "00000000.JOB").string() + "'").c_str()), 0);
   const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Root>\r\n<Job id=\"00000000\" type=\"PREVIEW_IMAGE\">\r\n"
                            "<Matrix columns=\"3\" rows=\"2\"></Matrix>\r\n</Job>\r\n<Status></Status>\r\n<Files>\r\n";
   EXPECT_EQ(job.substr(0, head.size()), head);
@@ -169,4 +173,89 @@ TEST_F(JobWriters, PrintJobPagesContinueTheNumberingAndFailuresLeaveNothing) {
   area.windows = {&window, &gone};
   EXPECT_FALSE(WriteComposerPrintJob(area, dialog));
   EXPECT_EQ(jobEntries(), entries);
+}
+
+namespace {
+
+// The outside programs cannot start (their files may not be executed): the jobs were written,
+// so each job file stays with its folder for a later start to find; nothing is half removed.
+// The print manager has a name of its own, so that no print manager running on this machine
+// counts as started.
+class FailedHandOver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("print-handover-" + std::to_string(platform::CurrentProcessId()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    for (const char* program : {"Quill.exe", "UnstartedPrintManager.exe"}) {
+      std::ofstream(root_ / program) << "#!/bin/sh\ntouch \"" << (root_ / "ran").string() << "\"\n";
+      fs::permissions(root_ / program, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    ini_ = orn_ini::ProgramIniPath();
+    std::ofstream(ini_) << "[COMPOSER]\nTempDIR=" << (root_ / "composer").string()
+                        << "\nExecutive=" << (root_ / "Quill.exe").string()
+                        << "\nLogFile=" << (root_ / "composer.log").string() << "\n[DICOM PRINT]\nTempDIR="
+                        << (root_ / "print").string()
+                        << "\nPrintManager=" << (root_ / "UnstartedPrintManager.exe").string()
+                        << "\nLogFile=" << (root_ / "print.log").string() << "\n";
+    SetPrintErrorBox([this](const std::string& text, const std::string&) { boxes_.push_back(text); });
+    // A composer of an earlier test of this run would take the job: it is closed first.
+    if (auto* composer = GetComposerProcess(false, nullptr)) {
+      composer->Close();
+      ASSERT_TRUE(platform::testing::PumpUntil([composer] { return !composer->IsRunning(); }));
+    }
+    ASSERT_TRUE(engine_.Open(print_test::StackFiles(), 256, 256));
+  }
+  void TearDown() override {
+    engine_.Stop();
+    SetPrintErrorBox(nullptr);
+    fs::remove(ini_);
+    fs::remove_all(root_);
+  }
+  // The job files below a folder, each with whether its folder of images is beside it.
+  static std::vector<std::pair<fs::path, bool>> Jobs(const fs::path& folder) {
+    std::vector<std::pair<fs::path, bool>> jobs;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+      if (e.path().extension() != ".JOB") continue;
+      const fs::path images = fs::path(e.path()).replace_extension();
+      jobs.emplace_back(e.path(), fs::is_directory(images) && fs::exists(images / "00000000"));
+    }
+    return jobs;
+  }
+  fs::path root_;
+  std::string ini_;
+  std::vector<std::string> boxes_;
+  EngineHarness engine_;
+};
+
+}  // namespace
+
+TEST_F(FailedHandOver, TheJobFileStaysWithItsFolder) {
+  Window window(engine_);
+  Dialog dialog;
+  const struct {
+    const char* what;
+    std::function<bool()> write;
+    fs::path folder, log;
+  } cases[] = {
+      {"composer", [&] { return RunComposerPreviewImageJob(window, dialog); }, root_ / "composer",
+       root_ / "composer.log"},
+      {"print manager", [&] { return RunPrintManagerJob(window, dialog); }, root_ / "print", root_ / "print.log"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.clear();
+    EXPECT_FALSE(c.write());
+    const auto jobs = Jobs(c.folder);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(jobs[0].second) << jobs[0].first;
+    EXPECT_EQ(std::system(("xmllint --noout '" + jobs[0].first.string() + "'").c_str()), 0);
+    const std::string log = ReadAll(c.log);
+    EXPECT_NE(log.find("JOB was prepared."), std::string::npos);
+    EXPECT_NE(log.find(" can't be started."), std::string::npos);
+    EXPECT_EQ(log.find("The task was finished successfully."), std::string::npos);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].rfind("Unable to start ", 0), 0u) << boxes_[0];
+  }
+  EXPECT_FALSE(fs::exists(root_ / "ran"));
 }

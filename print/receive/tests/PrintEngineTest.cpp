@@ -438,9 +438,9 @@ TEST(PrintReceiver, DamagedRenderedFilesAreRefused) {
   fs::remove_all(root);
 }
 
-// The whole path with the real secondary-capture writer: a range rendered for the composer
-// becomes secondary-capture files of the stack's study that pass dciodvfy, with presentation
-// states that pass xmllint.
+// The whole path with the real secondary-capture writer: a range rendered for the composer or
+// for the print manager becomes secondary-capture files of the stack's study that pass
+// dciodvfy, the composer's with presentation states that pass xmllint.
 TEST_F(PrintEngine, SecondaryCapturesOfAPrintJobPassTheTools) {
   auto set = std::make_unique<ORN_dicom::TanDicomFileSet>();
   ASSERT_TRUE(set->BuildFromFolder(fs::path(StackFiles()[0]).parent_path().string(), false)) << set->GetLastError();
@@ -458,19 +458,89 @@ TEST_F(PrintEngine, SecondaryCapturesOfAPrintJobPassTheTools) {
     std::vector<std::string>* Boxes = nullptr;
   } window(engine_);
   window.Capture = &capture, window.Set = set.get(), window.Boxes = &boxes;
-  TestDialog dialog;
-  dialog.first = 2, dialog.last = 4;
-  TJobFile job((root_ / "job").string());
-  ASSERT_TRUE(job.Create());
-  int32_t count = 0;
-  ASSERT_TRUE(RenderPrintSet(window, &dialog, Destination(), job, 0, count, {true, 30000, 5}, Log()));
-  EXPECT_TRUE(boxes.empty());
-  ASSERT_EQ(count, 3);
-  for (int i = 0; i < 3; ++i) {
-    const std::string out = Destination() + Hex8(uint32_t(i));
-    ASSERT_TRUE(fs::exists(out)) << out;
-    const std::string verify = "dciodvfy -new '" + out + "' 2>&1 | grep '^Error' ; test $? -eq 1";
-    EXPECT_EQ(std::system(verify.c_str()), 0) << out;
-    EXPECT_EQ(std::system(("xmllint --noout '" + out + ".xml'").c_str()), 0);
+  for (const bool composer : {true, false}) {
+    SCOPED_TRACE(composer ? "composer job" : "print-manager job");
+    const fs::path folder = root_ / (composer ? "composer" : "printmanager");
+    fs::create_directories(folder);
+    const std::string destination = folder.string() + "/";
+    TestDialog dialog;
+    dialog.first = 2, dialog.last = 4;
+    TJobFile job(folder.string());
+    ASSERT_TRUE(job.Create());
+    int32_t count = 0;
+    ASSERT_TRUE(RenderPrintSet(window, &dialog, destination, job, 0, count, {composer, 30000, 5}, Log()));
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(count, 3);
+    for (int i = 0; i < 3; ++i) {
+      const std::string out = destination + Hex8(uint32_t(i));
+      ASSERT_TRUE(fs::exists(out)) << out;
+      const std::string verify = "dciodvfy -new '" + out + "' 2>&1 | grep '^Error' ; test $? -eq 1";
+      EXPECT_EQ(std::system(verify.c_str()), 0) << out;
+      if (composer)
+        EXPECT_EQ(std::system(("xmllint --noout '" + out + ".xml'").c_str()), 0);
+      else
+        EXPECT_FALSE(fs::exists(out + ".xml"));
+    }
+    job.Discard();
   }
+}
+
+// An engine of the test's own that takes every request and never writes a picture: the wait
+// for the first ends after the limit with its own log line, the engine is asked to stop, and
+// the job fails without a picture. One engine stays silent on the stop too, the other answers
+// it with the cancel marker.
+TEST(PrintReceiver, NoPictureInTimeEndsTheWait) {
+  const fs::path root = fs::temp_directory_path() / ("print-silent-" + std::to_string(platform::CurrentProcessId()));
+  for (const bool answersStop : {false, true}) {
+    SCOPED_TRACE(answersStop ? "answers the stop" : "silent");
+    fs::remove_all(root);
+    fs::create_directories(root / "job");
+    std::string folder;
+    int stops = 0;
+    platform::Window engine([&](uint32_t m, platform::WParam, platform::LParam l) -> platform::LResult {
+      if (m == platform::kWmCopyData) {
+        const auto* cds = reinterpret_cast<const platform::CopyDataStruct*>(l);
+        msg::PrintRenderRequest request;
+        std::memcpy(&request, cds->lpData, sizeof request);
+        folder = msg::FieldText(request.Folder);
+        return 1;
+      }
+      if (m == msg::kPrintTransfer) {
+        ++stops;
+        if (answersStop) std::ofstream(folder + "/cancel");
+      }
+      return 0;
+    });
+    struct : iPRINT_WINDOW {
+      platform::WindowHandle EngineWindow() const override { return handle; }
+      int32_t MarkedImageCount() const override { return 0; }
+      bool InfoShown() const override { return false; }
+      bool SecondaryCapture(const uint8_t*, int64_t, const std::string&) override { return ++captures, true; }
+      bool GetCellPosition(int32_t, int32_t&, int32_t&, int32_t&) override { return false; }
+      platform::WindowHandle handle = 0;
+      int captures = 0;
+    } window;
+    window.handle = engine.Handle();
+    TJobFile job((root / "job").string());
+    ASSERT_TRUE(job.Create());
+    std::vector<std::string> log;
+    const auto logged = [&log](const std::string& line) {
+      return std::find(log.begin(), log.end(), line) != log.end();
+    };
+    int32_t count = 0;
+    EXPECT_FALSE(RenderPrintSet(window, nullptr, (root / "job").string() + "/", job, 0, count, {true, 300, 5},
+                                [&](const std::string& line) { log.push_back(line); }));
+    EXPECT_EQ(count, 1);
+    EXPECT_TRUE(logged("No file was rendered in time."));
+    EXPECT_TRUE(logged("Wating for cancel notification from Pixtrane."));
+    EXPECT_FALSE(logged("Success notification was received."));
+    EXPECT_FALSE(logged("Pixtrane ended before the file was rendered."));
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(window.captures, 0);
+    ASSERT_TRUE(job.Finish());
+    EXPECT_EQ(ReadAll(job.TemporaryPath()).find("<File "), std::string::npos);
+    job.Discard();
+    EXPECT_FALSE(fs::exists(folder));  // the working folder is gone
+  }
+  fs::remove_all(root);
 }

@@ -137,6 +137,52 @@ TEST_F(PresentationStateFilesTest, LayoutsTheFirstTwiceEscapedUtf8TextsAndSvg) {
   EXPECT_EQ(hidden.find("visible=\"true\""), std::string::npos);
 }
 
+// The engine's texts may hold characters XML 1.0 cannot carry: each becomes U+FFFD and both
+// files stay well formed; tab, line feed and carriage return are kept as references.
+TEST_F(PresentationStateFilesTest, CharactersXmlCannotCarryAreReplacedAndTheFilesStayWellFormed) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  const struct {
+    const char* what;
+    std::u16string text;
+    std::string written;
+  } cases[] = {
+      {"start of heading", u"a\u0001b", "a" + replacement + "b"},
+      {"escape", std::u16string(u"\x1b[1m"), replacement + "[1m"},
+      {"unit separator", u"x\u001f", "x" + replacement},
+      {"lone high surrogate", std::u16string{u'H', char16_t(0xD800), u'i'}, "H" + replacement + "i"},
+      {"lone low surrogate at the end", std::u16string{u'L', char16_t(0xDC00)}, "L" + replacement},
+      {"high surrogate before a high one", std::u16string{char16_t(0xD83D), char16_t(0xD83D), char16_t(0xDE00)},
+       replacement + "\xF0\x9F\x98\x80"},
+      {"noncharacters", std::u16string{char16_t(0xFFFE), char16_t(0xFFFF)}, replacement + replacement},
+      {"tab, line feed, carriage return", u"1\t2\n3\r4", "1&#9;2&#10;3&#13;4"},
+      {"delete and a character beyond the basic plane", u"\u007f\U0001F600", "\x7f\xF0\x9F\x98\x80"},
+  };
+  std::vector<std::u16string> notes;
+  for (const auto& c : cases) notes.push_back(c.text);
+  const std::u16string bell(1, u'\a');
+  const TanScreenInfoHandler texts =
+      Load(ScreenInfoBlock({LayoutBlock({notes, {}, {}, {}}, u"Name" + bell)}, {u"A" + bell, u"R", u"L", u"P"},
+                           u"<svg xmlns=\"http://www.w3.org/2000/svg\"><text>x" + bell + u"</text></svg>"));
+  ASSERT_TRUE(Write(true, texts));
+  const std::string xml = ReadAll(root_ / "00000000.xml");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NE(xml.find("<InfoNote text=\"" + c.written + "\" />\r\n"), std::string::npos);
+  }
+  EXPECT_NE(xml.find("<ScreenInfo name=\"Name" + replacement + "\""), std::string::npos);
+  EXPECT_NE(xml.find("<PatientOrientation top=\"A" + replacement + "\""), std::string::npos);
+  EXPECT_NE(ReadAll(root_ / "00000000.svg").find("<text>x" + replacement + "</text>"), std::string::npos);
+  EXPECT_TRUE(WellFormed(root_ / "00000000.xml"));
+  EXPECT_TRUE(WellFormed(root_ / "00000000.svg"));
+}
+
+TEST(PresentationStateEscaping, AttributeValues) {
+  EXPECT_EQ(EscapeXml("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&apos;f");
+  EXPECT_EQ(EscapeXml("\t\n\r"), "&#9;&#10;&#13;");
+  EXPECT_EQ(EscapeXml(std::string("\x01\x1f", 2) + std::string(1, '\0')), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(EscapeXml("M\xC3\xBCller \x7f"), "M\xC3\xBCller \x7f");  // UTF-8 and DEL pass
+}
+
 TEST_F(PresentationStateFilesTest, MissingSetsFailAndLeaveNoPartialFile) {
   // A layout with only three sets: its fourth corner is missing.
   const Bytes three = ListBlock({SetBlock({u"a"}), SetBlock({}), SetBlock({u"n"})});
