@@ -319,6 +319,10 @@ class TFormApplication : public TForm {
   void OpenFolderExecute(TObject* sender);
   // The folder dialog; tests replace it.
   std::function<bool(std::wstring& folder)> SelectFolder;
+  // After another file set was opened: the key-image button starts anew, and in stand-alone
+  // mode key images are saved into that DICOMDIR (none while it is empty: a folder whose
+  // DICOMDIR was not saved).
+  void FollowOpenedFileSet(const std::string& dicomDirPath);
   std::string FLastFolder;
 
   // --- Closing ---
