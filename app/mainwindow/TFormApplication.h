@@ -353,6 +353,9 @@ class TFormApplication : public TForm {
   bool SaveStackKeyImages(int32_t study, int32_t series, int32_t stack);
   bool ArchiveKeyImageFolder(const std::string& folder);
   void OnKeyImageArchived(int64_t result);
+  // Called after each change of the key-image gauge (a batch handed over, an object reported,
+  // the end); for the program's reports.
+  std::function<void()> OnKeyImageGaugeChanged;
   // The save button is shown when key images are allowed, enabled while transient ones wait.
   void ShowKeyImageButton();
   // Session start: stale key-image folders of ended runs go to the saver's cleaning.
@@ -371,6 +374,9 @@ class TFormApplication : public TForm {
   std::vector<int> AddedStudyBoxes;
   // Called once every box of the listed patient has been added.
   std::function<void()> OnStudyBoxesComplete;
+  // Called after a tile was selected (the key-image tile is, after each mark); for the
+  // program's reports.
+  std::function<void(iSTACK_INFO* tile)> OnTileSelected;
 
   // --- Requests of the stack windows ---
   void OnStackWindowActivated(platform::WParam wParam, platform::LParam lParam);
