@@ -36,12 +36,13 @@ class TStackInfoOf : public vistrel_main::iSTACK_INFO {
   void GetIndexes(int& study, int& series, int& stack) override {
     study = FTile->GetStudyIndex(), series = FTile->GetSeriesIndex(), stack = FTile->GetStackIndex();
   }
-
- private:
+  // The real tile; null for another kind.
   ORN_browser::TFrameStackInfo* Real() const {
     auto* tile = dynamic_cast<ORN_browser::TStackInfoTile*>(FTile);
     return tile ? tile->Real() : nullptr;
   }
+
+ private:
   ORN_browser::iSTACK_TILE* FTile;
 };
 

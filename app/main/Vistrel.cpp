@@ -103,6 +103,11 @@ void ReportStackWindow(TFrameStackWindow* frame) {
     if (ready) ready(sender);
     std::printf("stack %p ready: images %d; t=%lld\n", static_cast<void*>(frame), frame->trbarNavigator->Max(),
                 MillisecondsSinceStart());
+    if (TgbWorkAreaPanel* picture = frame->WorkArea()) {
+      const TPoint at = picture->ClientToScreen(TPoint{0, 0});
+      std::printf("stack %p picture: %d %d %d %d\n", static_cast<void*>(frame), at.x, at.y, picture->Width(),
+                  picture->Height());
+    }
     ReportHangingProtocolButton();
     ReportButton("K", frame->tbAddKeyImage);
     ReportButton("AVI", frame->tbExportAVI);
@@ -127,6 +132,28 @@ void ReportStackWindow(TFrameStackWindow* frame) {
                 MillisecondsSinceStart());
     std::fflush(stdout);
   };
+}
+
+// The place of a tile the user or the program selected (the key-image tile is, after each
+// mark): "tile selected: key images|stack x y w h".
+void ReportSelectedTile(vistrel_main::iSTACK_INFO* tile) {
+  auto* view = dynamic_cast<vistrel_program::TStackInfoOf*>(tile);
+  ORN_browser::TFrameStackInfo* real = view ? view->Real() : nullptr;
+  if (!real) return;
+  const TPoint at = real->ClientToScreen(TPoint{0, 0});
+  std::printf("tile selected: %s %d %d %d %d\n", real->IsKeyImageTile() ? "key images" : "stack", at.x, at.y,
+              real->Width(), real->Height());
+  std::fflush(stdout);
+}
+
+// The key-image gauge after each change: "key images: <caption>; gauge P of M, shown|hidden".
+void ReportKeyImageGauge() {
+  if (!gReportedWindow) return;
+  const auto* gauge = gReportedWindow->CGaugeProgressBarBottom;
+  std::printf("key images: %s; gauge %d of %d, %s\n",
+              platform::WideToUtf8(gReportedWindow->ldlProgresBarBottom->Caption()).c_str(), gauge->Progress(),
+              gauge->MaxValue, gauge->Visible() ? "shown" : "hidden");
+  std::fflush(stdout);
 }
 
 // For the end-to-end tests and the benchmark: one line when a protocol is asked for and one
@@ -222,6 +249,8 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
     gReportedWindow = window;
     ReportHangingProtocolMenu(window);
     ReportMenu("print", window->m_DICOMPrintPopupMenu);
+    window->OnTileSelected = ReportSelectedTile;
+    window->OnKeyImageGaugeChanged = ReportKeyImageGauge;
     // The print wizard's buttons, each time it shows.
     vistrel::TfmPrintGUI::OnWizardShown() = [](vistrel::TfmPrintGUI& wizard) {
       const auto report = [](const char* caption, TControl* button) {

@@ -41,6 +41,8 @@ void TFormApplication::CheckTemporaryKeyImages() {
   if (!tbSaveKeyImages->Visible() || !tbSaveKeyImages->Enabled()) return;
   const int answer = ShowMessageBox(Texts.msgTempObjsWerenotSaved + L"\n" + Texts.msgQryToSave,
                                     Texts.msgWarningCaption, MB_YESNO | MB_ICONQUESTION);
+  // Saved or discarded, none waits any more.
+  tbSaveKeyImages->SetEnabled(false);
   if (answer == IDYES) {
     // Every transient key image of the run, of every patient, not only the boxes shown.
     ArchiveKeyImageFolder(GetRunKeyImageFolder());

@@ -1,11 +1,13 @@
 // Opening another file set while the program runs: a DICOMDIR chosen in the open dialog, or a
 // file set built from every DICOM file below a chosen folder, with its display stacks, and
-// saved as a DICOMDIR in that folder when the user agrees.
+// saved as a DICOMDIR in that folder when the user agrees. The key images of the file set left
+// are settled first, and the program's file-set proxy follows the new DICOMDIR.
 #include "app/mainwindow/TFormApplication.h"
 #include "app/mainwindow/TFormLoadingBar.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
+#include "fileset/proxy/FileAccessProxies.h"
 #include "platform/com/Library.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FindFiles.h"
@@ -67,6 +69,13 @@ void TFormApplication::ClearShownFileSet() {
   FMessagePanel->SetMessage(L"");
 }
 
+void TFormApplication::FollowOpenedFileSet(const std::string& dicomDirPath) {
+  ShowKeyImageButton();
+  // A session's file sets are the host's, and so is its proxy.
+  if (SessionNumber() != -1) return;
+  ORN_dicom::NewLocalFileSetProxy(dicomDirPath.empty() ? nullptr : dicomDirPath.c_str());
+}
+
 void TFormApplication::OpenDicomDirFileExecute(TObject*) {
   if (!OpenDicomDirFileDialog->Execute()) return;
   const std::string path = platform::WideToUtf8(OpenDicomDirFileDialog->FileName);
@@ -93,8 +102,12 @@ void TFormApplication::OpenDicomDirFileExecute(TObject*) {
   } else if (!candidate.IsOwnDicomDir()) {
     ShowMessageBox(Texts.msgDicomDirIncorrect, Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
   } else {
+    // The waiting key images belong to the file set being left: saved into it or discarded
+    // now, as at close.
+    CheckTemporaryKeyImages();
     ClearShownFileSet();
     FFileSet.SwapContents(candidate);
+    FollowOpenedFileSet(path);
     // The references and the engine follow the new tree before the old one is freed.
     InitializeHangingProtocols(false);
     candidate.Close();  // the old file set, no longer shown
@@ -123,6 +136,9 @@ void TFormApplication::OpenFolderExecute(TObject*) {
   std::string folder = platform::WideToUtf8(chosen);
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   FLastFolder = folder;
+  // The waiting key images belong to the file set being left: saved into it or discarded now,
+  // as at close.
+  CheckTemporaryKeyImages();
   tbClose->SetEnabled(false);
   Application->ProcessMessages();
 
@@ -134,6 +150,8 @@ void TFormApplication::OpenFolderExecute(TObject*) {
   Application->ProcessMessages();
 
   ClearShownFileSet();
+  // Until the folder has a DICOMDIR of its own, key images have no file set to go to.
+  FollowOpenedFileSet("");
   // The program's file set has no reject folder: a file that cannot be added stays where it
   // is, untouched, since nobody agreed to move the user's files. Each one is named with its
   // reason in the reject log beside the program (not in the user's folder, which changes only
@@ -174,12 +192,14 @@ void TFormApplication::OpenFolderExecute(TObject*) {
         Application->ProcessMessages();
         FFileSet.BuildPrivatePixelDataInfo();
         bar->Hide();
-        if (FFileSet.SaveDicomDir(false))
+        if (FFileSet.SaveDicomDir(false)) {
+          FollowOpenedFileSet(target);
           ShowMessageBox(shownTarget + L"\n" + Texts.msgSavedSuccessfully, Texts.msgNotifyCaption,
                          MB_OK | MB_ICONINFORMATION);
-        else
+        } else {
           ShowMessageBox(Texts.msgErrorSavingDicomdir + L"\n" + platform::Utf8ToWide(FFileSet.GetLastError()),
                          Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
+        }
       }
     }
 

@@ -127,9 +127,11 @@ bool TFormApplication::ArchiveMarked(int32_t count, bool syncProgress, const std
   ldlProgresBarBottom->SetAlign(alLeft);
   FitMessageLine();
   ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::GetFileSetProxy();
+  if (OnKeyImageGaugeChanged) OnKeyImageGaugeChanged();
   const int32_t code = proxy ? proxy->CallSaveKeyObjects(folder.c_str(), Handle()) : ORN_dicom::proxy_code::kNotPresent;
   if (code == 0) return true;
   ShowKeyImageCaption(Texts.msgErrorTransferringKeyImages);
+  if (OnKeyImageGaugeChanged) OnKeyImageGaugeChanged();
   ShowMessageBox(Texts.msgErrorTransferringKeyImages, Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
   return false;
 }
@@ -141,6 +143,7 @@ void TFormApplication::OnKeyImageArchived(int64_t result) {
     CGaugeProgressBarBottom->SetProgress(FKeyImageProgress.Progress());
     ShowKeyImageCaption(Texts.msgTransferringKeyImages + std::to_wstring(FKeyImageProgress.Done()) + L"\\" +
                         std::to_wstring(FKeyImageProgress.Expected()));
+    if (OnKeyImageGaugeChanged) OnKeyImageGaugeChanged();
     return;
   }
   if (outcome == TOutcome::Succeeded) {
@@ -154,6 +157,7 @@ void TFormApplication::OnKeyImageArchived(int64_t result) {
   CGaugeProgressBarBottom->MinValue = 1;
   CGaugeProgressBarBottom->MaxValue = 1;
   CGaugeProgressBarBottom->SetProgress(1);
+  if (OnKeyImageGaugeChanged) OnKeyImageGaugeChanged();
 }
 
 void TFormApplication::CleanKeyImageTempFiles() {

@@ -272,6 +272,7 @@ void TFormApplication::OnStackSelected(iSTUDY_BOX* box, iSTACK_INFO* tile) {
       uid = Trim(patient->FStudies.At(study)->GetStudyInstanceUID());
     OnSelectedStudyChanged(uid);
   }
+  if (tile && OnTileSelected) OnTileSelected(tile);
 }
 
 void TFormApplication::OnStudyEnabledChanged(bool) {

@@ -319,6 +319,10 @@ class TFormApplication : public TForm {
   void OpenFolderExecute(TObject* sender);
   // The folder dialog; tests replace it.
   std::function<bool(std::wstring& folder)> SelectFolder;
+  // After another file set was opened: the key-image button starts anew, and in stand-alone
+  // mode key images are saved into that DICOMDIR (none while it is empty: a folder whose
+  // DICOMDIR was not saved).
+  void FollowOpenedFileSet(const std::string& dicomDirPath);
   std::string FLastFolder;
 
   // --- Closing ---
@@ -349,6 +353,9 @@ class TFormApplication : public TForm {
   bool SaveStackKeyImages(int32_t study, int32_t series, int32_t stack);
   bool ArchiveKeyImageFolder(const std::string& folder);
   void OnKeyImageArchived(int64_t result);
+  // Called after each change of the key-image gauge (a batch handed over, an object reported,
+  // the end); for the program's reports.
+  std::function<void()> OnKeyImageGaugeChanged;
   // The save button is shown when key images are allowed, enabled while transient ones wait.
   void ShowKeyImageButton();
   // Session start: stale key-image folders of ended runs go to the saver's cleaning.
@@ -367,6 +374,9 @@ class TFormApplication : public TForm {
   std::vector<int> AddedStudyBoxes;
   // Called once every box of the listed patient has been added.
   std::function<void()> OnStudyBoxesComplete;
+  // Called after a tile was selected (the key-image tile is, after each mark); for the
+  // program's reports.
+  std::function<void(iSTACK_INFO* tile)> OnTileSelected;
 
   // --- Requests of the stack windows ---
   void OnStackWindowActivated(platform::WParam wParam, platform::LParam lParam);

@@ -127,7 +127,6 @@ bool TanKeyImageStore::Remove(TanDicomFileSet& fileSet, const std::string& sopIn
     return false;
   }
   // The series may be gone with its last image.
-  int32_t dummy = -1;
   TanStudyIE* studyRecord = fileSet.GetDicomDir()->Patients().At(patient)->FStudies.At(study);
   bool ok = true;
   for (int32_t s = 0; s < studyRecord->FSeries.Count(); ++s) {
@@ -138,11 +137,11 @@ bool TanKeyImageStore::Remove(TanDicomFileSet& fileSet, const std::string& sopIn
       const std::string file = ImagePath(fileSet, *each);
       if (!IsTransientKeyImage(file)) continue;
       if (each->GetInstanceNumber() == i + 1) continue;
-      each->SetInstanceNumber(i + 1);
+      // The record follows the file only once the file holds the new number.
       ok = RenumberKeyImage(file, i + 1);
+      if (ok) each->SetInstanceNumber(i + 1);
     }
   }
-  (void)dummy;
   return ok && fileSet.GetDicomDirLength() != 0;
 }
 

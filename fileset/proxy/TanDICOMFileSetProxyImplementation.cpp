@@ -3,6 +3,10 @@
 #include <cstdio>
 
 #include "base/files/TanFilesObject.h"
+#include "dicom/elements/element/iDDE.h"
+#include "dicom/entities/records/TanPatientIE.h"
+#include "dicom/entities/records/TanStudyIE.h"
+#include "dicom/io/file/TanDicomFileObject.h"
 #include "fileset/proxy/FileAccessProxies.h"
 #include "fileset/proxy/KeyFileProtocol.h"
 #include "fileset/proxy/ProxyCodes.h"
@@ -45,9 +49,35 @@ int32_t TanDICOMFileSetProxyImplementation::GetStartSelection(char*, char*, char
   return kDone;
 }
 
+namespace {
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A key-image file that reads and names a study the file set does not hold: one left ready by
+// another file set of the run (its save failed there), which must never be added to this one.
+bool IsOfAnotherFileSet(ORN_dicom::TanDicomFileSet& fileSet, const std::string& path) {
+  ORN_dicom::TanDicomFileObject file;
+  if (!file.LoadHeaderFromFile(path, false).empty()) return false;
+  const ORN_dicom::iDDE* element = file.FDataSet.Find(0x0020000Du);
+  const std::string study = element ? Trimmed(element->GetString()) : std::string();
+  if (study.empty() || !fileSet.GetDicomDir()) return false;
+  for (ORN_dicom::TanPatientIE* patient : fileSet.GetDicomDir()->Patients())
+    for (ORN_dicom::TanStudyIE* each : patient->FStudies)
+      if (each->GetStudyInstanceUID() == study) return false;
+  return true;
+}
+
+}  // namespace
+
 int32_t TanDICOMFileSetProxyImplementation::SaveKeyObject(ORN_dicom::TanDicomFileSet& fileSet,
                                                           const std::string& path) {
   if (!key_file::IsReady(path)) return -1;
+  // Left as it is, ready, for its own file set.
+  if (IsOfAnotherFileSet(fileSet, path)) return -1;
   if (!key_file::Claim(path, kClaimAttempts)) {
     // Not ours after all (it vanished, or its attributes cannot be written): hand it back
     // when it is still there, so that a later pass takes it up again.

@@ -3,9 +3,14 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "base/files/TanFilesObject.h"
 #include "components/fetchbay/HostStore.h"
+#include "dicom/elements/element/iDDE.h"
+#include "dicom/entities/records/TanPatientIE.h"
+#include "dicom/entities/records/TanStudyIE.h"
+#include "dicom/io/file/TanDicomFileObject.h"
 #include "fileset/proxy/KeyFileProtocol.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "platform/core/Clock.h"
@@ -28,6 +33,50 @@ bool OfflineAlone(const std::string& path) {
   const uint32_t word = platform::GetFileAttributes(path);
   return word != platform::kInvalidFileAttributes && (word & platform::attr::Offline) &&
          !(word & (platform::attr::Hidden | platform::attr::ReadOnly | platform::attr::Archive));
+}
+
+std::string Trimmed(std::string text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The Patient ID and Study Instance UID of a key-image file; false when it does not read or
+// names no study.
+bool ReadPatientAndStudy(const std::string& path, std::string& patientID, std::string& studyUID) {
+  ORN_dicom::TanDicomFileObject file;
+  if (!file.LoadHeaderFromFile(path, false).empty()) return false;
+  const ORN_dicom::iDDE* patient = file.FDataSet.Find(0x00100020u);
+  const ORN_dicom::iDDE* study = file.FDataSet.Find(0x0020000Du);
+  patientID = patient ? Trimmed(patient->GetString()) : std::string();
+  studyUID = study ? Trimmed(study->GetString()) : std::string();
+  return !studyUID.empty();
+}
+
+bool HoldsStudy(ORN_dicom::TanDicomFileSet& fileSet, const std::string& patientID, const std::string& studyUID) {
+  for (ORN_dicom::TanPatientIE* patient : fileSet.GetDicomDir()->Patients()) {
+    if (patient->GetPatientID() != patientID) continue;
+    for (ORN_dicom::TanStudyIE* study : patient->FStudies)
+      if (study->GetStudyInstanceUID() == studyUID) return true;
+  }
+  return false;
+}
+
+// The host patient of that Patient ID whose file set holds the study, with its file set read
+// into `fileSet`: the current patient first, then the others. Null when none does.
+const fetchbay::THostPatient* OpenFileSetHolding(const fetchbay::THostStore& store, const std::string& patientID,
+                                                 const std::string& studyUID, ORN_dicom::TanDicomFileSet& fileSet) {
+  std::vector<const fetchbay::THostPatient*> candidates;
+  if (const fetchbay::THostPatient* current = store.CurrentPatient()) candidates.push_back(current);
+  for (const fetchbay::THostPatient& patient : store.Patients())
+    if (&patient != store.CurrentPatient()) candidates.push_back(&patient);
+  for (const fetchbay::THostPatient* patient : candidates) {
+    if (patient->PatientID != patientID) continue;
+    fileSet.Close();
+    if (fileSet.OpenDicomDir(patient->Folder + "/DICOMDIR") && HoldsStudy(fileSet, patientID, studyUID))
+      return patient;
+  }
+  return nullptr;
 }
 }  // namespace
 
@@ -98,10 +147,15 @@ int TKeyObjectStore::StoreReadyFiles(const std::function<void(const std::string&
 int32_t TKeyObjectStore::StoreOne(const std::string& path) {
   fetchbay::THostStore store(FStore);
   if (!store.Load() || store.Session() != FSession) return 5;
-  const fetchbay::THostPatient* patient = store.CurrentPatient();
-  if (!patient) return 5;
   std::string bytes;
   if (!fetchbay::THostStore::ReadWholeFile(path, bytes, kMaxKeyObject)) return 5;
+  // The key image goes to the file set of its own patient and study, never to whichever
+  // patient the host shows now: the user may have moved on since the save was asked for.
+  std::string patientID, studyUID;
+  if (!ReadPatientAndStudy(path, patientID, studyUID)) return 5;
+  ORN_dicom::TanDicomFileSet fileSet;
+  const fetchbay::THostPatient* patient = OpenFileSetHolding(store, patientID, studyUID, fileSet);
+  if (!patient) return 5;
 
   // A file ID of the host without an extension (so that it is fetched through the broker),
   // relative to the patient's folder.
@@ -121,8 +175,7 @@ int32_t TKeyObjectStore::StoreOne(const std::string& path) {
   if (!fetchbay::THostStore::WriteWholeFile(target, bytes)) return 5;
   if (PauseAfterCopyMs) platform::Sleep(PauseAfterCopyMs);
 
-  ORN_dicom::TanDicomFileSet fileSet;
-  if (!fileSet.OpenDicomDir(patient->Folder + "/DICOMDIR") || !fileSet.AddFile(target) || !fileSet.SaveDicomDir(false)) {
+  if (!fileSet.AddFile(target) || !fileSet.SaveDicomDir(false)) {
     platform::DeleteFile(target);
     return 5;
   }

@@ -1,7 +1,8 @@
 // The work of the key-object saver on its folder: every key-image file that is ready (read-only
 // and archive, neither hidden nor offline) is claimed (offline alone), copied into the host
-// store beside the current patient's file set and added to that file set's DICOMDIR. A file
-// that cannot be stored is handed back (ready again). The user's file is never changed but for
+// store beside the file set of its own patient (the host patient of its Patient ID whose
+// DICOMDIR holds its study, whichever patient the host shows now) and added to that file set's
+// DICOMDIR. A file that cannot be stored is handed back (ready again). The user's file is never changed but for
 // its attributes, and every write in the host store goes to a temporary name first, so a saver
 // killed at any moment loses nothing: the next saver of the folder hands back what the dead
 // one had claimed but not stored.

@@ -24,6 +24,13 @@
 #   drag_by X Y DX DY [STEPS]      a left-button drag with the real mouse from (X, Y) by
 #                                  (DX, DY) per step, 8 steps
 #   click_button NAME LOG          clicks a button whose place Vistrel.exe reported in LOG
+#   menu_item_index LOG MENU ITEM  the 1-based place of the first item beginning with ITEM among
+#                                  the items LOG last reported for menu MENU, a tab and its whole
+#                                  caption; false when there is none
+#   choose_menu_item LOG MENU ITEM [SUB]
+#                                  walks the open menu MENU with the keyboard by its reported
+#                                  items to ITEM (and into its sub-menu to SUB) and chooses it;
+#                                  false with the reason on stderr when an item is missing
 #   vistrel_start_up LOG ERR NAVIGATOR [X Y]
 #                                  starts ./Vistrel.exe of the current folder on the xcb platform
 #                                  with VISTREL_REPORT_WINDOW=1 (output in LOG, errors in ERR,
@@ -185,6 +192,34 @@ click_button() {
   [ -n "$line" ] || return 1
   set -- $line
   xdotool mousemove $(($3 + $5 / 2)) $(($4 + $6 / 2)) click 1
+}
+
+menu_item_index() {
+  local log="$1" menu="$2" wanted="$3" items i=0 item
+  items=$(grep "^menu $menu: " "$log" | tail -n 1 | sed "s|^menu $menu: ||")
+  while IFS= read -r item; do
+    i=$((i + 1))
+    case "$item" in "$wanted"*) printf '%s\t%s\n' "$i" "$item"; return 0 ;; esac
+  done < <(printf '%s\n' "$items" | sed 's/ | /\n/g')
+  return 1
+}
+
+# Tab moves to the next item (the arrow keys belong to the stack windows' image stepping);
+# Return opens a sub-menu with its first item chosen.
+choose_menu_item() {
+  local log="$1" menu="$2" found n _
+  found=$(menu_item_index "$log" "$menu" "$3") || { echo "no item $3 in menu $menu" >&2; return 1; }
+  n=${found%%$'\t'*}
+  for _ in $(seq 1 "$n"); do xdotool key Tab; sleep 0.15; done
+  if [ $# -ge 4 ]; then
+    xdotool key Return
+    sleep 1
+    found=$(menu_item_index "$log" "$menu/${found#*$'\t'}" "$4") || { echo "no item $4 under $3" >&2; return 1; }
+    n=${found%%$'\t'*}
+    for _ in $(seq 2 "$n"); do xdotool key Tab; sleep 0.15; done
+  fi
+  xdotool key Return
+  sleep 0.5
 }
 
 vistrel_start_up() {

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# End to end under Xvfb: key images in Vistrel.exe. A copy of the program beside a generated CT
-# of 8 slices (make_ct_stack.py) with [KEY IMAGES] switched on; with real input (xdotool) the
-# user marks the first slice and, one wheel step later, the second as key images (the "K"
-# button and Yes to its question), sees the key-image tile of the study box with both, opens it
-# (both key images side by side), removes the second through the stack's context menu ("Key
-# images", "Remove key image", OK), and closes the program with Yes to the question about the
-# transient key images. Then the DICOMDIR lists the key-image series with the first key image
-# alone under a relative file ID (KEYOBJ\KO000001), dciodvfy accepts it and the DICOMDIR, pydicom
-# reads its pixels equal to the engine's capture (the transient files copied while the program
-# ran), and the run's temporary folder is gone. Screenshots: screenshots/key_images_*.png.
+# End to end under Xvfb: key images in Vistrel.exe. A copy of the program beside a real CT stack
+# (pydicom's example CT made into 12 slices by engine/tests/make_volume.py) with [KEY IMAGES]
+# switched on; with real input (xdotool) the user marks the first slice and, one wheel step
+# later, the second as key images (the "K" button and Yes to its question), sees the key-image
+# tile of the study box with both, opens it (both key images side by side), removes the second
+# through the stack's context menu ("Key images", "Remove key image", OK), and closes the
+# program with Yes to the question about the transient key images. Buttons, pictures, the tile
+# and the menu items are found where the program reports them (VISTREL_REPORT_WINDOW=1). Then
+# the DICOMDIR lists the key-image series with the first key image alone under a relative file
+# ID (KEYOBJ\KO000001), dciodvfy accepts it and the DICOMDIR, pydicom reads its pixels equal to
+# the engine's capture (the transient files copied while the program ran), and the run's
+# temporary folder is gone. Screenshots: screenshots/key_images_*.png.
 # Skipped (77) without Xvfb, xdotool or import.
 set -euo pipefail
 out=$(cd "$1" && pwd)  # $2: the dicom_dump tool
@@ -21,7 +23,13 @@ mkdir -p "$shots"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 copy_vistrel "$out" "$work" Uidsmith.dll
-/usr/bin/python3 "$source_dir/app/main/tests/make_ct_stack.py" "$work/DATA"
+# The example's slices under file IDs of the standard's form (CT\CT0001 ...).
+/usr/bin/python3 "$source_dir/engine/tests/make_volume.py" "$work/made" --example 12
+mkdir -p "$work/DATA/CT"
+for k in $(seq 0 11); do
+  mv "$work/made/example/$(printf 'e%03d.dcm' $k)" "$work/DATA/CT/$(printf 'CT%04d' $((k + 1)))"
+done
+rm -rf "$work/made"
 "$2" --build "$work/DATA" >/dev/null
 mv "$work/DATA"/* "$work/" && rmdir "$work/DATA"
 mkdir -p "$work/keytemp" "$work/captures"
@@ -33,17 +41,30 @@ cat >"$work/inside.sh" <<INNER
 set -euo pipefail
 cd "$work"
 source "$source_dir/tests/tools/screen.sh"
-fail() { echo "FAILED: \$*" >&2; exit 1; }
+fail() { echo "FAILED: \$*" >&2; import -window root "$shots/key_images_failure.png" || true; exit 1; }
 shot() { import -window root "$shots/key_images_\$1.png"; }
+wait_log() {  # PATTERN [SECONDS]
+  for i in \$(seq 1 \$(( \${2:-30} * 5 ))); do grep -q "\$1" "$work/log" && return 0; sleep 0.2; done
+  return 1
+}
 # the transient key images of the run's folder (hidden alone), and all its key images
 transient() { /usr/bin/python3 -c 'import glob, os, sys
 print(sum(1 for f in glob.glob(sys.argv[1] + "/*/*.ornkitmp") if os.getxattr(f, "user.vistrel.attributes") == b"0x00000002"))' "$work/keytemp"; }
+# The stack window that reported N images ready last, and a point of its picture: its middle,
+# or the middle of its right half (right).
+stack_of() { grep "ready: images \$1;" "$work/log" | tail -n 1 | cut -d' ' -f2; }
+picture() {  # STACK [right]
+  set -- \$(grep "^stack \$1 picture: " "$work/log" | tail -n 1 | cut -d' ' -f4-) \${2:-}
+  [ \$# -ge 4 ] || return 1
+  if [ "\${5:-}" = right ]; then echo \$(( \$1 + \$3 * 3 / 4 )) \$(( \$2 + \$4 / 2 ))
+  else echo \$(( \$1 + \$3 / 2 )) \$(( \$2 + \$4 / 2 )); fi
+}
 vistrel_start_up "$work/log" "$work/err" none
 pid=\$vistrel_pid
-for i in \$(seq 1 300); do grep -q "ready: images 8" "$work/log" && break; sleep 0.2; done
-grep -q "ready: images 8" "$work/log" || fail "the CT's stack is not ready"
+wait_log "ready: images 12" 60 || fail "the CT's stack is not ready"
 sleep 1
-win=\$(find_window "^Vistrel" 10)
+ct=\$(stack_of 12)
+at=\$(picture \$ct) || fail "the CT's picture has no reported place"
 shot start
 # The "K" button of the stack window's tool bar, then Yes (the default) to its question.
 mark() {
@@ -64,40 +85,39 @@ mark() {
 }
 mark
 shot first
-# One wheel step to the second slice, marked too.
-xdotool mousemove --window "\$win" 900 500 click 5
-for i in \$(seq 1 50); do grep -q "image: 2; track bar: 2 of 8" "$work/log" && break; sleep 0.2; done
-grep -q "image: 2; track bar: 2 of 8" "$work/log" || fail "the wheel did not step to the second slice"
+# One wheel step over the CT's picture to the second slice, marked too.
+xdotool mousemove \$at click 5
+wait_log "image: 2; track bar: 2 of 12" 10 || fail "the wheel did not step to the second slice"
 mark
 [ "\$(transient)" = 2 ] || fail "not two transient key images"
 cp "$work"/keytemp/*/*.ornkitmp "$work/captures/"
 shot two
-# The key-image tile opens its stack: both key images in the cell.
-xdotool mousemove --window "\$win" 101 342 click 1
-for i in \$(seq 1 50); do grep -q "ready: images 2" "$work/log" && break; sleep 0.2; done
-grep -q "ready: images 2" "$work/log" || fail "the key-image stack did not open with 2 images"
+# The key-image tile, where the program reported it after the marks, opens its stack: both key
+# images in the cell.
+set -- \$(grep "^tile selected: key images " "$work/log" | tail -n 1 | cut -d' ' -f5-)
+[ \$# = 4 ] || fail "the program reported no key-image tile"
+xdotool mousemove \$(( \$1 + \$3 / 2 )) \$(( \$2 + \$4 / 2 )) click 1
+wait_log "ready: images 2;" 20 || fail "the key-image stack did not open with 2 images"
 sleep 2
 shot tile_open
-# The context menu over the right cell (the second key image): "Key images", then "Remove key
-# image", OK to its question; the tile's stack keeps the first one alone.
-xdotool mousemove --window "\$win" 900 560 click 3
-sleep 1.5
-xdotool mousemove 962 877
+keys=\$(stack_of 2)
+# The context menu over the right half of the key images' picture (the second key image):
+# "Key images", then "Remove key image", OK to its question; the tile's stack keeps the first
+# one alone.
+menus=\$(grep -c "^menu stack: " "$work/log" || true)
+right=\$(picture \$keys right) || fail "the key images' picture has no reported place"
+xdotool mousemove \$right click 3
+for i in \$(seq 1 50); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$menus" ] && break; sleep 0.2; done
 sleep 1
 shot menu
-xdotool mousemove 1060 877
-sleep 0.3
-xdotool mousemove 1110 897
-sleep 0.5
-xdotool click 1
+choose_menu_item "$work/log" stack "Key images" "Remove key image" || fail "no item to remove a key image"
 question=\$(find_window "Warning" 20)
 [ -n "\$question" ] || fail "no question before the removal"
 sleep 0.5
 xdotool key Return
 for i in \$(seq 1 100); do [ "\$(transient)" = 1 ] && break; sleep 0.2; done
 [ "\$(transient)" = 1 ] || fail "not one transient key image after the removal"
-for i in \$(seq 1 50); do grep -q "ready: images 1" "$work/log" && break; sleep 0.2; done
-grep -q "ready: images 1" "$work/log" || fail "the key-image stack did not reopen with 1 image"
+wait_log "ready: images 1;" 10 || fail "the key-image stack did not reopen with 1 image"
 sleep 1.5
 shot removed
 # Close, Yes to the question about the transient key images.
@@ -109,6 +129,9 @@ shot close_question
 xdotool key Return
 for i in \$(seq 1 100); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
 kill -0 \$pid 2>/dev/null && fail "the program did not end"
+# The close saved the one key image left through the gauge, as the program reported.
+grep -q "^key images: Archivation of Key Image objects completed successfully.; gauge 1 of 1, hidden" "$work/log" ||
+  fail "the gauge did not report the save's end"
 trap - EXIT
 INNER
 rc=0

@@ -56,34 +56,9 @@ wait_log() {  # PATTERN [SECONDS]
 }
 # The reported place of a button: x y w h.
 place() { grep "^button \$1: " "$work/log" | tail -n 1 | cut -d' ' -f3-; }
-# The 1-based place of the first item that begins with ITEM among the items last reported for
-# menu NAME, a tab and its whole caption.
-item_index() {
-  local items=\$(grep "^menu \$1: " "$work/log" | tail -n 1 | sed "s|^menu \$1: ||")
-  local i=0 item
-  while IFS= read -r item; do
-    i=\$((i + 1))
-    case "\$item" in "\$2"*) printf '%s\t%s\n' \$i "\$item"; return 0 ;; esac
-  done < <(printf '%s\n' "\$items" | sed 's/ | /\n/g')
-  return 1
-}
-# Walks an open menu with the keyboard: Tab (the next item; the arrow keys belong to the stack
-# windows' image stepping) down to ITEM, Return into its sub-menu (its first item chosen), Tab
-# to SUB, Return.
+# The open menu walked by its reported items (choose_menu_item of screen.sh).
 choose() {  # MENU ITEM [SUB]
-  local menu=\$1 found n
-  found=\$(item_index "\$menu" "\$2") || fail "no item \$2 in menu \$menu"
-  n=\${found%%\$'\t'*}
-  for i in \$(seq 1 \$n); do xdotool key Tab; sleep 0.15; done
-  if [ \$# -ge 3 ]; then
-    xdotool key Return
-    sleep 1
-    found=\$(item_index "\$menu/\${found#*\$'\t'}" "\$3") || fail "no item \$3 under \$2"
-    n=\${found%%\$'\t'*}
-    for i in \$(seq 2 \$n); do xdotool key Tab; sleep 0.15; done
-  fi
-  xdotool key Return
-  sleep 0.5
+  choose_menu_item "$work/log" "\$@" || fail "the menu \$1 lacks what was asked"
 }
 open_print_menu() {
   local before=\$(grep -c "^menu print: " "$work/log" || true)

@@ -1,14 +1,18 @@
 // The main window with real widgets (offscreen) on generated file sets: construction, the
 // start-up opening, the patient display box by box, opening a DICOMDIR or a folder, the stack
-// tiles and placement, the relay of the stack windows' requests, the studies panel and closing.
+// tiles and placement, the relay of the stack windows' requests, the studies panel, key images
+// across file sets, the lossy switch's setting and closing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -21,6 +25,7 @@
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
+#include "fileset/proxy/TanWebSettingsIni.h"
 #include "fileset/testing/TestImages.h"
 #include "gui/startup/TResourceInitialization.h"
 #include "platform/com/Library.h"
@@ -1113,6 +1118,221 @@ TEST_F(MainWindowKeyImages, ArchivedMessagesReachTheGaugeThroughTheWindow) {
   platform::ProcessMessages();
   EXPECT_FALSE(form_->CGaugeProgressBarBottom->Visible());
   EXPECT_EQ(form_->CGaugeProgressBarBottom->MaxValue, 1);
+}
+
+// An open dialog that accepts the file name the test gives.
+struct AcceptingOpenDialog : TOpenDialog {
+  using TOpenDialog::TOpenDialog;
+  bool Execute() override { return true; }
+};
+
+// A transient key image of the study in the run's folder, as a mark leaves it.
+fs::path WaitingKeyImage(const fs::path& folder, const std::string& studyUID) {
+  ORN_dicom::testing::TestImage image;
+  image.patientID = "PID1";
+  image.patientName = "Patient^1";
+  image.studyUID = studyUID;
+  image.seriesUID = studyUID + ".99";
+  image.sopInstance = image.seriesUID + ".1";
+  image.modality = "OT";
+  const fs::path path = folder / "20240101120000000.ornkitmp";
+  fs::create_directories(folder);
+  EXPECT_TRUE(ORN_dicom::testing::WriteTestImage(path.string(), image));
+  EXPECT_TRUE(platform::SetFileAttributes(path.string(), platform::attr::Hidden));
+  return path;
+}
+
+// The Referenced File IDs a DICOMDIR lists, each joined by "\".
+std::vector<std::string> ListedFileIDs(const fs::path& dicomDir) {
+  std::vector<std::string> ids;
+  ORN_dicom::TanDicomFileSet set;
+  if (!set.OpenDicomDir(dicomDir.string())) return ids;
+  for (auto* patient : set.GetDicomDir()->Patients())
+    for (auto* study : patient->FStudies)
+      for (auto* series : study->FSeries)
+        for (int32_t i = 0; i < series->FImages.Count(); ++i)
+          ids.push_back(series->FImages.At(i)->GetReferencedFileID());
+  return ids;
+}
+
+bool Lists(const std::vector<std::string>& ids, const std::string& id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+const std::wstring kKeyImageQuestion =
+    L"Some temporary key image objects were not saved to archive.\nWould You like to save?";
+
+// Key images go into the DICOMDIR the program shows, also after File > "open dicomdir file" or
+// "open folder" (never into the one of the start); a folder whose DICOMDIR was not saved takes
+// none, and the error says so.
+TEST_F(MainWindow, KeyImagesAreSavedIntoTheFileSetOpenedLast) {
+  WriteImages(program_.path(), {1});
+  WriteOwnDicomDir(program_.path());
+  form_->KeyImagesAllowed = [] { return true; };
+  form_->OpenStandaloneFileSet();
+  const auto startUp = Checksums(program_.path());
+  auto* dialog = new AcceptingOpenDialog(form_.get());
+  form_->OpenDicomDirFileDialog = dialog;
+  struct Case {
+    const char* name;
+    bool throughDialog;
+    int saveDicomDir;  // the folder's question
+    bool saved;
+  } cases[] = {
+      {"a DICOMDIR", true, 0, true},
+      {"a folder whose DICOMDIR was saved", false, IDYES, true},
+      {"a folder whose DICOMDIR was not saved", false, IDNO, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder other, keys;
+    WriteImages(other.path(), {1});
+    if (c.throughDialog) WriteOwnDicomDir(other.path());
+    form_->RunKeyImageFolder = keys.path().string();
+    boxes_.clear();
+    if (c.throughDialog) {
+      dialog->FileName = platform::Utf8ToWide((other.path() / "DICOMDIR").string());
+      form_->OpenDicomDirFileExecute(nullptr);
+    } else {
+      form_->SelectFolder = [&](std::wstring& folder) {
+        folder = platform::Utf8ToWide(other.path().string());
+        return true;
+      };
+      answers_ = {c.saveDicomDir};
+      form_->OpenFolderExecute(nullptr);
+    }
+    ASSERT_TRUE(form_->FFileSet.FValid);
+    EXPECT_FALSE(form_->tbSaveKeyImages->Enabled());
+    const size_t opening = boxes_.size();
+
+    const fs::path key = WaitingKeyImage(keys.path(), "1.2.3.1.1");
+    form_->tbSaveKeyImages->SetEnabled(true);
+    answers_ = {IDYES};
+    form_->CheckTemporaryKeyImages();
+    platform::ProcessMessages();
+    ASSERT_GE(boxes_.size(), opening + 1);
+    EXPECT_EQ(boxes_[opening].text, kKeyImageQuestion);
+    EXPECT_EQ(Lists(ListedFileIDs(other.path() / "DICOMDIR"), "KEYOBJ\\KO000001"), c.saved);
+    EXPECT_EQ(fs::exists(other.path() / "KEYOBJ" / "KO000001"), c.saved);
+    if (c.saved) {
+      EXPECT_EQ(boxes_.size(), opening + 1);
+      EXPECT_EQ(platform::GetFileAttributes(key.string()), platform::attr::Offline);
+    } else {
+      EXPECT_EQ(boxes_.back().text, L"Error occured during archiving some Key Image Object...");
+      EXPECT_EQ(platform::GetFileAttributes(key.string()), platform::attr::ReadOnly | platform::attr::Archive);
+    }
+    EXPECT_EQ(Checksums(program_.path()), startUp) << "the start-up file set changed";
+  }
+}
+
+// Key images that wait when another file set is opened are the old file set's: the question
+// of the close comes first; Yes saves them into the old DICOMDIR, No discards them. The new
+// file set gets none, and nothing is asked about them again.
+TEST_F(MainWindow, OpeningAnotherFileSetAsksAboutTheWaitingKeyImagesFirst) {
+  WriteImages(program_.path(), {1});
+  WriteOwnDicomDir(program_.path());
+  form_->KeyImagesAllowed = [] { return true; };
+  form_->OpenStandaloneFileSet();
+  auto* dialog = new AcceptingOpenDialog(form_.get());
+  form_->OpenDicomDirFileDialog = dialog;
+  struct Case {
+    const char* name;
+    bool throughDialog;
+    int answer;
+  } cases[] = {
+      {"a DICOMDIR, Yes", true, IDYES},
+      {"a DICOMDIR, No", true, IDNO},
+      {"a folder, Yes", false, IDYES},
+      {"a folder, No", false, IDNO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder left, next, keys;
+    WriteImages(left.path(), {1});
+    WriteOwnDicomDir(left.path());
+    WriteImages(next.path(), {1});
+    if (c.throughDialog) WriteOwnDicomDir(next.path());
+    form_->RunKeyImageFolder = keys.path().string();
+    // The file set to be left, opened through the menu; a key image of it waits.
+    dialog->FileName = platform::Utf8ToWide((left.path() / "DICOMDIR").string());
+    form_->OpenDicomDirFileExecute(nullptr);
+    const fs::path key = WaitingKeyImage(keys.path(), "1.2.3.1.1");
+    form_->tbSaveKeyImages->SetEnabled(true);
+    const auto nextBefore = Checksums(next.path());
+
+    boxes_.clear();
+    answers_ = {c.answer, IDNO};  // the key images; then the folder's DICOMDIR is not saved
+    if (c.throughDialog) {
+      dialog->FileName = platform::Utf8ToWide((next.path() / "DICOMDIR").string());
+      form_->OpenDicomDirFileExecute(nullptr);
+    } else {
+      form_->SelectFolder = [&](std::wstring& folder) {
+        folder = platform::Utf8ToWide(next.path().string());
+        return true;
+      };
+      form_->OpenFolderExecute(nullptr);
+    }
+    platform::ProcessMessages();
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_EQ(boxes_[0].text, kKeyImageQuestion);
+    EXPECT_EQ(form_->FFileSet.GetFolder(), next.path().string());
+    EXPECT_EQ(Lists(ListedFileIDs(left.path() / "DICOMDIR"), "KEYOBJ\\KO000001"), c.answer == IDYES);
+    // Taken by the save, or discarded.
+    EXPECT_EQ(platform::GetFileAttributes(key.string()), platform::attr::Offline);
+    EXPECT_EQ(Checksums(next.path()), nextBefore);
+    EXPECT_FALSE(form_->tbSaveKeyImages->Enabled());
+    boxes_.clear();
+    form_->CheckTemporaryKeyImages();
+    EXPECT_TRUE(boxes_.empty());
+  }
+}
+
+// The lossy switch writes the state that holds into the program's ini: a refused switch leaves
+// the value as it was.
+TEST_F(MainWindow, TheLossySwitchKeepsTheStateThatHoldsInTheIni) {
+  WriteImages(program_.path(), {1});
+  WriteOwnDicomDir(program_.path());
+  form_->OpenStandaloneFileSet();
+  RunUntilBoxesComplete(*form_);
+  ASSERT_NE(Panel(), nullptr);
+  ASSERT_FALSE(Panel()->Boxes.empty());
+  // The program's ini is the test program's: made for the test, whatever it held put back.
+  const std::string ini = orn_ini::TanWebSettingsIni().IniPath();
+  struct KeptFile {
+    std::string path;
+    std::optional<std::string> bytes;
+    ~KeptFile() {
+      if (bytes) std::ofstream(path, std::ios::binary | std::ios::trunc) << *bytes;
+      else fs::remove(path);
+    }
+  } kept{ini, std::nullopt};
+  if (fs::exists(ini)) {
+    std::ifstream in(ini, std::ios::binary);
+    kept.bytes = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::ofstream(ini, std::ios::trunc) << "[WEB SETTINGS]\nLossy=0\n";
+  struct Case {
+    const char* name;
+    bool down;
+    int answer;
+    bool held;
+  } cases[] = {
+      {"pressed, cancelled", true, IDCANCEL, false},
+      {"pressed, confirmed", true, IDOK, true},
+      {"released, cancelled", false, IDCANCEL, true},
+      {"released, confirmed", false, IDOK, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_.clear();
+    answers_ = {c.answer};
+    form_->RequestLossyMode(c.down);
+    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(form_->tbLossyMode->Down(), c.held);
+    EXPECT_TRUE(orn_ini::TanWebSettingsIni(ini).HasLossy());
+    EXPECT_EQ(orn_ini::TanWebSettingsIni(ini).GetLossy(), c.held);
+    if (c.answer == IDOK) EXPECT_EQ(Panel()->Boxes[0]->LossyState, c.held ? 1 : 0);
+  }
 }
 
 TEST_F(MainWindow, AttachmentsOpenOnlyFromAUidFolder) {

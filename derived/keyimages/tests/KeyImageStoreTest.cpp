@@ -1,7 +1,7 @@
 // The key-image operations over a file set of pydicom's CT_small and MR_small: key images made
 // from capture blocks start and join the study's key-image series as transient files of the
 // run's folder, are read back by path, marked, discarded and taken back with the later ones
-// renumbered; a renumbering whose write fails leaves the file as it was.
+// renumbered; a renumbering whose write fails leaves the file, and its record, as they were.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -200,6 +200,9 @@ TEST_F(KeyImageStore, AFailedRenumberingWriteLosesNothing) {
   TanDicomFileObject::FWriteFaultHook = nullptr;
   EXPECT_EQ(InstanceNumberOf(second), "2");
   EXPECT_TRUE(IsTransientKeyImage(second));
+  // The record in memory keeps the number its file still holds.
+  ASSERT_EQ(KeySeries().FImages.Count(), 1);
+  EXPECT_EQ(KeySeries().FImages[0]->GetInstanceNumber(), 2);
 }
 
 }  // namespace

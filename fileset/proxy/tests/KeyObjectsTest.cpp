@@ -132,6 +132,27 @@ TEST_F(KeyObjects, FilesFromOutsideTheFolderAreReferencedRelativeToIt) {
   EXPECT_EQ(ProtocolBits(outside / "OUT.ornkitmp"), attr::Offline);
 }
 
+TEST_F(KeyObjects, AFileOfAStudyTheFileSetLacksIsLeftReadyAndUnreported) {
+  // Left ready by another file set the program showed earlier: its study is not this one's.
+  ORN_dicom::testing::TestImage foreign;
+  foreign.studyUID = "1.2.3.99";
+  foreign.seriesUID = "1.2.3.99.1";
+  foreign.sopInstance = "1.2.3.99.1.1";
+  ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((keys_ / "FOREIGN.ornkitmp").string(), foreign));
+  SetBits(keys_ / "FOREIGN.ornkitmp", attr::ReadOnly | attr::Archive);
+  WriteImage(keys_ / "OWN.ornkitmp", "1.2.3.7", 1);
+  SetBits(keys_ / "OWN.ornkitmp", attr::ReadOnly | attr::Archive);
+
+  EXPECT_EQ(proxy_->CallSaveKeyObjects(keys_.string().c_str(), window_->Handle()), proxy_code::kDone);
+  platform::ProcessMessages();
+  ASSERT_EQ(posted_.size(), 1u) << "only the file set's own key image is reported";
+  EXPECT_EQ(posted_[0].lParam, proxy_code::kDone);
+  EXPECT_EQ(ProtocolBits(keys_ / "FOREIGN.ornkitmp"), attr::ReadOnly | attr::Archive);
+  EXPECT_EQ(ProtocolBits(keys_ / "OWN.ornkitmp"), attr::Offline);
+  EXPECT_EQ(SavedImages(), (std::vector<std::string>{"IM1", "KEYOBJ\\KO000001"}));
+  EXPECT_EQ(ReadAll(set_ / "KEYOBJ" / "KO000001"), ReadAll(keys_ / "OWN.ornkitmp"));
+}
+
 TEST_F(KeyObjects, AFileThatCannotBeAddedIsHandedBack) {
   WriteAll(keys_ / "BROKEN.ornkitmp", std::string(300, 'b'));
   SetBits(keys_ / "BROKEN.ornkitmp", attr::ReadOnly | attr::Archive);

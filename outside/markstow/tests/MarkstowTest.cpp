@@ -1,14 +1,22 @@
 // Markstow.exe as a process: key images handed over by the data-broker proxy end in the host
 // store, with the attribute protocol's states checked at each step, and a saver killed
 // half-way loses nothing: the key image stays as it was and the next saver stores it; a saver
-// that has ended is started again once by the next hand-over; the cleaning modes store and
-// remove only what lies in folders of ended processes.
+// that has ended is started again once by the next hand-over, and one that dies again is
+// reported; each key image goes to its own
+// patient's file set, whichever patient the host shows; the cleaning modes store and remove
+// only what lies in folders of ended processes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <thread>
 
+#include "components/fetchbay/HostStore.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
@@ -66,13 +74,16 @@ class Markstow : public ::testing::Test {
     fs::remove_all(FRoot);
   }
 
-  // A key image of the host's first patient, ready (or in another state) for the saver.
-  fs::path KeyImage(const std::string& name, uint32_t attributes = attr::ReadOnly | attr::Archive) {
+  // A key image of a study of the host's first patient (or of the patient and study given),
+  // ready (or in another state) for the saver.
+  fs::path KeyImage(const std::string& name, uint32_t attributes = attr::ReadOnly | attr::Archive,
+                    const std::string& patientID = "HOSTPID1",
+                    const std::string& studyUID = host_store_test::StudyUID(1, 1)) {
     ORN_dicom::testing::TestImage image;
-    image.patientID = "HOSTPID1";
+    image.patientID = patientID;
     image.patientName = "Alpha^Ann";
-    image.studyUID = host_store_test::StudyUID(1, 1);
-    image.seriesUID = host_store_test::StudyUID(1, 1) + ".99";
+    image.studyUID = studyUID;
+    image.seriesUID = studyUID + ".99";
     image.sopInstance = image.seriesUID + "." + std::to_string(++FKeyCount);
     image.modality = "OT";
     const fs::path path = FKeys / name;
@@ -92,11 +103,11 @@ class Markstow : public ::testing::Test {
     return FCodes.size() >= count;
   }
 
-  // The Referenced File IDs of the host's first patient in its DICOMDIR.
-  std::vector<std::string> HostFileIDs() {
+  // The Referenced File IDs of a host patient's DICOMDIR (the first patient's by default).
+  std::vector<std::string> HostFileIDs(const std::string& patientFolder = "PAT1") {
     ORN_dicom::TanDicomFileSet fileSet;
     std::vector<std::string> ids;
-    if (!fileSet.OpenDicomDir((FRoot / "host" / "PAT1" / "DICOMDIR").string())) return ids;
+    if (!fileSet.OpenDicomDir((FRoot / "host" / patientFolder / "DICOMDIR").string())) return ids;
     for (auto* patient : fileSet.GetDicomDir()->Patients())
       for (auto* study : patient->FStudies)
         for (auto* series : study->FSeries)
@@ -200,6 +211,55 @@ TEST_F(Markstow, AFileThatCannotBeStoredIsHandedBack) {
   EXPECT_FALSE(fs::exists(FRoot / "host" / "PAT1" / "KEYOBJ" / "KO000001"));
 }
 
+// The host shows its second patient when the saver wakes (the user said Yes and the host moved
+// on at once): each key image goes to the file set of its own patient and study, never to the
+// current one; one that no host patient's file set holds stays ready in its folder.
+TEST_F(Markstow, KeyImagesGoToTheirOwnPatientNotTheHostsCurrentOne) {
+  const std::string first = host_store_test::StudyUID(1, 1), second = host_store_test::StudyUID(2, 1);
+  struct Case {
+    const char* name;
+    std::string patientID, studyUID;
+    const char* storedUnder;  // the patient folder, or null: left ready
+  } cases[] = {
+      {"the first patient's, while the second is current", "HOSTPID1", first, "PAT1"},
+      {"the current patient's", "HOSTPID2", second, "PAT2"},
+      {"a patient the host does not have", "HOSTPID9", first, nullptr},
+      {"a study that is not the patient's", "HOSTPID2", first, nullptr},
+  };
+  {
+    fetchbay::THostStore store((FRoot / "host").string());
+    ASSERT_TRUE(store.Load());
+    ASSERT_TRUE(store.SetCurrent(1));
+  }
+  std::map<std::string, size_t> before;
+  for (const char* folder : {"PAT1", "PAT2", "PAT3"}) before[folder] = HostFileIDs(folder).size();
+  std::vector<fs::path> keys;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    keys.push_back(KeyImage("K" + std::to_string(i) + ".ornkitmp", attr::ReadOnly | attr::Archive,
+                            cases[i].patientID, cases[i].studyUID));
+
+  ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::CreateBrokerFileSetProxy(kSession, 0);
+  ASSERT_EQ(proxy->CallSaveKeyObjects(FKeys.string().c_str(), FWindow->Handle()), 0);
+  ASSERT_TRUE(WaitForReports(std::size(cases)));
+  std::map<std::string, size_t> added;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(State(keys[i]), c.storedUnder ? "taken" : "ready");
+    if (c.storedUnder) ++added[c.storedUnder];
+  }
+  for (const char* folder : {"PAT1", "PAT2", "PAT3"}) {
+    SCOPED_TRACE(folder);
+    EXPECT_EQ(HostFileIDs(folder).size(), before[folder] + added[folder]);
+    EXPECT_EQ(fs::exists(FRoot / "host" / folder / "KEYOBJ" / "KO000001"), added[folder] > 0);
+    EXPECT_FALSE(fs::exists(FRoot / "host" / folder / "KEYOBJ" / "KO000002"));
+  }
+  // The first patient's key image is its own in the store.
+  EXPECT_EQ(proxy_test::ReadAll(FRoot / "host" / "PAT1" / "KEYOBJ" / "KO000001"), proxy_test::ReadAll(keys[0]));
+  EXPECT_EQ(std::count(FCodes.begin(), FCodes.end(), 0), 2);
+  EXPECT_EQ(std::count(FCodes.begin(), FCodes.end(), 5), 2);
+}
+
 TEST_F(Markstow, NoSaverProgramGivesNotPresent) {
   // A folder whose saver cannot start (an empty folder text is a bad argument).
   ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::CreateBrokerFileSetProxy(kSession, 0);
@@ -241,6 +301,35 @@ TEST_F(Markstow, ASaverThatHasEndedIsStartedAgainOnce) {
   }
 }
 
+TEST_F(Markstow, ASaverThatDiesAgainAfterItsRestartIsReported) {
+  // Without a host store every saver ends at once (saying so on the standard error, which it
+  // shares with this test): the hand-over starts it, starts it once more, and then fails.
+  const fs::path key = KeyImage("K1.ornkitmp");
+  platform::DeleteEnvironmentVariable("VISTREL_HOST_STORE");
+  ASSERT_TRUE(fetchbay::THostStore::Locate().empty()) << "a store is named beside the test";
+  const fs::path said = FRoot / "stderr.txt";
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int into = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(into, 0);
+  ::dup2(into, 2);
+  ::close(into);
+  ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::CreateBrokerFileSetProxy(kSession, 0);
+  const int32_t code = proxy->CallSaveKeyObjects(FKeys.string().c_str(), FWindow->Handle());
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  EXPECT_EQ(code, ORN_dicom::proxy_code::kFailed);
+  const std::string text = proxy_test::ReadAll(said);
+  size_t starts = 0;
+  for (size_t at = text.find("Markstow: no host store"); at != std::string::npos;
+       at = text.find("Markstow: no host store", at + 1))
+    ++starts;
+  EXPECT_EQ(starts, 2u) << text;
+  EXPECT_EQ(State(key), "ready");
+  EXPECT_TRUE(FCodes.empty());
+}
+
 TEST_F(Markstow, CleaningModesStoreAndRemoveOnlyInFoldersOfEndedProcesses) {
   // The root: a folder of an ended process, this process's own and another program's.
   std::unique_ptr<platform::Process> ended = platform::Process::Start("/bin/true", {true, false});
@@ -257,7 +346,12 @@ TEST_F(Markstow, CleaningModesStoreAndRemoveOnlyInFoldersOfEndedProcesses) {
   const fs::path discarded = KeyImage(stale + "/3.ornkitmp", attr::Offline);
   const fs::path mine = KeyImage(live + "/4.ornkitmp", attr::Hidden);
   const fs::path theirs = KeyImage("photos/5.ornkitmp", attr::Offline);
-  const size_t before = HostFileIDs().size();
+  // Left by a run that showed another patient: one the host has, one it does not.
+  const fs::path otherPatient =
+      KeyImage(stale + "/7.ornkitmp", attr::ReadOnly | attr::Archive, "HOSTPID3", host_store_test::StudyUID(3, 1));
+  const fs::path unknownPatient =
+      KeyImage(stale + "/8.ornkitmp", attr::ReadOnly | attr::Archive, "HOSTPID9", host_store_test::StudyUID(9, 1));
+  const size_t before = HostFileIDs().size(), beforeThird = HostFileIDs("PAT3").size();
   const std::string saver = platform::ProgramFolder() + "Markstow.exe";
 
   auto clean = [&](int mode) {
@@ -274,7 +368,12 @@ TEST_F(Markstow, CleaningModesStoreAndRemoveOnlyInFoldersOfEndedProcesses) {
   EXPECT_FALSE(fs::exists(discarded));
   EXPECT_FALSE(fs::exists(ready));  // stored, then removed as done with
   EXPECT_EQ(HostFileIDs().size(), before + 1);
-  EXPECT_FALSE(fs::exists(root / stale));
+  // The other patient's key image went to its own file set; the unknown patient's stays ready
+  // in the folder, which stays with it.
+  EXPECT_FALSE(fs::exists(otherPatient));
+  EXPECT_EQ(HostFileIDs("PAT3").size(), beforeThird + 1);
+  EXPECT_EQ(State(unknownPatient), "ready");
+  EXPECT_TRUE(fs::exists(root / stale));
   EXPECT_EQ(State(mine), "other");  // this live process's file
   EXPECT_TRUE(fs::exists(theirs));
 
@@ -283,6 +382,9 @@ TEST_F(Markstow, CleaningModesStoreAndRemoveOnlyInFoldersOfEndedProcesses) {
   clean(ORN_key_images::kSaverArchiveAndRemove);
   EXPECT_FALSE(fs::exists(kept));
   EXPECT_EQ(HostFileIDs().size(), before + 2);
+  EXPECT_EQ(HostFileIDs("PAT3").size(), beforeThird + 1);
+  EXPECT_EQ(State(unknownPatient), "ready");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root / stale), fs::directory_iterator()), 1);
   EXPECT_TRUE(fs::exists(mine));
   EXPECT_TRUE(fs::exists(theirs));
 }
