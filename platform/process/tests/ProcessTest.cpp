@@ -63,6 +63,31 @@ TEST(CommandLine, QuotedArgumentsSplitBackUnchanged) {
   EXPECT_EQ(SplitCommandLine(line), expected);
 }
 
+TEST(CommandLine, JoinRefusesAProgramNameThatWouldSplitDifferently) {
+  const struct {
+    const char* what;
+    std::string program;
+    std::vector<std::string> args;
+    bool carried;
+  } cases[] = {
+      {"plain", "/bin/prog", {"a b", "", "q\"uote", "tail\\"}, true},
+      {"blanks in the name", "/my tools/prog", {"x"}, true},
+      {"backslash at the end of a name without blanks", "/t/prog\\", {}, true},
+      {"empty name", "", {"x"}, true},
+      {"quote in the name", "/t/my \"prog", {"x"}, false},
+      {"quote in a name without blanks", "/t/a\"b", {}, false},
+      {"backslash before the closing quote of a quoted name", "/my tools/prog\\", {}, false},
+  };
+  for (const auto& c : cases) {
+    const std::string line = JoinCommandLine(c.program, c.args);
+    EXPECT_EQ(!line.empty(), c.carried) << c.what;
+    if (!c.carried) continue;
+    std::vector<std::string> expected{c.program};
+    expected.insert(expected.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(SplitCommandLine(line), expected) << c.what;
+  }
+}
+
 TEST(Process, RunsAndReportsItsExitCode) {
   auto p = Process::Start(Helper() + " exit 42", {});
   ASSERT_TRUE(p);
