@@ -16,16 +16,11 @@ namespace app {
 namespace {
 
 // The command line that Process::Start splits back into exactly these arguments; empty when
-// the program's name cannot be carried (a program name is never unescaped, so a quote in it
-// would change the split).
+// the program's name cannot be carried.
 std::string JoinForStart(const std::string& program, const std::vector<std::string>& arguments) {
   // A name without a folder would be looked for on PATH: the tools list means this file.
   const std::string name = program.find('/') == std::string::npos ? "./" + program : program;
-  std::string line = platform::QuoteArgument(name);
-  for (const std::string& argument : arguments) line += " " + platform::QuoteArgument(argument);
-  std::vector<std::string> expected{name};
-  expected.insert(expected.end(), arguments.begin(), arguments.end());
-  return platform::SplitCommandLine(line) == expected ? line : std::string();
+  return platform::JoinCommandLine(name, arguments);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "tools/ShellOpenTexts.h"
 
+#include "gui/support/PropertiesPage.h"
+#include "platform/com/Library.h"
+
 namespace app {
 
 TsgShellOpenText ShellOpenFailureText(int result) {
@@ -24,6 +27,14 @@ TsgShellOpenText ShellOpenFailureText(int result) {
     case 32: return {"msg_dll_not_found", L"The specified DLL was not found."};
     default: return {"msg_unknown_error", L"Unknown error."};
   }
+}
+
+std::wstring ShellOpenFailureMessage(int result, const std::wstring& guiStrings) {
+  const TsgShellOpenText text = ShellOpenFailureText(result);
+  TsgPropertiesPage page;
+  if (guiStrings.empty() || !page.Init(guiStrings, -1) || !page.SeekChild(platform::Utf8ToWide(text.key)))
+    return text.english;
+  return page.GetChildAttribute<std::wstring>(L"value", text.english, -1);
 }
 
 }  // namespace app

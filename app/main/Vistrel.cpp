@@ -53,6 +53,7 @@ void ReportMainWindowButtons() {
   ReportButton("Keys", gReportedWindow->tbSaveKeyImages);
   ReportButton("X", gReportedWindow->tbClose);
   if (gReportedWindow->tbDicomPrint->Visible()) ReportButton("DicomPrint", gReportedWindow->tbDicomPrint);
+  if (gReportedWindow->tbAdvancedTools->Visible()) ReportButton("Tools", gReportedWindow->tbAdvancedTools);
 }
 
 // The items a user reaches with the arrow keys (shown, enabled, no separators), in order: the

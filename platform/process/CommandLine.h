@@ -16,4 +16,10 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 // needs none).
 std::string QuoteArgument(const std::string& argument);
 
+// The command line that SplitCommandLine gives back as exactly this program and these
+// arguments; empty when the program's name cannot be carried: a program name is never
+// unescaped, so a quote in it (or a backslash before the closing quote of a quoted name) would
+// name another program.
+std::string JoinCommandLine(const std::string& program, const std::vector<std::string>& arguments);
+
 }  // namespace platform

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/com/Library.h"
@@ -88,6 +90,28 @@ std::string ResolveProgram(const std::string& name) {
   return {};
 }
 
+// Collects a child let go while it may still run, and closes its pidfd. One that has ended is
+// collected at once; for one that runs, a thread of its own waits for just that child, so it
+// leaves no zombie until this program exits, and the exit status of children that other code
+// waits for is never taken (as a SIGCHLD handler reaping every child would).
+void ReapWhenEnded(int pidfd) {
+  siginfo_t info{};
+  if (::waitid(P_PIDFD, static_cast<id_t>(pidfd), &info, WEXITED | WNOHANG) == 0 && info.si_pid != 0) {
+    ::close(pidfd);
+    return;
+  }
+  try {
+    std::thread([pidfd] {
+      siginfo_t ended{};
+      while (::waitid(P_PIDFD, static_cast<id_t>(pidfd), &ended, WEXITED) != 0 && errno == EINTR) {
+      }
+      ::close(pidfd);
+    }).detach();
+  } catch (const std::system_error&) {
+    ::close(pidfd);  // no thread to be had: the child stays a zombie until the program exits
+  }
+}
+
 }  // namespace
 
 Process::Process(uint32_t pid, int pidfd, int gate, bool child)
@@ -96,11 +120,15 @@ Process::Process(uint32_t pid, int pidfd, int gate, bool child)
 Process::~Process() {
   if (gate_ >= 0) ::close(gate_);  // a child never resumed sees the gate close and ends
   if (child_ && !reaped_) {
-    // Collect it if it has ended; a running child is left to run, as closing a handle does.
-    // A child this handle terminated is dying at once (SIGKILL): wait for it, so no zombie
-    // of it stays behind.
+    // A child this handle terminated is dying at once (SIGKILL): wait for it here. A running
+    // child is left to run, as closing a handle does, and collected when it ends.
     siginfo_t info{};
-    ::waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED | (terminated_ ? 0 : WNOHANG));
+    if (terminated_) {
+      ::waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED);
+    } else {
+      ReapWhenEnded(pidfd_);
+      pidfd_ = -1;
+    }
   }
   if (pidfd_ >= 0) ::close(pidfd_);
 }

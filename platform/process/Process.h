@@ -25,7 +25,8 @@ class Process : public WaitObject {
   // A handle on a running process of this user, to wait for it. Null when there is none.
   static std::unique_ptr<Process> Open(uint32_t pid);
 
-  ~Process() override;  // closes the handle; the process itself runs on
+  // Closes the handle; a running child runs on and is collected when it ends (no zombie).
+  ~Process() override;
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 

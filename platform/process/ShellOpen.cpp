@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "platform/process/CommandLine.h"
 #include "platform/process/Process.h"
 
@@ -10,11 +12,16 @@ namespace platform {
 
 namespace {
 
-// Each argument quoted so that the split in Process::Start gives it back unchanged.
-std::string JoinArguments(const std::string& program, const std::vector<std::string>& arguments) {
-  std::string line = QuoteArgument(program);
-  for (const std::string& argument : arguments) line += " " + QuoteArgument(argument);
-  return line;
+// The shell's number for how xdg-open ended, or success while it still runs after the bound
+// (it has handed the file to a program that is still open).
+int OpenerResult(Process& opener) {
+  if (WaitForObject(&opener, kShellOpenerVerdictMs) != kWaitObject0) return kShellOpenSuccess;
+  switch (opener.ExitCode()) {
+    case 0: return kShellOpenSuccess;
+    case 2: return kSeErrFileNotFound;
+    case 3: return kSeErrNoAssociation;
+    default: return kSeErrAssocIncomplete;
+  }
 }
 
 }  // namespace
@@ -32,10 +39,13 @@ int ShellOpen(const std::string& file, const std::vector<std::string>& arguments
   if (S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0) {
     // A program: a name without a folder would be looked for on PATH, so it gets "./".
     const std::string program = file.find('/') == std::string::npos ? "./" + file : file;
-    return Process::Start(JoinArguments(program, arguments), {}) ? kShellOpenSuccess : kSeErrAccessDenied;
+    const std::string line = JoinCommandLine(program, arguments);
+    if (line.empty()) return kSeErrFileNotFound;
+    return Process::Start(line, {}) ? kShellOpenSuccess : kSeErrAccessDenied;
   }
   if (::access(file.c_str(), R_OK) != 0) return kSeErrAccessDenied;
-  return Process::Start(JoinArguments("xdg-open", {file}), {}) ? kShellOpenSuccess : kSeErrNoAssociation;
+  std::unique_ptr<Process> opener = Process::Start(JoinCommandLine("xdg-open", {file}), {});
+  return opener ? OpenerResult(*opener) : kSeErrNoAssociation;
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // above 32 on success, else one of its error numbers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,18 @@ namespace platform {
 constexpr int kSeErrFileNotFound = 2;
 constexpr int kSeErrPathNotFound = 3;
 constexpr int kSeErrAccessDenied = 5;
+constexpr int kSeErrAssocIncomplete = 27;
 constexpr int kSeErrNoAssociation = 31;
 constexpr int kShellOpenSuccess = 42;
 
+// How long the opener is given to tell that it could not open the document; one still running
+// then has found a program for it.
+constexpr uint32_t kShellOpenerVerdictMs = 2000;
+
+// A program whose path the command line cannot carry (a quote in it) is refused with
+// kSeErrFileNotFound, as the shell refuses a name Windows cannot hold. The opener's failures:
+// exit 2 (no such file) kSeErrFileNotFound, exit 3 (no program for the type)
+// kSeErrNoAssociation, any other failure (4: the program failed) kSeErrAssocIncomplete.
 int ShellOpen(const std::string& file, const std::vector<std::string>& arguments);
 
 }  // namespace platform

@@ -167,6 +167,12 @@ TEST_F(AdvancedToolRun, NothingStartsWithoutProgramOrImage) {
       {"length 0", [this] { image_.clear(); }, false},
       {"writer fails", [this] { source_.Write = [](void*) { return false; }; }, false},
       {"not a program", [this] { call_.Executive = folder_.Write("notes.txt", "text"); }, true},
+      {"a quote in the program's name: the command line would name another program",
+       [this] {
+         call_.Executive = folder_.Path("my tools") + "/advanced \"tool\"";
+         fs::copy_file(program_, call_.Executive);
+       },
+       true},
   };
   for (const Case& c : cases) {
     fs::remove_all(folder_.Path("my tools"));

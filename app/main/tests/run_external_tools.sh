@@ -8,9 +8,12 @@
 # button's menu starts tests/tools/advanced_tool, which reads the DICOMDIR image from the
 # mapping (dcmdump reads what it saved) and signals after a second, and the window goes on
 # (F5 starts the echo tool again); the manual tool's document opens through xdg-open, whose
-# handler is this test's recording script (XDG_CONFIG_HOME, XDG_DATA_HOME, PATH).
-# Screenshots: screenshots/external_tools_{frame,menu,after}.png. Skipped (77) without Xvfb,
-# xdotool, import, xdg-open or dcmdump.
+# handler is this test's recording script (XDG_CONFIG_HOME, XDG_DATA_HOME, PATH); the scan
+# tool's file, which no program takes, brings the error box instead; no tool or opener stays
+# behind as a zombie. The program ini names the English language module, which the advanced
+# tool receives.
+# Screenshots: screenshots/external_tools_{frame,menu,after,no_association}.png. Skipped (77)
+# without Xvfb, xdotool, import, xdg-open or dcmdump.
 # Arguments: the output folder, argv_echo, advanced_tool, dicom_dump.
 set -euo pipefail
 out=$(cd "$1" && pwd)
@@ -45,8 +48,13 @@ cp "$echo_tool" "$work/my tools/argv echo"
 cp "$advanced_tool" "$work/my tools/advanced tool"
 convert -size 16x16 xc:'#ff8000' -bordercolor white -border 4 BMP3:"$work/echo.bmp"
 convert -size 16x16 xc:'#00c0ff' -bordercolor white -border 4 BMP3:"$work/manual.bmp"
+convert -size 16x16 xc:'#00c000' -bordercolor white -border 4 BMP3:"$work/scan.bmp"
 printf 'The manual.\n' >"$work/user manual.txt"
+printf '\0\1\2\3\377\376\375' >"$work/scan.dat"
 cat >>"$work/Vistrel.ini" <<INI
+[GUI]
+TextDLL=$work/Lingopack_English.dll
+ImagesDLL=$work/Lingopack_English.dll
 [GENERAL TOOLS]
 IniFileName=general_tools.ini
 [ADVANCED TOOLS]
@@ -65,6 +73,10 @@ folder={"-d", "", "", DICOMDIR_PATH, ""}
 Description=The user manual
 ExePath=$work/user manual.txt
 Icon=$work/manual.bmp
+[Scan]
+Description=A file no program takes
+ExePath=$work/scan.dat
+Icon=$work/scan.bmp
 INI
 cat >"$work/advanced_tools.ini" <<INI
 [Checker]
@@ -80,13 +92,13 @@ chmod +x "$work/bin/record-open"
 printf '[Desktop Entry]\nType=Application\nName=Record open\nExec=record-open %%f\nMimeType=text/plain;\n' \
   >"$work/xdg/data/applications/record-open.desktop"
 printf '[Default Applications]\ntext/plain=record-open.desktop\n' >"$work/xdg/config/mimeapps.list"
+# xdg-open's other ways out (mailcap, mimeopen, a browser) all fail here, whatever the machine
+# has installed: it finds no program for the scan.
+for stub in run-mailcap mimeopen no-browser; do printf '#!/bin/sh\nexit 1\n' >"$work/bin/$stub"; done
+chmod +x "$work/bin"/*
 # The echo tool's arguments: the patient's name and the file set's folder, one argument each.
 printf '%s\0' "--name=$name" "-d$work/" >"$work/expected"
 screen_lsan
-# The Tools button's drop-down arrow and the menu's first item below it (the main window
-# maximized on a 1280 x 1024 screen).
-tools_arrow="883 21"
-tools_item="900 55"
 
 cat >"$work/inside.sh" <<INNER
 set -euo pipefail
@@ -94,7 +106,8 @@ cd "$work"
 source "$source_dir/tests/tools/screen.sh"
 export XDG_CONFIG_HOME="$work/xdg/config" XDG_DATA_HOME="$work/xdg/data" XDG_DATA_DIRS="$work/xdg/data"
 export PATH="$work/bin:\$PATH"
-unset XDG_CURRENT_DESKTOP DESKTOP_SESSION BROWSER KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
+unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
+export BROWSER=no-browser
 export VISTREL_ARGV_ECHO_OUT="$work/echo.out" VISTREL_ADVANCED_TOOL_OUT="$work/advanced" VISTREL_ADVANCED_TOOL_MODE=late
 vistrel_start_up "$work/log" "$work/err" none
 pid=\$vistrel_pid
@@ -108,17 +121,19 @@ done
 win=\$(find_window "^Vistrel" 10)
 shot() { import -window root "$shots/external_tools_\$1.png"; }
 shot frame
-# The centre of the square of a colour in the tool strip (the top 60 rows); empty when none.
+# The centre of the square of a colour in the tools frame, which stands in the top 60 rows right
+# of the tool buttons (the last is X, as the program reported it); empty when none.
 locate() {
-  local g
-  g=\$(convert "$shots/external_tools_frame.png" -crop 1280x60+0+0 +repage -fuzz 8% -fill black +opaque "\$1" \
-      -fuzz 0 -trim -format '%w %h %X %Y' info: 2>/dev/null || true)
+  local g left
+  left=\$(grep "^button X: " "$work/log" | tail -n 1 | awk '{ print \$3 + \$5 }')
+  g=\$(convert "$shots/external_tools_frame.png" -crop \$((1280 - left))x60+\$left+0 +repage -fuzz 8% -fill black \
+      +opaque "\$1" -fuzz 0 -trim -format '%w %h %X %Y' info: 2>/dev/null || true)
   set -- \$g
-  [ "\$#" = 4 ] && [ "\$1" -lt 40 ] && echo "\$((\${3#+} + \$1 / 2)) \$((\${4#+} + \$2 / 2))"
+  if [ "\$#" = 4 ] && [ "\$1" -lt 40 ]; then echo "\$((left + \${3#+} + \$1 / 2)) \$((\${4#+} + \$2 / 2))"; fi
 }
-echo_at=\$(locate '#ff8000'); manual_at=\$(locate '#00c0ff')
-[ -n "\$echo_at" ] && [ -n "\$manual_at" ] || { echo "FAILED: the tools frame shows no tools"; exit 1; }
-echo "tools frame: echo at \$echo_at, manual at \$manual_at" >>"$work/steps"
+echo_at=\$(locate '#ff8000'); manual_at=\$(locate '#00c0ff'); scan_at=\$(locate '#00c000')
+[ -n "\$echo_at" ] && [ -n "\$manual_at" ] && [ -n "\$scan_at" ] || { echo "FAILED: the tools frame shows no tools"; exit 1; }
+echo "tools frame: echo at \$echo_at, manual at \$manual_at, scan at \$scan_at" >>"$work/steps"
 wait_echo() {
   for i in \$(seq 1 100); do [ -s "$work/echo.out" ] && break; sleep 0.1; done
   cmp -s "$work/echo.out" "$work/expected" || { shot failed; echo "FAILED: \$1 gave:"; tr '\\0' '\\n' <"$work/echo.out"; exit 1; }
@@ -134,11 +149,14 @@ xdotool mousemove 860 560 click 1
 sleep 0.3
 xdotool key F5
 wait_echo "shortcut F5"
-# The advanced tool from the Tools button's menu: the arrow opens it, the item starts the tool.
-xdotool mousemove $tools_arrow click 1
+# The advanced tool from the Tools button's menu, at the place the program reported: the arrow
+# at its right end opens it, the first item below the button starts the tool.
+set -- \$(grep "^button Tools: " "$work/log" | tail -n 1)
+[ "\$#" = 6 ] || { echo "FAILED: no Tools button reported"; exit 1; }
+xdotool mousemove \$((\$3 + \$5 - 6)) \$((\$4 + \$6 / 2)) click 1
 sleep 1
 shot menu
-xdotool mousemove $tools_item click 1
+xdotool mousemove \$((\$3 + 20)) \$((\$4 + \$6 + 14)) click 1
 for i in \$(seq 1 150); do [ -s "$work/advanced.txt" ] && break; sleep 0.1; done
 [ -s "$work/advanced.txt" ] || { echo "FAILED: the advanced tool did not run"; exit 1; }
 # It signals after a second; then the window goes on: F5 starts the echo tool again.
@@ -155,7 +173,22 @@ xdotool mousemove \$manual_at click 1
 for i in \$(seq 1 100); do [ -s "$work/opened.txt" ] && break; sleep 0.1; done
 sleep 0.5
 shot after
+# The scan: xdg-open ends without a program for it, and the user is told.
+xdotool mousemove \$scan_at click 1
+box=\$(find_window "^Error" 10)
+[ -n "\$box" ] || { shot failed; echo "FAILED: no message for a file no program takes"; exit 1; }
+sleep 0.5
+shot no_association
+xdotool mousemove --window "\$box" 20 20 key Return
+for i in \$(seq 1 50); do [ -z "\$(xdotool search --onlyvisible --name '^Error' 2>/dev/null || true)" ] && break; sleep 0.1; done
+[ -z "\$(xdotool search --onlyvisible --name '^Error' 2>/dev/null || true)" ] || { echo "FAILED: the error box stays"; exit 1; }
+echo "a file no program takes: error box" >>"$work/steps"
 kill -0 \$pid || { echo "FAILED: the program ended"; exit 1; }
+# The tools and openers it let go have ended: none stays behind as a zombie.
+zombies() { ps -o pid=,stat=,comm= --ppid \$pid | awk '\$2 ~ /^Z/' || true; }
+for i in \$(seq 1 50); do [ -z "\$(zombies)" ] && break; sleep 0.1; done
+[ -z "\$(zombies)" ] || { echo "FAILED: zombies:"; zombies; exit 1; }
+echo "no zombie left by the tools" >>"$work/steps"
 INNER
 rc=0
 screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?
@@ -173,7 +206,9 @@ grep -qx "mode -r" "$work/advanced.txt"
 grep -qx "place $work/" "$work/advanced.txt"
 grep -qx "patient 0" "$work/advanced.txt"
 grep -qx "quiet 0" "$work/advanced.txt"
-grep -qx "language $work/Lingopack_English.dll" "$work/advanced.txt" || grep -q "^language " "$work/advanced.txt"
+# The language module as the program ini names it.
+grep -qx "language $work/Lingopack_English.dll" "$work/advanced.txt" ||
+  { echo "FAILED: the tool got the language module \"$(sed -n 's/^language //p' "$work/advanced.txt")\""; exit 1; }
 dcmdump "$work/advanced.dicomdir" >"$work/advanced.dump"
 grep -q "(0004,1430) CS \[PATIENT\]" "$work/advanced.dump"
 grep -qF "PID0001" "$work/advanced.dump"
@@ -181,4 +216,5 @@ grep -c "(0004,1430)" "$work/advanced.dump" | xargs echo "directory records read
 # The document went to xdg-open's handler as one argument.
 [ "$(cat "$work/opened.txt")" = "$work/user manual.txt" ] || { echo "FAILED: opened: $(cat "$work/opened.txt")"; exit 1; }
 echo "opened through xdg-open: $(cat "$work/opened.txt")"
-echo "screenshots: $shots/external_tools_frame.png $shots/external_tools_menu.png $shots/external_tools_after.png"
+echo "screenshots: $shots/external_tools_frame.png $shots/external_tools_menu.png $shots/external_tools_after.png" \
+  "$shots/external_tools_no_association.png"

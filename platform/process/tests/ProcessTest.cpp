@@ -63,6 +63,31 @@ TEST(CommandLine, QuotedArgumentsSplitBackUnchanged) {
   EXPECT_EQ(SplitCommandLine(line), expected);
 }
 
+TEST(CommandLine, JoinRefusesAProgramNameThatWouldSplitDifferently) {
+  const struct {
+    const char* what;
+    std::string program;
+    std::vector<std::string> args;
+    bool carried;
+  } cases[] = {
+      {"plain", "/bin/prog", {"a b", "", "q\"uote", "tail\\"}, true},
+      {"blanks in the name", "/my tools/prog", {"x"}, true},
+      {"backslash at the end of a name without blanks", "/t/prog\\", {}, true},
+      {"empty name", "", {"x"}, true},
+      {"quote in the name", "/t/my \"prog", {"x"}, false},
+      {"quote in a name without blanks", "/t/a\"b", {}, false},
+      {"backslash before the closing quote of a quoted name", "/my tools/prog\\", {}, false},
+  };
+  for (const auto& c : cases) {
+    const std::string line = JoinCommandLine(c.program, c.args);
+    EXPECT_EQ(!line.empty(), c.carried) << c.what;
+    if (!c.carried) continue;
+    std::vector<std::string> expected{c.program};
+    expected.insert(expected.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(SplitCommandLine(line), expected) << c.what;
+  }
+}
+
 TEST(Process, RunsAndReportsItsExitCode) {
   auto p = Process::Start(Helper() + " exit 42", {});
   ASSERT_TRUE(p);
@@ -177,6 +202,68 @@ TEST(Process, ChildSeesEnvironmentAndItsParent) {
   EXPECT_EQ(lines[1], ProcessExecutableName(CurrentProcessId()));
   EXPECT_EQ(lines[1], "test_platform_process");
   std::filesystem::remove(out);
+}
+
+// Whether the process entry of a child is gone (it ended and was collected) within ten seconds;
+// a zombie keeps its entry until it is collected.
+bool CollectedSoon(uint32_t pid) {
+  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  for (int i = 0; i < 1000 && std::filesystem::exists(stat); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return !std::filesystem::exists(stat);
+}
+
+// A child whose handle is closed while it runs is collected when it ends, without anyone
+// waiting on it; so are a suspended child whose handle goes without Resume and a child its
+// handle ended.
+TEST(Process, ChildLetGoIsCollectedWhenItEnds) {
+  const std::string name = UniqueName("let-go");
+  auto go = Event::Create(true, false, name);
+  ASSERT_TRUE(go);
+  auto running = Process::Start(Helper() + " wait-event " + name + " 20000", {});
+  ASSERT_TRUE(running);
+  const uint32_t runningPid = running->Id();
+  auto watch = Process::Open(runningPid);  // not a child handle: it never collects
+  ASSERT_TRUE(watch);
+  running.reset();
+  EXPECT_EQ(WaitForObject(watch.get(), 200), kWaitTimeout);  // let go, not ended
+  ASSERT_TRUE(go->Set());
+  EXPECT_EQ(WaitForObject(watch.get(), 20000), kWaitObject0);
+  EXPECT_TRUE(CollectedSoon(runningPid));
+
+  auto never = Process::Start(Helper() + " exit 0", {.suspended = true});
+  ASSERT_TRUE(never);
+  const uint32_t neverPid = never->Id();
+  never.reset();
+  EXPECT_TRUE(CollectedSoon(neverPid));
+
+  auto killed = Process::Start(Helper() + " sleep", {});
+  ASSERT_TRUE(killed);
+  const uint32_t killedPid = killed->Id();
+  ASSERT_TRUE(killed->Terminate(0));
+  killed.reset();
+  EXPECT_TRUE(CollectedSoon(killedPid));
+}
+
+// The threads that collect children let go take only their own: a child ending beside them
+// still gives its exit code to its handle.
+TEST(Process, ExitCodesStayWithTheirHandlesWhileOthersAreCollected) {
+  const std::string name = UniqueName("end-together");
+  auto go = Event::Create(true, false, name);
+  ASSERT_TRUE(go);
+  const std::string waiting = Helper() + " wait-event " + name + " 20000";
+  auto kept = Process::Start(waiting, {});
+  ASSERT_TRUE(kept);
+  std::vector<uint32_t> letGo;
+  for (int i = 0; i < 4; ++i) {
+    auto child = Process::Start(waiting, {});
+    ASSERT_TRUE(child);
+    letGo.push_back(child->Id());
+  }
+  ASSERT_TRUE(go->Set());
+  ASSERT_EQ(WaitForObject(kept.get(), 20000), kWaitObject0);
+  EXPECT_EQ(kept->ExitCode(), 0u);
+  for (uint32_t pid : letGo) EXPECT_TRUE(CollectedSoon(pid)) << pid;
 }
 
 TEST(Process, HardExitSkipsEverythingAndGivesTheCode) {
