@@ -1,16 +1,22 @@
-# vistrel_test(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest executable, built into the output folder and registered with CTest.
+# vistrel_test(<name> SOURCES <files...> LIBS <targets...> [RESOURCE_LOCK <lock>])
+# One GoogleTest executable, built into the output folder and registered with CTest. Its cases
+# run as processes of their own, in parallel; RESOURCE_LOCK makes them take turns with every
+# test of that lock (cases that write the program's ini beside the executable, for instance).
 function(vistrel_test name)
   if(NOT VISTREL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(T_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY "${VISTREL_OUT}"
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ${properties})
 endfunction()
 
 # vistrel_bench(<name> SOURCES <files...> LIBS <targets...>)
