@@ -14,6 +14,7 @@ source_dir=$(pwd)
 
 if [ "${1:-}" = --inside ]; then
   set_dir=$2
+  lit=$3
   cd "$set_dir"
   source "$source_dir/tests/tools/screen.sh"
   log=$set_dir/report.log
@@ -29,6 +30,11 @@ if [ "${1:-}" = --inside ]; then
   about=$(find_window "About Vistrel" 120)
   [ -n "$about" ] || { echo "no start-up question"; cat "$log"; exit 1; }
   asked=$(date +%s%N)
+  # The first picture on screen: screen_lit samples a grey patch of the first image (between
+  # the phantom's lungs, in the client area's first cell) through XShm every few milliseconds,
+  # having first waited out whatever lit the patch before (the question's box).
+  "$lit" 878 530 30 40 0.3 0.9 60 >"$set_dir/lit.log" &
+  lit_pid=$!
   xdotool mousemove --window "$about" 273 290 click 1
   for _ in $(seq 1 1200); do grep -q "boxes complete" "$log" && break; sleep 0.05; done
   boxes=$(date +%s%N)
@@ -49,7 +55,10 @@ if [ "${1:-}" = --inside ]; then
     xdotool mousemove --window "$win" 101 200 click 1
   fi
   for _ in $(seq 1 600); do above "$(region_lit)" 0.05 && break; done
-  shown=$(date +%s%N)
+  polled=$(date +%s%N)
+  wait $lit_pid || true
+  lit_ms=$(sed -n 's/^lit \([0-9]*\)$/\1/p' "$set_dir/lit.log")
+  if [ -n "$lit_ms" ]; then shown=$((lit_ms * 1000000)); else shown=$polled; fi
   import -window root "$set_dir/first_picture.png"
   ready=$(grep " ready: " "$log" | head -n 1)
   images=$(echo "$ready" | sed -n 's/.*images \([0-9]*\);.*/\1/p')
@@ -58,7 +67,7 @@ if [ "${1:-}" = --inside ]; then
   echo "start to start-up question:            $(ms "$start" "$asked") ms"
   echo "start to study boxes complete:         $(ms "$start" "$boxes") ms"
   echo "start to engine ready (report line):   ${ready##*t=} ms (program clock)"
-  echo "start to first picture on screen:      $(ms "$start" "$shown") ms"
+  echo "start to first picture on screen:      $(ms "$start" "$shown") ms ($( [ -n "$lit_ms" ] && echo XShm || echo "import, coarse"))"
   echo "  of which tile click to picture:      $(ms "$clicked" "$shown") ms"
 
   # Stepping: wheel turns over the picture as fast as xdotool sends them; the engine's image
@@ -107,11 +116,9 @@ if [ ! -f "$set_dir/DICOMDIR" ]; then
   rm -rf "$set_dir" && mv "$set_dir.tmp" "$set_dir"
 fi
 # The program beside the file set, as it runs at a stand-alone start.
-for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe Packwell.dll Unpackwell.dll Motivar.dll; do
-  [ -e "$out/$f" ] && cp "$out/$f" "$set_dir/"
-done
-[ -d "$out/LEXICA_DATA" ] && rm -rf "$set_dir/LEXICA_DATA" && cp -r "$out/LEXICA_DATA" "$set_dir/"
-echo "Vistrel.exe ($build) on $set_dir: $(find "$set_dir" -name 'IM*' | wc -l) images"
 source "$source_dir/tests/tools/screen.sh"
-screen_run 1280x1024x24 bash "$0" --inside "$set_dir"
+rm -rf "$set_dir/LEXICA_DATA"
+copy_vistrel "$out" "$set_dir"
+echo "Vistrel.exe ($build) on $set_dir: $(find "$set_dir" -name 'IM*' | wc -l) images"
+screen_run 1280x1024x24 bash "$0" --inside "$set_dir" "$out/screen_lit"
 echo "screenshots: $set_dir/first_picture.png, $set_dir/last_picture.png"

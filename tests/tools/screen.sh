@@ -262,7 +262,8 @@ copy_vistrel() {
   shift 2
   for f in Vistrel.exe Vistrel.exe.res Lingopack_English.dll Tagbook.dll Pixtrane.exe PixtraneAvi.so ProcessGate \
            Packwell.dll Unpackwell.dll Motivar.dll "$@"; do
-    if [ -e "$out/$f" ]; then cp "$out/$f" "$dir/"; fi
+    # Replaced, not written over: a program of an earlier run may still be running from there.
+    if [ -e "$out/$f" ]; then cp --remove-destination "$out/$f" "$dir/"; fi
   done
   if [ -d "$out/LEXICA_DATA" ]; then cp -r "$out/LEXICA_DATA" "$dir/"; fi
   [ -e "$dir/Vistrel.exe" ]
