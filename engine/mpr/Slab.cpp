@@ -17,6 +17,7 @@ constexpr int kMostSamples = 1024;
 constexpr size_t kWorthThreads = 64 * 1024;  // samples below which one thread draws
 constexpr unsigned kMostThreads = 8;
 constexpr int kRowsPerRun = 4;
+constexpr int kLargestImage = 4096;  // pixels a side of a plane as an image
 constexpr uint32_t kBlack = 0xFF000000u;
 
 double PixelMm(const VolumeGeometry& g) { return std::min(g.ColumnSpacing, g.RowSpacing); }
@@ -47,6 +48,17 @@ double ScaleOf(const Volume& volume, const SlabView& view, int width, int height
   if (width <= 0 || height <= 0) return 1;
   if (!(across > 0) || !(down > 0)) return 1 / PixelMm(volume.Geometry());
   return std::min(width / across, height / down);
+}
+
+PlaneImage PlaneImageOf(const Volume& volume, const SlabView& view, double position) {
+  PlaneImage image;
+  image.PixelMm = PixelMm(volume.Geometry());
+  image.Columns = std::clamp(int(std::lround(2 * ReachOf(volume, view.Right) / image.PixelMm)) + 1, 1, kLargestImage);
+  image.Rows = std::clamp(int(std::lround(2 * ReachOf(volume, view.Down) / image.PixelMm)) + 1, 1, kLargestImage);
+  image.Centre = CentreOf(volume) + position * Normalised(view.Normal());
+  image.Position = image.Centre - (0.5 * (image.Columns - 1) * image.PixelMm) * view.Right -
+                   (0.5 * (image.Rows - 1) * image.PixelMm) * view.Down;
+  return image;
 }
 
 int SlabSamples(const Volume& volume, double thickness, double* offsets, double* weights, int most) {
