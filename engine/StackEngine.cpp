@@ -290,6 +290,9 @@ void StackEngine::DrawReconstruction() {
   }
   surface_->EndDraw();
   Post(platform::kWmSurfaceChanged, WParam(surface_->Generation()), surface_->NoticeSize());
+  // The other frames draw where the plane cuts their images: a moved plane is sent once per
+  // picture, however many moves it took.
+  SendImagePlane(true);
 }
 
 // ---- Reports
@@ -323,11 +326,16 @@ void StackEngine::SendModality() {
   platform::SendMessage(panel_, platform::kWmCopyData, WParam(window_->Handle()), LParam(&record));
 }
 
-void StackEngine::SendImagePlane() {
-  if (Count() == 0) return;
-  const ImageHeader& h = CurrentHeader();
-  if (!h.HasPlane) return;
-  msg::ImagePlaneRecord plane = PlaneRecordOf(h, Stack(current_));
+void StackEngine::SendImagePlane(bool whenMoved) {
+  msg::ImagePlaneRecord plane;
+  if (mpr_.Active()) {
+    if (!ReconstructionPlane(plane)) return;
+  } else {
+    if (Count() == 0 || !CurrentHeader().HasPlane) return;
+    plane = PlaneRecordOf(CurrentHeader(), Stack(current_));
+  }
+  if (whenMoved && planeSent_ && std::memcmp(&plane, &*planeSent_, sizeof plane) == 0) return;
+  planeSent_ = plane;
   platform::CopyDataStruct record{msg::kImagePlane, uint32_t(sizeof plane), &plane};
   platform::SendMessage(panel_, platform::kWmCopyData, WParam(window_->Handle()), LParam(&record));
 }
@@ -638,7 +646,9 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
   if (!ready_) return 0;  // requests before readiness find nothing to act on
 
   bool redraw = false;
+  const bool reconstructing = mpr_.Active();
   if (mpr_.Handle(message, wParam, lParam, width_, height_, headers_, Decoder(), redraw)) {
+    if (reconstructing && !mpr_.Active()) SendImagePlane();  // the current image's plane again
     // A drag's moves come faster than slabs are drawn: one drawing follows the moves queued.
     if (redraw && !reconstructionDrawPending_) {
       reconstructionDrawPending_ = true;

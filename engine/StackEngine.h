@@ -98,7 +98,9 @@ class StackEngine {
   void ReportPan();
   void ReportImage();
   void SendModality();
-  void SendImagePlane();
+  // The plane record of what is shown: the current image's, or in reconstruction mode the
+  // reconstructed plane's. With `whenMoved` only when it differs from the last one sent.
+  void SendImagePlane(bool whenMoved = false);
 
   // User window/level presets.
   void AnswerPresets(platform::WindowHandle to, int position);
@@ -249,8 +251,9 @@ class StackEngine {
   int userPresetInForce_ = -1;
   PrintRun print_;
 
-  // Image planes received from the active frame's engine.
+  // Image planes received from the active frame's engine, and the last plane sent.
   std::vector<ORN_image::engine_msg::ImagePlaneRecord> referencePlanes_;
+  std::optional<ORN_image::engine_msg::ImagePlaneRecord> planeSent_;
 
   // The film being written, its asking window and the next position to write.
   std::unique_ptr<AviFilm> film_;
@@ -263,6 +266,7 @@ class StackEngine {
   mpr::SeriesRun series_;
   bool reconstructionDrawPending_ = false;
   mpr::Volume::Decoder Decoder();
+  bool ReconstructionPlane(ORN_image::engine_msg::ImagePlaneRecord& plane) const;
   void SendProjectionRecord(platform::WParam wParam, platform::LParam lParam);
   platform::LResult StartSeries(const platform::CopyDataStruct& record);
   void SeriesStep();

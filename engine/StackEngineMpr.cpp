@@ -1,9 +1,12 @@
-// The secondary reconstruction series of the stack engine: the projection record of the
-// plane at the context menu's point (0x80D3), the series request (0x80D4), one slice per
-// posted message so that a cancel (0x80D5) is served between them.
+// Reconstruction mode's exchanges of the stack engine: the plane record of the plane shown
+// (0x801B) and the secondary series: the projection record of the plane at the context menu's
+// point (0x80D3), the series request (0x80D4), one slice per posted message so that a cancel
+// (0x80D5) is served between them.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "engine/ReferenceLines.h"
 #include "engine/StackEngine.h"
 #include "engine/mpr/SecondaryMprSeries.h"
 #include "platform/windows/Messages.h"
@@ -18,6 +21,26 @@ using platform::WParam;
 
 mpr::Volume::Decoder StackEngine::Decoder() {
   return [this](int index, std::string& error) { return DecodeImage(headers_[size_t(index)], error); };
+}
+
+bool StackEngine::ReconstructionPlane(msg::ImagePlaneRecord& plane) const {
+  const mpr::Volume* volume = mpr_.VolumeShown();
+  if (!mpr_.Active() || volume == nullptr) return false;
+  const mpr::SlabView& view = mpr_.View();
+  const mpr::PlaneImage image = mpr::PlaneImageOf(*volume, view, view.Position);
+  // The volume's frame of reference and modality; no image of the stack is this plane, so
+  // no image is left without its line as "the image itself".
+  plane = PlaneRecordOf(headers_[size_t(volume->Geometry().Order.front())], -1);
+  plane.FrameNumber = -1;
+  std::memset(plane.SopInstanceUid, 0, sizeof plane.SopInstanceUid);
+  const mpr::Vec3 at = image.Position, right = view.Right, down = view.Down;
+  const double position[3] = {at.X, at.Y, at.Z}, orientation[6] = {right.X, right.Y, right.Z, down.X, down.Y, down.Z};
+  std::copy(position, position + 3, plane.Position);
+  std::copy(orientation, orientation + 6, plane.Orientation);
+  plane.Spacing[0] = plane.Spacing[1] = image.PixelMm;
+  plane.Rows = image.Rows;
+  plane.Columns = image.Columns;
+  return true;
 }
 
 void StackEngine::SendProjectionRecord(WParam wParam, LParam lParam) {

@@ -300,7 +300,10 @@ std::shared_ptr<DecodedImage> DecodeImage(const ImageHeader& header, std::string
     error = "The frame is too large.";
     return nullptr;
   }
-  std::vector<uint8_t> buffer(size_t(std::max(size, stored)), 0);
+  // The frame's samples in little-endian order: the file's own bytes where they are so
+  // already, else a converted copy.
+  std::vector<uint8_t> buffer;
+  const uint8_t* frame = nullptr;
   int32_t planar = h.Planar;
   bool ok = false;
   if (h.Kind == 1 || h.Kind == 2 || h.Kind == 3) {
@@ -310,16 +313,25 @@ std::shared_ptr<DecodedImage> DecodeImage(const ImageHeader& header, std::string
       error = "The pixel data is shorter than the frame.";
       return nullptr;
     }
-    std::memcpy(buffer.data(), data + uint64_t(h.Frame) * stored, size_t(stored));
-    if (h.Kind == 3 && sampleBytes == 2)
-      for (uint64_t b = 0; b + 1 < stored; b += 2) std::swap(buffer[b], buffer[b + 1]);
+    const uint8_t* bytes = data + uint64_t(h.Frame) * stored;
     ok = true;
-    if (ybr) {
-      // 4:2:2 expands in place from its stored size to three samples per pixel.
-      ok = TgbYBR(h.Rows, h.Columns, planar, h.Photometric.c_str()).ConvertInPlace(buffer.data(), size_t(size));
-      planar = 0;
+    if ((h.Kind == 3 && sampleBytes == 2) || ybr) {
+      buffer.assign(size_t(std::max(size, stored)), 0);
+      std::memcpy(buffer.data(), bytes, size_t(stored));
+      if (h.Kind == 3 && sampleBytes == 2)
+        for (uint64_t b = 0; b + 1 < stored; b += 2) std::swap(buffer[b], buffer[b + 1]);
+      if (ybr) {
+        // 4:2:2 expands in place from its stored size to three samples per pixel.
+        ok = TgbYBR(h.Rows, h.Columns, planar, h.Photometric.c_str()).ConvertInPlace(buffer.data(), size_t(size));
+        planar = 0;
+      }
+      frame = buffer.data();
+    } else {
+      frame = bytes;
     }
   } else {
+    buffer.assign(size_t(std::max(size, stored)), 0);
+    frame = buffer.data();
     auto* encapsulated = pixelData->ValueAs<ORN_dicom::TanEPDValue>();
     if (encapsulated == nullptr) {
       error = "The pixel data is not encapsulated.";
@@ -365,9 +377,9 @@ std::shared_ptr<DecodedImage> DecodeImage(const ImageHeader& header, std::string
     image->Rgb.resize(size_t(pixels) * 3);
     if (planar == 1) {
       for (uint64_t i = 0; i < pixels; ++i)
-        for (int c = 0; c < 3; ++c) image->Rgb[size_t(i * 3 + c)] = buffer[size_t(c * pixels + i)];
+        for (int c = 0; c < 3; ++c) image->Rgb[size_t(i * 3 + c)] = frame[size_t(c * pixels + i)];
     } else {
-      std::memcpy(image->Rgb.data(), buffer.data(), size_t(pixels) * 3);
+      std::memcpy(image->Rgb.data(), frame, size_t(pixels) * 3);
     }
     return image;
   }
@@ -379,7 +391,7 @@ std::shared_ptr<DecodedImage> DecodeImage(const ImageHeader& header, std::string
   image->Values.resize(size_t(pixels));
   int32_t lo = INT32_MAX, hi = INT32_MIN;
   for (uint64_t i = 0; i < pixels; ++i) {
-    uint32_t raw = sampleBytes == 1 ? buffer[size_t(i)] : uint32_t(buffer[size_t(2 * i)] | (buffer[size_t(2 * i + 1)] << 8));
+    uint32_t raw = sampleBytes == 1 ? frame[size_t(i)] : uint32_t(frame[size_t(2 * i)] | (frame[size_t(2 * i + 1)] << 8));
     raw = (raw >> shift) & mask;
     int32_t v = int32_t(raw);
     if (h.Signed && (raw & signBit) != 0) v = int32_t(raw | ~mask);

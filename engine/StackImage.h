@@ -3,6 +3,7 @@
 // the decoding of its frame into stored values (grey) or RGB triplets (colour).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -79,7 +80,7 @@ struct DecodedImage {
   // another takes its address.
   const uint64_t Serial = NextSerial();
   static uint64_t NextSerial() {
-    static uint64_t counter = 0;
+    static std::atomic<uint64_t> counter{0};  // images are decoded on several threads for a volume
     return ++counter;
   }
   int32_t Columns = 0, Rows = 0;

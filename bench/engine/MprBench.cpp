@@ -129,5 +129,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::filesystem::remove_all(g_folder);
+  std::filesystem::remove(g_folder + ".scipy");  // the peer's answer, beside the folder
   return 0;
 }

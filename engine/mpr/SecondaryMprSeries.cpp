@@ -16,9 +16,7 @@ namespace msg = ORN_image::engine_msg;
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kDefaultPreview = 256, kLargestPreview = 2048, kLargestSlice = 4096;
-
-double PixelMm(const VolumeGeometry& g) { return std::min(g.ColumnSpacing, g.RowSpacing); }
+constexpr int kDefaultPreview = 256, kLargestPreview = 2048;
 
 // A windowed RGB picture of the slab seen with `right` and `down`, fitted to width x height
 // around `centre`; the record's rows run bottom-up.
@@ -136,13 +134,13 @@ std::string SeriesRun::SlicePath(int index) const {
 SeriesSlice SeriesRun::SliceAt(int index) const {
   const VolumeGeometry& g = volume_->Geometry();
   const Vec3 normal = Normalised(plane_.Normal());
+  const PlaneImage image = PlaneImageOf(*volume_, plane_, plane_.Position + first_ + index * spacing_);
   SeriesSlice s;
-  s.PixelMm = PixelMm(g);
-  s.Columns = std::clamp(int(std::lround(2 * ReachOf(*volume_, plane_.Right) / s.PixelMm)) + 1, 1, kLargestSlice);
-  s.Rows = std::clamp(int(std::lround(2 * ReachOf(*volume_, plane_.Down) / s.PixelMm)) + 1, 1, kLargestSlice);
-  const Vec3 centre = CentreOf(*volume_) + (plane_.Position + first_ + index * spacing_) * normal;
-  s.Position = centre - (0.5 * (s.Columns - 1) * s.PixelMm) * plane_.Right - (0.5 * (s.Rows - 1) * s.PixelMm) * plane_.Down;
-  s.Location = Dot(centre, normal);
+  s.PixelMm = image.PixelMm;
+  s.Columns = image.Columns;
+  s.Rows = image.Rows;
+  s.Position = image.Position;
+  s.Location = Dot(image.Centre, normal);
   // The stack positions the slab reaches: the slices between the lowest and highest voxel
   // index of the slab's corners.
   double lowest = 1e300, highest = -1e300;

@@ -1,7 +1,10 @@
 #include "engine/mpr/Slab.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -13,6 +16,8 @@ namespace {
 constexpr int kMostSamples = 1024;
 constexpr size_t kWorthThreads = 64 * 1024;  // samples below which one thread draws
 constexpr unsigned kMostThreads = 8;
+constexpr int kRowsPerRun = 4;
+constexpr int kLargestImage = 4096;  // pixels a side of a plane as an image
 constexpr uint32_t kBlack = 0xFF000000u;
 
 double PixelMm(const VolumeGeometry& g) { return std::min(g.ColumnSpacing, g.RowSpacing); }
@@ -45,6 +50,17 @@ double ScaleOf(const Volume& volume, const SlabView& view, int width, int height
   return std::min(width / across, height / down);
 }
 
+PlaneImage PlaneImageOf(const Volume& volume, const SlabView& view, double position) {
+  PlaneImage image;
+  image.PixelMm = PixelMm(volume.Geometry());
+  image.Columns = std::clamp(int(std::lround(2 * ReachOf(volume, view.Right) / image.PixelMm)) + 1, 1, kLargestImage);
+  image.Rows = std::clamp(int(std::lround(2 * ReachOf(volume, view.Down) / image.PixelMm)) + 1, 1, kLargestImage);
+  image.Centre = CentreOf(volume) + position * Normalised(view.Normal());
+  image.Position = image.Centre - (0.5 * (image.Columns - 1) * image.PixelMm) * view.Right -
+                   (0.5 * (image.Rows - 1) * image.PixelMm) * view.Down;
+  return image;
+}
+
 int SlabSamples(const Volume& volume, double thickness, double* offsets, double* weights, int most) {
   const VolumeGeometry& g = volume.Geometry();
   if (!(thickness > 0)) {
@@ -61,73 +77,153 @@ int SlabSamples(const Volume& volume, double thickness, double* offsets, double*
   return n;
 }
 
-void ProjectSlab(const Volume& volume, const SlabGrid& grid, Vec3 normal, double thickness, Projection kind,
-                 float* values) {
-  const VolumeGeometry& g = volume.Geometry();
-  double offsets[kMostSamples], weights[kMostSamples];
-  const int n = SlabSamples(volume, thickness, offsets, weights, kMostSamples);
-  std::vector<Vec3> along(static_cast<size_t>(n));
-  for (int k = 0; k < n; ++k) along[size_t(k)] = IndexStep(g, offsets[k] * normal);
+namespace {
+// What every row of one picture shares: the grid and the slab's samples in voxel indexes.
+struct SlabRows {
+  const Volume* volume = nullptr;
+  Vec3 origin, stepX, stepY;
+  int width = 0, n = 0;
+  double weights[kMostSamples];
+  Vec3 along[kMostSamples];
+  float lowest = 0;
+  // The slab's samples of a pixel run along the slices' normal or down the columns when its
+  // steps move along that voxel axis alone (the planes of the stack's own orientation).
+  enum { Oblique, AlongSlices, AlongColumns } run = Oblique;
+};
 
-  const Vec3 stepX = IndexStep(g, grid.StepX), stepY = IndexStep(g, grid.StepY);
-  double i0, j0, k0;
-  volume.IndexOf(grid.Origin, i0, j0, k0);
-  const Vec3 origin{i0, j0, k0};
-  const float lowest = float(volume.Minimum());
-  const bool average = kind == Projection::Average || kind == Projection::WeightedAverage;
-  auto rows = [&](int firstRow, int endRow) {
-  for (int y = firstRow; y < endRow; ++y) {
-    float* row = values + size_t(y) * size_t(grid.Width);
-    const Vec3 rowStart = origin + double(y) * stepY;
-    for (int x = 0; x < grid.Width; ++x) {
-      const Vec3 p = rowStart + double(x) * stepX;
-      double sum = 0, weightSum = 0;
-      float best = 0;
-      int inside = 0;
-      for (int k = 0; k < n; ++k) {
-        const Vec3& a = along[size_t(k)];
-        float v;
-        if (!volume.Sample(p.X + a.X, p.Y + a.Y, p.Z + a.Z, v)) continue;
-        switch (kind) {
-          case Projection::Average:
-            sum += v;
-            weightSum += 1;
-            break;
-          case Projection::WeightedAverage:
-            sum += weights[k] * v;
-            weightSum += weights[k];
-            break;
-          case Projection::Maximum:
-            best = inside == 0 ? v : std::max(best, v);
-            break;
-          case Projection::WeightedMaximum: {
-            // Away from the centre plane values are drawn toward the volume's lowest one.
-            const float w = float(lowest + weights[k] * (v - lowest));
-            best = inside == 0 ? w : std::max(best, w);
-            break;
-          }
-        }
-        ++inside;
+// How far (in voxels) both ends of a pixel's slab must lie within the interior for every
+// sample between them to lie in it: far above the rounding of the steps between them.
+constexpr double kInteriorMargin = 1e-6;
+
+// The projected values of row y; NaN where the slab misses the volume.
+template <Projection kKind>
+void ProjectRow(const SlabRows& s, int y, float* row) {
+  constexpr bool average = kKind == Projection::Average || kKind == Projection::WeightedAverage;
+  const Volume& volume = *s.volume;
+  const Vec3 rowStart = s.origin + double(y) * s.stepY;
+  const Vec3 first = s.along[0], last = s.along[s.n - 1];
+  for (int x = 0; x < s.width; ++x) {
+    const Vec3 p = rowStart + double(x) * s.stepX;
+    double sum = 0, weightSum = 0;
+    float best = 0;
+    int inside = 0;
+    auto take = [&](int k, float v) {
+      if constexpr (kKind == Projection::Average) {
+        sum += v;
+        weightSum += 1;
+      } else if constexpr (kKind == Projection::WeightedAverage) {
+        sum += s.weights[k] * v;
+        weightSum += s.weights[k];
+      } else if constexpr (kKind == Projection::Maximum) {
+        best = inside == 0 ? v : std::max(best, v);
+      } else {
+        // Away from the centre plane values are drawn toward the volume's lowest one.
+        const float w = float(s.lowest + s.weights[k] * (v - s.lowest));
+        best = inside == 0 ? w : std::max(best, w);
       }
-      if (inside == 0 || (average && !(weightSum > 0)))
-        row[x] = std::nanf("");
-      else
-        row[x] = average ? float(sum / weightSum) : best;
+      ++inside;
+    };
+    // The volume's box is convex: with both ends of the slab inside it, every sample is, and
+    // needs neither the box check nor the clamping at the faces.
+    if (volume.Interior(p.X + first.X, p.Y + first.Y, p.Z + first.Z, kInteriorMargin) &&
+        volume.Interior(p.X + last.X, p.Y + last.Y, p.Z + last.Z, kInteriorMargin)) {
+      if (s.run == SlabRows::Oblique) {
+        for (int k = 0; k < s.n; ++k) {
+          const Vec3& a = s.along[k];
+          take(k, volume.SampleInterior(p.X + a.X, p.Y + a.Y, p.Z + a.Z));
+        }
+      } else {
+        // The fixed coordinates are p's plus zero steps: those of the first sample.
+        double at[kMostSamples];
+        float v[kMostSamples];
+        if (s.run == SlabRows::AlongSlices) {
+          for (int k = 0; k < s.n; ++k) at[k] = p.Z + s.along[k].Z;
+          volume.SampleInteriorAlongSlices(p.X + first.X, p.Y + first.Y, at, s.n, v);
+        } else {
+          for (int k = 0; k < s.n; ++k) at[k] = p.Y + s.along[k].Y;
+          volume.SampleInteriorAlongColumns(p.X + first.X, at, p.Z + first.Z, s.n, v);
+        }
+        for (int k = 0; k < s.n; ++k) take(k, v[k]);
+      }
+    } else {
+      for (int k = 0; k < s.n; ++k) {
+        const Vec3& a = s.along[k];
+        float v;
+        if (volume.Sample(p.X + a.X, p.Y + a.Y, p.Z + a.Z, v)) take(k, v);
+      }
     }
+    if (inside == 0 || (average && !(weightSum > 0)))
+      row[x] = std::nanf("");
+    else
+      row[x] = average ? float(sum / weightSum) : best;
   }
-  };
-  // Bands of rows on several threads once the picture is worth it; each writes its own rows.
-  const size_t work = size_t(grid.Width) * size_t(grid.Height) * size_t(n);
-  const int threads = work < kWorthThreads ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads));
-  if (threads == 1) {
-    rows(0, grid.Height);
+}
+
+void SetUp(const Volume& volume, const SlabGrid& grid, Vec3 normal, double thickness, SlabRows& s) {
+  const VolumeGeometry& g = volume.Geometry();
+  double offsets[kMostSamples];
+  s.volume = &volume;
+  s.n = SlabSamples(volume, thickness, offsets, s.weights, kMostSamples);
+  bool slices = s.n > 1, columns = s.n > 1;
+  for (int k = 0; k < s.n; ++k) {
+    s.along[k] = IndexStep(g, offsets[k] * normal);
+    slices = slices && s.along[k].X == 0 && s.along[k].Y == 0;
+    columns = columns && s.along[k].X == 0 && s.along[k].Z == 0;
+  }
+  s.run = slices ? SlabRows::AlongSlices : columns ? SlabRows::AlongColumns : SlabRows::Oblique;
+  s.stepX = IndexStep(g, grid.StepX);
+  s.stepY = IndexStep(g, grid.StepY);
+  volume.IndexOf(grid.Origin, s.origin.X, s.origin.Y, s.origin.Z);
+  s.width = grid.Width;
+  s.lowest = float(volume.Minimum());
+}
+
+using RowProjector = void (*)(const SlabRows&, int, float*);
+RowProjector ProjectorOf(Projection kind) {
+  switch (kind) {
+    case Projection::Average: return ProjectRow<Projection::Average>;
+    case Projection::WeightedAverage: return ProjectRow<Projection::WeightedAverage>;
+    case Projection::Maximum: return ProjectRow<Projection::Maximum>;
+    case Projection::WeightedMaximum: break;
+  }
+  return ProjectRow<Projection::WeightedMaximum>;
+}
+
+// Runs `rows(first, end)` over [0, height) in runs of a few rows; once the work (samples)
+// is worth it several threads take the next run as they finish theirs, so a thread slowed by
+// the machine's other work, or rows that miss the volume, leave none of them waiting.
+template <class Rows>
+void InRuns(int height, size_t work, const Rows& rows) {
+  const int threads =
+      work < kWorthThreads ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads));
+  if (threads == 1 || height < 2 * kRowsPerRun) {
+    rows(0, height);
     return;
   }
-  std::vector<std::thread> band;
-  for (int t = 1; t < threads; ++t)
-    band.emplace_back(rows, grid.Height * t / threads, grid.Height * (t + 1) / threads);
-  rows(0, grid.Height / threads);
-  for (std::thread& b : band) b.join();
+  std::atomic<int> next{0};
+  auto take = [&] {
+    for (int first = next.fetch_add(kRowsPerRun); first < height; first = next.fetch_add(kRowsPerRun))
+      rows(first, std::min(height, first + kRowsPerRun));
+  };
+  std::vector<std::thread> helpers;
+  try {
+    for (int t = 1; t < threads; ++t) helpers.emplace_back(take);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for: those that run take every row between them.
+  }
+  take();
+  for (std::thread& h : helpers) h.join();
+}
+}  // namespace
+
+void ProjectSlab(const Volume& volume, const SlabGrid& grid, Vec3 normal, double thickness, Projection kind,
+                 float* values) {
+  auto s = std::make_unique<SlabRows>();
+  SetUp(volume, grid, normal, thickness, *s);
+  const RowProjector project = ProjectorOf(kind);
+  InRuns(grid.Height, size_t(grid.Width) * size_t(grid.Height) * size_t(s->n), [&](int first, int end) {
+    for (int y = first; y < end; ++y) project(*s, y, values + size_t(y) * size_t(grid.Width));
+  });
 }
 
 void RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int stride, int left, int top, int width,
@@ -144,21 +240,26 @@ void RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int s
   grid.StepY = (1 / scale) * view.Down;
   grid.Origin = centre + ((0.5 - width / 2.0 - view.PanX) / scale) * view.Right +
                 ((0.5 - height / 2.0 - view.PanY) / scale) * view.Down;
-  std::vector<float> values(size_t(width) * size_t(height));
-  ProjectSlab(volume, grid, normal, view.Thickness, view.Kind, values.data());
-  for (int y = 0; y < height; ++y) {
-    uint32_t* row = out + size_t(top + y) * size_t(stride) + size_t(left);
-    const float* v = values.data() + size_t(y) * size_t(width);
-    for (int x = 0; x < width; ++x) {
-      if (std::isnan(v[x])) {
-        row[x] = kBlack;
-        continue;
+  auto s = std::make_unique<SlabRows>();
+  SetUp(volume, grid, normal, view.Thickness, *s);
+  const RowProjector project = ProjectorOf(view.Kind);
+  // Each run's rows are projected one at a time and windowed straight into the picture.
+  InRuns(height, size_t(width) * size_t(height) * size_t(s->n), [&](int first, int end) {
+    std::vector<float> v(static_cast<size_t>(width));
+    for (int y = first; y < end; ++y) {
+      project(*s, y, v.data());
+      uint32_t* row = out + size_t(top + y) * size_t(stride) + size_t(left);
+      for (int x = 0; x < width; ++x) {
+        if (std::isnan(v[x])) {
+          row[x] = kBlack;
+          continue;
+        }
+        int grey = std::clamp(int(std::floor(LinearWindow(v[x], view.Centre, view.Width) + 0.5)), 0, 255);
+        if (view.Inverse) grey = 255 - grey;
+        row[x] = kBlack | uint32_t(grey) << 16 | uint32_t(grey) << 8 | uint32_t(grey);
       }
-      int grey = std::clamp(int(std::floor(LinearWindow(v[x], view.Centre, view.Width) + 0.5)), 0, 255);
-      if (view.Inverse) grey = 255 - grey;
-      row[x] = kBlack | uint32_t(grey) << 16 | uint32_t(grey) << 8 | uint32_t(grey);
     }
-  }
+  });
 }
 
 }  // namespace ORN_engine::mpr

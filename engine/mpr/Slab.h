@@ -34,6 +34,17 @@ double ScaleOf(const Volume& volume, const SlabView& view, int width, int height
 // The slab's samples along the normal: their count and offsets (mm) and weights.
 int SlabSamples(const Volume& volume, double thickness, double* offsets, double* weights, int most);
 
+// A view's plane, moved to `position` mm along its normal from the volume's centre, as an
+// image: the rectangle of the plane that covers the volume's box along the view's right and
+// down, in square pixels of the smallest in-plane pixel spacing (at most 4096 a side).
+struct PlaneImage {
+  Vec3 Centre;    // of the rectangle
+  Vec3 Position;  // the centre of its first pixel
+  int Columns = 0, Rows = 0;
+  double PixelMm = 1;
+};
+PlaneImage PlaneImageOf(const Volume& volume, const SlabView& view, double position);
+
 // A grid of points in patient space: point (x, y) is Origin + x StepX + y StepY (mm).
 struct SlabGrid {
   Vec3 Origin, StepX, StepY;

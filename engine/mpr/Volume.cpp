@@ -1,13 +1,19 @@
 #include "engine/mpr/Volume.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <new>
+#include <system_error>
+#include <thread>
 
 namespace ORN_engine::mpr {
 
 namespace {
 // Tolerances of the volume check: cosines, spacings and positions in mm.
 constexpr double kCosineTolerance = 1e-3, kSpacingTolerance = 1e-3, kShiftTolerance = 0.05;
+constexpr int kMostDecoders = 8;  // threads that decode slices into the volume
 
 std::string Mm(double v) {
   char text[32];
@@ -115,32 +121,130 @@ std::unique_ptr<Volume> Volume::Build(const VolumeGeometry& geometry, const std:
   auto volume = std::unique_ptr<Volume>(new Volume);
   volume->geometry_ = geometry;
   const size_t plane = size_t(geometry.Columns) * size_t(geometry.Rows);
-  volume->values_.resize(plane * size_t(geometry.Slices));
-  bool first = true;
-  for (int k = 0; k < geometry.Slices; ++k) {
-    const int index = geometry.Order[size_t(k)];
-    const ImageHeader& h = headers[size_t(index)];
-    std::string error;
-    const std::shared_ptr<DecodedImage> image = decode(index, error);
-    if (!image || image->Colour || image->Values.size() != plane) {
-      reason = "image " + std::to_string(index + 1) + " cannot be decoded" + (error.empty() ? "" : ": " + error);
+  const int slices = geometry.Slices;
+  // Left unset: each slice is written whole below, so its pages are first touched by the
+  // thread that decodes it.
+  volume->values_.reset(new (std::nothrow) float[plane * size_t(slices)]);
+  if (!volume->values_) {
+    reason = "the volume does not fit in memory";
+    return nullptr;
+  }
+  volume->count_ = plane * size_t(slices);
+
+  // Slices are decoded on several threads, each taking the next slice not yet taken. After a
+  // failure only slices before it are still decoded: the lowest one that fails is told.
+  struct Slice {
+    double Minimum = 0, Maximum = 0;
+    bool Failed = false;
+    std::string Error;
+  };
+  std::vector<Slice> done(static_cast<size_t>(slices));
+  std::atomic<int> next{0}, firstFailed{slices};
+  auto work = [&] {
+    for (int k = next++; k < firstFailed; k = next++) {
+      const int index = geometry.Order[size_t(k)];
+      const ImageHeader& h = headers[size_t(index)];
+      Slice& slice = done[size_t(k)];
+      std::shared_ptr<DecodedImage> image;
+      try {
+        image = decode(index, slice.Error);
+      } catch (const std::exception& e) {
+        slice.Error = e.what();  // on a thread of its own it would end the engine
+      }
+      if (!image || image->Colour || image->Values.size() != plane) {
+        slice.Failed = true;
+        int f = firstFailed;
+        while (k < f && !firstFailed.compare_exchange_weak(f, k)) {
+        }
+        continue;
+      }
+      float* out = volume->values_.get() + size_t(k) * plane;
+      const int32_t* in = image->Values.data();
+      if (h.ModalityLut.Empty()) {
+        const double slope = h.Slope, intercept = h.Intercept;
+        for (size_t n = 0; n < plane; ++n) out[n] = float(in[n] * slope + intercept);
+      } else {
+        for (size_t n = 0; n < plane; ++n) out[n] = float(ModalityValue(h, in[n]));
+      }
+      slice.Minimum = image->Minimum;
+      slice.Maximum = image->Maximum;
+    }
+  };
+  const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(kMostDecoders, slices));
+  std::vector<std::thread> decoders;
+  try {
+    for (int t = 1; t < threads; ++t) decoders.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for: those that run take every slice between them.
+  }
+  work();
+  for (std::thread& d : decoders) d.join();
+
+  for (int k = 0; k < slices; ++k) {
+    const Slice& slice = done[size_t(k)];
+    if (slice.Failed) {
+      const int index = geometry.Order[size_t(k)];
+      reason = "image " + std::to_string(index + 1) + " cannot be decoded" +
+               (slice.Error.empty() ? "" : ": " + slice.Error);
       return nullptr;
     }
-    float* out = volume->values_.data() + size_t(k) * plane;
-    if (h.ModalityLut.Empty()) {
-      const double slope = h.Slope, intercept = h.Intercept;
-      for (size_t n = 0; n < plane; ++n) out[n] = float(image->Values[n] * slope + intercept);
-    } else {
-      for (size_t n = 0; n < plane; ++n) out[n] = float(ModalityValue(h, image->Values[n]));
-    }
-    volume->minimum_ = first ? image->Minimum : std::min(volume->minimum_, image->Minimum);
-    volume->maximum_ = first ? image->Maximum : std::max(volume->maximum_, image->Maximum);
-    first = false;
+    volume->minimum_ = k == 0 ? slice.Minimum : std::min(volume->minimum_, slice.Minimum);
+    volume->maximum_ = k == 0 ? slice.Maximum : std::max(volume->maximum_, slice.Maximum);
   }
   volume->maxI_ = geometry.Columns - 1 + kEdge;
   volume->maxJ_ = geometry.Rows - 1 + kEdge;
   volume->maxK_ = geometry.Slices - 1 + kEdge;
+  volume->interiorI_ = geometry.Columns > 1 ? geometry.Columns - 1 : -1;
+  volume->interiorJ_ = geometry.Rows > 1 ? geometry.Rows - 1 : -1;
+  volume->interiorK_ = geometry.Slices > 1 ? geometry.Slices - 1 : -1;
   return volume;
+}
+
+void Volume::SampleInteriorAlongSlices(double i, double j, const double* k, int n, float* out) const {
+  const int i0 = int(i), j0 = int(j);
+  const float fi = float(i - i0), fj = float(j - j0);
+  const size_t sy = size_t(geometry_.Columns), sz = sy * size_t(geometry_.Rows);
+  const float* column = values_.get() + size_t(j0) * sy + size_t(i0);
+  auto slice = [&](int k0) { return InSlice(column + size_t(k0) * sz, 1, sy, fi, fj); };
+  // The values in slices `at` and `at` + 1; a run moves a slice at a time, so one is kept.
+  int at = -2;
+  float e = 0, f = 0;
+  for (int s = 0; s < n; ++s) {
+    const int k0 = int(k[s]);
+    if (k0 == at + 1) e = f, f = slice(k0 + 1);
+    else if (k0 == at - 1) f = e, e = slice(k0);
+    else if (k0 != at) e = slice(k0), f = slice(k0 + 1);
+    at = k0;
+    out[s] = Lerp(e, f, float(k[s] - k0));
+  }
+}
+
+void Volume::SampleInteriorAlongColumns(double i, const double* j, double k, int n, float* out) const {
+  const int i0 = int(i), k0 = int(k);
+  const float fi = float(i - i0), fk = float(k - k0);
+  const size_t sy = size_t(geometry_.Columns), sz = sy * size_t(geometry_.Rows);
+  const float* near = values_.get() + size_t(k0) * sz + size_t(i0);
+  const float* far = near + sz;
+  // Across the row in slices k0 and k0 + 1, in rows `at` and `at` + 1.
+  int at = -2;
+  float a = 0, b = 0, c = 0, d = 0;
+  for (int s = 0; s < n; ++s) {
+    const int j0 = int(j[s]);
+    const size_t row = size_t(j0) * sy;
+    if (j0 == at + 1) {
+      a = b, c = d;
+      b = AlongRow(near + row + sy, 1, fi), d = AlongRow(far + row + sy, 1, fi);
+    } else if (j0 == at - 1) {
+      b = a, d = c;
+      a = AlongRow(near + row, 1, fi), c = AlongRow(far + row, 1, fi);
+    } else if (j0 != at) {
+      a = AlongRow(near + row, 1, fi), b = AlongRow(near + row + sy, 1, fi);
+      c = AlongRow(far + row, 1, fi), d = AlongRow(far + row + sy, 1, fi);
+    }
+    at = j0;
+    const float fj = float(j[s] - j0);
+    out[s] = Lerp(Lerp(a, b, fj), Lerp(c, d, fj), fk);
+  }
 }
 
 void Volume::IndexOf(Vec3 p, double& i, double& j, double& k) const {

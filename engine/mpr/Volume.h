@@ -47,7 +47,7 @@ class Volume {
   const VolumeGeometry& Geometry() const { return geometry_; }
   double Minimum() const { return minimum_; }
   double Maximum() const { return maximum_; }
-  size_t Bytes() const { return values_.size() * sizeof(float); }
+  size_t Bytes() const { return count_ * sizeof(float); }
 
   // The continuous voxel index of a patient point.
   void IndexOf(Vec3 p, double& i, double& j, double& k) const;
@@ -55,28 +55,49 @@ class Volume {
   bool Sample(double i, double j, double k, float& value) const {
     // The box of the voxel centres, with a hair of slack for rounding at its faces.
     if (!(i >= -kEdge && j >= -kEdge && k >= -kEdge && i <= maxI_ && j <= maxJ_ && k <= maxK_)) return false;
-    const int i0 = std::clamp(int(i), 0, std::max(0, geometry_.Columns - 2));
-    const int j0 = std::clamp(int(j), 0, std::max(0, geometry_.Rows - 2));
-    const int k0 = std::clamp(int(k), 0, std::max(0, geometry_.Slices - 2));
-    const float fi = float(i - i0), fj = float(j - j0), fk = float(k - k0);
-    const size_t sx = 1, sy = size_t(geometry_.Columns), sz = sy * size_t(geometry_.Rows);
-    const float* p = values_.data() + size_t(k0) * sz + size_t(j0) * sy + size_t(i0);
-    const size_t dx = geometry_.Columns > 1 ? sx : 0, dy = geometry_.Rows > 1 ? sy : 0, dz = geometry_.Slices > 1 ? sz : 0;
-    const float a = p[0] + fi * (p[dx] - p[0]);
-    const float b = p[dy] + fi * (p[dy + dx] - p[dy]);
-    const float c = p[dz] + fi * (p[dz + dx] - p[dz]);
-    const float d = p[dz + dy] + fi * (p[dz + dy + dx] - p[dz + dy]);
-    const float e = a + fj * (b - a), f = c + fj * (d - c);
-    value = e + fk * (f - e);
+    value = Interpolate(std::clamp(int(i), 0, std::max(0, geometry_.Columns - 2)),
+                        std::clamp(int(j), 0, std::max(0, geometry_.Rows - 2)),
+                        std::clamp(int(k), 0, std::max(0, geometry_.Slices - 2)), i, j, k);
     return true;
   }
+  // Whether a point lies at least `margin` inside the box where its eight voxels need no
+  // clamping; there SampleInterior gives what Sample gives, without the checks.
+  bool Interior(double i, double j, double k, double margin) const {
+    return i >= margin && j >= margin && k >= margin && i <= interiorI_ - margin && j <= interiorJ_ - margin &&
+           k <= interiorK_ - margin;
+  }
+  float SampleInterior(double i, double j, double k) const { return Interpolate(int(i), int(j), int(k), i, j, k); }
+  // SampleInterior at (i, j, k[s]) for s < n (a run along the slices' normal), and at
+  // (i, j[s], k) (a run down the columns): the same values, with what the points share across
+  // the fixed axes interpolated once per slice or row the run passes.
+  void SampleInteriorAlongSlices(double i, double j, const double* k, int n, float* out) const;
+  void SampleInteriorAlongColumns(double i, const double* j, double k, int n, float* out) const;
 
  private:
+  static float Lerp(float a, float b, float t) { return a + t * (b - a); }
+  // Across a row: voxel p and the one `dx` after it.
+  static float AlongRow(const float* p, size_t dx, float fi) { return Lerp(p[0], p[dx], fi); }
+  // Within a slice: the four voxels from p.
+  static float InSlice(const float* p, size_t dx, size_t dy, float fi, float fj) {
+    return Lerp(AlongRow(p, dx, fi), AlongRow(p + dy, dx, fi), fj);
+  }
+  float Interpolate(int i0, int j0, int k0, double i, double j, double k) const {
+    const float fi = float(i - i0), fj = float(j - j0), fk = float(k - k0);
+    const size_t sx = 1, sy = size_t(geometry_.Columns), sz = sy * size_t(geometry_.Rows);
+    const float* p = values_.get() + size_t(k0) * sz + size_t(j0) * sy + size_t(i0);
+    const size_t dx = geometry_.Columns > 1 ? sx : 0, dy = geometry_.Rows > 1 ? sy : 0, dz = geometry_.Slices > 1 ? sz : 0;
+    return Lerp(InSlice(p, dx, dy, fi, fj), InSlice(p + dz, dx, dy, fi, fj), fk);
+  }
+
   static constexpr double kEdge = 1e-6;
   VolumeGeometry geometry_;
-  std::vector<float> values_;
+  std::unique_ptr<float[]> values_;
+  size_t count_ = 0;
   double minimum_ = 0, maximum_ = 0;
   double maxI_ = 0, maxJ_ = 0, maxK_ = 0;
+  // Below these the truncated index leaves room for the next voxel (one less than the size; a
+  // side of one voxel has no interior).
+  double interiorI_ = -1, interiorJ_ = -1, interiorK_ = -1;
 };
 
 }  // namespace ORN_engine::mpr

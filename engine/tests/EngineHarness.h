@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -151,5 +152,14 @@ class EngineHarness {
   int width_ = 0, height_ = 0;
   uint64_t frames_ = 0;
 };
+
+// Columns (or rows) of the engine's picture that hold reference-line pixels, with their counts.
+inline std::map<int, int> YellowAt(const EngineHarness& e, bool columns) {
+  std::map<int, int> out;
+  for (int y = 0; y < e.Height(); ++y)
+    for (int x = 0; x < e.Width(); ++x)
+      if (e.Pixels()[size_t(y) * e.Width() + x] == 0xFFFFFF00u) ++out[columns ? x : y];
+  return out;
+}
 
 }  // namespace ORN_engine::testing

@@ -1,12 +1,14 @@
 // Reconstruction mode through the real engine: volumes of known geometry written by
 // make_volume.py (small ones, 200 slices of 512 x 512, and pydicom's example CT made into a
 // volume); the engine's axial, coronal, sagittal and oblique pictures and its slabs are
-// compared by mpr_check.py with a numpy/scipy reformat of the same files (within 1 grey level).
+// compared by mpr_check.py with a numpy/scipy reformat of the same files (within 1 grey level);
+// the plane shown is sent as a plane record that another engine draws as its reference line.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -177,6 +179,85 @@ INSTANTIATE_TEST_SUITE_P(
                          DragWith(e, msg::kMprThickness, 0, -20);
                 },
                 "\"plane\":\"coronal\",\"projection\":\"mip\",\"thickness\":10"}));
+
+// The plane record the engine sent last.
+msg::ImagePlaneRecord LastPlane(const EngineHarness& e) {
+  msg::ImagePlaneRecord plane{};
+  const Record* r = e.LastRecord(msg::kImagePlane);
+  if (r != nullptr && r->Bytes.size() == sizeof plane) std::memcpy(&plane, r->Bytes.data(), sizeof plane);
+  return plane;
+}
+bool SamePlane(const msg::ImagePlaneRecord& a, const msg::ImagePlaneRecord& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// In the mode the engine sends the plane record of the reconstructed plane each time it moves;
+// another engine over the same volume (an axial image, 64 x 56 pixels of 0.8 x 0.7 mm from
+// (-25, -20), in a panel of its size) draws where that plane cuts it.
+TEST(EngineMprReferenceLines, ThePlaneShownCutsTheOtherFramesImages) {
+  const std::vector<std::string> files = FilesOf("volume");
+  EngineHarness source, other;
+  ASSERT_TRUE(source.Open(files, kWidth, kHeight));
+  ASSERT_TRUE(other.Open(files, 64, 56));
+  ASSERT_NE(source.LastRecord(msg::kImagePlane), nullptr);
+  const msg::ImagePlaneRecord image = LastPlane(source);
+  const struct {
+    const char* Name;
+    std::function<bool(EngineHarness&)> Steps;
+    bool Columns;  // the line runs down a column, else along a row
+    int At;        // -1: no line
+  } cases[] = {
+      // The volume's centre lies at y = -0.75 mm: 27.5 rows below the first row's centre.
+      {"coronal through the centre", [](EngineHarness& e) { return Do(e, msg::kStartReconstruction2); }, false, 28},
+      // The position drag: 0.7 mm (the smallest spacing) along the normal (+y) a pixel.
+      {"coronal moved 7 mm", [](EngineHarness& e) {
+         return Do(e, msg::kStartReconstruction2) && DragWith(e, msg::kMprPosition, 0, 10);
+       }, false, 38},
+      // x = 0.2 mm: 31.5 columns right of the first column's centre.
+      {"sagittal", [](EngineHarness& e) { return Do(e, msg::kStartReconstruction3); }, true, 32},
+      {"axial: parallel to the image", [](EngineHarness& e) { return Do(e, msg::kStartReconstruction1); }, false, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    source.Clear();
+    ASSERT_TRUE(c.Steps(source));
+    ASSERT_NE(source.LastRecord(msg::kImagePlane), nullptr);
+    const msg::ImagePlaneRecord plane = LastPlane(source);
+    // The volume's frame of reference and modality; no image of the stack.
+    EXPECT_STREQ(plane.FrameOfReferenceUid, image.FrameOfReferenceUid);
+    EXPECT_STREQ(plane.Modality, "CT");
+    EXPECT_STREQ(plane.SopInstanceUid, "");
+    EXPECT_EQ(plane.ImageIndex, -1);
+    // Passed on unchanged, as the stack windows do.
+    ASSERT_TRUE(other.SendRecord(msg::kImagePlane, &plane, sizeof plane));
+    const std::map<int, int> yellow = YellowAt(other, c.Columns);
+    if (c.At < 0) {
+      EXPECT_TRUE(YellowAt(other, true).empty());
+      continue;
+    }
+    int onLine = 0;
+    for (const auto& [at, n] : yellow) {
+      EXPECT_LE(std::abs(at - c.At), 1) << (c.Columns ? "column " : "row ") << at;
+      onLine += n;
+    }
+    EXPECT_GE(onLine, c.Columns ? 52 : 60) << "the line crosses the whole image";
+  }
+
+  // A thicker slab, a zoom or a pan leave the plane where it is: no record; the frame's
+  // activation (0x801B posted) sends the reconstructed plane again.
+  ASSERT_TRUE(Do(source, msg::kStartReconstruction2));
+  const msg::ImagePlaneRecord coronal = LastPlane(source);
+  const size_t records = source.Records().size();
+  ASSERT_TRUE(DragWith(source, msg::kMprThickness, 0, -20) && DragWith(source, msg::kMprZoom, 0, -30) &&
+              DragWith(source, msg::kMprPan, 5, 5));
+  EXPECT_EQ(source.Records().size(), records);
+  ASSERT_TRUE(Do(source, msg::kImagePlane));
+  EXPECT_EQ(source.Records().size(), records + 1);
+  EXPECT_TRUE(SamePlane(LastPlane(source), coronal));
+  // Leaving the mode sends the current image's plane again.
+  ASSERT_TRUE(Do(source, msg::kReconstructionAvailable));
+  EXPECT_TRUE(SamePlane(LastPlane(source), image));
+}
 
 // 0x8013 tells whether the stack forms a volume; stacks that do not keep 0.
 TEST(EngineMprAvailability, OnlyVolumesOfferReconstruction) {

@@ -648,15 +648,6 @@ std::vector<uint8_t> PlanesOf(EngineHarness& e) {
   return r != nullptr ? r->Bytes : std::vector<uint8_t>{};
 }
 
-// Columns (or rows) that hold reference-line pixels.
-std::map<int, int> YellowAt(const EngineHarness& e, bool columns) {
-  std::map<int, int> out;
-  for (int y = 0; y < e.Height(); ++y)
-    for (int x = 0; x < e.Width(); ++x)
-      if (e.Pixels()[size_t(y) * e.Width() + x] == 0xFFFFFF00u) ++out[columns ? x : y];
-  return out;
-}
-
 TEST(EngineReferenceLines, FallWhereTheGeometrySays) {
   EngineHarness axial, sagittal;
   ASSERT_TRUE(axial.Open(Ct(), 64, 64));

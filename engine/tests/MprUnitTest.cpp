@@ -1,9 +1,13 @@
 // Without an engine process: the volume check's verdicts and reasons over stacks of headers,
-// and the projection record read back, whole and cut at every field.
+// the volume built on several threads, the slab's projections against plain sampling, and
+// the projection record read back, whole and cut at every field.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <stdexcept>
 
+#include "engine/mpr/Slab.h"
 #include "engine/mpr/Volume.h"
 #include "protocol/MprRecords.h"
 
@@ -61,6 +65,161 @@ TEST(MprVolumeCheck, StacksThatFormAVolumeAndThoseThatDoNot) {
       EXPECT_DOUBLE_EQ(g.SliceSpacing, 1.25);
       EXPECT_DOUBLE_EQ(g.ColumnSpacing, 0.6);
       EXPECT_DOUBLE_EQ(g.RowSpacing, 0.5);
+    }
+  }
+}
+
+// Stored values that vary along every axis and from voxel to voxel.
+std::shared_ptr<DecodedImage> Decoded(int index, int columns, int rows) {
+  auto image = std::make_shared<DecodedImage>();
+  image->Columns = columns, image->Rows = rows;
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < columns; ++x) image->Values.push_back((x * 37 + y * 91 + index * 53) % 211 - 60 + 5 * x * y);
+  image->Minimum = *std::min_element(image->Values.begin(), image->Values.end());
+  image->Maximum = *std::max_element(image->Values.begin(), image->Values.end());
+  return image;
+}
+
+std::unique_ptr<Volume> VolumeOf(std::vector<ImageHeader>& headers, int slices) {
+  headers = Stack(slices, 1.25);
+  for (ImageHeader& h : headers) h.Columns = 9, h.Rows = 7, h.Slope = 2, h.Intercept = -100;
+  VolumeGeometry g;
+  std::string reason;
+  if (!CheckVolume(headers, g, reason)) return nullptr;
+  return Volume::Build(g, headers, [&](int index, std::string&) { return Decoded(index, 9, 7); }, reason);
+}
+
+TEST(MprVolume, SlicesDecodedOnThreadsLandInPositionOrderWithModalityValues) {
+  std::vector<ImageHeader> headers;
+  const auto volume = VolumeOf(headers, 11);
+  ASSERT_NE(volume, nullptr);
+  // Slice k is stack image 10 - k (the last file lies first); voxel (i, j) of it is that
+  // image's stored value at column i, row j through the rescale.
+  for (int k = 0; k < 11; ++k) {
+    const auto image = Decoded(10 - k, 9, 7);
+    for (int j = 0; j < 7; ++j)
+      for (int i = 0; i < 9; ++i) {
+        float v = 0;
+        ASSERT_TRUE(volume->Sample(i, j, k, v));
+        EXPECT_EQ(v, float(2 * image->Values[size_t(j * 9 + i)] - 100)) << i << " " << j << " " << k;
+      }
+  }
+  double lowest = 1e9, highest = -1e9;
+  for (int index = 0; index < 11; ++index) {
+    lowest = std::min(lowest, Decoded(index, 9, 7)->Minimum);
+    highest = std::max(highest, Decoded(index, 9, 7)->Maximum);
+  }
+  // The decoder's extremes are stored values here: the volume keeps what the decoder gives.
+  EXPECT_EQ(volume->Minimum(), lowest);
+  EXPECT_EQ(volume->Maximum(), highest);
+}
+
+TEST(MprVolume, TheLowestSliceThatCannotBeDecodedIsTold) {
+  // The stack lies last file first: slice k is image 12 - k, so image 9 comes before image 4.
+  const struct {
+    const char* Name;
+    std::vector<int> Failing;  // stack indexes
+    bool Throws;
+    const char* Reason;
+  } cases[] = {
+      {"one", {5}, false, "image 6 cannot be decoded: broken 5"},
+      {"two, the later file lies first", {3, 8}, false, "image 9 cannot be decoded: broken 8"},
+      {"first and last", {0, 11}, false, "image 12 cannot be decoded: broken 11"},
+      {"a decoder that throws", {6}, true, "image 7 cannot be decoded: thrown 6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Several runs: which thread meets which slice first differs between them.
+    for (int run = 0; run < 10; ++run) {
+      std::vector<ImageHeader> headers = Stack(12, 1.25);
+      VolumeGeometry g;
+      std::string reason;
+      ASSERT_TRUE(CheckVolume(headers, g, reason));
+      const auto volume = Volume::Build(
+          g, headers,
+          [&](int index, std::string& error) -> std::shared_ptr<DecodedImage> {
+            if (std::find(c.Failing.begin(), c.Failing.end(), index) == c.Failing.end()) return Decoded(index, 8, 6);
+            if (c.Throws) throw std::runtime_error("thrown " + std::to_string(index));
+            error = "broken " + std::to_string(index);
+            return nullptr;
+          },
+          reason);
+      EXPECT_EQ(volume, nullptr);
+      EXPECT_EQ(reason, c.Reason);
+    }
+  }
+}
+
+// The slab's values by plain sampling: each sample's patient point turned into voxel indexes
+// and sampled with the box check and clamping.
+float PlainSlab(const Volume& volume, Vec3 point, Vec3 normal, double thickness, Projection kind) {
+  double offsets[64], weights[64];
+  const int n = SlabSamples(volume, thickness, offsets, weights, 64);
+  double sum = 0, weightSum = 0;
+  float best = 0;
+  int inside = 0;
+  for (int k = 0; k < n; ++k) {
+    double i, j, kk;
+    volume.IndexOf(point + offsets[k] * normal, i, j, kk);
+    float v;
+    if (!volume.Sample(i, j, kk, v)) continue;
+    if (kind == Projection::Average) sum += v, weightSum += 1;
+    if (kind == Projection::WeightedAverage) sum += weights[k] * v, weightSum += weights[k];
+    if (kind == Projection::WeightedMaximum) v = float(volume.Minimum() + weights[k] * (v - volume.Minimum()));
+    best = inside++ == 0 ? v : std::max(best, v);
+  }
+  if (inside == 0) return std::nanf("");
+  return kind == Projection::Average || kind == Projection::WeightedAverage ? float(sum / weightSum) : best;
+}
+
+TEST(MprSlab, ProjectionsEqualPlainSamplingAlongEveryAxisAndAtTheFaces) {
+  std::vector<ImageHeader> headers;
+  const auto volume = VolumeOf(headers, 11);
+  ASSERT_NE(volume, nullptr);
+  const struct {
+    const char* Name;
+    Vec3 Right, Down;
+  } planes[] = {
+      {"axial: the slab runs along the slices", {1, 0, 0}, {0, 1, 0}},
+      {"axial seen from below: back along the slices", {1, 0, 0}, {0, -1, 0}},
+      {"coronal: down the columns", {1, 0, 0}, {0, 0, -1}},
+      {"coronal from behind: back up the columns", {-1, 0, 0}, {0, 0, -1}},
+      {"sagittal: along the rows", {0, 1, 0}, {0, 0, -1}},
+      {"oblique", {1, 0, 0}, Normalised({0, 1, -1})},
+      {"twice oblique", Normalised({2, 1, 0}), Normalised(Cross({0, 0, 1}, Normalised({2, 1, 0})) + Vec3{0, 0, -0.4})},
+  };
+  const Projection kinds[] = {Projection::Average, Projection::WeightedAverage, Projection::Maximum,
+                              Projection::WeightedMaximum};
+  for (const auto& plane : planes) {
+    const Vec3 normal = Normalised(Cross(plane.Right, plane.Down));
+    // A grid wider than the volume, through a point off every voxel centre.
+    SlabGrid grid;
+    grid.Width = 31, grid.Height = 29;
+    grid.StepX = 0.37 * plane.Right, grid.StepY = 0.41 * plane.Down;
+    grid.Origin = CentreOf(*volume) + 0.3 * normal - 15.2 * grid.StepX - 14.1 * grid.StepY;
+    for (double thickness : {0.0, 2.2, 4.0, 30.0}) {
+      for (Projection kind : kinds) {
+        SCOPED_TRACE(std::string(plane.Name) + ", " + std::to_string(thickness) + " mm, kind " +
+                     std::to_string(int(kind)));
+        std::vector<float> values(size_t(grid.Width * grid.Height));
+        ProjectSlab(*volume, grid, normal, thickness, kind, values.data());
+        int inside = 0, outside = 0, wrong = 0;
+        std::string first;
+        for (int y = 0; y < grid.Height; ++y)
+          for (int x = 0; x < grid.Width; ++x) {
+            const float expected = PlainSlab(*volume, grid.Origin + x * grid.StepX + y * grid.StepY, normal, thickness, kind);
+            const float v = values[size_t(y * grid.Width + x)];
+            (std::isnan(expected) ? outside : inside)++;
+            if (std::isnan(expected) ? std::isnan(v) : std::abs(v - expected) <= 1e-3) continue;
+            if (wrong++ == 0)
+              first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): " + std::to_string(v) + " for " +
+                      std::to_string(expected);
+          }
+        EXPECT_EQ(wrong, 0) << "first at " << first;
+        // The grid reaches past the volume on every side.
+        EXPECT_GT(inside, 0);
+        EXPECT_GT(outside, 0);
+      }
     }
   }
 }
