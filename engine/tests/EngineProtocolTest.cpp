@@ -131,8 +131,10 @@ TEST(EngineProtocol, ReinitialiseRepeatsTheStartUpAndTheReadySequence) {
 }
 
 TEST(EngineProtocol, ReinitialiseDuringTheStartUpReadsOnAndIsReadyOnce) {
+  // 300 headers, so that the request arrives while they are read (30 were now and then all
+  // read first on a quiet machine, and a reinitialise after readiness is rightly ready again).
   std::vector<std::string> files;
-  for (int k = 0; k < 30; ++k) files.push_back(Ct()[size_t(k % 3)]);
+  for (int k = 0; k < 300; ++k) files.push_back(Ct()[size_t(k % 3)]);
   EngineHarness e;
   ASSERT_TRUE(e.Start(files));
   platform::PostMessage(e.Engine(), msg::kReinitialise, 0, LParam(e.Panel()));
@@ -140,8 +142,8 @@ TEST(EngineProtocol, ReinitialiseDuringTheStartUpReadsOnAndIsReadyOnce) {
   ASSERT_TRUE(e.Settle());
   ASSERT_TRUE(e.Settle());
   EXPECT_EQ(e.Count(msg::kEngineReady), 1u);
-  EXPECT_EQ(e.Last(msg::kImageCount)->L, 30);
-  EXPECT_EQ(e.Last(msg::kInitProgress)->L, LParam(30 | (30 << 16)));
+  EXPECT_EQ(e.Last(msg::kImageCount)->L, 300);
+  EXPECT_EQ(e.Last(msg::kInitProgress)->L, LParam(300 | (300 << 16)));
 }
 
 // One request and the reports it must cause.

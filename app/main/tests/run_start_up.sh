@@ -30,6 +30,9 @@ run_case() {
   local name="$1" expected="$2" show="$3"
   shift 3
   local log="$work/log"
+  # The background start truncates the log only once it runs: a log left by the case before
+  # would otherwise be read as this one's.
+  rm -f "$log"
   if [ "$show" = "-" ]; then
     "$work/Vistrel.exe" "$@" >"$log" 2>"$work/err" &
   else
