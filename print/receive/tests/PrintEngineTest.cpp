@@ -70,6 +70,18 @@ class TestWindow : public iPRINT_WINDOW {
   EngineHarness& engine_;
 };
 
+// The stack window's side over a fake engine window of the test's own: counts the pictures
+// handed over.
+struct FakeEngineWindow : iPRINT_WINDOW {
+  platform::WindowHandle EngineWindow() const override { return handle; }
+  int32_t MarkedImageCount() const override { return 0; }
+  bool InfoShown() const override { return false; }
+  bool SecondaryCapture(const uint8_t*, int64_t, const std::string&) override { return ++captures, true; }
+  bool GetCellPosition(int32_t, int32_t&, int32_t&, int32_t&) override { return false; }
+  platform::WindowHandle handle = 0;
+  int captures = 0;
+};
+
 // A dialog that chooses and watches progress; the test may act on a progress step.
 class TestDialog : public vistrel::iDICOM_PRINT_DIALOG_WRAPPER {
  public:
@@ -415,15 +427,7 @@ TEST(PrintReceiver, DamagedRenderedFilesAreRefused) {
       if (m == msg::kPrintTransfer) std::ofstream(folder + "/cancel");
       return 0;
     });
-    struct : iPRINT_WINDOW {
-      platform::WindowHandle EngineWindow() const override { return handle; }
-      int32_t MarkedImageCount() const override { return 0; }
-      bool InfoShown() const override { return false; }
-      bool SecondaryCapture(const uint8_t*, int64_t, const std::string&) override { return ++captures, true; }
-      bool GetCellPosition(int32_t, int32_t&, int32_t&, int32_t&) override { return false; }
-      platform::WindowHandle handle = 0;
-      int captures = 0;
-    } window;
+    FakeEngineWindow window;
     window.handle = engine.Handle();
     TJobFile job((root / "job").string());
     ASSERT_TRUE(job.Create());
@@ -511,15 +515,7 @@ TEST(PrintReceiver, NoPictureInTimeEndsTheWait) {
       }
       return 0;
     });
-    struct : iPRINT_WINDOW {
-      platform::WindowHandle EngineWindow() const override { return handle; }
-      int32_t MarkedImageCount() const override { return 0; }
-      bool InfoShown() const override { return false; }
-      bool SecondaryCapture(const uint8_t*, int64_t, const std::string&) override { return ++captures, true; }
-      bool GetCellPosition(int32_t, int32_t&, int32_t&, int32_t&) override { return false; }
-      platform::WindowHandle handle = 0;
-      int captures = 0;
-    } window;
+    FakeEngineWindow window;
     window.handle = engine.Handle();
     TJobFile job((root / "job").string());
     ASSERT_TRUE(job.Create());
