@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "derived/keyimages/KeyImageFiles.h"
+#include "derived/mpr/MprTaskCleaner.h"
 #include "platform/process/Process.h"
 #include "platform/windows/Messages.h"
 #include "protocol/EngineMessages.h"
@@ -163,7 +164,7 @@ bool ReceiveMprFiles(const MprTaskSettings& s, iSECONDARY_MPR_SERIES_CREATION_GU
 
 bool ComputeMprSeries(const MprTaskSettings& s, iSECONDARY_MPR_SERIES_CREATION_GUI_CALLBACK& gui,
                       const std::string& taskPath) {
-  const std::string engineFolder = CreateUniqueFolder(taskPath, "TEM_");
+  const std::string engineFolder = CreateUniqueFolder(taskPath, kMprEngineFolderPrefix);
   if (engineFolder.empty() || engineFolder.size() >= 260) {
     if (!engineFolder.empty()) DeleteTree(engineFolder);
     WriteMprLog(s.LogFile, "Unable to create a temporary folder.");

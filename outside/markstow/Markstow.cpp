@@ -14,6 +14,7 @@
 #include "components/fetchbay/HostStore.h"
 #include "derived/keyimages/KeyImageCleaner.h"
 #include "derived/keyimages/KeyImageStore.h"
+#include "derived/mpr/MprTaskCleaner.h"
 #include "fileset/proxy/KeyObjectSaver.h"
 #include "outside/markstow/KeyObjectStore.h"
 #include "platform/process/CommandLine.h"
@@ -55,8 +56,9 @@ bool ParseArguments(const std::vector<std::string>& arguments, TSaverArguments& 
 
 // Modes 1 and 2: every stale folder below the root (of a process that has ended) first has its
 // files marked for saving stored, with mode 1 also its transient ones, and then loses what is
-// done with: the stored and discarded files, with mode 2 also the transient ones. What could
-// not be stored stays marked, so nothing the user kept is lost.
+// done with: the stored and discarded files, with mode 2 also the transient ones and what
+// secondary MPR runs left in their task folders. What could not be stored stays marked, so
+// nothing the user kept is lost.
 void CleanStaleFolders(const std::string& root, const std::string& store, int64_t session, int mode) {
   for (const std::string& name : orn_key_images::TanKeyImageCleanerImplementation::FindStaleFolders(root)) {
     const std::string folder = root + "/" + name;
@@ -64,7 +66,9 @@ void CleanStaleFolders(const std::string& root, const std::string& store, int64_
     keys.RecoverClaimed();
     if (mode == ORN_key_images::kSaverArchiveAndRemove) ORN_key_images::TanKeyImageStore::MarkFolderForSaving(folder);
     keys.StoreReadyFiles([](const std::string&, int32_t) {});
-    orn_key_images::RemoveFinishedKeyImages(folder, mode == ORN_key_images::kSaverRemove);
+    const bool removeOnly = mode == ORN_key_images::kSaverRemove;
+    if (removeOnly) vistrel::RemoveEndedMprTasks(folder);
+    orn_key_images::RemoveFinishedKeyImages(folder, removeOnly);
   }
 }
 

@@ -115,6 +115,37 @@ class Markstow : public ::testing::Test {
     return ids;
   }
 
+  // The process folder name of a process that ran and has ended.
+  static std::string EndedProcessFolder() {
+    std::unique_ptr<platform::Process> ended = platform::Process::Start("/bin/true", {true, false});
+    EXPECT_TRUE(ended);
+    if (!ended) return {};
+    uint64_t created = 0;
+    EXPECT_TRUE(platform::ProcessCreationTime(ended->Id(), created));
+    const std::string name = ORN_key_images::ProcessFolderName(ended->Id(), created);
+    ended->Resume();
+    for (int i = 0; i < 5000 && ended->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
+    return name;
+  }
+
+  // Runs the saver's cleaning of the root in the mode to its end.
+  static void Clean(const fs::path& root, int mode) {
+    const std::string saver = platform::ProgramFolder() + "Markstow.exe";
+    std::unique_ptr<platform::Process> process = platform::Process::Start(
+        ORN_key_images::BuildSaverCommandLine(saver, 0, 0, root.string(), mode, kSession, 0), {});
+    ASSERT_TRUE(process);
+    for (int i = 0; i < 60000 && process->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
+    EXPECT_EQ(process->ExitCode(), 0u);
+  }
+
+  // A file below the key root with the bytes, its folders made.
+  fs::path Leftover(const std::string& name, const std::string& bytes = "x") {
+    const fs::path path = FKeys / name;
+    fs::create_directories(path.parent_path());
+    proxy_test::WriteAll(path, bytes);
+    return path;
+  }
+
   fs::path FRoot, FKeys;
   std::unique_ptr<platform::Window> FWindow;
   std::vector<int32_t> FCodes;
@@ -332,13 +363,8 @@ TEST_F(Markstow, ASaverThatDiesAgainAfterItsRestartIsReported) {
 
 TEST_F(Markstow, CleaningModesStoreAndRemoveOnlyInFoldersOfEndedProcesses) {
   // The root: a folder of an ended process, this process's own and another program's.
-  std::unique_ptr<platform::Process> ended = platform::Process::Start("/bin/true", {true, false});
-  ASSERT_TRUE(ended);
-  uint64_t created = 0;
-  ASSERT_TRUE(platform::ProcessCreationTime(ended->Id(), created));
-  const std::string stale = ORN_key_images::ProcessFolderName(ended->Id(), created);
-  ended->Resume();
-  for (int i = 0; i < 5000 && ended->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
+  const std::string stale = EndedProcessFolder();
+  ASSERT_FALSE(stale.empty());
   const std::string live = ORN_key_images::OwnProcessFolderName();
   const fs::path root = FKeys;
   const fs::path ready = KeyImage(stale + "/1.ornkitmp");
@@ -352,18 +378,9 @@ TEST_F(Markstow, CleaningModesStoreAndRemoveOnlyInFoldersOfEndedProcesses) {
   const fs::path unknownPatient =
       KeyImage(stale + "/8.ornkitmp", attr::ReadOnly | attr::Archive, "HOSTPID9", host_store_test::StudyUID(9, 1));
   const size_t before = HostFileIDs().size(), beforeThird = HostFileIDs("PAT3").size();
-  const std::string saver = platform::ProgramFolder() + "Markstow.exe";
-
-  auto clean = [&](int mode) {
-    std::unique_ptr<platform::Process> process = platform::Process::Start(
-        ORN_key_images::BuildSaverCommandLine(saver, 0, 0, root.string(), mode, kSession, 0), {});
-    ASSERT_TRUE(process);
-    for (int i = 0; i < 60000 && process->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
-    EXPECT_EQ(process->ExitCode(), 0u);
-  };
   // Mode 2: the ready file is stored, the transient and discarded ones removed (the discarded
   // one is never stored).
-  clean(ORN_key_images::kSaverRemove);
+  Clean(root, ORN_key_images::kSaverRemove);
   EXPECT_FALSE(fs::exists(transient));
   EXPECT_FALSE(fs::exists(discarded));
   EXPECT_FALSE(fs::exists(ready));  // stored, then removed as done with
@@ -379,7 +396,7 @@ TEST_F(Markstow, CleaningModesStoreAndRemoveOnlyInFoldersOfEndedProcesses) {
 
   // Mode 1: a transient file of an ended process is archived first.
   const fs::path kept = KeyImage(stale + "/6.ornkitmp", attr::Hidden);
-  clean(ORN_key_images::kSaverArchiveAndRemove);
+  Clean(root, ORN_key_images::kSaverArchiveAndRemove);
   EXPECT_FALSE(fs::exists(kept));
   EXPECT_EQ(HostFileIDs().size(), before + 2);
   EXPECT_EQ(HostFileIDs("PAT3").size(), beforeThird + 1);
@@ -387,6 +404,77 @@ TEST_F(Markstow, CleaningModesStoreAndRemoveOnlyInFoldersOfEndedProcesses) {
   EXPECT_EQ(std::distance(fs::directory_iterator(root / stale), fs::directory_iterator()), 1);
   EXPECT_TRUE(fs::exists(mine));
   EXPECT_TRUE(fs::exists(theirs));
+}
+
+TEST_F(Markstow, RemoveOnlyCleaningTakesWhatEndedMprRunsLeft) {
+  // A secondary MPR root: below each run's process folder its task folders, each with the
+  // slices (key-image files), the slice the run was writing and the engine's folder with the
+  // engine's slices, a half-written one and its end marker.
+  const fs::path root = FKeys;
+  const std::string dead = EndedProcessFolder(), odd = EndedProcessFolder();
+  const std::string live = ORN_key_images::OwnProcessFolderName();
+  ASSERT_FALSE(dead.empty());
+  ASSERT_FALSE(odd.empty());
+  // A run that was stored, a run killed half-way and one cancelled.
+  KeyImage(dead + "/00000000/00000000.ornkitmp", attr::Offline);
+  KeyImage(dead + "/00000000/00000001.ornkitmp", attr::Offline);
+  KeyImage(dead + "/00000001/00000000.ornkitmp", attr::Hidden);
+  KeyImage(dead + "/00000001/00000001.ornkitmp", attr::Hidden);
+  Leftover(dead + "/00000001/00000002", "DICM, half");
+  Leftover(dead + "/00000001/TEM_00000000/00000002");
+  Leftover(dead + "/00000001/TEM_00000000/00000003.part");
+  Leftover(dead + "/00000002/TEM_00000000/00000000");
+  Leftover(dead + "/00000002/TEM_00000000/cancel", "");
+  Leftover(dead + "/00000003/TEM_00000000/error", "");
+  // A running process's task.
+  const fs::path liveSlice = KeyImage(live + "/00000000/00000000.ornkitmp", attr::Hidden);
+  const fs::path liveEngine = Leftover(live + "/00000000/TEM_00000000/00000001.part");
+  // What the cleaning does not know as a run's stays, and so do its folders; links lead
+  // outside the root and are not followed.
+  const fs::path outside = FRoot / "outside";
+  fs::create_directories(outside / "engine");
+  const fs::path outsideSlice = outside / "00000000.ornkitmp";
+  proxy_test::WriteAll(outsideSlice, "x");
+  ASSERT_TRUE(platform::SetFileAttributes(outsideSlice.string(), attr::Offline));
+  proxy_test::WriteAll(outside / "engine" / "00000000", "x");
+  const fs::path unknownPatient =
+      KeyImage(odd + "/00000000/00000000.ornkitmp", attr::ReadOnly | attr::Archive, "HOSTPID9",
+               host_store_test::StudyUID(9, 1));
+  KeyImage(odd + "/00000000/00000001.ornkitmp", attr::Offline);
+  Leftover(odd + "/00000000/TEM_00000000/00000000");
+  Leftover(odd + "/00000001/TEM_00000000/00000000");
+  Leftover(odd + "/00000001/TEM_00000000/notes.txt");
+  Leftover(odd + "/00000001/00000000.dcm");
+  Leftover(odd + "/00000002/TEMP0000/00000000");
+  Leftover(odd + "/photos/00000000");
+  fs::create_directory_symlink(outside, root / odd / "00000003");
+  fs::create_directory_symlink(outside / "engine", root / odd / "00000000" / "TEM_00000001");
+  fs::create_symlink(outsideSlice, root / odd / "00000000" / "00000002.ornkitmp");
+
+  Clean(root, ORN_key_images::kSaverRemove);
+  // Every entry below a folder (links listed, not followed), by relative path.
+  auto entriesBelow = [](const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      names.push_back(it->path().lexically_relative(folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  // The ended runs' series are gone with their folders.
+  EXPECT_EQ(entriesBelow(root / dead), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(root / dead));
+  EXPECT_EQ(State(liveSlice), "other");
+  EXPECT_TRUE(fs::exists(liveEngine));
+  EXPECT_EQ(entriesBelow(root / odd),
+            (std::vector<std::string>{"00000000", "00000000/00000000.ornkitmp", "00000000/00000002.ornkitmp",
+                                      "00000000/TEM_00000001", "00000001", "00000001/00000000.dcm",
+                                      "00000001/TEM_00000000", "00000001/TEM_00000000/notes.txt", "00000002",
+                                      "00000002/TEMP0000", "00000002/TEMP0000/00000000", "00000003", "photos",
+                                      "photos/00000000"}));
+  EXPECT_EQ(State(unknownPatient), "ready");  // a patient the host does not have: kept for a later save
+  EXPECT_EQ(State(outsideSlice), "taken");
+  EXPECT_TRUE(fs::exists(outside / "engine" / "00000000"));
 }
 
 }  // namespace
