@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -137,6 +138,48 @@ bool MoveFile(const std::string& existing, const std::string& target, uint32_t f
   if (::unlink(existing.c_str()) != 0) return Fail();
   SetLastError(err::Success);
   return true;
+}
+
+bool ExchangeFiles(const std::string& existing, const std::string& target) {
+  struct stat src {};
+  struct stat dst {};
+  if (existing.empty() || target.empty()) return Fail(err::PathNotFound);
+  if (::lstat(existing.c_str(), &src) != 0) return Fail();
+  if (OpenWithoutDeleteSharing(src)) return Fail(err::SharingViolation);
+  if (::stat(target.c_str(), &dst) != 0) return Fail();
+  if (S_ISDIR(dst.st_mode) || (dst.st_mode & kWriteBits) == 0) return Fail(err::AccessDenied);
+  if (::renameat2(AT_FDCWD, existing.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0)
+    return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? Fail(err::NotSupported) : Fail();
+  SetLastError(err::Success);
+  return true;
+}
+
+namespace {
+// The process's umask as /proc tells it (reading it with umask() would change it meanwhile for
+// the other threads); -1 when it cannot be read.
+int ProcessUmask() {
+  static const int mask = [] {
+    FILE* status = std::fopen("/proc/self/status", "re");
+    if (status == nullptr) return -1;
+    char line[256];
+    int value = -1;
+    while (std::fgets(line, sizeof line, status) != nullptr)
+      if (std::sscanf(line, "Umask: %o", &value) == 1) break;
+    std::fclose(status);
+    return value;
+  }();
+  return mask;
+}
+}  // namespace
+
+bool ReadyForReuse(const std::string& path) {
+  struct stat st {};
+  const int mask = ProcessUmask();
+  if (path.empty() || mask < 0 || ::lstat(path.c_str(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid() || st.st_gid != ::getegid())
+    return false;
+  if (::llistxattr(path.c_str(), nullptr, 0) != 0) return false;  // also when it cannot be told
+  return ::chmod(path.c_str(), 0666 & ~static_cast<mode_t>(mask)) == 0;
 }
 
 bool DeleteFile(const std::string& path) {
