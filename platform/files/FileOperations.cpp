@@ -173,13 +173,20 @@ int ProcessUmask() {
 }  // namespace
 
 bool ReadyForReuse(const std::string& path) {
-  struct stat st {};
   const int mask = ProcessUmask();
-  if (path.empty() || mask < 0 || ::lstat(path.c_str(), &st) != 0) return false;
-  if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid() || st.st_gid != ::getegid())
-    return false;
-  if (::llistxattr(path.c_str(), nullptr, 0) != 0) return false;  // also when it cannot be told
-  return ::chmod(path.c_str(), 0666 & ~static_cast<mode_t>(mask)) == 0;
+  if (path.empty() || mask < 0) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid() &&
+            st.st_gid == ::getegid() && ::flistxattr(fd, nullptr, 0) == 0;
+  // A write lease is granted only while no other descriptor, of any process, has the file
+  // open: a reader or mapping of the old file must keep seeing its bytes.
+  ok = ok && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+  if (ok) ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  ok = ok && ::fchmod(fd, 0666 & ~static_cast<mode_t>(mask)) == 0;
+  ::close(fd);
+  return ok;
 }
 
 bool DeleteFile(const std::string& path) {

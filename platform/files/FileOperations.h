@@ -31,8 +31,9 @@ bool ExchangeFiles(const std::string& existing, const std::string& target);
 
 // Readies a file whose content is no longer wanted to be filled again as a new file of this
 // process, so that a writer need not free its blocks and take new ones: true only for a regular
-// file with one link, of this process's user and group and without extended attributes, whose
-// permission bits then become a new file's (0666 less the process's umask).
+// file with one link, of this process's user and group, without extended attributes and open
+// nowhere else (a write lease can be had), whose permission bits then become a new file's
+// (0666 less the process's umask).
 bool ReadyForReuse(const std::string& path);
 
 // Deletes a file; folders and read-only files are refused (access denied).

@@ -458,6 +458,13 @@ TEST(FileOperationsTest, OnlyAPlainFileOfOursIsReadiedForReuse) {
   for (const std::string& refused :
        std::vector<std::string>{linked, attributed, dir / "symlink.bin", dir.Path(), dir / "missing.bin"})
     EXPECT_FALSE(ReadyForReuse(refused)) << refused;
+  // A file that a reader still has open, in this process or another, keeps its bytes.
+  const int reader = ::open(plain.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  EXPECT_FALSE(ReadyForReuse(plain));
+  EXPECT_EQ(InChildProcess([&] { return ReadyForReuse(plain) ? 1 : 0; }), 0);
+  ::close(reader);
+  EXPECT_TRUE(ReadyForReuse(plain));
 }
 
 TEST(FileOperationsTest, MoveAcrossFileSystemsNeedsCopying) {
