@@ -449,15 +449,19 @@ bool TanDicomFileSet::AddPixelDataInfo(const std::string& path, TanPixelPassBuff
     if (!file.LoadForRewrite(path, false).empty()) return false;
     if (!file.BuildPrivatePixelDataInfo()) return false;
   }
-  // The writer fills a temporary beside the image; the batch renames it over the image once
-  // it is on the disk: the image is never missing, and no other copy is left behind.
+  // The writer fills a temporary beside the image (over the old file of an image replaced
+  // before, where the batch has one); the batch swaps it with the image once it is on the
+  // disk: the image is never missing, and no other copy is left behind.
   auto temporary = std::make_unique<TanTemporaryTarget>(path);
+  temporary->OfferSpare(batch.TakeSpare());
   bool written = file.WriteToTemporary(*temporary);
   bool committed = true;
-  if (!written && !batch.IsEmpty()) {
-    // The pending temporaries may have taken the disk's last space: once they replace their
-    // images, the old images' space is free again, as for a rewrite of one image at a time.
+  if (!written && (!batch.IsEmpty() || batch.HoldsSpares())) {
+    // The pending temporaries and the old images kept may have taken the disk's last space:
+    // once the temporaries replace their images and the old images are removed, that space is
+    // free again, as for a rewrite of one image at a time.
     committed = batch.Commit();
+    batch.DropSpares();
     written = file.WriteToTemporary(*temporary);
   }
   if (written) batch.Add(std::move(temporary), file.GetEncodedSize());

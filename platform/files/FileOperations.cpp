@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -137,6 +138,55 @@ bool MoveFile(const std::string& existing, const std::string& target, uint32_t f
   if (::unlink(existing.c_str()) != 0) return Fail();
   SetLastError(err::Success);
   return true;
+}
+
+bool ExchangeFiles(const std::string& existing, const std::string& target) {
+  struct stat src {};
+  struct stat dst {};
+  if (existing.empty() || target.empty()) return Fail(err::PathNotFound);
+  if (::lstat(existing.c_str(), &src) != 0) return Fail();
+  if (OpenWithoutDeleteSharing(src)) return Fail(err::SharingViolation);
+  if (::stat(target.c_str(), &dst) != 0) return Fail();
+  if (S_ISDIR(dst.st_mode) || (dst.st_mode & kWriteBits) == 0) return Fail(err::AccessDenied);
+  if (::renameat2(AT_FDCWD, existing.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0)
+    return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? Fail(err::NotSupported) : Fail();
+  SetLastError(err::Success);
+  return true;
+}
+
+namespace {
+// The process's umask as /proc tells it (reading it with umask() would change it meanwhile for
+// the other threads); -1 when it cannot be read.
+int ProcessUmask() {
+  static const int mask = [] {
+    FILE* status = std::fopen("/proc/self/status", "re");
+    if (status == nullptr) return -1;
+    char line[256];
+    int value = -1;
+    while (std::fgets(line, sizeof line, status) != nullptr)
+      if (std::sscanf(line, "Umask: %o", &value) == 1) break;
+    std::fclose(status);
+    return value;
+  }();
+  return mask;
+}
+}  // namespace
+
+bool ReadyForReuse(const std::string& path) {
+  const int mask = ProcessUmask();
+  if (path.empty() || mask < 0) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid() &&
+            st.st_gid == ::getegid() && ::flistxattr(fd, nullptr, 0) == 0;
+  // A write lease is granted only while no other descriptor, of any process, has the file
+  // open: a reader or mapping of the old file must keep seeing its bytes.
+  ok = ok && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+  if (ok) ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  ok = ok && ::fchmod(fd, 0666 & ~static_cast<mode_t>(mask)) == 0;
+  ::close(fd);
+  return ok;
 }
 
 bool DeleteFile(const std::string& path) {

@@ -17,9 +17,54 @@ std::string FolderOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
+
+// The indexes of the temporaries whose targets are in one folder, one folder after another in
+// each round: the first of every folder, then the second of every folder, and so on.
+std::vector<std::size_t> FoldersInTurn(const std::vector<std::unique_ptr<TanTemporaryTarget>>& pending) {
+  std::map<std::string, std::vector<std::size_t>> byFolder;
+  for (std::size_t i = 0; i < pending.size(); ++i)
+    if (pending[i]) byFolder[FolderOf(pending[i]->Target())].push_back(i);
+  std::vector<std::size_t> order;
+  for (std::size_t round = 0; order.size() < pending.size(); ++round) {
+    const std::size_t before = order.size();
+    for (const auto& [folder, indexes] : byFolder)
+      if (round < indexes.size()) order.push_back(indexes[round]);
+    if (order.size() == before) break;  // the dropped temporaries are left out
+  }
+  return order;
+}
+
+// Runs task(i) for every i below count from up to kRenameThreads threads: each task may wait
+// for the disk (a rename or removal that frees blocks), and the waits overlap.
+template <class Task>
+void FromThreads(std::size_t count, Task task) {
+  if (count == 0) return;
+  std::atomic<std::size_t> next{0};
+  auto run = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) task(i);
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t t = 1; t < std::min<std::size_t>(TanCommitBatch::kRenameThreads, count); ++t)
+    threads.emplace_back(run);
+  run();
+  for (std::thread& thread : threads) thread.join();
+}
 }  // namespace
 
 std::function<void()> TanCommitBatch::FBeforeRename;
+
+std::unique_ptr<TanTemporaryTarget> TanCommitBatch::TakeSpare() {
+  if (FSpares.empty()) return nullptr;
+  std::unique_ptr<TanTemporaryTarget> spare = std::move(FSpares.back());
+  FSpares.pop_back();
+  return spare;
+}
+
+void TanCommitBatch::DropSpares() {
+  std::vector<std::unique_ptr<TanTemporaryTarget>> spares;
+  spares.swap(FSpares);
+  FromThreads(spares.size(), [&](std::size_t i) { spares[i].reset(); });
+}
 
 void TanCommitBatch::Add(std::unique_ptr<TanTemporaryTarget> temporary, uint64_t bytes) {
   temporary->Close();
@@ -60,25 +105,17 @@ bool TanCommitBatch::Commit(std::vector<std::string>* failed) {
       if (!platform::FlushFileData((*temporary)->Name())) fail(*temporary);
   }
 
-  // Every temporary left is on the disk: each rename now replaces a whole file. Renaming over
-  // an image frees the old image's blocks, which can wait for the disk (on a file system that
-  // discards freed blocks, milliseconds a file): several threads rename, so the waits overlap.
+  // Every temporary left is on the disk: each swap now replaces a whole file. Several threads
+  // swap, as one that frees blocks (a target's old file that is not kept) can wait for the
+  // disk; a swap holds its folder's lock, so the threads take the folders in turn instead of
+  // queueing on one folder's lock.
+  const std::vector<std::size_t> order = FoldersInTurn(pending);
   std::vector<char> published(pending.size(), 0);
-  std::atomic<std::size_t> next{0};
-  auto rename = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < pending.size();)
-      if (pending[i]) {
-        if (FBeforeRename) FBeforeRename();
-        published[i] = pending[i]->Publish() ? 1 : 0;
-      }
-  };
-  {
-    std::vector<std::thread> threads;
-    const std::size_t count = std::min<std::size_t>(kRenameThreads, pending.size()) - 1;
-    for (std::size_t t = 0; t < count; ++t) threads.emplace_back(rename);
-    rename();
-    for (std::thread& thread : threads) thread.join();
-  }
+  FromThreads(order.size(), [&](std::size_t k) {
+    const std::size_t i = order[k];
+    if (FBeforeRename) FBeforeRename();
+    published[i] = pending[i]->PublishKeepingOld() ? 1 : 0;
+  });
   std::set<std::string> folders;
   for (std::size_t i = 0; i < pending.size(); ++i) {
     if (!pending[i]) continue;
@@ -87,9 +124,17 @@ bool TanCommitBatch::Commit(std::vector<std::string>* failed) {
     else
       fail(pending[i]);
   }
+  bool flushed = true;
   for (const std::string& folder : folders)
-    if (!platform::FlushFolder(folder)) ok = false;
-  return ok;
+    if (!platform::FlushFolder(folder)) flushed = false;
+  // Only an old file whose swap is on the disk may be written over; up to a batch of them are
+  // kept, the others removed.
+  std::vector<std::unique_ptr<TanTemporaryTarget>> removed;
+  for (std::size_t i = 0; i < pending.size(); ++i)
+    if (pending[i] && pending[i]->HoldsFile())
+      (flushed && FSpares.size() < kMaxFiles ? FSpares : removed).push_back(std::move(pending[i]));
+  FromThreads(removed.size(), [&](std::size_t i) { removed[i].reset(); });
+  return ok && flushed;
 }
 
 }  // namespace ORN_dicom

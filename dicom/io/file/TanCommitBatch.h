@@ -1,9 +1,14 @@
 // Temporaries that replace their targets together: each is written and closed, then the batch
 // flushes them to the disk in one pass (one sync of each file system instead of a flush per
-// file), renames each over its target and flushes each folder the renames went into. A crash
+// file), swaps each with its target and flushes each folder the swaps went into. A crash
 // or a full disk at any point leaves every target either as it was or wholly replaced; a
 // killed writer's temporaries are cleaned by the next writer in their folder. Temporaries
 // that are never committed are removed with the batch.
+// The targets' old files, once the swaps are on the disk, are kept as spares that the next
+// temporaries are written over (TakeSpare): freeing a file's blocks and making a new file are
+// what replacing costs most on some file systems (ext4 mounted with `discard` waits for the
+// disk on every free; without a journal it passes over each recently freed inode whenever it
+// makes a new one). Spares left over are removed with the batch.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +31,7 @@ class TanCommitBatch {
   static constexpr std::size_t kRenameThreads = 32;
 
   TanCommitBatch() = default;
-  ~TanCommitBatch() = default;  // uncommitted temporaries are removed
+  ~TanCommitBatch() { DropSpares(); }  // uncommitted temporaries are removed
   TanCommitBatch(const TanCommitBatch&) = delete;
   TanCommitBatch& operator=(const TanCommitBatch&) = delete;
 
@@ -37,12 +42,19 @@ class TanCommitBatch {
   // Publishes every pending temporary; true when each one replaced its target and every folder
   // was flushed. The targets that kept their old content are appended to `failed`.
   bool Commit(std::vector<std::string>* failed = nullptr);
+  // The old file of a target that an earlier commit replaced, for a new temporary to fill
+  // (TanTemporaryTarget::OfferSpare); nullptr when none is left.
+  std::unique_ptr<TanTemporaryTarget> TakeSpare();
+  bool HoldsSpares() const { return !FSpares.empty(); }
+  // Removes the spares, freeing their space (a writer that ran out of it tries again then).
+  void DropSpares();
 
   // Test hook: called before each rename of a commit, from the thread that renames.
   static std::function<void()> FBeforeRename;
 
  private:
   std::vector<std::unique_ptr<TanTemporaryTarget>> FPending;
+  std::vector<std::unique_ptr<TanTemporaryTarget>> FSpares;
   uint64_t FBytes = 0;
 };
 

@@ -158,15 +158,24 @@ bool TanDicomFileObject::WriteToTemporary(TanTemporaryTarget& temporary) {
   }
   bool ok = false;
   {
-    std::ofstream out(temporary.Name(), std::ios::binary | std::ios::trunc);
+    // A reused file is written over, not emptied first (which would free its blocks), and cut
+    // at the new end once written; its old bytes would show through holes, so it gets none.
+    const bool reused = temporary.Reused();
+    std::ofstream out(temporary.Name(), std::ios::binary | (reused ? std::ios::in | std::ios::out : std::ios::trunc));
     if (out.bad() || out.fail()) {
       FLastError = "Cannot open the file \"" + name + "\" for saving.";
       return false;
     }
-    ok = WriteStream(out, true);
+    ok = WriteStream(out, !reused);
     if (ok && FWriteFaultHook && !FWriteFaultHook(0)) ok = false;
+    const std::streamoff end = ok && reused ? static_cast<std::streamoff>(out.tellp()) : 0;
     out.close();
-    if (ok && out.fail()) ok = false;
+    if (ok && (out.fail() || end < 0)) ok = false;
+    if (ok && reused) {
+      std::error_code error;
+      std::filesystem::resize_file(temporary.Name(), static_cast<uintmax_t>(end), error);
+      ok = !error;
+    }
     if (!ok) FLastError = "Error occured while saving.";
   }
   if (!ok) temporary.Discard();

@@ -44,7 +44,36 @@ platform::FileHandle TanTemporaryTarget::Create(uint32_t access, uint32_t flags)
   return platform::kInvalidFileHandle;
 }
 
+// Moves the spare's file beside this target, under a temporary's name, and readies it to be
+// written over; false when it cannot be taken (the spare then still holds it, or it is gone).
+bool TanTemporaryTarget::TakeOver(TanTemporaryTarget& spare) {
+  Discard();
+  if (!spare.FCreated || FTarget.empty() || FTarget.back() == '/') return false;
+  spare.Close();
+  ORN_std::CleanStaleWriterTemporaries(FolderOf(FTarget));
+  std::string name = ORN_std::WriterTemporaryName(FTarget, platform::TickCount() * 31u + gSerial.fetch_add(1));
+  std::string full;
+  const int slot = platform::RemoveOnInterrupt(platform::FullPath(name, &full) ? full : name);
+  if (!platform::MoveFile(spare.FName, name, 0)) {
+    platform::KeepOnInterrupt(slot);
+    return false;
+  }
+  platform::KeepOnInterrupt(spare.FInterruptSlot);
+  spare.FInterruptSlot = -1;
+  spare.FCreated = false;
+  FName = std::move(name);
+  FCreated = true;
+  FInterruptSlot = slot;
+  if (!platform::ReadyForReuse(FName)) {
+    Discard();
+    return false;
+  }
+  FReused = true;
+  return true;
+}
+
 bool TanTemporaryTarget::CreateClosed() {
+  if (std::unique_ptr<TanTemporaryTarget> spare = std::move(FSpare); spare && TakeOver(*spare)) return true;
   if (Create(platform::access::GenericWrite, 0) == platform::kInvalidFileHandle) return false;
   platform::CloseFile(FHandle);
   FHandle = platform::kInvalidFileHandle;
@@ -93,6 +122,16 @@ bool TanTemporaryTarget::Publish() {
   return true;
 }
 
+bool TanTemporaryTarget::PublishKeepingOld() {
+  if (!FCreated) return false;
+  Close();
+  if (platform::ExchangeFiles(FName, FTarget)) {
+    FReused = false;  // the name now holds the target's old file, removed on an interrupt too
+    return true;
+  }
+  return Publish();
+}
+
 void TanTemporaryTarget::Discard() {
   const uint32_t error = platform::GetLastError();
   if (FHandle != platform::kInvalidFileHandle) {
@@ -103,6 +142,7 @@ void TanTemporaryTarget::Discard() {
     platform::DeleteFile(FName);
     FCreated = false;
   }
+  FReused = false;
   platform::KeepOnInterrupt(FInterruptSlot);
   FInterruptSlot = -1;
   platform::SetLastError(error);

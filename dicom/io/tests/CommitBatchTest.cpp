@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -91,8 +92,62 @@ TEST_F(CommitBatch, ReplacesEveryTargetOnlyWhenCommitted) {
   EXPECT_TRUE(failed.empty());
   EXPECT_TRUE(batch.IsEmpty());
   for (const std::string& target : targets) EXPECT_EQ(Bytes(dir / target), written) << target;
-  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"a/1.dcm", "a/2.dcm", "b/3.dcm", "b/new.dcm"}));
+  // The three old files wait beside their targets, to be written over by later temporaries;
+  // they go with the batch.
+  EXPECT_TRUE(batch.HoldsSpares());
+  EXPECT_EQ(Listing(dir).size(), 7u);
   EXPECT_TRUE(batch.Commit(&failed));  // an empty batch commits nothing
+  batch.DropSpares();
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"a/1.dcm", "a/2.dcm", "b/3.dcm", "b/new.dcm"}));
+}
+
+TEST_F(CommitBatch, LaterTemporariesAreWrittenOverTheReplacedFiles) {
+  // Old files shorter and longer than the new content, one that has a second link and one that
+  // a reader holds open: what that link and that reader reach is never written over.
+  struct Case {
+    std::string target;
+    std::string old;
+  };
+  const std::vector<Case> cases = {
+      {"a/short.dcm", "old"},
+      {"a/long.dcm", std::string(written.size() * 3, 'L')},
+      {"b/linked.dcm", std::string(written.size() * 2, 'K')},
+      {"b/read.dcm", std::string(written.size() * 2, 'R')},
+  };
+  std::vector<std::string> targets;
+  for (const Case& c : cases) {
+    Put(dir / c.target, c.old);
+    targets.push_back(c.target);
+  }
+  fs::create_hard_link(dir / "b/linked.dcm", dir / "link.dcm");
+  std::ifstream reader(dir / "b/read.dcm", std::ios::binary);
+  TanCommitBatch batch;
+  Add(batch, targets);
+  ASSERT_TRUE(batch.Commit());
+  ASSERT_TRUE(batch.HoldsSpares());
+
+  const std::vector<std::string> next = {"a/n0.dcm", "b/n1.dcm", "a/n2.dcm", "b/n3.dcm", "a/n4.dcm"};
+  std::vector<std::string> reused;
+  for (const std::string& target : next) {
+    auto temporary = std::make_unique<TanTemporaryTarget>((dir / target).string());
+    temporary->OfferSpare(batch.TakeSpare());
+    ASSERT_TRUE(file.WriteToTemporary(*temporary)) << file.FLastError;
+    if (temporary->Reused()) reused.push_back(target);
+    batch.Add(std::move(temporary), file.GetEncodedSize());
+  }
+  EXPECT_FALSE(batch.HoldsSpares());
+  // The spares are taken last first: the read and the linked file's are refused and removed,
+  // new files made instead.
+  EXPECT_EQ(reused, (std::vector<std::string>{"a/n2.dcm", "b/n3.dcm"}));
+  ASSERT_TRUE(batch.Commit());
+  for (const std::string& target : targets) EXPECT_EQ(Bytes(dir / target), written) << target;
+  for (const std::string& target : next) EXPECT_EQ(Bytes(dir / target), written) << target;
+  EXPECT_EQ(Bytes(dir / "link.dcm"), cases[2].old);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), cases[3].old);
+  batch.DropSpares();
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"a/long.dcm", "a/n0.dcm", "a/n2.dcm", "a/n4.dcm", "a/short.dcm",
+                                                    "b/linked.dcm", "b/n1.dcm", "b/n3.dcm", "b/read.dcm",
+                                                    "link.dcm"}));
 }
 
 TEST_F(CommitBatch, TargetThatCannotBeReplacedKeepsItsBytesAndIsNamed) {
@@ -107,6 +162,7 @@ TEST_F(CommitBatch, TargetThatCannotBeReplacedKeepsItsBytesAndIsNamed) {
   EXPECT_EQ(Bytes(dir / "a/locked.dcm"), "a read-only file that must survive");
   EXPECT_EQ(Bytes(dir / "a/1.dcm"), written);
   EXPECT_EQ(Bytes(dir / "b/2.dcm"), written);
+  batch.DropSpares();  // the old a/1.dcm
   EXPECT_EQ(Listing(dir), (std::vector<std::string>{"a/1.dcm", "a/locked.dcm", "b/2.dcm"}));
   ASSERT_TRUE(platform::SetFileAttributes((dir / "a/locked.dcm").string(), platform::attr::Normal));
 }

@@ -24,6 +24,7 @@
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/file/TanMappedWindowBuffer.h"
 #include "dicom/io/file/TanPrivatePixelDataInfo.h"
+#include "dicom/io/file/TanTemporaryTarget.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "platform/core/LastError.h"
 #include "platform/files/FileAttributes.h"
@@ -886,6 +887,23 @@ TEST_F(FileWrite, LargePixelDataOfARewriteIsCopiedFromTheFile) {
   EXPECT_TRUE(stream.str() == expected);
   ASSERT_TRUE(f.WriteMapped((dir / "mapped.dcm").string())) << f.FLastError;
   EXPECT_TRUE(Bytes(dir / "mapped.dcm") == expected);
+  {
+    // Into the file of a replaced image, longer and of other bytes, the windows of zeros are
+    // written as zeros (a hole would show the old bytes) and the old tail is cut.
+    Put(dir / "replaced.dcm", std::string(expected.size() + 4096, '\xA5'));
+    auto spare = std::make_unique<TanTemporaryTarget>((dir / "replaced.dcm").string());
+    ASSERT_TRUE(spare->CreateClosed());
+    ASSERT_TRUE(spare->PublishKeepingOld());
+    ASSERT_TRUE(spare->HoldsFile());
+    TanTemporaryTarget temporary((dir / "reused.dcm").string());
+    temporary.OfferSpare(std::move(spare));
+    ASSERT_TRUE(f.WriteToTemporary(temporary)) << f.FLastError;
+    EXPECT_TRUE(temporary.Reused());
+    ASSERT_TRUE(temporary.Publish());
+    EXPECT_TRUE(Bytes(dir / "reused.dcm") == expected);
+    fs::remove(dir / "replaced.dcm");
+    fs::remove(dir / "reused.dcm");
+  }
   // Writers that would hold the whole file in one buffer, and conversions, refuse it.
   EXPECT_FALSE(f.WriteAsynchronous((dir / "buffer.dcm").string()));
   EXPECT_EQ(f.FLastError, "The pixel data is left in the source file; it is written only through a stream.");

@@ -415,6 +415,58 @@ TEST(FileOperationsTest, MoveWithAndWithoutReplacing) {
   EXPECT_EQ(ReadAll(dir / "c.bin"), "A");
 }
 
+TEST(FileOperationsTest, ExchangeSwapsTwoFilesWithMovesChecks) {
+  TempFolder dir;
+  const std::string a = dir.Write("a.bin", "A");
+  const std::string b = dir.Write("b.bin", "BB");
+  ASSERT_TRUE(ExchangeFiles(a, b));
+  EXPECT_EQ(ReadAll(a), "BB");
+  EXPECT_EQ(ReadAll(b), "A");
+  // Both must exist; a read-only target and a source open without delete sharing are refused.
+  EXPECT_FALSE(ExchangeFiles(a, dir / "missing.bin"));
+  EXPECT_EQ(GetLastError(), err::FileNotFound);
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing.bin"));
+  ASSERT_TRUE(SetFileAttributes(b, attr::ReadOnly));
+  EXPECT_FALSE(ExchangeFiles(a, b));
+  EXPECT_EQ(GetLastError(), err::AccessDenied);
+  ASSERT_TRUE(SetFileAttributes(b, 0));
+  {
+    Handle open(CreateFile(a, access::GenericRead, share::Read, Disposition::OpenExisting, 0));
+    EXPECT_FALSE(ExchangeFiles(a, b));
+    EXPECT_EQ(GetLastError(), err::SharingViolation);
+  }
+  EXPECT_EQ(ReadAll(a), "BB");
+  EXPECT_EQ(ReadAll(b), "A");
+}
+
+TEST(FileOperationsTest, OnlyAPlainFileOfOursIsReadiedForReuse) {
+  TempFolder dir;
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  const std::string plain = dir.Write("plain.bin", "x");
+  ASSERT_EQ(::chmod(plain.c_str(), 0600), 0);
+  EXPECT_TRUE(ReadyForReuse(plain));
+  struct stat st {};
+  ASSERT_EQ(::stat(plain.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);  // the permission bits of a new file
+  // Files whose content someone else still reaches or that carry more than their bytes.
+  const std::string linked = dir.Write("linked.bin", "x");
+  std::filesystem::create_hard_link(linked, dir / "second-link.bin");
+  const std::string attributed = dir.Write("attributed.bin", "x");
+  ASSERT_TRUE(SetFileAttributes(attributed, attr::Hidden));
+  std::filesystem::create_symlink(plain, dir / "symlink.bin");
+  for (const std::string& refused :
+       std::vector<std::string>{linked, attributed, dir / "symlink.bin", dir.Path(), dir / "missing.bin"})
+    EXPECT_FALSE(ReadyForReuse(refused)) << refused;
+  // A file that a reader still has open, in this process or another, keeps its bytes.
+  const int reader = ::open(plain.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  EXPECT_FALSE(ReadyForReuse(plain));
+  EXPECT_EQ(InChildProcess([&] { return ReadyForReuse(plain) ? 1 : 0; }), 0);
+  ::close(reader);
+  EXPECT_TRUE(ReadyForReuse(plain));
+}
+
 TEST(FileOperationsTest, MoveAcrossFileSystemsNeedsCopying) {
   TempFolder dir;
   const std::string a = dir.Write("a.bin", "A");
