@@ -4,11 +4,11 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "engine/Renderer.h"
+#include "engine/mpr/WorkerThreads.h"
 
 namespace ORN_engine::mpr {
 
@@ -205,14 +205,7 @@ void InRuns(int height, size_t work, const Rows& rows) {
     for (int first = next.fetch_add(kRowsPerRun); first < height; first = next.fetch_add(kRowsPerRun))
       rows(first, std::min(height, first + kRowsPerRun));
   };
-  std::vector<std::thread> helpers;
-  try {
-    for (int t = 1; t < threads; ++t) helpers.emplace_back(take);
-  } catch (const std::system_error&) {
-    // Fewer threads than asked for: those that run take every row between them.
-  }
-  take();
-  for (std::thread& h : helpers) h.join();
+  RunOnThreads(threads, take);
 }
 }  // namespace
 

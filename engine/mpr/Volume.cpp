@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <exception>
 #include <new>
-#include <system_error>
 #include <thread>
+
+#include "engine/mpr/WorkerThreads.h"
 
 namespace ORN_engine::mpr {
 
@@ -171,14 +172,7 @@ std::unique_ptr<Volume> Volume::Build(const VolumeGeometry& geometry, const std:
     }
   };
   const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(kMostDecoders, slices));
-  std::vector<std::thread> decoders;
-  try {
-    for (int t = 1; t < threads; ++t) decoders.emplace_back(work);
-  } catch (const std::system_error&) {
-    // Fewer threads than asked for: those that run take every slice between them.
-  }
-  work();
-  for (std::thread& d : decoders) d.join();
+  RunOnThreads(threads, work);
 
   for (int k = 0; k < slices; ++k) {
     const Slice& slice = done[size_t(k)];
