@@ -162,38 +162,32 @@ void TFormApplication::OnKeyImageArchived(int64_t result) {
 
 void TFormApplication::CleanKeyImageTempFiles() {
   const orn_ini::TanKeyImagesIni settings;
-  if (!settings.IsValid()) return;
+  if (settings.IsValid()) CleanStaleTempFolders(settings.GetTempDir(), true);
+}
+
+void TFormApplication::CleanMprTempFiles() {
+  // Files of an ended run's reconstruction series were either saved then or are given up:
+  // the saver only removes them.
+  const orn_ini::TanSecondaryMPRSeriesIni settings;
+  if (settings.IsValid()) CleanStaleTempFolders(settings.GetTempDir(), false);
+}
+
+void TFormApplication::CleanStaleTempFolders(std::string root, bool askToSave) {
   orn_key_images::TanKeyImageCleanerImplementation cleaner;
+  // Another run of the program or a saver may still be working in the folders.
   const std::string program = platform::ProcessExecutableName(platform::CurrentProcessId());
   if (cleaner.IsProcessRunning(program, nullptr) || cleaner.IsProcessRunning(kSaverFileName, nullptr)) return;
-  std::string root = settings.GetTempDir();
   if (root.size() > 1 && (root.back() == '/' || root.back() == '\\')) root.pop_back();
-  bool removeOnly = false;
-  if (cleaner.HasStaleTransientFiles(root, nullptr))
-    removeOnly = ShowMessageBox(Texts.msgFoundTemporaryKeyObjects + L"\n" + Texts.msgConfirmSavingTemporaryObjects,
+  bool removeOnly = true;
+  if (askToSave)
+    removeOnly = cleaner.HasStaleTransientFiles(root, nullptr) &&
+                 ShowMessageBox(Texts.msgFoundTemporaryKeyObjects + L"\n" + Texts.msgConfirmSavingTemporaryObjects,
                                 Texts.msgWarningCaption, MB_ICONWARNING | MB_YESNO) != IDYES;
   // Nothing stale: no saver is started.
   if (!cleaner.CountStaleFolders(root, nullptr)) return;
   const auto session = static_cast<uint64_t>(SessionNumber());
   if (!cleaner.StartCleaner(static_cast<uint32_t>(session), static_cast<uint32_t>(session >> 32),
                             platform::ProgramFolder() + kSaverFileName, root, removeOnly))
-    ShowMessageBox(Texts.msgErrorStartingCleanup, Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
-}
-
-void TFormApplication::CleanMprTempFiles() {
-  const orn_ini::TanSecondaryMPRSeriesIni settings;
-  if (!settings.IsValid()) return;
-  orn_key_images::TanKeyImageCleanerImplementation cleaner;
-  const std::string program = platform::ProcessExecutableName(platform::CurrentProcessId());
-  if (cleaner.IsProcessRunning(program, nullptr) || cleaner.IsProcessRunning(kSaverFileName, nullptr)) return;
-  std::string root = settings.GetTempDir();
-  if (root.size() > 1 && (root.back() == '/' || root.back() == '\\')) root.pop_back();
-  // Files of an ended run's reconstruction series were either saved then or are given up:
-  // the saver only removes them. Nothing stale: no saver is started.
-  if (!cleaner.CountStaleFolders(root, nullptr)) return;
-  const auto session = static_cast<uint64_t>(SessionNumber());
-  if (!cleaner.StartCleaner(static_cast<uint32_t>(session), static_cast<uint32_t>(session >> 32),
-                            platform::ProgramFolder() + kSaverFileName, root, true))
     ShowMessageBox(Texts.msgErrorStartingCleanup, Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
 }
 

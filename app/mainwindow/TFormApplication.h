@@ -363,6 +363,10 @@ class TFormApplication : public TForm {
   // Session start: stale folders of secondary MPR series of ended runs go to the saver, which
   // removes them.
   void CleanMprTempFiles();
+  // Starts the saver's cleaning of the stale folders below the root, unless another run or a
+  // saver may still use them; with askToSave the user chooses whether transient files are
+  // stored first, otherwise they are removed.
+  void CleanStaleTempFolders(std::string root, bool askToSave);
   // Whether the [KEY IMAGES] settings allow key images (tests replace it).
   std::function<bool()> KeyImagesAllowed;
 

@@ -33,9 +33,22 @@ copy_program() {  # the program with its engines, components and settings into a
 }
 copy_program "$work"
 # The first patient's DICOMDIR beside the program, the second one's in a folder of its own.
-make_set() {
-  /usr/bin/python3 "$source_dir/app/main/tests/make_hp_fileset.py" "$1" "$2" >/dev/null
+make_set() {  # folder, patient number, further generator arguments
+  /usr/bin/python3 "$source_dir/app/main/tests/make_hp_fileset.py" "$@" >/dev/null
   "$dump" --build "$1" >/dev/null
+}
+# run_case LABEL SCRIPT FOLDER: the script under Xvfb, then its output; fails on its exit code or
+# a sanitizer's report in FOLDER/err.
+run_case() {
+  local rc=0
+  screen_run 1280x1024x24 bash "$2" || rc=$?
+  echo "$1: exit code $rc; output:"; cat "$3/log"
+  if grep -q "ERROR: AddressSanitizer\|runtime error:" "$3/err"; then
+    cat "$3/err" >&2
+    echo "the sanitizer reported an error"
+    exit 1
+  fi
+  [ "$rc" = 0 ] || exit 1
 }
 make_set "$work/first" 1
 mv "$work/first"/* "$work/" && rmdir "$work/first"
@@ -47,18 +60,13 @@ set -euo pipefail
 cd "$work"
 source "$source_dir/tests/tools/screen.sh"
 log="$work/log"
-QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"\$log" 2>"$work/err" &
-pid=\$!
-trap 'kill -9 \$pid 2>/dev/null || true' EXIT
 fail() { echo "\$1"; import -window root "$shots/hp_failure.png" || true; exit 1; }
 lit() { convert "\$1" -crop "\$2" +repage -threshold 10% -format '%[fx:mean]' info:; }
 above() { awk -v a="\$1" -v b="\$2" 'BEGIN { exit !(a > b) }'; }
 count() { grep -c "\$1" "\$log" || true; }
 
-about=\$(find_window "About Vistrel" 90)
-[ -n "\$about" ] || fail "no start-up question"
-sleep 0.5
-xdotool mousemove --window "\$about" 273 290 click 1
+vistrel_start_up "\$log" "$work/err" none || fail "no start-up question or no study boxes"
+pid=\$vistrel_pid
 wait_for_line "hp button:" "\$log" \$pid 900 || fail "no study boxes"
 grep -q "hp button: enabled" "\$log" || fail "the HP button is not enabled"
 win=\$(find_window "^Vistrel" 10)
@@ -148,15 +156,7 @@ above "\$left" 0.05 && above "\$right" 0.05 || fail "the other patient's current
 prior_right "$shots/hp_other.png" || fail "the other patient's prior is not on the right"
 kill -0 \$pid || fail "the program ended"
 INNER
-rc=0
-screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?
-echo "exit code $rc; output:"; cat "$work/log"
-if grep -q "ERROR: AddressSanitizer\|runtime error:" "$work/err"; then
-  cat "$work/err" >&2
-  echo "the sanitizer reported an error"
-  exit 1
-fi
-[ "$rc" = 0 ] || exit 1
+run_case "the protocols" "$work/inside.sh" "$work"
 
 # A DICOMDIR of one study holding one stack: the start lays it out by its protocol by itself,
 # with no click (the study's protocols are the CT ones without a prior; the first sets the
@@ -164,8 +164,7 @@ fi
 single="$work/single"
 mkdir -p "$single"
 copy_program "$single"
-/usr/bin/python3 "$source_dir/app/main/tests/make_hp_fileset.py" "$single/set" 3 --single >/dev/null
-"$dump" --build "$single/set" >/dev/null
+make_set "$single/set" 3 --single
 mv "$single/set"/* "$single/" && rmdir "$single/set"
 
 cat >"$work/single.sh" <<INNER
@@ -173,15 +172,10 @@ set -euo pipefail
 cd "$single"
 source "$source_dir/tests/tools/screen.sh"
 log="$single/log"
-QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"\$log" 2>"$single/err" &
-pid=\$!
-trap 'kill -9 \$pid 2>/dev/null || true' EXIT
 fail() { echo "\$1"; import -window root "$shots/hp_single_failure.png" || true; exit 1; }
 count() { grep -c "\$1" "\$log" || true; }
-about=\$(find_window "About Vistrel" 90)
-[ -n "\$about" ] || fail "no start-up question"
-sleep 0.5
-xdotool mousemove --window "\$about" 273 290 click 1
+vistrel_start_up "\$log" "$single/err" none || fail "no start-up question or no study boxes"
+pid=\$vistrel_pid
 for _ in \$(seq 1 900); do
   [ "\$(count '^hp applied:')" -ge 1 ] && [ "\$(count '^hp applied:')" = "\$(count '^hp apply:')" ] && break
   sleep 0.1
@@ -195,15 +189,7 @@ sleep 2
 import -window root "$shots/hp_single_start.png"
 kill -0 \$pid || fail "the program ended"
 INNER
-rc=0
-screen_run 1280x1024x24 bash "$work/single.sh" || rc=$?
-echo "single stack: exit code $rc; output:"; cat "$single/log"
-if grep -q "ERROR: AddressSanitizer\|runtime error:" "$single/err"; then
-  cat "$single/err" >&2
-  echo "the sanitizer reported an error"
-  exit 1
-fi
-[ "$rc" = 0 ] || exit 1
+run_case "single stack" "$work/single.sh" "$single"
 
 # [HANGING PROTOCOL] StackInitialization=1 on the current and prior CT: the stack the start shows
 # comes through its tile's placement request, which lays the study's first protocol out around
@@ -213,8 +199,7 @@ mkdir -p "$tiles"
 copy_program "$tiles"
 sed -i 's/^StackInitialization=.*/StackInitialization=1/' "$tiles/Vistrel.ini"
 grep -q "^StackInitialization=1" "$tiles/Vistrel.ini" || { echo "no StackInitialization in the shipped ini"; exit 1; }
-/usr/bin/python3 "$source_dir/app/main/tests/make_hp_fileset.py" "$tiles/set" 4 >/dev/null
-"$dump" --build "$tiles/set" >/dev/null
+make_set "$tiles/set" 4
 mv "$tiles/set"/* "$tiles/" && rmdir "$tiles/set"
 
 cat >"$work/tiles.sh" <<INNER
@@ -222,15 +207,10 @@ set -euo pipefail
 cd "$tiles"
 source "$source_dir/tests/tools/screen.sh"
 log="$tiles/log"
-QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"\$log" 2>"$tiles/err" &
-pid=\$!
-trap 'kill -9 \$pid 2>/dev/null || true' EXIT
 fail() { echo "\$1"; import -window root "$shots/hp_tiles_failure.png" || true; exit 1; }
 count() { grep -c "\$1" "\$log" || true; }
-about=\$(find_window "About Vistrel" 90)
-[ -n "\$about" ] || fail "no start-up question"
-sleep 0.5
-xdotool mousemove --window "\$about" 273 290 click 1
+vistrel_start_up "\$log" "$tiles/err" none || fail "no start-up question or no study boxes"
+pid=\$vistrel_pid
 wait_for_line " ready: " "\$log" \$pid 600 || fail "the first study's stack never got ready"
 sleep 2
 # The start showed the current study's stack through its tile: it got the study's first protocol,
@@ -245,12 +225,4 @@ sleep 1
 import -window root "$shots/hp_tiles_start.png"
 kill -0 \$pid || fail "the program ended"
 INNER
-rc=0
-screen_run 1280x1024x24 bash "$work/tiles.sh" || rc=$?
-echo "stack initialisation: exit code $rc; output:"; cat "$tiles/log"
-if grep -q "ERROR: AddressSanitizer\|runtime error:" "$tiles/err"; then
-  cat "$tiles/err" >&2
-  echo "the sanitizer reported an error"
-  exit 1
-fi
-[ "$rc" = 0 ]
+run_case "stack initialisation" "$work/tiles.sh" "$tiles"

@@ -30,6 +30,7 @@
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileHandle.h"
 #include "platform/files/MappingOnFile.h"
+#include "tests/tools/PeakMemoryGrowth.h"
 
 namespace ORN_dicom {
 namespace {
@@ -848,6 +849,18 @@ void PutByte(const fs::path& path, uint64_t at, char byte) {
   io.put(byte);
 }
 
+// Rewrites the image with a new Patient ID and its pixel-data index in a child process, as a
+// file set's pass does; the growth of the child's peak memory in MiB, -1 when it failed.
+int RewriteGrowthMiB(const fs::path& image, const char* patientId) {
+  return vistrel_tests::PeakMemoryGrowthMiB([&] {
+    TanDicomFileObject f;
+    if (!f.LoadForRewrite(image.string(), false).empty() || !f.HasSourceTail()) return false;
+    TanDDEFactory factory(2);
+    f.FDataSet.Insert(factory->MakeDDE(0x0010, 0x0020, 1, patientId));
+    return f.BuildPrivatePixelDataInfo() && f.SaveToFile("");
+  });
+}
+
 char ByteAt(const fs::path& path, uint64_t at) {
   std::ifstream in(path, std::ios::binary);
   in.seekg(static_cast<std::streamoff>(at));
@@ -957,25 +970,8 @@ TEST_F(FileWrite, SparseImageOfFourGigabytesIsRewrittenInBoundedMemory) {
   const uint64_t value = WriteDeclaredImage(image, 46340, 46340, length);
   PutByte(image, value, 3);
   PutByte(image, value + length - 1, 4);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // The child reports its growth of peak resident memory in MiB through its exit code.
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
-    TanDicomFileObject f;
-    if (!f.LoadForRewrite(image.string(), false).empty() || !f.HasSourceTail()) _exit(250);
-    TanDDEFactory factory(2);
-    f.FDataSet.Insert(factory->MakeDDE(0x0010, 0x0020, 1, "ID-46340"));
-    if (!f.BuildPrivatePixelDataInfo() || !f.SaveToFile("")) _exit(251);
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    _exit(static_cast<int>(std::min<long>((after.ru_maxrss - before.ru_maxrss) / 1024, 249)));
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  const int grownMiB = WEXITSTATUS(status);
+  const int grownMiB = RewriteGrowthMiB(image, "ID-46340");
+  ASSERT_GE(grownMiB, 0) << "the rewrite failed";
   EXPECT_LT(grownMiB, 64) << "peak resident memory grew by " << grownMiB << " MiB";
   RecordProperty("peak_rss_growth_mib", grownMiB);
 
@@ -1157,25 +1153,8 @@ TEST_F(FileWrite, SparseEncapsulatedImageOfFourGigabytesIsRewrittenInBoundedMemo
   const std::vector<uint64_t> values = WriteEncapsulatedImage(image, "2", {}, fragments);
   PutByte(image, values[0], 3);
   PutByte(image, values[1] + fragments[1] - 1, 4);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // The child reports its growth of peak resident memory in MiB through its exit code.
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
-    TanDicomFileObject f;
-    if (!f.LoadForRewrite(image.string(), false).empty() || !f.HasSourceTail()) _exit(250);
-    TanDDEFactory factory(2);
-    f.FDataSet.Insert(factory->MakeDDE(0x0010, 0x0020, 1, "ID-ENCAPS"));
-    if (!f.BuildPrivatePixelDataInfo() || !f.SaveToFile("")) _exit(251);
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    _exit(static_cast<int>(std::min<long>((after.ru_maxrss - before.ru_maxrss) / 1024, 249)));
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  const int grownMiB = WEXITSTATUS(status);
+  const int grownMiB = RewriteGrowthMiB(image, "ID-ENCAPS");
+  ASSERT_GE(grownMiB, 0) << "the rewrite failed";
   EXPECT_LT(grownMiB, 64) << "peak resident memory grew by " << grownMiB << " MiB";
   RecordProperty("peak_rss_growth_mib", grownMiB);
 

@@ -27,6 +27,7 @@
 #include "dicom/io/file/TanPrivatePixelDataInfo.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "fileset/testing/TestImages.h"
+#include "tests/tools/PeakMemoryGrowth.h"
 
 using namespace ORN_dicom;
 using ORN_dicom::testing::TestImage;
@@ -509,23 +510,12 @@ TEST_F(FileSet, SparseImageOfFourGigabytesIsIndexedInBoundedMemory) {
   Bytes("huge.dcm", bytes);
   fs::resize_file(path, value + uint64_t{length});
 
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // The child reports its growth of peak resident memory in MiB through its exit code.
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
+  const int grownMiB = vistrel_tests::PeakMemoryGrowthMiB([&] {
     TanDicomFileSet set;
-    if (!set.BuildFromFolder(folder_.string(), true) || !set.BuildStacks(true)) _exit(250);
-    if (!set.BuildPrivatePixelDataInfo() || !set.SaveDicomDir(false)) _exit(251);
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    _exit(static_cast<int>(std::min<long>((after.ru_maxrss - before.ru_maxrss) / 1024, 249)));
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  const int grownMiB = WEXITSTATUS(status);
+    return set.BuildFromFolder(folder_.string(), true) && set.BuildStacks(true) && set.BuildPrivatePixelDataInfo() &&
+           set.SaveDicomDir(false);
+  });
+  ASSERT_GE(grownMiB, 0) << "the file set's pass failed";
   EXPECT_LT(grownMiB, 64) << "peak resident memory grew by " << grownMiB << " MiB";
   RecordProperty("peak_rss_growth_mib", grownMiB);
 
