@@ -130,10 +130,26 @@ bool TFormApplication::ArchiveMarked(int32_t count, bool syncProgress, const std
   if (OnKeyImageGaugeChanged) OnKeyImageGaugeChanged();
   const int32_t code = proxy ? proxy->CallSaveKeyObjects(folder.c_str(), Handle()) : ORN_dicom::proxy_code::kNotPresent;
   if (code == 0) return true;
+  // Nothing will report the refused batch's files (they stay marked for the next cleaning):
+  // the gauge waits only for the batches the saver took, and goes when there are none.
   ShowKeyImageCaption(Texts.msgErrorTransferringKeyImages);
+  if (FKeyImageProgress.WithdrawBatch(count)) {
+    CGaugeProgressBarBottom->MaxValue = FKeyImageProgress.MaxValue();
+    CGaugeProgressBarBottom->SetProgress(FKeyImageProgress.Progress());
+  } else {
+    HideKeyImageGauge();
+  }
   if (OnKeyImageGaugeChanged) OnKeyImageGaugeChanged();
   ShowMessageBox(Texts.msgErrorTransferringKeyImages, Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
   return false;
+}
+
+void TFormApplication::HideKeyImageGauge() {
+  ldlProgresBarBottom->SetVisible(false);
+  CGaugeProgressBarBottom->SetVisible(false);
+  CGaugeProgressBarBottom->MinValue = 1;
+  CGaugeProgressBarBottom->MaxValue = 1;
+  CGaugeProgressBarBottom->SetProgress(1);
 }
 
 void TFormApplication::OnKeyImageArchived(int64_t result) {
@@ -152,11 +168,7 @@ void TFormApplication::OnKeyImageArchived(int64_t result) {
     ShowKeyImageCaption(Texts.msgErrorTransferringKeyImages);
     ShowMessageBox(Texts.msgErrorTransferringKeyImages, Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
   }
-  ldlProgresBarBottom->SetVisible(false);
-  CGaugeProgressBarBottom->SetVisible(false);
-  CGaugeProgressBarBottom->MinValue = 1;
-  CGaugeProgressBarBottom->MaxValue = 1;
-  CGaugeProgressBarBottom->SetProgress(1);
+  HideKeyImageGauge();
   if (OnKeyImageGaugeChanged) OnKeyImageGaugeChanged();
 }
 

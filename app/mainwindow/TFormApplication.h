@@ -145,6 +145,7 @@ class TFormApplication : public TForm {
   // and folder saving).
   bool ArchiveMarked(int32_t count, bool syncProgress, const std::string& folder);
   void ShowKeyImageCaption(const std::wstring& text);
+  void HideKeyImageGauge();
   int FListedPatient = -1;
   int FNextStudyBox = -1;
   int FPatientIndex = -1;

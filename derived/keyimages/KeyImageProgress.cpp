@@ -10,6 +10,20 @@ void TanKeyImageProgress::AddBatch(int32_t count, bool syncProgress) {
   FVisible = true;
 }
 
+bool TanKeyImageProgress::WithdrawBatch(int32_t count) {
+  if (count > 0) FMax -= count;
+  if (FMax < 1) FMax = 1;
+  if (FReported < FMax) {
+    if (FProgress > FMax) FProgress = FMax;
+    return true;
+  }
+  FAllSucceeded = true;
+  FReported = 1;
+  FMin = FMax = FProgress = 1;
+  FVisible = false;
+  return false;
+}
+
 TanKeyImageProgress::TOutcome TanKeyImageProgress::Report(int64_t result) {
   if (result != 0) FAllSucceeded = false;
   ++FReported;

@@ -16,6 +16,10 @@ class TanKeyImageProgress {
   void AddBatch(int32_t count, bool syncProgress);
   // One reported object: a result other than 0 is a failure.
   TOutcome Report(int64_t result);
+  // A batch of `count` that was never handed over: nothing will report its objects, so they
+  // leave the maximum (a later batch could not end otherwise). False when no other batch is
+  // still running: the gauge is then reset to 1/1/1.
+  bool WithdrawBatch(int32_t count);
 
   int32_t MinValue() const { return FMin; }
   int32_t MaxValue() const { return FMax; }

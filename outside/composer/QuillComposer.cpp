@@ -125,6 +125,14 @@ class TfmComposer : public TForm {
     lblPage->SetCaption(platform::Utf8ToWide(text));
   }
 
+  // A corner's note kept to its half of the picture, cut with an ellipsis: in small cells the
+  // left and right notes of one line would otherwise run into each other.
+  static std::wstring FitText(TCanvas& canvas, std::wstring text, int room) {
+    if (canvas.TextWidth(text) <= room) return text;
+    while (!text.empty() && canvas.TextWidth(text + L"\u2026") > room) text.pop_back();
+    return text.empty() ? text : text + L"\u2026";
+  }
+
   void PaintPage() {
     TCanvas* canvas = pbPage->Canvas();
     const int width = pbPage->Width(), height = pbPage->Height();
@@ -160,7 +168,7 @@ class TfmComposer : public TForm {
         const auto& notes = cell.Corners[corner];
         const int lineHeight = canvas->TextHeight(L"Ag");
         for (size_t n = 0; n < notes.size(); ++n) {
-          const std::wstring text = platform::Utf8ToWide(notes[n]);
+          const std::wstring text = FitText(*canvas, platform::Utf8ToWide(notes[n]), box.Width() / 2 - 4);
           const int x = corner % 2 == 0 ? box.Left + 3 : box.Right - 3 - canvas->TextWidth(text);
           const int y = corner < 2 ? box.Top + 2 + int(n) * lineHeight
                                    : box.Bottom - 2 - int(notes.size() - n) * lineHeight;

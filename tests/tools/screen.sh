@@ -18,8 +18,10 @@
 #   wait_for_line PATTERN LOG [PID] [TRIES]
 #                                  waits (0.1 s a try, 300 tries) for a line of LOG matching
 #                                  PATTERN; false when it never came or process PID ended
-#   find_window NAME [SECONDS]     the id of the first visible window whose title matches NAME,
-#                                  waited for (60 s unless told); empty when none came
+#   find_window NAME [SECONDS] [PID]
+#                                  the id of the first visible window whose title matches NAME,
+#                                  waited for (60 s unless told, less when process PID ends);
+#                                  empty when none came
 #   copy_vistrel OUT DIR [EXTRA...] the program and its parts from the build into DIR
 #   drag_by X Y DX DY [STEPS]      a left-button drag with the real mouse from (X, Y) by
 #                                  (DX, DY) per step, 8 steps
@@ -63,15 +65,18 @@ screen_require() {
 }
 
 # Xvfb picks a free display itself (-displayfd) and writes its number once it listens, so
-# parallel runs never race for a display. A client then has to get through: a server that
-# wrote its number but does not answer (seen once on a loaded CI machine, the program then
-# aborting with "could not connect to display") is stopped and another one started, three
-# tries in all. The server ends with the subshell, whatever the command's outcome.
+# parallel runs never race for a display. -noreset: by default the server resets itself each
+# time its last client leaves (the probe below, every short xdotool call before the program's
+# window is up), and a client that connects during the reset is refused: the program then
+# aborts with "could not connect to display" (5 of 1,000 back-to-back connections on a loaded
+# machine; none with -noreset). A server that wrote its number but does not answer is stopped
+# and another one started, three tries in all. The server ends with the subshell, whatever the
+# command's outcome.
 screen_start_server() {
   local geometry="$1" try
   for try in 1 2 3; do
     : >"$screen_dir/display"
-    Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$screen_dir/display" 2>"$screen_dir/log" &
+    Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp -noreset 3>"$screen_dir/display" 2>"$screen_dir/log" &
     xvfb_pid=$!
     wait_for_line . "$screen_dir/display" $xvfb_pid 200 || true
     if [ -s "$screen_dir/display" ]; then
@@ -160,10 +165,11 @@ wait_for_line() {
 # its attributes, as dialogs and menus come and go during start-up; so each search is short
 # and a failed one is simply tried again.
 find_window() {
-  local name="$1" seconds="${2:-60}" found="" _
+  local name="$1" seconds="${2:-60}" pid="${3:-}" found="" _
   for _ in $(seq 1 $((seconds * 5))); do
     found=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1 || true)
     [ -n "$found" ] && break
+    [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || break
     sleep 0.2
   done
   echo "$found"
@@ -231,7 +237,7 @@ vistrel_start_up() {
   fi
   vistrel_pid=$!
   trap 'kill -9 $vistrel_pid 2>/dev/null || true' EXIT
-  about=$(find_window "About Vistrel" 90)
+  about=$(find_window "About Vistrel" 90 "$vistrel_pid")
   [ -n "$about" ] || { echo "no start-up question" >&2; return 1; }
   sleep 0.5
   xdotool mousemove --window "$about" 273 290 click 1

@@ -83,7 +83,7 @@ wheel_to() {  # the image the stack shows after one wheel step (5 forward, 4 bac
 }
 composer_jobs() { find "$work/ComposerJobs" -name '*.JOB' 2>/dev/null | wc -l; }
 
-about=\$(find_window "About Vistrel" 90)
+about=\$(find_window "About Vistrel" 90 "\$pid")
 [ -n "\$about" ] || fail "no start-up question"
 sleep 0.5
 xdotool mousemove --window "\$about" 273 290 click 1

@@ -1014,6 +1014,8 @@ class KeyImageProxy : public vistrel_main::test::FakeHostProxy {
  protected:
   int32_t SaveKeyObjects(const char* folder, platform::WindowHandle notify) override {
     state_->folders.push_back(folder);
+    // A refused hand-over reports nothing.
+    if (state_->answer != 0) return state_->answer;
     size_t reported = 0;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
       const uint32_t word = platform::GetFileAttributes(entry.path().string());
@@ -1087,6 +1089,21 @@ TEST_F(MainWindowKeyImages, AFailedObjectOrARefusedFolderEndsWithTheErrorBox) {
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(form_->ldlProgresBarBottom->Caption(), L"Error occured during archiving some Key Image Object...");
   EXPECT_EQ(platform::GetFileAttributes(c), platform::attr::ReadOnly | platform::attr::Archive);
+  // Nothing waits for the refused files: the gauge goes, and the next batch ends on its own reports.
+  EXPECT_FALSE(form_->CGaugeProgressBarBottom->Visible());
+  EXPECT_EQ(form_->CGaugeProgressBarBottom->MaxValue, 1);
+  proxy_->answer = 0;
+  proxy_->results = {0};
+  for (const char* stored : {"a.ornkitmp", "b.ornkitmp", "c.ornkitmp"}) {
+    platform::SetFileAttributes((keys_.path() / stored).string(), platform::attr::Normal);
+    fs::remove(keys_.path() / stored);
+  }
+  Transient("d.ornkitmp");
+  ASSERT_TRUE(form_->ArchiveKeyImageFolder(keys_.path().string()));
+  EXPECT_EQ(form_->CGaugeProgressBarBottom->MaxValue, 2);
+  platform::ProcessMessages();
+  EXPECT_FALSE(form_->CGaugeProgressBarBottom->Visible());
+  EXPECT_EQ(form_->ldlProgresBarBottom->Caption(), L"Archivation of Key Image objects completed successfully.");
 }
 
 TEST_F(MainWindowKeyImages, YesAtCloseArchivesEveryTransientKeyImageOfTheRun) {

@@ -48,3 +48,24 @@ TEST(KeyImageProgress, BatchesDuringARunAddToTheSameMaximum) {
   gauge.AddBatch(0, false);  // nothing marked: nothing shown
   EXPECT_FALSE(gauge.Visible());
 }
+
+// A batch the saver never took (the hand-over was refused) is taken out again: alone it resets
+// the gauge; beside a running batch, that batch still ends the run.
+TEST(KeyImageProgress, ARefusedBatchNeitherKeepsTheGaugeNorHoldsUpALaterRun) {
+  TanKeyImageProgress gauge;
+  gauge.AddBatch(2, false);
+  EXPECT_FALSE(gauge.WithdrawBatch(2));
+  EXPECT_FALSE(gauge.Visible());
+  EXPECT_EQ(gauge.MaxValue(), 1);
+  gauge.AddBatch(1, false);
+  EXPECT_EQ(gauge.Report(0), TOutcome::Succeeded);
+
+  gauge.AddBatch(2, false);
+  EXPECT_EQ(gauge.Report(0), TOutcome::Running);
+  gauge.AddBatch(3, false);
+  EXPECT_TRUE(gauge.WithdrawBatch(3));
+  EXPECT_EQ(gauge.Expected(), 2);
+  EXPECT_EQ(gauge.Done(), 1);
+  EXPECT_EQ(gauge.Report(0), TOutcome::Succeeded);
+  EXPECT_FALSE(gauge.Visible());
+}
