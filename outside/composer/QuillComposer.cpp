@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "outside/composer/ComposerPages.h"
 #include "outside/printmanager/PageComposer.h"
@@ -125,12 +126,44 @@ class TfmComposer : public TForm {
     lblPage->SetCaption(platform::Utf8ToWide(text));
   }
 
-  // A corner's note kept to its half of the picture, cut with an ellipsis: in small cells the
-  // left and right notes of one line would otherwise run into each other.
+  // A note cut with an ellipsis to fit `room` pixels.
   static std::wstring FitText(TCanvas& canvas, std::wstring text, int room) {
     if (canvas.TextWidth(text) <= room) return text;
     while (!text.empty() && canvas.TextWidth(text + L"\u2026") > room) text.pop_back();
     return text.empty() ? text : text + L"\u2026";
+  }
+
+  // The corner notes of a picture. A left and a right note on one line (counted from the top
+  // for the upper corners, from the bottom for the lower ones) share the picture's width: when
+  // both do not fit, the shorter keeps its length if it can and the longer is cut, so that in
+  // small cells they do not run into each other.
+  static void DrawCornerNotes(TCanvas& canvas, const TRect& box, const std::vector<std::string> (&corners)[4]) {
+    const int lineHeight = canvas.TextHeight(L"Ag"), margin = 3, gap = 6;
+    const int room = box.Width() - 2 * margin - gap;
+    for (int upper = 1; upper >= 0; --upper) {
+      const auto& left = corners[upper ? 0 : 2];
+      const auto& right = corners[upper ? 1 : 3];
+      for (size_t line = 0; line < std::max(left.size(), right.size()); ++line) {
+        // The note of a corner on this line, if it has one.
+        auto noteAt = [&](const std::vector<std::string>& notes) -> std::wstring {
+          if (line >= notes.size()) return L"";
+          return platform::Utf8ToWide(upper ? notes[line] : notes[notes.size() - 1 - line]);
+        };
+        std::wstring l = noteAt(left), r = noteAt(right);
+        const int lw = canvas.TextWidth(l), rw = canvas.TextWidth(r);
+        int lRoom = room, rRoom = room;
+        if (!l.empty() && !r.empty() && lw + rw > room) {
+          if (lw <= room / 2) rRoom = room - lw;
+          else if (rw <= room / 2) lRoom = room - rw;
+          else lRoom = rRoom = room / 2;
+        }
+        l = FitText(canvas, l, l.empty() || r.empty() ? box.Width() - 2 * margin : lRoom);
+        r = FitText(canvas, r, l.empty() || r.empty() ? box.Width() - 2 * margin : rRoom);
+        const int y = upper ? box.Top + 2 + int(line) * lineHeight : box.Bottom - 2 - int(line + 1) * lineHeight;
+        if (!l.empty()) canvas.TextOut(box.Left + margin, y, l);
+        if (!r.empty()) canvas.TextOut(box.Right - margin - canvas.TextWidth(r), y, r);
+      }
+    }
   }
 
   void PaintPage() {
@@ -164,17 +197,7 @@ class TfmComposer : public TForm {
       canvas->Brush.Style = bsClear;
       canvas->Font.Color = clYellow;
       canvas->Font.Size = 8;
-      for (int corner = 0; corner < 4; ++corner) {
-        const auto& notes = cell.Corners[corner];
-        const int lineHeight = canvas->TextHeight(L"Ag");
-        for (size_t n = 0; n < notes.size(); ++n) {
-          const std::wstring text = FitText(*canvas, platform::Utf8ToWide(notes[n]), box.Width() / 2 - 4);
-          const int x = corner % 2 == 0 ? box.Left + 3 : box.Right - 3 - canvas->TextWidth(text);
-          const int y = corner < 2 ? box.Top + 2 + int(n) * lineHeight
-                                   : box.Bottom - 2 - int(notes.size() - n) * lineHeight;
-          canvas->TextOut(x, y, text);
-        }
-      }
+      DrawCornerNotes(*canvas, box, cell.Corners);
       canvas->Brush.Style = bsSolid;
     }
   }
