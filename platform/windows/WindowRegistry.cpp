@@ -53,7 +53,11 @@ uint64_t ProcessStartTime(uint32_t pid) {
   std::string stat;
   std::getline(in, stat);
   const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
+  if (close == std::string::npos || close + 2 >= stat.size()) return 0;
+  // A zombie has ended: its windows are gone although its parent has not collected it yet
+  // (an engine would otherwise serve a killed workstation until the workstation's parent waits).
+  const char state = stat[close + 2];
+  if (state == 'Z' || state == 'X') return 0;
   std::istringstream rest(stat.substr(close + 2));
   std::string field;
   // Fields after the command name start at 3 (state); the start time is field 22.

@@ -2,6 +2,9 @@
 
 #include <QEventLoop>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <thread>
 #include <vector>
 
@@ -270,6 +273,18 @@ TEST_F(Peer, SenderWaitEndsWhenThePeerDies) {
   EXPECT_EQ(GetLastError(), err::InvalidWindowHandle);
   ASSERT_EQ(WaitForObject(process_.get(), 20000), kWaitObject0);
   EXPECT_EQ(process_->ExitCode(), 3u);
+}
+
+// Killed, the peer cannot withdraw its window; it is gone all the same as soon as the process
+// has ended, before anyone collects it.
+TEST_F(Peer, AKilledPeersWindowGoesBeforeThePeerIsCollected) {
+  ASSERT_TRUE(IsWindow(peer_));
+  ASSERT_EQ(::kill(static_cast<pid_t>(process_->Id()), SIGKILL), 0);
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(process_->Id()), &info, WEXITED | WNOWAIT), 0);
+  EXPECT_FALSE(IsWindow(peer_));
+  EXPECT_EQ(FindWindow(title_), 0);
+  EXPECT_EQ(WindowProcessId(peer_), 0u);
 }
 
 TEST_F(Peer, AnotherThreadSendsToThePeer) {
