@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "base/files/TanFilesObject.h"
 #include "derived/capture/SecondaryCaptureWriters.h"
 #include "derived/keyimages/KeyImageFiles.h"
 #include "dicom/entities/records/InstanceRecords.h"
@@ -10,6 +9,7 @@
 #include "dicom/entities/records/TanPrivateIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
+#include "fileset/proxy/KeyFileProtocol.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileOperations.h"
@@ -175,12 +175,9 @@ int TanKeyImageStore::MarkStackForSaving(TanDicomFileSet& fileSet, int32_t patie
 
 int TanKeyImageStore::MarkFolderForSaving(const std::string& folder) {
   if (folder.empty()) return 0;
-  ORN_std::TanFilesObject<> files(folder, std::string("*") + kKeyImageExtension, true, false);
   int count = 0;
-  for (int32_t i = 0; i < files.GetCount(); ++i) {
-    const std::string path = files.At(i).GetPath();
+  for (const std::string& path : ORN_dicom_impl::key_file::FilesBelow(folder))
     if (IsTransientKeyImage(path) && MarkForSaving(path)) ++count;
-  }
   return count;
 }
 

@@ -1,8 +1,11 @@
 #include "fileset/proxy/KeyFileProtocol.h"
 
+#include <strings.h>
+
 #include <cstdint>
 
 #include "platform/files/FileAttributes.h"
+#include "platform/files/FindFiles.h"
 
 namespace ORN_dicom_impl::key_file {
 
@@ -33,6 +36,27 @@ bool Claim(const std::string& path, int attempts) {
 bool MakeReady(const std::string& path) {
   return platform::SetFileAttributes(path, attr::Normal) &&
          platform::SetFileAttributes(path, attr::ReadOnly | attr::Archive);
+}
+
+std::vector<std::string> FilesBelow(const std::string& folder) {
+  static const std::string extension = ".ornkitmp";
+  std::vector<std::string> files, subfolders;
+  platform::FindData data;
+  platform::FindHandle find = platform::FindFirstFile(folder + "/*", &data);
+  if (find == platform::kInvalidFindHandle) return files;
+  do {
+    if (data.name == "." || data.name == ".." || (data.attributes & attr::ReparsePoint)) continue;
+    const std::string path = folder + "/" + data.name;
+    if (data.attributes & attr::Directory)
+      subfolders.push_back(path);
+    else if (data.name.size() > extension.size() &&
+             ::strcasecmp(data.name.c_str() + data.name.size() - extension.size(), extension.c_str()) == 0)
+      files.push_back(path);
+  } while (platform::FindNextFile(find, &data));
+  platform::FindClose(find);
+  for (const std::string& subfolder : subfolders)
+    for (std::string& path : FilesBelow(subfolder)) files.push_back(std::move(path));
+  return files;
 }
 
 }  // namespace ORN_dicom_impl::key_file

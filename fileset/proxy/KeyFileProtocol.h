@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ORN_dicom_impl::key_file {
 
@@ -15,5 +16,11 @@ bool Claim(const std::string& path, int attempts);
 // Every attribute cleared, then read-only and archive set; false when the word cannot be
 // written (the file vanished, for instance).
 bool MakeReady(const std::string& path);
+
+// The key-image files (".ornkitmp", in any case) of a folder and of its subfolders, a folder's
+// files before its subfolders'. Symbolic links, to files or to folders, are passed over: the
+// folders key images live in are the program's own, and a link would take the marking, storing
+// and removing of key images out of them.
+std::vector<std::string> FilesBelow(const std::string& folder);
 
 }  // namespace ORN_dicom_impl::key_file

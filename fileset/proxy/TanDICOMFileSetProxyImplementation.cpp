@@ -1,8 +1,9 @@
 #include "fileset/proxy/TanDICOMFileSetProxyImplementation.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
-#include "base/files/TanFilesObject.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
@@ -135,14 +136,14 @@ int32_t TanDICOMFileSetProxyImplementation::SaveKeyObjects(const char* folder, p
     int32_t code = kDone;
     const std::string name = ToProxyArgument(folder, code);
     if (code != kDone) return code;
-    ORN_std::TanFilesObject<> files(name, kKeyImageMask, true, false);
-    if (files.IsEmpty()) return kDone;
+    const std::vector<std::string> files = key_file::FilesBelow(name);
+    if (files.empty()) return kDone;
     ORN_dicom::TanDicomFileSet fileSet{std::string()};
     code = LoadFileSet(&fileSet, false);
     if (code != kDone) return code;
     int32_t last = kDone;
-    for (int32_t i = 0; i < files.GetCount(); ++i) {
-      const int32_t result = SaveKeyObject(fileSet, files.At(i).GetPath());
+    for (const std::string& path : files) {
+      const int32_t result = SaveKeyObject(fileSet, path);
       if (result < 0) continue;  // not ready: left alone, nothing posted
       last = result;
       platform::PostMessage(notify, kKeyObjectSavedMessage, 0, result);

@@ -11,8 +11,6 @@ namespace ORN_dicom_impl {
 
 class TanDICOMFileSetProxyImplementation : public ORN_dicom::iDICOM_FILE_SET_PROXY {
  public:
-  // The extension of the key-image temporary files that SaveKeyObjects takes.
-  static constexpr const char* kKeyImageMask = "*.ornkitmp";
   // How often a key-image file is claimed before it is given up (a file that vanished or
   // whose attributes cannot be written must not hold the pass).
   static constexpr int kClaimAttempts = 20;

@@ -5,7 +5,6 @@
 #include <sstream>
 #include <vector>
 
-#include "base/files/TanFilesObject.h"
 #include "components/fetchbay/HostStore.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/TanPatientIE.h"
@@ -22,7 +21,6 @@ namespace markstow {
 namespace key_file = ORN_dicom_impl::key_file;
 
 namespace {
-constexpr const char* kMask = "*.ornkitmp";
 constexpr int kClaimAttempts = 20;
 constexpr const char* kFolderOfKeyObjects = "KEYOBJ";
 constexpr uint64_t kMaxKeyObject = 256ull << 20;
@@ -117,18 +115,14 @@ void TKeyObjectStore::Record(const std::string& path, const std::string& fileID)
 }
 
 void TKeyObjectStore::RecoverClaimed() {
-  ORN_std::TanFilesObject<> files(FFolder, kMask, true, false);
-  for (int32_t i = 0; i < files.GetCount(); ++i) {
-    const std::string path = files.At(i).GetPath();
+  for (const std::string& path : key_file::FilesBelow(FFolder)) {
     if (OfflineAlone(path) && IsClaimed(path) && !IsRecorded(path)) key_file::MakeReady(path);
   }
 }
 
 int TKeyObjectStore::StoreReadyFiles(const std::function<void(const std::string&, int32_t)>& done) {
-  ORN_std::TanFilesObject<> files(FFolder, kMask, true, false);
   int handled = 0;
-  for (int32_t i = 0; i < files.GetCount(); ++i) {
-    const std::string path = files.At(i).GetPath();
+  for (const std::string& path : key_file::FilesBelow(FFolder)) {
     if (!key_file::IsReady(path)) continue;
     int32_t code = 5;
     RecordClaim(path);

@@ -132,6 +132,28 @@ TEST_F(KeyObjects, FilesFromOutsideTheFolderAreReferencedRelativeToIt) {
   EXPECT_EQ(ProtocolBits(outside / "OUT.ornkitmp"), attr::Offline);
 }
 
+TEST_F(KeyObjects, LinksOutOfTheFolderAreNotFollowed) {
+  // Ready key images elsewhere, reached through a link to their folder and a link to a file:
+  // neither is taken, reported or added.
+  const fs::path elsewhere = folder_ / "elsewhere";
+  WriteImage(elsewhere / "FAR.ornkitmp", "1.2.3.7", 1);
+  SetBits(elsewhere / "FAR.ornkitmp", attr::ReadOnly | attr::Archive);
+  WriteImage(elsewhere / "ONE.ornkitmp", "1.2.3.7", 2);
+  SetBits(elsewhere / "ONE.ornkitmp", attr::ReadOnly | attr::Archive);
+  fs::create_directory_symlink(elsewhere, keys_ / "LINKED");
+  fs::create_symlink(elsewhere / "ONE.ornkitmp", keys_ / "ONE.ornkitmp");
+  WriteImage(keys_ / "SUB" / "OWN.ORNKITMP", "1.2.3.7", 3);
+  SetBits(keys_ / "SUB" / "OWN.ORNKITMP", attr::ReadOnly | attr::Archive);
+
+  EXPECT_EQ(proxy_->CallSaveKeyObjects(keys_.string().c_str(), window_->Handle()), proxy_code::kDone);
+  platform::ProcessMessages();
+  ASSERT_EQ(posted_.size(), 1u) << "only the folder's own key image";
+  EXPECT_EQ(ProtocolBits(keys_ / "SUB" / "OWN.ORNKITMP"), attr::Offline);
+  EXPECT_EQ(ProtocolBits(elsewhere / "FAR.ornkitmp"), attr::ReadOnly | attr::Archive);
+  EXPECT_EQ(ProtocolBits(elsewhere / "ONE.ornkitmp"), attr::ReadOnly | attr::Archive);
+  EXPECT_EQ(SavedImages(), (std::vector<std::string>{"IM1", "KEYOBJ\\KO000001"}));
+}
+
 TEST_F(KeyObjects, AFileOfAStudyTheFileSetLacksIsLeftReadyAndUnreported) {
   // Left ready by another file set the program showed earlier: its study is not this one's.
   ORN_dicom::testing::TestImage foreign;

@@ -406,6 +406,28 @@ TEST_F(Markstow, CleaningModesStoreAndRemoveOnlyInFoldersOfEndedProcesses) {
   EXPECT_TRUE(fs::exists(theirs));
 }
 
+TEST_F(Markstow, LinksOutOfAStaleFolderAreNeitherMarkedNorStored) {
+  // Key images outside the root, reached from a stale folder through a link to their folder and
+  // a link to one file: the cleaning that archives leaves their states and stores none of them.
+  const std::string stale = EndedProcessFolder();
+  ASSERT_FALSE(stale.empty());
+  const fs::path inside = KeyImage(stale + "/1.ornkitmp", attr::Hidden);
+  const fs::path outsideTransient = KeyImage("../elsewhere/2.ornkitmp", attr::Hidden);
+  const fs::path outsideReady = KeyImage("../elsewhere/3.ornkitmp");
+  const fs::path outsideFile = KeyImage("../alone/4.ornkitmp");
+  fs::create_directory_symlink(FRoot / "elsewhere", FKeys / stale / "linked");
+  fs::create_symlink(outsideFile, FKeys / stale / "5.ornkitmp");
+  const size_t before = HostFileIDs().size();
+
+  Clean(FKeys, ORN_key_images::kSaverArchiveAndRemove);
+  EXPECT_FALSE(fs::exists(inside));
+  EXPECT_EQ(HostFileIDs().size(), before + 1);
+  EXPECT_EQ(platform::GetFileAttributes(outsideTransient.string()), attr::Hidden);
+  EXPECT_EQ(State(outsideReady), "ready");
+  EXPECT_EQ(State(outsideFile), "ready");
+  EXPECT_TRUE(fs::is_symlink(FKeys / stale / "linked"));
+}
+
 TEST_F(Markstow, RemoveOnlyCleaningTakesWhatEndedMprRunsLeft) {
   // A secondary MPR root: below each run's process folder its task folders, each with the
   // slices (key-image files), the slice the run was writing and the engine's folder with the
