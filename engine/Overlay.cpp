@@ -1,5 +1,7 @@
 #include "engine/Overlay.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/ScreenCapture.h"
@@ -67,6 +69,20 @@ std::string DateText(const std::string& date) {
   return date;
 }
 
+std::string LocationText(const std::string& location) {
+  // A decimal string may carry a '+', which from_chars does not take.
+  const char* first = location.data();
+  const char* last = first + location.size();
+  if (first != last && *first == '+' && last - first > 1 && first[1] != '-') ++first;
+  double value = 0;
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (first == last || error != std::errc() || end != last || !std::isfinite(value)) return location;
+  char text[400];
+  const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
+  std::string out(text, written.ptr);
+  return out == "-0.00" ? "0.00" : out;
+}
+
 std::string TimeText(const std::string& time) {
   if (AllDigits(time, 0, 6)) return time.substr(0, 2) + ":" + time.substr(2, 2) + ":" + time.substr(4, 2);
   if (time.size() == 4 && AllDigits(time, 0, 4)) return time.substr(0, 2) + ":" + time.substr(2, 2);
@@ -86,7 +102,7 @@ InformationOverlay MakeInformationOverlay(const ImageHeader& h, const OverlayFac
 
   AddLine(o.BottomLeft, h.SeriesNumber.empty() ? "" : "Se: " + h.SeriesNumber);
   if (f.Count > 0) AddLine(o.BottomLeft, "Im: " + std::to_string(f.Position + 1) + "/" + std::to_string(f.Count));
-  AddLine(o.BottomLeft, Joined(h.SliceLocation.empty() ? "" : "Loc: " + h.SliceLocation + " mm",
+  AddLine(o.BottomLeft, Joined(h.SliceLocation.empty() ? "" : "Loc: " + LocationText(h.SliceLocation) + " mm",
                                h.SliceThickness > 0 ? "Th: " + Number(h.SliceThickness, "%g") + " mm" : ""));
   if (h.Frames > 1) AddLine(o.BottomLeft, "Fr: " + std::to_string(h.Frame + 1) + "/" + std::to_string(h.Frames));
 

@@ -39,9 +39,11 @@ void DrawInformationOverlay(uint32_t* pixels, int stride, int left, int top, int
 std::string OverlayDumpText(const InformationOverlay& overlay);
 
 // Pieces of the texts, shown for tests: a person name with its components joined ("Family,
-// Given Middle"), a date "YYYY-MM-DD" and a time "HH:MM:SS" (other forms as they are).
+// Given Middle"), a date "YYYY-MM-DD", a time "HH:MM:SS" and a slice location rounded to two
+// decimals, "-77.20" (other forms as they are).
 std::string PersonNameText(const std::string& name);
 std::string DateText(const std::string& date);
 std::string TimeText(const std::string& time);
+std::string LocationText(const std::string& location);
 
 }  // namespace ORN_engine

@@ -86,7 +86,7 @@ TEST(InformationOverlay, CornersFromTheHeader) {
   const InformationOverlay o = MakeInformationOverlay(h, f);
   EXPECT_EQ(o.TopLeft, (std::vector<std::string>{"Doe, Jane M", "ID: 12345", "DOB: 1970-01-31  Sex: F"}));
   EXPECT_EQ(o.TopRight, (std::vector<std::string>{"General", "2024-01-02  13:45:01", "Head", "Axial 5mm"}));
-  EXPECT_EQ(o.BottomLeft, (std::vector<std::string>{"Se: 3", "Im: 7/20", "Loc: -12.5 mm  Th: 5 mm", "Fr: 3/4"}));
+  EXPECT_EQ(o.BottomLeft, (std::vector<std::string>{"Se: 3", "Im: 7/20", "Loc: -12.50 mm  Th: 5 mm", "Fr: 3/4"}));
   EXPECT_EQ(o.BottomRight, (std::vector<std::string>{"W: 80 C: 40", "Zoom: 1.50", "Lossy 10.5:1"}));
 
   // What the file does not give is left out, not shown as an empty label; colour images show no window.
@@ -99,7 +99,7 @@ TEST(InformationOverlay, CornersFromTheHeader) {
   EXPECT_EQ(b.BottomRight, std::vector<std::string>{"Zoom: 1.50"});
 }
 
-TEST(InformationOverlay, NamesDatesAndTimes) {
+TEST(InformationOverlay, NamesDatesTimesAndLocations) {
   struct {
     const char* In;
     const char* Out;
@@ -111,6 +111,17 @@ TEST(InformationOverlay, NamesDatesAndTimes) {
   EXPECT_EQ(TimeText("0705"), "07:05");
   EXPECT_EQ(TimeText("070501.123"), "07:05:01");
   EXPECT_EQ(TimeText("7"), "7");
+
+  // A location to two decimals, whatever number of digits the file gives; a text that is no
+  // number stays as it is.
+  struct {
+    const char* In;
+    const char* Out;
+  } locations[] = {{"-77.2040634155", "-77.20"}, {"12.746182", "12.75"}, {"0.0000", "0.00"}, {"-50", "-50.00"},
+                   {"+3.5", "3.50"},           {".5", "0.50"},           {"1e2", "100.00"},   {"-0.001", "0.00"},
+                   {"abc", "abc"},             {"1.5\\2.5", "1.5\\2.5"}, {"12 mm", "12 mm"}, {"nan", "nan"},
+                   {"inf", "inf"},             {"+-1", "+-1"},           {"+", "+"},          {"-", "-"}};
+  for (const auto& l : locations) EXPECT_EQ(LocationText(l.In), l.Out) << l.In;
 }
 
 TEST(InformationOverlay, DumpNamesEachCorner) {

@@ -7,6 +7,8 @@
   overlay_check.py orient <src> <dst> <six cosines separated by commas>
       a copy of <src> with another Image Orientation (Patient).
 """
+import math
+import re
 import sys
 
 import pydicom
@@ -31,6 +33,14 @@ def time_text(t):
     if len(t) == 4 and t.isdigit():
         return "%s:%s" % (t[:2], t[2:4])
     return t
+
+
+def location_text(t):
+    """A decimal string to two decimals (no "-0.00"); any other text as it is."""
+    if not re.fullmatch(r"[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?", t) or not math.isfinite(float(t)):
+        return t
+    out = "%.2f" % float(t)
+    return "0.00" if out == "-0.00" else out
 
 
 def joined(a, b):
@@ -65,7 +75,7 @@ def expected(ds, position, count):
     thickness = float(ds.SliceThickness) if text(ds, "SliceThickness") else 0
     bl = ["Se: " + text(ds, "SeriesNumber") if text(ds, "SeriesNumber") else "",
           "Im: %d/%d" % (position + 1, count),
-          joined("Loc: " + text(ds, "SliceLocation") + " mm" if text(ds, "SliceLocation") else "",
+          joined("Loc: " + location_text(text(ds, "SliceLocation")) + " mm" if text(ds, "SliceLocation") else "",
                  "Th: %g mm" % thickness if thickness > 0 else "")]
     frames = int(ds.get("NumberOfFrames", 1) or 1)
     if frames > 1:
