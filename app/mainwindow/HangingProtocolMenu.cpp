@@ -235,6 +235,7 @@ bool TFormApplication::ApplyProtocolForStack(int study, int series, int stack) {
     protocol = FHPProxy->FirstProtocolForStack(key, StudyReference(study), true);
   }
   if (protocol < 0 || alive.expired()) return false;
+  ++FStackProtocolsApplied;
   if (FStudyBoxFrameSet) FStudyBoxFrameSet->SetRememberedProtocol(study, protocol);
   return true;
 }

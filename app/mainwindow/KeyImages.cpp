@@ -1,13 +1,16 @@
 // Key images of the main window: a stack window's capture block written as a transient key
 // image of the study's key-image series, taken back, saved through the file-set proxy (the
 // program's own file set, or the host's through its key-object saver) with the archiving gauge
-// of the status line, and the clean-up of the run's temporary folder and of stale ones.
+// of the status line, and the clean-up of the run's temporary folder and of stale ones (through
+// the saver in a session, in-process in stand-alone mode).
 #include <string>
+#include <vector>
 
 #include "app/mainwindow/TFormApplication.h"
 #include "derived/capture/TanKeyImagesIni.h"
 #include "derived/keyimages/KeyImageCleaner.h"
 #include "derived/keyimages/KeyImageFiles.h"
+#include "derived/mpr/MprTaskCleaner.h"
 #include "fileset/proxy/FileAccessProxies.h"
 #include "fileset/proxy/ProxyCodes.h"
 #include "fileset/proxy/iDICOM_FILE_SET_PROXY.h"
@@ -22,6 +25,17 @@ namespace {
 constexpr const char* kSaverFileName = "Markstow.exe";
 
 bool KeyImageSettingsValid() { return orn_ini::TanKeyImagesIni().IsValid(); }
+
+bool AnotherRunOrSaverRuns() {
+  orn_key_images::TanKeyImageCleanerImplementation cleaner;
+  const std::string program = platform::ProcessExecutableName(platform::CurrentProcessId());
+  return cleaner.IsProcessRunning(program, nullptr) || cleaner.IsProcessRunning(kSaverFileName, nullptr);
+}
+
+std::string WithoutTrailingSeparator(std::string path) {
+  if (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  return path;
+}
 
 }  // namespace
 
@@ -185,11 +199,10 @@ void TFormApplication::CleanMprTempFiles() {
 }
 
 void TFormApplication::CleanStaleTempFolders(std::string root, bool askToSave) {
-  orn_key_images::TanKeyImageCleanerImplementation cleaner;
   // Another run of the program or a saver may still be working in the folders.
-  const std::string program = platform::ProcessExecutableName(platform::CurrentProcessId());
-  if (cleaner.IsProcessRunning(program, nullptr) || cleaner.IsProcessRunning(kSaverFileName, nullptr)) return;
-  if (root.size() > 1 && (root.back() == '/' || root.back() == '\\')) root.pop_back();
+  if (TempFoldersInUse ? TempFoldersInUse() : AnotherRunOrSaverRuns()) return;
+  orn_key_images::TanKeyImageCleanerImplementation cleaner;
+  root = WithoutTrailingSeparator(root);
   bool removeOnly = true;
   if (askToSave)
     removeOnly = cleaner.HasStaleTransientFiles(root, nullptr) &&
@@ -201,6 +214,22 @@ void TFormApplication::CleanStaleTempFolders(std::string root, bool askToSave) {
   if (!cleaner.StartCleaner(static_cast<uint32_t>(session), static_cast<uint32_t>(session >> 32),
                             platform::ProgramFolder() + kSaverFileName, root, removeOnly))
     ShowMessageBox(Texts.msgErrorStartingCleanup, Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
+}
+
+void TFormApplication::CleanStandaloneTempFolders() {
+  const orn_ini::TanKeyImagesIni keyImages(ProgramIniPath);
+  const orn_ini::TanSecondaryMPRSeriesIni reconstructions(ProgramIniPath);
+  std::vector<std::string> roots;
+  if (keyImages.IsValid()) roots.push_back(WithoutTrailingSeparator(keyImages.GetTempDir()));
+  if (reconstructions.IsValid()) roots.push_back(WithoutTrailingSeparator(reconstructions.GetTempDir()));
+  if (roots.empty() || (TempFoldersInUse ? TempFoldersInUse() : AnotherRunOrSaverRuns())) return;
+  // What the saver's remove-only cleaning takes, without the host store it needs.
+  for (const std::string& root : roots)
+    for (const std::string& name : orn_key_images::TanKeyImageCleanerImplementation::FindStaleFolders(root)) {
+      const std::string folder = root + "/" + name;
+      vistrel::RemoveEndedMprTasks(folder);
+      orn_key_images::RemoveFinishedKeyImages(folder, true);
+    }
 }
 
 void TFormApplication::CleanStandaloneKeyImages() {

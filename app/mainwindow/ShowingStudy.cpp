@@ -161,7 +161,12 @@ void TFormApplication::ShowFirstStudyStacks() {
   if (FStudyBoxFrameSet->BoxCount() == 0) return;
   // The current study (the first when none) opens; then, as the same study shown again
   // re-fills the matrix, its stacks fill the cells from its first one.
+  const int stackProtocols = FStackProtocolsApplied;
   if (FStudyIndex < 0) ShowStudy(FPatientIndex, 0, -1);
+  // Unless the opened stack's tile had its protocol lay the matrix out (stack initialisation):
+  // filling it again would put a run of stacks in the protocol's cells and give every window
+  // the main window's link, information and inverse state over the protocol's.
+  if (FStackProtocolsApplied != stackProtocols) return;
   if (FStudyIndex >= 0) ShowStudy(FPatientIndex, FStudyIndex, FStackIndex);
 }
 

@@ -41,6 +41,8 @@ std::unique_ptr<app::TFormLoadingBar> TFormApplication::MakeLoadingBar(const Sys
 }
 
 void TFormApplication::OpenStandaloneFileSet() {
+  // No saver cleans up after ended stand-alone runs.
+  CleanStandaloneTempFolders();
   const std::string folder = ExecutableFolder();
   const std::string path = folder + "DICOMDIR";
   if (!FileExists(path)) {

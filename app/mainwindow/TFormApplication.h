@@ -274,6 +274,9 @@ class TFormApplication : public TForm {
   void SelectProtocolForStack(int study, int series, int stack);
   // The same for a stack's own request, the protocol also applied to the stack; false when none.
   bool ApplyProtocolForStack(int study, int series, int stack);
+  // How many protocols stacks' own requests have applied (the start's matrix fill steps aside
+  // for a layout one of them made).
+  int FStackProtocolsApplied = 0;
   // Above 0 while the engine carries out a protocol: its placements select tiles, which then
   // neither repaint the studies panel each (it is repainted once at the end) nor choose their
   // study's protocol (the one being applied stays remembered).
@@ -336,8 +339,8 @@ class TFormApplication : public TForm {
   std::string GetRunKeyImageFolder();
   // This run's key-image folder; empty until the key-image settings make one.
   std::string RunKeyImageFolder;
-  // Stand-alone: removes the finished key images of this run's folder (and the folder when
-  // empty) and of folders of ended runs; files marked for saving stay.
+  // Stand-alone close: removes the finished key images of this run's folder (and the folder
+  // when empty); files marked for saving stay.
   void CleanStandaloneKeyImages();
 
   // --- Key images (KeyImages.cpp) ---
@@ -368,6 +371,15 @@ class TFormApplication : public TForm {
   // saver may still use them; with askToSave the user chooses whether transient files are
   // stored first, otherwise they are removed.
   void CleanStaleTempFolders(std::string root, bool askToSave);
+  // Stand-alone start: the stale folders of ended runs below the key-image and the
+  // reconstruction roots of the program ini lose, in-process, what those runs left (their
+  // transient key images were given up when they ended without the close question); files
+  // marked for saving stay, and with them their folder. Nothing is done while another run of
+  // the program or a saver may still use the folders.
+  void CleanStandaloneTempFolders();
+  // Whether another run of the program or a saver runs, which may still work in the temporary
+  // folders (tests replace it).
+  std::function<bool()> TempFoldersInUse;
   // Whether the [KEY IMAGES] settings allow key images (tests replace it).
   std::function<bool()> KeyImagesAllowed;
 

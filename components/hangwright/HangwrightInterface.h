@@ -181,4 +181,10 @@ inline constexpr platform::com::IID IID_IHPDisplayCallback = {
 
 inline constexpr const char* kHangwrightFileName = "Hangwright.dll";
 
+// The engine module's export with the reason its last Initialize failed (C linkage): writes up
+// to size - 1 bytes of the UTF-8 text and a NUL, answers the text's whole length; empty after
+// a successful Initialize.
+using HangwrightErrorTextFunction = uint32_t (*)(char* buffer, uint32_t size);
+inline constexpr const char* kHangwrightErrorTextName = "HangwrightErrorText";
+
 }  // namespace orn_hp

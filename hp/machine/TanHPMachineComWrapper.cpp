@@ -62,8 +62,29 @@ uint32_t TanHPMachineComWrapper::Release() {
 
 bool TanHPMachineComWrapper::Initialize(const char* protocolFile) {
   IHangingProtocolMachine* engine = Engine();
-  return engine && engine->Initialize(protocolFile, static_cast<IHPDefinitionCallback*>(this),
-                                      static_cast<IHPDisplayCallback*>(this)) == hr::Ok;
+  if (!engine) return false;
+  const HRESULT status = engine->Initialize(protocolFile, static_cast<IHPDefinitionCallback*>(this),
+                                            static_cast<IHPDisplayCallback*>(this));
+  if (status == hr::Ok) return true;
+  if (FClient) FClient->SetError(status, EngineErrorText());
+  return false;
+}
+
+std::string TanHPMachineComWrapper::EngineErrorText() const {
+  if (!FClient) return {};
+  auto errorText = reinterpret_cast<HangwrightErrorTextFunction>(FClient->ModuleExport(kHangwrightErrorTextName));
+  if (errorText == nullptr) return {};
+  try {
+    std::string text(errorText(nullptr, 0), '\0');
+    if (text.empty()) return text;
+    // Room for the NUL; the text is cut at it should it have become shorter meanwhile.
+    text.resize(text.size() + 1);
+    errorText(text.data(), static_cast<uint32_t>(text.size()));
+    text.resize(std::strlen(text.c_str()));
+    return text;
+  } catch (...) {
+    return {};
+  }
 }
 
 bool TanHPMachineComWrapper::AddStudy(const char* studyKey) {

@@ -63,9 +63,17 @@ class ComClient {
   Interface* Get() const { return FInterface; }
   const std::string& ErrorText() const { return FErrorText; }
   HRESULT Status() const { return FStatus; }
-  void SetError(HRESULT status) {
+  // Records a failure: the status and its message, after the component's own reason when one
+  // is given.
+  void SetError(HRESULT status, const std::string& reason = std::string()) {
     FStatus = status;
-    FErrorText = HResultMessage(status);
+    FErrorText = reason.empty() ? HResultMessage(status) : reason + "\r\n" + HResultMessage(status);
+  }
+  // An export of the module the clients of this interface loaded (the component's own extras);
+  // null when none is loaded or it has no such export.
+  void* ModuleExport(const char* name) const {
+    std::lock_guard<std::mutex> lock(SLock);
+    return SModule != nullptr ? ModuleSymbol(SModule, name) : nullptr;
   }
 
   // How often the module was loaded in this process, and how many clients live (for tests).

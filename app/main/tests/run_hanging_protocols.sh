@@ -10,7 +10,8 @@
 # and saved as screenshots/hp_*.png; the sanitized program must stay
 # up without a report. Then a DICOMDIR of one study holding one stack: the start lays it out by
 # its first protocol without a click; and with StackInitialization=1 the stack the start shows
-# asks for its protocol through its tile. Skipped (77) without Xvfb, xdotool or import.
+# asks for its protocol through its tile, which lays the current and prior out linked (a wheel
+# turn on the current steps the prior too). Skipped (77) without Xvfb, xdotool or import.
 #   run_hanging_protocols.sh OUT DICOM_DUMP
 set -euo pipefail
 out=$(cd "$1" && pwd)
@@ -193,7 +194,7 @@ run_case "single stack" "$work/single.sh" "$single"
 
 # [HANGING PROTOCOL] StackInitialization=1 on the current and prior CT: the stack the start shows
 # comes through its tile's placement request, which lays the study's first protocol out around
-# it (current left, prior right).
+# it (current left, prior right, linked); the start's own filling of the matrix leaves that be.
 tiles="$work/tiles"
 mkdir -p "$tiles"
 copy_program "$tiles"
@@ -223,6 +224,14 @@ for _ in \$(seq 1 300); do [ "\$(count ' ready: ')" -ge 2 ] && break; sleep 0.1;
 [ "\$(count ' ready: ')" -ge 2 ] || fail "the prior's stack was not shown beside the current one"
 sleep 1
 import -window root "$shots/hp_tiles_start.png"
+# The protocol links the two windows: a wheel turn over the current study's window (left) steps
+# the prior's window (right) as well.
+grep -c "^hp command: LinkStack .*: yes" "\$log" | grep -qx 2 || fail "the protocol did not link both windows"
+xdotool mousemove 700 500 click 5
+stepped() { grep " image: 2; " "\$log" | awk '{ print \$2 }' | sort -u | wc -l; }
+for _ in \$(seq 1 100); do [ "\$(stepped)" -ge 2 ] && break; sleep 0.1; done
+sleep 1
+[ "\$(stepped)" -ge 2 ] || fail "the windows are not linked: the prior did not follow the current study's window"
 kill -0 \$pid || fail "the program ended"
 INNER
 run_case "stack initialisation" "$work/tiles.sh" "$tiles"

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -24,6 +25,7 @@
 #include "app/mainwindow/tests/MainWindowFakes.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
+#include "derived/keyimages/KeyImageFiles.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "fileset/proxy/TanWebSettingsIni.h"
 #include "fileset/testing/TestImages.h"
@@ -963,6 +965,97 @@ TEST_F(MainWindow, StudiesPanelWidthRules) {
   EXPECT_FALSE(form_->FAppendStudyBoxes);
   EXPECT_EQ(form_->tbSortingForward->Hint(), L"sort forward");
   EXPECT_FALSE(form_->MoveCell(0, 0));
+}
+
+// The stand-alone start over a key-image and a reconstruction root that hold a live run's
+// folder, folders of ended runs and another program's folders: only the ended runs' folders
+// lose what they left (transient, discarded, the reconstruction's task files); files marked for
+// saving keep theirs. Nothing changes while another run or a saver works or with the settings off.
+TEST_F(MainWindow, StandaloneStartCleansOnlyTheFoldersOfEndedRuns) {
+  WriteImages(program_.path(), {1});
+  WriteOwnDicomDir(program_.path());
+  TempFolder temp;
+  const fs::path keys = temp.path() / "keys", mpr = temp.path() / "mpr", outside = temp.path() / "outside";
+  const std::string live = ORN_key_images::OwnProcessFolderName();
+  uint32_t id = 0;
+  uint64_t created = 0;
+  ASSERT_TRUE(ORN_key_images::ParseProcessFolderName(live, id, created));
+  // Ended runs: one whose process id this process has since, one whose id no process has.
+  const std::string reused = ORN_key_images::ProcessFolderName(id, created + 1);
+  const std::string ended = ORN_key_images::ProcessFolderName(0xFFFFFFF0u, created);
+  const std::string linked = ORN_key_images::ProcessFolderName(0xFFFFFFF1u, created);
+  auto file = [](const fs::path& path, uint32_t word) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "x";
+    EXPECT_TRUE(platform::SetFileAttributes(path.string(), word));
+  };
+  // A secondary reconstruction's task as a run leaves it: a slice, the half-written one, the
+  // engine's folder with its files.
+  auto task = [&](const fs::path& folder) {
+    file(folder / "0000000A" / "00000001.ornkitmp", platform::attr::Hidden);
+    file(folder / "0000000A" / "00000002", platform::attr::Normal);
+    for (const char* name : {"00000001", "00000002.part", "success"})
+      file(folder / "0000000A" / "TEM_0000000A" / name, platform::attr::Normal);
+  };
+  auto make = [&] {
+    fs::remove_all(keys);
+    fs::remove_all(mpr);
+    fs::remove_all(outside);
+    for (const fs::path& root : {keys, mpr}) {
+      file(root / live / "1.ornkitmp", platform::attr::Hidden);
+      task(root / live);
+      file(root / reused / "1.ornkitmp", platform::attr::Hidden);
+      file(root / reused / "2.ornkitmp", platform::attr::Offline);
+      task(root / reused);
+      file(root / ended / "1.ornkitmp", platform::attr::ReadOnly | platform::attr::Archive);
+      file(root / ended / "2.ornkitmp", platform::attr::Hidden);
+      // Another program's: names that are no process folder's, a link named like one.
+      file(root / "photos" / "1.ornkitmp", platform::attr::Hidden);
+      task(root / "photos");
+      file(root / "0000000000000000000000ff" / "1.ornkitmp", platform::attr::Hidden);
+      file(outside / root.filename() / "1.ornkitmp", platform::attr::Hidden);
+      fs::create_directory_symlink(outside / root.filename(), root / linked);
+    }
+  };
+  auto entries = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(temp.path()))
+      names.insert(fs::relative(entry.path(), temp.path()).generic_string());
+    return names;
+  };
+  const std::string on = "[KEY IMAGES]\nAllow=1\nTempDIR=" + keys.string() + "/\n[SECONDARY MPR SERIES]\nAllow=1\nTempDIR=" +
+                         mpr.string() + "\n";
+  const std::string off = "[KEY IMAGES]\nAllow=0\nTempDIR=" + keys.string() + "\n[SECONDARY MPR SERIES]\nAllow=0\nTempDIR=" +
+                          mpr.string() + "\n";
+  struct Case {
+    const char* name;
+    const std::string& settings;
+    bool othersRun, cleaned;
+  } cases[] = {
+      {"another run or a saver works", on, true, false},
+      {"settings off", off, false, false},
+      {"alone", on, false, true},
+  };
+  form_->ProgramIniPath = (program_.path() / "Vistrel.ini").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    make();
+    const std::set<std::string> before = entries();
+    std::ofstream(form_->ProgramIniPath, std::ios::trunc) << c.settings;
+    form_->TempFoldersInUse = [&] { return c.othersRun; };
+    boxes_.clear();
+    form_->OpenStandaloneFileSet();
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(form_->FPatientIndex, 0);
+    std::set<std::string> expected = before;
+    if (c.cleaned) {
+      for (const std::string root : {"keys", "mpr"}) {
+        std::erase_if(expected, [&](const std::string& name) { return name.rfind(root + "/" + reused, 0) == 0; });
+        expected.erase(root + "/" + ended + "/2.ornkitmp");
+      }
+    }
+    EXPECT_EQ(entries(), expected);
+  }
 }
 
 TEST_F(MainWindow, ClosingMarksThisRunsHiddenKeyImagesDiscarded) {

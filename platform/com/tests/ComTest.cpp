@@ -145,6 +145,29 @@ TEST(ComClient, FailuresOfTheClassObjectAndInstanceAreReported) {
   EXPECT_EQ(live, 1) << "objects made for a failed request were released";
 }
 
+TEST(ComClient, ExportsOfTheLoadedModuleAndFailuresWithTheComponentsReason) {
+  {
+    Client missing(nullptr, CLSID_TestAdder, IID_ITestAdder, "NoSuchComponent.dll");
+    EXPECT_EQ(missing.ModuleExport("DllGetClassObject"), nullptr) << "no module is loaded";
+  }
+  Client client(nullptr, CLSID_TestAdder, IID_ITestAdder, "ComTestAdder.dll");
+  ASSERT_NE(client.Get(), nullptr);
+  ModuleHandle module = LoadModule("ComTestAdder.dll");
+  EXPECT_EQ(client.ModuleExport("DllGetClassObject"), ModuleSymbol(module, "DllGetClassObject"));
+  FreeModule(module);
+  EXPECT_EQ(client.ModuleExport("NoSuchExport"), nullptr);
+
+  const struct { const char* reason; const char* text; } cases[] = {
+      {"", "The parameter is incorrect.\r\n"},
+      {"file.xml: not well-formed", "file.xml: not well-formed\r\nThe parameter is incorrect.\r\n"},
+  };
+  for (const auto& c : cases) {
+    client.SetError(hr::InvalidArg, c.reason);
+    EXPECT_EQ(client.Status(), hr::InvalidArg);
+    EXPECT_EQ(client.ErrorText(), c.text);
+  }
+}
+
 TEST(ComClient, AFailedFirstLoadIsRetriedOnceTheDllIsThere) {
   const std::string folder = ProgramFolder();
   const std::string name = "ComTestLate.dll";
