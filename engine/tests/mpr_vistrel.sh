@@ -19,7 +19,8 @@ copy_vistrel "$out" "$work"
 "$2" --build "$work/DATA" >/dev/null
 mv "$work/DATA/DICOMDIR" "$work/DICOMDIR"
 mv "$work/DATA"/* "$work/" && rmdir "$work/DATA"
-rm -f "$shots"/mpr_*.png
+# Its own pictures only: the series run saves mpr_series_*.png beside them.
+rm -f "$shots"/mpr_{stack,entered,slab,oblique,moved,left}.png
 screen_lsan
 mode=${3:-run}
 

@@ -5,7 +5,7 @@
 # the next and previous patient through the host, sets a study status, asks for a study's
 # attachments and opens a stack (the engine draws the host's image); the host store shows each
 # request and change, the program's report line the patient shown, and screenshots go to
-# screenshots/session*.png. Then a host that fails a call
+# screenshots/session_*.png. Then a host that fails a call
 # of the start in turn: an error box and a clean end, or a window that goes on, never a crash
 # or a hang; and a program without the broker. Skipped (77) without Xvfb,
 # xdotool, import or convert.
@@ -23,7 +23,8 @@ session=4242
 "$2" "$work/host" $session
 printf '[HOST]\nStoreFolder=%s\n[WEB SETTINGS]\nLossy=1\n' "$work/host" >"$work/Vistrel.ini"
 unset VISTREL_HOST_STORE
-rm -f "$shots"/session*.png
+# Its own pictures only: the key-image and composer session runs save session_*.png too.
+rm -f "$shots"/session_{start,status,attachments,next,stack,no_broker}.png "$shots"/session_fault_*.png
 screen_lsan
 
 cat >"$work/inside.sh" <<INNER

@@ -195,7 +195,7 @@ TEST(MprDialogForm, ARecordOpensTheDialogAndNextRunsTheCreation) {
   press.OnTimer = [&](TObject*) {
     press.SetEnabled(false);
     std::filesystem::create_directories("screenshots");
-    pictured = SaveScreenshot(shown, "screenshots/mpr_series_dialog.png");
+    pictured = SaveScreenshot(shown, "screenshots/mpr_dialog_form.png");
     shown->btnContinueCreation->Click();
   };
   watchdog.SetInterval(10000);
