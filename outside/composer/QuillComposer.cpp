@@ -8,6 +8,7 @@
 // Its own "QuillComposer.ini" beside it, section [QUILL COMPOSER]: Printer (a system printer;
 // empty: a PDF file), OutputDIR (the PDF folder; default "Printed" below the root).
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -33,6 +34,11 @@ namespace fs = std::filesystem;
 using namespace outside_print;
 
 namespace {
+
+// The corner notes' font size in points, on screen and on paper.
+constexpr int kNoteSize = 8;
+// The least height in pixels of a note drawn into a picture for printing, for legible glyphs.
+constexpr double kLegibleNoteHeight = 16;
 
 struct TEvents {
   std::unique_ptr<platform::Event> CanClose, Yes, No, Close, Activate;
@@ -136,9 +142,11 @@ class TfmComposer : public TForm {
   // The corner notes of a picture. A left and a right note on one line (counted from the top
   // for the upper corners, from the bottom for the lower ones) share the picture's width: when
   // both do not fit, the shorter keeps its length if it can and the longer is cut, so that in
-  // small cells they do not run into each other.
+  // small cells they do not run into each other. The spacing grows with the font (3, 6 and 2
+  // pixels at the screen's 13-pixel lines).
   static void DrawCornerNotes(TCanvas& canvas, const TRect& box, const std::vector<std::string> (&corners)[4]) {
-    const int lineHeight = canvas.TextHeight(L"Ag"), margin = 3, gap = 6;
+    const int lineHeight = canvas.TextHeight(L"Ag"), margin = lineHeight / 4, gap = lineHeight / 2,
+              edge = lineHeight / 6;
     const int room = box.Width() - 2 * margin - gap;
     for (int upper = 1; upper >= 0; --upper) {
       const auto& left = corners[upper ? 0 : 2];
@@ -159,7 +167,8 @@ class TfmComposer : public TForm {
         }
         l = FitText(canvas, l, l.empty() || r.empty() ? box.Width() - 2 * margin : lRoom);
         r = FitText(canvas, r, l.empty() || r.empty() ? box.Width() - 2 * margin : rRoom);
-        const int y = upper ? box.Top + 2 + int(line) * lineHeight : box.Bottom - 2 - int(line + 1) * lineHeight;
+        const int y =
+            upper ? box.Top + edge + int(line) * lineHeight : box.Bottom - edge - int(line + 1) * lineHeight;
         if (!l.empty()) canvas.TextOut(box.Left + margin, y, l);
         if (!r.empty()) canvas.TextOut(box.Right - margin - canvas.TextWidth(r), y, r);
       }
@@ -196,10 +205,42 @@ class TfmComposer : public TForm {
       // The notes of the presentation state in the picture's corners.
       canvas->Brush.Style = bsClear;
       canvas->Font.Color = clYellow;
-      canvas->Font.Size = 8;
+      canvas->Font.Size = kNoteSize;
       DrawCornerNotes(*canvas, box, cell.Corners);
       canvas->Brush.Style = bsSolid;
     }
+  }
+
+  // The cell's picture with its corner notes drawn in, for the printer, which draws pictures
+  // only. A note is `noteHeight` device pixels high on a picture printed `printedHeight` pixels
+  // high. A picture too small to carry legible notes at its own resolution is enlarged by a whole
+  // factor first, each pixel repeated, so that its pixels outside the notes keep their values.
+  static TPicture PictureWithNotes(const TComposerCell& cell, int printedHeight, int noteHeight) {
+    const TPicture& picture = cell.Picture;
+    if (std::all_of(std::begin(cell.Corners), std::end(cell.Corners), [](const auto& notes) { return notes.empty(); }))
+      return picture;
+    const double pictureNoteHeight = double(std::max(1, noteHeight)) * picture.Height / std::max(1, printedHeight);
+    const int factor = std::max(1, int(std::ceil(kLegibleNoteHeight / pictureNoteHeight)));
+    const int width = picture.Width * factor, height = picture.Height * factor;
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf32bit);  // rows of 0xAARRGGBB, as the printer takes them
+    bitmap.SetSize(width, height);
+    std::vector<uint32_t> row(static_cast<size_t>(width));
+    for (int y = 0; y < picture.Height; ++y) {
+      const uint32_t* source = &picture.Pixels[size_t(y) * size_t(picture.Width)];
+      for (int x = 0; x < width; ++x) row[size_t(x)] = source[x / factor];
+      for (int copy = 0; copy < factor; ++copy)
+        std::memcpy(bitmap.ScanLine(y * factor + copy), row.data(), row.size() * 4);
+    }
+    TCanvas& canvas = *bitmap.Canvas();
+    canvas.Brush.Style = bsClear;
+    canvas.Font.Color = clYellow;
+    canvas.Font.SetHeight(-int(std::lround(pictureNoteHeight * factor)));
+    DrawCornerNotes(canvas, TRect{0, 0, width, height}, cell.Corners);
+    TPicture printed{width, height, std::vector<uint32_t>(size_t(width) * size_t(height))};
+    for (int y = 0; y < height; ++y)
+      std::memcpy(&printed.Pixels[size_t(y) * size_t(width)], bitmap.ScanLine(y), size_t(width) * 4);
+    return printed;
   }
 
   void PrintPages() {
@@ -228,8 +269,9 @@ class TfmComposer : public TForm {
         if (!ok || cell.Picture.Width <= 0) continue;
         const TCellRect r = PictureRect(device->PageWidth(), device->PageHeight(), page.Columns, page.Rows, cell.Row,
                                         cell.Column, cell.Picture.Width, cell.Picture.Height);
-        device->DrawPicture(r.X, r.Y, r.Width, r.Height, cell.Picture.Pixels.data(), cell.Picture.Width,
-                            cell.Picture.Height);
+        // The notes in the preview's point size on paper.
+        const TPicture printed = PictureWithNotes(cell, r.Height, device->Resolution() * kNoteSize / 72);
+        device->DrawPicture(r.X, r.Y, r.Width, r.Height, printed.Pixels.data(), printed.Width, printed.Height);
       }
     }
     ok = ok && device->End();

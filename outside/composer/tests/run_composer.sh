@@ -4,7 +4,8 @@
 # six images came (it finds the job file by itself), comes to the front on ACTIVATE from under
 # another program's window (the X stacking order; Xvfb has no window manager), shows the job's
 # page (screenshot out/screenshots/quill_composer_page.png), prints it to a PDF on a real click
-# of Print, then answers YES and ends on CLOSE.
+# of Print (out/screenshots/quill_composer_printed.png), whose pictures carry their corner notes
+# as on screen (check_printed.py), then answers YES and ends on CLOSE.
 set -euo pipefail
 out=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
@@ -68,7 +69,7 @@ steps() {
     sleep 0.1
   done
   [ -n "$pdf" ] || { echo "no PDF printed"; return 1; }
-  pdftoppm -r 40 -png "$pdf" "$work/printed" && cp "$work"/printed*.png "$out/screenshots/quill_composer_printed.png"
+  pdftoppm -r 100 -png "$pdf" "$work/printed" && cp "$work"/printed*.png "$out/screenshots/quill_composer_printed.png"
   touch "$work/print-done"
   local status=0
   wait $driver || status=$?
@@ -79,7 +80,8 @@ steps() {
     grep -q '^CANCLOSE_EMPTY yes$' "$log" &&
     grep -q '^CANCLOSE_JOB no$' "$log" &&
     grep -q '^CANCLOSE_PRINTED yes$' "$log" &&
-    grep -q '^CLOSED yes$' "$log"
+    grep -q '^CLOSED yes$' "$log" &&
+    /usr/bin/python3 "$src/outside/composer/tests/check_printed.py" "$pdf" "$(dirname "$(dirname "$pdf")")/00000000" 3 2
 }
 export -f steps wait_for_line find_window screen_shot stack_place stacked_above
 export out src work
