@@ -149,7 +149,9 @@ bool TanGeneralDirectoryInfo::NewFileWins(const std::string& newPath, const std:
 std::string TanGeneralDirectoryInfo::AddFile(const std::string& path) {
   try {
     TanDicomFileObject file;
-    const std::string error = file.LoadFromFile(path, false);
+    // The records need the attributes only: the pixel value is read once, by the pixel-data
+    // pass that rewrites the image. A file that a whole read refuses is refused here as well.
+    const std::string error = file.LoadWithoutPixelValue(path, false);
     if (!error.empty()) return error;
     TanStudyIE* study = nullptr;
     TanSeriesIE* series = nullptr;

@@ -51,6 +51,9 @@ std::string TanDicomFileObject::LoadFromFile(const std::string& fileName, bool s
 std::string TanDicomFileObject::LoadHeaderFromFile(const std::string& fileName, bool skip) {
   return LoadFile(fileName, skip, true);
 }
+std::string TanDicomFileObject::LoadWithoutPixelValue(const std::string& fileName, bool skip) {
+  return LoadFile(fileName, skip, false, true);
+}
 std::string TanDicomFileObject::ReadFromStream(std::istream& in, bool skip) { return ReadStream(in, skip, false); }
 std::string TanDicomFileObject::ReadHeaderFromStream(std::istream& in, bool skip) {
   return ReadStream(in, skip, true);
@@ -62,18 +65,19 @@ std::string TanDicomFileObject::ReadHeaderFromMemory(const void* buffer, uint32_
   return ReadMemory(buffer, count, skip, true);
 }
 
-std::string TanDicomFileObject::LoadFile(const std::string& fileName, bool skip, bool header) {
+std::string TanDicomFileObject::LoadFile(const std::string& fileName, bool skip, bool header,
+                                         bool passOverPixelValue) {
   // The readers ask for the position element by element: this buffer answers without asking
   // the system each time.
   platform::FileReadBuffer buffer(fileName);
   if (!buffer.IsOpen()) return "Cannot open the file \"" + fileName + "\".";
   std::istream in(&buffer);
-  std::string result = ReadStream(in, skip, header);
+  std::string result = ReadStream(in, skip, header, passOverPixelValue);
   if (result.empty()) FFileName = fileName;
   return result;
 }
 
-std::string TanDicomFileObject::ReadStream(std::istream& in, bool skip, bool header) {
+std::string TanDicomFileObject::ReadStream(std::istream& in, bool skip, bool header, bool passOverPixelValue) {
   Clear();
   if (!in.good()) return "Input stream is not good.";
   // The end is found once, before anything is buffered; the readers below take it from here
@@ -108,6 +112,8 @@ std::string TanDicomFileObject::ReadStream(std::istream& in, bool skip, bool hea
   }
   TanIODFactory content(FKind, 50);
   content->FKnownStreamEnd = end;
+  // Only native pixel data (kinds 1 to 3); encapsulated fragments are read as always.
+  content->FPassOverPixelValue = passOverPixelValue && FKind <= 3;
   FDataSet.SetTransferSyntaxUID(uid);
   uint32_t count = remaining > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(remaining);
   const bool ok = header ? content->ReadFromStreamUntilTag(FDataSet, in, count, 0x7FE0, 0x0000, skip)

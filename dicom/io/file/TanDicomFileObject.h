@@ -27,6 +27,10 @@ class TanDicomFileObject {
 
   std::string LoadFromFile(const std::string& fileName, bool skip);
   std::string LoadHeaderFromFile(const std::string& fileName, bool skip);
+  // As LoadFromFile, except that a native pixel data value is not read: it is checked to lie
+  // inside the file, and the data set holds the element empty. For taking attributes (the
+  // records of a file set) at the cost of a header read; such an object is never written.
+  std::string LoadWithoutPixelValue(const std::string& fileName, bool skip);
   std::string ReadFromStream(std::istream& in, bool skip);
   std::string ReadHeaderFromStream(std::istream& in, bool skip);
   std::string ReadFromMemory(const void* buffer, uint32_t count, bool skip);
@@ -105,8 +109,8 @@ class TanDicomFileObject {
   TanIOD FDataSet;
 
  private:
-  std::string LoadFile(const std::string& fileName, bool skip, bool header);
-  std::string ReadStream(std::istream& in, bool skip, bool header);
+  std::string LoadFile(const std::string& fileName, bool skip, bool header, bool passOverPixelValue = false);
+  std::string ReadStream(std::istream& in, bool skip, bool header, bool passOverPixelValue = false);
   std::string ReadMemory(const void* buffer, uint32_t count, bool skip, bool header);
   // Preamble and meta group; on success offset is where the data set starts.
   std::string ReadPreambleAndMetaFromMemory(const void* buffer, uint32_t count, bool skip, uint32_t& offset);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <limits>
 #include <new>
@@ -179,6 +180,7 @@ class TanIODFactoryTemplate : public iIODFactory {
   uint8_t FParameter;
 
  private:
+  static constexpr uint32_t kPixelDataTag = 0x7FE00010u;
   static constexpr const char* kEndsInHeader = "The data ends inside the header of an element.";
 
   static bool IsLongVR(uint16_t code) {
@@ -303,7 +305,10 @@ class TanIODFactoryTemplate : public iIODFactory {
         }
         if (tag > *stop || tag < FLowestTag) break;
       }
-      iDDE* e = FFactory.MakeDDEFromStream(in);
+      uint64_t passedOver = 0;  // value bytes stepped over
+      iDDE* e = FPassOverPixelValue && stop == nullptr && tag == kPixelDataTag ? PassOverPixelValue(in, end, passedOver)
+                                                                              : nullptr;
+      if (e == nullptr) e = FFactory.MakeDDEFromStream(in);
       const char* message = FFactory.GetLastMessage();
       if (e == nullptr) {
         FLastMessage = message != nullptr ? std::string(message) : "Unable to make DDE[" + Pair(tag) + "]";
@@ -317,12 +322,12 @@ class TanIODFactoryTemplate : public iIODFactory {
         going = false;
         AppendOrDelete(target, e);
       } else if (InOrder(target, e->Tag(), stop != nullptr)) {
-        consumed += e->Size();
+        consumed += e->Size() + passedOver;
         AppendOrDelete(target, e);
         FLastMessage.clear();
       } else {
         FLastMessage = "Unrecognized or unexpected DDE[" + ElementPair(e) + "]";
-        consumed += e->Size();
+        consumed += e->Size() + passedOver;
         if (!skip) {
           AppendOrDelete(target, e);
           going = false;
@@ -336,6 +341,39 @@ class TanIODFactoryTemplate : public iIODFactory {
     FTargetSet = nullptr;
     count = static_cast<uint32_t>(consumed);
     return going && !in.fail();
+  }
+
+  // The pixel data element at the stream's position as an empty element of its tag and VR,
+  // the stream left past its value (passedOver bytes), when the element factory would read it
+  // whole: a defined length (OB or OW in an explicit syntax) whose value ends inside the stream.
+  // Otherwise null, the stream where it was.
+  iDDE* PassOverPixelValue(std::istream& in, std::streamoff end, uint64_t& passedOver) {
+    constexpr bool implicit = std::is_same_v<F, TanImplicitDDEFactory>;
+    const std::streamoff at = in.tellg();
+    if (end < 0 || at < 0) return nullptr;
+    unsigned char h[12] = {};
+    in.read(reinterpret_cast<char*>(h), implicit ? 8 : 12);
+    const bool read = !in.fail();
+    in.clear();
+    in.seekg(at);
+    if (!read) return nullptr;
+    const bool big = BigEndian();
+    const uint16_t code = TanLEV<uint16_t>::Decode(h + 4);
+    if (!implicit && code != VRCode("OB") && code != VRCode("OW")) return nullptr;
+    unsigned char* field = h + (implicit ? 4 : 8);
+    const uint32_t length = big ? TanBEV<uint32_t>::Decode(field) : TanLEV<uint32_t>::Decode(field);
+    const uint64_t size = uint64_t{implicit ? 8u : 12u} + length;
+    if (length == 0xFFFFFFFFu || static_cast<uint64_t>(end - at) < size) return nullptr;
+    // The element the whole read makes, of the same class, from the header with length 0.
+    std::memset(field, 0, 4);
+    iDDE* e = FFactory.MakeDDEFromMemory(h);
+    if (e == nullptr || !e->IsValid()) {
+      delete e;
+      return nullptr;
+    }
+    in.seekg(at + static_cast<std::streamoff>(size));
+    passedOver = length;
+    return e;
   }
 
   static std::string ErrorOf(iDDE* e) {

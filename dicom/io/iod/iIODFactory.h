@@ -39,6 +39,10 @@ class iIODFactory {
   // The end of the stream (an absolute position) when the caller knows it; -1 makes a stream
   // reader find it by seeking, which drops the stream's buffer.
   int64_t FKnownStreamEnd = -1;
+  // The whole-stream reader leaves a top-level pixel data value of defined length in the stream
+  // when it lies inside the stream's end: the set gets the element empty, the value is stepped
+  // over. Anything else about the element (its header, an undefined length) reads as always.
+  bool FPassOverPixelValue = false;
 };
 
 }  // namespace ORN_dicom

@@ -250,5 +250,92 @@ TEST_F(FileObject, SparseFileDeclaringHugePixelDataReadsWithLittleMemory) {
   std::filesystem::remove(path);
 }
 
+// A read without the pixel value takes what the whole read takes, in each native syntax and at
+// both sides of the size from which values are checked against the end: the same elements
+// (those after the pixel data too), the pixel data empty, and the same refusals.
+TEST_F(FileObject, ReadWithoutPixelValueTakesAndRefusesWhatTheWholeReadDoes) {
+  struct Syntax {
+    const char* uid;
+    bool implicit, big;
+  };
+  const Syntax syntaxes[] = {{"1.2.840.10008.1.2", true, false},
+                             {"1.2.840.10008.1.2.1", false, false},
+                             {"1.2.840.10008.1.2.2", false, true}};
+  // One element; `declared` is its length field.
+  const auto element = [](Bytes& d, const Syntax& s, uint16_t g, uint16_t e, const char* vr, const std::string& value,
+                          uint32_t declared) {
+    d.tag(g, e);
+    if (s.implicit) d.u32(declared);
+    else if (std::string(vr) == "OW" || std::string(vr) == "OB") d.str(vr).u16(0).u32(declared);
+    else d.str(vr).u16(declared);
+    d.str(value);
+  };
+  struct Case {
+    const char* what;
+    uint32_t pixels;    // bytes of pixel value written
+    uint32_t declared;  // its length field
+    bool after;         // trailing padding follows
+    bool lateModality;  // a Modality after the pixel data (out of order)
+  };
+  const Case cases[] = {{"small value, padding after", 6, 6, true, false},
+                        {"large value", 0x20000, 0x20000, false, false},
+                        {"large value, padding after", 0x20000, 0x20000, true, false},
+                        {"small value cut short", 6, 10, false, false},
+                        {"large value cut short", 0x20000, 0x20010, false, false},
+                        {"element out of order after it", 6, 6, false, true}};
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "vistrel_without_pixel_value.dcm";
+  for (const Syntax& syntax : syntaxes)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(syntax.uid) + ": " + c.what);
+      Bytes data;
+      data.big = syntax.big;
+      element(data, syntax, 0x0008, 0x0060, "CS", "CT", 2);
+      element(data, syntax, 0x7FE0, 0x0010, "OW", std::string(c.pixels, '\7'), c.declared);
+      if (c.after) element(data, syntax, 0xFFFC, 0xFFFC, "OB", std::string(4, '\0'), 4);
+      if (c.lateModality) element(data, syntax, 0x0008, 0x0060, "CS", "MR", 2);
+      const Bytes file = Part10(syntax.uid, data);
+      {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(file.b.data()), file.size());
+      }
+      TanDicomFileObject whole;
+      const std::string wholeResult = whole.LoadFromFile(path.string(), false);
+      const std::string result = f.LoadWithoutPixelValue(path.string(), false);
+      EXPECT_EQ(result, wholeResult);
+      const bool readable = c.pixels == c.declared && !c.lateModality;
+      EXPECT_EQ(result.empty(), readable);
+      if (!readable) continue;
+      EXPECT_EQ(f.FFileName, path.string());
+      EXPECT_EQ(f.FDataSet.Count(), whole.FDataSet.Count());
+      if (f.FDataSet.Count() != whole.FDataSet.Count()) continue;
+      for (uint32_t i = 0; i < f.FDataSet.Count(); ++i) {
+        iDDE* mine = f.FDataSet.At(i);
+        iDDE* theirs = whole.FDataSet.At(i);
+        EXPECT_EQ(mine->Tag(), theirs->Tag());
+        EXPECT_EQ(mine->VR(), theirs->VR());
+        if (mine->Tag() == 0x7FE00010u) {
+          EXPECT_EQ(theirs->GetLength(), c.pixels);
+          EXPECT_EQ(mine->GetLength(), 0u);  // not read
+        } else {
+          EXPECT_EQ(mine->GetString(), theirs->GetString());
+        }
+      }
+    }
+  // Encapsulated pixel data is read as always.
+  Bytes data;
+  data.expl(0x0008, 0x0060, "CS", "MR").tag(0x7FE0, 0x0010).str("OB").u16(0).u32(0xFFFFFFFFu);
+  data.item(0).item(4).str("abcd").sequenceEnd();
+  const Bytes jpeg = Part10("1.2.840.10008.1.2.4.50", data);
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(jpeg.b.data()), jpeg.size());
+  }
+  TanDicomFileObject whole;
+  ASSERT_EQ(whole.LoadFromFile(path.string(), false), "");
+  ASSERT_EQ(f.LoadWithoutPixelValue(path.string(), false), "");
+  EXPECT_EQ(Signature(f), Signature(whole));
+  std::filesystem::remove(path);
+}
+
 }  // namespace
 }  // namespace ORN_dicom
