@@ -37,7 +37,7 @@ class TanCommitBatch {
 
   // A written, closed temporary of `bytes` bytes.
   void Add(std::unique_ptr<TanTemporaryTarget> temporary, uint64_t bytes);
-  bool IsFull() const { return FPending.size() >= kMaxFiles || FBytes >= kMaxBytes; }
+  bool IsFull() const { return FPending.size() >= FFileLimit || FBytes >= kMaxBytes; }
   bool IsEmpty() const { return FPending.empty(); }
   // Publishes every pending temporary; true when each one replaced its target and every folder
   // was flushed. The targets that kept their old content are appended to `failed`.
@@ -51,6 +51,9 @@ class TanCommitBatch {
 
   // Test hook: called before each rename of a commit, from the thread that renames.
   static std::function<void()> FBeforeRename;
+  // Test hook: the files a batch holds (at most kMaxFiles), lowered so that a few images make
+  // several batches.
+  static inline std::size_t FFileLimit = kMaxFiles;
 
  private:
   std::vector<std::unique_ptr<TanTemporaryTarget>> FPending;

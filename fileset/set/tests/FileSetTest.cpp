@@ -602,8 +602,10 @@ TEST(FileSetFullDisk, PixelDataPassNeedsRoomForOneImageOnly) {
 }
 
 // The pixel-data pass killed with SIGKILL at a random point, 60 times: while it writes its
-// temporaries (after the k-th one) or while the batch replaces the images (before the k-th
-// rename). Every image is then byte for byte its original or its indexed form, and it exists.
+// temporaries (after the k-th one) or while a batch replaces the images (before the k-th
+// rename). Batches of 8 images, so that from the second batch on the temporaries are written
+// over the files the batch before replaced. Every image is then byte for byte its original or
+// its indexed form, and it exists.
 TEST_F(FileSet, PixelDataPassKilledAnywhereLeavesEachImageWhole) {
   constexpr int kImages = 40;
   for (int i = 0; i < kImages; ++i) Image("im" + std::to_string(i) + ".dcm", "1.2.3.4.1.1", i + 1, i * 2.0);
@@ -635,6 +637,7 @@ TEST_F(FileSet, PixelDataPassKilledAnywhereLeavesEachImageWhole) {
       auto killAt = [count](int at) {
         if (count->fetch_add(1) == at) ::raise(SIGKILL);
       };
+      TanCommitBatch::FFileLimit = 8;
       if (point < kImages)
         TanDicomFileObject::FWriteFaultHook = [=](uint64_t) {
           killAt(point);
