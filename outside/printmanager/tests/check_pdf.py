@@ -12,27 +12,8 @@ import tempfile
 import numpy as np
 import pydicom
 
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    parts = data.split(maxsplit=4)
-    assert parts[0] == b"P6", parts[0]
-    width, height = int(parts[1]), int(parts[2])
-    return np.frombuffer(parts[4][: width * height * 3], dtype=np.uint8).reshape(height, width, 3)
-
-
-def runs(mask):
-    out, start = [], None
-    for i, v in enumerate(mask):
-        if v and start is None:
-            start = i
-        if not v and start is not None:
-            out.append((start, i))
-            start = None
-    if start is not None:
-        out.append((start, len(mask)))
-    return out
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../tests/tools"))
+from printed_page import read_ppm, runs  # noqa: E402
 
 
 def main():
