@@ -132,28 +132,27 @@ TEST_F(TileEngine, EnginesInitialiseOneAtATimeInTheirTurn) {
   EXPECT_EQ(RunningEngines(), kSeries);
   PumpUntilAllComplete();
 
-  // The first report claims the slots and resumes its own engine; every other tile is told
-  // to pause while the first holds them, and resumes only after the first has completed.
+  // Whichever engine reports first claims the slots and resumes its own engine; the others
+  // that report while it holds them are told to pause, and none resumes before it has
+  // completed. (Which engine reports first, and whether another reports before the first has
+  // completed, depends on how the processes are scheduled.)
   std::string sequence;
   for (const auto& e : events)
     sequence += std::to_string(e.tile) + (e.what == 0 ? ":done " : e.what == kPauseInitialisation ? ":pause " : ":resume ");
   ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events[0].tile, 0) << sequence;
   EXPECT_EQ(events[0].what, kResumeInitialisation) << sequence;
+  const int first = events[0].tile;
   size_t firstDone = events.size();
   for (size_t k = 0; k < events.size(); ++k)
-    if (events[k].tile == 0 && events[k].what == 0) firstDone = std::min(firstDone, k);
+    if (events[k].tile == first && events[k].what == 0) firstDone = std::min(firstDone, k);
   ASSERT_LT(firstDone, events.size()) << sequence;
-  for (int i = 1; i < kSeries; ++i) {
-    int pauses = 0;
-    for (size_t k = 0; k < events.size(); ++k) {
-      if (events[k].tile != i) continue;
-      if (events[k].what == kPauseInitialisation) ++pauses;
-      if (events[k].what == kResumeInitialisation) EXPECT_GT(k, firstDone) << "tile " << i << ": " << sequence;
+  for (size_t k = 1; k < events.size(); ++k) {
+    if (events[k].tile == first) {
+      EXPECT_NE(events[k].what, kPauseInitialisation) << "the holder was paused: " << sequence;
+    } else if (events[k].what == kResumeInitialisation) {
+      EXPECT_GT(k, firstDone) << "tile " << events[k].tile << " resumed while tile " << first << " held the slots: " << sequence;
     }
-    EXPECT_GT(pauses, 0) << "tile " << i << ": " << sequence;
   }
-  EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const OrderEvent& e) { return e.tile == 0 && e.what == kPauseInitialisation; }), 0);
   // The holder frees the slots when it completes; the gauge is never shown in this mode.
   EXPECT_EQ(TanEngineInitSlots::Read(1), 0);
   for (int i = 0; i < kSeries; ++i) EXPECT_FALSE(set->Tile(i)->CGaugeInit->Visible());
