@@ -225,11 +225,8 @@ void TFormApplication::CleanStandaloneTempFolders() {
   if (roots.empty() || (TempFoldersInUse ? TempFoldersInUse() : AnotherRunOrSaverRuns())) return;
   // What the saver's remove-only cleaning takes, without the host store it needs.
   for (const std::string& root : roots)
-    for (const std::string& name : orn_key_images::TanKeyImageCleanerImplementation::FindStaleFolders(root)) {
-      const std::string folder = root + "/" + name;
-      vistrel::RemoveEndedMprTasks(folder);
-      orn_key_images::RemoveFinishedKeyImages(folder, true);
-    }
+    for (const std::string& name : orn_key_images::TanKeyImageCleanerImplementation::FindStaleFolders(root))
+      vistrel::RemoveWhatAnEndedRunLeft(root + "/" + name);
 }
 
 void TFormApplication::CleanStandaloneKeyImages() {

@@ -81,4 +81,9 @@ int RemoveEndedMprTasks(const std::string& processFolder) {
   return deleted;
 }
 
+int RemoveWhatAnEndedRunLeft(const std::string& processFolder) {
+  const int tasks = RemoveEndedMprTasks(processFolder);
+  return tasks + orn_key_images::RemoveFinishedKeyImages(processFolder, true);
+}
+
 }  // namespace vistrel

@@ -66,9 +66,10 @@ void CleanStaleFolders(const std::string& root, const std::string& store, int64_
     keys.RecoverClaimed();
     if (mode == ORN_key_images::kSaverArchiveAndRemove) ORN_key_images::TanKeyImageStore::MarkFolderForSaving(folder);
     keys.StoreReadyFiles([](const std::string&, int32_t) {});
-    const bool removeOnly = mode == ORN_key_images::kSaverRemove;
-    if (removeOnly) vistrel::RemoveEndedMprTasks(folder);
-    orn_key_images::RemoveFinishedKeyImages(folder, removeOnly);
+    if (mode == ORN_key_images::kSaverRemove)
+      vistrel::RemoveWhatAnEndedRunLeft(folder);
+    else
+      orn_key_images::RemoveFinishedKeyImages(folder, false);
   }
 }
 

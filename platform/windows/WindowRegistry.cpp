@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/process/NamedObjects.h"
+#include "platform/process/ProcessSnapshot.h"
 
 namespace platform::window_registry {
 
@@ -49,22 +50,8 @@ bool SameTitle(const std::string& a, const std::string& b) {
 }  // namespace
 
 uint64_t ProcessStartTime(uint32_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  std::getline(in, stat);
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos || close + 2 >= stat.size()) return 0;
-  // A zombie has ended: its windows are gone although its parent has not collected it yet
-  // (an engine would otherwise serve a killed workstation until the workstation's parent waits).
-  const char state = stat[close + 2];
-  if (state == 'Z' || state == 'X') return 0;
-  std::istringstream rest(stat.substr(close + 2));
-  std::string field;
-  // Fields after the command name start at 3 (state); the start time is field 22.
-  for (int i = 3; i < 22; ++i) rest >> field;
-  uint64_t start = 0;
-  rest >> start;
-  return start;
+  uint64_t created = 0;
+  return ProcessCreationTime(pid, created) ? created : 0;
 }
 
 void Publish(WindowHandle window, const std::string& title) {
