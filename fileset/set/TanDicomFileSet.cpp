@@ -438,6 +438,8 @@ bool TanDicomFileSet::BuildStacks(bool rebuild) {
 bool TanDicomFileSet::AddPixelDataInfo(const std::string& path, TanPixelPassBuffers& buffers,
                                        TanCommitBatch& batch) {
   TanDicomFileObject file;
+  // The image is the user's: its own preamble goes back with it.
+  file.KeepPreamble();
   if (ReadSmallFile(path, buffers.stored)) {
     // Parsed from the bytes just read, which the comparison takes again: one read per file.
     const auto size = static_cast<uint32_t>(buffers.stored.size());

@@ -43,7 +43,12 @@ class TanDicomFileObject {
   // frame, or one fragment per frame); other encapsulated values are loaded whole. The file
   // must stay as it is until the write (a changed pixel data header or fragment layout fails
   // the write).
+  // It also keeps the preamble (see KeepPreamble).
   std::string LoadForRewrite(const std::string& fileName, bool skip);
+  // The writers write the 128 preamble bytes read last instead of zeros: a rewrite in place
+  // of a user's file changes nothing the file set does not own (a TIFF/DICOM dual file keeps
+  // its TIFF header). New files always get zeros.
+  void KeepPreamble() { FKeepPreamble = true; }
   static constexpr uint32_t kStreamedValue = 64u << 20;
   // The pixel data and what follows it are left in the source file.
   bool HasSourceTail() const;
@@ -137,6 +142,7 @@ class TanDicomFileObject {
     std::vector<uint32_t> fragments;
   };
   SourceTail FTail;
+  bool FKeepPreamble = false;
   bool CopyTail(std::ostream& out, bool holes) const;
   // The mapped writer's way when the file system cannot reserve blocks: the whole file
   // written through the temporary's handle.

@@ -75,6 +75,7 @@ int32_t NumberOfFrames(const TanIOD& set) {
 
 std::string TanDicomFileObject::LoadForRewrite(const std::string& fileName, bool skip) {
   FTail = {};
+  KeepPreamble();
   {
     platform::FileReadBuffer buffer(fileName);
     if (!buffer.IsOpen()) return "Cannot open the file \"" + fileName + "\".";

@@ -107,13 +107,15 @@ bool TanDicomFileObject::CheckWritable(bool buildMeta) {
 }
 
 void TanDicomFileObject::FillBuffer(unsigned char* target) const {
-  TanPreamble::WriteToMemory(target);
+  if (FKeepPreamble) FPreamble.WriteHeldToMemory(target);
+  else TanPreamble::WriteToMemory(target);
   FMetaGroup.CopyTo(target + TanPreamble::kSize);
   FDataSet.CopyTo(target + TanPreamble::kSize + FMetaGroup.Length());
 }
 
 void TanDicomFileObject::WriteParts(std::ostream& out, bool holes) const {
-  TanPreamble::WriteToStream(out);
+  if (FKeepPreamble) FPreamble.WriteHeldToStream(out);
+  else TanPreamble::WriteToStream(out);
   FMetaGroup.WriteTo(out);
   FDataSet.WriteTo(out);
   if (out.good() && !CopyTail(out, holes)) out.setstate(std::ios::badbit);

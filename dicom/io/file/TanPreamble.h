@@ -31,6 +31,11 @@ class TanPreamble {
     out.write(reinterpret_cast<const char*>(p.FBytes), kSize);
   }
 
+  // The bytes held (those read last), for a rewrite in place that keeps the file's own
+  // preamble: a TIFF/DICOM dual file keeps its TIFF header there.
+  void WriteHeldToMemory(void* target) const { CopyOut(target); }
+  void WriteHeldToStream(std::ostream& out) const { out.write(reinterpret_cast<const char*>(FBytes), kSize); }
+
   std::string GetPrefix() const { return std::string(reinterpret_cast<const char*>(FBytes) + 128, 4); }
   bool IsDicm() const { return GetPrefix() == "DICM"; }
 

@@ -444,6 +444,46 @@ TEST_F(FileSet, DerivedPatientIDReachesTheFilesOnlyWithTheSave) {
   }
 }
 
+// The passes that rewrite a user's image (the pixel-data index, a derived Patient ID) keep
+// its own 128 preamble bytes: a TIFF/DICOM dual file keeps its TIFF header. An image indexed
+// before, preamble and all, is not written again.
+TEST_F(FileSet, RewrittenImagesKeepTheirPreamble) {
+  TestImage image;
+  image.patientID = "";  // derived at the save, written into the file with the index
+  image.studyUID = "999.999.2.19940822.083001";
+  ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((folder_ / "dual.dcm").string(), image));
+  std::string bytes = ReadAll(folder_ / "dual.dcm");
+  std::string preamble("II*\0\x08\0\0\0", 8);
+  for (int i = 8; i < 128; ++i) preamble += static_cast<char>(i);
+  bytes.replace(0, 128, preamble);
+  Bytes("dual.dcm", bytes);
+
+  TanDicomFileSet set;
+  ASSERT_TRUE(set.BuildFromFolder(folder_.string(), true)) << set.GetLastError();
+  ASSERT_TRUE(set.BuildStacks(true));
+  ASSERT_TRUE(set.BuildPrivatePixelDataInfo()) << set.GetLastError();
+  ASSERT_TRUE(set.SaveDicomDir(false)) << set.GetLastError();
+  const std::string written = ReadAll(folder_ / "dual.dcm");
+  ASSERT_GT(written.size(), 132u);
+  EXPECT_EQ(written.substr(0, 128), preamble);
+  EXPECT_EQ(written.substr(128, 4), "DICM");
+  TanDicomFileObject indexed;
+  ASSERT_EQ(indexed.LoadFromFile((folder_ / "dual.dcm").string(), false), "");
+  EXPECT_NE(indexed.FMetaGroup.Find(0x00020102u), nullptr);
+  EXPECT_EQ(indexed.FDataSet.Find(0x00100020u)->GetString(), "999.999.2.19940822.083001");
+
+  // A second pass finds the image indexed and leaves the very file in place.
+  struct stat first {};
+  ASSERT_EQ(::stat((folder_ / "dual.dcm").c_str(), &first), 0);
+  TanDicomFileSet again;
+  ASSERT_TRUE(again.OpenDicomDir((folder_ / "DICOMDIR").string())) << again.GetLastError();
+  ASSERT_TRUE(again.BuildPrivatePixelDataInfo()) << again.GetLastError();
+  struct stat second {};
+  ASSERT_EQ(::stat((folder_ / "dual.dcm").c_str(), &second), 0);
+  EXPECT_EQ(second.st_ino, first.st_ino);
+  EXPECT_EQ(ReadAll(folder_ / "dual.dcm"), written);
+}
+
 // A Patient ID that cannot be written fails the save: no DICOMDIR names files that do not hold
 // what its records say, and the file keeps its bytes.
 TEST_F(FileSet, PatientIDThatCannotBeWrittenFailsTheSave) {
