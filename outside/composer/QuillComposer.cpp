@@ -105,11 +105,13 @@ class TfmComposer : public TForm {
         return;
       }
     }
-    const size_t before = FPages.Pages().size();
+    const size_t before = FPages.Pages().size(), rejected = FPages.Rejected().size();
     if (FPages.Scan() > 0) {
       FCurrent = int(before);  // the first page of the newest job
       ShowStatus();
       pbPage->Invalidate();
+    } else if (FPages.Rejected().size() != rejected) {
+      ShowStatus();
     }
   }
 
@@ -129,6 +131,9 @@ class TfmComposer : public TForm {
                                            ", " + std::to_string(pages[size_t(FCurrent)].Columns) + " x " +
                                            std::to_string(pages[size_t(FCurrent)].Rows) + ")" +
                                            (FPages.HasUnsavedWork() ? " - not printed" : " - printed");
+    if (!FPages.Rejected().empty())
+      text += " - " + std::to_string(FPages.Rejected().size()) + " job file(s) could not be read and were set aside in " +
+              (fs::path(FRoot) / kRejectedFolder).string();
     lblPage->SetCaption(platform::Utf8ToWide(text));
   }
 
