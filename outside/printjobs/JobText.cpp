@@ -1,6 +1,8 @@
 #include "outside/printjobs/JobText.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <tuple>
 #include <cstring>
 
 namespace outside_print {
@@ -173,6 +175,41 @@ bool ParsePrintJob(const std::string& text, TPrintJob& job, std::string& error) 
   }
   job = TPrintJob{};
   return false;
+}
+
+std::vector<TPlacedImage> PlaceImages(const TPrintJob& job) {
+  const int32_t cells = job.Columns * job.Rows;
+  std::vector<TPlacedImage> placed;
+  std::vector<std::vector<bool>> taken;
+  int32_t page = 0, next = 0;
+  auto take = [&](int32_t p, int32_t cell) {
+    while (int32_t(taken.size()) <= p) taken.emplace_back(size_t(cells), false);
+    taken[size_t(p)][size_t(cell)] = true;
+  };
+  auto free = [&](int32_t p, int32_t cell) { return int32_t(taken.size()) <= p || !taken[size_t(p)][size_t(cell)]; };
+  // Images with their own cell first, on the first page; the others fill the rest in order.
+  std::vector<bool> inOwnCell(job.Images.size(), false);
+  for (size_t i = 0; i < job.Images.size(); ++i) {
+    const TJobImage& image = job.Images[i];
+    if (image.Row && image.Column && *image.Row < job.Rows && *image.Column < job.Columns &&
+        free(0, *image.Row * job.Columns + *image.Column)) {
+      take(0, *image.Row * job.Columns + *image.Column);
+      placed.push_back({i, 0, *image.Row, *image.Column});
+      inOwnCell[i] = true;
+    }
+  }
+  for (size_t i = 0; i < job.Images.size(); ++i) {
+    if (inOwnCell[i]) continue;
+    while (!free(page, next)) {
+      if (++next == cells) next = 0, ++page;
+    }
+    take(page, next);
+    placed.push_back({i, page, next / job.Columns, next % job.Columns});
+  }
+  std::sort(placed.begin(), placed.end(), [](const TPlacedImage& a, const TPlacedImage& b) {
+    return std::tie(a.Page, a.Row, a.Column) < std::tie(b.Page, b.Row, b.Column);
+  });
+  return placed;
 }
 
 void ParseStateNotes(const std::string& text, std::vector<std::string> (&corners)[4]) {

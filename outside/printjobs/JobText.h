@@ -1,5 +1,5 @@
-// The texts the outside programs read from files that others place: the print-job file and the
-// corner notes of a presentation-state file. Both are read by a plain scanner whose cost is
+// The texts the outside programs read from files that others place: the print-job file (and
+// where its images go on its pages) and the corner notes of a presentation-state file. Both are read by a plain scanner whose cost is
 // linear in the text, within fixed limits, so that a hostile file is refused, never a crash.
 #pragma once
 
@@ -42,6 +42,14 @@ bool ReadElement(const std::string& line, const std::string& element,
 
 // A job file's text; false with `error` when it is not a print job or exceeds the limits.
 bool ParsePrintJob(const std::string& text, TPrintJob& job, std::string& error);
+
+// The cell of each image on its page: the image's own row and column when it has them and they
+// lie in the matrix, else the next free cell in reading order; a full page starts the next.
+struct TPlacedImage {
+  size_t Image = 0;
+  int32_t Page = 0, Row = 0, Column = 0;
+};
+std::vector<TPlacedImage> PlaceImages(const TPrintJob& job);
 
 // The notes of the four corners (top-left, top-right, bottom-left, bottom-right) of the first
 // ScreenInfo element of a presentation state's text; corners without notes stay empty.

@@ -17,14 +17,6 @@ bool ReadPrintJob(const std::string& path, TPrintJob& job, std::string& error);
 // a device is never opened, so nothing waits on it).
 bool ReadSmallFile(const std::string& path, size_t limit, std::string& text, std::string& error);
 
-// The cell of each image on its page: the image's own row and column when it has them and they
-// lie in the matrix, else the next free cell in reading order; a full page starts the next.
-struct TPlacedImage {
-  size_t Image = 0;
-  int32_t Page = 0, Row = 0, Column = 0;
-};
-std::vector<TPlacedImage> PlaceImages(const TPrintJob& job);
-
 // The picture of a DICOM image file, 0xAARRGGBB, top row first, at its own size.
 struct TPicture {
   int32_t Width = 0, Height = 0;
