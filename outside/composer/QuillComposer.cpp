@@ -18,6 +18,9 @@
 #include "outside/composer/ComposerPages.h"
 #include "outside/printmanager/PageComposer.h"
 #include "platform/com/Library.h"
+#include "platform/core/LastError.h"
+#include "platform/files/FileOperations.h"
+#include "platform/process/Process.h"
 #include "platform/process/Event.h"
 #include "platform/process/Wait.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -262,8 +265,8 @@ class TfmComposer : public TForm {
     std::string pdf, part, failure;
     if (printer.empty()) {
       fs::create_directories(output, error);
-      pdf = (fs::path(output) / ("composer-" + std::to_string(++FPrints) + ".pdf")).string();
-      part = pdf + ".part";
+      part = (fs::path(output) / ("composer." + std::to_string(platform::CurrentProcessId()) + ".part")).string();
+      fs::remove(part, error);  // never written through a link left at that name
     }
     auto device = platform::PagePrinter::Open(part, printer, false, failure);
     bool ok = device != nullptr;
@@ -279,10 +282,12 @@ class TfmComposer : public TForm {
         device->DrawPicture(r.X, r.Y, r.Width, r.Height, printed.Pixels.data(), printed.Width, printed.Height);
       }
     }
-    ok = ok && device->End();
-    if (ok && !part.empty()) {
-      fs::rename(part, pdf, error);
-      ok = !error;
+    ok = ok && device->End(&failure);
+    // The next number whose PDF does not exist: an earlier run's PDFs are never replaced.
+    for (int n = FPrints + 1; ok && !part.empty() && pdf.empty(); ++n) {
+      const std::string name = (fs::path(output) / ("composer-" + std::to_string(n) + ".pdf")).string();
+      if (platform::MoveFile(part, name, 0)) pdf = name, FPrints = n;
+      else if (platform::GetLastError() != platform::err::AlreadyExists || n - FPrints > 100000) ok = false;
     }
     if (!ok && !part.empty()) fs::remove(part, error);
     if (ok) FPages.MarkPrinted();
