@@ -21,6 +21,7 @@ int TComposerPages::Scan() {
       // Set aside with the reason, so that neither this run nor a later one meets it again.
       RejectJob(jobFile, error);
       FRejected.push_back(jobFile + ": " + error);
+      FTaken.erase(jobFile);  // its name is free again: the workstation may give it to a new job
       continue;
     }
     int32_t page = -1;

@@ -551,3 +551,29 @@ TEST(PrintJobReading, TheMatrixAndTheLimits) {
   }
   fs::remove(path);
 }
+
+// The composer sets a job file it cannot read aside; the workstation may then give the freed
+// name to a new job, which the composer takes.
+TEST_F(PrintManager, ComposerTakesANewJobUnderTheNameOfOneSetAside) {
+  const fs::path composerRoot = root_ / "composer";
+  fs::create_directories(composerRoot / "00000000");
+  std::ofstream(composerRoot / "00000000.JOB") << "<Root>\r\n<Matrix columns=\"0\" rows=\"1\"></Matrix>\r\n";
+  outside_print::TComposerPages pages(composerRoot.string());
+  EXPECT_EQ(pages.Scan(), 0);
+  ASSERT_EQ(pages.Rejected().size(), 1u);
+  EXPECT_NE(pages.Rejected()[0].find("The job file is not a print job."), std::string::npos) << pages.Rejected()[0];
+  EXPECT_TRUE(fs::exists(composerRoot / "Rejected" / "00000000.JOB"));
+
+  fs::create_directories(composerRoot / "00000000");
+  vistrel::print::TJobFile job((composerRoot / "00000000").string());
+  ASSERT_TRUE(job.Create());
+  job.WriteHeader(vistrel::print::kJobTypePreviewImage, 2, 1, std::nullopt);
+  job.WriteFile({(composerRoot / "00000000" / "missing").string(), {}, "", {}, {}});
+  ASSERT_TRUE(job.Finish());
+  ASSERT_TRUE(job.Commit(false));
+  EXPECT_EQ(pages.Scan(), 1);
+  EXPECT_EQ(pages.Rejected().size(), 1u);
+  ASSERT_EQ(pages.Pages().size(), 1u);
+  EXPECT_EQ(pages.Pages()[0].Columns, 2);
+  EXPECT_EQ(pages.Scan(), 0);
+}
