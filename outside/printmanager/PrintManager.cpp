@@ -69,6 +69,13 @@ bool IsPlainFileName(const std::string& id) {
   return std::none_of(id.begin(), id.end(), [](char c) { return c == '/' || c == '\\' || (c >= 0 && c < 0x20); });
 }
 
+// A text from a job as the log shows it: on one line, at most 200 characters.
+std::string Shown(const std::string& text) {
+  std::string shown = text.substr(0, 200);
+  std::replace_if(shown.begin(), shown.end(), [](char c) { return c >= 0 && c < 0x20; }, '?');
+  return text.size() > shown.size() ? shown + "..." : shown;
+}
+
 // What became of a job.
 enum class TJobOutcome {
   Printed,   // done: the job goes
@@ -97,7 +104,7 @@ TJobOutcome PrintOne(const TSettings& settings, const std::string& jobFile) {
   std::string error;
   if (!outside_print::ReadPrintJob(jobFile, job, error)) return SetAside(settings, jobFile, error);
   const std::string id = job.Id.empty() ? fs::path(jobFile).stem().string() : job.Id;
-  if (!IsPlainFileName(id)) return SetAside(settings, jobFile, "The job id \"" + id + "\" is not a plain file name.");
+  if (!IsPlainFileName(id)) return SetAside(settings, jobFile, "The job id \"" + Shown(id) + "\" is not a plain file name.");
   std::string pdf, part;
   std::error_code fileError;
   if (settings.Printer.empty()) {
@@ -138,7 +145,8 @@ void RemoveUnfinishedPdfs(const TSettings& settings) {
   for (const auto& entry : fs::directory_iterator(settings.OutputDir, error)) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() != ".part" || name.find(".pdf.") == std::string::npos) continue;
-    const std::string pid = entry.path().stem().extension().string().substr(1);
+    const std::string number = entry.path().stem().extension().string();
+    const std::string pid = number.empty() ? "" : number.substr(1);
     const bool numbered = !pid.empty() && pid.size() <= 10 && pid.find_first_not_of("0123456789") == std::string::npos;
     if (numbered && platform::ProcessExists(uint32_t(std::stoull(pid)))) continue;
     std::error_code removeError;

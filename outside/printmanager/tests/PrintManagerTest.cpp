@@ -329,7 +329,7 @@ TEST_F(PrintManager, AJobIdThatIsNoPlainFileNameIsRefused) {
   fs::create_directories(root_ / "pdf");
   const fs::path victim = root_ / "victim.pdf";
   const std::string ids[] = {"../victim", (root_ / "victim").string(), "..", "a/b", "a\\b", "tab\there",
-                             std::string(300, 'x')};
+                             "line\nbreak", std::string(300, 'x')};
   for (const std::string& id : ids) {
     SCOPED_TRACE(id);
     fs::remove(root_ / "pm.log");
@@ -576,4 +576,29 @@ TEST_F(PrintManager, ComposerTakesANewJobUnderTheNameOfOneSetAside) {
   ASSERT_EQ(pages.Pages().size(), 1u);
   EXPECT_EQ(pages.Pages()[0].Columns, 2);
   EXPECT_EQ(pages.Scan(), 0);
+}
+
+// A start removes the temporary PDFs of runs that ended part-way, each with a log line, and
+// leaves those of a running process and every other file of the folder alone.
+TEST_F(PrintManager, AStartRemovesTheTemporariesOfEndedRunsOnly) {
+  WriteSettings("OutputDIR=" + (root_ / "pdf").string() + "\nIdleSeconds=0\n");
+  auto ended = platform::Process::Start("/bin/true", {});
+  ASSERT_NE(ended, nullptr);
+  ASSERT_TRUE(Eventually([&] { return ended->ExitCode() != platform::kStillActive; }));
+  const std::string dead = std::to_string(ended->Id()), alive = std::to_string(platform::CurrentProcessId());
+  fs::create_directories(root_ / "pdf");
+  const std::vector<std::string> removed = {"00000001.pdf." + dead + ".part", "00000002.pdf.part", ".pdf.part"};
+  const std::vector<std::string> kept = {"00000003.pdf." + alive + ".part", "00000004.pdf", "notes.part", "notes.txt"};
+  for (const auto* names : {&removed, &kept})
+    for (const std::string& name : *names) std::ofstream(root_ / "pdf" / name) << "x";
+  EXPECT_EQ(Run((root_ / "print" / "00000000.JOB").string()), 0);
+  for (const std::string& name : removed) EXPECT_FALSE(fs::exists(root_ / "pdf" / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(root_ / "pdf" / name)) << name;
+  std::vector<std::string> lines = LogLines();
+  std::sort(lines.begin(), lines.end());
+  std::vector<std::string> expected;
+  for (const std::string& name : removed)
+    expected.push_back((root_ / "pdf" / name).string() + ": the unfinished PDF of an ended run was removed.");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(lines, expected);
 }
