@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <tuple>
 #include <cstring>
+#include <string_view>
+#include <tuple>
 
 namespace outside_print {
 

@@ -187,7 +187,7 @@ TEST_F(PrintManager, AJobWithAMissingImageIsLoggedAndRemoved) {
   ASSERT_TRUE(Eventually([&] { return process->ExitCode() != platform::kStillActive; }));
   EXPECT_FALSE(fs::exists(job));
   EXPECT_FALSE(fs::exists(root_ / "pdf" / "00000000.pdf"));
-  EXPECT_FALSE(fs::exists(root_ / "pdf" / "00000000.pdf.part"));
+  EXPECT_EQ(PartFiles(root_), std::vector<std::string>{});
   std::ifstream log(root_ / "pm.log");
   std::string line;
   std::getline(log, line);
