@@ -1,27 +1,14 @@
 #include "outside/composer/ComposerPages.h"
 
 #include <filesystem>
-#include <fstream>
-#include <regex>
 
 namespace outside_print {
 
 namespace fs = std::filesystem;
 
 void ReadStateNotes(const std::string& xmlPath, std::vector<std::string> (&corners)[4]) {
-  std::ifstream file(xmlPath, std::ios::binary);
-  if (!file) return;
-  static const char* names[4] = {"<TopLeftCorner>", "<TopRightCorner>", "<BottomLeftCorner>", "<BottomRightCorner>"};
-  static const std::regex note(R"re(<InfoNote text="([^"]*)")re");
-  int corner = -1, screenInfos = 0;
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.find("<ScreenInfo ") != std::string::npos && ++screenInfos > 1) break;  // the current one only
-    for (int i = 0; i < 4; ++i)
-      if (line.find(names[i]) != std::string::npos) corner = i;
-    std::smatch match;
-    if (corner >= 0 && std::regex_search(line, match, note)) corners[corner].push_back(UnescapeXml(match[1].str()));
-  }
+  std::string text, error;
+  if (ReadSmallFile(xmlPath, kMaxStateFileBytes, text, error)) ParseStateNotes(text, corners);
 }
 
 int TComposerPages::Scan() {
@@ -30,7 +17,13 @@ int TComposerPages::Scan() {
     if (!FTaken.insert(jobFile).second) continue;
     TPrintJob job;
     std::string error;
-    if (!ReadPrintJob(jobFile, job, error)) continue;
+    if (!ReadPrintJob(jobFile, job, error)) {
+      // Set aside with the reason, so that neither this run nor a later one meets it again.
+      RejectJob(jobFile, error);
+      FRejected.push_back(jobFile + ": " + error);
+      FTaken.erase(jobFile);  // its name is free again: the workstation may give it to a new job
+      continue;
+    }
     int32_t page = -1;
     for (const TPlacedImage& placed : PlaceImages(job)) {
       if (placed.Page != page) {

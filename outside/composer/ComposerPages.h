@@ -27,14 +27,17 @@ struct TComposerPage {
 };
 
 // The notes of the four corners of an image's presentation state ("<base>.xml": the first
-// ScreenInfo element); empty when the file is missing or holds none.
+// ScreenInfo element); empty when the file is missing, too large or holds none.
 void ReadStateNotes(const std::string& xmlPath, std::vector<std::string> (&corners)[4]);
 
 class TComposerPages {
  public:
   explicit TComposerPages(std::string root) : FRoot(std::move(root)) {}
-  // Takes the job files below the root it has not taken yet; the number of pages added.
+  // Takes the job files below the root it has not taken yet; the number of pages added. A job
+  // file that cannot be read is set aside into the rejected-jobs folder.
   int Scan();
+  // What was set aside so far, one "<job file>: <reason>" each.
+  const std::vector<std::string>& Rejected() const { return FRejected; }
   const std::vector<TComposerPage>& Pages() const { return FPages; }
   bool HasUnsavedWork() const;
   void MarkPrinted();
@@ -43,6 +46,7 @@ class TComposerPages {
   std::string FRoot;
   std::set<std::string> FTaken;
   std::vector<TComposerPage> FPages;
+  std::vector<std::string> FRejected;
 };
 
 }  // namespace outside_print

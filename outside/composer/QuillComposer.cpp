@@ -18,6 +18,9 @@
 #include "outside/composer/ComposerPages.h"
 #include "outside/printmanager/PageComposer.h"
 #include "platform/com/Library.h"
+#include "platform/core/LastError.h"
+#include "platform/files/FileOperations.h"
+#include "platform/process/Process.h"
 #include "platform/process/Event.h"
 #include "platform/process/Wait.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -105,11 +108,13 @@ class TfmComposer : public TForm {
         return;
       }
     }
-    const size_t before = FPages.Pages().size();
+    const size_t before = FPages.Pages().size(), rejected = FPages.Rejected().size();
     if (FPages.Scan() > 0) {
       FCurrent = int(before);  // the first page of the newest job
       ShowStatus();
       pbPage->Invalidate();
+    } else if (FPages.Rejected().size() != rejected) {
+      ShowStatus();
     }
   }
 
@@ -129,6 +134,9 @@ class TfmComposer : public TForm {
                                            ", " + std::to_string(pages[size_t(FCurrent)].Columns) + " x " +
                                            std::to_string(pages[size_t(FCurrent)].Rows) + ")" +
                                            (FPages.HasUnsavedWork() ? " - not printed" : " - printed");
+    if (!FPages.Rejected().empty())
+      text += " - " + std::to_string(FPages.Rejected().size()) + " job file(s) could not be read and were set aside in " +
+              (fs::path(FRoot) / kRejectedFolder).string();
     lblPage->SetCaption(platform::Utf8ToWide(text));
   }
 
@@ -257,8 +265,8 @@ class TfmComposer : public TForm {
     std::string pdf, part, failure;
     if (printer.empty()) {
       fs::create_directories(output, error);
-      pdf = (fs::path(output) / ("composer-" + std::to_string(++FPrints) + ".pdf")).string();
-      part = pdf + ".part";
+      part = (fs::path(output) / ("composer." + std::to_string(platform::CurrentProcessId()) + ".part")).string();
+      fs::remove(part, error);  // never written through a link left at that name
     }
     auto device = platform::PagePrinter::Open(part, printer, false, failure);
     bool ok = device != nullptr;
@@ -274,10 +282,12 @@ class TfmComposer : public TForm {
         device->DrawPicture(r.X, r.Y, r.Width, r.Height, printed.Pixels.data(), printed.Width, printed.Height);
       }
     }
-    ok = ok && device->End();
-    if (ok && !part.empty()) {
-      fs::rename(part, pdf, error);
-      ok = !error;
+    ok = ok && device->End(&failure);
+    // The next number whose PDF does not exist: an earlier run's PDFs are never replaced.
+    for (int n = FPrints + 1; ok && !part.empty() && pdf.empty(); ++n) {
+      const std::string name = (fs::path(output) / ("composer-" + std::to_string(n) + ".pdf")).string();
+      if (platform::MoveFile(part, name, 0)) pdf = name, FPrints = n;
+      else if (platform::GetLastError() != platform::err::AlreadyExists || n - FPrints > 100000) ok = false;
     }
     if (!ok && !part.empty()) fs::remove(part, error);
     if (ok) FPages.MarkPrinted();

@@ -7,34 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "outside/printjobs/JobText.h"
+
 namespace outside_print {
 
-struct TJobImage {
-  std::string Name;              // the secondary-capture file
-  std::string Info;              // its presentation-state base path, empty when none
-  std::optional<int32_t> Row, Column;
-};
-
-struct TPrintJob {
-  std::string Id, Type;
-  int32_t Columns = 1, Rows = 1;
-  int32_t PageNumber = 0, PageCount = 0;  // 0 when the job names no page
-  std::vector<TJobImage> Images;
-};
-
-// An attribute value as written: the five named entities and character references decoded.
-std::string UnescapeXml(const std::string& text);
-
-// Reads a job file; false with `error` when it is not one.
+// Reads a job file; false with `error` when it cannot be read or is not a print job.
 bool ReadPrintJob(const std::string& path, TPrintJob& job, std::string& error);
-
-// The cell of each image on its page: the image's own row and column when it has them and they
-// lie in the matrix, else the next free cell in reading order; a full page starts the next.
-struct TPlacedImage {
-  size_t Image = 0;
-  int32_t Page = 0, Row = 0, Column = 0;
-};
-std::vector<TPlacedImage> PlaceImages(const TPrintJob& job);
+// The bytes of a regular file of at most `limit` bytes; false with `error` otherwise (a FIFO or
+// a device is never opened, so nothing waits on it).
+bool ReadSmallFile(const std::string& path, size_t limit, std::string& text, std::string& error);
 
 // The picture of a DICOM image file, 0xAARRGGBB, top row first, at its own size.
 struct TPicture {
@@ -47,5 +28,13 @@ bool ReadPicture(const std::string& path, TPicture& picture, std::string& error)
 std::vector<std::string> FindJobFiles(const std::string& folder);
 // Removes a finished job: its job file and its folder.
 void RemoveJob(const std::string& jobFile);
+
+// The folder beside the jobs where jobs that cannot be taken are set aside.
+inline constexpr const char* kRejectedFolder = "Rejected";
+// Sets a job that cannot be taken aside, so that it is never tried again: its job file and its
+// folder move into the rejected-jobs folder beside the jobs (a name taken there gets a number),
+// and a line with the reason goes to that folder's "Rejected.log". The job file's new path, or
+// empty when it could not be moved (it is then removed, so it is not met again).
+std::string RejectJob(const std::string& jobFile, const std::string& reason);
 
 }  // namespace outside_print

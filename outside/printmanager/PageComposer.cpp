@@ -20,26 +20,26 @@ TCellRect PictureRect(int pageWidth, int pageHeight, int32_t columns, int32_t ro
   return rect;
 }
 
-bool PrintJob(const TPrintJob& job, platform::PagePrinter& printer, std::string& error) {
+TPrintResult PrintJob(const TPrintJob& job, platform::PagePrinter& printer, std::string& error) {
   int32_t page = 0;
   for (const TPlacedImage& placed : PlaceImages(job)) {
     while (page < placed.Page) {
       if (!printer.NewPage()) {
         error = "A new page could not be started.";
-        return false;
+        return TPrintResult::PrinterFailed;
       }
       ++page;
     }
     TPicture picture;
     if (!ReadPicture(job.Images[placed.Image].Name, picture, error)) {
       error = job.Images[placed.Image].Name + ": " + error;
-      return false;
+      return TPrintResult::PictureUnreadable;
     }
     const TCellRect rect = PictureRect(printer.PageWidth(), printer.PageHeight(), job.Columns, job.Rows, placed.Row,
                                        placed.Column, picture.Width, picture.Height);
     printer.DrawPicture(rect.X, rect.Y, rect.Width, rect.Height, picture.Pixels.data(), picture.Width, picture.Height);
   }
-  return true;
+  return TPrintResult::Printed;
 }
 
 }  // namespace outside_print

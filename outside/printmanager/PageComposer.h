@@ -20,8 +20,9 @@ struct TCellRect {
 TCellRect PictureRect(int pageWidth, int pageHeight, int32_t columns, int32_t rows, int32_t row, int32_t column,
                       int32_t width, int32_t height);
 
-// Prints every page of the job; false with `error` when a picture cannot be read or the printer
-// fails (the document is then incomplete).
-bool PrintJob(const TPrintJob& job, platform::PagePrinter& printer, std::string& error);
+// Prints every page of the job (without ending the document); otherwise why not, with `error`:
+// a picture cannot be read (the job cannot be printed) or the printer failed (a later try may).
+enum class TPrintResult { Printed, PictureUnreadable, PrinterFailed };
+TPrintResult PrintJob(const TPrintJob& job, platform::PagePrinter& printer, std::string& error);
 
 }  // namespace outside_print

@@ -1,7 +1,9 @@
 // PrintManager.exe, the print manager: started as `PrintManager.exe "<job file>" <session> end`,
 // it prints every job file it finds in the job file's folder (the print folder), one after the
-// other and also those that arrive while it runs, then removes each job it finished. It ends
-// when no job came for a while. Only one runs at a time, the one that holds the named event: a
+// other and also those that arrive while it runs, then removes each job it finished. A job it
+// cannot take (unreadable, an id that is no plain file name) is set aside into the
+// rejected-jobs folder beside the jobs; a job whose PDF or printer failed stays for the next
+// start. It ends when no job came for a while. Only one runs at a time, the one that holds the named event: a
 // second start ends at once, since the holder looks for jobs again after that start (below).
 //
 // Its own "PrintManager.ini" beside it, section [PRINT MANAGER]: Printer (a system printer;
@@ -12,12 +14,15 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "outside/printjobs/PrintJob.h"
 #include "outside/printmanager/PageComposer.h"
 #include "platform/com/Library.h"
+#include "platform/files/FileOperations.h"
+#include "platform/process/Process.h"
 #include "platform/process/CommandLine.h"
 #include "platform/process/Event.h"
 #include "platform/core/LastError.h"
@@ -58,47 +63,96 @@ void Log(const TSettings& settings, const std::string& line) {
   std::ofstream(settings.LogFile, std::ios::app) << line << "\n";
 }
 
-// Prints one job; the PDF appears under its name only when complete.
-bool PrintOne(const TSettings& settings, const std::string& jobFile) {
+// Whether a job id can name the PDF: a plain file name, nothing that leads out of the folder.
+bool IsPlainFileName(const std::string& id) {
+  if (id.empty() || id.size() > 200 || id == "." || id == "..") return false;
+  return std::none_of(id.begin(), id.end(), [](char c) { return c == '/' || c == '\\' || (c >= 0 && c < 0x20); });
+}
+
+// A text from a job as the log shows it: on one line, at most 200 characters.
+std::string Shown(const std::string& text) {
+  std::string shown = text.substr(0, 200);
+  std::replace_if(shown.begin(), shown.end(), [](char c) { return c >= 0 && c < 0x20; }, '?');
+  return text.size() > shown.size() ? shown + "..." : shown;
+}
+
+// What became of a job.
+enum class TJobOutcome {
+  Printed,   // done: the job goes
+  Failed,    // it can never be printed (a picture cannot be read): logged, the job goes
+  SetAside,  // it cannot be taken (unreadable, a bad id): moved to the rejected-jobs folder
+  Kept,      // the PDF or the printer failed: the job stays for the next start
+};
+
+TJobOutcome SetAside(const TSettings& settings, const std::string& jobFile, const std::string& reason) {
+  const std::string moved = outside_print::RejectJob(jobFile, reason);
+  Log(settings, jobFile + ": " + reason + (moved.empty() ? " The job was removed." : " The job was set aside as " + moved + "."));
+  return TJobOutcome::SetAside;
+}
+
+TJobOutcome Keep(const TSettings& settings, const std::string& jobFile, const std::string& part, const std::string& why) {
+  std::error_code fileError;
+  if (!part.empty()) fs::remove(part, fileError);
+  Log(settings, jobFile + ": not printed: " + why + " The job is kept and tried again at the next start.");
+  return TJobOutcome::Kept;
+}
+
+// Prints one job. A PDF is written under a temporary name of this process beside it and takes
+// its name only when whole and on the disk, so an earlier PDF of that name stays until then.
+TJobOutcome PrintOne(const TSettings& settings, const std::string& jobFile) {
   outside_print::TPrintJob job;
   std::string error;
-  if (!outside_print::ReadPrintJob(jobFile, job, error)) {
-    Log(settings, jobFile + ": " + error);
-    return false;
-  }
+  if (!outside_print::ReadPrintJob(jobFile, job, error)) return SetAside(settings, jobFile, error);
+  const std::string id = job.Id.empty() ? fs::path(jobFile).stem().string() : job.Id;
+  if (!IsPlainFileName(id)) return SetAside(settings, jobFile, "The job id \"" + Shown(id) + "\" is not a plain file name.");
   std::string pdf, part;
   std::error_code fileError;
   if (settings.Printer.empty()) {
     fs::create_directories(settings.OutputDir, fileError);
-    if (fileError) {
-      Log(settings, jobFile + ": the folder " + settings.OutputDir + " cannot be made: " + fileError.message());
-      return false;
-    }
-    pdf = (fs::path(settings.OutputDir) / ((job.Id.empty() ? fs::path(jobFile).stem().string() : job.Id) + ".pdf")).string();
-    part = pdf + ".part";
+    if (fileError)
+      return Keep(settings, jobFile, "", "the folder " + settings.OutputDir + " cannot be made: " + fileError.message() + ".");
+    pdf = (fs::path(settings.OutputDir) / (id + ".pdf")).string();
+    part = pdf + "." + std::to_string(platform::CurrentProcessId()) + ".part";
+    fs::remove(part, fileError);  // never written through a link left at that name
   }
   auto printer = platform::PagePrinter::Open(part, settings.Printer, false, error);
-  if (!printer) {
-    Log(settings, jobFile + ": " + error);
-    return false;
-  }
-  const bool printed = outside_print::PrintJob(job, *printer, error);
-  const bool ended = printer->End();
-  if (!printed || !ended) {
-    Log(settings, jobFile + ": " + (printed ? "the document could not be written." : error));
+  if (!printer) return Keep(settings, jobFile, part, error);
+  const outside_print::TPrintResult printed = outside_print::PrintJob(job, *printer, error);
+  std::string endError;
+  const bool ended = printer->End(&endError);
+  if (printed == outside_print::TPrintResult::PictureUnreadable) {
     if (!part.empty()) fs::remove(part, fileError);
-    return false;
+    Log(settings, jobFile + ": " + error);
+    return TJobOutcome::Failed;
   }
+  if (printed != outside_print::TPrintResult::Printed) return Keep(settings, jobFile, part, error);
+  if (!ended) return Keep(settings, jobFile, part, endError);
   if (!part.empty()) {
     fs::rename(part, pdf, fileError);
-    if (fileError) {
-      Log(settings, jobFile + ": " + part + " cannot be renamed to " + pdf + ": " + fileError.message());
-      fs::remove(part, fileError);
-      return false;
-    }
+    if (fileError) return Keep(settings, jobFile, part, part + " cannot be renamed to " + pdf + ": " + fileError.message() + ".");
+    platform::FlushFolder(settings.OutputDir);
   }
   Log(settings, jobFile + ": printed" + (pdf.empty() ? "" : " to " + pdf));
-  return true;
+  return TJobOutcome::Printed;
+}
+
+// Removes what a print manager that was ended part-way left in the PDF folder: its temporary
+// PDF files ("<id>.pdf.<process id>.part" of a process that no longer runs). Its job is still
+// there and is printed again.
+void RemoveUnfinishedPdfs(const TSettings& settings) {
+  if (!settings.Printer.empty()) return;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(settings.OutputDir, error)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() != ".part" || name.find(".pdf.") == std::string::npos) continue;
+    const std::string number = entry.path().stem().extension().string();
+    const std::string pid = number.empty() ? "" : number.substr(1);
+    const bool numbered = !pid.empty() && pid.size() <= 10 && pid.find_first_not_of("0123456789") == std::string::npos;
+    if (numbered && platform::ProcessExists(uint32_t(std::stoull(pid)))) continue;
+    std::error_code removeError;
+    if (fs::remove(entry.path(), removeError))
+      Log(settings, entry.path().string() + ": the unfinished PDF of an ended run was removed.");
+  }
 }
 
 // The single-instance event when this process is now its only holder, else null.
@@ -117,13 +171,30 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const TSettings settings = ReadSettings();
   const std::string folder = fs::path(argv[1]).parent_path().string();
+  RemoveUnfinishedPdfs(settings);
+  // Jobs whose PDF or printer failed in this run: not tried again until the next start.
+  std::set<std::string> kept;
+  auto newJobs = [&] {
+    std::vector<std::string> jobs;
+    for (const std::string& job : outside_print::FindJobFiles(folder))
+      if (!kept.count(job)) jobs.push_back(job);
+    return jobs;
+  };
   auto idleSince = std::chrono::steady_clock::now();
   for (;;) {
-    const std::vector<std::string> jobs = outside_print::FindJobFiles(folder);
+    const std::vector<std::string> jobs = newJobs();
     for (const std::string& job : jobs) {
-      PrintOne(settings, job);
-      // A job that cannot be printed is removed too, so it is not tried for ever; the log says why.
-      outside_print::RemoveJob(job);
+      switch (PrintOne(settings, job)) {
+        case TJobOutcome::Printed:
+        case TJobOutcome::Failed:  // removed too, so it is not tried for ever; the log says why
+          outside_print::RemoveJob(job);
+          break;
+        case TJobOutcome::Kept:
+          kept.insert(job);
+          break;
+        case TJobOutcome::SetAside:
+          break;
+      }
     }
     if (!jobs.empty()) idleSince = std::chrono::steady_clock::now();
     if (std::chrono::steady_clock::now() - idleSince > std::chrono::seconds(settings.IdleSeconds)) {
@@ -132,7 +203,7 @@ int main(int argc, char** argv) {
       // itself. What the look finds is printed here, unless a new start has taken the event
       // meanwhile; that one prints it.
       instance.reset();
-      if (outside_print::FindJobFiles(folder).empty()) break;
+      if (newJobs().empty()) break;
       instance = TakeInstance();
       if (!instance) break;
       continue;

@@ -1,18 +1,95 @@
 #include "platform/vcl/Printers.h"
 
+#include <algorithm>
+
 #include <QFont>
+#include <QIODevice>
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "platform/core/LastError.h"
+#include "platform/core/SystemMessage.h"
+#include "platform/files/FileHandle.h"
+#include "platform/files/FileIo.h"
+
 namespace platform {
+
+namespace {
+
+// The PDF file, written through the platform's file calls: Qt's own file device drops the
+// errors of its writes, its flush and its close, so a full disk would end in a short file taken
+// for a whole one. Here the first failure is kept and makes the document fail.
+class PdfFile : public QIODevice {
+ public:
+  bool Create(const std::string& path) {
+    handle_ = CreateFile(path, access::GenericWrite, share::Read, Disposition::CreateAlways, 0);
+    return handle_ != kInvalidFileHandle && open(QIODevice::WriteOnly);
+  }
+  // Writes what is buffered, the file's data to the disk, and closes it; false with the reason
+  // when any write so far failed.
+  bool Finish(std::string& error) {
+    bool ok = WriteBuffer();
+    if (ok && !FlushFileBuffers(handle_)) Fail();
+    if (handle_ != kInvalidFileHandle && !CloseFile(handle_) && !failed_) Fail();
+    handle_ = kInvalidFileHandle;
+    QIODevice::close();
+    if (failed_) {
+      std::string reason = SystemMessage(failure_);
+      while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) reason.pop_back();
+      error = "The file could not be written (" + (reason.empty() ? "error " + std::to_string(failure_) : reason) + ").";
+    }
+    return !failed_;
+  }
+  ~PdfFile() override {
+    if (handle_ != kInvalidFileHandle) CloseFile(handle_);
+  }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    if (failed_) return -1;
+    buffer_.append(data, size_t(size));
+    if (buffer_.size() >= kBufferBytes && !WriteBuffer()) return -1;
+    return size;
+  }
+
+ private:
+  static constexpr size_t kBufferBytes = 1 << 16;
+  void Fail() {
+    if (!failed_) failure_ = GetLastError();
+    failed_ = true;
+  }
+  bool WriteBuffer() {
+    for (size_t done = 0; !failed_ && done < buffer_.size();) {
+      uint32_t moved = 0;
+      const uint32_t count = uint32_t(std::min<size_t>(buffer_.size() - done, 1u << 30));
+      if (!WriteFile(handle_, buffer_.data() + done, count, &moved, nullptr) || moved == 0) Fail();
+      done += moved;
+    }
+    buffer_.clear();
+    return !failed_;
+  }
+  FileHandle handle_ = kInvalidFileHandle;
+  std::string buffer_;
+  bool failed_ = false;
+  uint32_t failure_ = 0;
+};
+
+}  // namespace
 
 struct PagePrinter::Impl {
   QPrinter printer{QPrinter::HighResolution};
+  // A PDF document: its file and writer, laid out as the printer would lay it out.
+  std::unique_ptr<PdfFile> file;
+  std::unique_ptr<QPdfWriter> pdf;
   QPainter painter;
-  bool ended = false;
+  bool ended = false, ok = true;
+  std::string error;
+  QPagedPaintDevice& Device() { return pdf ? static_cast<QPagedPaintDevice&>(*pdf) : printer; }
 };
 
 std::unique_ptr<PagePrinter> PagePrinter::Open(const std::string& pdfPath, const std::string& printerName,
@@ -20,7 +97,6 @@ std::unique_ptr<PagePrinter> PagePrinter::Open(const std::string& pdfPath, const
   auto impl = std::make_unique<Impl>();
   if (!pdfPath.empty()) {
     impl->printer.setOutputFormat(QPrinter::PdfFormat);
-    impl->printer.setOutputFileName(QString::fromStdString(pdfPath));
   } else {
     const QPrinterInfo info = printerName.empty() ? QPrinterInfo::defaultPrinter()
                                                   : QPrinterInfo::printerInfo(QString::fromStdString(printerName));
@@ -33,7 +109,17 @@ std::unique_ptr<PagePrinter> PagePrinter::Open(const std::string& pdfPath, const
   impl->printer.setCopyCount(copies);
   impl->printer.setCollateCopies(collate);
   impl->printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-  if (!impl->painter.begin(&impl->printer)) {
+  if (!pdfPath.empty()) {
+    impl->file = std::make_unique<PdfFile>();
+    if (!impl->file->Create(pdfPath)) {
+      error = "The file \"" + pdfPath + "\" could not be written.";
+      return nullptr;
+    }
+    impl->pdf = std::make_unique<QPdfWriter>(impl->file.get());
+    impl->pdf->setResolution(impl->printer.resolution());
+    impl->pdf->setPageLayout(impl->printer.pageLayout());
+  }
+  if (!impl->painter.begin(&impl->Device())) {
     error = pdfPath.empty() ? "The printer could not be opened." : "The file \"" + pdfPath + "\" could not be written.";
     return nullptr;
   }
@@ -44,13 +130,15 @@ PagePrinter::PagePrinter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 PagePrinter::~PagePrinter() { End(); }
 
-int PagePrinter::PageWidth() const { return impl_->printer.pageLayout().paintRectPixels(impl_->printer.resolution()).width(); }
+int PagePrinter::PageWidth() const {
+  return impl_->printer.pageLayout().paintRectPixels(impl_->printer.resolution()).width();
+}
 int PagePrinter::PageHeight() const {
   return impl_->printer.pageLayout().paintRectPixels(impl_->printer.resolution()).height();
 }
 int PagePrinter::Resolution() const { return impl_->printer.resolution(); }
 
-bool PagePrinter::NewPage() { return !impl_->ended && impl_->printer.newPage(); }
+bool PagePrinter::NewPage() { return !impl_->ended && impl_->Device().newPage(); }
 
 void PagePrinter::DrawPicture(int x, int y, int w, int h, const uint32_t* pixels, int width, int height, bool smooth) {
   if (impl_->ended || pixels == nullptr || width <= 0 || height <= 0) return;
@@ -69,10 +157,23 @@ void PagePrinter::DrawText(int x, int y, int height, const std::string& utf8) {
                           QString::fromStdString(utf8));
 }
 
-bool PagePrinter::End() {
-  if (impl_->ended) return true;
-  impl_->ended = true;
-  return impl_->painter.end();
+bool PagePrinter::End(std::string* error) {
+  if (!impl_->ended) {
+    impl_->ended = true;
+    impl_->ok = impl_->painter.end();
+    if (!impl_->ok) impl_->error = "The document could not be ended.";
+    if (!impl_->pdf && impl_->printer.printerState() == QPrinter::Error) {
+      impl_->ok = false;
+      impl_->error = "The printer reported an error.";
+    }
+    if (impl_->file) {
+      impl_->pdf.reset();
+      std::string fileError;
+      if (!impl_->file->Finish(fileError)) impl_->ok = false, impl_->error = fileError;
+    }
+  }
+  if (error && !impl_->ok) *error = impl_->error;
+  return impl_->ok;
 }
 
 }  // namespace platform

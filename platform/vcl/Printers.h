@@ -31,8 +31,11 @@ class PagePrinter {
   void DrawPicture(int x, int y, int w, int h, const uint32_t* pixels, int width, int height, bool smooth = true);
   // A text in black with its top-left corner at the point; the height in device pixels.
   void DrawText(int x, int y, int height, const std::string& utf8);
-  // Ends the document; false when it could not be written.
-  bool End();
+  // Ends the document; false, with the reason in `error` when given, when it could not be
+  // written whole: the painter's end, the printer's state, and for a PDF file every write, the
+  // flush of its data to the disk and its close. A PDF file is left as it is (the caller
+  // removes it).
+  bool End(std::string* error = nullptr);
 
  private:
   struct Impl;

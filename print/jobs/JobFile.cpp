@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/files/FileOperations.h"
 #include "print/jobs/PrintFolders.h"
 #include "print/state/PresentationStateFiles.h"
 
@@ -75,9 +76,10 @@ bool TJobFile::Finish() {
   if (!FStream.is_open()) return false;
   FStream << JobFooter();
   FStream.flush();
-  const bool good = FStream.good();
+  bool good = FStream.good();
   FStream.close();
-  return good;
+  // On the disk before it can take the job file's name (Commit): a job file is whole or absent.
+  return good && !FStream.fail() && platform::FlushFileData(FTemporary);
 }
 
 bool TJobFile::Commit(bool replaceExisting) {

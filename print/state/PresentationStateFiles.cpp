@@ -1,5 +1,6 @@
 #include "print/state/PresentationStateFiles.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,10 @@
 #include <system_error>
 
 #include "dicom/elements/charset/TanDicomAnsiToUnicode.h"
+#include "platform/files/FileHandle.h"
+#include "platform/files/FileIo.h"
+#include "platform/files/FileOperations.h"
+#include "platform/process/Process.h"
 
 namespace vistrel::print {
 
@@ -117,22 +122,24 @@ std::string EscapeXml(const std::string& text) {
 }
 
 bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
-  const std::string temporary = path + ".part";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    file.write(bytes.data(), std::streamsize(bytes.size()));
-    file.flush();
-    if (!file) {
-      file.close();
-      std::remove(temporary.c_str());
-      return false;
-    }
+  // The temporary carries this process's id, is made new (never through a link left at its
+  // name), and reaches the disk before it takes the file's name.
+  const std::string temporary = path + "." + std::to_string(platform::CurrentProcessId()) + ".part";
+  platform::DeleteFile(temporary);
+  const platform::FileHandle file = platform::CreateFile(temporary, platform::access::GenericWrite, platform::share::None,
+                                                         platform::Disposition::CreateNew, 0);
+  if (file == platform::kInvalidFileHandle) return false;
+  bool written = true;
+  for (size_t done = 0; written && done < bytes.size();) {
+    uint32_t moved = 0;
+    const uint32_t count = uint32_t(std::min<size_t>(bytes.size() - done, 1u << 30));
+    written = platform::WriteFile(file, bytes.data() + done, count, &moved, nullptr) && moved > 0;
+    done += moved;
   }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::remove(temporary.c_str());
+  written = written && platform::FlushFileBuffers(file);
+  written = platform::CloseFile(file) && written;
+  if (!written || !platform::MoveFile(temporary, path, platform::move_flags::ReplaceExisting)) {
+    platform::DeleteFile(temporary);
     return false;
   }
   return true;

@@ -34,7 +34,9 @@ std::string FormatNumber(double value);
 // XML references, any other control character (which XML cannot carry) as U+FFFD.
 std::string EscapeXml(const std::string& text);
 
-// Writes the bytes to a temporary file beside the path and renames it into place.
+// Writes the bytes to a temporary file beside the path ("<path>.<process id>.part"), flushes it
+// to the disk and renames it into place; on failure the temporary is removed and an earlier
+// file of that name stays as it was.
 bool WriteFileReplacing(const std::string& path, const std::string& bytes);
 
 }  // namespace vistrel::print

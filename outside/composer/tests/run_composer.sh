@@ -4,7 +4,8 @@
 # six images came (it finds the job file by itself), comes to the front on ACTIVATE from under
 # another program's window (the X stacking order; Xvfb has no window manager), shows the job's
 # page (screenshot out/screenshots/quill_composer_page.png), prints it to a PDF on a real click
-# of Print (out/screenshots/quill_composer_printed.png), whose pictures carry their corner notes
+# of Print (out/screenshots/quill_composer_printed.png) under the next number beside an earlier
+# run's PDF, which stays as it was, whose pictures carry their corner notes
 # as on screen (check_printed.py), then answers YES and ends on CLOSE.
 set -euo pipefail
 out=$(cd "$1" && pwd)
@@ -60,15 +61,22 @@ steps() {
   screen_shot "$out/screenshots/quill_composer_page.png"
   touch "$work/shot-done"
   wait_for_line '^PRINT' "$log" $driver 600 || { cat "$log" "$work/driver.err"; return 1; }
+  # An earlier run's PDF in the output folder: it is not replaced, the print takes the next number.
+  local root earlier
+  root=$(dirname "$(ls -d "$work"/*/00000000 | head -n 1)")
+  mkdir -p "$root/Printed"
+  earlier="$root/Printed/composer-1.pdf"
+  echo "an earlier run's PDF" >"$earlier"
   # A real click on Print (window-relative: the button at 100..180, 5..31 of the tool strip).
   xdotool mousemove --window "$window" 140 18 click 1
-  local pdf
+  local pdf=""
   for _ in $(seq 1 300); do
-    pdf=$(ls "$work"/*/Printed/*.pdf 2>/dev/null | head -n 1 || true)
-    [ -n "$pdf" ] && break
+    [ -f "$root/Printed/composer-2.pdf" ] && { pdf="$root/Printed/composer-2.pdf"; break; }
     sleep 0.1
   done
-  [ -n "$pdf" ] || { echo "no PDF printed"; return 1; }
+  [ -n "$pdf" ] || { echo "no PDF printed"; ls -la "$root/Printed"; return 1; }
+  [ "$(cat "$earlier")" = "an earlier run's PDF" ] || { echo "the earlier PDF was replaced"; return 1; }
+  [ -z "$(ls "$root/Printed" | grep -v '^composer-[12]\.pdf$')" ] || { echo "left in Printed:"; ls "$root/Printed"; return 1; }
   pdftoppm -r 100 -png "$pdf" "$work/printed" && cp "$work"/printed*.png "$out/screenshots/quill_composer_printed.png"
   touch "$work/print-done"
   local status=0

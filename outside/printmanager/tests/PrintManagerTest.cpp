@@ -3,6 +3,8 @@
 // second start while one runs ends at once, also while the running one stops; failures are
 // logged. The outside programs' reading of what the workstation writes.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -89,6 +93,33 @@ class PrintManager : public ::testing::Test {
     return lines;
   }
   std::string Start(const std::string& job) const { return "\"" + kProgram + "\" \"" + job + "\" -1 end"; }
+  // Runs the print manager on the job to its end (with the settings' IdleSeconds=0), the shell
+  // commands `before` first (a file-size limit); its exit status, or -1 when it did not end.
+  int Run(const std::string& job, const std::string& before = "") const {
+    // A file-size limit fails the writes past it, as a full disk does, instead of ending the
+    // process with SIGXFSZ.
+    const std::string command = "timeout -s KILL 120 bash -c 'trap \"\" XFSZ; " + before + "exec \"$0\" \"$1\" -1 end' '" +
+                                kProgram + "' '" + job + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // A job file of the given text under its final name.
+  std::string WriteRawJob(const std::string& id, const std::string& text) const {
+    const fs::path path = root_ / "print" / (id + ".JOB");
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+  static std::vector<std::string> PartFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    if (!fs::is_directory(folder)) return names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+      if (entry.path().extension() == ".part") names.push_back(entry.path().string());
+    return names;
+  }
+  static std::string ReadAll(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
   fs::path root_, ini_;
 };
 
@@ -156,7 +187,7 @@ TEST_F(PrintManager, AJobWithAMissingImageIsLoggedAndRemoved) {
   ASSERT_TRUE(Eventually([&] { return process->ExitCode() != platform::kStillActive; }));
   EXPECT_FALSE(fs::exists(job));
   EXPECT_FALSE(fs::exists(root_ / "pdf" / "00000000.pdf"));
-  EXPECT_FALSE(fs::exists(root_ / "pdf" / "00000000.pdf.part"));
+  EXPECT_EQ(PartFiles(root_), std::vector<std::string>{});
   std::ifstream log(root_ / "pm.log");
   std::string line;
   std::getline(log, line);
@@ -182,7 +213,7 @@ TEST_F(PrintManager, AJobThatAStartLeftToAStoppingManagerIsPrinted) {
 
   auto running = platform::Process::Start(Start(longJob.JobPath()), {});
   ASSERT_NE(running, nullptr);
-  ASSERT_TRUE(Eventually([&] { return fs::exists(root_ / "pdf" / "00000000.pdf.part"); }));
+  ASSERT_TRUE(Eventually([&] { return fs::exists(root_ / "pdf") && !PartFiles(root_ / "pdf").empty(); }));
   const std::string late = CommitJob("00000001", 2, 2, 1);
   auto again = platform::Process::Start(Start(late), {});
   ASSERT_NE(again, nullptr);
@@ -201,8 +232,9 @@ TEST_F(PrintManager, AJobThatAStartLeftToAStoppingManagerIsPrinted) {
             1);
 }
 
-// A PDF that cannot be finished is said in the log and leaves no partial file; the job goes.
-TEST_F(PrintManager, APdfThatCannotBeFinishedIsLoggedAndLeavesNoPart) {
+// A PDF that cannot be finished is said in the log and leaves no partial file; the job stays
+// for a later start, which prints it once the way is clear.
+TEST_F(PrintManager, APdfThatCannotBeFinishedIsLoggedAndTheJobKept) {
   const struct {
     const char* what;
     std::function<void(const fs::path& output)> block;
@@ -212,33 +244,236 @@ TEST_F(PrintManager, APdfThatCannotBeFinishedIsLoggedAndLeavesNoPart) {
        [](const fs::path& output) {
          fs::create_directories(output / "00000000.pdf" / "inside");
        },
-       ".pdf.part cannot be renamed to "},
+       ".part cannot be renamed to "},
       {"a file stands where the output folder goes",
        [](const fs::path& output) {
          fs::create_directories(output.parent_path());
          std::ofstream(output) << "in the way";
        },
-       ": the folder "},
+       ": not printed: the folder "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path output = root_ / "blocked" / "pdf";
     fs::remove_all(root_ / "blocked");
+    fs::remove_all(root_ / "print");
     fs::remove(root_ / "pm.log");
     c.block(output);
     WriteSettings("OutputDIR=" + output.string() + "\nIdleSeconds=0\n");
     const std::string job = WriteJob("00000000", 1, 1, 1);
-    auto process = platform::Process::Start(Start(job), {});
-    ASSERT_NE(process, nullptr);
-    ASSERT_TRUE(Eventually([&] { return process->ExitCode() != platform::kStillActive; }));
-    EXPECT_EQ(process->ExitCode(), 0u);
+    EXPECT_EQ(Run(job), 0);
+    EXPECT_TRUE(fs::exists(job));
+    EXPECT_TRUE(fs::exists(root_ / "print" / "00000000" / "00000000"));
+    EXPECT_EQ(PartFiles(output), std::vector<std::string>{});
+    std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(job + ": not printed: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("The job is kept and tried again at the next start."), std::string::npos) << lines[0];
+
+    fs::remove_all(root_ / "blocked");
+    EXPECT_EQ(Run(job), 0);
     EXPECT_FALSE(fs::exists(job));
-    EXPECT_FALSE(fs::exists(output / "00000000.pdf.part"));
+    EXPECT_TRUE(fs::exists(output / "00000000.pdf"));
+    lines = LogLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], job + ": printed to " + (output / "00000000.pdf").string());
+  }
+}
+
+// A full disk, as a file-size limit: the write of the PDF fails early (the first bytes), in the
+// middle (a page's pictures) or at the very end (the last buffered bytes, written by the flush
+// at the end). Each time the job fails: no temporary is left, the old PDF stays byte for byte,
+// the job stays and the log says why; the next start with room prints it.
+TEST_F(PrintManager, AFullDiskFailsTheJobAndKeepsTheOldPdf) {
+  WriteSettings("OutputDIR=" + (root_ / "pdf").string() + "\nIdleSeconds=0\n");
+  // The size of the whole PDF of this job, to put the limit at its end. Its 30 pages make it
+  // larger than what the writer holds back before writing.
+  const std::string job = WriteJob("00000000", 30, 1, 1);
+  ASSERT_TRUE(fs::copy_file(job, root_ / "job.copy"));
+  fs::copy(root_ / "print" / "00000000", root_ / "images.copy");
+  ASSERT_EQ(Run(job), 0);
+  const fs::path pdf = root_ / "pdf" / "00000000.pdf";
+  ASSERT_TRUE(fs::exists(pdf));
+  const uintmax_t whole = fs::file_size(pdf);
+  ASSERT_GT(whole, 8192u);
+  const std::string old = "%PDF-1.4 the old PDF of an earlier job\n";
+  for (const uintmax_t limit : {uintmax_t{1024}, whole / 2 / 1024 * 1024, (whole - 1) / 1024 * 1024}) {
+    SCOPED_TRACE("file-size limit " + std::to_string(limit) + " of " + std::to_string(whole) + " bytes");
+    std::ofstream(pdf, std::ios::binary | std::ios::trunc) << old;
+    fs::remove(root_ / "pm.log");
+    fs::copy_file(root_ / "job.copy", job, fs::copy_options::overwrite_existing);
+    fs::remove_all(root_ / "print" / "00000000");
+    fs::copy(root_ / "images.copy", root_ / "print" / "00000000");
+    // The log is written before the limit is set (its lines count against it too).
+    std::ofstream(root_ / "pm.log") << "";
+    EXPECT_EQ(Run(job, "ulimit -f " + std::to_string(limit / 1024) + "; "), 0);
+    EXPECT_EQ(ReadAll(pdf), old);
+    EXPECT_EQ(PartFiles(root_ / "pdf"), std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(job));
     const std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind(job + ": ", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].rfind(job + ": not printed: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].find("printed to"), std::string::npos) << lines[0];
   }
+  // With room again the kept job is printed.
+  EXPECT_EQ(Run(job), 0);
+  EXPECT_FALSE(fs::exists(job));
+  EXPECT_EQ(fs::file_size(pdf), whole);
+}
+
+// The job id names the PDF: an id that is no plain file name would write outside the PDF folder
+// (over another file). Such a job is refused and set aside; nothing is written anywhere.
+TEST_F(PrintManager, AJobIdThatIsNoPlainFileNameIsRefused) {
+  WriteSettings("OutputDIR=" + (root_ / "pdf").string() + "\nIdleSeconds=0\n");
+  fs::create_directories(root_ / "pdf");
+  const fs::path victim = root_ / "victim.pdf";
+  const std::string ids[] = {"../victim", (root_ / "victim").string(), "..", "a/b", "a\\b", "tab\there",
+                             "line\nbreak", std::string(300, 'x')};
+  for (const std::string& id : ids) {
+    SCOPED_TRACE(id);
+    fs::remove(root_ / "pm.log");
+    std::ofstream(victim) << "the user's file";
+    MakeImages("00000000", 1);
+    const std::string job = WriteRawJob("00000000", vistrel::print::JobHeader(id, "PRINT", 1, 1, std::nullopt) +
+                                                        vistrel::print::JobFileLine({(root_ / "print" / "00000000" / "00000000").string(), {}, "", {}, {}}) +
+                                                        vistrel::print::JobFooter());
+    EXPECT_EQ(Run(job), 0);
+    EXPECT_EQ(ReadAll(victim), "the user's file");
+    EXPECT_TRUE(fs::is_empty(root_ / "pdf"));
+    EXPECT_EQ(PartFiles(root_), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(job));
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("is not a plain file name. The job was set aside as " +
+                            (root_ / "print" / "Rejected").string()),
+              std::string::npos)
+        << lines[0];
+    fs::remove_all(root_ / "print");
+  }
+}
+
+// Job files that cannot be read, among them one with a name of 100,000 characters (it overflowed
+// the stack of the former reader's regular expression, so every start crashed on it again):
+// the print manager sets each aside into the rejected-jobs folder with a log line, and the next
+// start does not meet it again.
+TEST_F(PrintManager, AJobFileThatCannotBeReadIsSetAsideOnce) {
+  WriteSettings("OutputDIR=" + (root_ / "pdf").string() + "\nIdleSeconds=0\n");
+  const struct {
+    const char* what;
+    std::string text;
+    const char* logged;
+  } cases[] = {
+      {"a name of 100,000 characters",
+       vistrel::print::JobHeader("00000000", "PRINT", 1, 1, std::nullopt) +
+           vistrel::print::JobFileLine({"/" + std::string(100000, 'n'), {}, "", {}, {}}) + vistrel::print::JobFooter(),
+       "The job file has a line longer than 65536 characters."},
+      {"no matrix", "<?xml version=\"1.0\"?>\r\n<Root>\r\n<Job id=\"00000000\" type=\"PRINT\">\r\n</Job>\r\n</Root>\r\n",
+       "The job file is not a print job."},
+      {"binary bytes", std::string("\x00\xff<Root>\x01\n<Matrix", 17), "The job file is not a print job."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_ / "print");
+    fs::remove(root_ / "pm.log");
+    MakeImages("00000000", 1);
+    const std::string job = WriteRawJob("00000000", c.text);
+    EXPECT_EQ(Run(job), 0);
+    EXPECT_FALSE(fs::exists(job));
+    EXPECT_FALSE(fs::exists(root_ / "print" / "00000000"));
+    const fs::path rejected = root_ / "print" / "Rejected";
+    EXPECT_EQ(ReadAll(rejected / "00000000.JOB"), c.text);
+    EXPECT_TRUE(fs::exists(rejected / "00000000" / "00000000"));
+    std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], job + ": " + c.logged + " The job was set aside as " + (rejected / "00000000.JOB").string() + ".");
+    std::ifstream log(rejected / "Rejected.log");
+    std::string line;
+    ASSERT_TRUE(std::getline(log, line));
+    EXPECT_NE(line.find(job + " set aside as " + (rejected / "00000000.JOB").string() + ": " + c.logged), std::string::npos)
+        << line;
+    // The next start has nothing to do; a new job of the same id is set aside beside the first.
+    EXPECT_EQ(Run(job), 0);
+    EXPECT_EQ(LogLines().size(), 1u);
+    WriteRawJob("00000000", c.text);
+    EXPECT_EQ(Run(job), 0);
+    EXPECT_EQ(ReadAll(rejected / "00000000-1.JOB"), c.text);
+    EXPECT_EQ(ReadAll(rejected / "00000000.JOB"), c.text);
+  }
+}
+
+// kill -9 at random points of a job of 30 pages, many times: afterwards the PDF's name holds
+// either the old PDF byte for byte or a whole new one (pdfinfo reads all 30 pages), never a
+// part; the next start removes the killed run's temporary with a log line and prints the job
+// if it was not finished, and leaves no temporary itself.
+TEST_F(PrintManager, KilledAtRandomPointsLeavesNoHalfWrittenPdfAndTheNextStartRecovers) {
+  WriteSettings("OutputDIR=" + (root_ / "pdf").string() + "\nIdleSeconds=0\n");
+  const std::string job = WriteJob("00000000", 30, 1, 1);
+  fs::copy_file(job, root_ / "job.copy");
+  fs::copy(root_ / "print" / "00000000", root_ / "images.copy");
+  const fs::path pdf = root_ / "pdf" / "00000000.pdf";
+  auto restore = [&] {
+    fs::remove_all(root_ / "print");
+    fs::create_directories(root_ / "print");
+    fs::copy_file(root_ / "job.copy", job);
+    fs::copy(root_ / "images.copy", root_ / "print" / "00000000");
+  };
+  auto wholePdf = [&] {
+    const std::string command = "pdfinfo '" + pdf.string() + "' 2>/dev/null | grep -q '^Pages: *30$'";
+    return std::system(command.c_str()) == 0;
+  };
+  // How long a whole run takes, to spread the kills over it.
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(Run(job), 0);
+  const auto wholeRun = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  ASSERT_TRUE(wholePdf());
+
+  const std::string old = "%PDF-1.4 the old PDF\n";
+  const unsigned seed = unsigned(std::chrono::system_clock::now().time_since_epoch().count());
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> when(0, int(wholeRun.count() * 12 / 10));
+  int kills = 0, partsLeft = 0, oldKept = 0, newWhole = 0, jobsDone = 0;
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
+    restore();
+    std::ofstream(pdf, std::ios::binary | std::ios::trunc) << old;
+    fs::remove(root_ / "pm.log");
+    auto process = platform::Process::Start(Start(job), {});
+    ASSERT_NE(process, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(when(random)));
+    if (process->ExitCode() == platform::kStillActive) {
+      ::kill(pid_t(process->Id()), SIGKILL);
+      ++kills;
+    }
+    ASSERT_TRUE(Eventually([&] { return process->ExitCode() != platform::kStillActive; }));
+
+    // Under the final name: the old PDF or a whole new one; beside it at most a temporary.
+    const std::string now = ReadAll(pdf);
+    if (now == old) ++oldKept;
+    else if (wholePdf()) ++newWhole;
+    else ADD_FAILURE() << "a PDF neither old nor whole, " << now.size() << " bytes";
+    for (const auto& entry : fs::directory_iterator(root_ / "pdf"))
+      EXPECT_TRUE(entry.path() == pdf || entry.path().extension() == ".part") << entry.path();
+    const bool partLeft = !PartFiles(root_ / "pdf").empty();
+    partsLeft += partLeft;
+    jobsDone += !fs::exists(job);
+
+    // The next start.
+    EXPECT_EQ(Run(job), 0);
+    EXPECT_EQ(PartFiles(root_), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(job));
+    EXPECT_TRUE(wholePdf() || (ReadAll(pdf) == old && !fs::exists(root_ / "print" / "00000000")))
+        << "the job was neither printed nor finished before";
+    const std::vector<std::string> lines = LogLines();
+    const bool told = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find("the unfinished PDF of an ended run was removed.") != std::string::npos;
+    });
+    EXPECT_EQ(told, partLeft);
+  }
+  std::printf("%d kills over %lld ms runs: %d left a temporary, the old PDF stayed %d times, a whole new PDF %d times, "
+              "the job was done %d times\n",
+              kills, static_cast<long long>(wholeRun.count()), partsLeft, oldKept, newWhole, jobsDone);
+  EXPECT_GT(partsLeft, 0) << "no kill met the PDF being written";
 }
 
 // The readers of the outside programs take the values as the workstation escapes them.
@@ -273,4 +508,97 @@ TEST_F(PrintManager, ComposerReadsTheNotesThePresentationStateHolds) {
   EXPECT_EQ(corners[1], std::vector<std::string>{"1/2"});
   EXPECT_TRUE(corners[2].empty());
   EXPECT_EQ(corners[3], std::vector<std::string>{"bell\xEF\xBF\xBD"});
+}
+
+// The job reader over job files as they may come: the matrix whatever the order of its
+// attributes, and the limits beyond which a job is refused instead of read.
+TEST(PrintJobReading, TheMatrixAndTheLimits) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Root>\r\n<Job id=\"00000001\" type=\"PRINT\">\r\n";
+  const std::string tail = "</Job>\r\n<Status></Status>\r\n<Files>\r\n<File name=\"a\"></File>\r\n</Files>\r\n</Root>\r\n";
+  std::string manyImages = head + "<Matrix columns=\"1\" rows=\"1\"></Matrix>\r\n";
+  for (size_t i = 0; i <= 100000; ++i) manyImages += "<File name=\"f\"></File>\n";
+  const struct {
+    const char* what;
+    std::string text;
+    int32_t columns, rows;  // 0: refused
+  } cases[] = {
+      {"columns, rows", head + "<Matrix columns=\"3\" rows=\"2\"></Matrix>\r\n" + tail, 3, 2},
+      {"rows, columns", head + "<Matrix rows=\"2\" columns=\"3\"></Matrix>\r\n" + tail, 3, 2},
+      {"blanks around =", head + "<Matrix rows = \"4\"  columns= \"5\"></Matrix>\r\n" + tail, 5, 4},
+      {"LF line ends", "<Root>\n<Matrix rows=\"2\" columns=\"1\"></Matrix>\n<File name=\"a\"></File>\n", 1, 2},
+      {"no rows", head + "<Matrix columns=\"3\"></Matrix>\r\n" + tail, 0, 0},
+      {"a count that is no number", head + "<Matrix columns=\"3x\" rows=\"2\"></Matrix>\r\n" + tail, 0, 0},
+      {"too many columns", head + "<Matrix columns=\"65\" rows=\"1\"></Matrix>\r\n" + tail, 0, 0},
+      {"no root", "<Matrix columns=\"1\" rows=\"1\"></Matrix>\r\n", 0, 0},
+      {"a line of 65,537 characters",
+       head + "<Matrix columns=\"1\" rows=\"1\"></Matrix>\r\n<File name=\"" + std::string(65537 - 20, 'n') + "\"></File>\r\n", 0, 0},
+      {"more images than the limit", manyImages, 0, 0},
+      {"a file beyond the size limit", head + "<Matrix columns=\"1\" rows=\"1\"></Matrix>\r\n" + std::string(16 << 20, '\n'), 0, 0},
+  };
+  const fs::path path = fs::temp_directory_path() / ("printjob-" + std::to_string(platform::CurrentProcessId()) + ".JOB");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
+    outside_print::TPrintJob job;
+    std::string error;
+    const bool read = outside_print::ReadPrintJob(path.string(), job, error);
+    EXPECT_EQ(read, c.columns > 0) << error;
+    if (read) {
+      EXPECT_EQ(job.Columns, c.columns);
+      EXPECT_EQ(job.Rows, c.rows);
+      EXPECT_EQ(job.Images.size(), 1u);
+    }
+  }
+  fs::remove(path);
+}
+
+// The composer sets a job file it cannot read aside; the workstation may then give the freed
+// name to a new job, which the composer takes.
+TEST_F(PrintManager, ComposerTakesANewJobUnderTheNameOfOneSetAside) {
+  const fs::path composerRoot = root_ / "composer";
+  fs::create_directories(composerRoot / "00000000");
+  std::ofstream(composerRoot / "00000000.JOB") << "<Root>\r\n<Matrix columns=\"0\" rows=\"1\"></Matrix>\r\n";
+  outside_print::TComposerPages pages(composerRoot.string());
+  EXPECT_EQ(pages.Scan(), 0);
+  ASSERT_EQ(pages.Rejected().size(), 1u);
+  EXPECT_NE(pages.Rejected()[0].find("The job file is not a print job."), std::string::npos) << pages.Rejected()[0];
+  EXPECT_TRUE(fs::exists(composerRoot / "Rejected" / "00000000.JOB"));
+
+  fs::create_directories(composerRoot / "00000000");
+  vistrel::print::TJobFile job((composerRoot / "00000000").string());
+  ASSERT_TRUE(job.Create());
+  job.WriteHeader(vistrel::print::kJobTypePreviewImage, 2, 1, std::nullopt);
+  job.WriteFile({(composerRoot / "00000000" / "missing").string(), {}, "", {}, {}});
+  ASSERT_TRUE(job.Finish());
+  ASSERT_TRUE(job.Commit(false));
+  EXPECT_EQ(pages.Scan(), 1);
+  EXPECT_EQ(pages.Rejected().size(), 1u);
+  ASSERT_EQ(pages.Pages().size(), 1u);
+  EXPECT_EQ(pages.Pages()[0].Columns, 2);
+  EXPECT_EQ(pages.Scan(), 0);
+}
+
+// A start removes the temporary PDFs of runs that ended part-way, each with a log line, and
+// leaves those of a running process and every other file of the folder alone.
+TEST_F(PrintManager, AStartRemovesTheTemporariesOfEndedRunsOnly) {
+  WriteSettings("OutputDIR=" + (root_ / "pdf").string() + "\nIdleSeconds=0\n");
+  auto ended = platform::Process::Start("/bin/true", {});
+  ASSERT_NE(ended, nullptr);
+  ASSERT_TRUE(Eventually([&] { return ended->ExitCode() != platform::kStillActive; }));
+  const std::string dead = std::to_string(ended->Id()), alive = std::to_string(platform::CurrentProcessId());
+  fs::create_directories(root_ / "pdf");
+  const std::vector<std::string> removed = {"00000001.pdf." + dead + ".part", "00000002.pdf.part", ".pdf.part"};
+  const std::vector<std::string> kept = {"00000003.pdf." + alive + ".part", "00000004.pdf", "notes.part", "notes.txt"};
+  for (const auto* names : {&removed, &kept})
+    for (const std::string& name : *names) std::ofstream(root_ / "pdf" / name) << "x";
+  EXPECT_EQ(Run((root_ / "print" / "00000000.JOB").string()), 0);
+  for (const std::string& name : removed) EXPECT_FALSE(fs::exists(root_ / "pdf" / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(root_ / "pdf" / name)) << name;
+  std::vector<std::string> lines = LogLines();
+  std::sort(lines.begin(), lines.end());
+  std::vector<std::string> expected;
+  for (const std::string& name : removed)
+    expected.push_back((root_ / "pdf" / name).string() + ": the unfinished PDF of an ended run was removed.");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(lines, expected);
 }

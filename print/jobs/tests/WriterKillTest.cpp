@@ -1,0 +1,115 @@
+// kill -9 at random points of the print path's writers, many times each: the job-file writer
+// and the presentation-state writer. Afterwards a final name holds a whole file or the earlier
+// one, never a part of one; the temporaries left are the killed writer's own (its job file
+// under ".TMP", its state file under "<name>.<process id>.part"); and a new writer in the same
+// folder goes on without stumbling over them.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <thread>
+
+#include "platform/process/Process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kChild = PRINT_OUT_DIR "/print_writer_child";
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+class WriterKills : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("print-kills-" + std::to_string(platform::CurrentProcessId()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  // Starts the writer, kills it after a random time, and checks the folder with `check`
+  // (given the killed writer's process id); `rounds` times.
+  void KillRepeatedly(const std::string& mode, const fs::path& where, int rounds,
+                      const std::function<void(uint32_t pid)>& check) {
+    const unsigned seed = unsigned(std::chrono::system_clock::now().time_since_epoch().count());
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> when(5, 400);
+    for (int round = 0; round < rounds; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
+      auto child = platform::Process::Start("\"" + kChild + "\" " + mode + " \"" + where.string() + "\"", {});
+      ASSERT_NE(child, nullptr);
+      std::this_thread::sleep_for(std::chrono::milliseconds(when(random)));
+      ASSERT_EQ(child->ExitCode(), platform::kStillActive) << "the writer ended by itself";
+      ::kill(pid_t(child->Id()), SIGKILL);
+      for (int i = 0; i < 500 && child->ExitCode() == platform::kStillActive; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      check(child->Id());
+    }
+  }
+  fs::path root_;
+};
+
+}  // namespace
+
+TEST_F(WriterKills, PresentationStateFile) {
+  const fs::path base = root_ / "00000000";
+  int whole = 0, partsLeft = 0;
+  KillRepeatedly("state", base, 40, [&](uint32_t pid) {
+    if (fs::exists(fs::path(base.string() + ".xml"))) {
+      const std::string text = ReadAll(base.string() + ".xml");
+      const std::string tail = "\r\n</Root>\r\n";
+      ASSERT_EQ(text.size(), size_t(2 << 20) + tail.size()) << "a part under the final name";
+      EXPECT_EQ(text.find_first_not_of(text[0]), size_t(2 << 20));
+      EXPECT_EQ(text.substr(2 << 20), tail);
+      ++whole;
+    }
+    for (const auto& entry : fs::directory_iterator(root_)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "00000000.xml") continue;
+      // Only the killed writer's own temporary; one of an earlier killed writer was not reused.
+      EXPECT_EQ(name, "00000000.xml." + std::to_string(pid) + ".part");
+      fs::remove(entry.path());
+      ++partsLeft;
+    }
+  });
+  std::printf("40 kills: the state file was whole %d times, a temporary was left %d times\n", whole, partsLeft);
+  EXPECT_GT(whole, 0);
+  EXPECT_GT(partsLeft, 0);
+}
+
+TEST_F(WriterKills, JobFile) {
+  int jobs = 0, temporaries = 0;
+  KillRepeatedly("job", root_, 40, [&](uint32_t) {
+    int temporary = 0;
+    for (const auto& entry : fs::directory_iterator(root_)) {
+      if (entry.path().extension() == ".TMP") {
+        ++temporary;
+        fs::remove(entry.path());  // what the killed writer left: never taken for a job
+        continue;
+      }
+      if (entry.path().extension() != ".JOB") continue;
+      const std::string text = ReadAll(entry.path());
+      const std::string footer = "</Files>\r\n</Root>\r\n";
+      ASSERT_GE(text.size(), footer.size());
+      EXPECT_EQ(text.substr(text.size() - footer.size()), footer) << entry.path() << ": a part under the final name";
+      size_t lines = 0;
+      for (size_t at = text.find("<File "); at != std::string::npos; at = text.find("<File ", at + 1)) ++lines;
+      EXPECT_EQ(lines, 2000u) << entry.path();
+      fs::remove(entry.path());
+      ++jobs;
+    }
+    EXPECT_LE(temporary, 1);
+    temporaries += temporary;
+  });
+  std::printf("40 kills: %d whole job files, %d temporaries left\n", jobs, temporaries);
+  EXPECT_GT(jobs, 0);
+  EXPECT_GT(temporaries, 0);
+}
