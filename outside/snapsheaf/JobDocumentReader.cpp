@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <fstream>
-#include <sstream>
 
 #include "derived/export/ExportPaths.h"
 #include "platform/xml/XmlDocument.h"
@@ -64,11 +63,28 @@ bool ReadJobDocument(const std::string& path, ORN_xml::TanJobInfo& job, std::str
     error = "The job document " + path + " cannot be opened.";
     return false;
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
+  // Read in pieces up to one byte past the limit: a larger file is refused without being read
+  // whole.
+  std::string bytes;
+  char piece[1 << 16];
+  while (bytes.size() <= kMaxJobDocumentBytes && in.read(piece, sizeof piece).gcount() > 0)
+    bytes.append(piece, size_t(in.gcount()));
+  if (in.bad()) {
+    error = "The job document " + path + " cannot be read.";
+    return false;
+  }
+  if (bytes.size() > kMaxJobDocumentBytes) {
+    error = "The job document " + path + " is larger than " + std::to_string(kMaxJobDocumentBytes >> 20) + " MiB.";
+    return false;
+  }
+  return ReadJobDocumentText(bytes, path, job, error);
+}
+
+bool ReadJobDocumentText(const std::string& bytes, const std::string& path, ORN_xml::TanJobInfo& job,
+                         std::string& error) {
   platform::xml::XmlDocument document;
   bool parsed = false;
-  document.loadXML(ORN_export::Widen(bytes.str()), &parsed);
+  document.loadXML(ORN_export::Widen(bytes), &parsed);
   XmlNode root;
   if (!parsed) {
     error = "The job document " + path + " is not well-formed XML: " +
