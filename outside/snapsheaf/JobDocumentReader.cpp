@@ -3,7 +3,7 @@
 #include <charconv>
 #include <fstream>
 
-#include "derived/export/ExportPaths.h"
+#include "platform/text/CodePageConversion.h"
 #include "platform/xml/XmlDocument.h"
 
 namespace snapsheaf {
@@ -11,6 +11,20 @@ namespace snapsheaf {
 namespace {
 
 using platform::xml::XmlNode;
+
+constexpr uint32_t kUtf8 = 65001;
+
+std::string Narrow(const std::wstring& text) {
+  std::string out;
+  if (!text.empty() && !platform::WideToMultiByte(kUtf8, text, out)) out.clear();
+  return out;
+}
+
+std::wstring Widen(const std::string& text) {
+  std::wstring out;
+  if (!text.empty() && !platform::MultiByteToWide(kUtf8, text, out)) out.clear();
+  return out;
+}
 
 std::wstring NameOf(const XmlNode& node) {
   std::wstring name;
@@ -28,7 +42,7 @@ std::wstring Attribute(const XmlNode& node, const wchar_t* name) {
 }
 
 std::string AttributeNarrow(const XmlNode& node, const wchar_t* name) {
-  return ORN_export::Narrow(Attribute(node, name));
+  return Narrow(Attribute(node, name));
 }
 
 // The element children of a node with the given name, in order.
@@ -84,11 +98,11 @@ bool ReadJobDocumentText(const std::string& bytes, const std::string& path, ORN_
                          std::string& error) {
   platform::xml::XmlDocument document;
   bool parsed = false;
-  document.loadXML(ORN_export::Widen(bytes), &parsed);
+  document.loadXML(Widen(bytes), &parsed);
   XmlNode root;
   if (!parsed) {
     error = "The job document " + path + " is not well-formed XML: " +
-            ORN_export::Narrow(document.parseError().reason);
+            Narrow(document.parseError().reason);
     return false;
   }
   if (document.documentElement(root) != 0 || NameOf(root) != L"job_instruction" ||
