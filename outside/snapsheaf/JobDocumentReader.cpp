@@ -101,8 +101,11 @@ bool ReadJobDocumentText(const std::string& bytes, const std::string& path, ORN_
   document.loadXML(Widen(bytes), &parsed);
   XmlNode root;
   if (!parsed) {
-    error = "The job document " + path + " is not well-formed XML: " +
-            Narrow(document.parseError().reason);
+    // The parser's reason may span lines (the bytes it stopped at on a line of their own).
+    std::string reason = Narrow(document.parseError().reason);
+    for (char& c : reason)
+      if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    error = "The job document " + path + " is not well-formed XML: " + reason;
     return false;
   }
   if (document.documentElement(root) != 0 || NameOf(root) != L"job_instruction" ||
