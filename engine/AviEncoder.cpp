@@ -93,7 +93,9 @@ bool Open(AviEncoder& c, const char* path, int width, int height, int fps, int q
     return Fail("codec parameters", rc, error, size);
   c.Stream->time_base = c.Encoder->time_base;
   c.Stream->avg_frame_rate = c.Encoder->framerate;
-  if ((rc = avio_open(&c.Format->pb, path, AVIO_FLAG_WRITE)) < 0) return Fail("cannot write " + c.Name, rc, error, size);
+  // Named as a plain file: a path whose first part looks like "name:" is no protocol here.
+  if ((rc = avio_open(&c.Format->pb, ("file:" + std::string(path)).c_str(), AVIO_FLAG_WRITE)) < 0)
+    return Fail("cannot write " + c.Name, rc, error, size);
   if ((rc = avformat_write_header(c.Format, nullptr)) < 0) return Fail("cannot write the header", rc, error, size);
   c.Frame = av_frame_alloc();
   c.Packet = av_packet_alloc();

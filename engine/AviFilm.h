@@ -1,14 +1,21 @@
 // An AVI film of Motion-JPEG frames written through the encoder module PixtraneAvi.so
-// (libavformat and libavcodec), loaded with the first film. The frames go
-// to a scratch file beside the target, which takes the target's name only when the film is
-// finished: a film that is abandoned or fails leaves no file behind, and a file that was
-// already at the target stays until the new film is whole.
+// (libavformat and libavcodec), loaded with the first film. The frames go to a writer's
+// temporary beside the target (its name carries this process's id), which is flushed and
+// renamed over the target only when the film is finished: a film that is abandoned or fails
+// leaves no file behind, a file that was already at the target stays until the new film is
+// whole, and a link at the target is replaced, never written through. A new film removes the
+// temporaries that films of ended processes left in its folder.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/AviEncoder.h"
+
+namespace ORN_dicom {
+class TanTemporaryTarget;
+}
 
 namespace ORN_engine {
 
@@ -34,13 +41,17 @@ class AviFilm {
   const std::string& Error() const { return error_; }
   // The quantiser a quality maps to: 1 (finest) at 10000, up to 31 at 100.
   static int QuantiserOf(int quality);
+  // Removes from the folder the scratch files of an earlier naming ("<film>.avi.<pid>.part")
+  // whose process has ended: regular files only, never a link. The number removed.
+  static int RemoveFormerScratchFiles(const std::string& folder);
 
  private:
   bool Fail(const std::string& what);
   void CloseEncoder();
 
   AviEncoder* encoder_ = nullptr;
-  std::string path_, scratch_, error_;
+  std::unique_ptr<ORN_dicom::TanTemporaryTarget> temporary_;
+  std::string path_, error_;
   int width_ = 0, height_ = 0;
   int64_t frames_ = 0;
 };

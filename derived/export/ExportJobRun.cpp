@@ -1,8 +1,6 @@
 #include "derived/export/ExportJobRun.h"
 
 #include <filesystem>
-#include <memory>
-#include <vector>
 
 #include "derived/export/ExportPaths.h"
 #include "platform/process/CommandLine.h"
@@ -10,24 +8,7 @@
 
 namespace ORN_xml {
 
-namespace {
-
-// Started export programs: kept until they end, so an ended one is collected (no zombie)
-// without any wait on a running one.
-std::vector<std::unique_ptr<platform::Process>>& StartedPrograms() {
-  static std::vector<std::unique_ptr<platform::Process>> programs;
-  return programs;
-}
-
-void CollectEndedPrograms() {
-  auto& programs = StartedPrograms();
-  std::erase_if(programs, [](const auto& p) { return p->ExitCode() != platform::kStillActive; });
-}
-
-}  // namespace
-
 ExportRunResult StartExportJob(const TanJobInfo& job, const std::string& programFolder) {
-  CollectEndedPrograms();
   if (job.patients.empty()) return ExportRunResult::NoPatients;
   std::wstring document = job.location_path;
   if (!document.empty() && document.back() != L'/') document += L'/';
@@ -38,11 +19,12 @@ ExportRunResult StartExportJob(const TanJobInfo& job, const std::string& program
   const std::string program = programFolder + kExportProgramName;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(program, ec)) return ExportRunResult::ProgramMissing;
-  auto started = platform::Process::Start(
-      platform::QuoteArgument(program) + " " + platform::QuoteArgument(ORN_export::Narrow(document)), {});
-  if (!started) return ExportRunResult::StartFailed;
-  StartedPrograms().push_back(std::move(started));
-  return ExportRunResult::Started;
+  // The handle is let go at once: nothing waits for the program, and a process whose handle is
+  // closed is collected by the platform the moment it ends, so it stays no zombie.
+  const bool started = platform::Process::Start(
+                           platform::QuoteArgument(program) + " " + platform::QuoteArgument(ORN_export::Narrow(document)),
+                           {}) != nullptr;
+  return started ? ExportRunResult::Started : ExportRunResult::StartFailed;
 }
 
 const wchar_t* ExportRunMessage(ExportRunResult result) {

@@ -16,8 +16,8 @@ inline constexpr const wchar_t* kExportErrorCaption = L"Error: Export BMP\\JPEG"
 enum class ExportRunResult { Started, NoPatients, DocumentNotSaved, ProgramMissing, StartFailed };
 
 // Writes the job's document into its location folder and starts the program found in
-// `programFolder` (with its trailing "/"). The program's own process is not waited for;
-// ended ones are collected on later runs.
+// `programFolder` (with its trailing "/"). The program's own process is not waited for; it is
+// collected as soon as it ends.
 ExportRunResult StartExportJob(const TanJobInfo& job, const std::string& programFolder);
 
 // The error box text of a result; empty for Started.

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "derived/export/ExportPaths.h"
+#include "dicom/io/file/TanTemporaryTarget.h"
 #include "platform/com/Library.h"
+#include "platform/core/LastError.h"
+#include "platform/core/SystemMessage.h"
+#include "platform/files/FileIo.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/TIniFile.h"
 
@@ -57,6 +62,23 @@ void DrawBand(TBitmap& bitmap, int width, const std::wstring& text, const BandFo
   b->TextOut((width - extent.x) / 2, 3, text);
 }
 
+// The bytes under the name through a temporary beside it, flushed and then renamed over it: a
+// link at the name is replaced, not written through, and a failed write (a full disk) leaves
+// the file that was there as it was and no temporary behind.
+bool WriteReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {
+  ORN_dicom::TanTemporaryTarget temporary(path);
+  const platform::FileHandle file = temporary.Create(platform::access::GenericWrite, 0);
+  if (file == platform::kInvalidFileHandle) return false;
+  constexpr size_t kChunk = size_t(1) << 24;
+  for (size_t at = 0; at < bytes.size();) {
+    const uint32_t count = uint32_t(std::min(kChunk, bytes.size() - at));
+    uint32_t moved = 0;
+    if (!platform::WriteFile(file, bytes.data() + at, count, &moved, nullptr) || moved != count) return false;
+    at += count;
+  }
+  return temporary.Commit();
+}
+
 }  // namespace
 
 std::string BandFontFile() { return platform::ProgramFolder() + "InfoScreen.ini"; }
@@ -105,18 +127,27 @@ bool WritePictureFile(const PictureReply& picture, const BandFont* band, const s
     std::memcpy(out.ScanLine(bandHeight + y), picture.Bytes + row * size_t(picture.Height - 1 - y),
                 size_t(picture.Width) * 3);
   const std::string name = Narrow(path);
-  bool written = false;
+  std::vector<uint8_t> bytes;
   if (jpeg) {
     TJPEGImage image;
     image.CompressionQuality = std::clamp(quality, 1, 100);
     image.Grayscale = grayscale;
     image.Assign(out);
-    written = image.SaveToFile(name);
+    bytes = image.SaveToBytes();
   } else {
-    written = out.SaveToFile(name);
+    bytes = out.SaveToBytes();
   }
-  if (!written) error = "cannot write " + name;
-  return written;
+  if (bytes.empty()) {
+    error = "cannot encode the picture for " + name;
+    return false;
+  }
+  if (!WriteReplacing(name, bytes)) {
+    std::string reason = platform::SystemMessage(platform::GetLastError());
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+    error = "cannot write " + name + (reason.empty() ? "" : ": " + reason);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace ORN_export

@@ -2,7 +2,17 @@
 // export form, AVI films read back with ffprobe, cancelling, refusals and printing to PDF.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <random>
+#include <regex>
+#include <set>
+#include <thread>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -216,6 +226,169 @@ TEST(EngineExport, BadRequestsAreRefusedWithMinusOne) {
   EXPECT_EQ(std::count_if(posts.begin(), posts.end(), [](const auto& p) { return p.L == -1; }), 1);
   EXPECT_TRUE(fs::exists(good));
   EXPECT_FALSE(fs::exists(Scratch() / "second.avi"));
+}
+
+std::string Bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The id of a process that has ended (started, ended and collected here).
+uint32_t EndedProcessId() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return uint32_t(child);
+}
+
+// A fresh folder of its own for a test's films.
+fs::path FilmFolder(const std::string& name) {
+  const fs::path p = Scratch() / name;
+  fs::remove_all(p);
+  fs::create_directories(p);
+  return p;
+}
+
+TEST(EngineExport, FilmReplacesALinkAtItsNameAndRemovesWhatEndedWritersLeft) {
+  EngineHarness e;
+  ASSERT_TRUE(e.Open(CtStack(3, 64, 64), 100, 100));
+  const fs::path folder = FilmFolder("leftovers"), outside = Scratch() / "precious.txt";
+  std::ofstream(outside) << "not a film";
+  const std::string dead = std::to_string(EndedProcessId()), alive = std::to_string(::getpid());
+  // Temporaries of an ended writer, in today's naming and in the film's earlier one, go; those
+  // of a running writer, a link named like one and files of other names stay.
+  const std::set<std::string> gone = {".old.avi." + dead + ".5.part", "old.avi." + dead + ".part",
+                                      "OLD.AVI." + dead + ".part"};
+  const std::set<std::string> kept = {".run.avi." + alive + ".6.part", "run.avi." + alive + ".part",
+                                      "notes." + dead + ".part", "old.mov." + dead + ".part", "link.avi." + dead + ".part",
+                                      "film.avi"};
+  for (const std::string& name : gone) std::ofstream(folder / name) << "half a film";
+  for (const std::string& name : kept)
+    if (name.rfind("link", 0) != 0 && name != "film.avi") std::ofstream(folder / name) << "someone's";
+  fs::create_symlink(outside, folder / ("link.avi." + dead + ".part"));
+  fs::create_symlink(outside, folder / "film.avi");
+
+  SendFilm(e, Request((folder / "film.avi").string(), 10000, 10));
+  ASSERT_TRUE(platform::testing::PumpUntil([&] { return FilmEnded(e); }));
+  EXPECT_EQ(e.Last(msg::kAviExport)->L, 3);
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, kept);
+  EXPECT_FALSE(fs::is_symlink(folder / "film.avi"));
+  EXPECT_EQ(Probe(folder / "film.avi"), "mjpeg,64,64,10/1,3\n");
+  EXPECT_TRUE(fs::is_symlink(folder / ("link.avi." + dead + ".part")));
+  EXPECT_EQ(Bytes(outside), "not a film");
+}
+
+TEST(EngineExport, AFilmThatCannotBeWrittenWholeKeepsTheOldFileAndLeavesNoTemporary) {
+  const fs::path folder = FilmFolder("full-disk"), film = folder / "film.avi";
+  std::ofstream(film) << "the film that was there";
+  // The film in a child whose files may not grow past 64 KiB, as a disk that fills.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{64 * 1024, 64 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    AviFilm writer;
+    if (!writer.Open(film.string(), 256, 256, 25, 10000)) ::_exit(3);
+    std::vector<uint32_t> noise(256 * 256);
+    uint32_t state = 7;
+    bool failed = false;
+    for (int frame = 0; frame < 40 && !failed; ++frame) {
+      for (uint32_t& p : noise) p = 0xFF000000u | ((state = state * 1103515245u + 12345u) >> 8);
+      failed = !writer.Add(noise.data());
+    }
+    failed = failed || !writer.Finish();
+    ::_exit(failed && !writer.Error().empty() ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  EXPECT_EQ(Bytes(film), "the film that was there");
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) files += entry.path() != film;
+  EXPECT_EQ(files, 0u);
+}
+
+// The engine killed with SIGKILL at random moments while it writes a film over an earlier one:
+// the film's name holds the earlier film or a whole new one, never part of one, and the next
+// film into the folder removes the temporary the killed engine left.
+TEST(EngineExport, FilmsOfKilledEnginesLeaveNoHalfFilmAndTheirTemporariesGo) {
+  const std::vector<std::string> stack = CtStack(60, 128, 128);
+  ASSERT_FALSE(stack.empty());
+  const fs::path folder = FilmFolder("killed"), film = folder / "film.avi";
+  auto makeFilm = [&](EngineHarness& e) {
+    e.Clear();
+    SendFilm(e, Request(film.string(), 10000, 25));
+    return platform::testing::PumpUntil([&] { return FilmEnded(e); }) && e.Last(msg::kAviExport)->L == 60;
+  };
+  std::chrono::microseconds took{0};
+  std::string whole;
+  {
+    EngineHarness e;
+    ASSERT_TRUE(e.Open(stack, 100, 100));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(makeFilm(e));
+    took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    whole = Bytes(film);
+  }
+  ASSERT_EQ(Probe(film), "mjpeg,128,128,25/1,60\n");
+  const std::regex temporary(R"(^\.film\.avi\.(\d+)\.\d+\.part$)");
+  std::mt19937 random(20261212);
+  int kills = 0, leftovers = 0, cleaned = 0;
+  std::string lastPid;
+  bool leftBehind = false;
+  for (int run = 0; run < 32; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    EngineHarness e;
+    ASSERT_TRUE(e.Open(stack, 100, 100));
+    const uint32_t pid = e.Launcher().ChildProcessId();
+    ASSERT_NE(pid, 0u);
+    e.Clear();
+    SendFilm(e, Request(film.string(), 10000, 25));
+    // The first progress report: the film's temporary exists and earlier leftovers are gone.
+    ASSERT_TRUE(platform::testing::PumpUntil([&] { return e.Count(msg::kAviExport) > 0; }));
+    if (leftBehind) {
+      bool stays = false;
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        std::smatch m;
+        const std::string name = entry.path().filename().string();
+        stays |= std::regex_match(name, m, temporary) && m[1] == lastPid;
+      }
+      EXPECT_FALSE(stays) << "the temporary of engine " << lastPid << " is still there";
+      cleaned += !stays;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % uint64_t(took.count() * 11 / 10 + 1)));
+    ::kill(pid_t(pid), SIGKILL);
+    ++kills;
+    for (int i = 0; i < 500 && fs::exists("/proc/" + std::to_string(pid) + "/stat"); ++i) {
+      std::string state;
+      std::ifstream("/proc/" + std::to_string(pid) + "/stat") >> state >> state >> state;
+      if (state == "Z") break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The film's name: the earlier film or the new one, whole (the two are equal byte for byte).
+    EXPECT_TRUE(Bytes(film) == whole) << "the film is neither the earlier one nor a whole new one";
+    leftBehind = false;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "film.avi") continue;
+      std::smatch m;
+      EXPECT_TRUE(std::regex_match(name, m, temporary) && m[1] == std::to_string(pid)) << name;
+      leftBehind = true;
+    }
+    leftovers += leftBehind;
+    lastPid = std::to_string(pid);
+  }
+  EngineHarness e;
+  ASSERT_TRUE(e.Open(stack, 100, 100));
+  ASSERT_TRUE(makeFilm(e));
+  size_t others = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) others += entry.path() != film;
+  EXPECT_EQ(others, 0u);
+  EXPECT_TRUE(Bytes(film) == whole);
+  std::printf("%d kills of a film's engine: %d left a temporary, removed by the next film in %d\n", kills, leftovers,
+              cleaned + (leftBehind ? 1 : 0));
 }
 
 TEST(EngineExport, PrintsTheShownPictureIntoAPdfFile) {

@@ -2,9 +2,8 @@
 
 #include <charconv>
 #include <fstream>
-#include <sstream>
 
-#include "derived/export/ExportPaths.h"
+#include "platform/text/CodePageConversion.h"
 #include "platform/xml/XmlDocument.h"
 
 namespace snapsheaf {
@@ -12,6 +11,20 @@ namespace snapsheaf {
 namespace {
 
 using platform::xml::XmlNode;
+
+constexpr uint32_t kUtf8 = 65001;
+
+std::string Narrow(const std::wstring& text) {
+  std::string out;
+  if (!text.empty() && !platform::WideToMultiByte(kUtf8, text, out)) out.clear();
+  return out;
+}
+
+std::wstring Widen(const std::string& text) {
+  std::wstring out;
+  if (!text.empty() && !platform::MultiByteToWide(kUtf8, text, out)) out.clear();
+  return out;
+}
 
 std::wstring NameOf(const XmlNode& node) {
   std::wstring name;
@@ -29,7 +42,7 @@ std::wstring Attribute(const XmlNode& node, const wchar_t* name) {
 }
 
 std::string AttributeNarrow(const XmlNode& node, const wchar_t* name) {
-  return ORN_export::Narrow(Attribute(node, name));
+  return Narrow(Attribute(node, name));
 }
 
 // The element children of a node with the given name, in order.
@@ -64,15 +77,35 @@ bool ReadJobDocument(const std::string& path, ORN_xml::TanJobInfo& job, std::str
     error = "The job document " + path + " cannot be opened.";
     return false;
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
+  // Read in pieces up to one byte past the limit: a larger file is refused without being read
+  // whole.
+  std::string bytes;
+  char piece[1 << 16];
+  while (bytes.size() <= kMaxJobDocumentBytes && in.read(piece, sizeof piece).gcount() > 0)
+    bytes.append(piece, size_t(in.gcount()));
+  if (in.bad()) {
+    error = "The job document " + path + " cannot be read.";
+    return false;
+  }
+  if (bytes.size() > kMaxJobDocumentBytes) {
+    error = "The job document " + path + " is larger than " + std::to_string(kMaxJobDocumentBytes >> 20) + " MiB.";
+    return false;
+  }
+  return ReadJobDocumentText(bytes, path, job, error);
+}
+
+bool ReadJobDocumentText(const std::string& bytes, const std::string& path, ORN_xml::TanJobInfo& job,
+                         std::string& error) {
   platform::xml::XmlDocument document;
   bool parsed = false;
-  document.loadXML(ORN_export::Widen(bytes.str()), &parsed);
+  document.loadXML(Widen(bytes), &parsed);
   XmlNode root;
   if (!parsed) {
-    error = "The job document " + path + " is not well-formed XML: " +
-            ORN_export::Narrow(document.parseError().reason);
+    // The parser's reason may span lines (the bytes it stopped at on a line of their own).
+    std::string reason = Narrow(document.parseError().reason);
+    for (char& c : reason)
+      if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    error = "The job document " + path + " is not well-formed XML: " + reason;
     return false;
   }
   if (document.documentElement(root) != 0 || NameOf(root) != L"job_instruction" ||

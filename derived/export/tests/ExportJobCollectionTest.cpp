@@ -6,7 +6,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 #include "derived/export/CollectExportJob.h"
 #include "derived/export/ExportJobRun.h"
@@ -182,6 +184,52 @@ TEST(ExportJobRun, EachFailureHasItsMessageAndTheProgramIsLookedUpBesideTheExecu
     EXPECT_NE(std::wstring(ORN_xml::ExportRunMessage(r)), L"");
   EXPECT_EQ(std::wstring(ORN_xml::ExportRunMessage(ORN_xml::ExportRunResult::ProgramMissing)),
             L"Export BMP\\JPEG utility cannot be found.");
+  fs::remove_all(root);
+}
+
+// The export programs this process started that have ended but were not collected (zombies).
+int ZombieExportPrograms() {
+  int zombies = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
+    // "pid (name) state ppid ...": the name may hold blanks, so read after its last ")".
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || stat.find("(Snapsheaf.exe)") == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = 0;
+    long parent = 0;
+    rest >> state >> parent;
+    zombies += state == 'Z' && parent == long(::getpid());
+  }
+  return zombies;
+}
+
+TEST(ExportJobRun, AnExportProgramThatEndedIsCollectedWithoutAnotherExport) {
+  const fs::path root = fs::temp_directory_path() / ("export_reap_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  const fs::path job = root / "job", programs = root / "bin";
+  fs::create_directories(job);
+  fs::create_directories(programs);
+  const fs::path program = programs / "Snapsheaf.exe", ended = root / "ended";
+  std::ofstream(program) << "#!/bin/sh\n: > '" << ended.string() << "'\n";
+  fs::permissions(program, fs::perms::owner_all);
+  for (int run = 0; run < 3; ++run) {
+    fs::remove(ended);
+    ASSERT_EQ(ORN_xml::StartExportJob(JobIn(job), programs.string() + "/"), ORN_xml::ExportRunResult::Started);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(ended) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(ended));
+  }
+  // Each program ends right after its mark; none may stay a zombie while no export follows.
+  int zombies = ZombieExportPrograms();
+  for (int i = 0; i < 500 && zombies != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    zombies = ZombieExportPrograms();
+  }
+  EXPECT_EQ(zombies, 0);
   fs::remove_all(root);
 }
 

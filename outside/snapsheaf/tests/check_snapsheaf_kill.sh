@@ -1,0 +1,154 @@
+#!/bin/bash
+# check_snapsheaf_kill.sh SNAPSHEAF [RUNS]: Snapsheaf.exe exporting a series of 40 CT images
+# into a folder that already holds the pictures of an earlier export, killed with SIGKILL RUNS
+# times (default 40), as JPEG and BMP: odd runs at a random moment, even ones (under strace) on
+# entering a random one of its write calls, where a picture's bytes go out. After every kill each
+# picture is byte for byte either the earlier one or the one a complete export writes, and
+# decodes whole; the only other files are the job document and temporaries that carry the
+# killed process's id. The next export into the folder then leaves every picture new and no
+# temporary behind.
+set -u
+SNAPSHEAF="$1"
+RUNS="${2:-40}"
+HERE="$(cd "$(dirname "$0")" && pwd)"
+ENGINE_TESTS="$HERE/../../../engine/tests"
+PY=/usr/bin/python3
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+export QT_QPA_PLATFORM=offscreen
+
+"$PY" -c "import sys; sys.path.insert(0, '$ENGINE_TESTS'); import make_stacks; \
+make_stacks.write_ct('$WORK/images', 40, 256, 256)" || { echo "cannot generate the images"; exit 1; }
+
+# job FOLDER FORMAT QUALITY OVERLAY: the job document of the series into FOLDER.
+job() {
+  "$PY" - "$WORK/images" "$1" "$2" "$3" "$4" <<'PY'
+import os, sys
+images, folder, fmt, quality, overlay = sys.argv[1:6]
+frames = "".join('\t\t\t\t\t\t\t\t\t\t<Frame file_id="%s" index="0"/>\n' % os.path.join(images, "ct%03d.dcm" % k)
+                 for k in range(40))
+text = ('<?xml version="1.0" encoding="UTF-8" standalone="yes" ?>\n<!DOCTYPE job_instruction>\n'
+        '<job_instruction signature="vistrel_bmp_jpej_export" version="1">\n'
+        '\t<Session id="-1"/>\n\t<Location path="%s"/>\n'
+        '\t<Image paint="COLOR" format="%s" quality="%s" view_info="%s"/>\n'
+        '\t<PatientEntries>\n\t\t<Patient name="KILL^TEST" id="1" sex="O">\n\t\t\t<StudyEntries>\n'
+        '\t\t\t\t<Study accession_number="" id="1" modalities="CT" date="" time="">\n'
+        '\t\t\t\t\t<SeriesEntries>\n\t\t\t\t\t\t<Series uid="1.2.3" number="7" date="" time="">\n'
+        '\t\t\t\t\t\t\t<StackEntries>\n\t\t\t\t\t\t\t\t<Stack guid="g" rows="" columns="">\n'
+        '\t\t\t\t\t\t\t\t\t<FrameEntries>\n%s\t\t\t\t\t\t\t\t\t</FrameEntries>\n'
+        '\t\t\t\t\t\t\t\t</Stack>\n\t\t\t\t\t\t\t</StackEntries>\n\t\t\t\t\t\t</Series>\n'
+        '\t\t\t\t\t</SeriesEntries>\n\t\t\t\t</Study>\n\t\t\t</StudyEntries>\n\t\t</Patient>\n'
+        '\t</PatientEntries>\n</job_instruction>\n') % (folder, fmt, quality, overlay, frames)
+with open(os.path.join(folder, "JobDocument.xml"), "w") as f:
+    f.write(text)
+PY
+}
+
+now() { echo $(($(date +%s%N) / 1000)); }  # microseconds
+pause() { sleep "$(printf '%d.%06d' $(($1 / 1000000)) $(($1 % 1000000)))"; }
+
+# traced DOCUMENT INJECT: Snapsheaf.exe under strace, its write calls logged to $WORK/trace
+# (each line led by the process id); INJECT is empty or a strace fault injection. The leak check
+# cannot run under ptrace.
+traced() {
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -qq -o "$WORK/trace" \
+    -e trace=write,writev,pwrite64 $2 "$SNAPSHEAF" "$1" > /dev/null
+}
+
+# For each format: the earlier pictures (quality 40 without the overlay) and the ones a complete
+# export writes over them (quality 95 with the overlay), and how long that export takes.
+declare -A took
+for fmt in JPEG BMP; do
+  mkdir -p "$WORK/old-$fmt"
+  job "$WORK/old-$fmt" "$fmt" 40 False
+  "$SNAPSHEAF" "$WORK/old-$fmt/JobDocument.xml" 2> "$WORK/log" || { echo "FAIL: the earlier export"; cat "$WORK/log"; exit 1; }
+  rm "$WORK/old-$fmt/JobDocument.xml"
+  cp -r "$WORK/old-$fmt" "$WORK/new-$fmt"
+  job "$WORK/new-$fmt" "$fmt" 95 True
+  start=$(now)
+  "$SNAPSHEAF" "$WORK/new-$fmt/JobDocument.xml" 2> "$WORK/log" || { echo "FAIL: the complete export"; cat "$WORK/log"; exit 1; }
+  took[$fmt]=$(($(now) - start))
+  echo "a complete $fmt export of 40 pictures takes $((took[$fmt] / 1000)) ms"
+  # The write calls of a complete export, among which the even runs pick the one they die on.
+  cp -r "$WORK/old-$fmt" "$WORK/count"
+  job "$WORK/count" "$fmt" 95 True
+  traced "$WORK/count/JobDocument.xml" "" 2> /dev/null
+  grep -oE '^[0-9]+ +(write|writev|pwrite64)\(' "$WORK/trace" | sed -E 's/^[0-9]+ +//; s/\($//' > "$WORK/calls-$fmt"
+  rm -rf "$WORK/count"
+  echo "it makes $(wc -l < "$WORK/calls-$fmt") write calls"
+  rm "$WORK/new-$fmt/JobDocument.xml"
+done
+
+# check OLD NEW RUN PID: prints "old N new M temporaries T" or the first fault (exit 1).
+check() {
+  "$PY" - "$@" <<'PY'
+import os, re, sys
+from PIL import Image
+old, new, run, pid = sys.argv[1:5]
+pictures = sorted(os.listdir(old))
+temporary = re.compile(r"^\..+\.(\d+)\.\d+\.part$")
+kept = fresh = 0
+for name in pictures:
+    path = os.path.join(run, name)
+    if not os.path.lexists(path):
+        sys.exit(f"FAIL: {name} is missing")
+    data = open(path, "rb").read()
+    if data == open(os.path.join(old, name), "rb").read():
+        kept += 1
+    elif data == open(os.path.join(new, name), "rb").read():
+        fresh += 1
+    else:
+        sys.exit(f"FAIL: {name} is neither the earlier picture nor the new one ({len(data)} bytes)")
+    with Image.open(path) as image:
+        image.load()  # the whole picture decodes
+temporaries = 0
+for name in sorted(set(os.listdir(run)) - set(pictures) - {"JobDocument.xml"}):
+    m = temporary.match(name)
+    if not m or m.group(1) != pid:
+        sys.exit(f"FAIL: unexpected file {name}")
+    temporaries += 1
+print(f"old {kept} new {fresh} temporaries {temporaries}")
+PY
+}
+
+failed=0
+none=0; some=0; all=0; leftovers=0; cleaned=0
+for ((run = 1; run <= RUNS; run++)); do
+  fmt=$([ $(((run - 1) / 2 % 2)) = 0 ] && echo JPEG || echo BMP)
+  rm -rf "$WORK/run"
+  cp -r "$WORK/old-$fmt" "$WORK/run"
+  job "$WORK/run" "$fmt" 95 True
+  if ((run % 2)); then
+    "$SNAPSHEAF" "$WORK/run/JobDocument.xml" > /dev/null 2>&1 &
+    pid=$!
+    delay=$((RANDOM * RANDOM % (took[$fmt] * 11 / 10 + 1)))
+    moment="after $delay us"
+    pause "$delay"
+    kill -KILL "$pid" 2> /dev/null
+    wait "$pid" 2> /dev/null
+  else
+    # A random one of the write calls, as the k-th call of its kind (strace counts per kind).
+    call=$((RANDOM % $(wc -l < "$WORK/calls-$fmt") + 1))
+    kind=$(sed -n "${call}p" "$WORK/calls-$fmt")
+    k=$(head -n "$call" "$WORK/calls-$fmt" | grep -cx "$kind")
+    moment="on write call $call ($kind number $k)"
+    traced "$WORK/run/JobDocument.xml" "-e inject=$kind:signal=KILL:when=$k" 2> /dev/null
+    pid=$(head -1 "$WORK/trace" | cut -d' ' -f1)
+  fi
+  result=$(check "$WORK/old-$fmt" "$WORK/new-$fmt" "$WORK/run" "$pid" 2>&1) ||
+    { echo "run $run ($fmt, killed $moment): $result"; failed=1; continue; }
+  case $result in
+    "old "*" new 0 "*) none=$((none + 1)) ;;
+    "old 0 new "*) all=$((all + 1)) ;;
+    *) some=$((some + 1)) ;;
+  esac
+  [[ $result == *"temporaries 0" ]] || leftovers=$((leftovers + 1))
+  # The next export into the folder removes what the killed one left and writes every picture.
+  "$SNAPSHEAF" "$WORK/run/JobDocument.xml" > /dev/null 2> "$WORK/log" || { echo "run $run: the export after the kill failed"; cat "$WORK/log"; failed=1; }
+  again=$(check "$WORK/old-$fmt" "$WORK/new-$fmt" "$WORK/run" "$pid" 2>&1) || { echo "run $run, exported again: $again"; failed=1; continue; }
+  if [[ $again != "old 0 new 40 temporaries 0" ]]; then echo "run $run, exported again: $again"; failed=1; fi
+  [[ $result == *"temporaries 0" ]] || cleaned=$((cleaned + 1))
+done
+echo "$RUNS kills: $none before any picture was replaced, $some part-way, $all after every picture;" \
+  "$leftovers left a temporary, removed by the next export in $cleaned"
+exit $failed
