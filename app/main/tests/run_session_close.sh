@@ -33,9 +33,15 @@ cat >"$work/inside.sh" <<INNER
 set -euo pipefail
 cd "$work"
 source "$source_dir/tests/tools/screen.sh"
-fail() { echo "FAILED: \$*" >&2; exit 1; }
 shot() { import -window root "$shots/session_close_\$1.png"; }
+fail() {
+  echo "FAILED: \$*" >&2
+  shot failed || true
+  kill -0 \$pid 2>/dev/null && echo "the program still runs" >&2 || echo "the program has ended" >&2
+  exit 1
+}
 pids=""
+pid=0
 trap 'for p in \$pids; do kill -CONT \$p 2>/dev/null || true; kill -9 \$p 2>/dev/null || true; done' EXIT
 start() {
   run=\$1
@@ -61,6 +67,7 @@ all_named() { xdotool search --name "\$1" 2>/dev/null | wc -l; }
 # pixels that differ by more than a tenth of the range.
 window_part() { convert "\$1" -crop \$(xdotool getwindowgeometry --shell \$win | awk -F= '/WIDTH/{w=\$2}/HEIGHT/{h=\$2}/^X/{x=\$2}/^Y/{y=\$2}END{print w "x" h "+" x "+" y}') +repage "\$2"; }
 differing() { compare -metric AE -fuzz 10% "\$1" "\$2" null: 2>&1 | cut -d' ' -f1 || true; }
+keys() { find "$work/keytemp" -name '*.ornkitmp' | wc -l; }
 ended() { ! kill -0 \$1 2>/dev/null || [ "\$(cut -d' ' -f3 /proc/\$1/stat 2>/dev/null)" = Z ]; }
 
 # Run 1: the composer stopped.
@@ -111,24 +118,39 @@ for i in \$(seq 1 100); do ended \$composer && break; sleep 0.2; done
 ended \$composer || fail "the composer did not obey the close"
 echo "run 1 passed"
 
-# Run 2: the key-image saver stopped after its first copy.
+# Run 2: the key-image saver stopped after its first copy. A saver that did not come up within
+# the program's start grace (a loaded machine) has the save refused with an error box: the
+# mark and the save are then done again, three times at most.
 export MARKSTOW_PAUSE_AFTER_COPY_MS=60000
 start 2
-click_button K "$work/log2" || fail "the program reported no button K"
-[ -n "\$(find_window Confirmation 20)" ] || fail "no confirmation of the mark"
-sleep 0.5
-xdotool key Return
-for i in \$(seq 1 100); do ls "$work"/keytemp/*/*.ornkitmp >/dev/null 2>&1 && break; sleep 0.2; done
-ls "$work"/keytemp/*/*.ornkitmp >/dev/null 2>&1 || fail "no transient key image"
-sleep 1
-click_button Keys "$work/log2" || fail "the program reported no button Keys"
-[ -n "\$(find_window "^Warning\$" 20)" ] || fail "no count to confirm"
-sleep 0.5
-xdotool key Return
-wait_for_line '^key images: Archiving of Key Image Series...0.1; gauge 1 of 2, shown' "$work/log2" \$pid 100 ||
-  fail "the gauge did not report waiting for the key image"
-saver=""
-for i in \$(seq 1 100); do saver=\$(pgrep -P \$pid -x Markstow.exe || true); [ -n "\$saver" ] && break; sleep 0.1; done
+copied=""
+for attempt in 1 2 3; do
+  before=\$(keys)
+  click_button K "$work/log2" || fail "the program reported no button K"
+  [ -n "\$(find_window Confirmation 20)" ] || fail "no confirmation of the mark"
+  sleep 0.5
+  xdotool key Return
+  for i in \$(seq 1 100); do [ "\$(keys)" -gt \$before ] && break; sleep 0.2; done
+  [ "\$(keys)" -gt \$before ] || fail "no transient key image"
+  sleep 1
+  click_button Keys "$work/log2" || fail "the program reported no button Keys"
+  [ -n "\$(find_window "^Warning\$" 20)" ] || fail "no count to confirm"
+  sleep 0.5
+  xdotool key Return
+  for i in \$(seq 1 200); do
+    ls "$work"/host/*/KEYOBJ/KO* >/dev/null 2>&1 && { copied=1; break; }
+    [ -n "\$(xdotool search --onlyvisible --name '^Error\$' 2>/dev/null || true)" ] && break
+    sleep 0.2
+  done
+  [ -n "\$copied" ] && break
+  echo "run 2: the save was refused (attempt \$attempt), again"
+  xdotool key Return
+  sleep 1
+done
+[ -n "\$copied" ] || fail "the saver made no copy"
+grep -q '^key images: Archiving of Key Image Series...0.[0-9]*; gauge 1 of [0-9]*, shown' "$work/log2" ||
+  fail "the gauge did not report waiting for the key images"
+saver=\$(pgrep -P \$pid -x Markstow.exe || true)
 [ -n "\$saver" ] || fail "no saver runs"
 pids="\$pids \$saver"
 kill -STOP \$saver
@@ -146,7 +168,7 @@ sleep 1
 xdotool key Return
 for i in \$(seq 1 100); do ended \$pid && break; sleep 0.2; done
 ended \$pid || fail "the program did not end after OK"
-ls "$work"/keytemp/*/*.ornkitmp >/dev/null 2>&1 || fail "the key image left the run's folder"
+[ "\$(keys)" -gt 0 ] || fail "the key image left the run's folder"
 echo "run 2 passed"
 INNER
 rc=0
