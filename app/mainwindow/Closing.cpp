@@ -30,8 +30,9 @@ void TFormApplication::tbCloseClick(TObject*) {
     bool& flag;
     ~TAsked() { flag = false; }
   } asked{FCloseAsking};
-  // A running composer agrees first, or the user confirms closing it; then a save under way.
-  if (!QueryCloseComposer() || !QueryCloseDuringSave()) return;
+  // A save under way is asked about first, as nothing has been done yet that Cancel would have
+  // to undo; then a running composer agrees, or the user confirms closing it.
+  if (!QueryCloseDuringSave() || !QueryCloseComposer()) return;
   CheckTemporaryKeyImages();
   CleanStandaloneKeyImages();
   ApplyStudyStatusOnClose();

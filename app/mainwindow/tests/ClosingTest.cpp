@@ -119,9 +119,16 @@ TEST_F(Closing, AStoppedComposerIsAwaitedWithTheWindowServedThenTheUserDecides) 
   EXPECT_TRUE(PumpUntil([&] { return !composer->IsRunning(); }));
 }
 
-// Key images handed to the saver, which has not reported them: the close asks; Cancel keeps
-// the program and the save, OK closes.
-TEST_F(Closing, ASaveUnderWayIsAskedAbout) {
+// Key images handed to the saver, which has not reported them, and the real composer running:
+// the close asks about the save first; Cancel keeps the program, the save and the composer (it
+// is not even asked), OK closes and the composer, which agrees, is told to close.
+TEST_F(Closing, ASaveUnderWayIsAskedAboutBeforeTheComposer) {
+  orn_tool::TanComposerProcess* composer =
+      vistrel::print::GetComposerProcess(true, vistrel::print::GetRunId(true).c_str());
+  ASSERT_NE(composer, nullptr);
+  std::string error;
+  ASSERT_TRUE(composer->Start(vistrel::print::ComposerCommand(VISTREL_COMPOSER, folder_.string()), error)) << error;
+  ASSERT_TRUE(composer->QueryCanClose(30000));  // up and answering: nothing to print, it agrees
   ORN_dicom_impl::InstallFileSetProxy(new SilentSaverProxy);
   for (const char* name : {"a.ornkitmp", "b.ornkitmp"}) {
     const std::string path = (folder_ / name).string();
@@ -136,7 +143,8 @@ TEST_F(Closing, ASaveUnderWayIsAskedAbout) {
   const struct {
     int answer;
     int terminated;
-  } cases[] = {{IDCANCEL, 0}, {IDOK, 1}};
+    bool composerRuns;
+  } cases[] = {{IDCANCEL, 0, true}, {IDOK, 1, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
     boxes_.clear();
@@ -148,6 +156,9 @@ TEST_F(Closing, ASaveUnderWayIsAskedAbout) {
     EXPECT_EQ(boxes_[0].flags, uint32_t(MB_OKCANCEL | MB_ICONWARNING));
     EXPECT_EQ(terminated_, c.terminated);
     EXPECT_TRUE(form_->CGaugeProgressBarBottom->Visible());
+    // A composer told to close ends within its 200 ms watch; one left alone runs on.
+    PumpUntil([&] { return !composer->IsRunning(); }, c.composerRuns ? 1500 : 30000);
+    EXPECT_EQ(composer->IsRunning(), c.composerRuns);
   }
   ORN_dicom_impl::InstallFileSetProxy(nullptr);
 }
