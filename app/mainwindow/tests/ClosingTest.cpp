@@ -67,6 +67,12 @@ class Closing : public ::testing::Test {
     form_->TerminateProcess = [this] { ++terminated_; };
   }
   void TearDown() override {
+    // A composer a failed test left stopped goes on and is told to close.
+    orn_tool::TanComposerProcess* composer = vistrel::print::GetComposerProcess(false, nullptr);
+    if (composer != nullptr && composer->IsRunning()) {
+      ::kill(static_cast<pid_t>(composer->ProcessId()), SIGCONT);
+      composer->Close();
+    }
     form_.reset();
     fs::remove_all(folder_);
   }

@@ -81,6 +81,14 @@ TEST_F(ComposerGuiThread, TheQuestionToAStoppedComposerKeepsTheGuiThreadServing)
   ASSERT_TRUE(composer.Start(ComposerCommand(kComposer, root_.string()), error)) << error;
   ASSERT_TRUE(composer.QueryCanClose(30000));  // up and answering: nothing to print, it agrees
   ASSERT_EQ(::kill(static_cast<pid_t>(composer.ProcessId()), SIGSTOP), 0);
+  // Whatever fails below, the composer goes on and is told to close.
+  struct TLetGo {
+    orn_tool::TanComposerProcess& composer;
+    ~TLetGo() {
+      ::kill(static_cast<pid_t>(composer.ProcessId()), SIGCONT);
+      composer.Close();
+    }
+  } letGo{composer};
   int ticks = 0;
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
