@@ -22,13 +22,32 @@ constexpr uint32_t kBlockingAttributes =
 }  // namespace
 
 void TFormApplication::tbCloseClick(TObject*) {
-  // A running composer agrees first, or the user confirms closing it.
-  if (!QueryCloseComposer()) return;
+  // The composer's answer is awaited with the window served: a close that comes meanwhile (or
+  // while a question is up) is this one.
+  if (FCloseAsking) return;
+  FCloseAsking = true;
+  struct TAsked {
+    bool& flag;
+    ~TAsked() { flag = false; }
+  } asked{FCloseAsking};
+  // A save under way is asked about first, as nothing has been done yet that Cancel would have
+  // to undo; then a running composer agrees, or the user confirms closing it.
+  if (!QueryCloseDuringSave() || !QueryCloseComposer()) return;
   CheckTemporaryKeyImages();
   CleanStandaloneKeyImages();
   ApplyStudyStatusOnClose();
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   TerminateProcess();
+}
+
+bool TFormApplication::QueryCloseDuringSave() {
+  if (!FKeyImageProgress.Visible()) return true;
+  // The saver has not reported every object yet (it may be stopped or slow): closing now
+  // leaves the rest as the saver left it, so the user is told and decides.
+  const std::wstring progress = Texts.msgTransferringKeyImages + std::to_wstring(FKeyImageProgress.Done()) + L"\\" +
+                                std::to_wstring(FKeyImageProgress.Expected());
+  return ShowMessageBox(Texts.msgTempObjsWerenotSaved + L"\n" + progress + L"\n" + Texts.msgApplicationClosed,
+                        Texts.msgWarningCaption, MB_OKCANCEL | MB_ICONWARNING) == IDOK;
 }
 
 void TFormApplication::exit1Click(TObject*) { tbCloseClick(nullptr); }

@@ -1,6 +1,11 @@
 #include "platform/windows/Messages.h"
 
 #include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "platform/core/LastError.h"
 #include "platform/windows/MessageQueue.h"
@@ -39,6 +44,44 @@ bool KillTimer(WindowHandle window, std::uintptr_t id) { return message_queue::K
 
 void ProcessMessages() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+uint32_t MsgWaitForObjects(std::span<WaitObject* const> objects, uint32_t timeoutMs) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || !IsGuiThread()) return WaitForObjects(objects, timeoutMs);
+  // The blocking wait runs on a thread of its own and wakes the GUI thread when it ends; the
+  // GUI thread serves its events until then. A nested loop that quits early cannot end the
+  // wait: only the waiter's end does.
+  const std::vector<WaitObject*> list(objects.begin(), objects.end());
+  std::atomic<bool> done{false};
+  uint32_t result = kWaitFailed;
+  std::thread waiter([&] {
+    result = WaitForObjects(list, timeoutMs);
+    done = true;
+    QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+  });
+  while (!done) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+  waiter.join();
+  return result;
+}
+
+uint32_t MsgWaitForObjects(std::initializer_list<WaitObject*> objects, uint32_t timeoutMs) {
+  return MsgWaitForObjects(std::span<WaitObject* const>(objects.begin(), objects.size()), timeoutMs);
+}
+
+void QueueToGuiThread(std::function<void()> work) {
+  if (!work) return;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) {
+    work();
+    return;
+  }
+  QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+bool IsGuiThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return app == nullptr || QThread::currentThread() == app->thread();
 }
 
 int RunMessageLoop() { return QCoreApplication::exec(); }

@@ -6,8 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 
+#include "platform/process/Wait.h"
 #include "platform/windows/WindowTypes.h"
 
 namespace platform {
@@ -41,6 +44,18 @@ bool KillTimer(WindowHandle window, std::uintptr_t id);
 
 // Serves every message and event that is waiting, then returns.
 void ProcessMessages();
+// WaitForObjects (same results and bound) that keeps the GUI thread serving while it waits:
+// painting, timers, posted and sent messages, so its windows stay painted and other processes
+// are answered. User input (mouse, keys, a window manager's close) is held back until the wait
+// has ended, so no command of the user runs inside it. Off the GUI thread, or without an
+// application, it is WaitForObjects.
+uint32_t MsgWaitForObjects(std::span<WaitObject* const> objects, uint32_t timeoutMs);
+uint32_t MsgWaitForObjects(std::initializer_list<WaitObject*> objects, uint32_t timeoutMs);
+// Runs `work` on the GUI thread when it next serves its events, from any thread (a window or
+// message box must be made there). Without an application it runs at once.
+void QueueToGuiThread(std::function<void()> work);
+// True on the thread of the application's windows (also when there is no application yet).
+bool IsGuiThread();
 // Runs the GUI thread's message loop until PostQuitMessage; returns its exit code.
 int RunMessageLoop();
 void PostQuitMessage(int exitCode);

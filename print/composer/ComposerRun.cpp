@@ -19,6 +19,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/TIniFile.h"
+#include "platform/windows/Messages.h"
 #include "viewer/contextmenu/MenuSettingsIni.h"
 #include "print/composer/TanComposerProcess.h"
 #include "print/jobs/PrintFolders.h"
@@ -48,7 +49,7 @@ TRun& Run() {
   return run;
 }
 
-void ShowError(const std::string& text) {
+void ShowErrorHere(const std::string& text) {
   std::function<void(const std::string&, const std::string&)> box;
   {
     std::lock_guard<std::mutex> lock(Run().Lock);
@@ -59,6 +60,16 @@ void ShowError(const std::string& text) {
   } else if (Application != nullptr) {
     Application->MessageBox(platform::Utf8ToWide(text), L"windows API error", MB_OK);
   }
+}
+
+// A box is a window: one that the background start reports is shown by the GUI thread, while
+// the start itself ends.
+void ShowError(const std::string& text) {
+  if (platform::IsGuiThread()) {
+    ShowErrorHere(text);
+    return;
+  }
+  platform::QueueToGuiThread([text] { ShowErrorHere(text); });
 }
 
 std::string Lower(std::string text) {

@@ -42,7 +42,8 @@ bool LaunchProcess(const std::string& command, bool allowSecond);
 bool IsProcessRunning(const std::string& path);
 // [WEB SETTINGS] Sharing of the program ini is not 0.
 bool IsSharingEnabled();
-// Shows an error box (OK only) with the caption; replaceable for tests.
+// Shows an error box (OK only) with the caption, always on the GUI thread (a report of the
+// background start is queued there); replaceable for tests.
 void SetPrintErrorBox(std::function<void(const std::string& text, const std::string& caption)> box);
 
 }  // namespace vistrel::print

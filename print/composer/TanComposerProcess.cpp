@@ -5,6 +5,7 @@
 #include "platform/process/Event.h"
 #include "platform/process/Process.h"
 #include "platform/process/Wait.h"
+#include "platform/windows/Messages.h"
 #include "print/composer/ComposerRun.h"
 
 namespace orn_tool {
@@ -90,8 +91,10 @@ bool TanComposerProcess::QueryCanClose(uint32_t waitMs) {
   FCanCloseYes->Reset();
   FCanCloseNo->Reset();
   FCanClose->Set();
-  const uint32_t result =
-      platform::WaitForObjects({FCanCloseYes.get(), FCanCloseNo.get(), FProcess.get()}, waitMs);
+  // On the GUI thread the windows stay painted and served while the composer thinks it over;
+  // the process handle is held here, whatever those events do to the object meanwhile.
+  const std::shared_ptr<platform::Process> process = FProcess;
+  const uint32_t result = platform::MsgWaitForObjects({FCanCloseYes.get(), FCanCloseNo.get(), process.get()}, waitMs);
   if (result == platform::kWaitObject0) return true;
   if (result == platform::kWaitObject0 + 1) return false;
   if (result == platform::kWaitObject0 + 2) {

@@ -39,7 +39,8 @@ class TanComposerProcess {
   void Close();
   bool CanClose();
   // True when the composer agrees or has ended; false when it refuses or gives no answer within
-  // the wait.
+  // the wait. On the GUI thread its windows are painted and served meanwhile, user input held
+  // back.
   bool QueryCanClose(uint32_t waitMs = kCanCloseWaitMs);
   uint32_t ProcessId() const { return FPid; }
 

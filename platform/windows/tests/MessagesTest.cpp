@@ -5,11 +5,13 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
 #include "platform/core/LastError.h"
 #include "platform/process/CommandLine.h"
+#include "platform/process/Event.h"
 #include "platform/process/Process.h"
 #include "platform/process/Thread.h"
 #include "platform/process/tests/TestNames.h"
@@ -157,6 +159,54 @@ TEST(Timers, FireWithPointerSizedIdsAlsoInsideAModalLoop) {
   const int after = ticks;
   ProcessMessages();
   EXPECT_EQ(ticks, after);
+}
+
+// The GUI thread's bounded wait serves its messages and timers meanwhile: a posted message
+// whose handler signals the event ends the wait; without a signal the bound ends it, the timer
+// having fired all along.
+TEST(MsgWait, ServesMessagesAndTimersUntilSignalledOrTheBound) {
+  std::unique_ptr<Event> event = Event::Create(false, false);
+  ASSERT_TRUE(event);
+  Recorder r;
+  int ticks = 0;
+  r.answer = [&](uint32_t m, WParam, LParam) -> LResult {
+    if (m == kWmTimer) ++ticks;
+    if (m == kWmApp + 3) event->Set();
+    return 0;
+  };
+  ASSERT_NE(SetTimer(r.handle(), 7, 20), 0u);
+  PostMessage(r.handle(), kWmApp + 3, 0, 0);
+  EXPECT_EQ(MsgWaitForObjects({event.get()}, 20000), kWaitObject0);
+  EXPECT_TRUE(Got(r, kWmApp + 3));
+  EXPECT_EQ(WaitForObject(event.get(), 0), kWaitTimeout);  // the wait took the signal
+
+  ticks = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(MsgWaitForObjects({event.get()}, 600), kWaitTimeout);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(590));
+  EXPECT_GE(ticks, 5);
+  KillTimer(r.handle(), 7);
+
+  // Off the GUI thread it is the plain wait.
+  uint32_t result = 0;
+  std::thread t([&] { result = MsgWaitForObjects({event.get()}, 50); });
+  t.join();
+  EXPECT_EQ(result, kWaitTimeout);
+}
+
+TEST(MsgWait, QueuedWorkRunsOnTheGuiThread) {
+  const std::thread::id gui = std::this_thread::get_id();
+  EXPECT_TRUE(IsGuiThread());
+  std::thread::id ranOn;
+  bool offGui = true;
+  std::thread t([&] {
+    offGui = !IsGuiThread();
+    QueueToGuiThread([&] { ranOn = std::this_thread::get_id(); });
+  });
+  t.join();
+  EXPECT_TRUE(offGui);
+  ASSERT_TRUE(PumpUntil([&] { return ranOn != std::thread::id(); }));
+  EXPECT_EQ(ranOn, gui);
 }
 
 // A peer process with a window; the fixture waits until it reports ready.

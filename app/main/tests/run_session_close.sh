@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# End to end under Xvfb: the close button "X" of a session while an outside program is stopped
+# (SIGSTOP), with the real QuillComposer.exe and Markstow.exe.
+# Run 1, the composer stopped: after X the program awaits the composer's answer for 15 s with
+# its window served (moved off the screen and back meanwhile, it paints itself again); a second
+# X meanwhile starts no second question; then the composer's question "Warning" is mapped.
+# Cancel keeps the program; X again and OK end it, and the composer, let go on, obeys the close.
+# Run 2, the key-image saver stopped half-way: X asks about the unfinished save ("Warning");
+# Cancel keeps the program, OK ends it, and the key image stays in the run's folder.
+# Screenshots: screenshots/session_close_*.png. Skipped (77) without Xvfb, xdotool, import or
+# compare.
+set -euo pipefail
+out=$(cd "$1" && pwd)   # $2: make_host_store
+source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
+shots="$out/screenshots"
+source "$source_dir/tests/tools/screen.sh"
+screen_require xdotool import convert compare
+mkdir -p "$shots"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+copy_vistrel "$out" "$work" Fetchbay.dll QuillComposer.exe Markstow.exe Uidsmith.dll
+session=4244
+"$2" "$work/host" $session
+mkdir -p "$work/keytemp"
+printf '[HOST]\nStoreFolder=%s\n[COMPOSER]\nTempDIR=%s\nExecutive=%s\n[KEY IMAGES]\nAllow=1\nTempDIR=%s\n' \
+  "$work/host" "$work/composer" "$work/QuillComposer.exe" "$work/keytemp" >"$work/Vistrel.ini"
+printf '[HOST]\nStoreFolder=%s\n' "$work/host" >"$work/Markstow.ini"
+unset VISTREL_HOST_STORE
+rm -f "$shots"/session_close_*.png
+screen_lsan
+
+cat >"$work/inside.sh" <<INNER
+set -euo pipefail
+cd "$work"
+source "$source_dir/tests/tools/screen.sh"
+shot() { import -window root "$shots/session_close_\$1.png"; }
+fail() {
+  echo "FAILED: \$*" >&2
+  shot failed || true
+  kill -0 \$pid 2>/dev/null && echo "the program still runs" >&2 || echo "the program has ended" >&2
+  exit 1
+}
+pids=""
+pid=0
+trap 'for p in \$pids; do kill -CONT \$p 2>/dev/null || true; kill -9 \$p 2>/dev/null || true; done' EXIT
+start() {
+  run=\$1
+  QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log\$1" 2>"$work/err\$1" &
+  pid=\$!
+  pids="\$pids \$pid"
+  wait_for_line "ready: images" "$work/log\$1" \$pid 1500 || fail "no stack shown in run \$1"
+  win=\$(find_window "^Vistrel" 10)
+  [ -n "\$win" ] || fail "no main window in run \$1"
+  [ -n "\$(find_window "Quill Composer" 120)" ] || fail "no composer window in run \$1"
+  composer=""
+  for exe in /proc/[0-9]*/exe; do
+    [ "\$(readlink "\$exe" 2>/dev/null)" = "$work/QuillComposer.exe" ] && composer="\${exe%/exe}"
+  done
+  [ -n "\$composer" ] || fail "no composer process in run \$1"
+  composer=\${composer#/proc/}
+  pids="\$pids \$composer"
+  sleep 2
+}
+visible() { xdotool search --onlyvisible --name "\$1" 2>/dev/null | wc -l; }
+all_named() { xdotool search --name "\$1" 2>/dev/null | wc -l; }
+# The main window's part of a screenshot: the difference from the same part of another, in
+# pixels that differ by more than a tenth of the range.
+window_part() { convert "\$1" -crop \$(xdotool getwindowgeometry --shell \$win | awk -F= '/WIDTH/{w=\$2}/HEIGHT/{h=\$2}/^X/{x=\$2}/^Y/{y=\$2}END{print w "x" h "+" x "+" y}') +repage "\$2"; }
+differing() { compare -metric AE -fuzz 10% "\$1" "\$2" null: 2>&1 | cut -d' ' -f1 || true; }
+keys() { find "$work/keytemp" -name '*.ornkitmp' | wc -l; }
+ended() { ! kill -0 \$1 2>/dev/null || [ "\$(cut -d' ' -f3 /proc/\$1/stat 2>/dev/null)" = Z ]; }
+
+# Run 1: the composer stopped.
+start 1
+shot before
+window_part "$shots/session_close_before.png" "$work/before.png"
+kill -STOP \$composer
+click_button X "$work/log1" || fail "the program reported no button X"
+asked=\$(date +%s.%N)
+sleep 2
+# Off the screen and back: what the window shows now it has painted during the wait.
+eval "\$(xdotool getwindowgeometry --shell \$win)"
+xdotool windowmove \$win -3000 0
+sleep 1
+xdotool windowmove \$win \$X \$Y
+sleep 1.5
+shot waiting
+window_part "$shots/session_close_waiting.png" "$work/waiting.png"
+changed=\$(differing "$work/before.png" "$work/waiting.png")
+total=\$(( \$(convert "$work/before.png" -format '%w * %h' info:) ))
+echo "run 1: pixels of the window changed during the wait: \$changed of \$total"
+[ "\$changed" -lt \$(( total / 20 )) ] || fail "the window was not painted again during the wait (\$changed of \$total pixels changed)"
+# A second close while the composer is asked is the same close.
+click_button X "$work/log1"
+q=\$(find_window "^Warning\$" 30 \$pid)
+[ -n "\$q" ] || fail "no question after the composer's silence"
+waited=\$(awk -v a=\$asked -v b=\$(date +%s.%N) 'BEGIN{printf "%.1f", b - a}')
+echo "run 1: the question came after \$waited s"
+awk -v w=\$waited 'BEGIN{exit !(w > 13 && w < 30)}' || fail "the question came after \$waited s, not after the 15 s bound"
+sleep 1
+[ "\$(visible '^Warning\$')" = 1 ] || fail "not one question: \$(visible '^Warning\$')"
+shot question
+# Cancel: the program and the composer go on.
+xdotool key Escape
+sleep 2
+[ "\$(visible '^Warning\$')" = 0 ] || fail "the question stayed after Cancel"
+kill -0 \$pid || fail "the program ended after Cancel"
+kill -0 \$composer || fail "the composer ended after Cancel"
+# Again, and OK: the program ends; the composer, let go on, was told to close.
+click_button X "$work/log1"
+[ -n "\$(find_window "^Warning\$" 30 \$pid)" ] || fail "no question the second time"
+sleep 1
+xdotool key Return
+for i in \$(seq 1 100); do ended \$pid && break; sleep 0.2; done
+ended \$pid || fail "the program did not end after OK"
+kill -CONT \$composer
+for i in \$(seq 1 100); do ended \$composer && break; sleep 0.2; done
+ended \$composer || fail "the composer did not obey the close"
+echo "run 1 passed"
+
+# Run 2: the key-image saver stopped after its first copy. A saver that did not come up within
+# the program's start grace (a loaded machine) has the save refused with an error box: the
+# mark and the save are then done again, three times at most.
+export MARKSTOW_PAUSE_AFTER_COPY_MS=60000
+start 2
+copied=""
+for attempt in 1 2 3; do
+  before=\$(keys)
+  click_button K "$work/log2" || fail "the program reported no button K"
+  [ -n "\$(find_window Confirmation 20)" ] || fail "no confirmation of the mark"
+  sleep 0.5
+  xdotool key Return
+  for i in \$(seq 1 100); do [ "\$(keys)" -gt \$before ] && break; sleep 0.2; done
+  [ "\$(keys)" -gt \$before ] || fail "no transient key image"
+  sleep 1
+  click_button Keys "$work/log2" || fail "the program reported no button Keys"
+  [ -n "\$(find_window "^Warning\$" 20)" ] || fail "no count to confirm"
+  sleep 0.5
+  xdotool key Return
+  for i in \$(seq 1 200); do
+    ls "$work"/host/*/KEYOBJ/KO* >/dev/null 2>&1 && { copied=1; break; }
+    [ -n "\$(xdotool search --onlyvisible --name '^Error\$' 2>/dev/null || true)" ] && break
+    sleep 0.2
+  done
+  [ -n "\$copied" ] && break
+  echo "run 2: the save was refused (attempt \$attempt), again"
+  xdotool key Return
+  sleep 1
+done
+[ -n "\$copied" ] || fail "the saver made no copy"
+grep -q '^key images: Archiving of Key Image Series...0.[0-9]*; gauge 1 of [0-9]*, shown' "$work/log2" ||
+  fail "the gauge did not report waiting for the key images"
+saver=\$(pgrep -P \$pid -x Markstow.exe || true)
+[ -n "\$saver" ] || fail "no saver runs"
+pids="\$pids \$saver"
+kill -STOP \$saver
+sleep 1
+click_button X "$work/log2"
+[ -n "\$(find_window "^Warning\$" 30 \$pid)" ] || fail "no question about the unfinished save"
+sleep 1
+shot save_question
+xdotool key Escape
+sleep 2
+kill -0 \$pid || fail "the program ended after Cancel"
+click_button X "$work/log2"
+[ -n "\$(find_window "^Warning\$" 30 \$pid)" ] || fail "no question about the unfinished save the second time"
+sleep 1
+xdotool key Return
+for i in \$(seq 1 100); do ended \$pid && break; sleep 0.2; done
+ended \$pid || fail "the program did not end after OK"
+[ "\$(keys)" -gt 0 ] || fail "the key image left the run's folder"
+echo "run 2 passed"
+INNER
+rc=0
+screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?
+for f in "$work"/err*; do grep -v XDG_RUNTIME "$f" >&2 || true; done
+echo "exit code $rc"
+[ "$rc" = 0 ]
+echo "screenshots: $shots/session_close_*.png"
