@@ -29,7 +29,8 @@ void TFrameStackWindow::pmWorkareaPopupPopup(TObject* Sender) {
 }
 
 void TFrameStackWindow::ApplicationEvents1ShortCut(uint16_t key, TShiftState, bool& handled) {
-  if (!FActive) return;
+  // The keys belong to a stack window's open dialog (this window's or another's).
+  if (!FActive || TStackWindowDialog::AnyOpen()) return;
   const bool mpr = tbMPR->Down();
   switch (key) {
     case 27:  // Esc

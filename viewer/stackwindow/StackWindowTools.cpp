@@ -351,10 +351,10 @@ void TFrameStackWindow::SwitchTool(platform::WParam wParam, platform::LParam lPa
     case tool_code::kToolbarPin: SetToolbarPinned(wParam != 0); break;
     case tool_code::kNavigatorPin: SetNavigatorPinned(wParam != 0); break;
     case tool_code::kReferenceLines: {
-      const auto* lines = reinterpret_cast<const TReferenceLines*>(wParam);
+      // The main window keeps the container readable until this message has been served.
+      const auto* lines = reinterpret_cast<const TgbReferenceLineContainer*>(wParam);
       if (tbMPR->Visible() && tbMPR->Enabled() && tbMPR->Down()) break;
-      if (lines && FEngineWindow != 0 && FEngineWindow != lines->SourceEngine) {
-        lines->SendTo(FEngineWindow);
+      if (lines && lines->SendTo(FEngineWindow)) {
         FReferenceLineSource = false;
       } else {
         // The frame becomes the source: one redraw then. At each further step of the source
