@@ -104,9 +104,12 @@ void TFrameStackWindow::ApplicationEvents1ShortCut(uint16_t key, TShiftState, bo
 }
 
 void TFrameStackWindow::tbAddKeyImageClick(TObject*) {
-  if (FPromptAddKeyImage &&
-      Application->MessageBox(FMessages[3], FMessages[0], MB_YESNO | MB_ICONQUESTION) != IDYES)
-    return;
+  if (FPromptAddKeyImage) {
+    int answer = IDNO;
+    const bool stays =
+        RunModalDialog([&] { answer = Application->MessageBox(FMessages[3], FMessages[0], MB_YESNO | MB_ICONQUESTION); });
+    if (!stays || answer != IDYES) return;
+  }
   FSavedCursor = Cursor();
   SetCursor(-11);
   Post(msg::kKeyImageData, 0x02000200, platform::LParam(FWorkArea->Handle()));
@@ -134,7 +137,10 @@ void TFrameStackWindow::ConfirmKeyImageRemoval(int32_t index) {
     error(FMessages[6]);
     return;
   }
-  if (Application->MessageBox(FMessages[4], FMessages[1], MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
+  int answer = IDCANCEL;
+  const bool stays =
+      RunModalDialog([&] { answer = Application->MessageBox(FMessages[4], FMessages[1], MB_OKCANCEL | MB_ICONQUESTION); });
+  if (!stays || answer != IDOK) return;
   if (!OnKeepKeyImage || !OnKeepKeyImage(index, false)) error(FMessages[5]);
 }
 
