@@ -492,7 +492,6 @@ TFrameStackWindow::TFrameStackWindow(TComponent* AOwner, int32_t cellIndex, int3
 }
 
 TFrameStackWindow::~TFrameStackWindow() {
-  *FAlive = false;
   FLife.End();
   if (Visible() && Parent()) DetachFromCell();
   if (HandleAllocated()) {

@@ -705,9 +705,8 @@ class TFrameStackWindow : public TFrame {
   TStackWindowPictures FPictures;
   // Display operations for hanging protocols.
   ORN_gui_impl::TanPaletteColorPresetSet<256> FDisplayPalettePresets;
-  // Cleared by the destructor, so that a wait running inside a handler of this frame ends.
-  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
-  // The window's life as its dialogs and the closures that outlive a call see it.
+  // The window's life as its dialogs, the waits running inside its handlers and the closures
+  // that outlive a call see it: ended by the destructor, or earlier by the owner.
   TStackWindowLife FLife;
 
   // ---- Commands (context menu, keys, key images, panel hosting) ----
