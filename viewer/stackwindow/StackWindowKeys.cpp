@@ -106,8 +106,8 @@ void TFrameStackWindow::ApplicationEvents1ShortCut(uint16_t key, TShiftState, bo
 void TFrameStackWindow::tbAddKeyImageClick(TObject*) {
   if (FPromptAddKeyImage) {
     int answer = IDNO;
-    const bool stays =
-        RunModalDialog([&] { answer = Application->MessageBox(FMessages[3], FMessages[0], MB_YESNO | MB_ICONQUESTION); });
+    const bool stays = RunModalDialog(
+        [&] { answer = Application->MessageBox(FMessages[3], FMessages[0], MB_YESNO | MB_ICONQUESTION); });
     if (!stays || answer != IDYES) return;
   }
   FSavedCursor = Cursor();
@@ -138,8 +138,8 @@ void TFrameStackWindow::ConfirmKeyImageRemoval(int32_t index) {
     return;
   }
   int answer = IDCANCEL;
-  const bool stays =
-      RunModalDialog([&] { answer = Application->MessageBox(FMessages[4], FMessages[1], MB_OKCANCEL | MB_ICONQUESTION); });
+  const bool stays = RunModalDialog(
+      [&] { answer = Application->MessageBox(FMessages[4], FMessages[1], MB_OKCANCEL | MB_ICONQUESTION); });
   if (!stays || answer != IDOK) return;
   if (!OnKeepKeyImage || !OnKeepKeyImage(index, false)) error(FMessages[5]);
 }

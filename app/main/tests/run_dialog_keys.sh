@@ -77,7 +77,8 @@ steps() {
   fi
   import -window root "$shots/dialog_keys_after.png"
   [ "$(grep -c " made; " "$log" || true)" = "$made" ] || { echo "FAILED: a stack window was made meanwhile"; return 1; }
-  [ "$(grep -c "^hp apply\|^hp command" "$log" || true)" = "$hp" ] || { echo "FAILED: a hanging protocol acted"; return 1; }
+  [ "$(grep -c "^hp apply\|^hp command" "$log" || true)" = "$hp" ] ||
+    { echo "FAILED: a hanging protocol acted"; return 1; }
   [ -z "$(find "$HOME/Pictures" -type f)" ] || { echo "FAILED: the cancelled dialog wrote a file"; return 1; }
   kill -0 "$vistrel_pid" || { echo "FAILED: Vistrel.exe ended"; return 1; }
   echo "the stack window and its protocol stayed: $made stack windows made, $hp protocol commands"
