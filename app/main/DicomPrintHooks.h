@@ -9,6 +9,7 @@
 #include "derived/capture/PrintedImageCapture.h"
 #include "print/composer/ComposerRun.h"
 #include "print/composer/TanComposerProcess.h"
+#include "viewer/frame/StackWindowDialogs.h"
 
 namespace vistrel_program {
 
@@ -35,8 +36,13 @@ inline void InstallDicomPrint(TVistrelTileHost& host, vistrel_main::TFormApplica
 inline void InstallDicomPrintClosures(TFrameStackWindow& frame, TVistrelTileHost& host,
                                       vistrel_main::TFormApplication& window) {
   using TCommand = TFrameStackWindow::TDicomPrintCommand;
+  // The stack's print wizard is one of the window's dialogs: the application's keys stay with it,
+  // and the window with its print owner stays until the wizard has closed.
   frame.OnDicomPrintDialog = [&host, &window](TFrameStackWindow* f) {
-    if (vistrel::iPRINT_STACK_OWNER* owner = host.PrintOwnerOf(f)) window.PrintStackWindow(*owner);
+    vistrel::iPRINT_STACK_OWNER* owner = host.PrintOwnerOf(f);
+    if (owner == nullptr) return;
+    TStackWindowDialog dialog(f->Life());
+    window.PrintStackWindow(*owner);
   };
   frame.OnDicomPrintCommand = [&window](TCommand command, TFrameStackWindow*) {
     switch (command) {

@@ -1,6 +1,7 @@
 // The export forms a stack window runs through its closures: the AVI forms and the picture
 // forms, each asking the frame's engine through the frame and giving up when the engine's
-// window is gone.
+// window is gone. Each form is one of the window's dialogs: it ends (Cancel) when the window
+// goes, and the window's objects stay until it has closed (StackWindowDialogs.h).
 #pragma once
 
 #include "app/mainwindow/TFormApplication.h"
@@ -13,6 +14,7 @@
 #include "platform/com/Library.h"
 #include "platform/windows/Messages.h"
 #include "viewer/engine/TgbStackEngineProcess.h"
+#include "viewer/frame/StackWindowDialogs.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
 
 namespace vistrel_program {
@@ -31,11 +33,13 @@ inline void InstallExportForms(TFrameStackWindow& frame, vistrel_main::TFormAppl
       ORN_export::TFormExportAVIHint form(nullptr);
       wire(form);
       form.Setup(folder, target.Name);
+      TStackWindowDialog dialog(f->Life(), [&form] { form.SetModalResult(mrCancel); });
       form.ShowModal();
     } else {
       ORN_export::TFormExportAVI form(nullptr);
       form.Setup(folder, target.Name);
       wire(form);
+      TStackWindowDialog dialog(f->Life(), [&form] { form.SetModalResult(mrCancel); });
       form.ShowModal();
     }
   };
@@ -50,6 +54,7 @@ inline void InstallExportForms(TFrameStackWindow& frame, vistrel_main::TFormAppl
       ORN_export::THintExportBMP form(nullptr);
       wire(form);
       form.Setup(folder, target.Name);
+      TStackWindowDialog dialog(f->Life(), [&form] { form.SetModalResult(mrCancel); });
       form.ShowModal();
       return false;
     }
@@ -57,7 +62,8 @@ inline void InstallExportForms(TFrameStackWindow& frame, vistrel_main::TFormAppl
     if (window.FResources) form.ApplyGuiTexts(window.FResources->GetText(L"GUI_STRINGS"));
     form.Setup(folder, target.Name);
     wire(form);
-    if (form.ShowModal() != mrOk) return false;
+    TStackWindowDialog dialog(f->Life(), [&form] { form.SetModalResult(mrCancel); });
+    if (form.ShowModal() != mrOk || !dialog.WindowAlive()) return false;
     choice.Scope = form.GetExportScope();
     choice.Path = form.GetFilePath();
     choice.Jpeg = form.IsJpeg();

@@ -1,7 +1,9 @@
 // The secondary MPR series of a stack window in the program: the context-menu command asks the
 // dialog's preview size, the engine's projection record opens the dialog 100 ms later, and Next
 // runs the creation run, whose slices become a new series of the main window's file set and are
-// saved as key images are; the study box then shows the new series' tile.
+// saved as key images are; the study box then shows the new series' tile. The pending dialog
+// belongs to the window whose engine sent the record: it goes (or its run is cancelled) with
+// that window, and its run never reaches a window that has gone.
 #pragma once
 
 #include <memory>
@@ -13,6 +15,7 @@
 #include "derived/mpr/SecondaryMprCreationRun.h"
 #include "derived/mpr/TanSecondaryMPRSeriesGUI.h"
 #include "viewer/contextmenu/TanSecondaryMPRSeriesIni.h"
+#include "viewer/frame/StackWindowDialogs.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
 
 namespace vistrel_program {
@@ -21,7 +24,10 @@ inline std::unique_ptr<vistrel::TanSecondaryMPRSeriesDialogWrapper> NewSecondary
     TFrameStackWindow& frame, vistrel_main::TFormApplication& window) {
   vistrel::SecondaryMprDialogSource source;
   source.Title = frame.Caption();
-  source.RunTask = [&frame, &window](vistrel::iSECONDARY_MPR_SERIES_CREATION_GUI_CALLBACK& gui) {
+  source.RunTask = [f = &frame, watch = frame.Life().Watcher(),
+                    &window](vistrel::iSECONDARY_MPR_SERIES_CREATION_GUI_CALLBACK& gui) {
+    if (!watch.Alive()) return false;  // the stack window went while the dialog waited
+    TFrameStackWindow& frame = *f;
     static vistrel::SecondaryMprCreationRun creation;
     const orn_ini::TanSecondaryMPRSeriesIni ini;
     vistrel::MprTaskSettings s;
@@ -51,12 +57,18 @@ inline std::unique_ptr<vistrel::TanSecondaryMPRSeriesDialogWrapper> NewSecondary
         created = creation.Run(context, slice, output);
         return created;
       };
-      if (frame.OnMprSliceRequest) frame.OnMprSliceRequest(&request);
+      if (watch.Alive() && frame.OnMprSliceRequest) frame.OnMprSliceRequest(&request);
       return created;
     };
     return vistrel::RunMprTask(s, gui);
   };
   return std::make_unique<vistrel::TanSecondaryMPRSeriesDialogWrapper>(source, &vistrel::TanSecondaryMPRSeriesGUI::Make);
+}
+
+// The stack window whose engine's record made the pending dialog; null when none waits.
+inline TFrameStackWindow*& PendingSecondaryMprWindow() {
+  static TFrameStackWindow* window = nullptr;
+  return window;
 }
 
 inline void InstallSecondaryMprClosures(TFrameStackWindow& frame, vistrel_main::TFormApplication& window) {
@@ -67,21 +79,34 @@ inline void InstallSecondaryMprClosures(TFrameStackWindow& frame, vistrel_main::
     return true;
   };
   frame.OnSecondaryMprProjection = [&window](const void* data, uint32_t size, TFrameStackWindow* f) {
-    // The dialog opens from a one-shot 100 ms timer, after the engine's message has returned.
+    // The dialog opens from a one-shot 100 ms timer, after the engine's message has returned,
+    // as one of its window's dialogs.
     static TTimer* timer = [] {
       auto* t = new TTimer(nullptr);
       t->SetInterval(100);
       t->SetEnabled(false);
       t->OnTimer = [t](TObject*) {
         t->SetEnabled(false);
-        vistrel::SecondaryMprPendingDialog::Instance().OnTimer();
+        vistrel::SecondaryMprPendingDialog& pending = vistrel::SecondaryMprPendingDialog::Instance();
+        TFrameStackWindow* owner = PendingSecondaryMprWindow();
+        if (owner == nullptr || pending.IsShowing()) return;
+        TStackWindowDialog dialog(owner->Life());
+        pending.OnTimer();
+        if (PendingSecondaryMprWindow() == owner && !pending.HasPending()) PendingSecondaryMprWindow() = nullptr;
       };
       return t;
     }();
     std::string reason;
-    vistrel::SecondaryMprPendingDialog::Instance().OnRecord(
-        data, size, [&] { return NewSecondaryMprDialog(*f, window); }, [] { timer->SetEnabled(true); }, reason);
+    if (vistrel::SecondaryMprPendingDialog::Instance().OnRecord(
+            data, size, [&] { return NewSecondaryMprDialog(*f, window); }, [] { timer->SetEnabled(true); }, reason))
+      PendingSecondaryMprWindow() = f;
   };
+  frame.Life().AtEnd([f = &frame] {
+    if (PendingSecondaryMprWindow() != f) return;
+    vistrel::SecondaryMprPendingDialog& pending = vistrel::SecondaryMprPendingDialog::Instance();
+    pending.WindowGone();
+    if (!pending.IsShowing()) PendingSecondaryMprWindow() = nullptr;
+  });
 }
 
 }  // namespace vistrel_program

@@ -24,28 +24,39 @@ class TTileStackWindow : public ORN_browser::iTILE_STACK_WINDOW {
   // `gone` is told when the window is destroyed (the host's registry of frames).
   TTileStackWindow(int cellIndex, platform::WindowHandle mainWindow, platform::WindowHandle tile,
                    std::function<void(TTileStackWindow*)> gone, vistrel::TStackPrintServices print = {})
-      : FFrame(new TFrameStackWindow(nullptr, cellIndex, 0, mainWindow, tile)),
-        FView(FFrame),
-        FGone(std::move(gone)),
-        FPrint(*FFrame, std::move(print)) {
+      : FParts(std::make_unique<TParts>(new TFrameStackWindow(nullptr, cellIndex, 0, mainWindow, tile),
+                                        std::move(print))),
+        FFrame(FParts->Frame),
+        FGone(std::move(gone)) {
     // The add-key-image button (and with it the context menu's key-image section) belongs to
     // valid key-image settings, the DICOM print button to valid print settings.
     FFrame->tbAddKeyImage->SetVisible(orn_ini::TanKeyImagesIni().IsValid());
     FFrame->tbDicomPrint->SetVisible(orn_ini::TanDicomPrintIni().IsValid());
   }
+  // The window goes with its tile. While one of its dialogs is open (the handler that opened it
+  // is still on the stack, the dialog's closures name the frame and its print owner), the
+  // dialogs are ended and the frame and print owner are kept, out of every cell, hidden and cut
+  // off from the tile, until the last dialog has closed.
   ~TTileStackWindow() override {
     if (FGone) FGone(this);
     if (FFrame->CellIndex() >= 0) FFrame->DetachFromCell();
-    delete FFrame;
+    TStackWindowLife& life = FFrame->Life();
+    const bool dialogOpen = life.HasOpenDialog();
+    life.End();
+    if (!dialogOpen) return;
+    SetRequests({});
+    FFrame->SetVisible(false);
+    FFrame->SetParent(nullptr);
+    life.WhenDialogsClosed([parts = std::shared_ptr<TParts>(std::move(FParts))] {});
   }
   TTileStackWindow(const TTileStackWindow&) = delete;
   TTileStackWindow& operator=(const TTileStackWindow&) = delete;
 
   TFrameStackWindow* Frame() const { return FFrame; }
   // The window as its print wizard and print jobs see it.
-  vistrel::TStackWindowPrintOwner& Print() { return FPrint; }
+  vistrel::TStackWindowPrintOwner& Print() { return FParts->Print; }
   // The main window's view of the same frame.
-  vistrel_main::iSTACK_WINDOW& View() { return FView; }
+  vistrel_main::iSTACK_WINDOW& View() { return FParts->View; }
 
   platform::WindowHandle Handle() override { return FFrame->Handle(); }
   platform::WindowHandle PanelHandle() override { return FFrame->WorkArea() ? FFrame->WorkArea()->Handle() : 0; }
@@ -104,10 +115,18 @@ class TTileStackWindow : public ORN_browser::iTILE_STACK_WINDOW {
   void ReinitializeEngine() override { FFrame->ReinitializeEngine(); }
 
  private:
+  // The frame and what names it; the frame goes last.
+  struct TParts {
+    TParts(TFrameStackWindow* frame, vistrel::TStackPrintServices print)
+        : Frame(frame), View(frame), Print(*frame, std::move(print)) {}
+    ~TParts() { delete Frame; }
+    TFrameStackWindow* Frame;
+    TStackWindowView View;
+    vistrel::TStackWindowPrintOwner Print;
+  };
+  std::unique_ptr<TParts> FParts;
   TFrameStackWindow* FFrame;
-  TStackWindowView FView;
   std::function<void(TTileStackWindow*)> FGone;
-  vistrel::TStackWindowPrintOwner FPrint;
 };
 
 }  // namespace vistrel_program

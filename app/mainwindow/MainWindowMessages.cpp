@@ -6,6 +6,7 @@
 #include "print/composer/ComposerRun.h"
 #include "print/composer/TanComposerProcess.h"
 #include "platform/windows/Messages.h"
+#include "viewer/frame/StackWindowDialogs.h"
 
 namespace vistrel_main {
 
@@ -108,6 +109,12 @@ void TFormApplication::WMFirstStack() {
 }
 
 void TFormApplication::ApplicationEvents1ShortCut(uint16_t key, TShiftState shift, bool& handled) {
+  // While a stack window's dialog is open its fields get every key: a navigation key or a
+  // hanging protocol here could take away the window the dialog works for.
+  if (TStackWindowDialog::AnyOpen()) {
+    handled = false;
+    return;
+  }
   const bool modifier = (shift & (ssShift | ssAlt | ssCtrl)) != 0;
   const bool ctrl = (shift & ssCtrl) != 0;
   // The navigation keys only post; a disabled button still takes the key.

@@ -67,9 +67,8 @@ TFormApplication::TFormApplication(TComponent* owner, const TMainWindowParts& pa
 
   FStudiesPanelWidth = pnlLeft->Width();
 
-  auto lines = std::make_shared<TgbReferenceLineContainer>();
-  lines->Planes.resize(1);
-  FReferenceLines = lines;
+  // The first container names no engine and is never sent.
+  FReferenceLines = std::make_shared<TgbReferenceLineContainer>(0);
 
   pnlStudiesResize->SetVisible(true);
   Splitter->SetVisible(false);

@@ -23,7 +23,6 @@
 #include "app/mainwindow/MainWindowTexts.h"
 #include "app/mainwindow/TfrmMessagePanel.h"
 #include "app/mainwindow/TfrmPatientInfo.h"
-#include "app/mainwindow/ReferenceLines.h"
 #include "app/mainwindow/iHP_PROXY.h"
 #include "app/mainwindow/iSTACK_WINDOWS.h"
 #include "app/mainwindow/iSTUDIES_PANEL.h"
@@ -41,6 +40,7 @@
 #include "platform/vcl/Gauges.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "viewer/frame/TgbReferenceLineContainer.h"
 #include "tools/AdvancedToolLaunch.h"
 #include "tools/AdvancedToolsItems.h"
 

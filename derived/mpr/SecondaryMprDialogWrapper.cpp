@@ -87,6 +87,14 @@ void SecondaryMprPendingDialog::OnTimer() {
   showing_ = false;
 }
 
+void SecondaryMprPendingDialog::WindowGone() {
+  if (!pending_) return;
+  if (showing_)
+    pending_->CancelCreation();
+  else
+    pending_.reset();
+}
+
 void SecondaryMprPendingDialog::Reset() {
   if (!showing_) pending_.reset();
 }

@@ -107,6 +107,10 @@ class SecondaryMprPendingDialog {
   // Shows the pending dialog modally, then destroys it.
   void OnTimer();
 
+  // The window the dialog was made for has gone: a dialog not shown yet is dropped, a shown
+  // one has its running creation cancelled (its Next is refused by the run's owner).
+  void WindowGone();
+
   bool HasPending() const { return pending_ != nullptr; }
   bool IsShowing() const { return showing_; }
   void Reset();

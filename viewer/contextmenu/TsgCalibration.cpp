@@ -21,6 +21,10 @@ void C::LoadUnits(app::iRESOURCE_INITIALIZATION& record) {
   captions_ = page.GetSectionXML(L"calibration_units", -1);
 }
 
+void C::Cancel() {
+  if (running_ != nullptr) running_->SetModalResult(mrCancel);
+}
+
 double C::Execute(int32_t x, int32_t y, double value) {
   auto form = std::make_unique<TfmCalibrationTool>(nullptr);
   form->SetFormVisible(false);
@@ -36,7 +40,9 @@ double C::Execute(int32_t x, int32_t y, double value) {
   form->SetFormLeft(x);
   editor->SetValue(value);
   if (OnDialogShown) OnDialogShown(*form);
+  running_ = form.get();
   form->ShowModal();
+  running_ = nullptr;
   const double result = editor->GetValue();
   unit_ = editor->GetUnitKey();
   cancelled_ = form->IsCancelled();

@@ -36,6 +36,8 @@ class TsgCalibration<TfmCalibrationTool, double, System::AnsiString> {
   virtual void LoadUnits(app::iRESOURCE_INITIALIZATION& record);
   // Runs the dialog modally with its top-left corner at (x, y); the value entered.
   virtual double Execute(int32_t x, int32_t y, double value);
+  // Ends a running dialog as Cancel would (its window goes).
+  void Cancel();
 
   const std::map<System::AnsiString, double>& Units() const { return units_; }
   const std::wstring& UnitCaptionSource() const { return captions_; }
@@ -47,6 +49,7 @@ class TsgCalibration<TfmCalibrationTool, double, System::AnsiString> {
   System::AnsiString unit_;
   bool cancelled_ = false;
   std::wstring captions_;
+  TfmCalibrationTool* running_ = nullptr;
 };
 
 using TsgCalibrationTool = TsgCalibration<TfmCalibrationTool, double, System::AnsiString>;

@@ -9,6 +9,10 @@
 
 using E = TsgEditor<TfmEditor, System::WideString>;
 
+void E::Cancel() {
+  if (running_ != nullptr) running_->SetModalResult(mrCancel);
+}
+
 System::WideString E::Edit(int32_t x, int32_t y, const System::WideString& text) {
   auto form = std::make_unique<TfmEditor>(nullptr);
   form->SetFormVisible(false);
@@ -16,7 +20,9 @@ System::WideString E::Edit(int32_t x, int32_t y, const System::WideString& text)
   form->SetFormLeft(x);
   form->SetText(text);
   if (OnDialogShown) OnDialogShown(*form);
+  running_ = form.get();
   form->ShowModal();
+  running_ = nullptr;
   const System::WideString result = form->GetText();
   cancelled_ = form->IsCancelled();
   return result;
@@ -29,7 +35,9 @@ System::WideString TsgAnnotationEditor::EditAt(int32_t x, int32_t y, platform::W
   form->SetFormTop(y);
   form->SetFormLeft(x);
   if (OnDialogShown) OnDialogShown(*form);
+  running_ = form.get();
   form->ShowModal();
+  running_ = nullptr;
   const System::WideString result = form->GetText();
   cancelled_ = form->IsCancelled();
   if (engine && !(cancelled_ && !form->TextReceived())) {

@@ -21,12 +21,15 @@ class TsgEditor<TfmEditor, System::WideString> {
   // True until an edit ends with OK.
   virtual bool WasCancelled() const { return cancelled_; }
   virtual System::WideString Edit(int32_t x, int32_t y, const System::WideString& text);
+  // Ends a running editor as Cancel would (its window goes).
+  void Cancel();
 
   // Called with the form before it runs modally (tests drive it from here).
   std::function<void(TfmEditor&)> OnDialogShown;
 
  protected:
   bool cancelled_ = true;
+  TfmEditor* running_ = nullptr;
 };
 
 template <class TForm, class TText>

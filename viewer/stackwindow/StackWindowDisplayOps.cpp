@@ -156,9 +156,9 @@ bool TFrameStackWindow::PlayCine(int32_t loopMode, int32_t framesPerSecond) {
 }
 
 bool TFrameStackWindow::StartMpr(int32_t kind) {
-  const std::shared_ptr<bool> alive = FAlive;
+  const TStackWindowLife::Watch alive = FLife.Watcher();
   // Bounded: the engine's death, the frame's destruction or the time bound ends the wait.
-  if (!WaitUntil([this] { return FInitComplete.load() != 0; }) || !*alive) return false;
+  if (!WaitUntil([this] { return FInitComplete.load() != 0; }) || !alive.Alive()) return false;
   if (FEngineWindow == 0) return false;
   if (!tbMPR->Enabled() || !tbMPR->Visible()) return false;
   StopPlayback();
@@ -176,9 +176,9 @@ bool TFrameStackWindow::StartMpr(int32_t kind) {
 bool TFrameStackWindow::SelectPresentationState(const std::wstring& name) {
   if (FEngineWindow == 0 || !tbPS->Visible()) return false;
   // The list may still be on its way; a refused list hides the button and ends the wait.
-  const std::shared_ptr<bool> alive = FAlive;
+  const TStackWindowLife::Watch alive = FLife.Watcher();
   WaitUntil([this] { return !FPresentationStatesPending || !tbPS->Visible(); });
-  if (!*alive || !tbPS->Visible() || !tbPS->Enabled()) return false;
+  if (!alive.Alive() || !tbPS->Visible() || !tbPS->Enabled()) return false;
   int index = -1;
   if (OnSelectPresentationStateItem) {
     index = OnSelectPresentationStateItem(name);

@@ -70,51 +70,50 @@ System::WideString TFrameStackWindow::ExportJobSuffix() const {
 
 namespace {
 
-// While an export form runs the frame's keys are off and a running cine stops; both come back
-// afterwards, however the form ends.
-class ExportGuard {
+// While an export form runs a running cine stops; it runs again afterwards when the window
+// is still there and nothing stopped it meanwhile.
+class CinePause {
  public:
-  ExportGuard(TFrameStackWindow& frame, TApplicationEvents* events) : frame_(frame), events_(events) {
-    if (events_ != nullptr) {
-      saved_ = events_->OnShortCut;
-      events_->OnShortCut = nullptr;
-    }
-    cineWasRunning_ = !frame_.CineStopped();
-    if (cineWasRunning_) frame_.StopCine();
+  explicit CinePause(TFrameStackWindow& frame) : frame_(frame), wasRunning_(!frame.CineStopped()) {
+    if (wasRunning_) frame_.StopCine();
   }
-  ~ExportGuard() {
-    if (cineWasRunning_ && !frame_.CineStopped()) frame_.StartCine();
-    if (events_ != nullptr) events_->OnShortCut = saved_;
+  void Resume() {
+    if (wasRunning_ && !frame_.CineStopped()) frame_.StartCine();
   }
-  ExportGuard(const ExportGuard&) = delete;
-  ExportGuard& operator=(const ExportGuard&) = delete;
 
  private:
   TFrameStackWindow& frame_;
-  TApplicationEvents* events_;
-  TShortCutEvent saved_;
-  bool cineWasRunning_ = false;
+  bool wasRunning_;
 };
 
 }  // namespace
 
 void TFrameStackWindow::tbExportAVIClick(TObject*) {
-  ExportGuard guard(*this, ApplicationEvents1);
-  if (OnAviExportForm) OnAviExportForm(this, TExportTarget{FExportAviFolder, AviExportName(), FAutoExport});
+  CinePause cine(*this);
+  if (!RunModalDialog([&] {
+        if (OnAviExportForm) OnAviExportForm(this, TExportTarget{FExportAviFolder, AviExportName(), FAutoExport});
+      }))
+    return;
+  cine.Resume();
 }
 
 void TFrameStackWindow::tbExportBMPClick(TObject*) {
-  ExportGuard guard(*this, ApplicationEvents1);
-  if (!OnPictureExportForm) return;
-  TPictureExportChoice choice;
-  const TExportTarget target{FExportBmpFolder, PictureExportName(), FAutoExport};
-  if (!OnPictureExportForm(this, target, ExportJobSuffix(), choice) || FAutoExport || choice.Scope <= 0) return;
-  if (!RunSeriesJpegExport(choice) && !choice.Path.empty()) {
-    // The job folder is the dialog's own new folder under the user's choice: removing it
-    // takes away only what this export made (never a file).
-    std::error_code ec;
-    if (std::filesystem::is_directory(choice.Path, ec)) std::filesystem::remove_all(choice.Path, ec);
-  }
+  CinePause cine(*this);
+  // The series or study job runs inside the dialog's scope: its message boxes are modal too.
+  const bool windowStays = RunModalDialog([&] {
+    if (!OnPictureExportForm) return;
+    TPictureExportChoice choice;
+    const TExportTarget target{FExportBmpFolder, PictureExportName(), FAutoExport};
+    if (!OnPictureExportForm(this, target, ExportJobSuffix(), choice) || FAutoExport || choice.Scope <= 0) return;
+    if (!FLife.Alive()) return;  // the window went while the dialog was open
+    if (!RunSeriesJpegExport(choice) && !choice.Path.empty()) {
+      // The job folder is the dialog's own new folder under the user's choice: removing it
+      // takes away only what this export made (never a file).
+      std::error_code ec;
+      if (std::filesystem::is_directory(choice.Path, ec)) std::filesystem::remove_all(choice.Path, ec);
+    }
+  });
+  if (windowStays) cine.Resume();
 }
 
 void TFrameStackWindow::SendAviExportRequest(const void* record, platform::WindowHandle form) {
@@ -158,7 +157,9 @@ bool TFrameStackWindow::RunSeriesJpegExport(const TPictureExportChoice& choice) 
 }
 
 void TFrameStackWindow::tbPrintClick(TObject*) {
-  if (FEngineWindow == 0 || !dlgPrint || !dlgPrint->Execute()) return;
+  if (FEngineWindow == 0 || !dlgPrint) return;
+  bool chosen = false;
+  if (!RunModalDialog([&] { chosen = dlgPrint->Execute(); }) || !chosen) return;
   const std::string& name = dlgPrint->PrinterName;
   if (name.empty()) return;
   msg::PrintRecord record{};

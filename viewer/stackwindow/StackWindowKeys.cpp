@@ -29,7 +29,8 @@ void TFrameStackWindow::pmWorkareaPopupPopup(TObject* Sender) {
 }
 
 void TFrameStackWindow::ApplicationEvents1ShortCut(uint16_t key, TShiftState, bool& handled) {
-  if (!FActive) return;
+  // The keys belong to a stack window's open dialog (this window's or another's).
+  if (!FActive || TStackWindowDialog::AnyOpen()) return;
   const bool mpr = tbMPR->Down();
   switch (key) {
     case 27:  // Esc
@@ -103,9 +104,12 @@ void TFrameStackWindow::ApplicationEvents1ShortCut(uint16_t key, TShiftState, bo
 }
 
 void TFrameStackWindow::tbAddKeyImageClick(TObject*) {
-  if (FPromptAddKeyImage &&
-      Application->MessageBox(FMessages[3], FMessages[0], MB_YESNO | MB_ICONQUESTION) != IDYES)
-    return;
+  if (FPromptAddKeyImage) {
+    int answer = IDNO;
+    const bool stays = RunModalDialog(
+        [&] { answer = Application->MessageBox(FMessages[3], FMessages[0], MB_YESNO | MB_ICONQUESTION); });
+    if (!stays || answer != IDYES) return;
+  }
   FSavedCursor = Cursor();
   SetCursor(-11);
   Post(msg::kKeyImageData, 0x02000200, platform::LParam(FWorkArea->Handle()));
@@ -133,7 +137,10 @@ void TFrameStackWindow::ConfirmKeyImageRemoval(int32_t index) {
     error(FMessages[6]);
     return;
   }
-  if (Application->MessageBox(FMessages[4], FMessages[1], MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
+  int answer = IDCANCEL;
+  const bool stays = RunModalDialog(
+      [&] { answer = Application->MessageBox(FMessages[4], FMessages[1], MB_OKCANCEL | MB_ICONQUESTION); });
+  if (!stays || answer != IDOK) return;
   if (!OnKeepKeyImage || !OnKeepKeyImage(index, false)) error(FMessages[5]);
 }
 

@@ -160,17 +160,18 @@ platform::LParam TFrameStackWindow::PackedPopupPoint() const {
   return platform::LParam((uint32_t(uint16_t(FPopupPoint.y)) << 16) | uint16_t(FPopupPoint.x));
 }
 
-void TFrameStackWindow::RunModalWithoutShortCuts(const std::function<void()>& run) {
-  // The frame's keys stay off while a tool dialog runs, and come back however it ends.
-  struct Restore {
-    TApplicationEvents* events;
-    TShortCutEvent saved;
-    ~Restore() {
-      if (events) events->OnShortCut = saved;
-    }
-  } restore{ApplicationEvents1, ApplicationEvents1 ? ApplicationEvents1->OnShortCut : TShortCutEvent()};
-  if (ApplicationEvents1) ApplicationEvents1->OnShortCut = nullptr;
+bool TFrameStackWindow::RunModalDialog(const std::function<void()>& run, std::function<void()> end) {
+  // Every application-wide key handler (the main window's, each frame's) leaves the keys to
+  // the dialog while it is open; the frame's own handler is also off and comes back however the
+  // dialog ends, unless the window went meanwhile (then its objects are only kept, not used).
+  TStackWindowDialog dialog(FLife, std::move(end));
+  TApplicationEvents* events = ApplicationEvents1;
+  const TShortCutEvent saved = events ? events->OnShortCut : TShortCutEvent();
+  if (events) events->OnShortCut = nullptr;
   run();
+  if (!dialog.WindowAlive()) return false;
+  if (events) events->OnShortCut = saved;
+  return true;
 }
 
 // ---- Link, zoom, pan, magnifier ----
@@ -251,29 +252,30 @@ void TFrameStackWindow::OnMenuMeasurementEraseAll(TObject*) { Post(msg::kEraseAl
 
 void TFrameStackWindow::OnMenuCalibrate(TObject*) {
   const TPoint at = FPopupScreenPoint;
-  RunModalWithoutShortCuts([&] {
-    const double value = FCalibration.Execute(at.x, at.y, 0.0);
-    if (FCalibration.IsCancelled()) return;
-    const CalibrationForEngine sent = ConvertCalibration(value, FCalibration.GetUnit());
-    msg::CalibrationRecord record{};
-    record.Value = sent.value;
-    // A unit name longer than the field is cut at a character, keeping the terminating zero.
-    CopyUtf16Field(record.Unit, Widen(sent.unit));
-    if (FEngineWindow == 0) return;
-    platform::CopyDataStruct data{msg::kCalibration, sizeof(record), &record};
-    platform::SendMessage(FEngineWindow, platform::kWmCopyData, platform::WParam(FWorkArea ? FWorkArea->Handle() : 0),
-                          reinterpret_cast<platform::LParam>(&data));
-  });
+  double value = 0;
+  if (!RunModalDialog([&] { value = FCalibration.Execute(at.x, at.y, 0.0); }, [this] { FCalibration.Cancel(); }))
+    return;
+  if (FCalibration.IsCancelled()) return;
+  const CalibrationForEngine sent = ConvertCalibration(value, FCalibration.GetUnit());
+  msg::CalibrationRecord record{};
+  record.Value = sent.value;
+  // A unit name longer than the field is cut at a character, keeping the terminating zero.
+  CopyUtf16Field(record.Unit, Widen(sent.unit));
+  if (FEngineWindow == 0) return;
+  platform::CopyDataStruct data{msg::kCalibration, sizeof(record), &record};
+  platform::SendMessage(FEngineWindow, platform::kWmCopyData, platform::WParam(FWorkArea ? FWorkArea->Handle() : 0),
+                        reinterpret_cast<platform::LParam>(&data));
 }
 
 void TFrameStackWindow::OnMenuEditText(TObject*) {
   if (FEngineWindow == 0) return;
   const TPoint at = FPopupScreenPoint;
-  RunModalWithoutShortCuts([&] {
-    const System::WideString text = FAnnotationEditor.EditAt(at.x, at.y, FEngineWindow);
-    // Only an accepted edit that left the text empty erases the annotation.
-    if (FAnnotationEditor.ShouldEraseAfterEdit(text)) Post(msg::kEraseSelectedMeasurement, 0, 0);
-  });
+  System::WideString text;
+  if (!RunModalDialog([&] { text = FAnnotationEditor.EditAt(at.x, at.y, FEngineWindow); },
+                      [this] { FAnnotationEditor.Cancel(); }))
+    return;
+  // Only an accepted edit that left the text empty erases the annotation.
+  if (FAnnotationEditor.ShouldEraseAfterEdit(text)) Post(msg::kEraseSelectedMeasurement, 0, 0);
 }
 
 void TFrameStackWindow::OnMenuStatistics(bool minimum, bool maximum, bool mean, bool deviation) {
@@ -400,7 +402,9 @@ void TFrameStackWindow::ChooseImageMatrix(int x, int y, bool header) {
     }
     chooser->SetBounds(std::max(x, 0), std::max(y, 0), chooser->Width(), chooser->Height());
     if (OnMatrixChooserShown) OnMatrixChooserShown(*chooser);
-    if (chooser->ShowModal() == mrOk) {
+    int result = mrCancel;
+    if (!RunModalDialog([&] { result = chooser->ShowModal(); }, [&] { chooser->SetModalResult(mrCancel); })) return;
+    if (result == mrOk) {
       FColumns = std::max(chooser->GetColumns(), 1);
       FRows = std::max(chooser->GetRows(), 1);
       FChooserRows = chooser->GetGridRows();

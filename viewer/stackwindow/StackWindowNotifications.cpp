@@ -344,11 +344,8 @@ void TFrameStackWindow::WorkAreaReconstructionStep(bool towardsPrevious) {
 
 void TFrameStackWindow::WorkAreaImagePlane(const void* data, uint32_t size) {
   if (!FActive) return;
-  auto lines = std::make_unique<TReferenceLines>();
-  lines->SourceEngine = FEngineWindow;
-  const uint32_t count = data ? size / sizeof(msg::ImagePlaneRecord) : 0;
-  lines->Planes.resize(count);
-  if (count) std::memcpy(lines->Planes.data(), data, count * sizeof(msg::ImagePlaneRecord));
+  auto lines = std::make_unique<TgbReferenceLineContainer>(FEngineWindow);
+  lines->Assign(data, size);
   // The main window owns the container once the post succeeded.
   if (PostToMain(stack_msg::kToolSwitch, reinterpret_cast<platform::WParam>(lines.get()), tool_code::kReferenceLines))
     lines.release();

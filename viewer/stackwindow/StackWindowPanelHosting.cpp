@@ -227,7 +227,9 @@ void TFrameStackWindow::ChooseCellForWindow(int x, int y, bool header) {
   }
   chooser->SetBounds(x, y, chooser->Width(), chooser->Height());
   if (OnCellChooserShown) OnCellChooserShown(*chooser);
-  if (chooser->ShowModal() == mrOk && MoveCell) {
+  int result = mrCancel;
+  if (!RunModalDialog([&] { result = chooser->ShowModal(); }, [&] { chooser->SetModalResult(mrCancel); })) return;
+  if (result == mrOk && MoveCell) {
     const int cell = chooser->GetChosenRow() * columns + chooser->GetChosenColumn();
     if (chooser->GetChosenRow() >= 0 && chooser->GetChosenColumn() >= 0) MoveCell(FCellIndex, cell);
   }

@@ -13,10 +13,10 @@ namespace msg = ORN_image::engine_msg;
 bool TFrameStackWindow::WaitUntil(const std::function<bool()>& done) {
   // Bounded: the engine's window going away, this frame being destroyed (a handler run by
   // the pump may free it) or the time bound ends the wait with the failure marked.
-  const std::shared_ptr<bool> alive = FAlive;
+  const TStackWindowLife::Watch alive = FLife.Watcher();
   const uint32_t start = platform::TickCount();
   for (;;) {
-    if (!*alive) return false;
+    if (!alive.Alive()) return false;
     if (done()) return true;
     if (FEngineFailed) return false;
     const bool engineGone = FEngineWindow != 0 && !platform::IsWindow(FEngineWindow);
@@ -25,7 +25,7 @@ bool TFrameStackWindow::WaitUntil(const std::function<bool()>& done) {
       return false;
     }
     Application->ProcessMessages();
-    if (!*alive) return false;
+    if (!alive.Alive()) return false;
     if (!done()) platform::Sleep(5);
   }
 }
@@ -35,13 +35,13 @@ bool TFrameStackWindow::WaitForEngine() {
 }
 
 bool TFrameStackWindow::GoToImage(int32_t index) {
-  const std::shared_ptr<bool> alive = FAlive;
+  const TStackWindowLife::Watch alive = FLife.Watcher();
   if (!WaitForEngine()) {
     // The failure is reported; the flag is left for the owner to see (ReinitializeEngine or
     // a new ready report clears it).
     return false;
   }
-  if (!*alive) return false;
+  if (!alive.Alive()) return false;
   if (index < 0 || index >= FImageCount) return false;
   StopPlayback();
   trbarNavigator->SetPosition(index + 1);
@@ -351,10 +351,10 @@ void TFrameStackWindow::SwitchTool(platform::WParam wParam, platform::LParam lPa
     case tool_code::kToolbarPin: SetToolbarPinned(wParam != 0); break;
     case tool_code::kNavigatorPin: SetNavigatorPinned(wParam != 0); break;
     case tool_code::kReferenceLines: {
-      const auto* lines = reinterpret_cast<const TReferenceLines*>(wParam);
+      // The main window keeps the container readable until this message has been served.
+      const auto* lines = reinterpret_cast<const TgbReferenceLineContainer*>(wParam);
       if (tbMPR->Visible() && tbMPR->Enabled() && tbMPR->Down()) break;
-      if (lines && FEngineWindow != 0 && FEngineWindow != lines->SourceEngine) {
-        lines->SendTo(FEngineWindow);
+      if (lines && lines->SendTo(FEngineWindow)) {
         FReferenceLineSource = false;
       } else {
         // The frame becomes the source: one redraw then. At each further step of the source

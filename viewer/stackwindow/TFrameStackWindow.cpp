@@ -80,13 +80,6 @@ TImageList* NewImageList(TComponent* owner, const char* name, int width, int hei
 
 }  // namespace
 
-void TReferenceLines::SendTo(platform::WindowHandle engine) const {
-  if (engine == 0 || engine == SourceEngine || Planes.empty()) return;
-  platform::CopyDataStruct record{msg::kImagePlane, uint32_t(Planes.size() * sizeof(msg::ImagePlaneRecord)),
-                                  Planes.data()};
-  platform::SendMessage(engine, platform::kWmCopyData, 0, reinterpret_cast<platform::LParam>(&record));
-}
-
 uint32_t& TFrameStackWindow::EngineWaitBound() {
   static uint32_t bound = 30000;
   return bound;
@@ -499,7 +492,7 @@ TFrameStackWindow::TFrameStackWindow(TComponent* AOwner, int32_t cellIndex, int3
 }
 
 TFrameStackWindow::~TFrameStackWindow() {
-  *FAlive = false;
+  FLife.End();
   if (Visible() && Parent()) DetachFromCell();
   if (HandleAllocated()) {
     platform::KillTimer(Handle(), FToolsTimerId);

@@ -33,6 +33,8 @@
 #include "protocol/EngineMessages.h"
 #include "viewer/frame/SLinkOptions.h"
 #include "viewer/frame/SMagnifierOptions.h"
+#include "viewer/frame/StackWindowDialogs.h"
+#include "viewer/frame/TgbReferenceLineContainer.h"
 #include "viewer/frame/VoiPresets.h"
 #include "viewer/panel/TgbWorkAreaPanel.h"
 #include "viewer/stackwindow/ToolBarPictures.h"
@@ -73,15 +75,6 @@ constexpr int kMeasurementUp = 6, kMagnifierUp = 8, kNavigatorUp = 10, kPanUp = 
               kMprPositionUp = 18, kMprThicknessUp = 20, kMprAnixUp = 22, kMeasurementMoveUp = 24,
               kBlendingUp = 26, kPolygon = 32, kTriangulationUp = 33, kEdgeEnhancementUp = 36;
 }  // namespace cursor_id
-
-// The image-plane records of the active frame's current image, handed through the main window
-// to every frame, which draws them as reference lines on its own image.
-struct TReferenceLines {
-  platform::WindowHandle SourceEngine = 0;
-  std::vector<ORN_image::engine_msg::ImagePlaneRecord> Planes;
-  // Sends the records as one WM_COPYDATA to another engine; nothing for its own engine.
-  void SendTo(platform::WindowHandle engine) const;
-};
 
 class TFrameStackWindow : public TFrame {
  public:
@@ -394,6 +387,9 @@ class TFrameStackWindow : public TFrame {
   bool IsMprMipProjection() const;
   TsgCalibrationTool& CalibrationWrapper() { return FCalibration; }
   TsgAnnotationEditor& AnnotationEditor() { return FAnnotationEditor; }
+  // The window's life: its owner ends it when the window goes, and keeps the window until its
+  // open dialogs have closed (StackWindowDialogs.h).
+  TStackWindowLife& Life() { return FLife; }
   ORN_gui_impl::TanPaletteColorPresetSet<256>& PalettePresets() { return FPalettePresets; }
   // Closures of the main window (installed by it; an empty one is skipped).
   std::function<void(bool down)> OnLossyModeRequest;  // its lossy-mode button down or up, run
@@ -709,8 +705,9 @@ class TFrameStackWindow : public TFrame {
   TStackWindowPictures FPictures;
   // Display operations for hanging protocols.
   ORN_gui_impl::TanPaletteColorPresetSet<256> FDisplayPalettePresets;
-  // Cleared by the destructor, so that a wait running inside a handler of this frame ends.
-  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+  // The window's life as its dialogs, the waits running inside its handlers and the closures
+  // that outlive a call see it: ended by the destructor, or earlier by the owner.
+  TStackWindowLife FLife;
 
   // ---- Commands (context menu, keys, key images, panel hosting) ----
   void BuildCommands();
@@ -722,7 +719,10 @@ class TFrameStackWindow : public TFrame {
                        void (TFrameStackWindow::*apply)(TFrameStackWindow*), uint32_t message);
   // The popup point in work-area client coordinates, packed y << 16 | x.
   platform::LParam PackedPopupPoint() const;
-  void RunModalWithoutShortCuts(const std::function<void()>& run);
+  // Runs one modal dialog of this window (StackWindowDialogs.h): the application's keys are
+  // held back meanwhile; `end` closes the dialog when the window goes. False when the window
+  // went while the dialog was open: then nothing more may be done for it.
+  bool RunModalDialog(const std::function<void()>& run, std::function<void()> end = {});
   std::vector<int32_t> FMarks;
   ORN_gui_impl::TanPaletteColorPresetSet<256> FPalettePresets;
   TsgCalibrationTool FCalibration;

@@ -17,6 +17,7 @@
 
 #include "app/main/MainWindowParts.h"
 #include "app/mainwindow/TFormApplication.h"
+#include "derived/mpr/TFormSecondaryMPRSeries.h"
 #include "gui/startup/TResourceInitialization.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "fileset/testing/TestImages.h"
@@ -810,6 +811,185 @@ TEST_F(MainWindowDisplay, PrintHandOffsReachTheMainWindowsCommandsAndLossyReques
   EXPECT_FALSE(form_->tbLossyMode->Down());
   EXPECT_FALSE(form_->IsStackLossy(0, 0, 0));
   EXPECT_EQ(questions_.size(), 3u);
+}
+
+// The active window's engine delivers the plane of its image; the main window holds it as the
+// same container the window made (one type on both sides): the producing engine and one
+// 384-byte record, not a reading of the bytes as some other layout.
+TEST_F(MainWindowDisplay, TheMainWindowHoldsTheActiveWindowsReferenceLinesAsTheyWereMade) {
+  SetMatrixAndFill(2, 1);
+  TFrameStackWindow* frame = Frame(1);
+  ASSERT_NE(frame, nullptr);
+  frame->Activate(0);
+  ASSERT_TRUE(PumpUntil(
+      [&] { return form_->FReferenceLines && form_->FReferenceLines->EngineWindow() == frame->EngineWindow(); },
+      10000));
+  ASSERT_EQ(form_->FReferenceLines->Planes().size(), 1u);
+  EXPECT_EQ(form_->FReferenceLines->Planes()[0].Rows, 16);
+  EXPECT_EQ(form_->FReferenceLines->Planes()[0].Columns, 16);
+}
+
+// ---- A stack window's modal dialogs while its window goes ----
+
+// The modal form open now and not yet ended (the innermost), or null. An ended form leaves its
+// loop once the handler running inside that loop has returned.
+TCustomForm* OpenModalForm() {
+  TCustomForm* open = nullptr;
+  for (int i = 0; i < Screen->FormCount(); ++i)
+    if (Screen->Forms(i)->Modal() && Screen->Forms(i)->ModalResult() == mrNone) open = Screen->Forms(i);
+  return open;
+}
+
+// Each dialog of a stack window, opened on the window of cell 0, meets each event that can take
+// that window away: its close button, a hanging protocol laying the matrix out anew, and
+// another patient (the file set opened again: every tile and window goes). While the dialog is
+// open the application's keys (Home, End, F11, F12) go to it: no key handler of the main
+// window or of a stack window takes them, and the matrix stays as it was. A dialog whose window
+// went ends by itself, or (the print wizard and the reconstruction series, which the window
+// cannot close) its window's objects stay until the test closes it; under ASan nothing is read
+// after it was freed, and (LSan) nothing kept stays behind. A reconstruction-series dialog
+// that waits for its timer goes with its window.
+TEST_F(MainWindowDisplay, AStackWindowsDialogsKeepTheKeysAndOutliveNothingOfTheirWindow) {
+  namespace em = ORN_image::engine_msg;
+  vistrel::TPrintCommandActions actions;
+  actions.printScreenJob = [](vistrel::print::iPRINT_WINDOW&) { return true; };
+  actions.windowJob = [](vistrel::print::iPRINT_WINDOW&, const std::string&) { return true; };
+  actions.composerJob = [](vistrel::print::iPRINT_CLIENT_AREA&) { return true; };
+  actions.execute = [](vistrel::iDICOM_PRINT_DIALOG_WRAPPER&, bool) {
+    TForm wizard(nullptr);  // stands for the print wizard's modal run
+    wizard.ShowModal();
+  };
+  actions.composerRunning = [] { return false; };
+  actions.activateComposer = [] { return false; };
+  actions.clearCancel = [] {};
+  form_->SetPrintActions(actions);
+  const std::vector<uint8_t> projections = em::WriteMprProjectionRecord(em::MprProjectionRecord{});
+  vistrel::SecondaryMprPendingDialog& pending = vistrel::SecondaryMprPendingDialog::Instance();
+
+  struct Dialog {
+    const char* name;
+    std::function<void(TFrameStackWindow&)> open;  // returns when the dialog has closed
+    bool endsWithItsWindow;
+  };
+  const Dialog dialogs[] = {
+      {"picture export", [](TFrameStackWindow& f) { f.tbExportBMP->Click(); }, true},
+      {"film export", [](TFrameStackWindow& f) { f.tbExportAVI->Click(); }, true},
+      {"calibration", [](TFrameStackWindow& f) { f.OnMenuCalibrate(nullptr); }, true},
+      {"annotation editor", [](TFrameStackWindow& f) { f.OnMenuEditText(nullptr); }, true},
+      {"print wizard", [](TFrameStackWindow& f) { f.tbDicomPrintClick(nullptr); }, false},
+      {"reconstruction series",
+       [&](TFrameStackWindow& f) {
+         f.OnSecondaryMprProjection(projections.data(), uint32_t(projections.size()), &f);
+         PumpUntil([&] { return !pending.HasPending(); }, 20000);  // shown from its timer, until closed
+       },
+       false},
+  };
+  struct Event {
+    const char* name;
+    std::function<void(TFrameStackWindow&)> run;
+    bool windowGoes;
+  };
+  const Event events[] = {
+      {"close button", [](TFrameStackWindow& f) { f.tbHide->Click(); }, false},
+      {"hanging protocol",
+       [this](TFrameStackWindow&) {
+         form_->SetLayout(1, 1);
+         form_->FillMatrix();
+       },
+       false},
+      {"another patient", [this](TFrameStackWindow&) { form_->OpenStandaloneFileSet(); }, true},
+  };
+  constexpr uint16_t kKeys[] = {0x24, 0x23, 0x7A, 0x7B};  // Home, End, F11, F12
+
+  // Whatever stays open is closed: Next first for the reconstruction series (its run must not
+  // reach a window that went), then Cancel.
+  auto closeWhatIsOpen = [] {
+    for (int guard = 0; guard < 5; ++guard) {
+      TCustomForm* open = OpenModalForm();
+      if (!open) return;
+      if (auto* mpr = dynamic_cast<vistrel::TFormSecondaryMPRSeries*>(open)) {
+        mpr->btnContinueCreation->Click();
+        Pump(100);
+        if (mpr->ModalResult() != mrNone) continue;
+      }
+      open->SetModalResult(mrCancel);
+      Pump(50);
+    }
+  };
+
+  for (const Dialog& dialog : dialogs) {
+    for (const Event& event : events) {
+      SCOPED_TRACE(std::string(dialog.name) + " / " + event.name);
+      SetMatrixAndFill(2, 1);
+      TFrameStackWindow* frame = Frame(0);
+      ASSERT_NE(frame, nullptr);
+      frame->Activate(0);
+      Pump(100);
+      const std::vector<int> cellsBefore = Cells();
+      bool ran = false, endedByItself = false;
+      TTimer during(nullptr), watchdog(nullptr);
+      during.SetInterval(300);
+      during.OnTimer = [&](TObject*) {
+        during.SetEnabled(false);
+        TCustomForm* shown = OpenModalForm();
+        if (!shown) return;
+        ran = true;
+        for (uint16_t key : kKeys) {
+          EXPECT_FALSE(form_->ApplicationEvents1->ShortCut(key, 0)) << "key " << key;
+          for (int cell = 0; cell < Area().CellCount(); ++cell)
+            if (TFrameStackWindow* f = Frame(cell); f && f->ApplicationEvents1)
+              EXPECT_FALSE(f->ApplicationEvents1->ShortCut(key, 0)) << "key " << key << " in cell " << cell;
+        }
+        Pump(100);
+        EXPECT_EQ(Cells(), cellsBefore) << "the keys moved the matrix";
+        event.run(*frame);
+        Pump(300);
+        endedByItself = shown->ModalResult() != mrNone;
+        closeWhatIsOpen();
+      };
+      watchdog.SetInterval(60000);
+      watchdog.OnTimer = [&](TObject*) {
+        watchdog.SetEnabled(false);
+        ADD_FAILURE() << "the dialog stayed open";
+        closeWhatIsOpen();
+      };
+      during.SetEnabled(true);
+      watchdog.SetEnabled(true);
+      dialog.open(*frame);
+      watchdog.SetEnabled(false);
+      EXPECT_TRUE(ran);
+      if (event.windowGoes && dialog.endsWithItsWindow) EXPECT_TRUE(endedByItself);
+      EXPECT_FALSE(pending.HasPending());
+      Pump(200);  // what a gone window kept is freed from the loop
+      if (event.windowGoes)
+        ASSERT_TRUE(PumpUntil([this] { return form_->FStudyBoxesComplete && !form_->FShowFirstStacksPending; }));
+      ASSERT_TRUE(WaitForEngines());
+    }
+  }
+
+  // A reconstruction-series dialog that waits for its timer when its window goes is dropped:
+  // the timer then shows nothing (before, it showed a dialog whose run named the freed window).
+  SetMatrixAndFill(2, 1);
+  TFrameStackWindow* frame = Frame(0);
+  ASSERT_NE(frame, nullptr);
+  frame->OnSecondaryMprProjection(projections.data(), uint32_t(projections.size()), frame);
+  ASSERT_TRUE(pending.HasPending());
+  form_->OpenStandaloneFileSet();
+  EXPECT_FALSE(pending.HasPending());
+  bool shown = false;
+  TTimer look(nullptr);
+  look.SetInterval(20);
+  look.OnTimer = [&](TObject*) {
+    if (OpenModalForm()) {
+      shown = true;
+      closeWhatIsOpen();
+    }
+  };
+  look.SetEnabled(true);
+  Pump(500);
+  look.SetEnabled(false);
+  EXPECT_FALSE(shown);
+  ASSERT_TRUE(PumpUntil([this] { return form_->FStudyBoxesComplete && !form_->FShowFirstStacksPending; }));
 }
 
 }  // namespace

@@ -173,8 +173,9 @@ TEST_F(MainWindow, ConstructionGivesTheFirstValues) {
   EXPECT_EQ(f.FPanelHideTimerId, reinterpret_cast<uintptr_t>(f.pnlLeft));
   EXPECT_EQ(f.FStudyBoxTimerId, reinterpret_cast<uintptr_t>(f.pnlStudies));
   ASSERT_TRUE(f.FReferenceLines);
-  ASSERT_EQ(f.FReferenceLines->Planes.size(), 1u);
-  EXPECT_EQ(f.FReferenceLines->Planes[0].Rows, 0);
+  ASSERT_EQ(f.FReferenceLines->Planes().size(), 1u);
+  EXPECT_EQ(f.FReferenceLines->Planes()[0].Rows, 0);
+  EXPECT_EQ(f.FReferenceLines->EngineWindow(), platform::WindowHandle(0));
   EXPECT_EQ(f.CGaugeProgressBarBottom->Progress(), 1);
   EXPECT_EQ(f.CGaugeProgressBarBottom->MaxValue, 1);
   EXPECT_EQ(f.FStatisticsFlags, 1);  // no Base.ini beside the test program's stand-in folder
@@ -901,8 +902,9 @@ TEST_F(Relay, MaximizedCellOnOneOfTwoMonitorsKeepsToItsMonitor) {
 
 TEST_F(Relay, ReferenceLineContainersAreFreedOnceAfterTheirMessages) {
   const platform::WParam fromA = a_.Handle();
-  auto* first = new TgbReferenceLineContainer;
-  first->Planes.resize(2);
+  auto* first = new TgbReferenceLineContainer(7);
+  const std::vector<uint8_t> two(2 * 384);
+  first->Assign(two.data(), uint32_t(two.size()));
   form_->OnStackWindowTool(reinterpret_cast<platform::WParam>(first), Code(14));
   EXPECT_EQ(form_->FReferenceLines.get(), first);
   // The same pointer again: nothing freed, passed on.
@@ -915,10 +917,11 @@ TEST_F(Relay, ReferenceLineContainersAreFreedOnceAfterTheirMessages) {
   for (FakeStackWindow* w : {&a_, &b_, &c_})
     w->Frame.WindowProc = [&planesRead](uint32_t message, platform::WParam wParam, platform::LParam lParam) {
       if (message == kWmStackTool && (lParam & 0xFFFF) == 14 && wParam != 0)
-        planesRead += reinterpret_cast<TgbReferenceLineContainer*>(wParam)->Planes.size();
+        planesRead += reinterpret_cast<TgbReferenceLineContainer*>(wParam)->Planes().size();
       return platform::LResult(0);
     };
-  auto* second = new TgbReferenceLineContainer;
+  auto* second = new TgbReferenceLineContainer(8);
+  second->Assign(nullptr, 0);
   form_->OnStackWindowTool(reinterpret_cast<platform::WParam>(second), Code(14));
   ASSERT_EQ(form_->FRetiredReferenceLines.size(), 2u);  // the start container and the first
   EXPECT_EQ(form_->FRetiredReferenceLines.back().second.get(), first);

@@ -38,7 +38,7 @@ class MessageRecorder {
               messages.push_back(r);
               // Standing for the main window, it owns the reference lines a frame posts.
               if (FreeReferenceLines && m == stack_msg::kToolSwitch && l == tool_code::kReferenceLines)
-                delete reinterpret_cast<TReferenceLines*>(w);
+                delete reinterpret_cast<TgbReferenceLineContainer*>(w);
               return 0;
             })) {}
 

@@ -494,22 +494,23 @@ TEST_F(StackWindowTest, NavigatorCodeFallsBackToTheCurrentToolWhenTheNavigatorIs
 }
 
 TEST_F(StackWindowTest, ReferenceLinesGoToOtherEnginesAndTheSourceRedraws) {
-  TReferenceLines lines;
-  lines.SourceEngine = 999;
-  lines.Planes.resize(2);
+  std::vector<uint8_t> delivery(2 * 384, 0x5A);
+  TgbReferenceLineContainer lines(999);
+  lines.Assign(delivery.data(), uint32_t(delivery.size()));
   frame_->SwitchTool(reinterpret_cast<platform::WParam>(&lines), tool_code::kReferenceLines);
   ASSERT_EQ(engine_.Of(msg::kImagePlane).size(), 1u);
-  EXPECT_EQ(engine_.Of(msg::kImagePlane)[0].cbData, 2 * 384u);
+  EXPECT_EQ(engine_.Of(msg::kImagePlane)[0].bytes, delivery);
   EXPECT_FALSE(frame_->ReferenceLineSource());
   Settle();
-  lines.SourceEngine = engine_.Handle();
-  frame_->SwitchTool(reinterpret_cast<platform::WParam>(&lines), tool_code::kReferenceLines);
+  TgbReferenceLineContainer own(engine_.Handle());
+  own.Assign(delivery.data(), uint32_t(delivery.size()));
+  frame_->SwitchTool(reinterpret_cast<platform::WParam>(&own), tool_code::kReferenceLines);
   engine_.Settle();
   EXPECT_TRUE(frame_->ReferenceLineSource());
   EXPECT_EQ(engine_.Codes(), std::vector<uint32_t>{msg::kRedraw});
   // Further steps of the source change nothing on its picture: no second drawing.
   Settle();
-  frame_->SwitchTool(reinterpret_cast<platform::WParam>(&lines), tool_code::kReferenceLines);
+  frame_->SwitchTool(reinterpret_cast<platform::WParam>(&own), tool_code::kReferenceLines);
   engine_.Settle();
   EXPECT_TRUE(engine_.Codes().empty());
   // The source then ignores position relays.
@@ -517,6 +518,39 @@ TEST_F(StackWindowTest, ReferenceLinesGoToOtherEnginesAndTheSourceRedraws) {
   frame_->SwitchTool(platform::WParam(3 << 16 | 4), tool_code::kPositionRelay);
   engine_.Settle();
   EXPECT_TRUE(engine_.messages.empty());
+}
+
+// What another engine receives of one delivery: whole records only, and an empty container
+// (a delivery shorter than a record, or the empty one of a window entering reconstruction
+// mode) still reaches it, with cbData 0, so that no stale line stays.
+TEST_F(StackWindowTest, AContainerSendsItsWholeRecordsAndAnEmptyOneToo) {
+  struct Case {
+    uint32_t size;
+    uint32_t sent;
+  };
+  for (const Case c : {Case{1000, 768}, Case{384, 384}, Case{300, 0}, Case{0, 0}}) {
+    SCOPED_TRACE(c.size);
+    std::vector<uint8_t> delivery(c.size);
+    for (size_t i = 0; i < delivery.size(); ++i) delivery[i] = uint8_t(i * 7);
+    TgbReferenceLineContainer lines(999);
+    lines.Assign(c.size ? delivery.data() : nullptr, c.size);
+    EXPECT_EQ(lines.Planes().size(), c.sent / 384);
+    engine_.messages.clear();
+    EXPECT_TRUE(lines.SendTo(engine_.Handle()));
+    ASSERT_EQ(engine_.Of(msg::kImagePlane).size(), 1u);
+    EXPECT_EQ(engine_.Of(msg::kImagePlane)[0].cbData, c.sent);
+    EXPECT_EQ(engine_.Of(msg::kImagePlane)[0].bytes, std::vector<uint8_t>(delivery.begin(), delivery.begin() + c.sent));
+    // Never to its own engine, nor to no engine.
+    EXPECT_FALSE(lines.SendTo(999));
+    EXPECT_FALSE(lines.SendTo(0));
+    EXPECT_EQ(engine_.Of(msg::kImagePlane).size(), 1u);
+  }
+  // A new container (the main window's first) holds one all-zero record.
+  TgbReferenceLineContainer first(0);
+  ASSERT_EQ(first.Planes().size(), 1u);
+  EXPECT_EQ(std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(first.Planes().data()),
+                                 reinterpret_cast<const uint8_t*>(first.Planes().data()) + 384),
+            std::vector<uint8_t>(384, 0));
 }
 
 TEST_F(StackWindowTest, ImagePlaneOfTheActiveFrameReachesTheMainWindowAsOneContainer) {
@@ -529,10 +563,10 @@ TEST_F(StackWindowTest, ImagePlaneOfTheActiveFrameReachesTheMainWindowAsOneConta
   const auto relays = main_.Of(stack_msg::kToolSwitch);
   ASSERT_EQ(relays.size(), 1u);
   EXPECT_EQ(relays[0].lParam, tool_code::kReferenceLines);
-  std::unique_ptr<TReferenceLines> lines(reinterpret_cast<TReferenceLines*>(relays[0].wParam));
-  ASSERT_EQ(lines->Planes.size(), 3u);
-  EXPECT_EQ(lines->Planes[1].ImageIndex, 7);
-  EXPECT_EQ(lines->SourceEngine, engine_.Handle());
+  std::unique_ptr<TgbReferenceLineContainer> lines(reinterpret_cast<TgbReferenceLineContainer*>(relays[0].wParam));
+  ASSERT_EQ(lines->Planes().size(), 3u);
+  EXPECT_EQ(lines->Planes()[1].ImageIndex, 7);
+  EXPECT_EQ(lines->EngineWindow(), engine_.Handle());
 }
 
 // ---- Window procedure ----
