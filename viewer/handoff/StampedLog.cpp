@@ -1,24 +1,29 @@
 #include "viewer/handoff/StampedLog.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <mutex>
+
+#include "platform/files/FileTime.h"
 
 namespace vistrel::handoff {
 
 namespace {
 
+// "[yyyy.mm.dd HH:nn:ss.zzz] - " in local time.
 std::string Stamp() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const int millis = int(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  char text[96];
-  std::snprintf(text, sizeof text, "[%04d.%02d.%02d %02d:%02d:%02d.%03d] - ", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis);
+  const int64_t ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  platform::FileTime local;
+  platform::SystemTime t;
+  if (!platform::FileTimeToLocalFileTime(platform::FileTimeFromUnix(ns / 1000000000, ns % 1000000000), &local) ||
+      !platform::FileTimeToSystemTime(local, &t))
+    return "[] - ";
+  char text[64];
+  std::snprintf(text, sizeof text, "[%04u.%02u.%02u %02u:%02u:%02u.%03u] - ", t.year, t.month, t.day, t.hour, t.minute,
+                t.second, t.milliseconds);
   return text;
 }
 

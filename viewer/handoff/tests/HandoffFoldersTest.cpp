@@ -18,11 +18,7 @@ class HandoffFoldersTest : public ::testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_);
   }
-  void TearDown() override {
-    std::error_code error;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, error);
-    fs::remove_all(root_, error);
-  }
+  void TearDown() override { fs::remove_all(root_); }
   fs::path root_;
 };
 
