@@ -1,10 +1,11 @@
 // The creation run of a secondary MPR series, run inside the dialog's Next: a task folder under
 // the program's MPR folder, the engine folder in it, the series request to the stack's engine,
 // then each computed slice, in order, handed to the data side (the per-file callback), with the
-// MPR log written at every step. Every wait pumps messages, sleeps between looks and is bounded;
-// it also ends when the dialog's cancel request is set or the engine's window is gone. The
-// engine writes each slice under a temporary name and renames it when complete, so only a
-// complete file is ever handed on.
+// MPR log written at every step. The waits, markers and cancel handshake are the engine
+// hand-off's (viewer/handoff/EngineFileHandoff.h): every wait pumps messages, sleeps between
+// looks and is bounded; it also ends when the dialog's cancel request is set or the engine's
+// process has ended. The engine writes each slice under a temporary name and renames it when
+// complete, so only a complete file is ever handed on.
 #pragma once
 
 #include <cstdint>

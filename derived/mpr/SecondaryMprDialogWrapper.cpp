@@ -2,13 +2,13 @@
 
 #include <utility>
 
+#include "viewer/handoff/CancelFlag.h"
+
 namespace vistrel {
 
 bool MprCancelFlag(int action) {
-  static bool cancel = false;
-  if (action == 0) cancel = false;
-  if (action == 1) cancel = true;
-  return cancel;
+  static handoff::TCancelFlag cancel;
+  return cancel.Request(action);
 }
 
 TanSecondaryMPRSeriesDialogWrapper::TanSecondaryMPRSeriesDialogWrapper(SecondaryMprDialogSource source,

@@ -1,35 +1,18 @@
-// The folders of print work: a folder with all its missing parents, unique numbered folders
-// (job folders and the engine's render folders), and deleting a folder tree. Paths use '/';
-// a folder path given out ends without a separator unless the text says otherwise.
+// The folders of print work are those of the engine hand-off: job folders, the engine's render
+// folders "TEM_XXXXXXXX" and their deletion, under the names print code uses.
 #pragma once
 
-#include <string>
+#include "viewer/handoff/HandoffFolders.h"
 
 namespace vistrel::print {
 
-// Paths of the engine's render folders must stay below this length: the render request holds
-// the folder in a field of 260 bytes with its NUL.
-inline constexpr size_t kMaxRenderFolderLength = 260;
-
-// Creates the folder and every missing parent; true when it exists afterwards.
-bool ForceFolder(const std::string& path);
-
-// base, '/' unless base ends with one, prefix, a counter as 8 upper-case hex digits, suffix:
-// the first counter whose folder could be made. Empty text when none could be made.
-std::string CreateUniqueFolder(const std::string& base, const std::string& prefix, const std::string& suffix);
-
-// A render folder "TEM_XXXXXXXX" below the base; false when it could not be made or its path is
-// too long for the render request (a folder made but too long stays on disk).
-bool CreatePrintTempFolder(const std::string& base, std::string& path);
-
-// Deletes the folder with everything in it; an entry that cannot be deleted is left and the
-// walk goes on, so it never loops. True when the folder is gone.
-bool DeleteFolderTree(const std::string& path);
-
-// Eight upper-case hexadecimal digits.
-std::string Hex8(uint32_t value);
-
-bool FileExists(const std::string& path);
-bool FolderExists(const std::string& path);
+using handoff::CreatePrintTempFolder;
+using handoff::CreateUniqueFolder;
+using handoff::DeleteFolderTree;
+using handoff::FileExists;
+using handoff::FolderExists;
+using handoff::ForceFolder;
+using handoff::Hex8;
+using handoff::kMaxRenderFolderLength;
 
 }  // namespace vistrel::print

@@ -6,8 +6,6 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/core/Clock.h"
-#include "platform/process/Process.h"
 #include "platform/windows/Messages.h"
 #include "print/jobs/CancelFlags.h"
 #include "print/jobs/PrintFolders.h"
@@ -15,6 +13,7 @@
 #include "print/state/PresentationStateFiles.h"
 #include "protocol/EngineMessages.h"
 #include "protocol/PrintRecords.h"
+#include "viewer/handoff/EngineFileHandoff.h"
 
 namespace vistrel::print {
 
@@ -25,37 +24,6 @@ namespace {
 
 // A rendered picture larger than this is refused rather than read into memory.
 constexpr uint64_t kMaxPictureFileBytes = uint64_t(1) << 30;
-
-enum class TWaitEnd { Done, EngineGone, TimedOut };
-
-// The engine as the waits watch it: its window, and its process, which may have ended (killed,
-// crashed) while its window entry still looks alive until the process is reaped.
-class TEngineWatch {
- public:
-  explicit TEngineWatch(platform::WindowHandle window) : FWindow(window) {
-    if (const uint32_t pid = platform::WindowProcessId(window); pid != 0) FProcess = platform::Process::Open(pid);
-  }
-  platform::WindowHandle Window() const { return FWindow; }
-  bool Alive() const {
-    return platform::IsWindow(FWindow) && (!FProcess || FProcess->ExitCode() == platform::kStillActive);
-  }
-
- private:
-  platform::WindowHandle FWindow;
-  std::unique_ptr<platform::Process> FProcess;
-};
-
-// Serves messages until `done` holds, the engine has ended or the limit passed.
-TWaitEnd WaitUntil(const std::function<bool()>& done, const TEngineWatch& engine, const TReceiveOptions& options) {
-  const uint32_t start = platform::TickCount();
-  for (;;) {
-    if (done()) return TWaitEnd::Done;
-    if (!engine.Alive()) return done() ? TWaitEnd::Done : TWaitEnd::EngineGone;
-    if (platform::TickCount() - start > options.WaitLimitMs) return TWaitEnd::TimedOut;
-    platform::ProcessMessages();
-    platform::Sleep(options.PollMs);
-  }
-}
 
 bool Send(iPRINT_WINDOW& window, uint32_t code, const msg::PrintRenderRequest& request, bool composer) {
   const platform::WindowHandle engine = window.EngineWindow();
@@ -145,108 +113,61 @@ bool RequestPrintCurrentView(iPRINT_WINDOW& window, const std::string& folder, b
 bool ReceivePrintFiles(iPRINT_WINDOW& window, iDICOM_PRINT_DIALOG_WRAPPER* dialog, const std::string& destination,
                        const std::string& folder, TJobFile& job, int32_t firstIndex, int32_t count,
                        const TReceiveOptions& options, const TLogLine& log) {
-  Log(log, "Receiving files.");
-  bool ok = count > 0 && firstIndex >= 0;
-  const std::string cancelMarker = folder + "/cancel", errorMarker = folder + "/error",
-                    successMarker = folder + "/success";
-  const TEngineWatch engine(window.EngineWindow());
-  const auto cancelled = [] { return PrintCancelFlag(-1) != 0; };
-  // Of the markers present only the first of success, cancel, error is taken away.
-  const auto takeMarker = [&] {
-    for (const std::string* marker : {&successMarker, &cancelMarker, &errorMarker})
-      if (FileExists(*marker)) {
-        std::remove(marker->c_str());
-        break;
-      }
-  };
-  int32_t i = 0;
-  for (; i < count && ok; ++i) {
-    Log(log, "Waiting for " + std::to_string(i) + " of " + std::to_string(count));
-    const std::string rendered = folder + "/" + Hex8(uint32_t(i));
-    const TWaitEnd end = WaitUntil(
-        [&] { return cancelled() || FileExists(errorMarker) || FileExists(rendered); }, engine, options);
-    ok = end == TWaitEnd::Done && !cancelled() && !FileExists(errorMarker) && FileExists(rendered);
-    if (end == TWaitEnd::EngineGone) Log(log, "Pixtrane ended before the file was rendered.");
-    if (end == TWaitEnd::TimedOut) Log(log, "No file was rendered in time.");
-    if (ok) {
-      Log(log, "File was received");
-      std::vector<uint8_t> bytes;
-      ok = ReadWhole(rendered, bytes);
-      if (ok) Log(log, "File was opened.");
-      const std::string output = destination + Hex8(uint32_t(firstIndex + i));
-      const uint8_t* picture = bytes.data();
-      uint64_t pictureBytes = bytes.size();
-      ORN_image::engine_msg::RenderedImageState state{};
-      ORN_image::TanScreenInfoHandler texts;
-      if (ok && options.Composer) {
-        // The image state, the overlay texts, then at least one byte of picture.
-        ok = bytes.size() > sizeof state;
-        if (ok) {
-          std::memcpy(&state, bytes.data(), sizeof state);
-          ok = texts.Load(bytes.data() + sizeof state, bytes.size() - sizeof state);
-        }
-        if (ok) {
-          const uint64_t header = sizeof state + texts.LoadedSize();
-          ok = header < bytes.size();
-          picture = bytes.data() + header;
-          pictureBytes = bytes.size() - header;
-        }
-        if (!ok) Log(log, "The rendered file is damaged.");
-      }
-      if (ok) ok = window.SecondaryCapture(picture, int64_t(pictureBytes), output);
-      if (ok && options.Composer) {
-        ok = WritePresentationStateFiles(window.InfoShown(), state, texts, output, log);
-        Log(log, ok ? "Presentation State XML file was created." : "Unable to cretae Presentation State XML file.");
+  handoff::THandoffRun run;
+  run.Engine = window.EngineWindow();
+  run.StopMessage = msg::kPrintTransfer;
+  run.Cancelled = [] { return PrintCancelFlag(-1) != 0; };
+  run.Log = log;
+  run.FileWaitMs = run.MarkerWaitMs = options.WaitLimitMs;
+  run.PollMs = options.PollMs;
+  run.TakeFile = [&](int32_t i, const std::string& rendered) {
+    std::vector<uint8_t> bytes;
+    bool ok = ReadWhole(rendered, bytes);
+    if (ok) Log(log, "File was opened.");
+    const std::string output = destination + Hex8(uint32_t(firstIndex + i));
+    const uint8_t* picture = bytes.data();
+    uint64_t pictureBytes = bytes.size();
+    ORN_image::engine_msg::RenderedImageState state{};
+    ORN_image::TanScreenInfoHandler texts;
+    if (ok && options.Composer) {
+      // The image state, the overlay texts, then at least one byte of picture.
+      ok = bytes.size() > sizeof state;
+      if (ok) {
+        std::memcpy(&state, bytes.data(), sizeof state);
+        ok = texts.Load(bytes.data() + sizeof state, bytes.size() - sizeof state);
       }
       if (ok) {
-        TJobFileEntry entry;
-        entry.Name = output;
-        if (options.Composer && HasStateFiles(output)) {
-          entry.Info = output;
-          entry.Default = window.InfoShown() ? "info" : "name";
-        }
-        int32_t limit = -1, row = -1, column = -1;
-        if (window.GetCellPosition(i, limit, row, column) && i < limit && row > -1 && column > -1) {
-          entry.Row = row;
-          entry.Column = column;
-        }
-        ok = job.WriteFile(entry);
-        if (ok) {
-          Log(log, "File was processed successfully.");
-          if (dialog) dialog->SetProgress(0, firstIndex + i + 1, -1, "File: ...\\" + Hex8(uint32_t(firstIndex + i)));
-        }
+        const uint64_t header = sizeof state + texts.LoadedSize();
+        ok = header < bytes.size();
+        picture = bytes.data() + header;
+        pictureBytes = bytes.size() - header;
       }
-      platform::ProcessMessages();
+      if (!ok) Log(log, "The rendered file is damaged.");
     }
-    platform::ProcessMessages();
-    if (!ok) {
-      if (FileExists(errorMarker))
-        Log(log, "Some error occured in Pixtrane module.");
-      else if (cancelled())
-        Log(log, "The operation was canceled.");
-      if (!FileExists(errorMarker) && !FileExists(successMarker) && engine.Alive()) {
-        platform::PostMessage(engine.Window(), msg::kPrintTransfer, 0, 0);
-        Log(log, "Wating for cancel notification from Pixtrane.");
-        WaitUntil([&] { return FileExists(cancelMarker) || FileExists(errorMarker) || FileExists(successMarker); },
-                  engine, options);
-        takeMarker();
-      }
+    if (ok) ok = window.SecondaryCapture(picture, int64_t(pictureBytes), output);
+    if (ok && options.Composer) {
+      ok = WritePresentationStateFiles(window.InfoShown(), state, texts, output, log);
+      Log(log, ok ? "Presentation State XML file was created." : "Unable to cretae Presentation State XML file.");
     }
-    std::error_code error;
-    fs::remove(rendered, error);
-  }
-  ok = ok && i == count;
-  if (ok) {
-    Log(log, "The operation was finishe successfully.");
-    Log(log, "Waiting for success notification from Pixtrane.");
-    WaitUntil([&] {
-      return cancelled() || FileExists(successMarker) || FileExists(cancelMarker) || FileExists(errorMarker);
-    }, engine, options);
-    ok = !cancelled() && FileExists(successMarker) && !FileExists(cancelMarker) && !FileExists(errorMarker);
-    Log(log, ok ? "Success notification was received." : "No success notification was received.");
-    takeMarker();
-  }
-  return ok;
+    if (!ok) return false;
+    TJobFileEntry entry;
+    entry.Name = output;
+    if (options.Composer && HasStateFiles(output)) {
+      entry.Info = output;
+      entry.Default = window.InfoShown() ? "info" : "name";
+    }
+    int32_t limit = -1, row = -1, column = -1;
+    if (window.GetCellPosition(i, limit, row, column) && i < limit && row > -1 && column > -1) {
+      entry.Row = row;
+      entry.Column = column;
+    }
+    return job.WriteFile(entry);
+  };
+  run.Taken = [&](int32_t i) {
+    if (dialog) dialog->SetProgress(0, firstIndex + i + 1, -1, "File: ...\\" + Hex8(uint32_t(firstIndex + i)));
+  };
+  // A negative first index names no output file: nothing is received.
+  return handoff::ReceiveEngineFiles(run, folder, firstIndex < 0 ? 0 : count);
 }
 
 bool RenderPrintSet(iPRINT_WINDOW& window, iDICOM_PRINT_DIALOG_WRAPPER* dialog, const std::string& destination,
@@ -270,9 +191,7 @@ bool RenderPrintSet(iPRINT_WINDOW& window, iDICOM_PRINT_DIALOG_WRAPPER* dialog, 
   bool ok = false;
   if (accepted) {
     Log(log, "The set of images to be printed was defined.");
-    Log(log, "\tDestination path is " + destination);
-    Log(log, "\tTemporary folder is " + folder);
-    Log(log, "\tThe number of images is " + std::to_string(count));
+    handoff::LogHandoffSet(log, destination, folder, count);
     // Range images have no cells of their own.
     struct TNoCells : iPRINT_WINDOW {
       explicit TNoCells(iPRINT_WINDOW& inner) : Inner(inner) {}

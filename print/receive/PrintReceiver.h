@@ -3,8 +3,9 @@
 // capture file in the job folder (with its presentation-state files for the composer), one
 // File line per image in the job file, and the closing handshake of marker files.
 //
-// Every wait serves the window messages, sleeps a little between looks, watches the engine's
-// window (an engine that dies ends the wait with an error) and ends after a bounded time.
+// The waits, the markers and the cancel handshake are the engine hand-off's
+// (viewer/handoff/EngineFileHandoff.h): every wait serves the window messages, sleeps a little
+// between looks, watches the engine's process and ends after a bounded time.
 #pragma once
 
 #include <cstdint>

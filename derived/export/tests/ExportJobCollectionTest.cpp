@@ -47,7 +47,7 @@ class ExportJobCollectionTest : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     const std::string dicomdir = platform::ProgramFolder() + "DICOMDIR";
-    if (!fs::exists(dicomdir)) GTEST_SKIP() << "the bundled sample is not built";
+    ASSERT_TRUE(fs::exists(dicomdir)) << "the bundled sample is not built";
     ASSERT_TRUE(fileSet_.OpenDicomDir(dicomdir)) << fileSet_.GetLastError();
     // The sample's first patient with a study of more than one series, else the first.
     auto& patients = fileSet_.GetDicomDir()->Patients();

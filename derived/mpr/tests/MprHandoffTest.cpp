@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -228,19 +229,26 @@ TEST_F(MprHandoff, AnEngineThatDiesEndsTheWait) {
   EXPECT_NE(ReadText(s.LogFile).find("Pixtrane is not running any more."), std::string::npos);
 }
 
-// A window that accepts the request but never writes a slice, only a half-written one.
-TEST_F(MprHandoff, AHalfWrittenSliceIsNeverHandedOnAndTheWaitIsBounded) {
-  std::string folder;
-  platform::Window silent([&](uint32_t message, platform::WParam, platform::LParam l) -> platform::LResult {
+// An engine window of the test's own: it accepts every series request, keeps its folder and
+// writes there what `write` writes (folder, number of slices); it never writes a marker.
+platform::Window::Procedure MarkerlessEngine(std::string& folder, std::function<void(const std::string&, int32_t)> write) {
+  return [&folder, write](uint32_t message, platform::WParam, platform::LParam l) -> platform::LResult {
     if (message != platform::kWmCopyData) return 0;
     const auto* cds = reinterpret_cast<const platform::CopyDataStruct*>(l);
     if (cds->dwData != msg::kReconstructionSeries || cds->cbData != sizeof(msg::MprSeriesRequest)) return 0;
     msg::MprSeriesRequest r;
     std::memcpy(&r, cds->lpData, sizeof r);
     folder.assign(r.Folder, strnlen(r.Folder, sizeof r.Folder));
-    std::ofstream(folder + "/00000000.part") << "half";
+    write(folder, r.Slices);
     return 1;
-  });
+  };
+}
+
+// A window that accepts the request but never writes a slice, only a half-written one.
+TEST_F(MprHandoff, AHalfWrittenSliceIsNeverHandedOnAndTheWaitIsBounded) {
+  std::string folder;
+  platform::Window silent(
+      MarkerlessEngine(folder, [](const std::string& f, int32_t) { std::ofstream(f + "/00000000.part") << "half"; }));
   Handed handed;
   DialogValues dialog;
   MprTaskSettings s = Settings(silent.Handle(), handed);
@@ -255,6 +263,31 @@ TEST_F(MprHandoff, AHalfWrittenSliceIsNeverHandedOnAndTheWaitIsBounded) {
   EXPECT_FALSE(folder.empty());
   EXPECT_FALSE(fs::exists(folder));  // the engine folder went with the failed run
   EXPECT_NE(ReadText(s.LogFile).find("Pixtrane did not deliver the file in time."), std::string::npos);
+}
+
+// A window that writes every slice at once but never a final marker: the last wait ends by its
+// time limit, the run fails and the log does not call that a success.
+TEST_F(MprHandoff, AFinalWaitThatTimesOutIsNotLoggedAsSuccess) {
+  std::string folder;
+  platform::Window markerless(MarkerlessEngine(folder, [](const std::string& f, int32_t slices) {
+    for (int32_t i = 0; i < slices; ++i) std::ofstream(f + "/0000000" + std::to_string(i)) << "slice";
+  }));
+  Handed handed;
+  DialogValues dialog;
+  dialog.Slices = 2;
+  MprTaskSettings s = Settings(markerless.Handle(), handed);
+  s.OnFile = [&](const std::string&, const std::string&, int32_t index, bool, bool, const std::string&,
+                 const std::wstring&, const std::wstring&, bool) {
+    handed.Indexes.push_back(index);
+    return true;
+  };
+  s.MarkerTimeoutMs = 300;
+  EXPECT_FALSE(RunMprTask(s, dialog));
+  EXPECT_EQ(handed.Indexes, (std::vector<int32_t>{0, 1}));
+  const std::string log = ReadText(s.LogFile);
+  EXPECT_NE(log.find("] - Waiting for success notification from Pixtrane."), std::string::npos) << log;
+  EXPECT_EQ(log.find("Success notification was received."), std::string::npos) << log;
+  EXPECT_NE(log.find("] - No success notification was received."), std::string::npos) << log;
 }
 
 TEST_F(MprHandoff, NoSlicesFailWithoutARequest) {

@@ -21,7 +21,7 @@ using platform::FileTime;
 using hp_testing::kPython;
 
 TEST(PythonCalendar, EveryDayAndEdgeTimeAgreesWithPythonsDatetime) {
-  if (!std::filesystem::exists(kPython)) GTEST_SKIP() << kPython << " is missing";
+  ASSERT_TRUE(std::filesystem::exists(kPython)) << kPython << " is missing";
   std::istringstream lines(hp_testing::PythonOutput(std::string(HP_DATETIME_TESTS_DIR) + "/python_calendar.py"));
   std::string kind;
   int days = 0, times = 0;

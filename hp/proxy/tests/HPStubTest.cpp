@@ -221,11 +221,11 @@ TEST_F(HPStubTest, FirstProtocolFittingAStack) {
 // The studies of a patient of a real file set: registered once, under the keys the main window's
 // requests use, so applying a protocol finds the study's stacks.
 TEST_F(HPStubTest, StudiesOfAPatientAreRegisteredUnderTheirStudyKeys) {
-  if (!fs::exists(hp_testing::kPython)) GTEST_SKIP() << "no python";
+  ASSERT_TRUE(fs::exists(hp_testing::kPython)) << "no " << hp_testing::kPython;
   const std::string data = folder_ + "studies";
   const std::string printed =
       hp_testing::PythonOutput(std::string(HP_REFERENCES_TESTS_DIR) + "/make_dated_studies.py " + data);
-  if (printed.empty()) GTEST_SKIP() << "pydicom could not write the file set";
+  ASSERT_FALSE(printed.empty()) << "pydicom could not write the file set";
   TsgFileSetWrapper fileSet;
   ASSERT_TRUE(fileSet.BuildFromFolder(data, false) && fileSet.BuildStacks(true)) << fileSet.GetLastError();
   UseStandIn();

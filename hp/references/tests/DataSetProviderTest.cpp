@@ -71,7 +71,7 @@ class DataSetProvider : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (Cases().empty()) GTEST_SKIP() << "pydicom could not write the file set";
+    ASSERT_FALSE(Cases().empty()) << "pydicom could not write the file set";
     ASSERT_TRUE(wrapper.BuildFromFolder(Folder(), false) && wrapper.BuildStacks(true)) << wrapper.GetLastError();
   }
 

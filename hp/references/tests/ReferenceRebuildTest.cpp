@@ -59,7 +59,7 @@ class ReferenceRebuild : public ::testing::Test {
     return wrapper.BuildFromFolder(Folder(), false) && wrapper.BuildStacks(true);
   }
   void SetUp() override {
-    if (Expected().empty()) GTEST_SKIP() << "pydicom could not write the file set";
+    ASSERT_FALSE(Expected().empty()) << "pydicom could not write the file set";
   }
 };
 

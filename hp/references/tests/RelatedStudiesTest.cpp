@@ -44,7 +44,7 @@ class RelatedStudies : public ::testing::Test {
     return folder;
   }
   void SetUp() override {
-    if (Folder().empty()) GTEST_SKIP() << "pydicom could not write the file set";
+    ASSERT_FALSE(Folder().empty()) << "pydicom could not write the file set";
     ASSERT_TRUE(FWrapper.BuildFromFolder(Folder(), false) && FWrapper.BuildStacks(true));
     auto& patients = FWrapper.GetDicomDir()->Patients();
     for (int32_t i = 0; i < patients.Count(); ++i)

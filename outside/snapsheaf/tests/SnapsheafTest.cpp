@@ -77,7 +77,7 @@ class SnapsheafTest : public ::testing::Test {
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
-    if (!fs::exists(kSample + "MR1/MR/IM0001")) GTEST_SKIP() << "the bundled sample is not built";
+    ASSERT_TRUE(fs::exists(kSample + "MR1/MR/IM0001")) << "the bundled sample is not built";
   }
   void TearDown() override { fs::remove_all(folder_); }
   fs::path folder_;

@@ -152,9 +152,8 @@ TEST_F(ComposerProcessTest, LogLines) {
   EXPECT_EQ(a.substr(0, 1), "[");
   EXPECT_EQ(a.substr(24), "] - first");
   EXPECT_EQ(b.substr(24), "] - second");
-  WriteLogLine(log, "   ");
-  EXPECT_TRUE(fs::exists(log));
-  EXPECT_EQ(fs::file_size(log), 0u);
+  WriteLogLine(log, "   ");  // blank: the log starts afresh
+  EXPECT_FALSE(fs::exists(log));
   WriteLogLine("", "nothing");
 }
 

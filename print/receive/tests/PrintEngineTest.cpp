@@ -375,7 +375,7 @@ TEST_F(PrintEngine, AnEngineKilledMidJobEndsTheWaitWithAnError) {
   EXPECT_TRUE(killed);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_FALSE(Logged("Success notification was received."));
-  EXPECT_TRUE(Logged("Pixtrane ended before the file was rendered."));
+  EXPECT_TRUE(Logged("Pixtrane is not running any more."));
 }
 
 TEST(PrintRequests, RangeCounts) {
@@ -527,10 +527,10 @@ TEST(PrintReceiver, NoPictureInTimeEndsTheWait) {
     EXPECT_FALSE(RenderPrintSet(window, nullptr, (root / "job").string() + "/", job, 0, count, {true, 300, 5},
                                 [&](const std::string& line) { log.push_back(line); }));
     EXPECT_EQ(count, 1);
-    EXPECT_TRUE(logged("No file was rendered in time."));
+    EXPECT_TRUE(logged("Pixtrane did not deliver the file in time."));
     EXPECT_TRUE(logged("Wating for cancel notification from Pixtrane."));
     EXPECT_FALSE(logged("Success notification was received."));
-    EXPECT_FALSE(logged("Pixtrane ended before the file was rendered."));
+    EXPECT_FALSE(logged("Pixtrane is not running any more."));
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(window.captures, 0);
     ASSERT_TRUE(job.Finish());

@@ -1,4 +1,4 @@
-#include "print/jobs/PrintFolders.h"
+#include "viewer/handoff/HandoffFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -6,29 +6,25 @@
 #include <fstream>
 
 namespace fs = std::filesystem;
-using namespace vistrel::print;
+using namespace vistrel::handoff;
 
 namespace {
 
-class PrintFoldersTest : public ::testing::Test {
+class HandoffFoldersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() /
-            ("print_folders_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("handoff_folders_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root_);
     fs::create_directories(root_);
   }
-  void TearDown() override {
-    std::error_code error;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, error);
-    fs::remove_all(root_, error);
-  }
+  void TearDown() override { fs::remove_all(root_); }
   fs::path root_;
 };
 
 }  // namespace
 
-TEST_F(PrintFoldersTest, UniqueFoldersCountInUpperCaseHex) {
+TEST_F(HandoffFoldersTest, UniqueFoldersCountInUpperCaseHex) {
   const std::string base = root_.string() + "/";
   EXPECT_EQ(CreateUniqueFolder(base, "TEM_", ""), base + "TEM_00000000");
   EXPECT_EQ(CreateUniqueFolder(root_.string(), "TEM_", ""), base + "TEM_00000001");
@@ -41,7 +37,7 @@ TEST_F(PrintFoldersTest, UniqueFoldersCountInUpperCaseHex) {
   EXPECT_TRUE(fs::is_directory(base + "a/b/00000000"));
 }
 
-TEST_F(PrintFoldersTest, RenderFolderPathsMustFitTheRequest) {
+TEST_F(HandoffFoldersTest, RenderFolderPathsMustFitTheRequest) {
   std::string path;
   ASSERT_TRUE(CreatePrintTempFolder(root_.string(), path));
   EXPECT_EQ(path, root_.string() + "/TEM_00000000");
@@ -55,7 +51,7 @@ TEST_F(PrintFoldersTest, RenderFolderPathsMustFitTheRequest) {
   EXPECT_EQ(refused, "unchanged");
 }
 
-TEST_F(PrintFoldersTest, ForceFolderAndDeleteFolderTree) {
+TEST_F(HandoffFoldersTest, ForceFolderAndDeleteFolderTree) {
   const std::string deep = root_.string() + "/x/y/z/";
   EXPECT_TRUE(ForceFolder(deep));
   EXPECT_TRUE(ForceFolder(deep));
@@ -67,7 +63,7 @@ TEST_F(PrintFoldersTest, ForceFolderAndDeleteFolderTree) {
   EXPECT_TRUE(DeleteFolderTree(root_.string() + "/never"));
 }
 
-TEST_F(PrintFoldersTest, ForceFolderBelowAFileFails) {
+TEST_F(HandoffFoldersTest, ForceFolderBelowAFileFails) {
   std::ofstream(root_.string() + "/plain") << "x";
   EXPECT_FALSE(ForceFolder(root_.string() + "/plain/sub"));
   EXPECT_EQ(CreateUniqueFolder(root_.string() + "/plain", "", ""), "");

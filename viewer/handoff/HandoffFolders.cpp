@@ -1,10 +1,10 @@
-#include "print/jobs/PrintFolders.h"
+#include "viewer/handoff/HandoffFolders.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-namespace vistrel::print {
+namespace vistrel::handoff {
 
 namespace fs = std::filesystem;
 
@@ -64,4 +64,4 @@ bool DeleteFolderTree(const std::string& path) {
   return !fs::exists(fs::symlink_status(folder, error));
 }
 
-}  // namespace vistrel::print
+}  // namespace vistrel::handoff
