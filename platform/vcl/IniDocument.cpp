@@ -57,6 +57,7 @@ bool IniDocument::Save(const std::string& path) const {
 }
 
 void IniDocument::SetText(const std::string& text) {
+  index_.reset();
   lines_.clear();
   size_t start = 0;
   while (start < text.size()) {
@@ -82,12 +83,26 @@ std::vector<std::string> IniDocument::SectionNames() const {
   return names;
 }
 
-int IniDocument::FindSection(const std::string& section) const {
+const IniDocument::Index& IniDocument::Indexed() const {
+  if (index_) return *index_;
+  Index index;
+  std::unordered_map<std::string, int>* keys = nullptr;
   for (size_t i = 0; i < lines_.size(); ++i) {
-    auto name = HeaderName(lines_[i]);
-    if (name && SameText(*name, Trim(section))) return static_cast<int>(i);
+    if (auto name = HeaderName(lines_[i])) {
+      index.sections.emplace(UpperCase(*name), static_cast<int>(i));
+      keys = &index.keys[static_cast<int>(i)];
+    } else if (keys != nullptr) {
+      if (auto key = KeyName(lines_[i])) keys->emplace(UpperCase(*key), static_cast<int>(i));
+    }
   }
-  return -1;
+  index_ = std::move(index);
+  return *index_;
+}
+
+int IniDocument::FindSection(const std::string& section) const {
+  const Index& index = Indexed();
+  const auto found = index.sections.find(UpperCase(Trim(section)));
+  return found == index.sections.end() ? -1 : found->second;
 }
 
 size_t IniDocument::SectionEnd(int header) const {
@@ -97,12 +112,11 @@ size_t IniDocument::SectionEnd(int header) const {
 }
 
 int IniDocument::FindKey(int header, const std::string& key) const {
-  const size_t end = SectionEnd(header);
-  for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
-    auto name = KeyName(lines_[i]);
-    if (name && SameText(*name, Trim(key))) return static_cast<int>(i);
-  }
-  return -1;
+  const Index& index = Indexed();
+  const auto section = index.keys.find(header);
+  if (section == index.keys.end()) return -1;
+  const auto found = section->second.find(UpperCase(Trim(key)));
+  return found == section->second.end() ? -1 : found->second;
 }
 
 std::vector<std::string> IniDocument::KeyNames(const std::string& section) const {
@@ -126,13 +140,14 @@ std::optional<std::string> IniDocument::Value(const std::string& section, const 
 
 void IniDocument::SetValue(const std::string& section, const std::string& key, const std::string& value) {
   const std::string entry = Trim(key) + "=" + value;
-  int header = FindSection(section);
+  const int header = FindSection(section);
+  const int line = header < 0 ? -1 : FindKey(header, key);
+  index_.reset();
   if (header < 0) {
     lines_.push_back("[" + Trim(section) + "]");
     lines_.push_back(entry);
     return;
   }
-  const int line = FindKey(header, key);
   if (line >= 0) {
     lines_[static_cast<size_t>(line)] = entry;
     return;
@@ -147,11 +162,13 @@ void IniDocument::DeleteKey(const std::string& section, const std::string& key) 
   const int header = FindSection(section);
   if (header < 0) return;
   const int line = FindKey(header, key);
+  index_.reset();
   if (line >= 0) lines_.erase(lines_.begin() + line);
 }
 
 void IniDocument::EraseSection(const std::string& section) {
   const int header = FindSection(section);
   if (header < 0) return;
+  index_.reset();
   lines_.erase(lines_.begin() + header, lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header)));
 }
