@@ -29,7 +29,7 @@ std::optional<std::string> KeyName(const std::string& line) {
 }  // namespace
 
 bool IniDocument::Load(const std::string& path) {
-  lines_.clear();
+  SetText("");
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream buffer;
@@ -57,7 +57,6 @@ bool IniDocument::Save(const std::string& path) const {
 }
 
 void IniDocument::SetText(const std::string& text) {
-  index_.reset();
   lines_.clear();
   size_t start = 0;
   while (start < text.size()) {
@@ -68,6 +67,7 @@ void IniDocument::SetText(const std::string& text) {
     if (end == std::string::npos) break;
     start = end + 1;
   }
+  Reindex();
 }
 
 std::string IniDocument::Text() const {
@@ -83,8 +83,7 @@ std::vector<std::string> IniDocument::SectionNames() const {
   return names;
 }
 
-const IniDocument::Index& IniDocument::Indexed() const {
-  if (index_) return *index_;
+void IniDocument::Reindex() {
   Index index;
   std::unordered_map<std::string, int>* keys = nullptr;
   for (size_t i = 0; i < lines_.size(); ++i) {
@@ -96,13 +95,11 @@ const IniDocument::Index& IniDocument::Indexed() const {
     }
   }
   index_ = std::move(index);
-  return *index_;
 }
 
 int IniDocument::FindSection(const std::string& section) const {
-  const Index& index = Indexed();
-  const auto found = index.sections.find(UpperCase(Trim(section)));
-  return found == index.sections.end() ? -1 : found->second;
+  const auto found = index_.sections.find(UpperCase(Trim(section)));
+  return found == index_.sections.end() ? -1 : found->second;
 }
 
 size_t IniDocument::SectionEnd(int header) const {
@@ -112,9 +109,8 @@ size_t IniDocument::SectionEnd(int header) const {
 }
 
 int IniDocument::FindKey(int header, const std::string& key) const {
-  const Index& index = Indexed();
-  const auto section = index.keys.find(header);
-  if (section == index.keys.end()) return -1;
+  const auto section = index_.keys.find(header);
+  if (section == index_.keys.end()) return -1;
   const auto found = section->second.find(UpperCase(Trim(key)));
   return found == section->second.end() ? -1 : found->second;
 }
@@ -142,33 +138,32 @@ void IniDocument::SetValue(const std::string& section, const std::string& key, c
   const std::string entry = Trim(key) + "=" + value;
   const int header = FindSection(section);
   const int line = header < 0 ? -1 : FindKey(header, key);
-  index_.reset();
   if (header < 0) {
     lines_.push_back("[" + Trim(section) + "]");
     lines_.push_back(entry);
-    return;
-  }
-  if (line >= 0) {
+  } else if (line >= 0) {
     lines_[static_cast<size_t>(line)] = entry;
-    return;
+  } else {
+    // After the section's last non-empty line, so a blank line before the next section stays.
+    size_t at = SectionEnd(header);
+    while (at > static_cast<size_t>(header) + 1 && Trim(lines_[at - 1]).empty()) --at;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), entry);
   }
-  // After the section's last non-empty line, so a blank line before the next section stays.
-  size_t at = SectionEnd(header);
-  while (at > static_cast<size_t>(header) + 1 && Trim(lines_[at - 1]).empty()) --at;
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), entry);
+  Reindex();
 }
 
 void IniDocument::DeleteKey(const std::string& section, const std::string& key) {
   const int header = FindSection(section);
   if (header < 0) return;
   const int line = FindKey(header, key);
-  index_.reset();
-  if (line >= 0) lines_.erase(lines_.begin() + line);
+  if (line < 0) return;
+  lines_.erase(lines_.begin() + line);
+  Reindex();
 }
 
 void IniDocument::EraseSection(const std::string& section) {
   const int header = FindSection(section);
   if (header < 0) return;
-  index_.reset();
   lines_.erase(lines_.begin() + header, lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header)));
+  Reindex();
 }
