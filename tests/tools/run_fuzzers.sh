@@ -70,7 +70,8 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # Seeds: the readers' corpus, small files of pydicom's test set, DICOMDIRs, and overlay-text
-# blocks made here. The other targets' seeds are the tree's fuzz/corpus/<target without fuzz_>.
+# blocks made here. The other targets' seeds are the tree's fuzz/corpus/<target without fuzz_>
+# (or fuzz/corpus/<target>).
 seed() {
   local target=$1 corpus=$2
   mkdir -p "$corpus"
@@ -115,7 +116,8 @@ EOF
     fuzz_dicom_io) cp "$root"/dicom/io/fuzz/corpus/* "$corpus/" ;;
     *)
       local seeds
-      seeds=$(find "$root" -path "$root/build" -prune -o -type d -path "*/fuzz/corpus/${target#fuzz_}" -print | head -1)
+      seeds=$(find "$root" -path "$root/build" -prune -o -type d \( -path "*/fuzz/corpus/${target#fuzz_}" \
+                -o -path "*/fuzz/corpus/$target" \) -print | head -1)
       if [ -n "$seeds" ]; then cp "$seeds"/* "$corpus/"; else echo "$target: no seed corpus found" >&2; fi ;;
   esac
 }
