@@ -23,17 +23,27 @@ class TsgCommandLine {
   TsgCommandLine& operator=(TsgCommandLine&&) noexcept = default;
   virtual ~TsgCommandLine() = default;
 
+  // At most this many parameters are held: a program's command line could not take more, and
+  // the key lists of a hostile file, appended section by section, could otherwise hold millions.
+  static constexpr int kMaxParameters = 256;
+
   // Appends one parameter per name of the key list, up to the first thing that begins no
-  // name; returns the number of parameters held afterwards.
+  // name; returns the number of parameters held afterwards. Names beyond kMaxParameters are
+  // left out and counted in Dropped.
   virtual int Parse(const S& keyList) {
     int pos = 1;
     for (;;) {
       S key = parser_.ParseName(keyList, pos);
       if (parser_.GetError() != kParseOk) break;
-      ParameterList.push_back(std::make_unique<Parameter>(std::move(key)));
+      if (GetCount() < kMaxParameters)
+        ParameterList.push_back(std::make_unique<Parameter>(std::move(key)));
+      else
+        ++Dropped;
     }
     return GetCount();
   }
+  // The names the key lists held beyond kMaxParameters.
+  int GetDropped() const { return Dropped; }
 
   virtual int GetCount() const { return static_cast<int>(ParameterList.size()); }
 
@@ -49,6 +59,7 @@ class TsgCommandLine {
 
  private:
   std::vector<std::unique_ptr<Parameter>> ParameterList;
+  int Dropped = 0;
   P parser_;
 };
 

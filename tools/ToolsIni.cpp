@@ -1,5 +1,7 @@
 #include "tools/ToolsIni.h"
 
+#include <filesystem>
+
 #include "platform/com/Library.h"
 #include "platform/vcl/TIniFile.h"
 
@@ -16,13 +18,20 @@ System::AnsiString StripBraces(System::AnsiString definition) {
   return definition;
 }
 
-void ReadParameters(TIniFile& ini, const System::AnsiString& section, TsgGeneralTool& tool) {
+void ReadParameters(TIniFile& ini, const System::AnsiString& section, const System::AnsiString& name,
+                    TsgGeneralTool& tool, iERROR_GUARD* errors) {
   const System::AnsiString keyList = ini.ReadString(section, "Parameters", "");
   if (keyList.empty()) return;
   // Enabled only when the last parameter that got a definition parsed.
   tool.Enabled = false;
   auto& commandLine = tool.GetCommandLine();
+  const int dropped = commandLine.GetDropped();
   const int count = commandLine.Parse(keyList);
+  if (commandLine.GetDropped() > dropped && errors)
+    errors->SetError(L"The general tool \"" + platform::Utf8ToWide(name) + L"\" has more than " +
+                         std::to_wstring(commandLine.kMaxParameters) + L" parameters: those of the section [" +
+                         platform::Utf8ToWide(section) + L"] beyond them are left out.",
+                     1);
   for (int j = 0; j < count; ++j) {
     const System::AnsiString definition = StripBraces(ini.ReadString(section, commandLine.GetParameter(j)->GetKey(), ""));
     if (definition.empty()) continue;
@@ -40,7 +49,18 @@ bool IsToolName(const System::AnsiString& name) {
 }
 
 std::optional<TsgToolsMap> ReadToolsIni(const System::AnsiString& path, iERROR_GUARD* errors) {
-  TIniFile ini(path);
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error && size > kMaxToolsIniBytes) {
+    if (errors)
+      errors->SetError(L"The general-tools file \"" + platform::Utf8ToWide(path) + L"\" is not read: it holds " +
+                           std::to_wstring(size) + L" bytes, more than a tools list can (" +
+                           std::to_wstring(kMaxToolsIniBytes) + L").",
+                       1);
+    return std::nullopt;
+  }
+  // One reading of the file for all its values.
+  TIniFile ini(path, TIniFile::ReadOnce{});
   TStringList sections;
   ini.ReadSections(sections);
   if (sections.Count() == 0) return std::nullopt;
@@ -62,7 +82,7 @@ std::optional<TsgToolsMap> ReadToolsIni(const System::AnsiString& path, iERROR_G
     tool.Icon = ini.ReadString(section, "Icon", "");
     tool.ExePath = ini.ReadString(section, "ExePath", "");
     tool.Shortcut.Parse(ini.ReadString(section, "Shortcut", ""), "");
-    ReadParameters(ini, section, tool);
+    ReadParameters(ini, section, name, tool, errors);
   }
   return tools;
 }

@@ -36,6 +36,14 @@ std::string Narrow(const std::wstring& text) {
   return bytes;
 }
 
+// An error text as one line: the parser's message and the values named in a reason may quote
+// the file across line ends.
+std::string OneLine(std::string line) {
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  return line;
+}
+
 std::wstring Trim(const std::wstring& text) {
   const auto first = text.find_first_not_of(L" \t\r\n");
   if (first == std::wstring::npos) return L"";
@@ -303,12 +311,12 @@ Protocol ReadProtocol(const Element& element) {
   if (protocol.name.empty()) element.Fail("an empty name");
   const std::vector<Element> children = element.Children();
   bool layout = false, select = false;
+  std::set<std::wstring> setNames;  // a set, so that a file of many image sets is still read in linear time
   // Image sets and the layout first: the display sets name them.
   for (const Element& child : children) {
     if (child.Name() == L"ImageSet") {
       protocol.imageSets.push_back(ReadImageSet(child));
-      for (size_t i = 0; i + 1 < protocol.imageSets.size(); ++i)
-        if (protocol.imageSets[i].name == protocol.imageSets.back().name) child.Fail("a second image set of that name");
+      if (!setNames.insert(protocol.imageSets.back().name).second) child.Fail("a second image set of that name");
     } else if (child.Name() == L"Layout") {
       if (layout) child.Fail("a second layout");
       layout = true;
@@ -348,7 +356,7 @@ bool ReadProtocolText(const std::wstring& text, const std::string& source, std::
   bool parsed = false;
   if (document.loadXML(text, &parsed) != platform::com::hr::Ok || !parsed) {
     const auto& parse = document.parseError();
-    error = source + ": not well-formed XML (line " + std::to_string(parse.line) + "): " + Narrow(parse.reason);
+    error = source + ": not well-formed XML (line " + std::to_string(parse.line) + "): " + OneLine(Narrow(parse.reason));
     return false;
   }
   try {
@@ -360,19 +368,33 @@ bool ReadProtocolText(const std::wstring& text, const std::string& source, std::
       throw FileError("the root element is <" + Narrow(top.Name()) + ">, not <HangingProtocols>");
     top.AllowAttributes({});
     std::vector<Protocol> read;
+    std::set<std::wstring> names;
     for (const Element& child : top.Children()) {
       if (child.Name() != L"Protocol") top.FailUnknown(child);
       read.push_back(ReadProtocol(child));
-      for (size_t i = 0; i + 1 < read.size(); ++i)
-        if (read[i].name == read.back().name) child.Fail("a second protocol of that name");
+      if (!names.insert(read.back().name).second) child.Fail("a second protocol of that name");
     }
     if (read.empty()) throw FileError("no <Protocol>");
     protocols = std::move(read);
     return true;
   } catch (const FileError& failure) {
-    error = source + ": " + failure.what();
+    error = source + ": " + OneLine(failure.what());
     return false;
   }
+}
+
+bool ReadProtocolBytes(std::string_view bytes, const std::string& source, std::vector<Protocol>& protocols,
+                       std::string& error) {
+  protocols.clear();
+  if (bytes.size() > kMaxFileSize) {
+    error = source + ": the file is too large (" + std::to_string(bytes.size()) + " bytes, at most " +
+            std::to_string(kMaxFileSize) + ")";
+    return false;
+  }
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  std::wstring text;
+  platform::MultiByteToWide(kUtf8, bytes, text);
+  return ReadProtocolText(text, source, protocols, error);
 }
 
 bool ReadProtocolFile(const std::string& path, std::vector<Protocol>& protocols, std::string& error) {
@@ -394,10 +416,7 @@ bool ReadProtocolFile(const std::string& path, std::vector<Protocol>& protocols,
     error = source + ": the file cannot be read";
     return false;
   }
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
-  std::wstring text;
-  platform::MultiByteToWide(kUtf8, bytes, text);
-  return ReadProtocolText(text, source, protocols, error);
+  return ReadProtocolBytes(bytes, source, protocols, error);
 }
 
 }  // namespace hangwright

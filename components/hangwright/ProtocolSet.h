@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hangwright {
@@ -66,6 +67,11 @@ inline constexpr int32_t kMaxLayoutSide = 8;
 // Reads the protocol file at `path`. On failure answers false with a one-line reason in `error`
 // (the file's name first) and leaves `protocols` empty.
 bool ReadProtocolFile(const std::string& path, std::vector<Protocol>& protocols, std::string& error);
+
+// The same for the file's bytes (UTF-8, an optional byte-order mark, at most 4 MB): what
+// ReadProtocolFile reads once it has the bytes.
+bool ReadProtocolBytes(std::string_view bytes, const std::string& source, std::vector<Protocol>& protocols,
+                       std::string& error);
 
 // The same for an XML text already in memory; `source` names it in the error text.
 bool ReadProtocolText(const std::wstring& text, const std::string& source, std::vector<Protocol>& protocols,

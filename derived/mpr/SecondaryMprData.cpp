@@ -1,5 +1,6 @@
 #include "derived/mpr/SecondaryMprData.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -129,9 +130,24 @@ bool TanPixelData::Read(std::istream& in) {
   if (count == 0) return true;
   // A count the stream cannot hold is refused before the buffer is sized.
   const int64_t left = BytesLeft(in);
-  if (left >= 0 && int64_t(count) > left) return false;
-  FBytes.resize(count);
-  return bool(in.read(reinterpret_cast<char*>(FBytes.data()), std::streamsize(count)));
+  if (left >= 0) {
+    if (int64_t(count) > left) return false;
+    FBytes.resize(count);
+    return bool(in.read(reinterpret_cast<char*>(FBytes.data()), std::streamsize(count)));
+  }
+  // A stream that cannot tell (a pipe) is read in pieces, so that the buffer never grows far
+  // beyond the bytes that really come.
+  constexpr uint32_t kPiece = 1u << 20;
+  while (FBytes.size() < count) {
+    const size_t at = FBytes.size();
+    const size_t piece = std::min<size_t>(kPiece, count - at);
+    FBytes.resize(at + piece);
+    if (!in.read(reinterpret_cast<char*>(FBytes.data() + at), std::streamsize(piece))) {
+      FBytes.clear();
+      return false;
+    }
+  }
+  return true;
 }
 
 bool TanPixelData::Write(std::ostream& out) const {

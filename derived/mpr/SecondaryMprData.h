@@ -4,7 +4,8 @@
 // concrete class that owns its sub-parts; interfaces are never deleted through.
 //
 // Reading refuses what the file cannot hold: a pixel byte count larger than the bytes left in
-// the stream fails before anything is allocated, and Rows or Columns outside the signed 16-bit
+// the stream fails before anything is allocated (in a stream that cannot tell, such as a pipe,
+// after at most 1 MiB beyond the bytes that came), and Rows or Columns outside the signed 16-bit
 // range (negative values) fail instead of wrapping.
 #pragma once
 
@@ -264,7 +265,8 @@ class TanPixelData final : public IPixelData {
   const uint8_t* GetData() const override { return FBytes.empty() ? nullptr : FBytes.data(); }
   uint32_t GetSize() const override { return uint32_t(FBytes.size()); }
   void Assign(const void* data, uint32_t size) override;
-  // The count must not exceed the bytes left in the stream (when the stream can tell).
+  // The count must not exceed the bytes left in the stream; a stream that cannot tell is read
+  // in pieces of 1 MiB, so a count beyond its end costs at most one piece more.
   bool Read(std::istream& in) override;
   bool Write(std::ostream& out) const override;
 

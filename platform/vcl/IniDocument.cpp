@@ -29,7 +29,7 @@ std::optional<std::string> KeyName(const std::string& line) {
 }  // namespace
 
 bool IniDocument::Load(const std::string& path) {
-  lines_.clear();
+  SetText("");
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream buffer;
@@ -67,6 +67,7 @@ void IniDocument::SetText(const std::string& text) {
     if (end == std::string::npos) break;
     start = end + 1;
   }
+  Reindex();
 }
 
 std::string IniDocument::Text() const {
@@ -82,12 +83,23 @@ std::vector<std::string> IniDocument::SectionNames() const {
   return names;
 }
 
-int IniDocument::FindSection(const std::string& section) const {
+void IniDocument::Reindex() {
+  Index index;
+  std::unordered_map<std::string, int>* keys = nullptr;
   for (size_t i = 0; i < lines_.size(); ++i) {
-    auto name = HeaderName(lines_[i]);
-    if (name && SameText(*name, Trim(section))) return static_cast<int>(i);
+    if (auto name = HeaderName(lines_[i])) {
+      index.sections.emplace(UpperCase(*name), static_cast<int>(i));
+      keys = &index.keys[static_cast<int>(i)];
+    } else if (keys != nullptr) {
+      if (auto key = KeyName(lines_[i])) keys->emplace(UpperCase(*key), static_cast<int>(i));
+    }
   }
-  return -1;
+  index_ = std::move(index);
+}
+
+int IniDocument::FindSection(const std::string& section) const {
+  const auto found = index_.sections.find(UpperCase(Trim(section)));
+  return found == index_.sections.end() ? -1 : found->second;
 }
 
 size_t IniDocument::SectionEnd(int header) const {
@@ -97,12 +109,10 @@ size_t IniDocument::SectionEnd(int header) const {
 }
 
 int IniDocument::FindKey(int header, const std::string& key) const {
-  const size_t end = SectionEnd(header);
-  for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
-    auto name = KeyName(lines_[i]);
-    if (name && SameText(*name, Trim(key))) return static_cast<int>(i);
-  }
-  return -1;
+  const auto section = index_.keys.find(header);
+  if (section == index_.keys.end()) return -1;
+  const auto found = section->second.find(UpperCase(Trim(key)));
+  return found == section->second.end() ? -1 : found->second;
 }
 
 std::vector<std::string> IniDocument::KeyNames(const std::string& section) const {
@@ -126,32 +136,34 @@ std::optional<std::string> IniDocument::Value(const std::string& section, const 
 
 void IniDocument::SetValue(const std::string& section, const std::string& key, const std::string& value) {
   const std::string entry = Trim(key) + "=" + value;
-  int header = FindSection(section);
+  const int header = FindSection(section);
+  const int line = header < 0 ? -1 : FindKey(header, key);
   if (header < 0) {
     lines_.push_back("[" + Trim(section) + "]");
     lines_.push_back(entry);
-    return;
-  }
-  const int line = FindKey(header, key);
-  if (line >= 0) {
+  } else if (line >= 0) {
     lines_[static_cast<size_t>(line)] = entry;
-    return;
+  } else {
+    // After the section's last non-empty line, so a blank line before the next section stays.
+    size_t at = SectionEnd(header);
+    while (at > static_cast<size_t>(header) + 1 && Trim(lines_[at - 1]).empty()) --at;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), entry);
   }
-  // After the section's last non-empty line, so a blank line before the next section stays.
-  size_t at = SectionEnd(header);
-  while (at > static_cast<size_t>(header) + 1 && Trim(lines_[at - 1]).empty()) --at;
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), entry);
+  Reindex();
 }
 
 void IniDocument::DeleteKey(const std::string& section, const std::string& key) {
   const int header = FindSection(section);
   if (header < 0) return;
   const int line = FindKey(header, key);
-  if (line >= 0) lines_.erase(lines_.begin() + line);
+  if (line < 0) return;
+  lines_.erase(lines_.begin() + line);
+  Reindex();
 }
 
 void IniDocument::EraseSection(const std::string& section) {
   const int header = FindSection(section);
   if (header < 0) return;
   lines_.erase(lines_.begin() + header, lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header)));
+  Reindex();
 }

@@ -1,10 +1,13 @@
 // The lines of an ini file and the lookups of the Windows profile functions on them:
 // sections and keys in file order, names compared without regard to ASCII case, the first of
-// two equal names wins, and a change rewrites only the line it concerns.
+// two equal names wins, and a change rewrites only the line it concerns. Lookups go through an
+// index of the sections and keys, made again after each change, so that reading every value of
+// a file costs time in proportion to its size, whatever its number of sections.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class IniDocument {
@@ -33,5 +36,15 @@ class IniDocument {
   size_t SectionEnd(int header) const;
   int FindKey(int header, const std::string& key) const;
 
+  // The first header line of each section name and, per header line, the first line of each
+  // key name of its section; names in upper case. Made again after every change, so that
+  // lookups change nothing (readers may share a document).
+  struct Index {
+    std::unordered_map<std::string, int> sections;
+    std::unordered_map<int, std::unordered_map<std::string, int>> keys;
+  };
+  void Reindex();
+
   std::vector<std::string> lines_;
+  Index index_;
 };

@@ -49,17 +49,25 @@ double TCustomIniFile::ReadFloat(const System::AnsiString& section, const System
   return StrToFloatDef(text, fallback);
 }
 
-IniDocument TIniFile::Read() const {
-  IniDocument document;
-  document.Load(FileName());
-  return document;
+TIniFile::TIniFile(const System::AnsiString& fileName, ReadOnce) : TCustomIniFile(fileName), FOnce(IniDocument()) {
+  FOnce->Load(fileName);
 }
 
-void TIniFile::Write(const IniDocument& document) const { document.Save(FileName()); }
+const IniDocument& TIniFile::Read(IniDocument& fresh) const {
+  if (FOnce) return *FOnce;
+  fresh.Load(FileName());
+  return fresh;
+}
+
+void TIniFile::Write(const IniDocument& document) {
+  document.Save(FileName());
+  if (FOnce) FOnce = document;
+}
 
 System::AnsiString TIniFile::ReadString(const System::AnsiString& section, const System::AnsiString& key,
                                         const System::AnsiString& fallback) {
-  auto value = Read().Value(section, key);
+  IniDocument fresh;
+  auto value = Read(fresh).Value(section, key);
   if (!value) return fallback.substr(0, kValueBytes - 1);
   System::AnsiString text = *value;
   if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
@@ -69,7 +77,8 @@ System::AnsiString TIniFile::ReadString(const System::AnsiString& section, const
 
 void TIniFile::WriteString(const System::AnsiString& section, const System::AnsiString& key,
                            const System::AnsiString& value) {
-  IniDocument document = Read();
+  IniDocument fresh;
+  IniDocument document = Read(fresh);
   document.SetValue(section, key, value);
   Write(document);
 }
@@ -77,7 +86,8 @@ void TIniFile::WriteString(const System::AnsiString& section, const System::Ansi
 void TIniFile::ReadSections(TStringList& sections) {
   sections.Clear();
   size_t used = 1;  // the closing NUL of the list
-  for (const auto& name : Read().SectionNames()) {
+  IniDocument fresh;
+  for (const auto& name : Read(fresh).SectionNames()) {
     if (used + name.size() + 1 > kSectionNameBytes) break;
     used += name.size() + 1;
     sections.Add(name);
@@ -86,17 +96,20 @@ void TIniFile::ReadSections(TStringList& sections) {
 
 void TIniFile::ReadSection(const System::AnsiString& section, TStringList& keys) {
   keys.Clear();
-  for (const auto& key : Read().KeyNames(section)) keys.Add(key);
+  IniDocument fresh;
+  for (const auto& key : Read(fresh).KeyNames(section)) keys.Add(key);
 }
 
 void TIniFile::EraseSection(const System::AnsiString& section) {
-  IniDocument document = Read();
+  IniDocument fresh;
+  IniDocument document = Read(fresh);
   document.EraseSection(section);
   Write(document);
 }
 
 void TIniFile::DeleteKey(const System::AnsiString& section, const System::AnsiString& key) {
-  IniDocument document = Read();
+  IniDocument fresh;
+  IniDocument document = Read(fresh);
   document.DeleteKey(section, key);
   Write(document);
 }

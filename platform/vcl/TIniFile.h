@@ -6,6 +6,7 @@
 // names and compare names without regard to ASCII case.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/vcl/IniDocument.h"
@@ -53,6 +54,11 @@ class TCustomIniFile {
 class TIniFile : public TCustomIniFile {
  public:
   using TCustomIniFile::TCustomIniFile;
+  // Reads the file once, at construction, and answers every later read from that reading with
+  // the same rules: for a reader of a whole list, which would otherwise read the file again for
+  // each value it asks. Writes still go to the file, and to that reading as well.
+  struct ReadOnce {};
+  TIniFile(const System::AnsiString& fileName, ReadOnce);
   static constexpr size_t kValueBytes = 2048;      // one value, its NUL included
   static constexpr size_t kSectionNameBytes = 16384;  // all names, separators included
 
@@ -67,8 +73,11 @@ class TIniFile : public TCustomIniFile {
   void UpdateFile() override {}
 
  private:
-  IniDocument Read() const;
-  void Write(const IniDocument& document) const;
+  // The document to read: the reading made at construction, else the file read into `fresh`.
+  const IniDocument& Read(IniDocument& fresh) const;
+  void Write(const IniDocument& document);
+
+  std::optional<IniDocument> FOnce;
 };
 
 class TMemIniFile : public TCustomIniFile {

@@ -7,7 +7,18 @@
 #                                          fuzz_dicomdir (the DICOMDIR reader and writer),
 #                                          fuzz_conversion (reading, decoding and encoding),
 #                                          fuzz_print_screen_info (the overlay-text blocks
-#                                          of pictures rendered for print)
+#                                          of pictures rendered for print),
+#                                          fuzz_print_job (print-job files),
+#                                          fuzz_presentation_state (presentation-state files),
+#                                          fuzz_export_job (the export job document),
+#                                          fuzz_hanging_protocol (HangingProtocol.xml),
+#                                          fuzz_capture_block (the engine's capture blocks),
+#                                          fuzz_mpr_data (the MPR data file and the
+#                                          projection record),
+#                                          fuzz_tools_ini (the general- and advanced-tools
+#                                          ini and the parameter grammar)
+# Without targets, all of them that the tree defines; a target the tree does not define is
+# left out with a note (a named one as well as a default one).
 #
 # Failures: a crash, a sanitizer report, an allocation over 256 MB (or 2 GB of RSS) and an
 # input slower than 1 s end that target's run at once, its input kept as
@@ -36,7 +47,9 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:-1800}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_dicom_io fuzz_dicomdir fuzz_conversion fuzz_print_screen_info)
+known=(fuzz_dicom_io fuzz_dicomdir fuzz_conversion fuzz_print_screen_info fuzz_print_job fuzz_presentation_state
+       fuzz_export_job fuzz_hanging_protocol fuzz_capture_block fuzz_mpr_data fuzz_tools_ini)
+[ ${#targets[@]} -gt 0 ] || targets=("${known[@]}")
 build="$root/build/fuzz"
 pydicom_files=/usr/lib/python3/dist-packages/pydicom/data/test_files
 limit_ms=1000
@@ -44,13 +57,21 @@ retimes=${RETIMES:-5}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVISTREL_FUZZ=ON -DVISTREL_SANITIZE=ON -DVISTREL_TESTS=OFF -DVISTREL_BENCH=OFF >/dev/null || exit 1
+defined=$(cmake --build "$build" --target help 2>/dev/null | sed -n 's/^\([A-Za-z0-9_]*\): .*/\1/p')
+present=()
+for target in "${targets[@]}"; do
+  if grep -qx "$target" <<<"$defined"; then present+=("$target"); else echo "$target: not defined in this tree, left out"; fi
+done
+targets=("${present[@]}")
+[ ${#targets[@]} -gt 0 ] || { echo "no fuzz target to run"; exit 1; }
 cmake --build "$build" -j 4 --target "${targets[@]}" || exit 1
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # Seeds: the readers' corpus, small files of pydicom's test set, DICOMDIRs, and overlay-text
-# blocks made here.
+# blocks made here. The other targets' seeds are the tree's fuzz/corpus/<target without fuzz_>
+# (or fuzz/corpus/<target>).
 seed() {
   local target=$1 corpus=$2
   mkdir -p "$corpus"
@@ -92,7 +113,12 @@ for name, data in seeds.items():
         f.write(data)
 EOF
       ;;
-    *) cp "$root"/dicom/io/fuzz/corpus/* "$corpus/" ;;
+    fuzz_dicom_io) cp "$root"/dicom/io/fuzz/corpus/* "$corpus/" ;;
+    *)
+      local seeds
+      seeds=$(find "$root" -path "$root/build" -prune -o -type d \( -path "*/fuzz/corpus/${target#fuzz_}" \
+                -o -path "*/fuzz/corpus/$target" \) -print | head -1)
+      if [ -n "$seeds" ]; then cp "$seeds"/* "$corpus/"; else echo "$target: no seed corpus found" >&2; fi ;;
   esac
 }
 

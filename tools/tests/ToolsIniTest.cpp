@@ -1,6 +1,8 @@
 // Reading the general-tools ini, friendly and hostile files alike.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "tools/ToolsIni.h"
 #include "tools/tests/ToolsTestFiles.h"
 
@@ -121,6 +123,43 @@ TEST(ToolsIni, HostileFileLoadsWhatIsValidAndReportsTheRest) {
   EXPECT_TRUE(errors.PopErrorFlag());
   for (int i = 0; i < 4; ++i) EXPECT_NE(errors.GetHistoryMessage(i).find(L"is skipped"), std::wstring::npos) << i;
   EXPECT_NE(errors.GetHistoryMessage(0).find(L"bad one"), std::wstring::npos);
+}
+
+// Files made to be slow or large: every value is read from one reading of the file through an
+// index (a file of many sections once took a reading of the whole file per value), a tool's
+// key lists, appended section by section, stop at the most parameters a tool holds, and a file
+// larger than any tools list is refused with a message.
+TEST(ToolsIni, HostileFilesAreReadInBoundedTimeAndSpace) {
+  test::ScratchFolder folder;
+  std::string many;
+  for (int i = 0; i < 2500; ++i)  // names that fit the 16384 bytes of section names
+    many += "[S" + std::to_string(i) + "]\nDescription=d\nExePath=/bin/true\nParameters=p\np={\"\", \"\", \"\", 1, \"\"}\n";
+  const auto started = std::chrono::steady_clock::now();
+  auto tools = ReadToolsIni(folder.Write("many.ini", many), nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  ASSERT_TRUE(tools);
+  EXPECT_EQ(tools->size(), 2500u);
+  EXPECT_TRUE(tools->at("S2499").Enabled);
+
+  std::string names;
+  for (int i = 0; i < 200; ++i) names += "a ";
+  const std::string section = "Name=T\nParameters=" + names + "\na={\"-\", \"a\", \"\", 1, \"\"}\n";
+  TErrorGuard errors;
+  errors.EnableHistory(10);
+  tools = ReadToolsIni(folder.Write("appended.ini", "[one]\n" + section + "[two]\n" + section), &errors);
+  ASSERT_TRUE(tools);
+  const auto& commandLine = tools->at("T").GetCommandLine();
+  EXPECT_EQ(commandLine.GetCount(), TsgToolCommandLine::kMaxParameters);
+  EXPECT_EQ(commandLine.GetDropped(), 400 - TsgToolCommandLine::kMaxParameters);
+  EXPECT_TRUE(tools->at("T").Enabled);
+  ASSERT_TRUE(errors.PopErrorFlag());
+  EXPECT_NE(errors.GetHistoryMessage(0).find(L"[two] beyond them are left out"), std::wstring::npos);
+
+  TErrorGuard sizeErrors;
+  const std::string large = "[Big]\nDescription=" + std::string(kMaxToolsIniBytes, 'x') + "\n";
+  EXPECT_FALSE(ReadToolsIni(folder.Write("large.ini", large), &sizeErrors));
+  EXPECT_TRUE(sizeErrors.PopErrorFlag());
+  EXPECT_NE(sizeErrors.PopMessage().find(L"is not read"), std::wstring::npos);
 }
 
 TEST(ToolsIni, ToolNames) {

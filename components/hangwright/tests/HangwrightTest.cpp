@@ -394,6 +394,10 @@ TEST_F(Hangwright, BrokenProtocolFilesGiveCleanErrors) {
             "<Link on='yes'/></DisplaySet></Protocol>"),
        "\"on\" must be true or false"},
       {wrap("<Protocol name='A'>text" + good + "</Protocol>"), "unexpected content"},
+      // Reasons that quote the file across line ends still make one line.
+      {wrap("<!-- first\n-- second\n-->"), "not well-formed XML"},
+      {wrap("<Protocol name='A'><Select><Laterality>L&#10;R</Laterality></Select>" + good + "</Protocol>"),
+       "not \"L R\""},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.text);
@@ -402,6 +406,7 @@ TEST_F(Hangwright, BrokenProtocolFilesGiveCleanErrors) {
     const std::string reason = ErrorText();
     EXPECT_NE(reason.find(each.reason), std::string::npos) << reason;
     EXPECT_EQ(reason.rfind("HangingProtocol.xml", 0), 0u) << reason;
+    EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
     EXPECT_EQ(Engine()->AddStudy("0-1.1"), Unexpected);
     uint32_t count = 7;
     wchar_t* names = nullptr;

@@ -2,11 +2,13 @@
 // and hostile files fail, and a byte count beyond the file is refused before any allocation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <streambuf>
 #include <string>
 
 #include "derived/mpr/SecondaryMprData.h"
@@ -134,6 +136,53 @@ TEST(SecondaryMprData, CutAndHostileFilesFail) {
       // Nothing beyond the file was ever allocated.
       EXPECT_LE(back.FPixelData->GetSize(), c.bytes.size());
     }
+  }
+}
+
+// A stream that cannot seek, as a pipe: it cannot tell the bytes left, and it records the
+// largest read asked of it.
+class PipeBuffer : public std::streambuf {
+ public:
+  explicit PipeBuffer(std::string bytes) : bytes_(std::move(bytes)) { setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size()); }
+  std::streamsize largestRead = 0;
+
+ protected:
+  std::streamsize xsgetn(char* out, std::streamsize count) override {
+    largestRead = std::max(largestRead, count);
+    return std::streambuf::xsgetn(out, count);
+  }
+
+ private:
+  std::string bytes_;
+};
+
+TEST(SecondaryMprData, AStreamThatCannotTellIsReadInPieces) {
+  TanSecondaryMprData d;
+  Fill(d, "MONOCHROME2", std::string(12, '\x11'));
+  const std::string whole = Written(d);
+  const size_t countAt = 17 + 11 + 128;
+  auto withCount = [&](uint32_t count) {
+    std::string b = whole.substr(0, countAt);
+    b.append(reinterpret_cast<const char*>(&count), 4);
+    return b + std::string(12, '\x11');
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool reads;
+  } cases[] = {
+      {"complete", whole, true},
+      {"count beyond the stream", withCount(13), false},
+      {"512 MiB count", withCount(512u << 20), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PipeBuffer pipe(c.bytes);
+    std::istream in(&pipe);
+    TanSecondaryMprData back;
+    EXPECT_EQ(back.Read(in), c.reads);
+    EXPECT_LE(pipe.largestRead, std::streamsize(1) << 20);
+    EXPECT_EQ(back.FPixelData->GetSize(), c.reads ? 12u : 0u);
   }
 }
 

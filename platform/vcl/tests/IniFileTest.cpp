@@ -1,6 +1,7 @@
 // Ini files with the profile functions' rules, and the string list behind them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -154,6 +155,40 @@ TEST_F(IniFileTest, MemIniFileKeepsChangesUntilUpdate) {
   ini.UpdateFile();
   EXPECT_EQ(TIniFile(path_).ReadString("Tools", "Name", ""), "Other");
   EXPECT_EQ(TIniFile(path_).ReadString("GUI CONFIG", "Hex", ""), "$10");
+}
+
+TEST_F(IniFileTest, ReadOnceAnswersFromTheReadingAtConstruction) {
+  WriteFile(kSample);
+  TIniFile ini(path_, TIniFile::ReadOnce{});
+  WriteFile("[Tools]\r\nName=Changed\r\n");
+  // The profile rules, over the file as it was.
+  EXPECT_EQ(ini.ReadString("Tools", "Name", ""), "Viewer");
+  EXPECT_EQ(ini.ReadString("gui config", "QUOTED", ""), "  spaced  ");
+  EXPECT_EQ(ini.ReadString("GUI CONFIG", "Dup", ""), "first");
+  TStringList sections;
+  ini.ReadSections(sections);
+  EXPECT_EQ(Items(sections), (std::vector<std::string>{"GUI CONFIG", "Tools", "gui config"}));
+  // A write goes to the file (written from that reading) and is read back.
+  ini.WriteString("Tools", "Icon", "a.ico");
+  EXPECT_EQ(ini.ReadString("Tools", "Icon", ""), "a.ico");
+  EXPECT_EQ(TIniFile(path_).ReadString("Tools", "Icon", ""), "a.ico");
+  EXPECT_EQ(TIniFile(path_).ReadString("Tools", "Name", ""), "Viewer");
+}
+
+// Every lookup goes through the index: a file of many sections and keys reads each value,
+// the first of equal names, in time proportional to the file.
+TEST_F(IniFileTest, ManySectionsAreLookedUpThroughTheIndex) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "[S" + std::to_string(i) + "]\nK=" + std::to_string(i) + "\nk=dup\n";
+  text += "[s5]\nK=late\n";
+  WriteFile(text);
+  TMemIniFile ini(path_);
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20000; ++i) ASSERT_EQ(ini.ReadString("S" + std::to_string(i), "k", ""), std::to_string(i));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  ini.WriteString("S5", "New", "v");  // a change drops the index; the next lookup makes it again
+  EXPECT_EQ(ini.ReadString("s5", "NEW", ""), "v");
+  EXPECT_EQ(ini.ReadString("S19999", "K", ""), "19999");
 }
 
 TEST_F(IniFileTest, MissingFileGivesDefaults) {
