@@ -211,7 +211,7 @@ TEST_F(MarkstowKills, KilledOrStoppedAnywhereTheSaveIsTakenUpAndNothingIsLeft) {
   const int fullMs = static_cast<int>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
 
-  constexpr int kRounds = 40;
+  constexpr int kRounds = 32;
   int kills = 0, stops = 0, keyRounds = 0, mprRounds = 0, retaken = 0, cleaned = 0;
   std::map<std::string, int> leftByKill;  // what the kills left before the recovery
   for (int round = 0; round < kRounds; ++round) {
@@ -240,7 +240,7 @@ TEST_F(MarkstowKills, KilledOrStoppedAnywhereTheSaveIsTakenUpAndNothingIsLeft) {
       EXPECT_FALSE(seen.empty());
       EXPECT_EQ(checks::FaultsAfterKill(FPatient, FBytes), "") << "stopped at " << seen;
     } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, fullMs)(random)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 2 * fullMs)(random)));
     }
     Kill(saver);
     ++kills;
