@@ -217,7 +217,8 @@ void TFormApplication::EndKeyImageGaugeUnsaved(const std::string& folder) {
   FKeyImageProgress.WithdrawBatch(FKeyImageProgress.MaxValue());
   HideKeyImageGauge();
   if (OnKeyImageGaugeChanged) OnKeyImageGaugeChanged();
-  ShowMessageBox(what + L"\n" + std::to_wstring(missing) + L" objects were not saved; they stay marked, and the next session start saves them.",
+  ShowMessageBox(what + L"\n" + std::to_wstring(missing) +
+                     L" objects were not saved; they stay marked, and the next session start saves them.",
                  Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
 }
 

@@ -1,10 +1,10 @@
 #include "outside/markstow/KeyObjectStore.h"
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "base/files/WriterTemporaries.h"
 #include "components/fetchbay/HostStore.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/TanPatientIE.h"
@@ -18,7 +18,6 @@
 #include "platform/files/FileHandle.h"
 #include "platform/files/FileIo.h"
 #include "platform/files/FileOperations.h"
-#include "base/files/WriterTemporaries.h"
 
 namespace markstow {
 
@@ -27,13 +26,10 @@ namespace key_objects = ORN_dicom_impl::key_objects;
 
 namespace {
 constexpr int kClaimAttempts = 20;
-constexpr uint64_t kMaxKeyObject = 256ull << 20;
 // How long a saver waits for another one to finish its key image (a stopped saver holds the
 // lock for good: the file is handed back and waits for a later wake).
 constexpr uint32_t kLockWaitMs = 10000;
 constexpr uint32_t kLockPollMs = 10;
-
-bool Exists(const std::string& path) { return platform::GetFileAttributes(path) != platform::kInvalidFileAttributes; }
 
 bool OfflineAlone(const std::string& path) {
   const uint32_t word = platform::GetFileAttributes(path);

@@ -3,10 +3,10 @@
 // store beside the file set of its own patient (the host patient of its Patient ID whose
 // DICOMDIR holds its study, whichever patient the host shows now) and added to that file set's
 // DICOMDIR, one saver at a time. A file that cannot be stored is handed back (ready again); one
-// the DICOMDIR already lists (a killed saver got that far) is not stored twice. The user's file is never changed but for
-// its attributes, and every write in the host store goes to a temporary name first, so a saver
-// killed at any moment loses nothing: the next saver of the folder hands back what the dead
-// one had claimed but not stored.
+// the DICOMDIR already lists (a killed saver got that far) is not stored twice. The user's file
+// is never changed but for its attributes, and every write in the host store goes to a
+// temporary of the writing process first, so a saver killed at any moment loses nothing: the
+// next wake of a saver of the folder hands back what the dead one had claimed but not stored.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +28,7 @@ class TStoreLock {
   bool Held() const { return FHeld; }
 
  private:
-  platform::FileHandle FHandle;
+  platform::FileHandle FHandle = platform::kInvalidFileHandle;
   bool FHeld = false;
 };
 
