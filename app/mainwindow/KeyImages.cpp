@@ -10,12 +10,16 @@
 #include "derived/capture/TanKeyImagesIni.h"
 #include "derived/keyimages/KeyImageCleaner.h"
 #include "derived/keyimages/KeyImageFiles.h"
+#include "derived/keyimages/StandaloneRecovery.h"
+#include "derived/mpr/MprComputationHandoff.h"
 #include "derived/mpr/MprTaskCleaner.h"
 #include "fileset/proxy/FileAccessProxies.h"
+#include "fileset/proxy/KeyObjectSaver.h"
 #include "fileset/proxy/ProxyCodes.h"
 #include "fileset/proxy/iDICOM_FILE_SET_PROXY.h"
 #include "platform/com/Library.h"
 #include "platform/process/Process.h"
+#include "platform/windows/Messages.h"
 #include "viewer/contextmenu/TanSecondaryMPRSeriesIni.h"
 
 namespace vistrel_main {
@@ -143,7 +147,10 @@ bool TFormApplication::ArchiveMarked(int32_t count, bool syncProgress, const std
   ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::GetFileSetProxy();
   if (OnKeyImageGaugeChanged) OnKeyImageGaugeChanged();
   const int32_t code = proxy ? proxy->CallSaveKeyObjects(folder.c_str(), Handle()) : ORN_dicom::proxy_code::kNotPresent;
-  if (code == 0) return true;
+  if (code == 0) {
+    if (SessionNumber() != -1) WatchKeyObjectSaver(folder);
+    return true;
+  }
   // Nothing will report the refused batch's files (they stay marked for the next cleaning):
   // the gauge waits only for the batches the saver took, and goes when there are none.
   ShowKeyImageCaption(Texts.msgErrorTransferringKeyImages);
@@ -164,6 +171,55 @@ void TFormApplication::HideKeyImageGauge() {
   CGaugeProgressBarBottom->MinValue = 1;
   CGaugeProgressBarBottom->MaxValue = 1;
   CGaugeProgressBarBottom->SetProgress(1);
+}
+
+namespace {
+// How often the savers of a session are looked at while the gauge waits for them.
+constexpr uint32_t kSaverWatchMs = 1000;
+}  // namespace
+
+void TFormApplication::WatchKeyObjectSaver(const std::string& folder) {
+  for (const TWatchedSaver& watched : FWatchedSavers)
+    if (watched.Folder == folder) return;
+  FWatchedSavers.push_back({folder, false});
+  if (FWatchedSavers.size() == 1) platform::SetTimer(Handle(), SaverWatchTimerId(), kSaverWatchMs);
+}
+
+void TFormApplication::CheckKeyObjectSavers() {
+  // The gauge has ended: every report came.
+  if (!FKeyImageProgress.Visible()) FWatchedSavers.clear();
+  for (size_t i = 0; i < FWatchedSavers.size(); ++i) {
+    TWatchedSaver& watched = FWatchedSavers[i];
+    if (!ORN_key_images::KeyObjectSaverEnded(watched.Folder)) continue;
+    // The saver ended before it reported every object. Once, a new saver takes the save up
+    // again: it hands back what the dead one had taken and stores what is still marked,
+    // reporting each; a key image the dead one stored is found stored, not stored twice.
+    if (!watched.Retaken) {
+      watched.Retaken = true;
+      ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::GetFileSetProxy();
+      if (proxy && proxy->CallSaveKeyObjects(watched.Folder.c_str(), Handle()) == 0) continue;
+    }
+    EndKeyImageGaugeUnsaved(watched.Folder);
+    return;
+  }
+  if (FWatchedSavers.empty()) platform::KillTimer(Handle(), SaverWatchTimerId());
+}
+
+void TFormApplication::EndKeyImageGaugeUnsaved(const std::string& folder) {
+  // Nothing will report the objects still expected: the gauge ends, and the user learns what
+  // was not saved. The files stay marked in their folder, for the next session start.
+  const int32_t missing = FKeyImageProgress.Expected() - FKeyImageProgress.Done();
+  FWatchedSavers.clear();
+  platform::KillTimer(Handle(), SaverWatchTimerId());
+  const bool series = !vistrel::MadeMprProcessFolder().empty() && folder == vistrel::MadeMprProcessFolder();
+  const std::wstring what = series ? Texts.msgErrorSavingSecondaryMPRSeries : Texts.msgErrorTransferringKeyImages;
+  ShowKeyImageCaption(what);
+  FKeyImageProgress.WithdrawBatch(FKeyImageProgress.MaxValue());
+  HideKeyImageGauge();
+  if (OnKeyImageGaugeChanged) OnKeyImageGaugeChanged();
+  ShowMessageBox(what + L"\n" + std::to_wstring(missing) +
+                     L" objects were not saved; they stay marked, and the next session start saves them.",
+                 Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
 }
 
 void TFormApplication::OnKeyImageArchived(int64_t result) {
@@ -216,17 +272,14 @@ void TFormApplication::CleanStaleTempFolders(std::string root, bool askToSave) {
     ShowMessageBox(Texts.msgErrorStartingCleanup, Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
 }
 
-void TFormApplication::CleanStandaloneTempFolders() {
+void TFormApplication::CleanStandaloneTempFolders(const std::string& dicomDir) {
   const orn_ini::TanKeyImagesIni keyImages(ProgramIniPath);
   const orn_ini::TanSecondaryMPRSeriesIni reconstructions(ProgramIniPath);
   std::vector<std::string> roots;
   if (keyImages.IsValid()) roots.push_back(WithoutTrailingSeparator(keyImages.GetTempDir()));
   if (reconstructions.IsValid()) roots.push_back(WithoutTrailingSeparator(reconstructions.GetTempDir()));
-  if (roots.empty() || (TempFoldersInUse ? TempFoldersInUse() : AnotherRunOrSaverRuns())) return;
-  // What the saver's remove-only cleaning takes, without the host store it needs.
-  for (const std::string& root : roots)
-    for (const std::string& name : orn_key_images::TanKeyImageCleanerImplementation::FindStaleFolders(root))
-      vistrel::RemoveWhatAnEndedRunLeft(root + "/" + name);
+  if (TempFoldersInUse ? TempFoldersInUse() : AnotherRunOrSaverRuns()) return;
+  orn_key_images::RecoverEndedStandaloneRuns(ORN_dicom::GetFileSetProxy(), dicomDir, roots);
 }
 
 void TFormApplication::CleanStandaloneKeyImages() {

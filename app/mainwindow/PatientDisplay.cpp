@@ -273,6 +273,8 @@ void TFormApplication::OnTimer(uintptr_t id) {
     if (pnlLeft->Visible()) pnlLeft->BringToFront();
   } else if (id == FStudyBoxTimerId) {
     AddNextStudyBox();
+  } else if (id == SaverWatchTimerId()) {
+    CheckKeyObjectSavers();
   } else if (id == StartTimerId()) {
     platform::KillTimer(Handle(), id);
     if (SessionNumber() == -1) OpenStandaloneFileSet();

@@ -41,8 +41,6 @@ std::unique_ptr<app::TFormLoadingBar> TFormApplication::MakeLoadingBar(const Sys
 }
 
 void TFormApplication::OpenStandaloneFileSet() {
-  // No saver cleans up after ended stand-alone runs.
-  CleanStandaloneTempFolders();
   const std::string folder = ExecutableFolder();
   const std::string path = folder + "DICOMDIR";
   if (!FileExists(path)) {
@@ -61,8 +59,12 @@ void TFormApplication::OpenStandaloneFileSet() {
   bar->Show();
   Application->ProcessMessages();
 
-  if (ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::CreateLocalFileSetProxy(path.c_str()))
+  if (ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::CreateLocalFileSetProxy(path.c_str())) {
+    // No saver cleans up after ended stand-alone runs: what they left is saved or removed
+    // before the file set is read.
+    CleanStandaloneTempFolders(path);
     proxy->CallLoadFileSet(&FFileSet, false);
+  }
 
   bar->Hide();
   FFileSet.OnProgress = nullptr;

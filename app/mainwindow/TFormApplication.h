@@ -146,6 +146,18 @@ class TFormApplication : public TForm {
   bool ArchiveMarked(int32_t count, bool syncProgress, const std::string& folder);
   void ShowKeyImageCaption(const std::wstring& text);
   void HideKeyImageGauge();
+  // The folders handed to a host's key-object saver while the gauge waits for their reports: a
+  // saver that ends before reporting has its save taken up again once (a new saver), and a
+  // second end ends the gauge with an error that says what was not saved.
+  struct TWatchedSaver {
+    std::string Folder;
+    bool Retaken = false;
+  };
+  std::vector<TWatchedSaver> FWatchedSavers;
+  std::uintptr_t SaverWatchTimerId() const { return reinterpret_cast<std::uintptr_t>(&FWatchedSavers); }
+  void WatchKeyObjectSaver(const std::string& folder);
+  void CheckKeyObjectSavers();
+  void EndKeyImageGaugeUnsaved(const std::string& folder);
   int FListedPatient = -1;
   int FNextStudyBox = -1;
   int FPatientIndex = -1;
@@ -381,7 +393,7 @@ class TFormApplication : public TForm {
   // transient key images were given up when they ended without the close question); files
   // marked for saving stay, and with them their folder. Nothing is done while another run of
   // the program or a saver may still use the folders.
-  void CleanStandaloneTempFolders();
+  void CleanStandaloneTempFolders(const std::string& dicomDir);
   // Whether another run of the program or a saver runs, which may still work in the temporary
   // folders (tests replace it).
   std::function<bool()> TempFoldersInUse;

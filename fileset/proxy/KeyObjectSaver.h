@@ -42,4 +42,9 @@ bool IsKeyObjectSaverRunning(const TgbKeyImagesProcess& record);
 // 1 ms apart, or up to `startGraceMs` for a saver that may still be starting.
 bool NotifyKeyObjectSaver(const TgbKeyImagesProcess& record, uint32_t startGraceMs = 0);
 
+// Whether the saver the data-broker proxy of this process started for the folder has ended
+// (false when none was started for it). A saver ends only with the workstation: one that ended
+// before, killed or crashed, left its folder's reports unsent.
+bool KeyObjectSaverEnded(const std::string& folder);
+
 }  // namespace ORN_key_images

@@ -10,6 +10,7 @@
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "fileset/proxy/FileAccessProxies.h"
 #include "fileset/proxy/KeyFileProtocol.h"
+#include "fileset/proxy/KeyObjectFolder.h"
 #include "fileset/proxy/ProxyCodes.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "platform/files/FileAttributes.h"
@@ -79,55 +80,22 @@ int32_t TanDICOMFileSetProxyImplementation::SaveKeyObject(ORN_dicom::TanDicomFil
   if (!key_file::IsReady(path)) return -1;
   // Left as it is, ready, for its own file set.
   if (IsOfAnotherFileSet(fileSet, path)) return -1;
-  if (!key_file::Claim(path, kClaimAttempts)) {
-    // Not ours after all (it vanished, or its attributes cannot be written): hand it back
-    // when it is still there, so that a later pass takes it up again.
-    key_file::MakeReady(path);
-    return kFailed;
-  }
+  // The key image stays ready (the user's confirmed save) until the file set lists it; only
+  // then is it taken (offline: done with). A save killed on the way leaves it ready, and the
+  // next start stores it; one killed after the DICOMDIR was written finds it listed.
+  const std::string uid = key_objects::InstanceUidOf(path);
+  if (uid.empty()) return kFailed;
+  if (key_objects::ListsInstance(fileSet, uid)) return key_file::Claim(path, kClaimAttempts) ? kDone : kFailed;
   // The key image is copied into the file set's own folder under a file ID of the standard's
   // form (the user's file stays as it is): a file outside the folder would be referenced by an
   // absolute path, and one inside it is a temporary file that the run's clean-up removes.
-  const std::string& folder = fileSet.GetFolderWithSeparator();
-  if (folder.empty()) {
-    key_file::MakeReady(path);
+  const std::string added = key_objects::CopyIn(fileSet, path);
+  if (added.empty()) return kFailed;
+  if (!fileSet.AddFile(added) || !fileSet.SaveDicomDir(false)) {
+    platform::DeleteFile(added);
     return kFailed;
   }
-  const std::string added = CopyIntoFileSet(path, folder);
-  if (added.empty()) {
-    key_file::MakeReady(path);
-    return kFailed;
-  }
-  if (fileSet.AddFile(added) && fileSet.SaveDicomDir(false)) return kDone;
-  platform::DeleteFile(added);
-  key_file::MakeReady(path);
-  return kFailed;
-}
-
-std::string TanDICOMFileSetProxyImplementation::CopyIntoFileSet(const std::string& path, const std::string& folder) {
-  const std::string keys = folder + kKeyObjectFolder;
-  platform::CreateDirectory(keys);
-  // "KO" and six digits: a file ID component of at most eight upper-case characters; an earlier
-  // copy is never overwritten.
-  std::string target;
-  for (int n = 1; n < 1000000 && target.empty(); ++n) {
-    char name[16];
-    std::snprintf(name, sizeof name, "KO%06d", n);
-    const std::string candidate = keys + "/" + name;
-    if (platform::GetFileAttributes(candidate) == platform::kInvalidFileAttributes &&
-        platform::GetFileAttributes(candidate + ".copying") == platform::kInvalidFileAttributes)
-      target = candidate;
-  }
-  if (target.empty()) return std::string();
-  const std::string temporary = target + ".copying";
-  if (!platform::CopyFile(path, temporary, true)) return std::string();
-  // The copy is the file set's own: writable, whatever the key image's protocol bits were.
-  platform::SetFileAttributes(temporary, platform::attr::Normal);
-  if (!platform::MoveFile(temporary, target, 0)) {
-    platform::DeleteFile(temporary);
-    return std::string();
-  }
-  return target;
+  return key_file::Claim(path, kClaimAttempts) ? kDone : kFailed;
 }
 
 int32_t TanDICOMFileSetProxyImplementation::SaveKeyObjects(const char* folder, platform::WindowHandle notify) {

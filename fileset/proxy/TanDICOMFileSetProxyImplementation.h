@@ -14,8 +14,6 @@ class TanDICOMFileSetProxyImplementation : public ORN_dicom::iDICOM_FILE_SET_PRO
   // How often a key-image file is claimed before it is given up (a file that vanished or
   // whose attributes cannot be written must not hold the pass).
   static constexpr int kClaimAttempts = 20;
-  // Where key-image files from outside the file set's folder are copied to, in that folder.
-  static constexpr const char* kKeyObjectFolder = "KEYOBJ";
 
  protected:
   int32_t LoadFileSet(ORN_dicom::TanDicomFileSet* fileSet, bool flag) override;
@@ -40,9 +38,6 @@ class TanDICOMFileSetProxyImplementation : public ORN_dicom::iDICOM_FILE_SET_PRO
  private:
   // Adds one ready key-image file to the file set and saves its DICOMDIR; the file's code.
   int32_t SaveKeyObject(ORN_dicom::TanDicomFileSet& fileSet, const std::string& path);
-  // Copies the file into the folder's key-object folder (temporary name, then renamed); the
-  // copy's path, or empty when it cannot be made.
-  static std::string CopyIntoFileSet(const std::string& path, const std::string& folder);
 };
 
 }  // namespace ORN_dicom_impl

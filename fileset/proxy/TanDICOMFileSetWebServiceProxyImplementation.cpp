@@ -151,3 +151,14 @@ int32_t TanDICOMFileSetWebServiceProxyImplementation::ReleaseBuffer(const char* 
 }
 
 }  // namespace ORN_dicom_impl
+
+namespace ORN_key_images {
+
+bool KeyObjectSaverEnded(const std::string& folder) {
+  std::lock_guard<std::mutex> hold(ORN_dicom_impl::gSaverLock);
+  const auto found = ORN_dicom_impl::Savers().find(folder);
+  return found != ORN_dicom_impl::Savers().end() && found->second.ProcessId != 0 &&
+         !IsKeyObjectSaverRunning(found->second);
+}
+
+}  // namespace ORN_key_images

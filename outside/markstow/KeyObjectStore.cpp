@@ -1,31 +1,35 @@
 #include "outside/markstow/KeyObjectStore.h"
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "base/files/WriterTemporaries.h"
 #include "components/fetchbay/HostStore.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "fileset/proxy/KeyFileProtocol.h"
+#include "fileset/proxy/KeyObjectFolder.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "platform/core/Clock.h"
 #include "platform/files/FileAttributes.h"
+#include "platform/files/FileHandle.h"
+#include "platform/files/FileIo.h"
 #include "platform/files/FileOperations.h"
 
 namespace markstow {
 
 namespace key_file = ORN_dicom_impl::key_file;
+namespace key_objects = ORN_dicom_impl::key_objects;
 
 namespace {
 constexpr int kClaimAttempts = 20;
-constexpr const char* kFolderOfKeyObjects = "KEYOBJ";
-constexpr uint64_t kMaxKeyObject = 256ull << 20;
-
-bool Exists(const std::string& path) { return platform::GetFileAttributes(path) != platform::kInvalidFileAttributes; }
+// How long a saver waits for another one to finish its key image (a stopped saver holds the
+// lock for good: the file is handed back and waits for a later wake).
+constexpr uint32_t kLockWaitMs = 10000;
+constexpr uint32_t kLockPollMs = 10;
 
 bool OfflineAlone(const std::string& path) {
   const uint32_t word = platform::GetFileAttributes(path);
@@ -78,12 +82,33 @@ const fetchbay::THostPatient* OpenFileSetHolding(const fetchbay::THostStore& sto
 }
 }  // namespace
 
+// One saver at a time stores into the host: the copy, the DICOMDIR and the records are read,
+// changed and written whole, and a copy the DICOMDIR does not list is a leftover only when no
+// saver is between its rename and its DICOMDIR. The lock is a byte-range lock of a file in the
+// store, which the system releases when its holder dies.
+TStoreLock::TStoreLock(const std::string& store) {
+  FHandle = platform::CreateFile(store + "/keyobjects.lock", platform::access::GenericRead | platform::access::GenericWrite,
+                                 platform::share::Read | platform::share::Write | platform::share::Delete,
+                                 platform::Disposition::OpenAlways, 0);
+  if (FHandle == platform::kInvalidFileHandle) return;
+  const uint32_t started = platform::TickCount();
+  while (!(FHeld = platform::LockFile(FHandle, 0, 1)) && platform::TickCount() - started < kLockWaitMs)
+    platform::Sleep(kLockPollMs);
+}
+
+TStoreLock::~TStoreLock() {
+  if (FHandle == platform::kInvalidFileHandle) return;
+  if (FHeld) platform::UnlockFile(FHandle, 0, 1);
+  platform::CloseFile(FHandle);
+}
+
 TKeyObjectStore::TKeyObjectStore(std::string folder, std::string store, int64_t session)
     : FFolder(std::move(folder)), FStore(std::move(store)), FSession(session) {
   while (FFolder.size() > 1 && (FFolder.back() == '/' || FFolder.back() == ' ')) FFolder.pop_back();
 }
 
-// The record of stored files: "<path of the key-image file>\t<file ID>" lines in the host store.
+// The record of stored files: "<path of the key-image file>\t<SOP Instance UID>" lines in the host
+// store.
 bool TKeyObjectStore::IsRecorded(const std::string& path) const { return IsListed("keyobjects.txt", path); }
 
 // The record of files a saver took: "<path>\t" lines, written before the file is taken. Only
@@ -108,13 +133,15 @@ bool TKeyObjectStore::IsListed(const char* list, const std::string& path) const 
   return false;
 }
 
-void TKeyObjectStore::Record(const std::string& path, const std::string& fileID) const {
+void TKeyObjectStore::Record(const std::string& path, const std::string& uid) const {
   std::string bytes;
   fetchbay::THostStore::ReadWholeFile(FStore + "/keyobjects.txt", bytes, 64u << 20);
-  fetchbay::THostStore::WriteWholeFile(FStore + "/keyobjects.txt", bytes + path + "\t" + fileID + "\n");
+  fetchbay::THostStore::WriteWholeFile(FStore + "/keyobjects.txt", bytes + path + "\t" + uid + "\n");
 }
 
 void TKeyObjectStore::RecoverClaimed() {
+  const TStoreLock lock(FStore);
+  if (!lock.Held()) return;
   for (const std::string& path : key_file::FilesBelow(FFolder)) {
     if (OfflineAlone(path) && IsClaimed(path) && !IsRecorded(path)) key_file::MakeReady(path);
   }
@@ -125,12 +152,17 @@ int TKeyObjectStore::StoreReadyFiles(const std::function<void(const std::string&
   for (const std::string& path : key_file::FilesBelow(FFolder)) {
     if (!key_file::IsReady(path)) continue;
     int32_t code = 5;
-    RecordClaim(path);
-    if (key_file::Claim(path, kClaimAttempts)) {
-      code = StoreOne(path);
-      if (code != 0) key_file::MakeReady(path);
-    } else {
-      key_file::MakeReady(path);
+    {
+      const TStoreLock lock(FStore);
+      if (lock.Held()) {
+        RecordClaim(path);
+        if (key_file::Claim(path, kClaimAttempts)) {
+          code = StoreOne(path);
+          if (code != 0) key_file::MakeReady(path);
+        } else {
+          key_file::MakeReady(path);
+        }
+      }
     }
     ++handled;
     if (done) done(path, code);
@@ -141,40 +173,45 @@ int TKeyObjectStore::StoreReadyFiles(const std::function<void(const std::string&
 int32_t TKeyObjectStore::StoreOne(const std::string& path) {
   fetchbay::THostStore store(FStore);
   if (!store.Load() || store.Session() != FSession) return 5;
-  std::string bytes;
-  if (!fetchbay::THostStore::ReadWholeFile(path, bytes, kMaxKeyObject)) return 5;
   // The key image goes to the file set of its own patient and study, never to whichever
   // patient the host shows now: the user may have moved on since the save was asked for.
   std::string patientID, studyUID;
   if (!ReadPatientAndStudy(path, patientID, studyUID)) return 5;
+  const std::string uid = key_objects::InstanceUidOf(path);
+  if (uid.empty()) return 5;
   ORN_dicom::TanDicomFileSet fileSet;
   const fetchbay::THostPatient* patient = OpenFileSetHolding(store, patientID, studyUID, fileSet);
   if (!patient) return 5;
-
-  // A file ID of the host without an extension (so that it is fetched through the broker),
-  // relative to the patient's folder.
-  const std::string folder = patient->Folder + "/" + kFolderOfKeyObjects;
-  platform::CreateDirectory(folder);
-  std::string name;
-  for (int n = 1; n < 1000000; ++n) {
-    char text[16];
-    std::snprintf(text, sizeof text, "KO%06d", n);
-    if (!Exists(folder + "/" + text)) {
-      name = text;
-      break;
+  // What a killed saver left goes first (this saver holds the store's lock).
+  key_objects::RemoveLeftovers(fileSet);
+  ORN_std::ForgetCleanedFolders();
+  ORN_std::CleanStaleWriterTemporaries(FStore);
+  // A key image a killed saver stored without recording it: stored once, whatever the retries.
+  if (!key_objects::ListsInstance(fileSet, uid)) {
+    // A file ID of the host without an extension (so that it is fetched through the broker),
+    // relative to the patient's folder.
+    const std::string target = key_objects::CopyIn(fileSet, path);
+    if (target.empty()) return 5;
+    if (!fileSet.AddFile(target) || !fileSet.SaveDicomDir(false)) {
+      platform::DeleteFile(target);
+      return 5;
     }
   }
-  if (name.empty()) return 5;
-  const std::string target = folder + "/" + name;
-  if (!fetchbay::THostStore::WriteWholeFile(target, bytes)) return 5;
-  if (PauseAfterCopyMs) platform::Sleep(PauseAfterCopyMs);
-
-  if (!fileSet.AddFile(target) || !fileSet.SaveDicomDir(false)) {
-    platform::DeleteFile(target);
-    return 5;
-  }
-  Record(path, std::string(kFolderOfKeyObjects) + "\\" + name);
+  Record(path, uid);
   return 0;
+}
+
+void TKeyObjectStore::RemoveLeftovers(const std::string& store) {
+  const TStoreLock lock(store);
+  if (!lock.Held()) return;
+  fetchbay::THostStore host(store);
+  if (!host.Load()) return;
+  ORN_std::ForgetCleanedFolders();
+  ORN_std::CleanStaleWriterTemporaries(store);
+  for (const fetchbay::THostPatient& patient : host.Patients()) {
+    ORN_dicom::TanDicomFileSet fileSet;
+    if (fileSet.OpenDicomDir(patient.Folder + "/DICOMDIR")) key_objects::RemoveLeftovers(fileSet);
+  }
 }
 
 }  // namespace markstow

@@ -2,10 +2,11 @@
 // and archive, neither hidden nor offline) is claimed (offline alone), copied into the host
 // store beside the file set of its own patient (the host patient of its Patient ID whose
 // DICOMDIR holds its study, whichever patient the host shows now) and added to that file set's
-// DICOMDIR. A file that cannot be stored is handed back (ready again). The user's file is never changed but for
-// its attributes, and every write in the host store goes to a temporary name first, so a saver
-// killed at any moment loses nothing: the next saver of the folder hands back what the dead
-// one had claimed but not stored.
+// DICOMDIR, one saver at a time. A file that cannot be stored is handed back (ready again); one
+// the DICOMDIR already lists (a killed saver got that far) is not stored twice. The user's file
+// is never changed but for its attributes, and every write in the host store goes to a
+// temporary of the writing process first, so a saver killed at any moment loses nothing: the
+// next wake of a saver of the folder hands back what the dead one had claimed but not stored.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/FileHandle.h"
+
 namespace markstow {
+
+// The store-wide lock of the savers, held for its lifetime (waited for, bounded).
+class TStoreLock {
+ public:
+  explicit TStoreLock(const std::string& store);
+  ~TStoreLock();
+  TStoreLock(const TStoreLock&) = delete;
+  TStoreLock& operator=(const TStoreLock&) = delete;
+  bool Held() const { return FHeld; }
+
+ private:
+  platform::FileHandle FHandle = platform::kInvalidFileHandle;
+  bool FHeld = false;
+};
 
 class TKeyObjectStore {
  public:
@@ -28,9 +45,9 @@ class TKeyObjectStore {
   // 5 failed). Returns the number of files handled.
   int StoreReadyFiles(const std::function<void(const std::string& path, int32_t code)>& done);
 
-  // A pause after a file was copied into the store and before the DICOMDIR is written (tests
-  // kill the saver there).
-  uint32_t PauseAfterCopyMs = 0;
+  // Removes what killed savers left in the host: temporaries of ended processes, and copies
+  // in a patient's key-object folder that its DICOMDIR does not list.
+  static void RemoveLeftovers(const std::string& store);
 
  private:
   int32_t StoreOne(const std::string& path);
@@ -38,7 +55,7 @@ class TKeyObjectStore {
   bool IsClaimed(const std::string& path) const;
   void RecordClaim(const std::string& path) const;
   bool IsListed(const char* list, const std::string& path) const;
-  void Record(const std::string& path, const std::string& fileID) const;
+  void Record(const std::string& path, const std::string& uid) const;
 
   std::string FFolder, FStore;
   int64_t FSession;

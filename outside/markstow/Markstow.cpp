@@ -93,18 +93,22 @@ int main(int argc, char** argv) {
     return 4;
   }
   if (saver.Mode != 0) {
+    // What killed savers left in the host goes before anything is stored.
+    markstow::TKeyObjectStore::RemoveLeftovers(store);
     CleanStaleFolders(saver.Folder, store, saver.Session, saver.Mode);
     return 0;
   }
   platform::Application application(argc, argv, false);
   markstow::TKeyObjectStore keys(saver.Folder, store, saver.Session);
-  if (const char* pause = std::getenv("MARKSTOW_PAUSE_AFTER_COPY_MS")) keys.PauseAfterCopyMs = std::atoi(pause);
-  keys.RecoverClaimed();
 
   const std::string title = "Saver" + std::to_string(platform::CurrentProcessId()) + " " + saver.Folder;
   platform::Window window(
       [&](uint32_t message, platform::WParam, platform::LParam) -> platform::LResult {
         if (message == kWorkMessage) {
+          // What an earlier saver of the folder took and never stored (it was killed) is
+          // stored with the rest; the window exists first, so that the workstation's wake is
+          // never held up by a saver that holds the store.
+          keys.RecoverClaimed();
           keys.StoreReadyFiles([&](const std::string&, int32_t code) {
             platform::PostMessage(saver.Window, kWorkMessage, 0, code);
           });

@@ -2,13 +2,15 @@
 # End to end under Xvfb: key images in a session with a host (Fetchbay.dll over a host store of
 # three patients, [KEY IMAGES] on). First run: the user marks the first two images of the shown
 # stack with the "K" button (one wheel step between them) and saves them with the "Keys" button
-# (OK to the count); the program reports its gauge waiting for both; Markstow.exe, made to pause
-# after its first copy, is killed half-way with the program: both key images are still there
-# (one taken, one ready), and the host's DICOMDIR unchanged. Second run: the session start
-# finds the ended run's folder, starts the saver's cleaning, which stores both key images and
-# removes the folder; the same two marks saved with "Keys" run the gauge to its end, as the
-# program reports it (0x8407 from the saver, once per key image). The host's DICOMDIR then lists
-# the key images under KEYOBJ\ (relative IDs). Screenshots: screenshots/session_key_images_*.png.
+# (OK to the count); the program reports its gauge waiting for both. Markstow.exe, kept waiting
+# by the store's lock (held by the test as another saver would), is killed: the program sees its
+# saver gone, takes the save up again with a new one, and the gauge runs to its end. Two more
+# marks saved the same way, both savers killed: the gauge ends with the error and its box, and
+# the two stay marked. Second run: the session start finds the ended run's folder, starts the
+# saver's cleaning, which stores the two and removes the folder; two marks saved with "Keys" run
+# the gauge to its end, as the program reports it (0x8407 from the saver, once per key image).
+# The host's DICOMDIR then lists each key image once under KEYOBJ\ (relative IDs).
+# Screenshots: screenshots/session_key_images_*.png.
 # Skipped (77) without Xvfb, xdotool or import.
 set -euo pipefail
 out=$(cd "$1" && pwd)   # $2: make_host_store
@@ -108,26 +110,67 @@ mark_two() {
   [ "\$(count 0x00000002)" = 2 ] || fail "not two transient key images"
 }
 
-# Run 1: the saver pauses after its copy and is killed there, with the program.
-export MARKSTOW_PAUSE_AFTER_COPY_MS=60000
+# The host's store held by another saver (its lock, which savers wait for, bounded): the
+# program's saver stands waiting while the test kills it.
+hold_store() {
+  /usr/bin/python3 -c 'import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT, 0o644)
+fcntl.lockf(fd, fcntl.LOCK_EX, 1, 0)
+open(sys.argv[2], "w").close()
+time.sleep(600)' "$work/host/keyobjects.lock" "$work/held" &
+  holder=\$!
+  for i in \$(seq 1 50); do [ -e "$work/held" ] && break; sleep 0.1; done
+  rm -f "$work/held"
+}
+release_store() { kill \$holder 2>/dev/null || true; wait \$holder 2>/dev/null || true; }
+# The saver the program started (another than the one given), waited for.
+saver_of() {
+  for i in \$(seq 1 100); do
+    local s=\$(pgrep -P \$pid -x Markstow.exe | grep -vx "\${1:-none}" | head -n 1 || true)
+    [ -n "\$s" ] && { echo \$s; return 0; }
+    sleep 0.1
+  done
+}
+
+# Run 1: the saver dies while the program waits for it. The program takes the save up again
+# once, and the gauge ends with success; a saver that dies again ends the gauge with the error.
 start 1
 mark_two
 shot marked
+hold_store
 save
 wait_log '^key images: Archiving of Key Image Series...0.2; gauge 1 of 3, shown' 10 ||
   fail "the gauge did not report waiting for two key images"
-for i in \$(seq 1 150); do ls "$work"/host/*/KEYOBJ/KO000001 >/dev/null 2>&1 && break; sleep 0.2; done
-ls "$work"/host/*/KEYOBJ/KO000001 >/dev/null 2>&1 || fail "the saver made no copy"
-sleep 0.5
-shot saving
-saver=\$(pgrep -P \$pid -x Markstow.exe || true)
+saver=\$(saver_of)
 [ -n "\$saver" ] || fail "no saver runs"
-kill -9 \$saver \$pid
-sleep 1
-[ "\$(count 0x00001000)" = 1 ] || fail "the first key image is not left taken"
-[ "\$(count ready)" = 1 ] || fail "the second key image is not left ready"
-[ -z "\$(host_keys)" ] || fail "the host's DICOMDIR changed: \$(host_keys)"
-unset MARKSTOW_PAUSE_AFTER_COPY_MS
+kill -9 \$saver
+release_store
+wait_log '^key images: Archivation of Key Image objects completed successfully.; gauge 1 of 1, hidden' 30 ||
+  fail "the save was not taken up again after its saver died"
+[ "\$(host_keys | wc -w)" = 2 ] || fail "not two key images in the host: \$(host_keys)"
+[ -n "\$(saver_of \$saver)" ] || fail "no new saver took the save up"
+shot taken_up
+# Again, and the new saver killed too: the program gives up and says what was not saved.
+mark_two
+hold_store
+save
+wait_log '^key images: Archiving of Key Image Series...0.2; gauge 1 of 3, shown' 10 ||
+  fail "the gauge did not report waiting for the second two"
+first=\$(saver_of)
+kill -9 \$first
+second=\$(saver_of \$first)
+[ -n "\$second" ] || fail "the save was not taken up again"
+kill -9 \$second
+wait_log '^key images: Error occured during archiving some Key Image Object...; gauge 1 of 1, hidden' 30 ||
+  fail "the gauge did not end with the error when the saver died again"
+[ -n "\$(find_window '^Error\$' 20)" ] || fail "no error box"
+sleep 0.5
+shot not_saved
+answer '^Error\$'
+release_store
+[ "\$(count ready)" = 2 ] || fail "the two key images not saved are not left marked"
+[ "\$(host_keys | wc -w)" = 2 ] || fail "the host changed: \$(host_keys)"
+kill -9 \$pid
 
 # Run 2: the start cleans the ended run's folder through the saver; then a mark saved in full.
 stale=\$(ls "$work/keytemp")
@@ -149,13 +192,13 @@ watcher=\$!
 start 2
 for i in \$(seq 1 150); do [ ! -e "$work/keytemp/\$stale" ] && break; sleep 0.2; done
 kill \$watcher 2>/dev/null || true
-# Both stored by the cleaning (the killed saver's copy KO000001 is never listed).
-recovered="KEYOBJ\\\\KO000002 KEYOBJ\\\\KO000003"
+# The two left marked are stored by the cleaning, each once.
+recovered="KEYOBJ\\\\KO000001 KEYOBJ\\\\KO000002 KEYOBJ\\\\KO000003 KEYOBJ\\\\KO000004"
 others=\$(awk -v me=\$pid '(\$1 != "m" && \$1 != me) || (\$1 == "m" && \$3 != me)' "$work/seen" | head -n 1)
 if [ -n "\$others" ]; then
   echo "another Vistrel.exe or Markstow.exe ran on this machine while run 2 started (\$others)"
   if [ -e "$work/keytemp/\$stale" ]; then
-    [ "\$(count 0x00001000)\$(count ready)" = 11 ] || fail "a key image of the ended run was lost"
+    [ "\$(count ready)" = 2 ] || fail "a key image of the ended run was lost"
   else
     [ "\$(host_keys)" = "\$recovered" ] || fail "the ended run's key images are not in the host: \$(host_keys)"
   fi

@@ -1,6 +1,6 @@
 // Markstow.exe as a process: key images handed over by the data-broker proxy end in the host
-// store, with the attribute protocol's states checked at each step, and a saver killed
-// half-way loses nothing: the key image stays as it was and the next saver stores it; a saver
+// store, with the attribute protocol's states checked at each step (kills at many points:
+// MarkstowKillTest.cpp); a saver
 // that has ended is started again once by the next hand-over, and one that dies again is
 // reported; each key image goes to its own
 // patient's file set, whichever patient the host shows; the cleaning modes store and remove
@@ -69,7 +69,6 @@ class Markstow : public ::testing::Test {
   void TearDown() override {
     for (uint32_t pid : FSavers)
       if (auto process = platform::Process::Open(pid)) process->Terminate(1);
-    platform::DeleteEnvironmentVariable("MARKSTOW_PAUSE_AFTER_COPY_MS");
     ORN_dicom::NewLocalFileSetProxy(nullptr);
     fs::remove_all(FRoot);
   }
@@ -188,47 +187,6 @@ TEST_F(Markstow, KeyImagesHandedOverEndInTheHostStore) {
   ORN_dicom::TanDicomFileObject object;
   EXPECT_EQ(files->LoadFileObject("KEYOBJ\\KO000003", &object, true, false), 0);
   ORN_dicom::NewLocalFileObjectProxy();
-}
-
-TEST_F(Markstow, ASaverKilledHalfWayLosesNothing) {
-  const fs::path key = KeyImage("K1.ornkitmp");
-  const std::string original = proxy_test::ReadAll(key);
-  const std::string dicomDir = proxy_test::ReadAll(FRoot / "host" / "PAT1" / "DICOMDIR");
-  ASSERT_TRUE(platform::SetEnvironmentVariable("MARKSTOW_PAUSE_AFTER_COPY_MS", "60000"));
-
-  const std::string saver = platform::ProgramFolder() + "Markstow.exe";
-  ORN_key_images::TgbKeyImagesProcess record;
-  ASSERT_TRUE(ORN_key_images::StartKeyObjectSaver(record, saver, FKeys.string(), FWindow->Handle(), kSession, 0));
-  FSavers.push_back(record.ProcessId);
-  ASSERT_TRUE(ORN_key_images::NotifyKeyObjectSaver(record, 20000));
-  // The saver has taken the file and copied it; it is killed before the DICOMDIR is written.
-  const fs::path copy = FRoot / "host" / "PAT1" / "KEYOBJ" / "KO000001";
-  for (int i = 0; i < 1000 && !fs::exists(copy); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(fs::exists(copy));
-  EXPECT_EQ(State(key), "taken");
-  auto process = platform::Process::Open(record.ProcessId);
-  ASSERT_TRUE(process);
-  ASSERT_TRUE(process->Terminate(9));
-  for (int i = 0; i < 500 && platform::FindWindow(ORN_key_images::SaverWindowTitle(record)); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-
-  // Nothing lost: the key image as it was, the host's DICOMDIR as it was.
-  EXPECT_EQ(proxy_test::ReadAll(key), original);
-  EXPECT_EQ(proxy_test::ReadAll(FRoot / "host" / "PAT1" / "DICOMDIR"), dicomDir);
-  EXPECT_TRUE(FCodes.empty());
-
-  // The next saver of the folder hands the claimed file back and stores it.
-  platform::DeleteEnvironmentVariable("MARKSTOW_PAUSE_AFTER_COPY_MS");
-  ORN_key_images::TgbKeyImagesProcess next;
-  ASSERT_TRUE(ORN_key_images::StartKeyObjectSaver(next, saver, FKeys.string(), FWindow->Handle(), kSession, 0));
-  FSavers.push_back(next.ProcessId);
-  ASSERT_TRUE(ORN_key_images::NotifyKeyObjectSaver(next, 20000));
-  ASSERT_TRUE(WaitForReports(1));
-  EXPECT_EQ(FCodes, (std::vector<int32_t>{0}));
-  EXPECT_EQ(State(key), "taken");
-  EXPECT_EQ(proxy_test::ReadAll(key), original);
-  const std::vector<std::string> ids = HostFileIDs();
-  EXPECT_NE(std::find(ids.begin(), ids.end(), "KEYOBJ\\KO000002"), ids.end());
 }
 
 TEST_F(Markstow, AFileThatCannotBeStoredIsHandedBack) {

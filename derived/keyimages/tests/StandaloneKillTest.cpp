@@ -1,0 +1,224 @@
+// The stand-alone save of key images and secondary MPR slices (the local proxy writing into the
+// program's own file set) killed (SIGKILL) or stopped (SIGSTOP) at many points: after each kill
+// the DICOMDIR reads in dcmdump and passes dciodvfy and nothing half-written is under a final
+// name; the next start saves every key image the user confirmed exactly once (never deletes
+// one) and leaves nothing behind. Points: random delays, and exact moments, the writer stopped
+// as its temporary or its copy appears in the key-object folder.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "derived/keyimages/KeyImageFiles.h"
+#include "fileset/proxy/testing/HostStoreBuilder.h"
+#include "fileset/proxy/testing/KeyObjectChecks.h"
+#include "platform/com/Library.h"
+#include "platform/files/FileAttributes.h"
+#include "platform/process/Process.h"
+#include "platform/process/ProcessSnapshot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace attr = platform::attr;
+namespace checks = key_object_checks;
+
+// Waits for an entry made in a folder whose name passes the test (inotify); "" when none came.
+template <class Test>
+std::string NextEntry(int fd, int milliseconds, Test test) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  alignas(inotify_event) char buffer[4096];
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 5) <= 0) continue;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    for (ssize_t at = 0; n > 0 && at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      const std::string name = event->len ? event->name : "";
+      if (test(name)) return name;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return {};
+}
+
+bool IsTemporary(const std::string& name) { return name.size() > 5 && name.rfind(".part") == name.size() - 5; }
+bool IsCopy(const std::string& name) { return name.size() == 8 && name.rfind("KO", 0) == 0; }
+
+class StandaloneKills : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FRoot = fs::temp_directory_path() / ("standalone_kills_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(FRoot);
+    std::string error;
+    ASSERT_TRUE(host_store_test::BuildHostStore(FRoot / "store", 1, error)) << error;
+    FFileSet = FRoot / "store" / "PAT1";
+    fs::create_directories(FFileSet / "KEYOBJ");
+  }
+  void TearDown() override { fs::remove_all(FRoot); }
+
+  static std::string EndedProcessFolder() {
+    std::unique_ptr<platform::Process> ended = platform::Process::Start("/bin/true", {true, false});
+    EXPECT_TRUE(ended);
+    if (!ended) return {};
+    uint64_t created = 0;
+    EXPECT_TRUE(platform::ProcessCreationTime(ended->Id(), created));
+    const std::string name = ORN_key_images::ProcessFolderName(ended->Id(), created);
+    ended->Resume();
+    for (int i = 0; i < 5000 && ended->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
+    return name;
+  }
+
+  fs::path KeyImage(const fs::path& path) {
+    ORN_dicom::testing::TestImage image;
+    image.patientID = "HOSTPID1";
+    image.patientName = "Alpha^Ann";
+    image.studyUID = host_store_test::StudyUID(1, 1);
+    image.seriesUID = image.studyUID + ".99";
+    image.sopInstance = image.seriesUID + "." + std::to_string(++FKeyCount);
+    image.modality = "OT";
+    image.rows = image.columns = 256;
+    fs::create_directories(path.parent_path());
+    EXPECT_TRUE(ORN_dicom::testing::WriteTestImage(path.string(), image));
+    EXPECT_TRUE(platform::SetFileAttributes(path.string(), attr::ReadOnly | attr::Archive));
+    FUids.push_back(image.sopInstance);
+    FBytes.insert(checks::Bytes(path));
+    return path;
+  }
+
+  std::unique_ptr<platform::Process> Tool(const std::string& mode, const std::vector<fs::path>& paths) {
+    std::string line = platform::ProgramFolder() + "keyimage_save_tool " + mode + " \"" +
+                       (FFileSet / "DICOMDIR").string() + "\"";
+    for (const fs::path& path : paths) line += " \"" + path.string() + "\"";
+    return platform::Process::Start(line, {});
+  }
+  static bool Wait(platform::Process& process, int seconds) {
+    for (int i = 0; i < seconds * 1000 && process.ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
+    return process.ExitCode() != platform::kStillActive;
+  }
+
+  fs::path FRoot, FFileSet;
+  std::vector<std::string> FUids;
+  std::set<std::string> FBytes;
+  int FKeyCount = 0;
+};
+
+TEST_F(StandaloneKills, KilledOrStoppedAnywhereTheNextStartSavesEveryConfirmedImageOnce) {
+  std::mt19937 random(1212);
+  const fs::path keyRoot = FRoot / "keys", mprRoot = FRoot / "mpr";
+  fs::create_directories(keyRoot);
+  fs::create_directories(mprRoot);
+  const auto started = std::chrono::steady_clock::now();
+  {
+    const fs::path folder = keyRoot / "measure";
+    KeyImage(folder / "K1.ornkitmp");
+    KeyImage(folder / "K2.ornkitmp");
+    auto save = Tool("save", {folder});
+    ASSERT_TRUE(save && Wait(*save, 60));
+    EXPECT_EQ(save->ExitCode(), 0u);
+  }
+  const int fullMs = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+
+  constexpr int kRounds = 32;
+  int kills = 0, stops = 0, keyRounds = 0, mprRounds = 0;
+  std::map<std::string, int> leftByKill;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const bool series = round % 2 == 1;
+    const fs::path folder = (series ? mprRoot : keyRoot) / EndedProcessFolder();
+    std::vector<fs::path> keys;
+    for (int i = 0; i < 3; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, series ? "00000001/%08X.ornkitmp" : "K%d.ornkitmp", i);
+      keys.push_back(KeyImage(folder / name));
+    }
+    (series ? mprRounds : keyRounds)++;
+
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    inotify_add_watch(watch, (FFileSet / "KEYOBJ").c_str(), IN_CREATE | IN_MOVED_TO);
+    auto save = Tool("save", {folder});
+    ASSERT_TRUE(save);
+    if (round % 3 == 2) {
+      const std::string seen = NextEntry(watch, 20000, (round / 3) % 2 == 0 ? IsCopy : IsTemporary);
+      ::kill(static_cast<pid_t>(save->Id()), SIGSTOP);
+      ++stops;
+      EXPECT_FALSE(seen.empty());
+      EXPECT_EQ(checks::FaultsAfterKill(FFileSet, FBytes), "") << "stopped at " << seen;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 2 * fullMs)(random)));
+    }
+    close(watch);
+    save->Terminate(9);
+    ::kill(static_cast<pid_t>(save->Id()), SIGCONT);
+    Wait(*save, 10);
+    ++kills;
+    EXPECT_EQ(checks::FaultsAfterKill(FFileSet, FBytes), "");
+    const auto listed = checks::Listed(FFileSet / "DICOMDIR");
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(FFileSet / "KEYOBJ", ec)) {
+      const std::string name = entry.path().filename().string();
+      if (IsTemporary(name) || checks::IsTemporaryName(name)) ++leftByKill["a temporary"];
+      else if (IsCopy(name) && !listed.count("KEYOBJ\\" + name)) ++leftByKill["a copy not listed"];
+    }
+    for (const fs::path& key : keys)
+      if (platform::GetFileAttributes(key.string()) == (attr::ReadOnly | attr::Archive))
+        ++leftByKill[listed.size() && [&] {
+          for (const auto& [id, uid] : listed)
+            if (uid == FUids[FUids.size() - keys.size() + (&key - keys.data())]) return true;
+          return false;
+        }() ? "a key image marked though listed" : "a key image marked, not yet listed"];
+
+    // The next start: what the kill left is saved or removed, and the run's folder goes.
+    auto start = Tool("start", {keyRoot, mprRoot});
+    ASSERT_TRUE(start && Wait(*start, 60));
+    EXPECT_FALSE(fs::exists(folder)) << "the ended run's folder stayed";
+    EXPECT_EQ(checks::FaultsAfterRecovery(FFileSet, FUids, {FFileSet}), "");
+    if (HasFailure()) break;
+  }
+  std::printf("kills %d (%d of them stopped first at an exact point): %d key-image rounds, %d MPR series rounds; "
+              "a full save %d ms\n",
+              kills, stops, keyRounds, mprRounds, fullMs);
+  for (const auto& [what, count] : leftByKill) std::printf("  kills that left %s: %d\n", what.c_str(), count);
+}
+
+// What killed writers of older namings and of ended processes left in the file set goes at the
+// next start; a live writer's temporary and files that are not a writer's stay.
+TEST_F(StandaloneKills, LeftoversInTheFileSetGoAtTheNextStart) {
+  std::unique_ptr<platform::Process> ended = platform::Process::Start("/bin/true", {false, false});
+  ASSERT_TRUE(ended);
+  for (int i = 0; i < 5000 && ended->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
+  const std::string dead = std::to_string(ended->Id()), live = std::to_string(::getpid());
+  const fs::path keys = FFileSet / "KEYOBJ";
+  struct Case {
+    fs::path path;
+    bool stays;
+  } cases[] = {
+      {keys / ".vistrel-copy-Ab12Cd", false},
+      {keys / "KO000002.copying", false},
+      {keys / "KO000003", false},  // complete, never listed
+      {keys / (".KO000004." + dead + ".9.part"), false},
+      {keys / (".KO000005." + live + ".9.part"), true},
+      {FFileSet / (".DICOMDIR." + dead + ".2.part"), false},
+      {FFileSet / (".DICOMDIR." + live + ".2.part"), true},
+      {keys / "README", true},
+  };
+  for (const Case& c : cases) std::ofstream(c.path) << "x";
+  const std::string dicomDir = checks::Bytes(FFileSet / "DICOMDIR");
+  auto start = Tool("start", {FRoot / "keys"});
+  ASSERT_TRUE(start && Wait(*start, 60));
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(c.path), c.stays) << c.path;
+  EXPECT_EQ(checks::Bytes(FFileSet / "DICOMDIR"), dicomDir);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include "fileset/proxy/KeyObjectFolder.h"
+
+#include <cstdio>
+#include <set>
+#include <vector>
+
+#include "base/files/WriterTemporaries.h"
+#include "dicom/elements/element/iDDE.h"
+#include "dicom/entities/records/TanPatientIE.h"
+#include "dicom/entities/records/TanSeriesIE.h"
+#include "dicom/entities/records/TanStudyIE.h"
+#include "dicom/io/file/TanDicomFileObject.h"
+#include "dicom/io/file/TanTemporaryTarget.h"
+#include "fileset/set/TanDicomFileSet.h"
+#include "platform/files/FileAttributes.h"
+#include "platform/files/FileIo.h"
+#include "platform/files/FileOperations.h"
+#include "platform/core/LastError.h"
+#include "platform/files/FindFiles.h"
+#include "platform/process/Process.h"
+
+namespace ORN_dicom_impl::key_objects {
+
+namespace {
+
+constexpr uint64_t kMaxKeyObject = 256ull << 20;
+constexpr int kMaxNumber = 999999;
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+  return text;
+}
+
+bool IsDigits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// "KO" and six digits: the name of a copy.
+bool IsCopyName(const std::string& name) { return name.size() == 8 && name.compare(0, 2, "KO") == 0 && IsDigits(name.substr(2)); }
+
+// The temporaries of older namings, which carry no process id.
+bool IsOlderTemporary(const std::string& name) {
+  if (name.compare(0, 14, ".vistrel-copy-") == 0) return true;
+  if (name.size() <= 8 || !IsCopyName(name.substr(0, 8))) return false;
+  const std::string rest = name.substr(8);
+  return rest == ".copying" || (rest.compare(0, 4, ".tmp") == 0 && IsDigits(rest.substr(4)));
+}
+
+std::vector<std::string> PlainFilesOf(const std::string& folder) {
+  std::vector<std::string> names;
+  platform::FindData data;
+  platform::FindHandle find = platform::FindFirstFile(folder + "/*", &data);
+  if (find == platform::kInvalidFindHandle) return names;
+  do {
+    if (!(data.attributes & (platform::attr::Directory | platform::attr::Device | platform::attr::ReparsePoint)))
+      names.push_back(data.name);
+  } while (platform::FindNextFile(find, &data));
+  platform::FindClose(find);
+  return names;
+}
+
+// The Referenced File IDs of the file set's images, as written ("KEYOBJ\KO000001").
+std::set<std::string> ListedFileIds(ORN_dicom::TanDicomFileSet& fileSet) {
+  std::set<std::string> ids;
+  if (!fileSet.GetDicomDir()) return ids;
+  for (ORN_dicom::TanPatientIE* patient : fileSet.GetDicomDir()->Patients())
+    for (ORN_dicom::TanStudyIE* study : patient->FStudies)
+      for (ORN_dicom::TanSeriesIE* series : study->FSeries)
+        for (int32_t i = 0; i < series->FImages.Count(); ++i)
+          ids.insert(Trimmed(series->FImages.At(i)->GetReferencedFileID()));
+  return ids;
+}
+
+std::string KeyFolderOf(ORN_dicom::TanDicomFileSet& fileSet) {
+  const std::string& top = fileSet.GetFolderWithSeparator();
+  return top.empty() ? std::string() : top + kFolder;
+}
+
+}  // namespace
+
+std::string InstanceUidOf(const std::string& path) {
+  ORN_dicom::TanDicomFileObject file;
+  if (!file.LoadHeaderFromFile(path, false).empty()) return std::string();
+  const ORN_dicom::iDDE* element = file.FDataSet.Find(0x00080018u);
+  return element ? Trimmed(element->GetString()) : std::string();
+}
+
+bool ListsInstance(ORN_dicom::TanDicomFileSet& fileSet, const std::string& sopInstanceUid) {
+  if (sopInstanceUid.empty() || !fileSet.GetDicomDir()) return false;
+  for (ORN_dicom::TanPatientIE* patient : fileSet.GetDicomDir()->Patients())
+    for (ORN_dicom::TanStudyIE* study : patient->FStudies)
+      for (ORN_dicom::TanSeriesIE* series : study->FSeries)
+        for (int32_t i = 0; i < series->FImages.Count(); ++i)
+          if (Trimmed(series->FImages.At(i)->GetReferencedSOPInstanceUID()) == sopInstanceUid) return true;
+  return false;
+}
+
+int RemoveLeftovers(ORN_dicom::TanDicomFileSet& fileSet) {
+  const std::string keys = KeyFolderOf(fileSet);
+  if (keys.empty()) return 0;
+  int removed = 0;
+  const std::set<std::string> listed = ListedFileIds(fileSet);
+  for (const std::string& name : PlainFilesOf(keys)) {
+    bool leftover = IsOlderTemporary(name);
+    if (ORN_std::IsWriterTemporaryName(name)) {
+      const uint32_t pid = ORN_std::WriterTemporaryProcess(name);
+      leftover = pid != 0 && !platform::ProcessExists(pid);
+    }
+    // A complete copy whose DICOMDIR write never came: its key image is still waiting to be
+    // stored (it was not recorded as stored), and is stored again under a new copy.
+    if (IsCopyName(name) && !listed.count(std::string(kFolder) + "\\" + name)) leftover = true;
+    if (!leftover) continue;
+    const std::string path = keys + "/" + name;
+    platform::SetFileAttributes(path, platform::attr::Normal);
+    if (platform::DeleteFile(path)) ++removed;
+  }
+  ORN_std::ForgetCleanedFolders();
+  removed += ORN_std::CleanStaleWriterTemporaries(fileSet.GetFolderWithSeparator());
+  return removed;
+}
+
+std::string CopyIn(ORN_dicom::TanDicomFileSet& fileSet, const std::string& path) {
+  const std::string keys = KeyFolderOf(fileSet);
+  if (keys.empty()) return std::string();
+  platform::CreateDirectory(keys);
+  std::string bytes;
+  {
+    platform::FileHandle from = platform::CreateFile(path, platform::access::GenericRead, platform::share::Read,
+                                                     platform::Disposition::OpenExisting, 0);
+    if (from == platform::kInvalidFileHandle) return std::string();
+    int64_t size = 0;
+    bool ok = platform::GetFileSize(from, &size) && size >= 0 && static_cast<uint64_t>(size) <= kMaxKeyObject;
+    if (ok) {
+      bytes.resize(static_cast<size_t>(size));
+      uint32_t read = 0;
+      ok = bytes.empty() ||
+           (platform::ReadFile(from, bytes.data(), static_cast<uint32_t>(bytes.size()), &read, nullptr) &&
+            read == bytes.size());
+    }
+    platform::CloseFile(from);
+    if (!ok) return std::string();
+  }
+  // An earlier copy is never overwritten, nor a name the DICOMDIR still lists.
+  const std::set<std::string> listed = ListedFileIds(fileSet);
+  for (int n = 1; n <= kMaxNumber; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "KO%06d", n);
+    const std::string target = keys + "/" + name;
+    if (platform::GetFileAttributes(target) != platform::kInvalidFileAttributes ||
+        listed.count(std::string(kFolder) + "\\" + name))
+      continue;
+    ORN_dicom::TanTemporaryTarget temporary(target);
+    platform::FileHandle to = temporary.Create(platform::access::GenericWrite, 0);
+    if (to == platform::kInvalidFileHandle) return std::string();
+    uint32_t written = 0;
+    const bool ok = bytes.empty() ||
+                    (platform::WriteFile(to, bytes.data(), static_cast<uint32_t>(bytes.size()), &written, nullptr) &&
+                     written == bytes.size());
+    if (!ok) return std::string();
+    // Flushed, then renamed without replacing: a copy made meanwhile under that name stays.
+    if (!platform::FlushFileBuffers(to)) return std::string();
+    temporary.Close();
+    if (!platform::MoveFile(temporary.Name(), target, 0)) {
+      if (platform::GetLastError() == platform::err::AlreadyExists) continue;
+      return std::string();
+    }
+    return target;
+  }
+  return std::string();
+}
+
+}  // namespace ORN_dicom_impl::key_objects

@@ -1,0 +1,372 @@
+// Markstow.exe killed (SIGKILL) and stopped (SIGSTOP) at many points of its saving, key images
+// and secondary MPR slices alike: after each kill the host's DICOMDIR reads in dcmdump and
+// passes dciodvfy and nothing half-written is under a final name; the save taken up again (a
+// new saver of the folder) or the next session start (the saver's cleaning) stores every key
+// image exactly once and leaves nothing behind. The points: random delays after the wake, and
+// exact moments, the saver stopped as the first entry of a kind appears in the key-object
+// folder (its temporary, or its copy before the DICOMDIR names it).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "components/fetchbay/HostStore.h"
+#include "derived/keyimages/KeyImageFiles.h"
+#include "fileset/proxy/KeyObjectFolder.h"
+#include "fileset/proxy/KeyObjectSaver.h"
+#include "fileset/proxy/ProxyCodes.h"
+#include "fileset/proxy/testing/HostStoreBuilder.h"
+#include "fileset/proxy/testing/KeyObjectChecks.h"
+#include "fileset/proxy/tests/ProxyTestFolder.h"
+#include "platform/files/FileAttributes.h"
+#include "platform/com/Library.h"
+#include "platform/process/Process.h"
+#include "platform/process/ProcessSnapshot.h"
+#include "platform/windows/Messages.h"
+#include "platform/windows/Window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace attr = platform::attr;
+namespace checks = key_object_checks;
+constexpr int64_t kSession = 5151;
+
+// The entries made in a folder, as they come (inotify), so that a process can be stopped at the
+// moment one appears.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const fs::path& folder) {
+    FFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (FFd >= 0) inotify_add_watch(FFd, folder.c_str(), IN_CREATE | IN_MOVED_TO);
+  }
+  ~FolderWatch() {
+    if (FFd >= 0) close(FFd);
+  }
+  // The name of the next entry made whose name passes the test, within the time; "" when none.
+  template <class Test>
+  std::string Next(int milliseconds, Test test) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    alignas(inotify_event) char buffer[4096];
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd p{FFd, POLLIN, 0};
+      if (poll(&p, 1, 5) <= 0) continue;
+      const ssize_t n = read(FFd, buffer, sizeof buffer);
+      for (ssize_t at = 0; n > 0 && at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        const std::string name = event->len ? event->name : "";
+        if (test(name)) return name;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return {};
+  }
+
+ private:
+  int FFd = -1;
+};
+
+class MarkstowKills : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FRoot = proxy_test::ScratchFolder("markstow_kills");
+    std::string error;
+    ASSERT_TRUE(host_store_test::BuildHostStore(FRoot / "host", kSession, error)) << error;
+    ASSERT_TRUE(platform::SetEnvironmentVariable("VISTREL_HOST_STORE", (FRoot / "host").string()));
+    FPatient = FRoot / "host" / "PAT1";
+    fs::create_directories(FPatient / "KEYOBJ");
+    FWindow = std::make_unique<platform::Window>([this](uint32_t message, platform::WParam, platform::LParam code) {
+      if (message == ORN_dicom::proxy_code::kKeyObjectSavedMessage) FCodes.push_back(static_cast<int32_t>(code));
+      return platform::LResult{0};
+    });
+  }
+  void TearDown() override {
+    for (uint32_t pid : FSavers) {
+      ::kill(static_cast<pid_t>(pid), SIGKILL);
+      ::kill(static_cast<pid_t>(pid), SIGCONT);
+    }
+    fs::remove_all(FRoot);
+  }
+
+  // The process folder name of a process that has ended.
+  static std::string EndedProcessFolder() {
+    std::unique_ptr<platform::Process> ended = platform::Process::Start("/bin/true", {true, false});
+    EXPECT_TRUE(ended);
+    if (!ended) return {};
+    uint64_t created = 0;
+    EXPECT_TRUE(platform::ProcessCreationTime(ended->Id(), created));
+    const std::string name = ORN_key_images::ProcessFolderName(ended->Id(), created);
+    ended->Resume();
+    for (int i = 0; i < 5000 && ended->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
+    return name;
+  }
+
+  // A ready key image of the first patient's study, big enough that copying it takes a while.
+  fs::path KeyImage(const fs::path& path) {
+    ORN_dicom::testing::TestImage image;
+    image.patientID = "HOSTPID1";
+    image.patientName = "Alpha^Ann";
+    image.studyUID = host_store_test::StudyUID(1, 1);
+    image.seriesUID = image.studyUID + ".99";
+    image.sopInstance = image.seriesUID + "." + std::to_string(++FKeyCount);
+    image.modality = "OT";
+    image.rows = image.columns = 256;
+    fs::create_directories(path.parent_path());
+    EXPECT_TRUE(ORN_dicom::testing::WriteTestImage(path.string(), image));
+    EXPECT_TRUE(platform::SetFileAttributes(path.string(), attr::ReadOnly | attr::Archive));
+    FUids.push_back(image.sopInstance);
+    FBytes.insert(checks::Bytes(path));
+    return path;
+  }
+
+  // Starts a saver (mode 0) for the folder and wakes it; its process id.
+  uint32_t StartSaver(const fs::path& folder) {
+    ORN_key_images::TgbKeyImagesProcess record;
+    EXPECT_TRUE(ORN_key_images::StartKeyObjectSaver(record, platform::ProgramFolder() + "Markstow.exe",
+                                                    folder.string(), FWindow->Handle(), kSession, 0));
+    FSavers.push_back(record.ProcessId);
+    EXPECT_TRUE(ORN_key_images::NotifyKeyObjectSaver(record, 20000));
+    return record.ProcessId;
+  }
+
+  // Gone, or ended and not yet collected.
+  static bool Ended(uint32_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t close = text.rfind(')');
+    return text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
+  }
+
+  static void Kill(uint32_t pid) {
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    for (int i = 0; i < 2000 && !Ended(pid); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      platform::ProcessMessages();
+    }
+  }
+
+  // Runs the saver's cleaning of the root in the mode to its end (the next session's start).
+  static void Clean(const fs::path& root, int mode) {
+    std::unique_ptr<platform::Process> process = platform::Process::Start(
+        ORN_key_images::BuildSaverCommandLine(platform::ProgramFolder() + "Markstow.exe", 0, 0, root.string(), mode,
+                                              kSession, 0),
+        {});
+    ASSERT_TRUE(process);
+    for (int i = 0; i < 60000 && process->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
+    EXPECT_EQ(process->ExitCode(), 0u);
+  }
+
+  // Whether every key image of the folder is taken, listed in the host's DICOMDIR and
+  // recorded as stored.
+  bool AllStored(const std::vector<fs::path>& keys) {
+    const std::string records = checks::Bytes(FRoot / "host" / "keyobjects.txt");
+    for (const fs::path& key : keys)
+      if (records.find(key.string() + "\t") == std::string::npos) return false;
+    std::set<std::string> listed;
+    for (const auto& [id, uid] : checks::Listed(FPatient / "DICOMDIR")) listed.insert(uid);
+    for (const fs::path& key : keys) {
+      const uint32_t word = platform::GetFileAttributes(key.string());
+      if (word != attr::Offline || !listed.count(ORN_dicom_impl::key_objects::InstanceUidOf(key.string())))
+        return false;
+    }
+    return true;
+  }
+
+  fs::path FRoot, FPatient;
+  std::unique_ptr<platform::Window> FWindow;
+  std::vector<int32_t> FCodes;
+  std::vector<uint32_t> FSavers;
+  std::vector<std::string> FUids;
+  std::set<std::string> FBytes;
+  int FKeyCount = 0;
+};
+
+// The first kind of entry a round stops the saver at.
+bool IsTemporary(const std::string& name) { return name.size() > 5 && name.rfind(".part") == name.size() - 5; }
+bool IsCopy(const std::string& name) { return name.size() == 8 && name.rfind("KO", 0) == 0; }
+
+TEST_F(MarkstowKills, KilledOrStoppedAnywhereTheSaveIsTakenUpAndNothingIsLeft) {
+  std::mt19937 random(20261212);
+  const fs::path keyRoot = FRoot / "keys", mprRoot = FRoot / "mpr";
+  // The time of a save that runs to its end sets the range of the random kills.
+  const auto started = std::chrono::steady_clock::now();
+  {
+    const fs::path folder = keyRoot / "measure";
+    std::vector<fs::path> keys{KeyImage(folder / "K1.ornkitmp"), KeyImage(folder / "K2.ornkitmp")};
+    const uint32_t saver = StartSaver(folder);
+    for (int i = 0; i < 6000 && !AllStored(keys); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(AllStored(keys));
+    Kill(saver);
+  }
+  const int fullMs = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+
+  constexpr int kRounds = 32;
+  int kills = 0, stops = 0, keyRounds = 0, mprRounds = 0, retaken = 0, cleaned = 0;
+  std::map<std::string, int> leftByKill;  // what the kills left before the recovery
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Even rounds: key images of a run's folder; odd rounds: a secondary MPR series, slices
+    // in the run's task folder below the MPR root.
+    const bool series = round % 2 == 1;
+    const fs::path root = series ? mprRoot : keyRoot;
+    const fs::path folder = root / EndedProcessFolder();
+    std::vector<fs::path> keys;
+    for (int i = 0; i < 3; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, series ? "00000001/%08X.ornkitmp" : "K%d.ornkitmp", i);
+      keys.push_back(KeyImage(folder / name));
+    }
+    (series ? mprRounds : keyRounds)++;
+
+    // A third of the rounds stop the saver at an exact moment, checked while it stands still.
+    FolderWatch watch(FPatient / "KEYOBJ");
+    const uint32_t saver = StartSaver(folder);
+    if (round % 3 == 2) {
+      const bool atCopy = (round / 3) % 2 == 0;
+      const std::string seen = watch.Next(20000, atCopy ? IsCopy : IsTemporary);
+      ::kill(static_cast<pid_t>(saver), SIGSTOP);
+      ++stops;
+      EXPECT_FALSE(seen.empty());
+      EXPECT_EQ(checks::FaultsAfterKill(FPatient, FBytes), "") << "stopped at " << seen;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 2 * fullMs)(random)));
+    }
+    Kill(saver);
+    ++kills;
+    EXPECT_EQ(checks::FaultsAfterKill(FPatient, FBytes), "");
+    std::error_code ec;
+    const auto listed = checks::Listed(FPatient / "DICOMDIR");
+    for (const auto& entry : fs::directory_iterator(FPatient / "KEYOBJ", ec)) {
+      const std::string name = entry.path().filename().string();
+      if (IsTemporary(name)) ++leftByKill["a temporary"];
+      else if (IsCopy(name) && !listed.count("KEYOBJ\\" + name)) ++leftByKill["a copy not listed"];
+    }
+    for (const fs::path& key : keys)
+      if (platform::GetFileAttributes(key.string()) == attr::Offline) ++leftByKill["a key image taken"];
+
+    // Half the rounds take the save up again with a new saver of the folder (the workstation
+    // does when it sees its saver gone); the other half leave it to the next session's start.
+    if (round % 4 < 2) {
+      const uint32_t again = StartSaver(folder);
+      for (int i = 0; i < 6000 && !AllStored(keys); ++i) {
+        platform::ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      EXPECT_TRUE(AllStored(keys));
+      Kill(again);  // done: savers of the rounds before do not pile up
+      ++retaken;
+    } else {
+      Clean(root, series ? ORN_key_images::kSaverRemove : ORN_key_images::kSaverArchiveAndRemove);
+      EXPECT_FALSE(fs::exists(folder)) << "the ended run's folder stayed";
+      ++cleaned;
+    }
+    EXPECT_EQ(checks::FaultsAfterRecovery(FPatient, FUids, {FRoot / "host"}), "");
+    if (HasFailure()) break;
+  }
+  std::printf("kills %d (%d of them stopped first at an exact point): %d key-image rounds, %d MPR series rounds; "
+              "taken up again %d, by the next start %d; a full save %d ms\n",
+              kills, stops, keyRounds, mprRounds, retaken, cleaned, fullMs);
+  for (const auto& [what, count] : leftByKill) std::printf("  kills that left %s: %d\n", what.c_str(), count);
+}
+
+// A stopped saver holds the store: another saver waits for it only so long, hands its file
+// back and reports it failed; the stopped one killed, the next saver stores both.
+TEST_F(MarkstowKills, AStoppedSaverHoldsNobodyForGood) {
+  const fs::path first = FRoot / "keys" / "A", second = FRoot / "keys" / "B";
+  std::vector<fs::path> keys{KeyImage(first / "K1.ornkitmp")};
+  FolderWatch watch(FPatient / "KEYOBJ");
+  const uint32_t stopped = StartSaver(first);
+  ASSERT_NE(watch.Next(20000, IsCopy), "");
+  ::kill(static_cast<pid_t>(stopped), SIGSTOP);
+
+  keys.push_back(KeyImage(second / "K2.ornkitmp"));
+  FCodes.clear();
+  const auto started = std::chrono::steady_clock::now();
+  StartSaver(second);
+  for (int i = 0; i < 6000 && FCodes.empty(); ++i) {
+    platform::ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(FCodes, (std::vector<int32_t>{5}));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(40));
+  EXPECT_EQ(platform::GetFileAttributes(keys[1].string()), attr::ReadOnly | attr::Archive);
+  EXPECT_EQ(checks::FaultsAfterKill(FPatient, FBytes), "");
+
+  Kill(stopped);
+  StartSaver(first);
+  StartSaver(second);
+  for (int i = 0; i < 6000 && !AllStored(keys); ++i) {
+    platform::ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(AllStored(keys));
+  EXPECT_EQ(checks::FaultsAfterRecovery(FPatient, FUids, {FRoot / "host"}), "");
+}
+
+// A saver killed after its DICOMDIR named the copy and before it recorded the key image as
+// stored: the save taken up again finds it stored, and no second copy is made.
+TEST_F(MarkstowKills, AKeyImageStoredBeforeTheKillIsNotStoredTwice) {
+  const fs::path folder = FRoot / "keys" / "A";
+  const fs::path key = KeyImage(folder / "K1.ornkitmp");
+  // The state of such a kill: the copy listed, the key image taken, claimed, not recorded.
+  {
+    ORN_dicom::TanDicomFileSet fileSet;
+    ASSERT_TRUE(fileSet.OpenDicomDir((FPatient / "DICOMDIR").string()));
+    const std::string copy = ORN_dicom_impl::key_objects::CopyIn(fileSet, key.string());
+    ASSERT_FALSE(copy.empty());
+    ASSERT_TRUE(fileSet.AddFile(copy) && fileSet.SaveDicomDir(false));
+    ASSERT_TRUE(platform::SetFileAttributes(key.string(), attr::Offline));
+    proxy_test::WriteAll(FRoot / "host" / "keyclaims.txt", key.string() + "\t\n");
+  }
+  StartSaver(folder);
+  for (int i = 0; i < 6000 && FCodes.empty(); ++i) {
+    platform::ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(FCodes, (std::vector<int32_t>{0}));
+  EXPECT_EQ(checks::FaultsAfterRecovery(FPatient, FUids, {FRoot / "host"}), "");
+  EXPECT_FALSE(fs::exists(FPatient / "KEYOBJ" / "KO000002"));
+}
+
+// Leftovers of older savers and of killed ones in the host: every one goes at the next saver's
+// start; a live writer's temporary stays.
+TEST_F(MarkstowKills, LeftoversOfKilledSaversGoAtTheNextStart) {
+  const fs::path keys = FPatient / "KEYOBJ";
+  std::unique_ptr<platform::Process> ended = platform::Process::Start("/bin/true", {false, false});
+  ASSERT_TRUE(ended);
+  const uint32_t dead = ended->Id();
+  for (int i = 0; i < 5000 && ended->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
+  const std::string live = std::to_string(platform::CurrentProcessId());
+  struct Case {
+    fs::path path;
+    bool stays;
+  } cases[] = {
+      {keys / "KO000001.tmp123456789", false},                         // no process id: an older saver's
+      {keys / "KO000002.copying", false},                              // the program's own older copies
+      {keys / ".vistrel-copy-Ab12Cd", false},
+      {keys / "KO000003", false},                                      // complete, never listed
+      {keys / (".KO000004." + std::to_string(dead) + ".7.part"), false},  // an ended writer's
+      {keys / (".KO000005." + live + ".7.part"), true},                // a live writer's
+      {FPatient / (".DICOMDIR." + std::to_string(dead) + ".3.part"), false},
+      {FRoot / "host" / (".keyobjects.txt." + std::to_string(dead) + ".1.part"), false},
+      {keys / "notes.txt", true},                                      // not ours
+  };
+  for (const Case& c : cases) proxy_test::WriteAll(c.path, "");
+  const std::string dicomDir = checks::Bytes(FPatient / "DICOMDIR");
+  Clean(FRoot / "keys", ORN_key_images::kSaverRemove);  // nothing stale to clean: only the leftovers go
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(c.path), c.stays) << c.path;
+  EXPECT_EQ(checks::Bytes(FPatient / "DICOMDIR"), dicomDir);
+}
+
+}  // namespace
