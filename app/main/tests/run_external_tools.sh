@@ -52,9 +52,6 @@ convert -size 16x16 xc:'#00c000' -bordercolor white -border 4 BMP3:"$work/scan.b
 printf 'The manual.\n' >"$work/user manual.txt"
 printf '\0\1\2\3\377\376\375' >"$work/scan.dat"
 cat >>"$work/Vistrel.ini" <<INI
-[GUI]
-TextDLL=$work/Lingopack_English.dll
-ImagesDLL=$work/Lingopack_English.dll
 [GENERAL TOOLS]
 IniFileName=general_tools.ini
 [ADVANCED TOOLS]
