@@ -50,6 +50,8 @@ void ReportButton(const char* caption, TToolButton* button) {
 
 void ReportMainWindowButtons() {
   if (!gReportedWindow) return;
+  ReportButton("File", gReportedWindow->tbFile);
+  ReportButton("NextPatient", gReportedWindow->tbNextPatient);
   ReportButton("Keys", gReportedWindow->tbSaveKeyImages);
   ReportButton("X", gReportedWindow->tbClose);
   if (gReportedWindow->tbDicomPrint->Visible()) ReportButton("DicomPrint", gReportedWindow->tbDicomPrint);

@@ -50,7 +50,7 @@ nav=\$(find_window "DICOMDIR Navigator" 60 "\$pid")
 if [ -n "\$nav" ]; then
   sleep 1
   eval "\$(xdotool getwindowgeometry --shell "\$nav")"
-  xdotool mousemove --window "\$nav" \$((WIDTH * 900 / 982)) \$((HEIGHT - 17)) click 1  # Cancel
+  xdotool mousemove --window "\$nav" \$((WIDTH - 81)) \$((HEIGHT - 17)) click 1  # Cancel
 fi
 wait_for_line " ready: " "$dir/log" "\$pid" 600 || { echo "no stack window"; exit 1; }
 wait_for_line "^at TL " "$dir/overlay.txt" "\$pid" 100 || { echo "no overlay drawn"; exit 1; }
