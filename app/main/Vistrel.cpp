@@ -52,6 +52,7 @@ void ReportMainWindowButtons() {
   if (!gReportedWindow) return;
   ReportButton("File", gReportedWindow->tbFile);
   ReportButton("NextPatient", gReportedWindow->tbNextPatient);
+  ReportButton("LastPatient", gReportedWindow->tbLastPatient);
   ReportButton("Keys", gReportedWindow->tbSaveKeyImages);
   ReportButton("X", gReportedWindow->tbClose);
   if (gReportedWindow->tbDicomPrint->Visible()) ReportButton("DicomPrint", gReportedWindow->tbDicomPrint);
