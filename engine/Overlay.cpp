@@ -138,36 +138,42 @@ bool Overlap(const PlacedOverlayText& a, int x, int y, int w, int h) {
 }
 
 // The longest start of the text that fits the room with an ellipsis after it (blanks before the
-// ellipsis dropped); empty when not even one character does. Kept per text and room: the
-// overlay is laid out again for every picture.
+// ellipsis dropped); empty when not even one character does. Only as many characters as the
+// room has pixels are looked at (none is narrower than a pixel), so a text of any length costs
+// what the cell's width allows. Kept per text and room: the overlay is laid out for every picture.
 std::string ShortenedToFit(const std::string& text, int room) {
   if (room <= 0 || text.empty()) return {};
-  if (TextLineWidth(text) <= room) return text;
+  // Where each of the first characters ends.
+  std::vector<size_t> ends;
+  for (size_t i = 1; i <= text.size() && ends.size() <= size_t(room); ++i)
+    if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ends.push_back(i);
+  const bool whole = ends.back() == text.size() && ends.size() <= size_t(room);
+  if (whole && TextLineWidth(text) <= room) return text;
   static std::map<std::pair<std::string, int>, std::string> known;
-  const auto key = std::make_pair(text, room);
+  auto key = std::make_pair(text.substr(0, ends.back()), room);
   if (auto found = known.find(key); found != known.end()) return found->second;
   if (known.size() >= 256) known.clear();  // bounded: the texts change with the image and the size
-  // Starts of the text that end on a character boundary, shortest first.
-  std::vector<std::string> starts;
-  for (size_t i = 1; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    std::string start = text.substr(0, i);
-    while (!start.empty() && start.back() == ' ') start.pop_back();
-    if (!start.empty()) starts.push_back(start + kEllipsis);
-  }
+  auto start = [&](size_t characters) {
+    std::string shown = text.substr(0, ends[characters - 1]);
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    return shown.empty() ? shown : shown + kEllipsis;
+  };
   // Widths grow with the start: the longest that fits is found by halving.
-  size_t fitting = 0, low = 0, high = starts.size();
-  while (low < high) {
+  size_t fitting = 0, low = 1, high = whole ? ends.size() - 1 : ends.size();
+  while (low <= high) {
     const size_t middle = (low + high) / 2;
-    if (TextLineWidth(starts[middle]) <= room) {
-      fitting = middle + 1;
+    const std::string shown = start(middle);
+    if (!shown.empty() && TextLineWidth(shown) <= room) {
+      fitting = middle;
       low = middle + 1;
+    } else if (shown.empty()) {
+      low = middle + 1;  // only blanks so far: a longer start may show something
     } else {
-      high = middle;
+      high = middle - 1;
     }
   }
-  std::string shown = fitting > 0 ? starts[fitting - 1] : std::string();
-  known.emplace(key, shown);
+  std::string shown = fitting > 0 ? start(fitting) : std::string();
+  known.emplace(std::move(key), shown);
   return shown;
 }
 

@@ -275,6 +275,19 @@ TEST(InformationOverlay, ALowWindowLeavesOutWhatHasNoRoom) {
   EXPECT_TRUE(LayOutInformationOverlay(o, 3, 400).empty()) << "no room for a character and the ellipsis";
 }
 
+TEST(InformationOverlay, AHugeTextCostsWhatTheCellsWidthAllows) {
+  // A file may carry a name of any length: only as many characters as the cell has pixels are
+  // looked at when it is shortened.
+  InformationOverlay o;
+  o.TopLeft = {std::string(2'000'000, 'N')};
+  o.TopRight = {"   " + std::string(300'000, ' ') + "x"};  // blanks only, as far as the cell reaches
+  o.BottomRight = {std::string(1'000'000, 'W')};
+  const std::vector<PlacedOverlayText> placed = LayOutInformationOverlay(o, 360, 200);
+  ASSERT_EQ(placed.size(), 2u);
+  EXPECT_EQ(placed[0].Text, std::string(57, 'N') + "\xE2\x80\xA6");
+  EXPECT_EQ(placed[1].Text, std::string(57, 'W') + "\xE2\x80\xA6");
+}
+
 TEST(InformationOverlay, DumpNamesEachTextWithItsBox) {
   std::vector<PlacedOverlayText> drawn = {{"BR", 0, 90, 80, 6, 13, "c"},
                                           {"TL", 1, 4, 17, 6, 13, "b"},
