@@ -1,8 +1,11 @@
 #include "engine/Overlay.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <utility>
 
 #include "engine/ScreenCapture.h"
 #include "engine/TextDrawing.h"
@@ -125,41 +128,195 @@ InformationOverlay MakeInformationOverlay(const ImageHeader& h, const OverlayFac
   return o;
 }
 
-void DrawInformationOverlay(uint32_t* pixels, int stride, int left, int top, int width, int height,
-                            const InformationOverlay& o) {
-  if (pixels == nullptr || width <= 0 || height <= 0) return;
-  const int line = TextLineHeight();
-  auto put = [&](int x, int y, const std::string& text) {
-    DrawTextLine(pixels, stride, left, top, width, height, x, y, text, kWhite);
-  };
-  auto corner = [&](const std::vector<std::string>& lines, bool right, bool bottom) {
-    const int first = bottom ? height - kMargin - line * int(lines.size()) : kMargin;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      const int x = right ? width - kMargin - TextLineWidth(lines[i]) : kMargin;
-      put(x, first + int(i) * line, lines[i]);
-    }
-  };
-  corner(o.TopLeft, false, false);
-  corner(o.TopRight, true, false);
-  corner(o.BottomLeft, false, true);
-  corner(o.BottomRight, true, true);
-  // Markers at the middle of each edge.
-  put(kMargin, (height - line) / 2, o.Left);
-  put(width - kMargin - TextLineWidth(o.Right), (height - line) / 2, o.Right);
-  put((width - TextLineWidth(o.Top)) / 2, kMargin, o.Top);
-  put((width - TextLineWidth(o.Bottom)) / 2, height - kMargin - line, o.Bottom);
+namespace {
+
+constexpr int kGap = 8;  // between two texts of a row: their outlines stay well apart
+const std::string kEllipsis = "\xE2\x80\xA6";
+
+bool Overlap(const PlacedOverlayText& a, int x, int y, int w, int h) {
+  return a.X < x + w && x < a.X + a.Width && a.Y < y + h && y < a.Y + a.Height;
 }
 
-std::string OverlayDumpText(const InformationOverlay& o) {
-  std::string out;
-  auto lines = [&](const char* name, const std::vector<std::string>& texts) {
-    for (const std::string& t : texts) out += std::string(name) + ": " + t + "\n";
+// The longest start of the text that fits the room with an ellipsis after it (blanks before the
+// ellipsis dropped); empty when not even one character does. Only as many characters as the
+// room has pixels are looked at (none is narrower than a pixel), so a text of any length costs
+// what the cell's width allows. Kept per text and room: the overlay is laid out for every picture.
+std::string ShortenedToFit(const std::string& text, int room) {
+  if (room <= 0 || text.empty()) return {};
+  // Where each of the first characters ends.
+  std::vector<size_t> ends;
+  for (size_t i = 1; i <= text.size() && ends.size() <= size_t(room); ++i)
+    if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ends.push_back(i);
+  const bool whole = ends.back() == text.size() && ends.size() <= size_t(room);
+  if (whole && TextLineWidth(text) <= room) return text;
+  static std::map<std::pair<std::string, int>, std::string> known;
+  auto key = std::make_pair(text.substr(0, ends.back()), room);
+  if (auto found = known.find(key); found != known.end()) return found->second;
+  if (known.size() >= 256) known.clear();  // bounded: the texts change with the image and the size
+  auto start = [&](size_t characters) {
+    std::string shown = text.substr(0, ends[characters - 1]);
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    return shown.empty() ? shown : shown + kEllipsis;
   };
-  lines("TL", o.TopLeft);
-  lines("TR", o.TopRight);
-  lines("BL", o.BottomLeft);
-  lines("BR", o.BottomRight);
-  out += "L: " + o.Left + "\nT: " + o.Top + "\nR: " + o.Right + "\nB: " + o.Bottom + "\n";
+  // Widths grow with the start: the longest that fits is found by halving.
+  size_t fitting = 0, low = 1, high = whole ? ends.size() - 1 : ends.size();
+  while (low <= high) {
+    const size_t middle = (low + high) / 2;
+    const std::string shown = start(middle);
+    if (!shown.empty() && TextLineWidth(shown) <= room) {
+      fitting = middle;
+      low = middle + 1;
+    } else if (shown.empty()) {
+      low = middle + 1;  // only blanks so far: a longer start may show something
+    } else {
+      high = middle - 1;
+    }
+  }
+  std::string shown = fitting > 0 ? start(fitting) : std::string();
+  known.emplace(std::move(key), shown);
+  return shown;
+}
+
+class OverlayLayout {
+ public:
+  OverlayLayout(int width, int height) : width_(width), height_(height), line_(TextLineHeight()) {}
+
+  std::vector<PlacedOverlayText> Placed() && { return std::move(placed_); }
+
+  // The patient's lines, whole unless wider than the cell.
+  void PlacePatient(const std::vector<std::string>& lines) {
+    for (size_t i = 0; i < lines.size(); ++i)
+      Put("TL", int(i), kMargin, TopRow(int(i)), ShortenedToFit(lines[i], width_ - 2 * kMargin), false);
+  }
+
+  // A marker at its place, or stepped by whole lines towards the middle (until it would pass
+  // the middle) while a text is there; left out when it finds no free place.
+  void PlaceMarker(const char* place, const std::string& text, int x, int y, int step) {
+    if (text.empty()) return;
+    const int w = TextLineWidth(text);
+    if (x < 0 || x + w > width_) return;
+    for (;; y += step) {
+      if (y < 0 || y + line_ > height_) return;
+      if (step > 0 && y + line_ > height_ / 2 + line_) return;
+      if (step < 0 && y < height_ / 2 - line_) return;
+      if (Free(x - kGap, y, w + 2 * kGap)) {
+        placed_.push_back({place, 0, x, y, w, line_, text});
+        return;
+      }
+      if (step == 0) return;
+    }
+  }
+
+  // One row of two corners: the left text from the left margin, the right one up to the right
+  // margin, each within what is already placed in the row; when the two would meet they share
+  // the width, the shorter keeping its whole text when it needs less than half.
+  void PlaceRow(int y, const char* leftPlace, int leftLine, const std::string* left, const char* rightPlace,
+                int rightLine, const std::string* right) {
+    if (y < 0 || y + line_ > height_) return;
+    const int begin = kMargin, end = width_ - kMargin;
+    int leftEnd = end, rightBegin = begin;
+    for (const auto& p : placed_) {
+      if (!Overlap(p, 0, y, width_, line_)) continue;
+      leftEnd = std::min(leftEnd, p.X - kGap);
+      rightBegin = std::max(rightBegin, p.X + p.Width + kGap);
+    }
+    int leftRoom = left ? std::min(TextLineWidth(*left), leftEnd - begin) : 0;
+    int rightRoom = right ? std::min(TextLineWidth(*right), end - rightBegin) : 0;
+    const int shared = end - begin - kGap;
+    if (left && right && leftRoom > 0 && rightRoom > 0 && leftRoom + rightRoom > shared) {
+      const int half = shared / 2;
+      if (leftRoom <= half) {
+        rightRoom = shared - leftRoom;
+      } else if (rightRoom <= half) {
+        leftRoom = shared - rightRoom;
+      } else {
+        leftRoom = half;
+        rightRoom = shared - half;
+      }
+    }
+    if (left) Put(leftPlace, leftLine, begin, y, ShortenedToFit(*left, leftRoom), false);
+    if (right) Put(rightPlace, rightLine, end, y, ShortenedToFit(*right, rightRoom), true);
+  }
+
+  int TopRow(int row) const { return kMargin + row * line_; }
+  int BottomRow(int row) const { return height_ - kMargin - (row + 1) * line_; }
+  int Line() const { return line_; }
+
+ private:
+  bool Free(int x, int y, int w) const {
+    for (const auto& p : placed_)
+      if (Overlap(p, x, y, w, line_)) return false;
+    return true;
+  }
+
+  // A text at x (its right end when alignedRight), inside the cell.
+  void Put(const char* place, int line, int x, int y, const std::string& text, bool alignedRight) {
+    if (text.empty() || y < 0 || y + line_ > height_) return;
+    const int w = TextLineWidth(text);
+    if (alignedRight) x -= w;
+    if (x < 0 || x + w > width_ || !Free(x, y, w)) return;
+    placed_.push_back({place, line, x, y, w, line_, text});
+  }
+
+  const int width_, height_, line_;
+  std::vector<PlacedOverlayText> placed_;
+};
+
+}  // namespace
+
+std::vector<PlacedOverlayText> LayOutInformationOverlay(const InformationOverlay& o, int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  OverlayLayout layout(width, height);
+  layout.PlacePatient(o.TopLeft);
+  const int line = layout.Line();
+  const int middle = (height - line) / 2;
+  layout.PlaceMarker("T", o.Top, (width - TextLineWidth(o.Top)) / 2, kMargin, line);
+  layout.PlaceMarker("B", o.Bottom, (width - TextLineWidth(o.Bottom)) / 2, height - kMargin - line, -line);
+  layout.PlaceMarker("L", o.Left, kMargin, middle, 0);
+  layout.PlaceMarker("R", o.Right, width - kMargin - TextLineWidth(o.Right), middle, 0);
+  // Rows from the top and from the bottom in turn, so a low cell keeps the lines nearest the
+  // corners of both.
+  const size_t top = o.TopRight.size(), bottom = std::max(o.BottomLeft.size(), o.BottomRight.size());
+  for (size_t row = 0; row < std::max(top, bottom); ++row) {
+    if (row < top) layout.PlaceRow(layout.TopRow(int(row)), "", 0, nullptr, "TR", int(row), &o.TopRight[row]);
+    if (row >= bottom) continue;
+    // The bottom corners' lines run top to bottom, so their last line is the lowest row.
+    const size_t bl = o.BottomLeft.size(), br = o.BottomRight.size();
+    const std::string* left = row < bl ? &o.BottomLeft[bl - 1 - row] : nullptr;
+    const std::string* right = row < br ? &o.BottomRight[br - 1 - row] : nullptr;
+    layout.PlaceRow(layout.BottomRow(int(row)), "BL", int(bl - 1 - row), left, "BR", int(br - 1 - row), right);
+  }
+  return std::move(layout).Placed();
+}
+
+std::vector<PlacedOverlayText> DrawInformationOverlay(uint32_t* pixels, int stride, int left, int top, int width,
+                                                      int height, const InformationOverlay& o) {
+  if (pixels == nullptr || width <= 0 || height <= 0) return {};
+  std::vector<PlacedOverlayText> placed = LayOutInformationOverlay(o, width, height);
+  for (const auto& p : placed) DrawTextLine(pixels, stride, left, top, width, height, p.X, p.Y, p.Text, kWhite);
+  return placed;
+}
+
+std::string OverlayDumpText(const std::vector<PlacedOverlayText>& drawn) {
+  std::vector<const PlacedOverlayText*> order;
+  for (const auto& p : drawn) order.push_back(&p);
+  static const std::string kPlaces[] = {"TL", "TR", "BL", "BR", "L", "T", "R", "B"};
+  auto rank = [](const PlacedOverlayText* p) {
+    return std::make_pair(std::find(std::begin(kPlaces), std::end(kPlaces), p->Place) - std::begin(kPlaces), p->Line);
+  };
+  std::stable_sort(order.begin(), order.end(), [&](auto* a, auto* b) { return rank(a) < rank(b); });
+  std::string out;
+  for (const auto* p : order)
+    if (p->Place.size() == 2) out += p->Place + ": " + p->Text + "\n";
+  for (const char* marker : {"L", "T", "R", "B"}) {
+    std::string text;
+    for (const auto* p : order)
+      if (p->Place == marker) text = p->Text;
+    out += std::string(marker) + ": " + text + "\n";
+  }
+  for (const auto* p : order)
+    out += "at " + p->Place + " " + std::to_string(p->X) + " " + std::to_string(p->Y) + " " +
+           std::to_string(p->Width) + " " + std::to_string(p->Height) + ": " + p->Text + "\n";
   return out;
 }
 

@@ -30,13 +30,32 @@ struct InformationOverlay {
 
 InformationOverlay MakeInformationOverlay(const ImageHeader& header, const OverlayFacts& facts);
 
-// The overlay over a cell (left, top, width x height of a surface of `stride` pixels per row).
-void DrawInformationOverlay(uint32_t* pixels, int stride, int left, int top, int width, int height,
-                            const InformationOverlay& overlay);
+// One text of the overlay as it is drawn: its corner or edge ("TL", "TR", "BL", "BR", "L", "T",
+// "R", "B") with its line there, its box in the cell and the text shown.
+struct PlacedOverlayText {
+  std::string Place;
+  int Line = 0;
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  std::string Text;
+};
 
-// The overlay's texts as lines "TL: text" (TR, BL, BR; corners top to bottom) and "L: ", "T: ",
-// "R: ", "B: " for the markers: what the debug dump writes.
-std::string OverlayDumpText(const InformationOverlay& overlay);
+// Where the texts go in a cell of width x height so that none is drawn over another: the
+// top-left corner (the patient) first, whole unless wider than the cell; then the markers at
+// the middle of the edges (the top and bottom ones step inwards past a patient line that
+// reaches the middle); then the other corners row by row, a row's left and right texts sharing
+// the width. A text that does not fit is shortened with an ellipsis; one with no room left
+// (not even for a character and the ellipsis, or below the cell's height) is left out.
+std::vector<PlacedOverlayText> LayOutInformationOverlay(const InformationOverlay& overlay, int width, int height);
+
+// The overlay over a cell (left, top, width x height of a surface of `stride` pixels per row),
+// laid out as above; returns what it drew.
+std::vector<PlacedOverlayText> DrawInformationOverlay(uint32_t* pixels, int stride, int left, int top, int width,
+                                                      int height, const InformationOverlay& overlay);
+
+// What the debug dump writes of a drawn overlay: the texts shown, as lines "TL: text" (TR, BL,
+// BR; each corner top to bottom), then "L: ", "T: ", "R: ", "B: " for the markers (empty when
+// none is drawn), then one line per drawn text with its box, "at TL 4 4 66 13: text".
+std::string OverlayDumpText(const std::vector<PlacedOverlayText>& drawn);
 
 // Pieces of the texts, shown for tests: a person name with its components joined ("Family,
 // Given Middle"), a date "YYYY-MM-DD", a time "HH:MM:SS" and a slice location rounded to two

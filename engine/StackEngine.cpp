@@ -244,8 +244,8 @@ void StackEngine::Draw() {
   }
   if (overlay_ && Count() > 0) {
     const InformationOverlay overlay = CurrentOverlay();
-    DrawInformationOverlay(pixels, width_, 0, 0, width_, height_, overlay);
-    if (!overlayDumpPath_.empty()) std::ofstream(overlayDumpPath_, std::ios::trunc) << OverlayDumpText(overlay);
+    const auto drawn = DrawInformationOverlay(pixels, width_, 0, 0, width_, height_, overlay);
+    if (!overlayDumpPath_.empty()) std::ofstream(overlayDumpPath_, std::ios::trunc) << OverlayDumpText(drawn);
   }
   surface_->EndDraw();
   Post(platform::kWmSurfaceChanged, WParam(surface_->Generation()), surface_->NoticeSize());

@@ -73,13 +73,21 @@ tour_hot_iron() {
 # The File menu under its tool button, with its captions.
 tour_file_menu() {
   local s="$tour/run_sample_file_menu.png"
+  local x y h before="$tour/.before_file_menu.png" region
   xdotool key Escape
-  xdotool mousemove --window "$win" 82 21 click 1
+  sleep 0.5
+  import -window root "$before"
+  click_button File "$log" || tour_fail "no File button reported"
+  read -r _ _ x y _ h <<<"$(grep "^button File: " "$log" | tail -n 1)"
   sleep 1.5
   import -window root "$s"
-  # Its rows below the button: dark captions on the light menu.
-  above "$(convert "$s" -crop 140x60+70+32 +repage -format '%[fx:standard_deviation]' info:)" 0.1 ||
+  # Its rows below the button: dark captions on the light menu, where the window was before.
+  region="140x60+$x+$((y + h + 2))"
+  above "$(convert "$s" -crop "$region" +repage -format '%[fx:standard_deviation]' info:)" 0.1 ||
     tour_fail "the File menu shows no captions ($s)"
+  above "$(convert "$s" "$before" -crop "$region" +repage -compose difference -composite -format '%[fx:mean]' info:)" 0.05 ||
+    tour_fail "no File menu opened under its button ($s)"
+  rm -f "$before"
   xdotool key Escape
   sleep 0.5
 }
@@ -87,7 +95,7 @@ tour_file_menu() {
 tour_next_patient() {
   local s="$tour/run_sample_next_patient.png" count i
   count=$(grep -c "boxes complete" "$log" || true)
-  xdotool mousemove --window "$win" 220 21 click 1
+  click_button NextPatient "$log" || tour_fail "no > button reported"
   for i in $(seq 1 150); do [ "$(grep -c "boxes complete" "$log" || true)" -gt "$count" ] && break; sleep 0.2; done
   sleep 3
   import -window root "$s"
@@ -131,7 +139,7 @@ if [ -n "$nav" ]; then
     nav_at="$X $Y"
   fi
   eval "$(xdotool getwindowgeometry --shell "$nav")"
-  xdotool mousemove --window "$nav" $((WIDTH * 812 / 982)) $((HEIGHT - 17)) click 1
+  xdotool mousemove --window "$nav" $((WIDTH - 170)) $((HEIGHT - 17)) click 1
 fi
 for _ in $(seq 1 150); do grep -q "boxes complete" "$log" && break; sleep 0.2; done
 sleep 1

@@ -50,6 +50,9 @@ void ReportButton(const char* caption, TToolButton* button) {
 
 void ReportMainWindowButtons() {
   if (!gReportedWindow) return;
+  ReportButton("File", gReportedWindow->tbFile);
+  ReportButton("NextPatient", gReportedWindow->tbNextPatient);
+  ReportButton("LastPatient", gReportedWindow->tbLastPatient);
   ReportButton("Keys", gReportedWindow->tbSaveKeyImages);
   ReportButton("X", gReportedWindow->tbClose);
   if (gReportedWindow->tbDicomPrint->Visible()) ReportButton("DicomPrint", gReportedWindow->tbDicomPrint);
@@ -246,6 +249,16 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
   window->ShowDicomPrintButton(app::SessionNumber() != -1 || window->DicomPrintConfigured());
   // The end-to-end tests read what the window shows from this line.
   if (ReportWindow()) {
+    // What the About window shows each time it opens: its picture's size and its body text's
+    // first line ("about: picture 400 x 120; text: ...").
+    auto shown = std::move(about->OnShow);
+    about->OnShow = [about, shown](TObject* sender) {
+      if (shown) shown(sender);
+      const std::wstring text = about->TntMemo1->Text();
+      std::printf("about: picture %d x %d; text: %s\n", about->iAbout->Picture()->Width(),
+                  about->iAbout->Picture()->Height(), platform::WideToUtf8(text.substr(0, text.find(L'\n'))).c_str());
+      std::fflush(stdout);
+    };
     parts->TileHost.OnStackWindowMade = ReportStackWindow;
     gReportedWindow = window;
     ReportHangingProtocolMenu(window);

@@ -103,6 +103,68 @@ TEST(EngineOverlay, MarkersForThePlanesAndAfterFlipsAndTurns) {
   EXPECT_EQ(e.Markers(), "H P F A") << "sagittal turned left";
 }
 
+// A drawn text from the dump's "at <place> <x> <y> <width> <height>: <text>" line.
+struct DrawnText {
+  std::string Place, Text;
+  int X = 0, Y = 0, Width = 0, Height = 0;
+};
+
+std::vector<DrawnText> DrawnTexts(const std::map<std::string, std::vector<std::string>>& dump) {
+  std::vector<DrawnText> out;
+  for (const auto& [key, texts] : dump) {
+    if (key.rfind("at ", 0) != 0) continue;
+    DrawnText d;
+    std::istringstream(key.substr(3)) >> d.Place >> d.X >> d.Y >> d.Width >> d.Height;
+    for (const std::string& text : texts) {
+      d.Text = text;
+      out.push_back(d);
+    }
+  }
+  return out;
+}
+
+TEST(EngineOverlay, LongCornerTextsInANarrowWindowAreShortenedNotDrawnOverEachOther) {
+  const std::string source = Stacks() + "/real/CT_small.dcm", file = Stacks() + "/long_texts.dcm";
+  const std::string make = "/usr/bin/python3 " + std::string(ENGINE_TEST_DIR) + "/overlay_check.py long " + source +
+                           " " + file;
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  DumpingEngine e("long_texts");
+  ASSERT_TRUE(e.Open({file}, 360, 360));
+  const std::string ellipsis = "\xE2\x80\xA6";
+  for (const auto& [width, height] : {std::pair{360, 360}, {200, 150}, {120, 400}, {1000, 120}, {360, 60}}) {
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    ASSERT_TRUE(e.engine.Request(msg::kSize, platform::WParam((width - 1) | ((height - 1) << 16)), 0));
+    const std::vector<DrawnText> drawn = DrawnTexts(e.Read());
+    ASSERT_FALSE(drawn.empty()) << size;
+    int shortened = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      const DrawnText& a = drawn[i];
+      EXPECT_TRUE(a.X >= 0 && a.Y >= 0 && a.X + a.Width <= width && a.Y + a.Height <= height) << size << " " << a.Text;
+      shortened += a.Text.size() >= 3 && a.Text.compare(a.Text.size() - 3, 3, ellipsis) == 0;
+      for (size_t j = i + 1; j < drawn.size(); ++j) {
+        const DrawnText& b = drawn[j];
+        const bool apart = a.X + a.Width + 2 <= b.X || b.X + b.Width + 2 <= a.X || a.Y + a.Height <= b.Y ||
+                           b.Y + b.Height <= a.Y;
+        EXPECT_TRUE(apart) << size << ": \"" << a.Text << "\" over \"" << b.Text << "\"";
+      }
+    }
+    // A low window leaves out the rows it has no room for; a narrow one shortens.
+    if (width <= 360) {
+      EXPECT_GT(shortened, 0) << size << ": long texts in a narrow window";
+    }
+    if (width >= 360) {
+      // The patient stays whole: name, ID and birth date.
+      auto dump = e.Read();
+      EXPECT_EQ(dump["TL"], (std::vector<std::string>{"Longfamilyname-Doublebarrel, Givenname Middlename",
+                                                      "ID: ID0123456789ABCDEFGH", "DOB: 1969-01-01  Sex: M"}))
+          << size;
+    }
+  }
+  // Wide enough, every text whole as the file gives it.
+  ASSERT_TRUE(e.engine.Request(msg::kSize, platform::WParam((1400 - 1) | ((700 - 1) << 16)), 0));
+  EXPECT_EQ(Check(e.Dump(), file, 0, 1), 0);
+}
+
 TEST(EngineOverlay, TextsOutlinedInTheCornersOnlyAndGoneWhenOff) {
   EngineHarness e;
   ASSERT_TRUE(e.Open({Stacks() + "/real/CT_small.dcm"}, 400, 400));

@@ -1,9 +1,12 @@
-// The information overlay's texts from an image's header, and its orientation markers for the
-// three planes and after flips and turns of the view.
+// The information overlay's texts from an image's header, its orientation markers for the
+// three planes and after flips and turns of the view, and where its texts go in a cell.
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "engine/Overlay.h"
 #include "engine/Renderer.h"
+#include "engine/TextDrawing.h"
 
 namespace ORN_engine {
 namespace {
@@ -124,12 +127,175 @@ TEST(InformationOverlay, NamesDatesTimesAndLocations) {
   for (const auto& l : locations) EXPECT_EQ(LocationText(l.In), l.Out) << l.In;
 }
 
-TEST(InformationOverlay, DumpNamesEachCorner) {
+// Long texts in every corner with all four markers, as a study with long descriptions shows
+// them; the unit tests estimate 6 pixels a character and 13 a line.
+InformationOverlay LongTexts() {
   InformationOverlay o;
-  o.TopLeft = {"a", "b"};
-  o.BottomRight = {"c"};
-  o.Left = "R";
-  EXPECT_EQ(OverlayDumpText(o), "TL: a\nTL: b\nBR: c\nL: R\nT: \nR: \nB: \n");
+  o.TopLeft = {"Longfamilyname, Givenname Middlename", "ID: 0123456789ABCDEF", "DOB: 1969-01-01  Sex: M"};
+  o.TopRight = {"University Hospital of Somewhere Far Away", "2024-01-02  13:45:01",
+                "E11C_new_sequences^E11C_ResearchSequences", "t1_mprage_sag_p2_iso_1.0mm_long_series"};
+  o.BottomLeft = {"Se: 1234567", "Im: 117/240", "Loc: -123.45 mm  Th: 0.625 mm", "Fr: 12/48"};
+  o.BottomRight = {"W: 12345 C: -1234", "Zoom: 12.50", "Lossy 10.5:1 with a long ratio note"};
+  o.Left = "RA";
+  o.Top = "H";
+  o.Right = "LP";
+  o.Bottom = "F";
+  return o;
+}
+
+const std::vector<std::string>& Lines(const InformationOverlay& o, const std::string& place) {
+  static const std::vector<std::string> none;
+  if (place == "TL") return o.TopLeft;
+  if (place == "TR") return o.TopRight;
+  if (place == "BL") return o.BottomLeft;
+  if (place == "BR") return o.BottomRight;
+  return none;
+}
+
+std::string FullText(const InformationOverlay& o, const PlacedOverlayText& p) {
+  if (p.Place == "L") return o.Left;
+  if (p.Place == "T") return o.Top;
+  if (p.Place == "R") return o.Right;
+  if (p.Place == "B") return o.Bottom;
+  return Lines(o, p.Place).at(size_t(p.Line));
+}
+
+bool EndsWithEllipsis(const std::string& text) {
+  return text.size() >= 3 && text.compare(text.size() - 3, 3, "\xE2\x80\xA6") == 0;
+}
+
+// What must hold at every size: each text inside the cell, none over another (their one-pixel
+// outlines included), each shown whole or as a start of its text with an ellipsis, and the
+// patient's lines whole when the cell is wide enough for them.
+void ExpectSoundLayout(const InformationOverlay& o, int width, int height) {
+  const std::vector<PlacedOverlayText> placed = LayOutInformationOverlay(o, width, height);
+  const std::string at = std::to_string(width) + " x " + std::to_string(height);
+  for (size_t i = 0; i < placed.size(); ++i) {
+    const PlacedOverlayText& p = placed[i];
+    EXPECT_TRUE(p.X >= 0 && p.Y >= 0 && p.X + p.Width <= width && p.Y + p.Height <= height) << at << " " << p.Text;
+    EXPECT_EQ(p.Width, TextLineWidth(p.Text)) << at;
+    const std::string full = FullText(o, p);
+    if (p.Text != full) {
+      ASSERT_TRUE(EndsWithEllipsis(p.Text)) << at << " " << p.Text;
+      EXPECT_EQ(full.compare(0, p.Text.size() - 3, p.Text, 0, p.Text.size() - 3), 0) << at << " " << p.Text;
+    }
+    if (p.Place == "TL" && TextLineWidth(full) <= width - 8) {
+      EXPECT_EQ(p.Text, full) << at;
+    }
+    for (size_t j = i + 1; j < placed.size(); ++j) {
+      const PlacedOverlayText& q = placed[j];
+      const bool apart = p.X + p.Width + 2 <= q.X || q.X + q.Width + 2 <= p.X || p.Y + p.Height <= q.Y ||
+                         q.Y + q.Height <= p.Y;
+      EXPECT_TRUE(apart) << at << ": \"" << p.Text << "\" and \"" << q.Text << "\"";
+    }
+  }
+}
+
+TEST(InformationOverlay, NoTextOverAnotherAtAnySize) {
+  InformationOverlay longTexts = LongTexts();
+  InformationOverlay leftOnly;  // nothing on the right: the left texts may take the whole width
+  leftOnly.TopLeft = longTexts.TopLeft;
+  leftOnly.BottomLeft = longTexts.BottomLeft;
+  InformationOverlay rightOnly;
+  rightOnly.TopRight = longTexts.TopRight;
+  rightOnly.BottomRight = longTexts.BottomRight;
+  rightOnly.Top = "A";
+  for (const InformationOverlay* o : {&longTexts, &leftOnly, &rightOnly})
+    for (int width : {0, 1, 8, 20, 47, 90, 150, 200, 257, 300, 360, 419, 512, 800})
+      for (int height : {0, 5, 13, 30, 60, 100, 128, 200, 360, 700}) ExpectSoundLayout(*o, width, height);
+}
+
+TEST(InformationOverlay, ANarrowWindowShortensTheLongerTextOfARow) {
+  // The stack window of about 360 pixels in which the birth date and a long study description
+  // were drawn over each other.
+  const InformationOverlay o = LongTexts();
+  const std::vector<PlacedOverlayText> placed = LayOutInformationOverlay(o, 360, 400);
+  std::map<std::string, std::string> shown;
+  for (const auto& p : placed) shown[p.Place + std::to_string(p.Line)] = p.Text;
+  // The patient whole; the study description in what the birth date leaves of its row.
+  EXPECT_EQ(shown["TL0"], o.TopLeft[0]);
+  EXPECT_EQ(shown["TL1"], o.TopLeft[1]);
+  EXPECT_EQ(shown["TL2"], o.TopLeft[2]);
+  EXPECT_EQ(shown["TR2"], "E11C_new_sequences^E11C_ResearchS\xE2\x80\xA6");
+  // The bottom marker keeps its place; the row's right text gets what is right of it.
+  EXPECT_EQ(shown["BL3"], o.BottomLeft[3]);
+  EXPECT_EQ(shown["BR2"], "Lossy 10.5:1 with a long r\xE2\x80\xA6");
+  EXPECT_EQ(shown["BR0"], o.BottomRight[0]);
+  // The top marker steps below the patient's name that reaches the middle.
+  for (const auto& p : placed)
+    if (p.Place == "T") {
+      EXPECT_EQ(p.Y, 4 + 13) << "one line down";
+    }
+  EXPECT_EQ(shown.count("T0"), 1u);
+
+  // In a wide window everything is whole and the top marker stays on the edge.
+  for (const auto& p : LayOutInformationOverlay(o, 900, 700)) {
+    EXPECT_EQ(p.Text, FullText(o, p));
+    if (p.Place == "T") {
+      EXPECT_EQ(p.Y, 4);
+    }
+  }
+  EXPECT_EQ(LayOutInformationOverlay(o, 900, 700).size(), 3u + 4 + 4 + 3 + 4);
+}
+
+TEST(InformationOverlay, TwoTextsOfARowShareItsWidth) {
+  const std::string a(60, 'a'), b(60, 'b'), shortText = "Se: 3";
+  const std::string dots = "\xE2\x80\xA6";
+  // 360 pixels: 352 inside the margins, 8 between the texts; 6 pixels a character.
+  const struct {
+    std::string left, right, shownLeft, shownRight;
+  } cases[] = {
+      {a, b, std::string(27, 'a') + dots, std::string(27, 'b') + dots},  // half and half
+      {shortText, b, shortText, std::string(51, 'b') + dots},              // the short one whole
+      {a, shortText, std::string(51, 'a') + dots, shortText},
+      {a, "", std::string(57, 'a') + dots, ""},                            // alone: the whole row
+      {std::string(56, 'a') + " " + b, "", std::string(56, 'a') + dots, ""},  // no blank before the ellipsis
+  };
+  for (const auto& c : cases) {
+    InformationOverlay o;
+    o.BottomLeft = {c.left};
+    if (!c.right.empty()) o.BottomRight = {c.right};
+    std::map<std::string, std::string> shown;
+    for (const auto& p : LayOutInformationOverlay(o, 360, 200)) shown[p.Place] = p.Text;
+    EXPECT_EQ(shown["BL"], c.shownLeft) << c.left << " | " << c.right;
+    EXPECT_EQ(shown["BR"], c.shownRight) << c.left << " | " << c.right;
+  }
+}
+
+TEST(InformationOverlay, ALowWindowLeavesOutWhatHasNoRoom) {
+  // Rows for the top and bottom corners in turn: a low window keeps the lines nearest the corners.
+  const InformationOverlay o = LongTexts();
+  std::map<std::string, std::string> shown;
+  for (const auto& p : LayOutInformationOverlay(o, 900, 60)) shown[p.Place + std::to_string(p.Line)] = p.Text;
+  EXPECT_EQ(shown["TL0"], o.TopLeft[0]);
+  EXPECT_EQ(shown["BL3"], o.BottomLeft[3]);
+  EXPECT_EQ(shown["BR2"], o.BottomRight[2]);
+  EXPECT_EQ(shown.count("TL3"), 0u);
+  EXPECT_TRUE(LayOutInformationOverlay(o, 0, 0).empty());
+  EXPECT_TRUE(LayOutInformationOverlay(o, 3, 400).empty()) << "no room for a character and the ellipsis";
+}
+
+TEST(InformationOverlay, AHugeTextCostsWhatTheCellsWidthAllows) {
+  // A file may carry a name of any length: only as many characters as the cell has pixels are
+  // looked at when it is shortened.
+  InformationOverlay o;
+  o.TopLeft = {std::string(2'000'000, 'N')};
+  o.TopRight = {"   " + std::string(300'000, ' ') + "x"};  // blanks only, as far as the cell reaches
+  o.BottomRight = {std::string(1'000'000, 'W')};
+  const std::vector<PlacedOverlayText> placed = LayOutInformationOverlay(o, 360, 200);
+  ASSERT_EQ(placed.size(), 2u);
+  EXPECT_EQ(placed[0].Text, std::string(57, 'N') + "\xE2\x80\xA6");
+  EXPECT_EQ(placed[1].Text, std::string(57, 'W') + "\xE2\x80\xA6");
+}
+
+TEST(InformationOverlay, DumpNamesEachTextWithItsBox) {
+  std::vector<PlacedOverlayText> drawn = {{"BR", 0, 90, 80, 6, 13, "c"},
+                                          {"TL", 1, 4, 17, 6, 13, "b"},
+                                          {"L", 0, 4, 40, 6, 13, "R"},
+                                          {"TL", 0, 4, 4, 12, 13, "a\xE2\x80\xA6"}};
+  EXPECT_EQ(OverlayDumpText(drawn),
+            "TL: a\xE2\x80\xA6\nTL: b\nBR: c\nL: R\nT: \nR: \nB: \n"
+            "at TL 4 4 12 13: a\xE2\x80\xA6\nat TL 4 17 6 13: b\nat BR 90 80 6 13: c\nat L 4 40 6 13: R\n");
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ nav=\$(find_window "DICOMDIR Navigator" 90)
 [ -n "\$nav" ] || { echo "no patient navigator"; exit 1; }
 sleep 1
 eval \$(xdotool getwindowgeometry --shell "\$nav")
-xdotool mousemove --window "\$nav" \$((WIDTH * 812 / 982)) \$((HEIGHT - 17)) click 1
+xdotool mousemove --window "\$nav" \$((WIDTH - 170)) \$((HEIGHT - 17)) click 1
 for i in \$(seq 1 300); do grep -q "boxes complete" "$work/log" && break; sleep 0.2; done
 win=\$(find_window "^Vistrel" 10)
 shots="$shots" log="$work/log" work="$work"

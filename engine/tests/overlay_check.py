@@ -6,6 +6,8 @@
       picture and the orientation markers of the unturned view must be as pydicom reads them.
   overlay_check.py orient <src> <dst> <six cosines separated by commas>
       a copy of <src> with another Image Orientation (Patient).
+  overlay_check.py long <src> <dst>
+      a copy of <src> with long texts in every corner of the overlay.
 """
 import math
 import re
@@ -131,6 +133,22 @@ if __name__ == "__main__":
     if sys.argv[1] == "orient":
         ds = pydicom.dcmread(sys.argv[2])
         ds.ImageOrientationPatient = [float(x) for x in sys.argv[4].split(",")]
+        ds.save_as(sys.argv[3])
+        sys.exit(0)
+    if sys.argv[1] == "long":
+        ds = pydicom.dcmread(sys.argv[2])
+        ds.PatientName = "Longfamilyname-Doublebarrel^Givenname^Middlename"
+        ds.PatientID = "ID0123456789ABCDEFGH"
+        ds.PatientBirthDate = "19690101"
+        ds.PatientSex = "M"
+        ds.InstitutionName = "University Hospital of Somewhere Far Away, Radiology"
+        ds.StudyDescription = "E11C_new_sequences^E11C_ResearchSequences"
+        ds.SeriesDescription = "t1_mprage_sag_p2_iso_1.0mm_with_a_long_series_name"
+        ds.SeriesNumber = "1234567"
+        ds.SliceLocation = "-123.456789"
+        ds.SliceThickness = "0.625"
+        ds.LossyImageCompression = "01"
+        ds.LossyImageCompressionRatio = "10.5"
         ds.save_as(sys.argv[3])
         sys.exit(0)
     sys.exit(2)

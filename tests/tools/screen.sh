@@ -26,7 +26,8 @@
 #   drag_by X Y DX DY [STEPS]      a left-button drag with the real mouse from (X, Y) by
 #                                  (DX, DY) per step, 8 steps
 #   click_button NAME LOG          clicks a button whose place Vistrel.exe reported in LOG
-#   menu_item_index LOG MENU ITEM  the 1-based place of the first item beginning with ITEM among
+#   menu_item_index LOG MENU ITEM  the 1-based place of the first item beginning with ITEM (in
+#                                  upper or lower case, as the language module writes it) among
 #                                  the items LOG last reported for menu MENU, a tab and its whole
 #                                  caption; false when there is none
 #   choose_menu_item LOG MENU ITEM [SUB]
@@ -205,7 +206,7 @@ menu_item_index() {
   items=$(grep "^menu $menu: " "$log" | tail -n 1 | sed "s|^menu $menu: ||")
   while IFS= read -r item; do
     i=$((i + 1))
-    case "$item" in "$wanted"*) printf '%s\t%s\n' "$i" "$item"; return 0 ;; esac
+    case "${item,,}" in "${wanted,,}"*) printf '%s\t%s\n' "$i" "$item"; return 0 ;; esac
   done < <(printf '%s\n' "$items" | sed 's/ | /\n/g')
   return 1
 }
@@ -249,9 +250,9 @@ vistrel_start_up() {
         xdotool mousemove --window "$nav" "$row_x" "$row_y" click 1
         sleep 1
       fi
-      # Its Ok button, at the place the navigator lays it out for its width.
+      # Its Ok button, anchored to the navigator's right edge.
       eval "$(xdotool getwindowgeometry --shell "$nav")"
-      xdotool mousemove --window "$nav" $((WIDTH * 812 / 982)) $((HEIGHT - 17)) click 1
+      xdotool mousemove --window "$nav" $((WIDTH - 170)) $((HEIGHT - 17)) click 1
     elif [ "$navigator" = required ]; then
       echo "no patient navigator" >&2
       return 1

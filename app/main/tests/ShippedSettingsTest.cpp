@@ -1,7 +1,8 @@
 // The settings the program ships beside itself, read by the program's own readers: the standard
 // palette colour presets, the window/level presets per modality, the Vistrel.ini that runs
-// the memory and GDI supervisor and configures DICOM print with the composer, and the
-// InfoScreen.ini of the exported pictures' warning band.
+// the memory and GDI supervisor, configures DICOM print with the composer and names the
+// English module for the windows' texts and pictures, and the InfoScreen.ini of the exported
+// pictures' warning band.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "app/mainwindow/TFormAbout.h"
 #include "browser/supervisor/TanMemoryResourceSupervisor.h"
 #include "derived/export/PictureFile.h"
+#include "gui/startup/TResourceInitialization.h"
 #include "platform/com/Library.h"
 #include "platform/process/Process.h"
+#include "platform/resources/ResourceModule.h"
 #include "viewer/contextmenu/MenuSettingsIni.h"
 #include "viewer/contextmenu/PaletteColorPresets.h"
 #include "viewer/frame/VoiPresets.h"
@@ -153,6 +157,20 @@ TEST(ShippedProgramSettings, DicomPrintAndTheComposerAreConfiguredBesideTheProgr
     EXPECT_EQ(fs::path(composer.GetTempDir()), folder / "ComposerJobs/");
   }
   fs::current_path(before);
+}
+
+// The start-up record over the shipped settings names the English module for the texts and the
+// pictures, so the start-up question shows the About picture and the body text.
+TEST(ShippedProgramSettings, TheAboutWindowGetsItsPictureAndTextFromTheEnglishModule) {
+  app::TResourceInitialization record;
+  record.Load(-1, "Vistrel");
+  EXPECT_NE(record.GetTextModule(), platform::ExecutableModule());
+  EXPECT_NE(record.GetImagesModule(), platform::ExecutableModule());
+  app::TFormAbout about(nullptr);
+  about.ApplyGuiResources(&record, nullptr, nullptr);
+  EXPECT_EQ(about.iAbout->Picture()->Width(), 400);
+  EXPECT_EQ(about.iAbout->Picture()->Height(), 120);
+  EXPECT_EQ(about.TntMemo1->Text().rfind(L"Vistrel DICOM review workstation.", 0), 0u) << about.TntMemo1->Text();
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ f = sorted(glob.glob('$pics/*.bmp'))[0]; im = Image.open(f); print(f, im.size[0]
   # The sample's phantom (the last patient, ">|"): a series of three images, one picture each.
   local count
   count=$(grep -c "boxes complete" "$log" || true)
-  xdotool mousemove --window "$win" 243 21 click 1
+  click_button LastPatient "$log" || { echo "FAILED: the program reported no button >|"; return 1; }
   for _ in $(seq 1 150); do [ "$(grep -c "boxes complete" "$log" || true)" -gt "$count" ] && break; sleep 0.2; done
   sleep 2
   count=$(grep -c " ready: " "$log" || true)

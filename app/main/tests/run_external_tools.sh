@@ -51,10 +51,11 @@ convert -size 16x16 xc:'#00c0ff' -bordercolor white -border 4 BMP3:"$work/manual
 convert -size 16x16 xc:'#00c000' -bordercolor white -border 4 BMP3:"$work/scan.bmp"
 printf 'The manual.\n' >"$work/user manual.txt"
 printf '\0\1\2\3\377\376\375' >"$work/scan.dat"
+# The modules by their full paths: the tools get the language module as the ini names it.
+sed -i "s|^TextDLL=.*|TextDLL=$work/Lingopack_English.dll|; s|^ImagesDLL=.*|ImagesDLL=$work/Lingopack_English.dll|" \
+  "$work/Vistrel.ini"
+grep -q "^TextDLL=$work/" "$work/Vistrel.ini" || { echo "no [GUI] TextDLL in the shipped Vistrel.ini"; exit 1; }
 cat >>"$work/Vistrel.ini" <<INI
-[GUI]
-TextDLL=$work/Lingopack_English.dll
-ImagesDLL=$work/Lingopack_English.dll
 [GENERAL TOOLS]
 IniFileName=general_tools.ini
 [ADVANCED TOOLS]

@@ -135,10 +135,11 @@ grep "^hp apply:" "\$log" | tail -n 1 | grep -q "protocol \$last to .*study 0-.*
   fail "F12 did not apply the last protocol (\$last) of the current study"
 
 # Another DICOMDIR through the File menu and its dialog; then the HP button again.
-xdotool mousemove --window "\$win" 82 21 click 1
+click_button File "\$log" || fail "no File button reported"
+read -r _ _ fx fy _ fh <<<"\$(grep "^button File: " "\$log" | tail -n 1)"
 sleep 1
 import -window root "$shots/hp_file_menu.png"
-xdotool mousemove 125 51 click 1  # open dicomdir file
+xdotool mousemove \$((fx + 50)) \$((fy + fh + 10)) click 1  # open dicomdir file, the menu's first item
 dialog=\$(find_window "Open DICOM Data" 30)
 [ -n "\$dialog" ] || fail "no open dialog"
 sleep 1

@@ -55,7 +55,7 @@ navigator_ok() {
   [ -n "\$nav" ] || return 0
   sleep 1
   eval \$(xdotool getwindowgeometry --shell "\$nav")
-  xdotool mousemove --window "\$nav" \$((WIDTH * 812 / 982)) \$((HEIGHT - 17)) click 1
+  xdotool mousemove --window "\$nav" \$((WIDTH - 170)) \$((HEIGHT - 17)) click 1
   sleep 1
 }
 win=\$(find_window "^Vistrel" 60)

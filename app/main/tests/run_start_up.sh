@@ -3,7 +3,8 @@
 # own) with the command lines of the cases and checks the mode it prints once its start-up
 # sequence has run. The program then shows its main window and waits for the user (the
 # start-up question, or the error of a session without a host), so each case ends it and
-# checks that no process of it is left.
+# checks that no process of it is left. Last, under Xvfb, the start-up question of the program
+# with its shipped settings must show the About picture and text (start_up_question.sh).
 set -euo pipefail
 out=$(cd "$1" && pwd)
 work=$(mktemp -d)
@@ -94,5 +95,25 @@ cmp -s "$work/Vistrel.ini" "$work/expected.ini" || { echo "FAIL: the ini changed
 printf 'garbage' >"$work/Lingopack_Broken.dll"
 printf '[GUI]\nTextDLL=Lingopack_Broken.dll\n' >"$work/Vistrel.ini"
 run_case "broken module" "$standalone" -
+
+# The start-up question on a screen as a new user sees it: the program with the settings it
+# ships, started from its own folder and from another one; each saved as a screenshot
+# (screenshots/start_up_question.png, start_up_question_other_folder.png) and checked for the
+# About picture and the body text.
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/../../../tests/tools/screen.sh"
+if screen_available xdotool import convert compare; then
+  screen_lsan
+  shipped="$work/shipped"
+  mkdir -p "$shipped" "$work/elsewhere" "$out/screenshots"
+  copy_vistrel "$out" "$shipped" Vistrel.ini
+  for start in "$shipped" "$work/elsewhere"; do
+    shot="$out/screenshots/start_up_question.png"
+    [ "$start" = "$shipped" ] || shot="$out/screenshots/start_up_question_other_folder.png"
+    screen_run 1280x1024x24 bash "$here/start_up_question.sh" "$shipped" "$start" "$shot" || failures=$((failures + 1))
+  done
+else
+  echo "no Xvfb, xdotool or ImageMagick: the start-up question on a screen not checked"
+fi
 
 exit "$failures"
