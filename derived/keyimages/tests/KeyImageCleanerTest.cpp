@@ -11,6 +11,7 @@
 
 #include "derived/keyimages/KeyImageCleaner.h"
 #include "derived/keyimages/KeyImageFiles.h"
+#include "derived/keyimages/testing/KeyImageFixtures.h"
 #include "platform/core/Clock.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/process/Process.h"
@@ -21,20 +22,7 @@ using namespace orn_key_images;
 
 namespace {
 
-// The folder name of a process that has ended: started, named while it waits suspended, then
-// let run to its end.
-std::string EndedProcessFolderName() {
-  platform::Process::Options options;
-  options.suspended = true;
-  std::unique_ptr<platform::Process> process = platform::Process::Start("/bin/true", options);
-  if (!process) return {};
-  uint64_t created = 0;
-  if (!platform::ProcessCreationTime(process->Id(), created)) return {};
-  const std::string name = ORN_key_images::ProcessFolderName(process->Id(), created);
-  process->Resume();
-  for (int i = 0; i < 5000 && process->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
-  return name;
-}
+std::string EndedProcessFolderName() { return key_image_fixtures::EndedProcessFolder(); }
 
 class KeyImageCleaner : public ::testing::Test {
  protected:

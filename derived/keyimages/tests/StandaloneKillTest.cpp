@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "derived/keyimages/KeyImageFiles.h"
+#include "derived/keyimages/testing/KeyImageFixtures.h"
 #include "fileset/proxy/testing/HostStoreBuilder.h"
 #include "fileset/proxy/testing/KeyObjectChecks.h"
 #include "platform/com/Library.h"
@@ -68,30 +69,17 @@ class StandaloneKills : public ::testing::Test {
   void TearDown() override { fs::remove_all(FRoot); }
 
   static std::string EndedProcessFolder() {
-    std::unique_ptr<platform::Process> ended = platform::Process::Start("/bin/true", {true, false});
-    EXPECT_TRUE(ended);
-    if (!ended) return {};
-    uint64_t created = 0;
-    EXPECT_TRUE(platform::ProcessCreationTime(ended->Id(), created));
-    const std::string name = ORN_key_images::ProcessFolderName(ended->Id(), created);
-    ended->Resume();
-    for (int i = 0; i < 5000 && ended->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
+    std::string name = key_image_fixtures::EndedProcessFolder();
+    EXPECT_FALSE(name.empty());
     return name;
   }
 
   fs::path KeyImage(const fs::path& path) {
-    ORN_dicom::testing::TestImage image;
-    image.patientID = "HOSTPID1";
-    image.patientName = "Alpha^Ann";
-    image.studyUID = host_store_test::StudyUID(1, 1);
-    image.seriesUID = image.studyUID + ".99";
-    image.sopInstance = image.seriesUID + "." + std::to_string(++FKeyCount);
-    image.modality = "OT";
-    image.rows = image.columns = 256;
-    fs::create_directories(path.parent_path());
-    EXPECT_TRUE(ORN_dicom::testing::WriteTestImage(path.string(), image));
-    EXPECT_TRUE(platform::SetFileAttributes(path.string(), attr::ReadOnly | attr::Archive));
-    FUids.push_back(image.sopInstance);
+    key_image_fixtures::KeyImageSpec spec;
+    spec.number = ++FKeyCount;
+    spec.size = 256;
+    FUids.push_back(key_image_fixtures::WriteKeyImage(path, spec));
+    EXPECT_FALSE(FUids.back().empty()) << path;
     FBytes.insert(checks::Bytes(path));
     return path;
   }

@@ -21,6 +21,7 @@
 
 #include "components/fetchbay/HostStore.h"
 #include "derived/keyimages/KeyImageFiles.h"
+#include "derived/keyimages/testing/KeyImageFixtures.h"
 #include "fileset/proxy/KeyObjectFolder.h"
 #include "fileset/proxy/KeyObjectSaver.h"
 #include "fileset/proxy/ProxyCodes.h"
@@ -99,31 +100,18 @@ class MarkstowKills : public ::testing::Test {
 
   // The process folder name of a process that has ended.
   static std::string EndedProcessFolder() {
-    std::unique_ptr<platform::Process> ended = platform::Process::Start("/bin/true", {true, false});
-    EXPECT_TRUE(ended);
-    if (!ended) return {};
-    uint64_t created = 0;
-    EXPECT_TRUE(platform::ProcessCreationTime(ended->Id(), created));
-    const std::string name = ORN_key_images::ProcessFolderName(ended->Id(), created);
-    ended->Resume();
-    for (int i = 0; i < 5000 && ended->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
+    std::string name = key_image_fixtures::EndedProcessFolder();
+    EXPECT_FALSE(name.empty());
     return name;
   }
 
   // A ready key image of the first patient's study, big enough that copying it takes a while.
   fs::path KeyImage(const fs::path& path) {
-    ORN_dicom::testing::TestImage image;
-    image.patientID = "HOSTPID1";
-    image.patientName = "Alpha^Ann";
-    image.studyUID = host_store_test::StudyUID(1, 1);
-    image.seriesUID = image.studyUID + ".99";
-    image.sopInstance = image.seriesUID + "." + std::to_string(++FKeyCount);
-    image.modality = "OT";
-    image.rows = image.columns = 256;
-    fs::create_directories(path.parent_path());
-    EXPECT_TRUE(ORN_dicom::testing::WriteTestImage(path.string(), image));
-    EXPECT_TRUE(platform::SetFileAttributes(path.string(), attr::ReadOnly | attr::Archive));
-    FUids.push_back(image.sopInstance);
+    key_image_fixtures::KeyImageSpec spec;
+    spec.number = ++FKeyCount;
+    spec.size = 256;
+    FUids.push_back(key_image_fixtures::WriteKeyImage(path, spec));
+    EXPECT_FALSE(FUids.back().empty()) << path;
     FBytes.insert(checks::Bytes(path));
     return path;
   }

@@ -28,6 +28,7 @@
 #include "fileset/set/TanDicomFileSet.h"
 #include "derived/keyimages/KeyImageCleaner.h"
 #include "derived/keyimages/KeyImageFiles.h"
+#include "derived/keyimages/testing/KeyImageFixtures.h"
 #include "platform/com/Library.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/core/Clock.h"
@@ -78,17 +79,9 @@ class Markstow : public ::testing::Test {
   fs::path KeyImage(const std::string& name, uint32_t attributes = attr::ReadOnly | attr::Archive,
                     const std::string& patientID = "HOSTPID1",
                     const std::string& studyUID = host_store_test::StudyUID(1, 1)) {
-    ORN_dicom::testing::TestImage image;
-    image.patientID = patientID;
-    image.patientName = "Alpha^Ann";
-    image.studyUID = studyUID;
-    image.seriesUID = studyUID + ".99";
-    image.sopInstance = image.seriesUID + "." + std::to_string(++FKeyCount);
-    image.modality = "OT";
     const fs::path path = FKeys / name;
-    fs::create_directories(path.parent_path());
-    EXPECT_TRUE(ORN_dicom::testing::WriteTestImage(path.string(), image));
-    EXPECT_TRUE(platform::SetFileAttributes(path.string(), attributes));
+    EXPECT_FALSE(key_image_fixtures::WriteKeyImage(path, {++FKeyCount, patientID, studyUID, 0, attributes}).empty())
+        << path;
     return path;
   }
 
@@ -116,14 +109,8 @@ class Markstow : public ::testing::Test {
 
   // The process folder name of a process that ran and has ended.
   static std::string EndedProcessFolder() {
-    std::unique_ptr<platform::Process> ended = platform::Process::Start("/bin/true", {true, false});
-    EXPECT_TRUE(ended);
-    if (!ended) return {};
-    uint64_t created = 0;
-    EXPECT_TRUE(platform::ProcessCreationTime(ended->Id(), created));
-    const std::string name = ORN_key_images::ProcessFolderName(ended->Id(), created);
-    ended->Resume();
-    for (int i = 0; i < 5000 && ended->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
+    std::string name = key_image_fixtures::EndedProcessFolder();
+    EXPECT_FALSE(name.empty());
     return name;
   }
 

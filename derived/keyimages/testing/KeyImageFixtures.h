@@ -1,0 +1,60 @@
+// Test-only: what the key-image and saver tests make again and again: the folder name of a
+// process that has ended, and a key image of the synthetic host store's first study.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "derived/keyimages/KeyImageFiles.h"
+#include "fileset/proxy/testing/HostStoreBuilder.h"
+#include "fileset/testing/TestImages.h"
+#include "platform/files/FileAttributes.h"
+#include "platform/process/Process.h"
+#include "platform/process/ProcessSnapshot.h"
+
+namespace key_image_fixtures {
+
+// The folder name of a process that has ended: started suspended, named while it waits, then
+// let run to its end. Empty when no process could be started.
+inline std::string EndedProcessFolder() {
+  platform::Process::Options options;
+  options.suspended = true;
+  std::unique_ptr<platform::Process> process = platform::Process::Start("/bin/true", options);
+  if (!process) return {};
+  uint64_t created = 0;
+  if (!platform::ProcessCreationTime(process->Id(), created)) return {};
+  const std::string name = ORN_key_images::ProcessFolderName(process->Id(), created);
+  process->Resume();
+  for (int i = 0; i < 5000 && process->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
+  return name;
+}
+
+// What a key image is made of: its number in the key-image series, its patient and study, its
+// size (256 x 256 makes a copy take a while) and its state in the attribute word.
+struct KeyImageSpec {
+  int number = 1;
+  std::string patientID = "HOSTPID1";
+  std::string studyUID = host_store_test::StudyUID(1, 1);
+  uint16_t size = 0;  // 0: the test image's own size
+  uint32_t attributes = platform::attr::ReadOnly | platform::attr::Archive;  // ready for the saver
+};
+
+// Writes the key image at `path` (its folders made); its SOP Instance UID, empty on failure.
+inline std::string WriteKeyImage(const std::filesystem::path& path, const KeyImageSpec& spec) {
+  ORN_dicom::testing::TestImage image;
+  image.patientID = spec.patientID;
+  image.patientName = "Alpha^Ann";
+  image.studyUID = spec.studyUID;
+  image.seriesUID = spec.studyUID + ".99";
+  image.sopInstance = image.seriesUID + "." + std::to_string(spec.number);
+  image.modality = "OT";
+  if (spec.size != 0) image.rows = image.columns = spec.size;
+  std::filesystem::create_directories(path.parent_path());
+  if (!ORN_dicom::testing::WriteTestImage(path.string(), image)) return {};
+  if (!platform::SetFileAttributes(path.string(), spec.attributes)) return {};
+  return image.sopInstance;
+}
+
+}  // namespace key_image_fixtures
