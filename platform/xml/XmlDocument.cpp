@@ -30,9 +30,12 @@ void DropBlankText(xmlNodePtr node) {
   }
 }
 
+// The parser's message as one line: some messages quote the document across its line breaks.
 std::wstring OneLine(const char* message) {
   std::string text = message ? message : "";
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  while (!text.empty() && text.back() == ' ') text.pop_back();
   return FromUtf8(text);
 }
 

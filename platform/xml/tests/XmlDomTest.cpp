@@ -156,13 +156,16 @@ TEST(XmlDomTest, MissingNodesAnswerFalseAndNull) {
 TEST(XmlDomTest, MalformedTextFailsWithAReason) {
   XmlDocument document;
   ASSERT_EQ(document.loadXML(L"<a/>"), Ok);
-  const wchar_t* bad[] = {L"<a><b></a>", L"text only", L"<a x=1/>", L"<a/><b/>", L""};
+  // The last one's message quotes the document across its line break.
+  const wchar_t* bad[] = {L"<a><b></a>", L"text only", L"<a x=1/>", L"<a/><b/>", L"",
+                          L"<?xml version=\"1.0\" encoding.0\" encoding=\"UTF-8\"?>\n<a/>"};
   for (const wchar_t* text : bad) {
     bool ok = true;
     EXPECT_EQ(document.loadXML(text, &ok), False);
     EXPECT_FALSE(ok);
     EXPECT_NE(document.parseError().errorCode, 0);
     EXPECT_FALSE(document.parseError().reason.empty());
+    EXPECT_EQ(document.parseError().reason.find_first_of(L"\r\n\t"), std::wstring::npos) << document.parseError().reason;
     EXPECT_TRUE(document.Node().IsNull());  // a failed load leaves an empty document
     std::wstring xml = L"x";
     document.xml(xml);
