@@ -930,9 +930,10 @@ TEST_F(MainWindowDisplay, AStackWindowsDialogsKeepTheKeysAndOutliveNothingOfThei
       TTimer during(nullptr), watchdog(nullptr);
       during.SetInterval(300);
       during.OnTimer = [&](TObject*) {
-        during.SetEnabled(false);
+        // A dialog slow to come up (a loaded machine) is looked for again at the next tick.
         TCustomForm* shown = OpenModalForm();
         if (!shown) return;
+        during.SetEnabled(false);
         ran = true;
         for (uint16_t key : kKeys) {
           EXPECT_FALSE(form_->ApplicationEvents1->ShortCut(key, 0)) << "key " << key;

@@ -128,10 +128,10 @@ kill -CONT \$engine
 gone || fail "the AVI dialog did not close after Cancel"
 sleep 3
 kill \$watcher 2>/dev/null || true
-begun=\$(grep -m 1 '^cancelled\.avi\..*\.part\$' "$work/created" || true)
+begun=\$(grep -m 1 '^\.\?cancelled\.avi\..*\.part\$' "$work/created" || true)
 [ -n "\$begun" ] || fail "the engine did not begin the cancelled film (\$(tr '\\n' ' ' <"$work/created"))"
 shot cancelled
-left=\$(find "$work/home/Pictures" -name 'cancelled.avi*')
+left=\$(find "$work/home/Pictures" -name 'cancelled.avi*' -o -name '.cancelled.avi*')
 [ -z "\$left" ] || fail "the cancelled film left \$left"
 echo "cancelled film: begun as \$begun, nothing left after the cancel"
 

@@ -118,12 +118,22 @@ for i in \$(seq 1 100); do ended \$composer && break; sleep 0.2; done
 ended \$composer || fail "the composer did not obey the close"
 echo "run 1 passed"
 
-# Run 2: the key-image saver stopped after its first copy. A saver that did not come up within
-# the program's start grace (a loaded machine) has the save refused with an error box: the
-# mark and the save are then done again, three times at most.
-export MARKSTOW_PAUSE_AFTER_COPY_MS=60000
+# Run 2: the key-image saver stopped in the middle of its save. The host's store is held by
+# another saver (its lock, which savers wait for, bounded), so the program's saver stands waiting
+# with the gauge shown; the test then stops it. A saver that did not come up within the
+# program's start grace (a loaded machine) has the save refused with an error box: the mark and
+# the save are then done again, three times at most.
+/usr/bin/python3 -c 'import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT, 0o644)
+fcntl.lockf(fd, fcntl.LOCK_EX, 1, 0)
+open(sys.argv[2], "w").close()
+time.sleep(600)' "$work/host/keyobjects.lock" "$work/held" &
+holder=\$!
+pids="\$pids \$holder"
+for i in \$(seq 1 50); do [ -e "$work/held" ] && break; sleep 0.1; done
+[ -e "$work/held" ] || fail "the store's lock was not taken"
 start 2
-copied=""
+saver=""
 for attempt in 1 2 3; do
   before=\$(keys)
   click_button K "$work/log2" || fail "the program reported no button K"
@@ -138,20 +148,19 @@ for attempt in 1 2 3; do
   sleep 0.5
   xdotool key Return
   for i in \$(seq 1 200); do
-    ls "$work"/host/*/KEYOBJ/KO* >/dev/null 2>&1 && { copied=1; break; }
+    if grep -q '^key images: Archiving of Key Image Series...0.[0-9]*; gauge 1 of [0-9]*, shown' "$work/log2"; then
+      saver=\$(pgrep -n -P \$pid -x Markstow.exe || true)
+      [ -n "\$saver" ] && break
+    fi
     [ -n "\$(xdotool search --onlyvisible --name '^Error\$' 2>/dev/null || true)" ] && break
     sleep 0.2
   done
-  [ -n "\$copied" ] && break
+  [ -n "\$saver" ] && break
   echo "run 2: the save was refused (attempt \$attempt), again"
   xdotool key Return
   sleep 1
 done
-[ -n "\$copied" ] || fail "the saver made no copy"
-grep -q '^key images: Archiving of Key Image Series...0.[0-9]*; gauge 1 of [0-9]*, shown' "$work/log2" ||
-  fail "the gauge did not report waiting for the key images"
-saver=\$(pgrep -P \$pid -x Markstow.exe || true)
-[ -n "\$saver" ] || fail "no saver runs"
+[ -n "\$saver" ] || fail "no saver waits for the store"
 pids="\$pids \$saver"
 kill -STOP \$saver
 sleep 1
