@@ -849,7 +849,10 @@ TCustomForm* OpenModalForm() {
 // cannot close) its window's objects stay until the test closes it; under ASan nothing is read
 // after it was freed, and (LSan) nothing kept stays behind. A reconstruction-series dialog
 // that waits for its timer goes with its window.
-TEST_F(MainWindowDisplay, AStackWindowsDialogsKeepTheKeysAndOutliveNothingOfTheirWindow) {
+// One run a dialog, so that each stays short on a loaded machine.
+class MainWindowDialogs : public MainWindowDisplay, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MainWindowDialogs, AStackWindowsDialogKeepsTheKeysAndOutlivesNothingOfItsWindow) {
   namespace em = ORN_image::engine_msg;
   vistrel::TPrintCommandActions actions;
   actions.printScreenJob = [](vistrel::print::iPRINT_WINDOW&) { return true; };
@@ -917,7 +920,8 @@ TEST_F(MainWindowDisplay, AStackWindowsDialogsKeepTheKeysAndOutliveNothingOfThei
     }
   };
 
-  for (const Dialog& dialog : dialogs) {
+  const Dialog& dialog = dialogs[GetParam()];
+  {
     for (const Event& event : events) {
       SCOPED_TRACE(std::string(dialog.name) + " / " + event.name);
       SetMatrixAndFill(2, 1);
@@ -968,6 +972,7 @@ TEST_F(MainWindowDisplay, AStackWindowsDialogsKeepTheKeysAndOutliveNothingOfThei
     }
   }
 
+  if (std::string(dialog.name) != "reconstruction series") return;
   // A reconstruction-series dialog that waits for its timer when its window goes is dropped:
   // the timer then shows nothing (before, it showed a dialog whose run named the freed window).
   SetMatrixAndFill(2, 1);
@@ -992,5 +997,7 @@ TEST_F(MainWindowDisplay, AStackWindowsDialogsKeepTheKeysAndOutliveNothingOfThei
   EXPECT_FALSE(shown);
   ASSERT_TRUE(PumpUntil([this] { return form_->FStudyBoxesComplete && !form_->FShowFirstStacksPending; }));
 }
+
+INSTANTIATE_TEST_SUITE_P(EachDialog, MainWindowDialogs, ::testing::Range(0, 6));
 
 }  // namespace
