@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/Overlay.h"
+#include "engine/mpr/ReconstructionOverlay.h"
 #include "engine/ReferenceLines.h"
 #include "engine/TextDrawing.h"
 #include "platform/process/Process.h"
@@ -279,14 +280,14 @@ void StackEngine::DrawReconstruction() {
   uint32_t* pixels = surface_->Pixels();
   std::fill(pixels, pixels + size_t(width_) * height_, 0xFF000000u);
   mpr_.Render(pixels, width_, width_, height_);
-  if (overlay_ && Count() > 0) {
-    char window[64];
-    std::snprintf(window, sizeof window, "W: %.0f C: %.0f", mpr_.View().Width, mpr_.View().Centre);
-    InformationOverlay texts;
-    texts.TopLeft = {PersonNameText(CurrentHeader().PatientName)};
-    texts.TopRight = {mpr_.Caption()};
-    texts.BottomRight = {window};
-    DrawInformationOverlay(pixels, width_, 0, 0, width_, height_, texts);
+  reconstructionOverlay_.clear();
+  if (overlay_ && Count() > 0 && mpr_.VolumeShown() != nullptr) {
+    const ImageHeader& first = headers_[size_t(mpr_.VolumeShown()->Geometry().Order.front())];
+    const InformationOverlay texts = mpr::MakeReconstructionOverlay(
+        first, mpr_.Kind(), mpr_.View(), mpr::CentreOf(*mpr_.VolumeShown()), mpr_.Zoom(width_, height_));
+    reconstructionOverlay_ = DrawInformationOverlay(pixels, width_, 0, 0, width_, height_, texts);
+    if (!overlayDumpPath_.empty())
+      std::ofstream(overlayDumpPath_, std::ios::trunc) << OverlayDumpText(reconstructionOverlay_);
   }
   surface_->EndDraw();
   Post(platform::kWmSurfaceChanged, WParam(surface_->Generation()), surface_->NoticeSize());
@@ -647,6 +648,17 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
 
   bool redraw = false;
   const bool reconstructing = mpr_.Active();
+  // A click on a plane's title in the picture shows that plane.
+  if (reconstructing && message == msg::kWmLButtonDown) {
+    if (const auto kind = mpr::PlaneTitleAt(reconstructionOverlay_, msg::PointX(lParam), msg::PointY(lParam))) {
+      mpr_.ShowPlane(*kind, width_, height_);
+      if (!reconstructionDrawPending_) {
+        reconstructionDrawPending_ = true;
+        platform::PostMessage(window_->Handle(), kReconstructionDraw, 0, 0);
+      }
+      return 0;
+    }
+  }
   if (mpr_.Handle(message, wParam, lParam, width_, height_, headers_, Decoder(), redraw)) {
     if (reconstructing && !mpr_.Active()) SendImagePlane();  // the current image's plane again
     // A drag's moves come faster than slabs are drawn: one drawing follows the moves queued.

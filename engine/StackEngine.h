@@ -265,6 +265,7 @@ class StackEngine {
   std::optional<mpr::SlabView> seriesPlane_;
   mpr::SeriesRun series_;
   bool reconstructionDrawPending_ = false;
+  std::vector<PlacedOverlayText> reconstructionOverlay_;  // the texts over the reconstruction as drawn
   mpr::Volume::Decoder Decoder();
   bool ReconstructionPlane(ORN_image::engine_msg::ImagePlaneRecord& plane) const;
   void SendProjectionRecord(platform::WParam wParam, platform::LParam lParam);

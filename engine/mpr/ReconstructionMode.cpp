@@ -335,13 +335,12 @@ void ReconstructionMode::Render(uint32_t* pixels, int stride, int width, int hei
   if (volume_) RenderSlab(*volume_, view_, pixels, stride, 0, 0, width, height);
 }
 
-std::string ReconstructionMode::Caption() const {
-  static const char* const kPlanes[] = {"AXIAL", "CORONAL", "SAGITTAL", "OBLIQUE"};
-  static const char* const kProjections[] = {"AVG", "W.AVG", "MIP", "W.MIP"};
-  char text[96];
-  std::snprintf(text, sizeof text, "MPR %s %s %.1fMM", kPlanes[int(kind_)], kProjections[int(view_.Kind)],
-                view_.Thickness);
-  return text;
+bool ReconstructionMode::ShowPlane(PlaneKind kind, int width, int height) {
+  if (!active_) return false;
+  SetKind(kind);
+  dragging_ = false;
+  ReportZoom(width, height);  // fitting, the zoom follows the plane's extent
+  return true;
 }
 
 }  // namespace ORN_engine::mpr

@@ -51,8 +51,11 @@ class ReconstructionMode {
   int KindCode(const SlabView& view) const;
   // Lets the volume go when the mode is off (after a series).
   void ReleaseIdleVolume();
-  // A short description of what is shown, for the information overlay.
-  std::string Caption() const;
+  // Shows the plane of `kind` through the volume's centre (slab, projection, window and zoom
+  // kept) while the mode is on; false with the mode off.
+  bool ShowPlane(PlaneKind kind, int width, int height);
+  // Screen pixels per in-plane source pixel of the picture in a cell of width x height.
+  double Zoom(int width, int height) const;
 
  private:
   bool Enter(const std::vector<ImageHeader>& headers, const Volume::Decoder& decode);
@@ -60,7 +63,6 @@ class ReconstructionMode {
   PlaneKind AcrossKind() const;
   void SetPlane(PlaneKind kind, SlabView& view) const;
   void SetDefaultWindow(const std::vector<ImageHeader>& headers);
-  double Zoom(int width, int height) const;
   double PositionStep() const;
   void ClampPosition();
   void MouseDown(int x, int y, int width, int height);

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <sstream>
 
+#include "engine/TextDrawing.h"
 #include "engine/tests/EngineHarness.h"
 #include "engine/tests/TestStacks.h"
 
@@ -299,6 +301,118 @@ TEST(EngineMprAvailability, CodesWithoutVolumeChangeNothingAndLeavingRestores) {
   ASSERT_TRUE(volume.Request(msg::kWmMouseWheel, platform::WParam(uint32_t(uint16_t(-120)) << 16), 0));
   ASSERT_NE(volume.Last(msg::kImageChanged), nullptr);
   EXPECT_EQ(volume.Last(msg::kImageChanged)->L, 1);
+}
+
+// The overlay of the reconstructed picture as the engine drew it (its debug dump): the texts
+// by place, and the box of each drawn text.
+struct DrawnOverlay {
+  std::map<std::string, std::vector<std::string>> Lines;
+  struct Box {
+    int X = 0, Y = 0, W = 0, H = 0;
+  };
+  std::map<std::string, Box> Boxes;  // by text
+
+  static DrawnOverlay Read(const std::string& path) {
+    DrawnOverlay o;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("at ", 0) == 0) {
+        std::istringstream fields(line.substr(3));
+        std::string place;
+        Box b;
+        fields >> place >> b.X >> b.Y >> b.W >> b.H;
+        const size_t colon = line.find(": ");
+        if (colon != std::string::npos) o.Boxes[line.substr(colon + 2)] = b;
+        continue;
+      }
+      const size_t colon = line.find(": ");
+      if (colon != std::string::npos) o.Lines[line.substr(0, colon)].push_back(line.substr(colon + 2));
+    }
+    return o;
+  }
+  std::string One(const std::string& place, size_t line = 0) const {
+    auto at = Lines.find(place);
+    return at == Lines.end() || at->second.size() <= line ? "?" : at->second[line];
+  }
+  std::string Markers() const { return One("L") + " " + One("T") + " " + One("R") + " " + One("B"); }
+  // The texts of a corner that start with `start`.
+  std::string Starting(const std::string& place, const std::string& start) const {
+    auto at = Lines.find(place);
+    if (at != Lines.end())
+      for (const auto& l : at->second)
+        if (l.rfind(start, 0) == 0) return l;
+    return "?";
+  }
+  // The middle of `title` in the drawn row of plane titles, in picture coordinates.
+  bool TitlePoint(const std::string& title, int& x, int& y) const {
+    const std::string row = One("TR");
+    const size_t at = row.find(title);
+    auto box = Boxes.find(row);
+    if (at == std::string::npos || box == Boxes.end()) return false;
+    x = box->second.X + (TextLineWidth(row.substr(0, at)) + TextLineWidth(row.substr(0, at + title.size()))) / 2;
+    y = box->second.Y + box->second.H / 2;
+    return true;
+  }
+};
+
+// A click on a plane's title in the picture goes straight to that plane; each plane's overlay
+// carries its patient directions, its position (the volume's centre, x 0.2, y -0.75, z 29.375),
+// the slab's thickness and projection, window, zoom and the patient's and study's texts.
+TEST(EngineMprPlanes, TitlesClickedShowEachPlaneWithItsOverlay) {
+  const std::string dump = Stacks() + "/mpr_planes.overlay";
+  std::filesystem::remove(dump);
+  platform::SetEnvironmentVariable("PIXTRANE_OVERLAY_DUMP", dump);
+  EngineHarness e;
+  const bool opened = e.Open(FilesOf("volume"), 512, 400);
+  platform::DeleteEnvironmentVariable("PIXTRANE_OVERLAY_DUMP");
+  ASSERT_TRUE(opened && e.Request(msg::kInformationOverlay, 0, 1));
+  // Entered by a projection: coronal across the axial stack; a 10 mm MIP slab.
+  ASSERT_TRUE(e.Request(msg::kProjectionMaximum, 0, 0) && DragWith(e, msg::kMprThickness, 0, -20));
+  DrawnOverlay o = DrawnOverlay::Read(dump);
+  ASSERT_EQ(o.One("TR"), "AXIAL  [CORONAL]  SAGITTAL  OBLIQUE");
+  ASSERT_TRUE(e.Request(msg::kMprWindowLevel, 0, msg::PackWindowValues(50, 800)));
+
+  const struct {
+    const char* Title;
+    const char* Shown;
+    const char* Markers;  // left, top, right, bottom
+    double Position;
+  } planes[] = {
+      {"AXIAL", "[AXIAL]  CORONAL  SAGITTAL  OBLIQUE", "R A L P", 29.375},
+      {"SAGITTAL", "AXIAL  CORONAL  [SAGITTAL]  OBLIQUE", "A H P F", 0.2},
+      {"CORONAL", "AXIAL  [CORONAL]  SAGITTAL  OBLIQUE", "R H L F", -0.75},
+      {"OBLIQUE", "AXIAL  CORONAL  SAGITTAL  [OBLIQUE]", "R AH L PF", 29.375 * std::sqrt(0.5) - 0.75 * std::sqrt(0.5)},
+  };
+  for (const auto& p : planes) {
+    SCOPED_TRACE(p.Title);
+    int x = 0, y = 0;
+    ASSERT_TRUE(o.TitlePoint(p.Title, x, y)) << o.One("TR");
+    const std::vector<uint32_t> before = e.Pixels();
+    ASSERT_TRUE(e.Request(msg::kWmLButtonDown, msg::kMkLButton, msg::PackPoint(x, y)) &&
+                e.Request(msg::kWmLButtonUp, 0, msg::PackPoint(x, y)));
+    o = DrawnOverlay::Read(dump);
+    EXPECT_EQ(o.One("TR"), p.Shown);
+    EXPECT_NE(e.Pixels(), before);
+    EXPECT_EQ(o.Markers(), p.Markers);
+    const std::string loc = o.Starting("BL", "Loc: ");
+    ASSERT_NE(loc, "?");
+    EXPECT_NEAR(std::stod(loc.substr(5)), p.Position, 0.006) << loc;
+    EXPECT_EQ(o.Starting("BL", "Slab: "), "Slab: 10.0 mm MIP");
+    EXPECT_EQ(o.Starting("BR", "W: "), "W: 800 C: 50");
+    EXPECT_NE(o.Starting("BR", "Zoom: "), "?");
+    EXPECT_NE(o.One("TL"), "?");  // the patient
+  }
+  // The wheel moves the plane one step (0.7 mm, the smallest spacing) towards the viewer; a
+  // click beside the titles is a tool's click, not a plane's.
+  ASSERT_TRUE(e.Request(msg::kStartReconstruction1, 0, 0));
+  ASSERT_TRUE(e.Request(msg::kWmMouseWheel, platform::WParam(uint32_t(uint16_t(-120)) << 16), 0));
+  o = DrawnOverlay::Read(dump);
+  const std::string loc = o.Starting("BL", "Loc: ");
+  ASSERT_NE(loc, "?");
+  EXPECT_NEAR(std::stod(loc.substr(5)), 29.375 + 0.7, 0.006) << loc;
+  ASSERT_TRUE(e.Request(msg::kWmLButtonDown, msg::kMkLButton, msg::PackPoint(256, 200)) &&
+              e.Request(msg::kWmLButtonUp, 0, msg::PackPoint(256, 200)));
+  EXPECT_EQ(DrawnOverlay::Read(dump).One("TR"), "[AXIAL]  CORONAL  SAGITTAL  OBLIQUE");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "engine/TextDrawing.h"
+#include "engine/mpr/ReconstructionOverlay.h"
 #include "engine/mpr/Slab.h"
 #include "engine/mpr/Volume.h"
 #include "protocol/MprRecords.h"
@@ -262,6 +264,82 @@ TEST(MprProjectionRecord, SizesThatCannotBeRealAreRefusedBeforeAnyRead) {
     std::string error;
     EXPECT_FALSE(msg::ReadMprProjectionRecord(bytes.data(), bytes.size(), back, error));
     EXPECT_NE(error.find("projection 1"), std::string::npos) << error;
+  }
+}
+
+// The overlay of a plane: its edges' directions from the plane's row and column vectors, its
+// position along the normal taken towards left, back or head whichever way the picture's normal
+// points, the slab, window and zoom; the patient's and study's texts as on the slices.
+TEST(MprOverlay, DirectionsPositionAndSlabOfPlanes) {
+  ImageHeader h = Stack(1, 1)[0];
+  h.PatientName = "Doe^Jane";
+  h.PatientId = "P7";
+  h.StudyDescription = "CT CHEST";
+  h.SeriesNumber = "3";
+  h.SliceLocation = "-12.5";
+  const double s = std::sqrt(0.5);
+  const struct {
+    const char* Name;
+    PlaneKind Kind;
+    Vec3 Right, Down;
+    double Position;    // mm along Right x Down from the centre
+    const char* Markers;  // left, top, right, bottom
+    const char* Loc;
+  } cases[] = {
+      {"axial", PlaneKind::Axial, {1, 0, 0}, {0, 1, 0}, 2, "R A L P", "Loc: 32.00 mm"},
+      {"coronal", PlaneKind::Coronal, {1, 0, 0}, {0, 0, -1}, 0, "R H L F", "Loc: -20.00 mm"},
+      // Right x Down points to the patient's right (-x): the position is still read along +x.
+      {"sagittal", PlaneKind::Sagittal, {0, 1, 0}, {0, 0, -1}, 1.5, "A H P F", "Loc: 8.50 mm"},
+      // Seen from the feet with the patient's left on the left: the markers follow the vectors.
+      {"axial from below", PlaneKind::Axial, {-1, 0, 0}, {0, 1, 0}, 0, "L A R P", "Loc: 30.00 mm"},
+      {"oblique", PlaneKind::Oblique, {1, 0, 0}, {0, s, -s}, 0, "R AH L PF", "Loc: 7.07 mm"},
+  };
+  const Vec3 centre{10, -20, 30};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SlabView view;
+    view.Right = c.Right, view.Down = c.Down, view.Position = c.Position;
+    view.Thickness = 12.25, view.Kind = Projection::WeightedMaximum, view.Centre = -600, view.Width = 1500;
+    const InformationOverlay o = MakeReconstructionOverlay(h, c.Kind, view, centre, 1.5);
+    EXPECT_EQ(o.Left + " " + o.Top + " " + o.Right + " " + o.Bottom, c.Markers);
+    EXPECT_EQ(o.BottomLeft, (std::vector<std::string>{"Se: 3", c.Loc, "Slab: 12.2 mm W.MIP"}));
+    EXPECT_EQ(o.BottomRight, (std::vector<std::string>{"W: 1500 C: -600", "Zoom: 1.50"}));
+    ASSERT_GE(o.TopRight.size(), 3u);
+    EXPECT_EQ(o.TopRight[0], PlaneTitles(c.Kind));
+    EXPECT_EQ(o.TopRight.back(), "CT CHEST");
+    EXPECT_EQ(o.TopLeft, (std::vector<std::string>{"Doe, Jane", "ID: P7"}));
+  }
+}
+
+// Where a click lands on the drawn row of titles: each title's stretch names its plane; the
+// gaps, the other lines and a row shortened in a narrow picture (its hidden titles) name none.
+TEST(MprOverlay, ClickOnATitleNamesItsPlane) {
+  ImageHeader h = Stack(1, 1)[0];
+  h.PatientName = "Doe^Jane";
+  SlabView view;
+  const InformationOverlay o = MakeReconstructionOverlay(h, PlaneKind::Coronal, view, {0, 0, 0}, 1);
+  for (const int width : {600, 200}) {
+    SCOPED_TRACE(width);
+    const std::vector<PlacedOverlayText> drawn = LayOutInformationOverlay(o, width, 300);
+    const PlacedOverlayText* row = nullptr;
+    for (const auto& p : drawn)
+      if (p.Place == "TR" && p.Line == 0) row = &p;
+    ASSERT_NE(row, nullptr);
+    const int y = row->Y + row->Height / 2;
+    const std::string titles[] = {"AXIAL", "[CORONAL]", "SAGITTAL", "OBLIQUE"};
+    for (int k = 0; k < 4; ++k) {
+      const size_t at = row->Text.find(titles[k]);
+      if (at == std::string::npos) continue;  // shortened away
+      const int from = row->X + TextLineWidth(row->Text.substr(0, at));
+      const int to = row->X + TextLineWidth(row->Text.substr(0, at + titles[k].size()));
+      EXPECT_EQ(PlaneTitleAt(drawn, from, y), PlaneKind(k)) << titles[k];
+      EXPECT_EQ(PlaneTitleAt(drawn, to - 1, row->Y), PlaneKind(k)) << titles[k];
+      EXPECT_EQ(PlaneTitleAt(drawn, from, row->Y + row->Height), std::nullopt) << "the line below";
+      if (k < 3) EXPECT_EQ(PlaneTitleAt(drawn, to + 2, y), std::nullopt) << "the gap after " << titles[k];
+    }
+    EXPECT_EQ(PlaneTitleAt(drawn, row->X - 2, y), std::nullopt);
+    EXPECT_EQ(PlaneTitleAt(drawn, row->X + row->Width + 2, y), std::nullopt);
+    if (width == 200) EXPECT_EQ(row->Text.find("OBLIQUE"), std::string::npos) << row->Text;
   }
 }
 
