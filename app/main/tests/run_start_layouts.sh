@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # End to end under Xvfb: Vistrel.exe on the bundled sample (six patients, so the patient
-# navigator opens at start), once left through Cancel and once through Ok on the CT patient.
-# The first patient has one study holding one stack, so the start lays out the shown study by
-# its first protocol either way: after Cancel the first patient's single MR stack by "MR 2x2",
-# through Ok the CT patient's single stack by "CT: soft tissue". Both ways every stack window
-# fills its cell, read from the program's layout report line; through Ok the cell is the whole
-# client area. Screenshots: screenshots/start_cancel.png and start_ok.png. Skipped (77)
-# without Xvfb, xdotool or import.
+# navigator opens at start), left through Cancel, through Ok on the first patient and through
+# Ok on the CT patient. The first patient has one study holding one stack, so the start lays out
+# the shown study by its first protocol every way: the first patient's single MR stack by
+# "MR 2x2" (after Cancel as through Ok: a quarter of the client area), the CT patient's single
+# stack by "CT: soft tissue". Every way the matrix is the protocol's and every stack window
+# fills its cell, read from the program's layout report line; for the CT the cell is the whole
+# client area. Screenshots: screenshots/start_cancel.png, start_ok_first.png and start_ok.png.
+# Skipped (77) without Xvfb, xdotool or import.
 #   run_start_layouts.sh OUT
 set -euo pipefail
 out=$(cd "$1" && pwd)
@@ -43,13 +44,15 @@ nav=\$(find_window "DICOMDIR Navigator" 90 \$pid)
 sleep 1
 eval "\$(xdotool getwindowgeometry --shell "\$nav")"
 # Ok and Cancel at the navigator's lower right edge.
-if [ "\$way" = cancel ]; then
-  xdotool mousemove --window "\$nav" \$((WIDTH - 80)) \$((HEIGHT - 17)) click 1
-else
-  xdotool mousemove --window "\$nav" 124 135 click 1  # the third patient's row: the CT
-  sleep 1
-  xdotool mousemove --window "\$nav" \$((WIDTH - 170)) \$((HEIGHT - 17)) click 1
-fi
+case \$way in
+  cancel) xdotool mousemove --window "\$nav" \$((WIDTH - 80)) \$((HEIGHT - 17)) click 1 ;;
+  ok_first) xdotool mousemove --window "\$nav" \$((WIDTH - 170)) \$((HEIGHT - 17)) click 1 ;;
+  ok)
+    xdotool mousemove --window "\$nav" 124 135 click 1  # the third patient's row: the CT
+    sleep 1
+    xdotool mousemove --window "\$nav" \$((WIDTH - 170)) \$((HEIGHT - 17)) click 1
+    ;;
+esac
 wait_for_line "^hp applied: yes" "\$log" \$pid 900 || fail "the start laid out no protocol"
 wait_for_line " ready: " "\$log" \$pid 600 || fail "no stack window got ready"
 sleep 3
@@ -63,6 +66,9 @@ cells=\$(echo "\$line" | grep -o "cell [0-9]*: [0-9 ]*, window [0-9 -]*" || true
 echo "\$cells" | while read -r _ _ l t w h _ wl wt ww wh; do
   [ "\$l \$t \$w \${h%,}" = "\$wl \$wt \$ww \$wh" ] || { echo "\$way: window \$wl \$wt \$ww \$wh, cell \$l \$t \$w \$h"; exit 1; }
 done || fail "a stack window does not fill its cell"
+# The matrix is the one the start's protocol laid out.
+laid=\$(sed -n 's/^hp command: SetLayout \([0-9]*\)x\([0-9]*\): yes.*/\1 x \2/p' "\$log" | tail -n 1)
+echo "\$line" | grep -q "^layout: matrix \$laid in " || fail "the matrix is not the protocol's \$laid"
 if [ "\$way" = ok ]; then
   read -r cw ch <<<"\$(echo "\$line" | sed -n 's/^layout: matrix [0-9]* x [0-9]* in \([0-9]*\) x \([0-9]*\).*/\1 \2/p')"
   echo "\$line" | grep -q "^layout: matrix 1 x 1 .*; cell 0: 0 0 \$cw \$ch, window 0 0 \$cw \$ch\$" ||
@@ -71,7 +77,7 @@ fi
 kill -0 \$pid || fail "the program ended"
 INNER
 rc=0
-for way in cancel ok; do
+for way in cancel ok_first ok; do
   screen_run 1280x1024x24 bash "$work/inside.sh" "$way" || rc=1
   if grep -q "ERROR: AddressSanitizer\|runtime error:" "$work/err.$way" 2>/dev/null; then
     cat "$work/err.$way" >&2
