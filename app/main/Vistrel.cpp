@@ -34,6 +34,7 @@ long long MillisecondsSinceStart() {
 // The HP button's place on the screen (the tests click it), printed again with every ready
 // report: the tool strip settles its layout after the boxes are complete.
 vistrel_main::TFormApplication* gReportedWindow = nullptr;
+vistrel_program::TProgramParts* gReportedParts = nullptr;  // its stack windows, by cell
 void ReportHangingProtocolButton() {
   if (!gReportedWindow) return;
   const TPoint hp = gReportedWindow->tbHP->ClientToScreen(TPoint{0, 0});
@@ -96,6 +97,8 @@ void ReportMenu(const std::string& name, TPopupMenu* menu) {
   };
 }
 
+void ReportLayout();
+
 void ReportStackWindow(TFrameStackWindow* frame) {
   TgbWorkAreaPanel* area = frame->WorkArea();
   if (!area) return;
@@ -111,6 +114,7 @@ void ReportStackWindow(TFrameStackWindow* frame) {
       const TPoint at = picture->ClientToScreen(TPoint{0, 0});
       std::printf("stack %p picture: %d %d %d %d\n", static_cast<void*>(frame), at.x, at.y, picture->Width(),
                   picture->Height());
+      ReportLayout();
     }
     ReportHangingProtocolButton();
     ReportButton("K", frame->tbAddKeyImage);
@@ -160,6 +164,32 @@ void ReportKeyImageGauge() {
   std::fflush(stdout);
 }
 
+// The client area's matrix and each filled cell beside its stack window, in pixels of the client
+// area: "layout: matrix C x R in W x H; cell I: X Y W H, window X Y W H; ...".
+void ReportLayout() {
+  if (!gReportedWindow || !gReportedWindow->FClientArea) return;
+  auto& area = *gReportedWindow->FClientArea;
+  TWinControl* control = area.Control();
+  const TPoint origin = control->ClientToScreen(TPoint{0, 0});
+  std::string line = "layout: matrix " + std::to_string(area.Columns()) + " x " + std::to_string(area.Rows()) +
+                     " in " + std::to_string(control->Width()) + " x " + std::to_string(control->Height());
+  for (int i = 0; i < area.CellCount(); ++i) {
+    auto* window = gReportedParts ? dynamic_cast<vistrel_program::TTileStackWindow*>(gReportedParts->TileHost.CellWindow(i))
+                                  : nullptr;
+    if (!window || !window->Frame()) continue;
+    int left = 0, top = 0, width = 0, height = 0;
+    area.GetCellBounds(i, left, top, width, height);
+    TFrameStackWindow* frame = window->Frame();
+    const TPoint at = frame->ClientToScreen(TPoint{0, 0});
+    line += "; cell " + std::to_string(i) + ": " + std::to_string(left) + " " + std::to_string(top) + " " +
+            std::to_string(width) + " " + std::to_string(height) + ", window " + std::to_string(at.x - origin.x) +
+            " " + std::to_string(at.y - origin.y) + " " + std::to_string(frame->Width()) + " " +
+            std::to_string(frame->Height());
+  }
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
 // For the end-to-end tests and the benchmark: one line when a protocol is asked for and one
 // when the engine has carried it out, with the milliseconds since the program started.
 // Each display command the engine sends is reported too.
@@ -196,6 +226,7 @@ class TReportingHangingProtocolProxy : public vistrel_program::THangingProtocolP
     const bool applied = apply();
     std::printf("hp applied: %s; t=%lld\n", applied ? "yes" : "no", MillisecondsSinceStart());
     std::fflush(stdout);
+    ReportLayout();
     return applied;
   }
 
@@ -240,6 +271,7 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
   gui.Fonts = &fonts;
   gui.Scale = static_cast<double>(fonts.Ratio);
   static auto* parts = new vistrel_program::TProgramParts;  // lives until the process ends
+  gReportedParts = parts;
   auto* window = new vistrel_main::TFormApplication(nullptr, vistrel_program::MainWindowParts(*parts, gui));
   vistrel_program::ConnectMainWindow(*parts, *window);
   window->ApplyGuiResources(&record, &colors, &fonts);

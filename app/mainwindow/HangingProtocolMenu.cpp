@@ -2,7 +2,8 @@
 // study's box remembers, the menu lists the engine's protocols for the current study and a
 // picked item applies that protocol and is remembered. The current study is that of the
 // active stack window (the protocol then goes for its stack), else that of the first
-// expanded study box, or of the first box.
+// expanded study box, or of the first box. F11 and F12 step the protocols of the study the
+// last protocol was chosen for, whichever window its layout left active.
 #include "app/mainwindow/TFormApplication.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanPrivateIE.h"
@@ -65,6 +66,26 @@ bool TFormApplication::FindCurrentStudy(int& study, int& series, int& stack, boo
   return study >= 0;
 }
 
+void TFormApplication::KeepSteppedStudy(int study, int series, int stack) {
+  FSteppedStudy.Reference = StudyReference(study);
+  FSteppedStudy.Study = study;
+  FSteppedStudy.Series = stack >= 0 ? series : -1;
+  FSteppedStudy.Stack = stack >= 0 ? stack : -1;
+}
+
+bool TFormApplication::FindSteppedStudy(int& study, int& series, int& stack) const {
+  ORN_dicom::TanPatientIE* patient = ListedPatient();
+  const TSteppedStudy& kept = FSteppedStudy;
+  // Another patient or another file set since: the reference text no longer matches.
+  if (kept.Reference.empty() || !patient || kept.Study < 0 || kept.Study >= patient->FStudies.Count() ||
+      StudyReference(kept.Study) != kept.Reference)
+    return false;
+  study = kept.Study;
+  series = kept.Series;
+  stack = kept.Stack;
+  return true;
+}
+
 void TFormApplication::tbHPClick(TObject*) {
   int study = -1, series = -1, stack = -1;
   bool inWindow = false;
@@ -72,6 +93,7 @@ void TFormApplication::tbHPClick(TObject*) {
   int protocol = 0;
   if (!inWindow) {
     FStudyBoxFrameSet->GetRememberedProtocol(study, protocol);
+    KeepSteppedStudy(study, -1, -1);
     ApplyProtocolToStudy(study, protocol);
     return;
   }
@@ -80,13 +102,17 @@ void TFormApplication::tbHPClick(TObject*) {
   const int box = FStudyBoxFrameSet->StudyOfWindow(handle);
   if (box < 0) return;
   FStudyBoxFrameSet->GetRememberedProtocol(box, protocol);
+  KeepSteppedStudy(study, series, stack);
   ApplyProtocolToStack(study, series, stack, protocol);
 }
 
 void TFormApplication::m_HPPopupMenuPopup(TObject*) {
   int study = -1, series = -1, stack = -1;
   bool inWindow = false;
-  if (FindCurrentStudy(study, series, stack, inWindow)) BuildHPMenu(study);
+  if (FSteppingProtocols && FindSteppedStudy(study, series, stack))
+    BuildHPMenu(study);
+  else if (FindCurrentStudy(study, series, stack, inWindow))
+    BuildHPMenu(study);
 }
 
 void TFormApplication::HPItemClick(TObject* sender) {
@@ -95,7 +121,18 @@ void TFormApplication::HPItemClick(TObject* sender) {
   const int protocol = static_cast<int>(item->Tag);
   int study = -1, series = -1, stack = -1;
   bool inWindow = false;
+  // A step goes to the kept study (and stack), and its box remembers the protocol.
+  if (FSteppingProtocols && FindSteppedStudy(study, series, stack)) {
+    if (stack >= 0)
+      ApplyProtocolToStack(study, series, stack, protocol);
+    else
+      ApplyProtocolToStudy(study, protocol);
+    // Applying let messages run: the panel may have gone.
+    if (FStudyBoxFrameSet) FStudyBoxFrameSet->SetRememberedProtocol(study, protocol);
+    return;
+  }
   if (!FindCurrentStudy(study, series, stack, inWindow)) return;
+  KeepSteppedStudy(study, inWindow ? series : -1, inWindow ? stack : -1);
   if (!inWindow) {
     ApplyProtocolToStudy(study, protocol);
     if (FStudyBoxFrameSet) FStudyBoxFrameSet->SetRememberedProtocol(study, protocol);
@@ -173,8 +210,9 @@ void TFormApplication::InitializeHangingProtocols(bool addStudies) {
     FFileSet.RebuildReferences();
   else
     FFileSet.ClearReferences();
-  // A run asked for the file set before this one is not carried over.
+  // A run asked for the file set before this one is not carried over, nor the stepped study.
   FRunHangingProtocolPending = false;
+  FSteppedStudy = TSteppedStudy();
   if (!FHPProxy) return;
   bool enabled = FHPProxy->Initialize(&FFileSet, &FDisplayCallbacks);
   if (enabled && addStudies && PatientCount() > 0) enabled = FHPProxy->AddStudiesOfPatient(0);
@@ -236,6 +274,7 @@ bool TFormApplication::ApplyProtocolForStack(int study, int series, int stack) {
   }
   if (protocol < 0 || alive.expired()) return false;
   ++FStackProtocolsApplied;
+  KeepSteppedStudy(study, series, stack);
   if (FStudyBoxFrameSet) FStudyBoxFrameSet->SetRememberedProtocol(study, protocol);
   return true;
 }

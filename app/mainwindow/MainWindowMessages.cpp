@@ -143,7 +143,7 @@ void TFormApplication::ApplicationEvents1ShortCut(uint16_t key, TShiftState shif
       handled = true;
       return;
     case kVkF11:
-    case kVkF12:
+    case kVkF12: {
       // With a modifier the key belongs to the general tools; one no tool takes goes on to the
       // focused control.
       if (modifier) {
@@ -151,6 +151,17 @@ void TFormApplication::ApplicationEvents1ShortCut(uint16_t key, TShiftState shif
         return;
       }
       handled = true;
+      // The menu is built and its item applied for the study the protocols were chosen for;
+      // applying lets messages run, so the window may be gone at the end.
+      const struct TStepping {
+        TFormApplication& Form;
+        std::weak_ptr<bool> Alive;
+        bool Before;
+        ~TStepping() {
+          if (!Alive.expired()) Form.FSteppingProtocols = Before;
+        }
+      } stepping{*this, FAlive, FSteppingProtocols};
+      FSteppingProtocols = true;
       if (TPopupMenu* menu = RebuildHangingProtocolMenu ? RebuildHangingProtocolMenu() : nullptr) {
         const int count = menu->Items()->Count();
         int checked = 0;
@@ -162,6 +173,7 @@ void TFormApplication::ApplicationEvents1ShortCut(uint16_t key, TShiftState shif
         }
       }
       return;
+    }
     default:
       // F2 to F10 are taken when a tool ran; the other keys reach the tools and then go on to
       // the focused control all the same.

@@ -3,7 +3,9 @@
 # shipped HangingProtocol.xml and the program's ini beside it) on a generated DICOMDIR of one
 # patient with a current CT and a prior CT (make_hp_fileset.py). With real input (xdotool):
 # the HP button lays the current study out by its first protocol (current left, prior right,
-# linked); the HP menu lists the study's protocols; F12 applies the previous one in the list
+# linked); F11 and F12 with the prior's window active step the current study's protocols
+# (soft tissue alone, then current and prior again); the HP menu lists the study's protocols;
+# F12 applies the previous one in the list
 # (from the first: the last); File > open dicomdir file opens another patient's DICOMDIR, and
 # the HP button lays that one out too. Every step is checked in the program's report lines
 # and the screen's pixels (the prior's pictures carry a white marker: it must show on the right),
@@ -111,6 +113,26 @@ echo "protocol 0: cells lit \$left \$right, stacks ready \$(ready_after)"
 above "\$left" 0.05 && above "\$right" 0.05 || fail "current and prior are not side by side"
 [ "\$(ready_after)" -ge 2 ] || fail "not both stacks got ready"
 prior_right "$shots/hp_protocol.png" || fail "the prior is not on the right"
+
+# F11 and F12 as the layout left them (the prior's window active): the protocols stepped are
+# the current study's, for its stack, not the prior's.
+study=\$(grep "^hp apply:" "\$log" | tail -n 1 | sed -n 's/.* study \([^;]*\);.*/\1/p')
+[ -n "\$study" ] || fail "no study in the button's request"
+xdotool mousemove --window "\$win" 900 500
+apply_by "xdotool key F11"
+import -window root "$shots/hp_f11.png"
+grep "^hp apply:" "\$log" | tail -n 1
+grep "^layout:" "\$log" | tail -n 1
+grep "^hp apply:" "\$log" | tail -n 1 | grep -q "protocol 1 to stack .* of study \$study;" ||
+  fail "F11 did not apply the current study's next protocol (CT: soft tissue) for its stack"
+grep "^layout:" "\$log" | tail -n 1 | grep -q "^layout: matrix 1 x 1 " || fail "F11 did not lay out one cell"
+apply_by "xdotool key F12"
+import -window root "$shots/hp_f11_f12.png"
+grep "^hp apply:" "\$log" | tail -n 1 | grep -q "protocol 0 to stack .* of study \$study;" ||
+  fail "F12 did not apply the current study's first protocol (CT: current and prior) again"
+read -r left right <<<"\$(halves "$shots/hp_f11_f12.png")"
+above "\$left" 0.05 && above "\$right" 0.05 || fail "after F11 and F12 current and prior are not side by side"
+prior_right "$shots/hp_f11_f12.png" || fail "after F11 and F12 the prior is not on the right"
 
 # The current study's window (left) made active; the menu under the button's arrow lists its
 # protocols, the applied one checked.

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# End to end under Xvfb: Vistrel.exe on the bundled sample (six patients, so the patient
+# navigator opens at start), left through Cancel, through Ok on the first patient and through
+# Ok on the CT patient. The first patient has one study holding one stack, so the start lays out
+# the shown study by its first protocol every way: the first patient's single MR stack by
+# "MR 2x2" (after Cancel as through Ok: a quarter of the client area), the CT patient's single
+# stack by "CT: soft tissue". Every way the matrix is the protocol's and every stack window
+# fills its cell, read from the program's layout report line; for the CT the cell is the whole
+# client area. Screenshots: screenshots/start_cancel.png, start_ok_first.png and start_ok.png.
+# Skipped (77) without Xvfb, xdotool or import.
+#   run_start_layouts.sh OUT
+set -euo pipefail
+out=$(cd "$1" && pwd)
+source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
+shots="$out/screenshots"
+source "$source_dir/tests/tools/screen.sh"
+screen_require xdotool import
+[ -e "$out/DICOMDIR" ] && [ -d "$out/SAMPLE" ] || { echo "no bundled sample in $out"; exit 77; }
+mkdir -p "$shots"
+rm -f "$shots"/start_cancel*.png "$shots"/start_ok*.png
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+copy_vistrel "$out" "$work" Vistrel.ini Hangwright.dll HangingProtocol.xml VOIPresets.ini PaletteColorPresets.ini \
+  InfoScreen.ini || { echo "no Vistrel.exe in $out"; exit 1; }
+cp -r "$out/DICOMDIR" "$out/SAMPLE" "$work/"
+screen_lsan
+
+cat >"$work/inside.sh" <<INNER
+set -euo pipefail
+cd "$work"
+source "$source_dir/tests/tools/screen.sh"
+way=\$1
+log="$work/log.\$way"
+fail() { echo "\$way: \$1"; import -window root "$shots/start_\${way}_failure.png" || true; exit 1; }
+QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"\$log" 2>"$work/err.\$way" &
+pid=\$!
+trap 'kill -9 \$pid 2>/dev/null || true' EXIT
+about=\$(find_window "About Vistrel" 90 \$pid)
+[ -n "\$about" ] || fail "no start-up question"
+sleep 0.5
+xdotool mousemove --window "\$about" 273 290 click 1
+nav=\$(find_window "DICOMDIR Navigator" 90 \$pid)
+[ -n "\$nav" ] || fail "no patient navigator"
+sleep 1
+eval "\$(xdotool getwindowgeometry --shell "\$nav")"
+# Ok and Cancel at the navigator's lower right edge.
+case \$way in
+  cancel) xdotool mousemove --window "\$nav" \$((WIDTH - 80)) \$((HEIGHT - 17)) click 1 ;;
+  ok_first) xdotool mousemove --window "\$nav" \$((WIDTH - 170)) \$((HEIGHT - 17)) click 1 ;;
+  ok)
+    xdotool mousemove --window "\$nav" 124 135 click 1  # the third patient's row: the CT
+    sleep 1
+    xdotool mousemove --window "\$nav" \$((WIDTH - 170)) \$((HEIGHT - 17)) click 1
+    ;;
+esac
+wait_for_line "^hp applied: yes" "\$log" \$pid 900 || fail "the start laid out no protocol"
+wait_for_line " ready: " "\$log" \$pid 600 || fail "no stack window got ready"
+sleep 3
+import -window root "$shots/start_\$way.png"
+grep "^hp apply:\|^hp command: SetLayout" "\$log"
+line=\$(grep "^layout: " "\$log" | tail -n 1)
+echo "\$line"
+# Each filled cell and its window: "cell I: X Y W H, window X Y W H".
+cells=\$(echo "\$line" | grep -o "cell [0-9]*: [0-9 ]*, window [0-9 -]*" || true)
+[ -n "\$cells" ] || fail "no stack window in the client area"
+echo "\$cells" | while read -r _ _ l t w h _ wl wt ww wh; do
+  [ "\$l \$t \$w \${h%,}" = "\$wl \$wt \$ww \$wh" ] || { echo "\$way: window \$wl \$wt \$ww \$wh, cell \$l \$t \$w \$h"; exit 1; }
+done || fail "a stack window does not fill its cell"
+# The matrix is the one the start's protocol laid out.
+laid=\$(sed -n 's/^hp command: SetLayout \([0-9]*\)x\([0-9]*\): yes.*/\1 x \2/p' "\$log" | tail -n 1)
+echo "\$line" | grep -q "^layout: matrix \$laid in " || fail "the matrix is not the protocol's \$laid"
+if [ "\$way" = ok ]; then
+  read -r cw ch <<<"\$(echo "\$line" | sed -n 's/^layout: matrix [0-9]* x [0-9]* in \([0-9]*\) x \([0-9]*\).*/\1 \2/p')"
+  echo "\$line" | grep -q "^layout: matrix 1 x 1 .*; cell 0: 0 0 \$cw \$ch, window 0 0 \$cw \$ch\$" ||
+    fail "the single stack window does not fill the client area"
+fi
+kill -0 \$pid || fail "the program ended"
+INNER
+rc=0
+for way in cancel ok_first ok; do
+  screen_run 1280x1024x24 bash "$work/inside.sh" "$way" || rc=1
+  if grep -q "ERROR: AddressSanitizer\|runtime error:" "$work/err.$way" 2>/dev/null; then
+    cat "$work/err.$way" >&2
+    echo "$way: the sanitizer reported an error"
+    rc=1
+  fi
+done
+exit $rc
