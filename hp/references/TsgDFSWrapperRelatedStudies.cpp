@@ -35,8 +35,9 @@ bool TsgDFSWrapper<F, R>::GetRelatedStudies(const char* key, int32_t first, int3
     return GetRelatedStudiesByPosition(key, first, second, list);
   }
   if (key == nullptr || *key == '\0') return false;
-  // The study itself: its UID, never the key with its patient prefix.
-  list.push_back(UidOfStudyKey(key));
+  // The study itself: the key as given, with its patient prefix (the stack-key look-up of a
+  // study reads that form as well as a bare UID).
+  list.push_back(key);
   return true;
 }
 
@@ -115,10 +116,11 @@ bool TsgDFSWrapper<F, R>::GetRelatedStudiesByPosition(const char* key, int32_t f
   const TStudyReferences& studies = *GetStudyReferences(patient);
   const int64_t count = static_cast<int64_t>(studies.size());
   const int64_t reach = first == 0 ? int64_t{second} + 1 : second;
-  // In 64 bits, so that no offset wraps; a position before the newest study is none (also
-  // for first = -1 on the newest study).
-  const int64_t start = int64_t{position} + first;
+  // In 64 bits, so that no offset wraps; a position before the newest study is none.
+  int64_t start = int64_t{position} + first;
   int64_t end = start + reach - 1;
+  // One newer than the newest study wraps round to the oldest.
+  if (first == -1 && start < 0) start = end = count - 1;
   if (start < 0 || end < 0 || start >= count || start > end) return !list.empty();
   if (end >= count) end = count - 1;
   for (int64_t i = start; i <= end; ++i)
