@@ -247,7 +247,7 @@ class TFormApplication : public TForm {
   virtual bool ShowInformation(const char* stack, bool on);
   virtual bool SetInverse(const char* stack, bool on);
   virtual bool LinkStack(const char* stack, bool on);
-  virtual bool ApplyPresentationState(const char* stack, const std::wstring& name);
+  virtual bool ApplyPresentationState(const char* stack, int32_t number);
   virtual bool ApplyPaletteColor(const char* stack, const std::wstring& name);
   virtual bool ApplyVoiPreset(const char* stack, const std::wstring& name);
   virtual bool RemovePresentationState(const char* stack);

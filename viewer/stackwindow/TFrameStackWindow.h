@@ -355,6 +355,9 @@ class TFrameStackWindow : public TFrame {
   bool PlayCine(int32_t loopMode, int32_t framesPerSecond);
   bool StartMpr(int32_t kind);
   bool SelectPresentationState(const std::wstring& name);
+  // Entry n of the presentation-state list (0 is the image without one); false when the
+  // list has no entry n.
+  bool SelectPresentationState(int32_t number);
   bool ClearPresentationState();
   bool SelectPaletteColorPreset(const std::wstring& name);
   bool ResetPaletteColor();
@@ -607,6 +610,9 @@ class TFrameStackWindow : public TFrame {
   platform::LResult FrameProc(uint32_t message, platform::WParam wParam, platform::LParam lParam);
 
  private:
+  // Waits for the presentation-state list, lets choose pick and check an entry (-1 for none)
+  // and applies it.
+  bool ApplyChosenPresentationState(const std::function<int()>& choose);
   friend class TStackWindowPictures;
   void BuildComponents();
   // Sizes the scrolled contents of the two page scrollers to their buttons.
