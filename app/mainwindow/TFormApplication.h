@@ -492,6 +492,8 @@ class TFormApplication : public TForm {
   std::string GetSessionNumberText();
   // Hands a key press to the general tools; true when a tool took it.
   bool RunGeneralToolShortcut(uint16_t key, TShiftState shift);
+  // Whether a general tool's shortcut is this key: the stack windows then leave it alone.
+  bool GeneralToolTakesKey(uint16_t key, TShiftState shift) const;
 
   // --- Advanced tools (AdvancedTools.cpp) ---
   // The list from [ADVANCED TOOLS] IniFileName of the program ini, the tool tbAdvancedTools

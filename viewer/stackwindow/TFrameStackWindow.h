@@ -477,6 +477,9 @@ class TFrameStackWindow : public TFrame {
   static DicomInfoPanelFactory& InfoPanelFactory();
   // Whether a modifier key is held (VK_SHIFT 0x10, VK_CONTROL 0x11); tests replace it.
   static std::function<bool(int virtualKey)>& KeyHeld();
+  // Whether the main window's general tools take this key; the frame then leaves it to them
+  // (F5 set to a tool runs the tool, not the Full Range window too).
+  std::function<bool(uint16_t key, TShiftState shift)> IsToolShortcut;
   // The F6 key's preset counter of this frame (starts at 1, wraps to 1).
   int32_t PresetKeyCounter() const { return FPresetKeyCounter; }
 
