@@ -88,8 +88,11 @@ def ct1(ds):
     ds.add_new(0x00191060, "IS", "99")
     ds.add_new(0x00190011, "LO", "Tessary-CR Release 2")
     ds.add_new(0x00191160, "IS", "42")
-    # The last block, which a question without a creator reads.
-    ds.add_new(0x001900FF, "LO", "LAST VENDOR")
+
+
+def ct5(ds):
+    # The creator in the last block, FF, which a question without a creator reads.
+    ds.add_new(0x001900FF, "LO", "Tessary-CR Release 2")
     ds.add_new(0x0019FF60, "IS", "5")
 
 
@@ -175,7 +178,7 @@ def main():
     single("CT2", STUDY1, "20240110", ct2)
     enhanced("MR3", "1.2.840.10008.5.1.4.1.1.4.1", "MR", True)
     enhanced("CT4", "1.2.840.10008.5.1.4.1.1.2.1", "CT", False)
-    single("CT5", STUDY2, "20230105", lambda ds: None)
+    single("CT5", STUDY2, "20230105", ct5)
     for label, uid in SERIES.items():
         print("SERIES", label, uid)
 
@@ -196,9 +199,12 @@ def main():
     case("CT1", "NUM", "0028", "0008", "IS", 1, nothing, number(1))  # the record's default
     case("CT1", "NUM", "0008", "0060", "CS", 1, nothing, "FALSE")
     case("CT1", "NUM", "0019", "1060", "IS", 1, creator, number(values(one[0x00191160])[0]))
-    # Without a creator (empty or absent) the last block FF answers.
-    case("CT1", "NUM", "0019", "1060", "IS", 1, "EMPTY", number(values(one[0x0019FF60])[0]))
-    case("CT1", "NUM", "0019", "1060", "IS", 1, nothing, number(values(one[0x0019FF60])[0]))
+    # Without a creator (empty or absent) the element of the last block, FF, answers.
+    case("CT1", "NUM", "0019", "1060", "IS", 1, "EMPTY", "FALSE")
+    case("CT1", "NUM", "0019", "1060", "IS", 1, nothing, "FALSE")
+    five = pydicom.dcmread(files["CT5"][0])
+    for who in ("EMPTY", nothing, creator):
+        case("CT5", "NUM", "0019", "1060", "IS", 1, who, number(values(five[0x0019FF60])[0]))
     case("CT1", "NUM", "0019", "1060", "IS", 1, "NO VENDOR".encode().hex(), "FALSE")
     case("CT2", "NUM", "0019", "1060", "IS", 1, creator, "FALSE")
     case("CT2", "NUM", "2001", "100B", "US", 1, "Tessary Imaging DD 001".encode().hex(),
