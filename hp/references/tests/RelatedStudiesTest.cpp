@@ -82,6 +82,12 @@ TEST_F(RelatedStudies, EdgeTable) {
       {"position -1,5 from the newest: the oldest alone", 0, -1, 5, 9, {6}},
       {"position -2,1 from the newest: none", 0, -2, 1, 9, {}},
       {"position 5,10: cut at the oldest", 0, 5, 10, 9, {5, 6}},
+      // A last position below 0 reads as past the oldest study: down to the oldest; one that
+      // stays at or above 0 but before the first is none.
+      {"position 1,-1 from the newest: down to the oldest", 0, 1, -1, 9, {1, 2, 3, 4, 5, 6}},
+      {"position 4,-1: none", 0, 4, -1, 9, {}},
+      {"position 0,-2 from the newest: all", 0, 0, -2, 9, {0, 1, 2, 3, 4, 5, 6}},
+      {"position 0,-2 from s2: none", 2, 0, -2, 9, {}},
       {"position past the oldest", 0, 7, 1, 9, {}},
       {"position INT_MAX,INT_MAX", 1, INT_MAX, INT_MAX, 9, {}},
       {"position INT_MIN,INT_MIN", 1, INT_MIN, INT_MIN, 9, {}},
