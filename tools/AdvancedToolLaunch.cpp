@@ -60,10 +60,8 @@ TsgAdvancedToolStart RunAdvancedToolProcess(const TsgAdvancedToolCall& call, con
     if (waited == platform::kWaitObject0) return TsgAdvancedToolStart::Signalled;
     if (waited == platform::kWaitObject0 + 1) return TsgAdvancedToolStart::EndedBeforeSignal;
     if (waited != platform::kWaitTimeout) return TsgAdvancedToolStart::WaitFailed;
-    if (platform::TickCount() - begin >= limitMs) {
-      tool->Terminate(1);
-      return TsgAdvancedToolStart::TimedOut;
-    }
+    // A slow tool is never killed: the wait ends, the tool runs on.
+    if (platform::TickCount() - begin >= limitMs) return TsgAdvancedToolStart::TimedOut;
     if (idle) idle();
   }
 }
@@ -91,7 +89,11 @@ bool TsgAdvancedToolHandOver::Run(TsgAdvancedToolCall call, const TsgDicomDirIma
   quiet.reset();
   view.reset();
   mapping.reset();
-  return Result == TsgAdvancedToolStart::Signalled;
+  if (Result == TsgAdvancedToolStart::TimedOut && Log)
+    Log("advanced tool " + call.Executive + " did not take the file set over within " + std::to_string(LimitMs / 1000) +
+        " s; no longer waited for, left running");
+  // A tool that ended before it signalled took what it needed or chose not to run: no failure.
+  return Result == TsgAdvancedToolStart::Signalled || Result == TsgAdvancedToolStart::EndedBeforeSignal;
 }
 
 }  // namespace app

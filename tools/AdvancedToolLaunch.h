@@ -21,7 +21,8 @@ inline constexpr const char* kAdvancedToolStartEventSuffix = "_MS_CORE_EVENT";
 inline constexpr const char* kAdvancedToolQuietEventPrefix = "without_error_message_event_name_";
 // The wait looks at the window messages this often.
 inline constexpr uint32_t kAdvancedToolIdleMs = 200;
-// A tool that neither signals nor ends within this time is ended and reported as failed.
+// A tool that neither signals nor ends within this time is no longer waited for: it is left
+// running (it may be slow, not stuck), the launch reports failure and the log says so.
 inline constexpr uint32_t kAdvancedToolStartLimitMs = 60000;
 
 struct TsgAdvancedToolCall {
@@ -41,7 +42,7 @@ enum class TsgAdvancedToolStart {
   Signalled,          // the tool set its start event
   NotStarted,         // no such program, or the start event could not be made
   EndedBeforeSignal,  // the tool ended without setting its event
-  TimedOut,           // neither within the limit: the tool was ended
+  TimedOut,           // neither within the limit: no longer waited for, left running
   WaitFailed,
 };
 
@@ -58,6 +59,8 @@ struct TsgDicomDirImage {
 
 struct TsgAdvancedToolHandOver {
   std::function<void()> Idle;
+  // One line for the program's log (a tool left running after the wait ran out).
+  std::function<void(const std::string&)> Log;
   uint32_t LimitMs = kAdvancedToolStartLimitMs;
   // Set once the mapping holds the image (the automatic run's flag is spent then).
   bool MappingFilled = false;
@@ -65,7 +68,7 @@ struct TsgAdvancedToolHandOver {
 
   // Checks that the program exists, names a fresh mapping, fills it with the image, makes the
   // quiet event for an automatic run, starts the tool and waits. The mapping and the events
-  // are released before it returns. True only when the tool signalled.
+  // are released before it returns. True when the tool signalled or ended before it did.
   bool Run(TsgAdvancedToolCall call, const TsgDicomDirImage& image, bool automatic);
 };
 

@@ -141,13 +141,20 @@ void TfrmTools::ToolButtonClick(TObject* sender) {
 }
 
 bool TfrmTools::RunShortcut(bool shift, bool alt, bool ctrl, const System::AnsiString& key) {
-  if (key.empty()) return false;
+  if (Tools.empty() || key.empty()) return false;
   std::vector<System::AnsiString> matching;
   for (const auto& [name, tool] : Tools)
     if (tool.Shortcut.Match(shift, alt, ctrl, key)) matching.push_back(name);
   // Names first: a tool's program may pump messages that reload the tools.
   for (const auto& name : matching) RunTool(name);
-  return !matching.empty();
+  return true;
+}
+
+bool TfrmTools::HasShortcut(bool shift, bool alt, bool ctrl, const System::AnsiString& key) const {
+  if (key.empty()) return false;
+  for (const auto& [name, tool] : Tools)
+    if (tool.Shortcut.Match(shift, alt, ctrl, key)) return true;
+  return false;
 }
 
 void TfrmTools::RunTool(const System::AnsiString& name) {

@@ -29,9 +29,11 @@ class TfrmTools : public TFrame {
   virtual void ClearTools();
   virtual void BuildRow(const System::AnsiString& path);
   virtual void BuildColumn(const System::AnsiString& path);
-  // Runs every tool whose shortcut matches; true only when at least one tool ran, so a key
-  // no tool takes goes on to the main window.
+  // Runs every tool whose shortcut matches, in map order. True whenever the frame has tools
+  // and the key text is not empty, whether a tool matched or not.
   virtual bool RunShortcut(bool shift, bool alt, bool ctrl, const System::AnsiString& key);
+  // Whether some tool's shortcut is this key (nothing runs).
+  bool HasShortcut(bool shift, bool alt, bool ctrl, const System::AnsiString& key) const;
 
   void ToolButtonClick(TObject* sender);
   void pnlToolsResize(TObject* sender);

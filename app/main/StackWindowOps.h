@@ -27,7 +27,7 @@ struct TStackWindowOps<TFrameStackWindow> : TStackWindowCommonOps<TFrameStackWin
   static bool ResetView(W* w) { return w->ResetView(); }
   static bool PlayCine(W* w, int loopMode, int fps) { return w->PlayCine(loopMode, fps); }
   static bool StartMpr(W* w, int kind) { return w->StartMpr(kind); }
-  static bool SelectPresentationState(W* w, const std::wstring& name) { return w->SelectPresentationState(name); }
+  static bool SelectPresentationState(W* w, int32_t number) { return w->SelectPresentationState(number); }
   static bool ClearPresentationState(W* w) { return w->ClearPresentationState(); }
   static bool SelectPaletteColorPreset(W* w, const std::wstring& name) { return w->SelectPaletteColorPreset(name); }
   static bool ResetPaletteColor(W* w) { return w->ResetPaletteColor(); }

@@ -132,9 +132,9 @@ class TStackWindowOf : public iSTACK_WINDOW {
     else
       return false;
   }
-  bool SelectPresentationState(const std::wstring& name) override {
-    if constexpr (requires { Ops::SelectPresentationState(FWindow, name); })
-      return Ops::SelectPresentationState(FWindow, name);
+  bool SelectPresentationState(int32_t number) override {
+    if constexpr (requires { Ops::SelectPresentationState(FWindow, number); })
+      return Ops::SelectPresentationState(FWindow, number);
     else
       return false;
   }

@@ -199,8 +199,8 @@ bool TFormApplication::LinkStack(const char* stack, bool on) {
   return ActOnStack(*this, stack, true, [=](iSTACK_WINDOW& w) { return w.SetLinkedState(on); });
 }
 
-bool TFormApplication::ApplyPresentationState(const char* stack, const std::wstring& name) {
-  return ActOnStack(*this, stack, true, [&](iSTACK_WINDOW& w) { return w.SelectPresentationState(name); });
+bool TFormApplication::ApplyPresentationState(const char* stack, int32_t number) {
+  return ActOnStack(*this, stack, true, [=](iSTACK_WINDOW& w) { return w.SelectPresentationState(number); });
 }
 
 bool TFormApplication::ApplyPaletteColor(const char* stack, const std::wstring& name) {

@@ -175,8 +175,8 @@ void TFormApplication::ApplicationEvents1ShortCut(uint16_t key, TShiftState shif
       return;
     }
     default:
-      // F2 to F10 are taken when a tool ran; the other keys reach the tools and then go on to
-      // the focused control all the same.
+      // F2 to F10 are taken once the tools frame holds a tool; the other keys reach the tools
+      // and then go on to the focused control all the same.
       handled = RunGeneralToolShortcut(key, shift) && key > kVkF1 && key <= kVkF10;
       return;
   }

@@ -247,7 +247,7 @@ class TFormApplication : public TForm {
   virtual bool ShowInformation(const char* stack, bool on);
   virtual bool SetInverse(const char* stack, bool on);
   virtual bool LinkStack(const char* stack, bool on);
-  virtual bool ApplyPresentationState(const char* stack, const std::wstring& name);
+  virtual bool ApplyPresentationState(const char* stack, int32_t number);
   virtual bool ApplyPaletteColor(const char* stack, const std::wstring& name);
   virtual bool ApplyVoiPreset(const char* stack, const std::wstring& name);
   virtual bool RemovePresentationState(const char* stack);
@@ -505,6 +505,8 @@ class TFormApplication : public TForm {
   std::string GetSessionNumberText();
   // Hands a key press to the general tools; true when a tool took it.
   bool RunGeneralToolShortcut(uint16_t key, TShiftState shift);
+  // Whether a general tool's shortcut is this key: the stack windows then leave it alone.
+  bool GeneralToolTakesKey(uint16_t key, TShiftState shift) const;
 
   // --- Advanced tools (AdvancedTools.cpp) ---
   // The list from [ADVANCED TOOLS] IniFileName of the program ini, the tool tbAdvancedTools

@@ -51,7 +51,8 @@ class iSTACK_WINDOW {
   virtual bool SetInverseState(bool on) { return false; }
   // False while the window shows a reconstruction.
   virtual bool SetLinkedState(bool on) { return false; }
-  virtual bool SelectPresentationState(const std::wstring& name) { return false; }
+  // Entry n of the window's presentation-state list, 0 being the image without one.
+  virtual bool SelectPresentationState(int32_t number) { return false; }
   virtual bool ClearPresentationState() { return false; }
   virtual bool SelectPaletteColorPreset(const std::wstring& name) { return false; }
   virtual bool ResetPaletteColor() { return false; }

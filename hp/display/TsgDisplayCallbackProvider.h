@@ -8,7 +8,7 @@
 //   bool PlaceStack(const char*, double, double, double, double), ShowStack(const char*)
 //   bool SetStackMatrix(const char*, int, int), ResetStackView, StartCine, StartReconstruction
 //   bool ShowInformation / SetInverse / LinkStack (const char*, bool on)
-//   bool ApplyPresentationState(const char*, const std::wstring& name), RemovePresentationState
+//   bool ApplyPresentationState(const char*, int32_t entry), RemovePresentationState
 //   bool ApplyPaletteColor / ApplyVoiPreset (const char*, const std::wstring&), ResetPaletteColor,
 //        ResetVoiPreset
 //   bool SetWindowLevel(const char*, double, double), SetZoom(const char*, double),
@@ -60,9 +60,7 @@ class TsgDisplayCallbackProvider : public iHP_DISPLAY_CALLBACK {
   bool LinkStack(const char* stackKey) override { return FForm && FForm->LinkStack(stackKey, true); }
   bool UnlinkStack(const char* stackKey) override { return FForm && FForm->LinkStack(stackKey, false); }
   bool ApplyPresentationState(const char* stackKey, int32_t number) override {
-    // The window selects a state by its menu caption, the empty name being the image without
-    // one; only that entry is known here by number, so any other number is refused.
-    return FForm && number == 0 && FForm->ApplyPresentationState(stackKey, std::wstring());
+    return FForm && FForm->ApplyPresentationState(stackKey, number);
   }
   bool RemovePresentationState(const char* stackKey) override {
     return FForm && FForm->RemovePresentationState(stackKey);

@@ -172,7 +172,9 @@ bool IsMultiValuedText(uint16_t code) {
 
 iDDE* FindPrivateElement(TanDDESet<iDDE>& set, uint16_t group, uint16_t element, const wchar_t* creator,
                          const std::string& characterSet) {
-  if (group % 2 == 0 || creator == nullptr || *creator == L'\0') return nullptr;
+  if (group % 2 == 0) return nullptr;
+  // Without a creator the element is taken from the last block, FF.
+  if (creator == nullptr || *creator == L'\0') return set.Find(MakeTag(group, uint16_t(0xFF00 | (element & 0xFF))));
   try {
     const std::wstring wanted(creator);
     const TanDicomAnsiToUnicode decoder;
@@ -242,9 +244,7 @@ bool ConvertToText(iDDE& e, const char* vr, uint16_t valueNumber, std::wstring& 
     } else {
       return false;
     }
-    // The padding that makes a value's length even is no part of it: trailing blanks and NULs
-    // go, so that "AXIAL " answers "AXIAL".
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+    // The value as stored, its padding included ("AXIAL " stays so).
     answer = TanDicomAnsiToUnicode().Decode(characterSet, text.data(), static_cast<int64_t>(text.size()),
                                             KindOf(code));
     return true;

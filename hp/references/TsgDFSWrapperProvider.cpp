@@ -196,15 +196,16 @@ bool TsgDFSWrapper<F, R>::GetStackModality(const char* stackKey, std::string& an
 
 template <class F, class R>
 bool TsgDFSWrapper<F, R>::GetStackLaterality(const char* stackKey, char* answer) {
+  if (answer == nullptr) return false;
+  // The series' laterality, else the first image's. Nothing found leaves the caller's
+  // character, which then gives the answer (callers start it as NUL).
   TStackRecords records;
-  if (answer == nullptr || !FindStackRecords(stackKey, records)) return false;
-  // The series' laterality, else the first image's; nothing found answers false, whatever
-  // the caller's character held.
-  std::string laterality = records.series->GetLaterality();
-  if (laterality.empty()) laterality = records.image->GetImageLaterality();
-  if (laterality.empty()) return false;
-  *answer = laterality[0];
-  return true;
+  if (FindStackRecords(stackKey, records)) {
+    std::string laterality = records.series->GetLaterality();
+    if (laterality.empty()) laterality = records.image->GetImageLaterality();
+    if (!laterality.empty()) *answer = laterality[0];
+  }
+  return *answer != '\0';
 }
 
 template <class F, class R>

@@ -35,8 +35,9 @@ bool TsgDFSWrapper<F, R>::GetRelatedStudies(const char* key, int32_t first, int3
     return GetRelatedStudiesByPosition(key, first, second, list);
   }
   if (key == nullptr || *key == '\0') return false;
-  // The study itself: its UID, never the key with its patient prefix.
-  list.push_back(UidOfStudyKey(key));
+  // The study itself: the key as given, with its patient prefix (the stack-key look-up of a
+  // study reads that form as well as a bare UID).
+  list.push_back(key);
   return true;
 }
 
@@ -113,16 +114,19 @@ bool TsgDFSWrapper<F, R>::GetRelatedStudiesByPosition(const char* key, int32_t f
   int32_t patient = 0, position = 0;
   if (!this->FValid || !FindStudy(key, patient, position)) return !list.empty();
   const TStudyReferences& studies = *GetStudyReferences(patient);
-  const int64_t count = static_cast<int64_t>(studies.size());
-  const int64_t reach = first == 0 ? int64_t{second} + 1 : second;
-  // In 64 bits, so that no offset wraps; a position before the newest study is none (also
-  // for first = -1 on the newest study).
-  const int64_t start = int64_t{position} + first;
-  int64_t end = start + reach - 1;
-  if (start < 0 || end < 0 || start >= count || start > end) return !list.empty();
-  if (end >= count) end = count - 1;
-  for (int64_t i = start; i <= end; ++i)
-    if (studies[static_cast<std::size_t>(i)]) list.push_back(studies[static_cast<std::size_t>(i)]->GetStudyInstanceUid());
+  // Positions in unsigned 32-bit arithmetic (wrapping, never overflowing): a negative position
+  // reads as one beyond the oldest study, so a negative reach runs down to the oldest.
+  const uint32_t count = static_cast<uint32_t>(studies.size());
+  const uint32_t reach = static_cast<uint32_t>(second) + (first == 0 ? 1u : 0u);
+  uint32_t start = static_cast<uint32_t>(position) + static_cast<uint32_t>(first);
+  uint32_t end = start + reach - 1u;
+  if (first == -1 && start >= count)
+    start = end = count - 1u;  // one newer than the newest study wraps round to the oldest
+  else if (end >= count && start < count)
+    end = count - 1u;  // cut at the oldest
+  if (start >= count || end >= count || start > end) return !list.empty();
+  for (uint32_t i = start; i <= end; ++i)
+    if (studies[i]) list.push_back(studies[i]->GetStudyInstanceUid());
   return !list.empty();
 }
 

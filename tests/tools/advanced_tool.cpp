@@ -5,7 +5,7 @@
 //
 // VISTREL_ADVANCED_TOOL_OUT names the output prefix: PREFIX.dicomdir gets the image, PREFIX.txt
 // the report (one "key value" line each: mapping, size, patient, mode, place, language, quiet,
-// check); both are written beside and renamed into place. VISTREL_ADVANCED_TOOL_MODE:
+// check, pid); both are written beside and renamed into place. VISTREL_ADVANCED_TOOL_MODE:
 // "signal" (default), "exit" (ends without signalling), "hang" (never signals; ends after 120 s),
 // "late" (signals after 1 s). Exit status 0 when the image was good, else 1 to 3.
 #include <chrono>
@@ -15,6 +15,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "platform/process/Event.h"
 #include "platform/process/NamedFileMapping.h"
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
   if (check == "ok" && std::memcmp(view->Data() + 128, "DICM", 4) != 0) check = "no DICM";
   if (check == "ok" && !WriteInPlace(std::string(out) + ".dicomdir", view->Data(), size)) check = "not saved";
   report += "check " + check + "\n";
+  report += "pid " + std::to_string(::getpid()) + "\n";
   view.reset();
   mapping.reset();
   if (!WriteInPlace(std::string(out) + ".txt", report.data(), report.size())) return 3;

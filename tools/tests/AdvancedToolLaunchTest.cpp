@@ -2,6 +2,7 @@
 // the stand-in tool (signalling, ending without a signal, never signalling, signalling late)
 // with the image it reads from the mapping.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -11,6 +12,9 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "tools/AdvancedToolLaunch.h"
 #include "tools/tests/ToolsTestFiles.h"
@@ -129,23 +133,35 @@ TEST_F(AdvancedToolRun, AutomaticRunMakesTheQuietEvent) {
   EXPECT_EQ(report["place"], "77");
 }
 
-TEST_F(AdvancedToolRun, ToolThatEndsWithoutSignallingHasFailed) {
+// A tool that ends before it signals was started all the same: no failure.
+TEST_F(AdvancedToolRun, ToolThatEndsWithoutSignallingCountsAsStarted) {
   ::setenv("VISTREL_ADVANCED_TOOL_MODE", "exit", 1);
-  EXPECT_FALSE(handOver_.Run(call_, source_, false));
+  EXPECT_TRUE(handOver_.Run(call_, source_, false));
   EXPECT_EQ(handOver_.Result, TsgAdvancedToolStart::EndedBeforeSignal);
   EXPECT_TRUE(handOver_.MappingFilled);
   EXPECT_EQ(Report()["check"], "ok");
 }
 
-TEST_F(AdvancedToolRun, ToolThatNeverSignalsIsEndedAfterTheLimit) {
+// The wait is bounded, but a slow tool is never killed: it runs on, and the log says so.
+TEST_F(AdvancedToolRun, ToolThatNeverSignalsIsLeftRunningAfterTheLimit) {
   ::setenv("VISTREL_ADVANCED_TOOL_MODE", "hang", 1);
   handOver_.LimitMs = 1000;
+  std::vector<std::string> log;
+  handOver_.Log = [&log](const std::string& line) { log.push_back(line); };
   const auto begin = std::chrono::steady_clock::now();
   EXPECT_FALSE(handOver_.Run(call_, source_, false));
   const auto took = std::chrono::steady_clock::now() - begin;
   EXPECT_EQ(handOver_.Result, TsgAdvancedToolStart::TimedOut);
   EXPECT_LT(took, std::chrono::seconds(5));
   EXPECT_GE(idles_, 3);  // the window's messages kept running
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("left running"), std::string::npos) << log[0];
+  EXPECT_NE(log[0].find(program_), std::string::npos) << log[0];
+  const pid_t tool = static_cast<pid_t>(std::stol(Report()["pid"]));
+  ASSERT_GT(tool, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(::kill(tool, 0), 0) << "the tool was ended";
+  ::kill(tool, SIGKILL);  // the test's own tool
 }
 
 TEST_F(AdvancedToolRun, LateSignalKeepsTheMessagesRunning) {

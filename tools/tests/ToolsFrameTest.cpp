@@ -141,19 +141,20 @@ TEST_F(ToolsFrameTest, ClickStartsTheToolWithItsArgumentsAndADisabledButtonIgnor
   EXPECT_EQ(launches[1].program, "/bin/off");
 }
 
-TEST_F(ToolsFrameTest, RunShortcutAnswersTrueOnlyWhenAToolRan) {
+// With tools, every key text counts as taken, matched or not; every matching tool runs.
+TEST_F(ToolsFrameTest, RunShortcutTakesEveryKeyOnceTheFrameHasTools) {
   struct Case {
     bool shift, alt, ctrl;
     const char* key;
     bool taken;
     std::vector<std::string> programs;
   } cases[] = {
-      {false, false, false, "F5", false, {}},                // no tool has plain F5
+      {false, false, false, "F5", true, {}},                 // no tool has plain F5
       {false, false, true, "F5", true, {"/bin/a", "/bin/b"}},  // both tools of Ctrl+F5, in map order
-      {true, false, true, "F5", false, {}},                  // an extra modifier matches nothing
+      {true, false, true, "F5", true, {}},                   // an extra modifier matches nothing
       {false, false, false, "F10", true, {"/bin/c"}},
       {false, false, false, "", false, {}},
-      {false, false, false, "A", false, {}},
+      {false, false, false, "A", true, {}},
   };
   frame.BuildRow(folder.Write("tools.ini",
                               "[B]\nExePath=/bin/b\nShortcut=!F5\n[A]\nExePath=/bin/a\nShortcut=!F5\n"
@@ -166,8 +167,13 @@ TEST_F(ToolsFrameTest, RunShortcutAnswersTrueOnlyWhenAToolRan) {
     EXPECT_EQ(programs, c.programs) << c.key;
   }
 
+  EXPECT_TRUE(frame.HasShortcut(false, false, true, "F5"));
+  EXPECT_FALSE(frame.HasShortcut(false, false, false, "F5"));
+  EXPECT_FALSE(frame.HasShortcut(false, false, false, ""));
+
   TfrmTools empty(nullptr);
   EXPECT_FALSE(empty.RunShortcut(false, false, false, "F2"));
+  EXPECT_FALSE(empty.HasShortcut(false, false, false, "F2"));
 }
 
 TEST_F(ToolsFrameTest, WithoutAnOpenerAToolDoesNothing) {

@@ -173,25 +173,45 @@ bool TFrameStackWindow::StartMpr(int32_t kind) {
   return true;
 }
 
-bool TFrameStackWindow::SelectPresentationState(const std::wstring& name) {
+bool TFrameStackWindow::ApplyChosenPresentationState(const std::function<int()>& choose) {
   if (FEngineWindow == 0 || !tbPS->Visible()) return false;
   // The list may still be on its way; a refused list hides the button and ends the wait.
   const TStackWindowLife::Watch alive = FLife.Watcher();
   WaitUntil([this] { return !FPresentationStatesPending || !tbPS->Visible(); });
   if (!alive.Alive() || !tbPS->Visible() || !tbPS->Enabled()) return false;
-  int index = -1;
-  if (OnSelectPresentationStateItem) {
-    index = OnSelectPresentationStateItem(name);
-  } else {
-    [&](auto& self) {
-      if constexpr (requires { self.PopupWrapper()->SelectPresentationStateItem(name.c_str()); })
-        if (self.PopupWrapper()) index = self.PopupWrapper()->SelectPresentationStateItem(name.c_str());
-    }(*this);
-  }
+  const int index = choose();
   if (index < 0) return false;
   tbPS->SetDown(index > 0);
   Post(msg::kPresentationStateApplied, 0, index);
   return true;
+}
+
+bool TFrameStackWindow::SelectPresentationState(const std::wstring& name) {
+  return ApplyChosenPresentationState([&] {
+    int index = -1;
+    if (OnSelectPresentationStateItem) {
+      index = OnSelectPresentationStateItem(name);
+    } else {
+      [&](auto& self) {
+        if constexpr (requires { self.PopupWrapper()->SelectPresentationStateItem(name.c_str()); })
+          if (self.PopupWrapper()) index = self.PopupWrapper()->SelectPresentationStateItem(name.c_str());
+      }(*this);
+    }
+    return index;
+  });
+}
+
+bool TFrameStackWindow::SelectPresentationState(int32_t number) {
+  return ApplyChosenPresentationState([&] {
+    // The menu's items carry their list entry as tag (the original item is 0).
+    const TsgStackPopup* menu = PopupWrapper();
+    if (!menu || number < 0) return -1;
+    const auto& items = menu->PresentationStateItems();
+    const bool listed = std::any_of(items.begin(), items.end(), [&](auto* item) { return item->Tag == number; });
+    if (!listed) return -1;
+    for (auto* item : items) item->SetChecked(item->Tag == number);
+    return int(number);
+  });
 }
 
 bool TFrameStackWindow::ClearPresentationState() {

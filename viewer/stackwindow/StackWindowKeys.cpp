@@ -28,9 +28,10 @@ void TFrameStackWindow::pmWorkareaPopupPopup(TObject* Sender) {
   SyncContextMenu(image);
 }
 
-void TFrameStackWindow::ApplicationEvents1ShortCut(uint16_t key, TShiftState, bool& handled) {
+void TFrameStackWindow::ApplicationEvents1ShortCut(uint16_t key, TShiftState shift, bool& handled) {
   // The keys belong to a stack window's open dialog (this window's or another's).
   if (!FActive || TStackWindowDialog::AnyOpen()) return;
+  if (IsToolShortcut && IsToolShortcut(key, shift)) return;
   const bool mpr = tbMPR->Down();
   switch (key) {
     case 27:  // Esc

@@ -355,6 +355,9 @@ class TFrameStackWindow : public TFrame {
   bool PlayCine(int32_t loopMode, int32_t framesPerSecond);
   bool StartMpr(int32_t kind);
   bool SelectPresentationState(const std::wstring& name);
+  // Entry n of the presentation-state list (0 is the image without one); false when the
+  // list has no entry n.
+  bool SelectPresentationState(int32_t number);
   bool ClearPresentationState();
   bool SelectPaletteColorPreset(const std::wstring& name);
   bool ResetPaletteColor();
@@ -474,6 +477,9 @@ class TFrameStackWindow : public TFrame {
   static DicomInfoPanelFactory& InfoPanelFactory();
   // Whether a modifier key is held (VK_SHIFT 0x10, VK_CONTROL 0x11); tests replace it.
   static std::function<bool(int virtualKey)>& KeyHeld();
+  // Whether the main window's general tools take this key; the frame then leaves it to them
+  // (F5 set to a tool runs the tool, not the Full Range window too).
+  std::function<bool(uint16_t key, TShiftState shift)> IsToolShortcut;
   // The F6 key's preset counter of this frame (starts at 1, wraps to 1).
   int32_t PresetKeyCounter() const { return FPresetKeyCounter; }
 
@@ -607,6 +613,9 @@ class TFrameStackWindow : public TFrame {
   platform::LResult FrameProc(uint32_t message, platform::WParam wParam, platform::LParam lParam);
 
  private:
+  // Waits for the presentation-state list, lets choose pick and check an entry (-1 for none)
+  // and applies it.
+  bool ApplyChosenPresentationState(const std::function<int()>& choose);
   friend class TStackWindowPictures;
   void BuildComponents();
   // Sizes the scrolled contents of the two page scrollers to their buttons.

@@ -376,7 +376,7 @@ TEST_F(HangingProtocols, StackWindowOperationsReachTheWindowOfTheNamedStackOnly)
   EXPECT_TRUE(frame->tbMPR->Down());
   EXPECT_TRUE(form_->ResetStackView(a));
   EXPECT_FALSE(frame->tbMPR->Down());
-  EXPECT_FALSE(form_->ApplyPresentationState(a, L"Lung window"));
+  EXPECT_FALSE(form_->ApplyPresentationState(a, 1));
   EXPECT_TRUE(form_->RemovePresentationState(a));
 
   // Overlay, inverse and link.
@@ -426,7 +426,7 @@ TEST_F(HangingProtocols, StackWindowOperationsReachTheWindowOfTheNamedStackOnly)
     EXPECT_FALSE(form_->ShowInformation(none, true));
     EXPECT_FALSE(form_->SetInverse(none, true));
     EXPECT_FALSE(form_->LinkStack(none, true));
-    EXPECT_FALSE(form_->ApplyPresentationState(none, L""));
+    EXPECT_FALSE(form_->ApplyPresentationState(none, 0));
     EXPECT_FALSE(form_->ApplyPaletteColor(none, L"Ice"));
     EXPECT_FALSE(form_->ApplyVoiPreset(none, L"Lung"));
     EXPECT_FALSE(form_->RemovePresentationState(none));
@@ -624,7 +624,7 @@ TEST_F(HangingProtocols, DisplayCallbacksDriveTheWindowsOfTheNamedStack) {
   EXPECT_FALSE(display->ResetVoiPreset(a));  // the window has no such operation
   EXPECT_FALSE(display->NoOpCommand1(a, 1));
   EXPECT_FALSE(display->NoOpCommand2(a));
-  EXPECT_FALSE(display->ApplyPresentationState(a, 3));  // only 0 is known by number
+  EXPECT_FALSE(display->ApplyPresentationState(a, 3));  // the stack has no presentation states
 
   // A stack that is not shown, or no stack, is refused by every command.
   for (const char* key : {"NOT A KEY", "", static_cast<const char*>(nullptr)}) {

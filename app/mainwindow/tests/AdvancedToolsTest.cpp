@@ -203,10 +203,13 @@ TEST_F(AdvancedTools, FailureBoxNamesTheToolThatDidNotStart) {
     const char* what;
     std::string list;
     const char* mode;
+    bool box;
   };
   const std::vector<Case> cases = {
-      {"no tool enabled: the first is pressed", Tool("First", "") + Tool("Second", ""), "signal"},
-      {"the tool ends without signalling", Tool("First"), "exit"},
+      {"no tool enabled: the first is pressed", Tool("First", "") + Tool("Second", ""), "signal", true},
+      // Ending before the signal is no failure: the tool ran.
+      {"the tool ends without signalling", Tool("First"), "exit", false},
+      {"the tool signals", Tool("First"), "signal", false},
   };
   for (const Case& c : cases) {
     form_ = std::make_unique<TFormApplication>(nullptr, parts_);
@@ -225,7 +228,10 @@ TEST_F(AdvancedTools, FailureBoxNamesTheToolThatDidNotStart) {
     EXPECT_EQ(form_->FAdvancedToolIndex, 0) << c.what;
     EXPECT_EQ(form_->tbAdvancedTools->Hint(), L"advanced tools menu:First") << c.what;
     form_->tbAdvancedTools->Click();
-    EXPECT_EQ(boxes_, std::vector<std::wstring>{L"Error|Cannot start the advanced tool\n\"First\"."}) << c.what;
+    if (c.box)
+      EXPECT_EQ(boxes_, std::vector<std::wstring>{L"Error|Cannot start the advanced tool\n\"First\"."}) << c.what;
+    else
+      EXPECT_TRUE(boxes_.empty()) << c.what;
   }
 }
 

@@ -140,12 +140,13 @@ TEST_F(GeneralTools, KeysReachTheMainWindowUnlessAToolTakesThem) {
     const char* program;  // null: none ran
   } cases[] = {
       {kF5, 0, true, "/bin/five"},
-      {kF6, 0, false, nullptr},  // no tool: goes on to the main window
-      {kF5, ssCtrl, false, nullptr},
+      // F2 to F10, and F11 and F12 with a modifier, belong to the tools once there are any.
+      {kF6, 0, true, nullptr},
+      {kF5, ssCtrl, true, nullptr},
       {'A', ssCtrl, false, "/bin/a"},  // runs, and the key still goes on
       {'A', 0, false, nullptr},
       {kF11, ssShift, true, "/bin/f11"},
-      {kF12, ssCtrl, false, nullptr},
+      {kF12, ssCtrl, true, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.key) + " shift " + std::to_string(c.shift));
@@ -158,6 +159,12 @@ TEST_F(GeneralTools, KeysReachTheMainWindowUnlessAToolTakesThem) {
       EXPECT_TRUE(launches_.empty());
     }
   }
+  // The stack windows leave exactly the keys of a tool's shortcut alone.
+  EXPECT_TRUE(form_->GeneralToolTakesKey(kF5, 0));
+  EXPECT_FALSE(form_->GeneralToolTakesKey(kF5, ssCtrl));
+  EXPECT_FALSE(form_->GeneralToolTakesKey(kF6, 0));
+  EXPECT_TRUE(form_->GeneralToolTakesKey('A', ssCtrl));
+  EXPECT_TRUE(form_->GeneralToolTakesKey(kF11, ssShift));
   launches_.clear();
   EXPECT_TRUE(form_->ApplicationEvents1->ShortCut(kF1, 0));
   ASSERT_EQ(launches_.size(), 1u);

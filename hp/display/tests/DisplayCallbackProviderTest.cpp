@@ -49,8 +49,8 @@ struct RecordingForm {
   bool ShowInformation(const char* k, bool on) { return Note("ShowInformation " + K(k) + (on ? " on" : " off")); }
   bool SetInverse(const char* k, bool on) { return Note("SetInverse " + K(k) + (on ? " on" : " off")); }
   bool LinkStack(const char* k, bool on) { return Note("LinkStack " + K(k) + (on ? " on" : " off")); }
-  bool ApplyPresentationState(const char* k, const std::wstring& name) {
-    return Note("ApplyPresentationState " + K(k) + " '" + N(name) + "'");
+  bool ApplyPresentationState(const char* k, int32_t number) {
+    return Note("ApplyPresentationState " + K(k) + " " + std::to_string(number));
   }
   bool RemovePresentationState(const char* k) { return Note("RemovePresentationState " + K(k)); }
   bool ApplyPaletteColor(const char* k, const std::wstring& name) {
@@ -95,9 +95,14 @@ const std::vector<Command>& Commands() {
       {"ClearInverse", [](iHP_DISPLAY_CALLBACK& p) { return p.ClearInverse("S1"); }, "SetInverse S1 off"},
       {"LinkStack", [](iHP_DISPLAY_CALLBACK& p) { return p.LinkStack("S1"); }, "LinkStack S1 on"},
       {"UnlinkStack", [](iHP_DISPLAY_CALLBACK& p) { return p.UnlinkStack("S1"); }, "LinkStack S1 off"},
-      // Number 0 is the image without a state: the window's empty name.
+      // The entry number goes on unchanged (0 is the image without a state); the window
+      // refuses a number its list does not hold.
       {"ApplyPresentationState 0", [](iHP_DISPLAY_CALLBACK& p) { return p.ApplyPresentationState("S1", 0); },
-       "ApplyPresentationState S1 ''"},
+       "ApplyPresentationState S1 0"},
+      {"ApplyPresentationState 2", [](iHP_DISPLAY_CALLBACK& p) { return p.ApplyPresentationState("S1", 2); },
+       "ApplyPresentationState S1 2"},
+      {"ApplyPresentationState -1", [](iHP_DISPLAY_CALLBACK& p) { return p.ApplyPresentationState("S1", -1); },
+       "ApplyPresentationState S1 -1"},
       {"RemovePresentationState", [](iHP_DISPLAY_CALLBACK& p) { return p.RemovePresentationState("S1"); },
        "RemovePresentationState S1"},
       {"ApplyPaletteColor", [](iHP_DISPLAY_CALLBACK& p) { return p.ApplyPaletteColor("S1", L"Hot Iron"); },
@@ -116,11 +121,7 @@ const std::vector<Command>& Commands() {
       {"Rotate 450", [](iHP_DISPLAY_CALLBACK& p) { return p.Rotate("S1", 450); }, "Rotate S1 450"},
       {"Rotate -90", [](iHP_DISPLAY_CALLBACK& p) { return p.Rotate("S1", static_cast<uint32_t>(-90)); },
        "Rotate S1 4294967206"},
-      // Refused before the form: no number but 0 names a state here; a null preset name.
-      {"ApplyPresentationState 2", [](iHP_DISPLAY_CALLBACK& p) { return p.ApplyPresentationState("S1", 2); },
-       nullptr},
-      {"ApplyPresentationState -1", [](iHP_DISPLAY_CALLBACK& p) { return p.ApplyPresentationState("S1", -1); },
-       nullptr},
+      // Refused before the form: a null preset name.
       {"ApplyPaletteColor null", [](iHP_DISPLAY_CALLBACK& p) { return p.ApplyPaletteColor("S1", nullptr); }, nullptr},
       {"ApplyVoiPreset null", [](iHP_DISPLAY_CALLBACK& p) { return p.ApplyVoiPreset("S1", nullptr); }, nullptr},
       {"NoOpCommand1", [](iHP_DISPLAY_CALLBACK& p) { return p.NoOpCommand1("S1", 7); }, nullptr},

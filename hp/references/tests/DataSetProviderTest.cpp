@@ -148,10 +148,16 @@ TEST_F(DataSetProvider, AnswersAsPydicomReadsTheFiles) {
       got = provider.GetStackModality(key.c_str(), narrow);
       if (got) text = Widen(narrow);
     } else if (question == "LATERALITY") {
-      char side = 'X';  // the caller's character never makes an answer
+      char side = '\0';  // as the engine's callers start it
       got = provider.GetStackLaterality(key.c_str(), &side);
       if (got) text = std::wstring(1, static_cast<wchar_t>(side));
-      else EXPECT_EQ(side, 'X');
+      else EXPECT_EQ(side, '\0');
+      if (!got) {
+        // Nothing found leaves the caller's character, and that gives the answer.
+        side = 'X';
+        EXPECT_TRUE(provider.GetStackLaterality(key.c_str(), &side));
+        EXPECT_EQ(side, 'X');
+      }
     } else if (question == "COUNT") {
       int32_t count = -7;
       got = provider.GetStackImageCount(key.c_str(), &count);
@@ -177,8 +183,8 @@ TEST_F(DataSetProvider, UnknownKeysAndMissingOutsAnswerNothing) {
   std::wstring text;
   std::string narrow;
   int32_t count = 0;
-  char side = 'R';
   for (const char* key : {static_cast<const char*>(nullptr), "", "no such stack"}) {
+    char side = '\0';
     EXPECT_FALSE(wrapper.GetNumericValue(key, 0x0020, 0x0037, "DS", 1, number, nullptr));
     EXPECT_FALSE(wrapper.GetTextValue(key, 0x0008, 0x0060, "CS", 1, text, nullptr));
     EXPECT_FALSE(wrapper.GetItemTextValue(key, 0x0008, 0x1032, nullptr, 0x0008, 0x0100, "SH", 1, text, nullptr));
@@ -186,6 +192,9 @@ TEST_F(DataSetProvider, UnknownKeysAndMissingOutsAnswerNothing) {
                                                      0x9007, "CS", 1, text, nullptr));
     EXPECT_FALSE(wrapper.GetStackModality(key, narrow));
     EXPECT_FALSE(wrapper.GetStackLaterality(key, &side));
+    side = 'R';  // the caller's own character answers for an unknown stack
+    EXPECT_TRUE(wrapper.GetStackLaterality(key, &side));
+    EXPECT_EQ(side, 'R');
     EXPECT_FALSE(wrapper.GetStackImageCount(key, &count));
   }
   const std::string key = KeyOf("CT1");

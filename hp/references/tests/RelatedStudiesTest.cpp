@@ -78,8 +78,16 @@ TEST_F(RelatedStudies, EdgeTable) {
       {"position 0,2", 0, 0, 2, 9, {0, 1, 2}},
       {"position 2,3", 0, 2, 3, 9, {2, 3, 4}},
       {"position -1,1 from s2", 2, -1, 1, 9, {1}},
-      {"position -1,1 from the newest: none", 0, -1, 1, 9, {}},
+      {"position -1,1 from the newest: wraps round to the oldest", 0, -1, 1, 9, {6}},
+      {"position -1,5 from the newest: the oldest alone", 0, -1, 5, 9, {6}},
+      {"position -2,1 from the newest: none", 0, -2, 1, 9, {}},
       {"position 5,10: cut at the oldest", 0, 5, 10, 9, {5, 6}},
+      // A last position below 0 reads as past the oldest study: down to the oldest; one that
+      // stays at or above 0 but before the first is none.
+      {"position 1,-1 from the newest: down to the oldest", 0, 1, -1, 9, {1, 2, 3, 4, 5, 6}},
+      {"position 4,-1: none", 0, 4, -1, 9, {}},
+      {"position 0,-2 from the newest: all", 0, 0, -2, 9, {0, 1, 2, 3, 4, 5, 6}},
+      {"position 0,-2 from s2: none", 2, 0, -2, 9, {}},
       {"position past the oldest", 0, 7, 1, 9, {}},
       {"position INT_MAX,INT_MAX", 1, INT_MAX, INT_MAX, 9, {}},
       {"position INT_MIN,INT_MIN", 1, INT_MIN, INT_MIN, 9, {}},
@@ -98,9 +106,13 @@ TEST_F(RelatedStudies, EdgeTable) {
 
 TEST_F(RelatedStudies, KeysAndTheStudyItself) {
   std::vector<std::string> list;
-  // Kind 0 with offsets 0 and n: the study's own UID, without the patient prefix.
+  // Kind 0 with offsets 0 and n: the key itself, unchanged, with its patient prefix (no
+  // search: also for a study the file set does not hold).
   EXPECT_TRUE(FWrapper.GetRelatedStudies(Key(3).c_str(), 0, 5, 0, list));
-  EXPECT_EQ(list, std::vector<std::string>{Uid(3)});
+  EXPECT_EQ(list, std::vector<std::string>{Key(3)});
+  list.clear();
+  EXPECT_TRUE(FWrapper.GetRelatedStudies("7-no such study", 0, 0, 9, list));
+  EXPECT_EQ(list, std::vector<std::string>{"7-no such study"});
 
   list.clear();  // a bare UID is searched from the first patient
   EXPECT_TRUE(FWrapper.GetRelatedStudies(Uid(0).c_str(), 1, 0, 4, list));

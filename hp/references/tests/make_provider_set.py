@@ -90,6 +90,12 @@ def ct1(ds):
     ds.add_new(0x00191160, "IS", "42")
 
 
+def ct5(ds):
+    # The creator in the last block, FF, which a question without a creator reads.
+    ds.add_new(0x001900FF, "LO", "Tessary-CR Release 2")
+    ds.add_new(0x0019FF60, "IS", "5")
+
+
 def ct2(ds):
     ds.ImageLaterality = "L"
     ds.add_new(0x00190010, "LO", "Tessary-CR Release 2")
@@ -145,6 +151,18 @@ def text(value):
     return "FALSE" if value is None else (value.encode("utf-8").hex() or "EMPTY")
 
 
+def stored(ds, tag, n=None):
+    """Value n (1-based; None for the whole value) of an element as the file holds it, its
+    padding included (the answers keep it); ds must be freshly read so that it is still raw."""
+    value = ds.get_item(tag).value
+    assert isinstance(value, bytes), hex(tag)
+    text = value.decode("latin-1")
+    if n is None:
+        return text
+    parts = text.split("\\")
+    return parts[n - 1] if 1 <= n <= len(parts) else None
+
+
 def number(value):
     return "FALSE" if value is None else repr(float(value))
 
@@ -160,7 +178,7 @@ def main():
     single("CT2", STUDY1, "20240110", ct2)
     enhanced("MR3", "1.2.840.10008.5.1.4.1.1.4.1", "MR", True)
     enhanced("CT4", "1.2.840.10008.5.1.4.1.1.2.1", "CT", False)
-    single("CT5", STUDY2, "20230105", lambda ds: None)
+    single("CT5", STUDY2, "20230105", ct5)
     for label, uid in SERIES.items():
         print("SERIES", label, uid)
 
@@ -168,6 +186,10 @@ def main():
     two = pydicom.dcmread(files["CT2"][0])
     mr = pydicom.dcmread(files["MR3"][0])
     ct = pydicom.dcmread(files["CT4"][0])
+    # Fresh copies read for their stored bytes.
+    raw_one = pydicom.dcmread(files["CT1"][0])
+    raw_mr = pydicom.dcmread(files["MR3"][0])
+    raw_ct = pydicom.dcmread(files["CT4"][0])
     nothing = "-"
     creator = "Tessary-CR Release 2".encode().hex()
     # Numbers: group element VR value-number creator answer.
@@ -177,47 +199,51 @@ def main():
     case("CT1", "NUM", "0028", "0008", "IS", 1, nothing, number(1))  # the record's default
     case("CT1", "NUM", "0008", "0060", "CS", 1, nothing, "FALSE")
     case("CT1", "NUM", "0019", "1060", "IS", 1, creator, number(values(one[0x00191160])[0]))
+    # Without a creator (empty or absent) the element of the last block, FF, answers.
     case("CT1", "NUM", "0019", "1060", "IS", 1, "EMPTY", "FALSE")
     case("CT1", "NUM", "0019", "1060", "IS", 1, nothing, "FALSE")
+    five = pydicom.dcmread(files["CT5"][0])
+    for who in ("EMPTY", nothing, creator):
+        case("CT5", "NUM", "0019", "1060", "IS", 1, who, number(values(five[0x0019FF60])[0]))
     case("CT1", "NUM", "0019", "1060", "IS", 1, "NO VENDOR".encode().hex(), "FALSE")
     case("CT2", "NUM", "0019", "1060", "IS", 1, creator, "FALSE")
     case("CT2", "NUM", "2001", "100B", "US", 1, "Tessary Imaging DD 001".encode().hex(),
          number(int.from_bytes(two[0x2001100B].value, "little")))
     case("CT2", "NUM", "2001", "100B", "US", 2, "Tessary Imaging DD 001".encode().hex(), "FALSE")
     # Texts.
+    # Texts keep their padding: "AXIAL 2.5 " as stored.
     for n in (1, 3, 4):
-        v = values(one[0x00080008])
-        case("CT1", "TEXT", "0008", "0008", "CS", n, nothing, text(v[n - 1] if n <= len(v) else None))
-    case("CT1", "TEXT", "0008", "0060", "CS", 1, nothing, text(one.Modality))
-    case("CT1", "TEXT", "0008", "0020", "DA", 1, nothing, text(one.StudyDate))
-    case("CT1", "TEXT", "0008", "1030", "LO", 1, nothing, text(one.StudyDescription))
-    case("CT1", "TEXT", "0008", "103E", "LO", 1, nothing, text(one.SeriesDescription))
-    case("CT1", "TEXT", "0018", "0010", "LO", 1, nothing, text(one.ContrastBolusAgent))
-    case("CT1", "TEXT", "0020", "0020", "CS", 2, nothing, text(values(one[0x00200020])[1]))
+        case("CT1", "TEXT", "0008", "0008", "CS", n, nothing, text(stored(raw_one, 0x00080008, n)))
+    case("CT1", "TEXT", "0008", "0060", "CS", 1, nothing, text(stored(raw_one, 0x00080060, 1)))
+    case("CT1", "TEXT", "0008", "0020", "DA", 1, nothing, text(stored(raw_one, 0x00080020, 1)))
+    case("CT1", "TEXT", "0008", "1030", "LO", 1, nothing, text(stored(raw_one, 0x00081030, 1)))
+    case("CT1", "TEXT", "0008", "103E", "LO", 1, nothing, text(stored(raw_one, 0x0008103E, 1)))
+    case("CT1", "TEXT", "0018", "0010", "LO", 1, nothing, text(stored(raw_one, 0x00180010, 1)))
+    case("CT1", "TEXT", "0020", "0020", "CS", 2, nothing, text(stored(raw_one, 0x00200020, 2)))
     case("CT1", "TEXT", "0010", "0010", "PN", 1, nothing, "FALSE")  # patient level: not asked
     for n in (1, 2, 9):
-        case("CT1", "TEXT", "0032", "4000", "LT", n, nothing, text(one.StudyComments))
+        case("CT1", "TEXT", "0032", "4000", "LT", n, nothing, text(stored(raw_one, 0x00324000)))
     case("CT1", "TEXT", "0028", "0010", "US", 1, nothing, "FALSE")
     case("CT2", "TEXT", "0018", "5101", "CS", 1, nothing, text(str(two[0x00185101].value)))
     case("CT2", "TEXT", "0018", "5101", "CS", 2, nothing, "FALSE")
     # Items: the first item whose attribute is present and converts.
-    codes = one.ProcedureCodeSequence
-    first = next(item.CodeValue for item in codes if item.get("CodeValue"))
+    codes = raw_one.ProcedureCodeSequence
+    first = next(stored(item, 0x00080100, 1) for item in codes if 0x00080100 in item and stored(item, 0x00080100, 1))
     case("CT1", "ITEMTEXT", "0008", "1032", nothing, "0008", "0100", "SH", 1, nothing, text(first))
-    case("CT1", "ITEMTEXT", "0008", "1032", nothing, "0008", "0104", "LO", 1, nothing, text(codes[2].CodeMeaning))
+    case("CT1", "ITEMTEXT", "0008", "1032", nothing, "0008", "0104", "LO", 1, nothing,
+         text(stored(codes[2], 0x00080104, 1)))
     case("CT1", "ITEMTEXT", "0008", "1032", nothing, "0008", "0105", "CS", 1, nothing, "FALSE")
     case("CT1", "ITEMNUM", "0008", "1032", nothing, "0008", "0100", "SH", 1, nothing, "FALSE")
     case("CT1", "ITEMTEXT", "0008", "0008", nothing, "0008", "0100", "SH", 1, nothing, "FALSE")  # no sequence
     # Functional groups: macro, nested (FFFF: none), attribute.
-    shared = mr.SharedFunctionalGroupsSequence[0].MRImageFrameTypeSequence[0]
+    shared = raw_mr.SharedFunctionalGroupsSequence[0].MRImageFrameTypeSequence[0]
     for n in (1, 3, 4, 5):
-        v = values(shared[0x00089007])
         case("MR3", "FGTEXT", "0018", "9226", "FFFF", "FFFF", "0008", "9007", "CS", n,
-             text(v[n - 1] if n <= len(v) else None))
-    case("MR3", "FGTEXT", "0018", "9226", "0000", "0000", "0008", "9209", "CS", 1, text(shared.AcquisitionContrast))
+             text(stored(shared, 0x00089007, n)))
+    case("MR3", "FGTEXT", "0018", "9226", "0000", "0000", "0008", "9209", "CS", 1, text(stored(shared, 0x00089209, 1)))
     case("MR3", "FGTEXT", "0018", "9329", "FFFF", "FFFF", "0008", "9007", "CS", 1, "FALSE")
-    per_frame = ct.PerFrameFunctionalGroupsSequence[0].CTImageFrameTypeSequence[0]
-    case("CT4", "FGTEXT", "0018", "9329", "FFFF", "FFFF", "0008", "9007", "CS", 1, text(values(per_frame[0x00089007])[0]))
+    per_frame = raw_ct.PerFrameFunctionalGroupsSequence[0].CTImageFrameTypeSequence[0]
+    case("CT4", "FGTEXT", "0018", "9329", "FFFF", "FFFF", "0008", "9007", "CS", 1, text(stored(per_frame, 0x00089007, 1)))
     case("CT1", "FGTEXT", "0018", "9329", "FFFF", "FFFF", "0008", "9007", "CS", 1, "FALSE")  # single frame
     case("MR3", "FGNUM", "0018", "9226", "FFFF", "FFFF", "0008", "9007", "CS", 1, "FALSE")
     # Stacks.

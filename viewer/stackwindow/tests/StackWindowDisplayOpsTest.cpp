@@ -223,6 +223,34 @@ TEST_F(DisplayOpsTest, PresentationStatesAreChosenByNameThroughTheMenu) {
   EXPECT_FALSE(frame_->SelectPresentationState(L"Lung"));
 }
 
+// A hanging protocol names a state by its entry in the engine's list: every entry the list
+// holds is chosen (and checked in the menu), a number beyond it or below 0 is refused.
+TEST_F(DisplayOpsTest, PresentationStatesAreChosenByTheirEntryInTheList) {
+  EngineReady(5);
+  frame_->WorkAreaPresentationStatesAvailable(true);
+  const char list[] = "DEFAULT\nLung\nBone";
+  frame_->WorkAreaPresentationStateList(list, sizeof list - 1);
+  ASSERT_TRUE(frame_->tbPS->Visible());
+  frame_->tbPS->SetEnabled(true);
+  Settle();
+  const auto& items = frame_->PopupWrapper()->PresentationStateItems();
+  ASSERT_EQ(items.size(), 3u);
+  for (int32_t entry : {2, 1, 0}) {
+    SCOPED_TRACE(entry);
+    EXPECT_TRUE(frame_->SelectPresentationState(entry));
+    EXPECT_EQ(frame_->tbPS->Down(), entry > 0);
+    EXPECT_EQ(Posted(msg::kPresentationStateApplied), std::vector<platform::LParam>{entry});
+    for (auto* item : items) EXPECT_EQ(item->Checked(), item->Tag == entry) << item->Tag;
+    Settle();
+  }
+  for (int32_t entry : {3, -1}) {
+    SCOPED_TRACE(entry);
+    EXPECT_FALSE(frame_->SelectPresentationState(entry));
+    EXPECT_TRUE(Posted(msg::kPresentationStateApplied).empty());
+    EXPECT_TRUE(items[0]->Checked());  // the last choice stays
+  }
+}
+
 TEST_F(DisplayOpsTest, PresentationStateWaitsForThePendingListAndEndsWhenItIsRefused) {
   EngineReady(5);
   frame_->OnSelectPresentationStateItem = [](const std::wstring&) { return 1; };
