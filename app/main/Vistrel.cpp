@@ -151,6 +151,11 @@ void ReportSelectedTile(vistrel_main::iSTACK_INFO* tile) {
   const TPoint at = real->ClientToScreen(TPoint{0, 0});
   std::printf("tile selected: %s %d %d %d %d\n", real->IsKeyImageTile() ? "key images" : "stack", at.x, at.y,
               real->Width(), real->Height());
+  // Its texts and whether it shows a picture: "tile texts: SE #3; IM: 2; picture|caption <text>".
+  const std::wstring caption = real->lblNoIicon->Caption();
+  std::printf("tile texts: %s; %s; %s\n", platform::WideToUtf8(real->lblSeriesNum->Caption()).c_str(),
+              platform::WideToUtf8(real->lblNumOfImages->Caption()).c_str(),
+              caption.empty() ? "picture" : ("caption " + platform::WideToUtf8(caption)).c_str());
   std::fflush(stdout);
 }
 

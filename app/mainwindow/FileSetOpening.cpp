@@ -71,6 +71,7 @@ void TFormApplication::ClearShownFileSet() {
 
 void TFormApplication::FollowOpenedFileSet(const std::string& dicomDirPath) {
   ShowKeyImageButton();
+  FUnsavedFolder.clear();
   // A session's file sets are the host's, and so is its proxy.
   if (SessionNumber() != -1) return;
   ORN_dicom::NewLocalFileSetProxy(dicomDirPath.empty() ? nullptr : dicomDirPath.c_str());
@@ -128,6 +129,30 @@ void TFormApplication::OpenDicomDirFileExecute(TObject*) {
   tbClose->SetEnabled(true);
 }
 
+bool TFormApplication::SaveFolderDicomDir(const std::string& folder, app::TFormLoadingBar& bar) {
+  const std::string target = folder + "/DICOMDIR";
+  const std::wstring shownTarget = platform::Utf8ToWide(target);
+  if (PathExists(target) &&
+      ShowMessageBox(Texts.msgFileAlreadyExists + L"\n" + shownTarget + L"\n" + Texts.msgQryToReplace,
+                     Texts.msgWarningCaption, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return false;
+  bar.SetCaption(Texts.msgBuildingPrivatePDI);
+  bar.SetInfoText(0, 0, " ");
+  bar.SetProgress(0, 0, 0);
+  bar.Show();
+  Application->ProcessMessages();
+  FFileSet.BuildPrivatePixelDataInfo();
+  bar.Hide();
+  if (!FFileSet.SaveDicomDir(false)) {
+    ShowMessageBox(Texts.msgErrorSavingDicomdir + L"\n" + platform::Utf8ToWide(FFileSet.GetLastError()),
+                   Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
+    return false;
+  }
+  FollowOpenedFileSet(target);
+  ShowMessageBox(shownTarget + L"\n" + Texts.msgSavedSuccessfully, Texts.msgNotifyCaption, MB_OK | MB_ICONINFORMATION);
+  return true;
+}
+
 void TFormApplication::OpenFolderExecute(TObject*) {
   if (!FLastFolder.empty() && !IsFolder(FLastFolder)) FLastFolder.clear();
   std::wstring chosen = platform::Utf8ToWide(FLastFolder);
@@ -150,8 +175,10 @@ void TFormApplication::OpenFolderExecute(TObject*) {
   Application->ProcessMessages();
 
   ClearShownFileSet();
-  // Until the folder has a DICOMDIR of its own, key images have no file set to go to.
+  // Until the folder has a DICOMDIR of its own, key images have no file set to go to: the
+  // first one asks for it to be saved.
   FollowOpenedFileSet("");
+  if (SessionNumber() == -1) FUnsavedFolder = folder;
   // The program's file set has no reject folder: a file that cannot be added stays where it
   // is, untouched, since nobody agreed to move the user's files. Each one is named with its
   // reason in the reject log beside the program (not in the user's folder, which changes only
@@ -178,30 +205,8 @@ void TFormApplication::OpenFolderExecute(TObject*) {
     // The user's folder changes only when the user agrees: the pixel-data index rewrites the
     // images, so it runs only with the saving.
     if (ShowMessageBox(Texts.msgDicomdirCreated + L"\n" + Texts.msgQryToSave, Texts.msgWarningCaption,
-                       MB_YESNO | MB_ICONQUESTION) == IDYES) {
-      const std::string target = folder + "/DICOMDIR";
-      const std::wstring shownTarget = platform::Utf8ToWide(target);
-      const bool replace = !PathExists(target) ||
-                           ShowMessageBox(Texts.msgFileAlreadyExists + L"\n" + shownTarget + L"\n" + Texts.msgQryToReplace,
-                                          Texts.msgWarningCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
-      if (replace) {
-        bar->SetCaption(Texts.msgBuildingPrivatePDI);
-        bar->SetInfoText(0, 0, " ");
-        bar->SetProgress(0, 0, 0);
-        bar->Show();
-        Application->ProcessMessages();
-        FFileSet.BuildPrivatePixelDataInfo();
-        bar->Hide();
-        if (FFileSet.SaveDicomDir(false)) {
-          FollowOpenedFileSet(target);
-          ShowMessageBox(shownTarget + L"\n" + Texts.msgSavedSuccessfully, Texts.msgNotifyCaption,
-                         MB_OK | MB_ICONINFORMATION);
-        } else {
-          ShowMessageBox(Texts.msgErrorSavingDicomdir + L"\n" + platform::Utf8ToWide(FFileSet.GetLastError()),
-                         Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
-        }
-      }
-    }
+                       MB_YESNO | MB_ICONQUESTION) == IDYES)
+      SaveFolderDicomDir(folder, *bar);
 
     InitializeHangingProtocols(true);
     FPatientIndex = FStudyIndex = FStackIndex = -1;

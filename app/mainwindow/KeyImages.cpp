@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/mainwindow/TFormApplication.h"
+#include "app/mainwindow/TFormLoadingBar.h"
 #include "derived/capture/TanKeyImagesIni.h"
 #include "derived/keyimages/KeyImageCleaner.h"
 #include "derived/keyimages/KeyImageFiles.h"
@@ -27,6 +28,10 @@ namespace vistrel_main {
 namespace {
 
 constexpr const char* kSaverFileName = "Markstow.exe";
+
+constexpr const wchar_t* kKeyImagesNeedDicomDir =
+    L"Key images are saved into the folder's DICOMDIR, which has not been saved.";
+constexpr const wchar_t* kKeyImageNotMade = L"No key image was made: key images need the folder's DICOMDIR saved.";
 
 bool KeyImageSettingsValid() { return orn_ini::TanKeyImagesIni().IsValid(); }
 
@@ -50,8 +55,22 @@ std::string TFormApplication::GetKeyImageTempFolder() {
   return RunKeyImageFolder;
 }
 
+bool TFormApplication::EnsureKeyImageFileSet() {
+  if (FUnsavedFolder.empty()) return true;
+  // Without a DICOMDIR of its own the folder has nowhere to keep key images: asked before the
+  // first one is made, so that the DICOMDIR written holds none of the transient ones.
+  if (ShowMessageBox(std::wstring(kKeyImagesNeedDicomDir) + L"\n" + Texts.msgQryToSave, Texts.msgWarningCaption,
+                     MB_YESNO | MB_ICONQUESTION) == IDYES) {
+    std::unique_ptr<app::TFormLoadingBar> bar = MakeLoadingBar("", Texts.msgBuildingPrivatePDI);
+    if (SaveFolderDicomDir(FUnsavedFolder, *bar)) return true;
+  }
+  ShowMessageBox(kKeyImageNotMade, Texts.msgWarningCaption, MB_OK | MB_ICONWARNING);
+  return false;
+}
+
 bool TFormApplication::CreateKeyImage(const void* block, uint32_t size, int32_t study, int32_t series,
                                       int32_t stack, bool& created, int32_t& position) {
+  if (!EnsureKeyImageFileSet()) return false;
   if (!FKeyImageStore) FKeyImageStore = std::make_unique<ORN_key_images::TanKeyImageStore>();
   const ORN_image::TStackPosition at{FileSetOpen() ? FListedPatient : -1, study, series, stack};
   uint8_t newSeries = 0;

@@ -314,12 +314,17 @@ void TFrameStackInfo::Fill(const TStackDescription& d) {
   imageCount_ = d.ImageCount;
 
   if (d.Protocol == kKeyImageProtocol) {
-    lblNoIicon->SetCaption(keyImageCaption_);
-    // White on the icon's background; black where no colours made that background dark.
-    lblNoIicon->Font.Color = ReadableTextColor(kWhite, iconBackground);
-    lblNoIicon->FontChanged();
     keyImageTile_ = true;
     transientKeyImages_ = CountTransientKeyImages();
+    // The picture of the first key image; the caption only where there is none.
+    if (CopyIconBitmap(d.Icon, *imIcon->Picture())) {
+      lblNoIicon->SetCaption(L"");
+    } else {
+      lblNoIicon->SetCaption(keyImageCaption_);
+      // White on the icon's background; black where no colours made that background dark.
+      lblNoIicon->Font.Color = ReadableTextColor(kWhite, iconBackground);
+      lblNoIicon->FontChanged();
+    }
     // The tile owns the handle it was given, used or not.
     platform::DeleteBitmap(d.Icon);
   } else if (d.Icon) {

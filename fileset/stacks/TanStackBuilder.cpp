@@ -13,6 +13,8 @@
 #include "dicom/entities/records/TanStudyIE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/modules/PresentationStateRelationshipModule.h"
+#include "fileset/stacks/StackIcon.h"
+#include "fileset/stacks/iSTACK_IMAGES.h"
 #include "platform/com/Uuid.h"
 
 namespace ORN_dicom {
@@ -50,6 +52,24 @@ std::string CreateGuidString() {
   RpcStringFreeA(&text);
   return copy;
 }
+
+namespace {
+
+// A key image of the file set, or a transient one of this program named by its full path
+// (backslashes for slashes); empty when the ID names no file to read.
+std::string KeyImagePathOfFileID(const std::string& fileID) {
+  const std::string extension = kTemporaryExtension;
+  const bool transient = !fileID.empty() && fileID[0] == '\\' && fileID.size() > extension.size() &&
+                         fileID.compare(fileID.size() - extension.size(), std::string::npos, extension) == 0;
+  if (!transient) return PathOfFileID(fileID);
+  std::string path = fileID;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  if (path.find("/../") != std::string::npos) return std::string();
+  return path;
+}
+
+}  // namespace
 
 std::string TanStacks<TanSeriesIE>::CreateGuidString() { return ORN_dicom::CreateGuidString(); }
 
@@ -110,6 +130,13 @@ bool TanStacks<TanSeriesIE>::BuildKeyImageStacks() {
       stack->SetStackImageIndex(i, static_cast<uint16_t>(i));
       stack->SetStackFrameNumber(i, 0);
     }
+    // The tile shows the first key image; one that cannot be read leaves the stack without
+    // an icon.
+    const std::string path = KeyImagePathOfFileID(TanImageSetView(FSeries.FImages).At(0).fileID);
+    TanDicomFileObject first;
+    iDDE* icon = nullptr;
+    if (!path.empty() && first.LoadFromFile(path, false).empty() && MakeStackIcon(first, 128, 128, 0, icon) && icon)
+      stack->SetIconImageSequence(icon);
     return true;
   } catch (...) {
     return false;

@@ -27,6 +27,7 @@
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "derived/keyimages/KeyImageFiles.h"
 #include "dicom/entities/records/TanStudyIE.h"
+#include "fileset/proxy/FileAccessProxies.h"
 #include "fileset/proxy/TanWebSettingsIni.h"
 #include "fileset/testing/TestImages.h"
 #include "gui/startup/TResourceInitialization.h"
@@ -1335,6 +1336,62 @@ TEST_F(MainWindow, KeyImagesAreSavedIntoTheFileSetOpenedLast) {
       EXPECT_EQ(platform::GetFileAttributes(key.string()), platform::attr::ReadOnly | platform::attr::Archive);
     }
     EXPECT_EQ(Checksums(program_.path()), startUp) << "the start-up file set changed";
+  }
+}
+
+// A folder opened and answered No has no DICOMDIR to keep key images: the first key image asks
+// for it to be saved. Yes writes it (before any key image, so none is listed in it), the key
+// image goes on, and the key images saved later go into it; No makes no key image and says why.
+TEST_F(MainWindow, TheFirstKeyImageOfAnUnsavedFolderAsksToSaveItsDicomDir) {
+  WriteImages(program_.path(), {1});
+  WriteOwnDicomDir(program_.path());
+  form_->KeyImagesAllowed = [] { return true; };
+  form_->OpenStandaloneFileSet();
+  const std::wstring question =
+      L"Key images are saved into the folder's DICOMDIR, which has not been saved.\nWould You like to save?";
+  const std::wstring refused = L"No key image was made: key images need the folder's DICOMDIR saved.";
+  for (const int answer : {IDYES, IDNO}) {
+    SCOPED_TRACE(answer == IDYES ? "saved" : "declined");
+    TempFolder other, keys;
+    WriteImages(other.path(), {1});
+    form_->RunKeyImageFolder = keys.path().string();
+    form_->SelectFolder = [&](std::wstring& folder) {
+      folder = platform::Utf8ToWide(other.path().string());
+      return true;
+    };
+    answers_ = {IDNO};
+    form_->OpenFolderExecute(nullptr);
+    ASSERT_TRUE(form_->FFileSet.FValid);
+    ASSERT_FALSE(fs::exists(other.path() / "DICOMDIR"));
+    boxes_.clear();
+    answers_ = {answer};
+    bool created = false;
+    int32_t position = -1;
+    EXPECT_FALSE(form_->CreateKeyImage(nullptr, 0, 0, 0, 0, created, position));  // no capture to write
+    ASSERT_GE(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[0].text, question);
+    EXPECT_EQ(fs::exists(other.path() / "DICOMDIR"), answer == IDYES);
+    if (answer == IDNO) {
+      EXPECT_EQ(boxes_.size(), 2u);
+      EXPECT_EQ(boxes_[1].text, refused);
+      EXPECT_TRUE(fs::is_empty(keys.path()));
+      continue;
+    }
+    EXPECT_EQ(boxes_[1].text, platform::Utf8ToWide((other.path() / "DICOMDIR").string()) + L"\n saved successfully.");
+    EXPECT_EQ(ORN_dicom::GetLocalDicomDirPath(), (other.path() / "DICOMDIR").string());
+    // Asked once: the next key image goes straight on.
+    boxes_.clear();
+    form_->CreateKeyImage(nullptr, 0, 0, 0, 0, created, position);
+    for (const Box& box : boxes_) EXPECT_NE(box.text, question);
+    const fs::path key = WaitingKeyImage(keys.path(), "1.2.3.1.1");
+    form_->tbSaveKeyImages->SetEnabled(true);
+    boxes_.clear();
+    answers_ = {IDYES};
+    form_->CheckTemporaryKeyImages();
+    platform::ProcessMessages();
+    EXPECT_TRUE(Lists(ListedFileIDs(other.path() / "DICOMDIR"), "KEYOBJ\\KO000001"));
+    EXPECT_EQ(platform::GetFileAttributes(key.string()), platform::attr::Offline);
+    for (const Box& box : boxes_) EXPECT_NE(box.text, L"Error occured during archiving some Key Image Object...");
   }
 }
 

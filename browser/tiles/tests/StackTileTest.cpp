@@ -144,20 +144,30 @@ TEST_F(StackTile, IconsWhoseRowsCannotAllBeReadAreRefused) {
   EXPECT_FALSE(IsReadableIcon(nullptr));
 }
 
+// The key-image tile shows the picture of its first key image like any tile; only without one
+// does it carry the "Key Images" caption.
 TEST_F(StackTile, OnlyTheExactKeyImageProtocolMakesAKeyImageTile) {
   struct Case {
     std::wstring protocol;
+    bool icon;
     bool keyImages;
-  } cases[] = {{L"Key Image Series", true}, {L"key image series", false}, {L"Key Image Series ", false}};
+  } cases[] = {{L"Key Image Series", true, true},   {L"Key Image Series", false, true},
+               {L"key image series", true, false},  {L"Key Image Series ", true, false},
+               {L"key image series", false, false}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(platform::WideToUtf8(c.protocol) + (c.icon ? " with an icon" : " without an icon"));
     TFrameStackInfo t(nullptr);
     int asked = 0;
     t.OnImageFileRequest = [&](int, int, int, int, std::string&, std::string&) { return ++asked, false; };
     TStackDescription d = Description(0, 0, 0, c.protocol);
-    d.Icon = GradientIcon(8, 8);
+    if (c.icon) d.Icon = GradientIcon(8, 8);
     t.Fill(d);
     EXPECT_EQ(t.IsKeyImageTile(), c.keyImages);
-    EXPECT_EQ(t.lblNoIicon->Caption(), c.keyImages ? L"Key Images" : L"");
+    EXPECT_EQ(t.lblNoIicon->Caption(), c.icon ? L"" : c.keyImages ? L"Key Images" : L"No Icon");
+    if (c.icon) {
+      ASSERT_EQ(t.imIcon->Picture()->Width(), 8);
+      EXPECT_EQ(t.imIcon->Picture()->ScanLine(3)[5 * 3 + 1], 3);  // G = y of the icon
+    }
     EXPECT_EQ(asked, c.keyImages ? 3 : 0);  // the key-image tile counts its transient images
   }
 }

@@ -130,7 +130,14 @@ TEST_F(StackBuilder, KeyImageSeriesIsOneStackOfAllItsImages) {
     TanSeriesIE* series = set.GetDicomDir()->Patients().At(0)->FStudies.At(0)->FSeries.At(0);
     if (std::string(description) == "Key Image Series") {
       EXPECT_EQ(Stacks(*series), (std::vector<std::vector<int32_t>>{{0, 100, 200}}));
-      EXPECT_EQ(series->FPrivateRecords.At(0)->GetIconImageSequence(), nullptr);
+      // The icon is the first key image's, for the tile.
+      iDDE* icon = series->FPrivateRecords.At(0)->GetIconImageSequence();
+      ASSERT_NE(icon, nullptr);
+      ASSERT_NE(icon->GetSequence(), nullptr);
+      ASSERT_EQ(icon->GetSequence()->Count(), 1u);
+      iDDE* rows = icon->GetSequence()->At(0)->GetItem()->Find(0x00280010u);
+      ASSERT_NE(rows, nullptr);
+      EXPECT_EQ(rows->GetUShort(), 128);
     } else {
       EXPECT_GT(series->FPrivateRecords.Count(), 1) << description;
     }
