@@ -404,7 +404,9 @@ void TFormExportAVI::ApplyLook(const TExportLook& look) {
   strings.Caption(L"medium", Label2);
   strings.Caption(L"high", Label3);
   strings.Caption(L"lossless", sbSetLossless);
-  strings.Caption(L"select_path", sbPath, L"select path");
+  // The narrow path button shows "..." for its folder picture: the text is its hint.
+  std::wstring selectPath = sbPath->Hint();
+  if (strings.Text(L"select_path", selectPath, L"select path")) sbPath->SetHint(selectPath);
   strings.Caption(L"fps", Label5);
   strings.Caption(L"ok", lblOk);
   strings.Text(L"save_as", SaveAsTitle, L"");

@@ -125,7 +125,9 @@ void TFormExportBMP::ApplyGuiTexts(const std::wstring& stringsPage) {
   page.Caption(L"high", Label2);
   page.Caption(L"lossless", sbSetBest);
   page.Caption(L"tobmp", rbToBMP);
-  page.Caption(L"select_path", sbFilePath, L"select path");
+  // The narrow path button shows "..." for its folder picture: the text is its hint.
+  std::wstring selectPath = sbFilePath->Hint();
+  if (page.Text(L"select_path", selectPath, L"select path")) sbFilePath->SetHint(selectPath);
   page.Caption(L"tojpg", rbToJPG);
   page.Caption(L"ok", lblButtonOk);
   page.Caption(L"grayscale", cbGrayscale);

@@ -9,6 +9,16 @@
 
 namespace vistrel {
 
+namespace {
+// Aligned children take their places now, not when the hidden form is first shown: the
+// preview size is asked of the scaled form before it shows.
+void Realign(TWinControl* control) {
+  control->AlignControls();
+  for (int i = 0; i < control->ControlCount(); ++i)
+    if (auto* child = dynamic_cast<TWinControl*>(control->Controls(i))) Realign(child);
+}
+}  // namespace
+
 TSecondaryMPRSeriesProgressFrame::TSecondaryMPRSeriesProgressFrame(TComponent* owner) : TFrame(owner) {
   SetBounds(0, 0, 400, 272);
   lblProgressHeader = new TLabel(this);
@@ -271,6 +281,9 @@ void TFormSecondaryMPRSeries::ScaleDialog(double f) {
   TButton* cancel = Progress->btnCancelCreation;
   cancel->SetBounds(cancel->Left(), scale(cancel->Top()), scale(cancel->Width()), scale(cancel->Height()));
   Progress->CentreButton();
+  Application->ProcessMessages();
+  Realign(this);
+  Settings->Layout();
 }
 
 }  // namespace vistrel

@@ -78,8 +78,10 @@ class TSecondaryMPRSeriesSettingsFrame : public TFrame {
   bool CountKeyPress(uint16_t key, TShiftState shift);
   std::wstring KindTitles[4] = {L"OBLIQUE", L"AXIAL", L"CORONAL", L"SAGITTAL"};
 
- private:
+ // Places the three columns and the preview desks in the page's current size.
   void Layout();
+
+ private:
   void UpdateRange(double range);
   void MirrorFromProjection3();
   void ShowSpacing();

@@ -151,12 +151,15 @@ TEST(MprDialogForm, TheProgressLineAndScaling) {
 
   Dialog scaled;
   const int w = scaled.gui.Form()->Width(), next = scaled.gui.Form()->btnContinueCreation->Width();
+  const int preview = scaled.gui.GetPreviewWidth();
   scaled.gui.ScaleDialog(0);
   scaled.gui.ScaleDialog(-1);
   EXPECT_EQ(scaled.gui.Form()->Width(), w);
   scaled.gui.ScaleDialog(1.5);
   EXPECT_EQ(scaled.gui.Form()->Width(), int(w * 1.5));
   EXPECT_EQ(scaled.gui.Form()->btnContinueCreation->Width(), int(next * 1.5));
+  // The engine renders the previews at the size the scaled dialog asks, before it is shown.
+  EXPECT_GT(scaled.gui.GetPreviewWidth(), preview * 14 / 10);
 }
 
 // The whole path: the engine's record, the pending dialog shown from the timer, Next running
