@@ -19,8 +19,18 @@
 
 namespace vistrel_program {
 
+// The main window's GUI scale, fonts, colours and pages, as the export forms take them.
+inline ORN_export::TExportLook ExportLook(const vistrel_main::TFormApplication& window) {
+  ORN_export::TExportLook look;
+  look.Resources = window.FResources;
+  look.Colors = window.FColors;
+  look.Fonts = window.FFonts;
+  look.Scale = window.FGuiScale;
+  return look;
+}
+
 inline void InstallExportForms(TFrameStackWindow& frame, vistrel_main::TFormApplication& window) {
-  frame.OnAviExportForm = [](TFrameStackWindow* f, const TFrameStackWindow::TExportTarget& target) {
+  frame.OnAviExportForm = [&window](TFrameStackWindow* f, const TFrameStackWindow::TExportTarget& target) {
     auto wire = [f](ORN_export::TFormExportAVIBase& form) {
       form.OnRequest = [f](const ORN_image::engine_msg::AviExportRequest& request, platform::WindowHandle to) {
         f->SendAviExportRequest(&request, to);
@@ -31,12 +41,14 @@ inline void InstallExportForms(TFrameStackWindow& frame, vistrel_main::TFormAppl
     const std::wstring folder = ORN_export::Widen(target.Folder);
     if (target.Automatic) {
       ORN_export::TFormExportAVIHint form(nullptr);
+      form.ApplyLook(ExportLook(window));
       wire(form);
       form.Setup(folder, target.Name);
       TStackWindowDialog dialog(f->Life(), [&form] { form.SetModalResult(mrCancel); });
       form.ShowModal();
     } else {
       ORN_export::TFormExportAVI form(nullptr);
+      form.ApplyLook(ExportLook(window));
       form.Setup(folder, target.Name);
       wire(form);
       TStackWindowDialog dialog(f->Life(), [&form] { form.SetModalResult(mrCancel); });
@@ -52,6 +64,7 @@ inline void InstallExportForms(TFrameStackWindow& frame, vistrel_main::TFormAppl
     const std::wstring folder = ORN_export::Widen(target.Folder);
     if (target.Automatic) {
       ORN_export::THintExportBMP form(nullptr);
+      form.ApplyLook(ExportLook(window));
       wire(form);
       form.Setup(folder, target.Name);
       TStackWindowDialog dialog(f->Life(), [&form] { form.SetModalResult(mrCancel); });
@@ -59,7 +72,7 @@ inline void InstallExportForms(TFrameStackWindow& frame, vistrel_main::TFormAppl
       return false;
     }
     ORN_export::TFormExportBMP form(nullptr, suffix);
-    if (window.FResources) form.ApplyGuiTexts(window.FResources->GetText(L"GUI_STRINGS"));
+    form.ApplyLook(ExportLook(window));
     form.Setup(folder, target.Name);
     wire(form);
     TStackWindowDialog dialog(f->Life(), [&form] { form.SetModalResult(mrCancel); });

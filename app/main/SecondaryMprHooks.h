@@ -24,6 +24,9 @@ inline std::unique_ptr<vistrel::TanSecondaryMPRSeriesDialogWrapper> NewSecondary
     TFrameStackWindow& frame, vistrel_main::TFormApplication& window) {
   vistrel::SecondaryMprDialogSource source;
   source.Title = frame.Caption();
+  // Scaled like the main window, with its texts, colours and monitors.
+  source.Resources = window.FResources;
+  source.GuiScale = window.FGuiScale;
   source.RunTask = [f = &frame, watch = frame.Life().Watcher(),
                     &window](vistrel::iSECONDARY_MPR_SERIES_CREATION_GUI_CALLBACK& gui) {
     if (!watch.Alive()) return false;  // the stack window went while the dialog waited

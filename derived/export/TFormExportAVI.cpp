@@ -35,20 +35,29 @@ TFormExportAVIBase::TFormExportAVIBase(TComponent* owner) : TForm(owner) {
   SetCaption(L"export to AVI");  // borderless: the title names the window for the desktop
   Position = poScreenCenter;
   SetColor(clSilver);
+  ErrorSavingText = kErrorSaving;
+  ErrorCreateDirText = kErrorCreateDir;
   pnlCaption = Make<TPanel>(this, 0, 0, 10, 21);
   pnlCaption->SetAlign(alTop);
   pnlCaption->SetColor(clBlack);
+  Image1 = Make<TImage>(pnlCaption, 2, 1, 19, 19);
+  Image1->Stretch = true;
+  Image1->Transparent = true;
   StaticText1 = Make<TTntLabel>(pnlCaption, 26, 3, 200, 16);
   StaticText1->SetCaption(L"export to AVI");
   StaticText1->Font.Color = clWhite;
+  StaticText1->Font.Style = fsBold;
   StaticText1->FontChanged();
+  pnlOkCancel = Make<TPanel>(this, 0, 0, 10, 36);
+  pnlOkCancel->SetAlign(alBottom);
+  pnlOkCancel->SetColor(clBlack);
   edPath = new TTntEdit(this);
   edPath->SetParent(this);
   pbAVIExport = new TGauge(this);
   pbAVIExport->SetParent(this);
   pbAVIExport->MaxValue = 1;
   lblCancell = new TTntButton(this);
-  lblCancell->SetParent(this);
+  lblCancell->SetParent(pnlOkCancel);
   lblCancell->SetCaption(L"Cancel");
   lblCancell->Cancel = true;
   tmrWatch = new TTimer(this);
@@ -76,7 +85,7 @@ bool TFormExportAVIBase::Send(const std::wstring& path, int quality, int fps) {
   const std::string narrow = Narrow(path);
   if (narrow.empty() || narrow.size() > kMaxRecordPath) {
     // A cut path would write the film somewhere else.
-    Application->MessageBox(kPathTooLong + path, kErrorSaving, MB_OK | MB_ICONERROR);
+    Application->MessageBox(kPathTooLong + path, ErrorSavingText, MB_OK | MB_ICONERROR);
     return false;
   }
   std::memcpy(request.Path, narrow.data(), narrow.size());
@@ -92,9 +101,11 @@ bool TFormExportAVIBase::Send(const std::wstring& path, int quality, int fps) {
 // ---- The dialog
 
 TFormExportAVI::TFormExportAVI(TComponent* owner) : TFormExportAVIBase(owner) {
-  SetBounds(0, 0, 417, 200);
-  auto* label = Make<TTntLabel>(this, 10, 30, 60, 16);
-  label->SetCaption(L"path:");
+  SetBounds(0, 0, 417, 236);
+  FileExistsText = kFileExists;
+  OverwriteText = kOverwrite;
+  Label6 = Make<TTntLabel>(this, 10, 30, 200, 16);
+  Label6->SetCaption(L"path:");
   edPath->SetBounds(10, 48, 370, 22);
   edPath->SetName("edPath");
   sbPath = Make<TTntButton>(this, 385, 48, 22, 22);
@@ -104,41 +115,50 @@ TFormExportAVI::TFormExportAVI(TComponent* owner) : TFormExportAVIBase(owner) {
     TSaveDialog dialog(nullptr);
     dialog.Filter = L"AVI files (*.avi)|*.avi";
     dialog.FileName = edPath->Text().empty() ? FInitialFolder + L"/stack.avi" : edPath->Text();
+    dialog.Title = SaveAsTitle;
     if (!dialog.Execute()) return;
     FFileName = dialog.FileName;
     if (Extension(FFileName).empty()) FFileName += L".avi";
     edPath->SetText(FFileName);
     edPath->SetHint(FFileName);
   };
-  lblQuality = Make<TTntLabel>(this, 10, 80, 120, 16);
-  trbQuality = Make<TTrackBar>(this, 10, 98, 280, 28);
+  Label7 = Make<TTntLabel>(this, 10, 76, 200, 16);
+  Label7->SetCaption(L"settings:");
+  lblQuality = Make<TTntLabel>(this, 10, 94, 200, 16);
+  trbQuality = Make<TTrackBar>(this, 10, 112, 280, 28);
   trbQuality->SetMin(1);
   trbQuality->SetMax(100);
   trbQuality->OnChange = [this](TObject*) { trbQualityChange(); };
-  sbSetLossless = Make<TSpeedButton>(this, 300, 98, 90, 24);
+  sbSetLossless = Make<TSpeedButton>(this, 300, 112, 100, 24);
   sbSetLossless->SetCaption(L"lossless");
   sbSetLossless->SetHint(L"set lossless compression");
   sbSetLossless->GroupIndex = 1;
   sbSetLossless->AllowAllUp = true;
   sbSetLossless->OnClick = [this](TObject*) { sbSetLosslessClick(); };
-  auto* fps = Make<TTntLabel>(this, 10, 134, 100, 16);
-  fps->SetCaption(L"frames per sec:");
-  edFPS = Make<TTntEdit>(this, 110, 132, 40, 22);
+  Label1 = Make<TTntLabel>(this, 12, 142, 80, 16);
+  Label1->SetCaption(L"low");
+  Label2 = Make<TTntLabel>(this, 126, 142, 80, 16);
+  Label2->SetCaption(L"medium");
+  Label3 = Make<TTntLabel>(this, 250, 142, 40, 16);
+  Label3->SetCaption(L"high");
+  Label5 = Make<TTntLabel>(this, 10, 168, 130, 16);
+  Label5->SetCaption(L"frames per sec:");
+  edFPS = Make<TTntEdit>(this, 140, 166, 40, 22);
   edFPS->SetName("edFPS");
-  udFPS = Make<TUpDown>(this, 150, 132, 16, 22);
+  udFPS = Make<TUpDown>(this, 180, 166, 16, 22);
   udFPS->Min = 1;
   udFPS->Max = 50;
   udFPS->SetPosition(25);
   udFPS->OnClick = [this](TObject*, TUDBtnType) { edFPS->SetText(std::to_wstring(udFPS->Position())); };
   edFPS->SetText(L"25");
   edFPS->OnChange = [this](TObject*) { edFPSChange(); };
-  pbAVIExport->SetBounds(10, 80, 397, 46);
+  pbAVIExport->SetBounds(10, 94, 397, 46);
   pbAVIExport->SetVisible(false);
-  lblOk = Make<TTntButton>(this, 250, 168, 75, 25);
+  lblOk = Make<TTntButton>(pnlOkCancel, 250, 5, 75, 25);
   lblOk->SetCaption(L"Ok");
   lblOk->Default = true;
   lblOk->OnClick = [this](TObject*) { lblOk_Click(); };
-  lblCancell->SetBounds(332, 168, 75, 25);
+  lblCancell->SetBounds(332, 5, 75, 25);
   lblCancell->OnClick = [this](TObject*) { lblCancell_Click(); };
   FInitialFolder = DefaultExportFolder();
   FFileName = FInitialFolder.empty() ? L"stack.avi" : FInitialFolder + L"/stack.avi";
@@ -158,7 +178,7 @@ void TFormExportAVI::Setup(const std::wstring& folder, const std::wstring& baseN
 }
 
 void TFormExportAVI::trbQualityChange() {
-  lblQuality->SetCaption(L"quality: " + std::to_wstring(trbQuality->Position()));
+  lblQuality->SetCaption(QualityPrefix + L" " + std::to_wstring(trbQuality->Position()));
   sbSetLossless->SetDown(trbQuality->Position() == trbQuality->Max());
 }
 
@@ -210,13 +230,13 @@ void TFormExportAVI::lblOk_Click() {
   std::wstring folder = FolderPart(file);
   if (folder.empty()) folder = FInitialFolder + L"/";
   if (!EnsureFolder(folder)) {
-    Application->MessageBox(folder, kErrorCreateDir, MB_OK | MB_ICONWARNING);
+    Application->MessageBox(folder, ErrorCreateDirText, MB_OK | MB_ICONWARNING);
     return;
   }
   FFileName = folder + NamePart(file);
   edPath->SetText(FFileName);
   if (FileExists(FFileName) &&
-      Application->MessageBox(FFileName + kOverwrite, kFileExists, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+      Application->MessageBox(FFileName + OverwriteText, FileExistsText, MB_YESNO | MB_ICONQUESTION) != IDYES) {
     edPath->SetFocus();
     return;
   }
@@ -230,7 +250,7 @@ void TFormExportAVI::OnExportProgress(int total, int done) {
   if (done < 0) {
     FExporting = false;
     tmrWatch->SetEnabled(false);
-    if (Application->MessageBox(FFileName, kErrorSaving, MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY) {
+    if (Application->MessageBox(FFileName, ErrorSavingText, MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY) {
       pbAVIExport->SetProgress(0);
       SetControlsEnabled(true);
       lblOk_Click();
@@ -256,12 +276,13 @@ void TFormExportAVI::lblCancell_Click() {
 // ---- Without a dialog
 
 TFormExportAVIHint::TFormExportAVIHint(TComponent* owner) : TFormExportAVIBase(owner) {
-  SetBounds(0, 0, 457, 78);
+  SetBounds(0, 0, 457, 84);
   pbAVIExport->SetBounds(230, 2, 220, 17);
   pbAVIExport->SetParent(pnlCaption);
   edPath->SetBounds(6, 25, 445, 20);
   edPath->SetReadOnly(true);
-  lblCancell->SetBounds(376, 50, 75, 24);
+  pnlOkCancel->SetHeight(32);
+  lblCancell->SetBounds(376, 4, 75, 24);
   lblCancell->OnClick = [this](TObject*) { lblCancell_Click(); };
   tmrKill = new TTimer(this);
   tmrKill->SetInterval(300);
@@ -284,7 +305,7 @@ void TFormExportAVIHint::Setup(const std::wstring& folder, const std::wstring& b
 void TFormExportAVIHint::StartExport() {
   if (FFolder.empty() || FFileName.empty() || !OnRequest) return;
   if (!EnsureFolder(FFolder)) {
-    Application->MessageBox(FFolder, kErrorCreateDir, MB_OK | MB_ICONERROR);
+    Application->MessageBox(FFolder, ErrorCreateDirText, MB_OK | MB_ICONERROR);
     return;
   }
   // An existing film is never overwritten: the name gets the time; when that exists too,
@@ -307,7 +328,7 @@ void TFormExportAVIHint::OnExportProgress(int total, int done) {
   if (done < 0) {
     FExporting = false;
     tmrWatch->SetEnabled(false);
-    Application->MessageBox(FFolder + FFileName, kErrorSaving, MB_OK | MB_ICONERROR);
+    Application->MessageBox(FFolder + FFileName, ErrorSavingText, MB_OK | MB_ICONERROR);
     tmrKill->SetEnabled(true);
     return;
   }
@@ -324,6 +345,73 @@ void TFormExportAVIHint::lblCancell_Click() {
   FExporting = false;
   tmrWatch->SetEnabled(false);
   tmrKill->SetEnabled(true);
+}
+
+// ---- The look
+
+void TFormExportAVIBase::ApplyLook(const TExportLook& look) {
+  const double f = look.Scale > 0 ? look.Scale : 1.0;
+  for (TControl* c : std::initializer_list<TControl*>{this, pnlCaption, pnlOkCancel, Image1, edPath, pbAVIExport,
+                                                      lblCancell})
+    ScaleControl(c, f, true, false);
+  ScaleControl(StaticText1, f, true, false);
+  if (look.Fonts) {
+    GiveFont(StaticText1, look.Fonts->Title, f, false);
+    GiveFont(edPath, look.Fonts->Info, f, false);
+    GiveFont(pbAVIExport, look.Fonts->Info, f, false);
+    GiveFont(lblCancell, look.Fonts->Footer, f, false);
+  }
+  if (look.Colors) {
+    pbAVIExport->BackColor = look.Colors->GetColor(L"cInfo", pbAVIExport->BackColor);
+    pbAVIExport->ForeColor = look.Colors->GetColor(L"cSelected", pbAVIExport->ForeColor);
+    pbAVIExport->Invalidate();
+  }
+  GiveColour(edPath, look.Colors, L"cInfo");
+  GiveColour(pnlCaption, look.Colors, L"cTitle");
+  GiveColour(pnlOkCancel, look.Colors, L"cFooter");
+  GiveColour(this, look.Colors, L"cDefault");
+  if (!look.Resources) return;
+  TExportPage strings(look.Resources, L"GUI_STRINGS");
+  strings.Caption(L"export_avi", StaticText1);
+  strings.Caption(L"cancel", lblCancell);
+  strings.Text(L"error_saving_avi", ErrorSavingText, kErrorSaving);
+  strings.Text(L"error_create_dir", ErrorCreateDirText, kErrorCreateDir);
+  TExportPage images(look.Resources, L"GUI_IMAGES");
+  images.Picture(L"export_movie", Image1->Picture(), look.Resources);
+  Image1->Invalidate();
+}
+
+void TFormExportAVI::ApplyLook(const TExportLook& look) {
+  TFormExportAVIBase::ApplyLook(look);
+  const double f = look.Scale > 0 ? look.Scale : 1.0;
+  for (TControl* c : std::initializer_list<TControl*>{trbQuality, udFPS, sbPath, lblOk, Label6, Label7, lblQuality,
+                                                      Label1, Label2, Label3, Label5, sbSetLossless, edFPS})
+    ScaleControl(c, f, true, false);
+  if (look.Fonts) {
+    GiveFont(edFPS, look.Fonts->Info, f, false);
+    for (TControl* c : std::initializer_list<TControl*>{Label6, Label7, lblQuality, Label1, Label2, Label3, Label5,
+                                                        sbSetLossless, sbPath})
+      GiveFont(c, look.Fonts->Default, f, false);
+    GiveFont(lblOk, look.Fonts->Footer, f, false);
+  }
+  GiveColour(edFPS, look.Colors, L"cInfo");
+  if (!look.Resources) return;
+  TExportPage strings(look.Resources, L"GUI_STRINGS");
+  strings.Caption(L"path", Label6);
+  strings.Caption(L"settings", Label7);
+  if (strings.Text(L"quality", QualityPrefix, L"")) trbQualityChange();
+  strings.Caption(L"low", Label1);
+  strings.Caption(L"medium", Label2);
+  strings.Caption(L"high", Label3);
+  strings.Caption(L"lossless", sbSetLossless);
+  // The narrow path button shows "..." for its folder picture: the text is its hint.
+  std::wstring selectPath = sbPath->Hint();
+  if (strings.Text(L"select_path", selectPath, L"select path")) sbPath->SetHint(selectPath);
+  strings.Caption(L"fps", Label5);
+  strings.Caption(L"ok", lblOk);
+  strings.Text(L"save_as", SaveAsTitle, L"");
+  strings.Text(L"file_exists_avi", FileExistsText, kFileExists);
+  strings.Text(L"overwrite_avi", OverwriteText, kOverwrite);
 }
 
 }  // namespace ORN_export

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "derived/export/ExportDialogLook.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -36,6 +37,13 @@ class TFormExportAVIBase : public TForm {
   TGauge* pbAVIExport;
   TTntEdit* edPath;
   TTntButton* lblCancell;
+  // The main window's look: its GUI scale (truncated) and fonts, colours, texts and picture.
+  virtual void ApplyLook(const TExportLook& look);
+  TPanel *pnlCaption, *pnlOkCancel;
+  TImage* Image1;
+  TTntLabel* StaticText1;
+  // The captions of the failure boxes (GUI texts with English defaults).
+  std::wstring ErrorSavingText, ErrorCreateDirText;
 
  protected:
   // Sends the request for the path; false (after a message box) when the path does not fit.
@@ -43,8 +51,6 @@ class TFormExportAVIBase : public TForm {
   virtual void OnExportProgress(int total, int done) = 0;
   void Failed() { OnExportProgress(pbAVIExport->MaxValue, -1); }
   bool FExporting = false;
-  TPanel* pnlCaption;
-  TTntLabel* StaticText1;
   TTimer* tmrWatch;
 
  private:
@@ -70,6 +76,9 @@ class TFormExportAVI : public TFormExportAVIBase {
   TTntLabel* lblQuality;
   TTntEdit* edFPS;
   TUpDown* udFPS;
+  TTntLabel *Label6, *Label7, *Label1, *Label2, *Label3, *Label5;
+  std::wstring QualityPrefix = L"quality:", FileExistsText, OverwriteText, SaveAsTitle;
+  void ApplyLook(const TExportLook& look) override;
 
  protected:
   void OnExportProgress(int total, int done) override;

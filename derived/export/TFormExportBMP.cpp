@@ -59,6 +59,8 @@ TPictureWaiter::TPictureWaiter(TComponent* owner) : TForm(owner) {
   Position = poScreenCenter;
   SetColor(clSilver);
   BandText = kDefaultBandText;
+  ErrorSavingText = kErrorSaving;
+  ErrorCreateDirText = kErrorCreateDir;
   BandFontFile = ORN_export::BandFontFile();
   tmrWatch = new TTimer(this);
   tmrWatch->SetInterval(500);
@@ -69,7 +71,7 @@ TPictureWaiter::TPictureWaiter(TComponent* owner) : TForm(owner) {
       // No picture will come: the wait ends as a failed export.
       FWaiting = false;
       tmrWatch->SetEnabled(false);
-      Application->MessageBox(FTargetFile, kErrorSaving, MB_OK | MB_ICONERROR);
+      Application->MessageBox(FTargetFile, ErrorSavingText, MB_OK | MB_ICONERROR);
       Received(false);
     }
   };
@@ -100,7 +102,7 @@ platform::LResult TPictureWaiter::Procedure(uint32_t message, platform::WParam w
   const BandFont font = withBand ? ReadBandFont(BandFontFile) : BandFont{};
   const bool written = WritePictureFile(picture, withBand ? &font : nullptr, BandText, WantsJpeg(), Quality(),
                                         Grayscale(), FTargetFile, error);
-  if (!written) Application->MessageBox(FTargetFile, kErrorSaving, MB_OK | MB_ICONERROR);
+  if (!written) Application->MessageBox(FTargetFile, ErrorSavingText, MB_OK | MB_ICONERROR);
   Received(written);
   return 1;
 }
@@ -108,34 +110,64 @@ platform::LResult TPictureWaiter::Procedure(uint32_t message, platform::WParam w
 // ---- The dialog
 
 void TFormExportBMP::ApplyGuiTexts(const std::wstring& stringsPage) {
-  app::TsgPropertiesPage page;
-  if (stringsPage.empty() || !page.Init(stringsPage, -1) || page.PopErrorFlag()) return;
-  if (page.SeekChild(L"title_not_for_diagnose"))
-    BandText = page.GetChildAttribute<std::wstring>(L"value", kDefaultBandText, -1);
+  TExportPage page(stringsPage);
+  if (!page.Read()) return;
+  page.Caption(L"image_set", lblImageSet, lblImageSet->Caption());
+  page.Caption(L"single_image", rbSingleImage, rbSingleImage->Caption());
+  page.Caption(L"series_images", rbSeriesImages, rbSeriesImages->Caption());
+  page.Caption(L"study_images", rbStudyImages, rbStudyImages->Caption());
+  page.Caption(L"export_bmp", stTitle);
+  page.Caption(L"path", lblPath);
+  page.Caption(L"settings", Label1);
+  if (page.Text(L"quality", QualityPrefix, L"")) trbJPGQuality->OnChange(nullptr);
+  page.Caption(L"low", lblPure);
+  page.Caption(L"medium", lblMedium);
+  page.Caption(L"high", Label2);
+  page.Caption(L"lossless", sbSetBest);
+  page.Caption(L"tobmp", rbToBMP);
+  // The narrow path button shows "..." for its folder picture: the text is its hint.
+  std::wstring selectPath = sbFilePath->Hint();
+  if (page.Text(L"select_path", selectPath, L"select path")) sbFilePath->SetHint(selectPath);
+  page.Caption(L"tojpg", rbToJPG);
+  page.Caption(L"ok", lblButtonOk);
+  page.Caption(L"grayscale", cbGrayscale);
+  page.Caption(L"cancel", lblButtonCancel);
+  page.Text(L"save_as", SaveAsTitle, L"");
+  page.Text(L"file_exists_bmp", FileExistsText, kFileExists);
+  page.Text(L"overwrite_bmp", OverwriteText, kOverwrite);
+  page.Text(L"error_saving_bmp", ErrorSavingText, kErrorSaving);
+  page.Text(L"error_create_dir", ErrorCreateDirText, kErrorCreateDir);
+  page.Text(L"title_not_for_diagnose", BandText, kDefaultBandText);
 }
 
 bool TFormExportBMP::ExportProgramPresent() { return FileExists(Widen(platform::ProgramFolder() + "Snapsheaf.exe")); }
 
 TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : TPictureWaiter(owner) {
-  SetBounds(0, 0, 417, 260);
+  SetBounds(0, 0, 417, 276);
   SetCaption(L"export to image");  // borderless: the title names the window for the desktop
   FJobSuffix = suffix;
-  auto* title = Make<TPanel>(this, 0, 0, 417, 21);
-  title->SetColor(clBlack);
-  auto* caption = Make<TTntLabel>(title, 26, 3, 200, 16, L"export to image");
-  caption->Font.Color = clWhite;
-  caption->FontChanged();
-  Make<TTntLabel>(this, 10, 28, 100, 16, L"image set:");
+  FileExistsText = kFileExists;
+  OverwriteText = kOverwrite;
+  pnlTitle = Make<TPanel>(this, 0, 0, 417, 21);
+  pnlTitle->SetColor(clBlack);
+  imgTitle = Make<TImage>(pnlTitle, 2, 1, 19, 19);
+  imgTitle->Stretch = true;
+  imgTitle->Transparent = true;
+  stTitle = Make<TTntLabel>(pnlTitle, 26, 3, 380, 16, L"export to image");
+  stTitle->Font.Color = clWhite;
+  stTitle->Font.Style = fsBold;
+  stTitle->FontChanged();
+  lblImageSet = Make<TTntLabel>(this, 10, 28, 200, 16, L"image set:");
   // The scope and the format buttons sit on panels of their own: radio buttons of one parent
   // release each other.
-  auto* pnlImageSet = Make<TPanel>(this, 8, 44, 400, 24);
+  pnlImageSet = Make<TPanel>(this, 8, 44, 400, 24);
   pnlImageSet->SetColor(clSilver);
   rbSingleImage = Make<TTntRadioButton>(pnlImageSet, 2, 2, 120, 20, L"Single Image");
   rbSeriesImages = Make<TTntRadioButton>(pnlImageSet, 132, 2, 120, 20, L"Series Images");
   rbStudyImages = Make<TTntRadioButton>(pnlImageSet, 262, 2, 120, 20, L"Study Images");
   rbSingleImage->SetChecked(true);
   for (TTntRadioButton* b : {rbSingleImage, rbSeriesImages, rbStudyImages}) b->OnClick = [this](TObject*) { ScopeClicked(); };
-  Make<TTntLabel>(this, 10, 72, 100, 16, L"path:");
+  lblPath = Make<TTntLabel>(this, 10, 72, 200, 16, L"path:");
   edFilePath = Make<TTntEdit>(this, 10, 90, 364, 22);
   edFilePath->SetName("edFilePath");
   edFilePath->OnChange = [this](TObject*) { edFilePath->SetHint(edFilePath->Text()); };
@@ -146,6 +178,7 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
       TSaveDialog dialog(nullptr);
       dialog.Filter = IsJpeg() ? L"JPEG files (*.jpg)|*.JPG" : L"BMP files (*.bmp)|*.BMP";
       dialog.FileName = edFilePath->Text();
+      dialog.Title = SaveAsTitle;
       if (!dialog.Execute()) return;
       std::wstring file = dialog.FileName;
       const std::wstring ext = Extension(file);
@@ -154,27 +187,31 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
       if (ext.empty()) file += IsJpeg() ? L".jpg" : L".bmp";
       edFilePath->SetText(file);
     } else {
+      // The folder dialog opens centred over this dialog.
       std::wstring folder = edFilePath->Text();
-      if (SelectDirectory(L"", L"", folder)) edFilePath->SetText(folder);
+      if (SelectDirectoryOver(L"", L"", folder, Left(), Top(), Width(), Height())) edFilePath->SetText(folder);
     }
   };
-  Make<TTntLabel>(this, 10, 118, 100, 16, L"settings:");
-  auto* pnlSettings = Make<TPanel>(this, 8, 134, 190, 24);
+  Label1 = Make<TTntLabel>(this, 10, 118, 200, 16, L"settings:");
+  pnlSettings = Make<TPanel>(this, 8, 134, 190, 24);
   pnlSettings->SetColor(clSilver);
   rbToBMP = Make<TTntRadioButton>(pnlSettings, 2, 2, 80, 20, L"to BMP");
   rbToJPG = Make<TTntRadioButton>(pnlSettings, 92, 2, 80, 20, L"to JPG");
   rbToJPG->SetChecked(true);
   for (TTntRadioButton* b : {rbToBMP, rbToJPG}) b->OnClick = [this](TObject*) { FormatClicked(); };
-  cbGrayscale = Make<TTntCheckBox>(this, 200, 136, 100, 20, L"grayscale");
-  lblJPGQuality = Make<TTntLabel>(this, 10, 162, 120, 16);
+  cbGrayscale = Make<TTntCheckBox>(this, 200, 136, 120, 20, L"grayscale");
+  lblJPGQuality = Make<TTntLabel>(this, 10, 162, 200, 16);
   trbJPGQuality = Make<TTrackBar>(this, 10, 180, 280, 28);
   trbJPGQuality->SetMin(1);
   trbJPGQuality->SetMax(100);
   trbJPGQuality->OnChange = [this](TObject*) {
-    lblJPGQuality->SetCaption(L"quality: " + std::to_wstring(trbJPGQuality->Position()));
+    lblJPGQuality->SetCaption(QualityPrefix + L" " + std::to_wstring(trbJPGQuality->Position()));
     sbSetBest->SetDown(trbJPGQuality->Position() == trbJPGQuality->Max());
   };
-  sbSetBest = Make<TSpeedButton>(this, 300, 180, 80, 24, L"best");
+  lblPure = Make<TTntLabel>(this, 12, 210, 80, 16, L"low");
+  lblMedium = Make<TTntLabel>(this, 126, 210, 80, 16, L"medium");
+  Label2 = Make<TTntLabel>(this, 250, 210, 40, 16, L"high");
+  sbSetBest = Make<TSpeedButton>(this, 300, 180, 100, 24, L"best");
   sbSetBest->SetHint(L"set lossless compression");
   sbSetBest->GroupIndex = 1;
   sbSetBest->AllowAllUp = true;
@@ -186,10 +223,12 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
   };
   trbJPGQuality->SetPosition(100);
   trbJPGQuality->OnChange(nullptr);
-  lblButtonOk = Make<TTntButton>(this, 250, 226, 75, 25, L"Ok");
+  Panel1 = Make<TPanel>(this, 0, 240, 417, 36);
+  Panel1->SetColor(clBlack);
+  lblButtonOk = Make<TTntButton>(Panel1, 250, 5, 75, 25, L"Ok");
   lblButtonOk->Default = true;
   lblButtonOk->OnClick = [this](TObject*) { lblButtonOk_Click(); };
-  lblButtonCancel = Make<TTntButton>(this, 332, 226, 75, 25, L"Cancel");
+  lblButtonCancel = Make<TTntButton>(Panel1, 332, 5, 75, 25, L"Cancel");
   lblButtonCancel->Cancel = true;
   lblButtonCancel->OnClick = [this](TObject*) { SetModalResult(mrCancel); };
   FInitialFolder = DefaultExportFolder();
@@ -199,6 +238,37 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
   rbSeriesImages->SetEnabled(program);
   rbStudyImages->SetEnabled(program);
   OnShow = [this](TObject*) { lblButtonOk->SetFocus(); };
+}
+
+void TFormExportBMP::ApplyLook(const TExportLook& look) {
+  const double f = look.Scale > 0 ? look.Scale : 1.0;
+  for (TControl* c : std::initializer_list<TControl*>{this, pnlTitle, Panel1, imgTitle, pnlSettings, pnlImageSet,
+                                                      trbJPGQuality, edFilePath, sbFilePath, lblButtonOk,
+                                                      lblButtonCancel, rbSingleImage, rbSeriesImages, rbStudyImages,
+                                                      rbToBMP, rbToJPG, cbGrayscale, sbSetBest, stTitle, lblImageSet,
+                                                      lblPath, lblJPGQuality, Label1, lblPure, lblMedium, Label2})
+    ScaleControl(c, f, true, true);
+  if (look.Fonts) {
+    GiveFont(stTitle, look.Fonts->Title, f, true);
+    for (TControl* c : std::initializer_list<TControl*>{lblImageSet, rbSingleImage, rbSeriesImages, rbStudyImages,
+                                                        lblPath, lblJPGQuality, Label1, rbToBMP, rbToJPG, cbGrayscale,
+                                                        sbSetBest, lblPure, lblMedium, Label2, sbFilePath})
+      GiveFont(c, look.Fonts->Default, f, true);
+    GiveFont(edFilePath, look.Fonts->Info, f, true);
+    GiveFont(lblButtonOk, look.Fonts->Footer, f, true);
+    GiveFont(lblButtonCancel, look.Fonts->Footer, f, true);
+  }
+  GiveColour(pnlTitle, look.Colors, L"cTitle");
+  GiveColour(Panel1, look.Colors, L"cFooter");
+  for (TControl* c : std::initializer_list<TControl*>{this, pnlSettings, pnlImageSet})
+    GiveColour(c, look.Colors, L"cDefault");
+  GiveColour(edFilePath, look.Colors, L"cInfo");
+  if (look.Resources) {
+    ApplyGuiTexts(look.Resources->GetText(L"GUI_STRINGS"));
+    TExportPage images(look.Resources, L"GUI_IMAGES");
+    images.Picture(L"export_bmp", imgTitle->Picture(), look.Resources);
+    imgTitle->Invalidate();
+  }
 }
 
 void TFormExportBMP::Setup(const std::wstring& folder, const std::wstring& baseName) {
@@ -247,7 +317,7 @@ void TFormExportBMP::lblButtonOk_Click() {
   if (!FSingleImageMode) {
     const std::wstring job = MakeJobFolder(edFilePath->Text(), FJobSuffix);
     if (job.empty()) {
-      Application->MessageBox(edFilePath->Text(), kErrorCreateDir, MB_OK | MB_ICONERROR);
+      Application->MessageBox(edFilePath->Text(), ErrorCreateDirText, MB_OK | MB_ICONERROR);
       edFilePath->SetFocus();
       return;
     }
@@ -265,13 +335,13 @@ void TFormExportBMP::lblButtonOk_Click() {
   std::wstring dir = FolderPart(name);
   if (dir.empty()) dir = FInitialFolder + L"/";
   if (!EnsureFolder(dir)) {
-    Application->MessageBox(dir, kErrorCreateDir, MB_OK | MB_ICONWARNING);
+    Application->MessageBox(dir, ErrorCreateDirText, MB_OK | MB_ICONWARNING);
     return;
   }
   FTargetFile = dir + NamePart(name);
   edFilePath->SetText(FTargetFile);
   if (FileExists(FTargetFile) &&
-      Application->MessageBox(FTargetFile + kOverwrite, kFileExists, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+      Application->MessageBox(FTargetFile + OverwriteText, FileExistsText, MB_YESNO | MB_ICONQUESTION) != IDYES) {
     edFilePath->SetFocus();
     return;
   }
@@ -288,14 +358,22 @@ void TFormExportBMP::Received(bool written) {
 
 THintExportBMP::THintExportBMP(TComponent* owner) : TPictureWaiter(owner) {
   SetBounds(0, 0, 406, 79);
-  auto* title = Make<TPanel>(this, 0, 0, 406, 21);
-  title->SetColor(clBlack);
-  auto* caption = Make<TTntLabel>(title, 26, 3, 200, 16, L"export to image");
-  caption->Font.Color = clWhite;
-  caption->FontChanged();
+  SetCaption(L"export to image");
+  pnlTitle = Make<TPanel>(this, 0, 0, 406, 21);
+  pnlTitle->SetColor(clBlack);
+  imgTitle = Make<TImage>(pnlTitle, 2, 1, 19, 19);
+  imgTitle->Stretch = true;
+  imgTitle->Transparent = true;
+  stTitle = Make<TTntLabel>(pnlTitle, 26, 3, 370, 16, L"export to image");
+  stTitle->Font.Color = clWhite;
+  stTitle->Font.Style = fsBold;
+  stTitle->FontChanged();
   edPath = Make<TTntEdit>(this, 6, 26, 394, 20);
   edPath->SetReadOnly(true);
-  auto* cancel = Make<TTntButton>(this, 325, 50, 75, 24, L"Cancel");
+  Panel1 = Make<TPanel>(this, 0, 49, 406, 30);
+  Panel1->SetColor(clBlack);
+  Button1 = Make<TTntButton>(Panel1, 325, 3, 75, 24, L"Cancel");
+  auto* cancel = Button1;
   cancel->Cancel = true;
   auto* kill = new TTimer(this);
   kill->SetInterval(300);
@@ -320,7 +398,7 @@ void THintExportBMP::Setup(const std::wstring& folder, const std::wstring& baseN
   if (f.back() != L'/') f += L'/';
   edPath->SetText(f + baseName + L".jpg");
   if (!EnsureFolder(f)) {
-    Application->MessageBox(f, kErrorCreateDir, MB_OK | MB_ICONERROR);
+    Application->MessageBox(f, ErrorCreateDirText, MB_OK | MB_ICONERROR);
     return;
   }
   // An older file is never overwritten: the name gets the time, the next second when needed.
@@ -333,5 +411,31 @@ void THintExportBMP::Setup(const std::wstring& folder, const std::wstring& baseN
 }
 
 void THintExportBMP::Received(bool) { tmrKillClose->SetEnabled(true); }
+
+void THintExportBMP::ApplyLook(const TExportLook& look) {
+  const double f = look.Scale > 0 ? look.Scale : 1.0;
+  for (TControl* c : std::initializer_list<TControl*>{this, pnlTitle, Panel1, imgTitle, edPath, stTitle})
+    ScaleControl(c, f, c != stTitle, true);
+  // The button keeps its size; it stays at the footer's right.
+  Button1->SetBounds(Panel1->Width() - Button1->Width() - 6, (Panel1->Height() - Button1->Height()) / 2,
+                     Button1->Width(), Button1->Height());
+  stTitle->SetWidth(pnlTitle->Width() - stTitle->Left());
+  if (look.Fonts) {
+    GiveFont(stTitle, look.Fonts->Title, f, true);
+    GiveFont(edPath, look.Fonts->Info, f, true);
+  }
+  GiveColour(pnlTitle, look.Colors, L"cTitle");
+  GiveColour(Panel1, look.Colors, L"cFooter");
+  GiveColour(this, look.Colors, L"cDefault");
+  GiveColour(edPath, look.Colors, L"cInfo");
+  if (!look.Resources) return;
+  TExportPage strings(look.Resources, L"GUI_STRINGS");
+  strings.Caption(L"export_bmp", stTitle);
+  strings.Text(L"error_saving_bmp", ErrorSavingText, kErrorSaving);
+  strings.Text(L"error_create_dir", ErrorCreateDirText, kErrorCreateDir);
+  TExportPage images(look.Resources, L"GUI_IMAGES");
+  images.Picture(L"export_bmp", imgTitle->Picture(), look.Resources);
+  imgTitle->Invalidate();
+}
 
 }  // namespace ORN_export

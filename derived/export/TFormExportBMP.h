@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "derived/export/ExportDialogLook.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -27,6 +28,8 @@ class TPictureWaiter : public TForm {
   std::function<bool()> IsEngineAlive;
   static constexpr uint32_t kWaitBoundMs = 30000;
   std::wstring BandText;
+  // The captions of the failure boxes (GUI texts with English defaults).
+  std::wstring ErrorSavingText, ErrorCreateDirText;
   // The settings file of the band's font (InfoScreen.ini beside the program).
   std::string BandFontFile;
   bool Waiting() const { return FWaiting; }
@@ -59,9 +62,17 @@ class TFormExportBMP : public TPictureWaiter {
   int GetQuality() const { return IsJpeg() ? trbJPGQuality->Position() : 100; }
   // Whether the export program is beside the executable (series and study can be chosen).
   static bool ExportProgramPresent();
-  // The band's text from the GUI_STRINGS page (key title_not_for_diagnose; the key without a
-  // value gives the default text, a page without the key leaves the text as it is).
+  // The texts of the GUI_STRINGS page: captions, the quality prefix, the save dialog's title,
+  // the message captions and the band's text (a key without a value gives its default, a
+  // page without the key leaves the text as it is).
   void ApplyGuiTexts(const std::wstring& stringsPage);
+  // The main window's look: its GUI scale and fonts, colours, texts and pictures.
+  void ApplyLook(const TExportLook& look);
+
+  TPanel *pnlTitle, *pnlImageSet, *pnlSettings, *Panel1;
+  TImage* imgTitle;
+  TTntLabel *stTitle, *lblImageSet, *lblPath, *Label1, *lblPure, *lblMedium, *Label2;
+  std::wstring QualityPrefix = L"quality:", FileExistsText, OverwriteText, SaveAsTitle;
 
   void lblButtonOk_Click();
   TTntRadioButton *rbSingleImage, *rbSeriesImages, *rbStudyImages, *rbToBMP, *rbToJPG;
@@ -92,7 +103,13 @@ class THintExportBMP : public TPictureWaiter {
   // Fixes the target (folder or the default folder, name + ".jpg", a time stamp when it
   // exists) and asks for the picture as soon as the form shows.
   virtual void Setup(const std::wstring& folder, const std::wstring& baseName);
+  // The main window's look: its GUI scale and fonts, colours, texts and picture.
+  void ApplyLook(const TExportLook& look);
+  TPanel *pnlTitle, *Panel1;
+  TImage* imgTitle;
+  TTntLabel* stTitle;
   TTntEdit* edPath;
+  TTntButton* Button1;
 
  protected:
   bool WantsJpeg() const override { return true; }

@@ -3,9 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gui/startup/ColorsAndFonts.h"
 #include "gui/startup/TResourceInitialization.h"
+#include "gui/support/PropertiesPage.h"
 
 namespace vistrel {
+
+namespace {
+// Aligned children take their places now, not when the hidden form is first shown: the
+// preview size is asked of the scaled form before it shows.
+void Realign(TWinControl* control) {
+  control->AlignControls();
+  for (int i = 0; i < control->ControlCount(); ++i)
+    if (auto* child = dynamic_cast<TWinControl*>(control->Controls(i))) Realign(child);
+}
+}  // namespace
 
 TSecondaryMPRSeriesProgressFrame::TSecondaryMPRSeriesProgressFrame(TComponent* owner) : TFrame(owner) {
   SetBounds(0, 0, 400, 272);
@@ -57,14 +69,21 @@ TFormSecondaryMPRSeries::TFormSecondaryMPRSeries(TComponent* owner) : TForm(owne
   pnlHeader->SetHeight(25);
   pnlHeader->SetColor(clBlack);
   pnlHeader->SetCursor(crSizeAll);
+  imgHeader = new TImage(this);
+  imgHeader->SetParent(pnlHeader);
+  imgHeader->SetBounds(0, 0, 30, 23);
+  imgHeader->SetAlign(alLeft);
+  imgHeader->Stretch = true;
+  imgHeader->Center = true;
+  imgHeader->Transparent = true;
   lblHeader = new TLabel(this);
   lblHeader->SetParent(pnlHeader);
   lblHeader->SetCaption(L"Secondary MPR Series Creation");
-  lblHeader->SetBounds(34, 5, 300, 15);
+  lblHeader->SetBounds(34, 5, 500, 15);
   lblHeader->Font.Color = clWhite;
   lblHeader->Font.Style = fsBold;
   lblHeader->FontChanged();
-  for (TControl* c : std::initializer_list<TControl*>{pnlHeader, lblHeader}) {
+  for (TControl* c : std::initializer_list<TControl*>{pnlHeader, imgHeader, lblHeader}) {
     c->OnMouseDown = [this, c](TObject*, TMouseButton b, TShiftState, int x, int y) {
       if (b == mbLeft) HeaderDown(c->ClientToScreen({x, y}).x, c->ClientToScreen({x, y}).y);
     };
@@ -119,6 +138,8 @@ TFormSecondaryMPRSeries::TFormSecondaryMPRSeries(TComponent* owner) : TForm(owne
     if (btnContinueCreation->Visible() && btnContinueCreation->Enabled() && !OnProgressPage())
       btnContinueCreation->Click();
   };
+  for (TButton* b : {btnContinueCreation, btnCancel})
+    b->OnEnter = [this, b](TObject*) { Settings->FocusMovedTo(b); };
   OnShow = [this](TObject*) { FormShow(); };
   pcMPRSeries->SetActivePage(tsSettings);
 }
@@ -185,6 +206,58 @@ void TFormSecondaryMPRSeries::SetResources(TResourceInitialization* resources) {
     TRect r{};
     if (resources->GetMonitorRectAt(i, &r)) MonitorRects.push_back(r);
   }
+  Settings->ApplyResources(resources);
+  ApplyColours(resources);
+  ApplyHeaderPicture(resources);
+  ApplyTexts(resources);
+}
+
+void TFormSecondaryMPRSeries::ApplyColours(TResourceInitialization* resources) {
+  TGauge* gauge = Progress->cgCreationProgress;
+  gauge->MinValue = 0;
+  gauge->MaxValue = 0;
+  gauge->SetProgress(0);
+  app::TsgColors* colors = resources->GetColors();
+  if (colors == nullptr) return;
+  const auto font = [](TControl* c, TColor colour) {
+    c->Font.Color = colour;
+    c->FontChanged();
+  };
+  const TColor info = colors->GetColor(L"cInfoText", Progress->btnCancelCreation->Font.Color);
+  font(Progress->btnCancelCreation, info);
+  font(Progress->lblProgressHeader, info);
+  gauge->BackColor = colors->GetColor(L"cInfo", gauge->BackColor);
+  gauge->ForeColor = colors->GetColor(L"cSelected", gauge->ForeColor);
+  gauge->Invalidate();
+  pnlHeader->SetColor(colors->GetColor(L"cTitle", pnlHeader->Color()));
+  SetColor(colors->GetColor(L"cActive", Color()));
+  Panel1->SetColor(colors->GetColor(L"cActive", Panel1->Color()));
+  pnlBase->SetColor(colors->GetColor(L"cDefault", pnlBase->Color()));
+  font(lblHeader, colors->GetColor(L"cTitleText", lblHeader->Font.Color));
+  for (TButton* b : {btnContinueCreation, btnCancel}) font(b, colors->GetColor(L"cInfoText", b->Font.Color));
+}
+
+void TFormSecondaryMPRSeries::ApplyHeaderPicture(TResourceInitialization* resources) {
+  app::TsgPropertiesPage page;
+  const std::wstring text = resources->GetText(L"GUI_IMAGES");
+  if (text.empty() || !page.Init(text, -1) || page.PopErrorFlag() || !page.SeekChild(L"secondary_mpr_series")) return;
+  const std::wstring name = page.GetChildAttribute<std::wstring>(L"image", L"", -1);
+  if (name.empty() || resources->GetImagesModule() == nullptr) return;
+  if (imgHeader->Picture()->LoadFromResourceName(resources->GetImagesModule(), name)) imgHeader->Invalidate();
+}
+
+void TFormSecondaryMPRSeries::ApplyTexts(TResourceInitialization* resources) {
+  app::TsgPropertiesPage page;
+  const std::wstring text = resources->GetText(L"GUI_STRINGS");
+  if (text.empty() || !page.Init(text, -1) || page.PopErrorFlag()) return;
+  const auto read = [&page](const wchar_t* section, TControl* control) {
+    if (page.SeekChild(section))
+      control->SetCaption(page.GetChildAttribute<std::wstring>(L"value", control->Caption(), -1));
+  };
+  read(L"secondary_mpr_series_header", lblHeader);
+  read(L"secondary_mpr_series_continue", btnContinueCreation);
+  read(L"secondary_mpr_series_exit", btnCancel);
+  read(L"secondary_mpr_series_cancel_creation", Progress->btnCancelCreation);
 }
 
 void TFormSecondaryMPRSeries::ScaleDialog(double f) {
@@ -192,6 +265,8 @@ void TFormSecondaryMPRSeries::ScaleDialog(double f) {
   const auto scale = [f](int v) { return int(std::trunc(v * f)); };
   SetBounds(Left(), Top(), scale(Width()), scale(Height()));
   pnlHeader->SetHeight(scale(pnlHeader->Height()));
+  imgHeader->SetWidth(scale(imgHeader->Width()));
+  lblHeader->SetLeft(imgHeader->Width() + 4);
   pnlControl->SetHeight(scale(pnlControl->Height()));
   lblHeader->Font.Size = scale(lblHeader->Font.Size);
   lblHeader->FontChanged();
@@ -206,6 +281,9 @@ void TFormSecondaryMPRSeries::ScaleDialog(double f) {
   TButton* cancel = Progress->btnCancelCreation;
   cancel->SetBounds(cancel->Left(), scale(cancel->Top()), scale(cancel->Width()), scale(cancel->Height()));
   Progress->CentreButton();
+  Application->ProcessMessages();
+  Realign(this);
+  Settings->Layout();
 }
 
 }  // namespace vistrel

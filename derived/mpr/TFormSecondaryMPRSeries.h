@@ -49,6 +49,7 @@ class TFormSecondaryMPRSeries : public TForm {
   bool OnProgressPage() const { return pcMPRSeries->ActivePage() == tsProgress; }
 
   TPanel *Panel1, *pnlBase, *pnlHeader, *pnlControl;
+  TImage* imgHeader;
   TLabel* lblHeader;
   TPageControl* pcMPRSeries;
   TTabSheet *tsSettings, *tsProgress;
@@ -63,6 +64,9 @@ class TFormSecondaryMPRSeries : public TForm {
   void FormShow();
   void HeaderDown(int x, int y);
   void HeaderMove(int x, int y);
+  void ApplyTexts(TResourceInitialization* resources);
+  void ApplyColours(TResourceInitialization* resources);
+  void ApplyHeaderPicture(TResourceInitialization* resources);
   TPoint FDragPoint{0, 0};
 };
 

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "gui/startup/ColorsAndFonts.h"
+#include "gui/startup/TResourceInitialization.h"
+#include "gui/support/PropertiesPage.h"
 #include "platform/vcl/SysUtils.h"
 
 namespace vistrel {
@@ -18,6 +21,21 @@ std::unique_ptr<TanCanvasPanel> MakePreview(const TanProjectionDescriptor& p, bo
                                           std::fabs(p.SecondExtent), int32_t(p.Width), int32_t(p.Height), picture);
 }
 }  // namespace
+
+bool MprNumberKeyPasses(uint16_t key, TShiftState shift) {
+  if (key >= '0' && key <= '9') return !(shift & (ssCtrl | ssAlt));
+  switch (key) {
+    case 0x08: case 0x09: case 0x0D:  // Backspace, Tab, Enter
+    case 0xBE:                        // "."
+    case 0x10: case 0x11: case 0x12:  // modifiers alone
+    case 0x1B:                        // Esc: the dialog's Exit
+    case 0x21: case 0x22: case 0x23: case 0x24: case 0x25: case 0x26: case 0x27: case 0x28:
+    case 0x2D: case 0x2E:             // Insert, Delete
+      return true;
+    default:
+      return key >= 0x70 && key <= 0x87;  // function keys
+  }
+}
 
 TSecondaryMPRSeriesSettingsFrame::TSecondaryMPRSeriesSettingsFrame(TComponent* owner) : TFrame(owner) {
   SetBounds(0, 0, 726, 325);
@@ -70,6 +88,9 @@ TSecondaryMPRSeriesSettingsFrame::TSecondaryMPRSeriesSettingsFrame(TComponent* o
   lblSliceSpacing = NewLabel(pnlSettings, 16, 88, L"Slice Spacing");
   edSliceSpacing = NewEdit(pnlSettings, 16, 102, 212);
   edSliceSpacing->OnChange = [this](TObject*) { SpacingTyped(); };
+  edSliceSpacing->OnKeyDown = [this](TObject*, uint16_t& key, TShiftState shift) {
+    if (!SpacingKeyPress(key, shift)) key = 0;
+  };
   lblRange = NewLabel(pnlSettings, 16, 129, L"Range");
   edRange = NewEdit(pnlSettings, 16, 143, 212);
   edRange->SetEnabled(false);
@@ -77,6 +98,9 @@ TSecondaryMPRSeriesSettingsFrame::TSecondaryMPRSeriesSettingsFrame(TComponent* o
   edNumberOfSlices = NewEdit(pnlSettings, 16, 184, 195);
   edNumberOfSlices->SetText(L"3");
   edNumberOfSlices->OnChange = [this](TObject*) { CountChanged(); };
+  edNumberOfSlices->OnKeyDown = [this](TObject*, uint16_t& key, TShiftState shift) {
+    if (!CountKeyPress(key, shift)) key = 0;
+  };
   UpDownNumberOfSlices = new TUpDown(this);
   UpDownNumberOfSlices->SetParent(pnlSettings);
   UpDownNumberOfSlices->SetBounds(213, 184, 15, 21);
@@ -91,6 +115,17 @@ TSecondaryMPRSeriesSettingsFrame::TSecondaryMPRSeriesSettingsFrame(TComponent* o
   lblDescription = NewLabel(pnlSettings, 16, 252, L"Description");
   edDescription = NewEdit(pnlSettings, 16, 266, 212);
   pnlMain->OnResize = [this](TObject*) { Layout(); };
+  for (TWinControl* c : std::initializer_list<TWinControl*>{cbProjectionTitle, edSliceSpacing, edNumberOfSlices,
+                                                            UpDownNumberOfSlices, edName, edDescription})
+    c->OnEnter = [this, c](TObject*) { FocusMovedTo(c); };
+}
+
+void TSecondaryMPRSeriesSettingsFrame::FocusMovedTo(TWinControl* control) {
+  TWinControl* left = FFocused;
+  FFocused = control;
+  if (left == control) return;
+  if (left == edSliceSpacing) SpacingLeft();
+  if (left == edNumberOfSlices) CountChanged();
 }
 
 TLabel* TSecondaryMPRSeriesSettingsFrame::NewLabel(TWinControl* parent, int left, int top, const wchar_t* caption) {
@@ -221,6 +256,58 @@ void TSecondaryMPRSeriesSettingsFrame::SpacingTyped() {
 }
 
 void TSecondaryMPRSeriesSettingsFrame::SpacingLeft() { ShowSpacing(); }
+
+bool TSecondaryMPRSeriesSettingsFrame::SpacingKeyPress(uint16_t key, TShiftState shift) {
+  if (key == 0x0D) {
+    SpacingLeft();
+    return false;
+  }
+  return MprNumberKeyPasses(key, shift);
+}
+
+bool TSecondaryMPRSeriesSettingsFrame::CountKeyPress(uint16_t key, TShiftState shift) {
+  return MprNumberKeyPasses(key, shift);
+}
+
+void TSecondaryMPRSeriesSettingsFrame::ApplyResources(app::TResourceInitialization* resources) {
+  if (resources == nullptr) return;
+  if (app::TsgColors* colors = resources->GetColors()) {
+    const TColor text = colors->GetColor(L"cInfoText", lblObliqueTitle->Font.Color);
+    for (TControl* c : std::initializer_list<TControl*>{
+             lblObliqueTitle, cbProjectionTitle, lblSettingsTitle, lblSliceThickness, edSliceThickness, lblSliceSpacing,
+             edSliceSpacing, lblRange, edRange, lblNumberOfSlices, edNumberOfSlices, lblName, edName, lblDescription,
+             edDescription}) {
+      c->Font.Color = text;
+      c->FontChanged();
+    }
+  }
+  app::TsgPropertiesPage page;
+  const std::wstring text = resources->GetText(L"GUI_STRINGS");
+  if (text.empty() || !page.Init(text, -1) || page.PopErrorFlag()) return;
+  const auto read = [&page](const wchar_t* section, const std::wstring& current) {
+    if (!page.SeekChild(section)) return current;
+    return page.GetChildAttribute<std::wstring>(L"value", current, -1);
+  };
+  static const wchar_t* const kKindSections[4] = {
+      L"secondary_mpr_series_oblique_title", L"secondary_mpr_series_projection_title_axial",
+      L"secondary_mpr_series_projection_title_coronal", L"secondary_mpr_series_projection_title_sagittal"};
+  for (int kind = 0; kind < 4; ++kind) KindTitles[kind] = read(kKindSections[kind], KindTitles[kind]);
+  const struct {
+    const wchar_t* section;
+    TLabel* label;
+    bool millimetres;
+  } kLabels[] = {
+      {L"secondary_mpr_series_settings_title", lblSettingsTitle, false},
+      {L"secondary_mpr_series_settings_slice_thickness", lblSliceThickness, true},
+      {L"secondary_mpr_series_settings_slice_spacing", lblSliceSpacing, true},
+      {L"secondary_mpr_series_settings_range", lblRange, true},
+      {L"secondary_mpr_series_settings_slice_count", lblNumberOfSlices, false},
+      {L"secondary_mpr_series_settings_name", lblName, false},
+      {L"secondary_mpr_series_settings_description", lblDescription, false},
+  };
+  for (const auto& l : kLabels)
+    l.label->SetCaption(read(l.section, l.label->Caption()) + (l.millimetres ? L", (mm)" : L""));
+}
 
 void TSecondaryMPRSeriesSettingsFrame::CountChanged() {
   if (FQuiet) return;

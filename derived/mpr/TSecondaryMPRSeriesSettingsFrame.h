@@ -14,7 +14,16 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
 
+namespace app {
+class TResourceInitialization;
+}  // namespace app
+
 namespace vistrel {
+
+// The keys the spacing and count fields take (as virtual keys of a key-down): digits, ".",
+// Backspace, Tab, Enter, and the keys that type nothing (arrows, Delete, Home, End, modifiers,
+// function keys, Esc); every other key, a letter with Ctrl too, is dropped.
+bool MprNumberKeyPasses(uint16_t key, TShiftState shift);
 
 // One projection of the engine's record, as the page takes it.
 struct TanProjectionDescriptor {
@@ -42,6 +51,8 @@ class TSecondaryMPRSeriesSettingsFrame : public TFrame {
   int32_t GetPreviewWidth() const { return pnlOblique1Desk->ClientWidth(); }
   int32_t GetPreviewHeight() const { return pnlOblique1Desk->ClientHeight(); }
   void ScaleDialog(double factor);
+  // The texts of the GUI_STRINGS page and the colour cInfoText of the start-up record.
+  void ApplyResources(app::TResourceInitialization* resources);
   void ChooseProjection(int index);  // as the combo box's choice
 
   static std::wstring FormatKindDescription(int kind);
@@ -59,10 +70,18 @@ class TSecondaryMPRSeriesSettingsFrame : public TFrame {
   void SpacingTyped();
   void SpacingLeft();
   void CountChanged();
+  // A control of the dialog got the focus: the spacing or count field it came from is left
+  // (the platform's edits report gaining the focus only).
+  void FocusMovedTo(TWinControl* control);
+  // The fields' key filters: true when the key goes on to the field.
+  bool SpacingKeyPress(uint16_t key, TShiftState shift);
+  bool CountKeyPress(uint16_t key, TShiftState shift);
   std::wstring KindTitles[4] = {L"OBLIQUE", L"AXIAL", L"CORONAL", L"SAGITTAL"};
 
- private:
+ // Places the three columns and the preview desks in the page's current size.
   void Layout();
+
+ private:
   void UpdateRange(double range);
   void MirrorFromProjection3();
   void ShowSpacing();
@@ -74,6 +93,7 @@ class TSecondaryMPRSeriesSettingsFrame : public TFrame {
   double FThickness = 0, FPixelSize2 = 0, FPixelSize3 = 0;
   bool FSwapped = false;
   double FFirstRatio = 0, FSecondRatio = 0;
+  TWinControl* FFocused = nullptr;
   bool FQuiet = false;  // a field set by code: its change event does nothing
 };
 

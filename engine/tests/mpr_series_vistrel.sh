@@ -75,14 +75,14 @@ sleep 0.5
 xdotool click 1
 sleep 4
 dialog=\$(shot dialog)
-# The dialog covers the top left of the screen, where the reconstruction left the panel grey.
-n=\$(changed "$shots/mpr_series_mpr.png" "\$dialog" 780x360+20+40)
+# The dialog opens centred on the screen (843 x 412 at 219, 306).
+n=\$(changed "$shots/mpr_series_mpr.png" "\$dialog" 780x360+239+346)
 echo "pixels the dialog changed: \$n"
 above "\$n" 50000 || fail "no secondary MPR series dialog (\$dialog)"
 [ "$mode" = explore ] && { sleep 1; exit 0; }
 tiles_before=\$(shot tiles_before)
 # Next with the proposed slab: the whole coronal extent in 14 slices.
-xdotool mousemove 698 392
+xdotool mousemove 917 698
 sleep 0.5
 xdotool click 1
 for i in \$(seq 1 600); do grep -q "The task was finished successfully." "$work/mpr.log" 2>/dev/null && break; sleep 0.2; done

@@ -59,6 +59,19 @@ bool SelectDirectory(const System::WideString& caption, const System::WideString
   return true;
 }
 
+bool SelectDirectoryOver(const System::WideString& caption, const System::WideString& root,
+                         System::WideString& directory, int left, int top, int width, int height) {
+  QFileDialog dialog(nullptr, ToQString(caption), ToQString(directory.empty() ? root : directory));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.adjustSize();
+  const QSize size = dialog.size();
+  dialog.move(left + (width - size.width()) / 2, top + (height - size.height()) / 2);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  directory = FromQString(dialog.selectedFiles().front());
+  return true;
+}
+
 bool InputQuery(const System::WideString& caption, const System::WideString& prompt, System::WideString& value) {
   if (!inputQueryAnswers.empty()) {
     const std::optional<System::WideString> answer = inputQueryAnswers.front();

@@ -32,6 +32,10 @@ using TTntSaveDialog = TSaveDialog;
 
 // The folder-browsing dialog: true with the chosen folder in `directory`.
 bool SelectDirectory(const System::WideString& caption, const System::WideString& root, System::WideString& directory);
+// The same, centred over the rectangle of a dialog (screen left, top, width, height), as the
+// folder dialog opened over an export dialog; its own size is kept.
+bool SelectDirectoryOver(const System::WideString& caption, const System::WideString& root,
+                         System::WideString& directory, int left, int top, int width, int height);
 
 // The print dialog is in platform/printing/PrintDialog.h.
 

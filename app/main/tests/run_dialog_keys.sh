@@ -69,7 +69,7 @@ steps() {
   after=$(field_text)
   echo "after Home A End Z F11 F12: $after"
   [ "$after" = "A${before}Z" ] || { echo "FAILED: the keys did not move the cursor in the field"; return 1; }
-  xdotool mousemove --window "$dialog" 368 238 click 1  # Cancel
+  xdotool mousemove --window "$dialog" 368 257 click 1  # Cancel
   sleep 2
   if xdotool search --onlyvisible --name "^export to image$" >/dev/null 2>&1; then
     echo "FAILED: the dialog did not close on Cancel"

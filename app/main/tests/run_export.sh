@@ -49,7 +49,7 @@ series_export() {
   import -window root "$shots/${shot}_dialog.png"
   touch "$pics/.before_$shot"
   sleep 1.1  # the next job's document is newer by the file system's clock
-  in_dialog 287 238  # Ok
+  in_dialog 287 257  # Ok
   local document="" job
   for _ in $(seq 1 100); do
     document=$(find "$pics" -mindepth 2 -maxdepth 2 -name JobDocument.xml -newer "$pics/.before_$shot" | head -n 1)
@@ -112,7 +112,7 @@ steps() {
   # The picture dialog: JPEG of the shown picture, Enter on Ok.
   open_dialog BMP "^export to image$"
   import -window root "$shots/export_picture_dialog.png"
-  in_dialog 287 238  # Ok
+  in_dialog 287 257  # Ok
   sleep 2
   probe=$(/usr/bin/python3 -c "
 import glob; from PIL import Image
@@ -129,7 +129,7 @@ print(f, w, h, Image.open(f).mode, im.getpixel((1, 1)), max(p[0] - p[1] for p in
   in_dialog 16 146  # to BMP
   sleep 0.5
   import -window root "$shots/export_picture_dialog_bmp.png"
-  in_dialog 287 238  # Ok
+  in_dialog 287 257  # Ok
   sleep 2
   probe=$(/usr/bin/python3 -c "
 import glob; from PIL import Image
@@ -140,7 +140,7 @@ f = sorted(glob.glob('$pics/*.bmp'))[0]; im = Image.open(f); print(f, im.size[0]
   # The AVI dialog: the film of the stack, Enter on Ok; ffprobe reads it.
   open_dialog AVI "^export to AVI$"
   import -window root "$shots/export_avi_dialog.png"
-  in_dialog 287 180  # Ok
+  in_dialog 287 217  # Ok
   sleep 3
   local film
   film=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=codec_name,nb_read_frames,r_frame_rate \

@@ -78,7 +78,7 @@ type_path() {
   xdotool key ctrl+a
   xdotool type --delay 10 "\$1"
 }
-ok() { xdotool mousemove --window "\$dialog" 287 180 click 1; }
+ok() { xdotool mousemove --window "\$dialog" 287 217 click 1; }
 gone() {
   for i in \$(seq 1 150); do
     [ -z "\$(xdotool search --onlyvisible --name '^export to AVI\$' 2>/dev/null || true)" ] && return 0
@@ -89,7 +89,7 @@ gone() {
 
 # The film at 10 frames per second.
 open_dialog
-xdotool mousemove --window "\$dialog" 130 143 click 1
+xdotool mousemove --window "\$dialog" 160 177 click 1
 xdotool key ctrl+a
 xdotool type --delay 50 10
 sleep 0.5
@@ -120,15 +120,16 @@ engine=\$(pgrep -P \$vistrel_pid Pixtrane | head -n 1 || true)
 [ -n "\$engine" ] || fail "no engine process below the program"
 eval "\$(xdotool getwindowgeometry --shell "\$dialog")"
 kill -STOP \$engine
-xdotool mousemove \$((X + 287)) \$((Y + 180)) click 1
+xdotool mousemove \$((X + 287)) \$((Y + 217)) click 1
 sleep 0.5
-xdotool mousemove \$((X + 369)) \$((Y + 180)) click 1
+xdotool mousemove \$((X + 369)) \$((Y + 217)) click 1
 sleep 0.5
 kill -CONT \$engine
 gone || fail "the AVI dialog did not close after Cancel"
 sleep 3
 kill \$watcher 2>/dev/null || true
-begun=\$(grep -m 1 '^\.\?cancelled\.avi\..*\.part\$' "$work/created" || true)
+# The engine's scratch file may be hidden (a leading dot).
+begun=\$(grep -m 1 -E '^\.?cancelled\.avi\..*\.part\$' "$work/created" || true)
 [ -n "\$begun" ] || fail "the engine did not begin the cancelled film (\$(tr '\\n' ' ' <"$work/created"))"
 shot cancelled
 left=\$(find "$work/home/Pictures" -name 'cancelled.avi*' -o -name '.cancelled.avi*')

@@ -10,6 +10,7 @@
 
 #include "derived/mpr/SecondaryMprDialogWrapper.h"
 #include "derived/mpr/TanSecondaryMPRSeriesGUI.h"
+#include "gui/startup/tests/PagesRecord.h"
 #include "platform/process/Process.h"
 #include "platform/vcl/Screenshot.h"
 #include "platform/vcl/SysUtils.h"
@@ -150,17 +151,109 @@ TEST(MprDialogForm, TheProgressLineAndScaling) {
 
   Dialog scaled;
   const int w = scaled.gui.Form()->Width(), next = scaled.gui.Form()->btnContinueCreation->Width();
+  const int preview = scaled.gui.GetPreviewWidth();
   scaled.gui.ScaleDialog(0);
   scaled.gui.ScaleDialog(-1);
   EXPECT_EQ(scaled.gui.Form()->Width(), w);
   scaled.gui.ScaleDialog(1.5);
   EXPECT_EQ(scaled.gui.Form()->Width(), int(w * 1.5));
   EXPECT_EQ(scaled.gui.Form()->btnContinueCreation->Width(), int(next * 1.5));
+  // The engine renders the previews at the size the scaled dialog asks, before it is shown.
+  EXPECT_GT(scaled.gui.GetPreviewWidth(), preview * 14 / 10);
 }
 
 // The whole path: the engine's record, the pending dialog shown from the timer, Next running
 // the creation run with the page's values, and the dialog closed and freed afterwards. A
 // watchdog closes a dialog that would otherwise stay open.
+// The keys the spacing and count fields let through, as a key-down delivers them.
+TEST(MprDialogForm, TheNumberFieldsTakeDigitsPointAndEditingKeysOnly) {
+  const struct {
+    uint16_t key;
+    TShiftState shift;
+    bool passes;
+  } cases[] = {
+      {'0', 0, true},   {'9', 0, true},    {0xBE, 0, true},  {0x08, 0, true},   {0x09, 0, true},
+      {0x0D, 0, true},  {0x25, 0, true},   {0x27, 0, true},  {0x2E, 0, true},   {0x1B, 0, true},
+      {'A', 0, false},  {'E', 0, false},   {0x20, 0, false}, {0xBC, 0, false},  {0xBD, 0, false},
+      {0xBB, 0, false}, {0, 0, false},     {'V', ssCtrl, false}, {'5', ssCtrl, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MprNumberKeyPasses(c.key, c.shift), c.passes) << c.key;
+
+  Dialog d;
+  d.gui.SetProjections(Record());
+  auto& page = d.page();
+  for (TEdit* field : {page.edSliceSpacing, page.edNumberOfSlices}) {
+    uint16_t letter = 'X', digit = '7';
+    field->OnKeyDown(field, letter, 0);
+    field->OnKeyDown(field, digit, 0);
+    EXPECT_EQ(letter, 0);
+    EXPECT_EQ(digit, '7');
+  }
+  // Enter in the spacing field ends the entry: the field shows the spacing in use.
+  page.edSliceSpacing->SetText(L"4.");
+  EXPECT_EQ(page.edSliceSpacing->Text(), L"4.");
+  uint16_t enter = 0x0D;
+  page.edSliceSpacing->OnKeyDown(page.edSliceSpacing, enter, 0);
+  EXPECT_EQ(page.edSliceSpacing->Text(), FormatMprGeneral(d.gui.GetSliceSpacing()));
+  // Leaving it for another field does the same.
+  page.FocusMovedTo(page.edSliceSpacing);
+  page.edSliceSpacing->SetText(L"9");
+  page.FocusMovedTo(page.edName);
+  EXPECT_EQ(page.edSliceSpacing->Text(), FormatMprGeneral(d.gui.GetSliceSpacing()));
+}
+
+// Texts, colours and pictures of the start-up record: a section replaces its control's text,
+// a section without "value" and a missing section leave the text; the three millimetre
+// labels get ", (mm)" when the page was read, and nothing changes without a page.
+TEST(MprDialogForm, TextsAndColoursComeFromTheStartupRecord) {
+  using app::test::Page;
+  app::test::PagesRecord record(
+      {{L"GUI_STRINGS",
+        Page(L"GUI_STRINGS", L"<secondary_mpr_series_header value=\"Neue Serie\"/>"
+                             L"<secondary_mpr_series_continue value=\"Weiter\"/>"
+                             L"<secondary_mpr_series_exit/>"
+                             L"<secondary_mpr_series_cancel_creation value=\"Abbruch\"/>"
+                             L"<secondary_mpr_series_projection_title_axial value=\"AXIAL-T\"/>"
+                             L"<secondary_mpr_series_projection_title_coronal value=\"KORONAL\"/>"
+                             L"<secondary_mpr_series_settings_slice_thickness value=\"Dicke\"/>"
+                             L"<secondary_mpr_series_settings_range value=\"Bereich\"/>"
+                             L"<secondary_mpr_series_settings_name value=\"Bezeichnung\"/>")},
+       {L"GUI_COLORS", Page(L"GUI_COLORS", L"<cInfoText red=\"1\" green=\"2\" blue=\"3\"/>"
+                                           L"<cTitle red=\"10\" green=\"20\" blue=\"30\"/>"
+                                           L"<cSelected red=\"200\" green=\"0\" blue=\"0\"/>")}});
+  const auto RGB = [](int r, int g, int b) { return TColor(r | g << 8 | b << 16); };
+  Dialog d;
+  d.gui.SetResources(&record);
+  d.gui.SetProjections(Record(1));
+  TFormSecondaryMPRSeries& form = *d.gui.Form();
+  auto& page = d.page();
+  EXPECT_EQ(form.lblHeader->Caption(), L"Neue Serie");
+  EXPECT_EQ(form.btnContinueCreation->Caption(), L"Weiter");
+  EXPECT_EQ(form.btnCancel->Caption(), L"Exit");
+  EXPECT_EQ(form.Progress->btnCancelCreation->Caption(), L"Abbruch");
+  EXPECT_EQ(page.lblObliqueTitle->Caption(), L"AXIAL-T");
+  EXPECT_EQ(page.cbProjectionTitle->Item(0), L"KORONAL");
+  EXPECT_EQ(page.cbProjectionTitle->Item(1), L"SAGITTAL");
+  EXPECT_EQ(page.lblSliceThickness->Caption(), L"Dicke, (mm)");
+  EXPECT_EQ(page.lblSliceSpacing->Caption(), L"Slice Spacing, (mm)");
+  EXPECT_EQ(page.lblRange->Caption(), L"Bereich, (mm)");
+  EXPECT_EQ(page.lblName->Caption(), L"Bezeichnung");
+  EXPECT_EQ(page.lblNumberOfSlices->Caption(), L"Number Of Slices");
+  const TColor info = RGB(1, 2, 3);
+  for (TControl* c : std::initializer_list<TControl*>{page.lblObliqueTitle, page.lblSliceSpacing, page.edRange,
+                                                      form.btnContinueCreation, form.Progress->lblProgressHeader})
+    EXPECT_EQ(c->Font.Color, info);
+  EXPECT_EQ(form.pnlHeader->Color(), RGB(10, 20, 30));
+  EXPECT_EQ(form.Progress->cgCreationProgress->ForeColor, RGB(200, 0, 0));
+
+  app::test::PagesRecord empty({});
+  Dialog plain;
+  plain.gui.SetResources(&empty);
+  plain.gui.SetProjections(Record());
+  EXPECT_EQ(plain.page().lblSliceThickness->Caption(), L"Slice Thickness");
+  EXPECT_EQ(plain.gui.Form()->btnContinueCreation->Caption(), L"Next");
+}
+
 TEST(MprDialogForm, ARecordOpensTheDialogAndNextRunsTheCreation) {
   auto& pending = SecondaryMprPendingDialog::Instance();
   int runs = 0, slices = 0;

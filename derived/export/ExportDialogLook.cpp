@@ -1,0 +1,65 @@
+#include "derived/export/ExportDialogLook.h"
+
+#include <cmath>
+
+namespace ORN_export {
+
+namespace {
+int Times(int value, double scale, bool round) {
+  return round ? static_cast<int>(std::lround(value * scale)) : static_cast<int>(std::trunc(value * scale));
+}
+}  // namespace
+
+TExportPage::TExportPage(app::iRESOURCE_INITIALIZATION* resources, const wchar_t* name)
+    : TExportPage(resources ? resources->GetText(name) : std::wstring()) {}
+
+TExportPage::TExportPage(const std::wstring& text) {
+  FRead = !text.empty() && FPage.Init(text, -1) && !FPage.PopErrorFlag();
+}
+
+bool TExportPage::Text(const wchar_t* key, std::wstring& text, const std::wstring& fallback, const wchar_t* attribute) {
+  if (!FRead || !FPage.SeekChild(key)) return false;
+  text = FPage.GetChildAttribute<std::wstring>(attribute, fallback, -1);
+  return true;
+}
+
+void TExportPage::Caption(const wchar_t* key, TControl* control, const std::wstring& fallback) {
+  std::wstring text;
+  if (Text(key, text, fallback)) control->SetCaption(text);
+}
+
+void TExportPage::Picture(const wchar_t* key, TBitmap* picture, app::iRESOURCE_INITIALIZATION* resources) {
+  std::wstring name;
+  if (resources == nullptr || !Text(key, name, L"", L"image") || name.empty()) return;
+  if (app::HMODULE images = resources->GetImagesModule()) picture->LoadFromResourceName(images, name);
+}
+
+void ScaleControl(TControl* control, double scale, bool size, bool round) {
+  if (!(scale > 0) || scale == 1.0) return;
+  const int width = size ? Times(control->Width(), scale, round) : control->Width();
+  const int height = size ? Times(control->Height(), scale, round) : control->Height();
+  control->SetBounds(Times(control->Left(), scale, round), Times(control->Top(), scale, round), width, height);
+}
+
+void GiveFont(TControl* control, const app::TvsFontEntry& font, double scale, bool round) {
+  control->Font.Name = font.Name;
+  // The pages give pixel heights (negative), as the VCL's Height; a positive value is points.
+  const int size = Times(font.Size, scale > 0 ? scale : 1.0, round);
+  if (size < 0)
+    control->Font.SetHeight(size);
+  else
+    control->Font.Size = size;
+  control->FontChanged();
+}
+
+void GiveColour(TControl* control, const app::TvsColors* colors, const wchar_t* name) {
+  if (colors) control->SetColor(colors->GetColor(name, control->Color()));
+}
+
+void GiveFontColour(TControl* control, const app::TvsColors* colors, const wchar_t* name) {
+  if (!colors) return;
+  control->Font.Color = colors->GetColor(name, control->Font.Color);
+  control->FontChanged();
+}
+
+}  // namespace ORN_export

@@ -1,0 +1,51 @@
+// What the export dialogs take from the main window: the GUI pages of the start-up record
+// (texts, pictures), its colours, its fonts and its GUI scale factor; and the small steps
+// that apply them to a control.
+#pragma once
+
+#include <string>
+
+#include "gui/startup/ColorsAndFonts.h"
+#include "gui/startup/TResourceInitialization.h"
+#include "gui/support/PropertiesPage.h"
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/ExtCtrls.h"
+
+namespace ORN_export {
+
+struct TExportLook {
+  app::iRESOURCE_INITIALIZATION* Resources = nullptr;  // none: texts and pictures stay
+  const app::TvsColors* Colors = nullptr;              // none: every control keeps its colour
+  const app::TvsFonts* Fonts = nullptr;                // none: the controls keep their fonts
+  double Scale = 1.0;
+};
+
+// One GUI page of the record ("GUI_STRINGS", "GUI_IMAGES"), read only when it is there and
+// parses without error.
+class TExportPage {
+ public:
+  TExportPage(app::iRESOURCE_INITIALIZATION* resources, const wchar_t* name);
+  TExportPage(const std::wstring& text);
+  bool Read() const { return FRead; }
+  // A key the page holds sets the text: its attribute, or the fallback when the attribute is
+  // missing; true then. A key the page lacks leaves the text (false).
+  bool Text(const wchar_t* key, std::wstring& text, const std::wstring& fallback, const wchar_t* attribute = L"value");
+  // The same for a control's caption.
+  void Caption(const wchar_t* key, TControl* control, const std::wstring& fallback = L"");
+  // The bitmap resource a key names (attribute "image") from the images module.
+  void Picture(const wchar_t* key, TBitmap* picture, app::iRESOURCE_INITIALIZATION* resources);
+
+ private:
+  app::TsgPropertiesPage FPage;
+  bool FRead = false;
+};
+
+// Left, top and (with size) width and height times the scale; rounded or truncated.
+void ScaleControl(TControl* control, double scale, bool size, bool round);
+// The font entry's name and its size times the scale.
+void GiveFont(TControl* control, const app::TvsFontEntry& font, double scale, bool round);
+// The named colour as the control's colour, or its font's; the current one when unnamed.
+void GiveColour(TControl* control, const app::TvsColors* colors, const wchar_t* name);
+void GiveFontColour(TControl* control, const app::TvsColors* colors, const wchar_t* name);
+
+}  // namespace ORN_export

@@ -1,0 +1,102 @@
+// The export dialogs take the main window's look: the texts of GUI_STRINGS (a key without a
+// value gives its default, a missing key leaves the design text), the colours by name, the
+// fonts of GUI_FONTS and the GUI scale (the picture dialogs round, the film dialogs truncate).
+#include <gtest/gtest.h>
+
+#include "derived/export/TFormExportAVI.h"
+#include "derived/export/TFormExportBMP.h"
+#include "gui/startup/tests/PagesRecord.h"
+#include "platform/process/Process.h"
+#include "platform/windows/Application.h"
+
+namespace {
+
+using app::test::Page;
+using ORN_export::TExportLook;
+
+TColor Rgb(int r, int g, int b) { return TColor(r | g << 8 | b << 16); }
+
+struct Look {
+  app::test::PagesRecord record{{
+      {L"GUI_STRINGS", Page(L"GUI_STRINGS", L"<image_set value=\"Bildmenge:\"/><single_image value=\"Einzelbild\"/>"
+                                            L"<export_bmp value=\"Bildexport\"/><export_avi value=\"Filmexport\"/>"
+                                            L"<quality value=\"Qualit\u00e4t:\"/><low value=\"niedrig\"/>"
+                                            L"<fps value=\"Bilder/s:\"/><ok value=\"Los\"/><cancel/>"
+                                            L"<select_path/><file_exists_bmp/><error_saving_avi value=\"Fehler: \"/>")},
+      {L"GUI_COLORS", Page(L"GUI_COLORS", L"<cTitle red=\"10\" green=\"20\" blue=\"30\"/>"
+                                          L"<cFooter red=\"1\" green=\"1\" blue=\"1\"/>"
+                                          L"<cInfo red=\"250\" green=\"240\" blue=\"230\"/>")},
+      {L"GUI_FONTS", Page(L"GUI_FONTS", L"<fntTitle name=\"DejaVu Sans\" height=\"-14\"/>"
+                                        L"<fntDefault name=\"DejaVu Sans\" height=\"-10\"/>"
+                                        L"<fntInfo name=\"DejaVu Sans Mono\" height=\"-12\"/>"
+                                        L"<fntFooter name=\"DejaVu Sans\" height=\"-11\"/>")},
+  }};
+  app::TvsColors colors{&record};
+  app::TvsFonts fonts{&record};
+  TExportLook At(double scale) { return TExportLook{&record, &colors, &fonts, scale}; }
+};
+
+TEST(ExportDialogLook, ThePictureDialogTakesTextsColoursFontsAndScale) {
+  Look look;
+  ORN_export::TFormExportBMP form(nullptr, L"s");
+  form.ApplyLook(look.At(1.5));
+  EXPECT_EQ(form.lblImageSet->Caption(), L"Bildmenge:");
+  EXPECT_EQ(form.rbSingleImage->Caption(), L"Einzelbild");
+  EXPECT_EQ(form.rbSeriesImages->Caption(), L"Series Images");  // no key: the design text
+  EXPECT_EQ(form.stTitle->Caption(), L"Bildexport");
+  EXPECT_EQ(form.lblJPGQuality->Caption(), L"Qualit\u00e4t: 100");
+  EXPECT_EQ(form.lblPure->Caption(), L"niedrig");
+  EXPECT_EQ(form.lblButtonOk->Caption(), L"Los");
+  EXPECT_EQ(form.lblButtonCancel->Caption(), L"");          // a key without value: empty
+  EXPECT_EQ(form.sbFilePath->Hint(), L"select path");       // ... or its default
+  EXPECT_EQ(form.FileExistsText, L"File already exists: ");
+  EXPECT_EQ(form.pnlTitle->Color(), Rgb(10, 20, 30));
+  EXPECT_EQ(form.Panel1->Color(), Rgb(1, 1, 1));
+  EXPECT_EQ(form.edFilePath->Color(), Rgb(250, 240, 230));
+  EXPECT_EQ(form.Width(), 626);  // 417 x 1.5 rounded
+  EXPECT_EQ(form.edFilePath->Width(), 546);
+  EXPECT_EQ(form.stTitle->Font.Name, "DejaVu Sans");
+  EXPECT_EQ(form.stTitle->Font.Height(), -21);  // -14 x 1.5
+  EXPECT_EQ(form.edFilePath->Font.Name, "DejaVu Sans Mono");
+
+  ORN_export::TFormExportBMP plain(nullptr, L"s");
+  plain.ApplyLook(TExportLook{});
+  EXPECT_EQ(plain.Width(), 417);
+  EXPECT_EQ(plain.stTitle->Caption(), L"export to image");
+}
+
+TEST(ExportDialogLook, TheFilmDialogsTakeTextsColoursFontsAndTruncatedScale) {
+  Look look;
+  ORN_export::TFormExportAVI form(nullptr);
+  form.ApplyLook(look.At(1.5));
+  EXPECT_EQ(form.StaticText1->Caption(), L"Filmexport");
+  EXPECT_EQ(form.lblQuality->Caption(), L"Qualit\u00e4t: 100");
+  EXPECT_EQ(form.Label5->Caption(), L"Bilder/s:");
+  EXPECT_EQ(form.Label2->Caption(), L"medium");
+  EXPECT_EQ(form.lblOk->Caption(), L"Los");
+  EXPECT_EQ(form.ErrorSavingText, L"Fehler: ");
+  EXPECT_EQ(form.pnlCaption->Color(), Rgb(10, 20, 30));
+  EXPECT_EQ(form.pnlOkCancel->Color(), Rgb(1, 1, 1));
+  EXPECT_EQ(form.pbAVIExport->BackColor, Rgb(250, 240, 230));
+  EXPECT_EQ(form.Width(), 625);  // 417 x 1.5 truncated
+  EXPECT_EQ(form.lblOk->Font.Height(), -16);  // -11 x 1.5 truncated
+
+  ORN_export::TFormExportAVIHint hint(nullptr);
+  hint.ApplyLook(look.At(1.0));
+  EXPECT_EQ(hint.StaticText1->Caption(), L"Filmexport");
+  EXPECT_EQ(hint.Width(), 457);
+  ORN_export::THintExportBMP picture(nullptr);
+  picture.ApplyLook(look.At(2.0));
+  EXPECT_EQ(picture.stTitle->Caption(), L"Bildexport");
+  EXPECT_EQ(picture.Width(), 812);
+  EXPECT_EQ(picture.Button1->Width(), 75);  // the button keeps its size
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::SetEnvironmentVariable("QT_QPA_PLATFORM", "offscreen");
+  platform::Application app(argc, argv, true);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
