@@ -53,6 +53,9 @@ inline void InstallMainWindowClosures(TFrameStackWindow& frame, vistrel_main::TF
   frame.IsStudyLossy = [&window](int study) { return window.AreAllStacksOfStudyLossy(study); };
   frame.AreAllStacksLossy = [&window] { return window.AreAllStacksLossy(); };
   frame.HasLossyStack = [&window] { return window.HasLossyStack(); };
+  frame.OnPrintMessage = [&window](const std::string& message) {
+    if (window.FMessagePanel) window.FMessagePanel->SetMessage(platform::Utf8ToWide(message));
+  };
   InstallSecondaryMprClosures(frame, window);
 }
 
