@@ -179,6 +179,8 @@ class StackEngine {
   void FilmNextFrame();
   void CancelFilm();
   void PrintPicture(const platform::CopyDataStruct& record);
+  // The lines above a printed view: its patient and study and the numbers of its images.
+  std::vector<std::string> PrintedPageHeader() const;
 
   uint32_t pid_;
   platform::WindowHandle panel_;

@@ -126,6 +126,27 @@ void StackEngine::CancelFilm() {
   filmForm_ = 0;
 }
 
+std::vector<std::string> StackEngine::PrintedPageHeader() const {
+  if (headers_.empty() || shown_.empty()) return {};
+  const ImageHeader& h = CurrentHeader();
+  auto join = [](std::string& line, const std::string& label, const std::string& value) {
+    if (!value.empty()) line += (line.empty() ? "" : "   ") + label + value;
+  };
+  std::string patient, study, images;
+  join(patient, "Patient: ", PersonNameText(h.PatientName));
+  join(patient, "ID: ", h.PatientId);
+  join(patient, "DOB: ", DateText(h.BirthDate));
+  join(study, "Study date: ", DateText(h.StudyDate));
+  join(study, "", h.Institution);
+  int shown = 0;
+  for (int cell = FirstShown(); cell < FirstShown() + CellCount() && cell < int(shown_.size()) && shown < 64; ++cell, ++shown) {
+    const int32_t number = headers_[size_t(Stack(cell))].InstanceNumber;
+    if (number != 0) images += (images.empty() ? "" : ", ") + std::to_string(number);
+  }
+  if (!images.empty()) images = (shown > 1 ? "Images " : "Image ") + images;
+  return {patient, study, images};
+}
+
 void StackEngine::PrintPicture(const platform::CopyDataStruct& record) {
   if (record.cbData != sizeof(msg::PrintRecord) || record.lpData == nullptr || !surface_ || !ready_) return;
   msg::PrintRecord print;
@@ -133,7 +154,7 @@ void StackEngine::PrintPicture(const platform::CopyDataStruct& record) {
   std::string printer;
   if (!FieldText(print.PrinterName, sizeof print.PrinterName, printer) || printer.empty()) return;
   if (!platform::PrintPicture(printer, std::max(1, print.Copies), print.Collate != 0, surface_->Pixels(), width_,
-                              height_))
+                              height_, PrintedPageHeader()))
     std::fprintf(stderr, "Pixtrane: printing on \"%s\" failed\n", printer.c_str());
 }
 

@@ -54,6 +54,9 @@ inline void InstallMainWindowClosures(TFrameStackWindow& frame, vistrel_main::TF
   frame.AreAllStacksLossy = [&window] { return window.AreAllStacksLossy(); };
   frame.HasLossyStack = [&window] { return window.HasLossyStack(); };
   frame.IsToolShortcut = [&window](uint16_t key, TShiftState shift) { return window.GeneralToolTakesKey(key, shift); };
+  frame.OnPrintMessage = [&window](const std::string& message) {
+    if (window.FMessagePanel) window.FMessagePanel->SetMessage(platform::Utf8ToWide(message));
+  };
   InstallSecondaryMprClosures(frame, window);
 }
 

@@ -98,8 +98,7 @@ bool FileTimeEqual(const platform::FileTime* a, const platform::FileTime* b) {
 }
 
 std::string PatientSexText(const std::string& value) {
-  const std::string trimmed = Trim(value);
-  return trimmed.empty() ? std::string() : trimmed.substr(0, 1);
+  return Trim(value);
 }
 
 }  // namespace vistrel_main

@@ -20,9 +20,9 @@ std::string FormatDicomDate(const std::string& text);
 // A TM value (a UTC offset suffix is dropped) as the user's 24-hour time; "" when it does
 // not read.
 std::string FormatDicomTime(const std::string& text);
-// Patient's Sex as the caption shows it, the same letter the navigator's patient row shows: the
-// first character once blanks are trimmed (the code M, F or O); "" for an empty or all-blank
-// value. A longer, unsound value ("Falso") is not shown whole, which would read as another sex.
+// Patient's Sex as the caption shows it: the value as the file holds it, blanks trimmed, as the
+// image's information overlay shows it too; "" for an empty or all-blank value. An unsound value
+// ("Falso") is shown whole, never cut to a code (M, F or O) the file does not hold.
 std::string PatientSexText(const std::string& value);
 // The bytes of a DICOM text value decoded in the Specific Character Set value (null: none).
 std::wstring DecodeDicomText(const char* characterSet, const char* bytes, uint32_t length);

@@ -406,6 +406,11 @@ TEST(EngineExport, PrintsTheShownPictureIntoAPdfFile) {
   EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
   EXPECT_NE(bytes.find("/Width 240"), std::string::npos);
   EXPECT_NE(bytes.find("/Height 180"), std::string::npos);
+  // Above the picture, the number of the image shown (the first of the stack).
+  const std::string text = "pdftotext '" + pdf.string() + "' '" + pdf.string() + ".txt'";
+  ASSERT_EQ(std::system(text.c_str()), 0);
+  std::ifstream words(pdf.string() + ".txt");
+  EXPECT_NE(std::string(std::istreambuf_iterator<char>(words), {}).find("Image 1"), std::string::npos);
   // An unknown printer or a name without its zero prints nothing, and the engine goes on.
   msg::PrintRecord unknown{};
   std::strcpy(unknown.PrinterName, "no such printer");

@@ -134,6 +134,7 @@ class TfmComposer : public TForm {
                                            ", " + std::to_string(pages[size_t(FCurrent)].Columns) + " x " +
                                            std::to_string(pages[size_t(FCurrent)].Rows) + ")" +
                                            (FPages.HasUnsavedWork() ? " - not printed" : " - printed");
+    if (!FLastPdf.empty() && !FPages.HasUnsavedWork()) text += " to " + FLastPdf;
     if (!FPages.Rejected().empty())
       text += " - " + std::to_string(FPages.Rejected().size()) + " job file(s) could not be read and were set aside in " +
               (fs::path(FRoot) / kRejectedFolder).string();
@@ -273,14 +274,19 @@ class TfmComposer : public TForm {
     for (size_t i = 0; ok && i < FPages.Pages().size(); ++i) {
       const TComposerPage& page = FPages.Pages()[i];
       if (i > 0) ok = device->NewPage();
+      if (!ok) break;
+      // The page header names the patient; each picture carries its corner notes and its number.
+      std::vector<TPagePicture> pictures;
+      std::vector<const TComposerCell*> cells;
       for (const TComposerCell& cell : page.Cells) {
-        if (!ok || cell.Picture.Width <= 0) continue;
-        const TCellRect r = PictureRect(device->PageWidth(), device->PageHeight(), page.Columns, page.Rows, cell.Row,
-                                        cell.Column, cell.Picture.Width, cell.Picture.Height);
-        // The notes in the preview's point size on paper.
-        const TPicture printed = PictureWithNotes(cell, r.Height, device->Resolution() * kNoteSize / 72);
-        device->DrawPicture(r.X, r.Y, r.Width, r.Height, printed.Pixels.data(), printed.Width, printed.Height);
+        if (cell.Picture.Width <= 0) continue;
+        pictures.push_back({cell.Row, cell.Column, &cell.Picture});
+        cells.push_back(&cell);
       }
+      const int noteHeight = device->Resolution() * kNoteSize / 72;  // the preview's point size on paper
+      PrintPage(*device, page.Columns, page.Rows, pictures, [&](size_t index, int printedHeight) {
+        return PictureWithNotes(*cells[index], printedHeight, noteHeight);
+      });
     }
     ok = ok && device->End(&failure);
     // The next number whose PDF does not exist: an earlier run's PDFs are never replaced.
@@ -290,7 +296,7 @@ class TfmComposer : public TForm {
       else if (platform::GetLastError() != platform::err::AlreadyExists || n - FPrints > 100000) ok = false;
     }
     if (!ok && !part.empty()) fs::remove(part, error);
-    if (ok) FPages.MarkPrinted();
+    if (ok) FPages.MarkPrinted(), FLastPdf = pdf;
     ShowStatus();
     if (!ok) lblPage->SetCaption(platform::Utf8ToWide("Printing failed: " + failure));
   }
@@ -300,6 +306,7 @@ class TfmComposer : public TForm {
   TEvents FEvents;
   bool FHasEvents = false;
   int FCurrent = 0, FPrints = 0;
+  std::string FLastPdf;  // the PDF file of the last print, empty when it went to a printer
   TPanel* pnlTop = nullptr;
   TButton *bPrevious = nullptr, *bNext = nullptr, *bPrint = nullptr;
   TLabel* lblPage = nullptr;

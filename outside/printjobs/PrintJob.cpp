@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/Overlay.h"
 #include "engine/Renderer.h"
 #include "engine/StackImage.h"
 #include "platform/files/FileOperations.h"
@@ -62,6 +63,12 @@ bool ReadPicture(const std::string& path, TPicture& picture, std::string& error)
     error = header.Error;
     return false;
   }
+  picture.Texts.PatientName = ORN_engine::PersonNameText(header.PatientName);
+  picture.Texts.PatientId = header.PatientId;
+  picture.Texts.BirthDate = ORN_engine::DateText(header.BirthDate);
+  picture.Texts.StudyDate = ORN_engine::DateText(header.StudyDate);
+  picture.Texts.Institution = header.Institution;
+  if (header.InstanceNumber > 0) picture.Texts.ImageNumber = std::to_string(header.InstanceNumber);
   std::shared_ptr<ORN_engine::DecodedImage> image = ORN_engine::DecodeImage(header, error);
   if (!image || image->Columns <= 0 || image->Rows <= 0) return false;
   picture.Width = image->Columns;

@@ -17,10 +17,18 @@ bool ReadPrintJob(const std::string& path, TPrintJob& job, std::string& error);
 // a device is never opened, so nothing waits on it).
 bool ReadSmallFile(const std::string& path, size_t limit, std::string& text, std::string& error);
 
-// The picture of a DICOM image file, 0xAARRGGBB, top row first, at its own size.
+// Whose picture it is, as its file says, in the words a printed page shows them: the name as
+// "Family, Given", dates as YYYY-MM-DD; empty where the file gives nothing.
+struct TPictureTexts {
+  std::string PatientName, PatientId, BirthDate, StudyDate, Institution, ImageNumber;
+  bool operator==(const TPictureTexts&) const = default;
+};
+
+// The picture of a DICOM image file, 0xAARRGGBB, top row first, at its own size, with its texts.
 struct TPicture {
   int32_t Width = 0, Height = 0;
   std::vector<uint32_t> Pixels;
+  TPictureTexts Texts;
 };
 bool ReadPicture(const std::string& path, TPicture& picture, std::string& error);
 

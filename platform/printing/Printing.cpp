@@ -19,7 +19,7 @@ std::vector<std::string> PrinterNames() {
 }
 
 bool PrintPicture(const std::string& printer, int copies, bool collate, const uint32_t* pixels, int width,
-                  int height) {
+                  int height, const std::vector<std::string>& header) {
   if (pixels == nullptr || width <= 0 || height <= 0 || copies < 1) {
     SetLastError(err::InvalidParameter);
     return false;
@@ -43,9 +43,19 @@ bool PrintPicture(const std::string& printer, int copies, bool collate, const ui
     SetLastError(err::OpenFailed);
     return false;
   }
-  const double scale = std::min(double(page->PageWidth()) / width, double(page->PageHeight()) / height);
-  const int w = int(width * scale), h = int(height * scale);
-  page->DrawPicture((page->PageWidth() - w) / 2, (page->PageHeight() - h) / 2, w, h, pixels, width, height, false);
+  // The header in 9-point lines, each on one line of its own.
+  const int line = std::max(8, page->Resolution() * 9 / 72);
+  int top = 0;
+  for (std::string text : header) {
+    std::replace_if(text.begin(), text.end(), [](char c) { return c >= 0 && c < 0x20; }, ' ');
+    page->DrawText(0, top, line, text);
+    top += line * 5 / 4;
+  }
+  if (!header.empty()) top += line / 2;
+  const int room = std::max(1, page->PageHeight() - top);
+  const double scale = std::min(double(page->PageWidth()) / width, double(room) / height);
+  const int w = std::max(1, int(width * scale)), h = std::max(1, int(height * scale));
+  page->DrawPicture((page->PageWidth() - w) / 2, top + (room - h) / 2, w, h, pixels, width, height, false);
   return page->End();
 }
 

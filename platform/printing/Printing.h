@@ -15,9 +15,10 @@ inline constexpr const char* kPdfPrinterPrefix = "PDF file:";
 std::vector<std::string> PrinterNames();
 
 // Prints a picture of 0xAARRGGBB pixels (rows top-down), scaled to fit the page with its
-// proportions kept and centred. False with a Win32 error code when the printer is unknown,
-// the picture is empty or the page cannot be drawn.
+// proportions kept and centred, below the `header` lines (whose picture it is) at the page's top.
+// False with a Win32 error code when the printer is unknown, the picture is empty or the page
+// cannot be drawn.
 bool PrintPicture(const std::string& printer, int copies, bool collate, const uint32_t* pixels, int width,
-                  int height);
+                  int height, const std::vector<std::string>& header = {});
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "protocol/EngineMessages.h"
+#include "platform/printing/Printing.h"
 #include "platform/windows/Messages.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
 
@@ -171,6 +172,19 @@ void TFrameStackWindow::tbPrintClick(TObject*) {
   record.Copies = dlgPrint->Copies;
   record.Collate = dlgPrint->Collate ? 1 : 0;
   std::memcpy(record.PrinterName, name.data(), name.size());
+  // A PDF file counts as printed when the engine, which has printed when the message returns,
+  // wrote it anew: it is there and not the file that was there before.
+  const std::string pdfPrefix = platform::kPdfPrinterPrefix;
+  const bool toPdf = name.rfind(pdfPrefix, 0) == 0;
+  const std::filesystem::path pdf = toPdf ? std::filesystem::path(name.substr(pdfPrefix.size())) : std::filesystem::path();
+  std::error_code error;
+  const auto writtenBefore = toPdf ? std::filesystem::last_write_time(pdf, error) : std::filesystem::file_time_type();
+  const bool existedBefore = toPdf && !error;
   platform::CopyDataStruct data{msg::kPrintPicture, uint32_t(sizeof record), &record};
   platform::SendMessage(FEngineWindow, platform::kWmCopyData, platform::WParam(Handle()), platform::LParam(&data));
+  if (!toPdf || !OnPrintMessage) return;
+  const auto writtenAfter = std::filesystem::last_write_time(pdf, error);
+  const bool written = !error && std::filesystem::is_regular_file(pdf, error) && (!existedBefore || writtenAfter != writtenBefore);
+  const std::string path = std::filesystem::absolute(pdf, error).lexically_normal().string();
+  OnPrintMessage(written ? "Printed to the PDF file " + path : "The PDF file " + path + " could not be printed.");
 }

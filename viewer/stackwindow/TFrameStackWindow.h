@@ -454,6 +454,8 @@ class TFrameStackWindow : public TFrame {
   // Collects the job, writes its document into the job folder and starts the export program;
   // true when the program started (it reports its own failures).
   std::function<bool(TFrameStackWindow* frame, const TExportJob& job)> OnRunExportJob;
+  // The main window's message line: after a print into a PDF file it says where the file is.
+  std::function<void(const std::string& message)> OnPrintMessage;
   void tbExportAVIClick(TObject* sender);
   void tbExportBMPClick(TObject* sender);
   void tbPrintClick(TObject* sender);

@@ -40,6 +40,7 @@ for k in range(SLICES):
     ds.AccessionNumber = "KEY40"
     ds.Modality = "CT"
     ds.Manufacturer = "Vistrel tests"
+    ds.InstitutionName = "Harbour Clinic"
     ds.ReferringPhysicianName = ""
     ds.StudyDescription = "Chest"
     ds.SeriesDescription = "Axial"

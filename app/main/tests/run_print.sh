@@ -9,7 +9,8 @@
 #    showing the job's pages;
 # 2. slices 2 and 3 marked through the stack's context menu (Lock & Mark > Mark), shown alone
 #    (Select Marks), and the stack window's own "DP" button: its wizard continues by itself and
-#    the print manager prints the view into a PDF with the picture;
+#    the print manager prints the view into a PDF with the picture, named by its patient,
+#    study and image number (pdftotext; the page as PNG: screenshots/print_pdf_page.png);
 # 3. the close button while the composer holds an unprinted page: the composer refuses, the
 #    program asks (OK/Cancel); Cancel keeps both running, OK closes both.
 # Menus are walked with the keyboard by the items the program reports ("menu NAME: ...");
@@ -218,6 +219,14 @@ pdf=$(ls "$work"/PrintedJobs/*.pdf | head -n 1)
 pdfinfo "$pdf"
 pdfimages -list "$pdf"
 [ "$(pdfimages -list "$pdf" | tail -n +3 | wc -l)" -ge 1 ] || { echo "no picture in the PDF"; exit 1; }
-pdftoppm -r 40 -png -f 1 -l 1 "$pdf" "$work/page"
+# The printed page names the patient and the study as the CT's files do, and the picture's
+# image number (one of the marked slices 2 and 3).
+text=$(pdftotext -layout "$pdf" - | tr -s ' \n' ' ')
+echo "printed text: $text"
+for wanted in "Keys, Kim" "ID: KEY40" "DOB: 1970-01-01" "Study date: 2026-01-10" "Harbour Clinic"; do
+  grep -qF "$wanted" <<<"$text" || { echo "the printed page lacks \"$wanted\""; exit 1; }
+done
+grep -qE "Image [23]( |$)" <<<"$text" || { echo "the printed page lacks the image number"; exit 1; }
+pdftoppm -r 80 -png -f 1 -l 1 "$pdf" "$work/page"
 cp "$(ls "$work"/page*.png | head -n 1)" "$shots/print_pdf_page.png"
 echo "print steps passed"

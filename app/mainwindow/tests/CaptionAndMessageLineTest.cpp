@@ -102,17 +102,19 @@ TEST(PatientCaption, NamesNoPatientBeforeOneIsShown) {
   EXPECT_FALSE(caption.lblName->Visible());
 }
 
-// The caption shows Patient's Sex as the navigator's patient row does: one letter, so an
-// unsound long value does not read as a word of its own ("Sex:Falso" beside the row's F).
-TEST(PatientCaption, SexIsTheLetterTheNavigatorShows) {
+// The caption shows Patient's Sex as the file holds it, as the image overlay does: an unsound
+// long value is not cut to a code it does not hold ("Falso" is not "F"). A one-letter value is
+// also the letter the navigator's patient row shows.
+TEST(PatientCaption, SexIsTheValueTheFileHolds) {
   struct Case {
     const char* stored;
     const char* shown;
   };
-  const Case cases[] = {{"F", "F"},   {"M ", "M"}, {" O", "O"}, {"Falso", "F"},
+  const Case cases[] = {{"F", "F"},   {"M ", "M"}, {" O", "O"}, {"Falso", "Falso"}, {"MALE ", "MALE"},
                         {"", ""},     {"  ", ""},  {"m", "m"},  {"\tF\r", "F"}};
   for (const Case& c : cases) {
     EXPECT_EQ(PatientSexText(c.stored), c.shown) << "[" << c.stored << "]";
+    if (std::string(c.shown).size() > 1) continue;
     ORN_dicomdir::TanPatientInfoObj<char> row;
     row.SetSex(c.stored);
     EXPECT_EQ(PatientSexText(c.stored), row.m_Sex ? std::string(1, row.m_Sex) : std::string()) << c.stored;

@@ -241,6 +241,7 @@ TEST_F(SecondaryCaptureWriters, TheWholeSetSearchFindsImagesTheStackWritersRefus
   TanDicomFileObject file;
   ASSERT_EQ(file.LoadHeaderFromFile(out, false), "");
   EXPECT_EQ(Text(file, 0x00080060u), "MR");
+  EXPECT_EQ(Text(file, 0x00200013u), "7");  // the source image's number, shown on its printed page
   // Copied from the source file: present, without value when the source lacks it.
   EXPECT_EQ(Text(file, 0x00104000u), "");
   EXPECT_NE(file.FDataSet.Find(0x00104000u), nullptr);

@@ -12,8 +12,12 @@ import pydicom
 from pydicom.data import get_testdata_file
 
 folder = sys.argv[1]
-for name in ("CT_small.dcm", "MR_small.dcm", "SC_rgb_small_odd.dcm"):
+for name in ("CT_small.dcm", "SC_rgb_small_odd.dcm"):
     shutil.copy(get_testdata_file(name), os.path.join(folder, name))
+# An image number of its own, which its printed copy must keep.
+ds = pydicom.dcmread(get_testdata_file("MR_small.dcm"))
+ds.InstanceNumber = 7
+ds.save_as(os.path.join(folder, "MR_small.dcm"))
 ds = pydicom.dcmread(get_testdata_file("SC_rgb_rle_2frame.dcm"))
 ds.SOPClassUID = "1.2.840.10008.5.1.4.1.1.7.4"
 ds.file_meta.MediaStorageSOPClassUID = ds.SOPClassUID

@@ -15,7 +15,7 @@ import numpy as np
 import pydicom
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../tests/tools"))
-from printed_page import read_ppm, runs  # noqa: E402
+from printed_page import blank_words, page_text, page_words, read_ppm, runs  # noqa: E402
 
 YELLOW_PIXELS = 30  # far fewer than one legible note leaves in a corner at 150 dpi
 
@@ -24,7 +24,17 @@ def main():
     pdf, folder, columns, rows = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
     with tempfile.TemporaryDirectory() as tmp:
         subprocess.run(["pdftoppm", "-r", "150", "-singlefile", pdf, os.path.join(tmp, "page")], check=True)
-        page = read_ppm(os.path.join(tmp, "page.ppm")).astype(int)
+        page = blank_words(read_ppm(os.path.join(tmp, "page.ppm")), page_words(pdf), 150).astype(int)
+    # The page names the patient and each picture's number, as the images' files give them.
+    text = " ".join(page_text(pdf).split())
+    first = pydicom.dcmread(os.path.join(folder, "%08X" % 0))
+    wanted = ["ID: " + first.PatientID, str(first.InstitutionName)]
+    wanted += ["Image %d" % pydicom.dcmread(os.path.join(folder, "%08X" % i)).InstanceNumber
+               for i in range(columns * rows)]
+    missing = [w for w in wanted if w not in text]
+    if missing:
+        print("not on the page:", missing, "page text:", text)
+        return 1
     ink = page.min(axis=2) < 235
     xs, ys = runs(ink.any(axis=0)), runs(ink.any(axis=1))
     if len(xs) != columns or len(ys) != rows:

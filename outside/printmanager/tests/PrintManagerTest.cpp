@@ -142,6 +142,36 @@ TEST(PrintManagerLayout, ImagesTakeTheirCellsOrTheNextFreeOne) {
   EXPECT_EQ(rect.X, 200 + (100 - 96) / 2);
 }
 
+// The header names the patient when the page holds one patient's pictures of one study; else
+// each caption names its own, so no picture is printed under another patient's name.
+TEST(PrintManagerLayout, TheHeaderOrEachCaptionNamesThePatient) {
+  using outside_print::TPictureTexts;
+  const TPictureTexts doe{"Doe, Jane", "P1", "1961-02-03", "2024-05-17", "Hill Clinic", "12"};
+  TPictureTexts otherImage = doe, otherPatient = doe, otherStudy = doe, bare;
+  otherImage.ImageNumber = "13";
+  otherPatient.PatientName = "Roe, Richard", otherPatient.PatientId = "P2";
+  otherStudy.StudyDate = "2025-01-02";
+  bare.ImageNumber = "4";
+  EXPECT_EQ(outside_print::PageHeader({&doe, &otherImage}),
+            (std::vector<std::string>{"Patient: Doe, Jane   ID: P1   DOB: 1961-02-03", "Study date: 2024-05-17   Hill Clinic"}));
+  EXPECT_EQ(outside_print::PictureCaption(otherImage, false), "Image 13");
+  for (const TPictureTexts* other : {&otherPatient, &otherStudy}) {
+    ASSERT_FALSE(outside_print::OnePatient({&doe, other}));
+    EXPECT_EQ(outside_print::PageHeader({&doe, other}).size(), 1u);
+    EXPECT_EQ(outside_print::PictureCaption(*other, true),
+              "Image 12   Patient: " + other->PatientName + "   ID: " + other->PatientId +
+                  "   DOB: 1961-02-03   Study date: " + other->StudyDate + "   Hill Clinic");
+  }
+  EXPECT_EQ(outside_print::PictureCaption(bare, true), "Image 4");
+  TPictureTexts control = doe;
+  control.PatientName = "Doe\nJane\r";  // a file's text stays on its line
+  EXPECT_EQ(outside_print::PageHeader({&control})[0], "Patient: Doe Jane    ID: P1   DOB: 1961-02-03");
+  // The caption's room is kept below the picture, inside its cell.
+  const auto rect = outside_print::PictureRect(300, 200, 3, 2, 1, 2, 60, 40, 20);
+  EXPECT_LE(rect.Y + rect.Height + 20, 200);
+  EXPECT_GE(rect.Y, 100);
+}
+
 TEST_F(PrintManager, SixImagesInAThreeByTwoMatrixMakeOnePdfPage) {
   const std::string job = WriteJob("00000000", 6, 3, 2);
   // The same pictures again (the script is deterministic): the job's own go with the job.

@@ -37,7 +37,8 @@ def main():
         ds.SOPClassUID, ds.SOPInstanceUID = SC, meta.MediaStorageSOPInstanceUID
         ds.PatientName, ds.PatientID, ds.Modality, ds.ConversionType = "Print^Manager", "PM1", "OT", "WSD"
         ds.StudyInstanceUID, ds.SeriesInstanceUID = study, series
-        ds.InstanceNumber = i + 1
+        ds.PatientBirthDate, ds.StudyDate, ds.InstitutionName = "19610203", "20240517", "Hill Clinic"
+        ds.InstanceNumber = 11 + i  # not the picture's place on the page
         pixels = picture(i)
         ds.Rows, ds.Columns = pixels.shape[0], pixels.shape[1]
         ds.SamplesPerPixel, ds.PhotometricInterpretation, ds.PlanarConfiguration = 3, "RGB", 0

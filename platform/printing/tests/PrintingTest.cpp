@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,6 +36,26 @@ TEST(Printing, PdfFileHoldsThePictureAtItsOwnSize) {
   EXPECT_NE(bytes.find("/Width 64"), std::string::npos);
   EXPECT_NE(bytes.find("/Height 32"), std::string::npos);
   std::filesystem::remove(pdf);
+}
+
+// The header lines say whose picture it is, above it on the page, each on its own line.
+TEST(Printing, TheHeaderLinesStandAboveThePicture) {
+  std::vector<uint32_t> picture(64 * 32, 0xFF204080u);
+  const auto pdf = Scratch("header.pdf");
+  ASSERT_TRUE(platform::PrintPicture(platform::kPdfPrinterPrefix + pdf.string(), 1, false, picture.data(), 64, 32,
+                                     {"Patient: Keys, Kim   ID: KEY40", "Study date: 2026-01-10\nHarbour", "Image 7"}));
+  const std::string text = "pdftotext -layout '" + pdf.string() + "' '" + pdf.string() + ".txt'";
+  ASSERT_EQ(std::system(text.c_str()), 0);
+  const std::string lines = Slurp(pdf.string() + ".txt");
+  const size_t patient = lines.find("Patient: Keys, Kim"), study = lines.find("Study date: 2026-01-10 Harbour"),
+               image = lines.find("Image 7");
+  EXPECT_NE(patient, std::string::npos) << lines;
+  EXPECT_NE(study, std::string::npos) << lines;
+  EXPECT_NE(image, std::string::npos) << lines;
+  EXPECT_LT(patient, study);
+  EXPECT_LT(study, image);
+  std::filesystem::remove(pdf);
+  std::filesystem::remove(pdf.string() + ".txt");
 }
 
 TEST(Printing, RefusesWhatCannotBePrinted) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,7 @@ class MessageRecorder {
                 r.lParam = 0;
               }
               messages.push_back(r);
+              if (Answer) Answer(r);
               // Standing for the main window, it owns the reference lines a frame posts.
               if (FreeReferenceLines && m == stack_msg::kToolSwitch && l == tool_code::kReferenceLines)
                 delete reinterpret_cast<TgbReferenceLineContainer*>(w);
@@ -61,6 +63,8 @@ class MessageRecorder {
 
   std::vector<RecordedMessage> messages;
   bool FreeReferenceLines = false;
+  // What the window does on a message besides recording it (the engine's work, say).
+  std::function<void(const RecordedMessage&)> Answer;
 
  private:
   std::unique_ptr<platform::Window> window_;

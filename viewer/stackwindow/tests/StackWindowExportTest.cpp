@@ -4,10 +4,12 @@
 // record, and the cine and keys around the forms.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/process/Process.h"
 #include "viewer/stackwindow/tests/RecordedStackWindow.h"
@@ -242,6 +244,55 @@ TEST_F(ExportTest, PrintRecordFromThePrintDialog) {
   frame_->tbPrint->Click();
   engine_.Settle();
   EXPECT_TRUE(engine_.Of(msg::kPrintPicture).empty());
+}
+
+// After a print into a PDF file the message line says where the file is, when the engine wrote
+// it anew; otherwise that it could not be printed. A printer of the system gets no message.
+TEST_F(ExportTest, APrintIntoAPdfFileSaysWhereTheFileIs) {
+  const fs::path folder = fs::absolute(Scratch());
+  fs::create_directories(folder);
+  const fs::path pdf = folder / "page.pdf";
+  std::string printer;
+  TPrintDialog::TestAnswer() = [&](TPrintDialog& d) {
+    d.PrinterName = printer;
+    return true;
+  };
+  bool engineWrites = true;
+  engine_.Answer = [&](const RecordedMessage& m) {
+    if (m.message == platform::kWmCopyData && m.dwData == msg::kPrintPicture && engineWrites)
+      std::ofstream(pdf) << "%PDF-1.4";
+  };
+  std::vector<std::string> messages;
+  frame_->OnPrintMessage = [&](const std::string& message) { messages.push_back(message); };
+  struct Case {
+    const char* what;
+    std::string printer;
+    bool earlierFile, engineWrites;
+    std::string message;
+  } cases[] = {
+      {"written", "PDF file:" + pdf.string(), false, true, "Printed to the PDF file " + pdf.string()},
+      {"an earlier file written anew", "PDF file:" + pdf.string(), true, true, "Printed to the PDF file " + pdf.string()},
+      {"not written", "PDF file:" + pdf.string(), false, false, "The PDF file " + pdf.string() + " could not be printed."},
+      {"an earlier file left as it was", "PDF file:" + pdf.string(), true, false,
+       "The PDF file " + pdf.string() + " could not be printed."},
+      {"a printer", "HP_LaserJet", false, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(pdf);
+    if (c.earlierFile) {
+      std::ofstream(pdf) << "earlier";
+      fs::last_write_time(pdf, fs::last_write_time(pdf) - std::chrono::hours(1));
+    }
+    printer = c.printer;
+    engineWrites = c.engineWrites;
+    messages.clear();
+    frame_->tbPrint->Click();
+    engine_.Settle();
+    EXPECT_EQ(messages, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+  }
+  engine_.Answer = nullptr;
+  fs::remove_all(Scratch());
 }
 
 }  // namespace
