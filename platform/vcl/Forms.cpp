@@ -24,6 +24,8 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/vcl/DesktopIcon.h"
+
 namespace {
 
 TApplication theApplication;
@@ -325,22 +327,25 @@ std::shared_ptr<QCursor> LoadCursorResource(platform::ResourceModuleHandle modul
 
 bool DrawSmallFileIcon(const System::AnsiString& path, int index, int width, int height, TBitmap* bitmap) {
   if (path.empty() || index < 0) return false;
+  QImage icon;
   platform::ResourceModuleHandle module = platform::LoadResourceModule(path);
   if (!module) module = platform::LoadResourceModule(path + ".res");
-  if (!module) return false;
-  QImage icon;
-  int at = 0;
-  platform::EnumResourceNames(module, platform::rt::Icon,
-                              [&](platform::ResourceModuleHandle m, const platform::ResourceId&,
-                                  const platform::ResourceId& name) {
-                                if (at++ != index) return true;
-                                platform::ResourceHandle r = platform::FindResource(m, name, platform::rt::Icon);
-                                const auto* data = static_cast<const char*>(platform::LoadResource(m, r));
-                                QByteArray bytes(data, static_cast<qsizetype>(platform::SizeofResource(m, r)));
-                                icon.loadFromData(bytes, "ICO");
-                                return false;
-                              });
-  platform::FreeResourceModule(module);
+  if (module) {
+    int at = 0;
+    platform::EnumResourceNames(module, platform::rt::Icon,
+                                [&](platform::ResourceModuleHandle m, const platform::ResourceId&,
+                                    const platform::ResourceId& name) {
+                                  if (at++ != index) return true;
+                                  platform::ResourceHandle r = platform::FindResource(m, name, platform::rt::Icon);
+                                  const auto* data = static_cast<const char*>(platform::LoadResource(m, r));
+                                  QByteArray bytes(data, static_cast<qsizetype>(platform::SizeofResource(m, r)));
+                                  icon.loadFromData(bytes, "ICO");
+                                  return false;
+                                });
+    platform::FreeResourceModule(module);
+  }
+  // A Linux program carries no icon of its own: the desktop's icon for it, the first one only.
+  if (icon.isNull() && index == 0) icon = DesktopProgramIcon(path, 16);
   if (icon.isNull() || !bitmap) return false;
   // The small size: 16 x 16, as the shell's small icons.
   const QImage small = icon.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
