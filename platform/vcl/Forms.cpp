@@ -43,6 +43,9 @@ TScreen* Screen = &theScreen;
 
 TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner, new QWidget(nullptr, Qt::Window)) {
   SetVisible(false);
+  // Hints come up over a window that is not the active one too: Qt asks for them only in the
+  // active window otherwise, and a window shown without a window manager never becomes one.
+  Widget()->setAttribute(Qt::WA_AlwaysShowToolTips);
   Widget()->resize(320, 240);
   Screen->FForms.push_back(this);
   if (!Application->MainForm) Application->MainForm = this;

@@ -153,17 +153,17 @@ painter_at=\$(locate '#ff00ff')
 [ -n "\$painter_at" ] || { echo "FAILED: the painter shows no desktop icon"; exit 1; }
 set -- \$manual_at \$painter_at
 notes_x=\$(((\$1 + \$3) / 2)) notes_y=\$2
-# The pointer rests on "Notes": its hint comes up below the pointer.
+# The pointer rests on "Notes": its hint comes up below the pointer, under the button.
 xdotool mousemove \$notes_x \$((notes_y + 200))
 sleep 0.5
-import -window root -crop 300x40+\$((notes_x - 20))+\$((notes_y + 12)) "$work/before_hint.png"
+import -window root -crop 300x40+\$((notes_x - 20))+\$((notes_y + 20)) "$work/before_hint.png"
 xdotool mousemove \$notes_x \$notes_y
 sleep 0.2
 xdotool mousemove \$((notes_x + 1)) \$notes_y
 hinted=0
 for i in \$(seq 1 30); do
   sleep 0.2
-  import -window root -crop 300x40+\$((notes_x - 20))+\$((notes_y + 12)) "$work/hint.png"
+  import -window root -crop 300x40+\$((notes_x - 20))+\$((notes_y + 20)) "$work/hint.png"
   changed=\$(compare -metric AE "$work/before_hint.png" "$work/hint.png" null: 2>&1 || true)
   if [ "\${changed%% *}" -gt 200 ] 2>/dev/null; then hinted=1; break; fi
 done
