@@ -33,8 +33,11 @@ QImage PictureFile(const QString& path, int size) {
 
 // The Icon= value of the [Desktop Entry] group; empty when there is none.
 QString DesktopFileIcon(const QString& path) {
+  // A plain file only (a pipe or a device under that name is passed over).
+  const QFileInfo info(path);
+  if (!info.isFile() || info.size() > kMaxDesktopFileSize) return {};
   QFile file(path);
-  if (file.size() > kMaxDesktopFileSize || !file.open(QIODevice::ReadOnly)) return {};
+  if (!file.open(QIODevice::ReadOnly)) return {};
   const QByteArray bytes = file.read(kMaxDesktopFileSize);
   bool inEntry = false;
   for (const QByteArray& raw : bytes.split('\n')) {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 
+#include <sys/stat.h>
+
 #include "platform/com/Library.h"
 #include "tools/ToolsFrame.h"
 #include "tools/tests/ToolsTestFiles.h"
@@ -221,11 +223,14 @@ TEST_F(ToolsFrameTest, AToolWithoutIconShowsItsProgramsDesktopIconOrItsName) {
                "[Desktop Action new]\nIcon=nothing-such\n[Desktop Entry]\nName=Painter\nIcon = " + picture + "\n");
   folder.Write("data/applications/vistrel-huge.desktop",
                "[Desktop Entry]\nIcon=" + picture + "\n" + std::string(300 * 1024, '#') + "\n");
+  // A pipe where a .desktop file would be: passed over, nothing waits for a writer.
+  ASSERT_EQ(mkfifo(folder.Path("data/applications/vistrel-pipe.desktop").c_str(), 0600), 0);
   ScopedEnv home("XDG_DATA_HOME", folder.Path("data"));
   ScopedEnv dirs("XDG_DATA_DIRS", folder.Path("nothing"));
   const auto ini = folder.Write("tools.ini", "[a]\nName=Paint\nExePath=/opt/paint/vistrel-painter\n"
                                              "[b]\nName=Plain\nExePath=/opt/plain/vistrel-unknown.exe\n"
-                                             "[c]\nName=Huge\nExePath=/opt/vistrel-huge\n");
+                                             "[c]\nName=Huge\nExePath=/opt/vistrel-huge\n"
+                                             "[d]\nName=Pipe\nExePath=/opt/vistrel-pipe\n");
   frame.BuildRow(ini);
 
   TSpeedButton* paint = frame.ToolButton("Paint");
@@ -233,7 +238,7 @@ TEST_F(ToolsFrameTest, AToolWithoutIconShowsItsProgramsDesktopIconOrItsName) {
   ASSERT_FALSE(paint->Glyph()->Empty());
   EXPECT_EQ(paint->Glyph()->Image().pixelColor(8, 8), QColor(255, 128, 0));
   EXPECT_EQ(paint->Caption(), L"");
-  for (const char* name : {"Plain", "Huge"}) {
+  for (const char* name : {"Plain", "Huge", "Pipe"}) {
     TSpeedButton* button = frame.ToolButton(name);
     ASSERT_NE(button, nullptr) << name;
     EXPECT_TRUE(button->Glyph()->Empty()) << name;
