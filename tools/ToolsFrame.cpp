@@ -101,25 +101,26 @@ void TfrmTools::Build(const System::AnsiString& path, bool vertical) {
 bool TfrmTools::LoadGlyph(const System::AnsiString& name, const TsgGeneralTool& tool, TSpeedButton& button) {
   if (!tool.Icon.empty()) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(tool.Icon, error)) return true;  // no glyph
-    TBitmap bitmap;
-    if (!bitmap.LoadFromFile(tool.Icon)) {
-      Errors.SetError(L"The general tool \"" + platform::Utf8ToWide(name) + L"\" is skipped: its icon \"" +
-                          platform::Utf8ToWide(tool.Icon) + L"\" is no bitmap.",
-                      1);
-      return false;
+    if (std::filesystem::is_regular_file(tool.Icon, error)) {
+      TBitmap bitmap;
+      if (!bitmap.LoadFromFile(tool.Icon)) {
+        Errors.SetError(L"The general tool \"" + platform::Utf8ToWide(name) + L"\" is skipped: its icon \"" +
+                            platform::Utf8ToWide(tool.Icon) + L"\" is no bitmap.",
+                        1);
+        return false;
+      }
+      button.Glyph()->Assign(bitmap);
+      button.GlyphChanged();
     }
-    button.Glyph()->Assign(bitmap);
-    button.GlyphChanged();
-    return true;
-  }
-  if (!tool.ExePath.empty()) {
+  } else if (!tool.ExePath.empty()) {
     TBitmap icon;
     if (DrawSmallFileIcon(tool.ExePath, 0, 32, 32, &icon)) {
       button.Glyph()->Assign(icon);
       button.GlyphChanged();
     }
   }
+  // Without a picture the button shows the tool's name, never a blank face.
+  if (button.Glyph()->Empty()) button.SetCaption(platform::Utf8ToWide(name));
   return true;
 }
 

@@ -7,6 +7,8 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -502,7 +504,25 @@ void THintWindow::NCPaint() {
   FCanvas.Brush.Style = bsSolid;
 }
 
+// A hint near the screen's right or bottom edge is moved inside: to the left, or above the
+// pointer (not under it, where it would take the pointer from the control).
+void THintWindow::KeepOnScreen() {
+  QWidget* widget = Widget();
+  if (!widget) return;
+  const QRect at = widget->geometry();
+  QScreen* screen = QGuiApplication::screenAt(at.topLeft());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->geometry();
+  const int left = std::max(area.left(), std::min(at.left(), area.right() + 1 - at.width()));
+  int top = at.top();
+  if (at.bottom() > area.bottom()) top = std::max(area.top(), QCursor::pos().y() - at.height() - 4);
+  if (left != at.left() || top != at.top()) widget->move(left, top);
+}
+
 bool THintWindow::WidgetEvent(QEvent* event) {
+  if ((event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show) && Widget())
+    KeepOnScreen();
   if (event->type() == QEvent::Paint && Widget()) {
     QPainter painter(Widget());
     FCanvas.BindPainter(&painter);

@@ -194,6 +194,7 @@ class THintWindow : public TWinControl {
   virtual void NCPaint();
 
  private:
+  void KeepOnScreen();
   TCanvas FCanvas;
   System::AnsiString FText;
 };

@@ -24,6 +24,8 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/vcl/DesktopIcon.h"
+
 namespace {
 
 TApplication theApplication;
@@ -41,6 +43,9 @@ TScreen* Screen = &theScreen;
 
 TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner, new QWidget(nullptr, Qt::Window)) {
   SetVisible(false);
+  // Hints come up over a window that is not the active one too: Qt asks for them only in the
+  // active window otherwise, and a window shown without a window manager never becomes one.
+  Widget()->setAttribute(Qt::WA_AlwaysShowToolTips);
   Widget()->resize(320, 240);
   Screen->FForms.push_back(this);
   if (!Application->MainForm) Application->MainForm = this;
@@ -325,22 +330,25 @@ std::shared_ptr<QCursor> LoadCursorResource(platform::ResourceModuleHandle modul
 
 bool DrawSmallFileIcon(const System::AnsiString& path, int index, int width, int height, TBitmap* bitmap) {
   if (path.empty() || index < 0) return false;
+  QImage icon;
   platform::ResourceModuleHandle module = platform::LoadResourceModule(path);
   if (!module) module = platform::LoadResourceModule(path + ".res");
-  if (!module) return false;
-  QImage icon;
-  int at = 0;
-  platform::EnumResourceNames(module, platform::rt::Icon,
-                              [&](platform::ResourceModuleHandle m, const platform::ResourceId&,
-                                  const platform::ResourceId& name) {
-                                if (at++ != index) return true;
-                                platform::ResourceHandle r = platform::FindResource(m, name, platform::rt::Icon);
-                                const auto* data = static_cast<const char*>(platform::LoadResource(m, r));
-                                QByteArray bytes(data, static_cast<qsizetype>(platform::SizeofResource(m, r)));
-                                icon.loadFromData(bytes, "ICO");
-                                return false;
-                              });
-  platform::FreeResourceModule(module);
+  if (module) {
+    int at = 0;
+    platform::EnumResourceNames(module, platform::rt::Icon,
+                                [&](platform::ResourceModuleHandle m, const platform::ResourceId&,
+                                    const platform::ResourceId& name) {
+                                  if (at++ != index) return true;
+                                  platform::ResourceHandle r = platform::FindResource(m, name, platform::rt::Icon);
+                                  const auto* data = static_cast<const char*>(platform::LoadResource(m, r));
+                                  QByteArray bytes(data, static_cast<qsizetype>(platform::SizeofResource(m, r)));
+                                  icon.loadFromData(bytes, "ICO");
+                                  return false;
+                                });
+    platform::FreeResourceModule(module);
+  }
+  // A Linux program carries no icon of its own: the desktop's icon for it, the first one only.
+  if (icon.isNull() && index == 0) icon = DesktopProgramIcon(path, 16);
   if (icon.isNull() || !bitmap) return false;
   // The small size: 16 x 16, as the shell's small icons.
   const QImage small = icon.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

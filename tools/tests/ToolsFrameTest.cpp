@@ -1,6 +1,14 @@
 // The general-tools frame: its buttons, glyphs, clicks, shortcuts and reloads.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include <sys/stat.h>
+
 #include "platform/com/Library.h"
 #include "tools/ToolsFrame.h"
 #include "tools/tests/ToolsTestFiles.h"
@@ -72,9 +80,10 @@ TEST_F(ToolsFrameTest, RowShowsTheValidToolsAndReportsTheOthers) {
     const wchar_t* hint;
     bool glyph;
     bool enabled;
-  } expected[] = {{"NoGlyph", 2, L"NoGlyph", false, true},
-                  {"Off", 36, L"Off", false, false},
-                  {"Viewer", 70, L"Opens the viewer", true, true}};
+    const wchar_t* caption;  // the name where there is no picture: never a blank button
+  } expected[] = {{"NoGlyph", 2, L"NoGlyph", false, true, L"NoGlyph"},
+                  {"Off", 36, L"Off", false, false, L"Off"},
+                  {"Viewer", 70, L"Opens the viewer", true, true, L""}};
   for (const auto& e : expected) {
     TSpeedButton* button = frame.ToolButton(e.name);
     ASSERT_NE(button, nullptr) << e.name;
@@ -86,6 +95,7 @@ TEST_F(ToolsFrameTest, RowShowsTheValidToolsAndReportsTheOthers) {
     EXPECT_TRUE(button->Flat);
     EXPECT_EQ(!button->Glyph()->Empty(), e.glyph) << e.name;
     EXPECT_EQ(button->Enabled(), e.enabled) << e.name;
+    EXPECT_EQ(button->Caption(), e.caption) << e.name;
   }
   EXPECT_EQ(frame.ToolButton("Viewer")->Glyph()->Width(), 16);
   EXPECT_EQ(frame.Tools.count("Broken"), 0u);
@@ -182,6 +192,64 @@ TEST_F(ToolsFrameTest, WithoutAnOpenerAToolDoesNothing) {
   EXPECT_TRUE(frame.RunShortcut(false, false, false, "F2"));
   frame.ToolButton("A")->Click();
   EXPECT_TRUE(launches.empty());
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(ToolsFrameTest, AToolWithoutIconShowsItsProgramsDesktopIconOrItsName) {
+  // The desktop knows one program: its .desktop file names a picture (a group before
+  // [Desktop Entry] names another icon, which does not count).
+  QImage orange(24, 24, QImage::Format_ARGB32);
+  orange.fill(QColor(255, 128, 0));
+  const std::string picture = folder.Path("orange.png");
+  ASSERT_TRUE(orange.save(QString::fromStdString(picture)));
+  std::filesystem::create_directories(folder.Path("data/applications"));
+  folder.Write("data/applications/vistrel-painter.desktop",
+               "[Desktop Action new]\nIcon=nothing-such\n[Desktop Entry]\nName=Painter\nIcon = " + picture + "\n");
+  folder.Write("data/applications/vistrel-huge.desktop",
+               "[Desktop Entry]\nIcon=" + picture + "\n" + std::string(300 * 1024, '#') + "\n");
+  // A pipe where a .desktop file would be: passed over, nothing waits for a writer.
+  ASSERT_EQ(mkfifo(folder.Path("data/applications/vistrel-pipe.desktop").c_str(), 0600), 0);
+  ScopedEnv home("XDG_DATA_HOME", folder.Path("data"));
+  ScopedEnv dirs("XDG_DATA_DIRS", folder.Path("nothing"));
+  const auto ini = folder.Write("tools.ini", "[a]\nName=Paint\nExePath=/opt/paint/vistrel-painter\n"
+                                             "[b]\nName=Plain\nExePath=/opt/plain/vistrel-unknown.exe\n"
+                                             "[c]\nName=Huge\nExePath=/opt/vistrel-huge\n"
+                                             "[d]\nName=Pipe\nExePath=/opt/vistrel-pipe\n");
+  frame.BuildRow(ini);
+
+  TSpeedButton* paint = frame.ToolButton("Paint");
+  ASSERT_NE(paint, nullptr);
+  ASSERT_FALSE(paint->Glyph()->Empty());
+  EXPECT_EQ(paint->Glyph()->Image().pixelColor(8, 8), QColor(255, 128, 0));
+  EXPECT_EQ(paint->Caption(), L"");
+  for (const char* name : {"Plain", "Huge", "Pipe"}) {
+    TSpeedButton* button = frame.ToolButton(name);
+    ASSERT_NE(button, nullptr) << name;
+    EXPECT_TRUE(button->Glyph()->Empty()) << name;
+    EXPECT_EQ(button->Caption(), platform::Utf8ToWide(name));
+  }
 }
 
 }  // namespace

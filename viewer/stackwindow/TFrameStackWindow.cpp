@@ -519,7 +519,9 @@ System::AnsiString TFrameStackWindow::GetCurrentImageFile() {
 }
 
 bool TFrameStackWindow::Post(uint32_t message, platform::WParam wParam, platform::LParam lParam) {
-  return FEngineWindow != 0 && platform::PostMessage(FEngineWindow, message, wParam, lParam);
+  const bool posted = FEngineWindow != 0 && platform::PostMessage(FEngineWindow, message, wParam, lParam);
+  if (posted && (message == msg::kFullRangeWindow || message == msg::kMprFullRangeWindow)) FFullRangeAsked = true;
+  return posted;
 }
 
 bool TFrameStackWindow::PostToMain(uint32_t message, platform::WParam wParam, platform::LParam lParam) {
@@ -540,7 +542,7 @@ platform::LResult TFrameStackWindow::FrameProc(uint32_t message, platform::WPara
     }
     case msg::kPresetInEffect:
       FPopupWrapper->CheckVOIPreset(wParam != 0, int32_t(lParam), false);
-      FPopupWrapper->SetFixedVOIPresetChecks(FWidth, FCentre);
+      FPopupWrapper->SetFixedVOIPresetChecks(FWidth, FCentre, FullRangeInForce());
       FVoiReplyReceived = true;
       return 0;
     case platform::kWmTimer:

@@ -12,7 +12,10 @@
 # tool's file, which no program takes, brings the error box instead; no tool or opener stays
 # behind as a zombie. The program ini names the English language module, which the advanced
 # tool receives.
-# Screenshots: screenshots/external_tools_{frame,menu,after,no_association}.png. Skipped (77)
+# Two tools have no Icon: "Notes", whose program the desktop does not know, shows its name as
+# text, and the pointer resting on it brings its hint (its description); "Painter" shows the
+# icon its program's .desktop file names (XDG_DATA_HOME).
+# Screenshots: screenshots/external_tools_{frame,menu,after,no_association,hint}.png. Skipped (77)
 # without Xvfb, xdotool, import, xdg-open or dcmdump.
 # Arguments: the output folder, argv_echo, advanced_tool, dicom_dump.
 set -euo pipefail
@@ -49,6 +52,7 @@ cp "$advanced_tool" "$work/my tools/advanced tool"
 convert -size 16x16 xc:'#ff8000' -bordercolor white -border 4 BMP3:"$work/echo.bmp"
 convert -size 16x16 xc:'#00c0ff' -bordercolor white -border 4 BMP3:"$work/manual.bmp"
 convert -size 16x16 xc:'#00c000' -bordercolor white -border 4 BMP3:"$work/scan.bmp"
+convert -size 16x16 xc:'#ff00ff' PNG32:"$work/painter.png"
 printf 'The manual.\n' >"$work/user manual.txt"
 printf '\0\1\2\3\377\376\375' >"$work/scan.dat"
 # The modules by their full paths: the tools get the language module as the ini names it.
@@ -78,6 +82,12 @@ Icon=$work/manual.bmp
 Description=A file no program takes
 ExePath=$work/scan.dat
 Icon=$work/scan.bmp
+[Notes]
+Description=Notes about the patient
+ExePath=$work/my tools/notes keeper
+[Painter]
+Description=Paints
+ExePath=$work/my tools/vistrel-painter
 INI
 cat >"$work/advanced_tools.ini" <<INI
 [Checker]
@@ -93,6 +103,9 @@ chmod +x "$work/bin/record-open"
 printf '[Desktop Entry]\nType=Application\nName=Record open\nExec=record-open %%f\nMimeType=text/plain;\n' \
   >"$work/xdg/data/applications/record-open.desktop"
 printf '[Default Applications]\ntext/plain=record-open.desktop\n' >"$work/xdg/config/mimeapps.list"
+# The painter's desktop entry names its icon.
+printf '[Desktop Entry]\nType=Application\nName=Painter\nExec=vistrel-painter\nIcon=%s\n' "$work/painter.png" \
+  >"$work/xdg/data/applications/vistrel-painter.desktop"
 # xdg-open's other ways out (mailcap, mimeopen, a browser) all fail here, whatever the machine
 # has installed: it finds no program for the scan.
 for stub in run-mailcap mimeopen no-browser; do printf '#!/bin/sh\nexit 1\n' >"$work/bin/$stub"; done
@@ -135,6 +148,30 @@ locate() {
 echo_at=\$(locate '#ff8000'); manual_at=\$(locate '#00c0ff'); scan_at=\$(locate '#00c000')
 [ -n "\$echo_at" ] && [ -n "\$manual_at" ] && [ -n "\$scan_at" ] || { echo "FAILED: the tools frame shows no tools"; exit 1; }
 echo "tools frame: echo at \$echo_at, manual at \$manual_at, scan at \$scan_at" >>"$work/steps"
+# The painter's desktop icon; "Notes" stands between the manual and the painter (map order).
+painter_at=\$(locate '#ff00ff')
+[ -n "\$painter_at" ] || { echo "FAILED: the painter shows no desktop icon"; exit 1; }
+set -- \$manual_at \$painter_at
+notes_x=\$(((\$1 + \$3) / 2)) notes_y=\$2
+# The pointer rests on "Notes": its hint comes up below the pointer, under the button.
+xdotool mousemove \$notes_x \$((notes_y + 200))
+sleep 0.5
+import -window root -crop 300x40+\$((notes_x - 20))+\$((notes_y + 20)) "$work/before_hint.png"
+xdotool mousemove \$notes_x \$notes_y
+sleep 0.2
+xdotool mousemove \$((notes_x + 1)) \$notes_y
+hinted=0
+for i in \$(seq 1 30); do
+  sleep 0.2
+  import -window root -crop 300x40+\$((notes_x - 20))+\$((notes_y + 20)) "$work/hint.png"
+  changed=\$(compare -metric AE "$work/before_hint.png" "$work/hint.png" null: 2>&1 || true)
+  if [ "\${changed%% *}" -gt 200 ] 2>/dev/null; then hinted=1; break; fi
+done
+shot hint
+[ "\$hinted" = 1 ] || { echo "FAILED: no hint on the tool without a picture"; exit 1; }
+echo "hint of the tool without a picture: shown at \$notes_x \$notes_y" >>"$work/steps"
+xdotool mousemove \$notes_x \$((notes_y + 200))
+sleep 0.3
 wait_echo() {
   for i in \$(seq 1 100); do [ -s "$work/echo.out" ] && break; sleep 0.1; done
   cmp -s "$work/echo.out" "$work/expected" || { shot failed; echo "FAILED: \$1 gave:"; tr '\\0' '\\n' <"$work/echo.out"; exit 1; }
@@ -218,4 +255,4 @@ grep -c "(0004,1430)" "$work/advanced.dump" | xargs echo "directory records read
 [ "$(cat "$work/opened.txt")" = "$work/user manual.txt" ] || { echo "FAILED: opened: $(cat "$work/opened.txt")"; exit 1; }
 echo "opened through xdg-open: $(cat "$work/opened.txt")"
 echo "screenshots: $shots/external_tools_frame.png $shots/external_tools_menu.png $shots/external_tools_after.png" \
-  "$shots/external_tools_no_association.png"
+  "$shots/external_tools_no_association.png $shots/external_tools_hint.png"

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QPixmap>
 #include <QHelpEvent>
@@ -728,6 +730,30 @@ TEST(HintTest, HintsGoThroughTheInstalledWindowClass) {
   EXPECT_FALSE(hint->Widget()->isVisible());
   Application->ReleaseHintWindow();
   Application->HintWindowClass = nullptr;
+}
+
+TEST(HintTest, AHintNearTheScreensEdgeStaysOnTheScreen) {
+  Application->ReleaseHintWindow();
+  TForm form(nullptr);
+  auto* label = new TTntLabel(&form);
+  label->SetParent(&form);
+  label->SetHint(L"A hint long enough to run past the right edge of the screen");
+  label->ShowHint = true;
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const QPoint pointers[] = {{screen.right() - 5, 100}, {screen.right() - 5, screen.bottom() - 2}, {10, 100}};
+  for (const QPoint& pointer : pointers) {
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), pointer);
+    QApplication::sendEvent(label->Widget(), &help);
+    THintWindow* hint = Application->HintWindow();
+    ASSERT_NE(hint, nullptr);
+    hint->Widget()->grab();  // painted: a hint window may size itself then
+    const QRect at = hint->Widget()->geometry();
+    EXPECT_TRUE(screen.contains(at)) << "pointer " << pointer.x() << "," << pointer.y() << ": hint at " << at.x() << ","
+                                     << at.y() << " " << at.width() << "x" << at.height();
+    EXPECT_FALSE(at.contains(pointer)) << "the hint covers the pointer";
+    if (pointer.x() < 100) EXPECT_EQ(at.left(), pointer.x());  // room enough: where it was put
+  }
+  Application->ReleaseHintWindow();
 }
 
 TEST(LockWindowUpdateTest, OneLockAtATime) {

@@ -87,7 +87,6 @@ TEST_F(MenuTest, FixedPresetsAndTheirChecks) {
   for (size_t i = 0; i < user.size(); ++i) EXPECT_EQ(user[i]->Checked(), i == 3);
   EXPECT_FALSE(fixed[0]->Checked());
   menu_->CheckVOIPreset(false, 2, false);
-  EXPECT_TRUE(fixed[0]->Checked());
   EXPECT_TRUE(fixed[2]->Checked());
   for (const TTntMenuItem* item : user) EXPECT_FALSE(item->Checked());
   user[1]->SetChecked(true);
@@ -95,15 +94,28 @@ TEST_F(MenuTest, FixedPresetsAndTheirChecks) {
   EXPECT_FALSE(user[1]->Checked());
   EXPECT_TRUE(fixed[2]->Checked());
 
-  // Default presets are checked when the window's values are theirs and a fixed preset is on.
-  menu_->SetFixedVOIPresetChecks(400.0, 40.0);
-  EXPECT_TRUE(fixed[1]->Checked());
-  EXPECT_FALSE(fixed[2]->Checked());
-  menu_->SetFixedVOIPresetChecks(400.5, 40.0);
-  EXPECT_FALSE(fixed[1]->Checked());
-  fixed[0]->SetChecked(false);
-  menu_->SetFixedVOIPresetChecks(400.0, 40.0);
-  EXPECT_FALSE(fixed[1]->Checked());
+  // The marks follow the window in force: "Full Range" only while the stack window reports the
+  // full-range window, a default preset while the window has its values; none under a user preset.
+  struct Case {
+    double width, centre;
+    bool fullRange, user;
+    std::vector<bool> marks;  // fixed[0], fixed[1] (C 40, W 400), fixed[2] (C -600, W 1500)
+  };
+  const Case cases[] = {
+      {400.0, 40.0, false, false, {false, true, false}},   // a default preset's window
+      {400.5, 40.0, false, false, {false, false, false}},  // changed by hand: none
+      {1200.0, 500.0, true, false, {true, false, false}},  // the full range
+      {1200.0, 500.0, false, false, {false, false, false}},  // changed by hand after the full range
+      {400.0, 40.0, false, true, {false, false, false}},   // a user preset in force
+      {400.0, 40.0, true, true, {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    menu_->CheckVOIPreset(c.user, 0, false);
+    menu_->SetFixedVOIPresetChecks(c.width, c.centre, c.fullRange);
+    for (size_t i = 0; i < c.marks.size(); ++i)
+      EXPECT_EQ(fixed[i]->Checked(), c.marks[i]) << "item " << i << " at W " << c.width << " C " << c.centre
+                                                 << " full range " << c.fullRange << " user " << c.user;
+  }
 }
 
 TEST_F(MenuTest, PresetClicksRaiseTheirEventsInOrder) {

@@ -423,3 +423,47 @@ TEST_F(EngineCommandsTest, UserPresetAddedFromTheMenuIsListedByTheNextEngineOnTh
 }
 
 }  // namespace
+
+TEST_F(EngineCommandsTest, FullRangeMarkFollowsTheWindowInForce) {
+  Open(1, 6);
+  TFrameStackWindow& f = *frames_[0];
+  f.Activate(0);
+  f.tbVOI->Click();
+  ASSERT_TRUE(f.tbVOI->Down());
+  const VOI_FORM_PRESETS presets[] = {{"Full Range", 0, 0, 0}, {"Narrow", 40, 80, 0}};
+  f.PopupWrapper()->SetFixedVOIPresets(presets, 2);
+  const auto& fixed = f.PopupWrapper()->FixedVOIPresetItems();
+  // The menu as it opens, after the engine's answer about the preset in force.
+  const auto marks = [&] {
+    f.SyncContextMenu(0);
+    EXPECT_TRUE(f.VoiReplyReceived());
+    return std::make_pair(fixed[0]->Checked(), fixed[1]->Checked());
+  };
+  const auto windowBecomes = [&](auto condition) {
+    return PumpUntil([&] { return condition(f.WindowCentre(), f.WindowWidth()); }, 10000);
+  };
+  ASSERT_TRUE(PumpUntil([&] { return f.WindowWidth() > 0; }, 10000));
+  using Marks = std::pair<bool, bool>;
+  EXPECT_EQ(marks(), Marks(false, false)) << "the file's own window";
+
+  f.OnMenuVoiFullRange(nullptr);
+  const double fullWidth = f.WindowWidth();
+  ASSERT_TRUE(PumpUntil([&] { return f.FullRangeInForce(); }, 10000));
+  EXPECT_EQ(marks(), Marks(true, false)) << "full range, width " << f.WindowWidth() << " before " << fullWidth;
+
+  // A manual change (as a drag ends: the engine reports the new window).
+  platform::PostMessage(f.EngineWindow(), msg::kWindowLevel, 0, msg::PackWindowValues(123, 456));
+  ASSERT_TRUE(windowBecomes([](double c, double w) { return c == 123 && w == 456; }));
+  EXPECT_EQ(marks(), Marks(false, false)) << "after a manual change";
+
+  fixed[1]->Click();  // "Narrow": the full range first, then the preset's window
+  ASSERT_TRUE(windowBecomes([](double c, double w) { return c == 40 && w == 80; }));
+  EXPECT_EQ(marks(), Marks(false, true)) << "a default preset";
+
+  // The reset brings the file's own window back.
+  f.OnMenuVoiFullRange(nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return f.FullRangeInForce(); }, 10000));
+  f.tbResetClick(f.tbReset);
+  ASSERT_TRUE(PumpUntil([&] { return !f.FullRangeInForce(); }, 10000));
+  EXPECT_EQ(marks(), Marks(false, false)) << "the file's own window again";
+}

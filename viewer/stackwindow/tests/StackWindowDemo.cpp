@@ -2,8 +2,12 @@
 // (Pixtrane.exe, started through the launcher) draws the files. Once the first picture is
 // painted it prints "ready" with the screen rectangles of the work area and of the VOI
 // button, then waits for real input from the script (click the VOI button, turn the wheel
-// three steps, drag in the work area) and saves the screenshot. Exits 0 when the picture came,
-// the wheel stepped and the drag changed the window values.
+// three steps, drag in the work area) and saves the screenshot. "Full Range" is chosen before
+// the input: after the drag the context menu is opened and saved beside the screenshot
+// (<png>_menu_manual.png, the mark gone), then Full Range is chosen again and the menu saved
+// once more (<png>_menu_full_range.png, the mark back). Exits 0 when the picture came, the
+// wheel stepped, the drag changed the window values and the menu's mark followed the window.
+#include <QMenu>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -48,8 +52,27 @@ int main(int argc, char** argv) {
   }
   const bool ready = frame->WaitForEngine() &&
                      PumpUntil([&] { return frame->WorkArea()->FramesTaken() > 0; }, 20000);
-  bool stepped = false, windowed = false;
+  bool stepped = false, windowed = false, marksFollow = false, menusSaved = false, saved = false;
+  const std::string png = argv[1];
+  const std::string stem = png.size() > 4 ? png.substr(0, png.size() - 4) : png;
+  // The menu as it opens over the work area: saved, then closed; the Full Range mark or -1.
+  const auto openMenu = [&](const std::string& path, bool& written) {
+    TPopupMenu* popup = frame->pmWorkareaPopup;
+    const TPoint at = frame->WorkArea()->ClientToScreen(TPoint{40, 40});
+    popup->Popup(at.x, at.y);
+    if (!PumpUntil([&] { return popup->Shown() != nullptr; }, 5000)) return -1;
+    PumpUntil([] { return false; }, 400);  // painted
+    written = SaveMenuScreenshot(popup, &form, path);
+    const int mark = frame->PopupWrapper()->FixedVOIPresetItems().front()->Checked() ? 1 : 0;
+    if (QMenu* shown = popup->Shown()) shown->close();
+    PumpUntil([&] { return popup->Shown() == nullptr; }, 2000);
+    return mark;
+  };
   if (ready) {
+    const VOI_FORM_PRESETS presets[] = {{"Full Range", 0, 0, 0}, {"Abdomen", 40, 400, 0}, {"Lung", -600, 1500, 0}};
+    frame->PopupWrapper()->SetFixedVOIPresets(presets, 3);
+    frame->OnMenuVoiFullRange(nullptr);
+    PumpUntil([&] { return frame->FullRangeInForce(); }, 10000);
     TgbWorkAreaPanel* panel = frame->WorkArea();
     const TPoint area = panel->ClientToScreen(TPoint{0, 0});
     const TPoint voi = frame->tbVOI->ClientToScreen(TPoint{frame->tbVOI->Width() / 2, frame->tbVOI->Height() / 2});
@@ -61,10 +84,22 @@ int main(int argc, char** argv) {
     PumpUntil([] { return false; }, 400);  // the last picture is painted
     std::printf("image %d of %d, track bar %d, window centre %.0f width %.0f\n", frame->CurrentImageIndex() + 1,
                 frame->ImageCount(), frame->trbarNavigator->Position(), frame->WindowCentre(), frame->WindowWidth());
+    saved = SaveScreenshot(&form, argv[1]);
+    if (windowed) {
+      bool manualSaved = false, fullSaved = false;
+      const int afterDrag = openMenu(stem + "_menu_manual.png", manualSaved);
+      frame->OnMenuVoiFullRange(nullptr);
+      PumpUntil([&] { return frame->FullRangeInForce(); }, 10000);
+      const int afterFullRange = openMenu(stem + "_menu_full_range.png", fullSaved);
+      std::printf("Full Range mark after the drag %d, after choosing Full Range %d; menus saved %d %d\n", afterDrag,
+                  afterFullRange, manualSaved, fullSaved);
+      marksFollow = afterDrag == 0 && afterFullRange == 1;
+      menusSaved = manualSaved && fullSaved;
+    }
   }
-  const bool saved = ready && SaveScreenshot(&form, argv[1]);
   if (frame->EngineWindow()) platform::PostMessage(frame->EngineWindow(), platform::kWmClose, 0, 0);
   engine.Stop();
-  std::printf("stepped %d, window changed %d, saved %d\n", stepped, windowed, saved);
-  return saved && stepped && windowed ? 0 : 1;
+  std::printf("stepped %d, window changed %d, saved %d, menu marks follow %d\n", stepped, windowed, saved,
+              marksFollow);
+  return saved && stepped && windowed && marksFollow && menusSaved ? 0 : 1;
 }
