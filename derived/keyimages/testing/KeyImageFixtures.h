@@ -2,6 +2,11 @@
 // process that has ended, and a key image of the synthetic host store's first study.
 #pragma once
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -55,6 +60,26 @@ inline std::string WriteKeyImage(const std::filesystem::path& path, const KeyIma
   if (!ORN_dicom::testing::WriteTestImage(path.string(), image)) return {};
   if (!platform::SetFileAttributes(path.string(), spec.attributes)) return {};
   return image.sopInstance;
+}
+
+// The name of the next entry made in a folder watched by the inotify descriptor `fd` whose name
+// passes the test, within the time; "" when none came.
+template <class Test>
+std::string NextEntry(int fd, int milliseconds, Test test) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  alignas(inotify_event) char buffer[4096];
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 5) <= 0) continue;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    for (ssize_t at = 0; n > 0 && at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      const std::string name = event->len ? event->name : "";
+      if (test(name)) return name;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return {};
 }
 
 }  // namespace key_image_fixtures

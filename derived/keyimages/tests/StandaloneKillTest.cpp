@@ -33,24 +33,7 @@ namespace fs = std::filesystem;
 namespace attr = platform::attr;
 namespace checks = key_object_checks;
 
-// Waits for an entry made in a folder whose name passes the test (inotify); "" when none came.
-template <class Test>
-std::string NextEntry(int fd, int milliseconds, Test test) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  alignas(inotify_event) char buffer[4096];
-  while (std::chrono::steady_clock::now() < end) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 5) <= 0) continue;
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    for (ssize_t at = 0; n > 0 && at < n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      const std::string name = event->len ? event->name : "";
-      if (test(name)) return name;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-  }
-  return {};
-}
+using key_image_fixtures::NextEntry;
 
 bool IsTemporary(const std::string& name) { return name.size() > 5 && name.rfind(".part") == name.size() - 5; }
 bool IsCopy(const std::string& name) { return name.size() == 8 && name.rfind("KO", 0) == 0; }

@@ -56,20 +56,7 @@ class FolderWatch {
   // The name of the next entry made whose name passes the test, within the time; "" when none.
   template <class Test>
   std::string Next(int milliseconds, Test test) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    alignas(inotify_event) char buffer[4096];
-    while (std::chrono::steady_clock::now() < end) {
-      pollfd p{FFd, POLLIN, 0};
-      if (poll(&p, 1, 5) <= 0) continue;
-      const ssize_t n = read(FFd, buffer, sizeof buffer);
-      for (ssize_t at = 0; n > 0 && at < n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        const std::string name = event->len ? event->name : "";
-        if (test(name)) return name;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-    return {};
+    return key_image_fixtures::NextEntry(FFd, milliseconds, test);
   }
 
  private:
