@@ -11,7 +11,7 @@
 
 #include "derived/keyimages/KeyImageCleaner.h"
 #include "derived/keyimages/KeyImageFiles.h"
-#include "derived/keyimages/testing/KeyImageFixtures.h"
+#include "derived/keyimages/tests/KeyImageFixtures.h"
 #include "platform/core/Clock.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/process/Process.h"

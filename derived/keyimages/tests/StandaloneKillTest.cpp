@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "derived/keyimages/KeyImageFiles.h"
-#include "derived/keyimages/testing/KeyImageFixtures.h"
+#include "derived/keyimages/tests/KeyImageFixtures.h"
 #include "fileset/proxy/testing/HostStoreBuilder.h"
 #include "fileset/proxy/testing/KeyObjectChecks.h"
 #include "platform/com/Library.h"

@@ -21,7 +21,7 @@
 
 #include "components/fetchbay/HostStore.h"
 #include "derived/keyimages/KeyImageFiles.h"
-#include "derived/keyimages/testing/KeyImageFixtures.h"
+#include "derived/keyimages/tests/KeyImageFixtures.h"
 #include "fileset/proxy/KeyObjectFolder.h"
 #include "fileset/proxy/KeyObjectSaver.h"
 #include "fileset/proxy/ProxyCodes.h"

@@ -28,7 +28,7 @@
 #include "fileset/set/TanDicomFileSet.h"
 #include "derived/keyimages/KeyImageCleaner.h"
 #include "derived/keyimages/KeyImageFiles.h"
-#include "derived/keyimages/testing/KeyImageFixtures.h"
+#include "derived/keyimages/tests/KeyImageFixtures.h"
 #include "platform/com/Library.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/core/Clock.h"
