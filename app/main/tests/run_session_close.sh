@@ -37,6 +37,7 @@ shot() { import -window root "$shots/session_close_\$1.png"; }
 fail() {
   echo "FAILED: \$*" >&2
   shot failed || true
+  [ -f "$work/log2" ] && { echo "--- log2:" >&2; grep -v "^stack\|^button\|^menu" "$work/log2" | tail -n 20 >&2; } || true
   kill -0 \$pid 2>/dev/null && echo "the program still runs" >&2 || echo "the program has ended" >&2
   exit 1
 }
@@ -162,7 +163,11 @@ for attempt in 1 2 3; do
 done
 [ -n "\$saver" ] || fail "no saver waits for the store"
 pids="\$pids \$saver"
+# The saver comes up (its window) before it waits for the store, up to 10 s: stopped in that
+# wait, it has neither failed nor stored anything.
+sleep 3
 kill -STOP \$saver
+grep -q '^key images: .*hidden' "$work/log2" && fail "the save ended before the saver was stopped"
 sleep 1
 click_button X "$work/log2"
 [ -n "\$(find_window "^Warning\$" 30 \$pid)" ] || fail "no question about the unfinished save"
