@@ -10,10 +10,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <vector>
 #include <string>
 
 #include "derived/keyimages/KeyImageFiles.h"
 #include "fileset/proxy/testing/HostStoreBuilder.h"
+#include "fileset/proxy/testing/KeyObjectChecks.h"
 #include "fileset/testing/TestImages.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/process/Process.h"
@@ -61,6 +64,26 @@ inline std::string WriteKeyImage(const std::filesystem::path& path, const KeyIma
   if (!platform::SetFileAttributes(path.string(), spec.attributes)) return {};
   return image.sopInstance;
 }
+
+// The key images a kill test made: ready 256 x 256 images (a copy takes a while), numbered in
+// turn, their SOP Instance UIDs and bytes, for the checks after each kill.
+struct KeyImageLedger {
+  int count = 0;
+  std::vector<std::string> uids;
+  std::set<std::string> bytes;
+
+  // Writes the next key image at `path`; its path, or empty when it could not be written.
+  std::filesystem::path Write(const std::filesystem::path& path) {
+    KeyImageSpec spec;
+    spec.number = ++count;
+    spec.size = 256;
+    const std::string uid = WriteKeyImage(path, spec);
+    if (uid.empty()) return {};
+    uids.push_back(uid);
+    bytes.insert(key_object_checks::Bytes(path));
+    return path;
+  }
+};
 
 // The name of the next entry made in a folder watched by the inotify descriptor `fd` whose name
 // passes the test, within the time; "" when none came.

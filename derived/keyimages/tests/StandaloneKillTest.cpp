@@ -58,12 +58,7 @@ class StandaloneKills : public ::testing::Test {
   }
 
   fs::path KeyImage(const fs::path& path) {
-    key_image_fixtures::KeyImageSpec spec;
-    spec.number = ++FKeyCount;
-    spec.size = 256;
-    FUids.push_back(key_image_fixtures::WriteKeyImage(path, spec));
-    EXPECT_FALSE(FUids.back().empty()) << path;
-    FBytes.insert(checks::Bytes(path));
+    EXPECT_FALSE(FKeys.Write(path).empty()) << path;
     return path;
   }
 
@@ -79,9 +74,7 @@ class StandaloneKills : public ::testing::Test {
   }
 
   fs::path FRoot, FFileSet;
-  std::vector<std::string> FUids;
-  std::set<std::string> FBytes;
-  int FKeyCount = 0;
+  key_image_fixtures::KeyImageLedger FKeys;
 };
 
 TEST_F(StandaloneKills, KilledOrStoppedAnywhereTheNextStartSavesEveryConfirmedImageOnce) {
@@ -125,7 +118,7 @@ TEST_F(StandaloneKills, KilledOrStoppedAnywhereTheNextStartSavesEveryConfirmedIm
       ::kill(static_cast<pid_t>(save->Id()), SIGSTOP);
       ++stops;
       EXPECT_FALSE(seen.empty());
-      EXPECT_EQ(checks::FaultsAfterKill(FFileSet, FBytes), "") << "stopped at " << seen;
+      EXPECT_EQ(checks::FaultsAfterKill(FFileSet, FKeys.bytes), "") << "stopped at " << seen;
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 2 * fullMs)(random)));
     }
@@ -134,7 +127,7 @@ TEST_F(StandaloneKills, KilledOrStoppedAnywhereTheNextStartSavesEveryConfirmedIm
     ::kill(static_cast<pid_t>(save->Id()), SIGCONT);
     Wait(*save, 10);
     ++kills;
-    EXPECT_EQ(checks::FaultsAfterKill(FFileSet, FBytes), "");
+    EXPECT_EQ(checks::FaultsAfterKill(FFileSet, FKeys.bytes), "");
     const auto listed = checks::Listed(FFileSet / "DICOMDIR");
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(FFileSet / "KEYOBJ", ec)) {
@@ -146,7 +139,7 @@ TEST_F(StandaloneKills, KilledOrStoppedAnywhereTheNextStartSavesEveryConfirmedIm
       if (platform::GetFileAttributes(key.string()) == (attr::ReadOnly | attr::Archive))
         ++leftByKill[listed.size() && [&] {
           for (const auto& [id, uid] : listed)
-            if (uid == FUids[FUids.size() - keys.size() + (&key - keys.data())]) return true;
+            if (uid == FKeys.uids[FKeys.uids.size() - keys.size() + (&key - keys.data())]) return true;
           return false;
         }() ? "a key image marked though listed" : "a key image marked, not yet listed"];
 
@@ -154,7 +147,7 @@ TEST_F(StandaloneKills, KilledOrStoppedAnywhereTheNextStartSavesEveryConfirmedIm
     auto start = Tool("start", {keyRoot, mprRoot});
     ASSERT_TRUE(start && Wait(*start, 60));
     EXPECT_FALSE(fs::exists(folder)) << "the ended run's folder stayed";
-    EXPECT_EQ(checks::FaultsAfterRecovery(FFileSet, FUids, {FFileSet}), "");
+    EXPECT_EQ(checks::FaultsAfterRecovery(FFileSet, FKeys.uids, {FFileSet}), "");
     if (HasFailure()) break;
   }
   std::printf("kills %d (%d of them stopped first at an exact point): %d key-image rounds, %d MPR series rounds; "

@@ -13,6 +13,7 @@
 
 #include "platform/process/Process.h"
 #include "print/jobs/JobFile.h"
+#include "tests/tools/Eventually.h"
 
 namespace fs = std::filesystem;
 
@@ -20,14 +21,7 @@ namespace {
 
 const std::string kProgram = VISTREL_OUT_DIR "/QuillComposer.exe";
 
-bool Eventually(const std::function<bool()>& done, int ms = 60000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+using vistrel_tests::Eventually;
 
 std::vector<std::string> Lines(const fs::path& path) {
   std::ifstream file(path);

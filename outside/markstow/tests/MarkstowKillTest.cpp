@@ -94,12 +94,7 @@ class MarkstowKills : public ::testing::Test {
 
   // A ready key image of the first patient's study, big enough that copying it takes a while.
   fs::path KeyImage(const fs::path& path) {
-    key_image_fixtures::KeyImageSpec spec;
-    spec.number = ++FKeyCount;
-    spec.size = 256;
-    FUids.push_back(key_image_fixtures::WriteKeyImage(path, spec));
-    EXPECT_FALSE(FUids.back().empty()) << path;
-    FBytes.insert(checks::Bytes(path));
+    EXPECT_FALSE(FKeys.Write(path).empty()) << path;
     return path;
   }
 
@@ -161,9 +156,7 @@ class MarkstowKills : public ::testing::Test {
   std::unique_ptr<platform::Window> FWindow;
   std::vector<int32_t> FCodes;
   std::vector<uint32_t> FSavers;
-  std::vector<std::string> FUids;
-  std::set<std::string> FBytes;
-  int FKeyCount = 0;
+  key_image_fixtures::KeyImageLedger FKeys;
 };
 
 // The first kind of entry a round stops the saver at.
@@ -213,13 +206,13 @@ TEST_F(MarkstowKills, KilledOrStoppedAnywhereTheSaveIsTakenUpAndNothingIsLeft) {
       ::kill(static_cast<pid_t>(saver), SIGSTOP);
       ++stops;
       EXPECT_FALSE(seen.empty());
-      EXPECT_EQ(checks::FaultsAfterKill(FPatient, FBytes), "") << "stopped at " << seen;
+      EXPECT_EQ(checks::FaultsAfterKill(FPatient, FKeys.bytes), "") << "stopped at " << seen;
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 2 * fullMs)(random)));
     }
     Kill(saver);
     ++kills;
-    EXPECT_EQ(checks::FaultsAfterKill(FPatient, FBytes), "");
+    EXPECT_EQ(checks::FaultsAfterKill(FPatient, FKeys.bytes), "");
     std::error_code ec;
     const auto listed = checks::Listed(FPatient / "DICOMDIR");
     for (const auto& entry : fs::directory_iterator(FPatient / "KEYOBJ", ec)) {
@@ -246,7 +239,7 @@ TEST_F(MarkstowKills, KilledOrStoppedAnywhereTheSaveIsTakenUpAndNothingIsLeft) {
       EXPECT_FALSE(fs::exists(folder)) << "the ended run's folder stayed";
       ++cleaned;
     }
-    EXPECT_EQ(checks::FaultsAfterRecovery(FPatient, FUids, {FRoot / "host"}), "");
+    EXPECT_EQ(checks::FaultsAfterRecovery(FPatient, FKeys.uids, {FRoot / "host"}), "");
     if (HasFailure()) break;
   }
   std::printf("kills %d (%d of them stopped first at an exact point): %d key-image rounds, %d MPR series rounds; "
@@ -276,7 +269,7 @@ TEST_F(MarkstowKills, AStoppedSaverHoldsNobodyForGood) {
   ASSERT_EQ(FCodes, (std::vector<int32_t>{5}));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(40));
   EXPECT_EQ(platform::GetFileAttributes(keys[1].string()), attr::ReadOnly | attr::Archive);
-  EXPECT_EQ(checks::FaultsAfterKill(FPatient, FBytes), "");
+  EXPECT_EQ(checks::FaultsAfterKill(FPatient, FKeys.bytes), "");
 
   Kill(stopped);
   StartSaver(first);
@@ -286,7 +279,7 @@ TEST_F(MarkstowKills, AStoppedSaverHoldsNobodyForGood) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(AllStored(keys));
-  EXPECT_EQ(checks::FaultsAfterRecovery(FPatient, FUids, {FRoot / "host"}), "");
+  EXPECT_EQ(checks::FaultsAfterRecovery(FPatient, FKeys.uids, {FRoot / "host"}), "");
 }
 
 // A saver killed after its DICOMDIR named the copy and before it recorded the key image as
@@ -310,7 +303,7 @@ TEST_F(MarkstowKills, AKeyImageStoredBeforeTheKillIsNotStoredTwice) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(FCodes, (std::vector<int32_t>{0}));
-  EXPECT_EQ(checks::FaultsAfterRecovery(FPatient, FUids, {FRoot / "host"}), "");
+  EXPECT_EQ(checks::FaultsAfterRecovery(FPatient, FKeys.uids, {FRoot / "host"}), "");
   EXPECT_FALSE(fs::exists(FPatient / "KEYOBJ" / "KO000002"));
 }
 

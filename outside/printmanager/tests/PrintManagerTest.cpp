@@ -27,6 +27,7 @@
 #include "print/overlay/ScreenInfoHandler.h"
 #include "print/overlay/tests/ScreenInfoBlock.h"
 #include "print/state/PresentationStateFiles.h"
+#include "tests/tools/Eventually.h"
 
 namespace fs = std::filesystem;
 
@@ -34,14 +35,7 @@ namespace {
 
 const std::string kProgram = VISTREL_OUT_DIR "/PrintManager.exe";
 
-bool Eventually(const std::function<bool()>& done, int ms = 60000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+using vistrel_tests::Eventually;
 
 class PrintManager : public ::testing::Test {
  protected:
