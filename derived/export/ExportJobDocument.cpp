@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/text/CodePageConversion.h"
+#include "platform/xml/XmlText.h"
 
 namespace ORN_xml {
 
@@ -17,28 +18,6 @@ std::string Utf8(const std::wstring& text) {
   return out;
 }
 
-// A value for a double-quoted attribute: the five markup characters as entities, and the
-// control characters XML cannot hold dropped.
-std::string Escaped(const std::string& value) {
-  std::string out;
-  out.reserve(value.size());
-  for (const char c : value) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      case '\t': out += "&#9;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\r': out += "&#13;"; break;
-      default:
-        if (static_cast<unsigned char>(c) >= 0x20) out.push_back(c);
-    }
-  }
-  return out;
-}
-
 class Lines {
  public:
   using Attributes = std::vector<std::pair<const char*, std::string>>;
@@ -46,7 +25,7 @@ class Lines {
     text_.append(size_t(tabs), '\t');
     text_ += "<";
     text_ += name;
-    for (const auto& [key, value] : attributes) text_ += std::string(" ") + key + "=\"" + Escaped(value) + "\"";
+    for (const auto& [key, value] : attributes) text_ += platform::xml::Attribute(key, value);
     text_ += container ? ">\n" : "/>\n";
   }
   void Close(int tabs, const char* name) {
@@ -60,6 +39,8 @@ class Lines {
   std::string text_;
 };
 
+using platform::xml::XmlUtf8;
+
 std::string Size(int32_t v) { return v == 0 ? std::string() : std::to_string(v); }
 
 }  // namespace
@@ -70,7 +51,7 @@ std::string ExportJobDocumentText(const TanJobInfo& job) {
   l.Raw("<!DOCTYPE job_instruction>");
   l.Raw("<job_instruction signature=\"vistrel_bmp_jpej_export\" version=\"1\">");
   l.Element(1, "Session", {{"id", std::to_string(job.session_id)}}, false);
-  l.Element(1, "Location", {{"path", Utf8(job.location_path)}}, false);
+  l.Element(1, "Location", {{"path", XmlUtf8(job.location_path)}}, false);
   l.Element(1, "Image",
             {{"paint", job.color ? "COLOR" : "GRAYSCALE"},
              {"format", job.jpeg ? "JPEG" : "BMP"},
@@ -80,13 +61,13 @@ std::string ExportJobDocumentText(const TanJobInfo& job) {
   if (!job.patients.empty()) {
     l.Element(1, "PatientEntries", {}, true);
     for (const TanJobPatientInfo& patient : job.patients) {
-      l.Element(2, "Patient", {{"name", Utf8(patient.name)}, {"id", Utf8(patient.id)}, {"sex", patient.sex}}, true);
+      l.Element(2, "Patient", {{"name", XmlUtf8(patient.name)}, {"id", XmlUtf8(patient.id)}, {"sex", patient.sex}}, true);
       if (!patient.studies.empty()) {
         l.Element(3, "StudyEntries", {}, true);
         for (const TanJobStudyInfo& study : patient.studies) {
           l.Element(4, "Study",
-                    {{"accession_number", Utf8(study.accession_number)},
-                     {"id", Utf8(study.id)},
+                    {{"accession_number", XmlUtf8(study.accession_number)},
+                     {"id", XmlUtf8(study.id)},
                      {"modalities", study.modalities},
                      {"date", study.date},
                      {"time", study.time}},

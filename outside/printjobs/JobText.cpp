@@ -6,27 +6,11 @@
 #include <string_view>
 #include <tuple>
 
+#include "platform/xml/XmlText.h"
+
 namespace outside_print {
 
 namespace {
-
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | c >> 6);
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | c >> 12);
-    out += char(0x80 | (c >> 6 & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | c >> 18);
-    out += char(0x80 | (c >> 12 & 0x3F));
-    out += char(0x80 | (c >> 6 & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
 
 bool IsNameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -79,7 +63,7 @@ std::string UnescapeXml(const std::string& text) {
         const bool number = !digits.empty() && digits.find_first_not_of(allowed) == std::string::npos;
         const unsigned long c = number ? std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10) : 0;
         if (c != 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF)) {
-          AppendUtf8(out, uint32_t(c));
+          platform::xml::AppendUtf8(out, char32_t(c));
           i += end + 1;
           replaced = true;
         }

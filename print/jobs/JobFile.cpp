@@ -5,16 +5,14 @@
 #include <system_error>
 
 #include "platform/files/FileOperations.h"
+#include "platform/xml/XmlText.h"
 #include "print/jobs/PrintFolders.h"
-#include "print/state/PresentationStateFiles.h"
 
 namespace vistrel::print {
 
 namespace {
 
-std::string Attribute(const char* name, const std::string& value) {
-  return std::string(" ") + name + "=\"" + EscapeXml(value) + "\"";
-}
+using platform::xml::Attribute;
 
 std::string Attribute(const char* name, int32_t value) { return Attribute(name, std::to_string(value)); }
 

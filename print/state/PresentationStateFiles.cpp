@@ -8,11 +8,11 @@
 #include <fstream>
 #include <system_error>
 
-#include "dicom/elements/charset/TanDicomAnsiToUnicode.h"
 #include "platform/files/FileHandle.h"
 #include "platform/files/FileIo.h"
 #include "platform/files/FileOperations.h"
 #include "platform/process/Process.h"
+#include "platform/xml/XmlText.h"
 
 namespace vistrel::print {
 
@@ -24,21 +24,8 @@ using ORN_image::engine_msg::RenderedImageState;
 
 const char* const kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 
-// Whether XML 1.0 can carry the character: tab, line feed, carriage return and everything from
-// U+0020 on but surrogates (a lone one may come from a UTF-16 text), U+FFFE and U+FFFF.
-bool XmlCharacter(uint32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-         (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-// UTF-8 of a text for an XML file: a character XML cannot carry becomes U+FFFD, so that the file
-// stays well formed whatever the engine's texts hold.
-std::string Utf8(const std::wstring& text) {
-  std::wstring carried(text);
-  for (wchar_t& c : carried)
-    if (!XmlCharacter(uint32_t(c))) c = wchar_t(0xFFFD);
-  return ORN_string_utils::TanDicomAnsiToUnicode().EncodeUtf8(carried.data(), int64_t(carried.size()));
-}
+using platform::xml::Attribute;
+using platform::xml::XmlUtf8;
 
 std::string Flag(int32_t value) { return value != 0 ? "true" : "false"; }
 
@@ -51,20 +38,16 @@ class XmlLines {
   std::string FText;
 };
 
-std::string Attribute(const char* name, const std::string& value) {
-  return std::string(" ") + name + "=\"" + EscapeXml(value) + "\"";
-}
-
 void WriteCorner(XmlLines& xml, int tabs, const char* name, const ORN_image::TanStringSetBuffer& notes) {
   xml.Line(tabs, std::string("<") + name + ">");
   xml.Line(tabs + 1, "<InfoNotes>");
-  for (const std::wstring& note : notes) xml.Line(tabs + 2, "<InfoNote" + Attribute("text", Utf8(note)) + " />");
+  for (const std::wstring& note : notes) xml.Line(tabs + 2, "<InfoNote" + Attribute("text", XmlUtf8(note)) + " />");
   xml.Line(tabs + 1, "</InfoNotes>");
   xml.Line(tabs, std::string("</") + name + ">");
 }
 
 void WriteScreenInfo(XmlLines& xml, int tabs, const TanDicomScreenInfoHandler& layout, bool visible) {
-  xml.Line(tabs, "<ScreenInfo" + Attribute("name", Utf8(layout.GetName())) + Attribute("visible", Flag(visible)) + ">");
+  xml.Line(tabs, "<ScreenInfo" + Attribute("name", XmlUtf8(layout.GetName())) + Attribute("visible", Flag(visible)) + ">");
   WriteCorner(xml, tabs + 1, "TopLeftCorner", layout.GetSet(0));
   WriteCorner(xml, tabs + 1, "TopRightCorner", layout.GetSet(1));
   WriteCorner(xml, tabs + 1, "BottomLeftCorner", layout.GetSet(2));
@@ -94,31 +77,6 @@ std::string FormatNumber(double value) {
   char text[64];
   const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
   return std::string(text, result.ptr);
-}
-
-std::string EscapeXml(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      // As references, so that a reader keeps them (an attribute's own would become blanks)
-      // and every element stays on one line.
-      case '\t': out += "&#9;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\r': out += "&#13;"; break;
-      default:
-        if (uint8_t(c) < 0x20)
-          out += "\xEF\xBF\xBD";  // a control character XML cannot carry: U+FFFD
-        else
-          out += c;
-    }
-  }
-  return out;
 }
 
 bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
@@ -171,9 +129,9 @@ std::string PresentationStateXml(bool infoVisible, const RenderedImageState& sta
     xml.Line(1, "</ScreenInfoList>");
   }
   const ORN_image::TanStringSetBuffer& labels = texts.GetSet(0);
-  xml.Line(1, "<PatientOrientation" + Attribute("top", Utf8(labels.GetText(0))) +
-                  Attribute("left", Utf8(labels.GetText(1))) + Attribute("bottom", Utf8(labels.GetText(3))) +
-                  Attribute("right", Utf8(labels.GetText(2))) + " />");
+  xml.Line(1, "<PatientOrientation" + Attribute("top", XmlUtf8(labels.GetText(0))) +
+                  Attribute("left", XmlUtf8(labels.GetText(1))) + Attribute("bottom", XmlUtf8(labels.GetText(3))) +
+                  Attribute("right", XmlUtf8(labels.GetText(2))) + " />");
   xml.Line(0, "</Root>");
   return xml.Text();
 }
@@ -191,7 +149,7 @@ bool WritePresentationStateFiles(bool infoVisible, const RenderedImageState& sta
       return false;
     }
     Log("A Presentation State XML file was created.");
-    svg = Utf8(texts.GetSvgText());
+    svg = XmlUtf8(texts.GetSvgText());
   } catch (...) {
     Log("Unable to create a Presentation State XML file.");
     return false;

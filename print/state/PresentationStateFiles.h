@@ -30,9 +30,6 @@ bool WritePresentationStateFiles(bool infoVisible, const ORN_image::engine_msg::
 
 // A number in general notation with six significant digits (40, 0.5, 1e-05, 2.5e+06).
 std::string FormatNumber(double value);
-// The UTF-8 text for an attribute value: &, <, >, ", ', tab, line feed and carriage return as
-// XML references, any other control character (which XML cannot carry) as U+FFFD.
-std::string EscapeXml(const std::string& text);
 
 // Writes the bytes to a temporary file beside the path ("<path>.<process id>.part"), flushes it
 // to the disk and renames it into place; on failure the temporary is removed and an earlier

@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "platform/process/Process.h"
+#include "platform/text/CodePageConversion.h"
+#include "platform/xml/XmlDocument.h"
 
 namespace fs = std::filesystem;
 
@@ -84,11 +87,66 @@ TEST(ExportJobDocument, XmllintAcceptsMarkupInEveryValue) {
   std::ifstream doc(document);
   const std::string text(std::istreambuf_iterator<char>(doc), {});
   EXPECT_NE(text.find("format=\"BMP\" quality=\"85\" view_info=\"True\""), std::string::npos);
-  EXPECT_NE(text.find("<PresentationState file_id=\"/data/PS&lt;1&gt;&amp;\"/>"), std::string::npos);
+  EXPECT_NE(text.find("<PresentationState file_id=\"/data/PS&lt;1&gt;&amp;\xEF\xBF\xBD\"/>"), std::string::npos);
   // A document in a missing folder is not written, and nothing is made.
   EXPECT_FALSE(ORN_xml::WriteExportJobDocument(job, (folder / "none" / "JobDocument.xml").wstring()));
   EXPECT_FALSE(fs::exists(folder / "none"));
   fs::remove_all(folder);
+}
+
+// The values of a job document as an XML reader (the export program's) finds them.
+std::map<std::wstring, std::wstring> ReadValues(const std::string& text, const wchar_t* element) {
+  std::map<std::wstring, std::wstring> values;
+  std::wstring wide;
+  platform::MultiByteToWide(65001, text, wide);
+  platform::xml::XmlDocument document;
+  bool parsed = false;
+  document.loadXML(wide, &parsed);
+  if (!parsed) return values;
+  // Depth first to the first element of that name.
+  std::vector<platform::xml::XmlNode> open{document.Node()};
+  while (!open.empty()) {
+    const platform::xml::XmlNode node = open.back();
+    open.pop_back();
+    std::wstring name;
+    node.nodeName(name);
+    if (name == element) {
+      platform::xml::XmlNamedNodeMap map;
+      node.attributes(map);
+      for (int32_t i = 0; i < map.length(); ++i) {
+        platform::xml::XmlNode attribute;
+        map.item(i, attribute);
+        std::wstring key, value;
+        attribute.nodeName(key);
+        attribute.text(value);
+        values[key] = value;
+      }
+      return values;
+    }
+    platform::xml::XmlNode child;
+    for (node.firstChild(child); child;) {
+      open.push_back(child);
+      platform::xml::XmlNode next;
+      child.nextSibling(next);
+      child = next;
+    }
+  }
+  return values;
+}
+
+// Characters XML cannot carry, in a name from a DICOM file or in a file's path, become U+FFFD:
+// the document stays readable (a noncharacter once made the whole export fail), and a path is
+// not shortened into the name of another file (a control character used to be dropped).
+TEST(ExportJobDocument, CharactersXmlCannotCarryBecomeReplacementCharacters) {
+  ORN_xml::TanJobInfo job = OneStack(std::wstring{L'A', wchar_t(0xFFFF), wchar_t(0xD800), L'B'});
+  job.patients[0].studies[0].id = L"S\u0007";
+  job.patients[0].studies[0].series[0].stacks[0].frame_file_ids = {"/data/IMG\x01" "2"};
+  const std::string text = ORN_xml::ExportJobDocumentText(job);
+  const auto patient = ReadValues(text, L"Patient");
+  ASSERT_FALSE(patient.empty()) << "the document does not parse:\n" << text;
+  EXPECT_EQ(patient.at(L"name"), L"A\uFFFD\uFFFDB");
+  EXPECT_EQ(ReadValues(text, L"Study").at(L"id"), L"S\uFFFD");
+  EXPECT_EQ(ReadValues(text, L"Frame").at(L"file_id"), L"/data/IMG\uFFFD2");
 }
 
 }  // namespace

@@ -176,13 +176,6 @@ TEST_F(PresentationStateFilesTest, CharactersXmlCannotCarryAreReplacedAndTheFile
   EXPECT_TRUE(WellFormed(root_ / "00000000.svg"));
 }
 
-TEST(PresentationStateEscaping, AttributeValues) {
-  EXPECT_EQ(EscapeXml("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&apos;f");
-  EXPECT_EQ(EscapeXml("\t\n\r"), "&#9;&#10;&#13;");
-  EXPECT_EQ(EscapeXml(std::string("\x01\x1f", 2) + std::string(1, '\0')), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
-  EXPECT_EQ(EscapeXml("M\xC3\xBCller \x7f"), "M\xC3\xBCller \x7f");  // UTF-8 and DEL pass
-}
-
 TEST_F(PresentationStateFilesTest, MissingSetsFailAndLeaveNoPartialFile) {
   // A layout with only three sets: its fourth corner is missing.
   const Bytes three = ListBlock({SetBlock({u"a"}), SetBlock({}), SetBlock({u"n"})});
