@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "components/hangwright/TextTrim.h"
 #include "platform/text/CodePageConversion.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -42,12 +43,6 @@ std::string OneLine(std::string line) {
   for (char& c : line)
     if (static_cast<unsigned char>(c) < 0x20) c = ' ';
   return line;
-}
-
-std::wstring Trim(const std::wstring& text) {
-  const auto first = text.find_first_not_of(L" \t\r\n");
-  if (first == std::wstring::npos) return L"";
-  return text.substr(first, text.find_last_not_of(L" \t\r\n") - first + 1);
 }
 
 std::wstring NameOf(const XmlNode& node) {

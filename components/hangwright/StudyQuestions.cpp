@@ -3,21 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "components/hangwright/TextTrim.h"
 #include "platform/text/CodePageConversion.h"
 
 namespace hangwright {
 
 using platform::com::hr::Ok;
-
-namespace {
-
-std::wstring Trim(const std::wstring& text) {
-  const auto first = text.find_first_not_of(L" \t\r\n");
-  if (first == std::wstring::npos) return L"";
-  return text.substr(first, text.find_last_not_of(L" \t\r\n") - first + 1);
-}
-
-}  // namespace
 
 // A list block: texts each ended by a NUL, read only within its length (a last text without
 // its NUL ends with the block).
