@@ -36,11 +36,6 @@ TanPrintedImageCapture::TanPrintedImageCapture(std::string componentFile) : FCom
 
 TanPrintedImageCapture::~TanPrintedImageCapture() = default;
 
-std::string TanPrintedImageCapture::MakeUid() {
-  if (!UidMakerMakeUid(FUidMaker.get())) return {};
-  return UidMakerGetUid(FUidMaker.get());
-}
-
 bool TanPrintedImageCapture::CreateSecondaryCapture(TanDicomFileSet& fileSet, const TStackPosition& position,
                                                     const void* blocks, int64_t byteCount, const char* fileName,
                                                     const TErrorBox& errorBox) {
@@ -52,8 +47,8 @@ bool TanPrintedImageCapture::CreateSecondaryCapture(TanDicomFileSet& fileSet, co
     show(std::string(kUidGenerationError) + UidMakerGetErrorText(FUidMaker.get()));
     return false;
   }
-  const std::string seriesUid = MakeUid();
-  const std::string sopUid = seriesUid.empty() ? std::string() : MakeUid();
+  const std::string seriesUid = UidMakerNewUid(FUidMaker.get());
+  const std::string sopUid = seriesUid.empty() ? std::string() : UidMakerNewUid(FUidMaker.get());
   if (sopUid.empty()) {
     show(kUidCreationError);
     return false;
@@ -71,7 +66,7 @@ bool TanPrintedImageCapture::CreateSecondaryCapture(TanDicomFileSet& fileSet, co
   // Later blocks of a run each take a UID of their own from the same maker.
   return WriteStackSecondaryCapture(fileSet, blocks, byteCount, position.Patient, position.Study, position.Series,
                                     position.Stack, fileName, sopUid, seriesUid, FSource.get(),
-                                    [this] { return MakeUid(); });
+                                    [this] { return UidMakerNewUid(FUidMaker.get()); });
 }
 
 }  // namespace ORN_image

@@ -50,8 +50,6 @@ class TanPrintedImageCapture {
   ORN_dicom::TanDicomFileObject* SourceFile() const { return FSource.get(); }
 
  private:
-  std::string MakeUid();
-
   std::string FComponentFile;
   std::unique_ptr<TUidMaker> FUidMaker;
   std::unique_ptr<ORN_dicom::TanDicomFileObject> FSource;

@@ -1,10 +1,13 @@
 #include "derived/keyimages/KeyImageCleaner.h"
 
+#include <optional>
+
 #include "derived/keyimages/KeyImageFiles.h"
 #include "fileset/proxy/KeyObjectSaver.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/FindFiles.h"
+#include "platform/files/FolderEntries.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessSnapshot.h"
 
@@ -12,16 +15,14 @@ namespace orn_key_images {
 
 namespace {
 
-// The names of the entries matching the pattern whose attribute word is exactly `word`.
-std::vector<std::string> EntriesWithWord(const std::string& pattern, uint32_t word) {
+// The names of the entries of the folder that match the mask and whose attribute word is
+// exactly `word`; a link never is one of them.
+std::vector<std::string> EntriesWithWord(const std::string& folder, const std::string& mask, uint32_t word) {
   std::vector<std::string> names;
-  platform::FindData data;
-  platform::FindHandle find = platform::FindFirstFile(pattern, &data);
-  if (find == platform::kInvalidFindHandle) return names;
-  do {
-    if (data.name != "." && data.name != ".." && data.attributes == word) names.push_back(data.name);
-  } while (platform::FindNextFile(find, &data));
-  platform::FindClose(find);
+  std::vector<platform::FolderEntry> entries;
+  platform::ListFolderEntries(folder, entries);
+  for (const platform::FolderEntry& entry : entries)
+    if (entry.attributes == word && platform::MaskMatches(mask, entry.name)) names.push_back(entry.name);
   return names;
 }
 
@@ -33,20 +34,16 @@ std::string WithoutTrailingSeparator(std::string path) {
 }  // namespace
 
 bool TanKeyImageCleanerImplementation::IsProcessRunning(const std::string& name, int32_t* count) {
-  const std::vector<platform::ProcessEntry> processes = platform::ProcessSnapshot();
+  const std::optional<std::vector<int32_t>> counts = platform::CountRunningProcesses({name}, platform::NameCase::Exact);
+  if (count) *count = counts ? counts->front() : 0;
   // No snapshot: as if another instance ran, so nothing is cleaned under it.
-  if (processes.empty()) return true;
-  int32_t matches = 0;
-  for (const platform::ProcessEntry& entry : processes)
-    if (entry.exeName == name) ++matches;
-  if (count) *count = matches;
-  return matches >= 2;
+  return !counts || counts->front() >= 2;
 }
 
 std::vector<std::string> TanKeyImageCleanerImplementation::FindStaleFolders(const std::string& root) {
   std::vector<std::string> stale;
   for (const std::string& name :
-       EntriesWithWord(WithoutTrailingSeparator(root) + "/" + std::string(24, '?'), platform::attr::Directory)) {
+       EntriesWithWord(WithoutTrailingSeparator(root), std::string(24, '?'), platform::attr::Directory)) {
     uint32_t id = 0;
     uint64_t created = 0;
     // A name that is not a process folder's belongs to someone else.
@@ -63,7 +60,7 @@ bool TanKeyImageCleanerImplementation::CountStaleFolders(const std::string& root
 }
 
 bool TanKeyImageCleanerImplementation::CountTransientFiles(const std::string& folder, int32_t* count) {
-  const size_t found = EntriesWithWord(WithoutTrailingSeparator(folder) + "/*" + ORN_key_images::kKeyImageExtension,
+  const size_t found = EntriesWithWord(WithoutTrailingSeparator(folder), std::string("*") + ORN_key_images::kKeyImageExtension,
                                        platform::attr::Hidden)
                            .size();
   if (count) *count = int32_t(found);
@@ -107,11 +104,11 @@ int RemoveFinishedKeyImages(const std::string& folder, bool removeTransient) {
   const std::string base = WithoutTrailingSeparator(folder);
   if (base.empty()) return 0;
   int deleted = 0;
-  std::vector<std::string> names = EntriesWithWord(base + "/*" + ORN_key_images::kKeyImageExtension,
+  std::vector<std::string> names = EntriesWithWord(base, std::string("*") + ORN_key_images::kKeyImageExtension,
                                                    platform::attr::Offline);
   if (removeTransient) {
     for (std::string& name :
-         EntriesWithWord(base + "/*" + ORN_key_images::kKeyImageExtension, platform::attr::Hidden))
+         EntriesWithWord(base, std::string("*") + ORN_key_images::kKeyImageExtension, platform::attr::Hidden))
       names.push_back(std::move(name));
   }
   for (const std::string& name : names) {

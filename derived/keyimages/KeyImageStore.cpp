@@ -59,11 +59,6 @@ std::vector<std::string> StackImagePaths(TanDicomFileSet& fileSet, const TPlace&
 TanKeyImageStore::TanKeyImageStore(std::string componentFile) : FComponentFile(std::move(componentFile)) {}
 TanKeyImageStore::~TanKeyImageStore() = default;
 
-std::string TanKeyImageStore::MakeUid() {
-  if (!UidMakerMakeUid(FUidMaker.get())) return {};
-  return UidMakerGetUid(FUidMaker.get());
-}
-
 std::string TanKeyImageStore::ImagePath(const TanDicomFileSet& fileSet, const TanDirectoryRecord& image) {
   const std::string relative = image.GetReferencedFilePath();
   if (!relative.empty()) return fileSet.GetFolderWithSeparator() + relative;
@@ -86,8 +81,8 @@ TKeyImageError TanKeyImageStore::Create(TanDicomFileSet& fileSet, const ORN_imag
     return TKeyImageError::UidGeneration;
   }
   if (folder.empty()) return TKeyImageError::TempFolder;
-  const std::string seriesUid = MakeUid();
-  const std::string sopUid = seriesUid.empty() ? std::string() : MakeUid();
+  const std::string seriesUid = UidMakerNewUid(FUidMaker.get());
+  const std::string sopUid = seriesUid.empty() ? std::string() : UidMakerNewUid(FUidMaker.get());
   if (sopUid.empty()) return TKeyImageError::UidCreation;
   const std::string file = MakeKeyImageFileName(folder);
   if (path) *path = file;

@@ -60,8 +60,6 @@ class TanKeyImageStore {
   static std::string ImagePath(const ORN_dicom::TanDicomFileSet& fileSet, const ORN_dicom::TanDirectoryRecord& image);
 
  private:
-  std::string MakeUid();
-
   std::string FComponentFile;
   std::unique_ptr<TUidMaker> FUidMaker;
 };

@@ -28,3 +28,6 @@ const char* UidMakerGetUid(orn_dicom::iDICOM_INSTANCE_UID* maker) { return maker
 const char* UidMakerGetErrorText(orn_dicom::iDICOM_INSTANCE_UID* maker) {
   return maker != nullptr ? maker->GetErrorText() : "";
 }
+std::string UidMakerNewUid(orn_dicom::iDICOM_INSTANCE_UID* maker) {
+  return UidMakerMakeUid(maker) ? std::string(maker->GetUid()) : std::string();
+}

@@ -107,3 +107,6 @@ bool UidMakerIsValid(orn_dicom::iDICOM_INSTANCE_UID* maker);
 bool UidMakerMakeUid(orn_dicom::iDICOM_INSTANCE_UID* maker);
 const char* UidMakerGetUid(orn_dicom::iDICOM_INSTANCE_UID* maker);
 const char* UidMakerGetErrorText(orn_dicom::iDICOM_INSTANCE_UID* maker);
+// A new UID of the maker; empty when there is none (a null or not valid maker, or a failed call,
+// whose reason UidMakerGetErrorText gives).
+std::string UidMakerNewUid(orn_dicom::iDICOM_INSTANCE_UID* maker);

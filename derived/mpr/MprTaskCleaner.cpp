@@ -6,7 +6,7 @@
 #include "derived/keyimages/KeyImageCleaner.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileOperations.h"
-#include "platform/files/FindFiles.h"
+#include "platform/files/FolderEntries.h"
 
 namespace vistrel {
 
@@ -14,20 +14,11 @@ namespace {
 
 namespace attr = platform::attr;
 
-struct Entry {
-  std::string Name;
-  uint32_t Word = 0;
-};
+using Entry = platform::FolderEntry;
 
 std::vector<Entry> EntriesOf(const std::string& folder) {
   std::vector<Entry> entries;
-  platform::FindData data;
-  platform::FindHandle find = platform::FindFirstFile(folder + "/*", &data);
-  if (find == platform::kInvalidFindHandle) return entries;
-  do {
-    if (data.name != "." && data.name != "..") entries.push_back({data.name, data.attributes});
-  } while (platform::FindNextFile(find, &data));
-  platform::FindClose(find);
+  platform::ListFolderEntries(folder, entries);
   return entries;
 }
 
@@ -40,25 +31,25 @@ bool HasSuffix(const std::string& name, const std::string& suffix) {
   return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// A folder itself: a link to one carries the reparse bit as well.
-bool IsFolder(const Entry& e) { return e.Word == attr::Directory; }
-bool IsPlainFile(const Entry& e) { return !(e.Word & (attr::Directory | attr::Device | attr::ReparsePoint)); }
+// A folder itself (a link to one is listed as a link), with no stored bits.
+bool IsFolder(const Entry& e) { return e.kind == platform::EntryKind::Folder && e.attributes == attr::Directory; }
+bool IsPlainFile(const Entry& e) { return e.kind == platform::EntryKind::File; }
 
 bool IsEngineFolder(const Entry& e) {
   const std::string prefix = kMprEngineFolderPrefix;
-  return IsFolder(e) && e.Name.compare(0, prefix.size(), prefix) == 0 && IsNumber(e.Name.substr(prefix.size()));
+  return IsFolder(e) && e.name.compare(0, prefix.size(), prefix) == 0 && IsNumber(e.name.substr(prefix.size()));
 }
 
 bool IsEngineFile(const Entry& e) {
-  const bool half = HasSuffix(e.Name, ".part") && IsNumber(e.Name.substr(0, e.Name.size() - 5));
-  const bool marker = e.Name == "success" || e.Name == "cancel" || e.Name == "error";
-  return (IsNumber(e.Name) || half || marker) && IsPlainFile(e);
+  const bool half = HasSuffix(e.name, ".part") && IsNumber(e.name.substr(0, e.name.size() - 5));
+  const bool marker = e.name == "success" || e.name == "cancel" || e.name == "error";
+  return (IsNumber(e.name) || half || marker) && IsPlainFile(e);
 }
 
 int DeleteFiles(const std::string& folder, bool (*ours)(const Entry&)) {
   int deleted = 0;
   for (const Entry& e : EntriesOf(folder))
-    if (ours(e) && platform::DeleteFile(folder + "/" + e.Name)) ++deleted;
+    if (ours(e) && platform::DeleteFile(folder + "/" + e.name)) ++deleted;
   return deleted;
 }
 
@@ -67,15 +58,15 @@ int DeleteFiles(const std::string& folder, bool (*ours)(const Entry&)) {
 int RemoveEndedMprTasks(const std::string& processFolder) {
   int deleted = 0;
   for (const Entry& task : EntriesOf(processFolder)) {
-    if (!IsFolder(task) || !IsNumber(task.Name)) continue;
-    const std::string folder = processFolder + "/" + task.Name;
+    if (!IsFolder(task) || !IsNumber(task.name)) continue;
+    const std::string folder = processFolder + "/" + task.name;
     for (const Entry& e : EntriesOf(folder)) {
       if (!IsEngineFolder(e)) continue;
-      deleted += DeleteFiles(folder + "/" + e.Name, IsEngineFile);
-      platform::RemoveDirectory(folder + "/" + e.Name);  // only when empty
+      deleted += DeleteFiles(folder + "/" + e.name, IsEngineFile);
+      platform::RemoveDirectory(folder + "/" + e.name);  // only when empty
     }
     // The slice the run was writing when it ended.
-    deleted += DeleteFiles(folder, [](const Entry& e) { return IsNumber(e.Name) && IsPlainFile(e); });
+    deleted += DeleteFiles(folder, [](const Entry& e) { return IsNumber(e.name) && IsPlainFile(e); });
     deleted += orn_key_images::RemoveFinishedKeyImages(folder, true);
   }
   return deleted;

@@ -17,6 +17,7 @@
 #include "fileset/proxy/iDICOM_FILE_OBJECT_PROXY.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "platform/files/FileAttributes.h"
+#include "platform/files/FolderEntries.h"
 
 namespace vistrel {
 
@@ -27,11 +28,13 @@ namespace {
 
 using DefaultMaker = orn_dicom_impl::dicom_instance_uid_impl<orn_com::unique_strings_ms_com_wrapper<36>>;
 
-std::set<std::string> EntriesOf(const std::string& folder) {
+// The names of the files directly in the folder (links are no files of it).
+std::set<std::string> FilesOf(const std::string& folder) {
   std::set<std::string> names;
-  std::error_code ec;
-  if (folder.empty()) return names;
-  for (const auto& e : fs::directory_iterator(folder, ec)) names.insert(e.path().string());
+  std::vector<platform::FolderEntry> entries;
+  platform::ListFolderEntries(folder, entries);
+  for (const platform::FolderEntry& entry : entries)
+    if (entry.kind == platform::EntryKind::File) names.insert(entry.name);
   return names;
 }
 
@@ -112,7 +115,7 @@ bool SecondaryMprCreationRun::Run(const MprCreationContext& c, const MprCreation
     }
   }
   std::string sop;
-  if (!FSeriesUid.empty() && UidMakerMakeUid(FMaker.get())) sop = UidMakerGetUid(FMaker.get());
+  if (!FSeriesUid.empty()) sop = UidMakerNewUid(FMaker.get());
   if (FSeriesUid.empty() || sop.empty() || !FSource) {
     log("Cannot cterate some prerequisite objects.");
     return Fail(c);
@@ -167,14 +170,14 @@ bool SecondaryMprCreationRun::Finish(const MprCreationContext& c, const MprCreat
   // folder, so what it moved there is taken out again.
   const std::string rejectFolder = c.FileSet->GetRejectFolder();
   while (!FRenamed.empty()) {
-    const std::set<std::string> before = EntriesOf(rejectFolder);
+    const std::set<std::string> before = FilesOf(rejectFolder);
     const std::string file = FRenamed.back();
     if (!c.FileSet->AddFile(file)) {
       log("Cannot add the DICOM file " + file + " to DICOMDIR: " + c.FileSet->GetLastError());
-      for (const std::string& entry : EntriesOf(rejectFolder)) {
-        if (before.count(entry) == 0 && fs::path(entry).filename() != ORN_dicom::TanDicomFileSet::kRejectLogName) {
+      for (const std::string& name : FilesOf(rejectFolder)) {
+        if (before.count(name) == 0 && name != ORN_dicom::TanDicomFileSet::kRejectLogName) {
           std::error_code ec;
-          fs::remove(entry, ec);
+          fs::remove(fs::path(rejectFolder) / name, ec);
         }
       }
       return Fail(c);

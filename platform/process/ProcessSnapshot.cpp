@@ -30,6 +30,13 @@ bool StatFields(uint32_t pid, std::vector<std::string>& fields) {
   return fields.size() >= 20 && fields[0] != "Z" && fields[0] != "X";
 }
 
+bool SameName(const std::string& a, const std::string& b, NameCase nameCase) {
+  if (nameCase == NameCase::Exact || a.size() != b.size()) return a == b;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
 uint64_t BootTimeSeconds() {
   std::ifstream in("/proc/stat");
   for (std::string line; std::getline(in, line);)
@@ -55,6 +62,19 @@ std::vector<ProcessEntry> ProcessSnapshot() {
   }
   ::closedir(dir);
   return entries;
+}
+
+std::optional<std::vector<int32_t>> CountRunningProcesses(const std::vector<std::string>& paths, NameCase nameCase) {
+  std::vector<std::string> names;
+  for (const std::string& path : paths) names.push_back(path.substr(path.find_last_of('/') + 1));
+  const std::vector<ProcessEntry> processes = ProcessSnapshot();
+  // This process runs, so a snapshot without it is one that could not be taken.
+  if (processes.empty()) return std::nullopt;
+  std::vector<int32_t> counts(names.size(), 0);
+  for (const ProcessEntry& entry : processes)
+    for (size_t i = 0; i < names.size(); ++i)
+      if (SameName(entry.exeName, names[i], nameCase)) ++counts[i];
+  return counts;
 }
 
 bool ProcessCreationTime(uint32_t pid, uint64_t& fileTime) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,15 @@ struct ProcessEntry {
 // Every process visible now, in no particular order; empty with the last error set on failure.
 // Processes that have ended but are not reaped yet (zombies) are left out, here and below.
 std::vector<ProcessEntry> ProcessSnapshot();
+
+// How executable file names are compared: exactly, or (as Windows does) without regard to the
+// letter case of A to Z.
+enum class NameCase { Exact, Ignore };
+
+// How many processes run now under each executable file name of `paths` (a folder in front of
+// a name is not compared), from one look at the processes, which takes a while on a busy
+// machine; nothing, with the last error set, when the processes cannot be listed.
+std::optional<std::vector<int32_t>> CountRunningProcesses(const std::vector<std::string>& paths, NameCase nameCase);
 
 // The creation time of a process as a FILETIME value (100 ns units since 1601-01-01 UTC,
 // to within the system clock tick). False with the last error set when it does not run.

@@ -192,14 +192,6 @@ bool WaitComposerAsync(uint32_t waitMs) {
   return true;
 }
 
-bool IsProcessRunning(const std::string& path) {
-  std::string name = Lower(path);
-  if (const size_t slash = name.find_last_of('/'); slash != std::string::npos) name = name.substr(slash + 1);
-  for (const platform::ProcessEntry& entry : platform::ProcessSnapshot())
-    if (Lower(entry.exeName) == name) return true;
-  return false;
-}
-
 bool LaunchProcess(const std::string& command, bool allowSecond) {
   const std::string lowered = Lower(Trim(command));
   const size_t exe = lowered.find(".exe");
@@ -207,7 +199,8 @@ bool LaunchProcess(const std::string& command, bool allowSecond) {
   if (!allowSecond) {
     std::string program = Trim(lowered.substr(0, exe + 4));
     if (!program.empty() && program.front() == '"') program.erase(0, 1);
-    if (IsProcessRunning(program)) return true;
+    const auto running = platform::CountRunningProcesses({program}, platform::NameCase::Ignore);
+    if (running && running->front() > 0) return true;
   }
   platform::Process::Options options;
   options.suspended = true;

@@ -39,7 +39,6 @@ bool WaitComposerAsync(uint32_t waitMs);
 // Starts an outside program; without allowSecond nothing is started while a process of the
 // same executable file name runs (and that counts as success). A command without ".exe" fails.
 bool LaunchProcess(const std::string& command, bool allowSecond);
-bool IsProcessRunning(const std::string& path);
 // [WEB SETTINGS] Sharing of the program ini is not 0.
 bool IsSharingEnabled();
 // Shows an error box (OK only) with the caption, always on the GUI thread (a report of the

@@ -51,6 +51,8 @@ TEST(UidMaker, AMissingComponentLeavesTheMakerNotValid) {
   EXPECT_STREQ(UidMakerGetUid(&maker), "");
   EXPECT_FALSE(UidMakerIsValid(nullptr));
   EXPECT_FALSE(UidMakerMakeUid(nullptr));
+  EXPECT_EQ(UidMakerNewUid(&maker), "");
+  EXPECT_EQ(UidMakerNewUid(nullptr), "");
 }
 
 // A maker over the scripted component; what it made while being built is not scripted.
@@ -105,10 +107,15 @@ TEST_F(ScriptedUidMaker, RefusesUniqueStringsThatGiveNoValidComponent) {
     EXPECT_STREQ(maker.GetErrorText(), kCapacity);
     EXPECT_EQ(maker.GetUid(), last);  // the last good UID stays
     EXPECT_TRUE(maker.IsValid());
+    Script(first, second);
+    EXPECT_EQ(UidMakerNewUid(&maker), "");  // never the last good one again
   }
   ASSERT_TRUE(maker.MakeUid());
   EXPECT_STREQ(maker.GetErrorText(), "");
   EXPECT_NE(maker.GetUid(), last);
+  const std::string next = UidMakerNewUid(&maker);
+  EXPECT_EQ(next, maker.GetUid());
+  EXPECT_NE(next, last);
 }
 
 TEST_F(ScriptedUidMaker, KeepsRootAndUniquePartWithin64Characters) {

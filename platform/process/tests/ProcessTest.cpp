@@ -320,6 +320,53 @@ TEST(ProcessSnapshot, CreationTimeIsAFileTimeOfThisRun) {
   EXPECT_FALSE(ProcessCreationTime(0, child));
 }
 
+// Processes are counted by the file name alone, in letter case as asked.
+TEST(ProcessSnapshot, ProcessesAreCountedByTheirExecutablesFileName) {
+  const std::string name = "Count" + std::to_string(CurrentProcessId()) + ".exe";
+  const std::filesystem::path program = std::filesystem::temp_directory_path() / name;
+  std::filesystem::copy_file("/bin/sleep", program, std::filesystem::copy_options::overwrite_existing);
+  const auto count = [](const std::string& path, NameCase nameCase) {
+    const auto counts = CountRunningProcesses({path}, nameCase);
+    return counts ? counts->at(0) : -1;
+  };
+  EXPECT_EQ(count(name, NameCase::Exact), 0);
+  std::vector<std::unique_ptr<Process>> running;
+  for (int32_t expected : {1, 2}) {
+    running.push_back(Process::Start(QuoteArgument(program.string()) + " 30", {}));
+    ASSERT_TRUE(running.back());
+    for (int i = 0; i < 2000 && count(name, NameCase::Exact) < expected; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(count(name, NameCase::Exact), expected);
+  }
+  std::string upper = name;
+  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  const struct {
+    std::string path;
+    NameCase nameCase;
+    int32_t count;
+  } cases[] = {
+      {"/some/folder/" + name, NameCase::Exact, 2},  // the folder is not compared
+      {upper, NameCase::Exact, 0},
+      {upper, NameCase::Ignore, 2},
+      {"/SOME/" + upper, NameCase::Ignore, 2},
+      {name.substr(0, name.size() - 1), NameCase::Ignore, 0},  // the whole name
+      {name + "x", NameCase::Exact, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(count(c.path, c.nameCase), c.count) << c.path;
+  // Several names from one look, in the order asked.
+  const auto several = CountRunningProcesses({upper, name, "test_platform_process"}, NameCase::Exact);
+  ASSERT_TRUE(several);
+  ASSERT_EQ(several->size(), 3u);
+  EXPECT_EQ(several->at(0), 0);
+  EXPECT_EQ(several->at(1), 2);
+  EXPECT_GE(several->at(2), 1);  // this test, and whatever tests run beside it
+  for (auto& process : running) {
+    process->Terminate(0);
+    WaitForObject(process.get(), 20000);
+  }
+  std::filesystem::remove(program);
+}
+
 TEST(ProcessSnapshot, AChildThatEndedIsGoneBeforeItIsReaped) {
   auto p = Process::Start(QuoteArgument(testing::OutProgram("process_helper")) + " sleep", {});
   ASSERT_TRUE(p);

@@ -128,7 +128,10 @@ TEST_F(ComposerProcessTest, LaunchProcessNeedsExeAndStartsOneInstance) {
   const fs::path sleeper = root_ / "sleeper.exe";
   fs::copy_file("/bin/sleep", sleeper);
   ASSERT_TRUE(LaunchProcess("\"" + sleeper.string() + "\" 30", true));
-  ASSERT_TRUE(Eventually([&] { return IsProcessRunning(sleeper.string()); }));
+  ASSERT_TRUE(Eventually([&] {
+    const auto running = platform::CountRunningProcesses({sleeper.string()}, platform::NameCase::Ignore);
+    return running && running->front() > 0;
+  }));
   EXPECT_TRUE(LaunchProcess("\"" + sleeper.string() + "\" 31", false));  // counted as running
   int copies = 0;
   for (const auto& entry : platform::ProcessSnapshot()) {
