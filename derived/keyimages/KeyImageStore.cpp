@@ -14,6 +14,7 @@
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/FindFiles.h"
+#include "platform/files/FolderEntries.h"
 
 namespace ORN_key_images {
 
@@ -179,14 +180,15 @@ int TanKeyImageStore::MarkFolderForSaving(const std::string& folder) {
 int TanKeyImageStore::DiscardTransient(const std::string& folder) {
   if (folder.empty()) return 0;
   int count = 0;
-  platform::FindData data;
-  platform::FindHandle find = platform::FindFirstFile(folder + "/*" + kKeyImageExtension, &data);
-  if (find == platform::kInvalidFindHandle) return 0;
-  do {
-    const std::string path = folder + "/" + data.name;
+  std::vector<platform::FolderEntry> entries;
+  platform::ListFolderEntries(folder, entries);
+  // Files of the folder only: a link's target is someone else's.
+  for (const platform::FolderEntry& entry : entries) {
+    if (entry.kind != platform::EntryKind::File || !platform::MaskMatches(std::string("*") + kKeyImageExtension, entry.name))
+      continue;
+    const std::string path = folder + "/" + entry.name;
     if (IsTransientKeyImage(path) && MarkDiscarded(path)) ++count;
-  } while (platform::FindNextFile(find, &data));
-  platform::FindClose(find);
+  }
   return count;
 }
 

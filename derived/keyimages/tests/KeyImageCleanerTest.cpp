@@ -11,7 +11,9 @@
 
 #include "derived/keyimages/KeyImageCleaner.h"
 #include "derived/keyimages/KeyImageFiles.h"
+#include "derived/keyimages/KeyImageStore.h"
 #include "derived/keyimages/tests/KeyImageFixtures.h"
+#include "derived/mpr/MprTaskCleaner.h"
 #include "platform/core/Clock.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/process/Process.h"
@@ -102,6 +104,44 @@ TEST_F(KeyImageCleaner, TheRemovalTakesOnlyFinishedKeyImagesAndEmptyFolders) {
   File(foreignName_, "8.ornkitmp", platform::attr::Offline);
   EXPECT_EQ(RemoveFinishedKeyImages((root_ / foreignName_).string(), true), 1);
   EXPECT_TRUE(fs::exists(theirs));
+}
+
+// Links in the tree, whatever they point at, are neither counted nor entered, and what they
+// point at stays as it was: a link named as a stale folder, links to finished and transient key images,
+// a link named as an MPR task folder and one named as a slice, all into a folder outside.
+TEST_F(KeyImageCleaner, TheCleanersFollowNoLinkOutOfTheirTree) {
+  const fs::path outside = root_.string() + "_outside";
+  fs::create_directories(outside / "TEM_00000001");
+  const auto outsideFile = [&](const std::string& name, uint32_t word) {
+    std::ofstream(outside / name) << "keep";
+    EXPECT_TRUE(platform::SetFileAttributes((outside / name).string(), word));
+  };
+  outsideFile("1.ornkitmp", platform::attr::Offline);
+  outsideFile("2.ornkitmp", platform::attr::Hidden);
+  outsideFile("00000002", platform::attr::Archive);
+  outsideFile("TEM_00000001/00000003", platform::attr::Archive);
+  const std::string ended = EndedProcessFolderName();
+  ASSERT_NE(ended, dead_);
+  fs::create_directory_symlink(outside, root_ / ended);
+  fs::create_symlink(outside / "1.ornkitmp", root_ / dead_ / "1.ornkitmp");
+  fs::create_symlink(outside / "2.ornkitmp", root_ / dead_ / "2.ornkitmp");
+  fs::create_directory_symlink(outside, root_ / dead_ / "00000001");
+  fs::create_symlink(outside / "00000002", root_ / dead_ / "00000002");
+
+  EXPECT_EQ(TanKeyImageCleanerImplementation::FindStaleFolders(root_.string()), std::vector<std::string>{dead_});
+  int32_t count = -1;
+  EXPECT_FALSE(cleaner_.HasStaleTransientFiles(root_.string(), &count));
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(vistrel::RemoveWhatAnEndedRunLeft((root_ / dead_).string()), 0);
+  // Discarding takes the folder's own transient key image, not the one a link points at.
+  File(dead_, "5.ornkitmp", platform::attr::Hidden);
+  EXPECT_EQ(ORN_key_images::TanKeyImageStore::DiscardTransient((root_ / dead_).string()), 1);
+  for (const char* name : {"1.ornkitmp", "2.ornkitmp", "00000002", "TEM_00000001/00000003"})
+    EXPECT_TRUE(fs::exists(outside / name)) << name;
+  EXPECT_EQ(platform::GetFileAttributes((outside / "2.ornkitmp").string()), platform::attr::Hidden);
+  for (const char* name : {"1.ornkitmp", "2.ornkitmp", "00000001", "00000002"})
+    EXPECT_TRUE(fs::is_symlink(root_ / dead_ / name)) << name;
+  fs::remove_all(outside);
 }
 
 TEST_F(KeyImageCleaner, OneRunningInstanceIsNoSecond) {
