@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/files/FileAttributes.h"
-#include "platform/files/FindFiles.h"
+#include "platform/files/FolderEntries.h"
 
 namespace ORN_dicom_impl::key_file {
 
@@ -41,19 +41,16 @@ bool MakeReady(const std::string& path) {
 std::vector<std::string> FilesBelow(const std::string& folder) {
   static const std::string extension = ".ornkitmp";
   std::vector<std::string> files, subfolders;
-  platform::FindData data;
-  platform::FindHandle find = platform::FindFirstFile(folder + "/*", &data);
-  if (find == platform::kInvalidFindHandle) return files;
-  do {
-    if (data.name == "." || data.name == ".." || (data.attributes & attr::ReparsePoint)) continue;
-    const std::string path = folder + "/" + data.name;
-    if (data.attributes & attr::Directory)
+  std::vector<platform::FolderEntry> entries;
+  platform::ListFolderEntries(folder, entries);
+  for (const platform::FolderEntry& entry : entries) {
+    const std::string path = folder + "/" + entry.name;
+    if (entry.kind == platform::EntryKind::Folder)
       subfolders.push_back(path);
-    else if (data.name.size() > extension.size() &&
-             ::strcasecmp(data.name.c_str() + data.name.size() - extension.size(), extension.c_str()) == 0)
+    else if (entry.kind == platform::EntryKind::File && entry.name.size() > extension.size() &&
+             ::strcasecmp(entry.name.c_str() + entry.name.size() - extension.size(), extension.c_str()) == 0)
       files.push_back(path);
-  } while (platform::FindNextFile(find, &data));
-  platform::FindClose(find);
+  }
   for (const std::string& subfolder : subfolders)
     for (std::string& path : FilesBelow(subfolder)) files.push_back(std::move(path));
   return files;

@@ -20,7 +20,8 @@ bool MakeReady(const std::string& path);
 // The key-image files (".ornkitmp", in any case) of a folder and of its subfolders, a folder's
 // files before its subfolders'. Symbolic links, to files or to folders, are passed over: the
 // folders key images live in are the program's own, and a link would take the marking, storing
-// and removing of key images out of them.
+// and removing of key images out of them. Only regular files count: a pipe of that name would
+// hold up whoever opened it.
 std::vector<std::string> FilesBelow(const std::string& folder);
 
 }  // namespace ORN_dicom_impl::key_file

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -144,6 +145,8 @@ TEST_F(KeyObjects, LinksOutOfTheFolderAreNotFollowed) {
   fs::create_symlink(elsewhere / "ONE.ornkitmp", keys_ / "ONE.ornkitmp");
   WriteImage(keys_ / "SUB" / "OWN.ORNKITMP", "1.2.3.7", 3);
   SetBits(keys_ / "SUB" / "OWN.ORNKITMP", attr::ReadOnly | attr::Archive);
+  // A pipe whose word reads as ready is no key image either: opening it would wait for a writer.
+  ASSERT_EQ(::mkfifo((keys_ / "PIPE.ornkitmp").c_str(), 0444), 0);
 
   EXPECT_EQ(proxy_->CallSaveKeyObjects(keys_.string().c_str(), window_->Handle()), proxy_code::kDone);
   platform::ProcessMessages();
