@@ -39,7 +39,10 @@ class PdfFile : public QIODevice {
       handle_ = CreateFile(temporary_, access::GenericWrite, share::Read, Disposition::CreateNew, 0);
       if (handle_ == kInvalidFileHandle && GetLastError() != err::FileExists) break;
     }
-    if (handle_ == kInvalidFileHandle) return false;
+    if (handle_ == kInvalidFileHandle) {
+      temporary_.clear();  // another writer's, or none: never removed here
+      return false;
+    }
     std::string full;
     interruptSlot_ = RemoveOnInterrupt(FullPath(temporary_, &full) ? full : temporary_);
     return open(QIODevice::WriteOnly);
@@ -49,7 +52,7 @@ class PdfFile : public QIODevice {
   // failed; the temporary is then removed.
   bool Finish(bool publish, std::string& error) {
     bool ok = WriteBuffer();
-    if (ok && !FlushFileBuffers(handle_)) Fail();
+    if (ok && publish && !FlushFileBuffers(handle_)) Fail();
     if (handle_ != kInvalidFileHandle && !CloseFile(handle_) && !failed_) Fail();
     handle_ = kInvalidFileHandle;
     QIODevice::close();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -108,6 +109,20 @@ TEST(PagePrinterPdf, ANewDocumentReplacesTheFileAtItsNameOrALinkThereOnlyWhenWho
       else EXPECT_EQ(ReadAll(pdf), old);
     }
   }
+}
+
+// A temporary name that is taken (another writer of this process holds it, or an ended process
+// of the same id left it) is passed over for a numbered one, and the file under it stays.
+TEST(PagePrinterPdf, ATakenTemporaryNameIsPassedOverAndKept) {
+  TempFolder root;
+  const std::string folder = root.MakeFolder("pdf");
+  const std::string taken = ".page.pdf." + std::to_string(::getpid()) + ".part";
+  root.Write("pdf/" + taken, "another writer's");
+  std::string error;
+  EXPECT_TRUE(PrintNoise(folder + "/page.pdf", error)) << error;
+  EXPECT_EQ(ReadAll(folder + "/" + taken), "another writer's");
+  EXPECT_EQ(Names(folder), (std::set<std::string>{"page.pdf", taken}));
+  EXPECT_EQ(ReadAll(folder + "/page.pdf").rfind("%PDF-", 0), 0u);
 }
 
 // Nothing is left in a folder where the document cannot be made; the caller hears why.
