@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <set>
 
-#include "derived/mpr/MprComputationHandoff.h"
 #include "derived/mpr/MprImageObject.h"
 #include "derived/mpr/UniqueStringsComWrapper.h"
 #include "dicom/entities/records/InstanceRecords.h"
@@ -18,6 +17,7 @@
 #include "fileset/set/TanDicomFileSet.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FolderEntries.h"
+#include "viewer/handoff/StampedLog.h"
 
 namespace vistrel {
 
@@ -68,7 +68,7 @@ SecondaryMprCreationRun::SecondaryMprCreationRun(MakerFactory makeMaker) : FMake
 SecondaryMprCreationRun::~SecondaryMprCreationRun() = default;
 
 bool SecondaryMprCreationRun::Run(const MprCreationContext& c, const MprCreationSlice& s, int32_t& outputStack) {
-  const auto log = [&](const std::string& text) { WriteMprLog(c.LogFile, text); };
+  const auto log = [&](const std::string& text) { handoff::AppendStampedLine(c.LogFile, text); };
   log("Creating DICOM data for frame #" + std::to_string(s.Index + 1));
   if (!FMaker) FMaker = FMakeMaker();
   if (!FMaker || !UidMakerIsValid(FMaker.get())) {
@@ -164,7 +164,7 @@ bool SecondaryMprCreationRun::Run(const MprCreationContext& c, const MprCreation
 }
 
 bool SecondaryMprCreationRun::Finish(const MprCreationContext& c, const MprCreationSlice& s, int32_t& outputStack) {
-  const auto log = [&](const std::string& text) { WriteMprLog(c.LogFile, text); };
+  const auto log = [&](const std::string& text) { handoff::AppendStampedLine(c.LogFile, text); };
   log("Coming into final operation.");
   // A slice the file set refuses fails the run; the file set would move it to its reject
   // folder, so what it moved there is taken out again.

@@ -161,32 +161,47 @@ void ReconstructionMode::ReportPan() const {
 bool ReconstructionMode::Handle(uint32_t message, WParam wParam, LParam lParam, int width, int height,
                                 const std::vector<ImageHeader>& headers, const Volume::Decoder& decode, bool& redraw) {
   redraw = false;
-  auto start = [&](PlaneKind kind) {
-    if (!Enter(headers, decode)) return;
-    SetKind(kind);
-    redraw = true;
-    ReportWindow();
-    ReportZoom(width, height);
-  };
-  auto project = [&](Projection kind) {
-    const bool entering = !active_;
-    if (!Enter(headers, decode)) return;
-    view_.Kind = kind;
-    redraw = true;
-    if (entering) {
-      ReportWindow();
-      ReportZoom(width, height);
-    }
-  };
+  if (HandleModeCode(message, width, height, headers, decode, redraw)) return true;
+  const bool windowCode = message == msg::kMprWindowLevel || message == msg::kMprFullRangeWindow ||
+                          message == msg::kMprInverse || message == msg::kMprZoomToFit;
+  if (!active_) return windowCode;  // reconstruction codes outside the mode change nothing
+  if (HandleMouse(message, wParam, lParam, width, height, redraw)) return true;
+  if (IsHeldStackCode(message)) return true;
+  if (!ChangeView(message, lParam, width, height)) return false;
+  redraw = true;
+  return true;
+}
+
+// The codes served whether or not the mode is on: starting a plane or a projection, leaving,
+// and choosing the mouse tool.
+bool ReconstructionMode::HandleModeCode(uint32_t message, int width, int height,
+                                        const std::vector<ImageHeader>& headers, const Volume::Decoder& decode,
+                                        bool& redraw) {
   switch (message) {
-    case msg::kStartReconstruction1: start(PlaneKind::Axial); return true;
-    case msg::kStartReconstruction2: start(PlaneKind::Coronal); return true;
-    case msg::kStartReconstruction3: start(PlaneKind::Sagittal); return true;
-    case msg::kStartReconstructionOther: start(PlaneKind::Oblique); return true;
-    case msg::kProjectionAverage: project(Projection::Average); return true;
-    case msg::kProjectionWeightedAverage: project(Projection::WeightedAverage); return true;
-    case msg::kProjectionMaximum: project(Projection::Maximum); return true;
-    case msg::kProjectionWeightedMaximum: project(Projection::WeightedMaximum); return true;
+    case msg::kStartReconstruction1:
+      StartPlane(PlaneKind::Axial, width, height, headers, decode, redraw);
+      return true;
+    case msg::kStartReconstruction2:
+      StartPlane(PlaneKind::Coronal, width, height, headers, decode, redraw);
+      return true;
+    case msg::kStartReconstruction3:
+      StartPlane(PlaneKind::Sagittal, width, height, headers, decode, redraw);
+      return true;
+    case msg::kStartReconstructionOther:
+      StartPlane(PlaneKind::Oblique, width, height, headers, decode, redraw);
+      return true;
+    case msg::kProjectionAverage:
+      StartProjection(Projection::Average, width, height, headers, decode, redraw);
+      return true;
+    case msg::kProjectionWeightedAverage:
+      StartProjection(Projection::WeightedAverage, width, height, headers, decode, redraw);
+      return true;
+    case msg::kProjectionMaximum:
+      StartProjection(Projection::Maximum, width, height, headers, decode, redraw);
+      return true;
+    case msg::kProjectionWeightedMaximum:
+      StartProjection(Projection::WeightedMaximum, width, height, headers, decode, redraw);
+      return true;
     case msg::kReconstructionAvailable:
       redraw = active_;
       Leave();
@@ -201,45 +216,36 @@ bool ReconstructionMode::Handle(uint32_t message, WParam wParam, LParam lParam, 
       dragging_ = false;
       return true;
     default:
-      break;
+      return false;
   }
-  const bool windowCode = message == msg::kMprWindowLevel || message == msg::kMprFullRangeWindow ||
-                          message == msg::kMprInverse || message == msg::kMprZoomToFit;
-  if (!active_) return windowCode;  // reconstruction codes outside the mode change nothing
+}
 
+void ReconstructionMode::StartPlane(PlaneKind kind, int width, int height, const std::vector<ImageHeader>& headers,
+                                    const Volume::Decoder& decode, bool& redraw) {
+  if (!Enter(headers, decode)) return;
+  SetKind(kind);
+  redraw = true;
+  ReportWindow();
+  ReportZoom(width, height);
+}
+
+void ReconstructionMode::StartProjection(Projection kind, int width, int height,
+                                         const std::vector<ImageHeader>& headers, const Volume::Decoder& decode,
+                                         bool& redraw) {
+  const bool entering = !active_;
+  if (!Enter(headers, decode)) return;
+  view_.Kind = kind;
+  redraw = true;
+  if (entering) {
+    ReportWindow();
+    ReportZoom(width, height);
+  }
+}
+
+// The mouse while the mode is on: the chosen tool's drag, and the wheel that steps the plane.
+bool ReconstructionMode::HandleMouse(uint32_t message, WParam wParam, LParam lParam, int width, int height,
+                                     bool& redraw) {
   switch (message) {
-    case msg::kMprWindowLevel:
-    case msg::kWindowLevel:
-      view_.Centre = msg::WindowCentreOf(lParam);
-      view_.Width = std::max(1, msg::WindowWidthOf(lParam));
-      windowChosen_ = true;
-      ReportWindow();
-      break;
-    case msg::kMprFullRangeWindow:
-    case msg::kFullRangeWindow:
-      FullRangeWindow(volume_->Minimum(), volume_->Maximum(), view_.Centre, view_.Width);
-      windowChosen_ = true;
-      ReportWindow();
-      break;
-    case msg::kMprInverse:
-    case msg::kInverse:
-      view_.Inverse = lParam != 0;
-      post_(msg::kInverse, 0, view_.Inverse ? 1 : 0);
-      break;
-    case msg::kMprZoomToFit:
-    case msg::kZoomToFit:
-      view_.ZoomFits = true;
-      view_.PanX = view_.PanY = 0;
-      ReportZoom(width, height);
-      ReportPan();
-      break;
-    case msg::kZoom:
-      if (lParam > 0) {
-        view_.ZoomFits = false;
-        view_.Zoom = std::clamp(double(lParam) / msg::kFixedPoint, 0.01, 100.0);
-      }
-      ReportZoom(width, height);
-      break;
     case msg::kWmLButtonDown:
       MouseDown(msg::PointX(lParam), msg::PointY(lParam), width, height);
       return true;
@@ -262,8 +268,17 @@ bool ReconstructionMode::Handle(uint32_t message, WParam wParam, LParam lParam, 
       if (delta == 0) return true;
       view_.Position += delta > 0 ? -PositionStep() : PositionStep();
       ClampPosition();
-      break;
+      redraw = true;
+      return true;
     }
+    default:
+      return false;
+  }
+}
+
+// The stack's own tools and views wait until the mode is left: taken, and nothing changes.
+bool ReconstructionMode::IsHeldStackCode(uint32_t message) {
+  switch (message) {
     case msg::kMouseTool:
     case msg::kGoToImage:
     case msg::kMatrix:
@@ -272,12 +287,51 @@ bool ReconstructionMode::Handle(uint32_t message, WParam wParam, LParam lParam, 
     case msg::kRotateRight:
     case msg::kRotateLeft:
     case msg::kCineStarted:
-      return true;  // the stack's own tools and views wait until the mode is left
+      return true;
     default:
       return false;
   }
-  redraw = true;
-  return true;
+}
+
+// Window, inversion and zoom of the plane shown, from the reconstruction's own codes or the
+// stack's; true when the message was one of them (the picture then changed).
+bool ReconstructionMode::ChangeView(uint32_t message, LParam lParam, int width, int height) {
+  switch (message) {
+    case msg::kMprWindowLevel:
+    case msg::kWindowLevel:
+      view_.Centre = msg::WindowCentreOf(lParam);
+      view_.Width = std::max(1, msg::WindowWidthOf(lParam));
+      windowChosen_ = true;
+      ReportWindow();
+      return true;
+    case msg::kMprFullRangeWindow:
+    case msg::kFullRangeWindow:
+      FullRangeWindow(volume_->Minimum(), volume_->Maximum(), view_.Centre, view_.Width);
+      windowChosen_ = true;
+      ReportWindow();
+      return true;
+    case msg::kMprInverse:
+    case msg::kInverse:
+      view_.Inverse = lParam != 0;
+      post_(msg::kInverse, 0, view_.Inverse ? 1 : 0);
+      return true;
+    case msg::kMprZoomToFit:
+    case msg::kZoomToFit:
+      view_.ZoomFits = true;
+      view_.PanX = view_.PanY = 0;
+      ReportZoom(width, height);
+      ReportPan();
+      return true;
+    case msg::kZoom:
+      if (lParam > 0) {
+        view_.ZoomFits = false;
+        view_.Zoom = std::clamp(double(lParam) / msg::kFixedPoint, 0.01, 100.0);
+      }
+      ReportZoom(width, height);
+      return true;
+    default:
+      return false;
+  }
 }
 
 void ReconstructionMode::MouseDown(int x, int y, int width, int height) {

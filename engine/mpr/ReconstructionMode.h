@@ -59,6 +59,17 @@ class ReconstructionMode {
 
  private:
   bool Enter(const std::vector<ImageHeader>& headers, const Volume::Decoder& decode);
+  // Handle's steps.
+  bool HandleModeCode(uint32_t message, int width, int height, const std::vector<ImageHeader>& headers,
+                      const Volume::Decoder& decode, bool& redraw);
+  void StartPlane(PlaneKind kind, int width, int height, const std::vector<ImageHeader>& headers,
+                  const Volume::Decoder& decode, bool& redraw);
+  void StartProjection(Projection kind, int width, int height, const std::vector<ImageHeader>& headers,
+                       const Volume::Decoder& decode, bool& redraw);
+  bool HandleMouse(uint32_t message, platform::WParam wParam, platform::LParam lParam, int width, int height,
+                   bool& redraw);
+  static bool IsHeldStackCode(uint32_t message);
+  bool ChangeView(uint32_t message, platform::LParam lParam, int width, int height);
   void SetKind(PlaneKind kind);
   PlaneKind AcrossKind() const;
   void SetPlane(PlaneKind kind, SlabView& view) const;

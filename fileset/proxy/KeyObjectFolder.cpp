@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "base/files/WriterTemporaries.h"
@@ -76,6 +77,47 @@ std::string KeyFolderOf(ORN_dicom::TanDicomFileSet& fileSet) {
   return top.empty() ? std::string() : top + kFolder;
 }
 
+std::string TextOf(const ORN_dicom::TanDicomFileObject& file, uint32_t tag) {
+  const ORN_dicom::iDDE* element = file.FDataSet.Find(tag);
+  return element ? Trimmed(element->GetString()) : std::string();
+}
+
+// Gives the key image the Series Number its series has in the file set: the number of the
+// series when the set lists it already, else the next after the highest of its study (the
+// DICOMDIR's series and those added since). Two runs that each began a key-image series of
+// one study chose their numbers apart; stored as they are, two series would share one. The
+// bytes stay as they are when the number is right, or when the file does not read (it is then
+// refused when added).
+bool NumberSeriesInFileSet(ORN_dicom::TanDicomFileSet& fileSet, std::string& bytes) {
+  constexpr uint32_t kSeriesNumber = 0x00200011u;
+  if (!fileSet.GetDicomDir()) return true;
+  std::string renumbered;
+  {
+    ORN_dicom::TanDicomFileObject file;
+    if (!file.ReadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), false).empty()) return true;
+    ORN_dicom::TanStudyIE* study = nullptr;
+    const std::string studyUid = TextOf(file, 0x0020000Du);
+    for (ORN_dicom::TanPatientIE* patient : fileSet.GetDicomDir()->Patients())
+      for (ORN_dicom::TanStudyIE* each : patient->FStudies)
+        if (!studyUid.empty() && Trimmed(each->GetStudyInstanceUID()) == studyUid) study = each;
+    ORN_dicom::iDDE* element = file.FDataSet.Find(kSeriesNumber);
+    if (study == nullptr || element == nullptr) return true;
+    const int32_t listed = study->FindSeriesByUID(TextOf(file, 0x0020000Eu));
+    const int32_t number = listed >= 0 ? study->FSeries.At(listed)->GetSeriesNumber() : study->GetMaxSeriesNumber() + 1;
+    const std::string text = std::to_string(number);
+    std::string current = Trimmed(element->GetString());
+    current.erase(0, current.find_first_not_of(' '));
+    if (current == text) return true;
+    element->SetString(text);
+    file.KeepPreamble();
+    std::ostringstream out;
+    if (!file.SaveToStream(out)) return false;
+    renumbered = out.str();
+  }
+  bytes = std::move(renumbered);
+  return true;
+}
+
 }  // namespace
 
 std::string InstanceUidOf(const std::string& path) {
@@ -140,6 +182,7 @@ std::string CopyIn(ORN_dicom::TanDicomFileSet& fileSet, const std::string& path)
     platform::CloseFile(from);
     if (!ok) return std::string();
   }
+  if (!NumberSeriesInFileSet(fileSet, bytes)) return std::string();
   // An earlier copy is never overwritten, nor a name the DICOMDIR still lists.
   const std::set<std::string> listed = ListedFileIds(fileSet);
   for (int n = 1; n <= kMaxNumber; ++n) {

@@ -32,7 +32,9 @@ int RemoveLeftovers(ORN_dicom::TanDicomFileSet& fileSet);
 
 // Copies the key image into the key-object folder under the first free "KO<6 digits>" (through
 // a temporary of this process, flushed, then renamed without replacing): the copy's path, empty
-// on failure (nothing left behind). The copy is the file set's own: plain, writable.
+// on failure (nothing left behind). The copy is the file set's own: plain, writable. Its
+// Series Number is the one its series has in the file set, or for a series the set does not
+// list yet the next after the highest of its study, so no two series of a study share one.
 std::string CopyIn(ORN_dicom::TanDicomFileSet& fileSet, const std::string& path);
 
 }  // namespace ORN_dicom_impl::key_objects

@@ -14,6 +14,17 @@ namespace {
 // The answer of a numeric or character question: yes 0, no 1.
 HRESULT Answer(bool yes) { return yes ? hr::Ok : hr::False; }
 
+// Runs `call` and gives its result. No exception may cross the COM boundary back into the
+// engine (or out of the factory): one that escapes `call` gives `onThrow` instead.
+template <class Result, class Call>
+Result Guarded(Result onThrow, Call&& call) {
+  try {
+    return call();
+  } catch (...) {
+    return onThrow;
+  }
+}
+
 }  // namespace
 
 TanHPMachineComWrapper::TanHPMachineComWrapper(ORN_hp::iHP_DATASET_PROVIDER* provider,
@@ -74,7 +85,7 @@ std::string TanHPMachineComWrapper::EngineErrorText() const {
   if (!FClient) return {};
   auto errorText = reinterpret_cast<HangwrightErrorTextFunction>(FClient->ModuleExport(kHangwrightErrorTextName));
   if (errorText == nullptr) return {};
-  try {
+  return Guarded(std::string(), [&] {
     std::string text(errorText(nullptr, 0), '\0');
     if (text.empty()) return text;
     // Room for the NUL; the text is cut at it should it have become shorter meanwhile.
@@ -82,9 +93,7 @@ std::string TanHPMachineComWrapper::EngineErrorText() const {
     errorText(text.data(), static_cast<uint32_t>(text.size()));
     text.resize(std::strlen(text.c_str()));
     return text;
-  } catch (...) {
-    return {};
-  }
+  });
 }
 
 bool TanHPMachineComWrapper::AddStudy(const char* studyKey) {
@@ -102,7 +111,7 @@ bool TanHPMachineComWrapper::ApplyProtocol(const char* studyKey, int32_t protoco
 bool TanHPMachineComWrapper::GetProtocolNames(const char* studyKey, std::vector<std::wstring>& names) {
   IHangingProtocolMachine* engine = Engine();
   if (!engine) return false;
-  try {
+  return Guarded(false, [&] {
     uint32_t count = 0;
     wchar_t* block = nullptr;
     if (engine->GetProtocolNames(studyKey, &count, &block) != hr::Ok) return false;
@@ -116,9 +125,7 @@ bool TanHPMachineComWrapper::GetProtocolNames(const char* studyKey, std::vector<
     }
     engine->FreeBuffer(block);
     return true;
-  } catch (...) {
-    return false;
-  }
+  });
 }
 
 bool TanHPMachineComWrapper::ApplyProtocolToStack(const char* stackKey, const char* studyKey, int32_t protocol) {
@@ -148,14 +155,13 @@ void TanHPMachineComWrapper::ReleaseEngine() {
 HRESULT TanHPMachineComWrapper::Allocate(uint32_t size, void** buffer) {
   if (buffer == nullptr) return hr::InvalidArg;
   if (size == 0) return hr::False;
-  try {
-    *buffer = new uint8_t[size];
+  return Guarded(hr::Unexpected, [&] {
+    // Out of memory leaves `buffer` as it was.
+    auto* bytes = new (std::nothrow) uint8_t[size];
+    if (bytes == nullptr) return hr::False;
+    *buffer = bytes;
     return hr::Ok;
-  } catch (const std::bad_alloc&) {
-    return hr::False;
-  } catch (...) {
-    return hr::Unexpected;
-  }
+  });
 }
 
 HRESULT TanHPMachineComWrapper::Free(void* buffer) {
@@ -206,23 +212,19 @@ HRESULT TanHPMachineComWrapper::GetNumericValue(const char* stackKey, uint16_t g
                                                 const char* vr, uint16_t valueNumber, double* value,
                                                 const wchar_t* creator) {
   if (value == nullptr) return hr::InvalidArg;
-  try {
+  return Guarded(hr::Unexpected, [&] {
     return Answer(FProvider->GetNumericValue(stackKey, group, element, vr, valueNumber, *value, creator));
-  } catch (...) {
-    return hr::Unexpected;
-  }
+  });
 }
 
 HRESULT TanHPMachineComWrapper::GetTextValue(const char* stackKey, uint16_t group, uint16_t element, const char* vr,
                                              uint16_t valueNumber, wchar_t** text, const wchar_t* creator) {
   if (text == nullptr) return hr::InvalidArg;
-  try {
+  return Guarded(hr::Unexpected, [&] {
     std::wstring answer;
     if (!FProvider->GetTextValue(stackKey, group, element, vr, valueNumber, answer, creator)) return hr::False;
     return HandOverText(answer, text);
-  } catch (...) {
-    return hr::Unexpected;
-  }
+  });
 }
 
 // The first definition interface names the sequence second: the provider takes it first.
@@ -230,26 +232,22 @@ HRESULT TanHPMachineComWrapper::GetItemNumericValueV1(const char* stackKey, uint
                                                       uint16_t groupB, uint16_t elementB, const char* vr,
                                                       uint16_t valueNumber, double* value, const wchar_t* creator) {
   if (value == nullptr) return hr::InvalidArg;
-  try {
+  return Guarded(hr::Unexpected, [&] {
     return Answer(FProvider->GetItemNumericValueV1(stackKey, groupB, elementB, groupA, elementA, vr, valueNumber,
                                                    *value, creator));
-  } catch (...) {
-    return hr::Unexpected;
-  }
+  });
 }
 
 HRESULT TanHPMachineComWrapper::GetItemTextValueV1(const char* stackKey, uint16_t groupA, uint16_t elementA,
                                                    uint16_t groupB, uint16_t elementB, const char* vr,
                                                    uint16_t valueNumber, wchar_t** text, const wchar_t* creator) {
   if (text == nullptr) return hr::InvalidArg;
-  try {
+  return Guarded(hr::Unexpected, [&] {
     std::wstring answer;
     if (!FProvider->GetItemTextValueV1(stackKey, groupB, elementB, groupA, elementA, vr, valueNumber, answer, creator))
       return hr::False;
     return HandOverText(answer, text);
-  } catch (...) {
-    return hr::Unexpected;
-  }
+  });
 }
 
 HRESULT TanHPMachineComWrapper::GetFunctionalGroupNumericValueV1(const char* stackKey, uint16_t groupA,
@@ -258,12 +256,10 @@ HRESULT TanHPMachineComWrapper::GetFunctionalGroupNumericValueV1(const char* sta
                                                                  uint16_t valueNumber, double* value,
                                                                  const wchar_t* creator) {
   if (value == nullptr) return hr::InvalidArg;
-  try {
+  return Guarded(hr::Unexpected, [&] {
     return Answer(FProvider->GetFunctionalGroupNumericValueV1(stackKey, groupB, elementB, groupA, elementA, vr,
                                                               valueNumber, *value, creator));
-  } catch (...) {
-    return hr::Unexpected;
-  }
+  });
 }
 
 HRESULT TanHPMachineComWrapper::GetFunctionalGroupTextValueV1(const char* stackKey, uint16_t groupA,
@@ -271,15 +267,13 @@ HRESULT TanHPMachineComWrapper::GetFunctionalGroupTextValueV1(const char* stackK
                                                               const char* vr, uint16_t valueNumber, wchar_t** text,
                                                               const wchar_t* creator) {
   if (text == nullptr) return hr::InvalidArg;
-  try {
+  return Guarded(hr::Unexpected, [&] {
     std::wstring answer;
     if (!FProvider->GetFunctionalGroupTextValueV1(stackKey, groupB, elementB, groupA, elementA, vr, valueNumber,
                                                   answer, creator))
       return hr::False;
     return HandOverText(answer, text);
-  } catch (...) {
-    return hr::Unexpected;
-  }
+  });
 }
 
 HRESULT TanHPMachineComWrapper::GetItemNumericValue(const char* stackKey, uint16_t sequenceGroup,
@@ -287,12 +281,10 @@ HRESULT TanHPMachineComWrapper::GetItemNumericValue(const char* stackKey, uint16
                                                     uint16_t group, uint16_t element, const char* vr,
                                                     uint16_t valueNumber, double* value, const wchar_t* creator) {
   if (value == nullptr) return hr::InvalidArg;
-  try {
+  return Guarded(hr::Unexpected, [&] {
     return Answer(FProvider->GetItemNumericValue(stackKey, sequenceGroup, sequenceElement, sequenceCreator, group,
                                                  element, vr, valueNumber, *value, creator));
-  } catch (...) {
-    return hr::Unexpected;
-  }
+  });
 }
 
 HRESULT TanHPMachineComWrapper::GetItemTextValue(const char* stackKey, uint16_t sequenceGroup,
@@ -300,15 +292,13 @@ HRESULT TanHPMachineComWrapper::GetItemTextValue(const char* stackKey, uint16_t 
                                                  uint16_t group, uint16_t element, const char* vr,
                                                  uint16_t valueNumber, wchar_t** text, const wchar_t* creator) {
   if (text == nullptr) return hr::InvalidArg;
-  try {
+  return Guarded(hr::Unexpected, [&] {
     std::wstring answer;
     if (!FProvider->GetItemTextValue(stackKey, sequenceGroup, sequenceElement, sequenceCreator, group, element, vr,
                                      valueNumber, answer, creator))
       return hr::False;
     return HandOverText(answer, text);
-  } catch (...) {
-    return hr::Unexpected;
-  }
+  });
 }
 
 HRESULT TanHPMachineComWrapper::GetFunctionalGroupNumericValue(
@@ -316,13 +306,11 @@ HRESULT TanHPMachineComWrapper::GetFunctionalGroupNumericValue(
     uint16_t nestedGroup, uint16_t nestedElement, const wchar_t* nestedCreator, uint16_t group, uint16_t element,
     const char* vr, uint16_t valueNumber, double* value, const wchar_t* creator) {
   if (value == nullptr) return hr::InvalidArg;
-  try {
+  return Guarded(hr::Unexpected, [&] {
     return Answer(FProvider->GetFunctionalGroupNumericValue(stackKey, macroGroup, macroElement, macroCreator,
                                                             nestedGroup, nestedElement, nestedCreator, group,
                                                             element, vr, valueNumber, *value, creator));
-  } catch (...) {
-    return hr::Unexpected;
-  }
+  });
 }
 
 HRESULT TanHPMachineComWrapper::GetFunctionalGroupTextValue(
@@ -330,21 +318,19 @@ HRESULT TanHPMachineComWrapper::GetFunctionalGroupTextValue(
     uint16_t nestedGroup, uint16_t nestedElement, const wchar_t* nestedCreator, uint16_t group, uint16_t element,
     const char* vr, uint16_t valueNumber, wchar_t** text, const wchar_t* creator) {
   if (text == nullptr) return hr::InvalidArg;
-  try {
+  return Guarded(hr::Unexpected, [&] {
     std::wstring answer;
     if (!FProvider->GetFunctionalGroupTextValue(stackKey, macroGroup, macroElement, macroCreator, nestedGroup,
                                                 nestedElement, nestedCreator, group, element, vr, valueNumber,
                                                 answer, creator))
       return hr::False;
     return HandOverText(answer, text);
-  } catch (...) {
-    return hr::Unexpected;
-  }
+  });
 }
 
 HRESULT TanHPMachineComWrapper::GetStackModality(const char* stackKey, char** modality) {
   if (modality == nullptr) return hr::InvalidArg;
-  try {
+  return Guarded(hr::Unexpected, [&] {
     std::string answer;
     if (!FProvider->GetStackModality(stackKey, answer) || answer.empty()) return hr::False;
     void* buffer = nullptr;
@@ -353,52 +339,40 @@ HRESULT TanHPMachineComWrapper::GetStackModality(const char* stackKey, char** mo
     std::memcpy(buffer, answer.c_str(), answer.size() + 1);
     *modality = static_cast<char*>(buffer);
     return hr::Ok;
-  } catch (...) {
-    return hr::Unexpected;
-  }
+  });
 }
 
 HRESULT TanHPMachineComWrapper::GetStackLaterality(const char* stackKey, char* laterality) {
   if (laterality == nullptr) return hr::InvalidArg;
-  try {
+  return Guarded(hr::Unexpected, [&] {
     return Answer(FProvider->GetStackLaterality(stackKey, laterality));
-  } catch (...) {
-    return hr::Unexpected;
-  }
+  });
 }
 
 HRESULT TanHPMachineComWrapper::GetRelatedStudies(const char* studyKey, int32_t first, int32_t second, int32_t kind,
                                                   uint32_t* count, char** list) {
   if (count == nullptr || list == nullptr) return hr::InvalidArg;
-  try {
+  return Guarded(hr::Unexpected, [&] {
     std::vector<std::string> keys;
     if (!FProvider->GetRelatedStudies(studyKey, first, second, static_cast<uint32_t>(kind), keys)) return hr::False;
     return HandOverList(keys, count, list);
-  } catch (...) {
-    return hr::Unexpected;
-  }
+  });
 }
 
 HRESULT TanHPMachineComWrapper::GetStudyStackKeys(const char* studyKey, uint32_t* count, char** list) {
   if (count == nullptr || list == nullptr) return hr::InvalidArg;
-  try {
+  return Guarded(hr::Unexpected, [&] {
     std::vector<std::string> keys;
     if (!FProvider->GetStudyStackKeys(studyKey, keys)) return hr::False;
     return HandOverList(keys, count, list);
-  } catch (...) {
-    return hr::Unexpected;
-  }
+  });
 }
 
 // ---- the display commands ----
 
 template <class Call>
 HRESULT TanHPMachineComWrapper::Display(Call call) {
-  try {
-    return call(*FDisplay) ? hr::Ok : hr::False;
-  } catch (...) {
-    return hr::Unexpected;
-  }
+  return Guarded(hr::Unexpected, [&] { return call(*FDisplay) ? hr::Ok : hr::False; });
 }
 
 using D = ORN_hp::iHP_DISPLAY_CALLBACK;
@@ -491,11 +465,9 @@ ComRef<IHPMachineComWrapper> CreateHPMachineComWrapper(ORN_hp::iHP_DATASET_PROVI
                                                        const std::string& dllPath) {
   // An empty path is no component (loading it would name the program itself).
   if (dllPath.empty()) return {};
-  try {
+  return orn_hp_impl::Guarded(ComRef<IHPMachineComWrapper>(), [&] {
     return ComRef<IHPMachineComWrapper>(new orn_hp_impl::TanHPMachineComWrapper(provider, display, dllPath));
-  } catch (...) {
-    return {};
-  }
+  });
 }
 
 }  // namespace orn_hp

@@ -1,8 +1,10 @@
 #include "outside/snapsheaf/JobDocumentReader.h"
 
 #include <charconv>
-#include <fstream>
+#include <istream>
 
+#include "platform/files/FileAttributes.h"
+#include "platform/files/FileReadBuffer.h"
 #include "platform/text/CodePageConversion.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -72,11 +74,16 @@ bool Number(const std::string& text, int64_t& value) {
 }  // namespace
 
 bool ReadJobDocument(const std::string& path, ORN_xml::TanJobInfo& job, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "The job document " + path + " cannot be opened.";
+  // Only a regular file opens, at once: a FIFO or device at the path is refused, never waited on.
+  platform::FileReadBuffer buffer(path, 1 << 16);
+  if (!buffer.IsOpen()) {
+    const uint32_t type = platform::GetFileTypeAttributes(path);
+    const bool other = type != platform::kInvalidFileAttributes &&
+                       (type & (platform::attr::Directory | platform::attr::Device)) != 0;
+    error = "The job document " + path + (other ? " is no regular file; it was not opened." : " cannot be opened.");
     return false;
   }
+  std::istream in(&buffer);
   // Read in pieces up to one byte past the limit: a larger file is refused without being read
   // whole.
   std::string bytes;

@@ -11,6 +11,7 @@
 #include "engine/PresentationState.h"
 #include "engine/Renderer.h"
 #include "engine/StackImage.h"
+#include "platform/files/FileAttributes.h"
 
 namespace snapsheaf {
 
@@ -47,6 +48,17 @@ ViewState ViewOf(const ImageHeader& header, const std::vector<PresentationState>
     break;
   }
   return view;
+}
+
+// Why a path the job names is not opened: a FIFO or device would hold the read for ever (or
+// feed it without end), and a folder holds no image. Empty for a regular file, and for a path
+// that names nothing (the reader says so itself).
+std::string NotARegularFile(const std::string& path) {
+  const uint32_t type = platform::GetFileTypeAttributes(path);
+  if (type == platform::kInvalidFileAttributes) return {};
+  if (type & platform::attr::Directory) return "it is a folder, not a file; it was not opened.";
+  if (type & platform::attr::Device) return "it is no regular file (a FIFO, device or socket); it was not opened.";
+  return {};
 }
 
 // 0xAARRGGBB top-down pixels as the bottom-up BGR rows, padded to 4 bytes, of a picture file.
@@ -91,16 +103,21 @@ ExportCounts ExportJobPictures(const ORN_xml::TanJobInfo& job, std::ostream& log
           std::vector<PresentationState> states;
           for (const std::string& path : stack.presentation_state_file_ids) {
             PresentationState state;
-            std::string error;
-            if (ReadPresentationState(path, state, error)) states.push_back(std::move(state));
+            std::string error = NotARegularFile(path);
+            if (error.empty() && ReadPresentationState(path, state, error)) states.push_back(std::move(state));
             else log << "Presentation state " << path << " left out: " << error << '\n';
           }
           const int32_t count = int32_t(stack.frame_file_ids.size());
           for (int32_t i = 0; i < count; ++i) {
             const std::string& path = stack.frame_file_ids[size_t(i)];
             const int32_t frame = i < int32_t(stack.frame_indexes.size()) ? std::atoi(stack.frame_indexes[size_t(i)].c_str()) : 0;
+            std::string error = NotARegularFile(path);
+            if (!error.empty()) {
+              log << "Image " << path << " (frame " << frame << ") not exported: " << error << '\n';
+              ++counts.Failed;
+              continue;
+            }
             const ImageHeader header = ReadImageHeader(path, frame);
-            std::string error;
             std::shared_ptr<DecodedImage> image = DecodeImage(header, error);
             if (!image) {
               log << "Image " << path << " (frame " << frame << ") not exported: " << error << '\n';

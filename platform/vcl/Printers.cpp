@@ -15,6 +15,9 @@
 #include "platform/core/SystemMessage.h"
 #include "platform/files/FileHandle.h"
 #include "platform/files/FileIo.h"
+#include "platform/files/FileOperations.h"
+#include "platform/files/RemoveOnInterrupt.h"
+#include "platform/process/Process.h"
 
 namespace platform {
 
@@ -22,30 +25,58 @@ namespace {
 
 // The PDF file, written through the platform's file calls: Qt's own file device drops the
 // errors of its writes, its flush and its close, so a full disk would end in a short file taken
-// for a whole one. Here the first failure is kept and makes the document fail.
+// for a whole one. Here the first failure is kept and makes the document fail. The document
+// goes into a temporary beside the chosen name (".<name>.<process id>.part", so the print
+// manager's start removes one its killed run left) and is renamed over the name only when whole
+// and on the disk: a failed print keeps the file that was there, and a symbolic link at the
+// name is replaced, never written through.
 class PdfFile : public QIODevice {
  public:
   bool Create(const std::string& path) {
-    handle_ = CreateFile(path, access::GenericWrite, share::Read, Disposition::CreateAlways, 0);
-    return handle_ != kInvalidFileHandle && open(QIODevice::WriteOnly);
+    target_ = path;
+    for (int attempt = 0; attempt < 16 && handle_ == kInvalidFileHandle; ++attempt) {
+      temporary_ = TemporaryName(path, attempt);
+      handle_ = CreateFile(temporary_, access::GenericWrite, share::Read, Disposition::CreateNew, 0);
+      if (handle_ == kInvalidFileHandle && GetLastError() != err::FileExists) break;
+    }
+    if (handle_ == kInvalidFileHandle) {
+      temporary_.clear();  // another writer's, or none: never removed here
+      return false;
+    }
+    std::string full;
+    interruptSlot_ = RemoveOnInterrupt(FullPath(temporary_, &full) ? full : temporary_);
+    return open(QIODevice::WriteOnly);
   }
-  // Writes what is buffered, the file's data to the disk, and closes it; false with the reason
-  // when any write so far failed.
-  bool Finish(std::string& error) {
+  // Writes what is buffered, the file's data to the disk, and closes it; then, with `publish`,
+  // renames it over the chosen name. False with the reason when any write so far or the rename
+  // failed; the temporary is then removed.
+  bool Finish(bool publish, std::string& error) {
     bool ok = WriteBuffer();
-    if (ok && !FlushFileBuffers(handle_)) Fail();
+    if (ok && publish && !FlushFileBuffers(handle_)) Fail();
     if (handle_ != kInvalidFileHandle && !CloseFile(handle_) && !failed_) Fail();
     handle_ = kInvalidFileHandle;
     QIODevice::close();
+    if (!failed_ && publish) {
+      if (MoveFile(temporary_, target_, move_flags::ReplaceExisting)) {
+        const size_t slash = target_.rfind('/');
+        FlushFolder(slash == std::string::npos ? "." : target_.substr(0, slash + 1));
+        Forget();
+      } else {
+        Fail();
+      }
+    }
+    Discard();
     if (failed_) {
       std::string reason = SystemMessage(failure_);
       while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) reason.pop_back();
       error = "The file could not be written (" + (reason.empty() ? "error " + std::to_string(failure_) : reason) + ").";
     }
-    return !failed_;
+    return !failed_ && publish;
   }
   ~PdfFile() override {
     if (handle_ != kInvalidFileHandle) CloseFile(handle_);
+    handle_ = kInvalidFileHandle;
+    Discard();
   }
 
  protected:
@@ -59,9 +90,31 @@ class PdfFile : public QIODevice {
 
  private:
   static constexpr size_t kBufferBytes = 1 << 16;
+  static constexpr size_t kMaxFileNameLength = 255;
+  // A name another writer of this process holds (or an ended process of the same id left)
+  // is followed by numbered ones: ".<name>.<process id>.<n>.part".
+  static std::string TemporaryName(const std::string& target, int attempt) {
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = target.substr(folder.size());
+    const std::string tail =
+        "." + std::to_string(CurrentProcessId()) + (attempt > 0 ? "." + std::to_string(attempt) : "") + ".part";
+    // A name near the limit would make the temporary's too long: a short one of its own.
+    return folder + (1 + name.size() + tail.size() > kMaxFileNameLength ? ".vt" : "." + name) + tail;
+  }
   void Fail() {
     if (!failed_) failure_ = GetLastError();
     failed_ = true;
+  }
+  // The temporary is no longer this writer's to remove (renamed, or removed).
+  void Forget() {
+    temporary_.clear();
+    KeepOnInterrupt(interruptSlot_);
+    interruptSlot_ = -1;
+  }
+  void Discard() {
+    if (!temporary_.empty()) DeleteFile(temporary_);
+    Forget();
   }
   bool WriteBuffer() {
     for (size_t done = 0; !failed_ && done < buffer_.size();) {
@@ -74,6 +127,8 @@ class PdfFile : public QIODevice {
     return !failed_;
   }
   FileHandle handle_ = kInvalidFileHandle;
+  std::string target_, temporary_;
+  int interruptSlot_ = -1;
   std::string buffer_;
   bool failed_ = false;
   uint32_t failure_ = 0;
@@ -169,7 +224,11 @@ bool PagePrinter::End(std::string* error) {
     if (impl_->file) {
       impl_->pdf.reset();
       std::string fileError;
-      if (!impl_->file->Finish(fileError)) impl_->ok = false, impl_->error = fileError;
+      // Only a document that ended whole takes the chosen name; a failed write names its reason.
+      if (!impl_->file->Finish(impl_->ok, fileError)) {
+        impl_->ok = false;
+        if (!fileError.empty()) impl_->error = fileError;
+      }
     }
   }
   if (error && !impl_->ok) *error = impl_->error;

@@ -12,7 +12,8 @@ class PagePrinter {
  public:
   // Prints into a PDF file when pdfPath is not empty, else to the named printer (the default
   // printer when the name is empty), `copies` times. Null with `error` set when neither can be
-  // opened.
+  // opened. A PDF is written into a temporary of this process beside the path and takes the
+  // path's name only when End finds it whole.
   static std::unique_ptr<PagePrinter> Open(const std::string& pdfPath, const std::string& printerName,
                                            bool landscape, std::string& error, int copies = 1,
                                            bool collate = false);
@@ -33,8 +34,9 @@ class PagePrinter {
   void DrawText(int x, int y, int height, const std::string& utf8);
   // Ends the document; false, with the reason in `error` when given, when it could not be
   // written whole: the painter's end, the printer's state, and for a PDF file every write, the
-  // flush of its data to the disk and its close. A PDF file is left as it is (the caller
-  // removes it).
+  // flush of its data to the disk, its close and its rename over the path (which replaces a
+  // symbolic link there, never writes through it). A PDF that failed is removed, and a file
+  // that was at the path stays as it was.
   bool End(std::string* error = nullptr);
 
  private:

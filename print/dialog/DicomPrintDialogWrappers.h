@@ -68,7 +68,11 @@ class TanDICOMPrintDialogWrapperForStack : public TanDICOMPrintDialogWrapperBasi
   int32_t GetMarkedImageCount() override { return owner_->MarkedImageCount(); }
   int32_t GetImageCount() override { return owner_->ImageCount(); }
   bool EngineShowsFewerImages() override { return owner_->EngineImageCount() < owner_->ImageCount(); }
-  void RunPrintJob(TsgPrintGUIController&) override { print::RunPrintManagerJob(owner_->PrintWindow(), *this); }
+  // The job goes to the print manager; the message line names the PDF file it makes.
+  void RunPrintJob(TsgPrintGUIController&) override {
+    print::TPrintManagerPdfNotice notice;
+    if (print::RunPrintManagerJob(owner_->PrintWindow(), *this)) notice.Handed(owner_->PrintMessageLine());
+  }
   void RunPreviewJob(TsgPrintGUIController&) override {
     print::RunComposerPreviewImageJob(owner_->PrintWindow(), *this);
   }

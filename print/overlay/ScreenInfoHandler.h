@@ -2,9 +2,9 @@
 // the composer: the corner texts and name of every screen-information layout, the four
 // patient-orientation labels and the SVG document of the graphic annotations.
 //
-// The block is a nest of length-prefixed blocks (32-bit little-endian lengths counting the
-// bytes after themselves); texts are UTF-16LE, each ended by a NUL unit. The texts are kept as
-// code points; sizes count UTF-16 units, so a character beyond the basic plane counts two.
+// The block is a nest of length-prefixed blocks (LengthPrefixedBlocks.h) of layouts
+// (DicomScreenInfoHandler.h) and text sets (StringSetBuffer.h: UTF-16LE texts, each ended by a
+// NUL unit).
 //
 // The reader treats the block as hostile: every nested length must fit inside its parent, a set
 // block must hold whole UTF-16 units, and every text must end inside its set; anything else is
@@ -14,55 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "print/overlay/DicomScreenInfoHandler.h"
+#include "print/overlay/StringSetBuffer.h"
 
 namespace ORN_image {
-
-// One set of texts, in order.
-class TanStringSetBuffer : public std::vector<std::wstring> {
- public:
-  // Appends the text (an empty one for null); false only when appending threw.
-  bool Add(const wchar_t* text);
-  // The text at the index; throws std::out_of_range("vector") past the end.
-  const std::wstring& GetText(size_t index) const;
-  // Reads one set block (length, then the texts) and appends its texts.
-  bool Load(const uint8_t* bytes, size_t available);
-  // Encoded size: 4 + per text 2 x units + 2.
-  uint64_t Size() const;
-};
-
-// An ordered list of text sets.
-class TanStringSetBufferCollection : public std::vector<TanStringSetBuffer> {
- public:
-  void Clear() { clear(); }
-  // Inserts an empty set before the index (clamped to the count) and returns it.
-  TanStringSetBuffer& InsertSet(size_t index);
-  // Checked access; throws std::out_of_range("vector").
-  TanStringSetBuffer& GetSet(size_t index);
-  const TanStringSetBuffer& GetSet(size_t index) const;
-  TanStringSetBuffer& FirstSet() { return GetSet(0); }
-  TanStringSetBuffer& LastSet() { return GetSet(empty() ? 0 : size() - 1); }
-  const TanStringSetBuffer& LastSet() const { return GetSet(empty() ? 0 : size() - 1); }
-  // Reads a set list block and appends its sets.
-  bool Load(const uint8_t* bytes, size_t available);
-  bool Reload(const uint8_t* bytes, size_t available);
-  uint64_t Size() const;
-};
-
-// One screen-information layout: the notes of the four corners (sets 0 to 3) and its name
-// (the first text of the last set).
-class TanDicomScreenInfoHandler : public TanStringSetBufferCollection {
- public:
-  TanDicomScreenInfoHandler();
-  std::wstring GetName() const;
-};
-
-// The layouts, in order.
-class TanDicomScreenInfoHandlerCollection : public std::vector<TanDicomScreenInfoHandler> {
- public:
-  bool Load(const uint8_t* bytes, size_t available);
-  uint64_t Size() const;
-};
 
 // The whole block: own sets (0 the orientation labels top, left, right, bottom; 1 the SVG
 // document) and the layout list.

@@ -98,6 +98,18 @@ void TfrmPrintProgress::Scale(double factor) {
 // ---- TfmPrintGUI ----
 
 TfmPrintGUI::TfmPrintGUI(TComponent* owner) : TForm(owner) {
+  SetUpWindow();
+  BuildFrame();
+  BuildHeader();
+  BuildPageControl();
+  BuildButtonBar();
+  BuildProgressMargins();
+  CreateTimers();
+  EmbedPages();
+  OnShow = [this](TObject*) { FormShow(); };
+}
+
+void TfmPrintGUI::SetUpWindow() {
   SetBorderStyle(bsNone);
   SetFormStyle(fsStayOnTop);
   SetColor(clWhite);
@@ -106,7 +118,10 @@ TfmPrintGUI::TfmPrintGUI(TComponent* owner) : TForm(owner) {
   Font.Name = "MS Sans Serif";
   Font.SetHeight(-11);
   FontChanged();
+}
 
+// The outer panel with a thin margin on each side, and the base panel inside it.
+void TfmPrintGUI::BuildFrame() {
   Panel1 = new TPanel(this);
   Panel1->SetParent(this);
   Panel1->SetAlign(alClient);
@@ -125,6 +140,10 @@ TfmPrintGUI::TfmPrintGUI(TComponent* owner) : TForm(owner) {
   pnlBase->SetParent(Panel1);
   pnlBase->SetAlign(alClient);
   pnlBase->SetColor(clSilver);
+}
+
+// The dark title bar; pressing and moving on any of its parts drags the window.
+void TfmPrintGUI::BuildHeader() {
   pnlHeader = new TPanel(this);
   pnlHeader->SetParent(pnlBase);
   pnlHeader->SetBounds(0, 0, 392, 25);
@@ -146,7 +165,10 @@ TfmPrintGUI::TfmPrintGUI(TComponent* owner) : TForm(owner) {
     c->OnMouseDown = [this](TObject*, TMouseButton button, TShiftState, int, int) { HeaderMouseDown(button); };
     c->OnMouseMove = [this](TObject*, TShiftState shift, int, int) { HeaderMouseMove(shift); };
   }
+}
 
+// Two tabless sheets: settings first, progress once the job runs.
+void TfmPrintGUI::BuildPageControl() {
   pcPrinting = new TPageControl(this);
   pcPrinting->SetParent(pnlBase);
   pcPrinting->SetAlign(alClient);
@@ -158,7 +180,10 @@ TfmPrintGUI::TfmPrintGUI(TComponent* owner) : TForm(owner) {
   tsPrintProgress->SetPageControl(pcPrinting);
   tsPrintProgress->SetCaption(L"Progress");
   tsPrintProgress->TabVisible = false;
+}
 
+// Next and Exit along the bottom of the settings sheet.
+void TfmPrintGUI::BuildButtonBar() {
   pnlControl = new TPanel(this);
   pnlControl->SetParent(tsPrintSettings);
   pnlControl->SetBounds(0, 0, 390, 30);
@@ -176,7 +201,9 @@ TfmPrintGUI::TfmPrintGUI(TComponent* owner) : TForm(owner) {
   btnCancel->SetHint(L"exit printing");
   btnCancel->Cancel = true;
   btnCancel->OnClick = [this](TObject*) { CloseWizard(false); };
+}
 
+void TfmPrintGUI::BuildProgressMargins() {
   Bevel1 = new TBevel(this);
   Bevel1->SetParent(tsPrintProgress);
   Bevel1->SetBounds(0, 0, 10, 10);
@@ -185,7 +212,10 @@ TfmPrintGUI::TfmPrintGUI(TComponent* owner) : TForm(owner) {
   Bevel2->SetParent(tsPrintProgress);
   Bevel2->SetBounds(0, 0, 10, 10);
   Bevel2->SetAlign(alRight);
+}
 
+// Auto-continue's wait for the window, and the posted click and close it serves from the loop.
+void TfmPrintGUI::CreateTimers() {
   Timer1 = new TTimer(this);
   Timer1->SetEnabled(false);
   Timer1->SetInterval(100);
@@ -208,7 +238,10 @@ TfmPrintGUI::TfmPrintGUI(TComponent* owner) : TForm(owner) {
       Close();
     }
   };
+}
 
+// The settings and progress frames fill their sheets; the settings sheet shows first.
+void TfmPrintGUI::EmbedPages() {
   FSettingsPage = new TfrmPrintSettings(nullptr);
   FSettingsPage->SetParent(tsPrintSettings);
   FSettingsPage->SetAlign(alClient);
@@ -219,7 +252,6 @@ TfmPrintGUI::TfmPrintGUI(TComponent* owner) : TForm(owner) {
   FProgressPage->SetAlign(alClient);
   FProgressPage->SetVisible(true);
   pcPrinting->SetActivePage(tsPrintSettings);
-  OnShow = [this](TObject*) { FormShow(); };
 }
 
 TfmPrintGUI::~TfmPrintGUI() {

@@ -85,6 +85,16 @@ class TfmPrintGUI : public TForm {
   static std::function<void(TfmPrintGUI& wizard)>& OnWizardShown();
 
  private:
+  // The constructor's steps, in the order it takes them.
+  void SetUpWindow();
+  void BuildFrame();
+  void BuildHeader();
+  void BuildPageControl();
+  void BuildButtonBar();
+  void BuildProgressMargins();
+  void CreateTimers();
+  void EmbedPages();
+
   void FormShow();
   void Timer1Timer();
   void HeaderMouseDown(TMouseButton button);

@@ -44,6 +44,96 @@ struct TMarkers {
   const std::string Success, Cancel, Error;
 };
 
+void LogLine(const THandoffRun& run, const std::string& line) {
+  if (run.Log) run.Log(line);
+}
+
+// One receiving run: the run's hooks, the working folder's markers and the engine watched.
+class TReceiver {
+ public:
+  TReceiver(const THandoffRun& run, const std::string& folder)
+      : FRun(run), FFolder(folder), FMarkers(folder), FEngine(run.Engine) {}
+
+  // Waits for file `index` of `count`, hands it to the caller and deletes it; on failure says
+  // why and stops the engine. True when the file was taken.
+  bool ReceiveFile(int32_t index, int32_t count) const {
+    Log("Waiting for " + std::to_string(index + FRun.FirstWaitingNumber) + " of " + std::to_string(count));
+    const std::string file = FFolder + "/" + Hex8(uint32_t(index));
+    const TWaitEnd end = WaitUntil([&] { return Cancelled() || FileExists(FMarkers.Error) || FileExists(file); },
+                                   FEngine, FRun.FileWaitMs, FRun.PollMs);
+    bool ok = end == TWaitEnd::Done && !Cancelled() && !FileExists(FMarkers.Error) && FileExists(file);
+    if (ok) {
+      ok = TakeFile(index, file);
+      platform::ProcessMessages();
+    }
+    platform::ProcessMessages();
+    if (!ok) {
+      LogEarlyEnd(end);
+      StopEngine();
+    }
+    std::error_code error;
+    std::filesystem::remove(file, error);
+    return ok;
+  }
+
+  // After the last file: waits for the engine's final marker; true when it is success alone
+  // and no cancel was requested.
+  bool AwaitSuccess() const {
+    Log("The operation was finishe successfully.");
+    Log("Waiting for success notification from Pixtrane.");
+    const TWaitEnd end =
+        WaitUntil([&] { return Cancelled() || FMarkers.Any(); }, FEngine, FRun.MarkerWaitMs, FRun.PollMs);
+    // A marker or the cancel request ended the wait: the engine's notification (whichever it is)
+    // was received. An ended engine or the time limit brought none.
+    Log(end == TWaitEnd::Done ? "Success notification was received." : "No success notification was received.");
+    const bool ok =
+        !Cancelled() && FileExists(FMarkers.Success) && !FileExists(FMarkers.Cancel) && !FileExists(FMarkers.Error);
+    FMarkers.TakeFirst();
+    return ok;
+  }
+
+ private:
+  void Log(const std::string& line) const { LogLine(FRun, line); }
+  bool Cancelled() const { return FRun.Cancelled && FRun.Cancelled(); }
+
+  bool TakeFile(int32_t index, const std::string& file) const {
+    Log("File was received");
+    const bool ok = FRun.TakeFile && FRun.TakeFile(index, file);
+    if (ok) {
+      Log("File was processed successfully.");
+      if (FRun.Taken) FRun.Taken(index);
+    }
+    return ok;
+  }
+
+  void LogEarlyEnd(TWaitEnd end) const {
+    if (FileExists(FMarkers.Error))
+      Log("Some error occured in Pixtrane module.");
+    else if (Cancelled())
+      Log("The operation was canceled.");
+    else if (end == TWaitEnd::EngineGone)
+      Log("Pixtrane is not running any more.");
+    else if (end == TWaitEnd::TimedOut)
+      Log("Pixtrane did not deliver the file in time.");
+  }
+
+  // The cancel handshake: an engine whose work no marker has ended yet is asked to stop, and
+  // its answer awaited whatever the cancel request says.
+  void StopEngine() const {
+    if (!FileExists(FMarkers.Error) && !FileExists(FMarkers.Success) && FEngine.Alive()) {
+      platform::PostMessage(FEngine.Window(), FRun.StopMessage, 0, 0);
+      Log("Wating for cancel notification from Pixtrane.");
+      WaitUntil([&] { return FMarkers.Any(); }, FEngine, FRun.MarkerWaitMs, FRun.PollMs);
+      FMarkers.TakeFirst();
+    }
+  }
+
+  const THandoffRun& FRun;
+  const std::string FFolder;
+  const TMarkers FMarkers;
+  const TEngineWatch FEngine;
+};
+
 }  // namespace
 
 TEngineWatch::TEngineWatch(platform::WindowHandle window) : FWindow(window) {
@@ -64,62 +154,12 @@ void LogHandoffSet(const TLogLine& log, const std::string& destination, const st
 }
 
 bool ReceiveEngineFiles(const THandoffRun& run, const std::string& folder, int32_t count) {
-  const auto log = [&run](const std::string& line) {
-    if (run.Log) run.Log(line);
-  };
-  const auto cancelled = [&run] { return run.Cancelled && run.Cancelled(); };
-  log("Receiving files.");
-  const TMarkers markers(folder);
-  const TEngineWatch engine(run.Engine);
+  LogLine(run, "Receiving files.");
+  const TReceiver receiver(run, folder);
   bool ok = count > 0;
-  for (int32_t i = 0; i < count && ok; ++i) {
-    log("Waiting for " + std::to_string(i + run.FirstWaitingNumber) + " of " + std::to_string(count));
-    const std::string file = folder + "/" + Hex8(uint32_t(i));
-    const TWaitEnd end = WaitUntil([&] { return cancelled() || FileExists(markers.Error) || FileExists(file); },
-                                   engine, run.FileWaitMs, run.PollMs);
-    ok = end == TWaitEnd::Done && !cancelled() && !FileExists(markers.Error) && FileExists(file);
-    if (ok) {
-      log("File was received");
-      ok = run.TakeFile && run.TakeFile(i, file);
-      if (ok) {
-        log("File was processed successfully.");
-        if (run.Taken) run.Taken(i);
-      }
-      platform::ProcessMessages();
-    }
-    platform::ProcessMessages();
-    if (!ok) {
-      if (FileExists(markers.Error))
-        log("Some error occured in Pixtrane module.");
-      else if (cancelled())
-        log("The operation was canceled.");
-      else if (end == TWaitEnd::EngineGone)
-        log("Pixtrane is not running any more.");
-      else if (end == TWaitEnd::TimedOut)
-        log("Pixtrane did not deliver the file in time.");
-      // The cancel handshake: an engine whose work no marker has ended yet is asked to stop,
-      // and its answer awaited whatever the cancel request says.
-      if (!FileExists(markers.Error) && !FileExists(markers.Success) && engine.Alive()) {
-        platform::PostMessage(engine.Window(), run.StopMessage, 0, 0);
-        log("Wating for cancel notification from Pixtrane.");
-        WaitUntil([&] { return markers.Any(); }, engine, run.MarkerWaitMs, run.PollMs);
-        markers.TakeFirst();
-      }
-    }
-    std::error_code error;
-    std::filesystem::remove(file, error);
-  }
+  for (int32_t i = 0; i < count && ok; ++i) ok = receiver.ReceiveFile(i, count);
   if (!ok) return false;
-  log("The operation was finishe successfully.");
-  log("Waiting for success notification from Pixtrane.");
-  const TWaitEnd end =
-      WaitUntil([&] { return cancelled() || markers.Any(); }, engine, run.MarkerWaitMs, run.PollMs);
-  // A marker or the cancel request ended the wait: the engine's notification (whichever it is)
-  // was received. An ended engine or the time limit brought none.
-  log(end == TWaitEnd::Done ? "Success notification was received." : "No success notification was received.");
-  ok = !cancelled() && FileExists(markers.Success) && !FileExists(markers.Cancel) && !FileExists(markers.Error);
-  markers.TakeFirst();
-  return ok;
+  return receiver.AwaitSuccess();
 }
 
 }  // namespace vistrel::handoff

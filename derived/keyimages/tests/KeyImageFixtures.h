@@ -58,6 +58,8 @@ inline std::string WriteKeyImage(const std::filesystem::path& path, const KeyIma
   image.seriesUID = spec.studyUID + ".99";
   image.sopInstance = image.seriesUID + "." + std::to_string(spec.number);
   image.modality = "OT";
+  // Numbered as the workstation numbers a new key-image series: after the study's series 1.
+  image.seriesNumber = "2";
   if (spec.size != 0) image.rows = image.columns = spec.size;
   std::filesystem::create_directories(path.parent_path());
   if (!ORN_dicom::testing::WriteTestImage(path.string(), image)) return {};

@@ -2,12 +2,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
+#include "dicom/io/file/TanDicomFileObject.h"
 #include "fileset/proxy/FileAccessProxies.h"
 #include "fileset/proxy/KeyFileProtocol.h"
 #include "fileset/proxy/ProxyCodes.h"
@@ -120,7 +123,8 @@ TEST_F(KeyObjects, OnlyReadyFilesAreTakenAddedAndReported) {
 TEST_F(KeyObjects, FilesFromOutsideTheFolderAreReferencedRelativeToIt) {
   // The key-image folder lies beside the file set, not in it.
   const fs::path outside = folder_ / "keys_elsewhere";
-  WriteImage(outside / "OUT.ornkitmp", "1.2.3.8", 1);
+  // Numbered as its writer numbers a new series (after the study's highest): copied byte for byte.
+  WriteImage(outside / "OUT.ornkitmp", "1.2.3.8", 1, "PID1", "2");
   SetBits(outside / "OUT.ornkitmp", attr::ReadOnly | attr::Archive);
   const std::string original = ReadAll(outside / "OUT.ornkitmp");
   EXPECT_EQ(proxy_->CallSaveKeyObjects(outside.string().c_str(), window_->Handle()), proxy_code::kDone);
@@ -165,7 +169,7 @@ TEST_F(KeyObjects, AFileOfAStudyTheFileSetLacksIsLeftReadyAndUnreported) {
   foreign.sopInstance = "1.2.3.99.1.1";
   ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((keys_ / "FOREIGN.ornkitmp").string(), foreign));
   SetBits(keys_ / "FOREIGN.ornkitmp", attr::ReadOnly | attr::Archive);
-  WriteImage(keys_ / "OWN.ornkitmp", "1.2.3.7", 1);
+  WriteImage(keys_ / "OWN.ornkitmp", "1.2.3.7", 1, "PID1", "2");
   SetBits(keys_ / "OWN.ornkitmp", attr::ReadOnly | attr::Archive);
 
   EXPECT_EQ(proxy_->CallSaveKeyObjects(keys_.string().c_str(), window_->Handle()), proxy_code::kDone);
@@ -176,6 +180,58 @@ TEST_F(KeyObjects, AFileOfAStudyTheFileSetLacksIsLeftReadyAndUnreported) {
   EXPECT_EQ(ProtocolBits(keys_ / "OWN.ornkitmp"), attr::Offline);
   EXPECT_EQ(SavedImages(), (std::vector<std::string>{"IM1", "KEYOBJ\\KO000001"}));
   EXPECT_EQ(ReadAll(set_ / "KEYOBJ" / "KO000001"), ReadAll(keys_ / "OWN.ornkitmp"));
+}
+
+// Two runs that each began a key-image series of the study numbered it alike (the next after
+// the CT's 1, as each saw the study). Saved one run after the other, each series keeps a number
+// of its own: one the file set lists keeps its number, a new one takes the next after the
+// study's highest, also after a series added earlier in the same save. The copies say what the
+// DICOMDIR says.
+TEST_F(KeyObjects, EachSavedSeriesHasANumberOfItsOwnInTheStudy) {
+  struct Key {
+    const char* run;
+    const char* name;
+    const char* series;
+    int instance;
+  } keys[] = {
+      {"RUN1", "A1.ornkitmp", "1.2.3.70", 1},
+      {"RUN2", "B1.ornkitmp", "1.2.3.71", 1},
+      {"RUN2", "B2.ornkitmp", "1.2.3.71", 2},
+      {"RUN2", "C1.ornkitmp", "1.2.3.72", 1},
+      {"RUN3", "A2.ornkitmp", "1.2.3.70", 2},
+  };
+  for (const Key& k : keys) {
+    WriteImage(keys_ / k.run / k.name, k.series, k.instance, "PID1", "2");
+    SetBits(keys_ / k.run / k.name, attr::ReadOnly | attr::Archive);
+  }
+  for (const char* run : {"RUN1", "RUN2", "RUN3"})
+    EXPECT_EQ(proxy_->CallSaveKeyObjects((keys_ / run).string().c_str(), window_->Handle()), proxy_code::kDone) << run;
+
+  TanDicomFileSet fileSet;
+  ASSERT_TRUE(fileSet.OpenDicomDir((set_ / "DICOMDIR").string())) << fileSet.GetLastError();
+  ASSERT_EQ(fileSet.GetDicomDir()->Patients().Count(), 1);
+  ASSERT_EQ(fileSet.GetDicomDir()->Patients().At(0)->FStudies.Count(), 1);
+  TanStudyIE* study = fileSet.GetDicomDir()->Patients().At(0)->FStudies.At(0);
+  std::map<std::string, int32_t> numbers;  // series UID: Series Number
+  std::set<int32_t> distinct;
+  for (TanSeriesIE* series : study->FSeries) {
+    numbers[series->GetSeriesInstanceUID()] = series->GetSeriesNumber();
+    distinct.insert(series->GetSeriesNumber());
+    for (int32_t i = 0; i < series->FImages.Count(); ++i) {
+      const fs::path file = set_ / series->FImages.At(i)->GetReferencedFilePath();
+      TanDicomFileObject read;
+      ASSERT_EQ(read.LoadHeaderFromFile(file.string(), false), "");
+      const iDDE* number = read.FDataSet.Find(0x00200011u);
+      ASSERT_NE(number, nullptr) << file;
+      EXPECT_EQ(std::stoi(number->GetString()), series->GetSeriesNumber()) << file;
+    }
+  }
+  EXPECT_EQ(numbers.size(), 4u);
+  EXPECT_EQ(distinct, (std::set<int32_t>{1, 2, 3, 4})) << "one number a series";
+  EXPECT_EQ(numbers["1.2.3.1"], 1);
+  EXPECT_EQ(numbers["1.2.3.70"], 2) << "the first run's series, joined by the third";
+  EXPECT_EQ(study->FSeries.At(study->FindSeriesByUID("1.2.3.70"))->FImages.Count(), 2);
+  EXPECT_EQ(study->FSeries.At(study->FindSeriesByUID("1.2.3.71"))->FImages.Count(), 2);
 }
 
 TEST_F(KeyObjects, AFileThatCannotBeAddedIsHandedBack) {

@@ -42,10 +42,11 @@ inline void WriteAll(const fs::path& path, const std::string& bytes) {
 
 // One CT image of the series `series` (instance `number`) at `path`.
 inline void WriteImage(const fs::path& path, const std::string& series, int number,
-                       const std::string& patient = "PID1") {
+                       const std::string& patient = "PID1", const std::string& seriesNumber = "1") {
   ORN_dicom::testing::TestImage image;
   image.patientID = patient;
   image.seriesUID = series;
+  image.seriesNumber = seriesNumber;
   image.sopInstance = series + "." + std::to_string(number);
   image.instanceNumber = number;
   image.position = std::vector<double>{0, 0, static_cast<double>(number)};

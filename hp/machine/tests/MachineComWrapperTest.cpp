@@ -141,17 +141,24 @@ class RecordingDisplay : public ORN_hp::iHP_DISPLAY_CALLBACK {
   bool Rotate(const char* k, uint32_t d) override { return Note("Rotate" + std::to_string(d), k); }
 };
 
+// Calls an export of the stand-in engine with the module held loaded for the call: its log and
+// counters live in the module's memory, which may go when the last reference is freed.
 template <class F>
-F Export(const char* name) {
-  // The stand-in is loaded already; loading again only counts up its reference.
+auto CallStandIn(const char* name, F&& use) {
   platform::ModuleHandle module = platform::LoadModule(StandIn());
-  auto* symbol = reinterpret_cast<F>(platform::ModuleSymbol(module, name));
+  auto result = use(platform::ModuleSymbol(module, name));
   platform::FreeModule(module);
-  return symbol;
+  return result;
 }
-std::string EngineLog() { return Export<const char* (*)()>("StandInEngineLog")(); }
-int FreedBlocks() { return Export<int (*)()>("StandInEngineFreedBlocks")(); }
-void ClearEngineLog() { Export<void (*)()>("StandInEngineClearLog")(); }
+std::string EngineLog() {
+  return CallStandIn("StandInEngineLog", [](void* f) { return std::string(reinterpret_cast<const char* (*)()>(f)()); });
+}
+int FreedBlocks() {
+  return CallStandIn("StandInEngineFreedBlocks", [](void* f) { return reinterpret_cast<int (*)()>(f)(); });
+}
+void ClearEngineLog() {
+  CallStandIn("StandInEngineClearLog", [](void* f) { reinterpret_cast<void (*)()>(f)(); return 0; });
+}
 
 class MachineComWrapper : public ::testing::Test {
  protected:

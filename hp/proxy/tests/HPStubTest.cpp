@@ -24,15 +24,19 @@ using orn_ini::TsgHangingProtocolIni;
 
 std::string StandIn() { return platform::ProgramFolder() + "HPStandInEngine.dll"; }
 
-template <class F>
-F Export(const char* name) {
+// The stand-in engine's log lives in the module's memory: each call holds the module loaded.
+std::string EngineLog() {
   platform::ModuleHandle module = platform::LoadModule(StandIn());
-  auto* symbol = reinterpret_cast<F>(platform::ModuleSymbol(module, name));
+  auto* log = reinterpret_cast<const char* (*)()>(platform::ModuleSymbol(module, "StandInEngineLog"));
+  std::string text = log();
   platform::FreeModule(module);
-  return symbol;
+  return text;
 }
-std::string EngineLog() { return Export<const char* (*)()>("StandInEngineLog")(); }
-void ClearEngineLog() { Export<void (*)()>("StandInEngineClearLog")(); }
+void ClearEngineLog() {
+  platform::ModuleHandle module = platform::LoadModule(StandIn());
+  reinterpret_cast<void (*)()>(platform::ModuleSymbol(module, "StandInEngineClearLog"))();
+  platform::FreeModule(module);
+}
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t n = 0;

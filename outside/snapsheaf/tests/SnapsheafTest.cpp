@@ -3,6 +3,8 @@
 // patient name full of markup characters, and clear errors for broken job documents.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -55,8 +57,10 @@ int RunShell(const std::string& command) {
 
 std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
+// Bounded: a run that waits on something is ended after a minute (exit code 124).
 int RunSnapsheaf(const fs::path& document, const fs::path& errors) {
-  return RunShell(Quoted(platform::ProgramFolder() + "Snapsheaf.exe") + " " + Quoted(document) + " 2>" + Quoted(errors));
+  return RunShell("timeout -s KILL 60 " + Quoted(platform::ProgramFolder() + "Snapsheaf.exe") + " " + Quoted(document) +
+                  " 2>" + Quoted(errors));
 }
 
 std::string TextOf(const fs::path& p) {
@@ -177,6 +181,37 @@ TEST_F(SnapsheafTest, AnImageThatCannotBeReadIsNamedAndTheOthersAreWritten) {
   EXPECT_TRUE(fs::exists(folder_ / "1_001_0001.jpg"));
   EXPECT_FALSE(fs::exists(folder_ / "1_001_0002.jpg"));
   EXPECT_TRUE(fs::exists(folder_ / "3_003_0001.jpg"));
+}
+
+// A FIFO (or a folder) where the job names an image, a presentation state or the job document
+// itself is refused at once with a line that says so: nothing waits for a writer that never
+// comes, and every other picture is written.
+TEST_F(SnapsheafTest, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+  const fs::path fifo = folder_ / "pipe.dcm", state = folder_ / "pipe.pr", subfolder = folder_ / "folder.dcm";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(state.c_str(), 0600), 0);
+  fs::create_directories(subfolder);
+  ORN_xml::TanJobInfo job = SampleJob(folder_);
+  auto& stack = job.patients[0].studies[0].series[0].stacks[0];
+  stack.frame_file_ids[1] = fifo.string();
+  stack.frame_file_ids[2] = subfolder.string();
+  stack.presentation_state_file_ids.push_back(state.string());
+  const fs::path document = folder_ / "JobDocument.xml";
+  ASSERT_TRUE(ORN_xml::WriteExportJobDocument(job, document.wstring()));
+  EXPECT_EQ(RunSnapsheaf(document, folder_ / "errors.txt"), 1) << TextOf(folder_ / "errors.txt");
+  const std::string errors = TextOf(folder_ / "errors.txt");
+  for (const std::string line : {"Image " + fifo.string() + " (frame 0) not exported: it is no regular file",
+                                 "Presentation state " + state.string() + " left out: it is no regular file",
+                                 "Image " + subfolder.string() + " (frame 0) not exported: it is a folder"})
+    EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
+  EXPECT_TRUE(fs::exists(folder_ / "1_001_0001.jpg"));
+  EXPECT_TRUE(fs::exists(folder_ / "3_003_0001.jpg"));
+
+  // The job document itself a FIFO: refused as a broken document.
+  const fs::path pipeDocument = folder_ / "PipeDocument.xml";
+  ASSERT_EQ(::mkfifo(pipeDocument.c_str(), 0600), 0);
+  EXPECT_EQ(RunSnapsheaf(pipeDocument, folder_ / "errors.txt"), 2);
+  EXPECT_NE(TextOf(folder_ / "errors.txt").find("is no regular file"), std::string::npos) << TextOf(folder_ / "errors.txt");
 }
 
 TEST_F(SnapsheafTest, ReadsBackTheDocumentOfAJob) {

@@ -1,0 +1,159 @@
+#include "print/dialog/PrintManagerPdfNotice.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/SysUtils.h"
+#include "platform/vcl/TIniFile.h"
+#include "viewer/contextmenu/MenuSettingsIni.h"
+
+namespace fs = std::filesystem;
+
+namespace vistrel::print {
+
+namespace {
+
+std::string Shown(const fs::path& path) {
+  std::error_code error;
+  return fs::absolute(path, error).lexically_normal().string();
+}
+
+std::optional<fs::file_time_type> WriteTime(const fs::path& file) {
+  std::error_code error;
+  if (!fs::is_regular_file(file, error)) return std::nullopt;
+  const fs::file_time_type time = fs::last_write_time(file, error);
+  return error ? std::nullopt : std::optional<fs::file_time_type>(time);
+}
+
+// Looks for one job's PDF file on the GUI thread's timer until it is written, the job is gone
+// or the time is up.
+class TPdfWatch {
+ public:
+  TPdfWatch(fs::path pdf, std::optional<fs::file_time_type> before, fs::path job, TMessageLine messageLine)
+      : FPdf(std::move(pdf)), FBefore(before), FJob(std::move(job)), FMessageLine(std::move(messageLine)),
+        FStart(platform::TickCount()), FTimer(nullptr) {
+    FTimer.SetInterval(int(TPrintManagerPdfNotice::kLookMs));
+    FTimer.OnTimer = [this](TObject*) { Look(); };
+  }
+  bool Done() const { return FDone; }
+
+ private:
+  bool Written() const {
+    const std::optional<fs::file_time_type> now = WriteTime(FPdf);
+    return now && (!FBefore || *now != *FBefore);
+  }
+  void Look() {
+    std::error_code error;
+    // The print manager renames the PDF into place before it removes the job.
+    const bool jobGone = !fs::exists(fs::path(FJob).concat(".JOB"), error) && !fs::exists(FJob, error);
+    if (Written()) {
+      Finish("Printed to the PDF file " + Shown(FPdf));
+    } else if (jobGone) {
+      Finish("The PDF file " + Shown(FPdf) + " could not be printed.");
+    } else if (platform::TickCount() - FStart >= TPrintManagerPdfNotice::kWatchMs) {
+      Finish("");
+    }
+  }
+  void Finish(const std::string& message) {
+    FTimer.SetEnabled(false);
+    FDone = true;
+    if (!message.empty() && FMessageLine) FMessageLine(message);
+  }
+
+  fs::path FPdf;
+  std::optional<fs::file_time_type> FBefore;
+  fs::path FJob;  // the job folder; its job file is "<folder>.JOB"
+  TMessageLine FMessageLine;
+  uint32_t FStart;
+  bool FDone = false;
+  TTimer FTimer;
+};
+
+// The watches of the run: never freed at exit, so that no timer outlives the application's
+// event loop in a destructor; finished ones go when the next begins.
+std::vector<std::unique_ptr<TPdfWatch>>& Watches() {
+  static auto* watches = new std::vector<std::unique_ptr<TPdfWatch>>;
+  return *watches;
+}
+
+std::set<std::string> NamesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    names.insert(it->path().filename().string());
+  return names;
+}
+
+}  // namespace
+
+std::string PrintManagerPdfFolder(const std::string& program) {
+  const fs::path folder = fs::path(program).parent_path();
+  const fs::path ini = folder / "PrintManager.ini";
+  std::error_code error;
+  if (!fs::is_regular_file(ini, error)) return (folder / "PrintedJobs").string();
+  TIniFile file(ini.string(), TIniFile::ReadOnce{});
+  if (!Trim(file.ReadString("PRINT MANAGER", "Printer", "")).empty()) return {};
+  const std::string output = Trim(file.ReadString("PRINT MANAGER", "OutputDIR", ""));
+  return output.empty() ? (folder / "PrintedJobs").string() : output;
+}
+
+TPrintManagerPdfNotice::TPrintManagerPdfNotice() {
+  const orn_ini::TanDicomPrintIni settings;
+  if (settings.IsValid()) Note(settings.GetTempDir(), settings.GetPrintManager());
+}
+
+TPrintManagerPdfNotice::TPrintManagerPdfNotice(const std::string& printFolder, const std::string& program) {
+  Note(printFolder, program);
+}
+
+void TPrintManagerPdfNotice::Note(const std::string& printFolder, const std::string& program) {
+  if (printFolder.empty() || program.empty()) return;
+  const std::string pdfs = PrintManagerPdfFolder(program);
+  if (pdfs.empty()) return;
+  FPrintFolder = printFolder;
+  FPdfFolder = pdfs;
+  FJobsBefore = NamesIn(FPrintFolder);
+  for (const std::string& name : NamesIn(FPdfFolder))
+    if (fs::path(name).extension() == ".pdf")
+      if (const auto time = WriteTime(FPdfFolder / name)) FPdfsBefore[name] = *time;
+}
+
+void TPrintManagerPdfNotice::Handed(const TMessageLine& messageLine) {
+  if (FPdfFolder.empty() || !messageLine) return;
+  // The new job: its job file, or only its folder when the print manager took the file already.
+  std::string id;
+  for (const std::string& name : NamesIn(FPrintFolder)) {
+    if (FJobsBefore.count(name)) continue;
+    std::error_code error;
+    const fs::path path = FPrintFolder / name;
+    if (path.extension() == ".JOB") {
+      id = path.stem().string();
+      break;
+    }
+    if (id.empty() && fs::is_directory(fs::symlink_status(path, error))) id = name;
+  }
+  const auto before = [this](const std::string& pdf) {
+    const auto it = FPdfsBefore.find(pdf);
+    return it == FPdfsBefore.end() ? std::nullopt : std::optional<fs::file_time_type>(it->second);
+  };
+  if (id.empty()) {
+    // The print manager was quicker: the job is printed and gone. Its PDF is the one written since.
+    for (const std::string& name : NamesIn(FPdfFolder)) {
+      const std::optional<fs::file_time_type> time = WriteTime(FPdfFolder / name);
+      if (fs::path(name).extension() != ".pdf" || !time || before(name) == time) continue;
+      messageLine("Printed to the PDF file " + Shown(FPdfFolder / name));
+      return;
+    }
+    return;
+  }
+  const fs::path pdf = FPdfFolder / (id + ".pdf");
+  messageLine("Printing to the PDF file " + Shown(pdf));
+  std::vector<std::unique_ptr<TPdfWatch>>& watches = Watches();
+  std::erase_if(watches, [](const std::unique_ptr<TPdfWatch>& watch) { return watch->Done(); });
+  watches.push_back(std::make_unique<TPdfWatch>(pdf, before(id + ".pdf"), FPrintFolder / id, messageLine));
+}
+
+}  // namespace vistrel::print
