@@ -1,5 +1,8 @@
 #include "derived/keyimages/KeyImageCleaner.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "derived/keyimages/KeyImageFiles.h"
 #include "fileset/proxy/KeyObjectSaver.h"
 #include "platform/files/FileAttributes.h"
@@ -32,15 +35,32 @@ std::string WithoutTrailingSeparator(std::string path) {
 
 }  // namespace
 
-bool TanKeyImageCleanerImplementation::IsProcessRunning(const std::string& name, int32_t* count) {
+namespace {
+
+// How many processes run under each of the names, from one snapshot; nothing without one.
+std::optional<std::vector<int32_t>> CountRunning(const std::vector<std::string>& names) {
   const std::vector<platform::ProcessEntry> processes = platform::ProcessSnapshot();
-  // No snapshot: as if another instance ran, so nothing is cleaned under it.
-  if (processes.empty()) return true;
-  int32_t matches = 0;
+  if (processes.empty()) return std::nullopt;
+  std::vector<int32_t> counts(names.size(), 0);
   for (const platform::ProcessEntry& entry : processes)
-    if (entry.exeName == name) ++matches;
-  if (count) *count = matches;
-  return matches >= 2;
+    for (size_t i = 0; i < names.size(); ++i)
+      if (entry.exeName == names[i]) ++counts[i];
+  return counts;
+}
+
+}  // namespace
+
+bool TanKeyImageCleanerImplementation::IsProcessRunning(const std::string& name, int32_t* count) {
+  const std::optional<std::vector<int32_t>> counts = CountRunning({name});
+  // No snapshot: as if another instance ran, so nothing is cleaned under it.
+  if (!counts) return true;
+  if (count) *count = (*counts)[0];
+  return (*counts)[0] >= 2;
+}
+
+bool TanKeyImageCleanerImplementation::AnyProcessRunsTwice(const std::vector<std::string>& names) {
+  const std::optional<std::vector<int32_t>> counts = CountRunning(names);
+  return !counts || std::any_of(counts->begin(), counts->end(), [](int32_t n) { return n >= 2; });
 }
 
 std::vector<std::string> TanKeyImageCleanerImplementation::FindStaleFolders(const std::string& root) {
