@@ -8,7 +8,7 @@
 #   bench/startup/run_timeline.sh [BUILD] [FILE SET FOLDER] [RUNS]
 # Defaults: build/release, the benchmark's 5,000-image file set ($VISTREL_BENCH_CACHE/ct5000,
 # made by bench/vistrel/run_bench.sh), 5 runs. The program is copied beside the DICOMDIR with its
-# shipped settings and hanging-protocol component. Each line ends with the time to the picture
+# shipped settings and hanging-protocol component, which are removed again afterwards. Each line ends with the time to the picture
 # without the time the question waited for its answer, and the load average.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -61,7 +61,14 @@ out=$(cd "$build/out" && pwd)
 [ -f "$set_dir/DICOMDIR" ] || { echo "no DICOMDIR in $set_dir (bench/vistrel/run_bench.sh makes one)"; exit 1; }
 source "$source_dir/tests/tools/screen.sh"
 rm -rf "$set_dir/LEXICA_DATA"
-copy_vistrel "$out" "$set_dir" Vistrel.ini HangingProtocol.xml Hangwright.dll Hangscribe.dll VOIPresets.ini \
-  PaletteColorPresets.ini InfoScreen.ini Uidsmith.dll
+# The settings and folders this run adds are taken away again, so that the file set stays as
+# bench/vistrel/run_bench.sh (which starts the program without them) leaves it.
+extras="Vistrel.ini HangingProtocol.xml Hangwright.dll Hangscribe.dll VOIPresets.ini PaletteColorPresets.ini
+  InfoScreen.ini Uidsmith.dll"
+added=""
+for f in $extras ComposerJobs PrintJobs; do [ -e "$set_dir/$f" ] || added="$added $f"; done
+trap 'for f in $added; do rm -rf "${set_dir:?}/$f"; done' EXIT
+# shellcheck disable=SC2086
+copy_vistrel "$out" "$set_dir" $extras
 echo "Vistrel.exe ($build) on $set_dir"
 screen_run 1280x1024x24 bash "$0" --inside "$set_dir" "$out/screen_lit" "$runs"
