@@ -23,6 +23,7 @@
 namespace {
 
 const auto kProgramStart = std::chrono::steady_clock::now();
+const auto kProgramStartWall = std::chrono::system_clock::now();  // the same moment, for the timeline
 
 long long MillisecondsSinceStart() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - kProgramStart).count();
@@ -98,6 +99,13 @@ void ReportMenu(const std::string& name, TPopupMenu* menu) {
 }
 
 void ReportLayout();
+
+// The steps of the start on the program's clock, for the start-up timeline of the benchmark:
+// "start: <step>; t=<ms>".
+void ReportStartStep(const char* step) {
+  std::printf("start: %s; t=%lld\n", step, MillisecondsSinceStart());
+  std::fflush(stdout);
+}
 
 void ReportStackWindow(TFrameStackWindow* frame) {
   TgbWorkAreaPanel* area = frame->WorkArea();
@@ -277,6 +285,15 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
   gui.Scale = static_cast<double>(fonts.Ratio);
   static auto* parts = new vistrel_program::TProgramParts;  // lives until the process ends
   gReportedParts = parts;
+  if (ReportWindow()) {
+    // Where the program clock starts, in microseconds of the wall clock: the timeline puts the
+    // dynamic loading before it.
+    std::printf("start: program clock at %lld us\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                           kProgramStartWall.time_since_epoch())
+                                           .count()));
+    ReportStartStep("making the main window");
+  }
   auto* window = new vistrel_main::TFormApplication(nullptr, vistrel_program::MainWindowParts(*parts, gui));
   vistrel_program::ConnectMainWindow(*parts, *window);
   window->ApplyGuiResources(&record, &colors, &fonts);
@@ -291,6 +308,7 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
     auto shown = std::move(about->OnShow);
     about->OnShow = [about, shown](TObject* sender) {
       if (shown) shown(sender);
+      ReportStartStep("question shown");
       const std::wstring text = about->TntMemo1->Text();
       std::printf("about: picture %d x %d; text: %s\n", about->iAbout->Picture()->Width(),
                   about->iAbout->Picture()->Height(), platform::WideToUtf8(text.substr(0, text.find(L'\n'))).c_str());
@@ -312,7 +330,13 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
       report("Exit", wizard.btnCancel);
       std::fflush(stdout);
     };
+    auto hidden = std::move(about->OnHide);
+    about->OnHide = [hidden](TObject* sender) {
+      if (hidden) hidden(sender);
+      ReportStartStep("question answered");
+    };
     window->OnStudyBoxesComplete = [window] {
+      ReportStartStep("study boxes listed");
       std::printf("window: %s; %s; boxes complete: %zu\n", platform::WideToUtf8(window->Caption()).c_str(),
                   platform::WideToUtf8(window->lblStudiesListTitle->Caption()).c_str(),
                   window->AddedStudyBoxes.size());

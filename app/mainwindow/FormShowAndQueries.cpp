@@ -24,7 +24,9 @@ void TFormApplication::FormShow(TObject*) {
       return;
     }
   }
-  platform::SetTimer(Handle(), StartTimerId(), 100);
+  // The file set opens on the next turn of the message loop, once the window has been shown:
+  // a longer wait would only delay the first picture.
+  platform::SetTimer(Handle(), StartTimerId(), 0);
   if (FResources) {
     const System::AnsiString tool = UpperCase(FResources->GetGuiDefault(L"DefaultTool", ""));
     if (!tool.empty()) {

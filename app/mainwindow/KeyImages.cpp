@@ -36,9 +36,8 @@ constexpr const wchar_t* kKeyImageNotMade = L"No key image was made: key images 
 bool KeyImageSettingsValid() { return orn_ini::TanKeyImagesIni().IsValid(); }
 
 bool AnotherRunOrSaverRuns() {
-  orn_key_images::TanKeyImageCleanerImplementation cleaner;
   const std::string program = platform::ProcessExecutableName(platform::CurrentProcessId());
-  return cleaner.IsProcessRunning(program, nullptr) || cleaner.IsProcessRunning(kSaverFileName, nullptr);
+  return orn_key_images::TanKeyImageCleanerImplementation::AnyProcessRunsTwice({program, kSaverFileName});
 }
 
 std::string WithoutTrailingSeparator(std::string path) {

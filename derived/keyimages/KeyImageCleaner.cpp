@@ -1,5 +1,6 @@
 #include "derived/keyimages/KeyImageCleaner.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "derived/keyimages/KeyImageFiles.h"
@@ -38,6 +39,11 @@ bool TanKeyImageCleanerImplementation::IsProcessRunning(const std::string& name,
   if (count) *count = counts ? counts->front() : 0;
   // No snapshot: as if another instance ran, so nothing is cleaned under it.
   return !counts || counts->front() >= 2;
+}
+
+bool TanKeyImageCleanerImplementation::AnyProcessRunsTwice(const std::vector<std::string>& names) {
+  const std::optional<std::vector<int32_t>> counts = platform::CountRunningProcesses(names, platform::NameCase::Exact);
+  return !counts || std::any_of(counts->begin(), counts->end(), [](int32_t n) { return n >= 2; });
 }
 
 std::vector<std::string> TanKeyImageCleanerImplementation::FindStaleFolders(const std::string& root) {

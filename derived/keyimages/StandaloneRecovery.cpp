@@ -10,10 +10,7 @@ namespace orn_key_images {
 
 void RecoverEndedStandaloneRuns(ORN_dicom::iDICOM_FILE_SET_PROXY* proxy, const std::string& dicomDir,
                                 const std::vector<std::string>& roots) {
-  {
-    ORN_dicom::TanDicomFileSet fileSet;
-    if (fileSet.OpenDicomDir(dicomDir)) ORN_dicom_impl::key_objects::RemoveLeftovers(fileSet);
-  }
+  ORN_dicom_impl::key_objects::RemoveLeftoversBeside(dicomDir);
   for (const std::string& root : roots)
     for (const std::string& name : TanKeyImageCleanerImplementation::FindStaleFolders(root)) {
       const std::string folder = root + "/" + name;

@@ -1,6 +1,9 @@
 #include "fileset/proxy/KeyObjectFolder.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -137,12 +140,22 @@ bool ListsInstance(ORN_dicom::TanDicomFileSet& fileSet, const std::string& sopIn
   return false;
 }
 
-int RemoveLeftovers(ORN_dicom::TanDicomFileSet& fileSet) {
-  const std::string keys = KeyFolderOf(fileSet);
-  if (keys.empty()) return 0;
+namespace {
+
+// The leftovers of the key-object folder KEYS and of the file set's top folder TOP (with its
+// separator). LISTED gives the Referenced File IDs of the file set's images; it is asked only
+// when the folder holds a copy to judge, and nothing is removed when it cannot answer.
+int RemoveLeftoversIn(const std::string& keys, const std::string& top,
+                      const std::function<std::optional<std::set<std::string>>()>& listedIds) {
+  const std::vector<std::string> names = PlainFilesOf(keys);
+  std::set<std::string> listed;
+  if (std::any_of(names.begin(), names.end(), IsCopyName)) {
+    std::optional<std::set<std::string>> ids = listedIds();
+    if (!ids) return 0;
+    listed = std::move(*ids);
+  }
   int removed = 0;
-  const std::set<std::string> listed = ListedFileIds(fileSet);
-  for (const std::string& name : PlainFilesOf(keys)) {
+  for (const std::string& name : names) {
     bool leftover = IsOlderTemporary(name);
     if (ORN_std::IsWriterTemporaryName(name)) {
       const uint32_t pid = ORN_std::WriterTemporaryProcess(name);
@@ -157,8 +170,30 @@ int RemoveLeftovers(ORN_dicom::TanDicomFileSet& fileSet) {
     if (platform::DeleteFile(path)) ++removed;
   }
   ORN_std::ForgetCleanedFolders();
-  removed += ORN_std::CleanStaleWriterTemporaries(fileSet.GetFolderWithSeparator());
+  removed += ORN_std::CleanStaleWriterTemporaries(top);
   return removed;
+}
+
+}  // namespace
+
+int RemoveLeftovers(ORN_dicom::TanDicomFileSet& fileSet) {
+  const std::string keys = KeyFolderOf(fileSet);
+  if (keys.empty()) return 0;
+  return RemoveLeftoversIn(keys, fileSet.GetFolderWithSeparator(),
+                           [&fileSet] { return std::optional<std::set<std::string>>(ListedFileIds(fileSet)); });
+}
+
+int RemoveLeftoversBeside(const std::string& dicomDir) {
+  std::string full;
+  if (!platform::FullPath(dicomDir, &full)) full = dicomDir;
+  const size_t slash = full.find_last_of('/');
+  if (slash == std::string::npos) return 0;
+  const std::string top = full.substr(0, slash + 1);
+  ORN_dicom::TanDicomFileSet fileSet;
+  return RemoveLeftoversIn(top + kFolder, top, [&]() -> std::optional<std::set<std::string>> {
+    if (!fileSet.OpenDicomDir(dicomDir)) return std::nullopt;
+    return ListedFileIds(fileSet);
+  });
 }
 
 std::string CopyIn(ORN_dicom::TanDicomFileSet& fileSet, const std::string& path) {

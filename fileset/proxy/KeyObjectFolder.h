@@ -29,6 +29,10 @@ bool ListsInstance(ORN_dicom::TanDicomFileSet& fileSet, const std::string& sopIn
 // on the file set): a live writer's copy between its rename and its DICOMDIR would go too.
 // The number of files removed.
 int RemoveLeftovers(ORN_dicom::TanDicomFileSet& fileSet);
+// The same for the file set of the DICOMDIR at that path, which is read only when the
+// key-object folder holds a copy to judge (reading a large DICOMDIR at every start takes long);
+// when it must be read and does not, no copy is removed.
+int RemoveLeftoversBeside(const std::string& dicomDir);
 
 // Copies the key image into the key-object folder under the first free "KO<6 digits>" (through
 // a temporary of this process, flushed, then renamed without replacing): the copy's path, empty

@@ -11,7 +11,6 @@
 #include "platform/com/Library.h"
 #include "platform/process/CommandLine.h"
 #include "platform/process/Process.h"
-#include "platform/process/ProcessSnapshot.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SysUtils.h"
 
@@ -39,18 +38,11 @@ std::string CommandLineOfArguments(int argc, char** argv) {
 }
 
 void PublishParentProcess() {
-  const std::vector<platform::ProcessEntry> snapshot = platform::ProcessSnapshot();
-  if (snapshot.empty()) return;
-  const uint32_t self = platform::CurrentProcessId();
-  const platform::ProcessEntry* own = nullptr;
-  for (const auto& entry : snapshot)
-    if (entry.pid == self) own = &entry;
-  if (!own) return;
-  const uint32_t parent = own->parentPid;
+  // The parent's own entries only: a snapshot of every process takes tens of milliseconds of
+  // the start on a busy machine.
+  const uint32_t parent = platform::ParentProcessId();
   if (!platform::SetEnvironmentVariable("EV_ORNSYS_VISTREL_PARENT_PROCESS_ID", std::to_string(parent))) return;
-  std::string name;
-  for (const auto& entry : platform::ProcessSnapshot())
-    if (entry.pid == parent) name = entry.exeName;
+  const std::string name = parent != 0 ? platform::ProcessExecutableName(parent) : std::string();
   if (name.empty() || !platform::SetEnvironmentVariable("EV_ORNSYS_VISTREL_PARENT_PROCESS_NAME", name))
     platform::DeleteEnvironmentVariable("EV_ORNSYS_VISTREL_PARENT_PROCESS_NAME");
 }

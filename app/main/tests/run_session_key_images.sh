@@ -194,7 +194,8 @@ for i in \$(seq 1 150); do [ ! -e "$work/keytemp/\$stale" ] && break; sleep 0.2;
 kill \$watcher 2>/dev/null || true
 # The two left marked are stored by the cleaning, each once.
 recovered="KEYOBJ\\\\KO000001 KEYOBJ\\\\KO000002 KEYOBJ\\\\KO000003 KEYOBJ\\\\KO000004"
-others=\$(awk -v me=\$pid '(\$1 != "m" && \$1 != me) || (\$1 == "m" && \$3 != me)' "$work/seen" | head -n 1)
+# The first one only, by awk itself: cut short by head, awk would die of SIGPIPE on a long list.
+others=\$(awk -v me=\$pid '(\$1 != "m" && \$1 != me) || (\$1 == "m" && \$3 != me) { print; exit }' "$work/seen")
 if [ -n "\$others" ]; then
   echo "another Vistrel.exe or Markstow.exe ran on this machine while run 2 started (\$others)"
   if [ -e "$work/keytemp/\$stale" ]; then

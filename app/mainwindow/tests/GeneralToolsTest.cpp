@@ -14,6 +14,7 @@
 #include "gui/startup/ColorsAndFonts.h"
 #include "gui/startup/TResourceInitialization.h"
 #include "platform/com/Library.h"
+#include "platform/windows/Messages.h"
 #include "tools/ToolsFrame.h"
 
 using namespace vistrel_main;
@@ -86,6 +87,7 @@ TEST_F(GeneralTools, TheGuiSetUpMakesTheFrameRightOfTheToolButtons) {
   // Right of the tool bar's buttons, inside the strip.
   form_->SetBounds(0, 0, 1280, 900);  // the empty record's desktop is empty
   form_->Show();
+  platform::KillTimer(form_->Handle(), form_->StartTimerId());  // no file set is opened here
   Application->ProcessMessages();
   EXPECT_GE(form_->FGeneralTools->Left(), form_->tbPatients->Left());
   EXPECT_LE(form_->FGeneralTools->Left() + form_->FGeneralTools->Width(), form_->pnlToolButtons->Width());

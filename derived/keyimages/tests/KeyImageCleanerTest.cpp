@@ -159,6 +159,8 @@ TEST_F(KeyImageCleaner, OneRunningInstanceIsNoSecond) {
     for (int i = 0; i < 2000 && (cleaner_.IsProcessRunning(name, &count), count < expected); ++i) platform::Sleep(1);
     EXPECT_EQ(count, expected);
     EXPECT_EQ(cleaner_.IsProcessRunning(name, nullptr), expected == 2);
+    // Asked together with a name that runs nowhere, at one look.
+    EXPECT_EQ(TanKeyImageCleanerImplementation::AnyProcessRunsTwice({"NoSuch.exe", name}), expected == 2);
   }
   for (auto& process : running) process->Terminate(0);
   EXPECT_FALSE(cleaner_.IsProcessRunning(name.substr(0, name.size() - 1), &count));  // the name exactly
