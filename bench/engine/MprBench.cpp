@@ -41,8 +41,9 @@ double PeakKiB(uint32_t pid) {
   return 0;
 }
 
-bool Open(EngineHarness& e) {
-  return e.Start(g_files) && e.WaitReady() && e.Request(msg::kSize, 511 | (511 << 16), 0) &&
+bool Open(EngineHarness& e, int width = 512, int height = 512) {
+  return e.Start(g_files) && e.WaitReady() &&
+         e.Request(msg::kSize, platform::WParam((width - 1) | ((height - 1) << 16)), 0) &&
          platform::testing::PumpUntil([&] { return e.Frames() > 0; });
 }
 
@@ -75,10 +76,12 @@ void BM_EnterReconstruction(benchmark::State& state) {
 }
 BENCHMARK(BM_EnterReconstruction)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The position drag, one move per picture; thickness 0 or a 10 mm slab (the thickness drag).
-void PositionDrag(benchmark::State& state, int thicknessPixels, uint32_t projection) {
+// The position drag, one move per picture; thickness 0 or a slab (the thickness drag, 0.5 mm
+// a pixel), on a panel of 512 x 512 or of another size.
+void PositionDrag(benchmark::State& state, int thicknessPixels, uint32_t projection, int width = 512,
+                  int height = 512) {
   EngineHarness e;
-  if (!Open(e) || !Drawn(e, msg::kStartReconstruction2, 0, 0) || !e.Request(projection, 0, 0)) {
+  if (!Open(e, width, height) || !Drawn(e, msg::kStartReconstruction2, 0, 0) || !e.Request(projection, 0, 0)) {
     state.SkipWithError("no reconstruction");
     return;
   }
@@ -104,6 +107,11 @@ void BM_PositionDragPlane(benchmark::State& state) { PositionDrag(state, 0, msg:
 void BM_PositionDragMip10mm(benchmark::State& state) { PositionDrag(state, 20, msg::kProjectionMaximum); }
 BENCHMARK(BM_PositionDragPlane)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PositionDragMip10mm)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same on a panel of 1600 x 1000 (the wheel bench's window): the plane, 10 and 30 mm MIP.
+void BM_PositionDrag1600(benchmark::State& state) {
+  PositionDrag(state, int(state.range(0)) * 2, msg::kProjectionMaximum, 1600, 1000);
+}
+BENCHMARK(BM_PositionDrag1600)->ArgName("mm")->Arg(0)->Arg(10)->Arg(30)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The volume of the bench's files, built once in this process as the engine builds it.
 const ORN_engine::mpr::Volume* BenchVolume() {

@@ -9,6 +9,7 @@
 
 #include "engine/Renderer.h"
 #include "engine/mpr/AlignedSlab.h"
+#include "engine/mpr/GreyLevels.h"
 #include "engine/mpr/WorkerThreads.h"
 
 namespace ORN_engine::mpr {
@@ -255,6 +256,7 @@ void RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int s
   auto s = std::make_unique<SlabRows>();
   SetUp(volume, grid, normal, view.Thickness, view.Kind, *s);
   const RowProjector project = ProjectorOf(view.Kind);
+  const GreyLevels levels(view.Centre, view.Width);
   // Each run's rows are projected and windowed straight into the picture.
   InRuns(height, s->aligned ? kAlignedRowsPerRun : kRowsPerRun, size_t(width) * size_t(height) * size_t(s->n),
          [&](int first, int end) {
@@ -269,7 +271,7 @@ void RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int s
           row[x] = kBlack;
           continue;
         }
-        int grey = std::clamp(int(std::floor(LinearWindow(v[x], view.Centre, view.Width) + 0.5)), 0, 255);
+        int grey = levels.Of(v[x]);
         if (view.Inverse) grey = 255 - grey;
         row[x] = kBlack | uint32_t(grey) << 16 | uint32_t(grey) << 8 | uint32_t(grey);
       }

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <thread>
 
 #include "engine/TextDrawing.h"
+#include "engine/Renderer.h"
+#include "engine/mpr/GreyLevels.h"
 #include "engine/mpr/ReconstructionOverlay.h"
 #include "engine/mpr/Slab.h"
 #include "engine/mpr/Volume.h"
@@ -245,6 +248,34 @@ TEST(MprSlab, ProjectionsEqualPlainSamplingAlongEveryAxisAndAtTheFaces) {
           }
         }
       }
+}
+
+TEST(MprGreyLevels, EqualTheWindowFormulaAtEveryStep) {
+  const struct {
+    double Centre, Width;
+  } windows[] = {{40, 400}, {100, 1400}, {-600.5, 2}, {0.25, 1}, {3, 0.5}, {1e6, 3}, {40, 1e9}, {-1024, 4096}};
+  for (const auto& w : windows) {
+    SCOPED_TRACE(std::to_string(w.Centre) + " / " + std::to_string(w.Width));
+    const GreyLevels levels(w.Centre, w.Width);
+    std::vector<float> values = {-FLT_MAX, FLT_MAX, -1e30f, 1e30f, 0.0f, -0.0f, FLT_MIN, -FLT_MIN, 1e-42f};
+    // Where the formula's grey changes, and a few floats either side of each place.
+    for (int g = -1; g <= 257; ++g) {
+      const float at = float(w.Centre - 0.5 + ((g - 0.5) / 255.0 - 0.5) * (w.Width - 1));
+      float below = at, above = at;
+      for (int step = 0; step < 4; ++step) {
+        values.push_back(below = std::nextafter(below, -FLT_MAX));
+        values.push_back(above = std::nextafter(above, FLT_MAX));
+      }
+      values.push_back(at);
+    }
+    for (int k = 0; k <= 4000; ++k) values.push_back(float(w.Centre + (k - 2000) / 1000.0 * w.Width));
+    int wrong = 0;
+    for (float v : values) {
+      const int expected = std::clamp(int(std::floor(LinearWindow(v, w.Centre, w.Width) + 0.5)), 0, 255);
+      if (levels.Of(v) != expected && wrong++ < 3) ADD_FAILURE() << v << ": " << levels.Of(v) << " for " << expected;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 // Threads that ever ran a piece, each counted when it first does.
