@@ -6,6 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace ORN_engine::mpr {
 
 namespace {
@@ -129,7 +133,40 @@ void AlignedSlab::PlaneRow(int b, size_t firstSample, int count, int padded, flo
   const Sample* samples = samples_.data() + firstSample;
   // The voxels are read a sample's row at a time, along the column axis: in memory order
   // where that is the volume's rows, and for the slab across the rows one run of memory.
-  for (int t = 0; t < count; ++t) {
+  int t = 0;
+#if defined(__SSE2__)
+  // Where the column axis is the volume's rows: four samples of four voxels at a time, turned
+  // in the processor's registers so that each voxel's four samples are stored side by side.
+  if (strideA_ == 1) {
+    for (; t + 4 <= count; t += 4) {
+      const float* near[4];
+      __m128 fraction[4];
+      for (int k = 0; k < 4; ++k) {
+        near[k] = plane + samples[t + k].Offset;
+        fraction[k] = _mm_set1_ps(samples[t + k].Fraction);
+      }
+      auto lerp = [&](int k, int a) {
+        const __m128 n = _mm_loadu_ps(near[k] + a), f = _mm_loadu_ps(near[k] + nextC_ + a);
+        return _mm_add_ps(n, _mm_mul_ps(fraction[k], _mm_sub_ps(f, n)));  // as Lerp, step by step
+      };
+      int a = firstA_;
+      for (; a + 4 <= endA_; a += 4) {
+        __m128 r0 = lerp(0, a), r1 = lerp(1, a), r2 = lerp(2, a), r3 = lerp(3, a);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        float* out = row + size_t(a - firstA_) * size_t(padded) + size_t(t);
+        _mm_storeu_ps(out, r0);
+        _mm_storeu_ps(out + padded, r1);
+        _mm_storeu_ps(out + 2 * padded, r2);
+        _mm_storeu_ps(out + 3 * padded, r3);
+      }
+      for (; a < endA_; ++a)
+        for (int k = 0; k < 4; ++k)
+          row[size_t(a - firstA_) * size_t(padded) + size_t(t + k)] =
+              Lerp(near[k][a], near[k][size_t(a) + nextC_], samples[t + k].Fraction);
+    }
+  }
+#endif
+  for (; t < count; ++t) {
     const float* near = plane + samples[t].Offset;
     const float* far = near + nextC_;
     const float fraction = samples[t].Fraction;
