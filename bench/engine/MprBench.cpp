@@ -1,16 +1,24 @@
 // The engine's reconstruction mode on a volume of 300 CT slices of 512 x 512: the time from the
 // start code to the first reconstructed picture, pictures per second while the position drag
 // moves the plane (single plane and a 10 mm maximum-intensity slab), the engine's peak memory
-// against the volume's size; beside it, in the same run, scipy reformatting the same volume.
+// against the volume's size; the time of one picture in this process (plane, 10 mm and 30 mm
+// slabs at 1600 x 1000); beside it, in the same run, scipy reformatting the same volume.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/mpr/Slab.h"
+#include "engine/mpr/Volume.h"
 #include "engine/tests/EngineHarness.h"
 #include "platform/process/Process.h"
 #include "platform/windows/Application.h"
@@ -33,8 +41,9 @@ double PeakKiB(uint32_t pid) {
   return 0;
 }
 
-bool Open(EngineHarness& e) {
-  return e.Start(g_files) && e.WaitReady() && e.Request(msg::kSize, 511 | (511 << 16), 0) &&
+bool Open(EngineHarness& e, int width = 512, int height = 512) {
+  return e.Start(g_files) && e.WaitReady() &&
+         e.Request(msg::kSize, platform::WParam((width - 1) | ((height - 1) << 16)), 0) &&
          platform::testing::PumpUntil([&] { return e.Frames() > 0; });
 }
 
@@ -67,10 +76,12 @@ void BM_EnterReconstruction(benchmark::State& state) {
 }
 BENCHMARK(BM_EnterReconstruction)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The position drag, one move per picture; thickness 0 or a 10 mm slab (the thickness drag).
-void PositionDrag(benchmark::State& state, int thicknessPixels, uint32_t projection) {
+// The position drag, one move per picture; thickness 0 or a slab (the thickness drag, 0.5 mm
+// a pixel), on a panel of 512 x 512 or of another size.
+void PositionDrag(benchmark::State& state, int thicknessPixels, uint32_t projection, int width = 512,
+                  int height = 512) {
   EngineHarness e;
-  if (!Open(e) || !Drawn(e, msg::kStartReconstruction2, 0, 0) || !e.Request(projection, 0, 0)) {
+  if (!Open(e, width, height) || !Drawn(e, msg::kStartReconstruction2, 0, 0) || !e.Request(projection, 0, 0)) {
     state.SkipWithError("no reconstruction");
     return;
   }
@@ -96,6 +107,63 @@ void BM_PositionDragPlane(benchmark::State& state) { PositionDrag(state, 0, msg:
 void BM_PositionDragMip10mm(benchmark::State& state) { PositionDrag(state, 20, msg::kProjectionMaximum); }
 BENCHMARK(BM_PositionDragPlane)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PositionDragMip10mm)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same on a panel of 1600 x 1000 (the wheel bench's window): the plane, 10 and 30 mm MIP.
+void BM_PositionDrag1600(benchmark::State& state) {
+  PositionDrag(state, int(state.range(0)) * 2, msg::kProjectionMaximum, 1600, 1000);
+}
+BENCHMARK(BM_PositionDrag1600)->ArgName("mm")->Arg(0)->Arg(10)->Arg(30)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The volume of the bench's files, built once in this process as the engine builds it.
+const ORN_engine::mpr::Volume* BenchVolume() {
+  static std::unique_ptr<ORN_engine::mpr::Volume> volume = [] {
+    std::vector<ORN_engine::ImageHeader> headers;
+    for (const std::string& f : g_files) headers.push_back(ORN_engine::ReadImageHeader(f, 0));
+    ORN_engine::mpr::VolumeGeometry g;
+    std::string reason;
+    if (!ORN_engine::mpr::CheckVolume(headers, g, reason)) return std::unique_ptr<ORN_engine::mpr::Volume>();
+    return ORN_engine::mpr::Volume::Build(
+        g, headers, [&](int index, std::string& error) { return ORN_engine::DecodeImage(headers[size_t(index)], error); },
+        reason);
+  }();
+  return volume.get();
+}
+
+// One picture of 1600 x 1000 (the wheel bench's window) drawn in this process: a coronal
+// plane, or a maximum-intensity slab of the argument's mm, fitted to the window; each picture
+// moves the plane one step as the position drag does. Argument 1 of the second: an oblique
+// plane (tilted 10 degrees), which no voxel axis follows.
+void BM_SlabPicture(benchmark::State& state) {
+  using namespace ORN_engine::mpr;
+  const Volume* volume = BenchVolume();
+  if (!volume) {
+    state.SkipWithError("no volume");
+    return;
+  }
+  constexpr int kWidth = 1600, kHeight = 1000;
+  std::vector<uint32_t> picture(size_t(kWidth) * kHeight);
+  SlabView view;
+  view.Right = {1, 0, 0};
+  view.Down = {0, 0, -1};
+  if (state.range(1) != 0) view.Down = Normalised({0, std::sin(10 * M_PI / 180), -std::cos(10 * M_PI / 180)});
+  view.Thickness = double(state.range(0));
+  view.Kind = Projection::Maximum;
+  int step = 0;
+  const std::clock_t cpuStart = std::clock();  // the process's, every thread's
+  for (auto _ : state) {
+    view.Position = 0.7 * double(step++ % 50 - 25);
+    RenderSlab(*volume, view, picture.data(), kWidth, 0, 0, kWidth, kHeight);
+    benchmark::DoNotOptimize(picture.data());
+  }
+  state.counters["pictures_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  // Processor time of all threads a picture: what the machine's other work does not change.
+  state.counters["cpu_ms"] = 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC / double(state.iterations());
+}
+BENCHMARK(BM_SlabPicture)
+    ->ArgsProduct({{0, 10, 30}, {0, 1}})
+    ->ArgNames({"mm", "oblique"})
+    ->MinTime(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The peer: scipy's trilinear reformat of the same volume, a coronal plane and a 10 mm MIP.
 void BM_ScipyReformat(benchmark::State& state) {

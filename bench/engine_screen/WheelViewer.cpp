@@ -5,12 +5,16 @@
 // the start) and runs until its window is closed or 120 s passed; two seconds after the last
 // wheel turn it prints "turns T images I frames F": the turns the panel passed on, the images
 // the engine reported going to and the frames the panel took from the surface.
+// With --mpr <mm> the engine shows the coronal maximum-intensity slab of that thickness (0:
+// the plane) with the position tool on, prints "mpr ready" and, two seconds after the left
+// button went up, "frames F": the pictures the panel took during the drag.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -45,10 +49,11 @@ bool ServeUntil(const std::function<bool()>& done, int boundMs) {
 
 int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: wheel_viewer <list file>\n");
+  if (argc < 2 || (argc > 2 && (argc != 4 || std::string(argv[2]) != "--mpr"))) {
+    std::fprintf(stderr, "usage: wheel_viewer <list file> [--mpr <mm>]\n");
     return 2;
   }
+  const int mprMm = argc == 4 ? std::atoi(argv[3]) : -1;
   std::ifstream list(argv[1]);
   std::string files((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
   files.push_back('\0');
@@ -73,6 +78,43 @@ int main(int argc, char** argv) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   std::printf("ready %lld\n", static_cast<long long>(ms.count()));
   std::fflush(stdout);
+  if (mprMm >= 0) {
+    // Each step waits for its picture: the coronal slab, its thickness (the thickness drag, 0.5
+    // mm a pixel), then the position tool for the drag to come.
+    auto drawn = [&](const std::function<void()>& post) {
+      const uint64_t frames = panel->FramesTaken();
+      post();
+      return ServeUntil([&] { return panel->FramesTaken() > frames; }, 60000);
+    };
+    const platform::WindowHandle e = panel->EngineWindow;
+    if (!drawn([&] { platform::PostMessage(e, msg::kProjectionMaximum, 0, 0); })) return 5;
+    if (mprMm > 0 && !drawn([&] {
+          platform::PostMessage(e, msg::kMprThickness, 0, 0);
+          platform::PostMessage(e, msg::kWmLButtonDown, msg::kMkLButton, msg::PackPoint(800, 500));
+          platform::PostMessage(e, msg::kWmMouseMove, msg::kMkLButton, msg::PackPoint(800, 500 - 2 * mprMm));
+          platform::PostMessage(e, msg::kWmLButtonUp, 0, msg::PackPoint(800, 500 - 2 * mprMm));
+        }))
+      return 6;
+    platform::PostMessage(e, msg::kMprPosition, 0, 0);
+    bool up = false;
+    auto lastUp = std::chrono::steady_clock::now();
+    panel->OnWorkAreaLeftUp = [&](TObject*) {
+      up = true;
+      lastUp = std::chrono::steady_clock::now();
+    };
+    const uint64_t framesBefore = panel->FramesTaken();
+    std::printf("mpr ready\n");
+    std::fflush(stdout);
+    ServeUntil([&] {
+      return !form.Visible() || (up && std::chrono::steady_clock::now() - lastUp > std::chrono::seconds(2));
+    }, 120000);
+    std::printf("frames %llu\n", static_cast<unsigned long long>(panel->FramesTaken() - framesBefore));
+    std::fflush(stdout);
+    ServeUntil([&] { return !form.Visible(); }, 120000);
+    platform::PostMessage(panel->EngineWindow, platform::kWmClose, 0, 0);
+    engine.Stop();
+    return 0;
+  }
   // What became of the wheel turns: passed on by the panel, images the engine went to, frames
   // the panel took from the surface.
   long turns = 0, imagesShown = 0;

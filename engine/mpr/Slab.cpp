@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/Renderer.h"
+#include "engine/mpr/AlignedSlab.h"
+#include "engine/mpr/GreyLevels.h"
 #include "engine/mpr/WorkerThreads.h"
 
 namespace ORN_engine::mpr {
@@ -17,6 +19,9 @@ constexpr int kMostSamples = 1024;
 constexpr size_t kWorthThreads = 64 * 1024;  // samples below which one thread draws
 constexpr unsigned kMostThreads = 8;
 constexpr int kRowsPerRun = 4;
+// Rows of a run of a picture along the voxel axes: long enough for its rows to share the
+// voxel rows they lie between.
+constexpr int kAlignedRowsPerRun = 16;
 constexpr int kLargestImage = 4096;  // pixels a side of a plane as an image
 constexpr uint32_t kBlack = 0xFF000000u;
 
@@ -89,6 +94,9 @@ struct SlabRows {
   // The slab's samples of a pixel run along the slices' normal or down the columns when its
   // steps move along that voxel axis alone (the planes of the stack's own orientation).
   enum { Oblique, AlongSlices, AlongColumns } run = Oblique;
+  // The picture's columns, rows and slab along three voxel axes: rows in runs, taken apart.
+  bool aligned = false;
+  AlignedSlab alongAxes;
 };
 
 // How far (in voxels) both ends of a pixel's slab must lie within the interior for every
@@ -159,7 +167,8 @@ void ProjectRow(const SlabRows& s, int y, float* row) {
   }
 }
 
-void SetUp(const Volume& volume, const SlabGrid& grid, Vec3 normal, double thickness, SlabRows& s) {
+void SetUp(const Volume& volume, const SlabGrid& grid, Vec3 normal, double thickness, Projection kind,
+           SlabRows& s) {
   const VolumeGeometry& g = volume.Geometry();
   double offsets[kMostSamples];
   s.volume = &volume;
@@ -176,6 +185,7 @@ void SetUp(const Volume& volume, const SlabGrid& grid, Vec3 normal, double thick
   volume.IndexOf(grid.Origin, s.origin.X, s.origin.Y, s.origin.Z);
   s.width = grid.Width;
   s.lowest = float(volume.Minimum());
+  s.aligned = s.alongAxes.SetUp(volume, s.origin, s.stepX, s.stepY, s.along, s.weights, s.n, s.width, kind);
 }
 
 using RowProjector = void (*)(const SlabRows&, int, float*);
@@ -193,30 +203,40 @@ RowProjector ProjectorOf(Projection kind) {
 // is worth it several threads take the next run as they finish theirs, so a thread slowed by
 // the machine's other work, or rows that miss the volume, leave none of them waiting.
 template <class Rows>
-void InRuns(int height, size_t work, const Rows& rows) {
+void InRuns(int height, int rowsPerRun, size_t work, const Rows& rows) {
   const int threads =
       work < kWorthThreads ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads));
-  if (threads == 1 || height < 2 * kRowsPerRun) {
-    rows(0, height);
+  if (threads == 1 || height < 2 * rowsPerRun) {
+    for (int first = 0; first < height; first += rowsPerRun) rows(first, std::min(height, first + rowsPerRun));
     return;
   }
   std::atomic<int> next{0};
   auto take = [&] {
-    for (int first = next.fetch_add(kRowsPerRun); first < height; first = next.fetch_add(kRowsPerRun))
-      rows(first, std::min(height, first + kRowsPerRun));
+    for (int first = next.fetch_add(rowsPerRun); first < height; first = next.fetch_add(rowsPerRun))
+      rows(first, std::min(height, first + rowsPerRun));
   };
   RunOnThreads(threads, take);
+}
+
+// Rows [first, end) of the slab's projection into `values` (row `first` first).
+void ProjectRows(const SlabRows& s, RowProjector project, int first, int end, float* values) {
+  if (s.aligned) {
+    s.alongAxes.ProjectRows(first, end, values);
+    return;
+  }
+  for (int y = first; y < end; ++y) project(s, y, values + size_t(y - first) * size_t(s.width));
 }
 }  // namespace
 
 void ProjectSlab(const Volume& volume, const SlabGrid& grid, Vec3 normal, double thickness, Projection kind,
                  float* values) {
   auto s = std::make_unique<SlabRows>();
-  SetUp(volume, grid, normal, thickness, *s);
+  SetUp(volume, grid, normal, thickness, kind, *s);
   const RowProjector project = ProjectorOf(kind);
-  InRuns(grid.Height, size_t(grid.Width) * size_t(grid.Height) * size_t(s->n), [&](int first, int end) {
-    for (int y = first; y < end; ++y) project(*s, y, values + size_t(y) * size_t(grid.Width));
-  });
+  InRuns(grid.Height, s->aligned ? kAlignedRowsPerRun : kRowsPerRun,
+         size_t(grid.Width) * size_t(grid.Height) * size_t(s->n), [&](int first, int end) {
+           ProjectRows(*s, project, first, end, values + size_t(first) * size_t(grid.Width));
+         });
 }
 
 void RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int stride, int left, int top, int width,
@@ -234,20 +254,24 @@ void RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int s
   grid.Origin = centre + ((0.5 - width / 2.0 - view.PanX) / scale) * view.Right +
                 ((0.5 - height / 2.0 - view.PanY) / scale) * view.Down;
   auto s = std::make_unique<SlabRows>();
-  SetUp(volume, grid, normal, view.Thickness, *s);
+  SetUp(volume, grid, normal, view.Thickness, view.Kind, *s);
   const RowProjector project = ProjectorOf(view.Kind);
-  // Each run's rows are projected one at a time and windowed straight into the picture.
-  InRuns(height, size_t(width) * size_t(height) * size_t(s->n), [&](int first, int end) {
-    std::vector<float> v(static_cast<size_t>(width));
+  const GreyLevels levels(view.Centre, view.Width);
+  // Each run's rows are projected and windowed straight into the picture.
+  InRuns(height, s->aligned ? kAlignedRowsPerRun : kRowsPerRun, size_t(width) * size_t(height) * size_t(s->n),
+         [&](int first, int end) {
+    thread_local std::vector<float> values;  // the threads are kept: so is this
+    values.resize(size_t(end - first) * size_t(width));
+    ProjectRows(*s, project, first, end, values.data());
     for (int y = first; y < end; ++y) {
-      project(*s, y, v.data());
+      const float* v = values.data() + size_t(y - first) * size_t(width);
       uint32_t* row = out + size_t(top + y) * size_t(stride) + size_t(left);
       for (int x = 0; x < width; ++x) {
         if (std::isnan(v[x])) {
           row[x] = kBlack;
           continue;
         }
-        int grey = std::clamp(int(std::floor(LinearWindow(v[x], view.Centre, view.Width) + 0.5)), 0, 255);
+        int grey = levels.Of(v[x]);
         if (view.Inverse) grey = 255 - grey;
         row[x] = kBlack | uint32_t(grey) << 16 | uint32_t(grey) << 8 | uint32_t(grey);
       }

@@ -60,6 +60,13 @@ class Volume {
                         std::clamp(int(k), 0, std::max(0, geometry_.Slices - 2)), i, j, k);
     return true;
   }
+  // Whether a continuous index along one voxel axis (0 along the rows, 1 down the columns, 2
+  // along the slices) lies within the box Sample takes.
+  bool Within(int axis, double index) const {
+    return index >= -kEdge && index <= (axis == 0 ? maxI_ : axis == 1 ? maxJ_ : maxK_);
+  }
+  // The voxels: (i, j, k) at i + Columns (j + Rows k).
+  const float* Voxels() const { return values_.get(); }
   // Whether a point lies at least `margin` inside the box where its eight voxels need no
   // clamping; there SampleInterior gives what Sample gives, without the checks.
   bool Interior(double i, double j, double k, double margin) const {

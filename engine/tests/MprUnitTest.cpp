@@ -3,14 +3,20 @@
 // the projection record read back, whole and cut at every field.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/TextDrawing.h"
+#include "engine/Renderer.h"
+#include "engine/mpr/GreyLevels.h"
 #include "engine/mpr/ReconstructionOverlay.h"
 #include "engine/mpr/Slab.h"
 #include "engine/mpr/Volume.h"
+#include "engine/mpr/WorkerThreads.h"
 #include "protocol/MprRecords.h"
 
 namespace ORN_engine::mpr {
@@ -155,8 +161,8 @@ TEST(MprVolume, TheLowestSliceThatCannotBeDecodedIsTold) {
 // The slab's values by plain sampling: each sample's patient point turned into voxel indexes
 // and sampled with the box check and clamping.
 float PlainSlab(const Volume& volume, Vec3 point, Vec3 normal, double thickness, Projection kind) {
-  double offsets[64], weights[64];
-  const int n = SlabSamples(volume, thickness, offsets, weights, 64);
+  double offsets[1024], weights[1024];
+  const int n = SlabSamples(volume, thickness, offsets, weights, 1024);
   double sum = 0, weightSum = 0;
   float best = 0;
   int inside = 0;
@@ -178,6 +184,11 @@ TEST(MprSlab, ProjectionsEqualPlainSamplingAlongEveryAxisAndAtTheFaces) {
   std::vector<ImageHeader> headers;
   const auto volume = VolumeOf(headers, 11);
   ASSERT_NE(volume, nullptr);
+  // 60 slices: a slab along them has more samples inside than a picture along the voxel axes
+  // takes at a time.
+  std::vector<ImageHeader> deepHeaders;
+  const auto deep = VolumeOf(deepHeaders, 60);
+  ASSERT_NE(deep, nullptr);
   const struct {
     const char* Name;
     Vec3 Right, Down;
@@ -187,43 +198,130 @@ TEST(MprSlab, ProjectionsEqualPlainSamplingAlongEveryAxisAndAtTheFaces) {
       {"coronal: down the columns", {1, 0, 0}, {0, 0, -1}},
       {"coronal from behind: back up the columns", {-1, 0, 0}, {0, 0, -1}},
       {"sagittal: along the rows", {0, 1, 0}, {0, 0, -1}},
+      {"turned a quarter: rows down the picture", {0, 1, 0}, {1, 0, 0}},
       {"oblique", {1, 0, 0}, Normalised({0, 1, -1})},
       {"twice oblique", Normalised({2, 1, 0}), Normalised(Cross({0, 0, 1}, Normalised({2, 1, 0})) + Vec3{0, 0, -0.4})},
   };
+  // A grid through a point off every voxel centre, and a denser one through the volume's
+  // centre (a voxel's) in quarter millimetres, whose rows now and then lie on voxel rows.
+  const struct {
+    const char* Name;
+    double StepX, StepY, Off, FromX, FromY;
+  } grids[] = {{"off the voxels", 0.37, 0.41, 0.3, 15.2, 14.1}, {"quarter millimetres", 0.25, 0.25, 0, 15, 14}};
+  const struct {
+    const Volume* Of;
+    std::vector<double> Thicknesses;
+  } volumes[] = {{volume.get(), {0.0, 2.2, 4.0, 30.0}}, {deep.get(), {80.0}}};
   const Projection kinds[] = {Projection::Average, Projection::WeightedAverage, Projection::Maximum,
                               Projection::WeightedMaximum};
-  for (const auto& plane : planes) {
-    const Vec3 normal = Normalised(Cross(plane.Right, plane.Down));
-    // A grid wider than the volume, through a point off every voxel centre.
-    SlabGrid grid;
-    grid.Width = 31, grid.Height = 29;
-    grid.StepX = 0.37 * plane.Right, grid.StepY = 0.41 * plane.Down;
-    grid.Origin = CentreOf(*volume) + 0.3 * normal - 15.2 * grid.StepX - 14.1 * grid.StepY;
-    for (double thickness : {0.0, 2.2, 4.0, 30.0}) {
-      for (Projection kind : kinds) {
-        SCOPED_TRACE(std::string(plane.Name) + ", " + std::to_string(thickness) + " mm, kind " +
-                     std::to_string(int(kind)));
-        std::vector<float> values(size_t(grid.Width * grid.Height));
-        ProjectSlab(*volume, grid, normal, thickness, kind, values.data());
-        int inside = 0, outside = 0, wrong = 0;
-        std::string first;
-        for (int y = 0; y < grid.Height; ++y)
-          for (int x = 0; x < grid.Width; ++x) {
-            const float expected = PlainSlab(*volume, grid.Origin + x * grid.StepX + y * grid.StepY, normal, thickness, kind);
-            const float v = values[size_t(y * grid.Width + x)];
-            (std::isnan(expected) ? outside : inside)++;
-            if (std::isnan(expected) ? std::isnan(v) : std::abs(v - expected) <= 1e-3) continue;
-            if (wrong++ == 0)
-              first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): " + std::to_string(v) + " for " +
-                      std::to_string(expected);
+  for (const auto& v : volumes)
+    for (const auto& plane : planes)
+      for (const auto& g : grids) {
+        const Vec3 normal = Normalised(Cross(plane.Right, plane.Down));
+        // Wider than the volume, so that it reaches past it on every side.
+        SlabGrid grid;
+        grid.Width = 31, grid.Height = 29;
+        grid.StepX = g.StepX * plane.Right, grid.StepY = g.StepY * plane.Down;
+        grid.Origin = CentreOf(*v.Of) + g.Off * normal - g.FromX * grid.StepX - g.FromY * grid.StepY;
+        for (double thickness : v.Thicknesses) {
+          for (Projection kind : kinds) {
+            SCOPED_TRACE(std::string(plane.Name) + ", " + g.Name + ", " + std::to_string(thickness) + " mm, kind " +
+                         std::to_string(int(kind)));
+            std::vector<float> values(size_t(grid.Width * grid.Height));
+            ProjectSlab(*v.Of, grid, normal, thickness, kind, values.data());
+            int inside = 0, outside = 0, wrong = 0;
+            std::string first;
+            for (int y = 0; y < grid.Height; ++y)
+              for (int x = 0; x < grid.Width; ++x) {
+                const float expected =
+                    PlainSlab(*v.Of, grid.Origin + x * grid.StepX + y * grid.StepY, normal, thickness, kind);
+                const float got = values[size_t(y * grid.Width + x)];
+                (std::isnan(expected) ? outside : inside)++;
+                if (std::isnan(expected) ? std::isnan(got) : std::abs(got - expected) <= 1e-3) continue;
+                if (wrong++ == 0)
+                  first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): " + std::to_string(got) + " for " +
+                          std::to_string(expected);
+              }
+            EXPECT_EQ(wrong, 0) << "first at " << first;
+            EXPECT_GT(inside, 0);
+            EXPECT_GT(outside, 0);
           }
-        EXPECT_EQ(wrong, 0) << "first at " << first;
-        // The grid reaches past the volume on every side.
-        EXPECT_GT(inside, 0);
-        EXPECT_GT(outside, 0);
+        }
       }
+}
+
+TEST(MprGreyLevels, EqualTheWindowFormulaAtEveryStep) {
+  const struct {
+    double Centre, Width;
+  } windows[] = {{40, 400}, {100, 1400}, {-600.5, 2}, {0.25, 1}, {3, 0.5}, {1e6, 3}, {40, 1e9}, {-1024, 4096}};
+  for (const auto& w : windows) {
+    SCOPED_TRACE(std::to_string(w.Centre) + " / " + std::to_string(w.Width));
+    const GreyLevels levels(w.Centre, w.Width);
+    std::vector<float> values = {-FLT_MAX, FLT_MAX, -1e30f, 1e30f, 0.0f, -0.0f, FLT_MIN, -FLT_MIN, 1e-42f};
+    // Where the formula's grey changes, and a few floats either side of each place.
+    for (int g = -1; g <= 257; ++g) {
+      const float at = float(w.Centre - 0.5 + ((g - 0.5) / 255.0 - 0.5) * (w.Width - 1));
+      float below = at, above = at;
+      for (int step = 0; step < 4; ++step) {
+        values.push_back(below = std::nextafter(below, -FLT_MAX));
+        values.push_back(above = std::nextafter(above, FLT_MAX));
+      }
+      values.push_back(at);
     }
+    for (int k = 0; k <= 4000; ++k) values.push_back(float(w.Centre + (k - 2000) / 1000.0 * w.Width));
+    int wrong = 0;
+    for (float v : values) {
+      const int expected = std::clamp(int(std::floor(LinearWindow(v, w.Centre, w.Width) + 0.5)), 0, 255);
+      if (levels.Of(v) != expected && wrong++ < 3) ADD_FAILURE() << v << ": " << levels.Of(v) << " for " << expected;
+    }
+    EXPECT_EQ(wrong, 0);
   }
+}
+
+// Threads that ever ran a piece, each counted when it first does.
+std::atomic<int> g_threadsSeen{0};
+struct ThreadSeen {
+  ThreadSeen() { ++g_threadsSeen; }
+};
+thread_local ThreadSeen t_threadSeen;
+
+// A piece of `shares` shares on `threads` threads; true when each share was taken once.
+bool EveryShareOnce(int threads, int shares, const std::function<void(int)>& share = {}) {
+  std::atomic<int> next{0};
+  std::vector<std::atomic<int>> taken(static_cast<size_t>(shares));
+  RunOnThreads(threads, [&] {
+    (void)&t_threadSeen;
+    for (int s = next++; s < shares; s = next++) {
+      ++taken[size_t(s)];
+      if (share) share(s);
+    }
+  });
+  return std::all_of(taken.begin(), taken.end(), [](const std::atomic<int>& t) { return t == 1; });
+}
+
+TEST(MprWorkerThreads, PiecesTakeEveryShareOnThreadsKeptBetweenThem) {
+  const int before = g_threadsSeen;
+  for (int piece = 0; piece < 40; ++piece) ASSERT_TRUE(EveryShareOnce(4, 1000)) << "piece " << piece;
+  // Forty pieces of four threads: the same few threads ran them, none started per piece.
+  EXPECT_LE(g_threadsSeen - before, 8);
+}
+
+TEST(MprWorkerThreads, PiecesWithinPiecesAndFromOtherThreadsFinish) {
+  // A piece started from within a piece (its threads busy) runs on the thread that starts it.
+  std::atomic<int> inner{0};
+  EXPECT_TRUE(EveryShareOnce(4, 8, [&](int) {
+    EXPECT_TRUE(EveryShareOnce(4, 100, [&](int) { ++inner; }));
+  }));
+  EXPECT_EQ(inner, 800);
+  // Pieces from two threads at once: one gets the kept threads, the other runs alone.
+  std::atomic<int> whole{0};
+  auto pieces = [&] {
+    for (int piece = 0; piece < 20; ++piece) whole += EveryShareOnce(4, 500) ? 1 : 0;
+  };
+  std::thread other(pieces);
+  pieces();
+  other.join();
+  EXPECT_EQ(whole, 40);
 }
 
 msg::MprProjectionRecord Sample() {

@@ -1,0 +1,316 @@
+#include "engine/mpr/AlignedSlab.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
+namespace ORN_engine::mpr {
+
+namespace {
+// The slab's samples are taken this many at a time: what a row of the picture keeps per voxel
+// across it stays small (a few hundred kilobytes a thread) however thick the slab.
+constexpr size_t kChunk = 64;
+// Samples side by side per step of a pixel's projection (a multiple of the processor's vector).
+constexpr int kLanes = 8;
+static_assert(kLanes == 2 * 4, "the projection steps in two vectors of four");
+
+float Lerp(float a, float b, float t) { return a + t * (b - a); }
+
+// Four floats as one value (GCC's and Clang's vector extension, the width every x86-64 has):
+// the projection's steps on four samples at once.
+constexpr int kVector = 4;
+using Lanes = float __attribute__((vector_size(kVector * sizeof(float))));
+Lanes LanesAt(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+double Component(Vec3 v, int axis) { return axis == 0 ? v.X : axis == 1 ? v.Y : v.Z; }
+
+// The one voxel axis a step moves along; -1 when it moves along none or several.
+int AxisOf(Vec3 step) {
+  int axis = -1, moving = 0;
+  for (int a = 0; a < 3; ++a)
+    if (Component(step, a) != 0) axis = a, ++moving;
+  return moving == 1 ? axis : -1;
+}
+
+bool Averages(Projection kind) { return kind == Projection::Average || kind == Projection::WeightedAverage; }
+}  // namespace
+
+// What a thread keeps between the rows of a run: two rows of voxels with the slab's samples
+// interpolated (those of the two planes the picture's row lies between), the row across, and
+// the projections of the run's pixels so far.
+struct AlignedSlab::Scratch {
+  std::vector<float> Near, Far, Across;
+  std::vector<float> Best;
+  std::vector<double> Sum;
+};
+
+bool AlignedSlab::SetUp(const Volume& volume, Vec3 origin, Vec3 stepX, Vec3 stepY, const Vec3* along,
+                        const double* weights, int n, int width, Projection kind) {
+  axisA_ = AxisOf(stepX);
+  axisB_ = AxisOf(stepY);
+  if (axisA_ < 0 || axisB_ < 0 || axisA_ == axisB_ || n < 1 || width < 1) return false;
+  axisC_ = 3 - axisA_ - axisB_;
+  for (int k = 0; k < n; ++k)
+    if (Component(along[k], axisA_) != 0 || Component(along[k], axisB_) != 0) return false;
+
+  const VolumeGeometry& g = volume.Geometry();
+  const int size[3] = {g.Columns, g.Rows, g.Slices};
+  const size_t stride[3] = {1, size_t(g.Columns), size_t(g.Columns) * size_t(g.Rows)};
+  auto base = [&](int axis, double index) { return std::clamp(int(index), 0, std::max(0, size[axis] - 2)); };
+  volume_ = &volume;
+  voxels_ = volume.Voxels();
+  kind_ = kind;
+  lowest_ = float(volume.Minimum());
+  width_ = width;
+  sizeB_ = size[axisB_];
+  strideA_ = stride[axisA_];
+  strideB_ = stride[axisB_];
+  nextA_ = size[axisA_] > 1 ? stride[axisA_] : 0;
+  nextC_ = size[axisC_] > 1 ? stride[axisC_] : 0;
+  originB_ = Component(origin, axisB_);
+  stepB_ = Component(stepY, axisB_);
+
+  // Pixel x lies at origin + x stepX: its index along the column axis, as the plain sampling
+  // computes it. The box is convex, so the columns inside it follow one another.
+  firstX_ = endX_ = 0;
+  columnVoxel_.clear();
+  columnFraction_.clear();
+  for (int x = 0; x < width; ++x) {
+    const double a = Component(origin, axisA_) + double(x) * Component(stepX, axisA_);
+    if (!volume.Within(axisA_, a)) {
+      if (!columnVoxel_.empty() && endX_ == 0) endX_ = x;
+      continue;
+    }
+    if (endX_ != 0) return false;  // not one run of columns: leave it to the plain sampling
+    if (columnVoxel_.empty()) firstX_ = x;
+    const int a0 = base(axisA_, a);
+    columnVoxel_.push_back(a0);
+    columnFraction_.push_back(float(a - a0));
+  }
+  if (endX_ == 0) endX_ = firstX_ + int(columnVoxel_.size());
+  firstA_ = endA_ = 0;
+  taken_.clear();
+  if (!columnVoxel_.empty()) {
+    const auto [lowest, highest] = std::minmax_element(columnVoxel_.begin(), columnVoxel_.end());
+    firstA_ = *lowest;
+    endA_ = *highest + (nextA_ != 0 ? 2 : 1);
+    taken_.assign(size_t(endA_ - firstA_), 0);
+    for (int a0 : columnVoxel_) {
+      taken_[size_t(a0 - firstA_)] = 1;
+      if (nextA_ != 0) taken_[size_t(a0 + 1 - firstA_)] = 1;
+    }
+  }
+
+  // The slab's samples lie at the same index along its axis for every pixel: those outside
+  // the volume are left out of every pixel's projection, as the plain sampling leaves them.
+  samples_.clear();
+  weightSum_ = 0;
+  for (int k = 0; k < n; ++k) {
+    const double c = Component(origin, axisC_) + Component(along[k], axisC_);
+    if (!volume.Within(axisC_, c)) continue;
+    const int c0 = base(axisC_, c);
+    const double weight = kind == Projection::Average ? 1.0 : weights[k];
+    samples_.push_back({size_t(c0) * stride[axisC_], float(c - c0), weight});
+    weightSum_ += weight;
+  }
+  return true;
+}
+
+void AlignedSlab::PlaneRow(int b, size_t firstSample, int count, int padded, float* row) const {
+  // Padding that no projection notices: nothing for a sum (weight 0), nothing above for a maximum.
+  const float pad = Averages(kind_) ? 0.0f : -FLT_MAX;
+  const float* plane = voxels_ + size_t(b) * strideB_;
+  const Sample* samples = samples_.data() + firstSample;
+  // The voxels are read a sample's row at a time, along the column axis: in memory order
+  // where that is the volume's rows, and for the slab across the rows one run of memory.
+  int t = 0;
+#if defined(__SSE2__)
+  // Where the column axis is the volume's rows: four samples of four voxels at a time, turned
+  // in the processor's registers so that each voxel's four samples are stored side by side.
+  if (strideA_ == 1) {
+    for (; t + 4 <= count; t += 4) {
+      const float* near[4];
+      __m128 fraction[4];
+      for (int k = 0; k < 4; ++k) {
+        near[k] = plane + samples[t + k].Offset;
+        fraction[k] = _mm_set1_ps(samples[t + k].Fraction);
+      }
+      auto lerp = [&](int k, int a) {
+        const __m128 n = _mm_loadu_ps(near[k] + a), f = _mm_loadu_ps(near[k] + nextC_ + a);
+        return _mm_add_ps(n, _mm_mul_ps(fraction[k], _mm_sub_ps(f, n)));  // as Lerp, step by step
+      };
+      int a = firstA_;
+      for (; a + 4 <= endA_; a += 4) {
+        __m128 r0 = lerp(0, a), r1 = lerp(1, a), r2 = lerp(2, a), r3 = lerp(3, a);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        float* out = row + size_t(a - firstA_) * size_t(padded) + size_t(t);
+        _mm_storeu_ps(out, r0);
+        _mm_storeu_ps(out + padded, r1);
+        _mm_storeu_ps(out + 2 * padded, r2);
+        _mm_storeu_ps(out + 3 * padded, r3);
+      }
+      for (; a < endA_; ++a)
+        for (int k = 0; k < 4; ++k)
+          row[size_t(a - firstA_) * size_t(padded) + size_t(t + k)] =
+              Lerp(near[k][a], near[k][size_t(a) + nextC_], samples[t + k].Fraction);
+    }
+  }
+#endif
+  for (; t < count; ++t) {
+    const float* near = plane + samples[t].Offset;
+    const float* far = near + nextC_;
+    const float fraction = samples[t].Fraction;
+    for (int a = firstA_; a < endA_; ++a) {
+      const size_t at = size_t(a) * strideA_;
+      row[size_t(a - firstA_) * size_t(padded) + size_t(t)] = Lerp(near[at], far[at], fraction);
+    }
+  }
+  for (int a = firstA_; a < endA_; ++a)
+    std::fill(row + size_t(a - firstA_) * size_t(padded) + size_t(count), row + size_t(a - firstA_ + 1) * size_t(padded),
+              pad);
+}
+
+template <Projection kKind, int kWidth>
+void AlignedSlab::Project(const float* across, int padded, size_t firstSample, float* best, double* sum) const {
+  const Sample* samples = samples_.data() + firstSample;
+  const int count = int(std::min(samples_.size() - firstSample, kChunk));
+  // Each sample's weight, padded with those that leave the padding unnoticed.
+  float maxWeight[kChunk];
+  double sumWeight[kChunk];
+  for (int t = 0; t < padded; ++t) {
+    maxWeight[t] = t < count ? float(samples[t].Weight) : 1.0f;
+    sumWeight[t] = t < count ? samples[t].Weight : 0.0;
+  }
+  const float lowest = lowest_;
+  const size_t next = nextA_ != 0 ? size_t(padded) : 0;
+  const int columns = endX_ - firstX_;
+  for (int x = 0; x < columns; ++x) {
+    const float* r0 = across + size_t(columnVoxel_[size_t(x)] - firstA_) * size_t(padded);
+    const float* r1 = r0 + next;
+    const float f = columnFraction_[size_t(x)];
+    if constexpr (kKind == Projection::Average || kKind == Projection::WeightedAverage) {
+      double lane[kWidth] = {};
+      for (int t = 0; t < padded; t += kWidth)
+        for (int l = 0; l < kWidth; ++l) lane[l] += sumWeight[t + l] * double(Lerp(r0[t + l], r1[t + l], f));
+      double total = 0;
+      for (int l = 0; l < kWidth; ++l) total += lane[l];
+      sum[x] += total;
+    } else if constexpr (kWidth == 1) {
+      float v = Lerp(r0[0], r1[0], f);
+      if constexpr (kKind == Projection::WeightedMaximum) v = lowest + maxWeight[0] * (v - lowest);
+      best[x] = best[x] < v ? v : best[x];
+    } else {
+      // Eight samples side by side, two vectors, each of which keeps its own maximum.
+      Lanes top0 = Lanes{} - FLT_MAX, top1 = top0;
+      for (int t = 0; t < padded; t += kWidth) {
+        const Lanes a0 = LanesAt(r0 + t), b0 = LanesAt(r1 + t);
+        const Lanes a1 = LanesAt(r0 + t + kVector), b1 = LanesAt(r1 + t + kVector);
+        Lanes v0 = a0 + f * (b0 - a0), v1 = a1 + f * (b1 - a1);
+        // Away from the centre plane values are drawn toward the volume's lowest one.
+        if constexpr (kKind == Projection::WeightedMaximum) {
+          v0 = lowest + LanesAt(maxWeight + t) * (v0 - lowest);
+          v1 = lowest + LanesAt(maxWeight + t + kVector) * (v1 - lowest);
+        }
+        top0 = top0 < v0 ? v0 : top0;
+        top1 = top1 < v1 ? v1 : top1;
+      }
+      top0 = top0 < top1 ? top1 : top0;
+      float most = best[x];
+      for (int l = 0; l < kVector; ++l) most = most < top0[l] ? top0[l] : most;
+      best[x] = most;
+    }
+  }
+}
+
+void AlignedSlab::ProjectRows(int first, int end, float* out) const {
+  const int rows = end - first;
+  const size_t columns = size_t(endX_ - firstX_);
+  const bool average = Averages(kind_);
+  std::fill(out, out + size_t(rows) * size_t(width_), std::nanf(""));
+  if (samples_.empty() || columns == 0 || (average && !(weightSum_ > 0))) return;
+
+  // Each row's index down the picture's row axis, as the plain sampling computes it; -1 outside.
+  std::vector<int> rowVoxel(static_cast<size_t>(rows), -1);
+  std::vector<float> rowFraction(static_cast<size_t>(rows), 0);
+  for (int y = first; y < end; ++y) {
+    const double b = originB_ + double(y) * stepB_;
+    if (!volume_->Within(axisB_, b)) continue;
+    const int b0 = std::clamp(int(b), 0, std::max(0, sizeB_ - 2));
+    rowVoxel[size_t(y - first)] = b0;
+    rowFraction[size_t(y - first)] = float(b - b0);
+  }
+
+  thread_local Scratch s;
+  if (average) s.Sum.assign(size_t(rows) * columns, 0.0);
+  else s.Best.assign(size_t(rows) * columns, -FLT_MAX);
+  const size_t voxels = size_t(endA_ - firstA_);
+  for (size_t chunk = 0; chunk < samples_.size(); chunk += kChunk) {
+    const int count = int(std::min(kChunk, samples_.size() - chunk));
+    const int padded = count == 1 ? 1 : (count + kLanes - 1) / kLanes * kLanes;
+    s.Near.resize(voxels * size_t(padded));
+    s.Far.resize(voxels * size_t(padded));
+    s.Across.resize(voxels * size_t(padded));
+    int nearB = -1, farB = -1;  // the planes' rows in Near and Far
+    for (int y = 0; y < rows; ++y) {
+      const int b0 = rowVoxel[size_t(y)];
+      if (b0 < 0) continue;
+      const int b1 = sizeB_ > 1 ? b0 + 1 : b0;
+      // Rows one after the other mostly lie between the same planes, or move on by one.
+      if (b0 == farB) std::swap(s.Near, s.Far), std::swap(nearB, farB);
+      if (nearB != b0) PlaneRow(b0, chunk, count, padded, s.Near.data()), nearB = b0;
+      const float fb = rowFraction[size_t(y)];
+      const float* across = s.Near.data();
+      if (b1 != b0 && fb != 0) {
+        if (farB != b1) PlaneRow(b1, chunk, count, padded, s.Far.data()), farB = b1;
+        for (size_t a = 0; a < voxels; ++a) {
+          if (!taken_[a]) continue;
+          const float* n = s.Near.data() + a * size_t(padded);
+          const float* f = s.Far.data() + a * size_t(padded);
+          float* o = s.Across.data() + a * size_t(padded);
+          for (int t = 0; t < padded; ++t) o[t] = Lerp(n[t], f[t], fb);
+        }
+        across = s.Across.data();
+      }
+      float* best = average ? nullptr : s.Best.data() + size_t(y) * columns;
+      double* sum = average ? s.Sum.data() + size_t(y) * columns : nullptr;
+      const bool one = padded == 1;
+      switch (kind_) {
+        case Projection::Average:
+          one ? Project<Projection::Average, 1>(across, padded, chunk, best, sum)
+              : Project<Projection::Average, kLanes>(across, padded, chunk, best, sum);
+          break;
+        case Projection::WeightedAverage:
+          one ? Project<Projection::WeightedAverage, 1>(across, padded, chunk, best, sum)
+              : Project<Projection::WeightedAverage, kLanes>(across, padded, chunk, best, sum);
+          break;
+        case Projection::Maximum:
+          one ? Project<Projection::Maximum, 1>(across, padded, chunk, best, sum)
+              : Project<Projection::Maximum, kLanes>(across, padded, chunk, best, sum);
+          break;
+        case Projection::WeightedMaximum:
+          one ? Project<Projection::WeightedMaximum, 1>(across, padded, chunk, best, sum)
+              : Project<Projection::WeightedMaximum, kLanes>(across, padded, chunk, best, sum);
+          break;
+      }
+    }
+  }
+
+  for (int y = 0; y < rows; ++y) {
+    if (rowVoxel[size_t(y)] < 0) continue;
+    float* row = out + size_t(y) * size_t(width_) + size_t(firstX_);
+    for (size_t x = 0; x < columns; ++x)
+      row[x] = average ? float(s.Sum[size_t(y) * columns + x] / weightSum_) : s.Best[size_t(y) * columns + x];
+  }
+}
+
+}  // namespace ORN_engine::mpr

@@ -1,0 +1,28 @@
+// The grey of a modality value under the linear window, as a picture's pixels need it: what
+// floor(LinearWindow(v) + 0.5) within [0, 255] gives, without the formula's division and
+// branches per pixel. The grey rises with the value (each step of the formula keeps the
+// order), so it is the count of the 255 lowest values that reach each grey at or below the
+// value, found here from a guess along the window's slope.
+#pragma once
+
+#include <algorithm>
+
+namespace ORN_engine::mpr {
+
+class GreyLevels {
+ public:
+  GreyLevels(double centre, double width);
+
+  // The grey of a value that is not NaN.
+  int Of(float v) const {
+    const int g = int(std::clamp(v * slope_ + offset_, 0.0f, 255.0f));
+    if (lowest_[g] <= v && (g == 255 || v < lowest_[g + 1])) return g;
+    return int(std::upper_bound(lowest_ + 1, lowest_ + 256, v) - (lowest_ + 1));
+  }
+
+ private:
+  float lowest_[256];  // the lowest float whose grey is g or more; -infinity for 0, infinity for none
+  float slope_ = 0, offset_ = 0;
+};
+
+}  // namespace ORN_engine::mpr
