@@ -13,6 +13,7 @@
 #include "platform/process/Process.h"
 #include "platform/windows/tests/Pump.h"
 #include "print/dialog/DicomPrintDialogWrappers.h"
+#include "print/receive/tests/EnginePrintWindow.h"
 #include "print/receive/tests/PrintStack.h"
 #include "viewer/contextmenu/MenuSettingsIni.h"
 
@@ -21,25 +22,9 @@ using ORN_engine::testing::EngineHarness;
 
 namespace {
 
-class RenderingWindow : public vistrel::print::iPRINT_WINDOW {
- public:
-  explicit RenderingWindow(EngineHarness& engine) : engine_(engine) {}
-  platform::WindowHandle EngineWindow() const override { return engine_.Engine(); }
-  int32_t MarkedImageCount() const override { return 0; }
-  bool InfoShown() const override { return false; }
-  bool SecondaryCapture(const uint8_t* picture, int64_t count, const std::string& output) override {
-    std::ofstream(output, std::ios::binary).write(reinterpret_cast<const char*>(picture), count);
-    return true;
-  }
-  bool GetCellPosition(int32_t, int32_t&, int32_t&, int32_t&) override { return false; }
-
- private:
-  EngineHarness& engine_;
-};
-
 struct Stack : vistrel::iPRINT_STACK_OWNER {
-  explicit Stack(EngineHarness& engine) : window(engine) {}
-  RenderingWindow window;
+  explicit Stack(EngineHarness& engine) : window(engine) { window.info = false; }
+  print_test::EnginePrintWindow window;
   std::vector<std::string> messages;
   int32_t CurrentImage() const override { return 0; }
   int32_t ShownImageCount() const override { return 1; }

@@ -17,6 +17,7 @@
 #include "print/composer/TanComposerProcess.h"
 #include "print/jobs/JobWriters.h"
 #include "print/jobs/PrintFolders.h"
+#include "print/receive/tests/EnginePrintWindow.h"
 #include "print/receive/tests/PrintStack.h"
 #include "viewer/contextmenu/MenuSettingsIni.h"
 
@@ -26,29 +27,21 @@ using ORN_engine::testing::EngineHarness;
 
 namespace {
 
+// A stack window without the overlay, its matrix tool at 3 x 2.
+struct ScreenWindow : print_test::EnginePrintWindow {
+  explicit ScreenWindow(EngineHarness& engine) : EnginePrintWindow(engine) {
+    info = false;
+    columns = 3;
+    rows = 2;
+  }
+};
+
 std::string ReadAll(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
 }
-
-class Window : public iPRINT_WINDOW {
- public:
-  explicit Window(EngineHarness& engine) : engine_(engine) {}
-  platform::WindowHandle EngineWindow() const override { return engine_.Engine(); }
-  int32_t MarkedImageCount() const override { return 0; }
-  bool InfoShown() const override { return false; }
-  bool SecondaryCapture(const uint8_t* picture, int64_t count, const std::string& output) override {
-    std::ofstream(output, std::ios::binary).write(reinterpret_cast<const char*>(picture), count);
-    return true;
-  }
-  bool GetCellPosition(int32_t, int32_t&, int32_t&, int32_t&) override { return false; }
-  void GetImageMatrix(int32_t& columns, int32_t& rows) const override { columns = 3, rows = 2; }
-
- private:
-  EngineHarness& engine_;
-};
 
 class Dialog : public vistrel::iDICOM_PRINT_DIALOG_WRAPPER {
  public:
@@ -114,7 +107,7 @@ std::string JobWriters::ini_;
 }  // namespace
 
 TEST_F(JobWriters, PreviewImageJobReachesTheComposer) {
-  Window window(engine_);
+  ScreenWindow window(engine_);
   Dialog dialog;
   ASSERT_TRUE(RunComposerPreviewImageJob(window, dialog));
   auto* composer = GetComposerProcess(false, nullptr);
@@ -144,7 +137,7 @@ TEST_F(JobWriters, PreviewImageJobReachesTheComposer) {
 }
 
 TEST_F(JobWriters, PrintJobPagesContinueTheNumberingAndFailuresLeaveNothing) {
-  Window window(engine_);
+  ScreenWindow window(engine_);
   Dialog dialog;
   dialog.current = true;
   Area area;
@@ -169,7 +162,7 @@ TEST_F(JobWriters, PrintJobPagesContinueTheNumberingAndFailuresLeaveNothing) {
   };
   const size_t entries = jobEntries();
   EngineHarness dead;
-  Window gone(dead);
+  ScreenWindow gone(dead);
   area.windows = {&window, &gone};
   EXPECT_FALSE(WriteComposerPrintJob(area, dialog));
   EXPECT_EQ(jobEntries(), entries);
@@ -231,7 +224,7 @@ class FailedHandOver : public ::testing::Test {
 }  // namespace
 
 TEST_F(FailedHandOver, TheJobFileStaysWithItsFolder) {
-  Window window(engine_);
+  ScreenWindow window(engine_);
   Dialog dialog;
   const struct {
     const char* what;

@@ -21,6 +21,7 @@
 #include "print/jobs/PrintFolders.h"
 #include "print/overlay/ScreenInfoHandler.h"
 #include "print/receive/PrintReceiver.h"
+#include "print/receive/tests/EnginePrintWindow.h"
 #include "print/receive/tests/PrintStack.h"
 #include "protocol/PrintRecords.h"
 
@@ -41,34 +42,6 @@ std::string ReadAll(const fs::path& path) {
   text << file.rdbuf();
   return text.str();
 }
-
-// The stack window's side: the engine's window, marks, the overlay button; the secondary
-// capture keeps the picture bytes as the file (the real writer is the derived library's).
-class TestWindow : public iPRINT_WINDOW {
- public:
-  explicit TestWindow(EngineHarness& engine) : engine_(engine) {}
-  platform::WindowHandle EngineWindow() const override { return engine_.Engine(); }
-  int32_t MarkedImageCount() const override { return marked; }
-  bool InfoShown() const override { return info; }
-  bool SecondaryCapture(const uint8_t* picture, int64_t count, const std::string& output) override {
-    pictures[output] = std::vector<uint8_t>(picture, picture + count);
-    std::ofstream(output, std::ios::binary).write(reinterpret_cast<const char*>(picture), count);
-    return true;
-  }
-  bool GetCellPosition(int32_t image, int32_t& limit, int32_t& row, int32_t& column) override {
-    if (!cells) return false;
-    limit = 4;
-    row = image / 2;
-    column = image % 2;
-    return true;
-  }
-  int32_t marked = 0;
-  bool info = true, cells = false;
-  std::map<std::string, std::vector<uint8_t>> pictures;
-
- private:
-  EngineHarness& engine_;
-};
 
 // The stack window's side over a fake engine window of the test's own: counts the pictures
 // handed over.
@@ -257,7 +230,7 @@ TEST_F(PrintEngine, RefusedRequestsWriteNothing) {
 }
 
 TEST_F(PrintEngine, ReceiveARangeIntoTheJobFolder) {
-  TestWindow window(engine_);
+  print_test::EnginePrintWindow window(engine_);
   TestDialog dialog;
   dialog.first = 3, dialog.last = 12, dialog.skip = 2;  // images 3, 6, 9, 12
   const std::string folder = (root_ / "job").string();
@@ -292,7 +265,7 @@ TEST_F(PrintEngine, MarkedImagesGetTheirOwnCells) {
     ASSERT_TRUE(engine_.Request(msg::kGoToImage, 0, image));
     ASSERT_TRUE(engine_.Request(msg::kToggleMark, 0, msg::PackPoint(128, 128)));
   }
-  TestWindow window(engine_);
+  print_test::EnginePrintWindow window(engine_);
   window.marked = 3;
   window.cells = true;
   TestDialog dialog;
@@ -310,7 +283,7 @@ TEST_F(PrintEngine, MarkedImagesGetTheirOwnCells) {
 }
 
 TEST_F(PrintEngine, ACancelMidJobEndsWithTheCancelMarker) {
-  TestWindow window(engine_);
+  print_test::EnginePrintWindow window(engine_);
   TestDialog dialog;
   dialog.first = 1, dialog.last = kSlices;
   dialog.onProgress = [](int32_t position) {
@@ -349,7 +322,7 @@ TEST_F(PrintEngine, StopWritesExactlyOneCancelMarker) {
 }
 
 TEST_F(PrintEngine, AnEngineKilledMidJobEndsTheWaitWithAnError) {
-  TestWindow window(engine_);
+  print_test::EnginePrintWindow window(engine_);
   TestDialog dialog;
   dialog.first = 1, dialog.last = kSlices;
   const uint32_t pid = engine_.Launcher().ChildProcessId();
@@ -451,8 +424,8 @@ TEST_F(PrintEngine, SecondaryCapturesOfAPrintJobPassTheTools) {
   ASSERT_TRUE(set->BuildStacks(true)) << set->GetLastError();
   ORN_image::TanPrintedImageCapture capture;
   std::vector<std::string> boxes;
-  struct TCapturingWindow : TestWindow {
-    using TestWindow::TestWindow;
+  struct TCapturingWindow : print_test::EnginePrintWindow {
+    using print_test::EnginePrintWindow::EnginePrintWindow;
     bool SecondaryCapture(const uint8_t* picture, int64_t count, const std::string& output) override {
       return Capture->CreateSecondaryCapture(*Set, {0, 0, 0, 0}, picture, count, output.c_str(),
                                              [this](const std::string& text, const std::string&) { Boxes->push_back(text); });
