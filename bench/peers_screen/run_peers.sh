@@ -35,7 +35,7 @@ source tests/tools/screen.sh
 
 # ---- Inside the Xvfb session ----
 if [ "${1:-}" = --inside ]; then
-  out=$2 set_dir=$3 rounds=$4 programs=$5 figures=$6 results=$7 work=$8
+  out=$2 set_dir=$3 rounds=$4 programs=$5 figures=$6 results=$7 work=$8 set=$9
   wants() { [[ ",$figures," == *",$1,"* ]]; }
   load() { cut -d' ' -f1 /proc/loadavg; }
   now_ms() { date +%s%3N; }
@@ -44,6 +44,10 @@ if [ "${1:-}" = --inside ]; then
   declare -A centre_x=([vistrel]=1056 [aeskulap]=793 [imagej]=440)
   declare -A centre_y=([vistrel]=548 [aeskulap]=521 [imagej]=450)
   declare -A zoom=([vistrel]=1.67 [aeskulap]=1.70 [imagej]=1.70)
+  declare -A patch=([vistrel]=30 [aeskulap]=30 [imagej]=30)
+  # The 5,000-image set's study has 50 series: aeskulap shows the first 16 in a 4 x 4 grid,
+  # the first series in its first cell (its pictures are watched there; no wheel figures).
+  if [ "$set" = ct5000 ]; then centre_x[aeskulap]=192 centre_y[aeskulap]=194 patch[aeskulap]=10; fi
   # The counted region: image columns 100 to 412 and rows 96 to 340 (the index blocks, the
   # sphere and the lungs' tops), away from every program's texts.
   region_of() {
@@ -95,14 +99,15 @@ if [ "${1:-}" = --inside ]; then
     kill -9 $pids 2>/dev/null || true
     wait "$1" 2>/dev/null || true
   }
-  # The first picture: screen_lit samples a 30 x 30 patch of the image's middle (the body's grey
+  # The first picture: screen_lit samples a 30 x 30 patch (10 x 10 in a grid's cell) of the image's middle (the body's grey
   # between the lungs) until 90 % of it is brighter than 0.3 and darker than 0.7 (not a white
   # list or a grey dialog of the program); watch_first starts it (it first
   # waits out a picture left there) and first_picture sets `first` to the ms from $1 (ms since
   # the epoch) to the picture, "none" when none came.
   watch_first() {
     lit_log=$work/lit.log
-    "$out/screen_lit" $((centre_x[$1] - 15)) $((centre_y[$1] - 15)) 30 30 0.3 0.9 120 0.7 >"$lit_log" &
+    local p=${patch[$1]}
+    "$out/screen_lit" $((centre_x[$1] - p / 2)) $((centre_y[$1] - p / 2)) $p $p 0.3 0.9 120 0.7 >"$lit_log" &
     lit_pid=$!
     wait_for_line '^watching' "$lit_log" $lit_pid 100 || true
   }
@@ -252,21 +257,32 @@ if [ "${1:-}" = --inside ]; then
     xdotool key ctrl+a type --delay 2 "$set_dir/DICOMDIR"
     [ -z "${BENCH_DEBUG:-}" ] || import -window root "$work/aeskulap_chooser.png"
     xdotool key Return
-    # The study in the study list (its row's text), then a double click on it.
-    local _ mean=1
+    # The study in the study list (its row's text, dark on white), then a double click on it;
+    # one that came too early for the list (after 20 s the list still shows and the program
+    # has not started reading) is repeated.
+    row_mean() {
+      import -window root -crop 400x16+40+174 +repage -colorspace gray -format '%[fx:mean]' info: 2>/dev/null || echo 1
+    }
+    local _ clicks=0
     for _ in $(seq 1 300); do
-      mean=$(import -window root -crop 400x16+40+174 +repage -colorspace gray -format '%[fx:mean]' info: 2>/dev/null || echo 1)
-      awk -v m="$mean" 'BEGIN { exit !(m < 0.97) }' && break
+      awk -v m="$(row_mean)" 'BEGIN { exit !(m < 0.97) }' && break
       sleep 0.1
     done
-    # A double click on the study opens it; one that came too early for the list is repeated.
-    sleep 0.3
-    local clicks=0
+    # The row selected first (a double click as the list's first input is not taken).
+    xdotool windowfocus "$win" mousemove 100 182 click 1
+    sleep 0.5
+    local ticks
     for _ in 1 2 3; do
       clicks=$((clicks + 1))
       opened=$(now_ms)
+      ticks=$(cpu_ticks $pid)
       xdotool mousemove 100 182 click --repeat 2 --delay 80 1
-      wait_for_line '^lit' "$lit_log" $lit_pid 50 && break
+      for _ in $(seq 1 100); do
+        awk -v m="$(row_mean)" 'BEGIN { exit !(m < 0.5) }' && break 2
+        # Reading the study's images (more than a second of processor time) is an answer too.
+        [ $(($(cpu_ticks $pid) - ticks)) -gt 100 ] && break 2
+        sleep 0.2
+      done
     done
     first_picture "$start" aeskulap
     if wants first; then
@@ -281,7 +297,7 @@ if [ "${1:-}" = --inside ]; then
   run_imagej() {
     local start pid series
     cd "$work"
-    series=$(dirname "$(find "$set_dir" -name IM0001 -path '*SE1*' | head -n 1)")
+    series=$set_dir/BENCH1/ST1/SE1
     watch_first imagej
     start=$(now_ms)
     # What the imagej command runs, with the stack opened as File > Import > Image Sequence
@@ -357,16 +373,22 @@ case $set in
   *) echo "unknown set $set (ct300 or ct5000)"; exit 2 ;;
 esac
 flock -u 9
-# The program beside the file set with its shipped settings, as a stand-alone start runs it.
-copy_vistrel "$out" "$set_dir" Vistrel.ini VOIPresets.ini PaletteColorPresets.ini InfoScreen.ini HangingProtocol.xml
+# The program with its shipped settings beside the file set, as a stand-alone start runs it:
+# in a folder of this benchmark's own, where the set's DICOMDIR and images are hard links
+# (the program refuses symbolic ones), so that what the program writes beside itself, or
+# writes anew in place of a file, stays out of the shared set.
+results_dir=$cache/peers_screen
+program_dir=$results_dir/program-$set
+rm -rf "$program_dir"
+mkdir -p "$program_dir"
+cp -al "$set_dir/DICOMDIR" "$set_dir/BENCH1" "$program_dir/"
+copy_vistrel "$out" "$program_dir" Vistrel.ini VOIPresets.ini PaletteColorPresets.ini InfoScreen.ini HangingProtocol.xml
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-results_dir=$cache/peers_screen
-mkdir -p "$results_dir"
 results=$results_dir/results.txt
 : >"$results"
 echo "$(date -u '+%F %H:%M UTC'); $build; $rounds rounds of $programs; figures $figures; set $set_dir"
-screen_run 1600x1000x24 bash "$0" --inside "$out" "$set_dir" "$rounds" "$programs" "$figures" "$results" "$work"
+screen_run 1600x1000x24 bash "$0" --inside "$out" "$program_dir" "$rounds" "$programs" "$figures" "$results" "$work" "$set"
 cp "$work"/*.png "$results_dir/" 2>/dev/null || true
 /usr/bin/python3 - "$results" <<'PY'
 import collections, statistics, sys
