@@ -107,7 +107,13 @@ if [ "${1:-}" = --inside ]; then
   watch_first() {
     lit_log=$work/lit.log
     local p=${patch[$1]}
-    "$out/screen_lit" $((centre_x[$1] - p / 2)) $((centre_y[$1] - p / 2)) $p $p 0.3 0.9 120 0.7 >"$lit_log" &
+    if [ "$1" = imagej ]; then
+      # ImageJ puts its image window where it likes (not always where it was told): the
+      # whole screen is watched until 3 % of it is the body's grey (its own bars are lighter).
+      "$out/screen_lit" 0 0 1600 1000 0.3 0.03 120 0.7 >"$lit_log" &
+    else
+      "$out/screen_lit" $((centre_x[$1] - p / 2)) $((centre_y[$1] - p / 2)) $p $p 0.3 0.9 120 0.7 >"$lit_log" &
+    fi
     lit_pid=$!
     wait_for_line '^watching' "$lit_log" $lit_pid 100 || true
   }
@@ -301,14 +307,28 @@ if [ "${1:-}" = --inside ]; then
     watch_first imagej
     start=$(now_ms)
     # What the imagej command runs, with the stack opened as File > Import > Image Sequence
-    # opens it, the window placed at the screen's corner and zoomed as the others show it.
+    # opens it, zoomed as the others show it (170 %).
     java -mx4000m -cp /usr/share/java/ij.jar ij.ImageJ -ijpath "$work/imagej" -eval \
-      "run(\"Image Sequence...\", \"open=$series sort\"); setLocation(0, 0, 1600, 1000); run(\"Set... \", \"zoom=170 x=256 y=256\");" \
+      "run(\"Image Sequence...\", \"open=$series sort\"); run(\"Set... \", \"zoom=170 x=256 y=256\");" \
       >"$work/imagej.log" 2>&1 &
     pid=$!
     first_picture "$start" imagej
     if wants first; then record "imagej $round first $first ms"; fi
     wait_idle $pid
+    # Its image window, once the zoom is done, to the screen's corner where the wheel goes over
+    # it (ImageJ may put it back while it still works on it: tried again).
+    local win X=0 Y=0 _
+    win=$(find_window '^SE1' 30 $pid)  # "SE1 (170%)" once zoomed
+    for _ in 1 2 3 4 5; do
+      [ -n "$win" ] || break
+      xdotool windowmove "$win" 0 0
+      sleep 0.5
+      eval "$(xdotool getwindowgeometry --shell "$win")"
+      [ "$X" = 0 ] && [ "$Y" = 0 ] && break
+    done
+    # The image's middle on the screen, wherever the window stayed.
+    centre_x[imagej]=$((X + 440)) centre_y[imagej]=$((Y + 450))
+    [ -z "${BENCH_DEBUG:-}" ] || import -window root "$work/imagej_placed.png"
     wheel_figures imagej $pid
     if wants memory; then record "imagej $round memory $(peak_memory $pid)"; fi
     stop_program $pid
