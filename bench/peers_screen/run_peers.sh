@@ -25,12 +25,12 @@
 #   mpr      Vistrel only: the 3D button, then the "MPR Position" drag (400 moves 4 ms apart
 #            through the coronal plane's middle) counted as above: plane view, and again with
 #            a 10 mm MIP slab ("MIP", then the "MPR Thickness" drag of 20 pixels up)
-# and the load average before and after each run. The median of each figure, and Vistrel's
+# and the load average before and after each run. BENCH_DEBUG=1 also keeps a screenshot of
+# aeskulap's file chooser and of ImageJ's window once placed. The median of each figure, and Vistrel's
 # median divided by each peer's, are printed at the end; every run's line is kept in
 # $VISTREL_BENCH_CACHE/peers_screen/results.txt.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-source_dir=$(pwd)
 source tests/tools/screen.sh
 
 # ---- Inside the Xvfb session ----
@@ -72,7 +72,7 @@ if [ "${1:-}" = --inside ]; then
   # in half a second: its images read, its caches filled.
   wait_idle() {
     local before after _
-    before=$(cpu_ticks $(tree "$1"))
+    before=$(cpu_ticks $(tree "$1"))  # the ids, one a word
     for _ in $(seq 1 120); do
       sleep 0.5
       after=$(cpu_ticks $(tree "$1"))
@@ -214,7 +214,7 @@ if [ "${1:-}" = --inside ]; then
     wheel_figures vistrel $pid
     if wants memory; then record "vistrel $round memory $(peak_memory $pid)"; fi
     if wants mpr; then
-      local pictures seconds sent slab
+      local pictures seconds sent
       wait_idle $pid
       click_button 3D "$log" || { echo "vistrel: no 3D button"; stop_program $pid; return 1; }
       sleep 3
@@ -423,9 +423,10 @@ for line in open(sys.argv[1]):
         loads[program] += [float(f[3]), float(f[4])]
         continue
     try:
-        runs[(program, figure)].append(float(f[3]))
-    except ValueError:
-        pass
+        value = float(f[3])
+    except ValueError:  # "none": no picture came
+        continue
+    runs[(program, figure)].append(value)
 units = {"first": "ms", "wheel4": "pictures/s", "wheel1": "pictures/s", "memory": "MiB",
          "mpr_plane": "pictures/s", "mpr_mip10": "pictures/s", "memory_mpr": "MiB"}
 print("\nmedians (runs)")
