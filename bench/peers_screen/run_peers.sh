@@ -1,0 +1,447 @@
+#!/usr/bin/env bash
+# Vistrel.exe beside two peer viewers, aeskulap and ImageJ, on the same 300-image CT stack under
+# Xvfb (1600 x 1000), in alternated rounds, with real input (xdotool) and the screen's pixels
+# (XShm samplers of bench/engine_screen) as the only clock of what a user sees.
+#   bench/peers_screen/run_peers.sh [BUILD] [ROUNDS] [--programs LIST] [--figures LIST] [--set SET]
+#     BUILD      the build folder (default build/release); its out/ holds Vistrel.exe and the
+#                samplers screen_lit and screen_counter
+#     ROUNDS     rounds (default 3); in each round every program runs once, the order turning
+#                by one program a round
+#     --programs vistrel,aeskulap,imagej (default all three)
+#     --figures  first,wheel4,wheel1,memory,mpr (default all; mpr is Vistrel's only)
+#     --set      ct300 (default: 300 CT images with their own DICOMDIR, made by make_ct300.py)
+#                or ct5000 (the 5,000-image DICOMDIR of make_viewer_fileset.py --bench, whose
+#                first series is the same stack without the index blocks)
+# The figures, for each run of each program:
+#   first    ms from the program's start to its first picture on the screen (screen_lit on the
+#            image's middle), and from the user's last action before it (Vistrel: Yes to the
+#            start-up question; aeskulap: the double click on the study of its DICOMDIR
+#            browser; ImageJ: none, the stack is opened from the command line)
+#   wheel4   distinct pictures a second on the screen while 299 wheel turns go over the picture
+#            4 ms apart (screen_counter over the image's middle, from the first change to the
+#            last); wheel1 the same with turns 1 ms apart (back through the stack)
+#   memory   peak resident memory (VmHWM) of the program's processes once stepping is done,
+#            MiB: Vistrel.exe with its engine Pixtrane.exe, aeskulap, ImageJ's Java process
+#   mpr      Vistrel only: the 3D button, then the "MPR Position" drag (400 moves 4 ms apart
+#            through the coronal plane's middle) counted as above: plane view, and again with
+#            a 10 mm MIP slab ("MIP", then the "MPR Thickness" drag of 20 pixels up)
+# and the load average before and after each run. BENCH_DEBUG=1 also keeps a screenshot of
+# aeskulap's file chooser and of ImageJ's window once placed. The median of each figure, and Vistrel's
+# median divided by each peer's, are printed at the end; every run's line is kept in
+# $VISTREL_BENCH_CACHE/peers_screen/results.txt.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source tests/tools/screen.sh
+
+# ---- Inside the Xvfb session ----
+if [ "${1:-}" = --inside ]; then
+  out=$2 set_dir=$3 rounds=$4 programs=$5 figures=$6 results=$7 work=$8 set=$9
+  wants() { [[ ",$figures," == *",$1,"* ]]; }
+  load() { cut -d' ' -f1 /proc/loadavg; }
+  now_ms() { date +%s%3N; }
+  # Where each program shows the stack's image on the 1600 x 1000 screen (its middle, and the
+  # screen pixels per image pixel), as measured from screenshots of this layout.
+  declare -A centre_x=([vistrel]=1056 [aeskulap]=793 [imagej]=440)
+  declare -A centre_y=([vistrel]=548 [aeskulap]=521 [imagej]=450)
+  declare -A zoom=([vistrel]=1.67 [aeskulap]=1.70 [imagej]=1.70)
+  declare -A patch=([vistrel]=30 [aeskulap]=30 [imagej]=30)
+  # The 5,000-image set's study has 50 series: aeskulap shows the first 16 in a 4 x 4 grid,
+  # the first series in its first cell (its pictures are watched there; no wheel figures).
+  if [ "$set" = ct5000 ]; then centre_x[aeskulap]=192 centre_y[aeskulap]=194 patch[aeskulap]=10; fi
+  # The counted region: image columns 100 to 412 and rows 96 to 340 (the index blocks, the
+  # sphere and the lungs' tops), away from every program's texts.
+  region_of() {
+    awk -v x="${centre_x[$1]}" -v y="${centre_y[$1]}" -v z="${zoom[$1]}" \
+      'BEGIN { printf "%d %d %d %d\n", x - 156 * z, y - 160 * z, 312 * z, 244 * z }'
+  }
+  # The processes of a program: PID and its descendants.
+  tree() {
+    local p
+    echo "$1"
+    for p in $(ps -o pid= --ppid "$1" 2>/dev/null); do tree "$p"; done
+  }
+  cpu_ticks() {
+    local p total=0 t
+    for p in "$@"; do
+      t=$(awk '{ print $14 + $15 }' "/proc/$p/stat" 2>/dev/null || echo 0)
+      total=$((total + t))
+    done
+    echo "$total"
+  }
+  # Waits (at most 60 s) until the program's processes used less than 50 ms of processor time
+  # in half a second: its images read, its caches filled.
+  wait_idle() {
+    local before after _
+    before=$(cpu_ticks $(tree "$1"))  # the ids, one a word
+    for _ in $(seq 1 120); do
+      sleep 0.5
+      after=$(cpu_ticks $(tree "$1"))
+      [ $((after - before)) -le 5 ] && return 0
+      before=$after
+    done
+  }
+  # VmHWM of the program's processes, MiB, and the parts ("1 + 2").
+  peak_memory() {
+    local p kb total=0 parts=""
+    for p in $(tree "$1"); do
+      kb=$(awk '/^VmHWM/ { print $2 }' "/proc/$p/status" 2>/dev/null || true)
+      [ -n "$kb" ] || continue
+      total=$((total + kb))
+      parts="$parts${parts:+ + }$(cat "/proc/$p/comm") $((kb / 1024))"
+    done
+    echo "$((total / 1024)) $parts"
+  }
+  stop_program() {
+    local pids
+    pids=$(tree "$1")
+    kill $pids 2>/dev/null || true
+    for _ in $(seq 1 50); do kill -0 $pids 2>/dev/null || break; sleep 0.1; done
+    kill -9 $pids 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+  }
+  # The first picture: screen_lit samples a 30 x 30 patch (10 x 10 in a grid's cell) of the image's middle (the body's grey
+  # between the lungs) until 90 % of it is brighter than 0.3 and darker than 0.7 (not a white
+  # list or a grey dialog of the program); watch_first starts it (it first
+  # waits out a picture left there) and first_picture sets `first` to the ms from $1 (ms since
+  # the epoch) to the picture, "none" when none came.
+  watch_first() {
+    lit_log=$work/lit.log
+    local p=${patch[$1]}
+    if [ "$1" = imagej ]; then
+      # ImageJ puts its image window where it likes (not always where it was told): the
+      # whole screen is watched until 3 % of it is the body's grey (its own bars are lighter).
+      "$out/screen_lit" 0 0 1600 1000 0.3 0.03 120 0.7 >"$lit_log" &
+    else
+      "$out/screen_lit" $((centre_x[$1] - p / 2)) $((centre_y[$1] - p / 2)) $p $p 0.3 0.9 120 0.7 >"$lit_log" &
+    fi
+    lit_pid=$!
+    wait_for_line '^watching' "$lit_log" $lit_pid 100 || true
+  }
+  first_picture() {
+    wait $lit_pid || true
+    local at
+    at=$(sed -n 's/^lit //p' "$lit_log")
+    if [ -n "$at" ] && [ "$at" != none ]; then first=$((at - $1)); else first=none; fi
+    import -window root "$work/${2}_first.png"
+  }
+  lit_at() { sed -n 's/^lit //p' "$lit_log" | grep -x '[0-9]*' || echo 0; }
+  # Distinct pictures while input goes over the region of program $1: $2 a command that makes
+  # the input; prints "<pictures> <seconds> <input seconds>".
+  count_pictures() {
+    local program=$1 log=$work/counter.log started ended
+    shift
+    "$out/screen_counter" $(region_of "$program") 2000 120 >"$log" &
+    local counter=$!
+    wait_for_line '^counting' "$log" $counter 50
+    started=$(now_ms)
+    "$@"
+    ended=$(now_ms)
+    wait $counter || true
+    local pictures seconds
+    read -r _ pictures _ seconds _ _ < <(grep '^pictures' "$log")
+    echo "$pictures $seconds $(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.2f", (b - a) / 1000 }')"
+  }
+  wheel_turns() { xdotool click --repeat 299 --delay "$1" "$2"; }
+  # Records one figure: "<program> <round> <figure> <value> [<notes>]".
+  record() { echo "$*" | tee -a "$results"; }
+  rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.1f", (s > 0) ? n / s : 0 }'; }
+  # The wheel figures over the picture of program $1 (PID $2), the picture's middle under the
+  # mouse: 299 turns 4 ms apart forward, then 299 turns 1 ms apart back. A program that steps
+  # the other way round gets the other buttons.
+  wheel_figures() {
+    local program=$1 pid=$2 forward=5 back=4 pictures seconds sent
+    xdotool mousemove "${centre_x[$program]}" "${centre_y[$program]}"
+    sleep 1
+    if wants wheel4 || wants wheel1; then
+      read -r pictures seconds sent < <(count_pictures "$program" wheel_turns 4 $forward)
+      if [ "${pictures:-0}" -le 2 ]; then
+        forward=4 back=5
+        read -r pictures seconds sent < <(count_pictures "$program" wheel_turns 4 $forward)
+      fi
+      wants wheel4 && record "$program $round wheel4 $(rate "$pictures" "$seconds") $pictures pictures in ${seconds}s, 299 turns sent in ${sent}s"
+    fi
+    if wants wheel1; then
+      wait_idle "$pid"
+      read -r pictures seconds sent < <(count_pictures "$program" wheel_turns 1 $back)
+      record "$program $round wheel1 $(rate "$pictures" "$seconds") $pictures pictures in ${seconds}s, 299 turns sent in ${sent}s"
+    fi
+  }
+  # A left drag at the picture's middle: $1 moves of one pixel down, then $2 up, then $3 down,
+  # $4 s apart, in one xdotool call.
+  drag_moves() {
+    local moves=(mousemove "${centre_x[vistrel]}" "${centre_y[vistrel]}" mousedown 1) i
+    for ((i = 0; i < $1; i++)); do moves+=(mousemove_relative -- 0 1 sleep "$4"); done
+    for ((i = 0; i < $2; i++)); do moves+=(mousemove_relative -- 0 -1 sleep "$4"); done
+    for ((i = 0; i < $3; i++)); do moves+=(mousemove_relative -- 0 1 sleep "$4"); done
+    moves+=(mouseup 1)
+    xdotool "${moves[@]}"
+  }
+  stack_menu() {  # right click on the picture, then the stack menu's item $1
+    xdotool mousemove "${centre_x[vistrel]}" "${centre_y[vistrel]}" click 3
+    sleep 1
+    choose_menu_item "$log" stack "$1"
+    sleep 0.5
+  }
+
+  run_vistrel() {
+    log=$work/vistrel.log
+    local start clicked about pid
+    cd "$set_dir"
+    watch_first vistrel
+    start=$(now_ms)
+    QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$log" 2>"$work/vistrel.err" &
+    pid=$!
+    about=$(find_window "About Vistrel" 120 $pid)
+    [ -n "$about" ] || { echo "vistrel: no start-up question"; stop_program $pid; return 1; }
+    clicked=$(now_ms)
+    xdotool mousemove --window "$about" 273 290 click 1
+    # The first stack: shown by the program itself, else opened as a user would (its study box's
+    # title, then its first tile).
+    wait_for_line "boxes complete" "$log" $pid 1200 || true
+    if ! wait_for_line " ready: " "$log" $pid 30; then
+      local win
+      win=$(find_window "^Vistrel$" 10)
+      xdotool mousemove --window "$win" 120 115 click 1
+      sleep 1
+      clicked=$(now_ms)
+      xdotool mousemove --window "$win" 101 200 click 1
+    fi
+    first_picture "$start" vistrel
+    if wants first; then
+      record "vistrel $round first $first ms; from the last click $(($(lit_at) - clicked)) ms; engine ready at $(sed -n 's/.* ready: .*t=//p' "$log" | head -n 1) ms (program clock)"
+    fi
+    wait_idle $pid
+    wheel_figures vistrel $pid
+    if wants memory; then record "vistrel $round memory $(peak_memory $pid)"; fi
+    if wants mpr; then
+      local pictures seconds sent
+      wait_idle $pid
+      click_button 3D "$log" || { echo "vistrel: no 3D button"; stop_program $pid; return 1; }
+      sleep 3
+      wait_idle $pid
+      stack_menu "MPR Position"
+      read -r pictures seconds sent < <(count_pictures vistrel drag_moves 100 200 100 0.004)
+      record "vistrel $round mpr_plane $(rate "$pictures" "$seconds") $pictures pictures in ${seconds}s, 400 moves in ${sent}s"
+      import -window root "$work/vistrel_mpr_plane.png"
+      stack_menu "MIP"
+      stack_menu "MPR Thickness"
+      drag_by "${centre_x[vistrel]}" "${centre_y[vistrel]}" 0 -5 4
+      sleep 1
+      wait_idle $pid
+      stack_menu "MPR Position"
+      read -r pictures seconds sent < <(count_pictures vistrel drag_moves 100 200 100 0.004)
+      record "vistrel $round mpr_mip10 $(rate "$pictures" "$seconds") $pictures pictures in ${seconds}s, 400 moves in ${sent}s"
+      import -window root "$work/vistrel_mpr_mip10.png"
+      record "vistrel $round memory_mpr $(peak_memory $pid)"
+    fi
+    stop_program $pid
+  }
+
+  run_aeskulap() {
+    local start opened pid win
+    cd "$work"
+    watch_first aeskulap
+    start=$(now_ms)
+    aeskulap >"$work/aeskulap.log" 2>&1 &
+    pid=$!
+    win=$(find_window '^Aeskulap' 60 $pid)
+    [ -n "$win" ] || { echo "aeskulap: no window"; stop_program $pid; kill $lit_pid; return 1; }
+    xdotool windowmove "$win" 0 0 windowsize "$win" 1600 1000 windowfocus "$win"
+    # File, DicomDir, the DICOMDIR's path typed into the file chooser.
+    xdotool key alt+f key d
+    local chooser
+    chooser=$(find_window '^Open DICOMDIR$' 30 $pid)
+    [ -n "$chooser" ] || { echo "aeskulap: no DICOMDIR chooser"; stop_program $pid; kill $lit_pid; return 1; }
+    # Without a window manager the keys go to the window given the focus. A "/" opens the
+    # chooser's location field (the key itself is lost), then the whole path is typed in it.
+    # (The chooser takes it once it is drawn; a click on its empty file list makes sure.)
+    sleep 0.5
+    xdotool windowfocus --sync "$chooser" mousemove 400 300 click 1
+    sleep 0.3
+    xdotool type /
+    sleep 0.5
+    xdotool key ctrl+a type --delay 2 "$set_dir/DICOMDIR"
+    [ -z "${BENCH_DEBUG:-}" ] || import -window root "$work/aeskulap_chooser.png"
+    xdotool key Return
+    # The study in the study list (its row's text, dark on white), then a double click on it;
+    # one that came too early for the list (after 20 s the list still shows and the program
+    # has not started reading) is repeated.
+    row_mean() {
+      import -window root -crop 400x16+40+174 +repage -colorspace gray -format '%[fx:mean]' info: 2>/dev/null || echo 1
+    }
+    local _ clicks=0
+    for _ in $(seq 1 300); do
+      awk -v m="$(row_mean)" 'BEGIN { exit !(m < 0.97) }' && break
+      sleep 0.1
+    done
+    # The row selected first (a double click as the list's first input is not taken).
+    xdotool windowfocus "$win" mousemove 100 182 click 1
+    sleep 0.5
+    local ticks
+    for _ in 1 2 3; do
+      clicks=$((clicks + 1))
+      opened=$(now_ms)
+      ticks=$(cpu_ticks $pid)
+      xdotool mousemove 100 182 click --repeat 2 --delay 80 1
+      for _ in $(seq 1 100); do
+        awk -v m="$(row_mean)" 'BEGIN { exit !(m < 0.5) }' && break 2
+        # Reading the study's images (more than a second of processor time) is an answer too.
+        [ $(($(cpu_ticks $pid) - ticks)) -gt 100 ] && break 2
+        sleep 0.2
+      done
+    done
+    first_picture "$start" aeskulap
+    if wants first; then
+      record "aeskulap $round first $first ms; from the (last of $clicks) double click on the study $(($(lit_at) - opened)) ms"
+    fi
+    wait_idle $pid
+    wheel_figures aeskulap $pid
+    if wants memory; then record "aeskulap $round memory $(peak_memory $pid)"; fi
+    stop_program $pid
+  }
+
+  run_imagej() {
+    local start pid series
+    cd "$work"
+    series=$set_dir/BENCH1/ST1/SE1
+    watch_first imagej
+    start=$(now_ms)
+    # What the imagej command runs, with the stack opened as File > Import > Image Sequence
+    # opens it, zoomed as the others show it (170 %).
+    java -mx4000m -cp /usr/share/java/ij.jar ij.ImageJ -ijpath "$work/imagej" -eval \
+      "run(\"Image Sequence...\", \"open=$series sort\"); run(\"Set... \", \"zoom=170 x=256 y=256\");" \
+      >"$work/imagej.log" 2>&1 &
+    pid=$!
+    first_picture "$start" imagej
+    if wants first; then record "imagej $round first $first ms"; fi
+    wait_idle $pid
+    # Its image window, once the zoom is done, to the screen's corner where the wheel goes over
+    # it (ImageJ may put it back while it still works on it: tried again).
+    local win X=0 Y=0 _
+    win=$(find_window '^SE1' 30 $pid)  # "SE1 (170%)" once zoomed
+    for _ in 1 2 3 4 5; do
+      [ -n "$win" ] || break
+      xdotool windowmove "$win" 0 0
+      sleep 0.5
+      eval "$(xdotool getwindowgeometry --shell "$win")"
+      [ "$X" = 0 ] && [ "$Y" = 0 ] && break
+    done
+    # The image's middle on the screen, wherever the window stayed.
+    centre_x[imagej]=$((X + 440)) centre_y[imagej]=$((Y + 450))
+    [ -z "${BENCH_DEBUG:-}" ] || import -window root "$work/imagej_placed.png"
+    wheel_figures imagej $pid
+    if wants memory; then record "imagej $round memory $(peak_memory $pid)"; fi
+    stop_program $pid
+  }
+
+  IFS=, read -r -a order <<<"$programs"
+  for round in $(seq 1 "$rounds"); do
+    for ((k = 0; k < ${#order[@]}; k++)); do
+      program=${order[$(((k + round - 1) % ${#order[@]}))]}
+      before=$(load)
+      "run_$program" || echo "$program: run $round failed"
+      record "$program $round load $before $(load)"
+    done
+  done
+  exit 0
+fi
+
+# ---- Outside: arguments, the data, the program beside it, the summary ----
+build=build/release rounds=3 programs=vistrel,aeskulap,imagej figures=first,wheel4,wheel1,memory,mpr set=ct300
+positional=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --programs) programs=$2; shift 2 ;;
+    --figures) figures=$2; shift 2 ;;
+    --set) set=$2; shift 2 ;;
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d'; exit 0 ;;
+    *) positional+=("$1"); shift ;;
+  esac
+done
+[ ${#positional[@]} -ge 1 ] && build=${positional[0]}
+[ ${#positional[@]} -ge 2 ] && rounds=${positional[1]}
+out=$(cd "$build/out" && pwd)
+screen_require xdotool import
+[[ ",$programs," != *",aeskulap,"* ]] || command -v aeskulap >/dev/null || { echo "aeskulap is not installed (bench/peers_screen/README.md)"; exit 1; }
+[[ ",$programs," != *",imagej,"* ]] || [ -f /usr/share/java/ij.jar ] || { echo "imagej is not installed (bench/peers_screen/README.md)"; exit 1; }
+cache=${VISTREL_BENCH_CACHE:-$HOME/.cache/vistrel-bench}
+mkdir -p "$cache"
+dicom_dump=$(find "$build" -name dicom_dump -type f -perm -u+x | head -n 1)
+# Each data set is made once (one maker at a time: other benchmarks share the cache) in a
+# folder of its own and moved to its name when whole.
+exec 9>"$cache/.peers_screen.lock"
+flock 9
+case $set in
+  ct300)
+    set_dir=$cache/ct300set
+    if [ ! -f "$set_dir/DICOMDIR" ]; then
+      echo "writing 300 CT images of 512 x 512 and their DICOMDIR into $set_dir (once)"
+      rm -rf "$set_dir.tmp.$$" && mkdir -p "$set_dir.tmp.$$"
+      /usr/bin/python3 bench/peers_screen/make_ct300.py "$set_dir.tmp.$$"
+      "$dicom_dump" --build "$set_dir.tmp.$$" >/dev/null
+      rm -rf "$set_dir" && mv "$set_dir.tmp.$$" "$set_dir"
+    fi ;;
+  ct5000)
+    set_dir=$cache/ct5000
+    if [ ! -f "$set_dir/DICOMDIR" ]; then
+      echo "generating 5,000 CT images of 512 x 512 and their DICOMDIR in $set_dir (once, minutes)"
+      rm -rf "$set_dir.tmp.$$" && mkdir -p "$set_dir.tmp.$$"
+      /usr/bin/python3 tests/tools/make_viewer_fileset.py "$set_dir.tmp.$$" --bench
+      "$dicom_dump" --build "$set_dir.tmp.$$" >/dev/null
+      rm -rf "$set_dir" && mv "$set_dir.tmp.$$" "$set_dir"
+    fi ;;
+  *) echo "unknown set $set (ct300 or ct5000)"; exit 2 ;;
+esac
+flock -u 9
+# The program with its shipped settings beside the file set, as a stand-alone start runs it:
+# in a folder of this benchmark's own, where the set's DICOMDIR and images are hard links
+# (the program refuses symbolic ones), so that what the program writes beside itself, or
+# writes anew in place of a file, stays out of the shared set.
+results_dir=$cache/peers_screen
+program_dir=$results_dir/program-$set
+rm -rf "$program_dir"
+mkdir -p "$program_dir"
+cp -al "$set_dir/DICOMDIR" "$set_dir/BENCH1" "$program_dir/"
+copy_vistrel "$out" "$program_dir" Vistrel.ini VOIPresets.ini PaletteColorPresets.ini InfoScreen.ini HangingProtocol.xml
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+results=$results_dir/results.txt
+: >"$results"
+echo "$(date -u '+%F %H:%M UTC'); $build; $rounds rounds of $programs; figures $figures; set $set_dir"
+screen_run 1600x1000x24 bash "$0" --inside "$out" "$program_dir" "$rounds" "$programs" "$figures" "$results" "$work" "$set"
+cp "$work"/*.png "$results_dir/" 2>/dev/null || true
+/usr/bin/python3 - "$results" <<'PY'
+import collections, statistics, sys
+runs = collections.defaultdict(list)
+loads = collections.defaultdict(list)
+for line in open(sys.argv[1]):
+    f = line.split()
+    if len(f) < 4:
+        continue
+    program, figure = f[0], f[2]
+    if figure == "load":
+        loads[program] += [float(f[3]), float(f[4])]
+        continue
+    try:
+        value = float(f[3])
+    except ValueError:  # "none": no picture came
+        continue
+    runs[(program, figure)].append(value)
+units = {"first": "ms", "wheel4": "pictures/s", "wheel1": "pictures/s", "memory": "MiB",
+         "mpr_plane": "pictures/s", "mpr_mip10": "pictures/s", "memory_mpr": "MiB"}
+print("\nmedians (runs)")
+for (program, figure), values in sorted(runs.items()):
+    print(f"  {program:9} {figure:11} {statistics.median(values):9.1f} {units.get(figure, '')}"
+          f"  ({', '.join(f'{v:g}' for v in values)})")
+for program, values in sorted(loads.items()):
+    print(f"  {program:9} load average {min(values):.1f} to {max(values):.1f}")
+print("\nratios vistrel / peer (medians; below 1 is faster or smaller for first and memory,"
+      " above 1 is more pictures a second)")
+for (program, figure), values in sorted(runs.items()):
+    if program == "vistrel" or ("vistrel", figure) not in runs:
+        continue
+    ours = statistics.median(runs[("vistrel", figure)])
+    theirs = statistics.median(values)
+    print(f"  {figure:11} vistrel / {program:9} {ours / theirs if theirs else float('nan'):6.2f}")
+PY
+echo "runs: $results"
