@@ -93,6 +93,10 @@ inline void InstallSecondaryMprClosures(TFrameStackWindow& frame, vistrel_main::
         vistrel::SecondaryMprPendingDialog& pending = vistrel::SecondaryMprPendingDialog::Instance();
         TFrameStackWindow* owner = PendingSecondaryMprWindow();
         if (owner == nullptr || pending.IsShowing()) return;
+        if (TTeardownMessages::Active()) {
+          t->SetEnabled(true);  // after the teardown: its window may have gone, and the dialog with it
+          return;
+        }
         TStackWindowDialog dialog(owner->Life());
         pending.OnTimer();
         if (PendingSecondaryMprWindow() == owner && !pending.HasPending()) PendingSecondaryMprWindow() = nullptr;

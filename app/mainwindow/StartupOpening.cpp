@@ -49,6 +49,9 @@ void TFormApplication::OpenStandaloneFileSet() {
     CloseProgram();
     return;
   }
+  // Every window of the patient shown now goes: what waits to open a dialog for one of them
+  // does not open it on the way.
+  TTeardownMessages teardown;
   tbClose->SetEnabled(false);
   Application->ProcessMessages();
 

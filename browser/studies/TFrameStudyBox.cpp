@@ -95,7 +95,10 @@ TFrameStudyBox::~TFrameStudyBox() {
   }
   if (buildTimerArmed_) platform::KillTimer(Handle(), BuildTimerId());
   buildTimerArmed_ = false;
-  Application->ProcessMessages();
+  {
+    TTeardownMessages teardown;
+    Application->ProcessMessages();
+  }
   // The tiles stop their engines and destroy their stack windows before the frame goes.
   tileSet_.reset();
 }

@@ -377,6 +377,14 @@ void TApplication::ProcessMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+namespace {
+int teardownDepth = 0;  // GUI thread only
+}
+
+TTeardownMessages::TTeardownMessages() { ++teardownDepth; }
+TTeardownMessages::~TTeardownMessages() { --teardownDepth; }
+bool TTeardownMessages::Active() { return teardownDepth > 0; }
+
 void TApplication::HandleMessage() {
   if (qApp) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

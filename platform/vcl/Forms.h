@@ -181,6 +181,19 @@ class TApplication {
 extern TApplication* Application;
 extern TScreen* Screen;
 
+// Marks the messages served while windows are being torn down (a destructor that lets pending
+// messages through before its windows go). A timer that would open a modal dialog then waits
+// for a later tick: a dialog opened there would run its loop inside the destructor, for a
+// window about to go, and hold the teardown until someone closed it.
+class TTeardownMessages {
+ public:
+  TTeardownMessages();
+  ~TTeardownMessages();
+  TTeardownMessages(const TTeardownMessages&) = delete;
+  TTeardownMessages& operator=(const TTeardownMessages&) = delete;
+  static bool Active();
+};
+
 constexpr uint32_t MB_OK = 0, MB_OKCANCEL = 1, MB_ABORTRETRYIGNORE = 2, MB_YESNOCANCEL = 3, MB_YESNO = 4,
                    MB_RETRYCANCEL = 5, MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30,
                    MB_ICONINFORMATION = 0x40;

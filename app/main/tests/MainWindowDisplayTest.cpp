@@ -980,8 +980,6 @@ TEST_P(MainWindowDialogs, AStackWindowsDialogKeepsTheKeysAndOutlivesNothingOfIts
   ASSERT_NE(frame, nullptr);
   frame->OnSecondaryMprProjection(projections.data(), uint32_t(projections.size()), frame);
   ASSERT_TRUE(pending.HasPending());
-  form_->OpenStandaloneFileSet();
-  EXPECT_FALSE(pending.HasPending());
   bool shown = false;
   TTimer look(nullptr);
   look.SetInterval(20);
@@ -992,6 +990,11 @@ TEST_P(MainWindowDialogs, AStackWindowsDialogKeepsTheKeysAndOutlivesNothingOfIts
     }
   };
   look.SetEnabled(true);
+  // The dialog's timer is due when the study boxes' teardown lets pending messages through:
+  // it must not open the dialog there, inside the teardown, for the window that goes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  form_->OpenStandaloneFileSet();
+  EXPECT_FALSE(pending.HasPending());
   Pump(500);
   look.SetEnabled(false);
   EXPECT_FALSE(shown);
