@@ -28,21 +28,10 @@ cat >"$work/inside.sh" <<INNER
 set -euo pipefail
 cd "$work"
 source "$source_dir/tests/tools/screen.sh"
-QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$work/log" 2>"$work/err" &
-pid=\$!
-trap 'kill -9 \$pid 2>/dev/null || true' EXIT
-about=\$(find_window "About Vistrel" 90 "\$pid")
-[ -n "\$about" ] || { echo "no start-up question"; exit 1; }
-sleep 0.5
-xdotool mousemove --window "\$about" 273 290 click 1
-nav=\$(find_window "DICOMDIR Navigator" 90)
-[ -n "\$nav" ] || { echo "no patient navigator"; exit 1; }
-sleep 1
-eval \$(xdotool getwindowgeometry --shell "\$nav")
-xdotool mousemove --window "\$nav" \$((WIDTH - 170)) \$((HEIGHT - 17)) click 1
-for i in \$(seq 1 300); do grep -q "boxes complete" "$work/log" && break; sleep 0.2; done
+vistrel_start_up "$work/log" "$work/err" required
 win=\$(find_window "^Vistrel" 10)
-shots="$shots" log="$work/log" work="$work"
+mkdir -p "$work/steps"
+shots="$shots" step_shots="$work/steps" log="$work/log" work="$work"
 source "$source_dir/app/main/tests/main_window_steps.sh"
 step_show_first_stack
 sleep 2

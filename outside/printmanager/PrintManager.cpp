@@ -27,35 +27,17 @@
 #include "platform/process/Event.h"
 #include "platform/core/LastError.h"
 #include "platform/vcl/Printers.h"
-#include "platform/vcl/SysUtils.h"
-#include "platform/vcl/TIniFile.h"
 #include "platform/windows/Application.h"
+#include "print/settings/PrintManagerSettings.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TSettings {
-  std::string Printer, OutputDir, LogFile;
-  int IdleSeconds = 5;
-};
+using TSettings = vistrel::print::TPrintManagerSettings;
 
 TSettings ReadSettings() {
-  TSettings settings;
-  const std::string program = platform::ModuleFileName();
-  const fs::path folder = fs::path(program).parent_path();
-  settings.OutputDir = (folder / "PrintedJobs").string();
-  const std::string ini = (folder / "PrintManager.ini").string();
-  std::error_code error;
-  if (fs::exists(ini, error)) {
-    TIniFile file(ini);
-    settings.Printer = Trim(file.ReadString("PRINT MANAGER", "Printer", ""));
-    const std::string output = Trim(file.ReadString("PRINT MANAGER", "OutputDIR", ""));
-    if (!output.empty()) settings.OutputDir = output;
-    settings.IdleSeconds = std::clamp(file.ReadInteger("PRINT MANAGER", "IdleSeconds", 5), 0, 3600);
-    settings.LogFile = Trim(file.ReadString("PRINT MANAGER", "LogFile", ""));
-  }
-  return settings;
+  return vistrel::print::ReadPrintManagerSettings(fs::path(platform::ModuleFileName()).parent_path().string());
 }
 
 void Log(const TSettings& settings, const std::string& line) {

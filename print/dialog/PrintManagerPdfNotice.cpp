@@ -6,8 +6,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/vcl/ExtCtrls.h"
-#include "platform/vcl/SysUtils.h"
-#include "platform/vcl/TIniFile.h"
+#include "print/settings/PrintManagerSettings.h"
 #include "viewer/contextmenu/MenuSettingsIni.h"
 
 namespace fs = std::filesystem;
@@ -90,14 +89,8 @@ std::set<std::string> NamesIn(const fs::path& folder) {
 }  // namespace
 
 std::string PrintManagerPdfFolder(const std::string& program) {
-  const fs::path folder = fs::path(program).parent_path();
-  const fs::path ini = folder / "PrintManager.ini";
-  std::error_code error;
-  if (!fs::is_regular_file(ini, error)) return (folder / "PrintedJobs").string();
-  TIniFile file(ini.string(), TIniFile::ReadOnce{});
-  if (!Trim(file.ReadString("PRINT MANAGER", "Printer", "")).empty()) return {};
-  const std::string output = Trim(file.ReadString("PRINT MANAGER", "OutputDIR", ""));
-  return output.empty() ? (folder / "PrintedJobs").string() : output;
+  const TPrintManagerSettings settings = ReadPrintManagerSettings(fs::path(program).parent_path().string());
+  return settings.Printer.empty() ? settings.OutputDir : std::string();
 }
 
 TPrintManagerPdfNotice::TPrintManagerPdfNotice() {

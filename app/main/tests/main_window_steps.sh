@@ -3,7 +3,9 @@
 # (xdotool), saves a screenshot $shots/main_window_<step>.png and checks, from the screen's
 # pixels and the program's report lines (VISTREL_REPORT_WINDOW=1, in $log), that the window
 # changed as a user expects; a failed check prints why and returns 1.
-# Needs: $win (the main window), $shots, $log, $work. Positions are those of the main window
+# Needs: $win (the main window), $shots, $log, $work; $step_shots, when set, is the folder of
+# the steps' own screenshots instead of $shots (tests that run side by side keep theirs apart).
+# Positions are those of the main window
 # maximized on a 1280 x 1024 screen: the studies panel on the left, the client area from x 512
 # to 1280 and from y 73 to 1001.
 
@@ -19,7 +21,7 @@ tag_grid="700x120+540+820"  # rows of the tag viewer docked below the picture
 tag_splitter_y=736          # the splitter between the picture and the docked tag viewer
 tag_grid_higher="700x40+540+700"  # picture before, rows once the splitter is dragged 120 up
 
-shot() { import -window root "$shots/main_window_$1.png"; echo "$shots/main_window_$1.png"; }
+shot() { import -window root "${step_shots:-$shots}/main_window_$1.png"; echo "${step_shots:-$shots}/main_window_$1.png"; }
 # mean / standard deviation / lit share of a region WxH+X+Y of a screenshot
 mean() { convert "$1" -crop "$2" +repage -format '%[fx:mean]' info:; }
 deviation() { convert "$1" -crop "$2" +repage -format '%[fx:standard_deviation]' info:; }

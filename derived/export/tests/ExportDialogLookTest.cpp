@@ -6,8 +6,6 @@
 #include "derived/export/TFormExportAVI.h"
 #include "derived/export/TFormExportBMP.h"
 #include "gui/startup/tests/PagesRecord.h"
-#include "platform/process/Process.h"
-#include "platform/windows/Application.h"
 
 namespace {
 
@@ -93,10 +91,3 @@ TEST(ExportDialogLook, TheFilmDialogsTakeTextsColoursFontsAndTruncatedScale) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  platform::SetEnvironmentVariable("QT_QPA_PLATFORM", "offscreen");
-  platform::Application app(argc, argv, true);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
