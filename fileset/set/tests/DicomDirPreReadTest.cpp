@@ -169,3 +169,27 @@ TEST_F(DicomDirPreRead, TheWaitServesTheCallerUntilTheReadEnds) {
   auto dropped = TanDicomDirPreRead::Start(path_);
   dropped.reset();
 }
+
+// The read shares the DICOM library's pools, heaps and dictionary with the thread that starts
+// it, which goes on making and reading elements meanwhile (the window is built then).
+TEST_F(DicomDirPreRead, ReadsBesideOtherReadsOfTheSameLibrary) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 2000; ++i) ids.push_back("P" + std::to_string(i));
+  Write(DicomDir(ids), path_);
+  const std::string other = (folder_ / "OTHER").string();
+  Write(DicomDir({"Q1", "Q2"}), other);
+  for (int round = 0; round < 3; ++round) {
+    auto preRead = TanDicomDirPreRead::Start(path_);
+    ASSERT_TRUE(preRead);
+    bool done = false;
+    while (!done) {
+      TanDicomFileSet beside;
+      ASSERT_TRUE(beside.OpenDicomDir(other)) << beside.GetLastError();
+      EXPECT_EQ(PatientIDs(beside), (std::vector<std::string>{"Q1", "Q2"}));
+      done = preRead->Wait(nullptr, std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+    }
+    std::unique_ptr<TanDicomFileSet> taken = preRead->Take(path_);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(PatientIDs(*taken), ids);
+  }
+}
