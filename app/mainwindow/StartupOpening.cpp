@@ -27,8 +27,8 @@ bool FileExists(const std::string& path) {
   return attributes != platform::kInvalidFileAttributes && !(attributes & platform::attr::Directory);
 }
 
-// The read beside the program is as long as the DICOMDIR; beyond this the window reads the
-// file itself, as it did before there was one.
+// The read begun at start takes what the window's own read would take; should it take longer
+// than this, the window reads the file itself, as it always did.
 constexpr std::chrono::seconds kPreReadWait{10};
 
 }  // namespace
