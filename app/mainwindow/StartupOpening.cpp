@@ -1,6 +1,8 @@
 // Opening the file set when the window has been shown: the DICOMDIR beside the executable in
 // stand-alone mode, the host's file set in a session; and the patient navigation of
 // stand-alone mode, which opening on request reuses.
+#include <chrono>
+
 #include "gui/widgets/GuiScaling.h"
 #include "app/mainwindow/TFormApplication.h"
 #include "app/mainwindow/NavigatorStyle.h"
@@ -25,7 +27,17 @@ bool FileExists(const std::string& path) {
   return attributes != platform::kInvalidFileAttributes && !(attributes & platform::attr::Directory);
 }
 
+// The read begun at start takes what the window's own read would take; should it take longer
+// than this, the window reads the file itself, as it always did.
+constexpr std::chrono::seconds kPreReadWait{10};
+
 }  // namespace
+
+void TFormApplication::StartDicomDirPreRead() {
+  if (SessionNumber() != -1) return;
+  const std::string path = ExecutableFolder() + "DICOMDIR";
+  if (FileExists(path)) FDicomDirPreRead = ORN_dicom::TanDicomDirPreRead::Start(path);
+}
 
 std::unique_ptr<app::TFormLoadingBar> TFormApplication::MakeLoadingBar(const System::AnsiString& picture,
                                                                       const std::wstring& caption) {
@@ -66,7 +78,17 @@ void TFormApplication::OpenStandaloneFileSet() {
     // No saver cleans up after ended stand-alone runs: what they left is saved or removed
     // before the file set is read.
     CleanStandaloneTempFolders(path);
-    proxy->CallLoadFileSet(&FFileSet, false);
+    // The read begun at start is taken when it is of this very file, unchanged (the clean-up
+    // above may have saved key images into it); else, or when it failed, the file is read
+    // here as before, with the same failure text.
+    std::unique_ptr<ORN_dicom::TanDicomFileSet> read;
+    if (FDicomDirPreRead && FDicomDirPreRead->Path() == path &&
+        FDicomDirPreRead->Wait([] { Application->ProcessMessages(); }, kPreReadWait))
+      read = FDicomDirPreRead->Take(path);
+    if (read)
+      FFileSet.SwapContents(*read);
+    else
+      proxy->CallLoadFileSet(&FFileSet, false);
   }
 
   bar->Hide();

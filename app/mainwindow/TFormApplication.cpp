@@ -48,6 +48,7 @@ TFormApplication::TFormApplication(TComponent* owner, const TMainWindowParts& pa
   ExecutableFolderPath = platform::ProgramFolder();
   ProgramIniPath = platform::ModuleFileName();
   if (ProgramIniPath.size() >= 3) ProgramIniPath.replace(ProgramIniPath.size() - 3, 3, "ini");
+  StartDicomDirPreRead();  // before the window's parts: the read runs while they are made
   BuildComponents();
 
   FPanelHideTimerId = reinterpret_cast<uintptr_t>(pnlLeft);

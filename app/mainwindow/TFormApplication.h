@@ -31,6 +31,7 @@
 #include "gui/widgets/StartupResources.h"
 #include "hp/display/TsgDisplayCallbackProvider.h"
 #include "gui/widgets/StudyStatusControl.h"
+#include "fileset/set/TanDicomDirPreRead.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "hp/references/TsgDFSWrapper.h"
 #include "platform/vcl/ComCtrls.h"
@@ -124,6 +125,8 @@ class TFormApplication : public TForm {
   // The file set with the hanging-protocol references into its record tree (the engine's
   // data-set provider).
   ORN_hp::TsgFileSetWrapper FFileSet;
+  // The DICOMDIR read while the window is made and the start-up question waits.
+  std::unique_ptr<ORN_dicom::TanDicomDirPreRead> FDicomDirPreRead;
   std::unique_ptr<iSTUDIES_PANEL> FStudyBoxFrameSet;
   std::unique_ptr<iCLIENT_AREA> FClientArea;
   uintptr_t FClockTimerId = 0;
@@ -330,6 +333,9 @@ class TFormApplication : public TForm {
   uintptr_t StartTimerId() const { return reinterpret_cast<uintptr_t>(this); }
 
   // --- Start-up opening ---
+  // Stand-alone mode: starts reading the DICOMDIR beside the program on a thread of its own,
+  // which OpenStandaloneFileSet takes over while the file is still the one read.
+  void StartDicomDirPreRead();
   void OpenStandaloneFileSet();
   void OpenSessionFileSet();
   bool FindStartSelection(int& patient, int& study, int& stack);

@@ -40,7 +40,11 @@ iDDE* NewSequence() {
 class TanDirRecSequence::Reader {
  public:
   Reader(TanDirRecSequence& owner, TanDDESet<iDDE>& items)
-      : FOwner(owner), FItems(items), FCount(static_cast<int32_t>(TanItems(items).Count())), FTaken(FCount, false) {}
+      : FOwner(owner),
+        FItems(items),
+        FCount(static_cast<int32_t>(TanItems(items).Count())),
+        FTaken(FCount, false),
+        FLinks(static_cast<size_t>(FCount)) {}
 
   // Follows the offsets from the first root record when every offset met names an item of the
   // sequence (the items' positions follow from their encoded sizes); false, with nothing read,
@@ -61,7 +65,7 @@ class TanDirRecSequence::Reader {
 
   void Run() {
     for (int32_t i = 0; i < FCount; ++i) {
-      const std::string type = TypeOf(i);
+      const std::string& type = TypeOf(i);
       iDDE* item = FItems.At(static_cast<uint32_t>(i));
       TanDirectoryRecord* record = nullptr;
       if (type == "PATIENT") record = FOwner.FTree.FPatients.AppendFromItem(item);
@@ -93,15 +97,14 @@ class TanDirRecSequence::Reader {
   }
 
   // Whether the chain from the offset and everything below it names items, each once.
-  bool Resolves(uint32_t offset, std::vector<bool>& seen, int depth) const {
+  bool Resolves(uint32_t offset, std::vector<bool>& seen, int depth) {
     for (uint32_t at = offset; at != 0;) {
       const int32_t i = IndexAt(at);
       if (i < 0 || seen[static_cast<size_t>(i)]) return false;
       seen[static_cast<size_t>(i)] = true;
-      iDDE* item = FItems.At(static_cast<uint32_t>(i));
-      const uint32_t lower = OffsetOf(item, 0x00041420u);
+      const uint32_t lower = LinksOf(i).lower;
       if (lower != 0 && depth < kMaxDepth && !Resolves(lower, seen, depth + 1)) return false;
-      at = OffsetOf(item, 0x00041400u);
+      at = LinksOf(i).next;
     }
     return true;
   }
@@ -110,16 +113,17 @@ class TanDirRecSequence::Reader {
     for (uint32_t at = offset; at != 0;) {
       const int32_t i = IndexAt(at);
       iDDE* item = FItems.At(static_cast<uint32_t>(i));
-      const std::string type = TypeOf(i);
+      const Links& links = LinksOf(i);
+      const std::string& type = links.type;
       TanDirectoryRecord* record = nullptr;
       if (type == "PATIENT") record = FOwner.FTree.FPatients.AppendFromItem(item);
       else if (type == "HANGING PROTOCOL") record = FOwner.FTree.FHangingProtocols.AppendFromItem(item);
       else if (type == "TOPIC") record = FOwner.FTree.FTopics.AppendFromItem(item);
       else if (type == "PRIVATE") record = FOwner.FTree.FPrivateRecords.AppendFromItem(item);
-      at = OffsetOf(item, 0x00041400u);
+      at = links.next;
       if (record == nullptr) continue;
       FTaken[static_cast<size_t>(i)] = true;
-      ReadChildChain(*record, OffsetOf(item, 0x00041420u), i, 1);
+      ReadChildChain(*record, links.lower, i, 1);
     }
   }
 
@@ -133,23 +137,56 @@ class TanDirRecSequence::Reader {
     for (uint32_t at = offset; at != 0;) {
       const int32_t i = IndexAt(at);
       iDDE* item = FItems.At(static_cast<uint32_t>(i));
-      TanDirectoryRecord* child = record_tree::AppendChildFromItem(parent, TypeOf(i), item);
-      at = OffsetOf(item, 0x00041400u);
+      const Links& links = LinksOf(i);
+      TanDirectoryRecord* child = record_tree::AppendChildFromItem(parent, links.type, item);
+      at = links.next;
       if (child == nullptr) continue;
       FTaken[static_cast<size_t>(i)] = true;
-      ReadChildChain(*child, OffsetOf(item, 0x00041420u), i, depth + 1);
+      ReadChildChain(*child, links.lower, i, depth + 1);
     }
   }
 
  public:
 
  private:
-  std::string TypeOf(int32_t i) const {
+  // What the reader takes from a record: its type and its two offsets, 0 when absent. The
+  // record's elements do not change while the sequence is read (a record made over an item
+  // leaves its elements as they are).
+  struct Links {
+    bool known = false;
+    uint32_t next = 0;
+    uint32_t lower = 0;
+    std::string type;
+  };
+
+  // The links of item i, found on the first request with one walk over the item's first
+  // elements (each search would otherwise touch elements all over the pool).
+  const Links& LinksOf(int32_t i) {
+    Links& links = FLinks[static_cast<size_t>(i)];
+    if (links.known) return links;
     iDDE* item = FItems.At(static_cast<uint32_t>(i));
-    if (item->Tag() != kItemTag || item->GetItem() == nullptr) return std::string();
-    iDDE* type = TanTags(*item->GetItem()).Find(0x00041430u);
-    return type == nullptr ? std::string() : type->GetString();
+    if (item->Tag() == kItemTag && item->GetItem() != nullptr) {
+      // An element set's search gives the first element whose tag is not below the tag sought,
+      // when it is that tag: for ascending wanted tags one walk finds each such first element.
+      TanDDESet<iDDE>& set = *item->GetItem();
+      static constexpr uint32_t kWanted[3] = {0x00041400u, 0x00041420u, 0x00041430u};
+      iDDE* found[3] = {nullptr, nullptr, nullptr};
+      std::size_t k = 0;
+      for (uint32_t j = 0; j < set.Count() && k < 3; ++j) {
+        iDDE* e = set.At(j);
+        const uint32_t tag = e->Tag();
+        for (; k < 3 && tag >= kWanted[k]; ++k)
+          if (tag == kWanted[k]) found[k] = e;
+      }
+      links.next = found[0] == nullptr ? 0 : found[0]->GetULong();
+      links.lower = found[1] == nullptr ? 0 : found[1]->GetULong();
+      if (found[2] != nullptr) links.type = found[2]->GetString();
+    }
+    links.known = true;
+    return links;
   }
+
+  const std::string& TypeOf(int32_t i) { return LinksOf(i).type; }
 
   static uint32_t OffsetOf(iDDE* item, uint32_t tag) {
     if (item->Tag() != kItemTag || item->GetItem() == nullptr) return 0;
@@ -175,8 +212,8 @@ class TanDirRecSequence::Reader {
         return;
       }
       iDDE* item = FItems.At(static_cast<uint32_t>(i));
-      more = OffsetOf(item, 0x00041400u) != 0;
-      const std::string type = TypeOf(i);
+      more = LinksOf(i).next != 0;
+      const std::string& type = TypeOf(i);
       TanDirectoryRecord* child =
           depth < kMaxDepth ? record_tree::AppendChildFromItem(parent, type, item) : nullptr;
       if (child != nullptr) {
@@ -196,6 +233,7 @@ class TanDirRecSequence::Reader {
   TanDDESet<iDDE>& FItems;
   const int32_t FCount;
   std::vector<bool> FTaken;
+  std::vector<Links> FLinks;
   std::unordered_map<uint32_t, int32_t> FIndexOf;
 };
 

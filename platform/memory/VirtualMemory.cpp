@@ -157,7 +157,10 @@ void* ReservePages(std::size_t size, bool /*topDown*/) {
       return reinterpret_cast<void*>(base);
     }
   }
-  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  // A pool segment (the small reservations) is filled page after page as elements are made: its
+  // pages are mapped in with the reservation, one system call instead of a fault per page.
+  const int populate = size <= kSpareReservationSize ? MAP_POPULATE : 0;
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | populate, -1, 0);
   if (p == MAP_FAILED) {
     SetLastErrorFromErrno();
     return nullptr;

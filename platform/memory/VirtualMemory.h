@@ -32,6 +32,8 @@ constexpr std::size_t kRetiredReservationSize = 0x100000;
 constexpr std::size_t kRetiredBytesLimit = 0x100000;
 
 // Reserves size bytes (rounded up to whole pages). Null on failure, with the last error set.
+// A reservation of at most kSpareReservationSize bytes (a pool segment, filled page after
+// page) gets its memory with it, in one system call instead of a page fault per page.
 void* ReservePages(std::size_t size, bool topDown);
 
 // Commits [address, address + size) (widened to whole pages), which must lie inside one

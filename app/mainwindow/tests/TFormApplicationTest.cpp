@@ -321,6 +321,28 @@ TEST_F(MainWindow, OnePatientWithOneStackOpensThatStackWithoutNavigation) {
   EXPECT_TRUE(form_->tbPatientsList->Visible());
 }
 
+// The DICOMDIR read at start is taken only while it is the file the window opens: one written
+// again since (here with a second patient) is read anew.
+TEST_F(MainWindow, StandaloneStartTakesTheEarlyReadOnlyOfTheSameFile) {
+  for (const bool rewritten : {false, true}) {
+    SCOPED_TRACE(rewritten ? "rewritten" : "unchanged");
+    fs::remove_all(program_.path() / "IMG");
+    WriteImages(program_.path(), {1});
+    WriteOwnDicomDir(program_.path());
+    form_->StartDicomDirPreRead();
+    ASSERT_TRUE(form_->FDicomDirPreRead);
+    ASSERT_TRUE(form_->FDicomDirPreRead->Wait(nullptr, std::chrono::minutes(1)));
+    if (rewritten) {
+      WriteImages(program_.path(), {1, 1});
+      WriteOwnDicomDir(program_.path());
+    }
+    form_->OpenStandaloneFileSet();
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(form_->FFileSet.GetDicomDir()->Patients().Count(), rewritten ? 2 : 1);
+    EXPECT_FALSE(form_->FDicomDirPreRead->Take(program_.path().string() + "/DICOMDIR"));  // taken or dropped
+  }
+}
+
 TEST_F(MainWindow, StandaloneStartFailuresCloseWithTheirTexts) {
   // No DICOMDIR beside the program.
   form_->OpenStandaloneFileSet();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -310,4 +311,147 @@ TEST(RecordSequence, OwnDicomDirNeedsOurImplementationAndStacksForImages) {
   EXPECT_TRUE(withStack->IsOwnDicomDir());
   auto withoutStack = Read({{"PATIENT", 0, 1, ""}, {"STUDY", 0, 1, ""}, {"SERIES", 0, 1, ""}, {"IMAGE", 0, 0, "x"}});
   EXPECT_FALSE(withoutStack->IsOwnDicomDir());
+}
+
+// ---- DICOMDIRs read from their bytes, as the program reads its own at start ----
+
+namespace {
+
+void Put16(std::string& s, uint32_t v) { s += static_cast<char>(v & 0xFF), s += static_cast<char>((v >> 8) & 0xFF); }
+void Put32(std::string& s, uint32_t v) { Put16(s, v & 0xFFFF), Put16(s, v >> 16); }
+
+std::string Element(uint16_t group, uint16_t element, const std::string& vr, std::string value) {
+  if (value.size() % 2 != 0) value += vr == "UI" ? '\0' : ' ';
+  std::string s;
+  Put16(s, group), Put16(s, element);
+  s += vr;
+  if (vr == "OB" || vr == "SQ") Put16(s, 0), Put32(s, static_cast<uint32_t>(value.size()));
+  else Put16(s, static_cast<uint32_t>(value.size()));
+  return s + value;
+}
+
+std::string UL(uint16_t group, uint16_t element, uint32_t v) {
+  std::string n;
+  Put32(n, v);
+  return Element(group, element, "UL", n);
+}
+
+// A record as written in the file: its links name other records by index (-1: none).
+struct FileRecord {
+  std::string type;
+  int next = -1, lower = -1;
+  bool undefinedLength = false;
+  bool typeFirst = false;     // (0004,1430) before the offsets: the item's tags do not ascend
+  bool elementBelow = false;  // an element whose tag sorts before the offsets
+  int lowerShift = 0;         // added to the lower-level offset (one inside an item names none)
+};
+
+std::string Encode(const FileRecord& r, uint32_t next, uint32_t lower) {
+  const std::string type = Element(0x0004, 0x1430, "CS", r.type);
+  std::string body = r.elementBelow ? Element(0x0004, 0x1130, "CS", "X") : std::string();
+  if (r.typeFirst) body += type;
+  std::string flag;
+  Put16(flag, 0xFFFF);
+  body += UL(0x0004, 0x1400, next) + Element(0x0004, 0x1410, "US", flag) + UL(0x0004, 0x1420, lower);
+  if (!r.typeFirst) body += type;
+  body += Element(0x0004, 0x1511, "UI", "1.2.3.4");
+  std::string item;
+  Put16(item, 0xFFFE), Put16(item, 0xE000), Put32(item, r.undefinedLength ? 0xFFFFFFFFu : uint32_t(body.size()));
+  item += body;
+  if (r.undefinedLength) Put16(item, 0xFFFE), Put16(item, 0xE00D), Put32(item, 0);
+  return item;
+}
+
+// The whole file; the offsets follow from the encoded sizes of the items before.
+std::string DicomDirFile(const std::vector<FileRecord>& records, int first, bool undefinedSequence) {
+  std::string meta = Element(0x0002, 0x0001, "OB", std::string("\0\1", 2)) +
+                     Element(0x0002, 0x0002, "UI", "1.2.840.10008.1.3.10") +
+                     Element(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1");
+  meta = UL(0x0002, 0x0000, static_cast<uint32_t>(meta.size())) + meta;
+  std::string head = Element(0x0004, 0x1130, "CS", "TEST");
+  const uint32_t start = 132 + uint32_t(meta.size() + head.size()) + 12 + 12 + 12;
+  std::vector<uint32_t> position;
+  uint32_t at = start;
+  for (const FileRecord& r : records) {
+    position.push_back(at);
+    at += static_cast<uint32_t>(Encode(r, 0, 0).size());
+  }
+  auto offset = [&](int i) { return i < 0 ? 0u : position[static_cast<size_t>(i)]; };
+  std::string items;
+  for (const FileRecord& r : records)
+    items += Encode(r, offset(r.next), r.lower < 0 ? 0u : offset(r.lower) + static_cast<uint32_t>(r.lowerShift));
+  std::string sequence;
+  Put16(sequence, 0x0004), Put16(sequence, 0x1220);
+  sequence += "SQ";
+  Put16(sequence, 0), Put32(sequence, undefinedSequence ? 0xFFFFFFFFu : uint32_t(items.size()));
+  sequence += items;
+  if (undefinedSequence) Put16(sequence, 0xFFFE), Put16(sequence, 0xE0DD), Put32(sequence, 0);
+  return std::string(128, '\0') + "DICM" + meta + head + UL(0x0004, 0x1200, offset(first)) +
+         UL(0x0004, 0x1202, offset(first)) + sequence;
+}
+
+std::string ShapeOfFile(const std::string& bytes, std::string* error = nullptr) {
+  TanDicomFileObject file;
+  std::istringstream in(bytes);
+  const std::string message = file.ReadFromStream(in, false);
+  if (error) *error = message;
+  if (!message.empty()) return "refused";
+  TanDicomDirObject dir(file, TProgressHandler());
+  return dir.FValid ? Shape(dir) : "invalid";
+}
+
+}  // namespace
+
+TEST(RecordSequenceFile, TheTreeFollowsTheRecordsAsWritten) {
+  // Records of a level first, then the next level: only the offsets tell the tree.
+  std::vector<FileRecord> levels = {{"PATIENT", 1, 2},  {"PATIENT", -1, 3}, {"STUDY", -1, 4},
+                                    {"STUDY", -1, 5},   {"SERIES", -1, 6},  {"SERIES", -1, 8},
+                                    {"IMAGE", 7, -1},   {"IMAGE", -1, -1},  {"PRIVATE", -1, -1}};
+  const std::string tree = "PATIENT\n STUDY\n  SERIES\n   IMAGE\n   IMAGE\nPATIENT\n STUDY\n  SERIES\n   PRIVATE\n";
+  auto each = [&](void (*change)(FileRecord&)) {
+    std::vector<FileRecord> v = levels;
+    for (FileRecord& r : v) change(r);
+    return v;
+  };
+  struct Case {
+    const char* name;
+    std::vector<FileRecord> records;
+    bool undefinedSequence;
+    const char* shape;
+  } cases[] = {
+      {"defined lengths", levels, false, tree.c_str()},
+      {"undefined lengths", each([](FileRecord& r) { r.undefinedLength = true; }), true, tree.c_str()},
+      {"an element before the offsets", each([](FileRecord& r) { r.elementBelow = true; }), false, tree.c_str()},
+      // Tags that do not ascend: a search stops at the type, so no offset is read.
+      {"the type first", each([](FileRecord& r) { r.typeFirst = true; }), false, "PATIENT\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShapeOfFile(DicomDirFile(c.records, 0, c.undefinedSequence)), c.shape) << c.name;
+
+  // An offset into the middle of an item: the items' order decides (children follow their
+  // parent; the second patient is passed over below the first).
+  std::vector<FileRecord> odd = levels;
+  odd[3].lowerShift = 1;
+  EXPECT_EQ(ShapeOfFile(DicomDirFile(odd, 0, false)), "PATIENT\nPRIVATE\n");
+  // Written in tree order, the same tree either way.
+  const std::vector<FileRecord> ordered = {{"PATIENT", -1, 1}, {"STUDY", -1, 2}, {"SERIES", -1, 3},
+                                           {"IMAGE", 4, -1},   {"IMAGE", -1, -1}};
+  EXPECT_EQ(ShapeOfFile(DicomDirFile(ordered, 0, false)), "PATIENT\n STUDY\n  SERIES\n   IMAGE\n   IMAGE\n");
+  std::vector<FileRecord> shifted = ordered;
+  shifted[0].lowerShift = 3;
+  EXPECT_EQ(ShapeOfFile(DicomDirFile(shifted, 0, true)), "PATIENT\n STUDY\n  SERIES\n   IMAGE\n   IMAGE\n");
+}
+
+TEST(RecordSequenceFile, ADamagedRecordSequenceIsRefused) {
+  const std::string whole =
+      DicomDirFile({{"PATIENT", -1, 1}, {"STUDY", -1, 2}, {"SERIES", -1, -1}}, 0, false);
+  std::string error;
+  // Cut inside the last record, and an item that claims more than the sequence holds.
+  EXPECT_EQ(ShapeOfFile(whole.substr(0, whole.size() - 9), &error), "refused");
+  EXPECT_NE(error.find("Unable to read a content"), std::string::npos) << error;
+  std::string claims = whole;
+  const size_t item = claims.find(std::string("\xFE\xFF\x00\xE0", 4));
+  ASSERT_NE(item, std::string::npos);
+  claims[item + 7] = '\x70';  // a length of some 1.8 GB
+  EXPECT_EQ(ShapeOfFile(claims, &error), "refused");
+  EXPECT_NE(error.find("Unable to read a content"), std::string::npos) << error;
 }
