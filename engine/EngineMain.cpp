@@ -7,6 +7,7 @@
 #include "engine/CommandLine.h"
 #include "engine/InputLists.h"
 #include "engine/StackEngine.h"
+#include "engine/WarmUp.h"
 #include "platform/process/Event.h"
 #include "platform/process/Process.h"
 #include "platform/windows/Application.h"
@@ -15,6 +16,7 @@
 int main(int argc, char** argv) {
   // Texts over the picture are drawn with fonts: a GUI application without a display.
   platform::Application app(argc, argv, platform::Application::OffscreenText{});
+  ORN_engine::WarmUp();
   const ORN_engine::CommandLine line = ORN_engine::ParseCommandLine(argc, argv);
   if (!line.Valid) {
     std::fprintf(stderr, "%s\n", line.Error.c_str());
