@@ -141,6 +141,23 @@ TEST(EngineStartUp, EveryImageIsWhereTheListPutsIt) {
   }
 }
 
+// With the panel's size known before readiness, the first picture is posted before the
+// modality and plane records, which wait on the frame's GUI thread.
+TEST(EngineStartUp, TheFirstPictureComesBeforeTheRecordsThatWaitOnTheFrame) {
+  std::vector<std::string> files;
+  for (int k = 0; k < 3000; ++k) files.push_back(Stacks() + "/ct/ct00" + std::to_string(k % 3) + ".dcm");
+  EngineHarness e;
+  ASSERT_TRUE(e.Start(files));
+  platform::PostMessage(e.Engine(), msg::kSize, platform::WParam(63 | (63 << 16)), 0);
+  ASSERT_TRUE(e.WaitReady());
+  ASSERT_TRUE(e.Settle());
+  ASSERT_GE(e.Frames(), 1u);
+  ASSERT_NE(e.LastRecord(msg::kModalityText), nullptr);
+  ASSERT_NE(e.LastRecord(msg::kImagePlane), nullptr);
+  EXPECT_TRUE(e.LastRecord(msg::kModalityText)->AfterPicture);
+  EXPECT_TRUE(e.LastRecord(msg::kImagePlane)->AfterPicture);
+}
+
 // A close posted while a long list is read ends the engine before the list is read: the
 // loop serves it between batches.
 TEST(EngineStartUp, CloseDuringTheStartUpIsServedBeforeAllHeadersAreRead) {
