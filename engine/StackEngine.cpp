@@ -54,20 +54,19 @@ void StackEngine::Post(uint32_t message, WParam wParam, LParam lParam) {
 }
 
 // ---- Start-up: the headers in batches, so pause, resume and close are served between them.
+// Readiness comes one message after the last batch: what came meanwhile is served first (the
+// panel's size above all, so that the first picture can be drawn at readiness).
 
 void StackEngine::ReadHeaders() {
-  if (paused_ || ready_) return;
-  if (headersRead_ < headers_.size()) {
-    const size_t first = headersRead_;
-    const size_t count = std::min(kHeaderBatch, headers_.size() - first);
-    headersRead_ += ReadImageHeaders(lists_.Images, lists_.Frames, first, count, &headers_[first], kHeaderThreads,
-                                     std::chrono::steady_clock::now() + std::chrono::milliseconds(kHeaderBatchMs));
-    Post(msg::kInitProgress, 0, LParam((uint32_t(headers_.size()) << 16) | uint32_t(headersRead_ & 0xFFFF)));
-  }
-  if (headersRead_ < headers_.size())
-    platform::PostMessage(window_->Handle(), kReadHeaders, 0, 0);
-  else
-    BecomeReady();
+  if (ready_) return;
+  if (headersRead_ == headers_.size()) return BecomeReady();
+  if (paused_) return;
+  const size_t first = headersRead_;
+  const size_t count = std::min(kHeaderBatch, headers_.size() - first);
+  headersRead_ += ReadImageHeaders(lists_.Images, lists_.Frames, first, count, &headers_[first], kHeaderThreads,
+                                   std::chrono::steady_clock::now() + std::chrono::milliseconds(kHeaderBatchMs));
+  Post(msg::kInitProgress, 0, LParam((uint32_t(headers_.size()) << 16) | uint32_t(headersRead_ & 0xFFFF)));
+  platform::PostMessage(window_->Handle(), kReadHeaders, 0, 0);
 }
 
 void StackEngine::BecomeReady() {

@@ -159,19 +159,26 @@ TEST(EngineStartUp, TheFirstPictureComesBeforeTheRecordsThatWaitOnTheFrame) {
 }
 
 // A close posted while a long list is read ends the engine before the list is read: the
-// loop serves it between batches.
-TEST(EngineStartUp, CloseDuringTheStartUpIsServedBeforeAllHeadersAreRead) {
+// loop serves the messages of other processes between batches, also those that come once the
+// reading is under way (a message the engine posts to itself would come before them).
+class EngineStartUpClose : public ::testing::TestWithParam<bool> {};
+
+TEST_P(EngineStartUpClose, IsServedBeforeAllHeadersAreRead) {
+  const bool underWay = GetParam();
   constexpr int kImages = 20000;
   std::vector<std::string> files;
   for (int k = 0; k < kImages; ++k) files.push_back(Stacks() + "/ct/ct00" + std::to_string(k % 3) + ".dcm");
   EngineHarness e;
   ASSERT_TRUE(e.Start(files));
+  if (underWay) ASSERT_TRUE(platform::testing::PumpUntil([&] { return e.Count(msg::kInitProgress) > 0; }));
   platform::PostMessage(e.Engine(), platform::kWmClose, 0, 0);
   ASSERT_TRUE(platform::testing::PumpUntil([&] { return !e.Launcher().IsRunning(); }));
   EXPECT_EQ(e.Count(msg::kEngineReady), 0u);
   const Posted* last = e.Last(msg::kInitProgress);
   if (last != nullptr) EXPECT_LT(last->L & 0xFFFF, kImages & 0xFFFF) << "every header was read before the close";
 }
+
+INSTANTIATE_TEST_SUITE_P(AtOnceAndUnderWay, EngineStartUpClose, ::testing::Bool());
 
 }  // namespace
 }  // namespace ORN_engine::testing
