@@ -58,7 +58,7 @@ void BM_ReadHeaders(benchmark::State& state) {
   }
   state.SetItemsProcessed(int64_t(state.iterations() * files.size()));
 }
-BENCHMARK(BM_ReadHeaders)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_ReadHeaders)->ArgName("threads")->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 }  // namespace
