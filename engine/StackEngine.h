@@ -61,11 +61,13 @@ class StackEngine {
   static constexpr size_t kCacheImages = 24;
   // The start-up reads the headers in batches, each of at most so many images, on so many
   // threads, begun within so many milliseconds: pause, resume and close are served between
-  // batches, also on slow storage. More threads gain little: the element pools of the DICOM
+  // batches, also on slow storage. Short batches: a message from another process takes three
+  // or four turns of the loop to be served (the connection taken, the message read, then
+  // dispatched), each turn a batch. More threads gain little: the element pools of the DICOM
   // reading take one lock per allocation.
-  static constexpr size_t kHeaderBatch = 256;
+  static constexpr size_t kHeaderBatch = 64;
   static constexpr int kHeaderThreads = 4;
-  static constexpr int kHeaderBatchMs = 8;
+  static constexpr int kHeaderBatchMs = 2;
 
  private:
   platform::LResult Procedure(uint32_t message, platform::WParam wParam, platform::LParam lParam);
