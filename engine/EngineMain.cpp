@@ -2,7 +2,13 @@
 // mappings of its own process id, tells the launcher it has taken them, makes its window
 // "StackEngineProcess" + pid and serves the stack window until WM_CLOSE or until its panel's
 // process is gone.
+//   Pixtrane.exe <owner pid> <panel window> <arguments...> end
+//   Pixtrane.exe --standby     started ahead of need: set up, then wait for that command line
+//                              from the launcher (a launcher that lets go ends it)
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/CommandLine.h"
 #include "engine/InputLists.h"
@@ -17,7 +23,16 @@ int main(int argc, char** argv) {
   // Texts over the picture are drawn with fonts: a GUI application without a display.
   platform::Application app(argc, argv, platform::Application::OffscreenText{});
   ORN_engine::WarmUp();
-  const ORN_engine::CommandLine line = ORN_engine::ParseCommandLine(argc, argv);
+  std::vector<std::string> handed;
+  std::vector<const char*> arguments(argv, argv + argc);
+  if (argc == 2 && std::strcmp(argv[1], "--standby") == 0) {
+    auto line = platform::ReceiveHandedCommandLine();
+    if (!line) return 0;  // let go unused
+    handed = std::move(*line);
+    arguments.clear();
+    for (const std::string& a : handed) arguments.push_back(a.c_str());
+  }
+  const ORN_engine::CommandLine line = ORN_engine::ParseCommandLine(int(arguments.size()), arguments.data());
   if (!line.Valid) {
     std::fprintf(stderr, "%s\n", line.Error.c_str());
     return 2;

@@ -19,6 +19,7 @@
 #include "platform/process/Process.h"
 #include "platform/windows/Application.h"
 #include "print/wizard/TfmPrintGUI.h"
+#include "viewer/engine/TgbStackEngineProcess.h"
 
 namespace {
 
@@ -276,6 +277,9 @@ void ReportHangingProtocolMenu(vistrel_main::TFormApplication* window) {
 
 // The main window with the About window that asks at start; both live until the process ends.
 TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors& colors, app::TvsFonts& fonts) {
+  // The first stack's engine loads and sets itself up while the window is made and the
+  // start-up question waits: its start then costs no more than handing it its stack.
+  ORN_image::TgbStackEngineProcess::StartSpareEngine(platform::ProgramFolder() + "Pixtrane.exe");
   auto* about = new app::TFormAbout(nullptr);
   about->SetCaption(L"About Vistrel");  // borderless: the title names the window for the desktop
   about->ApplyGuiResources(&record, &colors, &fonts);

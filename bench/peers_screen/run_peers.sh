@@ -16,7 +16,8 @@
 #   first    ms from the program's start to its first picture on the screen (screen_lit on the
 #            image's middle), and from the user's last action before it (Vistrel: Yes to the
 #            start-up question; aeskulap: the double click on the study of its DICOMDIR
-#            browser; ImageJ: none, the stack is opened from the command line)
+#            browser; ImageJ: none, the stack is opened from the command line); for Vistrel
+#            also first_answered: first less the time its start-up question stood on the screen
 #   wheel4   distinct pictures a second on the screen while 299 wheel turns go over the picture
 #            4 ms apart (screen_counter over the image's middle, from the first change to the
 #            last); wheel1 the same with turns 1 ms apart (back through the stack)
@@ -209,6 +210,14 @@ if [ "${1:-}" = --inside ]; then
     first_picture "$start" vistrel
     if wants first; then
       record "vistrel $round first $first ms; from the last click $(($(lit_at) - clicked)) ms; engine ready at $(sed -n 's/.* ready: .*t=//p' "$log" | head -n 1) ms (program clock)"
+      # The same without the time the start-up question stood on the screen until the click
+      # answered it (the program's own clock: "start: question shown/answered; t=").
+      local shown answered
+      shown=$(sed -n 's/^start: question shown; t=//p' "$log" | head -n 1)
+      answered=$(sed -n 's/^start: question answered; t=//p' "$log" | head -n 1)
+      if [ "$first" != none ] && [ -n "$shown" ] && [ -n "$answered" ]; then
+        record "vistrel $round first_answered $((first - (answered - shown))) ms; the question stood $((answered - shown)) ms"
+      fi
     fi
     wait_idle $pid
     wheel_figures vistrel $pid
@@ -427,11 +436,11 @@ for line in open(sys.argv[1]):
     except ValueError:  # "none": no picture came
         continue
     runs[(program, figure)].append(value)
-units = {"first": "ms", "wheel4": "pictures/s", "wheel1": "pictures/s", "memory": "MiB",
+units = {"first": "ms", "first_answered": "ms", "wheel4": "pictures/s", "wheel1": "pictures/s", "memory": "MiB",
          "mpr_plane": "pictures/s", "mpr_mip10": "pictures/s", "memory_mpr": "MiB"}
 print("\nmedians (runs)")
 for (program, figure), values in sorted(runs.items()):
-    print(f"  {program:9} {figure:11} {statistics.median(values):9.1f} {units.get(figure, '')}"
+    print(f"  {program:9} {figure:14} {statistics.median(values):9.1f} {units.get(figure, '')}"
           f"  ({', '.join(f'{v:g}' for v in values)})")
 for program, values in sorted(loads.items()):
     print(f"  {program:9} load average {min(values):.1f} to {max(values):.1f}")
@@ -442,6 +451,6 @@ for (program, figure), values in sorted(runs.items()):
         continue
     ours = statistics.median(runs[("vistrel", figure)])
     theirs = statistics.median(values)
-    print(f"  {figure:11} vistrel / {program:9} {ours / theirs if theirs else float('nan'):6.2f}")
+    print(f"  {figure:14} vistrel / {program:9} {ours / theirs if theirs else float('nan'):6.2f}")
 PY
 echo "runs: $results"

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/pidfd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -33,32 +34,39 @@ bool IsRunnableFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+// Spawns `path` with `argv` (null-ended) and the descriptor `channel` as its descriptor 3 and
+// no other descriptor above 2; -1 when it cannot be spawned.
+pid_t SpawnWithChannel(const std::string& path, const std::vector<char*>& argv, const std::vector<char*>& envp,
+                       int channel) {
+  // Descriptor 3 must be a new duplicate: a dup2 onto itself would keep close-on-exec.
+  const int source = ::fcntl(channel, F_DUPFD_CLOEXEC, 10);
+  if (source < 0) return -1;
+  posix_spawn_file_actions_t actions;
+  pid_t pid = -1;
+  if (::posix_spawn_file_actions_init(&actions) == 0) {
+    if (::posix_spawn_file_actions_adddup2(&actions, source, 3) != 0 ||
+        ::posix_spawn_file_actions_addclosefrom_np(&actions, 4) != 0 ||
+        ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+      pid = -1;
+    ::posix_spawn_file_actions_destroy(&actions);
+  }
+  ::close(source);
+  return pid;
+}
+
 // Spawns ProcessGate (beside the running program) for `program` with the read end of the gate
-// as its descriptor 3 and no other descriptor above 2; -1 when there is no gate or it cannot
-// be spawned (the caller forks instead).
+// as its descriptor 3; -1 when there is no gate or it cannot be spawned (the caller forks
+// instead).
 pid_t SpawnThroughGate(const std::string& program, const std::vector<char*>& argv, const std::vector<char*>& envp,
                        int gateRead) {
   const std::string folder = ProgramFolder();
   if (folder.empty()) return -1;
   std::string gatePath = folder + "ProcessGate";
   if (!IsRunnableFile(gatePath)) return -1;
-  // Descriptor 3 must be a new duplicate: a dup2 onto itself would keep close-on-exec.
-  const int source = ::fcntl(gateRead, F_DUPFD_CLOEXEC, 10);
-  if (source < 0) return -1;
   std::string programPath = program;
   std::vector<char*> gateArgv{gatePath.data(), programPath.data()};
   gateArgv.insert(gateArgv.end(), argv.begin(), argv.end());  // the program's own argv, null-ended
-  posix_spawn_file_actions_t actions;
-  pid_t pid = -1;
-  if (::posix_spawn_file_actions_init(&actions) == 0) {
-    if (::posix_spawn_file_actions_adddup2(&actions, source, 3) == 0 &&
-        ::posix_spawn_file_actions_addclosefrom_np(&actions, 4) == 0 &&
-        ::posix_spawn(&pid, gatePath.c_str(), &actions, nullptr, gateArgv.data(), envp.data()) != 0)
-      pid = -1;
-    ::posix_spawn_file_actions_destroy(&actions);
-  }
-  ::close(source);
-  return pid;
+  return SpawnWithChannel(gatePath, gateArgv, envp, gateRead);
 }
 
 // The program's path, or empty with errno set.
@@ -114,8 +122,27 @@ void ReapWhenEnded(int pidfd) {
 
 }  // namespace
 
-Process::Process(uint32_t pid, int pidfd, int gate, bool child)
-    : pid_(pid), pidfd_(pidfd), gate_(gate), child_(child) {}
+Process::Process(uint32_t pid, int pidfd, int gate, bool child, bool standby)
+    : pid_(pid), pidfd_(pidfd), gate_(gate), child_(child), standby_(standby) {}
+
+namespace {
+
+// The pidfd of a child just spawned, close-on-exec; -1 (and the child killed and collected)
+// when there is none to be had.
+int OpenChildPidfd(pid_t pid) {
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0) {
+    const int error = errno;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    errno = error;
+    return -1;
+  }
+  ::fcntl(pidfd, F_SETFD, FD_CLOEXEC);
+  return pidfd;
+}
+
+}  // namespace
 
 Process::~Process() {
   if (gate_ >= 0) ::close(gate_);  // a child never resumed sees the gate close and ends
@@ -155,6 +182,37 @@ std::unique_ptr<Process> Process::Start(const std::string& commandLine, Options 
   if (options.hidden) envp.push_back(hiddenShow.data());
   envp.push_back(nullptr);
 
+  if (options.standby) {
+    if (options.suspended) {
+      SetLastError(err::InvalidParameter);
+      return nullptr;
+    }
+    // A socket rather than a pipe: sending to a child that has ended fails with EPIPE
+    // instead of raising SIGPIPE in this program.
+    int channel[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
+      SetLastErrorFromErrno();
+      return nullptr;
+    }
+    const pid_t pid = SpawnWithChannel(program, argv, envp, channel[1]);
+    const int spawnError = errno;
+    ::close(channel[1]);
+    if (pid < 0) {
+      errno = spawnError;
+      SetLastErrorFromErrno();
+      ::close(channel[0]);
+      return nullptr;
+    }
+    const int pidfd = OpenChildPidfd(pid);
+    if (pidfd < 0) {
+      SetLastErrorFromErrno();
+      ::close(channel[0]);
+      return nullptr;
+    }
+    SetLastError(err::Success);
+    return std::unique_ptr<Process>(new Process(static_cast<uint32_t>(pid), pidfd, channel[0], true, true));
+  }
+
   int gate[2];
   if (::pipe2(gate, O_CLOEXEC) != 0) {
     SetLastErrorFromErrno();
@@ -188,15 +246,12 @@ std::unique_ptr<Process> Process::Start(const std::string& commandLine, Options 
     ::_exit(127);
   }
   ::close(gate[0]);
-  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  const int pidfd = OpenChildPidfd(pid);
   if (pidfd < 0) {
     SetLastErrorFromErrno();
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
     ::close(gate[1]);
     return nullptr;
   }
-  ::fcntl(pidfd, F_SETFD, FD_CLOEXEC);
   int gateWrite = gate[1];
   if (!options.suspended) {
     ::close(gateWrite);
@@ -222,11 +277,31 @@ std::unique_ptr<Process> Process::Open(uint32_t pid) {
 
 bool Process::Resume() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (gate_ < 0) {
+  if (gate_ < 0 || standby_) {
     SetLastError(err::InvalidHandle);
     return false;
   }
   const bool ok = ::write(gate_, "g", 1) == 1;
+  if (!ok) SetLastErrorFromErrno();
+  ::close(gate_);
+  gate_ = -1;
+  return ok;
+}
+
+bool Process::HandCommandLine(const std::string& commandLine) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (gate_ < 0 || !standby_) {
+    SetLastError(err::InvalidHandle);
+    return false;
+  }
+  // The end of the stream ends the command line: the channel is closed after it either way.
+  bool ok = true;
+  for (size_t sent = 0; ok && sent < commandLine.size();) {
+    const ssize_t n = ::send(gate_, commandLine.data() + sent, commandLine.size() - sent, MSG_NOSIGNAL);
+    if (n > 0) sent += static_cast<size_t>(n);
+    else if (n < 0 && errno == EINTR) continue;
+    else ok = false;
+  }
   if (!ok) SetLastErrorFromErrno();
   ::close(gate_);
   gate_ = -1;
@@ -272,6 +347,30 @@ uint32_t Process::ExitCode() {
   std::lock_guard<std::mutex> lock(mutex_);
   Reap();
   return reaped_ ? exitCode_ : kStillActive;
+}
+
+std::optional<std::vector<std::string>> ReceiveHandedCommandLine(size_t limit) {
+  // Descriptor 3 is the channel only when it is a socket; anything else was not handed over.
+  struct stat st {};
+  if (::fstat(3, &st) != 0 || !S_ISSOCK(st.st_mode)) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  bool whole = false;
+  for (;;) {
+    const ssize_t n = ::read(3, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      whole = n == 0;
+      break;
+    }
+    if (text.size() + static_cast<size_t>(n) > limit) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(3);
+  if (!whole || text.empty()) return std::nullopt;
+  std::vector<std::string> args = SplitCommandLine(text);
+  if (args.empty()) return std::nullopt;
+  return args;
 }
 
 uint32_t CurrentProcessId() { return static_cast<uint32_t>(::getpid()); }

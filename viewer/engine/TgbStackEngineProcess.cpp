@@ -18,6 +18,29 @@ namespace {
 
 uint64_t g_sessionNumber = ~uint64_t(0);
 
+// The engine started ahead of need, until a start takes it (GUI thread and tests alike).
+struct SpareEngine {
+  std::mutex mutex;
+  std::string path;
+  std::shared_ptr<platform::Process> process;
+};
+
+SpareEngine& Spare() {
+  static auto* spare = new SpareEngine;  // lives until the process ends, with the child it holds
+  return *spare;
+}
+
+// The spare of that program when it still waits; the spare is let go either way.
+std::shared_ptr<platform::Process> TakeSpareEngine(const std::string& executablePath) {
+  SpareEngine& spare = Spare();
+  std::lock_guard<std::mutex> guard(spare.mutex);
+  if (!spare.process || spare.path != executablePath) return nullptr;
+  std::shared_ptr<platform::Process> taken = std::move(spare.process);
+  spare.path.clear();
+  if (taken->ExitCode() != platform::kStillActive) return nullptr;
+  return taken;
+}
+
 std::string Trim(const std::string& s) {
   const size_t b = s.find_first_not_of(" \t\r\n");
   if (b == std::string::npos) return {};
@@ -144,6 +167,24 @@ std::string TgbStackEngineProcess::SettingsFilePath() {
   return path + "ini";
 }
 
+bool TgbStackEngineProcess::StartSpareEngine(const std::string& executablePath) {
+  SpareEngine& spare = Spare();
+  std::lock_guard<std::mutex> guard(spare.mutex);
+  if (spare.process && spare.process->ExitCode() == platform::kStillActive) return spare.path == executablePath;
+  std::shared_ptr<platform::Process> process = platform::Process::Start(
+      platform::QuoteArgument(executablePath) + " --standby", {.hidden = true, .standby = true});
+  if (!process) return false;
+  spare.process = std::move(process);
+  spare.path = executablePath;
+  return true;
+}
+
+uint32_t TgbStackEngineProcess::SpareEngineId() {
+  SpareEngine& spare = Spare();
+  std::lock_guard<std::mutex> guard(spare.mutex);
+  return spare.process ? spare.process->Id() : 0;
+}
+
 uint32_t TgbStackEngineProcess::ChildProcessId() const {
   return static_cast<uint32_t>(platform::InterlockedRead(&state_->childPid));
 }
@@ -208,7 +249,10 @@ bool TgbStackEngineProcess::Begin(std::istream& imageList, std::istream& present
   const std::string commandLine =
       BuildCommandLine(executablePath, static_cast<int32_t>(platform::CurrentProcessId()), panel, argumentText,
                        SessionNumber(), IsSharingEnabled(SettingsFilePath()));
-  std::shared_ptr<platform::Process> child = platform::Process::Start(commandLine, {.suspended = true, .hidden = true});
+  // A spare engine that waits is handed the command line; else one is started suspended.
+  std::shared_ptr<platform::Process> child = TakeSpareEngine(executablePath);
+  const bool spare = child != nullptr;
+  if (!spare) child = platform::Process::Start(commandLine, {.suspended = true, .hidden = true});
   if (!child) return false;
 
   {
@@ -232,17 +276,30 @@ bool TgbStackEngineProcess::Begin(std::istream& imageList, std::istream& present
 
   bool result = false;
   const bool ready = handOver->lists[0] && handOver->taken && startWait;
+  // A spare is handed its command line before a watcher exists: one that ended before it got
+  // it is not reported as an engine that ended, the start is made afresh instead.
+  if (ready && spare && !child->HandCommandLine(commandLine)) {
+    child->Terminate(0);  // one that runs on without its channel is of no use
+    {
+      std::lock_guard<std::mutex> guard(state_->mutex);
+      state_->process.reset();
+      state_->startWait.reset();
+    }
+    platform::InterlockedExchange(&state_->childPid, 0);
+    return Begin(imageList, presentationStateList, frameIndexList, argumentText, executablePath, panel, timeoutMs,
+                 waitForHandOver);
+  }
   if (!ready || !StartWatcher(waitForHandOver ? nullptr : handOver)) {
     TerminateChild();
   } else if (!waitForHandOver) {
     // The watcher keeps the lists until the engine has taken them and ends an engine that
     // does not take them in time; either failure comes as the engine's exit report.
-    child->Resume();
+    if (!spare) child->Resume();
     started_ = true;
     startTime_ = NowAsStartTime();
     result = true;
   } else {
-    child->Resume();
+    if (!spare) child->Resume();
     const uint32_t wait = platform::WaitForObjects({handOver->taken.get(), startWait.get()}, timeoutMs);
     if (wait == kWaitObject0) {
       started_ = true;

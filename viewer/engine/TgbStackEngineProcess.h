@@ -54,6 +54,14 @@ class TgbStackEngineProcess : public __TgbStackEngineProcessBasis {
               uint32_t timeoutMs);
   void Stop();
   bool IsRunning() const;
+
+  // Starts the engine program ahead of need, in standby: it loads and sets itself up, then
+  // waits for its command line. The next Start or Launch of that program takes it instead of
+  // starting one (the first stack window then waits for neither). One spare at a time; a
+  // spare not taken ends with this program. False when it cannot be started.
+  static bool StartSpareEngine(const std::string& executablePath);
+  // The spare engine's process id; 0 when there is none.
+  static uint32_t SpareEngineId();
   platform::WindowHandle FindEngineWindow();
 
   bool IsStarted() const { return started_; }

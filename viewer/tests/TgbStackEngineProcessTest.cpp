@@ -243,6 +243,91 @@ TEST_F(Launcher, SecondStartEndsTheFirstEngine) {
   EXPECT_TRUE(log_->Calls().empty());
 }
 
+// A spare engine started ahead of need is what the next start of its program runs: the same
+// command line and lists arrive as with a fresh start, through Start and Launch alike.
+TEST_F(Launcher, TheNextStartOfItsProgramTakesTheSpareEngine) {
+  for (const bool wait : {true, false}) {
+    ASSERT_TRUE(TgbStackEngineProcess::StartSpareEngine(OutProgram("fake_engine")));
+    const uint32_t spare = TgbStackEngineProcess::SpareEngineId();
+    ASSERT_NE(spare, 0u);
+    EXPECT_TRUE(TgbStackEngineProcess::StartSpareEngine(OutProgram("fake_engine")));  // one at a time
+    EXPECT_EQ(TgbStackEngineProcess::SpareEngineId(), spare);
+
+    engineWindow_ = 0;
+    ASSERT_TRUE(Start("normal", "IMG-LIST", "PS-LIST", "FI-LIST", 60000, {}, wait)) << wait;
+    EXPECT_EQ(engine_.ChildProcessId(), spare) << wait;
+    EXPECT_EQ(TgbStackEngineProcess::SpareEngineId(), 0u);
+    ASSERT_NE(WaitEngineWindow(), 0) << wait;
+    const std::vector<std::string> expected = {std::to_string(spare),
+                                               OutProgram("fake_engine"),
+                                               std::to_string(platform::CurrentProcessId()),
+                                               std::to_string(panel_.Handle()),
+                                               "normal",
+                                               report_,
+                                               "end",
+                                               "IMG-LIST",
+                                               "PS-LIST",
+                                               "FI-LIST"};
+    EXPECT_EQ(ReadLines(report_), expected) << wait;
+    auto child = OpenChild();
+    ASSERT_TRUE(child);
+    engine_.Stop();
+    EXPECT_EQ(platform::WaitForObject(child.get(), 20000), kWaitObject0);
+    EXPECT_TRUE(log_->Calls().empty());
+  }
+}
+
+// A spare of another program waits on; one that ended before a start is not reported as the
+// engine ending: the start runs a fresh engine.
+TEST_F(Launcher, ASpareOfAnotherProgramOrOneThatEndedIsNotRun) {
+  const fs::path dir = fs::temp_directory_path() / UniqueName("spare");
+  fs::create_directories(dir);
+  const fs::path other = dir / "Pixtrane.exe";
+  fs::copy_file(OutProgram("fake_engine"), other);
+  ASSERT_TRUE(TgbStackEngineProcess::StartSpareEngine(other.string()));
+  const uint32_t otherSpare = TgbStackEngineProcess::SpareEngineId();
+  ASSERT_TRUE(Start("normal"));
+  EXPECT_NE(engine_.ChildProcessId(), otherSpare);
+  EXPECT_EQ(TgbStackEngineProcess::SpareEngineId(), otherSpare);
+  ASSERT_TRUE(Start("normal", "IMG", "PS", "FI", 60000, other.string()));
+  EXPECT_EQ(engine_.ChildProcessId(), otherSpare);
+  engine_.Stop();
+
+  ASSERT_TRUE(TgbStackEngineProcess::StartSpareEngine(OutProgram("fake_engine")));
+  const uint32_t spare = TgbStackEngineProcess::SpareEngineId();
+  auto killed = platform::Process::Open(spare);
+  ASSERT_TRUE(killed);
+  ASSERT_TRUE(killed->Terminate(9));
+  EXPECT_EQ(platform::WaitForObject(killed.get(), 20000), kWaitObject0);
+  engineWindow_ = 0;
+  ASSERT_TRUE(Start("normal"));
+  EXPECT_NE(engine_.ChildProcessId(), spare);
+  EXPECT_NE(WaitEngineWindow(), 0);
+  EXPECT_TRUE(engine_.IsRunning());
+  EXPECT_TRUE(log_->Calls().empty());
+  engine_.Stop();
+
+  // One that runs but lost its channel: the hand-over fails, it is ended, a fresh one runs.
+  const std::string droppedName = UniqueName("dropped");
+  auto dropped = platform::Event::Create(true, false, droppedName);
+  ASSERT_TRUE(dropped);
+  ASSERT_TRUE(platform::SetEnvironmentVariable("FAKE_ENGINE_DROP_CHANNEL", droppedName));
+  ASSERT_TRUE(TgbStackEngineProcess::StartSpareEngine(OutProgram("fake_engine")));
+  platform::DeleteEnvironmentVariable("FAKE_ENGINE_DROP_CHANNEL");
+  const uint32_t deaf = TgbStackEngineProcess::SpareEngineId();
+  auto deafProcess = platform::Process::Open(deaf);
+  ASSERT_TRUE(deafProcess);
+  ASSERT_EQ(platform::WaitForObject(dropped.get(), 20000), kWaitObject0);
+  engineWindow_ = 0;
+  ASSERT_TRUE(Start("normal"));
+  EXPECT_NE(engine_.ChildProcessId(), deaf);
+  EXPECT_NE(WaitEngineWindow(), 0);
+  EXPECT_TRUE(log_->Calls().empty());
+  EXPECT_EQ(platform::WaitForObject(deafProcess.get(), 20000), kWaitObject0);
+  engine_.Stop();
+  fs::remove_all(dir);
+}
+
 TEST_F(Launcher, ProgramFolderWithBlanksStillStarts) {
   const fs::path dir = fs::temp_directory_path() / (UniqueName("program") + " folder");
   fs::create_directories(dir);

@@ -69,6 +69,14 @@ int main(int argc, char** argv) {
     held = Event::Create(true, false, argv[2]);
     return held ? 0 : 2;
   }
+  if (cmd == "standby" && argc == 3) {
+    // Waits for its command line and writes its arguments, one a line; exits 7 without one.
+    const auto args = ReceiveHandedCommandLine();
+    if (!args) return 7;
+    std::ofstream out(argv[2]);
+    for (const std::string& a : *args) out << a << '\n';
+    return 0;
+  }
   if (cmd == "hard-exit" && argc == 3) ExitProcessNow(static_cast<uint32_t>(std::atoi(argv[2])));
   return 100;
 }
