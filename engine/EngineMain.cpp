@@ -13,6 +13,7 @@
 #include "engine/CommandLine.h"
 #include "engine/InputLists.h"
 #include "engine/StackEngine.h"
+#include "engine/WarmUp.h"
 #include "platform/process/Event.h"
 #include "platform/process/Process.h"
 #include "platform/windows/Application.h"
@@ -21,6 +22,7 @@
 int main(int argc, char** argv) {
   // Texts over the picture are drawn with fonts: a GUI application without a display.
   platform::Application app(argc, argv, platform::Application::OffscreenText{});
+  ORN_engine::WarmUp();
   std::vector<std::string> handed;
   std::vector<const char*> arguments(argv, argv + argc);
   if (argc == 2 && std::strcmp(argv[1], "--standby") == 0) {

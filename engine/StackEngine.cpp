@@ -1,6 +1,7 @@
 #include "engine/StackEngine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -44,7 +45,7 @@ bool StackEngine::Start() {
   headers_.resize(lists_.Images.size());
   Post(msg::kEngineWindow, WParam(window_->Handle()), 1);
   platform::SetTimer(window_->Handle(), kPanelWatchTimer, 500);
-  platform::PostMessage(window_->Handle(), kReadNextHeader, 0, 0);
+  platform::PostMessage(window_->Handle(), kReadHeaders, 0, 0);
   return true;
 }
 
@@ -52,20 +53,20 @@ void StackEngine::Post(uint32_t message, WParam wParam, LParam lParam) {
   platform::PostMessage(panel_, message, wParam, lParam);
 }
 
-// ---- Start-up: one header per message, so pause, resume and close are served between them.
+// ---- Start-up: the headers in batches, so pause, resume and close are served between them.
+// Readiness comes one message after the last batch: what came meanwhile is served first (the
+// panel's size above all, so that the first picture can be drawn at readiness).
 
-void StackEngine::ReadNextHeader() {
-  if (paused_ || ready_) return;
-  if (headersRead_ < headers_.size()) {
-    const size_t i = headersRead_;
-    headers_[i] = ReadImageHeader(lists_.Images[i], i < lists_.Frames.size() ? lists_.Frames[i] : 0);
-    ++headersRead_;
-    Post(msg::kInitProgress, 0, LParam((uint32_t(headers_.size()) << 16) | uint32_t(headersRead_ & 0xFFFF)));
-  }
-  if (headersRead_ < headers_.size())
-    platform::PostMessage(window_->Handle(), kReadNextHeader, 0, 0);
-  else
-    BecomeReady();
+void StackEngine::ReadHeaders() {
+  if (ready_) return;
+  if (headersRead_ == headers_.size()) return BecomeReady();
+  if (paused_) return;
+  const size_t first = headersRead_;
+  const size_t count = std::min(kHeaderBatch, headers_.size() - first);
+  headersRead_ += ReadImageHeaders(lists_.Images, lists_.Frames, first, count, &headers_[first], kHeaderThreads,
+                                   std::chrono::steady_clock::now() + std::chrono::milliseconds(kHeaderBatchMs));
+  Post(msg::kInitProgress, 0, LParam((uint32_t(headers_.size()) << 16) | uint32_t(headersRead_ & 0xFFFF)));
+  platform::PostMessage(window_->Handle(), kReadHeaders, 0, 0);
 }
 
 void StackEngine::BecomeReady() {
@@ -106,9 +107,11 @@ void StackEngine::BecomeReady() {
   Post(msg::kPresentationStatesAvailable, states_.empty() ? 0 : 1, states_.empty() ? 0 : 1);
   Post(msg::kBlendingAvailable, 0, 0);
   Post(msg::kEngineReady, 0, 0);
+  // The picture first: the two records wait on the frame's GUI thread, which is busy while
+  // the workstation starts.
+  Draw();
   SendModality();
   SendImagePlane();
-  Draw();
   platform::PostMessage(window_->Handle(), kReadAhead, 0, 0);
 }
 
@@ -124,7 +127,7 @@ void StackEngine::Reinitialise() {
   cache_.clear();
   recent_.clear();
   // A start-up still under way (or paused) goes on from the first header by itself.
-  if (startUpEnded) platform::PostMessage(window_->Handle(), kReadNextHeader, 0, 0);
+  if (startUpEnded) platform::PostMessage(window_->Handle(), kReadHeaders, 0, 0);
 }
 
 // ---- Images
@@ -590,8 +593,8 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
     case msg::kPrintTransfer:
       StopPrint();
       return 0;
-    case kReadNextHeader:
-      ReadNextHeader();
+    case kReadHeaders:
+      ReadHeaders();
       return 0;
     case kReadAhead:
       // One image per message, so requests are served between them.
@@ -627,7 +630,7 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
     case msg::kResumeInitialisation:
       if (paused_) {
         paused_ = false;
-        if (!ready_) platform::PostMessage(window_->Handle(), kReadNextHeader, 0, 0);
+        if (!ready_) platform::PostMessage(window_->Handle(), kReadHeaders, 0, 0);
       }
       return 0;
     case msg::kSize:

@@ -48,7 +48,7 @@ class StackEngine {
   platform::WindowHandle Handle() const;
 
   // Private messages the engine posts to itself.
-  static constexpr uint32_t kReadNextHeader = 0x8F01;
+  static constexpr uint32_t kReadHeaders = 0x8F01;
   static constexpr uint32_t kReadAhead = 0x8F02;
   static constexpr uint32_t kFilmNextFrame = 0x8F03;
   static constexpr uint32_t kSeriesNextSlice = 0x8F04;
@@ -59,11 +59,20 @@ class StackEngine {
   static constexpr uintptr_t kPrintTimer = 3;
   // Decoded images kept at most (the shown ones and those read ahead).
   static constexpr size_t kCacheImages = 24;
+  // The start-up reads the headers in batches, each of at most so many images, on so many
+  // threads, begun within so many milliseconds: pause, resume and close are served between
+  // batches, also on slow storage. Short batches: a message from another process takes three
+  // or four turns of the loop to be served (the connection taken, the message read, then
+  // dispatched), each turn a batch. More threads gain little: the element pools of the DICOM
+  // reading take one lock per allocation.
+  static constexpr size_t kHeaderBatch = 64;
+  static constexpr int kHeaderThreads = 4;
+  static constexpr int kHeaderBatchMs = 2;
 
  private:
   platform::LResult Procedure(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   void CopyData(platform::WParam wParam, const platform::CopyDataStruct& record);
-  void ReadNextHeader();
+  void ReadHeaders();
   void BecomeReady();
   void Reinitialise();
 

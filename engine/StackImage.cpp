@@ -1,6 +1,7 @@
 #include "engine/StackImage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -16,6 +17,7 @@
 #include "codecs/TgbYBR.h"
 #include "codecs/TsgImageConverter.h"
 #include "engine/TextDrawing.h"
+#include "engine/mpr/WorkerThreads.h"
 
 using ORN_dicom::iDDE;
 using ORN_dicom::TanDDESet;
@@ -249,11 +251,13 @@ std::string Check(const ImageHeader& h) {
 
 }  // namespace
 
-ImageHeader ReadImageHeader(const std::string& path, int32_t frame) {
+namespace {
+
+// The header read into `file` (which is cleared first).
+ImageHeader ReadImageHeaderInto(ORN_dicom::TanDicomFileObject& file, const std::string& path, int32_t frame) {
   ImageHeader h;
   h.Path = path;
   h.Frame = frame < 0 ? 0 : frame;
-  ORN_dicom::TanDicomFileObject file;
   const std::string error = file.LoadHeaderFromFile(path, false);
   if (!error.empty()) {
     h.Error = error;
@@ -262,6 +266,51 @@ ImageHeader ReadImageHeader(const std::string& path, int32_t frame) {
   FillHeader(h, file);
   h.Error = Check(h);
   return h;
+}
+
+}  // namespace
+
+ImageHeader ReadImageHeader(const std::string& path, int32_t frame) {
+  ORN_dicom::TanDicomFileObject file;
+  return ReadImageHeaderInto(file, path, frame);
+}
+
+size_t ReadImageHeaders(const std::vector<std::string>& paths, const std::vector<int32_t>& frames, size_t first,
+                        size_t count, ImageHeader* out, int threads, std::chrono::steady_clock::time_point until) {
+  // Each thread takes the next image from a shared counter (a slow file holds up one thread,
+  // not a share of the batch), until the images or the time run out: every image taken is
+  // read before the threads return, so those read are the first `next`.
+  std::atomic<size_t> next{0};
+  auto take = [&](size_t& k) {
+    k = next.load();
+    do {
+      if (k >= count || (k > 0 && std::chrono::steady_clock::now() >= until)) return false;
+    } while (!next.compare_exchange_weak(k, k + 1));
+    return true;
+  };
+  auto work = [&] {
+    // The previous file's elements live while the next is read, so the element pools are not
+    // freed and made again for each file.
+    std::unique_ptr<ORN_dicom::TanDicomFileObject> previous;
+    for (size_t k = 0; take(k);) {
+      const size_t i = first + k;
+      const int32_t frame = i < frames.size() ? frames[i] : 0;
+      try {
+        auto file = std::make_unique<ORN_dicom::TanDicomFileObject>();
+        out[k] = ReadImageHeaderInto(*file, paths[i], frame);
+        previous = std::move(file);
+      } catch (const std::exception& e) {
+        // Nothing may leave a worker thread: the image is set aside with the reason.
+        out[k] = ImageHeader{};
+        out[k].Path = paths[i];
+        out[k].Frame = std::max(frame, 0);
+        out[k].Error = e.what();
+      }
+    }
+  };
+  if (count == 0) return 0;
+  mpr::RunOnThreads(int(std::min<size_t>(size_t(std::max(threads, 1)), count)), work);
+  return next.load();
 }
 
 double ModalityValue(const ImageHeader& h, int32_t stored) {

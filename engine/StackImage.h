@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -97,6 +98,13 @@ struct DecodedImage {
 
 // Reads the header of the file (up to its pixel data); Error tells why it cannot be drawn.
 ImageHeader ReadImageHeader(const std::string& path, int32_t frame);
+// Reads the headers of images [first, first + count) of `paths` (the frame of image i is
+// frames[i], 0 past the list's end) into out[0 .. count) on up to `threads` threads (this one
+// included). No image is begun once `until` has passed, but for the first: returns n, the
+// images read, always [first, first + n) whatever order the threads finished them in.
+size_t ReadImageHeaders(const std::vector<std::string>& paths, const std::vector<int32_t>& frames, size_t first,
+                        size_t count, ImageHeader* out, int threads,
+                        std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
 // Reads the file and decodes the header's frame; null with `error` set on failure.
 std::shared_ptr<DecodedImage> DecodeImage(const ImageHeader& header, std::string& error);
 // A LUT from its descriptor and data elements; empty when malformed or missing.

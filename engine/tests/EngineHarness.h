@@ -31,6 +31,9 @@ struct Record {
   uint32_t Code;
   std::vector<uint8_t> Bytes;
   platform::WParam W = 0;
+  // A picture had come, or its notice was waiting, when the record came: sent records are
+  // served before the posted notices that were posted ahead of them.
+  bool AfterPicture = false;
 };
 
 class EngineHarness {
@@ -134,7 +137,9 @@ class EngineHarness {
     if (m == platform::kWmCopyData) {
       const auto* cds = reinterpret_cast<const platform::CopyDataStruct*>(l);
       const auto* b = static_cast<const uint8_t*>(cds->lpData);
-      records_.push_back({uint32_t(cds->dwData), std::vector<uint8_t>(b, b + (b ? cds->cbData : 0)), w});
+      const bool picture =
+          frames_ > 0 || platform::PeekMessage(panel_.Handle(), platform::kWmSurfaceChanged, platform::kWmSurfaceChanged);
+      records_.push_back({uint32_t(cds->dwData), std::vector<uint8_t>(b, b + (b ? cds->cbData : 0)), w, picture});
       return 1;
     }
     if (m == msg::kEngineWindow && l != 0) engine_ = platform::WindowHandle(w);

@@ -17,23 +17,44 @@ using platform::WParam;
 
 std::vector<std::string> Ct() { return {Stacks() + "/ct/ct000.dcm", Stacks() + "/ct/ct001.dcm", Stacks() + "/ct/ct002.dcm"}; }
 
+// The three CT slices over and over: `count` images.
+std::vector<std::string> CtRepeated(int count) {
+  std::vector<std::string> files;
+  for (int k = 0; k < count; ++k) files.push_back(Ct()[size_t(k % 3)]);
+  return files;
+}
+// So many images that the start-up takes many batches: a request posted right after the start
+// arrives while the headers are read.
+constexpr int kManyImages = 3000;
+
+// Progress reports of a start-up of `all` images: one or more (one per batch), each with the
+// count, the images read growing, the last one complete.
+void ExpectProgress(const std::vector<Posted>& progress, int all) {
+  ASSERT_FALSE(progress.empty());
+  LParam before = 0;
+  for (const Posted& p : progress) {
+    EXPECT_EQ(p.L >> 16, LParam(all));
+    EXPECT_GT(p.L & 0xFFFF, before & 0xFFFF);
+    before = p.L;
+  }
+  EXPECT_EQ(progress.back().L, LParam(all | (all << 16)));
+}
+
 TEST(EngineProtocol, ReadySequenceInOrder) {
   EngineHarness e;
   ASSERT_TRUE(e.Start(Ct()));
   ASSERT_TRUE(e.WaitReady());
   ASSERT_TRUE(e.Settle());
   const auto& p = e.Posts();
-  ASSERT_GE(p.size(), 16u);
+  ASSERT_GE(p.size(), 13u);
   size_t i = 0;
   EXPECT_EQ(p[i].Message, msg::kEngineWindow);
   EXPECT_EQ(WParam(e.Engine()), p[i].W);
   EXPECT_EQ(p[i].L, 1);
   EXPECT_EQ(platform::FindWindow("StackEngineProcess" + std::to_string(e.Launcher().ChildProcessId())), e.Engine());
-  for (int k = 1; k <= 3; ++k) {
-    ++i;
-    EXPECT_EQ(p[i].Message, msg::kInitProgress);
-    EXPECT_EQ(p[i].L, LParam(k | (3 << 16))) << k;
-  }
+  std::vector<Posted> progress;
+  while (i + 1 < p.size() && p[i + 1].Message == msg::kInitProgress) progress.push_back(p[++i]);
+  ExpectProgress(progress, 3);
   struct Want {
     uint32_t Message;
     WParam W;
@@ -78,13 +99,8 @@ TEST(EngineProtocol, ReadySequenceInOrder) {
 }
 
 TEST(EngineProtocol, ProgressPausesAndResumes) {
-  // Enough headers that the pause arrives while they are read, also on a loaded machine
-  // (40 were all read before it now and then).
-  constexpr int kFiles = 300;
-  std::vector<std::string> files;
-  for (int k = 0; k < kFiles; ++k) files.push_back(Ct()[size_t(k % 3)]);
   EngineHarness e;
-  ASSERT_TRUE(e.Start(files));
+  ASSERT_TRUE(e.Start(CtRepeated(kManyImages)));
   const platform::WindowHandle titled =
       platform::FindWindow("StackEngineProcess" + std::to_string(e.Launcher().ChildProcessId()));
   ASSERT_EQ(titled, e.Engine());
@@ -97,9 +113,7 @@ TEST(EngineProtocol, ProgressPausesAndResumes) {
   EXPECT_EQ(e.Count(msg::kEngineReady), 0u);
   platform::PostMessage(titled, msg::kResumeInitialisation, 0, 0);
   ASSERT_TRUE(e.WaitReady());
-  const auto progress = e.Of(msg::kInitProgress);
-  ASSERT_EQ(progress.size(), size_t(kFiles));
-  for (size_t k = 0; k < progress.size(); ++k) EXPECT_EQ(progress[k].L, LParam((k + 1) | (kFiles << 16)));
+  ExpectProgress(e.Of(msg::kInitProgress), kManyImages);
 }
 
 TEST(EngineProtocol, ReinitialiseRepeatsTheStartUpAndTheReadySequence) {
@@ -115,9 +129,7 @@ TEST(EngineProtocol, ReinitialiseRepeatsTheStartUpAndTheReadySequence) {
   ASSERT_TRUE(e.Settle());
   // The running cine stops first; then every header is read again with its progress.
   ASSERT_FALSE(e.Of(msg::kCineStopped).empty());
-  const auto progress = e.Of(msg::kInitProgress);
-  ASSERT_EQ(progress.size(), 3u);
-  for (size_t k = 0; k < progress.size(); ++k) EXPECT_EQ(progress[k].L, LParam((k + 1) | (3 << 16)));
+  ExpectProgress(e.Of(msg::kInitProgress), 3);
   // The reports before readiness, once each, from the first image, then 0x805D exactly once.
   for (uint32_t report : {msg::kImageCount, msg::kMatrix, msg::kZoom, msg::kWindowLevel, msg::kImageChanged,
                           msg::kEngineReady})
@@ -131,19 +143,17 @@ TEST(EngineProtocol, ReinitialiseRepeatsTheStartUpAndTheReadySequence) {
 }
 
 TEST(EngineProtocol, ReinitialiseDuringTheStartUpReadsOnAndIsReadyOnce) {
-  // 300 headers, so that the request arrives while they are read (30 were now and then all
-  // read first on a quiet machine, and a reinitialise after readiness is rightly ready again).
-  std::vector<std::string> files;
-  for (int k = 0; k < 300; ++k) files.push_back(Ct()[size_t(k % 3)]);
+  // Many headers, so that the request arrives while they are read (a reinitialise after
+  // readiness is rightly ready again).
   EngineHarness e;
-  ASSERT_TRUE(e.Start(files));
+  ASSERT_TRUE(e.Start(CtRepeated(kManyImages)));
   platform::PostMessage(e.Engine(), msg::kReinitialise, 0, LParam(e.Panel()));
   ASSERT_TRUE(e.WaitReady());
   ASSERT_TRUE(e.Settle());
   ASSERT_TRUE(e.Settle());
   EXPECT_EQ(e.Count(msg::kEngineReady), 1u);
-  EXPECT_EQ(e.Last(msg::kImageCount)->L, 300);
-  EXPECT_EQ(e.Last(msg::kInitProgress)->L, LParam(300 | (300 << 16)));
+  EXPECT_EQ(e.Last(msg::kImageCount)->L, kManyImages);
+  EXPECT_EQ(e.Last(msg::kInitProgress)->L, LParam(kManyImages | (kManyImages << 16)));
 }
 
 // One request and the reports it must cause.
@@ -423,11 +433,10 @@ TEST(EngineProtocol, NextImagesAreReadAhead) {
 }
 
 // The stack window switches the overlay on as soon as it knows the engine's window, while the
-// engine still reads the stack's headers (it reads one per message, so the switch is served
+// engine still reads the stack's headers (it reads them in batches, so the switch is served
 // between them): the first picture shows the texts all the same.
 TEST(EngineProtocol, OverlaySwitchedOnBeforeReadinessShowsInTheFirstPicture) {
-  std::vector<std::string> files;
-  for (int k = 0; k < 40; ++k) files.push_back(Ct()[size_t(k % 3)]);
+  const std::vector<std::string> files = CtRepeated(kManyImages);
   EngineHarness plain, early;
   ASSERT_TRUE(plain.Open(files, 128, 128));
   ASSERT_TRUE(early.Start(files));

@@ -1,0 +1,184 @@
+// The start-up's reading of the stack's headers: in batches on several threads, each header
+// where its image is in the list, and pause and close served between batches.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "engine/StackImage.h"
+#include "engine/tests/EngineHarness.h"
+#include "engine/tests/TestStacks.h"
+#include "platform/process/Process.h"
+
+namespace ORN_engine::testing {
+namespace {
+
+using platform::LParam;
+
+// What tells headers apart, and whether one was read whole.
+std::string Summary(const ImageHeader& h) {
+  std::ostringstream s;
+  s << h.Path << " frame " << h.Frame << " of " << h.Frames << " [" << h.Error << "] " << h.Columns << "x" << h.Rows
+    << " " << h.Modality << " " << h.SopInstanceUid << " #" << h.InstanceNumber << " at " << h.Position[0] << ","
+    << h.Position[1] << "," << h.Position[2] << " plane " << h.HasPlane;
+  return s.str();
+}
+
+std::string Bad() {
+  const std::string bad = Stacks() + "/not-dicom.dcm";
+  std::ofstream(bad) << "this is no DICOM file";
+  return bad;
+}
+
+struct ListCase {
+  const char* Name;
+  std::vector<std::string> Files;
+  std::vector<int32_t> Frames;
+};
+
+// Lists whose headers, read in batches on several threads, must be those read one by one in
+// the list's order. Each path differs as text (a "/./" more each time round), so a header
+// put at another image's place shows.
+std::vector<ListCase> Lists() {
+  const std::string s = Stacks();
+  std::vector<ListCase> cases;
+  cases.push_back({"empty", {}, {}});
+  cases.push_back({"one", {s + "/ct/ct001.dcm"}, {}});
+  std::vector<std::string> mixed;
+  const std::vector<std::string> pattern = {"/ct/ct000.dcm", "/missing.dcm", "/ct/ct001.dcm", "/sag/sag000.dcm", "",
+                                            "/ct/ct002.dcm", "/rgb/rgb.dcm"};
+  std::string dots;
+  for (int k = 0; k < 300; ++k) {
+    if (k % int(pattern.size()) == 0) dots += "/.";
+    const std::string& p = pattern[size_t(k) % pattern.size()];
+    mixed.push_back(p.empty() ? Bad() : s + dots + p);
+  }
+  cases.push_back({"missing and unreadable files among good ones", mixed, {}});
+  // Frames of one file, out of order, one not in the file; the frame list shorter than the
+  // image list (the rest are frame 0) and a negative frame (frame 0).
+  cases.push_back({"frames",
+                   {s + "/multiframe/mf.dcm", s + "/multiframe/mf.dcm", s + "/multiframe/mf.dcm",
+                    s + "/multiframe/mf.dcm", s + "/multiframe/mf.dcm", s + "/multiframe/mf.dcm"},
+                   {3, 1, 7, -2, 2}});
+  return cases;
+}
+
+TEST(EngineStartUp, HeadersReadOnThreadsAreInTheListsOrder) {
+  for (const ListCase& c : Lists()) {
+    std::vector<std::string> serial;
+    for (size_t i = 0; i < c.Files.size(); ++i)
+      serial.push_back(Summary(ReadImageHeader(c.Files[i], i < c.Frames.size() ? c.Frames[i] : 0)));
+    for (int threads : {1, 4, 8}) {
+      // The whole list, and the list from its middle as a later batch reads it.
+      for (size_t first : {size_t(0), c.Files.size() / 2}) {
+        const size_t count = c.Files.size() - first;
+        std::vector<ImageHeader> out(count + 1);
+        out[count].Path = "untouched";
+        EXPECT_EQ(ReadImageHeaders(c.Files, c.Frames, first, count, out.data(), threads), count)
+            << c.Name << ", " << threads << " threads";
+        for (size_t k = 0; k < count; ++k)
+          ASSERT_EQ(Summary(out[k]), serial[first + k]) << c.Name << ", " << threads << " threads, image " << first + k;
+        EXPECT_EQ(out[count].Path, "untouched") << c.Name << ": nothing is written past the batch";
+      }
+    }
+  }
+}
+
+// A batch whose time is up begins no image but its first: the loop that reads batch after
+// batch always gets on, and what a batch read is its first images.
+TEST(EngineStartUp, ABatchOutOfTimeReadsItsFirstImagesOnly) {
+  std::vector<std::string> files;
+  for (int k = 0; k < 40; ++k) files.push_back(Stacks() + "/ct/ct00" + std::to_string(k % 3) + ".dcm");
+  for (int threads : {1, 4}) {
+    std::vector<ImageHeader> out(files.size());
+    const size_t read = ReadImageHeaders(files, {}, 10, 30, out.data(), threads, std::chrono::steady_clock::now());
+    ASSERT_EQ(read, 1u) << threads;
+    for (size_t k = 0; k < out.size(); ++k)
+      EXPECT_EQ(out[k].Path, k < read ? files[10 + k] : std::string()) << threads << ", " << k;
+  }
+}
+
+// Through the engine: a long list of images with and without planes, and unreadable ones; at
+// positions across many batches the plane record (or none) is that of the image listed there.
+TEST(EngineStartUp, EveryImageIsWhereTheListPutsIt) {
+  const std::string s = Stacks();
+  struct Entry {
+    std::string File;
+    bool Plane;
+    double X, Z;
+  };
+  const std::vector<Entry> pattern = {{s + "/ct/ct000.dcm", true, -100, 0},  {s + "/sag/sag000.dcm", true, -86, 10},
+                                      {s + "/missing.dcm", false, 0, 0},     {s + "/ct/ct001.dcm", true, -100, 2.5},
+                                      {Bad(), false, 0, 0},                  {s + "/ct/ct002.dcm", true, -100, 5},
+                                      {s + "/sag/sag001.dcm", true, -72, 10}, {s + "/multiframe/mf.dcm", false, 0, 0}};
+  constexpr int kImages = 1000;
+  std::vector<std::string> files, frames;
+  for (int k = 0; k < kImages; ++k) {
+    files.push_back(pattern[size_t(k) % pattern.size()].File);
+    frames.push_back(std::to_string(k % 4));
+  }
+  EngineHarness e;
+  ASSERT_TRUE(e.Open(files, 64, 64, frames));
+  EXPECT_EQ(e.Last(msg::kImageCount)->L, kImages);
+  for (int position : {1, 3, 5, 6, 255, 256, 257, 300, 511, 517, 768, 998, 999}) {
+    e.Clear();
+    ASSERT_TRUE(e.Request(msg::kGoToImage, 0, position));
+    ASSERT_NE(e.Last(msg::kImageChanged), nullptr) << position;
+    EXPECT_EQ(e.Last(msg::kImageChanged)->L, position);
+    const Entry& want = pattern[size_t(position) % pattern.size()];
+    const Record* plane = e.LastRecord(msg::kImagePlane);
+    ASSERT_EQ(plane != nullptr, want.Plane) << position;
+    if (plane == nullptr) continue;
+    msg::ImagePlaneRecord record;
+    ASSERT_EQ(plane->Bytes.size(), sizeof record);
+    std::memcpy(&record, plane->Bytes.data(), sizeof record);
+    EXPECT_EQ(record.ImageIndex, position);
+    EXPECT_EQ(record.FrameNumber, position % 4) << position;
+    EXPECT_DOUBLE_EQ(record.Position[0], want.X) << position;
+    EXPECT_DOUBLE_EQ(record.Position[2], want.Z) << position;
+  }
+}
+
+// With the panel's size known before readiness, the first picture is posted before the
+// modality and plane records, which wait on the frame's GUI thread.
+TEST(EngineStartUp, TheFirstPictureComesBeforeTheRecordsThatWaitOnTheFrame) {
+  std::vector<std::string> files;
+  for (int k = 0; k < 3000; ++k) files.push_back(Stacks() + "/ct/ct00" + std::to_string(k % 3) + ".dcm");
+  EngineHarness e;
+  ASSERT_TRUE(e.Start(files));
+  platform::PostMessage(e.Engine(), msg::kSize, platform::WParam(63 | (63 << 16)), 0);
+  ASSERT_TRUE(e.WaitReady());
+  ASSERT_TRUE(e.Settle());
+  ASSERT_GE(e.Frames(), 1u);
+  ASSERT_NE(e.LastRecord(msg::kModalityText), nullptr);
+  ASSERT_NE(e.LastRecord(msg::kImagePlane), nullptr);
+  EXPECT_TRUE(e.LastRecord(msg::kModalityText)->AfterPicture);
+  EXPECT_TRUE(e.LastRecord(msg::kImagePlane)->AfterPicture);
+}
+
+// A close posted while a long list is read ends the engine before the list is read: the
+// loop serves the messages of other processes between batches, also those that come once the
+// reading is under way (a message the engine posts to itself would come before them).
+class EngineStartUpClose : public ::testing::TestWithParam<bool> {};
+
+TEST_P(EngineStartUpClose, IsServedBeforeAllHeadersAreRead) {
+  const bool underWay = GetParam();
+  constexpr int kImages = 20000;
+  std::vector<std::string> files;
+  for (int k = 0; k < kImages; ++k) files.push_back(Stacks() + "/ct/ct00" + std::to_string(k % 3) + ".dcm");
+  EngineHarness e;
+  ASSERT_TRUE(e.Start(files));
+  if (underWay) ASSERT_TRUE(platform::testing::PumpUntil([&] { return e.Count(msg::kInitProgress) > 0; }));
+  platform::PostMessage(e.Engine(), platform::kWmClose, 0, 0);
+  ASSERT_TRUE(platform::testing::PumpUntil([&] { return !e.Launcher().IsRunning(); }));
+  EXPECT_EQ(e.Count(msg::kEngineReady), 0u);
+  const Posted* last = e.Last(msg::kInitProgress);
+  if (last != nullptr) EXPECT_LT(last->L & 0xFFFF, kImages & 0xFFFF) << "every header was read before the close";
+}
+
+INSTANTIATE_TEST_SUITE_P(AtOnceAndUnderWay, EngineStartUpClose, ::testing::Bool());
+
+}  // namespace
+}  // namespace ORN_engine::testing
