@@ -313,11 +313,12 @@ TEST_F(HangingProtocols, PlacingAShownStackMovesItsWindowAndRestartsItsEngine) {
   const auto count = [&](uint32_t m) { return std::count_if(reports.begin(), reports.end(), [m](auto& r) { return r.first == m; }); };
   EXPECT_EQ(count(msg::kEngineReady), 1);
   EXPECT_EQ(count(msg::kImageCount), 1);
-  // Every image header read again, the last progress report complete.
+  // Every image header read again (in batches), the progress rising to a complete report.
   std::vector<platform::LParam> progress;
   for (const auto& [m, l] : reports)
     if (m == msg::kInitProgress) progress.push_back(l);
-  ASSERT_EQ(progress.size(), size_t(images));
+  ASSERT_FALSE(progress.empty());
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   EXPECT_EQ(progress.back(), platform::LParam(images | (images << 16)));
   EXPECT_EQ(frame->ImageCount(), images);
   EXPECT_EQ(frame->CurrentImageIndex(), 0);
