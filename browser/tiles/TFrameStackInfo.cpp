@@ -147,7 +147,7 @@ void TFrameStackInfo::BuildForm() {
   imIcon->SetParent(this);
   imIcon->SetBounds(7, 7, 128, 128);
   imIcon->Stretch = true;
-  imIcon->Picture()->SetSize(128, 128);
+  // The picture gets its 128 x 128 when the tile is filled: a tile is shown only then.
   shapeInfo = MakeShape(this, "shapeInfo", 141, 5, 265, 132, clWhite);
   shapeInfo->Anchors = akLeft | akTop | akRight;
 
@@ -338,6 +338,7 @@ void TFrameStackInfo::SetTextColor(TColor color) {
 }
 
 void TFrameStackInfo::Fill(const TStackDescription& d) {
+  if (imIcon->Picture()->Width() == 0) imIcon->Picture()->SetSize(128, 128);
   TCanvas* canvas = imIcon->Picture()->Canvas();
   const TColor iconBackground = HostColor(L"cBackgraund", canvas->Brush.Color);
   canvas->Brush.Color = iconBackground;
