@@ -338,12 +338,18 @@ void TFrameStackInfo::SetTextColor(TColor color) {
 }
 
 void TFrameStackInfo::Fill(const TStackDescription& d) {
-  if (imIcon->Picture()->Width() == 0) imIcon->Picture()->SetSize(128, 128);
-  TCanvas* canvas = imIcon->Picture()->Canvas();
+  TBitmap& picture = *imIcon->Picture();
+  TCanvas* canvas = picture.Canvas();
   const TColor iconBackground = HostColor(L"cBackgraund", canvas->Brush.Color);
   canvas->Brush.Color = iconBackground;
   canvas->Brush.Style = bsSolid;
-  canvas->FillRect(Rect(0, 0, imIcon->Picture()->Width(), imIcon->Picture()->Height()));
+  // An icon that can be read replaces the whole picture; without one the picture is the
+  // background (128 x 128 on the first fill).
+  const bool iconCopied = d.Icon && CopyIconBitmap(d.Icon, picture);
+  if (!iconCopied) {
+    if (picture.Width() == 0) picture.SetSize(128, 128);
+    canvas->FillRect(Rect(0, 0, picture.Width(), picture.Height()));
+  }
 
   auto setLine = [this](TLabel* label, const std::wstring& text) {
     label->SetCaption(text);
@@ -366,7 +372,7 @@ void TFrameStackInfo::Fill(const TStackDescription& d) {
     keyImageTile_ = true;
     transientKeyImages_ = CountTransientKeyImages();
     // The picture of the first key image; the caption only where there is none.
-    if (CopyIconBitmap(d.Icon, *imIcon->Picture())) {
+    if (iconCopied) {
       lblNoIicon->SetCaption(L"");
     } else {
       lblNoIicon->SetCaption(keyImageCaption_);
@@ -378,7 +384,7 @@ void TFrameStackInfo::Fill(const TStackDescription& d) {
     platform::DeleteBitmap(d.Icon);
   } else if (d.Icon) {
     // A bitmap whose rows cannot all be read is refused; the tile keeps its "No Icon".
-    if (CopyIconBitmap(d.Icon, *imIcon->Picture())) lblNoIicon->SetCaption(L"");
+    if (iconCopied) lblNoIicon->SetCaption(L"");
     platform::DeleteBitmap(d.Icon);
   }
   Repaint();
