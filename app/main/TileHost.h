@@ -52,7 +52,8 @@ class TVistrelTileHost : public ORN_browser::iTILE_HOST {
     if (OnStackWindowMade) OnStackWindowMade(window->Frame());
     return window;
   }
-  // The hanging-protocol settings' StackInitialization flag, read afresh by every tile.
+  // The hanging-protocol settings' StackInitialization flag, read afresh for every set of tiles made
+  // together and every tile added later.
   bool StackInitialization() override { return orn_ini::TsgHangingProtocolIni().GetStackInitialization(); }
 
   bool HasClientArea() override { return Area != nullptr; }

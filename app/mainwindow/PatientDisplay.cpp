@@ -253,7 +253,9 @@ void TFormApplication::AddNextStudyBox() {
   // A box without stacks has no tile to show: the message line says why it stays empty.
   if (stackCount == 0) FMessagePanel->SetMessage(NoStackMessage(title, *study));
   AddedStudyBoxes.push_back(studyIndex);
-  pnlLeft->Repaint();
+  // Painted by the message loop, which runs between two boxes; after the last one the first
+  // stacks open before it paints.
+  pnlLeft->Invalidate();
 
   // After the last box the listing is complete at once, not a tick later: the first stacks
   // wait for no timer.

@@ -479,7 +479,9 @@ void TFrameStudyBox::tbOpenCollapsClick(TObject*) {
   const bool minimized = host_ && host_->IsMinimizeToIconsDown && host_->IsMinimizeToIconsDown();
   if (!tilesBuilt_ && tbOpenCollaps->Down()) StartTileBuilding();
   ShowDesk(tbOpenCollaps->Down());
-  Repaint();
+  // Painted when the message loop next runs, at the panel width set below: a paint forced here
+  // drew every tile now shown at the old width, before the first stack window was made.
+  Invalidate();
   if (host_ && host_->SetStudiesPanelWidth) host_->SetStudiesPanelWidth(minimized);
 }
 

@@ -62,43 +62,69 @@ std::wstring Widen(const std::string& text) { return platform::Utf8ToWide(text);
 
 }  // namespace
 
-TFrameStackInfo::TFrameStackInfo(TComponent* owner) : TFrame(owner) {
+TFrameStackInfo::TFrameStackInfo(TComponent* owner)
+    : TFrameStackInfo(owner, TileHost() && TileHost()->StackInitialization()) {}
+
+TFrameStackInfo::TFrameStackInfo(TComponent* owner, bool stackInitialisation) : TFrame(owner) {
   BuildForm();
-  stackInitialisation_ = TileHost() && TileHost()->StackInitialization();
+  stackInitialisation_ = stackInitialisation;
   placementAsked_ = false;
-  ownHandle_ = Handle();
   WindowProc = [this](uint32_t m, platform::WParam w, platform::LParam l) { return Dispatch(m, w, l); };
   initOrder_ = std::make_unique<TsgEngineInitOrder>(*this, asynchronous_, gaugeVisible_);
   ApplyHostLook();
   UpdateLossyMark();
+}
 
-  dragPicture = std::make_unique<app::TfrmDragDrop>(nullptr);
-  infoStrip = std::make_unique<app::TfrmInfoToolbar>(nullptr);
-  infoStrip->cbLossyMode->SetEnabled(ORN_image::TgbStackEngineProcess::SessionNumber() != ~uint64_t(0));
-  if (TileHost()) infoStrip->Scale(TileHost()->GuiResources().Scale);
-  infoStrip->sbFreeMatrix->OnClick = [this](TObject* s) { OnStripFreeMatrixClick(s); };
-  infoStrip->cbLossyMode->OnClick = [this](TObject* s) { StripLossyClick(s); };
-  infoStrip->pnlTools->OnClick = [this](TObject* s) { lblMouseScreenClick(s); };
-  infoStrip->UpdateLossyHint();
-  infoStrip->SetWidth(imIcon->Width());
-  infoStrip->keepOpen = [](void* self, TPoint p) { return static_cast<TFrameStackInfo*>(self)->StripContainsPoint(p); };
-  infoStrip->keepOpenData = this;
+platform::WindowHandle TFrameStackInfo::OwnHandle() {
+  // A tile on its way out makes no window any more.
+  if (!ownHandle_ && *alive_) ownHandle_ = Handle();
+  return ownHandle_;
+}
+
+app::TfrmDragDrop& TFrameStackInfo::DragPicture() {
+  if (!dragPicture_) dragPicture_ = std::make_unique<app::TfrmDragDrop>(nullptr);
+  return *dragPicture_;
+}
+
+app::TfrmInfoToolbar& TFrameStackInfo::InfoStrip() {
+  if (infoStrip_) return *infoStrip_;
+  // Made at the first hover (or lossy request): with the tile's scale, the record's colours
+  // and glyphs, and the tile's lossy mode.
+  infoStrip_ = std::make_unique<app::TfrmInfoToolbar>(nullptr);
+  app::TfrmInfoToolbar& strip = *infoStrip_;
+  strip.cbLossyMode->SetEnabled(ORN_image::TgbStackEngineProcess::SessionNumber() != ~uint64_t(0));
+  if (TileHost()) strip.Scale(TileHost()->GuiResources().Scale);
+  strip.sbFreeMatrix->OnClick = [this](TObject* s) { OnStripFreeMatrixClick(s); };
+  strip.pnlTools->OnClick = [this](TObject* s) { lblMouseScreenClick(s); };
+  strip.UpdateLossyHint();
+  strip.SetWidth(imIcon->Width());
+  strip.keepOpen = [](void* self, TPoint p) { return static_cast<TFrameStackInfo*>(self)->StripContainsPoint(p); };
+  strip.keepOpenData = this;
+  if (record_) {
+    app::TStartupResources resources(record_);
+    strip.ApplyGuiResources(&resources);
+  }
+  UpdateLossyMark();
+  strip.cbLossyMode->OnClick = [this](TObject* s) { StripLossyClick(s); };
+  return strip;
 }
 
 TFrameStackInfo::~TFrameStackInfo() {
   *alive_ = false;
   ClearClosures();
-  infoStrip->sbFreeMatrix->OnClick = nullptr;
-  infoStrip->cbLossyMode->OnClick = nullptr;
-  infoStrip->pnlTools->OnClick = nullptr;
-  infoStrip->keepOpen = nullptr;
+  if (infoStrip_) {
+    infoStrip_->sbFreeMatrix->OnClick = nullptr;
+    infoStrip_->cbLossyMode->OnClick = nullptr;
+    infoStrip_->pnlTools->OnClick = nullptr;
+    infoStrip_->keepOpen = nullptr;
+  }
   // The engine goes first, so its watcher can no longer post to this tile.
   engine_.SetExitCallback(nullptr);
   engine_.Stop();
   initOrder_->Release();
   WindowProc = nullptr;
-  infoStrip.reset();
-  dragPicture.reset();
+  infoStrip_.reset();
+  dragPicture_.reset();
   stackWindow_.reset();
 }
 
@@ -121,7 +147,7 @@ void TFrameStackInfo::BuildForm() {
   imIcon->SetParent(this);
   imIcon->SetBounds(7, 7, 128, 128);
   imIcon->Stretch = true;
-  imIcon->Picture()->SetSize(128, 128);
+  // The picture gets its 128 x 128 when the tile is filled: a tile is shown only then.
   shapeInfo = MakeShape(this, "shapeInfo", 141, 5, 265, 132, clWhite);
   shapeInfo->Anchors = akLeft | akTop | akRight;
 
@@ -247,25 +273,47 @@ void TFrameStackInfo::ApplyHostLook() {
   lblNoIicon->FontChanged();
 }
 
-void TFrameStackInfo::ApplyGuiResources(TResourceInitialization* record) {
-  record_ = record;
-  if (!record) return;
+TTileResources ReadTileResources(TResourceInitialization* record) {
+  TTileResources r;
+  if (!record) return r;
   const std::wstring text = record->GetText(L"GUI_STRINGS");
   app::TsgPropertiesPage page;
   if (!text.empty() && page.Init(text, -1) && !page.PopErrorFlag()) {
-    auto take = [&page](const wchar_t* key, const std::wstring& fallback) {
-      return page.SeekChild(key) ? page.GetChildAttribute<std::wstring>(L"value", fallback, -1) : fallback;
+    r.PageRead = true;
+    auto take = [&page](const wchar_t* key, std::wstring& value) {
+      if (page.SeekChild(key)) value = page.GetChildAttribute<std::wstring>(L"value", value, -1);
     };
-    lblLossy->SetCaption(take(L"lossy_caption", L"LOSSY"));
-    keyImageCaption_ = take(L"noicon_caption", keyImageCaption_);
-    saveErrorText_ = take(L"msgSaveError", saveErrorText_);
-    engineDiedQuestion_ = take(L"msgEngineError", engineDiedQuestion_);
-    errorCaption_ = take(L"msgErrorCaption", errorCaption_);
+    take(L"lossy_caption", r.LossyCaption);
+    take(L"noicon_caption", r.KeyImageCaption);
+    take(L"msgSaveError", r.SaveError);
+    take(L"msgEngineError", r.EngineDiedQuestion);
+    take(L"msgErrorCaption", r.ErrorCaption);
   }
-  app::TStartupResources resources(record);
-  infoStrip->ApplyGuiResources(&resources);
-  SetInitModes(record->GetGuiDefaultBool(L"PixtraneAsynchronousMode", true),
-               record->GetGuiDefaultBool(L"StackInitProgressBarVisible", true));
+  r.Asynchronous = record->GetGuiDefaultBool(L"PixtraneAsynchronousMode", true);
+  r.GaugeVisible = record->GetGuiDefaultBool(L"StackInitProgressBarVisible", true);
+  return r;
+}
+
+void TFrameStackInfo::ApplyGuiResources(TResourceInitialization* record) {
+  ApplyGuiResources(record, ReadTileResources(record));
+}
+
+void TFrameStackInfo::ApplyGuiResources(TResourceInitialization* record, const TTileResources& resources) {
+  record_ = record;
+  if (!record) return;
+  if (resources.PageRead) {
+    lblLossy->SetCaption(resources.LossyCaption);
+    keyImageCaption_ = resources.KeyImageCaption;
+    saveErrorText_ = resources.SaveError;
+    engineDiedQuestion_ = resources.EngineDiedQuestion;
+    errorCaption_ = resources.ErrorCaption;
+  }
+  // A strip not made yet takes the record when it is.
+  if (infoStrip_) {
+    app::TStartupResources startup(record);
+    infoStrip_->ApplyGuiResources(&startup);
+  }
+  SetInitModes(resources.Asynchronous, resources.GaugeVisible);
 }
 
 void TFrameStackInfo::SetInitModes(bool asynchronous, bool gaugeVisible) {
@@ -290,11 +338,18 @@ void TFrameStackInfo::SetTextColor(TColor color) {
 }
 
 void TFrameStackInfo::Fill(const TStackDescription& d) {
-  TCanvas* canvas = imIcon->Picture()->Canvas();
+  TBitmap& picture = *imIcon->Picture();
+  TCanvas* canvas = picture.Canvas();
   const TColor iconBackground = HostColor(L"cBackgraund", canvas->Brush.Color);
   canvas->Brush.Color = iconBackground;
   canvas->Brush.Style = bsSolid;
-  canvas->FillRect(Rect(0, 0, imIcon->Picture()->Width(), imIcon->Picture()->Height()));
+  // An icon that can be read replaces the whole picture; without one the picture is the
+  // background (128 x 128 on the first fill).
+  const bool iconCopied = d.Icon && CopyIconBitmap(d.Icon, picture);
+  if (!iconCopied) {
+    if (picture.Width() == 0) picture.SetSize(128, 128);
+    canvas->FillRect(Rect(0, 0, picture.Width(), picture.Height()));
+  }
 
   auto setLine = [this](TLabel* label, const std::wstring& text) {
     label->SetCaption(text);
@@ -317,7 +372,7 @@ void TFrameStackInfo::Fill(const TStackDescription& d) {
     keyImageTile_ = true;
     transientKeyImages_ = CountTransientKeyImages();
     // The picture of the first key image; the caption only where there is none.
-    if (CopyIconBitmap(d.Icon, *imIcon->Picture())) {
+    if (iconCopied) {
       lblNoIicon->SetCaption(L"");
     } else {
       lblNoIicon->SetCaption(keyImageCaption_);
@@ -329,7 +384,7 @@ void TFrameStackInfo::Fill(const TStackDescription& d) {
     platform::DeleteBitmap(d.Icon);
   } else if (d.Icon) {
     // A bitmap whose rows cannot all be read is refused; the tile keeps its "No Icon".
-    if (CopyIconBitmap(d.Icon, *imIcon->Picture())) lblNoIicon->SetCaption(L"");
+    if (iconCopied) lblNoIicon->SetCaption(L"");
     platform::DeleteBitmap(d.Icon);
   }
   Repaint();
@@ -365,7 +420,7 @@ void TFrameStackInfo::Hide(bool detach) {
   shown_ = false;
   Unselect(detach);
   if (detach && stackWindow_)
-    platform::PostMessage(stackWindow_->Handle(), tile_msg::kHide, platform::WParam(ownHandle_), 0);
+    platform::PostMessage(stackWindow_->Handle(), tile_msg::kHide, platform::WParam(OwnHandle()), 0);
   CGaugeInit->Hide();
   SetViewChecked(false);
   shapeInfo->SetColor(HostColor(L"cDefault", shapeInfo->Color()));
@@ -396,7 +451,7 @@ void TFrameStackInfo::Select(bool notify) {
   selected_ = true;
   if (OnTileSelected) OnTileSelected(this, notify);
   if (notify && stackWindow_)
-    platform::SendMessage(stackWindow_->Handle(), tile_msg::kSelect, platform::WParam(ownHandle_), 0);
+    platform::SendMessage(stackWindow_->Handle(), tile_msg::kSelect, platform::WParam(OwnHandle()), 0);
 }
 
 void TFrameStackInfo::Unselect(bool notify) {
@@ -405,12 +460,12 @@ void TFrameStackInfo::Unselect(bool notify) {
   SetTextColor(kUnselectedText);
   selected_ = false;
   if (notify && stackWindow_)
-    platform::SendMessage(stackWindow_->Handle(), tile_msg::kUnselect, platform::WParam(ownHandle_), 0);
+    platform::SendMessage(stackWindow_->Handle(), tile_msg::kUnselect, platform::WParam(OwnHandle()), 0);
 }
 
 void TFrameStackInfo::NotifyActivation(bool activate) {
   if (!stackWindow_) return;
-  platform::SendMessage(ownHandle_, activate ? tile_msg::kSelect : tile_msg::kUnselect,
+  platform::SendMessage(OwnHandle(), activate ? tile_msg::kSelect : tile_msg::kUnselect,
                         platform::WParam(stackWindow_->Handle()), 1);
 }
 
@@ -451,7 +506,7 @@ bool TFrameStackInfo::CreateWindowFor(int cell) {
   if (!stackWindow_) {
     iTILE_HOST* host = TileHost();
     if (!host) return false;
-    stackWindow_ = host->CreateStackWindow(cell, ownHandle_);
+    stackWindow_ = host->CreateStackWindow(cell, OwnHandle());
     if (!stackWindow_) return false;
     InstallRequests(stackWindow_.get());
     stackWindow_->SetKeyImageSeries(keyImageTile_);
@@ -480,8 +535,8 @@ void TFrameStackInfo::InstallRequests(iTILE_STACK_WINDOW* window) {
     return OnImageFileRequest && OnImageFileRequest(study_, series_, stack_, index, text, file);
   };
   r.StackLossy = [this](bool lossy) {
-    infoStrip->cbLossyMode->SetDown(lossy);
-    StripLossyClick(infoStrip->cbLossyMode);
+    InfoStrip().cbLossyMode->SetDown(lossy);
+    StripLossyClick(InfoStrip().cbLossyMode);
     return true;
   };
   r.StudyLossy = [this](bool lossy) { return OnStudyLossyRequest ? OnStudyLossyRequest(lossy) : 0; };
@@ -524,7 +579,7 @@ bool TFrameStackInfo::StartEngine(bool waitForHandOver) {
     return false;
   // The callback is installed again before every start: a stop clears it, and an engine that
   // ends by itself must always be reported.
-  const platform::WindowHandle tile = ownHandle_;
+  const platform::WindowHandle tile = OwnHandle();
   engine_.SetExitCallback([tile](bool stopped) {
     if (!stopped) platform::PostMessage(tile, tile_msg::kEngineDied, 0, 0);
   });
@@ -589,21 +644,21 @@ void TFrameStackInfo::SetLossy(int mode) {
 }
 
 void TFrameStackInfo::UpdateLossyMark() {
-  if (infoStrip) {
-    auto handler = std::move(infoStrip->cbLossyMode->OnClick);
-    infoStrip->cbLossyMode->OnClick = nullptr;
-    infoStrip->cbLossyMode->SetDown(lossyWanted_);
-    infoStrip->cbLossyMode->OnClick = std::move(handler);
-    infoStrip->UpdateLossyHint();
+  if (infoStrip_) {
+    auto handler = std::move(infoStrip_->cbLossyMode->OnClick);
+    infoStrip_->cbLossyMode->OnClick = nullptr;
+    infoStrip_->cbLossyMode->SetDown(lossyWanted_);
+    infoStrip_->cbLossyMode->OnClick = std::move(handler);
+    infoStrip_->UpdateLossyHint();
   }
   lblLossy->SetVisible(lossyWanted_);
 }
 
 void TFrameStackInfo::StripLossyClick(TObject*) {
-  lossyWanted_ = infoStrip->cbLossyMode->Down();
+  lossyWanted_ = InfoStrip().cbLossyMode->Down();
   if (lossyWanted_ != lossyApplied_ && engine_.IsRunning()) RestartEngine();
   UpdateLossyMark();
-  infoStrip->UpdateLossyHint();
+  InfoStrip().UpdateLossyHint();
 }
 
 int TFrameStackInfo::CountTransientKeyImages() {

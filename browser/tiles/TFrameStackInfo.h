@@ -58,6 +58,22 @@ struct TStackDescription {
 // `text`, or black or white where `text` would hardly stand out on `panel`.
 TColor ReadableTextColor(TColor text, TColor panel);
 
+// What a tile takes from the start-up record: the texts of its GUI_STRINGS page (the design's
+// text for one the page lacks) and the engines' initialisation modes. A tile set reads them
+// once for all its tiles.
+struct TTileResources {
+  bool PageRead = false;  // without a readable page the tile keeps the texts it has
+  std::wstring LossyCaption = L"LOSSY";
+  std::wstring KeyImageCaption = L"Key Images";
+  std::wstring SaveError = L"The saving process cannot be initialized.";
+  std::wstring EngineDiedQuestion =
+      L"An image engine process was terminated for unrecoverable error.\nShall it be reinitialized?";
+  std::wstring ErrorCaption = L"Error";
+  bool Asynchronous = true;  // [GUI_DEFAULTS] PixtraneAsynchronousMode
+  bool GaugeVisible = true;  // [GUI_DEFAULTS] StackInitProgressBarVisible
+};
+TTileResources ReadTileResources(TResourceInitialization* record);
+
 class TFrameStackInfo : public TFrame, public iINIT_ORDER_TILE, public iSUPERVISED_STACK {
  public:
   static constexpr int kDesignWidth = 411;
@@ -67,11 +83,15 @@ class TFrameStackInfo : public TFrame, public iINIT_ORDER_TILE, public iSUPERVIS
   static constexpr uint32_t kEngineWaitTimeoutMs = 30000;
   static inline const std::wstring kKeyImageProtocol = L"Key Image Series";
 
+  // The stack initialisation flag is the host's (read now) or, for the tiles a set makes at
+  // once, the one the set read for all of them.
   explicit TFrameStackInfo(TComponent* owner);
+  TFrameStackInfo(TComponent* owner, bool stackInitialisation);
   ~TFrameStackInfo() override;
 
   // ---- set-up ----
   void ApplyGuiResources(TResourceInitialization* record);
+  void ApplyGuiResources(TResourceInitialization* record, const TTileResources& resources);
   void Fill(const TStackDescription& description);
   // [GUI_DEFAULTS] PixtraneAsynchronousMode and StackInitProgressBarVisible, as
   // ApplyGuiResources reads them.
@@ -162,8 +182,9 @@ class TFrameStackInfo : public TFrame, public iINIT_ORDER_TILE, public iSUPERVIS
 
   // iINIT_ORDER_TILE
   platform::WindowHandle EngineWindow() override;
-  platform::WindowHandle TileWindow() override { return ownHandle_; }
-  platform::WindowHandle OwnHandle() const { return ownHandle_; }
+  platform::WindowHandle TileWindow() override { return OwnHandle(); }
+  // The tile's own window, made when first asked for (a tile never opened needs none).
+  platform::WindowHandle OwnHandle();
 
   // ---- closures, installed by the owner; an empty one is skipped ----
   std::function<void(TFrameStackInfo* tile, bool notify)> OnTileSelected;
@@ -204,8 +225,10 @@ class TFrameStackInfo : public TFrame, public iINIT_ORDER_TILE, public iSUPERVIS
   TPanel* infPanel;
   TLabel *lblSeriesNum, *lblNumOfImages, *lblProtocol, *lblDateTime, *lblModality, *lblPartOfBody, *lblDescription;
   TLabel* lblPanelMouseScreen;
-  std::unique_ptr<app::TfrmDragDrop> dragPicture;
-  std::unique_ptr<app::TfrmInfoToolbar> infoStrip;
+  // The drag picture and the hover strip are forms of their own, made when first needed.
+  app::TfrmDragDrop& DragPicture();
+  app::TfrmInfoToolbar& InfoStrip();
+  bool HasInfoStrip() const { return infoStrip_ != nullptr; }
 
  private:
   void BuildForm();
@@ -229,11 +252,10 @@ class TFrameStackInfo : public TFrame, public iINIT_ORDER_TILE, public iSUPERVIS
 
   bool lossyWanted_ = false;
   bool lossyApplied_ = false;
-  std::wstring keyImageCaption_ = L"Key Images";
-  std::wstring engineDiedQuestion_ =
-      L"An image engine process was terminated for unrecoverable error.\nShall it be reinitialized?";
-  std::wstring saveErrorText_ = L"The saving process cannot be initialized.";
-  std::wstring errorCaption_ = L"Error";
+  std::wstring keyImageCaption_ = TTileResources{}.KeyImageCaption;
+  std::wstring engineDiedQuestion_ = TTileResources{}.EngineDiedQuestion;
+  std::wstring saveErrorText_ = TTileResources{}.SaveError;
+  std::wstring errorCaption_ = TTileResources{}.ErrorCaption;
   bool usable_ = false;
   bool shown_ = false;
   bool selected_ = false;
@@ -253,6 +275,8 @@ class TFrameStackInfo : public TFrame, public iINIT_ORDER_TILE, public iSUPERVIS
   bool placementAsked_ = false;
   TColor textColor_ = clBlack;
   platform::WindowHandle ownHandle_ = 0;
+  std::unique_ptr<app::TfrmDragDrop> dragPicture_;
+  std::unique_ptr<app::TfrmInfoToolbar> infoStrip_;
   std::unique_ptr<TsgEngineInitOrder> initOrder_;
   // Cleared by the destructor, so a wait running inside the tile's message loop notices.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

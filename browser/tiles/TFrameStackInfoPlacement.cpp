@@ -89,7 +89,7 @@ void TFrameStackInfo::PlaceInFreeMatrixCell(int x, int y, bool headerVisible) {
 }
 
 void TFrameStackInfo::OnStripFreeMatrixClick(TObject*) {
-  PlaceInFreeMatrixCell(infoStrip->Left(), infoStrip->Top() + infoStrip->Height(), false);
+  PlaceInFreeMatrixCell(InfoStrip().Left(), InfoStrip().Top() + InfoStrip().Height(), false);
 }
 
 void TFrameStackInfo::lblPanelMouseScreenContextPopup(TObject* sender, const TPoint& mouse, bool& handled) {
@@ -118,12 +118,13 @@ void TFrameStackInfo::lblMouseScreenMouseMove(TObject* sender, TShiftState shift
     if (!dragging_) return;
     const TPoint p = ToScreen(sender, x, y);
     if (iTILE_HOST* host = TileHost()) host->CellIndexAtScreenPoint(p.x, p.y, false);
-    dragPicture->SetLeft(p.x);
-    dragPicture->SetTop(p.y);
-    if (!dragPicture->Visible()) {
-      dragPicture->SetImage(imIcon->Width(), imIcon->Height(), imIcon->Picture());
-      dragPicture->SetCellIndex(shown_ && stackWindow_ ? stackWindow_->CellIndex() : -1);
-      dragPicture->Show();
+    app::TfrmDragDrop& picture = DragPicture();
+    picture.SetLeft(p.x);
+    picture.SetTop(p.y);
+    if (!picture.Visible()) {
+      picture.SetImage(imIcon->Width(), imIcon->Height(), imIcon->Picture());
+      picture.SetCellIndex(shown_ && stackWindow_ ? stackWindow_->CellIndex() : -1);
+      picture.Show();
     }
     return;
   }
@@ -133,14 +134,15 @@ void TFrameStackInfo::lblMouseScreenMouseMove(TObject* sender, TShiftState shift
   // across the info panel it covered the series-description line.
   TWinControl* parent = Parent();
   TWinControl* grandparent = parent ? parent->Parent() : nullptr;
-  if (!grandparent || !infoStrip) return;
+  if (!grandparent) return;
+  app::TfrmInfoToolbar& strip = InfoStrip();
   const TPoint origin = grandparent->ClientToScreen(TPoint{0, 0});
   const int bandTop = origin.y;
   const int bandBottom = origin.y + grandparent->ClientHeight();
-  const int stripRow = imIcon->Top() + imIcon->Height() - infoStrip->Height();
+  const int stripRow = imIcon->Top() + imIcon->Height() - strip.Height();
   const TPoint point = ClientToScreen(TPoint{imIcon->Left(), stripRow});
-  if (point.y > bandTop && point.y + infoStrip->Height() < bandBottom)
-    infoStrip->ShowAt(point.x, point.y, StripOpacity(y, stripRow), imIcon->Width());
+  if (point.y > bandTop && point.y + strip.Height() < bandBottom)
+    strip.ShowAt(point.x, point.y, StripOpacity(y, stripRow), imIcon->Width());
 }
 
 double TFrameStackInfo::StripOpacity(int mouseY, int stripRow) {
@@ -153,15 +155,16 @@ void TFrameStackInfo::lblMouseScreenMouseUp(TObject* sender, TMouseButton, TShif
   const TPoint p = ToScreen(sender, x, y);
   iTILE_HOST* host = TileHost();
   const int target = host ? host->CellIndexAtScreenPoint(p.x, p.y, true) : -1;
-  if (target >= 0 && dragPicture->Visible()) {
+  const bool pictureShown = dragPicture_ && dragPicture_->Visible();
+  if (target >= 0 && pictureShown) {
     if (shown_) {
-      if (dragPicture->GetCellIndex() >= 0) MoveCell(dragPicture->GetCellIndex(), target);
+      if (dragPicture_->GetCellIndex() >= 0) MoveCell(dragPicture_->GetCellIndex(), target);
     } else {
       OpenInCell(target, true);
     }
   }
   dragging_ = false;
-  if (dragPicture->Visible()) dragPicture->Hide();
+  if (dragPicture_ && dragPicture_->Visible()) dragPicture_->Hide();
 }
 
 bool TFrameStackInfo::StripContainsPoint(const TPoint& screenPoint) {

@@ -20,8 +20,10 @@ double Scale() {
 
 TFrameStackInfoSet::TFrameStackInfoSet(TComponent* owner, int count) : TFrame(owner) {
   SetName("FrameStackInfoSet");
+  // The tiles made together read the hanging-protocol settings once.
+  const bool stackInitialisation = count > 0 && TileHost() && TileHost()->StackInitialization();
   for (int i = 0; i < count; ++i) {
-    TFrameStackInfo* tile = CreateTile();
+    TFrameStackInfo* tile = CreateTile(stackInitialisation);
     tile->SetVisible(false);
     tile->SetParent(this);
     tiles_.emplace_back(tile);
@@ -46,8 +48,8 @@ int TFrameStackInfoSet::GetFullHeight() const {
   return static_cast<int>(static_cast<double>(tiles_.size()) * TFrameStackInfo::kDesignHeight * Scale());
 }
 
-TFrameStackInfo* TFrameStackInfoSet::CreateTile() {
-  auto* tile = new TFrameStackInfo(nullptr);
+TFrameStackInfo* TFrameStackInfoSet::CreateTile(bool stackInitialisation) {
+  auto* tile = new TFrameStackInfo(nullptr, stackInitialisation);
   InstallForwarders(tile);
   baseWidth_ = std::max(baseWidth_, tile->GetBaseWidth());
   return tile;
@@ -127,7 +129,7 @@ TFrameStackInfo* TFrameStackInfoSet::InsertStack(int position, const TStackDescr
     platform::DeleteBitmap(description.Icon);  // the set was handed it
     return nullptr;
   }
-  TFrameStackInfo* tile = CreateTile();
+  TFrameStackInfo* tile = CreateTile(TileHost() && TileHost()->StackInitialization());
   tile->ApplyGuiResources(resources_);
   tile->Fill(description);
   tile->SetVisible(true);
@@ -179,7 +181,8 @@ void TFrameStackInfoSet::SetAllShown(bool shown) {
 
 void TFrameStackInfoSet::ApplyGuiResources(TResourceInitialization* record) {
   resources_ = record;
-  for (auto& tile : tiles_) tile->ApplyGuiResources(record);
+  const TTileResources read = ReadTileResources(record);
+  for (auto& tile : tiles_) tile->ApplyGuiResources(record, read);
 }
 
 TFrameStackInfo* TFrameStackInfoSet::Tile(int index) const {

@@ -81,7 +81,7 @@ class TFrameStackInfoSet : public TFrame {
   decltype(TFrameStackInfo::OnPlaceStack) OnPlaceStack;
 
  private:
-  TFrameStackInfo* CreateTile();
+  TFrameStackInfo* CreateTile(bool stackInitialisation);
   void InstallForwarders(TFrameStackInfo* tile);
   void LayOutTiles();
   void RemoveAt(size_t index);

@@ -79,9 +79,17 @@ picture="700x750+540+130"  # the picture of a stack shown alone in the client ar
 # The first study box open and its first tile clicked: its stack shows its picture in the client
 # area. Works whether the program already showed the stack at start (a click on a shown tile
 # only selects it) or not.
+tile_icon_shown() { above "$(deviation "$1" 100x90+50+150)" 0.15; }
 step_show_first_stack() {
-  local s
-  s=$(shot before_tile)
+  local s i selected=0
+  # After the navigator's Ok the program opens the first study itself, and the open box is
+  # painted once its stack window is made: a box still seen closed then would be closed again
+  # by the click meant to open it. So a start that selects a tile is waited for first.
+  for i in $(seq 1 50); do
+    grep -q "^tile selected: " "$log" && { selected=1; break; }
+    sleep 0.1
+  done
+  if [ "$selected" = 1 ]; then s=$(wait_shot before_tile 10 tile_icon_shown); else s=$(shot before_tile); fi
   # A closed box shows no icon where its first tile would be: open it with a click on its title.
   above "$(deviation "$s" 100x90+50+150)" 0.15 || { click_at $first_box_title; sleep 4; }
   s=$(shot tiles)

@@ -328,8 +328,8 @@ TEST_F(StackTile, LossyModeRestartsTheEngineWhenItsModeDiffers) {
   // The strip's button restarts a running engine even while hidden.
   tile->Hide(true);
   const uint32_t third = EnginePid();
-  tile->infoStrip->cbLossyMode->SetEnabled(true);
-  tile->infoStrip->cbLossyMode->Click();
+  tile->InfoStrip().cbLossyMode->SetEnabled(true);
+  tile->InfoStrip().cbLossyMode->Click();
   EXPECT_TRUE(tile->IsLossyWanted());
   EXPECT_TRUE(tile->IsLossyApplied());
   EXPECT_NE(EnginePid(), third);
@@ -529,11 +529,11 @@ TEST_F(StackTile, DraggingTheIconOntoACellOpensOrMovesTheStack) {
   tile->lblMouseScreenMouseDown(surface, mbLeft, ssLeft, 5, 5);
   EXPECT_TRUE(tile->IsDragging());
   tile->lblMouseScreenMouseMove(surface, ssLeft, 8, 8);
-  EXPECT_TRUE(tile->dragPicture->Visible());
-  EXPECT_EQ(tile->dragPicture->GetCellIndex(), -1);
+  EXPECT_TRUE(tile->DragPicture().Visible());
+  EXPECT_EQ(tile->DragPicture().GetCellIndex(), -1);
   tile->lblMouseScreenMouseUp(surface, mbLeft, 0, 8, 8);
   EXPECT_FALSE(tile->IsDragging());
-  EXPECT_FALSE(tile->dragPicture->Visible());
+  EXPECT_FALSE(tile->DragPicture().Visible());
   ASSERT_TRUE(tile->IsShown());
   EXPECT_EQ(Window()->CellIndex(), 2);
 
@@ -541,7 +541,7 @@ TEST_F(StackTile, DraggingTheIconOntoACellOpensOrMovesTheStack) {
   host->dropCell = 0;
   tile->lblMouseScreenMouseDown(surface, mbLeft, ssLeft, 5, 5);
   tile->lblMouseScreenMouseMove(surface, ssLeft, 9, 9);
-  EXPECT_EQ(tile->dragPicture->GetCellIndex(), 2);
+  EXPECT_EQ(tile->DragPicture().GetCellIndex(), 2);
   tile->lblMouseScreenMouseUp(surface, mbLeft, 0, 9, 9);
   EXPECT_EQ(Window()->CellIndex(), 0);
 
@@ -574,9 +574,9 @@ TEST_F(StackTile, TheHoverStripLeavesTheDescriptionLinesUncovered) {
   };
   for (int y : {20, 90, 130}) {
     tile->lblMouseScreenMouseMove(tile->lblMouseScreen, 0, 30, y);
-    ASSERT_TRUE(tile->infoStrip->Visible()) << y;
-    const TRect strip{tile->infoStrip->Left(), tile->infoStrip->Top(),
-                      tile->infoStrip->Left() + tile->infoStrip->Width(), tile->infoStrip->Top() + tile->infoStrip->Height()};
+    ASSERT_TRUE(tile->InfoStrip().Visible()) << y;
+    const TRect strip{tile->InfoStrip().Left(), tile->InfoStrip().Top(),
+                      tile->InfoStrip().Left() + tile->InfoStrip().Width(), tile->InfoStrip().Top() + tile->InfoStrip().Height()};
     const TRect icon = screenRect(tile->imIcon);
     EXPECT_GE(strip.Left, icon.Left) << y;
     EXPECT_LE(strip.Right, icon.Right) << y;
@@ -588,7 +588,7 @@ TEST_F(StackTile, TheHoverStripLeavesTheDescriptionLinesUncovered) {
       EXPECT_FALSE(overlaps) << line->Name() << " at mouse row " << y;
     }
   }
-  tile->infoStrip->Hide();
+  tile->InfoStrip().Hide();
   tile->SetParent(nullptr);
 }
 

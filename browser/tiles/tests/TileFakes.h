@@ -114,7 +114,10 @@ class FakeHost : public iTILE_HOST {
     created.push_back(w.get());
     return w;
   }
-  bool StackInitialization() override { return stackInitialisation; }
+  bool StackInitialization() override {
+    ++stackInitialisationReads;
+    return stackInitialisation;
+  }
   bool HasClientArea() override { return clientArea; }
   int ClientColumns() override { return clientArea ? 2 : 0; }
   int ClientRows() override { return clientArea ? static_cast<int>(cells_.size()) / 2 : 0; }
@@ -172,6 +175,7 @@ class FakeHost : public iTILE_HOST {
   double scale = 1.0;
   const app::TvsColors* colors = nullptr;
   bool stackInitialisation = false;
+  int stackInitialisationReads = 0;
   bool clientArea = true;
   bool refusePlacement = false;
   int maximized = -1;

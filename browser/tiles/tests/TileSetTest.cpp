@@ -7,6 +7,7 @@
 
 #include "browser/tiles/TFrameStackInfoSet.h"
 #include "browser/tiles/tests/TileFakes.h"
+#include "gui/startup/tests/PagesRecord.h"
 
 using namespace ORN_browser;
 using namespace tile_tests;
@@ -155,4 +156,49 @@ TEST_F(TileSet, ForwardersPassCallsOnAndAnswerNoWithoutAClosure) {
   // The placeholder tiles are hidden and empty until the study box fills them.
   EXPECT_FALSE(tile->Visible());
   EXPECT_FALSE(tile->IsUsable());
+}
+
+// The tiles a set makes together share one reading of the hanging-protocol settings and of the
+// start-up record, and each tile ends up as if it had read them itself: also one inserted later,
+// and the hover strip, which is made only when first needed.
+TEST_F(TileSet, TilesMadeTogetherTakeTheSettingsReadOnce) {
+  host.stackInitialisation = true;
+  TFrameStackInfoSet set(nullptr, 3);
+  EXPECT_EQ(host.stackInitialisationReads, 1);
+  const std::wstring strings = app::test::Page(
+      L"GUI_STRINGS", L"<lossy_caption value=\"VERLUST\"/><noicon_caption value=\"Schluesselbilder\"/>"
+                      L"<msgEngineError value=\"Neu starten?\"/>");
+  app::test::PagesRecord record({{L"GUI_STRINGS", strings}});
+  set.ApplyGuiResources(&record);
+  set.InsertStack(1, Stack(7));
+  EXPECT_EQ(host.stackInitialisationReads, 2);
+
+  int placements = 0;
+  set.OnPlaceStack = [&](int, int, int) {
+    ++placements;
+    return true;
+  };
+  for (int i = 0; i < set.Count(); ++i) {
+    TFrameStackInfo* tile = set.Tile(i);
+    if (i != 1) tile->Fill(Stack(i));
+    SCOPED_TRACE(i);
+    EXPECT_EQ(tile->lblLossy->Caption(), L"VERLUST");
+    EXPECT_EQ(tile->KeyImageCaption(), L"Schluesselbilder");
+    EXPECT_EQ(tile->EngineDiedQuestion(), L"Neu starten?");
+    EXPECT_TRUE(tile->AsynchronousMode());
+    EXPECT_TRUE(tile->GaugeVisibleSetting());
+    // The stack initialisation flag: the first click asks for the placement.
+    tile->lblMouseScreenClick(nullptr);
+    EXPECT_TRUE(tile->PlacementAsked());
+    EXPECT_EQ(placements, i + 1);
+
+    // The strip made now shows the tile's lossy mode, chosen before it existed.
+    tile->SetLossy(i % 2);
+    EXPECT_FALSE(tile->HasInfoStrip());
+    EXPECT_EQ(tile->InfoStrip().cbLossyMode->Down(), i % 2 == 1);
+    EXPECT_EQ(tile->InfoStrip().cbLossyMode->Hint(), i % 2 == 1 ? L"set lossless mode" : L"set lossy mode");
+    EXPECT_EQ(tile->InfoStrip().Width(), tile->imIcon->Width());
+    tile->SetLossy(1 - i % 2);
+    EXPECT_EQ(tile->InfoStrip().cbLossyMode->Down(), i % 2 == 0);
+  }
 }
