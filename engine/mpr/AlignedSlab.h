@@ -49,7 +49,8 @@ class AlignedSlab {
   size_t strideA_ = 0, strideB_ = 0, nextA_ = 0, nextC_ = 0;  // next: 0 where an axis has one voxel
   double originB_ = 0, stepB_ = 0;
   const Volume* volume_ = nullptr;
-  // Columns inside the volume: [firstX_, endX_), each with its voxel and fraction across.
+  // Columns inside the volume: [firstX_, endX_), each with its voxel (counted from firstA_)
+  // and fraction across.
   int firstX_ = 0, endX_ = 0;
   std::vector<int> columnVoxel_;
   std::vector<float> columnFraction_;

@@ -20,8 +20,10 @@ constexpr size_t kWorthThreads = 64 * 1024;  // samples below which one thread d
 constexpr unsigned kMostThreads = 8;
 constexpr int kRowsPerRun = 4;
 // Rows of a run of a picture along the voxel axes: long enough for its rows to share the
-// voxel rows they lie between.
-constexpr int kAlignedRowsPerRun = 16;
+// voxel rows they lie between (each run reads the planes at its ends again: a third more of
+// a thick slab's voxels at 16 rows), short enough to leave a thousand rows in runs for
+// eight threads.
+constexpr int kAlignedRowsPerRun = 32;
 constexpr int kLargestImage = 4096;  // pixels a side of a plane as an image
 constexpr uint32_t kBlack = 0xFF000000u;
 
