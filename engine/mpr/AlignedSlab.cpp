@@ -202,8 +202,20 @@ void AlignedSlab::PlaneRow(int b, size_t firstSample, int count, int padded, flo
         const __m128 n = _mm_loadu_ps(near[k] + a), f = _mm_loadu_ps(near[k] + nextC_ + a);
         return _mm_add_ps(n, _mm_mul_ps(fraction[k], _mm_sub_ps(f, n)));  // as Lerp, step by step
       };
+      // The rows of a run go on to the next plane along the picture's row axis: its voxels
+      // are asked for now, a cache line at a time, so that they are near when it is read
+      // (a slab's plane is read from memory, and reading waited for it).
+      const int following = b + (stepB_ > 0 ? 1 : -1);
+      const bool ahead = following >= 0 && following < sizeB_;
+      const ptrdiff_t toFollowing = (stepB_ > 0 ? 1 : -1) * ptrdiff_t(strideB_);
+      constexpr int kLine = 64 / sizeof(float);
       int a = firstA_;
       for (; a + 4 <= endA_; a += 4) {
+        if (ahead && a % kLine < 4) {
+          for (int k = 0; k < 4; ++k)
+            _mm_prefetch(reinterpret_cast<const char*>(near[k] + a + toFollowing), _MM_HINT_T1);
+          _mm_prefetch(reinterpret_cast<const char*>(near[3] + nextC_ + a + toFollowing), _MM_HINT_T1);
+        }
         __m128 r0 = lerp(0, a), r1 = lerp(1, a), r2 = lerp(2, a), r3 = lerp(3, a);
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
         float* out = row + size_t(a - firstA_) * size_t(padded) + size_t(t);
