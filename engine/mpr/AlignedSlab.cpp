@@ -1,6 +1,7 @@
 #include "engine/mpr/AlignedSlab.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -32,19 +33,20 @@ int AxisOf(Vec3 step) {
 }
 
 // Eight floats as one value: on processors with AVX2 one register (the functions below are
-// built twice, the one for the processor chosen when the program loads), elsewhere two.
+// built twice, for AVX2 and for every x86-64, with the same arithmetic), elsewhere two.
 constexpr int kWide = 8;
 static_assert(kLanes == kWide, "a block of the projection's samples is one wide value");
 using Wide = float __attribute__((vector_size(kWide * sizeof(float))));
+#define ALIGNED_SLAB_INLINE inline __attribute__((always_inline))
+#define ALIGNED_SLAB_AVX2 __attribute__((target("avx2")))
 // (Filled through a reference: a function returning the value would change the calling
 // convention between the two builds.)
-void Load(Wide& v, const float* p) { std::memcpy(&v, p, sizeof v); }
+ALIGNED_SLAB_INLINE void Load(Wide& v, const float* p) { std::memcpy(&v, p, sizeof v); }
 
 // The row between two planes across the voxels taken: out = near + fb (far - near), `padded`
 // samples a voxel (a multiple of kWide).
-__attribute__((target_clones("avx2", "default"))) void RowBetweenPlanes(const float* near, const float* far, float fb,
-                                                                        const uint8_t* taken, size_t voxels,
-                                                                        size_t padded, float* out) {
+ALIGNED_SLAB_INLINE void BetweenPlanes(const float* near, const float* far, float fb, const uint8_t* taken,
+                                       size_t voxels, size_t padded, float* out) {
   for (size_t a = 0; a < voxels; ++a) {
     if (!taken[a]) continue;
     const size_t at = a * padded;
@@ -61,9 +63,8 @@ __attribute__((target_clones("avx2", "default"))) void RowBetweenPlanes(const fl
 // its fraction across), raising best[x]. Weighted, values away from the centre plane are
 // drawn toward the volume's lowest one by `weight`.
 template <bool kWeighted>
-inline __attribute__((always_inline)) void MaximaOf(const float* across, size_t padded, size_t next, const int* voxel,
-                                                    const float* fraction, int columns, const float* weight,
-                                                    float lowest, float* best) {
+ALIGNED_SLAB_INLINE void MaximaOf(const float* across, size_t padded, size_t next, const int* voxel,
+                                  const float* fraction, int columns, const float* weight, float lowest, float* best) {
   for (int x = 0; x < columns; ++x) {
     const float* r0 = across + size_t(voxel[x]) * padded;
     const float* r1 = r0 + next;
@@ -85,13 +86,43 @@ inline __attribute__((always_inline)) void MaximaOf(const float* across, size_t 
     best[x] = most;
   }
 }
-__attribute__((target_clones("avx2", "default"))) void RowMaxima(const float* across, size_t padded, size_t next,
-                                                                 const int* voxel, const float* fraction,
-                                                                 int columns, const float* weight, bool weighted,
-                                                                 float lowest, float* best) {
+ALIGNED_SLAB_INLINE void Maxima(const float* across, size_t padded, size_t next, const int* voxel,
+                                const float* fraction, int columns, const float* weight, bool weighted, float lowest,
+                                float* best) {
   if (weighted) MaximaOf<true>(across, padded, next, voxel, fraction, columns, weight, lowest, best);
   else MaximaOf<false>(across, padded, next, voxel, fraction, columns, weight, lowest, best);
 }
+
+// The two builds of each.
+void BetweenPlanesPlain(const float* near, const float* far, float fb, const uint8_t* taken, size_t voxels,
+                        size_t padded, float* out) {
+  BetweenPlanes(near, far, fb, taken, voxels, padded, out);
+}
+ALIGNED_SLAB_AVX2 void BetweenPlanesAvx2(const float* near, const float* far, float fb, const uint8_t* taken,
+                                         size_t voxels, size_t padded, float* out) {
+  BetweenPlanes(near, far, fb, taken, voxels, padded, out);
+}
+void MaximaPlain(const float* across, size_t padded, size_t next, const int* voxel, const float* fraction,
+                 int columns, const float* weight, bool weighted, float lowest, float* best) {
+  Maxima(across, padded, next, voxel, fraction, columns, weight, weighted, lowest, best);
+}
+ALIGNED_SLAB_AVX2 void MaximaAvx2(const float* across, size_t padded, size_t next, const int* voxel,
+                                  const float* fraction, int columns, const float* weight, bool weighted, float lowest,
+                                  float* best) {
+  Maxima(across, padded, next, voxel, fraction, columns, weight, weighted, lowest, best);
+}
+#undef ALIGNED_SLAB_INLINE
+#undef ALIGNED_SLAB_AVX2
+
+// Whether this processor has AVX2 (asked once) and the projection uses it.
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();  // asked during the program's static start, before the library has
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+std::atomic<bool> g_avx2{HasAvx2()};
 
 bool Averages(Projection kind) { return kind == Projection::Average || kind == Projection::WeightedAverage; }
 }  // namespace
@@ -104,6 +135,11 @@ struct AlignedSlab::Scratch {
   std::vector<float> Best;
   std::vector<double> Sum;
 };
+
+bool AlignedSlab::UseAvx2(bool use) {
+  g_avx2 = use && HasAvx2();
+  return g_avx2;
+}
 
 bool AlignedSlab::SetUp(const Volume& volume, Vec3 origin, Vec3 stepX, Vec3 stepY, const Vec3* along,
                         const double* weights, int n, int width, Projection kind) {
@@ -260,8 +296,9 @@ void AlignedSlab::Project(const float* across, int padded, size_t firstSample, f
   const size_t next = nextA_ != 0 ? size_t(padded) : 0;
   const int columns = endX_ - firstX_;
   if constexpr ((kKind == Projection::Maximum || kKind == Projection::WeightedMaximum) && kWidth != 1) {
-    RowMaxima(across, size_t(padded), next, columnVoxel_.data(), columnFraction_.data(), columns, maxWeight,
-              kKind == Projection::WeightedMaximum, lowest, best);
+    (g_avx2.load(std::memory_order_relaxed) ? MaximaAvx2 : MaximaPlain)(
+        across, size_t(padded), next, columnVoxel_.data(), columnFraction_.data(), columns, maxWeight,
+        kKind == Projection::WeightedMaximum, lowest, best);
     return;
   }
   for (int x = 0; x < columns; ++x) {
@@ -324,7 +361,8 @@ void AlignedSlab::ProjectRows(int first, int end, float* out) const {
       if (b1 != b0 && fb != 0) {
         if (farB != b1) PlaneRow(b1, chunk, count, padded, s.Far.data()), farB = b1;
         if (padded % kWide == 0) {
-          RowBetweenPlanes(s.Near.data(), s.Far.data(), fb, taken_.data(), voxels, size_t(padded), s.Across.data());
+          (g_avx2.load(std::memory_order_relaxed) ? BetweenPlanesAvx2 : BetweenPlanesPlain)(
+              s.Near.data(), s.Far.data(), fb, taken_.data(), voxels, size_t(padded), s.Across.data());
         } else {
           for (size_t a = 0; a < voxels; ++a) {
             if (!taken_[a]) continue;
