@@ -1,6 +1,7 @@
 #include "engine/mpr/AlignedSlab.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -16,21 +17,10 @@ namespace {
 // The slab's samples are taken this many at a time: what a row of the picture keeps per voxel
 // across it stays small (a few hundred kilobytes a thread) however thick the slab.
 constexpr size_t kChunk = 64;
-// Samples side by side per step of a pixel's projection (a multiple of the processor's vector).
+// Samples side by side per step of a pixel's projection: one wide value (below).
 constexpr int kLanes = 8;
-static_assert(kLanes == 2 * 4, "the projection steps in two vectors of four");
 
 float Lerp(float a, float b, float t) { return a + t * (b - a); }
-
-// Four floats as one value (GCC's and Clang's vector extension, the width every x86-64 has):
-// the projection's steps on four samples at once.
-constexpr int kVector = 4;
-using Lanes = float __attribute__((vector_size(kVector * sizeof(float))));
-Lanes LanesAt(const float* p) {
-  Lanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 double Component(Vec3 v, int axis) { return axis == 0 ? v.X : axis == 1 ? v.Y : v.Z; }
 
@@ -41,6 +31,98 @@ int AxisOf(Vec3 step) {
     if (Component(step, a) != 0) axis = a, ++moving;
   return moving == 1 ? axis : -1;
 }
+
+// Eight floats as one value: on processors with AVX2 one register (the functions below are
+// built twice, for AVX2 and for every x86-64, with the same arithmetic), elsewhere two.
+constexpr int kWide = 8;
+static_assert(kLanes == kWide, "a block of the projection's samples is one wide value");
+using Wide = float __attribute__((vector_size(kWide * sizeof(float))));
+#define ALIGNED_SLAB_INLINE inline __attribute__((always_inline))
+#define ALIGNED_SLAB_AVX2 __attribute__((target("avx2")))
+// (Filled through a reference: a function returning the value would change the calling
+// convention between the two builds.)
+ALIGNED_SLAB_INLINE void Load(Wide& v, const float* p) { std::memcpy(&v, p, sizeof v); }
+
+// The row between two planes across the voxels taken: out = near + fb (far - near), `padded`
+// samples a voxel (a multiple of kWide).
+ALIGNED_SLAB_INLINE void BetweenPlanes(const float* near, const float* far, float fb, const uint8_t* taken,
+                                       size_t voxels, size_t padded, float* out) {
+  for (size_t a = 0; a < voxels; ++a) {
+    if (!taken[a]) continue;
+    const size_t at = a * padded;
+    for (size_t t = at; t < at + padded; t += kWide) {
+      Wide n, f;
+      Load(n, near + t), Load(f, far + t);
+      const Wide v = n + fb * (f - n);  // as Lerp, step by step
+      std::memcpy(out + t, &v, sizeof v);
+    }
+  }
+}
+
+// The maximum over each pixel's samples (sample t between its two voxels' r0[t] and r1[t] at
+// its fraction across), raising best[x]. Weighted, values away from the centre plane are
+// drawn toward the volume's lowest one by `weight`.
+template <bool kWeighted>
+ALIGNED_SLAB_INLINE void MaximaOf(const float* across, size_t padded, size_t next, const int* voxel,
+                                  const float* fraction, int columns, const float* weight, float lowest, float* best) {
+  for (int x = 0; x < columns; ++x) {
+    const float* r0 = across + size_t(voxel[x]) * padded;
+    const float* r1 = r0 + next;
+    const float f = fraction[x];
+    Wide top = Wide{} - FLT_MAX;
+    for (size_t t = 0; t < padded; t += kWide) {
+      Wide a, b;
+      Load(a, r0 + t), Load(b, r1 + t);
+      Wide v = a + f * (b - a);
+      if constexpr (kWeighted) {
+        Wide w;
+        Load(w, weight + t);
+        v = lowest + w * (v - lowest);
+      }
+      top = top < v ? v : top;
+    }
+    float most = best[x];
+    for (int l = 0; l < kWide; ++l) most = most < top[l] ? top[l] : most;
+    best[x] = most;
+  }
+}
+ALIGNED_SLAB_INLINE void Maxima(const float* across, size_t padded, size_t next, const int* voxel,
+                                const float* fraction, int columns, const float* weight, bool weighted, float lowest,
+                                float* best) {
+  if (weighted) MaximaOf<true>(across, padded, next, voxel, fraction, columns, weight, lowest, best);
+  else MaximaOf<false>(across, padded, next, voxel, fraction, columns, weight, lowest, best);
+}
+
+// The two builds of each.
+void BetweenPlanesPlain(const float* near, const float* far, float fb, const uint8_t* taken, size_t voxels,
+                        size_t padded, float* out) {
+  BetweenPlanes(near, far, fb, taken, voxels, padded, out);
+}
+ALIGNED_SLAB_AVX2 void BetweenPlanesAvx2(const float* near, const float* far, float fb, const uint8_t* taken,
+                                         size_t voxels, size_t padded, float* out) {
+  BetweenPlanes(near, far, fb, taken, voxels, padded, out);
+}
+void MaximaPlain(const float* across, size_t padded, size_t next, const int* voxel, const float* fraction,
+                 int columns, const float* weight, bool weighted, float lowest, float* best) {
+  Maxima(across, padded, next, voxel, fraction, columns, weight, weighted, lowest, best);
+}
+ALIGNED_SLAB_AVX2 void MaximaAvx2(const float* across, size_t padded, size_t next, const int* voxel,
+                                  const float* fraction, int columns, const float* weight, bool weighted, float lowest,
+                                  float* best) {
+  Maxima(across, padded, next, voxel, fraction, columns, weight, weighted, lowest, best);
+}
+#undef ALIGNED_SLAB_INLINE
+#undef ALIGNED_SLAB_AVX2
+
+// Whether this processor has AVX2 (asked once) and the projection uses it.
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();  // asked during the program's static start, before the library has
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+std::atomic<bool> g_avx2{HasAvx2()};
 
 bool Averages(Projection kind) { return kind == Projection::Average || kind == Projection::WeightedAverage; }
 }  // namespace
@@ -53,6 +135,11 @@ struct AlignedSlab::Scratch {
   std::vector<float> Best;
   std::vector<double> Sum;
 };
+
+bool AlignedSlab::UseAvx2(bool use) {
+  g_avx2 = use && HasAvx2();
+  return g_avx2;
+}
 
 bool AlignedSlab::SetUp(const Volume& volume, Vec3 origin, Vec3 stepX, Vec3 stepY, const Vec3* along,
                         const double* weights, int n, int width, Projection kind) {
@@ -105,9 +192,11 @@ bool AlignedSlab::SetUp(const Volume& volume, Vec3 origin, Vec3 stepX, Vec3 step
     firstA_ = *lowest;
     endA_ = *highest + (nextA_ != 0 ? 2 : 1);
     taken_.assign(size_t(endA_ - firstA_), 0);
-    for (int a0 : columnVoxel_) {
-      taken_[size_t(a0 - firstA_)] = 1;
-      if (nextA_ != 0) taken_[size_t(a0 + 1 - firstA_)] = 1;
+    // From here on counted from the first voxel taken.
+    for (int& a0 : columnVoxel_) {
+      a0 -= firstA_;
+      taken_[size_t(a0)] = 1;
+      if (nextA_ != 0) taken_[size_t(a0 + 1)] = 1;
     }
   }
 
@@ -149,8 +238,20 @@ void AlignedSlab::PlaneRow(int b, size_t firstSample, int count, int padded, flo
         const __m128 n = _mm_loadu_ps(near[k] + a), f = _mm_loadu_ps(near[k] + nextC_ + a);
         return _mm_add_ps(n, _mm_mul_ps(fraction[k], _mm_sub_ps(f, n)));  // as Lerp, step by step
       };
+      // The rows of a run go on to the next plane along the picture's row axis: its voxels
+      // are asked for now, a cache line at a time, so that they are near when it is read
+      // (a slab's plane is read from memory, and reading waited for it).
+      const int following = b + (stepB_ > 0 ? 1 : -1);
+      const bool ahead = following >= 0 && following < sizeB_;
+      const ptrdiff_t toFollowing = (stepB_ > 0 ? 1 : -1) * ptrdiff_t(strideB_);
+      constexpr int kLine = 64 / sizeof(float);
       int a = firstA_;
       for (; a + 4 <= endA_; a += 4) {
+        if (ahead && a % kLine < 4) {
+          for (int k = 0; k < 4; ++k)
+            _mm_prefetch(reinterpret_cast<const char*>(near[k] + a + toFollowing), _MM_HINT_T1);
+          _mm_prefetch(reinterpret_cast<const char*>(near[3] + nextC_ + a + toFollowing), _MM_HINT_T1);
+        }
         __m128 r0 = lerp(0, a), r1 = lerp(1, a), r2 = lerp(2, a), r3 = lerp(3, a);
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
         float* out = row + size_t(a - firstA_) * size_t(padded) + size_t(t);
@@ -185,7 +286,7 @@ void AlignedSlab::Project(const float* across, int padded, size_t firstSample, f
   const Sample* samples = samples_.data() + firstSample;
   const int count = int(std::min(samples_.size() - firstSample, kChunk));
   // Each sample's weight, padded with those that leave the padding unnoticed.
-  float maxWeight[kChunk];
+  alignas(32) float maxWeight[kChunk];
   double sumWeight[kChunk];
   for (int t = 0; t < padded; ++t) {
     maxWeight[t] = t < count ? float(samples[t].Weight) : 1.0f;
@@ -194,8 +295,14 @@ void AlignedSlab::Project(const float* across, int padded, size_t firstSample, f
   const float lowest = lowest_;
   const size_t next = nextA_ != 0 ? size_t(padded) : 0;
   const int columns = endX_ - firstX_;
+  if constexpr ((kKind == Projection::Maximum || kKind == Projection::WeightedMaximum) && kWidth != 1) {
+    (g_avx2.load(std::memory_order_relaxed) ? MaximaAvx2 : MaximaPlain)(
+        across, size_t(padded), next, columnVoxel_.data(), columnFraction_.data(), columns, maxWeight,
+        kKind == Projection::WeightedMaximum, lowest, best);
+    return;
+  }
   for (int x = 0; x < columns; ++x) {
-    const float* r0 = across + size_t(columnVoxel_[size_t(x)] - firstA_) * size_t(padded);
+    const float* r0 = across + size_t(columnVoxel_[size_t(x)]) * size_t(padded);
     const float* r1 = r0 + next;
     const float f = columnFraction_[size_t(x)];
     if constexpr (kKind == Projection::Average || kKind == Projection::WeightedAverage) {
@@ -209,25 +316,6 @@ void AlignedSlab::Project(const float* across, int padded, size_t firstSample, f
       float v = Lerp(r0[0], r1[0], f);
       if constexpr (kKind == Projection::WeightedMaximum) v = lowest + maxWeight[0] * (v - lowest);
       best[x] = best[x] < v ? v : best[x];
-    } else {
-      // Eight samples side by side, two vectors, each of which keeps its own maximum.
-      Lanes top0 = Lanes{} - FLT_MAX, top1 = top0;
-      for (int t = 0; t < padded; t += kWidth) {
-        const Lanes a0 = LanesAt(r0 + t), b0 = LanesAt(r1 + t);
-        const Lanes a1 = LanesAt(r0 + t + kVector), b1 = LanesAt(r1 + t + kVector);
-        Lanes v0 = a0 + f * (b0 - a0), v1 = a1 + f * (b1 - a1);
-        // Away from the centre plane values are drawn toward the volume's lowest one.
-        if constexpr (kKind == Projection::WeightedMaximum) {
-          v0 = lowest + LanesAt(maxWeight + t) * (v0 - lowest);
-          v1 = lowest + LanesAt(maxWeight + t + kVector) * (v1 - lowest);
-        }
-        top0 = top0 < v0 ? v0 : top0;
-        top1 = top1 < v1 ? v1 : top1;
-      }
-      top0 = top0 < top1 ? top1 : top0;
-      float most = best[x];
-      for (int l = 0; l < kVector; ++l) most = most < top0[l] ? top0[l] : most;
-      best[x] = most;
     }
   }
 }
@@ -272,12 +360,17 @@ void AlignedSlab::ProjectRows(int first, int end, float* out) const {
       const float* across = s.Near.data();
       if (b1 != b0 && fb != 0) {
         if (farB != b1) PlaneRow(b1, chunk, count, padded, s.Far.data()), farB = b1;
-        for (size_t a = 0; a < voxels; ++a) {
-          if (!taken_[a]) continue;
-          const float* n = s.Near.data() + a * size_t(padded);
-          const float* f = s.Far.data() + a * size_t(padded);
-          float* o = s.Across.data() + a * size_t(padded);
-          for (int t = 0; t < padded; ++t) o[t] = Lerp(n[t], f[t], fb);
+        if (padded % kWide == 0) {
+          (g_avx2.load(std::memory_order_relaxed) ? BetweenPlanesAvx2 : BetweenPlanesPlain)(
+              s.Near.data(), s.Far.data(), fb, taken_.data(), voxels, size_t(padded), s.Across.data());
+        } else {
+          for (size_t a = 0; a < voxels; ++a) {
+            if (!taken_[a]) continue;
+            const float* n = s.Near.data() + a * size_t(padded);
+            const float* f = s.Far.data() + a * size_t(padded);
+            float* o = s.Across.data() + a * size_t(padded);
+            for (int t = 0; t < padded; ++t) o[t] = Lerp(n[t], f[t], fb);
+          }
         }
         across = s.Across.data();
       }

@@ -18,6 +18,10 @@ namespace ORN_engine::mpr {
 
 class AlignedSlab {
  public:
+  // Whether the projection uses AVX2 (by default where the processor has it; the same
+  // pictures either way): false for the build every x86-64 runs. Gives what is now used.
+  static bool UseAvx2(bool use);
+
   // The picture's grid in continuous voxel indexes: pixel (x, y) at origin + x stepX + y stepY,
   // its slab's samples `along[0..n)` from there with their weights. False when the steps and
   // the slab do not each move along one voxel axis, three different ones.
@@ -49,7 +53,8 @@ class AlignedSlab {
   size_t strideA_ = 0, strideB_ = 0, nextA_ = 0, nextC_ = 0;  // next: 0 where an axis has one voxel
   double originB_ = 0, stepB_ = 0;
   const Volume* volume_ = nullptr;
-  // Columns inside the volume: [firstX_, endX_), each with its voxel and fraction across.
+  // Columns inside the volume: [firstX_, endX_), each with its voxel (counted from firstA_)
+  // and fraction across.
   int firstX_ = 0, endX_ = 0;
   std::vector<int> columnVoxel_;
   std::vector<float> columnFraction_;

@@ -20,8 +20,10 @@ constexpr size_t kWorthThreads = 64 * 1024;  // samples below which one thread d
 constexpr unsigned kMostThreads = 8;
 constexpr int kRowsPerRun = 4;
 // Rows of a run of a picture along the voxel axes: long enough for its rows to share the
-// voxel rows they lie between.
-constexpr int kAlignedRowsPerRun = 16;
+// voxel rows they lie between, and for a slab longer still (each run reads the planes at its
+// ends again: a third more of a thick slab's voxels at 16 rows); short enough to leave a
+// thousand rows in runs for eight threads.
+constexpr int kAlignedRowsPerRun = 16, kAlignedSlabRowsPerRun = 32;
 constexpr int kLargestImage = 4096;  // pixels a side of a plane as an image
 constexpr uint32_t kBlack = 0xFF000000u;
 
@@ -218,6 +220,10 @@ void InRuns(int height, int rowsPerRun, size_t work, const Rows& rows) {
   RunOnThreads(threads, take);
 }
 
+int RowsPerRun(const SlabRows& s) {
+  return !s.aligned ? kRowsPerRun : s.n > 1 ? kAlignedSlabRowsPerRun : kAlignedRowsPerRun;
+}
+
 // Rows [first, end) of the slab's projection into `values` (row `first` first).
 void ProjectRows(const SlabRows& s, RowProjector project, int first, int end, float* values) {
   if (s.aligned) {
@@ -233,7 +239,7 @@ void ProjectSlab(const Volume& volume, const SlabGrid& grid, Vec3 normal, double
   auto s = std::make_unique<SlabRows>();
   SetUp(volume, grid, normal, thickness, kind, *s);
   const RowProjector project = ProjectorOf(kind);
-  InRuns(grid.Height, s->aligned ? kAlignedRowsPerRun : kRowsPerRun,
+  InRuns(grid.Height, RowsPerRun(*s),
          size_t(grid.Width) * size_t(grid.Height) * size_t(s->n), [&](int first, int end) {
            ProjectRows(*s, project, first, end, values + size_t(first) * size_t(grid.Width));
          });
@@ -258,7 +264,7 @@ void RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int s
   const RowProjector project = ProjectorOf(view.Kind);
   const GreyLevels levels(view.Centre, view.Width);
   // Each run's rows are projected and windowed straight into the picture.
-  InRuns(height, s->aligned ? kAlignedRowsPerRun : kRowsPerRun, size_t(width) * size_t(height) * size_t(s->n),
+  InRuns(height, RowsPerRun(*s), size_t(width) * size_t(height) * size_t(s->n),
          [&](int first, int end) {
     thread_local std::vector<float> values;  // the threads are kept: so is this
     values.resize(size_t(end - first) * size_t(width));

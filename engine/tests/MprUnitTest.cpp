@@ -12,6 +12,7 @@
 
 #include "engine/TextDrawing.h"
 #include "engine/Renderer.h"
+#include "engine/mpr/AlignedSlab.h"
 #include "engine/mpr/GreyLevels.h"
 #include "engine/mpr/ReconstructionOverlay.h"
 #include "engine/mpr/Slab.h"
@@ -214,40 +215,48 @@ TEST(MprSlab, ProjectionsEqualPlainSamplingAlongEveryAxisAndAtTheFaces) {
   } volumes[] = {{volume.get(), {0.0, 2.2, 4.0, 30.0}}, {deep.get(), {80.0}}};
   const Projection kinds[] = {Projection::Average, Projection::WeightedAverage, Projection::Maximum,
                               Projection::WeightedMaximum};
-  for (const auto& v : volumes)
-    for (const auto& plane : planes)
-      for (const auto& g : grids) {
-        const Vec3 normal = Normalised(Cross(plane.Right, plane.Down));
-        // Wider than the volume, so that it reaches past it on every side.
-        SlabGrid grid;
-        grid.Width = 31, grid.Height = 29;
-        grid.StepX = g.StepX * plane.Right, grid.StepY = g.StepY * plane.Down;
-        grid.Origin = CentreOf(*v.Of) + g.Off * normal - g.FromX * grid.StepX - g.FromY * grid.StepY;
-        for (double thickness : v.Thicknesses) {
-          for (Projection kind : kinds) {
-            SCOPED_TRACE(std::string(plane.Name) + ", " + g.Name + ", " + std::to_string(thickness) + " mm, kind " +
-                         std::to_string(int(kind)));
-            std::vector<float> values(size_t(grid.Width * grid.Height));
-            ProjectSlab(*v.Of, grid, normal, thickness, kind, values.data());
-            int inside = 0, outside = 0, wrong = 0;
-            std::string first;
-            for (int y = 0; y < grid.Height; ++y)
-              for (int x = 0; x < grid.Width; ++x) {
-                const float expected =
-                    PlainSlab(*v.Of, grid.Origin + x * grid.StepX + y * grid.StepY, normal, thickness, kind);
-                const float got = values[size_t(y * grid.Width + x)];
-                (std::isnan(expected) ? outside : inside)++;
-                if (std::isnan(expected) ? std::isnan(got) : std::abs(got - expected) <= 1e-3) continue;
-                if (wrong++ == 0)
-                  first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): " + std::to_string(got) + " for " +
-                          std::to_string(expected);
-              }
-            EXPECT_EQ(wrong, 0) << "first at " << first;
-            EXPECT_GT(inside, 0);
-            EXPECT_GT(outside, 0);
+  // The projection along the voxel axes with AVX2 where this processor has it, and the build
+  // every x86-64 runs: the same values.
+  for (const bool avx2 : {true, false}) {
+    const bool used = AlignedSlab::UseAvx2(avx2);
+    if (avx2 && !used) continue;  // no AVX2 here
+    SCOPED_TRACE(used ? "AVX2" : "without AVX2");
+    for (const auto& v : volumes)
+      for (const auto& plane : planes)
+        for (const auto& g : grids) {
+          const Vec3 normal = Normalised(Cross(plane.Right, plane.Down));
+          // Wider than the volume, so that it reaches past it on every side.
+          SlabGrid grid;
+          grid.Width = 31, grid.Height = 29;
+          grid.StepX = g.StepX * plane.Right, grid.StepY = g.StepY * plane.Down;
+          grid.Origin = CentreOf(*v.Of) + g.Off * normal - g.FromX * grid.StepX - g.FromY * grid.StepY;
+          for (double thickness : v.Thicknesses) {
+            for (Projection kind : kinds) {
+              SCOPED_TRACE(std::string(plane.Name) + ", " + g.Name + ", " + std::to_string(thickness) + " mm, kind " +
+                           std::to_string(int(kind)));
+              std::vector<float> values(size_t(grid.Width * grid.Height));
+              ProjectSlab(*v.Of, grid, normal, thickness, kind, values.data());
+              int inside = 0, outside = 0, wrong = 0;
+              std::string first;
+              for (int y = 0; y < grid.Height; ++y)
+                for (int x = 0; x < grid.Width; ++x) {
+                  const float expected =
+                      PlainSlab(*v.Of, grid.Origin + x * grid.StepX + y * grid.StepY, normal, thickness, kind);
+                  const float got = values[size_t(y * grid.Width + x)];
+                  (std::isnan(expected) ? outside : inside)++;
+                  if (std::isnan(expected) ? std::isnan(got) : std::abs(got - expected) <= 1e-3) continue;
+                  if (wrong++ == 0)
+                    first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): " + std::to_string(got) + " for " +
+                            std::to_string(expected);
+                }
+              EXPECT_EQ(wrong, 0) << "first at " << first;
+              EXPECT_GT(inside, 0);
+              EXPECT_GT(outside, 0);
+            }
           }
         }
-      }
+  }
+  AlignedSlab::UseAvx2(true);
 }
 
 TEST(MprGreyLevels, EqualTheWindowFormulaAtEveryStep) {
