@@ -12,6 +12,7 @@
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "fileset/dicomdir/DirectoryRecordWriter.h"
 #include "fileset/dicomdir/TanDicomDirObject.h"
+#include "fileset/dicomdir/tests/ElementBytes.h"
 
 using namespace ORN_dicom;
 
@@ -317,18 +318,9 @@ TEST(RecordSequence, OwnDicomDirNeedsOurImplementationAndStacksForImages) {
 
 namespace {
 
-void Put16(std::string& s, uint32_t v) { s += static_cast<char>(v & 0xFF), s += static_cast<char>((v >> 8) & 0xFF); }
-void Put32(std::string& s, uint32_t v) { Put16(s, v & 0xFFFF), Put16(s, v >> 16); }
-
-std::string Element(uint16_t group, uint16_t element, const std::string& vr, std::string value) {
-  if (value.size() % 2 != 0) value += vr == "UI" ? '\0' : ' ';
-  std::string s;
-  Put16(s, group), Put16(s, element);
-  s += vr;
-  if (vr == "OB" || vr == "SQ") Put16(s, 0), Put32(s, static_cast<uint32_t>(value.size()));
-  else Put16(s, static_cast<uint32_t>(value.size()));
-  return s + value;
-}
+using fileset_test::Element;
+using fileset_test::Put16;
+using fileset_test::Put32;
 
 std::string UL(uint16_t group, uint16_t element, uint32_t v) {
   std::string n;

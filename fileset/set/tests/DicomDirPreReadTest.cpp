@@ -12,6 +12,7 @@
 
 #include "dicom/entities/records/TanPatientIE.h"
 #include "fileset/set/TanDicomDirPreRead.h"
+#include "fileset/dicomdir/tests/ElementBytes.h"
 #include "fileset/set/TanDicomFileSet.h"
 
 using namespace ORN_dicom;
@@ -19,18 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Put16(std::string& s, uint32_t v) { s += static_cast<char>(v & 0xFF), s += static_cast<char>((v >> 8) & 0xFF); }
-void Put32(std::string& s, uint32_t v) { Put16(s, v & 0xFFFF), Put16(s, v >> 16); }
-
-std::string Element(uint16_t group, uint16_t element, const std::string& vr, std::string value) {
-  if (value.size() % 2 != 0) value += vr == "UI" ? '\0' : ' ';
-  std::string s;
-  Put16(s, group), Put16(s, element);
-  s += vr;
-  if (vr == "OB" || vr == "SQ") Put16(s, 0), Put32(s, static_cast<uint32_t>(value.size()));
-  else Put16(s, static_cast<uint32_t>(value.size()));
-  return s + value;
-}
+using fileset_test::Element;
+using fileset_test::Put16;
+using fileset_test::Put32;
 
 std::string Number(uint32_t v, int bytes) {
   std::string s;
