@@ -76,6 +76,20 @@ class Launcher : public ::testing::Test {
     return engineWindow_;
   }
 
+  // What the stand-in engine reports of a "normal" start with the default lists.
+  std::vector<std::string> NormalReport(uint32_t pid) const {
+    return {std::to_string(pid),
+            OutProgram("fake_engine"),
+            std::to_string(platform::CurrentProcessId()),
+            std::to_string(panel_.Handle()),
+            "normal",
+            report_,
+            "end",
+            "IMG-LIST",
+            "PS-LIST",
+            "FI-LIST"};
+  }
+
   std::unique_ptr<platform::Process> OpenChild() { return platform::Process::Open(engine_.ChildProcessId()); }
 
   std::shared_ptr<ExitLog> log_ = std::make_shared<ExitLog>();
@@ -98,18 +112,7 @@ TEST_F(Launcher, StartsTheEngineWithItsListsAndStopsIt) {
   EXPECT_EQ(engine_.StartTime().size(), 17u);
   const uint32_t pid = engine_.ChildProcessId();
 
-  const auto lines = ReadLines(report_);
-  const std::vector<std::string> expected = {std::to_string(pid),
-                                             OutProgram("fake_engine"),
-                                             std::to_string(platform::CurrentProcessId()),
-                                             std::to_string(panel_.Handle()),
-                                             "normal",
-                                             report_,
-                                             "end",
-                                             "IMG-LIST",
-                                             "PS-LIST",
-                                             "FI-LIST"};
-  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(ReadLines(report_), NormalReport(pid));
 
   const platform::WindowHandle window = WaitEngineWindow();
   ASSERT_NE(window, 0);
@@ -258,17 +261,7 @@ TEST_F(Launcher, TheNextStartOfItsProgramTakesTheSpareEngine) {
     EXPECT_EQ(engine_.ChildProcessId(), spare) << wait;
     EXPECT_EQ(TgbStackEngineProcess::SpareEngineId(), 0u);
     ASSERT_NE(WaitEngineWindow(), 0) << wait;
-    const std::vector<std::string> expected = {std::to_string(spare),
-                                               OutProgram("fake_engine"),
-                                               std::to_string(platform::CurrentProcessId()),
-                                               std::to_string(panel_.Handle()),
-                                               "normal",
-                                               report_,
-                                               "end",
-                                               "IMG-LIST",
-                                               "PS-LIST",
-                                               "FI-LIST"};
-    EXPECT_EQ(ReadLines(report_), expected) << wait;
+    EXPECT_EQ(ReadLines(report_), NormalReport(spare)) << wait;
     auto child = OpenChild();
     ASSERT_TRUE(child);
     engine_.Stop();
