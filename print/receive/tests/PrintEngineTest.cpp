@@ -294,7 +294,10 @@ TEST_F(PrintEngine, ACancelMidJobEndsWithTheCancelMarker) {
   int32_t count = 0;
   EXPECT_FALSE(RenderPrintSet(window, &dialog, Destination(), job, 0, count, {true, 30000, 5}, Log()));
   EXPECT_TRUE(Logged("The operation was canceled."));
-  EXPECT_TRUE(Logged("Wating for cancel notification from Pixtrane."));
+  // The engine renders ahead of the receiver, a picture a millisecond: on a busy machine it may
+  // have ended its work (its success marker) before the cancel, and then it is not asked to stop,
+  // so whether "Wating for cancel notification" follows depends on the machine's load. The stop
+  // handshake itself is checked step by step in EngineFileHandoffTest.
   EXPECT_FALSE(Logged("Success notification was received."));
   EXPECT_LT(window.pictures.size(), size_t(kSlices));
   // The engine stopped: a new request is taken at once.
