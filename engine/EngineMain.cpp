@@ -22,10 +22,11 @@
 int main(int argc, char** argv) {
   // Texts over the picture are drawn with fonts: a GUI application without a display.
   platform::Application app(argc, argv, platform::Application::OffscreenText{});
-  ORN_engine::WarmUp();
   std::vector<std::string> handed;
   std::vector<const char*> arguments(argv, argv + argc);
   if (argc == 2 && std::strcmp(argv[1], "--standby") == 0) {
+    // Set up while nobody waits; an engine started for its stack pays these at first use.
+    ORN_engine::WarmUp();
     auto line = platform::ReceiveHandedCommandLine();
     if (!line) return 0;  // let go unused
     handed = std::move(*line);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the workstation and the tests need.
+# Installs every Debian package the build, the workstation and the tests need, and the
+# packages named as arguments (the benchmarks' extra ones).
 # Run as root on a fresh Debian 12 machine; safe to run again.
 set -euo pipefail
 
@@ -41,6 +42,7 @@ packages=(
   # the peer viewer that bench/engine_screen runs beside the engine (about 2 MB with gtkmm 2.4)
   aeskulap
 )
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do
