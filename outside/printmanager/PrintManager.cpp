@@ -7,8 +7,9 @@
 // second start ends at once, since the holder looks for jobs again after that start (below).
 //
 // Its own "PrintManager.ini" beside it, section [PRINT MANAGER]: Printer (a system printer;
-// empty: a PDF file per job), OutputDIR (the folder of the PDF files; default "PrintedJobs"
-// beside the program), IdleSeconds (how long it waits for a new job, default 5), LogFile.
+// empty: a PDF file per job, "<job id>.pdf" or, when that name is taken, "<job id>-2.pdf", ...),
+// OutputDIR (the folder of the PDF files; default "PrintedJobs" beside the program), IdleSeconds
+// (how long it waits for a new job, default 5), LogFile.
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -20,6 +21,7 @@
 
 #include "outside/printjobs/PrintJob.h"
 #include "outside/printmanager/PageComposer.h"
+#include "outside/printmanager/PdfNames.h"
 #include "platform/com/Library.h"
 #include "platform/files/FileOperations.h"
 #include "platform/process/Process.h"
@@ -79,8 +81,31 @@ TJobOutcome Keep(const TSettings& settings, const std::string& jobFile, const st
   return TJobOutcome::Kept;
 }
 
-// Prints one job. A PDF is written under a temporary name of this process beside it and takes
-// its name only when whole and on the disk, so an earlier PDF of that name stays until then.
+// Gives the finished temporary the first free of the job's PDF names, then removes the
+// temporary. The name is taken by a hard link, which fails on any name that is there (a file,
+// a folder, a link, also a dangling one, also one another process made a moment ago), so
+// nothing present is replaced or followed: the PDF of an earlier job of the same id stays. The
+// PDF's path, or empty with the reason.
+std::string PublishPdf(const std::string& folder, const std::string& id, const std::string& part, std::string& why) {
+  for (int n = 1; n <= outside_print::kPdfNameTries; ++n) {
+    const std::string pdf = (fs::path(folder) / outside_print::PdfName(id, n)).string();
+    std::error_code error;
+    fs::create_hard_link(part, pdf, error);
+    if (error == std::errc::file_exists) continue;
+    if (error) {
+      why = part + " cannot be linked to " + pdf + ": " + error.message() + ".";
+      return "";
+    }
+    fs::remove(part, error);  // else the next start removes it; the PDF is whole either way
+    return pdf;
+  }
+  why = "the PDF names " + outside_print::PdfName(id, 1) + " to " + outside_print::PdfName(id, outside_print::kPdfNameTries) +
+        " in " + folder + " are all taken.";
+  return "";
+}
+
+// Prints one job. A PDF is written under a temporary name of this process and takes the first
+// free PDF name of the job only when whole and on the disk.
 TJobOutcome PrintOne(const TSettings& settings, const std::string& jobFile) {
   outside_print::TPrintJob job;
   std::string error;
@@ -93,8 +118,7 @@ TJobOutcome PrintOne(const TSettings& settings, const std::string& jobFile) {
     fs::create_directories(settings.OutputDir, fileError);
     if (fileError)
       return Keep(settings, jobFile, "", "the folder " + settings.OutputDir + " cannot be made: " + fileError.message() + ".");
-    pdf = (fs::path(settings.OutputDir) / (id + ".pdf")).string();
-    part = pdf + "." + std::to_string(platform::CurrentProcessId()) + ".part";
+    part = (fs::path(settings.OutputDir) / (id + ".pdf." + std::to_string(platform::CurrentProcessId()) + ".part")).string();
     fs::remove(part, fileError);  // never written through a link left at that name
   }
   auto printer = platform::PagePrinter::Open(part, settings.Printer, false, error);
@@ -110,8 +134,8 @@ TJobOutcome PrintOne(const TSettings& settings, const std::string& jobFile) {
   if (printed != outside_print::TPrintResult::Printed) return Keep(settings, jobFile, part, error);
   if (!ended) return Keep(settings, jobFile, part, endError);
   if (!part.empty()) {
-    fs::rename(part, pdf, fileError);
-    if (fileError) return Keep(settings, jobFile, part, part + " cannot be renamed to " + pdf + ": " + fileError.message() + ".");
+    pdf = PublishPdf(settings.OutputDir, id, part, error);
+    if (pdf.empty()) return Keep(settings, jobFile, part, error);
     platform::FlushFolder(settings.OutputDir);
   }
   Log(settings, jobFile + ": printed" + (pdf.empty() ? "" : " to " + pdf));

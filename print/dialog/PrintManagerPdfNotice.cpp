@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "outside/printmanager/PdfNames.h"
 #include "platform/core/Clock.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "print/settings/PrintManagerSettings.h"
@@ -20,38 +21,64 @@ std::string Shown(const fs::path& path) {
   return fs::absolute(path, error).lexically_normal().string();
 }
 
+// The time of a PDF as the print manager leaves it, a file of its own: never through a link.
 std::optional<fs::file_time_type> WriteTime(const fs::path& file) {
   std::error_code error;
-  if (!fs::is_regular_file(file, error)) return std::nullopt;
+  if (!fs::is_regular_file(fs::symlink_status(file, error))) return std::nullopt;
   const fs::file_time_type time = fs::last_write_time(file, error);
   return error ? std::nullopt : std::optional<fs::file_time_type>(time);
+}
+
+std::set<std::string> NamesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    names.insert(it->path().filename().string());
+  return names;
+}
+
+using TPdfTimes = std::map<std::string, fs::file_time_type>;
+
+// A PDF of the folder that is new or rewritten since the times were noted: one of the job's PDF
+// names (the first by their order) when the job id is given, else the first of any; empty when
+// there is none.
+fs::path NewPdf(const fs::path& folder, const TPdfTimes& before, const std::string& id) {
+  fs::path found;
+  int foundNumber = 0;
+  for (const std::string& name : NamesIn(folder)) {
+    const int number = id.empty() ? int(fs::path(name).extension() == ".pdf") : outside_print::PdfNameNumber(id, name);
+    if (number == 0 || (!found.empty() && number >= foundNumber)) continue;
+    const std::optional<fs::file_time_type> time = WriteTime(folder / name);
+    const auto earlier = before.find(name);
+    if (!time || (earlier != before.end() && earlier->second == *time)) continue;
+    found = folder / name;
+    foundNumber = number;
+  }
+  return found;
 }
 
 // Looks for one job's PDF file on the GUI thread's timer until it is written, the job is gone
 // or the time is up.
 class TPdfWatch {
  public:
-  TPdfWatch(fs::path pdf, std::optional<fs::file_time_type> before, fs::path job, TMessageLine messageLine)
-      : FPdf(std::move(pdf)), FBefore(before), FJob(std::move(job)), FMessageLine(std::move(messageLine)),
-        FStart(platform::TickCount()), FTimer(nullptr) {
+  TPdfWatch(fs::path folder, std::string id, fs::path announced, TPdfTimes before, fs::path job, TMessageLine messageLine)
+      : FFolder(std::move(folder)), FId(std::move(id)), FAnnounced(std::move(announced)), FBefore(std::move(before)),
+        FJob(std::move(job)), FMessageLine(std::move(messageLine)), FStart(platform::TickCount()), FTimer(nullptr) {
     FTimer.SetInterval(int(TPrintManagerPdfNotice::kLookMs));
     FTimer.OnTimer = [this](TObject*) { Look(); };
   }
   bool Done() const { return FDone; }
 
  private:
-  bool Written() const {
-    const std::optional<fs::file_time_type> now = WriteTime(FPdf);
-    return now && (!FBefore || *now != *FBefore);
-  }
   void Look() {
     std::error_code error;
-    // The print manager renames the PDF into place before it removes the job.
+    // The print manager puts the PDF in place before it removes the job.
     const bool jobGone = !fs::exists(fs::path(FJob).concat(".JOB"), error) && !fs::exists(FJob, error);
-    if (Written()) {
-      Finish("Printed to the PDF file " + Shown(FPdf));
+    const fs::path written = NewPdf(FFolder, FBefore, FId);
+    if (!written.empty()) {
+      Finish("Printed to the PDF file " + Shown(written));
     } else if (jobGone) {
-      Finish("The PDF file " + Shown(FPdf) + " could not be printed.");
+      Finish("The PDF file " + Shown(FAnnounced) + " could not be printed.");
     } else if (platform::TickCount() - FStart >= TPrintManagerPdfNotice::kWatchMs) {
       Finish("");
     }
@@ -62,9 +89,11 @@ class TPdfWatch {
     if (!message.empty() && FMessageLine) FMessageLine(message);
   }
 
-  fs::path FPdf;
-  std::optional<fs::file_time_type> FBefore;
-  fs::path FJob;  // the job folder; its job file is "<folder>.JOB"
+  fs::path FFolder;
+  std::string FId;
+  fs::path FAnnounced;  // the name said at the hand-over
+  TPdfTimes FBefore;    // the PDFs of the folder before the job was written
+  fs::path FJob;        // the job folder; its job file is "<folder>.JOB"
   TMessageLine FMessageLine;
   uint32_t FStart;
   bool FDone = false;
@@ -76,14 +105,6 @@ class TPdfWatch {
 std::vector<std::unique_ptr<TPdfWatch>>& Watches() {
   static auto* watches = new std::vector<std::unique_ptr<TPdfWatch>>;
   return *watches;
-}
-
-std::set<std::string> NamesIn(const fs::path& folder) {
-  std::set<std::string> names;
-  std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-    names.insert(it->path().filename().string());
-  return names;
 }
 
 }  // namespace
@@ -128,25 +149,19 @@ void TPrintManagerPdfNotice::Handed(const TMessageLine& messageLine) {
     }
     if (id.empty() && fs::is_directory(fs::symlink_status(path, error))) id = name;
   }
-  const auto before = [this](const std::string& pdf) {
-    const auto it = FPdfsBefore.find(pdf);
-    return it == FPdfsBefore.end() ? std::nullopt : std::optional<fs::file_time_type>(it->second);
-  };
   if (id.empty()) {
     // The print manager was quicker: the job is printed and gone. Its PDF is the one written since.
-    for (const std::string& name : NamesIn(FPdfFolder)) {
-      const std::optional<fs::file_time_type> time = WriteTime(FPdfFolder / name);
-      if (fs::path(name).extension() != ".pdf" || !time || before(name) == time) continue;
-      messageLine("Printed to the PDF file " + Shown(FPdfFolder / name));
-      return;
-    }
+    const fs::path written = NewPdf(FPdfFolder, FPdfsBefore, "");
+    if (!written.empty()) messageLine("Printed to the PDF file " + Shown(written));
     return;
   }
-  const fs::path pdf = FPdfFolder / (id + ".pdf");
+  // The name the print manager will take: the first of the job's PDF names that is free now.
+  fs::path pdf = outside_print::FirstFreePdfName(FPdfFolder, id);
+  if (pdf.empty()) pdf = FPdfFolder / outside_print::PdfName(id, 1);  // all taken: the job waits
   messageLine("Printing to the PDF file " + Shown(pdf));
   std::vector<std::unique_ptr<TPdfWatch>>& watches = Watches();
   std::erase_if(watches, [](const std::unique_ptr<TPdfWatch>& watch) { return watch->Done(); });
-  watches.push_back(std::make_unique<TPdfWatch>(pdf, before(id + ".pdf"), FPrintFolder / id, messageLine));
+  watches.push_back(std::make_unique<TPdfWatch>(FPdfFolder, id, pdf, FPdfsBefore, FPrintFolder / id, messageLine));
 }
 
 }  // namespace vistrel::print

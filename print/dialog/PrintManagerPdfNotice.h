@@ -34,9 +34,12 @@ class TPrintManagerPdfNotice {
   TPrintManagerPdfNotice(const std::string& printFolder, const std::string& program);
 
   // After a job was handed over: the job is the one that came into the print folder since.
-  // Says "Printing to the PDF file <path>", then looks for the file every kLookMs: once it is
-  // written, "Printed to the PDF file <path>"; when the job went without it (the print manager
-  // failed it or set it aside), "The PDF file <path> could not be printed."; after kWatchMs
+  // Says "Printing to the PDF file <path>", the first of the job's PDF names that is free now
+  // ("<id>.pdf", "<id>-2.pdf", ...: the one the print manager takes unless another file takes
+  // it first), then looks for the file every kLookMs: once one of the job's PDF names holds a
+  // file that is new since the notice looked, "Printed to the PDF file <that path>"; when the
+  // job went without it (the print manager failed it or set it aside), "The PDF file <path>
+  // could not be printed."; after kWatchMs
   // the looking ends without a word (the print manager keeps a job it could not print for its
   // next start). Nothing is said for a printer of the system or when no new job is found.
   void Handed(const TMessageLine& messageLine);

@@ -13,8 +13,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -113,6 +115,29 @@ class PrintManager : public ::testing::Test {
   static std::string ReadAll(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  // Whether the file is a whole PDF of that many pages (pdfinfo reads it all).
+  static bool HasPages(const fs::path& pdf, int pages) {
+    const std::string command =
+        "pdfinfo '" + pdf.string() + "' 2>/dev/null | grep -q '^Pages: *" + std::to_string(pages) + "$'";
+    return std::system(command.c_str()) == 0;
+  }
+  static std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+  }
+  // What a folder holds, never through a link: each name below it with the file's bytes, "link
+  // to <target>" or "folder".
+  static std::map<std::string, std::string> Entries(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      const std::string name = fs::relative(entry.path(), folder).string();
+      if (entry.is_symlink()) entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+      else if (entry.is_directory()) entries[name] = "folder";
+      else entries[name] = ReadAll(entry.path());
+    }
+    return entries;
   }
   fs::path root_, ini_;
 };
@@ -264,11 +289,13 @@ TEST_F(PrintManager, APdfThatCannotBeFinishedIsLoggedAndTheJobKept) {
     std::function<void(const fs::path& output)> block;
     const char* logged;
   } cases[] = {
-      {"a folder holds the PDF's name",
+      {"every PDF name of the job is taken",
        [](const fs::path& output) {
-         fs::create_directories(output / "00000000.pdf" / "inside");
+         fs::create_directories(output);
+         std::ofstream(output / "00000000.pdf") << "an earlier print";
+         for (int n = 2; n <= 10000; ++n) fs::create_symlink("nowhere", output / ("00000000-" + std::to_string(n) + ".pdf"));
        },
-       ".part cannot be renamed to "},
+       "the PDF names 00000000.pdf to 00000000-10000.pdf in "},
       {"a file stands where the output folder goes",
        [](const fs::path& output) {
          fs::create_directories(output.parent_path());
@@ -283,12 +310,17 @@ TEST_F(PrintManager, APdfThatCannotBeFinishedIsLoggedAndTheJobKept) {
     fs::remove_all(root_ / "print");
     fs::remove(root_ / "pm.log");
     c.block(output);
+    const bool folder = fs::is_directory(output);
+    const std::map<std::string, std::string> before = folder ? Entries(output) : std::map<std::string, std::string>{};
     WriteSettings("OutputDIR=" + output.string() + "\nIdleSeconds=0\n");
     const std::string job = WriteJob("00000000", 1, 1, 1);
     EXPECT_EQ(Run(job), 0);
     EXPECT_TRUE(fs::exists(job));
     EXPECT_TRUE(fs::exists(root_ / "print" / "00000000" / "00000000"));
     EXPECT_EQ(PartFiles(output), std::vector<std::string>{});
+    if (folder) {
+      EXPECT_EQ(Entries(output), before);
+    }
     std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind(job + ": not printed: ", 0), 0u) << lines[0];
@@ -305,10 +337,81 @@ TEST_F(PrintManager, APdfThatCannotBeFinishedIsLoggedAndTheJobKept) {
   }
 }
 
+// Job ids are reused once a job is done: each print of an id keeps its own PDF, the first under
+// "<id>.pdf", the next ones under "<id>-2.pdf", "<id>-3.pdf", and the log names each.
+TEST_F(PrintManager, JobsOfTheSameIdKeepEachTheirPdf) {
+  WriteSettings("OutputDIR=" + (root_ / "pdf").string() + "\nIdleSeconds=0\n");
+  const fs::path pdfs = root_ / "pdf";
+  std::vector<std::string> expectedLog;
+  std::string first;
+  for (int pages = 1; pages <= 3; ++pages) {
+    SCOPED_TRACE(std::to_string(pages) + " pages");
+    const std::string job = WriteJob("00000000", pages, 1, 1);
+    EXPECT_EQ(Run(job), 0);
+    EXPECT_FALSE(fs::exists(job));
+    const fs::path pdf = pdfs / (pages == 1 ? "00000000.pdf" : "00000000-" + std::to_string(pages) + ".pdf");
+    EXPECT_TRUE(HasPages(pdf, pages));
+    expectedLog.push_back(job + ": printed to " + pdf.string());
+    if (pages == 1) first = ReadAll(pdf);
+  }
+  EXPECT_EQ(ReadAll(pdfs / "00000000.pdf"), first);
+  EXPECT_EQ(Names(pdfs), (std::set<std::string>{"00000000.pdf", "00000000-2.pdf", "00000000-3.pdf"}));
+  EXPECT_EQ(LogLines(), expectedLog);
+}
+
+// A name that something else holds is skipped like the PDF of an earlier job: a folder, a
+// dangling link, a link to a file or folder elsewhere. Each stays as it was, what it points to
+// is neither made nor touched, and the PDF takes the next free name.
+TEST_F(PrintManager, ANameTakenByAFolderOrALinkIsSkippedAndLeftAlone) {
+  WriteSettings("OutputDIR=" + (root_ / "pdf").string() + "\nIdleSeconds=0\n");
+  const fs::path pdfs = root_ / "pdf", elsewhere = root_ / "elsewhere";
+  const struct {
+    const char* what;
+    std::function<void()> take;
+    const char* pdf;  // the name the PDF takes
+  } cases[] = {
+      {"a folder", [&] { fs::create_directories(pdfs / "00000000.pdf" / "inside"); }, "00000000-2.pdf"},
+      {"a dangling link", [&] { fs::create_symlink(elsewhere / "missing.pdf", pdfs / "00000000.pdf"); }, "00000000-2.pdf"},
+      {"a link to a file elsewhere", [&] { fs::create_symlink(elsewhere / "user.pdf", pdfs / "00000000.pdf"); },
+       "00000000-2.pdf"},
+      {"a link to a folder elsewhere", [&] { fs::create_directory_symlink(elsewhere, pdfs / "00000000.pdf"); },
+       "00000000-2.pdf"},
+      {"an earlier PDF, then a dangling link, then a folder",
+       [&] {
+         std::ofstream(pdfs / "00000000.pdf") << "%PDF-1.4 an earlier print";
+         fs::create_symlink(elsewhere / "missing.pdf", pdfs / "00000000-2.pdf");
+         fs::create_directory(pdfs / "00000000-3.pdf");
+       },
+       "00000000-4.pdf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(pdfs);
+    fs::remove_all(elsewhere);
+    fs::remove(root_ / "pm.log");
+    fs::create_directories(pdfs);
+    fs::create_directories(elsewhere / "folder");
+    std::ofstream(elsewhere / "user.pdf") << "the user's file";
+    c.take();
+    std::map<std::string, std::string> expected = Entries(pdfs);
+    const std::map<std::string, std::string> elsewhereBefore = Entries(elsewhere);
+    const std::string job = WriteJob("00000000", 1, 1, 1);
+    EXPECT_EQ(Run(job), 0);
+    EXPECT_FALSE(fs::exists(job));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(pdfs / c.pdf)));
+    EXPECT_TRUE(HasPages(pdfs / c.pdf, 1));
+    expected[c.pdf] = Entries(pdfs)[c.pdf];
+    EXPECT_EQ(Entries(pdfs), expected);
+    EXPECT_EQ(Entries(elsewhere), elsewhereBefore);
+    EXPECT_EQ(LogLines(), std::vector<std::string>{job + ": printed to " + (pdfs / c.pdf).string()});
+  }
+}
+
 // A full disk, as a file-size limit: the write of the PDF fails early (the first bytes), in the
 // middle (a page's pictures) or at the very end (the last buffered bytes, written by the flush
-// at the end). Each time the job fails: no temporary is left, the old PDF stays byte for byte,
-// the job stays and the log says why; the next start with room prints it.
+// at the end). Each time the job fails: no temporary is left, the old PDF stays byte for byte
+// and no other PDF name is taken, the job stays and the log says why; the next start with room
+// prints it.
 TEST_F(PrintManager, AFullDiskFailsTheJobAndKeepsTheOldPdf) {
   WriteSettings("OutputDIR=" + (root_ / "pdf").string() + "\nIdleSeconds=0\n");
   // The size of the whole PDF of this job, to put the limit at its end. Its 30 pages make it
@@ -333,17 +436,18 @@ TEST_F(PrintManager, AFullDiskFailsTheJobAndKeepsTheOldPdf) {
     std::ofstream(root_ / "pm.log") << "";
     EXPECT_EQ(Run(job, "ulimit -f " + std::to_string(limit / 1024) + "; "), 0);
     EXPECT_EQ(ReadAll(pdf), old);
-    EXPECT_EQ(PartFiles(root_ / "pdf"), std::vector<std::string>{});
+    EXPECT_EQ(Names(root_ / "pdf"), std::set<std::string>{"00000000.pdf"});
     EXPECT_TRUE(fs::exists(job));
     const std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind(job + ": not printed: ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[0].find("printed to"), std::string::npos) << lines[0];
   }
-  // With room again the kept job is printed.
+  // With room again the kept job is printed, beside the earlier PDF of its id.
   EXPECT_EQ(Run(job), 0);
   EXPECT_FALSE(fs::exists(job));
-  EXPECT_EQ(fs::file_size(pdf), whole);
+  EXPECT_EQ(fs::file_size(root_ / "pdf" / "00000000-2.pdf"), whole);
+  EXPECT_EQ(ReadAll(pdf), old);
 }
 
 // The job id names the PDF: an id that is no plain file name would write outside the PDF folder
@@ -426,10 +530,11 @@ TEST_F(PrintManager, AJobFileThatCannotBeReadIsSetAsideOnce) {
   }
 }
 
-// kill -9 at random points of a job of 30 pages, many times: afterwards the PDF's name holds
-// either the old PDF byte for byte or a whole new one (pdfinfo reads all 30 pages), never a
-// part; the next start removes the killed run's temporary with a log line and prints the job
-// if it was not finished, and leaves no temporary itself.
+// kill -9 at random points of a job of 30 pages, many times, with the PDF of an earlier job of
+// that id in the folder: afterwards the earlier PDF is there byte for byte and the job's new
+// PDF, if any, is whole (pdfinfo reads all 30 pages), never a part; the next start removes the
+// killed run's temporary with a log line and prints the job if it was not finished, and leaves
+// no temporary itself.
 TEST_F(PrintManager, KilledAtRandomPointsLeavesNoHalfWrittenPdfAndTheNextStartRecovers) {
   WriteSettings("OutputDIR=" + (root_ / "pdf").string() + "\nIdleSeconds=0\n");
   const std::string job = WriteJob("00000000", 30, 1, 1);
@@ -442,24 +547,32 @@ TEST_F(PrintManager, KilledAtRandomPointsLeavesNoHalfWrittenPdfAndTheNextStartRe
     fs::copy_file(root_ / "job.copy", job);
     fs::copy(root_ / "images.copy", root_ / "print" / "00000000");
   };
-  auto wholePdf = [&] {
-    const std::string command = "pdfinfo '" + pdf.string() + "' 2>/dev/null | grep -q '^Pages: *30$'";
-    return std::system(command.c_str()) == 0;
+  // The PDFs the job made beside the earlier one, each checked whole.
+  auto newPdfs = [&] {
+    std::set<std::string> names;
+    for (const std::string& name : Names(root_ / "pdf")) {
+      if (name == pdf.filename() || fs::path(name).extension() == ".part") continue;
+      EXPECT_TRUE(HasPages(root_ / "pdf" / name, 30)) << name << " is not a whole PDF";
+      names.insert(name);
+    }
+    return names;
   };
   // How long a whole run takes, to spread the kills over it.
   const auto started = std::chrono::steady_clock::now();
   ASSERT_EQ(Run(job), 0);
   const auto wholeRun = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  ASSERT_TRUE(wholePdf());
+  ASSERT_TRUE(HasPages(pdf, 30));
 
   const std::string old = "%PDF-1.4 the old PDF\n";
   const unsigned seed = unsigned(std::chrono::system_clock::now().time_since_epoch().count());
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> when(0, int(wholeRun.count() * 12 / 10));
-  int kills = 0, partsLeft = 0, oldKept = 0, newWhole = 0, jobsDone = 0;
+  int kills = 0, partsLeft = 0, newWhole = 0, jobsDone = 0;
   for (int round = 0; round < 50; ++round) {
     SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
     restore();
+    fs::remove_all(root_ / "pdf");
+    fs::create_directories(root_ / "pdf");
     std::ofstream(pdf, std::ios::binary | std::ios::trunc) << old;
     fs::remove(root_ / "pm.log");
     auto process = platform::Process::Start(Start(job), {});
@@ -471,13 +584,11 @@ TEST_F(PrintManager, KilledAtRandomPointsLeavesNoHalfWrittenPdfAndTheNextStartRe
     }
     ASSERT_TRUE(Eventually([&] { return process->ExitCode() != platform::kStillActive; }));
 
-    // Under the final name: the old PDF or a whole new one; beside it at most a temporary.
-    const std::string now = ReadAll(pdf);
-    if (now == old) ++oldKept;
-    else if (wholePdf()) ++newWhole;
-    else ADD_FAILURE() << "a PDF neither old nor whole, " << now.size() << " bytes";
-    for (const auto& entry : fs::directory_iterator(root_ / "pdf"))
-      EXPECT_TRUE(entry.path() == pdf || entry.path().extension() == ".part") << entry.path();
+    // The earlier PDF as it was; beside it at most the job's whole new one and a temporary.
+    EXPECT_TRUE(ReadAll(pdf) == old) << "the earlier PDF was replaced";
+    const std::set<std::string> made = newPdfs();
+    EXPECT_TRUE(made.empty() || made == std::set<std::string>{"00000000-2.pdf"});
+    newWhole += !made.empty();
     const bool partLeft = !PartFiles(root_ / "pdf").empty();
     partsLeft += partLeft;
     jobsDone += !fs::exists(job);
@@ -486,7 +597,8 @@ TEST_F(PrintManager, KilledAtRandomPointsLeavesNoHalfWrittenPdfAndTheNextStartRe
     EXPECT_EQ(Run(job), 0);
     EXPECT_EQ(PartFiles(root_), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(job));
-    EXPECT_TRUE(wholePdf() || (ReadAll(pdf) == old && !fs::exists(root_ / "print" / "00000000")))
+    EXPECT_TRUE(ReadAll(pdf) == old) << "the earlier PDF was replaced";
+    EXPECT_TRUE(newPdfs().count("00000000-2.pdf") || !fs::exists(root_ / "print" / "00000000"))
         << "the job was neither printed nor finished before";
     const std::vector<std::string> lines = LogLines();
     const bool told = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
@@ -494,9 +606,8 @@ TEST_F(PrintManager, KilledAtRandomPointsLeavesNoHalfWrittenPdfAndTheNextStartRe
     });
     EXPECT_EQ(told, partLeft);
   }
-  std::printf("%d kills over %lld ms runs: %d left a temporary, the old PDF stayed %d times, a whole new PDF %d times, "
-              "the job was done %d times\n",
-              kills, static_cast<long long>(wholeRun.count()), partsLeft, oldKept, newWhole, jobsDone);
+  std::printf("%d kills over %lld ms runs: %d left a temporary, a whole new PDF %d times, the job was done %d times\n",
+              kills, static_cast<long long>(wholeRun.count()), partsLeft, newWhole, jobsDone);
   EXPECT_GT(partsLeft, 0) << "no kill met the PDF being written";
 }
 

@@ -57,47 +57,69 @@ class PrintManagerPdfNotice : public ::testing::Test {
   vistrel::print::TMessageLine line_ = [this](const std::string& m) { messages_.push_back(m); };
 };
 
+// The PDF names are the print manager's: "<id>.pdf", else the first free of "<id>-2.pdf", ...;
+// the message line names the one it takes, also when an earlier job of the id left its PDF or
+// something else holds a name.
 TEST_F(PrintManagerPdfNotice, TheMessageLineNamesThePdfThenSaysWhatBecameOfIt) {
   struct Case {
     const char* what;
-    bool earlierPdf;      // an earlier job of that id left its PDF
-    bool quicker;         // the print manager printed and removed the job before the hand-over ended
-    bool writes;          // it writes the PDF (else it fails the job)
+    std::function<void()> before;     // what the PDF folder holds before the job is written
+    std::function<void()> meanwhile;  // what another process does after the hand-over
+    bool quicker;                     // the print manager printed and removed the job before the hand-over ended
+    const char* writes;               // the name it writes the PDF under; null: it fails the job
     std::vector<std::string> messages;
   };
-  const std::string pdf = Pdf("00000001");
+  const std::string pdf = Pdf("00000001"), second = Pdf("00000001-2"), third = Pdf("00000001-3");
+  const auto earlier = [this] {
+    WritePdf("00000001");
+    fs::last_write_time(Pdf("00000001"), fs::last_write_time(Pdf("00000001")) - std::chrono::hours(1));
+  };
+  const auto nothing = [] {};
   const Case cases[] = {
-      {"written", false, false, true, {"Printing to the PDF file " + pdf, "Printed to the PDF file " + pdf}},
-      {"written over an earlier job's", true, false, true,
-       {"Printing to the PDF file " + pdf, "Printed to the PDF file " + pdf}},
-      {"failed", false, false, false,
+      {"written", nothing, nothing, false, "00000001", {"Printing to the PDF file " + pdf, "Printed to the PDF file " + pdf}},
+      {"written beside an earlier job's", earlier, nothing, false, "00000001-2",
+       {"Printing to the PDF file " + second, "Printed to the PDF file " + second}},
+      {"written beside an earlier job's and a folder",
+       [&] {
+         earlier();
+         fs::create_directory(second);
+       },
+       nothing, false, "00000001-3", {"Printing to the PDF file " + third, "Printed to the PDF file " + third}},
+      {"written beside a dangling link",
+       [&] { fs::create_symlink(root_ / "nowhere.pdf", pdf); },
+       nothing, false, "00000001-2", {"Printing to the PDF file " + second, "Printed to the PDF file " + second}},
+      {"the name said taken by a folder before the print manager came", earlier,
+       [&] { fs::create_directory(second); }, false, "00000001-3",
+       {"Printing to the PDF file " + second, "Printed to the PDF file " + third}},
+      {"failed", nothing, nothing, false, nullptr,
        {"Printing to the PDF file " + pdf, "The PDF file " + pdf + " could not be printed."}},
-      {"failed, an earlier job's left", true, false, false,
-       {"Printing to the PDF file " + pdf, "The PDF file " + pdf + " could not be printed."}},
-      {"printed before the hand-over ended", false, true, true, {"Printed to the PDF file " + pdf}},
+      {"failed, an earlier job's left", earlier, nothing, false, nullptr,
+       {"Printing to the PDF file " + second, "The PDF file " + second + " could not be printed."}},
+      {"printed before the hand-over ended", nothing, nothing, true, "00000001", {"Printed to the PDF file " + pdf}},
+      {"printed beside an earlier job's before the hand-over ended", earlier, nothing, true, "00000001-2",
+       {"Printed to the PDF file " + second}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     messages_.clear();
-    fs::remove(pdf);
+    fs::remove_all(root_ / "pdfs");
+    fs::create_directories(root_ / "pdfs");
     WriteJob("00000000");  // another job, still waiting
-    if (c.earlierPdf) {
-      WritePdf("00000001");
-      fs::last_write_time(pdf, fs::last_write_time(pdf) - std::chrono::hours(1));
-    }
+    c.before();
     TPrintManagerPdfNotice notice(root_.string() + "/print/", program_);
     WriteJob("00000001");
     if (c.quicker) {
-      WritePdf("00000001");
+      WritePdf(c.writes);
       RemoveJob("00000001");
     }
     notice.Handed(line_);
     if (!c.quicker) {
       ASSERT_EQ(messages_, std::vector<std::string>{c.messages[0]});
+      c.meanwhile();
       // The print manager at work: nothing more is said until it is done.
       platform::testing::PumpUntil([] { return false; }, 3 * int(TPrintManagerPdfNotice::kLookMs));
       EXPECT_EQ(messages_.size(), 1u);
-      if (c.writes) WritePdf("00000001");
+      if (c.writes) WritePdf(c.writes);
       RemoveJob("00000001");
     }
     EXPECT_TRUE(platform::testing::PumpUntil([&] { return messages_.size() >= c.messages.size(); }));
