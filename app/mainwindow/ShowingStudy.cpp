@@ -149,7 +149,35 @@ void TFormApplication::ShowStudy(int patient, int study, int stack) {
   }
 }
 
+namespace {
+
+// Held while the start shows the first stacks. The tiles it selects do not repaint the studies
+// panel each at once: the window was just shown and is painted whole as soon as messages run,
+// the panel with it (a forced paint of its tiles here came before the first picture's messages).
+class TFirstStacksShowing {
+ public:
+  explicit TFirstStacksShowing(TFormApplication& form) : FForm(form), FAlive(form.FAlive) {
+    ++form.FShowingFirstStacks;
+  }
+  ~TFirstStacksShowing() {
+    if (FAlive.expired() || --FForm.FShowingFirstStacks > 0 || FForm.FApplyingProtocol > 0 ||
+        !FForm.FStudiesPanelRefreshPending)
+      return;
+    FForm.FStudiesPanelRefreshPending = false;
+    if (FForm.FStudyBoxFrameSet) FForm.FStudyBoxFrameSet->Control()->Invalidate();
+  }
+  TFirstStacksShowing(const TFirstStacksShowing&) = delete;
+  TFirstStacksShowing& operator=(const TFirstStacksShowing&) = delete;
+
+ private:
+  TFormApplication& FForm;
+  std::weak_ptr<bool> FAlive;
+};
+
+}  // namespace
+
 void TFormApplication::ShowFirstStudyStacks() {
+  const TFirstStacksShowing showing(*this);
   FShowFirstStacksPending = false;
   if (!FileSetOpen() || FPatientIndex < 0 || !FStudyBoxFrameSet || !FClientArea) return;
   // Boxes still coming: the study boxes' timer calls again when the last one is in.
@@ -249,7 +277,7 @@ void TFormApplication::OnStackSelected(iSTUDY_BOX* box, iSTACK_INFO* tile) {
       }
       break;
     }
-    if (FApplyingProtocol > 0)
+    if (FApplyingProtocol > 0 || FShowingFirstStacks > 0)
       FStudiesPanelRefreshPending = true;
     else
       FStudyBoxFrameSet->Control()->Refresh();

@@ -309,6 +309,9 @@ class TFormApplication : public TForm {
   // neither repaint the studies panel each (it is repainted once at the end) nor choose their
   // study's protocol (the one being applied stays remembered).
   int FApplyingProtocol = 0;
+  // Above 0 while the start shows the first stacks: their tile selections leave the studies
+  // panel's repaint to the end, where it is painted with the rest of the window just shown.
+  int FShowingFirstStacks = 0;
   bool FStudiesPanelRefreshPending = false;
   // The start's own run of the hanging protocol (tbHPClick without sender) once the engine has
   // accepted the file set; it waits for the study boxes when they are still coming.

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "platform/vcl/Menus.h"
 
@@ -24,34 +26,86 @@
 
 TImageList::TImageList(TComponent* AOwner) : TComponent(AOwner) {}
 
-int TImageList::Add(TBitmap* image, TBitmap* mask) {
+namespace {
+
+// The pixels of a picture as QImage::pixel gives them, with its row's values read at once:
+// the 32-bit formats as stored, a picture without alpha through one conversion, others
+// pixel by pixel.
+class TPixelRows {
+ public:
+  explicit TPixelRows(const QImage& image) : FImage(image) {
+    const QImage::Format f = image.format();
+    FDirect = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+    if (!FDirect && !image.hasAlphaChannel()) {
+      FConverted = image.convertToFormat(QImage::Format_RGB32);
+      FDirect = true;
+    }
+  }
+  // Row y's pixels, RGB in the low 24 bits.
+  const QRgb* Row(int y) {
+    const QImage& source = FConverted.isNull() ? FImage : FConverted;
+    if (FDirect) return reinterpret_cast<const QRgb*>(source.constScanLine(y));
+    FRow.resize(size_t(FImage.width()));
+    for (int x = 0; x < FImage.width(); ++x) FRow[size_t(x)] = FImage.pixel(x, y);
+    return FRow.data();
+  }
+
+ private:
+  const QImage& FImage;
+  QImage FConverted;
+  bool FDirect = false;
+  std::vector<QRgb> FRow;
+};
+
+// A copy of the picture, 32-bit, with the pixels `clear` names made transparent and the
+// others opaque.
+template <typename Clear>
+std::shared_ptr<TBitmap> OpaqueCopy(TBitmap* image, Clear clear) {
   auto copy = std::make_shared<TBitmap>();
   copy->Assign(*image);
   copy->SetPixelFormat(pf32bit);
   QImage& pixels = copy->Image();
   for (int y = 0; y < pixels.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(pixels.scanLine(y));
-    for (int x = 0; x < pixels.width(); ++x) {
-      const bool clear = mask && x < mask->Width() && y < mask->Height() &&
-                         (mask->Image().pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
-      line[x] = clear ? 0 : (line[x] | 0xFF000000u);
-    }
+    for (int x = 0; x < pixels.width(); ++x) line[x] = clear(x, y) ? 0 : (line[x] | 0xFF000000u);
   }
-  FImages.push_back(copy);
+  return copy;
+}
+
+}  // namespace
+
+int TImageList::Add(TBitmap* image, TBitmap* mask) {
+  if (!mask) {
+    FImages.push_back(OpaqueCopy(image, [](int, int) { return false; }));
+    return Count() - 1;
+  }
+  // White in the mask is clear.
+  TPixelRows rows(mask->Image());
+  const int width = mask->Width(), height = mask->Height();
+  const QRgb* row = nullptr;
+  int rowAt = -1;
+  FImages.push_back(OpaqueCopy(image, [&](int x, int y) {
+    if (x >= width || y >= height) return false;
+    if (y != rowAt) row = rows.Row(y), rowAt = y;
+    return (row[x] & 0xFFFFFF) == 0xFFFFFF;
+  }));
   return Count() - 1;
 }
 
 int TImageList::AddMasked(TBitmap* image, TColor maskColor) {
-  TBitmap mask;
-  mask.SetSize(image->Width(), image->Height());
+  // The mask colour is clear: the mask is the picture itself.
   const uint32_t key = ColorToRGB(maskColor);
   const QRgb keyRgb = qRgb(key & 0xFF, (key >> 8) & 0xFF, (key >> 16) & 0xFF) & 0xFFFFFF;
-  const QImage& source = image->Image();
-  QImage& m = mask.Image();
-  for (int y = 0; y < source.height(); ++y)
-    for (int x = 0; x < source.width(); ++x)
-      m.setPixelColor(x, y, (source.pixel(x, y) & 0xFFFFFF) == keyRgb ? Qt::white : Qt::black);
-  return Add(image, &mask);
+  TPixelRows rows(image->Image());
+  const int width = image->Width(), height = image->Height();
+  const QRgb* row = nullptr;
+  int rowAt = -1;
+  FImages.push_back(OpaqueCopy(image, [&](int x, int y) {
+    if (x >= width || y >= height) return false;
+    if (y != rowAt) row = rows.Row(y), rowAt = y;
+    return (row[x] & 0xFFFFFF) == keyRgb;
+  }));
+  return Count() - 1;
 }
 
 bool TImageList::ReplaceMasked(int index, TBitmap* image, TColor maskColor) {

@@ -186,6 +186,28 @@ class HangingProtocols : public ::testing::Test {
   std::vector<std::string> shown_, other_;
 };
 
+// A tile selected while the start shows the first stacks leaves the studies panel's repaint to
+// the end of that showing (the tiles' first paint would hold back the engine's first messages);
+// the showing ends with nothing left pending, and a tile selected afterwards repaints the panel
+// at once again.
+TEST_F(HangingProtocols, ATileSelectedWhileTheStartShowsTheFirstStacksLeavesThePanelsRepaintToItsEnd) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(PumpUntil([&] { return form_->FClientArea->FindFirstFilledCell() >= 0; }, 20000));
+  Quiet();
+  EXPECT_EQ(form_->FShowingFirstStacks, 0);
+  EXPECT_FALSE(form_->FStudiesPanelRefreshPending);
+  iSTUDY_BOX* box = form_->FStudyBoxFrameSet->Box(0);
+  ASSERT_TRUE(box && box->TileCount() > 0);
+  for (const bool starting : {true, false}) {
+    SCOPED_TRACE(starting ? "while the start shows the first stacks" : "afterwards");
+    form_->FShowingFirstStacks = starting ? 1 : 0;
+    form_->OnStackSelected(box, box->Tile(0));
+    EXPECT_EQ(form_->FStudiesPanelRefreshPending, starting);
+    form_->FShowingFirstStacks = 0;
+    form_->FStudiesPanelRefreshPending = false;
+  }
+}
+
 TEST_F(HangingProtocols, BeforeAPatientIsShownNothingActsAndTheMatrixIsOnlyKept) {
   // (The start timer opens the file set only once messages run; SetMatrix lets them run last.)
   form_->SetLayout(3, 3);

@@ -90,6 +90,45 @@ TEST(ImageListTest, ReplaceMaskedPutsThePictureInPlace) {
   EXPECT_EQ(out.ScanLine(5)[4 * 5 + 2], 0xFF);  // still red
 }
 
+// Pictures of both pixel formats with the key colour on every third pixel: the list's copy is
+// clear exactly there and opaque with the picture's colour elsewhere; a mask smaller than the
+// picture leaves the pixels beyond it opaque.
+TEST(ImageListTest, TheKeyColourAndTheMaskClearExactlyTheirPixels) {
+  const TColor key = TColor(0xFF00FF);
+  for (const TPixelFormat format : {pf24bit, pf32bit}) {
+    SCOPED_TRACE(format == pf24bit ? "24-bit" : "32-bit");
+    TBitmap picture;
+    picture.SetPixelFormat(format);
+    picture.SetSize(7, 5);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x)
+        picture.Image().setPixel(x, y, (x + y) % 3 == 0 ? qRgb(0xFF, 0, 0xFF) : qRgb(10 * x, 20 * y, 7));
+    TBitmap mask;
+    mask.SetSize(4, 3);  // white (clear) on its diagonal
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x) mask.Image().setPixel(x, y, x == y ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    TImageList list(nullptr);
+    ASSERT_EQ(list.AddMasked(&picture, key), 0);
+    ASSERT_EQ(list.Add(&picture, &mask), 1);
+    for (int index : {0, 1}) {
+      TBitmap out;
+      ASSERT_TRUE(list.GetBitmap(index, &out));
+      for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) {
+          const bool clear = index == 0 ? (x + y) % 3 == 0 : x < 4 && y < 3 && x == y;
+          const QRgb got = out.Image().pixel(x, y);
+          SCOPED_TRACE("list entry " + std::to_string(index) + " pixel " + std::to_string(x) + "," + std::to_string(y));
+          if (clear) {
+            EXPECT_EQ(got, 0u);
+          } else {
+            EXPECT_EQ(qAlpha(got), 0xFF);
+            EXPECT_EQ(got & 0xFFFFFF, picture.Image().pixel(x, y) & 0xFFFFFF);
+          }
+        }
+    }
+  }
+}
+
 TEST_F(ToolBarTest, CustomDrawRunsAfterTheButtonPaintedWithItsState) {
   TToolButton* plain = Button(tbsButton);
   TToolButton* check = Button(tbsCheck);
