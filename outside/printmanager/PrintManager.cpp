@@ -11,8 +11,10 @@
 // OutputDIR (the folder of the PDF files; default "PrintedJobs" beside the program), IdleSeconds
 // (how long it waits for a new job, default 5), LogFile.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -81,23 +83,19 @@ TJobOutcome Keep(const TSettings& settings, const std::string& jobFile, const st
   return TJobOutcome::Kept;
 }
 
-// Gives the finished temporary the first free of the job's PDF names, then removes the
-// temporary. The name is taken by a hard link, which fails on any name that is there (a file,
-// a folder, a link, also a dangling one, also one another process made a moment ago), so
-// nothing present is replaced or followed: the PDF of an earlier job of the same id stays. The
-// PDF's path, or empty with the reason.
+// Gives the finished temporary the first free of the job's PDF names. The name is taken by a
+// rename that never replaces: it fails on any name that is there (a file, a folder, a link, also
+// a dangling one, also one another process made a moment ago), so nothing present is replaced
+// or followed and the PDF of an earlier job of the same id stays. The PDF's path, or empty with
+// the reason.
 std::string PublishPdf(const std::string& folder, const std::string& id, const std::string& part, std::string& why) {
   for (int n = 1; n <= outside_print::kPdfNameTries; ++n) {
     const std::string pdf = (fs::path(folder) / outside_print::PdfName(id, n)).string();
-    std::error_code error;
-    fs::create_hard_link(part, pdf, error);
-    if (error == std::errc::file_exists) continue;
-    if (error) {
-      why = part + " cannot be linked to " + pdf + ": " + error.message() + ".";
-      return "";
-    }
-    fs::remove(part, error);  // else the next start removes it; the PDF is whole either way
-    return pdf;
+    if (platform::MoveFile(part, pdf, 0)) return pdf;
+    const int cause = errno;  // what the rename met
+    if (platform::GetLastError() == platform::err::AlreadyExists) continue;
+    why = part + " cannot be renamed to " + pdf + ": " + std::generic_category().message(cause) + ".";
+    return "";
   }
   why = "the PDF names " + outside_print::PdfName(id, 1) + " to " + outside_print::PdfName(id, outside_print::kPdfNameTries) +
         " in " + folder + " are all taken.";
