@@ -108,8 +108,15 @@ void StackEngine::BecomeReady() {
   Post(msg::kBlendingAvailable, 0, 0);
   Post(msg::kEngineReady, 0, 0);
   // The picture first: the two records wait on the frame's GUI thread, which is busy while
-  // the workstation starts.
+  // the workstation starts. Without the panel's size yet (it comes with the frame's answer to
+  // the window report), the first image is decoded and its colour table made while that wait
+  // lasts, so that the first picture is drawn from them when the size comes.
   Draw();
+  if (!surface_ && Count() > 0) {
+    const int first = Stack(current_);
+    if (const std::shared_ptr<DecodedImage> image = Image(first); image && headers_[size_t(first)].Error.empty())
+      CachedColourTable(headers_[size_t(first)], *image, ViewFor(first));
+  }
   SendModality();
   SendImagePlane();
   platform::PostMessage(window_->Handle(), kReadAhead, 0, 0);
