@@ -1,11 +1,14 @@
 #include "platform/process/ProcessSnapshot.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "platform/core/LastError.h"
 #include "platform/process/Process.h"
@@ -14,20 +17,44 @@ namespace platform {
 
 namespace {
 
-// Fields of /proc/<pid>/stat after the command name, which may hold blanks and parentheses:
-// fields[0] is field 3 (the state).
-bool StatFields(uint32_t pid, std::vector<std::string>& fields) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!std::getline(in, stat)) return false;
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return false;
-  std::istringstream rest(stat.substr(close + 1));
-  fields.clear();
-  for (std::string f; rest >> f;) fields.push_back(f);
-  // A zombie (Z) or dead (X) process has ended; only its parent has not reaped it yet. The
-  // Windows snapshot lists no ended process either.
-  return fields.size() >= 20 && fields[0] != "Z" && fields[0] != "X";
+// What the processes' list needs of /proc/<pid>/stat: the state (field 3), the parent (field 4)
+// and the start time in clock ticks (field 22). Read with one read() and parsed in place: a
+// snapshot reads one such file per process of the machine, on the GUI thread of a start.
+struct StatFields {
+  char state = 0;
+  uint32_t parent = 0;
+  uint64_t startTicks = 0;
+};
+
+// False when the process has ended: gone, or a zombie (Z) or dead (X) one that only its parent
+// has not reaped yet (the Windows snapshot lists no ended process either).
+bool ReadStat(uint32_t pid, StatFields& out) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%u/stat", pid);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[4096];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  // The command name may hold blanks and parentheses: the fields follow the last ')'.
+  const char* at = std::strrchr(text, ')');
+  if (at == nullptr) return false;
+  ++at;
+  int field = 2;  // the field just read: the command name
+  while (*at != '\0') {
+    while (*at == ' ') ++at;
+    if (*at == '\0' || *at == '\n') break;
+    const char* end = at;
+    while (*end != '\0' && *end != ' ' && *end != '\n') ++end;
+    ++field;
+    if (field == 3) out.state = *at;
+    else if (field == 4) out.parent = uint32_t(std::strtoul(at, nullptr, 10));
+    else if (field == 22) out.startTicks = std::strtoull(at, nullptr, 10);
+    at = end;
+  }
+  return field >= 22 && out.state != 'Z' && out.state != 'X';
 }
 
 bool SameName(const std::string& a, const std::string& b, NameCase nameCase) {
@@ -53,12 +80,12 @@ std::vector<ProcessEntry> ProcessSnapshot() {
     SetLastErrorFromErrno();
     return entries;
   }
-  std::vector<std::string> fields;
   while (dirent* d = ::readdir(dir)) {
     if (!std::isdigit(static_cast<unsigned char>(d->d_name[0]))) continue;
-    const auto pid = static_cast<uint32_t>(std::stoul(d->d_name));
-    if (!StatFields(pid, fields)) continue;  // ended meanwhile
-    entries.push_back({pid, static_cast<uint32_t>(std::stoul(fields[1])), ProcessExecutableName(pid)});
+    const auto pid = static_cast<uint32_t>(std::strtoul(d->d_name, nullptr, 10));
+    StatFields stat;
+    if (!ReadStat(pid, stat)) continue;  // ended meanwhile
+    entries.push_back({pid, stat.parent, ProcessExecutableName(pid)});
   }
   ::closedir(dir);
   return entries;
@@ -67,24 +94,42 @@ std::vector<ProcessEntry> ProcessSnapshot() {
 std::optional<std::vector<int32_t>> CountRunningProcesses(const std::vector<std::string>& paths, NameCase nameCase) {
   std::vector<std::string> names;
   for (const std::string& path : paths) names.push_back(path.substr(path.find_last_of('/') + 1));
-  const std::vector<ProcessEntry> processes = ProcessSnapshot();
-  // This process runs, so a snapshot without it is one that could not be taken.
-  if (processes.empty()) return std::nullopt;
+  DIR* dir = ::opendir("/proc");
+  if (!dir) {
+    SetLastErrorFromErrno();
+    return std::nullopt;
+  }
+  // A process's state is read only when its name is one of those counted.
   std::vector<int32_t> counts(names.size(), 0);
-  for (const ProcessEntry& entry : processes)
-    for (size_t i = 0; i < names.size(); ++i)
-      if (SameName(entry.exeName, names[i], nameCase)) ++counts[i];
+  bool any = false;
+  while (dirent* d = ::readdir(dir)) {
+    if (!std::isdigit(static_cast<unsigned char>(d->d_name[0]))) continue;
+    const auto pid = static_cast<uint32_t>(std::strtoul(d->d_name, nullptr, 10));
+    const std::string name = ProcessExecutableName(pid);
+    if (name.empty()) continue;  // ended meanwhile
+    any = true;
+    StatFields stat;
+    bool running = false, asked = false;
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (!SameName(name, names[i], nameCase)) continue;
+      if (!asked) running = ReadStat(pid, stat), asked = true;
+      if (running) ++counts[i];
+    }
+  }
+  ::closedir(dir);
+  // This process runs, so a look without any process is one that could not be taken.
+  if (!any) return std::nullopt;
   return counts;
 }
 
 bool ProcessCreationTime(uint32_t pid, uint64_t& fileTime) {
-  std::vector<std::string> fields;
+  StatFields stat;
   const uint64_t boot = BootTimeSeconds();
-  if (pid == 0 || !StatFields(pid, fields) || boot == 0) {
+  if (pid == 0 || !ReadStat(pid, stat) || boot == 0) {
     SetLastError(err::InvalidParameter);
     return false;
   }
-  const uint64_t ticks = std::stoull(fields[19]);  // field 22: start time in clock ticks
+  const uint64_t ticks = stat.startTicks;
   const uint64_t perSecond = static_cast<uint64_t>(::sysconf(_SC_CLK_TCK));
   constexpr uint64_t k1601To1970 = 11644473600ull;
   fileTime = (boot + k1601To1970 + ticks / perSecond) * 10000000ull + (ticks % perSecond) * (10000000ull / perSecond);

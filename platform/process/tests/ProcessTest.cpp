@@ -423,6 +423,13 @@ TEST(ProcessSnapshot, ProcessesAreCountedByTheirExecutablesFileName) {
   EXPECT_EQ(several->at(0), 0);
   EXPECT_EQ(several->at(1), 2);
   EXPECT_GE(several->at(2), 1);  // this test, and whatever tests run beside it
+  // One killed behind its handle's back stays unreaped (a zombie) and is no longer counted.
+  const uint32_t killed = running.front()->Id();
+  ASSERT_EQ(::kill(static_cast<pid_t>(killed), SIGKILL), 0);
+  for (int i = 0; i < 2000 && count(name, NameCase::Exact) != 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(count(name, NameCase::Exact), 1);
+  EXPECT_TRUE(std::filesystem::exists("/proc/" + std::to_string(killed) + "/stat")) << "reaped already";
   for (auto& process : running) {
     process->Terminate(0);
     WaitForObject(process.get(), 20000);
