@@ -72,23 +72,26 @@ std::shared_ptr<TBitmap> OpaqueCopy(TBitmap* image, Clear clear) {
   return copy;
 }
 
+// The same, clear where `clearColour` names the colour (RGB) of `source`'s pixel; beyond
+// `source`'s size nothing is clear.
+template <typename ClearColour>
+std::shared_ptr<TBitmap> CopyClearing(TBitmap* image, const QImage& source, ClearColour clearColour) {
+  TPixelRows rows(source);
+  const QRgb* row = nullptr;
+  int rowAt = -1;
+  return OpaqueCopy(image, [&](int x, int y) {
+    if (x >= source.width() || y >= source.height()) return false;
+    if (y != rowAt) row = rows.Row(y), rowAt = y;
+    return clearColour(row[x] & 0xFFFFFF);
+  });
+}
+
 }  // namespace
 
 int TImageList::Add(TBitmap* image, TBitmap* mask) {
-  if (!mask) {
-    FImages.push_back(OpaqueCopy(image, [](int, int) { return false; }));
-    return Count() - 1;
-  }
   // White in the mask is clear.
-  TPixelRows rows(mask->Image());
-  const int width = mask->Width(), height = mask->Height();
-  const QRgb* row = nullptr;
-  int rowAt = -1;
-  FImages.push_back(OpaqueCopy(image, [&](int x, int y) {
-    if (x >= width || y >= height) return false;
-    if (y != rowAt) row = rows.Row(y), rowAt = y;
-    return (row[x] & 0xFFFFFF) == 0xFFFFFF;
-  }));
+  FImages.push_back(mask ? CopyClearing(image, mask->Image(), [](QRgb colour) { return colour == 0xFFFFFF; })
+                         : OpaqueCopy(image, [](int, int) { return false; }));
   return Count() - 1;
 }
 
@@ -96,15 +99,7 @@ int TImageList::AddMasked(TBitmap* image, TColor maskColor) {
   // The mask colour is clear: the mask is the picture itself.
   const uint32_t key = ColorToRGB(maskColor);
   const QRgb keyRgb = qRgb(key & 0xFF, (key >> 8) & 0xFF, (key >> 16) & 0xFF) & 0xFFFFFF;
-  TPixelRows rows(image->Image());
-  const int width = image->Width(), height = image->Height();
-  const QRgb* row = nullptr;
-  int rowAt = -1;
-  FImages.push_back(OpaqueCopy(image, [&](int x, int y) {
-    if (x >= width || y >= height) return false;
-    if (y != rowAt) row = rows.Row(y), rowAt = y;
-    return (row[x] & 0xFFFFFF) == keyRgb;
-  }));
+  FImages.push_back(CopyClearing(image, image->Image(), [keyRgb](QRgb colour) { return colour == keyRgb; }));
   return Count() - 1;
 }
 
