@@ -1,11 +1,12 @@
 #include "engine/mpr/AlignedSlab.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <utility>
+
+#include "engine/mpr/Avx2.h"
 
 #if defined(__SSE2__)
 #include <xmmintrin.h>
@@ -114,16 +115,6 @@ ALIGNED_SLAB_AVX2 void MaximaAvx2(const float* across, size_t padded, size_t nex
 #undef ALIGNED_SLAB_INLINE
 #undef ALIGNED_SLAB_AVX2
 
-// Whether this processor has AVX2 (asked once) and the projection uses it.
-bool HasAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();  // asked during the program's static start, before the library has
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
-std::atomic<bool> g_avx2{HasAvx2()};
-
 bool Averages(Projection kind) { return kind == Projection::Average || kind == Projection::WeightedAverage; }
 }  // namespace
 
@@ -135,11 +126,6 @@ struct AlignedSlab::Scratch {
   std::vector<float> Best;
   std::vector<double> Sum;
 };
-
-bool AlignedSlab::UseAvx2(bool use) {
-  g_avx2 = use && HasAvx2();
-  return g_avx2;
-}
 
 bool AlignedSlab::SetUp(const Volume& volume, Vec3 origin, Vec3 stepX, Vec3 stepY, const Vec3* along,
                         const double* weights, int n, int width, Projection kind) {
@@ -226,13 +212,18 @@ void AlignedSlab::PlaneRow(int b, size_t firstSample, int count, int padded, flo
 #if defined(__SSE2__)
   // Where the column axis is the volume's rows: four samples of four voxels at a time, turned
   // in the processor's registers so that each voxel's four samples are stored side by side.
+  // The last four may reach past the slab's samples into the padding (the last sample again,
+  // overwritten below by the padding).
   if (strideA_ == 1) {
-    for (; t + 4 <= count; t += 4) {
+    for (; t < count && t + 4 <= padded; t += 4) {
       const float* near[4];
+      float fractions[4];
       __m128 fraction[4];
       for (int k = 0; k < 4; ++k) {
-        near[k] = plane + samples[t + k].Offset;
-        fraction[k] = _mm_set1_ps(samples[t + k].Fraction);
+        const Sample& sample = samples[std::min(t + k, count - 1)];
+        near[k] = plane + sample.Offset;
+        fractions[k] = sample.Fraction;
+        fraction[k] = _mm_set1_ps(sample.Fraction);
       }
       auto lerp = [&](int k, int a) {
         const __m128 n = _mm_loadu_ps(near[k] + a), f = _mm_loadu_ps(near[k] + nextC_ + a);
@@ -263,7 +254,7 @@ void AlignedSlab::PlaneRow(int b, size_t firstSample, int count, int padded, flo
       for (; a < endA_; ++a)
         for (int k = 0; k < 4; ++k)
           row[size_t(a - firstA_) * size_t(padded) + size_t(t + k)] =
-              Lerp(near[k][a], near[k][size_t(a) + nextC_], samples[t + k].Fraction);
+              Lerp(near[k][a], near[k][size_t(a) + nextC_], fractions[k]);
     }
   }
 #endif
@@ -296,7 +287,7 @@ void AlignedSlab::Project(const float* across, int padded, size_t firstSample, f
   const size_t next = nextA_ != 0 ? size_t(padded) : 0;
   const int columns = endX_ - firstX_;
   if constexpr ((kKind == Projection::Maximum || kKind == Projection::WeightedMaximum) && kWidth != 1) {
-    (g_avx2.load(std::memory_order_relaxed) ? MaximaAvx2 : MaximaPlain)(
+    (Avx2InUse() ? MaximaAvx2 : MaximaPlain)(
         across, size_t(padded), next, columnVoxel_.data(), columnFraction_.data(), columns, maxWeight,
         kKind == Projection::WeightedMaximum, lowest, best);
     return;
@@ -361,7 +352,7 @@ void AlignedSlab::ProjectRows(int first, int end, float* out) const {
       if (b1 != b0 && fb != 0) {
         if (farB != b1) PlaneRow(b1, chunk, count, padded, s.Far.data()), farB = b1;
         if (padded % kWide == 0) {
-          (g_avx2.load(std::memory_order_relaxed) ? BetweenPlanesAvx2 : BetweenPlanesPlain)(
+          (Avx2InUse() ? BetweenPlanesAvx2 : BetweenPlanesPlain)(
               s.Near.data(), s.Far.data(), fb, taken_.data(), voxels, size_t(padded), s.Across.data());
         } else {
           for (size_t a = 0; a < voxels; ++a) {

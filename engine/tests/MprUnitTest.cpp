@@ -12,7 +12,7 @@
 
 #include "engine/TextDrawing.h"
 #include "engine/Renderer.h"
-#include "engine/mpr/AlignedSlab.h"
+#include "engine/mpr/Avx2.h"
 #include "engine/mpr/GreyLevels.h"
 #include "engine/mpr/ReconstructionOverlay.h"
 #include "engine/mpr/Slab.h"
@@ -218,7 +218,7 @@ TEST(MprSlab, ProjectionsEqualPlainSamplingAlongEveryAxisAndAtTheFaces) {
   // The projection along the voxel axes with AVX2 where this processor has it, and the build
   // every x86-64 runs: the same values.
   for (const bool avx2 : {true, false}) {
-    const bool used = AlignedSlab::UseAvx2(avx2);
+    const bool used = UseAvx2(avx2);
     if (avx2 && !used) continue;  // no AVX2 here
     SCOPED_TRACE(used ? "AVX2" : "without AVX2");
     for (const auto& v : volumes)
@@ -256,7 +256,7 @@ TEST(MprSlab, ProjectionsEqualPlainSamplingAlongEveryAxisAndAtTheFaces) {
           }
         }
   }
-  AlignedSlab::UseAvx2(true);
+  UseAvx2(true);
 }
 
 TEST(MprGreyLevels, EqualTheWindowFormulaAtEveryStep) {
@@ -284,6 +284,31 @@ TEST(MprGreyLevels, EqualTheWindowFormulaAtEveryStep) {
       if (levels.Of(v) != expected && wrong++ < 3) ADD_FAILURE() << v << ": " << levels.Of(v) << " for " << expected;
     }
     EXPECT_EQ(wrong, 0);
+    // The same as a picture's rows, with NaN (black) among them, plain and inverse, eight at a
+    // time with AVX2 where the processor has it and one at a time: every row length's tail.
+    values.insert(values.begin() + 5, std::nanf(""));
+    values.push_back(std::nanf(""));
+    for (int k = 0; k < 9; ++k) values.push_back(values[size_t(k * 97 % values.size())]);
+    for (const bool avx2 : {true, false}) {
+      if (UseAvx2(avx2) != avx2) continue;
+      for (const bool inverse : {false, true})
+        for (const size_t count : {values.size(), values.size() - 3, size_t(7)}) {
+          SCOPED_TRACE(std::string(avx2 ? "AVX2" : "plain") + (inverse ? ", inverse, " : ", ") + std::to_string(count));
+          std::vector<uint32_t> pixels(count + 1, 0x12345678u);
+          levels.Pixels(values.data(), int(count), inverse, pixels.data());
+          int wrongPixels = 0;
+          for (size_t x = 0; x < count; ++x) {
+            const float v = values[x];
+            const int grey = std::isnan(v) ? -1 : inverse ? 255 - levels.Of(v) : levels.Of(v);
+            const uint32_t expected = grey < 0 ? 0xFF000000u : 0xFF000000u | uint32_t(grey) * 0x010101u;
+            if (pixels[x] != expected && wrongPixels++ < 3)
+              ADD_FAILURE() << v << ": " << std::hex << pixels[x] << " for " << expected;
+          }
+          EXPECT_EQ(wrongPixels, 0);
+          EXPECT_EQ(pixels[count], 0x12345678u) << "written past the row";
+        }
+    }
+    UseAvx2(true);
   }
 }
 
