@@ -60,21 +60,41 @@ ALIGNED_SLAB_INLINE void BetweenPlanes(const float* near, const float* far, floa
   }
 }
 
-// The maximum over each pixel's samples (sample t between its two voxels' r0[t] and r1[t] at
-// its fraction across), raising best[x]. Weighted, values away from the centre plane are
-// drawn toward the volume's lowest one by `weight`.
-template <bool kWeighted>
-ALIGNED_SLAB_INLINE void MaximaOf(const float* across, size_t padded, size_t next, const int* voxel,
-                                  const float* fraction, int columns, const float* weight, float lowest, float* best) {
+// Each inside column's samples across: between its two voxels' r0[t] and r1[t] of a plane's row
+// at its fraction, `padded` samples a column.
+ALIGNED_SLAB_INLINE void Columns(const float* row, size_t padded, size_t next, const int* voxel, const float* fraction,
+                                 int columns, float* out) {
   for (int x = 0; x < columns; ++x) {
-    const float* r0 = across + size_t(voxel[x]) * padded;
+    const float* r0 = row + size_t(voxel[x]) * padded;
     const float* r1 = r0 + next;
     const float f = fraction[x];
-    Wide top = Wide{} - FLT_MAX;
+    float* o = out + size_t(x) * padded;
     for (size_t t = 0; t < padded; t += kWide) {
       Wide a, b;
       Load(a, r0 + t), Load(b, r1 + t);
-      Wide v = a + f * (b - a);
+      const Wide v = a + f * (b - a);  // as Lerp, step by step
+      std::memcpy(o + t, &v, sizeof v);
+    }
+  }
+}
+
+// The maximum over each column's samples, raising best[x]: those between the two planes'
+// columns at fb (kBetween), else the near plane's. Weighted, values away from the centre plane
+// are drawn toward the volume's lowest one by `weight`.
+template <bool kWeighted, bool kBetween>
+ALIGNED_SLAB_INLINE void MaximaOf(const float* near, const float* far, float fb, size_t padded, int columns,
+                                  const float* weight, float lowest, float* best) {
+  for (int x = 0; x < columns; ++x) {
+    const size_t at = size_t(x) * padded;
+    Wide top = Wide{} - FLT_MAX;
+    for (size_t t = 0; t < padded; t += kWide) {
+      Wide v;
+      Load(v, near + at + t);
+      if constexpr (kBetween) {
+        Wide f;
+        Load(f, far + at + t);
+        v = v + fb * (f - v);
+      }
       if constexpr (kWeighted) {
         Wide w;
         Load(w, weight + t);
@@ -87,11 +107,15 @@ ALIGNED_SLAB_INLINE void MaximaOf(const float* across, size_t padded, size_t nex
     best[x] = most;
   }
 }
-ALIGNED_SLAB_INLINE void Maxima(const float* across, size_t padded, size_t next, const int* voxel,
-                                const float* fraction, int columns, const float* weight, bool weighted, float lowest,
-                                float* best) {
-  if (weighted) MaximaOf<true>(across, padded, next, voxel, fraction, columns, weight, lowest, best);
-  else MaximaOf<false>(across, padded, next, voxel, fraction, columns, weight, lowest, best);
+ALIGNED_SLAB_INLINE void Maxima(const float* near, const float* far, float fb, size_t padded, int columns,
+                                const float* weight, bool weighted, float lowest, float* best) {
+  if (weighted) {
+    if (far) MaximaOf<true, true>(near, far, fb, padded, columns, weight, lowest, best);
+    else MaximaOf<true, false>(near, far, fb, padded, columns, weight, lowest, best);
+  } else {
+    if (far) MaximaOf<false, true>(near, far, fb, padded, columns, weight, lowest, best);
+    else MaximaOf<false, false>(near, far, fb, padded, columns, weight, lowest, best);
+  }
 }
 
 // The two builds of each.
@@ -103,14 +127,21 @@ ALIGNED_SLAB_AVX2 void BetweenPlanesAvx2(const float* near, const float* far, fl
                                          size_t voxels, size_t padded, float* out) {
   BetweenPlanes(near, far, fb, taken, voxels, padded, out);
 }
-void MaximaPlain(const float* across, size_t padded, size_t next, const int* voxel, const float* fraction,
-                 int columns, const float* weight, bool weighted, float lowest, float* best) {
-  Maxima(across, padded, next, voxel, fraction, columns, weight, weighted, lowest, best);
+void ColumnsPlain(const float* row, size_t padded, size_t next, const int* voxel, const float* fraction, int columns,
+                  float* out) {
+  Columns(row, padded, next, voxel, fraction, columns, out);
 }
-ALIGNED_SLAB_AVX2 void MaximaAvx2(const float* across, size_t padded, size_t next, const int* voxel,
-                                  const float* fraction, int columns, const float* weight, bool weighted, float lowest,
-                                  float* best) {
-  Maxima(across, padded, next, voxel, fraction, columns, weight, weighted, lowest, best);
+ALIGNED_SLAB_AVX2 void ColumnsAvx2(const float* row, size_t padded, size_t next, const int* voxel,
+                                   const float* fraction, int columns, float* out) {
+  Columns(row, padded, next, voxel, fraction, columns, out);
+}
+void MaximaPlain(const float* near, const float* far, float fb, size_t padded, int columns, const float* weight,
+                 bool weighted, float lowest, float* best) {
+  Maxima(near, far, fb, padded, columns, weight, weighted, lowest, best);
+}
+ALIGNED_SLAB_AVX2 void MaximaAvx2(const float* near, const float* far, float fb, size_t padded, int columns,
+                                  const float* weight, bool weighted, float lowest, float* best) {
+  Maxima(near, far, fb, padded, columns, weight, weighted, lowest, best);
 }
 #undef ALIGNED_SLAB_INLINE
 #undef ALIGNED_SLAB_AVX2
@@ -123,6 +154,7 @@ bool Averages(Projection kind) { return kind == Projection::Average || kind == P
 // the projections of the run's pixels so far.
 struct AlignedSlab::Scratch {
   std::vector<float> Near, Far, Across;
+  std::vector<float> NearColumns, FarColumns;  // a maximum's: the planes' rows across the columns
   std::vector<float> Best;
   std::vector<double> Sum;
 };
@@ -286,12 +318,6 @@ void AlignedSlab::Project(const float* across, int padded, size_t firstSample, f
   const float lowest = lowest_;
   const size_t next = nextA_ != 0 ? size_t(padded) : 0;
   const int columns = endX_ - firstX_;
-  if constexpr ((kKind == Projection::Maximum || kKind == Projection::WeightedMaximum) && kWidth != 1) {
-    (Avx2InUse() ? MaximaAvx2 : MaximaPlain)(
-        across, size_t(padded), next, columnVoxel_.data(), columnFraction_.data(), columns, maxWeight,
-        kKind == Projection::WeightedMaximum, lowest, best);
-    return;
-  }
   for (int x = 0; x < columns; ++x) {
     const float* r0 = across + size_t(columnVoxel_[size_t(x)]) * size_t(padded);
     const float* r1 = r0 + next;
@@ -303,7 +329,8 @@ void AlignedSlab::Project(const float* across, int padded, size_t firstSample, f
       double total = 0;
       for (int l = 0; l < kWidth; ++l) total += lane[l];
       sum[x] += total;
-    } else if constexpr (kWidth == 1) {
+    } else {
+      static_assert(kWidth == 1, "a maximum of several samples is taken column by column (ProjectRows)");
       float v = Lerp(r0[0], r1[0], f);
       if constexpr (kKind == Projection::WeightedMaximum) v = lowest + maxWeight[0] * (v - lowest);
       best[x] = best[x] < v ? v : best[x];
@@ -333,17 +360,43 @@ void AlignedSlab::ProjectRows(int first, int end, float* out) const {
   if (average) s.Sum.assign(size_t(rows) * columns, 0.0);
   else s.Best.assign(size_t(rows) * columns, -FLT_MAX);
   const size_t voxels = size_t(endA_ - firstA_);
+  const bool avx2 = Avx2InUse();
   for (size_t chunk = 0; chunk < samples_.size(); chunk += kChunk) {
     const int count = int(std::min(kChunk, samples_.size() - chunk));
     const int padded = count == 1 ? 1 : (count + kLanes - 1) / kLanes * kLanes;
     s.Near.resize(voxels * size_t(padded));
     s.Far.resize(voxels * size_t(padded));
     s.Across.resize(voxels * size_t(padded));
-    int nearB = -1, farB = -1;  // the planes' rows in Near and Far
+    // A maximum of several samples: each plane's row taken across the columns at once, so that
+    // a picture's row (a plane is met by a few) is one interpolation and the maximum.
+    const bool byColumns = !average && padded % kWide == 0;
+    alignas(32) float weight[kChunk];
+    if (byColumns) {
+      s.NearColumns.resize(columns * size_t(padded));
+      s.FarColumns.resize(columns * size_t(padded));
+      for (int t = 0; t < padded; ++t) weight[t] = t < count ? float(samples_[chunk + size_t(t)].Weight) : 1.0f;
+    }
+    const size_t next = nextA_ != 0 ? size_t(padded) : 0;
+    auto planeColumns = [&](int b, std::vector<float>& out) {
+      PlaneRow(b, chunk, count, padded, s.Near.data());
+      (avx2 ? ColumnsAvx2 : ColumnsPlain)(s.Near.data(), size_t(padded), next, columnVoxel_.data(),
+                                          columnFraction_.data(), int(columns), out.data());
+    };
+    int nearB = -1, farB = -1;  // the planes' rows in Near and Far (or NearColumns and FarColumns)
     for (int y = 0; y < rows; ++y) {
       const int b0 = rowVoxel[size_t(y)];
       if (b0 < 0) continue;
       const int b1 = sizeB_ > 1 ? b0 + 1 : b0;
+      if (byColumns) {
+        if (b0 == farB) std::swap(s.NearColumns, s.FarColumns), std::swap(nearB, farB);
+        if (nearB != b0) planeColumns(b0, s.NearColumns), nearB = b0;
+        const float fb = b1 != b0 ? rowFraction[size_t(y)] : 0.0f;
+        if (fb != 0 && farB != b1) planeColumns(b1, s.FarColumns), farB = b1;
+        (avx2 ? MaximaAvx2 : MaximaPlain)(s.NearColumns.data(), fb != 0 ? s.FarColumns.data() : nullptr, fb,
+                                          size_t(padded), int(columns), weight, kind_ == Projection::WeightedMaximum,
+                                          lowest_, s.Best.data() + size_t(y) * columns);
+        continue;
+      }
       // Rows one after the other mostly lie between the same planes, or move on by one.
       if (b0 == farB) std::swap(s.Near, s.Far), std::swap(nearB, farB);
       if (nearB != b0) PlaneRow(b0, chunk, count, padded, s.Near.data()), nearB = b0;
@@ -352,7 +405,7 @@ void AlignedSlab::ProjectRows(int first, int end, float* out) const {
       if (b1 != b0 && fb != 0) {
         if (farB != b1) PlaneRow(b1, chunk, count, padded, s.Far.data()), farB = b1;
         if (padded % kWide == 0) {
-          (Avx2InUse() ? BetweenPlanesAvx2 : BetweenPlanesPlain)(
+          (avx2 ? BetweenPlanesAvx2 : BetweenPlanesPlain)(
               s.Near.data(), s.Far.data(), fb, taken_.data(), voxels, size_t(padded), s.Across.data());
         } else {
           for (size_t a = 0; a < voxels; ++a) {
@@ -377,14 +430,8 @@ void AlignedSlab::ProjectRows(int first, int end, float* out) const {
           one ? Project<Projection::WeightedAverage, 1>(across, padded, chunk, best, sum)
               : Project<Projection::WeightedAverage, kLanes>(across, padded, chunk, best, sum);
           break;
-        case Projection::Maximum:
-          one ? Project<Projection::Maximum, 1>(across, padded, chunk, best, sum)
-              : Project<Projection::Maximum, kLanes>(across, padded, chunk, best, sum);
-          break;
-        case Projection::WeightedMaximum:
-          one ? Project<Projection::WeightedMaximum, 1>(across, padded, chunk, best, sum)
-              : Project<Projection::WeightedMaximum, kLanes>(across, padded, chunk, best, sum);
-          break;
+        case Projection::Maximum: Project<Projection::Maximum, 1>(across, padded, chunk, best, sum); break;
+        case Projection::WeightedMaximum: Project<Projection::WeightedMaximum, 1>(across, padded, chunk, best, sum); break;
       }
     }
   }
