@@ -38,6 +38,7 @@ int AxisOf(Vec3 step) {
 constexpr int kWide = 8;
 static_assert(kLanes == kWide, "a block of the projection's samples is one wide value");
 using Wide = float __attribute__((vector_size(kWide * sizeof(float))));
+using Index = int __attribute__((vector_size(kWide * sizeof(int))));
 #define ALIGNED_SLAB_INLINE inline __attribute__((always_inline))
 #define ALIGNED_SLAB_AVX2 __attribute__((target("avx2")))
 // (Filled through a reference: a function returning the value would change the calling
@@ -102,9 +103,12 @@ ALIGNED_SLAB_INLINE void MaximaOf(const float* near, const float* far, float fb,
       }
       top = top < v ? v : top;
     }
-    float most = best[x];
-    for (int l = 0; l < kWide; ++l) most = most < top[l] ? top[l] : most;
-    best[x] = most;
+    // The lanes joined in the registers: halves, then pairs, then neighbours.
+    for (const Index& other : {Index{4, 5, 6, 7, 0, 1, 2, 3}, Index{2, 3, 0, 1, 6, 7, 4, 5}, Index{1, 0, 3, 2, 5, 4, 7, 6}}) {
+      const Wide o = __builtin_shuffle(top, other);
+      top = top < o ? o : top;
+    }
+    best[x] = best[x] < top[0] ? top[0] : best[x];
   }
 }
 ALIGNED_SLAB_INLINE void Maxima(const float* near, const float* far, float fb, size_t padded, int columns,
