@@ -8,8 +8,8 @@
 
 #include "engine/mpr/Avx2.h"
 
-#if defined(__SSE2__)
-#include <xmmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace ORN_engine::mpr {
@@ -150,6 +150,71 @@ ALIGNED_SLAB_AVX2 void MaximaAvx2(const float* near, const float* far, float fb,
 #undef ALIGNED_SLAB_INLINE
 #undef ALIGNED_SLAB_AVX2
 
+#if defined(__x86_64__)
+// A plane's row of the slab's samples where the column axis is the volume's rows (PlaneRow),
+// eight samples of eight voxels at a time, turned in the registers: voxel a's samples from
+// row[(a - firstA) padded + t]. The last eight may reach past the samples into the padding.
+// Gives the samples done; the rest is PlaneRow's.
+struct PlaneRead {
+  const float* Plane;
+  const size_t* Offsets;   // each sample's first voxel row, from the plane
+  const float* Fractions;  // and its fraction toward the next
+  int Count, Padded, FirstA, EndA;
+  size_t NextC;
+  ptrdiff_t ToFollowing;  // to the plane read next (0: none)
+};
+__attribute__((target("avx2"))) int PlaneRowAvx2(const PlaneRead& r, float* row) {
+  const size_t padded = size_t(r.Padded);
+  int t = 0;
+  for (; t < r.Count && t + 8 <= r.Padded; t += 8) {
+    const float* near[8];
+    __m256 fraction[8];
+    for (int k = 0; k < 8; ++k) {
+      const int sample = std::min(t + k, r.Count - 1);
+      near[k] = r.Plane + r.Offsets[sample];
+      fraction[k] = _mm256_set1_ps(r.Fractions[sample]);
+    }
+    int a = r.FirstA;
+    for (; a + 8 <= r.EndA; a += 8) {
+      // The plane read next, a cache line at a time (a slab's plane is read from memory).
+      if (r.ToFollowing != 0 && a % 16 < 8)
+        for (int k = 0; k < 9; ++k)
+          _mm_prefetch(reinterpret_cast<const char*>((k < 8 ? near[k] : near[7] + r.NextC) + a + r.ToFollowing),
+                       _MM_HINT_T1);
+      __m256 v[8];
+      for (int k = 0; k < 8; ++k) {
+        const __m256 n = _mm256_loadu_ps(near[k] + a), f = _mm256_loadu_ps(near[k] + r.NextC + a);
+        v[k] = _mm256_add_ps(n, _mm256_mul_ps(fraction[k], _mm256_sub_ps(f, n)));  // as Lerp, step by step
+      }
+      // Eight rows of eight into eight columns.
+      const __m256 a0 = _mm256_unpacklo_ps(v[0], v[1]), a1 = _mm256_unpackhi_ps(v[0], v[1]);
+      const __m256 a2 = _mm256_unpacklo_ps(v[2], v[3]), a3 = _mm256_unpackhi_ps(v[2], v[3]);
+      const __m256 a4 = _mm256_unpacklo_ps(v[4], v[5]), a5 = _mm256_unpackhi_ps(v[4], v[5]);
+      const __m256 a6 = _mm256_unpacklo_ps(v[6], v[7]), a7 = _mm256_unpackhi_ps(v[6], v[7]);
+      const __m256 b0 = _mm256_shuffle_ps(a0, a2, 0x44), b1 = _mm256_shuffle_ps(a0, a2, 0xEE);
+      const __m256 b2 = _mm256_shuffle_ps(a1, a3, 0x44), b3 = _mm256_shuffle_ps(a1, a3, 0xEE);
+      const __m256 b4 = _mm256_shuffle_ps(a4, a6, 0x44), b5 = _mm256_shuffle_ps(a4, a6, 0xEE);
+      const __m256 b6 = _mm256_shuffle_ps(a5, a7, 0x44), b7 = _mm256_shuffle_ps(a5, a7, 0xEE);
+      float* out = row + size_t(a - r.FirstA) * padded + size_t(t);
+      _mm256_storeu_ps(out, _mm256_permute2f128_ps(b0, b4, 0x20));
+      _mm256_storeu_ps(out + padded, _mm256_permute2f128_ps(b1, b5, 0x20));
+      _mm256_storeu_ps(out + 2 * padded, _mm256_permute2f128_ps(b2, b6, 0x20));
+      _mm256_storeu_ps(out + 3 * padded, _mm256_permute2f128_ps(b3, b7, 0x20));
+      _mm256_storeu_ps(out + 4 * padded, _mm256_permute2f128_ps(b0, b4, 0x31));
+      _mm256_storeu_ps(out + 5 * padded, _mm256_permute2f128_ps(b1, b5, 0x31));
+      _mm256_storeu_ps(out + 6 * padded, _mm256_permute2f128_ps(b2, b6, 0x31));
+      _mm256_storeu_ps(out + 7 * padded, _mm256_permute2f128_ps(b3, b7, 0x31));
+    }
+    for (; a < r.EndA; ++a)
+      for (int k = 0; k < 8; ++k) {
+        const int sample = std::min(t + k, r.Count - 1);
+        row[size_t(a - r.FirstA) * padded + size_t(t + k)] = Lerp(near[k][a], near[k][size_t(a) + r.NextC], r.Fractions[sample]);
+      }
+  }
+  return t;
+}
+#endif
+
 bool Averages(Projection kind) { return kind == Projection::Average || kind == Projection::WeightedAverage; }
 }  // namespace
 
@@ -245,7 +310,19 @@ void AlignedSlab::PlaneRow(int b, size_t firstSample, int count, int padded, flo
   // The voxels are read a sample's row at a time, along the column axis: in memory order
   // where that is the volume's rows, and for the slab across the rows one run of memory.
   int t = 0;
-#if defined(__SSE2__)
+  // The rows of a run go on to the next plane along the picture's row axis: its voxels are
+  // asked for now, a cache line at a time, so that they are near when it is read (a slab's
+  // plane is read from memory, and reading waited for it).
+  const int following = b + (stepB_ > 0 ? 1 : -1);
+  const bool ahead = following >= 0 && following < sizeB_;
+  const ptrdiff_t toFollowing = (stepB_ > 0 ? 1 : -1) * ptrdiff_t(strideB_);
+#if defined(__x86_64__)
+  if (strideA_ == 1 && Avx2InUse()) {
+    size_t offsets[kChunk];
+    float fractions[kChunk];
+    for (int k = 0; k < count; ++k) offsets[k] = samples[k].Offset, fractions[k] = samples[k].Fraction;
+    t = PlaneRowAvx2({plane, offsets, fractions, count, padded, firstA_, endA_, nextC_, ahead ? toFollowing : 0}, row);
+  }
   // Where the column axis is the volume's rows: four samples of four voxels at a time, turned
   // in the processor's registers so that each voxel's four samples are stored side by side.
   // The last four may reach past the slab's samples into the padding (the last sample again,
@@ -265,12 +342,6 @@ void AlignedSlab::PlaneRow(int b, size_t firstSample, int count, int padded, flo
         const __m128 n = _mm_loadu_ps(near[k] + a), f = _mm_loadu_ps(near[k] + nextC_ + a);
         return _mm_add_ps(n, _mm_mul_ps(fraction[k], _mm_sub_ps(f, n)));  // as Lerp, step by step
       };
-      // The rows of a run go on to the next plane along the picture's row axis: its voxels
-      // are asked for now, a cache line at a time, so that they are near when it is read
-      // (a slab's plane is read from memory, and reading waited for it).
-      const int following = b + (stepB_ > 0 ? 1 : -1);
-      const bool ahead = following >= 0 && following < sizeB_;
-      const ptrdiff_t toFollowing = (stepB_ > 0 ? 1 : -1) * ptrdiff_t(strideB_);
       constexpr int kLine = 64 / sizeof(float);
       int a = firstA_;
       for (; a + 4 <= endA_; a += 4) {

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -216,7 +218,8 @@ TEST(MprSlab, ProjectionsEqualPlainSamplingAlongEveryAxisAndAtTheFaces) {
   const Projection kinds[] = {Projection::Average, Projection::WeightedAverage, Projection::Maximum,
                               Projection::WeightedMaximum};
   // The projection along the voxel axes with AVX2 where this processor has it, and the build
-  // every x86-64 runs: the same values.
+  // every x86-64 runs: the same values, bit for bit.
+  std::map<std::string, std::vector<float>> withAvx2;
   for (const bool avx2 : {true, false}) {
     const bool used = UseAvx2(avx2);
     if (avx2 && !used) continue;  // no AVX2 here
@@ -232,10 +235,15 @@ TEST(MprSlab, ProjectionsEqualPlainSamplingAlongEveryAxisAndAtTheFaces) {
           grid.Origin = CentreOf(*v.Of) + g.Off * normal - g.FromX * grid.StepX - g.FromY * grid.StepY;
           for (double thickness : v.Thicknesses) {
             for (Projection kind : kinds) {
-              SCOPED_TRACE(std::string(plane.Name) + ", " + g.Name + ", " + std::to_string(thickness) + " mm, kind " +
-                           std::to_string(int(kind)));
+              const std::string name = std::string(plane.Name) + ", " + g.Name + ", " + std::to_string(thickness) +
+                                       " mm, kind " + std::to_string(int(kind));
+              SCOPED_TRACE(name);
               std::vector<float> values(size_t(grid.Width * grid.Height));
               ProjectSlab(*v.Of, grid, normal, thickness, kind, values.data());
+              if (used) withAvx2[name] = values;
+              else if (withAvx2.count(name))
+                EXPECT_EQ(std::memcmp(values.data(), withAvx2[name].data(), values.size() * sizeof(float)), 0)
+                    << "differs from the AVX2 build";
               int inside = 0, outside = 0, wrong = 0;
               std::string first;
               for (int y = 0; y < grid.Height; ++y)
