@@ -44,11 +44,15 @@ __attribute__((target("avx2"))) int PixelsAvx2(const float* lowest, float slope,
   int x = 0;
   for (; x + 8 <= count; x += 8) {
     const __m256 v = _mm256_loadu_ps(values + x);
+    const __m256 nan = _mm256_cmp_ps(v, v, _CMP_UNORD_Q);
+    if (_mm256_movemask_ps(nan) == 0xFF) {  // outside the volume
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), black);
+      continue;
+    }
     // As Of: the product, then the sum (no fused multiply-add), clamped (NaN gives 0).
     const __m256 guess = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(_mm256_mul_ps(v, s), o), zero), top);
     __m256i g = _mm256_cvttps_epi32(guess);
     const __m256 low = _mm256_i32gather_ps(lowest, g, 4), high = _mm256_i32gather_ps(lowest + 1, g, 4);
-    const __m256 nan = _mm256_cmp_ps(v, v, _CMP_UNORD_Q);
     const __m256 hit = _mm256_and_ps(_mm256_cmp_ps(low, v, _CMP_LE_OQ), _mm256_cmp_ps(v, high, _CMP_LT_OQ));
     if (_mm256_movemask_ps(_mm256_or_ps(hit, nan)) != 0xFF) return x;
     if (inverse) g = _mm256_sub_epi32(white, g);

@@ -295,6 +295,7 @@ TEST(MprGreyLevels, EqualTheWindowFormulaAtEveryStep) {
     // The same as a picture's rows, with NaN (black) among them, plain and inverse, eight at a
     // time with AVX2 where the processor has it and one at a time: every row length's tail.
     values.insert(values.begin() + 5, std::nanf(""));
+    values.insert(values.begin() + 16, 17, std::nanf(""));  // whole blocks outside the volume
     values.push_back(std::nanf(""));
     for (int k = 0; k < 9; ++k) values.push_back(values[size_t(k * 97 % values.size())]);
     for (const bool avx2 : {true, false}) {
