@@ -298,6 +298,10 @@ TEST(MprGreyLevels, EqualTheWindowFormulaAtEveryStep) {
     values.insert(values.begin() + 16, 17, std::nanf(""));  // whole blocks outside the volume
     values.push_back(std::nanf(""));
     for (int k = 0; k < 9; ++k) values.push_back(values[size_t(k * 97 % values.size())]);
+    // Then blocks of eight of one value each: no neighbour's missed guess sends a block one at a time.
+    const std::vector<float> mixed = values;
+    while (values.size() % 8 != 0) values.push_back(0.0f);
+    for (float v : mixed) values.insert(values.end(), 8, v);
     for (const bool avx2 : {true, false}) {
       if (UseAvx2(avx2) != avx2) continue;
       for (const bool inverse : {false, true})
