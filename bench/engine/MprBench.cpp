@@ -13,7 +13,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -113,28 +115,62 @@ void BM_PositionDrag1600(benchmark::State& state) {
 }
 BENCHMARK(BM_PositionDrag1600)->ArgName("mm")->Arg(0)->Arg(10)->Arg(30)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The volume of the bench's files, built once in this process as the engine builds it.
-const ORN_engine::mpr::Volume* BenchVolume() {
-  static std::unique_ptr<ORN_engine::mpr::Volume> volume = [] {
-    std::vector<ORN_engine::ImageHeader> headers;
-    for (const std::string& f : g_files) headers.push_back(ORN_engine::ReadImageHeader(f, 0));
-    ORN_engine::mpr::VolumeGeometry g;
-    std::string reason;
-    if (!ORN_engine::mpr::CheckVolume(headers, g, reason)) return std::unique_ptr<ORN_engine::mpr::Volume>();
-    return ORN_engine::mpr::Volume::Build(
-        g, headers, [&](int index, std::string& error) { return ORN_engine::DecodeImage(headers[size_t(index)], error); },
-        reason);
-  }();
+// The volumes of BM_SlabPicture, each built once in this process as the engine builds it.
+enum BenchVolumeKind { kField, kNoisyField, kChest };
+constexpr double kNoiseHu = 15;
+
+std::vector<std::string> ChestFiles() {
+  const std::string folder = g_folder + "/chest";
+  const std::string make = "/usr/bin/python3 " + std::string(ENGINE_BENCH_DIR) + "/../peers_screen/make_ct300.py " + folder;
+  std::vector<std::string> files;
+  if (std::system(make.c_str()) != 0) return files;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(folder))
+    if (f.is_regular_file()) files.push_back(f.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The bench's files (the smooth field), the same with Gaussian noise of kNoiseHu added to every
+// voxel as a real scan has, or the chest phantom of the screen bench (make_ct300.py: flat
+// regions, sharp edges).
+const ORN_engine::mpr::Volume* BenchVolume(BenchVolumeKind kind) {
+  static std::map<BenchVolumeKind, std::unique_ptr<ORN_engine::mpr::Volume>> volumes;
+  std::unique_ptr<ORN_engine::mpr::Volume>& volume = volumes[kind];
+  if (volume) return volume.get();
+  const std::vector<std::string> files = kind == kChest ? ChestFiles() : g_files;
+  std::vector<ORN_engine::ImageHeader> headers;
+  for (const std::string& f : files) headers.push_back(ORN_engine::ReadImageHeader(f, 0));
+  ORN_engine::mpr::VolumeGeometry g;
+  std::string reason;
+  if (!ORN_engine::mpr::CheckVolume(headers, g, reason)) return nullptr;
+  volume = ORN_engine::mpr::Volume::Build(
+      g, headers,
+      [&](int index, std::string& error) {
+        std::shared_ptr<ORN_engine::DecodedImage> image = ORN_engine::DecodeImage(headers[size_t(index)], error);
+        if (!image || kind != kNoisyField) return image;
+        // (The files' rescale slope is 1: the extremes move as the stored values do.)
+        const auto [low, high] = std::minmax_element(image->Values.begin(), image->Values.end());
+        const double below = image->Minimum - *low, above = image->Maximum - *high;
+        std::mt19937 generator{uint32_t(index)};
+        std::normal_distribution<double> gauss(0, kNoiseHu);
+        for (int32_t& v : image->Values) v += int32_t(std::lround(gauss(generator)));
+        const auto [noisyLow, noisyHigh] = std::minmax_element(image->Values.begin(), image->Values.end());
+        image->Minimum = *noisyLow + below;
+        image->Maximum = *noisyHigh + above;
+        return image;
+      },
+      reason);
   return volume.get();
 }
 
 // One picture of 1600 x 1000 (the wheel bench's window) drawn in this process: a coronal
 // plane, or a maximum-intensity slab of the argument's mm, fitted to the window; each picture
 // moves the plane one step as the position drag does. Argument 1 of the second: an oblique
-// plane (tilted 10 degrees), which no voxel axis follows.
+// plane (tilted 10 degrees), which no voxel axis follows. The third: the volume (BenchVolumeKind:
+// 0 the smooth field, 1 the field with noise, 2 the chest phantom).
 void BM_SlabPicture(benchmark::State& state) {
   using namespace ORN_engine::mpr;
-  const Volume* volume = BenchVolume();
+  const Volume* volume = BenchVolume(BenchVolumeKind(state.range(2)));
   if (!volume) {
     state.SkipWithError("no volume");
     return;
@@ -159,8 +195,9 @@ void BM_SlabPicture(benchmark::State& state) {
   state.counters["cpu_ms"] = 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC / double(state.iterations());
 }
 BENCHMARK(BM_SlabPicture)
-    ->ArgsProduct({{0, 10, 30}, {0, 1}})
-    ->ArgNames({"mm", "oblique"})
+    ->ArgsProduct({{0, 10, 30}, {0, 1}, {kField}})
+    ->ArgsProduct({{10, 30}, {0}, {kNoisyField, kChest}})
+    ->ArgNames({"mm", "oblique", "volume"})
     ->MinTime(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -25,7 +25,9 @@
 #            MiB: Vistrel.exe with its engine Pixtrane.exe, aeskulap, ImageJ's Java process
 #   mpr      Vistrel only: the 3D button, then the "MPR Position" drag (400 moves 4 ms apart
 #            through the coronal plane's middle) counted as above: plane view, and again with
-#            a 10 mm MIP slab ("MIP", then the "MPR Thickness" drag of 20 pixels up)
+#            a 10 mm MIP slab ("MIP", then the "MPR Thickness" drag of 20 pixels up), and
+#            with a 30 mm slab (the "MPR Thickness" drag of 40 pixels further up; the engine's
+#            overlay, dumped to a file in /dev/shm, must show "Slab: 30.0 mm MIP")
 # and the load average before and after each run. BENCH_DEBUG=1 also keeps a screenshot of
 # aeskulap's file chooser and of ImageJ's window once placed. The median of each figure, and Vistrel's
 # median divided by each peer's, are printed at the end; every run's line is kept in
@@ -36,7 +38,7 @@ source tests/tools/screen.sh
 
 # ---- Inside the Xvfb session ----
 if [ "${1:-}" = --inside ]; then
-  out=$2 set_dir=$3 rounds=$4 programs=$5 figures=$6 results=$7 work=$8 set=$9
+  out=$2 set_dir=$3 rounds=$4 programs=$5 figures=$6 results=$7 work=$8 set=$9 dumps=${10}
   wants() { [[ ",$figures," == *",$1,"* ]]; }
   load() { cut -d' ' -f1 /proc/loadavg; }
   now_ms() { date +%s%3N; }
@@ -190,7 +192,11 @@ if [ "${1:-}" = --inside ]; then
     cd "$set_dir"
     watch_first vistrel
     start=$(now_ms)
-    QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$log" 2>"$work/vistrel.err" &
+    # The engine's overlay texts, written at each picture (a few microseconds on a tmpfs): the
+    # reconstruction figures check the slab they measure.
+    local dump=
+    wants mpr && dump=$dumps/overlay.txt
+    PIXTRANE_OVERLAY_DUMP=$dump QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$log" 2>"$work/vistrel.err" &
     pid=$!
     about=$(find_window "About Vistrel" 120 $pid)
     [ -n "$about" ] || { echo "vistrel: no start-up question"; stop_program $pid; return 1; }
@@ -241,6 +247,20 @@ if [ "${1:-}" = --inside ]; then
       read -r pictures seconds sent < <(count_pictures vistrel drag_moves 100 200 100 0.004)
       record "vistrel $round mpr_mip10 $(rate "$pictures" "$seconds") $pictures pictures in ${seconds}s, 400 moves in ${sent}s"
       import -window root "$work/vistrel_mpr_mip10.png"
+      stack_menu "MPR Thickness"
+      drag_by "${centre_x[vistrel]}" "${centre_y[vistrel]}" 0 -10 4
+      sleep 1
+      wait_idle $pid
+      local slab
+      slab=$(sed -n 's/^BL: Slab: //p' "$dump" 2>/dev/null | head -n 1)
+      if [ "$slab" = "30.0 mm MIP" ]; then
+        stack_menu "MPR Position"
+        read -r pictures seconds sent < <(count_pictures vistrel drag_moves 100 200 100 0.004)
+        record "vistrel $round mpr_mip30 $(rate "$pictures" "$seconds") $pictures pictures in ${seconds}s, 400 moves in ${sent}s; slab $slab"
+        import -window root "$work/vistrel_mpr_mip30.png"
+      else
+        record "vistrel $round mpr_mip30 none: the overlay shows the slab '${slab:-?}', not 30.0 mm MIP"
+      fi
       record "vistrel $round memory_mpr $(peak_memory $pid)"
     fi
     stop_program $pid
@@ -413,11 +433,12 @@ mkdir -p "$program_dir"
 cp -al "$set_dir/DICOMDIR" "$set_dir/BENCH1" "$program_dir/"
 copy_vistrel "$out" "$program_dir" Vistrel.ini VOIPresets.ini PaletteColorPresets.ini InfoScreen.ini HangingProtocol.xml
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+dumps=$(mktemp -d -p /dev/shm vistrel-bench.XXXXXX 2>/dev/null || mktemp -d)
+trap 'rm -rf "$work" "$dumps"' EXIT
 results=$results_dir/results.txt
 : >"$results"
 echo "$(date -u '+%F %H:%M UTC'); $build; $rounds rounds of $programs; figures $figures; set $set_dir"
-screen_run 1600x1000x24 bash "$0" --inside "$out" "$program_dir" "$rounds" "$programs" "$figures" "$results" "$work" "$set"
+screen_run 1600x1000x24 bash "$0" --inside "$out" "$program_dir" "$rounds" "$programs" "$figures" "$results" "$work" "$set" "$dumps"
 cp "$work"/*.png "$results_dir/" 2>/dev/null || true
 /usr/bin/python3 - "$results" <<'PY'
 import collections, statistics, sys
@@ -437,13 +458,18 @@ for line in open(sys.argv[1]):
         continue
     runs[(program, figure)].append(value)
 units = {"first": "ms", "first_answered": "ms", "wheel4": "pictures/s", "wheel1": "pictures/s", "memory": "MiB",
-         "mpr_plane": "pictures/s", "mpr_mip10": "pictures/s", "memory_mpr": "MiB"}
+         "mpr_plane": "pictures/s", "mpr_mip10": "pictures/s", "mpr_mip30": "pictures/s", "memory_mpr": "MiB"}
 print("\nmedians (runs)")
 for (program, figure), values in sorted(runs.items()):
     print(f"  {program:9} {figure:14} {statistics.median(values):9.1f} {units.get(figure, '')}"
           f"  ({', '.join(f'{v:g}' for v in values)})")
 for program, values in sorted(loads.items()):
     print(f"  {program:9} load average {min(values):.1f} to {max(values):.1f}")
+plane = runs.get(("vistrel", "mpr_plane"))
+for slab in ("mpr_mip10", "mpr_mip30"):
+    if plane and runs.get(("vistrel", slab)) and statistics.median(plane) > 0:
+        print(f"  vistrel   {slab} / mpr_plane {statistics.median(runs[('vistrel', slab)]) / statistics.median(plane):6.2f}"
+              " (medians)")
 print("\nratios vistrel / peer (medians; below 1 is faster or smaller for first and memory,"
       " above 1 is more pictures a second)")
 for (program, figure), values in sorted(runs.items()):

@@ -1,14 +1,15 @@
 #include "engine/mpr/AlignedSlab.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <xmmintrin.h>
+#include "engine/mpr/Avx2.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace ORN_engine::mpr {
@@ -37,6 +38,7 @@ int AxisOf(Vec3 step) {
 constexpr int kWide = 8;
 static_assert(kLanes == kWide, "a block of the projection's samples is one wide value");
 using Wide = float __attribute__((vector_size(kWide * sizeof(float))));
+using Index = int __attribute__((vector_size(kWide * sizeof(int))));
 #define ALIGNED_SLAB_INLINE inline __attribute__((always_inline))
 #define ALIGNED_SLAB_AVX2 __attribute__((target("avx2")))
 // (Filled through a reference: a function returning the value would change the calling
@@ -59,21 +61,41 @@ ALIGNED_SLAB_INLINE void BetweenPlanes(const float* near, const float* far, floa
   }
 }
 
-// The maximum over each pixel's samples (sample t between its two voxels' r0[t] and r1[t] at
-// its fraction across), raising best[x]. Weighted, values away from the centre plane are
-// drawn toward the volume's lowest one by `weight`.
-template <bool kWeighted>
-ALIGNED_SLAB_INLINE void MaximaOf(const float* across, size_t padded, size_t next, const int* voxel,
-                                  const float* fraction, int columns, const float* weight, float lowest, float* best) {
+// Each inside column's samples across: between its two voxels' r0[t] and r1[t] of a plane's row
+// at its fraction, `padded` samples a column.
+ALIGNED_SLAB_INLINE void Columns(const float* row, size_t padded, size_t next, const int* voxel, const float* fraction,
+                                 int columns, float* out) {
   for (int x = 0; x < columns; ++x) {
-    const float* r0 = across + size_t(voxel[x]) * padded;
+    const float* r0 = row + size_t(voxel[x]) * padded;
     const float* r1 = r0 + next;
     const float f = fraction[x];
-    Wide top = Wide{} - FLT_MAX;
+    float* o = out + size_t(x) * padded;
     for (size_t t = 0; t < padded; t += kWide) {
       Wide a, b;
       Load(a, r0 + t), Load(b, r1 + t);
-      Wide v = a + f * (b - a);
+      const Wide v = a + f * (b - a);  // as Lerp, step by step
+      std::memcpy(o + t, &v, sizeof v);
+    }
+  }
+}
+
+// The maximum over each column's samples, raising best[x]: those between the two planes'
+// columns at fb (kBetween), else the near plane's. Weighted, values away from the centre plane
+// are drawn toward the volume's lowest one by `weight`.
+template <bool kWeighted, bool kBetween>
+ALIGNED_SLAB_INLINE void MaximaOf(const float* near, const float* far, float fb, size_t padded, int columns,
+                                  const float* weight, float lowest, float* best) {
+  for (int x = 0; x < columns; ++x) {
+    const size_t at = size_t(x) * padded;
+    Wide top = Wide{} - FLT_MAX;
+    for (size_t t = 0; t < padded; t += kWide) {
+      Wide v;
+      Load(v, near + at + t);
+      if constexpr (kBetween) {
+        Wide f;
+        Load(f, far + at + t);
+        v = v + fb * (f - v);
+      }
       if constexpr (kWeighted) {
         Wide w;
         Load(w, weight + t);
@@ -81,16 +103,23 @@ ALIGNED_SLAB_INLINE void MaximaOf(const float* across, size_t padded, size_t nex
       }
       top = top < v ? v : top;
     }
-    float most = best[x];
-    for (int l = 0; l < kWide; ++l) most = most < top[l] ? top[l] : most;
-    best[x] = most;
+    // The lanes joined in the registers: halves, then pairs, then neighbours.
+    for (const Index& other : {Index{4, 5, 6, 7, 0, 1, 2, 3}, Index{2, 3, 0, 1, 6, 7, 4, 5}, Index{1, 0, 3, 2, 5, 4, 7, 6}}) {
+      const Wide o = __builtin_shuffle(top, other);
+      top = top < o ? o : top;
+    }
+    best[x] = best[x] < top[0] ? top[0] : best[x];
   }
 }
-ALIGNED_SLAB_INLINE void Maxima(const float* across, size_t padded, size_t next, const int* voxel,
-                                const float* fraction, int columns, const float* weight, bool weighted, float lowest,
-                                float* best) {
-  if (weighted) MaximaOf<true>(across, padded, next, voxel, fraction, columns, weight, lowest, best);
-  else MaximaOf<false>(across, padded, next, voxel, fraction, columns, weight, lowest, best);
+ALIGNED_SLAB_INLINE void Maxima(const float* near, const float* far, float fb, size_t padded, int columns,
+                                const float* weight, bool weighted, float lowest, float* best) {
+  if (weighted) {
+    if (far) MaximaOf<true, true>(near, far, fb, padded, columns, weight, lowest, best);
+    else MaximaOf<true, false>(near, far, fb, padded, columns, weight, lowest, best);
+  } else {
+    if (far) MaximaOf<false, true>(near, far, fb, padded, columns, weight, lowest, best);
+    else MaximaOf<false, false>(near, far, fb, padded, columns, weight, lowest, best);
+  }
 }
 
 // The two builds of each.
@@ -102,27 +131,89 @@ ALIGNED_SLAB_AVX2 void BetweenPlanesAvx2(const float* near, const float* far, fl
                                          size_t voxels, size_t padded, float* out) {
   BetweenPlanes(near, far, fb, taken, voxels, padded, out);
 }
-void MaximaPlain(const float* across, size_t padded, size_t next, const int* voxel, const float* fraction,
-                 int columns, const float* weight, bool weighted, float lowest, float* best) {
-  Maxima(across, padded, next, voxel, fraction, columns, weight, weighted, lowest, best);
+void ColumnsPlain(const float* row, size_t padded, size_t next, const int* voxel, const float* fraction, int columns,
+                  float* out) {
+  Columns(row, padded, next, voxel, fraction, columns, out);
 }
-ALIGNED_SLAB_AVX2 void MaximaAvx2(const float* across, size_t padded, size_t next, const int* voxel,
-                                  const float* fraction, int columns, const float* weight, bool weighted, float lowest,
-                                  float* best) {
-  Maxima(across, padded, next, voxel, fraction, columns, weight, weighted, lowest, best);
+ALIGNED_SLAB_AVX2 void ColumnsAvx2(const float* row, size_t padded, size_t next, const int* voxel,
+                                   const float* fraction, int columns, float* out) {
+  Columns(row, padded, next, voxel, fraction, columns, out);
+}
+void MaximaPlain(const float* near, const float* far, float fb, size_t padded, int columns, const float* weight,
+                 bool weighted, float lowest, float* best) {
+  Maxima(near, far, fb, padded, columns, weight, weighted, lowest, best);
+}
+ALIGNED_SLAB_AVX2 void MaximaAvx2(const float* near, const float* far, float fb, size_t padded, int columns,
+                                  const float* weight, bool weighted, float lowest, float* best) {
+  Maxima(near, far, fb, padded, columns, weight, weighted, lowest, best);
 }
 #undef ALIGNED_SLAB_INLINE
 #undef ALIGNED_SLAB_AVX2
 
-// Whether this processor has AVX2 (asked once) and the projection uses it.
-bool HasAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();  // asked during the program's static start, before the library has
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
+#if defined(__x86_64__)
+// A plane's row of the slab's samples where the column axis is the volume's rows (PlaneRow),
+// eight samples of eight voxels at a time, turned in the registers: voxel a's samples from
+// row[(a - firstA) padded + t]. The last eight may reach past the samples into the padding.
+// Gives the samples done; the rest is PlaneRow's.
+struct PlaneRead {
+  const float* Plane;
+  const size_t* Offsets;   // each sample's first voxel row, from the plane
+  const float* Fractions;  // and its fraction toward the next
+  int Count, Padded, FirstA, EndA;
+  size_t NextC;
+  ptrdiff_t ToFollowing;  // to the plane read next (0: none)
+};
+__attribute__((target("avx2"))) int PlaneRowAvx2(const PlaneRead& r, float* row) {
+  const size_t padded = size_t(r.Padded);
+  int t = 0;
+  for (; t < r.Count && t + 8 <= r.Padded; t += 8) {
+    const float* near[8];
+    __m256 fraction[8];
+    for (int k = 0; k < 8; ++k) {
+      const int sample = std::min(t + k, r.Count - 1);
+      near[k] = r.Plane + r.Offsets[sample];
+      fraction[k] = _mm256_set1_ps(r.Fractions[sample]);
+    }
+    int a = r.FirstA;
+    for (; a + 8 <= r.EndA; a += 8) {
+      // The plane read next, a cache line at a time (a slab's plane is read from memory).
+      if (r.ToFollowing != 0 && a % 16 < 8)
+        for (int k = 0; k < 9; ++k)
+          _mm_prefetch(reinterpret_cast<const char*>((k < 8 ? near[k] : near[7] + r.NextC) + a + r.ToFollowing),
+                       _MM_HINT_T1);
+      __m256 v[8];
+      for (int k = 0; k < 8; ++k) {
+        const __m256 n = _mm256_loadu_ps(near[k] + a), f = _mm256_loadu_ps(near[k] + r.NextC + a);
+        v[k] = _mm256_add_ps(n, _mm256_mul_ps(fraction[k], _mm256_sub_ps(f, n)));  // as Lerp, step by step
+      }
+      // Eight rows of eight into eight columns.
+      const __m256 a0 = _mm256_unpacklo_ps(v[0], v[1]), a1 = _mm256_unpackhi_ps(v[0], v[1]);
+      const __m256 a2 = _mm256_unpacklo_ps(v[2], v[3]), a3 = _mm256_unpackhi_ps(v[2], v[3]);
+      const __m256 a4 = _mm256_unpacklo_ps(v[4], v[5]), a5 = _mm256_unpackhi_ps(v[4], v[5]);
+      const __m256 a6 = _mm256_unpacklo_ps(v[6], v[7]), a7 = _mm256_unpackhi_ps(v[6], v[7]);
+      const __m256 b0 = _mm256_shuffle_ps(a0, a2, 0x44), b1 = _mm256_shuffle_ps(a0, a2, 0xEE);
+      const __m256 b2 = _mm256_shuffle_ps(a1, a3, 0x44), b3 = _mm256_shuffle_ps(a1, a3, 0xEE);
+      const __m256 b4 = _mm256_shuffle_ps(a4, a6, 0x44), b5 = _mm256_shuffle_ps(a4, a6, 0xEE);
+      const __m256 b6 = _mm256_shuffle_ps(a5, a7, 0x44), b7 = _mm256_shuffle_ps(a5, a7, 0xEE);
+      float* out = row + size_t(a - r.FirstA) * padded + size_t(t);
+      _mm256_storeu_ps(out, _mm256_permute2f128_ps(b0, b4, 0x20));
+      _mm256_storeu_ps(out + padded, _mm256_permute2f128_ps(b1, b5, 0x20));
+      _mm256_storeu_ps(out + 2 * padded, _mm256_permute2f128_ps(b2, b6, 0x20));
+      _mm256_storeu_ps(out + 3 * padded, _mm256_permute2f128_ps(b3, b7, 0x20));
+      _mm256_storeu_ps(out + 4 * padded, _mm256_permute2f128_ps(b0, b4, 0x31));
+      _mm256_storeu_ps(out + 5 * padded, _mm256_permute2f128_ps(b1, b5, 0x31));
+      _mm256_storeu_ps(out + 6 * padded, _mm256_permute2f128_ps(b2, b6, 0x31));
+      _mm256_storeu_ps(out + 7 * padded, _mm256_permute2f128_ps(b3, b7, 0x31));
+    }
+    for (; a < r.EndA; ++a)
+      for (int k = 0; k < 8; ++k) {
+        const int sample = std::min(t + k, r.Count - 1);
+        row[size_t(a - r.FirstA) * padded + size_t(t + k)] = Lerp(near[k][a], near[k][size_t(a) + r.NextC], r.Fractions[sample]);
+      }
+  }
+  return t;
 }
-std::atomic<bool> g_avx2{HasAvx2()};
+#endif
 
 bool Averages(Projection kind) { return kind == Projection::Average || kind == Projection::WeightedAverage; }
 }  // namespace
@@ -132,14 +223,10 @@ bool Averages(Projection kind) { return kind == Projection::Average || kind == P
 // the projections of the run's pixels so far.
 struct AlignedSlab::Scratch {
   std::vector<float> Near, Far, Across;
+  std::vector<float> NearColumns, FarColumns;  // a maximum's: the planes' rows across the columns
   std::vector<float> Best;
   std::vector<double> Sum;
 };
-
-bool AlignedSlab::UseAvx2(bool use) {
-  g_avx2 = use && HasAvx2();
-  return g_avx2;
-}
 
 bool AlignedSlab::SetUp(const Volume& volume, Vec3 origin, Vec3 stepX, Vec3 stepY, const Vec3* along,
                         const double* weights, int n, int width, Projection kind) {
@@ -223,27 +310,38 @@ void AlignedSlab::PlaneRow(int b, size_t firstSample, int count, int padded, flo
   // The voxels are read a sample's row at a time, along the column axis: in memory order
   // where that is the volume's rows, and for the slab across the rows one run of memory.
   int t = 0;
-#if defined(__SSE2__)
+  // The rows of a run go on to the next plane along the picture's row axis: its voxels are
+  // asked for now, a cache line at a time, so that they are near when it is read (a slab's
+  // plane is read from memory, and reading waited for it).
+  const int following = b + (stepB_ > 0 ? 1 : -1);
+  const bool ahead = following >= 0 && following < sizeB_;
+  const ptrdiff_t toFollowing = (stepB_ > 0 ? 1 : -1) * ptrdiff_t(strideB_);
+#if defined(__x86_64__)
+  if (strideA_ == 1 && Avx2InUse()) {
+    size_t offsets[kChunk];
+    float fractions[kChunk];
+    for (int k = 0; k < count; ++k) offsets[k] = samples[k].Offset, fractions[k] = samples[k].Fraction;
+    t = PlaneRowAvx2({plane, offsets, fractions, count, padded, firstA_, endA_, nextC_, ahead ? toFollowing : 0}, row);
+  }
   // Where the column axis is the volume's rows: four samples of four voxels at a time, turned
   // in the processor's registers so that each voxel's four samples are stored side by side.
+  // The last four may reach past the slab's samples into the padding (the last sample again,
+  // overwritten below by the padding).
   if (strideA_ == 1) {
-    for (; t + 4 <= count; t += 4) {
+    for (; t < count && t + 4 <= padded; t += 4) {
       const float* near[4];
+      float fractions[4];
       __m128 fraction[4];
       for (int k = 0; k < 4; ++k) {
-        near[k] = plane + samples[t + k].Offset;
-        fraction[k] = _mm_set1_ps(samples[t + k].Fraction);
+        const Sample& sample = samples[std::min(t + k, count - 1)];
+        near[k] = plane + sample.Offset;
+        fractions[k] = sample.Fraction;
+        fraction[k] = _mm_set1_ps(sample.Fraction);
       }
       auto lerp = [&](int k, int a) {
         const __m128 n = _mm_loadu_ps(near[k] + a), f = _mm_loadu_ps(near[k] + nextC_ + a);
         return _mm_add_ps(n, _mm_mul_ps(fraction[k], _mm_sub_ps(f, n)));  // as Lerp, step by step
       };
-      // The rows of a run go on to the next plane along the picture's row axis: its voxels
-      // are asked for now, a cache line at a time, so that they are near when it is read
-      // (a slab's plane is read from memory, and reading waited for it).
-      const int following = b + (stepB_ > 0 ? 1 : -1);
-      const bool ahead = following >= 0 && following < sizeB_;
-      const ptrdiff_t toFollowing = (stepB_ > 0 ? 1 : -1) * ptrdiff_t(strideB_);
       constexpr int kLine = 64 / sizeof(float);
       int a = firstA_;
       for (; a + 4 <= endA_; a += 4) {
@@ -263,7 +361,7 @@ void AlignedSlab::PlaneRow(int b, size_t firstSample, int count, int padded, flo
       for (; a < endA_; ++a)
         for (int k = 0; k < 4; ++k)
           row[size_t(a - firstA_) * size_t(padded) + size_t(t + k)] =
-              Lerp(near[k][a], near[k][size_t(a) + nextC_], samples[t + k].Fraction);
+              Lerp(near[k][a], near[k][size_t(a) + nextC_], fractions[k]);
     }
   }
 #endif
@@ -295,12 +393,6 @@ void AlignedSlab::Project(const float* across, int padded, size_t firstSample, f
   const float lowest = lowest_;
   const size_t next = nextA_ != 0 ? size_t(padded) : 0;
   const int columns = endX_ - firstX_;
-  if constexpr ((kKind == Projection::Maximum || kKind == Projection::WeightedMaximum) && kWidth != 1) {
-    (g_avx2.load(std::memory_order_relaxed) ? MaximaAvx2 : MaximaPlain)(
-        across, size_t(padded), next, columnVoxel_.data(), columnFraction_.data(), columns, maxWeight,
-        kKind == Projection::WeightedMaximum, lowest, best);
-    return;
-  }
   for (int x = 0; x < columns; ++x) {
     const float* r0 = across + size_t(columnVoxel_[size_t(x)]) * size_t(padded);
     const float* r1 = r0 + next;
@@ -312,7 +404,8 @@ void AlignedSlab::Project(const float* across, int padded, size_t firstSample, f
       double total = 0;
       for (int l = 0; l < kWidth; ++l) total += lane[l];
       sum[x] += total;
-    } else if constexpr (kWidth == 1) {
+    } else {
+      static_assert(kWidth == 1, "a maximum of several samples is taken column by column (ProjectRows)");
       float v = Lerp(r0[0], r1[0], f);
       if constexpr (kKind == Projection::WeightedMaximum) v = lowest + maxWeight[0] * (v - lowest);
       best[x] = best[x] < v ? v : best[x];
@@ -342,17 +435,43 @@ void AlignedSlab::ProjectRows(int first, int end, float* out) const {
   if (average) s.Sum.assign(size_t(rows) * columns, 0.0);
   else s.Best.assign(size_t(rows) * columns, -FLT_MAX);
   const size_t voxels = size_t(endA_ - firstA_);
+  const bool avx2 = Avx2InUse();
   for (size_t chunk = 0; chunk < samples_.size(); chunk += kChunk) {
     const int count = int(std::min(kChunk, samples_.size() - chunk));
     const int padded = count == 1 ? 1 : (count + kLanes - 1) / kLanes * kLanes;
     s.Near.resize(voxels * size_t(padded));
     s.Far.resize(voxels * size_t(padded));
     s.Across.resize(voxels * size_t(padded));
-    int nearB = -1, farB = -1;  // the planes' rows in Near and Far
+    // A maximum of several samples: each plane's row taken across the columns at once, so that
+    // a picture's row (a plane is met by a few) is one interpolation and the maximum.
+    const bool byColumns = !average && padded % kWide == 0;
+    alignas(32) float weight[kChunk];
+    if (byColumns) {
+      s.NearColumns.resize(columns * size_t(padded));
+      s.FarColumns.resize(columns * size_t(padded));
+      for (int t = 0; t < padded; ++t) weight[t] = t < count ? float(samples_[chunk + size_t(t)].Weight) : 1.0f;
+    }
+    const size_t next = nextA_ != 0 ? size_t(padded) : 0;
+    auto planeColumns = [&](int b, std::vector<float>& out) {
+      PlaneRow(b, chunk, count, padded, s.Near.data());
+      (avx2 ? ColumnsAvx2 : ColumnsPlain)(s.Near.data(), size_t(padded), next, columnVoxel_.data(),
+                                          columnFraction_.data(), int(columns), out.data());
+    };
+    int nearB = -1, farB = -1;  // the planes' rows in Near and Far (or NearColumns and FarColumns)
     for (int y = 0; y < rows; ++y) {
       const int b0 = rowVoxel[size_t(y)];
       if (b0 < 0) continue;
       const int b1 = sizeB_ > 1 ? b0 + 1 : b0;
+      if (byColumns) {
+        if (b0 == farB) std::swap(s.NearColumns, s.FarColumns), std::swap(nearB, farB);
+        if (nearB != b0) planeColumns(b0, s.NearColumns), nearB = b0;
+        const float fb = b1 != b0 ? rowFraction[size_t(y)] : 0.0f;
+        if (fb != 0 && farB != b1) planeColumns(b1, s.FarColumns), farB = b1;
+        (avx2 ? MaximaAvx2 : MaximaPlain)(s.NearColumns.data(), fb != 0 ? s.FarColumns.data() : nullptr, fb,
+                                          size_t(padded), int(columns), weight, kind_ == Projection::WeightedMaximum,
+                                          lowest_, s.Best.data() + size_t(y) * columns);
+        continue;
+      }
       // Rows one after the other mostly lie between the same planes, or move on by one.
       if (b0 == farB) std::swap(s.Near, s.Far), std::swap(nearB, farB);
       if (nearB != b0) PlaneRow(b0, chunk, count, padded, s.Near.data()), nearB = b0;
@@ -361,7 +480,7 @@ void AlignedSlab::ProjectRows(int first, int end, float* out) const {
       if (b1 != b0 && fb != 0) {
         if (farB != b1) PlaneRow(b1, chunk, count, padded, s.Far.data()), farB = b1;
         if (padded % kWide == 0) {
-          (g_avx2.load(std::memory_order_relaxed) ? BetweenPlanesAvx2 : BetweenPlanesPlain)(
+          (avx2 ? BetweenPlanesAvx2 : BetweenPlanesPlain)(
               s.Near.data(), s.Far.data(), fb, taken_.data(), voxels, size_t(padded), s.Across.data());
         } else {
           for (size_t a = 0; a < voxels; ++a) {
@@ -386,14 +505,8 @@ void AlignedSlab::ProjectRows(int first, int end, float* out) const {
           one ? Project<Projection::WeightedAverage, 1>(across, padded, chunk, best, sum)
               : Project<Projection::WeightedAverage, kLanes>(across, padded, chunk, best, sum);
           break;
-        case Projection::Maximum:
-          one ? Project<Projection::Maximum, 1>(across, padded, chunk, best, sum)
-              : Project<Projection::Maximum, kLanes>(across, padded, chunk, best, sum);
-          break;
-        case Projection::WeightedMaximum:
-          one ? Project<Projection::WeightedMaximum, 1>(across, padded, chunk, best, sum)
-              : Project<Projection::WeightedMaximum, kLanes>(across, padded, chunk, best, sum);
-          break;
+        case Projection::Maximum: Project<Projection::Maximum, 1>(across, padded, chunk, best, sum); break;
+        case Projection::WeightedMaximum: Project<Projection::WeightedMaximum, 1>(across, padded, chunk, best, sum); break;
       }
     }
   }

@@ -18,10 +18,6 @@ namespace ORN_engine::mpr {
 
 class AlignedSlab {
  public:
-  // Whether the projection uses AVX2 (by default where the processor has it; the same
-  // pictures either way): false for the build every x86-64 runs. Gives what is now used.
-  static bool UseAvx2(bool use);
-
   // The picture's grid in continuous voxel indexes: pixel (x, y) at origin + x stepX + y stepY,
   // its slab's samples `along[0..n)` from there with their weights. False when the steps and
   // the slab do not each move along one voxel axis, three different ones.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 
 namespace ORN_engine::mpr {
 
@@ -16,12 +17,17 @@ class GreyLevels {
   // The grey of a value that is not NaN.
   int Of(float v) const {
     const int g = int(std::clamp(v * slope_ + offset_, 0.0f, 255.0f));
-    if (lowest_[g] <= v && (g == 255 || v < lowest_[g + 1])) return g;
+    if (lowest_[g] <= v && v < lowest_[g + 1]) return g;
     return int(std::upper_bound(lowest_ + 1, lowest_ + 256, v) - (lowest_ + 1));
   }
 
+  // A row of a picture: each value's grey (255 less it when inverse) as an opaque 0xAARRGGBB
+  // pixel, black for NaN; eight at a time where AVX2 is in use (Avx2.h).
+  void Pixels(const float* values, int count, bool inverse, uint32_t* out) const;
+
  private:
-  float lowest_[256];  // the lowest float whose grey is g or more; -infinity for 0, infinity for none
+  // The lowest float whose grey is g or more: -infinity for 0, infinity for none and for 256.
+  float lowest_[257];
   float slope_ = 0, offset_ = 0;
 };
 

@@ -25,7 +25,6 @@ constexpr int kRowsPerRun = 4;
 // thousand rows in runs for eight threads.
 constexpr int kAlignedRowsPerRun = 16, kAlignedSlabRowsPerRun = 32;
 constexpr int kLargestImage = 4096;  // pixels a side of a plane as an image
-constexpr uint32_t kBlack = 0xFF000000u;
 
 double PixelMm(const VolumeGeometry& g) { return std::min(g.ColumnSpacing, g.RowSpacing); }
 
@@ -269,19 +268,9 @@ void RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int s
     thread_local std::vector<float> values;  // the threads are kept: so is this
     values.resize(size_t(end - first) * size_t(width));
     ProjectRows(*s, project, first, end, values.data());
-    for (int y = first; y < end; ++y) {
-      const float* v = values.data() + size_t(y - first) * size_t(width);
-      uint32_t* row = out + size_t(top + y) * size_t(stride) + size_t(left);
-      for (int x = 0; x < width; ++x) {
-        if (std::isnan(v[x])) {
-          row[x] = kBlack;
-          continue;
-        }
-        int grey = levels.Of(v[x]);
-        if (view.Inverse) grey = 255 - grey;
-        row[x] = kBlack | uint32_t(grey) << 16 | uint32_t(grey) << 8 | uint32_t(grey);
-      }
-    }
+    for (int y = first; y < end; ++y)
+      levels.Pixels(values.data() + size_t(y - first) * size_t(width), width, view.Inverse,
+                    out + size_t(top + y) * size_t(stride) + size_t(left));
   });
 }
 

@@ -6,13 +6,15 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <thread>
 
 #include "engine/TextDrawing.h"
 #include "engine/Renderer.h"
-#include "engine/mpr/AlignedSlab.h"
+#include "engine/mpr/Avx2.h"
 #include "engine/mpr/GreyLevels.h"
 #include "engine/mpr/ReconstructionOverlay.h"
 #include "engine/mpr/Slab.h"
@@ -216,9 +218,10 @@ TEST(MprSlab, ProjectionsEqualPlainSamplingAlongEveryAxisAndAtTheFaces) {
   const Projection kinds[] = {Projection::Average, Projection::WeightedAverage, Projection::Maximum,
                               Projection::WeightedMaximum};
   // The projection along the voxel axes with AVX2 where this processor has it, and the build
-  // every x86-64 runs: the same values.
+  // every x86-64 runs: the same values, bit for bit.
+  std::map<std::string, std::vector<float>> withAvx2;
   for (const bool avx2 : {true, false}) {
-    const bool used = AlignedSlab::UseAvx2(avx2);
+    const bool used = UseAvx2(avx2);
     if (avx2 && !used) continue;  // no AVX2 here
     SCOPED_TRACE(used ? "AVX2" : "without AVX2");
     for (const auto& v : volumes)
@@ -232,10 +235,15 @@ TEST(MprSlab, ProjectionsEqualPlainSamplingAlongEveryAxisAndAtTheFaces) {
           grid.Origin = CentreOf(*v.Of) + g.Off * normal - g.FromX * grid.StepX - g.FromY * grid.StepY;
           for (double thickness : v.Thicknesses) {
             for (Projection kind : kinds) {
-              SCOPED_TRACE(std::string(plane.Name) + ", " + g.Name + ", " + std::to_string(thickness) + " mm, kind " +
-                           std::to_string(int(kind)));
+              const std::string name = std::string(plane.Name) + ", " + g.Name + ", " + std::to_string(thickness) +
+                                       " mm, kind " + std::to_string(int(kind));
+              SCOPED_TRACE(name);
               std::vector<float> values(size_t(grid.Width * grid.Height));
               ProjectSlab(*v.Of, grid, normal, thickness, kind, values.data());
+              if (used) withAvx2[name] = values;
+              else if (withAvx2.count(name))
+                EXPECT_EQ(std::memcmp(values.data(), withAvx2[name].data(), values.size() * sizeof(float)), 0)
+                    << "differs from the AVX2 build";
               int inside = 0, outside = 0, wrong = 0;
               std::string first;
               for (int y = 0; y < grid.Height; ++y)
@@ -256,7 +264,7 @@ TEST(MprSlab, ProjectionsEqualPlainSamplingAlongEveryAxisAndAtTheFaces) {
           }
         }
   }
-  AlignedSlab::UseAvx2(true);
+  UseAvx2(true);
 }
 
 TEST(MprGreyLevels, EqualTheWindowFormulaAtEveryStep) {
@@ -284,6 +292,36 @@ TEST(MprGreyLevels, EqualTheWindowFormulaAtEveryStep) {
       if (levels.Of(v) != expected && wrong++ < 3) ADD_FAILURE() << v << ": " << levels.Of(v) << " for " << expected;
     }
     EXPECT_EQ(wrong, 0);
+    // The same as a picture's rows, with NaN (black) among them, plain and inverse, eight at a
+    // time with AVX2 where the processor has it and one at a time: every row length's tail.
+    values.insert(values.begin() + 5, std::nanf(""));
+    values.insert(values.begin() + 16, 17, std::nanf(""));  // whole blocks outside the volume
+    values.push_back(std::nanf(""));
+    for (int k = 0; k < 9; ++k) values.push_back(values[size_t(k * 97 % values.size())]);
+    // Then blocks of eight of one value each: no neighbour's missed guess sends a block one at a time.
+    const std::vector<float> mixed = values;
+    while (values.size() % 8 != 0) values.push_back(0.0f);
+    for (float v : mixed) values.insert(values.end(), 8, v);
+    for (const bool avx2 : {true, false}) {
+      if (UseAvx2(avx2) != avx2) continue;
+      for (const bool inverse : {false, true})
+        for (const size_t count : {values.size(), values.size() - 3, size_t(7)}) {
+          SCOPED_TRACE(std::string(avx2 ? "AVX2" : "plain") + (inverse ? ", inverse, " : ", ") + std::to_string(count));
+          std::vector<uint32_t> pixels(count + 1, 0x12345678u);
+          levels.Pixels(values.data(), int(count), inverse, pixels.data());
+          int wrongPixels = 0;
+          for (size_t x = 0; x < count; ++x) {
+            const float v = values[x];
+            const int grey = std::isnan(v) ? -1 : inverse ? 255 - levels.Of(v) : levels.Of(v);
+            const uint32_t expected = grey < 0 ? 0xFF000000u : 0xFF000000u | uint32_t(grey) * 0x010101u;
+            if (pixels[x] != expected && wrongPixels++ < 3)
+              ADD_FAILURE() << v << ": " << std::hex << pixels[x] << " for " << expected;
+          }
+          EXPECT_EQ(wrongPixels, 0);
+          EXPECT_EQ(pixels[count], 0x12345678u) << "written past the row";
+        }
+    }
+    UseAvx2(true);
   }
 }
 
