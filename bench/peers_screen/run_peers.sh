@@ -11,7 +11,8 @@
 #     --figures  first,wheel4,wheel1,memory,mpr (default all; mpr is Vistrel's only)
 #     --set      ct300 (default: 300 CT images with their own DICOMDIR, made by make_ct300.py)
 #                or ct5000 (the 5,000-image DICOMDIR of make_viewer_fileset.py --bench, whose
-#                first series is the same stack without the index blocks)
+#                first series is the same stack without the index blocks), or both, comma
+#                separated: their rounds one set after the other, the medians of each
 # The figures, for each run of each program:
 #   first    ms from the program's start to its first picture on the screen (screen_lit on the
 #            image's middle), and from the user's last action before it (Vistrel: Yes to the
@@ -324,7 +325,8 @@ if [ "${1:-}" = --inside ]; then
       record "aeskulap $round first $first ms; from the (last of $clicks) double click on the study $(($(lit_at) - opened)) ms"
     fi
     wait_idle $pid
-    wheel_figures aeskulap $pid
+    # (On the 5,000-image set its grid's cell is too small to count pictures in.)
+    [ "$set" = ct5000 ] || wheel_figures aeskulap $pid
     if wants memory; then record "aeskulap $round memory $(peak_memory $pid)"; fi
     stop_program $pid
   }
@@ -396,51 +398,63 @@ screen_require xdotool import
 cache=${VISTREL_BENCH_CACHE:-$HOME/.cache/vistrel-bench}
 mkdir -p "$cache"
 dicom_dump=$(find "$build" -name dicom_dump -type f -perm -u+x | head -n 1)
-# Each data set is made once (one maker at a time: other benchmarks share the cache) in a
-# folder of its own and moved to its name when whole.
-exec 9>"$cache/.peers_screen.lock"
-flock 9
-case $set in
-  ct300)
-    set_dir=$cache/ct300set
-    if [ ! -f "$set_dir/DICOMDIR" ]; then
-      echo "writing 300 CT images of 512 x 512 and their DICOMDIR into $set_dir (once)"
-      rm -rf "$set_dir.tmp.$$" && mkdir -p "$set_dir.tmp.$$"
-      /usr/bin/python3 bench/peers_screen/make_ct300.py "$set_dir.tmp.$$"
-      "$dicom_dump" --build "$set_dir.tmp.$$" >/dev/null
-      rm -rf "$set_dir" && mv "$set_dir.tmp.$$" "$set_dir"
-    fi ;;
-  ct5000)
-    set_dir=$cache/ct5000
-    if [ ! -f "$set_dir/DICOMDIR" ]; then
-      echo "generating 5,000 CT images of 512 x 512 and their DICOMDIR in $set_dir (once, minutes)"
-      rm -rf "$set_dir.tmp.$$" && mkdir -p "$set_dir.tmp.$$"
-      /usr/bin/python3 tests/tools/make_viewer_fileset.py "$set_dir.tmp.$$" --bench
-      "$dicom_dump" --build "$set_dir.tmp.$$" >/dev/null
-      rm -rf "$set_dir" && mv "$set_dir.tmp.$$" "$set_dir"
-    fi ;;
-  *) echo "unknown set $set (ct300 or ct5000)"; exit 2 ;;
-esac
-flock -u 9
-# The program with its shipped settings beside the file set, as a stand-alone start runs it:
-# in a folder of this benchmark's own, where the set's DICOMDIR and images are hard links
-# (the program refuses symbolic ones), so that what the program writes beside itself, or
-# writes anew in place of a file, stays out of the shared set.
-results_dir=$cache/peers_screen
-program_dir=$results_dir/program-$set
-rm -rf "$program_dir"
-mkdir -p "$program_dir"
-cp -al "$set_dir/DICOMDIR" "$set_dir/BENCH1" "$program_dir/"
-copy_vistrel "$out" "$program_dir" Vistrel.ini VOIPresets.ini PaletteColorPresets.ini InfoScreen.ini HangingProtocol.xml
-work=$(mktemp -d)
-dumps=$(mktemp -d -p /dev/shm vistrel-bench.XXXXXX 2>/dev/null || mktemp -d)
-trap 'rm -rf "$work" "$dumps"' EXIT
-results=$results_dir/results.txt
-: >"$results"
-echo "$(date -u '+%F %H:%M UTC'); $build; $rounds rounds of $programs; figures $figures; set $set_dir"
-screen_run 1600x1000x24 bash "$0" --inside "$out" "$program_dir" "$rounds" "$programs" "$figures" "$results" "$work" "$set" "$dumps"
-cp "$work"/*.png "$results_dir/" 2>/dev/null || true
-/usr/bin/python3 - "$results" <<'PY'
+# One data set's rounds under Xvfb, then its medians.
+run_set() {
+  local set=$1 set_dir program_dir results png
+  # Each data set is made once (one maker at a time: other benchmarks share the cache) in a
+  # folder of its own and moved to its name when whole.
+  exec 9>"$cache/.peers_screen.lock"
+  flock 9
+  case $set in
+    ct300)
+      set_dir=$cache/ct300set
+      if [ ! -f "$set_dir/DICOMDIR" ]; then
+        echo "writing 300 CT images of 512 x 512 and their DICOMDIR into $set_dir (once)"
+        rm -rf "$set_dir.tmp.$$" && mkdir -p "$set_dir.tmp.$$"
+        /usr/bin/python3 bench/peers_screen/make_ct300.py "$set_dir.tmp.$$"
+        "$dicom_dump" --build "$set_dir.tmp.$$" >/dev/null
+        rm -rf "$set_dir" && mv "$set_dir.tmp.$$" "$set_dir"
+      fi ;;
+    ct5000)
+      set_dir=$cache/ct5000
+      if [ ! -f "$set_dir/DICOMDIR" ]; then
+        echo "generating 5,000 CT images of 512 x 512 and their DICOMDIR in $set_dir (once, minutes)"
+        rm -rf "$set_dir.tmp.$$" && mkdir -p "$set_dir.tmp.$$"
+        /usr/bin/python3 tests/tools/make_viewer_fileset.py "$set_dir.tmp.$$" --bench
+        "$dicom_dump" --build "$set_dir.tmp.$$" >/dev/null
+        rm -rf "$set_dir" && mv "$set_dir.tmp.$$" "$set_dir"
+      fi ;;
+    *) echo "unknown set $set (ct300 or ct5000)"; exit 2 ;;
+  esac
+  flock -u 9
+  # The program with its shipped settings beside the file set, as a stand-alone start runs it:
+  # in a folder of this benchmark's own, where the set's DICOMDIR and images are hard links
+  # (the program refuses symbolic ones), so that what the program writes beside itself, or
+  # writes anew in place of a file, stays out of the shared set.
+  program_dir=$results_dir/program-$set
+  rm -rf "$program_dir"
+  mkdir -p "$program_dir"
+  cp -al "$set_dir/DICOMDIR" "$set_dir/BENCH1" "$program_dir/"
+  copy_vistrel "$out" "$program_dir" Vistrel.ini VOIPresets.ini PaletteColorPresets.ini InfoScreen.ini HangingProtocol.xml
+  work=$(mktemp -d)
+  dumps=$(mktemp -d -p /dev/shm vistrel-bench.XXXXXX 2>/dev/null || mktemp -d)
+  results=$results_dir/results-$set.txt
+  : >"$results"
+  echo "$(date -u '+%F %H:%M UTC'); $build; $rounds rounds of $programs; figures $figures; set $set_dir"
+  screen_run 1600x1000x24 bash "$0" --inside "$out" "$program_dir" "$rounds" "$programs" "$figures" "$results" "$work" "$set" "$dumps"
+  # The screenshots of the first set keep their plain names; those of another set its name first.
+  for png in "$work"/*.png; do
+    [ -f "$png" ] || continue
+    if [ "$set" = "$first_set" ]; then cp "$png" "$results_dir/"; else cp "$png" "$results_dir/${set}_$(basename "$png")"; fi
+  done
+  rm -rf "$work" "$dumps"
+  cat "$results" >>"$results_dir/results.txt"
+  echo "medians of set $set:"
+  summarize "$results"
+}
+
+summarize() {
+  /usr/bin/python3 - "$1" <<'PY'
 import collections, statistics, sys
 runs = collections.defaultdict(list)
 loads = collections.defaultdict(list)
@@ -479,4 +493,13 @@ for (program, figure), values in sorted(runs.items()):
     theirs = statistics.median(values)
     print(f"  {figure:14} vistrel / {program:9} {ours / theirs if theirs else float('nan'):6.2f}")
 PY
-echo "runs: $results"
+}
+
+results_dir=$cache/peers_screen
+mkdir -p "$results_dir"
+: >"$results_dir/results.txt"
+work="" dumps=""
+trap 'rm -rf "$work" "$dumps"' EXIT
+first_set=${set%%,*}
+for one in ${set//,/ }; do run_set "$one"; done
+echo "runs: $results_dir/results.txt (each set's also in results-<set>.txt)"
