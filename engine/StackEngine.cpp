@@ -114,7 +114,7 @@ void StackEngine::BecomeReady() {
   Draw();
   if (!surface_ && Count() > 0) {
     const int first = Stack(current_);
-    if (const std::shared_ptr<DecodedImage> image = Image(first); image && headers_[size_t(first)].Error.empty())
+    if (const std::shared_ptr<DecodedImage> image = Image(first))  // null for one that cannot be decoded
       CachedColourTable(headers_[size_t(first)], *image, ViewFor(first));
   }
   SendModality();

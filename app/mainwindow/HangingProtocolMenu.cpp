@@ -29,10 +29,9 @@ class TProtocolApplication {
   }
   ~TProtocolApplication() {
     if (FLocked) LockWindowUpdate(nullptr);
-    if (FAlive.expired() || --FForm.FApplyingProtocol > 0 || !FForm.FStudiesPanelRefreshPending) return;
-    if (FForm.FShowingFirstStacks > 0) return;  // the start's showing of the first stacks repaints it
-    FForm.FStudiesPanelRefreshPending = false;
-    if (FForm.FStudyBoxFrameSet) FForm.FStudyBoxFrameSet->Control()->Refresh();
+    if (FAlive.expired()) return;
+    --FForm.FApplyingProtocol;
+    FForm.RepaintHeldStudiesPanel(true);
   }
   TProtocolApplication(const TProtocolApplication&) = delete;
   TProtocolApplication& operator=(const TProtocolApplication&) = delete;

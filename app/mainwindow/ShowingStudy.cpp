@@ -160,11 +160,9 @@ class TFirstStacksShowing {
     ++form.FShowingFirstStacks;
   }
   ~TFirstStacksShowing() {
-    if (FAlive.expired() || --FForm.FShowingFirstStacks > 0 || FForm.FApplyingProtocol > 0 ||
-        !FForm.FStudiesPanelRefreshPending)
-      return;
-    FForm.FStudiesPanelRefreshPending = false;
-    if (FForm.FStudyBoxFrameSet) FForm.FStudyBoxFrameSet->Control()->Invalidate();
+    if (FAlive.expired()) return;
+    --FForm.FShowingFirstStacks;
+    FForm.RepaintHeldStudiesPanel(false);  // painted with the window when messages run
   }
   TFirstStacksShowing(const TFirstStacksShowing&) = delete;
   TFirstStacksShowing& operator=(const TFirstStacksShowing&) = delete;
@@ -175,6 +173,18 @@ class TFirstStacksShowing {
 };
 
 }  // namespace
+
+bool TFormApplication::StudiesPanelRepaintHeld() const { return FApplyingProtocol > 0 || FShowingFirstStacks > 0; }
+
+void TFormApplication::RepaintHeldStudiesPanel(bool atOnce) {
+  if (StudiesPanelRepaintHeld() || !FStudiesPanelRefreshPending) return;
+  FStudiesPanelRefreshPending = false;
+  if (!FStudyBoxFrameSet) return;
+  if (atOnce)
+    FStudyBoxFrameSet->Control()->Refresh();
+  else
+    FStudyBoxFrameSet->Control()->Invalidate();
+}
 
 void TFormApplication::ShowFirstStudyStacks() {
   const TFirstStacksShowing showing(*this);
@@ -277,7 +287,7 @@ void TFormApplication::OnStackSelected(iSTUDY_BOX* box, iSTACK_INFO* tile) {
       }
       break;
     }
-    if (FApplyingProtocol > 0 || FShowingFirstStacks > 0)
+    if (StudiesPanelRepaintHeld())
       FStudiesPanelRefreshPending = true;
     else
       FStudyBoxFrameSet->Control()->Refresh();

@@ -313,6 +313,10 @@ class TFormApplication : public TForm {
   // panel's repaint to the end, where it is painted with the rest of the window just shown.
   int FShowingFirstStacks = 0;
   bool FStudiesPanelRefreshPending = false;
+  // Whether either of the above holds tile selections' repaints of the studies panel back.
+  bool StudiesPanelRepaintHeld() const;
+  // The repaint held back, once nothing holds it any more: at once, or when messages next run.
+  void RepaintHeldStudiesPanel(bool atOnce);
   // The start's own run of the hanging protocol (tbHPClick without sender) once the engine has
   // accepted the file set; it waits for the study boxes when they are still coming.
   void RunHangingProtocolAtStart();

@@ -29,16 +29,19 @@ bool Ready(benchmark::State& state, const std::string& path) {
   return false;
 }
 
+// The file parsed into `file`; false with the benchmark skipped on an error.
+bool Parse(benchmark::State& state, const std::string& path, ORN_dicom::TanDicomFileObject& file) {
+  const std::string error = file.LoadFromFile(path, false);
+  if (!error.empty()) state.SkipWithError(error.c_str());
+  return error.empty();
+}
+
 void ParseElements(benchmark::State& state) {
   const std::string path = Path();
   if (!Ready(state, path)) return;
   for (auto _ : state) {
     ORN_dicom::TanDicomFileObject file;
-    const std::string error = file.LoadFromFile(path, false);
-    if (!error.empty()) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
+    if (!Parse(state, path, file)) return;
   }
 }
 BENCHMARK(ParseElements)->Unit(benchmark::kMillisecond);
@@ -50,11 +53,7 @@ void MakeRecordTree(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     ORN_dicom::TanDicomFileObject file;
-    const std::string error = file.LoadFromFile(path, false);
-    if (!error.empty()) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
+    if (!Parse(state, path, file)) return;
     state.ResumeTiming();
     ORN_dicom::TanDicomDirObject dir(file, nullptr);
     records = dir.GetImageCount();

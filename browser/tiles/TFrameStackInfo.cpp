@@ -303,10 +303,7 @@ void TFrameStackInfo::ApplyGuiResources(TResourceInitialization* record, const T
   if (!record) return;
   if (resources.PageRead) {
     lblLossy->SetCaption(resources.LossyCaption);
-    keyImageCaption_ = resources.KeyImageCaption;
-    saveErrorText_ = resources.SaveError;
-    engineDiedQuestion_ = resources.EngineDiedQuestion;
-    errorCaption_ = resources.ErrorCaption;
+    texts_ = resources;
   }
   // A strip not made yet takes the record when it is.
   if (infoStrip_) {
@@ -375,7 +372,7 @@ void TFrameStackInfo::Fill(const TStackDescription& d) {
     if (iconCopied) {
       lblNoIicon->SetCaption(L"");
     } else {
-      lblNoIicon->SetCaption(keyImageCaption_);
+      lblNoIicon->SetCaption(texts_.KeyImageCaption);
       // White on the icon's background; black where no colours made that background dark.
       lblNoIicon->Font.Color = ReadableTextColor(kWhite, iconBackground);
       lblNoIicon->FontChanged();
@@ -683,7 +680,7 @@ void TFrameStackInfo::SaveTransientKeyImages() {
     transientKeyImages_ = 0;
     return;
   }
-  Application->MessageBox(saveErrorText_, errorCaption_, MB_OK | MB_ICONERROR);
+  Application->MessageBox(texts_.SaveError, texts_.ErrorCaption, MB_OK | MB_ICONERROR);
 }
 
 // ---------------------------------------------------------------- messages
@@ -736,7 +733,7 @@ void TFrameStackInfo::OnEngineDied() {
   Hide(true);
   DestroyStackWindow();
   if (!wasShown) return;
-  if (Application->MessageBox(engineDiedQuestion_, errorCaption_, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  if (Application->MessageBox(texts_.EngineDiedQuestion, texts_.ErrorCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   if (!shown_) Show();
   Select(true);
 }

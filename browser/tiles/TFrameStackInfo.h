@@ -171,8 +171,8 @@ class TFrameStackInfo : public TFrame, public iINIT_ORDER_TILE, public iSUPERVIS
   bool GaugeVisibleSetting() const { return gaugeVisible_; }
   TColor TextColor() const { return textColor_; }
   TsgEngineInitOrder& InitOrder() { return *initOrder_; }
-  const std::wstring& EngineDiedQuestion() const { return engineDiedQuestion_; }
-  const std::wstring& KeyImageCaption() const { return keyImageCaption_; }
+  const std::wstring& EngineDiedQuestion() const { return texts_.EngineDiedQuestion; }
+  const std::wstring& KeyImageCaption() const { return texts_.KeyImageCaption; }
 
   // ---- messages ----
   platform::LResult Dispatch(uint32_t message, platform::WParam wParam, platform::LParam lParam);
@@ -252,10 +252,7 @@ class TFrameStackInfo : public TFrame, public iINIT_ORDER_TILE, public iSUPERVIS
 
   bool lossyWanted_ = false;
   bool lossyApplied_ = false;
-  std::wstring keyImageCaption_ = TTileResources{}.KeyImageCaption;
-  std::wstring engineDiedQuestion_ = TTileResources{}.EngineDiedQuestion;
-  std::wstring saveErrorText_ = TTileResources{}.SaveError;
-  std::wstring errorCaption_ = TTileResources{}.ErrorCaption;
+  TTileResources texts_;  // the texts in force: the design's until a readable page gives others
   bool usable_ = false;
   bool shown_ = false;
   bool selected_ = false;

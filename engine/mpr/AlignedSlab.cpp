@@ -440,8 +440,6 @@ void AlignedSlab::ProjectRows(int first, int end, float* out) const {
     const int count = int(std::min(kChunk, samples_.size() - chunk));
     const int padded = count == 1 ? 1 : (count + kLanes - 1) / kLanes * kLanes;
     s.Near.resize(voxels * size_t(padded));
-    s.Far.resize(voxels * size_t(padded));
-    s.Across.resize(voxels * size_t(padded));
     // A maximum of several samples: each plane's row taken across the columns at once, so that
     // a picture's row (a plane is met by a few) is one interpolation and the maximum.
     const bool byColumns = !average && padded % kWide == 0;
@@ -450,6 +448,9 @@ void AlignedSlab::ProjectRows(int first, int end, float* out) const {
       s.NearColumns.resize(columns * size_t(padded));
       s.FarColumns.resize(columns * size_t(padded));
       for (int t = 0; t < padded; ++t) weight[t] = t < count ? float(samples_[chunk + size_t(t)].Weight) : 1.0f;
+    } else {
+      s.Far.resize(voxels * size_t(padded));
+      s.Across.resize(voxels * size_t(padded));
     }
     const size_t next = nextA_ != 0 ? size_t(padded) : 0;
     auto planeColumns = [&](int b, std::vector<float>& out) {

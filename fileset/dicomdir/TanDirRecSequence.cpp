@@ -188,19 +188,13 @@ class TanDirRecSequence::Reader {
 
   const std::string& TypeOf(int32_t i) { return LinksOf(i).type; }
 
-  static uint32_t OffsetOf(iDDE* item, uint32_t tag) {
-    if (item->Tag() != kItemTag || item->GetItem() == nullptr) return 0;
-    iDDE* e = TanTags(*item->GetItem()).Find(tag);
-    return e == nullptr ? 0 : e->GetULong();
-  }
-
   void Progress(int32_t position) {
     if (FOwner.FProgress) FOwner.FProgress(0, position, FCount);
   }
 
-  // The records below the record at item i; leaves i on the last item consumed.
+  // The records below the record made from item i; leaves i on the last item consumed.
   void ReadChildren(TanDirectoryRecord& parent, int32_t& i, int depth) {
-    if (parent.GetItem() == nullptr || OffsetOf(parent.GetItem(), 0x00041420u) == 0) {
+    if (LinksOf(i).lower == 0) {
       Progress(i);
       return;
     }

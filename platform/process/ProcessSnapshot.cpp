@@ -64,6 +64,22 @@ bool SameName(const std::string& a, const std::string& b, NameCase nameCase) {
   return true;
 }
 
+// Calls visit(pid) for every process listed in /proc; false, with the last error set, when the
+// list cannot be read.
+template <typename Visit>
+bool ForEachProcessId(Visit visit) {
+  DIR* dir = ::opendir("/proc");
+  if (!dir) {
+    SetLastErrorFromErrno();
+    return false;
+  }
+  while (dirent* d = ::readdir(dir))
+    if (std::isdigit(static_cast<unsigned char>(d->d_name[0])))
+      visit(static_cast<uint32_t>(std::strtoul(d->d_name, nullptr, 10)));
+  ::closedir(dir);
+  return true;
+}
+
 uint64_t BootTimeSeconds() {
   std::ifstream in("/proc/stat");
   for (std::string line; std::getline(in, line);)
@@ -75,38 +91,23 @@ uint64_t BootTimeSeconds() {
 
 std::vector<ProcessEntry> ProcessSnapshot() {
   std::vector<ProcessEntry> entries;
-  DIR* dir = ::opendir("/proc");
-  if (!dir) {
-    SetLastErrorFromErrno();
-    return entries;
-  }
-  while (dirent* d = ::readdir(dir)) {
-    if (!std::isdigit(static_cast<unsigned char>(d->d_name[0]))) continue;
-    const auto pid = static_cast<uint32_t>(std::strtoul(d->d_name, nullptr, 10));
+  ForEachProcessId([&](uint32_t pid) {
     StatFields stat;
-    if (!ReadStat(pid, stat)) continue;  // ended meanwhile
+    if (!ReadStat(pid, stat)) return;  // ended meanwhile
     entries.push_back({pid, stat.parent, ProcessExecutableName(pid)});
-  }
-  ::closedir(dir);
+  });
   return entries;
 }
 
 std::optional<std::vector<int32_t>> CountRunningProcesses(const std::vector<std::string>& paths, NameCase nameCase) {
   std::vector<std::string> names;
   for (const std::string& path : paths) names.push_back(path.substr(path.find_last_of('/') + 1));
-  DIR* dir = ::opendir("/proc");
-  if (!dir) {
-    SetLastErrorFromErrno();
-    return std::nullopt;
-  }
   // A process's state is read only when its name is one of those counted.
   std::vector<int32_t> counts(names.size(), 0);
   bool any = false;
-  while (dirent* d = ::readdir(dir)) {
-    if (!std::isdigit(static_cast<unsigned char>(d->d_name[0]))) continue;
-    const auto pid = static_cast<uint32_t>(std::strtoul(d->d_name, nullptr, 10));
+  const bool listed = ForEachProcessId([&](uint32_t pid) {
     const std::string name = ProcessExecutableName(pid);
-    if (name.empty()) continue;  // ended meanwhile
+    if (name.empty()) return;  // ended meanwhile
     any = true;
     StatFields stat;
     bool running = false, asked = false;
@@ -115,10 +116,9 @@ std::optional<std::vector<int32_t>> CountRunningProcesses(const std::vector<std:
       if (!asked) running = ReadStat(pid, stat), asked = true;
       if (running) ++counts[i];
     }
-  }
-  ::closedir(dir);
+  });
   // This process runs, so a look without any process is one that could not be taken.
-  if (!any) return std::nullopt;
+  if (!listed || !any) return std::nullopt;
   return counts;
 }
 
