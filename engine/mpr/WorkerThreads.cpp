@@ -1,7 +1,7 @@
 #include "engine/mpr/WorkerThreads.h"
 
 #include <algorithm>
-#include <system_error>
+#include <utility>
 
 namespace ORN_engine::mpr {
 
@@ -36,19 +36,33 @@ void WorkerThreads::Run(int threads, const std::function<void()>& work) {
   const int helpers = std::min(threads - 1, most_);
   try {
     while (int(threads_.size()) < helpers) threads_.emplace_back([this] { Serve(); });
-  } catch (const std::system_error&) {
-    // The system gives no more threads: those started take the shares between them.
+  } catch (const std::exception&) {
+    // The system gives no more threads (or no memory for one): those started take the shares.
   }
   work_ = &work;
   ++piece_;
   places_ = std::min(helpers, int(threads_.size()));
   lock.unlock();
   wake_.notify_all();
-  work();
+  std::exception_ptr thrown;
+  try {
+    work();
+  } catch (...) {
+    thrown = std::current_exception();
+  }
   lock.lock();
+  Keep(thrown);
   places_ = 0;  // a thread waking only now finds no shares left: it need not join
+  // The helpers still read *work_, which lives until this call returns.
   finished_.wait(lock, [&] { return working_ == 0; });
   work_ = nullptr;
+  thrown = std::exchange(thrown_, nullptr);
+  lock.unlock();
+  if (thrown) std::rethrow_exception(thrown);
+}
+
+void WorkerThreads::Keep(const std::exception_ptr& thrown) {
+  if (thrown && !thrown_) thrown_ = thrown;
 }
 
 void WorkerThreads::Serve() {
@@ -62,8 +76,14 @@ void WorkerThreads::Serve() {
     ++working_;
     const std::function<void()>& work = *work_;
     lock.unlock();
-    work();
+    std::exception_ptr thrown;
+    try {
+      work();
+    } catch (...) {
+      thrown = std::current_exception();  // the caller rethrows it: a helper's own would end the process
+    }
     lock.lock();
+    Keep(thrown);
     if (--working_ == 0) finished_.notify_all();
   }
 }

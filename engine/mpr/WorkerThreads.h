@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -27,11 +28,14 @@ class WorkerThreads {
   // run take every share between them: when threads could not be started, when another piece
   // is running (from another thread, or from within a piece), and when a waiting thread wakes
   // only after this one finished the shares, the work runs on fewer threads, at worst on this
-  // one alone.
+  // one alone. When work() throws on any thread, the piece still ends on every thread before
+  // Run rethrows the first exception here; the threads serve the next piece as before.
   void Run(int threads, const std::function<void()>& work);
 
  private:
   void Serve();
+  // Keeps `thrown` as the piece's exception unless one came first; under the mutex.
+  void Keep(const std::exception_ptr& thrown);
 
   const int most_;  // threads kept besides the caller's
   std::mutex mutex_;
@@ -41,6 +45,7 @@ class WorkerThreads {
   uint64_t piece_ = 0;  // counts pieces, so a thread joins each at most once
   int places_ = 0;      // threads that may still join the running piece
   int working_ = 0;     // threads inside the running piece, the caller's not counted
+  std::exception_ptr thrown_;  // the first exception of the running piece
   bool stopping_ = false;
 };
 

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -267,6 +271,49 @@ TEST(MprSlab, ProjectionsEqualPlainSamplingAlongEveryAxisAndAtTheFaces) {
   UseAvx2(true);
 }
 
+// A picture along the voxel axes tall and wide enough that its runs of rows are shared among
+// the kept threads, as on the screen: each run lands on its own rows.
+TEST(MprSlab, ATallPictureAlongTheVoxelAxesOnSeveralThreadsEqualsPlainSampling) {
+  std::vector<ImageHeader> headers;
+  const auto volume = VolumeOf(headers, 60);
+  ASSERT_NE(volume, nullptr);
+  const struct {
+    const char* Name;
+    Vec3 Right, Down;
+    double Thickness;
+  } planes[] = {
+      {"axial, the plane alone", {1, 0, 0}, {0, 1, 0}, 0.0},
+      {"axial, a slab along the slices", {1, 0, 0}, {0, 1, 0}, 20.0},
+      {"coronal, a slab down the columns", {1, 0, 0}, {0, 0, -1}, 3.0},
+      {"sagittal, a slab along the rows", {0, 1, 0}, {0, 0, -1}, 2.0},
+  };
+  for (const auto& plane : planes) {
+    SCOPED_TRACE(plane.Name);
+    const Vec3 normal = Normalised(Cross(plane.Right, plane.Down));
+    // 700 rows: tens of runs of 16 or 32 rows, and more than 64 K samples: several threads draw.
+    SlabGrid grid;
+    grid.Width = 128, grid.Height = 700;
+    // A little wider and taller than the volume, so that rows and columns also miss it.
+    grid.StepX = (2.6 * ReachOf(*volume, plane.Right) / grid.Width) * plane.Right;
+    grid.StepY = (2.6 * ReachOf(*volume, plane.Down) / grid.Height) * plane.Down;
+    grid.Origin = CentreOf(*volume) + 0.2 * normal - 64 * grid.StepX - 350 * grid.StepY;
+    std::vector<float> values(size_t(grid.Width) * size_t(grid.Height), -12345.0f);
+    ProjectSlab(*volume, grid, normal, plane.Thickness, Projection::Maximum, values.data());
+    int wrong = 0, inside = 0;
+    for (int y = 0; y < grid.Height; ++y)
+      for (int x = 0; x < grid.Width; ++x) {
+        const float expected = PlainSlab(*volume, grid.Origin + x * grid.StepX + y * grid.StepY, normal,
+                                         plane.Thickness, Projection::Maximum);
+        const float got = values[size_t(y) * size_t(grid.Width) + size_t(x)];
+        inside += !std::isnan(expected);
+        if (std::isnan(expected) ? std::isnan(got) : std::abs(got - expected) <= 1e-3) continue;
+        if (wrong++ < 3) ADD_FAILURE() << "(" << x << ", " << y << "): " << got << " for " << expected;
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(inside, grid.Width * grid.Height / 2);
+  }
+}
+
 TEST(MprGreyLevels, EqualTheWindowFormulaAtEveryStep) {
   const struct {
     double Centre, Width;
@@ -369,6 +416,71 @@ TEST(MprWorkerThreads, PiecesWithinPiecesAndFromOtherThreadsFinish) {
   pieces();
   other.join();
   EXPECT_EQ(whole, 40);
+}
+
+// Waits until `ready` holds; the bound only keeps a broken build from hanging the run.
+bool WaitFor(std::mutex& mutex, std::condition_variable& changed, const std::function<bool()>& ready) {
+  std::unique_lock<std::mutex> lock(mutex);
+  return changed.wait_for(lock, std::chrono::seconds(60), ready);
+}
+
+TEST(MprWorkerThreads, AThrowingPieceEndsOnEveryThreadAndTheNextUsesThemAll) {
+  WorkerThreads kept(3);
+  const std::thread::id caller = std::this_thread::get_id();
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::set<std::thread::id> joined;   // threads that entered the piece
+  bool callerThrew = false, helperDone = false;
+  const auto enter = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    joined.insert(std::this_thread::get_id());
+    changed.notify_all();
+  };
+  // Each piece holds the caller until a helper has joined, so a helper always runs it.
+  const struct {
+    const char* Name;
+    bool OnCaller;  // the caller throws, a helper runs on after it; else a helper throws
+  } cases[] = {{"thrown on the caller", true}, {"thrown on a helper", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    joined.clear();
+    callerThrew = helperDone = false;
+    const std::function<void()> piece = [&] {
+      enter();
+      if (std::this_thread::get_id() == caller) {
+        ASSERT_TRUE(WaitFor(mutex, changed, [&] { return joined.size() > 1; }));
+        if (!c.OnCaller) return;
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          callerThrew = true;
+        }
+        changed.notify_all();
+        throw std::runtime_error("caller");
+      }
+      if (!c.OnCaller) throw std::runtime_error("helper");
+      // Still inside the piece once the caller threw: the run must wait for this thread.
+      EXPECT_TRUE(WaitFor(mutex, changed, [&] { return callerThrew; }));
+      std::lock_guard<std::mutex> lock(mutex);
+      helperDone = true;
+    };
+    try {
+      kept.Run(4, piece);
+      ADD_FAILURE() << "nothing thrown";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), c.OnCaller ? "caller" : "helper");
+    }
+    if (c.OnCaller) EXPECT_TRUE(helperDone) << "the run returned while a helper was inside the piece";
+    // The next piece runs on several threads again: it holds the caller until a helper joined.
+    joined.clear();
+    std::atomic<int> shares{0};
+    kept.Run(4, [&] {
+      enter();
+      if (std::this_thread::get_id() == caller)
+        EXPECT_TRUE(WaitFor(mutex, changed, [&] { return joined.size() > 1; })) << "the piece ran alone";
+      ++shares;
+    });
+    EXPECT_GE(shares, 2);
+  }
 }
 
 msg::MprProjectionRecord Sample() {
