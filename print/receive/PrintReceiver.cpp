@@ -42,15 +42,26 @@ void Log(const TLogLine& log, const std::string& line) {
   if (log) log(line);
 }
 
-bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
+// The whole rendered file; false with the reason logged.
+bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes, const TLogLine& log) {
   std::error_code error;
   const uint64_t size = fs::file_size(path, error);
-  if (error || size == 0 || size > kMaxPictureFileBytes) return false;
   std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
+  if (error || !file) {
+    Log(log, "The rendered file cannot be opened.");
+    return false;
+  }
+  Log(log, "File was opened.");
+  if (size == 0 || size > kMaxPictureFileBytes) {
+    Log(log, size == 0 ? "The rendered file is empty."
+                       : "The rendered file is larger than " + std::to_string(kMaxPictureFileBytes >> 20) + " MB.");
+    return false;
+  }
   bytes.assign(size_t(size), 0);
   file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
-  return file.gcount() == std::streamsize(size);
+  if (file.gcount() == std::streamsize(size)) return true;
+  Log(log, "The rendered file cannot be read.");
+  return false;
 }
 
 // Whether a file named like the output with an extension lies beside it (its presentation
@@ -122,8 +133,7 @@ bool ReceivePrintFiles(iPRINT_WINDOW& window, iDICOM_PRINT_DIALOG_WRAPPER* dialo
   run.PollMs = options.PollMs;
   run.TakeFile = [&](int32_t i, const std::string& rendered) {
     std::vector<uint8_t> bytes;
-    bool ok = ReadWhole(rendered, bytes);
-    if (ok) Log(log, "File was opened.");
+    bool ok = ReadWhole(rendered, bytes, log);
     const std::string output = destination + Hex8(uint32_t(firstIndex + i));
     const uint8_t* picture = bytes.data();
     uint64_t pictureBytes = bytes.size();
@@ -144,7 +154,10 @@ bool ReceivePrintFiles(iPRINT_WINDOW& window, iDICOM_PRINT_DIALOG_WRAPPER* dialo
       }
       if (!ok) Log(log, "The rendered file is damaged.");
     }
-    if (ok) ok = window.SecondaryCapture(picture, int64_t(pictureBytes), output);
+    if (ok) {
+      ok = window.SecondaryCapture(picture, int64_t(pictureBytes), output);
+      if (!ok) Log(log, "Unable to create the secondary capture file " + output + ".");
+    }
     if (ok && options.Composer) {
       ok = WritePresentationStateFiles(window.InfoShown(), state, texts, output, log);
       Log(log, ok ? "Presentation State XML file was created." : "Unable to cretae Presentation State XML file.");
@@ -161,7 +174,9 @@ bool ReceivePrintFiles(iPRINT_WINDOW& window, iDICOM_PRINT_DIALOG_WRAPPER* dialo
       entry.Row = row;
       entry.Column = column;
     }
-    return job.WriteFile(entry);
+    if (job.WriteFile(entry)) return true;
+    Log(log, "Unable to write to the JOB file.");
+    return false;
   };
   run.Taken = [&](int32_t i) {
     if (dialog) dialog->SetProgress(0, firstIndex + i + 1, -1, "File: ...\\" + Hex8(uint32_t(firstIndex + i)));

@@ -62,13 +62,18 @@ class TReceiver {
     const TWaitEnd end = WaitUntil([&] { return Cancelled() || FileExists(FMarkers.Error) || FileExists(file); },
                                    FEngine, FRun.FileWaitMs, FRun.PollMs);
     bool ok = end == TWaitEnd::Done && !Cancelled() && !FileExists(FMarkers.Error) && FileExists(file);
+    bool refused = false;
     if (ok) {
       ok = TakeFile(index, file);
+      refused = !ok;
       platform::ProcessMessages();
     }
     platform::ProcessMessages();
     if (!ok) {
-      LogEarlyEnd(end);
+      if (refused && !FileExists(FMarkers.Error) && !Cancelled())
+        Log("The file could not be processed.");
+      else
+        LogEarlyEnd(end, "Pixtrane did not deliver the file in time.");
       StopEngine();
     }
     std::error_code error;
@@ -77,7 +82,7 @@ class TReceiver {
   }
 
   // After the last file: waits for the engine's final marker; true when it is success alone
-  // and no cancel was requested.
+  // and no cancel was requested. An engine that gave no marker is asked to stop.
   bool AwaitSuccess() const {
     Log("The operation was finishe successfully.");
     Log("Waiting for success notification from Pixtrane.");
@@ -88,8 +93,23 @@ class TReceiver {
     Log(end == TWaitEnd::Done ? "Success notification was received." : "No success notification was received.");
     const bool ok =
         !Cancelled() && FileExists(FMarkers.Success) && !FileExists(FMarkers.Cancel) && !FileExists(FMarkers.Error);
-    FMarkers.TakeFirst();
-    return ok;
+    if (ok) {
+      FMarkers.TakeFirst();
+      return true;
+    }
+    LogEarlyEnd(end, "Pixtrane did not report the end of its work in time.");
+    if (FMarkers.Any())
+      FMarkers.TakeFirst();
+    else
+      StopEngine();
+    return false;
+  }
+
+  // A run with no file to take, although the engine was asked to render: it is stopped.
+  bool NoFiles() const {
+    Log("There are no files to receive.");
+    StopEngine();
+    return false;
   }
 
  private:
@@ -106,24 +126,30 @@ class TReceiver {
     return ok;
   }
 
-  void LogEarlyEnd(TWaitEnd end) const {
+  // Why the run ends early: the engine's markers, the cancel request, then what ended the wait
+  // (`late` when its time ran out).
+  void LogEarlyEnd(TWaitEnd end, const std::string& late) const {
     if (FileExists(FMarkers.Error))
       Log("Some error occured in Pixtrane module.");
-    else if (Cancelled())
+    else if (Cancelled() || FileExists(FMarkers.Cancel))
       Log("The operation was canceled.");
-    else if (end == TWaitEnd::EngineGone)
+    else if (end == TWaitEnd::EngineGone || !FEngine.Alive())
       Log("Pixtrane is not running any more.");
-    else if (end == TWaitEnd::TimedOut)
-      Log("Pixtrane did not deliver the file in time.");
+    else
+      Log(late);
   }
 
   // The cancel handshake: an engine whose work no marker has ended yet is asked to stop, and
-  // its answer awaited whatever the cancel request says.
+  // its answer awaited whatever the cancel request says. The caller deletes the working folder
+  // after this: at worst, under an engine that did not answer within the limit, whose writes
+  // into the folder then fail.
   void StopEngine() const {
     if (!FileExists(FMarkers.Error) && !FileExists(FMarkers.Success) && FEngine.Alive()) {
       platform::PostMessage(FEngine.Window(), FRun.StopMessage, 0, 0);
       Log("Wating for cancel notification from Pixtrane.");
-      WaitUntil([&] { return FMarkers.Any(); }, FEngine, FRun.MarkerWaitMs, FRun.PollMs);
+      const TWaitEnd end = WaitUntil([&] { return FMarkers.Any(); }, FEngine, FRun.MarkerWaitMs, FRun.PollMs);
+      if (end == TWaitEnd::TimedOut) Log("Pixtrane did not answer the stop request in time.");
+      if (end == TWaitEnd::EngineGone) Log("Pixtrane is not running any more.");
       FMarkers.TakeFirst();
     }
   }
@@ -156,9 +182,10 @@ void LogHandoffSet(const TLogLine& log, const std::string& destination, const st
 bool ReceiveEngineFiles(const THandoffRun& run, const std::string& folder, int32_t count) {
   LogLine(run, "Receiving files.");
   const TReceiver receiver(run, folder);
-  bool ok = count > 0;
-  for (int32_t i = 0; i < count && ok; ++i) ok = receiver.ReceiveFile(i, count);
-  if (!ok) return false;
+  // The engine was asked to render before this call: it is stopped whenever the run ends early.
+  if (count <= 0) return receiver.NoFiles();
+  for (int32_t i = 0; i < count; ++i)
+    if (!receiver.ReceiveFile(i, count)) return false;
   return receiver.AwaitSuccess();
 }
 

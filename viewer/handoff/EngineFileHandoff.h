@@ -52,12 +52,13 @@ struct THandoffRun {
   uint32_t PollMs = 5;               // the pause between two looks
 };
 
-// Takes the `count` files of the working folder in order, deleting each once looked at. True
-// only when every file was taken and the engine then reported success alone, without a cancel
-// request. A failed file, the cancel request, the error marker, an ended engine or a time-out
-// ends the run early; unless a marker already ended the engine's work, the engine is asked to
-// stop and its marker awaited. Of the markers present only the first of success, cancel, error
-// is deleted at each end; the caller deletes the working folder.
+// Takes the `count` files of the working folder in order, deleting each once looked at; called
+// once the engine accepted the request to render them. True only when every file was taken and
+// the engine then reported success alone, without a cancel request. A failed file, the cancel
+// request, the error marker, an ended engine, a time-out or a count of 0 ends the run early, and
+// the log says why; unless a marker already ended the engine's work, the engine is asked to
+// stop and its marker awaited (at most MarkerWaitMs). Of the markers present only the first of
+// success, cancel, error is deleted at each end; the caller deletes the working folder.
 bool ReceiveEngineFiles(const THandoffRun& run, const std::string& folder, int32_t count);
 
 // The lines that describe a set handed to the engine, each beginning with a tab.

@@ -4,6 +4,7 @@
 // an error, without hanging.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -49,10 +50,11 @@ struct FakeEngineWindow : iPRINT_WINDOW {
   platform::WindowHandle EngineWindow() const override { return handle; }
   int32_t MarkedImageCount() const override { return 0; }
   bool InfoShown() const override { return false; }
-  bool SecondaryCapture(const uint8_t*, int64_t, const std::string&) override { return ++captures, true; }
+  bool SecondaryCapture(const uint8_t*, int64_t, const std::string&) override { return ++captures, captureWorks; }
   bool GetCellPosition(int32_t, int32_t&, int32_t&, int32_t&) override { return false; }
   platform::WindowHandle handle = 0;
   int captures = 0;
+  bool captureWorks = true;
 };
 
 // A dialog that chooses and watches progress; the test may act on a progress step.
@@ -361,31 +363,40 @@ TEST(PrintRequests, RangeCounts) {
   EXPECT_EQ(RangeImageCount(3, 4, 1), 1);  // the engine renders image 3 only
 }
 
-// An engine of the test's own that accepts every request and writes one damaged picture: the
-// receiver refuses each without reading past it, asks the engine to stop and fails.
-TEST(PrintReceiver, DamagedRenderedFilesAreRefused) {
+// An engine of the test's own that accepts every request and writes one picture the receiver
+// cannot take (damaged, empty) or whose capture or job line fails: the receiver
+// refuses it without reading past it, logs why, asks the engine to stop and fails.
+TEST(PrintReceiver, RefusedRenderedFilesSayWhy) {
   const fs::path root = fs::temp_directory_path() / ("print-damaged-" + std::to_string(platform::CurrentProcessId()));
   fs::remove_all(root);
   fs::create_directories(root / "job");
   const std::vector<uint8_t> record(sizeof(msg::RenderedImageState), 0);
   const std::vector<uint8_t> zeroTotal = {0, 0, 0, 0};  // a block that takes four bytes
   std::vector<uint8_t> overlong = {200, 0, 0, 0, 0, 0, 0, 0};
+  const std::vector<uint8_t> picture(64, 7);
+  enum { kComposer = 1, kCaptureFails = 2, kNoJobFile = 4 };
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
+    int flags;
+    const char* reason;  // the receiver's line, at its start
+    int captures;
   } cases[] = {
-      {"shorter than the image state", std::vector<uint8_t>(50, 1)},
-      {"the image state alone", record},
+      {"shorter than the image state", std::vector<uint8_t>(50, 1), kComposer, "The rendered file is damaged.", 0},
+      {"the image state alone", record, kComposer, "The rendered file is damaged.", 0},
       {"no picture after the texts", [&] {
          auto b = record;
          b.insert(b.end(), zeroTotal.begin(), zeroTotal.end());
          return b;
-       }()},
+       }(), kComposer, "The rendered file is damaged.", 0},
       {"texts longer than the file", [&] {
          auto b = record;
          b.insert(b.end(), overlong.begin(), overlong.end());
          return b;
-       }()},
+       }(), kComposer, "The rendered file is damaged.", 0},
+      {"empty", {}, 0, "The rendered file is empty.", 0},
+      {"the capture fails", picture, kCaptureFails, "Unable to create the secondary capture file ", 1},
+      {"the job file cannot be written", picture, kNoJobFile, "Unable to write to the JOB file.", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -405,14 +416,22 @@ TEST(PrintReceiver, DamagedRenderedFilesAreRefused) {
     });
     FakeEngineWindow window;
     window.handle = engine.Handle();
+    window.captureWorks = !(c.flags & kCaptureFails);
     TJobFile job((root / "job").string());
-    ASSERT_TRUE(job.Create());
+    if (!(c.flags & kNoJobFile)) ASSERT_TRUE(job.Create());
     std::vector<std::string> log;
     int32_t count = 0;
-    EXPECT_FALSE(RenderPrintSet(window, nullptr, (root / "job").string() + "/", job, 0, count, {true, 10000, 5},
+    EXPECT_FALSE(RenderPrintSet(window, nullptr, (root / "job").string() + "/", job, 0, count,
+                                {(c.flags & kComposer) != 0, 10000, 5},
                                 [&](const std::string& line) { log.push_back(line); }));
-    EXPECT_EQ(window.captures, 0);
-    EXPECT_NE(std::find(log.begin(), log.end(), "Wating for cancel notification from Pixtrane."), log.end());
+    EXPECT_EQ(window.captures, c.captures);
+    const auto logged = [&log](const std::string& start) {
+      return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    };
+    EXPECT_TRUE(logged(c.reason));
+    EXPECT_TRUE(logged("The file could not be processed."));
+    EXPECT_TRUE(logged("Wating for cancel notification from Pixtrane."));
+    EXPECT_FALSE(fs::exists(folder));
     job.Discard();
   }
   fs::remove_all(root);

@@ -70,11 +70,18 @@ TEST(EngineFileHandoff, WhatEndsARunAndWhatItLogs) {
       {"every file, then success", 3, {"00000000", "00000001", "00000002", "success"}, TakeAll, true, true, 0,
        {"Waiting for 0 of 3", "Waiting for 2 of 3", "File was processed successfully.", "Success notification was received."},
        {"Wating for cancel notification from Pixtrane."}, {}},
-      {"every file, then no marker in time", 2, {"00000000", "00000001"}, TakeAll, true, false, 0,
-       {"Waiting for success notification from Pixtrane.", "No success notification was received."},
+      {"every file, then no marker in time: the engine is stopped", 2, {"00000000", "00000001"}, TakeAll, true,
+       false, 1,
+       {"Waiting for success notification from Pixtrane.", "No success notification was received.",
+        "Pixtrane did not report the end of its work in time.", "Wating for cancel notification from Pixtrane."},
        {"Success notification was received."}, {}},
       {"every file, then the cancel marker", 1, {"00000000", "cancel"}, TakeAll, true, false, 0,
-       {"Success notification was received."}, {}, {}},
+       {"Success notification was received.", "The operation was canceled."}, {}, {}},
+      {"a cancel during the final wait: the engine is stopped", 1, {"00000000"},
+       [](Scene& s, int32_t) { return s.Cancel = true; }, true, false, 1,
+       {"Success notification was received.", "The operation was canceled.",
+        "Wating for cancel notification from Pixtrane."},
+       {}, {}},
       {"every file, then success and error", 1, {"00000000"},
        [](Scene& s, int32_t) { return s.Write("success"), s.Write("error"), true; }, true, false, 0,
        {"Success notification was received."}, {}, {"error"}},
@@ -85,17 +92,23 @@ TEST(EngineFileHandoff, WhatEndsARunAndWhatItLogs) {
        {"The operation was canceled.", "Wating for cancel notification from Pixtrane."},
        {"Waiting for 2 of 3", "Waiting for success notification from Pixtrane."}, {}},
       {"a file the side refuses", 2, {"00000000", "00000001"}, [](Scene&, int32_t) { return false; }, true, false, 1,
-       {"File was received", "Wating for cancel notification from Pixtrane."},
+       {"File was received", "The file could not be processed.", "Wating for cancel notification from Pixtrane."},
        {"File was processed successfully.", "The operation was canceled."}, {"00000001"}},
       {"success while a file is missing", 1, {"success"}, TakeAll, true, false, 0,
        {"Pixtrane did not deliver the file in time."}, {"Wating for cancel notification from Pixtrane."}, {"success"}},
       {"an engine that writes nothing and does not answer the stop", 1, {}, TakeAll, false, false, 1,
-       {"Pixtrane did not deliver the file in time.", "Wating for cancel notification from Pixtrane."}, {}, {}},
+       {"Pixtrane did not deliver the file in time.", "Wating for cancel notification from Pixtrane.",
+        "Pixtrane did not answer the stop request in time."},
+       {}, {}},
       {"an engine whose window closed", 2, {"00000000"},
        [](Scene& s, int32_t) { return s.Engine.reset(), true; }, true, false, 0,
        {"Pixtrane is not running any more."}, {"Wating for cancel notification from Pixtrane."}, {}},
-      {"no files asked for", 0, {"success"}, TakeAll, true, false, 0, {"Receiving files."},
+      {"no files asked for, the engine done", 0, {"success"}, TakeAll, true, false, 0,
+       {"Receiving files.", "There are no files to receive."},
        {"Waiting for 0 of 0", "Waiting for success notification from Pixtrane."}, {"success"}},
+      // The engine was asked to render: it is stopped before the caller deletes its folder.
+      {"no files asked for, the engine at work", 0, {}, TakeAll, true, false, 1,
+       {"There are no files to receive.", "Wating for cancel notification from Pixtrane."}, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,6 +134,14 @@ TEST(EngineFileHandoff, WhatEndsARunAndWhatItLogs) {
     const auto logged = [&log](const std::string& line) { return std::count(log.begin(), log.end(), line); };
     for (const std::string& line : c.logged) EXPECT_GT(logged(line), 0) << line;
     for (const std::string& line : c.notLogged) EXPECT_EQ(logged(line), 0) << line;
+    // A failed run says why.
+    static const char* const reasons[] = {
+        "Some error occured in Pixtrane module.", "The operation was canceled.", "The file could not be processed.",
+        "Pixtrane is not running any more.", "Pixtrane did not deliver the file in time.",
+        "Pixtrane did not report the end of its work in time.", "There are no files to receive."};
+    if (!c.result)
+      EXPECT_TRUE(std::any_of(std::begin(reasons), std::end(reasons), [&](const char* r) { return logged(r) > 0; }))
+          << "no reason logged";
     EXPECT_EQ(scene.Left(), c.left);
     if (c.result) {
       EXPECT_EQ(taken, (std::vector<int32_t>{0, 1, 2}));
