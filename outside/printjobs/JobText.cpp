@@ -62,7 +62,7 @@ std::string UnescapeXml(const std::string& text) {
         const char* allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
         const bool number = !digits.empty() && digits.find_first_not_of(allowed) == std::string::npos;
         const unsigned long c = number ? std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10) : 0;
-        if (c != 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF)) {
+        if (c <= 0x10FFFF && platform::xml::IsXmlCharacter(char32_t(c))) {
           platform::xml::AppendUtf8(out, char32_t(c));
           i += end + 1;
           replaced = true;

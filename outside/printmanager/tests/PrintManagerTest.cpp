@@ -620,8 +620,10 @@ TEST(PrintJobReading, AttributeValuesAreUnescaped) {
       {"1&#9;2&#10;3&#13;4", "1\t2\n3\r4"},
       {"&#xe9;&#233;&#x1F600;", "\xC3\xA9\xC3\xA9\xF0\x9F\x98\x80"},
       {"&amp;#10;", "&#10;"},  // decoded once only
-      {"&#0; &#xD800; &#x110000; &#; &#x; &#1a; &unknown; & alone",  // kept as they stand
-       "&#0; &#xD800; &#x110000; &#; &#x; &#1a; &unknown; & alone"},
+      // Kept as they stand: what the writers never write (a character XML cannot carry) and what
+      // is no reference.
+      {"&#0; &#1; &#x1F; &#xD800; &#xFFFE; &#65535; &#x110000; &#x100000041; &#; &#x; &#1a; &unknown; & alone",
+       "&#0; &#1; &#x1F; &#xD800; &#xFFFE; &#65535; &#x110000; &#x100000041; &#; &#x; &#1a; &unknown; & alone"},
   };
   for (const auto& c : cases) EXPECT_EQ(outside_print::UnescapeXml(c.written), c.read) << c.written;
 }
