@@ -8,6 +8,7 @@
 struct TStackWindowLifeState {
   bool alive = true;
   std::vector<TStackWindowDialog*> open;
+  uint64_t lastDialog = 0;  // the id of the newest dialog
   std::vector<std::function<void()>> atEnd;
   std::vector<std::function<void()>> whenClosed;
 };
@@ -51,10 +52,18 @@ TStackWindowLife::~TStackWindowLife() { End(); }
 void TStackWindowLife::End() {
   if (!state_->alive) return;
   state_->alive = false;
-  // Ending a dialog only asks its loop to stop; the dialog object goes when its scope does.
-  const std::vector<TStackWindowDialog*> open = state_->open;
-  for (TStackWindowDialog* dialog : open)
-    if (dialog->end_) dialog->end_();
+  // An end may close other dialogs of the window, or its own, before it returns: each dialog
+  // open now is looked up by its id before its turn, and its end runs from a copy.
+  std::vector<uint64_t> ids;
+  for (const TStackWindowDialog* dialog : state_->open) ids.push_back(dialog->id_);
+  for (const uint64_t id : ids) {
+    const auto& open = state_->open;
+    const auto dialog =
+        std::find_if(open.begin(), open.end(), [id](const TStackWindowDialog* d) { return d->id_ == id; });
+    if (dialog == open.end()) continue;
+    const std::function<void()> end = (*dialog)->end_;
+    if (end) end();
+  }
   std::vector<std::function<void()>> atEnd;
   atEnd.swap(state_->atEnd);
   for (auto& f : atEnd) f();
@@ -79,7 +88,7 @@ void TStackWindowLife::WhenDialogsClosed(std::function<void()> done) {
 bool TStackWindowLife::Watch::Alive() const { return state_ && state_->alive; }
 
 TStackWindowDialog::TStackWindowDialog(TStackWindowLife& life, std::function<void()> end)
-    : state_(life.state_), end_(std::move(end)) {
+    : state_(life.state_), id_(++state_->lastDialog), end_(std::move(end)) {
   state_->open.push_back(this);
   ++OpenDialogs();
   // A dialog opened for a window that has gone already ends at once.

@@ -11,6 +11,7 @@
 //   before it acts for the window.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -56,6 +57,7 @@ class TStackWindowLife {
 class TStackWindowDialog {
  public:
   // `end` closes the dialog when its window goes (for instance: the form's ModalResult := Cancel).
+  // It may close other dialogs of the window, or destroy this object, before it returns.
   explicit TStackWindowDialog(TStackWindowLife& life, std::function<void()> end = {});
   ~TStackWindowDialog();
   TStackWindowDialog(const TStackWindowDialog&) = delete;
@@ -68,5 +70,6 @@ class TStackWindowDialog {
  private:
   friend class TStackWindowLife;
   std::shared_ptr<TStackWindowLifeState> state_;
+  const uint64_t id_;  // among the window's dialogs
   std::function<void()> end_;
 };
