@@ -82,6 +82,18 @@ void TFormApplication::BroadcastTool(platform::WParam wParam, platform::LParam l
   }
 }
 
+void TFormApplication::DeliverReferenceLines(platform::LParam lParam) {
+  if (!FClientArea) return;
+  for (int i = 0; i < FClientArea->CellCount(); ++i) {
+    if (!FClientArea->CellHasWindow(i)) continue;
+    // In turn with the messages posted to the windows; the window reads the container while
+    // the delivery holds it, however long the delivery waits and whatever replaces it here.
+    platform::QueueToGuiThread([window = FClientArea->CellWindowHandle(i), lines = FReferenceLines, lParam] {
+      platform::SendMessage(window, kWmStackTool, reinterpret_cast<platform::WParam>(lines.get()), lParam);
+    });
+  }
+}
+
 void TFormApplication::OnStackWindowTool(platform::WParam wParam, platform::LParam lParam) {
   const int code = LowWord(lParam);
   const uint16_t value = HighWord(lParam);
@@ -138,23 +150,12 @@ void TFormApplication::OnStackWindowTool(platform::WParam wParam, platform::LPar
     case 16: FLinkAutomated = static_cast<int32_t>(wParam); break;
     case 18: FShowStackInfo = wParam != 0; break;
     case 14: {
-      // The container becomes the main window's. The one it replaces may still be named by
-      // messages posted before: it is retired and freed only after they have been served.
+      // The container becomes the main window's; each window gets it with a delivery that
+      // holds it until that window has read it.
       auto* incoming = reinterpret_cast<TgbReferenceLineContainer*>(wParam);
-      if (incoming != FReferenceLines.get()) {
-        // A container handed back while retired is the one already owned, not a new one.
-        std::shared_ptr<TgbReferenceLineContainer> next;
-        for (const auto& [serial, retired] : FRetiredReferenceLines)
-          if (retired.get() == incoming) next = retired;
-        if (!next && incoming) next.reset(incoming);
-        if (FReferenceLines) {
-          FRetiredReferenceLines.emplace_back(++FRetiredSerial, std::move(FReferenceLines));
-          platform::PostMessage(Handle(), kWmFreeRetiredReferenceLines, static_cast<platform::WParam>(FRetiredSerial),
-                                0);
-        }
-        FReferenceLines = std::move(next);
-      }
-      break;
+      if (incoming != FReferenceLines.get()) FReferenceLines.reset(incoming);
+      DeliverReferenceLines(lParam);
+      return;
     }
     default:
       break;

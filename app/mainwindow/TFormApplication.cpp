@@ -353,12 +353,6 @@ platform::LResult TFormApplication::WndProc(uint32_t message, platform::WParam w
     case kWmStackTool:
       OnStackWindowTool(wParam, lParam);
       return 0;
-    case kWmFreeRetiredReferenceLines:
-      // Every message posted before this one has been served: nothing names these any more.
-      while (!FRetiredReferenceLines.empty() &&
-             FRetiredReferenceLines.front().first <= static_cast<uint64_t>(wParam))
-        FRetiredReferenceLines.erase(FRetiredReferenceLines.begin());
-      return 0;
     default:
       return 0;
   }

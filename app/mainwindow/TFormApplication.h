@@ -73,9 +73,6 @@ constexpr uint32_t kWmStackDeactivate = 0x8802;
 constexpr uint32_t kWmStackDetach = 0x8804;
 constexpr uint32_t kWmMeasurementType = 0x8806;
 constexpr uint32_t kWmStackTool = 0x8864;
-// Posted to the main window itself: frees the reference-line containers retired up to the
-// serial in WParam.
-constexpr uint32_t kWmFreeRetiredReferenceLines = 0x8865;
 // Stack navigation, posted by the main window to itself from the keyboard.
 constexpr uint32_t kWmLinkState = 0x8004;
 // One key-image object archived (lParam 0) or failed (any other value).
@@ -452,10 +449,8 @@ class TFormApplication : public TForm {
   void OnMeasurementType(platform::WParam wParam, platform::LParam lParam);
   void OnStackWindowTool(platform::WParam wParam, platform::LParam lParam);
   void SyncPaletteColorButton();
-  // Containers replaced by code 14 while forwarded messages may still name them; freed when a
-  // message posted after them comes back (posted messages are served in order).
-  std::vector<std::pair<uint64_t, std::shared_ptr<TgbReferenceLineContainer>>> FRetiredReferenceLines;
-  uint64_t FRetiredSerial = 0;
+  // Hands the reference lines held now to every window, as tool code 14 (lParam).
+  void DeliverReferenceLines(platform::LParam lParam);
 
   // --- Studies panel and layout ---
   void tbStudiesPanelPinClick(TObject* sender);

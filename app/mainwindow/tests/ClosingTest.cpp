@@ -21,7 +21,10 @@
 // Last: Qt's keyword macros would clash with names of the headers above.
 #include <QTimer>
 
+#include "platform/windows/tests/Pump.h"
+
 using namespace vistrel_main;
+using platform::testing::PumpUntil;
 namespace fs = std::filesystem;
 
 namespace {
@@ -30,16 +33,6 @@ struct Box {
   std::wstring text, caption;
   uint32_t flags;
 };
-
-bool PumpUntil(const std::function<bool()>& done, int ms = 30000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    platform::ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 // A saver that takes the folder and has not reported anything yet.
 class SilentSaverProxy : public test::FakeHostProxy {

@@ -923,39 +923,42 @@ TEST_F(Relay, MaximizedCellOnOneOfTwoMonitorsKeepsToItsMonitor) {
   EXPECT_EQ(bounds(), (std::vector<int>{0, 0, form_->pnlBase->ClientWidth(), form_->pnlBase->ClientHeight()}));
 }
 
-TEST_F(Relay, ReferenceLineContainersAreFreedOnceAfterTheirMessages) {
-  const platform::WParam fromA = a_.Handle();
+TEST_F(Relay, ReferenceLineContainersLiveUntilEveryWindowHasReadThem) {
+  // Each window reads the container it is handed when its message is served (ASan sees a read
+  // of a freed one).
+  std::vector<size_t> planesRead;
+  for (FakeStackWindow* w : {&a_, &b_, &c_})
+    w->Frame.WindowProc = [&planesRead](uint32_t message, platform::WParam wParam, platform::LParam lParam) {
+      if (message == kWmStackTool && (lParam & 0xFFFF) == 14)
+        planesRead.push_back(wParam ? reinterpret_cast<TgbReferenceLineContainer*>(wParam)->Planes().size() : 99);
+      return platform::LResult(0);
+    };
   auto* first = new TgbReferenceLineContainer(7);
   const std::vector<uint8_t> two(2 * 384);
   first->Assign(two.data(), uint32_t(two.size()));
   form_->OnStackWindowTool(reinterpret_cast<platform::WParam>(first), Code(14));
   EXPECT_EQ(form_->FReferenceLines.get(), first);
-  // The same pointer again: nothing freed, passed on.
+  const std::weak_ptr<TgbReferenceLineContainer> firstHeld = form_->FReferenceLines;
+  // The same pointer again: kept, passed on.
   form_->OnStackWindowTool(reinterpret_cast<platform::WParam>(first), Code(14));
   EXPECT_EQ(form_->FReferenceLines.get(), first);
-  // A new one: the old stays alive while the messages that name it wait in the queue. Each
-  // window reads the container it is handed when its message is served (ASan sees a read of
-  // a freed one).
-  size_t planesRead = 0;
-  for (FakeStackWindow* w : {&a_, &b_, &c_})
-    w->Frame.WindowProc = [&planesRead](uint32_t message, platform::WParam wParam, platform::LParam lParam) {
-      if (message == kWmStackTool && (lParam & 0xFFFF) == 14 && wParam != 0)
-        planesRead += reinterpret_cast<TgbReferenceLineContainer*>(wParam)->Planes().size();
-      return platform::LResult(0);
-    };
+  // A new one before any window read the first: the deliveries waiting hold the first.
   auto* second = new TgbReferenceLineContainer(8);
   second->Assign(nullptr, 0);
   form_->OnStackWindowTool(reinterpret_cast<platform::WParam>(second), Code(14));
-  ASSERT_EQ(form_->FRetiredReferenceLines.size(), 2u);  // the start container and the first
-  EXPECT_EQ(form_->FRetiredReferenceLines.back().second.get(), first);
+  EXPECT_EQ(form_->FReferenceLines.get(), second);
+  EXPECT_FALSE(firstHeld.expired());
   Application->ProcessMessages();
-  EXPECT_EQ(planesRead, 2u * 3 * 2);  // the first container, twice to three windows
-  EXPECT_TRUE(form_->FRetiredReferenceLines.empty());
-  // Handing back a null pointer clears the lines.
+  // The first container, twice to three windows, then the empty second.
+  EXPECT_EQ(planesRead, (std::vector<size_t>{2, 2, 2, 2, 2, 2, 0, 0, 0}));
+  EXPECT_TRUE(firstHeld.expired()) << "read by every window: nothing holds it any more";
+  // Handing back a null pointer clears the lines, and the windows are told so.
+  planesRead.clear();
   form_->OnStackWindowTool(0, Code(14));
   EXPECT_FALSE(form_->FReferenceLines);
+  Application->ProcessMessages();
+  EXPECT_EQ(planesRead, (std::vector<size_t>{99, 99, 99}));
   Served();
-  (void)fromA;
 }
 
 TEST_F(MainWindow, StudiesPanelWidthRules) {
