@@ -12,27 +12,18 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/windows/Messages.h"
+#include "platform/windows/tests/Pump.h"
 #include "print/composer/ComposerRun.h"
 #include "print/composer/TanComposerProcess.h"
-#include "viewer/contextmenu/MenuSettingsIni.h"
+#include "print/composer/tests/ProgramIniForTest.h"
 
 namespace fs = std::filesystem;
 using namespace vistrel::print;
+using platform::testing::PumpUntil;
 
 namespace {
 
 const std::string kComposer = PRINT_OUT_DIR "/QuillComposer.exe";
-
-bool PumpUntil(const std::function<bool()>& done, int ms = 30000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    platform::ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 class ComposerGuiThread : public ::testing::Test {
  protected:
@@ -55,9 +46,8 @@ TEST_F(ComposerGuiThread, AFailedBackgroundStartIsReportedOnTheGuiThread) {
   fs::create_directories(root_ / "a\"b");
   const fs::path program = root_ / "a\"b" / "Quill.exe";
   fs::copy_file(kComposer, program);
-  const std::string ini = orn_ini::ProgramIniPath();
-  std::ofstream(ini) << "[COMPOSER]\nTempDIR=" << (root_ / "temp").string() << "\nExecutive=" << program.string()
-                     << "\n";
+  const print_test::ProgramIniForTest ini("[COMPOSER]\nTempDIR=" + (root_ / "temp").string() +
+                                         "\nExecutive=" + program.string() + "\n");
   std::thread::id shownOn;
   std::string shown;
   SetPrintErrorBox([&](const std::string& text, const std::string& caption) {
@@ -70,7 +60,6 @@ TEST_F(ComposerGuiThread, AFailedBackgroundStartIsReportedOnTheGuiThread) {
   EXPECT_EQ(shownOn, std::this_thread::get_id());
   EXPECT_EQ(shown.rfind("windows API error: Unable to start \"" + program.string() + "\"", 0), 0u) << shown;
   SetPrintErrorBox(nullptr);
-  fs::remove(ini);
 }
 
 // The real composer, stopped (SIGSTOP), does not answer: the question ends at its bound with

@@ -12,6 +12,7 @@
 #include "print/composer/PrintLog.h"
 #include "viewer/contextmenu/MenuSettingsIni.h"
 #include "print/composer/TanComposerProcess.h"
+#include "print/composer/tests/ProgramIniForTest.h"
 
 namespace fs = std::filesystem;
 using orn_tool::TanComposerProcess;
@@ -194,9 +195,8 @@ TEST_F(ComposerProcessTest, ANonExecutableComposerIsNotStartedInTheBackground) {
   const fs::path program = root_ / "Quill.exe";
   std::ofstream(program) << "#!/bin/sh\ntouch \"" << (root_ / "ran").string() << "\"\n";
   fs::permissions(program, fs::perms::owner_read | fs::perms::owner_write);
-  const std::string ini = orn_ini::ProgramIniPath();
-  std::ofstream(ini) << "[COMPOSER]\nTempDIR=" << (root_ / "temp").string() << "\nExecutive=" << program.string()
-                     << "\n";
+  const print_test::ProgramIniForTest ini("[COMPOSER]\nTempDIR=" + (root_ / "temp").string() +
+                                         "\nExecutive=" + program.string() + "\n");
   ASSERT_TRUE(orn_ini::TanComposerIni().IsValid());  // it exists: only the permission decides
   ASSERT_EQ(GetComposerProcess(false, nullptr), nullptr);
   StartComposerAsync();
@@ -204,5 +204,4 @@ TEST_F(ComposerProcessTest, ANonExecutableComposerIsNotStartedInTheBackground) {
   EXPECT_EQ(GetComposerProcess(false, nullptr), nullptr);
   EXPECT_TRUE(fs::is_empty(root_ / "temp"));
   EXPECT_FALSE(fs::exists(root_ / "ran"));
-  fs::remove(ini);
 }
