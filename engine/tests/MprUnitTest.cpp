@@ -187,6 +187,27 @@ float PlainSlab(const Volume& volume, Vec3 point, Vec3 normal, double thickness,
   return kind == Projection::Average || kind == Projection::WeightedAverage ? float(sum / weightSum) : best;
 }
 
+// A projection over a grid against plain sampling at each point.
+struct PlainComparison {
+  int Inside = 0, Outside = 0, Wrong = 0;  // points of the grid
+  std::string First;                       // the first wrong point
+};
+PlainComparison CompareWithPlainSlab(const Volume& volume, const SlabGrid& grid, Vec3 normal, double thickness,
+                                     Projection kind, const std::vector<float>& values) {
+  PlainComparison seen;
+  for (int y = 0; y < grid.Height; ++y)
+    for (int x = 0; x < grid.Width; ++x) {
+      const float expected = PlainSlab(volume, grid.Origin + x * grid.StepX + y * grid.StepY, normal, thickness, kind);
+      const float got = values[size_t(y) * size_t(grid.Width) + size_t(x)];
+      (std::isnan(expected) ? seen.Outside : seen.Inside)++;
+      if (std::isnan(expected) ? std::isnan(got) : std::abs(got - expected) <= 1e-3) continue;
+      if (seen.Wrong++ == 0)
+        seen.First = "(" + std::to_string(x) + ", " + std::to_string(y) + "): " + std::to_string(got) + " for " +
+                     std::to_string(expected);
+    }
+  return seen;
+}
+
 TEST(MprSlab, ProjectionsEqualPlainSamplingAlongEveryAxisAndAtTheFaces) {
   std::vector<ImageHeader> headers;
   const auto volume = VolumeOf(headers, 11);
@@ -248,22 +269,10 @@ TEST(MprSlab, ProjectionsEqualPlainSamplingAlongEveryAxisAndAtTheFaces) {
               else if (withAvx2.count(name))
                 EXPECT_EQ(std::memcmp(values.data(), withAvx2[name].data(), values.size() * sizeof(float)), 0)
                     << "differs from the AVX2 build";
-              int inside = 0, outside = 0, wrong = 0;
-              std::string first;
-              for (int y = 0; y < grid.Height; ++y)
-                for (int x = 0; x < grid.Width; ++x) {
-                  const float expected =
-                      PlainSlab(*v.Of, grid.Origin + x * grid.StepX + y * grid.StepY, normal, thickness, kind);
-                  const float got = values[size_t(y * grid.Width + x)];
-                  (std::isnan(expected) ? outside : inside)++;
-                  if (std::isnan(expected) ? std::isnan(got) : std::abs(got - expected) <= 1e-3) continue;
-                  if (wrong++ == 0)
-                    first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): " + std::to_string(got) + " for " +
-                            std::to_string(expected);
-                }
-              EXPECT_EQ(wrong, 0) << "first at " << first;
-              EXPECT_GT(inside, 0);
-              EXPECT_GT(outside, 0);
+              const PlainComparison seen = CompareWithPlainSlab(*v.Of, grid, normal, thickness, kind, values);
+              EXPECT_EQ(seen.Wrong, 0) << "first at " << seen.First;
+              EXPECT_GT(seen.Inside, 0);
+              EXPECT_GT(seen.Outside, 0);
             }
           }
         }
@@ -277,18 +286,14 @@ TEST(MprSlab, ATallPictureAlongTheVoxelAxesOnSeveralThreadsEqualsPlainSampling) 
   std::vector<ImageHeader> headers;
   const auto volume = VolumeOf(headers, 60);
   ASSERT_NE(volume, nullptr);
+  // The axial plane alone, then a slab along each voxel axis: the slices, the columns, the rows.
+  const Vec3 across{1, 0, 0}, down{0, 1, 0}, feet{0, 0, -1};
   const struct {
-    const char* Name;
     Vec3 Right, Down;
     double Thickness;
-  } planes[] = {
-      {"axial, the plane alone", {1, 0, 0}, {0, 1, 0}, 0.0},
-      {"axial, a slab along the slices", {1, 0, 0}, {0, 1, 0}, 20.0},
-      {"coronal, a slab down the columns", {1, 0, 0}, {0, 0, -1}, 3.0},
-      {"sagittal, a slab along the rows", {0, 1, 0}, {0, 0, -1}, 2.0},
-  };
+  } planes[] = {{across, down, 0.0}, {across, down, 20.0}, {across, feet, 3.0}, {down, feet, 2.0}};
   for (const auto& plane : planes) {
-    SCOPED_TRACE(plane.Name);
+    SCOPED_TRACE(std::to_string(&plane - planes));
     const Vec3 normal = Normalised(Cross(plane.Right, plane.Down));
     // 700 rows: tens of runs of 16 or 32 rows, and more than 64 K samples: several threads draw.
     SlabGrid grid;
@@ -299,18 +304,11 @@ TEST(MprSlab, ATallPictureAlongTheVoxelAxesOnSeveralThreadsEqualsPlainSampling) 
     grid.Origin = CentreOf(*volume) + 0.2 * normal - 64 * grid.StepX - 350 * grid.StepY;
     std::vector<float> values(size_t(grid.Width) * size_t(grid.Height), -12345.0f);
     ProjectSlab(*volume, grid, normal, plane.Thickness, Projection::Maximum, values.data());
-    int wrong = 0, inside = 0;
-    for (int y = 0; y < grid.Height; ++y)
-      for (int x = 0; x < grid.Width; ++x) {
-        const float expected = PlainSlab(*volume, grid.Origin + x * grid.StepX + y * grid.StepY, normal,
-                                         plane.Thickness, Projection::Maximum);
-        const float got = values[size_t(y) * size_t(grid.Width) + size_t(x)];
-        inside += !std::isnan(expected);
-        if (std::isnan(expected) ? std::isnan(got) : std::abs(got - expected) <= 1e-3) continue;
-        if (wrong++ < 3) ADD_FAILURE() << "(" << x << ", " << y << "): " << got << " for " << expected;
-      }
-    EXPECT_EQ(wrong, 0);
-    EXPECT_GT(inside, grid.Width * grid.Height / 2);
+    const PlainComparison seen =
+        CompareWithPlainSlab(*volume, grid, normal, plane.Thickness, Projection::Maximum, values);
+    EXPECT_EQ(seen.Wrong, 0) << "first at " << seen.First;
+    EXPECT_GT(seen.Inside, grid.Width * grid.Height / 2);
+    EXPECT_GT(seen.Outside, 0);
   }
 }
 

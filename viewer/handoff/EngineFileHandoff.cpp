@@ -70,10 +70,7 @@ class TReceiver {
     }
     platform::ProcessMessages();
     if (!ok) {
-      if (refused && !FileExists(FMarkers.Error) && !Cancelled())
-        Log("The file could not be processed.");
-      else
-        LogEarlyEnd(end, "Pixtrane did not deliver the file in time.");
+      LogEarlyEnd(end, refused ? "The file could not be processed." : "Pixtrane did not deliver the file in time.");
       StopEngine();
     }
     std::error_code error;
@@ -126,17 +123,17 @@ class TReceiver {
     return ok;
   }
 
-  // Why the run ends early: the engine's markers, the cancel request, then what ended the wait
-  // (`late` when its time ran out).
-  void LogEarlyEnd(TWaitEnd end, const std::string& late) const {
+  // Why the run ends early: the engine's markers, the cancel request, an ended engine, else
+  // `otherwise` (a refused file, the time limit).
+  void LogEarlyEnd(TWaitEnd end, const std::string& otherwise) const {
     if (FileExists(FMarkers.Error))
       Log("Some error occured in Pixtrane module.");
     else if (Cancelled() || FileExists(FMarkers.Cancel))
       Log("The operation was canceled.");
-    else if (end == TWaitEnd::EngineGone || !FEngine.Alive())
+    else if (end == TWaitEnd::EngineGone)
       Log("Pixtrane is not running any more.");
     else
-      Log(late);
+      Log(otherwise);
   }
 
   // The cancel handshake: an engine whose work no marker has ended yet is asked to stop, and

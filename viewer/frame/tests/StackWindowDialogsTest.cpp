@@ -25,50 +25,27 @@ TEST(StackWindowDialogs, EndingTheWindowEndsEachOpenDialogOnceWhateverTheEndsClo
       }));
     }
   };
+  using Then = std::function<void(Scene&)>;
+  const auto close = [](size_t k) { return Then([k](Scene& s) { s.dialogs[k].reset(); }); };
+  const Then closeAll = [](Scene& s) {
+    for (auto& d : s.dialogs) d.reset();
+  };
   const struct {
     const char* Name;
-    std::function<void(Scene&)> Open;
-    std::vector<int> Ended;  // how often each dialog's end ran
+    std::vector<Then> Opened;  // what each dialog's end does after it counted (none: nothing)
+    std::vector<int> Ended;    // how often each dialog's end ran
   } cases[] = {
-      {"the first end closes the second dialog",
-       [](Scene& s) {
-         s.Open([](Scene& s) { s.dialogs[1].reset(); });
-         s.Open();
-       },
-       {1, 0}},
-      {"the second end closes the first dialog",
-       [](Scene& s) {
-         s.Open();
-         s.Open([](Scene& s) { s.dialogs[0].reset(); });
-       },
-       {1, 1}},
-      {"an end closes its own dialog",
-       [](Scene& s) {
-         s.Open([](Scene& s) { s.dialogs[0].reset(); });
-         s.Open();
-       },
-       {1, 1}},
-      {"an end closes every dialog",
-       [](Scene& s) {
-         s.Open();
-         s.Open([](Scene& s) {
-           for (auto& d : s.dialogs) d.reset();
-         });
-         s.Open();
-       },
-       {1, 1, 0}},
+      {"the first end closes the second dialog", {close(1), {}}, {1, 0}},
+      {"the second end closes the first dialog", {{}, close(0)}, {1, 1}},
+      {"an end closes its own dialog", {close(0), {}}, {1, 1}},
+      {"an end closes every dialog", {{}, closeAll, {}}, {1, 1, 0}},
       // A dialog opened once the window has gone ends at once, and only then.
-      {"an end opens a dialog",
-       [](Scene& s) {
-         s.Open([](Scene& s) { s.Open(); });
-         s.Open();
-       },
-       {1, 1, 1}},
+      {"an end opens a dialog", {[](Scene& s) { s.Open(); }, {}}, {1, 1, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     Scene scene;
-    c.Open(scene);
+    for (const Then& then : c.Opened) scene.Open(then);
     EXPECT_TRUE(scene.life.HasOpenDialog());
     scene.life.End();
     EXPECT_FALSE(scene.life.Alive());
