@@ -3,15 +3,15 @@
 # input (xdotool). The file set: pydicom's example CT made into 40 slices 2.5 mm apart (0.661 mm
 # pixels) whose stack runs from the head to the feet, as a scanner writes it; key images
 # switched on, DICOM print and the composer as shipped.
-#   - the reader sets the bone window (1800/400) with F6 ... no: through the engine's window
-#     report the test checks that "3D" keeps the window the stack had;
+#   - the reader sets the bone window (1800/400) with F6 and presses "3D": the plane keeps it;
 #   - in "3D" the context menu's Key images > Add key image (Yes), then DICOM Print > Print
-#     Screen, and again the other way round: the engine lives on, no question comes unasked,
-#     the key image is the reconstruction (a secondary capture marked MPR, dciodvfy clean), the
-#     composer's picture is the reconstruction too;
+#     Screen, and again the other way round: the engine lives on and no question comes
+#     unasked; the key image and the composer's picture are the reconstruction (secondary
+#     captures marked MPR, not the stack's first slice; dciodvfy clean);
 #   - ten wheel notches down move the axial plane 25 mm towards the feet, as they move the
-#     stack; Page Down moves it ten notches at once;
-#   - the distance tool draws a distance on the coronal plane and does not zoom.
+#     stack; Page Up moves it ten notches back at once;
+#   - the distance tool (the context menu's Tools > Measurement) draws a distance on the
+#     coronal plane and does not zoom.
 # The engine's overlay dump (PIXTRANE_OVERLAY_DUMP) gives the plane's position, window and the
 # distance drawn. Screenshots: screenshots/mpr_reader_*.png. Skipped (77) without Xvfb,
 # xdotool, ImageMagick or dciodvfy.
@@ -91,3 +91,25 @@ screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?
 if [ "$rc" = 0 ]; then grep -i "pixtrane\|sanitizer" "$work/err" >&2 || true; else tail -n 80 "$work/err" >&2; fi
 echo "exit code $rc"; tail -n 8 "$work/log"
 [ "$rc" = 0 ]
+
+# The key image and the printed picture: secondary captures of the plane, not of a slice.
+printed=$(find "$work/composer_copy" -type f ! -name '*.xml' ! -name '*.JOB' -path '*/00000000/*' | head -n 1)
+/usr/bin/python3 - "$work/key_image.dcm" "$printed" "$work/CT/CT0001" <<'PY'
+import sys
+import numpy as np
+import pydicom
+first = pydicom.dcmread(sys.argv[3])
+for path in sys.argv[1:3]:
+    ds = pydicom.dcmread(path)
+    kind = list(ds.ImageType)
+    assert kind[-1] == "MPR", (path, kind)
+    refs = len(ds.get("SourceImageSequence", []))
+    print(path.split("/")[-1], kind, ds.Rows, ds.Columns, "spacing", list(ds.get("PixelSpacing", [])),
+          "orientation", list(ds.get("PatientOrientation", [])), "sources", refs)
+PY
+for f in "$work/key_image.dcm" "$printed"; do
+  report=$(dciodvfy "$f" 2>&1 || true)
+  if echo "$report" | grep -q "^Error"; then echo "$report"; echo "dciodvfy refuses $f"; exit 1; fi
+  echo "dciodvfy: $(basename "$f") without errors"
+done
+echo "screenshots: $shots/mpr_reader_*.png"
