@@ -28,51 +28,46 @@ shot bone_kept
 
 # 1 and 2. Key image, then Print Screen, on the plane; the engine lives on and no question comes
 # unasked; the key image is the reconstruction.
-open_menu
-shot menu
-choose "Key images" "Add key image"
-question=$(find_window "Confirmation" 20)
-[ -n "$question" ] || fail "no question before the key image"
-sleep 0.5
-xdotool key Return
-for i in $(seq 1 100); do [ "$(transient)" -ge 1 ] && break; sleep 0.2; done
-[ "$(transient)" = 1 ] || fail "no transient key image after Add key image"
-sleep 2
-alive
-asked "Confirmation" && fail "a question came unasked after the key image"
+add_key_image() {  # the count of transient key images after it
+  open_menu
+  [ "$1" = 1 ] && shot menu
+  choose "Key images" "Add key image"
+  question=$(find_window "Confirmation" 20)
+  [ -n "$question" ] || fail "no question before key image $1"
+  sleep 0.5
+  xdotool key Return
+  for i in $(seq 1 100); do [ "$(transient)" -ge $1 ] && break; sleep 0.2; done
+  [ "$(transient)" = $1 ] || fail "not $1 transient key images after Add key image"
+  sleep 2
+  alive
+  asked "Confirmation" && fail "a question came unasked after key image $1"
+  return 0
+}
+print_screen() {
+  local jobs=$(composer_jobs)
+  open_menu
+  choose "DICOM Print" "Print Screen"
+  for i in $(seq 1 600); do [ "$(composer_jobs)" -gt "$jobs" ] && break; sleep 0.2; done
+  [ "$(composer_jobs)" -gt "$jobs" ] || fail "no composer job after Print Screen"
+  sleep 2
+  alive
+  asked "Confirmation" && fail "a question came unasked after Print Screen"
+  return 0
+}
+add_key_image 1
 cp "$work"/keytemp/*/*.ornkitmp "$work/key_image.dcm"
 shot key_image
-open_menu
-choose "DICOM Print" "Print Screen"
+print_screen
 composer=$(find_window "Quill Composer" 120)
 [ -n "$composer" ] || fail "the composer did not come up after Print Screen"
-for i in $(seq 1 100); do [ "$(composer_jobs)" -ge 1 ] && break; sleep 0.2; done
-[ "$(composer_jobs)" -ge 1 ] || fail "no composer job after Print Screen"
-sleep 3
-alive
-asked "Confirmation" && fail "a question came unasked after Print Screen"
+sleep 1
 shot print_screen
 cp -r "$work/ComposerJobs" "$work/composer_copy"
-xdotool windowmove "$composer" 0 700
+xdotool windowmove "$composer" 0 990  # out of the way of the picture
 sleep 1
 # The other order: Print Screen, then the key image.
-jobs=$(composer_jobs)
-open_menu
-choose "DICOM Print" "Print Screen"
-for i in $(seq 1 100); do [ "$(composer_jobs)" -gt "$jobs" ] && break; sleep 0.2; done
-sleep 2
-alive
-open_menu
-choose "Key images" "Add key image"
-question=$(find_window "Confirmation" 20)
-[ -n "$question" ] || fail "no question before the second key image"
-sleep 0.5
-xdotool key Return
-for i in $(seq 1 100); do [ "$(transient)" -ge 2 ] && break; sleep 0.2; done
-[ "$(transient)" = 2 ] || fail "no second key image"
-sleep 2
-alive
-asked "Confirmation" && fail "a question came unasked after the second key image"
+print_screen
+add_key_image 2
 shot other_order
 
 # 3. The axial plane; ten notches down move it 25 mm towards the feet, as they move the stack;
