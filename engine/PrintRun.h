@@ -16,6 +16,7 @@ struct PrintRun {
   bool Active = false;
   bool Composer = false;  // pictures carry the image state and the overlay texts first
   bool CurrentView = false;
+  bool Reconstruction = false;  // the current view is the reconstructed plane
   std::string Folder;
   std::vector<int> Images;  // stack indexes, in the order of the files
   size_t Next = 0;

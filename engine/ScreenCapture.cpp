@@ -17,7 +17,7 @@ void PutText(std::vector<uint8_t>& b, size_t at, size_t width, const std::string
 
 std::vector<uint8_t> ScreenCaptureBlock(const uint32_t* pixels, int width, int height, double columnSpacing,
                                         double rowSpacing, const std::vector<CaptureSource>& sources,
-                                        const std::string& patientOrientation) {
+                                        const std::string& patientOrientation, bool reconstruction) {
   const size_t n = sources.size();
   const size_t pixelBytes = size_t(width) * size_t(height) * 3;
   std::vector<uint8_t> b(kCaptureHeaderBytes + 4 + n * kCaptureRecordBytes + pixelBytes, 0);
@@ -37,7 +37,7 @@ std::vector<uint8_t> ScreenCaptureBlock(const uint32_t* pixels, int width, int h
     }
   Put32(b, 28, pixelBytes ? lo : 0);
   Put32(b, 32, pixelBytes ? hi : 0);
-  Put32(b, 36, 0);  // no reconstruction
+  Put32(b, 36, reconstruction ? 1 : 0);
   PutText(b, 40, 72, "RGB");
   std::memcpy(b.data() + 112, &columnSpacing, 8);
   std::memcpy(b.data() + 120, &rowSpacing, 8);

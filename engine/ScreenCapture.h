@@ -16,10 +16,11 @@ struct CaptureSource {
 
 // `pixels` are 0xAARRGGBB, top row first. Spacings are those of one picture pixel in mm
 // (0 when unknown); the records name the source images, the first the one shown. The patient
-// orientation is the picture's as Patient Orientation gives it ("" when unknown).
+// orientation is the picture's as Patient Orientation gives it ("" when unknown);
+// `reconstruction` marks a picture of a reconstructed plane.
 std::vector<uint8_t> ScreenCaptureBlock(const uint32_t* pixels, int width, int height, double columnSpacing,
                                         double rowSpacing, const std::vector<CaptureSource>& sources,
-                                        const std::string& patientOrientation = {});
+                                        const std::string& patientOrientation = {}, bool reconstruction = false);
 
 // A print picture's block is read as it stands (no reordering on the reading side): the same
 // block turned in place into top row first, red green blue.

@@ -296,8 +296,15 @@ void StackEngine::DrawReconstruction() {
     const InformationOverlay texts = mpr::MakeReconstructionOverlay(
         first, mpr_.Kind(), mpr_.View(), mpr::CentreOf(*mpr_.VolumeShown()), mpr_.Zoom(width_, height_));
     reconstructionOverlay_ = DrawInformationOverlay(pixels, width_, 0, 0, width_, height_, texts);
-    if (!overlayDumpPath_.empty())
-      std::ofstream(overlayDumpPath_, std::ios::trunc) << OverlayDumpText(reconstructionOverlay_);
+  }
+  DrawReconstructionTools(pixels, width_, width_, height_, mpr_.View(), true);
+  if (overlay_ && !overlayDumpPath_.empty()) {
+    // The dump names the distance and the notice as well: what the tests read of the picture.
+    std::ofstream dump(overlayDumpPath_, std::ios::trunc);
+    dump << OverlayDumpText(reconstructionOverlay_);
+    double ax = 0, ay = 0, bx = 0, by = 0, mm = 0;
+    if (mpr_.DistanceOnScreen(mpr_.View(), width_, height_, ax, ay, bx, by, mm)) dump << "distance: " << mm << " mm\n";
+    if (!mpr_.Notice().empty()) dump << "notice: " << mpr_.Notice() << "\n";
   }
   surface_->EndDraw();
   Post(platform::kWmSurfaceChanged, WParam(surface_->Generation()), surface_->NoticeSize());
@@ -310,17 +317,21 @@ void StackEngine::DrawReconstruction() {
 
 void StackEngine::ReportZoom() { Post(msg::kZoom, 0, Fixed(CurrentZoom())); }
 
-void StackEngine::ReportWindow() {
+bool StackEngine::ShownWindow(double& centre, double& width) const {
   const ViewState view = Count() > 0 ? ViewFor(Stack(current_)) : view_;
-  double centre = view.Centre, width = view.Width;
-  if (!view.WindowSet) {
-    // A VOI LUT in effect: report the range it spans.
-    const LookupTable* voiLut = view.VoiLut != nullptr ? view.VoiLut : Count() > 0 ? &CurrentHeader().VoiLut : nullptr;
-    if (voiLut != nullptr && !voiLut->Empty()) {
-      const LookupTable& lut = *voiLut;
-      FullRangeWindow(lut.FirstMapped, lut.FirstMapped + double(lut.Entries.size()) - 1, centre, width);
-    }
-  }
+  centre = view.Centre;
+  width = view.Width;
+  if (view.WindowSet) return true;
+  // A VOI LUT in effect: the range it spans.
+  const LookupTable* voiLut = view.VoiLut != nullptr ? view.VoiLut : Count() > 0 ? &CurrentHeader().VoiLut : nullptr;
+  if (voiLut == nullptr || voiLut->Empty()) return false;
+  FullRangeWindow(voiLut->FirstMapped, voiLut->FirstMapped + double(voiLut->Entries.size()) - 1, centre, width);
+  return true;
+}
+
+void StackEngine::ReportWindow() {
+  double centre = 0, width = 0;
+  ShownWindow(centre, width);
   Post(msg::kWindowLevel, WParam(Fixed(width)), Fixed(centre));
 }
 
@@ -669,6 +680,15 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       return 0;
     }
   }
+  // The plane starts with the reader's window of the stack; it measures with the stack's tool.
+  if (!reconstructing && mpr::ReconstructionMode::EntersMode(message)) {
+    double centre = 0, width = 0;
+    if (!ShownWindow(centre, width)) width = 0;
+    mpr_.SetStackWindow(centre, width);
+  }
+  mpr_.SetMeasuring(!measuring_           ? mpr::ReconstructionMode::Measuring::Off
+                    : kind_ == kDistance ? mpr::ReconstructionMode::Measuring::Distance
+                                         : mpr::ReconstructionMode::Measuring::OtherKind);
   if (mpr_.Handle(message, wParam, lParam, width_, height_, headers_, Decoder(), redraw)) {
     if (reconstructing && !mpr_.Active()) SendImagePlane();  // the current image's plane again
     // A drag's moves come faster than slabs are drawn: one drawing follows the moves queued.

@@ -88,6 +88,9 @@ class StackEngine {
   void GoTo(int index, bool report);
   void Draw();
   void DrawReconstruction();
+  // The plane's distance and notice over a picture of the reconstruction drawn with `view`.
+  void DrawReconstructionTools(uint32_t* pixels, int stride, int width, int height, const mpr::SlabView& view,
+                               bool notice);
   void DrawCellTools(uint32_t* pixels, int stride, int left, int top, int width, int height, int stackIndex,
                      const CellMapping& m);
   void DrawMeasurement(Canvas& canvas, const Measurement& m, const CellMapping& mapping, uint32_t colour,
@@ -104,6 +107,8 @@ class StackEngine {
   void Post(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   void ReportZoom();
   void ReportWindow();
+  // The window in force on the image shown (a VOI LUT's range); false when there is none.
+  bool ShownWindow(double& centre, double& width) const;
   void ReportPan();
   void ReportImage();
   void SendModality();
@@ -167,13 +172,20 @@ class StackEngine {
   void SendKeyImage(platform::WindowHandle panel, uint32_t request);
   // The screen-capture block of one image of the stack drawn into width x height pixels, with
   // the view (fitted when `fit`), the cell mapping and the picture's patient directions.
+  // `Columns` x `Rows`: the image the mapping maps to; `Title` names the picture on a print.
   struct Capture {
     std::vector<uint8_t> Block;
     CellMapping Mapping;
     ViewState View;
     double Across[3] = {0, 0, 0}, Down[3] = {0, 0, 0};
+    int Columns = 0, Rows = 0;
+    std::string Title;
   };
   Capture CaptureBlock(int index, int width, int height, bool fit);
+  // The same of the reconstruction shown (StackEngineMpr.cpp): the plane as the reader sees it
+  // (fitted when `fit`) with its distance, marked as a reconstruction, naming the slices the
+  // slab crosses, the one nearest the plane's centre first.
+  Capture ReconstructionCapture(int width, int height, bool fit);
 
   // Print sets (StackEnginePrint.cpp): rendered one picture a timer tick into the request's
   // folder, each file named when complete, then one marker.

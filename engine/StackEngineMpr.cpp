@@ -3,11 +3,14 @@
 // point (0x80D3), the series request (0x80D4), one slice per posted message so that a cancel
 // (0x80D5) is served between them.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/ReferenceLines.h"
+#include "engine/ScreenCapture.h"
 #include "engine/StackEngine.h"
+#include "engine/mpr/ReconstructionOverlay.h"
 #include "engine/mpr/SecondaryMprSeries.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
@@ -41,6 +44,75 @@ bool StackEngine::ReconstructionPlane(msg::ImagePlaneRecord& plane) const {
   plane.Rows = image.Rows;
   plane.Columns = image.Columns;
   return true;
+}
+
+StackEngine::Capture StackEngine::ReconstructionCapture(int width, int height, bool fit) {
+  const mpr::Volume& volume = *mpr_.VolumeShown();
+  const mpr::VolumeGeometry& g = volume.Geometry();
+  mpr::SlabView view = mpr_.View();
+  if (fit) {
+    view.ZoomFits = true;
+    view.PanX = view.PanY = 0;
+  }
+  std::vector<uint32_t> picture(size_t(width) * height, 0xFF000000u);
+  mpr::RenderSlab(volume, view, picture.data(), width, 0, 0, width, height);
+  DrawReconstructionTools(picture.data(), width, width, height, view, false);
+
+  // The plane as an image: its pixels of the smallest in-plane spacing, the picture's mapping
+  // onto them (no turns or flips: the plane's own right and down are the picture's).
+  const mpr::PlaneImage image = mpr::PlaneImageOf(volume, view, view.Position);
+  const double scale = mpr::ScaleOf(volume, view, width, height);  // picture pixels per mm
+  Capture capture;
+  capture.Columns = image.Columns;
+  capture.Rows = image.Rows;
+  capture.Mapping.Zoom = scale * image.PixelMm;
+  capture.Mapping.CentreU = image.Columns / 2.0;
+  capture.Mapping.CentreV = image.Rows / 2.0;
+  capture.Mapping.CellWidth = width;
+  capture.Mapping.CellHeight = height;
+  capture.Mapping.View.PanX = view.PanX;
+  capture.Mapping.View.PanY = view.PanY;
+  capture.View.WindowSet = true;
+  capture.View.Centre = view.Centre;
+  capture.View.Width = view.Width;
+  const double across[3] = {view.Right.X, view.Right.Y, view.Right.Z}, down[3] = {view.Down.X, view.Down.Y, view.Down.Z};
+  std::copy(across, across + 3, capture.Across);
+  std::copy(down, down + 3, capture.Down);
+  char title[64];
+  std::snprintf(title, sizeof title, "MPR Loc: %.2f mm", mpr::PlanePositionMm(view, mpr::CentreOf(volume)));
+  capture.Title = title;
+
+  // The slices the slab crosses: the range of slice indexes its corners reach.
+  const mpr::Vec3 n = mpr::Normalised(view.Normal());
+  const double halfWidth = 0.5 * (image.Columns - 1) * image.PixelMm, halfHeight = 0.5 * (image.Rows - 1) * image.PixelMm;
+  double lowest = g.Slices, highest = -1;
+  for (const double a : {-halfWidth, halfWidth})
+    for (const double b : {-halfHeight, halfHeight})
+      for (const double c : {-0.5 * view.Thickness, 0.5 * view.Thickness}) {
+        const mpr::Vec3 corner = image.Centre + a * view.Right + b * view.Down + c * n;
+        const double k = mpr::Dot(corner - g.Origin, g.Normal) / g.SliceSpacing;
+        lowest = std::min(lowest, k);
+        highest = std::max(highest, k);
+      }
+  const int last = g.Slices - 1;
+  const int firstCrossed = std::clamp(int(std::floor(lowest)), 0, last);
+  const int lastCrossed = std::clamp(int(std::ceil(highest)), 0, last);
+  const double centre = mpr::Dot(image.Centre - g.Origin, g.Normal) / g.SliceSpacing;
+  const int nearest = std::clamp(int(std::lround(centre)), firstCrossed, lastCrossed);
+  std::vector<CaptureSource> sources;
+  const auto add = [&](int k) {
+    const ImageHeader& h = headers_[size_t(g.Order[size_t(k)])];
+    sources.push_back({h.SopClassUid, h.SopInstanceUid, h.Frame});
+  };
+  add(nearest);
+  for (int k = firstCrossed; k <= lastCrossed; ++k)
+    if (k != nearest) add(k);
+
+  const std::string a = DirectionLetters(across), d = DirectionLetters(down);
+  const double mm = 1 / scale;
+  capture.Block = ScreenCaptureBlock(picture.data(), width, height, mm, mm, sources,
+                                     !a.empty() && !d.empty() ? a + "\\" + d : std::string(), true);
+  return capture;
 }
 
 void StackEngine::SendProjectionRecord(WParam wParam, LParam lParam) {

@@ -53,6 +53,7 @@ bool StackEngine::StartPrint(WParam wParam, const platform::CopyDataStruct& reco
       break;
     case msg::kPrintJob3:
       run.CurrentView = true;
+      run.Reconstruction = mpr_.Active();  // the view as shown is then the plane
       run.Images.push_back(Stack(current_));
       break;
     default:
@@ -97,7 +98,8 @@ void StackEngine::PrintNext() {
     width = PrintSide(int(h.Columns * scale));
     height = PrintSide(int(h.Rows * scale));
   }
-  Capture capture = CaptureBlock(index, width, height, !print_.CurrentView);
+  const bool plane = print_.Reconstruction && mpr_.Active();
+  Capture capture = plane ? ReconstructionCapture(width, height, false) : CaptureBlock(index, width, height, !print_.CurrentView);
   MakeTopDownRgb(capture.Block);
   std::vector<uint8_t> bytes;
   if (print_.Composer) {
@@ -109,10 +111,10 @@ void StackEngine::PrintNext() {
     double u[2], w[2];
     capture.Mapping.ToImage(0, 0, u[0], w[0]);
     capture.Mapping.ToImage(width, height, u[1], w[1]);
-    const double left = std::clamp(std::min(u[0], u[1]), 0.0, double(h.Columns));
-    const double right = std::clamp(std::max(u[0], u[1]), 0.0, double(h.Columns));
-    const double top = std::clamp(std::min(w[0], w[1]), 0.0, double(h.Rows));
-    const double bottom = std::clamp(std::max(w[0], w[1]), 0.0, double(h.Rows));
+    const double left = std::clamp(std::min(u[0], u[1]), 0.0, double(capture.Columns));
+    const double right = std::clamp(std::max(u[0], u[1]), 0.0, double(capture.Columns));
+    const double top = std::clamp(std::min(w[0], w[1]), 0.0, double(capture.Rows));
+    const double bottom = std::clamp(std::max(w[0], w[1]), 0.0, double(capture.Rows));
     state.DisplayedLeft = state.InterestLeft = left;
     state.DisplayedTop = state.InterestTop = top;
     state.DisplayedWidth = state.InterestWidth = right - left;
@@ -125,10 +127,8 @@ void StackEngine::PrintNext() {
     char window[64], zoom[32];
     std::snprintf(window, sizeof window, "W %.0f C %.0f", state.WindowWidth, state.WindowCenter);
     std::snprintf(zoom, sizeof zoom, "ZOOM %.2f", capture.Mapping.Zoom);
-    const auto position = std::find(shown_.begin(), shown_.end(), index);
-    const int number = position == shown_.end() ? index + 1 : int(position - shown_.begin()) + 1;
     layout.Corners[0] = {h.PatientName};
-    layout.Corners[1] = {"IM " + std::to_string(number) + "/" + std::to_string(Count())};
+    layout.Corners[1] = {capture.Title};
     if (h.Grey()) layout.Corners[2] = {window};
     layout.Corners[3] = {zoom};
     std::string labels[4];  // top, left, right, bottom

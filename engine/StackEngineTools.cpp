@@ -3,6 +3,7 @@
 // key images. The requests reach them from StackEngine::Procedure.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/ReferenceLines.h"
@@ -105,6 +106,19 @@ void StackEngine::DrawCellTools(uint32_t* pixels, int stride, int left, int top,
     }
   }
   if (std::binary_search(marks_.begin(), marks_.end(), stackIndex)) canvas.CornerMark(kMarkColour);
+}
+
+void StackEngine::DrawReconstructionTools(uint32_t* pixels, int stride, int width, int height,
+                                          const mpr::SlabView& view, bool notice) {
+  Canvas canvas(pixels, stride, 0, 0, width, height);
+  double ax = 0, ay = 0, bx = 0, by = 0, mm = 0;
+  if (measurementsVisible_ && mpr_.DistanceOnScreen(view, width, height, ax, ay, bx, by, mm)) {
+    canvas.Line({ax, ay}, {bx, by}, kMeasureColour);
+    char label[48];
+    std::snprintf(label, sizeof label, "%.2f mm", mm);
+    canvas.Text({bx + 8, by + 4}, {label}, kMeasureColour);
+  }
+  if (notice && !mpr_.Notice().empty()) canvas.Text({8, height / 2.0}, {mpr_.Notice()}, kSelectedColour);
 }
 
 void StackEngine::DrawMeasurement(Canvas& canvas, const Measurement& m, const CellMapping& mapping, uint32_t colour,
@@ -822,7 +836,9 @@ void StackEngine::SendKeyImage(platform::WindowHandle panel, uint32_t request) {
   if (width <= 0 || height <= 0) width = height = 512;
   width = std::clamp(width, 16, 2048);
   height = std::clamp(height, 16, 2048);
-  const std::vector<uint8_t> block = CaptureBlock(Stack(current_), width, height, true).Block;
+  // What the reader sees: the reconstruction while the mode is on.
+  const std::vector<uint8_t> block =
+      mpr_.Active() ? ReconstructionCapture(width, height, true).Block : CaptureBlock(Stack(current_), width, height, true).Block;
   platform::CopyDataStruct record{msg::kKeyImageData, uint32_t(block.size()), block.data()};
   platform::SendMessage(panel, platform::kWmCopyData, WParam(window_->Handle()), LParam(&record));
 }
@@ -854,6 +870,11 @@ StackEngine::Capture StackEngine::CaptureBlock(int index, int width, int height,
   Capture capture;
   capture.Mapping = mapping;
   capture.View = v;
+  capture.Columns = h.Columns;
+  capture.Rows = h.Rows;
+  const auto position = std::find(shown_.begin(), shown_.end(), index);
+  const int number = position == shown_.end() ? index + 1 : int(position - shown_.begin()) + 1;
+  capture.Title = "IM " + std::to_string(number) + "/" + std::to_string(Count());
   // The patient directions of the picture's rows (left to right) and columns (top to bottom),
   // after the view's turns and flips.
   std::string orientation;

@@ -36,13 +36,28 @@ bool ReconstructionMode::Check(const std::vector<ImageHeader>& headers) {
   reason_.clear();
   available_ = CheckVolume(headers, geometry_, reason_);
   windowChosen_ = false;
+  // The slices lie by position along the normal: the stack runs that way when its last image
+  // lies further along than its first.
+  const std::vector<int>& order = geometry_.Order;
+  const auto slice = [&](int stackIndex) { return std::find(order.begin(), order.end(), stackIndex) - order.begin(); };
+  const int last = int(headers.size()) - 1;
+  stackNext_ = available_ && slice(last) < slice(0) ? -1.0 * geometry_.Normal : geometry_.Normal;
   return available_;
 }
 
 void ReconstructionMode::Leave() {
   active_ = false;
   dragging_ = false;
+  measureDragging_ = false;
+  distance_.reset();
+  notice_.clear();
   volume_.reset();
+}
+
+void ReconstructionMode::SetStackWindow(double centre, double width) {
+  stackWindowKnown_ = width >= 1;
+  stackCentre_ = centre;
+  stackWidth_ = width;
 }
 
 std::shared_ptr<const Volume> ReconstructionMode::SeriesVolume(const std::vector<ImageHeader>& headers,
@@ -72,6 +87,11 @@ bool ReconstructionMode::Enter(const std::vector<ImageHeader>& headers, const Vo
   if (active_) return true;
   if (!SeriesVolume(headers, decode)) return false;
   active_ = true;
+  // The reader's window of the stack holds on the plane.
+  if (stackWindowKnown_) {
+    view_.Centre = stackCentre_;
+    view_.Width = stackWidth_;
+  }
   // Entered by a projection alone: the plane across the stack's own.
   SetKind(AcrossKind());
   return true;
@@ -141,6 +161,60 @@ double ReconstructionMode::Zoom(int width, int height) const {
   return ScaleOf(*volume_, view_, width, height) * std::min(geometry_.ColumnSpacing, geometry_.RowSpacing);
 }
 
+double ReconstructionMode::NotchStep() const { return std::max(geometry_.SliceSpacing, view_.Thickness); }
+
+double ReconstructionMode::NotchDirection() const {
+  const Vec3 n = Normalised(view_.Normal());
+  const double along = Dot(n, stackNext_);
+  if (std::abs(along) > 0.5) return along > 0 ? 1 : -1;
+  // Feet (-z), back (+y), left (+x): by the axis the normal is closest to.
+  const double x = std::abs(n.X), y = std::abs(n.Y), z = std::abs(n.Z);
+  const double towards = z >= x && z >= y ? -n.Z : y >= x ? n.Y : n.X;
+  return towards >= 0 ? 1 : -1;
+}
+
+double ReconstructionMode::ZoomFloor(int width, int height) const {
+  if (!volume_) return 0.05;
+  SlabView fit = view_;
+  fit.ZoomFits = true;
+  const double fitting = ScaleOf(*volume_, fit, width, height) * std::min(geometry_.ColumnSpacing, geometry_.RowSpacing);
+  return std::max(0.05, 0.25 * fitting);
+}
+
+bool ReconstructionMode::DistanceOnScreen(const SlabView& view, int width, int height, double& ax, double& ay,
+                                          double& bx, double& by, double& mm) const {
+  if (!distance_ || !volume_) return false;
+  // Shown while the plane passes through both ends (within a tenth of a voxel).
+  const Vec3 n = Normalised(view_.Normal());
+  const Vec3 centre = CentreOf(*volume_) + view_.Position * n;
+  const double slack = 0.1 * std::min(geometry_.ColumnSpacing, geometry_.RowSpacing);
+  if (std::abs(Dot(distance_->A - centre, n)) > slack || std::abs(Dot(distance_->B - centre, n)) > slack) return false;
+  ScreenPointOf(*volume_, view, width, height, distance_->A, ax, ay);
+  ScreenPointOf(*volume_, view, width, height, distance_->B, bx, by);
+  mm = distance_->Mm;
+  return true;
+}
+
+bool ReconstructionMode::DistanceDown(int x, int y, int width, int height) {
+  if (measuring_ == Measuring::OtherKind) {
+    notice_ = "Only distances are measured on a reconstruction";
+    return true;
+  }
+  notice_.clear();
+  const Vec3 at = PatientPointOf(*volume_, view_, width, height, x + 0.5, y + 0.5);
+  distance_ = PlaneDistance{at, at, 0};
+  measureDragging_ = true;
+  return true;
+}
+
+bool ReconstructionMode::DistanceMove(int x, int y, int width, int height) {
+  if (!measureDragging_ || !distance_) return false;
+  distance_->B = PatientPointOf(*volume_, view_, width, height, x + 0.5, y + 0.5);
+  const Vec3 d = distance_->B - distance_->A;
+  distance_->Mm = std::sqrt(Dot(d, d));
+  return true;
+}
+
 double ReconstructionMode::PositionStep() const {
   return std::min({geometry_.ColumnSpacing, geometry_.RowSpacing, geometry_.SliceSpacing});
 }
@@ -170,6 +244,22 @@ bool ReconstructionMode::Handle(uint32_t message, WParam wParam, LParam lParam, 
   if (!ChangeView(message, lParam, width, height)) return false;
   redraw = true;
   return true;
+}
+
+bool ReconstructionMode::EntersMode(uint32_t message) {
+  switch (message) {
+    case msg::kStartReconstruction1:
+    case msg::kStartReconstruction2:
+    case msg::kStartReconstruction3:
+    case msg::kStartReconstructionOther:
+    case msg::kProjectionAverage:
+    case msg::kProjectionWeightedAverage:
+    case msg::kProjectionMaximum:
+    case msg::kProjectionWeightedMaximum:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // The codes served whether or not the mode is on: starting a plane or a projection, leaving,
@@ -245,6 +335,24 @@ void ReconstructionMode::StartProjection(Projection kind, int width, int height,
 // The mouse while the mode is on: the chosen tool's drag, and the wheel that steps the plane.
 bool ReconstructionMode::HandleMouse(uint32_t message, WParam wParam, LParam lParam, int width, int height,
                                      bool& redraw) {
+  if (measuring_ != Measuring::Off) {
+    // The measurement tool: a drag draws the plane's distance; nothing else moves.
+    switch (message) {
+      case msg::kWmLButtonDown:
+        redraw = DistanceDown(msg::PointX(lParam), msg::PointY(lParam), width, height);
+        return true;
+      case msg::kWmMouseMove:
+        redraw = (wParam & msg::kMkLButton) != 0 &&
+                 DistanceMove(msg::PointX(lParam), msg::PointY(lParam), width, height);
+        return true;
+      case msg::kWmLButtonUp:
+      case msg::kEndTool:
+        measureDragging_ = false;
+        return true;
+      default:
+        break;
+    }
+  }
   switch (message) {
     case msg::kWmLButtonDown:
       MouseDown(msg::PointX(lParam), msg::PointY(lParam), width, height);
@@ -263,10 +371,12 @@ bool ReconstructionMode::HandleMouse(uint32_t message, WParam wParam, LParam lPa
       dragging_ = false;
       return true;
     case msg::kWmMouseWheel: {
-      // One step along the normal per notch, towards the viewer for a turn away.
+      // A notch (120) down moves the plane the way the stack's next image lies; a larger
+      // delta (a fast wheel, the Page keys) moves as many notches.
       const auto delta = int16_t(uint16_t((wParam >> 16) & 0xFFFF));
       if (delta == 0) return true;
-      view_.Position += delta > 0 ? -PositionStep() : PositionStep();
+      const int notches = std::max(1, std::abs(int(delta)) / 120);
+      view_.Position += (delta > 0 ? -1 : 1) * notches * NotchStep() * NotchDirection();
       ClampPosition();
       redraw = true;
       return true;
@@ -339,6 +449,7 @@ void ReconstructionMode::MouseDown(int x, int y, int width, int height) {
   dragX_ = x;
   dragY_ = y;
   if (view_.ZoomFits) view_.Zoom = Zoom(width, height);  // a zoom drag starts from what is shown
+  zoomFloor_ = ZoomFloor(width, height);
   dragView_ = view_;
 }
 
@@ -356,7 +467,7 @@ bool ReconstructionMode::MouseMove(int x, int y) {
       return true;
     case msg::kMprZoom:
       view_.ZoomFits = false;
-      view_.Zoom = std::clamp(dragView_.Zoom * std::exp(-dy / 200.0), 0.05, 40.0);
+      view_.Zoom = std::clamp(dragView_.Zoom * std::exp(-dy / 200.0), std::min(zoomFloor_, dragView_.Zoom), 40.0);
       return true;
     case msg::kMprVoi: {
       const double step = std::max(1.0, (volume_->Maximum() - volume_->Minimum()) / 256.0);

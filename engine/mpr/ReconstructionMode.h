@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ class ReconstructionMode {
   bool Available() const { return available_; }
   const std::string& Reason() const { return reason_; }
   bool Active() const { return active_; }
+  // The codes that enter the mode (a plane or a projection).
+  static bool EntersMode(uint32_t message);
 
   // Serves a message while the stack is ready: the reconstruction codes always, the mouse
   // only while the mode is on. True when the message was taken; `redraw` then tells whether
@@ -57,6 +60,33 @@ class ReconstructionMode {
   // Screen pixels per in-plane source pixel of the picture in a cell of width x height.
   double Zoom(int width, int height) const;
 
+  // What the stack's own view says, handed in before each message: the window in force (the
+  // plane takes it when the mode is entered) and the measurement tool (on, and whether its
+  // kind is the distance, the one kind a plane measures).
+  void SetStackWindow(double centre, double width);
+  enum class Measuring { Off, Distance, OtherKind };
+  void SetMeasuring(Measuring measuring) { measuring_ = measuring; }
+
+  // The distance drawn on the plane: its ends in patient mm, shown while the plane passes
+  // through them. `refused_` is the word shown when another kind of measurement was tried.
+  struct PlaneDistance {
+    Vec3 A, B;
+    double Mm = 0;
+  };
+  // The distance's ends on a width x height picture of `view` when the plane shown holds them.
+  bool DistanceOnScreen(const SlabView& view, int width, int height, double& ax, double& ay, double& bx, double& by,
+                        double& mm) const;
+  const std::string& Notice() const { return notice_; }
+
+  // Millimetres a wheel notch moves the plane: one slice spacing of the source, or the slab's
+  // thickness when it is thicker (slabs then follow each other without a gap).
+  double NotchStep() const;
+  // +1 or -1: the way along the plane's normal a notch towards the user (wheel down, "next")
+  // moves the plane: the stack's next image for a plane across the stack's images' normal;
+  // otherwise towards the feet, the back or the patient's left, as stacks of that orientation
+  // usually run.
+  double NotchDirection() const;
+
  private:
   bool Enter(const std::vector<ImageHeader>& headers, const Volume::Decoder& decode);
   // Handle's steps.
@@ -78,6 +108,10 @@ class ReconstructionMode {
   void ClampPosition();
   void MouseDown(int x, int y, int width, int height);
   bool MouseMove(int x, int y);
+  // The zoom a drag may not go below: a quarter of the fitting zoom, so the picture stays.
+  double ZoomFloor(int width, int height) const;
+  bool DistanceDown(int x, int y, int width, int height);
+  bool DistanceMove(int x, int y, int width, int height);
   void ReportWindow() const;
   void ReportZoom(int width, int height) const;
   void ReportPan() const;
@@ -90,6 +124,15 @@ class ReconstructionMode {
   PlaneKind kind_ = PlaneKind::Coronal;
   SlabView view_;
   bool windowChosen_ = false;
+  bool stackWindowKnown_ = false;
+  double stackCentre_ = 0, stackWidth_ = 1;
+  Vec3 stackNext_{0, 0, 1};  // the way the stack's next image lies (unit)
+
+  Measuring measuring_ = Measuring::Off;
+  bool measureDragging_ = false;
+  std::optional<PlaneDistance> distance_;
+  std::string notice_;
+  double zoomFloor_ = 0.05;  // of the drag under way
 
   uint32_t tool_ = 0;  // the reconstruction tool's code, 0 none
   bool dragging_ = false;

@@ -56,6 +56,20 @@ double ScaleOf(const Volume& volume, const SlabView& view, int width, int height
   return std::min(width / across, height / down);
 }
 
+Vec3 PatientPointOf(const Volume& volume, const SlabView& view, int width, int height, double sx, double sy) {
+  const double scale = ScaleOf(volume, view, width, height);
+  const Vec3 centre = CentreOf(volume) + view.Position * Normalised(view.Normal());
+  return centre + ((sx - width / 2.0 - view.PanX) / scale) * view.Right +
+         ((sy - height / 2.0 - view.PanY) / scale) * view.Down;
+}
+
+void ScreenPointOf(const Volume& volume, const SlabView& view, int width, int height, Vec3 p, double& sx, double& sy) {
+  const double scale = ScaleOf(volume, view, width, height);
+  const Vec3 d = p - (CentreOf(volume) + view.Position * Normalised(view.Normal()));
+  sx = Dot(d, view.Right) * scale + width / 2.0 + view.PanX;
+  sy = Dot(d, view.Down) * scale + height / 2.0 + view.PanY;
+}
+
 PlaneImage PlaneImageOf(const Volume& volume, const SlabView& view, double position) {
   PlaneImage image;
   image.PixelMm = PixelMm(volume.Geometry());
@@ -249,15 +263,13 @@ void RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int s
   if (width <= 0 || height <= 0) return;
   const double scale = ScaleOf(volume, view, width, height);
   const Vec3 normal = Normalised(view.Normal());
-  const Vec3 centre = CentreOf(volume) + view.Position * normal;
   // Screen pixel (x, y) shows the point under its centre, (x + 0.5, y + 0.5) from the corner.
   SlabGrid grid;
   grid.Width = width;
   grid.Height = height;
   grid.StepX = (1 / scale) * view.Right;
   grid.StepY = (1 / scale) * view.Down;
-  grid.Origin = centre + ((0.5 - width / 2.0 - view.PanX) / scale) * view.Right +
-                ((0.5 - height / 2.0 - view.PanY) / scale) * view.Down;
+  grid.Origin = PatientPointOf(volume, view, width, height, 0.5, 0.5);
   auto s = std::make_unique<SlabRows>();
   SetUp(volume, grid, normal, view.Thickness, view.Kind, *s);
   const RowProjector project = ProjectorOf(view.Kind);

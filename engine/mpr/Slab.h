@@ -31,6 +31,11 @@ Vec3 CentreOf(const Volume& volume);
 double ReachOf(const Volume& volume, Vec3 direction);
 // Screen pixels per mm: the zoom's, or the scale at which the volume's box fits the cell.
 double ScaleOf(const Volume& volume, const SlabView& view, int width, int height);
+// The patient point under a continuous screen point (a pixel's centre at +0.5) of a cell of
+// width x height showing the view's plane, and the screen point of a patient point (projected
+// onto the plane).
+Vec3 PatientPointOf(const Volume& volume, const SlabView& view, int width, int height, double sx, double sy);
+void ScreenPointOf(const Volume& volume, const SlabView& view, int width, int height, Vec3 p, double& sx, double& sy);
 // The slab's samples along the normal: their count and offsets (mm) and weights.
 int SlabSamples(const Volume& volume, double thickness, double* offsets, double* weights, int most);
 

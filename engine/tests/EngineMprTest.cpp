@@ -10,12 +10,14 @@
 #include <fstream>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 
 #include "engine/TextDrawing.h"
 #include "engine/tests/EngineHarness.h"
 #include "engine/tests/TestStacks.h"
+#include "protocol/PrintRecords.h"
 
 namespace ORN_engine::testing {
 namespace {
@@ -402,17 +404,184 @@ TEST(EngineMprPlanes, TitlesClickedShowEachPlaneWithItsOverlay) {
     EXPECT_NE(o.Starting("BR", "Zoom: "), "?");
     EXPECT_NE(o.One("TL"), "?");  // the patient
   }
-  // The wheel moves the plane one step (0.7 mm, the smallest spacing) towards the viewer; a
-  // click beside the titles is a tool's click, not a plane's.
+  // A notch moves the 10 mm slab by its thickness, so that slabs follow each other (a plane
+  // alone by a slice spacing, and which way: the wheel tests below); a click beside the titles
+  // is a tool's click, not a plane's.
   ASSERT_TRUE(e.Request(msg::kStartReconstruction1, 0, 0));
   ASSERT_TRUE(e.Request(msg::kWmMouseWheel, platform::WParam(uint32_t(uint16_t(-120)) << 16), 0));
   o = DrawnOverlay::Read(dump);
   const std::string loc = o.Starting("BL", "Loc: ");
   ASSERT_NE(loc, "?");
-  EXPECT_NEAR(std::stod(loc.substr(5)), 29.375 + 0.7, 0.006) << loc;
+  EXPECT_NEAR(std::abs(std::stod(loc.substr(5)) - 29.375), 10, 0.006) << loc;
   ASSERT_TRUE(e.Request(msg::kWmLButtonDown, msg::kMkLButton, msg::PackPoint(256, 200)) &&
               e.Request(msg::kWmLButtonUp, 0, msg::PackPoint(256, 200)));
   EXPECT_EQ(DrawnOverlay::Read(dump).One("TR"), "[AXIAL]  CORONAL  SAGITTAL  OBLIQUE");
+}
+
+
+// ---- What the reader sees and does on the plane
+
+platform::WParam Notches(int n) { return platform::WParam(uint32_t(uint16_t(int16_t(-120 * n))) << 16); }
+
+// pydicom's example CT made into 40 slices 2.5 mm apart (0.661 mm pixels), in the order of a
+// stack that runs from the head to the feet, as scanners write it: its next image lies 2.5 mm
+// lower.
+std::vector<std::string> HeadFirst() {
+  std::vector<std::string> files = FilesOf("example");
+  std::reverse(files.begin(), files.end());
+  return files;
+}
+
+// A wheel notch down moves the plane the way it moves the stack, by one slice spacing; a
+// delta of ten notches (a fast wheel, the Page keys) ten at once; planes across the stack go
+// towards the back and the patient's left.
+TEST(EngineMprWheel, NotchesStepTheStacksWayByItsSliceSpacing) {
+  EngineHarness e;
+  ASSERT_TRUE(e.Open(HeadFirst(), kWidth, kHeight));
+  const double top = LastPlane(e).Position[2];
+  for (int k = 0; k < 10; ++k) ASSERT_TRUE(e.Request(msg::kWmMouseWheel, Notches(1), 0));
+  const double stackAfterTen = LastPlane(e).Position[2];
+  EXPECT_NEAR(stackAfterTen, top - 25, 1e-3) << "the stack: ten images towards the feet";
+
+  ASSERT_TRUE(Do(e, msg::kStartReconstruction1));
+  const double axial = LastPlane(e).Position[2];
+  for (int k = 0; k < 10; ++k) ASSERT_TRUE(e.Request(msg::kWmMouseWheel, Notches(1), 0));
+  EXPECT_NEAR(LastPlane(e).Position[2], axial - 25, 1e-3) << "the axial plane follows the stack";
+  ASSERT_TRUE(e.Request(msg::kWmMouseWheel, Notches(-10), 0));
+  EXPECT_NEAR(LastPlane(e).Position[2], axial, 1e-3) << "ten notches up at once";
+
+  const struct {
+    const char* Plane;
+    uint32_t Code;
+    int Axis;
+    double Moved;  // mm along the axis for two notches down
+  } across[] = {{"coronal: towards the back", msg::kStartReconstruction2, 1, 5},
+                {"sagittal: towards the left", msg::kStartReconstruction3, 0, 5}};
+  for (const auto& c : across) {
+    SCOPED_TRACE(c.Plane);
+    ASSERT_TRUE(Do(e, c.Code));
+    const double before = LastPlane(e).Position[c.Axis];
+    ASSERT_TRUE(e.Request(msg::kWmMouseWheel, Notches(2), 0));
+    EXPECT_NEAR(LastPlane(e).Position[c.Axis], before + c.Moved, 1e-3);
+  }
+}
+
+// The plane starts with the window the reader has on the stack (bone, 1800/400), not the
+// file's 400/40.
+TEST(EngineMprWindow, ThePlaneTakesTheWindowInForce) {
+  EngineHarness e;
+  ASSERT_TRUE(e.Open(HeadFirst(), kWidth, kHeight));
+  ASSERT_TRUE(e.Request(msg::kWindowLevel, 0, msg::PackWindowValues(400, 1800)));
+  ASSERT_TRUE(Do(e, msg::kStartReconstruction2));
+  const Posted* reported = e.Last(msg::kWindowLevel);
+  ASSERT_NE(reported, nullptr);
+  EXPECT_EQ(int64_t(reported->W), 1800 * msg::kFixedPoint);
+  EXPECT_EQ(reported->L, 400 * msg::kFixedPoint);
+  // The picture is the bone window's.
+  const std::vector<uint32_t> entered = e.Pixels();
+  ASSERT_TRUE(Do(e, msg::kMprWindowLevel, msg::PackWindowValues(400, 1800)));
+  EXPECT_EQ(e.Pixels(), entered);
+  ASSERT_TRUE(Do(e, msg::kMprWindowLevel, msg::PackWindowValues(40, 400)));
+  EXPECT_NE(e.Pixels(), entered);
+}
+
+// The measurement tool measures a distance on the plane with the plane's spacing and never
+// zooms; another kind is refused with a word; the zoom drag keeps the picture.
+TEST(EngineMprMeasure, DistanceOnThePlaneAndNoZoomAway) {
+  const std::string dump = Stacks() + "/mpr_measure.overlay";
+  std::filesystem::remove(dump);
+  platform::SetEnvironmentVariable("PIXTRANE_OVERLAY_DUMP", dump);
+  EngineHarness e;
+  const bool opened = e.Open(HeadFirst(), 400, 300);
+  platform::DeleteEnvironmentVariable("PIXTRANE_OVERLAY_DUMP");
+  ASSERT_TRUE(opened && e.Request(msg::kInformationOverlay, 0, 1));
+  ASSERT_TRUE(Do(e, msg::kStartReconstruction2) && Do(e, msg::kMprZoom));
+  const double zoom = double(e.Last(msg::kZoom)->L) / msg::kFixedPoint;
+  // The measurement button: 0x8011 with 1 after the zoom tool.
+  ASSERT_TRUE(e.Request(msg::kResetTool, 0, 1));
+  const size_t zooms = e.Count(msg::kZoom);
+  ASSERT_TRUE(Drag(e, 120, 0));
+  EXPECT_EQ(e.Count(msg::kZoom), zooms) << "the distance tool zoomed";
+  const std::string distance = DrawnOverlay::Read(dump).One("distance");
+  ASSERT_NE(distance, "?");
+  // 120 screen pixels at `zoom` screen pixels per 0.661468 mm pixel.
+  EXPECT_NEAR(std::stod(distance), 120 * 0.661468 / zoom, 0.01) << distance;
+  EXPECT_EQ(DrawnOverlay::Read(dump).One("notice"), "?");
+
+  ASSERT_TRUE(e.Request(msg::kMeasurementKind, 0, 3));  // the angle
+  ASSERT_TRUE(Drag(e, 30, 30));
+  EXPECT_EQ(DrawnOverlay::Read(dump).One("notice"), "Only distances are measured on a reconstruction");
+  EXPECT_EQ(e.Count(msg::kZoom), zooms);
+
+  // The zoom tool again: dragged far down, the picture keeps a quarter of its fitting size.
+  ASSERT_TRUE(e.Request(msg::kResetTool, 0, 0) && Do(e, msg::kMprZoom));
+  ASSERT_TRUE(Drag(e, 0, 2000));
+  EXPECT_NEAR(double(e.Last(msg::kZoom)->L) / msg::kFixedPoint, zoom / 4, 1e-3);
+}
+
+// A key image and a print of the view in the mode are the plane as shown, marked as a
+// reconstruction, naming the slices it crosses, with the plane's spacing and directions.
+TEST(EngineMprCaptures, KeyImageAndPrintAreThePlaneShown) {
+  const std::vector<std::string> files = HeadFirst();
+  EngineHarness e;
+  ASSERT_TRUE(e.Open(files, 512, 512));
+  ASSERT_TRUE(e.Request(msg::kWindowLevel, 0, msg::PackWindowValues(400, 1800)));
+  ASSERT_TRUE(Do(e, msg::kStartReconstruction2));
+  const double zoom = double(e.Last(msg::kZoom)->L) / msg::kFixedPoint;
+  const auto check = [&](const std::vector<uint8_t>& b, bool bottomUp, size_t records) {
+    ASSERT_GE(b.size(), 156u);
+    int32_t v[10];
+    std::memcpy(v, b.data(), sizeof v);
+    EXPECT_EQ(v[0], 512);
+    EXPECT_EQ(v[1], 512);
+    EXPECT_EQ(v[9], 1) << "the reconstruction flag";
+    double spacing[2];
+    std::memcpy(spacing, b.data() + 112, 16);
+    EXPECT_NEAR(spacing[0], 0.661468 / zoom, 1e-4);
+    EXPECT_NEAR(spacing[1], 0.661468 / zoom, 1e-4);
+    EXPECT_STREQ(reinterpret_cast<const char*>(b.data() + 128), "L\\F");
+    int32_t n = 0;
+    std::memcpy(&n, b.data() + 152, 4);
+    EXPECT_EQ(size_t(n), records);
+    ASSERT_EQ(b.size(), 156u + 136u * size_t(n) + 512u * 512u * 3u);
+    const uint8_t* pixels = b.data() + 156 + 136 * size_t(n);
+    size_t differ = 0;
+    for (int y = 0; y < 512; ++y)
+      for (int x = 0; x < 512; ++x) {
+        const uint32_t p = e.Pixels()[size_t(y) * 512 + x];
+        const uint8_t* q = pixels + (size_t(bottomUp ? 511 - y : y) * 512 + x) * 3;
+        const uint8_t red = bottomUp ? q[2] : q[0], blue = bottomUp ? q[0] : q[2];
+        differ += red != uint8_t(p >> 16) || q[1] != uint8_t(p >> 8) || blue != uint8_t(p);
+      }
+    EXPECT_EQ(differ, 0u) << "the picture is what the panel shows";
+  };
+  ASSERT_TRUE(e.Request(msg::kKeyImageData, 0x02000200, platform::LParam(e.Panel())));
+  const Record* key = e.LastRecord(msg::kKeyImageData);
+  ASSERT_NE(key, nullptr);
+  check(key->Bytes, true, files.size());  // a coronal plane crosses every slice
+
+  const std::filesystem::path folder = Stacks() + "/mpr_print";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  msg::PrintRenderRequest request{};
+  request.First = request.Last = request.Skip = -1;
+  ASSERT_TRUE(msg::CopyTextField(request.Folder, folder.string()));
+  platform::CopyDataStruct record{msg::kPrintJob3, sizeof request, &request};
+  ASSERT_NE(platform::SendMessage(e.Engine(), platform::kWmCopyData, 0, platform::LParam(&record)), 0);
+  ASSERT_TRUE(platform::testing::PumpUntil([&] {
+    return std::filesystem::exists(folder / "success") || std::filesystem::exists(folder / "error");
+  }));
+  ASSERT_TRUE(std::filesystem::exists(folder / "success"));
+  std::ifstream in(folder / "00000000", std::ios::binary);
+  const std::vector<uint8_t> printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  check(printed, false, files.size());
+
+  // An axial plane through the centre lies between two slices: both are named.
+  ASSERT_TRUE(Do(e, msg::kStartReconstruction1));
+  ASSERT_TRUE(e.Request(msg::kKeyImageData, 0x02000200, platform::LParam(e.Panel())));
+  int32_t n = 0;
+  std::memcpy(&n, e.LastRecord(msg::kKeyImageData)->Bytes.data() + 152, 4);
+  EXPECT_EQ(n, 2);
 }
 
 }  // namespace

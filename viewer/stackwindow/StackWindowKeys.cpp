@@ -78,6 +78,13 @@ void TFrameStackWindow::ApplicationEvents1ShortCut(uint16_t key, TShiftState shi
       }
       handled = true;
       return;
+    case 33:  // Page Up
+    case 34:  // Page Down
+      // The reconstruction's plane moves ten notches of the wheel at once.
+      if (!mpr) return;
+      Post(msg::kWmMouseWheel, platform::WParam(uint16_t(int16_t(key == 33 ? 1200 : -1200))) << 16, 0);
+      handled = true;
+      return;
     case 46:  // Del
       if (tbMeasurement->Down()) {
         Post(msg::kEraseSelectedMeasurement, 0, 0);

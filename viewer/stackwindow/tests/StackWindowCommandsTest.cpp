@@ -733,6 +733,31 @@ TEST_F(CommandsTest, F6CyclesThisFramesPresetsAndNeverTheFirst) {
   EXPECT_EQ(asked, (std::vector<std::pair<uint16_t, TShiftState>>{{116, 0}, {116, ssCtrl}}));
 }
 
+// In the reconstruction the Page keys move the plane ten wheel notches (the engine's wheel
+// with ten times a notch's delta); in the stack they are not the frame's.
+TEST_F(CommandsTest, PageKeysMoveThePlaneTenNotches) {
+  frame_->Activate(0);
+  Settle();
+  bool handled = false;
+  frame_->ApplicationEvents1ShortCut(34, 0, handled);
+  engine_.Settle();
+  EXPECT_FALSE(handled);
+  EXPECT_TRUE(engine_.Of(msg::kWmMouseWheel).empty());
+  frame_->tbMPR->SetVisible(true);
+  frame_->tbMPR->SetDown(true);
+  for (const auto& [key, delta] : {std::pair<uint16_t, int16_t>{34, -1200}, {33, 1200}}) {
+    Settle();
+    handled = false;
+    frame_->ApplicationEvents1ShortCut(key, 0, handled);
+    engine_.Settle();
+    EXPECT_TRUE(handled);
+    const auto wheel = engine_.Of(msg::kWmMouseWheel);
+    ASSERT_EQ(wheel.size(), 1u) << key;
+    EXPECT_EQ(int16_t(uint16_t((wheel[0].wParam >> 16) & 0xFFFF)), delta) << key;
+  }
+  frame_->tbMPR->SetDown(false);
+}
+
 TEST_F(CommandsTest, KeysActOnlyInTheActiveFrame) {
   int after = 0, before = 0;
   frame_->OnStackAfter = [&] { ++after; };

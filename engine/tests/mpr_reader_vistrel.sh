@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# End to end under Xvfb: a reader's steps in the reconstruction view of Vistrel.exe, with real
+# input (xdotool). The file set: pydicom's example CT made into 40 slices 2.5 mm apart (0.661 mm
+# pixels) whose stack runs from the head to the feet, as a scanner writes it; key images
+# switched on, DICOM print and the composer as shipped.
+#   - the reader sets the bone window (1800/400) with F6 and presses "3D": the plane keeps it;
+#   - in "3D" the context menu's Key images > Add key image (Yes), then DICOM Print > Print
+#     Screen, and again the other way round: the engine lives on and no question comes
+#     unasked; the key image and the composer's picture are the reconstruction (secondary
+#     captures marked MPR, not the stack's first slice; dciodvfy clean);
+#   - ten wheel notches down move the axial plane 25 mm towards the feet, as they move the
+#     stack; Page Up moves it ten notches back at once;
+#   - the distance tool (the context menu's Tools > Measurement) draws a distance on the
+#     coronal plane and does not zoom.
+# The engine's overlay dump (PIXTRANE_OVERLAY_DUMP) gives the plane's position, window and the
+# distance drawn. Screenshots: screenshots/mpr_reader_*.png. Skipped (77) without Xvfb,
+# xdotool, ImageMagick or dciodvfy.
+#   mpr_reader_vistrel.sh OUT DICOM_DUMP
+set -euo pipefail
+out=$(cd "$1" && pwd)
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+shots="$out/screenshots"
+source "$source_dir/tests/tools/screen.sh"
+screen_require xdotool import convert
+command -v dciodvfy >/dev/null || { echo "no dciodvfy: skipped"; exit 77; }
+mkdir -p "$shots"
+work=$(mktemp -d)
+[ -n "${VISTREL_KEEP_WORK:-}" ] || trap 'rm -rf "$work"' EXIT
+copy_vistrel "$out" "$work" Uidsmith.dll QuillComposer.exe PrintManager.exe Vistrel.ini VOIPresets.ini
+# The example's slices, the top one first (instance 1), under file IDs CT\CT0001 ...
+/usr/bin/python3 "$source_dir/engine/tests/make_volume.py" "$work/made" --example 40
+mkdir -p "$work/DATA/CT"
+/usr/bin/python3 - "$work/made/example" "$work/DATA/CT" <<'PY'
+import os, sys
+import pydicom
+made, to = sys.argv[1], sys.argv[2]
+files = sorted(os.listdir(made))
+for k, name in enumerate(files):
+    ds = pydicom.dcmread(os.path.join(made, name))
+    n = len(files) - k  # the highest slice is the stack's first image
+    ds.InstanceNumber = n
+    ds.save_as(os.path.join(to, "CT%04d" % n), write_like_original=False)
+PY
+rm -rf "$work/made"
+"$2" --build "$work/DATA" >/dev/null
+mv "$work/DATA"/* "$work/" && rmdir "$work/DATA"
+mkdir -p "$work/keytemp"
+printf '\n[KEY IMAGES]\nAllow=1\nTempDIR=%s\n' "$work/keytemp" >>"$work/Vistrel.ini"
+find "$shots" -maxdepth 1 -name 'mpr_reader_*.png' -delete
+screen_lsan
+
+cat >"$work/inside.sh" <<INNER
+set -euo pipefail
+cd "$work"
+source "$source_dir/tests/tools/screen.sh"
+export PIXTRANE_OVERLAY_DUMP="$work/overlay.txt"
+fail() { echo "FAILED: \$*" >&2; import -window root "$shots/mpr_reader_failure.png" || true; exit 1; }
+shot() { import -window root "$shots/mpr_reader_\$1.png"; }
+wait_log() {  # PATTERN [SECONDS]
+  for i in \$(seq 1 \$(( \${2:-30} * 5 ))); do grep -q "\$1" "$work/log" && return 0; sleep 0.2; done
+  return 1
+}
+# Waits until the overlay dump has a line matching PATTERN.
+wait_dump() {  # PATTERN [SECONDS]
+  for i in \$(seq 1 \$(( \${2:-30} * 5 ))); do grep -q "\$1" "$work/overlay.txt" 2>/dev/null && return 0; sleep 0.2; done
+  return 1
+}
+loc() { grep "^BL: Loc: " "$work/overlay.txt" | head -n 1 | sed 's/^BL: Loc: \(.*\) mm$/\1/'; }
+transient() { ls "$work"/keytemp/*/*.ornkitmp 2>/dev/null | wc -l; }
+engines() { pgrep -c -f "$work/Pixtrane.exe" || true; }
+asked() { [ -n "\$(xdotool search --onlyvisible --name "\$1" 2>/dev/null || true)" ]; }
+# Opens the stack window's context menu over the picture and waits for the program's report.
+open_menu() {
+  local menus=\$(grep -c "^menu stack: " "$work/log" || true)
+  xdotool mousemove \$at click 3
+  for i in \$(seq 1 50); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$menus" ] && break; sleep 0.2; done
+  sleep 0.5
+}
+vistrel_start_up "$work/log" "$work/err" none
+pid=\$vistrel_pid
+wait_log "ready: images 40" 90 || fail "the CT's stack is not ready"
+sleep 1
+stack=\$(grep "ready: images 40;" "$work/log" | tail -n 1 | cut -d' ' -f2)
+set -- \$(grep "^stack \$stack picture: " "$work/log" | tail -n 1 | cut -d' ' -f4-)
+at="\$(( \$1 + \$3 / 2 )) \$(( \$2 + \$4 / 2 ))"
+work="$work"
+source "$source_dir/engine/tests/mpr_reader_vistrel_steps.sh"
+INNER
+rc=0
+screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?
+if [ "$rc" = 0 ]; then grep -i "pixtrane\|sanitizer" "$work/err" >&2 || true; else tail -n 80 "$work/err" >&2; fi
+echo "exit code $rc"; tail -n 8 "$work/log"
+[ "$rc" = 0 ]
+
+# The key image and the printed picture: secondary captures of the plane, not of a slice.
+printed=$(find "$work/composer_copy" -type f ! -name '*.xml' ! -name '*.JOB' -path '*/00000000/*' | head -n 1)
+/usr/bin/python3 - "$work/key_image.dcm" "$printed" "$work/CT/CT0001" <<'PY'
+import sys
+import numpy as np
+import pydicom
+first = pydicom.dcmread(sys.argv[3])
+for path in sys.argv[1:3]:
+    ds = pydicom.dcmread(path)
+    kind = list(ds.ImageType)
+    assert kind[-1] == "MPR", (path, kind)
+    refs = len(ds.get("SourceImageSequence", []))
+    print(path.split("/")[-1], kind, ds.Rows, ds.Columns, "spacing", list(ds.get("PixelSpacing", [])),
+          "orientation", list(ds.get("PatientOrientation", [])), "sources", refs)
+PY
+for f in "$work/key_image.dcm" "$printed"; do
+  report=$(dciodvfy "$f" 2>&1 || true)
+  if echo "$report" | grep -q "^Error"; then echo "$report"; echo "dciodvfy refuses $f"; exit 1; fi
+  echo "dciodvfy: $(basename "$f") without errors"
+done
+echo "screenshots: $shots/mpr_reader_*.png"

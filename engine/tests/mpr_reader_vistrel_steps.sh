@@ -1,0 +1,137 @@
+# The reader's steps of mpr_reader_vistrel.sh, sourced inside its Xvfb session once the CT's
+# stack is ready ($at: the middle of its picture; $pid: the program; helpers above).
+alive() {  # the program, one engine, and no question of a died engine
+  kill -0 $pid 2>/dev/null || fail "the program ended"
+  asked "Error" && fail "an engine error came up"
+  [ "$(engines)" -ge 1 ] || fail "no engine runs"
+  return 0
+}
+window_line() { grep "^stack $stack window: " "$work/log" | tail -n 1 | sed 's/; t=.*//'; }
+composer_jobs() { find "$work/ComposerJobs" -name '*.JOB' 2>/dev/null | wc -l; }
+choose() { choose_menu_item "$work/log" stack "$@" || fail "the menu lacks $*"; }
+
+# 4. The bone window (F6 walks the stack's presets), then "3D": the plane keeps it.
+xdotool mousemove $at click 1
+for i in $(seq 1 12); do
+  window_line | grep -q "centre 400 width 1800" && break
+  xdotool key F6
+  sleep 0.5
+done
+window_line | grep -q "centre 400 width 1800" || fail "F6 did not reach the bone window: $(window_line)"
+shot stack_bone
+click_button 3D "$work/log" || fail "the program reported no 3D button"
+wait_dump "^TR: .*\[CORONAL\]" 30 || fail "no reconstruction drawn"
+wait_dump "^BR: W: 1800 C: 400" 10 || fail "the plane lost the bone window: $(grep '^BR: W' "$work/overlay.txt")"
+sleep 1
+window_line | grep -q "centre 400 width 1800" || fail "the frame reports another window: $(window_line)"
+shot bone_kept
+
+# 1 and 2. Key image, then Print Screen, on the plane; the engine lives on and no question comes
+# unasked; the key image is the reconstruction.
+add_key_image() {  # the count of transient key images after it
+  open_menu
+  [ "$1" = 1 ] && shot menu
+  choose "Key images" "Add key image"
+  question=$(find_window "Confirmation" 20)
+  [ -n "$question" ] || fail "no question before key image $1"
+  sleep 0.5
+  xdotool key Return
+  for i in $(seq 1 100); do [ "$(transient)" -ge $1 ] && break; sleep 0.2; done
+  [ "$(transient)" = $1 ] || fail "not $1 transient key images after Add key image"
+  sleep 2
+  alive
+  asked "Confirmation" && fail "a question came unasked after key image $1"
+  return 0
+}
+print_screen() {
+  local jobs=$(composer_jobs)
+  open_menu
+  choose "DICOM Print" "Print Screen"
+  for i in $(seq 1 600); do [ "$(composer_jobs)" -gt "$jobs" ] && break; sleep 0.2; done
+  [ "$(composer_jobs)" -gt "$jobs" ] || fail "no composer job after Print Screen"
+  sleep 2
+  alive
+  asked "Confirmation" && fail "a question came unasked after Print Screen"
+  return 0
+}
+add_key_image 1
+cp "$work"/keytemp/*/*.ornkitmp "$work/key_image.dcm"
+shot key_image
+print_screen
+composer=$(find_window "Quill Composer" 120)
+[ -n "$composer" ] || fail "the composer did not come up after Print Screen"
+sleep 1
+shot print_screen
+cp -r "$work/ComposerJobs" "$work/composer_copy"
+xdotool windowmove "$composer" 0 990  # out of the way of the picture
+sleep 1
+# The other order: Print Screen, then the key image.
+print_screen
+add_key_image 2
+shot other_order
+
+# 3. The axial plane; ten notches down move it 25 mm towards the feet, as they move the stack;
+# Page Down ten notches at once.
+xdotool mousemove $at
+python_title() {
+  /usr/bin/python3 - "$work/overlay.txt" "$1" <<'PY'
+import sys
+dump, title = sys.argv[1], sys.argv[2]
+row = next(l[4:].rstrip("\n") for l in open(dump) if l.startswith("TR: "))
+for l in open(dump):
+    if l.startswith("at TR ") and l.rstrip("\n").endswith(": " + row):
+        x, y, w, h = (int(v.rstrip(":")) for v in l.split()[2:6])
+        at = row.index(title)
+        print(x + round(w * (at + len(title) / 2) / len(row)), y + h // 2)
+        break
+PY
+}
+set -- $(grep "^stack $stack picture: " "$work/log" | tail -n 1 | cut -d' ' -f4-)
+origin_x=$1 origin_y=$2
+set -- $(python_title AXIAL)
+[ $# = 2 ] || fail "no AXIAL title in the overlay"
+xdotool mousemove $((origin_x + $1)) $((origin_y + $2)) click 1
+wait_dump "^TR: .*\[AXIAL\]" 10 || fail "the axial plane is not shown"
+sleep 1
+start=$(loc)
+shot axial_start
+xdotool mousemove $at
+for i in $(seq 1 10); do xdotool click 5; sleep 0.3; done
+expected=$(echo "$start - 25" | bc -l)
+for i in $(seq 1 50); do
+  [ "$(echo "($(loc) - $expected)^2 < 0.0001" | bc -l)" = 1 ] && break
+  sleep 0.2
+done
+[ "$(echo "($(loc) - $expected)^2 < 0.0001" | bc -l)" = 1 ] || fail "ten notches down: Loc $(loc), not $expected (from $start)"
+sleep 1
+shot ten_notches
+echo "axial plane: Loc $start mm, after ten notches down $(loc) mm"
+xdotool key Prior  # Page Up: ten notches back at once
+for i in $(seq 1 50); do
+  [ "$(echo "($(loc) - $start)^2 < 0.0001" | bc -l)" = 1 ] && break
+  sleep 0.2
+done
+[ "$(echo "($(loc) - $start)^2 < 0.0001" | bc -l)" = 1 ] || fail "Page Up: Loc $(loc), not $start"
+echo "Page Up: $(loc) mm"
+
+# 5. The coronal plane; the distance tool from the context menu's tools; a drag measures.
+set -- $(python_title CORONAL)
+[ $# = 2 ] || fail "no CORONAL title in the overlay"
+xdotool mousemove $((origin_x + $1)) $((origin_y + $2)) click 1
+wait_dump "^TR: .*\[CORONAL\]" 10 || fail "the coronal plane is not shown"
+sleep 1
+zoom_before=$(grep "^BR: Zoom: " "$work/overlay.txt")
+open_menu
+choose "Tools" "Measurement"
+sleep 1
+set -- $at
+xdotool mousemove $(($1 - 80)) $(($2 - 20))
+sleep 0.3
+drag_by $(($1 - 80)) $(($2 - 20)) 20 5
+wait_dump "^distance: " 10 || fail "no distance drawn on the plane"
+sleep 1
+shot distance
+[ "$(grep "^BR: Zoom: " "$work/overlay.txt")" = "$zoom_before" ] || fail "the distance tool zoomed: $(grep "^BR: Zoom: " "$work/overlay.txt")"
+echo "distance on the coronal plane: $(grep '^distance: ' "$work/overlay.txt")"
+alive
+echo "reader steps passed"
