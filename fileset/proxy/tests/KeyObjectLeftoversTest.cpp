@@ -11,6 +11,7 @@
 #include "fileset/proxy/KeyObjectFolder.h"
 #include "fileset/proxy/tests/ProxyTestFolder.h"
 #include "fileset/set/TanDicomFileSet.h"
+#include "fileset/testing/KeyObjectDocument.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/OwnFolders.h"
 #include "platform/process/Process.h"
@@ -112,26 +113,11 @@ TEST_F(KeyObjectLeftovers, FilesNoWriterRecordedStay) {
 // not the program's own, so nothing in it is touched; and even where the caller took it (a
 // host's file set), a copy record naming a referenced file never removes it.
 TEST_F(KeyObjectLeftovers, AKeyObjectDocumentOfAnotherWriterStays) {
-  if (std::system("command -v dcmmkdir >/dev/null 2>&1 && command -v dump2dcm >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "no dcmtk";
+  if (!ORN_dicom::testing::HaveDcmtk()) GTEST_SKIP() << "no dcmtk";
   const fs::path foreign = root_ / "foreign";
   fs::create_directories(foreign / "KEYOBJ");
-  WriteAll(foreign / "ko.dump",
-           "(0002,0001) OB 00\\01\n(0002,0002) UI =KeyObjectSelectionDocumentStorage\n"
-           "(0002,0003) UI [1.2.3.4.5.6.7.1]\n(0002,0010) UI =LittleEndianExplicit\n"
-           "(0008,0016) UI =KeyObjectSelectionDocumentStorage\n(0008,0018) UI [1.2.3.4.5.6.7.1]\n"
-           "(0008,0020) DA [20240101]\n(0008,0023) DA [20240101]\n(0008,0030) TM [120000]\n"
-           "(0008,0033) TM [120000]\n(0008,0050) SH [A1]\n(0008,0060) CS [KO]\n(0010,0010) PN [Key^Kay]\n"
-           "(0010,0020) LO [KOPID]\n(0020,000d) UI [1.2.3.4.5.6.7.2]\n(0020,000e) UI [1.2.3.4.5.6.7.3]\n"
-           "(0020,0010) SH [S1]\n(0020,0011) IS [1]\n(0020,0013) IS [1]\n(0040,a040) CS [CONTAINER]\n"
-           "(0040,a043) SQ (Sequence with explicit length #=1)\n"
-           "  (fffe,e000) na (Item with explicit length #=3)\n    (0008,0100) SH [113000]\n"
-           "    (0008,0102) SH [DCM]\n    (0008,0104) LO [Of Interest]\n"
-           "  (fffe,e00d) na (ItemDelimitationItem for re-encoding)\n"
-           "(fffe,e0dd) na (SequenceDelimitationItem for re-encod.)\n(0040,a050) CS [SEPARATE]\n");
-  const std::string command = "cd '" + foreign.string() +
-                              "' && dump2dcm +E ko.dump KEYOBJ/KO000001 >/dev/null 2>&1 && rm ko.dump && "
-                              "dcmmkdir -q --invent +r KEYOBJ >/dev/null 2>&1";
+  ASSERT_TRUE(ORN_dicom::testing::WriteKeyObjectDocument((foreign / "KEYOBJ" / "KO000001").string()));
+  const std::string command = "cd '" + foreign.string() + "' && dcmmkdir -q --invent +r KEYOBJ >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   ASSERT_EQ(Listed(foreign), std::set<std::string>{"KEYOBJ\\KO000001"});
   const EndedWriter writer = MakeEndedWriter();
