@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/core/LastError.h"
+#include "platform/files/OwnFolders.h"
 
 namespace platform::named {
 
@@ -79,12 +80,6 @@ void SweepStaleObjects() {
   ::closedir(dir);
 }
 
-// A real folder of this user, closed to others.
-bool IsOwnFolder(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-         (st.st_mode & 077) == 0;
-}
 
 }  // namespace
 
@@ -93,14 +88,14 @@ const std::string& Folder() {
   // which may be after a static string here would have been destroyed.
   static const std::string& folder = *new std::string([] {
     // A folder chosen by a process of this user before (its children share its objects).
-    if (const char* chosen = std::getenv(kFolderVariable); chosen && chosen[0] == '/' && IsOwnFolder(chosen))
+    if (const char* chosen = std::getenv(kFolderVariable); chosen && chosen[0] == '/' && platform::IsOwnFolder(chosen))
       return std::string(chosen);
     std::string base = "/dev/shm";
     struct stat st {};
     if (::stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) base = "/tmp";
     std::string f = base + "/vistrel-" + std::to_string(::getuid());
     ::mkdir(f.c_str(), 0700);
-    if (!IsOwnFolder(f)) {
+    if (!platform::IsOwnFolder(f)) {
       // Someone else's, open to others or a link: the objects go to a folder of this process's
       // own making, which the processes it starts find through the environment.
       std::fprintf(stderr, "%s is not this user's own folder; named objects go elsewhere\n", f.c_str());
