@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdio>
 #include <functional>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -236,9 +235,10 @@ int SettleRecordedCopies(const std::string& top) {
   const std::string keys = WithSeparator(top) + kFolder;
   if (!platform::IsFolderNoLink(keys)) return 0;
   int settled = 0;
+  std::set<std::string> referenced = ReferencedFileIds(fileSet);
   for (const TCopyRecord& copy : records) {
     const std::string path = keys + "/" + copy.Name;
-    if (ReferencedFileIds(fileSet).count(CopyId(copy.Name)) || !platform::IsPlainFileNoLink(path) ||
+    if (referenced.count(CopyId(copy.Name)) || !platform::IsPlainFileNoLink(path) ||
         InstanceUidOf(path) != copy.Uid) {
       ForgetCopy(copy.Record);
       continue;
@@ -256,9 +256,11 @@ int SettleRecordedCopies(const std::string& top) {
     if (fileSet.AddFile(path) && fileSet.SaveDicomDir(false)) {
       ++settled;
       ForgetCopy(copy.Record);
+      referenced.insert(CopyId(copy.Name));
     } else {
       fileSet.Close();
       if (!fileSet.OpenDicomDir(WithSeparator(top) + "DICOMDIR") || !fileSet.FValid) break;
+      referenced = ReferencedFileIds(fileSet);
     }
   }
   return settled;
