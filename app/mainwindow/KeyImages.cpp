@@ -35,11 +35,6 @@ constexpr const wchar_t* kKeyImageNotMade = L"No key image was made: key images 
 
 bool KeyImageSettingsValid() { return orn_ini::TanKeyImagesIni().IsValid(); }
 
-bool AnotherRunOrSaverRuns() {
-  const std::string program = platform::ProcessExecutableName(platform::CurrentProcessId());
-  return orn_key_images::TanKeyImageCleanerImplementation::AnyProcessRunsTwice({program, kSaverFileName});
-}
-
 std::string WithoutTrailingSeparator(std::string path) {
   if (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
   return path;
@@ -272,11 +267,27 @@ void TFormApplication::CleanMprTempFiles() {
   if (settings.IsValid()) CleanStaleTempFolders(settings.GetTempDir(), false);
 }
 
+bool TFormApplication::OthersPresentOn(const std::string& subject) {
+  std::string resolved;
+  if (!platform::ResolvedPath(subject, &resolved)) resolved = subject;
+  std::unique_ptr<platform::PresenceLock>& presence = FPresence[resolved];
+  if (!presence) {
+    const std::string folder = platform::UserStateSubfolder("runs");
+    presence = std::make_unique<platform::PresenceLock>(folder.empty() ? std::string()
+                                                                       : folder + "/" + platform::TextKey(resolved) + ".lock");
+  }
+  // Not held (no state folder): as if another run were there, so nothing is cleaned.
+  return presence->OthersPresent();
+}
+
 void TFormApplication::CleanStaleTempFolders(std::string root, bool askToSave) {
-  // Another run of the program or a saver may still be working in the folders.
-  if (TempFoldersInUse ? TempFoldersInUse() : AnotherRunOrSaverRuns()) return;
-  orn_key_images::TanKeyImageCleanerImplementation cleaner;
   root = WithoutTrailingSeparator(root);
+  // Another run of this user on the same root may still be working in its folders; each
+  // folder's own process is judged again below, so a run of another user or root never holds
+  // this up.
+  const bool othersPresent = OthersPresentOn(root);
+  if (TempFoldersInUse ? TempFoldersInUse() : othersPresent) return;
+  orn_key_images::TanKeyImageCleanerImplementation cleaner;
   bool removeOnly = true;
   if (askToSave)
     removeOnly = cleaner.HasStaleTransientFiles(root, nullptr) &&
@@ -290,14 +301,18 @@ void TFormApplication::CleanStaleTempFolders(std::string root, bool askToSave) {
     ShowMessageBox(Texts.msgErrorStartingCleanup, Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
 }
 
-void TFormApplication::CleanStandaloneTempFolders(const std::string& dicomDir) {
+bool TFormApplication::CleanStandaloneTempFolders(const std::string& dicomDir) {
   const orn_ini::TanKeyImagesIni keyImages(ProgramIniPath);
   const orn_ini::TanSecondaryMPRSeriesIni reconstructions(ProgramIniPath);
   std::vector<std::string> roots;
   if (keyImages.IsValid()) roots.push_back(WithoutTrailingSeparator(keyImages.GetTempDir()));
   if (reconstructions.IsValid()) roots.push_back(WithoutTrailingSeparator(reconstructions.GetTempDir()));
-  if (TempFoldersInUse ? TempFoldersInUse() : AnotherRunOrSaverRuns()) return;
-  orn_key_images::RecoverEndedStandaloneRuns(ORN_dicom::GetFileSetProxy(), dicomDir, roots);
+  // Another run of this user on this file set may be saving into it; runs of other users or on
+  // other file sets do not count (what ended runs left is judged by each writer's own process).
+  const std::string folder = dicomDir.substr(0, dicomDir.find_last_of('/') + 1);
+  const bool othersPresent = OthersPresentOn(folder.empty() ? std::string(".") : folder);
+  if (TempFoldersInUse ? TempFoldersInUse() : othersPresent) return false;
+  return orn_key_images::RecoverEndedStandaloneRuns(ORN_dicom::GetFileSetProxy(), dicomDir, roots, &FFileSet);
 }
 
 void TFormApplication::CleanStandaloneKeyImages() {

@@ -74,13 +74,10 @@ void TFormApplication::OpenStandaloneFileSet() {
   bar->Show();
   Application->ProcessMessages();
 
-  if (ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::CreateLocalFileSetProxy(path.c_str())) {
-    // No saver cleans up after ended stand-alone runs: what they left is saved or removed
-    // before the file set is read.
-    CleanStandaloneTempFolders(path);
-    // The read begun at start is taken when it is of this very file, unchanged (the clean-up
-    // above may have saved key images into it); else, or when it failed, the file is read
-    // here as before, with the same failure text.
+  ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::CreateLocalFileSetProxy(path.c_str());
+  if (proxy) {
+    // The read begun at start is taken when it is of this very file, unchanged; else, or when
+    // it failed, the file is read here as before, with the same failure text.
     std::unique_ptr<ORN_dicom::TanDicomFileSet> read;
     if (FDicomDirPreRead && FDicomDirPreRead->Path() == path &&
         FDicomDirPreRead->Wait([] { Application->ProcessMessages(); }, kPreReadWait))
@@ -89,6 +86,14 @@ void TFormApplication::OpenStandaloneFileSet() {
       FFileSet.SwapContents(*read);
     else
       proxy->CallLoadFileSet(&FFileSet, false);
+  }
+
+  // No saver cleans up after ended stand-alone runs: what they left is saved or removed once
+  // the file set is read and accepted, never before; when that wrote the DICOMDIR, it is read
+  // again.
+  if (proxy && FFileSet.FValid && FFileSet.IsOwnDicomDir() && CleanStandaloneTempFolders(path)) {
+    FFileSet.Close();
+    proxy->CallLoadFileSet(&FFileSet, false);
   }
 
   bar->Hide();

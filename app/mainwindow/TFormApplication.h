@@ -34,6 +34,7 @@
 #include "fileset/set/TanDicomDirPreRead.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "hp/references/TsgDFSWrapper.h"
+#include "platform/files/OwnFolders.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -419,15 +420,20 @@ class TFormApplication : public TForm {
   // saver may still use them; with askToSave the user chooses whether transient files are
   // stored first, otherwise they are removed.
   void CleanStaleTempFolders(std::string root, bool askToSave);
-  // Stand-alone start: the stale folders of ended runs below the key-image and the
-  // reconstruction roots of the program ini lose, in-process, what those runs left (their
-  // transient key images were given up when they ended without the close question); files
-  // marked for saving stay, and with them their folder. Nothing is done while another run of
-  // the program or a saver may still use the folders.
-  void CleanStandaloneTempFolders(const std::string& dicomDir);
-  // Whether another run of the program or a saver runs, which may still work in the temporary
-  // folders (tests replace it).
+  // Stand-alone start, once the file set is read and accepted: what ended runs left in it is
+  // settled, and the stale folders of ended runs below the key-image and the reconstruction
+  // roots of the program ini lose, in-process, what those runs left (their transient key images
+  // were given up when they ended without the close question); files marked for saving stay,
+  // and with them their folder. Nothing is done while another run of this user works on the
+  // same file set. True when the DICOMDIR was written meanwhile (it is read again).
+  bool CleanStandaloneTempFolders(const std::string& dicomDir);
+  // Whether another run of this user works on the same file set or temporary root, judged by
+  // the presence locks each run holds (tests replace it).
   std::function<bool()> TempFoldersInUse;
+  // This run's presence on what it works on (its file set, its temporary roots), held for the
+  // whole run; keyed by the resolved path, in the user's state folder.
+  bool OthersPresentOn(const std::string& subject);
+  std::map<std::string, std::unique_ptr<platform::PresenceLock>> FPresence;
   // Whether the [KEY IMAGES] settings allow key images (tests replace it).
   std::function<bool()> KeyImagesAllowed;
 

@@ -9,6 +9,7 @@
 #include "platform/files/FileOperations.h"
 #include "platform/files/FindFiles.h"
 #include "platform/files/FolderEntries.h"
+#include "platform/files/OwnFolders.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessSnapshot.h"
 
@@ -52,9 +53,11 @@ std::vector<std::string> TanKeyImageCleanerImplementation::FindStaleFolders(cons
        EntriesWithWord(WithoutTrailingSeparator(root), std::string(24, '?'), platform::attr::Directory)) {
     uint32_t id = 0;
     uint64_t created = 0;
-    // A name that is not a process folder's belongs to someone else.
+    // A name that is not a process folder's belongs to someone else, and so does a folder of
+    // that name the program did not record as made by it (the root may hold the user's folders).
     if (!ORN_key_images::ParseProcessFolderName(name, id, created)) continue;
-    if (!ORN_key_images::IsLiveProcessFolder(name)) stale.push_back(name);
+    if (ORN_key_images::IsLiveProcessFolder(name)) continue;
+    if (ORN_key_images::IsRecordedProcessFolder(WithoutTrailingSeparator(root) + "/" + name)) stale.push_back(name);
   }
   return stale;
 }
@@ -108,7 +111,8 @@ bool StartKeyObjectCleaner(const std::string& saverPath, const std::string& root
 
 int RemoveFinishedKeyImages(const std::string& folder, bool removeTransient) {
   const std::string base = WithoutTrailingSeparator(folder);
-  if (base.empty()) return 0;
+  // A link in place of the folder leads elsewhere: never entered.
+  if (base.empty() || !platform::IsFolderNoLink(base)) return 0;
   int deleted = 0;
   std::vector<std::string> names = EntriesWithWord(base, std::string("*") + ORN_key_images::kKeyImageExtension,
                                                    platform::attr::Offline);
@@ -122,8 +126,9 @@ int RemoveFinishedKeyImages(const std::string& folder, bool removeTransient) {
     platform::SetFileAttributes(path, platform::attr::Normal);
     if (platform::DeleteFile(path)) ++deleted;
   }
-  // Only an empty folder goes: anything left is someone's work.
-  platform::RemoveDirectory(base);
+  // Only an empty folder goes: anything left is someone's work. A process folder gone loses its
+  // record.
+  if (platform::RemoveDirectory(base)) ORN_key_images::ForgetProcessFolder(base);
   return deleted;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/core/Clock.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileOperations.h"
+#include "platform/files/OwnFolders.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessSnapshot.h"
 #include "platform/vcl/SysUtils.h"
@@ -85,15 +86,57 @@ bool IsLiveProcessFolder(const std::string& name) {
   return platform::ProcessCreationTime(id, created) && created == named;
 }
 
+namespace {
+
+// The records of process folders: one per folder in the state folder's "runfolders", named by the
+// key of the folder's resolved path and holding that path.
+std::string ProcessFolderRecords() { return platform::UserStateSubfolder("runfolders"); }
+
+std::string Resolved(const std::string& path) {
+  std::string resolved;
+  return platform::ResolvedPath(path, &resolved) ? resolved : std::string();
+}
+
+// The folder's record key from its parent resolved and its own name (the folder itself is never
+// resolved: a link in its place would lead elsewhere).
+std::string RecordedPathOf(const std::string& folder) {
+  const size_t slash = folder.find_last_of('/');
+  if (slash == std::string::npos || slash + 1 == folder.size()) return {};
+  const std::string parent = Resolved(slash == 0 ? "/" : folder.substr(0, slash));
+  return parent.empty() ? std::string() : (parent == "/" ? "" : parent) + "/" + folder.substr(slash + 1);
+}
+
+}  // namespace
+
 std::string MakeProcessFolder(const std::string& root) {
-  if (root.empty()) return {};
   const std::string name = OwnProcessFolderName();
-  if (name.empty()) return {};
+  return name.empty() ? std::string() : MakeProcessFolder(root, name);
+}
+
+std::string MakeProcessFolder(const std::string& root, const std::string& name) {
+  if (root.empty() || name.empty()) return {};
   const std::string folder = root + "/" + name;
-  const uint32_t attributes = platform::GetFileAttributes(folder);
-  if (attributes != platform::kInvalidFileAttributes)
-    return (attributes & platform::attr::Directory) ? folder : std::string();
-  return platform::CreateDirectory(folder) ? folder : std::string();
+  const std::string recorded = RecordedPathOf(folder);
+  const std::string records = ProcessFolderRecords();
+  const bool recordedNow = !recorded.empty() && !records.empty() &&
+                           !platform::IsFolderNoLink(folder) &&
+                           platform::WriteRecord(records, platform::TextKey(recorded), recorded);
+  if (platform::MakeOwnFolder(folder)) return folder;
+  if (recordedNow) platform::RemoveRecord(records, platform::TextKey(recorded));
+  return {};
+}
+
+bool IsRecordedProcessFolder(const std::string& folder) {
+  if (!platform::IsOwnFolder(folder)) return false;
+  const std::string recorded = RecordedPathOf(folder);
+  std::string text;
+  return !recorded.empty() && platform::ReadRecord(ProcessFolderRecords(), platform::TextKey(recorded), text) &&
+         text == recorded + "\n";
+}
+
+void ForgetProcessFolder(const std::string& folder) {
+  const std::string recorded = RecordedPathOf(folder);
+  if (!recorded.empty()) platform::RemoveRecord(ProcessFolderRecords(), platform::TextKey(recorded));
 }
 
 std::string GetKeyImageTempFolder() {
@@ -119,7 +162,7 @@ std::string MakeKeyImageFileName(const std::string& folder) {
   const int millis = int(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
   std::tm local{};
   if (const std::tm* t = std::localtime(&seconds)) local = *t;
-  char text[32];
+  char text[64];
   std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%03d", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis);
   platform::Sleep(1);

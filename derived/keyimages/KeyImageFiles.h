@@ -22,9 +22,19 @@ std::string OwnProcessFolderName();
 // The process that named the folder runs now (same id, same creation time).
 bool IsLiveProcessFolder(const std::string& name);
 
-// root + "/" + this process's folder name, made with one CreateDirectory when missing; empty
-// when the root is empty, the name cannot be made or the folder cannot be created.
+// root + "/" + this process's folder name, made when missing: recorded first in the user's state
+// folder (the proof, for the clean-ups of later runs, that the program made it: the root may be
+// shared with the user's own folders), then created closed to others (0700). Empty when the root
+// is empty, the name cannot be made, or the folder cannot be created or is not the user's own
+// (a link, say). A folder that could not be recorded is used but never cleaned later.
 std::string MakeProcessFolder(const std::string& root);
+// The same with a folder name of the caller's (tests name the folder of an ended process).
+std::string MakeProcessFolder(const std::string& root, const std::string& name);
+// Whether the folder is one that MakeProcessFolder made and recorded, and still the user's own:
+// a real folder (never a link), closed to others.
+bool IsRecordedProcessFolder(const std::string& folder);
+// Drops the record of a process folder that is gone.
+void ForgetProcessFolder(const std::string& folder);
 // The folder of this process below the [KEY IMAGES] root of the program's ini; the root is read
 // once and kept, and read again while it is still unusable. Empty when key images are off.
 std::string GetKeyImageTempFolder();

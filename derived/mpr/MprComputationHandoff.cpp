@@ -100,10 +100,11 @@ const std::string& MprProcessFolder(const std::string& tempDir) {
   if (name.empty()) return folder;
   std::string base = tempDir;
   while (base.size() > 1 && (base.back() == '/' || base.back() == '\\')) base.pop_back();
-  const std::string path = base + "/" + name;
+  // Made closed to others and recorded, as the key-image folders are, so that a later run's
+  // clean-up can tell it from the user's folders in a shared root.
   std::error_code ec;
-  fs::create_directories(path, ec);
-  if (fs::is_directory(path, ec)) folder = path;
+  fs::create_directories(base, ec);
+  folder = ORN_key_images::MakeProcessFolder(base, name);
   return folder;
 }
 

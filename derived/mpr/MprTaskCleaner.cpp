@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "derived/keyimages/KeyImageCleaner.h"
+#include "derived/keyimages/KeyImageFiles.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/FolderEntries.h"
+#include "platform/files/OwnFolders.h"
 
 namespace vistrel {
 
@@ -57,6 +59,8 @@ int DeleteFiles(const std::string& folder, bool (*ours)(const Entry&)) {
 
 int RemoveEndedMprTasks(const std::string& processFolder) {
   int deleted = 0;
+  // A link in place of the folder leads elsewhere: never entered.
+  if (!platform::IsFolderNoLink(processFolder)) return 0;
   for (const Entry& task : EntriesOf(processFolder)) {
     if (!IsFolder(task) || !IsNumber(task.name)) continue;
     const std::string folder = processFolder + "/" + task.name;
@@ -73,6 +77,8 @@ int RemoveEndedMprTasks(const std::string& processFolder) {
 }
 
 int RemoveWhatAnEndedRunLeft(const std::string& processFolder) {
+  // Only a folder the program recorded as a run's own: the root may hold the user's folders.
+  if (!ORN_key_images::IsRecordedProcessFolder(processFolder)) return 0;
   const int tasks = RemoveEndedMprTasks(processFolder);
   return tasks + orn_key_images::RemoveFinishedKeyImages(processFolder, true);
 }

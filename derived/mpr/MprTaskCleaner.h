@@ -23,7 +23,8 @@ int RemoveEndedMprTasks(const std::string& processFolder);
 
 // The remove-only cleaning of an ended process's folder below the key-image or the MPR root:
 // its MPR tasks as above, then its key-image files that are done with (stored, discarded or
-// transient), and the folder when empty. Returns the number of files deleted.
+// transient), and the folder when empty. Nothing happens to a folder the program did not record
+// as a run's own (MakeProcessFolder) or that is a link. Returns the number of files deleted.
 int RemoveWhatAnEndedRunLeft(const std::string& processFolder);
 
 }  // namespace vistrel

@@ -1,9 +1,10 @@
 #include "fileset/proxy/KeyObjectFolder.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <functional>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
+#include "fileset/dicomdir/TanDicomDirObject.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/file/TanTemporaryTarget.h"
 #include "fileset/set/TanDicomFileSet.h"
@@ -21,7 +23,9 @@
 #include "platform/files/FileOperations.h"
 #include "platform/core/LastError.h"
 #include "platform/files/FindFiles.h"
+#include "platform/files/OwnFolders.h"
 #include "platform/process/Process.h"
+#include "platform/process/ProcessSnapshot.h"
 
 namespace ORN_dicom_impl::key_objects {
 
@@ -42,14 +46,6 @@ bool IsDigits(const std::string& text) {
 // "KO" and six digits: the name of a copy.
 bool IsCopyName(const std::string& name) { return name.size() == 8 && name.compare(0, 2, "KO") == 0 && IsDigits(name.substr(2)); }
 
-// The temporaries of older namings, which carry no process id.
-bool IsOlderTemporary(const std::string& name) {
-  if (name.compare(0, 14, ".vistrel-copy-") == 0) return true;
-  if (name.size() <= 8 || !IsCopyName(name.substr(0, 8))) return false;
-  const std::string rest = name.substr(8);
-  return rest == ".copying" || (rest.compare(0, 4, ".tmp") == 0 && IsDigits(rest.substr(4)));
-}
-
 std::vector<std::string> PlainFilesOf(const std::string& folder) {
   std::vector<std::string> names;
   platform::FindData data;
@@ -63,21 +59,90 @@ std::vector<std::string> PlainFilesOf(const std::string& folder) {
   return names;
 }
 
-// The Referenced File IDs of the file set's images, as written ("KEYOBJ\KO000001").
-std::set<std::string> ListedFileIds(ORN_dicom::TanDicomFileSet& fileSet) {
-  std::set<std::string> ids;
-  if (!fileSet.GetDicomDir()) return ids;
-  for (ORN_dicom::TanPatientIE* patient : fileSet.GetDicomDir()->Patients())
-    for (ORN_dicom::TanStudyIE* study : patient->FStudies)
-      for (ORN_dicom::TanSeriesIE* series : study->FSeries)
-        for (int32_t i = 0; i < series->FImages.Count(); ++i)
-          ids.insert(Trimmed(series->FImages.At(i)->GetReferencedFileID()));
-  return ids;
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
 }
+
+// Every record of the file set's DICOMDIR, of every type, root sets first, each with its subtree.
+void ForEachRecord(ORN_dicom::TanDicomFileSet& fileSet, const std::function<void(ORN_dicom::TanDirectoryRecord&)>& visit) {
+  ORN_dicom::TanDicomDirObject* dicomDir = fileSet.GetDicomDir();
+  if (!dicomDir) return;
+  std::function<void(ORN_dicom::TanDirectoryRecord&)> walk = [&](ORN_dicom::TanDirectoryRecord& record) {
+    visit(record);
+    record.ForEachChild(walk);
+  };
+  ORN_dicom::TanDirectoryInformation& info = dicomDir->DirectoryInfo();
+  for (ORN_dicom::TanPatientIE* record : info.Patients()) walk(*record);
+  for (ORN_dicom::TanHangingProtocolIE* record : info.HangingProtocols()) walk(*record);
+  for (ORN_dicom::TanTopicIE* record : info.Topics()) walk(*record);
+  for (ORN_dicom::TanPrivateIE* record : info.Privates()) walk(*record);
+}
+
+std::string CopyId(const std::string& name) { return Upper(std::string(kFolder) + "\\" + name); }
 
 std::string KeyFolderOf(ORN_dicom::TanDicomFileSet& fileSet) {
   const std::string& top = fileSet.GetFolderWithSeparator();
   return top.empty() ? std::string() : top + kFolder;
+}
+
+// The file set's folder with every link resolved, without a trailing separator: the key of its
+// lock and of its copy records. Empty when it does not resolve.
+std::string ResolvedTop(ORN_dicom::TanDicomFileSet& fileSet) {
+  std::string top = fileSet.GetFolder(), resolved;
+  if (top.empty()) top = fileSet.GetFolderWithSeparator();
+  if (top.empty() || !platform::ResolvedPath(top, &resolved)) return std::string();
+  while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+  return resolved;
+}
+
+// ---- copy records: "<file set key>-<copy name>-<pid>-<n>" in the state folder's "keycopies",
+// holding the file set's folder, the copy's name, its SOP Instance UID, the writer's process id
+// and creation time. Written before the copy is made, dropped once the DICOMDIR lists it.
+
+struct TCopyRecord {
+  std::string Record, Top, Name, Uid;
+  uint32_t Pid = 0;
+  uint64_t Created = 0;
+};
+
+std::string CopyRecordFolder() { return platform::UserStateSubfolder("keycopies"); }
+
+std::string RecordCopy(const std::string& top, const std::string& name, const std::string& uid) {
+  static std::atomic<uint32_t> serial{0};
+  const std::string folder = CopyRecordFolder();
+  const uint32_t pid = platform::CurrentProcessId();
+  uint64_t created = 0;
+  if (folder.empty() || top.empty() || uid.empty() || !platform::ProcessCreationTime(pid, created)) return std::string();
+  const std::string record = platform::TextKey(top) + "-" + name + "-" + std::to_string(pid) + "-" + std::to_string(++serial);
+  const std::string text = top + "\n" + name + "\n" + uid + "\n" + std::to_string(pid) + "\n" + std::to_string(created);
+  return platform::WriteRecord(folder, record, text) ? record : std::string();
+}
+
+// The records of the file set's copies whose writer has ended.
+std::vector<TCopyRecord> EndedCopyRecords(const std::string& top) {
+  std::vector<TCopyRecord> records;
+  const std::string folder = CopyRecordFolder();
+  if (folder.empty() || top.empty()) return records;
+  const std::string prefix = platform::TextKey(top) + "-";
+  for (const std::string& record : platform::RecordNames(folder)) {
+    std::string text;
+    if (record.compare(0, prefix.size(), prefix) != 0 || !platform::ReadRecord(folder, record, text)) continue;
+    std::istringstream in(text);
+    TCopyRecord copy;
+    copy.Record = record;
+    std::string pid, created;
+    if (!std::getline(in, copy.Top) || !std::getline(in, copy.Name) || !std::getline(in, copy.Uid) ||
+        !std::getline(in, pid) || !std::getline(in, created) || copy.Top != top || !IsCopyName(copy.Name) ||
+        !IsDigits(pid) || !IsDigits(created) || pid.size() > 10 || created.size() > 20)
+      continue;
+    copy.Pid = static_cast<uint32_t>(std::stoull(pid));
+    copy.Created = std::stoull(created);
+    uint64_t now = 0;
+    if (platform::ProcessCreationTime(copy.Pid, now) && now == copy.Created) continue;  // still writing
+    records.push_back(std::move(copy));
+  }
+  return records;
 }
 
 std::string TextOf(const ORN_dicom::TanDicomFileObject& file, uint32_t tag) {
@@ -131,44 +196,94 @@ std::string InstanceUidOf(const std::string& path) {
 }
 
 bool ListsInstance(ORN_dicom::TanDicomFileSet& fileSet, const std::string& sopInstanceUid) {
-  if (sopInstanceUid.empty() || !fileSet.GetDicomDir()) return false;
-  for (ORN_dicom::TanPatientIE* patient : fileSet.GetDicomDir()->Patients())
-    for (ORN_dicom::TanStudyIE* study : patient->FStudies)
-      for (ORN_dicom::TanSeriesIE* series : study->FSeries)
-        for (int32_t i = 0; i < series->FImages.Count(); ++i)
-          if (Trimmed(series->FImages.At(i)->GetReferencedSOPInstanceUID()) == sopInstanceUid) return true;
-  return false;
+  bool listed = false;
+  if (sopInstanceUid.empty()) return false;
+  ForEachRecord(fileSet, [&](ORN_dicom::TanDirectoryRecord& record) {
+    if (!listed && Trimmed(record.GetReferencedSOPInstanceUID()) == sopInstanceUid) listed = true;
+  });
+  return listed;
+}
+
+std::set<std::string> ReferencedFileIds(ORN_dicom::TanDicomFileSet& fileSet) {
+  std::set<std::string> ids;
+  ForEachRecord(fileSet, [&](ORN_dicom::TanDirectoryRecord& record) {
+    const std::string id = Trimmed(record.GetReferencedFileID());
+    if (!id.empty()) ids.insert(Upper(id));
+  });
+  return ids;
+}
+
+void ForgetCopy(const std::string& record) {
+  if (!record.empty()) platform::RemoveRecord(CopyRecordFolder(), record);
 }
 
 namespace {
 
-// The leftovers of the key-object folder KEYS and of the file set's top folder TOP (with its
-// separator). LISTED gives the Referenced File IDs of the file set's images; it is asked only
-// when the folder holds a copy to judge, and nothing is removed when it cannot answer.
-int RemoveLeftoversIn(const std::string& keys, const std::string& top,
-                      const std::function<std::optional<std::set<std::string>>()>& listedIds) {
-  const std::vector<std::string> names = PlainFilesOf(keys);
-  std::set<std::string> listed;
-  if (std::any_of(names.begin(), names.end(), IsCopyName)) {
-    std::optional<std::set<std::string>> ids = listedIds();
-    if (!ids) return 0;
-    listed = std::move(*ids);
+std::string WithSeparator(const std::string& folder) { return folder.empty() || folder.back() == '/' ? folder : folder + "/"; }
+
+// The recorded copies of ended writers in the file set of folder TOP: under the file set's lock,
+// with its DICOMDIR read again, a copy that a record lists, that is gone, or whose name now holds
+// another instance only loses its record; a copy of an instance the file set lists elsewhere is
+// removed; any other is listed. The number of files removed or listed.
+int SettleRecordedCopies(const std::string& top) {
+  const std::vector<TCopyRecord> records = EndedCopyRecords(top);
+  if (records.empty()) return 0;
+  const platform::FolderLock lock(top, kFileSetLockWaitMs);
+  if (!lock.Held()) return 0;
+  ORN_dicom::TanDicomFileSet fileSet{std::string()};
+  if (!fileSet.OpenDicomDir(WithSeparator(top) + "DICOMDIR") || !fileSet.FValid) return 0;
+  const std::string keys = WithSeparator(top) + kFolder;
+  if (!platform::IsFolderNoLink(keys)) return 0;
+  int settled = 0;
+  std::set<std::string> referenced = ReferencedFileIds(fileSet);
+  for (const TCopyRecord& copy : records) {
+    const std::string path = keys + "/" + copy.Name;
+    if (referenced.count(CopyId(copy.Name)) || !platform::IsPlainFileNoLink(path) ||
+        InstanceUidOf(path) != copy.Uid) {
+      ForgetCopy(copy.Record);
+      continue;
+    }
+    if (ListsInstance(fileSet, copy.Uid)) {
+      // A second copy of a key image the file set lists: made by this program, listed nowhere.
+      platform::SetFileAttributes(path, platform::attr::Normal);
+      if (platform::DeleteFile(path)) {
+        ++settled;
+        ForgetCopy(copy.Record);
+      }
+      continue;
+    }
+    // A whole copy whose DICOMDIR write never came: listed now, as its writer meant to.
+    if (fileSet.AddFile(path) && fileSet.SaveDicomDir(false)) {
+      ++settled;
+      ForgetCopy(copy.Record);
+      referenced.insert(CopyId(copy.Name));
+    } else {
+      fileSet.Close();
+      if (!fileSet.OpenDicomDir(WithSeparator(top) + "DICOMDIR") || !fileSet.FValid) break;
+      referenced = ReferencedFileIds(fileSet);
+    }
   }
+  return settled;
+}
+
+// The leftovers of the key-object folder KEYS and of the file set's top folder TOP (with its
+// separator): the temporaries of ended writers, then the recorded copies.
+int RemoveLeftoversIn(const std::string& keys, const std::string& top, const std::string& resolvedTop) {
   int removed = 0;
+  // A key-object folder that is a link leads out of the file set: never entered.
+  const std::vector<std::string> names = platform::IsFolderNoLink(keys) ? PlainFilesOf(keys) : std::vector<std::string>();
   for (const std::string& name : names) {
-    bool leftover = IsOlderTemporary(name);
+    bool leftover = false;
     if (ORN_std::IsWriterTemporaryName(name)) {
       const uint32_t pid = ORN_std::WriterTemporaryProcess(name);
       leftover = pid != 0 && !platform::ProcessExists(pid);
     }
-    // A complete copy whose DICOMDIR write never came: its key image is still waiting to be
-    // stored (it was not recorded as stored), and is stored again under a new copy.
-    if (IsCopyName(name) && !listed.count(std::string(kFolder) + "\\" + name)) leftover = true;
     if (!leftover) continue;
     const std::string path = keys + "/" + name;
     platform::SetFileAttributes(path, platform::attr::Normal);
     if (platform::DeleteFile(path)) ++removed;
   }
+  removed += SettleRecordedCopies(resolvedTop);
   ORN_std::ForgetCleanedFolders();
   removed += ORN_std::CleanStaleWriterTemporaries(top);
   return removed;
@@ -178,28 +293,56 @@ int RemoveLeftoversIn(const std::string& keys, const std::string& top,
 
 int RemoveLeftovers(ORN_dicom::TanDicomFileSet& fileSet) {
   const std::string keys = KeyFolderOf(fileSet);
-  if (keys.empty()) return 0;
-  return RemoveLeftoversIn(keys, fileSet.GetFolderWithSeparator(),
-                           [&fileSet] { return std::optional<std::set<std::string>>(ListedFileIds(fileSet)); });
+  if (keys.empty() || !fileSet.FValid) return 0;
+  return RemoveLeftoversIn(keys, fileSet.GetFolderWithSeparator(), ResolvedTop(fileSet));
 }
 
 int RemoveLeftoversBeside(const std::string& dicomDir) {
-  std::string full;
-  if (!platform::FullPath(dicomDir, &full)) full = dicomDir;
-  const size_t slash = full.find_last_of('/');
-  if (slash == std::string::npos) return 0;
-  const std::string top = full.substr(0, slash + 1);
-  ORN_dicom::TanDicomFileSet fileSet;
-  return RemoveLeftoversIn(top + kFolder, top, [&]() -> std::optional<std::set<std::string>> {
-    if (!fileSet.OpenDicomDir(dicomDir)) return std::nullopt;
-    return ListedFileIds(fileSet);
-  });
+  ORN_dicom::TanDicomFileSet fileSet{std::string()};
+  // Nothing is touched in a file set whose DICOMDIR does not read or is not the program's own.
+  if (!fileSet.OpenDicomDir(dicomDir) || !fileSet.FValid || !fileSet.IsOwnDicomDir()) return 0;
+  return RemoveLeftovers(fileSet);
 }
 
-std::string CopyIn(ORN_dicom::TanDicomFileSet& fileSet, const std::string& path) {
+bool StoreKeyObject(ORN_dicom::TanDicomFileSet& fileSet, const std::string& path) {
+  const std::string uid = InstanceUidOf(path);
+  const std::string top = ResolvedTop(fileSet);
+  if (uid.empty() || top.empty()) return false;
+  const platform::FolderLock lock(top, kFileSetLockWaitMs);
+  if (!lock.Held()) return false;
+  // Read again under the lock: another run of the file set may have written it since.
+  const std::string dicomDir = fileSet.GetFolderWithSeparator() + "DICOMDIR";
+  fileSet.Close();
+  if (!fileSet.OpenDicomDir(dicomDir) || !fileSet.FValid) return false;
+  if (ListsInstance(fileSet, uid)) return true;
+  std::string record;
+  const std::string added = CopyIn(fileSet, path, &record);
+  if (added.empty()) return false;
+  if (fileSet.AddFile(added) && fileSet.SaveDicomDir(false)) {
+    ForgetCopy(record);
+    return true;
+  }
+  // The copy goes only when the DICOMDIR on the disk does not list it; else it stays, recorded,
+  // for the next start.
+  ORN_dicom::TanDicomFileSet written{std::string()};
+  const std::string name = added.substr(added.find_last_of('/') + 1);
+  if (written.OpenDicomDir(dicomDir) && written.FValid && !ReferencedFileIds(written).count(CopyId(name)) &&
+      platform::DeleteFile(added))
+    ForgetCopy(record);
+  fileSet.Close();
+  fileSet.OpenDicomDir(dicomDir);
+  return false;
+}
+
+std::string CopyIn(ORN_dicom::TanDicomFileSet& fileSet, const std::string& path, std::string* record) {
+  if (record) record->clear();
   const std::string keys = KeyFolderOf(fileSet);
   if (keys.empty()) return std::string();
   platform::CreateDirectory(keys);
+  // A key-object folder that is a link leads out of the file set: nothing is written through it.
+  if (!platform::IsFolderNoLink(keys)) return std::string();
+  const std::string uid = InstanceUidOf(path);
+  const std::string top = ResolvedTop(fileSet);
   std::string bytes;
   {
     platform::FileHandle from = platform::CreateFile(path, platform::access::GenericRead, platform::share::Read,
@@ -219,29 +362,38 @@ std::string CopyIn(ORN_dicom::TanDicomFileSet& fileSet, const std::string& path)
   }
   if (!NumberSeriesInFileSet(fileSet, bytes)) return std::string();
   // An earlier copy is never overwritten, nor a name the DICOMDIR still lists.
-  const std::set<std::string> listed = ListedFileIds(fileSet);
+  const std::set<std::string> listed = ReferencedFileIds(fileSet);
   for (int n = 1; n <= kMaxNumber; ++n) {
     char name[16];
     std::snprintf(name, sizeof name, "KO%06d", n);
     const std::string target = keys + "/" + name;
-    if (platform::GetFileAttributes(target) != platform::kInvalidFileAttributes ||
-        listed.count(std::string(kFolder) + "\\" + name))
+    if (platform::GetFileAttributes(target) != platform::kInvalidFileAttributes || listed.count(CopyId(name)))
       continue;
+    // Recorded before it is made, so that a copy left unlisted by a killed writer is known as
+    // this program's; one that could not be recorded is never removed later.
+    const std::string copyRecord = RecordCopy(top, name, uid);
+    auto drop = [&] {
+      ForgetCopy(copyRecord);
+      return std::string();
+    };
     ORN_dicom::TanTemporaryTarget temporary(target);
     platform::FileHandle to = temporary.Create(platform::access::GenericWrite, 0);
-    if (to == platform::kInvalidFileHandle) return std::string();
+    if (to == platform::kInvalidFileHandle) return drop();
     uint32_t written = 0;
     const bool ok = bytes.empty() ||
                     (platform::WriteFile(to, bytes.data(), static_cast<uint32_t>(bytes.size()), &written, nullptr) &&
                      written == bytes.size());
-    if (!ok) return std::string();
+    if (!ok) return drop();
     // Flushed, then renamed without replacing: a copy made meanwhile under that name stays.
-    if (!platform::FlushFileBuffers(to)) return std::string();
+    if (!platform::FlushFileBuffers(to)) return drop();
     temporary.Close();
     if (!platform::MoveFile(temporary.Name(), target, 0)) {
-      if (platform::GetLastError() == platform::err::AlreadyExists) continue;
+      const bool taken = platform::GetLastError() == platform::err::AlreadyExists;
+      drop();
+      if (taken) continue;
       return std::string();
     }
+    if (record) *record = copyRecord;
     return target;
   }
   return std::string();

@@ -82,19 +82,11 @@ int32_t TanDICOMFileSetProxyImplementation::SaveKeyObject(ORN_dicom::TanDicomFil
   if (IsOfAnotherFileSet(fileSet, path)) return -1;
   // The key image stays ready (the user's confirmed save) until the file set lists it; only
   // then is it taken (offline: done with). A save killed on the way leaves it ready, and the
-  // next start stores it; one killed after the DICOMDIR was written finds it listed.
-  const std::string uid = key_objects::InstanceUidOf(path);
-  if (uid.empty()) return kFailed;
-  if (key_objects::ListsInstance(fileSet, uid)) return key_file::Claim(path, kClaimAttempts) ? kDone : kFailed;
-  // The key image is copied into the file set's own folder under a file ID of the standard's
-  // form (the user's file stays as it is): a file outside the folder would be referenced by an
-  // absolute path, and one inside it is a temporary file that the run's clean-up removes.
-  const std::string added = key_objects::CopyIn(fileSet, path);
-  if (added.empty()) return kFailed;
-  if (!fileSet.AddFile(added) || !fileSet.SaveDicomDir(false)) {
-    platform::DeleteFile(added);
-    return kFailed;
-  }
+  // next start stores it; one killed after the DICOMDIR was written finds it listed. The key
+  // image is copied into the file set's own folder under a file ID of the standard's form (the
+  // user's file stays as it is), under the file set's lock with its DICOMDIR read again, so
+  // that two runs saving into one file set keep each other's records.
+  if (!key_objects::StoreKeyObject(fileSet, path)) return kFailed;
   return key_file::Claim(path, kClaimAttempts) ? kDone : kFailed;
 }
 

@@ -186,17 +186,11 @@ int32_t TKeyObjectStore::StoreOne(const std::string& path) {
   key_objects::RemoveLeftovers(fileSet);
   ORN_std::ForgetCleanedFolders();
   ORN_std::CleanStaleWriterTemporaries(FStore);
-  // A key image a killed saver stored without recording it: stored once, whatever the retries.
-  if (!key_objects::ListsInstance(fileSet, uid)) {
-    // A file ID of the host without an extension (so that it is fetched through the broker),
-    // relative to the patient's folder.
-    const std::string target = key_objects::CopyIn(fileSet, path);
-    if (target.empty()) return 5;
-    if (!fileSet.AddFile(target) || !fileSet.SaveDicomDir(false)) {
-      platform::DeleteFile(target);
-      return 5;
-    }
-  }
+  // A key image a killed saver stored without recording it: stored once, whatever the retries
+  // (under the file set's lock, as every saver of a file set stores, with its DICOMDIR read
+  // again). A file ID of the host without an extension (so that it is fetched through the
+  // broker), relative to the patient's folder.
+  if (!key_objects::StoreKeyObject(fileSet, path)) return 5;
   Record(path, uid);
   return 0;
 }

@@ -105,10 +105,19 @@ void RemoveJob(const std::string& jobFile) {
   fs::remove(jobFile, error);
 }
 
-std::string RejectJob(const std::string& jobFile, const std::string& reason) {
+std::string RejectJob(const std::string& jobFile, const std::string& reason, std::string* refusal) {
   const fs::path job(jobFile), rejected = job.parent_path() / kRejectedFolder;
   std::error_code error;
   fs::create_directory(rejected, error);
+  // Never through a link: the jobs and the log would go wherever it points.
+  const fs::path log = rejected / "Rejected.log";
+  const bool linked = !fs::is_directory(fs::symlink_status(rejected, error)) || fs::is_symlink(fs::symlink_status(log, error));
+  if (linked) {
+    if (refusal)
+      *refusal = "The rejected-jobs folder " + rejected.string() + " or its log is a symbolic link or no folder; " +
+                 "nothing is moved there, and the job stays.";
+    return std::string();
+  }
   std::string moved;
   // A free name there: the job's own, else with a number, since the workstation reuses ids.
   for (int n = 0; n < 1000 && moved.empty(); ++n) {
@@ -126,7 +135,7 @@ std::string RejectJob(const std::string& jobFile, const std::string& reason) {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   char stamp[32] = "";
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-  std::ofstream(rejected / "Rejected.log", std::ios::app)
+  std::ofstream(log, std::ios::app)
       << stamp << " " << jobFile << (moved.empty() ? " removed" : " set aside as " + moved) << ": " << reason << "\n";
   return moved;
 }

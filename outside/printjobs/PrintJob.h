@@ -42,7 +42,9 @@ inline constexpr const char* kRejectedFolder = "Rejected";
 // Sets a job that cannot be taken aside, so that it is never tried again: its job file and its
 // folder move into the rejected-jobs folder beside the jobs (a name taken there gets a number),
 // and a line with the reason goes to that folder's "Rejected.log". The job file's new path, or
-// empty when it could not be moved (it is then removed, so it is not met again).
-std::string RejectJob(const std::string& jobFile, const std::string& reason);
+// empty when it could not be moved (it is then removed, so it is not met again). A rejected-jobs
+// folder that is a symbolic link (or no folder) leads elsewhere: nothing is moved, written or
+// removed, the job stays where it is, and `refusal` gets the reason.
+std::string RejectJob(const std::string& jobFile, const std::string& reason, std::string* refusal = nullptr);
 
 }  // namespace outside_print

@@ -71,7 +71,13 @@ enum class TJobOutcome {
 };
 
 TJobOutcome SetAside(const TSettings& settings, const std::string& jobFile, const std::string& reason) {
-  const std::string moved = outside_print::RejectJob(jobFile, reason);
+  std::string refusal;
+  const std::string moved = outside_print::RejectJob(jobFile, reason, &refusal);
+  if (!refusal.empty()) {
+    // Kept, not tried again in this run: it is met again at the next start.
+    Log(settings, jobFile + ": " + reason + " " + refusal);
+    return TJobOutcome::Kept;
+  }
   Log(settings, jobFile + ": " + reason + (moved.empty() ? " The job was removed." : " The job was set aside as " + moved + "."));
   return TJobOutcome::SetAside;
 }

@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
 #include "platform/core/LastError.h"
+#include "platform/files/OwnFolders.h"
 
 namespace platform::named {
 
@@ -43,21 +45,34 @@ class GuardLock {
 // Removes what processes that ended without leaving (killed, crashed) left behind: objects
 // nobody holds, and half-written window entries of processes that no longer run. Runs once
 // per process, with the guard held.
+// The folder is this user's own (checked when it was chosen), and a link in it is never opened
+// nor taken for an object.
 void SweepStaleObjects() {
   DIR* dir = ::opendir(Folder().c_str());
   if (!dir) return;
+  const std::string windows = "win-" + NamespaceTag() + "-";
   while (dirent* d = ::readdir(dir)) {
     const std::string name = d->d_name;
     const std::string path = Folder() + "/" + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
     if (name.rfind("win-", 0) == 0) {
-      if (name.ends_with(".new")) {
-        const auto pid = static_cast<pid_t>(std::strtoull(name.c_str() + 4, nullptr, 16) >> 32);
+      // Only entries of this PID namespace name processes this process can look at.
+      if (name.rfind(windows, 0) == 0 && name.ends_with(".new") && S_ISREG(st.st_mode)) {
+        const auto pid = static_cast<pid_t>(std::strtoull(name.c_str() + windows.size(), nullptr, 16) >> 32);
         if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) ::unlink(path.c_str());
       }
       continue;
     }
+    const std::string sockets = "q-" + NamespaceTag() + "-";
+    if (name.rfind(sockets, 0) == 0) {
+      // The window-message socket of a process of this namespace that has ended.
+      const auto pid = static_cast<pid_t>(std::strtoul(name.c_str() + sockets.size(), nullptr, 10));
+      if (S_ISSOCK(st.st_mode) && pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) ::unlink(path.c_str());
+      continue;
+    }
     if (name.rfind("event-", 0) != 0 && name.rfind("map-", 0) != 0) continue;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
     ::close(fd);
@@ -65,21 +80,44 @@ void SweepStaleObjects() {
   ::closedir(dir);
 }
 
+
 }  // namespace
 
 const std::string& Folder() {
   // Never destroyed: a named object held by a static object leaves while the program ends,
   // which may be after a static string here would have been destroyed.
   static const std::string& folder = *new std::string([] {
+    // A folder chosen by a process of this user before (its children share its objects).
+    if (const char* chosen = std::getenv(kFolderVariable); chosen && chosen[0] == '/' && platform::IsOwnFolder(chosen))
+      return std::string(chosen);
     std::string base = "/dev/shm";
     struct stat st {};
     if (::stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) base = "/tmp";
     std::string f = base + "/vistrel-" + std::to_string(::getuid());
     ::mkdir(f.c_str(), 0700);
+    if (!platform::IsOwnFolder(f)) {
+      // Someone else's, open to others or a link: the objects go to a folder of this process's
+      // own making, which the processes it starts find through the environment.
+      std::fprintf(stderr, "%s is not this user's own folder; named objects go elsewhere\n", f.c_str());
+      std::string pattern = base + "/vistrel-" + std::to_string(::getuid()) + "-XXXXXX";
+      f = ::mkdtemp(pattern.data()) ? pattern : std::string();
+      if (!f.empty()) ::setenv(kFolderVariable, f.c_str(), 1);
+    }
     return f;
   }());
   return folder;
 }
+
+const std::string& NamespaceTag() {
+  static const std::string& tag = *new std::string([] {
+    struct stat st {};
+    return ::stat("/proc/self/ns/pid", &st) == 0 ? std::to_string(static_cast<unsigned long long>(st.st_ino))
+                                                  : std::string("0");
+  }());
+  return tag;
+}
+
+std::string SocketPath(uint32_t pid) { return Folder() + "/q-" + NamespaceTag() + "-" + std::to_string(pid); }
 
 std::string PathOf(const std::string& kind, const std::string& name) {
   std::string escaped;

@@ -10,13 +10,28 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
 namespace platform::named {
 
-// The per-user folder, created on first use ("/dev/shm/vistrel-<uid>").
+// The per-user folder, created on first use ("/dev/shm/vistrel-<uid>"), used only when it is a
+// real folder of this user closed to others; otherwise a fresh folder of this process's making,
+// named to the processes it starts by the environment variable below. Every clean-up in it
+// (stale objects, window entries of ended processes) relies on that: nobody else can put a file
+// there.
 const std::string& Folder();
+constexpr const char* kFolderVariable = "VISTREL_NAMED_FOLDER";
+
+// The PID namespace of this process (the inode of /proc/self/ns/pid; "0" when unreadable):
+// process ids, and names made from them, mean something only within one namespace.
+const std::string& NamespaceTag();
+
+// The path of the window-message socket of a process of this namespace:
+// "<Folder()>/q-<namespace>-<process id>". The sweep of stale objects removes those of ended
+// processes.
+std::string SocketPath(uint32_t pid);
 
 // The file path for an object of the given kind ("event", "map") and name; any character of
 // the name may be used, "/" and "%" are escaped.

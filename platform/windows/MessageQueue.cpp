@@ -12,6 +12,7 @@
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "platform/core/LastError.h"
+#include "platform/process/NamedObjects.h"
 #include "platform/windows/WindowRegistry.h"
 
 namespace platform::message_queue {
@@ -53,17 +55,43 @@ struct Frame {
 };
 static_assert(sizeof(Frame) == 56);
 
-std::string SocketName(uint32_t pid) {
-  return std::string(1, '\0') + "vistrel-win-" + std::to_string(::getuid()) + "-" + std::to_string(pid);
-}
-
+// A socket file in the user's own folder of named objects, which nobody else can reach or take
+// a name in, named by the PID namespace and the process id: processes of one id in different
+// namespaces (or of different users) never meet, and a window handle's process id still leads
+// to its owner's socket.
 sockaddr_un Address(uint32_t pid, socklen_t& length) {
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
-  const std::string name = SocketName(pid);
-  std::memcpy(a.sun_path, name.data(), name.size());
-  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size());
+  const std::string path = named::SocketPath(pid);
+  length = 0;  // a path that does not fit: no address, so binding and connecting fail
+  if (path.size() >= sizeof a.sun_path) return a;
+  std::memcpy(a.sun_path, path.data(), path.size());
+  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
   return a;
+}
+
+// Binds the listener to this process's address. A socket file of that name left by an ended
+// process of the same id and namespace (nobody listens on it) is removed first.
+bool BindOwnAddress(int fd) {
+  socklen_t length;
+  const sockaddr_un a = Address(static_cast<uint32_t>(::getpid()), length);
+  if (length == 0) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), length) == 0) return true;
+  if (errno != EADDRINUSE) return false;
+  struct stat st {};
+  const int probe = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  const bool stale = probe >= 0 && ::lstat(a.sun_path, &st) == 0 && S_ISSOCK(st.st_mode) &&
+                     ::connect(probe, reinterpret_cast<const sockaddr*>(&a), length) != 0 && errno == ECONNREFUSED;
+  if (probe >= 0) ::close(probe);
+  if (!stale) {
+    errno = EADDRINUSE;
+    return false;
+  }
+  ::unlink(a.sun_path);
+  return ::bind(fd, reinterpret_cast<const sockaddr*>(&a), length) == 0;
 }
 
 uint32_t OwnerOf(WindowHandle window) { return static_cast<uint32_t>(static_cast<uint64_t>(window) >> 32); }
@@ -161,7 +189,7 @@ std::shared_ptr<Outgoing> Connection(uint32_t pid) {
   o->fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   socklen_t length;
   const sockaddr_un a = Address(pid, length);
-  if (o->fd < 0 || ::connect(o->fd, reinterpret_cast<const sockaddr*>(&a), length) != 0) return nullptr;
+  if (o->fd < 0 || length == 0 || ::connect(o->fd, reinterpret_cast<const sockaddr*>(&a), length) != 0) return nullptr;
   ::fcntl(o->fd, F_SETFL, ::fcntl(o->fd, F_GETFL) | O_NONBLOCK);
   t_outgoing.byPid[pid] = o;
   return o;
@@ -215,10 +243,7 @@ class Queue {
     dispatcher_->moveToThread(guiThread_);
 
     listenFd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    socklen_t length;
-    const sockaddr_un a = Address(static_cast<uint32_t>(::getpid()), length);
-    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<const sockaddr*>(&a), length) != 0 ||
-        ::listen(listenFd_, 128) != 0)
+    if (listenFd_ < 0 || !BindOwnAddress(listenFd_) || ::listen(listenFd_, 128) != 0)
       qFatal("cannot listen for window messages: %s", std::strerror(errno));
     auto* n = new QSocketNotifier(listenFd_, QSocketNotifier::Read, dispatcher_);
     QObject::connect(n, &QSocketNotifier::activated, [this] { AcceptAll(); });

@@ -1,6 +1,7 @@
 #include "platform/windows/WindowRegistry.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,10 +15,14 @@ namespace platform::window_registry {
 
 namespace {
 
+// Window handles hold their owner's process id, which means something only in its PID
+// namespace: the entries of each namespace are apart.
+std::string EntryPrefix() { return "win-" + named::NamespaceTag() + "-"; }
+
 std::string EntryPath(WindowHandle window) {
   char name[40];
-  std::snprintf(name, sizeof name, "/win-%llx", static_cast<unsigned long long>(window));
-  return named::Folder() + name;
+  std::snprintf(name, sizeof name, "%llx", static_cast<unsigned long long>(window));
+  return named::Folder() + "/" + EntryPrefix() + name;
 }
 
 struct Entry {
@@ -27,6 +32,8 @@ struct Entry {
 };
 
 bool ReadEntry(const std::string& path, Entry& e) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;  // never through a link
   std::ifstream in(path, std::ios::binary);
   if (!(in >> e.pid >> e.startTime)) return false;
   in.get();  // the line end
@@ -81,7 +88,7 @@ WindowHandle FindByTitle(const std::string& title) {
   WindowHandle found = 0;
   while (dirent* d = ::readdir(dir)) {
     const std::string name = d->d_name;
-    if (name.rfind("win-", 0) != 0 || name.ends_with(".new")) continue;
+    if (name.rfind(EntryPrefix(), 0) != 0 || name.ends_with(".new")) continue;
     const std::string path = named::Folder() + "/" + name;
     Entry e;
     if (!ReadEntry(path, e)) continue;
@@ -90,7 +97,7 @@ WindowHandle FindByTitle(const std::string& title) {
       continue;
     }
     if (found == 0 && SameTitle(e.title, title))
-      found = static_cast<WindowHandle>(std::stoull(name.substr(4), nullptr, 16));
+      found = static_cast<WindowHandle>(std::stoull(name.substr(EntryPrefix().size()), nullptr, 16));
   }
   ::closedir(dir);
   return found;

@@ -1,7 +1,7 @@
 // The machine-wide list of windows, for FindWindow and IsWindow across processes.
 //
 // Each window has one small file in the per-user folder of named objects,
-// "win-<handle in hex>", holding its owner's process id and start time and its title.
+// "win-<PID namespace>-<handle in hex>", holding its owner's process id and start time and its title.
 // An entry whose owner no longer runs (the pid is gone, or reused by a process started at
 // another time) is stale: it counts as no window and FindWindow removes it.
 #pragma once

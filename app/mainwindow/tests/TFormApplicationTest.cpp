@@ -33,6 +33,9 @@
 #include "gui/startup/TResourceInitialization.h"
 #include "platform/com/Library.h"
 #include "platform/files/FileAttributes.h"
+#include "fileset/testing/KeyObjectDocument.h"
+#include "platform/files/FileOperations.h"
+#include "platform/files/OwnFolders.h"
 #include "platform/windows/Messages.h"
 
 using namespace vistrel_main;
@@ -388,13 +391,32 @@ TEST(HostTexts, ByteOrderMarkMeansUtf8) {
   EXPECT_EQ(TFormApplication::DecodeHostText(-1, nullptr, 4), L"");
 }
 
+// A DICOMDIR of another writer (dcmmkdir), listing a key object document in KEYOBJ as a KEY
+// OBJECT DOC record and an image: refused, and nothing in it is touched on the way, although no
+// other run works on it.
 TEST_F(MainWindow, ForeignDicomDirIsRefused) {
-  if (std::system("command -v dcmmkdir >/dev/null 2>&1") != 0) GTEST_SKIP() << "no dcmmkdir";
+  if (!ORN_dicom::testing::HaveDcmtk()) GTEST_SKIP() << "no dcmtk";
   WriteImages(program_.path(), {1, 1});
-  const std::string command = "cd '" + program_.path().string() + "' && dcmmkdir -q --invent +r IMG >/dev/null 2>&1";
+  fs::create_directories(program_.path() / "KEYOBJ");
+  ASSERT_TRUE(ORN_dicom::testing::WriteKeyObjectDocument((program_.path() / "KEYOBJ" / "KO000001").string()));
+  const std::string command =
+      "cd '" + program_.path().string() + "' && dcmmkdir -q --invent +r IMG KEYOBJ >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   ASSERT_TRUE(fs::exists(program_.path() / "DICOMDIR"));
+  std::map<std::string, std::string> before;
+  auto contents = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(program_.path()))
+      if (entry.is_regular_file()) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+      }
+    return files;
+  };
+  before = contents();
+  form_->TempFoldersInUse = nullptr;
   form_->OpenStandaloneFileSet();
+  EXPECT_EQ(contents(), before);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text,
             L"The DICOMDIR file you are attempting to load was not built by ORN's tools.\nVistrel will be closed");
@@ -998,8 +1020,10 @@ TEST_F(MainWindow, StudiesPanelWidthRules) {
 
 // The stand-alone start over a key-image and a reconstruction root that hold a live run's
 // folder, folders of ended runs and another program's folders: only the ended runs' folders
-// lose what they left (transient, discarded, the reconstruction's task files); files marked for
-// saving keep theirs. Nothing changes while another run or a saver works or with the settings off.
+// that the program recorded lose what they left (transient, discarded, the reconstruction's task
+// files); files marked for saving keep theirs, and so does a folder named like a run's that no
+// run recorded. Nothing changes while another run of this user works on the same file set, or
+// with the settings off; a run of another user, or on another file set, holds nothing up.
 TEST_F(MainWindow, StandaloneStartCleansOnlyTheFoldersOfEndedRuns) {
   WriteImages(program_.path(), {1});
   WriteOwnDicomDir(program_.path());
@@ -1013,6 +1037,14 @@ TEST_F(MainWindow, StandaloneStartCleansOnlyTheFoldersOfEndedRuns) {
   const std::string reused = ORN_key_images::ProcessFolderName(id, created + 1);
   const std::string ended = ORN_key_images::ProcessFolderName(0xFFFFFFF0u, created);
   const std::string linked = ORN_key_images::ProcessFolderName(0xFFFFFFF1u, created);
+  const std::string unrecorded = ORN_key_images::ProcessFolderName(0xFFFFFFF2u, created);
+  // The records and presence locks of this test alone; another user's are elsewhere.
+  const fs::path state = temp.path() / "state", otherUser = temp.path() / "other-user";
+  ASSERT_TRUE(platform::MakeOwnFolder(state.string()));
+  ASSERT_TRUE(platform::MakeOwnFolder(otherUser.string()));
+  const char* oldState = std::getenv("XDG_STATE_HOME");
+  const std::string keptState = oldState ? oldState : "";
+  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
   auto file = [](const fs::path& path, uint32_t word) {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << "x";
@@ -1031,6 +1063,11 @@ TEST_F(MainWindow, StandaloneStartCleansOnlyTheFoldersOfEndedRuns) {
     fs::remove_all(mpr);
     fs::remove_all(outside);
     for (const fs::path& root : {keys, mpr}) {
+      // The ended runs' folders as those runs made them: recorded, closed to others.
+      fs::create_directories(root);
+      EXPECT_FALSE(ORN_key_images::MakeProcessFolder(root.string(), reused).empty());
+      EXPECT_FALSE(ORN_key_images::MakeProcessFolder(root.string(), ended).empty());
+      file(root / unrecorded / "1.ornkitmp", platform::attr::Hidden);
       file(root / live / "1.ornkitmp", platform::attr::Hidden);
       task(root / live);
       file(root / reused / "1.ornkitmp", platform::attr::Hidden);
@@ -1048,22 +1085,36 @@ TEST_F(MainWindow, StandaloneStartCleansOnlyTheFoldersOfEndedRuns) {
   };
   auto entries = [&] {
     std::set<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(temp.path()))
-      names.insert(fs::relative(entry.path(), temp.path()).generic_string());
+    for (const fs::path& root : {keys, mpr, outside})
+      for (const auto& entry : fs::recursive_directory_iterator(root))
+        names.insert(fs::relative(entry.path(), temp.path()).generic_string());
     return names;
   };
   const std::string on = "[KEY IMAGES]\nAllow=1\nTempDIR=" + keys.string() + "/\n[SECONDARY MPR SERIES]\nAllow=1\nTempDIR=" +
                          mpr.string() + "\n";
   const std::string off = "[KEY IMAGES]\nAllow=0\nTempDIR=" + keys.string() + "\n[SECONDARY MPR SERIES]\nAllow=0\nTempDIR=" +
                           mpr.string() + "\n";
+  std::string programFolder;
+  ASSERT_TRUE(platform::ResolvedPath(program_.path().string(), &programFolder));
+  // Another run, as it holds its presence: on a file set, in a user's state folder.
+  auto runOn = [](const fs::path& userState, const std::string& fileSet) {
+    fs::create_directories(userState / "vistrel" / "runs");
+    fs::permissions(userState / "vistrel", fs::perms::owner_all, fs::perm_options::replace);
+    fs::permissions(userState / "vistrel" / "runs", fs::perms::owner_all, fs::perm_options::replace);
+    return std::make_unique<platform::PresenceLock>(
+        (userState / "vistrel" / "runs" / (platform::TextKey(fileSet) + ".lock")).string());
+  };
   struct Case {
     const char* name;
     const std::string& settings;
-    bool othersRun, cleaned;
+    std::function<std::unique_ptr<platform::PresenceLock>()> other;
+    bool cleaned;
   } cases[] = {
-      {"another run or a saver works", on, true, false},
-      {"settings off", off, false, false},
-      {"alone", on, false, true},
+      {"another run of this user on this file set", on, [&] { return runOn(state, programFolder); }, false},
+      {"settings off", off, nullptr, false},
+      {"another user's run on this file set", on, [&] { return runOn(otherUser, programFolder); }, true},
+      {"a run on another file set", on, [&] { return runOn(state, (temp.path() / "elsewhere").string()); }, true},
+      {"alone", on, nullptr, true},
   };
   form_->ProgramIniPath = (program_.path() / "Vistrel.ini").string();
   for (const Case& c : cases) {
@@ -1071,7 +1122,8 @@ TEST_F(MainWindow, StandaloneStartCleansOnlyTheFoldersOfEndedRuns) {
     make();
     const std::set<std::string> before = entries();
     std::ofstream(form_->ProgramIniPath, std::ios::trunc) << c.settings;
-    form_->TempFoldersInUse = [&] { return c.othersRun; };
+    form_->TempFoldersInUse = nullptr;
+    const std::unique_ptr<platform::PresenceLock> other = c.other ? c.other() : nullptr;
     boxes_.clear();
     form_->OpenStandaloneFileSet();
     EXPECT_TRUE(boxes_.empty());
@@ -1085,6 +1137,8 @@ TEST_F(MainWindow, StandaloneStartCleansOnlyTheFoldersOfEndedRuns) {
     }
     EXPECT_EQ(entries(), expected);
   }
+  if (oldState) ::setenv("XDG_STATE_HOME", keptState.c_str(), 1);
+  else ::unsetenv("XDG_STATE_HOME");
 }
 
 TEST_F(MainWindow, ClosingMarksThisRunsHiddenKeyImagesDiscarded) {

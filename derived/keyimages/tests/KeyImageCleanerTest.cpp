@@ -35,8 +35,10 @@ class KeyImageCleaner : public ::testing::Test {
     live_ = ORN_key_images::OwnProcessFolderName();
     dead_ = EndedProcessFolderName();
     ASSERT_EQ(dead_.size(), 24u);
-    for (const std::string& folder : {live_, dead_, foreignHex_, foreignName_, lowerCase_})
+    for (const std::string& folder : {live_, foreignHex_, foreignName_, lowerCase_})
       fs::create_directories(root_ / folder);
+    // The ended run's folder as the run made it: recorded, closed to others.
+    ASSERT_FALSE(ORN_key_images::MakeProcessFolder(root_.string(), dead_).empty());
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -57,6 +59,12 @@ class KeyImageCleaner : public ::testing::Test {
 };
 
 TEST_F(KeyImageCleaner, OnlyFoldersOfEndedProcessesAreStale) {
+  // Named as an ended run's folder but not the program's: one nobody recorded (the user's), and
+  // a recorded one that is open to others now.
+  fs::create_directories(root_ / EndedProcessFolderName());
+  const std::string opened = EndedProcessFolderName();
+  ASSERT_FALSE(ORN_key_images::MakeProcessFolder(root_.string(), opened).empty());
+  fs::permissions(root_ / opened, fs::perms::group_read | fs::perms::group_exec, fs::perm_options::add);
   EXPECT_EQ(TanKeyImageCleanerImplementation::FindStaleFolders(root_.string()), std::vector<std::string>{dead_});
   int32_t count = -1;
   EXPECT_TRUE(cleaner_.CountStaleFolders(root_.string() + "/", &count));
@@ -120,8 +128,11 @@ TEST_F(KeyImageCleaner, TheCleanersFollowNoLinkOutOfTheirTree) {
   outsideFile("2.ornkitmp", platform::attr::Hidden);
   outsideFile("00000002", platform::attr::Archive);
   outsideFile("TEM_00000001/00000003", platform::attr::Archive);
+  // A recorded run's folder replaced by a link.
   const std::string ended = EndedProcessFolderName();
   ASSERT_NE(ended, dead_);
+  ASSERT_FALSE(ORN_key_images::MakeProcessFolder(root_.string(), ended).empty());
+  fs::remove(root_ / ended);
   fs::create_directory_symlink(outside, root_ / ended);
   fs::create_symlink(outside / "1.ornkitmp", root_ / dead_ / "1.ornkitmp");
   fs::create_symlink(outside / "2.ornkitmp", root_ / dead_ / "2.ornkitmp");

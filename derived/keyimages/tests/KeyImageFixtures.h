@@ -39,6 +39,14 @@ inline std::string EndedProcessFolder() {
   return name;
 }
 
+// The folder of an ended run below the root (made when missing), as the run left it: named for
+// an ended process, made closed to others and recorded by MakeProcessFolder. Empty on failure.
+inline std::string EndedRunFolder(const std::filesystem::path& root) {
+  std::filesystem::create_directories(root);
+  const std::string name = EndedProcessFolder();
+  return name.empty() ? std::string() : ORN_key_images::MakeProcessFolder(root.string(), name);
+}
+
 // What a key image is made of: its number in the key-image series, its patient and study, its
 // size (256 x 256 makes a copy take a while) and its state in the attribute word.
 struct KeyImageSpec {

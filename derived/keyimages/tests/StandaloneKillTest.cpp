@@ -51,10 +51,11 @@ class StandaloneKills : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(FRoot); }
 
-  static std::string EndedProcessFolder() {
-    std::string name = key_image_fixtures::EndedProcessFolder();
-    EXPECT_FALSE(name.empty());
-    return name;
+  // The folder of a run of a process that has ended below the root, as the run made it.
+  static fs::path EndedRunFolder(const fs::path& root) {
+    const std::string folder = key_image_fixtures::EndedRunFolder(root);
+    EXPECT_FALSE(folder.empty());
+    return folder;
   }
 
   fs::path KeyImage(const fs::path& path) {
@@ -100,7 +101,7 @@ TEST_F(StandaloneKills, KilledOrStoppedAnywhereTheNextStartSavesEveryConfirmedIm
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const bool series = round % 2 == 1;
-    const fs::path folder = (series ? mprRoot : keyRoot) / EndedProcessFolder();
+    const fs::path folder = EndedRunFolder(series ? mprRoot : keyRoot);
     std::vector<fs::path> keys;
     for (int i = 0; i < 3; ++i) {
       char name[32];
@@ -156,8 +157,9 @@ TEST_F(StandaloneKills, KilledOrStoppedAnywhereTheNextStartSavesEveryConfirmedIm
   for (const auto& [what, count] : leftByKill) std::printf("  kills that left %s: %d\n", what.c_str(), count);
 }
 
-// What killed writers of older namings and of ended processes left in the file set goes at the
-// next start; a live writer's temporary and files that are not a writer's stay.
+// What killed writers of ended processes left in the file set goes at the next start; a live
+// writer's temporary and files no writer recorded (named like older temporaries or a copy: the
+// user's) stay.
 TEST_F(StandaloneKills, LeftoversInTheFileSetGoAtTheNextStart) {
   std::unique_ptr<platform::Process> ended = platform::Process::Start("/bin/true", {false, false});
   ASSERT_TRUE(ended);
@@ -168,9 +170,9 @@ TEST_F(StandaloneKills, LeftoversInTheFileSetGoAtTheNextStart) {
     fs::path path;
     bool stays;
   } cases[] = {
-      {keys / ".vistrel-copy-Ab12Cd", false},
-      {keys / "KO000002.copying", false},
-      {keys / "KO000003", false},  // complete, never listed
+      {keys / ".vistrel-copy-Ab12Cd", true},
+      {keys / "KO000002.copying", true},
+      {keys / "KO000003", true},  // never recorded as a writer's copy
       {keys / (".KO000004." + dead + ".9.part"), false},
       {keys / (".KO000005." + live + ".9.part"), true},
       {FFileSet / (".DICOMDIR." + dead + ".2.part"), false},

@@ -85,11 +85,11 @@ class MarkstowKills : public ::testing::Test {
     fs::remove_all(FRoot);
   }
 
-  // The process folder name of a process that has ended.
-  static std::string EndedProcessFolder() {
-    std::string name = key_image_fixtures::EndedProcessFolder();
-    EXPECT_FALSE(name.empty());
-    return name;
+  // The folder of a run of a process that has ended below the root, as the run made it.
+  static fs::path EndedRunFolder(const fs::path& root) {
+    const std::string folder = key_image_fixtures::EndedRunFolder(root);
+    EXPECT_FALSE(folder.empty());
+    return folder;
   }
 
   // A ready key image of the first patient's study, big enough that copying it takes a while.
@@ -188,7 +188,7 @@ TEST_F(MarkstowKills, KilledOrStoppedAnywhereTheSaveIsTakenUpAndNothingIsLeft) {
     // in the run's task folder below the MPR root.
     const bool series = round % 2 == 1;
     const fs::path root = series ? mprRoot : keyRoot;
-    const fs::path folder = root / EndedProcessFolder();
+    const fs::path folder = EndedRunFolder(root);
     std::vector<fs::path> keys;
     for (int i = 0; i < 3; ++i) {
       char name[32];
@@ -320,10 +320,11 @@ TEST_F(MarkstowKills, LeftoversOfKilledSaversGoAtTheNextStart) {
     fs::path path;
     bool stays;
   } cases[] = {
-      {keys / "KO000001.tmp123456789", false},                         // no process id: an older saver's
-      {keys / "KO000002.copying", false},                              // the program's own older copies
-      {keys / ".vistrel-copy-Ab12Cd", false},
-      {keys / "KO000003", false},                                      // complete, never listed
+      // Named like the older savers' temporaries or a copy, but recorded by no saver: the user's.
+      {keys / "KO000001.tmp123456789", true},
+      {keys / "KO000002.copying", true},
+      {keys / ".vistrel-copy-Ab12Cd", true},
+      {keys / "KO000003", true},
       {keys / (".KO000004." + std::to_string(dead) + ".7.part"), false},  // an ended writer's
       {keys / (".KO000005." + live + ".7.part"), true},                // a live writer's
       {FPatient / (".DICOMDIR." + std::to_string(dead) + ".3.part"), false},

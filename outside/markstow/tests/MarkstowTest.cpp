@@ -107,11 +107,12 @@ class Markstow : public ::testing::Test {
     return ids;
   }
 
-  // The process folder name of a process that ran and has ended.
-  static std::string EndedProcessFolder() {
-    std::string name = key_image_fixtures::EndedProcessFolder();
-    EXPECT_FALSE(name.empty());
-    return name;
+  // The folder name of a run of a process that ran and has ended, below the key-image root, as
+  // the run made it (recorded, closed to others).
+  std::string EndedProcessFolder() {
+    const std::string folder = key_image_fixtures::EndedRunFolder(FKeys);
+    EXPECT_FALSE(folder.empty());
+    return folder.empty() ? std::string() : fs::path(folder).filename().string();
   }
 
   // Runs the saver's cleaning of the root in the mode to its end.

@@ -530,6 +530,50 @@ TEST_F(PrintManager, AJobFileThatCannotBeReadIsSetAsideOnce) {
   }
 }
 
+// A rejected-jobs folder that is a symbolic link to a folder elsewhere, or one whose log is a
+// link to a user's file: the print manager moves and writes nothing through it; the job stays
+// where it is and the log says why.
+TEST_F(PrintManager, ALinkedRejectedFolderIsNeverFollowed) {
+  WriteSettings("OutputDIR=" + (root_ / "pdf").string() + "\nIdleSeconds=0\n");
+  const fs::path elsewhere = root_ / "elsewhere";
+  const fs::path rejected = root_ / "print" / "Rejected";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"the folder a link", [&] { fs::create_directory_symlink(elsewhere, rejected); }},
+      {"its log a link",
+       [&] {
+         fs::create_directories(rejected);
+         fs::create_symlink(elsewhere / "notes.txt", rejected / "Rejected.log");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_ / "print");
+    fs::remove_all(elsewhere);
+    fs::remove(root_ / "pm.log");
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / "notes.txt") << "the user's";
+    MakeImages("00000000", 1);
+    const std::string text = "<?xml version=\"1.0\"?>\r\n<Root>\r\n</Root>\r\n";
+    const std::string job = WriteRawJob("00000000", text);
+    c.make();
+    EXPECT_EQ(Run(job), 0);
+    EXPECT_EQ(ReadAll(job), text);
+    EXPECT_TRUE(fs::exists(root_ / "print" / "00000000" / "00000000"));
+    std::set<std::string> there;
+    for (const auto& entry : fs::directory_iterator(elsewhere)) there.insert(entry.path().filename().string());
+    EXPECT_EQ(there, std::set<std::string>{"notes.txt"});
+    EXPECT_EQ(ReadAll(elsewhere / "notes.txt"), "the user's");
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("is a symbolic link or no folder; nothing is moved there, and the job stays."),
+              std::string::npos)
+        << lines[0];
+  }
+}
+
 // kill -9 at random points of a job of 30 pages, many times, with the PDF of an earlier job of
 // that id in the folder: afterwards the earlier PDF is there byte for byte and the job's new
 // PDF, if any, is whole (pdfinfo reads all 30 pages), never a part; the next start removes the

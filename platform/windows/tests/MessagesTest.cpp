@@ -3,9 +3,15 @@
 #include <QEventLoop>
 
 #include <signal.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -346,3 +352,66 @@ TEST_F(Peer, AnotherThreadSendsToThePeer) {
 
 }  // namespace
 }  // namespace platform
+
+namespace {
+
+// A program started with pipes for its standard input and output (and errors).
+struct Piped {
+  pid_t pid = -1;
+  int input = -1;
+  std::FILE* output = nullptr;
+};
+
+Piped StartPiped(const std::vector<std::string>& arguments) {
+  Piped piped;
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return piped;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  if (::posix_spawnp(&piped.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) piped.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  ::close(out[1]);
+  piped.input = in[1];
+  piped.output = ::fdopen(out[0], "r");
+  return piped;
+}
+
+// Two programs of one user whose process ids are the same, in different PID namespaces of one
+// host: each listens for window messages (the socket's name holds the namespace and lives in the
+// user's own folder), neither is refused with "Address already in use".
+TEST(MessageSockets, ProgramsInTwoPidNamespacesBothListen) {
+  if (std::system("unshare --pid --fork --map-root-user true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no PID namespaces here";
+  std::vector<Piped> programs;
+  for (int i = 0; i < 2; ++i) {
+    // Each is pid 1 of its namespace, and says so once it listens (or ends with the reason).
+    programs.push_back(StartPiped({"unshare", "--pid", "--fork", "--map-root-user",
+                                   platform::testing::OutProgram("window_peer"), "--listen",
+                                   "listener" + std::to_string(i)}));
+    ASSERT_GT(programs.back().pid, 0);
+    ASSERT_NE(programs.back().output, nullptr);
+    char line[512] = "";
+    EXPECT_NE(std::fgets(line, sizeof line, programs.back().output), nullptr) << "program " << i;
+    EXPECT_STREQ(line, "listening\n") << "program " << i;
+  }
+  // Both listen at once; closing their input ends them.
+  for (Piped& program : programs) ::close(program.input);
+  for (Piped& program : programs) {
+    std::string rest;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, program.output)) rest += buffer;
+    std::fclose(program.output);
+    int status = -1;
+    ::waitpid(program.pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << rest;
+  }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -19,6 +20,16 @@ using namespace platform;
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (argc < 3) return 100;
+  // `window_peer --listen <name>`: makes a window (which listens for messages), says so on the
+  // standard output, and ends when its standard input ends.
+  if (std::string(argv[1]) == "--listen") {
+    Window window([](uint32_t, WParam, LParam) -> LResult { return 0; }, argv[2]);
+    std::printf("listening\n");
+    std::fflush(stdout);
+    while (std::fgetc(stdin) != EOF) {
+    }
+    return 0;
+  }
   const std::string title = argv[1];
   const WindowHandle report = static_cast<WindowHandle>(std::strtoll(argv[2], nullptr, 10));
   std::unique_ptr<Window> window;

@@ -1,0 +1,211 @@
+#include "platform/files/OwnFolders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kMaxRecord = 64 * 1024;
+constexpr const char* kRecordEnd = "end\n";
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value && value[0] == '/' ? std::string(value) : std::string();
+}
+
+// Makes a folder when missing (a link or a file in its place is left as it is).
+void MakeMissing(const std::string& path, mode_t mode) {
+  if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) return;
+}
+
+bool SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+bool IsOwnFolder(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 077) == 0;
+}
+
+bool IsPlainFileNoLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsFolderNoLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeOwnFolder(const std::string& path) {
+  MakeMissing(path, 0700);
+  return IsOwnFolder(path);
+}
+
+std::string UserStateFolder() {
+  std::string base = Env("XDG_STATE_HOME");
+  if (base.empty()) {
+    const std::string home = Env("HOME");
+    if (home.empty()) return {};
+    MakeMissing(home + "/.local", 0700);
+    base = home + "/.local/state";
+  }
+  MakeMissing(base, 0700);
+  const std::string folder = base + "/vistrel";
+  return MakeOwnFolder(folder) ? folder : std::string();
+}
+
+std::string UserStateSubfolder(const std::string& name) {
+  const std::string state = UserStateFolder();
+  if (state.empty()) return {};
+  const std::string folder = state + "/" + name;
+  return MakeOwnFolder(folder) ? folder : std::string();
+}
+
+bool WriteRecord(const std::string& folder, const std::string& name, const std::string& text) {
+  if (folder.empty() || !IsOwnFolder(folder)) return false;
+  const std::string path = folder + "/" + name;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const std::string bytes = text + (text.empty() || text.back() == '\n' ? "" : "\n") + kRecordEnd;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  const bool ok = done == bytes.size() && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!ok) {
+    ::unlink(path.c_str());
+    return false;
+  }
+  return SyncFolder(folder);
+}
+
+bool ReadRecord(const std::string& folder, const std::string& name, std::string& text) {
+  text.clear();
+  const int fd = ::open((folder + "/" + name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  std::string bytes;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+      static_cast<size_t>(st.st_size) <= kMaxRecord) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+  }
+  ::close(fd);
+  const std::string end = kRecordEnd;
+  const bool whole = bytes == end || (bytes.size() > end.size() &&
+                                      bytes.compare(bytes.size() - end.size(), end.size(), end) == 0 &&
+                                      bytes[bytes.size() - end.size() - 1] == '\n');
+  if (!whole) return false;
+  text = bytes.substr(0, bytes.size() - end.size());
+  return true;
+}
+
+std::vector<std::string> RecordNames(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != ".." && IsPlainFileNoLink(folder + "/" + name)) names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+bool RemoveRecord(const std::string& folder, const std::string& name) {
+  return IsPlainFileNoLink(folder + "/" + name) && ::unlink((folder + "/" + name).c_str()) == 0;
+}
+
+std::string TextKey(const std::string& text) {
+  uint64_t hash = 1469598103934665603ull;
+  for (const unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  static const char kDigits[] = "0123456789abcdef";
+  std::string key(16, '0');
+  for (int i = 15; i >= 0; --i, hash >>= 4) key[static_cast<size_t>(i)] = kDigits[hash & 0xF];
+  return key;
+}
+
+FolderLock::FolderLock(const std::string& folder, uint32_t waitMs) {
+  FFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (FFd < 0) return;
+  // flock has no time limit of its own: tried again in short steps up to the limit.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    if (::flock(FFd, LOCK_EX | LOCK_NB) == 0) {
+      FHeld = true;
+      return;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) return;
+    if (std::chrono::steady_clock::now() >= end) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+FolderLock::~FolderLock() {
+  if (FFd >= 0) ::close(FFd);
+}
+
+PresenceLock::PresenceLock(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || !IsOwnFolder(path.substr(0, slash))) return;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_len = 1;
+  // A lock of the open file description: a second object of this process counts as another.
+  if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    ::close(fd);
+    return;
+  }
+  FFd = fd;
+}
+
+PresenceLock::~PresenceLock() {
+  if (FFd >= 0) ::close(FFd);
+}
+
+bool PresenceLock::OthersPresent() const {
+  if (FFd < 0) return true;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_len = 1;
+  if (::fcntl(FFd, F_OFD_GETLK, &probe) != 0) return true;
+  return probe.l_type != F_UNLCK;
+}
+
+}  // namespace platform

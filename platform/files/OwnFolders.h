@@ -1,0 +1,77 @@
+// Folders and records that belong to this user and this program alone, for clean-ups that must
+// prove what they made: a folder is the program's own only when it is a real folder (never a
+// symbolic link), owned by this user and closed to everyone else (mode 0700); a record is a small
+// file in such a folder, written before the thing it records is made.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The program's state folder of this user, "$XDG_STATE_HOME/vistrel" or else
+// "$HOME/.local/state/vistrel", made (0700) when missing; empty when it cannot be made or is not
+// the user's own. Read from the environment at each call (tests move it).
+std::string UserStateFolder();
+// `UserStateFolder()` + "/" + name, made as an own folder; empty when that fails.
+std::string UserStateSubfolder(const std::string& name);
+
+// Makes the folder (its parent must exist) with mode 0700 when missing; true when it is then
+// an own folder (below).
+bool MakeOwnFolder(const std::string& path);
+// A real folder (not a link), owned by this user, with no rights for group or others.
+bool IsOwnFolder(const std::string& path);
+// The entry itself, never what a link points at: a regular file, a real folder.
+bool IsPlainFileNoLink(const std::string& path);
+bool IsFolderNoLink(const std::string& path);
+
+// Records: "<folder>/<name>" holding `text`, made only when no entry of that name exists
+// (O_EXCL, never through a link) and flushed with its folder. A record is complete when it
+// ends with the line "end"; one cut short by a crash is read as no record.
+bool WriteRecord(const std::string& folder, const std::string& name, const std::string& text);
+// The text of a complete record (without its "end" line); false for a missing, partial, linked
+// or oversized one.
+bool ReadRecord(const std::string& folder, const std::string& name, std::string& text);
+// The names of the plain files of the folder.
+std::vector<std::string> RecordNames(const std::string& folder);
+bool RemoveRecord(const std::string& folder, const std::string& name);
+
+// 64-bit FNV-1a of a text as 16 lower-case hexadecimal digits: a short, stable key for a path.
+std::string TextKey(const std::string& text);
+
+// An exclusive lock on a folder itself (flock of the folder, opened without following a link),
+// held while the object lives and released by the system when the holder dies. Tried for at most
+// `waitMs`; Held() tells whether it was taken.
+class FolderLock {
+ public:
+  FolderLock(const std::string& folder, uint32_t waitMs);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  bool Held() const { return FHeld; }
+
+ private:
+  int FFd = -1;
+  bool FHeld = false;
+};
+
+// Presence on a lock file: a shared lock held while the object lives (released by the system
+// when the holder dies). `OthersPresent` tells whether anyone else holds it now: another process,
+// or another object of this process. The file is made in an own folder and never followed.
+class PresenceLock {
+ public:
+  explicit PresenceLock(const std::string& path);
+  ~PresenceLock();
+  PresenceLock(const PresenceLock&) = delete;
+  PresenceLock& operator=(const PresenceLock&) = delete;
+  bool Held() const { return FFd >= 0; }
+  // True as well when it cannot be told (not held): the caller then holds back.
+  bool OthersPresent() const;
+
+ private:
+  int FFd = -1;
+};
+
+}  // namespace platform

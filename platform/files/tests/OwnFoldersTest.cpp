@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/files/OwnFolders.h"
+#include "platform/files/tests/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Only a real folder of this user, closed to others, counts as the program's own; a link to
+// such a folder never does.
+TEST(OwnFolders, OnlyARealClosedFolderIsOwn) {
+  vistrel_test::TempFolder temp;
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    bool own;
+  } cases[] = {
+      {"made here", [](const std::string&) {}, true},
+      {"open to others", [](const std::string& p) { ::mkdir(p.c_str(), 0755); ::chmod(p.c_str(), 0755); }, false},
+      {"a link to an own folder",
+       [&](const std::string& p) {
+         ::mkdir((temp / "real").c_str(), 0700);
+         fs::create_directory_symlink(temp / "real", p);
+       },
+       false},
+      {"a file", [](const std::string& p) { std::ofstream(p) << "x"; }, false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = temp / (std::string("f-") + c.name);
+    c.make(path);
+    EXPECT_EQ(platform::MakeOwnFolder(path), c.own) << c.name;
+  }
+}
+
+TEST(OwnFolders, RecordsAreWholeOrNone) {
+  vistrel_test::TempFolder temp;
+  const std::string folder = temp / "records";
+  ASSERT_TRUE(platform::MakeOwnFolder(folder));
+  EXPECT_TRUE(platform::WriteRecord(folder, "a", "one\ntwo"));
+  EXPECT_FALSE(platform::WriteRecord(folder, "a", "again"));  // never replaced
+  std::string text;
+  ASSERT_TRUE(platform::ReadRecord(folder, "a", text));
+  EXPECT_EQ(text, "one\ntwo\n");
+  std::ofstream(folder + "/torn") << "one\ntw";
+  EXPECT_FALSE(platform::ReadRecord(folder, "torn", text));
+  std::ofstream(temp / "outside") << "one\nend\n";
+  fs::create_symlink(temp / "outside", folder + "/linked");
+  EXPECT_FALSE(platform::ReadRecord(folder, "linked", text));
+  EXPECT_FALSE(platform::WriteRecord(folder, "linked", "x"));
+  EXPECT_FALSE(platform::RemoveRecord(folder, "linked"));
+  EXPECT_TRUE(fs::exists(temp / "outside"));
+  // A folder that is not own takes no record.
+  ::mkdir((temp / "open").c_str(), 0755);
+  EXPECT_FALSE(platform::WriteRecord(temp / "open", "a", "x"));
+}
+
+TEST(OwnFolders, PresenceCountsEveryOtherHolder) {
+  vistrel_test::TempFolder temp;
+  ASSERT_TRUE(platform::MakeOwnFolder(temp / "runs"));
+  const std::string path = temp / "runs/set.lock";
+  platform::PresenceLock first(path);
+  ASSERT_TRUE(first.Held());
+  EXPECT_FALSE(first.OthersPresent());
+  {
+    platform::PresenceLock second(path);
+    EXPECT_TRUE(first.OthersPresent());
+    EXPECT_TRUE(second.OthersPresent());
+  }
+  EXPECT_FALSE(first.OthersPresent());
+  platform::PresenceLock elsewhere(temp / "runs/other.lock");
+  EXPECT_FALSE(elsewhere.OthersPresent());
+}
+
+TEST(OwnFolders, AFolderLockExcludesAndNeverFollowsALink) {
+  vistrel_test::TempFolder temp;
+  fs::create_directory(temp / "set");
+  fs::create_directory_symlink(temp / "set", temp / "link");
+  platform::FolderLock held(temp / "set", 0);
+  EXPECT_TRUE(held.Held());
+  EXPECT_FALSE(platform::FolderLock(temp / "set", 0).Held());
+  EXPECT_FALSE(platform::FolderLock(temp / "link", 0).Held());
+}
+
+}  // namespace
