@@ -8,13 +8,12 @@
 #include <sstream>
 #include <vector>
 
-#include "base/files/WriterTemporaries.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
-#include "dicom/io/file/TanTemporaryTarget.h"
+#include "platform/files/SafeFileWrite.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileIo.h"
@@ -41,14 +40,6 @@ bool IsDigits(const std::string& text) {
 
 // "KO" and six digits: the name of a copy.
 bool IsCopyName(const std::string& name) { return name.size() == 8 && name.compare(0, 2, "KO") == 0 && IsDigits(name.substr(2)); }
-
-// The temporaries of older namings, which carry no process id.
-bool IsOlderTemporary(const std::string& name) {
-  if (name.compare(0, 14, ".vistrel-copy-") == 0) return true;
-  if (name.size() <= 8 || !IsCopyName(name.substr(0, 8))) return false;
-  const std::string rest = name.substr(8);
-  return rest == ".copying" || (rest.compare(0, 4, ".tmp") == 0 && IsDigits(rest.substr(4)));
-}
 
 std::vector<std::string> PlainFilesOf(const std::string& folder) {
   std::vector<std::string> names;
@@ -142,10 +133,9 @@ bool ListsInstance(ORN_dicom::TanDicomFileSet& fileSet, const std::string& sopIn
 
 namespace {
 
-// The leftovers of the key-object folder KEYS and of the file set's top folder TOP (with its
-// separator). LISTED gives the Referenced File IDs of the file set's images; it is asked only
+// The leftovers of the key-object folder KEYS. LISTED gives the Referenced File IDs of the file set's images; it is asked only
 // when the folder holds a copy to judge, and nothing is removed when it cannot answer.
-int RemoveLeftoversIn(const std::string& keys, const std::string& top,
+int RemoveLeftoversIn(const std::string& keys,
                       const std::function<std::optional<std::set<std::string>>()>& listedIds) {
   const std::vector<std::string> names = PlainFilesOf(keys);
   std::set<std::string> listed;
@@ -156,11 +146,7 @@ int RemoveLeftoversIn(const std::string& keys, const std::string& top,
   }
   int removed = 0;
   for (const std::string& name : names) {
-    bool leftover = IsOlderTemporary(name);
-    if (ORN_std::IsWriterTemporaryName(name)) {
-      const uint32_t pid = ORN_std::WriterTemporaryProcess(name);
-      leftover = pid != 0 && !platform::ProcessExists(pid);
-    }
+    bool leftover = false;
     // A complete copy whose DICOMDIR write never came: its key image is still waiting to be
     // stored (it was not recorded as stored), and is stored again under a new copy.
     if (IsCopyName(name) && !listed.count(std::string(kFolder) + "\\" + name)) leftover = true;
@@ -169,8 +155,6 @@ int RemoveLeftoversIn(const std::string& keys, const std::string& top,
     platform::SetFileAttributes(path, platform::attr::Normal);
     if (platform::DeleteFile(path)) ++removed;
   }
-  ORN_std::ForgetCleanedFolders();
-  removed += ORN_std::CleanStaleWriterTemporaries(top);
   return removed;
 }
 
@@ -179,8 +163,7 @@ int RemoveLeftoversIn(const std::string& keys, const std::string& top,
 int RemoveLeftovers(ORN_dicom::TanDicomFileSet& fileSet) {
   const std::string keys = KeyFolderOf(fileSet);
   if (keys.empty()) return 0;
-  return RemoveLeftoversIn(keys, fileSet.GetFolderWithSeparator(),
-                           [&fileSet] { return std::optional<std::set<std::string>>(ListedFileIds(fileSet)); });
+  return RemoveLeftoversIn(keys, [&fileSet] { return std::optional<std::set<std::string>>(ListedFileIds(fileSet)); });
 }
 
 int RemoveLeftoversBeside(const std::string& dicomDir) {
@@ -190,7 +173,7 @@ int RemoveLeftoversBeside(const std::string& dicomDir) {
   if (slash == std::string::npos) return 0;
   const std::string top = full.substr(0, slash + 1);
   ORN_dicom::TanDicomFileSet fileSet;
-  return RemoveLeftoversIn(top + kFolder, top, [&]() -> std::optional<std::set<std::string>> {
+  return RemoveLeftoversIn(top + kFolder, [&]() -> std::optional<std::set<std::string>> {
     if (!fileSet.OpenDicomDir(dicomDir)) return std::nullopt;
     return ListedFileIds(fileSet);
   });
@@ -227,19 +210,12 @@ std::string CopyIn(ORN_dicom::TanDicomFileSet& fileSet, const std::string& path)
     if (platform::GetFileAttributes(target) != platform::kInvalidFileAttributes ||
         listed.count(std::string(kFolder) + "\\" + name))
       continue;
-    ORN_dicom::TanTemporaryTarget temporary(target);
-    platform::FileHandle to = temporary.Create(platform::access::GenericWrite, 0);
-    if (to == platform::kInvalidFileHandle) return std::string();
-    uint32_t written = 0;
-    const bool ok = bytes.empty() ||
-                    (platform::WriteFile(to, bytes.data(), static_cast<uint32_t>(bytes.size()), &written, nullptr) &&
-                     written == bytes.size());
-    if (!ok) return std::string();
-    // Flushed, then renamed without replacing: a copy made meanwhile under that name stays.
-    if (!platform::FlushFileBuffers(to)) return std::string();
-    temporary.Close();
-    if (!platform::MoveFile(temporary.Name(), target, 0)) {
-      if (platform::GetLastError() == platform::err::AlreadyExists) continue;
+    // Linked to its name only when whole and on the disk, never replacing: a copy made
+    // meanwhile under that name stays.
+    platform::SafeFileWrite temporary(target, platform::SafeFileWrite::Existing::NeverReplace);
+    if (temporary.Create() == platform::kInvalidFileHandle || !temporary.Write(bytes)) return std::string();
+    if (!temporary.Commit()) {
+      if (platform::GetLastError() == platform::err::FileExists) continue;
       return std::string();
     }
     return target;

@@ -13,7 +13,8 @@ namespace key_objects = ORN_dicom_impl::key_objects;
 namespace {
 
 // The leftovers beside a DICOMDIR at start: copies are judged against the DICOMDIR, which is read
-// only when there is a copy to judge; temporaries of older namings go without it. A DICOMDIR that
+// only when there is a copy to judge; temporaries of older namings stay (no name proves a file
+// ours). A DICOMDIR that
 // must be read and does not read leaves everything where it is.
 struct LeftoversCase {
   const char* name;
@@ -47,8 +48,10 @@ TEST_P(KeyObjectLeftovers, AreRemovedBesideTheDicomDir) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyObjectLeftovers,
     ::testing::Values(
-        LeftoversCase{"UnlistedCopyAndOldTemporaryGo", true, true, {"KO000002", "KO000003.copying"}, {"KO000001"}},
-        LeftoversCase{"OnlyTemporariesNeedNoDicomDir", false, false, {"KO000002.tmp77", ".vistrel-copy-x"}, {}},
+        LeftoversCase{"UnlistedCopyGoesOldTemporaryStays", true, true, {"KO000002", "KO000003.copying"},
+                      {"KO000001", "KO000003.copying"}},
+        LeftoversCase{"OldTemporariesStay", false, false, {"KO000002.tmp77", ".vistrel-copy-x"},
+                      {"KO000002.tmp77", ".vistrel-copy-x"}},
         LeftoversCase{"CopiesStayWhenTheDicomDirDoesNotRead",
                       false,
                       false,
