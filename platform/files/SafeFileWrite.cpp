@@ -262,7 +262,7 @@ bool SafeFileWrite::Commit() {
   if (fd >= 0 && fd != fd_) ::close(fd);
   if (!flushed || !TakeTargetName()) {
     const uint32_t error = GetLastError();
-    Discard();
+    if (!(flushed && existing_ == Existing::NeverReplace && error_ == EEXIST)) Discard();
     SetLastError(error);
     return false;
   }
@@ -270,6 +270,15 @@ bool SafeFileWrite::Commit() {
   // cannot be flushed and is left to the system).
   ::fsync(folder_);
   SetLastError(err::Success);
+  return true;
+}
+
+bool SafeFileWrite::Retarget(const std::string& target) {
+  const std::size_t slash = target.find_last_of('/'), own = target_.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash);
+  if (folder != (own == std::string::npos ? std::string() : target_.substr(0, own))) return false;
+  target_ = target;
+  leaf_ = slash == std::string::npos ? target : target.substr(slash + 1);
   return true;
 }
 

@@ -60,8 +60,12 @@ class SafeFileWrite {
 
   // Flushes the temporary to the disk, gives it the target's name and flushes the folder;
   // false with the last error when any step fails (the temporary is then removed and the
-  // target is as it was).
+  // target is as it was), except that a NeverReplace target met at its name keeps the
+  // temporary (ERROR_FILE_EXISTS), so that it may take another name (Retarget, Commit again).
   bool Commit();
+  // Another name for the target, in the same folder (false, and nothing changed, for a path in
+  // another folder).
+  bool Retarget(const std::string& target);
   // The reason of the last failure, as the system words it ("No space left on device").
   std::string Reason() const;
   // Closes the handle and removes the temporary unless it was committed.
