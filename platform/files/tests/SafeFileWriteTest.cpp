@@ -199,7 +199,7 @@ TEST_F(SafeFileWriteTest, CleanUpFollowsNoLinkAndRemovesOnlyRecordedTemporaries)
   fs::create_directory(folder / ("d" + token));
   const std::string resolved = fs::canonical(folder.Path()).string();
   InChild([&] {
-    for (const std::string& name : {"plain", "t" + token, "l" + token, "d" + token, "linked/f" + token, "../" + token})
+    for (const std::string& name : {std::string("plain"), "t" + token, "l" + token, "d" + token, "linked/f" + token, "../" + token})
       if (!platform::RecordWriterTemporary(resolved + "/" + name)) return 1;
     return 0;
   });
