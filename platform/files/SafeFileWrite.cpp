@@ -141,7 +141,9 @@ bool SafeFileWrite::MakeNamed() {
 }
 
 bool SafeFileWrite::MakeTemporary() {
-  if (!gNameEveryTemporary) {
+  // An unnamed file takes its name through its /proc link: without /proc it gets a name now.
+  static const bool procUsable = ::access("/proc/self/fd", X_OK) == 0;
+  if (procUsable && !gNameEveryTemporary) {
     fd_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
       name_ = files_detail::DescriptorPath(fd_);

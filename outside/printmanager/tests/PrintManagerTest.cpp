@@ -114,6 +114,16 @@ class PrintManager : public ::testing::Test {
         names.push_back(entry.path().string());
     return names;
   }
+  // Whether the process writes a file into the folder that has no name yet (a PDF in the making).
+  static bool WritesUnnamedInto(uint32_t pid, const fs::path& folder) {
+    std::error_code error;
+    const std::string prefix = fs::canonical(folder, error).string() + "/#";
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+      std::error_code unreadable;
+      if (fs::read_symlink(entry.path(), unreadable).string().rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+  }
   static std::string ReadAll(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -264,7 +274,7 @@ TEST_F(PrintManager, AJobThatAStartLeftToAStoppingManagerIsPrinted) {
 
   auto running = platform::Process::Start(Start(longJob.JobPath()), {});
   ASSERT_NE(running, nullptr);
-  ASSERT_TRUE(Eventually([&] { return fs::exists(root_ / "pdf") && !PartFiles(root_ / "pdf").empty(); }));
+  ASSERT_TRUE(Eventually([&] { return fs::exists(root_ / "pdf") && WritesUnnamedInto(running->Id(), root_ / "pdf"); }));
   const std::string late = CommitJob("00000001", 2, 2, 1);
   auto again = platform::Process::Start(Start(late), {});
   ASSERT_NE(again, nullptr);
