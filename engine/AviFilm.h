@@ -13,8 +13,8 @@
 
 #include "engine/AviEncoder.h"
 
-namespace ORN_dicom {
-class TanTemporaryTarget;
+namespace platform {
+class SafeFileWrite;
 }
 
 namespace ORN_engine {
@@ -41,16 +41,13 @@ class AviFilm {
   const std::string& Error() const { return error_; }
   // The quantiser a quality maps to: 1 (finest) at 10000, up to 31 at 100.
   static int QuantiserOf(int quality);
-  // Removes from the folder the scratch files of an earlier naming ("<film>.avi.<pid>.part")
-  // whose process has ended: regular files only, never a link. The number removed.
-  static int RemoveFormerScratchFiles(const std::string& folder);
 
  private:
   bool Fail(const std::string& what);
   void CloseEncoder();
 
   AviEncoder* encoder_ = nullptr;
-  std::unique_ptr<ORN_dicom::TanTemporaryTarget> temporary_;
+  std::unique_ptr<platform::SafeFileWrite> temporary_;
   std::string path_, error_;
   int width_ = 0, height_ = 0;
   int64_t frames_ = 0;

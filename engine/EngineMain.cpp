@@ -14,12 +14,15 @@
 #include "engine/InputLists.h"
 #include "engine/StackEngine.h"
 #include "engine/WarmUp.h"
+#include "platform/files/WriterJournal.h"
 #include "platform/process/Event.h"
 #include "platform/process/Process.h"
 #include "platform/windows/Application.h"
 #include "platform/windows/Messages.h"
 
 int main(int argc, char** argv) {
+  // What writers of ours that were killed left, and nothing else (platform/files/WriterJournal.h).
+  platform::RemoveEndedWritersTemporaries();
   // Texts over the picture are drawn with fonts: a GUI application without a display.
   platform::Application app(argc, argv, platform::Application::OffscreenText{});
   std::vector<std::string> handed;

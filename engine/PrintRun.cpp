@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/com/Library.h"
+#include "platform/files/SafeFileWrite.h"
 
 namespace ORN_engine {
 
@@ -78,23 +79,8 @@ std::vector<uint8_t> ScreenInfoBlock(const std::vector<ScreenInfoLayout>& layout
 }
 
 bool WriteComplete(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
-  const std::string temporary = folder + "/." + name + ".part";
-  const std::string target = folder + "/" + name;
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    file.flush();
-    if (!file) {
-      file.close();
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, target, error);
-  if (error) std::remove(temporary.c_str());
-  return !error;
+  return platform::WriteFileSafely(folder + "/" + name,
+                                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::string PictureName(size_t position) {

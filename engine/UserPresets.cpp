@@ -7,6 +7,7 @@
 
 #include "engine/TextDrawing.h"
 #include "platform/com/Library.h"
+#include "platform/files/SafeFileWrite.h"
 #include "platform/process/Process.h"
 
 namespace ORN_engine {
@@ -56,23 +57,13 @@ bool UserPresetList::Add(UserPreset preset) {
   preset.Name = Clean(preset.Name);
   Load();  // another engine may have added one meanwhile
   presets_.push_back(preset);
-  const std::string temporary = path_ + ".new";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    for (const UserPreset& p : presets_) {
-      char numbers[96];
-      std::snprintf(numbers, sizeof numbers, "%.17g\t%.17g\t%d", p.Centre, p.Width, p.Code);
-      out << p.Modality << '\t' << numbers << '\t' << p.Name << '\n';
-    }
-    if (!out.flush()) {
-      presets_.pop_back();
-      return false;
-    }
+  std::ostringstream out;
+  for (const UserPreset& p : presets_) {
+    char numbers[96];
+    std::snprintf(numbers, sizeof numbers, "%.17g\t%.17g\t%d", p.Centre, p.Width, p.Code);
+    out << p.Modality << '\t' << numbers << '\t' << p.Name << '\n';
   }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path_, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
+  if (!platform::WriteFileSafely(path_, out.str())) {
     presets_.pop_back();
     return false;
   }

@@ -15,6 +15,7 @@
 #include "gui/startup/ColorsAndFonts.h"
 #include "gui/startup/ProgramEntry.h"
 #include "gui/startup/TResourceInitialization.h"
+#include "platform/files/WriterJournal.h"
 #include "platform/com/Library.h"
 #include "platform/process/Process.h"
 #include "platform/windows/Application.h"
@@ -355,6 +356,8 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What writers of ours that were killed left, and nothing else (platform/files/WriterJournal.h).
+  platform::RemoveEndedWritersTemporaries();
   const int showWindow = platform::StartupShowWindow();
   const std::string commandLine = app::CommandLineOfArguments(argc, argv);
   {

@@ -4,6 +4,7 @@
 // After the host has moved to another patient, its file set is fetched again and shown.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "app/mainwindow/EngineFileLists.h"
@@ -22,6 +23,7 @@
 #include "platform/com/Library.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileOperations.h"
+#include "platform/files/SafeFileWrite.h"
 #include "platform/process/Process.h"
 
 namespace vistrel_main {
@@ -242,12 +244,17 @@ std::string TFormApplication::HostFileCopy(const std::string& fileID) {
   if (!proxy || proxy->LoadFileObject(fileID.c_str(), &file, true, false) != 0) return std::string();
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-  const std::string temporary = path + ".part";
-  if (!file.SaveToFile(temporary) || !platform::MoveFile(temporary, path, 0)) {
-    platform::DeleteFile(temporary);
-    return std::string();
+  // Takes its name only when whole and on the disk, never over a copy made meanwhile.
+  platform::SafeFileWrite copy(path, platform::SafeFileWrite::Existing::NeverReplace);
+  if (!copy.CreateClosed()) return std::string();
+  bool written;
+  {
+    std::ofstream out(copy.Name(), std::ios::binary | std::ios::trunc);
+    written = file.SaveToStream(out);
+    out.close();
+    written = written && !out.fail();
   }
-  return path;
+  return written && copy.Commit() ? path : std::string();
 }
 
 bool TFormApplication::FillHostEngineFileLists(int32_t study, int32_t series, int32_t stack, bool lossy,

@@ -8,6 +8,7 @@
 
 #include "components/fetchbay/FetchbayInterface.h"
 #include "platform/files/FileOperations.h"
+#include "platform/files/SafeFileWrite.h"
 #include "platform/process/Process.h"
 
 namespace fs = std::filesystem;
@@ -248,31 +249,9 @@ bool THostStore::ReadWholeFile(const std::string& path, std::string& bytes, uint
 }
 
 bool THostStore::WriteWholeFile(const std::string& path, const std::string& bytes) {
-  // Two processes may write one file at once: each takes a name of its own, which carries its
-  // process id, so that a temporary a killed writer left can be told from a live writer's and
-  // removed (".<name>.<pid>.<serial>.part", the form our writers share).
-  static std::atomic<uint32_t> serial{0};
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string temporary = folder + "." + path.substr(folder.size()) + "." +
-                                std::to_string(platform::CurrentProcessId()) + "." + std::to_string(++serial) +
-                                ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    out.close();
-    if (!out || !platform::FlushFileData(temporary)) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, path, error);
-  if (error) fs::remove(temporary, error);
-  return !error;
+  // Two processes may write one file at once: each fills a temporary of its own, and the file
+  // is whole whichever renames last.
+  return platform::WriteFileSafely(path, bytes);
 }
 
 }  // namespace fetchbay

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "derived/export/ExportPaths.h"
-#include "dicom/io/file/TanTemporaryTarget.h"
+#include "platform/files/SafeFileWrite.h"
 #include "platform/com/Library.h"
 #include "platform/core/LastError.h"
 #include "platform/core/SystemMessage.h"
@@ -66,17 +66,7 @@ void DrawBand(TBitmap& bitmap, int width, const std::wstring& text, const BandFo
 // link at the name is replaced, not written through, and a failed write (a full disk) leaves
 // the file that was there as it was and no temporary behind.
 bool WriteReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {
-  ORN_dicom::TanTemporaryTarget temporary(path);
-  const platform::FileHandle file = temporary.Create(platform::access::GenericWrite, 0);
-  if (file == platform::kInvalidFileHandle) return false;
-  constexpr size_t kChunk = size_t(1) << 24;
-  for (size_t at = 0; at < bytes.size();) {
-    const uint32_t count = uint32_t(std::min(kChunk, bytes.size() - at));
-    uint32_t moved = 0;
-    if (!platform::WriteFile(file, bytes.data() + at, count, &moved, nullptr) || moved != count) return false;
-    at += count;
-  }
-  return temporary.Commit();
+  return platform::WriteFileSafely(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace

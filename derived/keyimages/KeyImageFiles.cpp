@@ -200,14 +200,8 @@ bool RenumberKeyImage(const std::string& path, int32_t number) {
     file.BuildPrivatePixelDataInfo();
     // The writable word first: a read-only file could not be replaced.
     if (!SetState(path, 0)) return false;
-    const std::string temporary = path + ".renumber";
-    if (!file.SaveToFile(temporary)) {
-      platform::DeleteFile(temporary);
-      MakeTransient(path);
-      return false;
-    }
-    if (!platform::MoveFile(temporary, path, platform::move_flags::ReplaceExisting)) {
-      platform::DeleteFile(temporary);
+    // The writer replaces the file only when the new one is whole and on the disk.
+    if (!file.SaveToFile(path)) {
       MakeTransient(path);
       return false;
     }

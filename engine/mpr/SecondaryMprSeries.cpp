@@ -9,6 +9,7 @@
 
 #include "derived/mpr/SecondaryMprData.h"
 #include "engine/Renderer.h"
+#include "platform/files/SafeFileWrite.h"
 
 namespace ORN_engine::mpr {
 
@@ -213,19 +214,18 @@ void SeriesRun::Step() {
   data.FWindowLevel->SetCenter(plane_.Centre);
   data.FPixelData->Assign(pixels.data(), uint32_t(pixels.size()));
 
-  // Written under a temporary name and renamed when complete: the reader never sees half a file.
-  const std::string path = SlicePath(next_), part = path + ".part";
-  bool written;
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+  // Written to an unnamed temporary that takes the slice's name when complete and on the disk:
+  // the reader never sees half a file.
+  const std::string path = SlicePath(next_);
+  platform::SafeFileWrite slice(path);
+  bool written = slice.CreateClosed();
+  if (written) {
+    std::ofstream out(slice.Name(), std::ios::binary | std::ios::trunc);
     written = out && data.Write(out);
     out.close();
     written = written && !out.fail();
   }
-  std::error_code ec;
-  if (written) fs::rename(part, path, ec);
-  if (!written || ec) {
-    fs::remove(part, ec);
+  if (!written || !slice.Commit()) {
     std::fprintf(stderr, "Pixtrane: the slice \"%s\" cannot be written\n", path.c_str());
     End("error");
     return;

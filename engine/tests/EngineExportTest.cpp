@@ -25,6 +25,7 @@
 #include "engine/AviFilm.h"
 #include "engine/tests/EngineHarness.h"
 #include "engine/tests/TestStacks.h"
+#include "platform/files/WriterJournal.h"
 #include "platform/printing/Printing.h"
 
 namespace ORN_engine::testing {
@@ -95,7 +96,8 @@ bool FilmEnded(const EngineHarness& e) {
 
 size_t ScratchFiles(const fs::path& folder) {
   size_t n = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) n += entry.path().extension() == ".part";
+  for (const auto& entry : fs::directory_iterator(folder))
+    n += entry.path().extension() == ".part" || platform::HasWriterTemporaryToken(entry.path().filename().string());
   return n;
 }
 
@@ -249,20 +251,19 @@ fs::path FilmFolder(const std::string& name) {
   return p;
 }
 
-TEST(EngineExport, FilmReplacesALinkAtItsNameAndRemovesWhatEndedWritersLeft) {
+TEST(EngineExport, FilmReplacesALinkAtItsNameAndRemovesNoFileForItsName) {
   EngineHarness e;
   ASSERT_TRUE(e.Open(CtStack(3, 64, 64), 100, 100));
   const fs::path folder = FilmFolder("leftovers"), outside = Scratch() / "precious.txt";
   std::ofstream(outside) << "not a film";
   const std::string dead = std::to_string(EndedProcessId()), alive = std::to_string(::getpid());
-  // Temporaries of an ended writer, in today's naming and in the film's earlier one, go; those
-  // of a running writer, a link named like one and files of other names stay.
-  const std::set<std::string> gone = {".old.avi." + dead + ".5.part", "old.avi." + dead + ".part",
-                                      "OLD.AVI." + dead + ".part"};
-  const std::set<std::string> kept = {".run.avi." + alive + ".6.part", "run.avi." + alive + ".part",
-                                      "notes." + dead + ".part", "old.mov." + dead + ".part", "link.avi." + dead + ".part",
-                                      "film.avi"};
-  for (const std::string& name : gone) std::ofstream(folder / name) << "half a film";
+  // Files named like the temporaries of ended and running writers, of earlier namings, a link
+  // named like one and files of other names: none is proven ours, all stay.
+  const std::set<std::string> kept = {".old.avi." + dead + ".5.part", "old.avi." + dead + ".part",
+                                      "OLD.AVI." + dead + ".part", ".run.avi." + alive + ".6.part",
+                                      "run.avi." + alive + ".part", "notes." + dead + ".part",
+                                      "old.mov." + dead + ".part", "link.avi." + dead + ".part",
+                                      ".film.avi.vtmp-0123456789abcdef", "film.avi"};
   for (const std::string& name : kept)
     if (name.rfind("link", 0) != 0 && name != "film.avi") std::ofstream(folder / name) << "someone's";
   fs::create_symlink(outside, folder / ("link.avi." + dead + ".part"));
@@ -311,8 +312,8 @@ TEST(EngineExport, AFilmThatCannotBeWrittenWholeKeepsTheOldFileAndLeavesNoTempor
 }
 
 // The engine killed with SIGKILL at random moments while it writes a film over an earlier one:
-// the film's name holds the earlier film or a whole new one, never part of one, and the next
-// film into the folder removes the temporary the killed engine left.
+// the film's name holds the earlier film or a whole new one, never part of one; the killed
+// engine leaves at most its recorded temporary, which the clean-up of a program's start removes.
 TEST(EngineExport, FilmsOfKilledEnginesLeaveNoHalfFilmAndTheirTemporariesGo) {
   const std::vector<std::string> stack = CtStack(60, 128, 128);
   ASSERT_FALSE(stack.empty());
@@ -333,10 +334,9 @@ TEST(EngineExport, FilmsOfKilledEnginesLeaveNoHalfFilmAndTheirTemporariesGo) {
     whole = Bytes(film);
   }
   ASSERT_EQ(Probe(film), "mjpeg,128,128,25/1,60\n");
-  const std::regex temporary(R"(^\.film\.avi\.(\d+)\.\d+\.part$)");
+  const std::regex temporary(R"(^\.film\.avi\.vtmp-[0-9a-f]{16}$)");
   std::mt19937 random(20261212);
   int kills = 0, leftovers = 0, cleaned = 0;
-  std::string lastPid;
   bool leftBehind = false;
   for (int run = 0; run < 32; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
@@ -346,18 +346,8 @@ TEST(EngineExport, FilmsOfKilledEnginesLeaveNoHalfFilmAndTheirTemporariesGo) {
     ASSERT_NE(pid, 0u);
     e.Clear();
     SendFilm(e, Request(film.string(), 10000, 25));
-    // The first progress report: the film's temporary exists and earlier leftovers are gone.
+    // The first progress report: the film's temporary exists.
     ASSERT_TRUE(platform::testing::PumpUntil([&] { return e.Count(msg::kAviExport) > 0; }));
-    if (leftBehind) {
-      bool stays = false;
-      for (const auto& entry : fs::directory_iterator(folder)) {
-        std::smatch m;
-        const std::string name = entry.path().filename().string();
-        stays |= std::regex_match(name, m, temporary) && m[1] == lastPid;
-      }
-      EXPECT_FALSE(stays) << "the temporary of engine " << lastPid << " is still there";
-      cleaned += !stays;
-    }
     std::this_thread::sleep_for(std::chrono::microseconds(random() % uint64_t(took.count() * 11 / 10 + 1)));
     ::kill(pid_t(pid), SIGKILL);
     ++kills;
@@ -373,12 +363,15 @@ TEST(EngineExport, FilmsOfKilledEnginesLeaveNoHalfFilmAndTheirTemporariesGo) {
     for (const auto& entry : fs::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
       if (name == "film.avi") continue;
-      std::smatch m;
-      EXPECT_TRUE(std::regex_match(name, m, temporary) && m[1] == std::to_string(pid)) << name;
+      EXPECT_TRUE(std::regex_match(name, temporary)) << name;
       leftBehind = true;
     }
     leftovers += leftBehind;
-    lastPid = std::to_string(pid);
+    platform::RemoveEndedWritersTemporaries();  // as the next start of a program
+    size_t left = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) left += entry.path() != film;
+    EXPECT_EQ(left, 0u);
+    cleaned += leftBehind && left == 0;
   }
   EngineHarness e;
   ASSERT_TRUE(e.Open(stack, 100, 100));
@@ -387,8 +380,8 @@ TEST(EngineExport, FilmsOfKilledEnginesLeaveNoHalfFilmAndTheirTemporariesGo) {
   for (const auto& entry : fs::directory_iterator(folder)) others += entry.path() != film;
   EXPECT_EQ(others, 0u);
   EXPECT_TRUE(Bytes(film) == whole);
-  std::printf("%d kills of a film's engine: %d left a temporary, removed by the next film in %d\n", kills, leftovers,
-              cleaned + (leftBehind ? 1 : 0));
+  std::printf("%d kills of a film's engine: %d left a temporary, removed by the clean-up in %d\n", kills, leftovers,
+              cleaned);
 }
 
 TEST(EngineExport, PrintsTheShownPictureIntoAPdfFile) {

@@ -9,14 +9,13 @@
 #include <sstream>
 #include <vector>
 
-#include "base/files/WriterTemporaries.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "fileset/dicomdir/TanDicomDirObject.h"
 #include "dicom/io/file/TanDicomFileObject.h"
-#include "dicom/io/file/TanTemporaryTarget.h"
+#include "platform/files/SafeFileWrite.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileIo.h"
@@ -45,19 +44,6 @@ bool IsDigits(const std::string& text) {
 
 // "KO" and six digits: the name of a copy.
 bool IsCopyName(const std::string& name) { return name.size() == 8 && name.compare(0, 2, "KO") == 0 && IsDigits(name.substr(2)); }
-
-std::vector<std::string> PlainFilesOf(const std::string& folder) {
-  std::vector<std::string> names;
-  platform::FindData data;
-  platform::FindHandle find = platform::FindFirstFile(folder + "/*", &data);
-  if (find == platform::kInvalidFindHandle) return names;
-  do {
-    if (!(data.attributes & (platform::attr::Directory | platform::attr::Device | platform::attr::ReparsePoint)))
-      names.push_back(data.name);
-  } while (platform::FindNextFile(find, &data));
-  platform::FindClose(find);
-  return names;
-}
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -266,35 +252,13 @@ int SettleRecordedCopies(const std::string& top) {
   return settled;
 }
 
-// The leftovers of the key-object folder KEYS and of the file set's top folder TOP (with its
-// separator): the temporaries of ended writers, then the recorded copies.
-int RemoveLeftoversIn(const std::string& keys, const std::string& top, const std::string& resolvedTop) {
-  int removed = 0;
-  // A key-object folder that is a link leads out of the file set: never entered.
-  const std::vector<std::string> names = platform::IsFolderNoLink(keys) ? PlainFilesOf(keys) : std::vector<std::string>();
-  for (const std::string& name : names) {
-    bool leftover = false;
-    if (ORN_std::IsWriterTemporaryName(name)) {
-      const uint32_t pid = ORN_std::WriterTemporaryProcess(name);
-      leftover = pid != 0 && !platform::ProcessExists(pid);
-    }
-    if (!leftover) continue;
-    const std::string path = keys + "/" + name;
-    platform::SetFileAttributes(path, platform::attr::Normal);
-    if (platform::DeleteFile(path)) ++removed;
-  }
-  removed += SettleRecordedCopies(resolvedTop);
-  ORN_std::ForgetCleanedFolders();
-  removed += ORN_std::CleanStaleWriterTemporaries(top);
-  return removed;
-}
-
 }  // namespace
 
 int RemoveLeftovers(ORN_dicom::TanDicomFileSet& fileSet) {
   const std::string keys = KeyFolderOf(fileSet);
   if (keys.empty() || !fileSet.FValid) return 0;
-  return RemoveLeftoversIn(keys, fileSet.GetFolderWithSeparator(), ResolvedTop(fileSet));
+  // The recorded copies of ended writers; nothing else in the file set is ever removed.
+  return SettleRecordedCopies(ResolvedTop(fileSet));
 }
 
 int RemoveLeftoversBeside(const std::string& dicomDir) {
@@ -370,25 +334,17 @@ std::string CopyIn(ORN_dicom::TanDicomFileSet& fileSet, const std::string& path,
     if (platform::GetFileAttributes(target) != platform::kInvalidFileAttributes || listed.count(CopyId(name)))
       continue;
     // Recorded before it is made, so that a copy left unlisted by a killed writer is known as
-    // this program's; one that could not be recorded is never removed later.
+    // this program's; one that could not be recorded is never removed later. Linked to its name
+    // only when whole and on the disk, never replacing: a copy made meanwhile under that name stays.
     const std::string copyRecord = RecordCopy(top, name, uid);
     auto drop = [&] {
       ForgetCopy(copyRecord);
       return std::string();
     };
-    ORN_dicom::TanTemporaryTarget temporary(target);
-    platform::FileHandle to = temporary.Create(platform::access::GenericWrite, 0);
-    if (to == platform::kInvalidFileHandle) return drop();
-    uint32_t written = 0;
-    const bool ok = bytes.empty() ||
-                    (platform::WriteFile(to, bytes.data(), static_cast<uint32_t>(bytes.size()), &written, nullptr) &&
-                     written == bytes.size());
-    if (!ok) return drop();
-    // Flushed, then renamed without replacing: a copy made meanwhile under that name stays.
-    if (!platform::FlushFileBuffers(to)) return drop();
-    temporary.Close();
-    if (!platform::MoveFile(temporary.Name(), target, 0)) {
-      const bool taken = platform::GetLastError() == platform::err::AlreadyExists;
+    platform::SafeFileWrite temporary(target, platform::SafeFileWrite::Existing::NeverReplace);
+    if (temporary.Create() == platform::kInvalidFileHandle || !temporary.Write(bytes)) return drop();
+    if (!temporary.Commit()) {
+      const bool taken = platform::GetLastError() == platform::err::FileExists;
       drop();
       if (taken) continue;
       return std::string();

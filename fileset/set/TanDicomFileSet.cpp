@@ -8,7 +8,7 @@
 
 #include "base/files/FolderContainment.h"
 #include "base/files/TiaFileManager.h"
-#include "base/files/WriterTemporaries.h"
+#include "platform/files/WriterJournal.h"
 #include "dicom/entities/records/InstanceRecords.h"
 #include "dicom/entities/records/ReferencedFileID.h"
 #include "dicom/entities/records/TanPatientIE.h"
@@ -16,7 +16,7 @@
 #include "dicom/entities/records/TanStudyIE.h"
 #include "dicom/io/file/TanCommitBatch.h"
 #include "dicom/io/file/TanDicomFileObject.h"
-#include "dicom/io/file/TanTemporaryTarget.h"
+#include "platform/files/SafeFileWrite.h"
 #include "fileset/set/FileSetFiles.h"
 #include "fileset/stacks/FileSetSeriesWork.h"
 #include "fileset/stacks/TanStackBuilder.h"
@@ -31,6 +31,18 @@ namespace ORN_dicom {
 using namespace fileset_files;
 
 namespace {
+
+// A writer's temporary: of this naming (".vtmp-" and a random token, SafeFileWrite.h) or of an
+// earlier one (".<name>.<numbers>.part"), a copy of an image being rewritten. Never indexed,
+// so the image it shadows keeps its place; never removed here either.
+bool IsWriterTemporary(const std::string& name) {
+  if (platform::HasWriterTemporaryToken(name)) return true;
+  constexpr std::size_t kPart = 5;  // ".part"
+  if (name.size() <= 1 + kPart || name[0] != '.' || name.compare(name.size() - kPart, kPart, ".part") != 0) return false;
+  const std::size_t dot = name.rfind('.', name.size() - kPart - 1);
+  const std::string number = dot == std::string::npos ? std::string() : name.substr(dot + 1, name.size() - kPart - dot - 1);
+  return dot > 0 && !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
+}
 
 std::string AbsoluteFolder(const std::string& folder) {
   std::string full;
@@ -180,9 +192,9 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveReject
       const std::string entry = listed.Strings[i];
       // A DICOMDIR, the folder's own or one of a nested file set, describes files; it is not one.
       if (IsDicomDirName(entry)) continue;
-      // A writer's temporary (of a running writer, or left by a killed one) is no user's file:
-      // never added, moved or named, so the image it shadows keeps its place.
-      if (ORN_std::IsWriterTemporaryName(FileNameOf(entry))) continue;
+      // A writer's temporary (of a running writer, or left by a killed one): never added,
+      // moved or named.
+      if (IsWriterTemporary(FileNameOf(entry))) continue;
       if (!IsReferenceableName(entry)) {
         RefuseName(entry, "The name of the file \"" + PrintableName(entry) + "\" cannot be a Referenced File ID.");
         refused = true;
@@ -302,7 +314,7 @@ void TanDicomFileSet::Reject(const std::string& entry, bool move) {
 }
 
 bool TanDicomFileSet::AddFile(const std::string& path) {
-  if (ORN_std::IsWriterTemporaryName(FileNameOf(path))) {
+  if (IsWriterTemporary(FileNameOf(path))) {
     FLastError = "The file \"" + path + "\" is a temporary file of a writer.";
     return false;
   }
@@ -454,7 +466,7 @@ bool TanDicomFileSet::AddPixelDataInfo(const std::string& path, TanPixelPassBuff
   // The writer fills a temporary beside the image (over the old file of an image replaced
   // before, where the batch has one); the batch swaps it with the image once it is on the
   // disk: the image is never missing, and no other copy is left behind.
-  auto temporary = std::make_unique<TanTemporaryTarget>(path);
+  auto temporary = std::make_unique<platform::SafeFileWrite>(path);
   temporary->OfferSpare(batch.TakeSpare());
   bool written = file.WriteToTemporary(*temporary);
   bool committed = true;

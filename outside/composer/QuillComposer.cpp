@@ -8,10 +8,13 @@
 // Its own "QuillComposer.ini" beside it, section [QUILL COMPOSER]: Printer (a system printer;
 // empty: a PDF file), OutputDIR (the PDF folder; default "Printed" below the root).
 #include "outside/composer/TfmComposer.h"
+#include "platform/files/WriterJournal.h"
 #include "platform/windows/Application.h"
 #include "platform/windows/Messages.h"
 
 int main(int argc, char** argv) {
+  // What writers of ours that were killed left, and nothing else (platform/files/WriterJournal.h).
+  platform::RemoveEndedWritersTemporaries();
   platform::Application app(argc, argv, true);
   if (argc < 3) return 2;
   outside_print::TfmComposer form(argv[1], argv[2]);

@@ -235,13 +235,21 @@ void TfmComposer::PrintPages() {
     const std::string dir = Trim(file.ReadString("QUILL COMPOSER", "OutputDIR", ""));
     if (!dir.empty()) output = dir;
   }
-  std::string pdf, part, failure;
+  std::string failure;
+  std::unique_ptr<platform::PagePrinter> device;
+  int number = FPrints;  // the PDF's number: the last one tried is the one it took
   if (printer.empty()) {
     fs::create_directories(output, error);
-    part = (fs::path(output) / ("composer." + std::to_string(platform::CurrentProcessId()) + ".part")).string();
-    fs::remove(part, error);  // never written through a link left at that name
+    // The next number whose PDF does not exist: an earlier run's PDFs are never replaced.
+    device = platform::PagePrinter::OpenNewPdf(
+        [&](int n) {
+          number = FPrints + n;
+          return (fs::path(output) / ("composer-" + std::to_string(number) + ".pdf")).string();
+        },
+        100000, false, failure);
+  } else {
+    device = platform::PagePrinter::Open("", printer, false, failure);
   }
-  auto device = platform::PagePrinter::Open(part, printer, false, failure);
   bool ok = device != nullptr;
   for (size_t i = 0; ok && i < FPages.Pages().size(); ++i) {
     const TComposerPage& page = FPages.Pages()[i];
@@ -260,14 +268,13 @@ void TfmComposer::PrintPages() {
       return PictureWithNotes(*cells[index], printedHeight, noteHeight);
     });
   }
-  ok = ok && device->End(&failure);
-  // The next number whose PDF does not exist: an earlier run's PDFs are never replaced.
-  for (int n = FPrints + 1; ok && !part.empty() && pdf.empty(); ++n) {
-    const std::string name = (fs::path(output) / ("composer-" + std::to_string(n) + ".pdf")).string();
-    if (platform::MoveFile(part, name, 0)) pdf = name, FPrints = n;
-    else if (platform::GetLastError() != platform::err::AlreadyExists || n - FPrints > 100000) ok = false;
+  if (ok) {
+    ok = device->End(&failure);
+  } else if (device) {
+    device->Abandon();
   }
-  if (!ok && !part.empty()) fs::remove(part, error);
+  const std::string pdf = ok && device ? device->PdfPath() : std::string();
+  if (!pdf.empty()) FPrints = number;
   if (ok) FPages.MarkPrinted(), FLastPdf = pdf;
   ShowStatus();
   if (!ok) lblPage->SetCaption(platform::Utf8ToWide("Printing failed: " + failure));

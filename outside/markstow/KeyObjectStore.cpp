@@ -4,7 +4,6 @@
 #include <sstream>
 #include <vector>
 
-#include "base/files/WriterTemporaries.h"
 #include "components/fetchbay/HostStore.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/TanPatientIE.h"
@@ -184,8 +183,6 @@ int32_t TKeyObjectStore::StoreOne(const std::string& path) {
   if (!patient) return 5;
   // What a killed saver left goes first (this saver holds the store's lock).
   key_objects::RemoveLeftovers(fileSet);
-  ORN_std::ForgetCleanedFolders();
-  ORN_std::CleanStaleWriterTemporaries(FStore);
   // A key image a killed saver stored without recording it: stored once, whatever the retries
   // (under the file set's lock, as every saver of a file set stores, with its DICOMDIR read
   // again). A file ID of the host without an extension (so that it is fetched through the
@@ -200,8 +197,6 @@ void TKeyObjectStore::RemoveLeftovers(const std::string& store) {
   if (!lock.Held()) return;
   fetchbay::THostStore host(store);
   if (!host.Load()) return;
-  ORN_std::ForgetCleanedFolders();
-  ORN_std::CleanStaleWriterTemporaries(store);
   for (const fetchbay::THostPatient& patient : host.Patients()) {
     ORN_dicom::TanDicomFileSet fileSet;
     if (fileSet.OpenDicomDir(patient.Folder + "/DICOMDIR")) key_objects::RemoveLeftovers(fileSet);

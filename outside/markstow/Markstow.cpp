@@ -17,6 +17,7 @@
 #include "derived/mpr/MprTaskCleaner.h"
 #include "fileset/proxy/KeyObjectSaver.h"
 #include "outside/markstow/KeyObjectStore.h"
+#include "platform/files/WriterJournal.h"
 #include "platform/process/CommandLine.h"
 #include "platform/process/Process.h"
 #include "platform/windows/Application.h"
@@ -76,6 +77,8 @@ void CleanStaleFolders(const std::string& root, const std::string& store, int64_
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What writers of ours that were killed left, and nothing else (platform/files/WriterJournal.h).
+  platform::RemoveEndedWritersTemporaries();
   std::vector<std::string> arguments(argv, argv + argc);
   TSaverArguments saver;
   if (!ParseArguments(arguments, saver)) {

@@ -11,7 +11,6 @@
 // OutputDIR (the folder of the PDF files; default "PrintedJobs" beside the program), IdleSeconds
 // (how long it waits for a new job, default 5), LogFile.
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -26,6 +25,7 @@
 #include "outside/printmanager/PdfNames.h"
 #include "platform/com/Library.h"
 #include "platform/files/FileOperations.h"
+#include "platform/files/WriterJournal.h"
 #include "platform/process/Process.h"
 #include "platform/process/CommandLine.h"
 #include "platform/process/Event.h"
@@ -82,87 +82,53 @@ TJobOutcome SetAside(const TSettings& settings, const std::string& jobFile, cons
   return TJobOutcome::SetAside;
 }
 
-TJobOutcome Keep(const TSettings& settings, const std::string& jobFile, const std::string& part, const std::string& why) {
-  std::error_code fileError;
-  if (!part.empty()) fs::remove(part, fileError);
+TJobOutcome Keep(const TSettings& settings, const std::string& jobFile, const std::string& why) {
   Log(settings, jobFile + ": not printed: " + why + " The job is kept and tried again at the next start.");
   return TJobOutcome::Kept;
 }
 
-// Gives the finished temporary the first free of the job's PDF names. The name is taken by a
-// rename that never replaces: it fails on any name that is there (a file, a folder, a link, also
-// a dangling one, also one another process made a moment ago), so nothing present is replaced
-// or followed and the PDF of an earlier job of the same id stays. The PDF's path, or empty with
-// the reason.
-std::string PublishPdf(const std::string& folder, const std::string& id, const std::string& part, std::string& why) {
-  for (int n = 1; n <= outside_print::kPdfNameTries; ++n) {
-    const std::string pdf = (fs::path(folder) / outside_print::PdfName(id, n)).string();
-    if (platform::MoveFile(part, pdf, 0)) return pdf;
-    const int cause = errno;  // what the rename met
-    if (platform::GetLastError() == platform::err::AlreadyExists) continue;
-    why = part + " cannot be renamed to " + pdf + ": " + std::generic_category().message(cause) + ".";
-    return "";
-  }
-  why = "the PDF names " + outside_print::PdfName(id, 1) + " to " + outside_print::PdfName(id, outside_print::kPdfNameTries) +
-        " in " + folder + " are all taken.";
-  return "";
-}
-
-// Prints one job. A PDF is written under a temporary name of this process and takes the first
-// free PDF name of the job only when whole and on the disk.
+// Prints one job. A PDF is written unnamed in the PDF folder and takes the first free PDF name
+// of the job only when whole and on the disk, by a link that never replaces: any name that is
+// there (a file, a folder, a link, also a dangling one, also one another process made a moment
+// ago) is passed over, so nothing present is replaced or followed and the PDF of an earlier
+// job of the same id stays.
 TJobOutcome PrintOne(const TSettings& settings, const std::string& jobFile) {
   outside_print::TPrintJob job;
   std::string error;
   if (!outside_print::ReadPrintJob(jobFile, job, error)) return SetAside(settings, jobFile, error);
   const std::string id = job.Id.empty() ? fs::path(jobFile).stem().string() : job.Id;
   if (!IsPlainFileName(id)) return SetAside(settings, jobFile, "The job id \"" + Shown(id) + "\" is not a plain file name.");
-  std::string pdf, part;
-  std::error_code fileError;
+  std::unique_ptr<platform::PagePrinter> printer;
   if (settings.Printer.empty()) {
+    std::error_code fileError;
     fs::create_directories(settings.OutputDir, fileError);
     if (fileError)
-      return Keep(settings, jobFile, "", "the folder " + settings.OutputDir + " cannot be made: " + fileError.message() + ".");
-    part = (fs::path(settings.OutputDir) / (id + ".pdf." + std::to_string(platform::CurrentProcessId()) + ".part")).string();
-    fs::remove(part, fileError);  // never written through a link left at that name
+      return Keep(settings, jobFile, "the folder " + settings.OutputDir + " cannot be made: " + fileError.message() + ".");
+    printer = platform::PagePrinter::OpenNewPdf(
+        [&](int n) { return (fs::path(settings.OutputDir) / outside_print::PdfName(id, n)).string(); },
+        outside_print::kPdfNameTries, false, error);
+  } else {
+    printer = platform::PagePrinter::Open("", settings.Printer, false, error);
   }
-  auto printer = platform::PagePrinter::Open(part, settings.Printer, false, error);
-  if (!printer) return Keep(settings, jobFile, part, error);
+  if (!printer) return Keep(settings, jobFile, error);
   const outside_print::TPrintResult printed = outside_print::PrintJob(job, *printer, error);
-  std::string endError;
-  const bool ended = printer->End(&endError);
-  if (printed == outside_print::TPrintResult::PictureUnreadable) {
-    if (!part.empty()) fs::remove(part, fileError);
+  if (printed != outside_print::TPrintResult::Printed) {
+    printer->Abandon();  // no PDF of a job that did not print whole
+    if (printed != outside_print::TPrintResult::PictureUnreadable) return Keep(settings, jobFile, error);
     Log(settings, jobFile + ": " + error);
     return TJobOutcome::Failed;
   }
-  if (printed != outside_print::TPrintResult::Printed) return Keep(settings, jobFile, part, error);
-  if (!ended) return Keep(settings, jobFile, part, endError);
-  if (!part.empty()) {
-    pdf = PublishPdf(settings.OutputDir, id, part, error);
-    if (pdf.empty()) return Keep(settings, jobFile, part, error);
-    platform::FlushFolder(settings.OutputDir);
+  std::string endError;
+  if (!printer->End(&endError)) {
+    if (!printer->NoFreeName()) return Keep(settings, jobFile, endError);
+    return Keep(settings, jobFile,
+                "the PDF names " + outside_print::PdfName(id, 1) + " to " +
+                    outside_print::PdfName(id, outside_print::kPdfNameTries) + " in " + settings.OutputDir +
+                    " are all taken.");
   }
+  const std::string pdf = printer->PdfPath();
   Log(settings, jobFile + ": printed" + (pdf.empty() ? "" : " to " + pdf));
   return TJobOutcome::Printed;
-}
-
-// Removes what a print manager that was ended part-way left in the PDF folder: its temporary
-// PDF files ("<id>.pdf.<process id>.part" of a process that no longer runs). Its job is still
-// there and is printed again.
-void RemoveUnfinishedPdfs(const TSettings& settings) {
-  if (!settings.Printer.empty()) return;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(settings.OutputDir, error)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.path().extension() != ".part" || name.find(".pdf.") == std::string::npos) continue;
-    const std::string number = entry.path().stem().extension().string();
-    const std::string pid = number.empty() ? "" : number.substr(1);
-    const bool numbered = !pid.empty() && pid.size() <= 10 && pid.find_first_not_of("0123456789") == std::string::npos;
-    if (numbered && platform::ProcessExists(uint32_t(std::stoull(pid)))) continue;
-    std::error_code removeError;
-    if (fs::remove(entry.path(), removeError))
-      Log(settings, entry.path().string() + ": the unfinished PDF of an ended run was removed.");
-  }
 }
 
 // The single-instance event when this process is now its only holder, else null.
@@ -175,13 +141,14 @@ std::unique_ptr<platform::Event> TakeInstance() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What writers of ours that were killed left, and nothing else (platform/files/WriterJournal.h).
+  platform::RemoveEndedWritersTemporaries();
   platform::Application app(argc, argv, platform::Application::OffscreenText{});
   std::unique_ptr<platform::Event> instance = TakeInstance();
   if (!instance) return 0;
   if (argc < 2) return 2;
   const TSettings settings = ReadSettings();
   const std::string folder = fs::path(argv[1]).parent_path().string();
-  RemoveUnfinishedPdfs(settings);
   // Jobs whose PDF or printer failed in this run: not tried again until the next start.
   std::set<std::string> kept;
   auto newJobs = [&] {

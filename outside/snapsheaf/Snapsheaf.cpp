@@ -10,9 +10,12 @@
 
 #include "outside/snapsheaf/JobDocumentReader.h"
 #include "outside/snapsheaf/JobExport.h"
+#include "platform/files/WriterJournal.h"
 #include "platform/windows/Application.h"
 
 int main(int argc, char** argv) {
+  // What writers of ours that were killed left, and nothing else (platform/files/WriterJournal.h).
+  platform::RemoveEndedWritersTemporaries();
   // The overlay's texts are drawn in the platform's font, which needs an application; it
   // stays off screen.
   platform::Application application(argc, argv, platform::Application::OffscreenText{});

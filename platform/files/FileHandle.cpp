@@ -111,6 +111,10 @@ bool FolderExists(const std::string& path) {
   return ::stat(path.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+}  // namespace
+
+namespace files_detail {
+
 // A write past the file-size limit (ulimit -f) sends SIGXFSZ, which ends the process unless
 // handled; ignored, the write fails with EFBIG instead, as Win32 fails it with an error code.
 // A handler the program installed itself is left alone.
@@ -123,7 +127,32 @@ void IgnoreFileSizeSignal() {
   });
 }
 
-}  // namespace
+FileHandle AdoptDescriptor(int fd, uint32_t desiredAccess, uint32_t flags, const std::string& path) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    SetLastErrorFromErrno();
+    ::close(fd);
+    return kInvalidFileHandle;
+  }
+  auto file = std::make_shared<OpenFile>();
+  file->fd = fd;
+  file->device = st.st_dev;
+  file->inode = st.st_ino;
+  file->access = NormaliseAccess(desiredAccess);
+  file->shareMode = share::None;
+  file->overlapped = (flags & kFileFlagOverlapped) != 0;
+  file->canRead = (file->access & access::ReadData) != 0;
+  file->canWrite = (file->access & access::WriteData) != 0;
+  file->canWriteAttributes = file->canWrite || (desiredAccess & access::WriteAttributes) != 0;
+  file->path = path;
+  if (file->canWrite) IgnoreFileSizeSignal();
+  const FileHandle handle = Register(file);
+  if (handle == kInvalidFileHandle) ::close(fd);
+  else SetLastError(err::Success);
+  return handle;
+}
+
+}  // namespace files_detail
 
 FileHandle CreateFile(const std::string& path, uint32_t desiredAccess, uint32_t shareMode,
                       Disposition disposition, uint32_t flags) {

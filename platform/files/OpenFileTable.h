@@ -39,6 +39,14 @@ std::shared_ptr<OpenFile> Lookup(FileHandle handle);
 // Whether a handle of this process is open on the file without the share flag.
 bool OpenWithoutShare(dev_t device, ino_t inode, uint32_t shareFlag);
 
+// A handle over a descriptor this process already holds (the handle owns it from then on; it
+// is closed on failure), with the access and flags CreateFile takes and no sharing.
+FileHandle AdoptDescriptor(int fd, uint32_t desiredAccess, uint32_t flags, const std::string& path);
+
+// Ignores SIGXFSZ (unless the program handles it), so that a write past the file-size limit
+// fails with an error code instead of ending the process.
+void IgnoreFileSizeSignal();
+
 // "/proc/self/fd/N": names the open file itself, also for descriptors opened without access.
 std::string DescriptorPath(int fd);
 

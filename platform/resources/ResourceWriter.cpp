@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "platform/files/SafeFileWrite.h"
 #include "platform/resources/ResourceFormat.h"
 #include "platform/text/CodePageConversion.h"
 
@@ -86,14 +87,7 @@ std::vector<uint8_t> ResourceWriter::Bytes() const {
 
 bool ResourceWriter::Save(const std::string& path) const {
   const std::vector<uint8_t> bytes = Bytes();
-  const std::string temp = path + ".~tmp" + std::to_string(getpid());
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fclose(f) == 0) && ok;
-  ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temp.c_str());
-  return ok;
+  return WriteFileSafely(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace platform

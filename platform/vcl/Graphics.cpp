@@ -17,6 +17,8 @@
 
 #include <jpeglib.h>
 
+#include "platform/files/SafeFileWrite.h"
+
 namespace {
 
 QColor ToQColor(TColor color) {
@@ -298,9 +300,7 @@ std::vector<uint8_t> TBitmap::SaveToBytes() {
 
 bool TBitmap::SaveToFile(const System::AnsiString& path) {
   const auto bytes = SaveToBytes();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out.flush());
+  return platform::WriteFileSafely(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 bool TBitmap::LoadFromResourceName(platform::ResourceModuleHandle module, const System::WideString& name) {
@@ -452,9 +452,7 @@ bool TJPEGImage::LoadFromFile(const System::AnsiString& path) {
 bool TJPEGImage::SaveToFile(const System::AnsiString& path) const {
   const auto bytes = SaveToBytes();
   if (bytes.empty()) return false;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out.flush());
+  return platform::WriteFileSafely(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // ---- DrawText and GradientFill ----

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "platform/files/SafeFileWrite.h"
 #include "platform/vcl/SysUtils.h"
 
 namespace {
@@ -39,21 +40,7 @@ bool IniDocument::Load(const std::string& path) {
 }
 
 bool IniDocument::Save(const std::string& path) const {
-  const std::string temp = path + ".~tmp" + std::to_string(getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << Text();
-    if (!out.flush()) {
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return platform::WriteFileSafely(path, Text());
 }
 
 void IniDocument::SetText(const std::string& text) {

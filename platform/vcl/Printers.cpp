@@ -13,11 +13,7 @@
 
 #include "platform/core/LastError.h"
 #include "platform/core/SystemMessage.h"
-#include "platform/files/FileHandle.h"
-#include "platform/files/FileIo.h"
-#include "platform/files/FileOperations.h"
-#include "platform/files/RemoveOnInterrupt.h"
-#include "platform/process/Process.h"
+#include "platform/files/SafeFileWrite.h"
 
 namespace platform {
 
@@ -26,46 +22,28 @@ namespace {
 // The PDF file, written through the platform's file calls: Qt's own file device drops the
 // errors of its writes, its flush and its close, so a full disk would end in a short file taken
 // for a whole one. Here the first failure is kept and makes the document fail. The document
-// goes into a temporary beside the chosen name (".<name>.<process id>.part", so the print
-// manager's start removes one its killed run left) and is renamed over the name only when whole
-// and on the disk: a failed print keeps the file that was there, and a symbolic link at the
-// name is replaced, never written through.
+// goes into an unnamed temporary in the chosen folder (SafeFileWrite) and takes the chosen name
+// only when whole and on the disk: a failed print keeps the file that was there, and a symbolic
+// link at the name is replaced, never written through.
 class PdfFile : public QIODevice {
  public:
-  bool Create(const std::string& path) {
-    target_ = path;
-    for (int attempt = 0; attempt < 16 && handle_ == kInvalidFileHandle; ++attempt) {
-      temporary_ = TemporaryName(path, attempt);
-      handle_ = CreateFile(temporary_, access::GenericWrite, share::Read, Disposition::CreateNew, 0);
-      if (handle_ == kInvalidFileHandle && GetLastError() != err::FileExists) break;
-    }
-    if (handle_ == kInvalidFileHandle) {
-      temporary_.clear();  // another writer's, or none: never removed here
-      return false;
-    }
-    std::string full;
-    interruptSlot_ = RemoveOnInterrupt(FullPath(temporary_, &full) ? full : temporary_);
+  // A file at `path`; with nameOf, a new file at the first free of its names, from `path` on.
+  bool Create(const std::string& path, std::function<std::string(int)> nameOf = nullptr, int tries = 1) {
+    nameOf_ = std::move(nameOf);
+    tries_ = tries;
+    file_ = std::make_unique<SafeFileWrite>(
+        path, nameOf_ ? SafeFileWrite::Existing::NeverReplace : SafeFileWrite::Existing::Replace);
+    if (!file_->CreateClosed()) return false;
     return open(QIODevice::WriteOnly);
   }
-  // Writes what is buffered, the file's data to the disk, and closes it; then, with `publish`,
-  // renames it over the chosen name. False with the reason when any write so far or the rename
-  // failed; the temporary is then removed.
+  // Writes what is buffered, then, with `publish`, flushes the file to the disk and gives it
+  // its name. False with the reason when any write so far or the naming failed; the temporary
+  // is then removed.
   bool Finish(bool publish, std::string& error) {
-    bool ok = WriteBuffer();
-    if (ok && publish && !FlushFileBuffers(handle_)) Fail();
-    if (handle_ != kInvalidFileHandle && !CloseFile(handle_) && !failed_) Fail();
-    handle_ = kInvalidFileHandle;
+    WriteBuffer();
     QIODevice::close();
-    if (!failed_ && publish) {
-      if (MoveFile(temporary_, target_, move_flags::ReplaceExisting)) {
-        const size_t slash = target_.rfind('/');
-        FlushFolder(slash == std::string::npos ? "." : target_.substr(0, slash + 1));
-        Forget();
-      } else {
-        Fail();
-      }
-    }
-    Discard();
+    if (!failed_ && publish) Publish();
+    file_.reset();  // an uncommitted temporary goes with it
     if (failed_) {
       std::string reason = SystemMessage(failure_);
       while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) reason.pop_back();
@@ -73,11 +51,8 @@ class PdfFile : public QIODevice {
     }
     return !failed_ && publish;
   }
-  ~PdfFile() override {
-    if (handle_ != kInvalidFileHandle) CloseFile(handle_);
-    handle_ = kInvalidFileHandle;
-    Discard();
-  }
+  const std::string& Path() const { return path_; }
+  bool NoFreeName() const { return noFreeName_; }
 
  protected:
   qint64 readData(char*, qint64) override { return -1; }
@@ -90,45 +65,34 @@ class PdfFile : public QIODevice {
 
  private:
   static constexpr size_t kBufferBytes = 1 << 16;
-  static constexpr size_t kMaxFileNameLength = 255;
-  // A name another writer of this process holds (or an ended process of the same id left)
-  // is followed by numbered ones: ".<name>.<process id>.<n>.part".
-  static std::string TemporaryName(const std::string& target, int attempt) {
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = target.substr(folder.size());
-    const std::string tail =
-        "." + std::to_string(CurrentProcessId()) + (attempt > 0 ? "." + std::to_string(attempt) : "") + ".part";
-    // A name near the limit would make the temporary's too long: a short one of its own.
-    return folder + (1 + name.size() + tail.size() > kMaxFileNameLength ? ".vt" : "." + name) + tail;
-  }
   void Fail() {
     if (!failed_) failure_ = GetLastError();
     failed_ = true;
   }
-  // The temporary is no longer this writer's to remove (renamed, or removed).
-  void Forget() {
-    temporary_.clear();
-    KeepOnInterrupt(interruptSlot_);
-    interruptSlot_ = -1;
-  }
-  void Discard() {
-    if (!temporary_.empty()) DeleteFile(temporary_);
-    Forget();
+  // The name the file takes: the chosen one, or the first of the names where nothing stands.
+  void Publish() {
+    for (int n = 1; n <= tries_; ++n) {
+      if (n > 1 && !file_->Retarget(nameOf_(n))) break;
+      const std::string target = file_->Target();
+      if (file_->Commit()) {
+        path_ = target;
+        return;
+      }
+      if (!nameOf_ || GetLastError() != err::FileExists) break;
+      noFreeName_ = n == tries_;
+    }
+    Fail();
   }
   bool WriteBuffer() {
-    for (size_t done = 0; !failed_ && done < buffer_.size();) {
-      uint32_t moved = 0;
-      const uint32_t count = uint32_t(std::min<size_t>(buffer_.size() - done, 1u << 30));
-      if (!WriteFile(handle_, buffer_.data() + done, count, &moved, nullptr) || moved == 0) Fail();
-      done += moved;
-    }
+    if (!failed_ && !buffer_.empty() && !file_->Write(buffer_)) Fail();
     buffer_.clear();
     return !failed_;
   }
-  FileHandle handle_ = kInvalidFileHandle;
-  std::string target_, temporary_;
-  int interruptSlot_ = -1;
+  std::unique_ptr<SafeFileWrite> file_;
+  std::function<std::string(int)> nameOf_;
+  int tries_ = 1;
+  std::string path_;
+  bool noFreeName_ = false;
   std::string buffer_;
   bool failed_ = false;
   uint32_t failure_ = 0;
@@ -149,6 +113,18 @@ struct PagePrinter::Impl {
 
 std::unique_ptr<PagePrinter> PagePrinter::Open(const std::string& pdfPath, const std::string& printerName,
                                                bool landscape, std::string& error, int copies, bool collate) {
+  return Make(pdfPath, printerName, landscape, error, copies, collate, nullptr, 1);
+}
+
+std::unique_ptr<PagePrinter> PagePrinter::OpenNewPdf(std::function<std::string(int)> nameOf, int tries, bool landscape,
+                                                     std::string& error) {
+  const std::string first = nameOf(1);
+  return Make(first, std::string(), landscape, error, 1, false, std::move(nameOf), tries);
+}
+
+std::unique_ptr<PagePrinter> PagePrinter::Make(const std::string& pdfPath, const std::string& printerName,
+                                               bool landscape, std::string& error, int copies, bool collate,
+                                               std::function<std::string(int)> nameOf, int tries) {
   auto impl = std::make_unique<Impl>();
   if (!pdfPath.empty()) {
     impl->printer.setOutputFormat(QPrinter::PdfFormat);
@@ -166,7 +142,7 @@ std::unique_ptr<PagePrinter> PagePrinter::Open(const std::string& pdfPath, const
   impl->printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   if (!pdfPath.empty()) {
     impl->file = std::make_unique<PdfFile>();
-    if (!impl->file->Create(pdfPath)) {
+    if (!impl->file->Create(pdfPath, std::move(nameOf), tries)) {
       error = "The file \"" + pdfPath + "\" could not be written.";
       return nullptr;
     }
@@ -234,5 +210,23 @@ bool PagePrinter::End(std::string* error) {
   if (error && !impl_->ok) *error = impl_->error;
   return impl_->ok;
 }
+
+void PagePrinter::Abandon() {
+  if (impl_->ended) return;
+  impl_->ended = true;
+  impl_->ok = false;
+  impl_->error = "The document was abandoned.";
+  impl_->painter.end();
+  impl_->pdf.reset();
+  std::string ignored;
+  if (impl_->file) impl_->file->Finish(false, ignored);
+}
+
+const std::string& PagePrinter::PdfPath() const {
+  static const std::string kNone;
+  return impl_->file ? impl_->file->Path() : kNone;
+}
+
+bool PagePrinter::NoFreeName() const { return impl_->file && impl_->file->NoFreeName(); }
 
 }  // namespace platform

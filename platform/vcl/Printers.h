@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,11 +13,16 @@ class PagePrinter {
  public:
   // Prints into a PDF file when pdfPath is not empty, else to the named printer (the default
   // printer when the name is empty), `copies` times. Null with `error` set when neither can be
-  // opened. A PDF is written into a temporary of this process beside the path and takes the
-  // path's name only when End finds it whole.
+  // opened. A PDF is written into an unnamed temporary in the path's folder and takes the
+  // path's name only when End finds it whole (platform/files/SafeFileWrite.h).
   static std::unique_ptr<PagePrinter> Open(const std::string& pdfPath, const std::string& printerName,
                                            bool landscape, std::string& error, int copies = 1,
                                            bool collate = false);
+  // Prints into a new PDF file that replaces nothing: End gives the finished document the first
+  // of the names nameOf(1), nameOf(2), ... nameOf(tries) (paths in one folder) at which nothing
+  // stands, not even a dangling link; PdfPath tells which, and NoFreeName whether all were taken.
+  static std::unique_ptr<PagePrinter> OpenNewPdf(std::function<std::string(int)> nameOf, int tries, bool landscape,
+                                                 std::string& error);
   ~PagePrinter();
   PagePrinter(const PagePrinter&) = delete;
   PagePrinter& operator=(const PagePrinter&) = delete;
@@ -38,10 +44,19 @@ class PagePrinter {
   // symbolic link there, never writes through it). A PDF that failed is removed, and a file
   // that was at the path stays as it was.
   bool End(std::string* error = nullptr);
+  // Ends the document as End does, except that a PDF file is not published: nothing of it is
+  // left, and a file at its name stays as it was.
+  void Abandon();
+  // The PDF file's path once End wrote it; empty before, for a printer, or when it failed.
+  const std::string& PdfPath() const;
+  bool NoFreeName() const;
 
  private:
   struct Impl;
   explicit PagePrinter(std::unique_ptr<Impl> impl);
+  static std::unique_ptr<PagePrinter> Make(const std::string& pdfPath, const std::string& printerName, bool landscape,
+                                           std::string& error, int copies, bool collate,
+                                           std::function<std::string(int)> nameOf, int tries);
   std::unique_ptr<Impl> impl_;
 };
 

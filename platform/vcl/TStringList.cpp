@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/files/SafeFileWrite.h"
 #include "platform/vcl/SysUtils.h"
 
 int TStringList::AddObject(const System::AnsiString& text, void* object) {
@@ -116,8 +117,5 @@ bool TStringList::LoadFromFile(const System::AnsiString& path) {
 }
 
 bool TStringList::SaveToFile(const System::AnsiString& path) const {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << Text();
-  return static_cast<bool>(out.flush());
+  return platform::WriteFileSafely(path, Text());
 }

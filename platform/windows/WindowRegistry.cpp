@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/files/SafeFileWrite.h"
 #include "platform/process/NamedObjects.h"
 #include "platform/process/ProcessSnapshot.h"
 
@@ -63,13 +64,8 @@ uint64_t ProcessStartTime(uint32_t pid) {
 
 void Publish(WindowHandle window, const std::string& title) {
   const std::string path = EntryPath(window);
-  const std::string temp = path + ".new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    const uint32_t pid = static_cast<uint32_t>(::getpid());
-    out << pid << ' ' << ProcessStartTime(pid) << '\n' << title;
-  }
-  std::rename(temp.c_str(), path.c_str());
+  const uint32_t pid = static_cast<uint32_t>(::getpid());
+  WriteFileSafely(path, std::to_string(pid) + ' ' + std::to_string(ProcessStartTime(pid)) + '\n' + title);
 }
 
 void Withdraw(WindowHandle window) { ::unlink(EntryPath(window).c_str()); }

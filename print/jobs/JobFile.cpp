@@ -82,12 +82,12 @@ bool TJobFile::Finish() {
 
 bool TJobFile::Commit(bool replaceExisting) {
   if (FStream.is_open()) FStream.close();
-  std::error_code error;
-  if (replaceExisting) std::filesystem::remove(FJobPath, error);
   // A job file of the same name is never overwritten unasked: the outside program owns it.
-  if (std::filesystem::exists(FJobPath, error)) return false;
-  std::filesystem::rename(FTemporary, FJobPath, error);
-  return !error;
+  // The rename replaces in one step, and the folder is flushed so that the name is on the disk.
+  if (!platform::MoveFile(FTemporary, FJobPath, replaceExisting ? platform::move_flags::ReplaceExisting : 0)) return false;
+  const size_t slash = FJobPath.rfind('/');
+  platform::FlushFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : FJobPath.substr(0, slash));
+  return true;
 }
 
 void TJobFile::Discard() {

@@ -57,7 +57,7 @@ class TJobFile {
   bool Good() const { return FStream.is_open() && FStream.good(); }
 
   // Gives the temporary file its final name; with replaceExisting an existing job file is
-  // deleted first, else it makes the rename fail.
+  // replaced in the same step, else it makes the rename fail.
   bool Commit(bool replaceExisting);
   // Removes the temporary file (after a failure).
   void Discard();

@@ -8,10 +8,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "platform/files/FileHandle.h"
-#include "platform/files/FileIo.h"
-#include "platform/files/FileOperations.h"
-#include "platform/process/Process.h"
+#include "platform/files/SafeFileWrite.h"
 #include "platform/xml/XmlText.h"
 
 namespace vistrel::print {
@@ -79,30 +76,6 @@ std::string FormatNumber(double value) {
   return std::string(text, result.ptr);
 }
 
-bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
-  // The temporary carries this process's id, is made new (never through a link left at its
-  // name), and reaches the disk before it takes the file's name.
-  const std::string temporary = path + "." + std::to_string(platform::CurrentProcessId()) + ".part";
-  platform::DeleteFile(temporary);
-  const platform::FileHandle file = platform::CreateFile(temporary, platform::access::GenericWrite, platform::share::None,
-                                                         platform::Disposition::CreateNew, 0);
-  if (file == platform::kInvalidFileHandle) return false;
-  bool written = true;
-  for (size_t done = 0; written && done < bytes.size();) {
-    uint32_t moved = 0;
-    const uint32_t count = uint32_t(std::min<size_t>(bytes.size() - done, 1u << 30));
-    written = platform::WriteFile(file, bytes.data() + done, count, &moved, nullptr) && moved > 0;
-    done += moved;
-  }
-  written = written && platform::FlushFileBuffers(file);
-  written = platform::CloseFile(file) && written;
-  if (!written || !platform::MoveFile(temporary, path, platform::move_flags::ReplaceExisting)) {
-    platform::DeleteFile(temporary);
-    return false;
-  }
-  return true;
-}
-
 std::string PresentationStateXml(bool infoVisible, const RenderedImageState& state, const TanScreenInfoHandler& texts) {
   XmlLines xml;
   xml.Line(0, kXmlDeclaration);
@@ -144,7 +117,7 @@ bool WritePresentationStateFiles(bool infoVisible, const RenderedImageState& sta
   std::string svg;
   try {
     const std::string xml = PresentationStateXml(infoVisible, state, texts);
-    if (!WriteFileReplacing(basePath + ".xml", xml)) {
+    if (!platform::WriteFileSafely(basePath + ".xml", xml)) {
       Log("Unable to create a Presentation State XML file.");
       return false;
     }
@@ -158,7 +131,7 @@ bool WritePresentationStateFiles(bool infoVisible, const RenderedImageState& sta
     Log("There are no SVG objects.");
     return true;
   }
-  if (!WriteFileReplacing(basePath + ".svg", std::string(kXmlDeclaration) + "\r\n" + WithCrLf(svg) + "\r\n")) {
+  if (!platform::WriteFileSafely(basePath + ".svg", std::string(kXmlDeclaration) + "\r\n" + WithCrLf(svg) + "\r\n")) {
     Log("Unable to create a SVG file.");
     return false;
   }

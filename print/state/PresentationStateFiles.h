@@ -31,9 +31,4 @@ bool WritePresentationStateFiles(bool infoVisible, const ORN_image::engine_msg::
 // A number in general notation with six significant digits (40, 0.5, 1e-05, 2.5e+06).
 std::string FormatNumber(double value);
 
-// Writes the bytes to a temporary file beside the path ("<path>.<process id>.part"), flushes it
-// to the disk and renames it into place; on failure the temporary is removed and an earlier
-// file of that name stays as it was.
-bool WriteFileReplacing(const std::string& path, const std::string& bytes);
-
 }  // namespace vistrel::print

@@ -3,7 +3,7 @@
 # index) killed with SIGKILL at a random moment, RUNS times (default 60), each on a fresh copy of a
 # folder of 120 images. After every kill each image is byte for byte either as it was or as a
 # complete build writes it: never missing, never half written; the only other files are the
-# DICOMDIR and the writers' temporaries. Every tenth killed folder is built again, which must
+# DICOMDIR and the writers' recorded temporaries. Every tenth killed folder is built again, which must
 # leave every image in its indexed form.
 set -u
 DUMP="$1"
@@ -17,7 +17,7 @@ trap 'rm -rf "$WORK"' EXIT
 now() { echo $(($(date +%s%N) / 1000)); }  # microseconds
 # Returns once the build has made its first temporary (the pixel-data pass has begun) or ended.
 await_pass() {  # FOLDER PID
-  while [ -z "$(find "$1" -name '.*.part' -print -quit)" ] && kill -0 "$2" 2> /dev/null; do :; done
+  while [ -z "$(find "$1" -name '.*.vtmp-*' -print -quit)" ] && kill -0 "$2" 2> /dev/null; do :; done
 }
 pause() { sleep "$(printf '%d.%06d' $(($1 / 1000000)) $(($1 % 1000000)))"; }
 
@@ -28,7 +28,7 @@ pid=$!
 await_pass "$WORK/ref" "$pid"
 pass=$(now)
 # The pass ends when its last temporary has replaced its image.
-while [ -n "$(find "$WORK/ref" -name '.*.part' -print -quit)" ]; do :; done
+while [ -n "$(find "$WORK/ref" -name '.*.vtmp-*' -print -quit)" ]; do :; done
 pass=$(($(now) - pass))
 wait "$pid" || { echo "FAIL: the complete build failed"; exit 1; }
 took=$(($(now) - start))
@@ -41,7 +41,7 @@ import os, re, sys
 orig, ref, run = sys.argv[1:4]
 def files(root):
     return {os.path.relpath(os.path.join(d, f), root) for d, _, fs in os.walk(root) for f in fs}
-temporary = re.compile(r"^\..+\.\d+\.\d+\.part$")
+temporary = re.compile(r"^\.(.+\.)?vtmp-[0-9a-f]{16}$")
 old = new = 0
 for name in sorted(files(orig)):
     path = os.path.join(run, name)

@@ -10,6 +10,7 @@
 #include "derived/keyimages/StandaloneRecovery.h"
 #include "fileset/proxy/FileAccessProxies.h"
 #include "fileset/proxy/iDICOM_FILE_SET_PROXY.h"
+#include "platform/files/WriterJournal.h"
 #include "platform/windows/Application.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   if (!proxy) return 3;
   if (mode == "save") return proxy->CallSaveKeyObjects(argv[3], 0) == 0 ? 0 : 1;
   if (mode == "start") {
+    platform::RemoveEndedWritersTemporaries();  // as each of the programs does at its start
     orn_key_images::RecoverEndedStandaloneRuns(proxy, argv[2], std::vector<std::string>(argv + 3, argv + argc));
     return 0;
   }

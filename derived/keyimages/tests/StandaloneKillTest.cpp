@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "fileset/proxy/testing/KeyObjectChecks.h"
 #include "platform/com/Library.h"
 #include "platform/files/FileAttributes.h"
+#include "platform/files/WriterJournal.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessSnapshot.h"
 
@@ -35,7 +37,7 @@ namespace checks = key_object_checks;
 
 using key_image_fixtures::NextEntry;
 
-bool IsTemporary(const std::string& name) { return name.size() > 5 && name.rfind(".part") == name.size() - 5; }
+bool IsTemporary(const std::string& name) { return platform::HasWriterTemporaryToken(name); }
 bool IsCopy(const std::string& name) { return name.size() == 8 && name.rfind("KO", 0) == 0; }
 
 class StandaloneKills : public ::testing::Test {
@@ -51,11 +53,10 @@ class StandaloneKills : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(FRoot); }
 
-  // The folder of a run of a process that has ended below the root, as the run made it.
-  static fs::path EndedRunFolder(const fs::path& root) {
-    const std::string folder = key_image_fixtures::EndedRunFolder(root);
-    EXPECT_FALSE(folder.empty());
-    return folder;
+  static std::string EndedProcessFolder() {
+    std::string name = key_image_fixtures::EndedProcessFolder();
+    EXPECT_FALSE(name.empty());
+    return name;
   }
 
   fs::path KeyImage(const fs::path& path) {
@@ -101,7 +102,7 @@ TEST_F(StandaloneKills, KilledOrStoppedAnywhereTheNextStartSavesEveryConfirmedIm
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const bool series = round % 2 == 1;
-    const fs::path folder = EndedRunFolder(series ? mprRoot : keyRoot);
+    const fs::path folder = (series ? mprRoot : keyRoot) / EndedProcessFolder();
     std::vector<fs::path> keys;
     for (int i = 0; i < 3; ++i) {
       char name[32];
@@ -115,7 +116,8 @@ TEST_F(StandaloneKills, KilledOrStoppedAnywhereTheNextStartSavesEveryConfirmedIm
     auto save = Tool("save", {folder});
     ASSERT_TRUE(save);
     if (round % 3 == 2) {
-      const std::string seen = NextEntry(watch, 20000, (round / 3) % 2 == 0 ? IsCopy : IsTemporary);
+      // A copy is written unnamed: the first entry a save makes in the folder is the copy.
+      const std::string seen = NextEntry(watch, 20000, IsCopy);
       ::kill(static_cast<pid_t>(save->Id()), SIGSTOP);
       ++stops;
       EXPECT_FALSE(seen.empty());
@@ -157,9 +159,9 @@ TEST_F(StandaloneKills, KilledOrStoppedAnywhereTheNextStartSavesEveryConfirmedIm
   for (const auto& [what, count] : leftByKill) std::printf("  kills that left %s: %d\n", what.c_str(), count);
 }
 
-// What killed writers of ended processes left in the file set goes at the next start; a live
-// writer's temporary and files no writer recorded (named like older temporaries or a copy: the
-// user's) stay.
+// What an ended writer recorded in the file set goes at the next start; files named like the
+// temporaries of older namings, of ended and live writers, and files that are not a writer's
+// stay (no name proves a file ours).
 TEST_F(StandaloneKills, LeftoversInTheFileSetGoAtTheNextStart) {
   std::unique_ptr<platform::Process> ended = platform::Process::Start("/bin/true", {false, false});
   ASSERT_TRUE(ended);
@@ -172,14 +174,21 @@ TEST_F(StandaloneKills, LeftoversInTheFileSetGoAtTheNextStart) {
   } cases[] = {
       {keys / ".vistrel-copy-Ab12Cd", true},
       {keys / "KO000002.copying", true},
-      {keys / "KO000003", true},  // never recorded as a writer's copy
-      {keys / (".KO000004." + dead + ".9.part"), false},
+      {keys / "KO000003", true},  // complete, but recorded as no writer's copy
+      {keys / (".KO000004." + dead + ".9.part"), true},
       {keys / (".KO000005." + live + ".9.part"), true},
-      {FFileSet / (".DICOMDIR." + dead + ".2.part"), false},
+      {FFileSet / (".DICOMDIR." + dead + ".2.part"), true},
       {FFileSet / (".DICOMDIR." + live + ".2.part"), true},
+      {FFileSet / ".DICOMDIR.vtmp-0123456789abcdef", false},  // recorded by an ended writer
+      {keys / ".KO000006.vtmp-0123456789abcdef", true},       // recorded by none
       {keys / "README", true},
   };
   for (const Case& c : cases) std::ofstream(c.path) << "x";
+  const pid_t writer = fork();
+  if (writer == 0) _exit(platform::RecordWriterTemporary(fs::canonical(FFileSet).string() + "/.DICOMDIR.vtmp-0123456789abcdef") ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   const std::string dicomDir = checks::Bytes(FFileSet / "DICOMDIR");
   auto start = Tool("start", {FRoot / "keys"});
   ASSERT_TRUE(start && Wait(*start, 60));

@@ -20,7 +20,7 @@ std::string FolderOf(const std::string& path) {
 
 // The indexes of the temporaries whose targets are in one folder, one folder after another in
 // each round: the first of every folder, then the second of every folder, and so on.
-std::vector<std::size_t> FoldersInTurn(const std::vector<std::unique_ptr<TanTemporaryTarget>>& pending) {
+std::vector<std::size_t> FoldersInTurn(const std::vector<std::unique_ptr<platform::SafeFileWrite>>& pending) {
   std::map<std::string, std::vector<std::size_t>> byFolder;
   for (std::size_t i = 0; i < pending.size(); ++i)
     if (pending[i]) byFolder[FolderOf(pending[i]->Target())].push_back(i);
@@ -53,32 +53,32 @@ void FromThreads(std::size_t count, Task task) {
 
 std::function<void()> TanCommitBatch::FBeforeRename;
 
-std::unique_ptr<TanTemporaryTarget> TanCommitBatch::TakeSpare() {
+std::unique_ptr<platform::SafeFileWrite> TanCommitBatch::TakeSpare() {
   if (FSpares.empty()) return nullptr;
-  std::unique_ptr<TanTemporaryTarget> spare = std::move(FSpares.back());
+  std::unique_ptr<platform::SafeFileWrite> spare = std::move(FSpares.back());
   FSpares.pop_back();
   return spare;
 }
 
 void TanCommitBatch::DropSpares() {
-  std::vector<std::unique_ptr<TanTemporaryTarget>> spares;
+  std::vector<std::unique_ptr<platform::SafeFileWrite>> spares;
   spares.swap(FSpares);
   FromThreads(spares.size(), [&](std::size_t i) { spares[i].reset(); });
 }
 
-void TanCommitBatch::Add(std::unique_ptr<TanTemporaryTarget> temporary, uint64_t bytes) {
+void TanCommitBatch::Add(std::unique_ptr<platform::SafeFileWrite> temporary, uint64_t bytes) {
   temporary->Close();
   FPending.push_back(std::move(temporary));
   FBytes += bytes;
 }
 
 bool TanCommitBatch::Commit(std::vector<std::string>* failed) {
-  std::vector<std::unique_ptr<TanTemporaryTarget>> pending;
+  std::vector<std::unique_ptr<platform::SafeFileWrite>> pending;
   pending.swap(FPending);
   FBytes = 0;
   if (pending.empty()) return true;
   bool ok = true;
-  auto fail = [&](std::unique_ptr<TanTemporaryTarget>& temporary) {
+  auto fail = [&](std::unique_ptr<platform::SafeFileWrite>& temporary) {
     if (failed != nullptr) failed->push_back(temporary->Target());
     temporary.reset();  // removes the temporary: the target keeps its old content
     ok = false;
@@ -87,9 +87,9 @@ bool TanCommitBatch::Commit(std::vector<std::string>* failed) {
   // The temporaries by file system: one sync writes all of a file system's to the disk. Where
   // that sync fails, each temporary is flushed alone, so only the failing ones are dropped.
   std::map<std::string, platform::FileId> folderIds;
-  std::map<uint64_t, std::vector<std::unique_ptr<TanTemporaryTarget>*>> byDevice;
+  std::map<uint64_t, std::vector<std::unique_ptr<platform::SafeFileWrite>*>> byDevice;
   for (auto& temporary : pending) {
-    const std::string folder = FolderOf(temporary->Name());
+    const std::string folder = FolderOf(temporary->Target());
     auto found = folderIds.find(folder);
     if (found == folderIds.end()) {
       platform::FileId id;
@@ -99,7 +99,7 @@ bool TanCommitBatch::Commit(std::vector<std::string>* failed) {
     byDevice[found->second.device].push_back(&temporary);
   }
   for (auto& [device, temporaries] : byDevice) {
-    const bool synced = device != ~0ull && platform::FlushFileSystem(FolderOf((*temporaries.front())->Name()));
+    const bool synced = device != ~0ull && platform::FlushFileSystem(FolderOf((*temporaries.front())->Target()));
     if (synced) continue;
     for (auto* temporary : temporaries)
       if (!platform::FlushFileData((*temporary)->Name())) fail(*temporary);
@@ -129,7 +129,7 @@ bool TanCommitBatch::Commit(std::vector<std::string>* failed) {
     if (!platform::FlushFolder(folder)) flushed = false;
   // Only an old file whose swap is on the disk may be written over; up to a batch of them are
   // kept, the others removed.
-  std::vector<std::unique_ptr<TanTemporaryTarget>> removed;
+  std::vector<std::unique_ptr<platform::SafeFileWrite>> removed;
   for (std::size_t i = 0; i < pending.size(); ++i)
     if (pending[i] && pending[i]->HoldsFile())
       (flushed && FSpares.size() < kMaxFiles ? FSpares : removed).push_back(std::move(pending[i]));

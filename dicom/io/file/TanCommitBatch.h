@@ -2,8 +2,9 @@
 // flushes them to the disk in one pass (one sync of each file system instead of a flush per
 // file), swaps each with its target and flushes each folder the swaps went into. A crash
 // or a full disk at any point leaves every target either as it was or wholly replaced; a
-// killed writer's temporaries are cleaned by the next writer in their folder. Temporaries
-// that are never committed are removed with the batch.
+// killed writer's named temporaries are recorded and removed by the next start's clean-up
+// (platform/files/WriterJournal.h). Temporaries that are never committed are removed with the
+// batch.
 // The targets' old files, once the swaps are on the disk, are kept as spares that the next
 // temporaries are written over (TakeSpare): freeing a file's blocks and making a new file are
 // what replacing costs most on some file systems (ext4 mounted with `discard` waits for the
@@ -17,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "dicom/io/file/TanTemporaryTarget.h"
+#include "platform/files/SafeFileWrite.h"
 
 namespace ORN_dicom {
 
@@ -36,15 +37,15 @@ class TanCommitBatch {
   TanCommitBatch& operator=(const TanCommitBatch&) = delete;
 
   // A written, closed temporary of `bytes` bytes.
-  void Add(std::unique_ptr<TanTemporaryTarget> temporary, uint64_t bytes);
+  void Add(std::unique_ptr<platform::SafeFileWrite> temporary, uint64_t bytes);
   bool IsFull() const { return FPending.size() >= FFileLimit || FBytes >= kMaxBytes; }
   bool IsEmpty() const { return FPending.empty(); }
   // Publishes every pending temporary; true when each one replaced its target and every folder
   // was flushed. The targets that kept their old content are appended to `failed`.
   bool Commit(std::vector<std::string>* failed = nullptr);
   // The old file of a target that an earlier commit replaced, for a new temporary to fill
-  // (TanTemporaryTarget::OfferSpare); nullptr when none is left.
-  std::unique_ptr<TanTemporaryTarget> TakeSpare();
+  // (platform::SafeFileWrite::OfferSpare); nullptr when none is left.
+  std::unique_ptr<platform::SafeFileWrite> TakeSpare();
   bool HoldsSpares() const { return !FSpares.empty(); }
   // Removes the spares, freeing their space (a writer that ran out of it tries again then).
   void DropSpares();
@@ -56,8 +57,8 @@ class TanCommitBatch {
   static inline std::size_t FFileLimit = kMaxFiles;
 
  private:
-  std::vector<std::unique_ptr<TanTemporaryTarget>> FPending;
-  std::vector<std::unique_ptr<TanTemporaryTarget>> FSpares;
+  std::vector<std::unique_ptr<platform::SafeFileWrite>> FPending;
+  std::vector<std::unique_ptr<platform::SafeFileWrite>> FSpares;
   uint64_t FBytes = 0;
 };
 

@@ -14,9 +14,11 @@
 #include "dicom/io/file/TanPreamble.h"
 #include "platform/files/FileHandle.h"
 
-namespace ORN_dicom {
+namespace platform {
+class SafeFileWrite;
+}
 
-class TanTemporaryTarget;
+namespace ORN_dicom {
 
 class TanDicomFileObject {
  public:
@@ -64,7 +66,7 @@ class TanDicomFileObject {
   bool SaveToFile(const std::string& fileName);
   // The whole file into a new temporary beside the temporary's target, closed but neither
   // flushed nor renamed: the caller publishes it (with others through TanCommitBatch).
-  bool WriteToTemporary(TanTemporaryTarget& temporary);
+  bool WriteToTemporary(platform::SafeFileWrite& temporary);
   bool SaveToStream(std::ostream& out);
   bool Save(bool asynchronous);
   bool SaveAs(const std::string& fileName, bool asynchronous);
@@ -147,7 +149,7 @@ class TanDicomFileObject {
   // The mapped writer's way when the file system cannot reserve blocks: the whole file
   // written through the temporary's handle.
   bool WriteThroughHandle(platform::FileHandle file, uint64_t size);
-  bool CommitTemporary(TanTemporaryTarget& temporary);
+  bool CommitTemporary(platform::SafeFileWrite& temporary);
 
   static uint8_t ResolveKindFor(const TanIOD& set, uint8_t kind);
   bool ConvertSet(TanIOD& source, uint8_t kind, uint8_t quality, TanIOD& target);

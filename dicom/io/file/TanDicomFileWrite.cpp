@@ -9,7 +9,7 @@
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/file/TanMappedWindowBuffer.h"
-#include "dicom/io/file/TanTemporaryTarget.h"
+#include "platform/files/SafeFileWrite.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "platform/core/LastError.h"
 #include "platform/core/SystemMessage.h"
@@ -142,7 +142,7 @@ bool TanDicomFileObject::WriteStream(std::ostream& out, bool holes) {
 
 bool TanDicomFileObject::SaveToFile(const std::string& fileName) {
   const std::string name = Trimmed(fileName).empty() ? FFileName : fileName;
-  TanTemporaryTarget temporary(name);
+  platform::SafeFileWrite temporary(name);
   if (!WriteToTemporary(temporary)) return false;
   if (!temporary.Commit()) {
     FLastError = "Error occured while saving.";
@@ -151,7 +151,7 @@ bool TanDicomFileObject::SaveToFile(const std::string& fileName) {
   return true;
 }
 
-bool TanDicomFileObject::WriteToTemporary(TanTemporaryTarget& temporary) {
+bool TanDicomFileObject::WriteToTemporary(platform::SafeFileWrite& temporary) {
   const std::string& name = temporary.Target();
   if (!CheckWritable(false)) return false;
   if (!temporary.CreateClosed()) {
@@ -223,7 +223,7 @@ bool TanDicomFileObject::CreateFolders(const std::string& fileName) {
 
 bool TanDicomFileObject::WriteAsynchronous(const std::string& fileName) {
   FLastError.clear();
-  TanTemporaryTarget temporary(fileName);
+  platform::SafeFileWrite temporary(fileName);
   const platform::FileHandle file = temporary.Create(platform::access::GenericRead | platform::access::GenericWrite,
                                                      platform::kFileFlagOverlapped);
   if (file == platform::kInvalidFileHandle) {
@@ -280,7 +280,7 @@ bool TanDicomFileObject::WriteAsynchronous(const std::string& fileName) {
 
 bool TanDicomFileObject::WriteMapped(const std::string& fileName) {
   FLastError.clear();
-  TanTemporaryTarget temporary(fileName);
+  platform::SafeFileWrite temporary(fileName);
   const platform::FileHandle file =
       temporary.Create(platform::access::GenericRead | platform::access::GenericWrite, 0);
   if (file == platform::kInvalidFileHandle) {
@@ -334,7 +334,7 @@ bool TanDicomFileObject::WriteMapped(const std::string& fileName) {
   return CommitTemporary(temporary);
 }
 
-bool TanDicomFileObject::CommitTemporary(TanTemporaryTarget& temporary) {
+bool TanDicomFileObject::CommitTemporary(platform::SafeFileWrite& temporary) {
   if (temporary.Commit()) return true;
   FLastError = GetSystemErrorTextW(platform::GetLastError());
   if (FLastError.empty()) FLastError = "Internal error occured while synchronous writting operation.";

@@ -65,7 +65,7 @@ class CommitBatch : public ::testing::Test {
   // Writes the file into a temporary for each target and adds it to the batch.
   void Add(TanCommitBatch& batch, const std::vector<std::string>& targets) {
     for (const std::string& target : targets) {
-      auto temporary = std::make_unique<TanTemporaryTarget>((dir / target).string());
+      auto temporary = std::make_unique<platform::SafeFileWrite>((dir / target).string());
       ASSERT_TRUE(file.WriteToTemporary(*temporary)) << file.FLastError;
       batch.Add(std::move(temporary), file.GetEncodedSize());
     }
@@ -129,7 +129,7 @@ TEST_F(CommitBatch, LaterTemporariesAreWrittenOverTheReplacedFiles) {
   const std::vector<std::string> next = {"a/n0.dcm", "b/n1.dcm", "a/n2.dcm", "b/n3.dcm", "a/n4.dcm"};
   std::vector<std::string> reused;
   for (const std::string& target : next) {
-    auto temporary = std::make_unique<TanTemporaryTarget>((dir / target).string());
+    auto temporary = std::make_unique<platform::SafeFileWrite>((dir / target).string());
     temporary->OfferSpare(batch.TakeSpare());
     ASSERT_TRUE(file.WriteToTemporary(*temporary)) << file.FLastError;
     if (temporary->Reused()) reused.push_back(target);
@@ -180,13 +180,13 @@ TEST_F(CommitBatch, BatchNeverCommittedRemovesItsTemporaries) {
 
 TEST_F(CommitBatch, IsFullAtItsLimitOfBytesOrFiles) {
   TanCommitBatch bytes;
-  bytes.Add(std::make_unique<TanTemporaryTarget>((dir / "a/x").string()), TanCommitBatch::kMaxBytes);
+  bytes.Add(std::make_unique<platform::SafeFileWrite>((dir / "a/x").string()), TanCommitBatch::kMaxBytes);
   EXPECT_TRUE(bytes.IsFull());
   TanCommitBatch files;
   for (std::size_t i = 0; i + 1 < TanCommitBatch::kMaxFiles; ++i)
-    files.Add(std::make_unique<TanTemporaryTarget>((dir / "a/x").string()), 1);
+    files.Add(std::make_unique<platform::SafeFileWrite>((dir / "a/x").string()), 1);
   EXPECT_FALSE(files.IsFull());
-  files.Add(std::make_unique<TanTemporaryTarget>((dir / "a/x").string()), 1);
+  files.Add(std::make_unique<platform::SafeFileWrite>((dir / "a/x").string()), 1);
   EXPECT_TRUE(files.IsFull());
 }
 

@@ -24,7 +24,7 @@
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/file/TanMappedWindowBuffer.h"
 #include "dicom/io/file/TanPrivatePixelDataInfo.h"
-#include "dicom/io/file/TanTemporaryTarget.h"
+#include "platform/files/SafeFileWrite.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "platform/core/LastError.h"
 #include "platform/files/FileAttributes.h"
@@ -904,11 +904,11 @@ TEST_F(FileWrite, LargePixelDataOfARewriteIsCopiedFromTheFile) {
     // Into the file of a replaced image, longer and of other bytes, the windows of zeros are
     // written as zeros (a hole would show the old bytes) and the old tail is cut.
     Put(dir / "replaced.dcm", std::string(expected.size() + 4096, '\xA5'));
-    auto spare = std::make_unique<TanTemporaryTarget>((dir / "replaced.dcm").string());
+    auto spare = std::make_unique<platform::SafeFileWrite>((dir / "replaced.dcm").string());
     ASSERT_TRUE(spare->CreateClosed());
     ASSERT_TRUE(spare->PublishKeepingOld());
     ASSERT_TRUE(spare->HoldsFile());
-    TanTemporaryTarget temporary((dir / "reused.dcm").string());
+    platform::SafeFileWrite temporary((dir / "reused.dcm").string());
     temporary.OfferSpare(std::move(spare));
     ASSERT_TRUE(f.WriteToTemporary(temporary)) << f.FLastError;
     EXPECT_TRUE(temporary.Reused());

@@ -65,7 +65,8 @@ inline std::string DicomDirFaults(const fs::path& dicomDir) {
 
 // A writer's leftover by its name: a temporary of our writers or of an older naming.
 inline bool IsTemporaryName(const std::string& name) {
-  return name.find(".part") != std::string::npos || name.find(".tmp") != std::string::npos ||
+  return name.find(".vtmp-") != std::string::npos || name.find(".part") != std::string::npos ||
+         name.find(".tmp") != std::string::npos ||
          name.find(".copying") != std::string::npos || name.rfind(".vistrel-copy-", 0) == 0;
 }
 

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <random>
 
-#include "base/files/WriterTemporaries.h"
+#include "platform/files/WriterJournal.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/InstanceRecords.h"
 #include "dicom/entities/records/TanPatientIE.h"
@@ -590,7 +590,7 @@ bool IsIndexed(const fs::path& path) {
 std::vector<std::string> Temporaries(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder))
-    if (e.path().extension() == ".part") names.push_back(e.path().filename().string());
+    if (platform::HasWriterTemporaryToken(e.path().filename().string())) names.push_back(e.path().filename().string());
   return names;
 }
 
@@ -699,11 +699,14 @@ TEST_F(FileSet, PixelDataPassKilledAnywhereLeavesEachImageWhole) {
       replaced += now == indexed[name];
     }
     if (replaced > 0 && replaced < kImages) ++partWay;
-    // Besides the images, only the killed writer's temporaries.
+    // Besides the images, only the killed writer's recorded temporaries, which the clean-up of
+    // the next start removes.
     for (const std::string& name : FilesBelow(folder_))
-      if (original.count(name) == 0) EXPECT_TRUE(ORN_std::IsWriterTemporaryName(fs::path(name).filename().string())) << name;
-    for (const auto& e : fs::directory_iterator(folder_))
-      if (e.is_regular_file() && original.count(e.path().filename().string()) == 0) fs::remove(e.path());
+      if (original.count(name) == 0) {
+        EXPECT_TRUE(platform::HasWriterTemporaryToken(fs::path(name).filename().string())) << name;
+      }
+    platform::RemoveEndedWritersTemporaries();
+    for (const std::string& name : FilesBelow(folder_)) EXPECT_EQ(original.count(name), 1u) << name;
   }
   EXPECT_GT(partWay, 0);  // some kills fell among the renames
 }

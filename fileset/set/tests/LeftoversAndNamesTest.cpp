@@ -10,7 +10,6 @@
 #include <random>
 #include <sstream>
 
-#include "base/files/WriterTemporaries.h"
 #include "dicom/entities/records/InstanceRecords.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
@@ -67,10 +66,8 @@ class LeftoversAndNames : public ::testing::Test {
     folder_ = root_ / "study";
     reject_ = root_ / "reject";
     fs::create_directories(folder_);
-    ORN_std::ForgetCleanedFolders();
   }
   void TearDown() override {
-    ORN_std::ForgetCleanedFolders();
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(root_);
   }
@@ -86,8 +83,9 @@ class LeftoversAndNames : public ::testing::Test {
 
 // A killed writer's temporary is a full copy of the image it was rewriting, newer than it:
 // taken for a file, it would displace the image. Temporaries of every naming, of a running or
-// an ended writer, are passed over; the next writer in the folder removes the ended one's.
-TEST_F(LeftoversAndNames, WritersTemporariesAreNeverAdoptedAndStaleOnesAreCleaned) {
+// an ended writer, are passed over, and none is removed by its name: only a writer's journal
+// can tell that a file is ours.
+TEST_F(LeftoversAndNames, WritersTemporariesAreNeverAdoptedNorRemovedByName) {
   Image(folder_ / "IM1", 1);
   Image(folder_ / "IM2", 2);
   const std::string dead = std::to_string(EndedProcess());
@@ -95,13 +93,13 @@ TEST_F(LeftoversAndNames, WritersTemporariesAreNeverAdoptedAndStaleOnesAreCleane
   const std::string stale = ".IM1." + dead + ".12.part";
   const std::string running = ".IM2." + alive + ".13.part";
   const std::string earlier = ".IM1.123456.part";  // a former naming, no process in it
-  for (const std::string& name : {stale, running, earlier}) {
+  const std::string current = ".IM1.vtmp-0123456789abcdef";  // this naming, of no journal
+  for (const std::string& name : {stale, running, earlier, current}) {
     fs::copy_file(folder_ / (name.find("IM2") != std::string::npos ? "IM2" : "IM1"), folder_ / name);
     std::ofstream(folder_ / name, std::ios::app | std::ios::binary) << std::string(64, '\0');  // the zero tail
   }
   const auto newer = fs::last_write_time(folder_ / "IM1") + std::chrono::hours(1);
-  for (const std::string& name : {stale, running, earlier}) fs::last_write_time(folder_ / name, newer);
-  ORN_std::ForgetCleanedFolders();  // as in a program started after the writer was killed
+  for (const std::string& name : {stale, running, earlier, current}) fs::last_write_time(folder_ / name, newer);
 
   TanDicomFileSet set(reject_.string());
   EXPECT_TRUE(set.BuildFromFolder(folder_.string(), true)) << set.GetLastError();
@@ -115,12 +113,13 @@ TEST_F(LeftoversAndNames, WritersTemporariesAreNeverAdoptedAndStaleOnesAreCleane
   ASSERT_TRUE(set.BuildStacks(true));
   ASSERT_TRUE(set.BuildPrivatePixelDataInfo()) << set.GetLastError();
   ASSERT_TRUE(set.SaveDicomDir(false)) << set.GetLastError();
-  // The writers cleaned the ended writer's temporary; the running one's and the former
-  // naming's stay, and no temporary of the writers themselves is left.
+  // Every such file stays, and no temporary of the writers themselves is left.
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder_)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{earlier, running, "DICOMDIR", "IM1", "IM2"}));
+  std::vector<std::string> expected{stale, earlier, running, current, "DICOMDIR", "IM1", "IM2"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
   const std::string dicomdir = ReadAll(folder_ / "DICOMDIR");
   EXPECT_EQ(dicomdir.find(".part"), std::string::npos) << "the DICOMDIR names a temporary";
 }

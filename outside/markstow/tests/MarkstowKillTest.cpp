@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/wait.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@
 #include "fileset/proxy/testing/KeyObjectChecks.h"
 #include "fileset/proxy/tests/ProxyTestFolder.h"
 #include "platform/files/FileAttributes.h"
+#include "platform/files/WriterJournal.h"
 #include "platform/com/Library.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessSnapshot.h"
@@ -85,11 +87,11 @@ class MarkstowKills : public ::testing::Test {
     fs::remove_all(FRoot);
   }
 
-  // The folder of a run of a process that has ended below the root, as the run made it.
-  static fs::path EndedRunFolder(const fs::path& root) {
-    const std::string folder = key_image_fixtures::EndedRunFolder(root);
-    EXPECT_FALSE(folder.empty());
-    return folder;
+  // The process folder name of a process that has ended.
+  static std::string EndedProcessFolder() {
+    std::string name = key_image_fixtures::EndedProcessFolder();
+    EXPECT_FALSE(name.empty());
+    return name;
   }
 
   // A ready key image of the first patient's study, big enough that copying it takes a while.
@@ -160,7 +162,7 @@ class MarkstowKills : public ::testing::Test {
 };
 
 // The first kind of entry a round stops the saver at.
-bool IsTemporary(const std::string& name) { return name.size() > 5 && name.rfind(".part") == name.size() - 5; }
+bool IsTemporary(const std::string& name) { return platform::HasWriterTemporaryToken(name); }
 bool IsCopy(const std::string& name) { return name.size() == 8 && name.rfind("KO", 0) == 0; }
 
 TEST_F(MarkstowKills, KilledOrStoppedAnywhereTheSaveIsTakenUpAndNothingIsLeft) {
@@ -188,7 +190,7 @@ TEST_F(MarkstowKills, KilledOrStoppedAnywhereTheSaveIsTakenUpAndNothingIsLeft) {
     // in the run's task folder below the MPR root.
     const bool series = round % 2 == 1;
     const fs::path root = series ? mprRoot : keyRoot;
-    const fs::path folder = EndedRunFolder(root);
+    const fs::path folder = root / EndedProcessFolder();
     std::vector<fs::path> keys;
     for (int i = 0; i < 3; ++i) {
       char name[32];
@@ -201,8 +203,8 @@ TEST_F(MarkstowKills, KilledOrStoppedAnywhereTheSaveIsTakenUpAndNothingIsLeft) {
     FolderWatch watch(FPatient / "KEYOBJ");
     const uint32_t saver = StartSaver(folder);
     if (round % 3 == 2) {
-      const bool atCopy = (round / 3) % 2 == 0;
-      const std::string seen = watch.Next(20000, atCopy ? IsCopy : IsTemporary);
+      // A copy is written unnamed: the first entry a save makes in the folder is the copy.
+      const std::string seen = watch.Next(20000, IsCopy);
       ::kill(static_cast<pid_t>(saver), SIGSTOP);
       ++stops;
       EXPECT_FALSE(seen.empty());
@@ -307,8 +309,9 @@ TEST_F(MarkstowKills, AKeyImageStoredBeforeTheKillIsNotStoredTwice) {
   EXPECT_FALSE(fs::exists(FPatient / "KEYOBJ" / "KO000002"));
 }
 
-// Leftovers of older savers and of killed ones in the host: every one goes at the next saver's
-// start; a live writer's temporary stays.
+// Leftovers of killed savers in the host: what an ended writer recorded goes at the next saver's
+// start; files named like temporaries of older namings, of ended and live writers, are kept
+// (no name proves a file ours), as are files that are not a writer's.
 TEST_F(MarkstowKills, LeftoversOfKilledSaversGoAtTheNextStart) {
   const fs::path keys = FPatient / "KEYOBJ";
   std::unique_ptr<platform::Process> ended = platform::Process::Start("/bin/true", {false, false});
@@ -320,18 +323,24 @@ TEST_F(MarkstowKills, LeftoversOfKilledSaversGoAtTheNextStart) {
     fs::path path;
     bool stays;
   } cases[] = {
-      // Named like the older savers' temporaries or a copy, but recorded by no saver: the user's.
-      {keys / "KO000001.tmp123456789", true},
+      {keys / "KO000001.tmp123456789", true},                          // named like an older saver's
       {keys / "KO000002.copying", true},
       {keys / ".vistrel-copy-Ab12Cd", true},
-      {keys / "KO000003", true},
-      {keys / (".KO000004." + std::to_string(dead) + ".7.part"), false},  // an ended writer's
-      {keys / (".KO000005." + live + ".7.part"), true},                // a live writer's
-      {FPatient / (".DICOMDIR." + std::to_string(dead) + ".3.part"), false},
-      {FRoot / "host" / (".keyobjects.txt." + std::to_string(dead) + ".1.part"), false},
+      {keys / "KO000003", true},                                       // complete, but recorded as no saver's copy
+      {keys / (".KO000004." + std::to_string(dead) + ".7.part"), true},   // named like an ended writer's
+      {keys / (".KO000005." + live + ".7.part"), true},
+      {FPatient / (".DICOMDIR." + std::to_string(dead) + ".3.part"), true},
+      {FRoot / "host" / (".keyobjects.txt." + std::to_string(dead) + ".1.part"), true},
+      {FPatient / ".DICOMDIR.vtmp-0123456789abcdef", false},           // recorded by an ended writer
+      {keys / ".KO000006.vtmp-0123456789abcdef", true},                // recorded by none
       {keys / "notes.txt", true},                                      // not ours
   };
   for (const Case& c : cases) proxy_test::WriteAll(c.path, "");
+  const pid_t writer = fork();
+  if (writer == 0) _exit(platform::RecordWriterTemporary(fs::canonical(FPatient).string() + "/.DICOMDIR.vtmp-0123456789abcdef") ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   const std::string dicomDir = checks::Bytes(FPatient / "DICOMDIR");
   Clean(FRoot / "keys", ORN_key_images::kSaverRemove);  // nothing stale to clean: only the leftovers go
   for (const Case& c : cases) EXPECT_EQ(fs::exists(c.path), c.stays) << c.path;

@@ -23,6 +23,7 @@
 #include "outside/composer/ComposerPages.h"
 #include "outside/printjobs/PrintJob.h"
 #include "outside/printmanager/PageComposer.h"
+#include "platform/files/WriterJournal.h"
 #include "platform/process/Process.h"
 #include "print/jobs/JobFile.h"
 #include "print/jobs/PrintFolders.h"
@@ -109,8 +110,19 @@ class PrintManager : public ::testing::Test {
     std::vector<std::string> names;
     if (!fs::is_directory(folder)) return names;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
-      if (entry.path().extension() == ".part") names.push_back(entry.path().string());
+      if (entry.path().extension() == ".part" || platform::HasWriterTemporaryToken(entry.path().filename().string()))
+        names.push_back(entry.path().string());
     return names;
+  }
+  // Whether the process writes a file into the folder that has no name yet (a PDF in the making).
+  static bool WritesUnnamedInto(uint32_t pid, const fs::path& folder) {
+    std::error_code error;
+    const std::string prefix = fs::canonical(folder, error).string() + "/#";
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+      std::error_code unreadable;
+      if (fs::read_symlink(entry.path(), unreadable).string().rfind(prefix, 0) == 0) return true;
+    }
+    return false;
   }
   static std::string ReadAll(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -262,7 +274,7 @@ TEST_F(PrintManager, AJobThatAStartLeftToAStoppingManagerIsPrinted) {
 
   auto running = platform::Process::Start(Start(longJob.JobPath()), {});
   ASSERT_NE(running, nullptr);
-  ASSERT_TRUE(Eventually([&] { return fs::exists(root_ / "pdf") && !PartFiles(root_ / "pdf").empty(); }));
+  ASSERT_TRUE(Eventually([&] { return fs::exists(root_ / "pdf") && WritesUnnamedInto(running->Id(), root_ / "pdf"); }));
   const std::string late = CommitJob("00000001", 2, 2, 1);
   auto again = platform::Process::Start(Start(late), {});
   ASSERT_NE(again, nullptr);
@@ -576,9 +588,9 @@ TEST_F(PrintManager, ALinkedRejectedFolderIsNeverFollowed) {
 
 // kill -9 at random points of a job of 30 pages, many times, with the PDF of an earlier job of
 // that id in the folder: afterwards the earlier PDF is there byte for byte and the job's new
-// PDF, if any, is whole (pdfinfo reads all 30 pages), never a part; the next start removes the
-// killed run's temporary with a log line and prints the job if it was not finished, and leaves
-// no temporary itself.
+// PDF, if any, is whole (pdfinfo reads all 30 pages), never a part, and no temporary of it is
+// left (it is written unnamed); the next start prints the job if it was not finished, and
+// leaves no temporary itself.
 TEST_F(PrintManager, KilledAtRandomPointsLeavesNoHalfWrittenPdfAndTheNextStartRecovers) {
   WriteSettings("OutputDIR=" + (root_ / "pdf").string() + "\nIdleSeconds=0\n");
   const std::string job = WriteJob("00000000", 30, 1, 1);
@@ -595,7 +607,7 @@ TEST_F(PrintManager, KilledAtRandomPointsLeavesNoHalfWrittenPdfAndTheNextStartRe
   auto newPdfs = [&] {
     std::set<std::string> names;
     for (const std::string& name : Names(root_ / "pdf")) {
-      if (name == pdf.filename() || fs::path(name).extension() == ".part") continue;
+      if (name == pdf.filename()) continue;
       EXPECT_TRUE(HasPages(root_ / "pdf" / name, 30)) << name << " is not a whole PDF";
       names.insert(name);
     }
@@ -611,7 +623,7 @@ TEST_F(PrintManager, KilledAtRandomPointsLeavesNoHalfWrittenPdfAndTheNextStartRe
   const unsigned seed = unsigned(std::chrono::system_clock::now().time_since_epoch().count());
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> when(0, int(wholeRun.count() * 12 / 10));
-  int kills = 0, partsLeft = 0, newWhole = 0, jobsDone = 0;
+  int kills = 0, newWhole = 0, jobsDone = 0;
   for (int round = 0; round < 50; ++round) {
     SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
     restore();
@@ -633,8 +645,7 @@ TEST_F(PrintManager, KilledAtRandomPointsLeavesNoHalfWrittenPdfAndTheNextStartRe
     const std::set<std::string> made = newPdfs();
     EXPECT_TRUE(made.empty() || made == std::set<std::string>{"00000000-2.pdf"});
     newWhole += !made.empty();
-    const bool partLeft = !PartFiles(root_ / "pdf").empty();
-    partsLeft += partLeft;
+    EXPECT_EQ(PartFiles(root_ / "pdf"), std::vector<std::string>{});
     jobsDone += !fs::exists(job);
 
     // The next start.
@@ -644,15 +655,9 @@ TEST_F(PrintManager, KilledAtRandomPointsLeavesNoHalfWrittenPdfAndTheNextStartRe
     EXPECT_TRUE(ReadAll(pdf) == old) << "the earlier PDF was replaced";
     EXPECT_TRUE(newPdfs().count("00000000-2.pdf") || !fs::exists(root_ / "print" / "00000000"))
         << "the job was neither printed nor finished before";
-    const std::vector<std::string> lines = LogLines();
-    const bool told = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-      return line.find("the unfinished PDF of an ended run was removed.") != std::string::npos;
-    });
-    EXPECT_EQ(told, partLeft);
   }
-  std::printf("%d kills over %lld ms runs: %d left a temporary, a whole new PDF %d times, the job was done %d times\n",
-              kills, static_cast<long long>(wholeRun.count()), partsLeft, newWhole, jobsDone);
-  EXPECT_GT(partsLeft, 0) << "no kill met the PDF being written";
+  std::printf("%d kills over %lld ms runs: a whole new PDF %d times, the job was done %d times\n", kills,
+              static_cast<long long>(wholeRun.count()), newWhole, jobsDone);
 }
 
 // The readers of the outside programs take the values as the workstation escapes them.
@@ -759,27 +764,21 @@ TEST_F(PrintManager, ComposerTakesANewJobUnderTheNameOfOneSetAside) {
   EXPECT_EQ(pages.Scan(), 0);
 }
 
-// A start removes the temporary PDFs of runs that ended part-way, each with a log line, and
-// leaves those of a running process and every other file of the folder alone.
-TEST_F(PrintManager, AStartRemovesTheTemporariesOfEndedRunsOnly) {
+// A start removes no file of the PDF folder for its name: files named like the temporary PDFs
+// of earlier versions, of ended and of running processes, a browser's partial download and
+// the user's other files all stay, and nothing is logged of them.
+TEST_F(PrintManager, AStartRemovesNoFileOfThePdfFolderByItsName) {
   WriteSettings("OutputDIR=" + (root_ / "pdf").string() + "\nIdleSeconds=0\n");
   auto ended = platform::Process::Start("/bin/true", {});
   ASSERT_NE(ended, nullptr);
   ASSERT_TRUE(Eventually([&] { return ended->ExitCode() != platform::kStillActive; }));
   const std::string dead = std::to_string(ended->Id()), alive = std::to_string(platform::CurrentProcessId());
   fs::create_directories(root_ / "pdf");
-  const std::vector<std::string> removed = {"00000001.pdf." + dead + ".part", "00000002.pdf.part", ".pdf.part"};
-  const std::vector<std::string> kept = {"00000003.pdf." + alive + ".part", "00000004.pdf", "notes.part", "notes.txt"};
-  for (const auto* names : {&removed, &kept})
-    for (const std::string& name : *names) std::ofstream(root_ / "pdf" / name) << "x";
+  const std::vector<std::string> kept = {"00000001.pdf." + dead + ".part", "00000002.pdf.part", ".pdf.part",
+                                         "report.pdf.part", ".00000005.pdf.vtmp-0123456789abcdef",
+                                         "00000003.pdf." + alive + ".part", "00000004.pdf", "notes.part", "notes.txt"};
+  for (const std::string& name : kept) std::ofstream(root_ / "pdf" / name) << "x";
   EXPECT_EQ(Run((root_ / "print" / "00000000.JOB").string()), 0);
-  for (const std::string& name : removed) EXPECT_FALSE(fs::exists(root_ / "pdf" / name)) << name;
-  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(root_ / "pdf" / name)) << name;
-  std::vector<std::string> lines = LogLines();
-  std::sort(lines.begin(), lines.end());
-  std::vector<std::string> expected;
-  for (const std::string& name : removed)
-    expected.push_back((root_ / "pdf" / name).string() + ": the unfinished PDF of an ended run was removed.");
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(lines, expected);
+  for (const std::string& name : kept) EXPECT_EQ(ReadAll(root_ / "pdf" / name), "x") << name;
+  EXPECT_EQ(LogLines(), std::vector<std::string>{});
 }

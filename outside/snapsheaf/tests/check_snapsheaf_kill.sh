@@ -4,8 +4,8 @@
 # times (default 40), as JPEG and BMP: odd runs at a random moment, even ones (under strace) on
 # entering a random one of its write calls, where a picture's bytes go out. After every kill each
 # picture is byte for byte either the earlier one or the one a complete export writes, and
-# decodes whole; the only other files are the job document and temporaries that carry the
-# killed process's id. The next export into the folder then leaves every picture new and no
+# decodes whole; the only other files are the job document and recorded temporaries. The next
+# export into the folder (whose start removes them) then leaves every picture new and no
 # temporary behind.
 set -u
 SNAPSHEAF="$1"
@@ -86,7 +86,7 @@ import os, re, sys
 from PIL import Image
 old, new, run, pid = sys.argv[1:5]
 pictures = sorted(os.listdir(old))
-temporary = re.compile(r"^\..+\.(\d+)\.\d+\.part$")
+temporary = re.compile(r"^\.(.+\.)?vtmp-[0-9a-f]{16}$")  # a recorded temporary
 kept = fresh = 0
 for name in pictures:
     path = os.path.join(run, name)
@@ -103,8 +103,7 @@ for name in pictures:
         image.load()  # the whole picture decodes
 temporaries = 0
 for name in sorted(set(os.listdir(run)) - set(pictures) - {"JobDocument.xml"}):
-    m = temporary.match(name)
-    if not m or m.group(1) != pid:
+    if not temporary.match(name):
         sys.exit(f"FAIL: unexpected file {name}")
     temporaries += 1
 print(f"old {kept} new {fresh} temporaries {temporaries}")

@@ -111,8 +111,8 @@ TEST(PagePrinterPdf, ANewDocumentReplacesTheFileAtItsNameOrALinkThereOnlyWhenWho
   }
 }
 
-// A temporary name that is taken (another writer of this process holds it, or an ended process
-// of the same id left it) is passed over for a numbered one, and the file under it stays.
+// A file named like a temporary of an earlier naming, even with this process's id, is no
+// business of the writer: it stays as it was.
 TEST(PagePrinterPdf, ATakenTemporaryNameIsPassedOverAndKept) {
   TempFolder root;
   const std::string folder = root.MakeFolder("pdf");

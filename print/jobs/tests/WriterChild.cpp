@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/files/SafeFileWrite.h"
 #include "print/jobs/JobFile.h"
 #include "print/jobs/PrintFolders.h"
 #include "print/state/PresentationStateFiles.h"
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
   for (unsigned k = 0;; ++k) {
     if (mode == "state") {
       const std::string bytes = std::string(2 << 20, char('a' + k % 26)) + "\r\n</Root>\r\n";
-      if (!vistrel::print::WriteFileReplacing(where + ".xml", bytes)) return 1;
+      if (!platform::WriteFileSafely(where + ".xml", bytes)) return 1;
     } else if (mode == "job") {
       const std::string folder = vistrel::print::CreateUniqueFolder(where, "", "");
       if (folder.empty()) return 1;

@@ -1,8 +1,8 @@
 // kill -9 at random points of the print path's writers, many times each: the job-file writer
 // and the presentation-state writer. Afterwards a final name holds a whole file or the earlier
 // one, never a part of one; the temporaries left are the killed writer's own (its job file
-// under ".TMP", its state file under "<name>.<process id>.part"); and a new writer in the same
-// folder goes on without stumbling over them.
+// under ".TMP", its state file only as a recorded temporary, which the clean-up of the next
+// start removes); and a new writer in the same folder goes on without stumbling over them.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -14,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/files/WriterJournal.h"
 #include "platform/process/Process.h"
 
 namespace fs = std::filesystem;
@@ -62,7 +63,7 @@ class WriterKills : public ::testing::Test {
 TEST_F(WriterKills, PresentationStateFile) {
   const fs::path base = root_ / "00000000";
   int whole = 0, partsLeft = 0;
-  KillRepeatedly("state", base, 40, [&](uint32_t pid) {
+  KillRepeatedly("state", base, 40, [&](uint32_t) {
     if (fs::exists(fs::path(base.string() + ".xml"))) {
       const std::string text = ReadAll(base.string() + ".xml");
       const std::string tail = "\r\n</Root>\r\n";
@@ -74,15 +75,15 @@ TEST_F(WriterKills, PresentationStateFile) {
     for (const auto& entry : fs::directory_iterator(root_)) {
       const std::string name = entry.path().filename().string();
       if (name == "00000000.xml") continue;
-      // Only the killed writer's own temporary; one of an earlier killed writer was not reused.
-      EXPECT_EQ(name, "00000000.xml." + std::to_string(pid) + ".part");
-      fs::remove(entry.path());
+      // Only the killed writer's own recorded temporary (killed between its link and rename).
+      EXPECT_TRUE(platform::HasWriterTemporaryToken(name)) << name;
       ++partsLeft;
     }
+    platform::RemoveEndedWritersTemporaries();
+    for (const auto& entry : fs::directory_iterator(root_)) EXPECT_EQ(entry.path().filename(), "00000000.xml");
   });
   std::printf("40 kills: the state file was whole %d times, a temporary was left %d times\n", whole, partsLeft);
   EXPECT_GT(whole, 0);
-  EXPECT_GT(partsLeft, 0);
 }
 
 TEST_F(WriterKills, JobFile) {

@@ -1,0 +1,354 @@
+#include "platform/files/SafeFileWrite.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "platform/core/LastError.h"
+#include "platform/files/FileOperations.h"
+#include "platform/files/OpenFileTable.h"
+#include "platform/files/RemoveOnInterrupt.h"
+#include "platform/files/WriterJournal.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t kMaxFileNameLength = 255;
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+std::atomic<bool> gNameEveryTemporary{false};
+
+// A file system that cannot make unnamed files answers one of these (older kernels EISDIR).
+bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// The path a descriptor's folder has now, every link resolved; empty when /proc cannot tell.
+std::string ResolvedFolder(int folder) {
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink(files_detail::DescriptorPath(folder).c_str(), buffer, sizeof buffer - 1);
+  if (n <= 0 || buffer[0] != '/') return std::string();
+  std::string path(buffer, static_cast<std::size_t>(n));
+  return path == "/" ? std::string() : path;  // the root's entries get "/" + name
+}
+
+}  // namespace
+
+void SafeFileWrite::NameEveryTemporaryForTests(bool named) { gNameEveryTemporary = named; }
+
+SafeFileWrite::SafeFileWrite(std::string target, Existing existing) : target_(std::move(target)), existing_(existing) {
+  const std::size_t slash = target_.find_last_of('/');
+  leaf_ = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+}
+
+SafeFileWrite::~SafeFileWrite() {
+  Discard();
+  if (folder_ >= 0) ::close(folder_);
+}
+
+bool SafeFileWrite::Fail() {
+  error_ = errno;
+  // Something at a name that must not be replaced: ERROR_FILE_EXISTS, as creating it fails.
+  if (error_ == EEXIST) SetLastError(err::FileExists);
+  else SetLastErrorFromErrno(error_);
+  return false;
+}
+
+std::string SafeFileWrite::Reason() const {
+  if (error_ != 0) return std::strerror(error_);
+  return std::string();
+}
+
+bool SafeFileWrite::OpenFolder() {
+  if (folder_ >= 0) return true;
+  if (leaf_.empty() || leaf_ == "." || leaf_ == "..") {
+    error_ = ENOENT;
+    SetLastError(err::PathNotFound);
+    return false;
+  }
+  const std::size_t slash = target_.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash);
+  // Read access lets the folder be flushed; a folder that may be written but not read is
+  // still written into, unflushed.
+  folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0 && errno == EACCES) folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) {
+    const int error = errno;
+    Fail();
+    if (error == ENOENT || error == ENOTDIR) SetLastError(err::PathNotFound);
+    return false;
+  }
+  folderPath_ = ResolvedFolder(folder_);
+  return true;
+}
+
+// A new name for a recorded temporary of the target: ".<name>.vtmp-<16 random hex>", or
+// ".vtmp-<16 random hex>" where that would pass one file name's length.
+std::string SafeFileWrite::NewTemporaryName() const {
+  const std::string tail = ".vtmp-" + NewWriterTemporaryToken();
+  return 1 + leaf_.size() + tail.size() > kMaxFileNameLength ? tail : "." + leaf_ + tail;
+}
+
+// Records the full path of a temporary's name before anything is made under it. The name is
+// recorded only where the folder's resolved path is known, else it is made unrecorded (removed
+// by this object, left only by a kill).
+std::string SafeFileWrite::Record(const std::string& name) {
+  const std::string full = folderPath_ + "/" + name;
+  recorded_ = !folderPath_.empty() && RecordWriterTemporary(full);
+  return full;
+}
+
+void SafeFileWrite::Unrecord(const std::string& full) {
+  if (recorded_) ForgetWriterTemporary(full);
+  recorded_ = false;
+}
+
+void SafeFileWrite::Named(const std::string& name, const std::string& full) {
+  named_ = name;
+  const std::size_t slash = target_.find_last_of('/');
+  name_ = (slash == std::string::npos ? std::string() : target_.substr(0, slash + 1)) + named_;
+  interruptSlot_ = RemoveOnInterrupt(full);
+}
+
+// Records, then makes, a temporary with a random name in the folder: the unnamed temporary
+// takes the name (linked through its /proc link, which needs no privilege), else a new file is
+// made under it.
+bool SafeFileWrite::MakeNamed() {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::string name = NewTemporaryName();
+    const std::string full = Record(name);
+    bool made;
+    if (fd_ >= 0) {
+      made = ::linkat(AT_FDCWD, files_detail::DescriptorPath(fd_).c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    } else {
+      fd_ = ::openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      made = fd_ >= 0;
+    }
+    if (made) {
+      Named(name, full);
+      return true;
+    }
+    const int error = errno;
+    Unrecord(full);
+    errno = error;
+    if (error != EEXIST) break;
+  }
+  return Fail();
+}
+
+bool SafeFileWrite::MakeTemporary() {
+  // An unnamed file takes its name through its /proc link: without /proc it gets a name now.
+  static const bool procUsable = ::access("/proc/self/fd", X_OK) == 0;
+  if (procUsable && !gNameEveryTemporary) {
+    fd_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      name_ = files_detail::DescriptorPath(fd_);
+      return true;
+    }
+    if (!NoUnnamedFiles(errno)) return Fail();
+  }
+  return MakeNamed();
+}
+
+FileHandle SafeFileWrite::Create(uint32_t access, uint32_t flags) {
+  Discard();
+  if (!OpenFolder() || !MakeTemporary()) return kInvalidFileHandle;
+  const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
+    Fail();
+    Discard();
+    return kInvalidFileHandle;
+  }
+  handle_ = files_detail::AdoptDescriptor(copy, access, flags, name_);
+  if (handle_ == kInvalidFileHandle) {
+    error_ = EIO;
+    Discard();
+  }
+  return handle_;
+}
+
+// Moves the spare's file beside this target under a recorded name and readies it to be written
+// over; false when it cannot be taken (the spare then still holds it, or it is gone).
+bool SafeFileWrite::TakeOver(SafeFileWrite& spare) {
+  Discard();
+  if (spare.named_.empty() || !OpenFolder()) return false;
+  spare.Close();
+  struct stat st {};
+  if (spare.fd_ >= 0 || ::fstatat(spare.folder_, spare.named_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(st.st_mode))
+    return false;
+  const std::string name = NewTemporaryName();
+  const std::string full = Record(name);
+  if (::renameat2(spare.folder_, spare.named_.c_str(), folder_, name.c_str(), RENAME_NOREPLACE) != 0) {
+    Unrecord(full);
+    return false;
+  }
+  spare.Forget();
+  Named(name, full);
+  if (!ReadyForReuse(name_)) {
+    Discard();
+    return false;
+  }
+  reused_ = true;
+  return true;
+}
+
+bool SafeFileWrite::CreateClosed() {
+  if (std::unique_ptr<SafeFileWrite> spare = std::move(spare_); spare && TakeOver(*spare)) return true;
+  Discard();
+  return OpenFolder() && MakeTemporary();
+}
+
+bool SafeFileWrite::Write(const void* data, std::size_t size) {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return Fail();
+  }
+  files_detail::IgnoreFileSizeSignal();
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = ::write(fd_, static_cast<const char*>(data) + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return Fail();
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Gives the temporary the target's name: the unnamed one is linked, a named one renamed.
+bool SafeFileWrite::TakeTargetName() {
+  struct stat st {};
+  if (existing_ == Existing::NeverReplace) {
+    if (named_.empty()) {
+      if (::linkat(AT_FDCWD, files_detail::DescriptorPath(fd_).c_str(), folder_, leaf_.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return Fail();
+    } else if (::renameat2(folder_, named_.c_str(), folder_, leaf_.c_str(), RENAME_NOREPLACE) != 0) {
+      // A file system without that flag: a link never replaces either.
+      if (errno != EINVAL || ::linkat(folder_, named_.c_str(), folder_, leaf_.c_str(), 0) != 0) return Fail();
+      ::unlinkat(folder_, named_.c_str(), 0);
+    }
+  } else {
+    // A folder or a read-only file at the name is not replaced, as MoveFile refuses it.
+    if (::fstatat(folder_, leaf_.c_str(), &st, 0) == 0 && (S_ISDIR(st.st_mode) || (st.st_mode & kWriteBits) == 0)) {
+      errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+      Fail();
+      SetLastError(err::AccessDenied);
+      return false;
+    }
+    if (named_.empty() && !MakeNamed()) return false;
+    if (::renameat(folder_, named_.c_str(), folder_, leaf_.c_str()) != 0) return Fail();
+  }
+  Forget();
+  SetLastError(err::Success);
+  return true;
+}
+
+bool SafeFileWrite::Commit() {
+  if (!HoldsFile()) {
+    errno = ENOENT;
+    return Fail();
+  }
+  if (handle_ != kInvalidFileHandle) CloseFile(handle_);
+  handle_ = kInvalidFileHandle;
+  // A temporary whose descriptor was closed (a batch's, a spare's) is opened again to flush it.
+  int fd = fd_;
+  if (fd < 0) fd = ::openat(folder_, named_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const bool flushed = fd >= 0 && ::fsync(fd) == 0;
+  if (!flushed) Fail();
+  if (fd >= 0 && fd != fd_) ::close(fd);
+  if (!flushed || !TakeTargetName()) {
+    const uint32_t error = GetLastError();
+    if (!(flushed && existing_ == Existing::NeverReplace && error_ == EEXIST)) Discard();
+    SetLastError(error);
+    return false;
+  }
+  // The new name is on the disk only once the folder is (a folder open for its path alone
+  // cannot be flushed and is left to the system).
+  ::fsync(folder_);
+  SetLastError(err::Success);
+  return true;
+}
+
+bool SafeFileWrite::Retarget(const std::string& target) {
+  const std::size_t slash = target.find_last_of('/'), own = target_.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash);
+  if (folder != (own == std::string::npos ? std::string() : target_.substr(0, own))) return false;
+  target_ = target;
+  leaf_ = slash == std::string::npos ? target : target.substr(slash + 1);
+  return true;
+}
+
+void SafeFileWrite::Close() {
+  if (handle_ != kInvalidFileHandle) CloseFile(handle_);
+  handle_ = kInvalidFileHandle;
+  if (fd_ < 0) return;
+  if (named_.empty() && !MakeNamed()) return;  // stays unnamed and open: Publish names it
+  ::close(fd_);
+  fd_ = -1;
+}
+
+bool SafeFileWrite::Publish() {
+  if (handle_ != kInvalidFileHandle) CloseFile(handle_);
+  handle_ = kInvalidFileHandle;
+  if (!HoldsFile()) {
+    errno = ENOENT;
+    return Fail();
+  }
+  if (TakeTargetName()) return true;
+  const uint32_t error = GetLastError();
+  Discard();
+  SetLastError(error);
+  return false;
+}
+
+bool SafeFileWrite::PublishKeepingOld() {
+  Close();
+  struct stat st {};
+  // Only a regular file the writer could replace is kept: never a folder or a link's target.
+  if (!named_.empty() && fd_ < 0 && existing_ == Existing::Replace &&
+      ::fstatat(folder_, leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+      (st.st_mode & kWriteBits) != 0 && !files_detail::OpenWithoutShare(st.st_dev, st.st_ino, share::Delete) &&
+      ::renameat2(folder_, named_.c_str(), folder_, leaf_.c_str(), RENAME_EXCHANGE) == 0) {
+    reused_ = false;  // the recorded name now holds the target's old file
+    SetLastError(err::Success);
+    return true;
+  }
+  return Publish();
+}
+
+// The temporary is no longer this object's: renamed to the target, or removed.
+void SafeFileWrite::Forget() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!named_.empty()) Unrecord(folderPath_ + "/" + named_);
+  named_.clear();
+  name_.clear();
+  KeepOnInterrupt(interruptSlot_);
+  interruptSlot_ = -1;
+  reused_ = false;
+}
+
+void SafeFileWrite::Discard() {
+  const uint32_t error = GetLastError();
+  if (handle_ != kInvalidFileHandle) CloseFile(handle_);
+  handle_ = kInvalidFileHandle;
+  if (!named_.empty()) ::unlinkat(folder_, named_.c_str(), 0);
+  Forget();
+  SetLastError(error);
+}
+
+bool WriteFileSafely(const std::string& target, std::string_view bytes, std::string* reason,
+                     SafeFileWrite::Existing existing) {
+  SafeFileWrite file(target, existing);
+  const bool ok = file.CreateClosed() && file.Write(bytes) && file.Commit();
+  if (!ok && reason != nullptr) *reason = file.Reason();
+  return ok;
+}
+
+}  // namespace platform

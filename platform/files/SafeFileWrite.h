@@ -1,0 +1,128 @@
+// The one way our programs write a file: the new content goes into a temporary in the target's
+// folder, is flushed to the disk, and only then takes the target's name, after which the folder
+// is flushed too. A failed or abandoned write leaves the old file as it was and nothing of its
+// own behind.
+//
+// - The temporary is made unnamed (O_TMPFILE) where the file system can: a writer killed at
+//   any point leaves nothing.
+// - Commit gives it its name. A target that must never be replaced is linked straight to its
+//   name (linkat), which fails with ERROR_FILE_EXISTS when anything is there. A target that is
+//   replaced is first linked to a named temporary beside it, ".<name>.vtmp-<16 random hex>"
+//   (".vtmp-<16 random hex>" where that would pass the name length), then renamed over it.
+// - Where a name cannot be avoided (that window, a file system without O_TMPFILE, a writer's
+//   batch of temporaries), the full path is recorded in this process's journal before the file
+//   is made (WriterJournal.h), so that the clean-up at each program's start can remove it after
+//   a kill, and nothing else.
+// - A file named like a temporary but not recorded by its own writer is never removed: no name
+//   pattern alone decides what is ours.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/files/FileHandle.h"
+
+namespace platform {
+
+class SafeFileWrite {
+ public:
+  enum class Existing {
+    Replace,       // the target is replaced as a whole
+    NeverReplace,  // Commit fails with ERROR_FILE_EXISTS when anything is at the name
+  };
+
+  explicit SafeFileWrite(std::string target, Existing existing = Existing::Replace);
+  ~SafeFileWrite();  // without a commit nothing of the write is left
+  SafeFileWrite(const SafeFileWrite&) = delete;
+  SafeFileWrite& operator=(const SafeFileWrite&) = delete;
+
+  // Makes a new, empty temporary and a handle to write it through, with the access and flags
+  // CreateFile takes (the handle is this object's: Commit and Discard close it);
+  // kInvalidFileHandle with the last error when it cannot be made.
+  FileHandle Create(uint32_t access = access::GenericWrite, uint32_t flags = 0);
+  // Makes the temporary without a handle, for a writer that opens it by name (Name). With a
+  // spare offered, the spare's file is taken where it can be (Reused).
+  bool CreateClosed();
+  // Writes through the temporary's own descriptor; false with the last error (kept for Reason).
+  bool Write(const void* data, std::size_t size);
+  bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
+
+  // A name that opens the temporary ("/proc/self/fd/N" while it is unnamed), for streams and
+  // libraries that open files by name; empty before Create.
+  const std::string& Name() const { return name_; }
+  const std::string& Target() const { return target_; }
+  // The temporary's descriptor, for libraries that write to one (it stays this object's).
+  int Descriptor() const { return fd_; }
+  FileHandle Handle() const { return handle_; }
+
+  // Flushes the temporary to the disk, gives it the target's name and flushes the folder;
+  // false with the last error when any step fails (the temporary is then removed and the
+  // target is as it was), except that a NeverReplace target met at its name keeps the
+  // temporary (ERROR_FILE_EXISTS), so that it may take another name (Retarget, Commit again).
+  bool Commit();
+  // Another name for the target, in the same folder (false, and nothing changed, for a path in
+  // another folder).
+  bool Retarget(const std::string& target);
+  // The reason of the last failure, as the system words it ("No space left on device").
+  std::string Reason() const;
+  // Closes the handle and removes the temporary unless it was committed.
+  void Discard();
+
+  // For a writer that flushes many temporaries in one pass (a batch): Close gives the
+  // temporary its recorded name and closes every descriptor, so that a batch holds no
+  // descriptors; the caller makes it durable and then publishes it (Publish, false with the
+  // last error; the temporary is then removed).
+  void Close();
+  bool Publish();
+  // As Publish, but the two files swap names: the target's old file stays under the
+  // temporary's recorded name (HoldsFile), a spare for another temporary, removed with this
+  // object. Where they cannot be swapped, the temporary is renamed over the target.
+  bool PublishKeepingOld();
+  bool HoldsFile() const { return fd_ >= 0 || !named_.empty(); }
+  // A spare whose file CreateClosed may fill again: writing over blocks a file already has
+  // frees none and makes no new file, both slow on some file systems.
+  void OfferSpare(std::unique_ptr<SafeFileWrite> spare) { spare_ = std::move(spare); }
+  // The temporary is a spare's file: its old bytes past the new end are the writer's to cut.
+  bool Reused() const { return reused_; }
+
+  // Test hook: as on a file system without O_TMPFILE, every temporary is named and recorded.
+  static void NameEveryTemporaryForTests(bool named);
+
+ private:
+  bool OpenFolder();
+  bool MakeTemporary();
+  std::string NewTemporaryName() const;
+  std::string Record(const std::string& name);
+  void Unrecord(const std::string& full);
+  void Named(const std::string& name, const std::string& full);
+  bool MakeNamed();
+  bool TakeTargetName();
+  bool TakeOver(SafeFileWrite& spare);
+  bool Fail();
+  void Forget();
+
+  std::string target_;
+  Existing existing_;
+  std::string leaf_;          // the target's name in its folder
+  std::string folderPath_;    // the folder's resolved path, for the journal
+  int folder_ = -1;           // the target's folder
+  int fd_ = -1;               // the temporary, while this object holds it open
+  std::string named_;         // the temporary's recorded name in the folder, if it has one
+  std::string name_;          // what opens the temporary (Name)
+  FileHandle handle_ = kInvalidFileHandle;
+  int interruptSlot_ = -1;    // removed if SIGINT, SIGTERM or SIGHUP ends the process meanwhile
+  int error_ = 0;             // errno of the last failure
+  bool recorded_ = false;     // named_ is in the journal
+  bool reused_ = false;
+  std::unique_ptr<SafeFileWrite> spare_;
+};
+
+// Writes the bytes as the whole content of the target through a SafeFileWrite; false with the
+// reason (the system's words) when the target kept its old content.
+bool WriteFileSafely(const std::string& target, std::string_view bytes, std::string* reason = nullptr,
+                     SafeFileWrite::Existing existing = SafeFileWrite::Existing::Replace);
+
+}  // namespace platform

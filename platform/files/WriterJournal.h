@@ -1,0 +1,45 @@
+// The record of the named temporaries this process's writers have made and not yet renamed or
+// removed (SafeFileWrite.h), kept so that the leftovers of a writer that was killed can be
+// removed later without guessing from names.
+//
+// Each process that ever needs a named temporary has one journal file in the user's state
+// folder ($XDG_STATE_HOME, else ~/.local/state, then "Vistrel/writers", made 0700), named by a
+// random token and held with flock(LOCK_EX) for as long as the process lives. A path is
+// appended ("+<path>\0") before its file is made and again ("-<path>\0") once the file is gone
+// from that name; the journal is emptied whenever no recorded temporary is outstanding, so it
+// stays small. A forked child starts a journal of its own on its first record.
+//
+// The clean-up takes each journal whose lock it can get: its process has ended, however it
+// ended (kill -9 too, in any PID namespace, since the lock goes with the last descriptor). It
+// removes each path still outstanding in it that is a regular file with a temporary's name
+// (".vtmp-" and 16 hex digits at the end), reaching it without following any symbolic link,
+// then removes the journal. A name never recorded is never removed.
+//
+// The journal is not flushed to the disk: after a power cut a temporary may be left that no
+// journal names (kept, never mistaken for ours), never the other way round, since the record
+// goes out before the file is made.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The folder that holds the journals of the current user.
+std::string WriterJournalFolder();
+
+// Records a path (absolute, no "." or ".." parts) before its file is made; false when no journal
+// can be had (the temporary is then still made and removed by its writer, only a kill leaves it).
+bool RecordWriterTemporary(const std::string& path);
+// Records that the path no longer holds this process's temporary (renamed or removed).
+void ForgetWriterTemporary(const std::string& path);
+
+// The clean-up run at every start of each of our programs: removes the outstanding temporaries
+// of every writer process that has ended, and their journals. The number of files removed.
+int RemoveEndedWritersTemporaries();
+
+// The suffix every named temporary's name ends with: ".vtmp-" and 16 lower-case hex digits.
+bool HasWriterTemporaryToken(const std::string& fileName);
+// A new random token (16 lower-case hex digits).
+std::string NewWriterTemporaryToken();
+
+}  // namespace platform
