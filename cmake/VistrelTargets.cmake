@@ -29,3 +29,21 @@ function(vistrel_bench name)
   add_executable(bench_${name} ${B_SOURCES})
   target_link_libraries(bench_${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# vistrel_long_sweep(<name> TARGET <test program> FILTER <gtest filter> ROUNDS <n>
+#                    [RESOURCE_LOCK <lock>])
+# The kill test FILTER of TARGET again with VISTREL_KILL_ROUNDS=<n>, a longer sweep than its
+# default run, under the ctest label "long" (scripts/test.sh runs it; `ctest -LE long` leaves
+# it out). Its seed is printed and VISTREL_KILL_SEED replays it.
+function(vistrel_long_sweep name)
+  if(NOT VISTREL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(S "" "TARGET;FILTER;ROUNDS;RESOURCE_LOCK" "" ${ARGN})
+  add_test(NAME ${name} COMMAND ${S_TARGET} --gtest_filter=${S_FILTER} WORKING_DIRECTORY "${VISTREL_OUT}")
+  set_tests_properties(${name} PROPERTIES LABELS long TIMEOUT 1800
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VISTREL_KILL_ROUNDS=${S_ROUNDS}")
+  if(S_RESOURCE_LOCK)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${S_RESOURCE_LOCK})
+  endif()
+endfunction()

@@ -5,7 +5,7 @@
 # the axial, the sagittal and back to the coronal plane. After each, the engine's overlay dump
 # (PIXTRANE_OVERLAY_DUMP) must show that plane's title in brackets, its patient directions on
 # the edges, its position in mm, the slab and projection, window, zoom and the patient's lines.
-# Screenshots: screenshots/mpr_planes_{coronal,axial,sagittal,back}.png. Skipped (77) without
+# Screenshots: screenshots/mpr_planes_{coronal,axial,sagittal,back}.png. Fails without
 # Xvfb, xdotool or ImageMagick.
 #   mpr_planes_vistrel.sh OUT DICOM_DUMP
 set -euo pipefail

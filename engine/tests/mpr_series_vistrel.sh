@@ -8,7 +8,7 @@
 # its slices in the host; each stored slice passes dciodvfy and reads in pydicom with the Image
 # Position and Orientation of the reformat (the coronal plane the reconstruction starts with,
 # stepped across the volume by the dialog's spacing) within 0.01 mm, and its pixels equal a scipy
-# resampling of the volume within one unit; the new tile opens the series (14 images). Screenshots: screenshots/mpr_series_*.png. Skipped (77) without Xvfb, xdotool,
+# resampling of the volume within one unit; the new tile opens the series (14 images). Screenshots: screenshots/mpr_series_*.png. Fails without Xvfb, xdotool,
 # import, convert or dciodvfy.
 set -euo pipefail
 out=$(cd "$1" && pwd)   # $2: make_host_store, $3: dicom_dump; $4: "explore" stops at the menu
@@ -16,7 +16,7 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 shots="$out/screenshots"
 source "$source_dir/tests/tools/screen.sh"
 screen_require xdotool import convert compare
-command -v dciodvfy >/dev/null || { echo "no dciodvfy: skipped"; exit 77; }
+command -v dciodvfy >/dev/null || { echo "no dciodvfy (scripts/install-deps.sh installs it)" >&2; exit 1; }
 mkdir -p "$shots"
 work=$(mktemp -d)
 [ "${4:-run}" = explore ] && echo "work: $work" || trap 'rm -rf "$work"' EXIT

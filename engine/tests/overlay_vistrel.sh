@@ -5,7 +5,7 @@
 # long study description shares its row with the birth date), and a file set of one CT with
 # long texts in every corner. The engine's overlay dump (PIXTRANE_OVERLAY_DUMP) must show no
 # text over another, every text inside the picture, the patient's lines whole and the long
-# texts shortened with an ellipsis. Screenshots: screenshots/overlay_narrow_*.png. Skipped (77)
+# texts shortened with an ellipsis. Screenshots: screenshots/overlay_narrow_*.png. Fails
 # without Xvfb, xdotool or ImageMagick.
 #   overlay_vistrel.sh OUT DICOM_DUMP
 set -euo pipefail
@@ -15,7 +15,7 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 shots="$out/screenshots"
 source "$source_dir/tests/tools/screen.sh"
 screen_require xdotool import convert
-[ -f "$out/DICOMDIR" ] && [ -d "$out/SAMPLE" ] || { echo "no bundled sample in $out: skipped"; exit 77; }
+[ -f "$out/DICOMDIR" ] && [ -d "$out/SAMPLE" ] || { echo "no bundled sample in $out (the build makes it)" >&2; exit 1; }
 mkdir -p "$shots"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -5,7 +5,8 @@
 #
 #   screen_lsan [SUPPRESSIONS]     adds Qt's leak suppressions (lsan_qt.supp) to LSAN_OPTIONS
 #   screen_available [TOOL...]     true when Xvfb and every TOOL are installed
-#   screen_require TOOL...         exits 77 (skipped) when Xvfb or a TOOL is missing
+#   screen_require TOOL...         fails (exit 1) when Xvfb or a TOOL is missing: scripts/install-deps.sh
+#                                  installs them all
 #   screen_run WxHxD COMMAND...    runs COMMAND on a new X server of that size (DISPLAY set),
 #                                  then stops the server; the command's status
 #   screen_run_or_offscreen WxHxD PROGRAM...
@@ -61,7 +62,7 @@ screen_available() {
 screen_require() {
   local tool
   for tool in Xvfb "$@"; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "no $tool: skipped"; exit 77; }
+    command -v "$tool" >/dev/null 2>&1 || { echo "no $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
   done
 }
 

@@ -5,7 +5,7 @@
 # the field (a character typed after each lands at the start and at the end of the path, read
 # back through the clipboard), F11 and F12 change nothing; the main window neither steps
 # through the stacks nor applies a hanging protocol, and the stack window stays as it was.
-# Screenshots: OUT/screenshots/dialog_keys_*.png. Skipped (77) without Xvfb, xdotool, xclip
+# Screenshots: OUT/screenshots/dialog_keys_*.png. Fails without Xvfb, xdotool, xclip
 # or import.
 #   run_dialog_keys.sh OUT
 set -euo pipefail

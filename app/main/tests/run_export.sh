@@ -6,7 +6,7 @@
 # on the job document; one file per image, each within 2 grey levels of a pydicom rendering
 # under the same window), the AVI dialog writes the film (read back with ffprobe), a cancelled
 # film leaves no file, and the print dialog prints the picture into a PDF file. Screenshots of
-# each dialog go to OUT/screenshots/export_*.png. Skipped (77) without Xvfb, xdotool or import.
+# each dialog go to OUT/screenshots/export_*.png. Fails without Xvfb, xdotool or import.
 #   run_export.sh OUT
 set -euo pipefail
 out=$(cd "$1" && pwd)

@@ -6,7 +6,7 @@
 # which the engine had begun (its file in the making seen through inotify), leaves no file
 # behind, and the engine writes a third one afterwards. Screenshots of the
 # dialog, of its progress and after the cancel: screenshots/export_film_*.png.
-# Skipped (77) without Xvfb, xdotool, import or ffprobe.
+# Fails without Xvfb, xdotool, import or ffprobe.
 #   run_export_film.sh OUT DICOM_DUMP
 set -euo pipefail
 out=$(cd "$1" && pwd)

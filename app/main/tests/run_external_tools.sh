@@ -15,7 +15,7 @@
 # Two tools have no Icon: "Notes", whose program the desktop does not know, shows its name as
 # text, and the pointer resting on it brings its hint (its description); "Painter" shows the
 # icon its program's .desktop file names (XDG_DATA_HOME).
-# Screenshots: screenshots/external_tools_{frame,menu,after,no_association,hint}.png. Skipped (77)
+# Screenshots: screenshots/external_tools_{frame,menu,after,no_association,hint}.png. Fails
 # without Xvfb, xdotool, import, xdg-open or dcmdump.
 # Arguments: the output folder, argv_echo, advanced_tool, dicom_dump.
 set -euo pipefail

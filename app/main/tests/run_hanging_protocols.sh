@@ -13,7 +13,7 @@
 # up without a report. Then a DICOMDIR of one study holding one stack: the start lays it out by
 # its first protocol without a click; and with StackInitialization=1 the stack the start shows
 # asks for its protocol through its tile, which lays the current and prior out linked (a wheel
-# turn on the current steps the prior too). Skipped (77) without Xvfb, xdotool or import.
+# turn on the current steps the prior too). Fails without Xvfb, xdotool or import.
 #   run_hanging_protocols.sh OUT DICOM_DUMP
 set -euo pipefail
 out=$(cd "$1" && pwd)

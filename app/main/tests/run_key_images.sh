@@ -11,14 +11,14 @@
 # ID (KEYOBJ\KO000001), dciodvfy accepts it and the DICOMDIR, pydicom reads its pixels equal to
 # the engine's capture (the transient files copied while the program ran), and the run's
 # temporary folder is gone. Screenshots: screenshots/key_images_*.png.
-# Skipped (77) without Xvfb, xdotool or import.
+# Fails without Xvfb, xdotool or import.
 set -euo pipefail
 out=$(cd "$1" && pwd)  # $2: the dicom_dump tool
 source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 shots="$out/screenshots"
 source "$source_dir/tests/tools/screen.sh"
 screen_require xdotool import convert
-command -v dciodvfy >/dev/null || { echo "no dciodvfy: skipped"; exit 77; }
+command -v dciodvfy >/dev/null || { echo "no dciodvfy (scripts/install-deps.sh installs it)" >&2; exit 1; }
 mkdir -p "$shots"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

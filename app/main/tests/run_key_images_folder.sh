@@ -8,14 +8,14 @@
 # reports it. Then the folder's DICOMDIR lists both key images in one key-image series whose
 # number no other series of the study has, under KEYOBJ\KO000001 and KO000002, pixels equal to
 # the engine's captures, and dciodvfy accepts the files. Screenshots:
-# screenshots/folder_key_images_*.png. Skipped (77) without Xvfb, xdotool, import or dciodvfy.
+# screenshots/folder_key_images_*.png. Fails without Xvfb, xdotool, import or dciodvfy.
 set -euo pipefail
 out=$(cd "$1" && pwd)  # $2: the dicom_dump tool
 source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 shots="$out/screenshots"
 source "$source_dir/tests/tools/screen.sh"
 screen_require xdotool import convert
-command -v dciodvfy >/dev/null || { echo "no dciodvfy: skipped"; exit 77; }
+command -v dciodvfy >/dev/null || { echo "no dciodvfy (scripts/install-deps.sh installs it)" >&2; exit 1; }
 mkdir -p "$shots"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -2,7 +2,7 @@
 # Under Xvfb: Vistrel.exe with a language selection pending shows the language dialog; the
 # test answers it with real input (xdotool), saves screenshots and checks that the chosen
 # module's full path was written back into the ini and that the start-up went on (its mode line).
-# Skipped (77) without Xvfb, xdotool or import.
+# Fails without Xvfb, xdotool or import.
 set -euo pipefail
 out=$(cd "$1" && pwd)
 shots="$out/screenshots"

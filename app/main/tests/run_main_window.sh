@@ -9,9 +9,8 @@
 # opens its stack's picture, the wheel steps it with the track bar, a W/L drag changes the
 # window, "Add user preset..." in the menu keeps it under a typed name (listed at the next opening),
 # the matrix chooser makes a 2 x 2 matrix that a second stack joins, and a cell is
-# maximized and restored. Screenshots of each step go to screenshots/main_window*.png. Skipped
-# (77) without Xvfb,
-# xdotool or import.
+# maximized and restored. Screenshots of each step go to screenshots/main_window*.png. Fails
+# without Xvfb, xdotool or import.
 set -euo pipefail
 out=$(cd "$1" && pwd)  # $2: the dicom_dump tool
 source_dir=$(cd "$(dirname "$0")/../../.." && pwd)

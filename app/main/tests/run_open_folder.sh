@@ -4,7 +4,7 @@
 # Answered No, every file keeps every byte (checksums before and after); opened again and
 # answered Yes, each file differs from what it was only by what the save writes (the Patient ID
 # its record holds and the private pixel-data index), pydicom reads every file, and the new
-# DICOMDIR is the only new file. Screenshots: screenshots/open_folder_*.png. Skipped (77)
+# DICOMDIR is the only new file. Screenshots: screenshots/open_folder_*.png. Fails
 # without Xvfb, xdotool, import or pydicom's test files.
 set -euo pipefail
 out=$(cd "$1" && pwd)  # $2: the dicom_dump tool, which builds the program's own file set
@@ -13,7 +13,7 @@ shots="$out/screenshots"
 source "$source_dir/tests/tools/screen.sh"
 screen_require xdotool import
 files=/usr/lib/python3/dist-packages/pydicom/data/test_files
-[ -f "$files/CT_small.dcm" ] || { echo "no pydicom test files: skipped"; exit 77; }
+[ -f "$files/CT_small.dcm" ] || { echo "no pydicom test files (scripts/install-deps.sh installs them)" >&2; exit 1; }
 mkdir -p "$shots"
 rm -f "$shots"/open_folder_*.png
 work=$(mktemp -d)

@@ -14,7 +14,7 @@
 # 3. the close button while the composer holds an unprinted page: the composer refuses, the
 #    program asks (OK/Cancel); Cancel keeps both running, OK closes both.
 # Menus are walked with the keyboard by the items the program reports ("menu NAME: ...");
-# buttons are clicked where it reports them. Screenshots: screenshots/print_*.png. Skipped (77)
+# buttons are clicked where it reports them. Screenshots: screenshots/print_*.png. Fails
 # without Xvfb, xdotool, import, dciodvfy or pdfinfo.
 set -euo pipefail
 out=$(cd "$1" && pwd)  # $2: the dicom_dump tool
@@ -23,7 +23,7 @@ shots="$out/screenshots"
 source "$source_dir/tests/tools/screen.sh"
 screen_require xdotool import
 for tool in dciodvfy pdfinfo pdftoppm pdfimages xmllint; do
-  command -v $tool >/dev/null || { echo "no $tool: skipped"; exit 77; }
+  command -v $tool >/dev/null || { echo "no $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
 mkdir -p "$shots"
 work=$(mktemp -d)

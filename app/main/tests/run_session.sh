@@ -7,7 +7,7 @@
 # request and change, the program's report line the patient shown, and screenshots go to
 # screenshots/session_*.png. Then a host that fails a call
 # of the start in turn: an error box and a clean end, or a window that goes on, never a crash
-# or a hang; and a program without the broker. Skipped (77) without Xvfb,
+# or a hang; and a program without the broker. Fails without Xvfb,
 # xdotool, import or convert.
 set -euo pipefail
 out=$(cd "$1" && pwd)   # $2: make_host_store

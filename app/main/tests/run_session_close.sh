@@ -7,7 +7,7 @@
 # Cancel keeps the program; X again and OK end it, and the composer, let go on, obeys the close.
 # Run 2, the key-image saver stopped half-way: X asks about the unfinished save ("Warning");
 # Cancel keeps the program, OK ends it, and the key image stays in the run's folder.
-# Screenshots: screenshots/session_close_*.png. Skipped (77) without Xvfb, xdotool, import or
+# Screenshots: screenshots/session_close_*.png. Fails without Xvfb, xdotool, import or
 # compare.
 set -euo pipefail
 out=$(cd "$1" && pwd)   # $2: make_host_store

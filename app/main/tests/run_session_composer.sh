@@ -4,7 +4,7 @@
 # starts the composer in the background with the command line "<program>" "<root>" <run id>,
 # the root being TempDIR followed by the run id; the composer's window comes up behind. The
 # program's close button then asks the composer, which holds no unsaved page and agrees, and
-# tells it to close: both end. Screenshot: screenshots/session_composer.png. Skipped (77)
+# tells it to close: both end. Screenshot: screenshots/session_composer.png. Fails
 # without Xvfb, xdotool or import.
 set -euo pipefail
 out=$(cd "$1" && pwd)   # $2: make_host_store

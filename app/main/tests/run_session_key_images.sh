@@ -11,7 +11,7 @@
 # the gauge to its end, as the program reports it (0x8407 from the saver, once per key image).
 # The host's DICOMDIR then lists each key image once under KEYOBJ\ (relative IDs).
 # Screenshots: screenshots/session_key_images_*.png.
-# Skipped (77) without Xvfb, xdotool or import.
+# Fails without Xvfb, xdotool or import.
 set -euo pipefail
 out=$(cd "$1" && pwd)   # $2: make_host_store
 source_dir=$(cd "$(dirname "$0")/../../.." && pwd)

@@ -15,6 +15,7 @@
 #include "app/mainwindow/tests/MainWindowFakes.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/windows/Messages.h"
+#include "platform/windows/tests/Pump.h"
 #include "print/composer/ComposerRun.h"
 #include "print/composer/TanComposerProcess.h"
 
@@ -31,15 +32,7 @@ struct Box {
   uint32_t flags;
 };
 
-bool PumpUntil(const std::function<bool()>& done, int ms = 30000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    platform::ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using platform::testing::PumpUntil;
 
 // A saver that takes the folder and has not reported anything yet.
 class SilentSaverProxy : public test::FakeHostProxy {

@@ -23,6 +23,7 @@
 #include "platform/com/Library.h"
 #include "platform/resources/ResourceModule.h"
 #include "platform/windows/Messages.h"
+#include "platform/windows/tests/Pump.h"
 
 using namespace vistrel_main;
 namespace fs = std::filesystem;
@@ -633,11 +634,7 @@ class StudyStatus : public ::testing::Test {
     };
     form_->TerminateProcess = [] {};
     form_->OpenStandaloneFileSet();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!form_->FStudyBoxesComplete && std::chrono::steady_clock::now() < end) {
-      Application->ProcessMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_TRUE(platform::testing::PumpUntil([this] { return form_->FStudyBoxesComplete; }));
     ASSERT_TRUE(panel_);
     ASSERT_EQ(panel_->boxes.size(), 3u);
 

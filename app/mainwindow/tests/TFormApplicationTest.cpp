@@ -34,6 +34,7 @@
 #include "platform/com/Library.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/windows/Messages.h"
+#include "platform/windows/tests/Pump.h"
 
 using namespace vistrel_main;
 using vistrel_main::test::FakeClientArea;
@@ -106,13 +107,9 @@ std::map<std::string, std::string> Checksums(const fs::path& folder) {
   return sums;
 }
 
-// Serves the window's timers until the study boxes are complete (bounded).
+// Serves the window's timers until the study boxes are complete.
 void RunUntilBoxesComplete(TFormApplication& form) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!form.FStudyBoxesComplete && std::chrono::steady_clock::now() < end) {
-    Application->ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  EXPECT_TRUE(platform::testing::PumpUntil([&] { return form.FStudyBoxesComplete; }));
 }
 
 class MainWindow : public ::testing::Test {

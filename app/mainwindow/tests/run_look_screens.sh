@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Under Xvfb: the main window dressed from the English module, with the caption at
 # "patient 2/3:" and the message line flashing; a real click (xdotool) dismisses the first
-# message. Checks that every screenshot was written. Skipped (77) without Xvfb or xdotool.
+# message. Checks that every screenshot was written. Fails without Xvfb or xdotool.
 set -euo pipefail
 program="$1"
 folder="$2"

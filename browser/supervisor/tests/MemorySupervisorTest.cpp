@@ -11,6 +11,7 @@
 #include "platform/core/SystemStatus.h"
 #include "platform/vcl/DibSection.h"
 #include "platform/windows/Messages.h"
+#include "platform/windows/tests/Pump.h"
 
 using namespace ORN_browser;
 namespace fs = std::filesystem;
@@ -166,8 +167,7 @@ TEST_F(MemorySupervisor, ClosesOnePerPassOldestFirstThenSleepsWhenNothingIsLeft)
     return closed;
   };
   supervisor.Resume();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (closedOrder.size() < 2 && std::chrono::steady_clock::now() < deadline) Pump(5);
+  platform::testing::PumpUntil([&] { return closedOrder.size() >= 2; });
   EXPECT_EQ(closedOrder, (std::vector<std::string>{"older", "newer"}));
   // After the two closing calls the next finds nothing and the one after waits the delay.
   Pump(100);

@@ -411,7 +411,7 @@ TEST_F(StackTile, AnEngineThatEndsByItselfClosesTheStackAndAsks) {
   SetMessageBoxAnswers({IDNO});
   host->Forget(tile->StackWindow());
   engine->Terminate(1);
-  ASSERT_TRUE(PumpUntil([&] { return tile->StackWindow() == nullptr; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return tile->StackWindow() == nullptr; }));
   EXPECT_FALSE(tile->IsShown());
   EXPECT_FALSE(tile->IsEngineRunning());
 
@@ -422,7 +422,7 @@ TEST_F(StackTile, AnEngineThatEndsByItselfClosesTheStackAndAsks) {
   SetMessageBoxAnswers({IDYES});
   host->Forget(tile->StackWindow());
   engine->Terminate(1);
-  ASSERT_TRUE(PumpUntil([&] { return tile->IsShown() && tile->IsEngineRunning() && tile->Engine().ChildProcessId() != engine->Id(); }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return tile->IsShown() && tile->IsEngineRunning() && tile->Engine().ChildProcessId() != engine->Id(); }));
   EXPECT_TRUE(tile->IsSelected());
 }
 
@@ -436,7 +436,7 @@ TEST_F(StackTile, AHiddenTilesEngineThatEndsIsClosedWithoutAQuestion) {
   SetMessageBoxAnswers({IDYES});
   host->Forget(tile->StackWindow());
   engine->Terminate(1);
-  ASSERT_TRUE(PumpUntil([&] { return tile->StackWindow() == nullptr; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return tile->StackWindow() == nullptr; }));
   Pump(50);
   EXPECT_FALSE(tile->IsShown());
   EXPECT_FALSE(tile->IsEngineRunning());

@@ -21,6 +21,7 @@
 #include "platform/files/FileAttributes.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessSnapshot.h"
+#include "tests/tools/Eventually.h"
 
 namespace key_image_fixtures {
 
@@ -35,7 +36,7 @@ inline std::string EndedProcessFolder() {
   if (!platform::ProcessCreationTime(process->Id(), created)) return {};
   const std::string name = ORN_key_images::ProcessFolderName(process->Id(), created);
   process->Resume();
-  for (int i = 0; i < 5000 && process->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
+  vistrel_tests::Eventually([&] { return process->ExitCode() != platform::kStillActive; });
   return name;
 }
 

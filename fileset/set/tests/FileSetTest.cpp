@@ -28,6 +28,7 @@
 #include "fileset/set/TanDicomFileSet.h"
 #include "fileset/testing/TestImages.h"
 #include "tests/tools/PeakMemoryGrowth.h"
+#include "tests/tools/KillPoints.h"
 
 using namespace ORN_dicom;
 using ORN_dicom::testing::TestImage;
@@ -665,7 +666,7 @@ TEST_F(FileSet, PixelDataPassKilledAnywhereLeavesEachImageWhole) {
     ASSERT_NE(indexed[name], bytes) << name;
   }
 
-  std::mt19937 random(std::random_device{}());
+  std::mt19937 random(vistrel_tests::KillSeed(20261212));
   int partWay = 0;
   for (int run = 0; run < 60; ++run) {
     const int point = static_cast<int>(random() % (2 * kImages));

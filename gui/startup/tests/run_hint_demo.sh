@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the hint demonstration under Xvfb and saves a screenshot of the screen while the hint
-# windows show. Skipped (77) without Xvfb, import or xdotool.
+# windows show. Fails without Xvfb, import or xdotool.
 set -euo pipefail
 demo="$1"
 shot="$2"

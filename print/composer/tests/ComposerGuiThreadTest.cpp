@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/windows/Messages.h"
+#include "platform/windows/tests/Pump.h"
 #include "print/composer/ComposerRun.h"
 #include "print/composer/TanComposerProcess.h"
 #include "viewer/contextmenu/MenuSettingsIni.h"
@@ -24,15 +25,7 @@ namespace {
 
 const std::string kComposer = PRINT_OUT_DIR "/QuillComposer.exe";
 
-bool PumpUntil(const std::function<bool()>& done, int ms = 30000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    platform::ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using platform::testing::PumpUntil;
 
 class ComposerGuiThread : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "print/wizard/TsgPrintGUI.h"
+#include "tests/tools/Eventually.h"
 
 using namespace vistrel;
 
@@ -133,7 +134,7 @@ TEST(PrintWizard, CancelDuringTheJobSetsTheFlagAndASecondNextStartsNoSecondJob) 
     g.Form()->btnContinuePrintClick();
     g.Form()->btnContinuePrint->Click();
     Later(g.Form(), 50, [&] { g.Form()->ProgressPage()->btnCancelPrint->Click(); });
-    const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(vistrel_tests::kWaitBoundMs);
     for (int i = 0; !owner.cancelled && Clock::now() < end; ++i) {
       g.SetProgress(0, i % 12, 12, "");
       ++progressSeen;
