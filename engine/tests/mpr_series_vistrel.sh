@@ -57,7 +57,7 @@ above() { awk -v a="\$1" -v b="\$2" 'BEGIN { exit !(a + 0 > b + 0) }'; }
 QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log" 2>"$work/err" &
 pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
-for i in \$(seq 1 150); do grep -q "ready: images 48" "$work/log" && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do grep -q "ready: images 48" "$work/log" && break; sleep 0.2; done
 grep -q "ready: images 48" "$work/log" || { shot start >/dev/null; fail "the volume's stack is not shown"; }
 sleep 2
 win=\$(find_window "^Vistrel" 10)
@@ -85,10 +85,10 @@ tiles_before=\$(shot tiles_before)
 xdotool mousemove 917 698
 sleep 0.5
 xdotool click 1
-for i in \$(seq 1 600); do grep -q "The task was finished successfully." "$work/mpr.log" 2>/dev/null && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do grep -q "The task was finished successfully." "$work/mpr.log" 2>/dev/null && break; sleep 0.2; done
 grep -q "The task was finished successfully." "$work/mpr.log" || { shot failed >/dev/null; fail "the series was not made"; }
 # The saver stores the 14 slices in the host.
-for i in \$(seq 1 300); do [ "\$(ls "$work"/host/PAT1/KEYOBJ 2>/dev/null | wc -l)" = 14 ] && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do [ "\$(ls "$work"/host/PAT1/KEYOBJ 2>/dev/null | wc -l)" = 14 ] && break; sleep 0.2; done
 sleep 2
 after=\$(shot tile)
 [ "\$(ls "$work"/host/PAT1/KEYOBJ 2>/dev/null | wc -l)" = 14 ] || fail "the saver did not store 14 slices"
@@ -98,7 +98,7 @@ echo "studies panel pixels changed below the first tile: \$n"
 above "\$n" 20000 || fail "no new tile in the study box (\$after)"
 # The new tile opens the new series in a stack window.
 xdotool mousemove 101 370 click 1
-for i in \$(seq 1 150); do grep -q "ready: images 14" "$work/log" && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do grep -q "ready: images 14" "$work/log" && break; sleep 0.2; done
 grep -q "ready: images 14" "$work/log" || { shot open_failed >/dev/null; fail "the new series did not open with 14 images"; }
 sleep 2
 shot opened >/dev/null

@@ -36,7 +36,7 @@ steps() {
   sleep 1
   win=$(find_window "^Vistrel$" 10)
   xdotool mousemove --window "$win" 101 200 click 1
-  for _ in $(seq 1 150); do grep -q " ready: " "$log" && break; sleep 0.2; done
+  for _ in $(wait_steps 0.2); do grep -q " ready: " "$log" && break; sleep 0.2; done
   sleep 2
   grep -q " ready: " "$log" || { echo "the CT stack did not open"; cat "$log"; return 1; }
   xdotool mousemove --window "$win" 700 95  # the tool bar shows while the pointer is over the top

@@ -51,7 +51,7 @@ series_export() {
   sleep 1.1  # the next job's document is newer by the file system's clock
   in_dialog 287 257  # Ok
   local document="" job
-  for _ in $(seq 1 100); do
+  for _ in $(wait_steps 0.2); do
     document=$(find "$pics" -mindepth 2 -maxdepth 2 -name JobDocument.xml -newer "$pics/.before_$shot" | head -n 1)
     [ -n "$document" ] && break
     sleep 0.2
@@ -61,7 +61,7 @@ series_export() {
   job=$(dirname "$document")
   local frames
   frames=$(grep -c "<Frame " "$document")
-  for _ in $(seq 1 150); do
+  for _ in $(wait_steps 0.2); do
     [ "$(find "$job" -name '*.jpg' | wc -l)" -ge "$frames" ] && break
     sleep 0.2
   done
@@ -101,7 +101,7 @@ steps() {
   sleep 1
   win=$(find_window "^Vistrel$" 10)
   xdotool mousemove --window "$win" 101 200 click 1
-  for _ in $(seq 1 150); do grep -q " ready: " "$log" && break; sleep 0.2; done
+  for _ in $(wait_steps 0.2); do grep -q " ready: " "$log" && break; sleep 0.2; done
   sleep 2
   grep -q " ready: " "$log" || { echo "the CT stack did not open"; cat "$log"; return 1; }
   # The stack window's tool bar shows while the pointer is over its top.
@@ -167,11 +167,11 @@ f = sorted(glob.glob('$pics/*.bmp'))[0]; im = Image.open(f); print(f, im.size[0]
   local count
   count=$(grep -c "boxes complete" "$log" || true)
   click_button LastPatient "$log" || { echo "FAILED: the program reported no button >|"; return 1; }
-  for _ in $(seq 1 150); do [ "$(grep -c "boxes complete" "$log" || true)" -gt "$count" ] && break; sleep 0.2; done
+  for _ in $(wait_steps 0.2); do [ "$(grep -c "boxes complete" "$log" || true)" -gt "$count" ] && break; sleep 0.2; done
   sleep 2
   count=$(grep -c " ready: " "$log" || true)
   xdotool mousemove --window "$win" 101 200 click 1
-  for _ in $(seq 1 150); do [ "$(grep -c " ready: " "$log" || true)" -gt "$count" ] && break; sleep 0.2; done
+  for _ in $(wait_steps 0.2); do [ "$(grep -c " ready: " "$log" || true)" -gt "$count" ] && break; sleep 0.2; done
   sleep 2
   xdotool mousemove --window "$win" 700 95
   sleep 1.5

@@ -84,7 +84,7 @@ apply_by() {  # what to do; the applies counted before
   eval "\$1"
   # A stack the engine does not take falls back to its study: every request answered.
   settled() { [ "\$(count '^hp applied:')" -gt "\$before" ] && [ "\$(count '^hp applied:')" = "\$(count '^hp apply:')" ]; }
-  for _ in \$(seq 1 600); do settled && sleep 0.5 && settled && break; sleep 0.1; done
+  for _ in \$(wait_steps 0.1); do settled && sleep 0.5 && settled && break; sleep 0.1; done
   settled || fail "no protocol applied after: \$1"
   # (The engine answers no when a command changed nothing, as information already shown.)
   sleep 3
@@ -140,7 +140,7 @@ xdotool mousemove 700 500 click 1
 sleep 1
 before=\$(count "^hp menu:")
 xdotool mousemove \$((bx + bw - 3)) \$((by + bh / 2)) click 1
-for _ in \$(seq 1 50); do [ "\$(count '^hp menu:')" -gt "\$before" ] && break; sleep 0.1; done
+for _ in \$(wait_steps 0.1); do [ "\$(count '^hp menu:')" -gt "\$before" ] && break; sleep 0.1; done
 sleep 1
 import -window root "$shots/hp_menu.png"
 xdotool key Escape
@@ -167,7 +167,7 @@ dialog=\$(find_window "Open DICOM Data" 30)
 sleep 1
 xdotool type --delay 20 "$work/other/DICOMDIR"
 xdotool key Return
-for _ in \$(seq 1 900); do [ "\$(count 'boxes complete')" -ge 2 ] && break; sleep 0.1; done
+for _ in \$(wait_steps 0.1); do [ "\$(count 'boxes complete')" -ge 2 ] && break; sleep 0.1; done
 [ "\$(count 'boxes complete')" -ge 2 ] || fail "the other DICOMDIR was not shown"
 sleep 3
 apply_by "xdotool mousemove \$((bx + 6)) \$((by + bh / 2)) click 1"
@@ -200,7 +200,7 @@ fail() { echo "\$1"; import -window root "$shots/hp_single_failure.png" || true;
 count() { grep -c "\$1" "\$log" || true; }
 vistrel_start_up "\$log" "$single/err" none || fail "no start-up question or no study boxes"
 pid=\$vistrel_pid
-for _ in \$(seq 1 900); do
+for _ in \$(wait_steps 0.1); do
   [ "\$(count '^hp applied:')" -ge 1 ] && [ "\$(count '^hp applied:')" = "\$(count '^hp apply:')" ] && break
   sleep 0.1
 done
@@ -243,7 +243,7 @@ wait_for_line ", applied: " "\$log" \$pid 600 || fail "the start's stack asked f
 grep -q "^hp first protocol for stack .* of study 0-1.2.826.0.1.3680043.9.7779.4.4.1, applied: 0;" "\$log" ||
   fail "the start's stack did not get its protocol"
 grep -q "^hp command: SetLayout 2x1: yes" "\$log" || fail "the protocol's layout was not made"
-for _ in \$(seq 1 300); do [ "\$(count ' ready: ')" -ge 2 ] && break; sleep 0.1; done
+for _ in \$(wait_steps 0.1); do [ "\$(count ' ready: ')" -ge 2 ] && break; sleep 0.1; done
 [ "\$(count ' ready: ')" -ge 2 ] || fail "the prior's stack was not shown beside the current one"
 sleep 1
 import -window root "$shots/hp_tiles_start.png"
@@ -252,7 +252,7 @@ import -window root "$shots/hp_tiles_start.png"
 grep -c "^hp command: LinkStack .*: yes" "\$log" | grep -qx 2 || fail "the protocol did not link both windows"
 xdotool mousemove 700 500 click 5
 stepped() { grep " image: 2; " "\$log" | awk '{ print \$2 }' | sort -u | wc -l; }
-for _ in \$(seq 1 100); do [ "\$(stepped)" -ge 2 ] && break; sleep 0.1; done
+for _ in \$(wait_steps 0.1); do [ "\$(stepped)" -ge 2 ] && break; sleep 0.1; done
 sleep 1
 [ "\$(stepped)" -ge 2 ] || fail "the windows are not linked: the prior did not follow the current study's window"
 kill -0 \$pid || fail "the program ended"

@@ -75,11 +75,11 @@ mark() {
   sleep 0.5
   xdotool key Return
   # The question is gone before the next one is looked for.
-  for i in \$(seq 1 50); do
+  for i in \$(wait_steps 0.2); do
     [ -z "\$(xdotool search --onlyvisible --name Confirmation 2>/dev/null || true)" ] && break
     sleep 0.2
   done
-  for i in \$(seq 1 100); do [ "\$(transient)" -gt "\$before" ] && break; sleep 0.2; done
+  for i in \$(wait_steps 0.2); do [ "\$(transient)" -gt "\$before" ] && break; sleep 0.2; done
   [ "\$(transient)" -gt "\$before" ] || fail "no transient key image after the mark"
   sleep 1.5
 }
@@ -107,7 +107,7 @@ keys=\$(stack_of 2)
 menus=\$(grep -c "^menu stack: " "$work/log" || true)
 right=\$(picture \$keys right) || fail "the key images' picture has no reported place"
 xdotool mousemove \$right click 3
-for i in \$(seq 1 50); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$menus" ] && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$menus" ] && break; sleep 0.2; done
 sleep 1
 shot menu
 choose_menu_item "$work/log" stack "Key images" "Remove key image" || fail "no item to remove a key image"
@@ -115,7 +115,7 @@ question=\$(find_window "Warning" 20)
 [ -n "\$question" ] || fail "no question before the removal"
 sleep 0.5
 xdotool key Return
-for i in \$(seq 1 100); do [ "\$(transient)" = 1 ] && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do [ "\$(transient)" = 1 ] && break; sleep 0.2; done
 [ "\$(transient)" = 1 ] || fail "not one transient key image after the removal"
 wait_log "ready: images 1;" 10 || fail "the key-image stack did not reopen with 1 image"
 sleep 1.5
@@ -127,7 +127,7 @@ question=\$(find_window "Warning" 20)
 sleep 0.5
 shot close_question
 xdotool key Return
-for i in \$(seq 1 100); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
 kill -0 \$pid 2>/dev/null && fail "the program did not end"
 # The close saved the one key image left through the gauge, as the program reported.
 grep -q "^key images: Archivation of Key Image objects completed successfully.; gauge 1 of 1, hidden" "$work/log" ||

@@ -50,7 +50,7 @@ wait_log() {  # PATTERN [SECONDS] [COUNT]: until the log has COUNT (1) such line
   return 1
 }
 gone() {  # WINDOW-NAME: waits until no such window shows
-  for i in \$(seq 1 50); do
+  for i in \$(wait_steps 0.2); do
     [ -z "\$(xdotool search --onlyvisible --name "\$1" 2>/dev/null || true)" ] && return 0
     sleep 0.2
   done
@@ -111,7 +111,7 @@ mark() {
     xdotool key Return
     gone "^Notification" || fail "the notice stayed"
   fi
-  for i in \$(seq 1 100); do [ "\$(transient)" -gt "\$before" ] && break; sleep 0.2; done
+  for i in \$(wait_steps 0.2); do [ "\$(transient)" -gt "\$before" ] && break; sleep 0.2; done
   [ "\$(transient)" -gt "\$before" ] || fail "no transient key image after the mark"
   cp "$work"/keytemp/*/*.ornkitmp "$work/captures/" 2>/dev/null || true
   sleep 1.5
@@ -140,7 +140,7 @@ shot second_saved
 grep -A1 "^tile selected: key images" "$work/log" | grep "^tile texts: " >"$work/tiles" || true
 # Close: nothing waits, nothing is asked.
 click_button X "$work/log" || fail "the program reported no button X"
-for i in \$(seq 1 100); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
 kill -0 \$pid 2>/dev/null && fail "the program did not end"
 trap - EXIT
 INNER

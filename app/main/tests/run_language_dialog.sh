@@ -38,7 +38,7 @@ xdotool mousemove --window "\$wid" 163 90 click 1
 # The start-up goes on to the main window, which asks its start-up question: the mode line
 # says the sequence ran; then the program is ended.
 rc=1
-for i in \$(seq 1 600); do
+for i in \$(wait_steps 0.1); do
   if grep -q "stand-alone mode" "$work/log"; then rc=0; break; fi
   kill -0 \$pid 2>/dev/null || break
   sleep 0.1

@@ -41,7 +41,7 @@ source "$source_dir/tests/tools/screen.sh"
 # Yes to the start-up question; three patients: the navigator opens on patient 1, Ok keeps it.
 vistrel_start_up "$work/log" "$work/err" required
 # The first study's stack comes after the boxes; its engine may take a while on a busy machine.
-for i in \$(seq 1 40); do
+for i in \$(wait_steps 1.5); do
   sleep 1.5
   import -window root "$shot"
   lit=\$(convert "$shot" -crop 700x750+540+130 +repage -threshold 10% -format '%[fx:mean]' info:)

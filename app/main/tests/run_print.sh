@@ -66,7 +66,7 @@ open_print_menu() {
   set -- \$(place DicomPrint)
   [ \$# = 4 ] || fail "the program reported no print button"
   xdotool mousemove \$((\$1 + \$3 - 4)) \$((\$2 + \$4 / 2)) click 1   # its arrow
-  for i in \$(seq 1 50); do [ "\$(grep -c "^menu print: " "$work/log" || true)" -gt "\$before" ] && break; sleep 0.2; done
+  for i in \$(wait_steps 0.2); do [ "\$(grep -c "^menu print: " "$work/log" || true)" -gt "\$before" ] && break; sleep 0.2; done
   sleep 1
 }
 # A point of the stack's picture, below its tool bar.
@@ -74,7 +74,7 @@ picture() { set -- \$(place DP); echo \$(( \$1 )) \$(( \$2 + 300 )); }
 open_stack_menu() {
   local before=\$(grep -c "^menu stack: " "$work/log" || true)
   xdotool mousemove \$(picture) click 3
-  for i in \$(seq 1 50); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$before" ] && break; sleep 0.2; done
+  for i in \$(wait_steps 0.2); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$before" ] && break; sleep 0.2; done
   sleep 1
 }
 wheel_to() {  # the image the stack shows after one wheel step (5 forward, 4 back)
@@ -110,7 +110,7 @@ click_button Next "$work/log" || fail "no Next button"
 started=\$(date +%s.%N)
 composer=\$(find_window "Quill Composer" 120)
 [ -n "\$composer" ] || fail "the composer did not come up"
-for i in \$(seq 1 100); do [ "\$(composer_jobs)" -ge 1 ] && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do [ "\$(composer_jobs)" -ge 1 ] && break; sleep 0.2; done
 [ "\$(composer_jobs)" = 1 ] || fail "not one composer job: \$(composer_jobs)"
 echo "range of 3 to the composer: \$(echo "\$(date +%s.%N) - \$started" | bc) s from Next to its window and job"
 sleep 3
@@ -139,10 +139,10 @@ print_managers() {
     case "\$(readlink "\$exe" 2>/dev/null)" in *PrintManager.exe) echo x ;; esac
   done | wc -l
 }
-for i in \$(seq 1 150); do [ "\$(print_managers)" = 0 ] && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do [ "\$(print_managers)" = 0 ] && break; sleep 0.2; done
 click_button DP "$work/log" || fail "no DP button"
 started=\$(date +%s.%N)
-for i in \$(seq 1 300); do ls "$work"/PrintedJobs/*.pdf >/dev/null 2>&1 && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do ls "$work"/PrintedJobs/*.pdf >/dev/null 2>&1 && break; sleep 0.2; done
 if ! ls "$work"/PrintedJobs/*.pdf >/dev/null 2>&1; then
   cat "$work/PrintJobs.log" >&2 || true
   ls -lR "$work/PrintJobs" >&2 || true
@@ -170,9 +170,9 @@ question=\$(find_window "Warning" 30)
 [ -n "\$question" ] || fail "no question about the composer the second time"
 sleep 0.5
 xdotool key Return
-for i in \$(seq 1 150); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
 kill -0 \$pid 2>/dev/null && fail "the program did not end"
-for i in \$(seq 1 100); do [ -z "\$(xdotool search --name "Quill Composer" 2>/dev/null || true)" ] && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do [ -z "\$(xdotool search --name "Quill Composer" 2>/dev/null || true)" ] && break; sleep 0.2; done
 [ -z "\$(xdotool search --name "Quill Composer" 2>/dev/null || true)" ] || fail "the composer did not close"
 trap - EXIT
 INNER

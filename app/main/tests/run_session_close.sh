@@ -112,10 +112,10 @@ click_button X "$work/log1"
 [ -n "\$(find_window "^Warning\$" 30 \$pid)" ] || fail "no question the second time"
 sleep 1
 xdotool key Return
-for i in \$(seq 1 100); do ended \$pid && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do ended \$pid && break; sleep 0.2; done
 ended \$pid || fail "the program did not end after OK"
 kill -CONT \$composer
-for i in \$(seq 1 100); do ended \$composer && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do ended \$composer && break; sleep 0.2; done
 ended \$composer || fail "the composer did not obey the close"
 echo "run 1 passed"
 
@@ -131,7 +131,7 @@ open(sys.argv[2], "w").close()
 time.sleep(600)' "$work/host/keyobjects.lock" "$work/held" &
 holder=\$!
 pids="\$pids \$holder"
-for i in \$(seq 1 50); do [ -e "$work/held" ] && break; sleep 0.1; done
+for i in \$(wait_steps 0.1); do [ -e "$work/held" ] && break; sleep 0.1; done
 [ -e "$work/held" ] || fail "the store's lock was not taken"
 start 2
 saver=""
@@ -141,14 +141,14 @@ for attempt in 1 2 3; do
   [ -n "\$(find_window Confirmation 20)" ] || fail "no confirmation of the mark"
   sleep 0.5
   xdotool key Return
-  for i in \$(seq 1 100); do [ "\$(keys)" -gt \$before ] && break; sleep 0.2; done
+  for i in \$(wait_steps 0.2); do [ "\$(keys)" -gt \$before ] && break; sleep 0.2; done
   [ "\$(keys)" -gt \$before ] || fail "no transient key image"
   sleep 1
   click_button Keys "$work/log2" || fail "the program reported no button Keys"
   [ -n "\$(find_window "^Warning\$" 20)" ] || fail "no count to confirm"
   sleep 0.5
   xdotool key Return
-  for i in \$(seq 1 200); do
+  for i in \$(wait_steps 0.2); do
     if grep -q '^key images: Archiving of Key Image Series...0.[0-9]*; gauge 1 of [0-9]*, shown' "$work/log2"; then
       saver=\$(pgrep -n -P \$pid -x Markstow.exe || true)
       [ -n "\$saver" ] && break
@@ -180,7 +180,7 @@ click_button X "$work/log2"
 [ -n "\$(find_window "^Warning\$" 30 \$pid)" ] || fail "no question about the unfinished save the second time"
 sleep 1
 xdotool key Return
-for i in \$(seq 1 100); do ended \$pid && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do ended \$pid && break; sleep 0.2; done
 ended \$pid || fail "the program did not end after OK"
 [ "\$(keys)" -gt 0 ] || fail "the key image left the run's folder"
 echo "run 2 passed"

@@ -48,9 +48,9 @@ sleep 2
 import -window root "$shots/session_composer.png"
 # The main window's close button "X" at the end of its tool strip.
 click_button X "$work/log" || fail "the program reported no button X"
-for i in \$(seq 1 150); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
 kill -0 \$pid 2>/dev/null && fail "the program did not end"
-for i in \$(seq 1 100); do [ -d "\$composer" ] || break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do [ -d "\$composer" ] || break; sleep 0.2; done
 [ -d "\$composer" ] && [ "\$(cut -d' ' -f3 "\$composer/stat")" != Z ] && fail "the composer did not end"
 echo "session composer steps passed"
 INNER

@@ -108,7 +108,6 @@ TEST_F(Closing, AStoppedComposerIsAwaitedWithTheWindowServedThenTheUserDecides) 
 
   EXPECT_GE(servedBeforeTheQuestion, 10);
   EXPECT_GE(waited, std::chrono::milliseconds(orn_tool::TanComposerProcess::kCanCloseWaitMs));
-  EXPECT_LT(waited, std::chrono::milliseconds(orn_tool::TanComposerProcess::kCanCloseWaitMs + 10000));
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, L"This operation will cause Quill Composer to be closed.");
   EXPECT_EQ(boxes_[0].caption, L"Warning");

@@ -20,7 +20,7 @@ set -euo pipefail
 QT_QPA_PLATFORM=xcb "$program" "$folder" >"$work/log" 2>"$work/err" &
 pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
-for i in \$(seq 1 900); do
+for i in \$(wait_steps 0.1); do
   grep -q '^click ' "$work/log" && break
   sleep 0.1
 done

@@ -191,7 +191,8 @@ TEST_F(MemorySupervisor, StopWaitsForTheThreadAndDropsAPendingCall) {
   FixFigures(90, 0);
   int calls = 0;
   {
-    TanMemoryResourceSupervisor supervisor(true, 10, 5000);
+    // A delay of an hour: a Stop that sat it out would not end within the test's time limit.
+    TanMemoryResourceSupervisor supervisor(true, 10, 3600000);
     supervisor.OnOverload = [&](int, int) {
       ++calls;
       return false;
@@ -199,10 +200,7 @@ TEST_F(MemorySupervisor, StopWaitsForTheThreadAndDropsAPendingCall) {
     supervisor.Resume();
     // The thread has posted its call, which the GUI thread has not served yet.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const auto start = std::chrono::steady_clock::now();
     supervisor.Stop();
-    // Stop does not sit out the 5 s delay.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   }
   Pump(50);  // the posted call reaches a window that is gone
   EXPECT_EQ(calls, 0);

@@ -477,7 +477,9 @@ TEST_F(StackTile, PlaceInCellOpensOrMovesAndRefusesAWindowWithoutCell) {
 // any ready report, and a reinitialisation is sent without waiting for its answer.
 TEST_F(StackTile, PlaceInCellWithoutWaitingStartsTheEngineAndReturns) {
   tile->Fill(Description(0, 0, 0));
-  const uint32_t start = platform::TickCount();
+  // The clock moves only when a wait sleeps: it shows whether a call waited for the engine.
+  platform::testing::FakeClock clock;
+  const uint32_t start = clock.Now();
   EXPECT_TRUE(tile->PlaceInCell(2, true, true, false));
   ASSERT_TRUE(tile->IsShown());
   EXPECT_TRUE(tile->IsEngineRunning());
@@ -490,7 +492,7 @@ TEST_F(StackTile, PlaceInCellWithoutWaitingStartsTheEngineAndReturns) {
   EXPECT_TRUE(tile->PlaceInCell(0, false, true, false));
   EXPECT_EQ(Window()->CellIndex(), 0);
   EXPECT_EQ(Window()->reinitialised, 1);
-  EXPECT_LT(platform::TickCount() - start, TFrameStackInfo::kEngineWaitTimeoutMs);
+  EXPECT_LT(clock.Now() - start, TFrameStackInfo::kEngineWaitTimeoutMs);
 }
 
 TEST_F(StackTile, TheChooserMovesOnlyToACellOfTheMatrix) {

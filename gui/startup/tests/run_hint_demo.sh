@@ -12,7 +12,7 @@ screen_lsan
 export -f screen_shot find_window
 screen_run 640x320x24 bash -c '
   set -euo pipefail
-  QT_QPA_PLATFORM=xcb timeout 120 "$0" 5000 &
+  QT_QPA_PLATFORM=xcb timeout "$VISTREL_WAIT_LIMIT" "$0" 5000 &
   pid=$!
   trap "kill -9 $pid 2>/dev/null || true" EXIT
   [ -n "$(find_window "Hint demo" 60)" ]

@@ -18,6 +18,7 @@
 #include "outside/snapsheaf/JobExport.h"
 #include "platform/com/Library.h"
 #include "platform/windows/Application.h"
+#include "tests/tools/Eventually.h"
 
 namespace fs = std::filesystem;
 
@@ -59,7 +60,7 @@ std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
 // Bounded: a run that waits on something is ended after a minute (exit code 124).
 int RunSnapsheaf(const fs::path& document, const fs::path& errors) {
-  return RunShell("timeout -s KILL 60 " + Quoted(platform::ProgramFolder() + "Snapsheaf.exe") + " " + Quoted(document) +
+  return RunShell("timeout -s KILL " + std::to_string(vistrel_tests::kWaitBoundMs / 1000) + " " + Quoted(platform::ProgramFolder() + "Snapsheaf.exe") + " " + Quoted(document) +
                   " 2>" + Quoted(errors));
 }
 

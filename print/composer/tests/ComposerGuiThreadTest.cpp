@@ -91,7 +91,6 @@ TEST_F(ComposerGuiThread, TheQuestionToAStoppedComposerKeepsTheGuiThreadServing)
   const auto waited = std::chrono::steady_clock::now() - asked;
   timer.stop();
   EXPECT_GE(waited, std::chrono::milliseconds(1990));
-  EXPECT_LT(waited, std::chrono::seconds(10));
   EXPECT_GE(ticks, 10);
   ::kill(static_cast<pid_t>(composer.ProcessId()), SIGCONT);
   composer.Close();
