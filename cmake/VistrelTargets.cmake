@@ -47,3 +47,29 @@ function(vistrel_long_sweep name)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${S_RESOURCE_LOCK})
   endif()
 endfunction()
+
+# vistrel_fuzz_target(<name> SOURCES <files...> [LIBS <targets...>] [FUZZ_OPTIONS <flags...>]
+#                     [CORPUS <files or folders...>])
+# A fuzz target over the entry LLVMFuzzerTestOneInput of its sources. With VISTREL_FUZZ and clang
+# it is a libFuzzer program (tests/tools/run_fuzzers.sh runs it; FUZZ_OPTIONS are added to
+# -fsanitize=fuzzer); in every other build the same sources get a driver that runs the entry
+# once on each file given (tests/tools/FuzzMain.cpp), so that every target builds in the test
+# build, and the test <name>_corpus replays its seed corpus through it.
+function(vistrel_fuzz_target name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS;FUZZ_OPTIONS;CORPUS" ${ARGN})
+  if(VISTREL_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(${name} ${F_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer ${F_FUZZ_OPTIONS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer ${F_FUZZ_OPTIONS})
+  elseif(VISTREL_TESTS)
+    add_executable(${name} ${F_SOURCES} "${CMAKE_SOURCE_DIR}/tests/tools/FuzzMain.cpp")
+    if(F_CORPUS)
+      add_test(NAME ${name}_corpus COMMAND ${name} ${F_CORPUS} WORKING_DIRECTORY "${VISTREL_OUT}")
+    endif()
+  else()
+    return()
+  endif()
+  if(F_LIBS)
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+  endif()
+endfunction()

@@ -199,7 +199,9 @@ TEST_F(Launcher, LaunchedEngineFailingBeforeTheHandOverIsReportedAsEnded) {
     auto child = OpenChild();
     ASSERT_EQ(platform::WaitForObject(log_->called.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
     EXPECT_EQ(log_->Calls(), std::vector<bool>{false});
-    if (child) EXPECT_EQ(platform::WaitForObject(child.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
+    if (child) {
+      EXPECT_EQ(platform::WaitForObject(child.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
+    }
     EXPECT_TRUE(PumpUntil([&] { return !engine_.IsRunning(); }));
     engine_.Stop();
   }

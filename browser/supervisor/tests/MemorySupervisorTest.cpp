@@ -149,7 +149,9 @@ TEST_F(MemorySupervisor, LoadAndGdiThresholds) {
     Pump(120);
     supervisor.Stop();
     EXPECT_EQ(!seen.empty(), c.calls) << c.load << " " << c.gdi;
-    if (!seen.empty()) EXPECT_EQ(seen.front(), std::make_pair(c.limit, c.load));
+    if (!seen.empty()) {
+      EXPECT_EQ(seen.front(), std::make_pair(c.limit, c.load));
+    }
   }
 }
 

@@ -701,8 +701,11 @@ TEST_F(FileSet, PixelDataPassKilledAnywhereLeavesEachImageWhole) {
     }
     if (replaced > 0 && replaced < kImages) ++partWay;
     // Besides the images, only the killed writer's temporaries.
-    for (const std::string& name : FilesBelow(folder_))
-      if (original.count(name) == 0) EXPECT_TRUE(ORN_std::IsWriterTemporaryName(fs::path(name).filename().string())) << name;
+    for (const std::string& name : FilesBelow(folder_)) {
+      if (original.count(name) == 0) {
+        EXPECT_TRUE(ORN_std::IsWriterTemporaryName(fs::path(name).filename().string())) << name;
+      }
+    }
     for (const auto& e : fs::directory_iterator(folder_))
       if (e.is_regular_file() && original.count(e.path().filename().string()) == 0) fs::remove(e.path());
   }
