@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "base/files/WriterTemporaries.h"
 #include "dicom/entities/records/InstanceRecords.h"
