@@ -42,8 +42,12 @@ inline void RunCorpus(const std::filesystem::path& folder, bool (*read)(const ui
   ForEachSeed(folder, [&](const std::filesystem::path& path, const std::vector<uint8_t>& data) {
     const std::string name = path.filename().string();
     const bool wasRead = read(data.data(), data.size());
-    if (name.rfind("valid_", 0) == 0) EXPECT_TRUE(wasRead);
-    if (name.rfind("bad_", 0) == 0) EXPECT_FALSE(wasRead);
+    if (name.rfind("valid_", 0) == 0) {
+      EXPECT_TRUE(wasRead);
+    }
+    if (name.rfind("bad_", 0) == 0) {
+      EXPECT_FALSE(wasRead);
+    }
     if (prefixStep > 0) ReadPrefixes(data, prefixStep, read);
   });
 }

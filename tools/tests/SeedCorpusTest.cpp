@@ -17,7 +17,9 @@ TEST(SeedCorpus, ToolsListReaders) {
                              [](const std::filesystem::path& path, const std::vector<uint8_t>& data) {
                                const std::string name = path.filename().string();
                                const int tools = app::fuzz::ReadToolsInput(data.data(), data.size());
-                               if (name.rfind("tools", 0) == 0) EXPECT_EQ(tools, name[5] - '0');
+                               if (name.rfind("tools", 0) == 0) {
+                                 EXPECT_EQ(tools, name[5] - '0');
+                               }
                                vistrel_tests::ReadPrefixes(data, 11, app::fuzz::ReadToolsInput);
                              });
 }

@@ -266,7 +266,9 @@ TEST_F(HangingProtocols, LayoutPlacesAndShowsStacksByKey) {
     EXPECT_FALSE(form_->ShowStack(wrong.c_str())) << wrong;
     EXPECT_FALSE(form_->SetZoom(wrong.c_str(), 2)) << wrong;
   }
-  if (upper != a) EXPECT_FALSE(form_->SetZoom(upper.c_str(), 2));
+  if (upper != a) {
+    EXPECT_FALSE(form_->SetZoom(upper.c_str(), 2));
+  }
 
   // The layout empties every cell, also with the matrix the area has already.
   form_->SetLayout(2, 2);

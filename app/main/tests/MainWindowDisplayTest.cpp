@@ -392,14 +392,18 @@ TEST_F(MainWindowDisplay, ToolButtonsReachEveryWindowOfTheMatrix) {
     for (auto& r : received) r.clear();
     c.button->Click();
     // The link comes back only with the windows' replies to the reset.
-    if (c.button == form_->tbReset) EXPECT_FALSE(form_->tbLink->Down());
+    if (c.button == form_->tbReset) {
+      EXPECT_FALSE(form_->tbLink->Down());
+    }
     if (c.button == form_->tbInverse) {
       for (int cell = 0; cell < 2; ++cell) EXPECT_TRUE(c.effect(Frame(cell)));  // before the queue runs
     }
     Pump(200);
     for (int cell = 0; cell < 2; ++cell) {
       EXPECT_EQ(received[static_cast<size_t>(cell)], c.messages) << "cell " << cell;
-      if (c.effect) EXPECT_TRUE(c.effect(Frame(cell))) << "cell " << cell;
+      if (c.effect) {
+        EXPECT_TRUE(c.effect(Frame(cell))) << "cell " << cell;
+      }
     }
   }
 }
@@ -934,8 +938,9 @@ TEST_P(MainWindowDialogs, AStackWindowsDialogKeepsTheKeysAndOutlivesNothingOfIts
         for (uint16_t key : kKeys) {
           EXPECT_FALSE(form_->ApplicationEvents1->ShortCut(key, 0)) << "key " << key;
           for (int cell = 0; cell < Area().CellCount(); ++cell)
-            if (TFrameStackWindow* f = Frame(cell); f && f->ApplicationEvents1)
+            if (TFrameStackWindow* f = Frame(cell); f && f->ApplicationEvents1) {
               EXPECT_FALSE(f->ApplicationEvents1->ShortCut(key, 0)) << "key " << key << " in cell " << cell;
+            }
         }
         Pump(100);
         EXPECT_EQ(Cells(), cellsBefore) << "the keys moved the matrix";
@@ -955,11 +960,14 @@ TEST_P(MainWindowDialogs, AStackWindowsDialogKeepsTheKeysAndOutlivesNothingOfIts
       dialog.open(*frame);
       watchdog.SetEnabled(false);
       EXPECT_TRUE(ran);
-      if (event.windowGoes && dialog.endsWithItsWindow) EXPECT_TRUE(endedByItself);
+      if (event.windowGoes && dialog.endsWithItsWindow) {
+        EXPECT_TRUE(endedByItself);
+      }
       EXPECT_FALSE(pending.HasPending());
       Pump(200);  // what a gone window kept is freed from the loop
-      if (event.windowGoes)
+      if (event.windowGoes) {
         ASSERT_TRUE(PumpUntil([this] { return form_->FStudyBoxesComplete && !form_->FShowFirstStacksPending; }));
+      }
       ASSERT_TRUE(WaitForEngines());
     }
   }

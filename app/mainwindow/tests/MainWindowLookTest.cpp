@@ -183,7 +183,9 @@ TEST_F(MainWindowLook, GuiScaleTruncatesAndLeavesFactorOneAndBadRatiosAlone) {
     EXPECT_EQ(form.Splitter->Width(), splitter * k);
     // The title font reaches the title only through scaling.
     EXPECT_EQ(form.gTitle->Font.Size, c.scale == 1.0 ? titleSize : 24);
-    if (c.scale != 1.0) EXPECT_EQ(form.stextDateTime->Font.Size, 14);
+    if (c.scale != 1.0) {
+      EXPECT_EQ(form.stextDateTime->Font.Size, 14);
+    }
   }
 }
 

@@ -1520,7 +1520,9 @@ TEST_F(MainWindow, TheLossySwitchKeepsTheStateThatHoldsInTheIni) {
     EXPECT_EQ(form_->tbLossyMode->Down(), c.held);
     EXPECT_TRUE(orn_ini::TanWebSettingsIni(ini).HasLossy());
     EXPECT_EQ(orn_ini::TanWebSettingsIni(ini).GetLossy(), c.held);
-    if (c.answer == IDOK) EXPECT_EQ(Panel()->Boxes[0]->LossyState, c.held ? 1 : 0);
+    if (c.answer == IDOK) {
+      EXPECT_EQ(Panel()->Boxes[0]->LossyState, c.held ? 1 : 0);
+    }
   }
 }
 

@@ -208,5 +208,7 @@ TEST_F(TileEngine, AHolderWhoseEngineStopsGivesTheSlotsBack) {
   set->Tile(1)->Show();
   ASSERT_TRUE(PumpUntil([&] { return Complete(1); }));
   for (const auto& e : events)
-    if (e.tile == 1) EXPECT_NE(e.what, kPauseInitialisation) << "tile 1 waited for a stopped holder";
+    if (e.tile == 1) {
+      EXPECT_NE(e.what, kPauseInitialisation) << "tile 1 waited for a stopped holder";
+    }
 }

@@ -17,8 +17,12 @@ TEST(SeedCorpus, CaptureBlockReader) {
                              [](const std::filesystem::path& path, const std::vector<uint8_t>& data) {
                                const std::string name = path.stem().string();
                                const int blocks = ORN_image::fuzz::ReadCaptureInput(data.data(), data.size());
-                               if (name.rfind("valid_", 0) == 0) EXPECT_EQ(blocks, name.back() - '0');
-                               if (name.rfind("bad_", 0) == 0) EXPECT_EQ(blocks, 0);
+                               if (name.rfind("valid_", 0) == 0) {
+                                 EXPECT_EQ(blocks, name.back() - '0');
+                               }
+                               if (name.rfind("bad_", 0) == 0) {
+                                 EXPECT_EQ(blocks, 0);
+                               }
                                vistrel_tests::ReadPrefixes(data, 5, ORN_image::fuzz::ReadCaptureInput);
                              });
 }

@@ -17,9 +17,15 @@ TEST(SeedCorpus, MprDataReaders) {
                              [](const std::filesystem::path& path, const std::vector<uint8_t>& data) {
                                const std::string name = path.filename().string();
                                const int read = ORN_vistrel::fuzz::ReadMprInput(data.data(), data.size());
-                               if (name.rfind("data_", 0) == 0) EXPECT_TRUE(read & 1);
-                               if (name.rfind("projection_", 0) == 0) EXPECT_TRUE(read & 2);
-                               if (name.rfind("bad_", 0) == 0) EXPECT_EQ(read, 0);
+                               if (name.rfind("data_", 0) == 0) {
+                                 EXPECT_TRUE(read & 1);
+                               }
+                               if (name.rfind("projection_", 0) == 0) {
+                                 EXPECT_TRUE(read & 2);
+                               }
+                               if (name.rfind("bad_", 0) == 0) {
+                                 EXPECT_EQ(read, 0);
+                               }
                                vistrel_tests::ReadPrefixes(data, 5, ORN_vistrel::fuzz::ReadMprInput);
                              });
 }

@@ -164,8 +164,9 @@ TEST(SnapsheafOverlay, ThePatientIsCutBeforeItRunsIntoTheImageNumber) {
     const int room = width - 8 - ORN_engine::TextLineWidth(number) - ORN_engine::TextLineWidth(" ");
     EXPECT_EQ(name.compare(0, text.size(), text), 0) << text;
     EXPECT_LE(ORN_engine::TextLineWidth(text), std::max(room, 0));
-    if (text.size() < name.size())
+    if (text.size() < name.size()) {
       EXPECT_GT(ORN_engine::TextLineWidth(name.substr(0, text.size() + 1)), room) << text;
+    }
   }
   EXPECT_EQ(snapsheaf::FittedTopLeft(name, number, 300), name);
   EXPECT_EQ(snapsheaf::FittedTopLeft(name, number, 40), "");

@@ -378,7 +378,9 @@ TEST_F(DisplayOpsTest, VoiPresetsByNameOrTheFullRangeWindow) {
     EXPECT_EQ(frame_->SelectVoiPreset(c.preset), c.result);
     engine_.Settle();
     EXPECT_EQ(engine_.Codes(), c.codes);
-    if (c.codes.size() == 2) EXPECT_EQ(engine_.messages[1].lParam, c.window);
+    if (c.codes.size() == 2) {
+      EXPECT_EQ(engine_.messages[1].lParam, c.window);
+    }
     EXPECT_EQ(frame_->lblVOIHint->Caption(), c.hint);
   }
 }
