@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -85,6 +86,17 @@ struct KeyImageLedger {
     uids.push_back(uid);
     bytes.insert(key_object_checks::Bytes(path));
     return path;
+  }
+  // Three key images of a kill round: of a run's folder, or slices of a secondary MPR series in
+  // the run's task folder; empty paths for those that could not be written.
+  std::vector<std::filesystem::path> WriteRound(const std::filesystem::path& folder, bool series) {
+    std::vector<std::filesystem::path> written;
+    for (int i = 0; i < 3; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, series ? "00000001/%08X.ornkitmp" : "K%d.ornkitmp", i);
+      written.push_back(Write(folder / name));
+    }
+    return written;
   }
 };
 

@@ -73,15 +73,10 @@ class StandaloneKills : public ::testing::Test {
   static bool Wait(platform::Process& process) {
     return vistrel_tests::Eventually([&] { return process.ExitCode() != platform::kStillActive; });
   }
-  // Three key images of a round: of a run's folder, or slices of a secondary MPR series in the
-  // run's task folder.
+  // The key images of a kill round (see KeyImageLedger::WriteRound), each written.
   std::vector<fs::path> RoundKeys(const fs::path& folder, bool series) {
-    std::vector<fs::path> keys;
-    for (int i = 0; i < 3; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, series ? "00000001/%08X.ornkitmp" : "K%d.ornkitmp", i);
-      keys.push_back(KeyImage(folder / name));
-    }
+    std::vector<fs::path> keys = FKeys.WriteRound(folder, series);
+    for (const fs::path& key : keys) EXPECT_FALSE(key.empty());
     return keys;
   }
   // The folders a save writes in: the key-object folder, the file set's and the key images' own.
