@@ -97,7 +97,7 @@ TEST_F(StandaloneKills, KilledOrStoppedAnywhereTheNextStartSavesEveryConfirmedIm
   // A whole save of each kind counts the operations the kill points are drawn from.
   size_t operations[2] = {0, 0};
   for (const bool series : {false, true}) {
-    const fs::path folder = (series ? mprRoot : keyRoot) / "measure";
+    const fs::path folder = (series ? mprRoot : keyRoot) / EndedProcessFolder();
     RoundKeys(folder, series);
     vistrel_tests::WriterOperations made(SaveFolders(folder, series));
     auto save = Tool("save", {folder});

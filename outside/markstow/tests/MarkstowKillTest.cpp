@@ -197,7 +197,7 @@ TEST_F(MarkstowKills, KilledOrStoppedAnywhereTheSaveIsTakenUpAndNothingIsLeft) {
   // A whole save of each kind counts the operations the kill points are drawn from.
   size_t operations[2] = {0, 0};
   for (const bool series : {false, true}) {
-    const fs::path folder = (series ? mprRoot : keyRoot) / "measure";
+    const fs::path folder = (series ? mprRoot : keyRoot) / EndedProcessFolder();
     const std::vector<fs::path> keys = RoundKeys(folder, series);
     vistrel_tests::WriterOperations made(SaveFolders(folder, series));
     const uint32_t saver = StartSaver(folder);
