@@ -123,7 +123,7 @@ about=$(find_window "About Vistrel" "" "$pid")
 [ -n "$about" ] || { echo "Vistrel.exe showed no start-up question"; cat "$log"; exit 1; }
 sleep 0.5
 xdotool mousemove --window "$about" 273 290 click 1
-nav=$(find_window "DICOMDIR Navigator" 60)
+nav=$(find_window "DICOMDIR Navigator" "" "$pid" "boxes complete" "$log")
 if [ -n "$nav" ]; then
   sleep 1
   xdotool mousemove --window "$nav" 124 135 click 1  # the third patient's row
@@ -138,7 +138,7 @@ if [ -n "$nav" ]; then
 fi
 for _ in $(wait_steps 0.2); do grep -q "boxes complete" "$log" && break; sleep 0.2; done
 sleep 1
-win=$(find_window "^Vistrel$" 10)
+win=$(find_window "^Vistrel$")
 # The program opens the first study's box by itself; a closed box shows no tile icon, and a
 # click on its title opens it.
 tile_shown() {

@@ -31,7 +31,7 @@ cd "$work"
 source "$source_dir/tests/tools/screen.sh"
 export PIXTRANE_OVERLAY_DUMP="$work/overlay.txt"
 vistrel_start_up "$work/log" "$work/err" required
-win=\$(find_window "^Vistrel" 10)
+win=\$(find_window "^Vistrel")
 mkdir -p "$work/steps"
 shots="$shots" step_shots="$work/steps" log="$work/log" work="$work" dump="$work/overlay.txt" source_dir="$source_dir"
 source "$source_dir/app/main/tests/main_window_steps.sh"

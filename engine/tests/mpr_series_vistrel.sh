@@ -60,7 +60,7 @@ trap 'kill -9 \$pid 2>/dev/null || true' EXIT
 for i in \$(wait_steps 0.2); do grep -q "ready: images 48" "$work/log" && break; sleep 0.2; done
 grep -q "ready: images 48" "$work/log" || { shot start >/dev/null; fail "the volume's stack is not shown"; }
 sleep 2
-win=\$(find_window "^Vistrel" 10)
+win=\$(find_window "^Vistrel")
 shot stack >/dev/null
 click_button 3D "$work/log" || fail "the program reported no button 3D"
 sleep 3

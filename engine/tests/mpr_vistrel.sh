@@ -29,7 +29,7 @@ set -euo pipefail
 cd "$work"
 source "$source_dir/tests/tools/screen.sh"
 vistrel_start_up "$work/log" "$work/err" required
-win=\$(find_window "^Vistrel" 10)
+win=\$(find_window "^Vistrel")
 mkdir -p "$work/steps"
 shots="$shots" step_shots="$work/steps" log="$work/log" work="$work"
 source "$source_dir/app/main/tests/main_window_steps.sh"

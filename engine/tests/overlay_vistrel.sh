@@ -42,11 +42,11 @@ source "$source_dir/tests/tools/screen.sh"
 PIXTRANE_OVERLAY_DUMP="$dir/overlay.txt" QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$dir/log" 2>"$dir/err" &
 pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
-about=\$(find_window "About Vistrel" 90 "\$pid")
+about=\$(find_window "About Vistrel" "" "\$pid")
 [ -n "\$about" ] || { echo "no start-up question"; exit 1; }
 sleep 0.5
 xdotool mousemove --window "\$about" 273 290 click 1
-nav=\$(find_window "DICOMDIR Navigator" 60 "\$pid")
+nav=\$(find_window "DICOMDIR Navigator" "" "\$pid" "boxes complete" "$dir/log")
 if [ -n "\$nav" ]; then
   sleep 1
   eval "\$(xdotool getwindowgeometry --shell "\$nav")"

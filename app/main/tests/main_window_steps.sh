@@ -194,7 +194,7 @@ step_user_preset() {
   sleep 1.5
   s=$(shot user_preset_menu)
   xdotool mousemove --window "$win" 940 $((450 + $1)) click 1
-  dialog=$(find_window "^Add user preset" 30)
+  dialog=$(find_window "^Add user preset")
   [ -n "$dialog" ] || fail "no name question after the menu item ($s)" || return 1
   sleep 0.5
   xdotool windowactivate --sync "$dialog" 2>/dev/null || true

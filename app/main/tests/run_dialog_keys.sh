@@ -34,7 +34,7 @@ steps() {
   vistrel_start_up "$log" "$log" optional 124 135 || { cat "$log"; rm -f "$log"; return 1; }
   trap '{ kill -9 $vistrel_pid && wait $vistrel_pid; } 2>/dev/null || true; rm -f "$log"' EXIT
   sleep 1
-  win=$(find_window "^Vistrel$" 10)
+  win=$(find_window "^Vistrel$")
   xdotool mousemove --window "$win" 101 200 click 1
   for _ in $(wait_steps 0.2); do grep -q " ready: " "$log" && break; sleep 0.2; done
   sleep 2
@@ -48,7 +48,7 @@ steps() {
 
   click_button BMP "$log" || { echo "FAILED: the program reported no button BMP"; return 1; }
   local dialog
-  dialog=$(find_window "^export to image$" 20)
+  dialog=$(find_window "^export to image$")
   [ -n "$dialog" ] || { echo "FAILED: no export dialog"; return 1; }
   sleep 1
   xdotool mousemove --window "$dialog" 200 101 click 1  # into the path field

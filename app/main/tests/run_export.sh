@@ -26,7 +26,7 @@ fi
 #   open_dialog BUTTON TITLE
 open_dialog() {
   click_button "$1" "$export_log" || { echo "FAILED: the program reported no button $1"; return 1; }
-  dialog=$(find_window "$2" 20)
+  dialog=$(find_window "$2")
   [ -n "$dialog" ] || { echo "FAILED: no dialog \"$2\""; return 1; }
   sleep 1
 }
@@ -99,7 +99,7 @@ steps() {
   vistrel_start_up "$log" "$log" optional 124 135 || { cat "$log"; rm -f "$log" "$out/VistrelBase.ini"; return 1; }
   trap '{ kill -9 $vistrel_pid && wait $vistrel_pid; } 2>/dev/null || true; rm -f "$log" "$out/VistrelBase.ini"' EXIT
   sleep 1
-  win=$(find_window "^Vistrel$" 10)
+  win=$(find_window "^Vistrel$")
   xdotool mousemove --window "$win" 101 200 click 1
   for _ in $(wait_steps 0.2); do grep -q " ready: " "$log" && break; sleep 0.2; done
   sleep 2
@@ -150,7 +150,7 @@ f = sorted(glob.glob('$pics/*.bmp'))[0]; im = Image.open(f); print(f, im.size[0]
   # The print dialog: "PDF file" with a path typed into its field.
   click_button Print "$log" || { echo "FAILED: the program reported no button Print"; return 1; }
   local dlg
-  dlg=$(find_window "^Print$" 20)
+  dlg=$(find_window "^Print$")
   [ -n "$dlg" ] || { echo "no print dialog"; return 1; }
   sleep 1
   xdotool key --window "$dlg" Tab

@@ -65,7 +65,7 @@ open_dialog() {
   # The search can still list the window of the dialog that just closed: the id is taken once
   # it stays valid.
   for i in \$(wait_steps 0.5); do
-    dialog=\$(find_window "^export to AVI\$" 20)
+    dialog=\$(find_window "^export to AVI\$")
     [ -n "\$dialog" ] || fail "no AVI dialog"
     sleep 0.5
     xdotool getwindowgeometry "\$dialog" >/dev/null 2>&1 && return 0

@@ -132,7 +132,7 @@ for i in \$(wait_steps 1); do
   lit=\$(convert "$work/now.png" -crop 700x750+540+130 +repage -threshold 10% -format '%[fx:mean]' info:)
   awk -v a="\$lit" 'BEGIN { exit !(a > 0.02) }' && break
 done
-win=\$(find_window "^Vistrel" 10)
+win=\$(find_window "^Vistrel")
 shot() { import -window root "$shots/external_tools_\$1.png"; }
 shot frame
 # The centre of the square of a colour in the tools frame, which stands in the top 60 rows right
@@ -213,7 +213,7 @@ sleep 0.5
 shot after
 # The scan: xdg-open ends without a program for it, and the user is told.
 xdotool mousemove \$scan_at click 1
-box=\$(find_window "^Error" 10)
+box=\$(find_window "^Error")
 [ -n "\$box" ] || { shot failed; echo "FAILED: no message for a file no program takes"; exit 1; }
 sleep 0.5
 shot no_association

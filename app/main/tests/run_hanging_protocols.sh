@@ -72,7 +72,7 @@ vistrel_start_up "\$log" "$work/err" none || fail "no start-up question or no st
 pid=\$vistrel_pid
 wait_for_line "hp button:" "\$log" \$pid 900 || fail "no study boxes"
 grep -q "hp button: enabled" "\$log" || fail "the HP button is not enabled"
-win=\$(find_window "^Vistrel" 10)
+win=\$(find_window "^Vistrel")
 # The first study's stack shows by itself; the tool strip has its layout then.
 wait_for_line " ready: " "\$log" \$pid 600 || fail "the first study's stack never got ready"
 sleep 1
@@ -162,7 +162,7 @@ read -r _ _ fx fy _ fh <<<"\$(grep "^button File: " "\$log" | tail -n 1)"
 sleep 1
 import -window root "$shots/hp_file_menu.png"
 xdotool mousemove \$((fx + 50)) \$((fy + fh + 10)) click 1  # open dicomdir file, the menu's first item
-dialog=\$(find_window "Open DICOM Data" 30)
+dialog=\$(find_window "Open DICOM Data")
 [ -n "\$dialog" ] || fail "no open dialog"
 sleep 1
 xdotool type --delay 20 "$work/other/DICOMDIR"

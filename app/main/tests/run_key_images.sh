@@ -70,7 +70,7 @@ shot start
 mark() {
   local before=\$(transient)
   click_button K "$work/log" || fail "the program reported no button K"
-  local question=\$(find_window "Confirmation" 20)
+  local question=\$(find_window "Confirmation")
   [ -n "\$question" ] || fail "no question before the key image"
   sleep 0.5
   xdotool key Return
@@ -111,7 +111,7 @@ for i in \$(wait_steps 0.2); do [ "\$(grep -c "^menu stack: " "$work/log" || tru
 sleep 1
 shot menu
 choose_menu_item "$work/log" stack "Key images" "Remove key image" || fail "no item to remove a key image"
-question=\$(find_window "Warning" 20)
+question=\$(find_window "Warning")
 [ -n "\$question" ] || fail "no question before the removal"
 sleep 0.5
 xdotool key Return
@@ -122,7 +122,7 @@ sleep 1.5
 shot removed
 # Close, Yes to the question about the transient key images.
 click_button X "$work/log" || fail "the program reported no button X"
-question=\$(find_window "Warning" 20)
+question=\$(find_window "Warning")
 [ -n "\$question" ] || fail "no question at close"
 sleep 0.5
 shot close_question

@@ -67,20 +67,20 @@ picture() {
 vistrel_start_up "$work/log" "$work/err" none
 pid=\$vistrel_pid
 wait_log "ready: images 12" 60 || fail "the CT's stack is not ready"
-win=\$(find_window "^Vistrel" 60)
+win=\$(find_window "^Vistrel")
 [ -n "\$win" ] || fail "no main window"
 sleep 1
 # File > "open folder", the folder typed, and No to saving its DICOMDIR.
 xdotool mousemove --window "\$win" 82 21 click 1
 sleep 1.5
 xdotool mousemove --window "\$win" 110 72 click 1
-dialog=\$(find_window "Select Folder" 30)
+dialog=\$(find_window "Select Folder")
 [ -n "\$dialog" ] || fail "no folder dialog"
 sleep 1
 xdotool type --delay 20 "$work/scans"
 sleep 0.3
 xdotool key Return
-question=\$(find_window "^Warning" 60)
+question=\$(find_window "^Warning")
 [ -n "\$question" ] || fail "no question to save the folder's DICOMDIR"
 sleep 1
 eval \$(xdotool getwindowgeometry --shell "\$question")
@@ -97,16 +97,16 @@ at=\$(picture \$ct) || fail "the folder's picture has no reported place"
 mark() {
   local before=\$(transient)
   click_button K "$work/log" || fail "the program reported no button K"
-  [ -n "\$(find_window "Confirmation" 20)" ] || fail "no question before the key image"
+  [ -n "\$(find_window "Confirmation")" ] || fail "no question before the key image"
   sleep 0.5
   xdotool key Return
   gone Confirmation || fail "the key image's question stayed"
   if [ "\${1:-}" = first ]; then
-    [ -n "\$(find_window "^Warning" 20)" ] || fail "no question to save the DICOMDIR before the key image"
+    [ -n "\$(find_window "^Warning")" ] || fail "no question to save the DICOMDIR before the key image"
     sleep 1
     shot dicomdir_question
     xdotool key Return
-    [ -n "\$(find_window "^Notification" 60)" ] || fail "no notice of the saved DICOMDIR"
+    [ -n "\$(find_window "^Notification")" ] || fail "no notice of the saved DICOMDIR"
     sleep 0.5
     xdotool key Return
     gone "^Notification" || fail "the notice stayed"
@@ -119,7 +119,7 @@ mark() {
 # "Keys", OK to the count, and the gauge's end.
 save() {
   click_button Keys "$work/log" || fail "the program reported no button Keys"
-  [ -n "\$(find_window "^Warning" 20)" ] || fail "no question before the save"
+  [ -n "\$(find_window "^Warning")" ] || fail "no question before the save"
   sleep 0.5
   xdotool key Return
   wait_log "^key images: Archivation of Key Image objects completed successfully.; gauge 1 of 1, hidden" 30 \$1 ||

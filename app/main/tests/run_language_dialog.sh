@@ -24,7 +24,7 @@ source "$(cd "$(dirname "$0")/../../.." && pwd)/tests/tools/screen.sh"
 QT_QPA_PLATFORM=xcb ./Vistrel.exe >"$work/log" 2>"$work/err" &
 pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
-wid=\$(find_window "Select Language" 60)
+wid=\$(find_window "Select Language")
 [ -n "\$wid" ] || { echo "no language dialog"; exit 1; }
 sleep 1
 import -window root "$shots/language_dialog.png"

@@ -49,7 +49,7 @@ for i in \$(wait_steps 1.5); do
 done
 sleep 1
 import -window root "$shot"
-win=\$(find_window "^Vistrel" 10)
+win=\$(find_window "^Vistrel")
 eval \$(xdotool getwindowgeometry --shell "\$win")
 echo "main window \$X \$Y \$WIDTH \$HEIGHT" >"$work/geometry"
 # The stack windows' steps, each with its screenshots and checks.

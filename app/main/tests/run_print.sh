@@ -84,7 +84,7 @@ wheel_to() {  # the image the stack shows after one wheel step (5 forward, 4 bac
 }
 composer_jobs() { find "$work/ComposerJobs" -name '*.JOB' 2>/dev/null | wc -l; }
 
-about=\$(find_window "About Vistrel" 90 "\$pid")
+about=\$(find_window "About Vistrel" "" "\$pid")
 [ -n "\$about" ] || fail "no start-up question"
 sleep 0.5
 xdotool mousemove --window "\$about" 273 290 click 1
@@ -101,14 +101,14 @@ wheel_to 5 2
 wheel_to 5 3
 open_print_menu
 choose print "Add Range" "Add Range"
-wizard=\$(find_window "Print settings" 30)
+wizard=\$(find_window "Print settings")
 [ -n "\$wizard" ] || fail "no print wizard for the range"
 wait_log "^button Next: " 10 || fail "the wizard reported no Next button"
 sleep 1
 shot range_wizard
 click_button Next "$work/log" || fail "no Next button"
 started=\$(date +%s.%N)
-composer=\$(find_window "Quill Composer" 120)
+composer=\$(find_window "Quill Composer")
 [ -n "\$composer" ] || fail "the composer did not come up"
 for i in \$(wait_steps 0.2); do [ "\$(composer_jobs)" -ge 1 ] && break; sleep 0.2; done
 [ "\$(composer_jobs)" = 1 ] || fail "not one composer job: \$(composer_jobs)"
@@ -157,16 +157,16 @@ shot printed
 
 # 3. Close with the composer open: it holds an unprinted page and refuses; Cancel, then OK.
 click_button X "$work/log" || fail "no button X"
-question=\$(find_window "Warning" 30)
+question=\$(find_window "Warning")
 [ -n "\$question" ] || fail "no question about the composer"
 sleep 0.5
 shot close_question
 xdotool key Escape
 sleep 2
 kill -0 \$pid 2>/dev/null || fail "Cancel ended the program"
-[ -n "\$(find_window "Quill Composer" 5)" ] || fail "Cancel closed the composer"
+[ -n "\$(find_window "Quill Composer")" ] || fail "Cancel closed the composer"
 click_button X "$work/log" || fail "no button X"
-question=\$(find_window "Warning" 30)
+question=\$(find_window "Warning")
 [ -n "\$question" ] || fail "no question about the composer the second time"
 sleep 0.5
 xdotool key Return

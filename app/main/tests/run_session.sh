@@ -123,7 +123,7 @@ for fault in GetDicomDirSize:0x80004005:box GetDicomDir:throw:box GetDicomDirSiz
   QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log" 2>>"$work/err" &
   pid=\$!
   if [ "\$outcome" = box ]; then
-    [ -n "\$(find_window "Error" 90)" ] || fail "\$method \$result: no error box"
+    [ -n "\$(find_window "Error")" ] || fail "\$method \$result: no error box"
     sleep 1
     import -window root "$shots/session_fault_\${method}_\${result}.png"
     xdotool key Return
@@ -145,7 +145,7 @@ cp "$work/host.ini.clean" "\$host/host.ini"
 mv Fetchbay.dll Fetchbay.dll.away
 QT_QPA_PLATFORM=xcb ./Vistrel.exe $session end >"$work/log" 2>>"$work/err" &
 pid=\$!
-[ -n "\$(find_window "Error" 90)" ] || fail "no error box without the broker"
+[ -n "\$(find_window "Error")" ] || fail "no error box without the broker"
 sleep 1
 import -window root "$shots/session_no_broker.png"
 xdotool key Return

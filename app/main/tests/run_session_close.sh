@@ -50,9 +50,9 @@ start() {
   pid=\$!
   pids="\$pids \$pid"
   wait_for_line "ready: images" "$work/log\$1" \$pid 1500 || fail "no stack shown in run \$1"
-  win=\$(find_window "^Vistrel" 10)
+  win=\$(find_window "^Vistrel")
   [ -n "\$win" ] || fail "no main window in run \$1"
-  [ -n "\$(find_window "Quill Composer" 120)" ] || fail "no composer window in run \$1"
+  [ -n "\$(find_window "Quill Composer")" ] || fail "no composer window in run \$1"
   composer=""
   for exe in /proc/[0-9]*/exe; do
     [ "\$(readlink "\$exe" 2>/dev/null)" = "$work/QuillComposer.exe" ] && composer="\${exe%/exe}"
@@ -93,7 +93,7 @@ echo "run 1: pixels of the window changed during the wait: \$changed of \$total"
 [ "\$changed" -lt \$(( total / 20 )) ] || fail "the window was not painted again during the wait (\$changed of \$total pixels changed)"
 # A second close while the composer is asked is the same close.
 click_button X "$work/log1"
-q=\$(find_window "^Warning\$" 30 \$pid)
+q=\$(find_window "^Warning\$" "" \$pid)
 [ -n "\$q" ] || fail "no question after the composer's silence"
 waited=\$(awk -v a=\$asked -v b=\$(date +%s.%N) 'BEGIN{printf "%.1f", b - a}')
 echo "run 1: the question came after \$waited s"
@@ -109,7 +109,7 @@ kill -0 \$pid || fail "the program ended after Cancel"
 kill -0 \$composer || fail "the composer ended after Cancel"
 # Again, and OK: the program ends; the composer, let go on, was told to close.
 click_button X "$work/log1"
-[ -n "\$(find_window "^Warning\$" 30 \$pid)" ] || fail "no question the second time"
+[ -n "\$(find_window "^Warning\$" "" \$pid)" ] || fail "no question the second time"
 sleep 1
 xdotool key Return
 for i in \$(wait_steps 0.2); do ended \$pid && break; sleep 0.2; done
@@ -138,14 +138,14 @@ saver=""
 for attempt in 1 2 3; do
   before=\$(keys)
   click_button K "$work/log2" || fail "the program reported no button K"
-  [ -n "\$(find_window Confirmation 20)" ] || fail "no confirmation of the mark"
+  [ -n "\$(find_window Confirmation)" ] || fail "no confirmation of the mark"
   sleep 0.5
   xdotool key Return
   for i in \$(wait_steps 0.2); do [ "\$(keys)" -gt \$before ] && break; sleep 0.2; done
   [ "\$(keys)" -gt \$before ] || fail "no transient key image"
   sleep 1
   click_button Keys "$work/log2" || fail "the program reported no button Keys"
-  [ -n "\$(find_window "^Warning\$" 20)" ] || fail "no count to confirm"
+  [ -n "\$(find_window "^Warning\$")" ] || fail "no count to confirm"
   sleep 0.5
   xdotool key Return
   for i in \$(wait_steps 0.2); do
@@ -170,14 +170,14 @@ kill -STOP \$saver
 grep -q '^key images: .*hidden' "$work/log2" && fail "the save ended before the saver was stopped"
 sleep 1
 click_button X "$work/log2"
-[ -n "\$(find_window "^Warning\$" 30 \$pid)" ] || fail "no question about the unfinished save"
+[ -n "\$(find_window "^Warning\$" "" \$pid)" ] || fail "no question about the unfinished save"
 sleep 1
 shot save_question
 xdotool key Escape
 sleep 2
 kill -0 \$pid || fail "the program ended after Cancel"
 click_button X "$work/log2"
-[ -n "\$(find_window "^Warning\$" 30 \$pid)" ] || fail "no question about the unfinished save the second time"
+[ -n "\$(find_window "^Warning\$" "" \$pid)" ] || fail "no question about the unfinished save the second time"
 sleep 1
 xdotool key Return
 for i in \$(wait_steps 0.2); do ended \$pid && break; sleep 0.2; done

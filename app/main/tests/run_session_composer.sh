@@ -31,7 +31,7 @@ fail() { echo "FAIL: \$*"; exit 1; }
 QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log" 2>"$work/err" &
 pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
-[ -n "\$(find_window "Quill Composer" 120)" ] || fail "no composer window"
+[ -n "\$(find_window "Quill Composer")" ] || fail "no composer window"
 composer=""
 for exe in /proc/[0-9]*/exe; do
   [ "\$(readlink "\$exe" 2>/dev/null)" = "$work/QuillComposer.exe" ] && composer="\${exe%/exe}"

@@ -70,10 +70,10 @@ start() {
   for i in \$(wait_steps 0.2); do grep -q "ready: images" "$work/log\$1" 2>/dev/null && break; sleep 0.2; done
   grep -q "ready: images" "$work/log\$1" || fail "no stack shown in run \$1"
   sleep 1.5
-  win=\$(find_window "^Vistrel" 10)
+  win=\$(find_window "^Vistrel")
 }
 answer() {  # the question's title
-  local q=\$(find_window "\$1" 20)
+  local q=\$(find_window "\$1")
   [ -n "\$q" ] || fail "no question \$1"
   sleep 0.5
   xdotool key Return
@@ -163,7 +163,7 @@ second=\$(saver_of \$first)
 kill -9 \$second
 wait_log '^key images: Error occured during archiving some Key Image Object...; gauge 1 of 1, hidden' ||
   fail "the gauge did not end with the error when the saver died again"
-[ -n "\$(find_window '^Error\$' 20)" ] || fail "no error box"
+[ -n "\$(find_window '^Error\$')" ] || fail "no error box"
 sleep 0.5
 shot not_saved
 answer '^Error\$'

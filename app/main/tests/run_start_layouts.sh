@@ -35,11 +35,11 @@ fail() { echo "\$way: \$1"; import -window root "$shots/start_\${way}_failure.pn
 QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"\$log" 2>"$work/err.\$way" &
 pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
-about=\$(find_window "About Vistrel" 90 \$pid)
+about=\$(find_window "About Vistrel" "" \$pid)
 [ -n "\$about" ] || fail "no start-up question"
 sleep 0.5
 xdotool mousemove --window "\$about" 273 290 click 1
-nav=\$(find_window "DICOMDIR Navigator" 90 \$pid)
+nav=\$(find_window "DICOMDIR Navigator" "" \$pid)
 [ -n "\$nav" ] || fail "no patient navigator"
 sleep 1
 eval "\$(xdotool getwindowgeometry --shell "\$nav")"

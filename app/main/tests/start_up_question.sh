@@ -22,7 +22,7 @@ cd "$start"
 QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 "$program/Vistrel.exe" >"$log" 2>&1 &
 pid=$!
 trap 'kill -9 $pid 2>/dev/null || true; rm -f "$log" "$crop"' EXIT
-about=$(find_window "About Vistrel" 90 "$pid")
+about=$(find_window "About Vistrel" "" "$pid")
 [ -n "$about" ] || fail "no start-up question"
 wait_for_line "^about: " "$log" "$pid" || fail "the About window reported nothing"
 sleep 1

@@ -15,7 +15,7 @@ screen_run 640x320x24 bash -c '
   QT_QPA_PLATFORM=xcb timeout "$VISTREL_WAIT_LIMIT" "$0" 5000 &
   pid=$!
   trap "kill -9 $pid 2>/dev/null || true" EXIT
-  [ -n "$(find_window "Hint demo" 60)" ]
+  [ -n "$(find_window "Hint demo")" ]
   sleep 2
   screen_shot "$1"
   wait $pid' "$demo" "$shot"

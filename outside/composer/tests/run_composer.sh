@@ -37,12 +37,12 @@ steps() {
   local driver=$!
   wait_for_line '^COVER' "$log" $driver 600 || { cat "$log" "$work/driver.err"; return 1; }
   local window cover cover_pid raised=""
-  window=$(find_window "Quill Composer" 30)
+  window=$(find_window "Quill Composer")
   [ -n "$window" ] || { echo "no composer window"; return 1; }
   # Another program's window, mapped after the composer's: it lies above it.
   display -title "Cover" -geometry 1000x700+0+0 -size 1000x700 xc:gray &
   cover_pid=$!
-  cover=$(find_window "Cover" 30)
+  cover=$(find_window "Cover")
   [ -n "$cover" ] || { echo "no covering window"; return 1; }
   stacked_above "$cover" "$window" ||
     { echo "the covering window is not above the composer"; xwininfo -root -children; return 1; }
