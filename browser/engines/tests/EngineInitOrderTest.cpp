@@ -213,8 +213,8 @@ TEST_F(EngineInitOrder, StoppedOrDestroyedHolderGivesTheSlotsBack) {
     EXPECT_TRUE(SlotsHold(holder.Id()));
   }  // destroyed while holding
   EXPECT_TRUE(SlotsHold(0));
-  Pump(300);
-  EXPECT_TRUE(SlotsHold(waiting.Id()));
+  // The waiting tile's next retry claims them.
+  EXPECT_TRUE(platform::testing::PumpUntil([&] { return SlotsHold(waiting.Id()); }));
 }
 
 TEST_F(EngineInitOrder, StoppedWaitingTileEndsItsRetries) {

@@ -146,7 +146,12 @@ TEST_F(MemorySupervisor, LoadAndGdiThresholds) {
       return false;
     };
     supervisor.Resume();
-    Pump(120);
+    // A call is waited for; where none may come, a few of the 20 ms passes are let go by.
+    if (c.calls) {
+      platform::testing::PumpUntil([&] { return !seen.empty(); });
+    } else {
+      Pump(120);
+    }
     supervisor.Stop();
     EXPECT_EQ(!seen.empty(), c.calls) << c.load << " " << c.gdi;
     if (!seen.empty()) {
@@ -160,7 +165,8 @@ TEST_F(MemorySupervisor, ClosesOnePerPassOldestFirstThenSleepsWhenNothingIsLeft)
   FakeStack older(true, false, "20250101000000000"), newer(true, false, "20250601000000000");
   std::vector<std::vector<iSUPERVISED_STACK*>> boxes{{&newer, &older}};
   std::vector<std::string> closedOrder;
-  TanMemoryResourceSupervisor supervisor(true, 10, 300);
+  // A delay of a minute, which the test never sits out however slowly it runs.
+  TanMemoryResourceSupervisor supervisor(true, 10, 60000);
   supervisor.OnOverload = [&](int, int) {
     const int o = older.closed, n = newer.closed;
     const bool closed = ReleaseOldestHiddenStack(boxes, LocalTimeStamp());
@@ -181,12 +187,14 @@ TEST_F(MemorySupervisor, LimitZeroWithNothingToCloseDoesNotSpin) {
   FixFigures(5, 0);
   TanMemoryResourceSupervisor supervisor(true, 0, 0);
   supervisor.OnOverload = [](int, int) { return false; };
+  const auto start = std::chrono::steady_clock::now();
   supervisor.Resume();
+  EXPECT_TRUE(platform::testing::PumpUntil([&] { return supervisor.CallCount() > 0; }));
   Pump(200);
   supervisor.Stop();
-  // At least the idle sleep between calls: 200 ms allow about 20 calls, never thousands.
-  EXPECT_GT(supervisor.CallCount(), 0);
-  EXPECT_LE(supervisor.CallCount(), 200 / TanMemoryResourceSupervisor::kMinIdleSleepMs + 2);
+  // At least the idle sleep between calls: the time taken allows so many calls, never thousands.
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_LE(supervisor.CallCount(), took.count() / TanMemoryResourceSupervisor::kMinIdleSleepMs + 2);
 }
 
 TEST_F(MemorySupervisor, StopWaitsForTheThreadAndDropsAPendingCall) {
