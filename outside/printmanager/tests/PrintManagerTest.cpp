@@ -564,9 +564,9 @@ TEST_F(PrintManager, KilledAtAnyPointLeavesNoHalfWrittenPdfAndTheNextStartRecove
   fs::create_directories(root_ / "pdf");
   size_t operations = 0;
   {
-    vistrel_tests::WriterOperations made(folders);
+    vistrel_tests::WriterOperations operationsMade(folders);
     ASSERT_EQ(Run(job), 0);
-    operations = made.Seen();
+    operations = operationsMade.Seen();
   }
   ASSERT_TRUE(HasPages(pdf, 30));
   ASSERT_GT(operations, 0u);
@@ -586,10 +586,10 @@ TEST_F(PrintManager, KilledAtAnyPointLeavesNoHalfWrittenPdfAndTheNextStartRecove
     fs::create_directories(root_ / "pdf");
     std::ofstream(pdf, std::ios::binary | std::ios::trunc) << old;
     fs::remove(root_ / "pm.log");
-    vistrel_tests::WriterOperations made(folders);
+    vistrel_tests::WriterOperations operationsMade(folders);
     auto process = platform::Process::Start(Start(job), {});
     ASSERT_NE(process, nullptr);
-    made.WaitFor(after, [&] { return process->ExitCode() != platform::kStillActive; });
+    operationsMade.WaitFor(after, [&] { return process->ExitCode() != platform::kStillActive; });
     if (process->ExitCode() == platform::kStillActive) {
       ::kill(pid_t(process->Id()), SIGKILL);
       ++kills;
