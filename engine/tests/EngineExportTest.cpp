@@ -101,7 +101,7 @@ size_t ScratchFiles(const fs::path& folder) {
 }
 
 TEST(EngineExport, PictureIsTheShownSurfaceBottomUpInPaddedBgrRows) {
-  for (const auto [width, height] : {std::pair{200, 150}, std::pair{201, 77}}) {
+  for (const auto& [width, height] : {std::pair{200, 150}, std::pair{201, 77}}) {
     EngineHarness e;
     ASSERT_TRUE(e.Open(CtStack(3, 64, 64), width, height));
     ASSERT_TRUE(e.Request(msg::kInformationOverlay, 0, 1));

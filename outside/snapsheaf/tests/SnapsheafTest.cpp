@@ -202,7 +202,7 @@ TEST_F(SnapsheafTest, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
   ASSERT_TRUE(ORN_xml::WriteExportJobDocument(job, document.wstring()));
   EXPECT_EQ(RunSnapsheaf(document, folder_ / "errors.txt"), 1) << TextOf(folder_ / "errors.txt");
   const std::string errors = TextOf(folder_ / "errors.txt");
-  for (const std::string line : {"Image " + fifo.string() + " (frame 0) not exported: it is no regular file",
+  for (const std::string& line : {"Image " + fifo.string() + " (frame 0) not exported: it is no regular file",
                                  "Presentation state " + state.string() + " left out: it is no regular file",
                                  "Image " + subfolder.string() + " (frame 0) not exported: it is a folder"})
     EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
