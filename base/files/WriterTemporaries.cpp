@@ -59,7 +59,12 @@ std::string FolderPart(const std::string& target) {
 std::string WriterTemporaryName(const std::string& target, uint32_t serial) {
   const std::string folder = FolderPart(target);
   const std::string name = target.substr(folder.size());
-  const std::string tail = "." + std::to_string(platform::CurrentProcessId()) + "." + std::to_string(serial) + kSuffix;
+  // Appended piece by piece: gcc 12 warns (-Wrestrict) about "text" + number inlined.
+  const std::string tail = std::string(".")
+                               .append(std::to_string(platform::CurrentProcessId()))
+                               .append(".")
+                               .append(std::to_string(serial))
+                               .append(kSuffix);
   // A name near the limit would make the temporary's name too long: a short one of its own.
   if (1 + name.size() + tail.size() > kMaxFileNameLength) return folder + ".vt" + tail;
   return folder + "." + name + tail;

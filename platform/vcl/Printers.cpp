@@ -97,8 +97,10 @@ class PdfFile : public QIODevice {
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = target.substr(folder.size());
-    const std::string tail =
-        "." + std::to_string(CurrentProcessId()) + (attempt > 0 ? "." + std::to_string(attempt) : "") + ".part";
+    // Appended piece by piece: gcc 12 warns (-Wrestrict) about "text" + number inlined.
+    std::string tail = std::string(".").append(std::to_string(CurrentProcessId()));
+    if (attempt > 0) tail.append(".").append(std::to_string(attempt));
+    tail.append(".part");
     // A name near the limit would make the temporary's too long: a short one of its own.
     return folder + (1 + name.size() + tail.size() > kMaxFileNameLength ? ".vt" : "." + name) + tail;
   }
