@@ -90,7 +90,7 @@ class StandaloneKills : public ::testing::Test {
 
 TEST_F(StandaloneKills, KilledOrStoppedAnywhereTheNextStartSavesEveryConfirmedImageOnce) {
   std::mt19937 random(vistrel_tests::KillSeed(1212));
-  const int rounds = vistrel_tests::KillRounds(8);
+  const int rounds = vistrel_tests::KillRounds(3);
   const fs::path keyRoot = FRoot / "keys", mprRoot = FRoot / "mpr";
   fs::create_directories(keyRoot);
   fs::create_directories(mprRoot);

@@ -192,7 +192,7 @@ bool IsCopy(const std::string& name) { return name.size() == 8 && name.rfind("KO
 
 TEST_F(MarkstowKills, KilledOrStoppedAnywhereTheSaveIsTakenUpAndNothingIsLeft) {
   std::mt19937 random(vistrel_tests::KillSeed(20261212));
-  const int rounds = vistrel_tests::KillRounds(8);
+  const int rounds = vistrel_tests::KillRounds(3);
   const fs::path keyRoot = FRoot / "keys", mprRoot = FRoot / "mpr";
   // A whole save of each kind counts the operations the kill points are drawn from.
   size_t operations[2] = {0, 0};

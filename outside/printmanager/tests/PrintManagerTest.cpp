@@ -559,19 +559,29 @@ TEST_F(PrintManager, KilledAtAnyPointLeavesNoHalfWrittenPdfAndTheNextStartRecove
     }
     return names;
   };
+  ASSERT_EQ(Run(job), 0);
+  ASSERT_TRUE(HasPages(pdf, 30));
+
+  // Each round starts from the job and an earlier PDF of its id.
+  const std::string old = "%PDF-1.4 the old PDF\n";
+  auto prepare = [&] {
+    restore();
+    fs::remove_all(root_ / "pdf");
+    fs::create_directories(root_ / "pdf");
+    std::ofstream(pdf, std::ios::binary | std::ios::trunc) << old;
+    fs::remove(root_ / "pm.log");
+  };
   // The folders a run writes in, and the operations of a whole run there: the kill points.
   const std::vector<fs::path> folders{root_, root_ / "print", root_ / "pdf"};
-  fs::create_directories(root_ / "pdf");
   size_t operations = 0;
   {
+    prepare();
     vistrel_tests::WriterOperations operationsMade(folders);
     ASSERT_EQ(Run(job), 0);
     operations = operationsMade.Seen();
   }
-  ASSERT_TRUE(HasPages(pdf, 30));
   ASSERT_GT(operations, 0u);
 
-  const std::string old = "%PDF-1.4 the old PDF\n";
   const uint32_t seed = vistrel_tests::KillSeed(20261214);
   std::mt19937 random(seed);
   std::uniform_int_distribution<size_t> point(1, operations);
@@ -581,11 +591,7 @@ TEST_F(PrintManager, KilledAtAnyPointLeavesNoHalfWrittenPdfAndTheNextStartRecove
     const size_t after = point(random);
     SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed) + ", after operation " +
                  std::to_string(after) + " of " + std::to_string(operations));
-    restore();
-    fs::remove_all(root_ / "pdf");
-    fs::create_directories(root_ / "pdf");
-    std::ofstream(pdf, std::ios::binary | std::ios::trunc) << old;
-    fs::remove(root_ / "pm.log");
+    prepare();
     vistrel_tests::WriterOperations operationsMade(folders);
     auto process = platform::Process::Start(Start(job), {});
     ASSERT_NE(process, nullptr);
