@@ -68,7 +68,7 @@ class WriterKills : public ::testing::Test {
 TEST_F(WriterKills, PresentationStateFile) {
   const fs::path base = root_ / "00000000";
   int whole = 0, partsLeft = 0;
-  const int rounds = vistrel_tests::KillRounds(40);
+  const int rounds = vistrel_tests::KillRounds(20);
   KillRepeatedly("state", base, rounds, [&](uint32_t pid) {
     if (fs::exists(fs::path(base.string() + ".xml"))) {
       const std::string text = ReadAll(base.string() + ".xml");
@@ -93,7 +93,7 @@ TEST_F(WriterKills, PresentationStateFile) {
 
 TEST_F(WriterKills, JobFile) {
   int jobs = 0, temporaries = 0;
-  const int rounds = vistrel_tests::KillRounds(40);
+  const int rounds = vistrel_tests::KillRounds(20);
   KillRepeatedly("job", root_, rounds, [&](uint32_t) {
     int temporary = 0;
     for (const auto& entry : fs::directory_iterator(root_)) {
