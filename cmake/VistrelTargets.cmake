@@ -29,3 +29,47 @@ function(vistrel_bench name)
   add_executable(bench_${name} ${B_SOURCES})
   target_link_libraries(bench_${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# vistrel_long_sweep(<name> TARGET <test program> FILTER <gtest filter> ROUNDS <n>
+#                    [RESOURCE_LOCK <lock>])
+# The kill test FILTER of TARGET again with VISTREL_KILL_ROUNDS=<n>, a longer sweep than its
+# default run, under the ctest label "long" (scripts/test.sh runs it; `ctest -LE long` leaves
+# it out). Its seed is printed and VISTREL_KILL_SEED replays it.
+function(vistrel_long_sweep name)
+  if(NOT VISTREL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(S "" "TARGET;FILTER;ROUNDS;RESOURCE_LOCK" "" ${ARGN})
+  add_test(NAME ${name} COMMAND ${S_TARGET} --gtest_filter=${S_FILTER} WORKING_DIRECTORY "${VISTREL_OUT}")
+  set_tests_properties(${name} PROPERTIES LABELS long TIMEOUT 1800
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VISTREL_KILL_ROUNDS=${S_ROUNDS}")
+  if(S_RESOURCE_LOCK)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${S_RESOURCE_LOCK})
+  endif()
+endfunction()
+
+# vistrel_fuzz_target(<name> SOURCES <files...> [LIBS <targets...>] [FUZZ_OPTIONS <flags...>]
+#                     [CORPUS <files or folders...>])
+# A fuzz target over the entry LLVMFuzzerTestOneInput of its sources. With VISTREL_FUZZ and clang
+# it is a libFuzzer program (tests/tools/run_fuzzers.sh runs it; FUZZ_OPTIONS are added to
+# -fsanitize=fuzzer); in every other build the same sources get a driver that runs the entry
+# once on each file given (tests/tools/FuzzMain.cpp), so that every target builds in the test
+# build, and the test <name>_corpus replays its seed corpus through it.
+function(vistrel_fuzz_target name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS;FUZZ_OPTIONS;CORPUS" ${ARGN})
+  if(VISTREL_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(${name} ${F_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer ${F_FUZZ_OPTIONS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer ${F_FUZZ_OPTIONS})
+  elseif(VISTREL_TESTS)
+    add_executable(${name} ${F_SOURCES} "${CMAKE_SOURCE_DIR}/tests/tools/FuzzMain.cpp")
+    if(F_CORPUS)
+      add_test(NAME ${name}_corpus COMMAND ${name} ${F_CORPUS} WORKING_DIRECTORY "${VISTREL_OUT}")
+    endif()
+  else()
+    return()
+  endif()
+  if(F_LIBS)
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+  endif()
+endfunction()

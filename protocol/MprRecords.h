@@ -45,8 +45,11 @@ struct MprProjectionRecord {
 namespace mpr_detail {
 template <typename T>
 void Put(std::vector<uint8_t>& out, T value) {
-  const auto* b = reinterpret_cast<const uint8_t*>(&value);
-  out.insert(out.end(), b, b + sizeof value);
+  // Grown, then copied into: gcc 12 reports a false overflow (-Wstringop-overflow) for an insert
+  // of the bytes into an empty vector.
+  const size_t at = out.size();
+  out.resize(at + sizeof value);
+  std::memcpy(out.data() + at, &value, sizeof value);
 }
 
 class Cursor {

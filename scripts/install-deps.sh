@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # libraries the workstation calls
   libjpeg62-turbo-dev qt6-base-dev libxml2-dev
+  # xmllint: the print test reads the job files the workstation writes
+  libxml2-utils
   # UUIDs of the unique-identifier component
   uuid-dev
   # the IJG libraries for 12- and 16-bit samples and lossless JPEG (pixel codecs)

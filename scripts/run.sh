@@ -5,8 +5,10 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
+# Only what the workstation needs: its programs, components, data and the sample file set; the
+# tests and the benchmarks are built by scripts/test.sh and scripts/bench.sh.
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVISTREL_TESTS=OFF -DVISTREL_BENCH=OFF
 cmake --build "$build" -j "$(nproc)"
 
 out="$build/out"

@@ -96,7 +96,7 @@ tour_next_patient() {
   local s="$tour/run_sample_next_patient.png" count i
   count=$(grep -c "boxes complete" "$log" || true)
   click_button NextPatient "$log" || tour_fail "no > button reported"
-  for i in $(seq 1 150); do [ "$(grep -c "boxes complete" "$log" || true)" -gt "$count" ] && break; sleep 0.2; done
+  for i in $(wait_steps 0.2); do [ "$(grep -c "boxes complete" "$log" || true)" -gt "$count" ] && break; sleep 0.2; done
   sleep 3
   import -window root "$s"
   grep "boxes complete" "$log" | tail -n 1
@@ -118,17 +118,12 @@ finish() {
   rm -f "$log"
 }
 trap finish EXIT
-# The start-up question, waited for while the program runs (90 s at most).
-about=""
-for _ in $(seq 1 90); do
-  about=$(find_window "About Vistrel" 1)
-  [ -n "$about" ] || ! kill -0 "$pid" 2>/dev/null || continue
-  break
-done
+# The start-up question, waited for while the program runs.
+about=$(find_window "About Vistrel" "" "$pid")
 [ -n "$about" ] || { echo "Vistrel.exe showed no start-up question"; cat "$log"; exit 1; }
 sleep 0.5
 xdotool mousemove --window "$about" 273 290 click 1
-nav=$(find_window "DICOMDIR Navigator" 60)
+nav=$(find_window "DICOMDIR Navigator" "" "$pid" "boxes complete" "$log")
 if [ -n "$nav" ]; then
   sleep 1
   xdotool mousemove --window "$nav" 124 135 click 1  # the third patient's row
@@ -141,9 +136,9 @@ if [ -n "$nav" ]; then
   eval "$(xdotool getwindowgeometry --shell "$nav")"
   xdotool mousemove --window "$nav" $((WIDTH - 170)) $((HEIGHT - 17)) click 1
 fi
-for _ in $(seq 1 150); do grep -q "boxes complete" "$log" && break; sleep 0.2; done
+for _ in $(wait_steps 0.2); do grep -q "boxes complete" "$log" && break; sleep 0.2; done
 sleep 1
-win=$(find_window "^Vistrel$" 10)
+win=$(find_window "^Vistrel$")
 # The program opens the first study's box by itself; a closed box shows no tile icon, and a
 # click on its title opens it.
 tile_shown() {
@@ -155,7 +150,7 @@ if ! tile_shown; then
   sleep 2
 fi
 xdotool mousemove --window "$win" 101 200 click 1  # the tile opens its stack window
-for _ in $(seq 1 150); do grep -q " ready: " "$log" && break; sleep 0.2; done
+for _ in $(wait_steps 0.2); do grep -q " ready: " "$log" && break; sleep 0.2; done
 sleep 2
 grep -q " ready: " "$log" || { echo "the CT stack did not open"; cat "$log"; exit 1; }
 if [ "$mode" = --shot ]; then

@@ -12,4 +12,5 @@ cmake --build "$build" -j "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Every test, the long kill sweeps (label "long") too; `ctest -LE long` leaves those out.
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300

@@ -45,7 +45,7 @@ log="$work/log"
 QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"\$log" 2>"$work/err" &
 pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
-about=\$(find_window "About Vistrel" 90 "\$pid")
+about=\$(find_window "About Vistrel" "" "\$pid")
 [ -n "\$about" ] || { echo "no start-up question"; exit 1; }
 sleep 0.5
 xdotool mousemove --window "\$about" 273 290 click 1

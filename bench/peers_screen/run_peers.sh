@@ -199,7 +199,7 @@ if [ "${1:-}" = --inside ]; then
     wants mpr && dump=$dumps/overlay.txt
     PIXTRANE_OVERLAY_DUMP=$dump QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$log" 2>"$work/vistrel.err" &
     pid=$!
-    about=$(find_window "About Vistrel" 120 $pid)
+    about=$(find_window "About Vistrel" "" $pid)
     [ -n "$about" ] || { echo "vistrel: no start-up question"; stop_program $pid; return 1; }
     clicked=$(now_ms)
     xdotool mousemove --window "$about" 273 290 click 1
@@ -208,7 +208,7 @@ if [ "${1:-}" = --inside ]; then
     wait_for_line "boxes complete" "$log" $pid 1200 || true
     if ! wait_for_line " ready: " "$log" $pid 30; then
       local win
-      win=$(find_window "^Vistrel$" 10)
+      win=$(find_window "^Vistrel$")
       xdotool mousemove --window "$win" 120 115 click 1
       sleep 1
       clicked=$(now_ms)

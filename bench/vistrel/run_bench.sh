@@ -27,7 +27,7 @@ if [ "${1:-}" = --inside ]; then
   QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$log" 2>"$set_dir/err.log" &
   pid=$!
   trap 'kill -9 $pid 2>/dev/null || true' EXIT
-  about=$(find_window "About Vistrel" 120)
+  about=$(find_window "About Vistrel")
   [ -n "$about" ] || { echo "no start-up question"; cat "$log"; exit 1; }
   asked=$(date +%s%N)
   # The first picture on screen: screen_lit samples a grey patch of the first image (between
@@ -38,7 +38,7 @@ if [ "${1:-}" = --inside ]; then
   xdotool mousemove --window "$about" 273 290 click 1
   for _ in $(seq 1 1200); do grep -q "boxes complete" "$log" && break; sleep 0.05; done
   boxes=$(date +%s%N)
-  win=$(find_window "^Vistrel$" 10)
+  win=$(find_window "^Vistrel$")
   # The first stack: shown by the program itself, or opened as a user would (the box's title,
   # then its first tile).
   clicked=$boxes

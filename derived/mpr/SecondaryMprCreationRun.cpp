@@ -48,13 +48,13 @@ struct SourceStack {
 SourceStack Locate(const MprCreationContext& c, const MprCreationSlice& s) {
   SourceStack at;
   auto* dir = c.FileSet ? c.FileSet->GetDicomDir() : nullptr;
-  if (dir == nullptr || c.Patient < 0 || uint32_t(c.Patient) >= dir->Patients().Count()) return at;
+  if (dir == nullptr || c.Patient < 0 || uint32_t(c.Patient) >= uint32_t(dir->Patients().Count())) return at;
   auto* patient = dir->Patients()[uint32_t(c.Patient)];
-  if (s.Study < 0 || uint32_t(s.Study) >= patient->FStudies.Count()) return at;
+  if (s.Study < 0 || uint32_t(s.Study) >= uint32_t(patient->FStudies.Count())) return at;
   at.Study = patient->FStudies[uint32_t(s.Study)];
-  if (s.Series < 0 || uint32_t(s.Series) >= at.Study->FSeries.Count()) return at;
+  if (s.Series < 0 || uint32_t(s.Series) >= uint32_t(at.Study->FSeries.Count())) return at;
   at.Series = at.Study->FSeries[uint32_t(s.Series)];
-  if (s.Stack < 0 || uint32_t(s.Stack) >= at.Series->Stacks().Count()) return at;
+  if (s.Stack < 0 || uint32_t(s.Stack) >= uint32_t(at.Series->Stacks().Count())) return at;
   at.Stack = at.Series->Stacks()[uint32_t(s.Stack)];
   return at;
 }
@@ -99,7 +99,7 @@ bool SecondaryMprCreationRun::Run(const MprCreationContext& c, const MprCreation
       log("New Series Instance UID was generated.");
       FSeriesUid = UidMakerGetUid(FMaker.get());
       const int32_t first = at.Stack->GetStackImageCount() > 0 ? at.Stack->GetStackImageIndex(0) : -1;
-      if (first >= 0 && uint32_t(first) < at.Series->FImages.Count()) {
+      if (first >= 0 && uint32_t(first) < uint32_t(at.Series->FImages.Count())) {
         // Through the file-object proxy: a host's file set (no folder of its own) names its
         // images by the host's file IDs, which only the host's proxy can read.
         const std::string& folder = c.FileSet->GetFolderWithSeparator();
@@ -199,7 +199,7 @@ bool SecondaryMprCreationRun::Finish(const MprCreationContext& c, const MprCreat
   const SourceStack at = Locate(c, s);
   if (at.Study != nullptr) {
     int32_t before = 0;
-    for (uint32_t i = 0; i < at.Study->FSeries.Count(); ++i) {
+    for (uint32_t i = 0; i < uint32_t(at.Study->FSeries.Count()); ++i) {
       ORN_dicom::TanSeriesIE* series = at.Study->FSeries[i];
       if (series->GetSeriesInstanceUID() == FSeriesUid) {
         outputStack = before;

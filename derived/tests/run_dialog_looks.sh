@@ -12,7 +12,7 @@ for module in English DialogTest; do
   for scale in 1.0 1.5; do
     tag="${module,,}_${scale/./_}"
     rm -f "$folder"/*_"$tag".png
-    screen_run_or_offscreen 1600x1200x24 timeout 120 "$demo" "Lingopack_${module}.dll" "$scale" "$folder" "$tag"
+    screen_run_or_offscreen 1600x1200x24 timeout "$VISTREL_WAIT_LIMIT" "$demo" "Lingopack_${module}.dll" "$scale" "$folder" "$tag"
     for dialog in mpr_dialog export_image export_image_auto export_avi export_avi_auto; do
       test -s "$folder/${dialog}_${tag}.png"
     done

@@ -27,6 +27,7 @@
 #include "engine/tests/TestStacks.h"
 #include "platform/files/WriterJournal.h"
 #include "platform/printing/Printing.h"
+#include "tests/tools/KillPoints.h"
 
 namespace ORN_engine::testing {
 namespace {
@@ -102,7 +103,7 @@ size_t ScratchFiles(const fs::path& folder) {
 }
 
 TEST(EngineExport, PictureIsTheShownSurfaceBottomUpInPaddedBgrRows) {
-  for (const auto [width, height] : {std::pair{200, 150}, std::pair{201, 77}}) {
+  for (const auto& [width, height] : {std::pair{200, 150}, std::pair{201, 77}}) {
     EngineHarness e;
     ASSERT_TRUE(e.Open(CtStack(3, 64, 64), width, height));
     ASSERT_TRUE(e.Request(msg::kInformationOverlay, 0, 1));
@@ -311,9 +312,10 @@ TEST(EngineExport, AFilmThatCannotBeWrittenWholeKeepsTheOldFileAndLeavesNoTempor
   EXPECT_EQ(files, 0u);
 }
 
-// The engine killed with SIGKILL at random moments while it writes a film over an earlier one:
-// the film's name holds the earlier film or a whole new one, never part of one; the killed
-// engine leaves at most its recorded temporary, which the clean-up of a program's start removes.
+// The engine killed with SIGKILL while it writes a film over an earlier one, right after a frame
+// drawn with a seed that VISTREL_KILL_SEED replays (its progress report), or after the end: the
+// film's name holds the earlier film or a whole new one, never part of one; the killed engine
+// leaves at most its recorded temporary, which the clean-up of a program's start removes.
 TEST(EngineExport, FilmsOfKilledEnginesLeaveNoHalfFilmAndTheirTemporariesGo) {
   const std::vector<std::string> stack = CtStack(60, 128, 128);
   ASSERT_FALSE(stack.empty());
@@ -323,43 +325,41 @@ TEST(EngineExport, FilmsOfKilledEnginesLeaveNoHalfFilmAndTheirTemporariesGo) {
     SendFilm(e, Request(film.string(), 10000, 25));
     return platform::testing::PumpUntil([&] { return FilmEnded(e); }) && e.Last(msg::kAviExport)->L == 60;
   };
-  std::chrono::microseconds took{0};
   std::string whole;
   {
     EngineHarness e;
     ASSERT_TRUE(e.Open(stack, 100, 100));
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(makeFilm(e));
-    took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     whole = Bytes(film);
   }
   ASSERT_EQ(Probe(film), "mjpeg,128,128,25/1,60\n");
   const std::regex temporary(R"(^\.film\.avi\.vtmp-[0-9a-f]{16}$)");
-  std::mt19937 random(20261212);
+  std::mt19937 random(vistrel_tests::KillSeed(20261212));
+  // Frames 1 to 60 (the kill lands while the next is written), or 61: after the film's end.
+  std::uniform_int_distribution<LParam> point(1, 61);
+  const int runs = vistrel_tests::KillRounds(8);
   int kills = 0, leftovers = 0, cleaned = 0;
-  bool leftBehind = false;
-  for (int run = 0; run < 32; ++run) {
-    SCOPED_TRACE("run " + std::to_string(run));
+  for (int run = 0; run < runs; ++run) {
+    const LParam after = point(random);
+    SCOPED_TRACE("run " + std::to_string(run) + ", after frame " + std::to_string(after));
     EngineHarness e;
     ASSERT_TRUE(e.Open(stack, 100, 100));
     const uint32_t pid = e.Launcher().ChildProcessId();
     ASSERT_NE(pid, 0u);
     e.Clear();
     SendFilm(e, Request(film.string(), 10000, 25));
-    // The first progress report: the film's temporary exists.
     ASSERT_TRUE(platform::testing::PumpUntil([&] { return e.Count(msg::kAviExport) > 0; }));
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % uint64_t(took.count() * 11 / 10 + 1)));
+    ASSERT_TRUE(platform::testing::PumpUntil([&] { return e.Last(msg::kAviExport)->L >= after || FilmEnded(e); }));
     ::kill(pid_t(pid), SIGKILL);
     ++kills;
-    for (int i = 0; i < 500 && fs::exists("/proc/" + std::to_string(pid) + "/stat"); ++i) {
+    vistrel_tests::Eventually([&] {
       std::string state;
       std::ifstream("/proc/" + std::to_string(pid) + "/stat") >> state >> state >> state;
-      if (state == "Z") break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+      return state.empty() || state == "Z";
+    });
     // The film's name: the earlier film or the new one, whole (the two are equal byte for byte).
     EXPECT_TRUE(Bytes(film) == whole) << "the film is neither the earlier one nor a whole new one";
-    leftBehind = false;
+    bool leftBehind = false;
     for (const auto& entry : fs::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
       if (name == "film.avi") continue;

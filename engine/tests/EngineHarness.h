@@ -51,11 +51,12 @@ class EngineHarness {
   bool Start(const std::vector<std::string>& files, const std::vector<std::string>& frames = {},
              const std::vector<std::string>& states = {}) {
     std::istringstream i(List(files)), p(List(states)), f(List(frames));
-    if (!launcher_.Start(i, p, f, "test", platform::testing::OutProgram("Pixtrane.exe"), panel_.Handle(), 60000))
+    if (!launcher_.Start(i, p, f, "test", platform::testing::OutProgram("Pixtrane.exe"), panel_.Handle(),
+                         vistrel_tests::kWaitBoundMs))
       return false;
     return platform::testing::PumpUntil([&] { return engine_ != 0; });
   }
-  bool WaitReady(int boundMs = 30000) {
+  bool WaitReady(int boundMs = vistrel_tests::kWaitBoundMs) {
     return platform::testing::PumpUntil([&] { return Count(msg::kEngineReady) > 0; }, boundMs);
   }
   // Starts, waits for readiness and sets the panel's size.

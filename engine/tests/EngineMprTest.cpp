@@ -72,7 +72,7 @@ TEST_P(EngineMpr, MatchesScipyReformat) {
   const std::vector<std::string> files = FilesOf(c.Volume);
   EngineHarness engine;
   // 200 slices of 512 x 512 take a while to read on a loaded machine (and under sanitizers).
-  const int readyMs = std::string(c.Volume) == "big" ? 300000 : 30000;
+  const int readyMs = std::string(c.Volume) == "big" ? 300000 : vistrel_tests::kWaitBoundMs;
   ASSERT_TRUE(engine.Start(files, {}, {}) && engine.WaitReady(readyMs) &&
               engine.Request(msg::kSize, platform::WParam((kWidth - 1) | ((kHeight - 1) << 16)), 0));
   ASSERT_NE(engine.Last(msg::kReconstructionAvailable), nullptr);

@@ -402,7 +402,7 @@ TEST(EngineProtocol, EndsWhenClosedAndWhenThePanelIsGone) {
   auto panel = std::make_unique<platform::Window>([](uint32_t, WParam, LParam) -> platform::LResult { return 0; });
   ORN_image::TgbStackEngineProcess launcher;
   std::istringstream i(EngineHarness::List(Ct())), p(EngineHarness::List({})), f(EngineHarness::List({}));
-  ASSERT_TRUE(launcher.Start(i, p, f, "x", platform::testing::OutProgram("Pixtrane.exe"), panel->Handle(), 60000));
+  ASSERT_TRUE(launcher.Start(i, p, f, "x", platform::testing::OutProgram("Pixtrane.exe"), panel->Handle(), vistrel_tests::kWaitBoundMs));
   panel.reset();
   EXPECT_TRUE(platform::testing::PumpUntil([&] { return !launcher.IsRunning(); }));
   launcher.Stop();

@@ -5,6 +5,7 @@
 #include "engine/tests/EngineHarness.h"
 #include "engine/tests/TestStacks.h"
 #include "platform/process/CommandLine.h"
+#include "tests/tools/Eventually.h"
 
 namespace ORN_engine::testing {
 namespace {
@@ -31,7 +32,7 @@ TEST(EngineStandby, WithoutALauncherItEndsAtOnce) {
   auto engine = platform::Process::Start(
       platform::QuoteArgument(platform::testing::OutProgram("Pixtrane.exe")) + " --standby", {.hidden = true});
   ASSERT_TRUE(engine);
-  EXPECT_EQ(platform::WaitForObject(engine.get(), 20000), platform::kWaitObject0);
+  EXPECT_EQ(platform::WaitForObject(engine.get(), vistrel_tests::kWaitBoundMs), platform::kWaitObject0);
   EXPECT_EQ(engine->ExitCode(), 0u);
 }
 

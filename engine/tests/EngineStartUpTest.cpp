@@ -170,12 +170,16 @@ TEST_P(EngineStartUpClose, IsServedBeforeAllHeadersAreRead) {
   for (int k = 0; k < kImages; ++k) files.push_back(Stacks() + "/ct/ct00" + std::to_string(k % 3) + ".dcm");
   EngineHarness e;
   ASSERT_TRUE(e.Start(files));
-  if (underWay) ASSERT_TRUE(platform::testing::PumpUntil([&] { return e.Count(msg::kInitProgress) > 0; }));
+  if (underWay) {
+    ASSERT_TRUE(platform::testing::PumpUntil([&] { return e.Count(msg::kInitProgress) > 0; }));
+  }
   platform::PostMessage(e.Engine(), platform::kWmClose, 0, 0);
   ASSERT_TRUE(platform::testing::PumpUntil([&] { return !e.Launcher().IsRunning(); }));
   EXPECT_EQ(e.Count(msg::kEngineReady), 0u);
   const Posted* last = e.Last(msg::kInitProgress);
-  if (last != nullptr) EXPECT_LT(last->L & 0xFFFF, kImages & 0xFFFF) << "every header was read before the close";
+  if (last != nullptr) {
+    EXPECT_LT(last->L & 0xFFFF, kImages & 0xFFFF) << "every header was read before the close";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(AtOnceAndUnderWay, EngineStartUpClose, ::testing::Bool());

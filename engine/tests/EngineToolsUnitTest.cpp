@@ -337,7 +337,9 @@ TEST(TextDrawing, PlatformFontDrawsEveryCharacterAndKeepsLogicalOrder) {
   DrawTextLine(pixels.data(), 40, 10, 5, 10, 10, -3, 2, "Wide text", 0xFFFFFFFFu);
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 40; ++x)
-      if (x < 10 || x >= 20 || y < 5 || y >= 15) EXPECT_EQ(pixels[size_t(y) * 40 + x], 0xFF000000u) << x << "," << y;
+      if (x < 10 || x >= 20 || y < 5 || y >= 15) {
+        EXPECT_EQ(pixels[size_t(y) * 40 + x], 0xFF000000u) << x << "," << y;
+      }
 }
 
 }  // namespace

@@ -265,10 +265,12 @@ TEST(MprSlab, ProjectionsEqualPlainSamplingAlongEveryAxisAndAtTheFaces) {
               SCOPED_TRACE(name);
               std::vector<float> values(size_t(grid.Width * grid.Height));
               ProjectSlab(*v.Of, grid, normal, thickness, kind, values.data());
-              if (used) withAvx2[name] = values;
-              else if (withAvx2.count(name))
+              if (used) {
+                withAvx2[name] = values;
+              } else if (withAvx2.count(name)) {
                 EXPECT_EQ(std::memcmp(values.data(), withAvx2[name].data(), values.size() * sizeof(float)), 0)
                     << "differs from the AVX2 build";
+              }
               const PlainComparison seen = CompareWithPlainSlab(*v.Of, grid, normal, thickness, kind, values);
               EXPECT_EQ(seen.Wrong, 0) << "first at " << seen.First;
               EXPECT_GT(seen.Inside, 0);
@@ -590,11 +592,15 @@ TEST(MprOverlay, ClickOnATitleNamesItsPlane) {
       EXPECT_EQ(PlaneTitleAt(drawn, from, y), PlaneKind(k)) << titles[k];
       EXPECT_EQ(PlaneTitleAt(drawn, to - 1, row->Y), PlaneKind(k)) << titles[k];
       EXPECT_EQ(PlaneTitleAt(drawn, from, row->Y + row->Height), std::nullopt) << "the line below";
-      if (k < 3) EXPECT_EQ(PlaneTitleAt(drawn, to + 2, y), std::nullopt) << "the gap after " << titles[k];
+      if (k < 3) {
+        EXPECT_EQ(PlaneTitleAt(drawn, to + 2, y), std::nullopt) << "the gap after " << titles[k];
+      }
     }
     EXPECT_EQ(PlaneTitleAt(drawn, row->X - 2, y), std::nullopt);
     EXPECT_EQ(PlaneTitleAt(drawn, row->X + row->Width + 2, y), std::nullopt);
-    if (width == 200) EXPECT_EQ(row->Text.find("OBLIQUE"), std::string::npos) << row->Text;
+    if (width == 200) {
+      EXPECT_EQ(row->Text.find("OBLIQUE"), std::string::npos) << row->Text;
+    }
   }
 }
 

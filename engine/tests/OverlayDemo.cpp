@@ -62,8 +62,7 @@ int main(int argc, char** argv) {
     return true;
   };
   bool saved = false;
-  if (platform::testing::PumpUntil([&] { return all([](Side& s) { return s.Ready && s.Panel->FramesTaken() > 0; }); },
-                                   20000)) {
+  if (platform::testing::PumpUntil([&] { return all([](Side& s) { return s.Ready && s.Panel->FramesTaken() > 0; }); })) {
     std::vector<uint64_t> before;
     for (auto& s : sides) {
       before.push_back(s->Panel->FramesTaken());
@@ -74,7 +73,7 @@ int main(int argc, char** argv) {
       for (k = 0; k < sides.size(); ++k)
         if (sides[k]->Panel->FramesTaken() <= before[k]) return false;
       return true;
-    }, 10000);
+    });
     platform::testing::PumpUntil([] { return false; }, 500);  // painted
     saved = SaveScreenshot(&form, argv[1]);
   }

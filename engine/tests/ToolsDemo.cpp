@@ -92,8 +92,7 @@ int main(int argc, char** argv) {
   const bool ready = platform::testing::PumpUntil(
       [&] { return left.Ready && right.Ready && !left.Plane.empty() && !right.Plane.empty() &&
                    left.Panel->FramesTaken() > 0 && right.Panel->FramesTaken() > 0 &&
-                   (!withState || (stated.Ready && stated.Panel->FramesTaken() > 0)); },
-      20000);
+                   (!withState || (stated.Ready && stated.Panel->FramesTaken() > 0)); });
   bool saved = false;
   if (!ready)
     std::printf("not ready: left %d/%zu/%llu, right %d/%zu/%llu\n", left.Ready, left.Plane.size(),
@@ -157,7 +156,7 @@ int main(int argc, char** argv) {
     };
     left.Panel->OnWorkAreaLeftDown = [&](TObject*, int32_t, int32_t) { pressed = magnifier; };
     PrintPanel("ready", left.Panel);
-    if (platform::testing::PumpUntil([&] { return pressed; }, 40000)) {
+    if (platform::testing::PumpUntil([&] { return pressed; })) {
       platform::testing::PumpUntil([] { return false; }, 600);  // the lens is drawn and painted
       saved = SaveScreenshot(&form, argv[1]);
     } else {

@@ -5,7 +5,7 @@
 # the axial, the sagittal and back to the coronal plane. After each, the engine's overlay dump
 # (PIXTRANE_OVERLAY_DUMP) must show that plane's title in brackets, its patient directions on
 # the edges, its position in mm, the slab and projection, window, zoom and the patient's lines.
-# Screenshots: screenshots/mpr_planes_{coronal,axial,sagittal,back}.png. Skipped (77) without
+# Screenshots: screenshots/mpr_planes_{coronal,axial,sagittal,back}.png. Fails without
 # Xvfb, xdotool or ImageMagick.
 #   mpr_planes_vistrel.sh OUT DICOM_DUMP
 set -euo pipefail
@@ -31,7 +31,7 @@ cd "$work"
 source "$source_dir/tests/tools/screen.sh"
 export PIXTRANE_OVERLAY_DUMP="$work/overlay.txt"
 vistrel_start_up "$work/log" "$work/err" required
-win=\$(find_window "^Vistrel" 10)
+win=\$(find_window "^Vistrel")
 mkdir -p "$work/steps"
 shots="$shots" step_shots="$work/steps" log="$work/log" work="$work" dump="$work/overlay.txt" source_dir="$source_dir"
 source "$source_dir/app/main/tests/main_window_steps.sh"

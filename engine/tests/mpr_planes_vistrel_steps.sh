@@ -8,7 +8,7 @@ planes_shot() { local s; s=$(shot "$1"); mv "$s" "$shots/mpr_planes_$1.png"; ech
 # Waits until the dump's row of titles shows $1 in brackets.
 wait_plane() {
   local i
-  for i in $(seq 1 50); do
+  for i in $(wait_steps 0.2); do
     grep -q "^TR: .*\[$1\]" "$dump" 2>/dev/null && return 0
     sleep 0.2
   done

@@ -8,7 +8,7 @@
 # its slices in the host; each stored slice passes dciodvfy and reads in pydicom with the Image
 # Position and Orientation of the reformat (the coronal plane the reconstruction starts with,
 # stepped across the volume by the dialog's spacing) within 0.01 mm, and its pixels equal a scipy
-# resampling of the volume within one unit; the new tile opens the series (14 images). Screenshots: screenshots/mpr_series_*.png. Skipped (77) without Xvfb, xdotool,
+# resampling of the volume within one unit; the new tile opens the series (14 images). Screenshots: screenshots/mpr_series_*.png. Fails without Xvfb, xdotool,
 # import, convert or dciodvfy.
 set -euo pipefail
 out=$(cd "$1" && pwd)   # $2: make_host_store, $3: dicom_dump; $4: "explore" stops at the menu
@@ -16,7 +16,7 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 shots="$out/screenshots"
 source "$source_dir/tests/tools/screen.sh"
 screen_require xdotool import convert compare
-command -v dciodvfy >/dev/null || { echo "no dciodvfy: skipped"; exit 77; }
+command -v dciodvfy >/dev/null || { echo "no dciodvfy (scripts/install-deps.sh installs it)" >&2; exit 1; }
 mkdir -p "$shots"
 work=$(mktemp -d)
 [ "${4:-run}" = explore ] && echo "work: $work" || trap 'rm -rf "$work"' EXIT
@@ -57,10 +57,10 @@ above() { awk -v a="\$1" -v b="\$2" 'BEGIN { exit !(a + 0 > b + 0) }'; }
 QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log" 2>"$work/err" &
 pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
-for i in \$(seq 1 150); do grep -q "ready: images 48" "$work/log" && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do grep -q "ready: images 48" "$work/log" && break; sleep 0.2; done
 grep -q "ready: images 48" "$work/log" || { shot start >/dev/null; fail "the volume's stack is not shown"; }
 sleep 2
-win=\$(find_window "^Vistrel" 10)
+win=\$(find_window "^Vistrel")
 shot stack >/dev/null
 click_button 3D "$work/log" || fail "the program reported no button 3D"
 sleep 3
@@ -85,10 +85,10 @@ tiles_before=\$(shot tiles_before)
 xdotool mousemove 917 698
 sleep 0.5
 xdotool click 1
-for i in \$(seq 1 600); do grep -q "The task was finished successfully." "$work/mpr.log" 2>/dev/null && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do grep -q "The task was finished successfully." "$work/mpr.log" 2>/dev/null && break; sleep 0.2; done
 grep -q "The task was finished successfully." "$work/mpr.log" || { shot failed >/dev/null; fail "the series was not made"; }
 # The saver stores the 14 slices in the host.
-for i in \$(seq 1 300); do [ "\$(ls "$work"/host/PAT1/KEYOBJ 2>/dev/null | wc -l)" = 14 ] && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do [ "\$(ls "$work"/host/PAT1/KEYOBJ 2>/dev/null | wc -l)" = 14 ] && break; sleep 0.2; done
 sleep 2
 after=\$(shot tile)
 [ "\$(ls "$work"/host/PAT1/KEYOBJ 2>/dev/null | wc -l)" = 14 ] || fail "the saver did not store 14 slices"
@@ -98,7 +98,7 @@ echo "studies panel pixels changed below the first tile: \$n"
 above "\$n" 20000 || fail "no new tile in the study box (\$after)"
 # The new tile opens the new series in a stack window.
 xdotool mousemove 101 370 click 1
-for i in \$(seq 1 150); do grep -q "ready: images 14" "$work/log" && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do grep -q "ready: images 14" "$work/log" && break; sleep 0.2; done
 grep -q "ready: images 14" "$work/log" || { shot open_failed >/dev/null; fail "the new series did not open with 14 images"; }
 sleep 2
 shot opened >/dev/null

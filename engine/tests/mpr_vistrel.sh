@@ -3,7 +3,7 @@
 # stack shown first is an MR volume of 20 axial slices of 256 x 256. The stack window's MPR button (shown because the engine reports a
 # volume) is pressed with the real mouse: the engine draws the reconstruction across the stack;
 # the context menu's MIP item and the thickness drag make a maximum-intensity slab; the button
-# again brings the stack back. Screenshots: screenshots/mpr_*.png. Skipped (77) without Xvfb,
+# again brings the stack back. Screenshots: screenshots/mpr_*.png. Fails without Xvfb,
 # xdotool, import or convert.
 set -euo pipefail
 out=$(cd "$1" && pwd)  # $2: the dicom_dump tool; $3: "explore" only shows the stack
@@ -29,7 +29,7 @@ set -euo pipefail
 cd "$work"
 source "$source_dir/tests/tools/screen.sh"
 vistrel_start_up "$work/log" "$work/err" required
-win=\$(find_window "^Vistrel" 10)
+win=\$(find_window "^Vistrel")
 mkdir -p "$work/steps"
 shots="$shots" step_shots="$work/steps" log="$work/log" work="$work"
 source "$source_dir/app/main/tests/main_window_steps.sh"

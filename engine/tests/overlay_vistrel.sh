@@ -5,7 +5,7 @@
 # long study description shares its row with the birth date), and a file set of one CT with
 # long texts in every corner. The engine's overlay dump (PIXTRANE_OVERLAY_DUMP) must show no
 # text over another, every text inside the picture, the patient's lines whole and the long
-# texts shortened with an ellipsis. Screenshots: screenshots/overlay_narrow_*.png. Skipped (77)
+# texts shortened with an ellipsis. Screenshots: screenshots/overlay_narrow_*.png. Fails
 # without Xvfb, xdotool or ImageMagick.
 #   overlay_vistrel.sh OUT DICOM_DUMP
 set -euo pipefail
@@ -15,7 +15,7 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 shots="$out/screenshots"
 source "$source_dir/tests/tools/screen.sh"
 screen_require xdotool import convert
-[ -f "$out/DICOMDIR" ] && [ -d "$out/SAMPLE" ] || { echo "no bundled sample in $out: skipped"; exit 77; }
+[ -f "$out/DICOMDIR" ] && [ -d "$out/SAMPLE" ] || { echo "no bundled sample in $out (the build makes it)" >&2; exit 1; }
 mkdir -p "$shots"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -42,11 +42,11 @@ source "$source_dir/tests/tools/screen.sh"
 PIXTRANE_OVERLAY_DUMP="$dir/overlay.txt" QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$dir/log" 2>"$dir/err" &
 pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
-about=\$(find_window "About Vistrel" 90 "\$pid")
+about=\$(find_window "About Vistrel" "" "\$pid")
 [ -n "\$about" ] || { echo "no start-up question"; exit 1; }
 sleep 0.5
 xdotool mousemove --window "\$about" 273 290 click 1
-nav=\$(find_window "DICOMDIR Navigator" 60 "\$pid")
+nav=\$(find_window "DICOMDIR Navigator" "" "\$pid" "boxes complete" "$dir/log")
 if [ -n "\$nav" ]; then
   sleep 1
   eval "\$(xdotool getwindowgeometry --shell "\$nav")"

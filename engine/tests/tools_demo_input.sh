@@ -8,7 +8,7 @@ source "$(dirname "$0")/../../tests/tools/screen.sh"
 log="$out.log"
 "$demo" "$out" "$left" "$right" "$@" > "$log" 2>&1 &
 pid=$!
-wait_for() { wait_for_line "^$1" "$log" $pid 150; }  # a line of the log, at most 15 s
+wait_for() { wait_for_line "^$1" "$log" $pid; }  # a line of the log
 if wait_for ready; then
   read -r _ x y w h < <(grep '^ready' "$log")
   at() { xdotool mousemove $((x + $1 * w / 480)) $((y + $2 * h / 480)); sleep 0.08; }

@@ -97,7 +97,7 @@ TPicture PictureWithNotes(const TComposerCell& cell, int printedHeight, int note
   canvas.Font.Color = clYellow;
   canvas.Font.SetHeight(-int(std::lround(pictureNoteHeight * factor)));
   DrawCornerNotes(canvas, TRect{0, 0, width, height}, cell.Corners);
-  TPicture printed{width, height, std::vector<uint32_t>(size_t(width) * size_t(height))};
+  TPicture printed{width, height, std::vector<uint32_t>(size_t(width) * size_t(height)), {}};
   for (int y = 0; y < height; ++y)
     std::memcpy(&printed.Pixels[size_t(y) * size_t(width)], bitmap.ScanLine(y), size_t(width) * 4);
   return printed;

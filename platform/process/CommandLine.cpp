@@ -80,7 +80,7 @@ std::string QuoteArgument(const std::string& a) {
 
 std::string JoinCommandLine(const std::string& program, const std::vector<std::string>& arguments) {
   std::string line = QuoteArgument(program);
-  for (const std::string& argument : arguments) line += " " + QuoteArgument(argument);
+  for (const std::string& argument : arguments) line.append(" ").append(QuoteArgument(argument));
   std::vector<std::string> expected{program};
   expected.insert(expected.end(), arguments.begin(), arguments.end());
   return SplitCommandLine(line) == expected ? line : std::string();

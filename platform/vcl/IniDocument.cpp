@@ -126,7 +126,7 @@ void IniDocument::SetValue(const std::string& section, const std::string& key, c
   const int header = FindSection(section);
   const int line = header < 0 ? -1 : FindKey(header, key);
   if (header < 0) {
-    lines_.push_back("[" + Trim(section) + "]");
+    lines_.push_back(std::string("[").append(Trim(section)).append("]"));
     lines_.push_back(entry);
   } else if (line >= 0) {
     lines_[static_cast<size_t>(line)] = entry;

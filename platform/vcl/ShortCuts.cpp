@@ -25,8 +25,9 @@ System::AnsiString KeyName(uint16_t key) {
   }
   if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'))
     return System::AnsiString(1, static_cast<char>(key));
-  if (key >= 0x60 && key <= 0x69) return "Num " + std::to_string(key - 0x60);
-  if (key >= 0x70 && key <= 0x87) return "F" + std::to_string(key - 0x70 + 1);
+  // Appended rather than "text" + number: gcc 12 warns (-Wrestrict) about the inlined insert.
+  if (key >= 0x60 && key <= 0x69) return System::AnsiString("Num ").append(std::to_string(key - 0x60));
+  if (key >= 0x70 && key <= 0x87) return System::AnsiString("F").append(std::to_string(key - 0x70 + 1));
   switch (key) {
     case 0x6A: return "Num *";
     case 0x6B: return "Num +";

@@ -79,7 +79,7 @@ declare -A BEFORE
 while read -r f; do BEFORE["$f"]="$(identity "$SET/$f")"; done < <(cd "$SET" && find . -type f | sed 's|^\./||')
 chmod 000 "$SET/locked"
 
-timeout 120 "${AS_USER[@]}" "$DUMP" --build "$SET" "$REJECT" > "$WORK/built.txt" 2> "$WORK/build.err"
+timeout 240 "${AS_USER[@]}" "$DUMP" --build "$SET" "$REJECT" > "$WORK/built.txt" 2> "$WORK/build.err"
 STATUS=$?
 [ "$STATUS" = 124 ] && fail "the build did not end (a FIFO opened?)"
 [ "$STATUS" = 0 ] || fail "--build: $(cat "$WORK/built.txt" "$WORK/build.err" | tail -3)"
@@ -128,7 +128,7 @@ ds.save_as(path, write_like_original=True)
 PYEOF
 ESCOUT_BEFORE="$(listing "$ESCOUT")"
 ESC_BEFORE="$(cd "$ESC" && find . -name '*.dcm' | LC_ALL=C sort | xargs sha256sum)"
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" timeout 120 strace -f -qq -e trace=%file,%desc -o "$WORK/trace.txt" \
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" timeout 240 strace -f -qq -e trace=%file,%desc -o "$WORK/trace.txt" \
   "$DUMP" --rework "$ESC/DICOMDIR" > "$WORK/rework.txt" 2> "$WORK/rework.err" || fail "--rework: $(tail -3 "$WORK/rework.txt")"
 grep -q 'is out of reach of the file set' "$WORK/rework.err" || fail "the escaping files are not named: $(cat "$WORK/rework.err")"
 grep -F "$(basename "$ESCOUT")" "$WORK/trace.txt" | head -3 > "$WORK/escaped.txt"

@@ -12,6 +12,10 @@ TOOLS="$(cd "$(dirname "$0")" && pwd)"
 PY=/usr/bin/python3
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
+# The draws replay with the seed printed here (VISTREL_KILL_SEED).
+seed="${VISTREL_KILL_SEED:-20261212}"
+RANDOM=$seed
+echo "kill seed $seed (replay with VISTREL_KILL_SEED=$seed)"
 
 "$PY" "$TOOLS/make_fileset_folder.py" "$WORK/orig" 2 2 3 10 --size 64 || { echo "cannot generate"; exit 1; }
 now() { echo $(($(date +%s%N) / 1000)); }  # microseconds

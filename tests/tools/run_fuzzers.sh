@@ -16,7 +16,11 @@
 #                                          fuzz_mpr_data (the MPR data file and the
 #                                          projection record),
 #                                          fuzz_tools_ini (the general- and advanced-tools
-#                                          ini and the parameter grammar)
+#                                          ini and the parameter grammar),
+#                                          fuzz_unpackwell_jpeg_decode,
+#                                          fuzz_unpackwell_rle_decode (the pixel decoders),
+#                                          fuzz_codecs_stream_checks (the JPEG and RLE
+#                                          stream checks)
 # Without targets, all of them that the tree defines; a target the tree does not define is
 # left out with a note (a named one as well as a default one).
 #
@@ -48,7 +52,8 @@ seconds=${1:-1800}
 shift || true
 targets=("$@")
 known=(fuzz_dicom_io fuzz_dicomdir fuzz_conversion fuzz_print_screen_info fuzz_print_job fuzz_presentation_state
-       fuzz_export_job fuzz_hanging_protocol fuzz_capture_block fuzz_mpr_data fuzz_tools_ini)
+       fuzz_export_job fuzz_hanging_protocol fuzz_capture_block fuzz_mpr_data fuzz_tools_ini
+       fuzz_unpackwell_jpeg_decode fuzz_unpackwell_rle_decode fuzz_codecs_stream_checks)
 [ ${#targets[@]} -gt 0 ] || targets=("${known[@]}")
 build="$root/build/fuzz"
 pydicom_files=/usr/lib/python3/dist-packages/pydicom/data/test_files
@@ -69,9 +74,9 @@ cmake --build "$build" -j 4 --target "${targets[@]}" || exit 1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# Seeds: the readers' corpus, small files of pydicom's test set, DICOMDIRs, and overlay-text
-# blocks made here. The other targets' seeds are the tree's fuzz/corpus/<target without fuzz_>
-# (or fuzz/corpus/<target>).
+# Seeds: the readers' corpus, small files of pydicom's test set, DICOMDIRs, and the pixel
+# decompressor's streams. The other targets' seeds are the tree's fuzz/corpus/<target without
+# fuzz_> (or fuzz/corpus/<target>).
 seed() {
   local target=$1 corpus=$2
   mkdir -p "$corpus"
@@ -88,31 +93,8 @@ seed() {
                SC_rgb_small_odd.dcm MR_small.dcm OBXXXX1A_rle.dcm; do
         if [ -f "$pydicom_files/$f" ]; then cp "$pydicom_files/$f" "$corpus/"; fi
       done ;;
-    fuzz_print_screen_info)
-      # Small valid blocks as the engine writes them (32-bit little-endian lengths, UTF-16LE
-      # texts each ended by a NUL unit): the default contents, layouts with texts (one of
-      # three sets, one empty), texts beyond the basic plane, and a total of 0.
-      python3 - "$corpus" <<'EOF'
-import os, struct, sys
-def block(inner): return struct.pack('<I', len(inner)) + inner
-def texts(*items): return block(b''.join(t.encode('utf-16-le') + b'\0\0' for t in items))
-def sets(*blocks): return block(b''.join(blocks))
-def layout(corners, name): return sets(*[texts(*c) for c in corners], texts(name))
-def screen(layouts, labels, svg): return block(sets(*layouts) + sets(texts(*labels), texts(svg)))
-seeds = {
-    'default': screen([], ['', '', '', ''], ''),
-    'two-layouts': screen([layout([['Doe^John', 'ID 7'], ['1/20'], [], ['Zoom 100%']], 'Default'),
-                           layout([[], [], ['W 400 C 40'], []], 'Brief')], ['A', 'R', 'L', 'P'],
-                          '<svg xmlns="http://www.w3.org/2000/svg">\n<line x1="1" y1="2"/>\n</svg>'),
-    'layout-shapes': screen([sets(texts('a'), texts(), texts('Name', 'x')), sets()], ['', '', '', ''], ''),
-    'beyond-basic-plane': screen([], ['\U0001F600', '\u00e9', 'M\u00fcller', ''], ''),
-    'zero-total': struct.pack('<I', 0),
-}
-for name, data in seeds.items():
-    with open(os.path.join(sys.argv[1], 'seed-' + name), 'wb') as f:
-        f.write(data)
-EOF
-      ;;
+    fuzz_unpackwell_*) cp "$root/components/unpackwell/fuzz/corpus/${target#fuzz_unpackwell_}"/* "$corpus/" ;;
+    fuzz_codecs_stream_checks) cp "$root"/components/unpackwell/fuzz/corpus/*/* "$corpus/" ;;
     fuzz_dicom_io) cp "$root"/dicom/io/fuzz/corpus/* "$corpus/" ;;
     *)
       local seeds

@@ -5,7 +5,8 @@
 #
 #   screen_lsan [SUPPRESSIONS]     adds Qt's leak suppressions (lsan_qt.supp) to LSAN_OPTIONS
 #   screen_available [TOOL...]     true when Xvfb and every TOOL are installed
-#   screen_require TOOL...         exits 77 (skipped) when Xvfb or a TOOL is missing
+#   screen_require TOOL...         fails (exit 1) when Xvfb or a TOOL is missing: scripts/install-deps.sh
+#                                  installs them all
 #   screen_run WxHxD COMMAND...    runs COMMAND on a new X server of that size (DISPLAY set),
 #                                  then stops the server; the command's status
 #   screen_run_or_offscreen WxHxD PROGRAM...
@@ -15,13 +16,21 @@
 #                                  PROGRAM on the xcb platform under Xvfb when xdotool is
 #                                  there too (its status is the result), else offscreen
 #   screen_shot FILE               the whole screen into FILE (import)
+#   VISTREL_WAIT_LIMIT             the outer limit of every wait here, in seconds (240 unless
+#                                  set): a correct program never meets it, even on a loaded
+#                                  two-core machine; the waits end on their event
+#   wait_steps INTERVAL            the steps of a polling loop that sleeps INTERVAL seconds a
+#                                  step, as many as the outer limit holds:
+#                                    for _ in $(wait_steps 0.2); do COND && break; sleep 0.2; done
 #   wait_for_line PATTERN LOG [PID] [TRIES]
-#                                  waits (0.1 s a try, 300 tries) for a line of LOG matching
-#                                  PATTERN; false when it never came or process PID ended
-#   find_window NAME [SECONDS] [PID]
+#                                  waits for a line of LOG matching PATTERN (followed as it is
+#                                  written); false when it never came or process PID ended (TRIES,
+#                                  of older callers, is not used)
+#   find_window NAME [SECONDS] [PID] [STOP_PATTERN STOP_LOG]
 #                                  the id of the first visible window whose title matches NAME,
-#                                  waited for (60 s unless told, less when process PID ends);
-#                                  empty when none came
+#                                  waited for (SECONDS, the outer limit unless told; less when
+#                                  process PID ends or STOP_LOG gets a line matching STOP_PATTERN,
+#                                  for a window that may not come); empty when none came
 #   copy_vistrel OUT DIR [EXTRA...] the program and its parts from the build into DIR
 #   drag_by X Y DX DY [STEPS]      a left-button drag with the real mouse from (X, Y) by
 #                                  (DX, DY) per step, 8 steps
@@ -44,6 +53,8 @@
 #                                  ("boxes complete"). False with the reason on stderr.
 
 screen_tools_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# Exported, so that the scripts a test writes and runs have it too.
+export VISTREL_WAIT_LIMIT="${VISTREL_WAIT_LIMIT:-240}"
 
 screen_lsan() {
   local supp="${1:-$screen_tools_dir/../../platform/vcl/tests/lsan_qt.supp}"
@@ -61,7 +72,7 @@ screen_available() {
 screen_require() {
   local tool
   for tool in Xvfb "$@"; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "no $tool: skipped"; exit 77; }
+    command -v "$tool" >/dev/null 2>&1 || { echo "no $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
   done
 }
 
@@ -96,13 +107,18 @@ screen_start_server() {
   return 1
 }
 
-# True once a client can open the display (10 s at most); without a probe tool, true.
+# True once a client can open the display (false when the server ended first); without a probe
+# tool, true.
+wait_steps() {
+  seq 1 "$(awk -v limit="$VISTREL_WAIT_LIMIT" -v step="$1" 'BEGIN { print int(limit / step) }')"
+}
+
 screen_answers() {
-  local probe _
+  local probe end=$((SECONDS + VISTREL_WAIT_LIMIT))
   if command -v xdpyinfo >/dev/null 2>&1; then probe=(xdpyinfo)
   elif command -v xdotool >/dev/null 2>&1; then probe=(xdotool getdisplaygeometry)
   else return 0; fi
-  for _ in $(seq 1 50); do
+  while [ $SECONDS -lt $end ]; do
     "${probe[@]}" >/dev/null 2>&1 && return 0
     kill -0 $xvfb_pid 2>/dev/null || return 1
     sleep 0.2
@@ -152,25 +168,28 @@ screen_shot() {
   import -window root "$1"
 }
 
+# tail follows the log (inotify) and ends when grep has its line, when process PID ends or at the
+# outer limit; the log read once more decides, whatever ended the follow.
 wait_for_line() {
-  local pattern="$1" log="$2" pid="${3:-}" tries="${4:-300}"
-  for _ in $(seq 1 "$tries"); do
-    grep -q "$pattern" "$log" 2>/dev/null && return 0
-    [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  grep -q "$pattern" "$log" 2>/dev/null
+  local pattern="$1" log="$2" pid="${3:-}"
+  local follow=(tail -n +1 -F)
+  [ -z "$pid" ] || follow+=(--pid="$pid")
+  { timeout "$VISTREL_WAIT_LIMIT" "${follow[@]}" "$log" 2>/dev/null || true; } | grep -q -m 1 -- "$pattern" || true
+  grep -q -- "$pattern" "$log" 2>/dev/null
 }
 
 # xdotool dies of an X error (BadWindow) when a window it lists is destroyed before it reads
 # its attributes, as dialogs and menus come and go during start-up; so each search is short
 # and a failed one is simply tried again.
 find_window() {
-  local name="$1" seconds="${2:-60}" pid="${3:-}" found="" _
-  for _ in $(seq 1 $((seconds * 5))); do
+  local name="$1" seconds="${2:-$VISTREL_WAIT_LIMIT}" pid="${3:-}" stop="${4:-}" stop_log="${5:-}" found=""
+  local end=$((SECONDS + seconds))
+  while :; do
     found=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1 || true)
     [ -n "$found" ] && break
     [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || break
+    [ -z "$stop" ] || ! grep -q -- "$stop" "$stop_log" 2>/dev/null || break
+    [ $SECONDS -lt $end ] || break
     sleep 0.2
   done
   echo "$found"
@@ -188,15 +207,11 @@ drag_by() {
 
 # Clicks the middle of a button whose place Vistrel.exe reports on the screen with
 # VISTREL_REPORT_WINDOW=1 ("button <name>: x y width height"), so that a test does not depend on
-# where the tool strips put it. False when the program reported no such button in 10 s.
+# where the tool strips put it. False when the program reported no such button.
 click_button() {
-  local name="$1" log="$2" line="" _
-  for _ in $(seq 1 100); do
-    line=$(grep "^button $name: " "$log" 2>/dev/null | tail -n 1 || true)
-    [ -n "$line" ] && break
-    sleep 0.1
-  done
-  [ -n "$line" ] || return 1
+  local name="$1" log="$2" line=""
+  wait_for_line "^button $name: " "$log" || return 1
+  line=$(grep "^button $name: " "$log" | tail -n 1)
   set -- $line
   xdotool mousemove $(($3 + $5 / 2)) $(($4 + $6 / 2)) click 1
 }
@@ -220,7 +235,8 @@ choose_menu_item() {
   for _ in $(seq 1 "$n"); do xdotool key Tab; sleep 0.15; done
   if [ $# -ge 4 ]; then
     xdotool key Return
-    sleep 1
+    # The sub-menu reports its items as it opens.
+    wait_for_line "^menu $menu/${found#*$'\t'}: " "$log" || { echo "sub-menu $3 did not open" >&2; return 1; }
     found=$(menu_item_index "$log" "$menu/${found#*$'\t'}" "$4") || { echo "no item $4 under $3" >&2; return 1; }
     n=${found%%$'\t'*}
     for _ in $(seq 2 "$n"); do xdotool key Tab; sleep 0.15; done
@@ -238,12 +254,17 @@ vistrel_start_up() {
   fi
   vistrel_pid=$!
   trap 'kill -9 $vistrel_pid 2>/dev/null || true' EXIT
-  about=$(find_window "About Vistrel" 90 "$vistrel_pid")
+  about=$(find_window "About Vistrel" "" "$vistrel_pid")
   [ -n "$about" ] || { echo "no start-up question" >&2; return 1; }
   sleep 0.5
   xdotool mousemove --window "$about" 273 290 click 1
   if [ "$navigator" != none ]; then
-    nav=$(find_window "DICOMDIR Navigator" $([ "$navigator" = required ] && echo 90 || echo 60))
+    # An optional navigator may not come: the study boxes completing end the search.
+    if [ "$navigator" = required ]; then
+      nav=$(find_window "DICOMDIR Navigator" "" "$vistrel_pid")
+    else
+      nav=$(find_window "DICOMDIR Navigator" "" "$vistrel_pid" "boxes complete" "$log")
+    fi
     if [ -n "$nav" ]; then
       sleep 1
       if [ -n "$row_x" ]; then
@@ -258,7 +279,7 @@ vistrel_start_up() {
       return 1
     fi
   fi
-  wait_for_line "boxes complete" "$log" "$vistrel_pid" 600 || { echo "no study boxes" >&2; return 1; }
+  wait_for_line "boxes complete" "$log" "$vistrel_pid" || { echo "no study boxes" >&2; return 1; }
 }
 
 # Copies the program from the build's OUT folder into a test's own folder DIR: Vistrel.exe with

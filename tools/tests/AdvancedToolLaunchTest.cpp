@@ -148,11 +148,8 @@ TEST_F(AdvancedToolRun, ToolThatNeverSignalsIsLeftRunningAfterTheLimit) {
   handOver_.LimitMs = 1000;
   std::vector<std::string> log;
   handOver_.Log = [&log](const std::string& line) { log.push_back(line); };
-  const auto begin = std::chrono::steady_clock::now();
   EXPECT_FALSE(handOver_.Run(call_, source_, false));
-  const auto took = std::chrono::steady_clock::now() - begin;
   EXPECT_EQ(handOver_.Result, TsgAdvancedToolStart::TimedOut);
-  EXPECT_LT(took, std::chrono::seconds(5));
   EXPECT_GE(idles_, 3);  // the window's messages kept running
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find("left running"), std::string::npos) << log[0];

@@ -4,34 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/tools/SeedCorpus.h"
 #include "tools/fuzz/FuzzEntries.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST(SeedCorpus, ToolsListReaders) {
-  int files = 0;
-  for (const auto& entry : fs::directory_iterator(fs::path(TOOLS_CORPUS) / "tools_ini")) {
-    const std::string name = entry.path().filename().string();
-    SCOPED_TRACE(name);
-    const auto data = ReadAll(entry.path());
-    const int tools = app::fuzz::ReadToolsInput(data.data(), data.size());
-    if (name.rfind("tools", 0) == 0) EXPECT_EQ(tools, name[5] - '0');
-    for (size_t n = 0; n < data.size(); n += 11) app::fuzz::ReadToolsInput(data.data(), n);
-    ++files;
-  }
-  EXPECT_GT(files, 0);
+  vistrel_tests::ForEachSeed(std::filesystem::path(TOOLS_CORPUS) / "tools_ini",
+                             [](const std::filesystem::path& path, const std::vector<uint8_t>& data) {
+                               const std::string name = path.filename().string();
+                               const int tools = app::fuzz::ReadToolsInput(data.data(), data.size());
+                               if (name.rfind("tools", 0) == 0) {
+                                 EXPECT_EQ(tools, name[5] - '0');
+                               }
+                               vistrel_tests::ReadPrefixes(data, 11, app::fuzz::ReadToolsInput);
+                             });
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/windows/Window.h"
 #include "platform/windows/tests/Pump.h"
 #include "viewer/engine/TgbStackEngineProcess.h"
+#include "tests/tools/Eventually.h"
 
 namespace ORN_image {
 namespace {
@@ -124,7 +125,7 @@ TEST_F(Launcher, StartsTheEngineWithItsListsAndStopsIt) {
   EXPECT_FALSE(engine_.IsRunning());
   EXPECT_FALSE(engine_.IsStarted());
   EXPECT_TRUE(engine_.StartTime().empty());
-  EXPECT_EQ(platform::WaitForObject(child.get(), 20000), kWaitObject0);
+  EXPECT_EQ(platform::WaitForObject(child.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_TRUE(log_->Calls().empty());  // a stop on request is not reported
   EXPECT_EQ(engine_.FindEngineWindow(), 0);
 }
@@ -154,14 +155,14 @@ TEST_F(Launcher, ChildDyingDuringTheWaitEndsTheStart) {
   EXPECT_FALSE(Start("die"));
   EXPECT_FALSE(engine_.IsRunning());
   EXPECT_FALSE(engine_.IsStarted());
-  ASSERT_EQ(platform::WaitForObject(log_->called.get(), 20000), kWaitObject0);
+  ASSERT_EQ(platform::WaitForObject(log_->called.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(log_->Calls(), std::vector<bool>{false});
 }
 
 TEST_F(Launcher, TimeOutEndsTheChildAndTheWatcherReportsIt) {
   EXPECT_FALSE(Start("hang", "IMG", "PS", "FI", 300));
   EXPECT_FALSE(engine_.IsRunning());
-  ASSERT_EQ(platform::WaitForObject(log_->called.get(), 20000), kWaitObject0);
+  ASSERT_EQ(platform::WaitForObject(log_->called.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(log_->Calls(), std::vector<bool>{false});
 }
 
@@ -196,9 +197,11 @@ TEST_F(Launcher, LaunchedEngineFailingBeforeTheHandOverIsReportedAsEnded) {
     log_->called->Reset();
     ASSERT_TRUE(Launch(mode, "IMG", 300));
     auto child = OpenChild();
-    ASSERT_EQ(platform::WaitForObject(log_->called.get(), 20000), kWaitObject0);
+    ASSERT_EQ(platform::WaitForObject(log_->called.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
     EXPECT_EQ(log_->Calls(), std::vector<bool>{false});
-    if (child) EXPECT_EQ(platform::WaitForObject(child.get(), 20000), kWaitObject0);
+    if (child) {
+      EXPECT_EQ(platform::WaitForObject(child.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
+    }
     EXPECT_TRUE(PumpUntil([&] { return !engine_.IsRunning(); }));
     engine_.Stop();
   }
@@ -210,7 +213,7 @@ TEST_F(Launcher, StopDuringTheHandOverEndsTheEngine) {
   ASSERT_TRUE(child);
   engine_.Stop();
   EXPECT_FALSE(engine_.IsRunning());
-  EXPECT_EQ(platform::WaitForObject(child.get(), 20000), kWaitObject0);
+  EXPECT_EQ(platform::WaitForObject(child.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_TRUE(log_->Calls().empty());
 }
 
@@ -219,7 +222,7 @@ TEST_F(Launcher, EngineEndingByItselfIsReported) {
   const platform::WindowHandle window = WaitEngineWindow();
   ASSERT_NE(window, 0);
   ASSERT_TRUE(platform::PostMessage(window, platform::kWmClose, 0, 0));
-  ASSERT_EQ(platform::WaitForObject(log_->called.get(), 20000), kWaitObject0);
+  ASSERT_EQ(platform::WaitForObject(log_->called.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(log_->Calls(), std::vector<bool>{false});
   EXPECT_TRUE(PumpUntil([&] { return !engine_.IsRunning(); }));
 }
@@ -231,7 +234,7 @@ TEST_F(Launcher, StopBeforeTheEngineHasAWindowStillEndsIt) {
   ASSERT_TRUE(child);
   engine_.Stop();
   EXPECT_FALSE(engine_.IsRunning());
-  EXPECT_EQ(platform::WaitForObject(child.get(), 20000), kWaitObject0);
+  EXPECT_EQ(platform::WaitForObject(child.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
 }
 
 TEST_F(Launcher, SecondStartEndsTheFirstEngine) {
@@ -242,7 +245,7 @@ TEST_F(Launcher, SecondStartEndsTheFirstEngine) {
   ASSERT_TRUE(Start("normal"));
   EXPECT_NE(engine_.ChildProcessId(), firstPid);
   EXPECT_TRUE(engine_.IsRunning());
-  EXPECT_EQ(platform::WaitForObject(first.get(), 20000), kWaitObject0);
+  EXPECT_EQ(platform::WaitForObject(first.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_TRUE(log_->Calls().empty());
 }
 
@@ -265,7 +268,7 @@ TEST_F(Launcher, TheNextStartOfItsProgramTakesTheSpareEngine) {
     auto child = OpenChild();
     ASSERT_TRUE(child);
     engine_.Stop();
-    EXPECT_EQ(platform::WaitForObject(child.get(), 20000), kWaitObject0);
+    EXPECT_EQ(platform::WaitForObject(child.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
     EXPECT_TRUE(log_->Calls().empty());
   }
 }
@@ -291,7 +294,7 @@ TEST_F(Launcher, ASpareOfAnotherProgramOrOneThatEndedIsNotRun) {
   auto killed = platform::Process::Open(spare);
   ASSERT_TRUE(killed);
   ASSERT_TRUE(killed->Terminate(9));
-  EXPECT_EQ(platform::WaitForObject(killed.get(), 20000), kWaitObject0);
+  EXPECT_EQ(platform::WaitForObject(killed.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   engineWindow_ = 0;
   ASSERT_TRUE(Start("normal"));
   EXPECT_NE(engine_.ChildProcessId(), spare);
@@ -310,13 +313,13 @@ TEST_F(Launcher, ASpareOfAnotherProgramOrOneThatEndedIsNotRun) {
   const uint32_t deaf = TgbStackEngineProcess::SpareEngineId();
   auto deafProcess = platform::Process::Open(deaf);
   ASSERT_TRUE(deafProcess);
-  ASSERT_EQ(platform::WaitForObject(dropped.get(), 20000), kWaitObject0);
+  ASSERT_EQ(platform::WaitForObject(dropped.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   engineWindow_ = 0;
   ASSERT_TRUE(Start("normal"));
   EXPECT_NE(engine_.ChildProcessId(), deaf);
   EXPECT_NE(WaitEngineWindow(), 0);
   EXPECT_TRUE(log_->Calls().empty());
-  EXPECT_EQ(platform::WaitForObject(deafProcess.get(), 20000), kWaitObject0);
+  EXPECT_EQ(platform::WaitForObject(deafProcess.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   engine_.Stop();
   fs::remove_all(dir);
 }
@@ -343,7 +346,7 @@ TEST_F(Launcher, DestroyingTheLauncherEndsItsEngine) {
   auto child = platform::Process::Open(launcher->ChildProcessId());
   ASSERT_TRUE(child);
   launcher.reset();
-  EXPECT_EQ(platform::WaitForObject(child.get(), 20000), kWaitObject0);
+  EXPECT_EQ(platform::WaitForObject(child.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
 }
 
 TEST(EngineCommandLine, SessionNumberOnlyWithoutSharing) {

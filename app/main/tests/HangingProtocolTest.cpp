@@ -133,7 +133,7 @@ class HangingProtocols : public ::testing::Test {
   // The shown window opens the file set beside the "program" on its start timer; waits until
   // the shown patient's boxes exist.
   void Open() {
-    ASSERT_TRUE(PumpUntil([&] { return form_->FileSetOpen() && form_->FStudyBoxesComplete; }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return form_->FileSetOpen() && form_->FStudyBoxesComplete; }));
     ASSERT_TRUE(form_->FClientArea);
     for (const ORN_dicom::TanPatientIE* p : Patients()) {
       std::vector<std::string> keys;
@@ -176,7 +176,7 @@ class HangingProtocols : public ::testing::Test {
       TFrameStackWindow* frame = FrameOf(key);
       ASSERT_TRUE(frame);
       ASSERT_TRUE(frame->WaitForEngine());
-      ASSERT_TRUE(PumpUntil([&] { return frame->WorkArea()->FramesTaken() > 0; }, 20000));
+      ASSERT_TRUE(PumpUntil([&] { return frame->WorkArea()->FramesTaken() > 0; }));
     }
   }
   void Quiet() { PumpUntil([] { return false; }, 300); }
@@ -192,7 +192,7 @@ class HangingProtocols : public ::testing::Test {
 // at once again.
 TEST_F(HangingProtocols, ATileSelectedWhileTheStartShowsTheFirstStacksLeavesThePanelsRepaintToItsEnd) {
   ASSERT_NO_FATAL_FAILURE(Open());
-  ASSERT_TRUE(PumpUntil([&] { return form_->FClientArea->FindFirstFilledCell() >= 0; }, 20000));
+  ASSERT_TRUE(PumpUntil([&] { return form_->FClientArea->FindFirstFilledCell() >= 0; }));
   Quiet();
   EXPECT_EQ(form_->FShowingFirstStacks, 0);
   EXPECT_FALSE(form_->FStudiesPanelRefreshPending);
@@ -266,7 +266,9 @@ TEST_F(HangingProtocols, LayoutPlacesAndShowsStacksByKey) {
     EXPECT_FALSE(form_->ShowStack(wrong.c_str())) << wrong;
     EXPECT_FALSE(form_->SetZoom(wrong.c_str(), 2)) << wrong;
   }
-  if (upper != a) EXPECT_FALSE(form_->SetZoom(upper.c_str(), 2));
+  if (upper != a) {
+    EXPECT_FALSE(form_->SetZoom(upper.c_str(), 2));
+  }
 
   // The layout empties every cell, also with the matrix the area has already.
   form_->SetLayout(2, 2);
@@ -302,7 +304,7 @@ TEST_F(HangingProtocols, PlacingAShownStackMovesItsWindowAndRestartsItsEngine) {
   ASSERT_EQ(CellOf(a), 0);
   TFrameStackWindow* frame = FrameIn(0);
   ASSERT_TRUE(frame && frame->WaitForEngine());
-  ASSERT_TRUE(PumpUntil([&] { return frame->WorkArea()->FramesTaken() > 0; }, 20000));
+  ASSERT_TRUE(PumpUntil([&] { return frame->WorkArea()->FramesTaken() > 0; }));
   const int images = frame->ImageCount();
   ASSERT_GT(images, 0);
 
@@ -355,7 +357,7 @@ TEST_F(HangingProtocols, PlacingAShownStackMovesItsWindowAndRestartsItsEngine) {
   const TPoint area = form_->FClientArea->Control()->ClientToScreen({0, 0});
   EXPECT_GE(origin.x, area.x + left);
   EXPECT_GE(origin.y, area.y + top);
-  ASSERT_TRUE(PumpUntil([&] { return frame->WorkArea()->FramesTaken() > framesBefore; }, 20000));
+  ASSERT_TRUE(PumpUntil([&] { return frame->WorkArea()->FramesTaken() > framesBefore; }));
   Quiet();
   int w = 0, h = 0;
   std::vector<uint32_t> pixels;
@@ -367,7 +369,7 @@ TEST_F(HangingProtocols, PlacingAShownStackMovesItsWindowAndRestartsItsEngine) {
 
   // Requests reach the restarted engine: a step to the last image comes back.
   EXPECT_TRUE(frame->GoToImage(images - 1));
-  EXPECT_TRUE(PumpUntil([&] { return frame->CurrentImageIndex() == images - 1; }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return frame->CurrentImageIndex() == images - 1; }));
 }
 
 TEST_F(HangingProtocols, StackWindowOperationsReachTheWindowOfTheNamedStackOnly) {
@@ -391,10 +393,10 @@ TEST_F(HangingProtocols, StackWindowOperationsReachTheWindowOfTheNamedStackOnly)
   // reset leaves; no presentation states.
   EXPECT_TRUE(form_->StartCine(a, 2, 25));
   EXPECT_FALSE(frame->tbLoot->Down());
-  EXPECT_TRUE(PumpUntil([&] { return frame->CurrentImageIndex() >= 3; }, 15000));
+  EXPECT_TRUE(PumpUntil([&] { return frame->CurrentImageIndex() >= 3; }));
   EXPECT_TRUE(form_->ResetStackView(a));
   EXPECT_TRUE(frame->CineStopped());
-  ASSERT_TRUE(PumpUntil([&] { return frame->tbMPR->Visible(); }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return frame->tbMPR->Visible(); }));
   EXPECT_TRUE(form_->StartReconstruction(a, 1));
   EXPECT_TRUE(frame->tbMPR->Down());
   EXPECT_TRUE(form_->ResetStackView(a));
@@ -417,7 +419,7 @@ TEST_F(HangingProtocols, StackWindowOperationsReachTheWindowOfTheNamedStackOnly)
   EXPECT_TRUE(frame->tbLink->Down());
   EXPECT_TRUE(form_->LinkStack(a, false));
   EXPECT_TRUE(form_->SetInverse(a, false));
-  EXPECT_TRUE(PumpUntil([&] { return !frame->IsInverse(); }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return !frame->IsInverse(); }));
 
   // Palette colour and window presets.
   ASSERT_TRUE(frame->DisplayPalettePresets().LoadFromFile(PaletteFile()));
@@ -427,16 +429,16 @@ TEST_F(HangingProtocols, StackWindowOperationsReachTheWindowOfTheNamedStackOnly)
   EXPECT_FALSE(frame->tbPaletteColor->Down());
   frame->SetWindowLevelPresets({{"Full Range", 0, 0, 0}, {"Lung", -600, 1500, 0}});
   EXPECT_TRUE(form_->ApplyVoiPreset(a, L"Lung"));
-  EXPECT_TRUE(PumpUntil([&] { return frame->WindowCentre() == -600 && frame->WindowWidth() == 1500; }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return frame->WindowCentre() == -600 && frame->WindowWidth() == 1500; }));
   EXPECT_FALSE(form_->ApplyVoiPreset(a, L"Bone"));
   EXPECT_FALSE(form_->ResetVoiPreset(a));
 
   // Window, zoom: the engine's reports come back; the other window keeps its own.
   const double otherZoom = other->CurrentZoom();
   EXPECT_TRUE(form_->SetWindowLevel(a, 300, 600));
-  EXPECT_TRUE(PumpUntil([&] { return frame->WindowCentre() == 300 && frame->WindowWidth() == 600; }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return frame->WindowCentre() == 300 && frame->WindowWidth() == 600; }));
   EXPECT_TRUE(form_->SetZoom(a, 2));
-  EXPECT_TRUE(PumpUntil([&] { return frame->CurrentZoom() == 2.0; }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return frame->CurrentZoom() == 2.0; }));
   EXPECT_EQ(other->CurrentZoom(), otherZoom);
 
   // Every operation refuses a name no window shows.
@@ -474,7 +476,7 @@ TEST_F(HangingProtocols, FlipsAndRotationsTurnThePictureOfTheNamedStack) {
     Quiet();
     return Picture(frame);
   };
-  const auto backToFirst = [&] { return PumpUntil([&] { return Picture(frame) == first; }, 10000); };
+  const auto backToFirst = [&] { return PumpUntil([&] { return Picture(frame) == first; }); };
 
   EXPECT_TRUE(form_->FlipVertical(a));
   EXPECT_NE(settled(), first);
@@ -637,7 +639,7 @@ TEST_F(HangingProtocols, DisplayCallbacksDriveTheWindowsOfTheNamedStack) {
   TFrameStackWindow* frame = FrameOf(shown_[0]);
   ASSERT_TRUE(frame);
   ASSERT_TRUE(frame->WaitForEngine());
-  ASSERT_TRUE(PumpUntil([&] { return frame->WorkArea()->FramesTaken() > 0; }, 20000));
+  ASSERT_TRUE(PumpUntil([&] { return frame->WorkArea()->FramesTaken() > 0; }));
 
   EXPECT_TRUE(display->SetZoom(a, 0));  // fits the image
   EXPECT_TRUE(display->SetWindowLevel(a, 40, 400));

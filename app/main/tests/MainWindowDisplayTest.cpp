@@ -25,6 +25,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Screenshot.h"
 #include "platform/windows/Messages.h"
+#include "platform/windows/tests/Pump.h"
 
 using vistrel_main::TFormApplication;
 namespace fs = std::filesystem;
@@ -77,15 +78,7 @@ const fs::path& ProgramFolder() {
   return folder;
 }
 
-bool PumpUntil(const std::function<bool()>& done, int milliseconds = 30000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    Application->ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using platform::testing::PumpUntil;
 
 void Pump(int milliseconds) {
   PumpUntil([] { return false; }, milliseconds);
@@ -399,14 +392,18 @@ TEST_F(MainWindowDisplay, ToolButtonsReachEveryWindowOfTheMatrix) {
     for (auto& r : received) r.clear();
     c.button->Click();
     // The link comes back only with the windows' replies to the reset.
-    if (c.button == form_->tbReset) EXPECT_FALSE(form_->tbLink->Down());
+    if (c.button == form_->tbReset) {
+      EXPECT_FALSE(form_->tbLink->Down());
+    }
     if (c.button == form_->tbInverse) {
       for (int cell = 0; cell < 2; ++cell) EXPECT_TRUE(c.effect(Frame(cell)));  // before the queue runs
     }
     Pump(200);
     for (int cell = 0; cell < 2; ++cell) {
       EXPECT_EQ(received[static_cast<size_t>(cell)], c.messages) << "cell " << cell;
-      if (c.effect) EXPECT_TRUE(c.effect(Frame(cell))) << "cell " << cell;
+      if (c.effect) {
+        EXPECT_TRUE(c.effect(Frame(cell))) << "cell " << cell;
+      }
     }
   }
 }
@@ -459,7 +456,7 @@ TEST_F(MainWindowDisplay, StepsShowTheFirstImageForwardAndTheLastImageBack) {
     Pump(100);
     EXPECT_EQ(Cells(), step.cells);
     EXPECT_EQ(Area().GetActiveCellIndex(), step.active);
-    EXPECT_TRUE(PumpUntil([&] { return Frame(step.active)->CurrentImageIndex() == step.image; }, 10000))
+    EXPECT_TRUE(PumpUntil([&] { return Frame(step.active)->CurrentImageIndex() == step.image; }))
         << "image " << Frame(step.active)->CurrentImageIndex();
     EXPECT_EQ(static_cast<int>(questions_.size()), step.questions);
   }
@@ -715,7 +712,7 @@ TEST_F(MainWindowDisplay, OppositePanReachesTheOtherWindowsAndTheWindowsPlacedLa
   ASSERT_FALSE(checked(1));
   Frame(0)->PopupWrapper()->SetOppositePanChecked(true);  // what the user's click leaves
   Frame(0)->OnMenuOppositePan(true);
-  ASSERT_TRUE(PumpUntil([this] { return form_->FOppositePan; }, 5000));
+  ASSERT_TRUE(PumpUntil([this] { return form_->FOppositePan; }));
   EXPECT_TRUE(checked(0));
   EXPECT_TRUE(checked(1));
 
@@ -725,7 +722,7 @@ TEST_F(MainWindowDisplay, OppositePanReachesTheOtherWindowsAndTheWindowsPlacedLa
 
   Frame(1)->PopupWrapper()->SetOppositePanChecked(false);
   Frame(1)->OnMenuOppositePan(false);
-  ASSERT_TRUE(PumpUntil([this] { return !form_->FOppositePan; }, 5000));
+  ASSERT_TRUE(PumpUntil([this] { return !form_->FOppositePan; }));
   for (int cell = 0; cell < 3; ++cell) EXPECT_FALSE(checked(cell)) << "cell " << cell;
 }
 
@@ -735,7 +732,7 @@ TEST_F(MainWindowDisplay, PrintHandOffsReachTheMainWindowsCommandsAndLossyReques
   ASSERT_NE(frame, nullptr);
   ASSERT_NE(Frame(1), nullptr);
   Frame(1)->Activate(0);
-  ASSERT_TRUE(PumpUntil([this] { return Area().GetActiveCellIndex() == 1; }, 5000));
+  ASSERT_TRUE(PumpUntil([this] { return Area().GetActiveCellIndex() == 1; }));
   // The writers and wizard runs, recorded: which window and which dialog each hand-off reached.
   std::vector<std::string> calls;
   auto cellOf = [this](vistrel::print::iPRINT_WINDOW& w) {
@@ -822,8 +819,7 @@ TEST_F(MainWindowDisplay, TheMainWindowHoldsTheActiveWindowsReferenceLinesAsThey
   ASSERT_NE(frame, nullptr);
   frame->Activate(0);
   ASSERT_TRUE(PumpUntil(
-      [&] { return form_->FReferenceLines && form_->FReferenceLines->EngineWindow() == frame->EngineWindow(); },
-      10000));
+      [&] { return form_->FReferenceLines && form_->FReferenceLines->EngineWindow() == frame->EngineWindow(); }));
   ASSERT_EQ(form_->FReferenceLines->Planes().size(), 1u);
   EXPECT_EQ(form_->FReferenceLines->Planes()[0].Rows, 16);
   EXPECT_EQ(form_->FReferenceLines->Planes()[0].Columns, 16);
@@ -883,7 +879,7 @@ TEST_P(MainWindowDialogs, AStackWindowsDialogKeepsTheKeysAndOutlivesNothingOfIts
       {"reconstruction series",
        [&](TFrameStackWindow& f) {
          f.OnSecondaryMprProjection(projections.data(), uint32_t(projections.size()), &f);
-         PumpUntil([&] { return !pending.HasPending(); }, 20000);  // shown from its timer, until closed
+         PumpUntil([&] { return !pending.HasPending(); });  // shown from its timer, until closed
        },
        false},
   };
@@ -942,8 +938,9 @@ TEST_P(MainWindowDialogs, AStackWindowsDialogKeepsTheKeysAndOutlivesNothingOfIts
         for (uint16_t key : kKeys) {
           EXPECT_FALSE(form_->ApplicationEvents1->ShortCut(key, 0)) << "key " << key;
           for (int cell = 0; cell < Area().CellCount(); ++cell)
-            if (TFrameStackWindow* f = Frame(cell); f && f->ApplicationEvents1)
+            if (TFrameStackWindow* f = Frame(cell); f && f->ApplicationEvents1) {
               EXPECT_FALSE(f->ApplicationEvents1->ShortCut(key, 0)) << "key " << key << " in cell " << cell;
+            }
         }
         Pump(100);
         EXPECT_EQ(Cells(), cellsBefore) << "the keys moved the matrix";
@@ -963,11 +960,14 @@ TEST_P(MainWindowDialogs, AStackWindowsDialogKeepsTheKeysAndOutlivesNothingOfIts
       dialog.open(*frame);
       watchdog.SetEnabled(false);
       EXPECT_TRUE(ran);
-      if (event.windowGoes && dialog.endsWithItsWindow) EXPECT_TRUE(endedByItself);
+      if (event.windowGoes && dialog.endsWithItsWindow) {
+        EXPECT_TRUE(endedByItself);
+      }
       EXPECT_FALSE(pending.HasPending());
       Pump(200);  // what a gone window kept is freed from the loop
-      if (event.windowGoes)
+      if (event.windowGoes) {
         ASSERT_TRUE(PumpUntil([this] { return form_->FStudyBoxesComplete && !form_->FShowFirstStacksPending; }));
+      }
       ASSERT_TRUE(WaitForEngines());
     }
   }

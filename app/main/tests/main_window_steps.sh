@@ -55,7 +55,7 @@ click_at() { xdotool mousemove --window "$win" "$@" click 1; }
 client_region="$((client_right - client_left))x$((client_bottom - client_top))+$client_left+$client_top"
 wait_shot() {
   local name=$1 seconds=$2 check=$3 s i passed=0
-  for i in $(seq 1 $((seconds * 2))); do
+  for i in $(wait_steps 0.5); do
     s=$(shot "$name")
     if "$check" "$s"; then
       [ "$passed" = 1 ] && [ "$(changed "$work/settled.png" "$s" "$client_region")" = 0 ] && break
@@ -85,7 +85,7 @@ step_show_first_stack() {
   # After the navigator's Ok the program opens the first study itself, and the open box is
   # painted once its stack window is made: a box still seen closed then would be closed again
   # by the click meant to open it. So a start that selects a tile is waited for first.
-  for i in $(seq 1 50); do
+  for i in $(wait_steps 0.1); do
     grep -q "^tile selected: " "$log" && { selected=1; break; }
     sleep 0.1
   done
@@ -143,7 +143,7 @@ step_tag_viewer() {
   xdotool mousemove --window "$win" $tag_button
   sleep 0.5
   xdotool click 1
-  for i in $(seq 1 20); do
+  for i in $(wait_steps 0.5); do
     sleep 0.5
     s=$(shot tag_viewer)
     above "$(mean "$s" "$tag_grid")" 0.6 && break
@@ -194,14 +194,14 @@ step_user_preset() {
   sleep 1.5
   s=$(shot user_preset_menu)
   xdotool mousemove --window "$win" 940 $((450 + $1)) click 1
-  dialog=$(find_window "^Add user preset" 30)
+  dialog=$(find_window "^Add user preset")
   [ -n "$dialog" ] || fail "no name question after the menu item ($s)" || return 1
   sleep 0.5
   xdotool windowactivate --sync "$dialog" 2>/dev/null || true
   xdotool type "Brain fine"
   shot user_preset_name >/dev/null
   xdotool key Return
-  for i in $(seq 1 50); do
+  for i in $(wait_steps 0.2); do
     grep -q "Brain fine" "$work/PixtraneUserPresets.txt" 2>/dev/null && break
     sleep 0.2
   done
@@ -223,7 +223,7 @@ step_matrix_2x2() {
   local s chooser
   click_at $matrix_button
   # The chooser: the small window that opens below the button (its title is not fixed).
-  for i in $(seq 1 100); do
+  for i in $(wait_steps 0.2); do
     chooser=""
     for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
       geometry=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
@@ -246,7 +246,7 @@ step_matrix_2x2() {
   # The program fills the new cells with the next stacks: the second study's stack joins the
   # second cell; with two stacks in the file set's patient the second row stays empty.
   local i
-  for i in $(seq 1 30); do above "$(lit "$s" "$(quarter 1 0)")" 0.05 && break; sleep 1; s=$(shot matrix_2x2); done
+  for i in $(wait_steps 1); do above "$(lit "$s" "$(quarter 1 0)")" 0.05 && break; sleep 1; s=$(shot matrix_2x2); done
   above "$(lit "$s" "$(quarter 1 0)")" 0.05 || fail "the second stack is not in the second cell ($s)" || return 1
   for cell in "0 1" "1 1"; do
     above 0.01 "$(mean "$s" "$(quarter $cell)")" || fail "cell $cell of the 2 x 2 matrix is not empty ($s)" || return 1

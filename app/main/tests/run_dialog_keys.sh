@@ -5,7 +5,7 @@
 # the field (a character typed after each lands at the start and at the end of the path, read
 # back through the clipboard), F11 and F12 change nothing; the main window neither steps
 # through the stacks nor applies a hanging protocol, and the stack window stays as it was.
-# Screenshots: OUT/screenshots/dialog_keys_*.png. Skipped (77) without Xvfb, xdotool, xclip
+# Screenshots: OUT/screenshots/dialog_keys_*.png. Fails without Xvfb, xdotool, xclip
 # or import.
 #   run_dialog_keys.sh OUT
 set -euo pipefail
@@ -34,9 +34,9 @@ steps() {
   vistrel_start_up "$log" "$log" optional 124 135 || { cat "$log"; rm -f "$log"; return 1; }
   trap '{ kill -9 $vistrel_pid && wait $vistrel_pid; } 2>/dev/null || true; rm -f "$log"' EXIT
   sleep 1
-  win=$(find_window "^Vistrel$" 10)
+  win=$(find_window "^Vistrel$")
   xdotool mousemove --window "$win" 101 200 click 1
-  for _ in $(seq 1 150); do grep -q " ready: " "$log" && break; sleep 0.2; done
+  for _ in $(wait_steps 0.2); do grep -q " ready: " "$log" && break; sleep 0.2; done
   sleep 2
   grep -q " ready: " "$log" || { echo "the CT stack did not open"; cat "$log"; return 1; }
   xdotool mousemove --window "$win" 700 95  # the tool bar shows while the pointer is over the top
@@ -48,7 +48,7 @@ steps() {
 
   click_button BMP "$log" || { echo "FAILED: the program reported no button BMP"; return 1; }
   local dialog
-  dialog=$(find_window "^export to image$" 20)
+  dialog=$(find_window "^export to image$")
   [ -n "$dialog" ] || { echo "FAILED: no export dialog"; return 1; }
   sleep 1
   xdotool mousemove --window "$dialog" 200 101 click 1  # into the path field

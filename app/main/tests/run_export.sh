@@ -6,7 +6,7 @@
 # on the job document; one file per image, each within 2 grey levels of a pydicom rendering
 # under the same window), the AVI dialog writes the film (read back with ffprobe), a cancelled
 # film leaves no file, and the print dialog prints the picture into a PDF file. Screenshots of
-# each dialog go to OUT/screenshots/export_*.png. Skipped (77) without Xvfb, xdotool or import.
+# each dialog go to OUT/screenshots/export_*.png. Fails without Xvfb, xdotool or import.
 #   run_export.sh OUT
 set -euo pipefail
 out=$(cd "$1" && pwd)
@@ -26,7 +26,7 @@ fi
 #   open_dialog BUTTON TITLE
 open_dialog() {
   click_button "$1" "$export_log" || { echo "FAILED: the program reported no button $1"; return 1; }
-  dialog=$(find_window "$2" 20)
+  dialog=$(find_window "$2")
   [ -n "$dialog" ] || { echo "FAILED: no dialog \"$2\""; return 1; }
   sleep 1
 }
@@ -51,7 +51,7 @@ series_export() {
   sleep 1.1  # the next job's document is newer by the file system's clock
   in_dialog 287 257  # Ok
   local document="" job
-  for _ in $(seq 1 100); do
+  for _ in $(wait_steps 0.2); do
     document=$(find "$pics" -mindepth 2 -maxdepth 2 -name JobDocument.xml -newer "$pics/.before_$shot" | head -n 1)
     [ -n "$document" ] && break
     sleep 0.2
@@ -61,7 +61,7 @@ series_export() {
   job=$(dirname "$document")
   local frames
   frames=$(grep -c "<Frame " "$document")
-  for _ in $(seq 1 150); do
+  for _ in $(wait_steps 0.2); do
     [ "$(find "$job" -name '*.jpg' | wc -l)" -ge "$frames" ] && break
     sleep 0.2
   done
@@ -99,9 +99,9 @@ steps() {
   vistrel_start_up "$log" "$log" optional 124 135 || { cat "$log"; rm -f "$log" "$out/VistrelBase.ini"; return 1; }
   trap '{ kill -9 $vistrel_pid && wait $vistrel_pid; } 2>/dev/null || true; rm -f "$log" "$out/VistrelBase.ini"' EXIT
   sleep 1
-  win=$(find_window "^Vistrel$" 10)
+  win=$(find_window "^Vistrel$")
   xdotool mousemove --window "$win" 101 200 click 1
-  for _ in $(seq 1 150); do grep -q " ready: " "$log" && break; sleep 0.2; done
+  for _ in $(wait_steps 0.2); do grep -q " ready: " "$log" && break; sleep 0.2; done
   sleep 2
   grep -q " ready: " "$log" || { echo "the CT stack did not open"; cat "$log"; return 1; }
   # The stack window's tool bar shows while the pointer is over its top.
@@ -150,7 +150,7 @@ f = sorted(glob.glob('$pics/*.bmp'))[0]; im = Image.open(f); print(f, im.size[0]
   # The print dialog: "PDF file" with a path typed into its field.
   click_button Print "$log" || { echo "FAILED: the program reported no button Print"; return 1; }
   local dlg
-  dlg=$(find_window "^Print$" 20)
+  dlg=$(find_window "^Print$")
   [ -n "$dlg" ] || { echo "no print dialog"; return 1; }
   sleep 1
   xdotool key --window "$dlg" Tab
@@ -167,11 +167,11 @@ f = sorted(glob.glob('$pics/*.bmp'))[0]; im = Image.open(f); print(f, im.size[0]
   local count
   count=$(grep -c "boxes complete" "$log" || true)
   click_button LastPatient "$log" || { echo "FAILED: the program reported no button >|"; return 1; }
-  for _ in $(seq 1 150); do [ "$(grep -c "boxes complete" "$log" || true)" -gt "$count" ] && break; sleep 0.2; done
+  for _ in $(wait_steps 0.2); do [ "$(grep -c "boxes complete" "$log" || true)" -gt "$count" ] && break; sleep 0.2; done
   sleep 2
   count=$(grep -c " ready: " "$log" || true)
   xdotool mousemove --window "$win" 101 200 click 1
-  for _ in $(seq 1 150); do [ "$(grep -c " ready: " "$log" || true)" -gt "$count" ] && break; sleep 0.2; done
+  for _ in $(wait_steps 0.2); do [ "$(grep -c " ready: " "$log" || true)" -gt "$count" ] && break; sleep 0.2; done
   sleep 2
   xdotool mousemove --window "$win" 700 95
   sleep 1.5

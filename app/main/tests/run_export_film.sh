@@ -6,7 +6,7 @@
 # which the engine had begun (its file in the making seen through inotify), leaves no file
 # behind, and the engine writes a third one afterwards. Screenshots of the
 # dialog, of its progress and after the cancel: screenshots/export_film_*.png.
-# Skipped (77) without Xvfb, xdotool, import or ffprobe.
+# Fails without Xvfb, xdotool, import or ffprobe.
 #   run_export_film.sh OUT DICOM_DUMP
 set -euo pipefail
 out=$(cd "$1" && pwd)
@@ -56,7 +56,7 @@ fail() { echo "FAILED: \$*" >&2; exit 1; }
 shot() { import -window root "$shots/export_film_\$1.png"; }
 films() { find "$work/home/Pictures" -name '*.avi' | sort; }
 vistrel_start_up "$work/log" "$work/err" none
-for i in \$(seq 1 300); do grep -q "ready: images 40" "$work/log" && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do grep -q "ready: images 40" "$work/log" && break; sleep 0.2; done
 grep -q "ready: images 40" "$work/log" || fail "the CT's stack of 40 images is not ready"
 sleep 1
 # The AVI dialog from the stack window's button.
@@ -64,8 +64,8 @@ open_dialog() {
   click_button AVI "$work/log" || fail "the program reported no button AVI"
   # The search can still list the window of the dialog that just closed: the id is taken once
   # it stays valid.
-  for i in \$(seq 1 10); do
-    dialog=\$(find_window "^export to AVI\$" 20)
+  for i in \$(wait_steps 0.5); do
+    dialog=\$(find_window "^export to AVI\$")
     [ -n "\$dialog" ] || fail "no AVI dialog"
     sleep 0.5
     xdotool getwindowgeometry "\$dialog" >/dev/null 2>&1 && return 0
@@ -80,7 +80,7 @@ type_path() {
 }
 ok() { xdotool mousemove --window "\$dialog" 287 217 click 1; }
 gone() {
-  for i in \$(seq 1 150); do
+  for i in \$(wait_steps 0.2); do
     [ -z "\$(xdotool search --onlyvisible --name '^export to AVI\$' 2>/dev/null || true)" ] && return 0
     sleep 0.2
   done

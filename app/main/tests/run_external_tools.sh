@@ -15,7 +15,7 @@
 # Two tools have no Icon: "Notes", whose program the desktop does not know, shows its name as
 # text, and the pointer resting on it brings its hint (its description); "Painter" shows the
 # icon its program's .desktop file names (XDG_DATA_HOME).
-# Screenshots: screenshots/external_tools_{frame,menu,after,no_association,hint}.png. Skipped (77)
+# Screenshots: screenshots/external_tools_{frame,menu,after,no_association,hint}.png. Fails
 # without Xvfb, xdotool, import, xdg-open or dcmdump.
 # Arguments: the output folder, argv_echo, advanced_tool, dicom_dump.
 set -euo pipefail
@@ -126,13 +126,13 @@ export VISTREL_ARGV_ECHO_OUT="$work/echo.out" VISTREL_ADVANCED_TOOL_OUT="$work/a
 vistrel_start_up "$work/log" "$work/err" none
 pid=\$vistrel_pid
 # The stack in the client area, drawn by its engine.
-for i in \$(seq 1 40); do
+for i in \$(wait_steps 1); do
   sleep 1
   import -window root "$work/now.png"
   lit=\$(convert "$work/now.png" -crop 700x750+540+130 +repage -threshold 10% -format '%[fx:mean]' info:)
   awk -v a="\$lit" 'BEGIN { exit !(a > 0.02) }' && break
 done
-win=\$(find_window "^Vistrel" 10)
+win=\$(find_window "^Vistrel")
 shot() { import -window root "$shots/external_tools_\$1.png"; }
 shot frame
 # The centre of the square of a colour in the tools frame, which stands in the top 60 rows right
@@ -161,7 +161,7 @@ xdotool mousemove \$notes_x \$notes_y
 sleep 0.2
 xdotool mousemove \$((notes_x + 1)) \$notes_y
 hinted=0
-for i in \$(seq 1 30); do
+for i in \$(wait_steps 0.2); do
   sleep 0.2
   import -window root -crop 300x40+\$((notes_x - 20))+\$((notes_y + 20)) "$work/hint.png"
   changed=\$(compare -metric AE "$work/before_hint.png" "$work/hint.png" null: 2>&1 || true)
@@ -173,7 +173,7 @@ echo "hint of the tool without a picture: shown at \$notes_x \$notes_y" >>"$work
 xdotool mousemove \$notes_x \$((notes_y + 200))
 sleep 0.3
 wait_echo() {
-  for i in \$(seq 1 100); do [ -s "$work/echo.out" ] && break; sleep 0.1; done
+  for i in \$(wait_steps 0.1); do [ -s "$work/echo.out" ] && break; sleep 0.1; done
   cmp -s "$work/echo.out" "$work/expected" || { shot failed; echo "FAILED: \$1 gave:"; tr '\\0' '\\n' <"$work/echo.out"; exit 1; }
   rm -f "$work/echo.out"
   echo "\$1: exact arguments" >>"$work/steps"
@@ -195,7 +195,7 @@ xdotool mousemove \$((\$3 + \$5 - 6)) \$((\$4 + \$6 / 2)) click 1
 sleep 1
 shot menu
 xdotool mousemove \$((\$3 + 20)) \$((\$4 + \$6 + 14)) click 1
-for i in \$(seq 1 150); do [ -s "$work/advanced.txt" ] && break; sleep 0.1; done
+for i in \$(wait_steps 0.1); do [ -s "$work/advanced.txt" ] && break; sleep 0.1; done
 [ -s "$work/advanced.txt" ] || { echo "FAILED: the advanced tool did not run"; exit 1; }
 # It signals after a second; then the window goes on: F5 starts the echo tool again.
 sleep 2
@@ -208,23 +208,23 @@ wait_echo "shortcut F5 after the advanced tool"
 [ -z "\$(xdotool search --onlyvisible --name '^Error' 2>/dev/null || true)" ] || { echo "FAILED: an error box"; exit 1; }
 # The document through xdg-open and this test's handler.
 xdotool mousemove \$manual_at click 1
-for i in \$(seq 1 100); do [ -s "$work/opened.txt" ] && break; sleep 0.1; done
+for i in \$(wait_steps 0.1); do [ -s "$work/opened.txt" ] && break; sleep 0.1; done
 sleep 0.5
 shot after
 # The scan: xdg-open ends without a program for it, and the user is told.
 xdotool mousemove \$scan_at click 1
-box=\$(find_window "^Error" 10)
+box=\$(find_window "^Error")
 [ -n "\$box" ] || { shot failed; echo "FAILED: no message for a file no program takes"; exit 1; }
 sleep 0.5
 shot no_association
 xdotool mousemove --window "\$box" 20 20 key Return
-for i in \$(seq 1 50); do [ -z "\$(xdotool search --onlyvisible --name '^Error' 2>/dev/null || true)" ] && break; sleep 0.1; done
+for i in \$(wait_steps 0.1); do [ -z "\$(xdotool search --onlyvisible --name '^Error' 2>/dev/null || true)" ] && break; sleep 0.1; done
 [ -z "\$(xdotool search --onlyvisible --name '^Error' 2>/dev/null || true)" ] || { echo "FAILED: the error box stays"; exit 1; }
 echo "a file no program takes: error box" >>"$work/steps"
 kill -0 \$pid || { echo "FAILED: the program ended"; exit 1; }
 # The tools and openers it let go have ended: none stays behind as a zombie.
 zombies() { ps -o pid=,stat=,comm= --ppid \$pid | awk '\$2 ~ /^Z/' || true; }
-for i in \$(seq 1 50); do [ -z "\$(zombies)" ] && break; sleep 0.1; done
+for i in \$(wait_steps 0.1); do [ -z "\$(zombies)" ] && break; sleep 0.1; done
 [ -z "\$(zombies)" ] || { echo "FAILED: zombies:"; zombies; exit 1; }
 echo "no zombie left by the tools" >>"$work/steps"
 INNER

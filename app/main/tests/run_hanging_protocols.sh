@@ -13,7 +13,7 @@
 # up without a report. Then a DICOMDIR of one study holding one stack: the start lays it out by
 # its first protocol without a click; and with StackInitialization=1 the stack the start shows
 # asks for its protocol through its tile, which lays the current and prior out linked (a wheel
-# turn on the current steps the prior too). Skipped (77) without Xvfb, xdotool or import.
+# turn on the current steps the prior too). Fails without Xvfb, xdotool or import.
 #   run_hanging_protocols.sh OUT DICOM_DUMP
 set -euo pipefail
 out=$(cd "$1" && pwd)
@@ -72,7 +72,7 @@ vistrel_start_up "\$log" "$work/err" none || fail "no start-up question or no st
 pid=\$vistrel_pid
 wait_for_line "hp button:" "\$log" \$pid 900 || fail "no study boxes"
 grep -q "hp button: enabled" "\$log" || fail "the HP button is not enabled"
-win=\$(find_window "^Vistrel" 10)
+win=\$(find_window "^Vistrel")
 # The first study's stack shows by itself; the tool strip has its layout then.
 wait_for_line " ready: " "\$log" \$pid 600 || fail "the first study's stack never got ready"
 sleep 1
@@ -84,7 +84,7 @@ apply_by() {  # what to do; the applies counted before
   eval "\$1"
   # A stack the engine does not take falls back to its study: every request answered.
   settled() { [ "\$(count '^hp applied:')" -gt "\$before" ] && [ "\$(count '^hp applied:')" = "\$(count '^hp apply:')" ]; }
-  for _ in \$(seq 1 600); do settled && sleep 0.5 && settled && break; sleep 0.1; done
+  for _ in \$(wait_steps 0.1); do settled && sleep 0.5 && settled && break; sleep 0.1; done
   settled || fail "no protocol applied after: \$1"
   # (The engine answers no when a command changed nothing, as information already shown.)
   sleep 3
@@ -140,7 +140,7 @@ xdotool mousemove 700 500 click 1
 sleep 1
 before=\$(count "^hp menu:")
 xdotool mousemove \$((bx + bw - 3)) \$((by + bh / 2)) click 1
-for _ in \$(seq 1 50); do [ "\$(count '^hp menu:')" -gt "\$before" ] && break; sleep 0.1; done
+for _ in \$(wait_steps 0.1); do [ "\$(count '^hp menu:')" -gt "\$before" ] && break; sleep 0.1; done
 sleep 1
 import -window root "$shots/hp_menu.png"
 xdotool key Escape
@@ -162,12 +162,12 @@ read -r _ _ fx fy _ fh <<<"\$(grep "^button File: " "\$log" | tail -n 1)"
 sleep 1
 import -window root "$shots/hp_file_menu.png"
 xdotool mousemove \$((fx + 50)) \$((fy + fh + 10)) click 1  # open dicomdir file, the menu's first item
-dialog=\$(find_window "Open DICOM Data" 30)
+dialog=\$(find_window "Open DICOM Data")
 [ -n "\$dialog" ] || fail "no open dialog"
 sleep 1
 xdotool type --delay 20 "$work/other/DICOMDIR"
 xdotool key Return
-for _ in \$(seq 1 900); do [ "\$(count 'boxes complete')" -ge 2 ] && break; sleep 0.1; done
+for _ in \$(wait_steps 0.1); do [ "\$(count 'boxes complete')" -ge 2 ] && break; sleep 0.1; done
 [ "\$(count 'boxes complete')" -ge 2 ] || fail "the other DICOMDIR was not shown"
 sleep 3
 apply_by "xdotool mousemove \$((bx + 6)) \$((by + bh / 2)) click 1"
@@ -200,7 +200,7 @@ fail() { echo "\$1"; import -window root "$shots/hp_single_failure.png" || true;
 count() { grep -c "\$1" "\$log" || true; }
 vistrel_start_up "\$log" "$single/err" none || fail "no start-up question or no study boxes"
 pid=\$vistrel_pid
-for _ in \$(seq 1 900); do
+for _ in \$(wait_steps 0.1); do
   [ "\$(count '^hp applied:')" -ge 1 ] && [ "\$(count '^hp applied:')" = "\$(count '^hp apply:')" ] && break
   sleep 0.1
 done
@@ -243,7 +243,7 @@ wait_for_line ", applied: " "\$log" \$pid 600 || fail "the start's stack asked f
 grep -q "^hp first protocol for stack .* of study 0-1.2.826.0.1.3680043.9.7779.4.4.1, applied: 0;" "\$log" ||
   fail "the start's stack did not get its protocol"
 grep -q "^hp command: SetLayout 2x1: yes" "\$log" || fail "the protocol's layout was not made"
-for _ in \$(seq 1 300); do [ "\$(count ' ready: ')" -ge 2 ] && break; sleep 0.1; done
+for _ in \$(wait_steps 0.1); do [ "\$(count ' ready: ')" -ge 2 ] && break; sleep 0.1; done
 [ "\$(count ' ready: ')" -ge 2 ] || fail "the prior's stack was not shown beside the current one"
 sleep 1
 import -window root "$shots/hp_tiles_start.png"
@@ -252,7 +252,7 @@ import -window root "$shots/hp_tiles_start.png"
 grep -c "^hp command: LinkStack .*: yes" "\$log" | grep -qx 2 || fail "the protocol did not link both windows"
 xdotool mousemove 700 500 click 5
 stepped() { grep " image: 2; " "\$log" | awk '{ print \$2 }' | sort -u | wc -l; }
-for _ in \$(seq 1 100); do [ "\$(stepped)" -ge 2 ] && break; sleep 0.1; done
+for _ in \$(wait_steps 0.1); do [ "\$(stepped)" -ge 2 ] && break; sleep 0.1; done
 sleep 1
 [ "\$(stepped)" -ge 2 ] || fail "the windows are not linked: the prior did not follow the current study's window"
 kill -0 \$pid || fail "the program ended"

@@ -11,14 +11,14 @@
 # ID (KEYOBJ\KO000001), dciodvfy accepts it and the DICOMDIR, pydicom reads its pixels equal to
 # the engine's capture (the transient files copied while the program ran), and the run's
 # temporary folder is gone. Screenshots: screenshots/key_images_*.png.
-# Skipped (77) without Xvfb, xdotool or import.
+# Fails without Xvfb, xdotool or import.
 set -euo pipefail
 out=$(cd "$1" && pwd)  # $2: the dicom_dump tool
 source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 shots="$out/screenshots"
 source "$source_dir/tests/tools/screen.sh"
 screen_require xdotool import convert
-command -v dciodvfy >/dev/null || { echo "no dciodvfy: skipped"; exit 77; }
+command -v dciodvfy >/dev/null || { echo "no dciodvfy (scripts/install-deps.sh installs it)" >&2; exit 1; }
 mkdir -p "$shots"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -70,16 +70,16 @@ shot start
 mark() {
   local before=\$(transient)
   click_button K "$work/log" || fail "the program reported no button K"
-  local question=\$(find_window "Confirmation" 20)
+  local question=\$(find_window "Confirmation")
   [ -n "\$question" ] || fail "no question before the key image"
   sleep 0.5
   xdotool key Return
   # The question is gone before the next one is looked for.
-  for i in \$(seq 1 50); do
+  for i in \$(wait_steps 0.2); do
     [ -z "\$(xdotool search --onlyvisible --name Confirmation 2>/dev/null || true)" ] && break
     sleep 0.2
   done
-  for i in \$(seq 1 100); do [ "\$(transient)" -gt "\$before" ] && break; sleep 0.2; done
+  for i in \$(wait_steps 0.2); do [ "\$(transient)" -gt "\$before" ] && break; sleep 0.2; done
   [ "\$(transient)" -gt "\$before" ] || fail "no transient key image after the mark"
   sleep 1.5
 }
@@ -107,27 +107,27 @@ keys=\$(stack_of 2)
 menus=\$(grep -c "^menu stack: " "$work/log" || true)
 right=\$(picture \$keys right) || fail "the key images' picture has no reported place"
 xdotool mousemove \$right click 3
-for i in \$(seq 1 50); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$menus" ] && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$menus" ] && break; sleep 0.2; done
 sleep 1
 shot menu
 choose_menu_item "$work/log" stack "Key images" "Remove key image" || fail "no item to remove a key image"
-question=\$(find_window "Warning" 20)
+question=\$(find_window "Warning")
 [ -n "\$question" ] || fail "no question before the removal"
 sleep 0.5
 xdotool key Return
-for i in \$(seq 1 100); do [ "\$(transient)" = 1 ] && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do [ "\$(transient)" = 1 ] && break; sleep 0.2; done
 [ "\$(transient)" = 1 ] || fail "not one transient key image after the removal"
 wait_log "ready: images 1;" 10 || fail "the key-image stack did not reopen with 1 image"
 sleep 1.5
 shot removed
 # Close, Yes to the question about the transient key images.
 click_button X "$work/log" || fail "the program reported no button X"
-question=\$(find_window "Warning" 20)
+question=\$(find_window "Warning")
 [ -n "\$question" ] || fail "no question at close"
 sleep 0.5
 shot close_question
 xdotool key Return
-for i in \$(seq 1 100); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
 kill -0 \$pid 2>/dev/null && fail "the program did not end"
 # The close saved the one key image left through the gauge, as the program reported.
 grep -q "^key images: Archivation of Key Image objects completed successfully.; gauge 1 of 1, hidden" "$work/log" ||

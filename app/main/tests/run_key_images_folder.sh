@@ -8,14 +8,14 @@
 # reports it. Then the folder's DICOMDIR lists both key images in one key-image series whose
 # number no other series of the study has, under KEYOBJ\KO000001 and KO000002, pixels equal to
 # the engine's captures, and dciodvfy accepts the files. Screenshots:
-# screenshots/folder_key_images_*.png. Skipped (77) without Xvfb, xdotool, import or dciodvfy.
+# screenshots/folder_key_images_*.png. Fails without Xvfb, xdotool, import or dciodvfy.
 set -euo pipefail
 out=$(cd "$1" && pwd)  # $2: the dicom_dump tool
 source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 shots="$out/screenshots"
 source "$source_dir/tests/tools/screen.sh"
 screen_require xdotool import convert
-command -v dciodvfy >/dev/null || { echo "no dciodvfy: skipped"; exit 77; }
+command -v dciodvfy >/dev/null || { echo "no dciodvfy (scripts/install-deps.sh installs it)" >&2; exit 1; }
 mkdir -p "$shots"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -50,7 +50,7 @@ wait_log() {  # PATTERN [SECONDS] [COUNT]: until the log has COUNT (1) such line
   return 1
 }
 gone() {  # WINDOW-NAME: waits until no such window shows
-  for i in \$(seq 1 50); do
+  for i in \$(wait_steps 0.2); do
     [ -z "\$(xdotool search --onlyvisible --name "\$1" 2>/dev/null || true)" ] && return 0
     sleep 0.2
   done
@@ -67,20 +67,20 @@ picture() {
 vistrel_start_up "$work/log" "$work/err" none
 pid=\$vistrel_pid
 wait_log "ready: images 12" 60 || fail "the CT's stack is not ready"
-win=\$(find_window "^Vistrel" 60)
+win=\$(find_window "^Vistrel")
 [ -n "\$win" ] || fail "no main window"
 sleep 1
 # File > "open folder", the folder typed, and No to saving its DICOMDIR.
 xdotool mousemove --window "\$win" 82 21 click 1
 sleep 1.5
 xdotool mousemove --window "\$win" 110 72 click 1
-dialog=\$(find_window "Select Folder" 30)
+dialog=\$(find_window "Select Folder")
 [ -n "\$dialog" ] || fail "no folder dialog"
 sleep 1
 xdotool type --delay 20 "$work/scans"
 sleep 0.3
 xdotool key Return
-question=\$(find_window "^Warning" 60)
+question=\$(find_window "^Warning")
 [ -n "\$question" ] || fail "no question to save the folder's DICOMDIR"
 sleep 1
 eval \$(xdotool getwindowgeometry --shell "\$question")
@@ -97,21 +97,21 @@ at=\$(picture \$ct) || fail "the folder's picture has no reported place"
 mark() {
   local before=\$(transient)
   click_button K "$work/log" || fail "the program reported no button K"
-  [ -n "\$(find_window "Confirmation" 20)" ] || fail "no question before the key image"
+  [ -n "\$(find_window "Confirmation")" ] || fail "no question before the key image"
   sleep 0.5
   xdotool key Return
   gone Confirmation || fail "the key image's question stayed"
   if [ "\${1:-}" = first ]; then
-    [ -n "\$(find_window "^Warning" 20)" ] || fail "no question to save the DICOMDIR before the key image"
+    [ -n "\$(find_window "^Warning")" ] || fail "no question to save the DICOMDIR before the key image"
     sleep 1
     shot dicomdir_question
     xdotool key Return
-    [ -n "\$(find_window "^Notification" 60)" ] || fail "no notice of the saved DICOMDIR"
+    [ -n "\$(find_window "^Notification")" ] || fail "no notice of the saved DICOMDIR"
     sleep 0.5
     xdotool key Return
     gone "^Notification" || fail "the notice stayed"
   fi
-  for i in \$(seq 1 100); do [ "\$(transient)" -gt "\$before" ] && break; sleep 0.2; done
+  for i in \$(wait_steps 0.2); do [ "\$(transient)" -gt "\$before" ] && break; sleep 0.2; done
   [ "\$(transient)" -gt "\$before" ] || fail "no transient key image after the mark"
   cp "$work"/keytemp/*/*.ornkitmp "$work/captures/" 2>/dev/null || true
   sleep 1.5
@@ -119,7 +119,7 @@ mark() {
 # "Keys", OK to the count, and the gauge's end.
 save() {
   click_button Keys "$work/log" || fail "the program reported no button Keys"
-  [ -n "\$(find_window "^Warning" 20)" ] || fail "no question before the save"
+  [ -n "\$(find_window "^Warning")" ] || fail "no question before the save"
   sleep 0.5
   xdotool key Return
   wait_log "^key images: Archivation of Key Image objects completed successfully.; gauge 1 of 1, hidden" 30 \$1 ||
@@ -140,7 +140,7 @@ shot second_saved
 grep -A1 "^tile selected: key images" "$work/log" | grep "^tile texts: " >"$work/tiles" || true
 # Close: nothing waits, nothing is asked.
 click_button X "$work/log" || fail "the program reported no button X"
-for i in \$(seq 1 100); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
 kill -0 \$pid 2>/dev/null && fail "the program did not end"
 trap - EXIT
 INNER

@@ -2,7 +2,7 @@
 # Under Xvfb: Vistrel.exe with a language selection pending shows the language dialog; the
 # test answers it with real input (xdotool), saves screenshots and checks that the chosen
 # module's full path was written back into the ini and that the start-up went on (its mode line).
-# Skipped (77) without Xvfb, xdotool or import.
+# Fails without Xvfb, xdotool or import.
 set -euo pipefail
 out=$(cd "$1" && pwd)
 shots="$out/screenshots"
@@ -24,7 +24,7 @@ source "$(cd "$(dirname "$0")/../../.." && pwd)/tests/tools/screen.sh"
 QT_QPA_PLATFORM=xcb ./Vistrel.exe >"$work/log" 2>"$work/err" &
 pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
-wid=\$(find_window "Select Language" 60)
+wid=\$(find_window "Select Language")
 [ -n "\$wid" ] || { echo "no language dialog"; exit 1; }
 sleep 1
 import -window root "$shots/language_dialog.png"
@@ -38,7 +38,7 @@ xdotool mousemove --window "\$wid" 163 90 click 1
 # The start-up goes on to the main window, which asks its start-up question: the mode line
 # says the sequence ran; then the program is ended.
 rc=1
-for i in \$(seq 1 600); do
+for i in \$(wait_steps 0.1); do
   if grep -q "stand-alone mode" "$work/log"; then rc=0; break; fi
   kill -0 \$pid 2>/dev/null || break
   sleep 0.1

@@ -9,9 +9,8 @@
 # opens its stack's picture, the wheel steps it with the track bar, a W/L drag changes the
 # window, "Add user preset..." in the menu keeps it under a typed name (listed at the next opening),
 # the matrix chooser makes a 2 x 2 matrix that a second stack joins, and a cell is
-# maximized and restored. Screenshots of each step go to screenshots/main_window*.png. Skipped
-# (77) without Xvfb,
-# xdotool or import.
+# maximized and restored. Screenshots of each step go to screenshots/main_window*.png. Fails
+# without Xvfb, xdotool or import.
 set -euo pipefail
 out=$(cd "$1" && pwd)  # $2: the dicom_dump tool
 source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
@@ -42,7 +41,7 @@ source "$source_dir/tests/tools/screen.sh"
 # Yes to the start-up question; three patients: the navigator opens on patient 1, Ok keeps it.
 vistrel_start_up "$work/log" "$work/err" required
 # The first study's stack comes after the boxes; its engine may take a while on a busy machine.
-for i in \$(seq 1 40); do
+for i in \$(wait_steps 1.5); do
   sleep 1.5
   import -window root "$shot"
   lit=\$(convert "$shot" -crop 700x750+540+130 +repage -threshold 10% -format '%[fx:mean]' info:)
@@ -50,7 +49,7 @@ for i in \$(seq 1 40); do
 done
 sleep 1
 import -window root "$shot"
-win=\$(find_window "^Vistrel" 10)
+win=\$(find_window "^Vistrel")
 eval \$(xdotool getwindowgeometry --shell "\$win")
 echo "main window \$X \$Y \$WIDTH \$HEIGHT" >"$work/geometry"
 # The stack windows' steps, each with its screenshots and checks.

@@ -4,7 +4,7 @@
 # Answered No, every file keeps every byte (checksums before and after); opened again and
 # answered Yes, each file differs from what it was only by what the save writes (the Patient ID
 # its record holds and the private pixel-data index), pydicom reads every file, and the new
-# DICOMDIR is the only new file. Screenshots: screenshots/open_folder_*.png. Skipped (77)
+# DICOMDIR is the only new file. Screenshots: screenshots/open_folder_*.png. Fails
 # without Xvfb, xdotool, import or pydicom's test files.
 set -euo pipefail
 out=$(cd "$1" && pwd)  # $2: the dicom_dump tool, which builds the program's own file set
@@ -13,7 +13,7 @@ shots="$out/screenshots"
 source "$source_dir/tests/tools/screen.sh"
 screen_require xdotool import
 files=/usr/lib/python3/dist-packages/pydicom/data/test_files
-[ -f "$files/CT_small.dcm" ] || { echo "no pydicom test files: skipped"; exit 77; }
+[ -f "$files/CT_small.dcm" ] || { echo "no pydicom test files (scripts/install-deps.sh installs them)" >&2; exit 1; }
 mkdir -p "$shots"
 rm -f "$shots"/open_folder_*.png
 work=$(mktemp -d)
@@ -58,7 +58,7 @@ navigator_ok() {
   xdotool mousemove --window "\$nav" \$((WIDTH - 170)) \$((HEIGHT - 17)) click 1
   sleep 1
 }
-win=\$(find_window "^Vistrel" 60)
+win=\$(find_window "^Vistrel")
 [ -n "\$win" ] || { echo "no main window"; exit 1; }
 sleep 2
 import -window root "$shots/open_folder_start.png"
@@ -69,14 +69,14 @@ open_folder() {
   sleep 1.5
   import -window root "$shots/open_folder_file_menu.png"
   xdotool mousemove --window "\$win" 110 72 click 1
-  dialog=\$(find_window "Select Folder" 30)
+  dialog=\$(find_window "Select Folder")
   [ -n "\$dialog" ] || { import -window root "$shots/open_folder_no_dialog.png"; echo "no folder dialog"; exit 1; }
   sleep 1
   xdotool type --delay 20 "$scans"
   sleep 0.3
   import -window root "$shots/open_folder_dialog.png"
   xdotool key Return
-  question=\$(find_window "^Warning" 60)
+  question=\$(find_window "^Warning")
   [ -n "\$question" ] || { import -window root "$shots/open_folder_no_question.png"; echo "no save question"; exit 1; }
   sleep 1
   import -window root "\$shot"
@@ -93,7 +93,7 @@ import -window root "$shots/open_folder_no.png"
 sums_no=\$(cd "$scans" && find . -type f | sort | xargs sha256sum)
 echo "\$sums_no" >"$work/after_no"
 open_folder yes "$shots/open_folder_question_again.png"
-note=\$(find_window "^Notification" 60)
+note=\$(find_window "^Notification")
 [ -n "\$note" ] || { import -window root "$shots/open_folder_no_notification.png"; echo "no notification"; exit 1; }
 import -window root "$shots/open_folder_saved.png"
 xdotool mousemove --window "\$note" 20 20 key Return

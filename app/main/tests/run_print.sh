@@ -14,7 +14,7 @@
 # 3. the close button while the composer holds an unprinted page: the composer refuses, the
 #    program asks (OK/Cancel); Cancel keeps both running, OK closes both.
 # Menus are walked with the keyboard by the items the program reports ("menu NAME: ...");
-# buttons are clicked where it reports them. Screenshots: screenshots/print_*.png. Skipped (77)
+# buttons are clicked where it reports them. Screenshots: screenshots/print_*.png. Fails
 # without Xvfb, xdotool, import, dciodvfy or pdfinfo.
 set -euo pipefail
 out=$(cd "$1" && pwd)  # $2: the dicom_dump tool
@@ -23,7 +23,7 @@ shots="$out/screenshots"
 source "$source_dir/tests/tools/screen.sh"
 screen_require xdotool import
 for tool in dciodvfy pdfinfo pdftoppm pdfimages xmllint; do
-  command -v $tool >/dev/null || { echo "no $tool: skipped"; exit 77; }
+  command -v $tool >/dev/null || { echo "no $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
 mkdir -p "$shots"
 work=$(mktemp -d)
@@ -66,7 +66,7 @@ open_print_menu() {
   set -- \$(place DicomPrint)
   [ \$# = 4 ] || fail "the program reported no print button"
   xdotool mousemove \$((\$1 + \$3 - 4)) \$((\$2 + \$4 / 2)) click 1   # its arrow
-  for i in \$(seq 1 50); do [ "\$(grep -c "^menu print: " "$work/log" || true)" -gt "\$before" ] && break; sleep 0.2; done
+  for i in \$(wait_steps 0.2); do [ "\$(grep -c "^menu print: " "$work/log" || true)" -gt "\$before" ] && break; sleep 0.2; done
   sleep 1
 }
 # A point of the stack's picture, below its tool bar.
@@ -74,7 +74,7 @@ picture() { set -- \$(place DP); echo \$(( \$1 )) \$(( \$2 + 300 )); }
 open_stack_menu() {
   local before=\$(grep -c "^menu stack: " "$work/log" || true)
   xdotool mousemove \$(picture) click 3
-  for i in \$(seq 1 50); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$before" ] && break; sleep 0.2; done
+  for i in \$(wait_steps 0.2); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$before" ] && break; sleep 0.2; done
   sleep 1
 }
 wheel_to() {  # the image the stack shows after one wheel step (5 forward, 4 back)
@@ -84,7 +84,7 @@ wheel_to() {  # the image the stack shows after one wheel step (5 forward, 4 bac
 }
 composer_jobs() { find "$work/ComposerJobs" -name '*.JOB' 2>/dev/null | wc -l; }
 
-about=\$(find_window "About Vistrel" 90 "\$pid")
+about=\$(find_window "About Vistrel" "" "\$pid")
 [ -n "\$about" ] || fail "no start-up question"
 sleep 0.5
 xdotool mousemove --window "\$about" 273 290 click 1
@@ -101,16 +101,16 @@ wheel_to 5 2
 wheel_to 5 3
 open_print_menu
 choose print "Add Range" "Add Range"
-wizard=\$(find_window "Print settings" 30)
+wizard=\$(find_window "Print settings")
 [ -n "\$wizard" ] || fail "no print wizard for the range"
 wait_log "^button Next: " 10 || fail "the wizard reported no Next button"
 sleep 1
 shot range_wizard
 click_button Next "$work/log" || fail "no Next button"
 started=\$(date +%s.%N)
-composer=\$(find_window "Quill Composer" 120)
+composer=\$(find_window "Quill Composer")
 [ -n "\$composer" ] || fail "the composer did not come up"
-for i in \$(seq 1 100); do [ "\$(composer_jobs)" -ge 1 ] && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do [ "\$(composer_jobs)" -ge 1 ] && break; sleep 0.2; done
 [ "\$(composer_jobs)" = 1 ] || fail "not one composer job: \$(composer_jobs)"
 echo "range of 3 to the composer: \$(echo "\$(date +%s.%N) - \$started" | bc) s from Next to its window and job"
 sleep 3
@@ -139,10 +139,10 @@ print_managers() {
     case "\$(readlink "\$exe" 2>/dev/null)" in *PrintManager.exe) echo x ;; esac
   done | wc -l
 }
-for i in \$(seq 1 150); do [ "\$(print_managers)" = 0 ] && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do [ "\$(print_managers)" = 0 ] && break; sleep 0.2; done
 click_button DP "$work/log" || fail "no DP button"
 started=\$(date +%s.%N)
-for i in \$(seq 1 300); do ls "$work"/PrintedJobs/*.pdf >/dev/null 2>&1 && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do ls "$work"/PrintedJobs/*.pdf >/dev/null 2>&1 && break; sleep 0.2; done
 if ! ls "$work"/PrintedJobs/*.pdf >/dev/null 2>&1; then
   cat "$work/PrintJobs.log" >&2 || true
   ls -lR "$work/PrintJobs" >&2 || true
@@ -157,22 +157,22 @@ shot printed
 
 # 3. Close with the composer open: it holds an unprinted page and refuses; Cancel, then OK.
 click_button X "$work/log" || fail "no button X"
-question=\$(find_window "Warning" 30)
+question=\$(find_window "Warning")
 [ -n "\$question" ] || fail "no question about the composer"
 sleep 0.5
 shot close_question
 xdotool key Escape
 sleep 2
 kill -0 \$pid 2>/dev/null || fail "Cancel ended the program"
-[ -n "\$(find_window "Quill Composer" 5)" ] || fail "Cancel closed the composer"
+[ -n "\$(find_window "Quill Composer")" ] || fail "Cancel closed the composer"
 click_button X "$work/log" || fail "no button X"
-question=\$(find_window "Warning" 30)
+question=\$(find_window "Warning")
 [ -n "\$question" ] || fail "no question about the composer the second time"
 sleep 0.5
 xdotool key Return
-for i in \$(seq 1 150); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
 kill -0 \$pid 2>/dev/null && fail "the program did not end"
-for i in \$(seq 1 100); do [ -z "\$(xdotool search --name "Quill Composer" 2>/dev/null || true)" ] && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do [ -z "\$(xdotool search --name "Quill Composer" 2>/dev/null || true)" ] && break; sleep 0.2; done
 [ -z "\$(xdotool search --name "Quill Composer" 2>/dev/null || true)" ] || fail "the composer did not close"
 trap - EXIT
 INNER

@@ -7,7 +7,7 @@
 # request and change, the program's report line the patient shown, and screenshots go to
 # screenshots/session_*.png. Then a host that fails a call
 # of the start in turn: an error box and a clean end, or a window that goes on, never a crash
-# or a hang; and a program without the broker. Skipped (77) without Xvfb,
+# or a hang; and a program without the broker. Fails without Xvfb,
 # xdotool, import or convert.
 set -euo pipefail
 out=$(cd "$1" && pwd)   # $2: make_host_store
@@ -36,7 +36,7 @@ fail() { echo "FAIL: \$*"; exit 1; }
 host="$work/host"
 # Waits until the report line names the n-th complete patient display.
 wait_boxes() {
-  for i in \$(seq 1 300); do
+  for i in \$(wait_steps 0.2); do
     [ "\$(grep -c "boxes complete" "$work/log" || true)" -ge "\$1" ] && return 0
     sleep 0.2
   done
@@ -46,14 +46,14 @@ wait_boxes() {
 # window's ready lines) may come after it, so the line itself is read, not the log's last.
 wait_display() {  # n, text
   wait_boxes "\$1"
-  for i in \$(seq 1 100); do
+  for i in \$(wait_steps 0.2); do
     grep "boxes complete" "$work/log" | sed -n "\$1p" | grep -qF "\$2" && return 0
     sleep 0.2
   done
   fail "patient display \$1 does not show: \$2"
 }
 wait_for() {  # file, text
-  for i in \$(seq 1 100); do grep -qF "\$2" "\$1" 2>/dev/null && return 0; sleep 0.2; done
+  for i in \$(wait_steps 0.2); do grep -qF "\$2" "\$1" 2>/dev/null && return 0; sleep 0.2; done
   fail "\$1 does not show: \$2"
 }
 QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log" 2>"$work/err" &
@@ -62,7 +62,7 @@ trap 'kill -9 \$pid 2>/dev/null || true' EXIT
 wait_boxes 1
 grep -q "Studies: 2; boxes complete: 2" "$work/log" || fail "the start selection's patient (two studies) is not shown"
 # The host's two waiting messages were taken, the first one shows in the message line.
-for i in \$(seq 1 50); do [ -s "\$host/messages.txt" ] || break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do [ -s "\$host/messages.txt" ] || break; sleep 0.2; done
 [ -s "\$host/messages.txt" ] && fail "host messages were not taken"
 sleep 1
 import -window root "$shots/session_start.png"
@@ -100,7 +100,7 @@ grep -q "1.2.826.0.1.3680043.10.511.1.2" "\$host/statuses/studies.txt"
 # (fetched for it).
 wait_for "\$host/requests.log" "NotifySeriesDisplayed HOSTPID1 1.2.826.0.1.3680043.10.511.1.2"
 # The engine starts and draws in its own time: on a busy machine that can take a while.
-for i in \$(seq 1 40); do
+for i in \$(wait_steps 1.5); do
   sleep 1.5
   import -window root "$shots/session_stack.png"
   mean=\$(convert "$shots/session_stack.png" -crop 400x400+700+300 -colorspace Gray -format "%[fx:int(mean*255)]" info:)
@@ -123,11 +123,11 @@ for fault in GetDicomDirSize:0x80004005:box GetDicomDir:throw:box GetDicomDirSiz
   QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log" 2>>"$work/err" &
   pid=\$!
   if [ "\$outcome" = box ]; then
-    [ -n "\$(find_window "Error" 90)" ] || fail "\$method \$result: no error box"
+    [ -n "\$(find_window "Error")" ] || fail "\$method \$result: no error box"
     sleep 1
     import -window root "$shots/session_fault_\${method}_\${result}.png"
     xdotool key Return
-    for i in \$(seq 1 100); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
+    for i in \$(wait_steps 0.2); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
     kill -0 \$pid 2>/dev/null && fail "\$method \$result: the program did not end after its error box"
     wait \$pid || fail "\$method \$result: exit code \$?"
   else
@@ -145,11 +145,11 @@ cp "$work/host.ini.clean" "\$host/host.ini"
 mv Fetchbay.dll Fetchbay.dll.away
 QT_QPA_PLATFORM=xcb ./Vistrel.exe $session end >"$work/log" 2>>"$work/err" &
 pid=\$!
-[ -n "\$(find_window "Error" 90)" ] || fail "no error box without the broker"
+[ -n "\$(find_window "Error")" ] || fail "no error box without the broker"
 sleep 1
 import -window root "$shots/session_no_broker.png"
 xdotool key Return
-for i in \$(seq 1 100); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
 kill -0 \$pid 2>/dev/null && fail "without a broker: the program did not end after its error box"
 wait \$pid || fail "without a broker: exit code \$?"
 mv Fetchbay.dll.away Fetchbay.dll

@@ -7,7 +7,7 @@
 # Cancel keeps the program; X again and OK end it, and the composer, let go on, obeys the close.
 # Run 2, the key-image saver stopped half-way: X asks about the unfinished save ("Warning");
 # Cancel keeps the program, OK ends it, and the key image stays in the run's folder.
-# Screenshots: screenshots/session_close_*.png. Skipped (77) without Xvfb, xdotool, import or
+# Screenshots: screenshots/session_close_*.png. Fails without Xvfb, xdotool, import or
 # compare.
 set -euo pipefail
 out=$(cd "$1" && pwd)   # $2: make_host_store
@@ -50,9 +50,9 @@ start() {
   pid=\$!
   pids="\$pids \$pid"
   wait_for_line "ready: images" "$work/log\$1" \$pid 1500 || fail "no stack shown in run \$1"
-  win=\$(find_window "^Vistrel" 10)
+  win=\$(find_window "^Vistrel")
   [ -n "\$win" ] || fail "no main window in run \$1"
-  [ -n "\$(find_window "Quill Composer" 120)" ] || fail "no composer window in run \$1"
+  [ -n "\$(find_window "Quill Composer")" ] || fail "no composer window in run \$1"
   composer=""
   for exe in /proc/[0-9]*/exe; do
     [ "\$(readlink "\$exe" 2>/dev/null)" = "$work/QuillComposer.exe" ] && composer="\${exe%/exe}"
@@ -93,7 +93,7 @@ echo "run 1: pixels of the window changed during the wait: \$changed of \$total"
 [ "\$changed" -lt \$(( total / 20 )) ] || fail "the window was not painted again during the wait (\$changed of \$total pixels changed)"
 # A second close while the composer is asked is the same close.
 click_button X "$work/log1"
-q=\$(find_window "^Warning\$" 30 \$pid)
+q=\$(find_window "^Warning\$" "" \$pid)
 [ -n "\$q" ] || fail "no question after the composer's silence"
 waited=\$(awk -v a=\$asked -v b=\$(date +%s.%N) 'BEGIN{printf "%.1f", b - a}')
 echo "run 1: the question came after \$waited s"
@@ -109,13 +109,13 @@ kill -0 \$pid || fail "the program ended after Cancel"
 kill -0 \$composer || fail "the composer ended after Cancel"
 # Again, and OK: the program ends; the composer, let go on, was told to close.
 click_button X "$work/log1"
-[ -n "\$(find_window "^Warning\$" 30 \$pid)" ] || fail "no question the second time"
+[ -n "\$(find_window "^Warning\$" "" \$pid)" ] || fail "no question the second time"
 sleep 1
 xdotool key Return
-for i in \$(seq 1 100); do ended \$pid && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do ended \$pid && break; sleep 0.2; done
 ended \$pid || fail "the program did not end after OK"
 kill -CONT \$composer
-for i in \$(seq 1 100); do ended \$composer && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do ended \$composer && break; sleep 0.2; done
 ended \$composer || fail "the composer did not obey the close"
 echo "run 1 passed"
 
@@ -131,24 +131,24 @@ open(sys.argv[2], "w").close()
 time.sleep(600)' "$work/host/keyobjects.lock" "$work/held" &
 holder=\$!
 pids="\$pids \$holder"
-for i in \$(seq 1 50); do [ -e "$work/held" ] && break; sleep 0.1; done
+for i in \$(wait_steps 0.1); do [ -e "$work/held" ] && break; sleep 0.1; done
 [ -e "$work/held" ] || fail "the store's lock was not taken"
 start 2
 saver=""
 for attempt in 1 2 3; do
   before=\$(keys)
   click_button K "$work/log2" || fail "the program reported no button K"
-  [ -n "\$(find_window Confirmation 20)" ] || fail "no confirmation of the mark"
+  [ -n "\$(find_window Confirmation)" ] || fail "no confirmation of the mark"
   sleep 0.5
   xdotool key Return
-  for i in \$(seq 1 100); do [ "\$(keys)" -gt \$before ] && break; sleep 0.2; done
+  for i in \$(wait_steps 0.2); do [ "\$(keys)" -gt \$before ] && break; sleep 0.2; done
   [ "\$(keys)" -gt \$before ] || fail "no transient key image"
   sleep 1
   click_button Keys "$work/log2" || fail "the program reported no button Keys"
-  [ -n "\$(find_window "^Warning\$" 20)" ] || fail "no count to confirm"
+  [ -n "\$(find_window "^Warning\$")" ] || fail "no count to confirm"
   sleep 0.5
   xdotool key Return
-  for i in \$(seq 1 200); do
+  for i in \$(wait_steps 0.2); do
     if grep -q '^key images: Archiving of Key Image Series...0.[0-9]*; gauge 1 of [0-9]*, shown' "$work/log2"; then
       saver=\$(pgrep -n -P \$pid -x Markstow.exe || true)
       [ -n "\$saver" ] && break
@@ -170,17 +170,17 @@ kill -STOP \$saver
 grep -q '^key images: .*hidden' "$work/log2" && fail "the save ended before the saver was stopped"
 sleep 1
 click_button X "$work/log2"
-[ -n "\$(find_window "^Warning\$" 30 \$pid)" ] || fail "no question about the unfinished save"
+[ -n "\$(find_window "^Warning\$" "" \$pid)" ] || fail "no question about the unfinished save"
 sleep 1
 shot save_question
 xdotool key Escape
 sleep 2
 kill -0 \$pid || fail "the program ended after Cancel"
 click_button X "$work/log2"
-[ -n "\$(find_window "^Warning\$" 30 \$pid)" ] || fail "no question about the unfinished save the second time"
+[ -n "\$(find_window "^Warning\$" "" \$pid)" ] || fail "no question about the unfinished save the second time"
 sleep 1
 xdotool key Return
-for i in \$(seq 1 100); do ended \$pid && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do ended \$pid && break; sleep 0.2; done
 ended \$pid || fail "the program did not end after OK"
 [ "\$(keys)" -gt 0 ] || fail "the key image left the run's folder"
 echo "run 2 passed"

@@ -4,7 +4,7 @@
 # starts the composer in the background with the command line "<program>" "<root>" <run id>,
 # the root being TempDIR followed by the run id; the composer's window comes up behind. The
 # program's close button then asks the composer, which holds no unsaved page and agrees, and
-# tells it to close: both end. Screenshot: screenshots/session_composer.png. Skipped (77)
+# tells it to close: both end. Screenshot: screenshots/session_composer.png. Fails
 # without Xvfb, xdotool or import.
 set -euo pipefail
 out=$(cd "$1" && pwd)   # $2: make_host_store
@@ -31,7 +31,7 @@ fail() { echo "FAIL: \$*"; exit 1; }
 QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log" 2>"$work/err" &
 pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
-[ -n "\$(find_window "Quill Composer" 120)" ] || fail "no composer window"
+[ -n "\$(find_window "Quill Composer")" ] || fail "no composer window"
 composer=""
 for exe in /proc/[0-9]*/exe; do
   [ "\$(readlink "\$exe" 2>/dev/null)" = "$work/QuillComposer.exe" ] && composer="\${exe%/exe}"
@@ -48,9 +48,9 @@ sleep 2
 import -window root "$shots/session_composer.png"
 # The main window's close button "X" at the end of its tool strip.
 click_button X "$work/log" || fail "the program reported no button X"
-for i in \$(seq 1 150); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
 kill -0 \$pid 2>/dev/null && fail "the program did not end"
-for i in \$(seq 1 100); do [ -d "\$composer" ] || break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do [ -d "\$composer" ] || break; sleep 0.2; done
 [ -d "\$composer" ] && [ "\$(cut -d' ' -f3 "\$composer/stat")" != Z ] && fail "the composer did not end"
 echo "session composer steps passed"
 INNER

@@ -11,7 +11,7 @@
 # the gauge to its end, as the program reports it (0x8407 from the saver, once per key image).
 # The host's DICOMDIR then lists each key image once under KEYOBJ\ (relative IDs).
 # Screenshots: screenshots/session_key_images_*.png.
-# Skipped (77) without Xvfb, xdotool or import.
+# Fails without Xvfb, xdotool or import.
 set -euo pipefail
 out=$(cd "$1" && pwd)   # $2: make_host_store
 source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
@@ -67,30 +67,30 @@ start() {
   run=\$1
   QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log\$1" 2>"$work/err\$1" &
   pid=\$!
-  for i in \$(seq 1 300); do grep -q "ready: images" "$work/log\$1" 2>/dev/null && break; sleep 0.2; done
+  for i in \$(wait_steps 0.2); do grep -q "ready: images" "$work/log\$1" 2>/dev/null && break; sleep 0.2; done
   grep -q "ready: images" "$work/log\$1" || fail "no stack shown in run \$1"
   sleep 1.5
-  win=\$(find_window "^Vistrel" 10)
+  win=\$(find_window "^Vistrel")
 }
 answer() {  # the question's title
-  local q=\$(find_window "\$1" 20)
+  local q=\$(find_window "\$1")
   [ -n "\$q" ] || fail "no question \$1"
   sleep 0.5
   xdotool key Return
-  for i in \$(seq 1 50); do
+  for i in \$(wait_steps 0.2); do
     [ -z "\$(xdotool search --onlyvisible --name "\$1" 2>/dev/null || true)" ] && break
     sleep 0.2
   done
 }
 wait_log() {  # PATTERN [SECONDS]
-  for i in \$(seq 1 \$(( \${2:-30} * 5 ))); do grep -q "\$1" "$work/log\$run" && return 0; sleep 0.2; done
+  for i in \$(seq 1 \$(( \${2:-\$VISTREL_WAIT_LIMIT} * 5 ))); do grep -q "\$1" "$work/log\$run" && return 0; sleep 0.2; done
   return 1
 }
 mark() {
   local before=\$(count 0x00000002)
   click_button K "$work/log\$run" || fail "the program reported no button K"
   answer Confirmation
-  for i in \$(seq 1 100); do [ "\$(count 0x00000002)" -gt "\$before" ] && break; sleep 0.2; done
+  for i in \$(wait_steps 0.2); do [ "\$(count 0x00000002)" -gt "\$before" ] && break; sleep 0.2; done
   [ "\$(count 0x00000002)" -gt "\$before" ] || fail "no transient key image after the mark"
   sleep 1
 }
@@ -105,7 +105,7 @@ mark_two() {
   set -- \$(grep "^stack \$stack picture: " "$work/log\$run" | tail -n 1 | cut -d' ' -f4-)
   [ \$# = 4 ] || fail "the stack's picture has no reported place"
   xdotool mousemove \$(( \$1 + \$3 / 2 )) \$(( \$2 + \$4 / 2 )) click 5
-  wait_log "image: 2; track bar: 2 of" 10 || fail "the wheel did not step to the second image"
+  wait_log "image: 2; track bar: 2 of" || fail "the wheel did not step to the second image"
   mark
   [ "\$(count 0x00000002)" = 2 ] || fail "not two transient key images"
 }
@@ -119,13 +119,13 @@ fcntl.lockf(fd, fcntl.LOCK_EX, 1, 0)
 open(sys.argv[2], "w").close()
 time.sleep(600)' "$work/host/keyobjects.lock" "$work/held" &
   holder=\$!
-  for i in \$(seq 1 50); do [ -e "$work/held" ] && break; sleep 0.1; done
+  for i in \$(wait_steps 0.1); do [ -e "$work/held" ] && break; sleep 0.1; done
   rm -f "$work/held"
 }
 release_store() { kill \$holder 2>/dev/null || true; wait \$holder 2>/dev/null || true; }
 # The saver the program started (another than the one given), waited for.
 saver_of() {
-  for i in \$(seq 1 100); do
+  for i in \$(wait_steps 0.1); do
     local s=\$(pgrep -P \$pid -x Markstow.exe | grep -vx "\${1:-none}" | head -n 1 || true)
     [ -n "\$s" ] && { echo \$s; return 0; }
     sleep 0.1
@@ -139,13 +139,13 @@ mark_two
 shot marked
 hold_store
 save
-wait_log '^key images: Archiving of Key Image Series...0.2; gauge 1 of 3, shown' 10 ||
+wait_log '^key images: Archiving of Key Image Series...0.2; gauge 1 of 3, shown' ||
   fail "the gauge did not report waiting for two key images"
 saver=\$(saver_of)
 [ -n "\$saver" ] || fail "no saver runs"
 kill -9 \$saver
 release_store
-wait_log '^key images: Archivation of Key Image objects completed successfully.; gauge 1 of 1, hidden' 30 ||
+wait_log '^key images: Archivation of Key Image objects completed successfully.; gauge 1 of 1, hidden' ||
   fail "the save was not taken up again after its saver died"
 [ "\$(host_keys | wc -w)" = 2 ] || fail "not two key images in the host: \$(host_keys)"
 [ -n "\$(saver_of \$saver)" ] || fail "no new saver took the save up"
@@ -154,16 +154,16 @@ shot taken_up
 mark_two
 hold_store
 save
-wait_log '^key images: Archiving of Key Image Series...0.2; gauge 1 of 3, shown' 10 ||
+wait_log '^key images: Archiving of Key Image Series...0.2; gauge 1 of 3, shown' ||
   fail "the gauge did not report waiting for the second two"
 first=\$(saver_of)
 kill -9 \$first
 second=\$(saver_of \$first)
 [ -n "\$second" ] || fail "the save was not taken up again"
 kill -9 \$second
-wait_log '^key images: Error occured during archiving some Key Image Object...; gauge 1 of 1, hidden' 30 ||
+wait_log '^key images: Error occured during archiving some Key Image Object...; gauge 1 of 1, hidden' ||
   fail "the gauge did not end with the error when the saver died again"
-[ -n "\$(find_window '^Error\$' 20)" ] || fail "no error box"
+[ -n "\$(find_window '^Error\$')" ] || fail "no error box"
 sleep 0.5
 shot not_saved
 answer '^Error\$'
@@ -176,7 +176,7 @@ kill -9 \$pid
 stale=\$(ls "$work/keytemp")
 # The cleaning runs only while no other instance of the program or pair of savers runs (other
 # runs on this machine count too): wait for a quiet moment, bounded.
-for i in \$(seq 1 120); do
+for i in \$(wait_steps 1); do
   [ -z "\$(pgrep -x Vistrel.exe || true)\$(pgrep -x Markstow.exe || true)" ] && break
   sleep 1
 done
@@ -190,7 +190,7 @@ done
   done ) >"$work/seen" 2>/dev/null &
 watcher=\$!
 start 2
-for i in \$(seq 1 150); do [ ! -e "$work/keytemp/\$stale" ] && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do [ ! -e "$work/keytemp/\$stale" ] && break; sleep 0.2; done
 kill \$watcher 2>/dev/null || true
 # The two left marked are stored by the cleaning, each once.
 recovered="KEYOBJ\\\\KO000001 KEYOBJ\\\\KO000002 KEYOBJ\\\\KO000003 KEYOBJ\\\\KO000004"
@@ -210,10 +210,10 @@ fi
 expected=\$(( \$(host_keys | wc -w) + 2 ))
 mark_two
 save
-for i in \$(seq 1 150); do [ "\$(host_keys | wc -w)" = \$expected ] && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do [ "\$(host_keys | wc -w)" = \$expected ] && break; sleep 0.2; done
 [ "\$(host_keys | wc -w)" = \$expected ] || fail "the two key images did not reach the host: \$(host_keys)"
 # The gauge as the program reported it: waiting for two, one reported, then the end.
-wait_log '^key images: Archivation of Key Image objects completed successfully.; gauge 1 of 1, hidden' 20 ||
+wait_log '^key images: Archivation of Key Image objects completed successfully.; gauge 1 of 1, hidden' ||
   fail "the gauge did not report the end of the save"
 gauge=\$(grep '^key images: ' "$work/log2")
 echo "\$gauge"

@@ -7,7 +7,7 @@
 # stack by "CT: soft tissue". Every way the matrix is the protocol's and every stack window
 # fills its cell, read from the program's layout report line; for the CT the cell is the whole
 # client area. Screenshots: screenshots/start_cancel.png, start_ok_first.png and start_ok.png.
-# Skipped (77) without Xvfb, xdotool or import.
+# Fails without Xvfb, xdotool or import.
 #   run_start_layouts.sh OUT
 set -euo pipefail
 out=$(cd "$1" && pwd)
@@ -15,7 +15,7 @@ source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 shots="$out/screenshots"
 source "$source_dir/tests/tools/screen.sh"
 screen_require xdotool import
-[ -e "$out/DICOMDIR" ] && [ -d "$out/SAMPLE" ] || { echo "no bundled sample in $out"; exit 77; }
+[ -e "$out/DICOMDIR" ] && [ -d "$out/SAMPLE" ] || { echo "no bundled sample in $out (the build makes it)" >&2; exit 1; }
 mkdir -p "$shots"
 rm -f "$shots"/start_cancel*.png "$shots"/start_ok*.png
 work=$(mktemp -d)
@@ -35,11 +35,11 @@ fail() { echo "\$way: \$1"; import -window root "$shots/start_\${way}_failure.pn
 QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"\$log" 2>"$work/err.\$way" &
 pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
-about=\$(find_window "About Vistrel" 90 \$pid)
+about=\$(find_window "About Vistrel" "" \$pid)
 [ -n "\$about" ] || fail "no start-up question"
 sleep 0.5
 xdotool mousemove --window "\$about" 273 290 click 1
-nav=\$(find_window "DICOMDIR Navigator" 90 \$pid)
+nav=\$(find_window "DICOMDIR Navigator" "" \$pid)
 [ -n "\$nav" ] || fail "no patient navigator"
 sleep 1
 eval "\$(xdotool getwindowgeometry --shell "\$nav")"

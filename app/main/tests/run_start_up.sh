@@ -42,7 +42,7 @@ run_case() {
   local pid=$!
   pids+=("$pid")
   local i
-  for i in $(seq 1 1200); do
+  for i in $(wait_steps 0.1); do
     [ -s "$log" ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1

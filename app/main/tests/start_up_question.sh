@@ -22,7 +22,7 @@ cd "$start"
 QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 "$program/Vistrel.exe" >"$log" 2>&1 &
 pid=$!
 trap 'kill -9 $pid 2>/dev/null || true; rm -f "$log" "$crop"' EXIT
-about=$(find_window "About Vistrel" 90 "$pid")
+about=$(find_window "About Vistrel" "" "$pid")
 [ -n "$about" ] || fail "no start-up question"
 wait_for_line "^about: " "$log" "$pid" || fail "the About window reported nothing"
 sleep 1
@@ -51,7 +51,7 @@ awk -v b="$bright" 'BEGIN { t = b < 0.5 ? b : 1 - b; exit !(t > 0.01 && t < 0.3)
 
 # Cancel ends the program at once.
 xdotool mousemove --window "$about" 355 290 click 1
-for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+for _ in $(wait_steps 0.1); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 if kill -0 $pid 2>/dev/null; then fail "still running after Cancel"; fi
 wait $pid || fail "exit status $? after Cancel"
 echo "ok   start-up question from $start: picture and body text, saved as $shot"

@@ -216,7 +216,9 @@ TEST_F(MessageLine, ThreeMessagesShowTheFirstFlashingThenClicksWalkThrough) {
     EXPECT_EQ(line_.lblMessage->Caption(), step.shown);
     EXPECT_EQ(line_.lblMessage->Hint(), step.shown);
     EXPECT_EQ(line_.tmrFlash->Enabled(), step.flashing);
-    if (!step.flashing) EXPECT_EQ(line_.lblMessage->Font.Color, clSkyBlue);
+    if (!step.flashing) {
+      EXPECT_EQ(line_.lblMessage->Font.Color, clSkyBlue);
+    }
   }
   EXPECT_EQ(line_.lblTime->Caption(), L"");
 }

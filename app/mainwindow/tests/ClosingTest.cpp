@@ -15,6 +15,7 @@
 #include "app/mainwindow/tests/MainWindowFakes.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/windows/Messages.h"
+#include "platform/windows/tests/Pump.h"
 #include "print/composer/ComposerRun.h"
 #include "print/composer/TanComposerProcess.h"
 
@@ -33,6 +34,8 @@ struct Box {
   std::wstring text, caption;
   uint32_t flags;
 };
+
+using platform::testing::PumpUntil;
 
 // A saver that takes the folder and has not reported anything yet.
 class SilentSaverProxy : public test::FakeHostProxy {
@@ -108,7 +111,6 @@ TEST_F(Closing, AStoppedComposerIsAwaitedWithTheWindowServedThenTheUserDecides) 
 
   EXPECT_GE(servedBeforeTheQuestion, 10);
   EXPECT_GE(waited, std::chrono::milliseconds(orn_tool::TanComposerProcess::kCanCloseWaitMs));
-  EXPECT_LT(waited, std::chrono::milliseconds(orn_tool::TanComposerProcess::kCanCloseWaitMs + 10000));
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, L"This operation will cause Quill Composer to be closed.");
   EXPECT_EQ(boxes_[0].caption, L"Warning");

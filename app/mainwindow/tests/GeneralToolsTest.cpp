@@ -16,6 +16,7 @@
 #include "platform/com/Library.h"
 #include "platform/windows/Messages.h"
 #include "tools/ToolsFrame.h"
+#include "tests/tools/Eventually.h"
 
 using namespace vistrel_main;
 namespace fs = std::filesystem;
@@ -228,11 +229,11 @@ TEST_F(GeneralTools, AClickStartsTheProgramWithTheExactArguments) {
   form_->FGeneralTools->ToolButton("Echo")->Click();
 
   std::string received;
-  for (int i = 0; i < 200 && received.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  vistrel_tests::Eventually([&] {
     std::ifstream in(out, std::ios::binary);
     received.assign(std::istreambuf_iterator<char>(in), {});
-  }
+    return !received.empty();
+  });
   unsetenv("VISTREL_ARGV_ECHO_OUT");
   EXPECT_TRUE(boxes_.empty());
   const std::string expected = std::string("-d=/data/a \"b\" $(id); c\\") + '\0' + "--session" + '\0' + "-1" + '\0';

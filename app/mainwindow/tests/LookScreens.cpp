@@ -17,6 +17,7 @@
 #include "gui/support/PropertiesPage.h"
 #include "platform/com/Library.h"
 #include "platform/resources/ResourceModule.h"
+#include "platform/windows/tests/Pump.h"
 
 namespace {
 
@@ -99,8 +100,7 @@ int main(int argc, char** argv) {
     const TPoint at = form.FMessagePanel->lblMessage->ClientToScreen(Point(20, 8));
     std::printf("click %d %d\n", at.x, at.y);
     std::fflush(stdout);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (form.FMessagePanel->Messages().GetCount() > 1 && std::chrono::steady_clock::now() < until) Pump(100);
+    platform::testing::PumpUntil([&] { return form.FMessagePanel->Messages().GetCount() <= 1; });
     if (form.FMessagePanel->Messages().GetCount() == 1) {
       ok = Save(form.pnlBottom, folder, "message_line_after_click.png") && ok;
     } else {

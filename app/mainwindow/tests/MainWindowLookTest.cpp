@@ -23,6 +23,7 @@
 #include "platform/com/Library.h"
 #include "platform/resources/ResourceModule.h"
 #include "platform/windows/Messages.h"
+#include "platform/windows/tests/Pump.h"
 
 using namespace vistrel_main;
 namespace fs = std::filesystem;
@@ -182,7 +183,9 @@ TEST_F(MainWindowLook, GuiScaleTruncatesAndLeavesFactorOneAndBadRatiosAlone) {
     EXPECT_EQ(form.Splitter->Width(), splitter * k);
     // The title font reaches the title only through scaling.
     EXPECT_EQ(form.gTitle->Font.Size, c.scale == 1.0 ? titleSize : 24);
-    if (c.scale != 1.0) EXPECT_EQ(form.stextDateTime->Font.Size, 14);
+    if (c.scale != 1.0) {
+      EXPECT_EQ(form.stextDateTime->Font.Size, 14);
+    }
   }
 }
 
@@ -633,11 +636,7 @@ class StudyStatus : public ::testing::Test {
     };
     form_->TerminateProcess = [] {};
     form_->OpenStandaloneFileSet();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!form_->FStudyBoxesComplete && std::chrono::steady_clock::now() < end) {
-      Application->ProcessMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    ASSERT_TRUE(platform::testing::PumpUntil([this] { return form_->FStudyBoxesComplete; }));
     ASSERT_TRUE(panel_);
     ASSERT_EQ(panel_->boxes.size(), 3u);
 

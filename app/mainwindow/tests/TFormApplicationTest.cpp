@@ -37,6 +37,7 @@
 #include "platform/files/FileOperations.h"
 #include "platform/files/OwnFolders.h"
 #include "platform/windows/Messages.h"
+#include "platform/windows/tests/Pump.h"
 
 using namespace vistrel_main;
 using vistrel_main::test::FakeClientArea;
@@ -109,13 +110,9 @@ std::map<std::string, std::string> Checksums(const fs::path& folder) {
   return sums;
 }
 
-// Serves the window's timers until the study boxes are complete (bounded).
+// Serves the window's timers until the study boxes are complete.
 void RunUntilBoxesComplete(TFormApplication& form) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!form.FStudyBoxesComplete && std::chrono::steady_clock::now() < end) {
-    Application->ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  EXPECT_TRUE(platform::testing::PumpUntil([&] { return form.FStudyBoxesComplete; }));
 }
 
 class MainWindow : public ::testing::Test {
@@ -1580,7 +1577,9 @@ TEST_F(MainWindow, TheLossySwitchKeepsTheStateThatHoldsInTheIni) {
     EXPECT_EQ(form_->tbLossyMode->Down(), c.held);
     EXPECT_TRUE(orn_ini::TanWebSettingsIni(ini).HasLossy());
     EXPECT_EQ(orn_ini::TanWebSettingsIni(ini).GetLossy(), c.held);
-    if (c.answer == IDOK) EXPECT_EQ(Panel()->Boxes[0]->LossyState, c.held ? 1 : 0);
+    if (c.answer == IDOK) {
+      EXPECT_EQ(Panel()->Boxes[0]->LossyState, c.held ? 1 : 0);
+    }
   }
 }
 

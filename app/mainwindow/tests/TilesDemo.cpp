@@ -140,9 +140,9 @@ int main(int argc, char** argv) {
     TFrameStackInfo* first = set.Tile(0);
     if (real) {
       if (!Click(second->lblMouseScreen)) std::fprintf(stderr, "xdotool failed\n");
-      PumpUntil([&] { return second->IsShown(); }, 20000);
+      PumpUntil([&] { return second->IsShown(); });
       if (!Click(first->chbView)) std::fprintf(stderr, "xdotool failed\n");
-      PumpUntil([&] { return first->IsShown(); }, 20000);
+      PumpUntil([&] { return first->IsShown(); });
     } else {
       second->lblMouseScreenClick(second->lblMouseScreen);
       first->chbView->Click();
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
       auto* w = static_cast<FakeStackWindow*>(t->StackWindow());
       return w && w->ready;
     };
-    if (!PumpUntil([&] { return ready(first) && ready(second); }, 30000)) {
+    if (!PumpUntil([&] { return ready(first) && ready(second); })) {
       std::fprintf(stderr, "the engines did not become ready\n");
       status = 1;
     }

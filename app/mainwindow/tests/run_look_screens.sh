@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Under Xvfb: the main window dressed from the English module, with the caption at
 # "patient 2/3:" and the message line flashing; a real click (xdotool) dismisses the first
-# message. Checks that every screenshot was written. Skipped (77) without Xvfb or xdotool.
+# message. Checks that every screenshot was written. Fails without Xvfb or xdotool.
 set -euo pipefail
 program="$1"
 folder="$2"
@@ -20,7 +20,7 @@ set -euo pipefail
 QT_QPA_PLATFORM=xcb "$program" "$folder" >"$work/log" 2>"$work/err" &
 pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
-for i in \$(seq 1 900); do
+for i in \$(wait_steps 0.1); do
   grep -q '^click ' "$work/log" && break
   sleep 0.1
 done

@@ -10,6 +10,7 @@
 #include "protocol/EngineMessages.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
+#include "platform/windows/tests/Pump.h"
 
 using namespace ORN_browser;
 using ORN_image::engine_msg::kPauseInitialisation;
@@ -131,8 +132,7 @@ TEST_F(EngineInitOrder, SecondShownTilePausesRetriesAndResumesWhenTheFirstComple
   // First retry after 200 ms, then every 500 ms, each one pausing again. Lower bounds only,
   // with the few percent a coarse timer may fire early: a busy machine serves timers late.
   auto waitTicks = [&](int n) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (second.timerTicks < n && std::chrono::steady_clock::now() < deadline) Pump(2);
+    platform::testing::PumpUntil([&] { return second.timerTicks >= n; });
   };
   auto ms = [](auto from, auto to) { return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count(); };
   waitTicks(2);
@@ -213,8 +213,8 @@ TEST_F(EngineInitOrder, StoppedOrDestroyedHolderGivesTheSlotsBack) {
     EXPECT_TRUE(SlotsHold(holder.Id()));
   }  // destroyed while holding
   EXPECT_TRUE(SlotsHold(0));
-  Pump(300);
-  EXPECT_TRUE(SlotsHold(waiting.Id()));
+  // The waiting tile's next retry claims them.
+  EXPECT_TRUE(platform::testing::PumpUntil([&] { return SlotsHold(waiting.Id()); }));
 }
 
 TEST_F(EngineInitOrder, StoppedWaitingTileEndsItsRetries) {

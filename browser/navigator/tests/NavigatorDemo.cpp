@@ -12,6 +12,7 @@
 #include "platform/vcl/Screenshot.h"
 #include "platform/windows/Application.h"
 #include "platform/windows/Messages.h"
+#include "platform/windows/tests/Pump.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -34,10 +35,7 @@ int main(int argc, char** argv) {
       const std::string command =
           "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1";
       if (std::system(command.c_str()) != 0) std::fprintf(stderr, "xdotool failed\n");
-      for (int i = 0; i < 100 && patient != 0; ++i) {
-        platform::ProcessMessages();
-        platform::Sleep(20);
-      }
+      platform::testing::PumpUntil([&] { return patient == 0; });
     } else {
       patients->SetRow(1);
     }

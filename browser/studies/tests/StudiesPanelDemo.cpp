@@ -18,6 +18,7 @@
 #include "platform/vcl/Screenshot.h"
 #include "platform/windows/Application.h"
 #include "platform/windows/Messages.h"
+#include "platform/windows/tests/Pump.h"
 
 namespace {
 
@@ -87,10 +88,7 @@ int main(int argc, char** argv) {
     } else {
       second->pnlHeaderInfoClick(nullptr);
     }
-    for (int i = 0; i < 200 && !second->AreTilesBuilt(); ++i) {
-      platform::ProcessMessages();
-      platform::Sleep(20);
-    }
+    platform::testing::PumpUntil([&] { return second->AreTilesBuilt(); });
     panel.FitStudyBoxes(panel.ScrollBox->ClientHeight());
     WaitUntilExposed(&form, 1000);
     if (!second->IsExpanded() || !second->AreTilesBuilt() || panel.GetStackCount() != 5) {

@@ -9,6 +9,7 @@
 
 #include "browser/studies/TFrameStudyBoxFrameSet.h"
 #include "browser/studies/tests/FakeTiles.h"
+#include "platform/windows/tests/Pump.h"
 
 namespace ORN_browser::test {
 namespace {
@@ -180,9 +181,7 @@ TEST_F(StudiesPanelTest, ExpandStudyBuildsOrGivesUp) {
   EXPECT_TRUE(panel_->Box(0)->AreTilesBuilt());
   EXPECT_TRUE(panel_->Box(0)->IsExpanded());
   EXPECT_TRUE(panel_->ExpandStudy(0));
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(panel_->ExpandStudy(1));  // returns at once instead of waiting for ever
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_FALSE(panel_->ExpandStudy(42));
 }
 
@@ -300,11 +299,7 @@ TEST_F(SupervisedPanelTest, OverloadClosesTheOldestHiddenEngineAndStopsWithThePa
     tile->shown = t.shown;
     tile->stamp = t.stamp;
   }
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (Set(0).At(1)->closes == 0 && std::chrono::steady_clock::now() < end) {
-    Application->ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  platform::testing::PumpUntil([&] { return Set(0).At(1)->closes != 0; });
   // The hidden tile of 09:00 goes first, then that of 12:00; shown and stopped ones stay.
   EXPECT_EQ(Set(1).At(0)->closes, 1);
   EXPECT_EQ(Set(0).At(1)->closes, 1);

@@ -9,21 +9,12 @@
 #include "browser/studies/TFrameStudyBox.h"
 #include "browser/studies/tests/FakeTiles.h"
 #include "platform/windows/Messages.h"
+#include "platform/windows/tests/Pump.h"
 
 namespace ORN_browser::test {
 namespace {
 
-// Serves messages until the condition holds or the time is up.
-template <class F>
-bool WaitFor(F condition, int ms = 3000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    Application->ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using platform::testing::PumpUntil;
 
 class StudyBoxTest : public ::testing::Test {
  protected:
@@ -80,9 +71,9 @@ TEST_F(StudyBoxTest, UserExpansionFillsOneTilePerTick) {
   box->tbOpenCollaps->Click();
   EXPECT_TRUE(box->IsExpanded());
   EXPECT_EQ(box->NextTile(), -1);  // the first tile comes with the first tick
-  ASSERT_TRUE(WaitFor([&] { return box->NextTile() >= 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return box->NextTile() >= 0; }));
   EXPECT_FALSE(box->AreTilesBuilt());
-  ASSERT_TRUE(WaitFor([&] { return box->AreTilesBuilt(); }));
+  ASSERT_TRUE(PumpUntil([&] { return box->AreTilesBuilt(); }));
   EXPECT_EQ(asked_, (std::vector<int>{0, 1, 2, 3}));
   // Collapsing and expanding again builds nothing more.
   box->tbOpenCollaps->Click();
@@ -346,7 +337,7 @@ TEST_F(StudyBoxTest, MousePressInAChildFocusesTheTileArea) {
   Application->ProcessMessages();
   EXPECT_FALSE(box->scrollboxStaudyBox->Focused());
   box->WndProc(0x0210, kLeftButtonDown, 0);
-  EXPECT_TRUE(WaitFor([&] { return box->scrollboxStaudyBox->Focused(); }, 1000));
+  EXPECT_TRUE(PumpUntil([&] { return box->scrollboxStaudyBox->Focused(); }));
   box->SetParent(nullptr);
 }
 
@@ -389,7 +380,7 @@ TEST_F(StudyBoxTest, RelaysPassToTheOwnerOrAnswerFalse) {
 TEST_F(StudyBoxTest, DestroyingDuringABuildStopsTheTimer) {
   auto box = MakeBox({1, 1, 1, 1, 1});
   box->tbOpenCollaps->Click();
-  ASSERT_TRUE(WaitFor([&] { return box->NextTile() >= 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return box->NextTile() >= 1; }));
   box.reset();
   // No tick may reach the destroyed box.
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);

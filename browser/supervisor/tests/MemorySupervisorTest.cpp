@@ -11,6 +11,7 @@
 #include "platform/core/SystemStatus.h"
 #include "platform/vcl/DibSection.h"
 #include "platform/windows/Messages.h"
+#include "platform/windows/tests/Pump.h"
 
 using namespace ORN_browser;
 namespace fs = std::filesystem;
@@ -145,10 +146,17 @@ TEST_F(MemorySupervisor, LoadAndGdiThresholds) {
       return false;
     };
     supervisor.Resume();
-    Pump(120);
+    // A call is waited for; where none may come, a few of the 20 ms passes are let go by.
+    if (c.calls) {
+      platform::testing::PumpUntil([&] { return !seen.empty(); });
+    } else {
+      Pump(120);
+    }
     supervisor.Stop();
     EXPECT_EQ(!seen.empty(), c.calls) << c.load << " " << c.gdi;
-    if (!seen.empty()) EXPECT_EQ(seen.front(), std::make_pair(c.limit, c.load));
+    if (!seen.empty()) {
+      EXPECT_EQ(seen.front(), std::make_pair(c.limit, c.load));
+    }
   }
 }
 
@@ -157,7 +165,8 @@ TEST_F(MemorySupervisor, ClosesOnePerPassOldestFirstThenSleepsWhenNothingIsLeft)
   FakeStack older(true, false, "20250101000000000"), newer(true, false, "20250601000000000");
   std::vector<std::vector<iSUPERVISED_STACK*>> boxes{{&newer, &older}};
   std::vector<std::string> closedOrder;
-  TanMemoryResourceSupervisor supervisor(true, 10, 300);
+  // A delay of a minute, which the test never sits out however slowly it runs.
+  TanMemoryResourceSupervisor supervisor(true, 10, 60000);
   supervisor.OnOverload = [&](int, int) {
     const int o = older.closed, n = newer.closed;
     const bool closed = ReleaseOldestHiddenStack(boxes, LocalTimeStamp());
@@ -166,8 +175,7 @@ TEST_F(MemorySupervisor, ClosesOnePerPassOldestFirstThenSleepsWhenNothingIsLeft)
     return closed;
   };
   supervisor.Resume();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (closedOrder.size() < 2 && std::chrono::steady_clock::now() < deadline) Pump(5);
+  platform::testing::PumpUntil([&] { return closedOrder.size() >= 2; });
   EXPECT_EQ(closedOrder, (std::vector<std::string>{"older", "newer"}));
   // After the two closing calls the next finds nothing and the one after waits the delay.
   Pump(100);
@@ -179,19 +187,22 @@ TEST_F(MemorySupervisor, LimitZeroWithNothingToCloseDoesNotSpin) {
   FixFigures(5, 0);
   TanMemoryResourceSupervisor supervisor(true, 0, 0);
   supervisor.OnOverload = [](int, int) { return false; };
+  const auto start = std::chrono::steady_clock::now();
   supervisor.Resume();
+  EXPECT_TRUE(platform::testing::PumpUntil([&] { return supervisor.CallCount() > 0; }));
   Pump(200);
   supervisor.Stop();
-  // At least the idle sleep between calls: 200 ms allow about 20 calls, never thousands.
-  EXPECT_GT(supervisor.CallCount(), 0);
-  EXPECT_LE(supervisor.CallCount(), 200 / TanMemoryResourceSupervisor::kMinIdleSleepMs + 2);
+  // At least the idle sleep between calls: the time taken allows so many calls, never thousands.
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_LE(supervisor.CallCount(), took.count() / TanMemoryResourceSupervisor::kMinIdleSleepMs + 2);
 }
 
 TEST_F(MemorySupervisor, StopWaitsForTheThreadAndDropsAPendingCall) {
   FixFigures(90, 0);
   int calls = 0;
   {
-    TanMemoryResourceSupervisor supervisor(true, 10, 5000);
+    // A delay of an hour: a Stop that sat it out would not end within the test's time limit.
+    TanMemoryResourceSupervisor supervisor(true, 10, 3600000);
     supervisor.OnOverload = [&](int, int) {
       ++calls;
       return false;
@@ -199,10 +210,7 @@ TEST_F(MemorySupervisor, StopWaitsForTheThreadAndDropsAPendingCall) {
     supervisor.Resume();
     // The thread has posted its call, which the GUI thread has not served yet.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const auto start = std::chrono::steady_clock::now();
     supervisor.Stop();
-    // Stop does not sit out the 5 s delay.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   }
   Pump(50);  // the posted call reaches a window that is gone
   EXPECT_EQ(calls, 0);

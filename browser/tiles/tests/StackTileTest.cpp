@@ -411,7 +411,7 @@ TEST_F(StackTile, AnEngineThatEndsByItselfClosesTheStackAndAsks) {
   SetMessageBoxAnswers({IDNO});
   host->Forget(tile->StackWindow());
   engine->Terminate(1);
-  ASSERT_TRUE(PumpUntil([&] { return tile->StackWindow() == nullptr; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return tile->StackWindow() == nullptr; }));
   EXPECT_FALSE(tile->IsShown());
   EXPECT_FALSE(tile->IsEngineRunning());
 
@@ -422,7 +422,7 @@ TEST_F(StackTile, AnEngineThatEndsByItselfClosesTheStackAndAsks) {
   SetMessageBoxAnswers({IDYES});
   host->Forget(tile->StackWindow());
   engine->Terminate(1);
-  ASSERT_TRUE(PumpUntil([&] { return tile->IsShown() && tile->IsEngineRunning() && tile->Engine().ChildProcessId() != engine->Id(); }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return tile->IsShown() && tile->IsEngineRunning() && tile->Engine().ChildProcessId() != engine->Id(); }));
   EXPECT_TRUE(tile->IsSelected());
 }
 
@@ -436,7 +436,7 @@ TEST_F(StackTile, AHiddenTilesEngineThatEndsIsClosedWithoutAQuestion) {
   SetMessageBoxAnswers({IDYES});
   host->Forget(tile->StackWindow());
   engine->Terminate(1);
-  ASSERT_TRUE(PumpUntil([&] { return tile->StackWindow() == nullptr; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return tile->StackWindow() == nullptr; }));
   Pump(50);
   EXPECT_FALSE(tile->IsShown());
   EXPECT_FALSE(tile->IsEngineRunning());
@@ -477,7 +477,9 @@ TEST_F(StackTile, PlaceInCellOpensOrMovesAndRefusesAWindowWithoutCell) {
 // any ready report, and a reinitialisation is sent without waiting for its answer.
 TEST_F(StackTile, PlaceInCellWithoutWaitingStartsTheEngineAndReturns) {
   tile->Fill(Description(0, 0, 0));
-  const uint32_t start = platform::TickCount();
+  // The clock moves only when a wait sleeps: it shows whether a call waited for the engine.
+  platform::testing::FakeClock clock;
+  const uint32_t start = clock.Now();
   EXPECT_TRUE(tile->PlaceInCell(2, true, true, false));
   ASSERT_TRUE(tile->IsShown());
   EXPECT_TRUE(tile->IsEngineRunning());
@@ -490,7 +492,7 @@ TEST_F(StackTile, PlaceInCellWithoutWaitingStartsTheEngineAndReturns) {
   EXPECT_TRUE(tile->PlaceInCell(0, false, true, false));
   EXPECT_EQ(Window()->CellIndex(), 0);
   EXPECT_EQ(Window()->reinitialised, 1);
-  EXPECT_LT(platform::TickCount() - start, TFrameStackInfo::kEngineWaitTimeoutMs);
+  EXPECT_LT(clock.Now() - start, TFrameStackInfo::kEngineWaitTimeoutMs);
 }
 
 TEST_F(StackTile, TheChooserMovesOnlyToACellOfTheMatrix) {

@@ -111,8 +111,7 @@ class TileEngine : public ::testing::Test {
           for (int i = 0; i < set->Count(); ++i)
             if (set->Tile(i)->IsShown() && !Complete(i)) return false;
           return true;
-        },
-        60000);
+        });
     ASSERT_TRUE(done) << "an engine did not complete its initialisation";
   }
 
@@ -167,7 +166,7 @@ TEST_F(TileEngine, AKilledEngineIsReportedAndItsTileShowsTheStackClosed) {
   host->Forget(victim->StackWindow());
   SetMessageBoxAnswers({IDNO});
   engine->Terminate(9);
-  ASSERT_TRUE(PumpUntil([&] { return victim->StackWindow() == nullptr; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return victim->StackWindow() == nullptr; }));
   EXPECT_FALSE(victim->IsShown());
   EXPECT_FALSE(victim->chbView->Checked());
   EXPECT_FALSE(victim->IsEngineRunning());
@@ -203,11 +202,13 @@ TEST_F(TileEngine, TheSupervisorsHandlerClosesTheStackHiddenLongest) {
 TEST_F(TileEngine, AHolderWhoseEngineStopsGivesTheSlotsBack) {
   TFrameStackInfo* holder = set->Tile(0);
   holder->Show();
-  ASSERT_TRUE(PumpUntil([&] { return TanEngineInitSlots::Read(1) != 0 || Complete(0); }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return TanEngineInitSlots::Read(1) != 0 || Complete(0); }));
   holder->CloseStack();
   EXPECT_EQ(TanEngineInitSlots::Read(1), 0);
   set->Tile(1)->Show();
-  ASSERT_TRUE(PumpUntil([&] { return Complete(1); }, 30000));
+  ASSERT_TRUE(PumpUntil([&] { return Complete(1); }));
   for (const auto& e : events)
-    if (e.tile == 1) EXPECT_NE(e.what, kPauseInitialisation) << "tile 1 waited for a stopped holder";
+    if (e.tile == 1) {
+      EXPECT_NE(e.what, kPauseInitialisation) << "tile 1 waited for a stopped holder";
+    }
 }

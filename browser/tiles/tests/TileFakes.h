@@ -16,6 +16,7 @@
 #include "platform/windows/Window.h"
 #include "protocol/EngineMessages.h"
 #include "viewer/panel/TgbWorkAreaPanel.h"
+#include "platform/windows/tests/Pump.h"
 
 namespace tile_tests {
 
@@ -202,16 +203,7 @@ inline void Pump(int ms) {
   } while (std::chrono::steady_clock::now() < end);
 }
 
-template <class Condition>
-bool PumpUntil(Condition done, int timeoutMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    platform::ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using platform::testing::PumpUntil;
 
 // The engines this test program started that still run.
 inline int RunningEngines() {

@@ -4,35 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "derived/capture/fuzz/FuzzEntries.h"
-
-namespace fs = std::filesystem;
+#include "tests/tools/SeedCorpus.h"
 
 namespace {
 
-std::vector<uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST(SeedCorpus, CaptureBlockReader) {
-  int files = 0;
-  for (const auto& entry : fs::directory_iterator(fs::path(CAPTURE_CORPUS) / "capture_block")) {
-    const std::string name = entry.path().stem().string();
-    SCOPED_TRACE(name);
-    const auto data = ReadAll(entry.path());
-    const int blocks = ORN_image::fuzz::ReadCaptureInput(data.data(), data.size());
-    if (name.rfind("valid_", 0) == 0) EXPECT_EQ(blocks, name.back() - '0');
-    if (name.rfind("bad_", 0) == 0) EXPECT_EQ(blocks, 0);
-    for (size_t n = 0; n < data.size(); n += 5) ORN_image::fuzz::ReadCaptureInput(data.data(), n);
-    ++files;
-  }
-  EXPECT_GT(files, 0);
+  vistrel_tests::ForEachSeed(std::filesystem::path(CAPTURE_CORPUS) / "capture_block",
+                             [](const std::filesystem::path& path, const std::vector<uint8_t>& data) {
+                               const std::string name = path.stem().string();
+                               const int blocks = ORN_image::fuzz::ReadCaptureInput(data.data(), data.size());
+                               if (name.rfind("valid_", 0) == 0) {
+                                 EXPECT_EQ(blocks, name.back() - '0');
+                               }
+                               if (name.rfind("bad_", 0) == 0) {
+                                 EXPECT_EQ(blocks, 0);
+                               }
+                               vistrel_tests::ReadPrefixes(data, 5, ORN_image::fuzz::ReadCaptureInput);
+                             });
 }
 
 }  // namespace

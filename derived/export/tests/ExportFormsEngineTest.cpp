@@ -19,6 +19,7 @@
 #include "engine/tests/TestStacks.h"
 #include "platform/core/Clock.h"
 #include "platform/windows/Messages.h"
+#include "platform/windows/tests/Pump.h"
 
 namespace fs = std::filesystem;
 namespace msg = ORN_image::engine_msg;
@@ -397,10 +398,7 @@ TEST_F(FormsTest, PictureDialogWithoutBandFontShowsTheErrorAndStaysOpen) {
   };
   SetMessageBoxAnswers({IDOK});
   form.lblButtonOk_Click();
-  for (int i = 0; i < 200 && form.Waiting(); ++i) {
-    Application->ProcessMessages();
-    platform::Sleep(20);
-  }
+  platform::testing::PumpUntil([&] { return !form.Waiting(); });
   EXPECT_TRUE(asked);
   EXPECT_FALSE(form.Waiting());
   EXPECT_TRUE(form.lblButtonOk->Enabled());

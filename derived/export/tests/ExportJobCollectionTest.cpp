@@ -17,6 +17,7 @@
 #include "dicom/entities/records/TanStudyIE.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "platform/com/Library.h"
+#include "tests/tools/Eventually.h"
 
 namespace fs = std::filesystem;
 
@@ -169,9 +170,7 @@ TEST(ExportJobRun, EachFailureHasItsMessageAndTheProgramIsLookedUpBesideTheExecu
   EXPECT_EQ(ORN_xml::StartExportJob(JobIn(job), programs.string() + "/"), ORN_xml::ExportRunResult::StartFailed);
   fs::permissions(program, fs::perms::owner_all);
   ASSERT_EQ(ORN_xml::StartExportJob(JobIn(job), programs.string() + "/"), ORN_xml::ExportRunResult::Started);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!fs::exists(root / "args.txt") && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  vistrel_tests::Eventually([&] { return fs::exists(root / "args.txt"); });
   std::ifstream in(root / "args.txt");
   std::string count, argument;
   std::getline(in, count);
@@ -218,18 +217,10 @@ TEST(ExportJobRun, AnExportProgramThatEndedIsCollectedWithoutAnotherExport) {
   for (int run = 0; run < 3; ++run) {
     fs::remove(ended);
     ASSERT_EQ(ORN_xml::StartExportJob(JobIn(job), programs.string() + "/"), ORN_xml::ExportRunResult::Started);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(ended) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(fs::exists(ended));
+    ASSERT_TRUE(vistrel_tests::Eventually([&] { return fs::exists(ended); }));
   }
   // Each program ends right after its mark; none may stay a zombie while no export follows.
-  int zombies = ZombieExportPrograms();
-  for (int i = 0; i < 500 && zombies != 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    zombies = ZombieExportPrograms();
-  }
-  EXPECT_EQ(zombies, 0);
+  EXPECT_TRUE(vistrel_tests::Eventually([] { return ZombieExportPrograms() == 0; }));
   fs::remove_all(root);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/files/FileAttributes.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessSnapshot.h"
+#include "tests/tools/Eventually.h"
 
 namespace fs = std::filesystem;
 using namespace orn_key_images;
@@ -167,7 +168,7 @@ TEST_F(KeyImageCleaner, OneRunningInstanceIsNoSecond) {
   for (int expected : {1, 2}) {
     running.push_back(platform::Process::Start(program.string() + " 30", {}));
     ASSERT_TRUE(running.back());
-    for (int i = 0; i < 2000 && (cleaner_.IsProcessRunning(name, &count), count < expected); ++i) platform::Sleep(1);
+    vistrel_tests::Eventually([&] { return cleaner_.IsProcessRunning(name, &count), count >= expected; });
     EXPECT_EQ(count, expected);
     EXPECT_EQ(cleaner_.IsProcessRunning(name, nullptr), expected == 2);
     // Asked together with a name that runs nowhere, at one look.
@@ -186,8 +187,12 @@ TEST_F(KeyImageCleaner, TheCleanerIsStartedWithTheRootAndItsMode) {
     SCOPED_TRACE(removeOnly);
     fs::remove(root_ / "args");
     ASSERT_TRUE(cleaner_.StartCleaner(7, 1, saver.string(), root_.string() + "/", removeOnly));
-    for (int i = 0; i < 5000 && !fs::exists(root_ / "args"); ++i) platform::Sleep(1);
-    platform::Sleep(50);
+    // The stand-in writes its line with one echo: the line is whole once it ends.
+    vistrel_tests::Eventually([&] {
+      std::ifstream in(root_ / "args");
+      std::string text((std::istreambuf_iterator<char>(in)), {});
+      return !text.empty() && text.back() == '\n';
+    });
     std::ifstream in(root_ / "args");
     std::string line;
     std::getline(in, line);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -21,6 +22,7 @@
 #include "platform/files/FileAttributes.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessSnapshot.h"
+#include "tests/tools/Eventually.h"
 
 namespace key_image_fixtures {
 
@@ -35,7 +37,7 @@ inline std::string EndedProcessFolder() {
   if (!platform::ProcessCreationTime(process->Id(), created)) return {};
   const std::string name = ORN_key_images::ProcessFolderName(process->Id(), created);
   process->Resume();
-  for (int i = 0; i < 5000 && process->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
+  vistrel_tests::Eventually([&] { return process->ExitCode() != platform::kStillActive; });
   return name;
 }
 
@@ -92,6 +94,17 @@ struct KeyImageLedger {
     uids.push_back(uid);
     bytes.insert(key_object_checks::Bytes(path));
     return path;
+  }
+  // Three key images of a kill round: of a run's folder, or slices of a secondary MPR series in
+  // the run's task folder; empty paths for those that could not be written.
+  std::vector<std::filesystem::path> WriteRound(const std::filesystem::path& folder, bool series) {
+    std::vector<std::filesystem::path> written;
+    for (int i = 0; i < 3; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, series ? "00000001/%08X.ornkitmp" : "K%d.ornkitmp", i);
+      written.push_back(Write(folder / name));
+    }
+    return written;
   }
 };
 

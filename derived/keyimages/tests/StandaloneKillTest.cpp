@@ -2,8 +2,9 @@
 // program's own file set) killed (SIGKILL) or stopped (SIGSTOP) at many points: after each kill
 // the DICOMDIR reads in dcmdump and passes dciodvfy and nothing half-written is under a final
 // name; the next start saves every key image the user confirmed exactly once (never deletes
-// one) and leaves nothing behind. Points: random delays, and exact moments, the writer stopped
-// as its temporary or its copy appears in the key-object folder.
+// one) and leaves nothing behind. Points: the writer stopped right after one of the operations a
+// whole save makes in the folders it writes (drawn with a seed that VISTREL_KILL_SEED replays),
+// and exact moments, as its temporary or its copy appears in the key-object folder.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -28,6 +29,7 @@
 #include "platform/files/WriterJournal.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessSnapshot.h"
+#include "tests/tools/KillPoints.h"
 
 namespace {
 
@@ -70,9 +72,18 @@ class StandaloneKills : public ::testing::Test {
     for (const fs::path& path : paths) line += " \"" + path.string() + "\"";
     return platform::Process::Start(line, {});
   }
-  static bool Wait(platform::Process& process, int seconds) {
-    for (int i = 0; i < seconds * 1000 && process.ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
-    return process.ExitCode() != platform::kStillActive;
+  static bool Wait(platform::Process& process) {
+    return vistrel_tests::Eventually([&] { return process.ExitCode() != platform::kStillActive; });
+  }
+  // The key images of a kill round (see KeyImageLedger::WriteRound), each written.
+  std::vector<fs::path> RoundKeys(const fs::path& folder, bool series) {
+    std::vector<fs::path> keys = FKeys.WriteRound(folder, series);
+    for (const fs::path& key : keys) EXPECT_FALSE(key.empty());
+    return keys;
+  }
+  // The folders a save writes in: the key-object folder, the file set's and the key images' own.
+  std::vector<fs::path> SaveFolders(const fs::path& folder, bool series) const {
+    return {FFileSet / "KEYOBJ", FFileSet, series ? folder / "00000001" : folder};
   }
 
   fs::path FRoot, FFileSet;
@@ -80,55 +91,58 @@ class StandaloneKills : public ::testing::Test {
 };
 
 TEST_F(StandaloneKills, KilledOrStoppedAnywhereTheNextStartSavesEveryConfirmedImageOnce) {
-  std::mt19937 random(1212);
+  std::mt19937 random(vistrel_tests::KillSeed(1212));
+  const int rounds = vistrel_tests::KillRounds(3);
   const fs::path keyRoot = FRoot / "keys", mprRoot = FRoot / "mpr";
   fs::create_directories(keyRoot);
   fs::create_directories(mprRoot);
-  const auto started = std::chrono::steady_clock::now();
-  {
-    const fs::path folder = keyRoot / "measure";
-    KeyImage(folder / "K1.ornkitmp");
-    KeyImage(folder / "K2.ornkitmp");
+  // A whole save of each kind counts the operations the kill points are drawn from.
+  size_t operations[2] = {0, 0};
+  for (const bool series : {false, true}) {
+    const fs::path folder = (series ? mprRoot : keyRoot) / EndedProcessFolder();
+    RoundKeys(folder, series);
+    vistrel_tests::WriterOperations made(SaveFolders(folder, series));
     auto save = Tool("save", {folder});
-    ASSERT_TRUE(save && Wait(*save, 60));
+    ASSERT_TRUE(save && Wait(*save));
     EXPECT_EQ(save->ExitCode(), 0u);
+    operations[series] = made.Seen();
+    ASSERT_GT(operations[series], 0u);
   }
-  const int fullMs = static_cast<int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
 
-  constexpr int kRounds = 32;
   int kills = 0, stops = 0, keyRounds = 0, mprRounds = 0;
   std::map<std::string, int> leftByKill;
-  for (int round = 0; round < kRounds; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
+  for (int round = 0; round < rounds; ++round) {
     const bool series = round % 2 == 1;
+    const size_t point = std::uniform_int_distribution<size_t>(1, operations[series])(random);
+    SCOPED_TRACE("round " + std::to_string(round) + ", after operation " + std::to_string(point) + " of " +
+                 std::to_string(operations[series]));
     const fs::path folder = (series ? mprRoot : keyRoot) / EndedProcessFolder();
-    std::vector<fs::path> keys;
-    for (int i = 0; i < 3; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, series ? "00000001/%08X.ornkitmp" : "K%d.ornkitmp", i);
-      keys.push_back(KeyImage(folder / name));
-    }
+    const std::vector<fs::path> keys = RoundKeys(folder, series);
     (series ? mprRounds : keyRounds)++;
 
+    // Every round stops the writer and checks the file set while it stands still: a third of
+    // them as the first entry of a kind appears, the others right after the drawn operation
+    // (or once the save is done, when it made fewer).
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     inotify_add_watch(watch, (FFileSet / "KEYOBJ").c_str(), IN_CREATE | IN_MOVED_TO);
+    vistrel_tests::WriterOperations made(SaveFolders(folder, series));
     auto save = Tool("save", {folder});
     ASSERT_TRUE(save);
+    std::string at = "operation " + std::to_string(point);
     if (round % 3 == 2) {
       // A copy is written unnamed: the first entry a save makes in the folder is the copy.
-      const std::string seen = NextEntry(watch, 20000, IsCopy);
-      ::kill(static_cast<pid_t>(save->Id()), SIGSTOP);
-      ++stops;
-      EXPECT_FALSE(seen.empty());
-      EXPECT_EQ(checks::FaultsAfterKill(FFileSet, FKeys.bytes), "") << "stopped at " << seen;
+      at = NextEntry(watch, vistrel_tests::kWaitBoundMs, IsCopy);
+      EXPECT_FALSE(at.empty());
     } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 2 * fullMs)(random)));
+      made.WaitFor(point, [&] { return save->ExitCode() != platform::kStillActive; });
     }
+    ::kill(static_cast<pid_t>(save->Id()), SIGSTOP);
+    ++stops;
+    EXPECT_EQ(checks::FaultsAfterKill(FFileSet, FKeys.bytes), "") << "stopped at " << at;
     close(watch);
     save->Terminate(9);
     ::kill(static_cast<pid_t>(save->Id()), SIGCONT);
-    Wait(*save, 10);
+    Wait(*save);
     ++kills;
     EXPECT_EQ(checks::FaultsAfterKill(FFileSet, FKeys.bytes), "");
     const auto listed = checks::Listed(FFileSet / "DICOMDIR");
@@ -148,14 +162,14 @@ TEST_F(StandaloneKills, KilledOrStoppedAnywhereTheNextStartSavesEveryConfirmedIm
 
     // The next start: what the kill left is saved or removed, and the run's folder goes.
     auto start = Tool("start", {keyRoot, mprRoot});
-    ASSERT_TRUE(start && Wait(*start, 60));
+    ASSERT_TRUE(start && Wait(*start));
     EXPECT_FALSE(fs::exists(folder)) << "the ended run's folder stayed";
     EXPECT_EQ(checks::FaultsAfterRecovery(FFileSet, FKeys.uids, {FFileSet}), "");
     if (HasFailure()) break;
   }
-  std::printf("kills %d (%d of them stopped first at an exact point): %d key-image rounds, %d MPR series rounds; "
-              "a full save %d ms\n",
-              kills, stops, keyRounds, mprRounds, fullMs);
+  std::printf("kills %d (%d of them stopped first): %d key-image rounds, %d MPR series rounds; "
+              "a whole save makes %zu operations (%zu for a series)\n",
+              kills, stops, keyRounds, mprRounds, operations[0], operations[1]);
   for (const auto& [what, count] : leftByKill) std::printf("  kills that left %s: %d\n", what.c_str(), count);
 }
 
@@ -165,7 +179,7 @@ TEST_F(StandaloneKills, KilledOrStoppedAnywhereTheNextStartSavesEveryConfirmedIm
 TEST_F(StandaloneKills, LeftoversInTheFileSetGoAtTheNextStart) {
   std::unique_ptr<platform::Process> ended = platform::Process::Start("/bin/true", {false, false});
   ASSERT_TRUE(ended);
-  for (int i = 0; i < 5000 && ended->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
+  Wait(*ended);
   const std::string dead = std::to_string(ended->Id()), live = std::to_string(::getpid());
   const fs::path keys = FFileSet / "KEYOBJ";
   struct Case {
@@ -191,7 +205,7 @@ TEST_F(StandaloneKills, LeftoversInTheFileSetGoAtTheNextStart) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   const std::string dicomDir = checks::Bytes(FFileSet / "DICOMDIR");
   auto start = Tool("start", {FRoot / "keys"});
-  ASSERT_TRUE(start && Wait(*start, 60));
+  ASSERT_TRUE(start && Wait(*start));
   for (const Case& c : cases) EXPECT_EQ(fs::exists(c.path), c.stays) << c.path;
   EXPECT_EQ(checks::Bytes(FFileSet / "DICOMDIR"), dicomDir);
 }

@@ -143,7 +143,9 @@ TEST(MprSliceSettingsTest, FractionsTakeEitherSeparator) {
     for (const Case& c : cases) {
       double v = -1;
       EXPECT_EQ(ParseMprDecimal(c.text, v), c.ok) << separator << " " << std::string(c.text.begin(), c.text.end());
-      if (c.ok) EXPECT_DOUBLE_EQ(v, c.value);
+      if (c.ok) {
+        EXPECT_DOUBLE_EQ(v, c.value);
+      }
     }
     EXPECT_TRUE(MprSpacingKeyPasses(L'.'));
     EXPECT_EQ(MprSpacingKeyPasses(L','), separator == ',');

@@ -4,36 +4,30 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "derived/mpr/fuzz/FuzzEntries.h"
-
-namespace fs = std::filesystem;
+#include "tests/tools/SeedCorpus.h"
 
 namespace {
 
-std::vector<uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST(SeedCorpus, MprDataReaders) {
-  int files = 0;
-  for (const auto& entry : fs::directory_iterator(fs::path(MPR_DATA_CORPUS) / "mpr_data")) {
-    const std::string name = entry.path().filename().string();
-    SCOPED_TRACE(name);
-    const auto data = ReadAll(entry.path());
-    const int read = ORN_vistrel::fuzz::ReadMprInput(data.data(), data.size());
-    if (name.rfind("data_", 0) == 0) EXPECT_TRUE(read & 1);
-    if (name.rfind("projection_", 0) == 0) EXPECT_TRUE(read & 2);
-    if (name.rfind("bad_", 0) == 0) EXPECT_EQ(read, 0);
-    for (size_t n = 0; n < data.size(); n += 5) ORN_vistrel::fuzz::ReadMprInput(data.data(), n);
-    ++files;
-  }
-  EXPECT_GT(files, 0);
+  vistrel_tests::ForEachSeed(std::filesystem::path(MPR_DATA_CORPUS) / "mpr_data",
+                             [](const std::filesystem::path& path, const std::vector<uint8_t>& data) {
+                               const std::string name = path.filename().string();
+                               const int read = ORN_vistrel::fuzz::ReadMprInput(data.data(), data.size());
+                               if (name.rfind("data_", 0) == 0) {
+                                 EXPECT_TRUE(read & 1);
+                               }
+                               if (name.rfind("projection_", 0) == 0) {
+                                 EXPECT_TRUE(read & 2);
+                               }
+                               if (name.rfind("bad_", 0) == 0) {
+                                 EXPECT_EQ(read, 0);
+                               }
+                               vistrel_tests::ReadPrefixes(data, 5, ORN_vistrel::fuzz::ReadMprInput);
+                             });
 }
 
 }  // namespace

@@ -85,7 +85,9 @@ TEST_F(CommitBatch, ReplacesEveryTargetOnlyWhenCommitted) {
   EXPECT_FALSE(batch.IsEmpty());
   // Until the commit the targets keep their bytes, and the temporaries wait beside them.
   for (const std::string& target : targets)
-    if (target != "b/new.dcm") EXPECT_EQ(Bytes(dir / target), "old " + target);
+    if (target != "b/new.dcm") {
+      EXPECT_EQ(Bytes(dir / target), "old " + target);
+    }
   EXPECT_EQ(Listing(dir).size(), 7u);
   std::vector<std::string> failed;
   EXPECT_TRUE(batch.Commit(&failed));

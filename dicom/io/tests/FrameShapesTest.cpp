@@ -126,7 +126,9 @@ void ExpectIndexedFramesAreTheDecodersFrames(TanDicomFileObject& file, const fs:
                              static_cast<int32_t>(frames), back.GetTransferSyntaxKind()));
   for (uint32_t i = 0; i < frames; ++i) {
     iPRIVATE_PIXEL_DATA_INFO_FRAME& frame = index.FFrames.Frame(i);
-    if (fragmentsPerFrame != 0) EXPECT_EQ(frame.GetFragmentCount(), fragmentsPerFrame) << "frame " << i;
+    if (fragmentsPerFrame != 0) {
+      EXPECT_EQ(frame.GetFragmentCount(), fragmentsPerFrame) << "frame " << i;
+    }
     Bytes8 indexed;
     for (uint32_t j = 0; j < frame.GetFragmentCount(); ++j) {
       const uint64_t end = uint64_t{frame.FragmentOffset(j)} + frame.FragmentLength(j);

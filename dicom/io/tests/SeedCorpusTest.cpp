@@ -3,27 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "dicom/io/fuzz/FuzzReaders.h"
 #include "dicom/io/iod/TanDDEFactory.h"
+#include "tests/tools/SeedCorpus.h"
 
 namespace ORN_dicom {
 namespace {
 
 TEST(SeedCorpus, SeedsAndTheirPrefixesPassEveryReader) {
   EnsureDDERegistry();
-  int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(DICOM_IO_CORPUS)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_GE(fuzz::ReadAllWays(bytes.data(), bytes.size()), 4) << entry.path();
-    for (size_t n = 0; n < bytes.size(); n += 3) fuzz::ReadAllWays(bytes.data(), n);
-    ++files;
-  }
-  EXPECT_GT(files, 0);
+  vistrel_tests::ForEachSeed(DICOM_IO_CORPUS, [](const std::filesystem::path&, const std::vector<uint8_t>& bytes) {
+    EXPECT_GE(fuzz::ReadAllWays(bytes.data(), bytes.size()), 4);
+    vistrel_tests::ReadPrefixes(bytes, 3, fuzz::ReadAllWays);
+  });
 }
 
 }  // namespace

@@ -75,7 +75,9 @@ class DicomDirPreRead : public ::testing::Test {
   std::unique_ptr<TanDicomDirPreRead> ReadToTheEnd() {
     auto preRead = TanDicomDirPreRead::Start(path_);
     EXPECT_TRUE(preRead);
-    if (preRead) EXPECT_TRUE(preRead->Wait(nullptr, std::chrono::minutes(1)));
+    if (preRead) {
+      EXPECT_TRUE(preRead->Wait(nullptr, std::chrono::minutes(1)));
+    }
     return preRead;
   }
 

@@ -28,6 +28,7 @@
 #include "fileset/set/TanDicomFileSet.h"
 #include "fileset/testing/TestImages.h"
 #include "tests/tools/PeakMemoryGrowth.h"
+#include "tests/tools/KillPoints.h"
 
 using namespace ORN_dicom;
 using ORN_dicom::testing::TestImage;
@@ -641,9 +642,9 @@ TEST(FileSetFullDisk, PixelDataPassNeedsRoomForOneImageOnly) {
   EXPECT_TRUE(Temporaries(folder).empty());
 }
 
-// The pixel-data pass killed with SIGKILL at a random point, 60 times: while it writes its
-// temporaries (after the k-th one) or while a batch replaces the images (before the k-th
-// rename). Batches of 8 images, so that from the second batch on the temporaries are written
+// The pixel-data pass killed with SIGKILL at a drawn point, 24 times (60 in the long sweep):
+// while it writes its temporaries (after the k-th one) or while a batch replaces the images
+// (before the k-th rename). Batches of 8 images, so that from the second batch on the temporaries are written
 // over the files the batch before replaced. Every image is then byte for byte its original or
 // its indexed form, and it exists.
 TEST_F(FileSet, PixelDataPassKilledAnywhereLeavesEachImageWhole) {
@@ -665,9 +666,10 @@ TEST_F(FileSet, PixelDataPassKilledAnywhereLeavesEachImageWhole) {
     ASSERT_NE(indexed[name], bytes) << name;
   }
 
-  std::mt19937 random(std::random_device{}());
+  std::mt19937 random(vistrel_tests::KillSeed(20261212));
   int partWay = 0;
-  for (int run = 0; run < 60; ++run) {
+  const int runs = vistrel_tests::KillRounds(24);
+  for (int run = 0; run < runs; ++run) {
     const int point = static_cast<int>(random() % (2 * kImages));
     SCOPED_TRACE("run " + std::to_string(run) + ", point " + std::to_string(point));
     for (const auto& [name, bytes] : original) std::ofstream(folder_ / name, std::ios::binary) << bytes;
@@ -701,10 +703,11 @@ TEST_F(FileSet, PixelDataPassKilledAnywhereLeavesEachImageWhole) {
     if (replaced > 0 && replaced < kImages) ++partWay;
     // Besides the images, only the killed writer's recorded temporaries, which the clean-up of
     // the next start removes.
-    for (const std::string& name : FilesBelow(folder_))
+    for (const std::string& name : FilesBelow(folder_)) {
       if (original.count(name) == 0) {
         EXPECT_TRUE(platform::HasWriterTemporaryToken(fs::path(name).filename().string())) << name;
       }
+    }
     platform::RemoveEndedWritersTemporaries();
     for (const std::string& name : FilesBelow(folder_)) EXPECT_EQ(original.count(name), 1u) << name;
   }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "dicom/entities/records/InstanceRecords.h"
 #include "dicom/entities/records/TanPatientIE.h"
@@ -141,7 +142,7 @@ TEST_F(LeftoversAndNames, NamesWithControlCharactersAreRefusedOnceWithALogLine) 
   ASSERT_EQ(log.size(), 3u);  // one line each, which says that the file was not moved
   std::string all;
   for (const std::string& line : log) all += line + "\n";
-  for (const std::string& shown : {"bad\\x0Aname", "tab\\x09name", "back\\x5Cslash"}) {
+  for (const std::string& shown : std::vector<std::string>{"bad\\x0Aname", "tab\\x09name", "back\\x5Cslash"}) {
     SCOPED_TRACE(shown);
     EXPECT_NE(all.find("The name of the file \"" + shown + "\" cannot be a Referenced File ID.[ file: " +
                        folder_.string() + "/" + shown + "]"),

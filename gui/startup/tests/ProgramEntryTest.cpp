@@ -7,6 +7,7 @@
 #include "gui/startup/ProgramEntry.h"
 #include "platform/process/Process.h"
 #include "platform/process/Wait.h"
+#include "tests/tools/Eventually.h"
 
 namespace app {
 namespace {
@@ -48,7 +49,7 @@ TEST(StartupShowWindowTest, HiddenStartReachesTheChildOnly) {
     auto child = platform::Process::Start("/bin/sh -c \"echo show=$VISTREL_SHOW_WINDOW > " + out.string() + "\"",
                                           options);
     ASSERT_NE(child, nullptr);
-    ASSERT_EQ(platform::WaitForObject(child.get(), 10000), platform::kWaitObject0);
+    ASSERT_EQ(platform::WaitForObject(child.get(), vistrel_tests::kWaitBoundMs), platform::kWaitObject0);
     std::ifstream in(out);
     std::string line;
     std::getline(in, line);
@@ -76,7 +77,7 @@ TEST(ParentProcessTest, ChildrenSeeBothVariables) {
           out.string() + "\"",
       {});
   ASSERT_NE(child, nullptr);
-  ASSERT_EQ(platform::WaitForObject(child.get(), 10000), platform::kWaitObject0);
+  ASSERT_EQ(platform::WaitForObject(child.get(), vistrel_tests::kWaitBoundMs), platform::kWaitObject0);
   std::ifstream in(out);
   std::string line;
   std::getline(in, line);

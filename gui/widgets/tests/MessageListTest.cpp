@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "gui/widgets/MessageList.h"
+#include "tests/tools/Eventually.h"
 
 namespace app {
 namespace {
@@ -148,9 +149,7 @@ TEST(MessageListTest, OtherThreadsAreNotBlockedWhileTheWindowIsUp) {
       seen = list.GetMessageText(id);
       done = true;
     });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(done) << "the reader waited for the window";
+    EXPECT_TRUE(vistrel_tests::Eventually([&] { return done.load(); })) << "the reader waited for the window";
     window->SetModalResult(mrOk);
   });
   reader.join();

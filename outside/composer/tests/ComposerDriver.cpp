@@ -19,20 +19,14 @@
 #include "print/overlay/ScreenInfoHandler.h"
 #include "print/overlay/tests/ScreenInfoBlock.h"
 #include "print/state/PresentationStateFiles.h"
+#include "tests/tools/Eventually.h"
 
 namespace fs = std::filesystem;
 using namespace vistrel::print;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
+using vistrel_tests::Eventually;
 
 void Say(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -73,20 +67,21 @@ int main(int argc, char** argv) {
   const std::string command = ComposerCommand(out + "/QuillComposer.exe", root);
   Say("COMMAND " + command + " " + id);
   if (!StartComposer(command, false)) return 4;
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  Say(std::string("CANCLOSE_EMPTY ") + (composer->QueryCanClose() ? "yes" : "no"));
+  // The composer answers once it is up; a loaded machine may take long to start it.
+  Say(std::string("CANCLOSE_EMPTY ") + (composer->QueryCanClose(vistrel_tests::kWaitBoundMs) ? "yes" : "no"));
   if (!WriteJob(root, script)) return 5;
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  Say(std::string("CANCLOSE_JOB ") + (composer->QueryCanClose() ? "yes" : "no"));
+  // Asked until the composer has taken the job in (it watches its folder).
+  const bool held = Eventually([&] { return !composer->QueryCanClose(vistrel_tests::kWaitBoundMs); });
+  Say(std::string("CANCLOSE_JOB ") + (held ? "no" : "yes"));
   Say("COVER");
-  if (!WaitFor([&] { return fs::exists(work + "/covered"); }, 60)) return 8;
+  if (!Eventually([&] { return fs::exists(work + "/covered"); })) return 8;
   composer->Activate();
   Say("SHOT");
-  if (!WaitFor([&] { return fs::exists(work + "/shot-done"); }, 60)) return 6;
+  if (!Eventually([&] { return fs::exists(work + "/shot-done"); })) return 6;
   Say("PRINT");
-  if (!WaitFor([&] { return fs::exists(work + "/print-done"); }, 60)) return 7;
-  Say(std::string("CANCLOSE_PRINTED ") + (composer->QueryCanClose() ? "yes" : "no"));
+  if (!Eventually([&] { return fs::exists(work + "/print-done"); })) return 7;
+  Say(std::string("CANCLOSE_PRINTED ") + (composer->QueryCanClose(vistrel_tests::kWaitBoundMs) ? "yes" : "no"));
   composer->Close();
-  Say(std::string("CLOSED ") + (WaitFor([&] { return !composer->IsRunning(); }, 20) ? "yes" : "no"));
+  Say(std::string("CLOSED ") + (Eventually([&] { return !composer->IsRunning(); }) ? "yes" : "no"));
   return 0;
 }

@@ -37,18 +37,18 @@ steps() {
   local driver=$!
   wait_for_line '^COVER' "$log" $driver 600 || { cat "$log" "$work/driver.err"; return 1; }
   local window cover cover_pid raised=""
-  window=$(find_window "Quill Composer" 30)
+  window=$(find_window "Quill Composer")
   [ -n "$window" ] || { echo "no composer window"; return 1; }
   # Another program's window, mapped after the composer's: it lies above it.
   display -title "Cover" -geometry 1000x700+0+0 -size 1000x700 xc:gray &
   cover_pid=$!
-  cover=$(find_window "Cover" 30)
+  cover=$(find_window "Cover")
   [ -n "$cover" ] || { echo "no covering window"; return 1; }
   stacked_above "$cover" "$window" ||
     { echo "the covering window is not above the composer"; xwininfo -root -children; return 1; }
   touch "$work/covered"
   wait_for_line '^SHOT' "$log" $driver 600 || { cat "$log" "$work/driver.err"; return 1; }
-  for _ in $(seq 1 100); do
+  for _ in $(wait_steps 0.1); do
     if stacked_above "$window" "$cover"; then raised=yes; break; fi
     sleep 0.1
   done
@@ -70,7 +70,7 @@ steps() {
   # A real click on Print (window-relative: the button at 100..180, 5..31 of the tool strip).
   xdotool mousemove --window "$window" 140 18 click 1
   local pdf=""
-  for _ in $(seq 1 300); do
+  for _ in $(wait_steps 0.1); do
     [ -f "$root/Printed/composer-2.pdf" ] && { pdf="$root/Printed/composer-2.pdf"; break; }
     sleep 0.1
   done

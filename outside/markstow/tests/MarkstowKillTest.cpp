@@ -2,9 +2,10 @@
 // and secondary MPR slices alike: after each kill the host's DICOMDIR reads in dcmdump and
 // passes dciodvfy and nothing half-written is under a final name; the save taken up again (a
 // new saver of the folder) or the next session start (the saver's cleaning) stores every key
-// image exactly once and leaves nothing behind. The points: random delays after the wake, and
-// exact moments, the saver stopped as the first entry of a kind appears in the key-object
-// folder (its temporary, or its copy before the DICOMDIR names it).
+// image exactly once and leaves nothing behind. The points: the saver stopped right after one of
+// the operations a whole save makes in the folders it writes (drawn with a seed that
+// VISTREL_KILL_SEED replays), and exact moments, as the first entry of a kind appears in the
+// key-object folder (its temporary, or its copy before the DICOMDIR names it).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -36,6 +37,7 @@
 #include "platform/process/ProcessSnapshot.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
+#include "tests/tools/KillPoints.h"
 
 namespace {
 
@@ -106,7 +108,7 @@ class MarkstowKills : public ::testing::Test {
     EXPECT_TRUE(ORN_key_images::StartKeyObjectSaver(record, platform::ProgramFolder() + "Markstow.exe",
                                                     folder.string(), FWindow->Handle(), kSession, 0));
     FSavers.push_back(record.ProcessId);
-    EXPECT_TRUE(ORN_key_images::NotifyKeyObjectSaver(record, 20000));
+    EXPECT_TRUE(ORN_key_images::NotifyKeyObjectSaver(record, vistrel_tests::kWaitBoundMs));
     return record.ProcessId;
   }
 
@@ -121,10 +123,10 @@ class MarkstowKills : public ::testing::Test {
 
   static void Kill(uint32_t pid) {
     ::kill(static_cast<pid_t>(pid), SIGKILL);
-    for (int i = 0; i < 2000 && !Ended(pid); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(vistrel_tests::Eventually([&] {
       platform::ProcessMessages();
-    }
+      return Ended(pid);
+    }));
   }
 
   // Runs the saver's cleaning of the root in the mode to its end (the next session's start).
@@ -134,7 +136,7 @@ class MarkstowKills : public ::testing::Test {
                                               kSession, 0),
         {});
     ASSERT_TRUE(process);
-    for (int i = 0; i < 60000 && process->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
+    vistrel_tests::Eventually([&] { return process->ExitCode() != platform::kStillActive; });
     EXPECT_EQ(process->ExitCode(), 0u);
   }
 
@@ -153,6 +155,31 @@ class MarkstowKills : public ::testing::Test {
     }
     return true;
   }
+  // Serves messages until a saver reported.
+  void WaitForReport() {
+    vistrel_tests::Eventually([&] {
+      platform::ProcessMessages();
+      return !FCodes.empty();
+    });
+  }
+  // Serves messages until every key image is stored.
+  bool WaitAllStored(const std::vector<fs::path>& keys) {
+    return vistrel_tests::Eventually([&] {
+      platform::ProcessMessages();
+      return AllStored(keys);
+    });
+  }
+  // The key images of a kill round (see KeyImageLedger::WriteRound), each written.
+  std::vector<fs::path> RoundKeys(const fs::path& folder, bool series) {
+    std::vector<fs::path> keys = FKeys.WriteRound(folder, series);
+    for (const fs::path& key : keys) EXPECT_FALSE(key.empty());
+    return keys;
+  }
+  // The folders a save writes in: the key-object folder, the patient's, the host's records and
+  // the key images' own.
+  std::vector<fs::path> SaveFolders(const fs::path& folder, bool series) const {
+    return {FPatient / "KEYOBJ", FPatient, FRoot / "host", series ? folder / "00000001" : folder};
+  }
 
   fs::path FRoot, FPatient;
   std::unique_ptr<platform::Window> FWindow;
@@ -166,52 +193,53 @@ bool IsTemporary(const std::string& name) { return platform::HasWriterTemporaryT
 bool IsCopy(const std::string& name) { return name.size() == 8 && name.rfind("KO", 0) == 0; }
 
 TEST_F(MarkstowKills, KilledOrStoppedAnywhereTheSaveIsTakenUpAndNothingIsLeft) {
-  std::mt19937 random(20261212);
+  std::mt19937 random(vistrel_tests::KillSeed(20261212));
+  const int rounds = vistrel_tests::KillRounds(3);
   const fs::path keyRoot = FRoot / "keys", mprRoot = FRoot / "mpr";
-  // The time of a save that runs to its end sets the range of the random kills.
-  const auto started = std::chrono::steady_clock::now();
-  {
-    const fs::path folder = keyRoot / "measure";
-    std::vector<fs::path> keys{KeyImage(folder / "K1.ornkitmp"), KeyImage(folder / "K2.ornkitmp")};
+  // A whole save of each kind counts the operations the kill points are drawn from.
+  size_t operations[2] = {0, 0};
+  for (const bool series : {false, true}) {
+    const fs::path folder = (series ? mprRoot : keyRoot) / EndedProcessFolder();
+    const std::vector<fs::path> keys = RoundKeys(folder, series);
+    vistrel_tests::WriterOperations made(SaveFolders(folder, series));
     const uint32_t saver = StartSaver(folder);
-    for (int i = 0; i < 6000 && !AllStored(keys); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(AllStored(keys));
+    ASSERT_TRUE(WaitAllStored(keys));
     Kill(saver);
+    operations[series] = made.Seen();
+    ASSERT_GT(operations[series], 0u);
   }
-  const int fullMs = static_cast<int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
 
-  constexpr int kRounds = 32;
   int kills = 0, stops = 0, keyRounds = 0, mprRounds = 0, retaken = 0, cleaned = 0;
   std::map<std::string, int> leftByKill;  // what the kills left before the recovery
-  for (int round = 0; round < kRounds; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
+  for (int round = 0; round < rounds; ++round) {
     // Even rounds: key images of a run's folder; odd rounds: a secondary MPR series, slices
     // in the run's task folder below the MPR root.
     const bool series = round % 2 == 1;
+    const size_t point = std::uniform_int_distribution<size_t>(1, operations[series])(random);
+    SCOPED_TRACE("round " + std::to_string(round) + ", after operation " + std::to_string(point) + " of " +
+                 std::to_string(operations[series]));
     const fs::path root = series ? mprRoot : keyRoot;
     const fs::path folder = root / EndedProcessFolder();
-    std::vector<fs::path> keys;
-    for (int i = 0; i < 3; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, series ? "00000001/%08X.ornkitmp" : "K%d.ornkitmp", i);
-      keys.push_back(KeyImage(folder / name));
-    }
+    const std::vector<fs::path> keys = RoundKeys(folder, series);
     (series ? mprRounds : keyRounds)++;
 
-    // A third of the rounds stop the saver at an exact moment, checked while it stands still.
+    // Every round stops the saver and checks the folder while it stands still: a third of them
+    // as the first entry of a kind appears, the others right after the drawn operation (or
+    // once the save is done, when it made fewer).
     FolderWatch watch(FPatient / "KEYOBJ");
+    vistrel_tests::WriterOperations made(SaveFolders(folder, series));
     const uint32_t saver = StartSaver(folder);
+    std::string at = "operation " + std::to_string(point);
     if (round % 3 == 2) {
       // A copy is written unnamed: the first entry a save makes in the folder is the copy.
-      const std::string seen = watch.Next(20000, IsCopy);
-      ::kill(static_cast<pid_t>(saver), SIGSTOP);
-      ++stops;
-      EXPECT_FALSE(seen.empty());
-      EXPECT_EQ(checks::FaultsAfterKill(FPatient, FKeys.bytes), "") << "stopped at " << seen;
+      at = watch.Next(vistrel_tests::kWaitBoundMs, IsCopy);
+      EXPECT_FALSE(at.empty());
     } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 2 * fullMs)(random)));
+      made.WaitFor(point, [&] { return AllStored(keys); });
     }
+    ::kill(static_cast<pid_t>(saver), SIGSTOP);
+    ++stops;
+    EXPECT_EQ(checks::FaultsAfterKill(FPatient, FKeys.bytes), "") << "stopped at " << at;
     Kill(saver);
     ++kills;
     EXPECT_EQ(checks::FaultsAfterKill(FPatient, FKeys.bytes), "");
@@ -229,11 +257,7 @@ TEST_F(MarkstowKills, KilledOrStoppedAnywhereTheSaveIsTakenUpAndNothingIsLeft) {
     // does when it sees its saver gone); the other half leave it to the next session's start.
     if (round % 4 < 2) {
       const uint32_t again = StartSaver(folder);
-      for (int i = 0; i < 6000 && !AllStored(keys); ++i) {
-        platform::ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      EXPECT_TRUE(AllStored(keys));
+      EXPECT_TRUE(WaitAllStored(keys));
       Kill(again);  // done: savers of the rounds before do not pile up
       ++retaken;
     } else {
@@ -244,9 +268,9 @@ TEST_F(MarkstowKills, KilledOrStoppedAnywhereTheSaveIsTakenUpAndNothingIsLeft) {
     EXPECT_EQ(checks::FaultsAfterRecovery(FPatient, FKeys.uids, {FRoot / "host"}), "");
     if (HasFailure()) break;
   }
-  std::printf("kills %d (%d of them stopped first at an exact point): %d key-image rounds, %d MPR series rounds; "
-              "taken up again %d, by the next start %d; a full save %d ms\n",
-              kills, stops, keyRounds, mprRounds, retaken, cleaned, fullMs);
+  std::printf("kills %d (%d of them stopped first): %d key-image rounds, %d MPR series rounds; "
+              "taken up again %d, by the next start %d; a whole save makes %zu operations (%zu for a series)\n",
+              kills, stops, keyRounds, mprRounds, retaken, cleaned, operations[0], operations[1]);
   for (const auto& [what, count] : leftByKill) std::printf("  kills that left %s: %d\n", what.c_str(), count);
 }
 
@@ -257,30 +281,21 @@ TEST_F(MarkstowKills, AStoppedSaverHoldsNobodyForGood) {
   std::vector<fs::path> keys{KeyImage(first / "K1.ornkitmp")};
   FolderWatch watch(FPatient / "KEYOBJ");
   const uint32_t stopped = StartSaver(first);
-  ASSERT_NE(watch.Next(20000, IsCopy), "");
+  ASSERT_NE(watch.Next(vistrel_tests::kWaitBoundMs, IsCopy), "");
   ::kill(static_cast<pid_t>(stopped), SIGSTOP);
 
   keys.push_back(KeyImage(second / "K2.ornkitmp"));
   FCodes.clear();
-  const auto started = std::chrono::steady_clock::now();
   StartSaver(second);
-  for (int i = 0; i < 6000 && FCodes.empty(); ++i) {
-    platform::ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  WaitForReport();
   ASSERT_EQ(FCodes, (std::vector<int32_t>{5}));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(40));
   EXPECT_EQ(platform::GetFileAttributes(keys[1].string()), attr::ReadOnly | attr::Archive);
   EXPECT_EQ(checks::FaultsAfterKill(FPatient, FKeys.bytes), "");
 
   Kill(stopped);
   StartSaver(first);
   StartSaver(second);
-  for (int i = 0; i < 6000 && !AllStored(keys); ++i) {
-    platform::ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(AllStored(keys));
+  EXPECT_TRUE(WaitAllStored(keys));
   EXPECT_EQ(checks::FaultsAfterRecovery(FPatient, FKeys.uids, {FRoot / "host"}), "");
 }
 
@@ -300,10 +315,7 @@ TEST_F(MarkstowKills, AKeyImageStoredBeforeTheKillIsNotStoredTwice) {
     proxy_test::WriteAll(FRoot / "host" / "keyclaims.txt", key.string() + "\t\n");
   }
   StartSaver(folder);
-  for (int i = 0; i < 6000 && FCodes.empty(); ++i) {
-    platform::ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  WaitForReport();
   EXPECT_EQ(FCodes, (std::vector<int32_t>{0}));
   EXPECT_EQ(checks::FaultsAfterRecovery(FPatient, FKeys.uids, {FRoot / "host"}), "");
   EXPECT_FALSE(fs::exists(FPatient / "KEYOBJ" / "KO000002"));
@@ -317,7 +329,7 @@ TEST_F(MarkstowKills, LeftoversOfKilledSaversGoAtTheNextStart) {
   std::unique_ptr<platform::Process> ended = platform::Process::Start("/bin/true", {false, false});
   ASSERT_TRUE(ended);
   const uint32_t dead = ended->Id();
-  for (int i = 0; i < 5000 && ended->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
+  vistrel_tests::Eventually([&] { return ended->ExitCode() != platform::kStillActive; });
   const std::string live = std::to_string(platform::CurrentProcessId());
   struct Case {
     fs::path path;

@@ -36,6 +36,8 @@
 #include "platform/process/ProcessSnapshot.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
+#include "platform/windows/tests/Pump.h"
+#include "tests/tools/Eventually.h"
 
 namespace {
 
@@ -85,14 +87,9 @@ class Markstow : public ::testing::Test {
     return path;
   }
 
-  // Serves messages until `count` reports came back, at most `seconds`.
-  bool WaitForReports(size_t count, int seconds = 60) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (FCodes.size() < count && std::chrono::steady_clock::now() < end) {
-      platform::ProcessMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return FCodes.size() >= count;
+  // Serves messages until `count` reports came back.
+  bool WaitForReports(size_t count) {
+    return platform::testing::PumpUntil([&] { return FCodes.size() >= count; });
   }
 
   // The Referenced File IDs of a host patient's DICOMDIR (the first patient's by default).
@@ -121,7 +118,7 @@ class Markstow : public ::testing::Test {
     std::unique_ptr<platform::Process> process = platform::Process::Start(
         ORN_key_images::BuildSaverCommandLine(saver, 0, 0, root.string(), mode, kSession, 0), {});
     ASSERT_TRUE(process);
-    for (int i = 0; i < 60000 && process->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
+    vistrel_tests::Eventually([&] { return process->ExitCode() != platform::kStillActive; });
     EXPECT_EQ(process->ExitCode(), 0u);
   }
 
@@ -263,8 +260,7 @@ TEST_F(Markstow, ASaverThatHasEndedIsStartedAgainOnce) {
   ASSERT_NE(dead.ProcessId, 0u);
   FSavers.push_back(dead.ProcessId);
   ASSERT_TRUE(platform::Process::Open(dead.ProcessId)->Terminate(9));
-  for (int i = 0; i < 500 && ORN_key_images::IsKeyObjectSaverRunning(dead); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  vistrel_tests::Eventually([&] { return !ORN_key_images::IsKeyObjectSaverRunning(dead); });
 
   const fs::path second = KeyImage("K2.ornkitmp");
   ASSERT_EQ(proxy->CallSaveKeyObjects(FKeys.string().c_str(), FWindow->Handle()), 0);

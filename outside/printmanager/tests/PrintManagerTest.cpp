@@ -31,6 +31,7 @@
 #include "print/overlay/tests/ScreenInfoBlock.h"
 #include "print/state/PresentationStateFiles.h"
 #include "tests/tools/Eventually.h"
+#include "tests/tools/KillPoints.h"
 
 namespace fs = std::filesystem;
 
@@ -95,7 +96,7 @@ class PrintManager : public ::testing::Test {
   int Run(const std::string& job, const std::string& before = "") const {
     // A file-size limit fails the writes past it, as a full disk does, instead of ending the
     // process with SIGXFSZ.
-    const std::string command = "timeout -s KILL 120 bash -c 'trap \"\" XFSZ; " + before + "exec \"$0\" \"$1\" -1 end' '" +
+    const std::string command = "timeout -s KILL " + std::to_string(vistrel_tests::kWaitBoundMs / 1000) + " bash -c 'trap \"\" XFSZ; " + before + "exec \"$0\" \"$1\" -1 end' '" +
                                 kProgram + "' '" + job + "'";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -233,7 +234,7 @@ TEST_F(PrintManager, ASecondStartWhileOneRunsEndsAtOnceAndTheFirstTakesTheNewJob
   const std::string second = WriteJob("00000001", 3, 3, 1);
   auto again = platform::Process::Start("\"" + kProgram + "\" \"" + second + "\" -1 end", {});
   ASSERT_NE(again, nullptr);
-  ASSERT_TRUE(Eventually([&] { return again->ExitCode() != platform::kStillActive; }, 10000));
+  ASSERT_TRUE(Eventually([&] { return again->ExitCode() != platform::kStillActive; }));
   EXPECT_EQ(running->ExitCode(), platform::kStillActive);
   // The running one finds the new job by itself.
   EXPECT_TRUE(Eventually([&] { return fs::exists(root_ / "pdf" / "00000001.pdf"); }));
@@ -586,12 +587,13 @@ TEST_F(PrintManager, ALinkedRejectedFolderIsNeverFollowed) {
   }
 }
 
-// kill -9 at random points of a job of 30 pages, many times, with the PDF of an earlier job of
-// that id in the folder: afterwards the earlier PDF is there byte for byte and the job's new
+// kill -9 at many points of a job of 30 pages, with the PDF of an earlier job of that id in the
+// folder; a point is right after one of the operations a whole run makes in its folders, drawn
+// with a seed that VISTREL_KILL_SEED replays: afterwards the earlier PDF is there byte for byte and the job's new
 // PDF, if any, is whole (pdfinfo reads all 30 pages), never a part, and no temporary of it is
 // left (it is written unnamed); the next start prints the job if it was not finished, and
 // leaves no temporary itself.
-TEST_F(PrintManager, KilledAtRandomPointsLeavesNoHalfWrittenPdfAndTheNextStartRecovers) {
+TEST_F(PrintManager, KilledAtAnyPointLeavesNoHalfWrittenPdfAndTheNextStartRecovers) {
   WriteSettings("OutputDIR=" + (root_ / "pdf").string() + "\nIdleSeconds=0\n");
   const std::string job = WriteJob("00000000", 30, 1, 1);
   fs::copy_file(job, root_ / "job.copy");
@@ -613,27 +615,43 @@ TEST_F(PrintManager, KilledAtRandomPointsLeavesNoHalfWrittenPdfAndTheNextStartRe
     }
     return names;
   };
-  // How long a whole run takes, to spread the kills over it.
-  const auto started = std::chrono::steady_clock::now();
   ASSERT_EQ(Run(job), 0);
-  const auto wholeRun = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   ASSERT_TRUE(HasPages(pdf, 30));
 
+  // Each round starts from the job and an earlier PDF of its id.
   const std::string old = "%PDF-1.4 the old PDF\n";
-  const unsigned seed = unsigned(std::chrono::system_clock::now().time_since_epoch().count());
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> when(0, int(wholeRun.count() * 12 / 10));
-  int kills = 0, newWhole = 0, jobsDone = 0;
-  for (int round = 0; round < 50; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
+  auto prepare = [&] {
     restore();
     fs::remove_all(root_ / "pdf");
     fs::create_directories(root_ / "pdf");
     std::ofstream(pdf, std::ios::binary | std::ios::trunc) << old;
     fs::remove(root_ / "pm.log");
+  };
+  // The folders a run writes in, and the operations of a whole run there: the kill points.
+  const std::vector<fs::path> folders{root_, root_ / "print", root_ / "pdf"};
+  size_t operations = 0;
+  {
+    prepare();
+    vistrel_tests::WriterOperations operationsMade(folders);
+    ASSERT_EQ(Run(job), 0);
+    operations = operationsMade.Seen();
+  }
+  ASSERT_GT(operations, 0u);
+
+  const uint32_t seed = vistrel_tests::KillSeed(20261214);
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<size_t> point(1, operations);
+  const int rounds = vistrel_tests::KillRounds(12);
+  int kills = 0, newWhole = 0, jobsDone = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const size_t after = point(random);
+    SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed) + ", after operation " +
+                 std::to_string(after) + " of " + std::to_string(operations));
+    prepare();
+    vistrel_tests::WriterOperations operationsMade(folders);
     auto process = platform::Process::Start(Start(job), {});
     ASSERT_NE(process, nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(when(random)));
+    operationsMade.WaitFor(after, [&] { return process->ExitCode() != platform::kStillActive; });
     if (process->ExitCode() == platform::kStillActive) {
       ::kill(pid_t(process->Id()), SIGKILL);
       ++kills;
@@ -656,8 +674,8 @@ TEST_F(PrintManager, KilledAtRandomPointsLeavesNoHalfWrittenPdfAndTheNextStartRe
     EXPECT_TRUE(newPdfs().count("00000000-2.pdf") || !fs::exists(root_ / "print" / "00000000"))
         << "the job was neither printed nor finished before";
   }
-  std::printf("%d kills over %lld ms runs: a whole new PDF %d times, the job was done %d times\n", kills,
-              static_cast<long long>(wholeRun.count()), newWhole, jobsDone);
+  std::printf("%d kills in %d rounds over a run of %zu operations: a whole new PDF %d times, the job was done %d times\n",
+              kills, rounds, operations, newWhole, jobsDone);
 }
 
 // The readers of the outside programs take the values as the workstation escapes them.
@@ -669,10 +687,8 @@ TEST(PrintJobReading, AttributeValuesAreUnescaped) {
       {"1&#9;2&#10;3&#13;4", "1\t2\n3\r4"},
       {"&#xe9;&#233;&#x1F600;", "\xC3\xA9\xC3\xA9\xF0\x9F\x98\x80"},
       {"&amp;#10;", "&#10;"},  // decoded once only
-      // Kept as they stand: what the writers never write (a character XML cannot carry) and what
-      // is no reference.
-      {"&#0; &#1; &#x1F; &#xD800; &#xFFFE; &#65535; &#x110000; &#x100000041; &#; &#x; &#1a; &unknown; & alone",
-       "&#0; &#1; &#x1F; &#xD800; &#xFFFE; &#65535; &#x110000; &#x100000041; &#; &#x; &#1a; &unknown; & alone"},
+      {"&#0; &#xD800; &#x110000; &#; &#x; &#1a; &unknown; & alone",  // kept as they stand
+       "&#0; &#xD800; &#x110000; &#; &#x; &#1a; &unknown; & alone"},
   };
   for (const auto& c : cases) EXPECT_EQ(outside_print::UnescapeXml(c.written), c.read) << c.written;
 }

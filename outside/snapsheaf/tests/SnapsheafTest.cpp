@@ -18,6 +18,7 @@
 #include "outside/snapsheaf/JobExport.h"
 #include "platform/com/Library.h"
 #include "platform/windows/Application.h"
+#include "tests/tools/Eventually.h"
 
 namespace fs = std::filesystem;
 
@@ -59,7 +60,7 @@ std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
 // Bounded: a run that waits on something is ended after a minute (exit code 124).
 int RunSnapsheaf(const fs::path& document, const fs::path& errors) {
-  return RunShell("timeout -s KILL 60 " + Quoted(platform::ProgramFolder() + "Snapsheaf.exe") + " " + Quoted(document) +
+  return RunShell("timeout -s KILL " + std::to_string(vistrel_tests::kWaitBoundMs / 1000) + " " + Quoted(platform::ProgramFolder() + "Snapsheaf.exe") + " " + Quoted(document) +
                   " 2>" + Quoted(errors));
 }
 
@@ -163,8 +164,9 @@ TEST(SnapsheafOverlay, ThePatientIsCutBeforeItRunsIntoTheImageNumber) {
     const int room = width - 8 - ORN_engine::TextLineWidth(number) - ORN_engine::TextLineWidth(" ");
     EXPECT_EQ(name.compare(0, text.size(), text), 0) << text;
     EXPECT_LE(ORN_engine::TextLineWidth(text), std::max(room, 0));
-    if (text.size() < name.size())
+    if (text.size() < name.size()) {
       EXPECT_GT(ORN_engine::TextLineWidth(name.substr(0, text.size() + 1)), room) << text;
+    }
   }
   EXPECT_EQ(snapsheaf::FittedTopLeft(name, number, 300), name);
   EXPECT_EQ(snapsheaf::FittedTopLeft(name, number, 40), "");
@@ -200,7 +202,7 @@ TEST_F(SnapsheafTest, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
   ASSERT_TRUE(ORN_xml::WriteExportJobDocument(job, document.wstring()));
   EXPECT_EQ(RunSnapsheaf(document, folder_ / "errors.txt"), 1) << TextOf(folder_ / "errors.txt");
   const std::string errors = TextOf(folder_ / "errors.txt");
-  for (const std::string line : {"Image " + fifo.string() + " (frame 0) not exported: it is no regular file",
+  for (const std::string& line : {"Image " + fifo.string() + " (frame 0) not exported: it is no regular file",
                                  "Presentation state " + state.string() + " left out: it is no regular file",
                                  "Image " + subfolder.string() + " (frame 0) not exported: it is a folder"})
     EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;

@@ -15,6 +15,10 @@ ENGINE_TESTS="$HERE/../../../engine/tests"
 PY=/usr/bin/python3
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
+# The draws replay with the seed printed here (VISTREL_KILL_SEED).
+seed="${VISTREL_KILL_SEED:-20261212}"
+RANDOM=$seed
+echo "kill seed $seed (replay with VISTREL_KILL_SEED=$seed)"
 export QT_QPA_PLATFORM=offscreen
 
 "$PY" -c "import sys; sys.path.insert(0, '$ENGINE_TESTS'); import make_stacks; \

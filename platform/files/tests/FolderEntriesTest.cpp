@@ -76,7 +76,7 @@ TEST(FolderEntries, LinksAreListedAsLinksAndNothingOfTheirTargetIsRead) {
   std::vector<FolderEntry> entries;
   EXPECT_TRUE(ListFolderEntries(tree / "sub", entries));
   EXPECT_TRUE(entries.empty());
-  for (const std::string missing : {tree / "none", tree / "b.dcm", tree / "broken", std::string()}) {
+  for (const std::string& missing : {tree / "none", tree / "b.dcm", tree / "broken", std::string()}) {
     entries.push_back({});
     EXPECT_FALSE(ListFolderEntries(missing, entries)) << missing;
     EXPECT_EQ(GetLastError(), err::PathNotFound) << missing;

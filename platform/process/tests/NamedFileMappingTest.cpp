@@ -13,6 +13,7 @@
 #include "platform/process/NamedObjects.h"
 #include "platform/process/Process.h"
 #include "platform/process/tests/TestNames.h"
+#include "tests/tools/Eventually.h"
 
 namespace platform {
 namespace {
@@ -61,7 +62,7 @@ TEST(NamedFileMapping, AnotherProcessReadsAndWritesIt) {
   auto v = m->Map();
   auto p = Process::Start(Helper() + " map-write " + name + " hello", {});
   ASSERT_TRUE(p);
-  ASSERT_EQ(WaitForObject(p.get(), 20000), kWaitObject0);
+  ASSERT_EQ(WaitForObject(p.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(p->ExitCode(), 34u);  // the size the child saw, modulo 100
   EXPECT_EQ(std::memcmp(v->Data(), "hello", 5), 0);
 }
@@ -75,7 +76,7 @@ TEST(NamedFileMapping, OutlivesTheCreatorsHandleWhileAnotherProcessHoldsIt) {
   std::memcpy(m->Map()->Data(), "kept", 4);
   auto holder = Process::Start(Helper() + " map-hold " + name + " " + held, {});
   ASSERT_TRUE(holder);
-  ASSERT_EQ(WaitForObjects({heldEvent.get(), holder.get()}, 20000), kWaitObject0);
+  ASSERT_EQ(WaitForObjects({heldEvent.get(), holder.get()}, vistrel_tests::kWaitBoundMs), kWaitObject0);
   m.reset();  // the creator lets go
 
   auto again = NamedFileMapping::Open(name);
@@ -85,7 +86,7 @@ TEST(NamedFileMapping, OutlivesTheCreatorsHandleWhileAnotherProcessHoldsIt) {
   again.reset();
 
   holder->Terminate(0);
-  ASSERT_EQ(WaitForObject(holder.get(), 20000), kWaitObject0);
+  ASSERT_EQ(WaitForObject(holder.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_FALSE(NamedFileMapping::Open(name));
   EXPECT_EQ(GetLastError(), err::FileNotFound);
 }

@@ -19,6 +19,7 @@
 #include "platform/process/Process.h"
 #include "platform/process/ProcessSnapshot.h"
 #include "platform/process/tests/TestNames.h"
+#include "tests/tools/Eventually.h"
 
 namespace platform {
 namespace {
@@ -93,7 +94,7 @@ TEST(Process, RunsAndReportsItsExitCode) {
   auto p = Process::Start(Helper() + " exit 42", {});
   ASSERT_TRUE(p);
   EXPECT_NE(p->Id(), 0u);
-  EXPECT_EQ(WaitForObject(p.get(), 20000), kWaitObject0);
+  EXPECT_EQ(WaitForObject(p.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(p->ExitCode(), 42u);
   EXPECT_EQ(WaitForObject(p.get(), 0), kWaitObject0);  // stays signalled
 }
@@ -107,8 +108,8 @@ TEST(Process, SuspendedDoesNotRunUntilResumed) {
   EXPECT_EQ(WaitForObject(e.get(), 200), kWaitTimeout);
   EXPECT_EQ(p->ExitCode(), kStillActive);
   ASSERT_TRUE(p->Resume());
-  EXPECT_EQ(WaitForObjects({e.get()}, 20000), kWaitObject0);
-  EXPECT_EQ(WaitForObject(p.get(), 20000), kWaitObject0);
+  EXPECT_EQ(WaitForObjects({e.get()}, vistrel_tests::kWaitBoundMs), kWaitObject0);
+  EXPECT_EQ(WaitForObject(p.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(p->ExitCode(), 0u);
   EXPECT_FALSE(p->Resume());
 }
@@ -118,7 +119,7 @@ TEST(Process, TerminateGivesTheExitCodeAndFailsOnceEnded) {
   ASSERT_TRUE(p);
   EXPECT_EQ(WaitForObject(p.get(), 50), kWaitTimeout);
   ASSERT_TRUE(p->Terminate(7));
-  EXPECT_EQ(WaitForObject(p.get(), 20000), kWaitObject0);
+  EXPECT_EQ(WaitForObject(p.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(p->ExitCode(), 7u);
   EXPECT_FALSE(p->Terminate(1));
 }
@@ -130,7 +131,7 @@ TEST(Process, SuspendedChildRunsWithItsArgumentsOrEndsUnrunWhenNeverResumed) {
   auto p = Process::Start(Helper() + " args-to " + QuoteArgument(out) + " \"one two\" three", {.suspended = true});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->Resume());
-  EXPECT_EQ(WaitForObject(p.get(), 20000), kWaitObject0);
+  EXPECT_EQ(WaitForObject(p.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(p->ExitCode(), 0u);
   EXPECT_EQ(ReadLines(out), (std::vector<std::string>{"one two", "three"}));
   std::filesystem::remove(out);
@@ -143,7 +144,7 @@ TEST(Process, SuspendedChildRunsWithItsArgumentsOrEndsUnrunWhenNeverResumed) {
   auto watch = Process::Open(never->Id());
   ASSERT_TRUE(watch);
   never.reset();
-  EXPECT_EQ(WaitForObject(watch.get(), 20000), kWaitObject0);
+  EXPECT_EQ(WaitForObject(watch.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(WaitForObject(e.get(), 0), kWaitTimeout);
 }
 
@@ -157,7 +158,7 @@ TEST(Process, StandbyProgramTakesTheCommandLineItIsHanded) {
   EXPECT_FALSE(p->Resume());
   ASSERT_TRUE(p->HandCommandLine("program \"one two\" three \"\""));
   EXPECT_FALSE(p->HandCommandLine("again"));
-  EXPECT_EQ(WaitForObject(p.get(), 20000), kWaitObject0);
+  EXPECT_EQ(WaitForObject(p.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(p->ExitCode(), 0u);
   EXPECT_EQ(ReadLines(out), (std::vector<std::string>{"program", "one two", "three", ""}));
   std::filesystem::remove(out);
@@ -188,10 +189,10 @@ TEST(Process, StandbyProgramWithoutAUsableCommandLineGetsNone) {
     if (c.handed) p->HandCommandLine(*c.handed);
     else if (c.options.standby) p.reset();
     if (p) {
-      EXPECT_EQ(WaitForObject(p.get(), 20000), kWaitObject0) << c.what;
+      EXPECT_EQ(WaitForObject(p.get(), vistrel_tests::kWaitBoundMs), kWaitObject0) << c.what;
       EXPECT_EQ(p->ExitCode(), 7u) << c.what;
     } else {
-      EXPECT_EQ(WaitForObject(watch.get(), 20000), kWaitObject0) << c.what;
+      EXPECT_EQ(WaitForObject(watch.get(), vistrel_tests::kWaitBoundMs), kWaitObject0) << c.what;
     }
     EXPECT_FALSE(std::filesystem::exists(out)) << c.what;
   }
@@ -202,7 +203,7 @@ TEST(Process, StandbyProgramWithoutAUsableCommandLineGetsNone) {
 TEST(Process, HandingToAnEndedStandbyProgramFails) {
   auto p = Process::Start(Helper() + " exit 4", {.standby = true});
   ASSERT_TRUE(p);
-  EXPECT_EQ(WaitForObject(p.get(), 20000), kWaitObject0);
+  EXPECT_EQ(WaitForObject(p.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_FALSE(p->HandCommandLine(std::string(1 << 20, 'x')));
   EXPECT_EQ(p->ExitCode(), 4u);
   EXPECT_FALSE(Process::Start(Helper() + " exit 4", {.suspended = true, .standby = true}));
@@ -213,7 +214,7 @@ TEST(Process, SuspendedChildCanBeTerminated) {
   auto p = Process::Start(Helper() + " exit 3", {.suspended = true});
   ASSERT_TRUE(p);
   ASSERT_TRUE(p->Terminate(0));
-  EXPECT_EQ(WaitForObject(p.get(), 20000), kWaitObject0);
+  EXPECT_EQ(WaitForObject(p.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(p->ExitCode(), 0u);
 }
 
@@ -233,7 +234,7 @@ TEST(Process, ProgramInAFolderWithBlanksStartsWhenQuoted) {
   const std::string out = (dir / "args.txt").string();
   auto p = Process::Start(QuoteArgument(copy.string()) + " args-to " + QuoteArgument(out) + " \"one two\" three", {});
   ASSERT_TRUE(p);
-  EXPECT_EQ(WaitForObject(p.get(), 20000), kWaitObject0);
+  EXPECT_EQ(WaitForObject(p.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(p->ExitCode(), 0u);
   EXPECT_EQ(ReadLines(out), (std::vector<std::string>{"one two", "three"}));
   // Unquoted, the name stops at the first blank and is not found.
@@ -249,7 +250,7 @@ TEST(Process, ChildSeesEnvironmentAndItsParent) {
   EXPECT_EQ(got, "value 1");
   auto p = Process::Start(Helper() + " env-is " + var + " \"value 1\"", {});
   ASSERT_TRUE(p);
-  ASSERT_EQ(WaitForObject(p.get(), 20000), kWaitObject0);
+  ASSERT_EQ(WaitForObject(p.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(p->ExitCode(), 0u);
   ASSERT_TRUE(DeleteEnvironmentVariable(var));
   EXPECT_FALSE(GetEnvironmentVariable(var, got));
@@ -258,7 +259,7 @@ TEST(Process, ChildSeesEnvironmentAndItsParent) {
   const std::string out = (std::filesystem::temp_directory_path() / UniqueName("parent")).string();
   auto q = Process::Start(Helper() + " parent-to " + QuoteArgument(out), {});
   ASSERT_TRUE(q);
-  ASSERT_EQ(WaitForObject(q.get(), 20000), kWaitObject0);
+  ASSERT_EQ(WaitForObject(q.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   const auto lines = ReadLines(out);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], std::to_string(CurrentProcessId()));
@@ -267,13 +268,11 @@ TEST(Process, ChildSeesEnvironmentAndItsParent) {
   std::filesystem::remove(out);
 }
 
-// Whether the process entry of a child is gone (it ended and was collected) within ten seconds;
-// a zombie keeps its entry until it is collected.
+// Whether the process entry of a child goes (it ended and was collected); a zombie keeps its
+// entry until it is collected.
 bool CollectedSoon(uint32_t pid) {
   const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
-  for (int i = 0; i < 1000 && std::filesystem::exists(stat); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return !std::filesystem::exists(stat);
+  return vistrel_tests::Eventually([&] { return !std::filesystem::exists(stat); });
 }
 
 // A child whose handle is closed while it runs is collected when it ends, without anyone
@@ -291,7 +290,7 @@ TEST(Process, ChildLetGoIsCollectedWhenItEnds) {
   running.reset();
   EXPECT_EQ(WaitForObject(watch.get(), 200), kWaitTimeout);  // let go, not ended
   ASSERT_TRUE(go->Set());
-  EXPECT_EQ(WaitForObject(watch.get(), 20000), kWaitObject0);
+  EXPECT_EQ(WaitForObject(watch.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_TRUE(CollectedSoon(runningPid));
 
   auto never = Process::Start(Helper() + " exit 0", {.suspended = true});
@@ -324,7 +323,7 @@ TEST(Process, ExitCodesStayWithTheirHandlesWhileOthersAreCollected) {
     letGo.push_back(child->Id());
   }
   ASSERT_TRUE(go->Set());
-  ASSERT_EQ(WaitForObject(kept.get(), 20000), kWaitObject0);
+  ASSERT_EQ(WaitForObject(kept.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(kept->ExitCode(), 0u);
   for (uint32_t pid : letGo) EXPECT_TRUE(CollectedSoon(pid)) << pid;
 }
@@ -332,7 +331,7 @@ TEST(Process, ExitCodesStayWithTheirHandlesWhileOthersAreCollected) {
 TEST(Process, HardExitSkipsEverythingAndGivesTheCode) {
   auto p = Process::Start(Helper() + " hard-exit 9", {});
   ASSERT_TRUE(p);
-  ASSERT_EQ(WaitForObject(p.get(), 20000), kWaitObject0);
+  ASSERT_EQ(WaitForObject(p.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(p->ExitCode(), 9u);
 }
 
@@ -365,7 +364,7 @@ TEST(ProcessSnapshot, ListsOurselvesAndOurChildWithTheirParents) {
   EXPECT_EQ(self->exeName, "test_platform_process");
   EXPECT_EQ(kid->parentPid, CurrentProcessId());
   child->Terminate(0);
-  EXPECT_EQ(WaitForObject(child.get(), 20000), kWaitObject0);
+  EXPECT_EQ(WaitForObject(child.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
 }
 
 TEST(ProcessSnapshot, CreationTimeIsAFileTimeOfThisRun) {
@@ -379,7 +378,7 @@ TEST(ProcessSnapshot, CreationTimeIsAFileTimeOfThisRun) {
   ASSERT_TRUE(ProcessCreationTime(p->Id(), child));
   EXPECT_GE(child, self);
   p->Terminate(0);
-  WaitForObject(p.get(), 20000);
+  WaitForObject(p.get(), vistrel_tests::kWaitBoundMs);
   EXPECT_FALSE(ProcessCreationTime(0, child));
 }
 
@@ -397,8 +396,7 @@ TEST(ProcessSnapshot, ProcessesAreCountedByTheirExecutablesFileName) {
   for (int32_t expected : {1, 2}) {
     running.push_back(Process::Start(QuoteArgument(program.string()) + " 30", {}));
     ASSERT_TRUE(running.back());
-    for (int i = 0; i < 2000 && count(name, NameCase::Exact) < expected; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    vistrel_tests::Eventually([&] { return count(name, NameCase::Exact) >= expected; });
     EXPECT_EQ(count(name, NameCase::Exact), expected);
   }
   std::string upper = name;
@@ -426,13 +424,12 @@ TEST(ProcessSnapshot, ProcessesAreCountedByTheirExecutablesFileName) {
   // One killed behind its handle's back stays unreaped (a zombie) and is no longer counted.
   const uint32_t killed = running.front()->Id();
   ASSERT_EQ(::kill(static_cast<pid_t>(killed), SIGKILL), 0);
-  for (int i = 0; i < 2000 && count(name, NameCase::Exact) != 1; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  vistrel_tests::Eventually([&] { return count(name, NameCase::Exact) == 1; });
   EXPECT_EQ(count(name, NameCase::Exact), 1);
   EXPECT_TRUE(std::filesystem::exists("/proc/" + std::to_string(killed) + "/stat")) << "reaped already";
   for (auto& process : running) {
     process->Terminate(0);
-    WaitForObject(process.get(), 20000);
+    WaitForObject(process.get(), vistrel_tests::kWaitBoundMs);
   }
   std::filesystem::remove(program);
 }
@@ -443,16 +440,14 @@ TEST(ProcessSnapshot, AChildThatEndedIsGoneBeforeItIsReaped) {
   const uint32_t pid = p->Id();
   // Killed behind the handle's back: the child stays unreaped (a zombie) until the handle asks.
   ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
-  bool listed = true;
-  for (int i = 0; i < 2000 && listed; ++i) {
-    listed = false;
-    for (const auto& e : ProcessSnapshot()) listed = listed || e.pid == pid;
-    if (listed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_FALSE(listed);
+  EXPECT_TRUE(vistrel_tests::Eventually([&] {
+    for (const auto& e : ProcessSnapshot())
+      if (e.pid == pid) return false;
+    return true;
+  })) << "still listed";
   uint64_t created = 0;
   EXPECT_FALSE(ProcessCreationTime(pid, created));
-  EXPECT_EQ(WaitForObject(p.get(), 20000), kWaitObject0);
+  EXPECT_EQ(WaitForObject(p.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/process/Process.h"
 #include "platform/process/Thread.h"
 #include "platform/process/tests/TestNames.h"
+#include "tests/tools/Eventually.h"
 
 namespace platform {
 namespace {
@@ -52,7 +53,7 @@ TEST_P(EventKinds, SetFromAnotherThreadWakesTheWaiter) {
   auto e = Event::Create(false, false, GetParam() ? UniqueName("thread") : "");
   ASSERT_TRUE(e);
   std::thread t([&] { e->Set(); });
-  EXPECT_EQ(WaitForObject(e.get(), 20000), kWaitObject0);
+  EXPECT_EQ(WaitForObject(e.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   t.join();
 }
 
@@ -96,14 +97,14 @@ TEST(NamedEvent, AnotherProcessSetsAndWaits) {
   ASSERT_TRUE(e);
   auto setter = Process::Start(Helper() + " set-event " + name, {});
   ASSERT_TRUE(setter);
-  EXPECT_EQ(WaitForObject(e.get(), 20000), kWaitObject0);
-  ASSERT_EQ(WaitForObject(setter.get(), 20000), kWaitObject0);
+  EXPECT_EQ(WaitForObject(e.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
+  ASSERT_EQ(WaitForObject(setter.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(setter->ExitCode(), 0u);
 
   auto waiter = Process::Start(Helper() + " wait-event " + name + " 20000", {});
   ASSERT_TRUE(waiter);
   e->Set();
-  ASSERT_EQ(WaitForObject(waiter.get(), 20000), kWaitObject0);
+  ASSERT_EQ(WaitForObject(waiter.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(waiter->ExitCode(), 0u);
 }
 
@@ -113,7 +114,7 @@ TEST(NamedEvent, AStaticHolderLeavesAtTheProgramsEnd) {
   const std::string name = UniqueName("static");
   auto holder = Process::Start(Helper() + " static-event " + name, {});
   ASSERT_TRUE(holder);
-  ASSERT_EQ(WaitForObject(holder.get(), 20000), kWaitObject0);
+  ASSERT_EQ(WaitForObject(holder.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(holder->ExitCode(), 0u);
   EXPECT_FALSE(Event::Open(name));
 }
@@ -124,7 +125,7 @@ TEST(Wait, ReportsTheFirstSignalledObjectTimeOutAndFailure) {
   auto child = Process::Start(Helper() + " exit 5", {});
   ASSERT_TRUE(a && b && child);
   EXPECT_EQ(WaitForObjects({a.get(), b.get()}, 30), kWaitTimeout);
-  EXPECT_EQ(WaitForObjects({a.get(), b.get(), child.get()}, 20000), kWaitObject0 + 2);
+  EXPECT_EQ(WaitForObjects({a.get(), b.get(), child.get()}, vistrel_tests::kWaitBoundMs), kWaitObject0 + 2);
   b->Set();
   EXPECT_EQ(WaitForObjects({a.get(), b.get(), child.get()}, 0), kWaitObject0 + 1);
   a->Set();
@@ -166,12 +167,12 @@ TEST(Thread, SuspendedUntilResumedThenGivesItsExitCode) {
   EXPECT_EQ(WaitForObject(started.get(), 100), kWaitTimeout);
   EXPECT_EQ(t->ExitCode(), kStillActive);
   EXPECT_EQ(t->Resume(), 1);
-  EXPECT_EQ(WaitForObject(started.get(), 20000), kWaitObject0);
+  EXPECT_EQ(WaitForObject(started.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(t->Resume(), 0);
   EXPECT_EQ(WaitForObject(t.get(), 20), kWaitTimeout);  // join with a time-out
   EXPECT_EQ(t->ExitCode(), kStillActive);
   release->Set();
-  EXPECT_EQ(WaitForObject(t.get(), 20000), kWaitObject0);
+  EXPECT_EQ(WaitForObject(t.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(t->ExitCode(), 17u);
 }
 

@@ -101,8 +101,12 @@ TEST(DrawGrid, PaintsEveryVisibleCellThroughOnDrawCell) {
   std::vector<std::pair<int, int>> cells;
   grid.OnDrawCell = [&](TObject*, int col, int row, const TRect&, TGridDrawState state) {
     cells.emplace_back(col, row);
-    if (row == 0) EXPECT_TRUE(state & gdFixed);
-    if (row == grid.Row()) EXPECT_TRUE(state & gdSelected);
+    if (row == 0) {
+      EXPECT_TRUE(state & gdFixed);
+    }
+    if (row == grid.Row()) {
+      EXPECT_TRUE(state & gdSelected);
+    }
   };
   form.Show();
   grid.Widget()->grab();

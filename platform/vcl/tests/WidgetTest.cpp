@@ -388,7 +388,9 @@ TEST(ToolBarLayout, TextButtonsTakeTheirTextsWidthWithoutOverlapping) {
     for (size_t i = 0; i < buttons.size(); ++i) {
       const QString text = QString::fromWCharArray(texts[i]);
       EXPECT_GE(buttons[i]->Width(), metrics.horizontalAdvance(text) + (i == 3 ? 12 : 0)) << i;
-      if (i > 0) EXPECT_EQ(buttons[i]->Left(), buttons[i - 1]->Left() + buttons[i - 1]->Width()) << i;
+      if (i > 0) {
+        EXPECT_EQ(buttons[i]->Left(), buttons[i - 1]->Left() + buttons[i - 1]->Width()) << i;
+      }
     }
   }
 }
@@ -790,7 +792,9 @@ TEST(HintTest, AHintNearTheScreensEdgeStaysOnTheScreen) {
     EXPECT_TRUE(screen.contains(at)) << "pointer " << pointer.x() << "," << pointer.y() << ": hint at " << at.x() << ","
                                      << at.y() << " " << at.width() << "x" << at.height();
     EXPECT_FALSE(at.contains(pointer)) << "the hint covers the pointer";
-    if (pointer.x() < 100) EXPECT_EQ(at.left(), pointer.x());  // room enough: where it was put
+    if (pointer.x() < 100) {
+      EXPECT_EQ(at.left(), pointer.x());  // room enough: where it was put
+    }
   }
   Application->ReleaseHintWindow();
 }

@@ -25,6 +25,7 @@
 #include "platform/windows/Window.h"
 #include "platform/windows/tests/PeerProtocol.h"
 #include "platform/windows/tests/Pump.h"
+#include "tests/tools/Eventually.h"
 
 namespace platform {
 namespace {
@@ -182,7 +183,7 @@ TEST(MsgWait, ServesMessagesAndTimersUntilSignalledOrTheBound) {
   };
   ASSERT_NE(SetTimer(r.handle(), 7, 20), 0u);
   PostMessage(r.handle(), kWmApp + 3, 0, 0);
-  EXPECT_EQ(MsgWaitForObjects({event.get()}, 20000), kWaitObject0);
+  EXPECT_EQ(MsgWaitForObjects({event.get()}, vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_TRUE(Got(r, kWmApp + 3));
   EXPECT_EQ(WaitForObject(event.get(), 0), kWaitTimeout);  // the wait took the signal
 
@@ -231,7 +232,7 @@ class Peer : public ::testing::Test {
   void TearDown() override {
     if (process_ && process_->ExitCode() == kStillActive) {
       PostMessage(peer_, peer::kQuit, 0, 0);
-      if (WaitForObject(process_.get(), 20000) != kWaitObject0) process_->Terminate(1);
+      if (WaitForObject(process_.get(), vistrel_tests::kWaitBoundMs) != kWaitObject0) process_->Terminate(1);
     }
   }
   Recorder me_;
@@ -252,7 +253,7 @@ TEST_F(Peer, FindWindowByTitleAcrossProcesses) {
   EXPECT_NE(FindWindow(UniqueName("nobody")), named.handle());
 
   ASSERT_TRUE(PostMessage(peer_, peer::kQuit, 0, 0));
-  ASSERT_EQ(WaitForObject(process_.get(), 20000), kWaitObject0);
+  ASSERT_EQ(WaitForObject(process_.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(FindWindow(title_), 0);
   EXPECT_FALSE(IsWindow(peer_));
   SetLastError(0);
@@ -327,7 +328,7 @@ TEST_F(Peer, SenderWaitEndsWhenThePeerDies) {
   SetLastError(0);
   EXPECT_EQ(SendMessage(peer_, peer::kDieNow, 0, 0), 0);
   EXPECT_EQ(GetLastError(), err::InvalidWindowHandle);
-  ASSERT_EQ(WaitForObject(process_.get(), 20000), kWaitObject0);
+  ASSERT_EQ(WaitForObject(process_.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(process_->ExitCode(), 3u);
 }
 
@@ -346,7 +347,7 @@ TEST_F(Peer, AKilledPeersWindowGoesBeforeThePeerIsCollected) {
 TEST_F(Peer, AnotherThreadSendsToThePeer) {
   LResult r = 0;
   auto t = Thread::Create([&] { return static_cast<uint32_t>(r = SendMessage(peer_, peer::kEcho, 2, 3)); }, false);
-  ASSERT_EQ(WaitForObject(t.get(), 20000), kWaitObject0);
+  ASSERT_EQ(WaitForObject(t.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(r, 5);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/windows/Window.h"
 #include "platform/windows/tests/PeerProtocol.h"
 #include "platform/windows/tests/Pump.h"
+#include "tests/tools/Eventually.h"
 
 namespace platform {
 namespace {
@@ -138,7 +139,7 @@ TEST(SharedSurface, AnotherProcessDrawsTheWidget) {
   ASSERT_EQ(widget.Frame().size(), QSize(1024, 1024));
   EXPECT_EQ(widget.Frame().pixel(1023, 1023), 0xFF000000u | ((2 * 40503u) & 0xFFFFFF));
   PostMessage(peerWindow, peer::kQuit, 0, 0);
-  EXPECT_EQ(WaitForObject(p.get(), 20000), kWaitObject0);
+  EXPECT_EQ(WaitForObject(p.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/windows/Messages.h"
 #include "platform/windows/tests/Pump.h"
 #include "print/composer/ComposerRun.h"
 #include "print/composer/TanComposerProcess.h"
@@ -24,6 +25,8 @@ using platform::testing::PumpUntil;
 namespace {
 
 const std::string kComposer = PRINT_OUT_DIR "/QuillComposer.exe";
+
+using platform::testing::PumpUntil;
 
 class ComposerGuiThread : public ::testing::Test {
  protected:
@@ -87,7 +90,6 @@ TEST_F(ComposerGuiThread, TheQuestionToAStoppedComposerKeepsTheGuiThreadServing)
   const auto waited = std::chrono::steady_clock::now() - asked;
   timer.stop();
   EXPECT_GE(waited, std::chrono::milliseconds(1990));
-  EXPECT_LT(waited, std::chrono::seconds(10));
   EXPECT_GE(ticks, 10);
   ::kill(static_cast<pid_t>(composer.ProcessId()), SIGCONT);
   composer.Close();

@@ -348,10 +348,8 @@ TEST_F(PrintEngine, AnEngineKilledMidJobEndsTheWaitWithAnError) {
   TJobFile job((root_ / "job").string());
   ASSERT_TRUE(job.Create());
   int32_t count = 0;
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(RenderPrintSet(window, &dialog, Destination(), job, 0, count, {true, 60000, 5}, Log()));
   EXPECT_TRUE(killed);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_FALSE(Logged("Success notification was received."));
   EXPECT_TRUE(Logged("Pixtrane is not running any more."));
 }

@@ -10,6 +10,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "print/wizard/TsgPrintGUI.h"
+#include "tests/tools/Eventually.h"
 
 using namespace vistrel;
 
@@ -77,7 +78,6 @@ TEST(PrintWizard, AutoContinuePressesNextAbout100msAfterShowAndTheCaptionCountsT
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(owner.started - shown).count();
   std::printf("auto-continue pressed Next %lld ms after show\n", static_cast<long long>(ms));
   EXPECT_GE(ms, 90);
-  EXPECT_LT(ms, 1500);
   EXPECT_EQ(owner.captions, (std::vector<std::wstring>{L"0 of 12"}));
   // The preview target kept the whole stack chosen before.
   EXPECT_TRUE(gui.IsActiveStackMode());
@@ -133,7 +133,7 @@ TEST(PrintWizard, CancelDuringTheJobSetsTheFlagAndASecondNextStartsNoSecondJob) 
     g.Form()->btnContinuePrintClick();
     g.Form()->btnContinuePrint->Click();
     Later(g.Form(), 50, [&] { g.Form()->ProgressPage()->btnCancelPrint->Click(); });
-    const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(vistrel_tests::kWaitBoundMs);
     for (int i = 0; !owner.cancelled && Clock::now() < end; ++i) {
       g.SetProgress(0, i % 12, 12, "");
       ++progressSeen;

@@ -342,7 +342,9 @@ TEST(AnnotationEditor, KeyboardLanguageNamesItselfAndSetsTheReadingDirection) {
   form.UpdateKeyboardLayout();
   EXPECT_FALSE(form.lblKbdLayout->Caption().empty());
   const platform::TKeyboardLanguage now = platform::KeyboardLanguage();
-  if (now.known) EXPECT_EQ(form.lblKbdLayout->Caption(), now.name);
+  if (now.known) {
+    EXPECT_EQ(form.lblKbdLayout->Caption(), now.name);
+  }
   EXPECT_EQ(form.RightToLeft(), now.rightToLeft);
   // A key released in the memo asks again.
   form.ApplyKeyboardLanguage({true, L"Hebrew", true});

@@ -14,10 +14,10 @@ screen_lsan
 if [ "${3:-}" = "--inside" ]; then
   rm -f "$out.target"
   # The time-out ends the demo should the input never reach it.
-  QT_QPA_PLATFORM=xcb timeout 60 "$demo" "$out" &
+  QT_QPA_PLATFORM=xcb timeout "$VISTREL_WAIT_LIMIT" "$demo" "$out" &
   pid=$!
   done_step=0
-  for _ in $(seq 1 400); do
+  for _ in $(wait_steps 0.3); do
     if [ -s "$out.target" ]; then
       read -r step x y < "$out.target" || true
       if [ -n "${step:-}" ] && [ "$step" -gt "$done_step" ]; then
@@ -44,7 +44,7 @@ if screen_available xdotool; then
   screen_run 1024x768x24 bash "$0" "$demo" "$out" --inside
 else
   echo "Xvfb or xdotool not available: the demo drives itself offscreen"
-  QT_QPA_PLATFORM=offscreen timeout 60 "$demo" "$out" --self
+  QT_QPA_PLATFORM=offscreen timeout "$VISTREL_WAIT_LIMIT" "$demo" "$out" --self
   rm -f "$out.target"
 fi
 test -s "$out"

@@ -12,7 +12,7 @@ screen_lsan
 if [ "${3:-}" = "--inside" ]; then
   rm -f "$out.target"
   # The time-out ends the demo should the input never reach it.
-  QT_QPA_PLATFORM=xcb timeout 40 "$demo" "$out" &
+  QT_QPA_PLATFORM=xcb timeout "$VISTREL_WAIT_LIMIT" "$demo" "$out" &
   pid=$!
   if wait_for_line . "$out.target" "" 150; then
     read -r x y < "$out.target"
@@ -34,7 +34,7 @@ if screen_available xdotool; then
   screen_run 1024x768x24 bash "$0" "$demo" "$out" --inside
 else
   echo "Xvfb or xdotool not available: the demo drives itself offscreen"
-  QT_QPA_PLATFORM=offscreen timeout 40 "$demo" "$out" --self
+  QT_QPA_PLATFORM=offscreen timeout "$VISTREL_WAIT_LIMIT" "$demo" "$out" --self
   rm -f "$out.target"
 fi
 test -s "$out"

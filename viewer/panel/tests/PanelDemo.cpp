@@ -44,18 +44,18 @@ int main(int argc, char** argv) {
   std::istringstream images(files), states(std::string(1, '\0')), frames(std::string(1, '\0'));
   ORN_image::TgbStackEngineProcess engine;
   if (!engine.Start(images, states, frames, "demo", platform::testing::OutProgram("Pixtrane.exe"), panel->Handle(),
-                    20000)) {
+                    vistrel_tests::kWaitBoundMs)) {
     std::fprintf(stderr, "the engine did not start\n");
     return 3;
   }
-  const bool drawn = platform::testing::PumpUntil([&] { return ready && panel->FramesTaken() > 0; }, 20000);
+  const bool drawn = platform::testing::PumpUntil([&] { return ready && panel->FramesTaken() > 0; });
   if (drawn) {
     platform::PostMessage(panel->EngineWindow, msg::kMouseTool, 0, msg::kToolVoi);
     // The script drags across the panel now; it finds the window by its title.
     std::printf("ready %d %d %d %d\n", panel->ClientToScreen(TPoint{0, 0}).x, panel->ClientToScreen(TPoint{0, 0}).y,
                 panel->Width(), panel->Height());
     std::fflush(stdout);
-    platform::testing::PumpUntil([&] { return windowChanges > 1; }, 8000);
+    platform::testing::PumpUntil([&] { return windowChanges > 1; });
     platform::testing::PumpUntil([] { return false; }, 300);  // the last picture is painted
   }
   const bool saved = drawn && SaveScreenshot(&form, argv[1]);

@@ -323,7 +323,7 @@ TEST_F(WorkAreaPanel, TurnsThatComeWhileOneIsHandledFollowItInOrder) {
     }
   };
   panel_->PanelProc(msg::kWmMouseWheel, down, inside);
-  platform::testing::PumpUntil([&] { return events.size() >= 3; }, 5000);
+  platform::testing::PumpUntil([&] { return events.size() >= 3; });
   EXPECT_EQ(events, (std::vector<std::string>{"down", "up", "down"}));
   EXPECT_EQ(engine_.GotButPaints(), (std::vector<Posted>{{msg::kWmMouseWheel, down, inside},
                                                          {msg::kWmMouseWheel, up, inside},

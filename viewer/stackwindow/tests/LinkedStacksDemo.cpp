@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
                                       frames[i]->WorkArea()->Handle(), 20000);
   }
   for (int i = 0; ready && i < 2; ++i)
-    ready = frames[i]->WaitForEngine() && PumpUntil([&] { return frames[i]->WorkArea()->FramesTaken() > 0; }, 20000);
+    ready = frames[i]->WaitForEngine() && PumpUntil([&] { return frames[i]->WorkArea()->FramesTaken() > 0; });
   bool followed = false;
   if (ready) {
     for (auto& f : frames) {
@@ -72,8 +72,7 @@ int main(int argc, char** argv) {
         [&] {
           return a.tbVOI->Down() && a.WindowWidth() != width && std::abs(b.WindowWidth() - a.WindowWidth()) <= 1 &&
                  std::abs(b.WindowCentre() - a.WindowCentre()) <= 1;
-        },
-        20000);
+        });
     PumpUntil([] { return false; }, 500);  // the last pictures are painted
     std::printf("first window centre %.0f width %.0f, second centre %.0f width %.0f (before %.0f)\n", a.WindowCentre(),
                 a.WindowWidth(), b.WindowCentre(), b.WindowWidth(), width);

@@ -27,7 +27,7 @@ class MessageRecorder {
   MessageRecorder()
       : window_(std::make_unique<platform::Window>(
             [this](uint32_t m, platform::WParam w, platform::LParam l) -> platform::LResult {
-              RecordedMessage r{m, w, l};
+              RecordedMessage r{m, w, l, 0, 0, {}};
               if (m == platform::kWmCopyData && l) {
                 const auto* record = reinterpret_cast<const platform::CopyDataStruct*>(l);
                 r.dwData = uint32_t(record->dwData);

@@ -78,7 +78,7 @@ inline std::string CtFiles(int count) {
 inline bool StartEngine(ORN_image::TgbStackEngineProcess& engine, platform::WindowHandle panel, int images,
                         const std::string& states = std::string(1, '\0')) {
   std::istringstream list(CtFiles(images)), ps(states), frames(std::string(1, '\0'));
-  return engine.Start(list, ps, frames, "stack", platform::testing::OutProgram("Pixtrane.exe"), panel, 20000);
+  return engine.Start(list, ps, frames, "stack", platform::testing::OutProgram("Pixtrane.exe"), panel, vistrel_tests::kWaitBoundMs);
 }
 
 // Closes the engine's window, stops its process and checks that it ended.

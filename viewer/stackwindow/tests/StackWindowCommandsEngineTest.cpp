@@ -79,7 +79,7 @@ class EngineCommandsTest : public ::testing::Test {
     }
     for (int i = 0; i < count; ++i) {
       ASSERT_TRUE(frames_[i]->WaitForEngine());
-      ASSERT_TRUE(PumpUntil([&] { return Brightness(Picture(frames_[i]->WorkArea())) > 5; }, 20000));
+      ASSERT_TRUE(PumpUntil([&] { return Brightness(Picture(frames_[i]->WorkArea())) > 5; }));
     }
   }
   void LinkBoth() {
@@ -108,9 +108,9 @@ TEST_F(EngineCommandsTest, LinkedFramesFollowWindowZoomPanAndImage) {
   a.tbVOI->Click();
   const double widthBefore = b.WindowWidth();
   Drag(a, 80, 60);
-  ASSERT_TRUE(PumpUntil([&] { return a.WindowWidth() > widthBefore; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return a.WindowWidth() > widthBefore; }));
   ASSERT_TRUE(PumpUntil([&] { return std::abs(b.WindowWidth() - a.WindowWidth()) <= 1 &&
-                                     std::abs(b.WindowCentre() - a.WindowCentre()) <= 1; }, 10000))
+                                     std::abs(b.WindowCentre() - a.WindowCentre()) <= 1; }))
       << a.WindowWidth() << "/" << a.WindowCentre() << " against " << b.WindowWidth() << "/" << b.WindowCentre();
 
   // Zoom: the menu's 200 % in the active frame with the zoom tool on; the other frame zooms by
@@ -120,15 +120,15 @@ TEST_F(EngineCommandsTest, LinkedFramesFollowWindowZoomPanAndImage) {
   const double za = a.CurrentZoom(), zb = b.CurrentZoom();
   ASSERT_GT(za, 0);
   a.OnMenuZoom(Item(0, L"imZoom200"));
-  ASSERT_TRUE(PumpUntil([&] { return std::abs(a.CurrentZoom() - 2.0) < 1e-3; }, 10000));
-  ASSERT_TRUE(PumpUntil([&] { return std::abs(b.CurrentZoom() - zb * 2.0 / za) < 1e-3; }, 10000))
+  ASSERT_TRUE(PumpUntil([&] { return std::abs(a.CurrentZoom() - 2.0) < 1e-3; }));
+  ASSERT_TRUE(PumpUntil([&] { return std::abs(b.CurrentZoom() - zb * 2.0 / za) < 1e-3; }))
       << b.CurrentZoom() << " against " << zb * 2.0 / za;
 
   // Pan: a drag with the pan tool moves the other picture by the same step.
   a.tbPan->Click();
   const std::vector<uint32_t> beforePan = Picture(b.WorkArea());
   Drag(a, 40, 20);
-  ASSERT_TRUE(PumpUntil([&] { return Picture(b.WorkArea()) != beforePan; }, 10000)) << "the linked frame did not pan";
+  ASSERT_TRUE(PumpUntil([&] { return Picture(b.WorkArea()) != beforePan; })) << "the linked frame did not pan";
 
   // Navigation by position (the stacks report their slice spacing), then by image offset.
   a.SetLinkAutomated(0);
@@ -137,15 +137,15 @@ TEST_F(EngineCommandsTest, LinkedFramesFollowWindowZoomPanAndImage) {
   for (auto* f : {&a, &b}) f->tbLinkClick(nullptr);
   a.tbNextClick(nullptr);
   a.tbNextClick(nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return a.CurrentImageIndex() == 2; }, 10000));
-  ASSERT_TRUE(PumpUntil([&] { return b.CurrentImageIndex() == 2; }, 10000)) << b.CurrentImageIndex();
+  ASSERT_TRUE(PumpUntil([&] { return a.CurrentImageIndex() == 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return b.CurrentImageIndex() == 2; })) << b.CurrentImageIndex();
   for (auto* f : {&a, &b}) {
     f->LinkOptions().SetNavigateByPosition(false);
     f->LinkOptions().SetNavigateByIndex(true);
     f->tbLinkClick(nullptr);
   }
   a.tbNextClick(nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return b.CurrentImageIndex() == 3; }, 10000)) << b.CurrentImageIndex();
+  ASSERT_TRUE(PumpUntil([&] { return b.CurrentImageIndex() == 3; })) << b.CurrentImageIndex();
 }
 
 TEST_F(EngineCommandsTest, LinkedRotateAndFlipTurnBothPicturesOnce) {
@@ -154,17 +154,15 @@ TEST_F(EngineCommandsTest, LinkedRotateAndFlipTurnBothPicturesOnce) {
   PumpUntil([] { return false; }, 300);
   const std::vector<uint32_t> a0 = Picture(frames_[0]->WorkArea()), b0 = Picture(frames_[1]->WorkArea());
   frames_[0]->OnMenuRotateFlip(Item(0, L"imRotateLeft"));
-  ASSERT_TRUE(PumpUntil([&] { return Picture(frames_[0]->WorkArea()) != a0 && Picture(frames_[1]->WorkArea()) != b0; },
-                        10000));
+  ASSERT_TRUE(PumpUntil([&] { return Picture(frames_[0]->WorkArea()) != a0 && Picture(frames_[1]->WorkArea()) != b0; }));
   // Turned back through the other frame's button: both pictures are as before, so each
   // engine turned exactly once per click.
   frames_[1]->tbRotateRightClick(frames_[1]->tbRotateRight);
-  ASSERT_TRUE(PumpUntil([&] { return Picture(frames_[0]->WorkArea()) == a0 && Picture(frames_[1]->WorkArea()) == b0; },
-                        10000));
+  ASSERT_TRUE(PumpUntil([&] { return Picture(frames_[0]->WorkArea()) == a0 && Picture(frames_[1]->WorkArea()) == b0; }));
   // Not linked by spatial transform: the second frame keeps its picture.
   frames_[1]->LinkOptions().SetLinkBySpatialTransform(false);
   frames_[0]->tbFlipHorizontalClick(frames_[0]->tbFlipHorizontal);
-  ASSERT_TRUE(PumpUntil([&] { return Picture(frames_[0]->WorkArea()) != a0; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return Picture(frames_[0]->WorkArea()) != a0; }));
   PumpUntil([] { return false; }, 300);
   EXPECT_EQ(Picture(frames_[1]->WorkArea()), b0);
 }
@@ -176,7 +174,7 @@ TEST_F(EngineCommandsTest, MenuCommandsChangeWhatTheEngineReportsAndDraws) {
 
   // Zoom and the fit.
   f.OnMenuZoom(Item(0, L"imZoom150"));
-  ASSERT_TRUE(PumpUntil([&] { return std::abs(f.CurrentZoom() - 1.5) < 1e-3; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return std::abs(f.CurrentZoom() - 1.5) < 1e-3; }));
 
   // A default preset and the full range: the engine reports the window it applied.
   VOI_FORM_PRESETS narrow{"Narrow", 40, 80, 0};
@@ -186,28 +184,28 @@ TEST_F(EngineCommandsTest, MenuCommandsChangeWhatTheEngineReportsAndDraws) {
     if (const VOI_FORM_PRESETS* p = TsgStackPopup::PresetOf(i); p && p->Name == "Narrow") item = i;
   ASSERT_NE(item, nullptr);
   f.OnMenuVoiDefaultPreset(item);
-  ASSERT_TRUE(PumpUntil([&] { return f.WindowWidth() == 80 && f.WindowCentre() == 40; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return f.WindowWidth() == 80 && f.WindowCentre() == 40; }));
   f.OnMenuVoiFullRange(nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return f.WindowWidth() > 80; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return f.WindowWidth() > 80; }));
 
   // Inverse from the menu: the engine reports it, the picture gets brighter or darker.
   const double plain = Brightness(Picture(f.WorkArea()));
   TTntMenuItem* inverse = Item(0, L"imInverse");
   inverse->SetChecked(true);
   f.OnMenuToolMode(inverse);
-  ASSERT_TRUE(PumpUntil([&] { return std::abs(Brightness(Picture(f.WorkArea())) - plain) > 10; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return std::abs(Brightness(Picture(f.WorkArea())) - plain) > 10; }));
   EXPECT_TRUE(f.IsInverse());
   inverse->SetChecked(false);
   f.OnMenuToolMode(inverse);
-  ASSERT_TRUE(PumpUntil([&] { return std::abs(Brightness(Picture(f.WorkArea())) - plain) < 2; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return std::abs(Brightness(Picture(f.WorkArea())) - plain) < 2; }));
 
   // Information overlay on and off.
   const std::vector<uint32_t> bare = Picture(f.WorkArea());
   f.tbInfo->SetDown(true);
   f.tbInfoClick(f.tbInfo);
-  ASSERT_TRUE(PumpUntil([&] { return Picture(f.WorkArea()) != bare; }, 10000)) << "no overlay drawn";
+  ASSERT_TRUE(PumpUntil([&] { return Picture(f.WorkArea()) != bare; })) << "no overlay drawn";
   f.SetInfoShown(false);
-  ASSERT_TRUE(PumpUntil([&] { return Picture(f.WorkArea()) == bare; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return Picture(f.WorkArea()) == bare; }));
 }
 
 TEST_F(EngineCommandsTest, PaletteColourOnAndOff) {
@@ -233,10 +231,10 @@ TEST_F(EngineCommandsTest, PaletteColourOnAndOff) {
   EXPECT_TRUE(f.PalettePresets().IsLoaded());
   EXPECT_EQ(f.PalettePresetIndex(), 0);
   EXPECT_FALSE(f.PopupWrapper()->PalettePresetItems().empty());
-  EXPECT_TRUE(PumpUntil([&] { return HasColour(Picture(f.WorkArea())); }, 10000)) << "palette not applied";
+  EXPECT_TRUE(PumpUntil([&] { return HasColour(Picture(f.WorkArea())); })) << "palette not applied";
   f.tbPaletteColor->SetDown(false);
   f.tbPaletteColorClick(f.tbPaletteColor);
-  EXPECT_TRUE(PumpUntil([&] { return !HasColour(Picture(f.WorkArea())); }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return !HasColour(Picture(f.WorkArea())); }));
   if (!existed) fs::remove(ini);
 }
 
@@ -252,7 +250,7 @@ TEST_F(EngineCommandsTest, ShippedHotIronColoursTheImage) {
   ASSERT_TRUE(f.PalettePresets().IsLoaded());
   ASSERT_EQ(f.PalettePresetIndex(), 0);
   ASSERT_STREQ(f.PalettePresets().GetAt(0).GetName(), "Hot Iron");
-  ASSERT_TRUE(PumpUntil([&] { return HasColour(Picture(f.WorkArea())); }, 10000)) << "palette not applied";
+  ASSERT_TRUE(PumpUntil([&] { return HasColour(Picture(f.WorkArea())); })) << "palette not applied";
   int coloured = 0, hotIron = 0;
   for (uint32_t p : Picture(f.WorkArea())) {
     const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
@@ -276,15 +274,15 @@ TEST_F(EngineCommandsTest, MarksShowOnlyTheMarkedImages) {
   markCurrent();
   f.tbNextClick(nullptr);
   f.tbNextClick(nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return f.CurrentImageIndex() == 2; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return f.CurrentImageIndex() == 2; }));
   markCurrent();
   EXPECT_EQ(f.Marks(), (std::vector<int32_t>{0, 2}));
   TTntMenuItem* select = Item(0, L"imSelectMarks");
   select->SetChecked(false);
   f.OnMenuMarks(select);
-  ASSERT_TRUE(PumpUntil([&] { return f.ImageCount() == 2; }, 10000)) << "the engine shows " << f.ImageCount();
+  ASSERT_TRUE(PumpUntil([&] { return f.ImageCount() == 2; })) << "the engine shows " << f.ImageCount();
   f.OnMenuMarks(Item(0, L"imReleaseMarks"));
-  ASSERT_TRUE(PumpUntil([&] { return f.ImageCount() == 6; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return f.ImageCount() == 6; }));
   EXPECT_TRUE(f.Marks().empty());
 }
 
@@ -292,23 +290,23 @@ TEST_F(EngineCommandsTest, PresentationStateChosenInTheMenu) {
   if (!fs::exists(PresentationState())) GTEST_SKIP() << "dcmpsmk made no presentation state";
   Open(1, 3, true);
   TFrameStackWindow& f = *frames_[0];
-  ASSERT_TRUE(PumpUntil([&] { return !f.PopupWrapper()->PresentationStateItems().empty(); }, 10000))
+  ASSERT_TRUE(PumpUntil([&] { return !f.PopupWrapper()->PresentationStateItems().empty(); }))
       << "no presentation-state items";
   ASSERT_TRUE(f.tbPS->Visible());
   // The first state of the list: the engine applies it and reports its index.
   TTntMenuItem* state = f.PopupWrapper()->PresentationStateItems().back();
   f.OnMenuPresentationState(state);
-  ASSERT_TRUE(PumpUntil([&] { return state->Checked(); }, 10000)) << "the engine did not report the state";
+  ASSERT_TRUE(PumpUntil([&] { return state->Checked(); })) << "the engine did not report the state";
   EXPECT_TRUE(f.tbPS->Down());
   f.OnMenuPresentationStateOriginal(nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return !f.tbPS->Down(); }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return !f.tbPS->Down(); }));
 }
 
 TEST_F(EngineCommandsTest, KeyImageRemovalAsksTheEngineForTheImageAtThePoint) {
   Open(1, 4);
   TFrameStackWindow& f = *frames_[0];
   f.tbNextClick(nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return f.CurrentImageIndex() == 1; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return f.CurrentImageIndex() == 1; }));
   std::vector<int32_t> asked;
   f.GetImageFile = [&](int32_t index, System::AnsiString&, System::AnsiString&) {
     asked.push_back(index);
@@ -318,7 +316,7 @@ TEST_F(EngineCommandsTest, KeyImageRemovalAsksTheEngineForTheImageAtThePoint) {
   f.SetPopupScreenPoint(f.WorkArea()->ClientToScreen(TPoint{f.WorkArea()->Width() / 2, f.WorkArea()->Height() / 2}));
   f.pmWorkareaPopupPopup(nullptr);
   f.OnMenuRemoveKeyImage(nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return !asked.empty(); }, 10000)) << "the engine did not answer 0x801F kind 1";
+  ASSERT_TRUE(PumpUntil([&] { return !asked.empty(); })) << "the engine did not answer 0x801F kind 1";
   EXPECT_EQ(asked, std::vector<int32_t>{1});
   SetMessageBoxAnswers({});
 }
@@ -353,7 +351,7 @@ TEST_F(EngineCommandsTest, UserPresetAddedFromTheMenuIsListedByTheNextEngineOnTh
   f.tbVOI->Click();
   const double before = f.WindowWidth();
   Drag(f, 60, 30);
-  ASSERT_TRUE(PumpUntil([&] { return f.WindowWidth() != before; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return f.WindowWidth() != before; }));
   // The drag's last report: the window stays the same for a while.
   double last = f.WindowWidth();
   auto since = std::chrono::steady_clock::now();
@@ -364,7 +362,7 @@ TEST_F(EngineCommandsTest, UserPresetAddedFromTheMenuIsListedByTheNextEngineOnTh
       since = now;
     }
     return now - since > std::chrono::milliseconds(500);
-  }, 10000));
+  }));
   const double width = f.WindowWidth(), centre = f.WindowCentre();
 
   // The item ends the window/level section of the menu the frame opens.
@@ -406,7 +404,7 @@ TEST_F(EngineCommandsTest, UserPresetAddedFromTheMenuIsListedByTheNextEngineOnTh
   ASSERT_TRUE(real_engine::StartEngine(engines_[1], frames_[1]->WorkArea()->Handle(), 6));
   TFrameStackWindow& g = *frames_[1];
   ASSERT_TRUE(g.WaitForEngine());
-  ASSERT_TRUE(PumpUntil([&] { return Brightness(Picture(g.WorkArea())) > 5; }, 20000));
+  ASSERT_TRUE(PumpUntil([&] { return Brightness(Picture(g.WorkArea())) > 5; }));
   g.Activate(0);
   g.tbVOI->Click();
   ASSERT_NE(g.WindowWidth(), width);
@@ -416,8 +414,7 @@ TEST_F(EngineCommandsTest, UserPresetAddedFromTheMenuIsListedByTheNextEngineOnTh
   EXPECT_EQ(kept->Caption(), L"Fine brain \u00e9 (Linear)");
   EXPECT_FALSE(kept->Checked()) << "a new engine has no user preset in force";
   kept->Click();
-  ASSERT_TRUE(PumpUntil([&] { return std::abs(g.WindowWidth() - width) < 1 && std::abs(g.WindowCentre() - centre) < 1; },
-                        10000))
+  ASSERT_TRUE(PumpUntil([&] { return std::abs(g.WindowWidth() - width) < 1 && std::abs(g.WindowCentre() - centre) < 1; }))
       << g.WindowWidth() << "/" << g.WindowCentre() << " against " << width << "/" << centre << "\n"
       << std::ifstream(presets).rdbuf();
 }
@@ -440,15 +437,15 @@ TEST_F(EngineCommandsTest, FullRangeMarkFollowsTheWindowInForce) {
     return std::make_pair(fixed[0]->Checked(), fixed[1]->Checked());
   };
   const auto windowBecomes = [&](auto condition) {
-    return PumpUntil([&] { return condition(f.WindowCentre(), f.WindowWidth()); }, 10000);
+    return PumpUntil([&] { return condition(f.WindowCentre(), f.WindowWidth()); });
   };
-  ASSERT_TRUE(PumpUntil([&] { return f.WindowWidth() > 0; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return f.WindowWidth() > 0; }));
   using Marks = std::pair<bool, bool>;
   EXPECT_EQ(marks(), Marks(false, false)) << "the file's own window";
 
   f.OnMenuVoiFullRange(nullptr);
   const double fullWidth = f.WindowWidth();
-  ASSERT_TRUE(PumpUntil([&] { return f.FullRangeInForce(); }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return f.FullRangeInForce(); }));
   EXPECT_EQ(marks(), Marks(true, false)) << "full range, width " << f.WindowWidth() << " before " << fullWidth;
 
   // A manual change (as a drag ends: the engine reports the new window).
@@ -462,8 +459,8 @@ TEST_F(EngineCommandsTest, FullRangeMarkFollowsTheWindowInForce) {
 
   // The reset brings the file's own window back.
   f.OnMenuVoiFullRange(nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return f.FullRangeInForce(); }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return f.FullRangeInForce(); }));
   f.tbResetClick(f.tbReset);
-  ASSERT_TRUE(PumpUntil([&] { return !f.FullRangeInForce(); }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return !f.FullRangeInForce(); }));
   EXPECT_EQ(marks(), Marks(false, false)) << "the file's own window again";
 }

@@ -364,7 +364,9 @@ TEST_F(CommandsTest, WindowLevelHintLeavesTheButtonsFree) {
     const TPoint hint = frame_->lblVOIHint->ClientToScreen(Point(0, 0));
     const TPoint buttons = frame_->tbTools->ClientToScreen(Point(0, 0));
     const int hintWidth = frame_->lblVOIHint->Width();
-    if (hintWidth > 0) EXPECT_GE(hint.x, buttons.x + frame_->tbTools->Width());
+    if (hintWidth > 0) {
+      EXPECT_GE(hint.x, buttons.x + frame_->tbTools->Width());
+    }
     EXPECT_LE(hint.x + hintWidth, bar.x + frame_->pnlTools->Width());
   };
   for (int width : {900, 300}) {

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     return 3;
   }
   const bool ready = frame->WaitForEngine() &&
-                     PumpUntil([&] { return frame->WorkArea()->FramesTaken() > 0; }, 20000);
+                     PumpUntil([&] { return frame->WorkArea()->FramesTaken() > 0; });
   bool stepped = false, windowed = false, marksFollow = false, menusSaved = false, saved = false;
   const std::string png = argv[1];
   const std::string stem = png.size() > 4 ? png.substr(0, png.size() - 4) : png;
@@ -60,27 +60,27 @@ int main(int argc, char** argv) {
     TPopupMenu* popup = frame->pmWorkareaPopup;
     const TPoint at = frame->WorkArea()->ClientToScreen(TPoint{40, 40});
     popup->Popup(at.x, at.y);
-    if (!PumpUntil([&] { return popup->Shown() != nullptr; }, 5000)) return -1;
+    if (!PumpUntil([&] { return popup->Shown() != nullptr; })) return -1;
     PumpUntil([] { return false; }, 400);  // painted
     written = SaveMenuScreenshot(popup, &form, path);
     const int mark = frame->PopupWrapper()->FixedVOIPresetItems().front()->Checked() ? 1 : 0;
     if (QMenu* shown = popup->Shown()) shown->close();
-    PumpUntil([&] { return popup->Shown() == nullptr; }, 2000);
+    PumpUntil([&] { return popup->Shown() == nullptr; });
     return mark;
   };
   if (ready) {
     const VOI_FORM_PRESETS presets[] = {{"Full Range", 0, 0, 0}, {"Abdomen", 40, 400, 0}, {"Lung", -600, 1500, 0}};
     frame->PopupWrapper()->SetFixedVOIPresets(presets, 3);
     frame->OnMenuVoiFullRange(nullptr);
-    PumpUntil([&] { return frame->FullRangeInForce(); }, 10000);
+    PumpUntil([&] { return frame->FullRangeInForce(); });
     TgbWorkAreaPanel* panel = frame->WorkArea();
     const TPoint area = panel->ClientToScreen(TPoint{0, 0});
     const TPoint voi = frame->tbVOI->ClientToScreen(TPoint{frame->tbVOI->Width() / 2, frame->tbVOI->Height() / 2});
     std::printf("ready %d %d %d %d %d %d\n", area.x, area.y, panel->Width(), panel->Height(), voi.x, voi.y);
     std::fflush(stdout);
     const double width = frame->WindowWidth();
-    stepped = PumpUntil([&] { return frame->CurrentImageIndex() >= 3; }, 15000);
-    windowed = PumpUntil([&] { return frame->tbVOI->Down() && frame->WindowWidth() != width; }, 15000);
+    stepped = PumpUntil([&] { return frame->CurrentImageIndex() >= 3; });
+    windowed = PumpUntil([&] { return frame->tbVOI->Down() && frame->WindowWidth() != width; });
     PumpUntil([] { return false; }, 400);  // the last picture is painted
     std::printf("image %d of %d, track bar %d, window centre %.0f width %.0f\n", frame->CurrentImageIndex() + 1,
                 frame->ImageCount(), frame->trbarNavigator->Position(), frame->WindowCentre(), frame->WindowWidth());
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
       bool manualSaved = false, fullSaved = false;
       const int afterDrag = openMenu(stem + "_menu_manual.png", manualSaved);
       frame->OnMenuVoiFullRange(nullptr);
-      PumpUntil([&] { return frame->FullRangeInForce(); }, 10000);
+      PumpUntil([&] { return frame->FullRangeInForce(); });
       const int afterFullRange = openMenu(stem + "_menu_full_range.png", fullSaved);
       std::printf("Full Range mark after the drag %d, after choosing Full Range %d; menus saved %d %d\n", afterDrag,
                   afterFullRange, manualSaved, fullSaved);

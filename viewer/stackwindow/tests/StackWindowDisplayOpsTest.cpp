@@ -378,7 +378,9 @@ TEST_F(DisplayOpsTest, VoiPresetsByNameOrTheFullRangeWindow) {
     EXPECT_EQ(frame_->SelectVoiPreset(c.preset), c.result);
     engine_.Settle();
     EXPECT_EQ(engine_.Codes(), c.codes);
-    if (c.codes.size() == 2) EXPECT_EQ(engine_.messages[1].lParam, c.window);
+    if (c.codes.size() == 2) {
+      EXPECT_EQ(engine_.messages[1].lParam, c.window);
+    }
     EXPECT_EQ(frame_->lblVOIHint->Caption(), c.hint);
   }
 }
@@ -462,11 +464,11 @@ class DisplayOpsEngineTest : public real_engine::StackWindowWithEngine {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(StartEngine(12));
     ASSERT_TRUE(frame_->WaitForEngine());
-    ASSERT_TRUE(PumpUntil([&] { return frame_->WorkArea()->FramesTaken() > 0; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return frame_->WorkArea()->FramesTaken() > 0; }));
   }
   // Waits until the engine drew a picture other than `before`.
   bool PictureChangesFrom(const std::vector<uint32_t>& before) {
-    return PumpUntil([&] { return Picture(frame_->WorkArea()) != before; }, 10000);
+    return PumpUntil([&] { return Picture(frame_->WorkArea()) != before; });
   }
   void Quiet() { PumpUntil([] { return false; }, 300); }
 };
@@ -479,24 +481,24 @@ TEST_F(DisplayOpsEngineTest, MatrixAndResetChangeThePictureAndBringItBack) {
   EXPECT_EQ(frame_->MatrixRows(), 3);
   ASSERT_TRUE(PictureChangesFrom(first));
   EXPECT_TRUE(frame_->ResetView());
-  EXPECT_TRUE(PumpUntil([&] { return Picture(frame_->WorkArea()) == first; }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return Picture(frame_->WorkArea()) == first; }));
 }
 
 TEST_F(DisplayOpsEngineTest, ZoomAndWindowComeBackInTheEnginesReports) {
   frame_->SetZoomFactor(2.0, false);
-  EXPECT_TRUE(PumpUntil([&] { return frame_->CurrentZoom() == 2.0; }, 10000)) << frame_->CurrentZoom();
+  EXPECT_TRUE(PumpUntil([&] { return frame_->CurrentZoom() == 2.0; })) << frame_->CurrentZoom();
   EXPECT_TRUE(frame_->ZoomKnown());  // the report after the operation was no link source
   frame_->SetZoomFactor(0, false);
-  EXPECT_TRUE(PumpUntil([&] { return frame_->CurrentZoom() != 2.0 && frame_->CurrentZoom() > 0; }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return frame_->CurrentZoom() != 2.0 && frame_->CurrentZoom() > 0; }));
 
   frame_->SetWindowLevel(300, 600, false);
-  EXPECT_TRUE(PumpUntil([&] { return frame_->WindowCentre() == 300 && frame_->WindowWidth() == 600; }, 10000))
+  EXPECT_TRUE(PumpUntil([&] { return frame_->WindowCentre() == 300 && frame_->WindowWidth() == 600; }))
       << frame_->WindowCentre() << " " << frame_->WindowWidth();
   frame_->SetWindowLevelPresets({{"Full Range", 0, 0, 0}, {"Lung", -600, 1500, 0}});
   EXPECT_TRUE(frame_->SelectVoiPreset(L"Lung"));
-  EXPECT_TRUE(PumpUntil([&] { return frame_->WindowCentre() == -600 && frame_->WindowWidth() == 1500; }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return frame_->WindowCentre() == -600 && frame_->WindowWidth() == 1500; }));
   EXPECT_FALSE(frame_->SelectVoiPreset(L"Brain"));  // the full-range window instead
-  EXPECT_TRUE(PumpUntil([&] { return frame_->WindowWidth() != 1500; }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return frame_->WindowWidth() != 1500; }));
 }
 
 TEST_F(DisplayOpsEngineTest, RotationTurnsThePictureAndBack) {
@@ -511,14 +513,14 @@ TEST_F(DisplayOpsEngineTest, RotationTurnsThePictureAndBack) {
   EXPECT_NE(left, first);
   EXPECT_NE(left, right);
   frame_->Rotate(1, false);
-  EXPECT_TRUE(PumpUntil([&] { return Picture(frame_->WorkArea()) == first; }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return Picture(frame_->WorkArea()) == first; }));
 }
 
 TEST_F(DisplayOpsEngineTest, CineRunsUntilTheViewIsReset) {
   // A looping cine runs until stopped: images keep changing until the reset, then settle.
   EXPECT_TRUE(frame_->PlayCine(0, 25));
   EXPECT_TRUE(frame_->tbLoot->Down());
-  ASSERT_TRUE(PumpUntil([&] { return frame_->CurrentImageIndex() >= 3; }, 15000));
+  ASSERT_TRUE(PumpUntil([&] { return frame_->CurrentImageIndex() >= 3; }));
   EXPECT_TRUE(frame_->ResetView());
   EXPECT_TRUE(frame_->CineStopped());
   // Settled: no new image for a second (reports already on their way may still arrive).
@@ -529,8 +531,7 @@ TEST_F(DisplayOpsEngineTest, CineRunsUntilTheViewIsReset) {
         steady = frame_->CurrentImageIndex() == last ? steady + 1 : 0;
         last = frame_->CurrentImageIndex();
         return steady >= 4;
-      },
-      20000));
+      }));
 }
 
 TEST_F(DisplayOpsEngineTest, PaletteColoursThePictureAndResetMakesItGreyAgain) {
@@ -539,9 +540,9 @@ TEST_F(DisplayOpsEngineTest, PaletteColoursThePictureAndResetMakesItGreyAgain) {
   PaletteFile file;
   ASSERT_TRUE(frame_->DisplayPalettePresets().LoadFromFile(file.Path()));
   EXPECT_TRUE(frame_->SelectPaletteColorPreset(L"Hot Iron"));
-  EXPECT_TRUE(PumpUntil([&] { return ColouredPixels(Picture(frame_->WorkArea())) > 1000; }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return ColouredPixels(Picture(frame_->WorkArea())) > 1000; }));
   EXPECT_TRUE(frame_->ResetPaletteColor());
-  EXPECT_TRUE(PumpUntil([&] { return ColouredPixels(Picture(frame_->WorkArea())) == 0; }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return ColouredPixels(Picture(frame_->WorkArea())) == 0; }));
 }
 
 TEST_F(DisplayOpsEngineTest, ReconstructionStartsOnAVolumeAndPresentationStatesRefuseWhereNoneAre) {

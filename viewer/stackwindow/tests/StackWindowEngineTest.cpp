@@ -56,23 +56,23 @@ TEST_F(StackWindowEngineTest, ShowsTheEnginesPictureStepsWithTheWheelAndChangesT
   EXPECT_EQ(frame_->trbarNavigator->Position(), 1);
   EXPECT_EQ(frame_->WindowLevelPresets()[0].Name, "Full Range");
   // The first picture: the chest phantom, not a black panel.
-  ASSERT_TRUE(PumpUntil([&] { return CentreBrightness(frame_->WorkArea()) > 5; }, 20000));
+  ASSERT_TRUE(PumpUntil([&] { return CentreBrightness(frame_->WorkArea()) > 5; }));
   const std::vector<uint32_t> first = Picture(frame_->WorkArea());
 
   // The wheel turned towards the user steps one image forward; the track bar follows the
   // engine's report without sending it back.
   Wheel(-120);
-  ASSERT_TRUE(PumpUntil([&] { return frame_->CurrentImageIndex() == 1; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return frame_->CurrentImageIndex() == 1; }));
   EXPECT_EQ(frame_->trbarNavigator->Position(), 2);
   Wheel(-120);
   Wheel(-120);
-  ASSERT_TRUE(PumpUntil([&] { return frame_->CurrentImageIndex() == 3; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return frame_->CurrentImageIndex() == 3; }));
   EXPECT_EQ(frame_->trbarNavigator->Position(), 4);
-  ASSERT_TRUE(PumpUntil([&] { return Picture(frame_->WorkArea()) != first; }, 10000)) << "the slice did not change";
+  ASSERT_TRUE(PumpUntil([&] { return Picture(frame_->WorkArea()) != first; })) << "the slice did not change";
 
   // The track bar moved by the user asks the engine for that image.
   frame_->tbLastClick(nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return frame_->CurrentImageIndex() == 39; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return frame_->CurrentImageIndex() == 39; }));
 
   // A drag with the VOI tool: the engine reports new window values and the picture changes.
   frame_->tbVOI->Click();
@@ -81,24 +81,24 @@ TEST_F(StackWindowEngineTest, ShowsTheEnginesPictureStepsWithTheWheelAndChangesT
   TgbWorkAreaPanel* panel = frame_->WorkArea();
   PumpUntil([] { return false; }, 100);
   Drag(*frame_, 80, 60);
-  ASSERT_TRUE(PumpUntil([&] { return frame_->WindowWidth() > widthBefore; }, 10000));
-  EXPECT_TRUE(PumpUntil([&] { return std::abs(CentreBrightness(panel) - brightnessBefore) > 1; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return frame_->WindowWidth() > widthBefore; }));
+  EXPECT_TRUE(PumpUntil([&] { return std::abs(CentreBrightness(panel) - brightnessBefore) > 1; }));
 }
 
 TEST_F(StackWindowEngineTest, GoToImageWaitsForTheEngineAndMovesThere) {
   ASSERT_TRUE(StartEngine(12));
   EXPECT_TRUE(frame_->GoToImage(7));
-  EXPECT_TRUE(PumpUntil([&] { return frame_->CurrentImageIndex() == 7; }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return frame_->CurrentImageIndex() == 7; }));
   EXPECT_FALSE(frame_->GoToImage(12));
 }
 
 TEST_F(StackWindowEngineTest, AKilledEngineEndsTheWaitWithFailure) {
   TFrameStackWindow::EngineWaitBound() = 20000;
   ASSERT_TRUE(StartEngine(40));
-  ASSERT_TRUE(PumpUntil([&] { return frame_->EngineWindow() != 0; }, 20000));
+  ASSERT_TRUE(PumpUntil([&] { return frame_->EngineWindow() != 0; }));
   ASSERT_TRUE(frame_->WaitForEngine());
   platform::PostMessage(frame_->EngineWindow(), platform::kWmClose, 0, 0);  // the engine ends
-  ASSERT_TRUE(PumpUntil([&] { return !platform::IsWindow(frame_->EngineWindow()); }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return !platform::IsWindow(frame_->EngineWindow()); }));
   frame_->ReinitializeEngine();
   EXPECT_FALSE(frame_->WaitForEngine());
   EXPECT_TRUE(frame_->EngineFailed());

@@ -321,7 +321,9 @@ TEST_F(StackWindowTest, ReadyFrameFollowsTheMainWindowsDicomInfoAndLossyStates) 
     EXPECT_EQ(frame_->tbMatrix->Down(), c.matrixDown);
     EXPECT_EQ(frame_->tbMatrix->Hint(), c.hint);
     EXPECT_EQ(frame_->MatrixColumns() * frame_->MatrixRows(), 1);
-    if (c.closures) EXPECT_EQ(asked, (std::vector<int>{2, 1, 0}));
+    if (c.closures) {
+      EXPECT_EQ(asked, (std::vector<int>{2, 1, 0}));
+    }
   }
 }
 

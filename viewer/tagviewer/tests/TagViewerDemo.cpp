@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   const bool started = engine.Start(images, states, frames, "demo", platform::testing::OutProgram("Pixtrane.exe"),
                                     frame->WorkArea()->Handle(), 20000);
   const bool picture = started && frame->WaitForEngine() &&
-                       PumpUntil([&] { return frame->WorkArea()->FramesTaken() > 0; }, 20000);
+                       PumpUntil([&] { return frame->WorkArea()->FramesTaken() > 0; });
 
   TfrmDicomGrid* grid = panel->GetTagGrid();
   const bool loaded = grid->LoadFile(argv[2]);
@@ -108,10 +108,10 @@ int main(int argc, char** argv) {
   // 1. Typing into the search field finds the first cell holding the text.
   const bool found = PumpUntil([&] {
     return ORN_gui_impl::LowerText(g->Cells(g->Col(), g->Row())).find(L"patient") != std::wstring::npos;
-  }, 20000);
+  });
   std::printf("search: row %d column %d \"%s\"\n", g->Row(), g->Col(), Utf8(g->Cells(g->Col(), g->Row())).c_str());
   // 2. Two clicks on the meaning header: descending, then ascending.
-  const bool sorted = PumpUntil([&] { return grid->SortState(W::cMeaning) == 2; }, 20000);
+  const bool sorted = PumpUntil([&] { return grid->SortState(W::cMeaning) == 2; });
   bool ascending = sorted;
   for (int r = 2; r < g->RowCount(); ++r) ascending = ascending && !(g->Cells(2, r) < g->Cells(2, r - 1));
   std::printf("meaning sort state %d, ascending %d\n", grid->SortState(W::cMeaning), ascending);
@@ -121,18 +121,18 @@ int main(int argc, char** argv) {
     const TGridRect s = g->Selection();
     // The search scrolled the grid: the drag covers whichever two rows are under it now.
     return s.Left == 1 && s.Right == 3 && s.Bottom == s.Top + 1;
-  }, 20000);
+  });
   const TGridRect s = g->Selection();
   for (int r = s.Top; r <= s.Bottom; ++r) {
     for (int c = 1; c <= 3; ++c) expected += (c > 1 ? L"\t" : L"") + g->Cells(c, r);
     if (r < s.Bottom) expected += L"\r\n";
   }
-  const bool copied = PumpUntil([&] { return GetClipboardUnicodeText() == expected; }, 20000);
+  const bool copied = PumpUntil([&] { return GetClipboardUnicodeText() == expected; });
   std::ofstream(png + ".expected", std::ios::binary) << Utf8(expected);
   std::printf("selected rows %d-%d, columns %d-%d: %d, copied %d\n", s.Top, s.Bottom, s.Left, s.Right, selected, copied);
   std::fflush(stdout);
   // The script reads the clipboard from another process while this one serves it.
-  PumpUntil([&] { return Exists(png + ".stop"); }, 20000);
+  PumpUntil([&] { return Exists(png + ".stop"); });
   const bool saved = SaveScreenshot(&form, png);
   if (frame->EngineWindow()) platform::PostMessage(frame->EngineWindow(), platform::kWmClose, 0, 0);
   engine.Stop();

@@ -36,13 +36,13 @@ drive() {
     sleep 0.3
     # As a user types it: Ctrl held while C goes down and up.
     xdotool keydown ctrl key c keyup ctrl
-    for _ in $(seq 1 100); do
+    for _ in $(wait_steps 0.1); do
       [ -s "$out.expected" ] && break
       sleep 0.1
     done
     sleep 0.3
     # The clipboard as another program sees it.
-    if timeout 10 xclip -o -selection clipboard > "$out.clipboard" && cmp -s "$out.clipboard" "$out.expected"; then
+    if timeout "$VISTREL_WAIT_LIMIT" xclip -o -selection clipboard > "$out.clipboard" && cmp -s "$out.clipboard" "$out.expected"; then
       clip_ok=1
     fi
     echo "clipboard read back with xclip: $(cat "$out.clipboard" | tr '\t\r\n' '|~/')"
