@@ -2,9 +2,9 @@
 # End to end under Xvfb with real input (xdotool): export and print as a user meets them. A copy
 # of the program started from its own folder beside a generated CT of 40 slices whose patient is
 # "Trial^Volume Patient", with a home folder that has no Pictures or Documents folder. On image
-# 20 under the Lung window: the picture dialog's proposed name lands in the home folder as
+# 20 under a window set with the VOI tool: the picture dialog's proposed name lands in the home folder as
 # "..._20.jpg" (never the program's folder or the root); the series export's pictures take the
-# Lung window and the warning band (compared with pydicom under the job's window) in a folder
+# screen's window and the warning band (compared with pydicom under the job's window) in a folder
 # named "..._Trial_Volume_Patient_..."; the film's proposed name lands beside the picture; a
 # film onto a full disk (a 64 KiB tmpfs, when this runs as root) shows the reason; the print
 # dialog keeps OK off while "PDF file" has no name, then prints. Screenshots, each with the
@@ -30,6 +30,8 @@ copy_vistrel "$out" "$work" Uidsmith.dll Snapsheaf.exe InfoScreen.ini VOIPresets
 "$2" --build "$work/DATA" >/dev/null
 mv "$work/DATA"/* "$work/" && rmdir "$work/DATA"
 mkdir -p "$work/home"
+# Series pictures at the images' own size, so each compares with a pydicom rendering.
+printf '[EXPORT JPEG SERIES]\nUseDicomResolution=1\nMinSize=0\n' >"$work/VistrelBase.ini"
 # A full disk for the film, when this user may mount one.
 if [ "$(id -u)" = 0 ] && mkdir -p "$work/full" && mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null; then
   full="$work/full"
@@ -76,14 +78,20 @@ read -r _ _ _ px py pw ph <<<"\$(grep " picture: " "$work/log" | tail -n 1)"
 xdotool mousemove \$((px + pw / 2)) \$((py + ph / 2))
 for i in \$(seq 1 19); do xdotool click 5; sleep 0.05; done
 wait_log "image: 20;" || fail "the stack did not reach image 20"
-# The Lung window from the context menu's presets.
+# A window of the user's own: the context menu's Tools > VOI, then a drag over the picture.
 menus=\$(grep -c "^menu stack: " "$work/log" || true)
 xdotool click 3
 for i in \$(seq 1 50); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$menus" ] && break; sleep 0.2; done
 sleep 1
-choose_menu_item "$work/log" stack "VOI presets" "Lung" || fail "no Lung preset in the menu"
-wait_log "window: centre -600 width 1500" || fail "the Lung window was not set"
+choose_menu_item "$work/log" stack "Tools" "VOI" || fail "no VOI tool in the menu"
+windows=\$(grep -c " window: centre " "$work/log" || true)
+xdotool mousemove \$((px + pw / 2)) \$((py + ph / 2))
+drag_by \$((px + pw / 2)) \$((py + ph / 2)) 12 -10
+for i in \$(seq 1 100); do [ "\$(grep -c " window: centre " "$work/log" || true)" -gt "\$windows" ] && break; sleep 0.2; done
 sleep 1
+read -r _ _ _ _ centre _ width _ <<<"\$(grep " window: centre " "$work/log" | tail -n 1 | tr -d ';')"
+[ "\$centre \$width" != "40 400" ] || fail "the window is still the file's"
+echo "window on the screen: centre \$centre width \$width"
 
 # 1. The picture with the proposed name: in the home folder, named for image 20.
 open_dialog BMP "^export to image\$"
@@ -123,7 +131,7 @@ for i in \$(seq 1 300); do
 done
 sleep 1.5  # the message line's look at the ended program comes every half second
 shot series_done
-/usr/bin/python3 - "\$document" "\$job/list.json" <<'PY' || fail "the series list"
+/usr/bin/python3 - "\$document" "\$job/list.json" "\$centre" "\$width" <<'PY' || fail "the series list"
 import json, os, sys, xml.etree.ElementTree as ET
 root = ET.parse(sys.argv[1]).getroot()
 image = root.find("Image")
@@ -131,10 +139,10 @@ assert image.get("band"), "the job asks for no band"
 folder, entries = os.path.dirname(sys.argv[1]), []
 for stack in root.iter("Stack"):
     window = [float(stack.get("window_center")), float(stack.get("window_width"))]
-    assert window == [-600.0, 1500.0], window
+    assert window == [float(sys.argv[3]), float(sys.argv[4])], window
     for i, frame in enumerate(stack.iter("Frame")):
         entries.append({"picture": os.path.join(folder, "1_001_%04d.jpg" % (i + 1)), "dicom": frame.get("file_id"),
-                        "frame": 0, "window": window, "band": True})
+                        "frame": 0, "window": window, "band": True, "overlay": image.get("view_info") == "True"})
 json.dump(entries, open(sys.argv[2], "w"))
 print("series: %d pictures under the window %s with the band" % (len(entries), window))
 PY
