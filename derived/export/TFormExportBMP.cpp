@@ -105,7 +105,9 @@ platform::LResult TPictureWaiter::Procedure(uint32_t message, platform::WParam w
   FWritten = written;
   if (written) RememberExportFolder(FTargetFile);
   // The reason goes with the path: a full disk or a folder without rights says so.
-  if (!written) Application->MessageBox(FTargetFile + (error.empty() ? L"" : L"\n" + Widen(error)), ErrorSavingText, MB_OK | MB_ICONERROR);
+  if (!written)
+    Application->MessageBox(FTargetFile + (error.empty() ? L"" : L"\n" + Widen(error)), ErrorSavingText,
+                            MB_OK | MB_ICONERROR);
   Received(written);
   return 1;
 }

@@ -163,7 +163,9 @@ sleep 1
 shot film_written
 film=\$(find "$work/home" -maxdepth 1 -name '*.avi' | head -n 1)
 [ -n "\$film" ] || fail "no film in the home folder"
-echo "film: \$film \$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "\$film") frames"
+frames=\$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "\$film")
+echo "film: \$film, \$frames frames"
+[ "\$frames" = 40 ] || fail "the film has \$frames frames"
 
 # 7. A film onto a full disk says why.
 if [ -n "$full" ]; then

@@ -6,7 +6,8 @@ image's own size, and "overlay": true when the information overlay was asked for
 text lines (the top and bottom 24 rows, the platform font's line with its outline and margin) are then left out of the comparison and must hold
 the overlay's white text; "window": [centre, width] when the picture was made under that window
 instead of the image's; "band": true when the warning band stands above the image: it must be
-white with dark (red) text, and is left out of the comparison. Exit 0 when every picture has the image's size and every pixel is within 2
+white with dark (red) text, and is left out of the comparison.
+Exit 0 when every picture has the image's size and every pixel is within 2
 grey levels; prints the largest difference."""
 import json
 import sys
