@@ -7,8 +7,9 @@
 # screen's window and the warning band (compared with pydicom under the job's window) in a folder
 # named "..._Trial_Volume_Patient_..."; the film's proposed name lands beside the picture; a
 # film onto a full disk (a 64 KiB tmpfs, when this runs as root) shows the reason; the print
-# dialog keeps OK off while "PDF file" has no name, then prints. Screenshots, each with the
-# message line cut out as *_line.png: screenshots/export_words_*.png.
+# dialog keeps OK off while "PDF file" has no name, then prints; a text annotation's editor is
+# named for it and takes what is typed at once. Screenshots, each with the message line cut out
+# as *_line.png: screenshots/export_words_*.png.
 # Skipped (77) without Xvfb, xdotool, import, convert or ffprobe.
 #   run_export_words.sh OUT DICOM_DUMP
 set -euo pipefail
@@ -202,6 +203,36 @@ for i in \$(seq 1 100); do [ -s "$work/home/printed.pdf" ] && break; sleep 0.2; 
 sleep 1
 shot printed
 echo "pdf: \$(stat -c %s "$work/home/printed.pdf") bytes"
+
+# 6. A text annotation: the Measurement tool, "Text", a click on the picture; what is typed at
+# once, without a click into the field, is the annotation's text.
+menu() {
+  local before
+  before=\$(grep -c "^menu stack: " "$work/log" || true)
+  xdotool mousemove \$((px + pw / 2)) \$((py + ph / 2)) click 3
+  for i in \$(seq 1 50); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$before" ] && break; sleep 0.2; done
+  sleep 1
+}
+menu
+choose_menu_item "$work/log" stack "Tools" "Measurement" || fail "no Measurement tool in the menu"
+menu
+choose_menu_item "$work/log" stack "Text" || fail "no Text measurement in the menu"
+tx=\$((px + pw / 4)); ty=\$((py + ph / 4))
+xdotool mousemove \$tx \$ty click 1
+editor=\$(find_window "^text annotation\$" 20)
+[ -n "\$editor" ] || fail "no editor named for the annotation"
+import -window root -crop "300x120+\$tx+\$ty" +repage "$work/before_text.png"
+xdotool type --delay 40 "typed at once"
+sleep 0.5
+shot annotation_typed
+xdotool key Return
+closed "^text annotation\$" || fail "the annotation editor did not close"
+sleep 1
+shot annotation_done
+import -window root -crop "300x120+\$tx+\$ty" +repage "$work/after_text.png"
+changed=\$(compare -metric AE "$work/before_text.png" "$work/after_text.png" null: 2>&1 || true)
+echo "annotation: \$changed pixels changed where the text went"
+[ "\${changed%% *}" -gt 50 ] 2>/dev/null || fail "the typed text is not on the picture (\$changed pixels changed)"
 kill -9 \$vistrel_pid 2>/dev/null || true
 INNER
 rc=0
