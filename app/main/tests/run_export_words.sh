@@ -9,15 +9,23 @@
 # film onto a full disk (a 64 KiB tmpfs, when this runs as root) shows the reason; the print
 # dialog keeps OK off while "PDF file" has no name, then prints; a text annotation's editor is
 # named for it and takes what is typed at once. Screenshots, each with the message line cut out
-# as *_line.png: screenshots/export_words_*.png.
+# as *_line.png: screenshots/export_words_*.png (export_words_twm_*.png under twm).
+# With --window-manager the same runs under twm (skipped without it), so that focus and titles
+# are those a desktop gives.
 # Skipped (77) without Xvfb, xdotool, import, convert or ffprobe.
-#   run_export_words.sh OUT DICOM_DUMP
+#   run_export_words.sh OUT DICOM_DUMP [--window-manager]
 set -euo pipefail
 out=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 shots="$out/screenshots"
 source "$source_dir/tests/tools/screen.sh"
 screen_require xdotool import convert ffprobe
+wm=""
+if [ "${3:-}" = --window-manager ]; then
+  screen_require twm
+  wm=twm
+fi
+prefix=export_words${wm:+_$wm}
 mkdir -p "$shots"
 work=$(mktemp -d)
 full=""
@@ -37,7 +45,7 @@ printf '[EXPORT JPEG SERIES]\nUseDicomResolution=1\nMinSize=0\n' >"$work/Vistrel
 if [ "$(id -u)" = 0 ] && mkdir -p "$work/full" && mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null; then
   full="$work/full"
 fi
-find "$shots" -maxdepth 1 -name 'export_words_*.png' -delete
+find "$shots" -maxdepth 1 -name "${prefix}_*.png" -delete
 screen_lsan
 
 cat >"$work/inside.sh" <<INNER
@@ -45,15 +53,21 @@ set -euo pipefail
 cd "$work"
 source "$source_dir/tests/tools/screen.sh"
 export HOME="$work/home"
-fail() { echo "FAILED: \$*" >&2; import -window root "$shots/export_words_failed.png" || true; exit 1; }
+if [ -n "$wm" ]; then
+  # A small window manager that places windows where they ask and gives the focus by click.
+  printf 'RandomPlacement\nUsePPosition "on"\nNoTitleFocus\n' >"$work/twmrc"
+  twm -f "$work/twmrc" 2>/dev/null &
+  sleep 1
+fi
+fail() { echo "FAILED: \$*" >&2; import -window root "$shots/${prefix}_failed.png" || true; exit 1; }
 # The whole screen, and the main window's message line at its foot.
 shot() {
-  import -window root "$shots/export_words_\$1.png"
+  import -window root "$shots/${prefix}_\$1.png"
   local id geometry
   id=\$(find_window "^Vistrel\$" 5)
   eval "\$(xdotool getwindowgeometry --shell "\$id")"
-  convert "$shots/export_words_\$1.png" -crop "\${WIDTH}x28+\${X}+\$((Y + HEIGHT - 28))" +repage \
-    "$shots/export_words_\$1_line.png"
+  convert "$shots/${prefix}_\$1.png" -crop "\${WIDTH}x28+\${X}+\$((Y + HEIGHT - 28))" +repage \
+    "$shots/${prefix}_\$1_line.png"
 }
 wait_log() { wait_for_line "\$1" "$work/log" "\$vistrel_pid" "\${2:-300}"; }
 open_dialog() {
@@ -153,7 +167,7 @@ tail -n 1 "$work/check.txt"
 # The screen's picture of image 20 beside the series picture of image 20.
 import -window root -crop "\${pw}x\${ph}+\${px}+\${py}" +repage "$work/screen20.png"
 convert "$work/screen20.png" \( "\$job/1_001_0020.jpg" -resize "x\${ph}" \) +append \
-  "$shots/export_words_series_beside_screen.png"
+  "$shots/${prefix}_series_beside_screen.png"
 
 # The film with the proposed name, beside the picture.
 open_dialog AVI "^export to AVI\$"
@@ -239,5 +253,5 @@ rc=0
 screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?
 grep -v XDG_RUNTIME "$work/err" >&2 || true
 [ "$rc" = 0 ] || { echo "exit code $rc; output:"; cat "$work/log"; }
-echo "screenshots: $shots/export_words_*.png"
+echo "screenshots: $shots/${prefix}_*.png"
 [ "$rc" = 0 ]
