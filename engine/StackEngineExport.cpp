@@ -29,6 +29,14 @@ bool FieldText(const char* field, size_t size, std::string& text) {
   return true;
 }
 
+// A film that failed: the reason (UTF-8) to the form first, then the failure itself.
+void PostFilmFailure(platform::WindowHandle form, int total, const std::string& reason) {
+  if (form == 0) return;
+  platform::CopyDataStruct record{msg::kAviExport, uint32_t(reason.size()), reason.data()};
+  platform::SendMessage(form, platform::kWmCopyData, 0, LParam(&record));
+  platform::PostMessage(form, msg::kAviExport, WParam(total), LParam(-1));
+}
+
 }  // namespace
 
 void StackEngine::SendPicture(platform::WindowHandle form) {
@@ -54,7 +62,7 @@ void StackEngine::SendPicture(platform::WindowHandle form) {
 void StackEngine::StartFilm(platform::WindowHandle form, const platform::CopyDataStruct& record) {
   auto refuse = [&](const char* why) {
     std::fprintf(stderr, "Pixtrane: AVI export refused: %s\n", why);
-    if (form != 0) platform::PostMessage(form, msg::kAviExport, WParam(Count()), LParam(-1));
+    PostFilmFailure(form, Count(), why);
   };
   if (record.cbData != sizeof(msg::AviExportRequest) || record.lpData == nullptr) return refuse("bad record");
   msg::AviExportRequest request;
@@ -84,9 +92,10 @@ void StackEngine::FilmNextFrame() {
   if (!film_) return;
   const int total = Count();
   auto fail = [&] {
-    std::fprintf(stderr, "Pixtrane: AVI export failed: %s\n", film_->Error().c_str());
+    const std::string reason = film_->Error();
+    std::fprintf(stderr, "Pixtrane: AVI export failed: %s\n", reason.c_str());
     film_.reset();
-    platform::PostMessage(filmForm_, msg::kAviExport, WParam(total), LParam(-1));
+    PostFilmFailure(filmForm_, total, reason);
   };
   if (filmNext_ >= total) {  // the stack shrank (marked images only) while writing
     if (!film_->Finish()) return fail();

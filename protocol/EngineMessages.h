@@ -206,6 +206,7 @@ static_assert(offsetof(ImagePlaneRecord, FrameOfReferenceUid) == 104);
 
 // 0x800A to the engine: write the stack as an AVI film. The engine posts 0x800A back to the
 // asking window: wParam the frame count, lParam the frames written (negative on failure).
+// Before a failure it sends WM_COPYDATA 0x800A with the reason as UTF-8 text, no terminator.
 struct AviExportRequest {
   char Path[260];           // 8-bit path, zero-terminated, the rest zero
   int32_t Quality;          // quality x 100: 100 to 10000 (10000 lossless)

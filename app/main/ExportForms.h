@@ -7,6 +7,8 @@
 #include "app/mainwindow/TFormApplication.h"
 #include "derived/export/CollectExportJob.h"
 #include "derived/export/ExportJobRun.h"
+#include "derived/export/ExportJobWatch.h"
+#include "derived/export/PictureFile.h"
 #include "derived/export/ExportPaths.h"
 #include "derived/export/TFormExportAVI.h"
 #include "derived/export/TFormExportBMP.h"
@@ -29,6 +31,18 @@ inline ORN_export::TExportLook ExportLook(const vistrel_main::TFormApplication& 
   return look;
 }
 
+// The main window's message line (UTF-8 texts); it lives as long as the program.
+inline std::function<void(const std::string&)> MessageLineOf(vistrel_main::TFormApplication& window) {
+  return [&window](const std::string& message) {
+    if (window.FMessagePanel) window.FMessagePanel->SetMessage(platform::Utf8ToWide(message));
+  };
+}
+
+// The message line's word on a written file: where it went.
+inline void SayWritten(TFrameStackWindow* frame, const char* what, const std::wstring& path) {
+  if (frame->OnPrintMessage) frame->OnPrintMessage(std::string(what) + " written to " + ORN_export::Narrow(path));
+}
+
 inline void InstallExportForms(TFrameStackWindow& frame, vistrel_main::TFormApplication& window) {
   frame.OnAviExportForm = [&window](TFrameStackWindow* f, const TFrameStackWindow::TExportTarget& target) {
     auto wire = [f](ORN_export::TFormExportAVIBase& form) {
@@ -46,6 +60,7 @@ inline void InstallExportForms(TFrameStackWindow& frame, vistrel_main::TFormAppl
       form.Setup(folder, target.Name);
       TStackWindowDialog dialog(f->Life(), [&form] { form.SetModalResult(mrCancel); });
       form.ShowModal();
+      if (form.FilmWritten() && dialog.WindowAlive()) SayWritten(f, "The film was", form.WrittenPath());
     } else {
       ORN_export::TFormExportAVI form(nullptr);
       form.ApplyLook(ExportLook(window));
@@ -53,6 +68,7 @@ inline void InstallExportForms(TFrameStackWindow& frame, vistrel_main::TFormAppl
       wire(form);
       TStackWindowDialog dialog(f->Life(), [&form] { form.SetModalResult(mrCancel); });
       form.ShowModal();
+      if (form.FilmWritten() && dialog.WindowAlive()) SayWritten(f, "The film was", form.WrittenPath());
     }
   };
   frame.OnPictureExportForm = [&window](TFrameStackWindow* f, const TFrameStackWindow::TExportTarget& target,
@@ -69,6 +85,7 @@ inline void InstallExportForms(TFrameStackWindow& frame, vistrel_main::TFormAppl
       form.Setup(folder, target.Name);
       TStackWindowDialog dialog(f->Life(), [&form] { form.SetModalResult(mrCancel); });
       form.ShowModal();
+      if (form.Written() && dialog.WindowAlive()) SayWritten(f, "The picture was", form.TargetFile());
       return false;
     }
     ORN_export::TFormExportBMP form(nullptr, suffix);
@@ -77,6 +94,7 @@ inline void InstallExportForms(TFrameStackWindow& frame, vistrel_main::TFormAppl
     wire(form);
     TStackWindowDialog dialog(f->Life(), [&form] { form.SetModalResult(mrCancel); });
     if (form.ShowModal() != mrOk || !dialog.WindowAlive()) return false;
+    if (form.Written()) SayWritten(f, "The picture was", form.TargetFile());
     choice.Scope = form.GetExportScope();
     choice.Path = form.GetFilePath();
     choice.Jpeg = form.IsJpeg();
@@ -100,6 +118,11 @@ inline void InstallExportJobRun(TFrameStackWindow& frame, vistrel_main::TFormApp
       scope.DefaultRows = area->ClientHeight();
     }
     scope.SettingsFile = ORN_xml::ExportSettingsFile();
+    scope.ShownSeries = choice.Series;
+    scope.ShownStack = choice.Stack;
+    scope.ShownWindowSet = choice.WindowSet;
+    scope.ShownCentre = choice.Centre;
+    scope.ShownWidth = choice.Width;
     ORN_xml::TanJobInfo job;
     ORN_xml::CollectExportJob(scope, job);
     const bool sharing = ORN_image::TgbStackEngineProcess::IsSharingEnabled(ORN_image::TgbStackEngineProcess::SettingsFilePath());
@@ -109,8 +132,19 @@ inline void InstallExportJobRun(TFrameStackWindow& frame, vistrel_main::TFormApp
     job.jpeg = choice.Jpeg;
     job.color = choice.Colour;
     job.quality = choice.Jpeg ? choice.Quality : 100;
-    const ORN_xml::ExportRunResult result = ORN_xml::StartExportJob(job, platform::ProgramFolder());
-    if (result == ORN_xml::ExportRunResult::Started) return true;
+    // The pictures carry the warning band of a single exported picture.
+    job.band_text = ORN_export::kDefaultBandText;
+    if (window.FResources != nullptr)
+      ORN_export::TExportPage(window.FResources, L"GUI_STRINGS").Text(L"title_not_for_diagnose", job.band_text,
+                                                                         ORN_export::kDefaultBandText);
+    std::unique_ptr<platform::Process> program;
+    const ORN_xml::ExportRunResult result = ORN_xml::StartExportJob(job, platform::ProgramFolder(), &program);
+    if (result == ORN_xml::ExportRunResult::Started) {
+      // The word on its end comes to the main window's message line, whatever became of the frame.
+      ORN_xml::WatchExportJob(std::move(program), ORN_xml::JobPictureCount(job), std::string(choice.Folder.c_str()),
+                              MessageLineOf(window));
+      return true;
+    }
     Application->MessageBox(ORN_xml::ExportRunMessage(result), ORN_xml::kExportErrorCaption, MB_OK | MB_ICONERROR);
     return false;
   };

@@ -56,10 +56,15 @@ bool ImageSize(const std::string& path, int32_t& rows, int32_t& columns) {
 }
 
 void CollectStack(const TanJobScope& scope, TanStudyIE& study, TanSeriesIE& series, TanPrivateIE& stackRecord,
-                  TanJobSeriesInfo& out) {
+                  bool shown, TanJobSeriesInfo& out) {
   const std::string& folder = scope.FileSet->GetFolderWithSeparator();
   TanJobStackInfo stack;
   stack.guid = CreateGuidString();
+  if (shown && scope.ShownWindowSet && scope.ShownWidth > 0) {
+    stack.window_set = true;
+    stack.window_centre = scope.ShownCentre;
+    stack.window_width = scope.ShownWidth;
+  }
   for (int32_t i = 0; i < stackRecord.GetStackImageCount(); ++i) {
     const int32_t index = stackRecord.GetStackImageIndex(i);
     if (index < 0 || index >= series.FImages.Count()) continue;
@@ -88,13 +93,17 @@ void CollectStack(const TanJobScope& scope, TanStudyIE& study, TanSeriesIE& seri
   out.stacks.push_back(std::move(stack));
 }
 
-void CollectSeries(const TanJobScope& scope, TanStudyIE& study, TanSeriesIE& series, TanJobStudyInfo& out) {
+void CollectSeries(const TanJobScope& scope, TanStudyIE& study, int32_t seriesIndex, TanJobStudyInfo& out) {
+  TanSeriesIE& series = *study.FSeries.At(seriesIndex);
   TanJobSeriesInfo record;
   record.uid = Trimmed(series.GetSeriesInstanceUID());
   record.number = std::to_string(series.GetSeriesNumber());
   record.date = Trimmed(series.GetSeriesDate());
   record.time = Trimmed(series.GetSeriesTime());
-  for (int32_t s = 0; s < series.Stacks().Count(); ++s) CollectStack(scope, study, series, *series.Stacks().At(s), record);
+  // The shown stack is named within one study of one patient.
+  const bool oneStudy = scope.Patient >= 0 && scope.Study >= 0 && seriesIndex == scope.ShownSeries;
+  for (int32_t s = 0; s < series.Stacks().Count(); ++s)
+    CollectStack(scope, study, series, *series.Stacks().At(s), oneStudy && s == scope.ShownStack, record);
   if (!record.stacks.empty()) out.series.push_back(std::move(record));
 }
 
@@ -111,9 +120,9 @@ void CollectStudy(const TanJobScope& scope, TanStudyIE& study, TanJobPatientInfo
     record.modalities += (record.modalities.empty() ? "" : ",") + modality;
   }
   if (scope.Series < 0) {
-    for (int32_t s = 0; s < study.FSeries.Count(); ++s) CollectSeries(scope, study, *study.FSeries.At(s), record);
+    for (int32_t s = 0; s < study.FSeries.Count(); ++s) CollectSeries(scope, study, s, record);
   } else if (scope.Series < study.FSeries.Count()) {
-    CollectSeries(scope, study, *study.FSeries.At(scope.Series), record);
+    CollectSeries(scope, study, scope.Series, record);
   }
   if (!record.series.empty()) out.studies.push_back(std::move(record));
 }

@@ -8,7 +8,8 @@
 
 namespace ORN_xml {
 
-ExportRunResult StartExportJob(const TanJobInfo& job, const std::string& programFolder) {
+ExportRunResult StartExportJob(const TanJobInfo& job, const std::string& programFolder,
+                               std::unique_ptr<platform::Process>* started) {
   if (job.patients.empty()) return ExportRunResult::NoPatients;
   std::wstring document = job.location_path;
   if (!document.empty() && document.back() != L'/') document += L'/';
@@ -19,12 +20,13 @@ ExportRunResult StartExportJob(const TanJobInfo& job, const std::string& program
   const std::string program = programFolder + kExportProgramName;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(program, ec)) return ExportRunResult::ProgramMissing;
-  // The handle is let go at once: nothing waits for the program, and a process whose handle is
-  // closed is collected by the platform the moment it ends, so it stays no zombie.
-  const bool started = platform::Process::Start(
-                           platform::QuoteArgument(program) + " " + platform::QuoteArgument(ORN_export::Narrow(document)),
-                           {}) != nullptr;
-  return started ? ExportRunResult::Started : ExportRunResult::StartFailed;
+  // Nothing waits for the program: a handle let go is collected by the platform the moment the
+  // program ends, so it stays no zombie.
+  std::unique_ptr<platform::Process> process = platform::Process::Start(
+      platform::QuoteArgument(program) + " " + platform::QuoteArgument(ORN_export::Narrow(document)), {});
+  if (!process) return ExportRunResult::StartFailed;
+  if (started != nullptr) *started = std::move(process);
+  return ExportRunResult::Started;
 }
 
 const wchar_t* ExportRunMessage(ExportRunResult result) {

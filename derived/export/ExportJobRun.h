@@ -3,9 +3,11 @@
 // the document's path as its one argument. Nothing waits for the program.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "derived/export/ExportJob.h"
+#include "platform/process/Process.h"
 
 namespace ORN_xml {
 
@@ -17,8 +19,10 @@ enum class ExportRunResult { Started, NoPatients, DocumentNotSaved, ProgramMissi
 
 // Writes the job's document into its location folder and starts the program found in
 // `programFolder` (with its trailing "/"). The program's own process is not waited for; it is
-// collected as soon as it ends.
-ExportRunResult StartExportJob(const TanJobInfo& job, const std::string& programFolder);
+// collected as soon as it ends. With `started`, the caller gets the program's handle to look
+// at its end.
+ExportRunResult StartExportJob(const TanJobInfo& job, const std::string& programFolder,
+                               std::unique_ptr<platform::Process>* started = nullptr);
 
 // The error box text of a result; empty for Started.
 const wchar_t* ExportRunMessage(ExportRunResult result);

@@ -24,13 +24,47 @@ std::wstring Widen(const std::string& path) {
 
 std::wstring DefaultExportFolder() {
   const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == 0) return L"";
+  // A home of "/" or a relative one would put the files where the user does not look.
+  if (home == nullptr || home[0] != '/' || home[1] == 0) return L"";
   std::error_code ec;
   for (const char* sub : {"Pictures", "Documents"}) {
     const fs::path p = fs::path(home) / sub;
     if (fs::is_directory(p, ec)) return Widen(p.string());
   }
-  return L"";
+  return fs::is_directory(home, ec) ? Widen(fs::path(home).lexically_normal().string()) : L"";
+}
+
+namespace {
+
+std::wstring& LastExportFolder() {
+  static std::wstring folder;
+  return folder;
+}
+
+bool IsFullPath(const std::wstring& path) { return !path.empty() && path.front() == L'/'; }
+
+std::wstring WithoutTrailingSlash(std::wstring folder) {
+  while (folder.size() > 1 && folder.back() == L'/') folder.pop_back();
+  return folder;
+}
+
+}  // namespace
+
+std::wstring ProposedExportFolder(const std::wstring& configured) {
+  if (IsFullPath(configured)) return WithoutTrailingSlash(configured);
+  if (!LastExportFolder().empty()) return LastExportFolder();
+  return DefaultExportFolder();
+}
+
+void RememberExportFolder(const std::wstring& path) {
+  const std::wstring folder = WithoutTrailingSlash(FolderPart(path));
+  if (path.empty() || IsFullPath(folder)) LastExportFolder() = folder;
+}
+
+std::wstring FullExportPath(const std::wstring& typed, const std::wstring& folder) {
+  if (IsFullPath(typed)) return typed;
+  if (!IsFullPath(folder)) return L"";
+  return WithoutTrailingSlash(folder) + (folder == L"/" ? L"" : L"/") + typed;
 }
 
 std::wstring FolderPart(const std::wstring& path) {

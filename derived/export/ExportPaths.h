@@ -9,8 +9,17 @@ namespace ORN_export {
 // The engine's AVI request holds 259 bytes of path before its terminating zero.
 constexpr size_t kMaxRecordPath = 259;
 
-// The user's pictures folder, else the documents folder, else empty (no trailing "/").
+// The user's pictures folder, else the documents folder, else the home folder, else empty (no
+// trailing "/"); never the root or the current folder.
 std::wstring DefaultExportFolder();
+// The folder an export proposes: the configured folder when it is a full path, else the last
+// folder an export wrote to in this run, else DefaultExportFolder().
+std::wstring ProposedExportFolder(const std::wstring& configured);
+// Remembers the folder of a written file as the last folder used (an empty path forgets it).
+void RememberExportFolder(const std::wstring& path);
+// The path typed into an export form as a full path: a full path stays, any other lands in
+// `folder` (empty when there is no folder to put it in).
+std::wstring FullExportPath(const std::wstring& typed, const std::wstring& folder);
 // The folder part with its trailing "/" ("" when none) and the name part of a path.
 std::wstring FolderPart(const std::wstring& path);
 std::wstring NamePart(const std::wstring& path);

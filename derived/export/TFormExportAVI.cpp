@@ -67,17 +67,37 @@ TFormExportAVIBase::TFormExportAVIBase(TComponent* owner) : TForm(owner) {
     // The wait on the engine ends when its window is gone or it stays silent too long.
     if (!FExporting) return;
     const bool alive = !IsEngineAlive || IsEngineAlive();
-    if (!alive || platform::TickCount() - FLastProgress > kWaitBoundMs) Failed();
+    if (alive && platform::TickCount() - FLastProgress <= kWaitBoundMs) return;
+    FReason = alive ? L"The rendering engine sent nothing for 30 seconds." : L"The rendering engine has ended.";
+    Failed();
   };
   WindowProc = [this](uint32_t m, platform::WParam w, platform::LParam l) { return Procedure(m, w, l); };
 }
 
 platform::LResult TFormExportAVIBase::Procedure(uint32_t message, platform::WParam wParam, platform::LParam lParam) {
+  if (message == platform::kWmCopyData && lParam != 0) {
+    // The engine's reason for the failure that it posts next (UTF-8).
+    const auto* record = reinterpret_cast<const platform::CopyDataStruct*>(lParam);
+    if ((record->dwData & 0xFFFF) != msg::kAviExport || record->lpData == nullptr || !FExporting) return 0;
+    const size_t size = std::min<size_t>(record->cbData, kMaxReasonBytes);
+    FReason = Widen(std::string(static_cast<const char*>(record->lpData), size));
+    return 1;
+  }
   if (message == msg::kAviExport && FExporting) {
     FLastProgress = platform::TickCount();
     OnExportProgress(int(wParam), int(int32_t(lParam)));
   }
   return 0;
+}
+
+std::wstring TFormExportAVIBase::FailureText(const std::wstring& path) const {
+  return FReason.empty() ? path : path + L"\n" + FReason;
+}
+
+void TFormExportAVIBase::Written(const std::wstring& path) {
+  FWritten = true;
+  FWrittenPath = path;
+  RememberExportFolder(path);
 }
 
 bool TFormExportAVIBase::Send(const std::wstring& path, int quality, int fps) {
@@ -89,6 +109,8 @@ bool TFormExportAVIBase::Send(const std::wstring& path, int quality, int fps) {
     return false;
   }
   std::memcpy(request.Path, narrow.data(), narrow.size());
+  FReason.clear();
+  FWritten = false;
   request.Quality = quality;
   request.FramesPerSecond = fps;
   FExporting = true;
@@ -114,7 +136,7 @@ TFormExportAVI::TFormExportAVI(TComponent* owner) : TFormExportAVIBase(owner) {
   sbPath->OnClick = [this](TObject*) {
     TSaveDialog dialog(nullptr);
     dialog.Filter = L"AVI files (*.avi)|*.avi";
-    dialog.FileName = edPath->Text().empty() ? FInitialFolder + L"/stack.avi" : edPath->Text();
+    dialog.FileName = edPath->Text().empty() ? FullExportPath(L"stack.avi", FInitialFolder) : edPath->Text();
     dialog.Title = SaveAsTitle;
     if (!dialog.Execute()) return;
     FFileName = dialog.FileName;
@@ -160,8 +182,9 @@ TFormExportAVI::TFormExportAVI(TComponent* owner) : TFormExportAVIBase(owner) {
   lblOk->OnClick = [this](TObject*) { lblOk_Click(); };
   lblCancell->SetBounds(332, 5, 75, 25);
   lblCancell->OnClick = [this](TObject*) { lblCancell_Click(); };
-  FInitialFolder = DefaultExportFolder();
-  FFileName = FInitialFolder.empty() ? L"stack.avi" : FInitialFolder + L"/stack.avi";
+  FInitialFolder = ProposedExportFolder(L"");
+  FFileName = FullExportPath(L"stack.avi", FInitialFolder);
+  if (FFileName.empty()) FFileName = L"stack.avi";
   edPath->SetText(FFileName);
   edPath->SetHint(FFileName);
   trbQuality->SetPosition(100);
@@ -170,9 +193,9 @@ TFormExportAVI::TFormExportAVI(TComponent* owner) : TFormExportAVIBase(owner) {
 }
 
 void TFormExportAVI::Setup(const std::wstring& folder, const std::wstring& baseName) {
-  std::wstring f = folder.empty() ? FInitialFolder : folder;
-  if (!f.empty() && f.back() != L'/') f += L'/';
-  FFileName = f + baseName + L".avi";
+  FInitialFolder = ProposedExportFolder(folder);
+  FFileName = FullExportPath(baseName + L".avi", FInitialFolder);
+  if (FFileName.empty()) FFileName = baseName + L".avi";
   edPath->SetText(FFileName);
   edPath->SetHint(FFileName);
 }
@@ -225,11 +248,12 @@ void TFormExportAVI::lblOk_Click() {
     return;
   }
   std::wstring file = edPath->Text();
-  if (file.empty()) file = FInitialFolder + L"/stack.avi";
+  if (file.empty()) file = L"stack.avi";
   if (Extension(file).empty()) file += L".avi";
-  std::wstring folder = FolderPart(file);
-  if (folder.empty()) folder = FInitialFolder + L"/";
-  if (!EnsureFolder(folder)) {
+  // A name without its full path lies in the proposed folder, never the current one or the root.
+  file = FullExportPath(file, FInitialFolder);
+  const std::wstring folder = FolderPart(file);
+  if (folder.empty() || !EnsureFolder(folder)) {
     Application->MessageBox(folder, ErrorCreateDirText, MB_OK | MB_ICONWARNING);
     return;
   }
@@ -250,7 +274,7 @@ void TFormExportAVI::OnExportProgress(int total, int done) {
   if (done < 0) {
     FExporting = false;
     tmrWatch->SetEnabled(false);
-    if (Application->MessageBox(FFileName, ErrorSavingText, MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY) {
+    if (Application->MessageBox(FailureText(FFileName), ErrorSavingText, MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY) {
       pbAVIExport->SetProgress(0);
       SetControlsEnabled(true);
       lblOk_Click();
@@ -262,6 +286,7 @@ void TFormExportAVI::OnExportProgress(int total, int done) {
   }
   pbAVIExport->SetProgress(done);
   if (done == total) {
+    Written(FFileName);
     SetControlsEnabled(true);
     SetModalResult(mrOk);
   }
@@ -295,17 +320,16 @@ TFormExportAVIHint::TFormExportAVIHint(TComponent* owner) : TFormExportAVIBase(o
 
 void TFormExportAVIHint::Setup(const std::wstring& folder, const std::wstring& baseName) {
   FFileName = baseName + L".avi";
-  FFolder = folder.empty() ? DefaultExportFolder() : folder;
-  if (FFolder.empty()) FFolder = L".";
-  if (FFolder.back() != L'/') FFolder += L'/';
+  FFolder = ProposedExportFolder(folder);
+  if (!FFolder.empty() && FFolder.back() != L'/') FFolder += L'/';
   edPath->SetText(FFolder + FFileName);
   StartExport();
 }
 
 void TFormExportAVIHint::StartExport() {
-  if (FFolder.empty() || FFileName.empty() || !OnRequest) return;
-  if (!EnsureFolder(FFolder)) {
-    Application->MessageBox(FFolder, ErrorCreateDirText, MB_OK | MB_ICONERROR);
+  if (FFileName.empty() || !OnRequest) return;
+  if (FFolder.empty() || !EnsureFolder(FFolder)) {
+    Application->MessageBox(FFolder.empty() ? FFileName : FFolder, ErrorCreateDirText, MB_OK | MB_ICONERROR);
     return;
   }
   // An existing film is never overwritten: the name gets the time; when that exists too,
@@ -328,13 +352,14 @@ void TFormExportAVIHint::OnExportProgress(int total, int done) {
   if (done < 0) {
     FExporting = false;
     tmrWatch->SetEnabled(false);
-    Application->MessageBox(FFolder + FFileName, ErrorSavingText, MB_OK | MB_ICONERROR);
+    Application->MessageBox(FailureText(FSentPath), ErrorSavingText, MB_OK | MB_ICONERROR);
     tmrKill->SetEnabled(true);
     return;
   }
   pbAVIExport->SetProgress(done);
   if (done == total) {
     FExporting = false;
+    Written(FSentPath);
     tmrWatch->SetEnabled(false);
     tmrKill->SetEnabled(true);
   }

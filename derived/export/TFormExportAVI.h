@@ -34,6 +34,12 @@ class TFormExportAVIBase : public TForm {
   std::function<bool()> IsEngineAlive;
   static constexpr uint32_t kWaitBoundMs = 30000;
   bool Exporting() const { return FExporting; }
+  // Whether the last film was written whole, and where.
+  bool FilmWritten() const { return FWritten; }
+  std::wstring WrittenPath() const { return FWrittenPath; }
+  // The engine's reason for the last failure (empty when it gave none).
+  std::wstring FailureReason() const { return FReason; }
+  static constexpr size_t kMaxReasonBytes = 1024;
   TGauge* pbAVIExport;
   TTntEdit* edPath;
   TTntButton* lblCancell;
@@ -50,12 +56,17 @@ class TFormExportAVIBase : public TForm {
   bool Send(const std::wstring& path, int quality, int fps);
   virtual void OnExportProgress(int total, int done) = 0;
   void Failed() { OnExportProgress(pbAVIExport->MaxValue, -1); }
+  // The failure box's text: the path and, on a line of its own, the reason.
+  std::wstring FailureText(const std::wstring& path) const;
+  void Written(const std::wstring& path);
   bool FExporting = false;
   TTimer* tmrWatch;
 
  private:
   platform::LResult Procedure(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   uint32_t FLastProgress = 0;
+  bool FWritten = false;
+  std::wstring FReason, FWrittenPath;
 };
 
 class TFormExportAVI : public TFormExportAVIBase {

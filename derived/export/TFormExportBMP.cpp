@@ -102,7 +102,12 @@ platform::LResult TPictureWaiter::Procedure(uint32_t message, platform::WParam w
   const BandFont font = withBand ? ReadBandFont(BandFontFile) : BandFont{};
   const bool written = WritePictureFile(picture, withBand ? &font : nullptr, BandText, WantsJpeg(), Quality(),
                                         Grayscale(), FTargetFile, error);
-  if (!written) Application->MessageBox(FTargetFile, ErrorSavingText, MB_OK | MB_ICONERROR);
+  FWritten = written;
+  if (written) RememberExportFolder(FTargetFile);
+  // The reason goes with the path: a full disk or a folder without rights says so.
+  if (!written)
+    Application->MessageBox(FTargetFile + (error.empty() ? L"" : L"\n" + Widen(error)), ErrorSavingText,
+                            MB_OK | MB_ICONERROR);
   Received(written);
   return 1;
 }
@@ -231,8 +236,9 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
   lblButtonCancel = Make<TTntButton>(Panel1, 332, 5, 75, 25, L"Cancel");
   lblButtonCancel->Cancel = true;
   lblButtonCancel->OnClick = [this](TObject*) { SetModalResult(mrCancel); };
-  FInitialFolder = DefaultExportFolder();
-  FTargetFile = FInitialFolder.empty() ? L"image.jpg" : FInitialFolder + L"/image.jpg";
+  FInitialFolder = ProposedExportFolder(L"");
+  FTargetFile = FullExportPath(L"image.jpg", FInitialFolder);
+  if (FTargetFile.empty()) FTargetFile = L"image.jpg";
   edFilePath->SetText(FTargetFile);
   const bool program = ExportProgramPresent();
   rbSeriesImages->SetEnabled(program);
@@ -272,9 +278,10 @@ void TFormExportBMP::ApplyLook(const TExportLook& look) {
 }
 
 void TFormExportBMP::Setup(const std::wstring& folder, const std::wstring& baseName) {
-  std::wstring f = folder.empty() ? FInitialFolder : folder;
-  if (!f.empty() && f.back() != L'/') f += L'/';
-  FTargetFile = f + baseName + (IsJpeg() ? L".jpg" : L".bmp");
+  FInitialFolder = ProposedExportFolder(folder);
+  const std::wstring name = baseName + (IsJpeg() ? L".jpg" : L".bmp");
+  FTargetFile = FullExportPath(name, FInitialFolder);
+  if (FTargetFile.empty()) FTargetFile = name;
   edFilePath->SetText(FTargetFile);
 }
 
@@ -315,12 +322,15 @@ void TFormExportBMP::SetControlsEnabled(bool enabled) {
 
 void TFormExportBMP::lblButtonOk_Click() {
   if (!FSingleImageMode) {
-    const std::wstring job = MakeJobFolder(edFilePath->Text(), FJobSuffix);
+    // A folder typed without its full path lies in the proposed folder, never the current one.
+    const std::wstring chosen = FullExportPath(edFilePath->Text(), FInitialFolder);
+    const std::wstring job = chosen.empty() ? L"" : MakeJobFolder(chosen, FJobSuffix);
     if (job.empty()) {
       Application->MessageBox(edFilePath->Text(), ErrorCreateDirText, MB_OK | MB_ICONERROR);
       edFilePath->SetFocus();
       return;
     }
+    RememberExportFolder(job);
     edFilePath->SetText(job);
     SetModalResult(mrOk);
     return;
@@ -330,11 +340,12 @@ void TFormExportBMP::lblButtonOk_Click() {
     return;
   }
   std::wstring name = edFilePath->Text();
-  if (name.empty()) name = FInitialFolder + L"/" + (IsJpeg() ? L"image.jpg" : L"image.bmp");
+  if (name.empty()) name = IsJpeg() ? L"image.jpg" : L"image.bmp";
   if (Extension(name).empty()) name += IsJpeg() ? L".jpg" : L".bmp";
-  std::wstring dir = FolderPart(name);
-  if (dir.empty()) dir = FInitialFolder + L"/";
-  if (!EnsureFolder(dir)) {
+  // A name without its full path lies in the proposed folder, never the current one or the root.
+  name = FullExportPath(name, FInitialFolder);
+  const std::wstring dir = FolderPart(name);
+  if (dir.empty() || !EnsureFolder(dir)) {
     Application->MessageBox(dir, ErrorCreateDirText, MB_OK | MB_ICONWARNING);
     return;
   }
@@ -393,12 +404,11 @@ THintExportBMP::THintExportBMP(TComponent* owner) : TPictureWaiter(owner) {
 }
 
 void THintExportBMP::Setup(const std::wstring& folder, const std::wstring& baseName) {
-  std::wstring f = folder.empty() ? DefaultExportFolder() : folder;
-  if (f.empty()) f = L".";
-  if (f.back() != L'/') f += L'/';
+  std::wstring f = ProposedExportFolder(folder);
+  if (!f.empty() && f.back() != L'/') f += L'/';
   edPath->SetText(f + baseName + L".jpg");
-  if (!EnsureFolder(f)) {
-    Application->MessageBox(f, ErrorCreateDirText, MB_OK | MB_ICONERROR);
+  if (f.empty() || !EnsureFolder(f)) {
+    Application->MessageBox(f.empty() ? edPath->Text() : f, ErrorCreateDirText, MB_OK | MB_ICONERROR);
     return;
   }
   // An older file is never overwritten: the name gets the time, the next second when needed.

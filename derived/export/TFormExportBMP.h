@@ -33,6 +33,8 @@ class TPictureWaiter : public TForm {
   // The settings file of the band's font (InfoScreen.ini beside the program).
   std::string BandFontFile;
   bool Waiting() const { return FWaiting; }
+  // Whether the picture was written (to TargetFile).
+  bool Written() const { return FWritten; }
   std::wstring TargetFile() const { return FTargetFile; }
 
  protected:
@@ -44,6 +46,7 @@ class TPictureWaiter : public TForm {
   virtual void Received(bool written) = 0;
   std::wstring FTargetFile;
   bool FWaiting = false;
+  bool FWritten = false;
 
  private:
   platform::LResult Procedure(uint32_t message, platform::WParam wParam, platform::LParam lParam);

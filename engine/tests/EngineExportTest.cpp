@@ -202,13 +202,15 @@ TEST(EngineExport, BadRequestsAreRefusedWithMinusOne) {
     const char* what;
     msg::AviExportRequest request;
     uint32_t size;
+    const char* reason;  // what the reason sent ahead of the failure holds
   } cases[] = {
-      {"path without its zero", unterminated, sizeof(msg::AviExportRequest)},
-      {"empty path", Request("", 10000, 25), sizeof(msg::AviExportRequest)},
-      {"rate 0", Request(good, 10000, 0), sizeof(msg::AviExportRequest)},
-      {"rate 51", Request(good, 10000, 51), sizeof(msg::AviExportRequest)},
-      {"short record", Request(good, 10000, 25), sizeof(msg::AviExportRequest) - 1},
-      {"missing folder", Request((Scratch() / "none" / "x.avi").string(), 10000, 25), sizeof(msg::AviExportRequest)},
+      {"path without its zero", unterminated, sizeof(msg::AviExportRequest), "no path"},
+      {"empty path", Request("", 10000, 25), sizeof(msg::AviExportRequest), "no path"},
+      {"rate 0", Request(good, 10000, 0), sizeof(msg::AviExportRequest), "frame rate"},
+      {"rate 51", Request(good, 10000, 51), sizeof(msg::AviExportRequest), "frame rate"},
+      {"short record", Request(good, 10000, 25), sizeof(msg::AviExportRequest) - 1, "bad record"},
+      {"missing folder", Request((Scratch() / "none" / "x.avi").string(), 10000, 25), sizeof(msg::AviExportRequest),
+       "cannot write"},
   };
   for (const Case& c : cases) {
     e.Clear();
@@ -216,6 +218,9 @@ TEST(EngineExport, BadRequestsAreRefusedWithMinusOne) {
     ASSERT_TRUE(e.Settle()) << c.what;
     ASSERT_EQ(e.Count(msg::kAviExport), 1u) << c.what;
     EXPECT_EQ(e.Last(msg::kAviExport)->L, -1) << c.what;
+    const Record* reason = e.LastRecord(msg::kAviExport);
+    ASSERT_NE(reason, nullptr) << c.what;
+    EXPECT_NE(std::string(reason->Bytes.begin(), reason->Bytes.end()).find(c.reason), std::string::npos) << c.what;
   }
   EXPECT_FALSE(fs::exists(good));
   EXPECT_EQ(ScratchFiles(Scratch()), 0u);

@@ -100,8 +100,7 @@ std::string PrintableName(const std::string& name) {
 }
 
 void AppendNotMovedLog(const std::string& reason, const std::string& entry, const std::string& logPath) {
-  AppendErrorLog(reason + "[ file: " + entry + "]", logPath);
-  AppendErrorLog(" - is not moved\n", logPath);
+  AppendErrorLog(reason + "[ file: " + entry + "] - is not moved\n", logPath);
 }
 
 void FilterDicomFiles(TStringList& list) {
@@ -116,7 +115,21 @@ void AppendErrorLog(const std::string& text, const std::string& logPath) {
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%02d/%02d/%04d %02d:%02d:%02d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900,
                 t.tm_hour, t.tm_min, t.tm_sec);
-  log << stamp << " Error : " << text;
+  // One entry a line: a line break inside the text (a file's name may hold one) is written as
+  // "\xNN", and the entry ends its line whether or not the text did.
+  std::string line = text;
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  std::string shown;
+  for (const char c : line) {
+    if (c == '\n' || c == '\r') {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
+      shown += escaped;
+    } else {
+      shown += c;
+    }
+  }
+  log << stamp << " Error : " << shown << '\n';
 }
 
 std::string MakeRejectFolder(const std::string& path) {

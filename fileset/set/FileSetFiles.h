@@ -26,8 +26,9 @@ std::string PrintableName(const std::string& name);
 void AppendNotMovedLog(const std::string& reason, const std::string& entry, const std::string& logPath);
 // Removes every entry that is not a Part 10 file, keeping the order of the others.
 void FilterDicomFiles(TStringList& list);
-// Appends the local time "dd/mm/yyyy hh:nn:ss", " Error : " and the text to the log; nothing
-// happens when the log cannot be opened.
+// Appends the local time "dd/mm/yyyy hh:nn:ss", " Error : " and the text to the log as one
+// line (a line break inside the text written as "\xNN"); nothing happens when the log cannot
+// be opened.
 void AppendErrorLog(const std::string& text, const std::string& logPath);
 // Makes the folder and its missing parents; the folder made, or "" when it cannot be made. An
 // empty path gives the program's folder.

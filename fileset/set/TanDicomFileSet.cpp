@@ -166,6 +166,23 @@ bool TanDicomFileSet::OpenFromBlob(const void* address, uint32_t length) {
   return FValid;
 }
 
+namespace {
+
+// Why a folder gave no file set although nothing failed on the way: what its files were.
+std::string NoDicomFileReason(const std::string& folder, int32_t notDicom, int32_t unreadable, int32_t refused) {
+  std::string reason = "The folder \"" + PrintableName(folder) + "\" holds no DICOM file that can be added";
+  std::string counts;
+  auto add = [&counts](int32_t n, const char* one, const char* many) {
+    if (n > 0) counts += (counts.empty() ? "" : ", ") + std::to_string(n) + (n == 1 ? one : many);
+  };
+  add(notDicom, " file is not a DICOM file", " files are not DICOM files");
+  add(unreadable, " file cannot be read", " files cannot be read");
+  add(refused, " file has a name a file set cannot hold", " files have names a file set cannot hold");
+  return reason + (counts.empty() ? ": it holds no files." : ": " + counts + ".");
+}
+
+}  // namespace
+
 bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveRejected) {
   std::string trimmed = fileset_files::TrimText(folder);
   if (!trimmed.empty() && trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
@@ -187,6 +204,7 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveReject
     // FIFO or device, which could block the build, is passed over.
     TStringList listed, unreadable, list;
     bool refused = false;  // a name or path the set cannot use
+    int32_t notDicom = 0, refusedCount = 0;
     TiaFileManager().GetContainedFileList(listed, FFolder, unreadable);
     for (int i = 0; i < listed.Count(); ++i) {
       const std::string entry = listed.Strings[i];
@@ -198,21 +216,26 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveReject
       if (!IsReferenceableName(entry)) {
         RefuseName(entry, "The name of the file \"" + PrintableName(entry) + "\" cannot be a Referenced File ID.");
         refused = true;
+        ++refusedCount;
         continue;
       }
       // The passes reach a file by its full path, which the system takes only up to its limit.
       if (FFolderWithSeparator.size() + entry.size() >= platform::kMaxPathLength) {
         RefuseName(entry, "The path of the file \"" + entry + "\" is too long.");
         refused = true;
+        ++refusedCount;
         continue;
       }
       const Part10Test test = TestPart10File(entry);
       if (test == Part10Test::Part10) list.Add(entry);
       if (test == Part10Test::NotReadable) unreadable.Add(entry);
+      if (test != Part10Test::Part10 && test != Part10Test::NotReadable) ++notDicom;
     }
+    const bool candidates = list.Count() > 0;
     result = AddFiles(list, moveRejected);
     if (unreadable.Count() > 0 || refused) result = false;
     for (int i = 0; i < unreadable.Count(); ++i) LogNotReadable(unreadable.Strings[i]);
+    if (!FValid && !candidates) FLastError = NoDicomFileReason(FFolder, notDicom, unreadable.Count(), refusedCount);
   }
   Minimize();
   return result;

@@ -27,8 +27,10 @@ std::string SafeFileText(const std::string& text) {
 }
 
 // The view of one image: fitted into the picture, the image's first window, or the window
-// (or VOI table) of a presentation state of the stack that names the image.
-ViewState ViewOf(const ImageHeader& header, const std::vector<PresentationState>& states) {
+// (or VOI table) of a presentation state of the stack that names the image; a grey image of
+// the stack the workstation showed takes the window shown there.
+ViewState ViewOf(const ImageHeader& header, const std::vector<PresentationState>& states,
+                 const ORN_xml::TanJobStackInfo& stack) {
   ViewState view;
   if (!header.WindowCentres.empty() && !header.WindowWidths.empty() && header.WindowWidths.front() > 0) {
     view.WindowSet = true;
@@ -46,6 +48,12 @@ ViewState ViewOf(const ImageHeader& header, const std::vector<PresentationState>
     view.PresentationShape = state.Shape;
     if (!state.PresentationLut.Empty()) view.PresentationLut = &state.PresentationLut;
     break;
+  }
+  if (stack.window_set && header.Grey()) {
+    view.WindowSet = true;
+    view.VoiLut = nullptr;
+    view.Centre = stack.window_centre;
+    view.Width = stack.window_width;
   }
   return view;
 }
@@ -73,6 +81,12 @@ std::vector<uint8_t> BottomUpBgr(const std::vector<uint32_t>& pixels, int width,
     }
   }
   return out;
+}
+
+// The band font beside the program, read once for the whole job.
+const ORN_export::BandFont& BandFontOnce() {
+  static const ORN_export::BandFont font = ORN_export::ReadBandFont(ORN_export::BandFontFile());
+  return font;
 }
 
 }  // namespace
@@ -128,7 +142,7 @@ ExportCounts ExportJobPictures(const ORN_xml::TanJobInfo& job, std::ostream& log
             const int width = stack.columns > 0 ? stack.columns : header.Columns;
             const int height = stack.rows > 0 ? stack.rows : header.Rows;
             std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xFF000000u);
-            ViewState view = ViewOf(header, states);
+            ViewState view = ViewOf(header, states, stack);
             if (!view.WindowSet && view.VoiLut == nullptr && header.Grey()) {
               // The full range the renderer would take, set here so the overlay names it.
               FullRangeWindow(image->Minimum, image->Maximum, view.Centre, view.Width);
@@ -143,7 +157,8 @@ ExportCounts ExportJobPictures(const ORN_xml::TanJobInfo& job, std::ostream& log
               InformationOverlay texts;
               const std::string number = "IM " + std::to_string(i + 1) + "/" + std::to_string(count);
               texts.TopRight = {number};
-              texts.TopLeft = {FittedTopLeft(header.PatientName, number, width)};
+              // The patient as the screen's overlay writes the name ("Family, Given").
+              texts.TopLeft = {FittedTopLeft(PersonNameText(header.PatientName), number, width)};
               if (header.Grey()) texts.BottomLeft = {window};
               DrawInformationOverlay(pixels.data(), width, 0, 0, width, height, texts);
             }
@@ -151,7 +166,10 @@ ExportCounts ExportJobPictures(const ORN_xml::TanJobInfo& job, std::ostream& log
             const ORN_export::PictureReply picture{width, height, bytes.data(), bytes.size()};
             const std::wstring target =
                 folder + ORN_export::Widen(PictureFileName(series.number, stackNumber, i, job.jpeg));
-            if (!ORN_export::WritePictureFile(picture, nullptr, L"", job.jpeg, job.quality, !job.color, target, error)) {
+            // The warning band of a single exported picture, in the font InfoScreen.ini names.
+            const ORN_export::BandFont font = job.band_text.empty() ? ORN_export::BandFont{} : BandFontOnce();
+            if (!ORN_export::WritePictureFile(picture, job.band_text.empty() ? nullptr : &font, job.band_text, job.jpeg,
+                                              job.quality, !job.color, target, error)) {
               log << "Picture " << ORN_export::Narrow(target) << " not written: " << error << '\n';
               ++counts.Failed;
               continue;

@@ -7,7 +7,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include "platform/printing/Printing.h"
@@ -36,14 +38,25 @@ bool TPrintDialog::Execute() {
   auto* collate = new QCheckBox("Collate", &dialog);
   collate->setChecked(Collate);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  // A PDF needs its file: OK waits for a name, and the line under the field says so.
+  auto* needsName = new QLabel("Enter the PDF file's name to print into it.", &dialog);
+  needsName->setObjectName("lblPdfFileNeeded");
   auto* form = new QFormLayout(&dialog);
   form->addRow("Printer:", printers);
   form->addRow("PDF file:", path);
+  form->addRow("", needsName);
   form->addRow("Copies:", copies);
   form->addRow("", collate);
   form->addRow(buttons);
-  auto follow = [&] { path->setEnabled(printers->currentText() == pdf); };
+  auto follow = [&] {
+    const bool toPdf = printers->currentText() == pdf;
+    const bool unnamed = toPdf && path->text().trimmed().isEmpty();
+    path->setEnabled(toPdf);
+    needsName->setVisible(unnamed);
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(!unnamed);
+  };
   QObject::connect(printers, &QComboBox::currentTextChanged, &dialog, follow);
+  QObject::connect(path, &QLineEdit::textChanged, &dialog, follow);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   follow();

@@ -20,6 +20,8 @@ bool IsRightToLeft(wchar_t c) {
 
 TfmEditor::TfmEditor(TComponent* owner) : TForm(owner) {
   SetName("fmEditor");
+  // Borderless: the title names the window for the desktop and its window manager.
+  SetCaption(L"text annotation");
   SetBorderStyle(bsNone);
   SetBounds(0, 0, 225, 72);
   pnlBack = new TTntPanel(this);
@@ -61,7 +63,8 @@ TfmEditor::TfmEditor(TComponent* owner) : TForm(owner) {
   lblKbdLayout->SetBounds(4, 9, 60, 14);
   lblKbdLayout->Font.Style = fsBold;
   lblKbdLayout->FontChanged();
-  lblKbdLayout->SetCaption(L"unknown");
+  // The keyboard's language once known; until then the annotation itself.
+  lblKbdLayout->SetCaption(L"annotation");
   btnOK = new TTntButton(this);
   btnOK->SetName("btnOK");
   btnOK->SetParent(pnlTools);
@@ -98,6 +101,8 @@ TfmEditor::TfmEditor(TComponent* owner) : TForm(owner) {
   };
   OnShow = [this](TObject*) {
     UpdateKeyboardLayout();
+    // What the user types at once goes into the text.
+    memEditor->SetFocus();
     memEditor->SelectAll();
     FitHeightToLines();
   };

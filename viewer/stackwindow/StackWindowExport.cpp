@@ -2,6 +2,7 @@
 // the export forms run through the main window's closures with the keys off and the cine
 // paused, the requests they send the engine through the frame, the series and study job,
 // and the print record.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -49,14 +50,18 @@ System::WideString TFrameStackWindow::AviExportName() const {
 System::WideString TFrameStackWindow::PictureExportName() const {
   const TStackDescription& d = FStackDescription;
   System::WideString name = d.PatientId + L"_" + d.AccessionNumber + L"_" + d.StudyId + L"_" + Widen(d.SeriesNumber);
-  if (FCurrentImageIndex != -1) name += L"_" + std::to_wstring(FCurrentImageIndex);
+  // The image's number as the overlay shows it (1-based).
+  if (FCurrentImageIndex != -1) name += L"_" + std::to_wstring(FCurrentImageIndex + 1);
   name = KeepNameCharacters(name);
   return name.empty() ? L"image" : name;
 }
 
 System::WideString TFrameStackWindow::ExportJobSuffix() const {
   const TStackDescription& d = FStackDescription;
-  System::WideString suffix = KeepNameCharacters(d.PatientName);
+  // The name's components stay apart as words ("Trial^Volume Patient": Trial_Volume_Patient).
+  System::WideString name = d.PatientName;
+  std::replace(name.begin(), name.end(), L'^', L' ');
+  System::WideString suffix = KeepNameCharacters(name);
   auto append = [&suffix](const System::WideString& part) {
     if (!part.empty()) suffix += L"_" + part;
   };
@@ -146,6 +151,9 @@ bool TFrameStackWindow::RunSeriesJpegExport(const TPictureExportChoice& choice) 
   GetStackNumbers(job.Study, job.Series, job.Stack);
   job.Scope = choice.Scope;
   job.Information = tbInfo->Down();
+  job.WindowSet = FWindowKnown && FWidth > 0;
+  job.Centre = FCentre;
+  job.Width = FWidth;
   job.Folder = choice.Path;
   job.Jpeg = choice.Jpeg;
   job.Colour = choice.Colour;

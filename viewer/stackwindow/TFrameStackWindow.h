@@ -441,6 +441,10 @@ class TFrameStackWindow : public TFrame {
     int Scope = 1;
     int32_t Study = -1, Series = -1, Stack = -1;
     bool Information = false;
+    // The window the frame shows (when the engine has reported one): the shown stack's
+    // pictures take it.
+    bool WindowSet = false;
+    double Centre = 0, Width = 0;
     System::AnsiString Folder;
     bool Jpeg = true, Colour = true;
     int Quality = 100;
@@ -456,7 +460,8 @@ class TFrameStackWindow : public TFrame {
   // Collects the job, writes its document into the job folder and starts the export program;
   // true when the program started (it reports its own failures).
   std::function<bool(TFrameStackWindow* frame, const TExportJob& job)> OnRunExportJob;
-  // The main window's message line: after a print into a PDF file it says where the file is.
+  // The main window's message line: after a print into a PDF file or an export it says where
+  // the files are; it stays callable after the frame has gone.
   std::function<void(const std::string& message)> OnPrintMessage;
   void tbExportAVIClick(TObject* sender);
   void tbExportBMPClick(TObject* sender);

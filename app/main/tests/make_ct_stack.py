@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Writes one patient with one CT study of 8 axial slices 256x256 (a body outline, a spine and a
 sphere that grows and shrinks through the stack, so neighbouring slices differ) for the
-key-image run:  make_ct_stack.py FOLDER [SLICES [SIZE]] (more slices or larger ones for the film
-export). Build the DICOMDIR afterwards with dicom_dump --build."""
+key-image run:  make_ct_stack.py FOLDER [SLICES [SIZE [PATIENT]]] (more slices or larger ones for
+the film export, another patient's name). Build the DICOMDIR afterwards with dicom_dump --build."""
 import os
 import sys
 
@@ -44,7 +44,7 @@ for k in range(SLICES):
     ds.ReferringPhysicianName = ""
     ds.StudyDescription = "Chest"
     ds.SeriesDescription = "Axial"
-    ds.PatientName = "Keys^Kim"
+    ds.PatientName = sys.argv[4] if len(sys.argv) > 4 else "Keys^Kim"
     ds.PatientID = "KEY40"
     ds.PatientBirthDate = "19700101"
     ds.PatientSex = "F"

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -423,6 +424,91 @@ TEST(BandText, FromTheStringsPage) {
     form.ApplyGuiTexts(c.page);
     EXPECT_EQ(form.BandText, c.text) << ORN_export::Narrow(c.page);
   }
+}
+
+// HOME set for one test, given back afterwards.
+class HomeFolder {
+ public:
+  explicit HomeFolder(const fs::path& home) {
+    if (const char* h = std::getenv("HOME")) saved_ = h;
+    setenv("HOME", home.c_str(), 1);
+  }
+  ~HomeFolder() { setenv("HOME", saved_.c_str(), 1); }
+
+ private:
+  std::string saved_;
+};
+
+TEST_F(FormsTest, ProposedNamesLandInAFolderTheUserSeesThenInTheLastOneUsed) {
+  ASSERT_TRUE(engine_.Open(CtStack(3), 120, 100));
+  const fs::path home = Scratch("home-without-pictures");
+  HomeFolder scoped(home);
+  ORN_export::RememberExportFolder(L"");
+  const std::wstring homeText = ORN_export::Widen(home.string());
+  EXPECT_EQ(ORN_export::DefaultExportFolder(), homeText);
+  auto writePicture = [this](ORN_export::TFormExportBMP& form) {
+    form.BandFontFile = BandSettings("InfoScreen.ini", kBandFont);
+    form.OnRequestPicture = [this](platform::WindowHandle to) {
+      platform::PostMessage(engine_.Engine(), msg::kPicture, 0, platform::LParam(to));
+    };
+    form.OnShow = [&form](TObject*) { form.lblButtonOk_Click(); };
+    return form.ShowModal() == mrOk && form.Written();
+  };
+  // Nothing configured, nothing used yet: the home folder, never the root or the current folder;
+  // a relative configured folder counts as none.
+  for (const std::wstring configured : {L"", L"relative/folder"}) {
+    ORN_export::TFormExportBMP picture(nullptr, L"s");
+    picture.Setup(configured, L"P_A_S_1_20");
+    EXPECT_EQ(picture.edFilePath->Text(), homeText + L"/P_A_S_1_20.jpg");
+    ORN_export::TFormExportAVI film(nullptr);
+    film.Setup(configured, L"P_A_S_1");
+    EXPECT_EQ(film.edPath->Text(), homeText + L"/P_A_S_1.avi");
+  }
+  // A name typed without its folder goes there too.
+  {
+    ORN_export::TFormExportBMP form(nullptr, L"s");
+    form.Setup(L"", L"proposed");
+    form.edFilePath->SetText(L"typed.jpg");
+    ASSERT_TRUE(writePicture(form));
+    EXPECT_EQ(form.TargetFile(), homeText + L"/typed.jpg");
+    EXPECT_TRUE(fs::is_regular_file(home / "typed.jpg"));
+  }
+  // A picture written into another folder makes that the folder every export proposes next
+  // unless a folder is configured.
+  const fs::path chosen = Scratch("chosen-folder");
+  {
+    ORN_export::TFormExportBMP form(nullptr, L"s");
+    form.Setup(L"", L"x");
+    form.edFilePath->SetText(ORN_export::Widen((chosen / "picked.jpg").string()));
+    ASSERT_TRUE(writePicture(form));
+  }
+  const std::wstring chosenText = ORN_export::Widen(chosen.string());
+  ORN_export::TFormExportAVI film(nullptr);
+  film.Setup(L"", L"film");
+  EXPECT_EQ(film.edPath->Text(), chosenText + L"/film.avi");
+  const std::wstring configured = ORN_export::Widen(Scratch("configured").string());
+  film.Setup(configured, L"film");
+  EXPECT_EQ(film.edPath->Text(), configured + L"/film.avi");
+  ORN_export::THintExportBMP hint(nullptr);
+  hint.Setup(L"", L"automatic");
+  EXPECT_EQ(hint.TargetFile(), chosenText + L"/automatic.jpg");
+  ORN_export::RememberExportFolder(L"");
+}
+
+TEST_F(FormsTest, AFilmTheEngineCannotWriteSaysWhy) {
+  ASSERT_TRUE(engine_.Open(CtStack(5), 100, 100));
+  const fs::path folder = Scratch("film-fails");
+  // A folder stands at the film's name: the engine cannot put the film there.
+  fs::create_directories(folder / "taken.avi");
+  ORN_export::TFormExportAVI form(nullptr);
+  form.Setup(ORN_export::Widen(folder.string()), L"taken");
+  Wire(form);
+  form.OnShow = [&form](TObject*) { form.lblOk_Click(); };
+  SetMessageBoxAnswers({IDYES, IDCANCEL});  // overwrite: yes; the failure box: give up
+  EXPECT_EQ(form.ShowModal(), mrOk);
+  EXPECT_FALSE(form.FilmWritten());
+  EXPECT_FALSE(form.FailureReason().empty());
+  EXPECT_NE(form.FailureReason().find(L"taken.avi"), std::wstring::npos) << ORN_export::Narrow(form.FailureReason());
 }
 
 }  // namespace

@@ -65,16 +65,16 @@ TEST_F(FileSetFiles, Part10TestLooksAtByte128WithoutRegardToCase) {
   EXPECT_EQ(list.Strings[2], Path("mixed"));
 }
 
-TEST_F(FileSetFiles, ErrorLogLinesHaveTheTimeAndTheTextUnchanged) {
+TEST_F(FileSetFiles, ErrorLogHasOneEntryALineWithTheTimeAndTheText) {
   const std::string log = Path("DicomkDirErrors.log");
   AppendErrorLog("Reason %s %d.[ file: a.dcm]\n", log);
-  AppendErrorLog("Second[ file: b]", log);
-  AppendErrorLog(" - is not moved\n", log);
+  AppendErrorLog("Second[ file: b]", log);  // ends its line all the same
+  AppendNotMovedLog("Third.", "c\nd.dcm", log);  // a line break in a name stays in its entry
   const std::string text = ReadAll(log);
   const std::regex pattern(
       "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : Reason %s %d\\.\\[ file: a\\.dcm\\]\n"
-      "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : Second\\[ file: b\\]"
-      "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error :  - is not moved\n");
+      "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : Second\\[ file: b\\]\n"
+      "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : Third\\.\\[ file: c\\\\x0Ad\\.dcm\\] - is not moved\n");
   EXPECT_TRUE(std::regex_match(text, pattern)) << text;
   // A log that cannot be opened is skipped silently.
   AppendErrorLog("x", Path("no/such/folder/log"));

@@ -153,6 +153,23 @@ TEST_F(FileSet, BuildStacksIndexAndSaveThenOpenTheSameTree) {
   EXPECT_EQ(opened.GetDicomDirLength(), fs::file_size(folder_ / "DICOMDIR"));
 }
 
+TEST_F(FileSet, AFolderWithoutDicomFilesSaysWhatItsFilesWere) {
+  for (int i = 0; i < 3; ++i) Bytes("page" + std::to_string(i) + ".txt", "not a DICOM file at all");
+  Bytes("sub/photo.jpg", "\xff\xd8\xff\xe0");
+  TanDicomFileSet set(reject_.string());
+  set.BuildFromFolder(folder_.string(), true);
+  EXPECT_FALSE(set.FValid);
+  EXPECT_NE(set.GetLastError().find("holds no DICOM file"), std::string::npos) << set.GetLastError();
+  EXPECT_NE(set.GetLastError().find("4 files are not DICOM files"), std::string::npos) << set.GetLastError();
+  // None of them is touched.
+  EXPECT_TRUE(fs::exists(folder_ / "sub/photo.jpg"));
+  fs::remove_all(folder_);
+  fs::create_directories(folder_);
+  set.BuildFromFolder(folder_.string(), true);
+  EXPECT_FALSE(set.FValid);
+  EXPECT_NE(set.GetLastError().find("it holds no files"), std::string::npos) << set.GetLastError();
+}
+
 TEST_F(FileSet, FailedSaveKeepsTheOldDicomDir) {
   Image("ct1.dcm", "1.2.3.4.1.1", 1, 0);
   TanDicomFileSet set;
@@ -315,7 +332,7 @@ TEST_F(FileSet, RejectThatCannotMoveIsLoggedAsNotMoved) {
   EXPECT_FALSE(set.AddFile(missing));
   const std::string log = ReadAll(reject_ / "DicomkDirErrors.log");
   const std::regex entry("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : .+\\[ file: " + missing +
-                         "\\]\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error :  - is not moved\n");
+                         "\\] - is not moved\n");
   EXPECT_TRUE(std::regex_match(log, entry)) << log;
 }
 
@@ -357,7 +374,7 @@ TEST_F(FileSet, FilesLeftOutAreLoggedAndStayUntouched) {
     EXPECT_FALSE(reason.empty());
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
     const std::regex line("(^|\n)\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : [^\n]*\\[ file: " + full + c.name +
-                          "\\]\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error :  - is not moved\n");
+                          "\\] - is not moved\n");
     EXPECT_TRUE(std::regex_search(text, line)) << text;
     EXPECT_NE(text.find(reason), std::string::npos) << "the log gives the reason";
   }

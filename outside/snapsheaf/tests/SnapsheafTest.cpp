@@ -123,6 +123,37 @@ TEST_F(SnapsheafTest, OnePicturePerImageMatchingPydicomUnderTheSameWindow) {
   }
 }
 
+TEST_F(SnapsheafTest, TheShownStackTakesTheScreensWindowAndEveryPictureTheBand) {
+  ORN_xml::TanJobInfo job = SampleJob(folder_);
+  auto& ct = job.patients[0].studies[0].series[1].stacks[0];
+  ct.window_set = true;
+  ct.window_centre = -600, ct.window_width = 1500;  // the lung window on the screen
+  job.band_text = L"This image is not for diagnostic purposes";
+  const fs::path document = folder_ / "JobDocument.xml";
+  ASSERT_TRUE(ORN_xml::WriteExportJobDocument(job, document.wstring()));
+  ORN_xml::TanJobInfo read;
+  std::string error;
+  ASSERT_TRUE(snapsheaf::ReadJobDocument(document.string(), read, error)) << error;
+  EXPECT_EQ(read.band_text, job.band_text);
+  const auto& readCt = read.patients[0].studies[0].series[1].stacks[0];
+  EXPECT_TRUE(readCt.window_set);
+  EXPECT_EQ(readCt.window_centre, -600);
+  EXPECT_EQ(readCt.window_width, 1500);
+  EXPECT_FALSE(read.patients[0].studies[0].series[2].stacks[0].window_set);
+  ASSERT_EQ(RunSnapsheaf(document, folder_ / "errors.txt"), 0) << TextOf(folder_ / "errors.txt");
+  std::ofstream(folder_ / "list.json")
+      << "[{\"picture\":\"" << (folder_ / "2_002_0001.jpg").string() << "\",\"dicom\":\"" << kSample
+      << "CT1/CT/IM0001\",\"window\":[-600,1500],\"band\":true},"
+      << "{\"picture\":\"" << (folder_ / "3_003_0001.jpg").string() << "\",\"dicom\":\"" << kSample
+      << "MR1/MR/IM0001\",\"band\":true}]";
+  EXPECT_EQ(RunShell("/usr/bin/python3 " SNAPSHEAF_TEST_DIR "/check_pictures.py " + Quoted(folder_ / "list.json")), 0);
+  // A window that is no number is refused with the document.
+  std::string text = TextOf(document);
+  text.replace(text.find("window_width=\"1500\""), 19, "window_width=\"wide\"");
+  std::ofstream(document, std::ios::trunc) << text;
+  EXPECT_FALSE(snapsheaf::ReadJobDocument(document.string(), read, error));
+}
+
 TEST_F(SnapsheafTest, PicturesTakeTheJobsSizeAndTheOverlayWhenAsked) {
   // The overlay's texts are drawn in the platform's font, as in Snapsheaf.exe: an off-screen
   // application while the pictures are made.

@@ -4,7 +4,10 @@ the image's first window, else the full range of its modality values. Usage:
 check_pictures.py <list.json>, the list holding {"picture", "dicom", "frame"} per picture at the
 image's own size, and "overlay": true when the information overlay was asked for: its
 text lines (the top and bottom 24 rows, the platform font's line with its outline and margin) are then left out of the comparison and must hold
-the overlay's white text. Exit 0 when every picture has the image's size and every pixel is within 2
+the overlay's white text; "window": [centre, width] when the picture was made under that window
+instead of the image's; "band": true when the warning band stands above the image: it must be
+white with dark (red) text, and is left out of the comparison.
+Exit 0 when every picture has the image's size and every pixel is within 2
 grey levels; prints the largest difference."""
 import json
 import sys
@@ -22,14 +25,16 @@ def linear(x, c, w):
     return np.where(x > c - 0.5 + (w - 1) / 2, 255.0, y)
 
 
-def expected(path, frame):
+def expected(path, frame, window=None):
     ds = pydicom.dcmread(path)
     arr = ds.pixel_array
     if int(getattr(ds, "NumberOfFrames", 1) or 1) > 1:
         arr = arr[frame]
     values = arr.astype(np.float64) * float(getattr(ds, "RescaleSlope", 1) or 1) + float(
         getattr(ds, "RescaleIntercept", 0) or 0)
-    if "WindowCenter" in ds and "WindowWidth" in ds:
+    if window:
+        c, w = float(window[0]), float(window[1])
+    elif "WindowCenter" in ds and "WindowWidth" in ds:
         c = ds.WindowCenter[0] if ds["WindowCenter"].VM > 1 else ds.WindowCenter
         w = ds.WindowWidth[0] if ds["WindowWidth"].VM > 1 else ds.WindowWidth
         c, w = float(c), float(w)
@@ -45,9 +50,15 @@ def expected(path, frame):
 def main():
     worst = 0
     for entry in json.load(open(sys.argv[1])):
-        want = expected(entry["dicom"], entry.get("frame", 0))
+        want = expected(entry["dicom"], entry.get("frame", 0), entry.get("window"))
         picture = Image.open(entry["picture"])
         got = np.asarray(picture.convert("L"), dtype=np.float64)
+        if entry.get("band"):
+            band = got[:got.shape[0] - want.shape[0]]
+            if band.shape[0] < 6 or band[0, 0] < 250 or band.min() > 200:
+                print(f"{entry['picture']}: no warning band above the image ({band.shape[0]} rows)")
+                return 1
+            got = got[band.shape[0]:]
         if got.shape != want.shape:
             print(f"{entry['picture']}: size {got.shape} but the image is {want.shape}")
             return 1

@@ -375,6 +375,25 @@ TEST(AnnotationEditor, EditWithoutAnEngine) {
   EXPECT_FALSE(editor.WasCancelled());
 }
 
+// Typing right after the editor appears goes into the text; its window names the annotation.
+TEST(AnnotationEditor, TheTextHasTheFocusAndTheWindowItsTitleAtOnce) {
+  TsgEditor<TfmEditor, System::WideString> editor;
+  bool focused = false;
+  System::WideString title, label;
+  editor.OnDialogShown = [&](TfmEditor& form) {
+    Later(form, [&] {
+      focused = form.memEditor->Focused();
+      title = form.Caption();
+      label = form.lblKbdLayout->Caption();
+      form.HandleKey(kReturn, 0);
+    });
+  };
+  editor.Edit(0, 0, L"typed");
+  EXPECT_TRUE(focused);
+  EXPECT_EQ(title, L"text annotation");
+  EXPECT_NE(label, L"unknown");
+}
+
 TEST(Calibration, ArrowKeysOpenTheUnitMenuBelowTheArrowButton) {
   TsgCalibrationTool calibration = DefaultTable();
   bool shown = false;

@@ -54,9 +54,13 @@ TEST_F(ExportTest, NamesOfFilmPictureAndJobFolder) {
     int image;
     std::wstring film, picture, suffix;
   } cases[] = {
-      {L"Doe, John^X", L"A/B", L"", L"7", "CT\\MR", "3", -1, L"A_B__7_3", L"AB__7_3", L"Doe__JohnX_AB_CTMR_7"},
-      {L"Doe, John^X", L"A/B", L"", L"7", "CT", "3", 4, L"A_B__7_3", L"AB__7_3_4", L"Doe__JohnX_AB_CT_7"},
-      {L"O'Brien", L"P1", L"ACC 9", L"7", "", "12", 0, L"P1_ACC 9_7_12", L"P1_ACC_9_7_12_0", L"OBrien_P1_ACC_9"},
+      {L"Doe, John^X", L"A/B", L"", L"7", "CT\\MR", "3", -1, L"A_B__7_3", L"AB__7_3", L"Doe__John_X_AB_CTMR_7"},
+      // The picture is named for the image as the overlay numbers it: the fifth is "_5".
+      {L"Doe, John^X", L"A/B", L"", L"7", "CT", "3", 4, L"A_B__7_3", L"AB__7_3_5", L"Doe__John_X_AB_CT_7"},
+      {L"O'Brien", L"P1", L"ACC 9", L"7", "", "12", 0, L"P1_ACC 9_7_12", L"P1_ACC_9_7_12_1", L"OBrien_P1_ACC_9"},
+      // The name's components stay apart in the job folder's name.
+      {L"Trial^Volume Patient", L"TRIAL-0001", L"ACC2024", L"024", "CT", "2", 19, L"TRIAL-0001_ACC2024_024_2",
+       L"TRIAL0001_ACC2024_024_2_20", L"Trial_Volume_Patient_TRIAL0001_CT_ACC2024"},
       {L"", L"<>:\"|?*", L"", L"", "", "", -1, L"__________", L"___", L""},
   };
   for (const Case& c : cases) {
@@ -154,7 +158,7 @@ TEST_F(ExportTest, PictureFormAsksTheEngineForThePicture) {
   frame_->OnRunExportJob = [&](TFrameStackWindow*, const TFrameStackWindow::TExportJob&) { return jobRun = true; };
   frame_->tbExportBMP->Click();
   engine_.Settle();
-  EXPECT_EQ(name, L"P__S_1_2");
+  EXPECT_EQ(name, L"P__S_1_3");  // the image's number as the overlay shows it
   EXPECT_EQ(suffix, L"N_P_CT_S");
   const auto asked = engine_.Of(msg::kPicture);
   ASSERT_EQ(asked.size(), 1u);
@@ -168,6 +172,7 @@ TEST_F(ExportTest, SeriesJobGetsTheChoiceAndAFailedJobRemovesOnlyItsFolder) {
   fs::create_directories(chosen);
   { std::ofstream(chosen / "users-file.txt") << "keep"; }
   frame_->GetStackNumbers = [](int32_t& study, int32_t& series, int32_t& stack) { study = 1, series = 2, stack = 3; };
+  frame_->WorkAreaWindowLevelChanged(-600, 1500);  // the lung window the engine reports
   for (const bool started : {true, false}) {
     const fs::path job = chosen / (started ? "job-started" : "job-failed");
     fs::create_directories(job);
@@ -196,6 +201,10 @@ TEST_F(ExportTest, SeriesJobGetsTheChoiceAndAFailedJobRemovesOnlyItsFolder) {
     EXPECT_FALSE(seen.Colour);
     EXPECT_EQ(seen.Quality, 77);
     EXPECT_EQ(seen.Information, frame_->tbInfo->Down());
+    // The job takes the window on the screen.
+    EXPECT_TRUE(seen.WindowSet);
+    EXPECT_EQ(seen.Centre, -600);
+    EXPECT_EQ(seen.Width, 1500);
     EXPECT_EQ(fs::exists(job), started);
   }
   EXPECT_TRUE(fs::exists(chosen / "users-file.txt"));

@@ -1,0 +1,257 @@
+#!/usr/bin/env bash
+# End to end under Xvfb with real input (xdotool): export and print as a user meets them. A copy
+# of the program started from its own folder beside a generated CT of 40 slices whose patient is
+# "Trial^Volume Patient", with a home folder that has no Pictures or Documents folder. On image
+# 20 under a window set with the VOI tool: the picture dialog's proposed name lands in the home folder as
+# "..._20.jpg" (never the program's folder or the root); the series export's pictures take the
+# screen's window and the warning band (compared with pydicom under the job's window) in a folder
+# named "..._Trial_Volume_Patient_..."; the film's proposed name lands beside the picture; a
+# film onto a full disk (a 64 KiB tmpfs, when this runs as root) shows the reason; the print
+# dialog keeps OK off while "PDF file" has no name, then prints; a text annotation's editor is
+# named for it and takes what is typed at once. Screenshots, each with the message line cut out
+# as *_line.png: screenshots/export_words_*.png (export_words_twm_*.png under twm).
+# With --window-manager the same runs under twm (skipped without it), so that focus and titles
+# are those a desktop gives.
+# Skipped (77) without Xvfb, xdotool, import, convert or ffprobe.
+#   run_export_words.sh OUT DICOM_DUMP [--window-manager]
+set -euo pipefail
+out=$(cd "$1" && pwd)
+source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
+shots="$out/screenshots"
+source "$source_dir/tests/tools/screen.sh"
+screen_require xdotool import convert ffprobe
+wm=""
+if [ "${3:-}" = --window-manager ]; then
+  screen_require twm
+  wm=twm
+fi
+prefix=export_words${wm:+_$wm}
+mkdir -p "$shots"
+work=$(mktemp -d)
+full=""
+cleanup() {
+  [ -n "$full" ] && umount "$full" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+copy_vistrel "$out" "$work" Uidsmith.dll Snapsheaf.exe InfoScreen.ini VOIPresets.ini
+/usr/bin/python3 "$source_dir/app/main/tests/make_ct_stack.py" "$work/DATA" 40 256 "Trial^Volume Patient"
+"$2" --build "$work/DATA" >/dev/null
+mv "$work/DATA"/* "$work/" && rmdir "$work/DATA"
+mkdir -p "$work/home"
+# Series pictures at the images' own size, so each compares with a pydicom rendering.
+printf '[EXPORT JPEG SERIES]\nUseDicomResolution=1\nMinSize=0\n' >"$work/VistrelBase.ini"
+# A full disk for the film, when this user may mount one.
+if [ "$(id -u)" = 0 ] && mkdir -p "$work/full" && mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null; then
+  full="$work/full"
+fi
+find "$shots" -maxdepth 1 -name "${prefix}_*.png" -delete
+screen_lsan
+
+cat >"$work/inside.sh" <<INNER
+set -euo pipefail
+cd "$work"
+source "$source_dir/tests/tools/screen.sh"
+export HOME="$work/home"
+if [ -n "$wm" ]; then
+  # A small window manager that places windows where they ask and gives the focus by click.
+  printf 'RandomPlacement\nUsePPosition "on"\nNoTitleFocus\n' >"$work/twmrc"
+  twm -f "$work/twmrc" 2>/dev/null &
+  sleep 1
+fi
+fail() { echo "FAILED: \$*" >&2; import -window root "$shots/${prefix}_failed.png" || true; exit 1; }
+# The whole screen, and the main window's message line at its foot.
+shot() {
+  import -window root "$shots/${prefix}_\$1.png"
+  local id geometry
+  id=\$(find_window "^Vistrel\$" 5)
+  eval "\$(xdotool getwindowgeometry --shell "\$id")"
+  convert "$shots/${prefix}_\$1.png" -crop "\${WIDTH}x28+\${X}+\$((Y + HEIGHT - 28))" +repage \
+    "$shots/${prefix}_\$1_line.png"
+}
+wait_log() { wait_for_line "\$1" "$work/log" "\$vistrel_pid" "\${2:-300}"; }
+open_dialog() {
+  click_button "\$1" "$work/log" || fail "the program reported no button \$1"
+  dialog=\$(find_window "\$2" 20)
+  [ -n "\$dialog" ] || fail "no dialog \$2"
+  sleep 1
+}
+in_dialog() { xdotool mousemove --window "\$dialog" "\$1" "\$2" click 1; }
+closed() {
+  for i in \$(seq 1 150); do
+    [ -z "\$(xdotool search --onlyvisible --name "\$1" 2>/dev/null || true)" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+vistrel_start_up "$work/log" "$work/err" none
+wait_log "ready: images 40" || fail "the CT's stack of 40 images is not ready"
+sleep 1
+read -r _ _ _ px py pw ph <<<"\$(grep " picture: " "$work/log" | tail -n 1)"
+# Image 20: nineteen steps of the wheel over the picture.
+xdotool mousemove \$((px + pw / 2)) \$((py + ph / 2))
+for i in \$(seq 1 19); do xdotool click 5; sleep 0.05; done
+wait_log "image: 20;" || fail "the stack did not reach image 20"
+# A window of the user's own: the context menu's Tools > VOI, then a drag over the picture.
+menus=\$(grep -c "^menu stack: " "$work/log" || true)
+xdotool click 3
+for i in \$(seq 1 50); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$menus" ] && break; sleep 0.2; done
+sleep 1
+choose_menu_item "$work/log" stack "Tools" "VOI" || fail "no VOI tool in the menu"
+windows=\$(grep -c " window: centre " "$work/log" || true)
+xdotool mousemove \$((px + pw / 2)) \$((py + ph / 2))
+drag_by \$((px + pw / 2)) \$((py + ph / 2)) 12 -10
+for i in \$(seq 1 100); do [ "\$(grep -c " window: centre " "$work/log" || true)" -gt "\$windows" ] && break; sleep 0.2; done
+sleep 1
+read -r _ _ _ _ centre _ width _ <<<"\$(grep " window: centre " "$work/log" | tail -n 1 | tr -d ';')"
+[ "\$centre \$width" != "40 400" ] || fail "the window is still the file's"
+echo "window on the screen: centre \$centre width \$width"
+
+# 1. The picture with the proposed name: in the home folder, named for image 20.
+open_dialog BMP "^export to image\$"
+shot picture_dialog
+in_dialog 287 257  # Ok
+closed "^export to image\$" || fail "the picture dialog did not close"
+sleep 1
+shot picture_written
+picture=\$(find "$work/home" -maxdepth 1 -name '*.jpg' | head -n 1)
+[ -n "\$picture" ] || fail "no picture in the home folder (\$(ls "$work/home"))"
+case "\$(basename "\$picture")" in *_20.jpg) ;; *) fail "the picture of image 20 is named \$(basename "\$picture")";; esac
+[ -z "\$(find "$work" -maxdepth 1 -name '*.jpg')" ] || fail "a picture landed in the program's folder"
+[ ! -e "/\$(basename "\$picture")" ] || fail "a picture landed in the root"
+echo "picture: \$picture"
+
+# 2. The series as JPEG: "Series Images", Ok; the job folder lies in the folder last used.
+open_dialog BMP "^export to image\$"
+in_dialog 148 56  # Series Images
+sleep 0.5
+shot series_dialog
+in_dialog 287 257  # Ok
+closed "^export to image\$" || fail "the series dialog did not close"
+sleep 0.3
+shot series_started
+document=""
+for i in \$(seq 1 100); do
+  document=\$(find "$work/home" -mindepth 2 -maxdepth 2 -name JobDocument.xml | head -n 1)
+  [ -n "\$document" ] && break
+  sleep 0.2
+done
+[ -n "\$document" ] || fail "no job document"
+job=\$(dirname "\$document")
+case "\$(basename "\$job")" in *_Trial_Volume_Patient_*) ;; *) fail "the job folder is named \$(basename "\$job")";; esac
+for i in \$(seq 1 300); do
+  [ "\$(find "\$job" -name '*.jpg' | wc -l)" -ge 40 ] && ! pgrep -f "Snapsheaf.exe \$document" >/dev/null && break
+  sleep 0.2
+done
+sleep 1.5  # the message line's look at the ended program comes every half second
+shot series_done
+/usr/bin/python3 - "\$document" "\$job/list.json" "\$centre" "\$width" <<'PY' || fail "the series list"
+import json, os, sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+image = root.find("Image")
+assert image.get("band"), "the job asks for no band"
+folder, entries = os.path.dirname(sys.argv[1]), []
+for stack in root.iter("Stack"):
+    window = [float(stack.get("window_center")), float(stack.get("window_width"))]
+    assert window == [float(sys.argv[3]), float(sys.argv[4])], window
+    for i, frame in enumerate(stack.iter("Frame")):
+        entries.append({"picture": os.path.join(folder, "1_001_%04d.jpg" % (i + 1)), "dicom": frame.get("file_id"),
+                        "frame": 0, "window": window, "band": True, "overlay": image.get("view_info") == "True"})
+json.dump(entries, open(sys.argv[2], "w"))
+print("series: %d pictures under the window %s with the band" % (len(entries), window))
+PY
+/usr/bin/python3 "$source_dir/outside/snapsheaf/tests/check_pictures.py" "\$job/list.json" >"$work/check.txt" ||
+  { cat "$work/check.txt"; fail "the series pictures differ from pydicom's under the screen's window"; }
+tail -n 1 "$work/check.txt"
+# The screen's picture of image 20 beside the series picture of image 20.
+import -window root -crop "\${pw}x\${ph}+\${px}+\${py}" +repage "$work/screen20.png"
+convert "$work/screen20.png" \( "\$job/1_001_0020.jpg" -resize "x\${ph}" \) +append \
+  "$shots/${prefix}_series_beside_screen.png"
+
+# The film with the proposed name, beside the picture.
+open_dialog AVI "^export to AVI\$"
+shot film_dialog
+in_dialog 287 217  # Ok
+closed "^export to AVI\$" || fail "the film dialog did not close"
+sleep 1
+shot film_written
+film=\$(find "$work/home" -maxdepth 1 -name '*.avi' | head -n 1)
+[ -n "\$film" ] || fail "no film in the home folder"
+frames=\$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "\$film")
+echo "film: \$film, \$frames frames"
+[ "\$frames" = 40 ] || fail "the film has \$frames frames"
+
+# 7. A film onto a full disk says why.
+if [ -n "$full" ]; then
+  open_dialog AVI "^export to AVI\$"
+  in_dialog 100 59
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$full/full.avi"
+  in_dialog 287 217  # Ok
+  box=\$(find_window "Error" 30)
+  [ -n "\$box" ] || fail "no error box for the full disk"
+  sleep 1
+  shot film_full_disk
+  xdotool key Escape
+  closed "^export to AVI\$" || xdotool key Escape
+  echo "full disk: the error box was shown"
+fi
+
+# 3. The print dialog: "PDF file" without a name keeps OK off and says so; a name prints.
+click_button Print "$work/log" || fail "the program reported no button Print"
+dialog=\$(find_window "^Print\$" 20)
+[ -n "\$dialog" ] || fail "no print dialog"
+sleep 1
+shot print_empty
+xdotool key --window "\$dialog" Return
+sleep 1
+[ -n "\$(xdotool search --onlyvisible --name '^Print\$' 2>/dev/null || true)" ] || fail "OK took an empty PDF file name"
+xdotool key --window "\$dialog" Tab
+xdotool type --delay 20 "$work/home/printed.pdf"
+sleep 0.5
+shot print_named
+xdotool key Return
+for i in \$(seq 1 100); do [ -s "$work/home/printed.pdf" ] && break; sleep 0.2; done
+[ "\$(head -c 5 "$work/home/printed.pdf")" = "%PDF-" ] || fail "no PDF"
+sleep 1
+shot printed
+echo "pdf: \$(stat -c %s "$work/home/printed.pdf") bytes"
+
+# 6. A text annotation: the Measurement tool, "Text", a click on the picture; what is typed at
+# once, without a click into the field, is the annotation's text.
+menu() {
+  local before
+  before=\$(grep -c "^menu stack: " "$work/log" || true)
+  xdotool mousemove \$((px + pw / 2)) \$((py + ph / 2)) click 3
+  for i in \$(seq 1 50); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$before" ] && break; sleep 0.2; done
+  sleep 1
+}
+menu
+choose_menu_item "$work/log" stack "Tools" "Measurement" || fail "no Measurement tool in the menu"
+menu
+choose_menu_item "$work/log" stack "Text" || fail "no Text measurement in the menu"
+tx=\$((px + pw / 4)); ty=\$((py + ph / 4))
+xdotool mousemove \$tx \$ty click 1
+editor=\$(find_window "^text annotation\$" 20)
+[ -n "\$editor" ] || fail "no editor named for the annotation"
+import -window root -crop "300x120+\$tx+\$ty" +repage "$work/before_text.png"
+xdotool type --delay 40 "typed at once"
+sleep 0.5
+shot annotation_typed
+xdotool key Return
+closed "^text annotation\$" || fail "the annotation editor did not close"
+sleep 1
+shot annotation_done
+import -window root -crop "300x120+\$tx+\$ty" +repage "$work/after_text.png"
+changed=\$(compare -metric AE "$work/before_text.png" "$work/after_text.png" null: 2>&1 || true)
+echo "annotation: \$changed pixels changed where the text went"
+[ "\${changed%% *}" -gt 50 ] 2>/dev/null || fail "the typed text is not on the picture (\$changed pixels changed)"
+kill -9 \$vistrel_pid 2>/dev/null || true
+INNER
+rc=0
+screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?
+grep -v XDG_RUNTIME "$work/err" >&2 || true
+[ "$rc" = 0 ] || { echo "exit code $rc; output:"; cat "$work/log"; }
+echo "screenshots: $shots/${prefix}_*.png"
+[ "$rc" = 0 ]
