@@ -26,8 +26,9 @@ packages=(
   libgdcm3.0
   # running the GUI without a display, and a font for the widgets' texts
   xvfb xauth fonts-dejavu-core
-  # real input and screenshots of the GUI tests under Xvfb
-  xdotool imagemagick
+  # real input and screenshots of the GUI tests under Xvfb; a small window manager for the
+  # tests that check focus and titles as a desktop gives them
+  xdotool imagemagick twm
   # xdpyinfo: the Xvfb helpers check that a new server answers before they use it
   x11-utils
   # reading the clipboard back from another program in the tag viewer's GUI test
