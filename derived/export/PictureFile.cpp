@@ -62,21 +62,34 @@ void DrawBand(TBitmap& bitmap, int width, const std::wstring& text, const BandFo
   b->TextOut((width - extent.x) / 2, 3, text);
 }
 
+// The system's text of the last error, without the line break it may end with.
+std::string LastErrorReason() {
+  const uint32_t code = platform::GetLastError();
+  if (code == 0) return "the system gave no reason";  // never its text of success
+  std::string reason = platform::SystemMessage(code);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+  return reason;
+}
+
 // The bytes under the name through a temporary beside it, flushed and then renamed over it: a
 // link at the name is replaced, not written through, and a failed write (a full disk) leaves
-// the file that was there as it was and no temporary behind.
-bool WriteReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {
+// the file that was there as it was and no temporary behind. Empty when written; else the
+// reason of the call that failed, taken as it failed (a write cut short is continued, so that
+// the call that cannot go on gives its own reason).
+std::string WriteReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {
   ORN_dicom::TanTemporaryTarget temporary(path);
   const platform::FileHandle file = temporary.Create(platform::access::GenericWrite, 0);
-  if (file == platform::kInvalidFileHandle) return false;
+  if (file == platform::kInvalidFileHandle) return LastErrorReason();
   constexpr size_t kChunk = size_t(1) << 24;
   for (size_t at = 0; at < bytes.size();) {
     const uint32_t count = uint32_t(std::min(kChunk, bytes.size() - at));
     uint32_t moved = 0;
-    if (!platform::WriteFile(file, bytes.data() + at, count, &moved, nullptr) || moved != count) return false;
-    at += count;
+    if (!platform::WriteFile(file, bytes.data() + at, count, &moved, nullptr)) return LastErrorReason();
+    if (moved == 0) return "the disk takes no more bytes";
+    at += moved;
   }
-  return temporary.Commit();
+  if (!temporary.Commit()) return LastErrorReason();
+  return std::string();
 }
 
 }  // namespace
@@ -141,10 +154,8 @@ bool WritePictureFile(const PictureReply& picture, const BandFont* band, const s
     error = "cannot encode the picture for " + name;
     return false;
   }
-  if (!WriteReplacing(name, bytes)) {
-    std::string reason = platform::SystemMessage(platform::GetLastError());
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
-    error = "cannot write " + name + (reason.empty() ? "" : ": " + reason);
+  if (const std::string reason = WriteReplacing(name, bytes); !reason.empty()) {
+    error = "cannot write " + name + ": " + reason;
     return false;
   }
   return true;
