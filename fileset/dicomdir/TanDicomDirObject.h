@@ -17,6 +17,7 @@
 namespace ORN_dicom {
 
 class TanDicomFileObject;
+class TanTemporaryTarget;
 
 class TanDicomDirObject : public nalloc::HeapAllocated<TanDicomDirObject> {
  public:
@@ -49,6 +50,10 @@ class TanDicomDirObject : public nalloc::HeapAllocated<TanDicomDirObject> {
   // Error text, empty on success.
   std::string SaveToFile(const std::string& path, bool asynchronous);
   std::string SaveToBlob(void* buffer);
+  // Writes the DICOMDIR into the temporary of its target (closed, not yet renamed), for a
+  // writer that replaces it together with other files; the error text, else empty (the last
+  // error then holds the failing call's).
+  std::string WriteToTemporary(TanTemporaryTarget& temporary);
   // The length SaveToFile would write now; 0 when it cannot be rendered.
   uint32_t GetFileLength();
 
