@@ -1,6 +1,7 @@
 #include "engine/mpr/SecondaryMprSeries.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -216,17 +217,19 @@ void SeriesRun::Step() {
   // Written under a temporary name and renamed when complete: the reader never sees half a file.
   const std::string path = SlicePath(next_), part = path + ".part";
   bool written;
+  std::error_code ec;
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
     written = out && data.Write(out);
     out.close();
     written = written && !out.fail();
+    if (!written) ec = std::error_code(errno, std::generic_category());  // the failing write's reason
   }
-  std::error_code ec;
   if (written) fs::rename(part, path, ec);
   if (!written || ec) {
+    const std::string reason = ec.message();
     fs::remove(part, ec);
-    std::fprintf(stderr, "Pixtrane: the slice \"%s\" cannot be written\n", path.c_str());
+    std::fprintf(stderr, "Pixtrane: the slice \"%s\" cannot be written: %s\n", path.c_str(), reason.c_str());
     End("error");
     return;
   }
