@@ -63,6 +63,9 @@ inline std::unique_ptr<vistrel::TanSecondaryMPRSeriesDialogWrapper> NewSecondary
       if (watch.Alive() && frame.OnMprSliceRequest) frame.OnMprSliceRequest(&request);
       return created;
     };
+    // A run the engine or the disk ends is told in the same box as a slice that fails.
+    s.ShowError = context.ShowError;
+    s.ErrorSaving = context.ErrorSaving;
     return vistrel::RunMprTask(s, gui);
   };
   return std::make_unique<vistrel::TanSecondaryMPRSeriesDialogWrapper>(source, &vistrel::TanSecondaryMPRSeriesGUI::Make);

@@ -77,6 +77,18 @@ void TFormApplication::FollowOpenedFileSet(const std::string& dicomDirPath) {
   ORN_dicom::NewLocalFileSetProxy(dicomDirPath.empty() ? nullptr : dicomDirPath.c_str());
 }
 
+void TFormApplication::TellMissingImages() {
+  const std::vector<std::string> missing = FFileSet.MissingImageFiles();
+  if (missing.empty()) return;
+  const std::string log = ExecutableFolder() + ORN_dicom::TanDicomFileSet::kRejectLogName;
+  for (const std::string& file : missing)
+    ORN_dicom::TanDicomFileSet::AppendErrorLog(
+        "The image file \"" + file + "\" of " + FFileSet.GetFolderWithSeparator() + "DICOMDIR is missing.\n", log);
+  const int32_t listed = FFileSet.GetDicomDir()->GetImageCount();
+  FMessagePanel->SetMessage(platform::Utf8ToWide(std::to_string(missing.size()) + " of the " + std::to_string(listed) +
+                                                 " images of the DICOMDIR are missing; see " + log));
+}
+
 void TFormApplication::OpenDicomDirFileExecute(TObject*) {
   if (!OpenDicomDirFileDialog->Execute()) return;
   const std::string path = platform::WideToUtf8(OpenDicomDirFileDialog->FileName);
@@ -125,6 +137,7 @@ void TFormApplication::OpenDicomDirFileExecute(TObject*) {
       FMessagePanel->SetMessage(L"The DICOMDIR holds no patients.");
     }
     ShowFirstStudyStacks();
+    TellMissingImages();
   }
   tbClose->SetEnabled(true);
 }
@@ -141,9 +154,11 @@ bool TFormApplication::SaveFolderDicomDir(const std::string& folder, app::TFormL
   bar.SetProgress(0, 0, 0);
   bar.Show();
   Application->ProcessMessages();
-  FFileSet.BuildPrivatePixelDataInfo();
+  // Every image and the DICOMDIR are written, or every file stays as it was; the error text
+  // says which, and why.
+  const bool saved = FFileSet.SaveWithImages();
   bar.Hide();
-  if (!FFileSet.SaveDicomDir(false)) {
+  if (!saved) {
     ShowMessageBox(Texts.msgErrorSavingDicomdir + L"\n" + platform::Utf8ToWide(FFileSet.GetLastError()),
                    Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
     return false;

@@ -141,6 +141,7 @@ void TFormApplication::OpenStandaloneFileSet() {
   }
   pnlToolButtons->SetVisible(true);
   ShowFirstStudyStacks();
+  TellMissingImages();
   // A single stack is laid out by its protocol at once.
   if (FirstPatientHasOneStack()) RunHangingProtocolAtStart();
   tbClose->SetEnabled(true);

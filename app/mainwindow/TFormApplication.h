@@ -363,6 +363,10 @@ class TFormApplication : public TForm {
   // mode key images are saved into that DICOMDIR (none while it is empty: a folder whose
   // DICOMDIR was not saved).
   void FollowOpenedFileSet(const std::string& dicomDirPath);
+  // The message line's word on the images an opened DICOMDIR lists whose files are gone: how
+  // many of how many, and the log beside the program that names each. The tiles keep the
+  // DICOMDIR's counts (a missing image is a gap in its stack, shown as one).
+  void TellMissingImages();
   std::string FLastFolder;
   // The folder's DICOMDIR written (after the question to overwrite one there), with the bar
   // showing the pixel-data index being built; the key images then go into it. False when the

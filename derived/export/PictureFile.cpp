@@ -62,11 +62,25 @@ void DrawBand(TBitmap& bitmap, int width, const std::wstring& text, const BandFo
   b->TextOut((width - extent.x) / 2, 3, text);
 }
 
+// The system's text of the last error, without the line break it may end with.
+std::string LastErrorReason() {
+  const uint32_t code = platform::GetLastError();
+  if (code == 0) return "the system gave no reason";  // never its text of success
+  std::string reason = platform::SystemMessage(code);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+  return reason;
+}
+
 // The bytes under the name through a temporary beside it, flushed and then renamed over it: a
 // link at the name is replaced, not written through, and a failed write (a full disk) leaves
-// the file that was there as it was and no temporary behind.
-bool WriteReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {
-  return platform::WriteFileSafely(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+// the file that was there as it was and no temporary behind. Empty when written; else the
+// reason of the call that failed, taken as it failed.
+std::string WriteReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::string reason;
+  if (platform::WriteFileSafely(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                &reason))
+    return std::string();
+  return reason.empty() ? LastErrorReason() : reason;
 }
 
 }  // namespace
@@ -131,10 +145,8 @@ bool WritePictureFile(const PictureReply& picture, const BandFont* band, const s
     error = "cannot encode the picture for " + name;
     return false;
   }
-  if (!WriteReplacing(name, bytes)) {
-    std::string reason = platform::SystemMessage(platform::GetLastError());
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
-    error = "cannot write " + name + (reason.empty() ? "" : ": " + reason);
+  if (const std::string reason = WriteReplacing(name, bytes); !reason.empty()) {
+    error = "cannot write " + name + ": " + reason;
     return false;
   }
   return true;

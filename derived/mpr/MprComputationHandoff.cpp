@@ -37,41 +37,56 @@ bool RequestMprSeries(const MprTaskSettings& s, const std::string& engineFolder,
   return reply != 0;
 }
 
+// How a run ended without its series, for the message: the last line the hand-off logged,
+// and whether the data side refused a slice (it tells the user itself).
+struct MprRunEnd {
+  std::string LastLine;
+  bool Refused = false;
+};
+
 bool ReceiveMprFiles(const MprTaskSettings& s, iSECONDARY_MPR_SERIES_CREATION_GUI_CALLBACK& gui,
-                     const std::string& taskPath, const std::string& engineFolder, int32_t n) {
+                     const std::string& taskPath, const std::string& engineFolder, int32_t n, MprRunEnd& end) {
   const std::wstring name = gui.GetSeriesName(), description = gui.GetSeriesDescription();
   handoff::THandoffRun run;
   run.Engine = s.Engine;
   run.StopMessage = msg::kReconstructionSeriesCreated;
   run.Cancelled = [] { return MprCancelFlag(2); };
-  run.Log = [&s](const std::string& text) { WriteMprLog(s.LogFile, text); };
+  run.Log = [&s, &end](const std::string& text) {
+    end.LastLine = text;
+    WriteMprLog(s.LogFile, text);
+  };
   run.FirstWaitingNumber = 1;
   run.FileWaitMs = s.SliceTimeoutMs;
   run.MarkerWaitMs = s.MarkerTimeoutMs;
   run.PollMs = s.PollMs;
   run.TakeFile = [&](int32_t i, const std::string& computed) {
     const std::string target = taskPath + handoff::Hex8(uint32_t(i));
-    return s.OnFile && s.OnFile(computed, target, i, i == 0, i + 1 == n, s.UserName, name, description, s.Mip);
+    const bool taken =
+        s.OnFile && s.OnFile(computed, target, i, i == 0, i + 1 == n, s.UserName, name, description, s.Mip);
+    if (!taken) end.Refused = true;
+    return taken;
   };
   run.Taken = [&](int32_t i) { gui.ShowProgress(0, i + 1, n, ("File: ...\\" + handoff::Hex8(uint32_t(i))).c_str()); };
   return handoff::ReceiveEngineFiles(run, engineFolder, n);
 }
 
 bool ComputeMprSeries(const MprTaskSettings& s, iSECONDARY_MPR_SERIES_CREATION_GUI_CALLBACK& gui,
-                      const std::string& taskPath) {
+                      const std::string& taskPath, MprRunEnd& end) {
   std::string engineFolder;
   if (!handoff::CreatePrintTempFolder(taskPath, engineFolder)) {
-    WriteMprLog(s.LogFile, "Unable to create a temporary folder.");
+    end.LastLine = "Unable to create a temporary folder.";
+    WriteMprLog(s.LogFile, end.LastLine);
     return false;
   }
   const int32_t n = gui.GetNumberOfSlices();
   bool result = false;
   if (!RequestMprSeries(s, engineFolder, gui.GetFirstBoundaryDistance(), gui.GetSecondBoundaryDistance(),
                         gui.GetSliceSpacing(), n)) {
+    end.LastLine = "Pixtrane failed.";
     WriteMprLog(s.LogFile, "The set of images to be printed was not defined.");
   } else {
     handoff::LogHandoffSet([&s](const std::string& text) { WriteMprLog(s.LogFile, text); }, taskPath, engineFolder, n);
-    result = ReceiveMprFiles(s, gui, taskPath, engineFolder, n);
+    result = ReceiveMprFiles(s, gui, taskPath, engineFolder, n, end);
   }
   handoff::DeleteFolderTree(engineFolder);
   return result;
@@ -114,20 +129,29 @@ bool RunMprTask(const MprTaskSettings& s, iSECONDARY_MPR_SERIES_CREATION_GUI_CAL
   MprCancelFlag(0);
   const std::string& process = MprProcessFolder(s.TempDir);
   bool result = false;
+  MprRunEnd end;
   if (process.empty()) {
-    WriteMprLog(s.LogFile, "The process folder \"\" cannot be created.");
+    end.LastLine = "The process folder \"\" cannot be created.";
+    WriteMprLog(s.LogFile, end.LastLine);
   } else {
     WriteMprLog(s.LogFile, "The process folder " + Quoted(process) + " was created successfully.");
     const std::string task = handoff::CreateUniqueFolder(process, "", "");
     if (task.empty()) {
-      WriteMprLog(s.LogFile, "The task folder " + Quoted((fs::path(process) / "").string()) + " cannot be created.");
+      end.LastLine = "The task folder " + Quoted((fs::path(process) / "").string()) + " cannot be created.";
+      WriteMprLog(s.LogFile, end.LastLine);
     } else {
       WriteMprLog(s.LogFile, "The task folder " + Quoted(task) + " was created successfully.");
-      result = ComputeMprSeries(s, gui, task + "/");
+      result = ComputeMprSeries(s, gui, task + "/", end);
       if (!result) handoff::DeleteFolderTree(task);
     }
   }
   if (result) WriteMprLog(s.LogFile, "The task was finished successfully.");
+  // A run that ends without its series is never silent: the user hears of it, with the
+  // reason, unless the user cancelled or the data side already told of its refusal.
+  if (!result && !MprCancelFlag(2) && !end.Refused) {
+    WriteMprLog(s.LogFile, "The series was not created: " + end.LastLine);
+    if (s.ShowError) s.ShowError(s.ErrorSaving + L"\n" + std::wstring(end.LastLine.begin(), end.LastLine.end()));
+  }
   MprCancelFlag(0);
   return result;
 }

@@ -32,6 +32,11 @@ struct MprTaskSettings {
   std::string UserName;
   bool Mip = false;      // the stack shows a maximum-intensity projection
   MprFileCallback OnFile;
+  // The error message box; empty: nothing shown. A run that ends without the series for any
+  // reason but the user's cancel or a slice the data side refused (which tells its own) shows
+  // ErrorSaving and the reason.
+  std::function<void(const std::wstring& text)> ShowError;
+  std::wstring ErrorSaving = L"Some images of Secondary MPR Series were not saved.";
   // Waits: the pause between looks, the longest wait for one slice and for a final marker.
   uint32_t PollMs = 10;
   uint32_t SliceTimeoutMs = 120000;

@@ -1,6 +1,7 @@
 #include "engine/mpr/SecondaryMprSeries.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -219,14 +220,19 @@ void SeriesRun::Step() {
   const std::string path = SlicePath(next_);
   platform::SafeFileWrite slice(path);
   bool written = slice.CreateClosed();
+  std::error_code ec;
   if (written) {
     std::ofstream out(slice.Name(), std::ios::binary | std::ios::trunc);
     written = out && data.Write(out);
     out.close();
     written = written && !out.fail();
+    if (!written) ec = std::error_code(errno, std::generic_category());  // the failing write's reason
   }
-  if (!written || !slice.Commit()) {
-    std::fprintf(stderr, "Pixtrane: the slice \"%s\" cannot be written\n", path.c_str());
+  if (written) written = slice.Commit();
+  if (!written) {
+    // The reason of the step that failed: the write's, else the temporary's own.
+    const std::string reason = ec ? ec.message() : !slice.Reason().empty() ? slice.Reason() : "the system gave no reason";
+    std::fprintf(stderr, "Pixtrane: the slice \"%s\" cannot be written: %s\n", path.c_str(), reason.c_str());
     End("error");
     return;
   }

@@ -1,6 +1,7 @@
 #include "fileset/dicomdir/TanDicomDirObject.h"
 
 #include "dicom/io/file/TanDicomFileObject.h"
+#include "platform/files/SafeFileWrite.h"
 #include "fileset/dicomdir/RecordTree.h"
 #include "fileset/stacks/TanStackBuilder.h"
 
@@ -133,6 +134,18 @@ std::string TanDicomDirObject::SaveToFile(const std::string& path, bool asynchro
   try {
     Render(file);
     return file.SaveAs(path, asynchronous) ? std::string() : failure;
+  } catch (...) {
+    return failure;
+  }
+}
+
+std::string TanDicomDirObject::WriteToTemporary(platform::SafeFileWrite& temporary) {
+  const std::string failure = "Cannot save the file \"" + temporary.Target() + "\".";
+  TanDicomFileObject file;
+  LentElements lent(file);
+  try {
+    Render(file);
+    return file.WriteToTemporary(temporary) ? std::string() : failure;
   } catch (...) {
     return failure;
   }

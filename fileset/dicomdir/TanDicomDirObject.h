@@ -14,6 +14,10 @@
 #include "fileset/dicomdir/TanFileSetIdentification.h"
 #include "fileset/dicomdir/TanDirectoryInformation.h"
 
+namespace platform {
+class SafeFileWrite;
+}  // namespace platform
+
 namespace ORN_dicom {
 
 class TanDicomFileObject;
@@ -49,6 +53,10 @@ class TanDicomDirObject : public nalloc::HeapAllocated<TanDicomDirObject> {
   // Error text, empty on success.
   std::string SaveToFile(const std::string& path, bool asynchronous);
   std::string SaveToBlob(void* buffer);
+  // Writes the DICOMDIR into the temporary of its target (closed, not yet renamed), for a
+  // writer that replaces it together with other files; the error text, else empty (the last
+  // error then holds the failing call's).
+  std::string WriteToTemporary(platform::SafeFileWrite& temporary);
   // The length SaveToFile would write now; 0 when it cannot be rendered.
   uint32_t GetFileLength();
 

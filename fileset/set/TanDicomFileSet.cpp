@@ -14,12 +14,15 @@
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
+#include "dicom/entities/tree/TanGeneralDirectoryInfo.h"
 #include "dicom/io/file/TanCommitBatch.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "platform/files/SafeFileWrite.h"
 #include "fileset/set/FileSetFiles.h"
 #include "fileset/stacks/FileSetSeriesWork.h"
 #include "fileset/stacks/TanStackBuilder.h"
+#include "platform/core/LastError.h"
+#include "platform/core/SystemMessage.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/FileReadBuffer.h"
@@ -81,6 +84,16 @@ bool HoldsEncoding(const std::vector<unsigned char>& stored, TanDicomFileObject&
   encoded.resize(static_cast<std::size_t>(size));
   if (!file.WriteToMemory(encoded.data())) return false;
   return std::memcmp(stored.data(), encoded.data(), stored.size()) == 0;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The failing call's system text (the last error, taken as the call failed), else the
+// writer's own text.
+std::string SystemReason(const std::string& writerText) {
+  const uint32_t code = platform::GetLastError();
+  const std::string text = code == 0 ? std::string() : platform::SystemMessage(code);
+  return text.empty() ? writerText : text;
 }
 
 }  // namespace
@@ -470,21 +483,33 @@ bool TanDicomFileSet::BuildStacks(bool rebuild) {
   return true;
 }
 
-bool TanDicomFileSet::AddPixelDataInfo(const std::string& path, TanPixelPassBuffers& buffers,
-                                       TanCommitBatch& batch) {
+bool TanDicomFileSet::AddPixelDataInfo(const std::string& path, const std::string* patientID,
+                                       TanPixelPassBuffers& buffers, TanCommitBatch& batch, bool wholeSave,
+                                       std::string& reason) {
   TanDicomFileObject file;
   // The image is the user's: its own preamble goes back with it.
   file.KeepPreamble();
+  // A Patient ID given to the image goes in before the index is built over what it will hold.
+  auto put = [&] {
+    if (patientID != nullptr) reason = TanGeneralDirectoryInfo::PutPendingPatientID(file, *patientID);
+    return reason.empty();
+  };
   if (ReadSmallFile(path, buffers.stored)) {
     // Parsed from the bytes just read, which the comparison takes again: one read per file.
     const auto size = static_cast<uint32_t>(buffers.stored.size());
-    if (!file.ReadFromMemory(buffers.stored.data(), size, false).empty()) return false;
-    if (!file.BuildPrivatePixelDataInfo()) return false;
+    if (!(reason = file.ReadFromMemory(buffers.stored.data(), size, false)).empty() || !put()) return false;
+    if (!file.BuildPrivatePixelDataInfo()) {
+      reason = file.FLastError;
+      return false;
+    }
     if (HoldsEncoding(buffers.stored, file, buffers.encoded)) return true;  // indexed before, unchanged since
   } else {
     // A large native pixel value stays in the file and is copied over in windows.
-    if (!file.LoadForRewrite(path, false).empty()) return false;
-    if (!file.BuildPrivatePixelDataInfo()) return false;
+    if (!(reason = file.LoadForRewrite(path, false)).empty() || !put()) return false;
+    if (!file.BuildPrivatePixelDataInfo()) {
+      reason = file.FLastError;
+      return false;
+    }
   }
   // The writer fills a temporary beside the image (over the old file of an image replaced
   // before, where the batch has one); the batch swaps it with the image once it is on the
@@ -493,7 +518,7 @@ bool TanDicomFileSet::AddPixelDataInfo(const std::string& path, TanPixelPassBuff
   temporary->OfferSpare(batch.TakeSpare());
   bool written = file.WriteToTemporary(*temporary);
   bool committed = true;
-  if (!written && (!batch.IsEmpty() || batch.HoldsSpares())) {
+  if (!written && !wholeSave && (!batch.IsEmpty() || batch.HoldsSpares())) {
     // The pending temporaries and the old images kept may have taken the disk's last space:
     // once the temporaries replace their images and the old images are removed, that space is
     // free again, as for a rewrite of one image at a time.
@@ -502,7 +527,60 @@ bool TanDicomFileSet::AddPixelDataInfo(const std::string& path, TanPixelPassBuff
     written = file.WriteToTemporary(*temporary);
   }
   if (written) batch.Add(std::move(temporary), file.GetEncodedSize());
+  else reason = SystemReason(file.FLastError);
   return written && committed;
+}
+
+bool TanDicomFileSet::IndexImages(TanCommitBatch& batch, bool wholeSave, PendingByFile* pending) {
+  bool ok = true;
+  std::string unreachable;
+  TanPixelPassBuffers buffers;  // reused from file to file: no allocation per image
+  auto commit = [&] {
+    if (!batch.Commit()) ok = false;
+  };
+  ORN_std::TanContainedFiles contained(ORN_std::ResolvedFolder(FFolder));
+  const int32_t total = FDicomDir->GetImageCount();
+  int32_t k = 0;
+  for (TanPatientIE* patient : FDicomDir->Patients()) {
+    if (!ok) break;
+    for (TanStudyIE* study : patient->FStudies)
+      for (TanSeriesIE* series : study->FSeries)
+        for (TanImageIE* image : series->FImages) {
+          // A whole save ends at the first image that fails: none of them is written then.
+          if (!ok && wholeSave) break;
+          const std::string fileID = image->GetReferencedFileID();
+          const std::string path = FFolderWithSeparator + SafePathOfFileID(fileID);
+          // Only a regular file inside the folder is rewritten; through a symbolic link its
+          // target is, so the link stays a link.
+          std::string target;
+          const bool safe = IsSafeReferencedFileID(fileID);
+          if (safe && contained.IsRegularFileInside(path, &target)) {
+            const std::string* patientID = pending != nullptr ? pending->Take(target) : nullptr;
+            std::string reason;
+            if (!AddPixelDataInfo(target, patientID, buffers, batch, wholeSave, reason)) {
+              if (ok && wholeSave) FLastError = "The file " + Quoted(fileID) + " cannot be saved: " + reason;
+              ok = false;
+            }
+            if (!wholeSave && batch.IsFull()) commit();
+            // The buffers of a large file are not kept for the next ones.
+            if (buffers.stored.capacity() + buffers.encoded.capacity() > (16u << 20)) buffers = {};
+          } else {
+            // A missing file fails as one that cannot be read; one that is there but out
+            // of reach is named.
+            if (unreachable.empty() && (!safe || PathExists(path))) unreachable = fileID;
+            if (ok && wholeSave) FLastError = "The file " + Quoted(fileID) + " cannot be read.";
+            ok = false;
+          }
+          ++k;
+          if (OnFileDone) OnFileDone(total, k, path.c_str());
+          Progress(k, total);
+          Minimize();
+        }
+  }
+  if (!wholeSave) commit();
+  if (!ok && !wholeSave) FLastError = "Unable to build some Private Pixel Data Info objects.";
+  if (!unreachable.empty()) FLastError += " The file \"" + unreachable + "\" is out of reach of the file set.";
+  return ok;
 }
 
 bool TanDicomFileSet::BuildPrivatePixelDataInfo() {
@@ -511,59 +589,104 @@ bool TanDicomFileSet::BuildPrivatePixelDataInfo() {
     return false;
   }
   FLastError.clear();
-  bool ok = true;
-  std::string unreachable;
-  TanPixelPassBuffers buffers;  // reused from file to file: no allocation per image
   // The rewritten images replace theirs a batch at a time: one sync for many files.
   TanCommitBatch batch;
-  auto commit = [&] {
-    if (!batch.Commit()) ok = false;
-  };
+  TanCurrentFolder current(FFolderWithSeparator);
+  // The user agreed to save: the derived Patient IDs go into their files first, so that the
+  // index is built over what the files will hold.
+  const std::string pending = FDicomDir->DirectoryInfo().Tree().WritePendingPatientIDs();
+  if (!pending.empty()) {
+    FLastError = pending;
+    return false;
+  }
+  return IndexImages(batch, false, nullptr);
+}
+
+const std::string* TanDicomFileSet::PendingByFile::Take(const std::string& path) {
+  platform::FileId id;
+  if (!platform::GetFileId(path, &id)) return nullptr;
+  for (Entry& entry : Entries)
+    if (entry.file == id && !entry.taken) {
+      entry.taken = true;
+      return &entry.patientID;
+    }
+  return nullptr;
+}
+
+bool TanDicomFileSet::SaveWithImages() {
+  if (!FValid || !FDicomDir) {
+    FLastError = kNotInitialized;
+    return false;
+  }
+  FLastError.clear();
+  TanGeneralDirectoryInfo& tree = FDicomDir->DirectoryInfo().Tree();
+  // Every new file waits in its temporary until all are written: nothing is committed part-way.
+  TanCommitBatch batch;
+  bool ok = true;
+  std::string notRestored;
   {
     TanCurrentFolder current(FFolderWithSeparator);
-    // The user agreed to save: the derived Patient IDs go into their files first, so that the
-    // index is built over what the files will hold.
-    const std::string pending = FDicomDir->DirectoryInfo().Tree().WritePendingPatientIDs();
-    if (!pending.empty()) {
-      FLastError = pending;
-      return false;
+    // The Patient IDs the records gave files that had none, by the file they go into: an image
+    // takes its own with its index, in one rewrite.
+    PendingByFile pending;
+    for (const auto& [path, id] : tree.PendingPatientIDs()) {
+      platform::FileId file;
+      if (!platform::GetFileId(path, &file)) {
+        FLastError = "The file " + Quoted(path) + " cannot be read.";
+        ok = false;
+        break;
+      }
+      pending.Entries.push_back({file, path, id, false});
     }
-    ORN_std::TanContainedFiles contained(ORN_std::ResolvedFolder(FFolder));
-    const int32_t total = FDicomDir->GetImageCount();
-    int32_t k = 0;
-    for (TanPatientIE* patient : FDicomDir->Patients()) {
+    if (ok) ok = IndexImages(batch, true, &pending);
+    // The other files given a Patient ID (records of other kinds).
+    for (PendingByFile::Entry& entry : pending.Entries) {
       if (!ok) break;
-      for (TanStudyIE* study : patient->FStudies)
-        for (TanSeriesIE* series : study->FSeries)
-          for (TanImageIE* image : series->FImages) {
-            const std::string fileID = image->GetReferencedFileID();
-            const std::string path = FFolderWithSeparator + SafePathOfFileID(fileID);
-            // Only a regular file inside the folder is rewritten; through a symbolic link its
-            // target is, so the link stays a link.
-            std::string target;
-            const bool safe = IsSafeReferencedFileID(fileID);
-            if (safe && contained.IsRegularFileInside(path, &target)) {
-              if (!AddPixelDataInfo(target, buffers, batch)) ok = false;
-              if (batch.IsFull()) commit();
-              // The buffers of a large file are not kept for the next ones.
-              if (buffers.stored.capacity() + buffers.encoded.capacity() > (16u << 20)) buffers = {};
-            } else {
-              // A missing file fails as one that cannot be read; one that is there but out
-              // of reach is named.
-              if (unreachable.empty() && (!safe || PathExists(path))) unreachable = fileID;
-              ok = false;
-            }
-            ++k;
-            if (OnFileDone) OnFileDone(total, k, path.c_str());
-            Progress(k, total);
-            Minimize();
-          }
+      if (entry.taken) continue;
+      entry.taken = true;
+      std::string target;
+      TanDicomFileObject copy;
+      if (const std::string error = tree.LoadWithPatientID(entry.path, entry.patientID, copy, target); !error.empty()) {
+        FLastError = "The file " + Quoted(entry.path) + " cannot be read: " + error;
+        ok = false;
+        break;
+      }
+      auto temporary = std::make_unique<platform::SafeFileWrite>(target);
+      if (!copy.WriteToTemporary(*temporary)) {
+        FLastError = "The file " + Quoted(entry.path) + " cannot be written: " + SystemReason(copy.FLastError);
+        ok = false;
+      } else {
+        batch.Add(std::move(temporary), copy.GetEncodedSize());
+      }
     }
-    commit();
+    if (ok) {
+      auto dicomDir = std::make_unique<platform::SafeFileWrite>(FFolderWithSeparator + "DICOMDIR");
+      if (const std::string error = FDicomDir->WriteToTemporary(*dicomDir); !error.empty()) {
+        FLastError = error + " " + SystemReason("");
+        ok = false;
+      } else {
+        batch.Add(std::move(dicomDir), 0);
+      }
+    }
+    if (ok) {
+      std::string reason;
+      std::vector<std::string> kept;
+      ok = batch.CommitAllOrNone(reason, kept);
+      if (!ok) FLastError = "The file " + reason;
+      for (const std::string& file : kept) notRestored += (notRestored.empty() ? "" : ", ") + Quoted(file);
+    }
   }
-  if (!ok) FLastError = "Unable to build some Private Pixel Data Info objects.";
-  if (!unreachable.empty()) FLastError += " The file \"" + unreachable + "\" is out of reach of the file set.";
-  return ok;
+  Progress(1, 1);
+  if (!ok) {
+    // What the user is told: the reason, and whether the folder is as it was.
+    FLastError += notRestored.empty() ? " No file was changed."
+                                      : " These files were changed and could not be put back: " + notRestored + ".";
+    return false;
+  }
+  tree.ForgetPendingPatientIDs();
+  // Series written without stacks are named; the DICOMDIR of the others is saved.
+  FLastError = FDicomDir->GetStackReport();
+  return true;
 }
 
 bool TanDicomFileSet::SaveDicomDir(bool asynchronous) {
@@ -585,6 +708,19 @@ bool TanDicomFileSet::SaveDicomDir(bool asynchronous) {
   // Series written without stacks are named; the DICOMDIR of the others is saved.
   if (saved) FLastError = FDicomDir->GetStackReport();
   return saved;
+}
+
+std::vector<std::string> TanDicomFileSet::MissingImageFiles() const {
+  std::vector<std::string> missing;
+  if (!FValid || !FDicomDir || FFolderWithSeparator.empty()) return missing;
+  for (TanPatientIE* patient : FDicomDir->Patients())
+    for (TanStudyIE* study : patient->FStudies)
+      for (TanSeriesIE* series : study->FSeries)
+        for (TanImageIE* image : series->FImages) {
+          const std::string path = SafePathOfFileID(image->GetReferencedFileID());
+          if (!PathExists(FFolderWithSeparator + path)) missing.push_back(path);
+        }
+  return missing;
 }
 
 bool TanDicomFileSet::SaveToBlob(void* buffer) {

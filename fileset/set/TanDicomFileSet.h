@@ -14,6 +14,7 @@
 
 #include "base/memory/HeapAllocated.h"
 #include "fileset/dicomdir/TanDicomDirObject.h"
+#include "platform/files/FileOperations.h"
 #include "platform/vcl/TStringList.h"
 
 namespace platform {
@@ -67,7 +68,16 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   bool BuildStacks(bool rebuild);
   bool BuildPrivatePixelDataInfo();
   bool SaveDicomDir(bool asynchronous);
+  // Saves a file set built from a folder, all or nothing: the pixel-data index and the Patient
+  // IDs the records gave go into their files, each new file and the DICOMDIR first into a
+  // temporary beside its target, and only once every one is written and on the disk do they
+  // replace their targets. On failure every file is as it was, and the last error text gives
+  // the reason and says so (or names the files that could not be put back).
+  bool SaveWithImages();
   bool SaveToBlob(void* buffer);
+  // The files of the IMAGE records that are not in the folder (deleted or moved since the
+  // DICOMDIR was written), as paths in the folder, in record order.
+  std::vector<std::string> MissingImageFiles() const;
 
   TanDicomDirObject* GetDicomDir() const { return FDicomDir.get(); }
   TanDicomDirObject* GetDicomDirObject() const { return FDicomDir.get(); }
@@ -110,7 +120,26 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
     std::vector<unsigned char> stored;
     std::vector<unsigned char> encoded;
   };
-  bool AddPixelDataInfo(const std::string& path, TanPixelPassBuffers& buffers, TanCommitBatch& batch);
+  // The Patient IDs waiting for their files, by file, for a save that writes each file once.
+  struct PendingByFile {
+    struct Entry {
+      platform::FileId file;
+      std::string path;
+      std::string patientID;
+      bool taken = false;
+    };
+    std::vector<Entry> Entries;
+    // The ID waiting for the file at `path`, now taken; nullptr when none waits.
+    const std::string* Take(const std::string& path);
+  };
+  // Adds one image's rewrite (with the Patient ID given, if any) to the batch; false with the
+  // reason. Outside a whole save, a full disk first commits the batch to free space, and tries
+  // again.
+  bool AddPixelDataInfo(const std::string& path, const std::string* patientID, TanPixelPassBuffers& buffers,
+                        TanCommitBatch& batch, bool wholeSave, std::string& reason);
+  // The pixel-data pass over every image; a whole save commits nothing and stops at the first
+  // failure, naming it in the last error text.
+  bool IndexImages(TanCommitBatch& batch, bool wholeSave, PendingByFile* pending);
   void Minimize();
   void Progress(int32_t position, int32_t maximum);
 

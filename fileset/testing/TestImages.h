@@ -35,6 +35,8 @@ struct TestImage {
   std::optional<double> thickness;
   std::optional<std::string> numberOfFrames;
   uint16_t rows = 4, columns = 4;
+  // The pixel data's length in bytes, where it is not that of every frame declared.
+  std::optional<uint32_t> pixelBytes;
   // Further elements, inserted last.
   std::function<void(TanDDESet<iDDE>&, iDDEFactory&)> extra;
 };
@@ -92,7 +94,8 @@ inline void BuildTestImage(TanDicomFileObject& file, const TestImage& image) {
   us(0x0028, 0x0103, 0);
   int frames = 1;
   if (image.numberOfFrames) frames = std::max(1, std::atoi(image.numberOfFrames->c_str()));
-  std::vector<unsigned char> pixels(static_cast<size_t>(image.rows) * image.columns * 2 * frames);
+  std::vector<unsigned char> pixels(image.pixelBytes ? *image.pixelBytes
+                                                    : static_cast<size_t>(image.rows) * image.columns * 2 * frames);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 7);
   data.Insert(factory->MakeDDE(0x7FE0, 0x0010, 1, static_cast<uint32_t>(pixels.size()),
                                static_cast<const void*>(pixels.data())));

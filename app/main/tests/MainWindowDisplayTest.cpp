@@ -907,7 +907,10 @@ TEST_P(MainWindowDialogs, AStackWindowsDialogKeepsTheKeysAndOutlivesNothingOfIts
       TCustomForm* open = OpenModalForm();
       if (!open) return;
       if (auto* mpr = dynamic_cast<vistrel::TFormSecondaryMPRSeries*>(open)) {
+        // A run that cannot make the series says so in a box, answered here.
+        SetMessageBoxAnswers({IDOK});
         mpr->btnContinueCreation->Click();
+        SetMessageBoxAnswers({});
         Pump(100);
         if (mpr->ModalResult() != mrNone) continue;
       }

@@ -32,6 +32,7 @@
 #include "fileset/testing/TestImages.h"
 #include "gui/startup/TResourceInitialization.h"
 #include "platform/com/Library.h"
+#include "platform/core/LastError.h"
 #include "platform/files/FileAttributes.h"
 #include "fileset/testing/KeyObjectDocument.h"
 #include "platform/files/FileOperations.h"
@@ -151,6 +152,14 @@ class MainWindow : public ::testing::Test {
     if (Panel())
       for (auto& box : Panel()->Boxes) studies.push_back(box->Study);
     return studies;
+  }
+
+  // The folder the open-folder action's dialog gives.
+  void ChooseFolder(const fs::path& path) {
+    form_->SelectFolder = [path](std::wstring& folder) {
+      folder = platform::Utf8ToWide(path.string());
+      return true;
+    };
   }
 
   TempFolder program_;
@@ -319,6 +328,27 @@ TEST_F(MainWindow, OnePatientWithOneStackOpensThatStackWithoutNavigation) {
   EXPECT_FALSE(form_->tbNextPatient->Visible());
   EXPECT_FALSE(static_cast<bool>(form_->tbNextPatient->OnClick));
   EXPECT_TRUE(form_->tbPatientsList->Visible());
+}
+
+// A DICOMDIR of the program's with 5 of its 12 images deleted since: the message line says how
+// many of how many are missing, and the log beside the program names each one. With every
+// image there, the line says nothing of the kind.
+TEST_F(MainWindow, StandaloneStartSaysHowManyImagesAreMissing) {
+  WriteImages(program_.path(), {1, 1}, 6);
+  WriteOwnDicomDir(program_.path());
+  form_->OpenStandaloneFileSet();
+  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption().find(L"missing"), std::wstring::npos);
+
+  for (int i : {2, 3, 5, 8, 12}) fs::remove(program_.path() / "IMG" / ("IM" + std::to_string(i)));
+  form_->OpenStandaloneFileSet();
+  const std::string log = program_.path().string() + "/" + ORN_dicom::TanDicomFileSet::kRejectLogName;
+  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(),
+            platform::Utf8ToWide("5 of the 12 images of the DICOMDIR are missing; see " + log));
+  std::ifstream in(log);
+  const std::string logged((std::istreambuf_iterator<char>(in)), {});
+  for (int i : {2, 3, 5, 8, 12})
+    EXPECT_NE(logged.find("\"IMG/IM" + std::to_string(i) + "\""), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("\"IMG/IM1\""), std::string::npos) << logged;
 }
 
 // The DICOMDIR read at start is taken only while it is the file the window opens: one written
@@ -578,10 +608,7 @@ TEST_F(MainWindow, FolderWithoutPatientIDsAnsweredNoChangesNoFile) {
   TempFolder data;
   WriteImages(data.path(), {1, 1}, 2, false);
   const auto before = Checksums(data.path());
-  form_->SelectFolder = [&](std::wstring& folder) {
-    folder = platform::Utf8ToWide(data.path().string());
-    return true;
-  };
+  ChooseFolder(data.path());
   answers_ = {IDNO};
   form_->OpenFolderExecute(nullptr);
   ASSERT_EQ(boxes_.size(), 1u);
@@ -601,6 +628,31 @@ TEST_F(MainWindow, FolderWithoutPatientIDsAnsweredNoChangesNoFile) {
     ASSERT_NE(id, nullptr) << name;
     EXPECT_EQ(id->GetString().rfind("1.2.3.", 0), 0u) << name;
   }
+}
+
+// A save of four images that fails from the third written file on (as a disk that fills):
+// every file of the folder keeps its bytes, no DICOMDIR is written, and the box gives the
+// reason and says that nothing was changed.
+TEST_F(MainWindow, FolderSaveThatFailsPartWayChangesNoFile) {
+  TempFolder data;
+  WriteImages(data.path(), {1, 1}, 2, false);
+  const auto before = Checksums(data.path());
+  ChooseFolder(data.path());
+  int writes = 0;
+  ORN_dicom::TanDicomFileObject::FWriteFaultHook = [&](uint64_t) {
+    if (++writes < 3) return true;
+    platform::SetLastError(platform::err::DiskFull);
+    return false;
+  };
+  answers_ = {IDYES};
+  form_->OpenFolderExecute(nullptr);
+  ORN_dicom::TanDicomFileObject::FWriteFaultHook = nullptr;
+  EXPECT_EQ(Checksums(data.path()), before);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1].caption, L"Error");
+  EXPECT_EQ(boxes_[1].text.rfind(L"Error saving DICOMDIR file:\n", 0), 0u) << boxes_[1].text;
+  EXPECT_NE(boxes_[1].text.find(L"There is not enough space on the disk."), std::wstring::npos) << boxes_[1].text;
+  EXPECT_NE(boxes_[1].text.find(L"No file was changed."), std::wstring::npos) << boxes_[1].text;
 }
 
 // Files an opened folder leaves out stay untouched in the user's folder; each is named with

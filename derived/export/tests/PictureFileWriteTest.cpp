@@ -1,7 +1,7 @@
 // How a picture file reaches the disk: a symbolic link at the name is replaced by the picture
 // (the file it pointed to stays as it was), and a write that fails part-way (the file-size
-// limit standing in for a full disk) keeps the picture that was there byte for byte and leaves
-// no temporary behind.
+// limit standing in for a full disk) keeps the picture that was there byte for byte, leaves
+// no temporary behind and says why.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -115,7 +115,10 @@ TEST_F(PictureFileWrite, AFailedWriteKeepsTheOldPictureAndLeavesNoTemporary) {
       std::string reason;
       const bool written = ORN_export::WritePictureFile(noise.Reply(), nullptr, L"", f.Jpeg, 100, false,
                                                         ORN_export::Widen(target.string()), reason);
-      ::_exit(written ? 3 : reason.find(target.string()) != std::string::npos ? 0 : 4);
+      // The reason is the failing write's own (the file-size limit), never the text of success.
+      const bool named = reason.find(target.string()) != std::string::npos;
+      const bool why = reason.find("exceeds the limit") != std::string::npos;
+      ::_exit(written ? 3 : !named ? 4 : !why ? 5 : 0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

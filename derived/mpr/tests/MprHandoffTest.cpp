@@ -194,7 +194,10 @@ TEST_F(MprHandoff, ACancelOrARefusedSliceStopsTheEngineAndLeavesNoTaskFolder) {
     dialog.Slices = 161;
     MprTaskSettings s = Settings(engine.Engine(), handed);
     s.OnFile = CopyingDataSide(handed, c.accept);
+    int shown = 0;  // a cancel needs no box; a refused slice's data side shows its own
+    s.ShowError = [&](const std::wstring&) { ++shown; };
     EXPECT_FALSE(RunMprTask(s, dialog)) << c.name;
+    EXPECT_EQ(shown, 0) << c.name;
     EXPECT_EQ(handed.Indexes, (std::vector<int32_t>{0, 1})) << c.name;
     EXPECT_NE(ReadText(s.LogFile).find(c.logLine), std::string::npos) << c.name;
     EXPECT_EQ(Entries(Process()), before) << c.name;  // the task folder went with its files
@@ -240,6 +243,28 @@ platform::Window::Procedure MarkerlessEngine(std::string& folder, std::function<
     write(folder, r.Slices);
     return 1;
   };
+}
+
+// An engine that cannot write its slices (a full disk) ends with its error marker: the run
+// fails, its task folder goes, and the user is told once, in the error box, with the reason;
+// the log says so too.
+TEST_F(MprHandoff, AnEngineThatFailsToWriteIsToldToTheUser) {
+  std::string folder;
+  platform::Window failing(MarkerlessEngine(folder, [](const std::string& f, int32_t) { std::ofstream(f + "/error"); }));
+  const auto before = Entries(Process());
+  Handed handed;
+  DialogValues dialog;
+  MprTaskSettings s = Settings(failing.Handle(), handed);
+  std::vector<std::wstring> shown;
+  s.ShowError = [&](const std::wstring& text) { shown.push_back(text); };
+  EXPECT_FALSE(RunMprTask(s, dialog));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], L"Some images of Secondary MPR Series were not saved.\nSome error occured in Pixtrane module.");
+  EXPECT_TRUE(handed.Indexes.empty());
+  EXPECT_EQ(Entries(Process()), before);
+  EXPECT_NE(ReadText(s.LogFile).find("The series was not created: Some error occured in Pixtrane module."),
+            std::string::npos)
+      << ReadText(s.LogFile);
 }
 
 // A window that accepts the request but never writes a slice, only a half-written one.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "dicom/elements/charset/TanStr2Int.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr uint32_t kMediaStorageSOPClassUID = 0x00020002u;
 constexpr uint32_t kPatientID = 0x00100020u;
+constexpr uint32_t kNumberOfFrames = 0x00280008u;
 constexpr char kDicomDirClass[] = "1.2.840.10008.1.3.10";
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
@@ -210,6 +212,9 @@ std::string TanGeneralDirectoryInfo::InsertFileObject(TanDicomFileObject& file, 
   if (!IsAddableKind(registry.kind)) return "Unsupported Information Entity for the file " + Quoted(path) + ".";
   if (registry.kind == ieImage && !HasImagePixelModule(file))
     return "Some attributes of Image Pixel Macro Module in the file " + Quoted(path) + " are not correct.";
+  if (registry.kind == ieImage) {
+    if (std::string refusal = KeepWholeFrames(file, path); !refusal.empty()) return refusal;
+  }
 
   std::string error;
   std::string assignedID;
@@ -276,19 +281,28 @@ bool TanGeneralDirectoryInfo::EnsurePatientID(TanDicomFileObject& file, std::str
   return false;
 }
 
-std::string TanGeneralDirectoryInfo::RewritePatientID(const std::string& path, const std::string& patientID) {
-  // Through a symbolic link the target is rewritten: the link stays a link.
-  std::string target;
-  if (!platform::ResolvedPath(path, &target)) target = path;
-  TanDicomFileObject copy;
-  // A large native pixel value stays in the file and is copied over in windows.
-  std::string error = copy.LoadForRewrite(target, false);
-  if (!error.empty()) return error;
+std::string TanGeneralDirectoryInfo::PutPendingPatientID(TanDicomFileObject& file, const std::string& patientID) {
   try {
-    PutPatientID(copy, patientID);
+    PutPatientID(file, patientID);
   } catch (const std::exception& e) {
     return e.what();
   }
+  return std::string();
+}
+
+std::string TanGeneralDirectoryInfo::LoadWithPatientID(const std::string& path, const std::string& patientID,
+                                                       TanDicomFileObject& copy, std::string& target) {
+  // Through a symbolic link the target is rewritten: the link stays a link.
+  if (!platform::ResolvedPath(path, &target)) target = path;
+  // A large native pixel value stays in the file and is copied over in windows.
+  const std::string error = copy.LoadForRewrite(target, false);
+  return error.empty() ? PutPendingPatientID(copy, patientID) : error;
+}
+
+std::string TanGeneralDirectoryInfo::RewritePatientID(const std::string& path, const std::string& patientID) {
+  TanDicomFileObject copy;
+  std::string target;
+  if (std::string error = LoadWithPatientID(path, patientID, copy, target); !error.empty()) return error;
   // The file object's writer writes a temporary beside the file and renames it into place.
   if (!copy.SaveToFile(std::string())) {
     return copy.FLastError.empty() ? "Cannot save the file " + Quoted(path) + "." : copy.FLastError;
@@ -314,6 +328,20 @@ bool TanGeneralDirectoryInfo::HasDataSet(TanDicomFileObject& file) {
   for (uint32_t i = 0; i < file.FDataSet.Count(); ++i)
     if (file.FDataSet.At(i)->Size() > 0) return true;
   return false;
+}
+
+std::string TanGeneralDirectoryInfo::KeepWholeFrames(TanDicomFileObject& file, const std::string& path) {
+  const int64_t present = file.WholeFramesPresent();
+  if (present < 0) return std::string();  // no frame size to count by: the decoder judges
+  iDDE* declared = file.FDataSet.Find(kNumberOfFrames);
+  const int32_t frames = declared == nullptr ? 1 : ORN_utility::TanStr2Int(declared->GetString()).ToInt();
+  if (present == 0 || frames <= 0)
+    return "The pixel data of the file " + Quoted(path) + " holds no whole frame (Number of Frames " +
+           std::to_string(frames) + ").";
+  // Frames declared but not in the file are no images of it: the record, and so the stack,
+  // counts the whole frames present. Only the parsed file changes; the file on disk stays.
+  if (frames > present && declared != nullptr) declared->SetString(std::to_string(present));
+  return std::string();
 }
 
 bool TanGeneralDirectoryInfo::HasImagePixelModule(TanDicomFileObject& file) {

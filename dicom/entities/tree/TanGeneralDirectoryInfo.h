@@ -84,6 +84,14 @@ class TanGeneralDirectoryInfo {
   // Writes each pending Patient ID into its file (paths relative to the current folder); an
   // ID written leaves the list. The error text of the first file that failed, else empty.
   std::string WritePendingPatientIDs();
+  // For a writer that replaces many files at once: the file at `path` (through a symbolic
+  // link, its target, given in `target`) loaded for a rewrite with the Patient ID put in; the
+  // error text, else empty. Once such a writer has written them all, it forgets the list.
+  std::string LoadWithPatientID(const std::string& path, const std::string& patientID, TanDicomFileObject& copy,
+                                std::string& target);
+  // Puts the Patient ID into a parsed file; the error text, else empty.
+  static std::string PutPendingPatientID(TanDicomFileObject& file, const std::string& patientID);
+  void ForgetPendingPatientIDs() { FPendingPatientIDs.clear(); }
 
   // The Patient ID a file gets when it has none: its Accession Number, else its Study Instance
   // UID (both trimmed); false with an error text (maybe empty) when there is none. Only the
@@ -91,6 +99,9 @@ class TanGeneralDirectoryInfo {
   bool EnsurePatientID(TanDicomFileObject& file, std::string& error, std::string* assignedID = nullptr);
   static bool HasDataSet(TanDicomFileObject& file);
   static bool HasImagePixelModule(TanDicomFileObject& file);
+  // An image whose pixel data holds no whole frame is refused (the text, else empty); one that
+  // declares more frames than it holds has its parsed Number of Frames lowered to those held.
+  static std::string KeepWholeFrames(TanDicomFileObject& file, const std::string& path);
   void AddHangingProtocol(TanDicomFileObject& file);
   void AddHL7StrucDoc(TanDicomFileObject& file, int32_t& patientIndex);
   void RemoveEmptyBranch(int32_t patientIndex, int32_t studyIndex, int32_t seriesIndex);

@@ -7,6 +7,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/core/LastError.h"
+#include "platform/core/SystemMessage.h"
 #include "platform/files/FileOperations.h"
 
 namespace ORN_dicom {
@@ -49,6 +51,38 @@ void FromThreads(std::size_t count, Task task) {
   run();
   for (std::thread& thread : threads) thread.join();
 }
+
+// Brings every temporary to the disk, by file system: one sync writes all of a file system's.
+// Where that sync fails, each temporary is flushed alone, and each one that fails goes to
+// `fail` (which may drop it).
+template <class Fail>
+void FlushToDisk(std::vector<std::unique_ptr<platform::SafeFileWrite>>& pending, Fail fail) {
+  std::map<std::string, platform::FileId> folderIds;
+  std::map<uint64_t, std::vector<std::unique_ptr<platform::SafeFileWrite>*>> byDevice;
+  for (auto& temporary : pending) {
+    const std::string folder = FolderOf(temporary->Target());
+    auto found = folderIds.find(folder);
+    if (found == folderIds.end()) {
+      platform::FileId id;
+      if (!platform::GetFileId(folder, &id)) id.device = ~0ull;  // flushed file by file
+      found = folderIds.emplace(folder, id).first;
+    }
+    byDevice[found->second.device].push_back(&temporary);
+  }
+  for (auto& [device, temporaries] : byDevice) {
+    const bool synced = device != ~0ull && platform::FlushFileSystem(FolderOf((*temporaries.front())->Target()));
+    if (synced) continue;
+    for (auto* temporary : temporaries)
+      if (!platform::FlushFileData((*temporary)->Name())) fail(*temporary);
+  }
+}
+
+// The system's text of the last error, after the target it concerns.
+std::string FailureOn(const std::string& target) {
+  const uint32_t code = platform::GetLastError();
+  const std::string text = code == 0 ? std::string() : platform::SystemMessage(code);
+  return "\"" + target + "\"" + (text.empty() ? std::string(".") : ": " + text);
+}
 }  // namespace
 
 std::function<void()> TanCommitBatch::FBeforeRename;
@@ -84,26 +118,7 @@ bool TanCommitBatch::Commit(std::vector<std::string>* failed) {
     ok = false;
   };
 
-  // The temporaries by file system: one sync writes all of a file system's to the disk. Where
-  // that sync fails, each temporary is flushed alone, so only the failing ones are dropped.
-  std::map<std::string, platform::FileId> folderIds;
-  std::map<uint64_t, std::vector<std::unique_ptr<platform::SafeFileWrite>*>> byDevice;
-  for (auto& temporary : pending) {
-    const std::string folder = FolderOf(temporary->Target());
-    auto found = folderIds.find(folder);
-    if (found == folderIds.end()) {
-      platform::FileId id;
-      if (!platform::GetFileId(folder, &id)) id.device = ~0ull;  // flushed file by file
-      found = folderIds.emplace(folder, id).first;
-    }
-    byDevice[found->second.device].push_back(&temporary);
-  }
-  for (auto& [device, temporaries] : byDevice) {
-    const bool synced = device != ~0ull && platform::FlushFileSystem(FolderOf((*temporaries.front())->Target()));
-    if (synced) continue;
-    for (auto* temporary : temporaries)
-      if (!platform::FlushFileData((*temporary)->Name())) fail(*temporary);
-  }
+  FlushToDisk(pending, fail);
 
   // Every temporary left is on the disk: each swap now replaces a whole file. Several threads
   // swap, as one that frees blocks (a target's old file that is not kept) can wait for the
@@ -135,6 +150,42 @@ bool TanCommitBatch::Commit(std::vector<std::string>* failed) {
       (flushed && FSpares.size() < kMaxFiles ? FSpares : removed).push_back(std::move(pending[i]));
   FromThreads(removed.size(), [&](std::size_t i) { removed[i].reset(); });
   return ok && flushed;
+}
+
+bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<std::string>& notRestored) {
+  std::vector<std::unique_ptr<platform::SafeFileWrite>> pending;
+  pending.swap(FPending);
+  FBytes = 0;
+  DropSpares();
+  // Nothing is replaced before every temporary is on the disk.
+  bool flushed = true;
+  FlushToDisk(pending, [&](std::unique_ptr<platform::SafeFileWrite>& temporary) {
+    if (flushed) reason = FailureOn(temporary->Target());
+    flushed = false;
+  });
+  if (!flushed) return false;  // the temporaries go with `pending`
+
+  // One after another, so that the first failure stops the swaps and names its own reason.
+  std::size_t swapped = 0;
+  for (; swapped < pending.size(); ++swapped) {
+    if (FBeforeRename) FBeforeRename();
+    if (!pending[swapped]->PublishKeepingOld()) {
+      reason = FailureOn(pending[swapped]->Target());
+      break;
+    }
+  }
+  if (swapped < pending.size()) {
+    // Each swap done is undone: the old file, kept under the temporary's name, goes back.
+    for (std::size_t i = 0; i < swapped; ++i)
+      if (!pending[i]->HoldsFile() || !pending[i]->PublishKeepingOld()) notRestored.push_back(pending[i]->Target());
+  }
+  // The names as they now are reach the disk before the files under the temporaries' names
+  // go: the old files after a complete swap, the new ones after an undo.
+  std::set<std::string> folders;
+  for (const auto& temporary : pending) folders.insert(FolderOf(temporary->Target()));
+  for (const std::string& folder : folders) platform::FlushFolder(folder);
+  FromThreads(pending.size(), [&](std::size_t i) { pending[i].reset(); });
+  return swapped == pending.size();
 }
 
 }  // namespace ORN_dicom

@@ -43,6 +43,12 @@ class TanCommitBatch {
   // Publishes every pending temporary; true when each one replaced its target and every folder
   // was flushed. The targets that kept their old content are appended to `failed`.
   bool Commit(std::vector<std::string>* failed = nullptr);
+  // All or nothing: every pending temporary is flushed first, then each replaces its target,
+  // or every target keeps (or gets back) its old content. The targets' old files are kept
+  // until every swap is done and then removed; no spare is kept. On failure `reason` names the
+  // target the failing call concerned and its system text. An old file that cannot be put
+  // back (its name could only be renamed over, not swapped) is named in `notRestored`.
+  bool CommitAllOrNone(std::string& reason, std::vector<std::string>& notRestored);
   // The old file of a target that an earlier commit replaced, for a new temporary to fill
   // (platform::SafeFileWrite::OfferSpare); nullptr when none is left.
   std::unique_ptr<platform::SafeFileWrite> TakeSpare();

@@ -46,6 +46,32 @@ bool TanDicomFileObject::HasPixelData() const {
   return HasPixelDataIn(FDataSet) || (HasSourceTail() && FDataSet.Count() >= 2);
 }
 
+int64_t TanDicomFileObject::WholeFramesPresent() {
+  const auto number = [this](uint32_t tag, uint16_t absent) {
+    iDDE* e = FDataSet.Find(tag);
+    return e == nullptr ? uint64_t{absent} : uint64_t{e->GetUShort()};
+  };
+  if (HasSourceTail()) {
+    if (!FTail.fragments.empty()) return static_cast<int64_t>(FTail.fragments.size());
+  } else {
+    iDDE* pixelData = FDataSet.Find(kPixelDataTag);
+    if (pixelData == nullptr) return -1;
+    if (pixelData->Length() == 0xFFFFFFFFu) {
+      auto* encapsulated = pixelData->ValueAs<TanEPDValue>();
+      if (encapsulated == nullptr) return -1;
+      // Less the offset table item and the delimitation item.
+      return encapsulated->Count() > 2 ? encapsulated->Count() - 2 : 0;
+    }
+  }
+  const uint64_t frameBits = number(0x00280010u, 0) * number(0x00280011u, 0) * number(0x00280002u, 1) *
+                             number(0x00280100u, 0);
+  if (frameBits == 0) return -1;
+  const uint64_t length = HasSourceTail()              ? FTail.valueLength
+                          : FPassedOverPixelLength > 0 ? FPassedOverPixelLength
+                                                       : FDataSet.Find(kPixelDataTag)->Length();
+  return static_cast<int64_t>(length * 8 / frameBits);
+}
+
 bool TanDicomFileObject::BuildPrivatePixelDataInfo() {
   if (!HasPixelData()) {
     FLastError = "Cannot build Private Pixel Data Info because Pixel Data Tag does not exist.";

@@ -22,6 +22,7 @@ void TanDicomFileObject::Clear() {
   FMetaGroup.Clear();
   FDataSet.Clear();
   FTail = {};
+  FPassedOverPixelLength = 0;
 }
 
 uint8_t TanDicomFileObject::KindFromTransferSyntax(const std::string& uid) {
@@ -119,6 +120,7 @@ std::string TanDicomFileObject::ReadStream(std::istream& in, bool skip, bool hea
   const bool ok = header ? content->ReadFromStreamUntilTag(FDataSet, in, count, 0x7FE0, 0x0000, skip)
                          : content->ReadFromStream(FDataSet, in, count, skip);
   if (!ok) return std::string("Unable to read a content (") + content->GetLastMessage() + ").";
+  FPassedOverPixelLength = content->FPassedOverLength;
   FFileName.clear();
   return "";
 }

@@ -81,6 +81,11 @@ class TanDicomFileObject {
   // The private pixel-data index in (0002,0100) and (0002,0102).
   bool BuildPrivatePixelDataInfo();
   bool HasPixelData() const;
+  // How many whole frames the pixel data holds: native, its value length (also when read
+  // without the value or left in the source) over the bytes of one frame of Rows x Columns x
+  // Samples per Pixel x Bits Allocated; encapsulated, its fragments (a frame takes one at
+  // least). -1 when that cannot be told (no pixel data, no frame size).
+  int64_t WholeFramesPresent();
   // Pixel data (7FE0,0010) at index 2 or later of the set.
   static bool HasPixelDataIn(const TanIOD& set);
 
@@ -144,6 +149,7 @@ class TanDicomFileObject {
     std::vector<uint32_t> fragments;
   };
   SourceTail FTail;
+  uint64_t FPassedOverPixelLength = 0;  // the native pixel value LoadWithoutPixelValue stepped over
   bool FKeepPreamble = false;
   bool CopyTail(std::ostream& out, bool holes) const;
   // The mapped writer's way when the file system cannot reserve blocks: the whole file

@@ -169,10 +169,15 @@ bool TanDicomFileObject::WriteToTemporary(platform::SafeFileWrite& temporary) {
       return false;
     }
     ok = WriteStream(out, !reused);
+    // The failing write's reason (a full disk) stays the last error for the caller.
+    if (!ok) platform::SetLastErrorFromErrno();
     if (ok && FWriteFaultHook && !FWriteFaultHook(0)) ok = false;
     const std::streamoff end = ok && reused ? static_cast<std::streamoff>(out.tellp()) : 0;
     out.close();
-    if (ok && (out.fail() || end < 0)) ok = false;
+    if (ok && (out.fail() || end < 0)) {
+      platform::SetLastErrorFromErrno();
+      ok = false;
+    }
     if (ok && reused) {
       std::error_code error;
       std::filesystem::resize_file(temporary.Name(), static_cast<uintmax_t>(end), error);

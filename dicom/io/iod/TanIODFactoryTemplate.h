@@ -373,6 +373,7 @@ class TanIODFactoryTemplate : public iIODFactory {
     }
     in.seekg(at + static_cast<std::streamoff>(size));
     passedOver = length;
+    this->FPassedOverLength = length;
     return e;
   }
 

@@ -43,6 +43,8 @@ class iIODFactory {
   // when it lies inside the stream's end: the set gets the element empty, the value is stepped
   // over. Anything else about the element (its header, an undefined length) reads as always.
   bool FPassOverPixelValue = false;
+  // The length of the pixel data value the last read stepped over; 0 when it stepped over none.
+  uint64_t FPassedOverLength = 0;
 };
 
 }  // namespace ORN_dicom

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/InstanceRecords.h"
 #include "dicom/entities/records/TanPatientIE.h"
+#include "dicom/entities/records/TanPrivateIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "dicom/io/file/TanCommitBatch.h"
@@ -27,6 +29,7 @@
 #include "dicom/io/file/TanPrivatePixelDataInfo.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "fileset/testing/TestImages.h"
+#include "platform/core/LastError.h"
 #include "tests/tools/PeakMemoryGrowth.h"
 #include "tests/tools/KillPoints.h"
 
@@ -605,6 +608,24 @@ bool IsIndexed(const fs::path& path) {
   return file.LoadFromFile(path.string(), false).empty() && file.FMetaGroup.Find(0x00020102u) != nullptr;
 }
 
+// Images of 160 x 160 pixels (about 50 KiB each), with the Patient ID given (empty: the file
+// set derives one, to be written with the save); their bytes by name.
+std::map<std::string, std::string> LargeImages(const fs::path& folder, int count, const std::string& patientID) {
+  std::map<std::string, std::string> bytes;
+  for (int i = 1; i <= count; ++i) {
+    TestImage image;
+    image.patientID = patientID;
+    image.sopInstance = "1.2.3.4.100." + std::to_string(i);
+    image.instanceNumber = i;
+    image.position = std::vector<double>{0, 0, double(i)};
+    image.rows = image.columns = 160;
+    const std::string name = "im" + std::to_string(i) + ".dcm";
+    EXPECT_TRUE(ORN_dicom::testing::WriteTestImage((folder / name).string(), image));
+    bytes[name] = ReadAll(folder / name);
+  }
+  return bytes;
+}
+
 std::vector<std::string> Temporaries(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder))
@@ -625,17 +646,7 @@ TEST(FileSetFullDisk, PixelDataPassNeedsRoomForOneImageOnly) {
   if (disk == nullptr) GTEST_SKIP() << "no small file system given (VISTREL_FULL_DISK)";
   const fs::path folder = fs::path(disk) / "study";
   fs::create_directories(folder);
-  std::map<std::string, std::string> before;
-  for (int i = 1; i <= 12; ++i) {
-    TestImage image;
-    image.sopInstance = "1.2.3.4.100." + std::to_string(i);
-    image.instanceNumber = i;
-    image.position = std::vector<double>{0, 0, double(i)};
-    image.rows = image.columns = 160;
-    const std::string name = "im" + std::to_string(i) + ".dcm";
-    ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((folder / name).string(), image));
-    before[name] = ReadAll(folder / name);
-  }
+  const std::map<std::string, std::string> before = LargeImages(folder, 12, "PID1");
   {
     TanDicomFileSet set;
     ASSERT_TRUE(set.BuildFromFolder(folder.string(), false));
@@ -657,6 +668,130 @@ TEST(FileSetFullDisk, PixelDataPassNeedsRoomForOneImageOnly) {
   EXPECT_EQ(set.GetLastError(), "Unable to build some Private Pixel Data Info objects.");
   for (const auto& [name, bytes] : before) EXPECT_EQ(ReadAll(folder / name), bytes) << name;
   EXPECT_TRUE(Temporaries(folder).empty());
+}
+
+namespace {
+
+// The image holds a Patient ID and the pixel-data index.
+bool IsSaved(const fs::path& path) {
+  TanDicomFileObject file;
+  if (!file.LoadFromFile(path.string(), false).empty() || file.FMetaGroup.Find(0x00020102u) == nullptr) return false;
+  const iDDE* id = file.FDataSet.Find(0x00100020u);
+  return id != nullptr && !id->GetString().empty();
+}
+
+}  // namespace
+
+// A folder's save on a disk that holds its images once but not twice: no image changes, no
+// DICOMDIR is written, no temporary is left, and the reason is the disk's. With room, every
+// image gets its Patient ID and index and the DICOMDIR is written.
+TEST(FileSetFullDisk, AFolderSaveIsAllOrNothing) {
+  const char* disk = std::getenv("VISTREL_FULL_DISK");
+  if (disk == nullptr) GTEST_SKIP() << "no small file system given (VISTREL_FULL_DISK)";
+  // What the test before left on the disk.
+  std::error_code ec;
+  fs::remove(fs::path(disk) / "filler", ec);
+  fs::remove_all(fs::path(disk) / "study", ec);
+  const fs::path folder = fs::path(disk) / "save";
+  fs::create_directories(folder);
+  const std::map<std::string, std::string> before = LargeImages(folder, 12, "");
+  {
+    TanDicomFileSet set;
+    ASSERT_TRUE(set.BuildFromFolder(folder.string(), false));
+    EXPECT_FALSE(set.SaveWithImages());
+    EXPECT_NE(set.GetLastError().find("There is not enough space on the disk."), std::string::npos) << set.GetLastError();
+    EXPECT_NE(set.GetLastError().find("No file was changed."), std::string::npos) << set.GetLastError();
+    for (const auto& [name, bytes] : before) EXPECT_EQ(ReadAll(folder / name), bytes) << name;
+    EXPECT_FALSE(fs::exists(folder / "DICOMDIR"));
+    EXPECT_TRUE(Temporaries(folder).empty());
+  }
+  // Room for both copies of four images.
+  for (int i = 5; i <= 12; ++i) fs::remove(folder / ("im" + std::to_string(i) + ".dcm"));
+  TanDicomFileSet set;
+  ASSERT_TRUE(set.BuildFromFolder(folder.string(), false));
+  EXPECT_TRUE(set.SaveWithImages()) << set.GetLastError();
+  for (int i = 1; i <= 4; ++i) EXPECT_TRUE(IsSaved(folder / ("im" + std::to_string(i) + ".dcm"))) << i;
+  EXPECT_TRUE(fs::exists(folder / "DICOMDIR"));
+  EXPECT_TRUE(Temporaries(folder).empty());
+}
+
+// A write that fails at any file of a folder's save (each of four images, then the DICOMDIR):
+// every image keeps its bytes, there is no DICOMDIR, and the text gives the write's reason and
+// says that nothing changed. The same save then succeeds whole.
+TEST_F(FileSet, AFolderSaveFailingAtAnyFileChangesNothing) {
+  const std::map<std::string, std::string> before = LargeImages(folder_, 4, "");
+  for (int failing = 1; failing <= 5; ++failing) {
+    SCOPED_TRACE("failing write " + std::to_string(failing));
+    int writes = 0;
+    TanDicomFileObject::FWriteFaultHook = [&](uint64_t) {
+      if (++writes != failing) return true;
+      platform::SetLastError(platform::err::DiskFull);
+      return false;
+    };
+    TanDicomFileSet set;
+    ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false));
+    EXPECT_FALSE(set.SaveWithImages());
+    TanDicomFileObject::FWriteFaultHook = nullptr;
+    EXPECT_EQ(writes, failing);
+    EXPECT_NE(set.GetLastError().find("There is not enough space on the disk."), std::string::npos) << set.GetLastError();
+    EXPECT_NE(set.GetLastError().find("No file was changed."), std::string::npos) << set.GetLastError();
+    for (const auto& [name, bytes] : before) EXPECT_EQ(ReadAll(folder_ / name), bytes) << name;
+    EXPECT_FALSE(fs::exists(folder_ / "DICOMDIR"));
+    EXPECT_TRUE(Temporaries(folder_).empty());
+  }
+  TanDicomFileSet set;
+  ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false));
+  EXPECT_TRUE(set.SaveWithImages()) << set.GetLastError();
+  for (const auto& [name, bytes] : before) EXPECT_TRUE(IsSaved(folder_ / name)) << name;
+  TanDicomFileSet reopened;
+  ASSERT_TRUE(reopened.OpenDicomDir((folder_ / "DICOMDIR").string())) << reopened.GetLastError();
+  EXPECT_EQ(reopened.GetDicomDir()->GetImageCount(), 4);
+}
+
+// Frames a file declares but does not hold are not shown: the record and the stack count the
+// whole frames present, and a file with no whole frame is left out with the reason.
+TEST_F(FileSet, OnlyWholeFramesPresentMakeImages) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> frames;
+    uint16_t rows, columns;
+    std::optional<uint32_t> pixelBytes;
+    int shown;  // images of its stack; 0: left out
+  } cases[] = {
+      {"declares 65535, holds 100 bytes: one frame", "65535", 5, 10, 100, 1},
+      {"declares 65535, holds three frames and a part", "65535", 4, 4, 3 * 32 + 5, 3},
+      {"declares 2, holds both", "2", 4, 4, std::nullopt, 2},
+      {"declares 65535, holds less than a frame", "65535", 160, 160, 100, 0},
+      {"declares none, holds less than a frame", std::nullopt, 160, 160, 100, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    TestImage image;
+    image.sopInstance = "1.2.3.4.1.1." + std::to_string(++n);
+    image.numberOfFrames = c.frames;
+    image.rows = c.rows, image.columns = c.columns;
+    image.pixelBytes = c.pixelBytes;
+    ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((folder_ / "multi.dcm").string(), image));
+    const std::string bytes = ReadAll(folder_ / "multi.dcm");
+    TanDicomFileSet set;
+    if (c.shown == 0) {
+      EXPECT_FALSE(set.BuildFromFolder(folder_.string(), false) && set.GetDicomDir()->GetImageCount() > 0);
+      ASSERT_EQ(set.GetLeftOutFiles().size(), 1u);
+      EXPECT_NE(set.GetLeftOutFiles()[0].reason.find("holds no whole frame"), std::string::npos)
+          << set.GetLeftOutFiles()[0].reason;
+    } else {
+      ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false)) << set.GetLastError();
+      ASSERT_TRUE(set.BuildStacks(true)) << set.GetLastError();
+      ASSERT_EQ(set.GetDicomDir()->GetStackCount(), 1);
+      TanSeriesIE* series = set.GetDicomDir()->Patients().At(0)->FStudies.At(0)->FSeries.At(0);
+      EXPECT_EQ(series->FImages.At(0)->GetNumberOfFrames(), c.shown);
+      EXPECT_EQ(series->Stacks().At(0)->GetStackImageCount(), c.shown);
+    }
+    EXPECT_EQ(ReadAll(folder_ / "multi.dcm"), bytes);  // the file itself is not changed
+  }
 }
 
 // The pixel-data pass killed with SIGKILL at a drawn point, 24 times (60 in the long sweep):

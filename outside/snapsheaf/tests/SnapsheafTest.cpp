@@ -216,6 +216,25 @@ TEST_F(SnapsheafTest, AnImageThatCannotBeReadIsNamedAndTheOthersAreWritten) {
   EXPECT_TRUE(fs::exists(folder_ / "3_003_0001.jpg"));
 }
 
+// A picture that cannot be written (the file-size limit of one block standing in for a full
+// disk) is named with the failing write's own reason, never with the system's text of success.
+// The errors go through a pipe, which the limit does not cut.
+TEST_F(SnapsheafTest, AFailedWriteIsNamedWithItsReason) {
+  ORN_xml::TanJobInfo job = SampleJob(folder_);
+  const fs::path document = folder_ / "JobDocument.xml";
+  ASSERT_TRUE(ORN_xml::WriteExportJobDocument(job, document.wstring()));
+  const fs::path errors = folder_ / "errors.txt";
+  EXPECT_EQ(RunShell("(ulimit -f 1 && exec timeout -s KILL 60 " + Quoted(platform::ProgramFolder() + "Snapsheaf.exe") +
+                     " " + Quoted(document) + ") 2>&1 | cat >" + Quoted(errors)),
+            0);  // the pipe's status: cat's
+  const std::string text = TextOf(errors);
+  EXPECT_NE(text.find("1_001_0001.jpg not written: cannot write"), std::string::npos) << text;
+  EXPECT_NE(text.find("The file size exceeds the limit allowed and cannot be saved."), std::string::npos) << text;
+  EXPECT_EQ(text.find("completed successfully"), std::string::npos) << text;
+  EXPECT_NE(text.find("0 pictures written, 5 failed."), std::string::npos) << text;
+  EXPECT_EQ(FilesIn(folder_), (std::set<std::string>{"JobDocument.xml", "errors.txt"}));
+}
+
 // A FIFO (or a folder) where the job names an image, a presentation state or the job document
 // itself is refused at once with a line that says so: nothing waits for a writer that never
 // comes, and every other picture is written.
