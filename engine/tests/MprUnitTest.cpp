@@ -469,14 +469,17 @@ TEST(MprWorkerThreads, AThrowingPieceEndsOnEveryThreadAndTheNextUsesThemAll) {
     } catch (const std::runtime_error& e) {
       EXPECT_STREQ(e.what(), c.OnCaller ? "caller" : "helper");
     }
-    if (c.OnCaller) EXPECT_TRUE(helperDone) << "the run returned while a helper was inside the piece";
+    if (c.OnCaller) {
+      EXPECT_TRUE(helperDone) << "the run returned while a helper was inside the piece";
+    }
     // The next piece runs on several threads again: it holds the caller until a helper joined.
     joined.clear();
     std::atomic<int> shares{0};
     kept.Run(4, [&] {
       enter();
-      if (std::this_thread::get_id() == caller)
+      if (std::this_thread::get_id() == caller) {
         EXPECT_TRUE(WaitFor(mutex, changed, [&] { return joined.size() > 1; })) << "the piece ran alone";
+      }
       ++shares;
     });
     EXPECT_GE(shares, 2);

@@ -139,9 +139,10 @@ TEST(EngineFileHandoff, WhatEndsARunAndWhatItLogs) {
         "Some error occured in Pixtrane module.", "The operation was canceled.", "The file could not be processed.",
         "Pixtrane is not running any more.", "Pixtrane did not deliver the file in time.",
         "Pixtrane did not report the end of its work in time.", "There are no files to receive."};
-    if (!c.result)
+    if (!c.result) {
       EXPECT_TRUE(std::any_of(std::begin(reasons), std::end(reasons), [&](const char* r) { return logged(r) > 0; }))
           << "no reason logged";
+    }
     EXPECT_EQ(scene.Left(), c.left);
     if (c.result) {
       EXPECT_EQ(taken, (std::vector<int32_t>{0, 1, 2}));
