@@ -390,7 +390,7 @@ TEST_F(MainWindowLook, HiddenFileMenuMeasuresAndDrawsItsCaptions) {
       int ink = 0, inkRight = 0;
       for (int y = 0; y < 20; ++y)
         for (int x = 0; x < width; ++x)
-          if (ColorToRGB(target.Canvas()->Pixel(x, y)) != colour) {
+          if (ColorToRGB(target.Canvas()->Pixel(x, y)) != uint32_t(colour)) {
             ++ink;
             inkRight = std::max(inkRight, x);
           }

@@ -11,11 +11,12 @@
 #include <memory>
 #include <string>
 
+// The file set's headers come before the tile fakes, whose Qt headers define `slots`.
+#include "fileset/set/TanDicomFileSet.h"
 #include "app/mainwindow/EngineFileLists.h"
 #include "base/memory/TanCPPAllocator.h"
 #include "browser/tiles/TFrameStackInfoSet.h"
 #include "browser/tiles/tests/TileFakes.h"
-#include "fileset/set/TanDicomFileSet.h"
 #include "imaging/TgbDicomIcon.h"
 #include "platform/core/Clock.h"
 #include "platform/vcl/Screenshot.h"

@@ -416,7 +416,9 @@ TEST(PrintReceiver, RefusedRenderedFilesSayWhy) {
     window.handle = engine.Handle();
     window.captureWorks = !(c.flags & kCaptureFails);
     TJobFile job((root / "job").string());
-    if (!(c.flags & kNoJobFile)) ASSERT_TRUE(job.Create());
+    if (!(c.flags & kNoJobFile)) {
+      ASSERT_TRUE(job.Create());
+    }
     std::vector<std::string> log;
     int32_t count = 0;
     EXPECT_FALSE(RenderPrintSet(window, nullptr, (root / "job").string() + "/", job, 0, count,

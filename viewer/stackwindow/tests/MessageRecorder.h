@@ -18,7 +18,7 @@ struct RecordedMessage {
   platform::LParam lParam;
   uint32_t dwData = 0;      // WM_COPYDATA: the record's code
   uint32_t cbData = 0;      // and its size
-  std::vector<uint8_t> bytes;  // and its bytes
+  std::vector<uint8_t> bytes = {};  // and its bytes
   bool operator==(const RecordedMessage&) const = default;
 };
 
