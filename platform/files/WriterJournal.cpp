@@ -39,7 +39,7 @@ std::string StateHome() {
   return std::string(home) + "/.local/state";
 }
 
-// Opens (and with `create` makes, 0700) "Vistrel/writers" below the state home; the two folders
+// Opens (and with `create` makes, 0700) "vistrel/writers" below the state home; the two folders
 // of our own are opened without following a symbolic link. -1 with errno on failure.
 int OpenJournalFolder(bool create) {
   const std::string home = StateHome();
@@ -56,7 +56,7 @@ int OpenJournalFolder(bool create) {
     }
   }
   int fd = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  for (const char* part : {"Vistrel", "writers"}) {
+  for (const char* part : {"vistrel", "writers"}) {
     if (fd < 0) return -1;
     if (create && ::mkdirat(fd, part, 0700) != 0 && errno != EEXIST) {
       const int error = errno;
@@ -207,7 +207,7 @@ std::set<std::string> OutstandingPaths(int fd) {
 
 std::string WriterJournalFolder() {
   const std::string home = StateHome();
-  return home.empty() ? std::string() : home + "/Vistrel/writers";
+  return home.empty() ? std::string() : home + "/vistrel/writers";
 }
 
 bool RecordWriterTemporary(const std::string& path) { return Journal::Instance().Record(path); }
