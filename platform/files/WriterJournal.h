@@ -7,7 +7,8 @@
 // program's other records, OwnFolders.h), named by a random token and held with
 // flock(LOCK_EX) for as long as the process lives. A path is appended ("+<path>\0") before its
 // file is made and again ("-<path>\0") once the file is gone from that name; the journal is
-// emptied whenever no recorded temporary is outstanding, so it stays small. A forked child starts a journal of its own on its first record.
+// emptied whenever no recorded temporary is outstanding, so it stays small. A forked child
+// starts a journal of its own on its first record.
 //
 // The clean-up takes each journal whose lock it can get: its process has ended, however it
 // ended (kill -9 too, in any PID namespace, since the lock goes with the last descriptor). It
