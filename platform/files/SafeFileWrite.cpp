@@ -198,6 +198,9 @@ bool SafeFileWrite::TakeOver(SafeFileWrite& spare) {
 }
 
 bool SafeFileWrite::CreateClosed() {
+  // A writer that fills the temporary by name (streams, libraries) meets the file-size limit
+  // as an error too, not as a signal that ends the process.
+  files_detail::IgnoreFileSizeSignal();
   if (std::unique_ptr<SafeFileWrite> spare = std::move(spare_); spare && TakeOver(*spare)) return true;
   Discard();
   return OpenFolder() && MakeTemporary();
