@@ -704,7 +704,8 @@ TEST(MappingOnFileTest, RefusesWhatTheHandleCannotDo) {
 TEST(RemoveOnInterrupt, RemovesABatchOfShortAndLongPathsOnSigterm) {
   vistrel_test::TempFolder folder;
   std::vector<std::string> removed;
-  for (int i = 0; i < 1100; ++i) removed.push_back(folder.Write("t" + std::to_string(i), "x"));
+  // Appended piece by piece: gcc 12 warns (-Wrestrict) about "text" + number inlined.
+  for (int i = 0; i < 1100; ++i) removed.push_back(folder.Write(std::string("t").append(std::to_string(i)), "x"));
   removed.push_back(folder.Write(std::string(250, 'l') + "/" + std::string(200, 'm'), "x"));
   const std::string kept = folder.Write("kept", "x");
   const pid_t child = fork();

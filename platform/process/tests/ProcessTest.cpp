@@ -59,7 +59,7 @@ TEST(CommandLine, SplitsAsWindowsPrograms) {
 TEST(CommandLine, QuotedArgumentsSplitBackUnchanged) {
   const std::vector<std::string> args = {"x", "a b", "", "q\"uote", "tail\\", "in\\ner", "both \\\"x\\"};
   std::string line = "prog";
-  for (const auto& a : args) line += " " + QuoteArgument(a);
+  for (const auto& a : args) line.append(" ").append(QuoteArgument(a));
   std::vector<std::string> expected = {"prog"};
   expected.insert(expected.end(), args.begin(), args.end());
   EXPECT_EQ(SplitCommandLine(line), expected);
