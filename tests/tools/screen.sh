@@ -107,12 +107,14 @@ screen_start_server() {
   return 1
 }
 
-# True once a client can open the display (false when the server ended first); without a probe
-# tool, true.
+# The numbers 1 to the count of steps of the given length that the outer limit holds, for a
+# polling loop: `for _ in $(wait_steps 0.2); do ...; sleep 0.2; done`.
 wait_steps() {
   seq 1 "$(awk -v limit="$VISTREL_WAIT_LIMIT" -v step="$1" 'BEGIN { print int(limit / step) }')"
 }
 
+# True once a client can open the display (false when the server ended first); without a probe
+# tool, true.
 screen_answers() {
   local probe end=$((SECONDS + VISTREL_WAIT_LIMIT))
   if command -v xdpyinfo >/dev/null 2>&1; then probe=(xdpyinfo)

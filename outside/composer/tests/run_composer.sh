@@ -91,6 +91,6 @@ steps() {
     grep -q '^CLOSED yes$' "$log" &&
     /usr/bin/python3 "$src/outside/composer/tests/check_printed.py" "$pdf" "$(dirname "$(dirname "$pdf")")/00000000" 3 2
 }
-export -f steps wait_for_line find_window screen_shot stack_place stacked_above
+export -f steps wait_for_line wait_steps find_window screen_shot stack_place stacked_above
 export out src work
 screen_run 1280x800x24 env QT_QPA_PLATFORM=xcb bash -c steps

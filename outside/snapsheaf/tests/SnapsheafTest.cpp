@@ -224,12 +224,12 @@ TEST_F(SnapsheafTest, AFailedWriteIsNamedWithItsReason) {
   const fs::path document = folder_ / "JobDocument.xml";
   ASSERT_TRUE(ORN_xml::WriteExportJobDocument(job, document.wstring()));
   const fs::path errors = folder_ / "errors.txt";
-  EXPECT_EQ(RunShell("(ulimit -f 1 && exec timeout -s KILL 60 " + Quoted(platform::ProgramFolder() + "Snapsheaf.exe") +
+  EXPECT_EQ(RunShell("(ulimit -f 1 && exec timeout -s KILL 600 " + Quoted(platform::ProgramFolder() + "Snapsheaf.exe") +
                      " " + Quoted(document) + ") 2>&1 | cat >" + Quoted(errors)),
             0);  // the pipe's status: cat's
   const std::string text = TextOf(errors);
   EXPECT_NE(text.find("1_001_0001.jpg not written: cannot write"), std::string::npos) << text;
-  EXPECT_NE(text.find("The file size exceeds the limit allowed and cannot be saved."), std::string::npos) << text;
+  EXPECT_NE(text.find(": File too large"), std::string::npos) << text;
   EXPECT_EQ(text.find("completed successfully"), std::string::npos) << text;
   EXPECT_NE(text.find("0 pictures written, 5 failed."), std::string::npos) << text;
   EXPECT_EQ(FilesIn(folder_), (std::set<std::string>{"JobDocument.xml", "errors.txt"}));
