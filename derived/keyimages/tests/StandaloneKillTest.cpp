@@ -55,10 +55,11 @@ class StandaloneKills : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(FRoot); }
 
-  static std::string EndedProcessFolder() {
-    std::string name = key_image_fixtures::EndedProcessFolder();
-    EXPECT_FALSE(name.empty());
-    return name;
+  // The folder of a run of a process that has ended below the root, as the run made it.
+  static fs::path EndedRunFolder(const fs::path& root) {
+    const std::string folder = key_image_fixtures::EndedRunFolder(root);
+    EXPECT_FALSE(folder.empty());
+    return folder;
   }
 
   fs::path KeyImage(const fs::path& path) {
@@ -99,7 +100,7 @@ TEST_F(StandaloneKills, KilledOrStoppedAnywhereTheNextStartSavesEveryConfirmedIm
   // A whole save of each kind counts the operations the kill points are drawn from.
   size_t operations[2] = {0, 0};
   for (const bool series : {false, true}) {
-    const fs::path folder = (series ? mprRoot : keyRoot) / EndedProcessFolder();
+    const fs::path folder = EndedRunFolder(series ? mprRoot : keyRoot);
     RoundKeys(folder, series);
     vistrel_tests::WriterOperations made(SaveFolders(folder, series));
     auto save = Tool("save", {folder});
@@ -116,7 +117,7 @@ TEST_F(StandaloneKills, KilledOrStoppedAnywhereTheNextStartSavesEveryConfirmedIm
     const size_t point = std::uniform_int_distribution<size_t>(1, operations[series])(random);
     SCOPED_TRACE("round " + std::to_string(round) + ", after operation " + std::to_string(point) + " of " +
                  std::to_string(operations[series]));
-    const fs::path folder = (series ? mprRoot : keyRoot) / EndedProcessFolder();
+    const fs::path folder = EndedRunFolder(series ? mprRoot : keyRoot);
     const std::vector<fs::path> keys = RoundKeys(folder, series);
     (series ? mprRounds : keyRounds)++;
 

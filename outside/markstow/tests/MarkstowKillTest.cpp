@@ -89,11 +89,11 @@ class MarkstowKills : public ::testing::Test {
     fs::remove_all(FRoot);
   }
 
-  // The process folder name of a process that has ended.
-  static std::string EndedProcessFolder() {
-    std::string name = key_image_fixtures::EndedProcessFolder();
-    EXPECT_FALSE(name.empty());
-    return name;
+  // The folder of a run of a process that has ended below the root, as the run made it.
+  static fs::path EndedRunFolder(const fs::path& root) {
+    const std::string folder = key_image_fixtures::EndedRunFolder(root);
+    EXPECT_FALSE(folder.empty());
+    return folder;
   }
 
   // A ready key image of the first patient's study, big enough that copying it takes a while.
@@ -199,7 +199,7 @@ TEST_F(MarkstowKills, KilledOrStoppedAnywhereTheSaveIsTakenUpAndNothingIsLeft) {
   // A whole save of each kind counts the operations the kill points are drawn from.
   size_t operations[2] = {0, 0};
   for (const bool series : {false, true}) {
-    const fs::path folder = (series ? mprRoot : keyRoot) / EndedProcessFolder();
+    const fs::path folder = EndedRunFolder(series ? mprRoot : keyRoot);
     const std::vector<fs::path> keys = RoundKeys(folder, series);
     vistrel_tests::WriterOperations made(SaveFolders(folder, series));
     const uint32_t saver = StartSaver(folder);
@@ -219,7 +219,7 @@ TEST_F(MarkstowKills, KilledOrStoppedAnywhereTheSaveIsTakenUpAndNothingIsLeft) {
     SCOPED_TRACE("round " + std::to_string(round) + ", after operation " + std::to_string(point) + " of " +
                  std::to_string(operations[series]));
     const fs::path root = series ? mprRoot : keyRoot;
-    const fs::path folder = root / EndedProcessFolder();
+    const fs::path folder = EndedRunFolder(root);
     const std::vector<fs::path> keys = RoundKeys(folder, series);
     (series ? mprRounds : keyRounds)++;
 
