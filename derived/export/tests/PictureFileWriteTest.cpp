@@ -117,7 +117,7 @@ TEST_F(PictureFileWrite, AFailedWriteKeepsTheOldPictureAndLeavesNoTemporary) {
                                                         ORN_export::Widen(target.string()), reason);
       // The reason is the failing write's own (the file-size limit), never the text of success.
       const bool named = reason.find(target.string()) != std::string::npos;
-      const bool why = reason.find("exceeds the limit") != std::string::npos;
+      const bool why = reason.find("File too large") != std::string::npos;
       ::_exit(written ? 3 : !named ? 4 : !why ? 5 : 0);
     }
     int status = 0;
