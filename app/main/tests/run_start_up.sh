@@ -6,6 +6,8 @@
 # checks that no process of it is left. Last, under Xvfb, the start-up question of the program
 # with its shipped settings must show the About picture and text (start_up_question.sh).
 set -euo pipefail
+# shellcheck source=../../../tests/tools/screen.sh
+source "$(dirname "$0")/../../../tests/tools/screen.sh"
 out=$(cd "$1" && pwd)
 work=$(mktemp -d)
 pids=()

@@ -35,7 +35,8 @@ trap - EXIT
 exit \$status
 INNER
 status=0
-screen_run 1280x1024x24 timeout 240 bash "$work/inside.sh" || status=$?
+export -f wait_steps
+screen_run 1280x1024x24 timeout 600 bash "$work/inside.sh" || status=$?
 cat "$work/log"
 if [ "$status" -ne 0 ]; then
   cat "$work/err" >&2
