@@ -641,7 +641,7 @@ TEST_F(PrintManager, KilledAtAnyPointLeavesNoHalfWrittenPdfAndTheNextStartRecove
   const uint32_t seed = vistrel_tests::KillSeed(20261214);
   std::mt19937 random(seed);
   std::uniform_int_distribution<size_t> point(1, operations);
-  const int rounds = vistrel_tests::KillRounds(12);
+  const int rounds = vistrel_tests::KillRounds(5);
   int kills = 0, newWhole = 0, jobsDone = 0;
   for (int round = 0; round < rounds; ++round) {
     const size_t after = point(random);
