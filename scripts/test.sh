@@ -12,5 +12,10 @@ cmake --build "$build" -j "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# Every test, the long kill sweeps (label "long") too; `ctest -LE long` leaves those out.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+# Every test; the long kill sweeps (label "long", many more kill points of the same tests) run
+# too with VISTREL_LONG_SWEEPS=1, so that the default run does not depend on them.
+if [ "${VISTREL_LONG_SWEEPS:-0}" = 1 ]; then
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+else
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 -LE long
+fi
