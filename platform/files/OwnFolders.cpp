@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/files/SafeFileWrite.h"
+
 namespace platform {
 
 namespace {
@@ -26,14 +28,6 @@ std::string Env(const char* name) {
 // Makes a folder when missing (a link or a file in its place is left as it is).
 void MakeMissing(const std::string& path, mode_t mode) {
   if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) return;
-}
-
-bool SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
 }
 
 }  // namespace
@@ -81,24 +75,10 @@ std::string UserStateSubfolder(const std::string& name) {
 
 bool WriteRecord(const std::string& folder, const std::string& name, const std::string& text) {
   if (folder.empty() || !IsOwnFolder(folder)) return false;
-  const std::string path = folder + "/" + name;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  // Whole or not at all, never over an entry of that name (a link included): the one writer's
+  // unnamed temporary, linked to the name once on the disk, the folder flushed after.
   const std::string bytes = text + (text.empty() || text.back() == '\n' ? "" : "\n") + kRecordEnd;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool ok = done == bytes.size() && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok) {
-    ::unlink(path.c_str());
-    return false;
-  }
-  return SyncFolder(folder);
+  return WriteFileSafely(folder + "/" + name, bytes, nullptr, SafeFileWrite::Existing::NeverReplace);
 }
 
 bool ReadRecord(const std::string& folder, const std::string& name, std::string& text) {
