@@ -1,16 +1,92 @@
 #include "platform/process/ShellOpen.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <memory>
+#include <optional>
 
 #include "platform/process/CommandLine.h"
 #include "platform/process/Process.h"
 
+extern "C" char** environ;
+
 namespace platform {
 
 namespace {
+
+// What a short desktop query printed on its standard output (at most 4 KiB, the trailing
+// newline taken off); nullopt when it cannot run, fails, or has not ended within the outer
+// bound (then it is killed). The wait ends on the end of its output and on its exit, never on
+// a guess at how long it should take.
+std::optional<std::string> QueryOutput(std::vector<std::string> arguments) {
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  pid_t pid = -1;
+  if (::posix_spawn_file_actions_init(&actions) == 0) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1) != 0 ||
+        ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0) != 0 ||
+        ::posix_spawn_file_actions_addclosefrom_np(&actions, 3) != 0 ||
+        ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+      pid = -1;
+    ::posix_spawn_file_actions_destroy(&actions);
+  }
+  ::close(pipeEnds[1]);
+  if (pid < 0) {
+    ::close(pipeEnds[0]);
+    return std::nullopt;
+  }
+  std::string output;
+  bool complete = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kShellQueryLimitMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd ready{pipeEnds[0], POLLIN, 0};
+    const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) break;
+    char chunk[512];
+    const ssize_t got = ::read(pipeEnds[0], chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      complete = got == 0;
+      break;
+    }
+    if (output.size() + static_cast<size_t>(got) > kShellQueryOutputLimit) break;
+    output.append(chunk, static_cast<size_t>(got));
+  }
+  ::close(pipeEnds[0]);
+  if (!complete) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+  return output;
+}
+
+// Whether the desktop has a program of its choice for the file, as xdg-open finds it: the
+// file's type (xdg-mime query filetype), then that type's default program. nullopt when the
+// desktop cannot say (no xdg-mime, or a query that fails): xdg-open then decides alone.
+std::optional<bool> DesktopHasProgramFor(const std::string& file) {
+  const std::optional<std::string> type = QueryOutput({"xdg-mime", "query", "filetype", file});
+  if (!type || type->empty()) return std::nullopt;
+  const std::optional<std::string> program = QueryOutput({"xdg-mime", "query", "default", *type});
+  if (!program) return std::nullopt;
+  return !program->empty();
+}
 
 // The shell's number for how xdg-open ended, or success while it still runs after the bound
 // (it has handed the file to a program that is still open).
@@ -44,6 +120,9 @@ int ShellOpen(const std::string& file, const std::vector<std::string>& arguments
     return Process::Start(line, {}) ? kShellOpenSuccess : kSeErrAccessDenied;
   }
   if (::access(file.c_str(), R_OK) != 0) return kSeErrAccessDenied;
+  // A file whose type has no program is refused before xdg-open runs: its own verdict comes
+  // late on a busy machine, after the bound below has taken it for success.
+  if (DesktopHasProgramFor(file) == false) return kSeErrNoAssociation;
   std::unique_ptr<Process> opener = Process::Start(JoinCommandLine("xdg-open", {file}), {});
   return opener ? OpenerResult(*opener) : kSeErrNoAssociation;
 }

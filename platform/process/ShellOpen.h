@@ -4,6 +4,7 @@
 // above 32 on success, else one of its error numbers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,7 +21,13 @@ constexpr int kShellOpenSuccess = 42;
 // How long the opener is given to tell that it could not open the document; one still running
 // then has found a program for it.
 constexpr uint32_t kShellOpenerVerdictMs = 2000;
+// The outer bound on a desktop query (xdg-mime), which ends on its own in milliseconds, and
+// the most of its output that is read.
+constexpr int kShellQueryLimitMs = 60000;
+constexpr size_t kShellQueryOutputLimit = 4096;
 
+// Before a document goes to xdg-open, xdg-mime is asked for its type and that type's default
+// program: none gives kSeErrNoAssociation at once, whatever the machine's load.
 // A program whose path the command line cannot carry (a quote in it) is refused with
 // kSeErrFileNotFound, as the shell refuses a name Windows cannot hold. The opener's failures:
 // exit 2 (no such file) kSeErrFileNotFound, exit 3 (no program for the type)
