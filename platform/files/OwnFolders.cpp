@@ -8,10 +8,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "platform/files/SafeFileWrite.h"
+#include "platform/files/StateHome.h"
 
 namespace platform {
 
@@ -19,11 +19,6 @@ namespace {
 
 constexpr size_t kMaxRecord = 64 * 1024;
 constexpr const char* kRecordEnd = "end\n";
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value && value[0] == '/' ? std::string(value) : std::string();
-}
 
 // Makes a folder when missing (a link or a file in its place is left as it is).
 void MakeMissing(const std::string& path, mode_t mode) {
@@ -54,13 +49,11 @@ bool MakeOwnFolder(const std::string& path) {
 }
 
 std::string UserStateFolder() {
-  std::string base = Env("XDG_STATE_HOME");
-  if (base.empty()) {
-    const std::string home = Env("HOME");
-    if (home.empty()) return {};
-    MakeMissing(home + "/.local", 0700);
-    base = home + "/.local/state";
-  }
+  const std::string base = UserStateHome();
+  if (base.empty()) return {};
+  // The state home's missing parts are made as `mkdir -p` makes them.
+  for (size_t slash = base.find('/', 1); slash != std::string::npos; slash = base.find('/', slash + 1))
+    MakeMissing(base.substr(0, slash), 0700);
   MakeMissing(base, 0700);
   const std::string folder = base + "/vistrel";
   return MakeOwnFolder(folder) ? folder : std::string();

@@ -9,10 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <vector>
+
+#include "platform/files/StateHome.h"
 
 namespace platform {
 
@@ -30,19 +31,10 @@ bool EndsWith(const std::string& text, const char* suffix, std::size_t length) {
   return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
 }
 
-// The state folder's base: XDG_STATE_HOME when it is an absolute path, else ~/.local/state.
-std::string StateHome() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state != nullptr && state[0] == '/') return state;
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] != '/') return std::string();
-  return std::string(home) + "/.local/state";
-}
-
 // Opens (and with `create` makes, 0700) "vistrel/writers" below the state home; the two folders
 // of our own are opened without following a symbolic link. -1 with errno on failure.
 int OpenJournalFolder(bool create) {
-  const std::string home = StateHome();
+  const std::string home = UserStateHome();
   if (home.empty()) {
     errno = ENOENT;
     return -1;
@@ -206,7 +198,7 @@ std::set<std::string> OutstandingPaths(int fd) {
 }  // namespace
 
 std::string WriterJournalFolder() {
-  const std::string home = StateHome();
+  const std::string home = UserStateHome();
   return home.empty() ? std::string() : home + "/vistrel/writers";
 }
 
