@@ -194,13 +194,12 @@ void TFormApplication::ApplyGuiResources(TResourceInitialization* resources, con
         base->ReadInteger("GUI CONFIG", "EnableInfoPanelPinInMultiMonitorMode", FEnableInfoPanelPin);
   }
 
-  // 5. Version label: the executable's FileVersion; without a version record the label keeps
-  // its text.
+  // 5. Version label: the executable's FileVersion ("Unavailable" when its resource has none);
+  // only an empty version set, which has no record at all, leaves the label's text.
   if (app::TsgVersionInfoSet<std::wstring>* versions = resources->GetVersionInfoSet()) {
     try {
       const app::TsgVersionInfo<std::wstring>* record = versions->GetVersionInfo(versions->ExecutablePath());
-      if (record && !record->FileVersion.empty() && record->FileVersion != L"Unavailable")
-        lblVersion->SetCaption(L"Version: " + record->FileVersion);
+      if (record) lblVersion->SetCaption(L"Version: " + record->FileVersion);
     } catch (const std::exception&) {
     }
   }

@@ -297,6 +297,12 @@ TEST_F(MainWindowLook, MissingVersionRecordKeepsTheVersionLabel) {
   record.versions = &empty;
   form_->ApplyGuiResources(&record, nullptr, nullptr);
   EXPECT_EQ(form_->lblVersion->Caption(), L"Version: 5.6");
+  // A record whose resource holds no FileVersion says so: the test program has no version
+  // resource, so its record reads "Unavailable".
+  app::TsgVersionInfoSet<std::wstring> withoutResource;
+  record.versions = &withoutResource;
+  form_->ApplyGuiResources(&record, nullptr, nullptr);
+  EXPECT_EQ(form_->lblVersion->Caption(), L"Version: Unavailable");
 }
 
 TEST_F(MainWindowLook, TradeMarkShownLoadedOrHidden) {
