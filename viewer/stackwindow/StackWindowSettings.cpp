@@ -159,14 +159,21 @@ void TFrameStackWindow::ApplyGuiSettings(app::iRESOURCE_INITIALIZATION* record) 
   }
   // The context menu's pictures, captions and options, and the calibration units.
   if (full) FPopupWrapper->Configure(*full);
+  FCalibration.LoadUnits(*record);
   app::TCalibrationFactors factors;
   record->GetCalibrationFactors(factors);
-  if (!factors.empty()) {
-    FCalibration.ClearUnits();
-    for (const auto& [name, factor] : factors) FCalibration.AddUnit(platform::WideToUtf8(name), factor);
-    FCalibration.SetUnit(platform::WideToUtf8(record->GetDefaultCalibrationUnit()));
+  const std::wstring defaultUnit = record->GetDefaultCalibrationUnit();
+  for (const auto& [name, factor] : factors) {
+    FCalibration.AddUnit(platform::WideToUtf8(name), factor);
+    if (name == defaultUnit) FCalibration.SetUnit(platform::WideToUtf8(name));
   }
-  FCalibration.LoadUnits(*record);
+  // Without [CALIBRATION] units the frame still offers millimetres, centimetres and French.
+  if (factors.empty()) {
+    FCalibration.AddUnit("mm", 1.0);
+    FCalibration.AddUnit("cm", 10.0);
+    FCalibration.AddUnit("Fr", 0.33);
+    FCalibration.SetUnit("mm");
+  }
   SetBorderColor(FActive ? FActiveColor : FInactiveColor);
   RefreshChronologicalOrder();
 }

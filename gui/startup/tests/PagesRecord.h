@@ -20,6 +20,12 @@ class PagesRecord : public TResourceInitialization {
     return found != pages_.end() ? found->second : std::wstring();
   }
   TsgColors* GetColors() override { return colors_.get(); }
+  void GetCalibrationFactors(TCalibrationFactors& factors) override { factors = calibration; }
+  std::wstring GetDefaultCalibrationUnit() override { return defaultCalibrationUnit; }
+
+  // The [CALIBRATION] units the test gives, and its "default".
+  TCalibrationFactors calibration;
+  std::wstring defaultCalibrationUnit;
 
  private:
   std::map<std::wstring, std::wstring> pages_;

@@ -64,4 +64,25 @@ TEST(StackWindowSettingsTest, FirstFrameReadsThePagesAndLaterFramesCopyThem) {
   EXPECT_EQ(Header(b.StatisticsRecord().MaximumHeader), L"Maximum of the regi");
 }
 
+// The calibration units: the settings' [CALIBRATION] units with their "default" as the
+// current one, else millimetres (current), centimetres and French.
+TEST(StackWindowSettingsTest, CalibrationUnitsComeFromTheSettingsElseTheThreeDefaults) {
+  using Units = std::map<System::AnsiString, double>;
+  auto none = Record(L"", L"Confirm", false);
+  TFrameStackWindow a(nullptr, -1, 0, 0, 0);
+  a.ApplyGuiSettings(&none);
+  EXPECT_EQ(a.CalibrationWrapper().Units(), (Units{{"mm", 1.0}, {"cm", 10.0}, {"Fr", 0.33}}));
+  EXPECT_EQ(a.CalibrationWrapper().GetUnit(), "mm");
+  EXPECT_EQ(a.CalibrationWrapper().GetUnitFactor(), 1.0);
+
+  auto inches = Record(L"", L"Confirm", false);
+  inches.calibration = {{L"in", 25.4}, {L"mm", 1.0}};
+  inches.defaultCalibrationUnit = L"in";
+  TFrameStackWindow b(nullptr, -1, 0, 0, 0);
+  b.ApplyGuiSettings(&inches);
+  EXPECT_EQ(b.CalibrationWrapper().Units(), (Units{{"in", 25.4}, {"mm", 1.0}}));
+  EXPECT_EQ(b.CalibrationWrapper().GetUnit(), "in");
+  EXPECT_EQ(b.CalibrationWrapper().GetUnitFactor(), 25.4);
+}
+
 }  // namespace
