@@ -368,7 +368,8 @@ TFrameStackLevel::TFrameStackLevel(TComponent* owner, const TNavigatorStyle& sty
   sNInstances->SetCaption(Title(5));
   sNFrames->SetCaption(Title(6));
   sNPS->SetCaption(Title(7));
-  sDataTime->SetCaption(Title(3) + L"&" + Title(4));
+  // "&&" shows as one "&": a single one would be taken as an accelerator mark and vanish.
+  sDataTime->SetCaption(Title(3) + L"&&" + Title(4));
   sPName->SetCaption(Title(9));
   sBodyPart->SetCaption(Title(8));
 
@@ -456,10 +457,14 @@ bool TFrameStackLevel::ShowIcon(platform::HBITMAP bitmap) {
 }
 
 void TFrameStackLevel::ClearIcon() {
+  // The icon area is filled black over the image's whole size; its visibility stays as it is.
   TBitmap* picture = imIcon->Picture();
-  picture->SetSize(0, 0);
   picture->SetPixelFormat(pf24bit);
   picture->SetSize(std::max(imIcon->Width(), 1), std::max(imIcon->Height(), 1));
+  TCanvas* canvas = picture->Canvas();
+  canvas->Brush.Color = clBlack;
+  canvas->Brush.Style = bsSolid;
+  canvas->FillRect(TRect(0, 0, picture->Width(), picture->Height()));
   imIcon->Invalidate();
   const bool keyImages = stextProtocolName->Caption().find(L"Key Image Series") != std::wstring::npos;
   lblNoIcon->SetCaption(keyImages ? L"Key Image Series" : L"No Icon");

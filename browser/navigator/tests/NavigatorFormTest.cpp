@@ -181,6 +181,9 @@ TEST_F(NavigatorForm, GuiPageTextsReplaceCaptionsAndTitles) {
   EXPECT_EQ(form.m_StackLevel->Title(9), L"");
   EXPECT_EQ(form.m_StackLevel->sPName->Caption(), L"");
   EXPECT_EQ(form.m_StudyLevel->Title(2), L"Accession \u00B9");
+  // The details' date-and-time title doubles its "&", which a label shows as one.
+  EXPECT_EQ(form.m_StackLevel->sDataTime->Caption(),
+            form.m_StackLevel->Title(3) + L"&&" + form.m_StackLevel->Title(4));
 }
 
 TEST_F(NavigatorForm, LevelsLayOutToTheirRowsAndShowCellTexts) {
@@ -248,14 +251,21 @@ TEST(NavigatorIcon, UnsoundBitmapsAreRefusedAndClearTheIcon) {
   TNavigatorStyle style;
   TFrameStackLevel frame(nullptr, style);
   platform::HBITMAP good = platform::CreateDibSection24(4, 4);
+  for (int y = 0; y < 4; ++y) std::fill_n(good->Bits.data() + y * 12, 12, uint8_t(0xFF));  // white
   EXPECT_TRUE(frame.ShowIcon(good));
   EXPECT_TRUE(frame.imIcon->Visible());
   EXPECT_EQ(frame.imIcon->Picture()->Width(), 4);
+  EXPECT_EQ(frame.imIcon->Picture()->Canvas()->Pixel(2, 2), TColor(0xFFFFFF));
   platform::HBITMAP bad = platform::CreateDibSection24(64, 64);
   bad->Bits.resize(16);
   EXPECT_FALSE(frame.ShowIcon(bad));
   EXPECT_TRUE(frame.lblNoIcon->Visible());
   EXPECT_EQ(frame.lblNoIcon->Caption(), L"No Icon");
+  // The area is black over the image's size, the icon's white gone.
+  TBitmap* cleared = frame.imIcon->Picture();
+  EXPECT_EQ(cleared->Width(), frame.imIcon->Width());
+  for (const auto& [x, y] : {std::pair{0, 0}, {2, 2}, {cleared->Width() - 1, cleared->Height() - 1}})
+    EXPECT_EQ(cleared->Canvas()->Pixel(x, y), TColor(0)) << x << "," << y;
   frame.stextProtocolName->SetCaption(L"Key Image Series");
   EXPECT_TRUE(frame.ShowIcon(nullptr));
   EXPECT_EQ(frame.lblNoIcon->Caption(), L"Key Image Series");
