@@ -35,8 +35,8 @@ void TFormApplication::tbCloseClick(TObject*) {
   if (!QueryCloseDuringSave() || !QueryCloseComposer()) return;
   CheckTemporaryKeyImages();
   CleanStandaloneKeyImages();
-  ApplyStudyStatusOnClose();
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  ApplyStudyStatusOnClose();
   TerminateProcess();
 }
 
@@ -63,7 +63,10 @@ void TFormApplication::CheckTemporaryKeyImages() {
   // Saved or discarded, none waits any more.
   tbSaveKeyImages->SetEnabled(false);
   if (answer == IDYES) {
-    // Every transient key image of the run, of every patient, not only the boxes shown.
+    // Every transient key image of the run, of every patient, not only the boxes shown: the
+    // archive button saves the shown patient's alone, and a stand-alone run that moved between
+    // patients would lose the others' images (neither saved nor marked discarded). The Yes
+    // just given is the user's agreement, so the button's count question is not asked again.
     ArchiveKeyImageFolder(GetRunKeyImageFolder());
     return;
   }
