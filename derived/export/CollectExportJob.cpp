@@ -10,7 +10,9 @@
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
+#include "fileset/proxy/FileAccessProxies.h"
 #include "fileset/proxy/ReferencedFile.h"
+#include "fileset/proxy/iDICOM_FILE_OBJECT_PROXY.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "fileset/stacks/TanStackBuilder.h"
 #include "platform/process/Process.h"
@@ -43,10 +45,13 @@ int32_t Setting(const std::string& file, const char* key) {
   return ini.ReadInteger("EXPORT JPEG SERIES", key, 0);
 }
 
-// Rows and Columns of an image file's header; false when it cannot be read or lacks one.
+// Rows and Columns of an image file's header, read through the file-object proxy (a session's
+// file set names its images by the host's file IDs, which only the host's proxy can read);
+// false when it cannot be read or lacks one.
 bool ImageSize(const std::string& path, int32_t& rows, int32_t& columns) {
+  iDICOM_FILE_OBJECT_PROXY* proxy = GetOrCreateFileObjectProxy();
   TanDicomFileObject file;
-  if (!file.LoadHeaderFromFile(path, false).empty()) return false;
+  if (proxy == nullptr || proxy->LoadFileObject(path.c_str(), &file, false, true) != 0) return false;
   iDDE* r = file.FDataSet.Find(0x00280010u);
   iDDE* c = file.FDataSet.Find(0x00280011u);
   uint16_t rv = 0, cv = 0;
