@@ -14,6 +14,7 @@
 #include "fileset/proxy/FileAccessProxies.h"
 #include "gui/startup/TResourceInitialization.h"
 #include "platform/com/Library.h"
+#include "platform/core/LastError.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/text/CodePageConversion.h"
 #include "platform/vcl/SysUtils.h"
@@ -206,7 +207,8 @@ bool TFormApplication::FindStartSelection(int& patient, int& study, int& stack) 
 
 std::wstring TFormApplication::DecodeHostText(int codePage, const char* bytes, int32_t count) {
   if (!bytes || count <= 0) return L"";
-  // A text that starts with the UTF-8 byte-order mark is UTF-8, whatever the code page.
+  // A text that starts with the UTF-8 byte-order mark is UTF-8, whatever the code page: read in
+  // the ANSI code page its non-ASCII characters would be garbled.
   if (count >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF && static_cast<unsigned char>(bytes[1]) == 0xBB &&
       static_cast<unsigned char>(bytes[2]) == 0xBF) {
     bytes += 3;
@@ -215,8 +217,16 @@ std::wstring TFormApplication::DecodeHostText(int codePage, const char* bytes, i
   }
   std::wstring text;
   if (!platform::MultiByteToWide(codePage == -1 ? 0 : static_cast<uint32_t>(codePage),
-                                 std::string(bytes, static_cast<size_t>(count)), text))
-    return L"NO_UNICODE_TRANSLATION";
+                                 std::string(bytes, static_cast<size_t>(count)), text)) {
+    // The conversion's failure, by name.
+    switch (platform::GetLastError()) {
+      case platform::err::InvalidParameter: return L"INVALID_PARAMETER";
+      case platform::err::InsufficientBuffer: return L"INSUFFICIENT_BUFFER";
+      case platform::err::InvalidFlags: return L"INVALID_FLAGS";
+      case platform::err::NoUnicodeTranslation: return L"NO_UNICODE_TRANSLATION";
+      default: return L"UNKNOWN ERROR";
+    }
+  }
   const size_t zero = text.find(L'\0');
   return zero == std::wstring::npos ? text : text.substr(0, zero);
 }
@@ -316,6 +326,8 @@ void TFormApplication::LastPatientClick(TObject* sender) {
 
 void TFormApplication::PatientListClick(TObject*) {
   if (!FileSetOpen() || PatientCount() == 0) return;
+  // As the other patient buttons: a composer that holds the patient's pages is asked first.
+  if (!QueryCloseComposer()) return;
   if (FStudyBoxFrameSet) FStudyBoxFrameSet->StopStudyNavigators();
   int32_t patient = FPatientIndex < 0 ? 0 : FPatientIndex, study = FStudyIndex, stack = FStackIndex;
   bool chosen = false;

@@ -416,6 +416,8 @@ TEST(HostTexts, ByteOrderMarkMeansUtf8) {
   const char ansi[] = "<s>\xE9</s>";  // Windows-1252
   EXPECT_EQ(TFormApplication::DecodeHostText(-1, ansi, static_cast<int32_t>(sizeof ansi - 1)), L"<s>\u00E9</s>");
   EXPECT_EQ(TFormApplication::DecodeHostText(-1, nullptr, 4), L"");
+  // A conversion that fails gives its failure's name: a code page the system does not know.
+  EXPECT_EQ(TFormApplication::DecodeHostText(54321, ansi, static_cast<int32_t>(sizeof ansi - 1)), L"INVALID_PARAMETER");
 }
 
 // A DICOMDIR of another writer (dcmmkdir), listing a key object document in KEYOBJ as a KEY
