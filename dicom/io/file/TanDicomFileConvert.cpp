@@ -125,9 +125,13 @@ void TanDicomFileObject::TakeConverted(TanIOD& converted, uint8_t kind) {
 }
 
 void TanDicomFileObject::SetMetaTransferSyntax(uint8_t kind) {
+  // Kinds without a syntax of their own (0: none, 4: lossless to be resolved) write nothing.
+  if (kind == 0 || kind == 4 || kind > 7) return;
   TanIOD probe;
   probe.SetTransferSyntaxKind(kind);
-  const std::string& uid = probe.GetTransferSyntaxUID();
+  std::string uid = probe.GetTransferSyntaxUID();
+  // Lossy JPEG has three syntaxes: the data set's own is kept.
+  if (kind == 7 && !FDataSet.GetTransferSyntaxUID().empty()) uid = FDataSet.GetTransferSyntaxUID();
   if (iDDE* ts = FMetaGroup.Find(kTransferSyntaxTag)) {
     ts->SetString(uid);
     return;
