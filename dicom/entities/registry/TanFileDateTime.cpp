@@ -26,10 +26,9 @@ TanFileDateTime::TanFileDateTime(const std::string& fileName, int kind) : FPath(
 
 int TanFileDateTime::Compare(const TanFileDateTime& a, const TanFileDateTime& b) {
   if (a.FValid != b.FValid) return a.FValid ? 1 : -1;
-  if (a.FValid) {
-    if (a.FUtc != b.FUtc) return a.FUtc < b.FUtc ? -1 : 1;
-    if (a.FLastWriteUtc != b.FLastWriteUtc) return a.FLastWriteUtc < b.FLastWriteUtc ? -1 : 1;
-  }
+  if (!a.FValid) return 0;  // two files that cannot be read are equal
+  if (a.FUtc != b.FUtc) return a.FUtc < b.FUtc ? -1 : 1;
+  if (a.FLastWriteUtc != b.FLastWriteUtc) return a.FLastWriteUtc < b.FLastWriteUtc ? -1 : 1;
   const int byPath = a.FPath.compare(b.FPath);
   return byPath < 0 ? -1 : byPath > 0 ? 1 : 0;
 }

@@ -10,7 +10,8 @@ namespace ORN_utility {
 // asked time first, then the last write time, then the path. A file system without birth times
 // gives the last write time as the creation time (the platform's rule), so a missing birth time
 // never makes a file "the earliest of all". A file that cannot be opened at all ranks before
-// every file that can, so a record never keeps a file that is gone in place of one that exists.
+// every file that can, so a record never keeps a file that is gone in place of one that exists;
+// two such files are equal.
 class TanFileDateTime {
  public:
   enum Kind { kCreation = 0, kLastAccess = 1, kLastWrite = 2 };

@@ -43,7 +43,7 @@ class FileDateTimeTest : public ::testing::Test {
 constexpr uint64_t kDay = 864000000000ull;
 constexpr uint64_t k2020 = 132223104000000000ull;  // 2020-01-01 UTC
 
-TEST_F(FileDateTimeTest, MissingFilesRankFirstAndByPath) {
+TEST_F(FileDateTimeTest, MissingFilesRankFirstAndEqual) {
   const std::string existing = Make("a.dcm", k2020);
   TanFileDateTime missingA((FDir / "missing_a").string(), 0);
   TanFileDateTime missingB((FDir / "missing_b").string(), 0);
@@ -53,9 +53,11 @@ TEST_F(FileDateTimeTest, MissingFilesRankFirstAndByPath) {
   EXPECT_TRUE(present.Valid());
   EXPECT_TRUE(TanFileDateTime::IsEarlier(missingB, present));
   EXPECT_FALSE(TanFileDateTime::IsEarlier(present, missingA));
-  // Two missing files: the path settles it, so the answer does not depend on the order asked.
-  EXPECT_TRUE(TanFileDateTime::IsEarlier(missingA, missingB));
+  // Two missing files compare as equal: neither earlier, each not later.
+  EXPECT_FALSE(TanFileDateTime::IsEarlier(missingA, missingB));
   EXPECT_FALSE(TanFileDateTime::IsEarlier(missingB, missingA));
+  EXPECT_TRUE(TanFileDateTime::IsNotLater(missingA, missingB));
+  EXPECT_TRUE(TanFileDateTime::IsNotLater(missingB, missingA));
   TanFileDateTime missingA2((FDir / "missing_a").string(), 0);
   EXPECT_FALSE(TanFileDateTime::IsEarlier(missingA, missingA2));
   EXPECT_TRUE(TanFileDateTime::IsNotLater(missingA, missingA2));
