@@ -117,12 +117,9 @@ TfrmPatientInfo::TfrmPatientInfo(TComponent* owner) : TFrame(owner) {
   bv6 = NewSpacer(this, this, "bv6", alLeft, 10);
   lblDOBTitle = NewLabel(this, this, "lblDOBTitle", L"DOB:");
   lblDOB = NewLabel(this, this, "lblDOB", L"");
-  for (TLabel* value : {lblID, lblName, lblSex, lblDOB}) {
-    value->Font.Style = fsBold;
-    value->FontChanged();
-  }
   // Nothing is named before a patient is shown: the value pairs stay hidden and the counter
-  // shows the header alone, as for a position not yet given (no placeholder reads as data).
+  // shows the header alone, as for a position not yet given. Placeholders such as "name" or
+  // "patient 1/1:" would read as a patient's data while none is shown.
   SetPatientID(L"");
   SetPatientName(L"");
   SetPatientSex(L"");
