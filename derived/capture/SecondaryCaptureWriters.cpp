@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 
 #include "derived/DerivedDataSetBuilder.h"
@@ -152,10 +153,22 @@ bool PixelBits(TWriter writer, const TgbSCHeader& header, TBits& bits) {
   return true;
 }
 
-// The data set of one block. Throws when an element cannot be made.
+// The header of the file of the image a block shows; null when it cannot be read (a host's file
+// set names its images by the host's IDs, which only the host reads).
+std::unique_ptr<TanDicomFileObject> ImageFileOf(TanDicomFileSet& fileSet, const TanImageIE* image) {
+  if (image == nullptr || fileSet.GetFolder().empty()) return nullptr;
+  const std::string file = image->GetReferencedFilePath();
+  if (file.empty()) return nullptr;
+  auto header = std::make_unique<TanDicomFileObject>();
+  if (!header->LoadHeaderFromFile(fileSet.GetFolderWithSeparator() + file, true).empty()) return nullptr;
+  return header;
+}
+
+// The data set of one block. Throws when an element cannot be made. `identity` is the file
+// whose patient the block shows; null: the patient record's.
 void BuildDataSet(TanDicomFileObject& file, TWriter writer, const TgbSCDataReader& reader, const TSourcePlace& place,
                   const std::string& sopInstanceUid, const std::string& seriesInstanceUid,
-                  TanDicomFileObject* source, const TKeySeries* key) {
+                  TanDicomFileObject* source, const TKeySeries* key, TanDicomFileObject* identity) {
   const TgbSCHeader& header = reader.Header();
   TBits bits;
   if (!PixelBits(writer, header, bits)) throw std::runtime_error("unsupported pixel layout");
@@ -194,11 +207,17 @@ void BuildDataSet(TanDicomFileObject& file, TWriter writer, const TgbSCDataReade
     b.Copied(source, 0x00081080u);
   }
   AddSourceImageSequence(b, SourceReferences(writer, reader, place));
-  b.Text(0x00100010u, place.Patient->GetPatientName());
-  b.Text(0x00100020u, place.Patient->GetPatientID());
-  b.Text(0x00100030u, place.Patient->GetPatientBirthDate());
+  // One Patient ID can gather studies whose files disagree on the patient: the image's own file
+  // names whose image it is; the patient record only when no file could be read.
+  if (identity != nullptr) {
+    for (uint32_t tag : {0x00100010u, 0x00100020u, 0x00100030u, 0x00100040u}) b.Copied(identity, tag);
+  } else {
+    b.Text(0x00100010u, place.Patient->GetPatientName());
+    b.Text(0x00100020u, place.Patient->GetPatientID());
+    b.Text(0x00100030u, place.Patient->GetPatientBirthDate());
+    b.Text(0x00100040u, place.Patient->GetPatientSex());
+  }
   if (!keyImage) b.Copied(source, 0x00100032u);
-  b.Text(0x00100040u, place.Patient->GetPatientSex());
   if (!keyImage) {
     b.Copied(source, 0x00101000u);
     b.Copied(source, 0x00104000u);
@@ -239,12 +258,15 @@ bool EncodeAndSave(TanDicomFileObject& file, uint8_t kind, bool pixelIndex, cons
   return file.SaveToFile(fileName);
 }
 
-// Builds and writes one file; false when any step fails.
-bool WriteOne(TWriter writer, const TgbSCDataReader& reader, const TSourcePlace& place, const std::string& fileName,
-              const std::string& sopInstanceUid, const std::string& seriesInstanceUid, TanDicomFileObject* source,
-              const TKeySeries* key) {
+// Builds and writes one file; false when any step fails. The patient is the one of the image's
+// own file, else of the source file (the stack's first image, of the same study).
+bool WriteOne(TanDicomFileSet& fileSet, TWriter writer, const TgbSCDataReader& reader, const TSourcePlace& place,
+              const std::string& fileName, const std::string& sopInstanceUid, const std::string& seriesInstanceUid,
+              TanDicomFileObject* source, const TKeySeries* key) {
+  const std::unique_ptr<TanDicomFileObject> own = ImageFileOf(fileSet, place.Image);
+  TanDicomFileObject* identity = own ? own.get() : source;
   TanDicomFileObject file;
-  BuildDataSet(file, writer, reader, place, sopInstanceUid, seriesInstanceUid, source, key);
+  BuildDataSet(file, writer, reader, place, sopInstanceUid, seriesInstanceUid, source, key, identity);
   const uint8_t kind = writer == TWriter::KeyImage ? key->Kind : kExplicitLittle;
   return EncodeAndSave(file, kind, writer == TWriter::KeyImage, fileName);
 }
@@ -385,7 +407,7 @@ bool WriteSecondaryCapture(TanDicomFileSet& fileSet, const void* block, int64_t 
             if (!IsSourceImage(*image, id)) continue;
             const TSourcePlace place{patient, study, series, image, nullptr};
             // A failed write goes on with the next series, with a fresh data set.
-            if (WriteOne(TWriter::Printed, reader, place, fileName, sopInstanceUid, seriesInstanceUid, source,
+            if (WriteOne(fileSet, TWriter::Printed, reader, place, fileName, sopInstanceUid, seriesInstanceUid, source,
                          nullptr))
               return true;
             break;
@@ -421,7 +443,8 @@ bool WriteStackSecondaryCapture(TanDicomFileSet& fileSet, const void* blocks, in
         uid = NextUid(sopInstanceUid, k, moreUids);
         if (uid.empty()) return false;
       }
-      if (!WriteOne(TWriter::StackPrinted, reader, place, name, uid, seriesInstanceUid, source, nullptr)) return false;
+      if (!WriteOne(fileSet, TWriter::StackPrinted, reader, place, name, uid, seriesInstanceUid, source, nullptr))
+        return false;
       offset += int64_t(used);
       ++k;
     }
@@ -440,7 +463,8 @@ bool WriteKeyImageObject(TanDicomFileSet& fileSet, const void* block, int64_t by
       return false;
     TKeySeries key = KeySeriesOf(*place.Study, newSeries);
     if (key.New) key.Uid = seriesInstanceUid;
-    return WriteOne(TWriter::KeyImage, reader, place, fileName, sopInstanceUid, seriesInstanceUid, nullptr, &key);
+    return WriteOne(fileSet, TWriter::KeyImage, reader, place, fileName, sopInstanceUid, seriesInstanceUid, nullptr,
+                    &key);
   });
 }
 

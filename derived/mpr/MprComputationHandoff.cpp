@@ -47,6 +47,7 @@ struct MprRunEnd {
 bool ReceiveMprFiles(const MprTaskSettings& s, iSECONDARY_MPR_SERIES_CREATION_GUI_CALLBACK& gui,
                      const std::string& taskPath, const std::string& engineFolder, int32_t n, MprRunEnd& end) {
   const std::wstring name = gui.GetSeriesName(), description = gui.GetSeriesDescription();
+  const double thickness = gui.GetSliceThickness();
   handoff::THandoffRun run;
   run.Engine = s.Engine;
   run.StopMessage = msg::kReconstructionSeriesCreated;
@@ -62,7 +63,7 @@ bool ReceiveMprFiles(const MprTaskSettings& s, iSECONDARY_MPR_SERIES_CREATION_GU
   run.TakeFile = [&](int32_t i, const std::string& computed) {
     const std::string target = taskPath + handoff::Hex8(uint32_t(i));
     const bool taken =
-        s.OnFile && s.OnFile(computed, target, i, i == 0, i + 1 == n, s.UserName, name, description, s.Mip);
+        s.OnFile && s.OnFile(computed, target, i, i == 0, i + 1 == n, s.UserName, name, description, s.Mip, thickness);
     if (!taken) end.Refused = true;
     return taken;
   };

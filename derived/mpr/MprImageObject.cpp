@@ -18,6 +18,7 @@
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
+#include "dicom/modules/DecimalText.h"
 #include "fileset/set/TanDicomFileSet.h"
 
 namespace ORN_vistrel {
@@ -349,7 +350,23 @@ std::string DecimalFixed3(double value) {
 
 std::string DecimalGeneral(double value) {
   if (!std::isfinite(value)) return {};
-  return GeneralFitting(value, 15);
+  const std::string text = ndl_impl::DecimalText(value);
+  return text == "-0" ? "0" : text;
+}
+
+std::string MprImageType(const double row[3], const double column[3], bool slab, bool mip) {
+  // The plane's normal, row x column, as the engine names its planes (within about 1 degree).
+  const double normal[3] = {row[1] * column[2] - row[2] * column[1], row[2] * column[0] - row[0] * column[2],
+                            row[0] * column[1] - row[1] * column[0]};
+  const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+  constexpr double kStraight = 0.9998;
+  const char* plane = "OBLIQUE";
+  if (length > 0) {
+    if (std::fabs(normal[2]) / length > kStraight) plane = "AXIAL";
+    else if (std::fabs(normal[1]) / length > kStraight) plane = "CORONAL";
+    else if (std::fabs(normal[0]) / length > kStraight) plane = "SAGITTAL";
+  }
+  return std::string("DERIVED\\SECONDARY\\") + plane + "\\" + (!slab ? "MPR" : mip ? "MIP" : "AVG");
 }
 
 std::string UidFromText(const std::string& text) {
@@ -414,7 +431,13 @@ bool BuildMprDataSet(TanDicomFileSet& fileSet, TanDicomFileObject& source, const
   for (uint32_t tag : kCopiedIfPresent) b.CopiedIfPresent(source, tag);
 
   b.Text(0x00080005u, characterSet);
-  b.Text(0x00080008u, std::string("DERIVED\\SECONDARY\\AXIAL\\") + (in.Mip ? "MIP" : "MPR"));
+  // A plane without slab (thickness 0 in the file) is a reformat whatever the window's
+  // projection; it is as thick as the dialog showed.
+  const bool slab = plane.GetSliceThickness() > 0;
+  const double thickness = slab ? plane.GetSliceThickness() : in.PlaneThickness;
+  const double rowCosines[3] = {row.GetX(), row.GetY(), row.GetZ()};
+  const double columnCosines[3] = {column.GetX(), column.GetY(), column.GetZ()};
+  b.Text(0x00080008u, MprImageType(rowCosines, columnCosines, slab, in.Mip));
   b.Text(0x00080012u, clock.Today);
   b.Text(0x00080013u, clock.Now);
   b.Text(0x00080016u, kCtImageSOPClassUID);
@@ -432,12 +455,13 @@ bool BuildMprDataSet(TanDicomFileSet& fileSet, TanDicomFileObject& source, const
   b.Text(0x0008103Eu, description);
   b.Text(0x00081050u, physician);
   b.Text(0x00081090u, "Quill");
-  b.Text(0x00082111u, in.Mip ? "Maximum intensity projection" : "Multiplanar reformatting");
+  b.Text(0x00082111u, !slab ? "Multiplanar reformatting"
+                      : in.Mip ? "Maximum intensity projection"
+                               : "Average intensity projection");
   AddSourceImages(b, data, s);
-  // A thickness that rounds to 0 is no thickness: a Slice Thickness of zero is no value a reader
-  // can use.
-  const std::string thickness = DecimalFixed3(plane.GetSliceThickness());
-  b.Text(0x00180050u, thickness == "0" ? std::string() : thickness);
+  // Thickness and spacing with every digit a DS holds: three decimals of a spacing move the
+  // image's edges by a pixel and more. No thickness (0 or not finite) gives no value.
+  b.Text(0x00180050u, thickness > 0 ? DecimalGeneral(thickness) : std::string());
   b.Text(0x00181020u, "5.6.5");
   b.Text(0x00181030u, protocol);
   AddContributingEquipment(b, file.FDataSet, source);
@@ -460,8 +484,8 @@ bool BuildMprDataSet(TanDicomFileSet& fileSet, TanDicomFileObject& source, const
   b.Text(0x00280004u, pixels.Photometric);
   b.UShort(0x00280010u, uint32_t(pixels.Rows));
   b.UShort(0x00280011u, uint32_t(pixels.Columns));
-  b.Texts(0x00280030u, DecimalFixed3(plane.FPixelSpacing->GetRowSpacing()),
-          DecimalFixed3(plane.FPixelSpacing->GetColumnSpacing()));
+  b.Texts(0x00280030u, DecimalGeneral(plane.FPixelSpacing->GetRowSpacing()),
+          DecimalGeneral(plane.FPixelSpacing->GetColumnSpacing()));
   b.UShort(0x00280100u, 16);
   b.UShort(0x00280101u, uint32_t(pixels.BitsStored));
   b.UShort(0x00280102u, uint32_t(pixels.BitsStored - 1));

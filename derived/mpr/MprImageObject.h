@@ -30,7 +30,10 @@ struct TMprImageInputs {
   const char* OperatorName = nullptr;  // [USER] RealName in the ANSI code page; may be null or empty
   std::wstring Name;                   // becomes Protocol Name
   std::wstring Description;            // becomes Series Description
-  bool Mip = false;                    // a maximum intensity projection rather than a reformat
+  bool Mip = false;                    // the window shows a maximum rather than an average projection
+  // The thickness the dialog showed (the engine's record): a plane without slab (a slice
+  // thickness of 0 in the data file) has that thickness, the finest spacing of the volume.
+  double PlaneThickness = 0;
   // Above 0: the slice's Instance Number as given (a creation run numbers its slices); else the
   // number of images the series already holds in the file set plus 1.
   int32_t InstanceNumber = 0;
@@ -49,9 +52,15 @@ std::string EncodeForCharacterSet(const std::string& characterSet, const std::ws
 
 // Decimal strings, "." whatever the locale, never longer than 16 characters (a value that does
 // not fit loses precision). Fixed: at most three decimals, no trailing zeros (1.23456 -> 1.235,
-// 2.0 -> 2). General: up to 15 significant digits. Empty for a value that is not finite.
+// 2.0 -> 2). General: the most significant digits (up to 15) that fit. Empty for a value that
+// is not finite.
 std::string DecimalFixed3(double value);
 std::string DecimalGeneral(double value);
+
+// Image Type of a slice: "DERIVED\SECONDARY\", the plane's name from its orientation (AXIAL,
+// CORONAL, SAGITTAL within about 1 degree, else OBLIQUE), then "MIP" or "AVG" for a slab
+// projection (a slice thickness above 0 in the data file), else "MPR".
+std::string MprImageType(const double row[3], const double column[3], bool slab, bool mip);
 
 // A UID for a value that is not unique by itself (the source series' own UID): "2.25." and the
 // decimal of a 128-bit hash of the text, so that every slice made from one source gets the same.

@@ -16,6 +16,11 @@ void MprSliceSettings::Fill(double range, double spacing) {
   maximum_ = std::max(1, int32_t(std::trunc(range_ / finest + 1.0)));
 }
 
+void MprSliceSettings::SetRange(double range) {
+  if (range != range_) single_ = false;
+  range_ = range;
+}
+
 int32_t MprSliceSettings::Clamp(int32_t count) const { return std::clamp(count, Minimum(), maximum_); }
 
 void MprSliceSettings::TypeSpacing(double spacing) {

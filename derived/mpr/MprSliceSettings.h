@@ -2,7 +2,7 @@
 // lines), the slice spacing and the number of slices, kept consistent with one another; of
 // spacing and count the one the user edits decides the other. A single slice can be chosen,
 // with the count or with a spacing wider than the range, and then stays chosen until the user
-// edits the spacing or the count again. Also the page's number texts: fractions typed with the
+// edits the spacing or the count again or the range changes. Also the page's number texts: fractions typed with the
 // locale's separator or ".", and the formats the page shows.
 #pragma once
 
@@ -16,7 +16,9 @@ class MprSliceSettings {
   // A new fill: the range in mm, the stored spacing, and the count control's maximum, taken
   // once from this range at a spacing of 0.1 mm.
   void Fill(double range, double spacing);
-  void SetRange(double range) { range_ = range; }
+  // A boundary moved: a single slice chosen for the old range gives way to the count the
+  // spacing gives.
+  void SetRange(double range);
   // A spacing the user typed: above 0 it sets the count (clamped to the control's limits)
   // and through it the spacing; 0 or below changes nothing.
   void TypeSpacing(double spacing);
@@ -47,7 +49,7 @@ bool MprSpacingKeyPasses(wchar_t key);
 bool MprCountKeyPasses(wchar_t key);
 // The shortest form with up to 15 significant digits, the locale's separator.
 std::wstring FormatMprGeneral(double value);
-// One to five decimals ("0.0####"), the locale's separator.
+// One to five decimals ("0.0####"), the locale's separator: the spacing and thickness shown.
 std::wstring FormatMprFixed(double value);
 
 }  // namespace vistrel

@@ -136,6 +136,7 @@ bool SecondaryMprCreationRun::Run(const MprCreationContext& c, const MprCreation
   in.Name = s.Name;
   in.Description = s.Description;
   in.Mip = s.Mip;
+  in.PlaneThickness = s.PlaneThickness;
   in.InstanceNumber = FNextInstance;
   if (!ORN_vistrel::BuildMprImage(*c.FileSet, *FSource, in)) {
     log("Cannot create the DICOM file.");

@@ -43,6 +43,7 @@ struct MprCreationSlice {
   std::string UserName;
   std::wstring Name, Description;
   bool Mip = false;
+  double PlaneThickness = 0;  // the dialog's slice thickness: that of a plane without slab
 };
 
 class SecondaryMprCreationRun {

@@ -234,20 +234,23 @@ void TSecondaryMPRSeriesSettingsFrame::UpdateRange(double range) {
   edRange->SetText(L" " + FormatMprGeneral(FSlices.Range()));
   UpDownNumberOfSlices->SetPosition(FSlices.NumberOfSlices());
   edNumberOfSlices->SetText(std::to_wstring(FSlices.NumberOfSlices()));
-  edSliceSpacing->SetText(FormatMprGeneral(FSlices.SliceSpacing()));
+  edSliceSpacing->SetText(FormatMprFixed(FSlices.SliceSpacing()));
   FQuiet = false;
 }
 
 void TSecondaryMPRSeriesSettingsFrame::ShowSpacing() {
   FQuiet = true;
-  edSliceSpacing->SetText(FormatMprGeneral(FSlices.SliceSpacing()));
+  edSliceSpacing->SetText(FormatMprFixed(FSlices.SliceSpacing()));
   FQuiet = false;
 }
 
 void TSecondaryMPRSeriesSettingsFrame::SpacingTyped() {
   if (FQuiet) return;
   double spacing = 0;
-  if (!ParseMprDecimal(edSliceSpacing->Text(), spacing)) return;  // shown again when the entry ends
+  if (!ParseMprDecimal(edSliceSpacing->Text(), spacing)) {
+    ShowSpacing();  // no number: the spacing in use comes back at once
+    return;
+  }
   FSlices.TypeSpacing(spacing);
   FQuiet = true;
   UpDownNumberOfSlices->SetPosition(FSlices.NumberOfSlices());

@@ -2,7 +2,9 @@
 """Checks the slices of a secondary MPR series that a host stored (KEYOBJ files of its file
 set): each passes dciodvfy without errors and reads in pydicom as a CT image of one new series
 with Instance Numbers 1..n; its Image Position and Orientation equal those of the reformat
-within 0.01 mm, and its modality values a scipy resampling of the volume within 1.
+within 0.01 mm, and its modality values a scipy resampling of the volume, at the pixel spacing
+its own header states, within 1. Its Image Type names the plane (CORONAL), a reformat of the
+plane alone (MPR) is as thick as the volume's finest spacing.
 
 The reformat is the one the program proposes for a volume shown in its first reconstruction
 plane (coronal: rows along +x, columns along -z): slices spanning the volume's whole extent
@@ -66,8 +68,16 @@ def main():
         worst_pos = max(worst_pos, np.abs(got_pos - want_pos).max(), np.abs(got_ori - np.r_[right, down]).max())
         if (d.Rows, d.Columns) != (rows, cols) or abs(float(d.PixelSpacing[0]) - px) > 1e-6:
             sys.exit(f"{path}: {d.Rows} x {d.Columns} at {d.PixelSpacing}, expected {rows} x {cols} at {px}")
+        kind = list(d.ImageType)
+        if kind[:3] != ["DERIVED", "SECONDARY", "CORONAL"] or kind[3:] not in (["MPR"], ["MIP"], ["AVG"]):
+            sys.exit(f"{path}: Image Type {kind}")
+        thickness = float(d.SliceThickness) if str(d.get("SliceThickness", "")) else 0.0
+        if not thickness > 0 or (kind[3] == "MPR" and abs(thickness - min(rs, cs, ss)) > 1e-6):
+            sys.exit(f"{path}: Slice Thickness {d.get('SliceThickness')!r} for {kind[3]}")
+        # Where a reader puts each pixel: the header's own spacing.
+        row_px, col_px = float(d.PixelSpacing[0]), float(d.PixelSpacing[1])
         jj, ii = np.mgrid[0:rows, 0:cols]
-        p = got_pos + ii[..., None] * px * right + jj[..., None] * px * down
+        p = got_pos + ii[..., None] * col_px * right + jj[..., None] * row_px * down
         q = p - origin
         a, b, k = (q @ vrow) / cs, (q @ vcol) / rs, (q @ vnormal) / ss
         e = 1e-6

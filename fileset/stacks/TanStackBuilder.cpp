@@ -69,6 +69,16 @@ std::string KeyImagePathOfFileID(const std::string& fileID) {
   return path;
 }
 
+// The tile's icon from the image that the file ID names; an image that cannot be read leaves
+// the stack without one.
+void SetIconOfImage(TanPrivateIE& stack, const std::string& fileID) {
+  const std::string path = KeyImagePathOfFileID(fileID);
+  TanDicomFileObject file;
+  iDDE* icon = nullptr;
+  if (!path.empty() && file.LoadFromFile(path, false).empty() && MakeStackIcon(file, 128, 128, 0, icon) && icon)
+    stack.SetIconImageSequence(icon);
+}
+
 }  // namespace
 
 std::string TanStacks<TanSeriesIE>::CreateGuidString() { return ORN_dicom::CreateGuidString(); }
@@ -111,6 +121,8 @@ bool TanStacks<TanSeriesIE>::BuildOwnTemporaryStack() {
       stack->SetStackImageIndex(int32_t(n), static_cast<uint16_t>(order[n].second));
       stack->SetStackFrameNumber(int32_t(n), 0);
     }
+    // The middle image, as a regular stack shows it.
+    if (!order.empty()) SetIconOfImage(*stack, images.At(order[(order.size() - 1) / 2].second).fileID);
     return true;
   } catch (...) {
     return false;
@@ -130,13 +142,8 @@ bool TanStacks<TanSeriesIE>::BuildKeyImageStacks() {
       stack->SetStackImageIndex(i, static_cast<uint16_t>(i));
       stack->SetStackFrameNumber(i, 0);
     }
-    // The tile shows the first key image; one that cannot be read leaves the stack without
-    // an icon.
-    const std::string path = KeyImagePathOfFileID(TanImageSetView(FSeries.FImages).At(0).fileID);
-    TanDicomFileObject first;
-    iDDE* icon = nullptr;
-    if (!path.empty() && first.LoadFromFile(path, false).empty() && MakeStackIcon(first, 128, 128, 0, icon) && icon)
-      stack->SetIconImageSequence(icon);
+    // The tile shows the first key image.
+    SetIconOfImage(*stack, TanImageSetView(FSeries.FImages).At(0).fileID);
     return true;
   } catch (...) {
     return false;

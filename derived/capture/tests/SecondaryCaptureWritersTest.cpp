@@ -247,6 +247,39 @@ TEST_F(SecondaryCaptureWriters, TheWholeSetSearchFindsImagesTheStackWritersRefus
   EXPECT_NE(file.FDataSet.Find(0x00104000u), nullptr);
 }
 
+// One Patient ID gathers two studies whose files disagree (M 1970, F 1960): every object made
+// from an image names the patient its own file names, whatever the merged patient record says.
+TEST_F(SecondaryCaptureWriters, EveryCopyNamesThePatientOfItsOwnImage) {
+  const TPicture grey{128, 128, 1, 16, 0, 0, 4095, "MONOCHROME2"};
+  const Bytes pixels = MakePixels(grey);
+  int n = 0;
+  for (const char* source : {"merged_a.dcm", "merged_b.dcm"}) {
+    SCOPED_TRACE(source);
+    TanDicomFileObject image;
+    ASSERT_EQ(image.LoadHeaderFromFile((folder_ / "in" / source).string(), true), "");
+    const TPlace at = Locate(source);
+    const Bytes block = MakeBlock(grey, {{at.ClassUid, at.InstanceUid}}, {0}, pixels);
+    const std::string stackCopy = (folder_ / "out" / ("merged_stack" + std::to_string(n) + ".dcm")).string();
+    const std::string anyCopy = (folder_ / "out" / ("merged_any" + std::to_string(n) + ".dcm")).string();
+    const std::string keyImage = (folder_ / "out" / ("merged_key" + std::to_string(n++) + ".dcm")).string();
+    ASSERT_TRUE(WriteStackSecondaryCapture(*set_, block.data(), int64_t(block.size()), at.Patient, at.Study,
+                                           at.Series, at.Stack, stackCopy.c_str(), "2.25.5.1", "2.25.5.2", nullptr));
+    ASSERT_TRUE(WriteSecondaryCapture(*set_, block.data(), int64_t(block.size()), anyCopy.c_str(), "2.25.5.3",
+                                      "2.25.5.4", nullptr));
+    uint8_t created = 0;
+    ASSERT_TRUE(WriteKeyImageObject(*set_, block.data(), int64_t(block.size()), at.Patient, at.Study, at.Series,
+                                    at.Stack, keyImage.c_str(), "2.25.5.5", kKeySeriesUid, &created));
+    for (const std::string& made : {stackCopy, anyCopy, keyImage}) {
+      SCOPED_TRACE(made);
+      TanDicomFileObject file;
+      ASSERT_EQ(file.LoadHeaderFromFile(made, false), "");
+      for (uint32_t tag : {0x00100010u, 0x00100020u, 0x00100030u, 0x00100040u})
+        EXPECT_EQ(Text(file, tag), Text(image, tag)) << std::hex << tag;
+    }
+    ExpectChecked(stackCopy, pixels);
+  }
+}
+
 TEST_F(SecondaryCaptureWriters, RefusesWhatCannotBecomeAFile) {
   const TPlace ct = Locate("CT_small.dcm");
   const TPicture picture{128, 128, 1, 16, 1, -1000, 1000, "MONOCHROME2"};

@@ -95,22 +95,50 @@ TEST(MprDialogForm, SpacingAndCountEntriesDecideEachOther) {
   EXPECT_EQ(d.gui.GetNumberOfSlices(), 10);
   EXPECT_EQ(page.edNumberOfSlices->Text(), L"10");
   page.SpacingLeft();
-  EXPECT_EQ(page.edSliceSpacing->Text(), L"10");
+  EXPECT_EQ(page.edSliceSpacing->Text(), L"10,0");
   page.edSliceSpacing->SetText(L"4,5");  // the locale's separator
   EXPECT_EQ(d.gui.GetNumberOfSlices(), 21);
   page.edSliceSpacing->SetText(L"2.5");  // and the point
   EXPECT_EQ(d.gui.GetNumberOfSlices(), 37);
-  page.edSliceSpacing->SetText(L"abc");  // no number: nothing changes
-  EXPECT_EQ(d.gui.GetNumberOfSlices(), 37);
-  page.SpacingLeft();
-  EXPECT_EQ(page.edSliceSpacing->Text(), L"2,5");
+  for (const wchar_t* junk : {L"abc", L"", L"."}) {  // no number: the spacing in use comes back at once
+    page.edSliceSpacing->SetText(junk);
+    EXPECT_EQ(d.gui.GetNumberOfSlices(), 37);
+    EXPECT_EQ(page.edSliceSpacing->Text(), L"2,5");
+  }
 
   page.edNumberOfSlices->SetText(L"1");  // one slice
   EXPECT_EQ(d.gui.GetNumberOfSlices(), 1);
   page.edNumberOfSlices->SetText(L"46");
   EXPECT_EQ(d.gui.GetNumberOfSlices(), 46);
   EXPECT_DOUBLE_EQ(d.gui.GetSliceSpacing(), 2);
+
+  // One slice chosen, then a boundary dragged: the count follows the new range again.
+  page.edNumberOfSlices->SetText(L"1");
+  ASSERT_EQ(d.gui.GetNumberOfSlices(), 1);
+  TanCanvasPanel& second = *page.Preview(1);
+  const double y = second.SecondBoundary().y1;
+  second.MouseDown(50, int(y));
+  ASSERT_TRUE(second.DraggingSecond());
+  second.MouseMove(50, int(y) - 20);
+  second.MouseUp();
+  EXPECT_GT(d.gui.GetNumberOfSlices(), 1);
+  EXPECT_EQ(page.edNumberOfSlices->Text(), std::to_wstring(d.gui.GetNumberOfSlices()));
   FormatSettings.DecimalSeparator = saved;
+}
+
+// The spacing shown is rounded to five decimals at most, whatever the range shares out.
+TEST(MprDialogForm, TheSpacingShownHasFiveDecimalsAtMost) {
+  Dialog d;
+  d.gui.SetProjections(Record());
+  auto& page = d.page();
+  page.Preview(1)->SetSecondOffset(90.0137);  // a range of 90.00685 mm
+  page.ChooseProjection(0);
+  ASSERT_EQ(d.gui.GetNumberOfSlices(), 31);
+  EXPECT_NE(d.gui.GetSliceSpacing(), 3.0);
+  EXPECT_EQ(page.edSliceSpacing->Text(), FormatMprFixed(d.gui.GetSliceSpacing()));
+  EXPECT_EQ(page.edSliceSpacing->Text(), L"3" + std::wstring(1, wchar_t(FormatSettings.DecimalSeparator)) + L"00023");
+  page.SpacingLeft();
+  EXPECT_EQ(page.edSliceSpacing->Text(), FormatMprFixed(d.gui.GetSliceSpacing()));
 }
 
 TEST(MprDialogForm, Projection3MirrorsProjection2WithSwappedSides) {
@@ -194,12 +222,12 @@ TEST(MprDialogForm, TheNumberFieldsTakeDigitsPointAndEditingKeysOnly) {
   EXPECT_EQ(page.edSliceSpacing->Text(), L"4.");
   uint16_t enter = 0x0D;
   page.edSliceSpacing->OnKeyDown(page.edSliceSpacing, enter, 0);
-  EXPECT_EQ(page.edSliceSpacing->Text(), FormatMprGeneral(d.gui.GetSliceSpacing()));
+  EXPECT_EQ(page.edSliceSpacing->Text(), FormatMprFixed(d.gui.GetSliceSpacing()));
   // Leaving it for another field does the same.
   page.FocusMovedTo(page.edSliceSpacing);
   page.edSliceSpacing->SetText(L"9");
   page.FocusMovedTo(page.edName);
-  EXPECT_EQ(page.edSliceSpacing->Text(), FormatMprGeneral(d.gui.GetSliceSpacing()));
+  EXPECT_EQ(page.edSliceSpacing->Text(), FormatMprFixed(d.gui.GetSliceSpacing()));
 }
 
 // Texts, colours and pictures of the start-up record: a section replaces its control's text,

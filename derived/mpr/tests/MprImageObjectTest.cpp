@@ -148,48 +148,64 @@ struct TImageCase {
   const wchar_t* Description;
   const char* Operator;
   bool Mip;
+  double PlaneThickness;  // the dialog's
   // Expected texts
   const char* CharacterSet;
   const char* Protocol;  // bytes as written
   const char* Physician;
   const char* Position;
+  const char* Orientation;
+  const char* ImageType;
   const char* Thickness;
+  const char* Spacing;
   const char* Center;
   const char* BitsStored;
   int32_t SourceItems;
 };
 
 TEST_F(MprImageObject, SlicesBecomeCtImagesThatPassTheToolsAndKeepTheirSamples) {
-  TSlice bytes8;
+  TSlice bytes8;  // a coronal plane without slab at a spacing that three decimals spoil
   bytes8.BitsAllocated = 8;
   bytes8.BitsStored = 8;
   bytes8.Signed = 0;
-  TSlice signed8 = bytes8;
+  bytes8.Spacing[0] = bytes8.Spacing[1] = 0.661468505859375;
+  TSlice signed8 = bytes8;  // an axial plane without slab: a reformat even when the window shows a MIP
   signed8.Signed = 1;
+  signed8.Column[1] = 1, signed8.Column[2] = 0;
+  signed8.Spacing[0] = 0.5, signed8.Spacing[1] = 0.75;
   TSlice volume;
   volume.Count = 3;  // positions 0, 1, 2 of the three-slice stack
-  volume.Thickness = 0.0004;  // too thin for three decimals: no thickness rather than "0"
+  volume.Thickness = 0.0004;  // a slab, however thin
   TSlice huge;
   huge.Position[0] = 1e20;
   huge.Position[1] = -123456789012.345;
   huge.Location = 98765432109876.5;
   huge.Center = 1234.56789012345;
   huge.Thickness = 2.5;
-  TSlice mono1 = volume;
+  huge.Row[0] = 0.6, huge.Row[1] = 0.8;  // oblique
+  TSlice mono1 = volume;  // a sagittal average slab
   mono1.Photometric = "MONOCHROME1";
+  mono1.Row[0] = 0, mono1.Row[1] = 1;
+  const char* coronal = "1\\0\\0\\0\\0\\-1";
   const TImageCase cases[] = {
-      {"CT_small, ISO_IR 100 kept", "1CT1", {}, L"Coronal \u00e9", L"Reformat", "  Anna  Berg ", false, "ISO_IR 100",
-       "Coronal \xe9", "Anna^^Berg", "-120.25\\0\\33.333", "", "40.5", "12", 1},
-      {"volume, default repertoire stays", "VOL-1", volume, L"Sagittal", L"", "", true, "ISO_IR 6", "Sagittal", "",
-       "-120.25\\0\\33.333", "", "40.5", "12", 3},
-      {"volume, a Latin-1 name", "VOL-1", bytes8, L"S\u00e4gittal", L"", nullptr, false, "ISO_IR 100",
-       "S\xe4gittal", "", "-120.25\\0\\33.333", "", "40.5", "12", 1},
-      {"volume, a name beyond Latin-1", "VOL-1", signed8, L"\u77e2\u72b6", L"Desc", "Op", false, "ISO_IR 192",
-       "\xe7\x9f\xa2\xe7\x8a\xb6", "Op", "-120.25\\0\\33.333", "", "40.5", "12", 1},
-      {"volume, an operator name in the ANSI code page", "VOL-1", mono1, L"", L"", "J\xf6rg", false, "ISO_IR 100", "",
-       "J\xf6rg", "-120.25\\0\\33.333", "", "40.5", "12", 3},
-      {"numbers too long for 16 characters", "1CT1", huge, L"x", L"y", "", false, "ISO_IR 100", "x", "",
-       "1e+20\\-123456789012.35\\33.333", "2.5", "1234.56789012345", "12", 1},
+      {"CT_small, ISO_IR 100 kept", "1CT1", {}, L"Coronal \u00e9", L"Reformat", "  Anna  Berg ", false, 0,
+       "ISO_IR 100", "Coronal \xe9", "Anna^^Berg", "-120.25\\0\\33.333", coronal,
+       "DERIVED\\SECONDARY\\CORONAL\\MPR", "", "0.5\\0.75", "40.5", "12", 1},
+      {"volume, default repertoire stays", "VOL-1", volume, L"Sagittal", L"", "", true, 0.7, "ISO_IR 6", "Sagittal",
+       "", "-120.25\\0\\33.333", coronal, "DERIVED\\SECONDARY\\CORONAL\\MIP", "0.0004", "0.5\\0.75", "40.5", "12",
+       3},
+      {"volume, a Latin-1 name", "VOL-1", bytes8, L"S\u00e4gittal", L"", nullptr, false, 0.661468505859375,
+       "ISO_IR 100", "S\xe4gittal", "", "-120.25\\0\\33.333", coronal, "DERIVED\\SECONDARY\\CORONAL\\MPR",
+       "0.66146850585938", "0.66146850585938\\0.66146850585938", "40.5", "12", 1},
+      {"volume, a name beyond Latin-1", "VOL-1", signed8, L"\u77e2\u72b6", L"Desc", "Op", true, 1.25, "ISO_IR 192",
+       "\xe7\x9f\xa2\xe7\x8a\xb6", "Op", "-120.25\\0\\33.333", "1\\0\\0\\0\\1\\0",
+       "DERIVED\\SECONDARY\\AXIAL\\MPR", "1.25", "0.5\\0.75", "40.5", "12", 1},
+      {"volume, an operator name in the ANSI code page", "VOL-1", mono1, L"", L"", "J\xf6rg", false, 0.7,
+       "ISO_IR 100", "", "J\xf6rg", "-120.25\\0\\33.333", "0\\1\\0\\0\\0\\-1",
+       "DERIVED\\SECONDARY\\SAGITTAL\\AVG", "0.0004", "0.5\\0.75", "40.5", "12", 3},
+      {"numbers too long for 16 characters", "1CT1", huge, L"x", L"y", "", true, 0, "ISO_IR 100", "x", "",
+       "1e+20\\-123456789012.35\\33.333", "0.6\\0.8\\0\\0\\0\\-1", "DERIVED\\SECONDARY\\OBLIQUE\\MIP", "2.5",
+       "0.5\\0.75", "1234.56789012345", "12", 1},
   };
   int n = 0;
   std::set<std::string> madeFrames;
@@ -215,6 +231,7 @@ TEST_F(MprImageObject, SlicesBecomeCtImagesThatPassTheToolsAndKeepTheirSamples) 
     in.Name = c.Name;
     in.Description = c.Description;
     in.Mip = c.Mip;
+    in.PlaneThickness = c.PlaneThickness;
     ASSERT_TRUE(BuildMprImage(*set_, source, in));
     ExpectChecked(out, AsWords(c.Slice, samples));
 
@@ -226,14 +243,17 @@ TEST_F(MprImageObject, SlicesBecomeCtImagesThatPassTheToolsAndKeepTheirSamples) 
     EXPECT_EQ(Text(file, 0x00080005u), c.CharacterSet);
     EXPECT_EQ(Text(file, 0x00181030u), c.Protocol);
     EXPECT_EQ(Text(file, 0x00081050u), c.Physician);
-    EXPECT_EQ(Text(file, 0x00080008u), std::string("DERIVED\\SECONDARY\\AXIAL\\") + (c.Mip ? "MIP" : "MPR"));
-    EXPECT_EQ(Text(file, 0x00082111u), c.Mip ? "Maximum intensity projection" : "Multiplanar reformatting");
+    EXPECT_EQ(Text(file, 0x00080008u), c.ImageType);
+    const std::string projection = std::string(c.ImageType).substr(std::string(c.ImageType).rfind('\\') + 1);
+    EXPECT_EQ(Text(file, 0x00082111u), projection == "MIP"   ? "Maximum intensity projection"
+                                       : projection == "AVG" ? "Average intensity projection"
+                                                             : "Multiplanar reformatting");
     EXPECT_EQ(Text(file, 0x00200032u), c.Position);
-    EXPECT_EQ(Text(file, 0x00200037u), "1\\0\\0\\0\\0\\-1");
+    EXPECT_EQ(Text(file, 0x00200037u), c.Orientation);
     EXPECT_EQ(Text(file, 0x00180050u), c.Thickness);
     EXPECT_EQ(Text(file, 0x00281050u), c.Center);
     EXPECT_EQ(Text(file, 0x00281051u), "400");
-    EXPECT_EQ(Text(file, 0x00280030u), "0.5\\0.75");
+    EXPECT_EQ(Text(file, 0x00280030u), c.Spacing);
     EXPECT_EQ(Text(file, 0x00280100u), "16");
     EXPECT_EQ(Text(file, 0x00280101u), c.BitsStored);
     EXPECT_EQ(Text(file, 0x00280103u), std::to_string(c.Slice.Signed));
@@ -243,7 +263,7 @@ TEST_F(MprImageObject, SlicesBecomeCtImagesThatPassTheToolsAndKeepTheirSamples) 
     for (uint32_t tag : {0x00080060u, 0x00080070u, 0x00081090u, 0x00181020u, 0x00281052u, 0x00281053u})
       EXPECT_NE(Text(file, tag), "<absent>") << std::hex << tag;
     // Every decimal string fits its 16 characters.
-    for (uint32_t tag : {0x00200032u, 0x00200037u, 0x00201041u, 0x00280030u, 0x00281050u, 0x00281051u}) {
+    for (uint32_t tag : {0x00180050u, 0x00200032u, 0x00200037u, 0x00201041u, 0x00280030u, 0x00281050u, 0x00281051u}) {
       std::string values = Text(file, tag) + "\\";
       for (size_t at = 0, next; (next = values.find('\\', at)) != std::string::npos; at = next + 1)
         EXPECT_LE(next - at, 16u) << std::hex << tag << " " << values;
@@ -375,6 +395,7 @@ TEST(MprImageValues, DecimalStringsKeepToSixteenCharactersWithADot) {
   const std::pair<double, const char*> general[] = {
       {40, "40"}, {40.5, "40.5"}, {1234.5678, "1234.5678"}, {-1234.56789012345, "-1234.5678901235"},
       {1e-20, "1e-20"}, {0.1 + 0.2, "0.3"}, {std::numeric_limits<double>::infinity(), ""},
+      {0.661468505859375, "0.66146850585938"}, {-0.0, "0"},
   };
   for (const auto& [value, text] : general) EXPECT_EQ(DecimalGeneral(value), text) << value;
 }

@@ -118,8 +118,10 @@ TEST(MprSliceSettingsTest, OneSliceCanBeChosen) {
   s.ChooseCount(1);
   EXPECT_EQ(s.NumberOfSlices(), 1);
   EXPECT_DOUBLE_EQ(s.SliceSpacing(), 3.0);
-  s.SetRange(40);
+  s.SetRange(90);  // the same range: one slice stays
   EXPECT_EQ(s.NumberOfSlices(), 1);
+  s.SetRange(40);  // a boundary moved: the spacing decides again
+  EXPECT_EQ(s.NumberOfSlices(), 14);
   s.ChooseCount(0);  // clamped up to one
   EXPECT_EQ(s.NumberOfSlices(), 1);
   s.ChooseCount(5);

@@ -177,6 +177,11 @@ TEST_F(StackBuilder, OwnTemporarySeriesIsOneStackInInstanceOrder) {
     numbers.push_back(own->FImages.At(stack->GetStackImageIndex(i))->GetInstanceNumber());
   EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 3}));
   EXPECT_EQ(own->FPrivateRecords.At(0)->GetStackKey().size(), 36u);
+  // Its tile shows an icon as every other series' does.
+  iDDE* icon = own->FPrivateRecords.At(0)->GetIconImageSequence();
+  ASSERT_NE(icon, nullptr);
+  ASSERT_NE(icon->GetSequence(), nullptr);
+  ASSERT_EQ(icon->GetSequence()->Count(), 1u);
   TanSeriesIE* other = Series("1.2.3.4.9");
   ASSERT_NE(other, nullptr);
   EXPECT_FALSE(other->FStackBuilder.IsOwnTemporarySeries());
