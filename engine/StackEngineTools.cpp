@@ -864,7 +864,8 @@ StackEngine::Capture StackEngine::CaptureBlock(int index, int width, int height,
   const auto position = std::find(shown_.begin(), shown_.end(), index);
   const int shownAt = position == shown_.end() ? index : int(position - shown_.begin());
   if (overlay)
-    DrawInformationOverlay(picture.data(), width, 0, 0, width, height, OverlayOf(index, shownAt, mapping, mapping.Zoom));
+    DrawInformationOverlay(picture.data(), width, 0, 0, width, height,
+                           OverlayOf(index, shownAt, mapping, mapping.Zoom));
   const bool turned = (v.Rotation & 1) != 0;
   double columnSpacing = 0, rowSpacing = 0;
   if (h.HasSpacing) {
