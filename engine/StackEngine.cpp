@@ -263,17 +263,20 @@ void StackEngine::Draw() {
 }
 
 InformationOverlay StackEngine::CurrentOverlay() const {
-  const ImageHeader& h = CurrentHeader();
-  const ViewState shown = ViewFor(Stack(current_));
+  return OverlayOf(Stack(current_), current_, MappingFor(Stack(current_)), CurrentZoom());
+}
+
+InformationOverlay StackEngine::OverlayOf(int stackIndex, int position, const CellMapping& m, double zoom) const {
+  const ImageHeader& h = headers_[size_t(stackIndex)];
+  const ViewState shown = ViewFor(stackIndex);
   OverlayFacts facts;
-  facts.Position = current_;
+  facts.Position = position;
   facts.Count = Count();
   facts.WindowShown = shown.WindowSet;
   facts.Centre = shown.Centre;
   facts.Width = shown.Width;
-  facts.Zoom = CurrentZoom();
+  facts.Zoom = zoom;
   // Screen directions in the image after the view's flips and turns.
-  const CellMapping m = MappingFor(Stack(current_));
   double u0 = 0, v0 = 0, u1 = 0, v1 = 0, u2 = 0, v2 = 0;
   m.ToImage(0, 0, u0, v0);
   m.ToImage(1, 0, u1, v1);

@@ -102,6 +102,9 @@ class StackEngine {
   void Resize(int width, int height);
   double CurrentZoom() const;
   InformationOverlay CurrentOverlay() const;
+  // The overlay of one image of the stack (its position among the images shown) as drawn with
+  // `m`, naming `zoom`: the screen's for the image shown, a picture's own for a print.
+  InformationOverlay OverlayOf(int stackIndex, int position, const CellMapping& m, double zoom) const;
 
   // Reports to the panel.
   void Post(uint32_t message, platform::WParam wParam, platform::LParam lParam);
@@ -181,11 +184,12 @@ class StackEngine {
     int Columns = 0, Rows = 0;
     std::string Title;
   };
-  Capture CaptureBlock(int index, int width, int height, bool fit);
+  // With `overlay`, the information overlay is drawn over the picture as the screen draws it.
+  Capture CaptureBlock(int index, int width, int height, bool fit, bool overlay = false);
   // The same of the reconstruction shown (StackEngineMpr.cpp): the plane as the reader sees it
   // (fitted when `fit`) with its distance, marked as a reconstruction, naming the slices the
   // slab crosses, the one nearest the plane's centre first.
-  Capture ReconstructionCapture(int width, int height, bool fit);
+  Capture ReconstructionCapture(int width, int height, bool fit, bool overlay = false);
 
   // Print sets (StackEnginePrint.cpp): rendered one picture a timer tick into the request's
   // folder, each file named when complete, then one marker.

@@ -46,7 +46,7 @@ bool StackEngine::ReconstructionPlane(msg::ImagePlaneRecord& plane) const {
   return true;
 }
 
-StackEngine::Capture StackEngine::ReconstructionCapture(int width, int height, bool fit) {
+StackEngine::Capture StackEngine::ReconstructionCapture(int width, int height, bool fit, bool overlay) {
   const mpr::Volume& volume = *mpr_.VolumeShown();
   const mpr::VolumeGeometry& g = volume.Geometry();
   mpr::SlabView view = mpr_.View();
@@ -56,6 +56,13 @@ StackEngine::Capture StackEngine::ReconstructionCapture(int width, int height, b
   }
   std::vector<uint32_t> picture(size_t(width) * height, 0xFF000000u);
   mpr::RenderSlab(volume, view, picture.data(), width, 0, 0, width, height);
+  if (overlay) {
+    const ImageHeader& first = headers_[size_t(g.Order.front())];
+    // Drawn where the screen draws it: over the plane, under the tools.
+    const double zoom = mpr::ScaleOf(volume, view, width, height) * std::min(g.ColumnSpacing, g.RowSpacing);
+    DrawInformationOverlay(picture.data(), width, 0, 0, width, height,
+                           mpr::MakeReconstructionOverlay(first, mpr_.Kind(), view, mpr::CentreOf(volume), zoom));
+  }
   DrawReconstructionTools(picture.data(), width, width, height, view, false);
 
   // The plane as an image: its pixels of the smallest in-plane spacing, the picture's mapping

@@ -99,7 +99,11 @@ void StackEngine::PrintNext() {
     height = PrintSide(int(h.Rows * scale));
   }
   const bool plane = print_.Reconstruction && mpr_.Active();
-  Capture capture = plane ? ReconstructionCapture(width, height, false) : CaptureBlock(index, width, height, !print_.CurrentView);
+  // A printed picture carries the overlay the screen shows; a composer picture carries its
+  // texts beside it instead, for the composer to draw.
+  const bool overlay = overlay_ && !print_.Composer;
+  Capture capture = plane ? ReconstructionCapture(width, height, false, overlay)
+                          : CaptureBlock(index, width, height, !print_.CurrentView, overlay);
   MakeTopDownRgb(capture.Block);
   std::vector<uint8_t> bytes;
   if (print_.Composer) {

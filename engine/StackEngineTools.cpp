@@ -843,7 +843,7 @@ void StackEngine::SendKeyImage(platform::WindowHandle panel, uint32_t request) {
   platform::SendMessage(panel, platform::kWmCopyData, WParam(window_->Handle()), LParam(&record));
 }
 
-StackEngine::Capture StackEngine::CaptureBlock(int index, int width, int height, bool fit) {
+StackEngine::Capture StackEngine::CaptureBlock(int index, int width, int height, bool fit, bool overlay) {
   const ImageHeader& h = headers_[size_t(index)];
   std::shared_ptr<DecodedImage> image = Image(index);
   std::vector<uint32_t> picture(size_t(width) * height, 0xFF000000u);
@@ -861,6 +861,11 @@ StackEngine::Capture StackEngine::CaptureBlock(int index, int width, int height,
   view_ = v;
   DrawCellTools(picture.data(), width, 0, 0, width, height, index, mapping);
   view_ = kept;
+  const auto position = std::find(shown_.begin(), shown_.end(), index);
+  const int shownAt = position == shown_.end() ? index : int(position - shown_.begin());
+  if (overlay)
+    DrawInformationOverlay(picture.data(), width, 0, 0, width, height,
+                           OverlayOf(index, shownAt, mapping, mapping.Zoom));
   const bool turned = (v.Rotation & 1) != 0;
   double columnSpacing = 0, rowSpacing = 0;
   if (h.HasSpacing) {
@@ -872,9 +877,7 @@ StackEngine::Capture StackEngine::CaptureBlock(int index, int width, int height,
   capture.View = v;
   capture.Columns = h.Columns;
   capture.Rows = h.Rows;
-  const auto position = std::find(shown_.begin(), shown_.end(), index);
-  const int number = position == shown_.end() ? index + 1 : int(position - shown_.begin()) + 1;
-  capture.Title = "IM " + std::to_string(number) + "/" + std::to_string(Count());
+  capture.Title = "IM " + std::to_string(shownAt + 1) + "/" + std::to_string(Count());
   // The patient directions of the picture's rows (left to right) and columns (top to bottom),
   // after the view's turns and flips.
   std::string orientation;

@@ -128,6 +128,9 @@ void ReportStackWindow(TFrameStackWindow* frame) {
     }
     ReportHangingProtocolButton();
     ReportButton("K", frame->tbAddKeyImage);
+    ReportButton("Z", frame->tbZoom);
+    ReportButton("W", frame->tbVOI);
+    ReportButton("M", frame->tbMagnifier);
     ReportButton("AVI", frame->tbExportAVI);
     ReportButton("BMP", frame->tbExportBMP);
     ReportButton("Print", frame->tbPrint);

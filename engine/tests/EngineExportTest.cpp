@@ -27,6 +27,7 @@
 #include "engine/tests/TestStacks.h"
 #include "platform/files/WriterJournal.h"
 #include "platform/printing/Printing.h"
+#include "protocol/PrintRecords.h"
 #include "tests/tools/KillPoints.h"
 
 namespace ORN_engine::testing {
@@ -416,6 +417,78 @@ TEST(EngineExport, PrintsTheShownPictureIntoAPdfFile) {
   std::memset(unterminated.PrinterName, 'p', sizeof unterminated.PrinterName);
   ASSERT_TRUE(e.SendRecord(msg::kPrintPicture, &unknown, sizeof unknown));
   ASSERT_TRUE(e.SendRecord(msg::kPrintPicture, &unterminated, sizeof unterminated));
+}
+
+
+// The first picture of a print set (composer job or not) as its file holds it: for a composer
+// job the image state and the overlay texts stand in front of the picture's block.
+std::vector<uint8_t> PrintedFile(EngineHarness& e, uint32_t kind, int32_t first, int32_t last, bool composer) {
+  const fs::path folder = Scratch() / "print_set";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  msg::PrintRenderRequest request{};
+  request.First = first;
+  request.Last = last;
+  request.Skip = first < 0 ? -1 : 0;
+  if (!msg::CopyTextField(request.Folder, folder.string())) return {};
+  platform::CopyDataStruct record{kind, sizeof request, &request};
+  if (platform::SendMessage(e.Engine(), platform::kWmCopyData, composer ? 1 : 0, LParam(&record)) == 0) return {};
+  if (!platform::testing::PumpUntil([&] { return fs::exists(folder / "success") || fs::exists(folder / "error"); }))
+    return {};
+  std::ifstream in(folder / "00000000", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The pixels of a printed picture (top row first, red green blue) with its size.
+struct PrintedPixels {
+  int Width = 0, Height = 0;
+  std::vector<uint8_t> Rgb;
+};
+PrintedPixels PixelsOf(const std::vector<uint8_t>& file, size_t offset = 0) {
+  PrintedPixels p;
+  if (file.size() < offset + 156) return p;
+  int32_t records = 0;
+  std::memcpy(&p.Height, file.data() + offset, 4);
+  std::memcpy(&p.Width, file.data() + offset + 4, 4);
+  std::memcpy(&records, file.data() + offset + 152, 4);
+  const size_t start = offset + 156 + 136 * size_t(records), size = size_t(p.Width) * p.Height * 3;
+  if (records < 0 || file.size() != start + size) return p;
+  p.Rgb.assign(file.begin() + long(start), file.end());
+  return p;
+}
+
+// A print (the print manager's pictures) carries the information overlay the screen shows:
+// the current view is the panel's picture, overlay and all, and a range's fitted pictures get
+// their own overlay when the screen shows one. A composer's picture stays bare: its texts go
+// beside it and the composer draws them.
+TEST(EngineExport, PrintedPicturesCarryTheOverlayTheScreenShows) {
+  EngineHarness e;
+  ASSERT_TRUE(e.Open(CtStack(3, 64, 64), 240, 180));
+  ASSERT_TRUE(e.Request(msg::kInformationOverlay, 0, 1));
+  const PrintedPixels view = PixelsOf(PrintedFile(e, msg::kPrintJob3, -1, -1, false));
+  ASSERT_EQ(view.Width, e.Width());
+  ASSERT_EQ(view.Height, e.Height());
+  size_t differing = 0;
+  for (size_t i = 0; i < e.Pixels().size(); ++i) {
+    const uint32_t p = e.Pixels()[i];
+    const uint8_t* q = &view.Rgb[i * 3];
+    differing += q[0] != uint8_t(p >> 16) || q[1] != uint8_t(p >> 8) || q[2] != uint8_t(p);
+  }
+  EXPECT_EQ(differing, 0u) << "the printed view is not the screen's";
+
+  const std::vector<uint8_t> withOverlay = PrintedFile(e, msg::kPrintRange, 1, 1, false);
+  const std::vector<uint8_t> composerWith = PrintedFile(e, msg::kPrintRange, 1, 1, true);
+  ASSERT_TRUE(e.Request(msg::kInformationOverlay, 0, 0));
+  const PrintedPixels bare = PixelsOf(PrintedFile(e, msg::kPrintRange, 1, 1, false));
+  const PrintedPixels printed = PixelsOf(withOverlay);
+  ASSERT_FALSE(bare.Rgb.empty());
+  ASSERT_EQ(printed.Rgb.size(), bare.Rgb.size());
+  size_t overlaid = 0;
+  for (size_t i = 0; i < bare.Rgb.size(); ++i) overlaid += printed.Rgb[i] != bare.Rgb[i];
+  EXPECT_GT(overlaid, 300u) << "the range's picture has no overlay";
+  const std::vector<uint8_t> composerWithout = PrintedFile(e, msg::kPrintRange, 1, 1, true);
+  ASSERT_GE(composerWith.size(), bare.Rgb.size());
+  EXPECT_TRUE(composerWith == composerWithout) << "a composer picture was drawn over";
 }
 
 }  // namespace

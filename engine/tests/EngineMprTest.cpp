@@ -560,21 +560,27 @@ TEST(EngineMprCaptures, KeyImageAndPrintAreThePlaneShown) {
   ASSERT_NE(key, nullptr);
   check(key->Bytes, true, files.size());  // a coronal plane crosses every slice
 
-  const std::filesystem::path folder = Stacks() + "/mpr_print";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  msg::PrintRenderRequest request{};
-  request.First = request.Last = request.Skip = -1;
-  ASSERT_TRUE(msg::CopyTextField(request.Folder, folder.string()));
-  platform::CopyDataStruct record{msg::kPrintJob3, sizeof request, &request};
-  ASSERT_NE(platform::SendMessage(e.Engine(), platform::kWmCopyData, 0, platform::LParam(&record)), 0);
-  ASSERT_TRUE(platform::testing::PumpUntil([&] {
-    return std::filesystem::exists(folder / "success") || std::filesystem::exists(folder / "error");
-  }));
-  ASSERT_TRUE(std::filesystem::exists(folder / "success"));
-  std::ifstream in(folder / "00000000", std::ios::binary);
-  const std::vector<uint8_t> printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  check(printed, false, files.size());
+  const auto print = [&] {
+    const std::filesystem::path folder = Stacks() + "/mpr_print";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    msg::PrintRenderRequest request{};
+    request.First = request.Last = request.Skip = -1;
+    EXPECT_TRUE(msg::CopyTextField(request.Folder, folder.string()));
+    platform::CopyDataStruct record{msg::kPrintJob3, sizeof request, &request};
+    EXPECT_NE(platform::SendMessage(e.Engine(), platform::kWmCopyData, 0, platform::LParam(&record)), 0);
+    EXPECT_TRUE(platform::testing::PumpUntil([&] {
+      return std::filesystem::exists(folder / "success") || std::filesystem::exists(folder / "error");
+    }));
+    EXPECT_TRUE(std::filesystem::exists(folder / "success"));
+    std::ifstream in(folder / "00000000", std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  check(print(), false, files.size());
+  // With the information overlay on the screen, the printed plane carries it as well.
+  ASSERT_TRUE(e.Request(msg::kInformationOverlay, 0, 1));
+  check(print(), false, files.size());
+  ASSERT_TRUE(e.Request(msg::kInformationOverlay, 0, 0));
 
   // An axial plane through the centre lies between two slices: both are named.
   ASSERT_TRUE(Do(e, msg::kStartReconstruction1));

@@ -109,8 +109,9 @@ void TFrameStackWindow::ApplyGuiSettings(app::iRESOURCE_INITIALIZATION* record) 
         FPictures.LoadToolBarPictures(lists, record->GetImagesModule(), *s.sections[i], bars[i], i == 4 ? 36 : 24,
                                       i == 4 ? 18 : 24);
     } catch (const std::runtime_error&) {
-      // A bitmap the page names is missing from the images module: the pictures loaded so
-      // far stay, the other buttons keep their built-in pictures.
+      // A bitmap the page names is missing from the images module (a later frame stops at the
+      // same place): the pictures loaded so far stay, the other buttons keep their built-in
+      // pictures.
     }
     pnlTools->SetHeight(tbTools->ButtonHeight + 4);
     pnlNavigator->SetHeight(tbNavigatorServices->ButtonHeight + 4);

@@ -86,6 +86,13 @@ void ShowButtonPicture(TToolButton* button, TImageList& target, TImageList& stor
   button->UpdateLook();
 }
 
+int32_t TStackWindowPictures::NextCopy(TImageList* list) {
+  const int32_t index = copyCounters_[list]++;
+  // A copy past what the first frame loaded would be a blank picture in place of the text.
+  if (index >= list->Count()) throw std::runtime_error("Picture " + std::to_string(index) + " was not loaded");
+  return index;
+}
+
 ToolButtonPictures* TStackWindowPictures::RecordOf(TToolButton* button) {
   if (button->Tag == 0) {
     records_.push_back(std::make_unique<ToolButtonPictures>());

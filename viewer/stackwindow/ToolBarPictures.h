@@ -46,14 +46,17 @@ void ShowButtonPicture(TToolButton* button, TImageList& target, TImageList& stor
 class TStackWindowPictures {
  public:
   // Loads a tool bar's section (its attributes and button children): the frame's normal list
-  // is found among `frameLists` by the section's normal_il name.
+  // is found among `frameLists` by the section's normal_il name. Throws std::runtime_error at a
+  // bitmap the images module lacks (the first frame) or that the first frame did not load.
   void LoadToolBarPictures(const std::map<std::string, TImageList*>& frameLists,
                            platform::ResourceModuleHandle module, const std::wstring& section, TToolBar* bar,
                            int defaultWidth, int defaultHeight);
 
  private:
   ToolButtonPictures* RecordOf(TToolButton* button);
-  int32_t NextCopy(TImageList* list) { return copyCounters_[list]++; }
+  // The index of the next picture to copy from a shared list; throws std::runtime_error where
+  // the first frame's loading stopped (a bitmap missing), so this frame stops there too.
+  int32_t NextCopy(TImageList* list);
 
   std::vector<std::unique_ptr<ToolButtonPictures>> records_;
   std::map<TImageList*, int32_t> copyCounters_;

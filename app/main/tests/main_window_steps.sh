@@ -253,6 +253,33 @@ step_matrix_2x2() {
   done
 }
 
+# The second stack window of the 2 x 2 matrix (the last one ready, its buttons the last
+# reported): its tool bar after Z, then W, then M, one above the other in
+# main_window_second_toolbar_zwm.png; each pressed button's face shows its picture (not one flat
+# colour). Z again gives every window the zoom tool back.
+step_second_window_tools() {
+  local b bar px pw face line
+  read -r _ _ _ px _ pw _ <<<"$(grep " picture: " "$log" | tail -n 1)"
+  line=$(grep "^button Z: " "$log" | tail -n 1) || { fail "no Z button reported"; return 1; }
+  set -- $line
+  bar="${pw}x$(($6 + 8))+${px}+$(($4 - 4))"
+  for b in Z W M; do
+    click_button $b "$log" || { fail "no button $b"; return 1; }
+    xdotool mousemove 5 5
+    sleep 1
+    import -window root -crop "$bar" +repage "$work/second_toolbar_$b.png"
+    set -- $(grep "^button $b: " "$log" | tail -n 1)
+    face=$(import -window root -crop "$(($5 - 4))x$(($6 - 4))+$(($3 + 2))+$(($4 + 2))" +repage \
+      -format '%[fx:standard_deviation]' info:)
+    echo "second window, pressed $b: deviation $face"
+    above "$face" 0.02 || { fail "the second window's pressed $b is drawn blank"; return 1; }
+  done
+  convert "$work/second_toolbar_Z.png" "$work/second_toolbar_W.png" "$work/second_toolbar_M.png" -append +repage \
+    "${step_shots:-$shots}/main_window_second_toolbar_zwm.png"
+  click_button Z "$log" || { fail "no button Z"; return 1; }
+  sleep 0.5
+}
+
 # The first cell's maximize button on its header: its window covers the whole client area; the
 # button again restores the 2 x 2 matrix.
 step_maximize_restore() {

@@ -8,7 +8,8 @@
 # the study boxes show their tiles; then the stack windows' steps of main_window_steps.sh: a tile
 # opens its stack's picture, the wheel steps it with the track bar, a W/L drag changes the
 # window, "Add user preset..." in the menu keeps it under a typed name (listed at the next opening),
-# the matrix chooser makes a 2 x 2 matrix that a second stack joins, and a cell is
+# the matrix chooser makes a 2 x 2 matrix that a second stack joins (its tool bar after Z, W and M
+# in main_window_second_toolbar_zwm.png, each pressed button drawn), and a cell is
 # maximized and restored. Screenshots of each step go to screenshots/main_window*.png. Fails
 # without Xvfb, xdotool or import.
 set -euo pipefail
@@ -61,6 +62,7 @@ step_window_level
 step_user_preset 95
 step_tag_viewer
 step_matrix_2x2
+step_second_window_tools
 step_maximize_restore
 INNER
 rc=0

@@ -10,18 +10,20 @@
 # 2. slices 2 and 3 marked through the stack's context menu (Lock & Mark > Mark), shown alone
 #    (Select Marks), and the stack window's own "DP" button: its wizard continues by itself and
 #    the print manager prints the view into a PDF with the picture, named by its patient,
-#    study and image number (pdftotext; the page as PNG: screenshots/print_pdf_page.png);
+#    study and image number (pdftotext), the picture with the overlay the screen shows (patient
+#    directions, window, zoom; the page as PNG: screenshots/print_pdf_page.png);
 # 3. the close button while the composer holds an unprinted page: the composer refuses, the
 #    program asks (OK/Cancel); Cancel keeps both running, OK closes both.
 # Menus are walked with the keyboard by the items the program reports ("menu NAME: ...");
-# buttons are clicked where it reports them. Screenshots: screenshots/print_*.png. Fails
+# buttons are clicked where it reports them. Before step 1, the stack's tool bar after Z, W and M
+# (screenshots/print_toolbar_zwm.png). Screenshots: screenshots/print_*.png. Fails
 # without Xvfb, xdotool, import, dciodvfy or pdfinfo.
 set -euo pipefail
 out=$(cd "$1" && pwd)  # $2: the dicom_dump tool
 source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 shots="$out/screenshots"
 source "$source_dir/tests/tools/screen.sh"
-screen_require xdotool import
+screen_require xdotool import convert
 for tool in dciodvfy pdfinfo pdftoppm pdfimages xmllint; do
   command -v $tool >/dev/null || { echo "no $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
@@ -92,6 +94,28 @@ wait_log "ready: images 8" 90 || fail "the CT's stack is not ready"
 wait_log "^button DP: " 10 || fail "the stack window shows no DICOM print button"
 sleep 1
 shot start
+# The stack window's tool bar after Z, then W, then M: each pressed button shows its picture
+# (screenshots/print_toolbar_zwm.png, the bar after each click one above the other); Z again
+# gives the zoom tool back for the steps below.
+set -- \$(place Z)
+[ \$# = 4 ] || fail "the program reported no Z button"
+read -r _ _ _ px _ pw _ <<<"\$(grep " picture: " "$work/log" | tail -n 1)"
+bar="\${pw}x\$((\$4 + 8))+\${px}+\$((\$2 - 4))"
+for b in Z W M; do
+  click_button \$b "$work/log" || fail "no button \$b"
+  xdotool mousemove 5 5
+  sleep 1
+  import -window root -crop "\$bar" +repage "$work/toolbar_\$b.png"
+  # The pressed button's face is not one flat colour: its picture is drawn.
+  set -- \$(place \$b)
+  face=\$(import -window root -crop "\$((\$3 - 4))x\$((\$4 - 4))+\$((\$1 + 2))+\$((\$2 + 2))" +repage \
+    -format '%[fx:standard_deviation]' info:)
+  echo "pressed \$b: deviation \$face"
+  [ "\$(echo "\$face > 0.02" | bc)" = 1 ] || fail "the pressed button \$b is drawn blank"
+done
+convert "$work/toolbar_Z.png" "$work/toolbar_W.png" "$work/toolbar_M.png" -append +repage "$shots/print_toolbar_zwm.png"
+click_button Z "$work/log" || fail "no button Z"
+sleep 0.5
 
 # 1. The range 1 to 3 to the composer through the main window's print menu.
 open_print_menu

@@ -395,6 +395,60 @@ TEST(ToolBarLayout, TextButtonsTakeTheirTextsWidthWithoutOverlapping) {
   }
 }
 
+// Grouped tool buttons pressed in turn (Z, then W, then M), with pictures and with texts
+// standing in for them: every button, pressed or released, still draws its picture or text.
+TEST(ToolBarLayout, PressedButtonsDrawTheirPictures) {
+  for (bool pictures : {true, false}) {
+    SCOPED_TRACE(pictures);
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 60);
+    auto* bar = new TToolBar(&form);
+    bar->SetParent(&form);
+    TImageList images(&form);
+    images.Width = images.Height = 16;
+    for (TColor colour : {TColor(0x0000C0), TColor(0x00A000), TColor(0xC00000)}) {
+      TBitmap picture;
+      picture.SetSize(16, 16);
+      picture.Canvas()->Brush.Color = 0xFF00FF;
+      picture.Canvas()->FillRect(Rect(0, 0, 16, 16));
+      picture.Canvas()->Brush.Color = colour;
+      picture.Canvas()->FillRect(Rect(3, 3, 13, 13));
+      images.AddMasked(&picture, 0xFF00FF);
+    }
+    if (pictures) bar->Images = &images;
+    std::vector<TToolButton*> buttons;
+    for (const wchar_t* text : {L"Z", L"W", L"M"}) {
+      auto* b = new TToolButton(&form);
+      b->SetParent(bar);
+      b->SetStyle(tbsCheck);
+      b->Grouped = true;
+      b->SetCaption(text);
+      if (pictures) b->SetImageIndex(int(buttons.size()));
+      buttons.push_back(b);
+    }
+    bar->AlignControls();
+    form.Show();
+    QApplication::processEvents();
+    // The pixels of a button's face that differ from its corner (its background).
+    const auto drawn = [](TToolButton* b) {
+      const QImage face = b->Widget()->grab().toImage();
+      const QRgb background = face.pixel(1, face.height() / 2);
+      int n = 0;
+      for (int y = 3; y < face.height() - 3; ++y)
+        for (int x = 3; x < face.width() - 3; ++x) n += face.pixel(x, y) != background;
+      return n;
+    };
+    for (TToolButton* pressed : buttons) {
+      pressed->Click();
+      QApplication::processEvents();
+      for (TToolButton* b : buttons) {
+        EXPECT_EQ(b->Down(), b == pressed);
+        EXPECT_GT(drawn(b), 6) << "the button at " << b->Left() << " is blank";
+      }
+    }
+  }
+}
+
 // A drop-down button with a click handler: its arrow opens the menu, its face runs the click.
 TEST(DropDownButtonTest, ArrowOpensTheMenuAndTheFaceClicks) {
   TForm form(nullptr);

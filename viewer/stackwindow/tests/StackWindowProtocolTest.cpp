@@ -156,6 +156,33 @@ TEST_F(StackWindowTest, BarsWiderThanANarrowFrameScrollWithArrowsNotUnderAScroll
   }
 }
 
+// A frame as wide as its tool bar's buttons need (the DICOM print and key-image buttons shown
+// after the frame was made, as a tile does with valid settings): every button fits, with no
+// scroll arrows, also after the window shrinks to that width from a wider one (a 2-up layout).
+TEST_F(StackWindowTest, EveryToolButtonFitsAFrameAsWideAsTheButtonsNeed) {
+  Report(20);
+  frame_->OnEngineReady();
+  frame_->tbAddKeyImage->SetVisible(true);
+  frame_->tbDicomPrint->SetVisible(true);
+  frame_->SetBounds(0, 0, 1200, 400);
+  Application->ProcessMessages();
+  frame_->tbTools->AlignControls();
+  int need = 0;
+  for (int i = 0; i < frame_->tbTools->ButtonCount(); ++i) {
+    TToolButton* b = frame_->tbTools->Buttons(i);
+    if (b->Visible()) need = std::max(need, b->Left() + b->Width());
+  }
+  for (int width : {1200, frame_->Width() - frame_->pnlTools->ClientWidth() + frame_->pnlToolsSystem->Width() + need}) {
+    SCOPED_TRACE(width);
+    frame_->SetBounds(0, 0, width, 400);
+    Application->ProcessMessages();
+    EXPECT_FALSE(frame_->psTools->ArrowsShown());
+    const int tagRight = frame_->tbDICOMInfoGrid->Left() + frame_->tbDICOMInfoGrid->Width();
+    EXPECT_LE(tagRight, frame_->tbTools->Width()) << "Tag lies beyond its tool bar";
+    EXPECT_LE(tagRight, frame_->psTools->Width()) << "Tag lies beyond the scroller";
+  }
+}
+
 // ---- Cine ----
 
 TEST_F(StackWindowTest, CineStartCarriesCountRateDirectionAndLoop) {

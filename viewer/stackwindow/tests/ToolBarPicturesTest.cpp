@@ -76,6 +76,42 @@ TEST(ToolBarPicturesTest, LaterFramesCopyFromTheSharedListsInTheFirstFramesOrder
   ToolBarPicturesLoaded() = false;
 }
 
+// The first frame's loading stopped at a bitmap the images module lacks: the later frames copy
+// only what it loaded, so the buttons it did not load keep their texts in every frame instead
+// of showing a blank copy (pressed or not).
+TEST(ToolBarPicturesTest, LaterFramesCopyOnlyWhatTheFirstFrameLoaded) {
+  const wchar_t* section =
+      L"<tbTools normal_il=\"ilNormal16x16\" store_il=\"missingStore\" hot_il=\"missingHot\" "
+      L"disabled_il=\"missingDisabled\">"
+      L"<tbZoom image=\"NO_SUCH_BITMAP\" pressed=\"NO_SUCH_BITMAP\" hot=\"NO_SUCH_BITMAP\"/>"
+      L"<tbVOI image=\"NO_SUCH_BITMAP\" pressed=\"NO_SUCH_BITMAP\"/>"
+      L"</tbTools>";
+  for (const char* name : {"missingStore", "missingHot", "missingDisabled"}) GetSharedImageList(name).Clear();
+  ToolBarPicturesLoaded() = false;
+  TFrameStackWindow first(nullptr, -1, 0, 0, 0);
+  TStackWindowPictures firstPictures;
+  EXPECT_THROW(firstPictures.LoadToolBarPictures({{"ilNormal16x16", first.ilNormal16x16}}, nullptr, section,
+                                                 first.tbTools, 24, 24),
+               std::runtime_error);
+  ToolBarPicturesLoaded() = true;  // as the settings set it after the first frame
+  TFrameStackWindow later(nullptr, -1, 0, 0, 0);
+  TStackWindowPictures laterPictures;
+  EXPECT_THROW(laterPictures.LoadToolBarPictures({{"ilNormal16x16", later.ilNormal16x16}}, nullptr, section,
+                                                 later.tbTools, 24, 24),
+               std::runtime_error)
+      << "the later frame stops where the first one did";
+  for (TFrameStackWindow* frame : {&first, &later})
+    for (TToolButton* button : {frame->tbZoom, frame->tbVOI}) {
+      SCOPED_TRACE(button->Name());
+      EXPECT_EQ(button->ImageIndex(), -1) << "a blank picture in place of the text";
+      button->SetDown(true);
+      EXPECT_EQ(button->ImageIndex(), -1);
+      EXPECT_EQ(frame->ilNormal16x16->Count(), 0);
+    }
+  EXPECT_EQ(GetSharedImageList("missingStore").Count(), 0);
+  ToolBarPicturesLoaded() = false;
+}
+
 TEST(ToolBarPicturesTest, FirstFrameReportsAMissingBitmap) {
   ToolBarPicturesLoaded() = false;
   EXPECT_THROW(LoadToolBitmap(nullptr, "NO_SUCH_BITMAP", 16, 16), std::runtime_error);
