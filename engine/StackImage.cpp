@@ -410,7 +410,7 @@ std::shared_ptr<DecodedImage> DecodeImage(const ImageHeader& header, std::string
         ok = h.Samples == 3 ? converter.DecompressRleRGB(h.Columns, h.Rows, 0, bytes.Data, bytes.Length, buffer.data(),
                                                         capacity)
                             : converter.DecompressRle(h.Columns, h.Rows, h.BitsAllocated, bytes.Data, bytes.Length,
-                                                    buffer.data(), capacity);
+                                                      buffer.data(), capacity);
     } else {
       ok = converter.DecompressJpegLossy(h.Columns, h.Rows, bytes.Data, bytes.Length, buffer.data(), capacity);
     }
