@@ -1,5 +1,6 @@
 #include "codecs/TsgImageConverter.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -276,6 +277,48 @@ bool TsgImageConverter::DecompressRleRGB(int32_t columns, int32_t rows, int32_t 
   }
   try {
     return DecompressorClient().Rle().DecodeRGB(columns, rows, planar != 0 ? 1 : 0, source, length, destination);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TsgImageConverter::DecompressRleRGB16(int32_t columns, int32_t rows, const uint8_t* source, uint32_t length,
+                                           uint8_t* destination, uint32_t destinationSize) {
+  FErrorText.clear();
+  const uint64_t n = PixelCount(columns, rows);
+  if (n == 0 || n * 6 > destinationSize) {
+    FErrorText = "Decoded frame does not fit the destination";
+    return false;
+  }
+  auto word = [&](uint32_t at) {
+    return uint32_t(source[at]) | uint32_t(source[at + 1]) << 8 | uint32_t(source[at + 2]) << 16 |
+           uint32_t(source[at + 3]) << 24;
+  };
+  if (source == nullptr || length < 64 || word(0) != 6) {
+    FErrorText = "RLE segment count does not match the image";
+    return false;
+  }
+  for (uint32_t s = 0; s < 6; ++s) {
+    const uint32_t start = word(4 + 4 * s), end = s < 5 ? word(8 + 4 * s) : length;
+    if (start < 64 || start > end || end > length) {
+      FErrorText = "RLE segment offset out of range";
+      return false;
+    }
+  }
+  // The component decodes byte planes of one, two or three segments: each segment in turn is
+  // handed to it as the only one of a copy of the frame whose header names just that segment.
+  try {
+    std::vector<uint8_t> frame(source, source + length);
+    std::vector<uint8_t> plane(size_t(n), 0);
+    for (uint32_t s = 0; s < 6; ++s) {
+      const uint8_t one[4] = {1, 0, 0, 0};
+      std::memcpy(frame.data(), one, 4);
+      std::memcpy(frame.data() + 4, source + 4 + 4 * s, 4);
+      if (!DecompressorClient().Rle().Decode(columns, rows, 8, frame.data(), length, plane.data())) return false;
+      const size_t sample = s / 2, byte = s % 2 == 0 ? 1 : 0;  // high byte first in the file
+      for (size_t i = 0; i < size_t(n); ++i) destination[(i * 3 + sample) * 2 + byte] = plane[i];
+    }
+    return true;
   } catch (...) {
     return false;
   }

@@ -52,6 +52,10 @@ class TsgImageConverter {
                      uint8_t* destination, uint32_t destinationSize);
   bool DecompressRleRGB(int32_t columns, int32_t rows, int32_t planar, const uint8_t* source, uint32_t length,
                         uint8_t* destination, uint32_t destinationSize);
+  // RGB of 16 bits allocated (six segments, each sample's high byte first) into interleaved
+  // little-endian samples, six bytes a pixel.
+  bool DecompressRleRGB16(int32_t columns, int32_t rows, const uint8_t* source, uint32_t length,
+                          uint8_t* destination, uint32_t destinationSize);
 
   // The checks and calls of the JPEG decompressions on a given decoder.
   enum class JpegKind { LosslessGrey, LosslessRGB, Lossy };

@@ -168,7 +168,8 @@ class StackEngine {
   ViewState ViewFor(int stackIndex) const;
   // Before a user's change of the view under a state: the change starts from what is shown.
   void TakeShownView();
-  // The state's shutters and activated overlays over a drawn cell.
+  // Over a drawn cell: the image's own overlay planes, or under a state that references the
+  // image, the state's shutters and activated overlays.
   void DrawStateLayers(uint32_t* pixels, int stride, int left, int top, int width, int height, int stackIndex,
                        const CellMapping& m);
   void DrawPresentationAnnotations(Canvas& canvas, const ImageHeader& h, const CellMapping& m);

@@ -22,6 +22,8 @@ using platform::WParam;
 namespace {
 constexpr uint32_t kMeasureColour = 0xFF00FF00u, kSelectedColour = 0xFFFF4040u, kLockedColour = 0xFF40C0FFu,
                    kReferenceColour = 0xFFFFFF00u, kMarkColour = 0xFFFF8000u;
+// An image's own overlay planes show in white, as a state's layer without a recommended grey.
+constexpr uint32_t kImageOverlayColour = 0xFFFFFFFFu;
 constexpr double kHandleReach = 5, kLineReach = 4, kShortestDrag = 3;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -733,23 +735,28 @@ void StackEngine::TakeShownView() {
 
 void StackEngine::DrawStateLayers(uint32_t* pixels, int stride, int left, int top, int width, int height,
                                   int stackIndex, const CellMapping& m) {
-  if (activeState_ == 0 || activeState_ > states_.size()) return;
-  const PresentationState& ps = states_[activeState_ - 1];
   const ImageHeader& h = headers_[size_t(stackIndex)];
-  if (!ps.References(h.SopInstanceUid, h.Frame)) return;
-  // An activated group shows the state's own plane of that group, else the image's.
+  const PresentationState* ps = activeState_ > 0 && activeState_ <= states_.size() ? &states_[activeState_ - 1] : nullptr;
+  if (ps != nullptr && !ps->References(h.SopInstanceUid, h.Frame)) ps = nullptr;
   std::vector<std::pair<const OverlayPlane*, uint32_t>> planes;
-  for (const PsOverlayActivation& active : ps.ActiveOverlays) {
-    const OverlayPlane* plane = nullptr;
-    for (const OverlayPlane& p : ps.Overlays)
-      if (p.Group == active.Group) plane = &p;
-    if (plane == nullptr)
-      for (const OverlayPlane& p : h.Overlays)
+  if (ps == nullptr) {
+    // Without a state the image shows its own overlays.
+    for (const OverlayPlane& p : h.Overlays) planes.push_back({&p, kImageOverlayColour});
+  } else {
+    // Under a state only the activated groups show: the state's own plane of a group, else the image's.
+    for (const PsOverlayActivation& active : ps->ActiveOverlays) {
+      const OverlayPlane* plane = nullptr;
+      for (const OverlayPlane& p : ps->Overlays)
         if (p.Group == active.Group) plane = &p;
-    if (plane != nullptr) planes.push_back({plane, ps.LayerColour(active.Layer)});
+      if (plane == nullptr)
+        for (const OverlayPlane& p : h.Overlays)
+          if (p.Group == active.Group) plane = &p;
+      if (plane != nullptr) planes.push_back({plane, ps->LayerColour(active.Layer)});
+    }
   }
-  if (!ps.Shutter.Any() && planes.empty()) return;
-  const uint32_t grey = uint32_t(std::lround(ps.Shutter.PresentationValue * 255.0 / 65535.0));
+  const bool shutter = ps != nullptr && ps->Shutter.Any();
+  if (!shutter && planes.empty()) return;
+  const uint32_t grey = shutter ? uint32_t(std::lround(ps->Shutter.PresentationValue * 255.0 / 65535.0)) : 0;
   const uint32_t shutterColour = 0xFF000000u | grey << 16 | grey << 8 | grey;
   for (int dy = 0; dy < height; ++dy) {
     uint32_t* row = pixels + size_t(top + dy) * stride + left;
@@ -758,7 +765,7 @@ void StackEngine::DrawStateLayers(uint32_t* pixels, int stride, int left, int to
       m.ToImage(dx + 0.5, dy + 0.5, u, v);
       if (u < 0 || v < 0 || u >= h.Columns || v >= h.Rows) continue;
       const int32_t column = int32_t(u), line = int32_t(v);
-      if (ps.Shutter.Hides(column, line)) row[dx] = shutterColour;
+      if (shutter && ps->Shutter.Hides(column, line)) row[dx] = shutterColour;
       for (const auto& [plane, colour] : planes)
         if (plane->Covers(column, line)) row[dx] = colour;
     }

@@ -14,6 +14,7 @@
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/pixel/TanFrameSplitter.h"
+#include "codecs/NarrowSamples.h"
 #include "codecs/TgbYBR.h"
 #include "codecs/TsgImageConverter.h"
 #include "engine/TextDrawing.h"
@@ -236,7 +237,10 @@ std::string Check(const ImageHeader& h) {
   if (h.Columns <= 0 || h.Rows <= 0) return "The image has no rows or columns.";
   if (h.Samples != 1 && h.Samples != 3) return "Samples per pixel " + std::to_string(h.Samples) + " cannot be drawn.";
   if (h.BitsAllocated != 8 && h.BitsAllocated != 16) return "Bits allocated " + std::to_string(h.BitsAllocated) + " cannot be drawn.";
-  if (h.Samples == 3 && h.BitsAllocated != 8) return "Colour images of more than 8 bits cannot be drawn.";
+  if (h.Samples == 3 && h.BitsAllocated == 16 && h.Photometric != "RGB")
+    return "Colour images of more than 8 bits are drawn only as RGB, not " + h.Photometric + ".";
+  if (h.Samples == 3 && h.BitsAllocated == 16 && (h.Kind == 5 || h.Kind == 7))
+    return "JPEG colour images of more than 8 bits cannot be drawn.";
   if (h.BitsStored <= 0 || h.BitsStored > h.BitsAllocated || h.HighBit >= h.BitsAllocated || h.HighBit + 1 < h.BitsStored)
     return "The bits stored and high bit do not fit the bits allocated.";
   if (h.Frames <= 0) return "Number of Frames is not a positive number.";
@@ -400,10 +404,13 @@ std::shared_ptr<DecodedImage> DecodeImage(const ImageHeader& header, std::string
                           : converter.DecompressJpegLossless(h.Columns, h.Rows, h.BitsAllocated, bytes.Data,
                                                              bytes.Length, buffer.data(), capacity);
     } else if (h.Kind == 6) {
-      ok = h.Samples == 3 ? converter.DecompressRleRGB(h.Columns, h.Rows, 0, bytes.Data, bytes.Length, buffer.data(),
-                                                      capacity)
-                          : converter.DecompressRle(h.Columns, h.Rows, h.BitsAllocated, bytes.Data, bytes.Length,
-                                                    buffer.data(), capacity);
+      if (h.Samples == 3 && sampleBytes == 2)
+        ok = converter.DecompressRleRGB16(h.Columns, h.Rows, bytes.Data, bytes.Length, buffer.data(), capacity);
+      else
+        ok = h.Samples == 3 ? converter.DecompressRleRGB(h.Columns, h.Rows, 0, bytes.Data, bytes.Length, buffer.data(),
+                                                        capacity)
+                            : converter.DecompressRle(h.Columns, h.Rows, h.BitsAllocated, bytes.Data, bytes.Length,
+                                                      buffer.data(), capacity);
     } else {
       ok = converter.DecompressJpegLossy(h.Columns, h.Rows, bytes.Data, bytes.Length, buffer.data(), capacity);
     }
@@ -424,11 +431,19 @@ std::shared_ptr<DecodedImage> DecodeImage(const ImageHeader& header, std::string
   if (h.Samples == 3) {
     image->Colour = true;
     image->Rgb.resize(size_t(pixels) * 3);
+    // Samples of 16 bits are shown scaled to 8.
+    std::vector<uint8_t> narrow;
+    const uint8_t* samples = frame;
+    if (sampleBytes == 2) {
+      narrow.resize(size_t(pixels) * 3);
+      ORN_image::NarrowSamples(frame, narrow.size(), h.BitsStored, h.HighBit, narrow.data());
+      samples = narrow.data();
+    }
     if (planar == 1) {
       for (uint64_t i = 0; i < pixels; ++i)
-        for (int c = 0; c < 3; ++c) image->Rgb[size_t(i * 3 + c)] = frame[size_t(c * pixels + i)];
+        for (int c = 0; c < 3; ++c) image->Rgb[size_t(i * 3 + c)] = samples[size_t(c * pixels + i)];
     } else {
-      std::memcpy(image->Rgb.data(), frame, size_t(pixels) * 3);
+      std::memcpy(image->Rgb.data(), samples, size_t(pixels) * 3);
     }
     return image;
   }

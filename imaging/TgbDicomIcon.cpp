@@ -23,6 +23,7 @@
 #include "imaging/TgbLUT.h"
 #include "imaging/TgbPixelDataCorrector.h"
 #include "imaging/TgbRGBtoPaletteColorConverter.h"
+#include "codecs/NarrowSamples.h"
 #include "codecs/TgbYBR.h"
 #include "codecs/TsgImageConverter.h"
 
@@ -321,8 +322,12 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
     if (width <= 0 || height <= 0 || width > kMaxIconSide || height > kMaxIconSide) return false;
     if (rows <= 0 || columns <= 0 || (samples != 1 && samples != 3)) return false;
     if (bitsAllocated != 8 && bitsAllocated != 16) return false;
-    // The colour operations read 8-bit samples.
-    if (samples == 3 && bitsAllocated != 8) return false;
+    // The colour operations read 8-bit samples: RGB of 16 bits is brought to 8 once decoded.
+    const bool wideColour = samples == 3 && bitsAllocated == 16;
+    if (wideColour && photometric != "RGB") {
+      FErrorText = "Colour images of more than 8 bits are drawn only as RGB";
+      return false;
+    }
     if (bitsStored <= 0 || bitsStored > bitsAllocated || highBit >= bitsAllocated || highBit + 1 < bitsStored)
       return false;
 
@@ -380,11 +385,17 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
       const ORN_dicom::TanFrameSplitter::Range bytes = splitter.Frame(uint32_t(index));
       TsgImageConverter converter;
       const uint32_t capacity = uint32_t(size);
+      if (wideColour && kind != 6) {
+        FErrorText = "JPEG colour images of more than 8 bits cannot be drawn";
+        return false;
+      }
       if (kind == 5) {
         ok = samples == 3 ? converter.DecompressJpegLosslessRGB(columns, rows, planar, bytes.Data, bytes.Length,
                                                                  buffer, capacity)
                           : converter.DecompressJpegLossless(columns, rows, bitsAllocated, bytes.Data, bytes.Length,
                                                              buffer, capacity);
+      } else if (kind == 6 && wideColour) {
+        ok = converter.DecompressRleRGB16(columns, rows, bytes.Data, bytes.Length, buffer, capacity);
       } else if (kind == 6) {
         ok = samples == 3 ? converter.DecompressRleRGB(columns, rows, 0, bytes.Data, bytes.Length, buffer, capacity)
                           : converter.DecompressRle(columns, rows, bitsAllocated, bytes.Data, bytes.Length, buffer,
@@ -397,6 +408,12 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
       if (ok && ybr && kind != 7) ok = TgbYBR(rows, columns, 0, photometric.c_str()).ConvertInPlace(buffer, size_t(size));
     }
     if (!ok) return false;
+    if (wideColour) {
+      NarrowSamples(buffer, size_t(size / 2), bitsStored, highBit, buffer);
+      size /= 2;
+      bitsAllocated = bitsStored = 8;
+      highBit = 7;
+    }
 
     TgbPixelDataCorrector corrector;
     corrector.FBitsAllocated = bitsAllocated;

@@ -112,8 +112,12 @@ TEST_F(CodecAgreement, DecodersAgreeWithDcmtkOnIndependentFiles) {
     const auto size = uint32_t(frame.size());
     const auto capacity = uint32_t(out.size());
     if (c.kind == "rle") {
-      ok = c.samples == 3 ? converter.DecompressRleRGB(c.columns, c.rows, c.planar, frame.data(), size, out.data(), capacity)
-                          : converter.DecompressRle(c.columns, c.rows, c.bits, frame.data(), size, out.data(), capacity);
+      if (c.samples == 3 && wide)
+        ok = converter.DecompressRleRGB16(c.columns, c.rows, frame.data(), size, out.data(), capacity);
+      else if (c.samples == 3)
+        ok = converter.DecompressRleRGB(c.columns, c.rows, c.planar, frame.data(), size, out.data(), capacity);
+      else
+        ok = converter.DecompressRle(c.columns, c.rows, c.bits, frame.data(), size, out.data(), capacity);
     } else if (c.kind == "lossless") {
       ok = c.samples == 3
                ? converter.DecompressJpegLosslessRGB(c.columns, c.rows, 0, frame.data(), size, out.data(), capacity)
@@ -130,8 +134,8 @@ TEST_F(CodecAgreement, DecodersAgreeWithDcmtkOnIndependentFiles) {
   }
 }
 
-// RLE frames deeper than 16 bits (pydicom's 32-bit dose and colour files) and 16-bit colour
-// are refused, never decoded as 8 or 16 bits.
+// RLE frames deeper than 16 bits (pydicom's 32-bit dose and colour files) are refused, never
+// decoded as 8 or 16 bits.
 TEST_F(CodecAgreement, DeeperRleFramesAreRefused) {
   TsgImageConverter converter;
   int refused = 0;
@@ -150,7 +154,7 @@ TEST_F(CodecAgreement, DeeperRleFramesAreRefused) {
     }
     ++refused;
   }
-  EXPECT_EQ(refused, 3);
+  EXPECT_EQ(refused, 2);
 }
 
 // A CT-like 16-bit frame, an 8-bit grey frame and an RGB frame, each encoded here and decoded

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include "codecs/ComponentErrorText.h"
@@ -178,6 +180,53 @@ TEST(ImageConverterFaults, RleWithMoreThan16BitsIsRefusedWithAText) {
   EXPECT_EQ(converter.ErrorText(), "RLE pixel data with more than 16 bits allocated is not supported");
   EXPECT_EQ(converter.CompressRle(2, 2, 32, out.data(), frame.data(), uint32_t(frame.size())), 0u);
   EXPECT_FALSE(converter.ErrorText().empty());
+}
+
+// 16-bit RGB in RLE: a sound 2 x 1 frame of six literal segments decodes to little-endian
+// samples; damaged headers and short destinations are refused without writing past the buffer.
+TEST(ImageConverterFaults, SixSegmentRgbIsDecodedAndDamagedFramesAreRefused) {
+  auto sound = [] {
+    std::vector<uint8_t> frame(64, 0);
+    frame[0] = 6;
+    for (uint8_t s = 0; s < 6; ++s) {
+      const uint32_t at = uint32_t(frame.size());
+      std::memcpy(frame.data() + 4 + 4 * s, &at, 4);
+      frame.insert(frame.end(), {1, uint8_t(0x10 * s + 1), uint8_t(0x10 * s + 2)});  // a literal run of two
+    }
+    return frame;
+  };
+  TsgImageConverter converter;
+  std::vector<uint8_t> frame = sound(), out(2 * 6 + 4, 0xEE);
+  ASSERT_TRUE(converter.DecompressRleRGB16(2, 1, frame.data(), uint32_t(frame.size()), out.data(), 12))
+      << converter.ErrorText();
+  // Pixel 0: red 0x0111, green 0x2131, blue 0x4151; the high byte of each is the even segment.
+  const std::vector<uint8_t> want = {0x11, 0x01, 0x31, 0x21, 0x51, 0x41, 0x12, 0x02, 0x32, 0x22, 0x52, 0x42};
+  EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 12), want);
+  EXPECT_EQ(out[12], 0xEE);
+
+  struct Damage {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> apply;
+    uint32_t capacity;
+  };
+  const std::vector<Damage> damages = {
+      {"three segments", [](std::vector<uint8_t>& f) { f[0] = 3; }, 12},
+      {"offset past the end", [](std::vector<uint8_t>& f) { f[4 + 4 * 5] = 0xF0; }, 12},
+      {"offsets out of order", [](std::vector<uint8_t>& f) { std::swap(f[4 + 4 * 2], f[4 + 4 * 3]); }, 12},
+      {"offset inside the header", [](std::vector<uint8_t>& f) { f[4] = 8; }, 12},
+      {"last segment cut short", [](std::vector<uint8_t>& f) { f.resize(f.size() - 1); }, 12},
+      {"header cut short", [](std::vector<uint8_t>& f) { f.resize(40); }, 12},
+      {"destination too small", [](std::vector<uint8_t>&) {}, 11},
+  };
+  for (const Damage& d : damages) {
+    std::vector<uint8_t> damaged = sound();
+    d.apply(damaged);
+    std::vector<uint8_t> target(16, 0xEE);
+    EXPECT_FALSE(converter.DecompressRleRGB16(2, 1, damaged.data(), uint32_t(damaged.size()), target.data(),
+                                              d.capacity))
+        << d.name;
+    EXPECT_EQ(target[12], 0xEE) << d.name;
+  }
 }
 
 TEST(ImageConverterFaults, CompressionThatDoesNotFitFailsWithoutWritingPastTheBuffer) {

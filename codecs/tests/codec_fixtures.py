@@ -44,8 +44,9 @@ def decoded_pixels(path, folder, options=()):
     spp = native.SamplesPerPixel
     if spp == 3 and getattr(native, "PlanarConfiguration", 0) == 1:
         frame = rows * cols
-        planes = np.frombuffer(data[: 3 * frame * int(native.get("NumberOfFrames", 1) or 1)], np.uint8)
         frames = int(native.get("NumberOfFrames", 1) or 1)
+        sample = np.dtype("<u2") if native.BitsAllocated > 8 else np.dtype(np.uint8)
+        planes = np.frombuffer(data[: 3 * frame * frames * sample.itemsize], sample)
         planes = planes.reshape(frames, 3, frame)
         data = planes.transpose(0, 2, 1).tobytes()
     return native, bytes(data)
@@ -135,7 +136,9 @@ def prepare(folder):
         options = ("+cg",) if name == "SC_rgb_jpeg_lossy_gdcm" else ()
         add_case(lines, folder, name.replace("+", "p"), kind, path, tol, options)
 
-    for name in ("rtdose_rle_1frame", "SC_rgb_rle_16bit", "SC_rgb_rle_32bit"):
+    # GDCM's 16-bit RGB in RLE: six segments, each sample's high byte first.
+    add_case(lines, folder, "SC_rgb_rle_16bit", "rle", os.path.join(TEST_FILES, "SC_rgb_rle_16bit.dcm"), 0)
+    for name in ("rtdose_rle_1frame", "SC_rgb_rle_32bit"):
         add_refused(lines, folder, name, os.path.join(TEST_FILES, name + ".dcm"))
 
     # Files made here with dcmtk from native images.
@@ -147,10 +150,12 @@ def prepare(folder):
     for p in (2, 5, 8, 12, 16):
         sources[f"P{p}"] = synthetic(folder, f"P{p}", 48, 40, p)
     sources["RGB"] = synthetic(folder, "RGB", 33, 27, 8, spp=3)
+    sources["RGB16"] = synthetic(folder, "RGB16", 21, 19, 16, spp=3)
     made = []
     for src in ("CT", "MR", "P2", "P5", "P8", "P12", "P16", "RGB", "RGBodd"):
         made.append((f"{src}_e1", "lossless", src, ["+e1"], 0))
         made.append((f"{src}_rle", "rle", src, None, 0))
+    made.append(("RGB16_rle", "rle", "RGB16", None, 0))
     for sv in (2, 3, 4, 5, 6, 7):
         for src in ("CT", "P12", "P5", "RGB"):
             made.append((f"{src}_sv{sv}", "lossless", src, ["+el", "+sv", str(sv)], 0))

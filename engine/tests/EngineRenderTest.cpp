@@ -167,6 +167,23 @@ INSTANTIATE_TEST_SUITE_P(
                    {"real/SC_rgb_dcmtk_+eb+cr.dcm"}},
         RenderCase{"real_ybr_jpeg", {"real/SC_rgb_jpeg_dcmtk.dcm"}, {}, 100, 100, nullptr, "",
                    {"real/SC_rgb_jpeg_dcmtk.dcm"}},
+        // 16 bits a sample, shown scaled to 8: interleaved, by planes with 12 bits stored, RLE.
+        RenderCase{"rgb16", {"rgb16/rgb16.dcm"}, {}, 88, 72, nullptr, "", {"rgb16/rgb16.dcm"}},
+        RenderCase{"rgb12_planes", {"rgb16/rgb12.dcm"}, {}, 88, 72, nullptr, "", {"rgb16/rgb12.dcm"}},
+        RenderCase{"rgb16_rle", {"rgb16/rgb16_rle.dcm"}, {}, 88, 72, nullptr, "", {"rgb16/rgb16_rle.dcm"}},
+        RenderCase{"real_rgb16_rle", {"real/SC_rgb_rle_16bit.dcm"}, {}, 100, 100, nullptr, "",
+                   {"real/SC_rgb_rle_16bit.dcm"}},
+        // The image's own overlay planes in white over the windowed picture, without a state.
+        RenderCase{"overlay_planes", {"ovl/ov000.dcm"}, {}, 128, 96, nullptr, "", {"ovl/ov000.dcm"}},
+        // A plane of two frames from frame 2; a region of interest and a short plane not drawn.
+        RenderCase{"overlay_frames",
+                   {"ovlframes/ovf.dcm", "ovlframes/ovf.dcm", "ovlframes/ovf.dcm"},
+                   {"0", "1", "2"},
+                   150,
+                   60,
+                   [](EngineHarness& e) { return Post(e, msg::kMatrix, 0, 3 | (1 << 16)); },
+                   "\"matrix\":[3,1]",
+                   {"ovlframes/ovf.dcm#0", "ovlframes/ovf.dcm#1", "ovlframes/ovf.dcm#2"}},
         RenderCase{"big_endian", {"bigendian/ct000.dcm", "bigendian/ct001.dcm"}, {}, 64, 64,
                    [](EngineHarness& e) { return Post(e, msg::kGoToImage, 0, 1); }, "", {"bigendian/ct001.dcm"}}),
     [](const ::testing::TestParamInfo<RenderCase>& info) { return std::string(info.param.Name); });

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Writes the test stacks of the engine tests into a folder, one subfolder per case:
 ct (signed CT with rescale and a window, 3 slices), mono1 (MONOCHROME1 without a window),
-rgb, palette, multiframe (4 frames), jpegll and jpegbase (lossless and baseline JPEG, by
-dcmcjpeg), rle (by dcmcrle), bigendian, real (files pydicom ships). With --bench: 300 CT slices of 512x512.
+rgb, rgb16 (16-bit RGB, native and RLE), palette, multiframe (4 frames), ovl and ovlframes
+(overlay planes), jpegll and jpegbase (lossless and baseline JPEG, by dcmcjpeg), rle (by
+dcmcrle), bigendian, real (files pydicom ships). With --bench: 300 CT slices of 512x512.
 The pixel values are deterministic."""
 import os
 import shutil
@@ -119,16 +120,21 @@ def write_sagittal(folder):
         ds.save_as(p, write_like_original=False)
 
 
-def overlay(ds, group, plane, origin=(1, 1)):
-    """Adds a one-bit overlay plane (rows x columns of 0 and 1) in the given group."""
-    rows, cols = plane.shape
+def overlay(ds, group, plane, origin=(1, 1), kind="G", frame_origin=None, cut=0):
+    """Adds a one-bit overlay plane (rows x columns of 0 and 1, or frames x rows x columns with
+    its Image Frame Origin) in the given group; `cut` bytes short of its data."""
+    rows, cols = plane.shape[-2:]
     ds.add_new((group, 0x0010), "US", rows)
     ds.add_new((group, 0x0011), "US", cols)
-    ds.add_new((group, 0x0040), "CS", "G")
+    if plane.ndim == 3:
+        ds.add_new((group, 0x0015), "IS", plane.shape[0])
+        ds.add_new((group, 0x0051), "US", frame_origin)
+    ds.add_new((group, 0x0040), "CS", kind)
     ds.add_new((group, 0x0050), "SS", list(origin))
     ds.add_new((group, 0x0100), "US", 1)
     ds.add_new((group, 0x0102), "US", 0)
     bits = np.packbits(plane.astype(np.uint8).ravel(), bitorder="little").tobytes()
+    bits = bits[:len(bits) - cut]
     ds.add_new((group, 0x3000), "OW", bits + b"\0" * (len(bits) % 2))
 
 
@@ -147,6 +153,56 @@ def write_overlay_image(folder):
     cross[5:7, :] = cross[:, 5:7] = 1
     overlay(ds, 0x6002, cross, origin=(8, 40))
     ds.save_as(p, write_like_original=False)
+
+
+def write_overlay_frames(folder):
+    """Three 8-bit frames of 40 x 48 and their overlays: in 6000 a plane of two frames from
+    Image Frame Origin 2 (a box on frame 2, a diagonal on frame 3, none on frame 1) reaching
+    past the image's right edge; in 6002 a region of interest (R, not drawn); in 6004 a plane
+    whose data is one byte short of its rows x columns (refused)."""
+    os.makedirs(folder, exist_ok=True)
+    p = os.path.join(folder, "ovf.dcm")
+    ds = base(p, SC, 40, 48)
+    ds.Modality = "OT"
+    ds.NumberOfFrames = 3
+    y, x = np.mgrid[0:40, 0:48]
+    grey(ds, np.stack([(x * 3 + y * 2 + f * 50) % 200 for f in range(3)]), 8, False)
+    planes = np.zeros((2, 20, 30), np.uint8)
+    planes[0, 2, 3:27] = planes[0, 17, 3:27] = planes[0, 2:18, 3] = planes[0, 2:18, 26] = 1
+    for i in range(20):
+        planes[1, i, i] = planes[1, i, 29 - i] = 1
+    overlay(ds, 0x6000, planes, origin=(6, 25), frame_origin=2)
+    region = np.ones((10, 10), np.uint8)
+    overlay(ds, 0x6002, region, origin=(1, 1), kind="R")
+    short = np.ones((16, 16), np.uint8)
+    overlay(ds, 0x6004, short, origin=(20, 5), cut=2)
+    ds.save_as(p, write_like_original=False)
+
+
+def write_rgb16(out):
+    """16-bit RGB: interleaved with 16 bits stored, by planes with 12 bits stored (high bit
+    11), and an RLE copy by dcmcrle; pydicom's RLE file joins them in real/."""
+    folder = os.path.join(out, "rgb16")
+    os.makedirs(folder, exist_ok=True)
+    y, x = np.mgrid[0:36, 44:0:-1]
+    for name, stored, planar in (("rgb16", 16, 0), ("rgb12", 12, 1)):
+        p = os.path.join(folder, name + ".dcm")
+        ds = base(p, SC, 36, 44)
+        ds.Modality = "OT"
+        ds.SamplesPerPixel = 3
+        ds.PhotometricInterpretation = "RGB"
+        ds.PlanarConfiguration = planar
+        ds.BitsAllocated = 16
+        ds.BitsStored = stored
+        ds.HighBit = stored - 1
+        ds.PixelRepresentation = 0
+        top = (1 << stored) - 1
+        rgb = np.stack([x * 1500 % (top + 1), y * 1800 % (top + 1), (x * y * 97) % (top + 1)], axis=-1)
+        rgb[0, 0] = top
+        rgb = rgb.astype("<u2")
+        ds.PixelData = (rgb.transpose(2, 0, 1) if planar else rgb).tobytes()
+        ds.save_as(p, write_like_original=False)
+    subprocess.run(["dcmcrle", os.path.join(folder, "rgb16.dcm"), os.path.join(folder, "rgb16_rle.dcm")], check=True)
 
 
 def write_states(out):
@@ -347,6 +403,8 @@ def main(out):
     write_geometry(os.path.join(out, "geom"))
     write_sagittal(os.path.join(out, "sag"))
     write_overlay_image(os.path.join(out, "ovl"))
+    write_overlay_frames(os.path.join(out, "ovlframes"))
+    write_rgb16(out)
     write_ct(os.path.join(out, "bigendian"), 2, 64, 64, little=False)
 
     os.makedirs(os.path.join(out, "mono1"), exist_ok=True)
@@ -414,7 +472,7 @@ def main(out):
     from pydicom.data import get_testdata_file
     os.makedirs(os.path.join(out, "real"), exist_ok=True)
     for name in ("CT_small.dcm", "MR_small_RLE.dcm", "MR_small_bigendian.dcm", "SC_ybr_full_422_uncompressed.dcm",
-                 "SC_rgb_rle.dcm", "SC_rgb_dcmtk_+eb+cr.dcm", "SC_rgb_jpeg_dcmtk.dcm"):
+                 "SC_rgb_rle.dcm", "SC_rgb_dcmtk_+eb+cr.dcm", "SC_rgb_jpeg_dcmtk.dcm", "SC_rgb_rle_16bit.dcm"):
         shutil.copy(get_testdata_file(name), os.path.join(out, "real", name))
     write_states(out)
 

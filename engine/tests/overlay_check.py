@@ -8,6 +8,10 @@
       a copy of <src> with another Image Orientation (Patient).
   overlay_check.py long <src> <dst>
       a copy of <src> with long texts in every corner of the overlay.
+  overlay_check.py planes <src> <dst>
+      a copy of <src> with an overlay plane of its own (6000): a frame, a block, "OV".
+  overlay_check.py rgb16 <src> <dst>
+      a copy of a 16-bit RGB file with a patient name.
 """
 import math
 import re
@@ -149,6 +153,36 @@ if __name__ == "__main__":
         ds.SliceThickness = "0.625"
         ds.LossyImageCompression = "01"
         ds.LossyImageCompressionRatio = "10.5"
+        ds.save_as(sys.argv[3])
+        sys.exit(0)
+    if sys.argv[1] == "planes":
+        # A copy of the CT slice with an overlay plane of its own in 6000: a frame round the
+        # picture, a filled block and the letters "OV" in strokes two pixels wide.
+        import numpy as np
+        ds = pydicom.dcmread(sys.argv[2])
+        rows, cols = ds.Rows, ds.Columns
+        plane = np.zeros((rows, cols), np.uint8)
+        plane[4:6, 4:cols - 4] = plane[rows - 6:rows - 4, 4:cols - 4] = 1
+        plane[4:rows - 4, 4:6] = plane[4:rows - 4, cols - 6:cols - 4] = 1
+        plane[12:24, cols - 24:cols - 12] = 1
+        plane[14:40, 14:16] = plane[14:40, 26:28] = plane[14:16, 14:28] = plane[38:40, 14:28] = 1  # O
+        for i in range(26):
+            plane[14 + i, 32 + i // 2:34 + i // 2] = plane[14 + i, 56 - i // 2:58 - i // 2] = 1  # V
+        ds.add_new((0x6000, 0x0010), "US", rows)
+        ds.add_new((0x6000, 0x0011), "US", cols)
+        ds.add_new((0x6000, 0x0040), "CS", "G")
+        ds.add_new((0x6000, 0x0050), "SS", [1, 1])
+        ds.add_new((0x6000, 0x0100), "US", 1)
+        ds.add_new((0x6000, 0x0102), "US", 0)
+        ds.add_new((0x6000, 0x3000), "OW", np.packbits(plane.ravel(), bitorder="little").tobytes())
+        ds.PatientName = "Overlay^Plane"
+        ds.save_as(sys.argv[3])
+        sys.exit(0)
+    if sys.argv[1] == "rgb16":
+        # A copy of GDCM's 16-bit RGB in RLE with a patient of its own.
+        ds = pydicom.dcmread(sys.argv[2])
+        ds.PatientName = "Colour^Sixteen"
+        ds.PatientID = "RGB16"
         ds.save_as(sys.argv[3])
         sys.exit(0)
     sys.exit(2)

@@ -5,7 +5,8 @@
 # long study description shares its row with the birth date), and a file set of one CT with
 # long texts in every corner. The engine's overlay dump (PIXTRANE_OVERLAY_DUMP) must show no
 # text over another, every text inside the picture, the patient's lines whole and the long
-# texts shortened with an ellipsis. Screenshots: screenshots/overlay_narrow_*.png. Fails
+# texts shortened with an ellipsis. Then an image's own overlay plane and a 16-bit RGB image,
+# each shown from a file set of its own. Screenshots: screenshots/overlay_narrow_*.png. Fails
 # without Xvfb, xdotool or ImageMagick.
 #   overlay_vistrel.sh OUT DICOM_DUMP
 set -euo pipefail
@@ -29,8 +30,22 @@ ct=$(/usr/bin/python3 -c "from pydicom.data import get_testdata_file; print(get_
 mv "$work/long/DATA/DICOMDIR" "$work/long/DICOMDIR"
 mv "$work/long/DATA"/* "$work/long/" && rmdir "$work/long/DATA"
 
+# An image's own overlay plane (CT slice with a plane in 6000) and a 16-bit RGB image (GDCM's
+# RLE file), each in a file set of its own: screenshots of both shown.
+one_file_set() {
+  local name="$1" mode="$2" src="$3"
+  mkdir -p "$work/$name/DATA"
+  /usr/bin/python3 "$source_dir/engine/tests/overlay_check.py" "$mode" "$src" "$work/$name/DATA/IM0001"
+  "$dicom_dump" --build "$work/$name/DATA" >/dev/null
+  mv "$work/$name/DATA/DICOMDIR" "$work/$name/DICOMDIR"
+  mv "$work/$name/DATA"/* "$work/$name/" && rmdir "$work/$name/DATA"
+}
+one_file_set overlay_plane planes "$ct"
+one_file_set rgb16 rgb16 "$(/usr/bin/python3 -c "from pydicom.data import get_testdata_file; print(get_testdata_file('SC_rgb_rle_16bit.dcm'))")"
+
 # run_case NAME FOLDER PATIENT_LINES: the program in FOLDER, its screenshot as
-# overlay_narrow_NAME.png, the dump checked (PATIENT_LINES: the top-left lines, | between them).
+# overlay_narrow_NAME.png, the dump checked (PATIENT_LINES: the top-left lines, | between them;
+# "-": the picture only, no layout check).
 run_case() {
   local name="$1" dir="$2" patient="$3" shot="$shots/overlay_narrow_$1.png"
   copy_vistrel "$out" "$dir" Vistrel.ini
@@ -71,6 +86,7 @@ INNER
   echo "$name: overlay dump"
   sed 's/^/  /' "$dir/overlay_at_shot.txt"
   # "stack P picture: x y width height", then the dump's drawn texts, checked.
+  [ "$patient" = - ] && return 0
   set -- $picture
   /usr/bin/python3 - "$dir/overlay_at_shot.txt" "$6" "$7" "$patient" <<'CHECK'
 import sys
@@ -112,5 +128,8 @@ run_case sample "$work/sample" "ASLDTIMONOtest|ID: crlab|DOB: 1969-01-01  Sex: M
 run_case long_texts "$work/long" \
   "Longfamilyname-Doublebarrel, Givenname Middlename|ID: ID0123456789ABCDEFGH|DOB: 1969-01-01  Sex: M" ||
   failures=$((failures + 1))
-[ "$failures" = 0 ] && echo "ok: screenshots $shots/overlay_narrow_sample.png, $shots/overlay_narrow_long_texts.png"
+run_case overlay_plane "$work/overlay_plane" - || failures=$((failures + 1))
+run_case rgb16 "$work/rgb16" - || failures=$((failures + 1))
+[ "$failures" = 0 ] && echo "ok: screenshots $shots/overlay_narrow_sample.png, $shots/overlay_narrow_long_texts.png," \
+  "$shots/overlay_narrow_overlay_plane.png, $shots/overlay_narrow_rgb16.png"
 exit "$failures"

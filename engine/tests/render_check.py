@@ -5,7 +5,8 @@ The view names the surface dump (raw 0xAARRGGBB little-endian words), its size, 
 and its cells (file, frame), zoom (null: fit), pan, window (null: the file's first window or
 the full range), inverse, flips, and a palette file (768 bytes) when the palette is on.
 Compressed files are decoded by dcmdjpeg or dcmdrle first. Exit 0 when every channel of
-every pixel is within 1 grey level (or the view's tolerance); prints the largest difference."""
+every pixel is within 1 grey level (or the view's tolerance); prints the largest difference. The image's own overlay planes are
+drawn in white over the picture."""
 import json
 import os
 import subprocess
@@ -49,6 +50,9 @@ def image_colours(ds, frame, view):
     pi = ds.PhotometricInterpretation
     if ds.SamplesPerPixel == 3:
         rgb = arr.astype(np.int64)
+        if ds.BitsAllocated > 8:
+            # Samples of more than 8 bits are shown scaled to 8: the largest stored value is 255.
+            rgb = to8(rgb * 255.0 / ((1 << ds.BitsStored) - 1))
         if pi.startswith("YBR"):
             rgb = pydicom.pixel_data_handlers.convert_color_space(arr, pi, "RGB").astype(np.int64)
         if view.get("inverse"):
@@ -87,6 +91,39 @@ def image_colours(ds, frame, view):
     return np.stack([g, g, g], axis=-1)
 
 
+def overlays(ds, frame, rgb):
+    """The image's own graphic overlay planes (60xx, one bit, type G) of the frame drawn in
+    white: a plane of several frames (or with an Image Frame Origin) gives the frame's own bits;
+    a plane whose Overlay Data holds fewer than rows x columns bits for its frame is left out.
+    Overlay Origin is the 1-based (row, column) of the plane's first bit."""
+    rows, cols = rgb.shape[:2]
+    for group in range(0x6000, 0x6020, 2):
+        if (group, 0x3000) not in ds:
+            continue
+        if str(ds[group, 0x0040].value if (group, 0x0040) in ds else "G").startswith("R"):
+            continue
+        if int(ds[group, 0x0100].value if (group, 0x0100) in ds else 1) != 1:
+            continue
+        orows, ocols = int(ds[group, 0x0010].value), int(ds[group, 0x0011].value)
+        own = 0
+        nframes = int(ds[group, 0x0015].value) if (group, 0x0015) in ds else 1
+        if nframes > 1 or (group, 0x0051) in ds:
+            own = frame + 1 - int(ds[group, 0x0051].value if (group, 0x0051) in ds else 1)
+            if not 0 <= own < nframes:
+                continue
+        bits = np.unpackbits(np.frombuffer(ds[group, 0x3000].value, np.uint8), bitorder="little")
+        n = orows * ocols
+        if len(bits) < (own + 1) * n:
+            continue
+        plane = bits[own * n:(own + 1) * n].reshape(orows, ocols)
+        orow, ocol = [int(v) for v in ds[group, 0x0050].value] if (group, 0x0050) in ds else [1, 1]
+        for pr, pc in zip(*np.nonzero(plane)):
+            r, c = pr + orow - 1, pc + ocol - 1
+            if 0 <= r < rows and 0 <= c < cols:
+                rgb[r, c] = 255
+    return rgb
+
+
 def draw_cell(out, left, top, cw, ch, rgb, view):
     rows, cols = rgb.shape[:2]
     zoom = view.get("zoom") or min(cw / cols, ch / rows)
@@ -119,7 +156,8 @@ def main(view_path):
     for i, cell in enumerate(view["cells"]):
         if cell is None:
             continue
-        rgb = image_colours(load(cell["file"]), cell.get("frame", 0), view)
+        ds = load(cell["file"])
+        rgb = overlays(ds, cell.get("frame", 0), image_colours(ds, cell.get("frame", 0), view))
         draw_cell(want, (i % mc) * cw, (i // mc) * ch, cw, ch, rgb, view)
     diff = np.abs(got - want)
     worst = int(diff.max())

@@ -142,6 +142,12 @@ def prepare(folder):
     planar = dataset("RGB", 3, 8, 8, False)
     planar.PlanarConfiguration = 1
     rgb_planar_path = add("rgb_planar1", 2, "colour", planar, np.ascontiguousarray(rgb.transpose(2, 0, 1)).tobytes())
+    # 16 bits allocated: the full 16 stored, and 12 stored by planes; an RLE copy (six segments).
+    rgb16_path = add("rgb16", 2, "colour", dataset("RGB", 3, 16, 16, False), (rgb.astype(np.uint16) * 257).tobytes())
+    planar12 = dataset("RGB", 3, 16, 12, False)
+    planar12.PlanarConfiguration = 1
+    add("rgb12_planar1", 2, "colour", planar12,
+        np.ascontiguousarray((rgb.astype(np.uint32) * 4095 // 255).astype(np.uint16).transpose(2, 0, 1)).tobytes())
     ybr = ybr_full(rgb)
     add("ybr_full", 2, "colour", dataset("YBR_FULL", 3, 8, 8, False), ybr.tobytes())
     # 4:2:2: Y Y Cb Cr for every two pixels, the chroma of the pair averaged.
@@ -172,6 +178,7 @@ def prepare(folder):
     derived("jpeg_extended_12", 7, "grey", clean16, "dcmcjpeg", "+ee")
     derived("rle_ct", 6, "grey", ct_path, "dcmcrle")
     derived("rle_rgb", 6, "colour", rgb_path, "dcmcrle")
+    derived("rle_rgb16", 6, "colour", rgb16_path, "dcmcrle")
     # RLE colour keeps Planar Configuration 1 in the file, yet decodes to interleaved pixels.
     rle_planar = derived("rle_rgb_planar1", 6, "colour", rgb_planar_path, "dcmcrle")
     ds = pydicom.dcmread(rle_planar)
