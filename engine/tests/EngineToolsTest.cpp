@@ -513,15 +513,16 @@ TEST(EngineMagnifier, OptimizedLensSpreadsTheValuesUnderIt) {
   ASSERT_TRUE(e.Request(msg::kMagnifierSize, 0, 16));
   auto spread = [&](bool optimized) {
     EXPECT_TRUE(e.Request(msg::kMagnifierOptimized, 0, optimized ? 1 : 0));
-    Down(e, {72, 4});  // background values only: a narrow range
+    // Background values only, a narrow range (the rows of 0.5 mm are drawn from y 8.6 down).
+    Down(e, {72, 16});
     EXPECT_TRUE(e.Settle());
     int lo = 255, hi = 0;
-    for (int y = 1; y < 9; ++y)  // inside the rim
+    for (int y = 13; y < 21; ++y)  // inside the rim
       for (int x = 69; x < 77; ++x) {
         const int g = int(e.Pixels()[size_t(y) * 80 + x] & 0xFF);
         lo = std::min(lo, g), hi = std::max(hi, g);
       }
-    EXPECT_TRUE(Up(e, {72, 4}));
+    EXPECT_TRUE(Up(e, {72, 16}));
     return hi - lo;
   };
   EXPECT_GT(spread(true), 2 * spread(false));
