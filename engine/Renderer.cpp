@@ -39,8 +39,9 @@ double FitZoom(int cellWidth, int cellHeight, int columns, int rows) {
   return std::min(double(cellWidth) / columns, double(cellHeight) / rows);
 }
 
-CellMapping MappingOf(int cellWidth, int cellHeight, int columns, int rows, const ViewState& view) {
+CellMapping MappingOf(int cellWidth, int cellHeight, int columns, int rows, const ViewState& view, double aspect) {
   CellMapping m;
+  m.Aspect = std::isfinite(aspect) && aspect > 0 ? aspect : 1.0;
   m.CellWidth = cellWidth;
   m.CellHeight = cellHeight;
   m.View = view;
@@ -54,6 +55,7 @@ CellMapping MappingOf(int cellWidth, int cellHeight, int columns, int rows, cons
     m.CentreU = (view.AreaLeft + view.AreaRight) / 2;
     m.CentreV = (view.AreaTop + view.AreaBottom) / 2;
   }
+  h *= m.Aspect;  // the image's height in column widths
   const bool turned = (view.Rotation & 1) != 0;
   if (view.ZoomFits) {
     const double fw = turned ? h : w, fh = turned ? w : h;
@@ -62,6 +64,10 @@ CellMapping MappingOf(int cellWidth, int cellHeight, int columns, int rows, cons
     m.Zoom = view.Zoom;
   }
   return m;
+}
+
+CellMapping MappingOf(int cellWidth, int cellHeight, const ImageHeader& header, const ViewState& view) {
+  return MappingOf(cellWidth, cellHeight, header.Columns, header.Rows, view, header.Aspect);
 }
 
 void CellMapping::ToImage(double sx, double sy, double& u, double& v) const {
@@ -76,11 +82,11 @@ void CellMapping::ToImage(double sx, double sy, double& u, double& v) const {
     y = -t;
   }
   u = x / Zoom + CentreU;
-  v = y / Zoom + CentreV;
+  v = y / (Zoom * Aspect) + CentreV;
 }
 
 void CellMapping::ToScreen(double u, double v, double& sx, double& sy) const {
-  double x = (u - CentreU) * Zoom, y = (v - CentreV) * Zoom;
+  double x = (u - CentreU) * Zoom, y = (v - CentreV) * Zoom * Aspect;
   for (int r = 0; r < (View.Rotation & 3); ++r) {  // clockwise quarter turns
     const double t = x;
     x = -y;
@@ -93,8 +99,8 @@ void CellMapping::ToScreen(double u, double v, double& sx, double& sy) const {
 }
 
 bool ImagePointOf(double dx, double dy, int cellWidth, int cellHeight, int columns, int rows, const ViewState& view,
-                  int& ix, int& iy) {
-  const CellMapping m = MappingOf(cellWidth, cellHeight, columns, rows, view);
+                  int& ix, int& iy, double aspect) {
+  const CellMapping m = MappingOf(cellWidth, cellHeight, columns, rows, view, aspect);
   double u = 0, v = 0;
   m.ToImage(dx + 0.5, dy + 0.5, u, v);
   if (u < 0 || v < 0 || u >= columns || v >= rows) return false;
@@ -229,7 +235,7 @@ void DrawCell(uint32_t* out, int stride, int left, int top, int width, int heigh
   if (cell.Header == nullptr || cell.Image == nullptr) return FillBlack(out, stride, left, top, width, height);
   const DecodedImage& img = *cell.Image;
   const ColourTable& table = CachedColourTable(*cell.Header, img, view);
-  const CellMapping m = MappingOf(width, height, img.Columns, img.Rows, view);
+  const CellMapping m = MappingOf(width, height, img.Columns, img.Rows, view, cell.Header->Aspect);
   // With quarter turns only, the image column of a screen pixel depends on one screen axis and
   // the image row on the other: one table of offsets per axis, made once per draw, and the
   // pixel's offset in the image is their sum (-1: outside the image).
@@ -283,7 +289,7 @@ void DrawLens(uint32_t* out, int stride, int left, int top, int width, int heigh
               const ViewState& view, const Lens& lens) {
   if (cell.Header == nullptr || cell.Image == nullptr || width <= 0 || height <= 0 || lens.Size <= 0) return;
   const DecodedImage& img = *cell.Image;
-  const CellMapping m = MappingOf(width, height, img.Columns, img.Rows, view);
+  const CellMapping m = MappingOf(width, height, img.Columns, img.Rows, view, cell.Header->Aspect);
   const double factor = std::max(0.1, lens.Factor);
   const double half = lens.Size / 2.0, cx = lens.X + 0.5, cy = lens.Y + 0.5;
   const int x0 = std::max(0, int(std::floor(cx - half))), x1 = std::min(width, int(std::ceil(cx + half)));

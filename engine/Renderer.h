@@ -61,16 +61,21 @@ struct Cell {
 
 // Where an image lies in a cell: the zoom and the image point shown at the cell's centre
 // (before the pan). Screen points are cell-relative and continuous: the centre of screen
-// pixel (x, y) is (x + 0.5, y + 0.5); image points likewise (pixel edges at integers).
+// pixel (x, y) is (x + 0.5, y + 0.5); image points likewise (pixel edges at integers). The
+// zoom is screen pixels per image column; an image row takes Zoom x Aspect screen pixels, so
+// that pixels of unequal spacing are drawn with their true shape.
 struct CellMapping {
   double Zoom = 1;
+  double Aspect = 1;
   double CentreU = 0, CentreV = 0;
   int CellWidth = 0, CellHeight = 0;
   ViewState View;
   void ToImage(double sx, double sy, double& u, double& v) const;
   void ToScreen(double u, double v, double& sx, double& sy) const;
 };
-CellMapping MappingOf(int cellWidth, int cellHeight, int columns, int rows, const ViewState& view);
+CellMapping MappingOf(int cellWidth, int cellHeight, int columns, int rows, const ViewState& view, double aspect = 1);
+// The mapping of an image by its header: its columns, rows and pixel aspect.
+CellMapping MappingOf(int cellWidth, int cellHeight, const ImageHeader& header, const ViewState& view);
 
 // One colour per stored value of a grey or palette image under the view's pipeline.
 struct ColourTable {
@@ -91,7 +96,7 @@ void DrawCell(uint32_t* out, int stride, int left, int top, int width, int heigh
 
 // The image pixel under the centre of a screen pixel of a cell, false when outside.
 bool ImagePointOf(double dx, double dy, int cellWidth, int cellHeight, int columns, int rows, const ViewState& view,
-                  int& ix, int& iy);
+                  int& ix, int& iy, double aspect = 1);
 
 // The magnifier's lens: centred on a cell-relative point, showing the image under it
 // enlarged by `Factor` over the cell's own zoom; with `Optimized` its window spans the

@@ -199,7 +199,7 @@ double StackEngine::CurrentZoom() const {
   if (!view.ZoomFits) return view.Zoom;
   if (Count() == 0 || width_ <= 0) return 1.0;
   const ImageHeader& h = CurrentHeader();
-  return MappingOf(width_ / view.MatrixColumns, height_ / view.MatrixRows, h.Columns, h.Rows, view).Zoom;
+  return MappingOf(width_ / view.MatrixColumns, height_ / view.MatrixRows, h, view).Zoom;
 }
 
 void StackEngine::Resize(int width, int height) {

@@ -117,7 +117,7 @@ void StackEngine::FilmNextFrame() {
   const ViewState kept = view_;
   view_ = v;
   DrawCellTools(frame.data(), width, 0, 0, width, height, index,
-                MappingOf(width, height, cell.Header->Columns, cell.Header->Rows, v));
+                MappingOf(width, height, *cell.Header, v));
   view_ = kept;
   if (!film_->Add(frame.data())) return fail();
   ++filmNext_;

@@ -65,7 +65,7 @@ std::vector<ImagePoint> Outline(const Measurement& m, bool& closed) {
 
 CellMapping StackEngine::MappingFor(int stackIndex) const {
   const ImageHeader& h = headers_[size_t(stackIndex)];
-  return MappingOf(width_ / view_.MatrixColumns, height_ / view_.MatrixRows, h.Columns, h.Rows, ViewFor(stackIndex));
+  return MappingOf(width_ / view_.MatrixColumns, height_ / view_.MatrixRows, h, ViewFor(stackIndex));
 }
 
 bool StackEngine::CellAt(int x, int y, int& position, double& sx, double& sy) const {
@@ -863,7 +863,7 @@ StackEngine::Capture StackEngine::CaptureBlock(int index, int width, int height,
     v.PanX = v.PanY = 0;
   }
   DrawCell(picture.data(), width, 0, 0, width, height, cell, v);
-  const CellMapping mapping = MappingOf(width, height, h.Columns, h.Rows, v);
+  const CellMapping mapping = MappingOf(width, height, h, v);
   const ViewState kept = view_;
   view_ = v;
   DrawCellTools(picture.data(), width, 0, 0, width, height, index, mapping);
@@ -873,11 +873,15 @@ StackEngine::Capture StackEngine::CaptureBlock(int index, int width, int height,
   if (overlay)
     DrawInformationOverlay(picture.data(), width, 0, 0, width, height,
                            OverlayOf(index, shownAt, mapping, mapping.Zoom));
-  const bool turned = (v.Rotation & 1) != 0;
+  double u0 = 0, v0 = 0, ux = 0, vx = 0, uy = 0, vy = 0;
+  mapping.ToImage(0, 0, u0, v0);
+  mapping.ToImage(1, 0, ux, vx);
+  mapping.ToImage(0, 1, uy, vy);
+  // The millimetres of one picture pixel across and down, after the turns and the pixel aspect.
   double columnSpacing = 0, rowSpacing = 0;
   if (h.HasSpacing) {
-    columnSpacing = (turned ? h.Spacing[0] : h.Spacing[1]) / mapping.Zoom;
-    rowSpacing = (turned ? h.Spacing[1] : h.Spacing[0]) / mapping.Zoom;
+    columnSpacing = std::hypot((ux - u0) * h.Spacing[1], (vx - v0) * h.Spacing[0]);
+    rowSpacing = std::hypot((uy - u0) * h.Spacing[1], (vy - v0) * h.Spacing[0]);
   }
   Capture capture;
   capture.Mapping = mapping;
@@ -889,10 +893,6 @@ StackEngine::Capture StackEngine::CaptureBlock(int index, int width, int height,
   // after the view's turns and flips.
   std::string orientation;
   if (h.HasPlane) {
-    double u0 = 0, v0 = 0, ux = 0, vx = 0, uy = 0, vy = 0;
-    mapping.ToImage(0, 0, u0, v0);
-    mapping.ToImage(1, 0, ux, vx);
-    mapping.ToImage(0, 1, uy, vy);
     for (int k = 0; k < 3; ++k) {
       capture.Across[k] = (ux - u0) * h.Orientation[k] + (vx - v0) * h.Orientation[3 + k];
       capture.Down[k] = (uy - u0) * h.Orientation[k] + (vy - v0) * h.Orientation[3 + k];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 
@@ -42,7 +43,15 @@ constexpr uint32_t kSamplesPerPixel = 0x00280002u, kPhotometric = 0x00280004u, k
                    kSpecificCharacterSet = 0x00080005u, kPatientId = 0x00100020u, kBirthDate = 0x00100030u,
                    kSex = 0x00100040u, kInstitution = 0x00080080u, kStudyDate = 0x00080020u, kStudyTime = 0x00080030u,
                    kStudyDescription = 0x00081030u, kSeriesDescription = 0x0008103Eu, kSeriesNumber = 0x00200011u,
-                   kSliceLocation = 0x00201041u, kLossyCompression = 0x00282110u, kLossyRatio = 0x00282112u;
+                   kSliceLocation = 0x00201041u, kLossyCompression = 0x00282110u, kLossyRatio = 0x00282112u,
+                   kPixelAspectRatio = 0x00280034u;
+// Functional groups of enhanced multi-frame images: the shared and per-frame sequences, and
+// the macros the header takes a frame's geometry, rescale and window from.
+constexpr uint32_t kSharedGroups = 0x52009229u, kPerFrameGroups = 0x52009230u, kPixelMeasures = 0x00289110u,
+                   kPlanePosition = 0x00209113u, kPlaneOrientation = 0x00209116u, kFrameVoiLut = 0x00289132u,
+                   kPixelValueTransformation = 0x00289145u;
+// Pixel aspects beyond this (either way) are taken for broken values and drawn square.
+constexpr double kMaxAspect = 64.0;
 
 // Frames above this size are refused (and no size computation overflows).
 constexpr uint64_t kMaxFrameBytes = uint64_t(1) << 30;
@@ -122,6 +131,86 @@ TanDDESet<iDDE>* FirstItem(TanDDESet<iDDE>& set, uint32_t tag) {
   }
 }
 
+// Item i of a sequence, null when it is not there or is no item.
+TanDDESet<iDDE>* ItemAt(TanDDESet<iDDE>& set, uint32_t tag, uint32_t i) {
+  iDDE* sequence = set.Find(tag);
+  auto* items = sequence != nullptr ? sequence->ValueAs<ORN_dicom::TanDDESequenceValue>() : nullptr;
+  if (items == nullptr) return nullptr;
+  ORN_dicom::TanItems view(*items);
+  if (i >= view.Count()) return nullptr;
+  try {
+    return view.Item(i);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+// Where the attributes of one functional-group macro of a frame are looked for, in order: the
+// macro in the frame's item of the Per-frame Functional Groups Sequence, the macro in the
+// Shared Functional Groups Sequence, the top-level data set. Missing sequences, items or
+// macros are skipped, so an image without functional groups reads its top level only.
+struct FrameLevels {
+  TanDDESet<iDDE>* Sets[3] = {};
+  FrameLevels(TanDDESet<iDDE>& set, int32_t frame, uint32_t macro) {
+    if (TanDDESet<iDDE>* item = ItemAt(set, kPerFrameGroups, uint32_t(std::max(frame, 0))))
+      Sets[0] = FirstItem(*item, macro);
+    if (TanDDESet<iDDE>* item = ItemAt(set, kSharedGroups, 0)) Sets[1] = FirstItem(*item, macro);
+    Sets[2] = &set;
+  }
+  // The values of `tag` at the first level where they are `count` finite numbers accepted by
+  // `valid`; empty when no level has such; `level` tells which (0 per-frame, 1 shared, 2 top).
+  template <class Valid>
+  std::vector<double> Reals(uint32_t tag, size_t count, Valid valid, int* level = nullptr) const {
+    for (int k = 0; k < 3; ++k) {
+      if (Sets[k] == nullptr) continue;
+      std::vector<double> values = RealsOf(*Sets[k], tag);
+      if (values.size() != count || !std::all_of(values.begin(), values.end(), valid)) continue;
+      if (level != nullptr) *level = k;
+      return values;
+    }
+    return {};
+  }
+  std::vector<double> Reals(uint32_t tag, size_t count, int* level = nullptr) const {
+    return Reals(tag, count, [](double) { return true; }, level);
+  }
+  // The first level that has the element.
+  TanDDESet<iDDE>& With(uint32_t tag) const {
+    return First([tag](TanDDESet<iDDE>& set) { return set.Find(tag) != nullptr; });
+  }
+  // The first level for which `has` is true, else the top level.
+  template <class Has>
+  TanDDESet<iDDE>& First(Has has) const {
+    for (int k = 0; k < 2; ++k)
+      if (Sets[k] != nullptr && has(*Sets[k])) return *Sets[k];
+    return *Sets[2];
+  }
+};
+
+// The slice location of a frame that has a plane but no Slice Location: its position along the
+// plane's normal, in mm.
+std::string SliceLocationOf(const double position[3], const double orientation[6]) {
+  const double* r = orientation;
+  const double* c = orientation + 3;
+  const double normal[3] = {r[1] * c[2] - r[2] * c[1], r[2] * c[0] - r[0] * c[2], r[0] * c[1] - r[1] * c[0]};
+  const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+  if (!(length > 0)) return {};
+  const double location = (position[0] * normal[0] + position[1] * normal[1] + position[2] * normal[2]) / length;
+  if (!std::isfinite(location)) return {};
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6g", location);
+  return text;
+}
+
+// Pixel Aspect Ratio: vertical over horizontal size from two integers; 1 when absent or not
+// two values, and when both are 0; 0 (no usable ratio) when only the second is 0.
+double PixelAspectRatioOf(TanDDESet<iDDE>& set) {
+  const std::vector<std::string> values = ValuesOf(set, kPixelAspectRatio);
+  if (values.size() != 2) return 1.0;
+  const int32_t a = IntOf(values[0], 0), b = IntOf(values[1], 0);
+  if (a == 0 && b == 0) return 1.0;
+  return b != 0 ? double(a) / double(b) : 0.0;
+}
+
 }  // namespace
 
 // A LUT from its descriptor (entries, first mapped, bits; 0 entries means 65536) and its
@@ -190,17 +279,25 @@ void FillHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
   h.FrameOfReferenceUid = TextOf(set, kFrameOfReferenceUid);
   h.InstanceNumber = IntOf(TextOf(set, kInstanceNumber), 0);
 
+  // A frame of an enhanced image takes its rescale, window, spacing and plane from its
+  // functional groups (its own, else the shared ones), else from the top level.
+  const FrameLevels transformation(set, h.Frame, kPixelValueTransformation);
+  const FrameLevels voi(set, h.Frame, kFrameVoiLut);
+  const FrameLevels measures(set, h.Frame, kPixelMeasures);
   double d = 0;
-  if (RealOf(TextOf(set, kRescaleSlope), d) && d != 0) h.Slope = d;
-  if (RealOf(TextOf(set, kRescaleIntercept), d)) h.Intercept = d;
+  if (RealOf(TextOf(transformation.With(kRescaleSlope), kRescaleSlope), d) && d != 0) h.Slope = d;
+  if (RealOf(TextOf(transformation.With(kRescaleIntercept), kRescaleIntercept), d)) h.Intercept = d;
   if (TanDDESet<iDDE>* item = FirstItem(set, kModalityLUTSequence))
     h.ModalityLut = ReadLut(item->Find(kLUTDescriptor), item->Find(kLUTData), h.Signed);
-  h.WindowCentres = RealsOf(set, kWindowCenter);
-  h.WindowWidths = RealsOf(set, kWindowWidth);
+  TanDDESet<iDDE>& windows = voi.First([](TanDDESet<iDDE>& level) {
+    return !RealsOf(level, kWindowCenter).empty() && !RealsOf(level, kWindowWidth).empty();
+  });
+  h.WindowCentres = RealsOf(windows, kWindowCenter);
+  h.WindowWidths = RealsOf(windows, kWindowWidth);
   const size_t n = std::min(h.WindowCentres.size(), h.WindowWidths.size());
   h.WindowCentres.resize(n);
   h.WindowWidths.resize(n);
-  if (TanDDESet<iDDE>* item = FirstItem(set, kVOILUTSequence))
+  if (TanDDESet<iDDE>* item = FirstItem(voi.With(kVOILUTSequence), kVOILUTSequence))
     h.VoiLut = ReadLut(item->Find(kLUTDescriptor), item->Find(kLUTData),
                         h.ModalityLut.Empty() && (h.Signed || h.Intercept < 0));
   h.PresentationInverse = TextOf(set, kPresentationLUTShape) == "INVERSE";
@@ -210,24 +307,30 @@ void FillHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
     h.PaletteBlue = ReadLut(set.Find(kBlueDescriptor), set.Find(kBlueData), h.Signed);
   }
 
-  const std::vector<double> position = RealsOf(set, kImagePosition);
-  const std::vector<double> orientation = RealsOf(set, kImageOrientation);
-  const std::vector<double> spacing = RealsOf(set, kPixelSpacing);
+  int positionLevel = 2;
+  const std::vector<double> position = FrameLevels(set, h.Frame, kPlanePosition).Reals(kImagePosition, 3, &positionLevel);
+  const std::vector<double> orientation = FrameLevels(set, h.Frame, kPlaneOrientation).Reals(kImageOrientation, 6);
+  const std::vector<double> spacing = measures.Reals(kPixelSpacing, 2, [](double v) { return v > 0; });
   if (position.size() == 3 && orientation.size() == 6) {
     h.HasPlane = true;
     std::copy(position.begin(), position.end(), h.Position);
     std::copy(orientation.begin(), orientation.end(), h.Orientation);
+    if (h.SliceLocation.empty() && positionLevel < 2) h.SliceLocation = SliceLocationOf(h.Position, h.Orientation);
   }
-  if (spacing.size() == 2 && spacing[0] > 0 && spacing[1] > 0) {
+  if (spacing.size() == 2) {
     std::copy(spacing.begin(), spacing.end(), h.Spacing);
     h.HasSpacing = true;
   }
+  // A pixel is drawn as tall as its row spacing against its column spacing, or by its Pixel
+  // Aspect Ratio when it has no spacing.
+  const double aspect = h.HasSpacing ? h.Spacing[0] / h.Spacing[1] : PixelAspectRatioOf(set);
+  if (std::isfinite(aspect) && aspect >= 1 / kMaxAspect && aspect <= kMaxAspect) h.Aspect = aspect;
   const std::vector<double> imager = RealsOf(set, kImagerPixelSpacing);
   if (imager.size() == 2 && imager[0] > 0 && imager[1] > 0) {
     std::copy(imager.begin(), imager.end(), h.ImagerSpacing);
     h.HasImagerSpacing = true;
   }
-  if (RealOf(TextOf(set, kSliceThickness), d)) h.SliceThickness = d;
+  if (RealOf(TextOf(measures.With(kSliceThickness), kSliceThickness), d)) h.SliceThickness = d;
   if (RealOf(TextOf(set, kCineRate), d) && d > 0) h.FrameRate = d;
   else if (RealOf(TextOf(set, kRecommendedFrameRate), d) && d > 0) h.FrameRate = d;
   h.Overlays = ReadOverlayPlanes(set, h.Frame);

@@ -65,6 +65,7 @@ struct ImageHeader {
   double Orientation[6] = {1, 0, 0, 0, 1, 0};
   double Spacing[2] = {1, 1};  // Pixel Spacing: row spacing, column spacing (1, 1 when absent)
   bool HasSpacing = false;
+  double Aspect = 1;  // a pixel's height over its width as drawn: row over column spacing, else Pixel Aspect Ratio
   double ImagerSpacing[2] = {0, 0};
   bool HasImagerSpacing = false;
   double SliceThickness = 0;

@@ -196,13 +196,14 @@ bool SamePlane(const msg::ImagePlaneRecord& a, const msg::ImagePlaneRecord& b) {
 }
 
 // In the mode the engine sends the plane record of the reconstructed plane each time it moves;
-// another engine over the same volume (an axial image, 64 x 56 pixels of 0.8 x 0.7 mm from
-// (-25, -20), in a panel of its size) draws where that plane cuts it.
+// another engine over the same volume (an axial image, 64 x 56 pixels, columns 0.8 mm and rows
+// 0.7 mm apart from (-25, -20), in a 64 x 49 panel: zoom 1, its rows drawn 0.7 / 0.8 as tall as
+// its columns are wide) draws where that plane cuts it.
 TEST(EngineMprReferenceLines, ThePlaneShownCutsTheOtherFramesImages) {
   const std::vector<std::string> files = FilesOf("volume");
   EngineHarness source, other;
   ASSERT_TRUE(source.Open(files, kWidth, kHeight));
-  ASSERT_TRUE(other.Open(files, 64, 56));
+  ASSERT_TRUE(other.Open(files, 64, 49));
   ASSERT_NE(source.LastRecord(msg::kImagePlane), nullptr);
   const msg::ImagePlaneRecord image = LastPlane(source);
   const struct {
@@ -211,12 +212,14 @@ TEST(EngineMprReferenceLines, ThePlaneShownCutsTheOtherFramesImages) {
     bool Columns;  // the line runs down a column, else along a row
     int At;        // -1: no line
   } cases[] = {
-      // The volume's centre lies at y = -0.75 mm: 27.5 rows below the first row's centre.
-      {"coronal through the centre", [](EngineHarness& e) { return Do(e, msg::kStartReconstruction2); }, false, 28},
-      // The position drag: 0.7 mm (the smallest spacing) along the normal (+y) a pixel.
+      // The volume's centre lies at y = -0.75 mm: 27.5 rows below the first row's centre, image
+      // row edge 28, screen row 28 x 0.875 = 24.5.
+      {"coronal through the centre", [](EngineHarness& e) { return Do(e, msg::kStartReconstruction2); }, false, 24},
+      // The position drag: 0.7 mm (the smallest spacing) along the normal (+y) a pixel: image
+      // row edge 38, screen row 33.25.
       {"coronal moved 7 mm", [](EngineHarness& e) {
          return Do(e, msg::kStartReconstruction2) && DragWith(e, msg::kMprPosition, 0, 10);
-       }, false, 38},
+       }, false, 33},
       // x = 0.2 mm: 31.5 columns right of the first column's centre.
       {"sagittal", [](EngineHarness& e) { return Do(e, msg::kStartReconstruction3); }, true, 32},
       {"axial: parallel to the image", [](EngineHarness& e) { return Do(e, msg::kStartReconstruction1); }, false, -1},
@@ -244,7 +247,7 @@ TEST(EngineMprReferenceLines, ThePlaneShownCutsTheOtherFramesImages) {
       EXPECT_LE(std::abs(at - c.At), 1) << (c.Columns ? "column " : "row ") << at;
       onLine += n;
     }
-    EXPECT_GE(onLine, c.Columns ? 52 : 60) << "the line crosses the whole image";
+    EXPECT_GE(onLine, c.Columns ? 45 : 60) << "the line crosses the whole image";
   }
 
   // A thicker slab, a zoom or a pan leave the plane where it is: no record; the frame's

@@ -20,10 +20,11 @@ namespace {
 class DumpingEngine {
  public:
   explicit DumpingEngine(const std::string& name) : dump_(Stacks() + "/" + name + ".overlay") {}
-  bool Open(const std::vector<std::string>& files, int width = 512, int height = 512) {
+  bool Open(const std::vector<std::string>& files, int width = 512, int height = 512,
+            const std::vector<std::string>& frames = {}) {
     std::filesystem::remove(dump_);
     platform::SetEnvironmentVariable("PIXTRANE_OVERLAY_DUMP", dump_);
-    const bool started = engine.Start(files);
+    const bool started = engine.Start(files, frames);
     platform::DeleteEnvironmentVariable("PIXTRANE_OVERLAY_DUMP");
     return started && engine.WaitReady() &&
            engine.Request(msg::kSize, platform::WParam((width - 1) | ((height - 1) << 16)), 0) &&
@@ -101,6 +102,26 @@ TEST(EngineOverlay, MarkersForThePlanesAndAfterFlipsAndTurns) {
   ASSERT_TRUE(e.engine.Request(msg::kRotateLeft, 0, 0));
   ASSERT_TRUE(e.engine.Request(msg::kRotateLeft, 0, 0));
   EXPECT_EQ(e.Markers(), "H P F A") << "sagittal turned left";
+}
+
+TEST(EngineOverlay, EnhancedFramesShowTheirFunctionalGroups) {
+  // Coronal frames whose orientation, position, thickness and window stand only in the
+  // functional groups: markers, Loc/Th and the first window of each frame.
+  const std::string mr = Stacks() + "/enhanced/mr.dcm";
+  DumpingEngine e("enhanced");
+  ASSERT_TRUE(e.Open({mr, mr, mr}, 512, 512, {"0", "1", "2"}));
+  EXPECT_EQ(e.Markers(), "R H L F");
+  auto bottom = [&] {
+    auto d = e.Read();
+    std::string all;
+    for (const auto& line : d["BL"]) all += line + "|";
+    for (const auto& line : d["BR"]) all += line + "|";
+    return all;
+  };
+  EXPECT_NE(bottom().find("Loc: 0.00 mm  Th: 3 mm|Fr: 1/3|W: 1000 C: 500|"), std::string::npos) << bottom();
+  ASSERT_TRUE(e.engine.Request(msg::kGoToImage, 0, 2));
+  ASSERT_TRUE(e.engine.Request(msg::kLinkState, 0, 0));
+  EXPECT_NE(bottom().find("Loc: 20.00 mm  Th: 3 mm|Fr: 3/3|W: 600 C: 400|"), std::string::npos) << bottom();
 }
 
 // A drawn text from the dump's "at <place> <x> <y> <width> <height>: <text>" line.

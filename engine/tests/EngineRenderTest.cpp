@@ -3,12 +3,14 @@
 // renders the same view independently and compares every pixel (within 1 grey level).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "engine/StackImage.h"
 #include "engine/tests/EngineHarness.h"
 #include "engine/tests/TestStacks.h"
 
@@ -90,6 +92,7 @@ std::vector<uint8_t> Palette() {
 }
 
 const std::vector<std::string> kCt = {"ct/ct000.dcm", "ct/ct001.dcm", "ct/ct002.dcm"};
+const std::vector<std::string> kEnhanced = {"enhanced/mr.dcm", "enhanced/mr.dcm", "enhanced/mr.dcm"};
 
 INSTANTIATE_TEST_SUITE_P(
     Stacks, EngineRender,
@@ -185,8 +188,97 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"matrix\":[3,1]",
                    {"ovlframes/ovf.dcm#0", "ovlframes/ovf.dcm#1", "ovlframes/ovf.dcm#2"}},
         RenderCase{"big_endian", {"bigendian/ct000.dcm", "bigendian/ct001.dcm"}, {}, 64, 64,
-                   [](EngineHarness& e) { return Post(e, msg::kGoToImage, 0, 1); }, "", {"bigendian/ct001.dcm"}}),
+                   [](EngineHarness& e) { return Post(e, msg::kGoToImage, 0, 1); }, "", {"bigendian/ct001.dcm"}},
+        // Enhanced MR frames: rescale and window from the functional groups, frame by frame.
+        RenderCase{"enhanced_first_frame", kEnhanced, {"0", "1", "2"}, 64, 48, nullptr, "", {"enhanced/mr.dcm#0"}},
+        RenderCase{"enhanced_matrix",
+                   kEnhanced,
+                   {"0", "1", "2"},
+                   128,
+                   48,
+                   [](EngineHarness& e) { return Post(e, msg::kMatrix, 0, 2 | (1 << 16)); },
+                   "\"matrix\":[2,1],\"window\":[500,1000]",  // the first frame's window holds for the stack
+                   {"enhanced/mr.dcm#0", "enhanced/mr.dcm#1"}},
+        // Short of per-frame items: the frames without one take the shared window and spacing.
+        RenderCase{"enhanced_short_last_frame", {"enhanced/short.dcm"}, {"3"}, 64, 48, nullptr, "",
+                   {"enhanced/short.dcm#3"}},
+        // Pixels of 0.5 mm by 0.25 mm, and a Pixel Aspect Ratio of 2:1, drawn twice as tall as
+        // wide: fitted, zoomed with a pan, flipped.
+        RenderCase{"aspect_spacing", {"aspect/square.dcm"}, {}, 100, 100, nullptr, "", {"aspect/square.dcm"}},
+        RenderCase{"aspect_ratio", {"aspect/ratio.dcm"}, {}, 90, 60, nullptr, "", {"aspect/ratio.dcm"}},
+        RenderCase{"aspect_zoom_pan_flip",
+                   {"aspect/square.dcm"},
+                   {},
+                   100,
+                   100,
+                   [](EngineHarness& e) {
+                     return Post(e, msg::kZoom, 0, 15000) && Post(e, msg::kPan, 0, msg::PackPoint(-7, 4)) &&
+                            Post(e, msg::kFlipVertical, 0, 0);
+                   },
+                   "\"zoom\":1.5,\"pan\":[-7,4],\"flipV\":true",
+                   {"aspect/square.dcm"}}),
     [](const ::testing::TestParamInfo<RenderCase>& info) { return std::string(info.param.Name); });
+
+// What a frame's header takes from the functional groups: its own item, else the shared one,
+// else the top level; a broken value at one level gives way to the next.
+TEST(FrameHeaders, GeometryAndWindowComeFromTheFramesFunctionalGroups) {
+  struct Case {
+    const char* File;
+    int Frame;
+    double Spacing;         // both spacings; 0 when none
+    double Y;               // position y; NAN when no plane
+    double Thickness;
+    double Centre, Width;   // 0, 0 when no window
+    const char* Location;   // slice location text
+    double Slope, Intercept;
+  };
+  const double none = std::nan("");
+  const Case cases[] = {
+      {"enhanced/mr.dcm", 0, 2, 0, 3, 500, 1000, "0", 2, -50},
+      {"enhanced/mr.dcm", 2, 2, 20, 3, 400, 600, "20", 2, -50},
+      // One per-frame item for four frames: frame 4 has the shared values, never the top level's.
+      {"enhanced/short.dcm", 0, 2, 0, 3, 500, 1000, "0", 2, -50},
+      {"enhanced/short.dcm", 3, 2, none, 3, 100, 200, "", 2, -50},
+      // 0\0, -1\2, nan\1, 1\inf spacings: the shared 2\2; an empty position item: no plane;
+      // a centre without a width: no window at that level.
+      {"enhanced/hostile.dcm", 0, 2, 0, 3, 0, 0, "0", 2, -50},
+      {"enhanced/hostile.dcm", 1, 2, none, 3, 0, 0, "", 2, -50},
+      {"enhanced/hostile.dcm", 2, 2, 20, 3, 0, 0, "20", 2, -50},
+      {"enhanced/hostile.dcm", 3, 2, 30, 3, 0, 0, "30", 2, -50},
+      {"enhanced/noitems.dcm", 1, 0.5, none, 0, 700, 900, "", 1, 0},
+      {"ct/ct001.dcm", 0, 0.7, -100, 2.5, 40, 400, "", 1, -500},
+  };
+  for (const Case& c : cases) {
+    const ImageHeader h = ReadImageHeader(Stacks() + "/" + c.File, c.Frame);
+    const std::string what = std::string(c.File) + " frame " + std::to_string(c.Frame);
+    ASSERT_EQ(h.Error, "") << what;
+    EXPECT_EQ(h.HasSpacing, c.Spacing > 0) << what;
+    if (c.Spacing > 0) {
+      EXPECT_DOUBLE_EQ(h.Spacing[0], c.Spacing) << what;
+      EXPECT_DOUBLE_EQ(h.Spacing[1], c.Spacing) << what;
+    }
+    EXPECT_DOUBLE_EQ(h.Aspect, 1.0) << what;
+    EXPECT_EQ(h.HasPlane, !std::isnan(c.Y)) << what;
+    if (h.HasPlane && !std::isnan(c.Y)) {
+      EXPECT_DOUBLE_EQ(h.Position[1], c.Y) << what;
+    }
+    EXPECT_DOUBLE_EQ(h.SliceThickness, c.Thickness) << what;
+    ASSERT_EQ(h.WindowCentres.size(), c.Width > 0 ? 1u : 0u) << what;
+    if (c.Width > 0) {
+      EXPECT_DOUBLE_EQ(h.WindowCentres[0], c.Centre) << what;
+      EXPECT_DOUBLE_EQ(h.WindowWidths[0], c.Width) << what;
+    }
+    EXPECT_EQ(h.SliceLocation, c.Location) << what;
+    EXPECT_DOUBLE_EQ(h.Slope, c.Slope) << what;
+    EXPECT_DOUBLE_EQ(h.Intercept, c.Intercept) << what;
+  }
+  const ImageHeader coronal = ReadImageHeader(Stacks() + "/enhanced/mr.dcm", 1);
+  EXPECT_EQ(std::vector<double>(coronal.Orientation, coronal.Orientation + 6), (std::vector<double>{1, 0, 0, 0, 0, -1}));
+  // The pixel's shape: row over column spacing, else the Pixel Aspect Ratio.
+  EXPECT_DOUBLE_EQ(ReadImageHeader(Stacks() + "/aspect/square.dcm", 0).Aspect, 2.0);
+  EXPECT_DOUBLE_EQ(ReadImageHeader(Stacks() + "/aspect/ratio.dcm", 0).Aspect, 2.0);
+  EXPECT_DOUBLE_EQ(ReadImageHeader(Stacks() + "/geom/geom.dcm", 0).Aspect, 0.5 / 0.7);
+}
 
 }  // namespace
 }  // namespace ORN_engine::testing

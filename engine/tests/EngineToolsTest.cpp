@@ -5,6 +5,7 @@
 // (ps_check.py). Pictures a person should look at go to out/screenshots/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include <fstream>
 #include <map>
 
+#include "engine/Renderer.h"
+#include "engine/StackImage.h"
 #include "engine/tests/EngineHarness.h"
 #include "engine/tests/TestStacks.h"
 #include "platform/vcl/DibPng.h"
@@ -102,11 +105,20 @@ std::map<std::string, double> Numbers(const std::string& label) {
   return out;
 }
 
+// What numpy measures over the image points under the centres of screen pixels of an 80 x 60
+// panel showing the file fitted (rows of unequal spacing are drawn with their shape).
 std::map<std::string, double> Expected(const std::string& file, int kind, double factor, double divisor,
                                        const std::vector<Pt>& screen) {
   std::string command = "/usr/bin/python3 " + std::string(ENGINE_TEST_DIR) + "/measure_check.py " + file + " " +
                         std::to_string(kind) + " " + std::to_string(factor) + " " + std::to_string(divisor);
-  for (const Pt& p : screen) command += " " + std::to_string(p.X + 0.5) + " " + std::to_string(p.Y + 0.5);
+  const CellMapping mapping = MappingOf(80, 60, ReadImageHeader(file, 0), ViewState{});
+  for (const Pt& p : screen) {
+    double u = 0, v = 0;
+    mapping.ToImage(p.X + 0.5, p.Y + 0.5, u, v);
+    char text[64];
+    std::snprintf(text, sizeof text, " %.9f %.9f", u, v);
+    command += text;
+  }
   std::map<std::string, double> out;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return out;
@@ -213,15 +225,48 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MeasureCase>& info) { return std::string(info.param.Name); });
 
 TEST(EngineMeasurement, DiscOfKnownGeometry) {
-  // The disc has a radius of 12 pixels: 8.4 mm across a row, 6 mm down a column.
+  // The disc has a radius of 12 pixels: 8.4 mm across a row, 6 mm down a column. Its rows
+  // (0.5 mm) are drawn 0.5 / 0.7 as tall as its columns are wide (0.7 mm), so at zoom 1 every
+  // screen pixel is 0.7 mm each way and the disc is drawn 24 by about 17 screen pixels.
   EngineHarness e;
   ASSERT_TRUE(e.Open({Geom()}, 80, 60));
   ASSERT_TRUE(DrawMeasurement(e, 0, {{8, 20}, {32, 20}}));
   EXPECT_NEAR(Numbers(LabelOfSelected(e)).at("0"), 24 * 0.7, 0.35);
-  ASSERT_TRUE(DrawMeasurement(e, 0, {{20, 8}, {20, 32}}));
-  EXPECT_NEAR(Numbers(LabelOfSelected(e)).at("0"), 24 * 0.5, 0.25);
-  ASSERT_TRUE(DrawMeasurement(e, 1, {{8, 8}, {32, 32}}));
-  EXPECT_NEAR(Numbers(LabelOfSelected(e)).at("0"), 3.14159265 * 12 * 12 * 0.35, 0.01);
+  ASSERT_TRUE(DrawMeasurement(e, 0, {{44, 20}, {44, 37}}));
+  EXPECT_NEAR(Numbers(LabelOfSelected(e)).at("0"), 17 * 0.7, 0.01);
+  ASSERT_TRUE(DrawMeasurement(e, 1, {{8, 10}, {32, 34}}));
+  EXPECT_NEAR(Numbers(LabelOfSelected(e)).at("0"), 3.14159265 * 12 * 12 * 0.7 * 0.7, 0.01);
+}
+
+TEST(EngineMeasurement, EnhancedFramesMeasureInTheirPixelMeasures) {
+  // The bar on row 24 runs 40 columns of 2 mm (Pixel Measures in the shared functional groups):
+  // in a 64 x 48 panel the zoom is 1 and the bar measures 80 mm.
+  const std::string mr = Stacks() + "/enhanced/mr.dcm";
+  EngineHarness e;
+  ASSERT_TRUE(e.Open({mr, mr}, 64, 48, {"0", "1"}));
+  ASSERT_TRUE(e.Request(msg::kGoToImage, 0, 1));
+  ASSERT_TRUE(DrawMeasurement(e, 0, {{12, 24}, {52, 24}}));
+  const std::string label = LabelOfSelected(e);
+  EXPECT_NE(label.find("mm"), std::string::npos) << label;
+  EXPECT_NEAR(Numbers(label).at("0"), 80.0, 0.01) << label;
+}
+
+TEST(EngineMeasurement, NonSquarePixelsDrawASquareSquareAndMeasureIt) {
+  // Rows 0.5 mm apart, columns 0.25 mm: the 10 x 10 mm square (40 columns by 20 rows) is drawn
+  // 80 by 80 screen pixels in a 160 x 120 panel (zoom 2), and its sides measure 10 mm.
+  EngineHarness e;
+  ASSERT_TRUE(e.Open({Stacks() + "/aspect/square.dcm"}, 160, 120));
+  auto bright = [&](int x, int y) { return (e.Pixels()[size_t(y) * 160 + x] & 0xFF) > 200; };
+  int left = 160, right = -1, top = 120, bottom = -1;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x)
+      if (bright(x, y)) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+  EXPECT_EQ(right - left + 1, 80);
+  EXPECT_EQ(bottom - top + 1, 80);
+  ASSERT_TRUE(DrawMeasurement(e, 0, {{left, top}, {left + 80, top}}));
+  EXPECT_NEAR(Numbers(LabelOfSelected(e)).at("0"), 10.0, 0.01);
+  ASSERT_TRUE(DrawMeasurement(e, 0, {{left + 10, top}, {left + 10, top + 80}}));
+  EXPECT_NEAR(Numbers(LabelOfSelected(e)).at("0"), 10.0, 0.01);
 }
 
 TEST(EngineMeasurement, CalibrationGivesLengthsAndAreasInTheUnit) {
@@ -468,15 +513,16 @@ TEST(EngineMagnifier, OptimizedLensSpreadsTheValuesUnderIt) {
   ASSERT_TRUE(e.Request(msg::kMagnifierSize, 0, 16));
   auto spread = [&](bool optimized) {
     EXPECT_TRUE(e.Request(msg::kMagnifierOptimized, 0, optimized ? 1 : 0));
-    Down(e, {72, 4});  // background values only: a narrow range
+    // Background values only, a narrow range (the rows of 0.5 mm are drawn from y 8.6 down).
+    Down(e, {72, 16});
     EXPECT_TRUE(e.Settle());
     int lo = 255, hi = 0;
-    for (int y = 1; y < 9; ++y)  // inside the rim
+    for (int y = 13; y < 21; ++y)  // inside the rim
       for (int x = 69; x < 77; ++x) {
         const int g = int(e.Pixels()[size_t(y) * 80 + x] & 0xFF);
         lo = std::min(lo, g), hi = std::max(hi, g);
       }
-    EXPECT_TRUE(Up(e, {72, 4}));
+    EXPECT_TRUE(Up(e, {72, 16}));
     return hi - lo;
   };
   EXPECT_GT(spread(true), 2 * spread(false));

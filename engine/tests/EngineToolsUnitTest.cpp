@@ -206,6 +206,46 @@ TEST(CellMapping, ScreenAndImageAreInverse) {
   EXPECT_DOUBLE_EQ(sy, 50);
 }
 
+TEST(CellMapping, PixelsOfUnequalSpacingKeepTheirShape) {
+  // Rows 0.5 mm apart, columns 0.25 mm: a pixel is twice as tall as wide, so 40 columns and
+  // 20 rows (10 x 10 mm) take as many screen pixels across as down, whatever the view.
+  ViewState v;
+  const CellMapping fit = MappingOf(100, 100, 80, 30, v, 2.0);
+  EXPECT_DOUBLE_EQ(fit.Zoom, 100.0 / 80);  // 80 columns against 60 row heights
+  ViewState turned;
+  turned.Rotation = 1;
+  EXPECT_DOUBLE_EQ(MappingOf(100, 100, 80, 30, turned, 2.0).Zoom, 100.0 / 80);
+  turned.Rotation = 0;
+  EXPECT_DOUBLE_EQ(MappingOf(50, 100, 10, 40, turned, 0.5).Zoom, 5.0) << "20 row heights fit 100";
+  v.ZoomFits = false;
+  v.Zoom = 1.5;
+  v.PanX = -7, v.PanY = 4;
+  for (int rotation = 0; rotation < 4; ++rotation)
+    for (bool flip : {false, true}) {
+      v.Rotation = rotation;
+      v.FlipVertical = flip;
+      const CellMapping m = MappingOf(100, 100, 80, 30, v, 2.0);
+      double ax = 0, ay = 0, bx = 0, by = 0;
+      m.ToScreen(20, 5, ax, ay);
+      m.ToScreen(60, 25, bx, by);
+      EXPECT_NEAR(std::abs(bx - ax), 60, 1e-9) << rotation << flip;
+      EXPECT_NEAR(std::abs(by - ay), 60, 1e-9) << rotation << flip;
+      double u = 0, w = 0;
+      m.ToImage(ax, ay, u, w);
+      EXPECT_NEAR(u, 20, 1e-9);
+      EXPECT_NEAR(w, 5, 1e-9);
+    }
+  // The mouse: the screen pixel under a point is the image pixel drawn there.
+  ViewState plain;
+  int x = 0, y = 0;
+  ASSERT_TRUE(ImagePointOf(50, 31, 100, 100, 80, 30, plain, x, y, 2.0));
+  EXPECT_EQ(x, 40);
+  EXPECT_EQ(y, 7) << "rows 2.5 screen pixels tall from the image's top at 12.5";
+  EXPECT_FALSE(ImagePointOf(50, 11, 100, 100, 80, 30, plain, x, y, 2.0)) << "above the image";
+  for (double broken : {0.0, -1.0, std::nan("")})
+    EXPECT_DOUBLE_EQ(MappingOf(100, 100, 80, 30, plain, broken).Aspect, 1.0);
+}
+
 TEST(Canvas, DrawsOnlyInsideItsCellWhateverThePoints) {
   std::vector<uint32_t> pixels(30 * 20, 0);
   Canvas canvas(pixels.data(), 30, 10, 5, 10, 10);  // the cell (10, 5) to (20, 15)

@@ -11,6 +11,8 @@ import subprocess
 import sys
 
 import numpy as np
+
+import make_geometry
 from pydicom.dataset import Dataset, FileDataset, FileMetaDataset
 from pydicom.uid import ExplicitVRLittleEndian, ExplicitVRBigEndian, generate_uid
 
@@ -475,6 +477,7 @@ def main(out):
                  "SC_rgb_rle.dcm", "SC_rgb_dcmtk_+eb+cr.dcm", "SC_rgb_jpeg_dcmtk.dcm", "SC_rgb_rle_16bit.dcm"):
         shutil.copy(get_testdata_file(name), os.path.join(out, "real", name))
     write_states(out)
+    make_geometry.main(out)
 
 
 if __name__ == "__main__":

@@ -29,6 +29,38 @@ def load(path):
     return ds
 
 
+def frame_value(ds, frame, macro, keyword):
+    """An attribute of a frame: from the frame's Per-frame Functional Groups item, else the
+    Shared Functional Groups item, else the top level (None when nowhere)."""
+    levels = []
+    per_frame = ds.get("PerFrameFunctionalGroupsSequence")
+    if per_frame is not None and frame < len(per_frame):
+        levels.append(per_frame[frame])
+    shared = ds.get("SharedFunctionalGroupsSequence")
+    if shared:
+        levels.append(shared[0])
+    for level in levels:
+        seq = level.get(macro)
+        if seq and keyword in seq[0]:
+            return seq[0].get(keyword)
+    return ds.get(keyword)
+
+
+def pixel_aspect(ds, frame):
+    """A pixel's height over its width: row over column spacing, else Pixel Aspect Ratio."""
+    spacing = frame_value(ds, frame, "PixelMeasuresSequence", "PixelSpacing")
+    if spacing is not None and len(spacing) == 2 and float(spacing[0]) > 0 and float(spacing[1]) > 0:
+        return float(spacing[0]) / float(spacing[1])
+    ratio = ds.get("PixelAspectRatio")
+    if ratio is not None and len(ratio) == 2 and int(ratio[0]) > 0 and int(ratio[1]) > 0:
+        return int(ratio[0]) / int(ratio[1])
+    return 1.0
+
+
+def first(v):
+    return float(v[0] if isinstance(v, pydicom.multival.MultiValue) else v)
+
+
 def linear(x, c, w):
     if w <= 1:
         return np.where(x <= c - 0.5, 0.0, 255.0)
@@ -69,15 +101,15 @@ def image_colours(ds, frame, view):
             out.append(v >> (d[2] - 8) if d[2] > 8 else v)
         rgb = np.stack(out, axis=-1)
         return 255 - rgb if view.get("inverse") else rgb
-    slope = float(getattr(ds, "RescaleSlope", 1) or 1)
-    intercept = float(getattr(ds, "RescaleIntercept", 0) or 0)
+    slope = float(frame_value(ds, frame, "PixelValueTransformationSequence", "RescaleSlope") or 1)
+    intercept = float(frame_value(ds, frame, "PixelValueTransformationSequence", "RescaleIntercept") or 0)
     x = stored * slope + intercept
+    wc = frame_value(ds, frame, "FrameVOILUTSequence", "WindowCenter")
+    ww = frame_value(ds, frame, "FrameVOILUTSequence", "WindowWidth")
     if view.get("window"):
         c, w = view["window"]
-    elif "WindowCenter" in ds:
-        wc, ww = ds.WindowCenter, ds.WindowWidth
-        c = float(wc[0] if isinstance(wc, pydicom.multival.MultiValue) else wc)
-        w = float(ww[0] if isinstance(ww, pydicom.multival.MultiValue) else ww)
+    elif wc is not None and ww is not None:
+        c, w = first(wc), first(ww)
     else:
         lo, hi = float(x.min()), float(x.max())
         w = hi - lo + 1
@@ -124,9 +156,9 @@ def overlays(ds, frame, rgb):
     return rgb
 
 
-def draw_cell(out, left, top, cw, ch, rgb, view):
+def draw_cell(out, left, top, cw, ch, rgb, view, aspect=1.0):
     rows, cols = rgb.shape[:2]
-    zoom = view.get("zoom") or min(cw / cols, ch / rows)
+    zoom = view.get("zoom") or min(cw / cols, ch / (rows * aspect))
     panx, pany = view.get("pan", [0, 0])
     dy, dx = np.mgrid[0:ch, 0:cw].astype(np.float64)
     x = dx + 0.5 - (cw / 2.0 + panx)
@@ -136,7 +168,7 @@ def draw_cell(out, left, top, cw, ch, rgb, view):
     if view.get("flipV"):
         y = -y
     u = x / zoom + cols / 2.0
-    v = y / zoom + rows / 2.0
+    v = y / (zoom * aspect) + rows / 2.0
     inside = (u >= 0) & (v >= 0) & (u < cols) & (v < rows)
     ix = np.clip(u.astype(np.int64), 0, cols - 1)
     iy = np.clip(v.astype(np.int64), 0, rows - 1)
@@ -158,7 +190,7 @@ def main(view_path):
             continue
         ds = load(cell["file"])
         rgb = overlays(ds, cell.get("frame", 0), image_colours(ds, cell.get("frame", 0), view))
-        draw_cell(want, (i % mc) * cw, (i // mc) * ch, cw, ch, rgb, view)
+        draw_cell(want, (i % mc) * cw, (i // mc) * ch, cw, ch, rgb, view, pixel_aspect(ds, cell.get("frame", 0)))
     diff = np.abs(got - want)
     worst = int(diff.max())
     print("largest difference %d at %s (engine %s, expected %s)" %
