@@ -34,7 +34,7 @@ void PostFilmFailure(platform::WindowHandle form, int total, const std::string& 
   if (form == 0) return;
   platform::CopyDataStruct record{msg::kAviExport, uint32_t(reason.size()), reason.data()};
   platform::SendMessage(form, platform::kWmCopyData, 0, LParam(&record));
-  platform::PostMessage(form, msg::kAviExport, WParam(total), LParam(-1));
+  platform::PostMessage(form, msg::kAviExport, WParam(total), LParam(msg::kAviExportFailed));
 }
 
 }  // namespace

@@ -100,6 +100,9 @@ constexpr uint32_t kCalibration = 0x807B;
 constexpr uint32_t kPrintPicture = 0x8001;
 constexpr uint32_t kPrintRange = 0x80CA, kPrintMarks = 0x80CB, kPrintJob3 = 0x80CC;
 constexpr uint32_t kAviExport = 0x800A;
+// The lParam of kAviExport posted to the export form for a film that failed (the engine sends
+// its reason just before, as a kAviExport record); any other lParam is the frames written.
+constexpr int32_t kAviExportFailed = -1;
 constexpr uint32_t kReconstructionSeries = 0x80D4;
 
 // ---- Stack tile to the engine's titled window ----

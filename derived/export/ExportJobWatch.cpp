@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "derived/export/ExportExit.h"
 #include "platform/core/Clock.h"
 #include "platform/vcl/ExtCtrls.h"
 
@@ -67,9 +68,9 @@ std::string ExportStartedMessage(int32_t pictures, const std::string& folder) {
 }
 
 std::string ExportEndedMessage(uint32_t exitCode, int32_t pictures, const std::string& folder) {
-  if (exitCode == 0) return "Exported " + Pictures(pictures) + " to " + folder;
-  if (exitCode == 1) return "The export to " + folder + " ended, but not every picture could be written.";
-  return "The export to " + folder + " failed: the export program ended with code " + std::to_string(exitCode) + ".";
+  if (exitCode == uint32_t(TExportExit::AllWritten)) return "Exported " + Pictures(pictures) + " to " + folder;
+  const bool some = exitCode == uint32_t(TExportExit::SomeNotWritten);
+  return "The export to " + folder + (some ? " ended. " : " failed. ") + ExportExitText(exitCode);
 }
 
 void WatchExportJob(std::unique_ptr<platform::Process> program, int32_t pictures, const std::string& folder,

@@ -22,8 +22,7 @@ inline constexpr uint32_t kExportWatchMs = 60 * 60 * 1000;
 // The pictures a job asks for: one per frame of every stack.
 int32_t JobPictureCount(const TanJobInfo& job);
 
-// The word at the start, and the word on the program's exit code: 0 every picture written,
-// 1 some were not, anything else nothing was.
+// The word at the start, and the word on the program's exit code (derived/export/ExportExit.h).
 std::string ExportStartedMessage(int32_t pictures, const std::string& folder);
 std::string ExportEndedMessage(uint32_t exitCode, int32_t pictures, const std::string& folder);
 

@@ -271,7 +271,7 @@ void TFormExportAVI::lblOk_Click() {
 
 void TFormExportAVI::OnExportProgress(int total, int done) {
   if (total > 0 && pbAVIExport->MaxValue != total) pbAVIExport->MaxValue = total;
-  if (done < 0) {
+  if (done == msg::kAviExportFailed) {
     FExporting = false;
     tmrWatch->SetEnabled(false);
     if (Application->MessageBox(FailureText(FFileName), ErrorSavingText, MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY) {
@@ -349,7 +349,7 @@ void TFormExportAVIHint::StartExport() {
 
 void TFormExportAVIHint::OnExportProgress(int total, int done) {
   if (total > 0 && pbAVIExport->MaxValue != total) pbAVIExport->MaxValue = total;
-  if (done < 0) {
+  if (done == msg::kAviExportFailed) {
     FExporting = false;
     tmrWatch->SetEnabled(false);
     Application->MessageBox(FailureText(FSentPath), ErrorSavingText, MB_OK | MB_ICONERROR);

@@ -1,5 +1,7 @@
 #include "derived/keyimages/KeyImageProgress.h"
 
+#include "fileset/proxy/ProxyCodes.h"
+
 namespace ORN_key_images {
 
 void TanKeyImageProgress::AddBatch(int32_t count, bool syncProgress) {
@@ -25,7 +27,7 @@ bool TanKeyImageProgress::WithdrawBatch(int32_t count) {
 }
 
 TanKeyImageProgress::TOutcome TanKeyImageProgress::Report(int64_t result) {
-  if (result != 0) FAllSucceeded = false;
+  if (result != ORN_dicom::proxy_code::kDone) FAllSucceeded = false;
   ++FReported;
   FProgress = FReported;
   // A report that no batch expected (a late one after a reset) is taken as the end.

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "derived/keyimages/KeyImageFiles.h"
+#include "platform/com/Library.h"
 #include "platform/windows/Messages.h"
 #include "protocol/EngineMessages.h"
 #include "protocol/MprRecords.h"
@@ -37,12 +38,18 @@ bool RequestMprSeries(const MprTaskSettings& s, const std::string& engineFolder,
   return reply != 0;
 }
 
-// How a run ended without its series, for the message: the last line the hand-off logged,
-// and whether the data side refused a slice (it tells the user itself).
+// How a run ended without its series, for the message: the reason, as the log gives it, and
+// whether the data side refused a slice (it tells the user itself).
 struct MprRunEnd {
-  std::string LastLine;
+  std::string Reason;
   bool Refused = false;
 };
+
+// Logs why the run fails and keeps that line for the message.
+void LogFailure(const MprTaskSettings& s, MprRunEnd& end, const std::string& reason) {
+  end.Reason = reason;
+  WriteMprLog(s.LogFile, reason);
+}
 
 bool ReceiveMprFiles(const MprTaskSettings& s, iSECONDARY_MPR_SERIES_CREATION_GUI_CALLBACK& gui,
                      const std::string& taskPath, const std::string& engineFolder, int32_t n, MprRunEnd& end) {
@@ -52,10 +59,7 @@ bool ReceiveMprFiles(const MprTaskSettings& s, iSECONDARY_MPR_SERIES_CREATION_GU
   run.Engine = s.Engine;
   run.StopMessage = msg::kReconstructionSeriesCreated;
   run.Cancelled = [] { return MprCancelFlag(2); };
-  run.Log = [&s, &end](const std::string& text) {
-    end.LastLine = text;
-    WriteMprLog(s.LogFile, text);
-  };
+  run.Log = [&s](const std::string& text) { WriteMprLog(s.LogFile, text); };
   run.FirstWaitingNumber = 1;
   run.FileWaitMs = s.SliceTimeoutMs;
   run.MarkerWaitMs = s.MarkerTimeoutMs;
@@ -68,22 +72,24 @@ bool ReceiveMprFiles(const MprTaskSettings& s, iSECONDARY_MPR_SERIES_CREATION_GU
     return taken;
   };
   run.Taken = [&](int32_t i) { gui.ShowProgress(0, i + 1, n, ("File: ...\\" + handoff::Hex8(uint32_t(i))).c_str()); };
-  return handoff::ReceiveEngineFiles(run, engineFolder, n);
+  const handoff::THandoffEnd ended = handoff::ReceiveEngineFiles(run, engineFolder, n);
+  // The hand-off logged this reason itself; later lines (the stop request) do not replace it.
+  if (ended != handoff::THandoffEnd::Done) end.Reason = handoff::HandoffEndText(ended);
+  return ended == handoff::THandoffEnd::Done;
 }
 
 bool ComputeMprSeries(const MprTaskSettings& s, iSECONDARY_MPR_SERIES_CREATION_GUI_CALLBACK& gui,
                       const std::string& taskPath, MprRunEnd& end) {
   std::string engineFolder;
   if (!handoff::CreatePrintTempFolder(taskPath, engineFolder)) {
-    end.LastLine = "Unable to create a temporary folder.";
-    WriteMprLog(s.LogFile, end.LastLine);
+    LogFailure(s, end, "Unable to create a temporary folder.");
     return false;
   }
   const int32_t n = gui.GetNumberOfSlices();
   bool result = false;
   if (!RequestMprSeries(s, engineFolder, gui.GetFirstBoundaryDistance(), gui.GetSecondBoundaryDistance(),
                         gui.GetSliceSpacing(), n)) {
-    end.LastLine = "Pixtrane failed.";
+    end.Reason = "Pixtrane failed.";  // logged by the request
     WriteMprLog(s.LogFile, "The set of images to be printed was not defined.");
   } else {
     handoff::LogHandoffSet([&s](const std::string& text) { WriteMprLog(s.LogFile, text); }, taskPath, engineFolder, n);
@@ -132,14 +138,12 @@ bool RunMprTask(const MprTaskSettings& s, iSECONDARY_MPR_SERIES_CREATION_GUI_CAL
   bool result = false;
   MprRunEnd end;
   if (process.empty()) {
-    end.LastLine = "The process folder \"\" cannot be created.";
-    WriteMprLog(s.LogFile, end.LastLine);
+    LogFailure(s, end, "The process folder \"\" cannot be created.");
   } else {
     WriteMprLog(s.LogFile, "The process folder " + Quoted(process) + " was created successfully.");
     const std::string task = handoff::CreateUniqueFolder(process, "", "");
     if (task.empty()) {
-      end.LastLine = "The task folder " + Quoted((fs::path(process) / "").string()) + " cannot be created.";
-      WriteMprLog(s.LogFile, end.LastLine);
+      LogFailure(s, end, "The task folder " + Quoted((fs::path(process) / "").string()) + " cannot be created.");
     } else {
       WriteMprLog(s.LogFile, "The task folder " + Quoted(task) + " was created successfully.");
       result = ComputeMprSeries(s, gui, task + "/", end);
@@ -150,8 +154,8 @@ bool RunMprTask(const MprTaskSettings& s, iSECONDARY_MPR_SERIES_CREATION_GUI_CAL
   // A run that ends without its series is never silent: the user hears of it, with the
   // reason, unless the user cancelled or the data side already told of its refusal.
   if (!result && !MprCancelFlag(2) && !end.Refused) {
-    WriteMprLog(s.LogFile, "The series was not created: " + end.LastLine);
-    if (s.ShowError) s.ShowError(s.ErrorSaving + L"\n" + std::wstring(end.LastLine.begin(), end.LastLine.end()));
+    WriteMprLog(s.LogFile, "The series was not created: " + end.Reason);
+    if (s.ShowError) s.ShowError(s.ErrorSaving + L"\n" + platform::Utf8ToWide(end.Reason));
   }
   MprCancelFlag(0);
   return result;

@@ -11,6 +11,7 @@
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "fileset/proxy/KeyFileProtocol.h"
 #include "fileset/proxy/KeyObjectFolder.h"
+#include "fileset/proxy/ProxyCodes.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "platform/core/Clock.h"
 #include "platform/files/FileAttributes.h"
@@ -22,6 +23,7 @@ namespace markstow {
 
 namespace key_file = ORN_dicom_impl::key_file;
 namespace key_objects = ORN_dicom_impl::key_objects;
+namespace proxy_code = ORN_dicom::proxy_code;
 
 namespace {
 constexpr int kClaimAttempts = 20;
@@ -150,14 +152,14 @@ int TKeyObjectStore::StoreReadyFiles(const std::function<void(const std::string&
   int handled = 0;
   for (const std::string& path : key_file::FilesBelow(FFolder)) {
     if (!key_file::IsReady(path)) continue;
-    int32_t code = 5;
+    int32_t code = proxy_code::kFailed;
     {
       const TStoreLock lock(FStore);
       if (lock.Held()) {
         RecordClaim(path);
         if (key_file::Claim(path, kClaimAttempts)) {
           code = StoreOne(path);
-          if (code != 0) key_file::MakeReady(path);
+          if (code != proxy_code::kDone) key_file::MakeReady(path);
         } else {
           key_file::MakeReady(path);
         }
@@ -171,25 +173,25 @@ int TKeyObjectStore::StoreReadyFiles(const std::function<void(const std::string&
 
 int32_t TKeyObjectStore::StoreOne(const std::string& path) {
   fetchbay::THostStore store(FStore);
-  if (!store.Load() || store.Session() != FSession) return 5;
+  if (!store.Load() || store.Session() != FSession) return proxy_code::kFailed;
   // The key image goes to the file set of its own patient and study, never to whichever
   // patient the host shows now: the user may have moved on since the save was asked for.
   std::string patientID, studyUID;
-  if (!ReadPatientAndStudy(path, patientID, studyUID)) return 5;
+  if (!ReadPatientAndStudy(path, patientID, studyUID)) return proxy_code::kFailed;
   const std::string uid = key_objects::InstanceUidOf(path);
-  if (uid.empty()) return 5;
+  if (uid.empty()) return proxy_code::kFailed;
   ORN_dicom::TanDicomFileSet fileSet;
   const fetchbay::THostPatient* patient = OpenFileSetHolding(store, patientID, studyUID, fileSet);
-  if (!patient) return 5;
+  if (!patient) return proxy_code::kFailed;
   // What a killed saver left goes first (this saver holds the store's lock).
   key_objects::RemoveLeftovers(fileSet);
   // A key image a killed saver stored without recording it: stored once, whatever the retries
   // (under the file set's lock, as every saver of a file set stores, with its DICOMDIR read
   // again). A file ID of the host without an extension (so that it is fetched through the
   // broker), relative to the patient's folder.
-  if (!key_objects::StoreKeyObject(fileSet, path)) return 5;
+  if (!key_objects::StoreKeyObject(fileSet, path)) return proxy_code::kFailed;
   Record(path, uid);
-  return 0;
+  return proxy_code::kDone;
 }
 
 void TKeyObjectStore::RemoveLeftovers(const std::string& store) {

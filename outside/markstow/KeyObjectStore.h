@@ -41,8 +41,8 @@ class TKeyObjectStore {
   // Hands back files that a saver claimed and never recorded as stored (a discarded file, never
   // claimed, stays discarded).
   void RecoverClaimed();
-  // Stores every ready file; `done` is called once per file handled with its code (0 stored,
-  // 5 failed). Returns the number of files handled.
+  // Stores every ready file; `done` is called once per file handled with its code
+  // (fileset/proxy/ProxyCodes.h: kDone stored, kFailed not). Returns the number of files handled.
   int StoreReadyFiles(const std::function<void(const std::string& path, int32_t code)>& done);
 
   // Removes what killed savers left in the host: temporaries of ended processes, and copies

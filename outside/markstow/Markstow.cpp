@@ -2,7 +2,7 @@
 //   Markstow.exe <process id> <window> "<folder> " <mode> <session> end
 // it makes a window titled "Saver<own process id> <folder>" and, on each message 0x8407,
 // stores the ready key-image files of its folder into the host store, posting 0x8407 back to
-// the workstation's window once per file (lParam 0 stored, 5 failed). It ends with the
+// the workstation's window once per file (lParam its code: fileset/proxy/ProxyCodes.h). It ends with the
 // process that started it. Modes 1 and 2 clean the key-image root named in place of the folder
 // (CleanStaleFolders) and end.
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "derived/keyimages/KeyImageStore.h"
 #include "derived/mpr/MprTaskCleaner.h"
 #include "fileset/proxy/KeyObjectSaver.h"
+#include "fileset/proxy/ProxyCodes.h"
 #include "outside/markstow/KeyObjectStore.h"
 #include "platform/files/WriterJournal.h"
 #include "platform/process/CommandLine.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr uint32_t kWorkMessage = 0x8407;
+constexpr uint32_t kWorkMessage = ORN_dicom::proxy_code::kKeyObjectSavedMessage;
 // How often the saver looks whether the workstation still runs.
 constexpr uint32_t kParentCheckMs = 1000;
 

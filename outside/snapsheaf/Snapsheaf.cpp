@@ -2,16 +2,28 @@
 // with the one argument
 //   "<folder>/JobDocument.xml"
 // it reads the job and writes every image of its stacks as a JPEG or BMP file into the job's
-// folder. Exit code 0 when every picture was written, 1 when some could not be, 2 when the
-// job document is missing or broken (nothing is written then).
+// folder. Its exit code and last line on standard error say how it ended
+// (derived/export/ExportExit.h): every picture written, some not, or a job document that is
+// missing or broken (nothing is written then).
 #include <cstdio>
 #include <iostream>
 #include <string>
 
+#include "derived/export/ExportExit.h"
 #include "outside/snapsheaf/JobDocumentReader.h"
 #include "outside/snapsheaf/JobExport.h"
 #include "platform/files/WriterJournal.h"
 #include "platform/windows/Application.h"
+
+namespace {
+
+// Says how the run ended, in the words the workstation's message line uses, and ends with it.
+int Exit(ORN_xml::TExportExit code) {
+  std::fprintf(stderr, "Snapsheaf: %s\n", ORN_xml::ExportExitText(uint32_t(code)).c_str());
+  return int(code);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // What writers of ours that were killed left, and nothing else (platform/files/WriterJournal.h).
@@ -21,15 +33,15 @@ int main(int argc, char** argv) {
   platform::Application application(argc, argv, platform::Application::OffscreenText{});
   if (argc != 2) {
     std::fprintf(stderr, "Snapsheaf: usage: Snapsheaf.exe \"<job folder>/JobDocument.xml\"\n");
-    return 2;
+    return Exit(ORN_xml::TExportExit::JobUnreadable);
   }
   ORN_xml::TanJobInfo job;
   std::string error;
   if (!snapsheaf::ReadJobDocument(argv[1], job, error)) {
     std::fprintf(stderr, "Snapsheaf: %s\n", error.c_str());
-    return 2;
+    return Exit(ORN_xml::TExportExit::JobUnreadable);
   }
   const snapsheaf::ExportCounts counts = snapsheaf::ExportJobPictures(job, std::cerr);
   std::fprintf(stderr, "Snapsheaf: %d pictures written, %d failed.\n", counts.Written, counts.Failed);
-  return counts.Failed == 0 ? 0 : 1;
+  return Exit(counts.Failed == 0 ? ORN_xml::TExportExit::AllWritten : ORN_xml::TExportExit::SomeNotWritten);
 }

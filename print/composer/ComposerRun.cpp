@@ -202,19 +202,26 @@ bool LaunchProcess(const std::string& command, bool allowSecond) {
     const auto running = platform::CountRunningProcesses({program}, platform::NameCase::Ignore);
     if (running && running->front() > 0) return true;
   }
+  std::string error;
+  if (!StartResumed(command, command, error)) {
+    ShowError(error);
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<platform::Process> StartResumed(const std::string& commandLine, const std::string& shown,
+                                                std::string& error) {
   platform::Process::Options options;
   options.suspended = true;
-  std::unique_ptr<platform::Process> process = platform::Process::Start(command, options);
+  std::unique_ptr<platform::Process> process = platform::Process::Start(commandLine, options);
   uint32_t code = process ? 0 : platform::GetLastError();
   if (process && !process->Resume()) {
     code = platform::GetLastError();
     process.reset();
   }
-  if (!process) {
-    ShowError("Unable to start " + command + "\n" + platform::SystemMessage(code));
-    return false;
-  }
-  return true;
+  if (!process) error = "Unable to start " + shown + "\n" + platform::SystemMessage(code);
+  return process;
 }
 
 bool IsSharingEnabled() {

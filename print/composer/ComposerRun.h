@@ -4,10 +4,15 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace orn_tool {
 class TanComposerProcess;
+}
+
+namespace platform {
+class Process;
 }
 
 namespace vistrel::print {
@@ -36,6 +41,11 @@ void StartComposerAsync();
 // Waits (bounded) for the background start to end; for an orderly shutdown and tests.
 bool WaitComposerAsync(uint32_t waitMs);
 
+// Starts `commandLine` suspended, then resumes it: the one start of the outside programs. On
+// failure null, and `error` is the text of the failed start's box: "Unable to start ", `shown`
+// (the command as the user gave it), a line break and the system's message.
+std::unique_ptr<platform::Process> StartResumed(const std::string& commandLine, const std::string& shown,
+                                                std::string& error);
 // Starts an outside program; without allowSecond nothing is started while a process of the
 // same executable file name runs (and that counts as success). A command without ".exe" fails.
 bool LaunchProcess(const std::string& command, bool allowSecond);

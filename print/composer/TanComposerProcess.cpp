@@ -1,7 +1,5 @@
 #include "print/composer/TanComposerProcess.h"
 
-#include "platform/core/LastError.h"
-#include "platform/core/SystemMessage.h"
 #include "platform/process/Event.h"
 #include "platform/process/Process.h"
 #include "platform/process/Wait.h"
@@ -35,19 +33,8 @@ TanComposerProcess::~TanComposerProcess() { EndWatcher(); }
 bool TanComposerProcess::Start(const std::string& command, std::string& error) {
   if (IsRunning()) return true;
   EndWatcher();  // the watcher of an earlier composer has ended; take it back
-  platform::Process::Options options;
-  options.suspended = true;
-  std::unique_ptr<platform::Process> process = platform::Process::Start(command + " " + FId, options);
-  bool started = process != nullptr;
-  uint32_t code = started ? 0 : platform::GetLastError();
-  if (started && !process->Resume()) {
-    started = false;
-    code = platform::GetLastError();
-  }
-  if (!started) {
-    error = "Unable to start " + command + "\n" + platform::SystemMessage(code);
-    return false;
-  }
+  std::unique_ptr<platform::Process> process = vistrel::print::StartResumed(command + " " + FId, command, error);
+  if (!process) return false;
   StartWatcher(std::move(process));
   return true;
 }

@@ -182,7 +182,7 @@ bool ReceivePrintFiles(iPRINT_WINDOW& window, iDICOM_PRINT_DIALOG_WRAPPER* dialo
     if (dialog) dialog->SetProgress(0, firstIndex + i + 1, -1, "File: ...\\" + Hex8(uint32_t(firstIndex + i)));
   };
   // A negative first index names no output file: nothing is received.
-  return handoff::ReceiveEngineFiles(run, folder, firstIndex < 0 ? 0 : count);
+  return handoff::ReceiveEngineFiles(run, folder, firstIndex < 0 ? 0 : count) == handoff::THandoffEnd::Done;
 }
 
 bool RenderPrintSet(iPRINT_WINDOW& window, iDICOM_PRINT_DIALOG_WRAPPER* dialog, const std::string& destination,

@@ -6,6 +6,7 @@
 #include "platform/core/Clock.h"
 #include "platform/process/Process.h"
 #include "platform/windows/Messages.h"
+#include "viewer/handoff/HandoffEnd.h"
 #include "viewer/handoff/HandoffFolders.h"
 
 namespace vistrel::handoff {
@@ -55,8 +56,8 @@ class TReceiver {
       : FRun(run), FFolder(folder), FMarkers(folder), FEngine(run.Engine) {}
 
   // Waits for file `index` of `count`, hands it to the caller and deletes it; on failure says
-  // why and stops the engine. True when the file was taken.
-  bool ReceiveFile(int32_t index, int32_t count) const {
+  // why and stops the engine. Done when the file was taken, else why not.
+  THandoffEnd ReceiveFile(int32_t index, int32_t count) const {
     Log("Waiting for " + std::to_string(index + FRun.FirstWaitingNumber) + " of " + std::to_string(count));
     const std::string file = FFolder + "/" + Hex8(uint32_t(index));
     const TWaitEnd end = WaitUntil([&] { return Cancelled() || FileExists(FMarkers.Error) || FileExists(file); },
@@ -69,18 +70,19 @@ class TReceiver {
       platform::ProcessMessages();
     }
     platform::ProcessMessages();
+    THandoffEnd why = THandoffEnd::Done;
     if (!ok) {
-      LogEarlyEnd(end, refused ? "The file could not be processed." : "Pixtrane did not deliver the file in time.");
+      why = LogEarlyEnd(end, refused ? THandoffEnd::FileRefused : THandoffEnd::FileLate);
       StopEngine();
     }
     std::error_code error;
     std::filesystem::remove(file, error);
-    return ok;
+    return why;
   }
 
-  // After the last file: waits for the engine's final marker; true when it is success alone
+  // After the last file: waits for the engine's final marker; Done when it is success alone
   // and no cancel was requested. An engine that gave no marker is asked to stop.
-  bool AwaitSuccess() const {
+  THandoffEnd AwaitSuccess() const {
     Log("The operation was finishe successfully.");
     Log("Waiting for success notification from Pixtrane.");
     const TWaitEnd end =
@@ -92,21 +94,21 @@ class TReceiver {
         !Cancelled() && FileExists(FMarkers.Success) && !FileExists(FMarkers.Cancel) && !FileExists(FMarkers.Error);
     if (ok) {
       FMarkers.TakeFirst();
-      return true;
+      return THandoffEnd::Done;
     }
-    LogEarlyEnd(end, "Pixtrane did not report the end of its work in time.");
+    const THandoffEnd why = LogEarlyEnd(end, THandoffEnd::EndLate);
     if (FMarkers.Any())
       FMarkers.TakeFirst();
     else
       StopEngine();
-    return false;
+    return why;
   }
 
   // A run with no file to take, although the engine was asked to render: it is stopped.
-  bool NoFiles() const {
-    Log("There are no files to receive.");
+  THandoffEnd NoFiles() const {
+    Log(HandoffEndText(THandoffEnd::NoFiles));
     StopEngine();
-    return false;
+    return THandoffEnd::NoFiles;
   }
 
  private:
@@ -123,17 +125,18 @@ class TReceiver {
     return ok;
   }
 
-  // Why the run ends early: the engine's markers, the cancel request, an ended engine, else
-  // `otherwise` (a refused file, the time limit).
-  void LogEarlyEnd(TWaitEnd end, const std::string& otherwise) const {
+  // Why the run ends early, logged and returned: the engine's markers, the cancel request, an
+  // ended engine, else `otherwise` (a refused file, the time limit).
+  THandoffEnd LogEarlyEnd(TWaitEnd end, THandoffEnd otherwise) const {
+    THandoffEnd why = otherwise;
     if (FileExists(FMarkers.Error))
-      Log("Some error occured in Pixtrane module.");
+      why = THandoffEnd::EngineError;
     else if (Cancelled() || FileExists(FMarkers.Cancel))
-      Log("The operation was canceled.");
+      why = THandoffEnd::Cancelled;
     else if (end == TWaitEnd::EngineGone)
-      Log("Pixtrane is not running any more.");
-    else
-      Log(otherwise);
+      why = THandoffEnd::EngineGone;
+    Log(HandoffEndText(why));
+    return why;
   }
 
   // The cancel handshake: an engine whose work no marker has ended yet is asked to stop, and
@@ -146,7 +149,7 @@ class TReceiver {
       Log("Wating for cancel notification from Pixtrane.");
       const TWaitEnd end = WaitUntil([&] { return FMarkers.Any(); }, FEngine, FRun.MarkerWaitMs, FRun.PollMs);
       if (end == TWaitEnd::TimedOut) Log("Pixtrane did not answer the stop request in time.");
-      if (end == TWaitEnd::EngineGone) Log("Pixtrane is not running any more.");
+      if (end == TWaitEnd::EngineGone) Log(HandoffEndText(THandoffEnd::EngineGone));
       FMarkers.TakeFirst();
     }
   }
@@ -176,13 +179,35 @@ void LogHandoffSet(const TLogLine& log, const std::string& destination, const st
   log("\tThe number of images is " + std::to_string(count));
 }
 
-bool ReceiveEngineFiles(const THandoffRun& run, const std::string& folder, int32_t count) {
+const char* HandoffEndText(THandoffEnd end) {
+  switch (end) {
+    case THandoffEnd::Done:
+      return "Every file was received and Pixtrane reported success.";
+    case THandoffEnd::EngineError:
+      return "Some error occured in Pixtrane module.";
+    case THandoffEnd::Cancelled:
+      return "The operation was canceled.";
+    case THandoffEnd::EngineGone:
+      return "Pixtrane is not running any more.";
+    case THandoffEnd::FileRefused:
+      return "The file could not be processed.";
+    case THandoffEnd::FileLate:
+      return "Pixtrane did not deliver the file in time.";
+    case THandoffEnd::EndLate:
+      return "Pixtrane did not report the end of its work in time.";
+    case THandoffEnd::NoFiles:
+      return "There are no files to receive.";
+  }
+  return "The hand-off ended for an unknown reason.";
+}
+
+THandoffEnd ReceiveEngineFiles(const THandoffRun& run, const std::string& folder, int32_t count) {
   LogLine(run, "Receiving files.");
   const TReceiver receiver(run, folder);
   // The engine was asked to render before this call: it is stopped whenever the run ends early.
   if (count <= 0) return receiver.NoFiles();
   for (int32_t i = 0; i < count; ++i)
-    if (!receiver.ReceiveFile(i, count)) return false;
+    if (const THandoffEnd end = receiver.ReceiveFile(i, count); end != THandoffEnd::Done) return end;
   return receiver.AwaitSuccess();
 }
 

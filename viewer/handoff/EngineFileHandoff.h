@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/windows/WindowTypes.h"
+#include "viewer/handoff/HandoffEnd.h"
 
 namespace platform {
 class Process;
@@ -53,13 +54,13 @@ struct THandoffRun {
 };
 
 // Takes the `count` files of the working folder in order, deleting each once looked at; called
-// once the engine accepted the request to render them. True only when every file was taken and
+// once the engine accepted the request to render them. Done only when every file was taken and
 // the engine then reported success alone, without a cancel request. A failed file, the cancel
-// request, the error marker, an ended engine, a time-out or a count of 0 ends the run early, and
-// the log says why; unless a marker already ended the engine's work, the engine is asked to
+// request, the error marker, an ended engine, a time-out or a count of 0 ends the run early: the
+// end returned says why, and the log with its text (HandoffEndText); unless a marker already ended the engine's work, the engine is asked to
 // stop and its marker awaited (at most MarkerWaitMs). Of the markers present only the first of
 // success, cancel, error is deleted at each end; the caller deletes the working folder.
-bool ReceiveEngineFiles(const THandoffRun& run, const std::string& folder, int32_t count);
+THandoffEnd ReceiveEngineFiles(const THandoffRun& run, const std::string& folder, int32_t count);
 
 // The lines that describe a set handed to the engine, each beginning with a tab.
 void LogHandoffSet(const TLogLine& log, const std::string& destination, const std::string& folder, int32_t count);

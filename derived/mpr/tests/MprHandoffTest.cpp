@@ -267,7 +267,9 @@ TEST_F(MprHandoff, AnEngineThatFailsToWriteIsToldToTheUser) {
       << ReadText(s.LogFile);
 }
 
-// A window that accepts the request but never writes a slice, only a half-written one.
+// A window that accepts the request but never writes a slice, only a half-written one. The
+// user is told why the run failed (the slice that did not come) in the words of the log, not
+// the last line the stop request logged after it.
 TEST_F(MprHandoff, AHalfWrittenSliceIsNeverHandedOnAndTheWaitIsBounded) {
   std::string folder;
   platform::Window silent(
@@ -277,6 +279,8 @@ TEST_F(MprHandoff, AHalfWrittenSliceIsNeverHandedOnAndTheWaitIsBounded) {
   MprTaskSettings s = Settings(silent.Handle(), handed);
   s.SliceTimeoutMs = 400;
   s.MarkerTimeoutMs = 300;
+  std::vector<std::wstring> shown;
+  s.ShowError = [&](const std::wstring& text) { shown.push_back(text); };
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(RunMprTask(s, dialog));
   const auto took = std::chrono::steady_clock::now() - start;
@@ -284,7 +288,11 @@ TEST_F(MprHandoff, AHalfWrittenSliceIsNeverHandedOnAndTheWaitIsBounded) {
   EXPECT_TRUE(handed.Indexes.empty());
   EXPECT_FALSE(folder.empty());
   EXPECT_FALSE(fs::exists(folder));  // the engine folder went with the failed run
-  EXPECT_NE(ReadText(s.LogFile).find("Pixtrane did not deliver the file in time."), std::string::npos);
+  EXPECT_NE(ReadText(s.LogFile).find("The series was not created: Pixtrane did not deliver the file in time."),
+            std::string::npos)
+      << ReadText(s.LogFile);
+  EXPECT_EQ(shown, std::vector<std::wstring>{
+                       L"Some images of Secondary MPR Series were not saved.\nPixtrane did not deliver the file in time."});
 }
 
 // A window that writes every slice at once but never a final marker: the last wait ends by its

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 #include "dicom/entities/records/TanPatientIE.h"
@@ -86,6 +87,17 @@ class KeyObjects : public ::testing::Test {
   std::vector<Posted> posted_;
   iDICOM_FILE_SET_PROXY* proxy_ = nullptr;
 };
+
+// The codes travel in window messages (the key-image reports, lParam) and in the host's
+// answers: their numbers never change.
+TEST(ProxyCodes, KeepTheNumbersTheyTravelAs) {
+  static_assert(std::is_same_v<std::underlying_type_t<proxy_code::TProxyCode>, int32_t>);
+  const std::vector<std::pair<proxy_code::TProxyCode, int32_t>> codes = {
+      {proxy_code::kDone, 0},      {proxy_code::kBadArgument, 1}, {proxy_code::kFailed, 5},
+      {proxy_code::kException, 6}, {proxy_code::kNotPresent, 7},  {proxy_code::kNotSupported, 8}};
+  for (const auto& [code, number] : codes) EXPECT_EQ(int32_t(code), number);
+  EXPECT_EQ(proxy_code::kKeyObjectSavedMessage, 0x8407u);
+}
 
 TEST_F(KeyObjects, OnlyReadyFilesAreTakenAddedAndReported) {
   struct Case {

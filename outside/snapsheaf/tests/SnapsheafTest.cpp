@@ -12,7 +12,9 @@
 #include <set>
 #include <sstream>
 
+#include "derived/export/ExportExit.h"
 #include "derived/export/ExportJob.h"
+#include "derived/export/ExportJobWatch.h"
 #include "engine/TextDrawing.h"
 #include "outside/snapsheaf/JobDocumentReader.h"
 #include "outside/snapsheaf/JobExport.h"
@@ -328,6 +330,47 @@ TEST_F(SnapsheafTest, ABrokenJobDocumentIsAClearErrorAndWritesNothing) {
   EXPECT_FALSE(snapsheaf::ReadJobDocument((folder_ / "none.xml").string(), job, error));
   EXPECT_NE(error.find("cannot be opened"), std::string::npos);
   EXPECT_EQ(RunSnapsheaf(folder_ / "none.xml", folder_ / "errors.txt"), 2);
+}
+
+// The workstation hears how a run ended only through the exit code: each end keeps its number,
+// and the program's last line on standard error and the message line name it in the same words.
+TEST_F(SnapsheafTest, EachEndKeepsItsCodeAndIsSaidAlikeByTheProgramAndTheMessageLine) {
+  struct Case {
+    const char* name;
+    ORN_xml::TExportExit end;
+    int code;  // as the workstation reads it
+    const char* message;
+  };
+  const std::string out = folder_.string();
+  const std::vector<Case> cases = {
+      {"every picture", ORN_xml::TExportExit::AllWritten, 0, "Exported 5 pictures to "},
+      {"an image missing", ORN_xml::TExportExit::SomeNotWritten, 1,
+       ". Not every picture could be written."},
+      {"no job document", ORN_xml::TExportExit::JobUnreadable, 2,
+       " failed. The job document is missing or cannot be read; nothing was written."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ORN_xml::TanJobInfo job = SampleJob(folder_);
+    if (c.end == ORN_xml::TExportExit::SomeNotWritten)
+      job.patients[0].studies[0].series[0].stacks[0].frame_file_ids[1] = (folder_ / "missing.dcm").string();
+    const fs::path document = folder_ / "JobDocument.xml";
+    ASSERT_TRUE(ORN_xml::WriteExportJobDocument(job, document.wstring()));
+    const fs::path errors = folder_ / "errors.txt";
+    const int code = RunSnapsheaf(c.end == ORN_xml::TExportExit::JobUnreadable ? folder_ / "none.xml" : document, errors);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(uint32_t(c.end), uint32_t(c.code));
+    const std::string text = ORN_xml::ExportExitText(uint32_t(code));
+    EXPECT_TRUE(TextOf(errors).ends_with("Snapsheaf: " + text + "\n")) << TextOf(errors);
+    const std::string message = ORN_xml::ExportEndedMessage(uint32_t(code), 5, out);
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    if (code != 0) {
+      EXPECT_TRUE(message.ends_with(text)) << message;
+    }
+  }
+  // A run that was killed gives no code of the program's: it is named by its number.
+  EXPECT_EQ(ORN_xml::ExportEndedMessage(137, 5, out),
+            "The export to " + out + " failed. The export program ended with code 137.");
 }
 
 }  // namespace

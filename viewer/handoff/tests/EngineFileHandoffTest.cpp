@@ -56,7 +56,7 @@ struct Case {
   std::vector<std::string> written;  // what the engine wrote before the run
   std::function<bool(Scene&, int32_t)> take;
   bool answersStop;
-  bool result;
+  THandoffEnd end;
   int stops;
   std::vector<std::string> logged, notLogged, left;
 };
@@ -67,47 +67,46 @@ bool TakeAll(Scene&, int32_t) { return true; }
 
 TEST(EngineFileHandoff, WhatEndsARunAndWhatItLogs) {
   const std::vector<Case> cases = {
-      {"every file, then success", 3, {"00000000", "00000001", "00000002", "success"}, TakeAll, true, true, 0,
+      {"every file, then success", 3, {"00000000", "00000001", "00000002", "success"}, TakeAll, true, THandoffEnd::Done, 0,
        {"Waiting for 0 of 3", "Waiting for 2 of 3", "File was processed successfully.", "Success notification was received."},
        {"Wating for cancel notification from Pixtrane."}, {}},
-      {"every file, then no marker in time: the engine is stopped", 2, {"00000000", "00000001"}, TakeAll, true,
-       false, 1,
+      {"every file, then no marker in time: the engine is stopped", 2, {"00000000", "00000001"}, TakeAll, true, THandoffEnd::EndLate, 1,
        {"Waiting for success notification from Pixtrane.", "No success notification was received.",
         "Pixtrane did not report the end of its work in time.", "Wating for cancel notification from Pixtrane."},
        {"Success notification was received."}, {}},
-      {"every file, then the cancel marker", 1, {"00000000", "cancel"}, TakeAll, true, false, 0,
+      {"every file, then the cancel marker", 1, {"00000000", "cancel"}, TakeAll, true, THandoffEnd::Cancelled, 0,
        {"Success notification was received.", "The operation was canceled."}, {}, {}},
       {"a cancel during the final wait: the engine is stopped", 1, {"00000000"},
-       [](Scene& s, int32_t) { return s.Cancel = true; }, true, false, 1,
+       [](Scene& s, int32_t) { return s.Cancel = true; }, true, THandoffEnd::Cancelled, 1,
        {"Success notification was received.", "The operation was canceled.",
         "Wating for cancel notification from Pixtrane."},
        {}, {}},
       {"every file, then success and error", 1, {"00000000"},
-       [](Scene& s, int32_t) { return s.Write("success"), s.Write("error"), true; }, true, false, 0,
+       [](Scene& s, int32_t) { return s.Write("success"), s.Write("error"), true; }, true, THandoffEnd::EngineError, 0,
        {"Success notification was received."}, {}, {"error"}},
-      {"the error marker before the second file", 2, {"00000000", "error"}, TakeAll, true, false, 0,
+      {"the error marker before the second file", 2, {"00000000", "error"}, TakeAll, true, THandoffEnd::EngineError, 0,
        {"Some error occured in Pixtrane module."}, {"Wating for cancel notification from Pixtrane."}, {"error"}},
       {"a cancel while the second file is awaited", 3, {"00000000"},
-       [](Scene& s, int32_t) { return s.Cancel = true; }, true, false, 1,
+       [](Scene& s, int32_t) { return s.Cancel = true; }, true, THandoffEnd::Cancelled, 1,
        {"The operation was canceled.", "Wating for cancel notification from Pixtrane."},
        {"Waiting for 2 of 3", "Waiting for success notification from Pixtrane."}, {}},
-      {"a file the side refuses", 2, {"00000000", "00000001"}, [](Scene&, int32_t) { return false; }, true, false, 1,
+      {"a file the side refuses", 2, {"00000000", "00000001"}, [](Scene&, int32_t) { return false; }, true, THandoffEnd::FileRefused, 1,
        {"File was received", "The file could not be processed.", "Wating for cancel notification from Pixtrane."},
        {"File was processed successfully.", "The operation was canceled."}, {"00000001"}},
-      {"success while a file is missing", 1, {"success"}, TakeAll, true, false, 0,
+      {"success while a file is missing", 1, {"success"}, TakeAll, true, THandoffEnd::FileLate, 0,
        {"Pixtrane did not deliver the file in time."}, {"Wating for cancel notification from Pixtrane."}, {"success"}},
-      {"an engine that writes nothing and does not answer the stop", 1, {}, TakeAll, false, false, 1,
+      {"an engine that writes nothing and does not answer the stop", 1, {}, TakeAll, false, THandoffEnd::FileLate, 1,
        {"Pixtrane did not deliver the file in time.", "Wating for cancel notification from Pixtrane.",
         "Pixtrane did not answer the stop request in time."},
        {}, {}},
       {"an engine whose window closed", 2, {"00000000"},
-       [](Scene& s, int32_t) { return s.Engine.reset(), true; }, true, false, 0,
+       [](Scene& s, int32_t) { return s.Engine.reset(), true; }, true, THandoffEnd::EngineGone, 0,
        {"Pixtrane is not running any more."}, {"Wating for cancel notification from Pixtrane."}, {}},
-      {"no files asked for, the engine done", 0, {"success"}, TakeAll, true, false, 0,
+      {"no files asked for, the engine done", 0, {"success"}, TakeAll, true, THandoffEnd::NoFiles, 0,
        {"Receiving files.", "There are no files to receive."},
        {"Waiting for 0 of 0", "Waiting for success notification from Pixtrane."}, {"success"}},
       // The engine was asked to render: it is stopped before the caller deletes its folder.
-      {"no files asked for, the engine at work", 0, {}, TakeAll, true, false, 1,
+      {"no files asked for, the engine at work", 0, {}, TakeAll, true, THandoffEnd::NoFiles, 1,
        {"There are no files to receive.", "Wating for cancel notification from Pixtrane."}, {}, {}},
   };
   for (const Case& c : cases) {
@@ -129,22 +128,17 @@ TEST(EngineFileHandoff, WhatEndsARunAndWhatItLogs) {
     run.Taken = [&taken](int32_t index) { taken.push_back(index); };
     run.Log = [&log](const std::string& line) { log.push_back(line); };
     run.FileWaitMs = run.MarkerWaitMs = 1000;
-    EXPECT_EQ(ReceiveEngineFiles(run, scene.Folder.string(), c.count), c.result);
+    EXPECT_EQ(ReceiveEngineFiles(run, scene.Folder.string(), c.count), c.end);
     EXPECT_EQ(scene.Stops, c.stops);
     const auto logged = [&log](const std::string& line) { return std::count(log.begin(), log.end(), line); };
     for (const std::string& line : c.logged) EXPECT_GT(logged(line), 0) << line;
     for (const std::string& line : c.notLogged) EXPECT_EQ(logged(line), 0) << line;
-    // A failed run says why.
-    static const char* const reasons[] = {
-        "Some error occured in Pixtrane module.", "The operation was canceled.", "The file could not be processed.",
-        "Pixtrane is not running any more.", "Pixtrane did not deliver the file in time.",
-        "Pixtrane did not report the end of its work in time.", "There are no files to receive."};
-    if (!c.result) {
-      EXPECT_TRUE(std::any_of(std::begin(reasons), std::end(reasons), [&](const char* r) { return logged(r) > 0; }))
-          << "no reason logged";
+    // A failed run says why, in the words its end gives the user.
+    if (c.end != THandoffEnd::Done) {
+      EXPECT_GT(logged(HandoffEndText(c.end)), 0) << "no reason logged";
     }
     EXPECT_EQ(scene.Left(), c.left);
-    if (c.result) {
+    if (c.end == THandoffEnd::Done) {
       EXPECT_EQ(taken, (std::vector<int32_t>{0, 1, 2}));
     }
     fs::remove_all(scene.Folder);
@@ -161,7 +155,7 @@ TEST(EngineFileHandoff, WaitingLinesMayCountFromOne) {
   run.TakeFile = [](int32_t, const std::string&) { return true; };
   run.Log = [&log](const std::string& line) { log.push_back(line); };
   run.FirstWaitingNumber = 1;
-  EXPECT_TRUE(ReceiveEngineFiles(run, scene.Folder.string(), 2));
+  EXPECT_EQ(ReceiveEngineFiles(run, scene.Folder.string(), 2), THandoffEnd::Done);
   EXPECT_EQ(std::count(log.begin(), log.end(), "Waiting for 1 of 2"), 1);
   EXPECT_EQ(std::count(log.begin(), log.end(), "Waiting for 2 of 2"), 1);
   fs::remove_all(scene.Folder);
