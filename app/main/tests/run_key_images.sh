@@ -43,8 +43,8 @@ cd "$work"
 source "$source_dir/tests/tools/screen.sh"
 fail() { echo "FAILED: \$*" >&2; import -window root "$shots/key_images_failure.png" || true; exit 1; }
 shot() { import -window root "$shots/key_images_\$1.png"; }
-wait_log() {  # PATTERN [SECONDS]
-  for i in \$(seq 1 \$(( \${2:-30} * 5 ))); do grep -q "\$1" "$work/log" && return 0; sleep 0.2; done
+wait_log() {  # PATTERN [SECONDS]: SECONDS, of older callers, is not used (the outer limit is)
+  for i in \$(wait_steps 0.2); do grep -q "\$1" "$work/log" && return 0; sleep 0.2; done
   return 1
 }
 # the transient key images of the run's folder (hidden alone), and all its key images

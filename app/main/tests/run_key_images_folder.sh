@@ -42,8 +42,8 @@ cd "$work"
 source "$source_dir/tests/tools/screen.sh"
 fail() { echo "FAILED: \$*" >&2; import -window root "$shots/folder_key_images_failure.png" || true; exit 1; }
 shot() { import -window root "$shots/folder_key_images_\$1.png"; }
-wait_log() {  # PATTERN [SECONDS] [COUNT]: until the log has COUNT (1) such lines
-  for i in \$(seq 1 \$(( \${2:-30} * 5 ))); do
+wait_log() {  # PATTERN [SECONDS] [COUNT]: until the log has COUNT (1) such lines (SECONDS is not used: the outer limit is)
+  for i in \$(wait_steps 0.2); do
     [ "\$(grep -c "\$1" "$work/log" || true)" -ge "\${3:-1}" ] && return 0
     sleep 0.2
   done
