@@ -56,13 +56,13 @@ source "$source_dir/tests/tools/screen.sh"
 export PIXTRANE_OVERLAY_DUMP="$work/overlay.txt"
 fail() { echo "FAILED: \$*" >&2; import -window root "$shots/mpr_reader_failure.png" || true; exit 1; }
 shot() { import -window root "$shots/mpr_reader_\$1.png"; }
-wait_log() {  # PATTERN [SECONDS]
-  for i in \$(seq 1 \$(( \${2:-30} * 5 ))); do grep -q "\$1" "$work/log" && return 0; sleep 0.2; done
+wait_log() {  # PATTERN [SECONDS]: SECONDS, of older callers, is not used (the outer limit is)
+  for i in \$(wait_steps 0.2); do grep -q "\$1" "$work/log" && return 0; sleep 0.2; done
   return 1
 }
 # Waits until the overlay dump has a line matching PATTERN.
-wait_dump() {  # PATTERN [SECONDS]
-  for i in \$(seq 1 \$(( \${2:-30} * 5 ))); do grep -q "\$1" "$work/overlay.txt" 2>/dev/null && return 0; sleep 0.2; done
+wait_dump() {  # PATTERN [SECONDS]: SECONDS, of older callers, is not used (the outer limit is)
+  for i in \$(wait_steps 0.2); do grep -q "\$1" "$work/overlay.txt" 2>/dev/null && return 0; sleep 0.2; done
   return 1
 }
 loc() { grep "^BL: Loc: " "$work/overlay.txt" | head -n 1 | sed 's/^BL: Loc: \(.*\) mm$/\1/'; }
@@ -73,7 +73,7 @@ asked() { [ -n "\$(xdotool search --onlyvisible --name "\$1" 2>/dev/null || true
 open_menu() {
   local menus=\$(grep -c "^menu stack: " "$work/log" || true)
   xdotool mousemove \$at click 3
-  for i in \$(seq 1 50); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$menus" ] && break; sleep 0.2; done
+  for i in \$(wait_steps 0.2); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$menus" ] && break; sleep 0.2; done
   sleep 0.5
 }
 vistrel_start_up "$work/log" "$work/err" none

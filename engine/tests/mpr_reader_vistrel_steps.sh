@@ -36,7 +36,7 @@ add_key_image() {  # the count of transient key images after it
   [ -n "$question" ] || fail "no question before key image $1"
   sleep 0.5
   xdotool key Return
-  for i in $(seq 1 100); do [ "$(transient)" -ge $1 ] && break; sleep 0.2; done
+  for i in $(wait_steps 0.2); do [ "$(transient)" -ge $1 ] && break; sleep 0.2; done
   [ "$(transient)" = $1 ] || fail "not $1 transient key images after Add key image"
   sleep 2
   alive
@@ -47,7 +47,7 @@ print_screen() {
   local jobs=$(composer_jobs)
   open_menu
   choose "DICOM Print" "Print Screen"
-  for i in $(seq 1 600); do [ "$(composer_jobs)" -gt "$jobs" ] && break; sleep 0.2; done
+  for i in $(wait_steps 0.2); do [ "$(composer_jobs)" -gt "$jobs" ] && break; sleep 0.2; done
   [ "$(composer_jobs)" -gt "$jobs" ] || fail "no composer job after Print Screen"
   sleep 2
   alive
@@ -98,7 +98,7 @@ shot axial_start
 xdotool mousemove $at
 for i in $(seq 1 10); do xdotool click 5; sleep 0.3; done
 expected=$(echo "$start - 25" | bc -l)
-for i in $(seq 1 50); do
+for i in $(wait_steps 0.2); do
   [ "$(echo "($(loc) - $expected)^2 < 0.0001" | bc -l)" = 1 ] && break
   sleep 0.2
 done
@@ -107,7 +107,7 @@ sleep 1
 shot ten_notches
 echo "axial plane: Loc $start mm, after ten notches down $(loc) mm"
 xdotool key Prior  # Page Up: ten notches back at once
-for i in $(seq 1 50); do
+for i in $(wait_steps 0.2); do
   [ "$(echo "($(loc) - $start)^2 < 0.0001" | bc -l)" = 1 ] && break
   sleep 0.2
 done

@@ -22,6 +22,9 @@
 #   wait_steps INTERVAL            the steps of a polling loop that sleeps INTERVAL seconds a
 #                                  step, as many as the outer limit holds:
 #                                    for _ in $(wait_steps 0.2); do COND && break; sleep 0.2; done
+#   wait_until COMMAND...          runs COMMAND every 0.2 s until it succeeds or the outer limit
+#                                  has passed; its last status (for a file, a window, a count
+#                                  that a step makes: never a fixed sleep before the check)
 #   wait_for_line PATTERN LOG [PID] [TRIES]
 #                                  waits for a line of LOG matching PATTERN (followed as it is
 #                                  written); false when it never came or process PID ended (TRIES,
@@ -170,6 +173,12 @@ screen_shot() {
   import -window root "$1"
 }
 
+wait_until() {
+  local _
+  for _ in $(wait_steps 0.2); do "$@" && return 0; sleep 0.2; done
+  "$@"
+}
+
 # tail follows the log (inotify) and ends when grep has its line, when process PID ends or at the
 # outer limit; the log read once more decides, whatever ended the follow.
 wait_for_line() {
@@ -258,6 +267,8 @@ vistrel_start_up() {
   trap 'kill -9 $vistrel_pid 2>/dev/null || true' EXIT
   about=$(find_window "About Vistrel" "" "$vistrel_pid")
   [ -n "$about" ] || { echo "no start-up question" >&2; return 1; }
+  # Its report comes as it shows: the click then finds its buttons.
+  wait_for_line "^about: " "$log" "$vistrel_pid" || { echo "the start-up question reported nothing" >&2; return 1; }
   sleep 0.5
   xdotool mousemove --window "$about" 273 290 click 1
   if [ "$navigator" != none ]; then

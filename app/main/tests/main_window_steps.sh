@@ -38,10 +38,11 @@ above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 fail() { echo "FAILED: $*" >&2; return 1; }
 # the last report line of a kind (image, window, ready) of any stack window
 last_report() { grep " $1: " "$log" | tail -n 1 || true; }
-# waits up to $2 seconds for the number of report lines of kind $1 to pass $3
+# waits for the number of report lines of kind $1 to pass $3 ($2, seconds of older callers, is
+# not used: the outer limit is)
 wait_reports() {
   local i
-  for i in $(seq 1 $(($2 * 10))); do
+  for i in $(wait_steps 0.1); do
     [ "$(grep -c " $1: " "$log" || true)" -gt "$3" ] && return 0
     sleep 0.1
   done
@@ -91,13 +92,13 @@ step_show_first_stack() {
   done
   if [ "$selected" = 1 ]; then s=$(wait_shot before_tile 10 tile_icon_shown); else s=$(shot before_tile); fi
   # A closed box shows no icon where its first tile would be: open it with a click on its title.
-  above "$(deviation "$s" 100x90+50+150)" 0.15 || { click_at $first_box_title; sleep 4; }
-  s=$(shot tiles)
+  above "$(deviation "$s" 100x90+50+150)" 0.15 || click_at $first_box_title
+  s=$(wait_shot tiles 0 tile_icon_shown)
   above "$(deviation "$s" 100x90+50+150)" 0.15 || fail "no tile icon in the open study box ($s)" || return 1
   click_at $first_tile
   wait_reports ready 60 0 || fail "no stack window reported its engine ready" || return 1
-  sleep 3
-  s=$(shot stack)
+  stack_lit() { above "$(lit "$1" "$picture")" 0.05; }
+  s=$(wait_shot stack 0 stack_lit)
   above "$(lit "$s" "$picture")" 0.05 || fail "no stack picture in the client area ($s)" || return 1
   # The tile of a shown stack keeps its description readable: its text differs from its panel.
   above "$(deviation "$s" 280x110+180+140)" 0.05 || fail "the clicked tile's description is blank ($s)" || return 1

@@ -31,6 +31,10 @@ open_dialog() {
   sleep 1
 }
 
+# Whether FOLDER holds a file named like PATTERN (a picture the dialog wrote).
+#   written FOLDER PATTERN
+written() { [ -n "$(find "$1" -maxdepth 1 -name "$2" | head -n 1)" ]; }
+
 # A click at X Y in the open dialog.
 in_dialog() { xdotool mousemove --window "$dialog" "$1" "$2" click 1; }
 
@@ -116,7 +120,7 @@ steps() {
   open_dialog BMP "^export to image$"
   import -window root "$shots/export_picture_dialog.png"
   in_dialog 287 257  # Ok
-  sleep 2
+  wait_until written "$pics" '*.jpg' || true
   probe=$(/usr/bin/python3 -c "
 import glob; from PIL import Image
 f = sorted(glob.glob('$pics/*.jpg'))[0]; im = Image.open(f).convert('RGB'); w, h = im.size
@@ -133,7 +137,7 @@ print(f, w, h, Image.open(f).mode, im.getpixel((1, 1)), max(p[0] - p[1] for p in
   sleep 0.5
   import -window root "$shots/export_picture_dialog_bmp.png"
   in_dialog 287 257  # Ok
-  sleep 2
+  wait_until written "$pics" '*.bmp' || true
   probe=$(/usr/bin/python3 -c "
 import glob; from PIL import Image
 f = sorted(glob.glob('$pics/*.bmp'))[0]; im = Image.open(f); print(f, im.size[0], im.size[1], im.mode)")
@@ -144,10 +148,13 @@ f = sorted(glob.glob('$pics/*.bmp'))[0]; im = Image.open(f); print(f, im.size[0]
   open_dialog AVI "^export to AVI$"
   import -window root "$shots/export_avi_dialog.png"
   in_dialog 287 217  # Ok
-  sleep 3
   local film
-  film=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=codec_name,nb_read_frames,r_frame_rate \
-           -of csv=p=0 "$pics"/*.avi)
+  film_probe() {
+    film=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=codec_name,nb_read_frames,r_frame_rate \
+             -of csv=p=0 "$pics"/*.avi 2>/dev/null)
+    [ "$film" = "mjpeg,25/1,1" ]
+  }
+  wait_until film_probe || true
   echo "avi: $film"
   [ "$film" = "mjpeg,25/1,1" ] || { echo "FAILED: the film ($film)"; return 1; }
   # The print dialog: "PDF file" with a path typed into its field.
@@ -161,7 +168,8 @@ f = sorted(glob.glob('$pics/*.bmp'))[0]; im = Image.open(f); print(f, im.size[0]
   sleep 0.5
   import -window root "$shots/export_print_dialog.png"
   xdotool key Return
-  sleep 4
+  pdf_written() { [ "$(head -c 5 "$HOME/printed.pdf" 2>/dev/null)" = "%PDF-" ] && grep -aq "/Subtype /Image" "$HOME/printed.pdf"; }
+  wait_until pdf_written || true
   [ "$(head -c 5 "$HOME/printed.pdf")" = "%PDF-" ] || { echo "FAILED: no PDF"; return 1; }
   grep -aq "/Subtype /Image" "$HOME/printed.pdf" || { echo "FAILED: the PDF holds no picture"; return 1; }
   echo "pdf: $(stat -c %s "$HOME/printed.pdf") bytes with the picture"

@@ -72,13 +72,13 @@ shot() {
 wait_log() { wait_for_line "\$1" "$work/log" "\$vistrel_pid" "\${2:-300}"; }
 open_dialog() {
   click_button "\$1" "$work/log" || fail "the program reported no button \$1"
-  dialog=\$(find_window "\$2" 20)
+  dialog=\$(find_window "\$2")
   [ -n "\$dialog" ] || fail "no dialog \$2"
   sleep 1
 }
 in_dialog() { xdotool mousemove --window "\$dialog" "\$1" "\$2" click 1; }
 closed() {
-  for i in \$(seq 1 150); do
+  for i in \$(wait_steps 0.2); do
     [ -z "\$(xdotool search --onlyvisible --name "\$1" 2>/dev/null || true)" ] && return 0
     sleep 0.2
   done
@@ -96,13 +96,13 @@ wait_log "image: 20;" || fail "the stack did not reach image 20"
 # A window of the user's own: the context menu's Tools > VOI, then a drag over the picture.
 menus=\$(grep -c "^menu stack: " "$work/log" || true)
 xdotool click 3
-for i in \$(seq 1 50); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$menus" ] && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$menus" ] && break; sleep 0.2; done
 sleep 1
 choose_menu_item "$work/log" stack "Tools" "VOI" || fail "no VOI tool in the menu"
 windows=\$(grep -c " window: centre " "$work/log" || true)
 xdotool mousemove \$((px + pw / 2)) \$((py + ph / 2))
 drag_by \$((px + pw / 2)) \$((py + ph / 2)) 12 -10
-for i in \$(seq 1 100); do [ "\$(grep -c " window: centre " "$work/log" || true)" -gt "\$windows" ] && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do [ "\$(grep -c " window: centre " "$work/log" || true)" -gt "\$windows" ] && break; sleep 0.2; done
 sleep 1
 read -r _ _ _ _ centre _ width _ <<<"\$(grep " window: centre " "$work/log" | tail -n 1 | tr -d ';')"
 [ "\$centre \$width" != "40 400" ] || fail "the window is still the file's"
@@ -113,7 +113,8 @@ open_dialog BMP "^export to image\$"
 shot picture_dialog
 in_dialog 287 257  # Ok
 closed "^export to image\$" || fail "the picture dialog did not close"
-sleep 1
+jpeg_written() { [ -n "\$(find "$work/home" -maxdepth 1 -name '*.jpg' | head -n 1)" ]; }
+wait_until jpeg_written || true
 shot picture_written
 picture=\$(find "$work/home" -maxdepth 1 -name '*.jpg' | head -n 1)
 [ -n "\$picture" ] || fail "no picture in the home folder (\$(ls "$work/home"))"
@@ -132,7 +133,7 @@ closed "^export to image\$" || fail "the series dialog did not close"
 sleep 0.3
 shot series_started
 document=""
-for i in \$(seq 1 100); do
+for i in \$(wait_steps 0.2); do
   document=\$(find "$work/home" -mindepth 2 -maxdepth 2 -name JobDocument.xml | head -n 1)
   [ -n "\$document" ] && break
   sleep 0.2
@@ -140,7 +141,7 @@ done
 [ -n "\$document" ] || fail "no job document"
 job=\$(dirname "\$document")
 case "\$(basename "\$job")" in *_Trial_Volume_Patient_*) ;; *) fail "the job folder is named \$(basename "\$job")";; esac
-for i in \$(seq 1 300); do
+for i in \$(wait_steps 0.2); do
   [ "\$(find "\$job" -name '*.jpg' | wc -l)" -ge 40 ] && ! pgrep -f "Snapsheaf.exe \$document" >/dev/null && break
   sleep 0.2
 done
@@ -174,11 +175,15 @@ open_dialog AVI "^export to AVI\$"
 shot film_dialog
 in_dialog 287 217  # Ok
 closed "^export to AVI\$" || fail "the film dialog did not close"
-sleep 1
+film_frames() { ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "\$1" 2>/dev/null; }
+film_written() {
+  film=\$(find "$work/home" -maxdepth 1 -name '*.avi' | head -n 1)
+  [ -n "\$film" ] && [ "\$(film_frames "\$film")" = 40 ]
+}
+wait_until film_written || true
 shot film_written
-film=\$(find "$work/home" -maxdepth 1 -name '*.avi' | head -n 1)
 [ -n "\$film" ] || fail "no film in the home folder"
-frames=\$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "\$film")
+frames=\$(film_frames "\$film")
 echo "film: \$film, \$frames frames"
 [ "\$frames" = 40 ] || fail "the film has \$frames frames"
 
@@ -189,7 +194,7 @@ if [ -n "$full" ]; then
   xdotool key ctrl+a
   xdotool type --delay 10 "$full/full.avi"
   in_dialog 287 217  # Ok
-  box=\$(find_window "Error" 30)
+  box=\$(find_window "Error")
   [ -n "\$box" ] || fail "no error box for the full disk"
   sleep 1
   shot film_full_disk
@@ -200,7 +205,7 @@ fi
 
 # 3. The print dialog: "PDF file" without a name keeps OK off and says so; a name prints.
 click_button Print "$work/log" || fail "the program reported no button Print"
-dialog=\$(find_window "^Print\$" 20)
+dialog=\$(find_window "^Print\$")
 [ -n "\$dialog" ] || fail "no print dialog"
 sleep 1
 shot print_empty
@@ -212,7 +217,7 @@ xdotool type --delay 20 "$work/home/printed.pdf"
 sleep 0.5
 shot print_named
 xdotool key Return
-for i in \$(seq 1 100); do [ -s "$work/home/printed.pdf" ] && break; sleep 0.2; done
+for i in \$(wait_steps 0.2); do [ -s "$work/home/printed.pdf" ] && break; sleep 0.2; done
 [ "\$(head -c 5 "$work/home/printed.pdf")" = "%PDF-" ] || fail "no PDF"
 sleep 1
 shot printed
@@ -224,7 +229,7 @@ menu() {
   local before
   before=\$(grep -c "^menu stack: " "$work/log" || true)
   xdotool mousemove \$((px + pw / 2)) \$((py + ph / 2)) click 3
-  for i in \$(seq 1 50); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$before" ] && break; sleep 0.2; done
+  for i in \$(wait_steps 0.2); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$before" ] && break; sleep 0.2; done
   sleep 1
 }
 menu
@@ -233,7 +238,7 @@ menu
 choose_menu_item "$work/log" stack "Text" || fail "no Text measurement in the menu"
 tx=\$((px + pw / 4)); ty=\$((py + ph / 4))
 xdotool mousemove \$tx \$ty click 1
-editor=\$(find_window "^text annotation\$" 20)
+editor=\$(find_window "^text annotation\$")
 [ -n "\$editor" ] || fail "no editor named for the annotation"
 import -window root -crop "300x120+\$tx+\$ty" +repage "$work/before_text.png"
 xdotool type --delay 40 "typed at once"

@@ -43,13 +43,19 @@ cd "$work"
 source "$source_dir/tests/tools/screen.sh"
 fail() { echo "FAILED: \$*" >&2; import -window root "$shots/key_images_failure.png" || true; exit 1; }
 shot() { import -window root "$shots/key_images_\$1.png"; }
-wait_log() {  # PATTERN [SECONDS]
-  for i in \$(seq 1 \$(( \${2:-30} * 5 ))); do grep -q "\$1" "$work/log" && return 0; sleep 0.2; done
+wait_log() {  # PATTERN [SECONDS]: SECONDS, of older callers, is not used (the outer limit is)
+  for i in \$(wait_steps 0.2); do grep -q "\$1" "$work/log" && return 0; sleep 0.2; done
   return 1
 }
 # the transient key images of the run's folder (hidden alone), and all its key images
+# (a file with no stored word, or one gone since the listing, as the program changes them, is not)
 transient() { /usr/bin/python3 -c 'import glob, os, sys
-print(sum(1 for f in glob.glob(sys.argv[1] + "/*/*.ornkitmp") if os.getxattr(f, "user.vistrel.attributes") == b"0x00000002"))' "$work/keytemp"; }
+def word(f):
+    try:
+        return os.getxattr(f, "user.vistrel.attributes")
+    except OSError:
+        return b""
+print(sum(1 for f in glob.glob(sys.argv[1] + "/*/*.ornkitmp") if word(f) == b"0x00000002"))' "$work/keytemp"; }
 # The stack window that reported N images ready last, and a point of its picture: its middle,
 # or the middle of its right half (right).
 stack_of() { grep "ready: images \$1;" "$work/log" | tail -n 1 | cut -d' ' -f2; }

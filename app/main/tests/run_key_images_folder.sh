@@ -42,8 +42,8 @@ cd "$work"
 source "$source_dir/tests/tools/screen.sh"
 fail() { echo "FAILED: \$*" >&2; import -window root "$shots/folder_key_images_failure.png" || true; exit 1; }
 shot() { import -window root "$shots/folder_key_images_\$1.png"; }
-wait_log() {  # PATTERN [SECONDS] [COUNT]: until the log has COUNT (1) such lines
-  for i in \$(seq 1 \$(( \${2:-30} * 5 ))); do
+wait_log() {  # PATTERN [SECONDS] [COUNT]: until the log has COUNT (1) such lines (SECONDS is not used: the outer limit is)
+  for i in \$(wait_steps 0.2); do
     [ "\$(grep -c "\$1" "$work/log" || true)" -ge "\${3:-1}" ] && return 0
     sleep 0.2
   done
@@ -56,8 +56,15 @@ gone() {  # WINDOW-NAME: waits until no such window shows
   done
   return 1
 }
+# The transient key images (hidden alone); a file with no stored word, or one gone since the
+# listing, as the program changes them, is not one.
 transient() { /usr/bin/python3 -c 'import glob, os, sys
-print(sum(1 for f in glob.glob(sys.argv[1] + "/*/*.ornkitmp") if os.getxattr(f, "user.vistrel.attributes") == b"0x00000002"))' "$work/keytemp"; }
+def word(f):
+    try:
+        return os.getxattr(f, "user.vistrel.attributes")
+    except OSError:
+        return b""
+print(sum(1 for f in glob.glob(sys.argv[1] + "/*/*.ornkitmp") if word(f) == b"0x00000002"))' "$work/keytemp"; }
 stack_of() { grep "ready: images \$1;" "$work/log" | tail -n 1 | cut -d' ' -f2; }
 picture() {
   set -- \$(grep "^stack \$1 picture: " "$work/log" | tail -n 1 | cut -d' ' -f4-)

@@ -53,8 +53,8 @@ composer_pid() {
 trap 'kill -9 \$pid \$(composer_pid) 2>/dev/null || true' EXIT
 fail() { echo "FAILED: \$*" >&2; exit 1; }
 shot() { import -window root "$shots/print_\$1.png"; }
-wait_log() {  # PATTERN [SECONDS]
-  for i in \$(seq 1 \$(( \${2:-30} * 5 ))); do grep -q "\$1" "$work/log" && return 0; sleep 0.2; done
+wait_log() {  # PATTERN [SECONDS]: SECONDS, of older callers, is not used (the outer limit is)
+  for i in \$(wait_steps 0.2); do grep -q "\$1" "$work/log" && return 0; sleep 0.2; done
   return 1
 }
 # The reported place of a button: x y w h.

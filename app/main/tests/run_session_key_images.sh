@@ -61,7 +61,10 @@ def state(f):
     try:
         return os.getxattr(f, "user.vistrel.attributes").decode()
     except OSError:
-        return "ready" if not os.stat(f).st_mode & 0o222 else None
+        try:
+            return "ready" if not os.stat(f).st_mode & 0o222 else None
+        except OSError:  # gone since the listing
+            return None
 print(sum(1 for f in glob.glob(sys.argv[1] + "/*/*.ornkitmp") if state(f) == sys.argv[2]))' "$work/keytemp" "\$1"; }
 start() {
   run=\$1

@@ -25,10 +25,17 @@ trap 'kill -9 $pid 2>/dev/null || true; rm -f "$log" "$crop"' EXIT
 about=$(find_window "About Vistrel" "" "$pid")
 [ -n "$about" ] || fail "no start-up question"
 wait_for_line "^about: " "$log" "$pid" || fail "the About window reported nothing"
-sleep 1
+eval "$(xdotool getwindowgeometry --shell "$about")"
+# The report comes as the window shows, its painting after: the screen is read until the
+# picture is there (or the outer limit has passed; the checks below then tell what is wrong).
+picture_painted() {
+  import -window root "$shot" && convert "$shot" -crop "400x120+$X+$((Y + 24))" +repage "$crop" &&
+    { compare -metric RMSE "$crop" "$reference" null: 2>&1 || true; } | sed 's/.*(\(.*\)).*/\1/' |
+    awk '{ exit !($1 < 0.05) }'
+}
+wait_until picture_painted || true
 rm -f "$shot"
 import -window root "$shot"
-eval "$(xdotool getwindowgeometry --shell "$about")"
 echo "start-up question from $start at $X $Y, $WIDTH x $HEIGHT: $(grep '^about: ' "$log")"
 
 # The picture: 400 x 120 below the 24-pixel title strip, as the English module's ABOUT.bmp.

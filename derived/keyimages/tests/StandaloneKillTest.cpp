@@ -42,6 +42,18 @@ using key_image_fixtures::NextEntry;
 bool IsTemporary(const std::string& name) { return platform::HasWriterTemporaryToken(name); }
 bool IsCopy(const std::string& name) { return name.size() == 8 && name.rfind("KO", 0) == 0; }
 
+// The entries below a folder with their attribute words, for a failure's message.
+std::string Entries(const fs::path& folder) {
+  std::string text;
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {
+    char word[16];
+    std::snprintf(word, sizeof word, "%#x", platform::GetFileAttributes(entry.path().string()));
+    text += " " + fs::relative(entry.path(), folder).string() + " (" + word + ")";
+  }
+  return text.empty() ? " nothing" : text;
+}
+
 class StandaloneKills : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -164,7 +176,7 @@ TEST_F(StandaloneKills, KilledOrStoppedAnywhereTheNextStartSavesEveryConfirmedIm
     // The next start: what the kill left is saved or removed, and the run's folder goes.
     auto start = Tool("start", {keyRoot, mprRoot});
     ASSERT_TRUE(start && Wait(*start));
-    EXPECT_FALSE(fs::exists(folder)) << "the ended run's folder stayed";
+    EXPECT_FALSE(fs::exists(folder)) << "the ended run's folder stayed, holding:" << Entries(folder);
     EXPECT_EQ(checks::FaultsAfterRecovery(FFileSet, FKeys.uids, {FFileSet}), "");
     if (HasFailure()) break;
   }
@@ -172,6 +184,43 @@ TEST_F(StandaloneKills, KilledOrStoppedAnywhereTheNextStartSavesEveryConfirmedIm
               "a whole save makes %zu operations (%zu for a series)\n",
               kills, stops, keyRounds, mprRounds, operations[0], operations[1]);
   for (const auto& [what, count] : leftByKill) std::printf("  kills that left %s: %d\n", what.c_str(), count);
+}
+
+// A save killed inside the taking of its last key image (the word cleared on the way from
+// ready to offline, after the DICOMDIR listed it): the next start takes it and removes the run's
+// folder. A key image in such a word that the file set does not list stays, and so its folder.
+TEST_F(StandaloneKills, AKeyImageWhoseTakingWasCutShortGoesWhenTheFileSetListsIt) {
+  const fs::path keyRoot = FRoot / "keys";
+  struct Case {
+    const char* what;
+    uint32_t word;
+    bool listed;
+  } cases[] = {
+      {"read-only alone (the stored bits cleared)", attr::ReadOnly, true},
+      {"no bit (made writable, not yet offline)", attr::Normal, true},
+      {"no bit, not listed (the last case: its folder stays)", attr::Normal, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = EndedRunFolder(keyRoot);
+    const std::vector<fs::path> keys = RoundKeys(folder, false);
+    if (c.listed) {
+      auto save = Tool("save", {folder});
+      ASSERT_TRUE(save && Wait(*save));
+      ASSERT_EQ(save->ExitCode(), 0u);
+    }
+    ASSERT_TRUE(platform::SetFileAttributes(keys.back().string(), c.word));
+    ASSERT_EQ(platform::GetFileAttributes(keys.back().string()), c.word);
+    auto start = Tool("start", {keyRoot});
+    ASSERT_TRUE(start && Wait(*start));
+    if (c.listed) {
+      EXPECT_FALSE(fs::exists(folder)) << "the ended run's folder stayed, holding:" << Entries(folder);
+      EXPECT_EQ(checks::FaultsAfterRecovery(FFileSet, FKeys.uids, {FFileSet}), "");
+    } else {
+      // A confirmed image on its way to being marked, say: never removed.
+      EXPECT_EQ(platform::GetFileAttributes(keys.back().string()), c.word);
+    }
+  }
 }
 
 // What an ended writer recorded in the file set goes at the next start; files named like the
@@ -212,3 +261,4 @@ TEST_F(StandaloneKills, LeftoversInTheFileSetGoAtTheNextStart) {
 }
 
 }  // namespace
+

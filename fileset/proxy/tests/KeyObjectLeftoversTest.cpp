@@ -16,6 +16,7 @@
 #include "platform/files/OwnFolders.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessSnapshot.h"
+#include "tests/tools/Eventually.h"
 
 using namespace proxy_test;
 namespace key_objects = ORN_dicom_impl::key_objects;
@@ -37,7 +38,7 @@ EndedWriter MakeEndedWriter() {
   platform::ProcessCreationTime(process->Id(), writer.created);
   writer.pid = process->Id();
   process->Resume();
-  for (int i = 0; i < 5000 && process->ExitCode() == platform::kStillActive; ++i) platform::Sleep(1);
+  vistrel_tests::Eventually([&] { return process->ExitCode() != platform::kStillActive; });
   return writer;
 }
 
