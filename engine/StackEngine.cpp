@@ -84,7 +84,9 @@ void StackEngine::BecomeReady() {
   ReportImage();
   double fps = 0;
   if (!headers_.empty()) fps = headers_[0].FrameRate;
-  cineFps_ = fps > 0 ? int(std::lround(fps)) : 10;
+  // Within the stack window's frame-rate box (1 to 100): a slow film of one frame in two
+  // seconds still plays, a fast one at the box's top.
+  cineFps_ = fps > 0 ? std::clamp(int(std::lround(std::min(fps, 1000.0))), 1, kMaxReportedFrameRate) : 10;
   // A stack without a rate of its own reports 0, so it is no automatic cine.
   Post(msg::kFrameRate, 0, fps > 0 ? cineFps_ : 0);
   // Spacing between the first two slices for linking by position; the slice thickness else.
@@ -367,12 +369,22 @@ void StackEngine::SendImagePlane(bool whenMoved) {
 
 // ---- User window/level presets
 
+std::vector<UserPreset> StackEngine::PresetsFor(int image) {
+  std::vector<UserPreset> presets;
+  if (!ready_ || Count() == 0) return presets;
+  const ImageHeader& h = headers_[size_t(image >= 0 && image < int(headers_.size()) ? image : Stack(current_))];
+  // The image's own windows first, named by their explanations, so that a window of the file
+  // can be chosen again after a drag; then the user's presets of the modality.
+  for (size_t i = 0; i < h.WindowCentres.size(); ++i)
+    presets.push_back(UserPreset{h.Modality, h.WindowCentres[i], h.WindowWidths[i], 0, h.WindowExplanations[i]});
+  for (UserPreset& p : userPresets_.ForModality(h.Modality)) presets.push_back(std::move(p));
+  return presets;
+}
+
 void StackEngine::AnswerPresets(platform::WindowHandle to, int position) {
-  std::string modality;
-  if (ready_ && Count() > 0)
-    modality = headers_[size_t(Stack(position >= 0 && position < Count() ? position : current_))].Modality;
   userPresets_.Load();
-  const std::u16string text = UserPresetListText(userPresets_.ForModality(modality));
+  offeredImage_ = ready_ && position >= 0 && position < Count() ? Stack(position) : -1;
+  const std::u16string text = UserPresetListText(PresetsFor(offeredImage_));
   if (!text.empty()) {
     platform::CopyDataStruct record{msg::kIgnoredRecord, uint32_t(text.size() * sizeof(char16_t)), text.data()};
     platform::SendMessage(to, platform::kWmCopyData, WParam(window_->Handle()), LParam(&record));
@@ -384,7 +396,8 @@ void StackEngine::AnswerPresets(platform::WindowHandle to, int position) {
 
 void StackEngine::ApplyUserPreset(int tag) {
   if (Count() == 0) return;
-  const std::vector<UserPreset> presets = userPresets_.ForModality(CurrentHeader().Modality);
+  // The tag is an index into the list last offered.
+  const std::vector<UserPreset> presets = PresetsFor(offeredImage_);
   if (tag < 0 || tag >= int(presets.size())) return;
   TakeShownView();
   userWindow_ = true;
@@ -405,7 +418,10 @@ void StackEngine::AddUserPreset(const std::u16string& name) {
   preset.Centre = shown.Centre;
   preset.Width = shown.Width;
   preset.Name = Utf8Of(name);
-  if (userPresets_.Add(preset)) userPresetInForce_ = int(userPresets_.ForModality(preset.Modality).size()) - 1;
+  if (userPresets_.Add(preset)) {
+    offeredImage_ = Stack(current_);
+    userPresetInForce_ = int(PresetsFor(offeredImage_).size()) - 1;  // the new one stands last
+  }
 }
 
 // ---- Cine
@@ -416,6 +432,9 @@ void StackEngine::StartCine(int fps, int direction, bool loop) {
   cineDirection_ = direction;
   cineLoop_ = loop;
   cineRunning_ = true;
+  // Play from where the cine would stop at once starts it over from the other end, as players do.
+  const int end = direction == 0 ? Count() - 1 : 0;
+  if (!loop && current_ == end && Count() > 1) GoTo(direction == 0 ? 0 : Count() - 1, true);
   platform::SetTimer(window_->Handle(), kCineTimer, uint32_t(std::max(1, 1000 / cineFps_)));
   Post(msg::kCineStarted, 0, 0);
 }

@@ -54,6 +54,7 @@ class StackEngine {
   static constexpr uint32_t kSeriesNextSlice = 0x8F04;
   static constexpr uint32_t kReconstructionDraw = 0x8F05;
   static constexpr uintptr_t kCineTimer = 1, kPanelWatchTimer = 2;
+  static constexpr int kMaxReportedFrameRate = 100;  // the top of the stack window's frame-rate box
   // Print sets render one picture a tick: a timer, unlike a message posted to itself, lets the
   // messages of other processes (a stop) in between.
   static constexpr uintptr_t kPrintTimer = 3;
@@ -121,6 +122,9 @@ class StackEngine {
 
   // User window/level presets.
   void AnswerPresets(platform::WindowHandle to, int position);
+  // The window/level list of the menu for an image (the current one for -1): the file's own
+  // windows, then the user's presets; a menu tag is an index into it.
+  std::vector<UserPreset> PresetsFor(int image);
   void ApplyUserPreset(int tag);
   void AddUserPreset(const std::u16string& name);
 
@@ -277,6 +281,7 @@ class StackEngine {
   // window ends it).
   UserPresetList userPresets_{UserPresetList::DefaultPath()};
   int userPresetInForce_ = -1;
+  int offeredImage_ = -1;  // the image whose window/level list the menu shows, -1 the current one
   PrintRun print_;
 
   // Image planes received from the active frame's engine, and the last plane sent.

@@ -30,7 +30,7 @@ namespace {
 constexpr uint32_t kSamplesPerPixel = 0x00280002u, kPhotometric = 0x00280004u, kPlanar = 0x00280006u,
                    kNumberOfFrames = 0x00280008u, kRows = 0x00280010u, kColumns = 0x00280011u,
                    kBitsAllocated = 0x00280100u, kBitsStored = 0x00280101u, kHighBit = 0x00280102u,
-                   kPixelRepresentation = 0x00280103u, kWindowCenter = 0x00281050u, kWindowWidth = 0x00281051u,
+                   kPixelRepresentation = 0x00280103u, kWindowCenter = 0x00281050u, kWindowWidth = 0x00281051u, kWindowExplanation = 0x00281055u,
                    kRescaleIntercept = 0x00281052u, kRescaleSlope = 0x00281053u, kRedDescriptor = 0x00281101u,
                    kGreenDescriptor = 0x00281102u, kBlueDescriptor = 0x00281103u, kRedData = 0x00281201u,
                    kGreenData = 0x00281202u, kBlueData = 0x00281203u, kModalityLUTSequence = 0x00283000u,
@@ -39,7 +39,7 @@ constexpr uint32_t kSamplesPerPixel = 0x00280002u, kPhotometric = 0x00280004u, k
                    kSopInstanceUid = 0x00080018u, kFrameOfReferenceUid = 0x00200052u,
                    kInstanceNumber = 0x00200013u, kImagePosition = 0x00200032u, kImageOrientation = 0x00200037u,
                    kPixelSpacing = 0x00280030u, kImagerPixelSpacing = 0x00181164u, kSopClassUid = 0x00080016u, kSliceThickness = 0x00180050u, kCineRate = 0x00180040u,
-                   kRecommendedFrameRate = 0x00082144u, kPixelData = 0x7FE00010u,
+                   kRecommendedFrameRate = 0x00082144u, kFrameTime = 0x00181063u, kFrameTimeVector = 0x00181065u, kPixelData = 0x7FE00010u,
                    kSpecificCharacterSet = 0x00080005u, kPatientId = 0x00100020u, kBirthDate = 0x00100030u,
                    kSex = 0x00100040u, kInstitution = 0x00080080u, kStudyDate = 0x00080020u, kStudyTime = 0x00080030u,
                    kStudyDescription = 0x00081030u, kSeriesDescription = 0x0008103Eu, kSeriesNumber = 0x00200011u,
@@ -244,6 +244,19 @@ LookupTable ReadLut(iDDE* descriptor, iDDE* data, bool signedInput) {
   return lut;
 }
 
+double FramesPerSecond(const CineTiming& t) {
+  if (t.RecommendedRate > 0) return t.RecommendedRate;
+  if (t.FrameTime > 0) return 1000.0 / t.FrameTime;
+  // The vector's first entry is the first frame's own increment, 0; the rest are the steps.
+  if (t.FrameTimeVector.size() > 1) {
+    double sum = 0;
+    for (size_t i = 1; i < t.FrameTimeVector.size(); ++i) sum += t.FrameTimeVector[i];
+    if (sum > 0) return 1000.0 * double(t.FrameTimeVector.size() - 1) / sum;
+  }
+  if (t.CineRate > 0) return t.CineRate;
+  return 0;
+}
+
 namespace {
 
 void FillHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
@@ -297,6 +310,9 @@ void FillHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
   const size_t n = std::min(h.WindowCentres.size(), h.WindowWidths.size());
   h.WindowCentres.resize(n);
   h.WindowWidths.resize(n);
+  for (const std::string& text : ValuesOf(windows, kWindowExplanation))
+    h.WindowExplanations.push_back(TextAsUtf8(text, codePage));
+  h.WindowExplanations.resize(n);
   if (TanDDESet<iDDE>* item = FirstItem(voi.With(kVOILUTSequence), kVOILUTSequence))
     h.VoiLut = ReadLut(item->Find(kLUTDescriptor), item->Find(kLUTData),
                         h.ModalityLut.Empty() && (h.Signed || h.Intercept < 0));
@@ -331,8 +347,12 @@ void FillHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
     h.HasImagerSpacing = true;
   }
   if (RealOf(TextOf(measures.With(kSliceThickness), kSliceThickness), d)) h.SliceThickness = d;
-  if (RealOf(TextOf(set, kCineRate), d) && d > 0) h.FrameRate = d;
-  else if (RealOf(TextOf(set, kRecommendedFrameRate), d) && d > 0) h.FrameRate = d;
+  CineTiming timing;
+  if (RealOf(TextOf(set, kRecommendedFrameRate), d)) timing.RecommendedRate = d;
+  if (RealOf(TextOf(set, kFrameTime), d)) timing.FrameTime = d;
+  timing.FrameTimeVector = RealsOf(set, kFrameTimeVector);
+  if (RealOf(TextOf(set, kCineRate), d)) timing.CineRate = d;
+  h.FrameRate = FramesPerSecond(timing);
   h.Overlays = ReadOverlayPlanes(set, h.Frame);
 }
 

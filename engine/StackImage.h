@@ -48,6 +48,7 @@ struct ImageHeader {
   double Slope = 1.0, Intercept = 0.0;
   LookupTable ModalityLut;
   std::vector<double> WindowCentres, WindowWidths;
+  std::vector<std::string> WindowExplanations;  // one per window, empty where the file gives none
   LookupTable VoiLut;
   bool PresentationInverse = false;  // Presentation LUT Shape INVERSE
   LookupTable PaletteRed, PaletteGreen, PaletteBlue;
@@ -69,7 +70,7 @@ struct ImageHeader {
   double ImagerSpacing[2] = {0, 0};
   bool HasImagerSpacing = false;
   double SliceThickness = 0;
-  double FrameRate = 0;  // Cine Rate or Recommended Display Frame Rate, 0 when none
+  double FrameRate = 0;  // frames per second of a cine (FramesPerSecond), 0 when the file gives none
   std::vector<OverlayPlane> Overlays;  // the image's graphic overlay planes of its frame
 
   bool Grey() const { return Samples == 1 && Photometric != "PALETTE COLOR"; }
@@ -96,6 +97,18 @@ struct DecodedImage {
   int32_t StoredMinimum = 1, StoredMaximum = 0;
   size_t Bytes() const { return Values.size() * sizeof(int32_t) + Rgb.size(); }
 };
+
+// What a file says of its frames' timing; 0 or empty where it says nothing.
+struct CineTiming {
+  double RecommendedRate = 0;           // Recommended Display Frame Rate, frames per second
+  double FrameTime = 0;                 // Frame Time, ms per frame
+  std::vector<double> FrameTimeVector;  // Frame Time Vector, ms from each frame's predecessor
+  double CineRate = 0;                  // Cine Rate, frames per second
+};
+// The rate to play the frames at, 0 when none is given. The rate meant for display comes
+// first; then the acquisition's timing that the Cine module requires (Frame Time, else the
+// mean step of Frame Time Vector); the optional Cine Rate last.
+double FramesPerSecond(const CineTiming& timing);
 
 // Reads the header of the file (up to its pixel data); Error tells why it cannot be drawn.
 ImageHeader ReadImageHeader(const std::string& path, int32_t frame);

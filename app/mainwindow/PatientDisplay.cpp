@@ -71,6 +71,9 @@ void TFormApplication::ShowPatient(int patientIndex) {
   if (!FStudyBoxesComplete) platform::KillTimer(Handle(), FStudyBoxTimerId);
   FStudyBoxesComplete = false;
   AddedStudyBoxes.clear();
+  // A study of the patient shown before spoke of itself: it is not this patient's.
+  if (!FNoStackMessage.empty() && FMessagePanel->lblMessage->Caption() == FNoStackMessage) FMessagePanel->SetMessage(L"");
+  FNoStackMessage.clear();
 
   // The new panel and area replace the old ones; the old area goes first, since its stack
   // windows came from the old panel's tiles.
@@ -251,7 +254,10 @@ void TFormApplication::AddNextStudyBox() {
     }
   }
   // A box without stacks has no tile to show: the message line says why it stays empty.
-  if (stackCount == 0) FMessagePanel->SetMessage(NoStackMessage(title, *study));
+  if (stackCount == 0) {
+    FNoStackMessage = NoStackMessage(title, *study);
+    FMessagePanel->SetMessage(FNoStackMessage);
+  }
   AddedStudyBoxes.push_back(studyIndex);
   // Painted by the message loop, which runs between two boxes; after the last one the first
   // stacks open before it paints.

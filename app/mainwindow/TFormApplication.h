@@ -172,6 +172,9 @@ class TFormApplication : public TForm {
   int FArchiveProgress = 1;
   std::unique_ptr<TfrmPatientInfo> FPatientInfo;
   std::unique_ptr<TfrmMessagePanel> FMessagePanel;
+  // What the message line was told of the listed patient's study without stacks; it goes
+  // with that patient.
+  std::wstring FNoStackMessage;
   System::AnsiString FHelpPath;
   bool FAutoRun = false;
   bool FShowDicomInfo = false;

@@ -5,6 +5,7 @@
 // the plane shown is sent as a plane record that another engine draws as its reference line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -254,12 +255,17 @@ TEST(EngineMprReferenceLines, ThePlaneShownCutsTheOtherFramesImages) {
   // activation (0x801B posted) sends the reconstructed plane again.
   ASSERT_TRUE(Do(source, msg::kStartReconstruction2));
   const msg::ImagePlaneRecord coronal = LastPlane(source);
-  const size_t records = source.Records().size();
+  // (Plane records only: each settling round trip brings the window/level list as well.)
+  const auto planes = [&source] {
+    return std::count_if(source.Records().begin(), source.Records().end(),
+                         [](const Record& r) { return r.Code == msg::kImagePlane; });
+  };
+  const auto records = planes();
   ASSERT_TRUE(DragWith(source, msg::kMprThickness, 0, -20) && DragWith(source, msg::kMprZoom, 0, -30) &&
               DragWith(source, msg::kMprPan, 5, 5));
-  EXPECT_EQ(source.Records().size(), records);
+  EXPECT_EQ(planes(), records);
   ASSERT_TRUE(Do(source, msg::kImagePlane));
-  EXPECT_EQ(source.Records().size(), records + 1);
+  EXPECT_EQ(planes(), records + 1);
   EXPECT_TRUE(SamePlane(LastPlane(source), coronal));
   // Leaving the mode sends the current image's plane again.
   ASSERT_TRUE(Do(source, msg::kReconstructionAvailable));

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "engine/UserPresets.h"
 #include "engine/tests/EngineHarness.h"
@@ -55,7 +56,7 @@ TEST_F(EnginePresets, AddedPresetsAreListedAppliedAndKeptForTheNextEngine) {
   {
     EngineHarness e;
     ASSERT_TRUE(e.Open(ct, 64, 64));
-    EXPECT_EQ(Ask(e, user, index), u"") << "no preset yet: no list";
+    EXPECT_EQ(Ask(e, user, index), u"0\n") << "no user preset yet: the slice's own window, unexplained";
     EXPECT_FALSE(user);
     EXPECT_EQ(index, 0);
 
@@ -63,38 +64,58 @@ TEST_F(EnginePresets, AddedPresetsAreListedAppliedAndKeptForTheNextEngine) {
     ASSERT_TRUE(Add(e, u"Brain \u00E9troit"));
     ASSERT_TRUE(e.Request(msg::kWindowLevel, 0, Window(300, 1500)));
     ASSERT_TRUE(Add(e, u"Bone"));
-    EXPECT_EQ(Ask(e, user, index), u"0Brain \u00E9troit\n0Bone\n");
+    EXPECT_EQ(Ask(e, user, index), u"0\n0Brain \u00E9troit\n0Bone\n");
     EXPECT_TRUE(user) << "the preset just added is in force";
-    EXPECT_EQ(index, 1);
+    EXPECT_EQ(index, 2);
 
     ASSERT_TRUE(e.Request(msg::kWindowLevel, 0, Window(10, 20)));
     Ask(e, user, index);
     EXPECT_FALSE(user) << "another window ends the preset";
     EXPECT_EQ(index, 0);
 
-    ASSERT_TRUE(e.Request(msg::kPresetInEffect, 0, 0));
+    ASSERT_TRUE(e.Request(msg::kPresetInEffect, 0, 1));
     EXPECT_EQ(LParam(e.Last(msg::kWindowLevel)->W), 80 * msg::kFixedPoint);
     EXPECT_EQ(e.Last(msg::kWindowLevel)->L, 40 * msg::kFixedPoint);
     Ask(e, user, index);
     EXPECT_TRUE(user);
-    EXPECT_EQ(index, 0) << "the real index of the preset applied";
+    EXPECT_EQ(index, 1) << "the real index of the preset applied";
 
     ASSERT_TRUE(e.Request(msg::kPresetInEffect, 0, 7));  // no such preset: nothing changes
     Ask(e, user, index);
     EXPECT_TRUE(user);
-    EXPECT_EQ(index, 0);
+    EXPECT_EQ(index, 1);
   }
   // The engine starts again with the stack: the presets are there.
   EngineHarness again;
   ASSERT_TRUE(again.Open(ct, 64, 64));
-  EXPECT_EQ(Ask(again, user, index), u"0Brain \u00E9troit\n0Bone\n");
+  EXPECT_EQ(Ask(again, user, index), u"0\n0Brain \u00E9troit\n0Bone\n");
   EXPECT_FALSE(user) << "none applied yet";
-  ASSERT_TRUE(again.Request(msg::kPresetInEffect, 0, 1));
+  ASSERT_TRUE(again.Request(msg::kPresetInEffect, 0, 2));
   EXPECT_EQ(LParam(again.Last(msg::kWindowLevel)->W), 1500 * msg::kFixedPoint);
-  // Another modality lists none of them.
+  // Another modality lists none of them: only its own window.
   EngineHarness mr;
   ASSERT_TRUE(mr.Open({Stacks() + "/real/MR_small_RLE.dcm"}, 64, 64));
-  EXPECT_EQ(Ask(mr, user, index), u"");
+  EXPECT_EQ(Ask(mr, user, index), u"0\n");
+}
+
+// An MR with three windows: the menu's list offers each by its explanation (an unexplained one
+// by an empty name), and choosing one after a drag brings that window back.
+TEST_F(EnginePresets, TheFilesOwnWindowsAreOfferedByTheirExplanations) {
+  EngineHarness e;
+  ASSERT_TRUE(e.Open({Stacks() + "/mrwin/mr.dcm"}, 64, 64));
+  bool user = true;
+  LParam index = -1;
+  EXPECT_EQ(Ask(e, user, index), u"0Brain\n0\n0Wide\n");
+  ASSERT_TRUE(e.Request(msg::kWindowLevel, 0, Window(10, 20)));  // as a drag leaves it
+  for (const auto& [tag, centre, width] : {std::tuple{0, 600, 1200}, std::tuple{2, 1000, 2000}, std::tuple{1, 300, 400}}) {
+    SCOPED_TRACE(tag);
+    ASSERT_TRUE(e.Request(msg::kPresetInEffect, 0, tag));
+    EXPECT_EQ(LParam(e.Last(msg::kWindowLevel)->W), width * msg::kFixedPoint);
+    EXPECT_EQ(e.Last(msg::kWindowLevel)->L, centre * msg::kFixedPoint);
+    Ask(e, user, index);
+    EXPECT_TRUE(user);
+    EXPECT_EQ(index, tag);
+  }
 }
 
 TEST_F(EnginePresets, TheFileKeepsItsLinesWhateverTheNames) {

@@ -280,6 +280,51 @@ TEST(EngineProtocol, CineLoopsUntilStopped) {
   EXPECT_EQ(e.Last(msg::kCineStopped)->L, e.Last(msg::kImageChanged)->L);
 }
 
+TEST(EngineProtocol, PlayFromTheLastImageWithoutLoopStartsOverFromTheFirst) {
+  EngineHarness e;
+  ASSERT_TRUE(e.Open(Ct(), 64, 64));
+  ASSERT_TRUE(e.Request(msg::kGoToImage, 0, 2));
+  e.Clear();
+  platform::PostMessage(e.Engine(), msg::kCineStarted, WParam(2) << 16, 50 /* fps, forward, no loop */);
+  ASSERT_TRUE(platform::testing::PumpUntil([&] { return e.Count(msg::kCineStopped) > 0; }));
+  std::vector<LParam> shown;
+  for (const Posted& p : e.Of(msg::kImageChanged)) shown.push_back(p.L);
+  EXPECT_EQ(shown, (std::vector<LParam>{0, 1, 2}));
+  EXPECT_EQ(e.Last(msg::kCineStopped)->L, 2);
+  // Backwards from the first image: over again from the last.
+  ASSERT_TRUE(e.Request(msg::kGoToImage, 0, 0));
+  e.Clear();
+  platform::PostMessage(e.Engine(), msg::kCineStarted, WParam(2) << 16, 50 | (1 << 16) /* back, no loop */);
+  ASSERT_TRUE(platform::testing::PumpUntil([&] { return e.Count(msg::kCineStopped) > 0; }));
+  EXPECT_EQ(e.Last(msg::kCineStopped)->L, 0);
+  ASSERT_FALSE(e.Of(msg::kImageChanged).empty());
+  EXPECT_EQ(e.Of(msg::kImageChanged).front().L, 2);
+}
+
+// The rate a film reports at readiness, from the timing its file gives, within 1 to 100.
+TEST(EngineProtocol, FilmsReportTheRateTheirFilesGive) {
+  const struct {
+    const char* File;
+    LParam Fps;
+  } cases[] = {{"frame_time", 12},  // 83 ms a frame
+               {"vector", 25},      // 40 ms steps
+               {"cine_rate", 15},
+               {"recommended", 30},  // the rate meant for display over Frame Time
+               {"slow", 1},          // 2.5 s a frame
+               {"fast", 100},        // 2 ms a frame: the box's top
+               {"none", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    const std::string file = Stacks() + "/cine/" + c.File + ".dcm";
+    EngineHarness e;
+    ASSERT_TRUE(e.Start({file, file, file, file}, {"0", "1", "2", "3"}));
+    ASSERT_TRUE(e.WaitReady());
+    ASSERT_TRUE(e.Settle());
+    ASSERT_FALSE(e.Of(msg::kFrameRate).empty());
+    EXPECT_EQ(e.Last(msg::kFrameRate)->L, c.Fps);
+  }
+}
+
 // Left drags of each mouse tool: where the mouse went and what the engine reports.
 struct Drag {
   const char* Name;
@@ -371,11 +416,15 @@ TEST(EngineProtocol, AnswersWithoutPretending) {
   // The presentation-state list is empty; the annotation text is empty; presets answer 0x8061.
   ASSERT_TRUE(e.Request(msg::kPresentationStateList, 0, 0));
   ASSERT_TRUE(e.Request(msg::kRequestAnnotationText, 0, LParam(e.Panel())));
-  ASSERT_EQ(e.Records().size(), 2u);
-  EXPECT_EQ(e.Records()[0].Code, msg::kPresentationStateList);
-  EXPECT_TRUE(e.Records()[0].Bytes.empty());
-  EXPECT_EQ(e.Records()[1].Code, msg::kAnnotationText);
-  EXPECT_TRUE(e.Records()[1].Bytes.empty());
+  // (The harness's own 0x8060 round trips bring the slices' window list each time.)
+  std::vector<Record> answers;
+  for (const Record& r : e.Records())
+    if (r.Code != msg::kIgnoredRecord) answers.push_back(r);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0].Code, msg::kPresentationStateList);
+  EXPECT_TRUE(answers[0].Bytes.empty());
+  EXPECT_EQ(answers[1].Code, msg::kAnnotationText);
+  EXPECT_TRUE(answers[1].Bytes.empty());
   // A presentation state past the list is not applied: the original stays, and says so.
   ASSERT_TRUE(e.Request(msg::kPresentationStateApplied, 0, 3));
   ASSERT_NE(e.Last(msg::kPresentationStateApplied), nullptr);

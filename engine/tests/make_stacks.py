@@ -400,6 +400,38 @@ def write_layer_states(out, folder):
         ps.save_as(p)
 
 
+def write_cine(folder):
+    """XA films of 4 frames, each timed by one attribute of the Cine module (or by none)."""
+    os.makedirs(folder, exist_ok=True)
+    cases = {"frame_time": {"FrameTime": 83}, "vector": {"FrameTimeVector": [0, 40, 40, 40]},
+             "cine_rate": {"CineRate": 15}, "recommended": {"RecommendedDisplayFrameRate": 30, "FrameTime": 83},
+             "slow": {"FrameTime": 2500}, "fast": {"FrameTime": 2}, "none": {}}
+    for name, timing in cases.items():
+        p = os.path.join(folder, name + ".dcm")
+        ds = base(p, "1.2.840.10008.5.1.4.1.1.12.1", 16, 16)
+        ds.Modality = "XA"
+        ds.NumberOfFrames = 4
+        for key, value in timing.items():
+            setattr(ds, key, value)
+        y, x = np.mgrid[0:16, 0:16]
+        grey(ds, np.stack([(x * 8 + y + f * 40) % 256 for f in range(4)]), 8, False)
+        ds.save_as(p, write_like_original=False)
+
+
+def write_mr_windows(folder):
+    """An MR slice with three windows and their explanations."""
+    os.makedirs(folder, exist_ok=True)
+    p = os.path.join(folder, "mr.dcm")
+    ds = base(p, "1.2.840.10008.5.1.4.1.1.4", 32, 32)
+    ds.Modality = "MR"
+    ds.WindowCenter = [600, 300, 1000]
+    ds.WindowWidth = [1200, 400, 2000]
+    ds.WindowCenterWidthExplanation = ["Brain", "", "Wide"]
+    y, x = np.mgrid[0:32, 0:32]
+    grey(ds, (x * 40 + y * 20) % 2048, 16, False)
+    ds.save_as(p, write_like_original=False)
+
+
 def main(out):
     write_ct(os.path.join(out, "ct"), 3, 64, 64)
     write_geometry(os.path.join(out, "geom"))
@@ -453,6 +485,9 @@ def main(out):
     frames = np.stack([(x * 6 + y * 2 + f * 60) % 256 for f in range(4)])
     grey(ds, frames, 8, False)
     ds.save_as(p, write_like_original=False)
+
+    write_cine(os.path.join(out, "cine"))
+    write_mr_windows(os.path.join(out, "mrwin"))
 
     # Compressed copies made by dcmtk from native files.
     src8 = os.path.join(out, "native8")

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStyle>
 #include <QWidgetAction>
+#include <vector>
 
 #include <algorithm>
 #include <utility>
@@ -259,9 +260,17 @@ void ClickItem(TMenuItem* item) {
 
 QMenu* TMenu::BuildQMenu(TMenuItem* root, QWidget* parent) {
   auto* menu = new QMenu(parent);
+  // Redundant dividers are left out, as the VCL's automatic line reduction does: one at the
+  // top or the bottom, or right after another, divides nothing.
+  std::vector<TMenuItem*> shown;
   for (int i = 0; i < root->Count(); ++i) {
     TMenuItem* item = root->Items(i);
     if (!item->Visible) continue;
+    if (item->IsLine() && (shown.empty() || shown.back()->IsLine())) continue;
+    shown.push_back(item);
+  }
+  if (!shown.empty() && shown.back()->IsLine()) shown.pop_back();
+  for (TMenuItem* item : shown) {
     if (item->IsLine() && !OwnerDraw) {
       menu->addSeparator();
       continue;

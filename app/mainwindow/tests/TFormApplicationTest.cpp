@@ -706,6 +706,40 @@ TEST_F(MainWindow, FolderLeavesNoFileOutWithoutAWord) {
   EXPECT_NE(empty.find(L"its series hold no images"), std::wstring::npos) << empty;
 }
 
+// The message line's word on a study without stacks (an RT Dose alone) belongs to its patient:
+// the next patient's listing takes it away, and leaves another message alone.
+TEST_F(MainWindow, NoStackMessageGoesWithItsPatient) {
+  WriteImages(program_.path(), {1, 1});
+  ORN_dicom::testing::TestImage dose;  // a second study of the first patient: a dose grid only
+  dose.patientID = "PID1";
+  dose.patientName = "Patient^1";
+  dose.studyUID = "1.2.3.1.8";
+  dose.seriesUID = "1.2.3.1.8.1";
+  dose.sopInstance = "1.2.3.1.8.1.1";
+  dose.studyDate = "20040108";
+  dose.sopClass = "1.2.840.10008.5.1.4.1.1.481.2";
+  dose.modality = "RTDOSE";
+  ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((program_.path() / "IMG" / "DOSE").string(), dose));
+  WriteOwnDicomDir(program_.path());
+  form_->OpenStandaloneFileSet();
+  RunUntilBoxesComplete(*form_);
+  ASSERT_EQ(form_->FPatientIndex, 0);
+  const std::wstring said = form_->FMessagePanel->lblMessage->Caption();
+  EXPECT_EQ(said.rfind(L"No stack to show for the study ", 0), 0u) << said;
+
+  form_->tbNextPatient->Click();
+  RunUntilBoxesComplete(*form_);
+  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"") << "the other patient's study is not this one's";
+
+  form_->tbPrevPatient->Click();
+  RunUntilBoxesComplete(*form_);
+  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), said) << "back with its patient";
+  form_->FMessagePanel->SetMessage(L"2 files were left out of the file set.");
+  form_->tbNextPatient->Click();
+  RunUntilBoxesComplete(*form_);
+  EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"2 files were left out of the file set.");
+}
+
 TEST_F(MainWindow, OpeningAnotherFileSetStopsTheOldBoxes) {
   WriteImages(program_.path(), {3, 1});
   WriteOwnDicomDir(program_.path());

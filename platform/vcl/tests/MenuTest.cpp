@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QWidgetAction>
+#include <string>
+#include <vector>
 
 #include "platform/vcl/Menus.h"
 
@@ -264,6 +266,32 @@ TEST_F(MenuTest, OwnerDrawnDividerIsNeitherSelectedNorRun) {
   EXPECT_TRUE(actions[2]->isEnabled());
   menu->close();
   QApplication::processEvents();
+}
+
+// A menu put together from sections may hold dividers that divide nothing: two in a row, one
+// at the top or at the bottom. The shown menu leaves them out, drawn or not; the items stay.
+TEST_F(MenuTest, RedundantDividersAreNotShown) {
+  for (bool ownerDraw : {false, true}) {
+    SCOPED_TRACE(ownerDraw ? "owner-drawn" : "standard");
+    popup_.OwnerDraw = ownerDraw;
+    TMenuItem* root = popup_.Items();
+    while (root->Count() > 0) root->Delete(0);
+    TTntMenuItem* hidden = Item(L"Hidden");
+    hidden->Visible = false;
+    const std::vector<TTntMenuItem*> items = {Item(L"-"), Item(L"Tools"), Item(L"-"), Item(L"-"), Item(L"Full Range"),
+                                              Item(L"-"), hidden, Item(L"-"), Item(L"Rotate"), Item(L"-")};
+    for (auto* item : items) root->Add(item);
+    popup_.Popup(0, 0);
+    QMenu* menu = popup_.Shown();
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::wstring> shown;
+    for (QAction* a : menu->actions())
+      shown.push_back(a->isSeparator() ? std::wstring(L"-") : static_cast<TMenuItem*>(a->data().value<void*>())->Caption());
+    EXPECT_EQ(shown, (std::vector<std::wstring>{L"Tools", L"-", L"Full Range", L"-", L"Rotate"}));
+    EXPECT_EQ(root->Count(), 10);
+    menu->close();
+    QApplication::processEvents();
+  }
 }
 
 }  // namespace

@@ -375,7 +375,9 @@ TEST_F(EngineCommandsTest, UserPresetAddedFromTheMenuIsListedByTheNextEngineOnTh
   const std::vector<std::string> empty = TopLevel(f);
   const auto add = std::find(empty.begin(), empty.end(), "imVOIAddUserPreset");
   ASSERT_NE(add, empty.end()) << "no add item in the VOI menu";
-  EXPECT_EQ(std::find(empty.begin(), empty.end(), "imVOIDivider1"), empty.end()) << "no user presets yet";
+  // No user preset yet: the block lists the slices' own windows alone.
+  const size_t own = f.PopupWrapper()->UserVOIPresetItems().size();
+  EXPECT_EQ(std::find(empty.begin(), empty.end(), "imVOIDivider1") == empty.end(), own == 0);
 
   // A cancelled question and a blank name add nothing; a name (trimmed) keeps the window.
   SetInputQueryAnswers({std::nullopt, std::wstring(L"   "), std::wstring(L"  Fine brain \u00e9 ")});
@@ -386,15 +388,15 @@ TEST_F(EngineCommandsTest, UserPresetAddedFromTheMenuIsListedByTheNextEngineOnTh
 
   // The same engine lists it at once, in force.
   popupAt(f);
-  ASSERT_EQ(f.PopupWrapper()->UserVOIPresetItems().size(), 1u);
-  EXPECT_EQ(f.PopupWrapper()->UserVOIPresetItems()[0]->Caption(), L"Fine brain \u00e9 (Linear)");
-  EXPECT_TRUE(f.PopupWrapper()->UserVOIPresetItems()[0]->Checked());
+  ASSERT_EQ(f.PopupWrapper()->UserVOIPresetItems().size(), own + 1);
+  EXPECT_EQ(f.PopupWrapper()->UserVOIPresetItems()[own]->Caption(), L"Fine brain \u00e9 (Linear)");
+  EXPECT_TRUE(f.PopupWrapper()->UserVOIPresetItems()[own]->Checked());
   const std::vector<std::string> one = TopLevel(f);
   const auto divider = std::find(one.begin(), one.end(), "imVOIDivider1");
   ASSERT_NE(divider, one.end()) << "the user block is not in the open menu: " << ::testing::PrintToString(one);
-  ASSERT_LT(divider + 2, one.end());
-  EXPECT_EQ(divider[1], "imVOIUserPreset0");
-  EXPECT_EQ(divider[2], "imVOIAddUserPreset");
+  ASSERT_LT(divider + own + 2, one.end());
+  EXPECT_EQ(divider[own + 1], "imVOIUserPreset" + std::to_string(own));
+  EXPECT_EQ(divider[own + 2], "imVOIAddUserPreset");
 
   // The engine ends; a new engine on the same stack in another frame lists the preset, and
   // choosing it brings the kept window back.
@@ -409,8 +411,8 @@ TEST_F(EngineCommandsTest, UserPresetAddedFromTheMenuIsListedByTheNextEngineOnTh
   g.tbVOI->Click();
   ASSERT_NE(g.WindowWidth(), width);
   popupAt(g);
-  ASSERT_EQ(g.PopupWrapper()->UserVOIPresetItems().size(), 1u) << "the next engine lists no preset";
-  TTntMenuItem* kept = g.PopupWrapper()->UserVOIPresetItems()[0];
+  ASSERT_EQ(g.PopupWrapper()->UserVOIPresetItems().size(), own + 1) << "the next engine lists no preset";
+  TTntMenuItem* kept = g.PopupWrapper()->UserVOIPresetItems()[own];
   EXPECT_EQ(kept->Caption(), L"Fine brain \u00e9 (Linear)");
   EXPECT_FALSE(kept->Checked()) << "a new engine has no user preset in force";
   kept->Click();
