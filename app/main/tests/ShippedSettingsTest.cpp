@@ -15,6 +15,7 @@
 #include "browser/supervisor/TanMemoryResourceSupervisor.h"
 #include "derived/export/PictureFile.h"
 #include "gui/startup/TResourceInitialization.h"
+#include "gui/support/VersionInfo.h"
 #include "platform/com/Library.h"
 #include "platform/process/Process.h"
 #include "platform/resources/ResourceModule.h"
@@ -191,3 +192,19 @@ TEST(ShippedBandFont, NamesAnInstalledFaceAtTheUsualHeights) {
   }
   EXPECT_NE(found.find("DejaVu Sans"), std::string::npos) << found;
 }
+
+namespace {
+
+// The program's own resources carry its version record: the main window's version label shows
+// its FileVersion, not "Unavailable".
+TEST(ShippedProgramResources, TheProgramHasItsVersionRecord) {
+  const std::string path = platform::ProgramFolder() + "Vistrel.exe.res";
+  platform::ResourceModuleHandle module = platform::LoadResourceModule(path);
+  ASSERT_NE(module, nullptr) << path;
+  const app::TsgVersionInfo<std::wstring> record(module);
+  EXPECT_EQ(record.FileVersion, L"5.6.0.0");
+  EXPECT_EQ(record.ProductName, L"Vistrel");
+  platform::FreeResourceModule(module);
+}
+
+}  // namespace

@@ -94,13 +94,15 @@ halves() {
   echo "\$(lit "\$1" 300x600+560+200) \$(lit "\$1" 300x600+940+200)"
 }
 # The prior's pictures carry a white square in their upper left corner: it shows in the right
-# cell's picture, not in the left one's.
+# cell's picture, not in the left one's. The box around its place is larger than the square, so
+# that a window whose bottom bar is still being laid out (the picture a few rows higher or
+# lower) is judged alike.
 prior_right() {
   local l r
-  l=\$(convert "\$1" -crop 20x20+565+416 +repage -threshold 90% -format '%[fx:mean]' info:)
-  r=\$(convert "\$1" -crop 20x20+945+416 +repage -threshold 90% -format '%[fx:mean]' info:)
+  l=\$(convert "\$1" -crop 60x100+550+370 +repage -threshold 90% -format '%[fx:mean]' info:)
+  r=\$(convert "\$1" -crop 60x100+930+370 +repage -threshold 90% -format '%[fx:mean]' info:)
   echo "prior marker: left \$l right \$r"
-  above "\$r" 0.9 && ! above "\$l" 0.1
+  above "\$r" 0.15 && ! above "\$l" 0.02
 }
 ready_after() {  # the stack windows that got ready since the last request
   awk '/^hp apply:/ { n = 0 } / ready: / { n++ } END { print n + 0 }' "\$log"
