@@ -49,13 +49,7 @@ wait_log() {  # PATTERN [SECONDS]: SECONDS, of older callers, is not used (the o
 }
 # the transient key images of the run's folder (hidden alone), and all its key images
 # (a file with no stored word, or one gone since the listing, as the program changes them, is not)
-transient() { /usr/bin/python3 -c 'import glob, os, sys
-def word(f):
-    try:
-        return os.getxattr(f, "user.vistrel.attributes")
-    except OSError:
-        return b""
-print(sum(1 for f in glob.glob(sys.argv[1] + "/*/*.ornkitmp") if word(f) == b"0x00000002"))' "$work/keytemp"; }
+transient() { /usr/bin/python3 "$source_dir/tests/tools/key_image_states.py" "$work/keytemp" 0x00000002; }
 # The stack window that reported N images ready last, and a point of its picture: its middle,
 # or the middle of its right half (right).
 stack_of() { grep "ready: images \$1;" "$work/log" | tail -n 1 | cut -d' ' -f2; }

@@ -58,13 +58,7 @@ gone() {  # WINDOW-NAME: waits until no such window shows
 }
 # The transient key images (hidden alone); a file with no stored word, or one gone since the
 # listing, as the program changes them, is not one.
-transient() { /usr/bin/python3 -c 'import glob, os, sys
-def word(f):
-    try:
-        return os.getxattr(f, "user.vistrel.attributes")
-    except OSError:
-        return b""
-print(sum(1 for f in glob.glob(sys.argv[1] + "/*/*.ornkitmp") if word(f) == b"0x00000002"))' "$work/keytemp"; }
+transient() { /usr/bin/python3 "$source_dir/tests/tools/key_image_states.py" "$work/keytemp" 0x00000002; }
 stack_of() { grep "ready: images \$1;" "$work/log" | tail -n 1 | cut -d' ' -f2; }
 picture() {
   set -- \$(grep "^stack \$1 picture: " "$work/log" | tail -n 1 | cut -d' ' -f4-)

@@ -56,16 +56,7 @@ fail() { echo "FAILED: \$*" >&2; exit 1; }
 shot() { import -window root "$shots/session_key_images_\$1.png"; }
 # Key-image files in the state given (the stored attribute bits, or "ready": read-only with
 # the default archive bit, which stores none); a file that is being made has no state yet.
-count() { /usr/bin/python3 -c 'import glob, os, sys
-def state(f):
-    try:
-        return os.getxattr(f, "user.vistrel.attributes").decode()
-    except OSError:
-        try:
-            return "ready" if not os.stat(f).st_mode & 0o222 else None
-        except OSError:  # gone since the listing
-            return None
-print(sum(1 for f in glob.glob(sys.argv[1] + "/*/*.ornkitmp") if state(f) == sys.argv[2]))' "$work/keytemp" "\$1"; }
+count() { /usr/bin/python3 "$source_dir/tests/tools/key_image_states.py" "$work/keytemp" "\$1"; }
 start() {
   run=\$1
   QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log\$1" 2>"$work/err\$1" &
