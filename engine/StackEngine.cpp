@@ -5,12 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 #include "engine/Overlay.h"
 #include "engine/mpr/ReconstructionOverlay.h"
 #include "engine/ReferenceLines.h"
 #include "engine/TextDrawing.h"
+#include "platform/files/SafeFileWrite.h"
 #include "platform/process/Process.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/SharedSurface.h"
@@ -258,7 +259,8 @@ void StackEngine::Draw() {
   if (overlay_ && Count() > 0) {
     const InformationOverlay overlay = CurrentOverlay();
     const auto drawn = DrawInformationOverlay(pixels, width_, 0, 0, width_, height_, overlay);
-    if (!overlayDumpPath_.empty()) std::ofstream(overlayDumpPath_, std::ios::trunc) << OverlayDumpText(drawn);
+    // The dump is replaced whole, so that a test reading it never sees it half written.
+    if (!overlayDumpPath_.empty()) platform::WriteFileSafely(overlayDumpPath_, OverlayDumpText(drawn));
   }
   surface_->EndDraw();
   Post(platform::kWmSurfaceChanged, WParam(surface_->Generation()), surface_->NoticeSize());
@@ -305,11 +307,12 @@ void StackEngine::DrawReconstruction() {
   DrawReconstructionTools(pixels, width_, width_, height_, mpr_.View(), true);
   if (overlay_ && !overlayDumpPath_.empty()) {
     // The dump names the distance and the notice as well: what the tests read of the picture.
-    std::ofstream dump(overlayDumpPath_, std::ios::trunc);
+    std::ostringstream dump;
     dump << OverlayDumpText(reconstructionOverlay_);
     double ax = 0, ay = 0, bx = 0, by = 0, mm = 0;
     if (mpr_.DistanceOnScreen(mpr_.View(), width_, height_, ax, ay, bx, by, mm)) dump << "distance: " << mm << " mm\n";
     if (!mpr_.Notice().empty()) dump << "notice: " << mpr_.Notice() << "\n";
+    platform::WriteFileSafely(overlayDumpPath_, dump.str());
   }
   surface_->EndDraw();
   Post(platform::kWmSurfaceChanged, WParam(surface_->Generation()), surface_->NoticeSize());

@@ -180,15 +180,12 @@ wait_until() {
 }
 
 # tail follows the log (inotify) and ends when grep has its line, when process PID ends or at the
-# outer limit; the line seen in the stream decides, else the log read once more.
+# outer limit; the log read once more decides, whatever ended the follow.
 wait_for_line() {
   local pattern="$1" log="$2" pid="${3:-}"
   local follow=(tail -n +1 -F)
   [ -z "$pid" ] || follow+=(--pid="$pid")
-  # A line seen in the stream counts, even when the file has been emptied for rewriting since.
-  if { timeout "$VISTREL_WAIT_LIMIT" "${follow[@]}" "$log" 2>/dev/null || true; } | grep -q -m 1 -- "$pattern"; then
-    return 0
-  fi
+  { timeout "$VISTREL_WAIT_LIMIT" "${follow[@]}" "$log" 2>/dev/null || true; } | grep -q -m 1 -- "$pattern" || true
   grep -q -- "$pattern" "$log" 2>/dev/null
 }
 

@@ -657,6 +657,22 @@ TEST_F(MainWindow, FolderSaveThatFailsPartWayChangesNoFile) {
   EXPECT_NE(boxes_[1].text.find(L"No file was changed."), std::wstring::npos) << boxes_[1].text;
 }
 
+// A study of patient PID1 holding one object of the class alone (a report, a dose grid): its
+// series ".1" and instance ".1.1" below the study's UID.
+ORN_dicom::testing::TestImage LoneObjectStudyOfPatient1(const std::string& study, const char* date,
+                                                        const char* sopClass, const char* modality) {
+  ORN_dicom::testing::TestImage object;
+  object.patientID = "PID1";
+  object.patientName = "Patient^1";
+  object.studyUID = study;
+  object.seriesUID = study + ".1";
+  object.sopInstance = study + ".1.1";
+  object.studyDate = date;
+  object.sopClass = sopClass;
+  object.modality = modality;
+  return object;
+}
+
 // Files an opened folder leaves out stay untouched in the user's folder; each is named with
 // its reason in the reject log beside the program, and the message line says so. A study whose
 // series give no stack says why its box stays empty.
@@ -666,15 +682,9 @@ TEST_F(MainWindow, FolderLeavesNoFileOutWithoutAWord) {
   std::ofstream(data.path() / "j2k.dcm", std::ios::binary)
       << ORN_dicom::testing::Part10HeaderBytes("1.2.840.10008.1.2.4.90");  // JPEG 2000
   std::ofstream(data.path() / "IMG" / "cut.dcm", std::ios::binary) << std::string(128, '\0') + "DICM";
-  ORN_dicom::testing::TestImage report;  // a second study of the patient holding only a report
-  report.patientID = "PID1";
-  report.patientName = "Patient^1";
-  report.studyUID = "1.2.3.1.9";
-  report.seriesUID = "1.2.3.1.9.1";
-  report.sopInstance = "1.2.3.1.9.1.1";
-  report.studyDate = "20040109";
-  report.sopClass = "1.2.840.10008.5.1.4.1.1.88.11";
-  report.modality = "SR";
+  // a second study of the patient holding only a report
+  const ORN_dicom::testing::TestImage report =
+      LoneObjectStudyOfPatient1("1.2.3.1.9", "20040109", "1.2.840.10008.5.1.4.1.1.88.11", "SR");
   ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((data.path() / "report.dcm").string(), report));
   const auto before = Checksums(data.path());
   form_->SelectFolder = [&](std::wstring& folder) {
@@ -710,15 +720,9 @@ TEST_F(MainWindow, FolderLeavesNoFileOutWithoutAWord) {
 // the next patient's listing takes it away, and leaves another message alone.
 TEST_F(MainWindow, NoStackMessageGoesWithItsPatient) {
   WriteImages(program_.path(), {1, 1});
-  ORN_dicom::testing::TestImage dose;  // a second study of the first patient: a dose grid only
-  dose.patientID = "PID1";
-  dose.patientName = "Patient^1";
-  dose.studyUID = "1.2.3.1.8";
-  dose.seriesUID = "1.2.3.1.8.1";
-  dose.sopInstance = "1.2.3.1.8.1.1";
-  dose.studyDate = "20040108";
-  dose.sopClass = "1.2.840.10008.5.1.4.1.1.481.2";
-  dose.modality = "RTDOSE";
+  // a second study of the first patient: a dose grid only
+  const ORN_dicom::testing::TestImage dose =
+      LoneObjectStudyOfPatient1("1.2.3.1.8", "20040108", "1.2.840.10008.5.1.4.1.1.481.2", "RTDOSE");
   ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((program_.path() / "IMG" / "DOSE").string(), dose));
   WriteOwnDicomDir(program_.path());
   form_->OpenStandaloneFileSet();
