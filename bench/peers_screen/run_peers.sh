@@ -7,7 +7,10 @@
 #                samplers screen_lit and screen_counter
 #     ROUNDS     rounds (default 3); in each round every program runs once, the order turning
 #                by one program a round
-#     --programs vistrel,aeskulap,imagej (default all three)
+#     --programs vistrel,aeskulap,aeskulap_menus,imagej,imagej_whole (default all): each peer
+#                started its fastest way (aeskulap --dicomdir; ImageJ's image sequence as a
+#                virtual stack) and its second way (aeskulap through its menus and file
+#                chooser; ImageJ reading the whole sequence first)
 #     --figures  first,wheel4,wheel1,memory,mpr (default all; mpr is Vistrel's only)
 #     --set      ct300 (default: 300 CT images with their own DICOMDIR, made by make_ct300.py)
 #                or ct5000 (the 5,000-image DICOMDIR of make_viewer_fileset.py --bench, whose
@@ -45,13 +48,16 @@ if [ "${1:-}" = --inside ]; then
   now_ms() { date +%s%3N; }
   # Where each program shows the stack's image on the 1600 x 1000 screen (its middle, and the
   # screen pixels per image pixel), as measured from screenshots of this layout.
-  declare -A centre_x=([vistrel]=1056 [aeskulap]=793 [imagej]=440)
-  declare -A centre_y=([vistrel]=548 [aeskulap]=521 [imagej]=450)
-  declare -A zoom=([vistrel]=1.67 [aeskulap]=1.70 [imagej]=1.70)
-  declare -A patch=([vistrel]=30 [aeskulap]=30 [imagej]=30)
+  # (aeskulap_menus and imagej_whole are the same programs started their second way.)
+  declare -A centre_x=([vistrel]=1056 [aeskulap]=793 [aeskulap_menus]=793 [imagej]=440 [imagej_whole]=440)
+  declare -A centre_y=([vistrel]=548 [aeskulap]=521 [aeskulap_menus]=521 [imagej]=450 [imagej_whole]=450)
+  declare -A zoom=([vistrel]=1.67 [aeskulap]=1.70 [aeskulap_menus]=1.70 [imagej]=1.70 [imagej_whole]=1.70)
+  declare -A patch=([vistrel]=30 [aeskulap]=30 [aeskulap_menus]=30 [imagej]=30 [imagej_whole]=30)
   # The 5,000-image set's study has 50 series: aeskulap shows the first 16 in a 4 x 4 grid,
   # the first series in its first cell (its pictures are watched there; no wheel figures).
-  if [ "$set" = ct5000 ]; then centre_x[aeskulap]=192 centre_y[aeskulap]=194 patch[aeskulap]=10; fi
+  if [ "$set" = ct5000 ]; then
+    for a in aeskulap aeskulap_menus; do centre_x[$a]=192 centre_y[$a]=194 patch[$a]=10; done
+  fi
   # The counted region: image columns 100 to 412 and rows 96 to 340 (the index blocks, the
   # sphere and the lungs' tops), away from every program's texts.
   region_of() {
@@ -111,7 +117,7 @@ if [ "${1:-}" = --inside ]; then
   watch_first() {
     lit_log=$work/lit.log
     local p=${patch[$1]}
-    if [ "$1" = imagej ]; then
+    if [[ $1 == imagej* ]]; then
       # ImageJ puts its image window where it likes (not always where it was told): the
       # whole screen is watched until 3 % of it is the body's grey (its own bars are lighter).
       "$out/screen_lit" 0 0 1600 1000 0.3 0.03 120 0.7 >"$lit_log" &
@@ -267,10 +273,27 @@ if [ "${1:-}" = --inside ]; then
     stop_program $pid
   }
 
+  # aeskulap started with the DICOMDIR on its command line (`aeskulap --dicomdir`, its fastest
+  # way: the study list shows at once), then the study double-clicked.
   run_aeskulap() {
-    local start opened pid win
+    local start pid win
     cd "$work"
     watch_first aeskulap
+    start=$(now_ms)
+    aeskulap --dicomdir "$set_dir/DICOMDIR" >"$work/aeskulap.log" 2>&1 &
+    pid=$!
+    win=$(find_window '^Aeskulap' 60 $pid)
+    [ -n "$win" ] || { echo "aeskulap: no window"; stop_program $pid; kill $lit_pid; return 1; }
+    xdotool windowmove "$win" 0 0 windowsize "$win" 1600 1000 windowfocus "$win"
+    aeskulap_open_study aeskulap "$start" "$pid" "$win"
+  }
+
+  # aeskulap started bare, the DICOMDIR opened through its menus as a user without a command
+  # line opens it: File, DicomDir, the path typed into the file chooser, the study double-clicked.
+  run_aeskulap_menus() {
+    local start pid win
+    cd "$work"
+    watch_first aeskulap_menus
     start=$(now_ms)
     aeskulap >"$work/aeskulap.log" 2>&1 &
     pid=$!
@@ -293,9 +316,15 @@ if [ "${1:-}" = --inside ]; then
     xdotool key ctrl+a type --delay 2 "$set_dir/DICOMDIR"
     [ -z "${BENCH_DEBUG:-}" ] || import -window root "$work/aeskulap_chooser.png"
     xdotool key Return
-    # The study in the study list (its row's text, dark on white), then a double click on it;
-    # one that came too early for the list (after 20 s the list still shows and the program
-    # has not started reading) is repeated.
+    aeskulap_open_study aeskulap_menus "$start" "$pid" "$win"
+  }
+
+  # The study in aeskulap's study list (its row's text, dark on white) double-clicked, then the
+  # figures of program name $1 (started at $2 ms, PID $3, window $4). A double click that came
+  # too early for the list (the list still shows and the program has not started reading) is
+  # repeated.
+  aeskulap_open_study() {
+    local name=$1 start=$2 pid=$3 win=$4 opened
     row_mean() {
       import -window root -crop 400x16+40+174 +repage -colorspace gray -format '%[fx:mean]' info: 2>/dev/null || echo 1
     }
@@ -320,31 +349,34 @@ if [ "${1:-}" = --inside ]; then
         sleep 0.2
       done
     done
-    first_picture "$start" aeskulap
+    first_picture "$start" "$name"
     if wants first; then
-      record "aeskulap $round first $first ms; from the (last of $clicks) double click on the study $(($(lit_at) - opened)) ms"
+      record "$name $round first $first ms; from the (last of $clicks) double click on the study $(($(lit_at) - opened)) ms"
     fi
     wait_idle $pid
     # (On the 5,000-image set its grid's cell is too small to count pictures in.)
-    [ "$set" = ct5000 ] || wheel_figures aeskulap $pid
-    if wants memory; then record "aeskulap $round memory $(peak_memory $pid)"; fi
+    [ "$set" = ct5000 ] || wheel_figures "$name" $pid
+    if wants memory; then record "$name $round memory $(peak_memory $pid)"; fi
     stop_program $pid
   }
 
-  run_imagej() {
-    local start pid series
+  # ImageJ (what the imagej command runs) with the series' folder opened from the command line
+  # as File > Import > Image Sequence opens it, zoomed as the others show it (170 %): $1 the
+  # program's name here, $2 the sequence options: "use" opens it as a virtual stack (each image
+  # read when shown, ImageJ's fastest way to a first picture), without it the images are all
+  # read first.
+  imagej_sequence() {
+    local name=$1 options=$2 start pid series
     cd "$work"
     series=$set_dir/BENCH1/ST1/SE1
-    watch_first imagej
+    watch_first "$name"
     start=$(now_ms)
-    # What the imagej command runs, with the stack opened as File > Import > Image Sequence
-    # opens it, zoomed as the others show it (170 %).
     java -mx4000m -cp /usr/share/java/ij.jar ij.ImageJ -ijpath "$work/imagej" -eval \
-      "run(\"Image Sequence...\", \"open=$series sort\"); run(\"Set... \", \"zoom=170 x=256 y=256\");" \
+      "run(\"Image Sequence...\", \"open=$series $options\"); run(\"Set... \", \"zoom=170 x=256 y=256\");" \
       >"$work/imagej.log" 2>&1 &
     pid=$!
-    first_picture "$start" imagej
-    if wants first; then record "imagej $round first $first ms"; fi
+    first_picture "$start" "$name"
+    if wants first; then record "$name $round first $first ms"; fi
     wait_idle $pid
     # Its image window, once the zoom is done, to the screen's corner where the wheel goes over
     # it (ImageJ may put it back while it still works on it: tried again).
@@ -358,12 +390,14 @@ if [ "${1:-}" = --inside ]; then
       [ "$X" = 0 ] && [ "$Y" = 0 ] && break
     done
     # The image's middle on the screen, wherever the window stayed.
-    centre_x[imagej]=$((X + 440)) centre_y[imagej]=$((Y + 450))
-    [ -z "${BENCH_DEBUG:-}" ] || import -window root "$work/imagej_placed.png"
-    wheel_figures imagej $pid
-    if wants memory; then record "imagej $round memory $(peak_memory $pid)"; fi
+    centre_x[$name]=$((X + 440)) centre_y[$name]=$((Y + 450))
+    [ -z "${BENCH_DEBUG:-}" ] || import -window root "$work/${name}_placed.png"
+    wheel_figures "$name" $pid
+    if wants memory; then record "$name $round memory $(peak_memory $pid)"; fi
     stop_program $pid
   }
+  run_imagej() { imagej_sequence imagej "sort use"; }
+  run_imagej_whole() { imagej_sequence imagej_whole "sort"; }
 
   IFS=, read -r -a order <<<"$programs"
   for round in $(seq 1 "$rounds"); do
@@ -378,7 +412,7 @@ if [ "${1:-}" = --inside ]; then
 fi
 
 # ---- Outside: arguments, the data, the program beside it, the summary ----
-build=build/release rounds=3 programs=vistrel,aeskulap,imagej figures=first,wheel4,wheel1,memory,mpr set=ct300
+build=build/release rounds=3 programs=vistrel,aeskulap,aeskulap_menus,imagej,imagej_whole figures=first,wheel4,wheel1,memory,mpr set=ct300
 positional=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -393,8 +427,8 @@ done
 [ ${#positional[@]} -ge 2 ] && rounds=${positional[1]}
 out=$(cd "$build/out" && pwd)
 screen_require xdotool import
-[[ ",$programs," != *",aeskulap,"* ]] || command -v aeskulap >/dev/null || { echo "aeskulap is not installed (bench/peers_screen/README.md)"; exit 1; }
-[[ ",$programs," != *",imagej,"* ]] || [ -f /usr/share/java/ij.jar ] || { echo "imagej is not installed (bench/peers_screen/README.md)"; exit 1; }
+[[ ",$programs," != *",aeskulap"* ]] || command -v aeskulap >/dev/null || { echo "aeskulap is not installed (bench/peers_screen/README.md)"; exit 1; }
+[[ ",$programs," != *",imagej"* ]] || [ -f /usr/share/java/ij.jar ] || { echo "imagej is not installed (bench/peers_screen/README.md)"; exit 1; }
 cache=${VISTREL_BENCH_CACHE:-$HOME/.cache/vistrel-bench}
 mkdir -p "$cache"
 dicom_dump=$(find "$build" -name dicom_dump -type f -perm -u+x | head -n 1)
