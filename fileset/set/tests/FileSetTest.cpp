@@ -187,15 +187,22 @@ TEST_F(FileSet, FailedSaveKeepsTheOldDicomDir) {
   EXPECT_EQ(FilesBelow(folder_), (std::vector<std::string>{"DICOMDIR", "ct1.dcm"}));
 }
 
-TEST_F(FileSet, UnreadableImageFailsThePixelDataPass) {
+TEST_F(FileSet, UnreadableImagesAreSkippedByThePixelDataPass) {
   Image("ct1.dcm", "1.2.3.4.1.1", 1, 0);
   Image("ct2.dcm", "1.2.3.4.1.1", 2, 5);
+  Image("ct3.dcm", "1.2.3.4.1.2", 1, 0);
   TanDicomFileSet set;
   ASSERT_TRUE(set.BuildFromFolder(folder_.string(), true));
+  // One image gone, one no longer DICOM: both left as they are, the others indexed.
   fs::remove(folder_ / "ct2.dcm");
-  EXPECT_FALSE(set.BuildPrivatePixelDataInfo());
-  EXPECT_EQ(set.GetLastError(), "Unable to build some Private Pixel Data Info objects.");
-  EXPECT_EQ(FilesBelow(folder_), (std::vector<std::string>{"ct1.dcm"}));
+  std::ofstream(folder_ / "ct1.dcm", std::ios::binary | std::ios::trunc) << "not DICOM";
+  EXPECT_TRUE(set.BuildPrivatePixelDataInfo()) << set.GetLastError();
+  EXPECT_EQ(set.GetLastError(), "");
+  EXPECT_EQ(FilesBelow(folder_), (std::vector<std::string>{"ct1.dcm", "ct3.dcm"}));
+  EXPECT_EQ(ReadAll(folder_ / "ct1.dcm"), "not DICOM");
+  TanDicomFileObject indexed;
+  ASSERT_EQ(indexed.LoadFromFile((folder_ / "ct3.dcm").string(), false), "");
+  EXPECT_NE(indexed.FMetaGroup.Find(0x00020102u), nullptr);
 }
 
 TEST_F(FileSet, EmptyFolderRejectWithoutMoveAndNotInitialized) {
