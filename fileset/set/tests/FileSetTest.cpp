@@ -341,8 +341,8 @@ TEST_F(FileSet, RejectThatCannotMoveIsLoggedAsNotMoved) {
   const std::string missing = (root_ / "gone.dcm").string();
   EXPECT_FALSE(set.AddFile(missing));
   const std::string log = ReadAll(reject_ / "DicomkDirErrors.log");
-  const std::regex entry("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : .+\\[ file: " + missing +
-                         "\\] - is not moved\n");
+  const std::string stamp = "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : ";
+  const std::regex entry(stamp + ".+\\[ file: " + missing + "\\]" + stamp + " - is not moved\n");
   EXPECT_TRUE(std::regex_match(log, entry)) << log;
 }
 
@@ -383,8 +383,8 @@ TEST_F(FileSet, FilesLeftOutAreLoggedAndStayUntouched) {
     const std::string& reason = leftOut[full + c.name];
     EXPECT_FALSE(reason.empty());
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
-    const std::regex line("(^|\n)\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : [^\n]*\\[ file: " + full + c.name +
-                          "\\] - is not moved\n");
+    const std::string stamp = "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : ";
+    const std::regex line("(^|\n)" + stamp + "[^\n]*\\[ file: " + full + c.name + "\\]" + stamp + " - is not moved\n");
     EXPECT_TRUE(std::regex_search(text, line)) << text;
     EXPECT_NE(text.find(reason), std::string::npos) << "the log gives the reason";
   }
