@@ -808,6 +808,20 @@ TEST_F(FileSet, OnlyWholeFramesPresentMakeImages) {
 // its indexed form, and it exists.
 TEST_F(FileSet, PixelDataPassKilledAnywhereLeavesEachImageWhole) {
   constexpr int kImages = 40;
+  // The writers' records of this test alone: a clean-up run by another program of the user
+  // meanwhile would take the killed writers' records before this test's clean-up looks.
+  const fs::path state = root_ / "state";
+  fs::create_directories(state);
+  const char* oldState = std::getenv("XDG_STATE_HOME");
+  const std::optional<std::string> keptState = oldState ? std::optional<std::string>(oldState) : std::nullopt;
+  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+  struct RestoreState {
+    const std::optional<std::string>& kept;
+    ~RestoreState() {
+      if (kept) ::setenv("XDG_STATE_HOME", kept->c_str(), 1);
+      else ::unsetenv("XDG_STATE_HOME");
+    }
+  } restore{keptState};
   for (int i = 0; i < kImages; ++i) Image("im" + std::to_string(i) + ".dcm", "1.2.3.4.1.1", i + 1, i * 2.0);
   std::map<std::string, std::string> original;
   for (const std::string& name : FilesBelow(folder_)) original[name] = ReadAll(folder_ / name);
