@@ -57,12 +57,12 @@ std::unique_ptr<iLUT_DATA> MakeTableData(const TanLUTTable& table) {
 
 bool WriteLUTDescriptorAndData(ORN_dicom::TanDDESet<iDDE>& item, ORN_dicom::iDDEFactory* factory,
                                uint32_t descriptorTag, uint32_t dataTag, const ndl::iLUT_GENERAL& lut, int32_t first,
-                               int32_t last, int32_t bits) {
+                               int32_t last, int32_t bits, bool fitDepth) {
   const int32_t count = last - first + 1;
-  // 16-bit entries carry tables of 10 to 16 bits: the descriptor names the depth the entries
-  // use, so that a 12-bit table does not come back as a 16-bit one whose values look 16 times
-  // too small to a reader that scales by it.
-  if (bits == 16) {
+  // 16-bit entries carry VOI and presentation tables of 10 to 16 bits: the descriptor names the
+  // depth the entries use, so that a 12-bit table does not come back as a 16-bit one whose
+  // values look 16 times too small to a reader that scales by it.
+  if (fitDepth && bits == 16) {
     int32_t largest = 0;
     for (int32_t x = first; x <= last; ++x) largest = std::max(largest, lut.Map(x) & 0xFFFF);
     while (bits > 10 && largest < (1 << (bits - 1))) --bits;

@@ -33,9 +33,11 @@ bool ReadLUTTable(ORN_dicom::TanDDESet<ORN_dicom::iDDE>& item, uint32_t descript
 std::unique_ptr<iLUT_DATA> MakeTableData(const TanLUTTable& table);
 
 // Writes LUT Descriptor, then LUT Data with Map(x) for every x of the mapped range as 16-bit
-// values (signed when first < 0), into an item; no explanation.
+// values (signed when first < 0), into an item; no explanation. With fitDepth a table of
+// 16-bit entries names the smallest depth of 10 to 16 bits that holds its largest entry (an
+// output range for VOI and presentation tables; a modality table's depth is 8 or 16).
 bool WriteLUTDescriptorAndData(ORN_dicom::TanDDESet<ORN_dicom::iDDE>& item, ORN_dicom::iDDEFactory* factory,
                                uint32_t descriptorTag, uint32_t dataTag, const ndl::iLUT_GENERAL& lut, int32_t first,
-                               int32_t last, int32_t bits);
+                               int32_t last, int32_t bits, bool fitDepth);
 
 }  // namespace ndl_impl

@@ -82,7 +82,8 @@ bool WriteModalityTable(ndl::DataSet& item, ORN_dicom::iDDEFactory* factory, con
     const int32_t last = static_cast<int32_t>(e.GetLastMapped());
     const std::string type = RescaleTypeText(e.GetRescaleType());
     if (type.empty()) return false;
-    if (!WriteLUTDescriptorAndData(item, factory, 0x00283002u, 0x00283006u, e, first, last, e.GetBytesPerEntry() * 8))
+    if (!WriteLUTDescriptorAndData(item, factory, 0x00283002u, 0x00283006u, e, first, last, e.GetBytesPerEntry() * 8,
+                                   false))
       return false;
     if (!WriteTextAttribute(item, factory, 0x00283004u, type)) return false;
     if (const char16_t* explanation = e.GetExplanation(); explanation != nullptr && *explanation != 0)

@@ -70,7 +70,9 @@ class TanLUTDataGeneral : public virtual iLUT_DATA_GENERAL {
   int32_t Lookup(int32_t x) const override {
     if (x < FFirstMapped) return FEntries.empty() ? 0 : FEntries.front();
     if (x > FLastMapped) return FEntries.empty() ? 0 : FEntries.back();
-    return FEntries.at(static_cast<uint32_t>(x - FFirstMapped));
+    const auto index = static_cast<uint32_t>(x - FFirstMapped);
+    if (index >= FEntries.size()) throw std::out_of_range("vector");
+    return FEntries[index];
   }
   bool IsEqual(const iLUT_DATA_GENERAL* other) const override {
     const auto* o = dynamic_cast<const TanLUTDataGeneral*>(other);

@@ -1,10 +1,11 @@
 #include "dicom/modules/VOILUTModule.h"
 
+#include <algorithm>
+
 #include "dicom/elements/charset/TanStr2Float.h"
 #include "dicom/modules/AnsiText.h"
 #include "dicom/modules/DecimalText.h"
 #include "dicom/modules/LUTTable.h"
-#include "dicom/modules/TanAttributeReplacement.h"
 
 namespace ndl_impl {
 
@@ -38,7 +39,10 @@ bool ReadVOIWindows(ndl::DataSet& dataSet, VOIVector& vector) {
   for (int32_t i = 0; i < n; ++i) {
     const double c = static_cast<double>(ORN_utility::TanStr2Float(ValueText(center, i)).ToFloat());
     const double w = static_cast<double>(ORN_utility::TanStr2Float(ValueText(width, i)).ToFloat());
-    const std::u16string text = AnsiToWide(ValueText(explanation, i));
+    // Trailing blanks of a text value are padding, not part of the explanation.
+    std::string value = ValueText(explanation, i);
+    value.erase(value.find_last_not_of(' ') + 1);
+    const std::u16string text = AnsiToWide(value);
     std::unique_ptr<ndl::iDICOM_VOI_LUT> e(sigmoid ? factory.CreateSigmoid(bits, c, w, text.c_str())
                                                    : factory.CreateLinear(c, w, text.c_str()));
     if (e && !e->IsEmpty()) vector.push_back(std::move(e));
@@ -63,39 +67,89 @@ bool ReadVOITable(ndl::DataSet& item, bool pixelSigned, VOIVector& vector) {
   return true;
 }
 
-bool WriteVOIWindows(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, const VOIVector& elements) {
-  std::vector<const ndl::iDICOM_VOI_LUT*> windows;
-  for (const auto& e : elements) {
-    if (e->IsEmpty()) return false;
-    if (e->GetDataKind() != 1) windows.push_back(e.get());
+namespace {
+
+int32_t ValueCount(ndl::DataSet& dataSet, uint32_t tag) {
+  iDDE* e = dataSet.Find(tag);
+  return e != nullptr ? e->GetCount() : 0;
+}
+
+// Appends one value to a top-level text attribute, making the attribute when it is absent.
+bool AppendText(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, uint32_t tag, const std::string& text) {
+  if (iDDE* e = dataSet.Find(tag)) {
+    e->AddString(text);
+    return true;
   }
-  if (windows.empty()) return true;
+  iDDE* e = factory->MakeDDE(static_cast<uint16_t>(tag >> 16), static_cast<uint16_t>(tag), 1, text.c_str());
+  if (e == nullptr) return false;
+  if (!dataSet.Insert(e)) {
+    delete e;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool VOIWindowsAppendable(ndl::DataSet& dataSet) {
+  const int32_t centers = ValueCount(dataSet, 0x00281050u);
+  return centers == ValueCount(dataSet, 0x00281051u) && ValueCount(dataSet, 0x00281055u) <= centers;
+}
+
+void PrepareVOIExplanation(ndl::DataSet& dataSet, TanVOIExplanation& explanation) {
+  iDDE* centers = dataSet.Find(0x00281050u);
+  if (centers == nullptr) return;
+  const int32_t nc = centers->GetCount();
+  int32_t ne = 0;
+  if (iDDE* existing = dataSet.Find(0x00281055u)) {
+    ne = existing->GetCount();
+    explanation.Text = existing->GetString();
+  }
+  if (nc > ne) explanation.Text.append(static_cast<size_t>(nc - ne), '\\');
+  if (ne == 0 && !explanation.Text.empty()) explanation.Text.erase(0, 1);
+  explanation.Values = std::max(nc, ne);
+}
+
+bool WriteVOIWindow(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, const ndl::iDICOM_VOI_LUT& e,
+                    TanVOIExplanation& explanation) {
+  if (e.IsEmpty()) return false;
+  if (e.GetDataKind() == 1) return true;
   try {
-    TanAttributeReplacement replace(dataSet, {0x00281050u, 0x00281051u, 0x00281055u, 0x00281056u});
-    iDDE* centers = factory->MakeDDE(0x0028, 0x1050, 0);
-    iDDE* widths = factory->MakeDDE(0x0028, 0x1051, 0);
-    if (!replace.Insert(centers) || !replace.Insert(widths)) return false;
-    std::string explanations;
-    bool explained = false;
-    for (size_t i = 0; i < windows.size(); ++i) {
-      // Centre and width keep their fractions.
-      const long double low = windows[i]->GetFirstMapped(), high = windows[i]->GetLastMapped();
-      centers->AddString(DecimalText(static_cast<double>(low + (high - low) * 0.5L)));
-      widths->AddString(DecimalText(static_cast<double>(high - low)));
-      const char16_t* text = windows[i]->GetExplanation();
-      const std::string narrow = text != nullptr ? WideToAnsi(text) : std::string();
-      explained = explained || !narrow.empty();
-      if (i > 0) explanations += '\\';
-      explanations += narrow;
+    TanCursorGuard cursor(dataSet);
+    // Centre and width keep their fractions: truncated, a narrow window would come back with
+    // width 0, which no reader accepts.
+    const long double low = e.GetFirstMapped(), high = e.GetLastMapped();
+    if (!AppendText(dataSet, factory, 0x00281050u, DecimalText(static_cast<double>(low + (high - low) * 0.5L))) ||
+        !AppendText(dataSet, factory, 0x00281051u, DecimalText(static_cast<double>(high - low))))
+      return false;
+    const char16_t* text = e.GetExplanation();
+    // A separator for every value before this one, so each explanation stays with its window
+    // even when the windows before it had none.
+    if (explanation.Values > 0) explanation.Text += '\\';
+    if (text != nullptr) explanation.Text += WideToAnsi(text);
+    ++explanation.Values;
+    if (dataSet.Find(0x00281056u) == nullptr) {
+      iDDE* function = factory->MakeDDE(0x0028, 0x1056, 1, e.GetDataKind() == 3 ? "SIGMOID" : "LINEAR");
+      if (function == nullptr) return false;
+      if (!dataSet.Insert(function)) {
+        delete function;
+        return false;
+      }
     }
-    if (explained && !replace.Insert(factory->MakeDDE(0x0028, 0x1055, 1, explanations.c_str()))) return false;
-    const char* function = windows.front()->GetDataKind() == 3 ? "SIGMOID" : "LINEAR";
-    if (!replace.Insert(factory->MakeDDE(0x0028, 0x1056, 1, function))) return false;
-    replace.Commit();
     return true;
   } catch (...) {
     return false;
   }
+}
+
+bool WriteVOIExplanation(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, TanVOIExplanation& explanation) {
+  bool result = true;
+  if (explanation.Text.find_first_not_of('\\') != std::string::npos) {
+    if (iDDE* existing = dataSet.Find(0x00281055u)) existing->SetString(explanation.Text);
+    else result = AppendText(dataSet, factory, 0x00281055u, explanation.Text);
+  }
+  explanation = TanVOIExplanation();
+  return result;
 }
 
 bool WriteVOITable(ndl::DataSet& item, ORN_dicom::iDDEFactory* factory, const ndl::iDICOM_VOI_LUT& e) {
@@ -104,7 +158,8 @@ bool WriteVOITable(ndl::DataSet& item, ORN_dicom::iDDEFactory* factory, const nd
   try {
     const int32_t first = static_cast<int32_t>(e.GetFirstMapped());
     const int32_t last = static_cast<int32_t>(e.GetLastMapped());
-    if (!WriteLUTDescriptorAndData(item, factory, 0x00283002u, 0x00283006u, e, first, last, e.GetBytesPerEntry() * 8))
+    if (!WriteLUTDescriptorAndData(item, factory, 0x00283002u, 0x00283006u, e, first, last, e.GetBytesPerEntry() * 8,
+                                   true))
       return false;
     if (const char16_t* explanation = e.GetExplanation(); explanation != nullptr && *explanation != 0) {
       iDDE* text = factory->MakeDDE(0x0028, 0x3003, 1, WideToAnsi(explanation).c_str());

@@ -18,9 +18,23 @@ using VOIVector = std::vector<std::unique_ptr<ndl::iDICOM_VOI_LUT>>;
 bool ReadVOIWindows(ndl::DataSet& dataSet, VOIVector& vector);
 bool ReadVOITable(ndl::DataSet& item, bool pixelSigned, VOIVector& vector);
 bool WriteVOITable(ndl::DataSet& item, ORN_dicom::iDDEFactory* factory, const ndl::iDICOM_VOI_LUT& e);
-// Replaces the window attributes of the data set by the windows among the elements; leaves
-// them as they were when there is none, and when an element is empty or a factory fails.
-bool WriteVOIWindows(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, const VOIVector& elements);
+// The window explanations a write gathers: the text of (0028,1055) and the number of values
+// it stands for.
+struct TanVOIExplanation {
+  std::string Text;
+  int32_t Values = 0;
+};
+// New windows are appended to the data set's own; they pair up only when the data set holds as
+// many centres as widths and no more explanations than centres.
+bool VOIWindowsAppendable(ndl::DataSet& dataSet);
+// Starts the explanation text from the data set's, one value for each window already there.
+void PrepareVOIExplanation(ndl::DataSet& dataSet, TanVOIExplanation& explanation);
+// Appends one window's centre and width and gathers its explanation; the VOI LUT Function is
+// written by the first window when the data set has none. A table writes nothing here.
+bool WriteVOIWindow(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, const ndl::iDICOM_VOI_LUT& e,
+                    TanVOIExplanation& explanation);
+// Writes the gathered explanations when one is not empty, and empties them.
+bool WriteVOIExplanation(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, TanVOIExplanation& explanation);
 
 template <class A>
 class TanDICOMObjectModule<7, A> : public TanLUTModuleSet<0x00281050u, 0x00283010u, 7, A> {
@@ -30,19 +44,35 @@ class TanDICOMObjectModule<7, A> : public TanLUTModuleSet<0x00281050u, 0x0028301
   using Base::Write;
   bool Write(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory) override {
     if (this->IsEmpty()) return true;
-    return WriteVOIWindows(dataSet, factory, *this->FModules) && this->WriteSQ(dataSet, factory);
+    bool windows = false;
+    for (const auto& e : *this->FModules) windows = windows || e->GetDataKind() != 1;
+    // Windows appended to mismatched attributes would pair with the wrong values.
+    if (windows && !VOIWindowsAppendable(dataSet)) return false;
+    PrepareExplanation(dataSet);
+    if (!this->WriteIOD(dataSet, factory)) {
+      FExplanationText = TanVOIExplanation();
+      return false;
+    }
+    return WriteExplanation(dataSet, factory) && this->WriteSQ(dataSet, factory);
+  }
+  void PrepareExplanation(ndl::DataSet& dataSet) { PrepareVOIExplanation(dataSet, FExplanationText); }
+  bool WriteExplanation(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory) {
+    return WriteVOIExplanation(dataSet, factory, FExplanationText);
   }
   bool ReadElement(ndl::DataSet& dataSet, ORN_dicom::TanDicomFileObject&, Vector& vector, uint32_t) override {
     return ReadVOIWindows(dataSet, vector);
   }
-  // The windows are written together by Write.
-  bool WriteElement(ndl::DataSet&, ORN_dicom::iDDEFactory*, uint16_t, ndl::iDICOM_VOI_LUT& element) override {
-    return !element.IsEmpty();
+  bool WriteElement(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, uint16_t,
+                    ndl::iDICOM_VOI_LUT& element) override {
+    return WriteVOIWindow(dataSet, factory, element, FExplanationText);
   }
   bool ReadElement(ndl::DataSet& item, Vector& vector) override { return ReadVOITable(item, this->FPixelSigned, vector); }
   bool WriteElement(ndl::DataSet& item, ORN_dicom::iDDEFactory* factory, ndl::iDICOM_VOI_LUT& element) override {
     return WriteVOITable(item, factory, element);
   }
+
+ private:
+  TanVOIExplanation FExplanationText;
 };
 
 }  // namespace ndl_impl

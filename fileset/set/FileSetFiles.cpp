@@ -100,7 +100,9 @@ std::string PrintableName(const std::string& name) {
 }
 
 void AppendNotMovedLog(const std::string& reason, const std::string& entry, const std::string& logPath) {
-  AppendErrorLog(reason + "[ file: " + entry + "] - is not moved\n", logPath);
+  // Two entries: the reason and the file, running on into the second one's time stamp.
+  AppendErrorLog(reason + "[ file: " + entry + "]", logPath);
+  AppendErrorLog(" - is not moved\n", logPath);
 }
 
 void FilterDicomFiles(TStringList& list) {
@@ -115,10 +117,11 @@ void AppendErrorLog(const std::string& text, const std::string& logPath) {
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%02d/%02d/%04d %02d:%02d:%02d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900,
                 t.tm_hour, t.tm_min, t.tm_sec);
-  // One entry a line: a line break inside the text (a file's name may hold one) is written as
-  // "\xNN", and the entry ends its line whether or not the text did.
+  // The text's own line end ends the entry; a line break inside it (a file's name may hold
+  // one) is written as "\xNN", so no entry can pass itself off as another.
   std::string line = text;
-  if (!line.empty() && line.back() == '\n') line.pop_back();
+  const bool ends = !line.empty() && line.back() == '\n';
+  if (ends) line.pop_back();
   std::string shown;
   for (const char c : line) {
     if (c == '\n' || c == '\r') {
@@ -129,7 +132,7 @@ void AppendErrorLog(const std::string& text, const std::string& logPath) {
       shown += c;
     }
   }
-  log << stamp << " Error : " << shown << '\n';
+  log << stamp << " Error : " << shown << (ends ? "\n" : "");
 }
 
 std::string MakeRejectFolder(const std::string& path) {

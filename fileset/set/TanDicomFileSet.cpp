@@ -485,7 +485,8 @@ bool TanDicomFileSet::BuildStacks(bool rebuild) {
 
 bool TanDicomFileSet::AddPixelDataInfo(const std::string& path, const std::string* patientID,
                                        TanPixelPassBuffers& buffers, TanCommitBatch& batch, bool wholeSave,
-                                       std::string& reason) {
+                                       std::string& reason, bool& unreadable) {
+  unreadable = false;
   TanDicomFileObject file;
   // The image is the user's: its own preamble goes back with it.
   file.KeepPreamble();
@@ -497,7 +498,11 @@ bool TanDicomFileSet::AddPixelDataInfo(const std::string& path, const std::strin
   if (ReadSmallFile(path, buffers.stored)) {
     // Parsed from the bytes just read, which the comparison takes again: one read per file.
     const auto size = static_cast<uint32_t>(buffers.stored.size());
-    if (!(reason = file.ReadFromMemory(buffers.stored.data(), size, false)).empty() || !put()) return false;
+    if (!(reason = file.ReadFromMemory(buffers.stored.data(), size, false)).empty()) {
+      unreadable = true;
+      return false;
+    }
+    if (!put()) return false;
     if (!file.BuildPrivatePixelDataInfo()) {
       reason = file.FLastError;
       return false;
@@ -505,7 +510,11 @@ bool TanDicomFileSet::AddPixelDataInfo(const std::string& path, const std::strin
     if (HoldsEncoding(buffers.stored, file, buffers.encoded)) return true;  // indexed before, unchanged since
   } else {
     // A large native pixel value stays in the file and is copied over in windows.
-    if (!(reason = file.LoadForRewrite(path, false)).empty() || !put()) return false;
+    if (!(reason = file.LoadForRewrite(path, false)).empty()) {
+      unreadable = true;
+      return false;
+    }
+    if (!put()) return false;
     if (!file.BuildPrivatePixelDataInfo()) {
       reason = file.FLastError;
       return false;
@@ -557,16 +566,22 @@ bool TanDicomFileSet::IndexImages(TanCommitBatch& batch, bool wholeSave, Pending
           if (safe && contained.IsRegularFileInside(path, &target)) {
             const std::string* patientID = pending != nullptr ? pending->Take(target) : nullptr;
             std::string reason;
-            if (!AddPixelDataInfo(target, patientID, buffers, batch, wholeSave, reason)) {
+            bool unreadable = false;
+            // Outside a whole save, an image that cannot be read is left alone and the pass goes
+            // on: nothing is lost, and the other images still get their index.
+            if (!AddPixelDataInfo(target, patientID, buffers, batch, wholeSave, reason, unreadable) &&
+                (wholeSave || !unreadable)) {
               if (ok && wholeSave) FLastError = "The file " + Quoted(fileID) + " cannot be saved: " + reason;
               ok = false;
             }
             if (!wholeSave && batch.IsFull()) commit();
             // The buffers of a large file are not kept for the next ones.
             if (buffers.stored.capacity() + buffers.encoded.capacity() > (16u << 20)) buffers = {};
+          } else if (!wholeSave && safe && !PathExists(path)) {
+            // An image that is gone is skipped, as one that cannot be read.
           } else {
-            // A missing file fails as one that cannot be read; one that is there but out
-            // of reach is named.
+            // In a whole save a missing file fails as one that cannot be read; one that is
+            // there but out of reach is named.
             if (unreachable.empty() && (!safe || PathExists(path))) unreachable = fileID;
             if (ok && wholeSave) FLastError = "The file " + Quoted(fileID) + " cannot be read.";
             ok = false;
@@ -684,8 +699,7 @@ bool TanDicomFileSet::SaveWithImages() {
     return false;
   }
   tree.ForgetPendingPatientIDs();
-  // Series written without stacks are named; the DICOMDIR of the others is saved.
-  FLastError = FDicomDir->GetStackReport();
+  // Series written without stacks are named in the DICOMDIR object's stack report.
   return true;
 }
 
@@ -705,8 +719,7 @@ bool TanDicomFileSet::SaveDicomDir(bool asynchronous) {
   }
   Progress(1, 1);
   const bool saved = FLastError.empty();
-  // Series written without stacks are named; the DICOMDIR of the others is saved.
-  if (saved) FLastError = FDicomDir->GetStackReport();
+  // Series written without stacks are named in the DICOMDIR object's stack report.
   return saved;
 }
 

@@ -133,10 +133,10 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
     const std::string* Take(const std::string& path);
   };
   // Adds one image's rewrite (with the Patient ID given, if any) to the batch; false with the
-  // reason. Outside a whole save, a full disk first commits the batch to free space, and tries
-  // again.
+  // reason, and unreadable set when the file could not be read. Outside a whole save, a full
+  // disk first commits the batch to free space, and tries again.
   bool AddPixelDataInfo(const std::string& path, const std::string* patientID, TanPixelPassBuffers& buffers,
-                        TanCommitBatch& batch, bool wholeSave, std::string& reason);
+                        TanCommitBatch& batch, bool wholeSave, std::string& reason, bool& unreadable);
   // The pixel-data pass over every image; a whole save commits nothing and stops at the first
   // failure, naming it in the last error text.
   bool IndexImages(TanCommitBatch& batch, bool wholeSave, PendingByFile* pending);

@@ -37,7 +37,12 @@ TEST(LUTData, EmptyTablesKeepTheirRange) {
   EXPECT_EQ(none.GetCount(), 5);
   EXPECT_EQ(none.GetMinValue(), 0);
   EXPECT_EQ(none.GetMaxValue(), 0);
-  EXPECT_THROW(none.Lookup(2), std::out_of_range);
+  try {
+    none.Lookup(2);
+    ADD_FAILURE() << "an empty table's lookup inside its range throws";
+  } catch (const std::out_of_range& e) {
+    EXPECT_STREQ(e.what(), "vector");
+  }
   const unsigned short e[] = {1};
   TanLUTData16 zero(e, 0, 7, u"");
   EXPECT_TRUE(zero.IsEmpty());

@@ -148,6 +148,15 @@ TEST_F(ModalityLUT, TableWriteBackAndElementRules) {
   ASSERT_TRUE(set.InsertNew(-1)->SetTable8(3, e8, 4, 0, u"lut"));
   ORN_dicom::TanIOD out;
   ASSERT_TRUE(set.Write(out, F()));
+  // A modality table's descriptor names 8 or 16 bits, whatever its largest entry.
+  ORN_dicom::iDDE* sq = out.Find(0x00283000u);
+  ASSERT_NE(sq, nullptr);
+  ASSERT_EQ(sq->GetSequence()->Count(), 2u);
+  for (uint32_t i = 0; i < 2; ++i) {
+    uint16_t bits = 0;
+    ASSERT_TRUE(sq->GetSequence()->At(i)->GetItem()->Find(0x00283002u)->GetUShortAt(bits, 2));
+    EXPECT_EQ(bits, i == 0 ? 16 : 8);
+  }
   auto back = Read(out);
   ASSERT_EQ(back->GetCount(), 2);
   EXPECT_TRUE(back->At(0)->IsEqual(set.At(0)));

@@ -121,27 +121,103 @@ TEST_F(VOIModule, WindowsRead) {
   EXPECT_EQ(tables->Front()->Map(1), 2);
 }
 
-TEST_F(VOIModule, WritingKeepsFractionsAndNeverDuplicates) {
+TEST_F(VOIModule, WindowsAreAppendedWithTheirExplanations) {
+  struct Window {
+    double center, width;
+    const char16_t* explanation;
+    bool sigmoid;
+  };
+  struct Case {
+    const char *center, *width, *explanation, *function;  // the data set's own; null: absent
+    std::vector<Window> windows;
+    const char *centers, *widths, *explanations, *functionAfter;
+  } cases[] = {
+      // Fractions stay: a truncated narrow window would come back with width 0.
+      {nullptr, nullptr, nullptr, nullptr, {{40.7, 400.9, u"A", false}, {-50.5, 0.75, nullptr, false}},
+       "40.7\\-50.5", "400.9\\0.75", "A\\", "LINEAR"},
+      {nullptr, nullptr, nullptr, nullptr, {{40, 400, nullptr, false}, {300, 1500, u"B", false}},
+       "40\\300", "400\\1500", "\\B", "LINEAR"},
+      {nullptr, nullptr, nullptr, nullptr, {{40, 400, nullptr, true}}, "40", "400", "<absent>", "SIGMOID"},
+      {"10\\20", "100\\200", nullptr, nullptr, {{40, 400, u"X", false}}, "10\\20\\40", "100\\200\\400",
+       "\\\\X", "LINEAR"},
+      {"10\\20", "100\\200", "E", "LINEAR", {{40, 400, u"X", true}}, "10\\20\\40", "100\\200\\400", "E\\\\X",
+       "LINEAR"},
+      {"10", "100", "E", nullptr, {{40, 400, nullptr, false}}, "10\\40", "100\\400", "E\\", "LINEAR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.centers);
+    ORN_dicom::TanIOD data;
+    if (c.center) Text(data, 0x0028, 0x1050, c.center);
+    if (c.width) Text(data, 0x0028, 0x1051, c.width);
+    if (c.explanation) Text(data, 0x0028, 0x1055, c.explanation);
+    if (c.function) Text(data, 0x0028, 0x1056, c.function);
+    Number(data, 0x0028, 0x0101, 12);
+    ndl::TanVOILUTModule set;
+    for (const Window& w : c.windows) {
+      auto* e = set.InsertNew(-1);
+      if (w.sigmoid) e->SetSigmoidWindow(12, w.center, w.width, w.explanation);
+      else e->SetLinearWindow(w.center, w.width, w.explanation);
+    }
+    ASSERT_TRUE(set.Write(data, F()));
+    EXPECT_EQ(StringOf(data, 0x00281050u), c.centers);
+    EXPECT_EQ(StringOf(data, 0x00281051u), c.widths);
+    EXPECT_EQ(StringOf(data, 0x00281055u), c.explanations);
+    EXPECT_EQ(StringOf(data, 0x00281056u), c.functionAfter);
+    // The new windows read back last, each with its own explanation.
+    auto back = Read(data);
+    ASSERT_GE(back->GetCount(), static_cast<int>(c.windows.size()));
+    const uint32_t skip = static_cast<uint32_t>(back->GetCount()) - static_cast<uint32_t>(c.windows.size());
+    for (size_t i = 0; i < c.windows.size(); ++i) {
+      const auto* w = back->At(skip + static_cast<uint32_t>(i));
+      EXPECT_NEAR(static_cast<double>(w->GetLastMapped() - w->GetFirstMapped()), c.windows[i].width, 1e-9);
+      const char16_t* text = w->GetExplanation();
+      EXPECT_EQ(std::u16string(text ? text : u""), std::u16string(c.windows[i].explanation ? c.windows[i].explanation : u""));
+    }
+  }
+}
+
+TEST_F(VOIModule, WritingAppendsTablesAndRefusesWhatCannotPair) {
   ndl::TanVOILUTModule set;
-  set.InsertNew(-1)->SetLinearWindow(40.7, 400.9, u"A");
-  set.InsertNew(-1)->SetLinearWindow(-50.5, 1e-9 + 1.0 / 3.0, nullptr);
+  set.InsertNew(-1)->SetLinearWindow(40, 400, u"A");
   const unsigned short entries[] = {1, 2, 3, 4};
   set.InsertNew(-1)->SetTable16(entries, 4, -1024, u"T");
   ORN_dicom::TanIOD data;
   Number(data, 0x0028, 0x0103, 1);
   ASSERT_TRUE(set.Write(data, F()));
-  EXPECT_EQ(StringOf(data, 0x00281050u), "40.7\\-50.5");
-  EXPECT_LE(ValueLength(data, 0x00281051u, 1), 16u);
-  EXPECT_EQ(StringOf(data, 0x00281055u), "A\\");
-  EXPECT_EQ(StringOf(data, 0x00281056u), "LINEAR");
   ASSERT_TRUE(set.Write(data, F()));
-  for (uint32_t tag : {0x00281050u, 0x00281051u, 0x00281055u, 0x00281056u}) EXPECT_EQ(CountOf(data, tag), 1);
+  EXPECT_EQ(StringOf(data, 0x00281050u), "40\\40");
+  EXPECT_EQ(StringOf(data, 0x00281055u), "A\\A");
   auto back = Read(data);
-  ASSERT_EQ(back->GetCount(), 4);  // two windows, the table item written twice
-  EXPECT_NEAR(static_cast<double>(back->At(0)->GetLastMapped() - back->At(0)->GetFirstMapped()), 400.9, 1e-9);
+  ASSERT_EQ(back->GetCount(), 4);  // two windows, then the table item written twice
   EXPECT_EQ(back->At(2)->GetFirstMapped(), -1024);
-  EXPECT_TRUE(back->At(2)->IsEqual(set.At(2)));
-  EXPECT_EQ(std::u16string(back->At(0)->GetExplanation()), u"A");
+  EXPECT_TRUE(back->At(2)->IsEqual(set.At(1)));
+
+  // Centres and widths (or explanations) that do not pair up: nothing is written.
+  struct Case {
+    const char *center, *width, *explanation;
+  } cases[] = {{"10\\20", "100", nullptr}, {"10", nullptr, nullptr}, {"10", "100", "E\\F"}};
+  for (const auto& c : cases) {
+    ORN_dicom::TanIOD mismatched;
+    Text(mismatched, 0x0028, 0x1050, c.center);
+    if (c.width) Text(mismatched, 0x0028, 0x1051, c.width);
+    if (c.explanation) Text(mismatched, 0x0028, 0x1055, c.explanation);
+    const uint32_t count = mismatched.Count();
+    EXPECT_FALSE(set.Write(mismatched, F())) << c.center;
+    EXPECT_EQ(mismatched.Count(), count);
+    EXPECT_EQ(StringOf(mismatched, 0x00281050u), c.center);
+  }
+
+  // A first element without data: nothing at all is written.
+  ndl::TanVOILUTModule withEmpty;
+  withEmpty.InsertNew(-1);
+  withEmpty.InsertNew(-1)->SetLinearWindow(40, 400, u"A");
+  ORN_dicom::TanIOD untouched;
+  EXPECT_FALSE(withEmpty.Write(untouched, F()));
+  EXPECT_EQ(untouched.Count(), 0u);
+  // The explanations of a failed write do not leak into the next one.
+  withEmpty.At(0)->SetLinearWindow(10, 100, nullptr);
+  ASSERT_TRUE(withEmpty.Write(untouched, F()));
+  EXPECT_EQ(StringOf(untouched, 0x00281055u), "\\A");
 }
 
 TEST_F(VOIModule, ReadsDcmmklutVOITable) {

@@ -65,16 +65,18 @@ TEST_F(FileSetFiles, Part10TestLooksAtByte128WithoutRegardToCase) {
   EXPECT_EQ(list.Strings[2], Path("mixed"));
 }
 
-TEST_F(FileSetFiles, ErrorLogHasOneEntryALineWithTheTimeAndTheText) {
+TEST_F(FileSetFiles, ErrorLogEntriesAreTheTimeAndTheTextUnchanged) {
   const std::string log = Path("DicomkDirErrors.log");
+  const std::string stamp = "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : ";
   AppendErrorLog("Reason %s %d.[ file: a.dcm]\n", log);
-  AppendErrorLog("Second[ file: b]", log);  // ends its line all the same
-  AppendNotMovedLog("Third.", "c\nd.dcm", log);  // a line break in a name stays in its entry
+  AppendErrorLog("Second[ file: b]", log);  // no line end of its own: the next entry runs on
+  AppendErrorLog(" and on\n", log);
+  // A file that was not moved: its entry runs on into a second one, which ends the line; a
+  // line break in a name stays in its entry.
+  AppendNotMovedLog("Third.", "c\nd.dcm", log);
   const std::string text = ReadAll(log);
-  const std::regex pattern(
-      "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : Reason %s %d\\.\\[ file: a\\.dcm\\]\n"
-      "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : Second\\[ file: b\\]\n"
-      "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : Third\\.\\[ file: c\\\\x0Ad\\.dcm\\] - is not moved\n");
+  const std::regex pattern(stamp + "Reason %s %d\\.\\[ file: a\\.dcm\\]\n" + stamp + "Second\\[ file: b\\]" + stamp +
+                           " and on\n" + stamp + "Third\\.\\[ file: c\\\\x0Ad\\.dcm\\]" + stamp + " - is not moved\n");
   EXPECT_TRUE(std::regex_match(text, pattern)) << text;
   // A log that cannot be opened is skipped silently.
   AppendErrorLog("x", Path("no/such/folder/log"));

@@ -187,15 +187,22 @@ TEST_F(FileSet, FailedSaveKeepsTheOldDicomDir) {
   EXPECT_EQ(FilesBelow(folder_), (std::vector<std::string>{"DICOMDIR", "ct1.dcm"}));
 }
 
-TEST_F(FileSet, UnreadableImageFailsThePixelDataPass) {
+TEST_F(FileSet, UnreadableImagesAreSkippedByThePixelDataPass) {
   Image("ct1.dcm", "1.2.3.4.1.1", 1, 0);
   Image("ct2.dcm", "1.2.3.4.1.1", 2, 5);
+  Image("ct3.dcm", "1.2.3.4.1.2", 1, 0);
   TanDicomFileSet set;
   ASSERT_TRUE(set.BuildFromFolder(folder_.string(), true));
+  // One image gone, one no longer DICOM: both left as they are, the others indexed.
   fs::remove(folder_ / "ct2.dcm");
-  EXPECT_FALSE(set.BuildPrivatePixelDataInfo());
-  EXPECT_EQ(set.GetLastError(), "Unable to build some Private Pixel Data Info objects.");
-  EXPECT_EQ(FilesBelow(folder_), (std::vector<std::string>{"ct1.dcm"}));
+  std::ofstream(folder_ / "ct1.dcm", std::ios::binary | std::ios::trunc) << "not DICOM";
+  EXPECT_TRUE(set.BuildPrivatePixelDataInfo()) << set.GetLastError();
+  EXPECT_EQ(set.GetLastError(), "");
+  EXPECT_EQ(FilesBelow(folder_), (std::vector<std::string>{"ct1.dcm", "ct3.dcm"}));
+  EXPECT_EQ(ReadAll(folder_ / "ct1.dcm"), "not DICOM");
+  TanDicomFileObject indexed;
+  ASSERT_EQ(indexed.LoadFromFile((folder_ / "ct3.dcm").string(), false), "");
+  EXPECT_NE(indexed.FMetaGroup.Find(0x00020102u), nullptr);
 }
 
 TEST_F(FileSet, EmptyFolderRejectWithoutMoveAndNotInitialized) {
@@ -334,8 +341,8 @@ TEST_F(FileSet, RejectThatCannotMoveIsLoggedAsNotMoved) {
   const std::string missing = (root_ / "gone.dcm").string();
   EXPECT_FALSE(set.AddFile(missing));
   const std::string log = ReadAll(reject_ / "DicomkDirErrors.log");
-  const std::regex entry("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : .+\\[ file: " + missing +
-                         "\\] - is not moved\n");
+  const std::string stamp = "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : ";
+  const std::regex entry(stamp + ".+\\[ file: " + missing + "\\]" + stamp + " - is not moved\n");
   EXPECT_TRUE(std::regex_match(log, entry)) << log;
 }
 
@@ -376,8 +383,8 @@ TEST_F(FileSet, FilesLeftOutAreLoggedAndStayUntouched) {
     const std::string& reason = leftOut[full + c.name];
     EXPECT_FALSE(reason.empty());
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
-    const std::regex line("(^|\n)\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : [^\n]*\\[ file: " + full + c.name +
-                          "\\] - is not moved\n");
+    const std::string stamp = "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : ";
+    const std::regex line("(^|\n)" + stamp + "[^\n]*\\[ file: " + full + c.name + "\\]" + stamp + " - is not moved\n");
     EXPECT_TRUE(std::regex_search(text, line)) << text;
     EXPECT_NE(text.find(reason), std::string::npos) << "the log gives the reason";
   }
@@ -801,6 +808,20 @@ TEST_F(FileSet, OnlyWholeFramesPresentMakeImages) {
 // its indexed form, and it exists.
 TEST_F(FileSet, PixelDataPassKilledAnywhereLeavesEachImageWhole) {
   constexpr int kImages = 40;
+  // The writers' records of this test alone: a clean-up run by another program of the user
+  // meanwhile would take the killed writers' records before this test's clean-up looks.
+  const fs::path state = root_ / "state";
+  fs::create_directories(state);
+  const char* oldState = std::getenv("XDG_STATE_HOME");
+  const std::optional<std::string> keptState = oldState ? std::optional<std::string>(oldState) : std::nullopt;
+  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+  struct RestoreState {
+    const std::optional<std::string>& kept;
+    ~RestoreState() {
+      if (kept) ::setenv("XDG_STATE_HOME", kept->c_str(), 1);
+      else ::unsetenv("XDG_STATE_HOME");
+    }
+  } restore{keptState};
   for (int i = 0; i < kImages; ++i) Image("im" + std::to_string(i) + ".dcm", "1.2.3.4.1.1", i + 1, i * 2.0);
   std::map<std::string, std::string> original;
   for (const std::string& name : FilesBelow(folder_)) original[name] = ReadAll(folder_ / name);

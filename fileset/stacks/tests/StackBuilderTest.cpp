@@ -205,7 +205,8 @@ TEST_F(StackBuilder, UnreadableImagesAndEmptySeries) {
 
   // One series without stacks does not stop the DICOMDIR of the others; it is named.
   EXPECT_TRUE(set_.SaveDicomDir(false));
-  EXPECT_EQ(set_.GetLastError(), "Cannot build the stacks of the series \"1.2.3.4.1.3\".");
+  EXPECT_EQ(set_.GetLastError(), "");
+  EXPECT_EQ(set_.GetDicomDir()->GetStackReport(), "Cannot build the stacks of the series \"1.2.3.4.1.3\".");
   TanDicomFileSet opened;
   ASSERT_TRUE(opened.OpenDicomDir((folder_ / "DICOMDIR").string()));
   EXPECT_EQ(opened.GetDicomDir()->GetStackCount(), 1);
