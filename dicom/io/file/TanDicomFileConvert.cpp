@@ -163,7 +163,8 @@ void TanDicomFileObject::SetMetaGroupLength() {
 
 bool TanDicomFileObject::ConvertTo(uint8_t kind, uint8_t quality) {
   const uint8_t k = ResolveTargetKind(kind);
-  if (k == 0 || k > 7) {
+  if (k == 0) return false;
+  if (k > 7) {
     FLastError = "Cannot convert the data set to transfer-syntax kind " + std::to_string(kind) + ".";
     return false;
   }
@@ -182,31 +183,13 @@ bool TanDicomFileObject::ConvertTo(uint8_t kind, uint8_t quality) {
 }
 
 bool TanDicomFileObject::ChangeTransferSyntax(uint8_t kind, uint8_t quality) {
-  if (kind == 0 || kind > 7) {
-    FLastError = "Cannot change the transfer syntax to kind " + std::to_string(kind) + ".";
-    return false;
-  }
-  if (HasSourceTail()) {
-    FLastError = "The pixel data is left in the source file and cannot be converted.";
-    return false;
-  }
-  if (const std::string contradiction = DeclarationError(FDataSet); !contradiction.empty()) {
-    FLastError = contradiction;
-    return false;
-  }
+  if (kind == 0 || kind > 7) return false;
   const uint8_t current = GetTransferSyntaxKind();
-  // One encapsulated kind reaches another only through explicit VR little endian.
+  // One encapsulated kind reaches another only through explicit VR little endian; when the
+  // second step fails the object stays in explicit VR little endian.
   const bool direct = kind <= 3 || IsNativeKind(current) || (kind != 4 && current == kind);
   if (direct) return ConvertTo(kind, quality);
-  // Both steps run on sets of their own: the object changes only when both succeeded.
-  TanIOD middle(FDataSet.Count());
-  if (!ConvertSet(FDataSet, 2, quality, middle)) return false;
-  middle.SetTransferSyntaxKind(2);
-  const uint8_t k = ResolveKindFor(middle, kind);
-  TanIOD converted(middle.Count());
-  if (!ConvertSet(middle, k, quality, converted)) return false;
-  TakeConverted(converted, k);
-  return true;
+  return ConvertTo(2, quality) && ConvertTo(kind, quality);
 }
 
 }  // namespace ORN_dicom

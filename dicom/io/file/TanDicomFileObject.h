@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory/HeapAllocated.h"
 #include "dicom/elements/dataset/TanIOD.h"
 #include "dicom/io/file/TanPreamble.h"
 #include "platform/files/FileHandle.h"
@@ -20,7 +21,9 @@ class SafeFileWrite;
 
 namespace ORN_dicom {
 
-class TanDicomFileObject {
+// File objects are made in large numbers, all of one size: they come from the private heap of
+// their size.
+class TanDicomFileObject : public nalloc::HeapAllocated<TanDicomFileObject> {
  public:
   TanDicomFileObject();
   ~TanDicomFileObject();

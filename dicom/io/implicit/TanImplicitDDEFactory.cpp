@@ -456,6 +456,8 @@ iDDE* Words(iDDE* s) {
 
 iDDE* TanImplicitDDEFactory::ConvertValue(iDDE* s) {
   const uint16_t g = s->Group(), e = s->Element(), code = s->VR();
+  // An undefined-length UN (OB, UT) was read as a sequence of items: it becomes SQ.
+  if (s->ValueAs<TanDDESequenceValue>() != nullptr) return MakeSequenceFromDDE(s);
   switch (code) {
     case vr::DA: case vr::AE: case vr::SH: case vr::UI: case vr::TM: case vr::PN: case vr::LO:
     case vr::CS: case vr::DS: case vr::IS: case vr::DT:
@@ -502,47 +504,99 @@ iDDE* TanImplicitDDEFactory::MakeDDEFromDDE(iDDE* source) {
 }
 
 namespace {
-template <class C, class Convert>
-iDDE* ConvertSet(C* d, TanDDESet<iDDE>* from, TanDDESet<iDDE>* to, Convert convert) {
-  if (d == nullptr || from == nullptr) {
+// Makes a container (item or sequence) of converted children: undefined length, closed by its
+// own delimiter, when a child has undefined length or the caller asks for it.
+template <class C>
+iDDE* Container(uint16_t g, uint16_t e, std::vector<iDDE*>& children, bool undefined, bool item,
+                TanImplicitDDEFactory& factory) {
+  for (iDDE* c : children) undefined = undefined || c->Length() == kUndefinedLength;
+  auto* d = new C(g, e, item ? vr::no : vr::SQ, undefined ? kUndefinedLength : 0);
+  TanDDESet<iDDE>* set = item ? static_cast<TanDDESet<iDDE>*>(d->GetItem()) : static_cast<TanDDESet<iDDE>*>(d->GetSequence());
+  bool ok = true;
+  for (iDDE*& c : children) {
+    if (ok && set->Insert(c)) c = nullptr;
+    else ok = false;
+  }
+  for (iDDE* c : children) delete c;
+  if (ok && undefined) {
+    iDDE* end = factory.MakeDelimitationDDE(0xFFFE, item ? 0xE00D : 0xE0DD);
+    ok = end != nullptr && set->Insert(end);
+    if (!ok) delete end;
+  }
+  if (!ok) {
     delete d;
     return nullptr;
-  }
-  for (uint32_t i = 0; i < from->Count(); ++i) {
-    iDDE* c = convert(from->At(i));
-    if (c == nullptr || !to->Append(c)) {
-      delete c;
-      delete d;
-      return nullptr;
-    }
   }
   return d;
 }
 }  // namespace
 
+// A private sequence keeps undefined length: read back in implicit VR, an odd-group element of
+// defined length would be taken for bytes.
 iDDE* TanImplicitDDEFactory::MakeSequenceFromDDE(iDDE* s) {
   DepthGuard depth(*this);
-  if (!depth.Ok()) return nullptr;
-  auto* d = new dde::ImplicitSequence(s->Group(), s->Element(), vr::SQ, IsUndefinedLength(s) ? kUndefinedLength : 0);
-  if (d == nullptr) return nullptr;
-  return ConvertSet(d, s->GetSequence(), d->GetSequence(), [this](iDDE* c) { return MakeDDEFromDDE(c); });
+  TanDDESet<iDDE>* from = s->GetSequence();
+  if (!depth.Ok() || from == nullptr) return nullptr;
+  std::vector<iDDE*> children;
+  bool ok = true;
+  for (uint32_t i = 0; ok && i < from->Count(); ++i) {
+    iDDE* c = from->At(i);
+    if (c->Tag() == kSequenceEndTag) continue;
+    iDDE* made = c->Tag() == kItemTag ? MakeDDEFromDDE(c) : nullptr;
+    if (made == nullptr) ok = false;
+    else children.push_back(made);
+  }
+  if (!ok) {
+    for (iDDE* c : children) delete c;
+    return nullptr;
+  }
+  return Container<dde::ImplicitSequence>(s->Group(), s->Element(), children, (s->Group() & 1u) != 0, false, *this);
 }
 
 iDDE* TanImplicitDDEFactory::MakeItemFromDDE(iDDE* s) {
   DepthGuard depth(*this);
-  if (!depth.Ok()) return nullptr;
-  auto* d = new dde::ImplicitItem(0xFFFE, 0xE000, vr::no, IsUndefinedLength(s) ? kUndefinedLength : 0);
-  if (d == nullptr) return nullptr;
-  TanDDESet<iDDE>* to = d->GetItem();
-  return ConvertSet(d, s->GetItem(), to, [this, to](iDDE* c) -> iDDE* {
-    if (c->Tag() != kPixelDataTag) return MakeDDEFromDDE(c);
-    FPixelDataInItem = 1;
-    FCurrentSet = to;
-    iDDE* made = MakeDDEFromDDE(c);
-    FCurrentSet = nullptr;
-    FPixelDataInItem = 0;
-    return made;
-  });
+  TanDDESet<iDDE>* from = s->GetItem();
+  if (!depth.Ok() || from == nullptr) return nullptr;
+  // The pixel data of an item reads its attributes from the converted item; they sort before
+  // it, so a set of the converted children is kept as they are made.
+  TanDDESet<iDDE> converted;
+  bool ok = true;
+  for (uint32_t i = 0; ok && i < from->Count(); ++i) {
+    iDDE* c = from->At(i);
+    const uint32_t tag = c->Tag();
+    if (c->Element() == 0 && c->Group() > 0x0002) continue;  // group lengths are dropped inside items
+    if (c->Group() % 2 == 0 && c->VR() == vr::UN) continue;
+    if (tag == kItemEndTag) continue;
+    if (tag == kItemTag) {
+      ok = false;
+      break;
+    }
+    iDDE* made;
+    if (tag == kPixelDataTag) {
+      FPixelDataInItem = 1;
+      FCurrentSet = &converted;
+      try {
+        made = MakeDDEFromDDE(c);
+      } catch (...) {
+        made = nullptr;
+      }
+      FCurrentSet = nullptr;
+      FPixelDataInItem = 0;
+    } else {
+      made = MakeDDEFromDDE(c);
+    }
+    if (made == nullptr || !converted.Insert(made)) {
+      delete made;
+      ok = false;
+    }
+  }
+  std::vector<iDDE*> children;
+  while (!converted.IsEmpty()) children.push_back(converted.TakeFirst());
+  if (!ok) {
+    for (iDDE* c : children) delete c;
+    return nullptr;
+  }
+  return Container<dde::ImplicitItem>(0xFFFE, 0xE000, children, false, true, *this);
 }
 
 }  // namespace ORN_dicom

@@ -10,9 +10,12 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "dicom/elements/dataset/TanDDESet.h"
+#include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanIOD.h"
+#include "dicom/elements/dataset/TanTags.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/elements/header/ByteOrder.h"
 #include "dicom/elements/header/TagText.h"
@@ -37,9 +40,15 @@ class TanIODFactoryTemplate : public iIODFactory {
     FFactory.FGetTargetPixelAttributes = [this](int32_t& columns, int32_t& rows, int32_t& bitsStored,
                                                 int32_t& bitsAllocated, int32_t& highBit, std::string& photometric,
                                                 int32_t& planar, int32_t& frames) {
+      // The target set's own photometric interpretation counts, whatever the caller's text says.
+      photometric.clear();
       if (FTargetSet != nullptr)
         FFactory.PixelAttributesOf(*FTargetSet, columns, rows, highBit, bitsStored, bitsAllocated, photometric,
                                    planar, frames);
+    };
+    FFactory.FGetIconPixelAttributes = [this](int32_t& columns, int32_t& rows, int32_t& bitsStored,
+                                              int32_t& bitsAllocated, int32_t& highBit, int32_t& samplesPerPixel) {
+      GetIconPixelAttributes(columns, rows, bitsStored, bitsAllocated, highBit, samplesPerPixel);
     };
   }
 
@@ -102,6 +111,29 @@ class TanIODFactoryTemplate : public iIODFactory {
   }
   void RemoveDDE(uint32_t tag) {
     if (FTargetSet != nullptr) FTargetSet->DeleteByTag(tag);
+  }
+  // The first item of the source set's Icon Image Sequence; a negative variable is not wanted.
+  // Without such an item every variable is left as it is.
+  void GetIconPixelAttributes(int32_t& columns, int32_t& rows, int32_t& bitsStored, int32_t& bitsAllocated,
+                              int32_t& highBit, int32_t& samplesPerPixel) {
+    iDDE* sequence = FSourceSet != nullptr ? FSourceSet->Find(0x00880200u) : nullptr;
+    TanDDESequenceValue* items = sequence != nullptr ? sequence->GetSequence() : nullptr;
+    if (items == nullptr || TanItems(*items).IsEmpty()) return;
+    TanDDEItemValue* item = TanItems(*items).Item(0);
+    if (item == nullptr) return;
+    item->FCursor = 0;
+    if (samplesPerPixel >= 0) {
+      iDDE* photometric = item->Find(0x00280004u);
+      samplesPerPixel =
+          photometric != nullptr && photometric->GetString().find("MONOCHROME") != std::string::npos ? 1 : 3;
+    }
+    const std::pair<uint32_t, int32_t*> numbers[] = {{0x00280010u, &rows}, {0x00280011u, &columns},
+                                                     {0x00280100u, &bitsAllocated}, {0x00280101u, &bitsStored},
+                                                     {0x00280102u, &highBit}};
+    for (const auto& [tag, out] : numbers) {
+      if (*out < 0) continue;
+      if (iDDE* e = item->FindFromCursor(tag)) *out = e->GetUShort();
+    }
   }
 
   F& Factory() { return FFactory; }

@@ -5,8 +5,11 @@
 #include <memory>
 #include <sstream>
 
+#include "dicom/elements/dataset/TanDDEItemValue.h"
+#include "dicom/io/explicit/TanExplicitDDEFactory.h"
 #include "dicom/io/factory/TanDDEFactoryBasis.h"
 #include "dicom/io/iod/TanDDEFactory.h"
+#include "dicom/io/iod/TanIODFactoryTemplate.h"
 
 namespace ORN_dicom {
 namespace {
@@ -122,6 +125,86 @@ TEST_F(PixelHelpers, PaddingLossyAndSamples) {
   EXPECT_FALSE(b->IsLossyCompressed());
   b->FGetSourceKind = [](int32_t& kind) { kind = 7; };
   EXPECT_TRUE(b->IsLossyCompressed());
+}
+
+}  // namespace
+}  // namespace ORN_dicom
+
+namespace ORN_dicom {
+namespace {
+
+// The closures a data-set factory lends its element factory, on the sets of a running operation.
+class IODClosures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureDDERegistry();
+    iod.FTargetSet = &target;
+    iod.FSourceSet = &source;
+  }
+  TanIODFactoryTemplate<TanExplicitLEFactory> iod{50};
+  TanDDESet<iDDE> target, source;
+  iDDE* Make(uint16_t element, int value) { return iod.Factory().MakeDDE(0x0028, element, 1, value); }
+  iDDE* MakeText(uint16_t element, const char* text) { return iod.Factory().MakeDDE(0x0028, element, 1, text); }
+};
+
+TEST_F(IODClosures, TargetAttributesAlwaysReadThePhotometricInterpretation) {
+  struct Case {
+    const char* stored;
+    const char* given;
+    bool planarMade;
+  } cases[] = {{"RGB ", "", true},           {"RGB ", "NO", true},         {"MONOCHROME2 ", "NO", false},
+               {"YBR_FULL", "RGB", false}, {"MONOCHROME2 ", "", false}};
+  for (const Case& c : cases) {
+    target.Clear();
+    target.Insert(MakeText(0x0004, c.stored));
+    target.Insert(Make(0x0010, 4));
+    std::string photometric = c.given;
+    int32_t none = -1, rows = 0, planar = 0, frames = 0;
+    iod.Factory().FGetTargetPixelAttributes(none, rows, none, none, none, photometric, planar, frames);
+    std::string trimmed = c.stored;
+    trimmed.erase(trimmed.find_last_not_of(' ') + 1);
+    EXPECT_EQ(photometric, trimmed) << c.stored << " / " << c.given;
+    EXPECT_EQ(planar, 0);
+    EXPECT_EQ(rows, 4);
+    EXPECT_EQ(none, -1);
+    EXPECT_EQ(frames, 1);
+    iDDE* made = target.Find(0x00280006u);
+    EXPECT_EQ(made != nullptr, c.planarMade) << c.stored << " / " << c.given;
+    if (made != nullptr) {
+      EXPECT_EQ(made->GetUShort(), 0);
+    }
+  }
+}
+
+TEST_F(IODClosures, IconAttributesComeFromTheFirstIconItem) {
+  struct Case {
+    const char* photometric;
+    int32_t samples;
+  } cases[] = {{"MONOCHROME2 ", 1}, {"MONOCHROME1 ", 1}, {"RGB ", 3}, {"PALETTE COLOR ", 3}, {"YBR_FULL", 3}};
+  for (const Case& c : cases) {
+    source.Clear();
+    iDDE* sequence = iod.Factory().MakeSequence(0x0088, 0x0200, 1);
+    ASSERT_NE(sequence, nullptr);
+    iDDE* item = iod.Factory().MakeItem(1);
+    ASSERT_NE(item, nullptr);
+    TanDDESet<iDDE>& fields = *item->GetItem();
+    fields.Insert(MakeText(0x0004, c.photometric));
+    fields.Insert(Make(0x0010, 16));
+    fields.Insert(Make(0x0011, 32));
+    fields.Insert(Make(0x0100, 8));
+    fields.Insert(Make(0x0101, 8));
+    fields.Insert(Make(0x0102, 7));
+    sequence->GetSequence()->Insert(item);
+    source.Insert(sequence);
+    int32_t columns = 0, rows = 0, stored = 0, allocated = 0, high = -1, samples = 0;
+    iod.Factory().FGetIconPixelAttributes(columns, rows, stored, allocated, high, samples);
+    EXPECT_EQ(samples, c.samples) << c.photometric;
+    EXPECT_EQ(columns, 32);
+    EXPECT_EQ(rows, 16);
+    EXPECT_EQ(stored, 8);
+    EXPECT_EQ(allocated, 8);
+    EXPECT_EQ(high, -1);  // not wanted
+  }
 }
 
 }  // namespace

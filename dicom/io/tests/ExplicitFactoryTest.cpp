@@ -2,6 +2,9 @@
 // pixel data native and encapsulated, big endian, and making elements from values.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/element/ElementClasses.h"
 #include "dicom/io/explicit/TanExplicitDDEFactory.h"
@@ -206,6 +209,35 @@ TEST_F(ExplicitFactory, MakingElementsFromValues) {
   EXPECT_EQ(out[8], 0x01);
   EXPECT_EQ(out[9], 0x02);
   EXPECT_EQ(le.MakeDDEWithVR(0x0028, 0x0010, "QQ", 0), nullptr);
+}
+
+// Values as callers hand them over: texts joined, empty values without a delimiter, numbers cut
+// to their width, bytes padded, items and sequences with their delimiters.
+TEST_F(ExplicitFactory, MakingElementsFromCallersValues) {
+  Owned pn(le.MakeDDE(0x0010, 0x0010, 3, "A", "B", "C"));
+  EXPECT_EQ(pn->GetString(), "A=B=C");
+  EXPECT_EQ(pn->Length(), 6u);
+  const struct {
+    const char* first;
+    const char* second;
+    const char* text;
+  } cs[] = {{"X", nullptr, "X\\"}, {nullptr, "Y", "Y"}};
+  for (const auto& c : cs) {
+    Owned e(le.MakeDDE(0x0008, 0x0060, 2, c.first, c.second));
+    unsigned char out[16] = {};
+    e->CopyTo(out);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out) + 8, std::strlen(c.text)), c.text);
+  }
+  EXPECT_EQ(Owned(le.MakeDDE(0x0008, 0x0070, 0))->Length(), 0u);
+  EXPECT_EQ(Owned(le.MakeDDE(0x0028, 0x0010, 1, 70000))->GetUShort(), 4464);
+  const unsigned char three[] = {1, 2, 3};
+  EXPECT_EQ(Owned(le.MakeDDE(0x0009, 0x1001, 1, 3u, three))->Length(), 4u);
+  Owned item(le.MakeDDE(0xFFFE, 0xE000, 1, 1));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->Length(), 0xFFFFFFFFu);
+  ASSERT_EQ(item->GetItem()->Count(), 1u);
+  EXPECT_EQ(item->GetItem()->At(0)->Tag(), 0xFFFEE00Du);
+  EXPECT_EQ(Owned(le.MakeDDE(0xFFFE, 0xE000, 0))->Length(), 0u);
 }
 
 }  // namespace

@@ -290,9 +290,9 @@ TEST_F(FileConvert, FailuresLeaveTheObjectAsItWas) {
   const std::string before = State(f);
   for (uint8_t kind : {0, 8, 255}) {
     SCOPED_TRACE(static_cast<int>(kind));
-    f.FLastError.clear();
+    f.FLastError = "earlier";
     EXPECT_FALSE(f.ChangeTransferSyntax(kind, 90));
-    EXPECT_EQ(f.FLastError, "Cannot change the transfer syntax to kind " + std::to_string(kind) + ".");
+    EXPECT_EQ(f.FLastError, "earlier");  // a kind that has no route leaves the text alone
     EXPECT_EQ(State(f), before);
   }
 
@@ -315,7 +315,7 @@ TEST_F(FileConvert, FailuresLeaveTheObjectAsItWas) {
   EXPECT_EQ(dose.FLastError, "Cannot compress frame 1.");
   EXPECT_EQ(State(dose), doseBefore);
 
-  // A second step that fails leaves the object in its first kind, not in the middle one.
+  // A first step that fails (32-bit RLE is not decoded) leaves the object as it was.
   TanDicomFileObject rgb32;
   ASSERT_TRUE(Load(rgb32, "SC_rgb_rle_32bit.dcm"));
   const std::string rgbBefore = State(rgb32);
@@ -324,6 +324,21 @@ TEST_F(FileConvert, FailuresLeaveTheObjectAsItWas) {
   EXPECT_FALSE(rgb32.FLastError.empty());
   EXPECT_EQ(State(rgb32), rgbBefore);
   EXPECT_EQ(rgb32.FKind, 6);
+
+  // A second step that fails leaves the object in explicit VR little endian, the first step's
+  // kind, with the second step's text: RLE decodes, but a Rescale Slope that is not a number
+  // stops the lossy compression.
+  TanDicomFileObject badSlope, explicitBadSlope;
+  for (TanDicomFileObject* f : {&badSlope, &explicitBadSlope}) {
+    ASSERT_TRUE(Load(*f, "MR_small_RLE.dcm"));
+    f->FDataSet.DeleteByTag(0x00281053u);
+    f->FDataSet.Insert(implicit->MakeDDE(0x0028, 0x1053, 1, "1e"));
+  }
+  EXPECT_FALSE(badSlope.ChangeTransferSyntax(7, 90));
+  EXPECT_EQ(badSlope.FLastError, "Rescale Slope or Intercept is not a number.");
+  EXPECT_EQ(badSlope.FKind, 2);
+  ASSERT_TRUE(explicitBadSlope.ChangeTransferSyntax(2, 90)) << explicitBadSlope.FLastError;
+  EXPECT_EQ(State(badSlope), State(explicitBadSlope));
 }
 
 // Native pixel data that contradicts the image attributes is never converted (which would
@@ -377,7 +392,9 @@ TEST_F(FileConvert, ConvertToIsOneStep) {
   ASSERT_TRUE(f.ConvertTo(4, 90)) << f.FLastError;
   EXPECT_EQ(f.FKind, 5);
   const std::string before = State(f);
+  f.FLastError = "earlier";
   EXPECT_FALSE(f.ConvertTo(0, 90));
+  EXPECT_EQ(f.FLastError, "earlier");
   EXPECT_EQ(State(f), before);
   TanDicomFileObject g;
   MakeImage(g, "MONOCHROME2");

@@ -55,6 +55,18 @@ class FileObject : public ::testing::Test {
   TanDicomFileObject f;
 };
 
+// File objects live on the private heap of their size, which exists while one of them does.
+TEST(FileObjectHeap, ObjectsComeFromThePrivateHeapOfTheirSize) {
+  using Heap = nalloc::TanMSMemoryHeapAllocator<sizeof(TanDicomFileObject)>;
+  const int32_t before = Heap::UseCount();
+  auto* file = new TanDicomFileObject();
+  ASSERT_NE(file, nullptr);
+  EXPECT_NE(Heap::Heap(), nullptr);
+  EXPECT_EQ(Heap::UseCount(), before + 1);
+  delete file;
+  EXPECT_EQ(Heap::UseCount(), before);
+}
+
 TEST_F(FileObject, ErrorTexts) {
   Bytes shortBlock;
   shortBlock.b.assign(131, 0);

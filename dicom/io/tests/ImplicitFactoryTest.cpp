@@ -2,6 +2,9 @@
 // values, converting elements of other encodings.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/element/ElementClasses.h"
 #include "dicom/io/implicit/TanImplicitDDEFactory.h"
@@ -251,6 +254,60 @@ TEST_F(ImplicitFactory, ConvertsBigEndianElementsToLittleEndian) {
   Owned copy(f.MakeDDEFromDDE(sq.get()));
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->Size(), sq->Size());
+}
+
+// Sequences and items made from elements of another encoding: undefined length exactly when a
+// child has it or, for a sequence, when its group is private; group lengths and even-group UN
+// elements are left out of items.
+TEST_F(ImplicitFactory, ConvertedSequencesTakeTheLengthTheirContentNeeds) {
+  TanExplicitLEFactory le;
+  struct Case {
+    uint16_t group;
+    bool nestedUndefined;
+    bool sequenceUndefined, itemUndefined;
+  } cases[] = {
+      {0x0008, false, false, false}, {0x0009, false, true, false}, {0x0008, true, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.group) + (c.nestedUndefined ? " nested" : ""));
+    Owned sq(le.MakeSequence(c.group, 0x1115, 1));
+    iDDE* item = le.MakeItem(1);
+    TanDDESet<iDDE>& fields = *item->GetItem();
+    fields.Insert(le.MakeDDEWithVR(0x0008, 0x0000, "UL", 1, 10));
+    fields.Insert(le.MakeDDE(0x0008, 0x1150, 1, "1.2"));
+    fields.Insert(le.MakeDDEWithVR(0x0018, 0x9999, "UN", 0));
+    fields.Insert(le.MakeDDEWithVR(0x0019, 0x1001, "UN", 0));
+    if (c.nestedUndefined) fields.Insert(le.MakeSequence(0x0041, 0x1010, 0));  // private: undefined
+    sq->GetSequence()->Insert(item);
+    Owned made(f.MakeDDEFromDDE(sq.get()));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Length() == 0xFFFFFFFFu, c.sequenceUndefined);
+    TanDDESet<iDDE>& items = *made->GetSequence();
+    ASSERT_EQ(items.Count(), c.sequenceUndefined ? 2u : 1u);
+    if (c.sequenceUndefined) {
+      EXPECT_EQ(items.At(1)->Tag(), 0xFFFEE0DDu);
+    }
+    iDDE* madeItem = items.At(0);
+    EXPECT_EQ(madeItem->Length() == 0xFFFFFFFFu, c.itemUndefined);
+    TanDDESet<iDDE>& madeFields = *madeItem->GetItem();
+    std::vector<uint32_t> tags;
+    for (uint32_t i = 0; i < madeFields.Count(); ++i) tags.push_back(madeFields.At(i)->Tag());
+    std::vector<uint32_t> want = {0x00081150u, 0x00191001u};
+    if (c.nestedUndefined) want.push_back(0x00411010u);
+    if (c.itemUndefined) want.push_back(0xFFFEE00Du);
+    EXPECT_EQ(tags, want);
+    // Read back in implicit VR, a private sequence is a sequence again.
+    std::vector<unsigned char> bytes(made->Size());
+    made->CopyTo(bytes.data());
+    Owned reread(f.MakeDDEFromRange(bytes.data(), bytes.data() + bytes.size()));
+    ASSERT_NE(reread, nullptr);
+    EXPECT_NE(reread->GetSequence(), nullptr);
+  }
+  // An item directly inside an item fails the item and its sequence.
+  Owned sq(le.MakeSequence(0x0008, 0x1115, 0));
+  iDDE* item = le.MakeItem(0);
+  item->GetItem()->Append(le.MakeItem(0));
+  sq->GetSequence()->Insert(item);
+  EXPECT_EQ(f.MakeDDEFromDDE(sq.get()), nullptr);
 }
 
 }  // namespace
