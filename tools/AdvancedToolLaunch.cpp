@@ -92,8 +92,10 @@ bool TsgAdvancedToolHandOver::Run(TsgAdvancedToolCall call, const TsgDicomDirIma
   if (Result == TsgAdvancedToolStart::TimedOut && Log)
     Log("advanced tool " + call.Executive + " did not take the file set over within " + std::to_string(LimitMs / 1000) +
         " s; no longer waited for, left running");
-  // A tool that ended before it signalled took what it needed or chose not to run: no failure.
-  return Result == TsgAdvancedToolStart::Signalled || Result == TsgAdvancedToolStart::EndedBeforeSignal;
+  // A tool that ended before it signalled took what it needed or chose not to run, and one no
+  // longer waited for runs on: neither failed to start.
+  return Result == TsgAdvancedToolStart::Signalled || Result == TsgAdvancedToolStart::EndedBeforeSignal ||
+         Result == TsgAdvancedToolStart::TimedOut;
 }
 
 }  // namespace app

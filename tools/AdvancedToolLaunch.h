@@ -68,7 +68,8 @@ struct TsgAdvancedToolHandOver {
 
   // Checks that the program exists, names a fresh mapping, fills it with the image, makes the
   // quiet event for an automatic run, starts the tool and waits. The mapping and the events
-  // are released before it returns. True when the tool signalled or ended before it did.
+  // are released before it returns. True when the tool signalled, ended before it did, or was
+  // still running when the wait ran out (it was started; the log says it was left running).
   bool Run(TsgAdvancedToolCall call, const TsgDicomDirImage& image, bool automatic);
 };
 

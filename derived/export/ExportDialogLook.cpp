@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/vcl/StdCtrls.h"
+
 namespace ORN_export {
 
 namespace {
@@ -60,6 +62,33 @@ void GiveFontColour(TControl* control, const app::TvsColors* colors, const wchar
   if (!colors) return;
   control->Font.Color = colors->GetColor(name, control->Font.Color);
   control->FontChanged();
+}
+
+void DrawFolderGlyph(TBitmap* glyph) {
+  glyph->SetSize(16, 16);
+  TCanvas* canvas = glyph->Canvas();
+  canvas->Brush.Color = clSilver;
+  canvas->FillRect(Rect(0, 0, 16, 16));
+  canvas->Pen.Color = clBlack;
+  canvas->Brush.Color = TColor(0x00C0FF);  // yellow-orange
+  canvas->Polygon({{1, 3}, {6, 3}, {7, 5}, {14, 5}, {14, 13}, {1, 13}});
+  canvas->Brush.Color = TColor(0x80FFFF);  // the lighter front
+  canvas->Polygon({{1, 13}, {3, 7}, {15, 7}, {14, 13}});
+  glyph->Transparent = true;
+  glyph->SetTransparentColor(clSilver);
+}
+
+void AddScaleMarks(TWinControl* parent, const TControl* trackBar, int top, TControl* marks[3]) {
+  const int inset = 12;  // the thumb's half width: the marks stand under its first, middle and last place
+  const int left = trackBar->Left() + inset, right = trackBar->Left() + trackBar->Width() - inset;
+  const int at[3] = {left, (left + right) / 2, right};
+  for (int i = 0; i < 3; ++i) {
+    auto* mark = new TLabel(parent);
+    mark->SetParent(parent);
+    mark->SetBounds(at[i] - 2, top, 5, 12);
+    mark->SetCaption(L"|");
+    marks[i] = mark;
+  }
 }
 
 }  // namespace ORN_export

@@ -47,5 +47,9 @@ void GiveFont(TControl* control, const app::TvsFontEntry& font, double scale, bo
 // The named colour as the control's colour, or its font's; the current one when unnamed.
 void GiveColour(TControl* control, const app::TvsColors* colors, const wchar_t* name);
 void GiveFontColour(TControl* control, const app::TvsColors* colors, const wchar_t* name);
+// The folder picture of a path button (16 x 16, its grey corner transparent).
+void DrawFolderGlyph(TBitmap* glyph);
+// The three "|" marks under a quality track bar, at its left end, its middle and its right end.
+void AddScaleMarks(TWinControl* parent, const TControl* trackBar, int top, TControl* marks[3]);
 
 }  // namespace ORN_export

@@ -40,6 +40,7 @@ TFormExportAVIBase::TFormExportAVIBase(TComponent* owner) : TForm(owner) {
   pnlCaption = Make<TPanel>(this, 0, 0, 10, 21);
   pnlCaption->SetAlign(alTop);
   pnlCaption->SetColor(clBlack);
+  pnlCaption->SetCursor(crSizeAll);
   Image1 = Make<TImage>(pnlCaption, 2, 1, 19, 19);
   Image1->Stretch = true;
   Image1->Transparent = true;
@@ -48,6 +49,8 @@ TFormExportAVIBase::TFormExportAVIBase(TComponent* owner) : TForm(owner) {
   StaticText1->Font.Color = clWhite;
   StaticText1->Font.Style = fsBold;
   StaticText1->FontChanged();
+  // The window has no frame: its title bar moves it.
+  AttachTitleDrag(this, pnlCaption, {Image1, StaticText1});
   pnlOkCancel = Make<TPanel>(this, 0, 0, 10, 36);
   pnlOkCancel->SetAlign(alBottom);
   pnlOkCancel->SetColor(clBlack);
@@ -127,15 +130,18 @@ TFormExportAVI::TFormExportAVI(TComponent* owner) : TFormExportAVIBase(owner) {
   FileExistsText = kFileExists;
   OverwriteText = kOverwrite;
   Label6 = Make<TTntLabel>(this, 10, 30, 200, 16);
-  Label6->SetCaption(L"path:");
+  Label6->SetCaption(L"Path:");
   edPath->SetBounds(10, 48, 370, 22);
   edPath->SetName("edPath");
-  sbPath = Make<TTntButton>(this, 385, 48, 22, 22);
-  sbPath->SetCaption(L"...");
+  sbPath = Make<TSpeedButton>(this, 386, 49, 20, 20);
+  sbPath->Flat = true;
+  DrawFolderGlyph(sbPath->Glyph());
+  sbPath->GlyphChanged();
   sbPath->SetHint(L"select path");
+  sbPath->ShowHint = true;
   sbPath->OnClick = [this](TObject*) {
     TSaveDialog dialog(nullptr);
-    dialog.Filter = L"AVI files (*.avi)|*.avi";
+    dialog.Filter = L"AVI files (*.avi)|*.AVI|Any file (*.*)|*.*";
     dialog.FileName = edPath->Text().empty() ? FullExportPath(L"stack.avi", FInitialFolder) : edPath->Text();
     dialog.Title = SaveAsTitle;
     if (!dialog.Execute()) return;
@@ -145,29 +151,33 @@ TFormExportAVI::TFormExportAVI(TComponent* owner) : TFormExportAVIBase(owner) {
     edPath->SetHint(FFileName);
   };
   Label7 = Make<TTntLabel>(this, 10, 76, 200, 16);
-  Label7->SetCaption(L"settings:");
+  Label7->SetCaption(L"Settings:");
   lblQuality = Make<TTntLabel>(this, 10, 94, 200, 16);
   trbQuality = Make<TTrackBar>(this, 10, 112, 280, 28);
   trbQuality->SetMin(1);
   trbQuality->SetMax(100);
   trbQuality->OnChange = [this](TObject*) { trbQualityChange(); };
   sbSetLossless = Make<TSpeedButton>(this, 300, 112, 100, 24);
+  sbSetLossless->Flat = true;
   sbSetLossless->SetCaption(L"lossless");
   sbSetLossless->SetHint(L"set lossless compression");
+  sbSetLossless->ShowHint = true;
   sbSetLossless->GroupIndex = 1;
   sbSetLossless->AllowAllUp = true;
   sbSetLossless->OnClick = [this](TObject*) { sbSetLosslessClick(); };
-  Label1 = Make<TTntLabel>(this, 12, 142, 80, 16);
+  AddScaleMarks(this, trbQuality, 138, TntStaticText);
+  Label1 = Make<TTntLabel>(this, 12, 150, 80, 16);
   Label1->SetCaption(L"low");
-  Label2 = Make<TTntLabel>(this, 126, 142, 80, 16);
+  Label2 = Make<TTntLabel>(this, 132, 150, 80, 16);
   Label2->SetCaption(L"medium");
-  Label3 = Make<TTntLabel>(this, 250, 142, 40, 16);
+  Label3 = Make<TTntLabel>(this, 266, 150, 40, 16);
   Label3->SetCaption(L"high");
-  Label5 = Make<TTntLabel>(this, 10, 168, 130, 16);
+  Label5 = Make<TTntLabel>(this, 10, 176, 130, 16);
   Label5->SetCaption(L"frames per sec:");
-  edFPS = Make<TTntEdit>(this, 140, 166, 40, 22);
+  edFPS = Make<TTntEdit>(this, 140, 174, 40, 22);
   edFPS->SetName("edFPS");
-  udFPS = Make<TUpDown>(this, 180, 166, 16, 22);
+  edFPS->SetNumbersOnly(true);
+  udFPS = Make<TUpDown>(this, 180, 174, 16, 22);
   udFPS->Min = 1;
   udFPS->Max = 50;
   udFPS->SetPosition(25);
@@ -226,6 +236,8 @@ void TFormExportAVI::edFPSChange() {
   const std::wstring text = edFPS->Text();
   udFPS->SetPosition(text.empty() ? udFPS->Position() : FramesPerSecond());
   if (text != std::to_wstring(udFPS->Position())) edFPS->SetText(std::to_wstring(udFPS->Position()));
+  // An emptied field shows the rate again, selected, so the next digit typed replaces it.
+  if (text.empty()) edFPS->SelectAll();
   FSettingFps = false;
 }
 
@@ -274,7 +286,9 @@ void TFormExportAVI::OnExportProgress(int total, int done) {
   if (done == msg::kAviExportFailed) {
     FExporting = false;
     tmrWatch->SetEnabled(false);
-    if (Application->MessageBox(FailureText(FFileName), ErrorSavingText, MB_RETRYCANCEL | MB_ICONERROR) == IDRETRY) {
+    // Cancel is the default answer: Enter does not start the failed film again.
+    if (Application->MessageBox(FailureText(FFileName), ErrorSavingText,
+                                MB_RETRYCANCEL | MB_ICONERROR | MB_DEFBUTTON2) == IDRETRY) {
       pbAVIExport->SetProgress(0);
       SetControlsEnabled(true);
       lblOk_Click();
@@ -301,13 +315,14 @@ void TFormExportAVI::lblCancell_Click() {
 // ---- Without a dialog
 
 TFormExportAVIHint::TFormExportAVIHint(TComponent* owner) : TFormExportAVIBase(owner) {
-  SetBounds(0, 0, 457, 84);
+  SetBounds(0, 0, 457, 78);
   pbAVIExport->SetBounds(230, 2, 220, 17);
   pbAVIExport->SetParent(pnlCaption);
   edPath->SetBounds(6, 25, 445, 20);
   edPath->SetReadOnly(true);
-  pnlOkCancel->SetHeight(32);
-  lblCancell->SetBounds(376, 4, 75, 24);
+  pnlOkCancel->SetHeight(30);
+  pnlOkCancel->SetColor(clGray);
+  lblCancell->SetBounds(376, 3, 75, 24);
   lblCancell->OnClick = [this](TObject*) { lblCancell_Click(); };
   tmrKill = new TTimer(this);
   tmrKill->SetInterval(300);
@@ -409,13 +424,16 @@ void TFormExportAVIBase::ApplyLook(const TExportLook& look) {
 void TFormExportAVI::ApplyLook(const TExportLook& look) {
   TFormExportAVIBase::ApplyLook(look);
   const double f = look.Scale > 0 ? look.Scale : 1.0;
+  // Labels and edits grow with their font, as the VCL's auto-sized ones do.
   for (TControl* c : std::initializer_list<TControl*>{trbQuality, udFPS, sbPath, lblOk, Label6, Label7, lblQuality,
-                                                      Label1, Label2, Label3, Label5, sbSetLossless, edFPS})
+                                                      Label1, Label2, Label3, Label5, sbSetLossless, edFPS,
+                                                      TntStaticText[0], TntStaticText[1], TntStaticText[2]})
     ScaleControl(c, f, true, false);
   if (look.Fonts) {
     GiveFont(edFPS, look.Fonts->Info, f, false);
     for (TControl* c : std::initializer_list<TControl*>{Label6, Label7, lblQuality, Label1, Label2, Label3, Label5,
-                                                        sbSetLossless, sbPath})
+                                                        sbSetLossless, sbPath, TntStaticText[0], TntStaticText[1],
+                                                        TntStaticText[2]})
       GiveFont(c, look.Fonts->Default, f, false);
     GiveFont(lblOk, look.Fonts->Footer, f, false);
   }
@@ -437,6 +455,9 @@ void TFormExportAVI::ApplyLook(const TExportLook& look) {
   strings.Text(L"save_as", SaveAsTitle, L"");
   strings.Text(L"file_exists_avi", FileExistsText, kFileExists);
   strings.Text(L"overwrite_avi", OverwriteText, kOverwrite);
+  TExportPage images(look.Resources, L"GUI_IMAGES");
+  images.Picture(L"export", sbSetLossless->Glyph(), look.Resources);
+  sbSetLossless->GlyphChanged();
 }
 
 }  // namespace ORN_export

@@ -81,7 +81,9 @@ class TFormExportAVI : public TFormExportAVIBase {
   void sbSetLosslessClick();
   void trbQualityChange();
   void edFPSChange();
-  TTntButton *lblOk, *sbPath;
+  TTntButton* lblOk;
+  TSpeedButton* sbPath;
+  TControl* TntStaticText[3];
   TTrackBar* trbQuality;
   TSpeedButton* sbSetLossless;
   TTntLabel* lblQuality;

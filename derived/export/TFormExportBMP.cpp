@@ -155,6 +155,7 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
   OverwriteText = kOverwrite;
   pnlTitle = Make<TPanel>(this, 0, 0, 417, 21);
   pnlTitle->SetColor(clBlack);
+  pnlTitle->SetCursor(crSizeAll);
   imgTitle = Make<TImage>(pnlTitle, 2, 1, 19, 19);
   imgTitle->Stretch = true;
   imgTitle->Transparent = true;
@@ -162,6 +163,8 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
   stTitle->Font.Color = clWhite;
   stTitle->Font.Style = fsBold;
   stTitle->FontChanged();
+  // The window has no frame: its title bar moves it.
+  AttachTitleDrag(this, pnlTitle, {imgTitle, stTitle});
   lblImageSet = Make<TTntLabel>(this, 10, 28, 200, 16, L"image set:");
   // The scope and the format buttons sit on panels of their own: radio buttons of one parent
   // release each other.
@@ -176,8 +179,16 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
   edFilePath = Make<TTntEdit>(this, 10, 90, 364, 22);
   edFilePath->SetName("edFilePath");
   edFilePath->OnChange = [this](TObject*) { edFilePath->SetHint(edFilePath->Text()); };
-  sbFilePath = Make<TTntButton>(this, 380, 90, 24, 22, L"...");
+  // A typed blank is dropped: blanks come only with a chosen or pasted path.
+  edFilePath->OnKeyDown = [](TObject*, uint16_t& key, TShiftState) {
+    if (key == ' ') key = 0;
+  };
+  sbFilePath = Make<TSpeedButton>(this, 382, 91, 20, 20);
+  sbFilePath->Flat = true;
+  DrawFolderGlyph(sbFilePath->Glyph());
+  sbFilePath->GlyphChanged();
   sbFilePath->SetHint(L"select path");
+  sbFilePath->ShowHint = true;
   sbFilePath->OnClick = [this](TObject*) {
     if (FSingleImageMode) {
       TSaveDialog dialog(nullptr);
@@ -213,11 +224,14 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
     lblJPGQuality->SetCaption(QualityPrefix + L" " + std::to_wstring(trbJPGQuality->Position()));
     sbSetBest->SetDown(trbJPGQuality->Position() == trbJPGQuality->Max());
   };
-  lblPure = Make<TTntLabel>(this, 12, 210, 80, 16, L"low");
-  lblMedium = Make<TTntLabel>(this, 126, 210, 80, 16, L"medium");
-  Label2 = Make<TTntLabel>(this, 250, 210, 40, 16, L"high");
+  AddScaleMarks(this, trbJPGQuality, 206, TntStaticText);
+  lblPure = Make<TTntLabel>(this, 12, 218, 80, 16, L"low");
+  lblMedium = Make<TTntLabel>(this, 132, 218, 80, 16, L"medium");
+  Label2 = Make<TTntLabel>(this, 266, 218, 40, 16, L"high");
   sbSetBest = Make<TSpeedButton>(this, 300, 180, 100, 24, L"best");
+  sbSetBest->Flat = true;
   sbSetBest->SetHint(L"set lossless compression");
+  sbSetBest->ShowHint = true;
   sbSetBest->GroupIndex = 1;
   sbSetBest->AllowAllUp = true;
   sbSetBest->OnClick = [this](TObject*) {
@@ -252,13 +266,15 @@ void TFormExportBMP::ApplyLook(const TExportLook& look) {
                                                       trbJPGQuality, edFilePath, sbFilePath, lblButtonOk,
                                                       lblButtonCancel, rbSingleImage, rbSeriesImages, rbStudyImages,
                                                       rbToBMP, rbToJPG, cbGrayscale, sbSetBest, stTitle, lblImageSet,
-                                                      lblPath, lblJPGQuality, Label1, lblPure, lblMedium, Label2})
+                                                      lblPath, lblJPGQuality, Label1, lblPure, lblMedium, Label2,
+                                                      TntStaticText[0], TntStaticText[1], TntStaticText[2]})
     ScaleControl(c, f, true, true);
   if (look.Fonts) {
     GiveFont(stTitle, look.Fonts->Title, f, true);
     for (TControl* c : std::initializer_list<TControl*>{lblImageSet, rbSingleImage, rbSeriesImages, rbStudyImages,
                                                         lblPath, lblJPGQuality, Label1, rbToBMP, rbToJPG, cbGrayscale,
-                                                        sbSetBest, lblPure, lblMedium, Label2, sbFilePath})
+                                                        sbSetBest, lblPure, lblMedium, Label2, sbFilePath,
+                                                        TntStaticText[0], TntStaticText[1], TntStaticText[2]})
       GiveFont(c, look.Fonts->Default, f, true);
     GiveFont(edFilePath, look.Fonts->Info, f, true);
     GiveFont(lblButtonOk, look.Fonts->Footer, f, true);
@@ -274,6 +290,8 @@ void TFormExportBMP::ApplyLook(const TExportLook& look) {
     TExportPage images(look.Resources, L"GUI_IMAGES");
     images.Picture(L"export_bmp", imgTitle->Picture(), look.Resources);
     imgTitle->Invalidate();
+    images.Picture(L"export", sbSetBest->Glyph(), look.Resources);
+    sbSetBest->GlyphChanged();
   }
 }
 
@@ -379,6 +397,8 @@ THintExportBMP::THintExportBMP(TComponent* owner) : TPictureWaiter(owner) {
   stTitle->Font.Color = clWhite;
   stTitle->Font.Style = fsBold;
   stTitle->FontChanged();
+  pnlTitle->SetCursor(crSizeAll);
+  AttachTitleDrag(this, pnlTitle, {imgTitle, stTitle});
   edPath = Make<TTntEdit>(this, 6, 26, 394, 20);
   edPath->SetReadOnly(true);
   Panel1 = Make<TPanel>(this, 0, 49, 406, 30);

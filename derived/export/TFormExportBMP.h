@@ -84,7 +84,9 @@ class TFormExportBMP : public TPictureWaiter {
   TSpeedButton* sbSetBest;
   TTntLabel* lblJPGQuality;
   TTntEdit* edFilePath;
-  TTntButton *lblButtonOk, *lblButtonCancel, *sbFilePath;
+  TTntButton *lblButtonOk, *lblButtonCancel;
+  TSpeedButton* sbFilePath;
+  TControl* TntStaticText[3];
 
  protected:
   bool WantsJpeg() const override { return IsJpeg(); }

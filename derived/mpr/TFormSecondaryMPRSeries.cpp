@@ -42,6 +42,10 @@ TSecondaryMPRSeriesProgressFrame::TSecondaryMPRSeriesProgressFrame(TComponent* o
   OnResize = [this](TObject*) { CentreButton(); };
 }
 
+void TSecondaryMPRSeriesProgressFrame::SetBounds(int left, int top, int width, int height) {
+  TFrame::SetBounds(left, top, std::max(width, kMinWidth), std::max(height, kMinHeight));
+}
+
 void TSecondaryMPRSeriesProgressFrame::CentreButton() {
   btnCancelCreation->SetLeft((Width() - btnCancelCreation->Width()) / 2);
   cgCreationProgress->SetWidth(Width());
@@ -56,17 +60,34 @@ TFormSecondaryMPRSeries::TFormSecondaryMPRSeries(TComponent* owner) : TForm(owne
   Panel1->SetParent(this);
   Panel1->SetAlign(alClient);
   Panel1->BevelOuter = bvNone;
+  Panel1->SingleBorder = true;
   Panel1->SetColor(clWhite);
+  const auto spacer = [this](TWinControl* parent, TAlign align, int size) {
+    auto* bevel = new TBevel(this);
+    bevel->SetParent(parent);
+    bevel->SetAlign(align);
+    if (align == alTop || align == alBottom)
+      bevel->SetHeight(size);
+    else
+      bevel->SetWidth(size);
+    return bevel;
+  };
+  bvTop = spacer(Panel1, alTop, 5);
+  bvBottom = spacer(Panel1, alBottom, 5);
+  bvLeft = spacer(Panel1, alLeft, 5);
+  bvRight = spacer(Panel1, alRight, 5);
   pnlBase = new TPanel(this);
   pnlBase->SetParent(Panel1);
-  pnlBase->SetBounds(5, 5, 843 - 10, 412 - 10);
-  pnlBase->Anchors = akLeft | akTop | akRight | akBottom;
+  pnlBase->SetAlign(alClient);
   pnlBase->BevelOuter = bvNone;
+  pnlBase->SingleBorder = true;
   pnlBase->SetColor(clSilver);
   pnlHeader = new TPanel(this);
   pnlHeader->SetParent(pnlBase);
   pnlHeader->SetAlign(alTop);
   pnlHeader->SetHeight(25);
+  pnlHeader->BevelOuter = bvNone;
+  pnlHeader->SingleBorder = true;
   pnlHeader->SetColor(clBlack);
   pnlHeader->SetCursor(crSizeAll);
   imgHeader = new TImage(this);
@@ -83,14 +104,7 @@ TFormSecondaryMPRSeries::TFormSecondaryMPRSeries(TComponent* owner) : TForm(owne
   lblHeader->Font.Color = clWhite;
   lblHeader->Font.Style = fsBold;
   lblHeader->FontChanged();
-  for (TControl* c : std::initializer_list<TControl*>{pnlHeader, imgHeader, lblHeader}) {
-    c->OnMouseDown = [this, c](TObject*, TMouseButton b, TShiftState, int x, int y) {
-      if (b == mbLeft) HeaderDown(c->ClientToScreen({x, y}).x, c->ClientToScreen({x, y}).y);
-    };
-    c->OnMouseMove = [this, c](TObject*, TShiftState shift, int x, int y) {
-      if (shift & ssLeft) HeaderMove(c->ClientToScreen({x, y}).x, c->ClientToScreen({x, y}).y);
-    };
-  }
+  AttachTitleDrag(this, pnlHeader, {imgHeader, lblHeader});
 
   pcMPRSeries = new TPageControl(this);
   pcMPRSeries->SetParent(pnlBase);
@@ -124,6 +138,8 @@ TFormSecondaryMPRSeries::TFormSecondaryMPRSeries(TComponent* owner) : TForm(owne
   Settings = new TSecondaryMPRSeriesSettingsFrame(this);
   Settings->SetParent(tsSettings);
   Settings->SetAlign(alClient);
+  Bevel1 = spacer(tsProgress, alLeft, 10);
+  Bevel2 = spacer(tsProgress, alRight, 10);
   Progress = new TSecondaryMPRSeriesProgressFrame(this);
   Progress->SetParent(tsProgress);
   Progress->SetAlign(alClient);
@@ -159,14 +175,6 @@ void TFormSecondaryMPRSeries::FormShow() {
       break;
     }
   }
-}
-
-void TFormSecondaryMPRSeries::HeaderDown(int x, int y) { FDragPoint = {x, y}; }
-
-void TFormSecondaryMPRSeries::HeaderMove(int x, int y) {
-  SetBounds(Left() + x - FDragPoint.x, Top() + y - FDragPoint.y, Width(), Height());
-  FDragPoint = {x, y};
-  Repaint();
 }
 
 void TFormSecondaryMPRSeries::PressNext() {
@@ -265,6 +273,8 @@ void TFormSecondaryMPRSeries::ScaleDialog(double f) {
   const auto scale = [f](int v) { return int(std::trunc(v * f)); };
   SetBounds(Left(), Top(), scale(Width()), scale(Height()));
   pnlHeader->SetHeight(scale(pnlHeader->Height()));
+  for (TControl* c : std::initializer_list<TControl*>{bvTop, bvBottom}) c->SetHeight(scale(c->Height()));
+  for (TControl* c : std::initializer_list<TControl*>{bvLeft, bvRight, Bevel1, Bevel2}) c->SetWidth(scale(c->Width()));
   imgHeader->SetWidth(scale(imgHeader->Width()));
   lblHeader->SetLeft(imgHeader->Width() + 4);
   pnlControl->SetHeight(scale(pnlControl->Height()));
@@ -278,6 +288,10 @@ void TFormSecondaryMPRSeries::ScaleDialog(double f) {
   Settings->ScaleDialog(f);
   Progress->Font.Size = scale(Progress->Font.Size);
   Progress->FontChanged();
+  TLabel* line = Progress->lblProgressHeader;
+  line->SetBounds(scale(line->Left()), scale(line->Top()), line->Width(), line->Height());
+  TGauge* gauge = Progress->cgCreationProgress;
+  gauge->SetBounds(gauge->Left(), scale(gauge->Top()), gauge->Width(), scale(gauge->Height()));
   TButton* cancel = Progress->btnCancelCreation;
   cancel->SetBounds(cancel->Left(), scale(cancel->Top()), scale(cancel->Width()), scale(cancel->Height()));
   Progress->CentreButton();

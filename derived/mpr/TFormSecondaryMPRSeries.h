@@ -24,6 +24,9 @@ class TSecondaryMPRSeriesProgressFrame : public TFrame {
  public:
   explicit TSecondaryMPRSeriesProgressFrame(TComponent* owner);
   void CentreButton();
+  // The page never gets smaller than its controls need.
+  static constexpr int kMinWidth = 380, kMinHeight = 265;
+  void SetBounds(int left, int top, int width, int height) override;
   TLabel* lblProgressHeader;
   TGauge* cgCreationProgress;
   TButton* btnCancelCreation;
@@ -49,6 +52,8 @@ class TFormSecondaryMPRSeries : public TForm {
   bool OnProgressPage() const { return pcMPRSeries->ActivePage() == tsProgress; }
 
   TPanel *Panel1, *pnlBase, *pnlHeader, *pnlControl;
+  // Spacers: round pnlBase inside Panel1 (5 pixels), and either side of the progress page (10).
+  TBevel *bvTop, *bvBottom, *bvLeft, *bvRight, *Bevel1, *Bevel2;
   TImage* imgHeader;
   TLabel* lblHeader;
   TPageControl* pcMPRSeries;
@@ -62,12 +67,9 @@ class TFormSecondaryMPRSeries : public TForm {
 
  private:
   void FormShow();
-  void HeaderDown(int x, int y);
-  void HeaderMove(int x, int y);
   void ApplyTexts(TResourceInitialization* resources);
   void ApplyColours(TResourceInitialization* resources);
   void ApplyHeaderPicture(TResourceInitialization* resources);
-  TPoint FDragPoint{0, 0};
 };
 
 }  // namespace vistrel

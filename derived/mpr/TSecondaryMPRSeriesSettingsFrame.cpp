@@ -49,6 +49,7 @@ TSecondaryMPRSeriesSettingsFrame::TSecondaryMPRSeriesSettingsFrame(TComponent* o
   };
   pnlMain = panel(this, clSilver);
   pnlMain->SetAlign(alClient);
+  pnlMain->SingleBorder = true;
   pnlOblique = panel(pnlMain, clSilver);
   pnlOblique->SetBounds(0, 0, 241, 325);
   pnlProjections = panel(pnlMain, clSilver);
@@ -63,6 +64,8 @@ TSecondaryMPRSeriesSettingsFrame::TSecondaryMPRSeriesSettingsFrame(TComponent* o
   pnlObliqueDesk->SetBounds(28, 72, 181, 181);
   pnlOblique1Desk = panel(pnlObliqueDesk, clGray);
   pnlOblique1Desk->SetBounds(1, 1, 177, 177);
+  // The preview frames: a white desk with a line round it, the grey inner desk likewise.
+  for (TPanel* desk : {pnlObliqueDesk, pnlOblique1Desk}) desk->SingleBorder = true;
 
   cbProjectionTitle = new TComboBox(this);
   cbProjectionTitle->SetParent(pnlProjections);
@@ -78,6 +81,7 @@ TSecondaryMPRSeriesSettingsFrame::TSecondaryMPRSeriesSettingsFrame(TComponent* o
   pnlProjection2Desk = panel(pnlProjectionDesk, clGray);
   pnlProjection2Desk->SetBounds(1, 1, 177, 177);
   pnlProjection2Desk->Hide();
+  for (TPanel* desk : {pnlProjectionDesk, pnlProjection1Desk, pnlProjection2Desk}) desk->SingleBorder = true;
 
   lblSettingsTitle = NewLabel(pnlSettings, 16, 20, L"Settings");
   lblSettingsTitle->Font.Style = fsBold | fsUnderline;

@@ -13,6 +13,8 @@ class TPanel : public TWinControl {
   explicit TPanel(TComponent* AOwner);
   TBevelCut BevelOuter = bvRaised;
   TBevelCut BevelInner = bvNone;
+  // A one-pixel frame line round the panel (a panel of border style bsSingle).
+  bool SingleBorder = false;
   TAlignment Alignment = taCenter;
   void SetCaption(const System::WideString& caption) override;
   bool WidgetEvent(QEvent* event) override;

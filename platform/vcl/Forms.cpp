@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <memory>
 
 #include "platform/vcl/DesktopIcon.h"
 
@@ -31,6 +32,7 @@ namespace {
 TApplication theApplication;
 TScreen theScreen;
 std::deque<int> messageBoxAnswers;
+std::vector<uint32_t> answeredFlags;
 
 TRect FromQRect(const QRect& r) { return Rect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()); }
 
@@ -427,12 +429,38 @@ void TApplication::BringToFront() {
   }
 }
 
-void SetMessageBoxAnswers(std::vector<int> answers) { messageBoxAnswers.assign(answers.begin(), answers.end()); }
+void SetMessageBoxAnswers(std::vector<int> answers) {
+  messageBoxAnswers.assign(answers.begin(), answers.end());
+  answeredFlags.clear();
+}
+
+std::vector<uint32_t> TakeAnsweredMessageBoxFlags() {
+  std::vector<uint32_t> flags;
+  flags.swap(answeredFlags);
+  return flags;
+}
+
+void AttachTitleDrag(TCustomForm* form, TControl* bar, std::initializer_list<TControl*> parts) {
+  auto origin = std::make_shared<TPoint>();
+  bar->OnMouseDown = [bar, origin](TObject*, TMouseButton button, TShiftState, int x, int y) {
+    if (button == mbLeft) *origin = bar->ClientToScreen({x, y});
+  };
+  bar->OnMouseMove = [form, bar, origin](TObject*, TShiftState shift, int x, int y) {
+    if (!(shift & ssLeft)) return;
+    const TPoint now = bar->ClientToScreen({x, y});
+    form->SetBounds(form->Left() + now.x - origin->x, form->Top() + now.y - origin->y, form->Width(), form->Height());
+    *origin = now;
+    form->Repaint();
+  };
+  for (TControl* part : parts)
+    if (part->Widget()) part->Widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
 
 int TApplication::MessageBox(const System::WideString& text, const System::WideString& caption, uint32_t flags) {
   if (!messageBoxAnswers.empty()) {
     const int answer = messageBoxAnswers.front();
     messageBoxAnswers.pop_front();
+    answeredFlags.push_back(flags);
     return answer;
   }
   QMessageBox box;
@@ -456,6 +484,7 @@ int TApplication::MessageBox(const System::WideString& text, const System::WideS
   QMessageBox::StandardButtons set;
   for (auto& b : buttons) set |= b.first;
   box.setStandardButtons(set);
+  if ((flags & MB_DEFBUTTON2) && buttons.size() > 1) box.setDefaultButton(buttons[1].first);
   const int chosen = box.exec();
   for (auto& b : buttons)
     if (b.first == chosen) return b.second;

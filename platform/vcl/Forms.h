@@ -4,6 +4,7 @@
 // non-zero value (or closing the form) ends it.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <vector>
@@ -196,7 +197,7 @@ class TTeardownMessages {
 
 constexpr uint32_t MB_OK = 0, MB_OKCANCEL = 1, MB_ABORTRETRYIGNORE = 2, MB_YESNOCANCEL = 3, MB_YESNO = 4,
                    MB_RETRYCANCEL = 5, MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30,
-                   MB_ICONINFORMATION = 0x40;
+                   MB_ICONINFORMATION = 0x40, MB_DEFBUTTON2 = 0x100;
 constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
 
 // Saves a PNG picture of a screen area (screen coordinates): the screen's own pixels under a
@@ -205,6 +206,14 @@ bool SaveScreenImage(const System::AnsiString& path, const TRect& area);
 
 // Tests answer message boxes without showing them: the next boxes return these results.
 void SetMessageBoxAnswers(std::vector<int> answers);
+// The flags of the boxes answered so far from that list, oldest first (emptied by each call).
+std::vector<uint32_t> TakeAnsweredMessageBoxFlags();
+
+// A borderless form's own title bar: the left button going down on the bar takes the cursor's
+// screen position; each move with the left button held moves the form by the cursor's motion
+// since then and repaints it at once. The bar's picture and text (`parts`) let the mouse
+// through to the bar, so they drag the form too.
+void AttachTitleDrag(TCustomForm* form, TControl* bar, std::initializer_list<TControl*> parts = {});
 
 using TShortCutEvent = std::function<void(uint16_t Key, TShiftState Shift, bool& Handled)>;
 

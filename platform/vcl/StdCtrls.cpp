@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QRadioButton>
 #include <QTextBlock>
 
@@ -67,6 +68,11 @@ void TEdit::SetText(const System::WideString& text) {
 }
 void TEdit::SetReadOnly(bool readOnly) { As<QLineEdit>(this)->setReadOnly(readOnly); }
 void TEdit::SetMaxLength(int length) { As<QLineEdit>(this)->setMaxLength(length > 0 ? length : 32767); }
+void TEdit::SetNumbersOnly(bool numbersOnly) {
+  auto* edit = As<QLineEdit>(this);
+  delete edit->validator();
+  edit->setValidator(numbersOnly ? new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit) : nullptr);
+}
 void TEdit::SelectAll() { As<QLineEdit>(this)->selectAll(); }
 
 TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner, new QPlainTextEdit) {

@@ -31,6 +31,8 @@ class TEdit : public TWinControl {
   void SetText(const System::WideString& text);  // runs OnChange when the text changes
   void SetReadOnly(bool readOnly);
   void SetMaxLength(int length);
+  // Only digits can be typed or pasted (an edit of style ES_NUMBER).
+  void SetNumbersOnly(bool numbersOnly);
   void SelectAll();
   TNotifyEvent OnChange;
 };

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <vector>
 
 #include "gui/startup/ProgramEntry.h"
 #include "platform/windows/Messages.h"
@@ -94,12 +92,9 @@ bool RunSingleComposerJob(const TSingleJob& spec, const TReceive& receive) {
   return success;
 }
 
-// One page of a page job, written under its temporary name and kept until every page is done.
-struct TPendingPage {
-  std::unique_ptr<TJobFile> Job;
-  std::string Folder;
-};
-
+// Page jobs: each page that received images is handed to the composer as soon as it is
+// written, so a later page that fails leaves the earlier pages printing; the result still
+// reports the failure. A page without images leaves nothing and does not stop the others.
 bool RunPageJobs(iPRINT_CLIENT_AREA& area, iDICOM_PRINT_DIALOG_WRAPPER& dialog, bool print) {
   platform::ProcessMessages();
   const orn_ini::TanComposerIni settings;
@@ -115,7 +110,6 @@ bool RunPageJobs(iPRINT_CLIENT_AREA& area, iDICOM_PRINT_DIALOG_WRAPPER& dialog, 
       const std::string root = std::string(settings.GetTempDir()) + composer->Id();
       int32_t total = 0;
       success = true;
-      std::vector<TPendingPage> written;
       for (int32_t i = 0; i < pages && success; ++i) {
         const std::string folder = CreateUniqueFolder(root, "", "");
         if (folder.empty()) {
@@ -123,14 +117,14 @@ bool RunPageJobs(iPRINT_CLIENT_AREA& area, iDICOM_PRINT_DIALOG_WRAPPER& dialog, 
           break;
         }
         const int32_t before = total;
-        auto job = std::make_unique<TJobFile>(folder);
-        if (!job->Create()) {
+        TJobFile job(folder);
+        if (!job.Create()) {
           log("Unable to create a temporary JOB file.");
           success = false;
         } else {
           std::optional<TJobPage> page;
           if (print) page = TJobPage{i + 1, pages};
-          job->WriteHeader(print ? kJobTypePrint : kJobTypePrintPreview, PC, PR, page);
+          job.WriteHeader(print ? kJobTypePrint : kJobTypePrintPreview, PC, PR, page);
           log("A temporary JOB file was created.");
           for (int32_t j = 0; j < PR && success; ++j)
             for (int32_t k = 0; k < PC && success; ++k) {
@@ -141,38 +135,28 @@ bool RunPageJobs(iPRINT_CLIENT_AREA& area, iDICOM_PRINT_DIALOG_WRAPPER& dialog, 
               }
               if (iPRINT_WINDOW* window = area.CellWindow(index)) {
                 int32_t count = 0;
-                success = RenderPrintSet(*window, &dialog, folder + "/", *job, total, count, {true}, log);
+                success = RenderPrintSet(*window, &dialog, folder + "/", job, total, count, {true}, log);
                 if (success) total += count;
               }
             }
-          success = job->Finish() && success;
+          success = job.Finish() && success;
         }
-        if (success && total > before) {
-          written.push_back({std::move(job), folder});
+        const bool received = total > before;
+        if (success && received) {
+          success = job.Commit(false);
+          log("JOB was prepared.");
+        } else if (received) {
+          log("Unable to prepare JOB.");
+        }
+        if (success && received) {
+          // From here the page belongs to the composer, whatever the start gives.
+          const std::string command = ComposerCommand(settings.GetExecutive(), root);
+          success = StartComposer(command, true);
+          log(command + (success ? " was started." : " can't be started."));
         } else {
-          if (total > before) log("Unable to prepare JOB.");
-          job->Discard();
+          job.Discard();
           DeleteFolderTree(folder);
         }
-      }
-      // Every page was written: hand them over; otherwise none.
-      for (TPendingPage& page : written) {
-        if (success) {
-          success = page.Job->Commit(false);
-          log("JOB was prepared.");
-          if (!success) {
-            page.Job->Discard();
-            DeleteFolderTree(page.Folder);
-          }
-        } else {
-          page.Job->Discard();
-          DeleteFolderTree(page.Folder);
-        }
-      }
-      if (success && !written.empty()) {
-        const std::string command = ComposerCommand(settings.GetExecutive(), root);
-        success = StartComposer(command, true);
-        log(command + (success ? " was started." : " can't be started."));
       }
       if (success) {
         log("The task was finished successfully.");

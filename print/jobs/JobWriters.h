@@ -1,7 +1,7 @@
 // The job writers: each makes a job folder below the composer's or the print manager's root,
 // has the stack's engine render into it, writes the job file under its temporary name, gives it
 // its final name only when complete, and starts (or reaches) the outside program. A job that
-// fails leaves nothing behind; a page job hands its pages over only when every page was written.
+// fails leaves nothing behind; a page job hands each page over as soon as it is written.
 #pragma once
 
 #include <cstdint>

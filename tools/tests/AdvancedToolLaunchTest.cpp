@@ -142,13 +142,14 @@ TEST_F(AdvancedToolRun, ToolThatEndsWithoutSignallingCountsAsStarted) {
   EXPECT_EQ(Report()["check"], "ok");
 }
 
-// The wait is bounded, but a slow tool is never killed: it runs on, and the log says so.
+// The wait is bounded, but a slow tool is never killed: it runs on, the log says so, and it
+// counts as started (no "Cannot start" box for a tool that runs).
 TEST_F(AdvancedToolRun, ToolThatNeverSignalsIsLeftRunningAfterTheLimit) {
   ::setenv("VISTREL_ADVANCED_TOOL_MODE", "hang", 1);
   handOver_.LimitMs = 1000;
   std::vector<std::string> log;
   handOver_.Log = [&log](const std::string& line) { log.push_back(line); };
-  EXPECT_FALSE(handOver_.Run(call_, source_, false));
+  EXPECT_TRUE(handOver_.Run(call_, source_, false));
   EXPECT_EQ(handOver_.Result, TsgAdvancedToolStart::TimedOut);
   EXPECT_GE(idles_, 3);  // the window's messages kept running
   ASSERT_EQ(log.size(), 1u);

@@ -186,6 +186,17 @@ TEST(MprDialogForm, TheProgressLineAndScaling) {
   scaled.gui.ScaleDialog(1.5);
   EXPECT_EQ(scaled.gui.Form()->Width(), int(w * 1.5));
   EXPECT_EQ(scaled.gui.Form()->btnContinueCreation->Width(), int(next * 1.5));
+  // The spacers round the body and either side of the progress page grow too (truncated).
+  EXPECT_EQ(scaled.gui.Form()->bvTop->Height(), 7);
+  EXPECT_EQ(scaled.gui.Form()->bvLeft->Width(), 7);
+  EXPECT_EQ(scaled.gui.Form()->Bevel1->Width(), 15);
+  EXPECT_EQ(scaled.gui.Form()->pnlBase->Left(), 7);
+  // The progress page keeps its smallest size.
+  auto* page = scaled.gui.Form()->Progress;
+  page->SetAlign(alNone);
+  page->SetBounds(0, 0, 100, 100);
+  EXPECT_EQ(page->Width(), 380);
+  EXPECT_EQ(page->Height(), 265);
   // The engine renders the previews at the size the scaled dialog asks, before it is shown.
   EXPECT_GT(scaled.gui.GetPreviewWidth(), preview * 14 / 10);
 }

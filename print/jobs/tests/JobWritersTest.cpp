@@ -1,12 +1,14 @@
 // The job writers over a real engine: a composer preview job and a two-page print job reach
 // the composer (a stand-in that records its command line), with the job files, secondary-
-// capture stand-ins and presentation states in place; a failing page leaves nothing behind; a
-// composer or print manager that cannot start leaves each job file with its folder.
+// capture stand-ins and presentation states in place; a failing page leaves nothing behind while
+// the pages before it stay with the composer; a composer or print manager that cannot start
+// leaves each job file with its folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <fstream>
 #include <sstream>
 
@@ -136,7 +138,7 @@ TEST_F(JobWriters, PreviewImageJobReachesTheComposer) {
   EXPECT_NE(log.find("The task was finished successfully."), std::string::npos);
 }
 
-TEST_F(JobWriters, PrintJobPagesContinueTheNumberingAndFailuresLeaveNothing) {
+TEST_F(JobWriters, PrintJobPagesAreHandedOverOneByOne) {
   ScreenWindow window(engine_);
   Dialog dialog;
   dialog.current = true;
@@ -154,18 +156,41 @@ TEST_F(JobWriters, PrintJobPagesContinueTheNumberingAndFailuresLeaveNothing) {
   EXPECT_NE(second.find("<Page page_number=\"2\" number_of_pages=\"2\"></Page>"), std::string::npos);
   EXPECT_NE(second.find("/00000001\" info="), std::string::npos);  // the numbering runs on
 
-  // A page whose engine is gone: no page of the job is handed over, nothing stays.
-  const auto jobEntries = [&root] {
-    size_t n = 0;  // job folders, job files and temporary job files (the composer adds its own files)
-    for (const auto& e : fs::directory_iterator(root)) n += e.path().stem().string().size() == 8;
-    return n;
+  // A page whose engine is gone: the pages before it are with the composer, the failing page
+  // leaves nothing, and the job reports the failure.
+  const auto jobNames = [&root] {
+    std::set<std::string> names;  // job folders, job files and temporary job files
+    for (const auto& e : fs::directory_iterator(root))
+      if (e.path().stem().string().size() == 8) names.insert(e.path().filename().string());
+    return names;
   };
-  const size_t entries = jobEntries();
+  std::set<std::string> before = jobNames();
   EngineHarness dead;
   ScreenWindow gone(dead);
   area.windows = {&window, &gone};
   EXPECT_FALSE(WriteComposerPrintJob(area, dialog));
-  EXPECT_EQ(jobEntries(), entries);
+  std::set<std::string> added;
+  for (const std::string& name : jobNames())
+    if (!before.count(name)) added.insert(name);
+  ASSERT_EQ(added.size(), 2u);  // page 1: its folder and its job file
+  const std::string handed = *added.begin();
+  EXPECT_EQ(added, (std::set<std::string>{handed, handed + ".JOB"}));
+  EXPECT_NE(ReadAll(root / (handed + ".JOB")).find("<Page page_number=\"1\" number_of_pages=\"2\"></Page>"),
+            std::string::npos);
+  EXPECT_EQ(ReadAll(root_ / "composer.log").find("The task was finished successfully."), std::string::npos);
+
+  // A page whose cell holds no stack window leaves nothing, and the next page is still written.
+  before = jobNames();
+  area.windows = {nullptr, &window};
+  EXPECT_TRUE(WriteComposerPrintJob(area, dialog));
+  added.clear();
+  for (const std::string& name : jobNames())
+    if (!before.count(name)) added.insert(name);
+  ASSERT_EQ(added.size(), 2u);
+  const std::string page2 = *added.begin();
+  const std::string text = ReadAll(root / (page2 + ".JOB"));
+  EXPECT_NE(text.find("<Page page_number=\"2\" number_of_pages=\"2\"></Page>"), std::string::npos);
+  EXPECT_NE(text.find("/00000000\" info="), std::string::npos);  // the numbering starts with the first image
 }
 
 namespace {
