@@ -27,6 +27,10 @@ bool TPanel::WidgetEvent(QEvent* event) {
     TCanvas canvas;
     canvas.BindPainter(&painter);
     const TRect r = ClientRect();
+    if (BorderStyle == bsSingle) {
+      painter.setPen(QColor(0, 0, 0));
+      painter.drawRect(0, 0, r.Right - 1, r.Bottom - 1);
+    }
     if (BevelOuter != bvNone) {
       const QColor light(255, 255, 255), dark(160, 160, 160);
       painter.setPen(BevelOuter == bvRaised ? light : dark);

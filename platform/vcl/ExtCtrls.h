@@ -14,6 +14,8 @@ class TPanel : public TWinControl {
   TBevelCut BevelOuter = bvRaised;
   TBevelCut BevelInner = bvNone;
   TAlignment Alignment = taCenter;
+  // bsSingle draws a one-pixel frame in the window-frame colour around the bevels.
+  TBorderStyle BorderStyle = bsNone;
   void SetCaption(const System::WideString& caption) override;
   bool WidgetEvent(QEvent* event) override;
 };

@@ -152,10 +152,10 @@ echo "exit code $rc; output:"; cat "$work/log"
 [ "$rc" = 0 ]
 
 echo "the key-image tile after each mark:"; cat "$work/tiles"
-# Both marks showed the key-image tile with the first key image's picture, IM: 1 then IM: 2.
+# Both marks showed the key-image tile with its caption (never a picture), IM: 1 then IM: 2.
 [ "$(wc -l <"$work/tiles")" = 2 ] || { echo "FAILED: not two key-image tiles reported"; exit 1; }
-sed -n 1p "$work/tiles" | grep -q "; IM: 1; picture$" || { echo "FAILED: the first tile"; exit 1; }
-sed -n 2p "$work/tiles" | grep -q "; IM: 2; picture$" || { echo "FAILED: the second tile"; exit 1; }
+sed -n 1p "$work/tiles" | grep -q "; IM: 1; caption Key Images$" || { echo "FAILED: the first tile"; exit 1; }
+sed -n 2p "$work/tiles" | grep -q "; IM: 2; caption Key Images$" || { echo "FAILED: the second tile"; exit 1; }
 [ "$(cut -d';' -f1 "$work/tiles" | sort -u | wc -l)" = 1 ] || { echo "FAILED: the tile changed its series"; exit 1; }
 /usr/bin/python3 - "$work" <<'PY'
 import glob, os, sys
