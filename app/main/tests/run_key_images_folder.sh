@@ -4,8 +4,7 @@
 # engine/tests/make_volume.py) is opened and answered No; the first "K" (Yes to its question)
 # asks to save the folder's DICOMDIR, Yes writes it and the key image is made; "Keys" saves it;
 # a second key image of another slice is made and saved the same way, without the question.
-# The key-image tile shows the first key image's picture (not its caption), as the program
-# reports it. Then the folder's DICOMDIR lists both key images in one key-image series whose
+# The key-image tile shows its caption (never a picture), as the program reports it. Then the folder's DICOMDIR lists both key images in one key-image series whose
 # number no other series of the study has, under KEYOBJ\KO000001 and KO000002, pixels equal to
 # the engine's captures, and dciodvfy accepts the files. Screenshots:
 # screenshots/folder_key_images_*.png. Fails without Xvfb, xdotool, import or dciodvfy.
