@@ -314,7 +314,16 @@ void TFrameStackInfo::SetInitModes(bool asynchronous, bool gaugeVisible) {
   initOrder_->OnEngineMessage = std::move(observer);
 }
 
+// Without any colours from the settings the text area and the icon keep their white design
+// colour, on which the fixed white texts would vanish: they are black then. Configured colours
+// stand as given.
+TColor TFrameStackInfo::FixedWhite() const {
+  iTILE_HOST* host = TileHost();
+  return host && host->GuiResources().Colors ? kWhite : TColor(0);
+}
+
 void TFrameStackInfo::SetTextColor(TColor color) {
+  if (color == kWhite) color = FixedWhite();
   textColor_ = color;
   Font.Color = color;
   FontChanged();
@@ -355,7 +364,7 @@ void TFrameStackInfo::Fill(const TStackDescription& d) {
 
   if (keyImages) {
     lblNoIicon->SetCaption(texts_.KeyImageCaption);
-    lblNoIicon->Font.Color = kWhite;
+    lblNoIicon->Font.Color = FixedWhite();
     lblNoIicon->FontChanged();
     keyImageTile_ = true;
     transientKeyImages_ = CountTransientKeyImages();

@@ -234,6 +234,7 @@ class TFrameStackInfo : public TFrame, public iINIT_ORDER_TILE, public iSUPERVIS
   void StripLossyClick(TObject* sender);
   void SetViewChecked(bool checked);
   void SetTextColor(TColor color);
+  TColor FixedWhite() const;
   TColor HostColor(const wchar_t* name, TColor fallback) const;
   bool CreateWindowFor(int cell);
   void InstallRequests(iTILE_STACK_WINDOW* window);

@@ -144,8 +144,25 @@ TEST_F(StackTile, IconsWhoseRowsCannotAllBeReadAreRefused) {
   EXPECT_FALSE(IsReadableIcon(nullptr));
 }
 
+namespace {
+// The named colours of a GUI page; a name it lacks answers the default.
+class PageColors : public app::TvsColors {
+ public:
+  explicit PageColors(std::map<std::wstring, TColor> colors) : app::TvsColors(nullptr), colors_(std::move(colors)) {}
+  TColor GetColor(const std::wstring& name, TColor fallback) const override {
+    const auto found = colors_.find(name);
+    return found != colors_.end() ? found->second : fallback;
+  }
+
+ private:
+  std::map<std::wstring, TColor> colors_;
+};
+}  // namespace
+
 // A key-image tile shows its caption in white, never an icon, even when one is given.
 TEST_F(StackTile, OnlyTheExactKeyImageProtocolMakesAKeyImageTile) {
+  PageColors colors({{L"cBackgraund", 0x404040}});
+  host->colors = &colors;
   struct Case {
     std::wstring protocol;
     bool icon;
@@ -173,6 +190,11 @@ TEST_F(StackTile, OnlyTheExactKeyImageProtocolMakesAKeyImageTile) {
     }
     EXPECT_EQ(asked, c.keyImages ? 3 : 0);  // the key-image tile counts its transient images
   }
+  // Without colours from the settings the icon stays white: the caption is black there.
+  host->colors = nullptr;
+  TFrameStackInfo plain(nullptr);
+  plain.Fill(Description(0, 0, 0, L"Key Image Series"));
+  EXPECT_EQ(plain.lblNoIicon->Font.Color, TColor(0));
 }
 
 TEST_F(StackTile, ShowStartsTheEngineHideKeepsItAndShowingAgainReusesWindowAndEngine) {
@@ -180,7 +202,10 @@ TEST_F(StackTile, ShowStartsTheEngineHideKeepsItAndShowingAgainReusesWindowAndEn
   tile->Show();
   ASSERT_TRUE(tile->IsShown());
   EXPECT_TRUE(tile->chbView->Checked());
-  EXPECT_EQ(tile->TextColor(), TColor(0xFFFFFF));
+  // Without colours from the settings the text area stays white: the text is black, not white.
+  EXPECT_EQ(tile->infPanel->Color(), TColor(0xFFFFFF));
+  EXPECT_EQ(tile->TextColor(), TColor(0));
+  EXPECT_EQ(tile->lblDescription->Font.Color, TColor(0));
   ASSERT_TRUE(tile->IsEngineRunning());
   FakeStackWindow* window = Window();
   const uint32_t pid = EnginePid();
@@ -600,20 +625,6 @@ TEST_F(StackTile, TheWheelIsForwardedOnlyOverTheShownWindow) {
   EXPECT_EQ(uint32_t(wheel.lParam), (20u << 16) | 10u);
 }
 
-namespace {
-// The named colours of a GUI page; a name it lacks answers the default.
-class PageColors : public app::TvsColors {
- public:
-  explicit PageColors(std::map<std::wstring, TColor> colors) : app::TvsColors(nullptr), colors_(std::move(colors)) {}
-  TColor GetColor(const std::wstring& name, TColor fallback) const override {
-    const auto found = colors_.find(name);
-    return found != colors_.end() ? found->second : fallback;
-  }
-
- private:
-  std::map<std::wstring, TColor> colors_;
-};
-}  // namespace
 
 TEST_F(StackTile, TheDescriptionTakesThePageTextColourThenTheFixedColourOfEachState) {
   // A page whose panels let the texts stand out (as the English page's): the tile shows the
