@@ -412,21 +412,6 @@ void StackEngine::ApplyUserPreset(int tag) {
   ReportWindow();
 }
 
-void StackEngine::AddUserPreset(const std::u16string& name) {
-  if (Count() == 0) return;
-  const ViewState shown = ViewFor(Stack(current_));
-  if (!shown.WindowSet) return;  // a VOI LUT or a colour image: no window to keep
-  UserPreset preset;
-  preset.Modality = CurrentHeader().Modality;
-  preset.Centre = shown.Centre;
-  preset.Width = shown.Width;
-  preset.Name = Utf8Of(name);
-  if (userPresets_.Add(preset)) {
-    offeredImage_ = Stack(current_);
-    userPresetInForce_ = int(PresetsFor(offeredImage_).size()) - 1;  // the new one stands last
-  }
-}
-
 // ---- Cine
 
 void StackEngine::StartCine(int fps, int direction, bool loop) {
@@ -596,9 +581,6 @@ void StackEngine::CopyData(WParam wParam, const platform::CopyDataStruct& record
       break;
     case msg::kAnnotationText:
       if (ready_) ReceiveAnnotationText(record);
-      break;
-    case msg::kAddUserPreset:
-      if (ready_) AddUserPreset(msg::WideTextWithin(record.lpData, record.lpData != nullptr ? record.cbData : 0));
       break;
     case msg::kAviExport:
       StartFilm(platform::WindowHandle(wParam), record);

@@ -126,7 +126,6 @@ class StackEngine {
   // windows, then the user's presets; a menu tag is an index into it.
   std::vector<UserPreset> PresetsFor(int image);
   void ApplyUserPreset(int tag);
-  void AddUserPreset(const std::u16string& name);
 
   // Cine and mouse tools.
   void StartCine(int fps, int direction, bool loop);

@@ -1,27 +1,14 @@
 #include "engine/UserPresets.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine/TextDrawing.h"
 #include "platform/com/Library.h"
-#include "platform/files/SafeFileWrite.h"
 #include "platform/process/Process.h"
 
 namespace ORN_engine {
-namespace {
-
-// Tabs and line ends would break the line format: they become blanks.
-std::string Clean(std::string s) {
-  for (char& c : s)
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  return s;
-}
-
-}  // namespace
-
 std::string UserPresetList::DefaultPath() {
   std::string path;
   if (platform::GetEnvironmentVariable("PIXTRANE_USER_PRESETS", path) && !path.empty()) return path;
@@ -50,24 +37,6 @@ void UserPresetList::Load() {
     p.Name = fields.size() > 4 ? fields[4] : std::string();
     presets_.push_back(p);
   }
-}
-
-bool UserPresetList::Add(UserPreset preset) {
-  preset.Modality = Clean(preset.Modality);
-  preset.Name = Clean(preset.Name);
-  Load();  // another engine may have added one meanwhile
-  presets_.push_back(preset);
-  std::ostringstream out;
-  for (const UserPreset& p : presets_) {
-    char numbers[96];
-    std::snprintf(numbers, sizeof numbers, "%.17g\t%.17g\t%d", p.Centre, p.Width, p.Code);
-    out << p.Modality << '\t' << numbers << '\t' << p.Name << '\n';
-  }
-  if (!platform::WriteFileSafely(path_, out.str())) {
-    presets_.pop_back();
-    return false;
-  }
-  return true;
 }
 
 std::vector<UserPreset> UserPresetList::ForModality(const std::string& modality) const {

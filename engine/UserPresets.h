@@ -1,6 +1,6 @@
 // The user's window/level presets: kept by the engine in a file of their own (one line each:
-// modality, centre, width, function code and name, separated by tabs; UTF-8), so that a
-// preset added once is offered again by every engine that shows an image of that modality.
+// modality, centre, width, function code and name, separated by tabs; UTF-8), offered by
+// every engine that shows an image of that modality.
 #pragma once
 
 #include <string>
@@ -23,9 +23,6 @@ class UserPresetList {
   explicit UserPresetList(std::string path) : path_(std::move(path)) {}
   // Reads the file again; a missing file is an empty list, malformed lines are skipped.
   void Load();
-  // Appends a preset and writes the whole list (through a temporary file, so a failed write
-  // leaves the old list); false when it could not be written.
-  bool Add(UserPreset preset);
   // The presets of a modality, in the order they were added: their index is the menu's tag.
   std::vector<UserPreset> ForModality(const std::string& modality) const;
   const std::string& Path() const { return path_; }

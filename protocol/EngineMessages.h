@@ -47,7 +47,6 @@ constexpr uint32_t kReconstructionStep = 0x80B1;
 constexpr uint32_t kPresentationStateList = 0x805E;  // also the request (posted to the engine)
 constexpr uint32_t kIgnoredRecord = 0x8060;           // also: request presets (posted to the engine)
 constexpr uint32_t kModalityText = 0x8063;
-constexpr uint32_t kAddUserPreset = 0x8062;           // to the engine: the current window as a user preset (UTF-16 name)
 constexpr uint32_t kImagePlane = 0x801B;              // also: focus (posted), reference lines (record)
 constexpr uint32_t kKeyImageData = 0x801E;            // also: add a key image (posted)
 constexpr uint32_t kMprProjection = 0x80D3;           // also: secondary reconstruction request

@@ -19,22 +19,7 @@ namespace {
 constexpr TColor kWhite = 0xFFFFFF;
 constexpr TColor kUnselectedText = 0xC0C0C0;
 
-// Brightness 0..255 of a colour (0x00BBGGRR).
-int Brightness(TColor c) {
-  return (299 * int(c & 0xFF) + 587 * int((c >> 8) & 0xFF) + 114 * int((c >> 16) & 0xFF)) / 1000;
-}
-
 }  // namespace
-
-// The description lines stay readable whatever colours the settings give the panel: a text
-// colour too close to the panel's brightness (white text on a panel the settings left white)
-// gives way to black or white, whichever stands out.
-TColor ReadableTextColor(TColor text, TColor panel) {
-  constexpr int kMinimumContrast = 48;
-  const int p = Brightness(panel);
-  if (std::abs(Brightness(text) - p) >= kMinimumContrast) return text;
-  return p >= 128 ? TColor(0) : kWhite;
-}
 
 namespace {
 
@@ -130,6 +115,7 @@ TFrameStackInfo::~TFrameStackInfo() {
 
 void TFrameStackInfo::BuildForm() {
   SetName("FrameStackInfo");
+  Constraints.MinHeight = kDesignHeight;
   SetBounds(0, 0, kDesignWidth, kDesignHeight);
   SetColor(clSilver);
   Font.Name = "MS Sans Serif";
@@ -150,6 +136,7 @@ void TFrameStackInfo::BuildForm() {
   // The picture gets its 128 x 128 when the tile is filled: a tile is shown only then.
   shapeInfo = MakeShape(this, "shapeInfo", 141, 5, 265, 132, clWhite);
   shapeInfo->Anchors = akLeft | akTop | akRight;
+  shapeInfo->Constraints.MinWidth = 10;
 
   lblLossy = MakeLabel(this, "lblLossy", 7, 7);
   lblLossy->SetCaption(L" LOSSY ");
@@ -200,6 +187,7 @@ void TFrameStackInfo::BuildForm() {
   lblMouseScreen->SetAlign(alClient);
   pnlTool = new TPanel(this);
   pnlTool->SetName("pnlTool");
+  pnlTool->BorderStyle = bsSingle;
   pnlTool->SetParent(this);
   pnlTool->SetBounds(113, 7, 19, 19);
   chbView = new TCheckBox(pnlTool);
@@ -237,6 +225,9 @@ void TFrameStackInfo::ApplyHostLook() {
   if (!host) return;
   const app::TGuiResources gui = host->GuiResources();
   const double scale = gui.Scale;
+  // The minimum sizes scale first, so a scale below 1 can make the tile smaller.
+  Constraints.MinHeight = static_cast<int>(Constraints.MinHeight * scale);
+  Constraints.MinWidth = static_cast<int>(Constraints.MinWidth * scale);
   app::ScaleControl(this, scale);
   SetHeight(static_cast<int>(kDesignHeight * scale));
   if (gui.Fonts) {
@@ -264,7 +255,7 @@ void TFrameStackInfo::ApplyHostLook() {
   CGaugeInit->BackColor = HostColor(L"cInfo", CGaugeInit->BackColor);
   CGaugeInit->ForeColor = HostColor(L"cSelected", CGaugeInit->ForeColor);
   for (TLabel* l : {lblDateTime, lblModality, lblNumOfImages, lblPartOfBody, lblProtocol, lblSeriesNum, lblDescription}) {
-    l->Font.Color = ReadableTextColor(HostColor(L"cInfoText", l->Font.Color), infPanel->Color());
+    l->Font.Color = HostColor(L"cInfoText", l->Font.Color);
     l->FontChanged();
   }
   lblLossy->Font.Color = HostColor(L"cInfoLossyText", lblLossy->Font.Color);
@@ -323,8 +314,16 @@ void TFrameStackInfo::SetInitModes(bool asynchronous, bool gaugeVisible) {
   initOrder_->OnEngineMessage = std::move(observer);
 }
 
+// Without any colours from the settings the text area and the icon keep their white design
+// colour, on which the fixed white texts would vanish: they are black then. Configured colours
+// stand as given.
+TColor TFrameStackInfo::FixedWhite() const {
+  iTILE_HOST* host = TileHost();
+  return host && host->GuiResources().Colors ? kWhite : TColor(0);
+}
+
 void TFrameStackInfo::SetTextColor(TColor color) {
-  color = ReadableTextColor(color, infPanel->Color());
+  if (color == kWhite) color = FixedWhite();
   textColor_ = color;
   Font.Color = color;
   FontChanged();
@@ -337,16 +336,14 @@ void TFrameStackInfo::SetTextColor(TColor color) {
 void TFrameStackInfo::Fill(const TStackDescription& d) {
   TBitmap& picture = *imIcon->Picture();
   TCanvas* canvas = picture.Canvas();
-  const TColor iconBackground = HostColor(L"cBackgraund", canvas->Brush.Color);
-  canvas->Brush.Color = iconBackground;
+  canvas->Brush.Color = HostColor(L"cBackgraund", canvas->Brush.Color);
   canvas->Brush.Style = bsSolid;
-  // An icon that can be read replaces the whole picture; without one the picture is the
-  // background (128 x 128 on the first fill).
-  const bool iconCopied = d.Icon && CopyIconBitmap(d.Icon, picture);
-  if (!iconCopied) {
-    if (picture.Width() == 0) picture.SetSize(128, 128);
-    canvas->FillRect(Rect(0, 0, picture.Width(), picture.Height()));
-  }
+  if (picture.Width() == 0) picture.SetSize(128, 128);
+  canvas->FillRect(Rect(0, 0, picture.Width(), picture.Height()));
+  const bool keyImages = d.Protocol == kKeyImageProtocol;
+  // A key-image series shows its caption, never an icon; an icon that can be read replaces
+  // the whole picture.
+  const bool iconCopied = !keyImages && d.Icon && CopyIconBitmap(d.Icon, picture);
 
   auto setLine = [this](TLabel* label, const std::wstring& text) {
     label->SetCaption(text);
@@ -365,25 +362,18 @@ void TFrameStackInfo::Fill(const TStackDescription& d) {
   stack_ = d.Stack;
   imageCount_ = d.ImageCount;
 
-  if (d.Protocol == kKeyImageProtocol) {
+  if (keyImages) {
+    lblNoIicon->SetCaption(texts_.KeyImageCaption);
+    lblNoIicon->Font.Color = FixedWhite();
+    lblNoIicon->FontChanged();
     keyImageTile_ = true;
     transientKeyImages_ = CountTransientKeyImages();
-    // The picture of the first key image; the caption only where there is none.
-    if (iconCopied) {
-      lblNoIicon->SetCaption(L"");
-    } else {
-      lblNoIicon->SetCaption(texts_.KeyImageCaption);
-      // White on the icon's background; black where no colours made that background dark.
-      lblNoIicon->Font.Color = ReadableTextColor(kWhite, iconBackground);
-      lblNoIicon->FontChanged();
-    }
-    // The tile owns the handle it was given, used or not.
-    platform::DeleteBitmap(d.Icon);
-  } else if (d.Icon) {
-    // A bitmap whose rows cannot all be read is refused; the tile keeps its "No Icon".
-    if (iconCopied) lblNoIicon->SetCaption(L"");
-    platform::DeleteBitmap(d.Icon);
+  } else if (iconCopied) {
+    lblNoIicon->SetCaption(L"");
   }
+  // The tile owns the handle it was given, used or not (a bitmap whose rows cannot all be
+  // read is refused, and the tile keeps its "No Icon").
+  if (d.Icon) platform::DeleteBitmap(d.Icon);
   Repaint();
   usable_ = true;
   if (engine_.IsRunning()) RestartEngine();

@@ -129,9 +129,8 @@ void TFrameStackInfo::lblMouseScreenMouseMove(TObject* sender, TShiftState shift
     return;
   }
 
-  // The hover strip comes up over the bottom of the icon while it fits wholly inside the
-  // visible band of the panel that scrolls the tiles. It keeps to the icon's width: reaching
-  // across the info panel it covered the series-description line.
+  // The hover strip comes up over the bottom of the icon, reaching to the right end of the text
+  // area, while it fits wholly inside the visible band of the panel that scrolls the tiles.
   TWinControl* parent = Parent();
   TWinControl* grandparent = parent ? parent->Parent() : nullptr;
   if (!grandparent) return;
@@ -142,7 +141,7 @@ void TFrameStackInfo::lblMouseScreenMouseMove(TObject* sender, TShiftState shift
   const int stripRow = imIcon->Top() + imIcon->Height() - strip.Height();
   const TPoint point = ClientToScreen(TPoint{imIcon->Left(), stripRow});
   if (point.y > bandTop && point.y + strip.Height() < bandBottom)
-    strip.ShowAt(point.x, point.y, StripOpacity(y, stripRow), imIcon->Width());
+    strip.ShowAt(point.x, point.y, StripOpacity(y, stripRow), shapeInfo->Left() + shapeInfo->Width() - imIcon->Left());
 }
 
 double TFrameStackInfo::StripOpacity(int mouseY, int stripRow) {

@@ -60,7 +60,7 @@ TFormSecondaryMPRSeries::TFormSecondaryMPRSeries(TComponent* owner) : TForm(owne
   Panel1->SetParent(this);
   Panel1->SetAlign(alClient);
   Panel1->BevelOuter = bvNone;
-  Panel1->SingleBorder = true;
+  Panel1->BorderStyle = bsSingle;
   Panel1->SetColor(clWhite);
   const auto spacer = [this](TWinControl* parent, TAlign align, int size) {
     auto* bevel = new TBevel(this);
@@ -80,14 +80,14 @@ TFormSecondaryMPRSeries::TFormSecondaryMPRSeries(TComponent* owner) : TForm(owne
   pnlBase->SetParent(Panel1);
   pnlBase->SetAlign(alClient);
   pnlBase->BevelOuter = bvNone;
-  pnlBase->SingleBorder = true;
+  pnlBase->BorderStyle = bsSingle;
   pnlBase->SetColor(clSilver);
   pnlHeader = new TPanel(this);
   pnlHeader->SetParent(pnlBase);
   pnlHeader->SetAlign(alTop);
   pnlHeader->SetHeight(25);
   pnlHeader->BevelOuter = bvNone;
-  pnlHeader->SingleBorder = true;
+  pnlHeader->BorderStyle = bsSingle;
   pnlHeader->SetColor(clBlack);
   pnlHeader->SetCursor(crSizeAll);
   imgHeader = new TImage(this);

@@ -49,7 +49,7 @@ TSecondaryMPRSeriesSettingsFrame::TSecondaryMPRSeriesSettingsFrame(TComponent* o
   };
   pnlMain = panel(this, clSilver);
   pnlMain->SetAlign(alClient);
-  pnlMain->SingleBorder = true;
+  pnlMain->BorderStyle = bsSingle;
   pnlOblique = panel(pnlMain, clSilver);
   pnlOblique->SetBounds(0, 0, 241, 325);
   pnlProjections = panel(pnlMain, clSilver);
@@ -65,7 +65,7 @@ TSecondaryMPRSeriesSettingsFrame::TSecondaryMPRSeriesSettingsFrame(TComponent* o
   pnlOblique1Desk = panel(pnlObliqueDesk, clGray);
   pnlOblique1Desk->SetBounds(1, 1, 177, 177);
   // The preview frames: a white desk with a line round it, the grey inner desk likewise.
-  for (TPanel* desk : {pnlObliqueDesk, pnlOblique1Desk}) desk->SingleBorder = true;
+  for (TPanel* desk : {pnlObliqueDesk, pnlOblique1Desk}) desk->BorderStyle = bsSingle;
 
   cbProjectionTitle = new TComboBox(this);
   cbProjectionTitle->SetParent(pnlProjections);
@@ -81,7 +81,7 @@ TSecondaryMPRSeriesSettingsFrame::TSecondaryMPRSeriesSettingsFrame(TComponent* o
   pnlProjection2Desk = panel(pnlProjectionDesk, clGray);
   pnlProjection2Desk->SetBounds(1, 1, 177, 177);
   pnlProjection2Desk->Hide();
-  for (TPanel* desk : {pnlProjectionDesk, pnlProjection1Desk, pnlProjection2Desk}) desk->SingleBorder = true;
+  for (TPanel* desk : {pnlProjectionDesk, pnlProjection1Desk, pnlProjection2Desk}) desk->BorderStyle = bsSingle;
 
   lblSettingsTitle = NewLabel(pnlSettings, 16, 20, L"Settings");
   lblSettingsTitle->Font.Style = fsBold | fsUnderline;

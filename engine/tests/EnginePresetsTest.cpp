@@ -1,6 +1,6 @@
-// User window/level presets of real engines: added through the record the menu sends, kept in
-// the presets file, listed for the image's modality, applied by tag and named in force by the
-// answer to 0x8060; a new engine on the same stack lists them again.
+// User window/level presets of real engines: read from the presets file, listed for the image's
+// modality after the image's own windows, applied by tag and named in force by the answer to
+// 0x8060.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,36 +42,27 @@ class EnginePresets : public ::testing::Test {
     }
     return text;
   }
-  static bool Add(EngineHarness& e, const std::u16string& name) {
-    return e.SendRecord(msg::kAddUserPreset, name.data(), uint32_t(name.size() * 2));
-  }
 
   std::string file_ = Stacks() + "/user-presets.txt";
 };
 
-TEST_F(EnginePresets, AddedPresetsAreListedAppliedAndKeptForTheNextEngine) {
+TEST_F(EnginePresets, FilePresetsAreListedForTheirModalityAndApplied) {
   const std::vector<std::string> ct = {Stacks() + "/ct/ct000.dcm", Stacks() + "/ct/ct001.dcm"};
   bool user = true;
   LParam index = -1;
   {
     EngineHarness e;
     ASSERT_TRUE(e.Open(ct, 64, 64));
-    EXPECT_EQ(Ask(e, user, index), u"0\n") << "no user preset yet: the slice's own window, unexplained";
+    EXPECT_EQ(Ask(e, user, index), u"0\n") << "no presets file: the slice's own window, unexplained";
     EXPECT_FALSE(user);
     EXPECT_EQ(index, 0);
-
-    ASSERT_TRUE(e.Request(msg::kWindowLevel, 0, Window(40, 80)));
-    ASSERT_TRUE(Add(e, u"Brain \u00E9troit"));
-    ASSERT_TRUE(e.Request(msg::kWindowLevel, 0, Window(300, 1500)));
-    ASSERT_TRUE(Add(e, u"Bone"));
+  }
+  std::ofstream(file_) << "CT\t40\t80\t0\tBrain \xC3\xA9troit\nCT\t300\t1500\t0\tBone\n";
+  {
+    EngineHarness e;
+    ASSERT_TRUE(e.Open(ct, 64, 64));
     EXPECT_EQ(Ask(e, user, index), u"0\n0Brain \u00E9troit\n0Bone\n");
-    EXPECT_TRUE(user) << "the preset just added is in force";
-    EXPECT_EQ(index, 2);
-
-    ASSERT_TRUE(e.Request(msg::kWindowLevel, 0, Window(10, 20)));
-    Ask(e, user, index);
-    EXPECT_FALSE(user) << "another window ends the preset";
-    EXPECT_EQ(index, 0);
+    EXPECT_FALSE(user) << "none applied yet";
 
     ASSERT_TRUE(e.Request(msg::kPresetInEffect, 0, 1));
     EXPECT_EQ(LParam(e.Last(msg::kWindowLevel)->W), 80 * msg::kFixedPoint);
@@ -84,8 +75,13 @@ TEST_F(EnginePresets, AddedPresetsAreListedAppliedAndKeptForTheNextEngine) {
     Ask(e, user, index);
     EXPECT_TRUE(user);
     EXPECT_EQ(index, 1);
+
+    ASSERT_TRUE(e.Request(msg::kWindowLevel, 0, Window(10, 20)));
+    Ask(e, user, index);
+    EXPECT_FALSE(user) << "another window ends the preset";
+    EXPECT_EQ(index, 0);
   }
-  // The engine starts again with the stack: the presets are there.
+  // A new engine on the stack lists them again, none in force.
   EngineHarness again;
   ASSERT_TRUE(again.Open(ct, 64, 64));
   EXPECT_EQ(Ask(again, user, index), u"0\n0Brain \u00E9troit\n0Bone\n");
@@ -118,28 +114,13 @@ TEST_F(EnginePresets, TheFilesOwnWindowsAreOfferedByTheirExplanations) {
   }
 }
 
-TEST_F(EnginePresets, TheFileKeepsItsLinesWhateverTheNames) {
+TEST_F(EnginePresets, MalformedLinesOfTheFileAreSkipped) {
   std::ofstream(file_) << "CT\t40\t80\t0\tBrain\nbroken line\nCT\tx\t80\t0\tBad number\nCT\t1\t0\t0\tNo width\n"
                           "MR\t600\t1600\t2\tT1\n";
   UserPresetList list(file_);
   list.Load();
   ASSERT_EQ(list.ForModality("CT").size(), 1u) << "malformed lines are skipped";
   EXPECT_EQ(UserPresetListText(list.ForModality("MR")), u"2T1\n");
-  UserPreset p;
-  p.Modality = "CT";
-  p.Centre = -600.5;
-  p.Width = 1500.25;
-  p.Name = "Lung\twide\r\nx";
-  ASSERT_TRUE(list.Add(p));
-  UserPresetList read(file_);
-  read.Load();
-  ASSERT_EQ(read.ForModality("CT").size(), 2u);
-  EXPECT_EQ(read.ForModality("CT")[1].Name, "Lung wide  x") << "tabs and line ends become blanks";
-  EXPECT_DOUBLE_EQ(read.ForModality("CT")[1].Centre, -600.5);
-  EXPECT_DOUBLE_EQ(read.ForModality("CT")[1].Width, 1500.25);
-  UserPresetList unwritable(Stacks() + "/no-such-folder/presets.txt");
-  EXPECT_FALSE(unwritable.Add(p)) << "a list that cannot be written says so";
-  EXPECT_TRUE(unwritable.ForModality("CT").empty());
 }
 
 }  // namespace

@@ -37,6 +37,14 @@ constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBea
                   crDrag = -12, crNoDrop = -13, crHSplit = -14, crVSplit = -15, crNo = -18,
                   crAppStart = -19, crHelp = -20, crHandPoint = -21, crSizeAll = -22;
 
+// The smallest size a control takes; 0 leaves that side free.
+struct TSizeConstraints {
+  int MinWidth = 0;
+  int MinHeight = 0;
+};
+
+enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+
 class TControl : public TComponent {
  public:
   TControl(TComponent* AOwner, QWidget* widget);
@@ -84,6 +92,8 @@ class TControl : public TComponent {
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor cursor);
   TPopupMenu* PopupMenu = nullptr;
+  // SetBounds never makes the control smaller than these.
+  TSizeConstraints Constraints;
 
   TNotifyEvent OnClick, OnDblClick, OnResize;
   TMouseEvent OnMouseDown, OnMouseUp;

@@ -27,18 +27,20 @@ bool TPanel::WidgetEvent(QEvent* event) {
     TCanvas canvas;
     canvas.BindPainter(&painter);
     const TRect r = ClientRect();
-    if (SingleBorder) {
+    // The single border is the outermost line; the bevel lies inside it.
+    const int e = BorderStyle == bsSingle ? 1 : 0;
+    if (e != 0) {
       painter.setPen(QColor(0, 0, 0));
       painter.drawRect(0, 0, r.Right - 1, r.Bottom - 1);
     }
     if (BevelOuter != bvNone) {
       const QColor light(255, 255, 255), dark(160, 160, 160);
       painter.setPen(BevelOuter == bvRaised ? light : dark);
-      painter.drawLine(0, 0, r.Right - 1, 0);
-      painter.drawLine(0, 0, 0, r.Bottom - 1);
+      painter.drawLine(e, e, r.Right - 1 - e, e);
+      painter.drawLine(e, e, e, r.Bottom - 1 - e);
       painter.setPen(BevelOuter == bvRaised ? dark : light);
-      painter.drawLine(r.Right - 1, 0, r.Right - 1, r.Bottom - 1);
-      painter.drawLine(0, r.Bottom - 1, r.Right - 1, r.Bottom - 1);
+      painter.drawLine(r.Right - 1 - e, e, r.Right - 1 - e, r.Bottom - 1 - e);
+      painter.drawLine(e, r.Bottom - 1 - e, r.Right - 1 - e, r.Bottom - 1 - e);
     }
     if (!Caption().empty()) {
       canvas.Font = Font;

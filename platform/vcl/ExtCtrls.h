@@ -13,9 +13,9 @@ class TPanel : public TWinControl {
   explicit TPanel(TComponent* AOwner);
   TBevelCut BevelOuter = bvRaised;
   TBevelCut BevelInner = bvNone;
-  // A one-pixel frame line round the panel (a panel of border style bsSingle).
-  bool SingleBorder = false;
   TAlignment Alignment = taCenter;
+  // bsSingle draws a one-pixel frame in the window-frame colour around the bevels.
+  TBorderStyle BorderStyle = bsNone;
   void SetCaption(const System::WideString& caption) override;
   bool WidgetEvent(QEvent* event) override;
 };

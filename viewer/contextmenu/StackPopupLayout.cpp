@@ -266,21 +266,17 @@ int W::InsertUserVOIPresetItems(int position) {
 int W::InsertFixedVOIPresetItems(int position) {
   const int n = static_cast<int>(voiFixedItems_.size());
   if (n == 0) return position;
-  // The section ends with the item that keeps the current window as a user preset; the
-  // user block goes in before it, after the last fixed item.
   if (n == 1) {
-    InsertAt(position, L"imVOIAddUserPreset");
     InsertAt(position, voiFixedItems_[0]);
     InsertAt(position, InsertDividerItem());
-    return position + 3;
+    return position + 2;
   }
   InsertAt(position, InsertDividerItem());
-  InsertAt(position, L"imVOIAddUserPreset");
   for (int i = n - 1; i >= 1; --i) InsertAt(position, voiFixedItems_[static_cast<size_t>(i)]);
   InsertAt(position, InsertDividerItem());
   InsertAt(position, voiFixedItems_[0]);
   InsertAt(position, InsertDividerItem());
-  return position + n + 4;
+  return position + n + 3;
 }
 
 int W::InsertPresentationStateItems(int position) {

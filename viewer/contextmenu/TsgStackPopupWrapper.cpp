@@ -191,7 +191,6 @@ void W::BuildMenu() {
       {L"imAddKeyImage", L"Add key image", false, false, Raise(OnMenuAddKeyImage)},
       {L"imRemoveKeyImage", L"Remove key image", false, false, Raise(OnMenuRemoveKeyImage)},
       {L"imVOIDivider1", L"-", false, false, none},
-      {L"imVOIAddUserPreset", L"Add user preset...", false, false, Raise(OnMenuVoiAddUserPreset)},
   };
   for (const Row& row : rows) {
     CreateItem(row.name, row.caption, row.radio, row.autoCheck, row.click);
@@ -209,16 +208,6 @@ void W::BuildMenu() {
                                                      {L"imZoom150", 150},      {L"imZoom200", 200}, {L"imZoom300", 300},
                                                      {L"imZoom400", 400},      {L"imZoom500", 500}, {L"imZoom1000", 1000}};
   for (const auto& [name, tag] : zoomTags) ItemByName(name)->Tag = tag;
-  const std::pair<const wchar_t*, uint8_t> magnifierGroups[] = {
-      {L"imMagnifier100", kMagnifierZoomGroup},         {L"imMagnifier150", kMagnifierZoomGroup},
-      {L"imMagnifier200", kMagnifierZoomGroup},         {L"imMagnifier300", kMagnifierZoomGroup},
-      {L"imMagnifier400", kMagnifierZoomGroup},         {L"imMagnifier500", kMagnifierZoomGroup},
-      {L"imMagnifier1000", kMagnifierZoomGroup},        {L"imMagnifierCircle", kMagnifierShapeGroup},
-      {L"imMagnifierRect", kMagnifierShapeGroup},       {L"imMagnifierOptimized", kMagnifierOptimizedGroup},
-      {L"imMagnifierSmall", kMagnifierSizeGroup},       {L"imMagnifierMedium", kMagnifierSizeGroup},
-      {L"imMagnifierLarge", kMagnifierSizeGroup},       {L"imMagnifierExtraLarge", kMagnifierSizeGroup},
-      {L"imMagnifierLargest", kMagnifierSizeGroup}};
-  for (const auto& [name, group] : magnifierGroups) ItemByName(name)->GroupIndex = group;
   for (const wchar_t* name : {L"imMeasurementCalibrate", L"imMeasurementEdit", L"imMeasurementHide",
                               L"imMeasurementErase", L"imMeasurementEraseAll", L"imLossyPresets", L"imSetLossless",
                               L"imLossyAll", L"imLossyStudy", L"imLossyStack"})

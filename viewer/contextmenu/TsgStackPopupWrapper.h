@@ -191,7 +191,6 @@ class TsgStackPopupWrapper<TTntPopupMenu, TTntMenuItem> {
   TNotifyEvent OnMenuVoiUserPreset;
   TNotifyEvent OnMenuVoiDefaultPreset;
   TNotifyEvent OnMenuVoiFullRange;
-  TNotifyEvent OnMenuVoiAddUserPreset;  // "Add user preset...": the current window under a new name
   TNotifyEvent OnMenuMprThickness;
   TNotifyEvent OnMenuMprSlabPointing;
   TNotifyEvent OnMenuMprPosition;
@@ -280,9 +279,3 @@ class TsgStackPopupWrapper<TTntPopupMenu, TTntMenuItem> {
 
 using TsgStackPopup = TsgStackPopupWrapper<TTntPopupMenu, TTntMenuItem>;
 
-// Radio groups of the magnifier block: each choice is a group of its own, so that no other
-// radio item of the menu's top level (the zoom percentages) clears its marks.
-inline constexpr uint8_t kMagnifierZoomGroup = 1;
-inline constexpr uint8_t kMagnifierShapeGroup = 2;
-inline constexpr uint8_t kMagnifierOptimizedGroup = 3;
-inline constexpr uint8_t kMagnifierSizeGroup = 4;

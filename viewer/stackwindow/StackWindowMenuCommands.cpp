@@ -8,7 +8,6 @@
 #include "gui/startup/ColorsAndFonts.h"
 #include "gui/startup/TResourceInitialization.h"
 #include "platform/com/Library.h"
-#include "platform/vcl/Dialogs.h"
 #include "platform/windows/Messages.h"
 #include "viewer/matrix/TMatrixControl.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
@@ -94,7 +93,6 @@ void TFrameStackWindow::WireContextMenu() {
   m.OnMenuVoiUserPreset = bind(&TFrameStackWindow::OnMenuVoiUserPreset);
   m.OnMenuVoiDefaultPreset = bind(&TFrameStackWindow::OnMenuVoiDefaultPreset);
   m.OnMenuVoiFullRange = bind(&TFrameStackWindow::OnMenuVoiFullRange);
-  m.OnMenuVoiAddUserPreset = bind(&TFrameStackWindow::OnMenuVoiAddUserPreset);
   m.OnMenuPalettePreset = bind(&TFrameStackWindow::OnMenuPalettePreset);
   m.OnMenuPrintScreen = bind(&TFrameStackWindow::OnMenuPrintScreen);
   m.OnMenuShowComposer = bind(&TFrameStackWindow::OnMenuShowComposer);
@@ -530,24 +528,6 @@ void TFrameStackWindow::OnMenuVoiDefaultPreset(TObject* item) {
 void TFrameStackWindow::OnMenuVoiFullRange(TObject*) {
   Post(tbMPR->Down() ? msg::kMprFullRangeWindow : msg::kFullRangeWindow, 0, 0);
   ShowWindowLevelHint(L" Full Range ");
-}
-
-void TFrameStackWindow::OnMenuVoiAddUserPreset(TObject*) {
-  if (FEngineWindow == 0) return;
-  std::wstring name;
-  if (!InputQuery(L"Add user preset", L"Name of the preset for the current window:", name)) return;
-  const size_t first = name.find_first_not_of(L" \t");
-  if (first == std::wstring::npos) return;  // no name, no preset
-  name = name.substr(first, name.find_last_not_of(L" \t") - first + 1);
-  // The engine keeps its current window under this name; the list it sends on the next
-  // opening of the menu shows it.
-  std::vector<char16_t> text(2 * name.size() + 1);
-  CopyUtf16Field(text.data(), text.size(), name);
-  const size_t units = std::char_traits<char16_t>::length(text.data());
-  platform::CopyDataStruct data{msg::kAddUserPreset, uint32_t(units * sizeof(char16_t)), text.data()};
-  platform::SendMessage(FEngineWindow, platform::kWmCopyData, platform::WParam(Handle()),
-                        reinterpret_cast<platform::LParam>(&data));
-  ShowWindowLevelHint(L" User preset: " + name + L" ");
 }
 
 void TFrameStackWindow::ShowWindowLevelHint(const std::wstring& text) {

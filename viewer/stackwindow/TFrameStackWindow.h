@@ -525,7 +525,6 @@ class TFrameStackWindow : public TFrame {
   void OnMenuVoiUserPreset(TObject* item);
   void OnMenuVoiDefaultPreset(TObject* item);
   void OnMenuVoiFullRange(TObject* item);
-  void OnMenuVoiAddUserPreset(TObject* item);  // asks for a name, the engine keeps the window
   void OnMenuPalettePreset(TObject* item);  // null: the configured preset
   void OnMenuMeasureItem(TObject* item, TCanvas* canvas, int& width, int& height);
   void OnMenuDrawItem(TObject* item, TCanvas* canvas, const TRect& rect, TOwnerDrawState state);

@@ -4,8 +4,7 @@
 # engine/tests/make_volume.py) is opened and answered No; the first "K" (Yes to its question)
 # asks to save the folder's DICOMDIR, Yes writes it and the key image is made; "Keys" saves it;
 # a second key image of another slice is made and saved the same way, without the question.
-# The key-image tile shows the first key image's picture (not its caption), as the program
-# reports it. Then the folder's DICOMDIR lists both key images in one key-image series whose
+# The key-image tile shows its caption (never a picture), as the program reports it. Then the folder's DICOMDIR lists both key images in one key-image series whose
 # number no other series of the study has, under KEYOBJ\KO000001 and KO000002, pixels equal to
 # the engine's captures, and dciodvfy accepts the files. Screenshots:
 # screenshots/folder_key_images_*.png. Fails without Xvfb, xdotool, import or dciodvfy.
@@ -152,10 +151,10 @@ echo "exit code $rc; output:"; cat "$work/log"
 [ "$rc" = 0 ]
 
 echo "the key-image tile after each mark:"; cat "$work/tiles"
-# Both marks showed the key-image tile with the first key image's picture, IM: 1 then IM: 2.
+# Both marks showed the key-image tile with its caption (never a picture), IM: 1 then IM: 2.
 [ "$(wc -l <"$work/tiles")" = 2 ] || { echo "FAILED: not two key-image tiles reported"; exit 1; }
-sed -n 1p "$work/tiles" | grep -q "; IM: 1; picture$" || { echo "FAILED: the first tile"; exit 1; }
-sed -n 2p "$work/tiles" | grep -q "; IM: 2; picture$" || { echo "FAILED: the second tile"; exit 1; }
+sed -n 1p "$work/tiles" | grep -q "; IM: 1; caption Key Images$" || { echo "FAILED: the first tile"; exit 1; }
+sed -n 2p "$work/tiles" | grep -q "; IM: 2; caption Key Images$" || { echo "FAILED: the second tile"; exit 1; }
 [ "$(cut -d';' -f1 "$work/tiles" | sort -u | wc -l)" = 1 ] || { echo "FAILED: the tile changed its series"; exit 1; }
 /usr/bin/python3 - "$work" <<'PY'
 import glob, os, sys

@@ -144,9 +144,25 @@ TEST_F(StackTile, IconsWhoseRowsCannotAllBeReadAreRefused) {
   EXPECT_FALSE(IsReadableIcon(nullptr));
 }
 
-// The key-image tile shows the picture of its first key image like any tile; only without one
-// does it carry the "Key Images" caption.
+namespace {
+// The named colours of a GUI page; a name it lacks answers the default.
+class PageColors : public app::TvsColors {
+ public:
+  explicit PageColors(std::map<std::wstring, TColor> colors) : app::TvsColors(nullptr), colors_(std::move(colors)) {}
+  TColor GetColor(const std::wstring& name, TColor fallback) const override {
+    const auto found = colors_.find(name);
+    return found != colors_.end() ? found->second : fallback;
+  }
+
+ private:
+  std::map<std::wstring, TColor> colors_;
+};
+}  // namespace
+
+// A key-image tile shows its caption in white, never an icon, even when one is given.
 TEST_F(StackTile, OnlyTheExactKeyImageProtocolMakesAKeyImageTile) {
+  PageColors colors({{L"cBackgraund", 0x404040}});
+  host->colors = &colors;
   struct Case {
     std::wstring protocol;
     bool icon;
@@ -163,30 +179,22 @@ TEST_F(StackTile, OnlyTheExactKeyImageProtocolMakesAKeyImageTile) {
     if (c.icon) d.Icon = GradientIcon(8, 8);
     t.Fill(d);
     EXPECT_EQ(t.IsKeyImageTile(), c.keyImages);
-    EXPECT_EQ(t.lblNoIicon->Caption(), c.icon ? L"" : c.keyImages ? L"Key Images" : L"No Icon");
-    if (c.icon) {
-      ASSERT_EQ(t.imIcon->Picture()->Width(), 8);
+    EXPECT_EQ(t.lblNoIicon->Caption(), c.keyImages ? L"Key Images" : c.icon ? L"" : L"No Icon");
+    if (c.keyImages) {
+      EXPECT_EQ(t.lblNoIicon->Font.Color, TColor(0xFFFFFF));
+    }
+    const bool iconShown = c.icon && !c.keyImages;
+    ASSERT_EQ(t.imIcon->Picture()->Width(), iconShown ? 8 : 128);
+    if (iconShown) {
       EXPECT_EQ(t.imIcon->Picture()->ScanLine(3)[5 * 3 + 1], 3);  // G = y of the icon
     }
     EXPECT_EQ(asked, c.keyImages ? 3 : 0);  // the key-image tile counts its transient images
   }
-}
-
-TEST_F(StackTile, KeyImageCaptionStandsOutFromTheIconBackground) {
-  // Without colours from the settings the icon stays white: a white caption would vanish.
-  TFrameStackInfo t(nullptr);
-  t.OnImageFileRequest = [](int, int, int, int, std::string&, std::string&) { return false; };
-  t.Fill(Description(0, 0, 0, L"Key Image Series"));
-  const auto grey = [](TColor color) {
-    const uint32_t rgb = ColorToRGB(color);
-    return int((rgb & 0xFF) + ((rgb >> 8) & 0xFF) + ((rgb >> 16) & 0xFF)) / 3;
-  };
-  const int backgroundGrey = grey(t.imIcon->Picture()->Canvas()->Pixel(64, 64));
-  const int captionGrey = grey(t.lblNoIicon->Font.Color);
-  EXPECT_EQ(t.lblNoIicon->Caption(), L"Key Images");
-  EXPECT_GE(std::abs(captionGrey - backgroundGrey), 128);
-  // On a dark background the caption stays white.
-  EXPECT_EQ(ReadableTextColor(TColor(0xFFFFFF), TColor(0x181818)), TColor(0xFFFFFF));
+  // Without colours from the settings the icon stays white: the caption is black there.
+  host->colors = nullptr;
+  TFrameStackInfo plain(nullptr);
+  plain.Fill(Description(0, 0, 0, L"Key Image Series"));
+  EXPECT_EQ(plain.lblNoIicon->Font.Color, TColor(0));
 }
 
 TEST_F(StackTile, ShowStartsTheEngineHideKeepsItAndShowingAgainReusesWindowAndEngine) {
@@ -194,7 +202,7 @@ TEST_F(StackTile, ShowStartsTheEngineHideKeepsItAndShowingAgainReusesWindowAndEn
   tile->Show();
   ASSERT_TRUE(tile->IsShown());
   EXPECT_TRUE(tile->chbView->Checked());
-  // Without colours from the settings the panel stays white: the text turns black, not white.
+  // Without colours from the settings the text area stays white: the text is black, not white.
   EXPECT_EQ(tile->infPanel->Color(), TColor(0xFFFFFF));
   EXPECT_EQ(tile->TextColor(), TColor(0));
   EXPECT_EQ(tile->lblDescription->Font.Color, TColor(0));
@@ -560,7 +568,8 @@ TEST_F(StackTile, DraggingTheIconOntoACellOpensOrMovesTheStack) {
 }
 
 // The hover strip lies over the icon and leaves every line of the description readable.
-TEST_F(StackTile, TheHoverStripLeavesTheDescriptionLinesUncovered) {
+// The hover strip lies over the bottom of the icon and reaches to the right end of the text area.
+TEST_F(StackTile, TheHoverStripSpansFromTheIconToTheEndOfTheTextArea) {
   TPanel band(nullptr);
   band.SetBounds(0, 0, 600, 400);
   TPanel holder(nullptr);
@@ -577,18 +586,10 @@ TEST_F(StackTile, TheHoverStripLeavesTheDescriptionLinesUncovered) {
   for (int y : {20, 90, 130}) {
     tile->lblMouseScreenMouseMove(tile->lblMouseScreen, 0, 30, y);
     ASSERT_TRUE(tile->InfoStrip().Visible()) << y;
-    const TRect strip{tile->InfoStrip().Left(), tile->InfoStrip().Top(),
-                      tile->InfoStrip().Left() + tile->InfoStrip().Width(), tile->InfoStrip().Top() + tile->InfoStrip().Height()};
-    const TRect icon = screenRect(tile->imIcon);
-    EXPECT_GE(strip.Left, icon.Left) << y;
-    EXPECT_LE(strip.Right, icon.Right) << y;
-    for (TLabel* line : {tile->lblSeriesNum, tile->lblNumOfImages, tile->lblProtocol, tile->lblDateTime,
-                         tile->lblModality, tile->lblPartOfBody, tile->lblDescription}) {
-      const TRect text = screenRect(line);
-      const bool overlaps = strip.Left < text.Right && text.Left < strip.Right && strip.Top < text.Bottom &&
-                            text.Top < strip.Bottom;
-      EXPECT_FALSE(overlaps) << line->Name() << " at mouse row " << y;
-    }
+    const TRect icon = screenRect(tile->imIcon), text = screenRect(tile->shapeInfo);
+    EXPECT_EQ(tile->InfoStrip().Left(), icon.Left) << y;
+    EXPECT_EQ(tile->InfoStrip().Top() + tile->InfoStrip().Height(), icon.Bottom) << y;
+    EXPECT_EQ(tile->InfoStrip().Left() + tile->InfoStrip().Width(), text.Right) << y;
   }
   tile->InfoStrip().Hide();
   tile->SetParent(nullptr);
@@ -624,20 +625,6 @@ TEST_F(StackTile, TheWheelIsForwardedOnlyOverTheShownWindow) {
   EXPECT_EQ(uint32_t(wheel.lParam), (20u << 16) | 10u);
 }
 
-namespace {
-// The named colours of a GUI page; a name it lacks answers the default.
-class PageColors : public app::TvsColors {
- public:
-  explicit PageColors(std::map<std::wstring, TColor> colors) : app::TvsColors(nullptr), colors_(std::move(colors)) {}
-  TColor GetColor(const std::wstring& name, TColor fallback) const override {
-    const auto found = colors_.find(name);
-    return found != colors_.end() ? found->second : fallback;
-  }
-
- private:
-  std::map<std::wstring, TColor> colors_;
-};
-}  // namespace
 
 TEST_F(StackTile, TheDescriptionTakesThePageTextColourThenTheFixedColourOfEachState) {
   // A page whose panels let the texts stand out (as the English page's): the tile shows the
@@ -700,37 +687,34 @@ class SelectedColor : public app::TvsColors {
 };
 }  // namespace
 
-TEST_F(StackTile, ShownTileKeepsItsDescriptionReadableOnTheSelectedColour) {
-  const struct {
-    TColor selected, text;
-  } cases[] = {
-      {0x803000, 0xFFFFFF},  // dark blue: the white of the design
-      {0x30A0F0, 0xFFFFFF},  // orange: white still stands out
-      {0xFFFFFF, 0x000000},  // white: black
-      {0xF0F0F0, 0x000000},  // near white: black
-  };
+// The colours of the settings stand as given: a shown tile's text is white on any selected colour.
+TEST_F(StackTile, AShownTileWritesWhiteOnWhateverSelectedColourTheSettingsGive) {
   tile->Fill(Description(0, 0, 0));
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.selected);
-    SelectedColor colors(c.selected);
+  for (TColor selected : {TColor(0x803000), TColor(0x30A0F0), TColor(0xFFFFFF), TColor(0xF0F0F0)}) {
+    SCOPED_TRACE(selected);
+    SelectedColor colors(selected);
     host->colors = &colors;
     tile->Show();
     ASSERT_TRUE(tile->IsShown());
-    EXPECT_EQ(tile->infPanel->Color(), c.selected);
-    for (TLabel* l : {tile->lblSeriesNum, tile->lblNumOfImages, tile->lblDescription}) EXPECT_EQ(l->Font.Color, c.text);
+    EXPECT_EQ(tile->infPanel->Color(), selected);
+    for (TLabel* l : {tile->lblSeriesNum, tile->lblNumOfImages, tile->lblDescription})
+      EXPECT_EQ(l->Font.Color, TColor(0xFFFFFF));
     tile->Hide(true);
     host->colors = nullptr;
   }
 }
 
-TEST(ReadableTextColor, KeepsAColourThatStandsOutAndOtherwiseTakesBlackOrWhite) {
-  const struct {
-    TColor text, panel, expected;
-  } cases[] = {
-      {0xFFFFFF, 0x000000, 0xFFFFFF}, {0x000000, 0xFFFFFF, 0x000000}, {0xFFFFFF, 0xFFFFFF, 0x000000},
-      {0x000000, 0x000000, 0xFFFFFF}, {0x34261C, 0x404040, 0xFFFFFF},  // dark text on a dark grey
-      {0xC0C0C0, 0xFFFFFF, 0xC0C0C0},                                  // the dimmed grey still shows
-      {0x0000FF, 0x0000FF, 0xFFFFFF},                                  // red on red
-  };
-  for (const auto& c : cases) EXPECT_EQ(ReadableTextColor(c.text, c.panel), c.expected) << std::hex << c.text << " on " << c.panel;
+// The tile is never lower than its design height, scaled with the GUI; the view check box sits
+// in a single-bordered panel at the icon's top right.
+TEST_F(StackTile, MinimumHeightScalesWithTheGuiAndTheToolPanelHasASingleBorder) {
+  for (double scale : {1.0, 1.5, 0.5}) {
+    SCOPED_TRACE(scale);
+    host->scale = scale;
+    MakeTile();
+    EXPECT_EQ(tile->Constraints.MinHeight, int(142 * scale));
+    tile->SetHeight(10);
+    EXPECT_EQ(tile->Height(), int(142 * scale));
+    EXPECT_EQ(tile->pnlTool->BorderStyle, bsSingle);
+    EXPECT_EQ(tile->pnlTool->Left() + tile->pnlTool->Width(), tile->imIcon->Left() + tile->imIcon->Width());
+  }
 }

@@ -28,13 +28,13 @@ const char* const kAllItems[] = {
     "imDicomPrint_AddImage", "imDicomPrint_AddPage", "imDicomPrint_AddStack", "imDicomPrint_AddRangeBox",
     "imDicomPrint_MarkFirstImageOfRange", "imDicomPrint_AddRange", "imSecondaryMPRSeries", "imLock", "imReleaseLocks",
     "imLossyPresets", "imSetLossless", "imLossyAll", "imLossyStudy", "imLossyStack", "imKeyImages", "imAddKeyImage",
-    "imRemoveKeyImage", "imVOIDivider1", "imVOIAddUserPreset"};
+    "imRemoveKeyImage", "imVOIDivider1"};
 
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 }  // namespace
 
-TEST_F(MenuTest, ConstructionMakesTheHundredAndElevenItemsOutsideTheMenu) {
+TEST_F(MenuTest, ConstructionMakesTheHundredAndTenItemsOutsideTheMenu) {
   EXPECT_EQ(popup_->Items()->Count(), 0);
   EXPECT_TRUE(popup_->OwnerDraw);
   ASSERT_EQ(menu_->ItemMap().size(), std::size(kAllItems));
@@ -45,6 +45,7 @@ TEST_F(MenuTest, ConstructionMakesTheHundredAndElevenItemsOutsideTheMenu) {
     EXPECT_EQ(item->Owner(), popup_.get()) << name;
     EXPECT_EQ(item->Parent(), nullptr) << name;
     EXPECT_EQ(item->ShortCut, 0) << name;
+    EXPECT_EQ(item->GroupIndex, 0) << name;  // every radio item of the menu is in group 0
     EXPECT_FALSE(item->HasBitmap()) << name;
   }
   // Exact, case-sensitive lookup; a failed lookup adds nothing.
@@ -87,7 +88,6 @@ TEST_F(MenuTest, ItemsCarryTheFlagsTagsAndStatesOfTheTable) {
     EXPECT_FALSE(Item(name)->Enabled) << Item(name)->Name();
   EXPECT_EQ(Item(L"imLocksAndMarks")->Caption(), L"Lock && Mark");
   EXPECT_TRUE(Item(L"imVOIDivider1")->IsLine());
-  EXPECT_EQ(Item(L"imVOIAddUserPreset")->Caption(), L"Add user preset...");
 }
 
 TEST_F(MenuTest, StatisticsChecksFollowTheBaseIniOnlyWhenAllFourValuesRead) {
@@ -177,7 +177,6 @@ TEST_F(MenuTest, EveryClickReachesItsEvent) {
       {L"imLossyStack", &TsgStackPopup::OnMenuLossyStack},
       {L"imAddKeyImage", &TsgStackPopup::OnMenuAddKeyImage},
       {L"imRemoveKeyImage", &TsgStackPopup::OnMenuRemoveKeyImage},
-      {L"imVOIAddUserPreset", &TsgStackPopup::OnMenuVoiAddUserPreset},
   };
   std::vector<std::pair<const TNotifyEvent*, TObject*>> raised;
   for (const auto& c : cases) {
@@ -335,26 +334,26 @@ TEST_F(MenuTest, MprAndLossyItemsKeepTheirMarks) {
 
 // The magnifier block and the zoom items stand side by side in the top level while both
 // modes are checked: neither clears the other's marks.
-TEST_F(MenuTest, MagnifierMarksSurviveTheZoomMarksAndTheirOwnClicks) {
-  menu_->SetZoomModeChecked(true);
+// All radio items are in group 0: a click may clear the other marks of the top level, but the
+// next layout marks the magnifier block again from the options the clicks changed.
+TEST_F(MenuTest, MagnifierMarksFollowTheOptionsAtEveryLayout) {
   menu_->SetMagnifierModeChecked(true);
-  LayOut();
-  menu_->RefreshModeDependentItems();
-  ASSERT_GE(popup_->Items()->IndexOf(Item(L"imMagnifier200")), 0);
-  ASSERT_GE(popup_->Items()->IndexOf(Item(L"imZoom100")), 0);
-  menu_->SetZoomItems(1.0);
-  EXPECT_TRUE(menu_->IsItemChecked(L"imZoom100"));
+  auto layOut = [this] {
+    LayOut();
+    menu_->RefreshModeDependentItems();
+    ASSERT_GE(popup_->Items()->IndexOf(Item(L"imMagnifier200")), 0);
+  };
+  layOut();
   for (const wchar_t* name : {L"imMagnifier200", L"imMagnifierCircle", L"imMagnifierMedium", L"imMagnifierOptimized"})
     EXPECT_TRUE(menu_->IsItemChecked(name)) << Item(name)->Name();
   Item(L"imMagnifierRect")->Click();
-  EXPECT_TRUE(menu_->IsItemChecked(L"imMagnifierRect"));
-  EXPECT_FALSE(menu_->IsItemChecked(L"imMagnifierCircle"));
-  for (const wchar_t* name : {L"imZoom100", L"imMagnifier200", L"imMagnifierMedium", L"imMagnifierOptimized"})
-    EXPECT_TRUE(menu_->IsItemChecked(name)) << Item(name)->Name();
+  layOut();
   Item(L"imMagnifier400")->Click();
-  EXPECT_TRUE(menu_->IsItemChecked(L"imMagnifier400"));
-  EXPECT_FALSE(menu_->IsItemChecked(L"imMagnifier200"));
-  EXPECT_TRUE(menu_->IsItemChecked(L"imMagnifierRect"));
+  layOut();
+  for (const wchar_t* name : {L"imMagnifier400", L"imMagnifierRect", L"imMagnifierMedium", L"imMagnifierOptimized"})
+    EXPECT_TRUE(menu_->IsItemChecked(name)) << Item(name)->Name();
+  for (const wchar_t* name : {L"imMagnifier200", L"imMagnifierCircle"})
+    EXPECT_FALSE(menu_->IsItemChecked(name)) << Item(name)->Name();
 }
 
 // A click through the shown Qt menu takes the same road as the user's.

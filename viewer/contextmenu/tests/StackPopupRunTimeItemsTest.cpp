@@ -147,35 +147,32 @@ TEST_F(MenuTest, VoiGroupAndUserBlockAreReplacedInPlace) {
   LayOut();
   menu_->RefreshModeDependentItems();
   const V laid = Top();
-  EXPECT_EQ(V(laid.begin(), laid.begin() + 9), (V{"imTools", "-", "-", "imVOIFullRangePreset", "-", "imVOIDefaultPreset1",
-                                                 "imVOIDefaultPreset2", "imVOIAddUserPreset", "-"}));
+  EXPECT_EQ(V(laid.begin(), laid.begin() + 8), (V{"imTools", "-", "-", "imVOIFullRangePreset", "-",
+                                                 "imVOIDefaultPreset1", "imVOIDefaultPreset2", "-"}));
   Utf16Record first(L"0a\n0b\n0c\n");
   menu_->SetUserVOIPresets(&first.record);
   menu_->RefreshUserVOIPresetItems();
   const V withUsers = Top();
-  // The user block stands after the last fixed item; the add item still ends the section.
-  EXPECT_EQ(V(withUsers.begin() + 5, withUsers.begin() + 13),
-            (V{"imVOIDefaultPreset1", "imVOIDefaultPreset2", "imVOIDivider1", "imVOIUserPreset0", "imVOIUserPreset1",
-               "imVOIUserPreset2", "imVOIAddUserPreset", "-"}));
+  EXPECT_EQ(V(withUsers.begin() + 5, withUsers.begin() + 12), (V{"imVOIDefaultPreset1", "imVOIDefaultPreset2", "imVOIDivider1",
+                                                         "imVOIUserPreset0", "imVOIUserPreset1", "imVOIUserPreset2", "-"}));
   // A second list while the menu stays open replaces the block; what follows stays.
   Utf16Record second(L"0x\n");
   menu_->SetUserVOIPresets(&second.record);
   menu_->RefreshUserVOIPresetItems();
   const V top = Top();
-  EXPECT_EQ(V(top.begin() + 7, top.begin() + 11), (V{"imVOIDivider1", "imVOIUserPreset0", "imVOIAddUserPreset", "-"}));
+  EXPECT_EQ(V(top.begin() + 7, top.begin() + 10), (V{"imVOIDivider1", "imVOIUserPreset0", "-"}));
   EXPECT_EQ(V(top.end() - 4, top.end()), (V{"imRotate", "-", "imLocksAndMarks", "-"}));
   // The next layout drops the user block.
   LayOut();
   EXPECT_EQ(popup_->Items()->IndexOf(Item(L"imVOIDivider1")), -1);
 
-  // One fixed preset only: a divider, the full-range item and the add item.
+  // One fixed preset only: a divider and the full-range item.
   const auto one = Presets(1);
   menu_->SetFixedVOIPresets(one.data(), 1);
   LayOut();
   menu_->RefreshModeDependentItems();
   const V single = Top();
-  EXPECT_EQ(V(single.begin(), single.begin() + 6),
-            (V{"imTools", "-", "-", "imVOIFullRangePreset", "imVOIAddUserPreset", "imRotate"}));
+  EXPECT_EQ(V(single.begin(), single.begin() + 5), (V{"imTools", "-", "-", "imVOIFullRangePreset", "imRotate"}));
 }
 
 TEST_F(MenuTest, ZoomMarksFollowTheBands) {

@@ -6,16 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 
 #include "platform/com/Library.h"
 #include "platform/process/tests/TestNames.h"
-#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "viewer/matrix/TFrameCleintArea.h"
 #include "viewer/matrix/TanMatrixCell.h"
@@ -332,14 +329,17 @@ std::vector<std::string> TopLevel(TFrameStackWindow& f) {
   return names;
 }
 
-TEST_F(EngineCommandsTest, UserPresetAddedFromTheMenuIsListedByTheNextEngineOnTheStack) {
+TEST_F(EngineCommandsTest, TheEnginesUserPresetsGoIntoTheMenuBeingOpenedAndApplyTheirWindow) {
   const std::string presets = (fs::temp_directory_path() / platform::testing::UniqueName("user-presets")).string();
+  {
+    std::ofstream file(presets);
+    file << "CT\t123\t456\t0\tFine brain \xC3\xA9\n";
+  }
   platform::SetEnvironmentVariable("PIXTRANE_USER_PRESETS", presets);
   struct Cleanup {
     std::string file;
     ~Cleanup() {
       platform::DeleteEnvironmentVariable("PIXTRANE_USER_PRESETS");
-      SetInputQueryAnswers({});
       std::error_code ignored;
       fs::remove(file, ignored);
     }
@@ -349,76 +349,26 @@ TEST_F(EngineCommandsTest, UserPresetAddedFromTheMenuIsListedByTheNextEngineOnTh
   TFrameStackWindow& f = *frames_[0];
   f.Activate(0);
   f.tbVOI->Click();
-  const double before = f.WindowWidth();
-  Drag(f, 60, 30);
-  ASSERT_TRUE(PumpUntil([&] { return f.WindowWidth() != before; }));
-  // The drag's last report: the window stays the same for a while.
-  double last = f.WindowWidth();
-  auto since = std::chrono::steady_clock::now();
-  ASSERT_TRUE(PumpUntil([&] {
-    const auto now = std::chrono::steady_clock::now();
-    if (f.WindowWidth() != last) {
-      last = f.WindowWidth();
-      since = now;
-    }
-    return now - since > std::chrono::milliseconds(500);
-  }));
-  const double width = f.WindowWidth(), centre = f.WindowCentre();
+  ASSERT_NE(f.WindowWidth(), 456);
+  TgbWorkAreaPanel* panel = f.WorkArea();
+  f.SetPopupScreenPoint(panel->ClientToScreen(TPoint{panel->Width() / 2, panel->Height() / 2}));
+  f.pmWorkareaPopupPopup(nullptr);
 
-  // The item ends the window/level section of the menu the frame opens.
-  const auto popupAt = [](TFrameStackWindow& frame) {
-    TgbWorkAreaPanel* panel = frame.WorkArea();
-    frame.SetPopupScreenPoint(panel->ClientToScreen(TPoint{panel->Width() / 2, panel->Height() / 2}));
-    frame.pmWorkareaPopupPopup(nullptr);
-  };
-  popupAt(f);
-  const std::vector<std::string> empty = TopLevel(f);
-  const auto add = std::find(empty.begin(), empty.end(), "imVOIAddUserPreset");
-  ASSERT_NE(add, empty.end()) << "no add item in the VOI menu";
-  // No user preset yet: the block lists the slices' own windows alone.
-  const size_t own = f.PopupWrapper()->UserVOIPresetItems().size();
-  EXPECT_EQ(std::find(empty.begin(), empty.end(), "imVOIDivider1") == empty.end(), own == 0);
-
-  // A cancelled question and a blank name add nothing; a name (trimmed) keeps the window.
-  SetInputQueryAnswers({std::nullopt, std::wstring(L"   "), std::wstring(L"  Fine brain \u00e9 ")});
-  TTntMenuItem* item = f.PopupWrapper()->ItemByName(L"imVOIAddUserPreset");
-  item->Click();
-  item->Click();
-  item->Click();
-
-  // The same engine lists it at once, in force.
-  popupAt(f);
-  ASSERT_EQ(f.PopupWrapper()->UserVOIPresetItems().size(), own + 1);
-  EXPECT_EQ(f.PopupWrapper()->UserVOIPresetItems()[own]->Caption(), L"Fine brain \u00e9 (Linear)");
-  EXPECT_TRUE(f.PopupWrapper()->UserVOIPresetItems()[own]->Checked());
-  const std::vector<std::string> one = TopLevel(f);
-  const auto divider = std::find(one.begin(), one.end(), "imVOIDivider1");
-  ASSERT_NE(divider, one.end()) << "the user block is not in the open menu: " << ::testing::PrintToString(one);
-  ASSERT_LT(divider + own + 2, one.end());
-  EXPECT_EQ(divider[own + 1], "imVOIUserPreset" + std::to_string(own));
-  EXPECT_EQ(divider[own + 2], "imVOIAddUserPreset");
-
-  // The engine ends; a new engine on the same stack in another frame lists the preset, and
-  // choosing it brings the kept window back.
-  real_engine::EndEngine(engines_[0], f.EngineWindow());
-  frames_[1] = std::make_unique<TFrameStackWindow>(nullptr, -1, 0, main_.Handle(), 0);
-  ASSERT_TRUE(area_->Cells(1)->AttachWindow(frames_[1].get()));
-  ASSERT_TRUE(real_engine::StartEngine(engines_[1], frames_[1]->WorkArea()->Handle(), 6));
-  TFrameStackWindow& g = *frames_[1];
-  ASSERT_TRUE(g.WaitForEngine());
-  ASSERT_TRUE(PumpUntil([&] { return Brightness(Picture(g.WorkArea())) > 5; }));
-  g.Activate(0);
-  g.tbVOI->Click();
-  ASSERT_NE(g.WindowWidth(), width);
-  popupAt(g);
-  ASSERT_EQ(g.PopupWrapper()->UserVOIPresetItems().size(), own + 1) << "the next engine lists no preset";
-  TTntMenuItem* kept = g.PopupWrapper()->UserVOIPresetItems()[own];
+  // The slices' own windows come first, the file's preset last, in the menu just opened.
+  const auto& users = f.PopupWrapper()->UserVOIPresetItems();
+  ASSERT_FALSE(users.empty()) << "the engine listed no preset";
+  TTntMenuItem* kept = users.back();
   EXPECT_EQ(kept->Caption(), L"Fine brain \u00e9 (Linear)");
   EXPECT_FALSE(kept->Checked()) << "a new engine has no user preset in force";
+  const std::vector<std::string> top = TopLevel(f);
+  const auto divider = std::find(top.begin(), top.end(), "imVOIDivider1");
+  ASSERT_NE(divider, top.end()) << "the user block is not in the open menu: " << ::testing::PrintToString(top);
+  ASSERT_LT(divider + users.size(), top.end());
+  EXPECT_EQ(divider[users.size()], "imVOIUserPreset" + std::to_string(users.size() - 1));
+
   kept->Click();
-  ASSERT_TRUE(PumpUntil([&] { return std::abs(g.WindowWidth() - width) < 1 && std::abs(g.WindowCentre() - centre) < 1; }))
-      << g.WindowWidth() << "/" << g.WindowCentre() << " against " << width << "/" << centre << "\n"
-      << std::ifstream(presets).rdbuf();
+  ASSERT_TRUE(PumpUntil([&] { return std::abs(f.WindowWidth() - 456) < 1 && std::abs(f.WindowCentre() - 123) < 1; }))
+      << f.WindowWidth() << "/" << f.WindowCentre();
 }
 
 }  // namespace
