@@ -146,14 +146,19 @@ if [ "${1:-}" = --inside ]; then
     "$@"
     ended=$(now_ms)
     wait $counter || true
-    local pictures seconds
-    read -r _ pictures _ seconds _ _ < <(grep '^pictures' "$log")
+    local pictures="" seconds=""
+    read -r _ pictures _ seconds _ _ < <(grep '^pictures' "$log") || true
+    # A counter that gave no count (it did not start, or ended early) is told, not a 0.
+    [ -n "$pictures" ] || { echo "none none none"; return 0; }
     echo "$pictures $seconds $(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.2f", (b - a) / 1000 }')"
   }
   wheel_turns() { xdotool click --repeat 299 --delay "$1" "$2"; }
   # Records one figure: "<program> <round> <figure> <value> [<notes>]".
   record() { echo "$*" | tee -a "$results"; }
-  rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.1f", (s > 0) ? n / s : 0 }'; }
+  rate() {
+    [[ "$1" =~ ^[0-9]+$ ]] || { echo none; return; }  # no count
+    awk -v n="$1" -v s="$2" 'BEGIN { printf "%.1f", (s > 0) ? n / s : 0 }'
+  }
   # The wheel figures over the picture of program $1 (PID $2), the picture's middle under the
   # mouse: 299 turns 4 ms apart forward, then 299 turns 1 ms apart back. A program that steps
   # the other way round gets the other buttons.
@@ -163,7 +168,7 @@ if [ "${1:-}" = --inside ]; then
     sleep 1
     if wants wheel4 || wants wheel1; then
       read -r pictures seconds sent < <(count_pictures "$program" wheel_turns 4 $forward)
-      if [ "${pictures:-0}" -le 2 ]; then
+      if ! [[ "${pictures:-0}" =~ ^[0-9]+$ ]] || [ "${pictures:-0}" -le 2 ]; then
         forward=4 back=5
         read -r pictures seconds sent < <(count_pictures "$program" wheel_turns 4 $forward)
       fi
@@ -221,6 +226,10 @@ if [ "${1:-}" = --inside ]; then
     local before
     before=$(load)
     read -r pictures seconds sent < <(count_pictures vistrel drag_moves 100 200 100 "$delay")
+    if [ "${pictures:-none}" = none ]; then
+      record "vistrel $round $figure none: the screen counter gave no count; load $before to $(load)"
+      return
+    fi
     record "vistrel $round $figure $(rate "$pictures" "$seconds") $pictures pictures in ${seconds}s, 400 moves in ${sent}s; $plane, slab $shown; load $before to $(load)"
     import -window root "$work/vistrel_$figure.png"
   }
