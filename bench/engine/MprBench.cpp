@@ -197,6 +197,7 @@ void BM_SlabPicture(benchmark::State& state) {
 BENCHMARK(BM_SlabPicture)
     ->ArgsProduct({{0, 10, 30}, {0, 1}, {kField}})
     ->ArgsProduct({{10, 30}, {0}, {kNoisyField, kChest}})
+    ->ArgsProduct({{0, 30}, {1}, {kChest}})
     ->ArgNames({"mm", "oblique", "volume"})
     ->MinTime(2)
     ->Unit(benchmark::kMillisecond)

@@ -11,7 +11,8 @@
 #                started its fastest way (aeskulap --dicomdir; ImageJ's image sequence as a
 #                virtual stack) and its second way (aeskulap through its menus and file
 #                chooser; ImageJ reading the whole sequence first)
-#     --figures  first,wheel4,wheel1,memory,mpr (default all; mpr is Vistrel's only)
+#     --figures  first,wheel4,wheel1,memory,mpr,mpr1 (default all but mpr1; mpr and mpr1 are
+#                Vistrel's only)
 #     --set      ct300 (default: 300 CT images with their own DICOMDIR, made by make_ct300.py)
 #                or ct5000 (the 5,000-image DICOMDIR of make_viewer_fileset.py --bench, whose
 #                first series is the same stack without the index blocks), or both, comma
@@ -27,11 +28,15 @@
 #            last); wheel1 the same with turns 1 ms apart (back through the stack)
 #   memory   peak resident memory (VmHWM) of the program's processes once stepping is done,
 #            MiB: Vistrel.exe with its engine Pixtrane.exe, aeskulap, ImageJ's Java process
-#   mpr      Vistrel only: the 3D button, then the "MPR Position" drag (400 moves 4 ms apart
-#            through the coronal plane's middle) counted as above: plane view, and again with
-#            a 10 mm MIP slab ("MIP", then the "MPR Thickness" drag of 20 pixels up), and
-#            with a 30 mm slab (the "MPR Thickness" drag of 40 pixels further up; the engine's
-#            overlay, dumped to a file in /dev/shm, must show "Slab: 30.0 mm MIP")
+#   mpr      Vistrel only: the 3D button, "MIP", then the "MPR Position" drag (400 moves 4 ms
+#            apart through the plane's middle) counted as above: the coronal plane (mpr_plane),
+#            the oblique one (mpr_oblique: a click on the overlay's OBLIQUE title), the coronal
+#            plane with a 10 mm and a 30 mm MIP slab ("MPR Thickness" drags up: mpr_mip10,
+#            mpr_mip30) and the oblique plane with the 30 mm slab (mpr_oblique_mip30); the
+#            engine's overlay, dumped to a file in /dev/shm, must show the plane and the slab,
+#            else the figure is "none"; each line gives the load average before and after it
+#   mpr1     the same drags with moves 1 ms apart (mpr1_plane ... mpr1_oblique_mip30): the
+#            engine's ceiling rather than the input's rate
 # and the load average before and after each run. BENCH_DEBUG=1 also keeps a screenshot of
 # aeskulap's file chooser and of ImageJ's window once placed. The median of each figure, and Vistrel's
 # median divided by each peer's, are printed at the end; every run's line is kept in
@@ -147,14 +152,19 @@ if [ "${1:-}" = --inside ]; then
     "$@"
     ended=$(now_ms)
     wait $counter || true
-    local pictures seconds
-    read -r _ pictures _ seconds _ _ < <(grep '^pictures' "$log")
+    local pictures="" seconds=""
+    read -r _ pictures _ seconds _ _ < <(grep '^pictures' "$log") || true
+    # A counter that gave no count (it did not start, or ended early) is told, not a 0.
+    [ -n "$pictures" ] || { echo "none none none"; return 0; }
     echo "$pictures $seconds $(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.2f", (b - a) / 1000 }')"
   }
   wheel_turns() { xdotool click --repeat 299 --delay "$1" "$2"; }
   # Records one figure: "<program> <round> <figure> <value> [<notes>]".
   record() { echo "$*" | tee -a "$results"; }
-  rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.1f", (s > 0) ? n / s : 0 }'; }
+  rate() {
+    [[ "$1" =~ ^[0-9]+$ ]] || { echo none; return; }  # no count
+    awk -v n="$1" -v s="$2" 'BEGIN { printf "%.1f", (s > 0) ? n / s : 0 }'
+  }
   # The wheel figures over the picture of program $1 (PID $2), the picture's middle under the
   # mouse: 299 turns 4 ms apart forward, then 299 turns 1 ms apart back. A program that steps
   # the other way round gets the other buttons.
@@ -164,7 +174,7 @@ if [ "${1:-}" = --inside ]; then
     sleep 1
     if wants wheel4 || wants wheel1; then
       read -r pictures seconds sent < <(count_pictures "$program" wheel_turns 4 $forward)
-      if [ "${pictures:-0}" -le 2 ]; then
+      if ! [[ "${pictures:-0}" =~ ^[0-9]+$ ]] || [ "${pictures:-0}" -le 2 ]; then
         forward=4 back=5
         read -r pictures seconds sent < <(count_pictures "$program" wheel_turns 4 $forward)
       fi
@@ -193,6 +203,62 @@ if [ "${1:-}" = --inside ]; then
     sleep 0.5
   }
 
+  # The overlay's plane titles, on the first line of the picture's top right corner: a click
+  # shows that plane.
+  declare -A title_x=([CORONAL]=1444 [OBLIQUE]=1570)
+  title_y=130
+  show_plane() {
+    xdotool mousemove "${title_x[$1]}" $title_y click 1
+    sleep 1
+    wait_idle $pid
+  }
+  # The slab thicker by $1 mm, a multiple of 5 (the thickness drag: 0.5 mm a pixel, up thickens).
+  thicken() {
+    stack_menu "MPR Thickness"
+    drag_by "${centre_x[vistrel]}" "${centre_y[vistrel]}" 0 $(($1 < 0 ? 10 : -10)) $((${1#-} / 5))
+    sleep 1
+    wait_idle $pid
+  }
+  # One reconstruction drag of figure $1 (the position tool: 400 one-pixel moves $2 s apart);
+  # first the overlay's dump must show plane $3 and slab $4, else the figure is "none".
+  drag_figure() {
+    local figure=$1 delay=$2 plane=$3 slab=$4 shown pictures seconds sent
+    shown=$(sed -n 's/^BL: Slab: //p' "$dump" 2>/dev/null | head -n 1)
+    if ! grep -q "^TR: .*\[$plane\]" "$dump" 2>/dev/null || [[ "$shown" != "$slab"* ]]; then
+      record "vistrel $round $figure none: the overlay shows '$(sed -n 's/^TR: //p' "$dump" | head -n 1)', slab '${shown:-?}', not $plane $slab"
+      return
+    fi
+    stack_menu "MPR Position"
+    local before
+    before=$(load)
+    read -r pictures seconds sent < <(count_pictures vistrel drag_moves 100 200 100 "$delay")
+    if [ "${pictures:-none}" = none ]; then
+      record "vistrel $round $figure none: the screen counter gave no count; load $before to $(load)"
+      return
+    fi
+    record "vistrel $round $figure $(rate "$pictures" "$seconds") $pictures pictures in ${seconds}s, 400 moves in ${sent}s; $plane, slab $shown; load $before to $(load)"
+    import -window root "$work/vistrel_$figure.png"
+  }
+  # The reconstruction figures $1_*, moves $2 s apart: the coronal plane and the oblique one,
+  # the coronal plane with a 10 mm and a 30 mm MIP slab, the oblique plane with the 30 mm slab;
+  # back to the coronal plane alone at the end. The projection is already MIP.
+  mpr_drags() {
+    local prefix=$1 delay=$2
+    show_plane CORONAL
+    drag_figure "${prefix}_plane" "$delay" CORONAL "0.0 mm"
+    show_plane OBLIQUE
+    drag_figure "${prefix}_oblique" "$delay" OBLIQUE "0.0 mm"
+    show_plane CORONAL
+    thicken 10
+    drag_figure "${prefix}_mip10" "$delay" CORONAL "10.0 mm MIP"
+    thicken 20
+    drag_figure "${prefix}_mip30" "$delay" CORONAL "30.0 mm MIP"
+    show_plane OBLIQUE
+    drag_figure "${prefix}_oblique_mip30" "$delay" OBLIQUE "30.0 mm MIP"
+    show_plane CORONAL
+    thicken -30
+  }
+
   run_vistrel() {
     log=$work/vistrel.log
     local start clicked about pid
@@ -202,7 +268,7 @@ if [ "${1:-}" = --inside ]; then
     # The engine's overlay texts, written at each picture (a few microseconds on a tmpfs): the
     # reconstruction figures check the slab they measure.
     local dump=
-    wants mpr && dump=$dumps/overlay.txt
+    { wants mpr || wants mpr1; } && dump=$dumps/overlay.txt
     PIXTRANE_OVERLAY_DUMP=$dump QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$log" 2>"$work/vistrel.err" &
     pid=$!
     about=$(find_window "About Vistrel" "" $pid)
@@ -235,39 +301,14 @@ if [ "${1:-}" = --inside ]; then
     wait_idle $pid
     wheel_figures vistrel $pid
     if wants memory; then record "vistrel $round memory $(peak_memory $pid)"; fi
-    if wants mpr; then
-      local pictures seconds sent
+    if wants mpr || wants mpr1; then
       wait_idle $pid
       click_button 3D "$log" || { echo "vistrel: no 3D button"; stop_program $pid; return 1; }
       sleep 3
       wait_idle $pid
-      stack_menu "MPR Position"
-      read -r pictures seconds sent < <(count_pictures vistrel drag_moves 100 200 100 0.004)
-      record "vistrel $round mpr_plane $(rate "$pictures" "$seconds") $pictures pictures in ${seconds}s, 400 moves in ${sent}s"
-      import -window root "$work/vistrel_mpr_plane.png"
       stack_menu "MIP"
-      stack_menu "MPR Thickness"
-      drag_by "${centre_x[vistrel]}" "${centre_y[vistrel]}" 0 -5 4
-      sleep 1
-      wait_idle $pid
-      stack_menu "MPR Position"
-      read -r pictures seconds sent < <(count_pictures vistrel drag_moves 100 200 100 0.004)
-      record "vistrel $round mpr_mip10 $(rate "$pictures" "$seconds") $pictures pictures in ${seconds}s, 400 moves in ${sent}s"
-      import -window root "$work/vistrel_mpr_mip10.png"
-      stack_menu "MPR Thickness"
-      drag_by "${centre_x[vistrel]}" "${centre_y[vistrel]}" 0 -10 4
-      sleep 1
-      wait_idle $pid
-      local slab
-      slab=$(sed -n 's/^BL: Slab: //p' "$dump" 2>/dev/null | head -n 1)
-      if [ "$slab" = "30.0 mm MIP" ]; then
-        stack_menu "MPR Position"
-        read -r pictures seconds sent < <(count_pictures vistrel drag_moves 100 200 100 0.004)
-        record "vistrel $round mpr_mip30 $(rate "$pictures" "$seconds") $pictures pictures in ${seconds}s, 400 moves in ${sent}s; slab $slab"
-        import -window root "$work/vistrel_mpr_mip30.png"
-      else
-        record "vistrel $round mpr_mip30 none: the overlay shows the slab '${slab:-?}', not 30.0 mm MIP"
-      fi
+      wants mpr && mpr_drags mpr 0.004
+      wants mpr1 && mpr_drags mpr1 0.001
       record "vistrel $round memory_mpr $(peak_memory $pid)"
     fi
     stop_program $pid
@@ -492,11 +533,18 @@ summarize() {
 import collections, statistics, sys
 runs = collections.defaultdict(list)
 loads = collections.defaultdict(list)
+figure_loads = collections.defaultdict(list)  # a figure's own "load A to B"
 for line in open(sys.argv[1]):
     f = line.split()
     if len(f) < 4:
         continue
     program, figure = f[0], f[2]
+    if "load" in f[4:]:
+        at = f.index("load", 4)
+        try:
+            figure_loads[(program, figure)] += [float(f[at + 1]), float(f[at + 3])]
+        except (IndexError, ValueError):
+            pass
     if figure == "load":
         loads[program] += [float(f[3]), float(f[4])]
         continue
@@ -509,15 +557,26 @@ units = {"first": "ms", "first_answered": "ms", "wheel4": "pictures/s", "wheel1"
          "mpr_plane": "pictures/s", "mpr_mip10": "pictures/s", "mpr_mip30": "pictures/s", "memory_mpr": "MiB"}
 print("\nmedians (runs)")
 for (program, figure), values in sorted(runs.items()):
-    print(f"  {program:9} {figure:14} {statistics.median(values):9.1f} {units.get(figure, '')}"
-          f"  ({', '.join(f'{v:g}' for v in values)})")
+    unit = "pictures/s" if figure.startswith("mpr") and not figure.startswith("memory") else units.get(figure, "")
+    load = figure_loads.get((program, figure))
+    print(f"  {program:9} {figure:20} {statistics.median(values):9.1f} {unit}"
+          f"  ({', '.join(f'{v:g}' for v in values)})"
+          + (f"  load average {min(load):.1f} to {max(load):.1f}" if load else ""))
 for program, values in sorted(loads.items()):
     print(f"  {program:9} load average {min(values):.1f} to {max(values):.1f}")
-plane = runs.get(("vistrel", "mpr_plane"))
-for slab in ("mpr_mip10", "mpr_mip30"):
-    if plane and runs.get(("vistrel", slab)) and statistics.median(plane) > 0:
-        print(f"  vistrel   {slab} / mpr_plane {statistics.median(runs[('vistrel', slab)]) / statistics.median(plane):6.2f}"
-              " (medians)")
+# Each reconstruction figure over its drag's plane (coronal), and the oblique slab over the
+# oblique plane, moves 4 ms (mpr) and 1 ms (mpr1) apart.
+for prefix in ("mpr", "mpr1"):
+    def median(figure):
+        values = runs.get(("vistrel", f"{prefix}_{figure}"))
+        return statistics.median(values) if values else None
+    plane, oblique = median("plane"), median("oblique")
+    for figure in ("oblique", "mip10", "mip30", "oblique_mip30"):
+        value = median(figure)
+        if value is not None and plane:
+            print(f"  vistrel   {prefix}_{figure} / {prefix}_plane {value / plane:6.2f} (medians)")
+    if median("oblique_mip30") is not None and oblique:
+        print(f"  vistrel   {prefix}_oblique_mip30 / {prefix}_oblique {median('oblique_mip30') / oblique:6.2f} (medians)")
 print("\nratios vistrel / peer (medians; below 1 is faster or smaller for first and memory,"
       " above 1 is more pictures a second)")
 for (program, figure), values in sorted(runs.items()):

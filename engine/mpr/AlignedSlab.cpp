@@ -122,7 +122,52 @@ ALIGNED_SLAB_INLINE void Maxima(const float* near, const float* far, float fb, s
   }
 }
 
+// The maximum over each column's samples across (as Columns then MaximaOf of the near plane
+// alone, without storing the samples across), raising best[x].
+template <bool kWeighted>
+ALIGNED_SLAB_INLINE void ColumnMaximaOf(const float* row, size_t padded, size_t next, const int* voxel,
+                                        const float* fraction, int columns, const float* weight, float lowest,
+                                        float* best) {
+  for (int x = 0; x < columns; ++x) {
+    const float* r0 = row + size_t(voxel[x]) * padded;
+    const float* r1 = r0 + next;
+    const float f = fraction[x];
+    Wide top = Wide{} - FLT_MAX;
+    for (size_t t = 0; t < padded; t += kWide) {
+      Wide a, b;
+      Load(a, r0 + t), Load(b, r1 + t);
+      Wide v = a + f * (b - a);  // as Lerp, step by step
+      if constexpr (kWeighted) {
+        Wide w;
+        Load(w, weight + t);
+        v = lowest + w * (v - lowest);
+      }
+      top = top < v ? v : top;
+    }
+    for (const Index& other : {Index{4, 5, 6, 7, 0, 1, 2, 3}, Index{2, 3, 0, 1, 6, 7, 4, 5}, Index{1, 0, 3, 2, 5, 4, 7, 6}}) {
+      const Wide o = __builtin_shuffle(top, other);
+      top = top < o ? o : top;
+    }
+    best[x] = best[x] < top[0] ? top[0] : best[x];
+  }
+}
+ALIGNED_SLAB_INLINE void ColumnMaxima(const float* row, size_t padded, size_t next, const int* voxel,
+                                      const float* fraction, int columns, const float* weight, bool weighted,
+                                      float lowest, float* best) {
+  if (weighted) ColumnMaximaOf<true>(row, padded, next, voxel, fraction, columns, weight, lowest, best);
+  else ColumnMaximaOf<false>(row, padded, next, voxel, fraction, columns, weight, lowest, best);
+}
+
 // The two builds of each.
+void ColumnMaximaPlain(const float* row, size_t padded, size_t next, const int* voxel, const float* fraction,
+                       int columns, const float* weight, bool weighted, float lowest, float* best) {
+  ColumnMaxima(row, padded, next, voxel, fraction, columns, weight, weighted, lowest, best);
+}
+ALIGNED_SLAB_AVX2 void ColumnMaximaAvx2(const float* row, size_t padded, size_t next, const int* voxel,
+                                        const float* fraction, int columns, const float* weight, bool weighted,
+                                        float lowest, float* best) {
+  ColumnMaxima(row, padded, next, voxel, fraction, columns, weight, weighted, lowest, best);
+}
 void BetweenPlanesPlain(const float* near, const float* far, float fb, const uint8_t* taken, size_t voxels,
                         size_t padded, float* out) {
   BetweenPlanes(near, far, fb, taken, voxels, padded, out);
@@ -213,6 +258,70 @@ __attribute__((target("avx2"))) int PlaneRowAvx2(const PlaneRead& r, float* row)
   }
   return t;
 }
+
+// A tilted row (AlignedSlab::TiltedRow) where the column axis is the volume's rows, eight
+// samples of eight voxels at a time, turned in the registers. Gives the samples done.
+__attribute__((target("avx2"), always_inline)) inline __m256 LerpAvx2(__m256 n, __m256 f, __m256 fraction) {
+  return _mm256_add_ps(n, _mm256_mul_ps(fraction, _mm256_sub_ps(f, n)));  // as Lerp, step by step
+}
+struct TiltedRead {
+  const float* Voxels;
+  const size_t* Offsets;  // each sample's first voxel row
+  const float* FractionsC;
+  const float* FractionsB;
+  int Count, Padded, FirstA, EndA;
+  size_t NextB, NextC;
+};
+__attribute__((target("avx2"))) int TiltedRowAvx2(const TiltedRead& r, float* row) {
+  const size_t padded = size_t(r.Padded);
+  int t = 0;
+  for (; t < r.Count && t + 8 <= r.Padded; t += 8) {
+    const float* near[8];
+    __m256 fc[8], fb[8];
+    for (int k = 0; k < 8; ++k) {
+      const int sample = std::min(t + k, r.Count - 1);
+      near[k] = r.Voxels + r.Offsets[sample];
+      fc[k] = _mm256_set1_ps(r.FractionsC[sample]);
+      fb[k] = _mm256_set1_ps(r.FractionsB[sample]);
+    }
+    int a = r.FirstA;
+    for (; a + 8 <= r.EndA; a += 8) {
+      __m256 v[8];
+      for (int k = 0; k < 8; ++k) {
+        const float* p = near[k] + a;
+        const __m256 n = LerpAvx2(_mm256_loadu_ps(p), _mm256_loadu_ps(p + r.NextC), fc[k]);
+        const __m256 f = LerpAvx2(_mm256_loadu_ps(p + r.NextB), _mm256_loadu_ps(p + r.NextB + r.NextC), fc[k]);
+        v[k] = LerpAvx2(n, f, fb[k]);
+      }
+      const __m256 a0 = _mm256_unpacklo_ps(v[0], v[1]), a1 = _mm256_unpackhi_ps(v[0], v[1]);
+      const __m256 a2 = _mm256_unpacklo_ps(v[2], v[3]), a3 = _mm256_unpackhi_ps(v[2], v[3]);
+      const __m256 a4 = _mm256_unpacklo_ps(v[4], v[5]), a5 = _mm256_unpackhi_ps(v[4], v[5]);
+      const __m256 a6 = _mm256_unpacklo_ps(v[6], v[7]), a7 = _mm256_unpackhi_ps(v[6], v[7]);
+      const __m256 b0 = _mm256_shuffle_ps(a0, a2, 0x44), b1 = _mm256_shuffle_ps(a0, a2, 0xEE);
+      const __m256 b2 = _mm256_shuffle_ps(a1, a3, 0x44), b3 = _mm256_shuffle_ps(a1, a3, 0xEE);
+      const __m256 b4 = _mm256_shuffle_ps(a4, a6, 0x44), b5 = _mm256_shuffle_ps(a4, a6, 0xEE);
+      const __m256 b6 = _mm256_shuffle_ps(a5, a7, 0x44), b7 = _mm256_shuffle_ps(a5, a7, 0xEE);
+      float* out = row + size_t(a - r.FirstA) * padded + size_t(t);
+      _mm256_storeu_ps(out, _mm256_permute2f128_ps(b0, b4, 0x20));
+      _mm256_storeu_ps(out + padded, _mm256_permute2f128_ps(b1, b5, 0x20));
+      _mm256_storeu_ps(out + 2 * padded, _mm256_permute2f128_ps(b2, b6, 0x20));
+      _mm256_storeu_ps(out + 3 * padded, _mm256_permute2f128_ps(b3, b7, 0x20));
+      _mm256_storeu_ps(out + 4 * padded, _mm256_permute2f128_ps(b0, b4, 0x31));
+      _mm256_storeu_ps(out + 5 * padded, _mm256_permute2f128_ps(b1, b5, 0x31));
+      _mm256_storeu_ps(out + 6 * padded, _mm256_permute2f128_ps(b2, b6, 0x31));
+      _mm256_storeu_ps(out + 7 * padded, _mm256_permute2f128_ps(b3, b7, 0x31));
+    }
+    for (; a < r.EndA; ++a)
+      for (int k = 0; k < 8; ++k) {
+        const int sample = std::min(t + k, r.Count - 1);
+        const float* p = near[k] + a;
+        row[size_t(a - r.FirstA) * padded + size_t(t + k)] =
+            Lerp(Lerp(p[0], p[r.NextC], r.FractionsC[sample]), Lerp(p[r.NextB], p[r.NextB + r.NextC], r.FractionsC[sample]),
+                 r.FractionsB[sample]);
+      }
+  }
+  return t;
+}
 #endif
 
 bool Averages(Projection kind) { return kind == Projection::Average || kind == Projection::WeightedAverage; }
@@ -231,11 +340,15 @@ struct AlignedSlab::Scratch {
 bool AlignedSlab::SetUp(const Volume& volume, Vec3 origin, Vec3 stepX, Vec3 stepY, const Vec3* along,
                         const double* weights, int n, int width, Projection kind) {
   axisA_ = AxisOf(stepX);
-  axisB_ = AxisOf(stepY);
-  if (axisA_ < 0 || axisB_ < 0 || axisA_ == axisB_ || n < 1 || width < 1) return false;
-  axisC_ = 3 - axisA_ - axisB_;
+  if (axisA_ < 0 || n < 1 || width < 1 || Component(stepY, axisA_) != 0) return false;
   for (int k = 0; k < n; ++k)
-    if (Component(along[k], axisA_) != 0 || Component(along[k], axisB_) != 0) return false;
+    if (Component(along[k], axisA_) != 0) return false;
+  // The rows and the slab each along one of the other axes, or tilted between them.
+  axisB_ = AxisOf(stepY);
+  tilted_ = axisB_ < 0;
+  if (tilted_) axisB_ = axisA_ == 0 ? 1 : 0;
+  axisC_ = 3 - axisA_ - axisB_;
+  for (int k = 0; k < n && !tilted_; ++k) tilted_ = Component(along[k], axisB_) != 0;
 
   const VolumeGeometry& g = volume.Geometry();
   const int size[3] = {g.Columns, g.Rows, g.Slices};
@@ -247,12 +360,17 @@ bool AlignedSlab::SetUp(const Volume& volume, Vec3 origin, Vec3 stepX, Vec3 step
   lowest_ = float(volume.Minimum());
   width_ = width;
   sizeB_ = size[axisB_];
+  sizeC_ = size[axisC_];
   strideA_ = stride[axisA_];
   strideB_ = stride[axisB_];
+  strideC_ = stride[axisC_];
   nextA_ = size[axisA_] > 1 ? stride[axisA_] : 0;
+  nextB_ = size[axisB_] > 1 ? stride[axisB_] : 0;
   nextC_ = size[axisC_] > 1 ? stride[axisC_] : 0;
   originB_ = Component(origin, axisB_);
   stepB_ = Component(stepY, axisB_);
+  originC_ = Component(origin, axisC_);
+  stepC_ = Component(stepY, axisC_);
 
   // Pixel x lies at origin + x stepX: its index along the column axis, as the plain sampling
   // computes it. The box is convex, so the columns inside it follow one another.
@@ -287,10 +405,18 @@ bool AlignedSlab::SetUp(const Volume& volume, Vec3 origin, Vec3 stepX, Vec3 step
     }
   }
 
-  // The slab's samples lie at the same index along its axis for every pixel: those outside
-  // the volume are left out of every pixel's projection, as the plain sampling leaves them.
   samples_.clear();
   weightSum_ = 0;
+  if (tilted_) {
+    // Each row's samples lie elsewhere between the other two axes: placed row by row.
+    along_.clear();
+    for (int k = 0; k < n; ++k)
+      along_.push_back({Component(along[k], axisB_), Component(along[k], axisC_),
+                        kind == Projection::Average ? 1.0 : weights[k]});
+    return true;
+  }
+  // The slab's samples lie at the same index along its axis for every pixel: those outside
+  // the volume are left out of every pixel's projection, as the plain sampling leaves them.
   for (int k = 0; k < n; ++k) {
     const double c = Component(origin, axisC_) + Component(along[k], axisC_);
     if (!volume.Within(axisC_, c)) continue;
@@ -303,25 +429,29 @@ bool AlignedSlab::SetUp(const Volume& volume, Vec3 origin, Vec3 stepX, Vec3 step
 }
 
 void AlignedSlab::PlaneRow(int b, size_t firstSample, int count, int padded, float* row) const {
-  // Padding that no projection notices: nothing for a sum (weight 0), nothing above for a maximum.
-  const float pad = Averages(kind_) ? 0.0f : -FLT_MAX;
-  const float* plane = voxels_ + size_t(b) * strideB_;
-  const Sample* samples = samples_.data() + firstSample;
-  // The voxels are read a sample's row at a time, along the column axis: in memory order
-  // where that is the volume's rows, and for the slab across the rows one run of memory.
-  int t = 0;
   // The rows of a run go on to the next plane along the picture's row axis: its voxels are
   // asked for now, a cache line at a time, so that they are near when it is read (a slab's
   // plane is read from memory, and reading waited for it).
   const int following = b + (stepB_ > 0 ? 1 : -1);
   const bool ahead = following >= 0 && following < sizeB_;
-  const ptrdiff_t toFollowing = (stepB_ > 0 ? 1 : -1) * ptrdiff_t(strideB_);
+  const ptrdiff_t toFollowing = ahead ? (stepB_ > 0 ? 1 : -1) * ptrdiff_t(strideB_) : 0;
+  SampleRow(voxels_ + size_t(b) * strideB_, samples_.data() + firstSample, count, padded, toFollowing, row);
+}
+
+void AlignedSlab::SampleRow(const float* plane, const Sample* samples, int count, int padded, ptrdiff_t toFollowing,
+                            float* row) const {
+  // Padding that no projection notices: nothing for a sum (weight 0), nothing above for a maximum.
+  const float pad = Averages(kind_) ? 0.0f : -FLT_MAX;
+  // The voxels are read a sample's row at a time, along the column axis: in memory order
+  // where that is the volume's rows, and for the slab across the rows one run of memory.
+  int t = 0;
+  const bool ahead = toFollowing != 0;
 #if defined(__x86_64__)
   if (strideA_ == 1 && Avx2InUse()) {
     size_t offsets[kChunk];
     float fractions[kChunk];
     for (int k = 0; k < count; ++k) offsets[k] = samples[k].Offset, fractions[k] = samples[k].Fraction;
-    t = PlaneRowAvx2({plane, offsets, fractions, count, padded, firstA_, endA_, nextC_, ahead ? toFollowing : 0}, row);
+    t = PlaneRowAvx2({plane, offsets, fractions, count, padded, firstA_, endA_, nextC_, toFollowing}, row);
   }
   // Where the column axis is the volume's rows: four samples of four voxels at a time, turned
   // in the processor's registers so that each voxel's four samples are stored side by side.
@@ -380,9 +510,8 @@ void AlignedSlab::PlaneRow(int b, size_t firstSample, int count, int padded, flo
 }
 
 template <Projection kKind, int kWidth>
-void AlignedSlab::Project(const float* across, int padded, size_t firstSample, float* best, double* sum) const {
-  const Sample* samples = samples_.data() + firstSample;
-  const int count = int(std::min(samples_.size() - firstSample, kChunk));
+void AlignedSlab::Project(const float* across, int padded, const Sample* samples, int count, float* best,
+                          double* sum) const {
   // Each sample's weight, padded with those that leave the padding unnoticed.
   alignas(32) float maxWeight[kChunk];
   double sumWeight[kChunk];
@@ -413,11 +542,111 @@ void AlignedSlab::Project(const float* across, int padded, size_t firstSample, f
   }
 }
 
+void AlignedSlab::ProjectAcross(const float* across, int padded, const Sample* samples, int count, float* best,
+                                double* sum) const {
+  const bool one = padded == 1;
+  switch (kind_) {
+    case Projection::Average:
+      one ? Project<Projection::Average, 1>(across, padded, samples, count, best, sum)
+          : Project<Projection::Average, kLanes>(across, padded, samples, count, best, sum);
+      break;
+    case Projection::WeightedAverage:
+      one ? Project<Projection::WeightedAverage, 1>(across, padded, samples, count, best, sum)
+          : Project<Projection::WeightedAverage, kLanes>(across, padded, samples, count, best, sum);
+      break;
+    case Projection::Maximum: Project<Projection::Maximum, 1>(across, padded, samples, count, best, sum); break;
+    case Projection::WeightedMaximum:
+      Project<Projection::WeightedMaximum, 1>(across, padded, samples, count, best, sum);
+      break;
+  }
+}
+
+void AlignedSlab::TiltedRow(const Sample* samples, const float* between, int count, int padded, float* row) const {
+  // Padding that no projection notices: nothing for a sum (weight 0), nothing above for a maximum.
+  const float pad = Averages(kind_) ? 0.0f : -FLT_MAX;
+  int t = 0;
+#if defined(__x86_64__)
+  if (strideA_ == 1 && Avx2InUse()) {
+    size_t offsets[kChunk];
+    float fractions[kChunk];
+    for (int k = 0; k < count; ++k) offsets[k] = samples[k].Offset, fractions[k] = samples[k].Fraction;
+    t = TiltedRowAvx2({voxels_, offsets, fractions, between, count, padded, firstA_, endA_, nextB_, nextC_}, row);
+  }
+#endif
+  for (; t < count; ++t) {
+    const float* p = voxels_ + samples[t].Offset;
+    const float fc = samples[t].Fraction, fb = between[t];
+    for (int a = firstA_; a < endA_; ++a) {
+      const size_t at = size_t(a) * strideA_;
+      row[size_t(a - firstA_) * size_t(padded) + size_t(t)] =
+          Lerp(Lerp(p[at], p[at + nextC_], fc), Lerp(p[at + nextB_], p[at + nextB_ + nextC_], fc), fb);
+    }
+  }
+  for (int a = firstA_; a < endA_; ++a)
+    std::fill(row + size_t(a - firstA_) * size_t(padded) + size_t(count), row + size_t(a - firstA_ + 1) * size_t(padded),
+              pad);
+}
+
+void AlignedSlab::ProjectTiltedRows(int first, int end, float* out) const {
+  const size_t columns = size_t(endX_ - firstX_);
+  const bool average = Averages(kind_);
+  const size_t voxels = size_t(endA_ - firstA_);
+  const bool avx2 = Avx2InUse();
+  auto base = [](double index, int size) { return std::clamp(int(index), 0, std::max(0, size - 2)); };
+  thread_local Scratch s;
+  thread_local std::vector<Sample> samples;
+  thread_local std::vector<float> between;  // each sample's fraction along the rows' axis
+  for (int y = first; y < end; ++y) {
+    float* row = out + size_t(y - first) * size_t(width_);
+    // The row's samples inside the volume: each its voxel row between the other two axes (the
+    // first of four), its fraction along the slab's axis and along the rows' axis.
+    const double rowB = originB_ + double(y) * stepB_, rowC = originC_ + double(y) * stepC_;
+    samples.clear();
+    between.clear();
+    double weightSum = 0;
+    for (const Along& a : along_) {
+      const double b = rowB + a.B, c = rowC + a.C;
+      if (!volume_->Within(axisB_, b) || !volume_->Within(axisC_, c)) continue;
+      const int b0 = base(b, sizeB_), c0 = base(c, sizeC_);
+      samples.push_back({size_t(b0) * strideB_ + size_t(c0) * strideC_, float(c - c0), a.Weight});
+      between.push_back(nextB_ != 0 ? float(b - b0) : 0.0f);
+      weightSum += a.Weight;
+    }
+    if (samples.empty() || (average && !(weightSum > 0))) continue;
+    if (average) s.Sum.assign(columns, 0.0);
+    else s.Best.assign(columns, -FLT_MAX);
+    for (size_t chunk = 0; chunk < samples.size(); chunk += kChunk) {
+      const int count = int(std::min(kChunk, samples.size() - chunk));
+      const int padded = count == 1 ? 1 : (count + kLanes - 1) / kLanes * kLanes;
+      s.Near.resize(voxels * size_t(padded));
+      TiltedRow(samples.data() + chunk, between.data() + chunk, count, padded, s.Near.data());
+      const float* across = s.Near.data();
+      if (!average && padded % kWide == 0) {
+        // A maximum of several samples: across the columns and the maximum, eight at a time.
+        alignas(32) float weight[kChunk];
+        for (int t = 0; t < padded; ++t) weight[t] = t < count ? float(samples[chunk + size_t(t)].Weight) : 1.0f;
+        (avx2 ? ColumnMaximaAvx2 : ColumnMaximaPlain)(across, size_t(padded), nextA_ != 0 ? size_t(padded) : 0,
+                                                      columnVoxel_.data(), columnFraction_.data(), int(columns), weight,
+                                                      kind_ == Projection::WeightedMaximum, lowest_, s.Best.data());
+      } else {
+        ProjectAcross(across, padded, samples.data() + chunk, count, average ? nullptr : s.Best.data(),
+                      average ? s.Sum.data() : nullptr);
+      }
+    }
+    for (size_t x = 0; x < columns; ++x)
+      row[size_t(firstX_) + x] = average ? float(s.Sum[x] / weightSum) : s.Best[x];
+  }
+}
+
 void AlignedSlab::ProjectRows(int first, int end, float* out) const {
   const int rows = end - first;
   const size_t columns = size_t(endX_ - firstX_);
   const bool average = Averages(kind_);
   std::fill(out, out + size_t(rows) * size_t(width_), std::nanf(""));
+  if (tilted_) {
+    if (columns != 0) ProjectTiltedRows(first, end, out);
+    return;
+  }
   if (samples_.empty() || columns == 0 || (average && !(weightSum_ > 0))) return;
 
   // Each row's index down the picture's row axis, as the plain sampling computes it; -1 outside.
@@ -496,19 +725,7 @@ void AlignedSlab::ProjectRows(int first, int end, float* out) const {
       }
       float* best = average ? nullptr : s.Best.data() + size_t(y) * columns;
       double* sum = average ? s.Sum.data() + size_t(y) * columns : nullptr;
-      const bool one = padded == 1;
-      switch (kind_) {
-        case Projection::Average:
-          one ? Project<Projection::Average, 1>(across, padded, chunk, best, sum)
-              : Project<Projection::Average, kLanes>(across, padded, chunk, best, sum);
-          break;
-        case Projection::WeightedAverage:
-          one ? Project<Projection::WeightedAverage, 1>(across, padded, chunk, best, sum)
-              : Project<Projection::WeightedAverage, kLanes>(across, padded, chunk, best, sum);
-          break;
-        case Projection::Maximum: Project<Projection::Maximum, 1>(across, padded, chunk, best, sum); break;
-        case Projection::WeightedMaximum: Project<Projection::WeightedMaximum, 1>(across, padded, chunk, best, sum); break;
-      }
+      ProjectAcross(across, padded, samples_.data() + chunk, count, best, sum);
     }
   }
 

@@ -234,7 +234,8 @@ void InRuns(int height, int rowsPerRun, size_t work, const Rows& rows) {
 }
 
 int RowsPerRun(const SlabRows& s) {
-  return !s.aligned ? kRowsPerRun : s.n > 1 ? kAlignedSlabRowsPerRun : kAlignedRowsPerRun;
+  if (!s.aligned || s.alongAxes.Tilted()) return kRowsPerRun;  // rows that share nothing: short runs
+  return s.n > 1 ? kAlignedSlabRowsPerRun : kAlignedRowsPerRun;
 }
 
 // Rows [first, end) of the slab's projection into `values` (row `first` first).

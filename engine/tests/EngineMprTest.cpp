@@ -114,6 +114,19 @@ INSTANTIATE_TEST_SUITE_P(
                          DragWith(e, msg::kMprThickness, 0, -20);
                 },
                 "\"plane\":\"coronal\",\"projection\":\"mip\",\"thickness\":10"},
+        // The oblique plane with slabs: its rows and slab tilted between the voxel axes.
+        MprCase{"oblique_mip_10mm", "volume",
+                [](EngineHarness& e) {
+                  return Do(e, msg::kStartReconstructionOther) && Do(e, msg::kProjectionMaximum) &&
+                         DragWith(e, msg::kMprThickness, 0, -20);
+                },
+                "\"plane\":\"oblique\",\"projection\":\"mip\",\"thickness\":10"},
+        MprCase{"oblique_average_6mm", "volume",
+                [](EngineHarness& e) {
+                  return Do(e, msg::kStartReconstructionOther) && Do(e, msg::kProjectionAverage) &&
+                         DragWith(e, msg::kMprThickness, 0, -12);
+                },
+                "\"plane\":\"oblique\",\"projection\":\"average\",\"thickness\":6"},
         // Entered by the projection alone (the MPR button): the plane across an axial stack.
         MprCase{"projection_enters_coronal", "volume", [](EngineHarness& e) { return Do(e, msg::kProjectionAverage); },
                 "\"plane\":\"coronal\",\"projection\":\"average\""},

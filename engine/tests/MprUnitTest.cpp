@@ -228,6 +228,7 @@ TEST(MprSlab, ProjectionsEqualPlainSamplingAlongEveryAxisAndAtTheFaces) {
       {"sagittal: along the rows", {0, 1, 0}, {0, 0, -1}},
       {"turned a quarter: rows down the picture", {0, 1, 0}, {1, 0, 0}},
       {"oblique", {1, 0, 0}, Normalised({0, 1, -1})},
+      {"tilted about the columns: rows down the volume's columns", {0, 1, 0}, Normalised({0.3, 0, -1})},
       {"twice oblique", Normalised({2, 1, 0}), Normalised(Cross({0, 0, 1}, Normalised({2, 1, 0})) + Vec3{0, 0, -0.4})},
   };
   // A grid through a point off every voxel centre, and a denser one through the volume's
@@ -282,18 +283,22 @@ TEST(MprSlab, ProjectionsEqualPlainSamplingAlongEveryAxisAndAtTheFaces) {
   UseAvx2(true);
 }
 
-// A picture along the voxel axes tall and wide enough that its runs of rows are shared among
-// the kept threads, as on the screen: each run lands on its own rows.
-TEST(MprSlab, ATallPictureAlongTheVoxelAxesOnSeveralThreadsEqualsPlainSampling) {
+// A picture along the voxel axes, or tilted about one, tall and wide enough that its runs of
+// rows are shared among the kept threads, as on the screen: each run lands on its own rows.
+TEST(MprSlab, ATallPictureAlongOrAboutTheVoxelAxesOnSeveralThreadsEqualsPlainSampling) {
   std::vector<ImageHeader> headers;
   const auto volume = VolumeOf(headers, 60);
   ASSERT_NE(volume, nullptr);
-  // The axial plane alone, then a slab along each voxel axis: the slices, the columns, the rows.
-  const Vec3 across{1, 0, 0}, down{0, 1, 0}, feet{0, 0, -1};
+  // The axial plane alone, then a slab along each voxel axis: the slices, the columns, the rows;
+  // then the plane and a slab tilted about the rows (which cut the volume's box in a band of
+  // the picture).
+  const Vec3 across{1, 0, 0}, down{0, 1, 0}, feet{0, 0, -1}, tilted = Normalised({0, 1, -0.3});
   const struct {
     Vec3 Right, Down;
     double Thickness;
-  } planes[] = {{across, down, 0.0}, {across, down, 20.0}, {across, feet, 3.0}, {down, feet, 2.0}};
+    int InsideOneIn;  // the share of the picture at least inside the volume
+  } planes[] = {{across, down, 0.0, 2}, {across, down, 20.0, 2}, {across, feet, 3.0, 2}, {down, feet, 2.0, 2},
+                {across, tilted, 0.0, 16}, {across, tilted, 12.0, 16}};
   for (const auto& plane : planes) {
     SCOPED_TRACE(std::to_string(&plane - planes));
     const Vec3 normal = Normalised(Cross(plane.Right, plane.Down));
@@ -309,7 +314,7 @@ TEST(MprSlab, ATallPictureAlongTheVoxelAxesOnSeveralThreadsEqualsPlainSampling) 
     const PlainComparison seen =
         CompareWithPlainSlab(*volume, grid, normal, plane.Thickness, Projection::Maximum, values);
     EXPECT_EQ(seen.Wrong, 0) << "first at " << seen.First;
-    EXPECT_GT(seen.Inside, grid.Width * grid.Height / 2);
+    EXPECT_GT(seen.Inside, grid.Width * grid.Height / plane.InsideOneIn);
     EXPECT_GT(seen.Outside, 0);
   }
 }
