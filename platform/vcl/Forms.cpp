@@ -429,7 +429,8 @@ void TApplication::BringToFront() {
 
 void SetMessageBoxAnswers(std::vector<int> answers) { messageBoxAnswers.assign(answers.begin(), answers.end()); }
 
-int TApplication::MessageBox(const System::WideString& text, const System::WideString& caption, uint32_t flags) {
+int TApplication::MessageBox(const System::WideString& text, const System::WideString& caption, uint32_t flags,
+                             std::function<void()>* end) {
   if (!messageBoxAnswers.empty()) {
     const int answer = messageBoxAnswers.front();
     messageBoxAnswers.pop_front();
@@ -456,7 +457,15 @@ int TApplication::MessageBox(const System::WideString& text, const System::WideS
   QMessageBox::StandardButtons set;
   for (auto& b : buttons) set |= b.first;
   box.setStandardButtons(set);
+  bool ended = false;
+  if (end != nullptr)
+    *end = [&box, &ended] {
+      ended = true;
+      box.done(QMessageBox::NoButton);
+    };
   const int chosen = box.exec();
+  if (end != nullptr) *end = nullptr;
+  if (ended) return IDCANCEL;
   for (auto& b : buttons)
     if (b.first == chosen) return b.second;
   return buttons.size() == 1 ? IDOK : IDCANCEL;
