@@ -143,7 +143,7 @@ choose "Key images" "Add key image"
 [ -n "$(find_window "Confirmation" 20)" ] || fail "no question before the engine died"
 engine=$(pgrep -f "$work/Pixtrane.exe" | head -n 1)
 [ -n "$engine" ] || fail "no engine to end"
-kill -SEGV "$engine"
+kill -KILL "$engine"
 died=$(find_window "^Error" 60)
 [ -n "$died" ] || fail "no question after the engine died"
 sleep 0.5
