@@ -11,7 +11,9 @@
 #   - ten wheel notches down move the axial plane 25 mm towards the feet, as they move the
 #     stack; Page Up moves it ten notches back at once;
 #   - the distance tool (the context menu's Tools > Measurement) draws a distance on the
-#     coronal plane and does not zoom.
+#     coronal plane and does not zoom;
+#   - the engine killed while the key-image question is open: the question goes with its window;
+#     after Yes to starting the engine again no question stays over the new window.
 # The engine's overlay dump (PIXTRANE_OVERLAY_DUMP) gives the plane's position, window and the
 # distance drawn. Screenshots: screenshots/mpr_reader_*.png. Skipped (77) without Xvfb,
 # xdotool, ImageMagick or dciodvfy.

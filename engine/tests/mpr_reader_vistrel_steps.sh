@@ -134,4 +134,25 @@ shot distance
 [ "$(grep "^BR: Zoom: " "$work/overlay.txt")" = "$zoom_before" ] || fail "the distance tool zoomed: $(grep "^BR: Zoom: " "$work/overlay.txt")"
 echo "distance on the coronal plane: $(grep '^distance: ' "$work/overlay.txt")"
 alive
+
+# 6. The engine dies (killed here, standing in for a crash) while the key-image question is
+# open: the question goes with its window, the program asks whether to start the engine again,
+# and after Yes no question of the gone window stays over the new one.
+open_menu
+choose "Key images" "Add key image"
+[ -n "$(find_window "Confirmation" 20)" ] || fail "no question before the engine died"
+engine=$(pgrep -f "$work/Pixtrane.exe" | head -n 1)
+[ -n "$engine" ] || fail "no engine to end"
+kill -KILL "$engine"
+died=$(find_window "^Error" 60)
+[ -n "$died" ] || fail "no question after the engine died"
+sleep 0.5
+asked "Confirmation" && fail "the key-image question outlived its window"
+xdotool key Return
+for i in $(wait_steps 0.2); do [ "$(engines)" -ge 1 ] && ! asked "^Error" && break; sleep 0.2; done
+sleep 2
+shot engine_restarted
+asked "Confirmation" && fail "a question came unasked after the engine was started again"
+alive
+[ "$(transient)" = 2 ] || fail "the key images changed: $(transient)"
 echo "reader steps passed"

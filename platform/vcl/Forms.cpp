@@ -456,7 +456,8 @@ void AttachTitleDrag(TCustomForm* form, TControl* bar, std::initializer_list<TCo
     if (part->Widget()) part->Widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-int TApplication::MessageBox(const System::WideString& text, const System::WideString& caption, uint32_t flags) {
+int TApplication::MessageBox(const System::WideString& text, const System::WideString& caption, uint32_t flags,
+                             std::function<void()>* end) {
   if (!messageBoxAnswers.empty()) {
     const int answer = messageBoxAnswers.front();
     messageBoxAnswers.pop_front();
@@ -485,7 +486,15 @@ int TApplication::MessageBox(const System::WideString& text, const System::WideS
   for (auto& b : buttons) set |= b.first;
   box.setStandardButtons(set);
   if ((flags & MB_DEFBUTTON2) && buttons.size() > 1) box.setDefaultButton(buttons[1].first);
+  bool ended = false;
+  if (end != nullptr)
+    *end = [&box, &ended] {
+      ended = true;
+      box.done(QMessageBox::NoButton);
+    };
   const int chosen = box.exec();
+  if (end != nullptr) *end = nullptr;
+  if (ended) return IDCANCEL;
   for (auto& b : buttons)
     if (b.first == chosen) return b.second;
   return buttons.size() == 1 ? IDOK : IDCANCEL;

@@ -4,6 +4,7 @@
 // non-zero value (or closing the form) ends it.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -156,7 +157,10 @@ class TApplication {
   TCustomForm* MainForm = nullptr;
   System::WideString Title;
   // A message box with Win32's flags (MB_OK ... MB_YESNOCANCEL, icons); returns IDOK and the like.
-  int MessageBox(const System::WideString& text, const System::WideString& caption, uint32_t flags);
+  // With `end`: while the box is open, *end closes it as if cancelled (IDCANCEL), for a box whose
+  // reason may go meanwhile; it is empty again once the box has closed.
+  int MessageBox(const System::WideString& text, const System::WideString& caption, uint32_t flags,
+                 std::function<void()>* end = nullptr);
   void BringToFront();
 
   // Makes the application's hint window; the default makes a THintWindow.

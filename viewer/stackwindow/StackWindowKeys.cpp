@@ -2,6 +2,7 @@
 // DICOM print and reconstruction-series hand-offs.
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "platform/files/FileAttributes.h"
 #include "platform/windows/Messages.h"
@@ -113,9 +114,15 @@ void TFrameStackWindow::ApplicationEvents1ShortCut(uint16_t key, TShiftState shi
 
 void TFrameStackWindow::tbAddKeyImageClick(TObject*) {
   if (FPromptAddKeyImage) {
+    // The question goes with its window (an engine that died takes the window): it must not
+    // stay over the window that replaces it.
     int answer = IDNO;
+    std::function<void()> end;
     const bool stays = RunModalDialog(
-        [&] { answer = Application->MessageBox(FMessages[3], FMessages[0], MB_YESNO | MB_ICONQUESTION); });
+        [&] { answer = Application->MessageBox(FMessages[3], FMessages[0], MB_YESNO | MB_ICONQUESTION, &end); },
+        [&] {
+          if (end) end();
+        });
     if (!stays || answer != IDYES) return;
   }
   FSavedCursor = Cursor();
@@ -146,8 +153,12 @@ void TFrameStackWindow::ConfirmKeyImageRemoval(int32_t index) {
     return;
   }
   int answer = IDCANCEL;
+  std::function<void()> end;
   const bool stays = RunModalDialog(
-      [&] { answer = Application->MessageBox(FMessages[4], FMessages[1], MB_OKCANCEL | MB_ICONQUESTION); });
+      [&] { answer = Application->MessageBox(FMessages[4], FMessages[1], MB_OKCANCEL | MB_ICONQUESTION, &end); },
+      [&] {
+        if (end) end();
+      });
   if (!stays || answer != IDOK) return;
   if (!OnKeepKeyImage || !OnKeepKeyImage(index, false)) error(FMessages[5]);
 }

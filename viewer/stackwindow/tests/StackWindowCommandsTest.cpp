@@ -17,6 +17,7 @@
 #include "platform/process/tests/TestNames.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/tests/MessageBoxes.h"
 #include "platform/windows/Window.h"
 #include "viewer/contextmenu/TfmCalibrationTool.h"
 #include "viewer/matrix/TFrameCleintArea.h"
@@ -814,6 +815,29 @@ TEST_F(CommandsTest, AddingAKeyImageAsksFirstAndSendsTheRequest) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].wParam, 0x02000200u);
   EXPECT_EQ(requests[0].lParam, platform::LParam(frame_->WorkArea()->Handle()));
+}
+
+// An engine that dies takes its window while the window's key-image question is open: the
+// question goes with it (it stayed over the window that replaced it, and its Yes did nothing),
+// and no request follows.
+TEST_F(CommandsTest, TheKeyImageQuestionGoesWithItsWindow) {
+  bool asked = false, stayed = false;
+  TTimer during(nullptr);
+  during.SetInterval(20);
+  during.OnTimer = [&](TObject*) {
+    if (!platform::testing::MessageBoxOpen()) return;
+    during.SetEnabled(false);
+    asked = true;
+    frame_->Life().End();
+    stayed = platform::testing::CloseOpenMessageBox();
+  };
+  during.SetEnabled(true);
+  frame_->tbAddKeyImageClick(frame_->tbAddKeyImage);
+  during.SetEnabled(false);
+  engine_.Settle();
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(stayed) << "the question outlived its window";
+  EXPECT_TRUE(engine_.Of(msg::kKeyImageData).empty());
 }
 
 TEST_F(CommandsTest, RemovingAKeyImageOnlyTakesTransientFiles) {
