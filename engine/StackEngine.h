@@ -94,8 +94,15 @@ class StackEngine {
                                bool notice);
   void DrawCellTools(uint32_t* pixels, int stride, int left, int top, int width, int height, int stackIndex,
                      const CellMapping& m);
+  // A measurement's label, drawn after every outline of the cell, where PlaceLabels puts it.
+  struct MeasurementLabel {
+    ScreenPoint At;
+    std::vector<std::string> Lines;
+    uint32_t Colour = 0;
+  };
+  // Draws the measurement's outline and adds its label, if it has one, to `labels`.
   void DrawMeasurement(Canvas& canvas, const Measurement& m, const CellMapping& mapping, uint32_t colour,
-                       bool handles);
+                       bool handles, std::vector<MeasurementLabel>& labels);
   void RemoveMeasurement(int index);
   CellMapping MappingFor(int stackIndex) const;
   // The cell under a panel point: the position of its image and the cell-relative point.

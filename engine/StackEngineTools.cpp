@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/LabelPlacement.h"
 #include "engine/ReferenceLines.h"
 #include "engine/ScreenCapture.h"
 #include "engine/StackEngine.h"
@@ -99,13 +100,24 @@ void StackEngine::DrawCellTools(uint32_t* pixels, int stride, int left, int top,
     canvas.Line(sa, sb, kReferenceColour);
   }
   if (measurementsVisible_) {
+    std::vector<MeasurementLabel> labels;
     for (size_t i = 0; i < measurements_.size(); ++i) {
       const Measurement& measurement = measurements_[i];
       if (measurement.Image != stackIndex) continue;
       const bool selected = int(i) == selected_;
       const uint32_t colour = measurement.Locked ? kLockedColour : selected ? kSelectedColour : kMeasureColour;
-      DrawMeasurement(canvas, measurement, m, colour, selected && !measurement.Locked);
+      DrawMeasurement(canvas, measurement, m, colour, selected && !measurement.Locked, labels);
     }
+    // The labels last, over every outline, each where it covers no other.
+    std::vector<LabelBox> boxes;
+    const double lineHeight = TextLineHeight();
+    for (const MeasurementLabel& label : labels) {
+      int longest = 0;
+      for (const std::string& line : label.Lines) longest = std::max(longest, TextLineWidth(line));
+      boxes.push_back({label.At.X, label.At.Y, longest + 1.0, lineHeight * double(label.Lines.size())});
+    }
+    const std::vector<ScreenPoint> corners = PlaceLabels(boxes, width, height);
+    for (size_t i = 0; i < labels.size(); ++i) canvas.Text(corners[i], labels[i].Lines, labels[i].Colour);
   }
   if (std::binary_search(marks_.begin(), marks_.end(), stackIndex)) canvas.CornerMark(kMarkColour);
 }
@@ -124,7 +136,7 @@ void StackEngine::DrawReconstructionTools(uint32_t* pixels, int stride, int widt
 }
 
 void StackEngine::DrawMeasurement(Canvas& canvas, const Measurement& m, const CellMapping& mapping, uint32_t colour,
-                                  bool handles) {
+                                  bool handles, std::vector<MeasurementLabel>& labels) {
   auto screen = [&](ImagePoint p) {
     ScreenPoint s;
     mapping.ToScreen(p.U, p.V, s.X, s.Y);
@@ -169,7 +181,8 @@ void StackEngine::DrawMeasurement(Canvas& canvas, const Measurement& m, const Ce
   std::vector<std::string> lines = LabelOf(m);
   if (m.Kind == kText && lines.empty()) lines = {"..."};
   const ScreenPoint anchor = IsTextKind(m.Kind) ? points.back() : ScreenPoint{points.back().X + 8, points.back().Y + 4};
-  canvas.Text(anchor, lines, colour);
+  if (lines.empty() || !std::isfinite(anchor.X) || !std::isfinite(anchor.Y)) return;  // nothing to draw
+  labels.push_back({anchor, std::move(lines), colour});
 }
 
 // ---- Measurements

@@ -40,12 +40,27 @@ std::string FirstBitmapIn(const std::string& folder) {
   return found;
 }
 
-// The message line's word on the files a build left out: how many, the first one's reason, and
-// the log that names each of them.
+// The message line's word on the files a build left out: how many, the first reason of a file
+// that could not be added, how many were duplicates of a SOP instance another file holds (a
+// reason of their own, never hidden behind another one), and the log that names each of them.
 std::wstring LeftOutMessage(const std::vector<ORN_dicom::TanDicomFileSet::TanLeftOutFile>& files,
                             const std::string& log) {
   const std::string count = files.size() == 1 ? "1 file was" : std::to_string(files.size()) + " files were";
-  return platform::Utf8ToWide(count + " left out of the file set (" + files.front().reason + "); see " + log);
+  size_t duplicates = 0;
+  std::string firstOther;
+  for (const auto& file : files) {
+    if (file.duplicate) ++duplicates;
+    else if (firstOther.empty()) firstOther = file.reason;
+  }
+  std::string why;
+  if (duplicates == files.size()) {
+    why = duplicates == 1 ? "a duplicate SOP instance" : "duplicate SOP instances";
+  } else {
+    why = firstOther;
+    if (duplicates > 0)
+      why += "; " + std::to_string(duplicates) + (duplicates == 1 ? " duplicate SOP instance" : " duplicate SOP instances");
+  }
+  return platform::Utf8ToWide(count + " left out of the file set (" + why + "); see " + log);
 }
 
 }  // namespace

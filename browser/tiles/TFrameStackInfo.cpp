@@ -10,6 +10,7 @@
 #include "platform/com/Library.h"
 #include "platform/core/Clock.h"
 #include "platform/files/FileAttributes.h"
+#include "platform/process/Process.h"
 #include "platform/windows/Messages.h"
 
 namespace ORN_browser {
@@ -555,6 +556,13 @@ void TFrameStackInfo::InstallRequests(iTILE_STACK_WINDOW* window) {
   window->SetRequests(r);
 }
 
+uint32_t TFrameStackInfo::EngineStartTimeoutMs() {
+  std::string text;
+  if (!platform::GetEnvironmentVariable("VISTREL_ENGINE_START_MS", text)) return kEngineStartTimeoutMs;
+  const unsigned long value = std::strtoul(text.c_str(), nullptr, 10);
+  return value > 0 && value <= 3600000 ? static_cast<uint32_t>(value) : kEngineStartTimeoutMs;
+}
+
 bool TFrameStackInfo::StartEngine(bool waitForHandOver) {
   if (engine_.IsRunning()) return true;
   if (!stackWindow_) return false;
@@ -573,9 +581,9 @@ bool TFrameStackInfo::StartEngine(bool waitForHandOver) {
   const bool started =
       waitForHandOver
           ? engine_.Start(images, presentationStates, frames, arguments, path, stackWindow_->PanelHandle(),
-                          kEngineStartTimeoutMs)
+                          EngineStartTimeoutMs())
           : engine_.Launch(images, presentationStates, frames, arguments, path, stackWindow_->PanelHandle(),
-                           kEngineStartTimeoutMs);
+                           EngineStartTimeoutMs());
   if (started) lossyApplied_ = lossyWanted_;
   return started;
 }

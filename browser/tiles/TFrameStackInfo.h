@@ -75,9 +75,14 @@ class TFrameStackInfo : public TFrame, public iINIT_ORDER_TILE, public iSUPERVIS
  public:
   static constexpr int kDesignWidth = 411;
   static constexpr int kDesignHeight = 142;
+  // How long a start waits for the engine to take its lists. A test run sets
+  // VISTREL_ENGINE_START_MS to a bound a loaded machine never meets (EngineStartTimeoutMs).
   static constexpr uint32_t kEngineStartTimeoutMs = 10000;
-  // Longest wait of the GUI for a stack window's engine to become ready.
-  static constexpr uint32_t kEngineWaitTimeoutMs = 30000;
+  // Longest wait of the GUI for a stack window's engine to become ready. The wait ends as soon
+  // as the engine reports ready, fails or goes away; the bound only ends the wait for an engine
+  // that hangs, and a slow start on a loaded machine never meets it.
+  static constexpr uint32_t kEngineWaitTimeoutMs = 240000;
+  static uint32_t EngineStartTimeoutMs();
   static inline const std::wstring kKeyImageProtocol = L"Key Image Series";
 
   // The stack initialisation flag is the host's (read now) or, for the tiles a set makes at

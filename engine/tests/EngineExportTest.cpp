@@ -323,6 +323,7 @@ TEST(EngineExport, AFilmThatCannotBeWrittenWholeKeepsTheOldFileAndLeavesNoTempor
 // film's name holds the earlier film or a whole new one, never part of one; the killed engine
 // leaves at most its recorded temporary, which the clean-up of a program's start removes.
 TEST(EngineExport, FilmsOfKilledEnginesLeaveNoHalfFilmAndTheirTemporariesGo) {
+  const vistrel_tests::OwnWriterJournals journals;  // the clean-up below sees only this test's writers
   const std::vector<std::string> stack = CtStack(60, 128, 128);
   ASSERT_FALSE(stack.empty());
   const fs::path folder = FilmFolder("killed"), film = folder / "film.avi";

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/Canvas.h"
+#include "engine/LabelPlacement.h"
 #include "engine/Measurements.h"
 #include "engine/PresentationState.h"
 #include "engine/ReferenceLines.h"
@@ -380,6 +381,41 @@ TEST(TextDrawing, PlatformFontDrawsEveryCharacterAndKeepsLogicalOrder) {
       if (x < 10 || x >= 20 || y < 5 || y >= 15) {
         EXPECT_EQ(pixels[size_t(y) * 40 + x], 0xFF000000u) << x << "," << y;
       }
+}
+
+
+// Labels of measurements that would cover one another are moved apart: down past the labels
+// placed before them, or up when the cell ends first; labels apart keep their places.
+TEST(LabelPlacement, LabelsNeverCoverOneAnother) {
+  const struct {
+    const char* what;
+    std::vector<LabelBox> labels;
+    std::vector<ScreenPoint> corners;
+  } cases[] = {
+      {"apart", {{10, 10, 40, 12}, {10, 40, 40, 12}}, {{10, 10}, {10, 40}}},
+      {"the same place", {{10, 10, 40, 12}, {10, 10, 40, 12}}, {{10, 10}, {10, 23}}},
+      {"three at one place", {{10, 10, 40, 12}, {10, 10, 40, 12}, {12, 14, 30, 24}}, {{10, 10}, {10, 23}, {12, 36}}},
+      {"side by side", {{10, 10, 40, 12}, {60, 10, 40, 12}}, {{10, 10}, {60, 10}}},
+      {"at the bottom: up", {{10, 85, 40, 12}, {10, 85, 40, 12}}, {{10, 85}, {10, 72}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<ScreenPoint> corners = PlaceLabels(c.labels, 200, 100);
+    ASSERT_EQ(corners.size(), c.corners.size());
+    for (size_t i = 0; i < corners.size(); ++i) {
+      EXPECT_DOUBLE_EQ(corners[i].X, c.corners[i].X) << i;
+      EXPECT_DOUBLE_EQ(corners[i].Y, c.corners[i].Y) << i;
+    }
+  }
+  // A crowd at one point of a cell that holds them all: no two cover each other.
+  const std::vector<LabelBox> crowd(6, LabelBox{50, 40, 60, 24});
+  const std::vector<ScreenPoint> corners = PlaceLabels(crowd, 300, 200);
+  for (size_t i = 0; i < corners.size(); ++i)
+    for (size_t j = i + 1; j < corners.size(); ++j)
+      EXPECT_TRUE(corners[i].Y + 24 <= corners[j].Y || corners[j].Y + 24 <= corners[i].Y) << i << " and " << j;
+  // A cell too small for two keeps the second where it wanted to be.
+  const std::vector<ScreenPoint> tight = PlaceLabels({{0, 0, 40, 12}, {0, 0, 40, 12}}, 50, 14);
+  EXPECT_DOUBLE_EQ(tight[1].Y, tight[0].Y);
 }
 
 }  // namespace

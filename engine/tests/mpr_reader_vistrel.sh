@@ -15,16 +15,15 @@
 #   - the engine killed while the key-image question is open: the question goes with its window;
 #     after Yes to starting the engine again no question stays over the new window.
 # The engine's overlay dump (PIXTRANE_OVERLAY_DUMP) gives the plane's position, window and the
-# distance drawn. Screenshots: screenshots/mpr_reader_*.png. Skipped (77) without Xvfb,
-# xdotool, ImageMagick or dciodvfy.
+# distance drawn. Screenshots: screenshots/mpr_reader_*.png. Fails without Xvfb, xdotool,
+# ImageMagick or dciodvfy (scripts/install-deps.sh installs them all).
 #   mpr_reader_vistrel.sh OUT DICOM_DUMP
 set -euo pipefail
 out=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 shots="$out/screenshots"
 source "$source_dir/tests/tools/screen.sh"
-screen_require xdotool import convert
-command -v dciodvfy >/dev/null || { echo "no dciodvfy: skipped"; exit 77; }
+screen_require xdotool import convert dciodvfy
 mkdir -p "$shots"
 work=$(mktemp -d)
 [ -n "${VISTREL_KEEP_WORK:-}" ] || trap 'rm -rf "$work"' EXIT

@@ -16,8 +16,10 @@ class TanDICOMFileSetWebServiceProxyImplementation : public ORN_dicom::iDICOM_FI
   static constexpr const char* kSaverFileName = "Markstow.exe";
   // The largest DICOMDIR image taken from the broker.
   static constexpr uint64_t kMaxDicomDir = 0x7FFFFFFFull;
-  // A saver started by this call may need this long to make its window.
-  static constexpr uint32_t kSaverStartGraceMs = 10000;
+  // A saver started by this call may need this long to make its window. The wait ends as soon as
+  // the window is there or the saver has ended; the bound only ends the wait for a saver that
+  // hangs, and a slow start on a loaded machine never meets it.
+  static constexpr uint32_t kSaverStartGraceMs = 60000;
 
  protected:
   int32_t LoadFileSet(ORN_dicom::TanDicomFileSet* fileSet, bool flag) override;

@@ -289,11 +289,12 @@ bool TanDicomFileSet::AddFiles(TStringList& list, bool moveRejected) {
     const std::string entry = list.Strings[i];
     FLastError = FDicomDir->AddFile(entry);
     const std::string error = FLastError;
+    const bool duplicate = FDicomDir->DirectoryInfo().Tree().LastAddRefusedAsDuplicate();
     RejectDisplaced(moveRejected);
     FLastError = error;
     if (!FLastError.empty()) {
       result = false;
-      LeaveOut(entry);
+      LeaveOut(entry, duplicate);
       if (!FRejectFolder.empty()) Reject(entry, moveRejected);
     } else {
       FValid = true;
@@ -314,14 +315,14 @@ void TanDicomFileSet::RejectDisplaced(bool move) {
   for (const TanDuplicateFile& file : FDicomDir->DirectoryInfo().Tree().TakeDuplicateFiles()) {
     if (file.path.empty()) continue;
     FLastError = file.reason;
-    LeaveOut(file.path);
+    LeaveOut(file.path, true);
     if (!FRejectFolder.empty()) Reject(file.path, move);
   }
 }
 
-void TanDicomFileSet::LeaveOut(const std::string& entry) {
+void TanDicomFileSet::LeaveOut(const std::string& entry, bool duplicate) {
   const std::string path = entry.empty() || entry[0] == '/' ? entry : FFolderWithSeparator + entry;
-  FLeftOut.push_back({path, FLastError});
+  FLeftOut.push_back({path, FLastError, duplicate});
   // With a reject folder the file's line goes to that folder's log as it is moved.
   if (FRejectFolder.empty() && !FLeftOutLog.empty()) AppendNotMovedLog(FLastError, path, FLeftOutLog);
 }
@@ -370,10 +371,11 @@ bool TanDicomFileSet::AddFile(const std::string& path) {
   TanCurrentFolder current(name == path ? std::string() : FFolderWithSeparator);
   FLastError = FDicomDir->AddFile(name);
   const std::string error = FLastError;
+  const bool duplicate = FDicomDir->DirectoryInfo().Tree().LastAddRefusedAsDuplicate();
   RejectDisplaced(true);
   FLastError = error;
   const bool added = FLastError.empty();
-  if (!added) LeaveOut(name == path && platform::FullPath(path, &full) ? full : name);
+  if (!added) LeaveOut(name == path && platform::FullPath(path, &full) ? full : name, duplicate);
   if (!added && !FRejectFolder.empty()) Reject(name, true);
   if (added) FValid = true;
   return added;

@@ -39,6 +39,7 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   struct TanLeftOutFile {
     std::string path;
     std::string reason;
+    bool duplicate = false;  // another file holds the same SOP instance
   };
 
   explicit TanDicomFileSet(const std::string& rejectFolder = std::string());
@@ -114,7 +115,7 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   void LogNotReadable(const std::string& entry);
   // Keeps a file left out, with the last error text as its reason, and names it in the
   // left-out log when there is no reject folder to take it.
-  void LeaveOut(const std::string& entry);
+  void LeaveOut(const std::string& entry, bool duplicate = false);
   // The pixel-data pass's buffers for a file's stored bytes and its new encoding.
   struct TanPixelPassBuffers {
     std::vector<unsigned char> stored;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/tools/Eventually.h"
@@ -29,6 +30,34 @@ inline uint32_t KillSeed(uint32_t fallback) {
   std::fflush(stdout);
   return seed;
 }
+
+// Points XDG_STATE_HOME at a fresh folder for as long as it lives, so that the writers' journals
+// of this test and of the writers it forks or starts are its own: the clean-up of another test or
+// program running at the same time neither holds a journal while this test's clean-up passes it
+// by (leaving its temporaries for a moment longer) nor removes temporaries this test counts.
+class OwnWriterJournals {
+ public:
+  OwnWriterJournals() {
+    const char* old = std::getenv("XDG_STATE_HOME");
+    if (old) old_ = old;
+    had_ = old != nullptr;
+    std::string pattern = (std::filesystem::temp_directory_path() / "vistrel-state-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) folder_ = pattern;
+    if (!folder_.empty()) ::setenv("XDG_STATE_HOME", folder_.c_str(), 1);
+  }
+  ~OwnWriterJournals() {
+    if (had_) ::setenv("XDG_STATE_HOME", old_.c_str(), 1);
+    else ::unsetenv("XDG_STATE_HOME");
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  OwnWriterJournals(const OwnWriterJournals&) = delete;
+  OwnWriterJournals& operator=(const OwnWriterJournals&) = delete;
+
+ private:
+  std::string folder_, old_;
+  bool had_ = false;
+};
 
 // VISTREL_KILL_ROUNDS when set (the long sweep under the ctest label "long"), else `fallback`.
 inline int KillRounds(int fallback) {

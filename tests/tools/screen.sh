@@ -25,6 +25,8 @@
 #   wait_until COMMAND...          runs COMMAND every 0.2 s until it succeeds or the outer limit
 #                                  has passed; its last status (for a file, a window, a count
 #                                  that a step makes: never a fixed sleep before the check)
+#   process_ended PID              true once process PID has ended: gone, or a zombie not yet
+#                                  reaped (also when it is reaped while being looked at)
 #   wait_for_line PATTERN LOG [PID] [TRIES]
 #                                  waits for a line of LOG matching PATTERN (followed as it is
 #                                  written); false when it never came or process PID ended (TRIES,
@@ -58,6 +60,9 @@
 screen_tools_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # Exported, so that the scripts a test writes and runs have it too.
 export VISTREL_WAIT_LIMIT="${VISTREL_WAIT_LIMIT:-240}"
+# The program's wait for a stack's engine to start takes the same limit (a loaded machine may
+# start an engine slowly; the program's own 10 s time-out is not what these tests check).
+export VISTREL_ENGINE_START_MS="${VISTREL_ENGINE_START_MS:-$((VISTREL_WAIT_LIMIT * 1000))}"
 
 screen_lsan() {
   local supp="${1:-$screen_tools_dir/../../platform/vcl/tests/lsan_qt.supp}"
@@ -177,6 +182,15 @@ wait_until() {
   local _
   for _ in $(wait_steps 0.2); do "$@" && return 0; sleep 0.2; done
   "$@"
+}
+
+process_ended() {
+  local stat
+  kill -0 "$1" 2>/dev/null || return 0
+  # Reaped between the two looks: the status file is gone with it.
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  stat=${stat##*) }
+  [ -z "$stat" ] || [ "${stat:0:1}" = Z ] || [ "${stat:0:1}" = X ]
 }
 
 # tail follows the log (inotify) and ends when grep has its line, when process PID ends or at the

@@ -81,7 +81,8 @@ TImageList* NewImageList(TComponent* owner, const char* name, int width, int hei
 }  // namespace
 
 uint32_t& TFrameStackWindow::EngineWaitBound() {
-  static uint32_t bound = 30000;
+  // Ends only the wait for an engine that hangs: a slow start on a loaded machine never meets it.
+  static uint32_t bound = 240000;
   return bound;
 }
 

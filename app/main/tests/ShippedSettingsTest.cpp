@@ -2,7 +2,7 @@
 // palette colour presets, the window/level presets per modality, the Vistrel.ini that runs
 // the memory and GDI supervisor, configures DICOM print with the composer and names the
 // English module for the windows' texts and pictures, and the InfoScreen.ini of the exported
-// pictures' warning band.
+// pictures' warning band, and the VistrelBase.ini of the measurements' statistics.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "browser/supervisor/TanMemoryResourceSupervisor.h"
 #include "derived/export/PictureFile.h"
 #include "gui/startup/TResourceInitialization.h"
+#include "gui/startup/ToolsIni.h"
 #include "gui/support/VersionInfo.h"
 #include "platform/com/Library.h"
 #include "platform/process/Process.h"
@@ -205,6 +206,14 @@ TEST(ShippedProgramResources, TheProgramHasItsVersionRecord) {
   EXPECT_EQ(record.FileVersion, L"5.6.0.0");
   EXPECT_EQ(record.ProductName, L"Vistrel");
   platform::FreeResourceModule(module);
+}
+
+// A measurement shows its minimum, maximum, mean and standard deviation, not the minimum alone
+// that the program takes without the file.
+TEST(ShippedBaseSettings, MeasurementsShowMinimumMaximumMeanAndDeviation) {
+  const orn_ini::TanMeasurementStatisticsIni statistics(platform::ProgramFolder() + "VistrelBase.ini");
+  ASSERT_TRUE(statistics.IsValid());
+  EXPECT_EQ(statistics.GetFlags(), 1 | 2 | 4 | 8);
 }
 
 }  // namespace

@@ -101,10 +101,14 @@ PY
 steps() {
   cd "$out"
   log=$(mktemp)
-  printf '[EXPORT JPEG SERIES]\nUseDicomResolution=1\nMinSize=0\n' >"$out/VistrelBase.ini"
+  # The shipped VistrelBase.ini with the export settings added; the shipped one is put back after.
+  shipped_base=$(mktemp)
+  cp "$out/VistrelBase.ini" "$shipped_base" 2>/dev/null || : >"$shipped_base"
+  { cat "$shipped_base"; printf '[EXPORT JPEG SERIES]\nUseDicomResolution=1\nMinSize=0\n'; } >"$out/VistrelBase.ini"
+  restore_base() { if [ -s "$shipped_base" ]; then mv -f "$shipped_base" "$out/VistrelBase.ini"; else rm -f "$shipped_base" "$out/VistrelBase.ini"; fi; }
   export_log=$log
-  vistrel_start_up "$log" "$log" optional 124 135 || { cat "$log"; rm -f "$log" "$out/VistrelBase.ini"; return 1; }
-  trap '{ kill -9 $vistrel_pid && wait $vistrel_pid; } 2>/dev/null || true; rm -f "$log" "$out/VistrelBase.ini"' EXIT
+  vistrel_start_up "$log" "$log" optional 124 135 || { cat "$log"; rm -f "$log"; restore_base; return 1; }
+  trap '{ kill -9 $vistrel_pid && wait $vistrel_pid; } 2>/dev/null || true; rm -f "$log"; restore_base' EXIT
   sleep 1
   win=$(find_window "^Vistrel$")
   xdotool mousemove --window "$win" 101 200 click 1

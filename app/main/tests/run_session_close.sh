@@ -69,7 +69,6 @@ all_named() { xdotool search --name "\$1" 2>/dev/null | wc -l; }
 window_part() { convert "\$1" -crop \$(xdotool getwindowgeometry --shell \$win | awk -F= '/WIDTH/{w=\$2}/HEIGHT/{h=\$2}/^X/{x=\$2}/^Y/{y=\$2}END{print w "x" h "+" x "+" y}') +repage "\$2"; }
 differing() { compare -metric AE -fuzz 10% "\$1" "\$2" null: 2>&1 | cut -d' ' -f1 || true; }
 keys() { find "$work/keytemp" -name '*.ornkitmp' | wc -l; }
-ended() { ! kill -0 \$1 2>/dev/null || [ "\$(cut -d' ' -f3 /proc/\$1/stat 2>/dev/null)" = Z ]; }
 
 # Run 1: the composer stopped.
 start 1
@@ -113,11 +112,9 @@ click_button X "$work/log1"
 [ -n "\$(find_window "^Warning\$" "" \$pid)" ] || fail "no question the second time"
 sleep 1
 xdotool key Return
-for i in \$(wait_steps 0.2); do ended \$pid && break; sleep 0.2; done
-ended \$pid || fail "the program did not end after OK"
+wait_until process_ended \$pid || fail "the program did not end after OK"
 kill -CONT \$composer
-for i in \$(wait_steps 0.2); do ended \$composer && break; sleep 0.2; done
-ended \$composer || fail "the composer did not obey the close"
+wait_until process_ended \$composer || fail "the composer did not obey the close"
 echo "run 1 passed"
 
 # Run 2: the key-image saver stopped in the middle of its save. The host's store is held by
@@ -181,8 +178,7 @@ click_button X "$work/log2"
 [ -n "\$(find_window "^Warning\$" "" \$pid)" ] || fail "no question about the unfinished save the second time"
 sleep 1
 xdotool key Return
-for i in \$(wait_steps 0.2); do ended \$pid && break; sleep 0.2; done
-ended \$pid || fail "the program did not end after OK"
+wait_until process_ended \$pid || fail "the program did not end after OK"
 [ "\$(keys)" -gt 0 ] || fail "the key image left the run's folder"
 echo "run 2 passed"
 INNER

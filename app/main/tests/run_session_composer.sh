@@ -50,8 +50,7 @@ import -window root "$shots/session_composer.png"
 click_button X "$work/log" || fail "the program reported no button X"
 for i in \$(wait_steps 0.2); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
 kill -0 \$pid 2>/dev/null && fail "the program did not end"
-for i in \$(wait_steps 0.2); do [ -d "\$composer" ] || break; sleep 0.2; done
-[ -d "\$composer" ] && [ "\$(cut -d' ' -f3 "\$composer/stat")" != Z ] && fail "the composer did not end"
+wait_until process_ended "\${composer#/proc/}" || fail "the composer did not end"
 echo "session composer steps passed"
 INNER
 screen_run 1280x1024x24 bash "$work/inside.sh"

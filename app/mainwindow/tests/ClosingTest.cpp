@@ -92,7 +92,7 @@ TEST_F(Closing, AStoppedComposerIsAwaitedWithTheWindowServedThenTheUserDecides) 
   ASSERT_NE(composer, nullptr);
   std::string error;
   ASSERT_TRUE(composer->Start(vistrel::print::ComposerCommand(VISTREL_COMPOSER, folder_.string()), error)) << error;
-  ASSERT_TRUE(composer->QueryCanClose(30000));  // up and answering
+  ASSERT_TRUE(composer->QueryCanClose(vistrel_tests::kWaitBoundMs));  // up and answering
   ASSERT_EQ(::kill(static_cast<pid_t>(composer->ProcessId()), SIGSTOP), 0);
 
   int servedBeforeTheQuestion = 0;
@@ -129,7 +129,7 @@ TEST_F(Closing, ASaveUnderWayIsAskedAboutBeforeTheComposer) {
   ASSERT_NE(composer, nullptr);
   std::string error;
   ASSERT_TRUE(composer->Start(vistrel::print::ComposerCommand(VISTREL_COMPOSER, folder_.string()), error)) << error;
-  ASSERT_TRUE(composer->QueryCanClose(30000));  // up and answering: nothing to print, it agrees
+  ASSERT_TRUE(composer->QueryCanClose(vistrel_tests::kWaitBoundMs));  // up and answering: nothing to print, it agrees
   ORN_dicom_impl::InstallFileSetProxy(new SilentSaverProxy);
   for (const char* name : {"a.ornkitmp", "b.ornkitmp"}) {
     const std::string path = (folder_ / name).string();
@@ -158,7 +158,7 @@ TEST_F(Closing, ASaveUnderWayIsAskedAboutBeforeTheComposer) {
     EXPECT_EQ(terminated_, c.terminated);
     EXPECT_TRUE(form_->CGaugeProgressBarBottom->Visible());
     // A composer told to close ends within its 200 ms watch; one left alone runs on.
-    PumpUntil([&] { return !composer->IsRunning(); }, c.composerRuns ? 1500 : 30000);
+    PumpUntil([&] { return !composer->IsRunning(); }, c.composerRuns ? 1500 : vistrel_tests::kWaitBoundMs);
     EXPECT_EQ(composer->IsRunning(), c.composerRuns);
   }
   ORN_dicom_impl::InstallFileSetProxy(nullptr);

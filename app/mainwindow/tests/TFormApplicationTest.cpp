@@ -673,6 +673,25 @@ ORN_dicom::testing::TestImage LoneObjectStudyOfPatient1(const std::string& study
   return object;
 }
 
+// A second copy of an image (the same SOP instance) is named a duplicate on the message line,
+// also when a file left out for another reason comes first.
+TEST_F(MainWindow, FolderNamesDuplicateInstancesOnTheMessageLine) {
+  TempFolder data;
+  WriteImages(data.path(), {2});
+  std::ofstream(data.path() / "a_cut.dcm", std::ios::binary) << std::string(128, '\0') + "DICM";
+  fs::copy_file(data.path() / "IMG" / "IM1", data.path() / "b_copy.dcm");
+  form_->SelectFolder = [&](std::wstring& folder) {
+    folder = platform::Utf8ToWide(data.path().string());
+    return true;
+  };
+  answers_ = {IDNO};
+  form_->OpenFolderExecute(nullptr);
+  const std::wstring message = form_->FMessagePanel->lblMessage->Caption();
+  EXPECT_EQ(message.rfind(L"2 files were left out of the file set (", 0), 0u) << message;
+  EXPECT_EQ(message.find(L"same SOP instance"), std::wstring::npos) << "the cut file's reason comes first: " << message;
+  EXPECT_NE(message.find(L"; 1 duplicate SOP instance); see "), std::wstring::npos) << message;
+}
+
 // Files an opened folder leaves out stay untouched in the user's folder; each is named with
 // its reason in the reject log beside the program, and the message line says so. A study whose
 // series give no stack says why its box stays empty.

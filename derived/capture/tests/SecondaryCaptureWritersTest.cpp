@@ -3,6 +3,7 @@
 // the block's pixels (check_capture.py); the pixel module follows the block's pixel data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -58,19 +59,24 @@ Bytes MakeBlock(const TPicture& p, const std::vector<std::pair<std::string, std:
   h.RowSpacing = rowSpacing;
   h.ColumnSpacing = columnSpacing;
   std::strncpy(h.PatientOrientation, "L\\P", sizeof h.PatientOrientation - 1);
-  Bytes block(sizeof h);
-  std::memcpy(block.data(), &h, sizeof h);
   const int32_t n = int32_t(ids.size());
-  block.insert(block.end(), reinterpret_cast<const uint8_t*>(&n), reinterpret_cast<const uint8_t*>(&n) + 4);
+  // Sized once and filled in place (inserts after a copy, inlined, make gcc 12 warn falsely of
+  // copies out of bounds inside std::vector).
+  Bytes block(sizeof h + 4 + ids.size() * sizeof(TgbSCImageID) + pixels.size());
+  uint8_t* at = block.data();
+  std::memcpy(at, &h, sizeof h);
+  at += sizeof h;
+  std::memcpy(at, &n, 4);
+  at += 4;
   for (size_t i = 0; i < ids.size(); ++i) {
     TgbSCImageID id{};
     std::strncpy(id.SOPClassUID, ids[i].first.c_str(), 64);
     std::strncpy(id.SOPInstanceUID, ids[i].second.c_str(), 64);
     id.FrameIndex = i < frames.size() ? frames[i] : 0;
-    const auto* b = reinterpret_cast<const uint8_t*>(&id);
-    block.insert(block.end(), b, b + sizeof id);
+    std::memcpy(at, &id, sizeof id);
+    at += sizeof id;
   }
-  block.insert(block.end(), pixels.begin(), pixels.end());
+  std::copy(pixels.begin(), pixels.end(), at);
   return block;
 }
 

@@ -38,15 +38,18 @@ Bytes GreyBlock(const std::string& classUid, const std::string& instanceUid, uin
   h.LargestValue = 255;
   std::strncpy(h.PhotometricInterpretation, "MONOCHROME2", sizeof h.PhotometricInterpretation - 1);
   h.RowSpacing = h.ColumnSpacing = 0.5;
-  Bytes block(sizeof h);
-  std::memcpy(block.data(), &h, sizeof h);
   const int32_t n = 1;
-  block.insert(block.end(), reinterpret_cast<const uint8_t*>(&n), reinterpret_cast<const uint8_t*>(&n) + 4);
   ORN_image::TgbSCImageID id{};
   std::strncpy(id.SOPClassUID, classUid.c_str(), 64);
   std::strncpy(id.SOPInstanceUID, instanceUid.c_str(), 64);
-  block.insert(block.end(), reinterpret_cast<const uint8_t*>(&id), reinterpret_cast<const uint8_t*>(&id) + sizeof id);
-  for (int i = 0; i < 256; ++i) block.push_back(uint8_t(i == 0 ? 0 : i == 255 ? 255 : shade));
+  // Sized once and filled in place (inserts after a copy, inlined, make gcc 12 warn falsely of
+  // copies out of bounds inside std::vector).
+  Bytes block(sizeof h + 4 + sizeof id + 256);
+  std::memcpy(block.data(), &h, sizeof h);
+  std::memcpy(block.data() + sizeof h, &n, 4);
+  std::memcpy(block.data() + sizeof h + 4, &id, sizeof id);
+  uint8_t* pixel = block.data() + sizeof h + 4 + sizeof id;
+  for (int i = 0; i < 256; ++i) pixel[i] = uint8_t(i == 0 ? 0 : i == 255 ? 255 : shade);
   return block;
 }
 

@@ -56,6 +56,9 @@ std::string Entries(const fs::path& folder) {
 
 class StandaloneKills : public ::testing::Test {
  protected:
+  // Declared first: the writers' journals of the whole test are its own.
+  vistrel_tests::OwnWriterJournals journals_;
+
   void SetUp() override {
     FRoot = fs::temp_directory_path() / ("standalone_kills_" + std::to_string(::getpid()) + "_" +
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());

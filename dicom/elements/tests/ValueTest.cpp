@@ -297,8 +297,8 @@ TEST(ValueSet, ByteOrderPushClearAndCheckedIndex) {
   EXPECT_EQ(be.At(0).Bytes()[0], 0x01);
   EXPECT_EQ(be.Get(1), 3);
   EXPECT_EQ(be.Length(), 4u);
-  unsigned char out[4];
-  be.CopyTo(out);
+  std::vector<unsigned char> out(be.Length());
+  be.CopyTo(out.data());
   EXPECT_EQ(out[0], 0x01);
   EXPECT_EQ(out[3], 0x03);
   TanCVSingle<uint16_t, TanLEV> le(be);

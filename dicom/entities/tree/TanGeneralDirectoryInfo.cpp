@@ -149,6 +149,7 @@ bool TanGeneralDirectoryInfo::NewFileWins(const std::string& newPath, const std:
 }
 
 std::string TanGeneralDirectoryInfo::AddFile(const std::string& path) {
+  FLastAddDuplicate = false;
   try {
     TanDicomFileObject file;
     // The records need the attributes only: the pixel value is read once, by the pixel-data
@@ -183,6 +184,7 @@ std::string TanGeneralDirectoryInfo::InsertFileObject(TanDicomFileObject& file, 
   ResetOnExit<bool> resetAdding(FAdding);
   FBeforeCommit = nullptr;
   FDuplicateRefusal.clear();
+  FLastAddDuplicate = false;
   FTakeOvers.clear();
   FAdding = true;
   const std::string path = file.FFileName;
@@ -204,6 +206,7 @@ std::string TanGeneralDirectoryInfo::InsertFileObject(TanDicomFileObject& file, 
     } catch (...) {
       return "Internal error in the file" + Quoted(path) + ".";
     }
+    FLastAddDuplicate = !FDuplicateRefusal.empty();
     return FDuplicateRefusal;
   }
 
@@ -247,6 +250,7 @@ std::string TanGeneralDirectoryInfo::InsertFileObject(TanDicomFileObject& file, 
       });
     }
     result = FDuplicateRefusal;
+    FLastAddDuplicate = !FDuplicateRefusal.empty();
   } catch (const std::exception& e) {
     result = e.what();
   } catch (...) {

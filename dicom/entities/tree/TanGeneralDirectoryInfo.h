@@ -78,6 +78,8 @@ class TanGeneralDirectoryInfo {
   std::string InsertFileObject(TanDicomFileObject& file, TanStudyIE** study, TanSeriesIE** series, TanIEKind* kind);
   // Stored files that lost a duplicate contest since the last call.
   std::vector<TanDuplicateFile> TakeDuplicateFiles();
+  // Whether the last file added was refused because a stored file holds the same SOP instance.
+  bool LastAddRefusedAsDuplicate() const { return FLastAddDuplicate; }
   // The Patient IDs given to files that have none, by the path the file was added with; they
   // are in the records already and reach the files only through WritePendingPatientIDs.
   const std::map<std::string, std::string>& PendingPatientIDs() const { return FPendingPatientIDs; }
@@ -136,6 +138,7 @@ class TanGeneralDirectoryInfo {
   std::function<void()> FBeforeCommit;
   // The text of a new file refused as a duplicate of a stored one; empty otherwise.
   std::string FDuplicateRefusal;
+  bool FLastAddDuplicate = false;
   std::vector<TanDuplicateFile> FDuplicateFiles;
   std::map<std::string, std::string> FPendingPatientIDs;
 

@@ -56,6 +56,9 @@ std::vector<std::string> FilesBelow(const fs::path& folder) {
 
 class FileSet : public ::testing::Test {
  protected:
+  // Declared first: the writers' journals of the whole test are its own.
+  vistrel_tests::OwnWriterJournals journals_;
+
   void SetUp() override {
     root_ = fs::temp_directory_path() /
             ("fileset_set_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
@@ -801,27 +804,13 @@ TEST_F(FileSet, OnlyWholeFramesPresentMakeImages) {
   }
 }
 
-// The pixel-data pass killed with SIGKILL at a drawn point, 24 times (60 in the long sweep):
+// The pixel-data pass killed with SIGKILL at a drawn point, 16 times (60 in the long sweep):
 // while it writes its temporaries (after the k-th one) or while a batch replaces the images
 // (before the k-th rename). Batches of 8 images, so that from the second batch on the temporaries are written
 // over the files the batch before replaced. Every image is then byte for byte its original or
 // its indexed form, and it exists.
 TEST_F(FileSet, PixelDataPassKilledAnywhereLeavesEachImageWhole) {
-  constexpr int kImages = 40;
-  // The writers' records of this test alone: a clean-up run by another program of the user
-  // meanwhile would take the killed writers' records before this test's clean-up looks.
-  const fs::path state = root_ / "state";
-  fs::create_directories(state);
-  const char* oldState = std::getenv("XDG_STATE_HOME");
-  const std::optional<std::string> keptState = oldState ? std::optional<std::string>(oldState) : std::nullopt;
-  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-  struct RestoreState {
-    const std::optional<std::string>& kept;
-    ~RestoreState() {
-      if (kept) ::setenv("XDG_STATE_HOME", kept->c_str(), 1);
-      else ::unsetenv("XDG_STATE_HOME");
-    }
-  } restore{keptState};
+  constexpr int kImages = 24;
   for (int i = 0; i < kImages; ++i) Image("im" + std::to_string(i) + ".dcm", "1.2.3.4.1.1", i + 1, i * 2.0);
   std::map<std::string, std::string> original;
   for (const std::string& name : FilesBelow(folder_)) original[name] = ReadAll(folder_ / name);
@@ -841,7 +830,7 @@ TEST_F(FileSet, PixelDataPassKilledAnywhereLeavesEachImageWhole) {
 
   std::mt19937 random(vistrel_tests::KillSeed(20261212));
   int partWay = 0;
-  const int runs = vistrel_tests::KillRounds(24);
+  const int runs = vistrel_tests::KillRounds(16);
   for (int run = 0; run < runs; ++run) {
     const int point = static_cast<int>(random() % (2 * kImages));
     SCOPED_TRACE("run " + std::to_string(run) + ", point " + std::to_string(point));

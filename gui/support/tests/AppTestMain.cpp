@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "platform/process/Process.h"
 #include "platform/windows/Application.h"
+#include "tests/tools/Eventually.h"
 
 int main(int argc, char** argv) {
+  // A stack's engine may take long to start on a loaded machine: the tests wait for it under
+  // their one generous bound, not under the program's own start time-out.
+  platform::SetEnvironmentVariable("VISTREL_ENGINE_START_MS", std::to_string(vistrel_tests::kWaitBoundMs));
   ::testing::InitGoogleTest(&argc, argv);
   std::vector<char*> args(argv, argv + argc);
   char platformOption[] = "-platform";

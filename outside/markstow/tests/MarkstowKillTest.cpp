@@ -69,6 +69,9 @@ class FolderWatch {
 
 class MarkstowKills : public ::testing::Test {
  protected:
+  // Declared first: the writers' journals of the whole test are its own.
+  vistrel_tests::OwnWriterJournals journals_;
+
   void SetUp() override {
     FRoot = proxy_test::ScratchFolder("markstow_kills");
     std::string error;

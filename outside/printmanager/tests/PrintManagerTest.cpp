@@ -43,6 +43,9 @@ using vistrel_tests::Eventually;
 
 class PrintManager : public ::testing::Test {
  protected:
+  // Declared first: the writers' journals of the whole test are its own.
+  vistrel_tests::OwnWriterJournals journals_;
+
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("printmanager-" + std::to_string(platform::CurrentProcessId()));
     fs::remove_all(root_);
@@ -227,6 +230,10 @@ TEST_F(PrintManager, SixImagesInAThreeByTwoMatrixMakeOnePdfPage) {
 }
 
 TEST_F(PrintManager, ASecondStartWhileOneRunsEndsAtOnceAndTheFirstTakesTheNewJob) {
+  // The first stays for as long as the test runs: however long the second takes to start on a
+  // loaded machine, it finds the first still there (the idle end has tests of its own).
+  std::ofstream(ini_) << "[PRINT MANAGER]\nOutputDIR=" << (root_ / "pdf").string() << "\nIdleSeconds=3600\nLogFile="
+                      << (root_ / "pm.log").string() << "\n";
   const std::string first = WriteJob("00000000", 2, 2, 1);
   auto running = platform::Process::Start("\"" + kProgram + "\" \"" + first + "\" -1 end", {});
   ASSERT_NE(running, nullptr);
@@ -238,6 +245,8 @@ TEST_F(PrintManager, ASecondStartWhileOneRunsEndsAtOnceAndTheFirstTakesTheNewJob
   EXPECT_EQ(running->ExitCode(), platform::kStillActive);
   // The running one finds the new job by itself.
   EXPECT_TRUE(Eventually([&] { return fs::exists(root_ / "pdf" / "00000001.pdf"); }));
+  EXPECT_EQ(running->ExitCode(), platform::kStillActive);
+  running->Terminate(0);
   EXPECT_TRUE(Eventually([&] { return running->ExitCode() != platform::kStillActive; }));
 }
 

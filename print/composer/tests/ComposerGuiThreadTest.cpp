@@ -71,7 +71,7 @@ TEST_F(ComposerGuiThread, TheQuestionToAStoppedComposerKeepsTheGuiThreadServing)
   orn_tool::TanComposerProcess composer("gui-thread-wait");
   std::string error;
   ASSERT_TRUE(composer.Start(ComposerCommand(kComposer, root_.string()), error)) << error;
-  ASSERT_TRUE(composer.QueryCanClose(30000));  // up and answering: nothing to print, it agrees
+  ASSERT_TRUE(composer.QueryCanClose(vistrel_tests::kWaitBoundMs));  // up and answering: nothing to print, it agrees
   ASSERT_EQ(::kill(static_cast<pid_t>(composer.ProcessId()), SIGSTOP), 0);
   // Whatever fails below, the composer goes on and is told to close.
   struct TLetGo {

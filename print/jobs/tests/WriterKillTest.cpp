@@ -33,6 +33,9 @@ std::string ReadAll(const fs::path& path) {
 
 class WriterKills : public ::testing::Test {
  protected:
+  // Declared first: the writers' journals of the whole test are its own.
+  vistrel_tests::OwnWriterJournals journals_;
+
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("print-kills-" + std::to_string(platform::CurrentProcessId()));
     fs::remove_all(root_);

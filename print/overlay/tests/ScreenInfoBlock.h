@@ -2,6 +2,7 @@
 // them (32-bit little-endian lengths, UTF-16LE texts ended by NUL units).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,10 +15,12 @@ inline void PutLength(Bytes& out, uint32_t length) {
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(length >> (8 * i)));
 }
 
+// Sized once and filled: an insert after the length's pushes, inlined, makes gcc 12 warn of a
+// read from an empty region inside std::vector (a false positive).
 inline Bytes Block(const Bytes& inner) {
-  Bytes out;
-  PutLength(out, uint32_t(inner.size()));
-  out.insert(out.end(), inner.begin(), inner.end());
+  Bytes out(4 + inner.size());
+  for (int i = 0; i < 4; ++i) out[size_t(i)] = uint8_t(inner.size() >> (8 * i));
+  std::copy(inner.begin(), inner.end(), out.begin() + 4);
   return out;
 }
 

@@ -322,18 +322,20 @@ TEST(AnnotationEditor, KeyboardLanguageNamesItselfAndSetsTheReadingDirection) {
   TfmEditor form(nullptr);
   const struct {
     const char* what;
-    platform::TKeyboardLanguage language;
-    std::wstring label;
+    bool known;
+    const wchar_t* name;
+    bool nameRightToLeft;
+    const wchar_t* label;
     bool rightToLeft;
   } steps[] = {
-      {"hebrew", {true, L"Hebrew", true}, L"Hebrew", true},
-      {"unknown keeps the label", {false, L"", false}, L"Hebrew", false},
-      {"arabic", {true, L"Arabic", true}, L"Arabic", true},
-      {"english", {true, L"English", false}, L"English", false},
+      {"hebrew", true, L"Hebrew", true, L"Hebrew", true},
+      {"unknown keeps the label", false, L"", false, L"Hebrew", false},
+      {"arabic", true, L"Arabic", true, L"Arabic", true},
+      {"english", true, L"English", false, L"English", false},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
-    form.ApplyKeyboardLanguage(step.language);
+    form.ApplyKeyboardLanguage({step.known, step.name, step.nameRightToLeft});
     EXPECT_EQ(form.lblKbdLayout->Caption(), step.label);
     EXPECT_EQ(form.RightToLeft(), step.rightToLeft);
     EXPECT_EQ(platform::MemoRightToLeft(form.memEditor), step.rightToLeft);

@@ -93,7 +93,6 @@ TEST_F(StackWindowEngineTest, GoToImageWaitsForTheEngineAndMovesThere) {
 }
 
 TEST_F(StackWindowEngineTest, AKilledEngineEndsTheWaitWithFailure) {
-  TFrameStackWindow::EngineWaitBound() = 20000;
   ASSERT_TRUE(StartEngine(40));
   ASSERT_TRUE(PumpUntil([&] { return frame_->EngineWindow() != 0; }));
   ASSERT_TRUE(frame_->WaitForEngine());

@@ -426,7 +426,6 @@ TEST_F(StackWindowTest, GoToImageReportsFailureWhenTheEngineCannotGoThere) {
 
 TEST_F(StackWindowTest, WaitsEndWithFailureWhenTheEngineDies) {
   Report(10);
-  TFrameStackWindow::EngineWaitBound() = 20000;
   {
     MessageRecorder shortLived;
     frame_->WorkAreaEngineWindow(shortLived.Handle());
@@ -438,10 +437,11 @@ TEST_F(StackWindowTest, WaitsEndWithFailureWhenTheEngineDies) {
 }
 
 TEST_F(StackWindowTest, WaitsEndAfterTheBoundWhenTheEngineNeverAnswers) {
+  const uint32_t bound = TFrameStackWindow::EngineWaitBound();
   TFrameStackWindow::EngineWaitBound() = 150;
   EXPECT_FALSE(frame_->WaitForEngine());
   EXPECT_TRUE(frame_->EngineFailed());
-  TFrameStackWindow::EngineWaitBound() = 30000;
+  TFrameStackWindow::EngineWaitBound() = bound;
   frame_->ReinitializeEngine();
   EXPECT_FALSE(frame_->EngineFailed());
   engine_.Settle();
