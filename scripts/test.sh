@@ -12,10 +12,11 @@ cmake --build "$build" -j "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# Every test; the long kill sweeps (label "long", many more kill points of the same tests) run
+# Every test, each bounded by a generous outer limit (a loaded two-core machine runs the slowest
+# sanitizer tests several times slower; a limit is for a test that hangs, not a clock); the long kill sweeps (label "long", many more kill points of the same tests) run
 # too with VISTREL_LONG_SWEEPS=1, so that the default run does not depend on them.
 if [ "${VISTREL_LONG_SWEEPS:-0}" = 1 ]; then
-  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900
 else
-  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 -LE long
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900 -LE long
 fi

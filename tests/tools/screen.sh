@@ -144,6 +144,11 @@ screen_run() {
     xvfb_pid=""
     trap '[ -z "$xvfb_pid" ] || { kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; } || true; rm -rf "$screen_dir"' EXIT
     screen_start_server "$geometry" || exit 1
+    # The named objects (events, mappings, the single-instance marks of the print manager and
+    # the composer) of this run's programs are its own: tests running side by side must not
+    # hand their jobs to one another's print manager.
+    mkdir -m 700 "$screen_dir/named"
+    export VISTREL_NAMED_FOLDER="$screen_dir/named"
     # In the background, so that a stop signal is handled at once and the server ends too.
     "$@" &
     command_pid=$!

@@ -50,6 +50,11 @@ class PrintManager : public ::testing::Test {
     root_ = fs::temp_directory_path() / ("printmanager-" + std::to_string(platform::CurrentProcessId()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "print");
+    // The print manager's single-instance mark is the test's own: a manager started by another
+    // test (or a user's) must not take this test's jobs, nor this test's its own.
+    fs::create_directories(root_ / "named");
+    fs::permissions(root_ / "named", fs::perms::owner_all, fs::perm_options::replace);
+    ::setenv("VISTREL_NAMED_FOLDER", (root_ / "named").c_str(), 1);
     // The program's own settings: PDF files into the test's folder, a short idle time.
     ini_ = fs::path(kProgram).parent_path() / "PrintManager.ini";
     std::ofstream(ini_) << "[PRINT MANAGER]\nOutputDIR=" << (root_ / "pdf").string() << "\nIdleSeconds=3\nLogFile="

@@ -1,7 +1,8 @@
 #!/bin/bash
 # check_snapsheaf_kill.sh SNAPSHEAF [RUNS]: Snapsheaf.exe exporting a series of 40 CT images
 # into a folder that already holds the pictures of an earlier export, killed with SIGKILL RUNS
-# times (default 40), as JPEG and BMP: odd runs at a random moment, even ones (under strace) on
+# times (default 4: each format killed once at random and once in a write call; the long sweep
+# runs 40), as JPEG and BMP: odd runs at a random moment, even ones (under strace) on
 # entering a random one of its write calls, where a picture's bytes go out. After every kill each
 # picture is byte for byte either the earlier one or the one a complete export writes, and
 # decodes whole; the only other files are the job document and recorded temporaries. The next
@@ -9,7 +10,7 @@
 # temporary behind.
 set -u
 SNAPSHEAF="$1"
-RUNS="${2:-40}"
+RUNS="${2:-4}"
 HERE="$(cd "$(dirname "$0")" && pwd)"
 ENGINE_TESTS="$HERE/../../../engine/tests"
 PY=/usr/bin/python3
