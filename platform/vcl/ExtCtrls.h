@@ -15,7 +15,13 @@ class TPanel : public TWinControl {
   TBevelCut BevelInner = bvNone;
   TAlignment Alignment = taCenter;
   void SetCaption(const System::WideString& caption) override;
+  // True: the panel paints no background of its own, so its parent's colour shows.
+  void SetParentColor(bool parentColor);
+  bool ParentColor() const { return FParentColor; }
   bool WidgetEvent(QEvent* event) override;
+
+ private:
+  bool FParentColor = false;
 };
 using TTntPanel = TPanel;
 
