@@ -25,6 +25,7 @@
 #include "platform/files/FileOperations.h"
 #include "platform/files/SafeFileWrite.h"
 #include "platform/process/Process.h"
+#include "viewer/contextmenu/TanSecondaryMPRSeriesIni.h"
 
 namespace vistrel_main {
 
@@ -59,24 +60,25 @@ void TFormApplication::OpenSessionFileSet() {
   int32_t code = ORN_dicom::proxy_code::kNotPresent;
   if (ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::CreateBrokerFileSetProxy(low, high))
     code = proxy->CallLoadFileSet(&FFileSet, false);
-  // Files named by host file IDs come through the broker; paths are still read from disk.
-  ORN_dicom::CreateBrokerFileObjectProxy(low, high);
+  // Secondary reconstruction series read the host's files through the broker.
+  if (orn_ini::TanSecondaryMPRSeriesIni().IsValid()) ORN_dicom::CreateBrokerFileObjectProxy(low, high);
 
   bar->Hide();
   FFileSet.OnProgress = nullptr;
   bar.reset();
+  FFileSet.RebuildReferences();
 
   if (!CheckSessionFileSet(code, true)) {
     FFileSet.Close();
     CloseProgram();
     return;
   }
-  InitializeHangingProtocols(false);
-  ShowSessionPatient();
   // The composer starts in the background once the host's file set is open.
   if (FComposerAvailable) vistrel::print::StartComposerAsync();
+  ShowSessionPatient();
   FMessagePanel->StartPolling();
   ConnectHostNavigation();
+  InitializeHangingProtocols(false);
   // A hanging protocol the engine accepted runs in place of the advanced tool's auto-run.
   if (FHPProxy && tbHP->Enabled())
     RunHangingProtocolAtStart();
