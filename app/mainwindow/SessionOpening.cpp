@@ -25,7 +25,6 @@
 #include "platform/files/FileOperations.h"
 #include "platform/files/SafeFileWrite.h"
 #include "platform/process/Process.h"
-#include "viewer/contextmenu/TanSecondaryMPRSeriesIni.h"
 
 namespace vistrel_main {
 
@@ -60,8 +59,9 @@ void TFormApplication::OpenSessionFileSet() {
   int32_t code = ORN_dicom::proxy_code::kNotPresent;
   if (ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::CreateBrokerFileSetProxy(low, high))
     code = proxy->CallLoadFileSet(&FFileSet, false);
-  // Secondary reconstruction series read the host's files through the broker.
-  if (orn_ini::TanSecondaryMPRSeriesIni().IsValid()) ORN_dicom::CreateBrokerFileObjectProxy(low, high);
+  // The host's images are fetched through the broker by their file IDs (the engine reads local
+  // copies), so its file-object proxy is made whatever the reconstruction settings.
+  ORN_dicom::CreateBrokerFileObjectProxy(low, high);
 
   bar->Hide();
   FFileSet.OnProgress = nullptr;
