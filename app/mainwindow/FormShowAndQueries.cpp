@@ -24,9 +24,8 @@ void TFormApplication::FormShow(TObject*) {
       return;
     }
   }
-  // The file set opens on the next turn of the message loop, once the window has been shown:
-  // a longer wait would only delay the first picture.
-  platform::SetTimer(Handle(), StartTimerId(), 0);
+  // The file set opens shortly after the window has been shown (and the question answered).
+  platform::SetTimer(Handle(), StartTimerId(), 100);
   if (FResources) {
     const System::AnsiString tool = UpperCase(FResources->GetGuiDefault(L"DefaultTool", ""));
     if (!tool.empty()) {

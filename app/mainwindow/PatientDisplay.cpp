@@ -195,8 +195,8 @@ void TFormApplication::ShowPatient(int patientIndex) {
     while (at != dates.rend() && FileTimeEqual(&*at, &value)) ++at;
   }
 
-  // The first box comes on the next turn of the message loop; the others a tick apart.
-  platform::SetTimer(Handle(), FStudyBoxTimerId, 0);
+  // The boxes come one a tick.
+  platform::SetTimer(Handle(), FStudyBoxTimerId, kStudyBoxTickMs);
 }
 
 void TFormApplication::AddNextStudyBox() {

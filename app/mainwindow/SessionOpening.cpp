@@ -59,24 +59,26 @@ void TFormApplication::OpenSessionFileSet() {
   int32_t code = ORN_dicom::proxy_code::kNotPresent;
   if (ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::CreateBrokerFileSetProxy(low, high))
     code = proxy->CallLoadFileSet(&FFileSet, false);
-  // Files named by host file IDs come through the broker; paths are still read from disk.
+  // The host's images are fetched through the broker by their file IDs (the engine reads local
+  // copies), so its file-object proxy is made whatever the reconstruction settings.
   ORN_dicom::CreateBrokerFileObjectProxy(low, high);
 
   bar->Hide();
   FFileSet.OnProgress = nullptr;
   bar.reset();
+  FFileSet.RebuildReferences();
 
   if (!CheckSessionFileSet(code, true)) {
     FFileSet.Close();
     CloseProgram();
     return;
   }
-  InitializeHangingProtocols(false);
-  ShowSessionPatient();
   // The composer starts in the background once the host's file set is open.
   if (FComposerAvailable) vistrel::print::StartComposerAsync();
+  ShowSessionPatient();
   FMessagePanel->StartPolling();
   ConnectHostNavigation();
+  InitializeHangingProtocols(false);
   // A hanging protocol the engine accepted runs in place of the advanced tool's auto-run.
   if (FHPProxy && tbHP->Enabled())
     RunHangingProtocolAtStart();

@@ -29,10 +29,10 @@ void TFormApplication::OnStackWindowDetach(platform::WParam wParam, platform::LP
         FClientArea->CellWindowHandle(i) == static_cast<platform::WindowHandle>(wParam)) {
       FClientArea->ReleaseCellWindow(i);
       FClientArea->Relayout();
-      RefreshDicomPrintButton();
       break;
     }
   }
+  RefreshDicomPrintButton();
 }
 
 void TFormApplication::OnMeasurementType(platform::WParam wParam, platform::LParam lParam) {

@@ -2,6 +2,7 @@
 // stand-alone mode, the host's file set in a session; and the patient navigation of
 // stand-alone mode, which opening on request reuses.
 #include <chrono>
+#include <string_view>
 
 #include "gui/widgets/GuiScaling.h"
 #include "app/mainwindow/TFormApplication.h"
@@ -100,6 +101,7 @@ void TFormApplication::OpenStandaloneFileSet() {
   bar->Hide();
   FFileSet.OnProgress = nullptr;
   bar.reset();
+  FFileSet.RebuildReferences();
 
   if (!FFileSet.FValid) {
     ShowMessageBox(Texts.msgDicomDirInitError + L"\n" + platform::Utf8ToWide(FFileSet.GetLastError()) + L"\n" +
@@ -119,7 +121,6 @@ void TFormApplication::OpenStandaloneFileSet() {
     return;
   }
 
-  InitializeHangingProtocols(false);
   FPatientIndex = FStudyIndex = FStackIndex = -1;
   ShowKeyImageButton();
   const int count = PatientCount();
@@ -141,6 +142,7 @@ void TFormApplication::OpenStandaloneFileSet() {
     UpdatePatientButtons(count, FPatientIndex);
   }
   pnlToolButtons->SetVisible(true);
+  InitializeHangingProtocols(false);
   ShowFirstStudyStacks();
   TellMissingImages();
   // A single stack is laid out by its protocol at once.
@@ -207,14 +209,20 @@ bool TFormApplication::FindStartSelection(int& patient, int& study, int& stack) 
 
 std::wstring TFormApplication::DecodeHostText(int codePage, const char* bytes, int32_t count) {
   if (!bytes || count <= 0) return L"";
-  // A text that starts with the UTF-8 byte-order mark is UTF-8, whatever the code page: read in
-  // the ANSI code page its non-ASCII characters would be garbled.
-  if (count >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF && static_cast<unsigned char>(bytes[1]) == 0xBB &&
-      static_cast<unsigned char>(bytes[2]) == 0xBF) {
-    bytes += 3;
-    count -= 3;
-    codePage = 65001;
+  // The host may put byte-order marks in front of its texts: any leading run of their bytes
+  // (EF, BB, BF) goes. A text that starts with the whole UTF-8 mark is UTF-8, whatever the code
+  // page: read in the ANSI code page its non-ASCII characters would be garbled.
+  const bool utf8 = count >= 3 && std::string_view(bytes, 3) == "\xEF\xBB\xBF";
+  auto isMarkByte = [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b == 0xEF || b == 0xBB || b == 0xBF;
+  };
+  while (count > 0 && isMarkByte(*bytes)) {
+    ++bytes;
+    --count;
   }
+  if (utf8) codePage = 65001;
+  if (count == 0) return L"";
   std::wstring text;
   if (!platform::MultiByteToWide(codePage == -1 ? 0 : static_cast<uint32_t>(codePage),
                                  std::string(bytes, static_cast<size_t>(count)), text)) {

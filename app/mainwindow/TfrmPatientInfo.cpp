@@ -55,6 +55,7 @@ TToolBar* NewToolBar(TfrmPatientInfo* frame, const char* name, TImageList* image
   bar->ButtonWidth = 24;
   bar->ButtonHeight = 24;
   bar->Flat = true;
+  bar->TopEdge = false;  // no edge: the buttons fill the strip's height
   bar->Images = images;
   bar->SetVisible(false);
   return bar;
@@ -91,6 +92,7 @@ TfrmPatientInfo::TfrmPatientInfo(TComponent* owner) : TFrame(owner) {
   pnlNavigation->SetParent(this);
   pnlNavigation->SetAlign(alLeft);
   pnlNavigation->BevelOuter = bvNone;
+  pnlNavigation->SetParentColor(true);
   pnlNavigation->SetCaption(L"");
   tbrPrevTools = NewToolBar(this, "tbrPrevTools", ilNavigation);
   tbFirstPatient = NewButton(this, tbrPrevTools, "tbFirstPatient", 0, L"first patient");
@@ -107,19 +109,19 @@ TfrmPatientInfo::TfrmPatientInfo(TComponent* owner) : TFrame(owner) {
 
   bv0 = NewSpacer(this, this, "bv0", alLeft, 10);
   lblIDTitle = NewLabel(this, this, "lblIDTitle", L"ID:");
-  lblID = NewLabel(this, this, "lblID", L"");
+  lblID = NewLabel(this, this, "lblID", L"id");
   bv2 = NewSpacer(this, this, "bv2", alLeft, 10);
   lblNameTitle = NewLabel(this, this, "lblNameTitle", L"Name:");
-  lblName = NewLabel(this, this, "lblName", L"");
+  lblName = NewLabel(this, this, "lblName", L"name");
   bv4 = NewSpacer(this, this, "bv4", alLeft, 10);
   lblSexTitle = NewLabel(this, this, "lblSexTitle", L"Sex:");
-  lblSex = NewLabel(this, this, "lblSex", L"");
+  lblSex = NewLabel(this, this, "lblSex", L"sex");
   bv6 = NewSpacer(this, this, "bv6", alLeft, 10);
   lblDOBTitle = NewLabel(this, this, "lblDOBTitle", L"DOB:");
-  lblDOB = NewLabel(this, this, "lblDOB", L"");
-  // Nothing is named before a patient is shown: the value pairs stay hidden and the counter
-  // shows the header alone, as for a position not yet given. Placeholders such as "name" or
-  // "patient 1/1:" would read as a patient's data while none is shown.
+  lblDOB = NewLabel(this, this, "lblDOB", L"dob");
+  // Nothing is named before a patient is shown: the value pairs (with their design texts) stay
+  // hidden and the counter shows the header alone, as for a position not yet given. Placeholders
+  // such as "name" or "patient 1/1:" would read as a patient's data while none is shown.
   SetPatientID(L"");
   SetPatientName(L"");
   SetPatientSex(L"");
@@ -233,11 +235,6 @@ void TfrmPatientInfo::ArrangeLabels() {
     left += part->Width();
     SetChildIndex(part, index++);
   }
-  // Long texts are not cut off: the strip grows to hold every shown part.
-  int used = pnlNavigation->Width();
-  for (TControl* part : parts)
-    if (part->Visible()) used += part->Width();
-  if (used > Width()) SetWidth(used);
   AlignControls();
 }
 

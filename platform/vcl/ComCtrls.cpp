@@ -315,6 +315,7 @@ TToolButton* TToolBar::Buttons(int index) const {
 
 void TToolBar::AlignControls() {
   int x = 0;
+  const int y = TopEdge ? 2 : 0;
   for (int i = 0; i < ControlCount(); ++i) {
     TControl* c = Controls(i);
     if (!c->Visible() || !c->Widget()) continue;
@@ -334,9 +335,9 @@ void TToolBar::AlignControls() {
         width = std::max(width, tool->fontMetrics().horizontalAdvance(tool->text()) + 8 + arrow);
       else if (ShowCaptions && !separator)
         width = std::max(width, tool->sizeHint().width());
-      c->Widget()->setGeometry(x, 2, width, ButtonHeight);
+      c->Widget()->setGeometry(x, y, width, ButtonHeight);
     } else {
-      c->Widget()->move(x, 2);
+      c->Widget()->move(x, y);
     }
     x += width;
   }

@@ -98,6 +98,8 @@ class TToolBar : public TWinControl {
   int ButtonHeight = 22;
   bool ShowCaptions = false;
   bool Flat = true;
+  // The edge line's room above the buttons; false puts the buttons at the bar's top.
+  bool TopEdge = true;
   int ButtonCount() const;
   TToolButton* Buttons(int index) const;
   // Buttons sit side by side from the left in the order they were added.

@@ -21,6 +21,11 @@ void TPanel::SetCaption(const System::WideString& caption) {
   TWinControl::SetCaption(caption);
 }
 
+void TPanel::SetParentColor(bool parentColor) {
+  FParentColor = parentColor;
+  if (Widget()) Widget()->setAutoFillBackground(!parentColor);
+}
+
 bool TPanel::WidgetEvent(QEvent* event) {
   if (event->type() == QEvent::Paint && Widget()) {
     QPainter painter(Widget());

@@ -17,7 +17,13 @@ class TPanel : public TWinControl {
   // bsSingle draws a one-pixel frame in the window-frame colour around the bevels.
   TBorderStyle BorderStyle = bsNone;
   void SetCaption(const System::WideString& caption) override;
+  // True: the panel paints no background of its own, so its parent's colour shows.
+  void SetParentColor(bool parentColor);
+  bool ParentColor() const { return FParentColor; }
   bool WidgetEvent(QEvent* event) override;
+
+ private:
+  bool FParentColor = false;
 };
 using TTntPanel = TPanel;
 

@@ -71,7 +71,8 @@ count() { grep -c "\$1" "\$log" || true; }
 vistrel_start_up "\$log" "$work/err" none || fail "no start-up question or no study boxes"
 pid=\$vistrel_pid
 wait_for_line "hp button:" "\$log" \$pid 900 || fail "no study boxes"
-grep -q "hp button: enabled" "\$log" || fail "the HP button is not enabled"
+# The engine takes the file set once the patient is shown: the button follows.
+wait_for_line "hp button: enabled" "\$log" \$pid 900 || fail "the HP button is not enabled"
 win=\$(find_window "^Vistrel")
 # The first study's stack shows by itself; the tool strip has its layout then.
 wait_for_line " ready: " "\$log" \$pid 600 || fail "the first study's stack never got ready"

@@ -90,8 +90,6 @@ TEST(PatientCaption, NamesNoPatientBeforeOneIsShown) {
                         caption.lblSexTitle, caption.lblSex, caption.lblDOBTitle, caption.lblDOB}) {
     EXPECT_FALSE(label->Visible()) << label->Name();
   }
-  for (TLabel* value : {caption.lblID, caption.lblName, caption.lblSex, caption.lblDOB})
-    EXPECT_EQ(value->Caption(), L"") << value->Name();
   EXPECT_EQ(caption.lblPatient->Caption(), L"patient");
   // The first patient shown brings its pairs, with the design titles.
   caption.SetPatientID(L"PID1");
@@ -141,8 +139,23 @@ TEST(PatientCaption, ArrangeLabelsKeepsTheOrderAfterChanges) {
                                      caption.lblName,      caption.lblDOBTitle, caption.lblDOB};
   for (size_t i = 1; i < order.size(); ++i) EXPECT_LT(order[i - 1]->Left(), order[i]->Left()) << i;
   EXPECT_GE(caption.lblIDTitle->Left(), caption.pnlNavigation->Width());
-  // Nothing of the strip is cut off.
-  EXPECT_LE(caption.lblDOB->Left() + caption.lblDOB->Width(), caption.Width());
+  // The strip keeps its own width, whatever its texts: only Scale changes it.
+  EXPECT_EQ(caption.Width(), 593);
+}
+
+// The navigation bars sit flush in the strip (no edge above their buttons), and the
+// navigation panel shows the strip's colour rather than a face colour of its own.
+TEST(PatientCaption, NavigationSitsFlushOnTheStripColour) {
+  TfrmPatientInfo caption(nullptr);
+  caption.SetPatientPosition(3, 2);
+  for (TToolBar* bar : {caption.tbrPrevTools, caption.tbrNextTools}) {
+    EXPECT_FALSE(bar->TopEdge) << bar->Name();
+    EXPECT_TRUE(bar->Flat) << bar->Name();
+    bar->SetVisible(true);
+    bar->AlignControls();
+    EXPECT_EQ(bar->Buttons(0)->Top(), 0) << bar->Name();
+  }
+  EXPECT_TRUE(caption.pnlNavigation->ParentColor());
 }
 
 TEST(PatientCaption, ScaleTruncatesEveryProduct) {

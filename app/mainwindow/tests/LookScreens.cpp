@@ -1,6 +1,7 @@
 // Shows the main window dressed from the English module (colours, fonts, texts, tool-bar skins)
 // with the patient caption at "patient 2/3:" and the message line flashing over two messages of
-// a fake host, and saves screenshots into the folder given: main_window_look.png,
+// a fake host, and saves screenshots into the folder given: caption_before_first_patient.png
+// (the caption as the window shows it before any patient), main_window_look.png,
 // caption_patient_2_of_3.png, skinned_toolbar.png, message_line_flash_on.png and
 // message_line_flash_off.png. Then it waits for a real click on the message line (the run script
 // sends it) and saves message_line_after_click.png with the second message steady.
@@ -65,6 +66,10 @@ int main(int argc, char** argv) {
     form.SetBounds(0, 0, 1000, 400);
     form.ApplyGuiResources(&record, &colors, &fonts);
     form.SetCaption(L"Vistrel look");
+    form.OnShow = nullptr;  // no start-up question and no file set: only the look
+    form.Show();
+    WaitUntilExposed(&form, 3000);
+    ok = Save(form.pnlTools, folder, "caption_before_first_patient.png") && ok;
     form.FPatientInfo->SetPatientID(L"PID2");
     form.FPatientInfo->SetPatientName(L"Doe^Jane");
     form.FPatientInfo->SetPatientSex(L"F");
@@ -80,10 +85,8 @@ int main(int argc, char** argv) {
     form.tbNextPatient->SetEnabled(false);  // as the navigation leaves it at a last patient
     form.tbZoom->SetDown(true);
     form.tbPatients->AlignControls();
+    form.FPatientInfo->ArrangeLabels();
     form.FMessagePanel->SetVisible(true);
-    form.OnShow = nullptr;  // no start-up question and no file set: only the look
-    form.Show();
-    WaitUntilExposed(&form, 3000);
     form.FMessagePanel->StartPolling();
     form.FMessagePanel->tmrMessagesTimer(nullptr);  // the first pass at once
     form.FMessagePanel->tmrFlash->SetEnabled(false);  // each phase is shown by hand below

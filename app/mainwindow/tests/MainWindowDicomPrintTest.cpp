@@ -213,6 +213,10 @@ TEST_F(MainWindowDicomPrint, TheButtonIsReadyWhileAShownWindowCanPrint) {
   // A window that leaves its cell (0x8804) takes the readiness with it.
   platform::SendMessage(form_->Handle(), kWmStackDetach, platform::WParam(windows_[2]->Handle()), 0);
   EXPECT_FALSE(form_->tbDicomPrint->Enabled());
+  // A detach of a handle no cell holds still brings the button in line with the windows.
+  windows_[1]->DicomPrint = true;
+  platform::SendMessage(form_->Handle(), kWmStackDetach, platform::WParam(12345), 0);
+  EXPECT_TRUE(form_->tbDicomPrint->Enabled());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -200,6 +201,27 @@ TEST_F(MainWindow, ConstructionGivesTheFirstValues) {
   EXPECT_EQ(f.OpenDicomDirFileDialog->Filter, L"DICOM files|DICOMDIR");
   EXPECT_EQ(f.opendicomdirfile1->Caption(), L"open dicomdir file");
   EXPECT_EQ(f.exit1->Caption(), L"exit");
+  EXPECT_EQ(f.tbAbout->Hint(), L"about this product");
+}
+
+// The tools that act on every stack window sit in this order: link, a separator, the seven
+// mouse tools, a separator, inverse, palette colour, reset.
+TEST_F(MainWindow, ToolBarHoldsTheBroadcastToolsInOrder) {
+  TFormApplication& f = *form_;
+  std::vector<TToolButton*> shown;
+  for (int i = 0; i < f.tbPatients->ButtonCount(); ++i) shown.push_back(f.tbPatients->Buttons(i));
+  auto at = std::find(shown.begin(), shown.end(), f.tbLink);
+  ASSERT_NE(at, shown.end());
+  auto separator = [](TToolButton* b) { return b->Style() == tbsSeparator; };
+  const std::vector<TToolButton*> tools{f.tbZoom,        f.tbVOI,         f.tbPan,        f.tbNavigator,
+                                        f.tbMagnifier,   f.tbMeasurement, f.tbEdgeEnhancement};
+  ASSERT_GE(shown.end() - at, 13);
+  EXPECT_TRUE(separator(at[1]));
+  for (size_t i = 0; i < tools.size(); ++i) EXPECT_EQ(at[2 + i], tools[i]) << i;
+  EXPECT_TRUE(separator(at[9]));
+  EXPECT_EQ(at[10], f.tbInverse);
+  EXPECT_EQ(at[11], f.tbPaletteColor);
+  EXPECT_EQ(at[12], f.tbReset);
 }
 
 // The start-up question keeps the button text that the About texts gave it: a strings page
@@ -411,10 +433,23 @@ TEST_F(MainWindow, FileSetWithoutPatientsShowsAnEmptyWindow) {
 }
 
 TEST(HostTexts, ByteOrderMarkMeansUtf8) {
-  const char bom[] = "\xEF\xBB\xBF<s>\xC3\xA9</s>";
-  EXPECT_EQ(TFormApplication::DecodeHostText(-1, bom, static_cast<int32_t>(sizeof bom - 1)), L"<s>\u00E9</s>");
+  // Any leading run of the mark's bytes goes; the whole mark in front means UTF-8, else the
+  // ANSI code page (Windows-1252) reads the rest.
+  const struct {
+    std::string bytes;
+    std::wstring text;
+  } cases[] = {
+      {"\xEF\xBB\xBF<s>\xC3\xA9</s>", L"<s>\u00E9</s>"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF<s>\xC3\xA9</s>", L"<s>\u00E9</s>"},
+      {"\xEF\xBB\xBF\xBB\xBB<s>", L"<s>"},
+      {"\xBB\xBF\xEF<s>\xE9</s>", L"<s>\u00E9</s>"},
+      {"<s>\xE9</s>", L"<s>\u00E9</s>"},
+      {"\xEF\xBB\xBF", L""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TFormApplication::DecodeHostText(-1, c.bytes.data(), static_cast<int32_t>(c.bytes.size())), c.text)
+        << c.bytes;
   const char ansi[] = "<s>\xE9</s>";  // Windows-1252
-  EXPECT_EQ(TFormApplication::DecodeHostText(-1, ansi, static_cast<int32_t>(sizeof ansi - 1)), L"<s>\u00E9</s>");
   EXPECT_EQ(TFormApplication::DecodeHostText(-1, nullptr, 4), L"");
   // A conversion that fails gives its failure's name: a code page the system does not know.
   EXPECT_EQ(TFormApplication::DecodeHostText(54321, ansi, static_cast<int32_t>(sizeof ansi - 1)), L"INVALID_PARAMETER");

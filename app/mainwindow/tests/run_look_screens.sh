@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Under Xvfb: the main window dressed from the English module, with the caption at
-# "patient 2/3:" and the message line flashing; a real click (xdotool) dismisses the first
+# Under Xvfb: the main window dressed from the English module, its caption before any patient
+# and at "patient 2/3:" and the message line flashing; a real click (xdotool) dismisses the first
 # message. Checks that every screenshot was written. Fails without Xvfb or xdotool.
 set -euo pipefail
 program="$1"
 folder="$2"
 source "$(dirname "$0")/../../../tests/tools/screen.sh"
 screen_require xdotool
-shots="main_window_look.png caption_patient_2_of_3.png skinned_toolbar.png message_line_flash_on.png
+shots="caption_before_first_patient.png main_window_look.png caption_patient_2_of_3.png skinned_toolbar.png message_line_flash_on.png
 message_line_flash_off.png message_line_after_click.png"
 mkdir -p "$folder"
 for f in $shots; do rm -f "$folder/$f"; done
