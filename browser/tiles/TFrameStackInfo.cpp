@@ -20,7 +20,22 @@ namespace {
 constexpr TColor kWhite = 0xFFFFFF;
 constexpr TColor kUnselectedText = 0xC0C0C0;
 
+// Brightness 0..255 of a colour (0x00BBGGRR).
+int Brightness(TColor c) {
+  return (299 * int(c & 0xFF) + 587 * int((c >> 8) & 0xFF) + 114 * int((c >> 16) & 0xFF)) / 1000;
+}
+
 }  // namespace
+
+// The description lines stay readable whatever colours the settings give the panel: a text
+// colour too close to the panel's brightness (white text on a panel the settings left white)
+// gives way to black or white, whichever stands out.
+TColor ReadableTextColor(TColor text, TColor panel) {
+  constexpr int kMinimumContrast = 48;
+  const int p = Brightness(panel);
+  if (std::abs(Brightness(text) - p) >= kMinimumContrast) return text;
+  return p >= 128 ? TColor(0) : kWhite;
+}
 
 namespace {
 
@@ -256,7 +271,7 @@ void TFrameStackInfo::ApplyHostLook() {
   CGaugeInit->BackColor = HostColor(L"cInfo", CGaugeInit->BackColor);
   CGaugeInit->ForeColor = HostColor(L"cSelected", CGaugeInit->ForeColor);
   for (TLabel* l : {lblDateTime, lblModality, lblNumOfImages, lblPartOfBody, lblProtocol, lblSeriesNum, lblDescription}) {
-    l->Font.Color = HostColor(L"cInfoText", l->Font.Color);
+    l->Font.Color = ReadableTextColor(HostColor(L"cInfoText", l->Font.Color), infPanel->Color());
     l->FontChanged();
   }
   lblLossy->Font.Color = HostColor(L"cInfoLossyText", lblLossy->Font.Color);
@@ -325,6 +340,7 @@ TColor TFrameStackInfo::FixedWhite() const {
 
 void TFrameStackInfo::SetTextColor(TColor color) {
   if (color == kWhite) color = FixedWhite();
+  color = ReadableTextColor(color, infPanel->Color());
   textColor_ = color;
   Font.Color = color;
   FontChanged();

@@ -55,6 +55,9 @@ struct TStackDescription {
   std::wstring Description;
 };
 
+// `text`, or black or white where `text` would hardly stand out on `panel`.
+TColor ReadableTextColor(TColor text, TColor panel);
+
 // What a tile takes from the start-up record: the texts of its GUI_STRINGS page (the design's
 // text for one the page lacks) and the engines' initialisation modes. A tile set reads them
 // once for all its tiles.

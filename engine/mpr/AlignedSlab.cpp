@@ -196,6 +196,28 @@ ALIGNED_SLAB_AVX2 void MaximaAvx2(const float* near, const float* far, float fb,
 #undef ALIGNED_SLAB_AVX2
 
 #if defined(__x86_64__)
+// Eight rows of eight samples (v[k]: sample k of eight voxels) turned into eight voxels' rows
+// of eight samples, stored `padded` floats apart from `out`.
+__attribute__((target("avx2"), always_inline)) inline void StoreColumns8x8(const __m256 v[8], float* out,
+                                                                           size_t padded) {
+  const __m256 a0 = _mm256_unpacklo_ps(v[0], v[1]), a1 = _mm256_unpackhi_ps(v[0], v[1]);
+  const __m256 a2 = _mm256_unpacklo_ps(v[2], v[3]), a3 = _mm256_unpackhi_ps(v[2], v[3]);
+  const __m256 a4 = _mm256_unpacklo_ps(v[4], v[5]), a5 = _mm256_unpackhi_ps(v[4], v[5]);
+  const __m256 a6 = _mm256_unpacklo_ps(v[6], v[7]), a7 = _mm256_unpackhi_ps(v[6], v[7]);
+  const __m256 b0 = _mm256_shuffle_ps(a0, a2, 0x44), b1 = _mm256_shuffle_ps(a0, a2, 0xEE);
+  const __m256 b2 = _mm256_shuffle_ps(a1, a3, 0x44), b3 = _mm256_shuffle_ps(a1, a3, 0xEE);
+  const __m256 b4 = _mm256_shuffle_ps(a4, a6, 0x44), b5 = _mm256_shuffle_ps(a4, a6, 0xEE);
+  const __m256 b6 = _mm256_shuffle_ps(a5, a7, 0x44), b7 = _mm256_shuffle_ps(a5, a7, 0xEE);
+  _mm256_storeu_ps(out, _mm256_permute2f128_ps(b0, b4, 0x20));
+  _mm256_storeu_ps(out + padded, _mm256_permute2f128_ps(b1, b5, 0x20));
+  _mm256_storeu_ps(out + 2 * padded, _mm256_permute2f128_ps(b2, b6, 0x20));
+  _mm256_storeu_ps(out + 3 * padded, _mm256_permute2f128_ps(b3, b7, 0x20));
+  _mm256_storeu_ps(out + 4 * padded, _mm256_permute2f128_ps(b0, b4, 0x31));
+  _mm256_storeu_ps(out + 5 * padded, _mm256_permute2f128_ps(b1, b5, 0x31));
+  _mm256_storeu_ps(out + 6 * padded, _mm256_permute2f128_ps(b2, b6, 0x31));
+  _mm256_storeu_ps(out + 7 * padded, _mm256_permute2f128_ps(b3, b7, 0x31));
+}
+
 // A plane's row of the slab's samples where the column axis is the volume's rows (PlaneRow),
 // eight samples of eight voxels at a time, turned in the registers: voxel a's samples from
 // row[(a - firstA) padded + t]. The last eight may reach past the samples into the padding.
@@ -231,24 +253,7 @@ __attribute__((target("avx2"))) int PlaneRowAvx2(const PlaneRead& r, float* row)
         const __m256 n = _mm256_loadu_ps(near[k] + a), f = _mm256_loadu_ps(near[k] + r.NextC + a);
         v[k] = _mm256_add_ps(n, _mm256_mul_ps(fraction[k], _mm256_sub_ps(f, n)));  // as Lerp, step by step
       }
-      // Eight rows of eight into eight columns.
-      const __m256 a0 = _mm256_unpacklo_ps(v[0], v[1]), a1 = _mm256_unpackhi_ps(v[0], v[1]);
-      const __m256 a2 = _mm256_unpacklo_ps(v[2], v[3]), a3 = _mm256_unpackhi_ps(v[2], v[3]);
-      const __m256 a4 = _mm256_unpacklo_ps(v[4], v[5]), a5 = _mm256_unpackhi_ps(v[4], v[5]);
-      const __m256 a6 = _mm256_unpacklo_ps(v[6], v[7]), a7 = _mm256_unpackhi_ps(v[6], v[7]);
-      const __m256 b0 = _mm256_shuffle_ps(a0, a2, 0x44), b1 = _mm256_shuffle_ps(a0, a2, 0xEE);
-      const __m256 b2 = _mm256_shuffle_ps(a1, a3, 0x44), b3 = _mm256_shuffle_ps(a1, a3, 0xEE);
-      const __m256 b4 = _mm256_shuffle_ps(a4, a6, 0x44), b5 = _mm256_shuffle_ps(a4, a6, 0xEE);
-      const __m256 b6 = _mm256_shuffle_ps(a5, a7, 0x44), b7 = _mm256_shuffle_ps(a5, a7, 0xEE);
-      float* out = row + size_t(a - r.FirstA) * padded + size_t(t);
-      _mm256_storeu_ps(out, _mm256_permute2f128_ps(b0, b4, 0x20));
-      _mm256_storeu_ps(out + padded, _mm256_permute2f128_ps(b1, b5, 0x20));
-      _mm256_storeu_ps(out + 2 * padded, _mm256_permute2f128_ps(b2, b6, 0x20));
-      _mm256_storeu_ps(out + 3 * padded, _mm256_permute2f128_ps(b3, b7, 0x20));
-      _mm256_storeu_ps(out + 4 * padded, _mm256_permute2f128_ps(b0, b4, 0x31));
-      _mm256_storeu_ps(out + 5 * padded, _mm256_permute2f128_ps(b1, b5, 0x31));
-      _mm256_storeu_ps(out + 6 * padded, _mm256_permute2f128_ps(b2, b6, 0x31));
-      _mm256_storeu_ps(out + 7 * padded, _mm256_permute2f128_ps(b3, b7, 0x31));
+      StoreColumns8x8(v, row + size_t(a - r.FirstA) * padded + size_t(t), padded);
     }
     for (; a < r.EndA; ++a)
       for (int k = 0; k < 8; ++k) {
@@ -293,23 +298,7 @@ __attribute__((target("avx2"))) int TiltedRowAvx2(const TiltedRead& r, float* ro
         const __m256 f = LerpAvx2(_mm256_loadu_ps(p + r.NextB), _mm256_loadu_ps(p + r.NextB + r.NextC), fc[k]);
         v[k] = LerpAvx2(n, f, fb[k]);
       }
-      const __m256 a0 = _mm256_unpacklo_ps(v[0], v[1]), a1 = _mm256_unpackhi_ps(v[0], v[1]);
-      const __m256 a2 = _mm256_unpacklo_ps(v[2], v[3]), a3 = _mm256_unpackhi_ps(v[2], v[3]);
-      const __m256 a4 = _mm256_unpacklo_ps(v[4], v[5]), a5 = _mm256_unpackhi_ps(v[4], v[5]);
-      const __m256 a6 = _mm256_unpacklo_ps(v[6], v[7]), a7 = _mm256_unpackhi_ps(v[6], v[7]);
-      const __m256 b0 = _mm256_shuffle_ps(a0, a2, 0x44), b1 = _mm256_shuffle_ps(a0, a2, 0xEE);
-      const __m256 b2 = _mm256_shuffle_ps(a1, a3, 0x44), b3 = _mm256_shuffle_ps(a1, a3, 0xEE);
-      const __m256 b4 = _mm256_shuffle_ps(a4, a6, 0x44), b5 = _mm256_shuffle_ps(a4, a6, 0xEE);
-      const __m256 b6 = _mm256_shuffle_ps(a5, a7, 0x44), b7 = _mm256_shuffle_ps(a5, a7, 0xEE);
-      float* out = row + size_t(a - r.FirstA) * padded + size_t(t);
-      _mm256_storeu_ps(out, _mm256_permute2f128_ps(b0, b4, 0x20));
-      _mm256_storeu_ps(out + padded, _mm256_permute2f128_ps(b1, b5, 0x20));
-      _mm256_storeu_ps(out + 2 * padded, _mm256_permute2f128_ps(b2, b6, 0x20));
-      _mm256_storeu_ps(out + 3 * padded, _mm256_permute2f128_ps(b3, b7, 0x20));
-      _mm256_storeu_ps(out + 4 * padded, _mm256_permute2f128_ps(b0, b4, 0x31));
-      _mm256_storeu_ps(out + 5 * padded, _mm256_permute2f128_ps(b1, b5, 0x31));
-      _mm256_storeu_ps(out + 6 * padded, _mm256_permute2f128_ps(b2, b6, 0x31));
-      _mm256_storeu_ps(out + 7 * padded, _mm256_permute2f128_ps(b3, b7, 0x31));
+      StoreColumns8x8(v, row + size_t(a - r.FirstA) * padded + size_t(t), padded);
     }
     for (; a < r.EndA; ++a)
       for (int k = 0; k < 8; ++k) {

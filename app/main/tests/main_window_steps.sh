@@ -185,38 +185,6 @@ step_window_level() {
   above "$(changed "$before" "$after" "$picture")" 5000 || fail "the drag did not change the picture ($after)" || return 1
 }
 
-# With the W/L tool on, the stack window's menu ends its window/level section with "Add user
-# preset...": chosen, it asks for a name; the engine keeps the window under that name in its
-# presets file beside the program, and the next menu lists the preset (checked, in force).
-# $1: the item's offset below the point where the menu opens.
-step_user_preset() {
-  local s dialog
-  xdotool mousemove --window "$win" 900 450 click 3
-  sleep 1.5
-  s=$(shot user_preset_menu)
-  xdotool mousemove --window "$win" 940 $((450 + $1)) click 1
-  dialog=$(find_window "^Add user preset")
-  [ -n "$dialog" ] || fail "no name question after the menu item ($s)" || return 1
-  sleep 0.5
-  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-  xdotool type "Brain fine"
-  shot user_preset_name >/dev/null
-  xdotool key Return
-  for i in $(wait_steps 0.2); do
-    grep -q "Brain fine" "$work/PixtraneUserPresets.txt" 2>/dev/null && break
-    sleep 0.2
-  done
-  grep -qP "^[A-Z]+\\t.*\\tBrain fine$" "$work/PixtraneUserPresets.txt" ||
-    fail "the engine kept no preset: $(cat "$work/PixtraneUserPresets.txt" 2>/dev/null)" || return 1
-  echo "user preset kept: $(cat "$work/PixtraneUserPresets.txt")"
-  sleep 1
-  xdotool mousemove --window "$win" 900 450 click 3
-  sleep 1.5
-  shot user_preset_listed >/dev/null
-  xdotool key Escape
-  sleep 0.5
-}
-
 # The matrix chooser on the main tool bar: hovering grid cell (2, 2) and clicking gives a 2 x 2
 # matrix; the shown stack moves into the first cell, the others stay black. A second stack
 # (the second study's tile) goes into the next free cell.

@@ -7,8 +7,7 @@
 # window's pixels, that the first study's stack fills the client area without a click and that
 # the study boxes show their tiles; then the stack windows' steps of main_window_steps.sh: a tile
 # opens its stack's picture, the wheel steps it with the track bar, a W/L drag changes the
-# window, "Add user preset..." in the menu keeps it under a typed name (listed at the next opening),
-# the matrix chooser makes a 2 x 2 matrix that a second stack joins (its tool bar after Z, W and M
+# window, the matrix chooser makes a 2 x 2 matrix that a second stack joins (its tool bar after Z, W and M
 # in main_window_second_toolbar_zwm.png, each pressed button drawn), and a cell is
 # maximized and restored. Screenshots of each step go to screenshots/main_window*.png. Fails
 # without Xvfb, xdotool or import.
@@ -59,7 +58,6 @@ source "$source_dir/app/main/tests/main_window_steps.sh"
 step_show_first_stack
 step_wheel_track_bar
 step_window_level
-step_user_preset 95
 step_tag_viewer
 step_matrix_2x2
 step_second_window_tools

@@ -689,19 +689,36 @@ class SelectedColor : public app::TvsColors {
 
 // The colours of the settings stand as given: a shown tile's text is white on any selected colour.
 TEST_F(StackTile, AShownTileWritesWhiteOnWhateverSelectedColourTheSettingsGive) {
+  // White, except on a selected colour where white would vanish: black there.
   tile->Fill(Description(0, 0, 0));
-  for (TColor selected : {TColor(0x803000), TColor(0x30A0F0), TColor(0xFFFFFF), TColor(0xF0F0F0)}) {
-    SCOPED_TRACE(selected);
-    SelectedColor colors(selected);
+  const struct {
+    TColor selected, text;
+  } cases[] = {{0x803000, 0xFFFFFF}, {0x30A0F0, 0xFFFFFF}, {0xFFFFFF, 0x000000}, {0xF0F0F0, 0x000000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selected);
+    SelectedColor colors(c.selected);
     host->colors = &colors;
     tile->Show();
     ASSERT_TRUE(tile->IsShown());
-    EXPECT_EQ(tile->infPanel->Color(), selected);
-    for (TLabel* l : {tile->lblSeriesNum, tile->lblNumOfImages, tile->lblDescription})
-      EXPECT_EQ(l->Font.Color, TColor(0xFFFFFF));
+    EXPECT_EQ(tile->infPanel->Color(), c.selected);
+    for (TLabel* l : {tile->lblSeriesNum, tile->lblNumOfImages, tile->lblDescription}) EXPECT_EQ(l->Font.Color, c.text);
     tile->Hide(true);
     host->colors = nullptr;
   }
+}
+
+// Configured text colours stand unless they would vanish on the panel (the shipped settings
+// leave a shown tile's panel white under its white text).
+TEST(ReadableTextColor, KeepsAColourThatStandsOutAndOtherwiseTakesBlackOrWhite) {
+  const struct {
+    TColor text, panel, expected;
+  } cases[] = {
+      {0xFFFFFF, 0x000000, 0xFFFFFF}, {0x000000, 0xFFFFFF, 0x000000}, {0xFFFFFF, 0xFFFFFF, 0x000000},
+      {0x000000, 0x000000, 0xFFFFFF}, {0x34261C, 0x404040, 0xFFFFFF},  // dark text on a dark grey
+      {0xC0C0C0, 0xFFFFFF, 0xC0C0C0},                                  // the dimmed grey still shows
+      {0x0000FF, 0x0000FF, 0xFFFFFF},                                  // red on red
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadableTextColor(c.text, c.panel), c.expected) << std::hex << c.text << " on " << c.panel;
 }
 
 // The tile is never lower than its design height, scaled with the GUI; the view check box sits
