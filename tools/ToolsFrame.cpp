@@ -119,7 +119,8 @@ bool TfrmTools::LoadGlyph(const System::AnsiString& name, const TsgGeneralTool& 
       button.GlyphChanged();
     }
   }
-  // The buttons carry no caption: a tool without a picture is found by its hint.
+  // Without a picture the button shows the tool's name, never a blank face.
+  if (button.Glyph()->Empty()) button.SetCaption(platform::Utf8ToWide(name));
   return true;
 }
 

@@ -152,9 +152,6 @@ void TFormApplication::BuildComponents() {
   ToolButton9->SetStyle(tbsSeparator);
   tbStudyStatus = AddButton(L"tbStudyStatus", L"Status", L"study status");
   tbStackMatrix = AddButton(L"tbStackMatrix", L"Matrix", L"matrix");
-  // Link, then the mouse tools between two separators, then inverse and palette.
-  tbLink = AddButton(L"tbLink", L"Link", L"link");
-  AddButton(L"tbToolsSeparatorLeft", L"", L"")->SetStyle(tbsSeparator);
   tbZoom = AddButton(L"tbZoom", L"Zoom", L"zoom");
   tbVOI = AddButton(L"tbVOI", L"W/L", L"window level");
   tbPan = AddButton(L"tbPan", L"Pan", L"pan");
@@ -167,7 +164,7 @@ void TFormApplication::BuildComponents() {
     b->Grouped = true;
   }
   tbZoom->SetDown(true);  // zoom is the mouse tool until one is chosen
-  AddButton(L"tbToolsSeparatorRight", L"", L"")->SetStyle(tbsSeparator);
+  tbLink = AddButton(L"tbLink", L"Link", L"link");
   tbInverse = AddButton(L"tbInverse", L"Inverse", L"inverse");
   tbPaletteColor = AddButton(L"tbPaletteColor", L"Palette", L"palette color");
   for (TToolButton* b : {tbLink, tbInverse, tbPaletteColor}) b->SetStyle(tbsCheck);

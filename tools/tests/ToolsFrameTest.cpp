@@ -80,9 +80,10 @@ TEST_F(ToolsFrameTest, RowShowsTheValidToolsAndReportsTheOthers) {
     const wchar_t* hint;
     bool glyph;
     bool enabled;
-  } expected[] = {{"NoGlyph", 2, L"NoGlyph", false, true},
-                  {"Off", 36, L"Off", false, false},
-                  {"Viewer", 70, L"Opens the viewer", true, true}};
+    const wchar_t* caption;  // the name where there is no picture: never a blank button
+  } expected[] = {{"NoGlyph", 2, L"NoGlyph", false, true, L"NoGlyph"},
+                  {"Off", 36, L"Off", false, false, L"Off"},
+                  {"Viewer", 70, L"Opens the viewer", true, true, L""}};
   for (const auto& e : expected) {
     TSpeedButton* button = frame.ToolButton(e.name);
     ASSERT_NE(button, nullptr) << e.name;
@@ -94,7 +95,7 @@ TEST_F(ToolsFrameTest, RowShowsTheValidToolsAndReportsTheOthers) {
     EXPECT_TRUE(button->Flat);
     EXPECT_EQ(!button->Glyph()->Empty(), e.glyph) << e.name;
     EXPECT_EQ(button->Enabled(), e.enabled) << e.name;
-    EXPECT_EQ(button->Caption(), L"") << e.name;  // no caption, with or without a picture
+    EXPECT_EQ(button->Caption(), e.caption) << e.name;
   }
   EXPECT_EQ(frame.ToolButton("Viewer")->Glyph()->Width(), 16);
   EXPECT_EQ(frame.Tools.count("Broken"), 0u);
@@ -216,7 +217,7 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-TEST_F(ToolsFrameTest, AToolWithoutIconShowsItsProgramsDesktopIconOrNoPicture) {
+TEST_F(ToolsFrameTest, AToolWithoutIconShowsItsProgramsDesktopIconOrItsName) {
   // The desktop knows one program: its .desktop file names a picture (a group before
   // [Desktop Entry] names another icon, which does not count).
   QImage orange(24, 24, QImage::Format_ARGB32);
@@ -247,7 +248,7 @@ TEST_F(ToolsFrameTest, AToolWithoutIconShowsItsProgramsDesktopIconOrNoPicture) {
     TSpeedButton* button = frame.ToolButton(name);
     ASSERT_NE(button, nullptr) << name;
     EXPECT_TRUE(button->Glyph()->Empty()) << name;
-    EXPECT_EQ(button->Caption(), L"") << name;
+    EXPECT_EQ(button->Caption(), platform::Utf8ToWide(name));
   }
 }
 
