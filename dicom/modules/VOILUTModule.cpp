@@ -6,6 +6,7 @@
 #include "dicom/modules/AnsiText.h"
 #include "dicom/modules/DecimalText.h"
 #include "dicom/modules/LUTTable.h"
+#include "dicom/modules/ModalityLUTModule.h"
 
 namespace ndl_impl {
 
@@ -80,13 +81,7 @@ bool AppendText(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, uint32_t
     e->AddString(text);
     return true;
   }
-  iDDE* e = factory->MakeDDE(static_cast<uint16_t>(tag >> 16), static_cast<uint16_t>(tag), 1, text.c_str());
-  if (e == nullptr) return false;
-  if (!dataSet.Insert(e)) {
-    delete e;
-    return false;
-  }
-  return true;
+  return WriteTextAttribute(dataSet, factory, tag, text);
 }
 
 }  // namespace
