@@ -88,17 +88,18 @@ void StackEngine::PrintNext() {
   }
   const int index = print_.Images[print_.Next];
   const ImageHeader& h = headers_[size_t(index)];
+  const bool plane = print_.Reconstruction && mpr_.Active();
   int width = PrintSide(h.Columns), height = PrintSide(h.Rows);
   if (print_.CurrentView && width_ > 0 && height_ > 0) {
-    // The view as shown: the cell's size, with the view's zoom and pan.
-    width = PrintSide(width_ / view_.MatrixColumns);
-    height = PrintSide(height_ / view_.MatrixRows);
+    // The view as shown: the cell's size, with the view's zoom and pan. The plane fills the
+    // whole panel whatever the stack's matrix.
+    width = PrintSide(plane ? width_ : width_ / view_.MatrixColumns);
+    height = PrintSide(plane ? height_ : height_ / view_.MatrixRows);
   } else if (h.Columns > 2048 || h.Rows > 2048) {
     const double scale = 2048.0 / std::max(h.Columns, h.Rows);
     width = PrintSide(int(h.Columns * scale));
     height = PrintSide(int(h.Rows * scale));
   }
-  const bool plane = print_.Reconstruction && mpr_.Active();
   // A printed picture carries the overlay the screen shows; a composer picture carries its
   // texts beside it instead, for the composer to draw.
   const bool overlay = overlay_ && !print_.Composer;

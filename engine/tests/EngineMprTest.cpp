@@ -610,6 +610,12 @@ TEST(EngineMprCaptures, KeyImageAndPrintAreThePlaneShown) {
   int32_t n = 0;
   std::memcpy(&n, e.LastRecord(msg::kKeyImageData)->Bytes.data() + 152, 4);
   EXPECT_EQ(n, 2);
+
+  // A stack shown 2 x 2 before the mode: the plane fills the whole panel, and so does its print.
+  ASSERT_TRUE(e.Request(msg::kReconstructionAvailable, 0, 0));
+  ASSERT_TRUE(e.Request(msg::kMatrix, 0, platform::LParam(2 | (2 << 16))));
+  ASSERT_TRUE(Do(e, msg::kStartReconstruction2));
+  check(print(), false, files.size());
 }
 
 }  // namespace
