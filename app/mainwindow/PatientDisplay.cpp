@@ -170,7 +170,7 @@ void TFormApplication::ShowPatient(int patientIndex) {
   FListedPatient = patientIndex;
   FNextStudyBox = 0;
 
-  FPatientInfo->SetPatientID(patient->GetPatientIDW());
+  FPatientInfo->SetPatientID(patient->GetShownPatientIDW());
   FPatientInfo->SetPatientName(patient->GetPatientNameW());
   FPatientInfo->SetPatientSex(platform::Utf8ToWide(PatientSexText(patient->GetPatientSex())));
   FPatientInfo->SetPatientBirthDate(platform::Utf8ToWide(FormatDicomDate(patient->GetPatientBirthDate())));

@@ -118,7 +118,7 @@ void TanPatientInfoObj<C>::Fill(int32_t index, const ORN_dicom::TanPatientIE& pa
   m_Index = index;
   m_StudyCount = patient.FStudies.Count();
   SetPatientName(patient.GetPatientName());
-  SetPatientID(patient.GetPatientID());
+  SetPatientID(patient.GetShownPatientID());
   SetBirthDate(patient.GetPatientBirthDate());
   SetSex(patient.GetPatientSex());
   SetCharacterSet(patient.GetSpecificCharacterSet());

@@ -55,13 +55,9 @@ std::string CreateGuidString() {
 
 namespace {
 
-// A key image of the file set, or a transient one of this program named by its full path
-// (backslashes for slashes); empty when the ID names no file to read.
-std::string KeyImagePathOfFileID(const std::string& fileID) {
-  const std::string extension = kTemporaryExtension;
-  const bool transient = !fileID.empty() && fileID[0] == '\\' && fileID.size() > extension.size() &&
-                         fileID.compare(fileID.size() - extension.size(), std::string::npos, extension) == 0;
-  if (!transient) return PathOfFileID(fileID);
+// A temporary file of this program, named in its record by its full path with backslashes for
+// slashes; empty for a path that climbs out of its folder.
+std::string PathOfTemporaryFileID(const std::string& fileID) {
   std::string path = fileID;
   for (char& c : path)
     if (c == '\\') c = '/';
@@ -69,10 +65,10 @@ std::string KeyImagePathOfFileID(const std::string& fileID) {
   return path;
 }
 
-// The tile's icon from the image that the file ID names; an image that cannot be read leaves
-// the stack without one.
-void SetIconOfImage(TanPrivateIE& stack, const std::string& fileID) {
-  const std::string path = KeyImagePathOfFileID(fileID);
+// The tile's icon from the temporary file that the file ID names; a file that cannot be read
+// leaves the stack without one.
+void SetIconOfTemporary(TanPrivateIE& stack, const std::string& fileID) {
+  const std::string path = PathOfTemporaryFileID(fileID);
   TanDicomFileObject file;
   iDDE* icon = nullptr;
   if (!path.empty() && file.LoadFromFile(path, false).empty() && MakeStackIcon(file, 128, 128, 0, icon) && icon)
@@ -122,7 +118,7 @@ bool TanStacks<TanSeriesIE>::BuildOwnTemporaryStack() {
       stack->SetStackFrameNumber(int32_t(n), 0);
     }
     // The middle image, as a regular stack shows it.
-    if (!order.empty()) SetIconOfImage(*stack, images.At(order[(order.size() - 1) / 2].second).fileID);
+    if (!order.empty()) SetIconOfTemporary(*stack, images.At(order[(order.size() - 1) / 2].second).fileID);
     return true;
   } catch (...) {
     return false;
@@ -142,8 +138,7 @@ bool TanStacks<TanSeriesIE>::BuildKeyImageStacks() {
       stack->SetStackImageIndex(i, static_cast<uint16_t>(i));
       stack->SetStackFrameNumber(i, 0);
     }
-    // The tile shows the first key image.
-    SetIconOfImage(*stack, TanImageSetView(FSeries.FImages).At(0).fileID);
+    // No file is read and no icon made: a key-image tile shows its caption.
     return true;
   } catch (...) {
     return false;

@@ -632,6 +632,13 @@ TEST_F(MainWindow, FolderWithoutPatientIDsAnsweredNoChangesNoFile) {
   EXPECT_EQ(Checksums(data.path()), before);
   ASSERT_EQ(form_->FFileSet.GetDicomDir()->Patients().Count(), 2);
   EXPECT_EQ(form_->FFileSet.GetDicomDir()->Patients().At(0)->GetPatientID().rfind("1.2.3.", 0), 0u);
+  // The caption shows the stand-in marked as the program's, never as the patient's own ID.
+  const auto shownID = [&] {
+    const auto* patient = form_->FFileSet.GetDicomDir()->Patients().At(std::max(form_->FListedPatient, 0));
+    return platform::Utf8ToWide(patient->GetPatientID()) + L" (no Patient ID)";
+  };
+  EXPECT_EQ(form_->FPatientInfo->lblID->Caption(), shownID());
+  EXPECT_TRUE(form_->FPatientInfo->lblID->Visible());
 
   boxes_.clear();
   answers_ = {IDYES};
@@ -645,6 +652,8 @@ TEST_F(MainWindow, FolderWithoutPatientIDsAnsweredNoChangesNoFile) {
     ASSERT_NE(id, nullptr) << name;
     EXPECT_EQ(id->GetString().rfind("1.2.3.", 0), 0u) << name;
   }
+  // Saved into the files, the stand-in is still shown marked.
+  EXPECT_EQ(form_->FPatientInfo->lblID->Caption(), shownID());
 }
 
 // A save of four images that fails from the third written file on (as a disk that fills):

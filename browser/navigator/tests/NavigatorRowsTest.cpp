@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "browser/navigator/NavigatorRows.h"
 #include "browser/navigator/tests/NavigatorFixture.h"
@@ -186,4 +190,85 @@ TEST(NavigatorRows, RowsOfAGeneratedFileSet) {
   EXPECT_EQ(multiframe[0].m_FrameCount, 4);
   EXPECT_EQ(multiframe[0].m_InstanceCount, 1);
   EXPECT_EQ(multiframe[0].m_SeriesNumber, 7);
+}
+
+namespace {
+
+// A scratch folder of generated images, removed at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder() : path_(std::filesystem::temp_directory_path() / ("navigator_rows_" + std::to_string(std::random_device{}()))) {
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  void Write(const std::string& name, const ORN_dicom::testing::TestImage& image) const {
+    ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((path_ / name).string(), image));
+  }
+  std::string Path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace
+
+// A patient whose files had no Patient ID shows the program's stand-in with its mark, while the
+// folder is open and after its save has written the stand-in into the files; a patient's own ID
+// shows unmarked.
+TEST(NavigatorRows, MadePatientIDIsMarked) {
+  ScratchFolder folder;
+  ORN_dicom::testing::TestImage own;
+  own.patientName = "Alpha^Ann";
+  folder.Write("own.dcm", own);
+  ORN_dicom::testing::TestImage none;
+  none.patientID = "";
+  none.patientName = "Bravo^Bob";
+  none.studyUID = "1.2.3.4.2";
+  none.seriesUID = "1.2.3.4.2.1";
+  none.sopInstance = "1.2.3.4.2.1.1";
+  folder.Write("none.dcm", none);
+
+  const auto ids = [](const ORN_dicom::TanDicomFileSet& set) {
+    TPatientRows rows;
+    BuildPatientRows(*set.GetDicomDir(), rows);
+    std::vector<std::string> texts;
+    for (const auto& row : rows) texts.push_back(row.m_PatientID);
+    return texts;
+  };
+  const std::vector<std::string> expected{"PID1", "1.2.3.4.2 (no Patient ID)"};
+  ORN_dicom::TanDicomFileSet built{std::string()};
+  ASSERT_TRUE(built.BuildFromFolder(folder.Path(), false)) << built.GetLastError();
+  ASSERT_TRUE(built.BuildStacks(true));
+  EXPECT_EQ(ids(built), expected);
+  ASSERT_TRUE(built.SaveWithImages()) << built.GetLastError();
+  EXPECT_EQ(ids(built), expected);
+
+  ORN_dicom::TanDicomFileSet opened{std::string()};
+  ASSERT_TRUE(opened.OpenDicomDir(folder.Path() + "/DICOMDIR")) << opened.GetLastError();
+  EXPECT_EQ(ids(opened), expected);
+}
+
+// The stack of a key-image series carries no icon: the details panel shows the series' caption.
+TEST(NavigatorRows, KeyImageStackHasNoIcon) {
+  ScratchFolder folder;
+  for (int i = 1; i <= 2; ++i) {
+    ORN_dicom::testing::TestImage key;
+    key.seriesUID = "1.2.3.2.25.40263187551.0.5";
+    key.seriesDescription = "Key Image Series";
+    key.sopInstance = key.seriesUID + "." + std::to_string(i);
+    key.instanceNumber = i;
+    folder.Write("key" + std::to_string(i) + ".dcm", key);
+  }
+  ORN_dicom::TanDicomFileSet set{std::string()};
+  ASSERT_TRUE(set.BuildFromFolder(folder.Path(), false)) << set.GetLastError();
+  ASSERT_TRUE(set.BuildStacks(true));
+  TStackRows stacks;
+  BuildStackRows(*set.GetDicomDir()->Patients().At(0)->FStudies.At(0), stacks);
+  ASSERT_EQ(stacks.size(), 1u);
+  EXPECT_EQ(stacks[0].m_ProtocolName, "Key Image Series");
+  EXPECT_EQ(stacks[0].m_FrameCount, 2);
+  EXPECT_EQ(stacks[0].m_Icon, nullptr);
 }

@@ -21,6 +21,26 @@ std::string TanPatientIE::GetSpecificCharacterSet() const {
   return text.empty() ? "ISO_IR 6" : text;
 }
 
+bool TanPatientIE::IsPatientIDMade() const {
+  if (FPatientIDMade) return true;
+  const std::string id = GetPatientID();
+  if (id.empty()) return false;
+  for (TanStudyIE* s : FStudies)
+    if (s->GetStudyInstanceUID() == id) return true;
+  return false;
+}
+
+std::string TanPatientIE::GetShownPatientID() const {
+  return IsPatientIDMade() ? GetPatientID() + kMadePatientIDMark : GetPatientID();
+}
+
+std::wstring TanPatientIE::GetShownPatientIDW() const {
+  const std::wstring id = GetPatientIDW();
+  if (!IsPatientIDMade()) return id;
+  const std::string mark = kMadePatientIDMark;
+  return id + std::wstring(mark.begin(), mark.end());
+}
+
 int32_t TanPatientIE::GetImageCount() const {
   int32_t count = 0;
   for (TanStudyIE* s : FStudies) count += s->GetImageCount();

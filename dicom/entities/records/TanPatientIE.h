@@ -35,6 +35,18 @@ class TanPatientIE : public nalloc::HeapAllocated<TanPatientIE>, public TanDirec
   std::wstring GetPatientNameW() const { return GetWideText(GetSpecificCharacterSet(), 0x00100010u); }
   std::wstring GetPatientIDW() const { return GetWideText(GetSpecificCharacterSet(), 0x00100020u); }
 
+  // Whether the Patient ID is a stand-in the program made for files that had none: marked so
+  // while the tree adds files (none of the patient's files carries it as its own), or one of the
+  // patient's Study Instance UIDs, which identifies a study and no patient (the stand-in that an
+  // earlier save wrote into the files).
+  bool IsPatientIDMade() const;
+  void SetPatientIDMade(bool made) { FPatientIDMade = made; }
+  // The Patient ID as the patient caption and the navigator show it: a stand-in carries the
+  // mark, so that nobody takes it for the patient's own.
+  static constexpr const char* kMadePatientIDMark = " (no Patient ID)";
+  std::string GetShownPatientID() const;
+  std::wstring GetShownPatientIDW() const;
+
   int32_t GetImageCount() const;
   int32_t GetStackCount() const;
   int32_t GetSeriesCount() const;
@@ -44,6 +56,9 @@ class TanPatientIE : public nalloc::HeapAllocated<TanPatientIE>, public TanDirec
   TanIESet<TanStudyIE> FStudies;
   TanIESet<TanHL7StrucDocIE> FHL7StrucDocs;
   TanIESet<TanPrivateIE> FPrivateRecords;
+
+ private:
+  bool FPatientIDMade = false;
 };
 
 }  // namespace ORN_dicom

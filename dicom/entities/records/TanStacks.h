@@ -36,9 +36,11 @@ class TanStacks<TanSeriesIE> {
 
   // Stack building (defined in fileset/).
   bool RebuildStacks();
+  // A key-image series: one stack of all its images, from the records alone (no file is read,
+  // no icon is made).
   bool BuildKeyImageStacks();
   // A series this program derived whose files are still its temporary files: one stack in
-  // Instance Number order, built without reading the files.
+  // Instance Number order from the records; only its icon reads a file.
   bool IsOwnTemporarySeries() const;
   bool BuildOwnTemporaryStack();
   bool BuildRegularStacks();

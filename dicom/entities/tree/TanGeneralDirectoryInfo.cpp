@@ -228,6 +228,11 @@ std::string TanGeneralDirectoryInfo::InsertFileObject(TanDicomFileObject& file, 
     FBeforeCommit = [this, assignedID] { FPendingPatientIDs[FAddingPath] = assignedID; };
   }
 
+  // A file given a stand-in that names a patient already there joins that patient's own ID.
+  bool joinsPatient = false;
+  for (int32_t i = 0; i < FPatients.Count() && !assignedID.empty() && !joinsPatient; ++i)
+    joinsPatient = FPatients.At(i)->GetPatientID() == assignedID;
+
   int32_t patientIndex = -1;
   int32_t studyIndex = -1;
   int32_t seriesIndex = -1;
@@ -255,6 +260,12 @@ std::string TanGeneralDirectoryInfo::InsertFileObject(TanDicomFileObject& file, 
     result = e.what();
   } catch (...) {
     result = "Internal error in the file " + Quoted(path) + ".";
+  }
+  if (result.empty() && patientIndex >= 0 && patientIndex < FPatients.Count()) {
+    // The stand-in marks the patient it made; a file's own ID takes the mark away.
+    TanPatientIE* patient = FPatients.At(patientIndex);
+    if (assignedID.empty()) patient->SetPatientIDMade(false);
+    else if (!joinsPatient) patient->SetPatientIDMade(true);
   }
   if (!result.empty()) {
     RemoveEmptyBranch(patientIndex, studyIndex, seriesIndex);

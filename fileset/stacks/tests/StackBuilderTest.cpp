@@ -113,33 +113,38 @@ TEST_F(StackBuilder, RegularSeriesAndTheSecondPassWithoutSpatialTests) {
   EXPECT_NE(a->FPrivateRecords.At(0)->GetStackKey(), key);
 }
 
-TEST_F(StackBuilder, KeyImageSeriesIsOneStackOfAllItsImages) {
-  for (const char* description : {"Key Image Series", "key image series"}) {
+// A key-image series is one stack of all its images in set order, frame 0 each, made from the
+// records alone: no icon, and its files need not be there. A description that differs in case
+// is no key-image series.
+TEST_F(StackBuilder, KeyImageSeriesIsOneStackOfAllItsImagesWithoutReadingThem) {
+  struct Case {
+    const char* description;
+    bool filesRemoved;
+  } cases[] = {{"Key Image Series", false}, {"Key Image Series", true}, {"key image series", false}};
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.description) + (c.filesRemoved ? ", files removed" : "");
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     const std::string uid = "1.2.3.2.25.40263187551.0.7";
     for (int i = 0; i < 3; ++i) {
       TestImage image = Ct(uid, i + 1, 50.0 * i * i);
-      image.seriesDescription = description;
+      image.seriesDescription = c.description;
       if (i == 1) image.numberOfFrames = "2";
       Write("k" + std::to_string(i), image);
     }
     TanDicomFileSet set;
     ASSERT_TRUE(set.BuildFromFolder(folder_.string(), true));
-    ASSERT_TRUE(set.BuildStacks(true));
+    if (c.filesRemoved)
+      for (int i = 0; i < 3; ++i) fs::remove(folder_ / ("k" + std::to_string(i)));
+    ASSERT_TRUE(set.BuildStacks(true)) << name;
     TanSeriesIE* series = set.GetDicomDir()->Patients().At(0)->FStudies.At(0)->FSeries.At(0);
-    if (std::string(description) == "Key Image Series") {
-      EXPECT_EQ(Stacks(*series), (std::vector<std::vector<int32_t>>{{0, 100, 200}}));
-      // The icon is the first key image's, for the tile.
-      iDDE* icon = series->FPrivateRecords.At(0)->GetIconImageSequence();
-      ASSERT_NE(icon, nullptr);
-      ASSERT_NE(icon->GetSequence(), nullptr);
-      ASSERT_EQ(icon->GetSequence()->Count(), 1u);
-      iDDE* rows = icon->GetSequence()->At(0)->GetItem()->Find(0x00280010u);
-      ASSERT_NE(rows, nullptr);
-      EXPECT_EQ(rows->GetUShort(), 128);
+    if (std::string(c.description) == "Key Image Series") {
+      EXPECT_EQ(Stacks(*series), (std::vector<std::vector<int32_t>>{{0, 100, 200}})) << name;
+      EXPECT_EQ(series->FPrivateRecords.At(0)->GetStackKey().size(), 36u) << name;
+      EXPECT_EQ(series->FPrivateRecords.At(0)->GetIconImageSequence(), nullptr) << name;
+      EXPECT_EQ(series->FPrivateRecords.At(0)->GetPresentationRefCount(), 0) << name;
     } else {
-      EXPECT_GT(series->FPrivateRecords.Count(), 1) << description;
+      EXPECT_GT(series->FPrivateRecords.Count(), 1) << name;
     }
   }
 }

@@ -316,6 +316,32 @@ TEST_F(AddFileTest, RefusedDuplicateWithoutPatientIDIsNotRewritten) {
   EXPECT_EQ(PatientIDIn("dup.dcm"), "<absent>");
 }
 
+// The Patient IDs the tree makes for files without one are marked as made, whether taken from
+// the Accession Number or the Study Instance UID; a patient's own ID is not.
+TEST_F(AddFileTest, MadePatientIDsAreMarkedAsMade) {
+  ASSERT_TRUE(MakeFiles({
+      "acc.dcm|sopuid=3.1|StudyInstanceUID=1.3.9|AccessionNumber=ACC8|SeriesInstanceUID=1.3.9.1|Modality=CT",
+      "uid.dcm|sopuid=3.2|PatientID=|StudyInstanceUID=1.3.8|SeriesInstanceUID=1.3.8.1|Modality=MR",
+      "own.dcm|sopuid=3.3" + kCTBase,
+      "ownacc.dcm|sopuid=3.4|PatientID=|StudyInstanceUID=1.3.7|AccessionNumber=P1|SeriesInstanceUID=1.3.7.1|Modality=CT",
+      "accown.dcm|sopuid=3.5|PatientID=ACC8|StudyInstanceUID=1.3.6|SeriesInstanceUID=1.3.6.1|Modality=CT",
+  }));
+  TanGeneralDirectoryInfo tree;
+  std::map<std::string, std::string> shown;
+  for (const char* path : {"own.dcm", "acc.dcm", "uid.dcm"}) ASSERT_EQ(tree.AddFile(path), "") << path;
+  for (ORN_dicom::TanPatientIE* patient : tree.FPatients) shown[patient->GetPatientID()] = patient->GetShownPatientID();
+  EXPECT_EQ(shown, (std::map<std::string, std::string>{
+                       {"P1", "P1"}, {"ACC8", "ACC8 (no Patient ID)"}, {"1.3.8", "1.3.8 (no Patient ID)"}}));
+  EXPECT_EQ(tree.FPatients.At(0)->GetShownPatientIDW().back(), L')');
+  // A stand-in that is a patient's own ID joins that patient, which keeps its ID unmarked; a
+  // file whose own ID is a stand-in there takes the mark away.
+  ASSERT_EQ(tree.AddFile("ownacc.dcm"), "");
+  ASSERT_EQ(tree.AddFile("accown.dcm"), "");
+  shown.clear();
+  for (ORN_dicom::TanPatientIE* patient : tree.FPatients) shown[patient->GetPatientID()] = patient->GetShownPatientID();
+  EXPECT_EQ(shown, (std::map<std::string, std::string>{{"P1", "P1"}, {"ACC8", "ACC8"}, {"1.3.8", "1.3.8 (no Patient ID)"}}));
+}
+
 TEST_F(AddFileTest, PatientIDThatCannotBeWrittenStaysPendingAndTheFileUnchanged) {
   ASSERT_TRUE(
       MakeFiles({"stored.dcm|sopuid=6.5|PatientID=ACC|AccessionNumber=ACC|StudyInstanceUID=1.6"
