@@ -204,6 +204,42 @@ TEST_F(MainWindow, ConstructionGivesTheFirstValues) {
   EXPECT_EQ(f.tbAbout->Hint(), L"about this product");
 }
 
+// The tools that act on every stack window sit in this order: link, a separator, the seven
+// mouse tools, a separator, inverse, palette colour, reset.
+TEST_F(MainWindow, ToolBarHoldsTheBroadcastToolsInOrder) {
+  TFormApplication& f = *form_;
+  std::vector<TToolButton*> shown;
+  for (int i = 0; i < f.tbPatients->ButtonCount(); ++i) shown.push_back(f.tbPatients->Buttons(i));
+  auto at = std::find(shown.begin(), shown.end(), f.tbLink);
+  ASSERT_NE(at, shown.end());
+  auto separator = [](TToolButton* b) { return b->Style() == tbsSeparator; };
+  const std::vector<TToolButton*> tools{f.tbZoom,        f.tbVOI,         f.tbPan,        f.tbNavigator,
+                                        f.tbMagnifier,   f.tbMeasurement, f.tbEdgeEnhancement};
+  ASSERT_GE(shown.end() - at, 13);
+  EXPECT_TRUE(separator(at[1]));
+  for (size_t i = 0; i < tools.size(); ++i) EXPECT_EQ(at[2 + i], tools[i]) << i;
+  EXPECT_TRUE(separator(at[9]));
+  EXPECT_EQ(at[10], f.tbInverse);
+  EXPECT_EQ(at[11], f.tbPaletteColor);
+  EXPECT_EQ(at[12], f.tbReset);
+}
+
+// A window too narrow for the tool bar's buttons in one row: the strip takes a second row, so
+// the close button at the end stays inside the bar, uncovered; wide again, one row.
+TEST_F(MainWindow, TheToolStripTakesARowMoreWhenTheButtonsDoNotFit) {
+  TFormApplication& f = *form_;
+  const int oneRow = f.pnlTop->Height();
+  for (const int width : {600, 1900}) {
+    SCOPED_TRACE(width);
+    f.SetBounds(0, 0, width, 700);
+    f.AlignControls();
+    EXPECT_LE(f.tbClose->Left() + f.tbClose->Width(), f.tbPatients->Width());
+    EXPECT_LE(f.tbClose->Top() + f.tbClose->Height(), f.tbPatients->Height());
+    EXPECT_EQ(f.pnlTop->Height(), oneRow + (f.tbPatients->RowCount() - 1) * f.tbPatients->ButtonHeight);
+    EXPECT_EQ(f.tbPatients->RowCount() > 1, width == 600);
+  }
+}
+
 // The start-up question keeps the button text that the About texts gave it: a strings page
 // with "ok" but no "yes" shows its "ok"; Cancel ends the process, Yes goes on to the start.
 TEST_F(MainWindow, StartupQuestionShowsTheAboutTextsButton) {
