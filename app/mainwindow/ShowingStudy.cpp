@@ -84,7 +84,12 @@ void TFormApplication::ShowStudy(int patient, int study, int stack) {
         if (stack <= -1) stack = box->TileCount() == 1 ? 0 : -1;
         FStackIndex = stack;
         if (stack >= 0) {
-          if (!box->IsSortingForwardDown()) box->PressSortingForward();
+          if (!box->IsSortingForwardDown()) {
+            box->PressSortingForward();
+            PumpMessages();
+            if (alive.expired() || !FStudyBoxFrameSet) return;
+            box = FStudyBoxFrameSet->Box(study);
+          }
           box->Tile(stack)->Click();
           PumpMessages();
           if (alive.expired()) return;
