@@ -101,6 +101,17 @@ tour_next_patient() {
   import -window root "$s"
   grep "boxes complete" "$log" | tail -n 1
   [ "$(grep -c "boxes complete" "$log" || true)" -gt "$count" ] || tour_fail "no patient shown after > ($s)"
+  # Its study of several stacks shows none until one is chosen: its box opened (a closed box
+  # shows no tile icon) and its first tile clicked.
+  if ! tile_shown; then
+    xdotool mousemove --window "$win" 120 115 click 1
+    sleep 2
+  fi
+  count=$(grep -c " ready: " "$log" || true)
+  xdotool mousemove --window "$win" 101 200 click 1
+  for i in $(wait_steps 0.2); do [ "$(grep -c " ready: " "$log" || true)" -gt "$count" ] && break; sleep 0.2; done
+  sleep 3
+  import -window root "$s"
   # The next patient's MR in its own stack window: a lit grey picture, no longer in Hot Iron.
   local r g b
   read -r r g b <<<"$(channels "$s" "$picture")"

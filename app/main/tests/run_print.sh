@@ -99,8 +99,13 @@ wheel_to() {  # the image the stack shows after one wheel step (5 forward, 4 bac
 }
 composer_jobs() { find "$work/ComposerJobs" -name '*.JOB' 2>/dev/null | wc -l; }
 
-# A session asks nothing at start: the host's start selection shows the CT.
+# A session asks nothing at start: the host's start selection shows the CT, and the composer
+# starts in the background; it is moved down out of the stack's way (there is no window
+# manager to lower it).
 wait_log "ready: images 8" 90 || fail "the CT's stack is not ready"
+composer=\$(find_window "Quill Composer")
+[ -n "\$composer" ] || fail "the session started no composer"
+xdotool windowmove "\$composer" 0 700
 wait_log "^button DP: " 10 || fail "the stack window shows no DICOM print button"
 sleep 1
 shot start
