@@ -71,8 +71,6 @@ count() { grep -c "\$1" "\$log" || true; }
 vistrel_start_up "\$log" "$work/err" none || fail "no start-up question or no study boxes"
 pid=\$vistrel_pid
 wait_for_line "hp button:" "\$log" \$pid 900 || fail "no study boxes"
-# The engine takes the file set once the patient is shown: the button follows.
-wait_for_line "hp button: enabled" "\$log" \$pid 900 || fail "the HP button is not enabled"
 win=\$(find_window "^Vistrel")
 # A patient of two studies opens with nothing shown: the user opens the first study's box (a
 # closed box shows no tile icon; a click on its title opens it) and, with "tile", clicks its
@@ -91,6 +89,9 @@ open_first_study() {
 grep -q " ready: " "\$log" && fail "a stack was shown before one was chosen"
 open_first_study tile
 wait_for_line " ready: " "\$log" \$pid 600 || fail "the first study's stack never got ready"
+# The engine takes the file set once the patient is shown: the button follows (reported again
+# with the stack's ready report).
+wait_for_line "hp button: enabled" "\$log" \$pid 900 || fail "the HP button is not enabled"
 sleep 1
 read -r bx by bw bh <<<"\$(sed -n 's/^hp button: enabled at //p' "\$log" | tail -n 1)"
 
