@@ -585,7 +585,10 @@ TEST_F(MainWindow, RefusedDicomDirKeepsTheOpenFileSetShown) {
   EXPECT_EQ(form_->lblStudiesListTitle->Caption(), L"Studies: 1");
 }
 
-TEST_F(MainWindow, PatientButtonsAndNavigatorShowTheFirstStudysStacks) {
+// The patient buttons and the navigator's Ok without a study show the patient as ShowStudy
+// gives it: a patient of one study opens that study; a patient of three studies shows none of
+// them until the user chooses one.
+TEST_F(MainWindow, PatientButtonsAndNavigatorShowThePatientAsShowStudyGivesIt) {
   WriteImages(program_.path(), {1, 3});  // the second patient has three studies, a stack each
   WriteOwnDicomDir(program_.path());
   form_->OpenStandaloneFileSet();
@@ -612,10 +615,12 @@ TEST_F(MainWindow, PatientButtonsAndNavigatorShowTheFirstStudysStacks) {
     RunUntilBoxesComplete(*form_);
     Application->ProcessMessages();
     EXPECT_EQ(form_->FPatientIndex, c.patient);
-    EXPECT_EQ(form_->FStudyIndex, 0) << "the first study is not shown";
     ASSERT_NE(Panel(), nullptr);
     ASSERT_FALSE(Panel()->Boxes.empty());
-    EXPECT_TRUE(Panel()->Boxes[0]->Expanded) << "the first study's stacks are not opened";
+    const bool oneStudy = Panel()->Boxes.size() == 1;
+    EXPECT_EQ(oneStudy, c.patient == 0);
+    EXPECT_EQ(form_->FStudyIndex, oneStudy ? 0 : -1);
+    for (const auto& box : Panel()->Boxes) EXPECT_EQ(box->Expanded, oneStudy) << "box of study " << box->Study;
   }
 }
 
