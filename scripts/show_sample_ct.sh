@@ -93,14 +93,19 @@ tour_file_menu() {
 }
 # The > button shows the next patient: its boxes come in and the caption names patient 4 of 6.
 tour_next_patient() {
-  local s="$tour/run_sample_next_patient.png" count i
+  local s="$tour/run_sample_next_patient.png" count ready i
   count=$(grep -c "boxes complete" "$log" || true)
+  ready=$(grep -c " ready: " "$log" || true)
   click_button NextPatient "$log" || tour_fail "no > button reported"
   for i in $(wait_steps 0.2); do [ "$(grep -c "boxes complete" "$log" || true)" -gt "$count" ] && break; sleep 0.2; done
   sleep 3
   import -window root "$s"
   grep "boxes complete" "$log" | tail -n 1
   [ "$(grep -c "boxes complete" "$log" || true)" -gt "$count" ] || tour_fail "no patient shown after > ($s)"
+  # Its one study of one stack opens by itself: its engine's ready report is waited for.
+  for i in $(wait_steps 0.2); do [ "$(grep -c " ready: " "$log" || true)" -gt "$ready" ] && break; sleep 0.2; done
+  sleep 2
+  import -window root "$s"
   # The next patient's MR in its own stack window: a lit grey picture, no longer in Hot Iron.
   local r g b
   read -r r g b <<<"$(channels "$s" "$picture")"

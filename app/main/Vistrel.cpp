@@ -20,6 +20,7 @@
 #include "platform/process/Process.h"
 #include "platform/windows/Application.h"
 #include "print/wizard/TfmPrintGUI.h"
+#include "tools/ToolsFrame.h"
 #include "viewer/engine/TgbStackEngineProcess.h"
 
 namespace {
@@ -46,7 +47,7 @@ void ReportHangingProtocolButton() {
 }
 
 // Places of the buttons the end-to-end tests click, on the screen: "button <caption>: x y w h".
-void ReportButton(const char* caption, TToolButton* button) {
+void ReportButton(const char* caption, TControl* button) {
   if (!button) return;
   const TPoint at = button->ClientToScreen(TPoint{0, 0});
   std::printf("button %s: %d %d %d %d\n", caption, at.x, at.y, button->Width(), button->Height());
@@ -55,12 +56,19 @@ void ReportButton(const char* caption, TToolButton* button) {
 void ReportMainWindowButtons() {
   if (!gReportedWindow) return;
   ReportButton("File", gReportedWindow->tbFile);
+  ReportButton("PrevPatient", gReportedWindow->tbPrevPatient);
   ReportButton("NextPatient", gReportedWindow->tbNextPatient);
+  ReportButton("Matrix", gReportedWindow->tbStackMatrix);
+  ReportButton("WL", gReportedWindow->tbVOI);
+  if (gReportedWindow->tbStudyStatus->Visible()) ReportButton("Status", gReportedWindow->tbStudyStatus);
   ReportButton("LastPatient", gReportedWindow->tbLastPatient);
   ReportButton("Keys", gReportedWindow->tbSaveKeyImages);
   ReportButton("X", gReportedWindow->tbClose);
   if (gReportedWindow->tbDicomPrint->Visible()) ReportButton("DicomPrint", gReportedWindow->tbDicomPrint);
   if (gReportedWindow->tbAdvancedTools->Visible()) ReportButton("Tools", gReportedWindow->tbAdvancedTools);
+  // The general tools' frame at the strip's right end.
+  if (gReportedWindow->FGeneralTools && gReportedWindow->FGeneralTools->Visible())
+    ReportButton("ToolsFrame", gReportedWindow->FGeneralTools);
 }
 
 // The items a user reaches with the arrow keys (shown, enabled, no separators), in order: the
@@ -307,8 +315,8 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
   window->ApplyGuiResources(&record, &colors, &fonts);
   window->StartupQuestion = about;
   window->SetHPStub(&HangingProtocols());
-  // DICOM print in a session, and in stand-alone mode too when its settings are there.
-  window->ShowDicomPrintButton(app::SessionNumber() != -1 || window->DicomPrintConfigured());
+  // The DICOM print button and its separator belong to a session.
+  window->ShowDicomPrintButton(app::SessionNumber() != -1);
   // The end-to-end tests read what the window shows from this line.
   if (ReportWindow()) {
     // What the About window shows each time it opens: its picture's size and its body text's

@@ -151,7 +151,6 @@ void TFormApplication::OpenDicomDirFileExecute(TObject*) {
     } else {
       FMessagePanel->SetMessage(L"The DICOMDIR holds no patients.");
     }
-    ShowFirstStudyStacks();
     TellMissingImages();
   }
   tbClose->SetEnabled(true);
@@ -258,7 +257,6 @@ void TFormApplication::OpenFolderExecute(TObject*) {
   FFileSet.OnProgress = nullptr;
   FFileSet.OnFileDone = nullptr;
   bar.reset();
-  ShowFirstStudyStacks();
   if (!leftOut.empty()) FMessagePanel->SetMessage(leftOut);
   tbClose->SetEnabled(true);
 }

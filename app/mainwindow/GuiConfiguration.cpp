@@ -285,7 +285,8 @@ void TFormApplication::ApplyGuiResources(TResourceInitialization* resources, con
     tbPatients->ShowCaptions = tbPatients->Images == nullptr;
     for (int i = 0; i < tbPatients->ButtonCount(); ++i) tbPatients->Buttons(i)->UpdateLook();
     tbPatients->AlignControls();
-    pnlTop->SetHeight(tbPatients->ButtonHeight + 6);
+    FToolStripRowHeight = tbPatients->ButtonHeight + 6;
+    FitToolStrip();
     if (studiesBar) pnlStudiesTitle->SetHeight(studiesBar->ButtonHeight + 6);
     FPatientInfo->ArrangeLabels();
   }

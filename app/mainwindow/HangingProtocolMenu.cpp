@@ -273,7 +273,6 @@ bool TFormApplication::ApplyProtocolForStack(int study, int series, int stack) {
     protocol = FHPProxy->FirstProtocolForStack(key, StudyReference(study), true);
   }
   if (protocol < 0 || alive.expired()) return false;
-  ++FStackProtocolsApplied;
   KeepSteppedStudy(study, series, stack);
   if (FStudyBoxFrameSet) FStudyBoxFrameSet->SetRememberedProtocol(study, protocol);
   return true;

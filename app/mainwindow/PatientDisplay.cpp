@@ -205,7 +205,6 @@ void TFormApplication::AddNextStudyBox() {
   auto complete = [&] {
     FStudyBoxesComplete = true;
     if (patient && OnStudyBoxesComplete) OnStudyBoxesComplete();
-    if (patient && FShowFirstStacksPending) ShowFirstStudyStacks();
     if (patient && FRunHangingProtocolPending) RunHangingProtocolAtStart();
   };
   // A tick that outlived its file set (closed or replaced) adds nothing and ends the listing.

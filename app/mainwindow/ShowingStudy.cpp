@@ -84,7 +84,12 @@ void TFormApplication::ShowStudy(int patient, int study, int stack) {
         if (stack <= -1) stack = box->TileCount() == 1 ? 0 : -1;
         FStackIndex = stack;
         if (stack >= 0) {
-          if (!box->IsSortingForwardDown()) box->PressSortingForward();
+          if (!box->IsSortingForwardDown()) {
+            box->PressSortingForward();
+            PumpMessages();
+            if (alive.expired() || !FStudyBoxFrameSet) return;
+            box = FStudyBoxFrameSet->Box(study);
+          }
           box->Tile(stack)->Click();
           PumpMessages();
           if (alive.expired()) return;
@@ -149,32 +154,7 @@ void TFormApplication::ShowStudy(int patient, int study, int stack) {
   }
 }
 
-namespace {
-
-// Held while the start shows the first stacks. The tiles it selects do not repaint the studies
-// panel each at once: the window was just shown and is painted whole as soon as messages run,
-// the panel with it (a forced paint of its tiles here came before the first picture's messages).
-class TFirstStacksShowing {
- public:
-  explicit TFirstStacksShowing(TFormApplication& form) : FForm(form), FAlive(form.FAlive) {
-    ++form.FShowingFirstStacks;
-  }
-  ~TFirstStacksShowing() {
-    if (FAlive.expired()) return;
-    --FForm.FShowingFirstStacks;
-    FForm.RepaintHeldStudiesPanel(false);  // painted with the window when messages run
-  }
-  TFirstStacksShowing(const TFirstStacksShowing&) = delete;
-  TFirstStacksShowing& operator=(const TFirstStacksShowing&) = delete;
-
- private:
-  TFormApplication& FForm;
-  std::weak_ptr<bool> FAlive;
-};
-
-}  // namespace
-
-bool TFormApplication::StudiesPanelRepaintHeld() const { return FApplyingProtocol > 0 || FShowingFirstStacks > 0; }
+bool TFormApplication::StudiesPanelRepaintHeld() const { return FApplyingProtocol > 0; }
 
 void TFormApplication::RepaintHeldStudiesPanel(bool atOnce) {
   if (StudiesPanelRepaintHeld() || !FStudiesPanelRefreshPending) return;
@@ -184,28 +164,6 @@ void TFormApplication::RepaintHeldStudiesPanel(bool atOnce) {
     FStudyBoxFrameSet->Control()->Refresh();
   else
     FStudyBoxFrameSet->Control()->Invalidate();
-}
-
-void TFormApplication::ShowFirstStudyStacks() {
-  const TFirstStacksShowing showing(*this);
-  FShowFirstStacksPending = false;
-  if (!FileSetOpen() || FPatientIndex < 0 || !FStudyBoxFrameSet || !FClientArea) return;
-  // Boxes still coming: the study boxes' timer calls again when the last one is in.
-  if (!FStudyBoxesComplete) {
-    FShowFirstStacksPending = true;
-    return;
-  }
-  if (FClientArea->FindFirstFilledCell() >= 0) return;
-  if (FStudyBoxFrameSet->BoxCount() == 0) return;
-  // The current study (the first when none) opens; then, as the same study shown again
-  // re-fills the matrix, its stacks fill the cells from its first one.
-  const int stackProtocols = FStackProtocolsApplied;
-  if (FStudyIndex < 0) ShowStudy(FPatientIndex, 0, -1);
-  // Unless the opened stack's tile had its protocol lay the matrix out (stack initialisation):
-  // filling it again would put a run of stacks in the protocol's cells and give every window
-  // the main window's link, information and inverse state over the protocol's.
-  if (FStackProtocolsApplied != stackProtocols) return;
-  if (FStudyIndex >= 0) ShowStudy(FPatientIndex, FStudyIndex, FStackIndex);
 }
 
 int TFormApplication::FillMatrix() {

@@ -143,7 +143,6 @@ void TFormApplication::OpenStandaloneFileSet() {
   }
   pnlToolButtons->SetVisible(true);
   InitializeHangingProtocols(false);
-  ShowFirstStudyStacks();
   TellMissingImages();
   // A single stack is laid out by its protocol at once.
   if (FirstPatientHasOneStack()) RunHangingProtocolAtStart();
@@ -286,8 +285,6 @@ void GoToPatient(TFormApplication& form, int patient) {
   form.FStudyIndex = form.FStackIndex = -1;
   if (form.FClientArea) form.FClientArea->ReleaseAllWindows();
   form.ShowStudy(patient, -1, -1);
-  // As after opening: the first study's stacks fill the emptied client area.
-  form.ShowFirstStudyStacks();
 }
 
 }  // namespace
@@ -350,7 +347,6 @@ void TFormApplication::PatientListClick(TObject*) {
   if (chosen && patient >= 0 && patient < PatientCount()) {
     if (FClientArea) FClientArea->ReleaseAllWindows();
     ShowStudy(patient, study, stack);
-    ShowFirstStudyStacks();  // a patient chosen without a study: its first study's stacks
   } else if (FPatientIndex == 0 && FStudyIndex < 0 && FStackIndex < 0) {
     ShowStudy(0, -1, -1);
   }

@@ -125,6 +125,10 @@ TToolButton* TFormApplication::AddButton(const wchar_t* name, const wchar_t* cap
   return button;
 }
 
+void TFormApplication::FitToolStrip() {
+  pnlTop->SetHeight(FToolStripRowHeight + (tbPatients->RowCount() - 1) * tbPatients->ButtonHeight);
+}
+
 void TFormApplication::BuildComponents() {
   SetName("FormApplication");
   SetCaption(L"Vistrel");
@@ -132,14 +136,15 @@ void TFormApplication::BuildComponents() {
   SetColor(clBlack);
 
   pnlTop = NewPanel(this, this, "pnlTop", alTop);
-  pnlTop->SetHeight(44);
+  pnlTop->SetHeight(FToolStripRowHeight);
   pnlToolButtons = NewPanel(this, pnlTop, "pnlToolButtons", alClient);
-  tbPatients = new TToolBar(this);
+  tbPatients = new TWrappingToolBar(this);
   tbPatients->SetName("tbPatients");
   tbPatients->SetParent(pnlToolButtons);
   tbPatients->SetAlign(alClient);
   tbPatients->ShowCaptions = true;
   tbPatients->ButtonHeight = 40;
+  tbPatients->OnRowCountChanged = [this](TObject*) { FitToolStrip(); };
 
   tbFile = AddButton(L"tbFile", L"File", L"open");
   tbFile->SetStyle(tbsDropDown);
@@ -152,6 +157,10 @@ void TFormApplication::BuildComponents() {
   ToolButton9->SetStyle(tbsSeparator);
   tbStudyStatus = AddButton(L"tbStudyStatus", L"Status", L"study status");
   tbStackMatrix = AddButton(L"tbStackMatrix", L"Matrix", L"matrix");
+  // Link, then the mouse tools between two separators, then inverse and palette (reset follows
+  // them); the strip grows a row when the buttons do not fit beside the tools frame.
+  tbLink = AddButton(L"tbLink", L"Link", L"link");
+  AddButton(L"tbToolsSeparatorLeft", L"", L"")->SetStyle(tbsSeparator);
   tbZoom = AddButton(L"tbZoom", L"Zoom", L"zoom");
   tbVOI = AddButton(L"tbVOI", L"W/L", L"window level");
   tbPan = AddButton(L"tbPan", L"Pan", L"pan");
@@ -164,7 +173,7 @@ void TFormApplication::BuildComponents() {
     b->Grouped = true;
   }
   tbZoom->SetDown(true);  // zoom is the mouse tool until one is chosen
-  tbLink = AddButton(L"tbLink", L"Link", L"link");
+  AddButton(L"tbToolsSeparatorRight", L"", L"")->SetStyle(tbsSeparator);
   tbInverse = AddButton(L"tbInverse", L"Inverse", L"inverse");
   tbPaletteColor = AddButton(L"tbPaletteColor", L"Palette", L"palette color");
   for (TToolButton* b : {tbLink, tbInverse, tbPaletteColor}) b->SetStyle(tbsCheck);

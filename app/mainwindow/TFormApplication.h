@@ -23,6 +23,7 @@
 #include "app/mainwindow/MainWindowTexts.h"
 #include "app/mainwindow/TfrmMessagePanel.h"
 #include "app/mainwindow/TfrmPatientInfo.h"
+#include "app/mainwindow/WrappingToolBar.h"
 #include "app/mainwindow/iHP_PROXY.h"
 #include "app/mainwindow/iSTACK_WINDOWS.h"
 #include "app/mainwindow/iSTUDIES_PANEL.h"
@@ -92,7 +93,7 @@ class TFormApplication : public TForm {
 
   // --- Components (the form resource) ---
   TPanel *pnlTop, *pnlTools, *pnlToolButtons;
-  TToolBar* tbPatients;
+  TWrappingToolBar* tbPatients;
   TToolButton *tbFile, *tbFirstPatient, *tbPrevPatient, *tbPatientsList, *tbNextPatient, *tbLastPatient;
   TToolButton *tbStudyStatus, *ToolButton9, *tbHP, *tbAdvancedTools, *tbAbout, *tbMinMax, *tbClose;
   TToolButton *tbSaveKeyImages, *tbLossyMode, *ToolButton8, *ToolButton1, *tbSortingForward;
@@ -303,18 +304,12 @@ class TFormApplication : public TForm {
   void SelectProtocolForStack(int study, int series, int stack);
   // The same for a stack's own request, the protocol also applied to the stack; false when none.
   bool ApplyProtocolForStack(int study, int series, int stack);
-  // How many protocols stacks' own requests have applied (the start's matrix fill steps aside
-  // for a layout one of them made).
-  int FStackProtocolsApplied = 0;
   // Above 0 while the engine carries out a protocol: its placements select tiles, which then
   // neither repaint the studies panel each (it is repainted once at the end) nor choose their
   // study's protocol (the one being applied stays remembered).
   int FApplyingProtocol = 0;
-  // Above 0 while the start shows the first stacks: their tile selections leave the studies
-  // panel's repaint to the end, where it is painted with the rest of the window just shown.
-  int FShowingFirstStacks = 0;
   bool FStudiesPanelRefreshPending = false;
-  // Whether either of the above holds tile selections' repaints of the studies panel back.
+  // Whether the above holds tile selections' repaints of the studies panel back.
   bool StudiesPanelRepaintHeld() const;
   // The repaint held back, once nothing holds it any more: at once, or when messages next run.
   void RepaintHeldStudiesPanel(bool atOnce);
@@ -671,9 +666,6 @@ class TFormApplication : public TForm {
   int FindHiddenStackBefore(int stack);
   int FindHiddenStackAfter(int stack);
   void SetStudiesPanelWidth(bool fit);
-  // After a file set was opened: the first study's stacks fill the matrix when nothing shows.
-  void ShowFirstStudyStacks();
-  bool FShowFirstStacksPending = false;
   // Pumps messages until the study boxes of the listed patient are in (bounded); true then.
   bool WaitForStudyBoxes();
   // Told the study, series and stack of a selected tile (the hanging-protocol match).
@@ -709,6 +701,10 @@ class TFormApplication : public TForm {
   int64_t SessionNumber() const;
   bool FileSetOpen() const;
   std::string ExecutableFolder() const;
+  // The strip's height for the rows of tbPatients: one row's height, one button height more
+  // for each further row.
+  void FitToolStrip();
+  int FToolStripRowHeight = 44;
 
  private:
   void BuildComponents();

@@ -146,6 +146,13 @@ class HangingProtocols : public ::testing::Test {
     ASSERT_EQ(shown_.size(), 2u);
     ASSERT_FALSE(other_.empty());
   }
+  // A patient of two studies opens with nothing shown; the user chooses the first study (its
+  // one tile), whose stack then shows in the active window.
+  void ChooseFirstStudy() {
+    EXPECT_LT(form_->FClientArea->FindFirstFilledCell(), 0);
+    form_->ShowStudy(form_->FPatientIndex, 0, 0);
+    ASSERT_GE(form_->FClientArea->GetActiveCellIndex(), 0);
+  }
   std::vector<ORN_dicom::TanPatientIE*> Patients() {
     std::vector<ORN_dicom::TanPatientIE*> out;
     auto& patients = form_->FFileSet.GetDicomDir()->Patients();
@@ -186,24 +193,21 @@ class HangingProtocols : public ::testing::Test {
   std::vector<std::string> shown_, other_;
 };
 
-// A tile selected while the start shows the first stacks leaves the studies panel's repaint to
-// the end of that showing (the tiles' first paint would hold back the engine's first messages);
-// the showing ends with nothing left pending, and a tile selected afterwards repaints the panel
-// at once again.
-TEST_F(HangingProtocols, ATileSelectedWhileTheStartShowsTheFirstStacksLeavesThePanelsRepaintToItsEnd) {
+// A tile selected while a protocol is applied leaves the studies panel's repaint to the end of
+// that application; a tile selected afterwards repaints the panel at once again.
+TEST_F(HangingProtocols, ATileSelectedWhileAProtocolIsAppliedLeavesThePanelsRepaintToItsEnd) {
   ASSERT_NO_FATAL_FAILURE(Open());
-  ASSERT_TRUE(PumpUntil([&] { return form_->FClientArea->FindFirstFilledCell() >= 0; }));
   Quiet();
-  EXPECT_EQ(form_->FShowingFirstStacks, 0);
+  EXPECT_EQ(form_->FApplyingProtocol, 0);
   EXPECT_FALSE(form_->FStudiesPanelRefreshPending);
   iSTUDY_BOX* box = form_->FStudyBoxFrameSet->Box(0);
   ASSERT_TRUE(box && box->TileCount() > 0);
-  for (const bool starting : {true, false}) {
-    SCOPED_TRACE(starting ? "while the start shows the first stacks" : "afterwards");
-    form_->FShowingFirstStacks = starting ? 1 : 0;
+  for (const bool applying : {true, false}) {
+    SCOPED_TRACE(applying ? "while a protocol is applied" : "afterwards");
+    form_->FApplyingProtocol = applying ? 1 : 0;
     form_->OnStackSelected(box, box->Tile(0));
-    EXPECT_EQ(form_->FStudiesPanelRefreshPending, starting);
-    form_->FShowingFirstStacks = 0;
+    EXPECT_EQ(form_->FStudiesPanelRefreshPending, applying);
+    form_->FApplyingProtocol = 0;
     form_->FStudiesPanelRefreshPending = false;
   }
 }
@@ -506,6 +510,7 @@ TEST_F(HangingProtocols, FlipsAndRotationsTurnThePictureOfTheNamedStack) {
 
 TEST_F(HangingProtocols, ButtonAndMenuApplyTheRememberedProtocolOfTheCurrentStudy) {
   ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_NO_FATAL_FAILURE(ChooseFirstStudy());
   RecordingProxy proxy;
   // Without a proxy there is no menu, and the button does nothing.
   EXPECT_EQ(form_->m_HPPopupMenu, nullptr);
@@ -521,7 +526,7 @@ TEST_F(HangingProtocols, ButtonAndMenuApplyTheRememberedProtocolOfTheCurrentStud
   EXPECT_EQ(reference, std::to_string(form_->FListedPatient) + "-" +
                            Patients()[form_->FListedPatient]->FStudies.At(study)->GetStudyInstanceUID());
 
-  // Opening showed the first study's stack in an active window: the protocol applies to that
+  // The chosen study's stack shows in an active window: the protocol applies to that
   // stack of the study (prepared, then applied), with the study's protocol 0.
   const auto expectStackCalls = [&](int protocol) {
     const std::string tail = " " + reference + " " + std::to_string(protocol);
@@ -868,6 +873,7 @@ TEST_F(HangingProtocols, TheStartRunsTheProtocolOnceTheEngineAcceptedAndTheBoxes
   EXPECT_FALSE(form_->HasLossyStack());
   // This file set's first patient has two studies.
   EXPECT_FALSE(form_->FirstPatientHasOneStack());
+  ASSERT_NO_FATAL_FAILURE(ChooseFirstStudy());
   RecordingProxy proxy;
   form_->SetHPStub(&proxy);
 

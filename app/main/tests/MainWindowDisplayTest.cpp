@@ -105,7 +105,16 @@ class MainWindowDisplay : public ::testing::Test {
     // The test opens the file set itself, not on the timer that showing arms.
     platform::KillTimer(form_->Handle(), form_->StartTimerId());
     form_->OpenStandaloneFileSet();
-    ASSERT_TRUE(PumpUntil([this] { return form_->FStudyBoxesComplete && !form_->FShowFirstStacksPending; }));
+    ASSERT_NO_FATAL_FAILURE(ShowFirstStudy());
+  }
+  // A patient of several studies opens with no stack shown: the first study is chosen, as its
+  // one tile's click (or the navigator) chooses it.
+  void ShowFirstStudy() {
+    ASSERT_TRUE(PumpUntil([this] { return form_->FStudyBoxesComplete; }));
+    EXPECT_LT(Area().FindFirstFilledCell(), 0);
+    EXPECT_EQ(form_->FStudyIndex, -1);
+    EXPECT_EQ(form_->FStackIndex, -1);
+    form_->ShowStudy(0, 0, 0);
     ASSERT_TRUE(WaitForEngines());
   }
   void TearDown() override {
@@ -159,7 +168,9 @@ class MainWindowDisplay : public ::testing::Test {
   std::vector<int> answers_;
 };
 
-TEST_F(MainWindowDisplay, OpeningShowsTheFirstStudysStackAndKeepsTheButtonsInStep) {
+// The patient of three studies opened with nothing shown (the fixture checks), its first study
+// chosen: that study's one stack shows.
+TEST_F(MainWindowDisplay, ChoosingTheFirstStudyShowsItsStackAndKeepsTheButtonsInStep) {
   EXPECT_EQ(Panel().BoxCount(), 3);
   EXPECT_EQ(Panel().GetStackCount(), kStacks);
   EXPECT_EQ(Cells(), std::vector<int>({0}));
@@ -969,7 +980,7 @@ TEST_P(MainWindowDialogs, AStackWindowsDialogKeepsTheKeysAndOutlivesNothingOfIts
       EXPECT_FALSE(pending.HasPending());
       Pump(200);  // what a gone window kept is freed from the loop
       if (event.windowGoes) {
-        ASSERT_TRUE(PumpUntil([this] { return form_->FStudyBoxesComplete && !form_->FShowFirstStacksPending; }));
+        ASSERT_NO_FATAL_FAILURE(ShowFirstStudy());
       }
       ASSERT_TRUE(WaitForEngines());
     }
@@ -1001,7 +1012,7 @@ TEST_P(MainWindowDialogs, AStackWindowsDialogKeepsTheKeysAndOutlivesNothingOfIts
   Pump(500);
   look.SetEnabled(false);
   EXPECT_FALSE(shown);
-  ASSERT_TRUE(PumpUntil([this] { return form_->FStudyBoxesComplete && !form_->FShowFirstStacksPending; }));
+  ASSERT_TRUE(PumpUntil([this] { return form_->FStudyBoxesComplete; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDialog, MainWindowDialogs, ::testing::Range(0, 6));

@@ -14,8 +14,6 @@ first_box_title="120 115"   # the first study box's title
 first_tile="101 200"        # the first tile's icon once its box is open
 second_box_title="120 282"  # the second study box's title below the open first box
 second_tile="101 368"       # its tile's icon once open
-wl_button="480 21"          # W/L on the main tool bar
-matrix_button="279 21"      # Matrix on the main tool bar
 tag_button="1137 105"       # Tag, the last button of the tool bar of a stack of several images (a volume: 3D before it)
 tag_grid="700x120+540+820"  # rows of the tag viewer docked below the picture
 tag_splitter_y=736          # the splitter between the picture and the docked tag viewer
@@ -171,7 +169,7 @@ step_tag_viewer() {
 # window and the picture changes.
 step_window_level() {
   local before after count
-  click_at $wl_button
+  click_button WL "$log" || fail "the program reported no W/L button" || return 1
   sleep 1
   before=$(shot window_before)
   count=$(grep -c " window: " "$log" || true)
@@ -190,7 +188,7 @@ step_window_level() {
 # (the second study's tile) goes into the next free cell.
 step_matrix_2x2() {
   local s chooser
-  click_at $matrix_button
+  click_button Matrix "$log" || fail "the program reported no Matrix button" || return 1
   # The chooser: the small window that opens below the button (its title is not fixed).
   for i in $(wait_steps 0.2); do
     chooser=""

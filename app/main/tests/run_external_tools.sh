@@ -135,15 +135,21 @@ done
 win=\$(find_window "^Vistrel")
 shot() { import -window root "$shots/external_tools_\$1.png"; }
 shot frame
-# The centre of the square of a colour in the tools frame, which stands in the top 60 rows right
-# of the tool buttons (the last is X, as the program reported it); empty when none.
+# The tools frame where the program reported it; the main tool bar's buttons stand left of
+# it, the last of them (X) uncovered.
+set -- \$(grep "^button ToolsFrame: " "$work/log" | tail -n 1)
+[ "\$#" = 6 ] || { echo "FAILED: no tools frame reported"; exit 1; }
+frame_x=\$3 frame_y=\$4 frame_w=\$5 frame_h=\$6
+set -- \$(grep "^button X: " "$work/log" | tail -n 1)
+[ "\$#" = 6 ] && [ \$((\$3 + \$5)) -le "\$frame_x" ] || { echo "FAILED: the close button lies under the tools frame"; exit 1; }
+echo "close button at \$3 \$4, tools frame from \$frame_x" >>"$work/steps"
+# The centre of the square of a colour in the tools frame (its top 60 rows); empty when none.
 locate() {
-  local g left
-  left=\$(grep "^button X: " "$work/log" | tail -n 1 | awk '{ print \$3 + \$5 }')
-  g=\$(convert "$shots/external_tools_frame.png" -crop \$((1280 - left))x60+\$left+0 +repage -fuzz 8% -fill black \
+  local g
+  g=\$(convert "$shots/external_tools_frame.png" -crop \${frame_w}x60+\$frame_x+\$frame_y +repage -fuzz 8% -fill black \
       +opaque "\$1" -fuzz 0 -trim -format '%w %h %X %Y' info: 2>/dev/null || true)
   set -- \$g
-  if [ "\$#" = 4 ] && [ "\$1" -lt 40 ]; then echo "\$((left + \${3#+} + \$1 / 2)) \$((\${4#+} + \$2 / 2))"; fi
+  if [ "\$#" = 4 ] && [ "\$1" -lt 40 ]; then echo "\$((frame_x + \${3#+} + \$1 / 2)) \$((frame_y + \${4#+} + \$2 / 2))"; fi
 }
 echo_at=\$(locate '#ff8000'); manual_at=\$(locate '#00c0ff'); scan_at=\$(locate '#00c000')
 [ -n "\$echo_at" ] && [ -n "\$manual_at" ] && [ -n "\$scan_at" ] || { echo "FAILED: the tools frame shows no tools"; exit 1; }

@@ -2,7 +2,7 @@
 # End to end under Xvfb: Vistrel.exe with the real hanging-protocol engine (Hangwright.dll, the
 # shipped HangingProtocol.xml and the program's ini beside it) on a generated DICOMDIR of one
 # patient with a current CT and a prior CT (make_hp_fileset.py). With real input (xdotool):
-# the HP button lays the current study out by its first protocol (current left, prior right,
+# the current study's tile, then the HP button lays the study out by its first protocol (current left, prior right,
 # linked); F11 and F12 with the prior's window active step the current study's protocols
 # (soft tissue alone, then current and prior again); the HP menu lists the study's protocols;
 # F12 applies the previous one in the list
@@ -11,7 +11,7 @@
 # and the screen's pixels (the prior's pictures carry a white marker: it must show on the right),
 # and saved as screenshots/hp_*.png; the sanitized program must stay
 # up without a report. Then a DICOMDIR of one study holding one stack: the start lays it out by
-# its first protocol without a click; and with StackInitialization=1 the stack the start shows
+# its first protocol without a click; and with StackInitialization=1 the stack the user opens
 # asks for its protocol through its tile, which lays the current and prior out linked (a wheel
 # turn on the current steps the prior too). Fails without Xvfb, xdotool or import.
 #   run_hanging_protocols.sh OUT DICOM_DUMP
@@ -71,11 +71,27 @@ count() { grep -c "\$1" "\$log" || true; }
 vistrel_start_up "\$log" "$work/err" none || fail "no start-up question or no study boxes"
 pid=\$vistrel_pid
 wait_for_line "hp button:" "\$log" \$pid 900 || fail "no study boxes"
-# The engine takes the file set once the patient is shown: the button follows.
-wait_for_line "hp button: enabled" "\$log" \$pid 900 || fail "the HP button is not enabled"
 win=\$(find_window "^Vistrel")
-# The first study's stack shows by itself; the tool strip has its layout then.
+# A patient of two studies opens with nothing shown: the user opens the first study's box (a
+# closed box shows no tile icon; a click on its title opens it) and, with "tile", clicks its
+# tile, whose stack then shows.
+open_first_study() {
+  local shown
+  shown=\$(import -window root png:- | convert png:- -crop 100x90+50+150 +repage \
+          -format '%[fx:standard_deviation > 0.15 ? 1 : 0]' info:)
+  if [ "\$shown" != 1 ]; then
+    xdotool mousemove --window "\$win" 120 115 click 1
+    sleep 2
+  fi
+  [ "\${1:-}" != tile ] || xdotool mousemove --window "\$win" 101 200 click 1
+}
+# The first study's stack, chosen through its tile; the tool strip has its layout then.
+grep -q " ready: " "\$log" && fail "a stack was shown before one was chosen"
+open_first_study tile
 wait_for_line " ready: " "\$log" \$pid 600 || fail "the first study's stack never got ready"
+# The engine takes the file set once the patient is shown: the button follows (reported again
+# with the stack's ready report).
+wait_for_line "hp button: enabled" "\$log" \$pid 900 || fail "the HP button is not enabled"
 sleep 1
 read -r bx by bw bh <<<"\$(sed -n 's/^hp button: enabled at //p' "\$log" | tail -n 1)"
 
@@ -173,6 +189,8 @@ xdotool key Return
 for _ in \$(wait_steps 0.1); do [ "\$(count 'boxes complete')" -ge 2 ] && break; sleep 0.1; done
 [ "\$(count 'boxes complete')" -ge 2 ] || fail "the other DICOMDIR was not shown"
 sleep 3
+# Its first study's box opened: the button lays out the study.
+open_first_study
 apply_by "xdotool mousemove \$((bx + 6)) \$((by + bh / 2)) click 1"
 import -window root "$shots/hp_other.png"
 grep "^hp apply:" "\$log" | tail -n 1 | grep -q "protocol 0 to .*study 0-1.2.826.0.1.3680043.9.7779.2.2.1;" ||
@@ -238,10 +256,26 @@ fail() { echo "\$1"; import -window root "$shots/hp_tiles_failure.png" || true; 
 count() { grep -c "\$1" "\$log" || true; }
 vistrel_start_up "\$log" "$tiles/err" none || fail "no start-up question or no study boxes"
 pid=\$vistrel_pid
+win=\$(find_window "^Vistrel")
+# A patient of two studies opens with nothing shown: the user opens the first study's box (a
+# closed box shows no tile icon; a click on its title opens it) and, with "tile", clicks its
+# tile, whose stack then shows.
+open_first_study() {
+  local shown
+  shown=\$(import -window root png:- | convert png:- -crop 100x90+50+150 +repage \
+          -format '%[fx:standard_deviation > 0.15 ? 1 : 0]' info:)
+  if [ "\$shown" != 1 ]; then
+    xdotool mousemove --window "\$win" 120 115 click 1
+    sleep 2
+  fi
+  [ "\${1:-}" != tile ] || xdotool mousemove --window "\$win" 101 200 click 1
+}
+sleep 1
+open_first_study tile
 wait_for_line " ready: " "\$log" \$pid 600 || fail "the first study's stack never got ready"
 sleep 2
-# The start showed the current study's stack through its tile: it got the study's first protocol,
-# laid out around it (the prior beside it).
+# The current study's stack, shown through its tile: it got the study's first protocol, laid
+# out around it (the prior beside it).
 wait_for_line ", applied: " "\$log" \$pid 600 || fail "the start's stack asked for no protocol"
 grep -q "^hp first protocol for stack .* of study 0-1.2.826.0.1.3680043.9.7779.4.4.1, applied: 0;" "\$log" ||
   fail "the start's stack did not get its protocol"

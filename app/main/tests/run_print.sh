@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end under Xvfb: DICOM print in Vistrel.exe with the shipped Vistrel.ini ([DICOM PRINT]
-# and [COMPOSER] with PrintManager.exe and QuillComposer.exe beside the program), over a
-# generated CT of 8 slices (make_ct_stack.py). With real input (xdotool):
+# and [COMPOSER] with PrintManager.exe and QuillComposer.exe beside the program), in a session
+# whose host (Fetchbay.dll over a store of one patient) holds a generated CT of 8 slices
+# (make_ct_stack.py): DICOM print belongs to a session. With real input (xdotool):
 # 1. the main window's print menu (the arrow of its "Dicom Print" button): Add Range > Mark First
 #    on slice 1, two wheel steps to slice 3, Add Range > Add Range: the wizard shows the range
 #    1 to 3, Next writes the composer's job (3 secondary captures that dciodvfy accepts, each
@@ -30,10 +31,22 @@ done
 mkdir -p "$shots"
 work=$(mktemp -d)
 [ -n "${VISTREL_KEEP_WORK:-}" ] || trap 'rm -rf "$work"' EXIT
-copy_vistrel "$out" "$work" Uidsmith.dll QuillComposer.exe PrintManager.exe Vistrel.ini
-/usr/bin/python3 "$source_dir/app/main/tests/make_ct_stack.py" "$work/DATA"
-"$2" --build "$work/DATA" >/dev/null
-mv "$work/DATA"/* "$work/" && rmdir "$work/DATA"
+copy_vistrel "$out" "$work" Uidsmith.dll QuillComposer.exe PrintManager.exe Vistrel.ini Fetchbay.dll
+# The host's store: one patient, the CT with its DICOMDIR, chosen at start down to its series.
+session=4244
+ct="$work/host/P1"
+/usr/bin/python3 "$source_dir/app/main/tests/make_ct_stack.py" "$ct"
+"$2" --build "$ct" >/dev/null
+/usr/bin/python3 - "$ct" "$session" >"$work/host/host.ini" <<'PY'
+import sys
+import pydicom
+ct = pydicom.dcmread(sys.argv[1] + "/CT0001", stop_before_pixels=True)
+print(f"[HOST]\nSession={sys.argv[2]}\nCurrent=0\n[PATIENTS]\nCount=1\n[PATIENT1]\nFolder=P1")
+print(f"PatientID={ct.PatientID}\nStudyUID={ct.StudyInstanceUID}\nSeriesUID={ct.SeriesInstanceUID}")
+print(f"Studies={ct.StudyInstanceUID}")
+PY
+printf '\n[HOST]\nStoreFolder=%s\n' "$work/host" >>"$work/Vistrel.ini"
+unset VISTREL_HOST_STORE
 find "$shots" -maxdepth 1 -name 'print_*.png' -delete
 screen_lsan
 
@@ -41,7 +54,7 @@ cat >"$work/inside.sh" <<INNER
 set -euo pipefail
 cd "$work"
 source "$source_dir/tests/tools/screen.sh"
-QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$work/log" 2>"$work/err" &
+QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log" 2>"$work/err" &
 pid=\$!
 # The composer this run started, by its program file.
 composer_pid() {
@@ -86,11 +99,13 @@ wheel_to() {  # the image the stack shows after one wheel step (5 forward, 4 bac
 }
 composer_jobs() { find "$work/ComposerJobs" -name '*.JOB' 2>/dev/null | wc -l; }
 
-about=\$(find_window "About Vistrel" "" "\$pid")
-[ -n "\$about" ] || fail "no start-up question"
-sleep 0.5
-xdotool mousemove --window "\$about" 273 290 click 1
+# A session asks nothing at start: the host's start selection shows the CT, and the composer
+# starts in the background; it is moved down out of the stack's way (there is no window
+# manager to lower it).
 wait_log "ready: images 8" 90 || fail "the CT's stack is not ready"
+composer=\$(find_window "Quill Composer")
+[ -n "\$composer" ] || fail "the session started no composer"
+xdotool windowmove "\$composer" 0 700
 wait_log "^button DP: " 10 || fail "the stack window shows no DICOM print button"
 sleep 1
 shot start
@@ -230,7 +245,7 @@ for i in range(3):
     picture = pydicom.dcmread(f"{folder}/{i:08X}").pixel_array.astype(float)
     if picture.ndim == 3:
         picture = picture.mean(axis=2)
-    slice_ = pydicom.dcmread(f"{work}/CT{i + 1:04d}").pixel_array.astype(float)
+    slice_ = pydicom.dcmread(f"{work}/host/P1/CT{i + 1:04d}").pixel_array.astype(float)
     rows = (np.arange(slice_.shape[0]) * picture.shape[0] / slice_.shape[0]).astype(int)
     columns = (np.arange(slice_.shape[1]) * picture.shape[1] / slice_.shape[1]).astype(int)
     seen = picture[np.ix_(rows, columns)]

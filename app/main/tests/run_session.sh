@@ -70,7 +70,7 @@ import -window root "$shots/session_start.png"
 # stack the window shows; a click on its tile selects it): 2 -> 4.
 xdotool mousemove 100 200 click 1
 sleep 2
-xdotool mousemove 287 21 click 1
+click_button Status "$work/log" || fail "the program reported no study-status button"
 wait_for "\$host/statuses/studies.txt" "1.2.826.0.1.3680043.10.511.1.2=4"
 grep -q "1.2.826.0.1.3680043.10.511.1.1=2" "\$host/statuses/studies.txt" || fail "another study's status changed"
 sleep 1
@@ -86,13 +86,13 @@ xdotool mousemove 73 1011 click 1
 sleep 1
 import -window root "$shots/session_attachments.png"
 # Next patient through the host: its file set (one study) replaces the first.
-xdotool mousemove 221 21 click 1
+click_button NextPatient "$work/log" || fail "the program reported no next-patient button"
 wait_display 2 "Studies: 1; boxes complete: 1"
 grep -q "^Current=1" "\$host/host.ini" || fail "the host did not move to the next patient"
 sleep 1
 import -window root "$shots/session_next.png"
 # Previous patient: back to the first.
-xdotool mousemove 142 21 click 1
+click_button PrevPatient "$work/log" || fail "the program reported no previous-patient button"
 wait_display 3 "Studies: 2; boxes complete: 2"
 grep -q "^Current=0" "\$host/host.ini" || fail "the host did not move back"
 grep -q "1.2.826.0.1.3680043.10.511.1.2" "\$host/statuses/studies.txt"

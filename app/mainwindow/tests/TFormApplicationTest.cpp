@@ -204,6 +204,42 @@ TEST_F(MainWindow, ConstructionGivesTheFirstValues) {
   EXPECT_EQ(f.tbAbout->Hint(), L"about this product");
 }
 
+// The tools that act on every stack window sit in this order: link, a separator, the seven
+// mouse tools, a separator, inverse, palette colour, reset.
+TEST_F(MainWindow, ToolBarHoldsTheBroadcastToolsInOrder) {
+  TFormApplication& f = *form_;
+  std::vector<TToolButton*> shown;
+  for (int i = 0; i < f.tbPatients->ButtonCount(); ++i) shown.push_back(f.tbPatients->Buttons(i));
+  auto at = std::find(shown.begin(), shown.end(), f.tbLink);
+  ASSERT_NE(at, shown.end());
+  auto separator = [](TToolButton* b) { return b->Style() == tbsSeparator; };
+  const std::vector<TToolButton*> tools{f.tbZoom,        f.tbVOI,         f.tbPan,        f.tbNavigator,
+                                        f.tbMagnifier,   f.tbMeasurement, f.tbEdgeEnhancement};
+  ASSERT_GE(shown.end() - at, 13);
+  EXPECT_TRUE(separator(at[1]));
+  for (size_t i = 0; i < tools.size(); ++i) EXPECT_EQ(at[2 + i], tools[i]) << i;
+  EXPECT_TRUE(separator(at[9]));
+  EXPECT_EQ(at[10], f.tbInverse);
+  EXPECT_EQ(at[11], f.tbPaletteColor);
+  EXPECT_EQ(at[12], f.tbReset);
+}
+
+// A window too narrow for the tool bar's buttons in one row: the strip takes a second row, so
+// the close button at the end stays inside the bar, uncovered; wide again, one row.
+TEST_F(MainWindow, TheToolStripTakesARowMoreWhenTheButtonsDoNotFit) {
+  TFormApplication& f = *form_;
+  const int oneRow = f.pnlTop->Height();
+  for (const int width : {600, 1900}) {
+    SCOPED_TRACE(width);
+    f.SetBounds(0, 0, width, 700);
+    f.AlignControls();
+    EXPECT_LE(f.tbClose->Left() + f.tbClose->Width(), f.tbPatients->Width());
+    EXPECT_LE(f.tbClose->Top() + f.tbClose->Height(), f.tbPatients->Height());
+    EXPECT_EQ(f.pnlTop->Height(), oneRow + (f.tbPatients->RowCount() - 1) * f.tbPatients->ButtonHeight);
+    EXPECT_EQ(f.tbPatients->RowCount() > 1, width == 600);
+  }
+}
+
 // The start-up question keeps the button text that the About texts gave it: a strings page
 // with "ok" but no "yes" shows its "ok"; Cancel ends the process, Yes goes on to the start.
 TEST_F(MainWindow, StartupQuestionShowsTheAboutTextsButton) {
@@ -549,7 +585,10 @@ TEST_F(MainWindow, RefusedDicomDirKeepsTheOpenFileSetShown) {
   EXPECT_EQ(form_->lblStudiesListTitle->Caption(), L"Studies: 1");
 }
 
-TEST_F(MainWindow, PatientButtonsAndNavigatorShowTheFirstStudysStacks) {
+// The patient buttons and the navigator's Ok without a study show the patient as ShowStudy
+// gives it: a patient of one study opens that study; a patient of three studies shows none of
+// them until the user chooses one.
+TEST_F(MainWindow, PatientButtonsAndNavigatorShowThePatientAsShowStudyGivesIt) {
   WriteImages(program_.path(), {1, 3});  // the second patient has three studies, a stack each
   WriteOwnDicomDir(program_.path());
   form_->OpenStandaloneFileSet();
@@ -576,10 +615,12 @@ TEST_F(MainWindow, PatientButtonsAndNavigatorShowTheFirstStudysStacks) {
     RunUntilBoxesComplete(*form_);
     Application->ProcessMessages();
     EXPECT_EQ(form_->FPatientIndex, c.patient);
-    EXPECT_EQ(form_->FStudyIndex, 0) << "the first study is not shown";
     ASSERT_NE(Panel(), nullptr);
     ASSERT_FALSE(Panel()->Boxes.empty());
-    EXPECT_TRUE(Panel()->Boxes[0]->Expanded) << "the first study's stacks are not opened";
+    const bool oneStudy = Panel()->Boxes.size() == 1;
+    EXPECT_EQ(oneStudy, c.patient == 0);
+    EXPECT_EQ(form_->FStudyIndex, oneStudy ? 0 : -1);
+    for (const auto& box : Panel()->Boxes) EXPECT_EQ(box->Expanded, oneStudy) << "box of study " << box->Study;
   }
 }
 
