@@ -334,6 +334,7 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
     gReportedWindow = window;
     ReportHangingProtocolMenu(window);
     ReportMenu("print", window->m_DICOMPrintPopupMenu);
+    ReportMenu("file", window->PopupMenuHidden);
     window->OnTileSelected = ReportSelectedTile;
     window->OnKeyImageGaugeChanged = ReportKeyImageGauge;
     // The print wizard's buttons, each time it shows.

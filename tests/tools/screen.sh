@@ -256,6 +256,20 @@ menu_item_index() {
   return 1
 }
 
+# Clicks a reported button whose drop-down menu the program reports as it opens ("menu <name>:
+# ..."), and waits for that report: the menu is on the screen before an item is chosen.
+open_button_menu() {
+  local button="$1" menu="$2" log="$3" before
+  before=$(grep -c "^menu $menu: " "$log" || true)
+  click_button "$button" "$log" || return 1
+  wait_until eval '[ "$(grep -c "^menu $menu: " "$log" || true)" -gt "$before" ]'
+}
+
+# True once WINDOW holds the keyboard's focus: keys typed before that go to another window.
+has_focus() {
+  [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$1" ]
+}
+
 # Tab moves to the next item (the arrow keys belong to the stack windows' image stepping);
 # Return opens a sub-menu with its first item chosen.
 choose_menu_item() {

@@ -71,14 +71,12 @@ win=\$(find_window "^Vistrel")
 [ -n "\$win" ] || fail "no main window"
 sleep 1
 # File > "open folder", the folder typed, and No to saving its DICOMDIR.
-xdotool mousemove --window "\$win" 82 21 click 1
-sleep 1.5
-xdotool mousemove --window "\$win" 110 72 click 1
+open_button_menu File file "$work/log" || fail "the File menu did not open"
+choose_menu_item "$work/log" file "open folder" || fail "no item open folder"
 dialog=\$(find_window "Select Folder")
 [ -n "\$dialog" ] || fail "no folder dialog"
-sleep 1
+wait_until has_focus "\$dialog" || fail "the folder dialog did not take the keyboard"
 xdotool type --delay 20 "$work/scans"
-sleep 0.3
 xdotool key Return
 question=\$(find_window "^Warning")
 [ -n "\$question" ] || fail "no question to save the folder's DICOMDIR"

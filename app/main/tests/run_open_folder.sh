@@ -65,15 +65,13 @@ import -window root "$shots/open_folder_start.png"
 # File > "open folder", the folder typed into the folder dialog, and the answer.
 open_folder() {
   local answer=\$1 shot=\$2 dialog question WIDTH HEIGHT
-  xdotool mousemove --window "\$win" 82 21 click 1
-  sleep 1.5
+  open_button_menu File file "$work/log" || { echo "the File menu did not open"; exit 1; }
   import -window root "$shots/open_folder_file_menu.png"
-  xdotool mousemove --window "\$win" 110 72 click 1
+  choose_menu_item "$work/log" file "open folder" || { echo "no item open folder"; exit 1; }
   dialog=\$(find_window "Select Folder")
   [ -n "\$dialog" ] || { import -window root "$shots/open_folder_no_dialog.png"; echo "no folder dialog"; exit 1; }
-  sleep 1
+  wait_until has_focus "\$dialog" || { echo "the folder dialog did not take the keyboard"; exit 1; }
   xdotool type --delay 20 "$scans"
-  sleep 0.3
   import -window root "$shots/open_folder_dialog.png"
   xdotool key Return
   question=\$(find_window "^Warning")

@@ -168,7 +168,7 @@ open_stack_menu
 choose stack "Lock" "Mark"
 open_stack_menu
 choose stack "Lock" "Select Marks"
-wait_log "track bar: 1 of 1" 30 || true
+wait_log "track bar: 1 of 2" 30 || fail "the two marked slices are not shown alone"
 sleep 2
 shot marked
 # The program starts no print manager while one of that name runs (another test's, say), and
