@@ -24,7 +24,7 @@ struct ToolShortCuts {
 
 }  // namespace
 
-W::TItem* W::InsertDividerItem() {
+W::TItem* W::NewDivider() {
   auto* divider = new TItem(popup_);
   divider->SetName("Divider" + std::to_string(dividers_.size()));
   divider->SetCaption(L"-");
@@ -32,7 +32,7 @@ W::TItem* W::InsertDividerItem() {
   return divider;
 }
 
-void W::FreeDividerItems() {
+void W::FreeDividers() {
   for (TItem* divider : dividers_) delete divider;  // leaves its menu and the popup's components
   dividers_.clear();
 }
@@ -42,7 +42,7 @@ void W::InsertAt(int position, TItem* item) { popup_->Items()->Insert(position, 
 void W::InsertAt(int position, const wchar_t* name) { InsertAt(position, ItemByName(name)); }
 
 void W::Append(TItem* parent, const wchar_t* name) {
-  TItem* item = name[0] == L'-' ? InsertDividerItem() : ItemByName(name);
+  TItem* item = name[0] == L'-' ? NewDivider() : ItemByName(name);
   parent->Add(item);
 }
 
@@ -50,15 +50,15 @@ int W::TopLevelIndex(const TItem* item) const { return popup_ && item ? popup_->
 
 // ---- groups of the ordinary layout ----
 
-int W::InsertMatrixItem(int position) {
+int W::InsertMatrixSection(int position) {
   if (!ItemByName(L"imMatrix")->Enabled) return position;
-  InsertAt(position, InsertDividerItem());
+  InsertAt(position, NewDivider());
   InsertAt(position, L"imMatrix");
   return position + 2;
 }
 
-int W::InsertToolModeItems(int position) {
-  InsertAt(position, InsertDividerItem());
+int W::InsertToolsSection(int position) {
+  InsertAt(position, NewDivider());
   InsertAt(position, L"imTools");
   TItem* tools = ItemByName(L"imTools");
   const ToolShortCuts keys;
@@ -83,8 +83,8 @@ int W::InsertToolModeItems(int position) {
   return position + 2;
 }
 
-int W::InsertMPRToolModeItems(int position) {
-  InsertAt(position, InsertDividerItem());
+int W::InsertMprToolsSection(int position) {
+  InsertAt(position, NewDivider());
   InsertAt(position, L"imTools");
   TItem* tools = ItemByName(L"imTools");
   const ToolShortCuts keys;
@@ -101,16 +101,16 @@ int W::InsertMPRToolModeItems(int position) {
   return position + 2;
 }
 
-int W::InsertMPRItems(int position) {
+int W::InsertMprSection(int position) {
   ItemByName(L"imMPRPosition")->ShortCut = ToolShortCuts().navigation;
   for (const wchar_t* name : {L"-", L"imMPRSlabPointing", L"imMPRThickness", L"imMPRPosition", L"-", L"imMPRMIPWeighted",
                               L"imMPRMIP", L"imMPRAverageWeighted", L"imMPRAverage", L"-", L"imMPRMode"})
-    InsertAt(position, name[0] == L'-' ? InsertDividerItem() : ItemByName(name));
+    InsertAt(position, name[0] == L'-' ? NewDivider() : ItemByName(name));
   return position + 11;
 }
 
-int W::InsertRotateFlipItems(int position) {
-  InsertAt(position, InsertDividerItem());
+int W::InsertRotateSection(int position) {
+  InsertAt(position, NewDivider());
   InsertAt(position, L"imRotate");
   TItem* rotate = ItemByName(L"imRotate");
   for (const wchar_t* name : {L"imRotateLeft", L"imRotateRight", L"imFlipHorizontal", L"imFlipVertical"})
@@ -118,8 +118,8 @@ int W::InsertRotateFlipItems(int position) {
   return position + 2;
 }
 
-int W::InsertLocksAndMarksItems(int position) {
-  InsertAt(position, InsertDividerItem());
+int W::InsertLocksAndMarksSection(int position) {
+  InsertAt(position, NewDivider());
   InsertAt(position, L"imLocksAndMarks");
   TItem* marks = ItemByName(L"imLocksAndMarks");
   for (const wchar_t* name : {L"imSetMark", L"imSelectMarks", L"imReleaseMarks", L"-", L"imLock", L"imReleaseLocks"})
@@ -141,8 +141,8 @@ bool DicomPrintConfigured() { return orn_ini::TanDicomPrintIni().IsValid() || or
 
 }  // namespace
 
-int W::InsertDicomPrintItems(int position) {
-  InsertAt(position, InsertDividerItem());
+int W::InsertDicomPrintSection(int position) {
+  InsertAt(position, NewDivider());
   InsertAt(position, L"imDicomPrint");
   TItem* print = ItemByName(L"imDicomPrint");
   const orn_ini::TanDicomPrintIni printIni;
@@ -150,7 +150,7 @@ int W::InsertDicomPrintItems(int position) {
   const orn_ini::TanComposerIni composer;
   if (composer.IsValid()) {
     PlaceWithShortCut(*this, print, L"imDicomPrint_ShowComposer", composer.GetShowComposerShortCut());
-    print->Add(InsertDividerItem());
+    print->Add(NewDivider());
     PlaceWithShortCut(*this, print, L"imDicomPrint_AddImage", composer.GetAddImageShortCut());
     PlaceWithShortCut(*this, print, L"imDicomPrint_AddPage", composer.GetAddPageShortCut());
     TItem* range = ItemByName(L"imDicomPrint_AddRangeBox");
@@ -163,8 +163,8 @@ int W::InsertDicomPrintItems(int position) {
   return position + 2;
 }
 
-int W::InsertMPRDicomPrintItems(int position) {
-  InsertAt(position, InsertDividerItem());
+int W::InsertMprDicomPrintSection(int position) {
+  InsertAt(position, NewDivider());
   InsertAt(position, L"imDicomPrint");
   TItem* print = ItemByName(L"imDicomPrint");
   const orn_ini::TanDicomPrintIni printIni;
@@ -172,7 +172,7 @@ int W::InsertMPRDicomPrintItems(int position) {
   const orn_ini::TanComposerIni composer;
   if (composer.IsValid()) {
     PlaceWithShortCut(*this, print, L"imDicomPrint_ShowComposer", composer.GetShowComposerShortCut());
-    print->Add(InsertDividerItem());
+    print->Add(NewDivider());
     PlaceWithShortCut(*this, print, L"imDicomPrint_AddImage", composer.GetAddImageShortCut());
     PlaceWithShortCut(*this, print, L"imDicomPrint_AddPage", composer.GetAddPageShortCut());
   }
@@ -180,8 +180,8 @@ int W::InsertMPRDicomPrintItems(int position) {
   return position + 2;
 }
 
-int W::InsertSecondaryMPRItem(int position) {
-  InsertAt(position, InsertDividerItem());
+int W::InsertSecondaryMprSeriesSection(int position) {
+  InsertAt(position, NewDivider());
   InsertAt(position, L"imSecondaryMPRSeries");
   const orn_ini::TanSecondaryMPRSeriesIni series;
   TItem* item = ItemByName(L"imSecondaryMPRSeries");
@@ -190,16 +190,16 @@ int W::InsertSecondaryMPRItem(int position) {
   return position + 2;
 }
 
-int W::InsertLossyItems(int position) {
-  InsertAt(position, InsertDividerItem());
+int W::InsertLossySection(int position) {
+  InsertAt(position, NewDivider());
   InsertAt(position, L"imLossyPresets");
   TItem* lossy = ItemByName(L"imLossyPresets");
   for (const wchar_t* name : {L"imSetLossless", L"-", L"imLossyAll", L"imLossyStudy", L"imLossyStack"}) Append(lossy, name);
   return position + 2;
 }
 
-int W::InsertKeyImageItems(int position) {
-  InsertAt(position, InsertDividerItem());
+int W::InsertKeyImagesSection(int position) {
+  InsertAt(position, NewDivider());
   InsertAt(position, L"imKeyImages");
   TItem* keys = ItemByName(L"imKeyImages");
   Append(keys, L"imAddKeyImage");
@@ -209,7 +209,7 @@ int W::InsertKeyImageItems(int position) {
 
 // ---- tool-mode groups ----
 
-int W::InsertLinkItems(int position) {
+int W::InsertLinkSection(int position) {
   const int32_t automated = link_.Automated();
   SetChecked(L"imLinkByZoom", link_.LinkByZoom());
   SetChecked(L"imLinkByVOI", link_.LinkByVoi());
@@ -228,7 +228,7 @@ int W::InsertLinkItems(int position) {
                                            IsItemChecked(L"imLinkByPan") || IsItemChecked(L"imLinkBySpatialTransform") ||
                                            navigation->Checked();
 
-  InsertAt(position, InsertDividerItem());
+  InsertAt(position, NewDivider());
   InsertAt(position, L"imLinkPresets");
   TItem* presets = ItemByName(L"imLinkPresets");
   for (const wchar_t* name : {L"imLinkSetAll", L"imLinkClearAll", L"-", L"imLinkByZoom", L"imLinkByVOI", L"imLinkByPan",
@@ -237,51 +237,51 @@ int W::InsertLinkItems(int position) {
   return position + 2;
 }
 
-int W::InsertZoomItems(int position) {
+int W::InsertZoomSection(int position) {
   for (const wchar_t* name : {L"-", L"imZoom1000", L"imZoom500", L"imZoom400", L"imZoom300", L"imZoom200", L"imZoom150",
                               L"imZoom100", L"imZoom50", L"imZoomFitScreen"})
-    InsertAt(position, name[0] == L'-' ? InsertDividerItem() : ItemByName(name));
+    InsertAt(position, name[0] == L'-' ? NewDivider() : ItemByName(name));
   return position + 10;
 }
 
-int W::InsertFitToScreenItem(int position) {
-  InsertAt(position, InsertDividerItem());
+int W::InsertFitSection(int position) {
+  InsertAt(position, NewDivider());
   InsertAt(position, L"imZoomFitScreen");
   return position + 2;
 }
 
-int W::InsertOppositePanItem(int position) {
-  InsertAt(position, InsertDividerItem());
+int W::InsertOppositePanSection(int position) {
+  InsertAt(position, NewDivider());
   InsertAt(position, L"imOppositePan");
   return position + 2;
 }
 
-int W::InsertUserVOIPresetItems(int position) {
+int W::InsertVoiUserPresets(int position) {
   if (voiUserItems_.empty()) return position;
   for (auto it = voiUserItems_.rbegin(); it != voiUserItems_.rend(); ++it) InsertAt(position, *it);
   InsertAt(position, L"imVOIDivider1");
   return position + static_cast<int>(voiUserItems_.size()) + 1;
 }
 
-int W::InsertFixedVOIPresetItems(int position) {
+int W::InsertVoiPresetsSection(int position) {
   const int n = static_cast<int>(voiFixedItems_.size());
   if (n == 0) return position;
   if (n == 1) {
     InsertAt(position, voiFixedItems_[0]);
-    InsertAt(position, InsertDividerItem());
+    InsertAt(position, NewDivider());
     return position + 2;
   }
-  InsertAt(position, InsertDividerItem());
+  InsertAt(position, NewDivider());
   for (int i = n - 1; i >= 1; --i) InsertAt(position, voiFixedItems_[static_cast<size_t>(i)]);
-  InsertAt(position, InsertDividerItem());
+  InsertAt(position, NewDivider());
   InsertAt(position, voiFixedItems_[0]);
-  InsertAt(position, InsertDividerItem());
+  InsertAt(position, NewDivider());
   return position + n + 3;
 }
 
-int W::InsertPresentationStateItems(int position) {
+int W::InsertPresentationStatesSection(int position) {
   if (psItems_.empty() || mprOn_ || matrixOn_) return position;
-  InsertAt(position, InsertDividerItem());
+  InsertAt(position, NewDivider());
   InsertAt(position, L"imPSPresets");
   TItem* states = ItemByName(L"imPSPresets");
   for (TItem* item : psItems_) states->Add(item);
@@ -320,7 +320,7 @@ int W::InsertMagnifierItems(int position) {
         L"imMagnifierSmall", L"-", L"imMagnifierOptimized", L"-", L"imMagnifierRect", L"imMagnifierCircle", L"-",
         L"imMagnifier1000", L"imMagnifier500", L"imMagnifier400", L"imMagnifier300", L"imMagnifier200",
         L"imMagnifier150", L"imMagnifier100"})
-    InsertAt(position, name[0] == L'-' ? InsertDividerItem() : ItemByName(name));
+    InsertAt(position, name[0] == L'-' ? NewDivider() : ItemByName(name));
   return position + 19;
 }
 
@@ -331,13 +331,13 @@ int W::InsertMeasurementItems(int position) {
         L"imMeasurementEdit", L"-", L"imMeasurementCallout", L"imMeasurementText", L"imMeasurementPolygon",
         L"imMeasurementRectangle", L"imMeasurementEllipse", L"imMeasurementAngleBtLines", L"imMeasurementAngle",
         L"imMeasurementDistance", L"imMeasurementArrow", L"imMeasurementDensity"})
-    InsertAt(position, name[0] == L'-' ? InsertDividerItem() : ItemByName(name));
+    InsertAt(position, name[0] == L'-' ? NewDivider() : ItemByName(name));
   return position + 27;
 }
 
 int W::InsertPaletteColorPresetItems(int position) {
   if (paletteItems_.empty()) return position;
-  InsertAt(position, InsertDividerItem());
+  InsertAt(position, NewDivider());
   InsertAt(position, L"imPalettePresets");
   TItem* presets = ItemByName(L"imPalettePresets");
   for (TItem* item : paletteItems_) presets->Add(item);
@@ -349,12 +349,12 @@ void W::InsertModeDependentItems() {
   const int tools = TopLevelIndex(ItemByName(L"imTools"));
   int position = tools < 0 ? 0 : tools + 2;
   const bool mpr = IsItemChecked(L"imMPRMode");
-  if (IsItemChecked(L"imZoomMode")) position = mpr ? InsertFitToScreenItem(position) : InsertZoomItems(position);
-  if (IsItemChecked(L"imPanMode") && !mpr) position = InsertOppositePanItem(position);
+  if (IsItemChecked(L"imZoomMode")) position = mpr ? InsertFitSection(position) : InsertZoomSection(position);
+  if (IsItemChecked(L"imPanMode") && !mpr) position = InsertOppositePanSection(position);
   if (IsItemChecked(L"imMeasurementMode")) position = InsertMeasurementItems(position);
   if (IsItemChecked(L"imMagnifierMode")) position = InsertMagnifierItems(position);
-  if (IsItemChecked(L"imVOIMode")) position = InsertFixedVOIPresetItems(position);
-  if (IsItemChecked(L"imLinkMode") && !mpr && link_.LinkEnabled()) position = InsertLinkItems(position);
+  if (IsItemChecked(L"imVOIMode")) position = InsertVoiPresetsSection(position);
+  if (IsItemChecked(L"imLinkMode") && !mpr && link_.LinkEnabled()) position = InsertLinkSection(position);
   if (IsItemChecked(L"imPaletteMode")) position = InsertPaletteColorPresetItems(position);
 }
 
@@ -362,31 +362,31 @@ void W::InsertModeDependentItems() {
 
 int W::LayOutNormal() {
   if (!popup_) return 0;
-  DetachItems(popup_->Items());
-  FreeDividerItems();
-  int position = InsertMatrixItem(0);
-  position = InsertToolModeItems(position);
-  position = InsertPresentationStateItems(position);
-  position = InsertRotateFlipItems(position);
-  position = InsertLocksAndMarksItems(position);
+  DetachSubItems(popup_->Items());
+  FreeDividers();
+  int position = InsertMatrixSection(0);
+  position = InsertToolsSection(position);
+  position = InsertPresentationStatesSection(position);
+  position = InsertRotateSection(position);
+  position = InsertLocksAndMarksSection(position);
   // DICOM print is offered in stand-alone mode too when its settings are there.
-  if (app::SessionNumber() != -1 || DicomPrintConfigured()) position = InsertDicomPrintItems(position);
-  if (sessionMode_) position = InsertLossyItems(position);
+  if (app::SessionNumber() != -1 || DicomPrintConfigured()) position = InsertDicomPrintSection(position);
+  if (sessionMode_) position = InsertLossySection(position);
   // Key images are taken in stand-alone mode too (the program's own file set saves them): their
   // section follows the key-image settings alone, the lossy one the session.
-  if (keyImagesEnabled_) position = InsertKeyImageItems(position);
+  if (keyImagesEnabled_) position = InsertKeyImagesSection(position);
   return position;
 }
 
 int W::LayOutMpr() {
   if (!popup_) return 0;
-  DetachItems(popup_->Items());
-  FreeDividerItems();
-  int position = InsertMPRToolModeItems(0);
-  position = InsertMPRItems(position);
-  if (app::SessionNumber() != -1) position = InsertSecondaryMPRItem(position);
-  if (app::SessionNumber() != -1 || DicomPrintConfigured()) position = InsertMPRDicomPrintItems(position);
-  if (keyImagesEnabled_) position = InsertKeyImageItems(position);
+  DetachSubItems(popup_->Items());
+  FreeDividers();
+  int position = InsertMprToolsSection(0);
+  position = InsertMprSection(position);
+  if (app::SessionNumber() != -1) position = InsertSecondaryMprSeriesSection(position);
+  if (app::SessionNumber() != -1 || DicomPrintConfigured()) position = InsertMprDicomPrintSection(position);
+  if (keyImagesEnabled_) position = InsertKeyImagesSection(position);
   return position;
 }
 

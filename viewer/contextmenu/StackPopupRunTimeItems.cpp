@@ -138,7 +138,7 @@ void W::RefreshUserVOIPresetItems() {
     const int index = root->IndexOf(anchor);
     position = index < 0 ? 0 : index + 1;
   }
-  InsertUserVOIPresetItems(position);
+  InsertVoiUserPresets(position);
 }
 
 void W::SetFixedVOIPresetChecks(double width, double centre, bool fullRange) {

@@ -48,11 +48,11 @@ void W::CreateItem(std::wstring name, std::wstring caption, bool radio, bool aut
   items_.emplace(std::move(name), item);
 }
 
-void W::DetachItems(TItem* item) {
+void W::DetachSubItems(TItem* item) {
   const int n = item->Count();
   for (int i = 0; i < n; ++i) {
     TItem* first = item->Items(0);
-    DetachItems(first);
+    DetachSubItems(first);
     item->Delete(0);
   }
 }

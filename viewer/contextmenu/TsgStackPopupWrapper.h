@@ -49,32 +49,32 @@ class TsgStackPopupWrapper<TTntPopupMenu, TTntMenuItem> {
   virtual void CreateItem(std::wstring name, std::wstring caption, bool radio, bool autoCheck,
                           TNotifyEvent onClick);
   // Takes every sub-item out of the item, depth first; frees nothing.
-  virtual void DetachItems(TItem* item);
+  virtual void DetachSubItems(TItem* item);
   virtual void BuildMenu();
   // A separator of the current layout, named "Divider" and its number; the caller places it.
-  virtual TItem* InsertDividerItem();
-  virtual void FreeDividerItems();
+  virtual TItem* NewDivider();
+  virtual void FreeDividers();
 
-  // Groups of the layouts: each inserts at a top-level position and returns the position
+  // Sections of the layouts: each inserts at a top-level position and returns the position
   // just below what it inserted.
-  virtual int InsertMatrixItem(int position);
-  virtual int InsertToolModeItems(int position);
-  virtual int InsertMPRToolModeItems(int position);
-  virtual int InsertMPRItems(int position);
-  virtual int InsertRotateFlipItems(int position);
-  virtual int InsertLocksAndMarksItems(int position);
-  virtual int InsertDicomPrintItems(int position);
-  virtual int InsertMPRDicomPrintItems(int position);
-  virtual int InsertSecondaryMPRItem(int position);
-  virtual int InsertLossyItems(int position);
-  virtual int InsertKeyImageItems(int position);
-  virtual int InsertLinkItems(int position);
-  virtual int InsertZoomItems(int position);
-  virtual int InsertFitToScreenItem(int position);
-  virtual int InsertOppositePanItem(int position);
-  virtual int InsertUserVOIPresetItems(int position);
-  virtual int InsertFixedVOIPresetItems(int position);
-  virtual int InsertPresentationStateItems(int position);
+  virtual int InsertMatrixSection(int position);
+  virtual int InsertToolsSection(int position);
+  virtual int InsertMprToolsSection(int position);
+  virtual int InsertMprSection(int position);
+  virtual int InsertRotateSection(int position);
+  virtual int InsertLocksAndMarksSection(int position);
+  virtual int InsertDicomPrintSection(int position);
+  virtual int InsertMprDicomPrintSection(int position);
+  virtual int InsertSecondaryMprSeriesSection(int position);
+  virtual int InsertLossySection(int position);
+  virtual int InsertKeyImagesSection(int position);
+  virtual int InsertLinkSection(int position);
+  virtual int InsertZoomSection(int position);
+  virtual int InsertFitSection(int position);
+  virtual int InsertOppositePanSection(int position);
+  virtual int InsertVoiUserPresets(int position);
+  virtual int InsertVoiPresetsSection(int position);
+  virtual int InsertPresentationStatesSection(int position);
   virtual int InsertMagnifierItems(int position);
   virtual int InsertMeasurementItems(int position);
   virtual int InsertPaletteColorPresetItems(int position);

@@ -91,14 +91,7 @@ void NearSquareLayout(int32_t n, int32_t& rows, int32_t& columns) {
 
 }  // namespace
 
-ORN_gui_impl::TanPaletteColorPresetSet<256>& TFrameStackWindow::DisplayPalettePresets() {
-  return [](auto& self) -> ORN_gui_impl::TanPaletteColorPresetSet<256>& {
-    if constexpr (requires { self.PalettePresets(); })
-      return self.PalettePresets();
-    else
-      return self.FDisplayPalettePresets;
-  }(*this);
-}
+ORN_gui_impl::TanPaletteColorPresetSet<256>& TFrameStackWindow::DisplayPalettePresets() { return FPalettePresets; }
 
 bool TFrameStackWindow::SetImageMatrix(int32_t rows, int32_t columns) {
   if (columns == 0 || (rows == 0 && FFirstImageCount != 0)) {
@@ -231,47 +224,47 @@ bool TFrameStackWindow::SelectPaletteColorPreset(const std::wstring& name) {
   if (!name.empty()) {
     const std::string wanted(name.begin(), name.end());
     const bool narrow = std::wstring(wanted.begin(), wanted.end()) == name;  // names in the file are 8-bit
-    FPaletteIndex = -1;
+    FPaletteOptions.PresetIndex = -1;
     for (uint32_t i = 0; narrow && i < count; ++i) {
       const std::string own = presets.GetAt(i).GetName();
       if (!own.empty() && own == wanted) {
-        FPaletteIndex = int32_t(i);
+        FPaletteOptions.PresetIndex = int32_t(i);
         break;
       }
     }
   }
-  if (FPaletteIndex < 0) {
-    if (!FPaletteName.empty()) {
-      const std::string configured = FPaletteName.c_str();
+  if (FPaletteOptions.PresetIndex < 0) {
+    if (!FPaletteOptions.PresetName.empty()) {
+      const std::string configured = FPaletteOptions.PresetName.c_str();
       for (uint32_t i = 0; i < count; ++i) {
         const std::string own = presets.GetAt(i).GetName();
         if (own.size() == configured.size() &&
             std::equal(own.begin(), own.end(), configured.begin(),
                        [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); })) {
-          FPaletteDefaultIndex = int32_t(i);
+          FPaletteOptions.DefaultPresetIndex = int32_t(i);
           break;
         }
       }
     } else {
-      FPaletteName = presets.GetAt(0).GetName();
-      FPaletteDefaultIndex = 0;
+      FPaletteOptions.PresetName = presets.GetAt(0).GetName();
+      FPaletteOptions.DefaultPresetIndex = 0;
     }
-    FPaletteIndex = FPaletteDefaultIndex;
+    FPaletteOptions.PresetIndex = FPaletteOptions.DefaultPresetIndex;
   }
   // A configured index outside the file's presets names no preset.
-  if (FPaletteIndex < 0 || uint32_t(FPaletteIndex) >= count) {
-    FPaletteIndex = -1;
+  if (FPaletteOptions.PresetIndex < 0 || uint32_t(FPaletteOptions.PresetIndex) >= count) {
+    FPaletteOptions.PresetIndex = -1;
     return false;
   }
   if (FEngineWindow != 0) {
-    std::vector<uint8_t> table = PaletteColorBlock(presets.GetAt(uint32_t(FPaletteIndex)));
+    std::vector<uint8_t> table = PaletteColorBlock(presets.GetAt(uint32_t(FPaletteOptions.PresetIndex)));
     platform::CopyDataStruct record{msg::kPalette, uint32_t(table.size()), table.data()};
     platform::SendMessage(FEngineWindow, platform::kWmCopyData, platform::WParam(Handle()),
                           reinterpret_cast<platform::LParam>(&record));
   }
   Post(msg::kPaletteOnOff, 0, platform::LParam(FWorkArea->Handle()));
   Post(msg::kRedraw);
-  FPaletteMode = true;
+  FPaletteOptions.On = true;
   tbPaletteColor->SetDown(true);
   RunPaletteButton(*this);
   return true;
@@ -279,7 +272,7 @@ bool TFrameStackWindow::SelectPaletteColorPreset(const std::wstring& name) {
 
 bool TFrameStackWindow::ResetPaletteColor() {
   if (FEngineWindow == 0) return false;
-  FPaletteMode = false;
+  FPaletteOptions.On = false;
   tbPaletteColor->SetDown(false);
   RunPaletteButton(*this);
   return true;

@@ -87,8 +87,8 @@ bool TFrameStackWindow::SetInfoShown(bool value) {
 
 void TFrameStackWindow::tbPaletteColorClick(TObject* Sender) {
   if (Sender) Broadcast(tool_code::kPalette);
-  FPaletteMode = tbPaletteColor->Down();
-  if (!FPaletteMode) {
+  FPaletteOptions.On = tbPaletteColor->Down();
+  if (!FPaletteOptions.On) {
     Post(msg::kPaletteOnOff, 0, 0);
     Post(msg::kRedraw, 0, 0);
     return;
@@ -99,7 +99,7 @@ void TFrameStackWindow::tbPaletteColorClick(TObject* Sender) {
     FPalettePresets.LoadFromFile(platform::ProgramFolder() + kPaletteColorPresetsFileName);
     FPopupWrapper->SetPaletteColorPresets(FPalettePresets);
   }
-  if (FPaletteIndex == -1) {
+  if (FPaletteOptions.PresetIndex == -1) {
     OnMenuPalettePreset(nullptr);
   } else {
     Post(msg::kPaletteOnOff, 0, platform::LParam(FWorkArea->Handle()));
@@ -151,11 +151,13 @@ void TFrameStackWindow::SetNavigatorPinned(bool pinned) {
     pnlNavigator->SetVisible(false);
     return;
   }
-  const bool many = FImageCount > 1;
-  tbNavigatorPin->SetDown(pinned && many);
+  // A stack of one image has nothing to navigate: its pin stays up. The bar shows only over
+  // more than one image.
+  const bool single = FImageCount == 1;
+  tbNavigatorPin->SetDown(pinned && !single);
   tbNavigatorPinClick(nullptr);
-  FNavigatorShown = pinned && many;
-  pnlNavigator->SetVisible(pinned && many);
+  FNavigatorShown = pinned && !single;
+  pnlNavigator->SetVisible(pinned && FImageCount > 1);
 }
 
 void TFrameStackWindow::RefreshChronologicalOrder() {

@@ -545,26 +545,26 @@ void TFrameStackWindow::ShowWindowLevelHint(const std::wstring& text) {
 
 void TFrameStackWindow::OnMenuPalettePreset(TObject* item) {
   const int32_t count = int32_t(FPalettePresets.GetCount());
-  if (!FPaletteMode || count < 1 || FEngineWindow == 0) return;
+  if (!FPaletteOptions.On || count < 1 || FEngineWindow == 0) return;
   if (TTntMenuItem* i = ItemOf(item)) {
-    FPaletteIndex = int32_t(i->Tag);
+    FPaletteOptions.PresetIndex = int32_t(i->Tag);
   } else {
-    if (!FPaletteName.empty()) {
+    if (!FPaletteOptions.PresetName.empty()) {
       for (int32_t k = 0; k < count; ++k) {
         std::string name = FPalettePresets.GetAt(uint32_t(k)).GetName();
-        std::string wanted = FPaletteName;
+        std::string wanted = FPaletteOptions.PresetName;
         auto lower = [](std::string& t) {
           for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
         };
         lower(name);
         lower(wanted);
         if (name == wanted) {
-          FPaletteDefaultIndex = k;
+          FPaletteOptions.DefaultPresetIndex = k;
           break;
         }
       }
     }
-    if (FPaletteIndex < 0 || FPaletteIndex >= count) FPaletteIndex = FPaletteDefaultIndex;
+    if (FPaletteOptions.PresetIndex < 0 || FPaletteOptions.PresetIndex >= count) FPaletteOptions.PresetIndex = FPaletteOptions.DefaultPresetIndex;
   }
   if (!FPalettePresets.IsLoaded()) return;
   SendPaletteTable();
@@ -573,8 +573,8 @@ void TFrameStackWindow::OnMenuPalettePreset(TObject* item) {
 }
 
 void TFrameStackWindow::SendPaletteTable() {
-  if (FPaletteIndex < 0 || FPaletteIndex >= int32_t(FPalettePresets.GetCount()) || FEngineWindow == 0) return;
-  std::vector<uint8_t> block = PaletteColorBlock(FPalettePresets.GetAt(uint32_t(FPaletteIndex)));
+  if (FPaletteOptions.PresetIndex < 0 || FPaletteOptions.PresetIndex >= int32_t(FPalettePresets.GetCount()) || FEngineWindow == 0) return;
+  std::vector<uint8_t> block = PaletteColorBlock(FPalettePresets.GetAt(uint32_t(FPaletteOptions.PresetIndex)));
   block.resize(sizeof(msg::PaletteRecord));
   platform::CopyDataStruct data{msg::kPalette, uint32_t(block.size()), block.data()};
   platform::SendMessage(FEngineWindow, platform::kWmCopyData, platform::WParam(Handle()),
@@ -603,7 +603,7 @@ void TFrameStackWindow::OnMenuDrawItem(TObject* item, TCanvas* canvas, const TRe
   canvas->Brush.Style = bsClear;
   canvas->Pen.Style = psSolid;
   canvas->Rectangle(rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1);
-  if (i->Tag == FPaletteIndex) {
+  if (i->Tag == FPaletteOptions.PresetIndex) {
     canvas->Pen.Color = 0xFFFFFF;
     canvas->Rectangle(rect.Left + 2, rect.Top + 2, rect.Right - 2, rect.Bottom - 2);
     canvas->Rectangle(rect.Left + 3, rect.Top + 3, rect.Right - 3, rect.Bottom - 3);

@@ -22,7 +22,7 @@ void TFrameStackWindow::OnEngineReady() {
     }
     // Palette colour: the presets beside the program and the chosen one, or the table again.
     if (tbPaletteColor->Down()) {
-      FPaletteMode = true;
+      FPaletteOptions.On = true;
       FPalettePresets.LoadFromFile(platform::ProgramFolder() + kPaletteColorPresetsFileName);
       if (FPalettePresets.IsLoaded()) FPopupWrapper->SetPaletteColorPresets(FPalettePresets);
       OnMenuPalettePreset(nullptr);
@@ -51,7 +51,7 @@ void TFrameStackWindow::OnEngineReady() {
           ++FRows;
       }
       ApplyInverse(tbInverse->Down());
-      FPaletteIndex = -1;
+      FPaletteOptions.PresetIndex = -1;
       SetPaletteColor(false);
       FPaletteAnnounced = Visible();
       PostToMain(stack_msg::kToolSwitch, platform::WParam(Handle()), tool_code::kPalette);

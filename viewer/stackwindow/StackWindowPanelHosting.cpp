@@ -165,10 +165,6 @@ void TFrameStackWindow::pnlTopMouseDown(TMouseButton button, int, int) {
   int rows = 0, columns = 0;
   std::vector<bool> filled;
   if (!GetCellLayout || !GetCellLayout(rows, columns, filled) || !CellIndexAtScreenPoint) return;
-  if (!FDragForm) {
-    FDragForm = new app::TfrmDragDrop(this);
-    FDragForm->SetVisible(false);
-  }
   FDragging = true;
   const TPoint p = GetCursorPos();
   FDragForm->SetCellIndex(CellIndexAtScreenPoint(p.x, p.y, false));
@@ -197,10 +193,6 @@ void TFrameStackWindow::pnlTopMouseUp(TMouseButton, int, int) {
 
 void TFrameStackWindow::SetDragIcon(TBitmap* picture) {
   if (!picture) return;
-  if (!FDragForm) {
-    FDragForm = new app::TfrmDragDrop(this);
-    FDragForm->SetVisible(false);
-  }
   FDragForm->SetImage(picture->Width(), picture->Height(), picture);
 }
 

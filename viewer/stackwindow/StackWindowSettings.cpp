@@ -148,8 +148,8 @@ void TFrameStackWindow::ApplyGuiSettings(app::iRESOURCE_INITIALIZATION* record) 
   // [GUI_DEFAULTS], for every frame.
   if (full) {
     FZoomPercent = full->GetGuiDefaultInt(L"Zoom", -1);
-    FPaletteDefaultIndex = full->GetGuiDefaultInt(L"PaletteColorIndex", FPaletteDefaultIndex);
-    FPaletteName = full->GetGuiDefault(L"PaletteColorName", FPaletteName);
+    FPaletteOptions.DefaultPresetIndex = full->GetGuiDefaultInt(L"PaletteColorIndex", FPaletteOptions.DefaultPresetIndex);
+    FPaletteOptions.PresetName = full->GetGuiDefault(L"PaletteColorName", FPaletteOptions.PresetName);
     FAutoCinemator = full->GetGuiDefaultBool(L"AutoCinemator", FAutoCinemator);
     FAutoExport = full->GetGuiDefaultBool(L"AutoExport", FAutoExport);
     FExportBmpFolder = full->GetGuiDefault(L"ExportBMPDirectory", FExportBmpFolder);

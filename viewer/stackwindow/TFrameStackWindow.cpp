@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gui/startup/ToolsIni.h"
+#include "gui/widgets/DragDrop.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/windows/Messages.h"
 
@@ -332,10 +333,7 @@ void TFrameStackWindow::ConnectWorkArea() {
   w->OnImagePlane = [this](TObject*, const void* d, uint32_t n) { WorkAreaImagePlane(d, n); };
   w->OnPositionFactor = [this](TObject*, uint8_t kind, double spacing) { WorkAreaPositionFactor(kind, spacing); };
   w->OnPositionReport = [this](TObject*, int32_t a, int32_t b) { WorkAreaPositionReport(a, b); };
-  w->OnKeyImageData = [this](TObject*, const void* d, uint32_t n) {
-    if (OnKeyImageDataReceived) OnKeyImageDataReceived(d, n, this);
-    SetCursor(TCursor(FSavedCursor));  // the hour-glass of the key-image request ends
-  };
+  w->OnKeyImageData = [this](TObject*, const void* d, uint32_t n) { OnEngineKeyImageData(d, n); };
   w->OnMprProjection = [this](TObject*, const void* d, uint32_t n) {
     if (OnSecondaryMprProjection) OnSecondaryMprProjection(d, n, this);
   };
@@ -482,6 +480,8 @@ TFrameStackWindow::TFrameStackWindow(TComponent* AOwner, int32_t cellIndex, int3
   BuildCommands();
   FitScrolledBars();
   SyncContextMenu(trbarNavigator->Position() - 1);
+  FDragForm = new app::TfrmDragDrop(this);
+  FDragForm->SetVisible(false);
 
   FChronoColors = {{0, 0xFFFFFF}, {1, 0xC0C0C0}, {2, 0x808080}, {3, 0}};
   FChronoTexts = {{0, L"latest study"}, {1, L"previous study"}, {2, L"previous to previous study"},
@@ -511,6 +511,11 @@ TColor TFrameStackWindow::ChronologicalColor(uint8_t order) const {
 }
 
 const ToolButtonPictures* TFrameStackWindow::PicturesOf(TToolButton* button) const { return ::PicturesOf(button); }
+
+void TFrameStackWindow::OnEngineKeyImageData(const void* data, uint32_t size) {
+  if (OnKeyImageDataReceived) OnKeyImageDataReceived(data, size, this);
+  SetCursor(TCursor(FSavedCursor));  // the hour-glass of the key-image request ends
+}
 
 System::AnsiString TFrameStackWindow::GetCurrentImageFile() {
   if (!FEngineReady || FEngineFailed || FCurrentImageIndex == -1 || !GetImageFile) return {};

@@ -273,6 +273,9 @@ class TFrameStackWindow : public TFrame {
   void WorkAreaPositionFactor(uint8_t kind, double spacing);
   void WorkAreaPositionReport(int32_t a, int32_t b);
   void WorkAreaKeyImageNotification(int32_t kind, int32_t index);
+  // The engine's key-image record (WM_COPYDATA 0x801E): handed to the tile with this frame,
+  // then the cursor the add-key-image command saved comes back.
+  void OnEngineKeyImageData(const void* data, uint32_t size);
   void WorkAreaReconstructionStep(bool towardsPrevious);
   void WorkAreaInverseChanged(bool state);
   void WorkAreaLinkStateChanged(int32_t value, int32_t state);
@@ -370,10 +373,9 @@ class TFrameStackWindow : public TFrame {
   // checks: its index, 0 for the empty name, -1 for none. Without it the frame's own menu is
   // asked, where the frame has one.
   std::function<int(const std::wstring& name)> OnSelectPresentationStateItem;
-  // The palette colour presets the display operations apply (the frame's own set where it
-  // has one; loaded on first use).
+  // The frame's palette colour presets, which the display operations apply (loaded on first use).
   ORN_gui_impl::TanPaletteColorPresetSet<256>& DisplayPalettePresets();
-  int32_t SelectedPalettePreset() const { return FPaletteIndex; }
+  int32_t SelectedPalettePreset() const { return FPaletteOptions.PresetIndex; }
   bool ZoomKnown() const { return FZoomKnown; }
   // Replaces the window/level presets (the engine's modality report builds them from the file).
   void SetWindowLevelPresets(const VoiPresetList& presets) { FPresets = presets; }
@@ -541,9 +543,19 @@ class TFrameStackWindow : public TFrame {
   int32_t ShownImageCount() const {
     return tbMatrix->Visible() && tbMatrix->Down() && !FMatrixOff ? std::max(FColumns, 1) * std::max(FRows, 1) : 1;
   }
-  int32_t PalettePresetIndex() const { return FPaletteIndex; }
-  void SetPalettePresetIndex(int32_t index) { FPaletteIndex = index; }
-  bool PaletteOn() const { return FPaletteMode; }
+  // The palette choice: colour on, the preset in use (its index in the preset set, -1 none),
+  // and the configured preset ([GUI_DEFAULTS] PaletteColorName and PaletteColorIndex), which
+  // palette colour switched on without a chosen preset takes.
+  struct PALETTE_COLOR_OPTIONS {
+    bool On = false;
+    int32_t PresetIndex = -1;
+    System::AnsiString PresetName;
+    int32_t DefaultPresetIndex = 0;
+  };
+  const PALETTE_COLOR_OPTIONS& PaletteColorOptions() const { return FPaletteOptions; }
+  int32_t PalettePresetIndex() const { return FPaletteOptions.PresetIndex; }
+  void SetPalettePresetIndex(int32_t index) { FPaletteOptions.PresetIndex = index; }
+  bool PaletteOn() const { return FPaletteOptions.On; }
   // Runs the matrix chooser (tests answer it here before it shows).
   std::function<void(TForm& chooser)> OnMatrixChooserShown;
 
@@ -699,10 +711,7 @@ class TFrameStackWindow : public TFrame {
   bool FAutoCine = false, FCinePaused = true, FCineStopped = true, FCineRequested = false;
   int32_t FCineDirection = -1;
   int32_t FFrameRate = 20;
-  bool FPaletteMode = false;
-  int32_t FPaletteIndex = -1;
-  System::AnsiString FPaletteName;
-  int32_t FPaletteDefaultIndex = 0;
+  PALETTE_COLOR_OPTIONS FPaletteOptions;
   ORN_image::engine_msg::StatisticsSettings FStatistics{};
   int32_t FStackImageCount = 0, FFirstImageCount = 0;
   uint8_t FMeasurementCursor = cursor_id::kMeasurementUp;
@@ -724,8 +733,6 @@ class TFrameStackWindow : public TFrame {
   bool FSettingsApplied = false;
   app::iRESOURCE_INITIALIZATION* FGuiRecord = nullptr;
   TStackWindowPictures FPictures;
-  // Display operations for hanging protocols.
-  ORN_gui_impl::TanPaletteColorPresetSet<256> FDisplayPalettePresets;
   // The window's life as its dialogs, the waits running inside its handlers and the closures
   // that outlive a call see it: ended by the destructor, or earlier by the owner.
   TStackWindowLife FLife;

@@ -119,7 +119,7 @@ TEST_F(MenuTest, DetachingAfterALayoutEmptiesEverySubmenuAndKeepsEveryItem) {
   menu_->SetMatrixEnabled(true);
   LayOut(true, true);
   ASSERT_GT(Item(L"imTools")->Count(), 0);
-  menu_->DetachItems(popup_->Items());
+  menu_->DetachSubItems(popup_->Items());
   EXPECT_EQ(popup_->Items()->Count(), 0);
   for (const char* name : kAllItems) {
     TTntMenuItem* item = menu_->ItemByName(Wide(name));

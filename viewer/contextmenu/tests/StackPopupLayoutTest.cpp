@@ -217,7 +217,7 @@ TEST_F(MenuTest, ModeGroupsGoBelowTheToolsInTheirOrder) {
   EXPECT_EQ(Top(), Join({{"imTools", "-", "imLinkPresets", "-"}, kRotate, kMarks}));
 
   // Without "imTools" in the menu the groups go to the top.
-  menu_->DetachItems(popup_->Items());
+  menu_->DetachSubItems(popup_->Items());
   menu_->SetLinkModeChecked(false);
   menu_->SetPanModeChecked(true);
   menu_->SetMPRModeEnabled(true);
@@ -227,7 +227,7 @@ TEST_F(MenuTest, ModeGroupsGoBelowTheToolsInTheirOrder) {
 }
 
 TEST_F(MenuTest, BlocksAreInsertedAtTheirPositionInTheOrderOfTheTables) {
-  for (int i = 0; i < 12; ++i) popup_->Items()->Add(menu_->InsertDividerItem());
+  for (int i = 0; i < 12; ++i) popup_->Items()->Add(menu_->NewDivider());
   const int next = menu_->InsertMagnifierItems(5);
   EXPECT_EQ(next, 24);
   const V top = Top();
@@ -237,9 +237,9 @@ TEST_F(MenuTest, BlocksAreInsertedAtTheirPositionInTheOrderOfTheTables) {
                "imMagnifier500", "imMagnifier1000", "-", "imMagnifierCircle", "imMagnifierRect", "-",
                "imMagnifierOptimized", "-", "imMagnifierSmall", "imMagnifierMedium", "imMagnifierLarge",
                "imMagnifierExtraLarge", "imMagnifierLargest", "-"}));
-  menu_->DetachItems(popup_->Items());
-  menu_->FreeDividerItems();
-  for (int i = 0; i < 10; ++i) popup_->Items()->Add(menu_->InsertDividerItem());
+  menu_->DetachSubItems(popup_->Items());
+  menu_->FreeDividers();
+  for (int i = 0; i < 10; ++i) popup_->Items()->Add(menu_->NewDivider());
   EXPECT_EQ(menu_->InsertMeasurementItems(4), 31);
   const V measured = Top();
   ASSERT_EQ(measured.size(), 37u);

@@ -817,6 +817,33 @@ TEST_F(CommandsTest, AddingAKeyImageAsksFirstAndSendsTheRequest) {
   EXPECT_EQ(requests[0].lParam, platform::LParam(frame_->WorkArea()->Handle()));
 }
 
+// The engine's answer (WM_COPYDATA 0x801E to the work area) reaches the tile with the record
+// and the frame, and the hour-glass of the request gives way to the frame's own cursor.
+TEST_F(CommandsTest, TheEnginesKeyImageRecordGoesToTheTileAndEndsTheHourGlass) {
+  frame_->SetCursor(TCursor(5));
+  SetMessageBoxAnswers({IDYES, IDYES});
+  frame_->tbAddKeyImageClick(frame_->tbAddKeyImage);
+  EXPECT_EQ(frame_->Cursor(), TCursor(-11));
+  std::string received;
+  TFrameStackWindow* from = nullptr;
+  frame_->OnKeyImageDataReceived = [&](const void* data, uint32_t size, TFrameStackWindow* frame) {
+    received.assign(static_cast<const char*>(data), size);
+    from = frame;
+  };
+  char record[] = "key image record";
+  platform::CopyDataStruct cds{msg::kKeyImageData, uint32_t(sizeof(record)), record};
+  frame_->WorkArea()->PanelProc(platform::kWmCopyData, 0, platform::LParam(&cds));
+  EXPECT_EQ(received, std::string(record, sizeof(record)));
+  EXPECT_EQ(from, frame_);
+  EXPECT_EQ(frame_->Cursor(), TCursor(5));
+  // Without a tile closure the cursor still comes back.
+  frame_->OnKeyImageDataReceived = nullptr;
+  frame_->tbAddKeyImageClick(frame_->tbAddKeyImage);
+  EXPECT_EQ(frame_->Cursor(), TCursor(-11));
+  frame_->OnEngineKeyImageData(record, sizeof(record));
+  EXPECT_EQ(frame_->Cursor(), TCursor(5));
+}
+
 // An engine that dies takes its window while the window's key-image question is open: the
 // question goes with it (it stayed over the window that replaced it, and its Yes did nothing),
 // and no request follows.
@@ -927,6 +954,17 @@ TEST_F(CommandsTest, PaletteColourOnAndOffAndTheFirstAnnouncement) {
   engine_.Settle();
   EXPECT_EQ(engine_.Codes(), (std::vector<uint32_t>{msg::kPaletteOnOff, msg::kRedraw}));
   EXPECT_EQ(Params(msg::kPaletteOnOff), std::vector<platform::LParam>{0});
+  EXPECT_FALSE(frame_->PaletteColorOptions().On);
+  // With a preset chosen, switching on tells the engine at once, with the panel's window.
+  Settle();
+  frame_->SetPalettePresetIndex(2);
+  frame_->tbPaletteColor->SetDown(true);
+  frame_->tbPaletteColorClick(frame_->tbPaletteColor);
+  engine_.Settle();
+  EXPECT_EQ(engine_.Codes(), (std::vector<uint32_t>{msg::kPaletteOnOff, msg::kRedraw}));
+  EXPECT_EQ(Params(msg::kPaletteOnOff), std::vector<platform::LParam>{platform::LParam(frame_->WorkArea()->Handle())});
+  EXPECT_TRUE(frame_->PaletteColorOptions().On);
+  EXPECT_EQ(frame_->PaletteColorOptions().PresetIndex, 2);
 }
 
 TEST_F(CommandsTest, OrderValueOutsideTheMapGivesAnEmptyHint) {
@@ -939,13 +977,21 @@ TEST_F(CommandsTest, OrderValueOutsideTheMapGivesAnEmptyHint) {
 }
 
 TEST_F(CommandsTest, PinsFollowTheStack) {
-  frame_->SetNavigatorPinned(true);
-  EXPECT_TRUE(frame_->tbNavigatorPin->Down());
-  EXPECT_TRUE(frame_->pnlNavigator->Visible());
-  frame_->WorkAreaImageCount(1);
-  frame_->SetNavigatorPinned(true);
-  EXPECT_FALSE(frame_->tbNavigatorPin->Down()) << "one image: the pin stays up";
-  EXPECT_FALSE(frame_->pnlNavigator->Visible());
+  // Only a stack of exactly one image keeps the pin up; the bar shows over more than one.
+  const struct {
+    int32_t count;
+    bool pin, bar;
+  } cases[] = {{20, true, true}, {1, false, false}, {0, true, false}, {2, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    frame_->WorkAreaImageCount(c.count);
+    frame_->SetNavigatorPinned(true);
+    EXPECT_EQ(frame_->tbNavigatorPin->Down(), c.pin);
+    EXPECT_EQ(frame_->pnlNavigator->Visible(), c.bar);
+    frame_->SetNavigatorPinned(false);
+    EXPECT_FALSE(frame_->tbNavigatorPin->Down());
+    EXPECT_FALSE(frame_->pnlNavigator->Visible());
+  }
   frame_->SetToolbarPinned(true);
   EXPECT_TRUE(frame_->tbPin->Down());
   EXPECT_TRUE(frame_->pnlTools->Visible());
