@@ -5,6 +5,7 @@
 
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/elements/element/iDDE.h"
+#include "dicom/entities/records/TanPackedItem.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "fileset/dicomdir/DirectoryRecordWriter.h"
@@ -165,10 +166,10 @@ class TanDirRecSequence::Reader {
     Links& links = FLinks[static_cast<size_t>(i)];
     if (links.known) return links;
     iDDE* item = FItems.At(static_cast<uint32_t>(i));
-    if (item->Tag() == kItemTag && item->GetItem() != nullptr) {
+    if (TanDDESet<iDDE>* elements = item->Tag() == kItemTag ? item->ValueAs<TanDDEItemValue>() : nullptr) {
       // An element set's search gives the first element whose tag is not below the tag sought,
       // when it is that tag: for ascending wanted tags one walk finds each such first element.
-      TanDDESet<iDDE>& set = *item->GetItem();
+      TanDDESet<iDDE>& set = *elements;
       static constexpr uint32_t kWanted[3] = {0x00041400u, 0x00041420u, 0x00041430u};
       iDDE* found[3] = {nullptr, nullptr, nullptr};
       std::size_t k = 0;
@@ -181,6 +182,15 @@ class TanDirRecSequence::Reader {
       links.next = found[0] == nullptr ? 0 : found[0]->GetULong();
       links.lower = found[1] == nullptr ? 0 : found[1]->GetULong();
       if (found[2] != nullptr) links.type = found[2]->GetString();
+    } else if (item->Tag() == kItemTag) {
+      // An item kept as its encoded bytes: the three keys as element objects of their own, read
+      // as those of an item read as elements are.
+      const std::unique_ptr<iDDE> next(TanPackedItem::MakeElementOf(*item, 0x00041400u));
+      const std::unique_ptr<iDDE> lower(TanPackedItem::MakeElementOf(*item, 0x00041420u));
+      const std::unique_ptr<iDDE> type(TanPackedItem::MakeElementOf(*item, 0x00041430u));
+      links.next = next == nullptr ? 0 : next->GetULong();
+      links.lower = lower == nullptr ? 0 : lower->GetULong();
+      if (type != nullptr) links.type = type->GetString();
     }
     links.known = true;
     return links;

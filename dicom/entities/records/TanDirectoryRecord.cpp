@@ -46,6 +46,12 @@ TanDirectoryRecord::TanDirectoryRecord(iDDE* item) {
   }
   auto* set = item->ValueAs<TanDDEItemValue>();
   if (set == nullptr) {
+    // An item the DICOMDIR reader kept as its encoded bytes stays so.
+    if (std::unique_ptr<TanPackedItem> packed = TanPackedItem::Adopt(item)) {
+      item->FOnChange = {};
+      FPacked = std::move(packed);
+      return;
+    }
     delete item;
     throw std::invalid_argument("The directory record is not an item.");
   }
