@@ -15,7 +15,8 @@
 # about 10.5 GB), under the lock the other benchmarks take. Each round runs every set once, the
 # order turning by one set a round. --perf SET adds one run of SET under `perf record` (processor
 # time and page faults, with call graphs) until its stack is ready; the reports go beside the
-# results.
+# results (VISTREL_PERF_CALL_GRAPH=dwarf records whole call graphs, where the build has no frame
+# pointers).
 # A run: the program is started (hard links to the set's files beside it, with its shipped
 # settings), the question answered as soon as it shows, then, once the stack is ready, 100 wheel
 # turns 10 ms apart over the picture. A line per run (also in
@@ -42,13 +43,13 @@ if [ "${1:-}" = --inside ]; then
   ms_since() { echo $((($2 - $1) / 1000000)); }
   # One run of the program in its folder; PERF non-empty: under perf record until ready.
   run_once() {
-    local round=$1 set=$2 perf=${3:-} dir=$program_root/$set log err pid about
-    log=$dir/sizes.log err=$dir/sizes.err
+    local round=$1 set=$2 perf=${3:-} dir log err pid about
+    dir=$program_root/$set log=$program_root/$set/sizes.log err=$program_root/$set/sizes.err
     local load_before
     load_before=$(load)
     cd "$dir"
     if [ -n "$perf" ]; then
-      QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 perf record -q -g -e task-clock,page-faults \
+      QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 perf record -q --call-graph "${VISTREL_PERF_CALL_GRAPH:-fp}" -e task-clock,page-faults \
         -o "$perf" -- ./Vistrel.exe >"$log" 2>"$err" &
     else
       QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$log" 2>"$err" &
@@ -218,10 +219,10 @@ awk '
       printf "ratio ct20000 / ct5000 (answer to ready): %.2f\n", med["ct20000"] / med["ct5000"]
   }' <(grep -v "^round perf" "$results") | tee -a "$results"
 if [ -n "$perf_set" ] && [ -f "$results_dir/perf-$perf_set.data" ]; then
-  for event in task-clock page-faults; do
-    perf report -i "$results_dir/perf-$perf_set.data" --stdio --no-children --sort dso,symbol -e "$event" \
-      --percent-limit 1 -g none 2>/dev/null | grep -v '^#' | grep -v '^$' | head -n 30 \
-      >"$results_dir/perf-$perf_set-$event.txt" || true
-    echo "perf ($event): $results_dir/perf-$perf_set-$event.txt"
-  done
+  # Both events, each in its own section: per thread, then per library and function.
+  { perf report -i "$results_dir/perf-$perf_set.data" --stdio --no-children --comms Vistrel.exe --sort tid -g none \
+      2>/dev/null | grep -v '^$' | head -n 40
+    perf report -i "$results_dir/perf-$perf_set.data" --stdio --no-children --sort comm,dso,symbol -g none \
+      --percent-limit 0.5 2>/dev/null | grep -v '^$'; } >"$results_dir/perf-$perf_set.txt" || true
+  echo "perf: $results_dir/perf-$perf_set.txt"
 fi

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <istream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -191,10 +192,13 @@ bool Read(const unsigned char* bytes, std::size_t size, TanDicomFileObject& file
 bool Load(const std::string& path, TanDicomFileObject& file) {
   platform::FileReadBuffer buffer(path);
   if (!buffer.IsOpen() || buffer.Size() <= 0 || static_cast<uint64_t>(buffer.Size()) > kMaxBytes) return false;
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(buffer.Size()));
+  // Not zeroed first: the read fills it.
+  const std::size_t size = static_cast<std::size_t>(buffer.Size());
+  const std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[size]);
+  if (!bytes) return false;
   std::istream in(&buffer);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (static_cast<std::size_t>(in.gcount()) != bytes.size() || !Read(bytes.data(), bytes.size(), file)) return false;
+  in.read(reinterpret_cast<char*>(bytes.get()), static_cast<std::streamsize>(size));
+  if (static_cast<std::size_t>(in.gcount()) != size || !Read(bytes.get(), size, file)) return false;
   file.FFileName = path;
   return true;
 }

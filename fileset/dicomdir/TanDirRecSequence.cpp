@@ -183,14 +183,22 @@ class TanDirRecSequence::Reader {
       links.lower = found[1] == nullptr ? 0 : found[1]->GetULong();
       if (found[2] != nullptr) links.type = found[2]->GetString();
     } else if (item->Tag() == kItemTag) {
-      // An item kept as its encoded bytes: the three keys as element objects of their own, read
-      // as those of an item read as elements are.
-      const std::unique_ptr<iDDE> next(TanPackedItem::MakeElementOf(*item, 0x00041400u));
-      const std::unique_ptr<iDDE> lower(TanPackedItem::MakeElementOf(*item, 0x00041420u));
-      const std::unique_ptr<iDDE> type(TanPackedItem::MakeElementOf(*item, 0x00041430u));
-      links.next = next == nullptr ? 0 : next->GetULong();
-      links.lower = lower == nullptr ? 0 : lower->GetULong();
-      if (type != nullptr) links.type = type->GetString();
+      // An item kept as its encoded bytes, whose keys the packed reading let through only as
+      // one UL value each and a code string: read in place as those element objects give them.
+      TanPackedItem::TEncoded key;
+      unsigned char* bytes = item->GetData();
+      const unsigned char* end = bytes + item->GetLength();
+      auto ulong = [](const TanPackedItem::TEncoded& e) {
+        const unsigned char* v = e.at + e.headerSize;
+        return e.length == 4 ? uint32_t{v[0]} | uint32_t{v[1]} << 8 | uint32_t{v[2]} << 16 | uint32_t{v[3]} << 24 : 0u;
+      };
+      if (bytes != nullptr && TanPackedItem::IsRawItem(*item)) {
+        if (TanPackedItem::FindIn(bytes, end, 0x00041400u, key)) links.next = ulong(key);
+        if (TanPackedItem::FindIn(bytes, end, 0x00041420u, key)) links.lower = ulong(key);
+        if (TanPackedItem::FindIn(bytes, end, 0x00041430u, key))
+          links.type = TanDirectoryRecord::Trim(
+              std::string(reinterpret_cast<const char*>(key.at + key.headerSize), key.length));
+      }
     }
     links.known = true;
     return links;

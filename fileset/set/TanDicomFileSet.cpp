@@ -731,15 +731,25 @@ bool TanDicomFileSet::SaveDicomDir(bool asynchronous) {
 }
 
 std::vector<std::string> TanDicomFileSet::MissingImageFiles() const {
-  std::vector<std::string> missing;
-  if (!FValid || !FDicomDir || FFolderWithSeparator.empty()) return missing;
+  return MissingFiles(FFolderWithSeparator, ImageFilePaths());
+}
+
+std::vector<std::string> TanDicomFileSet::ImageFilePaths() const {
+  std::vector<std::string> paths;
+  if (!FValid || !FDicomDir || FFolderWithSeparator.empty()) return paths;
   for (TanPatientIE* patient : FDicomDir->Patients())
     for (TanStudyIE* study : patient->FStudies)
       for (TanSeriesIE* series : study->FSeries)
-        for (TanImageIE* image : series->FImages) {
-          const std::string path = SafePathOfFileID(image->GetReferencedFileID());
-          if (!PathExists(FFolderWithSeparator + path)) missing.push_back(path);
-        }
+        for (TanImageIE* image : series->FImages) paths.push_back(SafePathOfFileID(image->GetReferencedFileID()));
+  return paths;
+}
+
+std::vector<std::string> TanDicomFileSet::MissingFiles(const std::string& folderWithSeparator,
+                                                       const std::vector<std::string>& paths) {
+  std::vector<std::string> missing;
+  if (folderWithSeparator.empty()) return missing;
+  for (const std::string& path : paths)
+    if (!PathExists(folderWithSeparator + path)) missing.push_back(path);
   return missing;
 }
 

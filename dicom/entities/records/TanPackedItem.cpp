@@ -166,15 +166,6 @@ std::unique_ptr<TanPackedItem> TanPackedItem::Adopt(iDDE* element) {
   return std::unique_ptr<TanPackedItem>(new TanPackedItem(element));
 }
 
-iDDE* TanPackedItem::MakeElementOf(iDDE& itemElement, uint32_t tag) {
-  if (!IsRawItem(itemElement)) return nullptr;
-  unsigned char* p = itemElement.GetData();
-  TEncoded e;
-  if (p == nullptr || !FindIn(p, p + itemElement.GetLength(), tag, e)) return nullptr;
-  TanDDEFactory factory(2);
-  return factory->MakeDDEFromMemory(e.at);
-}
-
 bool TanPackedItem::Find(uint32_t tag, TEncoded& out) const {
   unsigned char* p = FElement->GetData();
   return p != nullptr && FindIn(p, p + FElement->GetLength(), tag, out);

@@ -39,9 +39,8 @@ class TanPackedItem {
   // The item element of encoded bytes (FromEncoded's), for a sequence to hold until a record
   // adopts it; null when the bytes are not of that kind.
   static iDDE* MakeItemElement(const unsigned char* bytes, uint32_t length);
-  // An element object (the caller's) made from the element of the tag inside an item element
-  // of MakeItemElement's, without adopting it; null when absent or the element is no such item.
-  static iDDE* MakeElementOf(iDDE& itemElement, uint32_t tag);
+  // Whether the element is an item element of MakeItemElement's (or Pack's) over plain bytes.
+  static bool IsRawItem(iDDE& element);
 
   TanPackedItem(const TanPackedItem&) = delete;
   TanPackedItem& operator=(const TanPackedItem&) = delete;
@@ -64,7 +63,6 @@ class TanPackedItem {
 
  private:
   explicit TanPackedItem(iDDE* element) : FElement(element) {}
-  static bool IsRawItem(iDDE& element);
   // Whether the bytes are elements FromEncoded keeps.
   static bool IsPlainEncoding(const unsigned char* bytes, uint32_t length);
   // The next element at p (within [p, end)); false past the end or at a header that does not

@@ -470,6 +470,7 @@ struct TRead {
   bool taken = false;     // the packed read took the file
   std::string written;    // the data set a save writes (the meta group's UID differs per save)
   std::string packing;    // the records' types, packed or not, before anything asked for them
+  std::string texts;      // the records' texts of the fixture's tags, read before that too
   std::string records;    // the records' elements, asked for
 };
 
@@ -497,6 +498,9 @@ TRead ReadBothWays(const std::string& bytes, bool packedRead) {
   };
   std::function<void(const TanDirectoryRecord&)> packing = [&](const TanDirectoryRecord& r) {
     result.packing += r.GetRecordType() + (r.IsPacked() ? " packed\n" : "\n");
+    for (const uint32_t tag : {0x00041400u, 0x00041430u, 0x00041511u, 0x00080008u, 0x00090010u, 0x00280010u})
+      result.texts += "[" + r.GetText(tag) + "]";
+    result.texts += "\n";
     r.ForEachChild([&](TanDirectoryRecord& c) { packing(c); });
   };
   each(packing);
@@ -522,6 +526,7 @@ void ExpectTakenOnlyAsTheElementReaderReads(const std::string& bytes, const std:
   EXPECT_FALSE(expected.written.empty()) << label;
   EXPECT_EQ(packed.written, expected.written) << label;
   EXPECT_EQ(packed.records, expected.records) << label;
+  EXPECT_EQ(packed.texts, expected.texts) << label;
 }
 
 }  // namespace
@@ -540,6 +545,10 @@ TEST(PackedRecords, RecordsOfPlainElementsStayBytesAndGiveTheSameTree) {
     const char* packing;  // "" when the packed read does not take the file at all
   } cases[] = {
       {"plain", "", "PATIENT packed\nSTUDY packed\nSERIES packed\nIMAGE packed\nIMAGE packed\nPRIVATE packed\n"},
+      {"a text with blanks and NULs", Raw(0x0008, 0x0008, "CS", std::string(" A\0B \0", 6), false),
+       "PATIENT packed\nSTUDY packed\nSERIES packed\nIMAGE packed\nIMAGE packed\nPRIVATE packed\n"},
+      {"a number", Raw(0x0028, 0x0010, "US", std::string("\x02\x01", 2), false),
+       "PATIENT packed\nSTUDY packed\nSERIES packed\nIMAGE packed\nIMAGE packed\nPRIVATE packed\n"},
       {"a sequence", Raw(0x0088, 0x0200, "SQ", item + icon, true),
        "PATIENT packed\nSTUDY packed\nSERIES packed\nIMAGE packed\nIMAGE\nPRIVATE packed\n"},
       {"an odd length", Raw(0x0008, 0x0008, "CS", "ABC", false),
