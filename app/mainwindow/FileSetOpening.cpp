@@ -2,6 +2,10 @@
 // file set built from every DICOM file below a chosen folder, with its display stacks, and
 // saved as a DICOMDIR in that folder when the user agrees. The key images of the file set left
 // are settled first, and the program's file-set proxy follows the new DICOMDIR.
+#include <future>
+#include <system_error>
+#include <vector>
+
 #include "app/mainwindow/TFormApplication.h"
 #include "app/mainwindow/TFormLoadingBar.h"
 #include "dicom/entities/records/TanPatientIE.h"
@@ -93,15 +97,34 @@ void TFormApplication::FollowOpenedFileSet(const std::string& dicomDirPath) {
 }
 
 void TFormApplication::TellMissingImages() {
-  const std::vector<std::string> missing = FFileSet.MissingImageFiles();
-  if (missing.empty()) return;
-  const std::string log = ExecutableFolder() + ORN_dicom::TanDicomFileSet::kRejectLogName;
-  for (const std::string& file : missing)
-    ORN_dicom::TanDicomFileSet::AppendErrorLog(
-        "The image file \"" + file + "\" of " + FFileSet.GetFolderWithSeparator() + "DICOMDIR is missing.\n", log);
+  // A check still looking at the files of the file set shown before is finished and dropped.
+  FMissingImagesToken = std::make_shared<int>(0);
+  if (FMissingImagesCheck.valid()) FMissingImagesCheck.wait();
+  if (!FileSetOpen()) return;
+  const std::string folder = FFileSet.GetFolderWithSeparator();
   const int32_t listed = FFileSet.GetDicomDir()->GetImageCount();
-  FMessagePanel->SetMessage(platform::Utf8ToWide(std::to_string(missing.size()) + " of the " + std::to_string(listed) +
-                                                 " images of the DICOMDIR are missing; see " + log));
+  const std::string log = ExecutableFolder() + ORN_dicom::TanDicomFileSet::kRejectLogName;
+  auto tell = [this, folder, listed, log](const std::vector<std::string>& missing) {
+    if (missing.empty()) return;
+    for (const std::string& file : missing)
+      ORN_dicom::TanDicomFileSet::AppendErrorLog("The image file \"" + file + "\" of " + folder + "DICOMDIR is missing.\n",
+                                                 log);
+    FMessagePanel->SetMessage(platform::Utf8ToWide(std::to_string(missing.size()) + " of the " +
+                                                   std::to_string(listed) + " images of the DICOMDIR are missing; see " +
+                                                   log));
+  };
+  std::vector<std::string> paths = FFileSet.ImageFilePaths();
+  const std::weak_ptr<int> token = FMissingImagesToken;
+  try {
+    FMissingImagesCheck = std::async(std::launch::async, [paths = std::move(paths), folder, token, tell] {
+      std::vector<std::string> missing = ORN_dicom::TanDicomFileSet::MissingFiles(folder, paths);
+      platform::QueueToGuiThread([missing = std::move(missing), token, tell] {
+        if (!token.expired()) tell(missing);
+      });
+    });
+  } catch (const std::system_error&) {
+    tell(FFileSet.MissingImageFiles());  // no thread: looked at here
+  }
 }
 
 void TFormApplication::OpenDicomDirFileExecute(TObject*) {

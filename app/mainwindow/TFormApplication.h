@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -363,8 +364,15 @@ class TFormApplication : public TForm {
   void FollowOpenedFileSet(const std::string& dicomDirPath);
   // The message line's word on the images an opened DICOMDIR lists whose files are gone: how
   // many of how many, and the log beside the program that names each. The tiles keep the
-  // DICOMDIR's counts (a missing image is a gap in its stack, shown as one).
+  // DICOMDIR's counts (a missing image is a gap in its stack, shown as one). The files are
+  // looked at on a thread of their own (20,000 images are 20,000 looks at the disk, which the
+  // first picture need not wait for); the answer comes through the GUI thread's queue and is
+  // told only while its check is the latest one of this window.
   void TellMissingImages();
+  // The latest check: its thread (waited for by the next check and by the window's end) and
+  // the token its answer needs, which the next check or the window's end drops.
+  std::future<void> FMissingImagesCheck;
+  std::shared_ptr<int> FMissingImagesToken;
   std::string FLastFolder;
   // The folder's DICOMDIR written (after the question to overwrite one there), with the bar
   // showing the pixel-data index being built; the key images then go into it. False when the

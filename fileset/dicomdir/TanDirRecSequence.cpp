@@ -5,6 +5,7 @@
 
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/elements/element/iDDE.h"
+#include "dicom/entities/records/TanPackedItem.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "fileset/dicomdir/DirectoryRecordWriter.h"
@@ -165,10 +166,10 @@ class TanDirRecSequence::Reader {
     Links& links = FLinks[static_cast<size_t>(i)];
     if (links.known) return links;
     iDDE* item = FItems.At(static_cast<uint32_t>(i));
-    if (item->Tag() == kItemTag && item->GetItem() != nullptr) {
+    if (TanDDESet<iDDE>* elements = item->Tag() == kItemTag ? item->ValueAs<TanDDEItemValue>() : nullptr) {
       // An element set's search gives the first element whose tag is not below the tag sought,
       // when it is that tag: for ascending wanted tags one walk finds each such first element.
-      TanDDESet<iDDE>& set = *item->GetItem();
+      TanDDESet<iDDE>& set = *elements;
       static constexpr uint32_t kWanted[3] = {0x00041400u, 0x00041420u, 0x00041430u};
       iDDE* found[3] = {nullptr, nullptr, nullptr};
       std::size_t k = 0;
@@ -181,6 +182,23 @@ class TanDirRecSequence::Reader {
       links.next = found[0] == nullptr ? 0 : found[0]->GetULong();
       links.lower = found[1] == nullptr ? 0 : found[1]->GetULong();
       if (found[2] != nullptr) links.type = found[2]->GetString();
+    } else if (item->Tag() == kItemTag) {
+      // An item kept as its encoded bytes, whose keys the packed reading let through only as
+      // one UL value each and a code string: read in place as those element objects give them.
+      TanPackedItem::TEncoded key;
+      unsigned char* bytes = item->GetData();
+      const unsigned char* end = bytes + item->GetLength();
+      auto ulong = [](const TanPackedItem::TEncoded& e) {
+        const unsigned char* v = e.at + e.headerSize;
+        return e.length == 4 ? uint32_t{v[0]} | uint32_t{v[1]} << 8 | uint32_t{v[2]} << 16 | uint32_t{v[3]} << 24 : 0u;
+      };
+      if (bytes != nullptr && TanPackedItem::IsRawItem(*item)) {
+        if (TanPackedItem::FindIn(bytes, end, 0x00041400u, key)) links.next = ulong(key);
+        if (TanPackedItem::FindIn(bytes, end, 0x00041420u, key)) links.lower = ulong(key);
+        if (TanPackedItem::FindIn(bytes, end, 0x00041430u, key))
+          links.type = TanDirectoryRecord::Trim(
+              std::string(reinterpret_cast<const char*>(key.at + key.headerSize), key.length));
+      }
     }
     links.known = true;
     return links;

@@ -18,6 +18,7 @@
 #include "dicom/io/file/TanCommitBatch.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "platform/files/SafeFileWrite.h"
+#include "fileset/dicomdir/PackedRecordsReading.h"
 #include "fileset/set/FileSetFiles.h"
 #include "fileset/stacks/FileSetSeriesWork.h"
 #include "fileset/stacks/TanStackBuilder.h"
@@ -133,7 +134,9 @@ bool TanDicomFileSet::OpenDicomDir(const std::string& path) {
   {
     TanCurrentFolder keep;
     TanDicomFileObject file;
-    FLastError = file.LoadFromFile(path, false);
+    // The records kept as their bytes when the file allows; else read as elements, which also
+    // gives a failure its text.
+    FLastError = packed_records::Load(path, file) ? std::string() : file.LoadFromFile(path, false);
     FValid = FLastError.empty();
     if (FValid) {
       std::unique_ptr<TanDicomDirObject> dir(new TanDicomDirObject(file, OnProgress));
@@ -163,7 +166,9 @@ bool TanDicomFileSet::OpenDicomDir(const std::string& path) {
 bool TanDicomFileSet::OpenFromBlob(const void* address, uint32_t length) {
   TanDicomFileObject file;
   FLastError = address == nullptr ? std::string("Cannot be initialized with the blob.")
-                                  : file.ReadFromMemory(address, length, false);
+               : packed_records::Read(static_cast<const unsigned char*>(address), length, file)
+                   ? std::string()
+                   : file.ReadFromMemory(address, length, false);
   FValid = FLastError.empty();
   if (FValid) {
     FDicomDir.reset(new TanDicomDirObject(file, OnProgress));
@@ -726,15 +731,25 @@ bool TanDicomFileSet::SaveDicomDir(bool asynchronous) {
 }
 
 std::vector<std::string> TanDicomFileSet::MissingImageFiles() const {
-  std::vector<std::string> missing;
-  if (!FValid || !FDicomDir || FFolderWithSeparator.empty()) return missing;
+  return MissingFiles(FFolderWithSeparator, ImageFilePaths());
+}
+
+std::vector<std::string> TanDicomFileSet::ImageFilePaths() const {
+  std::vector<std::string> paths;
+  if (!FValid || !FDicomDir || FFolderWithSeparator.empty()) return paths;
   for (TanPatientIE* patient : FDicomDir->Patients())
     for (TanStudyIE* study : patient->FStudies)
       for (TanSeriesIE* series : study->FSeries)
-        for (TanImageIE* image : series->FImages) {
-          const std::string path = SafePathOfFileID(image->GetReferencedFileID());
-          if (!PathExists(FFolderWithSeparator + path)) missing.push_back(path);
-        }
+        for (TanImageIE* image : series->FImages) paths.push_back(SafePathOfFileID(image->GetReferencedFileID()));
+  return paths;
+}
+
+std::vector<std::string> TanDicomFileSet::MissingFiles(const std::string& folderWithSeparator,
+                                                       const std::vector<std::string>& paths) {
+  std::vector<std::string> missing;
+  if (folderWithSeparator.empty()) return missing;
+  for (const std::string& path : paths)
+    if (!PathExists(folderWithSeparator + path)) missing.push_back(path);
   return missing;
 }
 

@@ -79,6 +79,12 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   // The files of the IMAGE records that are not in the folder (deleted or moved since the
   // DICOMDIR was written), as paths in the folder, in record order.
   std::vector<std::string> MissingImageFiles() const;
+  // The same in two steps, so that the files can be looked at off the thread that owns the
+  // records: the paths of the IMAGE records' files in the folder, in record order, then those
+  // of them that name no file below folderWithSeparator (which reads no record).
+  std::vector<std::string> ImageFilePaths() const;
+  static std::vector<std::string> MissingFiles(const std::string& folderWithSeparator,
+                                               const std::vector<std::string>& paths);
 
   TanDicomDirObject* GetDicomDir() const { return FDicomDir.get(); }
   TanDicomDirObject* GetDicomDirObject() const { return FDicomDir.get(); }

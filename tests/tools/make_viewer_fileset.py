@@ -7,6 +7,8 @@ workstation's end-to-end tests and GUI benchmarks:
                                            multi-frame XA (8 frames) and a CT of 30 slices
   make_viewer_fileset.py FOLDER --bench    1 patient, 1 study, 5,000 CT images of 512x512 in 50
                                            series, the first of 300 images
+  make_viewer_fileset.py FOLDER --bench N  the same with N images (at least 5,000): the first
+                                           series as before, the other 49 share the rest
 
 Every slice differs from its neighbours (a sphere grows and shrinks through the stack, the
 spine keeps its place), so a test sees the picture change when it steps. Pixel values are
@@ -210,10 +212,14 @@ def main():
         sys.exit(__doc__)
     folder = sys.argv[1]
     if "--bench" in sys.argv:
+        at = sys.argv.index("--bench")
+        images = int(sys.argv[at + 1]) if len(sys.argv) > at + 1 else 5000
+        if images < 5000:
+            sys.exit("--bench takes 5,000 images or more")
         patient = {"n": 1, "name": "Bench^Chest", "id": "BENCH1", "birth": "19600101", "sex": "F"}
         study = {"n": 1, "description": "CT chest"}
         ct_series(folder, patient, study, {"n": 1, "description": "Axial 2 mm"}, 300)
-        rest, series = 5000 - 300, 49
+        rest, series = images - 300, 49
         for k in range(series):
             count = rest // series + (1 if k < rest % series else 0)
             ct_series(folder, patient, study, {"n": k + 2, "description": "Series %d" % (k + 2)}, count)

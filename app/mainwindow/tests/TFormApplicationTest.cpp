@@ -372,13 +372,20 @@ TEST_F(MainWindow, OnePatientWithOneStackOpensThatStackWithoutNavigation) {
 // many of how many are missing, and the log beside the program names each one. With every
 // image there, the line says nothing of the kind.
 TEST_F(MainWindow, StandaloneStartSaysHowManyImagesAreMissing) {
+  // The files are looked at on a thread of the window's: its answer comes through the queue.
+  auto opened = [this] {
+    form_->OpenStandaloneFileSet();
+    ASSERT_TRUE(form_->FMissingImagesCheck.valid());
+    form_->FMissingImagesCheck.wait();
+    Application->ProcessMessages();
+  };
   WriteImages(program_.path(), {1, 1}, 6);
   WriteOwnDicomDir(program_.path());
-  form_->OpenStandaloneFileSet();
+  opened();
   EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption().find(L"missing"), std::wstring::npos);
 
   for (int i : {2, 3, 5, 8, 12}) fs::remove(program_.path() / "IMG" / ("IM" + std::to_string(i)));
-  form_->OpenStandaloneFileSet();
+  opened();
   const std::string log = program_.path().string() + "/" + ORN_dicom::TanDicomFileSet::kRejectLogName;
   EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(),
             platform::Utf8ToWide("5 of the 12 images of the DICOMDIR are missing; see " + log));

@@ -22,6 +22,18 @@ uint16_t ElementOf(uint32_t tag) { return static_cast<uint16_t>(tag & 0xFFFFu); 
 
 bool IsBlankOrControl(unsigned char c) { return c <= 0x20; }
 
+// The VRs whose element holds its value as text and gives it back with the bytes up to a blank
+// trimmed at both ends (the explicit reader's text class).
+bool IsPlainTextVR(uint16_t code) {
+  switch (code) {
+    case vr::AE: case vr::CS: case vr::DA: case vr::DS: case vr::DT: case vr::IS: case vr::LO: case vr::PN:
+    case vr::SH: case vr::TM: case vr::UI:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 TanDirectoryRecord::TanDirectoryRecord() {
@@ -46,6 +58,12 @@ TanDirectoryRecord::TanDirectoryRecord(iDDE* item) {
   }
   auto* set = item->ValueAs<TanDDEItemValue>();
   if (set == nullptr) {
+    // An item the DICOMDIR reader kept as its encoded bytes stays so.
+    if (std::unique_ptr<TanPackedItem> packed = TanPackedItem::Adopt(item)) {
+      item->FOnChange = {};
+      FPacked = std::move(packed);
+      return;
+    }
     delete item;
     throw std::invalid_argument("The directory record is not an item.");
   }
@@ -99,6 +117,12 @@ std::string TanDirectoryRecord::Trim(const std::string& text) {
 
 std::string TanDirectoryRecord::GetText(uint32_t tag) const {
   if (FPacked) {
+    // A text VR's value is its bytes, which the trim below treats as the element's own text
+    // does: read in place, without making the element.
+    TanPackedItem::TEncoded encoded;
+    if (!FPacked->Find(tag, encoded)) return std::string();
+    if (IsPlainTextVR(encoded.vr))
+      return Trim(std::string(reinterpret_cast<const char*>(encoded.at + encoded.headerSize), encoded.length));
     const std::unique_ptr<iDDE> copy = CopyOf(tag);
     return copy == nullptr ? std::string() : Trim(copy->GetString());
   }

@@ -42,8 +42,9 @@ class TanDirectoryRecord {
   // Empty: a new item of defined length holding the four leading record keys.
   TanDirectoryRecord();
   // Over an item read from a DICOMDIR (ownership passes; null makes an empty item without
-  // elements). The item is detached from the sequence it was read from. An element that is
-  // not an item is deleted and std::invalid_argument thrown.
+  // elements), or over the item's encoded bytes (TanPackedItem::MakeItemElement), which the
+  // record keeps packed. The item is detached from the sequence it was read from. Any other
+  // element is deleted and std::invalid_argument thrown.
   explicit TanDirectoryRecord(iDDE* item);
   TanDirectoryRecord(const TanDirectoryRecord&) = delete;
   TanDirectoryRecord& operator=(const TanDirectoryRecord&) = delete;

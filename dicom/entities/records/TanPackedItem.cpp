@@ -28,6 +28,26 @@ bool IsLongForm(uint16_t code) {
   }
 }
 
+// The size of one value of a VR whose values have a fixed size, 1 for a text or byte VR; 0 for
+// a VR the packed form of a read item does not keep (SQ, UN, the newer long VRs, an unknown
+// code): the explicit reader decides what those hold.
+uint32_t PlainValueUnit(uint16_t code) {
+  switch (code) {
+    case vr::AE: case vr::AS: case vr::CS: case vr::DA: case vr::DS: case vr::DT: case vr::IS: case vr::LO:
+    case vr::LT: case vr::OB: case vr::PN: case vr::SH: case vr::ST: case vr::TM: case vr::UC: case vr::UI:
+    case vr::UR: case vr::UT:
+      return 1;
+    case vr::US: case vr::SS: case vr::OW:
+      return 2;
+    case vr::UL: case vr::SL: case vr::FL: case vr::AT: case vr::OF:
+      return 4;
+    case vr::FD:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
 uint16_t Word(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Long(const unsigned char* p) { return uint32_t{Word(p)} | (uint32_t{Word(p + 2)} << 16); }
 uint32_t TagAt(const unsigned char* p) { return (uint32_t{Word(p)} << 16) | Word(p + 2); }
@@ -97,10 +117,61 @@ std::unique_ptr<TanPackedItem> TanPackedItem::Pack(const TanDDESet<iDDE>& set) {
   return std::unique_ptr<TanPackedItem>(new TanPackedItem(element));
 }
 
+bool TanPackedItem::IsPlainEncoding(const unsigned char* bytes, uint32_t length) {
+  if (length % 2 != 0 || length >= TanValueBuffer::kMappingThreshold || (bytes == nullptr && length > 0)) return false;
+  const unsigned char* p = bytes;
+  const unsigned char* end = bytes + length;
+  uint32_t previous = 0;
+  while (p != end) {
+    if (end - p < 8) return false;
+    const uint32_t tag = TagAt(p);
+    const uint16_t code = Word(p + 4);
+    const uint32_t unit = PlainValueUnit(code);
+    if (unit == 0 || (p != bytes && tag <= previous) || (tag >> 16) == 0xFFFEu || tag == kPixelDataTag) return false;
+    const bool longForm = IsLongForm(code);
+    const uint32_t headerSize = longForm ? 12 : 8;
+    if (static_cast<uint32_t>(end - p) < headerSize || (longForm && Word(p + 6) != 0)) return false;
+    const uint32_t value = longForm ? Long(p + 8) : Word(p + 6);
+    if (value % 2 != 0 || value % unit != 0 || static_cast<uint32_t>(end - p) - headerSize < value) return false;
+    previous = tag;
+    p += headerSize + value;
+  }
+  return true;
+}
+
+iDDE* TanPackedItem::MakeItemElement(const unsigned char* bytes, uint32_t length) {
+  if (!IsPlainEncoding(bytes, length)) return nullptr;
+  auto* element = new dde::ImplicitBytes(0xFFFE, 0xE000, vr::OB, bytes, length);
+  if (!element->IsValid() || element->GetLength() != length) {
+    delete element;
+    return nullptr;
+  }
+  return element;
+}
+
+std::unique_ptr<TanPackedItem> TanPackedItem::FromEncoded(const unsigned char* bytes, uint32_t length) {
+  iDDE* element = MakeItemElement(bytes, length);
+  return element == nullptr ? nullptr : std::unique_ptr<TanPackedItem>(new TanPackedItem(element));
+}
+
+bool TanPackedItem::IsRawItem(iDDE& element) {
+  // Only the raw item element these functions make: an item read as elements, or one of
+  // another VR, is not.
+  return element.Tag() == kItemTag && element.VR() == vr::OB && element.ValueAs<TanDDESet<iDDE>>() == nullptr &&
+         element.Length() == element.GetLength() && IsPlainEncoding(element.GetData(), element.GetLength());
+}
+
+std::unique_ptr<TanPackedItem> TanPackedItem::Adopt(iDDE* element) {
+  if (element == nullptr || !IsRawItem(*element)) return nullptr;
+  return std::unique_ptr<TanPackedItem>(new TanPackedItem(element));
+}
+
 bool TanPackedItem::Find(uint32_t tag, TEncoded& out) const {
   unsigned char* p = FElement->GetData();
-  if (p == nullptr) return false;
-  const unsigned char* end = p + FElement->GetLength();
+  return p != nullptr && FindIn(p, p + FElement->GetLength(), tag, out);
+}
+
+bool TanPackedItem::FindIn(unsigned char* p, const unsigned char* end, uint32_t tag, TEncoded& out) {
   TEncoded e;
   while (Next(p, end, e)) {
     const uint32_t t = TagAt(p);

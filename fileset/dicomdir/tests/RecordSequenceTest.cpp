@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -10,7 +11,9 @@
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/iod/TanDDEFactory.h"
+#include "dicom/entities/records/TanPackedItem.h"
 #include "fileset/dicomdir/DirectoryRecordWriter.h"
+#include "fileset/dicomdir/PackedRecordsReading.h"
 #include "fileset/dicomdir/TanDicomDirObject.h"
 #include "fileset/dicomdir/tests/ElementBytes.h"
 
@@ -336,6 +339,7 @@ struct FileRecord {
   bool typeFirst = false;     // (0004,1430) before the offsets: the item's tags do not ascend
   bool elementBelow = false;  // an element whose tag sorts before the offsets
   int lowerShift = 0;         // added to the lower-level offset (one inside an item names none)
+  std::string extra{};        // encoded elements after the record keys
 };
 
 std::string Encode(const FileRecord& r, uint32_t next, uint32_t lower) {
@@ -346,7 +350,7 @@ std::string Encode(const FileRecord& r, uint32_t next, uint32_t lower) {
   Put16(flag, 0xFFFF);
   body += UL(0x0004, 0x1400, next) + Element(0x0004, 0x1410, "US", flag) + UL(0x0004, 0x1420, lower);
   if (!r.typeFirst) body += type;
-  body += Element(0x0004, 0x1511, "UI", "1.2.3.4");
+  body += Element(0x0004, 0x1511, "UI", "1.2.3.4") + r.extra;
   std::string item;
   Put16(item, 0xFFFE), Put16(item, 0xE000), Put32(item, r.undefinedLength ? 0xFFFFFFFFu : uint32_t(body.size()));
   item += body;
@@ -446,4 +450,155 @@ TEST(RecordSequenceFile, ADamagedRecordSequenceIsRefused) {
   claims[item + 7] = '\x70';  // a length of some 1.8 GB
   EXPECT_EQ(ShapeOfFile(claims, &error), "refused");
   EXPECT_NE(error.find("Unable to read a content"), std::string::npos) << error;
+}
+
+namespace {
+
+// Every record in tree order: its type and its elements as bytes (a packed record makes them
+// from its own bytes here).
+std::string Records(const TanDirectoryRecord& r) {
+  std::string text = r.GetRecordType() + ":";
+  TanDDESet<iDDE>& set = r.GetDataSet();
+  std::string bytes(set.Length(), '\0');
+  set.CopyTo(bytes.data());
+  text += bytes + "\n";
+  r.ForEachChild([&](TanDirectoryRecord& c) { text += Records(c); });
+  return text;
+}
+
+struct TRead {
+  bool taken = false;     // the packed read took the file
+  std::string written;    // the data set a save writes (the meta group's UID differs per save)
+  std::string packing;    // the records' types, packed or not, before anything asked for them
+  std::string texts;      // the records' texts of the fixture's tags, read before that too
+  std::string records;    // the records' elements, asked for
+};
+
+TRead ReadBothWays(const std::string& bytes, bool packedRead) {
+  TRead result;
+  TanDicomFileObject file;
+  if (packedRead) {
+    result.taken = packed_records::Read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), file);
+    if (!result.taken) return result;
+  } else {
+    std::istringstream in(bytes);
+    if (!file.ReadFromStream(in, false).empty()) return result;
+  }
+  TanDicomDirObject dir(file, TProgressHandler());
+  if (!dir.FValid) return result;
+  const std::vector<unsigned char> blob = Blob(dir);
+  TanDicomFileObject written;
+  EXPECT_EQ(written.ReadFromMemory(blob.data(), static_cast<uint32_t>(blob.size()), false), "");
+  result.written.resize(written.FDataSet.Length());
+  written.FDataSet.CopyTo(result.written.data());
+  auto each = [&](auto visit) {
+    auto& info = dir.DirectoryInfo();
+    for (auto* r : info.Patients()) visit(*r);
+    for (auto* r : info.Privates()) visit(*r);
+  };
+  std::function<void(const TanDirectoryRecord&)> packing = [&](const TanDirectoryRecord& r) {
+    result.packing += r.GetRecordType() + (r.IsPacked() ? " packed\n" : "\n");
+    for (const uint32_t tag : {0x00041400u, 0x00041430u, 0x00041511u, 0x00080008u, 0x00090010u, 0x00280010u})
+      result.texts += "[" + r.GetText(tag) + "]";
+    result.texts += "\n";
+    r.ForEachChild([&](TanDirectoryRecord& c) { packing(c); });
+  };
+  each(packing);
+  each([&](const TanDirectoryRecord& r) { result.records += Records(r); });
+  return result;
+}
+
+std::string Raw(uint16_t group, uint16_t element, const std::string& vr, const std::string& value, bool longForm) {
+  std::string s;
+  Put16(s, group), Put16(s, element);
+  s += vr;
+  if (longForm) Put16(s, 0), Put32(s, static_cast<uint32_t>(value.size()));
+  else Put16(s, static_cast<uint32_t>(value.size()));
+  return s + value;
+}
+
+// A file the packed read takes reads as the element reader reads it: the same tree with the
+// same elements; what that reader refuses is never taken.
+void ExpectTakenOnlyAsTheElementReaderReads(const std::string& bytes, const std::string& label) {
+  const TRead packed = ReadBothWays(bytes, true);
+  if (!packed.taken) return;
+  const TRead expected = ReadBothWays(bytes, false);
+  EXPECT_FALSE(expected.written.empty()) << label;
+  EXPECT_EQ(packed.written, expected.written) << label;
+  EXPECT_EQ(packed.records, expected.records) << label;
+  EXPECT_EQ(packed.texts, expected.texts) << label;
+}
+
+}  // namespace
+
+TEST(PackedRecords, RecordsOfPlainElementsStayBytesAndGiveTheSameTree) {
+  const std::vector<FileRecord> plain = {{"PATIENT", -1, 1}, {"STUDY", -1, 2}, {"SERIES", -1, 3},
+                                         {"IMAGE", 4, -1},   {"IMAGE", 5, -1}, {"PRIVATE", -1, -1}};
+  // Items the packed form leaves to the element reader: each case gives the second image one
+  // such element (tags above the record keys).
+  std::string icon = Raw(0x0028, 0x0010, "US", std::string("\x02\x00", 2), false);
+  std::string item;
+  Put16(item, 0xFFFE), Put16(item, 0xE000), Put32(item, static_cast<uint32_t>(icon.size()));
+  struct Case {
+    const char* name;
+    std::string element;
+    const char* packing;  // "" when the packed read does not take the file at all
+  } cases[] = {
+      {"plain", "", "PATIENT packed\nSTUDY packed\nSERIES packed\nIMAGE packed\nIMAGE packed\nPRIVATE packed\n"},
+      {"a text with blanks and NULs", Raw(0x0008, 0x0008, "CS", std::string(" A\0B \0", 6), false),
+       "PATIENT packed\nSTUDY packed\nSERIES packed\nIMAGE packed\nIMAGE packed\nPRIVATE packed\n"},
+      {"a number", Raw(0x0028, 0x0010, "US", std::string("\x02\x01", 2), false),
+       "PATIENT packed\nSTUDY packed\nSERIES packed\nIMAGE packed\nIMAGE packed\nPRIVATE packed\n"},
+      {"a sequence", Raw(0x0088, 0x0200, "SQ", item + icon, true),
+       "PATIENT packed\nSTUDY packed\nSERIES packed\nIMAGE packed\nIMAGE\nPRIVATE packed\n"},
+      {"an odd length", Raw(0x0008, 0x0008, "CS", "ABC", false),
+       "PATIENT packed\nSTUDY packed\nSERIES packed\nIMAGE packed\nIMAGE\nPRIVATE packed\n"},
+      {"UN", Raw(0x0009, 0x0010, "UN", "ab", true),
+       "PATIENT packed\nSTUDY packed\nSERIES packed\nIMAGE packed\nIMAGE\nPRIVATE packed\n"},
+      {"an unknown VR", Raw(0x0009, 0x0010, "QQ", "ab", false),
+       "PATIENT packed\nSTUDY packed\nSERIES packed\nIMAGE packed\nIMAGE\nPRIVATE packed\n"},
+      {"a US of three bytes", Raw(0x0028, 0x0010, "US", std::string("\x01\x02\x03\x00", 3), false),
+       "PATIENT packed\nSTUDY packed\nSERIES packed\nIMAGE packed\nIMAGE\nPRIVATE packed\n"},
+      {"a reserved word that is not zero", Raw(0x0009, 0x1000, "OB", "ab", true).replace(6, 1, "\x01"),
+       "PATIENT packed\nSTUDY packed\nSERIES packed\nIMAGE packed\nIMAGE\nPRIVATE packed\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<FileRecord> records = plain;
+    records[4].extra = c.element;
+    const std::string file = DicomDirFile(records, 0, false);
+    ExpectTakenOnlyAsTheElementReaderReads(file, c.name);
+    // What the element reader refuses stays refused; what it reads is taken.
+    EXPECT_EQ(ReadBothWays(file, true).taken, !ReadBothWays(file, false).written.empty()) << c.name;
+    if (ReadBothWays(file, true).taken) {
+      EXPECT_EQ(ReadBothWays(file, true).packing, c.packing) << c.name;
+    }
+  }
+  // Items of undefined length (and a record sequence of one) are read as elements throughout.
+  std::vector<FileRecord> undefined = plain;
+  for (FileRecord& r : undefined) r.undefinedLength = true;
+  EXPECT_FALSE(ReadBothWays(DicomDirFile(undefined, 0, true), true).taken);
+  const TRead delimited = ReadBothWays(DicomDirFile(plain, 0, true), true);
+  ASSERT_TRUE(delimited.taken);
+  EXPECT_EQ(delimited.written, ReadBothWays(DicomDirFile(plain, 0, true), false).written);
+}
+
+TEST(PackedRecords, ACutOrDamagedFileIsNeverTakenAsAnotherTree) {
+  std::vector<FileRecord> records = {{"PATIENT", -1, 1}, {"STUDY", -1, 2}, {"SERIES", -1, 3},
+                                     {"IMAGE", 4, -1},   {"IMAGE", -1, -1}};
+  std::string item;
+  const std::string icon = Raw(0x0028, 0x0010, "US", std::string("\x02\x00", 2), false);
+  Put16(item, 0xFFFE), Put16(item, 0xE000), Put32(item, static_cast<uint32_t>(icon.size()));
+  records[3].extra = Raw(0x0088, 0x0200, "SQ", item + icon, true);
+  const std::string whole = DicomDirFile(records, 0, false);
+  // Taken or not, a cut file reads as the element reader reads it: the same tree, or nothing.
+  for (size_t cut = 0; cut <= whole.size(); cut += 3)
+    ExpectTakenOnlyAsTheElementReaderReads(whole.substr(0, cut), "cut at " + std::to_string(cut));
+  // An item length that claims more than the sequence holds, an odd one, one byte short.
+  const size_t at = whole.rfind(std::string("\xFE\xFF\x00\xE0", 4));
+  ASSERT_NE(at, std::string::npos);
+  for (const auto& [offset, value] : {std::pair<size_t, char>{7, '\x70'}, {4, '\x01'}, {4, '\x0E'}}) {
+    std::string claims = whole;
+    claims[at + offset] = value;
+    ExpectTakenOnlyAsTheElementReaderReads(claims, "length byte " + std::to_string(int(value)));
+  }
 }

@@ -27,6 +27,7 @@
 #include "dicom/io/file/TanCommitBatch.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/file/TanPrivatePixelDataInfo.h"
+#include "fileset/dicomdir/TanDicomDirObject.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "fileset/testing/TestImages.h"
 #include "platform/core/LastError.h"
@@ -314,9 +315,7 @@ TEST_F(FileSet, PackedRecordsWriteTheSameDicomDirAsTheirElementObjects) {
   for (TanImageIE* image : images) EXPECT_TRUE(image->IsPacked()) << image->GetReferencedFileID();
 
   // The file's Media Storage SOP Instance UID is new on every save: blanked for the comparison.
-  auto blob = [&set] {
-    std::vector<unsigned char> bytes(set.GetDicomDirLength());
-    EXPECT_TRUE(set.SaveToBlob(bytes.data())) << set.GetLastError();
+  auto blank = [](std::vector<unsigned char> bytes) {
     const unsigned char header[] = {0x02, 0x00, 0x03, 0x00, 'U', 'I'};
     const auto at = std::search(bytes.begin(), bytes.end(), std::begin(header), std::end(header));
     EXPECT_NE(at, bytes.end());
@@ -326,6 +325,12 @@ TEST_F(FileSet, PackedRecordsWriteTheSameDicomDirAsTheirElementObjects) {
     }
     return bytes;
   };
+  auto blobOf = [&blank](TanDicomFileSet& of) {
+    std::vector<unsigned char> bytes(of.GetDicomDirLength());
+    EXPECT_TRUE(of.SaveToBlob(bytes.data())) << of.GetLastError();
+    return blank(bytes);
+  };
+  auto blob = [&] { return blobOf(set); };
   const std::vector<unsigned char> packed = blob();
   ASSERT_GT(packed.size(), 0u);
   for (TanImageIE* image : images) {
@@ -333,10 +338,41 @@ TEST_F(FileSet, PackedRecordsWriteTheSameDicomDirAsTheirElementObjects) {
     EXPECT_FALSE(image->IsPacked());
   }
   EXPECT_EQ(blob(), packed);
+  EXPECT_TRUE(set.BuildStacks(true));
   EXPECT_TRUE(set.SaveDicomDir(false)) << set.GetLastError();
   TanDicomFileSet opened;
   ASSERT_TRUE(opened.OpenDicomDir((folder_ / "DICOMDIR").string())) << opened.GetLastError();
   EXPECT_EQ(opened.GetDicomDir()->GetImageCount(), 5);
+  // Opened, every record of plain elements is kept as the file's bytes (a stack's icon is a
+  // sequence: it is read as element objects); written back, they give the file that was read.
+  std::string packing;
+  for (TanPatientIE* patient : opened.GetDicomDir()->Patients()) {
+    packing += patient->IsPacked() ? "P" : "p";
+    for (TanStudyIE* study : patient->FStudies) {
+      packing += study->IsPacked() ? "S" : "s";
+      for (TanSeriesIE* series : study->FSeries) {
+        packing += series->IsPacked() ? "R" : "r";
+        for (TanImageIE* image : series->FImages) packing += image->IsPacked() ? "I" : "i";
+      }
+    }
+  }
+  EXPECT_EQ(packing.size(), 9u);
+  EXPECT_EQ(packing.find_first_of("psri"), std::string::npos) << packing;
+  const std::string file = ReadAll(folder_ / "DICOMDIR");
+  EXPECT_EQ(blobOf(opened), blank(std::vector<unsigned char>(file.begin(), file.end())));
+  // Asked for, a record's elements are those of a read without packing.
+  TanDicomFileObject elements;
+  ASSERT_EQ(elements.LoadFromFile((folder_ / "DICOMDIR").string(), false), "");
+  TanDicomDirObject read(elements, TProgressHandler());
+  TanImageIE* first = opened.GetDicomDir()->Patients().At(0)->FStudies.At(0)->FSeries.At(0)->FImages.At(0);
+  TanImageIE* same = read.Patients().At(0)->FStudies.At(0)->FSeries.At(0)->FImages.At(0);
+  EXPECT_EQ(first->GetReferencedFileID(), same->GetReferencedFileID());
+  EXPECT_TRUE(first->IsPacked());
+  ASSERT_EQ(first->GetDataSet().Count(), same->GetDataSet().Count());
+  for (uint32_t i = 0; i < same->GetDataSet().Count(); ++i) {
+    EXPECT_EQ(first->GetDataSet().At(i)->Tag(), same->GetDataSet().At(i)->Tag());
+    EXPECT_EQ(first->GetDataSet().At(i)->GetString(), same->GetDataSet().At(i)->GetString());
+  }
 }
 
 TEST_F(FileSet, RejectThatCannotMoveIsLoggedAsNotMoved) {
