@@ -253,8 +253,11 @@ TEST_F(MarkstowKills, KilledOrStoppedAnywhereTheSaveIsTakenUpAndNothingIsLeft) {
       if (IsTemporary(name)) ++leftByKill["a temporary"];
       else if (IsCopy(name) && !listed.count("KEYOBJ\\" + name)) ++leftByKill["a copy not listed"];
     }
-    for (const fs::path& key : keys)
-      if (platform::GetFileAttributes(key.string()) == attr::Offline) ++leftByKill["a key image taken"];
+    for (const fs::path& key : keys) {
+      const uint32_t word = platform::GetFileAttributes(key.string());
+      if (word == attr::Offline) ++leftByKill["a key image taken (or stored)"];
+      else if (word != (attr::ReadOnly | attr::Archive)) ++leftByKill["a key image half-taken or half-handed-back"];
+    }
 
     // Half the rounds take the save up again with a new saver of the folder (the workstation
     // does when it sees its saver gone); the other half leave it to the next session's start.
