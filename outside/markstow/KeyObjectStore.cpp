@@ -32,10 +32,14 @@ constexpr int kClaimAttempts = 20;
 constexpr uint32_t kLockWaitMs = 10000;
 constexpr uint32_t kLockPollMs = 10;
 
-bool OfflineAlone(const std::string& path) {
+// Whether a file a saver claimed may still be its: taken (offline alone), or left half-way by a
+// saver killed while it took the file or handed it back. A word changes in up to two steps (the
+// stored bits, then the write permission), so a kill between them leaves read-only alone, normal
+// or archive alone. Ready files need nothing; a hidden one is the user's again (a saver never
+// sets hidden).
+bool HeldBySaver(const std::string& path) {
   const uint32_t word = platform::GetFileAttributes(path);
-  return word != platform::kInvalidFileAttributes && (word & platform::attr::Offline) &&
-         !(word & (platform::attr::Hidden | platform::attr::ReadOnly | platform::attr::Archive));
+  return word != platform::kInvalidFileAttributes && !(word & platform::attr::Hidden) && !key_file::IsReady(path);
 }
 
 std::string Trimmed(std::string text) {
@@ -144,7 +148,7 @@ void TKeyObjectStore::RecoverClaimed() {
   const TStoreLock lock(FStore);
   if (!lock.Held()) return;
   for (const std::string& path : key_file::FilesBelow(FFolder)) {
-    if (OfflineAlone(path) && IsClaimed(path) && !IsRecorded(path)) key_file::MakeReady(path);
+    if (HeldBySaver(path) && IsClaimed(path) && !IsRecorded(path)) key_file::MakeReady(path);
   }
 }
 

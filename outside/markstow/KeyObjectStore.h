@@ -38,8 +38,8 @@ class TKeyObjectStore {
   // session, which must be the host's.
   TKeyObjectStore(std::string folder, std::string store, int64_t session);
 
-  // Hands back files that a saver claimed and never recorded as stored (a discarded file, never
-  // claimed, stays discarded).
+  // Hands back files that a saver claimed and never recorded as stored, taken or left half-way
+  // (a discarded file, never claimed, stays discarded; a hidden one is the user's).
   void RecoverClaimed();
   // Stores every ready file; `done` is called once per file handled with its code
   // (fileset/proxy/ProxyCodes.h: kDone stored, kFailed not). Returns the number of files handled.

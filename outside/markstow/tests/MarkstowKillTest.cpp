@@ -253,8 +253,11 @@ TEST_F(MarkstowKills, KilledOrStoppedAnywhereTheSaveIsTakenUpAndNothingIsLeft) {
       if (IsTemporary(name)) ++leftByKill["a temporary"];
       else if (IsCopy(name) && !listed.count("KEYOBJ\\" + name)) ++leftByKill["a copy not listed"];
     }
-    for (const fs::path& key : keys)
-      if (platform::GetFileAttributes(key.string()) == attr::Offline) ++leftByKill["a key image taken"];
+    for (const fs::path& key : keys) {
+      const uint32_t word = platform::GetFileAttributes(key.string());
+      if (word == attr::Offline) ++leftByKill["a key image taken (or stored)"];
+      else if (word != (attr::ReadOnly | attr::Archive)) ++leftByKill["a key image half-taken or half-handed-back"];
+    }
 
     // Half the rounds take the save up again with a new saver of the folder (the workstation
     // does when it sees its saver gone); the other half leave it to the next session's start.
@@ -322,6 +325,49 @@ TEST_F(MarkstowKills, AKeyImageStoredBeforeTheKillIsNotStoredTwice) {
   EXPECT_EQ(FCodes, (std::vector<int32_t>{0}));
   EXPECT_EQ(checks::FaultsAfterRecovery(FPatient, FKeys.uids, {FRoot / "host"}), "");
   EXPECT_FALSE(fs::exists(FPatient / "KEYOBJ" / "KO000002"));
+}
+
+// A saver killed while it took a key image or handed it back leaves the file's word half-way
+// (a word is written in two steps: its stored bits, then its write permission): the next
+// saver of the folder hands back and stores every such file it had claimed, once. A claimed
+// file the user made transient again is the user's and stays so.
+TEST_F(MarkstowKills, AKeyImageLeftHalfTakenIsStoredByTheNextSaver) {
+  const fs::path folder = FRoot / "keys" / "A";
+  struct Case {
+    const char* name;
+    uint32_t word;
+    bool stored;
+  } cases[] = {
+      {"take killed after its first step", attr::ReadOnly, true},
+      {"take killed after clearing the word", attr::Normal, true},
+      {"taken", attr::Offline, true},
+      {"hand-back killed after its first step", attr::Normal, true},
+      {"hand-back killed after clearing offline", attr::Archive, true},
+      {"made transient again by the user", attr::Hidden, false},
+  };
+  std::string claims;
+  std::vector<std::string> storedUids;
+  std::vector<fs::path> keys;
+  for (const Case& c : cases) {
+    const fs::path key = KeyImage(folder / ("K" + std::to_string(keys.size()) + ".ornkitmp"));
+    ASSERT_TRUE(platform::SetFileAttributes(key.string(), c.word)) << c.name;
+    ASSERT_EQ(platform::GetFileAttributes(key.string()), c.word) << c.name;
+    claims += key.string() + "\t\n";
+    if (c.stored) storedUids.push_back(FKeys.uids.back());
+    keys.push_back(key);
+  }
+  proxy_test::WriteAll(FRoot / "host" / "keyclaims.txt", claims);
+
+  StartSaver(folder);
+  vistrel_tests::Eventually([&] {
+    platform::ProcessMessages();
+    return FCodes.size() >= storedUids.size();
+  });
+  EXPECT_EQ(FCodes, std::vector<int32_t>(storedUids.size(), 0));
+  for (size_t i = 0; i < keys.size(); ++i)
+    EXPECT_EQ(platform::GetFileAttributes(keys[i].string()), cases[i].stored ? attr::Offline : attr::Hidden)
+        << cases[i].name;
+  EXPECT_EQ(checks::FaultsAfterRecovery(FPatient, storedUids, {FRoot / "host"}), "");
 }
 
 // Leftovers of killed savers in the host: what an ended writer recorded goes at the next saver's
