@@ -58,6 +58,22 @@ mv "$work/first"/* "$work/" && rmdir "$work/first"
 make_set "$work/other" 2
 screen_lsan
 
+# A patient of two studies opens with nothing shown: the user opens the first study's box (a
+# closed box shows no tile icon; a click on its title opens it) and, with "tile", clicks its
+# tile, whose stack then shows. Written into both inner scripts.
+open_first_study=$(cat <<'FUNCTION'
+open_first_study() {
+  local shown
+  shown=$(import -window root png:- | convert png:- -crop 100x90+50+150 +repage \
+          -format '%[fx:standard_deviation > 0.15 ? 1 : 0]' info:)
+  if [ "$shown" != 1 ]; then
+    xdotool mousemove --window "$win" 120 115 click 1
+    sleep 2
+  fi
+  [ "${1:-}" != tile ] || xdotool mousemove --window "$win" 101 200 click 1
+}
+FUNCTION
+)
 cat >"$work/inside.sh" <<INNER
 set -euo pipefail
 cd "$work"
@@ -72,19 +88,7 @@ vistrel_start_up "\$log" "$work/err" none || fail "no start-up question or no st
 pid=\$vistrel_pid
 wait_for_line "hp button:" "\$log" \$pid 900 || fail "no study boxes"
 win=\$(find_window "^Vistrel")
-# A patient of two studies opens with nothing shown: the user opens the first study's box (a
-# closed box shows no tile icon; a click on its title opens it) and, with "tile", clicks its
-# tile, whose stack then shows.
-open_first_study() {
-  local shown
-  shown=\$(import -window root png:- | convert png:- -crop 100x90+50+150 +repage \
-          -format '%[fx:standard_deviation > 0.15 ? 1 : 0]' info:)
-  if [ "\$shown" != 1 ]; then
-    xdotool mousemove --window "\$win" 120 115 click 1
-    sleep 2
-  fi
-  [ "\${1:-}" != tile ] || xdotool mousemove --window "\$win" 101 200 click 1
-}
+$open_first_study
 # The first study's stack, chosen through its tile; the tool strip has its layout then.
 grep -q " ready: " "\$log" && fail "a stack was shown before one was chosen"
 open_first_study tile
@@ -257,19 +261,7 @@ count() { grep -c "\$1" "\$log" || true; }
 vistrel_start_up "\$log" "$tiles/err" none || fail "no start-up question or no study boxes"
 pid=\$vistrel_pid
 win=\$(find_window "^Vistrel")
-# A patient of two studies opens with nothing shown: the user opens the first study's box (a
-# closed box shows no tile icon; a click on its title opens it) and, with "tile", clicks its
-# tile, whose stack then shows.
-open_first_study() {
-  local shown
-  shown=\$(import -window root png:- | convert png:- -crop 100x90+50+150 +repage \
-          -format '%[fx:standard_deviation > 0.15 ? 1 : 0]' info:)
-  if [ "\$shown" != 1 ]; then
-    xdotool mousemove --window "\$win" 120 115 click 1
-    sleep 2
-  fi
-  [ "\${1:-}" != tile ] || xdotool mousemove --window "\$win" 101 200 click 1
-}
+$open_first_study
 sleep 1
 open_first_study tile
 wait_for_line " ready: " "\$log" \$pid 600 || fail "the first study's stack never got ready"
