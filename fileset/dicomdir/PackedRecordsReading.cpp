@@ -27,13 +27,6 @@ uint16_t Word(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1
 uint32_t Long(const unsigned char* p) { return uint32_t{Word(p)} | (uint32_t{Word(p + 2)} << 16); }
 uint32_t TagAt(const unsigned char* p) { return (uint32_t{Word(p)} << 16) | Word(p + 2); }
 
-// The explicit little-endian VRs whose header has the 32-bit length field.
-bool IsLongForm(uint16_t code) {
-  const char a = static_cast<char>(code & 0xFF), b = static_cast<char>(code >> 8);
-  return (a == 'O' && (b == 'B' || b == 'D' || b == 'F' || b == 'L' || b == 'V' || b == 'W')) ||
-         (a == 'S' && (b == 'Q' || b == 'V')) || (a == 'U' && (b == 'C' || b == 'N' || b == 'R' || b == 'T' || b == 'V'));
-}
-
 // One element header of an explicit little-endian data set at p (before end).
 struct THeader {
   uint32_t tag = 0;
@@ -46,7 +39,7 @@ bool ReadHeader(const unsigned char* p, const unsigned char* end, THeader& h) {
   if (end - p < 8) return false;
   h.tag = TagAt(p);
   h.vr = Word(p + 4);
-  const bool longForm = IsLongForm(h.vr);
+  const bool longForm = TanPackedItem::IsLongForm(h.vr);
   h.size = longForm ? 12 : 8;
   if (end - p < static_cast<std::ptrdiff_t>(h.size)) return false;
   h.length = longForm ? Long(p + 8) : Word(p + 6);

@@ -15,18 +15,6 @@ namespace {
 constexpr uint32_t kItemTag = 0xFFFEE000u;
 constexpr uint32_t kPixelDataTag = 0x7FE00010u;
 
-// The value representations whose explicit little-endian header has the 32-bit length field
-// (the same list the explicit reader decides by).
-bool IsLongForm(uint16_t code) {
-  switch (code) {
-    case vr::OB: case vr::OF: case vr::OW: case vr::SQ: case vr::UN: case vr::UT: case vr::UC: case vr::UR:
-    case VRCode('O', 'D'): case VRCode('O', 'L'): case VRCode('O', 'V'): case VRCode('S', 'V'):
-    case VRCode('U', 'V'):
-      return true;
-    default:
-      return false;
-  }
-}
 
 // The size of one value of a VR whose values have a fixed size, 1 for a text or byte VR; 0 for
 // a VR the packed form of a read item does not keep (SQ, UN, the newer long VRs, an unknown
@@ -221,6 +209,17 @@ iDDE* TanPackedItem::Unpack() const {
     p += encoded.headerSize + encoded.length;
   }
   return item;
+}
+
+bool TanPackedItem::IsLongForm(uint16_t code) {
+  switch (code) {
+    case vr::OB: case vr::OF: case vr::OW: case vr::SQ: case vr::UN: case vr::UT: case vr::UC: case vr::UR:
+    case VRCode('O', 'D'): case VRCode('O', 'L'): case VRCode('O', 'V'): case VRCode('S', 'V'):
+    case VRCode('U', 'V'):
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace ORN_dicom
