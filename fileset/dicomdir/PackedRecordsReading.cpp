@@ -23,10 +23,6 @@ namespace {
 constexpr uint32_t kRecordSequenceTag = 0x00041220u;
 constexpr std::size_t kPreambleSize = 132;
 
-uint16_t Word(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Long(const unsigned char* p) { return uint32_t{Word(p)} | (uint32_t{Word(p + 2)} << 16); }
-uint32_t TagAt(const unsigned char* p) { return (uint32_t{Word(p)} << 16) | Word(p + 2); }
-
 // One element header of an explicit little-endian data set at p (before end).
 struct THeader {
   uint32_t tag = 0;
@@ -37,12 +33,12 @@ struct THeader {
 
 bool ReadHeader(const unsigned char* p, const unsigned char* end, THeader& h) {
   if (end - p < 8) return false;
-  h.tag = TagAt(p);
-  h.vr = Word(p + 4);
-  const bool longForm = TanPackedItem::IsLongForm(h.vr);
+  h.tag = LittleEndianTag(p);
+  h.vr = LittleEndianWord(p + 4);
+  const bool longForm = HasLongExplicitHeader(h.vr);
   h.size = longForm ? 12 : 8;
   if (end - p < static_cast<std::ptrdiff_t>(h.size)) return false;
-  h.length = longForm ? Long(p + 8) : Word(p + 6);
+  h.length = longForm ? LittleEndianLong(p + 8) : LittleEndianWord(p + 6);
   return true;
 }
 
@@ -100,8 +96,8 @@ bool FindItems(const unsigned char* bytes, std::size_t size, TLayout& layout) {
   const unsigned char* q = items;
   while (q != itemsEnd) {
     if (itemsEnd - q < 8) return false;
-    const uint32_t tag = TagAt(q);
-    const uint32_t length = Long(q + 4);
+    const uint32_t tag = LittleEndianTag(q);
+    const uint32_t length = LittleEndianLong(q + 4);
     if (!layout.definedLength && tag == kSequenceDelimitationTag) break;
     if (tag != kItemTag || length == kUndefinedLength || static_cast<std::size_t>(itemsEnd - q) - 8 < length) return false;
     layout.items.push_back({static_cast<std::size_t>(q - bytes), length});

@@ -21,7 +21,9 @@ constexpr uint16_t AE = VRCode('A', 'E'), AS = VRCode('A', 'S'), AT = VRCode('A'
                    SQ = VRCode('S', 'Q'), SS = VRCode('S', 'S'), ST = VRCode('S', 'T'),
                    TM = VRCode('T', 'M'), UC = VRCode('U', 'C'), UI = VRCode('U', 'I'),
                    UL = VRCode('U', 'L'), UN = VRCode('U', 'N'), UR = VRCode('U', 'R'),
-                   US = VRCode('U', 'S'), UT = VRCode('U', 'T');
+                   US = VRCode('U', 'S'), UT = VRCode('U', 'T'), OD = VRCode('O', 'D'),
+                   OL = VRCode('O', 'L'), OV = VRCode('O', 'V'), SV = VRCode('S', 'V'),
+                   UV = VRCode('U', 'V');
 // Internal codes, never read from a file: "no" for items and delimiters and for bytes that are
 // never padded, "NO" for a pixel-data fragment padded to even length with NUL.
 constexpr uint16_t no = VRCode('n', 'o');
@@ -38,6 +40,28 @@ constexpr uint8_t PaddingByte(uint16_t code) {
     default:
       return 0x00;
   }
+}
+
+// Whether a VR's explicit-VR header is the 12-byte form: two reserved bytes, then a 32-bit
+// length (the 8-byte form has a 16-bit length).
+constexpr bool HasLongExplicitHeader(uint16_t code) {
+  switch (code) {
+    case vr::OB: case vr::OD: case vr::OF: case vr::OL: case vr::OV: case vr::OW: case vr::SQ:
+    case vr::SV: case vr::UC: case vr::UN: case vr::UR: case vr::UT: case vr::UV:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Little-endian reads of the bytes at p: a 16-bit word, a 32-bit word, and a tag (group then
+// element) as one number with the group high.
+inline uint16_t LittleEndianWord(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t LittleEndianLong(const unsigned char* p) {
+  return uint32_t{LittleEndianWord(p)} | (uint32_t{LittleEndianWord(p + 2)} << 16);
+}
+inline uint32_t LittleEndianTag(const unsigned char* p) {
+  return (uint32_t{LittleEndianWord(p)} << 16) | LittleEndianWord(p + 2);
 }
 
 constexpr uint32_t kUndefinedLength = 0xFFFFFFFFu;

@@ -36,10 +36,6 @@ uint32_t PlainValueUnit(uint16_t code) {
   }
 }
 
-uint16_t Word(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Long(const unsigned char* p) { return uint32_t{Word(p)} | (uint32_t{Word(p + 2)} << 16); }
-uint32_t TagAt(const unsigned char* p) { return (uint32_t{Word(p)} << 16) | Word(p + 2); }
-
 }  // namespace
 
 TanPackedItem::~TanPackedItem() {
@@ -58,11 +54,11 @@ TanPackedItem::~TanPackedItem() {
 bool TanPackedItem::Next(unsigned char* p, const unsigned char* end, TEncoded& out) {
   if (end - p < 8) return false;
   out.at = p;
-  out.vr = Word(p + 4);
-  const bool longForm = IsLongForm(out.vr);
+  out.vr = LittleEndianWord(p + 4);
+  const bool longForm = HasLongExplicitHeader(out.vr);
   out.headerSize = longForm ? 12 : 8;
   if (end - p < out.headerSize) return false;
-  out.length = longForm ? Long(p + 8) : Word(p + 6);
+  out.length = longForm ? LittleEndianLong(p + 8) : LittleEndianWord(p + 6);
   return static_cast<uint64_t>(end - p) >= uint64_t{out.headerSize} + out.length;
 }
 
@@ -91,7 +87,7 @@ std::unique_ptr<TanPackedItem> TanPackedItem::Pack(const TanDDESet<iDDE>& set) {
   for (uint32_t i = 0; i < set.Count(); ++i) {
     const iDDE* e = set.At(i);
     TEncoded encoded;
-    if (!Next(p, end, encoded) || TagAt(p) != e->Tag() || encoded.vr != e->VR() ||
+    if (!Next(p, end, encoded) || LittleEndianTag(p) != e->Tag() || encoded.vr != e->VR() ||
         encoded.headerSize != e->HeaderSize() || encoded.length != e->GetLength())
       return nullptr;
     p += encoded.headerSize + encoded.length;
@@ -112,14 +108,14 @@ bool TanPackedItem::IsPlainEncoding(const unsigned char* bytes, uint32_t length)
   uint32_t previous = 0;
   while (p != end) {
     if (end - p < 8) return false;
-    const uint32_t tag = TagAt(p);
-    const uint16_t code = Word(p + 4);
+    const uint32_t tag = LittleEndianTag(p);
+    const uint16_t code = LittleEndianWord(p + 4);
     const uint32_t unit = PlainValueUnit(code);
     if (unit == 0 || (p != bytes && tag <= previous) || (tag >> 16) == 0xFFFEu || tag == kPixelDataTag) return false;
-    const bool longForm = IsLongForm(code);
+    const bool longForm = HasLongExplicitHeader(code);
     const uint32_t headerSize = longForm ? 12 : 8;
-    if (static_cast<uint32_t>(end - p) < headerSize || (longForm && Word(p + 6) != 0)) return false;
-    const uint32_t value = longForm ? Long(p + 8) : Word(p + 6);
+    if (static_cast<uint32_t>(end - p) < headerSize || (longForm && LittleEndianWord(p + 6) != 0)) return false;
+    const uint32_t value = longForm ? LittleEndianLong(p + 8) : LittleEndianWord(p + 6);
     if (value % 2 != 0 || value % unit != 0 || static_cast<uint32_t>(end - p) - headerSize < value) return false;
     previous = tag;
     p += headerSize + value;
@@ -162,7 +158,7 @@ bool TanPackedItem::Find(uint32_t tag, TEncoded& out) const {
 bool TanPackedItem::FindIn(unsigned char* p, const unsigned char* end, uint32_t tag, TEncoded& out) {
   TEncoded e;
   while (Next(p, end, e)) {
-    const uint32_t t = TagAt(p);
+    const uint32_t t = LittleEndianTag(p);
     if (t == tag) {
       out = e;
       return true;
@@ -209,17 +205,6 @@ iDDE* TanPackedItem::Unpack() const {
     p += encoded.headerSize + encoded.length;
   }
   return item;
-}
-
-bool TanPackedItem::IsLongForm(uint16_t code) {
-  switch (code) {
-    case vr::OB: case vr::OF: case vr::OW: case vr::SQ: case vr::UN: case vr::UT: case vr::UC: case vr::UR:
-    case VRCode('O', 'D'): case VRCode('O', 'L'): case VRCode('O', 'V'): case VRCode('S', 'V'):
-    case VRCode('U', 'V'):
-      return true;
-    default:
-      return false;
-  }
 }
 
 }  // namespace ORN_dicom

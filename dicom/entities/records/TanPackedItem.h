@@ -52,9 +52,6 @@ class TanPackedItem {
   bool Find(uint32_t tag, TEncoded& out) const;
   // The encoded element of the tag among the elements in [p, end) (tags ascending).
   static bool FindIn(unsigned char* p, const unsigned char* end, uint32_t tag, TEncoded& out);
-  // Whether a VR's explicit little-endian header has the 32-bit length field (the list the
-  // explicit reader decides by).
-  static bool IsLongForm(uint16_t code);
   // An element object made from the encoded one; the caller owns it. Null when absent.
   iDDE* MakeElement(uint32_t tag) const;
   // Writes the value of a UL element of one value in place (no length changes); false when

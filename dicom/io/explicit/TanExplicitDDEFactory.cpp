@@ -18,9 +18,6 @@ using namespace nested;
 
 namespace {
 
-constexpr uint16_t kOD = VRCode("OD"), kOL = VRCode("OL"), kOV = VRCode("OV"), kSV = VRCode("SV"),
-                   kUV = VRCode("UV");
-
 // The element classes of one byte order.
 template <template <class> class E>
 struct Classes;
@@ -65,16 +62,6 @@ struct Classes<TanBEV> {
   using Delimiter = dde::ImplicitDelimiterBE;
 };
 
-bool IsLongForm(uint16_t code) {
-  switch (code) {
-    case vr::OB: case vr::OF: case vr::OW: case vr::SQ: case vr::UN: case vr::UT: case vr::UC: case vr::UR:
-    case kOD: case kOL: case kOV: case kSV: case kUV:
-      return true;
-    default:
-      return false;
-  }
-}
-
 template <template <class> class E>
 uint32_t LengthOf(const unsigned char* header, bool longForm) {
   return longForm ? E<uint32_t>::Decode(header + 8) : E<uint16_t>::Decode(header + 6);
@@ -103,7 +90,7 @@ iDDE* ValidOrNull(C* e) {
 template <template <class> class E>
 iDDE* TanExplicitDDEFactory<E>::FromRecord(uint16_t code, const unsigned char* p) {
   using K = Classes<E>;
-  const bool longForm = IsLongForm(code);
+  const bool longForm = HasLongExplicitHeader(code);
   const uint32_t headerSize = longForm ? 12 : 8;
   if (Remaining(p) < headerSize) return nullptr;
   const uint32_t length = LengthOf<E>(p, longForm);
@@ -122,7 +109,7 @@ iDDE* TanExplicitDDEFactory<E>::FromRecord(uint16_t code, const unsigned char* p
     case vr::UL: return new typename K::UL(p);
     case vr::SS: return new typename K::SS(p);
     case vr::US: return new typename K::US(p);
-    case vr::OB: case vr::UN: case kOD: case kOL: case kOV: case kSV: case kUV:
+    case vr::OB: case vr::UN: case vr::OD: case vr::OL: case vr::OV: case vr::SV: case vr::UV:
       return new typename K::LongBytes(p);
     case vr::OW: return new typename K::LongWords(p);
     case vr::OF: return new typename K::LongLongs(p);
@@ -134,7 +121,7 @@ iDDE* TanExplicitDDEFactory<E>::FromRecord(uint16_t code, const unsigned char* p
 template <template <class> class E>
 iDDE* TanExplicitDDEFactory<E>::FromStream(uint16_t code, std::istream& in) {
   using K = Classes<E>;
-  const bool longForm = IsLongForm(code);
+  const bool longForm = HasLongExplicitHeader(code);
   unsigned char h[12];
   if (!PeekBytes(in, h, longForm ? 12 : 8)) return nullptr;
   const uint32_t length = LengthOf<E>(h, longForm);
@@ -153,7 +140,7 @@ iDDE* TanExplicitDDEFactory<E>::FromStream(uint16_t code, std::istream& in) {
     case vr::UL: return new typename K::UL(in);
     case vr::SS: return new typename K::SS(in);
     case vr::US: return new typename K::US(in);
-    case vr::OB: case vr::UN: case kOD: case kOL: case kOV: case kSV: case kUV:
+    case vr::OB: case vr::UN: case vr::OD: case vr::OL: case vr::OV: case vr::SV: case vr::UV:
       return new typename K::LongBytes(in);
     case vr::OW: return new typename K::LongWords(in);
     case vr::OF: return new typename K::LongLongs(in);
@@ -556,7 +543,7 @@ iDDE* TanExplicitDDEFactory<E>::MakeDDEList(uint16_t g, uint16_t e, uint16_t cod
     case vr::AS: case vr::LT: case vr::ST: return OneText<typename K::Chars>(g, e, code, count, args);
     case vr::UT: case vr::UC: case vr::UR: return OneText<typename K::LongChars>(g, e, code, count, args);
     case vr::AT: return Bytes<typename K::Words>(g, e, code, count, args);
-    case vr::OB: case vr::UN: case kOD: case kOL: case kOV: case kSV: case kUV:
+    case vr::OB: case vr::UN: case vr::OD: case vr::OL: case vr::OV: case vr::SV: case vr::UV:
       return Bytes<typename K::LongBytes>(g, e, code, count, args);
     case vr::OW: return Bytes<typename K::LongWords>(g, e, code, count, args);
     case vr::OF: return Bytes<typename K::LongLongs>(g, e, code, count, args);
@@ -686,7 +673,7 @@ iDDE* TanExplicitDDEFactory<E>::ConvertValue(iDDE* s) {
   // An undefined-length UN (OB, OW, UT) was read as a sequence of items: it becomes SQ.
   if (code == vr::SQ || s->template ValueAs<TanDDESequenceValue>() != nullptr) return MakeSequenceFromDDE(s);
   const uint32_t length = s->GetLength();
-  if (!IsLongForm(code) && length + (length & 1u) > 0xFFFFu) {
+  if (!HasLongExplicitHeader(code) && length + (length & 1u) > 0xFFFFu) {
     FLastMessage = "Value of " + s->TagText() + " is too long for VR " + s->VRText() + " (" + std::to_string(length) +
                    " bytes).";
     return nullptr;
@@ -697,7 +684,7 @@ iDDE* TanExplicitDDEFactory<E>::ConvertValue(iDDE* s) {
       return new typename K::Text(g, e, code, s->GetData(), length);
     case vr::AS: case vr::LT: case vr::ST: return new typename K::Chars(g, e, code, s->GetData(), length);
     case vr::UT: case vr::UC: case vr::UR: return new typename K::LongChars(g, e, code, s->GetData(), length);
-    case vr::OB: case vr::UN: case kOD: case kOL: case kOV: case kSV: case kUV:
+    case vr::OB: case vr::UN: case vr::OD: case vr::OL: case vr::OV: case vr::SV: case vr::UV:
       return new typename K::LongBytes(g, e, code, s->GetData(), length);
     case vr::US: return ConvertNumbers<typename K::US, uint16_t>(s, &iDDE::GetUShortAt);
     case vr::SS: return ConvertNumbers<typename K::SS, int16_t>(s, &iDDE::GetShortAt);
