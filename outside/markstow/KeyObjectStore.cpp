@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 #include <vector>
 
 #include "components/fetchbay/HostStore.h"
@@ -121,11 +122,15 @@ bool TKeyObjectStore::IsRecorded(const std::string& path) const { return IsListe
 // attribute word as a taken one, but was never taken.
 bool TKeyObjectStore::IsClaimed(const std::string& path) const { return IsListed("keyclaims.txt", path); }
 
-void TKeyObjectStore::RecordClaim(const std::string& path) const {
-  if (IsClaimed(path)) return;
+bool TKeyObjectStore::RecordClaim(const std::string& path) const {
+  if (IsClaimed(path)) return true;
+  const std::string claims = FStore + "/keyclaims.txt";
   std::string bytes;
-  fetchbay::THostStore::ReadWholeFile(FStore + "/keyclaims.txt", bytes, 64u << 20);
-  fetchbay::THostStore::WriteWholeFile(FStore + "/keyclaims.txt", bytes + path + "\t\n");
+  // A record that exists and does not read is never written over: the claims in it would be lost.
+  if (!fetchbay::THostStore::ReadWholeFile(claims, bytes, 64u << 20) &&
+      platform::GetFileAttributes(claims) != platform::kInvalidFileAttributes)
+    return false;
+  return fetchbay::THostStore::WriteWholeFile(claims, bytes + path + "\t\n");
 }
 
 bool TKeyObjectStore::IsListed(const char* list, const std::string& path) const {
@@ -150,6 +155,27 @@ void TKeyObjectStore::RecoverClaimed() {
   for (const std::string& path : key_file::FilesBelow(FFolder)) {
     if (HeldBySaver(path) && IsClaimed(path) && !IsRecorded(path)) key_file::MakeReady(path);
   }
+  DropSpentClaims();
+}
+
+// With the store's lock held no live saver is between its claim and its record, so a claim
+// still matters only for a file held back and never stored (one a dead saver of another folder
+// left, or one that could not be handed back): every other claim line goes. A file that is
+// ready again is claimed anew before it is taken.
+void TKeyObjectStore::DropSpentClaims() const {
+  std::string claims, records;
+  if (!fetchbay::THostStore::ReadWholeFile(FStore + "/keyclaims.txt", claims, 64u << 20)) return;
+  fetchbay::THostStore::ReadWholeFile(FStore + "/keyobjects.txt", records, 64u << 20);
+  std::unordered_set<std::string> recorded;
+  std::istringstream recordLines(records);
+  for (std::string line; std::getline(recordLines, line);) recorded.insert(line.substr(0, line.find('\t')));
+  std::string kept;
+  std::istringstream claimLines(claims);
+  for (std::string line; std::getline(claimLines, line);) {
+    const std::string path = line.substr(0, line.find('\t'));
+    if (!path.empty() && !recorded.count(path) && HeldBySaver(path)) kept += line + "\n";
+  }
+  if (kept != claims) fetchbay::THostStore::WriteWholeFile(FStore + "/keyclaims.txt", kept);
 }
 
 int TKeyObjectStore::StoreReadyFiles(const std::function<void(const std::string&, int32_t)>& done) {
@@ -159,8 +185,9 @@ int TKeyObjectStore::StoreReadyFiles(const std::function<void(const std::string&
     int32_t code = proxy_code::kFailed;
     {
       const TStoreLock lock(FStore);
-      if (lock.Held()) {
-        RecordClaim(path);
+      // A file is taken only once its claim is on record: a saver killed holding it is then
+      // known to have taken it.
+      if (lock.Held() && RecordClaim(path)) {
         if (key_file::Claim(path, kClaimAttempts)) {
           code = StoreOne(path);
           if (code != proxy_code::kDone) key_file::MakeReady(path);

@@ -39,7 +39,8 @@ class TKeyObjectStore {
   TKeyObjectStore(std::string folder, std::string store, int64_t session);
 
   // Hands back files that a saver claimed and never recorded as stored, taken or left half-way
-  // (a discarded file, never claimed, stays discarded; a hidden one is the user's).
+  // (a discarded file, never claimed, stays discarded; a hidden one is the user's); then drops
+  // the claims that no longer hold anything back, so the record does not grow for good.
   void RecoverClaimed();
   // Stores every ready file; `done` is called once per file handled with its code
   // (fileset/proxy/ProxyCodes.h: kDone stored, kFailed not). Returns the number of files handled.
@@ -53,7 +54,9 @@ class TKeyObjectStore {
   int32_t StoreOne(const std::string& path);
   bool IsRecorded(const std::string& path) const;
   bool IsClaimed(const std::string& path) const;
-  void RecordClaim(const std::string& path) const;
+  // False when the claim could not be put on record.
+  bool RecordClaim(const std::string& path) const;
+  void DropSpentClaims() const;
   bool IsListed(const char* list, const std::string& path) const;
   void Record(const std::string& path, const std::string& uid) const;
 

@@ -24,6 +24,7 @@
 #include "components/fetchbay/HostStore.h"
 #include "derived/keyimages/KeyImageFiles.h"
 #include "derived/keyimages/tests/KeyImageFixtures.h"
+#include "fileset/proxy/KeyFileProtocol.h"
 #include "fileset/proxy/KeyObjectFolder.h"
 #include "fileset/proxy/KeyObjectSaver.h"
 #include "fileset/proxy/ProxyCodes.h"
@@ -368,6 +369,45 @@ TEST_F(MarkstowKills, AKeyImageLeftHalfTakenIsStoredByTheNextSaver) {
     EXPECT_EQ(platform::GetFileAttributes(keys[i].string()), cases[i].stored ? attr::Offline : attr::Hidden)
         << cases[i].name;
   EXPECT_EQ(checks::FaultsAfterRecovery(FPatient, storedUids, {FRoot / "host"}), "");
+}
+
+// The record of claims keeps only what still holds a file back: a claim of a file stored, gone
+// or ready again goes when a saver recovers, while a file another folder's killed saver took
+// keeps its claim until a saver of that folder hands it back.
+TEST_F(MarkstowKills, SpentClaimsGoAndHeldOnesStay) {
+  const fs::path folder = FRoot / "keys" / "A";
+  const fs::path stored = KeyImage(folder / "K0.ornkitmp");
+  StartSaver(folder);
+  ASSERT_TRUE(WaitAllStored({stored}));
+  const fs::path elsewhere = KeyImage(FRoot / "keys" / "B" / "K1.ornkitmp");
+  ASSERT_TRUE(platform::SetFileAttributes(elsewhere.string(), attr::Offline));
+  const fs::path ready = KeyImage(FRoot / "keys" / "B" / "K2.ornkitmp");
+  const fs::path gone = FRoot / "keys" / "B" / "K3.ornkitmp";
+  proxy_test::WriteAll(FRoot / "host" / "keyclaims.txt", stored.string() + "\t\n" + gone.string() + "\t\n" +
+                                                            elsewhere.string() + "\t\n" + ready.string() + "\t\n");
+  const fs::path next = KeyImage(folder / "K4.ornkitmp");
+  FCodes.clear();
+  StartSaver(folder);
+  ASSERT_TRUE(WaitAllStored({stored, next}));
+  // The recovery ran before the new key image was claimed: its own claim is the only new line.
+  EXPECT_EQ(checks::Bytes(FRoot / "host" / "keyclaims.txt"), elsewhere.string() + "\t\n" + next.string() + "\t\n");
+  EXPECT_EQ(platform::GetFileAttributes(elsewhere.string()), attr::Offline);
+}
+
+// A record of claims that exists and cannot be read is never written over: the saver takes no
+// file it cannot put on record, and says it did not store it.
+TEST_F(MarkstowKills, AnUnreadableClaimRecordIsKeptAndNothingIsTaken) {
+  const fs::path folder = FRoot / "keys" / "A";
+  const fs::path key = KeyImage(folder / "K0.ornkitmp");
+  const fs::path claims = FRoot / "host" / "keyclaims.txt";
+  constexpr uintmax_t kOverTheLimit = (64u << 20) + 1;
+  { std::ofstream(claims.string()) << "earlier claims\n"; }
+  fs::resize_file(claims, kOverTheLimit);
+  StartSaver(folder);
+  WaitForReport();
+  EXPECT_EQ(FCodes, (std::vector<int32_t>{ORN_dicom::proxy_code::kFailed}));
+  EXPECT_EQ(fs::file_size(claims), kOverTheLimit);
+  EXPECT_TRUE(ORN_dicom_impl::key_file::IsReady(key.string()));
 }
 
 // Leftovers of killed savers in the host: what an ended writer recorded goes at the next saver's
