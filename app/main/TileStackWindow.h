@@ -28,10 +28,9 @@ class TTileStackWindow : public ORN_browser::iTILE_STACK_WINDOW {
                                         std::move(print))),
         FFrame(FParts->Frame),
         FGone(std::move(gone)) {
-    // The add-key-image button (and with it the context menu's key-image section) belongs to
-    // valid key-image settings, the DICOM print button to valid print settings.
-    FFrame->tbAddKeyImage->SetVisible(orn_ini::TanKeyImagesIni().IsValid());
-    FFrame->tbDicomPrint->SetVisible(orn_ini::TanDicomPrintIni().IsValid());
+    // The add-key-image button (and with it the context menu's key-image section) and the DICOM
+    // print button: in a session, each by its settings.
+    FFrame->ShowSessionButtons(orn_ini::TanKeyImagesIni().IsValid(), orn_ini::TanDicomPrintIni().IsValid());
   }
   // The window goes with its tile. While one of its dialogs is open (the handler that opened it
   // is still on the stack, the dialog's closures name the frame and its print owner), the

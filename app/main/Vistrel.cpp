@@ -62,7 +62,7 @@ void ReportMainWindowButtons() {
   ReportButton("WL", gReportedWindow->tbVOI);
   if (gReportedWindow->tbStudyStatus->Visible()) ReportButton("Status", gReportedWindow->tbStudyStatus);
   ReportButton("LastPatient", gReportedWindow->tbLastPatient);
-  ReportButton("Keys", gReportedWindow->tbSaveKeyImages);
+  if (gReportedWindow->tbSaveKeyImages->Visible()) ReportButton("Keys", gReportedWindow->tbSaveKeyImages);
   ReportButton("X", gReportedWindow->tbClose);
   if (gReportedWindow->tbDicomPrint->Visible()) ReportButton("DicomPrint", gReportedWindow->tbDicomPrint);
   if (gReportedWindow->tbAdvancedTools->Visible()) ReportButton("Tools", gReportedWindow->tbAdvancedTools);
@@ -135,7 +135,7 @@ void ReportStackWindow(TFrameStackWindow* frame) {
       ReportLayout();
     }
     ReportHangingProtocolButton();
-    ReportButton("K", frame->tbAddKeyImage);
+    if (frame->tbAddKeyImage->Visible()) ReportButton("K", frame->tbAddKeyImage);
     ReportButton("Z", frame->tbZoom);
     ReportButton("W", frame->tbVOI);
     ReportButton("M", frame->tbMagnifier);

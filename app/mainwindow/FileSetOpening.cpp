@@ -90,7 +90,6 @@ void TFormApplication::ClearShownFileSet() {
 
 void TFormApplication::FollowOpenedFileSet(const std::string& dicomDirPath) {
   ShowKeyImageButton();
-  FUnsavedFolder.clear();
   // A session's file sets are the host's, and so is its proxy.
   if (SessionNumber() != -1) return;
   ORN_dicom::NewLocalFileSetProxy(dicomDirPath.empty() ? nullptr : dicomDirPath.c_str());
@@ -227,10 +226,7 @@ void TFormApplication::OpenFolderExecute(TObject*) {
   Application->ProcessMessages();
 
   ClearShownFileSet();
-  // Until the folder has a DICOMDIR of its own, key images have no file set to go to: the
-  // first one asks for it to be saved.
   FollowOpenedFileSet("");
-  if (SessionNumber() == -1) FUnsavedFolder = folder;
   // The program's file set has no reject folder: a file that cannot be added stays where it
   // is, untouched, since nobody agreed to move the user's files. Each one is named with its
   // reason in the reject log beside the program (not in the user's folder, which changes only

@@ -1,8 +1,8 @@
 // Key images of the main window: a stack window's capture block written as a transient key
 // image of the study's key-image series, taken back, saved through the file-set proxy (the
-// program's own file set, or the host's through its key-object saver) with the archiving gauge
-// of the status line, and the clean-up of the run's temporary folder and of stale ones (through
-// the saver in a session, in-process in stand-alone mode).
+// host's, through its key-object saver) with the archiving gauge of the status line, and the
+// clean-up of the run's temporary folder and of stale ones (through the saver in a session;
+// in-process at a stand-alone start, which still recovers what earlier runs left).
 #include <string>
 #include <vector>
 
@@ -29,10 +29,6 @@ namespace {
 
 constexpr const char* kSaverFileName = "Markstow.exe";
 
-constexpr const wchar_t* kKeyImagesNeedDicomDir =
-    L"Key images are saved into the folder's DICOMDIR, which has not been saved.";
-constexpr const wchar_t* kKeyImageNotMade = L"No key image was made: key images need the folder's DICOMDIR saved.";
-
 bool KeyImageSettingsValid() { return orn_ini::TanKeyImagesIni().IsValid(); }
 
 std::string WithoutTrailingSeparator(std::string path) {
@@ -49,22 +45,8 @@ std::string TFormApplication::GetKeyImageTempFolder() {
   return RunKeyImageFolder;
 }
 
-bool TFormApplication::EnsureKeyImageFileSet() {
-  if (FUnsavedFolder.empty()) return true;
-  // Without a DICOMDIR of its own the folder has nowhere to keep key images: asked before the
-  // first one is made, so that the DICOMDIR written holds none of the transient ones.
-  if (ShowMessageBox(std::wstring(kKeyImagesNeedDicomDir) + L"\n" + Texts.msgQryToSave, Texts.msgWarningCaption,
-                     MB_YESNO | MB_ICONQUESTION) == IDYES) {
-    std::unique_ptr<app::TFormLoadingBar> bar = MakeLoadingBar("", Texts.msgBuildingPrivatePDI);
-    if (SaveFolderDicomDir(FUnsavedFolder, *bar)) return true;
-  }
-  ShowMessageBox(kKeyImageNotMade, Texts.msgWarningCaption, MB_OK | MB_ICONWARNING);
-  return false;
-}
-
 bool TFormApplication::CreateKeyImage(const void* block, uint32_t size, int32_t study, int32_t series,
                                       int32_t stack, bool& created, int32_t& position) {
-  if (!EnsureKeyImageFileSet()) return false;
   if (!FKeyImageStore) FKeyImageStore = std::make_unique<ORN_key_images::TanKeyImageStore>();
   const ORN_image::TStackPosition at{FileSetOpen() ? FListedPatient : -1, study, series, stack};
   uint8_t newSeries = 0;
@@ -108,7 +90,9 @@ bool TFormApplication::GetStackImageKeys(int32_t study, int32_t series, int32_t 
 }
 
 void TFormApplication::ShowKeyImageButton() {
-  tbSaveKeyImages->SetVisible(KeyImagesAllowed ? KeyImagesAllowed() : KeyImageSettingsValid());
+  // Key images are taken and saved in a session only.
+  tbSaveKeyImages->SetVisible(SessionNumber() != -1 &&
+                              (KeyImagesAllowed ? KeyImagesAllowed() : KeyImageSettingsValid()));
   tbSaveKeyImages->SetEnabled(false);
 }
 

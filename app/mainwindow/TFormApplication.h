@@ -359,7 +359,7 @@ class TFormApplication : public TForm {
   // The folder dialog; tests replace it.
   std::function<bool(std::wstring& folder)> SelectFolder;
   // After another file set was opened: the key-image button starts anew, and in stand-alone
-  // mode key images are saved into that DICOMDIR (none while it is empty: a folder whose
+  // mode the local file-set proxy follows that DICOMDIR (none while it is empty: a folder whose
   // DICOMDIR was not saved).
   void FollowOpenedFileSet(const std::string& dicomDirPath);
   // The message line's word on the images an opened DICOMDIR lists whose files are gone: how
@@ -375,11 +375,9 @@ class TFormApplication : public TForm {
   std::shared_ptr<int> FMissingImagesToken;
   std::string FLastFolder;
   // The folder's DICOMDIR written (after the question to overwrite one there), with the bar
-  // showing the pixel-data index being built; the key images then go into it. False when the
-  // user kept the old one or the write failed (said in an error box).
+  // showing the pixel-data index being built. False when the user kept the old one or the
+  // write failed (said in an error box).
   bool SaveFolderDicomDir(const std::string& folder, app::TFormLoadingBar& bar);
-  // The folder of an opened folder whose DICOMDIR was not saved; empty otherwise.
-  std::string FUnsavedFolder;
 
   // --- Closing ---
   void tbCloseClick(TObject* sender);
@@ -404,8 +402,6 @@ class TFormApplication : public TForm {
   // The engine's capture block of a stack window of the tile's stack written as a transient
   // key image of the study's key-image series; `created` when the series is new, `position`
   // the study's stack index of the series' stack.
-  // The first key image of a folder whose DICOMDIR was not saved asks for that save first.
-  bool EnsureKeyImageFileSet();
   bool CreateKeyImage(const void* block, uint32_t size, int32_t study, int32_t series, int32_t stack, bool& created,
                       int32_t& position);
   bool RemoveTransientKeyImage(const std::string& sopInstanceUid);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end under Xvfb: a reader's steps in the reconstruction view of Vistrel.exe, with real
-# input (xdotool). The file set: pydicom's example CT made into 40 slices 2.5 mm apart (0.661 mm
-# pixels) whose stack runs from the head to the feet, as a scanner writes it; key images
-# switched on, DICOM print and the composer as shipped.
+# input (xdotool), in a session (key images and DICOM print belong to one): the host stand-in
+# Fetchbay.dll over a store of one patient, pydicom's example CT made into 40 slices 2.5 mm
+# apart (0.661 mm pixels) whose stack runs from the head to the feet, as a scanner writes it;
+# key images switched on, DICOM print and the composer as shipped.
 #   - the reader sets the bone window (1800/400) with F6 and presses "3D": the plane keeps it;
 #   - in "3D" the context menu's Key images > Add key image (Yes), then DICOM Print > Print
 #     Screen, and again the other way round: the engine lives on and no question comes
@@ -27,11 +28,13 @@ screen_require xdotool import convert dciodvfy
 mkdir -p "$shots"
 work=$(mktemp -d)
 [ -n "${VISTREL_KEEP_WORK:-}" ] || trap 'rm -rf "$work"' EXIT
-copy_vistrel "$out" "$work" Uidsmith.dll QuillComposer.exe PrintManager.exe Vistrel.ini VOIPresets.ini
+copy_vistrel "$out" "$work" Uidsmith.dll QuillComposer.exe PrintManager.exe Vistrel.ini VOIPresets.ini Fetchbay.dll
 # The example's slices, the top one first (instance 1), under file IDs CT\CT0001 ...
 /usr/bin/python3 "$source_dir/engine/tests/make_volume.py" "$work/made" --example 40
-mkdir -p "$work/DATA/CT"
-/usr/bin/python3 - "$work/made/example" "$work/DATA/CT" <<'PY'
+# The host's store: one patient, the CT with its DICOMDIR, chosen at start down to its series.
+session=4245
+mkdir -p "$work/host/P1/CT"
+/usr/bin/python3 - "$work/made/example" "$work/host/P1/CT" <<'PY'
 import os, sys
 import pydicom
 made, to = sys.argv[1], sys.argv[2]
@@ -43,10 +46,11 @@ for k, name in enumerate(files):
     ds.save_as(os.path.join(to, "CT%04d" % n), write_like_original=False)
 PY
 rm -rf "$work/made"
-"$2" --build "$work/DATA" >/dev/null
-mv "$work/DATA"/* "$work/" && rmdir "$work/DATA"
+"$2" --build "$work/host/P1" >/dev/null
+/usr/bin/python3 "$source_dir/tests/tools/one_patient_host.py" "$work/host" $session P1
 mkdir -p "$work/keytemp"
-printf '\n[KEY IMAGES]\nAllow=1\nTempDIR=%s\n' "$work/keytemp" >>"$work/Vistrel.ini"
+printf '\n[KEY IMAGES]\nAllow=1\nTempDIR=%s\n[HOST]\nStoreFolder=%s\n' "$work/keytemp" "$work/host" >>"$work/Vistrel.ini"
+unset VISTREL_HOST_STORE
 find "$shots" -maxdepth 1 -name 'mpr_reader_*.png' -delete
 screen_lsan
 
@@ -77,9 +81,22 @@ open_menu() {
   for i in \$(wait_steps 0.2); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$menus" ] && break; sleep 0.2; done
   sleep 0.5
 }
-vistrel_start_up "$work/log" "$work/err" none
-pid=\$vistrel_pid
+# A session asks nothing at start: the host's start selection shows the CT, and the composer
+# starts in the background; it is moved down out of the picture's way (there is no window
+# manager to lower it). The program and the composer end with the run.
+QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log" 2>"$work/err" &
+pid=\$!
+composer_pid() {
+  for exe in /proc/[0-9]*/exe; do
+    [ "\$(readlink "\$exe" 2>/dev/null)" = "$work/QuillComposer.exe" ] && { p=\${exe%/exe}; echo \${p#/proc/}; }
+  done
+  return 0
+}
+trap 'kill -9 \$pid \$(composer_pid) 2>/dev/null || true' EXIT
 wait_log "ready: images 40" 90 || fail "the CT's stack is not ready"
+composer=\$(find_window "Quill Composer")
+[ -n "\$composer" ] || fail "the session started no composer"
+xdotool windowmove "\$composer" 0 990
 sleep 1
 stack=\$(grep "ready: images 40;" "$work/log" | tail -n 1 | cut -d' ' -f2)
 set -- \$(grep "^stack \$stack picture: " "$work/log" | tail -n 1 | cut -d' ' -f4-)
@@ -95,7 +112,7 @@ echo "exit code $rc"; tail -n 8 "$work/log"
 
 # The key image and the printed picture: secondary captures of the plane, not of a slice.
 printed=$(find "$work/composer_copy" -type f ! -name '*.xml' ! -name '*.JOB' -path '*/00000000/*' | head -n 1)
-/usr/bin/python3 - "$work/key_image.dcm" "$printed" "$work/CT/CT0001" <<'PY'
+/usr/bin/python3 - "$work/key_image.dcm" "$printed" "$work/host/P1/CT/CT0001" <<'PY'
 import sys
 import numpy as np
 import pydicom

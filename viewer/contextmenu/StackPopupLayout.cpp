@@ -137,8 +137,6 @@ void PlaceWithShortCut(TsgStackPopup& menu, TTntMenuItem* parent, const wchar_t*
   item->ShortCut = key;
 }
 
-bool DicomPrintConfigured() { return orn_ini::TanDicomPrintIni().IsValid() || orn_ini::TanComposerIni().IsValid(); }
-
 }  // namespace
 
 int W::InsertDicomPrintSection(int position) {
@@ -369,12 +367,13 @@ int W::LayOutNormal() {
   position = InsertPresentationStatesSection(position);
   position = InsertRotateSection(position);
   position = InsertLocksAndMarksSection(position);
-  // DICOM print is offered in stand-alone mode too when its settings are there.
-  if (app::SessionNumber() != -1 || DicomPrintConfigured()) position = InsertDicomPrintSection(position);
-  if (sessionMode_) position = InsertLossySection(position);
-  // Key images are taken in stand-alone mode too (the program's own file set saves them): their
-  // section follows the key-image settings alone, the lossy one the session.
-  if (keyImagesEnabled_) position = InsertKeyImagesSection(position);
+  // DICOM print, lossy modes and key images belong to a session: a stand-alone run offers none,
+  // whatever its settings say. Without print settings the session's print item stands disabled.
+  if (app::SessionNumber() != -1) position = InsertDicomPrintSection(position);
+  if (sessionMode_) {
+    position = InsertLossySection(position);
+    if (keyImagesEnabled_) position = InsertKeyImagesSection(position);
+  }
   return position;
 }
 
@@ -384,9 +383,12 @@ int W::LayOutMpr() {
   FreeDividers();
   int position = InsertMprToolsSection(0);
   position = InsertMprSection(position);
-  if (app::SessionNumber() != -1) position = InsertSecondaryMprSeriesSection(position);
-  if (app::SessionNumber() != -1 || DicomPrintConfigured()) position = InsertMprDicomPrintSection(position);
-  if (keyImagesEnabled_) position = InsertKeyImagesSection(position);
+  // The secondary series, print and key images belong to a session, as in the ordinary layout.
+  if (app::SessionNumber() != -1) {
+    position = InsertSecondaryMprSeriesSection(position);
+    position = InsertMprDicomPrintSection(position);
+  }
+  if (sessionMode_ && keyImagesEnabled_) position = InsertKeyImagesSection(position);
   return position;
 }
 

@@ -605,6 +605,12 @@ void TFrameStackWindow::SetMaximizedButton(bool restored) {
     tbOnOff->SetImageIndex(restored ? 0 : 1);
 }
 
+void TFrameStackWindow::ShowSessionButtons(bool keyImageSettingsValid, bool dicomPrintSettingsValid) {
+  const bool session = app::SessionNumber() != -1;
+  tbAddKeyImage->SetVisible(session && keyImageSettingsValid);
+  tbDicomPrint->SetVisible(session && dicomPrintSettingsValid);
+}
+
 void TFrameStackWindow::PauseCine() {
   if (!FCineStopped && !FCinePaused) {
     StopCine();

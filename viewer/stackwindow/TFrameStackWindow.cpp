@@ -433,7 +433,7 @@ TFrameStackWindow::TFrameStackWindow(TComponent* AOwner, int32_t cellIndex, int3
   pnlServicesNavigatorServices->SetEnabled(false);
 
   // The key-image and DICOM print buttons stay hidden until the owner that has their settings
-  // shows them.
+  // shows them (ShowSessionButtons).
   tbAddKeyImage->SetVisible(false);
   tbDicomPrint->SetVisible(false);
   pnlToolsSystem->BringToFront();

@@ -202,6 +202,9 @@ class TFrameStackWindow : public TFrame {
   void SetNavigatorPinned(bool pinned);
   void SetLinkAutomated(int32_t value);
   void SetMaximizedButton(bool restored);
+  // The add-key-image and DICOM print buttons belong to a session: there each is shown when its
+  // settings (which the owner reads) are valid; a stand-alone run hides both whatever they say.
+  void ShowSessionButtons(bool keyImageSettingsValid, bool dicomPrintSettingsValid);
 
   // Tool-button handlers; Sender null is a programmatic call (nothing is broadcast).
   void tbZoomClick(TObject* Sender);

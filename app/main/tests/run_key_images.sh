@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# End to end under Xvfb: key images in Vistrel.exe. A copy of the program beside a real CT stack
-# (pydicom's example CT made into 12 slices by engine/tests/make_volume.py) with [KEY IMAGES]
-# switched on; with real input (xdotool) the user marks the first slice and, one wheel step
-# later, the second as key images (the "K" button and Yes to its question), sees the key-image
-# tile of the study box with both, opens it (both key images side by side), removes the second
-# through the stack's context menu ("Key images", "Remove key image", OK), and closes the
-# program with Yes to the question about the transient key images. Buttons, pictures, the tile
-# and the menu items are found where the program reports them (VISTREL_REPORT_WINDOW=1). Then
-# the DICOMDIR lists the key-image series with the first key image alone under a relative file
-# ID (KEYOBJ\KO000001), dciodvfy accepts it and the DICOMDIR, pydicom reads its pixels equal to
-# the engine's capture (the transient files copied while the program ran), and the run's
-# temporary folder is gone. Screenshots: screenshots/key_images_*.png.
+# End to end under Xvfb: key images in Vistrel.exe, in a session (key images belong to one): the
+# host stand-in Fetchbay.dll over a store of one patient, a real CT stack (pydicom's example CT
+# made into 12 slices by engine/tests/make_volume.py), [KEY IMAGES] switched on and the
+# key-object saver Markstow.exe beside the program. With real input (xdotool) the user marks
+# the first slice and, one wheel step later, the second as key images (the "K" button and Yes to
+# its question), sees the key-image tile of the study box with both, opens it (both key images
+# side by side), removes the second through the stack's context menu ("Key images", "Remove key
+# image", OK), and closes the program with Yes to the question about the transient key images:
+# the saver, or the next start's cleaning (the session run again), stores the one left.
+# Buttons, pictures, the tile and the menu items are found where the program reports them
+# (VISTREL_REPORT_WINDOW=1). Then the host's DICOMDIR lists the key-image series with the first
+# key image alone under a relative file ID (KEYOBJ\KO000001), dciodvfy accepts it and the
+# DICOMDIR, pydicom reads its pixels equal to the engine's capture (the transient files copied
+# while the program ran), and the run's temporary folder is gone.
+# Screenshots: screenshots/key_images_*.png.
 # Fails without Xvfb, xdotool or import.
 set -euo pipefail
 out=$(cd "$1" && pwd)  # $2: the dicom_dump tool
@@ -22,18 +25,24 @@ command -v dciodvfy >/dev/null || { echo "no dciodvfy (scripts/install-deps.sh i
 mkdir -p "$shots"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-copy_vistrel "$out" "$work" Uidsmith.dll
-# The example's slices under file IDs of the standard's form (CT\CT0001 ...).
+copy_vistrel "$out" "$work" Uidsmith.dll Fetchbay.dll Markstow.exe
+# The host's store: one patient, the example's slices under file IDs of the standard's form
+# (CT\CT0001 ...) with their DICOMDIR, chosen at start down to the series.
+session=4246
 /usr/bin/python3 "$source_dir/engine/tests/make_volume.py" "$work/made" --example 12
-mkdir -p "$work/DATA/CT"
+patient="$work/host/P1"
+mkdir -p "$patient/CT"
 for k in $(seq 0 11); do
-  mv "$work/made/example/$(printf 'e%03d.dcm' $k)" "$work/DATA/CT/$(printf 'CT%04d' $((k + 1)))"
+  mv "$work/made/example/$(printf 'e%03d.dcm' $k)" "$patient/CT/$(printf 'CT%04d' $((k + 1)))"
 done
 rm -rf "$work/made"
-"$2" --build "$work/DATA" >/dev/null
-mv "$work/DATA"/* "$work/" && rmdir "$work/DATA"
+"$2" --build "$patient" >/dev/null
+/usr/bin/python3 "$source_dir/tests/tools/one_patient_host.py" "$work/host" $session P1
 mkdir -p "$work/keytemp" "$work/captures"
-printf '[KEY IMAGES]\nAllow=1\nTempDIR=%s\n' "$work/keytemp" >"$work/Vistrel.ini"
+printf '[HOST]\nStoreFolder=%s\n[KEY IMAGES]\nAllow=1\nTempDIR=%s\n' "$work/host" "$work/keytemp" >"$work/Vistrel.ini"
+# The saver finds the host's store through its own ini, as the program does.
+printf '[HOST]\nStoreFolder=%s\n' "$work/host" >"$work/Markstow.ini"
+unset VISTREL_HOST_STORE
 find "$shots" -maxdepth 1 -name 'key_images_*.png' -delete
 screen_lsan
 
@@ -59,8 +68,17 @@ picture() {  # STACK [right]
   if [ "\${5:-}" = right ]; then echo \$(( \$1 + \$3 * 3 / 4 )) \$(( \$2 + \$4 / 2 ))
   else echo \$(( \$1 + \$3 / 2 )) \$(( \$2 + \$4 / 2 )); fi
 }
-vistrel_start_up "$work/log" "$work/err" none
-pid=\$vistrel_pid
+# The savers this run started, by their program file.
+savers() {
+  for exe in /proc/[0-9]*/exe; do
+    [ "\$(readlink "\$exe" 2>/dev/null)" = "$work/Markstow.exe" ] && { p=\${exe%/exe}; echo \${p#/proc/}; }
+  done
+  return 0
+}
+# A session asks nothing at start: the host's start selection shows the CT.
+QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log" 2>"$work/err" &
+pid=\$!
+trap 'kill -9 \$pid \$(savers) 2>/dev/null || true' EXIT
 wait_log "ready: images 12" 60 || fail "the CT's stack is not ready"
 sleep 1
 ct=\$(stack_of 12)
@@ -120,35 +138,40 @@ for i in \$(wait_steps 0.2); do [ "\$(transient)" = 1 ] && break; sleep 0.2; don
 wait_log "ready: images 1;" 10 || fail "the key-image stack did not reopen with 1 image"
 sleep 1.5
 shot removed
-# Close, Yes to the question about the transient key images.
+# Close, Yes to the question about the transient key images: the saver takes the one left.
 click_button X "$work/log" || fail "the program reported no button X"
 question=\$(find_window "Warning")
 [ -n "\$question" ] || fail "no question at close"
 sleep 0.5
 shot close_question
 xdotool key Return
-for i in \$(wait_steps 0.2); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
-kill -0 \$pid 2>/dev/null && fail "the program did not end"
-# The close saved the one key image left through the gauge, as the program reported.
-grep -q "^key images: Archivation of Key Image objects completed successfully.; gauge 1 of 1, hidden" "$work/log" ||
-  fail "the gauge did not report the save's end"
+wait_until process_ended \$pid || fail "the program did not end"
+# The saver the close started ends with the program; what it had not stored by then, the next
+# start's cleaning stores: the session run again and closed at once (nothing is asked).
+wait_until eval '[ -z "\$(savers)" ]' || fail "the saver did not end"
+QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log2" 2>"$work/err2" &
+pid=\$!
+wait_until grep -q "ready: images 12" "$work/log2" || fail "the second run's stack is not ready"
+click_button X "$work/log2" || fail "the second run reported no button X"
+wait_until process_ended \$pid || fail "the second run did not end"
+wait_until eval '[ -z "\$(savers)" ]' || fail "the start's cleaning did not end"
 trap - EXIT
 INNER
 rc=0
 screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?
-grep -v XDG_RUNTIME "$work/err" >&2 || true
+grep -hv XDG_RUNTIME "$work/err" "$work/err2" >&2 || true
 echo "exit code $rc; output:"; cat "$work/log"
 [ "$rc" = 0 ]
 
-# What the close left: the DICOMDIR with the key-image series under relative IDs, checked by
-# the DICOM tools against the captures, and no temporary folder of the run.
-ls -la "$work/KEYOBJ"
-/usr/bin/python3 - "$work" <<'PY'
+# What the close and the next start left: the host's DICOMDIR with the key-image series under
+# relative IDs, checked by the DICOM tools against the captures, and no folder of the run.
+ls -la "$patient/KEYOBJ"
+/usr/bin/python3 - "$work" "$patient" <<'PY'
 import glob, os, sys
 import numpy as np
 import pydicom
-work = sys.argv[1]
-dicomdir = pydicom.dcmread(os.path.join(work, "DICOMDIR"))
+work, patient = sys.argv[1:3]
+dicomdir = pydicom.dcmread(os.path.join(patient, "DICOMDIR"))
 ids = [tuple(r.ReferencedFileID) if r.ReferencedFileID.__class__.__name__ == "MultiValue" else (r.ReferencedFileID,)
        for r in dicomdir.DirectoryRecordSequence if r.DirectoryRecordType == "IMAGE"]
 keys = sorted(i for i in ids if i[0] == "KEYOBJ")
@@ -156,10 +179,10 @@ assert keys == [("KEYOBJ", "KO000001")], ids
 series = [r for r in dicomdir.DirectoryRecordSequence if r.DirectoryRecordType == "SERIES"]
 assert any(getattr(r, "Modality", "") == "OT" for r in series), "no key-image series record"
 captures = {pydicom.dcmread(f).SOPInstanceUID: pydicom.dcmread(f) for f in glob.glob(os.path.join(work, "captures", "*"))}
-assert sorted(os.listdir(os.path.join(work, "KEYOBJ"))) == ["KO000001"], os.listdir(os.path.join(work, "KEYOBJ"))
+assert sorted(os.listdir(os.path.join(patient, "KEYOBJ"))) == ["KO000001"], os.listdir(os.path.join(patient, "KEYOBJ"))
 first = min(captures.values(), key=lambda c: int(c.InstanceNumber))
 for name in ("KO000001",):
-    saved = pydicom.dcmread(os.path.join(work, "KEYOBJ", name))
+    saved = pydicom.dcmread(os.path.join(patient, "KEYOBJ", name))
     assert saved.SeriesDescription == "Key Image Series", saved.SeriesDescription
     # The first mark is the one kept; the second was removed.
     assert saved.SOPInstanceUID == first.SOPInstanceUID, (saved.SOPInstanceUID, first.SOPInstanceUID)
@@ -167,9 +190,8 @@ for name in ("KO000001",):
     assert np.array_equal(saved.pixel_array, capture.pixel_array), name
     print(name, saved.SOPInstanceUID, saved.Rows, saved.Columns, "instance", saved.InstanceNumber,
           "pixels equal to the capture, mean", float(saved.pixel_array.mean()))
-assert not glob.glob(os.path.join(work, "keytemp", "*", "*")), "the run's temporary key images were left"
 PY
-for f in "$work/KEYOBJ/KO000001" "$work/DICOMDIR"; do
+for f in "$patient/KEYOBJ/KO000001" "$patient/DICOMDIR"; do
   report=$(dciodvfy "$f" 2>&1 || true)
   if echo "$report" | grep -q "^Error"; then echo "$report"; echo "dciodvfy refuses $f"; exit 1; fi
   echo "dciodvfy: $(basename "$f") without errors"

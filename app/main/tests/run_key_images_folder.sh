@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# End to end under Xvfb: key images in a folder opened with File > "open folder" whose DICOMDIR
-# the user did not save. With real input (xdotool): the folder (a CT stack of 12 slices made by
-# engine/tests/make_volume.py) is opened and answered No; the first "K" (Yes to its question)
-# asks to save the folder's DICOMDIR, Yes writes it and the key image is made; "Keys" saves it;
-# a second key image of another slice is made and saved the same way, without the question.
-# The key-image tile shows its caption (never a picture), as the program reports it. Then the folder's DICOMDIR lists both key images in one key-image series whose
-# number no other series of the study has, under KEYOBJ\KO000001 and KO000002, pixels equal to
-# the engine's captures, and dciodvfy accepts the files. Screenshots:
-# screenshots/folder_key_images_*.png. Fails without Xvfb, xdotool, import or dciodvfy.
+# End to end under Xvfb, with real input (xdotool): key images and a folder of a CT stack (12
+# slices made by engine/tests/make_volume.py).
+# 1. Stand-alone, [KEY IMAGES] switched on: the folder opened with File > "open folder" and
+#    answered No (its DICOMDIR not saved). Key images belong to a session: the program shows no
+#    "K" or "Keys" button, the stack's context menu has no key-image (nor DICOM print) group,
+#    and the close asks nothing and leaves the folder without a DICOMDIR.
+# 2. The same CT in a session (the host stand-in Fetchbay.dll over a store of one patient, the
+#    key-object saver Markstow.exe): "K" (Yes to its question) and "Keys" save a key image; a
+#    second one of another slice is made and saved the same way. The key-image tile shows its
+#    caption (never a picture), as the program reports it. Then the host's DICOMDIR lists both
+#    key images in one key-image series whose number no other series of the study has, under
+#    KEYOBJ\KO000001 and KO000002, pixels equal to the engine's captures, and dciodvfy accepts
+#    the files. Screenshots: screenshots/folder_key_images_*.png. Fails without Xvfb, xdotool,
+#    import or dciodvfy.
 set -euo pipefail
 out=$(cd "$1" && pwd)  # $2: the dicom_dump tool
 source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
@@ -18,9 +23,9 @@ command -v dciodvfy >/dev/null || { echo "no dciodvfy (scripts/install-deps.sh i
 mkdir -p "$shots"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-copy_vistrel "$out" "$work" Uidsmith.dll
+copy_vistrel "$out" "$work" Uidsmith.dll Fetchbay.dll Markstow.exe
 # The program's own file set at start-up: the example CT; the folder: the same CT under file
-# names of the standard's form, no DICOMDIR.
+# names of the standard's form, no DICOMDIR; the host's patient: the same CT again.
 /usr/bin/python3 "$source_dir/engine/tests/make_volume.py" "$work/made" --example 12
 mkdir -p "$work/DATA/CT" "$work/scans/CT"
 for k in $(seq 0 11); do
@@ -30,8 +35,17 @@ done
 rm -rf "$work/made"
 "$2" --build "$work/DATA" >/dev/null
 mv "$work/DATA"/* "$work/" && rmdir "$work/DATA"
+session=4247
+patient="$work/host/P1"
+mkdir -p "$patient"
+cp -r "$work/scans/CT" "$patient/CT"
+"$2" --build "$patient" >/dev/null
+/usr/bin/python3 "$source_dir/tests/tools/one_patient_host.py" "$work/host" $session P1
 mkdir -p "$work/keytemp" "$work/captures"
-printf '[KEY IMAGES]\nAllow=1\nTempDIR=%s\n' "$work/keytemp" >"$work/Vistrel.ini"
+printf '[HOST]\nStoreFolder=%s\n[KEY IMAGES]\nAllow=1\nTempDIR=%s\n' "$work/host" "$work/keytemp" >"$work/Vistrel.ini"
+# The saver finds the host's store through its own ini, as the program does.
+printf '[HOST]\nStoreFolder=%s\n' "$work/host" >"$work/Markstow.ini"
+unset VISTREL_HOST_STORE
 find "$shots" -maxdepth 1 -name 'folder_key_images_*.png' -delete
 screen_lsan
 
@@ -41,9 +55,10 @@ cd "$work"
 source "$source_dir/tests/tools/screen.sh"
 fail() { echo "FAILED: \$*" >&2; import -window root "$shots/folder_key_images_failure.png" || true; exit 1; }
 shot() { import -window root "$shots/folder_key_images_\$1.png"; }
+log="$work/log"
 wait_log() {  # PATTERN [SECONDS] [COUNT]: until the log has COUNT (1) such lines (SECONDS is not used: the outer limit is)
   for i in \$(wait_steps 0.2); do
-    [ "\$(grep -c "\$1" "$work/log" || true)" -ge "\${3:-1}" ] && return 0
+    [ "\$(grep -c "\$1" "\$log" || true)" -ge "\${3:-1}" ] && return 0
     sleep 0.2
   done
   return 1
@@ -58,9 +73,9 @@ gone() {  # WINDOW-NAME: waits until no such window shows
 # The transient key images (hidden alone); a file with no stored word, or one gone since the
 # listing, as the program changes them, is not one.
 transient() { /usr/bin/python3 "$source_dir/tests/tools/key_image_states.py" "$work/keytemp" 0x00000002; }
-stack_of() { grep "ready: images \$1;" "$work/log" | tail -n 1 | cut -d' ' -f2; }
+stack_of() { grep "ready: images \$1;" "\$log" | tail -n 1 | cut -d' ' -f2; }
 picture() {
-  set -- \$(grep "^stack \$1 picture: " "$work/log" | tail -n 1 | cut -d' ' -f4-)
+  set -- \$(grep "^stack \$1 picture: " "\$log" | tail -n 1 | cut -d' ' -f4-)
   [ \$# -ge 4 ] || return 1
   echo \$(( \$1 + \$3 / 2 )) \$(( \$2 + \$4 / 2 ))
 }
@@ -88,27 +103,54 @@ wait_log "ready: images 12" 60 2 || fail "the folder's stack is not ready"
 sleep 1.5
 [ ! -e "$work/scans/DICOMDIR" ] || fail "a DICOMDIR was written after No"
 shot opened
+# No key-image or print offers: neither button is reported, and the stack's context menu over
+# the folder's picture holds no key-image, print or lossy group.
+for button in K Keys DP; do
+  if grep -q "^button \$button: " "\$log"; then fail "a stand-alone run shows the button \$button"; fi
+done
 ct=\$(stack_of 12)
 at=\$(picture \$ct) || fail "the folder's picture has no reported place"
-# "K", Yes to its question; the first one then asks to save the DICOMDIR (Yes, and Return to
-# the notice that it was saved).
+menus=\$(grep -c "^menu stack: " "\$log" || true)
+xdotool mousemove \$at click 3
+wait_until eval '[ "\$(grep -c "^menu stack: " "\$log" || true)" -gt \$menus ]' || fail "the stack's menu did not open"
+sleep 0.5
+shot opened_menu
+offers=\$(grep "^menu stack: " "\$log" | tail -n 1)
+echo "the stand-alone stack menu: \$offers"
+for group in "Key images" "DICOM Print" "Lossy"; do
+  if grep -qi "\$group" <<<"\$offers"; then fail "the stand-alone stack menu offers \$group"; fi
+done
+xdotool key Escape
+# Close: nothing is asked, and the folder stays without a DICOMDIR.
+click_button X "\$log" || fail "the program reported no button X"
+wait_until process_ended \$pid || fail "the program did not end"
+[ ! -e "$work/scans/DICOMDIR" ] || fail "the stand-alone run wrote the folder's DICOMDIR"
+[ -z "\$(ls -A "$work/keytemp")" ] || fail "the stand-alone run left key-image files: \$(ls -A "$work/keytemp")"
+
+# 2. The session: the host's CT, two key images saved one after the other.
+savers() {
+  for exe in /proc/[0-9]*/exe; do
+    [ "\$(readlink "\$exe" 2>/dev/null)" = "$work/Markstow.exe" ] && { p=\${exe%/exe}; echo \${p#/proc/}; }
+  done
+  return 0
+}
+log="$work/log2"
+QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"\$log" 2>"$work/err2" &
+pid=\$!
+trap 'kill -9 \$pid \$(savers) 2>/dev/null || true' EXIT
+wait_log "ready: images 12" 60 || fail "the host's stack is not ready"
+sleep 1
+shot session
+ct=\$(stack_of 12)
+at=\$(picture \$ct) || fail "the host's picture has no reported place"
+# "K", Yes to its question.
 mark() {
   local before=\$(transient)
-  click_button K "$work/log" || fail "the program reported no button K"
+  click_button K "\$log" || fail "the program reported no button K"
   [ -n "\$(find_window "Confirmation")" ] || fail "no question before the key image"
   sleep 0.5
   xdotool key Return
   gone Confirmation || fail "the key image's question stayed"
-  if [ "\${1:-}" = first ]; then
-    [ -n "\$(find_window "^Warning")" ] || fail "no question to save the DICOMDIR before the key image"
-    sleep 1
-    shot dicomdir_question
-    xdotool key Return
-    [ -n "\$(find_window "^Notification")" ] || fail "no notice of the saved DICOMDIR"
-    sleep 0.5
-    xdotool key Return
-    gone "^Notification" || fail "the notice stayed"
-  fi
   for i in \$(wait_steps 0.2); do [ "\$(transient)" -gt "\$before" ] && break; sleep 0.2; done
   [ "\$(transient)" -gt "\$before" ] || fail "no transient key image after the mark"
   cp "$work"/keytemp/*/*.ornkitmp "$work/captures/" 2>/dev/null || true
@@ -116,17 +158,16 @@ mark() {
 }
 # "Keys", OK to the count, and the gauge's end.
 save() {
-  click_button Keys "$work/log" || fail "the program reported no button Keys"
+  click_button Keys "\$log" || fail "the program reported no button Keys"
   [ -n "\$(find_window "^Warning")" ] || fail "no question before the save"
   sleep 0.5
   xdotool key Return
   wait_log "^key images: Archivation of Key Image objects completed successfully.; gauge 1 of 1, hidden" 30 \$1 ||
     fail "save \$1 did not end in success"
-  grep -q "Error occured during archiving" "$work/log" && fail "the save reported an error"
+  grep -q "Error occured during archiving" "\$log" && fail "the save reported an error"
   sleep 1
 }
-mark first
-[ -e "$work/scans/DICOMDIR" ] || fail "the DICOMDIR was not saved"
+mark
 save 1
 shot first_saved
 xdotool mousemove \$at click 5
@@ -135,17 +176,17 @@ mark
 save 2
 sleep 1
 shot second_saved
-grep -A1 "^tile selected: key images" "$work/log" | grep "^tile texts: " >"$work/tiles" || true
+grep -A1 "^tile selected: key images" "\$log" | grep "^tile texts: " >"$work/tiles" || true
 # Close: nothing waits, nothing is asked.
-click_button X "$work/log" || fail "the program reported no button X"
-for i in \$(wait_steps 0.2); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
-kill -0 \$pid 2>/dev/null && fail "the program did not end"
+click_button X "\$log" || fail "the program reported no button X"
+wait_until process_ended \$pid || fail "the program did not end"
+wait_until eval '[ -z "\$(savers)" ]' || fail "a saver did not end"
 trap - EXIT
 INNER
 rc=0
 screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?
-grep -v XDG_RUNTIME "$work/err" >&2 || true
-echo "exit code $rc; output:"; cat "$work/log"
+grep -hv XDG_RUNTIME "$work/err" "$work/err2" >&2 || true
+echo "exit code $rc; output:"; cat "$work/log" "$work/log2" 2>/dev/null || true
 [ "$rc" = 0 ]
 
 echo "the key-image tile after each mark:"; cat "$work/tiles"
@@ -154,12 +195,11 @@ echo "the key-image tile after each mark:"; cat "$work/tiles"
 sed -n 1p "$work/tiles" | grep -q "; IM: 1; caption Key Images$" || { echo "FAILED: the first tile"; exit 1; }
 sed -n 2p "$work/tiles" | grep -q "; IM: 2; caption Key Images$" || { echo "FAILED: the second tile"; exit 1; }
 [ "$(cut -d';' -f1 "$work/tiles" | sort -u | wc -l)" = 1 ] || { echo "FAILED: the tile changed its series"; exit 1; }
-/usr/bin/python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" "$patient" <<'PY'
 import glob, os, sys
 import numpy as np
 import pydicom
-work = sys.argv[1]
-scans = os.path.join(work, "scans")
+work, scans = sys.argv[1:3]
 dicomdir = pydicom.dcmread(os.path.join(scans, "DICOMDIR"))
 records = dicomdir.DirectoryRecordSequence
 ids = [tuple(r.ReferencedFileID) if r.ReferencedFileID.__class__.__name__ == "MultiValue" else (r.ReferencedFileID,)
@@ -180,7 +220,7 @@ for ds in saved:
     print(ds.SOPInstanceUID, "series", ds.SeriesNumber, "instance", ds.InstanceNumber, "pixels equal to the capture")
 print("series numbers of the study:", numbers)
 PY
-for f in "$work/scans/KEYOBJ/KO000001" "$work/scans/KEYOBJ/KO000002" "$work/scans/DICOMDIR"; do
+for f in "$patient/KEYOBJ/KO000001" "$patient/KEYOBJ/KO000002" "$patient/DICOMDIR"; do
   report=$(dciodvfy "$f" 2>&1 || true)
   if echo "$report" | grep -q "^Error"; then echo "$report"; echo "dciodvfy refuses $f"; exit 1; fi
   echo "dciodvfy: $(basename "$f") without errors"

@@ -37,14 +37,7 @@ session=4244
 ct="$work/host/P1"
 /usr/bin/python3 "$source_dir/app/main/tests/make_ct_stack.py" "$ct"
 "$2" --build "$ct" >/dev/null
-/usr/bin/python3 - "$ct" "$session" >"$work/host/host.ini" <<'PY'
-import sys
-import pydicom
-ct = pydicom.dcmread(sys.argv[1] + "/CT0001", stop_before_pixels=True)
-print(f"[HOST]\nSession={sys.argv[2]}\nCurrent=0\n[PATIENTS]\nCount=1\n[PATIENT1]\nFolder=P1")
-print(f"PatientID={ct.PatientID}\nStudyUID={ct.StudyInstanceUID}\nSeriesUID={ct.SeriesInstanceUID}")
-print(f"Studies={ct.StudyInstanceUID}")
-PY
+/usr/bin/python3 "$source_dir/tests/tools/one_patient_host.py" "$work/host" $session P1
 printf '\n[HOST]\nStoreFolder=%s\n' "$work/host" >>"$work/Vistrel.ini"
 unset VISTREL_HOST_STORE
 find "$shots" -maxdepth 1 -name 'print_*.png' -delete

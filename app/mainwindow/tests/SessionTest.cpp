@@ -134,6 +134,19 @@ TEST_F(Session, OpensTheHostsStartSelectionWithStatusesAndNavigates) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// In a session the key-image button follows the key-image settings (a stand-alone run never
+// shows it: TFormApplicationTest).
+TEST_F(Session, TheKeyImageButtonFollowsItsSettings) {
+  for (const bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed ? "key images allowed" : "key images not allowed");
+    form_->KeyImagesAllowed = [allowed] { return allowed; };
+    form_->OpenSessionFileSet();
+    ASSERT_TRUE(boxes_.empty()) << platform::WideToUtf8(boxes_[0]);
+    EXPECT_EQ(form_->tbSaveKeyImages->Visible(), allowed);
+    EXPECT_FALSE(form_->tbSaveKeyImages->Enabled());
+  }
+}
+
 TEST_F(Session, HostMessagesShowOneAtATimeUntilRead) {
   form_->OpenSessionFileSet();
   form_->FMessagePanel->tmrMessagesTimer(nullptr);

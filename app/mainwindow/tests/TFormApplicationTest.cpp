@@ -148,6 +148,11 @@ class MainWindow : public ::testing::Test {
     form_->TerminateProcess = [this] { ++terminated_; };
   }
   FakeStudiesPanel* Panel() { return panels_.empty() ? nullptr : panels_.back(); }
+  // The key-image button as a session shows it once key images wait.
+  void ShowKeyImageButtonByHand() {
+    form_->tbSaveKeyImages->SetVisible(true);
+    form_->tbSaveKeyImages->SetEnabled(true);
+  }
   std::vector<int> ShownStudies() {
     std::vector<int> studies;
     if (Panel())
@@ -1535,9 +1540,42 @@ bool Lists(const std::vector<std::string>& ids, const std::string& id) {
 const std::wstring kKeyImageQuestion =
     L"Some temporary key image objects were not saved to archive.\nWould You like to save?";
 
+// A stand-alone run shows no key-image button, whatever the key-image settings say, after the
+// start's file set and after another one opened: it takes no key images, and its close asks
+// nothing about the run's folder.
+TEST_F(MainWindow, AStandAloneRunShowsNoKeyImageButton) {
+  WriteImages(program_.path(), {1});
+  WriteOwnDicomDir(program_.path());
+  for (const bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed ? "key images allowed" : "key images not allowed");
+    form_->KeyImagesAllowed = [allowed] { return allowed; };
+    form_->OpenStandaloneFileSet();
+    ASSERT_TRUE(form_->FFileSet.FValid);
+    EXPECT_FALSE(form_->tbSaveKeyImages->Visible());
+    TempFolder other, keys;
+    WriteImages(other.path(), {1});
+    form_->SelectFolder = [&](std::wstring& folder) {
+      folder = platform::Utf8ToWide(other.path().string());
+      return true;
+    };
+    answers_ = {IDNO};
+    form_->OpenFolderExecute(nullptr);
+    ASSERT_TRUE(form_->FFileSet.FValid);
+    EXPECT_FALSE(form_->tbSaveKeyImages->Visible());
+    // A transient key image in the run's folder is not asked about.
+    form_->RunKeyImageFolder = keys.path().string();
+    const fs::path key = WaitingKeyImage(keys.path(), "1.2.3.1.1");
+    boxes_.clear();
+    form_->CheckTemporaryKeyImages();
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(platform::GetFileAttributes(key.string()), platform::attr::Hidden);
+  }
+}
+
 // Key images go into the DICOMDIR the program shows, also after File > "open dicomdir file" or
 // "open folder" (never into the one of the start); a folder whose DICOMDIR was not saved takes
-// none, and the error says so.
+// none, and the error says so. No stand-alone run shows the key-image button any more; it is
+// shown here by hand to drive the in-process saving that stays in the program.
 TEST_F(MainWindow, KeyImagesAreSavedIntoTheFileSetOpenedLast) {
   WriteImages(program_.path(), {1});
   WriteOwnDicomDir(program_.path());
@@ -1579,7 +1617,8 @@ TEST_F(MainWindow, KeyImagesAreSavedIntoTheFileSetOpenedLast) {
     const size_t opening = boxes_.size();
 
     const fs::path key = WaitingKeyImage(keys.path(), "1.2.3.1.1");
-    form_->tbSaveKeyImages->SetEnabled(true);
+    EXPECT_FALSE(form_->tbSaveKeyImages->Visible());  // a stand-alone run takes no key images
+    ShowKeyImageButtonByHand();
     answers_ = {IDYES};
     form_->CheckTemporaryKeyImages();
     platform::ProcessMessages();
@@ -1598,65 +1637,10 @@ TEST_F(MainWindow, KeyImagesAreSavedIntoTheFileSetOpenedLast) {
   }
 }
 
-// A folder opened and answered No has no DICOMDIR to keep key images: the first key image asks
-// for it to be saved. Yes writes it (before any key image, so none is listed in it), the key
-// image goes on, and the key images saved later go into it; No makes no key image and says why.
-TEST_F(MainWindow, TheFirstKeyImageOfAnUnsavedFolderAsksToSaveItsDicomDir) {
-  WriteImages(program_.path(), {1});
-  WriteOwnDicomDir(program_.path());
-  form_->KeyImagesAllowed = [] { return true; };
-  form_->OpenStandaloneFileSet();
-  const std::wstring question =
-      L"Key images are saved into the folder's DICOMDIR, which has not been saved.\nWould You like to save?";
-  const std::wstring refused = L"No key image was made: key images need the folder's DICOMDIR saved.";
-  for (const int answer : {IDYES, IDNO}) {
-    SCOPED_TRACE(answer == IDYES ? "saved" : "declined");
-    TempFolder other, keys;
-    WriteImages(other.path(), {1});
-    form_->RunKeyImageFolder = keys.path().string();
-    form_->SelectFolder = [&](std::wstring& folder) {
-      folder = platform::Utf8ToWide(other.path().string());
-      return true;
-    };
-    answers_ = {IDNO};
-    form_->OpenFolderExecute(nullptr);
-    ASSERT_TRUE(form_->FFileSet.FValid);
-    ASSERT_FALSE(fs::exists(other.path() / "DICOMDIR"));
-    boxes_.clear();
-    answers_ = {answer};
-    bool created = false;
-    int32_t position = -1;
-    EXPECT_FALSE(form_->CreateKeyImage(nullptr, 0, 0, 0, 0, created, position));  // no capture to write
-    ASSERT_GE(boxes_.size(), 2u);
-    EXPECT_EQ(boxes_[0].text, question);
-    EXPECT_EQ(fs::exists(other.path() / "DICOMDIR"), answer == IDYES);
-    if (answer == IDNO) {
-      EXPECT_EQ(boxes_.size(), 2u);
-      EXPECT_EQ(boxes_[1].text, refused);
-      EXPECT_TRUE(fs::is_empty(keys.path()));
-      continue;
-    }
-    EXPECT_EQ(boxes_[1].text, platform::Utf8ToWide((other.path() / "DICOMDIR").string()) + L"\n saved successfully.");
-    EXPECT_EQ(ORN_dicom::GetLocalDicomDirPath(), (other.path() / "DICOMDIR").string());
-    // Asked once: the next key image goes straight on.
-    boxes_.clear();
-    form_->CreateKeyImage(nullptr, 0, 0, 0, 0, created, position);
-    for (const Box& box : boxes_) EXPECT_NE(box.text, question);
-    const fs::path key = WaitingKeyImage(keys.path(), "1.2.3.1.1");
-    form_->tbSaveKeyImages->SetEnabled(true);
-    boxes_.clear();
-    answers_ = {IDYES};
-    form_->CheckTemporaryKeyImages();
-    platform::ProcessMessages();
-    EXPECT_TRUE(Lists(ListedFileIDs(other.path() / "DICOMDIR"), "KEYOBJ\\KO000001"));
-    EXPECT_EQ(platform::GetFileAttributes(key.string()), platform::attr::Offline);
-    for (const Box& box : boxes_) EXPECT_NE(box.text, L"Error occured during archiving some Key Image Object...");
-  }
-}
-
 // Key images that wait when another file set is opened are the old file set's: the question
 // of the close comes first; Yes saves them into the old DICOMDIR, No discards them. The new
-// file set gets none, and nothing is asked about them again.
+// file set gets none, and nothing is asked about them again. (The button is shown by hand, as
+// above.)
 TEST_F(MainWindow, OpeningAnotherFileSetAsksAboutTheWaitingKeyImagesFirst) {
   WriteImages(program_.path(), {1});
   WriteOwnDicomDir(program_.path());
@@ -1686,7 +1670,7 @@ TEST_F(MainWindow, OpeningAnotherFileSetAsksAboutTheWaitingKeyImagesFirst) {
     dialog->FileName = platform::Utf8ToWide((left.path() / "DICOMDIR").string());
     form_->OpenDicomDirFileExecute(nullptr);
     const fs::path key = WaitingKeyImage(keys.path(), "1.2.3.1.1");
-    form_->tbSaveKeyImages->SetEnabled(true);
+    ShowKeyImageButtonByHand();
     const auto nextBefore = Checksums(next.path());
 
     boxes_.clear();

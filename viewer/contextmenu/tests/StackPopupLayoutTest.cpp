@@ -1,6 +1,6 @@
 // The shapes of the stack context menu: the ordinary and MPR layouts for a table of frame
-// states, the print, lossy and key-image groups from the settings, and the groups of the
-// checked tool modes.
+// states, the print, lossy and key-image groups from the mode and the settings, and the groups
+// of the checked tool modes.
 #include "platform/com/Library.h"
 #include "platform/process/Process.h"
 #include "platform/vcl/ShortCuts.h"
@@ -113,25 +113,55 @@ TEST_F(MenuTest, ToolShortCutsComeOnlyWithAllFourKeys) {
     EXPECT_EQ(Item(name)->ShortCut, 0);
 }
 
-TEST_F(MenuTest, PrintLossyAndKeyImageGroupsFollowSessionAndSettings) {
+// The print, secondary-series, lossy and key-image groups for each mode and state of the
+// settings: a stand-alone run (no session number) offers none of them whatever the settings say.
+TEST_F(MenuTest, PrintLossyAndKeyImageGroupsBelongToTheSession) {
   const V normalTop = {"imTools", "-", "imRotate", "-", "imLocksAndMarks", "-"};
-  {
-    // Without a session number there is no print group; the lossy group follows the session
-    // flag, the key images their settings alone (they are taken in stand-alone mode too).
-    menu_->SetFrameState(false, false, false, false, true, true, true, true, true);
-    EXPECT_EQ(Top(), Join({normalTop, {"imLossyPresets", "-", "imKeyImages", "-"}}));
-    menu_->SetFrameState(false, false, false, false, true, true, true, true, false);
-    EXPECT_EQ(Top(), Join({normalTop, {"imKeyImages", "-"}}));
-    EXPECT_EQ(Sub(L"imKeyImages"), (V{"imAddKeyImage", "imRemoveKeyImage"}));
-    menu_->SetFrameState(false, false, false, false, true, true, true, false, true);
-    EXPECT_EQ(Top(), Join({normalTop, {"imLossyPresets", "-"}}));
-    menu_->SetFrameState(false, false, false, false, true, true, true, false, false);
-    EXPECT_EQ(Top(), normalTop);
-    // MPR in stand-alone mode: the key images, no lossy group.
-    menu_->SetFrameState(false, true, true, false, true, true, false, true, false);
-    EXPECT_EQ(Top().back(), "-");
-    EXPECT_EQ(Top()[Top().size() - 2], "imKeyImages");
+  const V mprTop = {"imTools", "-", "imMPRMode", "-", "imMPRAverage", "imMPRAverageWeighted", "imMPRMIP",
+                    "imMPRMIPWeighted", "-", "imMPRPosition", "imMPRThickness", "imMPRSlabPointing", "-"};
+  const std::string all =
+      std::string(kPrint) + kComposer + "[SECONDARY MPR SERIES]\nAllow=1\nTempDIR=@TEMP@\nShortCut=Ctrl+M\n";
+  const struct {
+    const char* name;
+    int64_t session;     // the command line's session number
+    bool sessionFlag;    // what the stack window passes: a session number was given
+    std::string settings;
+    bool keyImages;      // the key-image settings allow key images
+    V normal, mpr;       // what follows the ordinary and the MPR groups
+  } cases[] = {
+      {"stand-alone, no settings", -1, false, "", false, {}, {}},
+      {"stand-alone, every setting valid", -1, false, all, true, {}, {}},
+      {"stand-alone, print settings alone", -1, false, kPrint, false, {}, {}},
+      {"stand-alone, composer and key images", -1, false, kComposer, true, {}, {}},
+      // The lossy and key-image groups follow the window's session flag, print the number.
+      {"session flag without a number", -1, true, all, true, {"imLossyPresets", "-", "imKeyImages", "-"},
+       {"imKeyImages", "-"}},
+      {"session, no settings", 7, true, "", false, {"imDicomPrint", "-", "imLossyPresets", "-"},
+       {"imSecondaryMPRSeries", "-", "imDicomPrint", "-"}},
+      {"session, key images alone", 7, true, "", true,
+       {"imDicomPrint", "-", "imLossyPresets", "-", "imKeyImages", "-"},
+       {"imSecondaryMPRSeries", "-", "imDicomPrint", "-", "imKeyImages", "-"}},
+      {"session, every setting valid", 7, true, all, true,
+       {"imDicomPrint", "-", "imLossyPresets", "-", "imKeyImages", "-"},
+       {"imSecondaryMPRSeries", "-", "imDicomPrint", "-", "imKeyImages", "-"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::SessionNumber() = c.session;
+    std::unique_ptr<PrintSettings> settings;
+    if (!c.settings.empty()) settings = std::make_unique<PrintSettings>(c.settings);
+    for (const bool removal : {false, true}) {
+      menu_->SetFrameState(false, false, false, false, true, true, removal, c.keyImages, c.sessionFlag);
+      EXPECT_EQ(Top(), Join({normalTop, c.normal}));
+      menu_->SetFrameState(false, true, true, false, true, true, removal, c.keyImages, c.sessionFlag);
+      EXPECT_EQ(Top(), Join({mprTop, c.mpr}));
+    }
   }
+  app::SessionNumber() = -1;
+}
+
+TEST_F(MenuTest, InASessionThePrintGroupsFollowTheirSettings) {
+  const V normalTop = {"imTools", "-", "imRotate", "-", "imLocksAndMarks", "-"};
   app::SessionNumber() = 7;
   {
     // No valid print settings: the print item stands disabled and empty.
@@ -144,7 +174,6 @@ TEST_F(MenuTest, PrintLossyAndKeyImageGroupsFollowSessionAndSettings) {
   {
     PrintSettings settings(kComposer);
     menu_->SetFrameState(false, false, false, false, true, true, false, true, true);
-    EXPECT_EQ(Top(), Join({normalTop, {"imDicomPrint", "-", "imLossyPresets", "-", "imKeyImages", "-"}}));
     EXPECT_TRUE(Item(L"imDicomPrint")->Enabled);
     EXPECT_EQ(Sub(L"imDicomPrint"), (V{"imDicomPrint_ShowComposer", "-", "imDicomPrint_AddImage", "imDicomPrint_AddPage",
                                        "imDicomPrint_AddRangeBox", "imDicomPrint_AddStack"}));
@@ -160,11 +189,8 @@ TEST_F(MenuTest, PrintLossyAndKeyImageGroupsFollowSessionAndSettings) {
     EXPECT_EQ(Sub(L"imDicomPrint")[0], "imDicomPrint_PrintScreen");
     EXPECT_EQ(Item(L"imDicomPrint_PrintScreen")->ShortCut, TextToShortCut("Ctrl+P"));
     EXPECT_EQ(Sub(L"imKeyImages"), (V{"imAddKeyImage", "imRemoveKeyImage"}));
-    // MPR: secondary series, the shorter print group, key images; never the lossy group.
+    // MPR: the secondary series and the shorter print group.
     menu_->SetFrameState(false, true, true, false, true, true, false, true, true);
-    const V top = Top();
-    const V tail(top.end() - 6, top.end());
-    EXPECT_EQ(tail, (V{"imSecondaryMPRSeries", "-", "imDicomPrint", "-", "imKeyImages", "-"}));
     EXPECT_TRUE(Item(L"imSecondaryMPRSeries")->Enabled);
     EXPECT_EQ(Item(L"imSecondaryMPRSeries")->ShortCut, TextToShortCut("Ctrl+M"));
     EXPECT_EQ(Sub(L"imDicomPrint"), (V{"imDicomPrint_PrintScreen", "imDicomPrint_ShowComposer", "-",
@@ -174,6 +200,7 @@ TEST_F(MenuTest, PrintLossyAndKeyImageGroupsFollowSessionAndSettings) {
   menu_->SetFrameState(false, true, true, false, true, true, false, false, true);
   EXPECT_FALSE(Item(L"imSecondaryMPRSeries")->Enabled);
   EXPECT_EQ(Item(L"imSecondaryMPRSeries")->ShortCut, 0);
+  app::SessionNumber() = -1;
 }
 
 TEST_F(MenuTest, ModeGroupsGoBelowTheToolsInTheirOrder) {

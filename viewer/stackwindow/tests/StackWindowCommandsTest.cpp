@@ -179,14 +179,44 @@ TEST_F(CommandsTest, OpeningTheMenuKeepsItsPointAndLaysItOutForTheFrame) {
   EXPECT_GT(frame_->pmWorkareaPopup->Items()->Count(), 0);
 }
 
-TEST_F(CommandsTest, OpeningTheMenuTellsTheSessionOfTheCommandLine) {
-  // The lossy group belongs to a session (a session number on the command line), whatever the
-  // key-image settings; the key images follow their button, in stand-alone mode too.
+TEST_F(CommandsTest, KeyImageAndPrintOffersBelongToTheSession) {
+  // The add-key-image and DICOM print buttons, and the menu's key-image, print and lossy groups:
+  // in a session each by its settings, in a stand-alone run none of them whatever the settings.
+  struct Case {
+    int64_t session;
+    bool keySettings, printSettings;
+  };
+  const Case cases[] = {{-1, false, false}, {-1, true, false}, {-1, false, true}, {-1, true, true},
+                        {7, false, false},  {7, true, false},  {7, false, true},  {7, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.session) + " key images " + std::to_string(c.keySettings) + " print " +
+                 std::to_string(c.printSettings));
+    app::SessionNumber() = c.session;
+    const bool session = c.session != -1;
+    frame_->ShowSessionButtons(c.keySettings, c.printSettings);
+    EXPECT_EQ(frame_->tbAddKeyImage->Visible(), session && c.keySettings);
+    EXPECT_EQ(frame_->tbDicomPrint->Visible(), session && c.printSettings);
+    frame_->pmWorkareaPopup->Popup(0, 0);
+    TsgStackPopup& menu = *frame_->PopupWrapper();
+    auto shown = [&](const wchar_t* name) {
+      return frame_->pmWorkareaPopup->Items()->IndexOf(menu.ItemByName(name)) >= 0;
+    };
+    EXPECT_EQ(menu.SessionMode(), session);
+    EXPECT_EQ(shown(L"imLossyPresets"), session);
+    EXPECT_EQ(shown(L"imDicomPrint"), session);
+    EXPECT_EQ(shown(L"imKeyImages"), session && c.keySettings);
+  }
+  app::SessionNumber() = -1;
+}
+
+TEST_F(CommandsTest, AStandAloneMenuOffersNoKeyImagesEvenWithTheButtonShown) {
+  // The layout does not rely on the button alone: a stand-alone window whose key-image button
+  // was made visible still gets no key-image or print group.
   struct Case {
     int64_t session;
     bool keyButton, lossy, keys;
   };
-  const Case cases[] = {{-1, false, false, false}, {-1, true, false, true}, {7, false, true, false}, {7, true, true, true}};
+  const Case cases[] = {{-1, false, false, false}, {-1, true, false, false}, {7, false, true, false}, {7, true, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.session) + (c.keyButton ? " with" : " without") + " the key button");
     app::SessionNumber() = c.session;
@@ -196,6 +226,7 @@ TEST_F(CommandsTest, OpeningTheMenuTellsTheSessionOfTheCommandLine) {
     EXPECT_EQ(menu.SessionMode(), c.session != -1);
     EXPECT_EQ(frame_->pmWorkareaPopup->Items()->IndexOf(menu.ItemByName(L"imLossyPresets")) >= 0, c.lossy);
     EXPECT_EQ(frame_->pmWorkareaPopup->Items()->IndexOf(menu.ItemByName(L"imKeyImages")) >= 0, c.keys);
+    EXPECT_EQ(frame_->pmWorkareaPopup->Items()->IndexOf(menu.ItemByName(L"imDicomPrint")) >= 0, c.session != -1);
   }
   app::SessionNumber() = -1;
 }

@@ -157,7 +157,7 @@ TEST_F(StackWindowTest, BarsWiderThanANarrowFrameScrollWithArrowsNotUnderAScroll
 }
 
 // A frame as wide as its tool bar's buttons need (the DICOM print and key-image buttons shown
-// after the frame was made, as a tile does with valid settings): every button fits, with no
+// after the frame was made, as a tile does in a session with valid settings): every button fits, with no
 // scroll arrows, also after the window shrinks to that width from a wider one (a 2-up layout).
 TEST_F(StackWindowTest, EveryToolButtonFitsAFrameAsWideAsTheButtonsNeed) {
   Report(20);
