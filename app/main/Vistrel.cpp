@@ -111,7 +111,8 @@ void ReportMenu(const std::string& name, TPopupMenu* menu) {
 // Each study box of the panel, numbered as added: its open/close button's place, open or closed,
 // its tiles' places once built and its attachments button's place when it shows one: "study box
 // <i>: x y w h; open|closed; tiles: x y w h | ...[; attachments: x y w h]". At the boxes'
-// completion and each time a box has built its tiles.
+// completion and each time a box has built its tiles, as laid out then: the boxes below a box
+// that opens move down afterwards.
 void ReportStudyBoxes() {
   auto* panel = gReportedWindow ? dynamic_cast<vistrel_program::TStudiesPanelOf*>(gReportedWindow->FStudyBoxFrameSet.get())
                                 : nullptr;

@@ -52,14 +52,6 @@
 #   drag_by X Y DX DY [STEPS]      a left-button drag with the real mouse from (X, Y) by
 #                                  (DX, DY) per step, 8 steps
 #   click_button NAME LOG          clicks a button whose place Vistrel.exe reported in LOG
-#   study_box_place LOG BOX WHAT   the place "x y w h" of study box BOX's first tile (WHAT "tiles")
-#                                  or its attachments button ("attachments"), as Vistrel.exe
-#                                  last reported the box ("study box <n>: ..."); empty when none
-#   click_study_tile LOG [BOX]     waits until study box BOX (0 unless told) is reported open with
-#                                  its tiles built, then clicks its first tile's middle
-#   show_stack_tool_bar WINDOW     the pointer over the top of the stack window in the client
-#                                  area of main window WINDOW; waits for its tool bar to show (a
-#                                  timer of the stack window looks for the pointer)
 #   menu_item_index LOG MENU ITEM  the 1-based place of the first item beginning with ITEM (in
 #                                  upper or lower case, as the language module writes it) among
 #                                  the items LOG last reported for menu MENU, a tab and its whole
@@ -316,27 +308,6 @@ click_button() {
   xdotool mousemove $(($3 + $5 / 2)) $(($4 + $6 / 2)) click 1
 }
 
-study_box_place() {
-  grep "^study box $2: " "$1" | tail -n 1 |
-    sed -n "s/.*; $3: \([0-9-]*\) \([0-9-]*\) \([0-9]*\) \([0-9]*\).*/\1 \2 \3 \4/p"
-}
-
-click_study_tile() {
-  local log="$1" box="${2:-0}" x y w h
-  wait_until eval 'grep "^study box $box: " "$log" | tail -n 1 | grep -q "; open; tiles: [0-9-]"' ||
-    { echo "study box $box shows no tile" >&2; return 1; }
-  read -r x y w h <<<"$(study_box_place "$log" "$box" tiles)"
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-}
-
-show_stack_tool_bar() {
-  local window="$1" strip=600x40+400+75 before
-  before=$(import -window root png:- | convert png:- -crop $strip +repage -format '%#' info:)
-  xdotool mousemove --window "$window" 700 95
-  _strip_changed() { [ "$(import -window root png:- | convert png:- -crop $strip +repage -format '%#' info:)" != "$before" ]; }
-  wait_until _strip_changed || { echo "the stack window's tool bar did not show" >&2; return 1; }
-}
-
 menu_item_index() {
   local log="$1" menu="$2" wanted="$3" items i=0 item
   items=$(grep "^menu $menu: " "$log" | tail -n 1 | sed "s|^menu $menu: ||")
@@ -412,9 +383,10 @@ vistrel_start_up() {
       nav=$(find_window "DICOMDIR Navigator" "" "$vistrel_pid" "boxes complete" "$log")
     fi
     if [ -n "$nav" ]; then
-      # Shown with its rows filled: the clicks are served in turn.
+      sleep 1
       if [ -n "$row_x" ]; then
         xdotool mousemove --window "$nav" "$row_x" "$row_y" click 1
+        sleep 1
       fi
       # Its Ok button, anchored to the navigator's right edge.
       eval "$(xdotool getwindowgeometry --shell "$nav")"
