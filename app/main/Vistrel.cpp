@@ -108,6 +108,37 @@ void ReportMenu(const std::string& name, TPopupMenu* menu) {
   };
 }
 
+// Each study box of the panel, numbered as added: its open/close button's place, open or closed,
+// its tiles' places once built and its attachments button's place when it shows one: "study box
+// <i>: x y w h; open|closed; tiles: x y w h | ...[; attachments: x y w h]". At the boxes'
+// completion and each time a box has built its tiles, as laid out then: the boxes below a box
+// that opens move down afterwards.
+void ReportStudyBoxes() {
+  auto* panel = gReportedWindow ? dynamic_cast<vistrel_program::TStudiesPanelOf*>(gReportedWindow->FStudyBoxFrameSet.get())
+                                : nullptr;
+  if (!panel) return;
+  ORN_browser::TFrameStudyBoxFrameSet* boxes = panel->Real();
+  for (int i = 0; i < boxes->BoxCount(); ++i) {
+    ORN_browser::TFrameStudyBox* box = boxes->Box(i);
+    const TPoint at = box->tbOpenCollaps->ClientToScreen(TPoint{0, 0});
+    std::string tiles;
+    for (int t = 0; box->AreTilesBuilt() && box->TileSet() && t < box->TileCount(); ++t) {
+      TControl* tile = box->TileSet()->Tile(t)->Control();
+      const TPoint place = tile->ClientToScreen(TPoint{0, 0});
+      tiles += (t ? " | " : "") + std::to_string(place.x) + " " + std::to_string(place.y) + " " +
+               std::to_string(tile->Width()) + " " + std::to_string(tile->Height());
+    }
+    if (box->tbOpenAttachments->Visible()) {
+      const TPoint place = box->tbOpenAttachments->ClientToScreen(TPoint{0, 0});
+      tiles += "; attachments: " + std::to_string(place.x) + " " + std::to_string(place.y) + " " +
+               std::to_string(box->tbOpenAttachments->Width()) + " " + std::to_string(box->tbOpenAttachments->Height());
+    }
+    std::printf("study box %d: %d %d %d %d; %s; tiles: %s\n", i, at.x, at.y, box->tbOpenCollaps->Width(),
+                box->tbOpenCollaps->Height(), box->IsExpanded() ? "open" : "closed", tiles.c_str());
+  }
+  std::fflush(stdout);
+}
+
 void ReportLayout();
 
 // The steps of the start on the program's clock, for the start-up timeline of the benchmark:
@@ -353,6 +384,8 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
       ReportStartStep("question answered");
     };
     window->OnStudyBoxesComplete = [window] {
+      // The boxes first: a test that has the completion line has their places too.
+      ReportStudyBoxes();
       ReportStartStep("study boxes listed");
       std::printf("window: %s; %s; boxes complete: %zu\n", platform::WideToUtf8(window->Caption()).c_str(),
                   platform::WideToUtf8(window->lblStudiesListTitle->Caption()).c_str(),
@@ -361,6 +394,8 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
       ReportMainWindowButtons();
       std::fflush(stdout);
     };
+    // A box's tiles are built (a timer's work after the box opens): their places follow.
+    parts->BrowserHost.FitStudiesPanelWidth = [](int) { ReportStudyBoxes(); };
   }
   return window;
 }

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
-#include <thread>
 
 #include "app/mainwindow/TFormApplication.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "platform/com/Library.h"
+#include "platform/vcl/EventWait.h"
 #include "platform/vcl/SysUtils.h"
 
 namespace vistrel_main {
@@ -28,15 +28,11 @@ void PumpMessages() { Application->ProcessMessages(); }
 }  // namespace
 
 bool TFormApplication::WaitForStudyBoxes() {
+  // The boxes come from the window's timer: the wait serves events until the last one has come
+  // or the window has gone (its members are not read then).
   const std::weak_ptr<bool> alive = FAlive;
-  const auto end = std::chrono::steady_clock::now() + kStudyBoxesWaitLimit;
-  while (!FStudyBoxesComplete) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    PumpMessages();
-    if (alive.expired()) return false;
-    if (!FStudyBoxesComplete) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  HandleMessagesUntil([&] { return alive.expired() || FStudyBoxesComplete; }, kStudyBoxesWaitLimit);
+  return !alive.expired() && FStudyBoxesComplete;
 }
 
 void TFormApplication::ShowStudy(int patient, int study, int stack) {

@@ -311,6 +311,8 @@ class DataBroker final : public IDataBroker5 {
     if (!store.Load()) return kPathNotFound;
     if (store.FaultMethod() == method) {
       const std::string result = store.FaultResult();
+      // A test waits for the failed call before it looks at what the program did next.
+      store.LogRequest(std::string("fault ") + method);
       if (result == "throw") throw std::runtime_error(std::string("host fault in ") + method);
       if (result.empty()) return hr::Fail;
       return static_cast<HRESULT>(std::stoul(result, nullptr, 0));

@@ -8,7 +8,8 @@
 //   statuses/definitions.xml, statuses/icons/, statuses/studies.txt ("<uid>=<status>" lines)
 //   messages.txt            one waiting message per line
 //   attachments/<uid>/      a study's attachments
-//   requests.log            what the host was asked to show or told
+//   requests.log            what the host was asked to show or told; "fault <method>" for
+//                           each call the fault switch failed
 // Every file is rewritten through a temporary name and a rename, so a reader in another
 // process sees the old or the new text, never half of one.
 #pragma once

@@ -31,6 +31,18 @@
 #                                  waits for a line of LOG matching PATTERN (followed as it is
 #                                  written); false when it never came or process PID ended (TRIES,
 #                                  of older callers, is not used)
+#   window_shown ID                true while window ID is on the screen (mapped and viewable)
+#   popup_windows                  the ids of the pop-up windows on the screen (open menus, hints:
+#                                  top-level windows the window manager does not place), sorted
+#   menu_shown                     true while a pop-up window is on the screen
+#   new_popup BEFORE               the id of a pop-up window on the screen that was not among
+#                                  BEFORE (what popup_windows gave earlier), waited for; empty
+#                                  when none came
+#   windows_closed IDS             true once none of the windows IDS is on the screen
+#   shot_settled FILE [REGION]     the whole screen into FILE once it has stopped changing (in
+#                                  REGION, WxH+X+Y, when given: leave out what blinks): two
+#                                  screenshots in a row alike; for pictures a person looks at,
+#                                  taken after the step's own event. The last one at the outer limit
 #   find_window NAME [SECONDS] [PID] [STOP_PATTERN STOP_LOG]
 #                                  the id of the first visible window whose title matches NAME,
 #                                  waited for (SECONDS, the outer limit unless told; less when
@@ -225,9 +237,59 @@ find_window() {
   echo "$found"
 }
 
+window_shown() {
+  xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable"
+}
+
+popup_windows() {
+  local id info
+  for id in $(xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ { print $1 }'); do
+    info=$(xwininfo -id "$id" 2>/dev/null) || continue
+    if grep -q "Map State: IsViewable" <<<"$info" && grep -q "Override Redirect State: yes" <<<"$info"; then
+      echo "$id"
+    fi
+  done | sort
+}
+
+menu_shown() {
+  [ -n "$(popup_windows)" ]
+}
+
+new_popup() {
+  local before="$1" found="" _
+  for _ in $(wait_steps 0.2); do
+    found=$(comm -13 <(printf '%s\n' "$before") <(popup_windows) | grep . | head -n 1 || true)
+    [ -z "$found" ] || break
+    sleep 0.2
+  done
+  echo "$found"
+}
+
+windows_closed() {
+  local id
+  for id in $1; do window_shown "$id" && return 1; done
+  return 0
+}
+
+shot_settled() {
+  local file="$1" region="${2:-}" previous="" now _
+  for _ in $(wait_steps 0.2); do
+    import -window root "$file" || return 1
+    if [ -n "$region" ]; then
+      now=$(convert "$file" -crop "$region" +repage -format '%#' info:)
+    else
+      now=$(identify -format '%#' "$file")
+    fi
+    [ "$now" = "$previous" ] && return 0
+    previous=$now
+    sleep 0.2
+  done
+}
+
 drag_by() {
   local x="$1" y="$2" dx="$3" dy="$4" steps="${5:-8}" step
   xdotool mousedown 1
+  # The moves a hand's pace apart, as a drag is made.
   for step in $(seq 1 "$steps"); do
     xdotool mousemove $((x + dx * step)) $((y + dy * step))
     sleep 0.05
@@ -262,7 +324,9 @@ open_button_menu() {
   local button="$1" menu="$2" log="$3" before
   before=$(grep -c "^menu $menu: " "$log" || true)
   click_button "$button" "$log" || return 1
-  wait_until eval '[ "$(grep -c "^menu $menu: " "$log" || true)" -gt "$before" ]'
+  wait_until eval '[ "$(grep -c "^menu $menu: " "$log" || true)" -gt "$before" ]' || return 1
+  # The report comes as the menu is about to show: keys go to it once its window is there.
+  wait_until menu_shown
 }
 
 # True once WINDOW holds the keyboard's focus: keys typed before that go to another window.
@@ -271,22 +335,30 @@ has_focus() {
 }
 
 # Tab moves to the next item (the arrow keys belong to the stack windows' image stepping);
-# Return opens a sub-menu with its first item chosen.
+# Return opens a sub-menu with its first item chosen. The keys wait for the menu's window (its
+# report comes as it is about to show); the choice is made once the menus have closed: keys
+# typed next would go to them.
 choose_menu_item() {
-  local log="$1" menu="$2" found n _
+  local log="$1" menu="$2" found n menus _
   found=$(menu_item_index "$log" "$menu" "$3") || { echo "no item $3 in menu $menu" >&2; return 1; }
   n=${found%%$'\t'*}
+  wait_until menu_shown || { echo "menu $menu is not on the screen" >&2; return 1; }
+  menus=$(popup_windows)
+  # Keys a person's pace apart.
   for _ in $(seq 1 "$n"); do xdotool key Tab; sleep 0.15; done
   if [ $# -ge 4 ]; then
     xdotool key Return
-    # The sub-menu reports its items as it opens.
+    # The sub-menu reports its items as it opens, then shows beside the menu.
     wait_for_line "^menu $menu/${found#*$'\t'}: " "$log" || { echo "sub-menu $3 did not open" >&2; return 1; }
+    wait_until eval '[ "$(popup_windows | wc -l)" -gt "$(wc -l <<<"$menus")" ]' ||
+      { echo "sub-menu $3 is not on the screen" >&2; return 1; }
+    menus=$(popup_windows)
     found=$(menu_item_index "$log" "$menu/${found#*$'\t'}" "$4") || { echo "no item $4 under $3" >&2; return 1; }
     n=${found%%$'\t'*}
     for _ in $(seq 2 "$n"); do xdotool key Tab; sleep 0.15; done
   fi
   xdotool key Return
-  sleep 0.5
+  wait_until windows_closed "$menus" || { echo "menu $menu did not close" >&2; return 1; }
 }
 
 vistrel_start_up() {
@@ -302,7 +374,6 @@ vistrel_start_up() {
   [ -n "$about" ] || { echo "no start-up question" >&2; return 1; }
   # Its report comes as it shows: the click then finds its buttons.
   wait_for_line "^about: " "$log" "$vistrel_pid" || { echo "the start-up question reported nothing" >&2; return 1; }
-  sleep 0.5
   xdotool mousemove --window "$about" 273 290 click 1
   if [ "$navigator" != none ]; then
     # An optional navigator may not come: the study boxes completing end the search.

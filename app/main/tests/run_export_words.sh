@@ -57,12 +57,18 @@ if [ -n "$wm" ]; then
   # A small window manager that places windows where they ask and gives the focus by click.
   printf 'RandomPlacement\nUsePPosition "on"\nNoTitleFocus\n' >"$work/twmrc"
   twm -f "$work/twmrc" 2>/dev/null &
-  sleep 1
+  # It makes its own windows once it manages the screen (before it, the screen has none).
+  wait_until eval 'xwininfo -root -children | grep -q "^ *0x"' || { echo "FAILED: twm did not start" >&2; exit 1; }
 fi
 fail() { echo "FAILED: \$*" >&2; import -window root "$shots/${prefix}_failed.png" || true; exit 1; }
-# The whole screen, and the main window's message line at its foot.
+# The whole screen, and the main window's message line at its foot; with "settled", once the
+# screen has stopped changing.
 shot() {
-  import -window root "$shots/${prefix}_\$1.png"
+  if [ "\${2:-}" = settled ]; then
+    shot_settled "$shots/${prefix}_\$1.png"
+  else
+    import -window root "$shots/${prefix}_\$1.png"
+  fi
   local id geometry
   id=\$(find_window "^Vistrel\$" 5)
   eval "\$(xdotool getwindowgeometry --shell "\$id")"
@@ -74,42 +80,39 @@ open_dialog() {
   click_button "\$1" "$work/log" || fail "the program reported no button \$1"
   dialog=\$(find_window "\$2")
   [ -n "\$dialog" ] || fail "no dialog \$2"
-  sleep 1
+  # Shown and active: its controls take the clicks and the keys.
+  wait_until has_focus "\$dialog" || fail "the dialog \$2 did not take the keyboard"
 }
 in_dialog() { xdotool mousemove --window "\$dialog" "\$1" "\$2" click 1; }
 closed() {
-  for i in \$(wait_steps 0.2); do
-    [ -z "\$(xdotool search --onlyvisible --name "\$1" 2>/dev/null || true)" ] && return 0
-    sleep 0.2
-  done
-  return 1
+  local name="\$1"
+  wait_until eval '[ -z "\$(xdotool search --onlyvisible --name "\$name" 2>/dev/null || true)" ]'
 }
 
 vistrel_start_up "$work/log" "$work/err" none
 wait_log "ready: images 40" || fail "the CT's stack of 40 images is not ready"
-sleep 1
 read -r _ _ _ px py pw ph <<<"\$(grep " picture: " "$work/log" | tail -n 1)"
 # Image 20: nineteen steps of the wheel over the picture.
 xdotool mousemove \$((px + pw / 2)) \$((py + ph / 2))
+# The turns a hand's pace apart.
 for i in \$(seq 1 19); do xdotool click 5; sleep 0.05; done
 wait_log "image: 20;" || fail "the stack did not reach image 20"
 # A window of the user's own: the context menu's Tools > VOI, then a drag over the picture.
 menus=\$(grep -c "^menu stack: " "$work/log" || true)
 xdotool click 3
-for i in \$(wait_steps 0.2); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$menus" ] && break; sleep 0.2; done
-sleep 1
+wait_until eval '[ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$menus" ]' || fail "the stack's menu did not open"
 choose_menu_item "$work/log" stack "Tools" "VOI" || fail "no VOI tool in the menu"
 windows=\$(grep -c " window: centre " "$work/log" || true)
 xdotool mousemove \$((px + pw / 2)) \$((py + ph / 2))
 drag_by \$((px + pw / 2)) \$((py + ph / 2)) 12 -10
-for i in \$(wait_steps 0.2); do [ "\$(grep -c " window: centre " "$work/log" || true)" -gt "\$windows" ] && break; sleep 0.2; done
-sleep 1
-read -r _ _ _ _ centre _ width _ <<<"\$(grep " window: centre " "$work/log" | tail -n 1 | tr -d ';')"
-[ "\$centre \$width" != "40 400" ] || fail "the window is still the file's"
-echo "window on the screen: centre \$centre width \$width"
+wait_until eval '[ "\$(grep -c " window: centre " "$work/log" || true)" -gt "\$windows" ]' || fail "the drag set no window"
 
 # 1. The picture with the proposed name: in the home folder, named for image 20.
 open_dialog BMP "^export to image\$"
+# The dialog came after the drag's moves, served in turn: the last window reported is the drag's.
+read -r _ _ _ _ centre _ width _ <<<"\$(grep " window: centre " "$work/log" | tail -n 1 | tr -d ';')"
+[ "\$centre \$width" != "40 400" ] || fail "the window is still the file's"
+echo "window on the screen: centre \$centre width \$width"
 shot picture_dialog
 in_dialog 287 257  # Ok
 closed "^export to image\$" || fail "the picture dialog did not close"
@@ -126,25 +129,21 @@ echo "picture: \$picture"
 # 2. The series as JPEG: "Series Images", Ok; the job folder lies in the folder last used.
 open_dialog BMP "^export to image\$"
 in_dialog 148 56  # Series Images
-sleep 0.5
-shot series_dialog
+shot series_dialog settled
 in_dialog 287 257  # Ok
 closed "^export to image\$" || fail "the series dialog did not close"
-sleep 0.3
 shot series_started
 document=""
-for i in \$(wait_steps 0.2); do
+job_document() {
   document=\$(find "$work/home" -mindepth 2 -maxdepth 2 -name JobDocument.xml | head -n 1)
-  [ -n "\$document" ] && break
-  sleep 0.2
-done
+  [ -n "\$document" ]
+}
+wait_until job_document || true
 [ -n "\$document" ] || fail "no job document"
 job=\$(dirname "\$document")
 case "\$(basename "\$job")" in *_Trial_Volume_Patient_*) ;; *) fail "the job folder is named \$(basename "\$job")";; esac
-for i in \$(wait_steps 0.2); do
-  [ "\$(find "\$job" -name '*.jpg' | wc -l)" -ge 40 ] && ! pgrep -f "Snapsheaf.exe \$document" >/dev/null && break
-  sleep 0.2
-done
+series_done() { [ "\$(find "\$job" -name '*.jpg' | wc -l)" -ge 40 ] && ! pgrep -f "Snapsheaf.exe \$document" >/dev/null; }
+wait_until series_done || true
 sleep 1.5  # the message line's look at the ended program comes every half second
 shot series_done
 /usr/bin/python3 - "\$document" "\$job/list.json" "\$centre" "\$width" <<'PY' || fail "the series list"
@@ -196,8 +195,7 @@ if [ -n "$full" ]; then
   in_dialog 287 217  # Ok
   box=\$(find_window "Error")
   [ -n "\$box" ] || fail "no error box for the full disk"
-  sleep 1
-  shot film_full_disk
+  shot film_full_disk settled
   xdotool key Escape
   closed "^export to AVI\$" || xdotool key Escape
   echo "full disk: the error box was shown"
@@ -207,20 +205,19 @@ fi
 click_button Print "$work/log" || fail "the program reported no button Print"
 dialog=\$(find_window "^Print\$")
 [ -n "\$dialog" ] || fail "no print dialog"
-sleep 1
-shot print_empty
+wait_until has_focus "\$dialog" || fail "the print dialog did not take the keyboard"
+shot print_empty settled
+# Return with OK off leaves the dialog up: the name typed next goes into it and prints (a dialog
+# that closed would print nothing).
 xdotool key --window "\$dialog" Return
-sleep 1
 [ -n "\$(xdotool search --onlyvisible --name '^Print\$' 2>/dev/null || true)" ] || fail "OK took an empty PDF file name"
 xdotool key --window "\$dialog" Tab
 xdotool type --delay 20 "$work/home/printed.pdf"
-sleep 0.5
-shot print_named
+shot print_named settled
 xdotool key Return
-for i in \$(wait_steps 0.2); do [ -s "$work/home/printed.pdf" ] && break; sleep 0.2; done
+wait_until test -s "$work/home/printed.pdf" || true
 [ "\$(head -c 5 "$work/home/printed.pdf")" = "%PDF-" ] || fail "no PDF"
-sleep 1
-shot printed
+shot printed settled
 echo "pdf: \$(stat -c %s "$work/home/printed.pdf") bytes"
 
 # 6. A text annotation: the Measurement tool, "Text", a click on the picture; what is typed at
@@ -229,8 +226,7 @@ menu() {
   local before
   before=\$(grep -c "^menu stack: " "$work/log" || true)
   xdotool mousemove \$((px + pw / 2)) \$((py + ph / 2)) click 3
-  for i in \$(wait_steps 0.2); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$before" ] && break; sleep 0.2; done
-  sleep 1
+  wait_until eval '[ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$before" ]' || fail "the stack's menu did not open"
 }
 menu
 choose_menu_item "$work/log" stack "Tools" "Measurement" || fail "no Measurement tool in the menu"
@@ -242,12 +238,10 @@ editor=\$(find_window "^text annotation\$")
 [ -n "\$editor" ] || fail "no editor named for the annotation"
 import -window root -crop "300x120+\$tx+\$ty" +repage "$work/before_text.png"
 xdotool type --delay 40 "typed at once"
-sleep 0.5
-shot annotation_typed
+shot annotation_typed settled
 xdotool key Return
 closed "^text annotation\$" || fail "the annotation editor did not close"
-sleep 1
-shot annotation_done
+shot annotation_done settled
 import -window root -crop "300x120+\$tx+\$ty" +repage "$work/after_text.png"
 changed=\$(compare -metric AE "$work/before_text.png" "$work/after_text.png" null: 2>&1 || true)
 echo "annotation: \$changed pixels changed where the text went"

@@ -126,12 +126,12 @@ export VISTREL_ARGV_ECHO_OUT="$work/echo.out" VISTREL_ADVANCED_TOOL_OUT="$work/a
 vistrel_start_up "$work/log" "$work/err" none
 pid=\$vistrel_pid
 # The stack in the client area, drawn by its engine.
-for i in \$(wait_steps 1); do
-  sleep 1
+drawn() {
   import -window root "$work/now.png"
   lit=\$(convert "$work/now.png" -crop 700x750+540+130 +repage -threshold 10% -format '%[fx:mean]' info:)
-  awk -v a="\$lit" 'BEGIN { exit !(a > 0.02) }' && break
-done
+  awk -v a="\$lit" 'BEGIN { exit !(a > 0.02) }'
+}
+wait_until drawn || true
 win=\$(find_window "^Vistrel")
 shot() { import -window root "$shots/external_tools_\$1.png"; }
 shot frame
@@ -161,36 +161,36 @@ set -- \$manual_at \$painter_at
 notes_x=\$(((\$1 + \$3) / 2)) notes_y=\$2
 # The pointer rests on "Notes": its hint comes up below the pointer, under the button.
 xdotool mousemove \$notes_x \$((notes_y + 200))
-sleep 0.5
-import -window root -crop 300x40+\$((notes_x - 20))+\$((notes_y + 20)) "$work/before_hint.png"
+# The place under the button as it is without a hint.
+shot_settled "$work/before_screen.png" 300x40+\$((notes_x - 20))+\$((notes_y + 20))
+convert "$work/before_screen.png" -crop 300x40+\$((notes_x - 20))+\$((notes_y + 20)) +repage "$work/before_hint.png"
 xdotool mousemove \$notes_x \$notes_y
+# A move, then a rest a moment later: as a hand comes to rest on the button.
 sleep 0.2
 xdotool mousemove \$((notes_x + 1)) \$notes_y
 hinted=0
 for i in \$(wait_steps 0.2); do
-  sleep 0.2
   import -window root -crop 300x40+\$((notes_x - 20))+\$((notes_y + 20)) "$work/hint.png"
   changed=\$(compare -metric AE "$work/before_hint.png" "$work/hint.png" null: 2>&1 || true)
   if [ "\${changed%% *}" -gt 200 ] 2>/dev/null; then hinted=1; break; fi
+  sleep 0.2
 done
 shot hint
 [ "\$hinted" = 1 ] || { echo "FAILED: no hint on the tool without a picture"; exit 1; }
 echo "hint of the tool without a picture: shown at \$notes_x \$notes_y" >>"$work/steps"
 xdotool mousemove \$notes_x \$((notes_y + 200))
-sleep 0.3
 wait_echo() {
-  for i in \$(wait_steps 0.1); do [ -s "$work/echo.out" ] && break; sleep 0.1; done
+  wait_until test -s "$work/echo.out" || true
   cmp -s "$work/echo.out" "$work/expected" || { shot failed; echo "FAILED: \$1 gave:"; tr '\\0' '\\n' <"$work/echo.out"; exit 1; }
   rm -f "$work/echo.out"
   echo "\$1: exact arguments" >>"$work/steps"
 }
-# The picture's cell becomes the active one, whose image the name comes from.
+# The picture's cell becomes the active one, whose image the name comes from (the program
+# serves the click before the next one).
 xdotool mousemove 860 560 click 1
-sleep 0.5
 xdotool mousemove \$echo_at click 1
 wait_echo "click on the echo tool"
 xdotool mousemove 860 560 click 1
-sleep 0.3
 xdotool key F5
 wait_echo "shortcut F5"
 # The advanced tool from the Tools button's menu, at the place the program reported: the arrow
@@ -198,39 +198,39 @@ wait_echo "shortcut F5"
 set -- \$(grep "^button Tools: " "$work/log" | tail -n 1)
 [ "\$#" = 6 ] || { echo "FAILED: no Tools button reported"; exit 1; }
 xdotool mousemove \$((\$3 + \$5 - 6)) \$((\$4 + \$6 / 2)) click 1
-sleep 1
-shot menu
+wait_until menu_shown || { echo "FAILED: the Tools menu did not show"; exit 1; }
+menus=\$(popup_windows)
+shot_settled "$shots/external_tools_menu.png"
 xdotool mousemove \$((\$3 + 20)) \$((\$4 + \$6 + 14)) click 1
-for i in \$(wait_steps 0.1); do [ -s "$work/advanced.txt" ] && break; sleep 0.1; done
+wait_until test -s "$work/advanced.txt" || true
 [ -s "$work/advanced.txt" ] || { echo "FAILED: the advanced tool did not run"; exit 1; }
-# It signals after a second; then the window goes on: F5 starts the echo tool again.
-sleep 2
+# It signals after a second and ends; then the window goes on: F5 starts the echo tool again.
+tool=\$(sed -n 's/^pid //p' "$work/advanced.txt")
+wait_until process_ended "\$tool" || { echo "FAILED: the advanced tool did not end"; exit 1; }
+wait_until windows_closed "\$menus" || { echo "FAILED: the Tools menu stayed"; exit 1; }
 xdotool mousemove \$echo_at click 1
 wait_echo "click on the echo tool after the advanced tool"
 xdotool mousemove 860 560 click 1
-sleep 0.3
 xdotool key F5
 wait_echo "shortcut F5 after the advanced tool"
 [ -z "\$(xdotool search --onlyvisible --name '^Error' 2>/dev/null || true)" ] || { echo "FAILED: an error box"; exit 1; }
 # The document through xdg-open and this test's handler.
 xdotool mousemove \$manual_at click 1
-for i in \$(wait_steps 0.1); do [ -s "$work/opened.txt" ] && break; sleep 0.1; done
-sleep 0.5
-shot after
+wait_until test -s "$work/opened.txt" || true
+shot_settled "$shots/external_tools_after.png"
 # The scan: xdg-open ends without a program for it, and the user is told.
 xdotool mousemove \$scan_at click 1
 box=\$(find_window "^Error")
 [ -n "\$box" ] || { shot failed; echo "FAILED: no message for a file no program takes"; exit 1; }
-sleep 0.5
-shot no_association
+shot_settled "$shots/external_tools_no_association.png"
 xdotool mousemove --window "\$box" 20 20 key Return
-for i in \$(wait_steps 0.1); do [ -z "\$(xdotool search --onlyvisible --name '^Error' 2>/dev/null || true)" ] && break; sleep 0.1; done
+wait_until eval '[ -z "\$(xdotool search --onlyvisible --name "^Error" 2>/dev/null || true)" ]' || true
 [ -z "\$(xdotool search --onlyvisible --name '^Error' 2>/dev/null || true)" ] || { echo "FAILED: the error box stays"; exit 1; }
 echo "a file no program takes: error box" >>"$work/steps"
 kill -0 \$pid || { echo "FAILED: the program ended"; exit 1; }
 # The tools and openers it let go have ended: none stays behind as a zombie.
 zombies() { ps -o pid=,stat=,comm= --ppid \$pid | awk '\$2 ~ /^Z/' || true; }
-for i in \$(wait_steps 0.1); do [ -z "\$(zombies)" ] && break; sleep 0.1; done
+wait_until eval '[ -z "\$(zombies)" ]' || true
 [ -z "\$(zombies)" ] || { echo "FAILED: zombies:"; zombies; exit 1; }
 echo "no zombie left by the tools" >>"$work/steps"
 INNER

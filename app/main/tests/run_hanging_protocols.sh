@@ -58,20 +58,42 @@ mv "$work/first"/* "$work/" && rmdir "$work/first"
 make_set "$work/other" 2
 screen_lsan
 
-# A patient of two studies opens with nothing shown: the user opens the first study's box (a
-# closed box shows no tile icon; a click on its title opens it) and, with "tile", clicks its
-# tile, whose stack then shows. Written into both inner scripts.
-open_first_study=$(cat <<'FUNCTION'
+# The helpers of the inner scripts, written into each. A patient of two studies opens with
+# nothing shown: the user opens the first study's box (a closed box shows no tile; its open
+# button opens it) and, with "tile", clicks its first tile, whose stack then shows. The program
+# reports each box's button, whether it is open and its tiles' places once built ("study box 0:
+# ..."), at the boxes' completion and as a box has built its tiles.
+helpers=$(cat <<'FUNCTION'
+first_box() { grep "^study box 0: " "$log" | tail -n 1; }
+first_box_built() { first_box | grep -q "; open; tiles: [0-9-]"; }
 open_first_study() {
-  local shown
-  shown=$(import -window root png:- | convert png:- -crop 100x90+50+150 +repage \
-          -format '%[fx:standard_deviation > 0.15 ? 1 : 0]' info:)
-  if [ "$shown" != 1 ]; then
-    xdotool mousemove --window "$win" 120 115 click 1
-    sleep 2
+  local x y w h state
+  read -r x y w h state <<<"$(first_box | sed -n 's/^study box 0: \([0-9-]*\) \([0-9-]*\) \([0-9]*\) \([0-9]*\); \([a-z]*\);.*/\1 \2 \3 \4 \5/p')"
+  [ -n "$state" ] || { echo "no study box reported"; return 1; }
+  if [ "$state" = closed ]; then
+    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
   fi
-  [ "${1:-}" != tile ] || xdotool mousemove --window "$win" 101 200 click 1
+  wait_until first_box_built || { echo "the first study's box did not open with its tiles"; return 1; }
+  if [ "${1:-}" = tile ]; then
+    read -r x y w h <<<"$(first_box | sed -n 's/.*; tiles: \([0-9-]*\) \([0-9-]*\) \([0-9]*\) \([0-9]*\).*/\1 \2 \3 \4/p')"
+    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+  fi
 }
+lit() { convert "$1" -crop "$2" +repage -threshold 10% -format '%[fx:mean]' info:; }
+above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+# Both halves of the client area show a picture (two cells), or only the left one's middle.
+halves() {
+  echo "$(lit "$1" 300x600+560+200) $(lit "$1" 300x600+940+200)"
+}
+both_lit() {
+  local left right
+  read -r left right <<<"$(halves "$1")"
+  above "$left" 0.05 && above "$right" 0.05
+}
+# The screen into FILE until CHECK FILE holds (the pictures are painted after the engines'
+# ready reports), or the outer limit: the checks that follow judge the last one.
+shot_shows() { import -window root "$1" && "$2" "$1" >/dev/null; }
+shot_until() { wait_until shot_shows "$1" "$2" || true; }
 FUNCTION
 )
 cat >"$work/inside.sh" <<INNER
@@ -80,39 +102,39 @@ cd "$work"
 source "$source_dir/tests/tools/screen.sh"
 log="$work/log"
 fail() { echo "\$1"; import -window root "$shots/hp_failure.png" || true; exit 1; }
-lit() { convert "\$1" -crop "\$2" +repage -threshold 10% -format '%[fx:mean]' info:; }
-above() { awk -v a="\$1" -v b="\$2" 'BEGIN { exit !(a > b) }'; }
 count() { grep -c "\$1" "\$log" || true; }
 
 vistrel_start_up "\$log" "$work/err" none || fail "no start-up question or no study boxes"
 pid=\$vistrel_pid
 wait_for_line "hp button:" "\$log" \$pid 900 || fail "no study boxes"
 win=\$(find_window "^Vistrel")
-$open_first_study
+$helpers
 # The first study's stack, chosen through its tile; the tool strip has its layout then.
 grep -q " ready: " "\$log" && fail "a stack was shown before one was chosen"
-open_first_study tile
+open_first_study tile || fail "the first study's tile could not be clicked"
 wait_for_line " ready: " "\$log" \$pid 600 || fail "the first study's stack never got ready"
 # The engine takes the file set once the patient is shown: the button follows (reported again
 # with the stack's ready report).
 wait_for_line "hp button: enabled" "\$log" \$pid 900 || fail "the HP button is not enabled"
-sleep 1
 read -r bx by bw bh <<<"\$(sed -n 's/^hp button: enabled at //p' "\$log" | tail -n 1)"
 
 # The HP button (its left part; the arrow opens the menu): the first protocol of the study.
-apply_by() {  # what to do; the applies counted before
+# A request is done when every one is answered and the last answer does not send the request on:
+# a stack's request the engine refuses ("no") is followed at once by its study's.
+settled() {  # the applies counted before
+  [ "\$(count '^hp applied:')" -gt "\$1" ] && [ "\$(count '^hp applied:')" = "\$(count '^hp apply:')" ] || return 1
+  grep "^hp apply:" "\$log" | tail -n 1 | grep -q " to study " || grep "^hp applied:" "\$log" | tail -n 1 | grep -q "^hp applied: yes"
+}
+# Every stack window made since the last request has reported its engine ready.
+windows_ready() {
+  awk '/^hp apply:/ { delete made } /^stack .* made;/ { made[\$2] = 1 } / ready: / { delete made[\$2] }
+       END { for (w in made) exit 1 }' "\$log"
+}
+apply_by() {  # what to do
   local before=\$(count "^hp applied:")
   eval "\$1"
-  # A stack the engine does not take falls back to its study: every request answered.
-  settled() { [ "\$(count '^hp applied:')" -gt "\$before" ] && [ "\$(count '^hp applied:')" = "\$(count '^hp apply:')" ]; }
-  for _ in \$(wait_steps 0.1); do settled && sleep 0.5 && settled && break; sleep 0.1; done
-  settled || fail "no protocol applied after: \$1"
-  # (The engine answers no when a command changed nothing, as information already shown.)
-  sleep 3
-}
-# Both halves of the client area show a picture (two cells), or only the left one's middle.
-halves() {
-  echo "\$(lit "\$1" 300x600+560+200) \$(lit "\$1" 300x600+940+200)"
+  wait_until settled "\$before" || fail "no protocol applied after: \$1"
+  wait_until windows_ready || fail "the protocol's stack windows did not get ready after: \$1"
 }
 # The prior's pictures carry a white square in their upper left corner: it shows in the right
 # cell's picture, not in the left one's. The box around its place is larger than the square, so
@@ -125,12 +147,19 @@ prior_right() {
   echo "prior marker: left \$l right \$r"
   above "\$r" 0.15 && ! above "\$l" 0.02
 }
+# The open menu's window (\$menu) shows its items: not one plain colour.
+menu_painted() {
+  local WIDTH HEIGHT X Y SCREEN
+  eval "\$(xdotool getwindowgeometry --shell "\$menu")"
+  above "\$(convert "\$1" -crop "\${WIDTH}x\${HEIGHT}+\${X}+\${Y}" +repage -format '%[fx:standard_deviation]' info:)" 0.02
+}
+side_by_side() { both_lit "\$1" && prior_right "\$1"; }
 ready_after() {  # the stack windows that got ready since the last request
   awk '/^hp apply:/ { n = 0 } / ready: / { n++ } END { print n + 0 }' "\$log"
 }
 apply_by "xdotool mousemove \$((bx + 6)) \$((by + bh / 2)) click 1"
 grep "^hp apply:" "\$log" | tail -n 1 | grep -q "protocol 0 to .*study 0-" || fail "the button did not apply protocol 0 to the study"
-import -window root "$shots/hp_protocol.png"
+shot_until "$shots/hp_protocol.png" side_by_side
 read -r left right <<<"\$(halves "$shots/hp_protocol.png")"
 echo "protocol 0: cells lit \$left \$right, stacks ready \$(ready_after)"
 above "\$left" 0.05 && above "\$right" 0.05 || fail "current and prior are not side by side"
@@ -150,7 +179,7 @@ grep "^hp apply:" "\$log" | tail -n 1 | grep -q "protocol 1 to stack .* of study
   fail "F11 did not apply the current study's next protocol (CT: soft tissue) for its stack"
 grep "^layout:" "\$log" | tail -n 1 | grep -q "^layout: matrix 1 x 1 " || fail "F11 did not lay out one cell"
 apply_by "xdotool key F12"
-import -window root "$shots/hp_f11_f12.png"
+shot_until "$shots/hp_f11_f12.png" side_by_side
 grep "^hp apply:" "\$log" | tail -n 1 | grep -q "protocol 0 to stack .* of study \$study;" ||
   fail "F12 did not apply the current study's first protocol (CT: current and prior) again"
 read -r left right <<<"\$(halves "$shots/hp_f11_f12.png")"
@@ -159,15 +188,21 @@ prior_right "$shots/hp_f11_f12.png" || fail "after F11 and F12 the prior is not 
 
 # The current study's window (left) made active; the menu under the button's arrow lists its
 # protocols, the applied one checked.
+# The click selects that window's tile (reported).
+before=\$(count "^tile selected:")
 xdotool mousemove 700 500 click 1
-sleep 1
+wait_until eval '[ "\$(count "^tile selected:")" -gt "\$before" ]' || fail "the current study's window was not made active"
 before=\$(count "^hp menu:")
+windows=\$(popup_windows)
 xdotool mousemove \$((bx + bw - 3)) \$((by + bh / 2)) click 1
-for _ in \$(wait_steps 0.1); do [ "\$(count '^hp menu:')" -gt "\$before" ] && break; sleep 0.1; done
-sleep 1
-import -window root "$shots/hp_menu.png"
+wait_until eval '[ "\$(count "^hp menu:")" -gt "\$before" ]' || fail "the HP menu did not open"
+# The menu's report comes as it opens; the screenshot once its window shows.
+menu=\$(new_popup "\$windows")
+[ -n "\$menu" ] || fail "the HP menu did not show"
+shot_until "$shots/hp_menu.png" menu_painted
 xdotool key Escape
-sleep 0.5
+# Keys typed while the menu is open go to it: the next step waits for it to close.
+wait_until eval '! window_shown "\$menu"' || fail "the HP menu did not close"
 grep "^hp menu:" "\$log" | tail -n 1 | grep -q "CT: current and prior\*" ||
   fail "the menu does not list the current study's protocols with the applied one checked"
 
@@ -180,23 +215,25 @@ grep "^hp apply:" "\$log" | tail -n 1 | grep -q "protocol \$last to .*study 0-.*
   fail "F12 did not apply the last protocol (\$last) of the current study"
 
 # Another DICOMDIR through the File menu and its dialog; then the HP button again.
-click_button File "\$log" || fail "no File button reported"
+windows=\$(popup_windows)
+open_button_menu File file "\$log" || fail "the File menu did not open"
 read -r _ _ fx fy _ fh <<<"\$(grep "^button File: " "\$log" | tail -n 1)"
-sleep 1
-import -window root "$shots/hp_file_menu.png"
+menu=\$(new_popup "\$windows")
+[ -n "\$menu" ] || fail "the File menu did not show"
+shot_until "$shots/hp_file_menu.png" menu_painted
 xdotool mousemove \$((fx + 50)) \$((fy + fh + 10)) click 1  # open dicomdir file, the menu's first item
 dialog=\$(find_window "Open DICOM Data")
 [ -n "\$dialog" ] || fail "no open dialog"
-sleep 1
+# Typed before the dialog holds the keyboard, the path would go elsewhere.
+wait_until has_focus "\$dialog" || fail "the open dialog did not take the keyboard"
 xdotool type --delay 20 "$work/other/DICOMDIR"
 xdotool key Return
-for _ in \$(wait_steps 0.1); do [ "\$(count 'boxes complete')" -ge 2 ] && break; sleep 0.1; done
+wait_until eval '[ "\$(count "boxes complete")" -ge 2 ]'
 [ "\$(count 'boxes complete')" -ge 2 ] || fail "the other DICOMDIR was not shown"
-sleep 3
 # Its first study's box opened: the button lays out the study.
-open_first_study
+open_first_study || fail "the other patient's first study could not be opened"
 apply_by "xdotool mousemove \$((bx + 6)) \$((by + bh / 2)) click 1"
-import -window root "$shots/hp_other.png"
+shot_until "$shots/hp_other.png" side_by_side
 grep "^hp apply:" "\$log" | tail -n 1 | grep -q "protocol 0 to .*study 0-1.2.826.0.1.3680043.9.7779.2.2.1;" ||
   fail "the other patient's current study was not laid out"
 read -r left right <<<"\$(halves "$shots/hp_other.png")"
@@ -223,19 +260,20 @@ source "$source_dir/tests/tools/screen.sh"
 log="$single/log"
 fail() { echo "\$1"; import -window root "$shots/hp_single_failure.png" || true; exit 1; }
 count() { grep -c "\$1" "\$log" || true; }
+$helpers
 vistrel_start_up "\$log" "$single/err" none || fail "no start-up question or no study boxes"
 pid=\$vistrel_pid
-for _ in \$(wait_steps 0.1); do
-  [ "\$(count '^hp applied:')" -ge 1 ] && [ "\$(count '^hp applied:')" = "\$(count '^hp apply:')" ] && break
-  sleep 0.1
-done
+wait_until eval '[ "\$(count "^hp applied:")" -ge 1 ] && [ "\$(count "^hp applied:")" = "\$(count "^hp apply:")" ]' || true
 [ "\$(count '^hp applied:')" -ge 1 ] || fail "the start did not run the hanging protocol"
 grep -m 1 "^hp apply:" "\$log" | grep -q "protocol 0 to " || fail "the start did not apply the study's first protocol"
 # The protocol's view reached the stack's window: the soft-tissue window, fitted.
 grep -q "^hp command: SetWindowLevel .*: yes" "\$log" || fail "the soft-tissue window was not set"
 grep -q "^hp command: SetZoom .*: yes" "\$log" || fail "the stack was not fitted"
-sleep 2
-import -window root "$shots/hp_single_start.png"
+wait_for_line " ready: " "\$log" \$pid || fail "the stack never got ready"
+# Its picture, in the middle of the client area.
+centre_lit() { above "\$(lit "\$1" 300x600+750+200)" 0.05; }
+shot_until "$shots/hp_single_start.png" centre_lit
+centre_lit "$shots/hp_single_start.png" || fail "the stack's picture is not shown"
 kill -0 \$pid || fail "the program ended"
 INNER
 run_case "single stack" "$work/single.sh" "$single"
@@ -261,28 +299,25 @@ count() { grep -c "\$1" "\$log" || true; }
 vistrel_start_up "\$log" "$tiles/err" none || fail "no start-up question or no study boxes"
 pid=\$vistrel_pid
 win=\$(find_window "^Vistrel")
-$open_first_study
-sleep 1
-open_first_study tile
+$helpers
+open_first_study tile || fail "the first study's tile could not be clicked"
 wait_for_line " ready: " "\$log" \$pid 600 || fail "the first study's stack never got ready"
-sleep 2
 # The current study's stack, shown through its tile: it got the study's first protocol, laid
 # out around it (the prior beside it).
 wait_for_line ", applied: " "\$log" \$pid 600 || fail "the start's stack asked for no protocol"
 grep -q "^hp first protocol for stack .* of study 0-1.2.826.0.1.3680043.9.7779.4.4.1, applied: 0;" "\$log" ||
   fail "the start's stack did not get its protocol"
 grep -q "^hp command: SetLayout 2x1: yes" "\$log" || fail "the protocol's layout was not made"
-for _ in \$(wait_steps 0.1); do [ "\$(count ' ready: ')" -ge 2 ] && break; sleep 0.1; done
+wait_until eval '[ "\$(count " ready: ")" -ge 2 ]' || true
 [ "\$(count ' ready: ')" -ge 2 ] || fail "the prior's stack was not shown beside the current one"
-sleep 1
-import -window root "$shots/hp_tiles_start.png"
+shot_until "$shots/hp_tiles_start.png" both_lit
+both_lit "$shots/hp_tiles_start.png" || fail "the current and the prior stack are not shown side by side"
 # The protocol links the two windows: a wheel turn over the current study's window (left) steps
 # the prior's window (right) as well.
 grep -c "^hp command: LinkStack .*: yes" "\$log" | grep -qx 2 || fail "the protocol did not link both windows"
 xdotool mousemove 700 500 click 5
 stepped() { grep " image: 2; " "\$log" | awk '{ print \$2 }' | sort -u | wc -l; }
-for _ in \$(wait_steps 0.1); do [ "\$(stepped)" -ge 2 ] && break; sleep 0.1; done
-sleep 1
+wait_until eval '[ "\$(stepped)" -ge 2 ]' || true
 [ "\$(stepped)" -ge 2 ] || fail "the windows are not linked: the prior did not follow the current study's window"
 kill -0 \$pid || fail "the program ended"
 INNER

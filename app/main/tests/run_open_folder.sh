@@ -53,20 +53,19 @@ navigator_ok() {
   local nav
   nav=\$(find_window "DICOMDIR Navigator" "\$1")
   [ -n "\$nav" ] || return 0
-  sleep 1
+  wait_until has_focus "\$nav" || { echo "the navigator did not take the keyboard"; exit 1; }
   eval \$(xdotool getwindowgeometry --shell "\$nav")
   xdotool mousemove --window "\$nav" \$((WIDTH - 170)) \$((HEIGHT - 17)) click 1
-  sleep 1
+  wait_until eval '! window_shown "\$nav"' || { echo "the navigator stayed after Ok"; exit 1; }
 }
 win=\$(find_window "^Vistrel")
 [ -n "\$win" ] || { echo "no main window"; exit 1; }
-sleep 2
-import -window root "$shots/open_folder_start.png"
+shot_settled "$shots/open_folder_start.png"
 # File > "open folder", the folder typed into the folder dialog, and the answer.
 open_folder() {
   local answer=\$1 shot=\$2 dialog question WIDTH HEIGHT
   open_button_menu File file "$work/log" || { echo "the File menu did not open"; exit 1; }
-  import -window root "$shots/open_folder_file_menu.png"
+  shot_settled "$shots/open_folder_file_menu.png"
   choose_menu_item "$work/log" file "open folder" || { echo "no item open folder"; exit 1; }
   dialog=\$(find_window "Select Folder")
   [ -n "\$dialog" ] || { import -window root "$shots/open_folder_no_dialog.png"; echo "no folder dialog"; exit 1; }
@@ -76,18 +75,18 @@ open_folder() {
   xdotool key Return
   question=\$(find_window "^Warning")
   [ -n "\$question" ] || { import -window root "$shots/open_folder_no_question.png"; echo "no save question"; exit 1; }
-  sleep 1
-  import -window root "\$shot"
+  wait_until has_focus "\$question" || { echo "the save question did not take the keyboard"; exit 1; }
+  shot_settled "\$shot"
   # Its buttons, Yes then No, at the right of the box's bottom row.
   eval \$(xdotool getwindowgeometry --shell "\$question")
   local from_right=52
   [ "\$answer" = yes ] && from_right=138
   xdotool mousemove --window "\$question" \$((WIDTH - from_right)) \$((HEIGHT - 23)) click 1
-  sleep 2
+  wait_until eval '! window_shown "\$question"' || { echo "the save question stayed"; exit 1; }
 }
 open_folder no "$shots/open_folder_question.png"
 navigator_ok 30
-import -window root "$shots/open_folder_no.png"
+shot_settled "$shots/open_folder_no.png"
 sums_no=\$(cd "$scans" && find . -type f | sort | xargs sha256sum)
 echo "\$sums_no" >"$work/after_no"
 open_folder yes "$shots/open_folder_question_again.png"
@@ -96,8 +95,7 @@ note=\$(find_window "^Notification")
 import -window root "$shots/open_folder_saved.png"
 xdotool mousemove --window "\$note" 20 20 key Return
 navigator_ok 30
-sleep 1
-import -window root "$shots/open_folder_yes.png"
+shot_settled "$shots/open_folder_yes.png"
 INNER
 rc=0
 screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?

@@ -36,61 +36,59 @@ fail() { echo "FAIL: \$*"; exit 1; }
 host="$work/host"
 # Waits until the report line names the n-th complete patient display.
 wait_boxes() {
-  for i in \$(wait_steps 0.2); do
-    [ "\$(grep -c "boxes complete" "$work/log" || true)" -ge "\$1" ] && return 0
-    sleep 0.2
-  done
-  fail "no patient display \$1"
+  local n="\$1"
+  wait_until eval '[ "\$(grep -c "boxes complete" "$work/log" || true)" -ge "\$n" ]' || fail "no patient display \$1"
 }
 # Waits until the n-th patient display's report line shows the text: later lines (the stack
 # window's ready lines) may come after it, so the line itself is read, not the log's last.
 wait_display() {  # n, text
   wait_boxes "\$1"
-  for i in \$(wait_steps 0.2); do
-    grep "boxes complete" "$work/log" | sed -n "\$1p" | grep -qF "\$2" && return 0
-    sleep 0.2
-  done
-  fail "patient display \$1 does not show: \$2"
+  grep "boxes complete" "$work/log" | sed -n "\$1p" | grep -qF "\$2" || fail "patient display \$1 does not show: \$2"
 }
 wait_for() {  # file, text
-  for i in \$(wait_steps 0.2); do grep -qF "\$2" "\$1" 2>/dev/null && return 0; sleep 0.2; done
-  fail "\$1 does not show: \$2"
+  wait_until grep -qF "\$2" "\$1" 2>/dev/null || fail "\$1 does not show: \$2"
 }
+count() { grep -c "\$1" "$work/log" || true; }
+click_place() {  # x y w h: the middle
+  xdotool mousemove \$((\$1 + \$3 / 2)) \$((\$2 + \$4 / 2)) click 1
+}
+# The message line at the bottom blinks while messages wait: the screenshots settle above it.
+above_messages=1280x990+0+0
 QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log" 2>"$work/err" &
 pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
 wait_boxes 1
 grep -q "Studies: 2; boxes complete: 2" "$work/log" || fail "the start selection's patient (two studies) is not shown"
 # The host's two waiting messages were taken, the first one shows in the message line.
-for i in \$(wait_steps 0.2); do [ -s "\$host/messages.txt" ] || break; sleep 0.2; done
+wait_until eval '! [ -s "\$host/messages.txt" ]' || true
 [ -s "\$host/messages.txt" ] && fail "host messages were not taken"
-sleep 1
-import -window root "$shots/session_start.png"
-# The study-status button applies the next status to the selected study (its study 2, whose
-# stack the window shows; a click on its tile selects it): 2 -> 4.
-xdotool mousemove 100 200 click 1
-sleep 2
+shot_settled "$shots/session_start.png" \$above_messages
+# The study-status button applies the next status to the selected study (its study 2, the upper
+# box, whose stack the window shows; a click on its tile, whose place the program reported as it
+# selected it at start, keeps it selected; served before the button's click): 2 -> 4.
+wait_until grep -q "^tile selected: stack " "$work/log" || fail "the start selected no tile"
+click_place \$(grep "^tile selected: stack " "$work/log" | tail -n 1 | cut -d' ' -f4-)
 click_button Status "$work/log" || fail "the program reported no study-status button"
 wait_for "\$host/statuses/studies.txt" "1.2.826.0.1.3680043.10.511.1.2=4"
 grep -q "1.2.826.0.1.3680043.10.511.1.1=2" "\$host/statuses/studies.txt" || fail "another study's status changed"
-sleep 1
-import -window root "$shots/session_status.png"
+shot_settled "$shots/session_status.png" \$above_messages
 # The attachments button of the first study's box (the lower box): the host lists them.
 xdotool mousemove 336 283 click 1
 wait_for "\$host/requests.log" "ShowStudyAttachments 1.2.826.0.1.3680043.10.511.1.1"
-# Reading the shown message brings the next ones: the second message, then the attachments.
-sleep 2
+# The host's message naming them taken by the program's message line.
+wait_until eval '! [ -s "\$host/messages.txt" ]' || fail "the attachments message was not taken"
+# Reading the shown message brings the next ones: the second message, then the attachments
+# (the clicks apart, so as not to make a double click).
 xdotool mousemove 73 1011 click 1
 sleep 0.5
 xdotool mousemove 73 1011 click 1
-sleep 1
-import -window root "$shots/session_attachments.png"
+# One message left: the line no longer blinks.
+shot_settled "$shots/session_attachments.png"
 # Next patient through the host: its file set (one study) replaces the first.
 click_button NextPatient "$work/log" || fail "the program reported no next-patient button"
 wait_display 2 "Studies: 1; boxes complete: 1"
 grep -q "^Current=1" "\$host/host.ini" || fail "the host did not move to the next patient"
-sleep 1
-import -window root "$shots/session_next.png"
+shot_settled "$shots/session_next.png" \$above_messages
 # Previous patient: back to the first.
 click_button PrevPatient "$work/log" || fail "the program reported no previous-patient button"
 wait_display 3 "Studies: 2; boxes complete: 2"
@@ -100,12 +98,12 @@ grep -q "1.2.826.0.1.3680043.10.511.1.2" "\$host/statuses/studies.txt"
 # (fetched for it).
 wait_for "\$host/requests.log" "NotifySeriesDisplayed HOSTPID1 1.2.826.0.1.3680043.10.511.1.2"
 # The engine starts and draws in its own time: on a busy machine that can take a while.
-for i in \$(wait_steps 1.5); do
-  sleep 1.5
-  import -window root "$shots/session_stack.png"
+stack_drawn() {
+  import -window root "$shots/session_stack.png" || return 1
   mean=\$(convert "$shots/session_stack.png" -crop 400x400+700+300 -colorspace Gray -format "%[fx:int(mean*255)]" info:)
-  [ "\$mean" -gt 20 ] && break
-done
+  [ "\$mean" -gt 20 ]
+}
+wait_until stack_drawn || true
 [ "\$mean" -gt 20 ] || fail "the stack window shows no picture (mean \$mean)"
 kill -0 \$pid || fail "the program ended"
 echo "session steps passed"
@@ -123,16 +121,20 @@ for fault in GetDicomDirSize:0x80004005:box GetDicomDir:throw:box GetDicomDirSiz
   QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log" 2>>"$work/err" &
   pid=\$!
   if [ "\$outcome" = box ]; then
-    [ -n "\$(find_window "Error")" ] || fail "\$method \$result: no error box"
-    sleep 1
-    import -window root "$shots/session_fault_\${method}_\${result}.png"
+    box=\$(find_window "Error")
+    [ -n "\$box" ] || fail "\$method \$result: no error box"
+    # Return goes to the box once it holds the keyboard.
+    wait_until has_focus "\$box" || fail "\$method \$result: the error box did not take the keyboard"
+    shot_settled "$shots/session_fault_\${method}_\${result}.png"
     xdotool key Return
-    for i in \$(wait_steps 0.2); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
-    kill -0 \$pid 2>/dev/null && fail "\$method \$result: the program did not end after its error box"
+    wait_until process_ended \$pid || true
+    process_ended \$pid || fail "\$method \$result: the program did not end after its error box"
     wait \$pid || fail "\$method \$result: exit code \$?"
   else
     wait_boxes 1
-    sleep 2
+    # It made the failing call, then still answers the user: its File menu opens.
+    wait_for "\$host/requests.log" "fault \$method"
+    open_button_menu File file "$work/log" || fail "\$method \$result: the program does not answer"
     kill -0 \$pid || fail "\$method \$result: the program ended"
     kill -9 \$pid
     wait \$pid 2>/dev/null || true
@@ -145,12 +147,13 @@ cp "$work/host.ini.clean" "\$host/host.ini"
 mv Fetchbay.dll Fetchbay.dll.away
 QT_QPA_PLATFORM=xcb ./Vistrel.exe $session end >"$work/log" 2>>"$work/err" &
 pid=\$!
-[ -n "\$(find_window "Error")" ] || fail "no error box without the broker"
-sleep 1
-import -window root "$shots/session_no_broker.png"
+box=\$(find_window "Error")
+[ -n "\$box" ] || fail "no error box without the broker"
+wait_until has_focus "\$box" || fail "without a broker: the error box did not take the keyboard"
+shot_settled "$shots/session_no_broker.png"
 xdotool key Return
-for i in \$(wait_steps 0.2); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
-kill -0 \$pid 2>/dev/null && fail "without a broker: the program did not end after its error box"
+wait_until process_ended \$pid || true
+process_ended \$pid || fail "without a broker: the program did not end after its error box"
 wait \$pid || fail "without a broker: exit code \$?"
 mv Fetchbay.dll.away Fetchbay.dll
 echo "no broker: box"

@@ -60,7 +60,6 @@ start() {
   [ -n "\$composer" ] || fail "no composer process in run \$1"
   composer=\${composer#/proc/}
   pids="\$pids \$composer"
-  sleep 2
 }
 visible() { xdotool search --onlyvisible --name "\$1" 2>/dev/null | wc -l; }
 all_named() { xdotool search --name "\$1" 2>/dev/null | wc -l; }
@@ -70,20 +69,40 @@ window_part() { convert "\$1" -crop \$(xdotool getwindowgeometry --shell \$win |
 differing() { compare -metric AE -fuzz 10% "\$1" "\$2" null: 2>&1 | cut -d' ' -f1 || true; }
 keys() { find "$work/keytemp" -name '*.ornkitmp' | wc -l; }
 
+question_gone() { [ "\$(visible '^Warning\$')" = 0 ]; }
+# Return and Escape go to a question once it holds the keyboard.
+answer() {  # key, what
+  local q
+  q=\$(find_window "^Warning\$" "" \$pid)
+  [ -n "\$q" ] || fail "no question \$2"
+  wait_until has_focus "\$q" || fail "the question \$2 did not take the keyboard"
+  xdotool key "\$1"
+}
 # Run 1: the composer stopped.
 start 1
-shot before
+shot_settled "$shots/session_close_before.png"
 window_part "$shots/session_close_before.png" "$work/before.png"
 kill -STOP \$composer
 click_button X "$work/log1" || fail "the program reported no button X"
 asked=\$(date +%s.%N)
+# The program reports nothing as its wait for the composer begins: the click is given time to be
+# served (served later, the window is painted before the wait, and the check below is weaker,
+# not wrong).
 sleep 2
 # Off the screen and back: what the window shows now it has painted during the wait.
 eval "\$(xdotool getwindowgeometry --shell \$win)"
+at() { [ "\$(xdotool getwindowgeometry --shell \$win | sed -n 's/^X=//p')" = "\$1" ]; }
 xdotool windowmove \$win -3000 0
-sleep 1
+wait_until at -3000 || fail "the window did not move off the screen"
 xdotool windowmove \$win \$X \$Y
-sleep 1.5
+wait_until at \$X || fail "the window did not move back"
+# Painted again, or the wait ended with the question (then the check below fails).
+repainted() {
+  shot waiting
+  window_part "$shots/session_close_waiting.png" "$work/waiting.png"
+  [ "\$(differing "$work/before.png" "$work/waiting.png")" -lt \$(( \$(convert "$work/before.png" -format '%w * %h' info:) / 20 )) ]
+}
+wait_until eval 'repainted || [ "\$(visible "^Warning\$")" != 0 ]' || true
 shot waiting
 window_part "$shots/session_close_waiting.png" "$work/waiting.png"
 changed=\$(differing "$work/before.png" "$work/waiting.png")
@@ -98,20 +117,16 @@ waited=\$(awk -v a=\$asked -v b=\$(date +%s.%N) 'BEGIN{printf "%.1f", b - a}')
 echo "run 1: the question came after \$waited s"
 # Not before the bound; how long after it depends on the machine's load.
 awk -v w=\$waited 'BEGIN{exit !(w > 13)}' || fail "the question came after \$waited s, before the 15 s bound"
-sleep 1
 [ "\$(visible '^Warning\$')" = 1 ] || fail "not one question: \$(visible '^Warning\$')"
-shot question
+shot_settled "$shots/session_close_question.png"
 # Cancel: the program and the composer go on.
-xdotool key Escape
-question_gone() { [ "\$(visible '^Warning\$')" = 0 ]; }
+answer Escape "after the composer's silence"
 wait_until question_gone || fail "the question stayed after Cancel"
 kill -0 \$pid || fail "the program ended after Cancel"
 kill -0 \$composer || fail "the composer ended after Cancel"
 # Again, and OK: the program ends; the composer, let go on, was told to close.
 click_button X "$work/log1"
-[ -n "\$(find_window "^Warning\$" "" \$pid)" ] || fail "no question the second time"
-sleep 1
-xdotool key Return
+answer Return "the second time"
 wait_until process_ended \$pid || fail "the program did not end after OK"
 kill -CONT \$composer
 wait_until process_ended \$composer || fail "the composer did not obey the close"
@@ -129,23 +144,21 @@ open(sys.argv[2], "w").close()
 time.sleep(600)' "$work/host/keyobjects.lock" "$work/held" &
 holder=\$!
 pids="\$pids \$holder"
-for i in \$(wait_steps 0.1); do [ -e "$work/held" ] && break; sleep 0.1; done
+wait_until test -e "$work/held" || true
 [ -e "$work/held" ] || fail "the store's lock was not taken"
 start 2
 saver=""
 for attempt in 1 2 3; do
   before=\$(keys)
   click_button K "$work/log2" || fail "the program reported no button K"
-  [ -n "\$(find_window Confirmation)" ] || fail "no confirmation of the mark"
-  sleep 0.5
+  confirmation=\$(find_window Confirmation)
+  [ -n "\$confirmation" ] || fail "no confirmation of the mark"
+  wait_until has_focus "\$confirmation" || fail "the confirmation did not take the keyboard"
   xdotool key Return
-  for i in \$(wait_steps 0.2); do [ "\$(keys)" -gt \$before ] && break; sleep 0.2; done
+  wait_until eval '[ "\$(keys)" -gt \$before ]' || true
   [ "\$(keys)" -gt \$before ] || fail "no transient key image"
-  sleep 1
   click_button Keys "$work/log2" || fail "the program reported no button Keys"
-  [ -n "\$(find_window "^Warning\$")" ] || fail "no count to confirm"
-  sleep 0.5
-  xdotool key Return
+  answer Return "about the count"
   for i in \$(wait_steps 0.2); do
     if grep -q '^key images: Archiving of Key Image Series...0.[0-9]*; gauge 1 of [0-9]*, shown' "$work/log2"; then
       saver=\$(pgrep -n -P \$pid -x Markstow.exe || true)
@@ -156,28 +169,28 @@ for attempt in 1 2 3; do
   done
   [ -n "\$saver" ] && break
   echo "run 2: the save was refused (attempt \$attempt), again"
+  error=\$(find_window '^Error\$')
+  wait_until has_focus "\$error" || fail "the error box did not take the keyboard"
   xdotool key Return
-  sleep 1
+  wait_until eval '! window_shown "\$error"' || fail "the error box stayed"
 done
 [ -n "\$saver" ] || fail "no saver waits for the store"
 pids="\$pids \$saver"
 # The saver comes up (its window) before it waits for the store, up to 10 s: stopped in that
-# wait, it has neither failed nor stored anything.
-sleep 3
+# wait (it has opened the store's lock file, whose lock it polls for), it has neither failed nor
+# stored anything.
+saver_waits() { find /proc/\$saver/fd -lname "*/keyobjects.lock" 2>/dev/null | grep -q .; }
+wait_until saver_waits || fail "the saver did not come to the store's lock"
 kill -STOP \$saver
 grep -q '^key images: .*hidden' "$work/log2" && fail "the save ended before the saver was stopped"
-sleep 1
 click_button X "$work/log2"
 [ -n "\$(find_window "^Warning\$" "" \$pid)" ] || fail "no question about the unfinished save"
-sleep 1
-shot save_question
-xdotool key Escape
-sleep 2
+shot_settled "$shots/session_close_save_question.png"
+answer Escape "about the unfinished save"
+wait_until question_gone || fail "the question about the unfinished save stayed after Cancel"
 kill -0 \$pid || fail "the program ended after Cancel"
 click_button X "$work/log2"
-[ -n "\$(find_window "^Warning\$" "" \$pid)" ] || fail "no question about the unfinished save the second time"
-sleep 1
-xdotool key Return
+answer Return "about the unfinished save the second time"
 wait_until process_ended \$pid || fail "the program did not end after OK"
 [ "\$(keys)" -gt 0 ] || fail "the key image left the run's folder"
 echo "run 2 passed"

@@ -39,6 +39,7 @@
 #include "platform/files/FileOperations.h"
 #include "platform/files/OwnFolders.h"
 #include "platform/windows/Messages.h"
+#include "platform/windows/Window.h"
 #include "platform/windows/tests/Pump.h"
 
 using namespace vistrel_main;
@@ -634,6 +635,36 @@ TEST_F(MainWindow, PatientButtonsAndNavigatorShowThePatientAsShowStudyGivesIt) {
     EXPECT_EQ(form_->FStudyIndex, oneStudy ? 0 : -1);
     for (const auto& box : Panel()->Boxes) EXPECT_EQ(box->Expanded, oneStudy) << "box of study " << box->Study;
   }
+}
+
+// A study of the shown patient asked for before its box has come: ShowStudy waits for the
+// boxes, serving the window's timer, then opens the study and its stack; a window that goes
+// while it waits for another patient's boxes ends the wait, and nothing of it is touched
+// afterwards.
+TEST_F(MainWindow, ShowStudyWaitsForTheBoxesOrEndsWhenTheWindowGoes) {
+  WriteImages(program_.path(), {3, 2});
+  WriteOwnDicomDir(program_.path());
+  form_->OpenStandaloneFileSet();
+  ASSERT_EQ(form_->FPatientIndex, 0);
+  ASSERT_FALSE(form_->FStudyBoxesComplete);
+  form_->ShowStudy(0, 2, 0);
+  EXPECT_TRUE(form_->FStudyBoxesComplete);
+  ASSERT_EQ(ShownStudies().size(), 3u);
+  EXPECT_EQ(form_->FStudyIndex, 2);
+  EXPECT_EQ(form_->FStackIndex, 0);
+  EXPECT_TRUE(Panel()->Boxes[2]->Expanded);
+  Panel()->Boxes[2]->TileCount();
+  EXPECT_GE(Panel()->Boxes[2]->Tiles.at(0)->Clicks, 1);
+
+  // The second patient asked for, and a message that closes the window before its boxes come.
+  platform::Window closer([&](uint32_t message, platform::WParam, platform::LParam) -> platform::LResult {
+    if (message == 0x8003) form_.reset();
+    return 0;
+  });
+  ASSERT_TRUE(platform::PostMessage(closer.Handle(), 0x8003, 0, 0));
+  TFormApplication* form = form_.get();
+  form->ShowStudy(1, 1, 0);
+  EXPECT_EQ(form_, nullptr);
 }
 
 TEST_F(MainWindow, FolderActionAnsweredNoChangesNoFile) {

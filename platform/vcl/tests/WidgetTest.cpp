@@ -2,6 +2,8 @@
 // ownership, monitors, cursors and shortcut keys.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -29,6 +31,7 @@
 #include <thread>
 
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/EventWait.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Screenshot.h"
@@ -300,6 +303,51 @@ TEST(ModalTest, TimersAndSentMessagesAreServedInsideTheModalLoop) {
   };
   start->SetEnabled(true);
   EXPECT_EQ(form.ShowModal(), mrCancel);
+}
+
+// Waiting on an event while serving events: the wait ends when what it waits for happened in
+// a timer or in a message from another thread, at once when it already holds, and at the limit
+// when nothing comes at all (a timer of its own wakes it: nothing else would).
+TEST(WaitTest, HandleMessagesUntilEndsOnTheEventOrAtTheLimit) {
+  using std::chrono::milliseconds;
+  const milliseconds generous(240000);
+  TForm form(nullptr);
+  bool done = false;
+  int ticks = 0;
+  auto* timer = new TTimer(&form);
+  timer->SetEnabled(false);
+  timer->SetInterval(1);
+  timer->OnTimer = [&](TObject*) {
+    if (++ticks == 3) done = true;
+  };
+  platform::Window window([&](uint32_t message, platform::WParam, platform::LParam) -> platform::LResult {
+    if (message == 0x8002) done = true;
+    return 0;
+  });
+  std::thread poster;
+  struct Case {
+    const char* name;
+    std::function<void()> start;
+    milliseconds limit;
+    bool result;
+    int ticks;
+  } cases[] = {
+      {"a timer's third tick", [&] { timer->SetEnabled(true); }, generous, true, 3},
+      {"a message posted from another thread",
+       [&] { poster = std::thread([&] { platform::PostMessage(window.Handle(), 0x8002, 0, 0); }); }, generous, true, 0},
+      {"already done, a tick pending", [&] { done = true; timer->SetEnabled(true); }, generous, true, 0},
+      {"nothing comes", [] {}, milliseconds(20), false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    done = false;
+    ticks = 0;
+    c.start();
+    EXPECT_EQ(HandleMessagesUntil([&] { return done; }, c.limit), c.result);
+    timer->SetEnabled(false);
+    if (poster.joinable()) poster.join();
+    EXPECT_EQ(ticks, c.ticks);
+  }
 }
 
 TEST(HandleTest, FormsAnswerMessagesAndAreFoundByCaption) {
