@@ -619,17 +619,21 @@ TEST(EngineMprCaptures, KeyImageAndPrintAreThePlaneShown) {
 }
 
 // A key image and a Print Screen asked for together in the mode, each before the other's
-// answer is read: the engine serves the second request while its record of the first waits
-// on the panel, at the tester's panel and at one beyond the print's limit, and stays up.
+// answer is read, and the print asked while the engine's key-image record waits for its
+// answer, at a 1600 x 1000 panel and at one beyond the print's limit: the engine serves
+// both and stays up.
 TEST(EngineMprCaptures, KeyImageAndPrintInFlightTogetherKeepTheEngine) {
+  enum Order { KeyImageFirst, PrintFirst, PrintWhileKeyImageWaits };
   struct Case {
     const char* Name;
-    bool KeyImageFirst;
+    Order Asked;
     int Width, Height;
-  } const cases[] = {{"key image, then print, 1600 x 1000", true, 1600, 1000},
-                     {"print, then key image, 1600 x 1000", false, 1600, 1000},
-                     {"key image, then print, 2100 x 2100", true, 2100, 2100},
-                     {"print, then key image, 2100 x 2100", false, 2100, 2100}};
+  } const cases[] = {{"key image, then print, 1600 x 1000", KeyImageFirst, 1600, 1000},
+                     {"print, then key image, 1600 x 1000", PrintFirst, 1600, 1000},
+                     {"print from inside the key image's send, 1600 x 1000", PrintWhileKeyImageWaits, 1600, 1000},
+                     {"key image, then print, 2100 x 2100", KeyImageFirst, 2100, 2100},
+                     {"print, then key image, 2100 x 2100", PrintFirst, 2100, 2100},
+                     {"print from inside the key image's send, 2100 x 2100", PrintWhileKeyImageWaits, 2100, 2100}};
   const std::vector<std::string> files = HeadFirst();
   int round = 0;
   for (const Case& c : cases) {
@@ -651,8 +655,21 @@ TEST(EngineMprCaptures, KeyImageAndPrintInFlightTogetherKeepTheEngine) {
     const auto askPrint = [&] {
       EXPECT_NE(platform::SendMessage(e.Engine(), platform::kWmCopyData, 0, platform::LParam(&record)), 0);
     };
-    if (c.KeyImageFirst) askKeyImage(), askPrint();
-    else askPrint(), askKeyImage();
+    if (c.Asked == KeyImageFirst) askKeyImage(), askPrint();
+    else if (c.Asked == PrintFirst) askPrint(), askKeyImage();
+    else {
+      // The panel asks for the print while the engine still waits for the key image's answer,
+      // as a frame whose key-image handler runs a modal loop may.
+      bool asked = false;
+      e.OnRecord = [&](const Record& r) {
+        if (r.Code != msg::kKeyImageData || asked) return;
+        asked = true;
+        askPrint();
+      };
+      askKeyImage();
+      ASSERT_TRUE(platform::testing::PumpUntil([&] { return asked; }));
+      e.OnRecord = nullptr;
+    }
     ASSERT_TRUE(platform::testing::PumpUntil([&] {
       return e.LastRecord(msg::kKeyImageData) != nullptr &&
              (std::filesystem::exists(folder / "success") || std::filesystem::exists(folder / "error"));
