@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -112,6 +113,9 @@ class EngineHarness {
     return nullptr;
   }
   void Clear() { posted_.clear(), records_.clear(); }
+  // Called with each record as it comes, inside the engine's send (what the panel does then
+  // runs while the engine waits for its answer).
+  std::function<void(const Record&)> OnRecord;
 
   platform::WindowHandle Engine() const { return engine_; }
   platform::WindowHandle Panel() const { return panel_.Handle(); }
@@ -141,6 +145,7 @@ class EngineHarness {
       const bool picture =
           frames_ > 0 || platform::PeekMessage(panel_.Handle(), platform::kWmSurfaceChanged, platform::kWmSurfaceChanged);
       records_.push_back({uint32_t(cds->dwData), std::vector<uint8_t>(b, b + (b ? cds->cbData : 0)), w, picture});
+      if (OnRecord) OnRecord(records_.back());
       return 1;
     }
     if (m == msg::kEngineWindow && l != 0) engine_ = platform::WindowHandle(w);

@@ -618,5 +618,79 @@ TEST(EngineMprCaptures, KeyImageAndPrintAreThePlaneShown) {
   check(print(), false, files.size());
 }
 
+// A key image and a Print Screen asked for together in the mode, each before the other's
+// answer is read, and the print asked while the engine's key-image record waits for its
+// answer, at a 1600 x 1000 panel and at one beyond the print's limit: the engine serves
+// both and stays up.
+TEST(EngineMprCaptures, KeyImageAndPrintInFlightTogetherKeepTheEngine) {
+  enum Order { KeyImageFirst, PrintFirst, PrintWhileKeyImageWaits };
+  struct Case {
+    const char* Name;
+    Order Asked;
+    int Width, Height;
+  } const cases[] = {{"key image, then print, 1600 x 1000", KeyImageFirst, 1600, 1000},
+                     {"print, then key image, 1600 x 1000", PrintFirst, 1600, 1000},
+                     {"print from inside the key image's send, 1600 x 1000", PrintWhileKeyImageWaits, 1600, 1000},
+                     {"key image, then print, 2100 x 2100", KeyImageFirst, 2100, 2100},
+                     {"print, then key image, 2100 x 2100", PrintFirst, 2100, 2100},
+                     {"print from inside the key image's send, 2100 x 2100", PrintWhileKeyImageWaits, 2100, 2100}};
+  const std::vector<std::string> files = HeadFirst();
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EngineHarness e;
+    ASSERT_TRUE(e.Open(files, c.Width, c.Height));
+    ASSERT_TRUE(Do(e, msg::kStartReconstruction2));
+    const std::filesystem::path folder = Stacks() + "/mpr_print_together_" + std::to_string(round++);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    msg::PrintRenderRequest request{};
+    request.First = request.Last = request.Skip = -1;
+    ASSERT_TRUE(msg::CopyTextField(request.Folder, folder.string()));
+    platform::CopyDataStruct record{msg::kPrintJob3, sizeof request, &request};
+    const auto askKeyImage = [&] {
+      // The stack window's request: 512 x 512, answered by a record sent to the panel.
+      EXPECT_TRUE(platform::PostMessage(e.Engine(), msg::kKeyImageData, 0x02000200, platform::LParam(e.Panel())));
+    };
+    const auto askPrint = [&] {
+      EXPECT_NE(platform::SendMessage(e.Engine(), platform::kWmCopyData, 0, platform::LParam(&record)), 0);
+    };
+    if (c.Asked == KeyImageFirst) askKeyImage(), askPrint();
+    else if (c.Asked == PrintFirst) askPrint(), askKeyImage();
+    else {
+      // The panel asks for the print while the engine still waits for the key image's answer,
+      // as a frame whose key-image handler runs a modal loop may.
+      bool asked = false;
+      e.OnRecord = [&](const Record& r) {
+        if (r.Code != msg::kKeyImageData || asked) return;
+        asked = true;
+        askPrint();
+      };
+      askKeyImage();
+      ASSERT_TRUE(platform::testing::PumpUntil([&] { return asked; }));
+      e.OnRecord = nullptr;
+    }
+    ASSERT_TRUE(platform::testing::PumpUntil([&] {
+      return e.LastRecord(msg::kKeyImageData) != nullptr &&
+             (std::filesystem::exists(folder / "success") || std::filesystem::exists(folder / "error"));
+    }));
+    EXPECT_TRUE(std::filesystem::exists(folder / "success"));
+    // Both answers whole: the key image at its asked size, the print at the panel's (the
+    // limit kept).
+    int32_t sides[2] = {0, 0};
+    std::memcpy(sides, e.LastRecord(msg::kKeyImageData)->Bytes.data(), sizeof sides);
+    EXPECT_EQ(sides[0], 512);
+    EXPECT_EQ(sides[1], 512);
+    std::ifstream in(folder / "00000000", std::ios::binary);
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(sides), sizeof sides));
+    EXPECT_EQ(sides[0], std::min(c.Height, 2048)) << "rows";
+    EXPECT_EQ(sides[1], std::min(c.Width, 2048)) << "columns";
+    // Still serving: a round trip through the engine comes back and its process runs.
+    EXPECT_TRUE(e.Settle());
+    EXPECT_TRUE(e.Launcher().IsRunning());
+    std::filesystem::remove_all(folder);
+  }
+}
+
 }  // namespace
 }  // namespace ORN_engine::testing

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,8 @@ struct StatFields {
 
 // False when the process has ended: gone, or a zombie (Z) or dead (X) one that only its parent
 // has not reaped yet (the Windows snapshot lists no ended process either).
+// errno tells why: ENOENT or ESRCH when it has ended, another value when it could not be
+// looked at now (no descriptor or memory left).
 bool ReadStat(uint32_t pid, StatFields& out) {
   char path[32];
   std::snprintf(path, sizeof path, "/proc/%u/stat", pid);
@@ -35,9 +38,13 @@ bool ReadStat(uint32_t pid, StatFields& out) {
   if (fd < 0) return false;
   char text[4096];
   const ssize_t n = ::read(fd, text, sizeof text - 1);
+  const int readError = errno;
   ::close(fd);
+  if (n < 0) errno = readError;
+  if (n == 0) errno = ESRCH;
   if (n <= 0) return false;
   text[n] = '\0';
+  errno = ESRCH;  // every refusal below is of a process that has ended
   // The command name may hold blanks and parentheses: the fields follow the last ')'.
   const char* at = std::strrchr(text, ')');
   if (at == nullptr) return false;
@@ -124,9 +131,13 @@ std::optional<std::vector<int32_t>> CountRunningProcesses(const std::vector<std:
 
 bool ProcessCreationTime(uint32_t pid, uint64_t& fileTime) {
   StatFields stat;
+  errno = 0;
   const uint64_t boot = BootTimeSeconds();
-  if (pid == 0 || !ReadStat(pid, stat) || boot == 0) {
-    SetLastError(err::InvalidParameter);
+  if (pid == 0 || boot == 0 || !ReadStat(pid, stat)) {
+    // A look that failed for want of descriptors or memory says nothing about the process.
+    const int e = errno;
+    const bool cannotTell = pid != 0 && (e == EMFILE || e == ENFILE || e == ENOMEM || e == EAGAIN || e == EINTR);
+    SetLastError(cannotTell ? ErrorFromErrno(e) : err::InvalidParameter);
     return false;
   }
   const uint64_t ticks = stat.startTicks;

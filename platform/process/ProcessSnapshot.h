@@ -30,7 +30,9 @@ enum class NameCase { Exact, Ignore };
 std::optional<std::vector<int32_t>> CountRunningProcesses(const std::vector<std::string>& paths, NameCase nameCase);
 
 // The creation time of a process as a FILETIME value (100 ns units since 1601-01-01 UTC,
-// to within the system clock tick). False with the last error set when it does not run.
+// to within the system clock tick). False when it does not run (the last error
+// err::InvalidParameter), or when it cannot be looked at now (another error: no descriptor or
+// memory left), which tells nothing about whether it runs.
 bool ProcessCreationTime(uint32_t pid, uint64_t& fileTime);
 
 }  // namespace platform

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/LastError.h"
 #include "platform/files/SafeFileWrite.h"
 #include "platform/process/NamedObjects.h"
 #include "platform/process/ProcessSnapshot.h"
@@ -32,17 +34,29 @@ struct Entry {
   std::string title;
 };
 
-bool ReadEntry(const std::string& path, Entry& e) {
+// What a look at a window's entry found. A look that failed for want of descriptors or memory
+// tells nothing: the window is neither taken for gone nor its entry removed.
+enum class Look { Live, Gone, CannotTell };
+
+Look ReadEntry(const std::string& path, Entry& e) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;  // never through a link
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Look::Gone : Look::CannotTell;
+  if (!S_ISREG(st.st_mode)) return Look::Gone;  // never through a link
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!(in >> e.pid >> e.startTime)) return false;
+  if (!in.is_open()) return errno == ENOENT ? Look::Gone : Look::CannotTell;
+  if (!(in >> e.pid >> e.startTime)) return Look::Gone;
   in.get();  // the line end
   std::getline(in, e.title, '\0');
-  return true;
+  return Look::Live;
 }
 
-bool OwnerRuns(const Entry& e) { return e.pid != 0 && ProcessStartTime(e.pid) == e.startTime; }
+Look OwnerLook(const Entry& e) {
+  if (e.pid == 0) return Look::Gone;
+  uint64_t created = 0;
+  if (ProcessCreationTime(e.pid, created)) return created == e.startTime ? Look::Live : Look::Gone;
+  return GetLastError() == err::InvalidParameter ? Look::Gone : Look::CannotTell;
+}
 
 bool SameTitle(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -72,8 +86,9 @@ void Withdraw(WindowHandle window) { ::unlink(EntryPath(window).c_str()); }
 
 bool IsLive(WindowHandle window) {
   Entry e;
-  return ReadEntry(EntryPath(window), e) && OwnerRuns(e) &&
-         static_cast<uint64_t>(window) >> 32 == e.pid;
+  const Look entry = ReadEntry(EntryPath(window), e);
+  if (entry != Look::Live) return entry == Look::CannotTell;
+  return static_cast<uint64_t>(window) >> 32 == e.pid && OwnerLook(e) != Look::Gone;
 }
 
 bool IsPublished(WindowHandle window) { return ::access(EntryPath(window).c_str(), F_OK) == 0; }
@@ -87,8 +102,8 @@ WindowHandle FindByTitle(const std::string& title) {
     if (name.rfind(EntryPrefix(), 0) != 0 || name.ends_with(".new")) continue;
     const std::string path = named::Folder() + "/" + name;
     Entry e;
-    if (!ReadEntry(path, e)) continue;
-    if (!OwnerRuns(e)) {
+    if (ReadEntry(path, e) != Look::Live) continue;
+    if (OwnerLook(e) == Look::Gone) {
       ::unlink(path.c_str());  // left by a process that ended without withdrawing it
       continue;
     }

@@ -3,7 +3,9 @@
 // Each window has one small file in the per-user folder of named objects,
 // "win-<PID namespace>-<handle in hex>", holding its owner's process id and start time and its title.
 // An entry whose owner no longer runs (the pid is gone, or reused by a process started at
-// another time) is stale: it counts as no window and FindWindow removes it.
+// another time) is stale: it counts as no window and FindWindow removes it. An entry that
+// cannot be looked at now (no descriptor or memory left) is neither: a window watched by
+// another process is not taken for gone because of a failed look.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@ namespace platform::window_registry {
 
 void Publish(WindowHandle window, const std::string& title);
 void Withdraw(WindowHandle window);
+// False only when the window is known to be gone.
 bool IsLive(WindowHandle window);
 // Cheaper: the entry exists (its owner may have ended).
 bool IsPublished(WindowHandle window);

@@ -5,10 +5,12 @@
 #include <signal.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "platform/process/CommandLine.h"
 #include "platform/process/Event.h"
 #include "platform/process/Process.h"
+#include "platform/process/ProcessSnapshot.h"
 #include "platform/process/Thread.h"
 #include "platform/process/tests/TestNames.h"
 #include "platform/windows/Messages.h"
@@ -342,6 +345,57 @@ TEST_F(Peer, AKilledPeersWindowGoesBeforeThePeerIsCollected) {
   EXPECT_FALSE(IsWindow(peer_));
   EXPECT_EQ(FindWindow(title_), 0);
   EXPECT_EQ(WindowProcessId(peer_), 0u);
+}
+
+// Every descriptor of this process taken, for as long as it lives; the limit is lowered first
+// so that taking them all is quick, and both are given back at its end.
+class AllDescriptorsTaken {
+ public:
+  AllDescriptorsTaken() {
+    ::getrlimit(RLIMIT_NOFILE, &kept_);
+    rlimit low = kept_;
+    low.rlim_cur = std::min<rlim_t>(kept_.rlim_cur, 4096);
+    ::setrlimit(RLIMIT_NOFILE, &low);
+    for (int fd; (fd = ::dup(2)) >= 0;) taken_.push_back(fd);
+  }
+  ~AllDescriptorsTaken() {
+    for (const int fd : taken_) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &kept_);
+  }
+
+ private:
+  rlimit kept_{};
+  std::vector<int> taken_;
+};
+
+// A look that fails for want of descriptors tells nothing about a window: a live peer's window
+// is not taken for gone (an engine that watches its panel would end itself), and its entry is
+// not removed as a dead process's would be. A peer that has ended is still gone.
+TEST_F(Peer, ALookWithoutDescriptorsTakesNoWindowForGone) {
+  // Only looked at while the descriptors are taken: a failure is reported once they are back.
+  bool window = false, looked = true;
+  uint32_t why = 0;
+  {
+    AllDescriptorsTaken none;
+    window = IsWindow(peer_);
+    uint64_t created = 0;
+    looked = ProcessCreationTime(process_->Id(), created);
+    why = GetLastError();
+    FindWindow(title_);
+  }
+  EXPECT_TRUE(window);
+  EXPECT_FALSE(looked);
+  EXPECT_NE(why, err::InvalidParameter) << "a failed look is told apart from an ended process";
+  EXPECT_TRUE(IsWindow(peer_));
+  EXPECT_EQ(FindWindow(title_), peer_) << "the live peer's entry was removed";
+
+  ASSERT_TRUE(PostMessage(peer_, peer::kQuit, 0, 0));
+  ASSERT_EQ(WaitForObject(process_.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
+  uint64_t created = 0;
+  EXPECT_FALSE(ProcessCreationTime(process_->Id(), created));
+  EXPECT_EQ(GetLastError(), err::InvalidParameter);
+  EXPECT_FALSE(IsWindow(peer_));
+  EXPECT_EQ(FindWindow(title_), 0);
 }
 
 TEST_F(Peer, AnotherThreadSendsToThePeer) {
