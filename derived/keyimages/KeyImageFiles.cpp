@@ -81,9 +81,10 @@ std::string OwnProcessFolderName() {
 
 bool IsLiveProcessFolder(const std::string& name) {
   uint32_t id = 0;
-  uint64_t named = 0, created = 0;
+  uint64_t named = 0;
   if (!ParseProcessFolderName(name, id, named)) return false;
-  return platform::ProcessCreationTime(id, created) && created == named;
+  // A folder whose process cannot be looked at now is taken for live: it is never cleaned then.
+  return platform::MayStillRun(id, named);
 }
 
 namespace {

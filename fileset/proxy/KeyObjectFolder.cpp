@@ -124,8 +124,8 @@ std::vector<TCopyRecord> EndedCopyRecords(const std::string& top) {
       continue;
     copy.Pid = static_cast<uint32_t>(std::stoull(pid));
     copy.Created = std::stoull(created);
-    uint64_t now = 0;
-    if (platform::ProcessCreationTime(copy.Pid, now) && now == copy.Created) continue;  // still writing
+    // Still writing, or its writer cannot be looked at now: not a leftover.
+    if (platform::MayStillRun(copy.Pid, copy.Created)) continue;
     records.push_back(std::move(copy));
   }
   return records;

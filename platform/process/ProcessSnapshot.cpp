@@ -147,4 +147,10 @@ bool ProcessCreationTime(uint32_t pid, uint64_t& fileTime) {
   return true;
 }
 
+bool MayStillRun(uint32_t pid, uint64_t created) {
+  uint64_t now = 0;
+  if (ProcessCreationTime(pid, now)) return now == created;
+  return GetLastError() != err::InvalidParameter;
+}
+
 }  // namespace platform

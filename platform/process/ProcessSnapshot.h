@@ -35,4 +35,10 @@ std::optional<std::vector<int32_t>> CountRunningProcesses(const std::vector<std:
 // memory left), which tells nothing about whether it runs.
 bool ProcessCreationTime(uint32_t pid, uint64_t& fileTime);
 
+// Whether the process that had this id and creation time (ProcessCreationTime's) may still run:
+// false only when it is known to have ended (no such process, or another one has the id now). A
+// look that cannot be taken now answers true, so that nothing of a live process is cleaned up
+// on a guess.
+bool MayStillRun(uint32_t pid, uint64_t created);
+
 }  // namespace platform

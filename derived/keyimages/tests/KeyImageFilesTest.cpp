@@ -12,6 +12,7 @@
 #include "platform/files/FileAttributes.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessSnapshot.h"
+#include "tests/tools/AllDescriptorsTaken.h"
 
 namespace fs = std::filesystem;
 using namespace ORN_key_images;
@@ -54,6 +55,14 @@ TEST(KeyImageFolderNames, AreReadBackAndOnlyTheOwnProcessIsLive) {
   uint64_t mine = 0;
   ASSERT_TRUE(platform::ProcessCreationTime(platform::CurrentProcessId(), mine));
   EXPECT_FALSE(IsLiveProcessFolder(ProcessFolderName(platform::CurrentProcessId(), mine + 1)));
+  // A process that cannot be looked at now (no descriptor left) is not taken for ended: its
+  // folder would be cleaned under a live program.
+  bool live = false;
+  {
+    vistrel_tests::AllDescriptorsTaken none;
+    live = IsLiveProcessFolder(own);
+  }
+  EXPECT_TRUE(live);
 }
 
 TEST_F(KeyImageFiles, TheProcessFolderIsMadeOneLevelBelowTheRoot) {

@@ -5,12 +5,10 @@
 #include <signal.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +26,7 @@
 #include "platform/windows/Window.h"
 #include "platform/windows/tests/PeerProtocol.h"
 #include "platform/windows/tests/Pump.h"
+#include "tests/tools/AllDescriptorsTaken.h"
 #include "tests/tools/Eventually.h"
 
 namespace platform {
@@ -347,27 +346,6 @@ TEST_F(Peer, AKilledPeersWindowGoesBeforeThePeerIsCollected) {
   EXPECT_EQ(WindowProcessId(peer_), 0u);
 }
 
-// Every descriptor of this process taken, for as long as it lives; the limit is lowered first
-// so that taking them all is quick, and both are given back at its end.
-class AllDescriptorsTaken {
- public:
-  AllDescriptorsTaken() {
-    ::getrlimit(RLIMIT_NOFILE, &kept_);
-    rlimit low = kept_;
-    low.rlim_cur = std::min<rlim_t>(kept_.rlim_cur, 4096);
-    ::setrlimit(RLIMIT_NOFILE, &low);
-    for (int fd; (fd = ::dup(2)) >= 0;) taken_.push_back(fd);
-  }
-  ~AllDescriptorsTaken() {
-    for (const int fd : taken_) ::close(fd);
-    ::setrlimit(RLIMIT_NOFILE, &kept_);
-  }
-
- private:
-  rlimit kept_{};
-  std::vector<int> taken_;
-};
-
 // A look that fails for want of descriptors tells nothing about a window: a live peer's window
 // is not taken for gone (an engine that watches its panel would end itself), and its entry is
 // not removed as a dead process's would be. A peer that has ended is still gone.
@@ -376,7 +354,7 @@ TEST_F(Peer, ALookWithoutDescriptorsTakesNoWindowForGone) {
   bool window = false, looked = true;
   uint32_t why = 0;
   {
-    AllDescriptorsTaken none;
+    vistrel_tests::AllDescriptorsTaken none;
     window = IsWindow(peer_);
     uint64_t created = 0;
     looked = ProcessCreationTime(process_->Id(), created);
