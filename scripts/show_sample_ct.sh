@@ -141,25 +141,23 @@ if [ -n "$nav" ]; then
   eval "$(xdotool getwindowgeometry --shell "$nav")"
   xdotool mousemove --window "$nav" $((WIDTH - 170)) $((HEIGHT - 17)) click 1
 fi
-for _ in $(wait_steps 0.2); do grep -q "boxes complete" "$log" && break; sleep 0.2; done
-sleep 1
+wait_for_line "boxes complete" "$log" "$pid" || { echo "no study boxes"; cat "$log"; exit 1; }
 win=$(find_window "^Vistrel$")
-# The program opens the first study's box by itself; a closed box shows no tile icon, and a
-# click on its title opens it.
-tile_shown() {
-  [ "$(import -window root png:- | convert png:- -crop 100x90+50+150 +repage \
-        -format '%[fx:standard_deviation > 0.15 ? 1 : 0]' info:)" = 1 ]
+# The patient shown has one study: the program opens its box itself and reports the box's tiles
+# once built ("study box 0: ...; tiles: x y w h | ..."); the first tile opens its stack window.
+first_tile() {
+  grep "^study box 0: .*; tiles: [0-9-]" "$log" | tail -n 1 |
+    sed -n 's/.*; tiles: \([0-9-]*\) \([0-9-]*\) \([0-9]*\) \([0-9]*\).*/\1 \2 \3 \4/p'
 }
-if ! tile_shown; then
-  xdotool mousemove --window "$win" 120 115 click 1
-  sleep 2
-fi
-xdotool mousemove --window "$win" 101 200 click 1  # the tile opens its stack window
-for _ in $(wait_steps 0.2); do grep -q " ready: " "$log" && break; sleep 0.2; done
-sleep 2
+has_first_tile() { [ -n "$(first_tile)" ]; }
+wait_until has_first_tile || { echo "the study's box showed no tile"; cat "$log"; exit 1; }
+read -r x y w h <<<"$(first_tile)"
+xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+wait_for_line " ready: " "$log" "$pid" || true
+# The engine's picture is painted after its ready report: the screen is taken once it is still.
+[ "$mode" != --shot ] || shot_settled "$file" || true
 grep -q " ready: " "$log" || { echo "the CT stack did not open"; cat "$log"; exit 1; }
 if [ "$mode" = --shot ]; then
-  import -window root "$file"
   if [ -n "$tour" ]; then
     tour_navigator
     tour_hot_iron
