@@ -86,12 +86,7 @@ open_menu() {
 # manager to lower it). The program and the composer end with the run.
 QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log" 2>"$work/err" &
 pid=\$!
-composer_pid() {
-  for exe in /proc/[0-9]*/exe; do
-    [ "\$(readlink "\$exe" 2>/dev/null)" = "$work/QuillComposer.exe" ] && { p=\${exe%/exe}; echo \${p#/proc/}; }
-  done
-  return 0
-}
+composer_pid() { pids_of_program "$work/QuillComposer.exe"; }
 trap 'kill -9 \$pid \$(composer_pid) 2>/dev/null || true' EXIT
 wait_log "ready: images 40" 90 || fail "the CT's stack is not ready"
 composer=\$(find_window "Quill Composer")

@@ -201,6 +201,15 @@ wait_until() {
   "$@"
 }
 
+# The ids of the running processes whose program file is PATH, one a line (none: nothing).
+pids_of_program() {
+  local exe p
+  for exe in /proc/[0-9]*/exe; do
+    [ "$(readlink "$exe" 2>/dev/null)" = "$1" ] && { p=${exe%/exe}; echo "${p#/proc/}"; }
+  done
+  return 0
+}
+
 process_ended() {
   local stat
   kill -0 "$1" 2>/dev/null || return 0

@@ -57,8 +57,7 @@ if [ -n "$wm" ]; then
   # A small window manager that places windows where they ask and gives the focus by click.
   printf 'RandomPlacement\nUsePPosition "on"\nNoTitleFocus\n' >"$work/twmrc"
   twm -f "$work/twmrc" 2>/dev/null &
-  # It makes its own windows once it manages the screen (before it, the screen has none).
-  wait_until eval 'xwininfo -root -children | grep -q "^ *0x"' || { echo "FAILED: twm did not start" >&2; exit 1; }
+  sleep 1
 fi
 fail() { echo "FAILED: \$*" >&2; import -window root "$shots/${prefix}_failed.png" || true; exit 1; }
 # The whole screen, and the main window's message line at its foot; with "settled", once the

@@ -50,12 +50,7 @@ source "$source_dir/tests/tools/screen.sh"
 QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log" 2>"$work/err" &
 pid=\$!
 # The composer this run started, by its program file.
-composer_pid() {
-  for exe in /proc/[0-9]*/exe; do
-    [ "\$(readlink "\$exe" 2>/dev/null)" = "$work/QuillComposer.exe" ] && { p=\${exe%/exe}; echo \${p#/proc/}; }
-  done
-  return 0
-}
+composer_pid() { pids_of_program "$work/QuillComposer.exe"; }
 trap 'kill -9 \$pid \$(composer_pid) 2>/dev/null || true' EXIT
 fail() { echo "FAILED: \$*" >&2; exit 1; }
 shot() { import -window root "$shots/print_\$1.png"; }

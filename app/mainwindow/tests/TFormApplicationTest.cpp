@@ -671,10 +671,7 @@ TEST_F(MainWindow, FolderActionAnsweredNoChangesNoFile) {
   TempFolder data;
   WriteImages(data.path(), {2, 1, 1});
   const auto before = Checksums(data.path());
-  form_->SelectFolder = [&](std::wstring& folder) {
-    folder = platform::Utf8ToWide(data.path().string());
-    return true;
-  };
+  ChooseFolder(data.path());
   answers_ = {IDNO};
   form_->OpenFolderExecute(nullptr);
   ASSERT_EQ(boxes_.size(), 1u);
@@ -788,10 +785,7 @@ TEST_F(MainWindow, FolderNamesDuplicateInstancesOnTheMessageLine) {
   WriteImages(data.path(), {2});
   std::ofstream(data.path() / "a_cut.dcm", std::ios::binary) << std::string(128, '\0') + "DICM";
   fs::copy_file(data.path() / "IMG" / "IM1", data.path() / "b_copy.dcm");
-  form_->SelectFolder = [&](std::wstring& folder) {
-    folder = platform::Utf8ToWide(data.path().string());
-    return true;
-  };
+  ChooseFolder(data.path());
   answers_ = {IDNO};
   form_->OpenFolderExecute(nullptr);
   const std::wstring message = form_->FMessagePanel->lblMessage->Caption();
@@ -814,10 +808,7 @@ TEST_F(MainWindow, FolderLeavesNoFileOutWithoutAWord) {
       LoneObjectStudyOfPatient1("1.2.3.1.9", "20040109", "1.2.840.10008.5.1.4.1.1.88.11", "SR");
   ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((data.path() / "report.dcm").string(), report));
   const auto before = Checksums(data.path());
-  form_->SelectFolder = [&](std::wstring& folder) {
-    folder = platform::Utf8ToWide(data.path().string());
-    return true;
-  };
+  ChooseFolder(data.path());
   answers_ = {IDNO};
   form_->OpenFolderExecute(nullptr);
   EXPECT_EQ(Checksums(data.path()), before) << "the user's folder is left as it was";
@@ -881,10 +872,7 @@ TEST_F(MainWindow, OpeningAnotherFileSetStopsTheOldBoxes) {
 
   TempFolder other;
   WriteImages(other.path(), {1});
-  form_->SelectFolder = [&](std::wstring& folder) {
-    folder = platform::Utf8ToWide(other.path().string());
-    return true;
-  };
+  ChooseFolder(other.path());
   answers_ = {IDNO};
   form_->OpenFolderExecute(nullptr);
   // One patient with one stack: shown at once, on a new panel whose boxes are its own.
@@ -1585,10 +1573,7 @@ TEST_F(MainWindow, AStandAloneRunShowsNoKeyImageButton) {
     EXPECT_FALSE(form_->tbSaveKeyImages->Visible());
     TempFolder other, keys;
     WriteImages(other.path(), {1});
-    form_->SelectFolder = [&](std::wstring& folder) {
-      folder = platform::Utf8ToWide(other.path().string());
-      return true;
-    };
+    ChooseFolder(other.path());
     answers_ = {IDNO};
     form_->OpenFolderExecute(nullptr);
     ASSERT_TRUE(form_->FFileSet.FValid);
@@ -1636,10 +1621,7 @@ TEST_F(MainWindow, KeyImagesAreSavedIntoTheFileSetOpenedLast) {
       dialog->FileName = platform::Utf8ToWide((other.path() / "DICOMDIR").string());
       form_->OpenDicomDirFileExecute(nullptr);
     } else {
-      form_->SelectFolder = [&](std::wstring& folder) {
-        folder = platform::Utf8ToWide(other.path().string());
-        return true;
-      };
+      ChooseFolder(other.path());
       answers_ = {c.saveDicomDir};
       form_->OpenFolderExecute(nullptr);
     }
@@ -1710,10 +1692,7 @@ TEST_F(MainWindow, OpeningAnotherFileSetAsksAboutTheWaitingKeyImagesFirst) {
       dialog->FileName = platform::Utf8ToWide((next.path() / "DICOMDIR").string());
       form_->OpenDicomDirFileExecute(nullptr);
     } else {
-      form_->SelectFolder = [&](std::wstring& folder) {
-        folder = platform::Utf8ToWide(next.path().string());
-        return true;
-      };
+      ChooseFolder(next.path());
       form_->OpenFolderExecute(nullptr);
     }
     platform::ProcessMessages();
