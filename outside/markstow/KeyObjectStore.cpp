@@ -43,6 +43,17 @@ bool HeldBySaver(const std::string& path) {
   return word != platform::kInvalidFileAttributes && !(word & platform::attr::Hidden) && !key_file::IsReady(path);
 }
 
+// The paths of a record's "<path>\t..." lines.
+std::unordered_set<std::string> ListedPaths(const std::string& bytes) {
+  std::unordered_set<std::string> paths;
+  std::istringstream lines(bytes);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t tab = line.find('\t');
+    if (tab != std::string::npos) paths.insert(line.substr(0, tab));
+  }
+  return paths;
+}
+
 std::string Trimmed(std::string text) {
   const size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return std::string();
@@ -152,23 +163,22 @@ void TKeyObjectStore::Record(const std::string& path, const std::string& uid) co
 void TKeyObjectStore::RecoverClaimed() {
   const TStoreLock lock(FStore);
   if (!lock.Held()) return;
+  // Both records are read once for the whole folder.
+  std::string claims, records;
+  const bool claimsRead = fetchbay::THostStore::ReadWholeFile(FStore + "/keyclaims.txt", claims, 64u << 20);
+  fetchbay::THostStore::ReadWholeFile(FStore + "/keyobjects.txt", records, 64u << 20);
+  const std::unordered_set<std::string> claimed = ListedPaths(claims), recorded = ListedPaths(records);
   for (const std::string& path : key_file::FilesBelow(FFolder)) {
-    if (HeldBySaver(path) && IsClaimed(path) && !IsRecorded(path)) key_file::MakeReady(path);
+    if (HeldBySaver(path) && claimed.count(path) && !recorded.count(path)) key_file::MakeReady(path);
   }
-  DropSpentClaims();
+  if (claimsRead) DropSpentClaims(claims, recorded);
 }
 
 // With the store's lock held no live saver is between its claim and its record, so a claim
 // still matters only for a file held back and never stored (one a dead saver of another folder
 // left, or one that could not be handed back): every other claim line goes. A file that is
 // ready again is claimed anew before it is taken.
-void TKeyObjectStore::DropSpentClaims() const {
-  std::string claims, records;
-  if (!fetchbay::THostStore::ReadWholeFile(FStore + "/keyclaims.txt", claims, 64u << 20)) return;
-  fetchbay::THostStore::ReadWholeFile(FStore + "/keyobjects.txt", records, 64u << 20);
-  std::unordered_set<std::string> recorded;
-  std::istringstream recordLines(records);
-  for (std::string line; std::getline(recordLines, line);) recorded.insert(line.substr(0, line.find('\t')));
+void TKeyObjectStore::DropSpentClaims(const std::string& claims, const std::unordered_set<std::string>& recorded) const {
   std::string kept;
   std::istringstream claimLines(claims);
   for (std::string line; std::getline(claimLines, line);) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/files/FileHandle.h"
@@ -56,7 +57,7 @@ class TKeyObjectStore {
   bool IsClaimed(const std::string& path) const;
   // False when the claim could not be put on record.
   bool RecordClaim(const std::string& path) const;
-  void DropSpentClaims() const;
+  void DropSpentClaims(const std::string& claims, const std::unordered_set<std::string>& recorded) const;
   bool IsListed(const char* list, const std::string& path) const;
   void Record(const std::string& path, const std::string& uid) const;
 
