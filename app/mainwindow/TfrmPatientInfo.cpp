@@ -119,14 +119,9 @@ TfrmPatientInfo::TfrmPatientInfo(TComponent* owner) : TFrame(owner) {
   bv6 = NewSpacer(this, this, "bv6", alLeft, 10);
   lblDOBTitle = NewLabel(this, this, "lblDOBTitle", L"DOB:");
   lblDOB = NewLabel(this, this, "lblDOB", L"dob");
-  // Nothing is named before a patient is shown: the value pairs (with their design texts) stay
-  // hidden and the counter shows the header alone, as for a position not yet given. Placeholders
-  // such as "name" or "patient 1/1:" would read as a patient's data while none is shown.
-  SetPatientID(L"");
-  SetPatientName(L"");
-  SetPatientSex(L"");
-  SetPatientBirthDate(L"");
-  ShowCounter(true);
+  // Until the first patient is shown the strip holds its design texts ("ID: id", "patient 1/1:");
+  // a header word given before any position replaces the counter with the word alone.
+  ArrangeLabels();
 }
 
 TfrmPatientInfo::~TfrmPatientInfo() = default;

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "app/mainwindow/DicomTexts.h"
 #include "app/mainwindow/TfrmMessagePanel.h"
@@ -48,9 +49,9 @@ TEST(PatientCaption, PositionSetsCounterAndNavigationButtons) {
 
 TEST(PatientCaption, HeaderWordBeforeAndAfterThePosition) {
   TfrmPatientInfo caption(nullptr);
-  EXPECT_EQ(caption.lblPatient->Caption(), L"patient");  // no position yet: no counter
+  EXPECT_EQ(caption.lblPatient->Caption(), L"patient 1/1:");  // the design text
   caption.SetPatientHeader(L"Patient");
-  EXPECT_EQ(caption.lblPatient->Caption(), L"Patient");  // no position yet
+  EXPECT_EQ(caption.lblPatient->Caption(), L"Patient");  // no position yet: the word alone
   caption.SetPatientPosition(5, 2);
   EXPECT_EQ(caption.lblPatient->Caption(), L"Patient 2/5:");
   caption.SetPatientHeader(L"");
@@ -83,21 +84,26 @@ TEST(PatientCaption, EmptyValueHidesItsTitleAndTheNextShowsBoth) {
   }
 }
 
-// Before a patient is shown the strip names nobody: no value, no title, no made-up counter.
-TEST(PatientCaption, NamesNoPatientBeforeOneIsShown) {
+// Before a patient is shown the strip holds its design texts; the first patient's values
+// replace them, and an empty value hides its pair.
+TEST(PatientCaption, DesignTextsUntilTheFirstPatient) {
   TfrmPatientInfo caption(nullptr);
-  for (TLabel* label : {caption.lblIDTitle, caption.lblID, caption.lblNameTitle, caption.lblName,
-                        caption.lblSexTitle, caption.lblSex, caption.lblDOBTitle, caption.lblDOB}) {
-    EXPECT_FALSE(label->Visible()) << label->Name();
+  const std::pair<TLabel*, const wchar_t*> design[] = {
+      {caption.lblIDTitle, L"ID:"},     {caption.lblID, L"id"},   {caption.lblNameTitle, L"Name:"},
+      {caption.lblName, L"name"},       {caption.lblSexTitle, L"Sex:"}, {caption.lblSex, L"sex"},
+      {caption.lblDOBTitle, L"DOB:"},   {caption.lblDOB, L"dob"},  {caption.lblPatient, L"patient 1/1:"}};
+  for (const auto& [label, text] : design) {
+    EXPECT_TRUE(label->Visible()) << label->Name();
+    EXPECT_EQ(label->Caption(), text) << label->Name();
   }
-  EXPECT_EQ(caption.lblPatient->Caption(), L"patient");
-  // The first patient shown brings its pairs, with the design titles.
+  EXPECT_FALSE(caption.tbrPrevTools->Visible());
+  EXPECT_FALSE(caption.tbrNextTools->Visible());
   caption.SetPatientID(L"PID1");
-  caption.SetPatientSex(L"F");
-  EXPECT_TRUE(caption.lblIDTitle->Visible());
-  EXPECT_EQ(caption.lblIDTitle->Caption(), L"ID:");
-  EXPECT_EQ(caption.lblSex->Caption(), L"F");
+  caption.SetPatientName(L"");
+  EXPECT_EQ(caption.lblID->Caption(), L"PID1");
+  EXPECT_FALSE(caption.lblNameTitle->Visible());
   EXPECT_FALSE(caption.lblName->Visible());
+  EXPECT_EQ(caption.lblSex->Caption(), L"sex");
 }
 
 // The caption shows Patient's Sex as the file holds it, as the image overlay does: an unsound
