@@ -35,6 +35,8 @@ packages=(
   xclip
   # the file paths a file-set pass opens, traced by the containment test
   strace
+  # a failed end-to-end run prints where the program's threads stood (tests/tools/screen.sh)
+  gdb
   # the print manager's PDF pages, turned back into pictures by its test
   poppler-utils
   # the desktop's opener of documents (xdg-open)

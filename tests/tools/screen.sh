@@ -370,6 +370,25 @@ choose_menu_item() {
   wait_until windows_closed "$menus" || { echo "menu $menu did not close" >&2; return 1; }
 }
 
+# When a run ends in failure: how the program ended, or, while it still runs, where each of its
+# threads stands (a program that stopped answering shows where it waits).
+vistrel_report_end() {
+  local rc="$1" state
+  [ "$rc" != 0 ] && [ -n "${vistrel_pid:-}" ] || return 0
+  state=$(awk '{ print $3 }' "/proc/$vistrel_pid/stat" 2>/dev/null || true)
+  if [ -n "$state" ] && [ "$state" != Z ]; then
+    echo "the program (pid $vistrel_pid) still runs, in state $state" >&2
+    if command -v gdb >/dev/null 2>&1; then
+      timeout 120 gdb -p "$vistrel_pid" -batch -nx -ex "thread apply all bt 25" 2>/dev/null |
+        grep -E "^Thread |^#" >&2 || true
+    fi
+  else
+    local status=0
+    wait "$vistrel_pid" 2>/dev/null || status=$?
+    echo "the program (pid $vistrel_pid) had ended, status $status (above 128: signal $((status - 128)))" >&2
+  fi
+}
+
 vistrel_start_up() {
   local log="$1" err="$2" navigator="$3" row_x="${4:-}" row_y="${5:-}" about nav WIDTH HEIGHT X Y SCREEN
   if [ "$err" = "$log" ]; then
@@ -378,7 +397,7 @@ vistrel_start_up() {
     QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$log" 2>"$err" &
   fi
   vistrel_pid=$!
-  trap 'kill -9 $vistrel_pid 2>/dev/null || true' EXIT
+  trap 'vistrel_report_end $?; kill -9 $vistrel_pid 2>/dev/null || true' EXIT
   about=$(find_window "About Vistrel" "" "$vistrel_pid")
   [ -n "$about" ] || { echo "no start-up question" >&2; return 1; }
   # Its report comes as it shows: the click then finds its buttons.
