@@ -394,6 +394,12 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
       ReportMainWindowButtons();
       std::fflush(stdout);
     };
+    // Each opening of a file set, numbered, once it has ended (its navigator closed): a run
+    // that may meet a navigator waits for the navigator or this line.
+    window->OnOpeningEnded = [openings = 0]() mutable {
+      std::printf("opening ended: %d; t=%lld\n", ++openings, MillisecondsSinceStart());
+      std::fflush(stdout);
+    };
     // A box's tiles are built (a timer's work after the box opens): their places follow.
     parts->BrowserHost.FitStudiesPanelWidth = [](int) { ReportStudyBoxes(); };
   }

@@ -95,6 +95,10 @@ void TFormApplication::FollowOpenedFileSet(const std::string& dicomDirPath) {
   ORN_dicom::NewLocalFileSetProxy(dicomDirPath.empty() ? nullptr : dicomDirPath.c_str());
 }
 
+void TFormApplication::TellOpeningEnded() {
+  if (OnOpeningEnded) OnOpeningEnded();
+}
+
 void TFormApplication::TellMissingImages() {
   // A check still looking at the files of the file set shown before is finished and dropped.
   FMissingImagesToken = std::make_shared<int>(0);
@@ -176,6 +180,7 @@ void TFormApplication::OpenDicomDirFileExecute(TObject*) {
     TellMissingImages();
   }
   tbClose->SetEnabled(true);
+  TellOpeningEnded();
 }
 
 bool TFormApplication::SaveFolderDicomDir(const std::string& folder, app::TFormLoadingBar& bar) {
@@ -278,6 +283,7 @@ void TFormApplication::OpenFolderExecute(TObject*) {
   bar.reset();
   if (!leftOut.empty()) FMessagePanel->SetMessage(leftOut);
   tbClose->SetEnabled(true);
+  TellOpeningEnded();
 }
 
 }  // namespace vistrel_main

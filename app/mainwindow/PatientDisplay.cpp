@@ -284,8 +284,10 @@ void TFormApplication::OnTimer(uintptr_t id) {
     CheckKeyObjectSavers();
   } else if (id == StartTimerId()) {
     platform::KillTimer(Handle(), id);
+    const std::weak_ptr<bool> alive = FAlive;
     if (SessionNumber() == -1) OpenStandaloneFileSet();
     else OpenSessionFileSet();
+    if (!alive.expired()) TellOpeningEnded();
   } else if (id == FClockTimerId && id != 0) {
     platform::KillTimer(Handle(), id);
     const std::time_t now = std::time(nullptr);

@@ -451,6 +451,10 @@ class TFormApplication : public TForm {
   std::vector<int> AddedStudyBoxes;
   // Called once every box of the listed patient has been added.
   std::function<void()> OnStudyBoxesComplete;
+  // Called when an opening of a file set (at start, or a DICOMDIR or folder the user chose) has
+  // ended, after its patient navigator, when one came, has closed.
+  std::function<void()> OnOpeningEnded;
+  void TellOpeningEnded();
   // Called after a tile was selected (the key-image tile is, after each mark); for the
   // program's reports.
   std::function<void(iSTACK_INFO* tile)> OnTileSelected;

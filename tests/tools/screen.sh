@@ -404,14 +404,15 @@ vistrel_start_up() {
   wait_for_line "^about: " "$log" "$vistrel_pid" || { echo "the start-up question reported nothing" >&2; return 1; }
   xdotool mousemove --window "$about" 273 290 click 1
   if [ "$navigator" != none ]; then
-    # An optional navigator may not come: the study boxes completing end the search.
+    # An optional navigator may not come: the opening's end ends the search.
     if [ "$navigator" = required ]; then
       nav=$(find_window "DICOMDIR Navigator" "" "$vistrel_pid")
     else
-      nav=$(find_window "DICOMDIR Navigator" "" "$vistrel_pid" "boxes complete" "$log")
+      # The opening ends only after its navigator has closed: its end means none came.
+      nav=$(find_window "DICOMDIR Navigator" "" "$vistrel_pid" "^opening ended: 1;" "$log")
     fi
     if [ -n "$nav" ]; then
-      sleep 1
+      wait_until has_focus "$nav" || { echo "the navigator did not take the keyboard" >&2; return 1; }
       if [ -n "$row_x" ]; then
         xdotool mousemove --window "$nav" "$row_x" "$row_y" click 1
         sleep 1

@@ -48,10 +48,11 @@ set -euo pipefail
 cd "$work"
 source "$source_dir/tests/tools/screen.sh"
 vistrel_start_up "$work/log" "$work/err" optional
-# The patient navigator of several patients (after each opening of a folder): its Ok.
+# The patient navigator of several patients (after each opening of a folder): its Ok. The
+# opening numbered OPENING ends after its navigator closed: that end means none came.
 navigator_ok() {
   local nav
-  nav=\$(find_window "DICOMDIR Navigator" "\$1")
+  nav=\$(find_window "DICOMDIR Navigator" "" "\$vistrel_pid" "^opening ended: \$1;" "$work/log")
   [ -n "\$nav" ] || return 0
   wait_until has_focus "\$nav" || { echo "the navigator did not take the keyboard"; exit 1; }
   eval \$(xdotool getwindowgeometry --shell "\$nav")
@@ -85,7 +86,7 @@ open_folder() {
   wait_until eval '! window_shown "\$question"' || { echo "the save question stayed"; exit 1; }
 }
 open_folder no "$shots/open_folder_question.png"
-navigator_ok 30
+navigator_ok 2
 shot_settled "$shots/open_folder_no.png"
 sums_no=\$(cd "$scans" && find . -type f | sort | xargs sha256sum)
 echo "\$sums_no" >"$work/after_no"
@@ -94,7 +95,7 @@ note=\$(find_window "^Notification")
 [ -n "\$note" ] || { import -window root "$shots/open_folder_no_notification.png"; echo "no notification"; exit 1; }
 import -window root "$shots/open_folder_saved.png"
 xdotool mousemove --window "\$note" 20 20 key Return
-navigator_ok 30
+navigator_ok 3
 shot_settled "$shots/open_folder_yes.png"
 INNER
 rc=0
