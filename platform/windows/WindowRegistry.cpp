@@ -1,12 +1,13 @@
 #include "platform/windows/WindowRegistry.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <sstream>
 
 #include "platform/core/LastError.h"
@@ -39,15 +40,34 @@ struct Entry {
 enum class Look { Live, Gone, CannotTell };
 
 Look ReadEntry(const std::string& path, Entry& e) {
+  // Read with plain calls (no stream): a look made while descriptors run short fails at the open
+  // alone, which tells it apart from an entry that is gone.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ELOOP ? Look::Gone : Look::CannotTell;  // never through a link
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Look::Gone : Look::CannotTell;
-  if (!S_ISREG(st.st_mode)) return Look::Gone;  // never through a link
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) return errno == ENOENT ? Look::Gone : Look::CannotTell;
-  if (!(in >> e.pid >> e.startTime)) return Look::Gone;
-  in.get();  // the line end
-  std::getline(in, e.title, '\0');
+  char text[4096];
+  ssize_t n = -1;
+  const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (plain) {
+    do n = ::read(fd, text, sizeof text - 1);
+    while (n < 0 && errno == EINTR);
+  }
+  const int readError = errno;
+  ::close(fd);
+  if (!plain) return Look::Gone;
+  if (n < 0) return readError == ENOMEM ? Look::CannotTell : Look::Gone;
+  text[n] = '\0';
+  // "<pid> <start>\n<title>"
+  char* at = text;
+  char* end = nullptr;
+  const unsigned long pid = std::strtoul(at, &end, 10);
+  if (end == at || *end != ' ') return Look::Gone;
+  at = end + 1;
+  const unsigned long long start = std::strtoull(at, &end, 10);
+  if (end == at || *end != '\n') return Look::Gone;
+  e.pid = static_cast<uint32_t>(pid);
+  e.startTime = start;
+  e.title.assign(end + 1);  // up to a zero byte, as written
   return Look::Live;
 }
 
