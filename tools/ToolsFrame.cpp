@@ -16,6 +16,7 @@ TfrmTools::TfrmTools(TComponent* owner) : TFrame(owner) {
   pnlTools->SetCaption(L"");
   pnlTools->BevelInner = bvRaised;
   pnlTools->BevelOuter = bvLowered;
+  pnlTools->BorderStyle = bsSingle;
   pnlTools->SetColor(clSilver);
   pnlTools->SetParent(this);
   pnlTools->SetAlign(alClient);
@@ -75,6 +76,8 @@ void TfrmTools::Build(const System::AnsiString& path, bool vertical) {
     button->SetHint(platform::Utf8ToWide(tool.Description.empty() ? name : tool.Description));
     button->ShowHint = true;
     button->Flat = true;
+    // A row's glyphs sit at the left edge of their buttons, a column's in the middle.
+    button->Margin = vertical ? -1 : 0;
     button->OnClick = [this](TObject* sender) { ToolButtonClick(sender); };
     if (vertical)
       button->SetBounds((pnlTools->ClientWidth() - ButtonWidth) / 2, position, ButtonWidth, ButtonHeight);

@@ -64,6 +64,28 @@ void GiveFontColour(TControl* control, const app::TvsColors* colors, const wchar
   control->FontChanged();
 }
 
+TExportFrame MakeExportFrame(TWinControl* form, bool bodyBorder) {
+  auto* frame = new TPanel(form);
+  frame->SetParent(form);
+  frame->SetAlign(alClient);
+  frame->BevelOuter = bvNone;
+  frame->BorderStyle = bsSingle;
+  frame->SetColor(clWhite);
+  auto* body = new TPanel(form);
+  body->SetParent(frame);
+  body->BevelOuter = bvNone;
+  body->BorderStyle = bodyBorder ? bsSingle : bsNone;
+  body->SetColor(clSilver);
+  body->SetBounds(kFrameInset, kFrameInset, frame->Width() - 2 * kFrameInset, frame->Height() - 2 * kFrameInset);
+  body->Anchors = akLeft | akTop | akRight | akBottom;
+  return {frame, body};
+}
+
+void GiveFrameColours(const TExportFrame& frame, const app::TvsColors* colors) {
+  GiveColour(frame.Frame, colors, L"cActive");
+  GiveColour(frame.Body, colors, L"cDefault");
+}
+
 void DrawFolderGlyph(TBitmap* glyph) {
   glyph->SetSize(16, 16);
   TCanvas* canvas = glyph->Canvas();

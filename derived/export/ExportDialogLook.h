@@ -47,6 +47,16 @@ void GiveFont(TControl* control, const app::TvsFontEntry& font, double scale, bo
 // The named colour as the control's colour, or its font's; the current one when unnamed.
 void GiveColour(TControl* control, const app::TvsColors* colors, const wchar_t* name);
 void GiveFontColour(TControl* control, const app::TvsColors* colors, const wchar_t* name);
+// The frame of a borderless export window: Frame covers the client area (white, a single
+// border: the window's edge), Body lies kFrameInset pixels inside it (silver) and holds the
+// controls; the body follows the window's size. Colours: cActive and cDefault.
+struct TExportFrame {
+  TPanel* Frame;
+  TPanel* Body;
+};
+constexpr int kFrameInset = 4;
+TExportFrame MakeExportFrame(TWinControl* form, bool bodyBorder);
+void GiveFrameColours(const TExportFrame& frame, const app::TvsColors* colors);
 // The folder picture of a path button (16 x 16, its grey corner transparent).
 void DrawFolderGlyph(TBitmap* glyph);
 // The three "|" marks under a quality track bar, at its left end, its middle and its right end.

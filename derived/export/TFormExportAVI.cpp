@@ -30,15 +30,20 @@ T* Make(TWinControl* parent, int left, int top, int width, int height) {
 
 // ---- Shared
 
-TFormExportAVIBase::TFormExportAVIBase(TComponent* owner) : TForm(owner) {
+TFormExportAVIBase::TFormExportAVIBase(TComponent* owner, int width, int height) : TForm(owner) {
   SetBorderStyle(bsNone);
   SetCaption(L"export to AVI");  // borderless: the title names the window for the desktop
   Position = poScreenCenter;
   SetColor(clSilver);
+  SetBounds(0, 0, width, height);
   ErrorSavingText = kErrorSaving;
   ErrorCreateDirText = kErrorCreateDir;
-  pnlCaption = Make<TPanel>(this, 0, 0, 10, 21);
+  const TExportFrame frame = MakeExportFrame(this, false);
+  pnlMain_ = frame.Frame;
+  pnlDesk = frame.Body;
+  pnlCaption = Make<TPanel>(pnlDesk, 0, 0, pnlDesk->Width(), 21);
   pnlCaption->SetAlign(alTop);
+  pnlCaption->BevelOuter = bvNone;
   pnlCaption->SetColor(clBlack);
   pnlCaption->SetCursor(crSizeAll);
   Image1 = Make<TImage>(pnlCaption, 2, 1, 19, 19);
@@ -51,13 +56,14 @@ TFormExportAVIBase::TFormExportAVIBase(TComponent* owner) : TForm(owner) {
   StaticText1->FontChanged();
   // The window has no frame: its title bar moves it.
   AttachTitleDrag(this, pnlCaption, {Image1, StaticText1});
-  pnlOkCancel = Make<TPanel>(this, 0, 0, 10, 36);
+  pnlOkCancel = Make<TPanel>(pnlDesk, 0, 0, pnlDesk->Width(), kFooterHeight);
   pnlOkCancel->SetAlign(alBottom);
+  pnlOkCancel->BevelOuter = bvNone;
   pnlOkCancel->SetColor(clBlack);
   edPath = new TTntEdit(this);
-  edPath->SetParent(this);
+  edPath->SetParent(pnlDesk);
   pbAVIExport = new TGauge(this);
-  pbAVIExport->SetParent(this);
+  pbAVIExport->SetParent(pnlDesk);
   pbAVIExport->MaxValue = 1;
   lblCancell = new TTntButton(this);
   lblCancell->SetParent(pnlOkCancel);
@@ -125,15 +131,15 @@ bool TFormExportAVIBase::Send(const std::wstring& path, int quality, int fps) {
 
 // ---- The dialog
 
-TFormExportAVI::TFormExportAVI(TComponent* owner) : TFormExportAVIBase(owner) {
-  SetBounds(0, 0, 417, 236);
+TFormExportAVI::TFormExportAVI(TComponent* owner) : TFormExportAVIBase(owner, 412, 265) {
   FileExistsText = kFileExists;
   OverwriteText = kOverwrite;
-  Label6 = Make<TTntLabel>(this, 10, 30, 200, 16);
+  // Positions in the body, which lies 4 pixels inside the window's white frame.
+  Label6 = Make<TTntLabel>(pnlDesk, 8, 28, 200, 16);
   Label6->SetCaption(L"Path:");
-  edPath->SetBounds(10, 48, 370, 22);
+  edPath->SetBounds(8, 46, 364, 22);
   edPath->SetName("edPath");
-  sbPath = Make<TSpeedButton>(this, 386, 49, 20, 20);
+  sbPath = Make<TSpeedButton>(pnlDesk, 377, 47, 20, 20);
   sbPath->Flat = true;
   DrawFolderGlyph(sbPath->Glyph());
   sbPath->GlyphChanged();
@@ -150,14 +156,20 @@ TFormExportAVI::TFormExportAVI(TComponent* owner) : TFormExportAVIBase(owner) {
     edPath->SetText(FFileName);
     edPath->SetHint(FFileName);
   };
-  Label7 = Make<TTntLabel>(this, 10, 76, 200, 16);
+  Label7 = Make<TTntLabel>(pnlDesk, 8, 76, 200, 16);
   Label7->SetCaption(L"Settings:");
-  lblQuality = Make<TTntLabel>(this, 10, 94, 200, 16);
-  trbQuality = Make<TTrackBar>(this, 10, 112, 280, 28);
+  Panel1 = Make<TPanel>(pnlDesk, 8, 94, 388, 130);
+  Panel1->SetColor(clSilver);
+  lblQuality = Make<TTntLabel>(Panel1, 8, 6, 200, 16);
+  trbQuality = Make<TTrackBar>(Panel1, 4, 24, 272, 28);
   trbQuality->SetMin(1);
   trbQuality->SetMax(100);
   trbQuality->OnChange = [this](TObject*) { trbQualityChange(); };
-  sbSetLossless = Make<TSpeedButton>(this, 300, 112, 100, 24);
+  pnlSetLossless = Make<TPanel>(Panel1, 284, 25, 96, 26);
+  pnlSetLossless->BevelOuter = bvNone;
+  pnlSetLossless->SetColor(clSilver);
+  sbSetLossless = Make<TSpeedButton>(pnlSetLossless, 0, 0, 96, 26);
+  sbSetLossless->SetAlign(alClient);
   sbSetLossless->Flat = true;
   sbSetLossless->SetCaption(L"lossless");
   sbSetLossless->SetHint(L"set lossless compression");
@@ -165,32 +177,34 @@ TFormExportAVI::TFormExportAVI(TComponent* owner) : TFormExportAVIBase(owner) {
   sbSetLossless->GroupIndex = 1;
   sbSetLossless->AllowAllUp = true;
   sbSetLossless->OnClick = [this](TObject*) { sbSetLosslessClick(); };
-  AddScaleMarks(this, trbQuality, 138, TntStaticText);
-  Label1 = Make<TTntLabel>(this, 12, 150, 80, 16);
+  AddScaleMarks(Panel1, trbQuality, 50, TntStaticText);
+  Label1 = Make<TTntLabel>(Panel1, 6, 62, 80, 16);
   Label1->SetCaption(L"low");
-  Label2 = Make<TTntLabel>(this, 132, 150, 80, 16);
+  Label2 = Make<TTntLabel>(Panel1, 118, 62, 80, 16);
   Label2->SetCaption(L"medium");
-  Label3 = Make<TTntLabel>(this, 266, 150, 40, 16);
+  Label3 = Make<TTntLabel>(Panel1, 246, 62, 40, 16);
   Label3->SetCaption(L"high");
-  Label5 = Make<TTntLabel>(this, 10, 176, 130, 16);
+  Label5 = Make<TTntLabel>(Panel1, 8, 98, 120, 16);
   Label5->SetCaption(L"frames per sec:");
-  edFPS = Make<TTntEdit>(this, 140, 174, 40, 22);
+  edFPS = Make<TTntEdit>(Panel1, 130, 96, 40, 22);
   edFPS->SetName("edFPS");
   edFPS->SetNumbersOnly(true);
-  udFPS = Make<TUpDown>(this, 180, 174, 16, 22);
+  udFPS = Make<TUpDown>(Panel1, 170, 96, 16, 22);
   udFPS->Min = 1;
   udFPS->Max = 50;
   udFPS->SetPosition(25);
   udFPS->OnClick = [this](TObject*, TUDBtnType) { edFPS->SetText(std::to_wstring(udFPS->Position())); };
   edFPS->SetText(L"25");
   edFPS->OnChange = [this](TObject*) { edFPSChange(); };
-  pbAVIExport->SetBounds(10, 94, 397, 46);
+  // While the engine writes, the gauge covers the quality settings: the settings area's left
+  // edge and width.
+  pbAVIExport->SetBounds(Panel1->Left(), Panel1->Top(), Panel1->Width(), 56);
   pbAVIExport->SetVisible(false);
-  lblOk = Make<TTntButton>(pnlOkCancel, 250, 5, 75, 25);
+  lblOk = Make<TTntButton>(pnlOkCancel, 240, 1, 75, 25);
   lblOk->SetCaption(L"Ok");
   lblOk->Default = true;
   lblOk->OnClick = [this](TObject*) { lblOk_Click(); };
-  lblCancell->SetBounds(332, 5, 75, 25);
+  lblCancell->SetBounds(321, 1, 75, 25);
   lblCancell->OnClick = [this](TObject*) { lblCancell_Click(); };
   FInitialFolder = ProposedExportFolder(L"");
   FFileName = FullExportPath(L"stack.avi", FInitialFolder);
@@ -314,15 +328,14 @@ void TFormExportAVI::lblCancell_Click() {
 
 // ---- Without a dialog
 
-TFormExportAVIHint::TFormExportAVIHint(TComponent* owner) : TFormExportAVIBase(owner) {
-  SetBounds(0, 0, 457, 78);
-  pbAVIExport->SetBounds(230, 2, 220, 17);
+TFormExportAVIHint::TFormExportAVIHint(TComponent* owner) : TFormExportAVIBase(owner, 457, 78) {
   pbAVIExport->SetParent(pnlCaption);
-  edPath->SetBounds(6, 25, 445, 20);
+  pbAVIExport->SetBounds(pnlCaption->Width() - 222, 2, 220, 17);
+  edPath->SetBounds(0, 0, pnlDesk->Width(), 22);
+  edPath->SetAlign(alTop);
   edPath->SetReadOnly(true);
-  pnlOkCancel->SetHeight(30);
   pnlOkCancel->SetColor(clGray);
-  lblCancell->SetBounds(376, 3, 75, 24);
+  lblCancell->SetBounds(pnlOkCancel->Width() - 77, 1, 75, 25);
   lblCancell->OnClick = [this](TObject*) { lblCancell_Click(); };
   tmrKill = new TTimer(this);
   tmrKill->SetInterval(300);
@@ -409,7 +422,7 @@ void TFormExportAVIBase::ApplyLook(const TExportLook& look) {
   GiveColour(edPath, look.Colors, L"cInfo");
   GiveColour(pnlCaption, look.Colors, L"cTitle");
   GiveColour(pnlOkCancel, look.Colors, L"cFooter");
-  GiveColour(this, look.Colors, L"cDefault");
+  GiveFrameColours({pnlMain_, pnlDesk}, look.Colors);
   if (!look.Resources) return;
   TExportPage strings(look.Resources, L"GUI_STRINGS");
   strings.Caption(L"export_avi", StaticText1);
@@ -425,7 +438,8 @@ void TFormExportAVI::ApplyLook(const TExportLook& look) {
   TFormExportAVIBase::ApplyLook(look);
   const double f = look.Scale > 0 ? look.Scale : 1.0;
   // Labels and edits grow with their font, as the VCL's auto-sized ones do.
-  for (TControl* c : std::initializer_list<TControl*>{trbQuality, udFPS, sbPath, lblOk, Label6, Label7, lblQuality,
+  for (TControl* c : std::initializer_list<TControl*>{Panel1, pnlSetLossless, trbQuality, udFPS, sbPath, lblOk,
+                                                      Label6, Label7, lblQuality,
                                                       Label1, Label2, Label3, Label5, sbSetLossless, edFPS,
                                                       TntStaticText[0], TntStaticText[1], TntStaticText[2]})
     ScaleControl(c, f, true, false);
@@ -438,6 +452,7 @@ void TFormExportAVI::ApplyLook(const TExportLook& look) {
     GiveFont(lblOk, look.Fonts->Footer, f, false);
   }
   GiveColour(edFPS, look.Colors, L"cInfo");
+  GiveColour(Panel1, look.Colors, L"cDefault");
   if (!look.Resources) return;
   TExportPage strings(look.Resources, L"GUI_STRINGS");
   strings.Caption(L"path", Label6);

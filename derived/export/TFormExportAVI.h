@@ -27,7 +27,8 @@ using AviRequestCallback =
 // What both forms share: the callbacks, the progress message and the bounded wait.
 class TFormExportAVIBase : public TForm {
  public:
-  explicit TFormExportAVIBase(TComponent* owner);
+  // A borderless window of the design size (before scaling).
+  TFormExportAVIBase(TComponent* owner, int width, int height);
   AviRequestCallback OnRequest;
   std::function<void()> OnCancel;
   // Whether the engine's window still exists; unset counts as alive.
@@ -45,7 +46,10 @@ class TFormExportAVIBase : public TForm {
   TTntButton* lblCancell;
   // The main window's look: its GUI scale (truncated) and fonts, colours, texts and picture.
   virtual void ApplyLook(const TExportLook& look);
+  // The white frame (the window's edge) and the silver body inside it that holds the rest.
+  TPanel *pnlMain_, *pnlDesk;
   TPanel *pnlCaption, *pnlOkCancel;
+  static constexpr int kFooterHeight = 27;
   TImage* Image1;
   TTntLabel* StaticText1;
   // The captions of the failure boxes (GUI texts with English defaults).
@@ -85,6 +89,7 @@ class TFormExportAVI : public TFormExportAVIBase {
   TSpeedButton* sbPath;
   TControl* TntStaticText[3];
   TTrackBar* trbQuality;
+  TPanel *Panel1, *pnlSetLossless;
   TSpeedButton* sbSetLossless;
   TTntLabel* lblQuality;
   TTntEdit* edFPS;

@@ -148,42 +148,48 @@ void TFormExportBMP::ApplyGuiTexts(const std::wstring& stringsPage) {
 bool TFormExportBMP::ExportProgramPresent() { return FileExists(Widen(platform::ProgramFolder() + "Snapsheaf.exe")); }
 
 TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : TPictureWaiter(owner) {
-  SetBounds(0, 0, 417, 276);
+  SetBounds(0, 0, 417, 405);
   SetCaption(L"export to image");  // borderless: the title names the window for the desktop
   FJobSuffix = suffix;
   FileExistsText = kFileExists;
   OverwriteText = kOverwrite;
-  pnlTitle = Make<TPanel>(this, 0, 0, 417, 21);
+  const TExportFrame frame = MakeExportFrame(this, true);
+  pnlBorder = frame.Frame;
+  pnlMain = frame.Body;
+  // Positions in the body, which lies 4 pixels inside the window's white frame.
+  pnlTitle = Make<TPanel>(pnlMain, 0, 0, pnlMain->Width(), 21);
+  pnlTitle->SetAlign(alTop);
+  pnlTitle->BevelOuter = bvNone;
   pnlTitle->SetColor(clBlack);
   pnlTitle->SetCursor(crSizeAll);
   imgTitle = Make<TImage>(pnlTitle, 2, 1, 19, 19);
   imgTitle->Stretch = true;
   imgTitle->Transparent = true;
-  stTitle = Make<TTntLabel>(pnlTitle, 26, 3, 380, 16, L"export to image");
+  stTitle = Make<TTntLabel>(pnlTitle, 26, 3, 370, 16, L"export to image");
   stTitle->Font.Color = clWhite;
   stTitle->Font.Style = fsBold;
   stTitle->FontChanged();
   // The window has no frame: its title bar moves it.
   AttachTitleDrag(this, pnlTitle, {imgTitle, stTitle});
-  lblImageSet = Make<TTntLabel>(this, 10, 28, 200, 16, L"image set:");
+  lblImageSet = Make<TTntLabel>(pnlMain, 10, 30, 200, 16, L"image set:");
   // The scope and the format buttons sit on panels of their own: radio buttons of one parent
   // release each other.
-  pnlImageSet = Make<TPanel>(this, 8, 44, 400, 24);
+  pnlImageSet = Make<TPanel>(pnlMain, 8, 48, 391, 76);
   pnlImageSet->SetColor(clSilver);
-  rbSingleImage = Make<TTntRadioButton>(pnlImageSet, 2, 2, 120, 20, L"Single Image");
-  rbSeriesImages = Make<TTntRadioButton>(pnlImageSet, 132, 2, 120, 20, L"Series Images");
-  rbStudyImages = Make<TTntRadioButton>(pnlImageSet, 262, 2, 120, 20, L"Study Images");
+  rbSingleImage = Make<TTntRadioButton>(pnlImageSet, 8, 4, 200, 22, L"Single Image");
+  rbSeriesImages = Make<TTntRadioButton>(pnlImageSet, 8, 27, 200, 22, L"Series Images");
+  rbStudyImages = Make<TTntRadioButton>(pnlImageSet, 8, 50, 200, 22, L"Study Images");
   rbSingleImage->SetChecked(true);
   for (TTntRadioButton* b : {rbSingleImage, rbSeriesImages, rbStudyImages}) b->OnClick = [this](TObject*) { ScopeClicked(); };
-  lblPath = Make<TTntLabel>(this, 10, 72, 200, 16, L"path:");
-  edFilePath = Make<TTntEdit>(this, 10, 90, 364, 22);
+  lblPath = Make<TTntLabel>(pnlMain, 10, 132, 200, 16, L"path:");
+  edFilePath = Make<TTntEdit>(pnlMain, 10, 150, 364, 22);
   edFilePath->SetName("edFilePath");
   edFilePath->OnChange = [this](TObject*) { edFilePath->SetHint(edFilePath->Text()); };
   // A typed blank is dropped: blanks come only with a chosen or pasted path.
   edFilePath->OnKeyDown = [](TObject*, uint16_t& key, TShiftState) {
     if (key == ' ') key = 0;
   };
-  sbFilePath = Make<TSpeedButton>(this, 382, 91, 20, 20);
+  sbFilePath = Make<TSpeedButton>(pnlMain, 379, 151, 20, 20);
   sbFilePath->Flat = true;
   DrawFolderGlyph(sbFilePath->Glyph());
   sbFilePath->GlyphChanged();
@@ -208,27 +214,31 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
       if (SelectDirectoryOver(L"", L"", folder, Left(), Top(), Width(), Height())) edFilePath->SetText(folder);
     }
   };
-  Label1 = Make<TTntLabel>(this, 10, 118, 200, 16, L"settings:");
-  pnlSettings = Make<TPanel>(this, 8, 134, 190, 24);
+  Label1 = Make<TTntLabel>(pnlMain, 10, 182, 200, 16, L"settings:");
+  pnlSettings = Make<TPanel>(pnlMain, 8, 200, 391, 156);
   pnlSettings->SetColor(clSilver);
-  rbToBMP = Make<TTntRadioButton>(pnlSettings, 2, 2, 80, 20, L"to BMP");
-  rbToJPG = Make<TTntRadioButton>(pnlSettings, 92, 2, 80, 20, L"to JPG");
+  rbToBMP = Make<TTntRadioButton>(pnlSettings, 8, 6, 100, 22, L"to BMP");
+  rbToJPG = Make<TTntRadioButton>(pnlSettings, 8, 30, 100, 22, L"to JPG");
   rbToJPG->SetChecked(true);
   for (TTntRadioButton* b : {rbToBMP, rbToJPG}) b->OnClick = [this](TObject*) { FormatClicked(); };
-  cbGrayscale = Make<TTntCheckBox>(this, 200, 136, 120, 20, L"grayscale");
-  lblJPGQuality = Make<TTntLabel>(this, 10, 162, 200, 16);
-  trbJPGQuality = Make<TTrackBar>(this, 10, 180, 280, 28);
+  cbGrayscale = Make<TTntCheckBox>(pnlSettings, 130, 30, 120, 22, L"grayscale");
+  lblJPGQuality = Make<TTntLabel>(pnlSettings, 8, 62, 200, 16);
+  trbJPGQuality = Make<TTrackBar>(pnlSettings, 4, 80, 276, 28);
   trbJPGQuality->SetMin(1);
   trbJPGQuality->SetMax(100);
   trbJPGQuality->OnChange = [this](TObject*) {
     lblJPGQuality->SetCaption(QualityPrefix + L" " + std::to_wstring(trbJPGQuality->Position()));
     sbSetBest->SetDown(trbJPGQuality->Position() == trbJPGQuality->Max());
   };
-  AddScaleMarks(this, trbJPGQuality, 206, TntStaticText);
-  lblPure = Make<TTntLabel>(this, 12, 218, 80, 16, L"low");
-  lblMedium = Make<TTntLabel>(this, 132, 218, 80, 16, L"medium");
-  Label2 = Make<TTntLabel>(this, 266, 218, 40, 16, L"high");
-  sbSetBest = Make<TSpeedButton>(this, 300, 180, 100, 24, L"best");
+  AddScaleMarks(pnlSettings, trbJPGQuality, 106, TntStaticText);
+  lblPure = Make<TTntLabel>(pnlSettings, 6, 118, 80, 16, L"low");
+  lblMedium = Make<TTntLabel>(pnlSettings, 118, 118, 80, 16, L"medium");
+  Label2 = Make<TTntLabel>(pnlSettings, 246, 118, 40, 16, L"high");
+  pnlSetBest = Make<TPanel>(pnlSettings, 288, 81, 95, 26);
+  pnlSetBest->BevelOuter = bvNone;
+  pnlSetBest->SetColor(clSilver);
+  sbSetBest = Make<TSpeedButton>(pnlSetBest, 0, 0, 95, 26, L"best");
+  sbSetBest->SetAlign(alClient);
   sbSetBest->Flat = true;
   sbSetBest->SetHint(L"set lossless compression");
   sbSetBest->ShowHint = true;
@@ -242,12 +252,14 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
   };
   trbJPGQuality->SetPosition(100);
   trbJPGQuality->OnChange(nullptr);
-  Panel1 = Make<TPanel>(this, 0, 240, 417, 36);
+  Panel1 = Make<TPanel>(pnlMain, 0, 0, pnlMain->Width(), 27);
+  Panel1->SetAlign(alBottom);
+  Panel1->BevelOuter = bvNone;
   Panel1->SetColor(clBlack);
-  lblButtonOk = Make<TTntButton>(Panel1, 250, 5, 75, 25, L"Ok");
+  lblButtonOk = Make<TTntButton>(Panel1, 245, 1, 75, 25, L"Ok");
   lblButtonOk->Default = true;
   lblButtonOk->OnClick = [this](TObject*) { lblButtonOk_Click(); };
-  lblButtonCancel = Make<TTntButton>(Panel1, 332, 5, 75, 25, L"Cancel");
+  lblButtonCancel = Make<TTntButton>(Panel1, 326, 1, 75, 25, L"Cancel");
   lblButtonCancel->Cancel = true;
   lblButtonCancel->OnClick = [this](TObject*) { SetModalResult(mrCancel); };
   FInitialFolder = ProposedExportFolder(L"");
@@ -262,8 +274,8 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
 
 void TFormExportBMP::ApplyLook(const TExportLook& look) {
   const double f = look.Scale > 0 ? look.Scale : 1.0;
-  for (TControl* c : std::initializer_list<TControl*>{this, pnlTitle, Panel1, imgTitle, pnlSettings, pnlImageSet,
-                                                      trbJPGQuality, edFilePath, sbFilePath, lblButtonOk,
+  for (TControl* c : std::initializer_list<TControl*>{this, pnlTitle, Panel1, imgTitle, pnlSettings, pnlSetBest,
+                                                      pnlImageSet, trbJPGQuality, edFilePath, sbFilePath, lblButtonOk,
                                                       lblButtonCancel, rbSingleImage, rbSeriesImages, rbStudyImages,
                                                       rbToBMP, rbToJPG, cbGrayscale, sbSetBest, stTitle, lblImageSet,
                                                       lblPath, lblJPGQuality, Label1, lblPure, lblMedium, Label2,
@@ -282,8 +294,8 @@ void TFormExportBMP::ApplyLook(const TExportLook& look) {
   }
   GiveColour(pnlTitle, look.Colors, L"cTitle");
   GiveColour(Panel1, look.Colors, L"cFooter");
-  for (TControl* c : std::initializer_list<TControl*>{this, pnlSettings, pnlImageSet})
-    GiveColour(c, look.Colors, L"cDefault");
+  GiveFrameColours({pnlBorder, pnlMain}, look.Colors);
+  for (TControl* c : std::initializer_list<TControl*>{pnlSettings, pnlImageSet}) GiveColour(c, look.Colors, L"cDefault");
   GiveColour(edFilePath, look.Colors, L"cInfo");
   if (look.Resources) {
     ApplyGuiTexts(look.Resources->GetText(L"GUI_STRINGS"));
@@ -388,7 +400,12 @@ void TFormExportBMP::Received(bool written) {
 THintExportBMP::THintExportBMP(TComponent* owner) : TPictureWaiter(owner) {
   SetBounds(0, 0, 406, 79);
   SetCaption(L"export to image");
-  pnlTitle = Make<TPanel>(this, 0, 0, 406, 21);
+  const TExportFrame frame = MakeExportFrame(this, true);
+  pnlBorder = frame.Frame;
+  pnlMain = frame.Body;
+  pnlTitle = Make<TPanel>(pnlMain, 0, 0, pnlMain->Width(), 21);
+  pnlTitle->SetAlign(alTop);
+  pnlTitle->BevelOuter = bvNone;
   pnlTitle->SetColor(clBlack);
   imgTitle = Make<TImage>(pnlTitle, 2, 1, 19, 19);
   imgTitle->Stretch = true;
@@ -399,11 +416,15 @@ THintExportBMP::THintExportBMP(TComponent* owner) : TPictureWaiter(owner) {
   stTitle->FontChanged();
   pnlTitle->SetCursor(crSizeAll);
   AttachTitleDrag(this, pnlTitle, {imgTitle, stTitle});
-  edPath = Make<TTntEdit>(this, 6, 26, 394, 20);
-  edPath->SetReadOnly(true);
-  Panel1 = Make<TPanel>(this, 0, 49, 406, 30);
+  // The path under the title and the footer under it fill the body.
+  edFilePath = Make<TTntEdit>(pnlMain, 0, 21, pnlMain->Width(), pnlMain->Height() - 21 - 27);
+  edFilePath->SetAlign(alTop);
+  edFilePath->SetReadOnly(true);
+  Panel1 = Make<TPanel>(pnlMain, 0, 0, pnlMain->Width(), 27);
+  Panel1->SetAlign(alBottom);
+  Panel1->BevelOuter = bvNone;
   Panel1->SetColor(clBlack);
-  Button1 = Make<TTntButton>(Panel1, 325, 3, 75, 24, L"Cancel");
+  Button1 = Make<TTntButton>(Panel1, Panel1->Width() - 77, 1, 75, 25, L"Cancel");
   auto* cancel = Button1;
   cancel->Cancel = true;
   auto* kill = new TTimer(this);
@@ -426,9 +447,9 @@ THintExportBMP::THintExportBMP(TComponent* owner) : TPictureWaiter(owner) {
 void THintExportBMP::Setup(const std::wstring& folder, const std::wstring& baseName) {
   std::wstring f = ProposedExportFolder(folder);
   if (!f.empty() && f.back() != L'/') f += L'/';
-  edPath->SetText(f + baseName + L".jpg");
+  edFilePath->SetText(f + baseName + L".jpg");
   if (f.empty() || !EnsureFolder(f)) {
-    Application->MessageBox(f.empty() ? edPath->Text() : f, ErrorCreateDirText, MB_OK | MB_ICONERROR);
+    Application->MessageBox(f.empty() ? edFilePath->Text() : f, ErrorCreateDirText, MB_OK | MB_ICONERROR);
     return;
   }
   // An older file is never overwritten: the name gets the time, the next second when needed.
@@ -444,20 +465,20 @@ void THintExportBMP::Received(bool) { tmrKillClose->SetEnabled(true); }
 
 void THintExportBMP::ApplyLook(const TExportLook& look) {
   const double f = look.Scale > 0 ? look.Scale : 1.0;
-  for (TControl* c : std::initializer_list<TControl*>{this, pnlTitle, Panel1, imgTitle, edPath, stTitle})
+  for (TControl* c : std::initializer_list<TControl*>{this, pnlTitle, Panel1, imgTitle, edFilePath, stTitle})
     ScaleControl(c, f, c != stTitle, true);
   // The button keeps its size; it stays at the footer's right.
-  Button1->SetBounds(Panel1->Width() - Button1->Width() - 6, (Panel1->Height() - Button1->Height()) / 2,
+  Button1->SetBounds(Panel1->Width() - Button1->Width() - 2, (Panel1->Height() - Button1->Height()) / 2,
                      Button1->Width(), Button1->Height());
   stTitle->SetWidth(pnlTitle->Width() - stTitle->Left());
   if (look.Fonts) {
     GiveFont(stTitle, look.Fonts->Title, f, true);
-    GiveFont(edPath, look.Fonts->Info, f, true);
+    GiveFont(edFilePath, look.Fonts->Info, f, true);
   }
   GiveColour(pnlTitle, look.Colors, L"cTitle");
   GiveColour(Panel1, look.Colors, L"cFooter");
-  GiveColour(this, look.Colors, L"cDefault");
-  GiveColour(edPath, look.Colors, L"cInfo");
+  GiveFrameColours({pnlBorder, pnlMain}, look.Colors);
+  GiveColour(edFilePath, look.Colors, L"cInfo");
   if (!look.Resources) return;
   TExportPage strings(look.Resources, L"GUI_STRINGS");
   strings.Caption(L"export_bmp", stTitle);

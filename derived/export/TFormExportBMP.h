@@ -72,7 +72,9 @@ class TFormExportBMP : public TPictureWaiter {
   // The main window's look: its GUI scale and fonts, colours, texts and pictures.
   void ApplyLook(const TExportLook& look);
 
-  TPanel *pnlTitle, *pnlImageSet, *pnlSettings, *Panel1;
+  // The white frame (the window's edge) and the silver body inside it that holds the rest.
+  TPanel *pnlBorder, *pnlMain;
+  TPanel *pnlTitle, *pnlImageSet, *pnlSettings, *pnlSetBest, *Panel1;
   TImage* imgTitle;
   TTntLabel *stTitle, *lblImageSet, *lblPath, *Label1, *lblPure, *lblMedium, *Label2;
   std::wstring QualityPrefix = L"quality:", FileExistsText, OverwriteText, SaveAsTitle;
@@ -110,10 +112,10 @@ class THintExportBMP : public TPictureWaiter {
   virtual void Setup(const std::wstring& folder, const std::wstring& baseName);
   // The main window's look: its GUI scale and fonts, colours, texts and picture.
   void ApplyLook(const TExportLook& look);
-  TPanel *pnlTitle, *Panel1;
+  TPanel *pnlBorder, *pnlMain, *pnlTitle, *Panel1;
   TImage* imgTitle;
   TTntLabel* stTitle;
-  TTntEdit* edPath;
+  TTntEdit* edFilePath;
   TTntButton* Button1;
 
  protected:

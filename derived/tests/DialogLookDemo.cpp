@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   {
     ORN_export::THintExportBMP form(nullptr);
     form.ApplyLook(look);
-    form.edPath->SetText(L"/tmp/CT_1_2.jpg");
+    form.edFilePath->SetText(L"/tmp/CT_1_2.jpg");
     all &= Shoot(form, folder + "/export_image_auto_" + tag + ".png");
   }
   {

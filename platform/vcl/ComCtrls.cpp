@@ -346,11 +346,12 @@ void TToolBar::AlignControls() {
 
 // ---- TSpeedButton ----
 
-TSpeedButton::TSpeedButton(TComponent* AOwner) : TControl(AOwner, new QToolButton) {
+TSpeedButton::TSpeedButton(TComponent* AOwner) : TControl(AOwner, new BarToolButton) {
   FClickFromMouse = false;
   auto* button = ButtonWidget(this);
   button->setCheckable(true);
   QObject::connect(button, &QToolButton::clicked, button, [this] { Click(); });
+  static_cast<BarToolButton*>(button)->afterPaint = [this] { PaintPlacedGlyph(); };
   Widget()->resize(23, 22);
 }
 
@@ -374,25 +375,50 @@ void TSpeedButton::SetCaption(const System::WideString& caption) {
   UpdateLook();
 }
 
+namespace {
+// The first of a glyph's NumGlyphs pictures, its transparent colour made clear.
+QImage GlyphPicture(const TBitmap& glyph, int numGlyphs) {
+  TBitmap shown;
+  shown.Assign(glyph);
+  shown.Transparent = true;
+  QImage image(shown.Width() / std::max(numGlyphs, 1), shown.Height(), QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  TCanvas canvas;
+  canvas.BindImage(&image);
+  canvas.Draw(0, 0, shown);
+  canvas.Release();
+  return image;
+}
+}  // namespace
+
+bool TSpeedButton::GlyphPlaced() const { return Margin >= 0 && Caption().empty() && !FGlyph.Empty(); }
+
 void TSpeedButton::UpdateLook() {
   auto* button = ButtonWidget(this);
   if (!button) return;
   button->setAutoRaise(Flat);
   button->setChecked(FDown);
   button->setText(ToQString(StripHotkey(Caption())));
-  if (!FGlyph.Empty()) {
-    TBitmap shown;
-    shown.Assign(FGlyph);
-    shown.Transparent = true;
-    QImage image(shown.Width() / std::max(NumGlyphs, 1), shown.Height(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    TCanvas canvas;
-    canvas.BindImage(&image);
-    canvas.Draw(0, 0, shown);
-    canvas.Release();
-    button->setIcon(QIcon(QPixmap::fromImage(image)));
+  if (GlyphPlaced()) {
+    // The button centres its icon: a glyph at a margin is painted over the button instead.
+    button->setIcon(QIcon());
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->update();
+  } else if (!FGlyph.Empty()) {
+    button->setIcon(QIcon(QPixmap::fromImage(GlyphPicture(FGlyph, NumGlyphs))));
     button->setToolButtonStyle(Caption().empty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
   }
+}
+
+void TSpeedButton::PaintPlacedGlyph() {
+  if (!GlyphPlaced()) return;
+  QWidget* widget = Widget();
+  const QImage picture = GlyphPicture(FGlyph, NumGlyphs);
+  // Greyed as an icon is when the button is disabled.
+  const QPixmap pixmap = QIcon(QPixmap::fromImage(picture))
+                             .pixmap(picture.size(), widget->isEnabled() ? QIcon::Normal : QIcon::Disabled);
+  QPainter painter(widget);
+  painter.drawPixmap(Margin, (widget->height() - picture.height()) / 2, pixmap);
 }
 
 void TSpeedButton::Click() {

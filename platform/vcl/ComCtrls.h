@@ -121,11 +121,16 @@ class TSpeedButton : public TControl {
   TBitmap* Glyph() { return &FGlyph; }
   void GlyphChanged();
   int NumGlyphs = 1;
+  // Pixels between the left edge and a glyph shown without caption; -1 centres the glyph.
+  // Applied by GlyphChanged.
+  int Margin = -1;
   void SetCaption(const System::WideString& caption) override;
   void Click() override;
 
  private:
   void UpdateLook();
+  bool GlyphPlaced() const;
+  void PaintPlacedGlyph();
   bool FDown = false;
   TBitmap FGlyph;
 };

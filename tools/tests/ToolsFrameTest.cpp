@@ -3,6 +3,8 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPixmap>
+#include <QWidget>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -99,6 +101,44 @@ TEST_F(ToolsFrameTest, RowShowsTheValidToolsAndReportsTheOthers) {
   }
   EXPECT_EQ(frame.ToolButton("Viewer")->Glyph()->Width(), 16);
   EXPECT_EQ(frame.Tools.count("Broken"), 0u);
+}
+
+// The first column of the button's face where the glyph's red shows, or -1.
+int GlyphLeft(TSpeedButton* button) {
+  const QImage face = button->Widget()->grab().toImage();
+  for (int x = 0; x < face.width(); ++x)
+    for (int y = 0; y < face.height(); ++y)
+      if (face.pixelColor(x, y) == QColor(255, 0, 0)) return x;
+  return -1;
+}
+
+TEST_F(ToolsFrameTest, ARowsGlyphsSitAtTheButtonsLeftEdgeAColumnsInTheMiddle) {
+  // A red glyph, 16 wide; its bottom-left pixel (white) is the transparent colour.
+  TBitmap bitmap;
+  bitmap.SetSize(16, 12);
+  bitmap.Canvas()->Brush.Color = clRed;
+  bitmap.Canvas()->FillRect(Rect(0, 0, 16, 12));
+  bitmap.Canvas()->Brush.Color = clWhite;
+  bitmap.Canvas()->FillRect(Rect(0, 11, 1, 12));
+  const std::string glyph = folder.Path("red.bmp");
+  ASSERT_TRUE(bitmap.SaveToFile(glyph));
+  const auto ini = folder.Write("tools.ini", "[Red]\nIcon=" + glyph + "\n");
+  const struct {
+    const char* name;
+    bool column;
+    int glyphLeft;
+  } cases[] = {{"row", false, 0}, {"column", true, (32 - 16) / 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.column) frame.BuildColumn(ini);
+    else frame.BuildRow(ini);
+    TSpeedButton* button = frame.ToolButton("Red");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(GlyphLeft(button), c.glyphLeft);
+    // A wider button keeps the row's glyph at its left edge.
+    button->SetBounds(button->Left(), button->Top(), 48, 32);
+    EXPECT_EQ(GlyphLeft(button), c.column ? (48 - 16) / 2 : 0);
+  }
 }
 
 TEST_F(ToolsFrameTest, ColumnStacksTheButtonsAndResizeKeepsOtherControls) {

@@ -76,7 +76,7 @@ TEST(ExportDialogLook, TheFilmDialogsTakeTextsColoursFontsAndTruncatedScale) {
   EXPECT_EQ(form.pnlCaption->Color(), Rgb(10, 20, 30));
   EXPECT_EQ(form.pnlOkCancel->Color(), Rgb(1, 1, 1));
   EXPECT_EQ(form.pbAVIExport->BackColor, Rgb(250, 240, 230));
-  EXPECT_EQ(form.Width(), 625);  // 417 x 1.5 truncated
+  EXPECT_EQ(form.Width(), 618);  // 412 x 1.5 truncated
   EXPECT_EQ(form.lblOk->Font.Height(), -16);  // -11 x 1.5 truncated
 
   ORN_export::TFormExportAVIHint hint(nullptr);

@@ -1,9 +1,11 @@
 // How the export forms answer the hand: their frameless windows move with the title bar, a
 // blank typed into the picture path and a letter typed into the frame rate are dropped, and a
-// film the engine could not write asks with Cancel as the default answer.
+// film the engine could not write asks with Cancel as the default answer. And how they look:
+// their design sizes, texts and colours, and the white frame around a silver body.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <QApplication>
@@ -14,6 +16,7 @@
 
 #include "derived/export/TFormExportAVI.h"
 #include "derived/export/TFormExportBMP.h"
+#include "gui/startup/tests/PagesRecord.h"
 #include "platform/windows/Messages.h"
 
 namespace {
@@ -133,6 +136,111 @@ TEST(ExportFormsHandling, DesignTextsAndColours) {
     EXPECT_FALSE(folder->Glyph()->Empty());
     EXPECT_EQ(folder->Caption(), L"");
     EXPECT_EQ(folder->Width(), 20);
+  }
+}
+
+// The parts of an export window that make its frame.
+struct Framed {
+  std::unique_ptr<TForm> form;
+  TPanel *frame, *body, *title, *footer;
+  std::function<void(const ORN_export::TExportLook&)> applyLook;
+};
+
+template <typename Form>
+Framed Frame(Form* form, TPanel* frame, TPanel* body, TPanel* title, TPanel* footer) {
+  return {std::unique_ptr<TForm>(form), frame, body, title, footer,
+          [form](const ORN_export::TExportLook& look) { form->ApplyLook(look); }};
+}
+
+// Every control of `parent` lies inside it; the loose ones (not aligned) between the title
+// bar's bottom and the footer's top.
+void ExpectInside(TWinControl* parent, const TPanel* title, const TPanel* footer) {
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    TControl* c = parent->Controls(i);
+    if (!c->Visible()) continue;
+    SCOPED_TRACE(c->Name().empty() ? std::to_string(i) : c->Name());
+    EXPECT_GE(c->Left(), 0);
+    EXPECT_GE(c->Top(), 0);
+    EXPECT_LE(c->Left() + c->Width(), parent->Width());
+    EXPECT_LE(c->Top() + c->Height(), parent->Height());
+    if (title != nullptr && c->Align() == alNone) {
+      EXPECT_GE(c->Top(), title->Top() + title->Height());
+      EXPECT_LE(c->Top() + c->Height(), footer->Top());
+    }
+    if (auto* inner = dynamic_cast<TWinControl*>(c); inner && c != title && c != footer)
+      ExpectInside(inner, nullptr, nullptr);
+  }
+}
+
+TEST(ExportFormsHandling, EachWindowHasItsDesignSizeAndAFramedBody) {
+  const TColor active = TColor(0x102030), desk = TColor(0x405060);
+  app::test::PagesRecord record{{{L"GUI_COLORS", app::test::Page(L"GUI_COLORS",
+                                                                   L"<cActive red=\"48\" green=\"32\" blue=\"16\"/>"
+                                                                   L"<cDefault red=\"96\" green=\"80\" blue=\"64\"/>")}}};
+  const app::TvsColors colors(&record);
+  const struct {
+    const char* name;
+    std::function<Framed()> make;
+    int width, height;                  // client size before scaling
+    int scaledWidth, scaledHeight;      // at 1.5: the picture forms round, the film forms truncate
+    int titleAtScale, footerAtScale;    // 21 and 27 at 1.5
+    bool bodyBorder;
+  } cases[] = {
+      {"picture dialog",
+       [] {
+         auto* f = new ORN_export::TFormExportBMP(nullptr, L"s");
+         return Frame(f, f->pnlBorder, f->pnlMain, f->pnlTitle, f->Panel1);
+       },
+       417, 405, 626, 608, 32, 41, true},
+      {"automatic picture",
+       [] {
+         auto* f = new ORN_export::THintExportBMP(nullptr);
+         return Frame(f, f->pnlBorder, f->pnlMain, f->pnlTitle, f->Panel1);
+       },
+       406, 79, 609, 119, 32, 41, true},
+      {"film dialog",
+       [] {
+         auto* f = new ORN_export::TFormExportAVI(nullptr);
+         return Frame(f, f->pnlMain_, f->pnlDesk, f->pnlCaption, f->pnlOkCancel);
+       },
+       412, 265, 618, 397, 31, 40, false},
+      {"automatic film",
+       [] {
+         auto* f = new ORN_export::TFormExportAVIHint(nullptr);
+         return Frame(f, f->pnlMain_, f->pnlDesk, f->pnlCaption, f->pnlOkCancel);
+       },
+       457, 78, 685, 117, 31, 40, false},
+  };
+  for (const auto& c : cases) {
+    for (const double scale : {1.0, 1.5}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(scale));
+      Framed w = c.make();
+      const bool scaled = scale != 1.0;
+      // The design colours at 1.0, the colour set's at 1.5.
+      w.applyLook(ORN_export::TExportLook{nullptr, scaled ? &colors : nullptr, nullptr, scale});
+      const int width = scaled ? c.scaledWidth : c.width, height = scaled ? c.scaledHeight : c.height;
+      EXPECT_EQ(w.form->Width(), width);
+      EXPECT_EQ(w.form->Height(), height);
+      EXPECT_EQ(w.frame->Parent(), w.form.get());
+      EXPECT_EQ(w.frame->Width(), width);
+      EXPECT_EQ(w.frame->Height(), height);
+      EXPECT_EQ(w.frame->BorderStyle, bsSingle);
+      EXPECT_EQ(w.frame->Color(), scaled ? active : clWhite);
+      EXPECT_EQ(w.body->Parent(), w.frame);
+      EXPECT_EQ(w.body->Left(), 4);
+      EXPECT_EQ(w.body->Top(), 4);
+      EXPECT_EQ(w.body->Width(), width - 8);
+      EXPECT_EQ(w.body->Height(), height - 8);
+      EXPECT_EQ(w.body->BorderStyle, c.bodyBorder ? bsSingle : bsNone);
+      EXPECT_EQ(w.body->Color(), scaled ? desk : clSilver);
+      EXPECT_EQ(w.title->Parent(), w.body);
+      EXPECT_EQ(w.title->Top(), 0);
+      EXPECT_EQ(w.title->Height(), scaled ? c.titleAtScale : 21);
+      EXPECT_EQ(w.footer->Parent(), w.body);
+      EXPECT_EQ(w.footer->Height(), scaled ? c.footerAtScale : 27);
+      EXPECT_EQ(w.footer->Top() + w.footer->Height(), w.body->Height());
+      ExpectInside(w.body, w.title, w.footer);
+    }
   }
 }
 
