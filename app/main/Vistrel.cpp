@@ -175,9 +175,19 @@ void ReportStackWindow(TFrameStackWindow* frame) {
     ReportButton("Print", frame->tbPrint);
     if (frame->tbDicomPrint->Visible()) ReportButton("DP", frame->tbDicomPrint);
     if (frame->tbMPR->Visible()) ReportButton("3D", frame->tbMPR);
+    ReportButton("Tag", frame->tbDICOMInfoGrid);
     ReportMainWindowButtons();
     std::fflush(stdout);
   };
+  // A click on a mouse tool's button, once its handler has run: "button Z clicked: down|up".
+  for (const auto& [caption, button] : {std::pair{"Z", frame->tbZoom}, {"W", frame->tbVOI}, {"M", frame->tbMagnifier}}) {
+    auto click = std::move(button->OnClick);
+    button->OnClick = [caption, button, click](TObject* sender) {
+      if (click) click(sender);
+      std::printf("button %s clicked: %s\n", caption, button->Down() ? "down" : "up");
+      std::fflush(stdout);
+    };
+  }
   auto image = std::move(area->OnImageChanged);
   area->OnImageChanged = [frame, image](TObject* sender, int32_t first, int32_t current) {
     if (image) image(sender, first, current);

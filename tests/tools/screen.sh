@@ -442,3 +442,27 @@ copy_vistrel() {
   if [ -d "$out/LEXICA_DATA" ]; then cp -r "$out/LEXICA_DATA" "$dir/"; fi
   [ -e "$dir/Vistrel.exe" ]
 }
+
+# ---- waits67app
+#   log_lines LOG                  the count of LOG's lines now: a FROM for those below, so that
+#                                  only what the program reports after a step counts
+#   selected_tile LOG [FROM]       "x y w h" of the stack tile the program last reported selected
+#                                  ("tile selected: stack ...", after LOG's line FROM when given):
+#                                  the tile of the stack it shows; empty while there is none
+#   click_selected_tile LOG [FROM] waits for such a report, then clicks the middle of that tile;
+#                                  false when none came
+log_lines() {
+  wc -l <"$1" 2>/dev/null || echo 0
+}
+
+selected_tile() {
+  tail -n +"$((${2:-0} + 1))" "$1" 2>/dev/null | grep "^tile selected: stack " | tail -n 1 |
+    sed -n 's/^tile selected: stack \([0-9-]*\) \([0-9-]*\) \([0-9]*\) \([0-9]*\).*/\1 \2 \3 \4/p'
+}
+
+click_selected_tile() {
+  local log="$1" from="${2:-0}" x y w h
+  wait_until eval '[ -n "$(selected_tile "$log" "$from")" ]' || return 1
+  read -r x y w h <<<"$(selected_tile "$log" "$from")"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+}

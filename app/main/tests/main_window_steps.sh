@@ -5,16 +5,11 @@
 # changed as a user expects; a failed check prints why and returns 1.
 # Needs: $win (the main window), $shots, $log, $work; $step_shots, when set, is the folder of
 # the steps' own screenshots instead of $shots (tests that run side by side keep theirs apart).
-# Positions are those of the main window
-# maximized on a 1280 x 1024 screen: the studies panel on the left, the client area from x 512
-# to 1280 and from y 73 to 1001.
+# Buttons and tiles are clicked where the program reports them; the regions judged on the
+# screen are those of the main window maximized on a 1280 x 1024 screen: the studies panel on
+# the left, the client area from x 512 to 1280 and from y 73 to 1001.
 
 client_left=512; client_top=73; client_right=1280; client_bottom=1001
-first_box_title="120 115"   # the first study box's title
-first_tile="101 200"        # the first tile's icon once its box is open
-second_box_title="120 282"  # the second study box's title below the open first box
-second_tile="101 368"       # its tile's icon once open
-tag_button="1137 105"       # Tag, the last button of the tool bar of a stack of several images (a volume: 3D before it)
 tag_grid="700x120+540+820"  # rows of the tag viewer docked below the picture
 tag_splitter_y=736          # the splitter between the picture and the docked tag viewer
 tag_grid_higher="700x40+540+700"  # picture before, rows once the splitter is dragged 120 up
@@ -39,12 +34,8 @@ last_report() { grep " $1: " "$log" | tail -n 1 || true; }
 # waits for the number of report lines of kind $1 to pass $3 ($2, seconds of older callers, is
 # not used: the outer limit is)
 wait_reports() {
-  local i
-  for i in $(wait_steps 0.1); do
-    [ "$(grep -c " $1: " "$log" || true)" -gt "$3" ] && return 0
-    sleep 0.1
-  done
-  return 1
+  local kind="$1" count="$3"
+  wait_until eval '[ "$(grep -c " $kind: " "$log" || true)" -gt "$count" ]'
 }
 click_at() { xdotool mousemove --window "$win" "$@" click 1; }
 # Takes screenshot $1 again every half second until the check $3 (a function given the file)
@@ -80,20 +71,14 @@ picture="700x750+540+130"  # the picture of a stack shown alone in the client ar
 # only selects it) or not.
 tile_icon_shown() { above "$(deviation "$1" 100x90+50+150)" 0.15; }
 step_show_first_stack() {
-  local s i selected=0
-  # After the navigator's Ok the program opens the first study itself, and the open box is
-  # painted once its stack window is made: a box still seen closed then would be closed again
-  # by the click meant to open it. So a start that selects a tile is waited for first.
-  for i in $(wait_steps 0.1); do
-    grep -q "^tile selected: " "$log" && { selected=1; break; }
-    sleep 0.1
-  done
-  if [ "$selected" = 1 ]; then s=$(wait_shot before_tile 10 tile_icon_shown); else s=$(shot before_tile); fi
-  # A closed box shows no icon where its first tile would be: open it with a click on its title.
-  above "$(deviation "$s" 100x90+50+150)" 0.15 || click_at $first_box_title
+  local s
+  # After the navigator's Ok the program opens the first study itself and reports the tile it
+  # selects: that tile is clicked where it was reported (a click on the box's button would close
+  # the box again).
+  wait_until eval '[ -n "$(selected_tile "$log")" ]' || fail "the program selected no tile of the first study" || return 1
   s=$(wait_shot tiles 0 tile_icon_shown)
   above "$(deviation "$s" 100x90+50+150)" 0.15 || fail "no tile icon in the open study box ($s)" || return 1
-  click_at $first_tile
+  click_selected_tile "$log" || fail "the program selected no tile of the first study" || return 1
   wait_reports ready 60 0 || fail "no stack window reported its engine ready" || return 1
   stack_lit() { above "$(lit "$1" "$picture")" 0.05; }
   s=$(wait_shot stack 0 stack_lit)
@@ -113,9 +98,9 @@ step_wheel_track_bar() {
   local count
   count=$(grep -c " image: " "$log" || true)
   xdotool mousemove --window "$win" 900 500
+  # The turns a hand's pace apart.
   for i in 1 2 3; do xdotool click 5; sleep 0.4; done
   wait_reports image 30 $((count + 2)) || fail "the engine reported no three image steps" || return 1
-  sleep 1
   wheel_changed() { above "$(changed "$before" "$1" "$picture")" 1000; }
   after=$(wait_shot wheel 30 wheel_changed)
   report=$(last_report image)
@@ -139,27 +124,21 @@ step_wheel_track_bar() {
 step_tag_viewer() {
   local before s
   before=$(shot tag_before)
-  xdotool mousemove --window "$win" $tag_button
-  sleep 0.5
-  xdotool click 1
-  for i in $(wait_steps 0.5); do
-    sleep 0.5
-    s=$(shot tag_viewer)
-    above "$(mean "$s" "$tag_grid")" 0.6 && break
-  done
+  click_button Tag "$log" || fail "the program reported no Tag button" || return 1
+  tag_open() { above "$(mean "$1" "$tag_grid")" 0.6; }
+  s=$(wait_shot tag_viewer 30 tag_open)
   above "$(mean "$s" "$tag_grid")" 0.6 || fail "no tag viewer below the picture after a click on Tag ($s)" || return 1
   # Its first rows are the file meta elements: dark text in light rows.
   above "$(deviation "$s" "$tag_grid")" 0.1 || fail "the tag viewer shows no rows ($s)" || return 1
   # The splitter just above the viewer's search bar drags the viewer higher.
   xdotool mousemove --window "$win" 900 $tag_splitter_y mousedown 1
+  # The moves a hand's pace apart, as a drag is made.
   for i in $(seq 1 10); do xdotool mousemove_relative -- 0 -12; sleep 0.05; done
   xdotool mouseup 1
   tag_higher() { above "$(mean "$1" "$tag_grid_higher")" 0.6; }
   s=$(wait_shot tag_viewer_higher 30 tag_higher)
   above "$(mean "$s" "$tag_grid_higher")" 0.6 || fail "dragging the splitter did not raise the tag viewer ($s)" || return 1
-  xdotool mousemove --window "$win" $tag_button
-  sleep 0.5
-  xdotool click 1
+  click_button Tag "$log" || fail "the program reported no Tag button" || return 1
   tag_closed() { above 0.6 "$(mean "$1" "$tag_grid")"; }
   s=$(wait_shot tag_closed 30 tag_closed)
   above 0.6 "$(mean "$s" "$tag_grid")" || fail "a second click on Tag left the tag viewer open ($s)" || return 1
@@ -167,13 +146,31 @@ step_tag_viewer() {
 
 # The W/L tool from the main tool bar, then a drag in the picture: the engine reports another
 # window and the picture changes.
+# The face of a reported button (its place in the log) on the screen now, as a checksum.
+button_face() {
+  set -- $(grep "^button $1: " "$log" | tail -n 1)
+  import -window root -crop "$(($5 - 4))x$(($6 - 4))+$(($3 + 2))+$(($4 + 2))" +repage -format '%#' info:
+}
+# A click on the mouse tool button B of the stack window last reported ready, done once the
+# program reports that its handler ran.
+click_tool() {
+  local tool="$1" clicks
+  clicks=$(grep -c "^button $tool clicked: " "$log" || true)
+  click_button "$tool" "$log" || { fail "no button $tool"; return 1; }
+  wait_until eval '[ "$(grep -c "^button $tool clicked: " "$log" || true)" -gt "$clicks" ]' ||
+    { fail "the program did not take the click on $tool"; return 1; }
+}
 step_window_level() {
-  local before after count
+  local before after count face
+  # The main tool bar posts its tool to the stack windows: the stack window's own W/L button
+  # drawn pressed shows that it has taken it.
+  face=$(button_face W)
   click_button WL "$log" || fail "the program reported no W/L button" || return 1
-  sleep 1
+  wait_until eval '[ "$(button_face W)" != "$face" ]' || fail "the stack window did not take the W/L tool" || return 1
   before=$(shot window_before)
   count=$(grep -c " window: " "$log" || true)
   xdotool mousemove --window "$win" 900 450 mousedown 1
+  # The moves a hand's pace apart, as a drag is made.
   for i in $(seq 1 10); do xdotool mousemove_relative 8 8; sleep 0.05; done
   xdotool mouseup 1
   wait_reports window 20 "$count" || fail "the engine reported no new window after the drag" || return 1
@@ -190,30 +187,30 @@ step_matrix_2x2() {
   local s chooser
   click_button Matrix "$log" || fail "the program reported no Matrix button" || return 1
   # The chooser: the small window that opens below the button (its title is not fixed).
-  for i in $(wait_steps 0.2); do
+  chooser_shown() {
+    local w geometry
     chooser=""
     for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
       geometry=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
       eval "$geometry"
-      [ "$WIDTH" -lt 600 ] && [ "$HEIGHT" -lt 600 ] && [ "$WIDTH" -gt 150 ] && [ "$HEIGHT" -gt 150 ] && { chooser=$w; break; }
+      [ "$WIDTH" -lt 600 ] && [ "$HEIGHT" -lt 600 ] && [ "$WIDTH" -gt 150 ] && [ "$HEIGHT" -gt 150 ] && { chooser=$w; return 0; }
     done
-    [ -n "$chooser" ] && break
-    sleep 0.2
-  done
+    return 1
+  }
+  wait_until chooser_shown || true
   [ -n "$chooser" ] || fail "no matrix chooser ($(shot matrix_chooser))" || return 1
   # Grid cells 44 pixels apart, the first one's middle at (27, 27) of the chooser: the middle
-  # of the second row's second cell.
+  # of the second row's second cell; the picture once the hovered cells are drawn.
   xdotool mousemove $((X + 71)) $((Y + 71))
-  sleep 1
-  shot matrix_chooser >/dev/null
+  shot_settled "${step_shots:-$shots}/main_window_matrix_chooser.png"
   xdotool click 1
   first_cell_lit() { above "$(lit "$1" "$(quarter 0 0)")" 0.05; }
   s=$(wait_shot matrix_2x2 30 first_cell_lit)
   above "$(lit "$s" "$(quarter 0 0)")" 0.05 || fail "no picture in the first cell of the 2 x 2 matrix ($s)" || return 1
   # The program fills the new cells with the next stacks: the second study's stack joins the
   # second cell; with two stacks in the file set's patient the second row stays empty.
-  local i
-  for i in $(wait_steps 1); do above "$(lit "$s" "$(quarter 1 0)")" 0.05 && break; sleep 1; s=$(shot matrix_2x2); done
+  second_cell_lit() { above "$(lit "$1" "$(quarter 1 0)")" 0.05; }
+  s=$(wait_shot matrix_2x2 30 second_cell_lit)
   above "$(lit "$s" "$(quarter 1 0)")" 0.05 || fail "the second stack is not in the second cell ($s)" || return 1
   for cell in "0 1" "1 1"; do
     above 0.01 "$(mean "$s" "$(quarter $cell)")" || fail "cell $cell of the 2 x 2 matrix is not empty ($s)" || return 1
@@ -231,10 +228,10 @@ step_second_window_tools() {
   set -- $line
   bar="${pw}x$(($6 + 8))+${px}+$(($4 - 4))"
   for b in Z W M; do
-    click_button $b "$log" || { fail "no button $b"; return 1; }
+    click_tool $b || return 1
     xdotool mousemove 5 5
-    sleep 1
-    import -window root -crop "$bar" +repage "$work/second_toolbar_$b.png"
+    shot_settled "$work/second_toolbar_$b.png" "$bar"
+    convert "$work/second_toolbar_$b.png" -crop "$bar" +repage "$work/second_toolbar_$b.png"
     set -- $(grep "^button $b: " "$log" | tail -n 1)
     face=$(import -window root -crop "$(($5 - 4))x$(($6 - 4))+$(($3 + 2))+$(($4 + 2))" +repage \
       -format '%[fx:standard_deviation]' info:)
@@ -243,8 +240,7 @@ step_second_window_tools() {
   done
   convert "$work/second_toolbar_Z.png" "$work/second_toolbar_W.png" "$work/second_toolbar_M.png" -append +repage \
     "${step_shots:-$shots}/main_window_second_toolbar_zwm.png"
-  click_button Z "$log" || { fail "no button Z"; return 1; }
-  sleep 0.5
+  click_tool Z || return 1
 }
 
 # The first cell's maximize button on its header: its window covers the whole client area; the

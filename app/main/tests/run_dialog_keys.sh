@@ -21,27 +21,30 @@ if [ "${2:-}" != --inside ]; then
   mkdir -p "$HOME/Pictures"
 fi
 
-# The whole text of the focused field, through the clipboard.
+# The whole text of the focused field, through the clipboard, once it differs from PREVIOUS:
+# the clipboard holds the old text until the program has taken the keys typed before.
+#   field_text PREVIOUS
 field_text() {
+  local previous="$1" text=""
   xdotool key ctrl+a ctrl+c
-  sleep 0.3
-  xclip -o -selection clipboard
+  copied() { text=$(xclip -o -selection clipboard 2>/dev/null || true); [ "$text" != "$previous" ]; }
+  wait_until copied || true
+  printf '%s' "$text"
 }
 
 steps() {
   cd "$out"
   log=$(mktemp)
-  vistrel_start_up "$log" "$log" optional 124 135 || { cat "$log"; rm -f "$log"; return 1; }
+  # The sample's six patients: the navigator always opens (its CT patient is the third row).
+  vistrel_start_up "$log" "$log" required 124 135 || { cat "$log"; rm -f "$log"; return 1; }
   trap '{ kill -9 $vistrel_pid && wait $vistrel_pid; } 2>/dev/null || true; rm -f "$log"' EXIT
-  sleep 1
   win=$(find_window "^Vistrel$")
-  xdotool mousemove --window "$win" 101 200 click 1
-  for _ in $(wait_steps 0.2); do grep -q " ready: " "$log" && break; sleep 0.2; done
-  sleep 2
-  grep -q " ready: " "$log" || { echo "the CT stack did not open"; cat "$log"; return 1; }
+  # The program opens the CT patient's study and selects the tile of the stack it shows: a click
+  # on that tile, where the program reported it, opens (or selects again) the CT's stack window.
+  click_selected_tile "$log" || { echo "the program selected no tile of the CT's study"; cat "$log"; return 1; }
+  wait_for_line " ready: " "$log" "$vistrel_pid" || { echo "the CT stack did not open"; cat "$log"; return 1; }
   xdotool mousemove --window "$win" 700 95  # the tool bar shows while the pointer is over the top
-  sleep 1.5
-  import -window root "$shots/dialog_keys_before.png"
+  shot_settled "$shots/dialog_keys_before.png"
   local made hp
   made=$(grep -c " made; " "$log" || true)
   hp=$(grep -c "^hp apply\|^hp command" "$log" || true)
@@ -50,11 +53,11 @@ steps() {
   local dialog
   dialog=$(find_window "^export to image$")
   [ -n "$dialog" ] || { echo "FAILED: no export dialog"; return 1; }
-  sleep 1
+  # Shown and active: the field takes the click and the keys.
+  wait_until has_focus "$dialog" || { echo "FAILED: the export dialog did not take the keyboard"; return 1; }
   xdotool mousemove --window "$dialog" 200 101 click 1  # into the path field
-  sleep 0.3
   local before after
-  before=$(field_text)
+  before=$(field_text "")
   echo "path field: $before"
   [ -n "$before" ] || { echo "FAILED: the path field is empty"; return 1; }
   xdotool key Home
@@ -62,20 +65,23 @@ steps() {
   xdotool key End
   xdotool type "Z"
   xdotool key F11
-  sleep 0.5
   xdotool key F12
-  sleep 1
-  import -window root "$shots/dialog_keys_typed.png"
-  after=$(field_text)
+  # The copy typed after F11 and F12 comes to the clipboard once the program has taken them.
+  after=$(field_text "$before")
   echo "after Home A End Z F11 F12: $after"
+  # End takes the selection away: the picture shows the typed text as it stands.
+  xdotool key End
+  shot_settled "$shots/dialog_keys_typed.png"
   [ "$after" = "A${before}Z" ] || { echo "FAILED: the keys did not move the cursor in the field"; return 1; }
   xdotool mousemove --window "$dialog" 368 257 click 1  # Cancel
-  sleep 2
-  if xdotool search --onlyvisible --name "^export to image$" >/dev/null 2>&1; then
-    echo "FAILED: the dialog did not close on Cancel"
-    return 1
-  fi
-  import -window root "$shots/dialog_keys_after.png"
+  dialog_closed() { ! xdotool search --onlyvisible --name "^export to image$" >/dev/null 2>&1; }
+  wait_until dialog_closed || { echo "FAILED: the dialog did not close on Cancel"; return 1; }
+  # What the keys could have set going (a stack window, a protocol) was posted while the dialog
+  # ran: the main window's File menu answering next comes after it.
+  open_button_menu File file "$log" || { echo "FAILED: the File menu did not open after the dialog"; return 1; }
+  xdotool key Escape
+  wait_until eval '! menu_shown' || { echo "FAILED: the File menu did not close"; return 1; }
+  shot_settled "$shots/dialog_keys_after.png"
   [ "$(grep -c " made; " "$log" || true)" = "$made" ] || { echo "FAILED: a stack window was made meanwhile"; return 1; }
   [ "$(grep -c "^hp apply\|^hp command" "$log" || true)" = "$hp" ] ||
     { echo "FAILED: a hanging protocol acted"; return 1; }

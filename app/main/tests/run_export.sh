@@ -28,7 +28,8 @@ open_dialog() {
   click_button "$1" "$export_log" || { echo "FAILED: the program reported no button $1"; return 1; }
   dialog=$(find_window "$2")
   [ -n "$dialog" ] || { echo "FAILED: no dialog \"$2\""; return 1; }
-  sleep 1
+  # Shown and active: its controls take the clicks and the keys.
+  wait_until has_focus "$dialog" || { echo "FAILED: the dialog \"$2\" did not take the keyboard"; return 1; }
 }
 
 # Whether FOLDER holds a file named like PATTERN (a picture the dialog wrote).
@@ -46,33 +47,30 @@ series_export() {
   # beside the program asks for the images' own size, so each picture can be compared with a
   # pydicom rendering of its image under the image's window.
   open_dialog BMP "^export to image$" || return 1
+  # The clicks reach the dialog in turn; the job's document says what they chose.
   in_dialog 148 56  # Series Images
-  sleep 0.3
   in_dialog 108 146  # to JPG
-  sleep 0.5
-  import -window root "$shots/${shot}_dialog.png"
-  touch "$pics/.before_$shot"
-  sleep 1.1  # the next job's document is newer by the file system's clock
+  shot_settled "$shots/${shot}_dialog.png"
+  # The job documents there before: the job's own is the one that comes after Ok.
+  local documents document="" job
+  documents=$(find "$pics" -mindepth 2 -maxdepth 2 -name JobDocument.xml | sort)
   in_dialog 287 257  # Ok
-  local document="" job
-  for _ in $(wait_steps 0.2); do
-    document=$(find "$pics" -mindepth 2 -maxdepth 2 -name JobDocument.xml -newer "$pics/.before_$shot" | head -n 1)
-    [ -n "$document" ] && break
-    sleep 0.2
-  done
+  new_document() {
+    document=$(comm -13 <(printf '%s\n' "$documents") <(find "$pics" -mindepth 2 -maxdepth 2 -name JobDocument.xml | sort) |
+                 grep . | head -n 1 || true)
+    [ -n "$document" ]
+  }
+  wait_until new_document || true
   [ -n "$document" ] || { echo "FAILED: no job document"; ls -R "$pics"; import -window root "$shots/${shot}_failed.png"; return 1; }
   xmllint --noout "$document" || { echo "FAILED: xmllint refuses the job document"; return 1; }
   job=$(dirname "$document")
   local frames
   frames=$(grep -c "<Frame " "$document")
-  for _ in $(wait_steps 0.2); do
-    [ "$(find "$job" -name '*.jpg' | wc -l)" -ge "$frames" ] && break
-    sleep 0.2
-  done
-  sleep 0.5
-  import -window root "$shots/${shot}_after.png"
+  # Every picture in place (each is renamed into place whole) and Snapsheaf.exe ended.
+  series_done() { [ "$(find "$job" -name '*.jpg' | wc -l)" -ge "$frames" ] && ! pgrep -f "Snapsheaf.exe $document" >/dev/null; }
+  wait_until series_done || true
+  shot_settled "$shots/${shot}_after.png"
   echo "series: $frames images in $(basename "$job"): $(cd "$job" && ls | tr '\n' ' ')"
-  rm -f "$pics/.before_$shot"
   /usr/bin/python3 - "$document" "$job/list.json" <<'PY' || { echo "FAILED: the series pictures"; return 1; }
 import json, os, sys, xml.etree.ElementTree as ET
 root = ET.parse(sys.argv[1]).getroot()
@@ -107,22 +105,22 @@ steps() {
   { cat "$shipped_base"; printf '[EXPORT JPEG SERIES]\nUseDicomResolution=1\nMinSize=0\n'; } >"$out/VistrelBase.ini"
   restore_base() { if [ -s "$shipped_base" ]; then mv -f "$shipped_base" "$out/VistrelBase.ini"; else rm -f "$shipped_base" "$out/VistrelBase.ini"; fi; }
   export_log=$log
-  vistrel_start_up "$log" "$log" optional 124 135 || { cat "$log"; rm -f "$log"; restore_base; return 1; }
+  # The sample's six patients: the navigator always opens (its CT patient is the third row).
+  vistrel_start_up "$log" "$log" required 124 135 || { cat "$log"; rm -f "$log"; restore_base; return 1; }
   trap '{ kill -9 $vistrel_pid && wait $vistrel_pid; } 2>/dev/null || true; rm -f "$log"; restore_base' EXIT
-  sleep 1
   win=$(find_window "^Vistrel$")
-  xdotool mousemove --window "$win" 101 200 click 1
-  for _ in $(wait_steps 0.2); do grep -q " ready: " "$log" && break; sleep 0.2; done
-  sleep 2
-  grep -q " ready: " "$log" || { echo "the CT stack did not open"; cat "$log"; return 1; }
-  # The stack window's tool bar shows while the pointer is over its top.
+  # The program opens the CT patient's study and selects the tile of the stack it shows: a click
+  # on that tile, where the program reported it, opens (or selects again) the CT's stack window.
+  click_selected_tile "$log" || { echo "the program selected no tile of the CT's study"; cat "$log"; return 1; }
+  wait_for_line " ready: " "$log" "$vistrel_pid" || { echo "the CT stack did not open"; cat "$log"; return 1; }
+  # The pointer over the stack window's top (its tool bar shows there when it is not pinned);
+  # the picture once the engine's painting has stopped.
   xdotool mousemove --window "$win" 700 95
-  sleep 1.5
-  import -window root "$shots/export_toolbar.png"
+  shot_settled "$shots/export_toolbar.png"
   local pics="$HOME/Pictures" probe
   # The picture dialog: JPEG of the shown picture, Enter on Ok.
   open_dialog BMP "^export to image$"
-  import -window root "$shots/export_picture_dialog.png"
+  shot_settled "$shots/export_picture_dialog.png"
   in_dialog 287 257  # Ok
   wait_until written "$pics" '*.jpg' || true
   probe=$(/usr/bin/python3 -c "
@@ -138,8 +136,7 @@ print(f, w, h, Image.open(f).mode, im.getpixel((1, 1)), max(p[0] - p[1] for p in
   # The same as BMP: "to BMP", then Ok.
   open_dialog BMP "^export to image$"
   in_dialog 16 146  # to BMP
-  sleep 0.5
-  import -window root "$shots/export_picture_dialog_bmp.png"
+  shot_settled "$shots/export_picture_dialog_bmp.png"
   in_dialog 287 257  # Ok
   wait_until written "$pics" '*.bmp' || true
   probe=$(/usr/bin/python3 -c "
@@ -150,7 +147,7 @@ f = sorted(glob.glob('$pics/*.bmp'))[0]; im = Image.open(f); print(f, im.size[0]
   series_export "$pics" export_series
   # The AVI dialog: the film of the stack, Enter on Ok; ffprobe reads it.
   open_dialog AVI "^export to AVI$"
-  import -window root "$shots/export_avi_dialog.png"
+  shot_settled "$shots/export_avi_dialog.png"
   in_dialog 287 217  # Ok
   local film
   film_probe() {
@@ -166,30 +163,26 @@ f = sorted(glob.glob('$pics/*.bmp'))[0]; im = Image.open(f); print(f, im.size[0]
   local dlg
   dlg=$(find_window "^Print$")
   [ -n "$dlg" ] || { echo "no print dialog"; return 1; }
-  sleep 1
+  wait_until has_focus "$dlg" || { echo "FAILED: the print dialog did not take the keyboard"; return 1; }
   xdotool key --window "$dlg" Tab
   xdotool type --delay 20 "$HOME/printed.pdf"
-  sleep 0.5
-  import -window root "$shots/export_print_dialog.png"
+  shot_settled "$shots/export_print_dialog.png"
   xdotool key Return
   pdf_written() { [ "$(head -c 5 "$HOME/printed.pdf" 2>/dev/null)" = "%PDF-" ] && grep -aq "/Subtype /Image" "$HOME/printed.pdf"; }
   wait_until pdf_written || true
   [ "$(head -c 5 "$HOME/printed.pdf")" = "%PDF-" ] || { echo "FAILED: no PDF"; return 1; }
   grep -aq "/Subtype /Image" "$HOME/printed.pdf" || { echo "FAILED: the PDF holds no picture"; return 1; }
   echo "pdf: $(stat -c %s "$HOME/printed.pdf") bytes with the picture"
-  import -window root "$shots/export_after.png"
+  shot_settled "$shots/export_after.png"
   # The sample's phantom (the last patient, ">|"): a series of three images, one picture each.
-  local count
-  count=$(grep -c "boxes complete" "$log" || true)
-  click_button LastPatient "$log" || { echo "FAILED: the program reported no button >|"; return 1; }
-  for _ in $(wait_steps 0.2); do [ "$(grep -c "boxes complete" "$log" || true)" -gt "$count" ] && break; sleep 0.2; done
-  sleep 2
+  local from count
+  from=$(log_lines "$log")
   count=$(grep -c " ready: " "$log" || true)
-  xdotool mousemove --window "$win" 101 200 click 1
-  for _ in $(wait_steps 0.2); do [ "$(grep -c " ready: " "$log" || true)" -gt "$count" ] && break; sleep 0.2; done
-  sleep 2
+  click_button LastPatient "$log" || { echo "FAILED: the program reported no button >|"; return 1; }
+  wait_until eval 'tail -n +$((from + 1)) "$log" | grep -q "boxes complete"' || { echo "FAILED: the phantom's boxes"; return 1; }
+  click_selected_tile "$log" "$from" || { echo "FAILED: the program selected no tile of the phantom's study"; return 1; }
+  wait_until eval '[ "$(grep -c " ready: " "$log" || true)" -gt "$count" ]' || { echo "FAILED: the phantom's stack"; return 1; }
   xdotool mousemove --window "$win" 700 95
-  sleep 1.5
   # A stack of several images has more buttons (the cine; "3D" when its images form a volume)
   # before the export buttons: the button's place is the one reported with this stack's ready.
   series_export "$pics" export_series_phantom

@@ -25,8 +25,8 @@ mkdir -p "$work/home/Pictures"
 find "$shots" -maxdepth 1 -name 'export_film_*.png' -delete
 screen_lsan
 
-# Names of the files made in FOLDER, one a line after "watching", for SECONDS (inotify through
-# the C library: a file that lives a few milliseconds is seen too).
+# Names of the files made in FOLDER, one a line after "watching", for SECONDS at most (inotify
+# through the C library: a file that lives a few milliseconds is seen too); the test ends it.
 cat >"$work/watch.py" <<'PY'
 import ctypes, os, select, struct, sys, time
 folder, out, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
@@ -56,21 +56,14 @@ fail() { echo "FAILED: \$*" >&2; exit 1; }
 shot() { import -window root "$shots/export_film_\$1.png"; }
 films() { find "$work/home/Pictures" -name '*.avi' | sort; }
 vistrel_start_up "$work/log" "$work/err" none
-for i in \$(wait_steps 0.2); do grep -q "ready: images 40" "$work/log" && break; sleep 0.2; done
-grep -q "ready: images 40" "$work/log" || fail "the CT's stack of 40 images is not ready"
-sleep 1
-# The AVI dialog from the stack window's button.
+wait_for_line "ready: images 40" "$work/log" \$vistrel_pid || fail "the CT's stack of 40 images is not ready"
+# The AVI dialog from the stack window's button (the one before it is gone from the screen:
+# gone below), shown and holding the keyboard.
 open_dialog() {
   click_button AVI "$work/log" || fail "the program reported no button AVI"
-  # The search can still list the window of the dialog that just closed: the id is taken once
-  # it stays valid.
-  for i in \$(wait_steps 0.5); do
-    dialog=\$(find_window "^export to AVI\$")
-    [ -n "\$dialog" ] || fail "no AVI dialog"
-    sleep 0.5
-    xdotool getwindowgeometry "\$dialog" >/dev/null 2>&1 && return 0
-  done
-  fail "the AVI dialog's window went away"
+  dialog=\$(find_window "^export to AVI\$")
+  [ -n "\$dialog" ] || fail "no AVI dialog"
+  wait_until has_focus "\$dialog" || fail "the AVI dialog did not take the keyboard"
 }
 # The path field (select all, type) of the open dialog.
 type_path() {
@@ -79,23 +72,18 @@ type_path() {
   xdotool type --delay 10 "\$1"
 }
 ok() { xdotool mousemove --window "\$dialog" 287 217 click 1; }
-gone() {
-  for i in \$(wait_steps 0.2); do
-    [ -z "\$(xdotool search --onlyvisible --name '^export to AVI\$' 2>/dev/null || true)" ] && return 0
-    sleep 0.2
-  done
-  return 1
-}
+no_dialog() { [ -z "\$(xdotool search --onlyvisible --name '^export to AVI\$' 2>/dev/null || true)" ]; }
+gone() { wait_until no_dialog; }
 
 # The film at 10 frames per second.
 open_dialog
 xdotool mousemove --window "\$dialog" 160 177 click 1
 xdotool key ctrl+a
 xdotool type --delay 50 10
-sleep 0.5
-shot dialog
+shot_settled "$shots/export_film_dialog.png"
 ok
-# The progress while the engine writes: a few pictures, the one with the gauge kept.
+# The progress while the engine writes: pictures a moment apart, to look at (nothing is judged
+# from them; a fast machine may show the film already written).
 for i in 1 2 3; do sleep 0.2; shot "progress_\$i"; done
 gone || fail "the AVI dialog did not close after the film"
 film=\$(films | head -n 1)
@@ -108,39 +96,37 @@ echo "film \$(basename "\$film"): \$probe; \$(stat -c %s "\$film") bytes"
 # A second film with Cancel pressed right after Ok: nothing of it is left afterwards.
 open_dialog
 type_path "$work/home/Pictures/cancelled.avi"
-/usr/bin/python3 "$work/watch.py" "$work/home/Pictures" "$work/created" 60 &
+/usr/bin/python3 "$work/watch.py" "$work/home/Pictures" "$work/created" "\$VISTREL_WAIT_LIMIT" &
 watcher=\$!
 wait_for_line watching "$work/created" \$watcher 100 || fail "the folder watcher did not start"
 # A fast build writes the 40 frames before a user's Cancel arrives, so the engine is held
 # (SIGSTOP) from before Ok until Cancel was pressed: it then meets the cancel while
-# it writes, whatever the machine's speed.
+# it writes, whatever the machine's speed. Ok hands the film to the engine and waits for its
+# answer, so the program takes the Cancel click (queued behind Ok's by the X server, in
+# order) once the engine runs again: the cancel follows the request at once.
 engine=\$(pgrep -P \$vistrel_pid Pixtrane | head -n 1 || true)
 [ -n "\$engine" ] || fail "no engine process below the program"
 eval "\$(xdotool getwindowgeometry --shell "\$dialog")"
 kill -STOP \$engine
 xdotool mousemove \$((X + 287)) \$((Y + 217)) click 1
-sleep 0.5
 xdotool mousemove \$((X + 369)) \$((Y + 217)) click 1
-sleep 0.5
 kill -CONT \$engine
 gone || fail "the AVI dialog did not close after Cancel"
-sleep 3
+shot_settled "$shots/export_film_cancelled.png"
+
+# The engine still writes films after the cancel; it takes its messages in turn, so once this
+# film is written the cancelled one is over too.
+open_dialog
+type_path "$work/home/Pictures/after.avi"
+ok
+gone || fail "the AVI dialog did not close after the third film"
 kill \$watcher 2>/dev/null || true
 # The engine writes a film unnamed until it is whole: a cancelled one shows no name at all, or
 # at most its recorded temporary for a moment.
 begun=\$(grep -m 1 -E '^\.cancelled\.avi\.vtmp-' "$work/created" || true)
-shot cancelled
 left=\$(find "$work/home/Pictures" -name 'cancelled.avi*' -o -name '.cancelled.avi*')
 [ -z "\$left" ] || fail "the cancelled film left \$left"
 echo "cancelled film: \${begun:-written unnamed}, nothing left after the cancel"
-
-# The engine still writes films after the cancel.
-open_dialog
-type_path "$work/home/Pictures/after.avi"
-started=\$(date +%s%N)
-ok
-gone || fail "the AVI dialog did not close after the third film"
-echo "third film: the dialog closed \$(( (\$(date +%s%N) - started) / 1000000 )) ms after Ok"
 probe=\$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames,r_frame_rate \
          -of csv=p=0 "$work/home/Pictures/after.avi")
 echo "film after the cancel: \$probe"

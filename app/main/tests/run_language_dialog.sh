@@ -26,23 +26,23 @@ pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
 wid=\$(find_window "Select Language")
 [ -n "\$wid" ] || { echo "no language dialog"; exit 1; }
-sleep 1
-import -window root "$shots/language_dialog.png"
-# Open the list, take its first item (Deutsch) and look again.
+# Shown and active: its list takes the click and the keys.
+wait_until has_focus "\$wid" || { echo "the language dialog did not take the keyboard"; exit 1; }
+shot_settled "$shots/language_dialog.png"
+# Open the list (its pop-up on the screen), take its first item (Deutsch), once the list has
+# closed look again.
+menus=\$(popup_windows)
 xdotool mousemove --window "\$wid" 150 47 click 1
-sleep 0.5
+list=\$(new_popup "\$menus")
+[ -n "\$list" ] || { echo "the language list did not open"; exit 1; }
 xdotool key Home Return
-sleep 0.5
-import -window root "$shots/language_dialog_choice.png"
+wait_until windows_closed "\$list" || { echo "the language list did not close"; exit 1; }
+shot_settled "$shots/language_dialog_choice.png"
 xdotool mousemove --window "\$wid" 163 90 click 1
 # The start-up goes on to the main window, which asks its start-up question: the mode line
 # says the sequence ran; then the program is ended.
-rc=1
-for i in \$(wait_steps 0.1); do
-  if grep -q "stand-alone mode" "$work/log"; then rc=0; break; fi
-  kill -0 \$pid 2>/dev/null || break
-  sleep 0.1
-done
+rc=0
+wait_for_line "stand-alone mode" "$work/log" \$pid || rc=1
 kill -9 \$pid 2>/dev/null || true
 exit \$rc
 INNER

@@ -41,14 +41,14 @@ source "$source_dir/tests/tools/screen.sh"
 # Yes to the start-up question; three patients: the navigator opens on patient 1, Ok keeps it.
 vistrel_start_up "$work/log" "$work/err" required
 # The first study's stack comes after the boxes; its engine may take a while on a busy machine.
-for i in \$(wait_steps 1.5); do
-  sleep 1.5
+# The picture kept is the settled screen once the stack's picture is lit.
+first_stack_lit() {
   import -window root "$shot"
   lit=\$(convert "$shot" -crop 700x750+540+130 +repage -threshold 10% -format '%[fx:mean]' info:)
-  awk -v a="\$lit" 'BEGIN { exit !(a > 0.05) }' && break
-done
-sleep 1
-import -window root "$shot"
+  awk -v a="\$lit" 'BEGIN { exit !(a > 0.05) }'
+}
+wait_until first_stack_lit || true
+shot_settled "$shot"
 win=\$(find_window "^Vistrel")
 eval \$(xdotool getwindowgeometry --shell "\$win")
 echo "main window \$X \$Y \$WIDTH \$HEIGHT" >"$work/geometry"

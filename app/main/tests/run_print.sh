@@ -53,10 +53,14 @@ pid=\$!
 composer_pid() { pids_of_program "$work/QuillComposer.exe"; }
 trap 'kill -9 \$pid \$(composer_pid) 2>/dev/null || true' EXIT
 fail() { echo "FAILED: \$*" >&2; exit 1; }
-shot() { import -window root "$shots/print_\$1.png"; }
 wait_log() {  # PATTERN [SECONDS]: SECONDS, of older callers, is not used (the outer limit is)
-  for i in \$(wait_steps 0.2); do grep -q "\$1" "$work/log" && return 0; sleep 0.2; done
-  return 1
+  wait_for_line "\$1" "$work/log" \$pid
+}
+# Waits for one more report line matching PATTERN than COUNT (what grep -c gave before the step).
+#   wait_more PATTERN COUNT
+wait_more() {
+  local pattern="\$1" count="\$2"
+  wait_until eval '[ "\$(grep -c "\$pattern" "$work/log" || true)" -gt "\$count" ]'
 }
 # The reported place of a button: x y w h.
 place() { grep "^button \$1: " "$work/log" | tail -n 1 | cut -d' ' -f3-; }
@@ -69,21 +73,21 @@ open_print_menu() {
   set -- \$(place DicomPrint)
   [ \$# = 4 ] || fail "the program reported no print button"
   xdotool mousemove \$((\$1 + \$3 - 4)) \$((\$2 + \$4 / 2)) click 1   # its arrow
-  for i in \$(wait_steps 0.2); do [ "\$(grep -c "^menu print: " "$work/log" || true)" -gt "\$before" ] && break; sleep 0.2; done
-  sleep 1
+  # The report comes as the menu is about to show: keys go to it once its window is there.
+  wait_more "^menu print: " "\$before" || fail "the print menu did not open"
+  wait_until menu_shown || fail "the print menu is not on the screen"
 }
 # A point of the stack's picture, below its tool bar.
 picture() { set -- \$(place DP); echo \$(( \$1 )) \$(( \$2 + 300 )); }
 open_stack_menu() {
   local before=\$(grep -c "^menu stack: " "$work/log" || true)
   xdotool mousemove \$(picture) click 3
-  for i in \$(wait_steps 0.2); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$before" ] && break; sleep 0.2; done
-  sleep 1
+  wait_more "^menu stack: " "\$before" || fail "the stack's menu did not open"
+  wait_until menu_shown || fail "the stack's menu is not on the screen"
 }
 wheel_to() {  # the image the stack shows after one wheel step (5 forward, 4 back)
   xdotool mousemove \$(picture) click \$1
   wait_log "image: \$2; track bar: \$2 of" 30 || fail "the wheel did not reach image \$2"
-  sleep 0.5
 }
 composer_jobs() { find "$work/ComposerJobs" -name '*.JOB' 2>/dev/null | wc -l; }
 
@@ -93,10 +97,14 @@ composer_jobs() { find "$work/ComposerJobs" -name '*.JOB' 2>/dev/null | wc -l; }
 wait_log "ready: images 8" 90 || fail "the CT's stack is not ready"
 composer=\$(find_window "Quill Composer")
 [ -n "\$composer" ] || fail "the session started no composer"
-xdotool windowmove "\$composer" 0 700
+move_composer() {
+  xdotool windowmove "\$composer" 0 700
+  composer_moved() { eval "\$(xdotool getwindowgeometry --shell "\$composer")"; [ "\$Y" -ge 700 ]; }
+  wait_until composer_moved || fail "the composer did not move"
+}
+move_composer
 wait_log "^button DP: " 10 || fail "the stack window shows no DICOM print button"
-sleep 1
-shot start
+shot_settled "$shots/print_start.png"
 # The stack window's tool bar after Z, then W, then M: each pressed button shows its picture
 # (screenshots/print_toolbar_zwm.png, the bar after each click one above the other); Z again
 # gives the zoom tool back for the steps below.
@@ -104,11 +112,17 @@ set -- \$(place Z)
 [ \$# = 4 ] || fail "the program reported no Z button"
 read -r _ _ _ px _ pw _ <<<"\$(grep " picture: " "$work/log" | tail -n 1)"
 bar="\${pw}x\$((\$4 + 8))+\${px}+\$((\$2 - 4))"
+# A click on a tool's button, done once the program reports that its handler ran.
+click_tool() {
+  local clicks=\$(grep -c "^button \$1 clicked: " "$work/log" || true)
+  click_button \$1 "$work/log" || fail "no button \$1"
+  wait_more "^button \$1 clicked: " "\$clicks" || fail "the program did not take the click on \$1"
+}
 for b in Z W M; do
-  click_button \$b "$work/log" || fail "no button \$b"
+  click_tool \$b
   xdotool mousemove 5 5
-  sleep 1
-  import -window root -crop "\$bar" +repage "$work/toolbar_\$b.png"
+  shot_settled "$work/toolbar_\$b.png" "\$bar"
+  convert "$work/toolbar_\$b.png" -crop "\$bar" +repage "$work/toolbar_\$b.png"
   # The pressed button's face is not one flat colour: its picture is drawn.
   set -- \$(place \$b)
   face=\$(import -window root -crop "\$((\$3 - 4))x\$((\$4 - 4))+\$((\$1 + 2))+\$((\$2 + 2))" +repage \
@@ -117,12 +131,11 @@ for b in Z W M; do
   [ "\$(echo "\$face > 0.02" | bc)" = 1 ] || fail "the pressed button \$b is drawn blank"
 done
 convert "$work/toolbar_Z.png" "$work/toolbar_W.png" "$work/toolbar_M.png" -append +repage "$shots/print_toolbar_zwm.png"
-click_button Z "$work/log" || fail "no button Z"
-sleep 0.5
+click_tool Z
 
 # 1. The range 1 to 3 to the composer through the main window's print menu.
 open_print_menu
-shot menu
+shot_settled "$shots/print_menu.png"
 choose print "Add Range" "Mark First"
 wheel_to 5 2
 wheel_to 5 3
@@ -131,25 +144,23 @@ choose print "Add Range" "Add Range"
 wizard=\$(find_window "Print settings")
 [ -n "\$wizard" ] || fail "no print wizard for the range"
 wait_log "^button Next: " 10 || fail "the wizard reported no Next button"
-sleep 1
-shot range_wizard
+shot_settled "$shots/print_range_wizard.png"
 click_button Next "$work/log" || fail "no Next button"
 started=\$(date +%s.%N)
 composer=\$(find_window "Quill Composer")
 [ -n "\$composer" ] || fail "the composer did not come up"
-for i in \$(wait_steps 0.2); do [ "\$(composer_jobs)" -ge 1 ] && break; sleep 0.2; done
+wait_until eval '[ "\$(composer_jobs)" -ge 1 ]' || true
 [ "\$(composer_jobs)" = 1 ] || fail "not one composer job: \$(composer_jobs)"
 echo "range of 3 to the composer: \$(echo "\$(date +%s.%N) - \$started" | bc) s from Next to its window and job"
-sleep 3
-shot composer
+# The composer shows the job's pages once it has read them: the picture once the screen is still.
+shot_settled "$shots/print_composer.png"
 cp -r "$work/ComposerJobs" "$work/composer_copy"
 # The composer moved down out of the stack's way (there is no window manager to lower it).
-xdotool windowmove "\$composer" 0 700
-sleep 1
+move_composer
 
 # 2. Slices 2 and 3 marked, shown alone, and the stack window's own button to the print manager.
 open_stack_menu
-shot stack_menu
+shot_settled "$shots/print_stack_menu.png"
 choose stack "Lock" "Mark"
 wheel_to 4 2
 open_stack_menu
@@ -157,8 +168,7 @@ choose stack "Lock" "Mark"
 open_stack_menu
 choose stack "Lock" "Select Marks"
 wait_log "track bar: 1 of 2" 30 || fail "the two marked slices are not shown alone"
-sleep 2
-shot marked
+shot_settled "$shots/print_marked.png"
 # The program starts no print manager while one of that name runs (another test's, say), and
 # that one prints only its own folder: wait (bounded) until none runs.
 print_managers() {
@@ -166,10 +176,10 @@ print_managers() {
     case "\$(readlink "\$exe" 2>/dev/null)" in *PrintManager.exe) echo x ;; esac
   done | wc -l
 }
-for i in \$(wait_steps 0.2); do [ "\$(print_managers)" = 0 ] && break; sleep 0.2; done
+wait_until eval '[ "\$(print_managers)" = 0 ]' || true
 click_button DP "$work/log" || fail "no DP button"
 started=\$(date +%s.%N)
-for i in \$(wait_steps 0.2); do ls "$work"/PrintedJobs/*.pdf >/dev/null 2>&1 && break; sleep 0.2; done
+wait_until eval 'ls "$work"/PrintedJobs/*.pdf >/dev/null 2>&1' || true
 if ! ls "$work"/PrintedJobs/*.pdf >/dev/null 2>&1; then
   cat "$work/PrintJobs.log" >&2 || true
   ls -lR "$work/PrintJobs" >&2 || true
@@ -179,27 +189,31 @@ if ! ls "$work"/PrintedJobs/*.pdf >/dev/null 2>&1; then
   fail "the print manager wrote no PDF"
 fi
 echo "view to the print manager: \$(echo "\$(date +%s.%N) - \$started" | bc) s from the DP button to the PDF"
-sleep 1
-shot printed
+shot_settled "$shots/print_printed.png"
 
 # 3. Close with the composer open: it holds an unprinted page and refuses; Cancel, then OK.
 click_button X "$work/log" || fail "no button X"
 question=\$(find_window "Warning")
 [ -n "\$question" ] || fail "no question about the composer"
-sleep 0.5
-shot close_question
+# The question holds the keyboard before a key goes to it.
+wait_until has_focus "\$question" || fail "the question did not take the keyboard"
+shot_settled "$shots/print_close_question.png"
 xdotool key Escape
-sleep 2
+wait_until eval '! window_shown "\$question"' || fail "the question stayed after Escape"
+# The program answers its File menu after the question: the Cancel has been carried out.
+open_button_menu File file "$work/log" || fail "the File menu did not open after Cancel"
+xdotool key Escape
+wait_until eval '! menu_shown' || fail "the File menu did not close"
 kill -0 \$pid 2>/dev/null || fail "Cancel ended the program"
 [ -n "\$(find_window "Quill Composer")" ] || fail "Cancel closed the composer"
 click_button X "$work/log" || fail "no button X"
 question=\$(find_window "Warning")
 [ -n "\$question" ] || fail "no question about the composer the second time"
-sleep 0.5
+wait_until has_focus "\$question" || fail "the question did not take the keyboard the second time"
 xdotool key Return
-for i in \$(wait_steps 0.2); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done
-kill -0 \$pid 2>/dev/null && fail "the program did not end"
-for i in \$(wait_steps 0.2); do [ -z "\$(xdotool search --name "Quill Composer" 2>/dev/null || true)" ] && break; sleep 0.2; done
+wait_until process_ended \$pid || true
+process_ended \$pid || fail "the program did not end"
+wait_until eval '[ -z "\$(xdotool search --name "Quill Composer" 2>/dev/null || true)" ]' || true
 [ -z "\$(xdotool search --name "Quill Composer" 2>/dev/null || true)" ] || fail "the composer did not close"
 trap - EXIT
 INNER

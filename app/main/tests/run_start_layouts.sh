@@ -37,26 +37,28 @@ pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
 about=\$(find_window "About Vistrel" "" \$pid)
 [ -n "\$about" ] || fail "no start-up question"
-sleep 0.5
+# Its report comes as it shows: the click then finds its buttons.
+wait_for_line "^about: " "\$log" \$pid || fail "the start-up question reported nothing"
 xdotool mousemove --window "\$about" 273 290 click 1
 nav=\$(find_window "DICOMDIR Navigator" "" \$pid)
 [ -n "\$nav" ] || fail "no patient navigator"
-sleep 1
+# Shown and active: its list and buttons take the clicks.
+wait_until has_focus "\$nav" || fail "the navigator did not take the keyboard"
 eval "\$(xdotool getwindowgeometry --shell "\$nav")"
 # Ok and Cancel at the navigator's lower right edge.
 case \$way in
   cancel) xdotool mousemove --window "\$nav" \$((WIDTH - 80)) \$((HEIGHT - 17)) click 1 ;;
   ok_first) xdotool mousemove --window "\$nav" \$((WIDTH - 170)) \$((HEIGHT - 17)) click 1 ;;
   ok)
-    xdotool mousemove --window "\$nav" 124 135 click 1  # the third patient's row: the CT
-    sleep 1
+    # The third patient's row (the CT), then Ok: the program takes the clicks in turn.
+    xdotool mousemove --window "\$nav" 124 135 click 1
     xdotool mousemove --window "\$nav" \$((WIDTH - 170)) \$((HEIGHT - 17)) click 1
     ;;
 esac
 wait_for_line "^hp applied: yes" "\$log" \$pid 900 || fail "the start laid out no protocol"
 wait_for_line " ready: " "\$log" \$pid 600 || fail "no stack window got ready"
-sleep 3
-import -window root "$shots/start_\$way.png"
+# The ready report gives the layout as it stands then; the picture once the engine has painted.
+shot_settled "$shots/start_\$way.png"
 grep "^hp apply:\|^hp command: SetLayout" "\$log"
 line=\$(grep "^layout: " "\$log" | tail -n 1)
 echo "\$line"
