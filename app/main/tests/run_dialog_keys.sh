@@ -55,7 +55,7 @@ steps() {
   [ -n "$dialog" ] || { echo "FAILED: no export dialog"; return 1; }
   # Shown and active: the field takes the click and the keys.
   wait_until has_focus "$dialog" || { echo "FAILED: the export dialog did not take the keyboard"; return 1; }
-  xdotool mousemove --window "$dialog" 200 101 click 1  # into the path field
+  xdotool mousemove --window "$dialog" 200 165 click 1  # into the path field
   local before after
   before=$(field_text "")
   echo "path field: $before"
@@ -73,7 +73,7 @@ steps() {
   xdotool key End
   shot_settled "$shots/dialog_keys_typed.png"
   [ "$after" = "A${before}Z" ] || { echo "FAILED: the keys did not move the cursor in the field"; return 1; }
-  xdotool mousemove --window "$dialog" 368 257 click 1  # Cancel
+  xdotool mousemove --window "$dialog" 368 387 click 1  # Cancel
   dialog_closed() { ! xdotool search --onlyvisible --name "^export to image$" >/dev/null 2>&1; }
   wait_until dialog_closed || { echo "FAILED: the dialog did not close on Cancel"; return 1; }
   # What the keys could have set going (a stack window, a protocol) was posted while the dialog

@@ -48,13 +48,13 @@ series_export() {
   # pydicom rendering of its image under the image's window.
   open_dialog BMP "^export to image$" || return 1
   # The clicks reach the dialog in turn; the job's document says what they chose.
-  in_dialog 148 56  # Series Images
-  in_dialog 108 146  # to JPG
+  in_dialog 60 90  # Series Images
+  in_dialog 40 245  # to JPG
   shot_settled "$shots/${shot}_dialog.png"
   # The job documents there before: the job's own is the one that comes after Ok.
   local documents document="" job
   documents=$(find "$pics" -mindepth 2 -maxdepth 2 -name JobDocument.xml | sort)
-  in_dialog 287 257  # Ok
+  in_dialog 287 387  # Ok
   new_document() {
     document=$(comm -13 <(printf '%s\n' "$documents") <(find "$pics" -mindepth 2 -maxdepth 2 -name JobDocument.xml | sort) |
                  grep . | head -n 1 || true)
@@ -121,7 +121,7 @@ steps() {
   # The picture dialog: JPEG of the shown picture, Enter on Ok.
   open_dialog BMP "^export to image$"
   shot_settled "$shots/export_picture_dialog.png"
-  in_dialog 287 257  # Ok
+  in_dialog 287 387  # Ok
   wait_until written "$pics" '*.jpg' || true
   probe=$(/usr/bin/python3 -c "
 import glob; from PIL import Image
@@ -135,9 +135,9 @@ print(f, w, h, Image.open(f).mode, im.getpixel((1, 1)), max(p[0] - p[1] for p in
   convert "${probe%% *}" -crop "${w}x80+0+0" +repage "$shots/export_picture_band.png"
   # The same as BMP: "to BMP", then Ok.
   open_dialog BMP "^export to image$"
-  in_dialog 16 146  # to BMP
+  in_dialog 40 221  # to BMP
   shot_settled "$shots/export_picture_dialog_bmp.png"
-  in_dialog 287 257  # Ok
+  in_dialog 287 387  # Ok
   wait_until written "$pics" '*.bmp' || true
   probe=$(/usr/bin/python3 -c "
 import glob; from PIL import Image
@@ -148,7 +148,7 @@ f = sorted(glob.glob('$pics/*.bmp'))[0]; im = Image.open(f); print(f, im.size[0]
   # The AVI dialog: the film of the stack, Enter on Ok; ffprobe reads it.
   open_dialog AVI "^export to AVI$"
   shot_settled "$shots/export_avi_dialog.png"
-  in_dialog 287 217  # Ok
+  in_dialog 287 247  # Ok
   local film
   film_probe() {
     film=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=codec_name,nb_read_frames,r_frame_rate \

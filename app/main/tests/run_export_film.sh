@@ -71,13 +71,13 @@ type_path() {
   xdotool key ctrl+a
   xdotool type --delay 10 "\$1"
 }
-ok() { xdotool mousemove --window "\$dialog" 287 217 click 1; }
+ok() { xdotool mousemove --window "\$dialog" 287 247 click 1; }
 no_dialog() { [ -z "\$(xdotool search --onlyvisible --name '^export to AVI\$' 2>/dev/null || true)" ]; }
 gone() { wait_until no_dialog; }
 
 # The film at 10 frames per second.
 open_dialog
-xdotool mousemove --window "\$dialog" 160 177 click 1
+xdotool mousemove --window "\$dialog" 160 205 click 1
 xdotool key ctrl+a
 xdotool type --delay 50 10
 shot_settled "$shots/export_film_dialog.png"
@@ -108,8 +108,8 @@ engine=\$(pgrep -P \$vistrel_pid Pixtrane | head -n 1 || true)
 [ -n "\$engine" ] || fail "no engine process below the program"
 eval "\$(xdotool getwindowgeometry --shell "\$dialog")"
 kill -STOP \$engine
-xdotool mousemove \$((X + 287)) \$((Y + 217)) click 1
-xdotool mousemove \$((X + 369)) \$((Y + 217)) click 1
+xdotool mousemove \$((X + 287)) \$((Y + 247)) click 1
+xdotool mousemove \$((X + 369)) \$((Y + 247)) click 1
 kill -CONT \$engine
 gone || fail "the AVI dialog did not close after Cancel"
 shot_settled "$shots/export_film_cancelled.png"

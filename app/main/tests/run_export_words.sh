@@ -113,7 +113,7 @@ read -r _ _ _ _ centre _ width _ <<<"\$(grep " window: centre " "$work/log" | ta
 [ "\$centre \$width" != "40 400" ] || fail "the window is still the file's"
 echo "window on the screen: centre \$centre width \$width"
 shot picture_dialog
-in_dialog 287 257  # Ok
+in_dialog 287 387  # Ok
 closed "^export to image\$" || fail "the picture dialog did not close"
 jpeg_written() { [ -n "\$(find "$work/home" -maxdepth 1 -name '*.jpg' | head -n 1)" ]; }
 wait_until jpeg_written || true
@@ -127,9 +127,9 @@ echo "picture: \$picture"
 
 # 2. The series as JPEG: "Series Images", Ok; the job folder lies in the folder last used.
 open_dialog BMP "^export to image\$"
-in_dialog 148 56  # Series Images
+in_dialog 60 90  # Series Images
 shot series_dialog settled
-in_dialog 287 257  # Ok
+in_dialog 287 387  # Ok
 closed "^export to image\$" || fail "the series dialog did not close"
 shot series_started
 document=""
@@ -171,7 +171,7 @@ convert "$work/screen20.png" \( "\$job/1_001_0020.jpg" -resize "x\${ph}" \) +app
 # The film with the proposed name, beside the picture.
 open_dialog AVI "^export to AVI\$"
 shot film_dialog
-in_dialog 287 217  # Ok
+in_dialog 287 247  # Ok
 closed "^export to AVI\$" || fail "the film dialog did not close"
 film_frames() { ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "\$1" 2>/dev/null; }
 film_written() {
@@ -191,7 +191,7 @@ if [ -n "$full" ]; then
   in_dialog 100 59
   xdotool key ctrl+a
   xdotool type --delay 10 "$full/full.avi"
-  in_dialog 287 217  # Ok
+  in_dialog 287 247  # Ok
   box=\$(find_window "Error")
   [ -n "\$box" ] || fail "no error box for the full disk"
   shot film_full_disk settled
