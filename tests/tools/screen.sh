@@ -195,10 +195,14 @@ screen_shot() {
   import -window root "$1"
 }
 
+# True once COMMAND... holds, asked every 0.2 s; false once the outer limit has passed on the
+# clock (a check that is itself slow does not stretch the limit).
 wait_until() {
-  local _
-  for _ in $(wait_steps 0.2); do "$@" && return 0; sleep 0.2; done
-  "$@"
+  local end=$((SECONDS + ${VISTREL_WAIT_LIMIT%.*}))
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.2
+  done
 }
 
 # The ids of the running processes whose program file is PATH, one a line (none: nothing).
