@@ -422,3 +422,43 @@ copy_vistrel() {
   if [ -d "$out/LEXICA_DATA" ]; then cp -r "$out/LEXICA_DATA" "$dir/"; fi
   [ -e "$dir/Vistrel.exe" ]
 }
+
+# ---- waits67engine
+#   lines_of PATTERN LOG           the count of LOG's lines matching PATTERN (0 without LOG)
+#   wait_lines_above N PATTERN LOG waits until LOG has more than N lines matching PATTERN (a
+#                                  report that comes again, counted before the step that makes it)
+#   open_context_menu X Y MENU LOG right-clicks at X Y and waits for the menu MENU the program
+#                                  reports as it opens, then for its window on the screen
+#   answer_box ID KEY              presses KEY in the question box ID once it holds the keyboard,
+#                                  then waits until the box is gone; false when either never came
+#   window_placed ID X Y           true while window ID's top-left corner is at X Y
+lines_of() {
+  grep -c -- "$1" "$2" 2>/dev/null || true
+}
+
+wait_lines_above() {
+  local n="$1" pattern="$2" log="$3"
+  wait_until eval '[ "$(lines_of "$pattern" "$log")" -gt "$n" ]'
+}
+
+open_context_menu() {
+  local x="$1" y="$2" menu="$3" log="$4" before
+  before=$(lines_of "^menu $menu: " "$log")
+  xdotool mousemove "$x" "$y" click 3
+  wait_lines_above "$before" "^menu $menu: " "$log" || return 1
+  # The report comes as the menu is about to show: keys go to it once its window is there.
+  wait_until menu_shown
+}
+
+answer_box() {
+  local box="$1" key="$2"
+  wait_until has_focus "$box" || return 1
+  xdotool key "$key"
+  wait_until eval '! window_shown "$box"'
+}
+
+window_placed() {
+  local X="" Y="" WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
+  [ "$X" = "$2" ] && [ "$Y" = "$3" ]
+}
