@@ -51,7 +51,9 @@ run_case() {
   copy_vistrel "$out" "$dir" Vistrel.ini
   rm -f "$shot"
   cat >"$dir/inside.sh" <<INNER
-set -euo pipefail
+set -eEuo pipefail
+# A step that fails says which.
+trap 'echo "inside.sh: line \$LINENO failed: \$BASH_COMMAND" >&2' ERR
 cd "$dir"
 source "$source_dir/tests/tools/screen.sh"
 PIXTRANE_OVERLAY_DUMP="$dir/overlay.txt" QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$dir/log" 2>"$dir/err" &
