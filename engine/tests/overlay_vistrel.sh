@@ -66,8 +66,9 @@ wait_for_line "^about: " "$dir/log" "\$pid" || { echo "the start-up question rep
 xdotool mousemove --window "\$about" 273 290 click 1
 nav=\$(find_window "DICOMDIR Navigator" "" "\$pid" "boxes complete" "$dir/log")
 if [ -n "\$nav" ]; then
-  # Its buttons are laid out once it is up and holds the keyboard.
-  wait_until has_focus "\$nav" || { echo "the navigator did not take the keyboard"; exit 1; }
+  # The navigator reports nothing of its rows or buttons (holding the keyboard comes before
+  # they are laid out): its Cancel click is paced as before.
+  sleep 1
   eval "\$(xdotool getwindowgeometry --shell "\$nav")"
   xdotool mousemove --window "\$nav" \$((WIDTH - 81)) \$((HEIGHT - 17)) click 1  # Cancel
 fi
