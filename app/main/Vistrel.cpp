@@ -12,6 +12,7 @@
 #include "app/main/ReportingDisplayCallbacks.h"
 #include "app/mainwindow/TFormAbout.h"
 #include "app/mainwindow/TFormApplication.h"
+#include "derived/mpr/TFormSecondaryMPRSeries.h"
 #include "gui/startup/ColorsAndFonts.h"
 #include "gui/startup/ProgramEntry.h"
 #include "gui/startup/TResourceInitialization.h"
@@ -111,8 +112,8 @@ void ReportMenu(const std::string& name, TPopupMenu* menu) {
 // Each study box of the panel, numbered as added: its open/close button's place, open or closed,
 // its tiles' places once built and its attachments button's place when it shows one: "study box
 // <i>: x y w h; open|closed; tiles: x y w h | ...[; attachments: x y w h]". At the boxes'
-// completion and each time a box has built its tiles, as laid out then: the boxes below a box
-// that opens move down afterwards.
+// completion, each time a box has built its tiles and each time one opens or closes, as laid
+// out then: the boxes below a box that opens move down afterwards.
 void ReportStudyBoxes() {
   auto* panel = gReportedWindow ? dynamic_cast<vistrel_program::TStudiesPanelOf*>(gReportedWindow->FStudyBoxFrameSet.get())
                                 : nullptr;
@@ -195,11 +196,27 @@ void ReportStackWindow(TFrameStackWindow* frame) {
                 frame->trbarNavigator->Position(), frame->trbarNavigator->Max(), MillisecondsSinceStart());
     std::fflush(stdout);
   };
+  // A measurement drawn to its end is selected: "stack <id> measurement: selected|none".
+  auto measured = std::move(area->OnMeasurementDone);
+  area->OnMeasurementDone = [frame, measured](TObject* sender, int32_t selected) {
+    if (measured) measured(sender, selected);
+    std::printf("stack %p measurement: %s; t=%lld\n", static_cast<void*>(frame), selected ? "selected" : "none",
+                MillisecondsSinceStart());
+    std::fflush(stdout);
+  };
   auto level = std::move(area->OnWindowLevelChanged);
   area->OnWindowLevelChanged = [frame, level](TObject* sender, double centre, double width) {
     if (level) level(sender, centre, width);
     std::printf("stack %p window: centre %g width %g; t=%lld\n", static_cast<void*>(frame), centre, width,
                 MillisecondsSinceStart());
+    // A plane reports its window as it starts: the reconstruction's tools are shown by then, and
+    // "3D" has moved along.
+    if (frame->tbMPR->Visible() && frame->tbMPR->Down()) {
+      ReportButton("3D", frame->tbMPR);
+      ReportButton("P", frame->tbPosition);
+      ReportButton("T", frame->tbThickness);
+      ReportButton("Tri", frame->tbSlabPointing);
+    }
     std::fflush(stdout);
   };
 }
@@ -388,6 +405,12 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
       report("Exit", wizard.btnCancel);
       std::fflush(stdout);
     };
+    // The secondary MPR series dialog's buttons, each time it shows.
+    vistrel::TFormSecondaryMPRSeries::OnDialogShown() = [](vistrel::TFormSecondaryMPRSeries& dialog) {
+      ReportButton("MprNext", dialog.btnContinueCreation);
+      ReportButton("MprExit", dialog.btnCancel);
+      std::fflush(stdout);
+    };
     auto hidden = std::move(about->OnHide);
     about->OnHide = [hidden](TObject* sender) {
       if (hidden) hidden(sender);
@@ -410,8 +433,10 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
       std::printf("opening ended: %d; t=%lld\n", ++openings, MillisecondsSinceStart());
       std::fflush(stdout);
     };
-    // A box's tiles are built (a timer's work after the box opens): their places follow.
+    // A box's tiles are built (a timer's work after the box opens): their places follow; and
+    // again each time a box opens or closes (a new series' tile makes its box close and open).
     parts->BrowserHost.FitStudiesPanelWidth = [](int) { ReportStudyBoxes(); };
+    parts->BrowserHost.SetStudiesPanelWidth = [](bool) { ReportStudyBoxes(); };
   }
   return window;
 }

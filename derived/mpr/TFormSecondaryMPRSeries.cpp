@@ -54,6 +54,7 @@ void TSecondaryMPRSeriesProgressFrame::CentreButton() {
 TFormSecondaryMPRSeries::TFormSecondaryMPRSeries(TComponent* owner) : TForm(owner) {
   SetBorderStyle(bsNone);
   SetFormStyle(fsStayOnTop);
+  SetCaption(L"Secondary MPR Series Creation");  // borderless: the title names the window for the desktop
   SetColor(clWhite);
   SetBounds(0, 0, 843, 412);
   Panel1 = new TPanel(this);
@@ -166,6 +167,11 @@ void TFormSecondaryMPRSeries::FillSettings(double thickness, double pixelSize2, 
   Settings->FillSettings(thickness, pixelSize2, pixelSize3, p1, p2, p3);
 }
 
+std::function<void(TFormSecondaryMPRSeries&)>& TFormSecondaryMPRSeries::OnDialogShown() {
+  static std::function<void(TFormSecondaryMPRSeries&)> hook;
+  return hook;
+}
+
 void TFormSecondaryMPRSeries::FormShow() {
   pcMPRSeries->SetActivePage(tsSettings);
   const int x = GetCursorPos().x;
@@ -175,6 +181,7 @@ void TFormSecondaryMPRSeries::FormShow() {
       break;
     }
   }
+  if (OnDialogShown()) OnDialogShown()(*this);
 }
 
 void TFormSecondaryMPRSeries::PressNext() {

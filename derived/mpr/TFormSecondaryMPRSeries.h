@@ -64,6 +64,8 @@ class TFormSecondaryMPRSeries : public TForm {
   TSecondaryMPRSeriesProgressFrame* Progress;
   std::function<void()> OnContinue;
   std::vector<TRect> MonitorRects;
+  // Told of every dialog once it shows, placed (the program reports where its buttons are).
+  static std::function<void(TFormSecondaryMPRSeries& dialog)>& OnDialogShown();
 
  private:
   void FormShow();

@@ -45,15 +45,13 @@ source "$source_dir/tests/tools/screen.sh"
 export PIXTRANE_OVERLAY_DUMP="$dir/overlay.txt"
 shots="$shots"
 fail() { echo "FAILED $name: \$*" >&2; import -window root "$shots/geometry_${name}_failure.png" || true; exit 1; }
-wait_dump() {  # PATTERN [SECONDS]
-  for i in \$(seq 1 \$(( \${2:-30} * 5 ))); do grep -q "\$1" "$dir/overlay.txt" 2>/dev/null && return 0; sleep 0.2; done
-  return 1
+wait_dump() {  # PATTERN [SECONDS]: SECONDS, of older callers, is not used (the outer limit is)
+  wait_until grep -q "\$1" "$dir/overlay.txt" 2>/dev/null
 }
 vistrel_start_up "$dir/log" "$dir/err" optional
 pid=\$vistrel_pid
 wait_for_line " ready: " "$dir/log" "\$pid" || fail "no stack window"
 wait_dump "^at TL " 60 || fail "no overlay drawn"
-sleep 1
 stack=\$(grep " ready: " "$dir/log" | tail -n 1 | cut -d' ' -f2)
 picture=\$(grep "^stack \$stack picture: " "$dir/log" | tail -n 1 | cut -d' ' -f4-)
 set -- \$picture
@@ -83,23 +81,22 @@ x, y, w, h = $1, $2, $3, $4
 z = min(w / 64, h / 48)
 cx, cy = x + w / 2, y + h / 2
 print(round(cx + (12 - 32) * z), round(cy + 0.5 * z), round(cx + (52 - 32) * z), round(cy + 0.5 * z))")
-menus=$(grep -c "^menu stack: " log || true)
 xdotool mousemove $at click 1
-xdotool mousemove $at click 3
-for i in $(seq 1 50); do [ "$(grep -c "^menu stack: " log || true)" -gt "$menus" ] && break; sleep 0.2; done
-sleep 0.5
+open_context_menu $at stack log || fail "the context menu did not open"
+# The tool is the engine's before the drag: both go to it in turn.
 choose_menu_item log stack "Tools" "Measurement" || fail "no Tools > Measurement"
-sleep 1
+measured=$(lines_of "^stack $stack measurement: selected" log)
 xdotool mousemove $ax $ay
+# The hand rests before it presses, as a drag starts.
 sleep 0.3
 drag_by $ax $ay $((bx - ax)) 0 1
-sleep 2
-import -window root "$shots/geometry_enhanced_mr.png"
+# The distance drawn to its end is selected.
+wait_lines_above "$measured" "^stack $stack measurement: selected" log || fail "no distance drawn"
+shot_settled "$shots/geometry_enhanced_mr.png"
 STEPS
 
 cat >"$work/square/steps.sh" <<'STEPS'
-sleep 1
-import -window root "$shots/geometry_non_square.png"
+shot_settled "$shots/geometry_non_square.png"
 STEPS
 
 failures=0

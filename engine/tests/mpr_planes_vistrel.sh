@@ -36,7 +36,6 @@ mkdir -p "$work/steps"
 shots="$shots" step_shots="$work/steps" log="$work/log" work="$work" dump="$work/overlay.txt" source_dir="$source_dir"
 source "$source_dir/app/main/tests/main_window_steps.sh"
 step_show_first_stack
-sleep 2
 source "$source_dir/engine/tests/mpr_planes_vistrel_steps.sh"
 INNER
 rc=0

@@ -1,17 +1,15 @@
 # The plane steps of mpr_planes_vistrel.sh, sourced inside its Xvfb session once the first
 # study's stack is shown (main_window_steps.sh's helpers loaded; $dump the engine's overlay
-# dump). The engine's panel on the 1280 x 1024 screen with the main window maximized starts at
-# $panel_origin (screen x y); the titles' places come from the dump's boxes.
-mpr_button="971 105"  # "3D", shown because the engine reports a volume
-panel_origin="515 120"
-planes_shot() { local s; s=$(shot "$1"); mv "$s" "$shots/mpr_planes_$1.png"; echo "$shots/mpr_planes_$1.png"; }
+# dump). The engine's panel starts where the program reported the stack's picture (screen x y);
+# the titles' places come from the dump's boxes.
+stack=$(grep " ready: " "$log" | tail -n 1 | cut -d' ' -f2)
+panel_origin=$(grep "^stack $stack picture: " "$log" | tail -n 1 | cut -d' ' -f4,5)
+[ -n "$panel_origin" ] || fail "the stack's picture has no reported place" || exit 1
+# Once the screen has settled after the step's own event.
+planes_shot() { shot_settled "$shots/mpr_planes_$1.png"; echo "$shots/mpr_planes_$1.png"; }
 # Waits until the dump's row of titles shows $1 in brackets.
 wait_plane() {
-  local i
-  for i in $(wait_steps 0.2); do
-    grep -q "^TR: .*\[$1\]" "$dump" 2>/dev/null && return 0
-    sleep 0.2
-  done
+  wait_until grep -q "^TR: .*\[$1\]" "$dump" 2>/dev/null && return 0
   fail "the overlay does not show [$1]: $(head -n 3 "$dump" 2>/dev/null)"
 }
 # The dump's checks of one plane: markers "L T R B", its position and slab lines present.
@@ -60,16 +58,14 @@ PY
   xdotool mousemove $at click 1
 }
 
-click_at $mpr_button
+click_button 3D "$log" || fail "the program reported no button 3D" || exit 1
 wait_plane CORONAL || exit 1
-sleep 1
 s=$(planes_shot coronal)
 check_plane CORONAL "R H L F" || fail "coronal overlay ($s)" || exit 1
 for step in "AXIAL axial R_A_L_P" "SAGITTAL sagittal A_H_P_F" "CORONAL back R_H_L_F"; do
   set -- $step
   click_title "$1" || exit 1
   wait_plane "$1" || exit 1
-  sleep 1
   s=$(planes_shot "$2")
   check_plane "$1" "${3//_/ }" || fail "$2 overlay ($s)" || exit 1
 done

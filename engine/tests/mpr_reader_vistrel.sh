@@ -60,26 +60,22 @@ cd "$work"
 source "$source_dir/tests/tools/screen.sh"
 export PIXTRANE_OVERLAY_DUMP="$work/overlay.txt"
 fail() { echo "FAILED: \$*" >&2; import -window root "$shots/mpr_reader_failure.png" || true; exit 1; }
-shot() { import -window root "$shots/mpr_reader_\$1.png"; }
+# Once the screen has settled after the step's own event.
+shot() { shot_settled "$shots/mpr_reader_\$1.png"; }
 wait_log() {  # PATTERN [SECONDS]: SECONDS, of older callers, is not used (the outer limit is)
-  for i in \$(wait_steps 0.2); do grep -q "\$1" "$work/log" && return 0; sleep 0.2; done
-  return 1
+  wait_until grep -q "\$1" "$work/log"
 }
 # Waits until the overlay dump has a line matching PATTERN.
 wait_dump() {  # PATTERN [SECONDS]: SECONDS, of older callers, is not used (the outer limit is)
-  for i in \$(wait_steps 0.2); do grep -q "\$1" "$work/overlay.txt" 2>/dev/null && return 0; sleep 0.2; done
-  return 1
+  wait_until grep -q "\$1" "$work/overlay.txt" 2>/dev/null
 }
 loc() { grep "^BL: Loc: " "$work/overlay.txt" | head -n 1 | sed 's/^BL: Loc: \(.*\) mm$/\1/'; }
 transient() { ls "$work"/keytemp/*/*.ornkitmp 2>/dev/null | wc -l; }
 engines() { pgrep -c -f "$work/Pixtrane.exe" || true; }
 asked() { [ -n "\$(xdotool search --onlyvisible --name "\$1" 2>/dev/null || true)" ]; }
-# Opens the stack window's context menu over the picture and waits for the program's report.
+# Opens the stack window's context menu over the picture: its report, then its window.
 open_menu() {
-  local menus=\$(grep -c "^menu stack: " "$work/log" || true)
-  xdotool mousemove \$at click 3
-  for i in \$(wait_steps 0.2); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$menus" ] && break; sleep 0.2; done
-  sleep 0.5
+  open_context_menu \$at stack "$work/log" || fail "the context menu did not open"
 }
 # A session asks nothing at start: the host's start selection shows the CT, and the composer
 # starts in the background; it is moved down out of the picture's way (there is no window
@@ -92,7 +88,7 @@ wait_log "ready: images 40" 90 || fail "the CT's stack is not ready"
 composer=\$(find_window "Quill Composer")
 [ -n "\$composer" ] || fail "the session started no composer"
 xdotool windowmove "\$composer" 0 990
-sleep 1
+wait_until window_placed "\$composer" 0 990 || fail "the composer did not move"
 stack=\$(grep "ready: images 40;" "$work/log" | tail -n 1 | cut -d' ' -f2)
 set -- \$(grep "^stack \$stack picture: " "$work/log" | tail -n 1 | cut -d' ' -f4-)
 at="\$(( \$1 + \$3 / 2 )) \$(( \$2 + \$4 / 2 ))"

@@ -7,6 +7,8 @@ alive() {  # the program, one engine, and no question of a died engine
   return 0
 }
 window_line() { grep "^stack $stack window: " "$work/log" | tail -n 1 | sed 's/; t=.*//'; }
+windows_reported() { lines_of "^stack $stack window: " "$work/log"; }
+tiles_selected() { lines_of "^tile selected: key images " "$work/log"; }
 composer_jobs() { find "$work/ComposerJobs" -name '*.JOB' 2>/dev/null | wc -l; }
 choose() { choose_menu_item "$work/log" stack "$@" || fail "the menu lacks $*"; }
 
@@ -14,15 +16,19 @@ choose() { choose_menu_item "$work/log" stack "$@" || fail "the menu lacks $*"; 
 xdotool mousemove $at click 1
 for i in $(seq 1 12); do
   window_line | grep -q "centre 400 width 1800" && break
+  reported=$(windows_reported)
   xdotool key F6
-  sleep 0.5
+  # F6 sends the full range, then the preset: the engine reports the window after each.
+  wait_lines_above $((reported + 1)) "^stack $stack window: " "$work/log" || fail "F6 changed no window"
 done
 window_line | grep -q "centre 400 width 1800" || fail "F6 did not reach the bone window: $(window_line)"
 shot stack_bone
+reported=$(windows_reported)
 click_button 3D "$work/log" || fail "the program reported no 3D button"
 wait_dump "^TR: .*\[CORONAL\]" 30 || fail "no reconstruction drawn"
 wait_dump "^BR: W: 1800 C: 400" 10 || fail "the plane lost the bone window: $(grep '^BR: W' "$work/overlay.txt")"
-sleep 1
+# The plane reports its window as it starts: the frame's report of it is the one read.
+wait_lines_above "$reported" "^stack $stack window: " "$work/log" || fail "the plane reported no window"
 window_line | grep -q "centre 400 width 1800" || fail "the frame reports another window: $(window_line)"
 shot bone_kept
 
@@ -32,13 +38,14 @@ add_key_image() {  # the count of transient key images after it
   open_menu
   [ "$1" = 1 ] && shot menu
   choose "Key images" "Add key image"
+  local tiles=$(tiles_selected) count=$1
   question=$(find_window "Confirmation" 20)
   [ -n "$question" ] || fail "no question before key image $1"
-  sleep 0.5
-  xdotool key Return
-  for i in $(wait_steps 0.2); do [ "$(transient)" -ge $1 ] && break; sleep 0.2; done
+  answer_box "$question" Return || fail "the question before key image $1 did not take Return"
+  wait_until eval '[ "$(transient)" -ge $count ]' || true
   [ "$(transient)" = $1 ] || fail "not $1 transient key images after Add key image"
-  sleep 2
+  # The program has done with the mark once it selects the key-image tile.
+  wait_lines_above "$tiles" "^tile selected: key images " "$work/log" || fail "key image $1: no key-image tile selected"
   alive
   asked "Confirmation" && fail "a question came unasked after key image $1"
   return 0
@@ -47,9 +54,7 @@ print_screen() {
   local jobs=$(composer_jobs)
   open_menu
   choose "DICOM Print" "Print Screen"
-  for i in $(wait_steps 0.2); do [ "$(composer_jobs)" -gt "$jobs" ] && break; sleep 0.2; done
-  [ "$(composer_jobs)" -gt "$jobs" ] || fail "no composer job after Print Screen"
-  sleep 2
+  wait_until eval '[ "$(composer_jobs)" -gt "$jobs" ]' || fail "no composer job after Print Screen"
   alive
   asked "Confirmation" && fail "a question came unasked after Print Screen"
   return 0
@@ -60,11 +65,10 @@ shot key_image
 print_screen
 composer=$(find_window "Quill Composer" 120)
 [ -n "$composer" ] || fail "the composer did not come up after Print Screen"
-sleep 1
 shot print_screen
 cp -r "$work/ComposerJobs" "$work/composer_copy"
 xdotool windowmove "$composer" 0 990  # out of the way of the picture
-sleep 1
+wait_until window_placed "$composer" 0 990 || fail "the composer did not move"
 # The other order: Print Screen, then the key image.
 print_screen
 add_key_image 2
@@ -92,26 +96,18 @@ set -- $(python_title AXIAL)
 [ $# = 2 ] || fail "no AXIAL title in the overlay"
 xdotool mousemove $((origin_x + $1)) $((origin_y + $2)) click 1
 wait_dump "^TR: .*\[AXIAL\]" 10 || fail "the axial plane is not shown"
-sleep 1
 start=$(loc)
 shot axial_start
 xdotool mousemove $at
+# Notches a hand's pace apart, as a wheel is turned.
 for i in $(seq 1 10); do xdotool click 5; sleep 0.3; done
 expected=$(echo "$start - 25" | bc -l)
-for i in $(wait_steps 0.2); do
-  [ "$(echo "($(loc) - $expected)^2 < 0.0001" | bc -l)" = 1 ] && break
-  sleep 0.2
-done
-[ "$(echo "($(loc) - $expected)^2 < 0.0001" | bc -l)" = 1 ] || fail "ten notches down: Loc $(loc), not $expected (from $start)"
-sleep 1
+at_loc() { [ "$(echo "($(loc) - $1)^2 < 0.0001" | bc -l)" = 1 ]; }
+wait_until at_loc "$expected" || fail "ten notches down: Loc $(loc), not $expected (from $start)"
 shot ten_notches
 echo "axial plane: Loc $start mm, after ten notches down $(loc) mm"
 xdotool key Prior  # Page Up: ten notches back at once
-for i in $(wait_steps 0.2); do
-  [ "$(echo "($(loc) - $start)^2 < 0.0001" | bc -l)" = 1 ] && break
-  sleep 0.2
-done
-[ "$(echo "($(loc) - $start)^2 < 0.0001" | bc -l)" = 1 ] || fail "Page Up: Loc $(loc), not $start"
+wait_until at_loc "$start" || fail "Page Up: Loc $(loc), not $start"
 echo "Page Up: $(loc) mm"
 
 # 5. The coronal plane; the distance tool from the context menu's tools; a drag measures.
@@ -119,17 +115,16 @@ set -- $(python_title CORONAL)
 [ $# = 2 ] || fail "no CORONAL title in the overlay"
 xdotool mousemove $((origin_x + $1)) $((origin_y + $2)) click 1
 wait_dump "^TR: .*\[CORONAL\]" 10 || fail "the coronal plane is not shown"
-sleep 1
 zoom_before=$(grep "^BR: Zoom: " "$work/overlay.txt")
 open_menu
+# The tool is the engine's before the drag: both go to it in turn.
 choose "Tools" "Measurement"
-sleep 1
 set -- $at
 xdotool mousemove $(($1 - 80)) $(($2 - 20))
+# The hand rests before it presses, as a drag starts.
 sleep 0.3
 drag_by $(($1 - 80)) $(($2 - 20)) 20 5
 wait_dump "^distance: " 10 || fail "no distance drawn on the plane"
-sleep 1
 shot distance
 [ "$(grep "^BR: Zoom: " "$work/overlay.txt")" = "$zoom_before" ] || fail "the distance tool zoomed: $(grep "^BR: Zoom: " "$work/overlay.txt")"
 echo "distance on the coronal plane: $(grep '^distance: ' "$work/overlay.txt")"
@@ -140,17 +135,20 @@ alive
 # and after Yes no question of the gone window stays over the new one.
 open_menu
 choose "Key images" "Add key image"
-[ -n "$(find_window "Confirmation" 20)" ] || fail "no question before the engine died"
+question=$(find_window "Confirmation" 20)
+[ -n "$question" ] || fail "no question before the engine died"
 engine=$(pgrep -f "$work/Pixtrane.exe" | head -n 1)
 [ -n "$engine" ] || fail "no engine to end"
 kill -KILL "$engine"
 died=$(find_window "^Error" 60)
 [ -n "$died" ] || fail "no question after the engine died"
-sleep 0.5
-asked "Confirmation" && fail "the key-image question outlived its window"
-xdotool key Return
-for i in $(wait_steps 0.2); do [ "$(engines)" -ge 1 ] && ! asked "^Error" && break; sleep 0.2; done
-sleep 2
+# The question goes with its window, before the program asks about the engine.
+window_shown "$question" && fail "the key-image question outlived its window"
+readies=$(lines_of " ready: images 40;" "$work/log")
+answer_box "$died" Return || fail "the engine's question did not take Return"
+# The new engine has the stack once its new window reports it ready.
+wait_lines_above "$readies" " ready: images 40;" "$work/log" || fail "the stack is not ready after the engine started again"
+wait_until eval '[ "$(engines)" -ge 1 ]' || fail "no engine after Yes"
 shot engine_restarted
 asked "Confirmation" && fail "a question came unasked after the engine was started again"
 alive

@@ -19,7 +19,7 @@ screen_require xdotool import convert compare
 command -v dciodvfy >/dev/null || { echo "no dciodvfy (scripts/install-deps.sh installs it)" >&2; exit 1; }
 mkdir -p "$shots"
 work=$(mktemp -d)
-[ "${4:-run}" = explore ] && echo "work: $work" || trap 'rm -rf "$work"' EXIT
+if [ "${4:-run}" = explore ] || [ -n "${VISTREL_KEEP_WORK:-}" ]; then echo "work: $work"; else trap 'rm -rf "$work"' EXIT; fi
 copy_vistrel "$out" "$work" Fetchbay.dll Markstow.exe Uidsmith.dll
 session=4343
 "$2" "$work/host" $session
@@ -44,7 +44,8 @@ set -euo pipefail
 cd "$work"
 source "$source_dir/tests/tools/screen.sh"
 fail() { echo "FAILED: \$*" >&2; exit 1; }
-shot() { import -window root "$shots/mpr_series_\$1.png"; echo "$shots/mpr_series_\$1.png"; }
+# Once the screen has settled after the step's own event.
+shot() { shot_settled "$shots/mpr_series_\$1.png"; echo "$shots/mpr_series_\$1.png"; }
 # pixels that differ in a region WxH+X+Y of two screenshots
 changed() {
   convert "\$1" -crop "\$3" +repage "$work/changed_a.png"
@@ -57,50 +58,54 @@ above() { awk -v a="\$1" -v b="\$2" 'BEGIN { exit !(a + 0 > b + 0) }'; }
 QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log" 2>"$work/err" &
 pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
-for i in \$(wait_steps 0.2); do grep -q "ready: images 48" "$work/log" && break; sleep 0.2; done
-grep -q "ready: images 48" "$work/log" || { shot start >/dev/null; fail "the volume's stack is not shown"; }
-sleep 2
+wait_until grep -q "ready: images 48" "$work/log" || { shot start >/dev/null; fail "the volume's stack is not shown"; }
 win=\$(find_window "^Vistrel")
+stack=\$(grep "ready: images 48;" "$work/log" | tail -n 1 | cut -d' ' -f2)
+set -- \$(grep "^stack \$stack picture: " "$work/log" | tail -n 1 | cut -d' ' -f4-)
+[ \$# = 4 ] || fail "the volume's picture has no reported place"
+at="\$(( \$1 + \$3 / 2 )) \$(( \$2 + \$4 / 2 ))"
 shot stack >/dev/null
+# The plane reports its window as it starts.
+windows=\$(lines_of "^stack \$stack window: " "$work/log")
 click_button 3D "$work/log" || fail "the program reported no button 3D"
-sleep 3
+wait_lines_above "\$windows" "^stack \$stack window: " "$work/log" || fail "no reconstruction started"
 shot mpr >/dev/null
-# The context menu over the picture.
-xdotool mousemove 900 560 click 3
-sleep 1.5
+# The context menu over the picture, its item "Create Secondary MPR Series".
+open_context_menu \$at stack "$work/log" || fail "the context menu did not open"
 shot menu >/dev/null
-# "Create Secondary MPR Series", the menu's item 252 pixels below where it opened.
-xdotool mousemove 960 812
-sleep 0.5
-xdotool click 1
-sleep 4
+choose_menu_item "$work/log" stack "Create Secondary MPR Series" || fail "no item Create Secondary MPR Series"
+[ -n "\$(find_window "Secondary MPR Series Creation")" ] || fail "no secondary MPR series dialog"
+wait_for_line "^button MprNext: " "$work/log" \$pid || fail "the dialog reported no button Next"
 dialog=\$(shot dialog)
 # The dialog opens centred on the screen (843 x 412 at 219, 306).
 n=\$(changed "$shots/mpr_series_mpr.png" "\$dialog" 780x360+239+346)
 echo "pixels the dialog changed: \$n"
 above "\$n" 50000 || fail "no secondary MPR series dialog (\$dialog)"
-[ "$mode" = explore ] && { sleep 1; exit 0; }
+[ "$mode" = explore ] && exit 0
 tiles_before=\$(shot tiles_before)
 # Next with the proposed slab: the whole coronal extent in 14 slices.
-xdotool mousemove 917 698
-sleep 0.5
-xdotool click 1
-for i in \$(wait_steps 0.2); do grep -q "The task was finished successfully." "$work/mpr.log" 2>/dev/null && break; sleep 0.2; done
-grep -q "The task was finished successfully." "$work/mpr.log" || { shot failed >/dev/null; fail "the series was not made"; }
+click_button MprNext "$work/log" || fail "the program reported no button Next"
+wait_until grep -q "The task was finished successfully." "$work/mpr.log" 2>/dev/null ||
+  { shot failed >/dev/null; fail "the series was not made"; }
 # The saver stores the 14 slices in the host.
-for i in \$(wait_steps 0.2); do [ "\$(ls "$work"/host/PAT1/KEYOBJ 2>/dev/null | wc -l)" = 14 ] && break; sleep 0.2; done
-sleep 2
+wait_until eval '[ "\$(ls "$work"/host/PAT1/KEYOBJ 2>/dev/null | wc -l)" = 14 ]' || fail "the saver did not store 14 slices"
+# The new tile where the program reports it as its box opens again: the box's tile that is not
+# where the volume's tile was at start.
+volume_tile=\$(grep "^tile selected: stack " "$work/log" | head -n 1 | cut -d' ' -f4,5)
+new_tile() {
+  grep "^study box [0-9]*: .*; open; tiles: .* | " "$work/log" | tail -n 1 | sed 's/.*; tiles: //; s/;.*//' |
+    sed 's/ | /\n/g' | grep -v "^\$volume_tile " | head -n 1
+}
+wait_until eval '[ -n "\$(new_tile)" ]' || fail "no new tile reported in the study box"
 after=\$(shot tile)
-[ "\$(ls "$work"/host/PAT1/KEYOBJ 2>/dev/null | wc -l)" = 14 ] || fail "the saver did not store 14 slices"
 # The study box shows a second tile below the volume's: its white panels light the grey there.
 n=\$(changed "\$tiles_before" "\$after" 460x140+30+300)
 echo "studies panel pixels changed below the first tile: \$n"
 above "\$n" 20000 || fail "no new tile in the study box (\$after)"
 # The new tile opens the new series in a stack window.
-xdotool mousemove 101 370 click 1
-for i in \$(wait_steps 0.2); do grep -q "ready: images 14" "$work/log" && break; sleep 0.2; done
-grep -q "ready: images 14" "$work/log" || { shot open_failed >/dev/null; fail "the new series did not open with 14 images"; }
-sleep 2
+set -- \$(new_tile)
+xdotool mousemove \$(( \$1 + \$3 / 2 )) \$(( \$2 + \$4 / 2 )) click 1
+wait_until grep -q "ready: images 14" "$work/log" || { shot open_failed >/dev/null; fail "the new series did not open with 14 images"; }
 shot opened >/dev/null
 kill -9 \$pid
 trap - EXIT

@@ -28,14 +28,15 @@ cat >"$work/inside.sh" <<INNER
 set -euo pipefail
 cd "$work"
 source "$source_dir/tests/tools/screen.sh"
+# The engine's overlay dump: each picture it draws replaces it.
+export PIXTRANE_OVERLAY_DUMP="$work/overlay.txt"
 vistrel_start_up "$work/log" "$work/err" required
 win=\$(find_window "^Vistrel")
 mkdir -p "$work/steps"
-shots="$shots" step_shots="$work/steps" log="$work/log" work="$work"
+shots="$shots" step_shots="$work/steps" log="$work/log" work="$work" dump="$work/overlay.txt"
 source "$source_dir/app/main/tests/main_window_steps.sh"
 step_show_first_stack
-sleep 2
-import -window root "$shots/mpr_stack.png"
+shot_settled "$shots/mpr_stack.png"
 [ "$mode" = explore ] && exit 0
 source "$source_dir/engine/tests/mpr_vistrel_steps.sh"
 INNER

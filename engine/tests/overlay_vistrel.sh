@@ -51,7 +51,9 @@ run_case() {
   copy_vistrel "$out" "$dir" Vistrel.ini
   rm -f "$shot"
   cat >"$dir/inside.sh" <<INNER
-set -euo pipefail
+set -eEuo pipefail
+# A step that fails says which.
+trap 'echo "inside.sh: line \$LINENO failed: \$BASH_COMMAND" >&2' ERR
 cd "$dir"
 source "$source_dir/tests/tools/screen.sh"
 PIXTRANE_OVERLAY_DUMP="$dir/overlay.txt" QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$dir/log" 2>"$dir/err" &
@@ -59,18 +61,20 @@ pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
 about=\$(find_window "About Vistrel" "" "\$pid")
 [ -n "\$about" ] || { echo "no start-up question"; exit 1; }
-sleep 0.5
+# Its report comes as it shows: the click then finds its buttons.
+wait_for_line "^about: " "$dir/log" "\$pid" || { echo "the start-up question reported nothing"; exit 1; }
 xdotool mousemove --window "\$about" 273 290 click 1
 nav=\$(find_window "DICOMDIR Navigator" "" "\$pid" "boxes complete" "$dir/log")
 if [ -n "\$nav" ]; then
+  # The navigator reports nothing of its rows or buttons (holding the keyboard comes before
+  # they are laid out): its Cancel click is paced as before.
   sleep 1
   eval "\$(xdotool getwindowgeometry --shell "\$nav")"
   xdotool mousemove --window "\$nav" \$((WIDTH - 81)) \$((HEIGHT - 17)) click 1  # Cancel
 fi
 wait_for_line " ready: " "$dir/log" "\$pid" 600 || { echo "no stack window"; exit 1; }
 wait_for_line "^at TL " "$dir/overlay.txt" "\$pid" 100 || { echo "no overlay drawn"; exit 1; }
-sleep 2
-import -window root "$shot"
+shot_settled "$shot"
 cp "$dir/overlay.txt" "$dir/overlay_at_shot.txt"
 INNER
   local rc=0

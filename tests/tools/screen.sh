@@ -417,6 +417,8 @@ vistrel_start_up() {
     fi
     if [ -n "$nav" ]; then
       wait_until has_focus "$nav" || { echo "the navigator did not take the keyboard" >&2; return 1; }
+      # It takes the keyboard before its rows and buttons are laid out, and reports neither.
+      sleep 1
       if [ -n "$row_x" ]; then
         xdotool mousemove --window "$nav" "$row_x" "$row_y" click 1
         sleep 1
@@ -447,7 +449,7 @@ copy_vistrel() {
   [ -e "$dir/Vistrel.exe" ]
 }
 
-# ---- waits67app
+# ---- The tile the program reports selected
 #   log_lines LOG                  the count of LOG's lines now: a FROM for those below, so that
 #                                  only what the program reports after a step counts
 #   selected_tile LOG [FROM]       "x y w h" of the stack tile the program last reported selected
@@ -469,4 +471,44 @@ click_selected_tile() {
   wait_until eval '[ -n "$(selected_tile "$log" "$from")" ]' || return 1
   read -r x y w h <<<"$(selected_tile "$log" "$from")"
   xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+}
+
+# ---- Report lines counted, context menus, question boxes, window places
+#   lines_of PATTERN LOG           the count of LOG's lines matching PATTERN (0 without LOG)
+#   wait_lines_above N PATTERN LOG waits until LOG has more than N lines matching PATTERN (a
+#                                  report that comes again, counted before the step that makes it)
+#   open_context_menu X Y MENU LOG right-clicks at X Y and waits for the menu MENU the program
+#                                  reports as it opens, then for its window on the screen
+#   answer_box ID KEY              presses KEY in the question box ID once it holds the keyboard,
+#                                  then waits until the box is gone; false when either never came
+#   window_placed ID X Y           true while window ID's top-left corner is at X Y
+lines_of() {
+  grep -c -- "$1" "$2" 2>/dev/null || true
+}
+
+wait_lines_above() {
+  local n="$1" pattern="$2" log="$3"
+  wait_until eval '[ "$(lines_of "$pattern" "$log")" -gt "$n" ]'
+}
+
+open_context_menu() {
+  local x="$1" y="$2" menu="$3" log="$4" before
+  before=$(lines_of "^menu $menu: " "$log")
+  xdotool mousemove "$x" "$y" click 3
+  wait_lines_above "$before" "^menu $menu: " "$log" || return 1
+  # The report comes as the menu is about to show: keys go to it once its window is there.
+  wait_until menu_shown
+}
+
+answer_box() {
+  local box="$1" key="$2"
+  wait_until has_focus "$box" || return 1
+  xdotool key "$key"
+  wait_until eval '! window_shown "$box"'
+}
+
+window_placed() {
+  local X="" Y="" WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
+  [ "$X" = "$2" ] && [ "$Y" = "$3" ]
 }

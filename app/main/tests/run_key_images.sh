@@ -51,10 +51,10 @@ set -euo pipefail
 cd "$work"
 source "$source_dir/tests/tools/screen.sh"
 fail() { echo "FAILED: \$*" >&2; import -window root "$shots/key_images_failure.png" || true; exit 1; }
-shot() { import -window root "$shots/key_images_\$1.png"; }
+# Once the screen has settled after the step's own event.
+shot() { shot_settled "$shots/key_images_\$1.png"; }
 wait_log() {  # PATTERN [SECONDS]: SECONDS, of older callers, is not used (the outer limit is)
-  for i in \$(wait_steps 0.2); do grep -q "\$1" "$work/log" && return 0; sleep 0.2; done
-  return 1
+  wait_until grep -q "\$1" "$work/log"
 }
 # the transient key images of the run's folder (hidden alone), and all its key images
 # (a file with no stored word, or one gone since the listing, as the program changes them, is not)
@@ -80,26 +80,20 @@ QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/l
 pid=\$!
 trap 'kill -9 \$pid \$(savers) 2>/dev/null || true' EXIT
 wait_log "ready: images 12" 60 || fail "the CT's stack is not ready"
-sleep 1
 ct=\$(stack_of 12)
 at=\$(picture \$ct) || fail "the CT's picture has no reported place"
 shot start
 # The "K" button of the stack window's tool bar, then Yes (the default) to its question.
 mark() {
-  local before=\$(transient)
+  local before=\$(transient) tiles=\$(lines_of "^tile selected: key images " "$work/log")
   click_button K "$work/log" || fail "the program reported no button K"
   local question=\$(find_window "Confirmation")
   [ -n "\$question" ] || fail "no question before the key image"
-  sleep 0.5
-  xdotool key Return
-  # The question is gone before the next one is looked for.
-  for i in \$(wait_steps 0.2); do
-    [ -z "\$(xdotool search --onlyvisible --name Confirmation 2>/dev/null || true)" ] && break
-    sleep 0.2
-  done
-  for i in \$(wait_steps 0.2); do [ "\$(transient)" -gt "\$before" ] && break; sleep 0.2; done
-  [ "\$(transient)" -gt "\$before" ] || fail "no transient key image after the mark"
-  sleep 1.5
+  # Yes once the question holds the keyboard; it is gone before the next one is looked for.
+  answer_box "\$question" Return || fail "the key image's question did not take Return"
+  wait_until eval '[ "\$(transient)" -gt "\$before" ]' || fail "no transient key image after the mark"
+  # The program has done with the mark once it selects the key-image tile.
+  wait_lines_above "\$tiles" "^tile selected: key images " "$work/log" || fail "no key-image tile after the mark"
 }
 mark
 shot first
@@ -116,33 +110,26 @@ set -- \$(grep "^tile selected: key images " "$work/log" | tail -n 1 | cut -d' '
 [ \$# = 4 ] || fail "the program reported no key-image tile"
 xdotool mousemove \$(( \$1 + \$3 / 2 )) \$(( \$2 + \$4 / 2 )) click 1
 wait_log "ready: images 2;" 20 || fail "the key-image stack did not open with 2 images"
-sleep 2
 shot tile_open
 keys=\$(stack_of 2)
 # The context menu over the right half of the key images' picture (the second key image):
 # "Key images", then "Remove key image", OK to its question; the tile's stack keeps the first
 # one alone.
-menus=\$(grep -c "^menu stack: " "$work/log" || true)
 right=\$(picture \$keys right) || fail "the key images' picture has no reported place"
-xdotool mousemove \$right click 3
-for i in \$(wait_steps 0.2); do [ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$menus" ] && break; sleep 0.2; done
-sleep 1
+open_context_menu \$right stack "$work/log" || fail "the key images' menu did not open"
 shot menu
 choose_menu_item "$work/log" stack "Key images" "Remove key image" || fail "no item to remove a key image"
 question=\$(find_window "Warning")
 [ -n "\$question" ] || fail "no question before the removal"
-sleep 0.5
-xdotool key Return
-for i in \$(wait_steps 0.2); do [ "\$(transient)" = 1 ] && break; sleep 0.2; done
-[ "\$(transient)" = 1 ] || fail "not one transient key image after the removal"
+answer_box "\$question" Return || fail "the removal's question did not take Return"
+wait_until eval '[ "\$(transient)" = 1 ]' || fail "not one transient key image after the removal"
 wait_log "ready: images 1;" 10 || fail "the key-image stack did not reopen with 1 image"
-sleep 1.5
 shot removed
 # Close, Yes to the question about the transient key images: the saver takes the one left.
 click_button X "$work/log" || fail "the program reported no button X"
 question=\$(find_window "Warning")
 [ -n "\$question" ] || fail "no question at close"
-sleep 0.5
+wait_until has_focus "\$question" || fail "the close question did not take the keyboard"
 shot close_question
 xdotool key Return
 wait_until process_ended \$pid || fail "the program did not end"

@@ -54,21 +54,11 @@ set -euo pipefail
 cd "$work"
 source "$source_dir/tests/tools/screen.sh"
 fail() { echo "FAILED: \$*" >&2; import -window root "$shots/folder_key_images_failure.png" || true; exit 1; }
-shot() { import -window root "$shots/folder_key_images_\$1.png"; }
+# Once the screen has settled after the step's own event.
+shot() { shot_settled "$shots/folder_key_images_\$1.png"; }
 log="$work/log"
 wait_log() {  # PATTERN [SECONDS] [COUNT]: until the log has COUNT (1) such lines (SECONDS is not used: the outer limit is)
-  for i in \$(wait_steps 0.2); do
-    [ "\$(grep -c "\$1" "\$log" || true)" -ge "\${3:-1}" ] && return 0
-    sleep 0.2
-  done
-  return 1
-}
-gone() {  # WINDOW-NAME: waits until no such window shows
-  for i in \$(wait_steps 0.2); do
-    [ -z "\$(xdotool search --onlyvisible --name "\$1" 2>/dev/null || true)" ] && return 0
-    sleep 0.2
-  done
-  return 1
+  wait_lines_above \$((\${3:-1} - 1)) "\$1" "\$log"
 }
 # The transient key images (hidden alone); a file with no stored word, or one gone since the
 # listing, as the program changes them, is not one.
@@ -84,7 +74,6 @@ pid=\$vistrel_pid
 wait_log "ready: images 12" 60 || fail "the CT's stack is not ready"
 win=\$(find_window "^Vistrel")
 [ -n "\$win" ] || fail "no main window"
-sleep 1
 # File > "open folder", the folder typed, and No to saving its DICOMDIR.
 open_button_menu File file "$work/log" || fail "the File menu did not open"
 choose_menu_item "$work/log" file "open folder" || fail "no item open folder"
@@ -95,12 +84,12 @@ xdotool type --delay 20 "$work/scans"
 xdotool key Return
 question=\$(find_window "^Warning")
 [ -n "\$question" ] || fail "no question to save the folder's DICOMDIR"
-sleep 1
+# Its No button, anchored to the box's lower right corner, once the box is up and active.
+wait_until has_focus "\$question" || fail "the question did not take the keyboard"
 eval \$(xdotool getwindowgeometry --shell "\$question")
 xdotool mousemove --window "\$question" \$((WIDTH - 52)) \$((HEIGHT - 23)) click 1
-gone "^Warning" || fail "the question stayed"
+wait_until eval '! window_shown "\$question"' || fail "the question stayed"
 wait_log "ready: images 12" 60 2 || fail "the folder's stack is not ready"
-sleep 1.5
 [ ! -e "$work/scans/DICOMDIR" ] || fail "a DICOMDIR was written after No"
 shot opened
 # No key-image or print offers: neither button is reported, and the stack's context menu over
@@ -110,10 +99,7 @@ for button in K Keys DP; do
 done
 ct=\$(stack_of 12)
 at=\$(picture \$ct) || fail "the folder's picture has no reported place"
-menus=\$(grep -c "^menu stack: " "\$log" || true)
-xdotool mousemove \$at click 3
-wait_until eval '[ "\$(grep -c "^menu stack: " "\$log" || true)" -gt \$menus ]' || fail "the stack's menu did not open"
-sleep 0.5
+open_context_menu \$at stack "\$log" || fail "the stack's menu did not open"
 shot opened_menu
 offers=\$(grep "^menu stack: " "\$log" | tail -n 1)
 echo "the stand-alone stack menu: \$offers"
@@ -139,33 +125,32 @@ QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"\$log" 
 pid=\$!
 trap 'kill -9 \$pid \$(savers) 2>/dev/null || true' EXIT
 wait_log "ready: images 12" 60 || fail "the host's stack is not ready"
-sleep 1
 shot session
 ct=\$(stack_of 12)
 at=\$(picture \$ct) || fail "the host's picture has no reported place"
 # "K", Yes to its question.
 mark() {
-  local before=\$(transient)
+  local before=\$(transient) tiles=\$(lines_of "^tile selected: key images " "\$log")
   click_button K "\$log" || fail "the program reported no button K"
-  [ -n "\$(find_window "Confirmation")" ] || fail "no question before the key image"
-  sleep 0.5
-  xdotool key Return
-  gone Confirmation || fail "the key image's question stayed"
-  for i in \$(wait_steps 0.2); do [ "\$(transient)" -gt "\$before" ] && break; sleep 0.2; done
-  [ "\$(transient)" -gt "\$before" ] || fail "no transient key image after the mark"
+  local question=\$(find_window "Confirmation")
+  [ -n "\$question" ] || fail "no question before the key image"
+  answer_box "\$question" Return || fail "the key image's question did not take Return"
+  wait_until eval '[ "\$(transient)" -gt "\$before" ]' || fail "no transient key image after the mark"
   cp "$work"/keytemp/*/*.ornkitmp "$work/captures/" 2>/dev/null || true
-  sleep 1.5
+  # The program has done with the mark once it selects the key-image tile.
+  wait_lines_above "\$tiles" "^tile selected: key images " "\$log" || fail "no key-image tile after the mark"
 }
 # "Keys", OK to the count, and the gauge's end.
 save() {
   click_button Keys "\$log" || fail "the program reported no button Keys"
-  [ -n "\$(find_window "^Warning")" ] || fail "no question before the save"
-  sleep 0.5
-  xdotool key Return
+  local question=\$(find_window "^Warning")
+  [ -n "\$question" ] || fail "no question before the save"
+  answer_box "\$question" Return || fail "the save's question did not take Return"
+  # The gauge hidden at its end is the save's last step.
   wait_log "^key images: Archivation of Key Image objects completed successfully.; gauge 1 of 1, hidden" 30 \$1 ||
     fail "save \$1 did not end in success"
   grep -q "Error occured during archiving" "\$log" && fail "the save reported an error"
-  sleep 1
+  return 0
 }
 mark
 save 1
@@ -174,7 +159,6 @@ xdotool mousemove \$at click 5
 wait_log "image: 2; track bar: 2 of 12" 10 || fail "the wheel did not step to the second slice"
 mark
 save 2
-sleep 1
 shot second_saved
 grep -A1 "^tile selected: key images" "\$log" | grep "^tile texts: " >"$work/tiles" || true
 # Close: nothing waits, nothing is asked.

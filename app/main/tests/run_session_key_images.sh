@@ -53,7 +53,8 @@ set -euo pipefail
 cd "$work"
 source "$source_dir/tests/tools/screen.sh"
 fail() { echo "FAILED: \$*" >&2; exit 1; }
-shot() { import -window root "$shots/session_key_images_\$1.png"; }
+# Once the screen has settled after the step's own event.
+shot() { shot_settled "$shots/session_key_images_\$1.png"; }
 # Key-image files in the state given (the stored attribute bits, or "ready": read-only with
 # the default archive bit, which stores none); a file that is being made has no state yet.
 count() { /usr/bin/python3 "$source_dir/tests/tools/key_image_states.py" "$work/keytemp" "\$1"; }
@@ -61,32 +62,25 @@ start() {
   run=\$1
   QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log\$1" 2>"$work/err\$1" &
   pid=\$!
-  for i in \$(wait_steps 0.2); do grep -q "ready: images" "$work/log\$1" 2>/dev/null && break; sleep 0.2; done
-  grep -q "ready: images" "$work/log\$1" || fail "no stack shown in run \$1"
-  sleep 1.5
+  wait_until grep -q "ready: images" "$work/log\$1" 2>/dev/null || fail "no stack shown in run \$1"
   win=\$(find_window "^Vistrel")
 }
 answer() {  # the question's title
   local q=\$(find_window "\$1")
   [ -n "\$q" ] || fail "no question \$1"
-  sleep 0.5
-  xdotool key Return
-  for i in \$(wait_steps 0.2); do
-    [ -z "\$(xdotool search --onlyvisible --name "\$1" 2>/dev/null || true)" ] && break
-    sleep 0.2
-  done
+  # Return once the question holds the keyboard; it is gone before the next step.
+  answer_box "\$q" Return || fail "the question \$1 did not take Return"
 }
-wait_log() {  # PATTERN [SECONDS]
-  for i in \$(seq 1 \$(( \${2:-\$VISTREL_WAIT_LIMIT} * 5 ))); do grep -q "\$1" "$work/log\$run" && return 0; sleep 0.2; done
-  return 1
+wait_log() {  # PATTERN
+  wait_until grep -q "\$1" "$work/log\$run"
 }
 mark() {
-  local before=\$(count 0x00000002)
+  local before=\$(count 0x00000002) tiles=\$(lines_of "^tile selected: key images " "$work/log\$run")
   click_button K "$work/log\$run" || fail "the program reported no button K"
   answer Confirmation
-  for i in \$(wait_steps 0.2); do [ "\$(count 0x00000002)" -gt "\$before" ] && break; sleep 0.2; done
-  [ "\$(count 0x00000002)" -gt "\$before" ] || fail "no transient key image after the mark"
-  sleep 1
+  wait_until eval '[ "\$(count 0x00000002)" -gt "\$before" ]' || fail "no transient key image after the mark"
+  # The program has done with the mark once it selects the key-image tile.
+  wait_lines_above "\$tiles" "^tile selected: key images " "$work/log\$run" || fail "no key-image tile after the mark"
 }
 save() {
   click_button Keys "$work/log\$run" || fail "the program reported no button Keys"
@@ -113,7 +107,7 @@ fcntl.lockf(fd, fcntl.LOCK_EX, 1, 0)
 open(sys.argv[2], "w").close()
 time.sleep(600)' "$work/host/keyobjects.lock" "$work/held" &
   holder=\$!
-  for i in \$(wait_steps 0.1); do [ -e "$work/held" ] && break; sleep 0.1; done
+  wait_until test -e "$work/held" || fail "the store was not held"
   rm -f "$work/held"
 }
 release_store() { kill \$holder 2>/dev/null || true; wait \$holder 2>/dev/null || true; }
@@ -157,8 +151,9 @@ second=\$(saver_of \$first)
 kill -9 \$second
 wait_log '^key images: Error occured during archiving some Key Image Object...; gauge 1 of 1, hidden' ||
   fail "the gauge did not end with the error when the saver died again"
-[ -n "\$(find_window '^Error\$')" ] || fail "no error box"
-sleep 0.5
+box=\$(find_window '^Error\$')
+[ -n "\$box" ] || fail "no error box"
+wait_until has_focus "\$box" || fail "the error box did not take the keyboard"
 shot not_saved
 answer '^Error\$'
 release_store
@@ -170,21 +165,19 @@ kill -9 \$pid
 stale=\$(ls "$work/keytemp")
 # The cleaning runs only while no other instance of the program or pair of savers runs (other
 # runs on this machine count too): wait for a quiet moment, bounded.
-for i in \$(wait_steps 1); do
-  [ -z "\$(pgrep -x Vistrel.exe || true)\$(pgrep -x Markstow.exe || true)" ] && break
-  sleep 1
-done
+wait_until eval '[ -z "\$(pgrep -x Vistrel.exe || true)\$(pgrep -x Markstow.exe || true)" ]' || true
 # Other instances are watched while run 2 starts (its own saver aside): one seen at any moment
 # may have held the cleaning back, which then leaves the taken key image where it was (60 s
 # of watching at most).
 ( for w in \$(seq 1 600); do
     pgrep -x Vistrel.exe || true
     for m in \$(pgrep -x Markstow.exe || true); do echo "m \$m \$(ps -o ppid= -p \$m || true)"; done
+    # Samples a tenth of a second apart: a watch over a while, not a wait.
     sleep 0.1
   done ) >"$work/seen" 2>/dev/null &
 watcher=\$!
 start 2
-for i in \$(wait_steps 0.2); do [ ! -e "$work/keytemp/\$stale" ] && break; sleep 0.2; done
+wait_until test ! -e "$work/keytemp/\$stale" || true
 kill \$watcher 2>/dev/null || true
 # The two left marked are stored by the cleaning, each once.
 recovered="KEYOBJ\\\\KO000001 KEYOBJ\\\\KO000002 KEYOBJ\\\\KO000003 KEYOBJ\\\\KO000004"
@@ -204,8 +197,7 @@ fi
 expected=\$(( \$(host_keys | wc -w) + 2 ))
 mark_two
 save
-for i in \$(wait_steps 0.2); do [ "\$(host_keys | wc -w)" = \$expected ] && break; sleep 0.2; done
-[ "\$(host_keys | wc -w)" = \$expected ] || fail "the two key images did not reach the host: \$(host_keys)"
+wait_until eval '[ "\$(host_keys | wc -w)" = \$expected ]' || fail "the two key images did not reach the host: \$(host_keys)"
 # The gauge as the program reported it: waiting for two, one reported, then the end.
 wait_log '^key images: Archivation of Key Image objects completed successfully.; gauge 1 of 1, hidden' ||
   fail "the gauge did not report the end of the save"
@@ -213,7 +205,6 @@ gauge=\$(grep '^key images: ' "$work/log2")
 echo "\$gauge"
 echo "\$gauge" | grep -q 'Series...0.2; gauge 1 of 3, shown' || fail "the gauge did not wait for two key images"
 echo "\$gauge" | grep -q 'Series...1.2; gauge 2 of 3, shown' || fail "the gauge did not move with the first report"
-sleep 1
 shot saved
 kill -9 \$pid
 INNER

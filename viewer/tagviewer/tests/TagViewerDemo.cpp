@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   std::istringstream images(files), states(std::string(1, '\0')), frames(std::string(1, '\0'));
   ORN_image::TgbStackEngineProcess engine;
   const bool started = engine.Start(images, states, frames, "demo", platform::testing::OutProgram("Pixtrane.exe"),
-                                    frame->WorkArea()->Handle(), 20000);
+                                    frame->WorkArea()->Handle(), vistrel_tests::kWaitBoundMs);
   const bool picture = started && frame->WaitForEngine() &&
                        PumpUntil([&] { return frame->WorkArea()->FramesTaken() > 0; });
 
@@ -110,11 +110,13 @@ int main(int argc, char** argv) {
     return ORN_gui_impl::LowerText(g->Cells(g->Col(), g->Row())).find(L"patient") != std::wstring::npos;
   });
   std::printf("search: row %d column %d \"%s\"\n", g->Row(), g->Col(), Utf8(g->Cells(g->Col(), g->Row())).c_str());
+  std::fflush(stdout);  // the script waits for each step's line before the next input
   // 2. Two clicks on the meaning header: descending, then ascending.
   const bool sorted = PumpUntil([&] { return grid->SortState(W::cMeaning) == 2; });
   bool ascending = sorted;
   for (int r = 2; r < g->RowCount(); ++r) ascending = ascending && !(g->Cells(2, r) < g->Cells(2, r - 1));
   std::printf("meaning sort state %d, ascending %d\n", grid->SortState(W::cMeaning), ascending);
+  std::fflush(stdout);
   // 3. The drag selects two rows by three columns; Ctrl+C copies them.
   std::wstring expected;
   const bool selected = PumpUntil([&] {

@@ -18,29 +18,30 @@ drive() {
   clip_ok=0
   if wait_for_line '^ready' "$log" $pid 600 && [ -n "${DISPLAY:-}" ]; then
     read -r _ sx sy mx my fx fy tx ty < <(grep '^ready' "$log")
+    win=$(find_window "DICOM tags" "" $pid)
     xdotool mousemove "$sx" "$sy" click 1
-    sleep 0.3
+    # The keys go to the window once it holds the keyboard.
+    wait_until has_focus "$win" || echo "the demo's window did not take the keyboard"
     xdotool type --delay 60 patient
-    sleep 0.6
-    # Two single clicks, apart by more than a double click's interval.
+    # The demo reports the search's find.
+    wait_for_line '^search: ' "$log" $pid || echo "the search found nothing"
+    # Two single clicks, apart by more than a double click's interval: paced on purpose.
     xdotool mousemove "$mx" "$my" click 1
     sleep 0.8
     xdotool click 1
-    sleep 0.8
+    wait_for_line '^meaning sort state ' "$log" $pid || echo "the meaning column was not sorted"
     xdotool mousemove "$fx" "$fy" mousedown 1
+    # The moves a hand's pace apart, as a drag is made.
     for step in 1 2 3 4 5 6; do
       xdotool mousemove $((fx + (tx - fx) * step / 6)) $((fy + (ty - fy) * step / 6))
       sleep 0.05
     done
     xdotool mouseup 1
-    sleep 0.3
-    # As a user types it: Ctrl held while C goes down and up.
+    # As a user types it: Ctrl held while C goes down and up (after the button's release, in
+    # the order the server delivers them).
     xdotool keydown ctrl key c keyup ctrl
-    for _ in $(wait_steps 0.1); do
-      [ -s "$out.expected" ] && break
-      sleep 0.1
-    done
-    sleep 0.3
+    # The demo writes what it expects once the clipboard holds it.
+    wait_until test -s "$out.expected" || true
     # The clipboard as another program sees it.
     if timeout "$VISTREL_WAIT_LIMIT" xclip -o -selection clipboard > "$out.clipboard" && cmp -s "$out.clipboard" "$out.expected"; then
       clip_ok=1
