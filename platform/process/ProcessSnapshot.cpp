@@ -4,12 +4,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "platform/core/LastError.h"
 #include "platform/process/Process.h"
@@ -87,36 +87,11 @@ bool ForEachProcessId(Visit visit) {
   return true;
 }
 
-// This boot, as the top 20 bits of a process's start: the first five hex digits of the kernel's
-// boot id (a random UUID per boot); 0 on a system without one. Kept once read; false, with errno,
-// while it cannot be read for want of a descriptor or memory: a guess would make every process
-// look like another one.
-bool BootBits(uint64_t& bits) {
-  static std::atomic<int64_t> known{-1};
-  if (const int64_t value = known.load(); value >= 0) {
-    bits = static_cast<uint64_t>(value);
-    return true;
-  }
-  char id[8] = {};
-  ssize_t n = -1;
-  const int fd = ::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    n = ::read(fd, id, 5);
-    const int readError = errno;
-    ::close(fd);
-    errno = readError;
-  }
-  if (n < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == EAGAIN || errno == EINTR))
-    return false;
-  int64_t value = 0;
-  for (ssize_t i = 0; i < n; ++i) {
-    const int c = std::tolower(static_cast<unsigned char>(id[i]));
-    if (!std::isxdigit(c)) break;
-    value = value * 16 + (std::isdigit(c) ? c - '0' : c - 'a' + 10);
-  }
-  known.store(value);
-  bits = static_cast<uint64_t>(value);
-  return true;
+uint64_t BootTimeSeconds() {
+  std::ifstream in("/proc/stat");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("btime ", 0) == 0) return std::stoull(line.substr(6));
+  return 0;
 }
 
 }  // namespace
@@ -154,22 +129,21 @@ std::optional<std::vector<int32_t>> CountRunningProcesses(const std::vector<std:
   return counts;
 }
 
-bool ProcessCreationTime(uint32_t pid, uint64_t& created) {
+bool ProcessCreationTime(uint32_t pid, uint64_t& fileTime) {
   StatFields stat;
-  uint64_t boot = 0;
   errno = 0;
-  if (pid == 0 || !BootBits(boot) || !ReadStat(pid, stat)) {
+  const uint64_t boot = BootTimeSeconds();
+  if (pid == 0 || boot == 0 || !ReadStat(pid, stat)) {
     // A look that failed for want of descriptors or memory says nothing about the process.
     const int e = errno;
     const bool cannotTell = pid != 0 && (e == EMFILE || e == ENFILE || e == ENOMEM || e == EAGAIN || e == EINTR);
     SetLastError(cannotTell ? ErrorFromErrno(e) : err::InvalidParameter);
     return false;
   }
-  // The start in clock ticks since boot, which no change of the wall clock moves (a time of day
-  // made from the kernel's boot time would: that boot time follows every step of the clock, and a
-  // live process would then look like another one).
-  constexpr uint64_t kTickBits = 44;  // 5.5 years of 10 ms ticks
-  created = (boot << kTickBits) | (stat.startTicks & ((uint64_t{1} << kTickBits) - 1));
+  const uint64_t ticks = stat.startTicks;
+  const uint64_t perSecond = static_cast<uint64_t>(::sysconf(_SC_CLK_TCK));
+  constexpr uint64_t k1601To1970 = 11644473600ull;
+  fileTime = (boot + k1601To1970 + ticks / perSecond) * 10000000ull + (ticks % perSecond) * (10000000ull / perSecond);
   return true;
 }
 

@@ -29,12 +29,11 @@ enum class NameCase { Exact, Ignore };
 // machine; nothing, with the last error set, when the processes cannot be listed.
 std::optional<std::vector<int32_t>> CountRunningProcesses(const std::vector<std::string>& paths, NameCase nameCase);
 
-// The start of a process, as a value that tells it from every other process of this boot that
-// had its id: its start in clock ticks since boot, with bits of the boot's identity on top. It is
-// no time of day: no step of the wall clock changes it. False when the process does not run
-// (the last error err::InvalidParameter), or when it cannot be looked at now (another error: no
-// descriptor or memory left), which tells nothing about whether it runs.
-bool ProcessCreationTime(uint32_t pid, uint64_t& created);
+// The creation time of a process as a FILETIME value (100 ns units since 1601-01-01 UTC,
+// to within the system clock tick). False when it does not run (the last error
+// err::InvalidParameter), or when it cannot be looked at now (another error: no descriptor or
+// memory left), which tells nothing about whether it runs.
+bool ProcessCreationTime(uint32_t pid, uint64_t& fileTime);
 
 // Whether the process that had this id and creation time (ProcessCreationTime's) may still run:
 // false only when it is known to have ended (no such process, or another one has the id now). A
