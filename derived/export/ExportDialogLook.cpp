@@ -81,6 +81,16 @@ TExportFrame MakeExportFrame(TWinControl* form, bool bodyBorder) {
   return {frame, body};
 }
 
+TPanel* MakeBar(TPanel* body, TAlign align, int height) {
+  auto* bar = new TPanel(body);
+  bar->SetParent(body);
+  bar->SetBounds(0, 0, body->Width(), height);
+  bar->SetAlign(align);
+  bar->BevelOuter = bvNone;
+  bar->SetColor(clBlack);
+  return bar;
+}
+
 void GiveFrameColours(const TExportFrame& frame, const app::TvsColors* colors) {
   GiveColour(frame.Frame, colors, L"cActive");
   GiveColour(frame.Body, colors, L"cDefault");

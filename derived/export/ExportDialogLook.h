@@ -57,6 +57,11 @@ struct TExportFrame {
 constexpr int kFrameInset = 4;
 TExportFrame MakeExportFrame(TWinControl* form, bool bodyBorder);
 void GiveFrameColours(const TExportFrame& frame, const app::TvsColors* colors);
+// A black bar across the body, without bevel: the title bar (alTop, kTitleBarHeight) or the
+// footer (alBottom, kFooterHeight).
+constexpr int kTitleBarHeight = 21;
+constexpr int kFooterHeight = 27;
+TPanel* MakeBar(TPanel* body, TAlign align, int height);
 // The folder picture of a path button (16 x 16, its grey corner transparent).
 void DrawFolderGlyph(TBitmap* glyph);
 // The three "|" marks under a quality track bar, at its left end, its middle and its right end.

@@ -41,10 +41,7 @@ TFormExportAVIBase::TFormExportAVIBase(TComponent* owner, int width, int height)
   const TExportFrame frame = MakeExportFrame(this, false);
   pnlMain_ = frame.Frame;
   pnlDesk = frame.Body;
-  pnlCaption = Make<TPanel>(pnlDesk, 0, 0, pnlDesk->Width(), 21);
-  pnlCaption->SetAlign(alTop);
-  pnlCaption->BevelOuter = bvNone;
-  pnlCaption->SetColor(clBlack);
+  pnlCaption = MakeBar(pnlDesk, alTop, kTitleBarHeight);
   pnlCaption->SetCursor(crSizeAll);
   Image1 = Make<TImage>(pnlCaption, 2, 1, 19, 19);
   Image1->Stretch = true;
@@ -56,10 +53,7 @@ TFormExportAVIBase::TFormExportAVIBase(TComponent* owner, int width, int height)
   StaticText1->FontChanged();
   // The window has no frame: its title bar moves it.
   AttachTitleDrag(this, pnlCaption, {Image1, StaticText1});
-  pnlOkCancel = Make<TPanel>(pnlDesk, 0, 0, pnlDesk->Width(), kFooterHeight);
-  pnlOkCancel->SetAlign(alBottom);
-  pnlOkCancel->BevelOuter = bvNone;
-  pnlOkCancel->SetColor(clBlack);
+  pnlOkCancel = MakeBar(pnlDesk, alBottom, kFooterHeight);
   edPath = new TTntEdit(this);
   edPath->SetParent(pnlDesk);
   pbAVIExport = new TGauge(this);

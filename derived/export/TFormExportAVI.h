@@ -49,7 +49,6 @@ class TFormExportAVIBase : public TForm {
   // The white frame (the window's edge) and the silver body inside it that holds the rest.
   TPanel *pnlMain_, *pnlDesk;
   TPanel *pnlCaption, *pnlOkCancel;
-  static constexpr int kFooterHeight = 27;
   TImage* Image1;
   TTntLabel* StaticText1;
   // The captions of the failure boxes (GUI texts with English defaults).

@@ -157,10 +157,7 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
   pnlBorder = frame.Frame;
   pnlMain = frame.Body;
   // Positions in the body, which lies 4 pixels inside the window's white frame.
-  pnlTitle = Make<TPanel>(pnlMain, 0, 0, pnlMain->Width(), 21);
-  pnlTitle->SetAlign(alTop);
-  pnlTitle->BevelOuter = bvNone;
-  pnlTitle->SetColor(clBlack);
+  pnlTitle = MakeBar(pnlMain, alTop, kTitleBarHeight);
   pnlTitle->SetCursor(crSizeAll);
   imgTitle = Make<TImage>(pnlTitle, 2, 1, 19, 19);
   imgTitle->Stretch = true;
@@ -252,10 +249,7 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
   };
   trbJPGQuality->SetPosition(100);
   trbJPGQuality->OnChange(nullptr);
-  Panel1 = Make<TPanel>(pnlMain, 0, 0, pnlMain->Width(), 27);
-  Panel1->SetAlign(alBottom);
-  Panel1->BevelOuter = bvNone;
-  Panel1->SetColor(clBlack);
+  Panel1 = MakeBar(pnlMain, alBottom, kFooterHeight);
   lblButtonOk = Make<TTntButton>(Panel1, 245, 1, 75, 25, L"Ok");
   lblButtonOk->Default = true;
   lblButtonOk->OnClick = [this](TObject*) { lblButtonOk_Click(); };
@@ -403,10 +397,7 @@ THintExportBMP::THintExportBMP(TComponent* owner) : TPictureWaiter(owner) {
   const TExportFrame frame = MakeExportFrame(this, true);
   pnlBorder = frame.Frame;
   pnlMain = frame.Body;
-  pnlTitle = Make<TPanel>(pnlMain, 0, 0, pnlMain->Width(), 21);
-  pnlTitle->SetAlign(alTop);
-  pnlTitle->BevelOuter = bvNone;
-  pnlTitle->SetColor(clBlack);
+  pnlTitle = MakeBar(pnlMain, alTop, kTitleBarHeight);
   imgTitle = Make<TImage>(pnlTitle, 2, 1, 19, 19);
   imgTitle->Stretch = true;
   imgTitle->Transparent = true;
@@ -417,13 +408,11 @@ THintExportBMP::THintExportBMP(TComponent* owner) : TPictureWaiter(owner) {
   pnlTitle->SetCursor(crSizeAll);
   AttachTitleDrag(this, pnlTitle, {imgTitle, stTitle});
   // The path under the title and the footer under it fill the body.
-  edFilePath = Make<TTntEdit>(pnlMain, 0, 21, pnlMain->Width(), pnlMain->Height() - 21 - 27);
+  edFilePath = Make<TTntEdit>(pnlMain, 0, kTitleBarHeight, pnlMain->Width(),
+                                pnlMain->Height() - kTitleBarHeight - kFooterHeight);
   edFilePath->SetAlign(alTop);
   edFilePath->SetReadOnly(true);
-  Panel1 = Make<TPanel>(pnlMain, 0, 0, pnlMain->Width(), 27);
-  Panel1->SetAlign(alBottom);
-  Panel1->BevelOuter = bvNone;
-  Panel1->SetColor(clBlack);
+  Panel1 = MakeBar(pnlMain, alBottom, kFooterHeight);
   Button1 = Make<TTntButton>(Panel1, Panel1->Width() - 77, 1, 75, 25, L"Cancel");
   auto* cancel = Button1;
   cancel->Cancel = true;
