@@ -397,12 +397,8 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
     window->OnKeyImageGaugeChanged = ReportKeyImageGauge;
     // The print wizard's buttons, each time it shows.
     vistrel::TfmPrintGUI::OnWizardShown() = [](vistrel::TfmPrintGUI& wizard) {
-      const auto report = [](const char* caption, TControl* button) {
-        const TPoint at = button->ClientToScreen(TPoint{0, 0});
-        std::printf("button %s: %d %d %d %d\n", caption, at.x, at.y, button->Width(), button->Height());
-      };
-      report("Next", wizard.btnContinuePrint);
-      report("Exit", wizard.btnCancel);
+      ReportButton("Next", wizard.btnContinuePrint);
+      ReportButton("Exit", wizard.btnCancel);
       std::fflush(stdout);
     };
     // The secondary MPR series dialog's buttons, each time it shows.
