@@ -56,7 +56,12 @@ click_place() {  # x y w h: the middle
 above_messages=1280x990+0+0
 QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log" 2>"$work/err" &
 pid=\$!
-trap 'kill -9 \$pid 2>/dev/null || true' EXIT
+# Every program started from this folder (the program, its engines and saver) ends with the run.
+programs_left() {
+  local exe
+  for exe in Vistrel.exe Pixtrane.exe Markstow.exe; do pids_of_program "$work/\$exe"; done
+}
+trap 'kill -9 \$(programs_left) 2>/dev/null || true' EXIT
 wait_boxes 1
 grep -q "Studies: 2; boxes complete: 2" "$work/log" || fail "the start selection's patient (two studies) is not shown"
 # The host's two waiting messages were taken, the first one shows in the message line.
@@ -107,6 +112,11 @@ wait_until stack_drawn || true
 [ "\$mean" -gt 20 ] || fail "the stack window shows no picture (mean \$mean)"
 kill -0 \$pid || fail "the program ended"
 echo "session steps passed"
+# The runs below are programs of their own: this one ends first, with its engines, so that no
+# program of this run outlives it (one still connected when the display goes would fail the run).
+kill -9 \$pid
+wait \$pid 2>/dev/null || true
+wait_until eval '[ -z "\$(programs_left)" ]' || fail "the first program's engines did not end"
 
 # A host failing one call of the start at a time.
 cp "\$host/host.ini" "$work/host.ini.clean"
@@ -157,6 +167,8 @@ process_ended \$pid || fail "without a broker: the program did not end after its
 wait \$pid || fail "without a broker: exit code \$?"
 mv Fetchbay.dll.away Fetchbay.dll
 echo "no broker: box"
+# The engines of the programs killed above end by themselves once their windows are gone.
+wait_until eval '[ -z "\$(programs_left)" ]' || fail "programs of the run are left: \$(programs_left)"
 INNER
 rc=0
 screen_run 1280x1024x24 timeout 900 bash "$work/inside.sh" || rc=$?
