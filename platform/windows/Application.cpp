@@ -4,13 +4,28 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <csignal>
+
 namespace platform {
+
+namespace {
+
+// A program's report lines and diagnostics go to its standard output and error, which may be
+// pipes (a log reader, a test). Once their reader has gone, a write fails with EPIPE, as on the
+// system the programs were designed for; it must not end the program with SIGPIPE (an engine
+// ended so takes its stack window with it).
+void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
+
+}  // namespace
 
 Application::Application(int& argc, char** argv, bool widgets)
     : app_(widgets ? std::unique_ptr<QCoreApplication>(new QApplication(argc, argv))
-                   : std::make_unique<QCoreApplication>(argc, argv)) {}
+                   : std::make_unique<QCoreApplication>(argc, argv)) {
+  IgnoreBrokenPipes();
+}
 
 Application::Application(int& argc, char** argv, OffscreenText) {
+  IgnoreBrokenPipes();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   app_ = std::make_unique<QGuiApplication>(argc, argv);
 }
