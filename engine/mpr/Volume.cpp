@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <exception>
 #include <new>
-#include <thread>
 
 #include "engine/mpr/WorkerThreads.h"
+#include "platform/process/Thread.h"
 
 namespace ORN_engine::mpr {
 
@@ -171,7 +171,7 @@ std::unique_ptr<Volume> Volume::Build(const VolumeGeometry& geometry, const std:
       slice.Maximum = image->Maximum;
     }
   };
-  const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(kMostDecoders, slices));
+  const int threads = std::clamp(int(platform::ProcessorsForThisProcess()), 1, std::min(kMostDecoders, slices));
   RunOnThreads(threads, work);
 
   for (int k = 0; k < slices; ++k) {

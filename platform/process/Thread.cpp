@@ -1,8 +1,10 @@
 #include "platform/process/Thread.h"
 
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -84,5 +86,15 @@ uint32_t Thread::ExitCode() const { return state_->exitCode.load(); }
 int Thread::PollFd() const { return state_->done; }
 
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(::gettid()); }
+
+uint32_t ProcessorsForThisProcess() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<uint32_t>(count);
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 }  // namespace platform

@@ -42,4 +42,9 @@ class Thread : public WaitObject {
 
 uint32_t CurrentThreadId();
 
+// The processors this process may run on (its affinity mask), at least 1: a program held to two
+// cores (taskset, a container's CPU set) sizes its worker threads for two, not for every
+// processor of the machine.
+uint32_t ProcessorsForThisProcess();
+
 }  // namespace platform

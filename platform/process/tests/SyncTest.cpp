@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <thread>
@@ -59,6 +60,21 @@ TEST_P(EventKinds, SetFromAnotherThreadWakesTheWaiter) {
 
 INSTANTIATE_TEST_SUITE_P(Unnamed, EventKinds, ::testing::Values(false));
 INSTANTIATE_TEST_SUITE_P(Named, EventKinds, ::testing::Values(true));
+
+// Worker counts follow the processors the process is held to, not the machine's count.
+TEST(Processors, FollowTheAffinityMask) {
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(ProcessorsForThisProcess(), uint32_t(CPU_COUNT(&all)));
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(ProcessorsForThisProcess(), 1u);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+}
 
 TEST(NamedEvent, OpenSharesTheCreatorsEventAndMode) {
   const std::string name = UniqueName("shared");
