@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 
 #include "platform/core/LastError.h"
 #include "platform/process/Process.h"
@@ -87,11 +89,49 @@ bool ForEachProcessId(Visit visit) {
   return true;
 }
 
+std::atomic<int64_t> gBootTimeShift{0};
+
 uint64_t BootTimeSeconds() {
   std::ifstream in("/proc/stat");
   for (std::string line; std::getline(in, line);)
-    if (line.rfind("btime ", 0) == 0) return std::stoull(line.substr(6));
+    if (line.rfind("btime ", 0) == 0) return std::stoull(line.substr(6)) + static_cast<uint64_t>(gBootTimeShift.load());
   return 0;
+}
+
+bool CannotLookNow(int e) { return e == EMFILE || e == ENFILE || e == ENOMEM || e == EAGAIN || e == EINTR; }
+
+// The last error of a look at a process that failed: one that failed for want of descriptors or
+// memory says nothing about the process.
+void SetLookError(uint32_t pid) {
+  const int e = errno;
+  SetLastError(pid != 0 && CannotLookNow(e) ? ErrorFromErrno(e) : err::InvalidParameter);
+}
+
+// The kernel's boot id, kept once read; "" on a system without one. False, with errno, while it
+// cannot be read for want of a descriptor or memory.
+bool BootId(std::string& id) {
+  static std::mutex lock;
+  static const std::string* known = nullptr;  // never destroyed: asked while the program ends
+  std::lock_guard<std::mutex> hold(lock);
+  if (known == nullptr) {
+    char text[64];
+    ssize_t n = -1;
+    const int fd = ::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      do n = ::read(fd, text, sizeof text);
+      while (n < 0 && errno == EINTR);
+      const int readError = errno;
+      ::close(fd);
+      errno = readError;
+    }
+    if (n < 0 && CannotLookNow(errno)) return false;
+    std::string value;
+    for (ssize_t i = 0; i < n && (std::isxdigit(static_cast<unsigned char>(text[i])) || text[i] == '-'); ++i)
+      value += text[i];
+    known = new std::string(value);
+  }
+  id = *known;
+  return true;
 }
 
 }  // namespace
@@ -134,10 +174,7 @@ bool ProcessCreationTime(uint32_t pid, uint64_t& fileTime) {
   errno = 0;
   const uint64_t boot = BootTimeSeconds();
   if (pid == 0 || boot == 0 || !ReadStat(pid, stat)) {
-    // A look that failed for want of descriptors or memory says nothing about the process.
-    const int e = errno;
-    const bool cannotTell = pid != 0 && (e == EMFILE || e == ENFILE || e == ENOMEM || e == EAGAIN || e == EINTR);
-    SetLastError(cannotTell ? ErrorFromErrno(e) : err::InvalidParameter);
+    SetLookError(pid);
     return false;
   }
   const uint64_t ticks = stat.startTicks;
@@ -146,6 +183,24 @@ bool ProcessCreationTime(uint32_t pid, uint64_t& fileTime) {
   fileTime = (boot + k1601To1970 + ticks / perSecond) * 10000000ull + (ticks % perSecond) * (10000000ull / perSecond);
   return true;
 }
+
+bool ProcessStartSinceBoot(uint32_t pid, StartSinceBoot& start) {
+  StatFields stat;
+  std::string boot;
+  errno = 0;
+  if (pid == 0 || !BootId(boot) || !ReadStat(pid, stat)) {
+    SetLookError(pid);
+    return false;
+  }
+  if (boot.empty()) {
+    SetLastError(err::NotSupported);
+    return false;
+  }
+  start = {boot, stat.startTicks};
+  return true;
+}
+
+void ShiftBootTimeForTests(int64_t seconds) { gBootTimeShift.store(seconds); }
 
 bool MayStillRun(uint32_t pid, uint64_t created) {
   uint64_t now = 0;

@@ -1,5 +1,5 @@
 // The processes that run now (Toolhelp32's process snapshot) and a process's creation time
-// (GetProcessTimes).
+// (GetProcessTimes) and start since boot.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +33,24 @@ std::optional<std::vector<int32_t>> CountRunningProcesses(const std::vector<std:
 // to within the system clock tick). False when it does not run (the last error
 // err::InvalidParameter), or when it cannot be looked at now (another error: no descriptor or
 // memory left), which tells nothing about whether it runs.
+// It is made from the kernel's boot time, which follows every step of the wall clock (a time
+// server's correction, a resumed machine): after a step a live process's value is another one.
+// ProcessStartSinceBoot tells a process apart without that fault.
 bool ProcessCreationTime(uint32_t pid, uint64_t& fileTime);
+
+// The start of a process as no step of the wall clock moves it: the kernel's boot id (a random
+// id per boot) and the start in clock ticks since boot. The two tell a process from every other
+// of the machine, also from a later one with its id. False as ProcessCreationTime, and with
+// err::NotSupported on a system without a boot id.
+struct StartSinceBoot {
+  std::string bootId;
+  uint64_t ticks = 0;
+};
+bool ProcessStartSinceBoot(uint32_t pid, StartSinceBoot& start);
+
+// For tests: moves the kernel's boot time that ProcessCreationTime reads by this many seconds,
+// as a step of the wall clock does; 0 again reads it as it is.
+void ShiftBootTimeForTests(int64_t seconds);
 
 // Whether the process that had this id and creation time (ProcessCreationTime's) may still run:
 // false only when it is known to have ended (no such process, or another one has the id now). A

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,17 +24,29 @@ namespace {
 // namespace: the entries of each namespace are apart.
 std::string EntryPrefix() { return "win-" + named::NamespaceTag() + "-"; }
 
-std::string EntryPath(WindowHandle window) {
-  char name[40];
-  std::snprintf(name, sizeof name, "%llx", static_cast<unsigned long long>(window));
-  return named::Folder() + "/" + EntryPrefix() + name;
-}
-
 struct Entry {
   uint32_t pid = 0;
-  uint64_t startTime = 0;
+  uint64_t startTime = 0;  // the owner's ProcessCreationTime
   std::string title;
+  StartSinceBoot start;  // no boot id: an entry of the earlier form, without it
 };
+
+// The owner's start since boot that follows the title's terminating zero byte: "<boot id> <ticks>",
+// ended by the end of the entry or by another zero byte (before fields a later version may add).
+// False, with `start` as it was, when the bytes are not of that form.
+bool ParseStartSinceBoot(const char* at, const char* end, StartSinceBoot& start) {
+  const char* id = at;
+  while (at < end && at - id < 64 && (std::isxdigit(static_cast<unsigned char>(*at)) || *at == '-')) ++at;
+  if (at == id || at == end || *at != ' ') return false;
+  const std::string bootId(id, at);
+  const char* digits = ++at;
+  uint64_t ticks = 0;
+  for (; at < end && std::isdigit(static_cast<unsigned char>(*at)) && at - digits < 20; ++at)
+    ticks = ticks * 10 + static_cast<uint64_t>(*at - '0');
+  if (at == digits || (at < end && *at != '\0')) return false;
+  start = {bootId, ticks};
+  return true;
+}
 
 // What a look at a window's entry found. A look that failed for want of descriptors or memory
 // tells nothing: the window is neither taken for gone nor its entry removed.
@@ -57,7 +70,8 @@ Look ReadEntry(const std::string& path, Entry& e) {
   if (!plain) return Look::Gone;
   if (n < 0) return readError == ENOMEM ? Look::CannotTell : Look::Gone;
   text[n] = '\0';
-  // "<pid> <start>\n<title>"
+  // "<pid> <start>\n<title>\0<boot id> <ticks>": a reader of the earlier form reads the title up
+  // to the zero byte and knows nothing of what follows it.
   char* at = text;
   char* end = nullptr;
   const unsigned long pid = std::strtoul(at, &end, 10);
@@ -68,11 +82,24 @@ Look ReadEntry(const std::string& path, Entry& e) {
   e.pid = static_cast<uint32_t>(pid);
   e.startTime = start;
   e.title.assign(end + 1);  // up to a zero byte, as written
+  // The start since boot counts only from an entry read whole: a cut one could end in a part of
+  // its number.
+  const char* zero = end + 1 + e.title.size();
+  if (zero < text + n && st.st_size == n) ParseStartSinceBoot(zero + 1, text + n, e.start);
   return Look::Live;
 }
 
+// The owner by its start since boot when the entry holds it: no step of the wall clock moves that,
+// while its start time, made from the kernel's boot time, follows every step.
 Look OwnerLook(const Entry& e) {
   if (e.pid == 0) return Look::Gone;
+  if (!e.start.bootId.empty()) {
+    StartSinceBoot now;
+    if (ProcessStartSinceBoot(e.pid, now))
+      return now.bootId == e.start.bootId && now.ticks == e.start.ticks ? Look::Live : Look::Gone;
+    if (GetLastError() == err::InvalidParameter) return Look::Gone;
+    if (GetLastError() != err::NotSupported) return Look::CannotTell;
+  }
   uint64_t created = 0;
   if (ProcessCreationTime(e.pid, created)) return created == e.startTime ? Look::Live : Look::Gone;
   return GetLastError() == err::InvalidParameter ? Look::Gone : Look::CannotTell;
@@ -96,10 +123,21 @@ uint64_t ProcessStartTime(uint32_t pid) {
   return ProcessCreationTime(pid, created) ? created : 0;
 }
 
+std::string EntryPath(WindowHandle window) {
+  char name[40];
+  std::snprintf(name, sizeof name, "%llx", static_cast<unsigned long long>(window));
+  return named::Folder() + "/" + EntryPrefix() + name;
+}
+
 void Publish(WindowHandle window, const std::string& title) {
-  const std::string path = EntryPath(window);
   const uint32_t pid = static_cast<uint32_t>(::getpid());
-  WriteFileSafely(path, std::to_string(pid) + ' ' + std::to_string(ProcessStartTime(pid)) + '\n' + title);
+  // The fields of the earlier form stay as they were: a program of that form, run beside this
+  // one, takes an entry whose first line it does not know for a gone window.
+  std::string text = std::to_string(pid) + ' ' + std::to_string(ProcessStartTime(pid)) + '\n' +
+                     title.substr(0, title.find('\0'));
+  StartSinceBoot start;
+  if (ProcessStartSinceBoot(pid, start)) text += '\0' + start.bootId + ' ' + std::to_string(start.ticks);
+  WriteFileSafely(EntryPath(window), text);
 }
 
 void Withdraw(WindowHandle window) { ::unlink(EntryPath(window).c_str()); }

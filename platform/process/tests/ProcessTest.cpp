@@ -11,7 +11,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
+#include <string>
 
 #include "platform/core/LastError.h"
 #include "platform/process/CommandLine.h"
@@ -380,6 +383,49 @@ TEST(ProcessSnapshot, CreationTimeIsAFileTimeOfThisRun) {
   p->Terminate(0);
   WaitForObject(p.get(), vistrel_tests::kWaitBoundMs);
   EXPECT_FALSE(ProcessCreationTime(0, child));
+}
+
+// A process's start since boot is the boot's id and its start in clock ticks (field 22 of its
+// stat), which no step of the wall clock moves; its creation time, made from the kernel's boot
+// time, moves with every step.
+TEST(ProcessSnapshot, TheStartSinceBootStaysWhenTheClockIsSet) {
+  const auto startTicks = [](uint32_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22; ++i) fields >> field;
+    return std::stoull(field);
+  };
+  std::ifstream bootId("/proc/sys/kernel/random/boot_id");
+  std::string boot;
+  std::getline(bootId, boot);
+  auto p = Process::Start(QuoteArgument(testing::OutProgram("process_helper")) + " sleep", {});
+  ASSERT_TRUE(p);
+  for (const uint32_t pid : {CurrentProcessId(), p->Id()}) {
+    uint64_t created = 0;
+    ASSERT_TRUE(ProcessCreationTime(pid, created));
+    for (const int64_t step : {int64_t{0}, int64_t{3600}, int64_t{-86400}}) {
+      SCOPED_TRACE(step);
+      StartSinceBoot start;
+      uint64_t createdNow = 0;
+      ShiftBootTimeForTests(step);
+      const bool looked = ProcessStartSinceBoot(pid, start) && ProcessCreationTime(pid, createdNow);
+      ShiftBootTimeForTests(0);
+      ASSERT_TRUE(looked);
+      EXPECT_EQ(start.bootId, boot);
+      EXPECT_EQ(start.ticks, startTicks(pid));
+      EXPECT_EQ(createdNow, created + static_cast<uint64_t>(step * 10000000));
+    }
+  }
+  p->Terminate(0);
+  ASSERT_EQ(WaitForObject(p.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
+  for (const uint32_t ended : {p->Id(), 0u}) {
+    StartSinceBoot start;
+    SetLastError(0);
+    EXPECT_FALSE(ProcessStartSinceBoot(ended, start)) << ended;
+    EXPECT_EQ(GetLastError(), err::InvalidParameter) << ended;
+  }
 }
 
 // Processes are counted by the file name alone, in letter case as asked.
