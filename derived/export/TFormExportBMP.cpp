@@ -268,13 +268,17 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
 
 void TFormExportBMP::ApplyLook(const TExportLook& look) {
   const double f = look.Scale > 0 ? look.Scale : 1.0;
+  // The radio and check buttons grow too: they do not fit their text to a larger font.
   for (TControl* c : std::initializer_list<TControl*>{this, pnlTitle, Panel1, imgTitle, pnlSettings, pnlSetBest,
                                                       pnlImageSet, trbJPGQuality, edFilePath, sbFilePath, lblButtonOk,
                                                       lblButtonCancel, rbSingleImage, rbSeriesImages, rbStudyImages,
-                                                      rbToBMP, rbToJPG, cbGrayscale, sbSetBest, stTitle, lblImageSet,
-                                                      lblPath, lblJPGQuality, Label1, lblPure, lblMedium, Label2,
-                                                      TntStaticText[0], TntStaticText[1], TntStaticText[2]})
+                                                      rbToBMP, rbToJPG, cbGrayscale, sbSetBest})
     ScaleControl(c, f, true, true);
+  // Labels move; their size follows their font.
+  for (TControl* c : std::initializer_list<TControl*>{stTitle, lblImageSet, lblPath, lblJPGQuality, Label1, lblPure,
+                                                      lblMedium, Label2, TntStaticText[0], TntStaticText[1],
+                                                      TntStaticText[2]})
+    ScaleControl(c, f, false, true);
   if (look.Fonts) {
     GiveFont(stTitle, look.Fonts->Title, f, true);
     for (TControl* c : std::initializer_list<TControl*>{lblImageSet, rbSingleImage, rbSeriesImages, rbStudyImages,
