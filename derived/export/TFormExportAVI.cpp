@@ -158,6 +158,7 @@ TFormExportAVI::TFormExportAVI(TComponent* owner) : TFormExportAVIBase(owner, 41
   trbQuality = Make<TTrackBar>(Panel1, 4, 24, 272, 28);
   trbQuality->SetMin(1);
   trbQuality->SetMax(100);
+  trbQuality->SetTickStyle(tsNone);  // the "|" marks under it stand for the ticks
   trbQuality->OnChange = [this](TObject*) { trbQualityChange(); };
   pnlSetLossless = Make<TPanel>(Panel1, 284, 25, 96, 26);
   pnlSetLossless->BevelOuter = bvNone;
