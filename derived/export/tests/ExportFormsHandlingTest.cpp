@@ -209,7 +209,8 @@ void Give(TControl* control, Hand hand) {
     QApplication::sendEvent(w, &leave);
   } else {
     const bool press = hand == Hand::PressLeft || hand == Hand::PressRight;
-    const Qt::MouseButton button = hand == Hand::PressLeft || hand == Hand::ReleaseLeft ? Qt::LeftButton : Qt::RightButton;
+    const bool left = hand == Hand::PressLeft || hand == Hand::ReleaseLeft;
+    const Qt::MouseButton button = left ? Qt::LeftButton : Qt::RightButton;
     QMouseEvent e(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, at, w->mapToGlobal(at), button,
                   press ? Qt::MouseButtons(button) : Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
