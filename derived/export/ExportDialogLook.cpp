@@ -45,12 +45,9 @@ void ScaleControl(TControl* control, double scale, bool size, bool round) {
 
 void GiveFont(TControl* control, const app::TvsFontEntry& font, double scale, bool round) {
   control->Font.Name = font.Name;
-  // The pages give pixel heights (negative), as the VCL's Height; a positive value is points.
-  const int size = Times(font.Size, scale > 0 ? scale : 1.0, round);
-  if (size < 0)
-    control->Font.SetHeight(size);
-  else
-    control->Font.Size = size;
+  // The entry's height is the font's size, as every window of the program takes it (a negative
+  // one is a cell height in pixels); an auto-sized label then fits its text in the new font.
+  control->Font.Size = Times(font.Size, scale > 0 ? scale : 1.0, round);
   control->FontChanged();
 }
 

@@ -42,7 +42,8 @@ class TExportPage {
 
 // Left, top and (with size) width and height times the scale; rounded or truncated.
 void ScaleControl(TControl* control, double scale, bool size, bool round);
-// The font entry's name and its size times the scale.
+// The font entry's name and its size times the scale (Font.Size, as the other windows take
+// it).
 void GiveFont(TControl* control, const app::TvsFontEntry& font, double scale, bool round);
 // The named colour as the control's colour, or its font's; the current one when unnamed.
 void GiveColour(TControl* control, const app::TvsColors* colors, const wchar_t* name);

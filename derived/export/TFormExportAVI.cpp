@@ -158,6 +158,7 @@ TFormExportAVI::TFormExportAVI(TComponent* owner) : TFormExportAVIBase(owner, 41
   trbQuality = Make<TTrackBar>(Panel1, 4, 24, 272, 28);
   trbQuality->SetMin(1);
   trbQuality->SetMax(100);
+  trbQuality->SetTickStyle(tsNone);  // the "|" marks under it stand for the ticks
   trbQuality->OnChange = [this](TObject*) { trbQualityChange(); };
   pnlSetLossless = Make<TPanel>(Panel1, 284, 25, 96, 26);
   pnlSetLossless->BevelOuter = bvNone;
@@ -401,7 +402,7 @@ void TFormExportAVIBase::ApplyLook(const TExportLook& look) {
   for (TControl* c : std::initializer_list<TControl*>{this, pnlCaption, pnlOkCancel, Image1, edPath, pbAVIExport,
                                                       lblCancell})
     ScaleControl(c, f, true, false);
-  ScaleControl(StaticText1, f, true, false);
+  ScaleControl(StaticText1, f, false, false);  // a label: its size follows its font
   if (look.Fonts) {
     GiveFont(StaticText1, look.Fonts->Title, f, false);
     GiveFont(edPath, look.Fonts->Info, f, false);
@@ -431,12 +432,14 @@ void TFormExportAVIBase::ApplyLook(const TExportLook& look) {
 void TFormExportAVI::ApplyLook(const TExportLook& look) {
   TFormExportAVIBase::ApplyLook(look);
   const double f = look.Scale > 0 ? look.Scale : 1.0;
-  // Labels and edits grow with their font, as the VCL's auto-sized ones do.
+  // The frame-rate field grows with its font, so its digits keep their room.
   for (TControl* c : std::initializer_list<TControl*>{Panel1, pnlSetLossless, trbQuality, udFPS, sbPath, lblOk,
-                                                      Label6, Label7, lblQuality,
-                                                      Label1, Label2, Label3, Label5, sbSetLossless, edFPS,
-                                                      TntStaticText[0], TntStaticText[1], TntStaticText[2]})
+                                                      sbSetLossless, edFPS})
     ScaleControl(c, f, true, false);
+  // Labels move; their size follows their font.
+  for (TControl* c : std::initializer_list<TControl*>{Label6, Label7, lblQuality, Label1, Label2, Label3, Label5,
+                                                      TntStaticText[0], TntStaticText[1], TntStaticText[2]})
+    ScaleControl(c, f, false, false);
   if (look.Fonts) {
     GiveFont(edFPS, look.Fonts->Info, f, false);
     for (TControl* c : std::initializer_list<TControl*>{Label6, Label7, lblQuality, Label1, Label2, Label3, Label5,

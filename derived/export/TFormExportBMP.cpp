@@ -9,6 +9,7 @@
 #include "platform/com/Library.h"
 #include "platform/core/Clock.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/MouseHover.h"
 #include "platform/windows/Messages.h"
 #include "protocol/EngineMessages.h"
 
@@ -28,6 +29,13 @@ T* Make(TWinControl* parent, int left, int top, int width, int height, const wch
   control->SetBounds(left, top, width, height);
   if (caption != nullptr) control->SetCaption(caption);
   return control;
+}
+
+void SetTextColour(TObject* sender, TColor colour) {
+  if (auto* control = dynamic_cast<TControl*>(sender)) {
+    control->Font.Color = colour;
+    control->FontChanged();
+  }
 }
 
 }  // namespace
@@ -223,6 +231,7 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
   trbJPGQuality = Make<TTrackBar>(pnlSettings, 4, 80, 276, 28);
   trbJPGQuality->SetMin(1);
   trbJPGQuality->SetMax(100);
+  trbJPGQuality->SetTickStyle(tsNone);  // the "|" marks under it stand for the ticks
   trbJPGQuality->OnChange = [this](TObject*) {
     lblJPGQuality->SetCaption(QualityPrefix + L" " + std::to_wstring(trbJPGQuality->Position()));
     sbSetBest->SetDown(trbJPGQuality->Position() == trbJPGQuality->Max());
@@ -255,7 +264,26 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
   lblButtonOk->OnClick = [this](TObject*) { lblButtonOk_Click(); };
   lblButtonCancel = Make<TTntButton>(Panel1, 326, 1, 75, 25, L"Cancel");
   lblButtonCancel->Cancel = true;
-  lblButtonCancel->OnClick = [this](TObject*) { SetModalResult(mrCancel); };
+  lblButtonCancel->OnClick = [this](TObject*) { lblButtonCancel_Click(); };
+  lblButtonOk_ = Make<TTntLabel>(Panel1, 245, 6, 75, 16, L"Ok");
+  lblButtonCancel_ = Make<TTntLabel>(Panel1, 326, 6, 75, 16, L"Cancel");
+  lblButtonOk_->OnClick = [this](TObject*) { lblButtonOk_Click(); };
+  lblButtonCancel_->OnClick = [this](TObject*) { lblButtonCancel_Click(); };
+  for (TTntLabel* twin : {lblButtonOk_, lblButtonCancel_}) {
+    twin->Font.Color = clSilver;
+    twin->FontChanged();
+    twin->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+      lblButtonOkCancelMouseDown(s, b, sh, x, y);
+    };
+    twin->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+      lblButtonOkCancelMouseUp(s, b, sh, x, y);
+    };
+    SetMouseHoverEvents(
+        twin, [this](TObject* s) { lblButtonOkCancelMouseEnter(s); },
+        [this](TObject* s) { lblButtonOkCancelMouseLeave(s); });
+    twin->SetVisible(false);
+    twin->SetEnabled(false);
+  }
   FInitialFolder = ProposedExportFolder(L"");
   FTargetFile = FullExportPath(L"image.jpg", FInitialFolder);
   if (FTargetFile.empty()) FTargetFile = L"image.jpg";
@@ -268,13 +296,17 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
 
 void TFormExportBMP::ApplyLook(const TExportLook& look) {
   const double f = look.Scale > 0 ? look.Scale : 1.0;
+  // The radio and check buttons grow too: they do not fit their text to a larger font.
   for (TControl* c : std::initializer_list<TControl*>{this, pnlTitle, Panel1, imgTitle, pnlSettings, pnlSetBest,
                                                       pnlImageSet, trbJPGQuality, edFilePath, sbFilePath, lblButtonOk,
                                                       lblButtonCancel, rbSingleImage, rbSeriesImages, rbStudyImages,
-                                                      rbToBMP, rbToJPG, cbGrayscale, sbSetBest, stTitle, lblImageSet,
-                                                      lblPath, lblJPGQuality, Label1, lblPure, lblMedium, Label2,
-                                                      TntStaticText[0], TntStaticText[1], TntStaticText[2]})
+                                                      rbToBMP, rbToJPG, cbGrayscale, sbSetBest})
     ScaleControl(c, f, true, true);
+  // Labels move; their size follows their font.
+  for (TControl* c : std::initializer_list<TControl*>{stTitle, lblImageSet, lblPath, lblJPGQuality, Label1, lblPure,
+                                                      lblMedium, Label2, TntStaticText[0], TntStaticText[1],
+                                                      TntStaticText[2]})
+    ScaleControl(c, f, false, true);
   if (look.Fonts) {
     GiveFont(stTitle, look.Fonts->Title, f, true);
     for (TControl* c : std::initializer_list<TControl*>{lblImageSet, rbSingleImage, rbSeriesImages, rbStudyImages,
@@ -383,6 +415,22 @@ void TFormExportBMP::lblButtonOk_Click() {
   SetControlsEnabled(false);
   Request();
 }
+
+void TFormExportBMP::lblButtonCancel_Click() { SetModalResult(mrCancel); }
+
+void TFormExportBMP::lblButtonOkCancelMouseDown(TObject* sender, TMouseButton button, TShiftState, int, int) {
+  if (button == mbLeft) SetTextColour(sender, clGray);
+}
+
+void TFormExportBMP::lblButtonOkCancelMouseUp(TObject* sender, TMouseButton button, TShiftState, int, int) {
+  // A pointer that left while the button was down has made the text silver: it stays so.
+  auto* label = dynamic_cast<TControl*>(sender);
+  if (button == mbLeft && label && label->Font.Color != clSilver) SetTextColour(sender, clWhite);
+}
+
+void TFormExportBMP::lblButtonOkCancelMouseEnter(TObject* sender) { SetTextColour(sender, clWhite); }
+
+void TFormExportBMP::lblButtonOkCancelMouseLeave(TObject* sender) { SetTextColour(sender, clSilver); }
 
 void TFormExportBMP::Received(bool written) {
   SetControlsEnabled(true);

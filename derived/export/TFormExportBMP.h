@@ -80,6 +80,13 @@ class TFormExportBMP : public TPictureWaiter {
   std::wstring QualityPrefix = L"quality:", FileExistsText, OverwriteText, SaveAsTitle;
 
   void lblButtonOk_Click();
+  void lblButtonCancel_Click();
+  // The label twins' hover colours: white under the pointer, silver away from it, grey while
+  // the left button is down on it.
+  void lblButtonOkCancelMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  void lblButtonOkCancelMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  void lblButtonOkCancelMouseEnter(TObject* sender);
+  void lblButtonOkCancelMouseLeave(TObject* sender);
   TTntRadioButton *rbSingleImage, *rbSeriesImages, *rbStudyImages, *rbToBMP, *rbToJPG;
   TTntCheckBox* cbGrayscale;
   TTrackBar* trbJPGQuality;
@@ -87,6 +94,8 @@ class TFormExportBMP : public TPictureWaiter {
   TTntLabel* lblJPGQuality;
   TTntEdit* edFilePath;
   TTntButton *lblButtonOk, *lblButtonCancel;
+  // Label twins of OK and Cancel on the footer, hidden and disabled: the buttons serve.
+  TTntLabel *lblButtonOk_, *lblButtonCancel_;
   TSpeedButton* sbFilePath;
   TControl* TntStaticText[3];
 

@@ -438,8 +438,7 @@ void TSpeedButton::Click() {
 TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner, new QSlider(Qt::Horizontal)) {
   auto* slider = static_cast<QSlider*>(Widget());
   slider->setRange(FMin, FMax);
-  slider->setTickPosition(QSlider::TicksBelow);
-  slider->setTickInterval(Frequency);
+  ShowTicks();
   Widget()->resize(150, 45);
   QObject::connect(slider, &QSlider::valueChanged, slider, [this](int v) { Changed(v); });
 }
@@ -454,6 +453,7 @@ void TTrackBar::SetMin(int v) {
   FMin = v;
   FMax = std::max(FMax, v);
   if (auto* s = static_cast<QSlider*>(Widget())) s->setRange(FMin, FMax);
+  ShowTicks();
   SetPosition(FPosition);
 }
 
@@ -461,6 +461,7 @@ void TTrackBar::SetMax(int v) {
   FMax = v;
   FMin = std::min(FMin, v);
   if (auto* s = static_cast<QSlider*>(Widget())) s->setRange(FMin, FMax);
+  ShowTicks();
   SetPosition(FPosition);
 }
 
@@ -469,9 +470,23 @@ void TTrackBar::SetPosition(int v) {
   if (auto* s = static_cast<QSlider*>(Widget())) {
     const QSignalBlocker block(s);
     s->setValue(v);
-    s->setTickInterval(Frequency);
   }
+  ShowTicks();  // Frequency may have changed since
   Changed(v);
+}
+
+void TTrackBar::SetTickStyle(TTickStyle style) {
+  FTickStyle = style;
+  ShowTicks();
+}
+
+void TTrackBar::ShowTicks() {
+  auto* slider = static_cast<QSlider*>(Widget());
+  if (slider == nullptr) return;
+  slider->setTickPosition(FTickStyle == tsNone ? QSlider::NoTicks : QSlider::TicksBelow);
+  // Manual ticks: one interval from the first position to the last marks only the two ends.
+  slider->setTickInterval(FTickStyle == tsManual ? std::max(1, FMax - FMin) : Frequency);
+  slider->update();
 }
 
 void TTrackBar::SetOrientation(TTrackBarOrientation orientation) {

@@ -137,6 +137,8 @@ class TSpeedButton : public TControl {
 using TTntSpeedButton = TSpeedButton;
 
 enum TTrackBarOrientation { trHorizontal, trVertical };
+// Tick marks: none, one every Frequency positions, or only at both ends.
+enum TTickStyle { tsNone, tsAuto, tsManual };
 
 class TTrackBar : public TWinControl {
  public:
@@ -149,13 +151,17 @@ class TTrackBar : public TWinControl {
   // Clamped to Min..Max; OnChange runs when the value changes.
   void SetPosition(int v);
   void SetOrientation(TTrackBarOrientation orientation);
+  TTickStyle TickStyle() const { return FTickStyle; }
+  void SetTickStyle(TTickStyle style);
   int Frequency = 1;
   int PageSize = 2;
   TNotifyEvent OnChange;
 
  private:
   void Changed(int value);
+  void ShowTicks();
   int FMin = 0, FMax = 10, FPosition = 0;
+  TTickStyle FTickStyle = tsAuto;
 };
 
 enum TUDBtnType { btNext, btPrev };

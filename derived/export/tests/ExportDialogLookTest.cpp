@@ -3,6 +3,8 @@
 // fonts of GUI_FONTS and the GUI scale (the picture dialogs round, the film dialogs truncate).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "derived/export/TFormExportAVI.h"
 #include "derived/export/TFormExportBMP.h"
 #include "gui/startup/tests/PagesRecord.h"
@@ -54,7 +56,7 @@ TEST(ExportDialogLook, ThePictureDialogTakesTextsColoursFontsAndScale) {
   EXPECT_EQ(form.Width(), 626);  // 417 x 1.5 rounded
   EXPECT_EQ(form.edFilePath->Width(), 546);
   EXPECT_EQ(form.stTitle->Font.Name, "DejaVu Sans");
-  EXPECT_EQ(form.stTitle->Font.Height(), -21);  // -14 x 1.5
+  EXPECT_EQ(form.stTitle->Font.Size, -21);  // -14 x 1.5
   EXPECT_EQ(form.edFilePath->Font.Name, "DejaVu Sans Mono");
 
   ORN_export::TFormExportBMP plain(nullptr, L"s");
@@ -77,7 +79,7 @@ TEST(ExportDialogLook, TheFilmDialogsTakeTextsColoursFontsAndTruncatedScale) {
   EXPECT_EQ(form.pnlOkCancel->Color(), Rgb(1, 1, 1));
   EXPECT_EQ(form.pbAVIExport->BackColor, Rgb(250, 240, 230));
   EXPECT_EQ(form.Width(), 618);  // 412 x 1.5 truncated
-  EXPECT_EQ(form.lblOk->Font.Height(), -16);  // -11 x 1.5 truncated
+  EXPECT_EQ(form.lblOk->Font.Size, -16);  // -11 x 1.5 truncated
 
   ORN_export::TFormExportAVIHint hint(nullptr);
   hint.ApplyLook(look.At(1.0));
@@ -88,6 +90,72 @@ TEST(ExportDialogLook, TheFilmDialogsTakeTextsColoursFontsAndTruncatedScale) {
   EXPECT_EQ(picture.stTitle->Caption(), L"Bildexport");
   EXPECT_EQ(picture.Width(), 812);
   EXPECT_EQ(picture.Button1->Width(), 75);  // the button keeps its size
+}
+
+// A label of a scaled dialog takes its GUI font with the size times the scale (the picture
+// forms round, the film forms truncate) and moves to its place times the scale; its size is
+// then the size of its text in that font, as a label of that font and caption has.
+TEST(ExportDialogLook, LabelsTakeTheirFontTimesTheScaleAtTheirScaledPlace) {
+  app::test::PagesRecord record{{
+      {L"GUI_FONTS", Page(L"GUI_FONTS", L"<fntTitle name=\"DejaVu Sans\" height=\"-13\"/>"
+                                        L"<fntDefault name=\"DejaVu Serif\" height=\"-11\"/>"
+                                        L"<fntInfo name=\"DejaVu Sans Mono\" height=\"-11\"/>"
+                                        L"<fntFooter name=\"DejaVu Sans\" height=\"-11\"/>")},
+  }};
+  const app::TvsFonts fonts(&record);
+  const double scale = 1.5;
+  const TExportLook look{nullptr, nullptr, &fonts, scale};
+  ORN_export::TFormExportBMP picture(nullptr, L"s"), plainPicture(nullptr, L"s");
+  ORN_export::THintExportBMP pictureHint(nullptr), plainPictureHint(nullptr);
+  ORN_export::TFormExportAVI film(nullptr), plainFilm(nullptr);
+  ORN_export::TFormExportAVIHint filmHint(nullptr), plainFilmHint(nullptr);
+  picture.ApplyLook(look);
+  pictureHint.ApplyLook(look);
+  film.ApplyLook(look);
+  filmHint.ApplyLook(look);
+  const struct {
+    const char* name;
+    TControl *scaled, *design;
+    bool title, round;
+  } cases[] = {
+      {"picture: title", picture.stTitle, plainPicture.stTitle, true, true},
+      {"picture: image set", picture.lblImageSet, plainPicture.lblImageSet, false, true},
+      {"picture: path", picture.lblPath, plainPicture.lblPath, false, true},
+      {"picture: settings", picture.Label1, plainPicture.Label1, false, true},
+      {"picture: quality", picture.lblJPGQuality, plainPicture.lblJPGQuality, false, true},
+      {"picture: low", picture.lblPure, plainPicture.lblPure, false, true},
+      {"picture: medium", picture.lblMedium, plainPicture.lblMedium, false, true},
+      {"picture: high", picture.Label2, plainPicture.Label2, false, true},
+      {"picture: first mark", picture.TntStaticText[0], plainPicture.TntStaticText[0], false, true},
+      {"picture: last mark", picture.TntStaticText[2], plainPicture.TntStaticText[2], false, true},
+      {"automatic picture: title", pictureHint.stTitle, plainPictureHint.stTitle, true, true},
+      {"film: title", film.StaticText1, plainFilm.StaticText1, true, false},
+      {"film: path", film.Label6, plainFilm.Label6, false, false},
+      {"film: settings", film.Label7, plainFilm.Label7, false, false},
+      {"film: quality", film.lblQuality, plainFilm.lblQuality, false, false},
+      {"film: low", film.Label1, plainFilm.Label1, false, false},
+      {"film: medium", film.Label2, plainFilm.Label2, false, false},
+      {"film: high", film.Label3, plainFilm.Label3, false, false},
+      {"film: frames", film.Label5, plainFilm.Label5, false, false},
+      {"film: middle mark", film.TntStaticText[1], plainFilm.TntStaticText[1], false, false},
+      {"automatic film: title", filmHint.StaticText1, plainFilmHint.StaticText1, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto times = [&](int v) { return c.round ? int(std::lround(v * scale)) : int(std::trunc(v * scale)); };
+    const app::TvsFontEntry& entry = c.title ? fonts.Title : fonts.Default;
+    EXPECT_EQ(c.scaled->Font.Name, entry.Name);
+    EXPECT_EQ(c.scaled->Font.Size, c.title ? (c.round ? -20 : -19) : (c.round ? -17 : -16));
+    EXPECT_EQ(c.scaled->Left(), times(c.design->Left()));
+    EXPECT_EQ(c.scaled->Top(), times(c.design->Top()));
+    TTntLabel fitted(nullptr);
+    fitted.Font = c.scaled->Font;
+    fitted.FontChanged();
+    fitted.SetCaption(c.scaled->Caption());
+    EXPECT_EQ(c.scaled->Width(), fitted.Width());
+    EXPECT_EQ(c.scaled->Height(), fitted.Height());
+    EXPECT_GT(c.scaled->Height(), c.design->Height());  // the larger font
+  }
 }
 
 }  // namespace

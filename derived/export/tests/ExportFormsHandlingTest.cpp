@@ -1,15 +1,23 @@
 // How the export forms answer the hand: their frameless windows move with the title bar, a
 // blank typed into the picture path and a letter typed into the frame rate are dropped, and a
-// film the engine could not write asks with Cancel as the default answer. And how they look:
-// their design sizes, texts and colours, and the white frame around a silver body.
+// film the engine could not write asks with Cancel as the default answer; the picture dialog's
+// label twins of OK and Cancel stay hidden and disabled but answer as the buttons do and light
+// up under the hand. And how they look: their design sizes, texts and colours, the white frame
+// around a silver body, quality track bars without tick marks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
+#include <QImage>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -136,6 +144,146 @@ TEST(ExportFormsHandling, DesignTextsAndColours) {
     EXPECT_FALSE(folder->Glyph()->Empty());
     EXPECT_EQ(folder->Caption(), L"");
     EXPECT_EQ(folder->Width(), 20);
+  }
+}
+
+// Columns of the left half of a track bar's lower third that show anything besides the
+// background (its most common colour there): where tick marks are drawn below the groove.
+std::vector<int> MarkedColumns(TTrackBar* bar) {
+  const QImage image = bar->Widget()->grab().toImage();
+  const int top = image.height() * 2 / 3, right = image.width() / 2;
+  std::map<QRgb, int> counts;
+  for (int y = top; y < image.height(); ++y)
+    for (int x = 0; x < right; ++x) ++counts[image.pixel(x, y)];
+  QRgb background = 0;
+  int most = 0;
+  for (const auto& [rgb, n] : counts)
+    if (n > most) {
+      background = rgb;
+      most = n;
+    }
+  std::vector<int> columns;
+  for (int x = 0; x < right; ++x)
+    for (int y = top; y < image.height(); ++y) {
+      const QRgb p = image.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background)) +
+              std::abs(qBlue(p) - qBlue(background)) > 60) {
+        columns.push_back(x);
+        break;
+      }
+    }
+  return columns;
+}
+
+TEST(ExportFormsHandling, TheQualityTrackBarsDrawNoTickMarks) {
+  ORN_export::TFormExportBMP picture(nullptr, L"s");
+  ORN_export::TFormExportAVI film(nullptr);
+  const struct {
+    const char* name;
+    TForm* form;
+    TTrackBar* bar;
+  } cases[] = {{"picture dialog", &picture, picture.trbJPGQuality}, {"film dialog", &film, film.trbQuality}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.form->Show();
+    EXPECT_EQ(c.bar->TickStyle(), tsNone);
+    EXPECT_EQ(c.bar->Position(), 100);  // the thumb at the right end, out of the half read
+    EXPECT_TRUE(MarkedColumns(c.bar).empty());
+    // The same bar with the VCL's default ticks shows them where they are read.
+    c.bar->SetTickStyle(tsAuto);
+    EXPECT_GT(MarkedColumns(c.bar).size(), 20u);
+    c.form->Hide();
+  }
+}
+
+// Mouse events on a control's widget, as the pointer and the buttons give them.
+enum class Hand { Enter, Leave, PressLeft, ReleaseLeft, PressRight, ReleaseRight };
+void Give(TControl* control, Hand hand) {
+  QWidget* w = control->Widget();
+  const QPointF at(3, 3);
+  if (hand == Hand::Enter) {
+    QEnterEvent enter(at, at, w->mapToGlobal(at));
+    QApplication::sendEvent(w, &enter);
+  } else if (hand == Hand::Leave) {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(w, &leave);
+  } else {
+    const bool press = hand == Hand::PressLeft || hand == Hand::PressRight;
+    const bool left = hand == Hand::PressLeft || hand == Hand::ReleaseLeft;
+    const Qt::MouseButton button = left ? Qt::LeftButton : Qt::RightButton;
+    QMouseEvent e(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, at, w->mapToGlobal(at), button,
+                  press ? Qt::MouseButtons(button) : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  }
+}
+
+TEST(ExportFormsHandling, TheLabelTwinsOfOkAndCancelAreHiddenDisabledWithTheButtonsHandlers) {
+  const std::wstring target = QDir::tempPath().toStdWString() + L"/export-twin-" +
+                              std::to_wstring(QCoreApplication::applicationPid()) + L".jpg";
+  // Each of OK, Cancel and their twins clicked on a dialog of its own.
+  const struct {
+    const char* name;
+    std::function<TControl*(ORN_export::TFormExportBMP&)> pick;
+    bool twin;
+    std::wstring caption;
+    int requests, modalResult;
+  } cases[] = {
+      {"OK", [](auto& f) { return f.lblButtonOk; }, false, L"Ok", 1, mrNone},
+      {"OK twin", [](auto& f) { return f.lblButtonOk_; }, true, L"Ok", 1, mrNone},
+      {"Cancel", [](auto& f) { return f.lblButtonCancel; }, false, L"Cancel", 0, mrCancel},
+      {"Cancel twin", [](auto& f) { return f.lblButtonCancel_; }, true, L"Cancel", 0, mrCancel},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ORN_export::TFormExportBMP form(nullptr, L"s");
+    TControl* control = c.pick(form);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->Parent(), form.Panel1);
+    EXPECT_EQ(control->Caption(), c.caption);
+    EXPECT_EQ(control->Visible(), !c.twin);
+    EXPECT_EQ(control->Enabled(), !c.twin);
+    if (c.twin) {
+      EXPECT_NE(dynamic_cast<TTntLabel*>(control), nullptr);
+      EXPECT_EQ(control->Font.Color, clSilver);
+    }
+    form.edFilePath->SetText(target);
+    int requests = 0;
+    form.OnRequestPicture = [&](platform::WindowHandle) { ++requests; };
+    control->Click();
+    EXPECT_EQ(requests, c.requests);
+    EXPECT_EQ(form.Waiting(), c.requests > 0);
+    EXPECT_EQ(form.ModalResult(), c.modalResult);
+    form.OnRequestPicture = nullptr;
+  }
+
+  // The twins' text under the hand: white under the pointer, silver away from it, grey while
+  // the left button is down on it, white again when it comes up unless the pointer had left.
+  ORN_export::TFormExportBMP form(nullptr, L"s");
+  form.Show();
+  const struct {
+    const char* name;
+    std::vector<Hand> hands;
+    TColor colour;
+  } hovers[] = {
+      {"enter", {Hand::Enter}, clWhite},
+      {"enter, leave", {Hand::Enter, Hand::Leave}, clSilver},
+      {"left down", {Hand::Enter, Hand::PressLeft}, clGray},
+      {"left down and up", {Hand::Enter, Hand::PressLeft, Hand::ReleaseLeft}, clWhite},
+      {"left down, leave, up", {Hand::Enter, Hand::PressLeft, Hand::Leave, Hand::ReleaseLeft}, clSilver},
+      {"right down", {Hand::Enter, Hand::PressRight}, clWhite},
+      {"right up after leaving", {Hand::Enter, Hand::Leave, Hand::PressRight, Hand::ReleaseRight}, clSilver},
+  };
+  for (TTntLabel* twin : {form.lblButtonOk_, form.lblButtonCancel_}) {
+    // Shown and enabled, as a form that wants the labels instead of the buttons makes them.
+    twin->SetVisible(true);
+    twin->SetEnabled(true);
+    for (const auto& h : hovers) {
+      SCOPED_TRACE(std::string(twin == form.lblButtonOk_ ? "OK twin: " : "Cancel twin: ") + h.name);
+      Give(twin, Hand::Leave);
+      ASSERT_EQ(twin->Font.Color, clSilver);
+      for (Hand hand : h.hands) Give(twin, hand);
+      EXPECT_EQ(twin->Font.Color, h.colour);
+    }
   }
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -254,6 +256,80 @@ TEST(TrackBarTest, OnChangeRunsWhenPositionChanges) {
   seen.clear();
   bar->SetMax(5);  // clamps the position, which is a change
   EXPECT_EQ(seen, std::vector<int>{5});
+}
+
+// Columns of the left half of a track bar's lower third that show anything besides the
+// background (its most common colour there): where tick marks are drawn below the groove. The
+// thumb stands at the right end, out of the way.
+std::vector<int> MarkedColumns(TTrackBar* bar) {
+  const QImage image = bar->Widget()->grab().toImage();
+  const int top = image.height() * 2 / 3, right = image.width() / 2;
+  std::map<QRgb, int> counts;
+  for (int y = top; y < image.height(); ++y)
+    for (int x = 0; x < right; ++x) ++counts[image.pixel(x, y)];
+  QRgb background = 0;
+  int most = 0;
+  for (const auto& [rgb, n] : counts)
+    if (n > most) {
+      background = rgb;
+      most = n;
+    }
+  std::vector<int> columns;
+  for (int x = 0; x < right; ++x)
+    for (int y = top; y < image.height(); ++y) {
+      const QRgb p = image.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background)) +
+              std::abs(qBlue(p) - qBlue(background)) > 60) {
+        columns.push_back(x);
+        break;
+      }
+    }
+  return columns;
+}
+
+// Runs of adjacent columns: one per tick mark that stands alone.
+int Runs(const std::vector<int>& columns) {
+  int runs = 0;
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (i == 0 || columns[i] != columns[i - 1] + 1) ++runs;
+  return runs;
+}
+
+TEST(TrackBarTest, TickStyleDecidesTheMarksDrawnBelowTheGroove) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 320, 60);
+  auto* bar = new TTrackBar(&form);
+  bar->SetParent(&form);
+  bar->SetBounds(4, 4, 272, 28);
+  bar->SetMin(1);
+  bar->SetMax(100);
+  bar->SetPosition(100);
+  EXPECT_EQ(bar->TickStyle(), tsAuto);  // as the VCL's
+  form.Show();
+  const struct {
+    TTickStyle style;
+    int minColumns, maxColumns, minRuns, maxRuns;
+  } cases[] = {
+      {tsAuto, 20, 1000, 1, 1000},  // one mark for each position
+      {tsManual, 1, 4, 1, 1},       // only the first position's mark in this half
+      {tsNone, 0, 0, 0, 0},
+      {tsAuto, 20, 1000, 1, 1000},  // and back
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.style));
+    bar->SetTickStyle(c.style);
+    EXPECT_EQ(bar->TickStyle(), c.style);
+    const std::vector<int> columns = MarkedColumns(bar);
+    EXPECT_GE(int(columns.size()), c.minColumns);
+    EXPECT_LE(int(columns.size()), c.maxColumns);
+    EXPECT_GE(Runs(columns), c.minRuns);
+    EXPECT_LE(Runs(columns), c.maxRuns);
+  }
+  // A new range or position keeps the style.
+  bar->SetTickStyle(tsNone);
+  bar->SetMax(50);
+  bar->SetPosition(50);
+  EXPECT_TRUE(MarkedColumns(bar).empty());
 }
 
 TEST(ModalTest, TimersAndSentMessagesAreServedInsideTheModalLoop) {
