@@ -203,6 +203,105 @@ BENCHMARK(BM_SlabPicture)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The plane and the 30 mm maximum-intensity slab on planes of each kind, drawn in this process
+// (RenderSlab, a picture of 1600 x 1000 fitted to the window, moved one step each), the cases
+// taking turns picture by picture so that the machine's other work falls on all alike; each
+// case's ratio to the coronal plane (its picture time over theirs). Cases: the coronal plane
+// and its slab (along the voxel axes), the oblique plane (tilted 45 degrees about its rows, as
+// the OBLIQUE title shows it) and its slab, a plane tilted about both axes (the oblique plane
+// turned 15 degrees about its columns, as the triangulation drag leaves it; no voxel axis
+// followed) and its slab. Argument: the volume (BenchVolumeKind).
+struct SlabCase {
+  const char* Name;
+  ORN_engine::mpr::Vec3 Right, Down;
+  double Thickness;
+};
+const std::vector<SlabCase>& SlabCases() {
+  using ORN_engine::mpr::Vec3;
+  static const std::vector<SlabCase> cases = [] {
+    const Vec3 across{1, 0, 0}, feet{0, 0, -1}, obliqueDown = ORN_engine::mpr::Normalised({0, 1, -1});
+    const double turn = 15 * M_PI / 180;
+    const Vec3 turned = ORN_engine::mpr::Normalised(std::cos(turn) * across +
+                                                    std::sin(turn) * ORN_engine::mpr::Cross(across, obliqueDown));
+    return std::vector<SlabCase>{{"plane", across, feet, 0},          {"mip30", across, feet, 30},
+                                 {"oblique", across, obliqueDown, 0},  {"oblique_mip30", across, obliqueDown, 30},
+                                 {"twice", turned, obliqueDown, 0},    {"twice_mip30", turned, obliqueDown, 30}};
+  }();
+  return cases;
+}
+constexpr int kRatioWidth = 1600, kRatioHeight = 1000;
+
+void DrawCase(const ORN_engine::mpr::Volume& volume, const SlabCase& c, int step, uint32_t* picture) {
+  using namespace ORN_engine::mpr;
+  SlabView view;
+  view.Right = c.Right;
+  view.Down = c.Down;
+  view.Thickness = c.Thickness;
+  view.Kind = Projection::Maximum;
+  view.Position = 0.7 * double(step % 50 - 25);
+  RenderSlab(volume, view, picture, kRatioWidth, 0, 0, kRatioWidth, kRatioHeight);
+  benchmark::DoNotOptimize(picture);
+}
+
+// Each case's pictures, the cases taking turns; the medians and the ratios printed.
+void BM_SlabRatios(benchmark::State& state) {
+  using namespace ORN_engine::mpr;
+  const Volume* volume = BenchVolume(BenchVolumeKind(state.range(0)));
+  if (!volume) {
+    state.SkipWithError("no volume");
+    return;
+  }
+  constexpr int kRounds = 40;
+  std::vector<uint32_t> picture(size_t(kRatioWidth) * kRatioHeight);
+  const std::vector<SlabCase>& cases = SlabCases();
+  const int count = int(cases.size());
+  std::vector<std::vector<double>> real(cases.size()), cpu(cases.size());
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round)
+      for (int c = 0; c < count; ++c) {
+        const std::clock_t cpuStart = std::clock();  // the process's, every thread's
+        const auto start = Clock::now();
+        DrawCase(*volume, cases[size_t(c)], round, picture.data());
+        real[size_t(c)].push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        cpu[size_t(c)].push_back(1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC);
+      }
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  const double planeReal = median(real[0]), planeCpu = median(cpu[0]);
+  for (int c = 0; c < count; ++c) {
+    const std::string name = cases[size_t(c)].Name;
+    const double r = median(real[size_t(c)]), p = median(cpu[size_t(c)]);
+    state.counters[name + "_ms"] = r;
+    state.counters[name + "_cpu_ms"] = p;
+    if (c != 0) state.counters[name + "_ratio"] = r > 0 ? planeReal / r : 0;
+    if (c != 0) state.counters[name + "_cpu_ratio"] = p > 0 ? planeCpu / p : 0;
+    std::printf("%-14s %8.2f ms %8.2f cpu ms  ratio to the plane %.2f (cpu %.2f)\n", cases[size_t(c)].Name, r, p,
+                r > 0 ? planeReal / r : 0, p > 0 ? planeCpu / p : 0);
+  }
+}
+BENCHMARK(BM_SlabRatios)->ArgName("volume")->Arg(kField)->Arg(kChest)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One picture of one case of BM_SlabRatios (for an instruction count of one picture, e.g.
+// valgrind --tool=callgrind --toggle-collect='ORN_engine::mpr::RenderSlab*').
+void BM_OneSlabPicture(benchmark::State& state) {
+  const ORN_engine::mpr::Volume* volume = BenchVolume(BenchVolumeKind(state.range(1)));
+  if (!volume) {
+    state.SkipWithError("no volume");
+    return;
+  }
+  std::vector<uint32_t> picture(size_t(kRatioWidth) * kRatioHeight);
+  for (auto _ : state) DrawCase(*volume, SlabCases()[size_t(state.range(0))], 0, picture.data());
+}
+BENCHMARK(BM_OneSlabPicture)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {kField, kChest}})
+    ->ArgNames({"case", "volume"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The peer: scipy's trilinear reformat of the same volume, a coronal plane and a 10 mm MIP.
 void BM_ScipyReformat(benchmark::State& state) {
   const std::string answer = g_folder + ".scipy";

@@ -7,12 +7,15 @@
 // the engine reported going to and the frames the panel took from the surface.
 // With --mpr <mm> the engine shows the coronal maximum-intensity slab of that thickness (0:
 // the plane) with the position tool on, prints "mpr ready" and, two seconds after the left
-// button went up, "frames F": the pictures the panel took during the drag.
+// button went up, "frames F": the pictures the panel took during the drag. With --tilt
+// <down>[,<across>] (degrees) the triangulation drag first tilts the plane about its rows by
+// <down> (45: the oblique plane's tilt) and about its columns by <across>.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -49,11 +52,14 @@ bool ServeUntil(const std::function<bool()>& done, int boundMs) {
 
 int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
-  if (argc < 2 || (argc > 2 && (argc != 4 || std::string(argv[2]) != "--mpr"))) {
-    std::fprintf(stderr, "usage: wheel_viewer <list file> [--mpr <mm>]\n");
+  const bool tilted = argc == 6 && std::string(argv[4]) == "--tilt";
+  if (argc < 2 || (argc > 2 && ((argc != 4 && !tilted) || std::string(argv[2]) != "--mpr"))) {
+    std::fprintf(stderr, "usage: wheel_viewer <list file> [--mpr <mm> [--tilt <down>[,<across>]]]\n");
     return 2;
   }
-  const int mprMm = argc == 4 ? std::atoi(argv[3]) : -1;
+  const int mprMm = argc >= 4 ? std::atoi(argv[3]) : -1;
+  double tiltDown = 0, tiltAcross = 0;
+  if (tilted) std::sscanf(argv[5], "%lf,%lf", &tiltDown, &tiltAcross);
   std::ifstream list(argv[1]);
   std::string files((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
   files.push_back('\0');
@@ -88,6 +94,16 @@ int main(int argc, char** argv) {
     };
     const platform::WindowHandle e = panel->EngineWindow;
     if (!drawn([&] { platform::PostMessage(e, msg::kProjectionMaximum, 0, 0); })) return 5;
+    // The triangulation drag tilts a quarter degree a pixel: across about the columns, down
+    // about the rows.
+    const int tiltX = int(std::lround(tiltAcross * 4)), tiltY = int(std::lround(tiltDown * 4));
+    if ((tiltX != 0 || tiltY != 0) && !drawn([&] {
+          platform::PostMessage(e, msg::kMprTriangulation, 0, 0);
+          platform::PostMessage(e, msg::kWmLButtonDown, msg::kMkLButton, msg::PackPoint(800, 500));
+          platform::PostMessage(e, msg::kWmMouseMove, msg::kMkLButton, msg::PackPoint(800 + tiltX, 500 + tiltY));
+          platform::PostMessage(e, msg::kWmLButtonUp, 0, msg::PackPoint(800 + tiltX, 500 + tiltY));
+        }))
+      return 7;
     if (mprMm > 0 && !drawn([&] {
           platform::PostMessage(e, msg::kMprThickness, 0, 0);
           platform::PostMessage(e, msg::kWmLButtonDown, msg::kMkLButton, msg::PackPoint(800, 500));

@@ -2,18 +2,24 @@
 # Distinct pictures on the screen while a real left drag of the position tool moves the coronal
 # reconstruction through a CT volume of 300 slices of 512 x 512 at 1600 x 1000 under Xvfb: the
 # plane alone, a 10 mm and a 30 mm maximum-intensity slab, taking turns for $BENCH_ROUNDS
-# (default 2) rounds in one Xvfb session.
-#   bench/engine_screen/run_mpr_drag.sh [BUILD]      (default build/release)
+# (default 2) rounds in one Xvfb session. With TILT (degrees: <down>[,<across>], e.g. 45 for
+# the oblique plane's tilt about its rows, 45,15 turned about its columns too) the runs are the
+# coronal plane and its 30 mm slab, then the tilted plane and its 30 mm slab (the triangulation
+# drag tilts the plane first), each against the coronal plane.
+#   bench/engine_screen/run_mpr_drag.sh [BUILD] [TILT]     (default build/release, no tilt)
 # The volume (engine/tests/make_volume.py --big 300) is written once into
 # $VISTREL_BENCH_CACHE/mpr300 (default ~/.cache/vistrel-bench) and reused. wheel_viewer --mpr
 # shows it with its engine; xdotool holds the left button over the picture and moves the mouse
 # 150 pixels down and back, a pixel each $DRAG_DELAY_MS (default 4) ms (with xdotool's own time
 # about 200 moves a second); screen_counter samples the picture's middle and counts the samples
-# that differ from the one before. Prints per run "<mm> <pictures> <seconds> <frames>" (frames:
-# those the panel took) and per thickness the mean rate and its ratio to the plane's.
+# that differ from the one before. Prints per run "<mm>[@<tilt>] <pictures> <seconds> <frames>"
+# (frames: those the panel took) and per run kind the mean rate and its ratio to the coronal
+# plane's.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}
+tilt=${2:-}
+[ "$tilt" = --inside ] && tilt=${3:-}
 out=$(cd "$build/out" && pwd)
 source tests/tools/screen.sh
 cache=${VISTREL_BENCH_CACHE:-$HOME/.cache/vistrel-bench}/mpr300
@@ -23,7 +29,7 @@ if [ ! -f "$cache/big/s299.dcm" ]; then
 fi
 ls "$cache"/big/*.dcm | sort > "$cache/list.txt"
 
-if [ "${2:-}" = --inside ]; then
+if [ "${2:-}" = --inside ] || [ "${3:-}" = --inside ]; then
   # One xdotool command: the button down, 150 moves down, 150 back up, the button up.
   delay=$(awk -v ms="${DRAG_DELAY_MS:-4}" 'BEGIN { printf "%.3f", ms / 1000 }')
   drag=(mousedown 1)
@@ -31,12 +37,14 @@ if [ "${2:-}" = --inside ]; then
   for _ in $(seq 1 150); do drag+=(mousemove_relative -- 0 -1 sleep "$delay"); done
   drag+=(mouseup 1)
   run() {
-    local mm=$1 log counted
+    local kind=$1 mm=${1%@*} log counted
+    local tilted=()
+    [ "$kind" != "$mm" ] && tilted=(--tilt "${kind#*@}")
     log=$(mktemp)
     counted=$(mktemp)
-    (cd "$out" && exec ./wheel_viewer "$cache/list.txt" --mpr "$mm" > "$log" 2>&1) &
+    (cd "$out" && exec ./wheel_viewer "$cache/list.txt" --mpr "$mm" "${tilted[@]}" > "$log" 2>&1) &
     local viewer=$!
-    wait_for_line '^mpr ready' "$log" $viewer 1200 || { echo "$mm: no reconstruction"; cat "$log"; return 1; }
+    wait_for_line '^mpr ready' "$log" $viewer 1200 || { echo "$kind: no reconstruction"; cat "$log"; return 1; }
     local win
     win=$(find_window '^wheel_viewer$' 10)
     xdotool mousemove --window "$win" 800 350
@@ -54,10 +62,12 @@ if [ "${2:-}" = --inside ]; then
     kill "$viewer" 2>/dev/null || true  # its engine ends by itself once the panel is gone
     wait $viewer 2>/dev/null || true
     rm -f "$log" "$counted"
-    echo "$mm $pictures $seconds ${frames:-none}"
+    echo "$kind $pictures $seconds ${frames:-none}"
   }
+  kinds=(0 10 30)
+  [ -n "$tilt" ] && kinds=(0 30 "0@$tilt" "30@$tilt")
   for _ in $(seq 1 "${BENCH_ROUNDS:-2}"); do
-    for mm in 0 10 30; do run $mm; done
+    for kind in "${kinds[@]}"; do run "$kind"; done
   done | tee "$cache/results.txt"
   awk '
     { rate = ($3 > 0) ? $2 / $3 : 0; n[$1]++; r[$1] += rate
@@ -67,4 +77,4 @@ if [ "${2:-}" = --inside ]; then
     }' "$cache/results.txt"
   exit 0
 fi
-screen_run 1600x1000x24 env QT_QPA_PLATFORM=xcb bash "$0" "$build" --inside
+screen_run 1600x1000x24 env QT_QPA_PLATFORM=xcb bash "$0" "$build" ${tilt:+"$tilt"} --inside
