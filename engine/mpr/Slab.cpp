@@ -4,13 +4,13 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "engine/Renderer.h"
 #include "engine/mpr/AlignedSlab.h"
 #include "engine/mpr/GreyLevels.h"
 #include "engine/mpr/WorkerThreads.h"
+#include "platform/process/Thread.h"
 
 namespace ORN_engine::mpr {
 
@@ -220,7 +220,7 @@ RowProjector ProjectorOf(Projection kind) {
 template <class Rows>
 void InRuns(int height, int rowsPerRun, size_t work, const Rows& rows) {
   const int threads =
-      work < kWorthThreads ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads));
+      work < kWorthThreads ? 1 : int(std::clamp(platform::ProcessorsForThisProcess(), 1u, kMostThreads));
   if (threads == 1 || height < 2 * rowsPerRun) {
     for (int first = 0; first < height; first += rowsPerRun) rows(first, std::min(height, first + rowsPerRun));
     return;
