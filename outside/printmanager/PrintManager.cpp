@@ -3,8 +3,9 @@
 // other and also those that arrive while it runs, then removes each job it finished. A job it
 // cannot take (unreadable, an id that is no plain file name) is set aside into the
 // rejected-jobs folder beside the jobs; a job whose PDF or printer failed stays for the next
-// start. It ends when no job came for a while. Only one runs at a time, the one that holds the named event: a
-// second start ends at once, since the holder looks for jobs again after that start (below).
+// start. It ends when no job came for a while. Only one runs at a time for a print folder, the
+// one that holds that folder's named event: a second start for the folder ends at once, since
+// the holder looks for jobs again after that start (below).
 //
 // Its own "PrintManager.ini" beside it, section [PRINT MANAGER]: Printer (a system printer;
 // empty: a PDF file per job, "<job id>.pdf" or, when that name is taken, "<job id>-2.pdf", ...),
@@ -12,6 +13,8 @@
 // (how long it waits for a new job, default 5), LogFile.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <fstream>
@@ -131,9 +134,23 @@ TJobOutcome PrintOne(const TSettings& settings, const std::string& jobFile) {
   return TJobOutcome::Printed;
 }
 
+// The name of the single-instance event of a print folder: one print manager per folder, so
+// that a start that meets a running one leaves its job to a manager that looks in its folder.
+// The folder goes in as a hash (FNV-1a), since a name has to fit in a file name.
+std::string InstanceName(const std::string& folder) {
+  std::error_code error;
+  fs::path path = fs::weakly_canonical(fs::absolute(folder, error), error);
+  if (error) path = folder;
+  uint64_t hash = 14695981039346656037ull;
+  for (const unsigned char c : path.string()) hash = (hash ^ c) * 1099511628211ull;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return std::string("VistrelPrintManager-") + hex;
+}
+
 // The single-instance event when this process is now its only holder, else null.
-std::unique_ptr<platform::Event> TakeInstance() {
-  auto instance = platform::Event::Create(true, false, "VistrelPrintManager");
+std::unique_ptr<platform::Event> TakeInstance(const std::string& name) {
+  auto instance = platform::Event::Create(true, false, name);
   if (!instance || platform::GetLastError() == platform::err::AlreadyExists) return nullptr;
   return instance;
 }
@@ -144,11 +161,12 @@ int main(int argc, char** argv) {
   // What writers of ours that were killed left, and nothing else (platform/files/WriterJournal.h).
   platform::RemoveEndedWritersTemporaries();
   platform::Application app(argc, argv, platform::Application::OffscreenText{});
-  std::unique_ptr<platform::Event> instance = TakeInstance();
-  if (!instance) return 0;
   if (argc < 2) return 2;
-  const TSettings settings = ReadSettings();
   const std::string folder = fs::path(argv[1]).parent_path().string();
+  const std::string instanceName = InstanceName(folder);
+  std::unique_ptr<platform::Event> instance = TakeInstance(instanceName);
+  if (!instance) return 0;
+  const TSettings settings = ReadSettings();
   // Jobs whose PDF or printer failed in this run: not tried again until the next start.
   std::set<std::string> kept;
   auto newJobs = [&] {
@@ -181,7 +199,7 @@ int main(int argc, char** argv) {
       // meanwhile; that one prints it.
       instance.reset();
       if (newJobs().empty()) break;
-      instance = TakeInstance();
+      instance = TakeInstance(instanceName);
       if (!instance) break;
       continue;
     }

@@ -260,7 +260,12 @@ bool RunPrintManagerJob(iPRINT_WINDOW& window, iDICOM_PRINT_DIALOG_WRAPPER& dial
       }
       if (success) {
         const std::string command = PrintManagerCommand(settings.GetPrintManager(), job.JobPath(), app::SessionNumber());
-        success = LaunchProcess(command, false);
+        // Started for every job, also while a process of its name runs: that one may serve
+        // another print folder or be past its last look for jobs, and would never print this
+        // one. The print manager's own single-instance event of the print folder sorts the
+        // starts out: a start that meets a running one ends at once, and the running one looks
+        // for jobs again after it.
+        success = LaunchProcess(command, true);
         log(command + (success ? " was started." : " can't be started."));
         if (success) log("The task was finished successfully.");
       } else {

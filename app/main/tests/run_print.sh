@@ -10,7 +10,8 @@
 #    showing the job's pages;
 # 2. slices 2 and 3 marked through the stack's context menu (Lock & Mark > Mark), shown alone
 #    (Select Marks), and the stack window's own "DP" button: its wizard continues by itself and
-#    the print manager prints the view into a PDF with the picture, named by its patient,
+#    the print manager (started although a program of its file name runs in another folder)
+#    prints the view into a PDF with the picture, named by its patient,
 #    study and image number (pdftotext), the picture with the overlay the screen shows (patient
 #    directions, window, zoom; the page as PNG: screenshots/print_pdf_page.png);
 # 3. the close button while the composer holds an unprinted page: the composer refuses, the
@@ -51,7 +52,8 @@ QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/l
 pid=\$!
 # The composer this run started, by its program file.
 composer_pid() { pids_of_program "$work/QuillComposer.exe"; }
-trap 'kill -9 \$pid \$(composer_pid) 2>/dev/null || true' EXIT
+namesake=
+trap 'kill -9 \$pid \$(composer_pid) \$namesake 2>/dev/null || true' EXIT
 fail() { echo "FAILED: \$*" >&2; exit 1; }
 wait_log() {  # PATTERN [SECONDS]: SECONDS, of older callers, is not used (the outer limit is)
   wait_for_line "\$1" "$work/log" \$pid
@@ -169,14 +171,15 @@ open_stack_menu
 choose stack "Lock" "Select Marks"
 wait_log "track bar: 1 of 2" 30 || fail "the two marked slices are not shown alone"
 shot_settled "$shots/print_marked.png"
-# The program starts no print manager while one of that name runs (another test's, say), and
-# that one prints only its own folder: wait (bounded) until none runs.
-print_managers() {
-  for exe in /proc/[0-9]*/exe; do
-    case "\$(readlink "\$exe" 2>/dev/null)" in *PrintManager.exe) echo x ;; esac
-  done | wc -l
-}
-wait_until eval '[ "\$(print_managers)" = 0 ]' || true
+# A program of the print manager's file name runs in another folder (another test's print
+# manager, say, which prints only its own folder; a copy of sleep here): the program starts its
+# own print manager all the same.
+mkdir "$work/elsewhere"
+cp /bin/sleep "$work/elsewhere/PrintManager.exe"
+"$work/elsewhere/PrintManager.exe" 1200 &
+namesake=\$!
+wait_until eval '[ "\$(readlink /proc/\$namesake/exe)" = "$work/elsewhere/PrintManager.exe" ]' ||
+  fail "the program of the print manager's name did not start"
 click_button DP "$work/log" || fail "no DP button"
 started=\$(date +%s.%N)
 wait_until eval 'ls "$work"/PrintedJobs/*.pdf >/dev/null 2>&1' || true
@@ -189,6 +192,9 @@ if ! ls "$work"/PrintedJobs/*.pdf >/dev/null 2>&1; then
   fail "the print manager wrote no PDF"
 fi
 echo "view to the print manager: \$(echo "\$(date +%s.%N) - \$started" | bc) s from the DP button to the PDF"
+kill \$namesake
+wait \$namesake 2>/dev/null || true
+namesake=
 shot_settled "$shots/print_printed.png"
 
 # 3. Close with the composer open: it holds an unprinted page and refuses; Cancel, then OK.

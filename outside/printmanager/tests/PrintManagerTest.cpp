@@ -1,7 +1,7 @@
 // PrintManager.exe over a job of six secondary-capture images in a 3 x 2 matrix: one PDF page
 // whose pictures equal the images scaled (pdftoppm and check_pdf.py); the job is removed; a
-// second start while one runs ends at once, also while the running one stops; failures are
-// logged. The outside programs' reading of what the workstation writes.
+// second start while one runs ends at once, also while the running one stops, and a start for
+// another print folder prints beside it; failures are logged. The outside programs' reading of what the workstation writes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -64,19 +64,20 @@ class PrintManager : public ::testing::Test {
     fs::remove(ini_);
     fs::remove_all(root_);
   }
-  // A job of `count` images in the matrix, written as the workstation writes it.
-  std::string WriteJob(const std::string& id, int count, int columns, int rows) {
-    MakeImages(id, count);
-    return CommitJob(id, count, columns, rows);
+  // A job of `count` images in the matrix, written as the workstation writes it into the print
+  // folder `print` below the test's folder.
+  std::string WriteJob(const std::string& id, int count, int columns, int rows, const std::string& print = "print") {
+    MakeImages(id, count, print);
+    return CommitJob(id, count, columns, rows, print);
   }
-  void MakeImages(const std::string& id, int count) {
+  void MakeImages(const std::string& id, int count, const std::string& print = "print") {
     const std::string command = "/usr/bin/python3 " PRINTMANAGER_TEST_DIR "/make_sc_images.py " +
-                                (root_ / "print" / id).string() + " " + std::to_string(count);
+                                (root_ / print / id).string() + " " + std::to_string(count);
     EXPECT_EQ(std::system(command.c_str()), 0);
   }
   // The job file of images made before: under its temporary name, then its final one.
-  std::string CommitJob(const std::string& id, int count, int columns, int rows) {
-    const fs::path folder = root_ / "print" / id;
+  std::string CommitJob(const std::string& id, int count, int columns, int rows, const std::string& print = "print") {
+    const fs::path folder = root_ / print / id;
     vistrel::print::TJobFile job(folder.string());
     EXPECT_TRUE(job.Create());
     job.WriteHeader(vistrel::print::kJobTypePrint, columns, rows, std::nullopt);
@@ -253,6 +254,33 @@ TEST_F(PrintManager, ASecondStartWhileOneRunsEndsAtOnceAndTheFirstTakesTheNewJob
   EXPECT_EQ(running->ExitCode(), platform::kStillActive);
   running->Terminate(0);
   EXPECT_TRUE(Eventually([&] { return running->ExitCode() != platform::kStillActive; }));
+}
+
+// A start for another print folder (another workstation's, or another test's, of this user)
+// while one runs: it does not end at once, leaving its job to a manager that never looks in its
+// folder, but prints it beside the running one.
+TEST_F(PrintManager, AStartForAnotherPrintFolderPrintsItsJobBesideTheRunningOne) {
+  WriteSettings("OutputDIR=" + (root_ / "pdf").string() + "\nIdleSeconds=3600\n");
+  // Both stay until the test ends them, whatever it finds.
+  struct Managers {
+    std::unique_ptr<platform::Process> running, beside;
+    ~Managers() {
+      for (auto* process : {running.get(), beside.get()})
+        if (process && process->ExitCode() == platform::kStillActive) process->Terminate(0);
+    }
+  } managers;
+  const std::string first = WriteJob("00000000", 1, 1, 1);
+  managers.running = platform::Process::Start(Start(first), {});
+  ASSERT_NE(managers.running, nullptr);
+  ASSERT_TRUE(Eventually([&] { return fs::exists(root_ / "pdf" / "00000000.pdf"); }));
+  fs::create_directories(root_ / "other");
+  const std::string other = WriteJob("00000001", 1, 1, 1, "other");
+  managers.beside = platform::Process::Start(Start(other), {});
+  ASSERT_NE(managers.beside, nullptr);
+  EXPECT_TRUE(Eventually([&] { return fs::exists(root_ / "pdf" / "00000001.pdf"); }));
+  EXPECT_TRUE(Eventually([&] { return !fs::exists(other); }));
+  EXPECT_EQ(managers.running->ExitCode(), platform::kStillActive);
+  EXPECT_EQ(managers.beside->ExitCode(), platform::kStillActive) << "the start for the other folder ended";
 }
 
 TEST_F(PrintManager, AJobWithAMissingImageIsLoggedAndRemoved) {

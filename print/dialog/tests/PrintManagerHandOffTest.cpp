@@ -1,16 +1,19 @@
 // A stack window's DICOM print over a real engine, handed to a print manager (a stand-in that
 // prints each job into "<OutputDIR>/<job id>.pdf" a moment later and removes the job, as the
 // print manager does): the message line names the PDF file at the hand-over, then says it was
-// printed once the file is there.
+// printed once the file is there; a process of the print manager's file name running elsewhere
+// does not keep the job from its own print manager.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/tests/EngineHarness.h"
 #include "platform/process/Process.h"
+#include "platform/process/ProcessSnapshot.h"
 #include "platform/windows/tests/Pump.h"
 #include "print/dialog/DicomPrintDialogWrappers.h"
 #include "print/receive/tests/EnginePrintWindow.h"
@@ -47,37 +50,79 @@ class CurrentViewWrapper : public vistrel::TanDICOMPrintDialogWrapperForStack {
   bool IsMarkedImagesMode() override { return false; }
 };
 
+// The print folder, the stand-in print manager under a given file name with its settings, and
+// the program's ini that names them.
+class PrintManagerHandOff : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("print-handoff-" + std::to_string(platform::CurrentProcessId()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "manager");
+    ini_ = orn_ini::ProgramIniPath();
+    ASSERT_TRUE(engine_.Open(print_test::StackFiles(), 256, 256));
+  }
+  void TearDown() override {
+    if (namesake_) namesake_->Terminate(9);
+    engine_.Stop();
+    fs::remove(ini_);
+    fs::remove_all(root_);
+  }
+  void WriteManager(const std::string& fileName) {
+    const fs::path manager = root_ / "manager" / fileName;
+    std::ofstream(manager) << "#!/bin/sh\nid=$(basename \"$1\" .JOB)\nsleep 1\nmkdir -p '" << (root_ / "pdfs").string()
+                           << "'\nprintf '%%PDF-1.4' > '" << (root_ / "pdfs").string() << "'/\"$id.pdf\"\n"
+                           << "rm -rf \"${1%.JOB}\" \"$1\"\n";
+    fs::permissions(manager, fs::perms::owner_all);
+    std::ofstream(root_ / "manager" / "PrintManager.ini") << "[PRINT MANAGER]\nOutputDIR=" << (root_ / "pdfs").string()
+                                                          << "\n";
+    std::ofstream(ini_) << "[DICOM PRINT]\nTempDIR=" << (root_ / "print").string() << "\nPrintManager=" << manager.string()
+                        << "\nLogFile=" << (root_ / "print.log").string() << "\n";
+  }
+  // The current view printed through the stack's wizard; the message line's words.
+  std::vector<std::string> Print() {
+    Stack stack(engine_);
+    {
+      CurrentViewWrapper wrapper(&stack);
+      wrapper.RunPrintJob(wrapper.Gui());
+    }
+    EXPECT_EQ(stack.messages, std::vector<std::string>{"Printing to the PDF file " + Pdf()});
+    EXPECT_TRUE(platform::testing::PumpUntil([&] { return stack.messages.size() == 2; }));
+    return stack.messages;
+  }
+  std::string Pdf() const { return (root_ / "pdfs" / "00000000.pdf").string(); }
+
+  fs::path root_;
+  std::string ini_;
+  EngineHarness engine_;
+  std::unique_ptr<platform::Process> namesake_;  // a program of the print manager's name elsewhere
+};
+
 }  // namespace
 
-TEST(PrintManagerHandOff, TheMessageLineNamesThePdfAndThenSaysItWasPrinted) {
-  const fs::path root = fs::temp_directory_path() / ("print-handoff-" + std::to_string(platform::CurrentProcessId()));
-  fs::remove_all(root);
-  fs::create_directories(root / "manager");
-  // Its own name, so that no print manager running elsewhere counts as this one.
-  const fs::path manager = root / "manager" / "StandInPrintManager.exe";
-  std::ofstream(manager) << "#!/bin/sh\nid=$(basename \"$1\" .JOB)\nsleep 1\nmkdir -p '" << (root / "pdfs").string()
-                         << "'\nprintf '%%PDF-1.4' > '" << (root / "pdfs").string() << "'/\"$id.pdf\"\n"
-                         << "rm -rf \"${1%.JOB}\" \"$1\"\n";
-  fs::permissions(manager, fs::perms::owner_all);
-  std::ofstream(root / "manager" / "PrintManager.ini") << "[PRINT MANAGER]\nOutputDIR=" << (root / "pdfs").string()
-                                                       << "\n";
-  const std::string ini = orn_ini::ProgramIniPath();
-  std::ofstream(ini) << "[DICOM PRINT]\nTempDIR=" << (root / "print").string() << "\nPrintManager=" << manager.string()
-                     << "\nLogFile=" << (root / "print.log").string() << "\n";
+TEST_F(PrintManagerHandOff, TheMessageLineNamesThePdfAndThenSaysItWasPrinted) {
+  // Its own name, so that no print manager running elsewhere is met.
+  WriteManager("StandInPrintManager.exe");
+  const std::vector<std::string> messages = Print();
+  EXPECT_EQ(messages.back(), "Printed to the PDF file " + Pdf());
+  EXPECT_TRUE(fs::exists(Pdf()));
+}
 
-  EngineHarness engine;
-  ASSERT_TRUE(engine.Open(print_test::StackFiles(), 256, 256));
-  Stack stack(engine);
-  {
-    CurrentViewWrapper wrapper(&stack);
-    wrapper.RunPrintJob(wrapper.Gui());
-  }
-  const std::string pdf = (root / "pdfs" / "00000000.pdf").string();
-  ASSERT_EQ(stack.messages, std::vector<std::string>{"Printing to the PDF file " + pdf});
-  EXPECT_TRUE(platform::testing::PumpUntil([&] { return stack.messages.size() == 2; }));
-  EXPECT_EQ(stack.messages.back(), "Printed to the PDF file " + pdf);
-  EXPECT_TRUE(fs::exists(pdf));
-  engine.Stop();
-  fs::remove(ini);
-  fs::remove_all(root);
+// A program of the print manager's file name runs in another folder (another installation's
+// print manager, or one past its last look for jobs, as a copy of sleep stands for here): it
+// never prints this job, so this one's print manager is started all the same.
+TEST_F(PrintManagerHandOff, AProgramOfTheSameNameRunningElsewhereDoesNotTakeTheJob) {
+  WriteManager("PrintManager.exe");
+  fs::create_directories(root_ / "elsewhere");
+  const fs::path namesake = root_ / "elsewhere" / "PrintManager.exe";
+  fs::copy_file("/bin/sleep", namesake);
+  namesake_ = platform::Process::Start("\"" + namesake.string() + "\" 600", {});
+  ASSERT_NE(namesake_, nullptr);
+  ASSERT_TRUE(platform::testing::PumpUntil([&] {
+    const auto counted = platform::CountRunningProcesses({namesake.string()}, platform::NameCase::Ignore);
+    return counted && counted->front() > 0;
+  }));
+  const std::vector<std::string> messages = Print();
+  EXPECT_EQ(messages.back(), "Printed to the PDF file " + Pdf());
+  EXPECT_TRUE(fs::exists(Pdf()));
+  EXPECT_EQ(namesake_->ExitCode(), platform::kStillActive);
 }
