@@ -34,6 +34,7 @@
 
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/EventWait.h"
+#include "platform/vcl/tests/TrackBarMarks.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Screenshot.h"
@@ -256,35 +257,6 @@ TEST(TrackBarTest, OnChangeRunsWhenPositionChanges) {
   seen.clear();
   bar->SetMax(5);  // clamps the position, which is a change
   EXPECT_EQ(seen, std::vector<int>{5});
-}
-
-// Columns of the left half of a track bar's lower third that show anything besides the
-// background (its most common colour there): where tick marks are drawn below the groove. The
-// thumb stands at the right end, out of the way.
-std::vector<int> MarkedColumns(TTrackBar* bar) {
-  const QImage image = bar->Widget()->grab().toImage();
-  const int top = image.height() * 2 / 3, right = image.width() / 2;
-  std::map<QRgb, int> counts;
-  for (int y = top; y < image.height(); ++y)
-    for (int x = 0; x < right; ++x) ++counts[image.pixel(x, y)];
-  QRgb background = 0;
-  int most = 0;
-  for (const auto& [rgb, n] : counts)
-    if (n > most) {
-      background = rgb;
-      most = n;
-    }
-  std::vector<int> columns;
-  for (int x = 0; x < right; ++x)
-    for (int y = top; y < image.height(); ++y) {
-      const QRgb p = image.pixel(x, y);
-      if (std::abs(qRed(p) - qRed(background)) + std::abs(qGreen(p) - qGreen(background)) +
-              std::abs(qBlue(p) - qBlue(background)) > 60) {
-        columns.push_back(x);
-        break;
-      }
-    }
-  return columns;
 }
 
 // Runs of adjacent columns: one per tick mark that stands alone.
