@@ -219,8 +219,9 @@ RowProjector ProjectorOf(Projection kind) {
 // the machine's other work, or rows that miss the volume, leave none of them waiting.
 template <class Rows>
 void InRuns(int height, int rowsPerRun, size_t work, const Rows& rows) {
-  const int threads =
-      work < kWorthThreads ? 1 : int(std::clamp(platform::ProcessorsForThisProcess(), 1u, kMostThreads));
+  // The process's processors, asked once: not a system call for every picture of a drag.
+  static const unsigned processors = platform::ProcessorsForThisProcess();
+  const int threads = work < kWorthThreads ? 1 : int(std::clamp(processors, 1u, kMostThreads));
   if (threads == 1 || height < 2 * rowsPerRun) {
     for (int first = 0; first < height; first += rowsPerRun) rows(first, std::min(height, first + rowsPerRun));
     return;
