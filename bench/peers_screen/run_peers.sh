@@ -275,17 +275,20 @@ if [ "${1:-}" = --inside ]; then
     [ -n "$about" ] || { echo "vistrel: no start-up question"; stop_program $pid; return 1; }
     clicked=$(now_ms)
     xdotool mousemove --window "$about" 273 290 click 1
-    # The first stack: shown by the program itself, else opened as a user would (its study box's
-    # title, then its first tile).
-    wait_for_line "boxes complete" "$log" $pid 1200 || true
-    if ! wait_for_line " ready: " "$log" $pid 30; then
-      local win
+    # The first stack: the program shows it itself when the study has one stack; with more the
+    # user chooses one, so its first tile is clicked where the program reported it, as soon as
+    # the opening has ended (the time to the picture then counts from that click as well).
+    wait_for_line "opening ended" "$log" $pid || true
+    local tiles
+    tiles=$(grep '^study box 0: .*; open; tiles: [0-9]' "$log" | tail -n 1 | sed 's/.*tiles: //')
+    if [ "$(printf '%s' "$tiles" | tr '|' '\n' | grep -c '[0-9]')" -gt 1 ]; then
+      local win x y w h
       win=$(find_window "^Vistrel$")
-      xdotool mousemove --window "$win" 120 115 click 1
-      sleep 1
+      read -r x y w h <<<"${tiles%%|*}"
       clicked=$(now_ms)
-      xdotool mousemove --window "$win" 101 200 click 1
+      xdotool mousemove --window "$win" $((x + w / 2)) $((y + h / 2)) click 1
     fi
+    wait_for_line " ready: " "$log" $pid || true
     first_picture "$start" vistrel
     if wants first; then
       record "vistrel $round first $first ms; from the last click $(($(lit_at) - clicked)) ms; engine ready at $(sed -n 's/.* ready: .*t=//p' "$log" | head -n 1) ms (program clock)"
