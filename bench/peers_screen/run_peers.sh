@@ -44,6 +44,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tests/tools/screen.sh
+source bench/first_stack.sh
 
 # ---- Inside the Xvfb session ----
 if [ "${1:-}" = --inside ]; then
@@ -275,19 +276,10 @@ if [ "${1:-}" = --inside ]; then
     [ -n "$about" ] || { echo "vistrel: no start-up question"; stop_program $pid; return 1; }
     clicked=$(now_ms)
     xdotool mousemove --window "$about" 273 290 click 1
-    # The first stack: the program shows it itself when the study has one stack; with more the
-    # user chooses one, so its first tile is clicked where the program reported it, as soon as
-    # the opening has ended (the time to the picture then counts from that click as well).
-    wait_for_line "opening ended" "$log" $pid || true
-    local tiles
-    tiles=$(grep '^study box 0: .*; open; tiles: [0-9]' "$log" | tail -n 1 | sed 's/.*tiles: //')
-    if [ "$(printf '%s' "$tiles" | tr '|' '\n' | grep -c '[0-9]')" -gt 1 ]; then
-      local win x y w h
-      win=$(find_window "^Vistrel$")
-      read -r x y w h <<<"${tiles%%|*}"
-      clicked=$(now_ms)
-      xdotool mousemove --window "$win" $((x + w / 2)) $((y + h / 2)) click 1
-    fi
+    # The first stack: shown by the program itself, or its first tile clicked at once.
+    local tile_click
+    tile_click=$(open_first_stack "$log" $pid)
+    [ -z "$tile_click" ] || clicked=$tile_click
     wait_for_line " ready: " "$log" $pid || true
     first_picture "$start" vistrel
     if wants first; then

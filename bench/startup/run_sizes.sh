@@ -38,6 +38,7 @@ if [ "${1:-}" = --inside ]; then
   shift
   program_root=$1 rounds=$2 sets=$3 results=$4 perf_set=$5
   source "$source_dir/tests/tools/screen.sh"
+  source "$source_dir/bench/first_stack.sh"
   IFS=, read -r -a set_list <<<"$sets"
   load() { cut -d' ' -f1 /proc/loadavg; }
   ms_since() { echo $((($2 - $1) / 1000000)); }
@@ -58,6 +59,7 @@ if [ "${1:-}" = --inside ]; then
     about=$(find_window "About Vistrel" "" "$pid")
     [ -n "$about" ] || { echo "round $round $set: no start-up question"; kill -9 "$pid" 2>/dev/null || true; return 1; }
     xdotool mousemove --window "$about" 273 290 click 1
+    open_first_stack "$log" "$pid" >/dev/null
     if ! wait_for_line " ready: " "$log" "$pid"; then
       echo "round $round $set: no stack ready"; kill -9 "$pid" 2>/dev/null || true; return 1
     fi

@@ -18,6 +18,7 @@ if [ "${1:-}" = --inside ]; then
   set_dir=$2 lit=$3 runs=$4
   cd "$set_dir"
   source "$source_dir/tests/tools/screen.sh"
+  source "$source_dir/bench/first_stack.sh"
   for r in $(seq 1 "$runs"); do
     log=$set_dir/timeline.log
     start=$(date +%s%N)
@@ -34,6 +35,7 @@ if [ "${1:-}" = --inside ]; then
     "$lit" 878 530 30 40 0.3 0.9 60 >"$set_dir/timeline.lit" &
     lit_pid=$!
     xdotool mousemove --window "$about" 273 290 click 1
+    open_first_stack "$log" "$pid" >/dev/null
     wait $lit_pid || true
     lit_ms=$(sed -n 's/^lit \([0-9]*\)$/\1/p' "$set_dir/timeline.lit")
     for _ in $(seq 1 100); do grep -q " ready: " "$log" && break; sleep 0.05; done
