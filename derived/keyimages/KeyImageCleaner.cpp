@@ -56,8 +56,9 @@ std::vector<std::string> TanKeyImageCleanerImplementation::FindStaleFolders(cons
     // A name that is not a process folder's belongs to someone else, and so does a folder of
     // that name the program did not record as made by it (the root may hold the user's folders).
     if (!ORN_key_images::ParseProcessFolderName(name, id, created)) continue;
-    if (ORN_key_images::IsLiveProcessFolder(name)) continue;
-    if (ORN_key_images::IsRecordedProcessFolder(WithoutTrailingSeparator(root) + "/" + name)) stale.push_back(name);
+    const std::string folder = WithoutTrailingSeparator(root) + "/" + name;
+    if (ORN_key_images::IsLiveProcessFolder(folder)) continue;
+    if (ORN_key_images::IsRecordedProcessFolder(folder)) stale.push_back(name);
   }
   return stale;
 }

@@ -1,8 +1,10 @@
 // The cleaner of key-image folders left by ended processes. Every process keeps its key images
 // in a folder named after its creation time and id below the [KEY IMAGES] root; a folder is
-// stale when its name is such a name (24 upper-case hexadecimal digits) and no process with
-// that id and creation time runs. Any other folder below the root belongs to something else and
-// is never touched. The removal is the key-object saver's work (modes 1 and 2), or, without a
+// stale when its name is such a name (24 upper-case hexadecimal digits), the program recorded it
+// as made by it, and its process has ended: told by the owner's start since boot recorded beside
+// it, or for a folder of an earlier version by the name's id and creation time
+// (IsLiveProcessFolder). Any other folder below the root belongs to something else and is never
+// touched. The removal is the key-object saver's work (modes 1 and 2), or, without a
 // host, `RemoveFinishedKeyImages`.
 #pragma once
 

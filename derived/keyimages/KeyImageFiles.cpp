@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <string_view>
 
 #include "derived/DerivedDataSetBuilder.h"
 #include "derived/capture/TanKeyImagesIni.h"
@@ -72,21 +73,6 @@ bool ParseProcessFolderName(const std::string& name, uint32_t& processId, uint64
   return true;
 }
 
-std::string OwnProcessFolderName() {
-  const uint32_t id = platform::CurrentProcessId();
-  uint64_t created = 0;
-  if (!platform::ProcessCreationTime(id, created)) return {};
-  return ProcessFolderName(id, created);
-}
-
-bool IsLiveProcessFolder(const std::string& name) {
-  uint32_t id = 0;
-  uint64_t named = 0;
-  if (!ParseProcessFolderName(name, id, named)) return false;
-  // A folder whose process cannot be looked at now is taken for live: it is never cleaned then.
-  return platform::MayStillRun(id, named);
-}
-
 namespace {
 
 // The records of process folders: one per folder in the state folder's "runfolders", named by the
@@ -107,7 +93,72 @@ std::string RecordedPathOf(const std::string& folder) {
   return parent.empty() ? std::string() : (parent == "/" ? "" : parent) + "/" + folder.substr(slash + 1);
 }
 
+// The records of the folders' owners: one per folder in the state folder's "runowners", named as
+// its record in "runfolders" and holding its path, the owner's id and its start since boot. An
+// earlier version reads neither these nor anything but the name.
+std::string ProcessFolderOwners() { return platform::UserStateSubfolder("runowners"); }
+
+std::string OwnerRecordText(const std::string& recorded, uint32_t processId, const platform::StartSinceBoot& start) {
+  return recorded + "\n" + std::to_string(processId) + "\n" + platform::StartSinceBootText(start) + "\n";
+}
+
+// The start since boot of the folder's owner, from its record; false when there is none or it
+// does not read as the record of this folder and of the process its name gives (the name then
+// decides, as for a folder of an earlier version).
+bool RecordedOwnerStart(const std::string& folder, uint32_t processId, platform::StartSinceBoot& start) {
+  const std::string recorded = RecordedPathOf(folder);
+  const std::string owners = recorded.empty() ? std::string() : ProcessFolderOwners();
+  std::string text;
+  if (owners.empty() || !platform::ReadRecord(owners, platform::TextKey(recorded), text)) return false;
+  const std::string head = recorded + "\n" + std::to_string(processId) + "\n";
+  if (text.compare(0, head.size(), head) != 0 || text.back() != '\n') return false;
+  return platform::ParseStartSinceBoot(std::string_view(text).substr(head.size(), text.size() - head.size() - 1),
+                                       start);
+}
+
+std::mutex gOwnNameLock;
+
 }  // namespace
+
+std::string OwnProcessFolderName() {
+  // Named once: the creation time moves with each step of the wall clock, the process's folder
+  // must not.
+  std::lock_guard<std::mutex> hold(gOwnNameLock);
+  static auto* name = new std::string();
+  if (name->empty()) {
+    const uint32_t id = platform::CurrentProcessId();
+    uint64_t created = 0;
+    if (platform::ProcessCreationTime(id, created)) *name = ProcessFolderName(id, created);
+  }
+  return *name;
+}
+
+bool IsLiveProcessFolder(const std::string& folder) {
+  const size_t slash = folder.find_last_of('/');
+  const std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
+  uint32_t id = 0;
+  uint64_t named = 0;
+  if (!ParseProcessFolderName(name, id, named)) return false;
+  // The owner's start since boot when recorded, which no step of the clock moves; else the name's
+  // creation time. A folder whose process cannot be looked at now is taken for live: it is never
+  // cleaned then.
+  platform::StartSinceBoot start;
+  if (slash != std::string::npos) RecordedOwnerStart(folder, id, start);
+  return platform::MayStillRun(id, named, start);
+}
+
+bool RecordProcessFolderOwner(const std::string& folder, uint32_t processId, const platform::StartSinceBoot& start) {
+  const std::string recorded = RecordedPathOf(folder);
+  const std::string owners = recorded.empty() ? std::string() : ProcessFolderOwners();
+  if (owners.empty() || start.bootId.empty()) return false;
+  const std::string key = platform::TextKey(recorded), text = OwnerRecordText(recorded, processId, start);
+  std::string kept;
+  if (platform::ReadRecord(owners, key, kept) && kept == text) return true;
+  // Another one under this key is of an ended process whose folder had this path (a record
+  // never replaces): it goes first.
+  platform::RemoveRecord(owners, key);
+  return platform::WriteRecord(owners, key, text);
+}
 
 std::string MakeProcessFolder(const std::string& root) {
   const std::string name = OwnProcessFolderName();
@@ -122,8 +173,13 @@ std::string MakeProcessFolder(const std::string& root, const std::string& name) 
   const bool recordedNow = !recorded.empty() && !records.empty() &&
                            !platform::IsFolderNoLink(folder) &&
                            platform::WriteRecord(records, platform::TextKey(recorded), recorded);
+  // This process's own folder has its start since boot recorded before it is made, so that no
+  // step of the clock makes it look stale to another run.
+  platform::StartSinceBoot start;
+  if (name == OwnProcessFolderName() && platform::ProcessStartSinceBoot(platform::CurrentProcessId(), start))
+    RecordProcessFolderOwner(folder, platform::CurrentProcessId(), start);
   if (platform::MakeOwnFolder(folder)) return folder;
-  if (recordedNow) platform::RemoveRecord(records, platform::TextKey(recorded));
+  if (recordedNow) ForgetProcessFolder(folder);
   return {};
 }
 
@@ -137,7 +193,9 @@ bool IsRecordedProcessFolder(const std::string& folder) {
 
 void ForgetProcessFolder(const std::string& folder) {
   const std::string recorded = RecordedPathOf(folder);
-  if (!recorded.empty()) platform::RemoveRecord(ProcessFolderRecords(), platform::TextKey(recorded));
+  if (recorded.empty()) return;
+  platform::RemoveRecord(ProcessFolderRecords(), platform::TextKey(recorded));
+  platform::RemoveRecord(ProcessFolderOwners(), platform::TextKey(recorded));
 }
 
 std::string GetKeyImageTempFolder() {

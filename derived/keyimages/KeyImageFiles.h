@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/process/ProcessSnapshot.h"
+
 namespace ORN_key_images {
 
 constexpr const char* kKeyImageExtension = ".ornkitmp";
@@ -17,23 +19,34 @@ constexpr int kAttributeAttempts = 20;
 std::string ProcessFolderName(uint32_t processId, uint64_t creationTime);
 // Reads such a name back; false for any other name (length, lower case, other characters).
 bool ParseProcessFolderName(const std::string& name, uint32_t& processId, uint64_t& creationTime);
-// The name for this process; empty when its creation time cannot be read.
+// The name for this process, made once and kept for its whole run; empty while its creation time
+// cannot be read.
 std::string OwnProcessFolderName();
-// The process that named the folder runs now (same id, same creation time).
-bool IsLiveProcessFolder(const std::string& name);
+// Whether the process that named the folder (its path, or its name alone) may still run: told by
+// the start since boot recorded for the folder when there is one (RecordProcessFolderOwner), which
+// no step of the wall clock moves; else, for a folder of an earlier version or a bare name, by the
+// name's id and creation time. A process that cannot be looked at now counts as running.
+bool IsLiveProcessFolder(const std::string& folder);
+// Records the folder's owner, the process its name gives, by its start since boot (in the user's
+// state folder, beside the folder's record; the folder's name stays as an earlier version reads
+// it). A record of another process under the folder's path is replaced. MakeProcessFolder does
+// this for the process's own folder; false when it could not be written.
+bool RecordProcessFolderOwner(const std::string& folder, uint32_t processId, const platform::StartSinceBoot& start);
 
 // root + "/" + this process's folder name, made when missing: recorded first in the user's state
 // folder (the proof, for the clean-ups of later runs, that the program made it: the root may be
-// shared with the user's own folders), then created closed to others (0700). Empty when the root
+// shared with the user's own folders) with its owner's start since boot, then created closed to
+// others (0700). Empty when the root
 // is empty, the name cannot be made, or the folder cannot be created or is not the user's own
 // (a link, say). A folder that could not be recorded is used but never cleaned later.
 std::string MakeProcessFolder(const std::string& root);
-// The same with a folder name of the caller's (tests name the folder of an ended process).
+// The same with a folder name of the caller's (tests name the folder of an ended process); the
+// owner is recorded only when the name is this process's own.
 std::string MakeProcessFolder(const std::string& root, const std::string& name);
 // Whether the folder is one that MakeProcessFolder made and recorded, and still the user's own:
 // a real folder (never a link), closed to others.
 bool IsRecordedProcessFolder(const std::string& folder);
-// Drops the record of a process folder that is gone.
+// Drops the records of a process folder that is gone (its own and its owner's).
 void ForgetProcessFolder(const std::string& folder);
 // The folder of this process below the [KEY IMAGES] root of the program's ini; the root is read
 // once and kept, and read again while it is still unusable. Empty when key images are off.

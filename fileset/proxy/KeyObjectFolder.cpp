@@ -84,12 +84,15 @@ std::string ResolvedTop(ORN_dicom::TanDicomFileSet& fileSet) {
 
 // ---- copy records: "<file set key>-<copy name>-<pid>-<n>" in the state folder's "keycopies",
 // holding the file set's folder, the copy's name, its SOP Instance UID, the writer's process id
-// and creation time. Written before the copy is made, dropped once the DICOMDIR lists it.
+// and creation time, one a line, and on a sixth the writer's start since boot, which an earlier
+// version, reading the first five lines, passes by. Written before the copy is made, dropped once
+// the DICOMDIR lists it.
 
 struct TCopyRecord {
   std::string Record, Top, Name, Uid;
   uint32_t Pid = 0;
   uint64_t Created = 0;
+  platform::StartSinceBoot Start;  // no boot id: a record of an earlier version, without it
 };
 
 std::string CopyRecordFolder() { return platform::UserStateSubfolder("keycopies"); }
@@ -101,7 +104,9 @@ std::string RecordCopy(const std::string& top, const std::string& name, const st
   uint64_t created = 0;
   if (folder.empty() || top.empty() || uid.empty() || !platform::ProcessCreationTime(pid, created)) return std::string();
   const std::string record = platform::TextKey(top) + "-" + name + "-" + std::to_string(pid) + "-" + std::to_string(++serial);
-  const std::string text = top + "\n" + name + "\n" + uid + "\n" + std::to_string(pid) + "\n" + std::to_string(created);
+  std::string text = top + "\n" + name + "\n" + uid + "\n" + std::to_string(pid) + "\n" + std::to_string(created);
+  platform::StartSinceBoot start;
+  if (platform::ProcessStartSinceBoot(pid, start)) text += "\n" + platform::StartSinceBootText(start);
   return platform::WriteRecord(folder, record, text) ? record : std::string();
 }
 
@@ -117,15 +122,17 @@ std::vector<TCopyRecord> EndedCopyRecords(const std::string& top) {
     std::istringstream in(text);
     TCopyRecord copy;
     copy.Record = record;
-    std::string pid, created;
+    std::string pid, created, start;
     if (!std::getline(in, copy.Top) || !std::getline(in, copy.Name) || !std::getline(in, copy.Uid) ||
         !std::getline(in, pid) || !std::getline(in, created) || copy.Top != top || !IsCopyName(copy.Name) ||
-        !IsDigits(pid) || !IsDigits(created) || pid.size() > 10 || created.size() > 20)
+        !IsDigits(pid) || !IsDigits(created) || pid.size() > 10 || created.size() > 19)
       continue;
     copy.Pid = static_cast<uint32_t>(std::stoull(pid));
     copy.Created = std::stoull(created);
+    // A sixth line that is no start since boot leaves the creation time to decide.
+    if (std::getline(in, start)) platform::ParseStartSinceBoot(start, copy.Start);
     // Still writing, or its writer cannot be looked at now: not a leftover.
-    if (platform::MayStillRun(copy.Pid, copy.Created)) continue;
+    if (platform::MayStillRun(copy.Pid, copy.Created, copy.Start)) continue;
     records.push_back(std::move(copy));
   }
   return records;

@@ -115,7 +115,8 @@ std::vector<std::string> RecordNames(const std::string& folder) {
 }
 
 bool RemoveRecord(const std::string& folder, const std::string& name) {
-  return IsPlainFileNoLink(folder + "/" + name) && ::unlink((folder + "/" + name).c_str()) == 0;
+  // No folder (the state folder could not be made) is never the root.
+  return !folder.empty() && IsPlainFileNoLink(folder + "/" + name) && ::unlink((folder + "/" + name).c_str()) == 0;
 }
 
 std::string TextKey(const std::string& text) {

@@ -200,12 +200,42 @@ bool ProcessStartSinceBoot(uint32_t pid, StartSinceBoot& start) {
   return true;
 }
 
+std::string StartSinceBootText(const StartSinceBoot& start) { return start.bootId + ' ' + std::to_string(start.ticks); }
+
+bool ParseStartSinceBoot(std::string_view text, StartSinceBoot& start) {
+  constexpr size_t kMaxBootId = 64, kMaxDigits = 20;
+  const size_t blank = text.find(' ');
+  if (blank == 0 || blank == std::string_view::npos || blank > kMaxBootId) return false;
+  const std::string_view id = text.substr(0, blank), digits = text.substr(blank + 1);
+  for (const char c : id)
+    if (!std::isxdigit(static_cast<unsigned char>(c)) && c != '-') return false;
+  if (digits.empty() || digits.size() > kMaxDigits) return false;
+  uint64_t ticks = 0;
+  for (const char c : digits) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (ticks > (UINT64_MAX - digit) / 10) return false;
+    ticks = ticks * 10 + digit;
+  }
+  start = {std::string(id), ticks};
+  return true;
+}
+
 void ShiftBootTimeForTests(int64_t seconds) { gBootTimeShift.store(seconds); }
 
 bool MayStillRun(uint32_t pid, uint64_t created) {
   uint64_t now = 0;
   if (ProcessCreationTime(pid, now)) return now == created;
   return GetLastError() != err::InvalidParameter;
+}
+
+bool MayStillRun(uint32_t pid, uint64_t created, const StartSinceBoot& start) {
+  if (!start.bootId.empty()) {
+    StartSinceBoot now;
+    if (ProcessStartSinceBoot(pid, now)) return now.bootId == start.bootId && now.ticks == start.ticks;
+    if (GetLastError() != err::NotSupported) return GetLastError() != err::InvalidParameter;
+  }
+  return MayStillRun(pid, created);
 }
 
 }  // namespace platform

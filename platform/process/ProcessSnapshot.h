@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -48,6 +49,13 @@ struct StartSinceBoot {
 };
 bool ProcessStartSinceBoot(uint32_t pid, StartSinceBoot& start);
 
+// "<boot id> <ticks>": the form in which records keep a start since boot.
+std::string StartSinceBootText(const StartSinceBoot& start);
+// Reads that form back from bytes that may be hostile: the whole text and nothing else, a boot id
+// of 1 to 64 hexadecimal digits and dashes, one blank, 1 to 20 digits that fit 64 bits. False,
+// with `start` as it was, for anything else.
+bool ParseStartSinceBoot(std::string_view text, StartSinceBoot& start);
+
 // For tests: moves the kernel's boot time that ProcessCreationTime reads by this many seconds,
 // as a step of the wall clock does; 0 again reads it as it is.
 void ShiftBootTimeForTests(int64_t seconds);
@@ -57,5 +65,9 @@ void ShiftBootTimeForTests(int64_t seconds);
 // look that cannot be taken now answers true, so that nothing of a live process is cleaned up
 // on a guess.
 bool MayStillRun(uint32_t pid, uint64_t created);
+// The same for a process recorded with its start since boot as well: told by that when it has a
+// boot id, since no step of the wall clock moves it; by the creation time only when it has none
+// (a record of an earlier version) or on a system without a boot id.
+bool MayStillRun(uint32_t pid, uint64_t created, const StartSinceBoot& start);
 
 }  // namespace platform

@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 
 #include "platform/core/LastError.h"
 #include "platform/files/SafeFileWrite.h"
@@ -30,23 +30,6 @@ struct Entry {
   std::string title;
   StartSinceBoot start;  // no boot id: an entry of the earlier form, without it
 };
-
-// The owner's start since boot that follows the title's terminating zero byte: "<boot id> <ticks>",
-// ended by the end of the entry or by another zero byte (before fields a later version may add).
-// False, with `start` as it was, when the bytes are not of that form.
-bool ParseStartSinceBoot(const char* at, const char* end, StartSinceBoot& start) {
-  const char* id = at;
-  while (at < end && at - id < 64 && (std::isxdigit(static_cast<unsigned char>(*at)) || *at == '-')) ++at;
-  if (at == id || at == end || *at != ' ') return false;
-  const std::string bootId(id, at);
-  const char* digits = ++at;
-  uint64_t ticks = 0;
-  for (; at < end && std::isdigit(static_cast<unsigned char>(*at)) && at - digits < 20; ++at)
-    ticks = ticks * 10 + static_cast<uint64_t>(*at - '0');
-  if (at == digits || (at < end && *at != '\0')) return false;
-  start = {bootId, ticks};
-  return true;
-}
 
 // What a look at a window's entry found. A look that failed for want of descriptors or memory
 // tells nothing: the window is neither taken for gone nor its entry removed.
@@ -83,27 +66,19 @@ Look ReadEntry(const std::string& path, Entry& e) {
   e.startTime = start;
   e.title.assign(end + 1);  // up to a zero byte, as written
   // The start since boot counts only from an entry read whole: a cut one could end in a part of
-  // its number.
+  // its number. It ends at the end of the entry or at another zero byte, before fields a later
+  // version may add.
   const char* zero = end + 1 + e.title.size();
-  if (zero < text + n && st.st_size == n) ParseStartSinceBoot(zero + 1, text + n, e.start);
+  if (zero < text + n && st.st_size == n) {
+    const std::string_view rest(zero + 1, static_cast<size_t>(text + n - (zero + 1)));
+    ParseStartSinceBoot(rest.substr(0, rest.find('\0')), e.start);
+  }
   return Look::Live;
 }
 
-// The owner by its start since boot when the entry holds it: no step of the wall clock moves that,
-// while its start time, made from the kernel's boot time, follows every step.
-Look OwnerLook(const Entry& e) {
-  if (e.pid == 0) return Look::Gone;
-  if (!e.start.bootId.empty()) {
-    StartSinceBoot now;
-    if (ProcessStartSinceBoot(e.pid, now))
-      return now.bootId == e.start.bootId && now.ticks == e.start.ticks ? Look::Live : Look::Gone;
-    if (GetLastError() == err::InvalidParameter) return Look::Gone;
-    if (GetLastError() != err::NotSupported) return Look::CannotTell;
-  }
-  uint64_t created = 0;
-  if (ProcessCreationTime(e.pid, created)) return created == e.startTime ? Look::Live : Look::Gone;
-  return GetLastError() == err::InvalidParameter ? Look::Gone : Look::CannotTell;
-}
+// The owner by its start since boot when the entry holds it (MayStillRun): no step of the wall
+// clock moves that, while its start time, made from the kernel's boot time, follows every step.
+bool OwnerMayRun(const Entry& e) { return e.pid != 0 && MayStillRun(e.pid, e.startTime, e.start); }
 
 bool SameTitle(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -136,7 +111,7 @@ void Publish(WindowHandle window, const std::string& title) {
   std::string text = std::to_string(pid) + ' ' + std::to_string(ProcessStartTime(pid)) + '\n' +
                      title.substr(0, title.find('\0'));
   StartSinceBoot start;
-  if (ProcessStartSinceBoot(pid, start)) text += '\0' + start.bootId + ' ' + std::to_string(start.ticks);
+  if (ProcessStartSinceBoot(pid, start)) text += '\0' + StartSinceBootText(start);
   WriteFileSafely(EntryPath(window), text);
 }
 
@@ -146,7 +121,7 @@ bool IsLive(WindowHandle window) {
   Entry e;
   const Look entry = ReadEntry(EntryPath(window), e);
   if (entry != Look::Live) return entry == Look::CannotTell;
-  return static_cast<uint64_t>(window) >> 32 == e.pid && OwnerLook(e) != Look::Gone;
+  return static_cast<uint64_t>(window) >> 32 == e.pid && OwnerMayRun(e);
 }
 
 bool IsPublished(WindowHandle window) { return ::access(EntryPath(window).c_str(), F_OK) == 0; }
@@ -161,7 +136,7 @@ WindowHandle FindByTitle(const std::string& title) {
     const std::string path = named::Folder() + "/" + name;
     Entry e;
     if (ReadEntry(path, e) != Look::Live) continue;
-    if (OwnerLook(e) == Look::Gone) {
+    if (!OwnerMayRun(e)) {
       ::unlink(path.c_str());  // left by a process that ended without withdrawing it
       continue;
     }

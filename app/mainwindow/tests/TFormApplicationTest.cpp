@@ -1223,9 +1223,9 @@ TEST_F(MainWindow, StudiesPanelWidthRules) {
 }
 
 // The stand-alone start over a key-image and a reconstruction root that hold a live run's
-// folder, folders of ended runs and another program's folders: only the ended runs' folders
-// that the program recorded lose what they left (transient, discarded, the reconstruction's task
-// files); files marked for saving keep theirs, and so does a folder named like a run's that no
+// folders (one as it looks after a step of the clock), folders of ended runs and another
+// program's folders: only the ended runs' folders that the program recorded lose what they left
+// (transient, discarded, the reconstruction's task files); files marked for saving keep theirs, and so does a folder named like a run's that no
 // run recorded. Nothing changes while another run of this user works on the same file set, or
 // with the settings off; a run of another user, or on another file set, holds nothing up.
 TEST_F(MainWindow, StandaloneStartCleansOnlyTheFoldersOfEndedRuns) {
@@ -1242,6 +1242,12 @@ TEST_F(MainWindow, StandaloneStartCleansOnlyTheFoldersOfEndedRuns) {
   const std::string ended = ORN_key_images::ProcessFolderName(0xFFFFFFF0u, created);
   const std::string linked = ORN_key_images::ProcessFolderName(0xFFFFFFF1u, created);
   const std::string unrecorded = ORN_key_images::ProcessFolderName(0xFFFFFFF2u, created);
+  // This run's folder as another run sees it once the clock was set on by an hour after this run
+  // named it: the name's creation time is not the one this process has now, its recorded start
+  // since boot is.
+  const std::string stepped = ORN_key_images::ProcessFolderName(id, created - 3600 * 10000000ull);
+  platform::StartSinceBoot start;
+  ASSERT_TRUE(platform::ProcessStartSinceBoot(id, start));
   // The records and presence locks of this test alone; another user's are elsewhere.
   const fs::path state = temp.path() / "state", otherUser = temp.path() / "other-user";
   ASSERT_TRUE(platform::MakeOwnFolder(state.string()));
@@ -1271,6 +1277,11 @@ TEST_F(MainWindow, StandaloneStartCleansOnlyTheFoldersOfEndedRuns) {
       fs::create_directories(root);
       EXPECT_FALSE(ORN_key_images::MakeProcessFolder(root.string(), reused).empty());
       EXPECT_FALSE(ORN_key_images::MakeProcessFolder(root.string(), ended).empty());
+      EXPECT_FALSE(ORN_key_images::MakeProcessFolder(root.string(), stepped).empty());
+      EXPECT_TRUE(ORN_key_images::RecordProcessFolderOwner((root / stepped).string(), id, start));
+      file(root / stepped / "1.ornkitmp", platform::attr::Hidden);
+      file(root / stepped / "2.ornkitmp", platform::attr::Offline);
+      task(root / stepped);
       file(root / unrecorded / "1.ornkitmp", platform::attr::Hidden);
       file(root / live / "1.ornkitmp", platform::attr::Hidden);
       task(root / live);

@@ -4,15 +4,23 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
+#include "derived/keyimages/KeyImageCleaner.h"
 #include "derived/keyimages/KeyImageFiles.h"
+#include "derived/keyimages/tests/KeyImageFixtures.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "platform/files/FileAttributes.h"
+#include "platform/files/OwnFolders.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessSnapshot.h"
+#include "platform/process/Wait.h"
 #include "tests/tools/AllDescriptorsTaken.h"
+#include "tests/tools/KillPoints.h"
 
 namespace fs = std::filesystem;
 using namespace ORN_key_images;
@@ -63,6 +71,141 @@ TEST(KeyImageFolderNames, AreReadBackAndOnlyTheOwnProcessIsLive) {
     live = IsLiveProcessFolder(own);
   }
   EXPECT_TRUE(live);
+}
+
+// Sets the kernel's boot time as a step of the wall clock does, for as long as it lives.
+class ClockStep {
+ public:
+  explicit ClockStep(int64_t seconds) { platform::ShiftBootTimeForTests(seconds); }
+  ~ClockStep() { platform::ShiftBootTimeForTests(0); }
+};
+
+// The key of a folder's records in the user's state folder: its parent resolved, its own name.
+std::string RecordKeyOf(const fs::path& folder) {
+  return platform::TextKey((fs::canonical(folder.parent_path()) / folder.filename()).string());
+}
+
+// A run's folder keeps its name for the whole run, whatever the clock does: a step neither moves
+// its key images into another folder nor leaves the first to look like an ended run's. Its
+// records stay as an earlier version reads them.
+TEST_F(KeyImageFiles, TheRunsFolderKeepsItsNameWhenTheClockIsSet) {
+  const vistrel_tests::OwnWriterJournals state;  // the records of this test alone
+  const std::string folder = MakeProcessFolder(root_.string());
+  ASSERT_FALSE(folder.empty());
+  for (const int64_t step : {int64_t{3600}, int64_t{-86400}}) {
+    SCOPED_TRACE(step);
+    const ClockStep set(step);
+    EXPECT_EQ(MakeProcessFolder(root_.string()), folder);
+    EXPECT_TRUE(IsLiveProcessFolder(folder));
+  }
+  std::string record;
+  ASSERT_TRUE(platform::ReadRecord(platform::UserStateSubfolder("runfolders"), RecordKeyOf(folder), record));
+  EXPECT_EQ(record, (fs::canonical(root_) / OwnProcessFolderName()).string() + "\n");
+}
+
+// Whether a run's folder is stale, as the cleaners ask it (FindStaleFolders): its owner is told
+// by the start since boot recorded beside it, which no step of the wall clock moves, and by the
+// name's creation time, which every step moves, only for a folder without a readable record of
+// its owner (an earlier version's). A live owner's folder is never stale; an ended owner's is.
+TEST_F(KeyImageFiles, AStepOfTheClockTakesNoLiveRunsFolderForStale) {
+  using key_image_fixtures::ProcessStart;
+  const vistrel_tests::OwnWriterJournals state;
+  const ProcessStart self = key_image_fixtures::StartOf(platform::CurrentProcessId());
+  ASSERT_NE(self.pid, 0u);
+  std::unique_ptr<platform::Process> child = platform::Process::Start("/bin/sleep 600", {});
+  ASSERT_TRUE(child);
+  const ProcessStart other = key_image_fixtures::StartOf(child->Id());
+  ASSERT_NE(other.pid, 0u);
+  const ProcessStart ended = key_image_fixtures::EndedProcess();
+  ASSERT_NE(ended.pid, 0u);
+  const std::string boot = self.start.bootId;
+  const std::string otherBoot(boot.size(), boot[0] == '0' ? '1' : '0');
+  constexpr uint64_t kSecond = 10000000;  // of a creation time
+  constexpr int64_t kHourOn = 3600, kDayBack = -86400;
+
+  // The record of the owner: as this version writes it, or any text.
+  using Record = std::function<std::string(const std::string& recorded)>;
+  const auto owner = [](uint32_t pid, const std::string& bootId, uint64_t ticks) -> Record {
+    return [=](const std::string& recorded) {
+      return recorded + "\n" + std::to_string(pid) + "\n" + bootId + " " + std::to_string(ticks) + "\n";
+    };
+  };
+  const auto text = [](const std::string& bytes) -> Record { return [=](const std::string&) { return bytes; }; };
+  const Record asMade, none = text("");
+  const struct {
+    const char* what;
+    ProcessStart process;
+    uint64_t earlier;  // the name's creation time this much before the process's
+    Record record;     // asMade: as MakeProcessFolder left it; none: no record
+    int64_t step;
+    bool live;
+  } cases[] = {
+      {"this run's", self, 0, asMade, 0, true},
+      {"this run's, the clock set on", self, 0, asMade, kHourOn, true},
+      {"this run's, the clock set back", self, 0, asMade, kDayBack, true},
+      {"another run's, the clock set on", other, 0, owner(other.pid, boot, other.start.ticks), kHourOn, true},
+      {"another run's, the clock set back", other, 0, owner(other.pid, boot, other.start.ticks), kDayBack, true},
+      {"of an earlier version", self, 0, none, 0, true},
+      {"of an earlier version, ended", ended, 0, none, 0, false},
+      {"ended", ended, 0, owner(ended.pid, boot, ended.start.ticks), 0, false},
+      {"ended, the clock set back", ended, 0, owner(ended.pid, boot, ended.start.ticks), kDayBack, false},
+      {"of an earlier version, its id taken by a later process", self, kSecond, none, 0, false},
+      {"its id taken by a later process", self, kSecond, owner(self.pid, boot, self.start.ticks - 100), 0, false},
+      {"its id taken by a later process, the clock set on", self, kSecond,
+       owner(self.pid, boot, self.start.ticks - 100), kHourOn, false},
+      {"the name alike, the start since boot not", self, 0, owner(self.pid, boot, self.start.ticks + 1), 0, false},
+      {"of another boot", self, 0, owner(self.pid, otherBoot, self.start.ticks), 0, false},
+      // A record that does not read as this folder's owner leaves the name to decide.
+      {"a damaged record", self, 0, text("12\n\x01\xff garbage"), 0, true},
+      {"a damaged record, ended", ended, 0, text("12\n\x01\xff garbage"), 0, false},
+      {"a record without its ticks", self, 0,
+       [&](const std::string& r) { return r + "\n" + std::to_string(self.pid) + "\n" + boot + " \n"; }, 0, true},
+      {"a record of another process", ended, 0, owner(self.pid, boot, self.start.ticks), 0, false},
+      {"a record of another folder", ended, 0,
+       [&](const std::string& r) { return owner(ended.pid, boot, ended.start.ticks)(r + "x"); }, 0, false},
+      {"an oversized record", self, 0, text(std::string(70 * 1024, '7')), 0, true},
+      {"an oversized record, ended", ended, 0,
+       [&](const std::string& r) { return owner(ended.pid, boot, ended.start.ticks)(r) + std::string(70 * 1024, ' '); },
+       0, false},
+  };
+  const std::string owners = platform::UserStateSubfolder("runowners");
+  ASSERT_FALSE(owners.empty());
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path root = root_ / ("case" + std::to_string(++index));
+    fs::create_directories(root);
+    const std::string name = ProcessFolderName(c.process.pid, c.process.created - c.earlier);
+    const std::string folder = MakeProcessFolder(root.string(), name);
+    ASSERT_EQ(folder, (root / name).string());
+    if (c.record) {
+      const std::string key = RecordKeyOf(folder);
+      platform::RemoveRecord(owners, key);
+      const std::string bytes = c.record((fs::canonical(root) / name).string());
+      if (!bytes.empty()) {
+        ASSERT_TRUE(platform::WriteRecord(owners, key, bytes));
+      }
+    }
+    const ClockStep set(c.step);
+    EXPECT_EQ(IsLiveProcessFolder(folder), c.live);
+    EXPECT_EQ(orn_key_images::TanKeyImageCleanerImplementation::FindStaleFolders(root.string()),
+              c.live ? std::vector<std::string>{} : std::vector<std::string>{name});
+  }
+  // A process that cannot be looked at now (no descriptor left) is never taken for ended, with
+  // a record of its start or without.
+  for (const int64_t step : {int64_t{0}, kHourOn}) {
+    const ClockStep set(step);
+    bool live = false, liveAsNamed = false;
+    {
+      vistrel_tests::AllDescriptorsTaken none;
+      live = IsLiveProcessFolder((root_ / "case2" / ProcessFolderName(self.pid, self.created)).string());
+      liveAsNamed = IsLiveProcessFolder((root_ / "case6" / ProcessFolderName(self.pid, self.created)).string());
+    }
+    EXPECT_TRUE(live) << step;
+    EXPECT_TRUE(liveAsNamed) << step;
+  }
+  child->Terminate(0);
+  EXPECT_EQ(platform::WaitForObject(child.get(), vistrel_tests::kWaitBoundMs), platform::kWaitObject0);
 }
 
 TEST_F(KeyImageFiles, TheProcessFolderIsMadeOneLevelBelowTheRoot) {

@@ -26,19 +26,38 @@
 
 namespace key_image_fixtures {
 
-// The folder name of a process that has ended: started suspended, named while it waits, then
-// let run to its end. Empty when no process could be started.
-inline std::string EndedProcessFolder() {
+// A process as a run's folder and records name it: its id, creation time and start since boot.
+struct ProcessStart {
+  uint32_t pid = 0;
+  uint64_t created = 0;
+  platform::StartSinceBoot start;
+};
+
+// The start of a process that runs now; a zero pid when it cannot be read.
+inline ProcessStart StartOf(uint32_t pid) {
+  ProcessStart process;
+  if (platform::ProcessCreationTime(pid, process.created) && platform::ProcessStartSinceBoot(pid, process.start))
+    process.pid = pid;
+  return process;
+}
+
+// A process that has ended: started suspended, looked at while it waits, then let run to its
+// end. A zero pid when no process could be started.
+inline ProcessStart EndedProcess() {
   platform::Process::Options options;
   options.suspended = true;
   std::unique_ptr<platform::Process> process = platform::Process::Start("/bin/true", options);
   if (!process) return {};
-  uint64_t created = 0;
-  if (!platform::ProcessCreationTime(process->Id(), created)) return {};
-  const std::string name = ORN_key_images::ProcessFolderName(process->Id(), created);
+  const ProcessStart ended = StartOf(process->Id());
   process->Resume();
   vistrel_tests::Eventually([&] { return process->ExitCode() != platform::kStillActive; });
-  return name;
+  return ended;
+}
+
+// The folder name of a process that has ended; empty when no process could be started.
+inline std::string EndedProcessFolder() {
+  const ProcessStart ended = EndedProcess();
+  return ended.pid == 0 ? std::string() : ORN_key_images::ProcessFolderName(ended.pid, ended.created);
 }
 
 // The folder of an ended run below the root (made when missing), as the run left it: named for

@@ -171,7 +171,7 @@ TEST_F(MprHandoff, SlicesAreHandedOnInOrderAndTheTaskFolderKeepsTheTargets) {
   EXPECT_EQ(fs::path(again.Targets[0]).parent_path().filename(), "00000001");
   EXPECT_EQ(fs::path(again.Targets[0]).parent_path().parent_path().string(), Process());
   // The process folder is named so that a session start's cleaning takes it for live.
-  EXPECT_TRUE(ORN_key_images::IsLiveProcessFolder(fs::path(Process()).filename().string())) << Process();
+  EXPECT_TRUE(ORN_key_images::IsLiveProcessFolder(Process())) << Process();
 }
 
 TEST_F(MprHandoff, ACancelOrARefusedSliceStopsTheEngineAndLeavesNoTaskFolder) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "platform/files/OwnFolders.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessSnapshot.h"
+#include "platform/process/Wait.h"
 #include "tests/tools/Eventually.h"
 
 using namespace proxy_test;
@@ -49,14 +52,34 @@ std::string Resolved(const fs::path& path) {
 }
 
 // The record a saver writes before it makes a copy (KeyObjectFolder.cpp), of a writer of the
-// caller's choosing.
-void RecordCopy(const fs::path& set, const std::string& name, const std::string& uid, uint32_t pid, uint64_t created) {
+// caller's choosing: of the earlier form (five lines), or with `more` after them (the writer's
+// start since boot, or any bytes).
+void RecordCopy(const fs::path& set, const std::string& name, const std::string& uid, uint32_t pid,
+                const std::string& created, const std::string& more = "") {
   const std::string top = Resolved(set);
   ASSERT_TRUE(platform::WriteRecord(platform::UserStateSubfolder("keycopies"),
                                     platform::TextKey(top) + "-" + name + "-" + std::to_string(pid) + "-1",
-                                    top + "\n" + name + "\n" + uid + "\n" + std::to_string(pid) + "\n" +
-                                        std::to_string(created)));
+                                    top + "\n" + name + "\n" + uid + "\n" + std::to_string(pid) + "\n" + created +
+                                        more));
 }
+void RecordCopy(const fs::path& set, const std::string& name, const std::string& uid, uint32_t pid, uint64_t created) {
+  RecordCopy(set, name, uid, pid, std::to_string(created));
+}
+
+// The records of the copy of that name.
+std::vector<std::string> RecordsOf(const std::string& name) {
+  std::vector<std::string> records;
+  for (const std::string& record : platform::RecordNames(platform::UserStateSubfolder("keycopies")))
+    if (record.find("-" + name + "-") != std::string::npos) records.push_back(record);
+  return records;
+}
+
+// Sets the kernel's boot time as a step of the wall clock does, for as long as it lives.
+class ClockStep {
+ public:
+  explicit ClockStep(int64_t seconds) { platform::ShiftBootTimeForTests(seconds); }
+  ~ClockStep() { platform::ShiftBootTimeForTests(0); }
+};
 
 std::set<std::string> Listed(const fs::path& set) {
   ORN_dicom::TanDicomFileSet fileSet;
@@ -166,6 +189,136 @@ TEST_F(KeyObjectLeftovers, RecordedCopiesOfEndedWritersAreListedOrRemoved) {
     EXPECT_EQ(fs::exists(set_ / "KEYOBJ" / c.name), c.stays) << c.name;
     EXPECT_EQ(listed.count(std::string("KEYOBJ\\") + c.name) == 1, c.listed) << c.name;
   }
+}
+
+// A program of the earlier version beside this one reads the records this one writes: the first
+// five lines, the writer's id and creation time among them, by which it takes the writer for
+// live; the writer's start since boot follows on a line of its own.
+TEST_F(KeyObjectLeftovers, TheEarlierVersionReadsTheCopyRecordsThisOneWrites) {
+  WriteImage(root_ / "key.dcm", "1.2.3.6", 1);
+  ORN_dicom::TanDicomFileSet fileSet;
+  ASSERT_TRUE(fileSet.OpenDicomDir((set_ / "DICOMDIR").string()));
+  std::string record, text;
+  const std::string copy = key_objects::CopyIn(fileSet, (root_ / "key.dcm").string(), &record);
+  ASSERT_EQ(copy, (set_ / "KEYOBJ" / "KO000001").string());
+  ASSERT_TRUE(platform::ReadRecord(platform::UserStateSubfolder("keycopies"), record, text));
+  const uint32_t self = platform::CurrentProcessId();
+  uint64_t created = 0;
+  platform::StartSinceBoot start;
+  ASSERT_TRUE(platform::ProcessCreationTime(self, created));
+  ASSERT_TRUE(platform::ProcessStartSinceBoot(self, start));
+  // As that version reads it: line by line, each of the five as it expects.
+  std::istringstream in(text);
+  std::string top, name, uid, pid, made, rest;
+  ASSERT_TRUE(std::getline(in, top) && std::getline(in, name) && std::getline(in, uid) && std::getline(in, pid) &&
+              std::getline(in, made));
+  EXPECT_EQ(top, Resolved(set_));
+  EXPECT_EQ(name, "KO000001");
+  EXPECT_EQ(uid, "1.2.3.6.1");
+  EXPECT_EQ(pid, std::to_string(self));
+  EXPECT_EQ(made, std::to_string(created));
+  ASSERT_TRUE(std::getline(in, rest));
+  EXPECT_EQ(rest, platform::StartSinceBootText(start));
+  EXPECT_FALSE(std::getline(in, rest));
+}
+
+// A copy whose record names a writer that may still run is no leftover: the writer is told by the
+// start since boot the record holds, which no step of the wall clock moves, and by its creation
+// time only in a record of the earlier form or one whose last line does not read. A live writer's
+// copy stays unlisted, its record kept; an ended writer's is listed.
+TEST_F(KeyObjectLeftovers, AStepOfTheClockTakesNoLiveWritersCopyForALeftover) {
+  const uint32_t self = platform::CurrentProcessId();
+  uint64_t created = 0;
+  platform::StartSinceBoot start;
+  ASSERT_TRUE(platform::ProcessCreationTime(self, created));
+  ASSERT_TRUE(platform::ProcessStartSinceBoot(self, start));
+  std::unique_ptr<platform::Process> child = platform::Process::Start("/bin/sleep 600", {});
+  ASSERT_TRUE(child);
+  uint64_t otherCreated = 0;
+  platform::StartSinceBoot otherStart;
+  ASSERT_TRUE(platform::ProcessCreationTime(child->Id(), otherCreated));
+  ASSERT_TRUE(platform::ProcessStartSinceBoot(child->Id(), otherStart));
+  platform::Process::Options suspended;
+  suspended.suspended = true;
+  std::unique_ptr<platform::Process> ending = platform::Process::Start("/bin/true", suspended);
+  ASSERT_TRUE(ending);
+  const uint32_t ended = ending->Id();
+  uint64_t endedCreated = 0;
+  platform::StartSinceBoot endedStart;
+  ASSERT_TRUE(platform::ProcessCreationTime(ended, endedCreated));
+  ASSERT_TRUE(platform::ProcessStartSinceBoot(ended, endedStart));
+  ending->Resume();
+  ASSERT_TRUE(vistrel_tests::Eventually([&] { return ending->ExitCode() != platform::kStillActive; }));
+  const std::string otherBoot(start.bootId.size(), start.bootId[0] == '0' ? '1' : '0');
+  const auto since = [](const platform::StartSinceBoot& s) { return "\n" + platform::StartSinceBootText(s); };
+  constexpr uint64_t kSecond = 10000000;  // of a creation time
+  constexpr int64_t kHourOn = 3600, kDayBack = -86400;
+
+  enum Made { ByCopyIn, Recorded };
+  const struct {
+    const char* what;
+    Made made;
+    uint32_t pid;
+    std::string created, more;  // of a Recorded copy
+    int64_t step;
+    bool live;
+  } cases[] = {
+      {"this run's copy", ByCopyIn, 0, "", "", 0, true},
+      {"this run's copy, the clock set on", ByCopyIn, 0, "", "", kHourOn, true},
+      {"this run's copy, the clock set back", ByCopyIn, 0, "", "", kDayBack, true},
+      {"another run's, the clock set on", Recorded, child->Id(), std::to_string(otherCreated), since(otherStart),
+       kHourOn, true},
+      {"of the earlier form", Recorded, self, std::to_string(created), "", 0, true},
+      {"of the earlier form, ended", Recorded, ended, std::to_string(endedCreated), "", 0, false},
+      {"ended", Recorded, ended, std::to_string(endedCreated), since(endedStart), 0, false},
+      {"ended, the clock set back", Recorded, ended, std::to_string(endedCreated), since(endedStart), kDayBack,
+       false},
+      {"its id taken by a later process", Recorded, self, std::to_string(created - kSecond),
+       since({start.bootId, start.ticks - 100}), 0, false},
+      {"the creation time alike, the start since boot not", Recorded, self, std::to_string(created),
+       since({start.bootId, start.ticks + 1}), 0, false},
+      {"of another boot", Recorded, self, std::to_string(created), since({otherBoot, start.ticks}), 0, false},
+      {"fields of a later version after the start since boot", Recorded, self, std::to_string(created),
+       since(start) + "\nmore", kHourOn, true},
+      // A last line that is no start since boot leaves the creation time to decide.
+      {"a damaged start since boot", Recorded, self, std::to_string(created), "\n" + start.bootId + " x", 0, true},
+      {"a damaged start since boot, ended", Recorded, ended, std::to_string(endedCreated), "\n\x01\xff", 0,
+       false},
+      {"an oversized start since boot, ended", Recorded, ended, std::to_string(endedCreated),
+       "\n" + start.bootId + " " + std::string(30, '1'), 0, false},
+      // A record that does not read is no leftover's: nothing is done with its copy.
+      {"a creation time past 64 bits", Recorded, ended, std::string(20, '9'), since(endedStart), 0, true},
+      {"an oversized record", Recorded, ended, std::to_string(endedCreated),
+       since(endedStart) + "\n" + std::string(70 * 1024, 'x'), 0, true},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    char name[16];
+    std::snprintf(name, sizeof name, "KO%06d", ++number);
+    const std::string series = "1.2.4." + std::to_string(number);
+    if (c.made == ByCopyIn) {
+      WriteImage(root_ / "key.dcm", series, 1);
+      ORN_dicom::TanDicomFileSet fileSet;
+      ASSERT_TRUE(fileSet.OpenDicomDir((set_ / "DICOMDIR").string()));
+      ASSERT_EQ(key_objects::CopyIn(fileSet, (root_ / "key.dcm").string()), (set_ / "KEYOBJ" / name).string());
+    } else {
+      WriteImage(set_ / "KEYOBJ" / name, series, 1);
+      RecordCopy(set_, name, series + ".1", c.pid, c.created, c.more);
+    }
+    {
+      const ClockStep set(c.step);
+      key_objects::RemoveLeftoversBeside((set_ / "DICOMDIR").string());
+    }
+    EXPECT_EQ(Listed(set_).count(std::string("KEYOBJ\\") + name), c.live ? 0u : 1u);
+    EXPECT_TRUE(fs::exists(set_ / "KEYOBJ" / name));
+    EXPECT_EQ(RecordsOf(name).size(), c.live ? 1u : 0u);
+    // Settled, as a later start of the run would find it, so that the next case's finds only its own.
+    for (const std::string& record : RecordsOf(name))
+      platform::RemoveRecord(platform::UserStateSubfolder("keycopies"), record);
+  }
+  child->Terminate(0);
+  EXPECT_EQ(platform::WaitForObject(child.get(), vistrel_tests::kWaitBoundMs), platform::kWaitObject0);
 }
 
 // A key-object folder that is a link to a folder elsewhere is never entered: what the folder

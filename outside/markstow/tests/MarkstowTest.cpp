@@ -314,6 +314,19 @@ TEST_F(Markstow, CleaningModesStoreAndRemoveOnlyInFoldersOfEndedProcesses) {
   const fs::path discarded = KeyImage(stale + "/3.ornkitmp", attr::Offline);
   const fs::path mine = KeyImage(live + "/4.ornkitmp", attr::Hidden);
   const fs::path theirs = KeyImage("photos/5.ornkitmp", attr::Offline);
+  // A live run's folder as the saver sees it once the clock was set on by an hour after the run
+  // named it: the name's creation time is not the one its process has now, its recorded start
+  // since boot is.
+  uint32_t self = 0;
+  uint64_t created = 0;
+  platform::StartSinceBoot start;
+  ASSERT_TRUE(ORN_key_images::ParseProcessFolderName(live, self, created));
+  ASSERT_TRUE(platform::ProcessStartSinceBoot(self, start));
+  const std::string stepped = ORN_key_images::ProcessFolderName(self, created - 3600 * 10000000ull);
+  ASSERT_FALSE(ORN_key_images::MakeProcessFolder(root.string(), stepped).empty());
+  ASSERT_TRUE(ORN_key_images::RecordProcessFolderOwner((root / stepped).string(), self, start));
+  const fs::path steppedReady = KeyImage(stepped + "/9.ornkitmp");
+  const fs::path steppedTransient = KeyImage(stepped + "/10.ornkitmp", attr::Hidden);
   // Left by a run that showed another patient: one the host has, one it does not.
   const fs::path otherPatient =
       KeyImage(stale + "/7.ornkitmp", attr::ReadOnly | attr::Archive, "HOSTPID3", host_store_test::StudyUID(3, 1));
@@ -335,6 +348,8 @@ TEST_F(Markstow, CleaningModesStoreAndRemoveOnlyInFoldersOfEndedProcesses) {
   EXPECT_TRUE(fs::exists(root / stale));
   EXPECT_EQ(State(mine), "other");  // this live process's file
   EXPECT_TRUE(fs::exists(theirs));
+  EXPECT_EQ(State(steppedReady), "ready");
+  EXPECT_EQ(State(steppedTransient), "other");
 
   // Mode 1: a transient file of an ended process is archived first.
   const fs::path kept = KeyImage(stale + "/6.ornkitmp", attr::Hidden);
@@ -346,6 +361,8 @@ TEST_F(Markstow, CleaningModesStoreAndRemoveOnlyInFoldersOfEndedProcesses) {
   EXPECT_EQ(std::distance(fs::directory_iterator(root / stale), fs::directory_iterator()), 1);
   EXPECT_TRUE(fs::exists(mine));
   EXPECT_TRUE(fs::exists(theirs));
+  EXPECT_EQ(State(steppedReady), "ready");
+  EXPECT_EQ(State(steppedTransient), "other");
 }
 
 TEST_F(Markstow, LinksOutOfAStaleFolderAreNeitherMarkedNorStored) {

@@ -22,6 +22,7 @@
 #include "platform/process/Process.h"
 #include "platform/process/ProcessSnapshot.h"
 #include "platform/process/tests/TestNames.h"
+#include "tests/tools/AllDescriptorsTaken.h"
 #include "tests/tools/Eventually.h"
 
 namespace platform {
@@ -426,6 +427,100 @@ TEST(ProcessSnapshot, TheStartSinceBootStaysWhenTheClockIsSet) {
     EXPECT_FALSE(ProcessStartSinceBoot(ended, start)) << ended;
     EXPECT_EQ(GetLastError(), err::InvalidParameter) << ended;
   }
+}
+
+// A start since boot read back from a record, whose bytes may be anyone's: its own form exactly,
+// within its limits, or nothing (the record's earlier fields then decide).
+TEST(ProcessSnapshot, AStartSinceBootIsReadBackInItsOwnFormOnly) {
+  const std::string id64(64, 'a');
+  const struct {
+    std::string text;
+    bool read;
+    std::string bootId;
+    uint64_t ticks;
+  } cases[] = {
+      {"6e1f0c2a-4b4d-4bb0-9b7a-3f1d2c0e9a11 12345", true, "6e1f0c2a-4b4d-4bb0-9b7a-3f1d2c0e9a11", 12345},
+      {id64 + " 0", true, id64, 0},
+      {"ab 18446744073709551615", true, "ab", UINT64_MAX},
+      {"a" + id64 + " 1", false, "", 0},           // a boot id longer than any
+      {"ab 18446744073709551616", false, "", 0},   // ticks past 64 bits
+      {"ab 000000000000000000001", false, "", 0},  // more digits than any
+      {" 1", false, "", 0},
+      {"ab ", false, "", 0},
+      {"ab", false, "", 0},
+      {"ab 1 ", false, "", 0},
+      {"ab 1\n", false, "", 0},
+      {"ab  1", false, "", 0},
+      {"ag 1", false, "", 0},
+      {"ab -1", false, "", 0},
+      {"ab 1x", false, "", 0},
+      {"", false, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    StartSinceBoot start{"kept", 7};
+    EXPECT_EQ(ParseStartSinceBoot(c.text, start), c.read);
+    EXPECT_EQ(start.bootId, c.read ? c.bootId : std::string("kept"));
+    EXPECT_EQ(start.ticks, c.read ? c.ticks : 7u);
+    if (c.read) {
+      EXPECT_EQ(StartSinceBootText(start), c.text);
+    }
+  }
+}
+
+// Whether a process recorded earlier may still run: by its start since boot when the record has
+// one, so that no step of the clock takes a live process for ended; by its creation time in a
+// record of an earlier form. A look that cannot be taken (no descriptor left) answers yes.
+TEST(ProcessSnapshot, ARecordedProcessIsToldByItsStartSinceBoot) {
+  const uint32_t self = CurrentProcessId();
+  uint64_t created = 0;
+  StartSinceBoot start;
+  ASSERT_TRUE(ProcessCreationTime(self, created));
+  ASSERT_TRUE(ProcessStartSinceBoot(self, start));
+  auto p = Process::Start(QuoteArgument(testing::OutProgram("process_helper")) + " sleep", {});
+  ASSERT_TRUE(p);
+  const uint32_t ended = p->Id();
+  uint64_t endedCreated = 0;
+  StartSinceBoot endedStart;
+  ASSERT_TRUE(ProcessCreationTime(ended, endedCreated));
+  ASSERT_TRUE(ProcessStartSinceBoot(ended, endedStart));
+  p->Terminate(0);
+  ASSERT_EQ(WaitForObject(p.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
+  const std::string otherBootId(start.bootId.size(), start.bootId[0] == '0' ? '1' : '0');
+  const StartSinceBoot earlierForm, otherBoot{otherBootId, start.ticks}, later{start.bootId, start.ticks + 1};
+  const struct {
+    const char* what;
+    uint32_t pid;
+    uint64_t created;
+    StartSinceBoot start;
+    int64_t step;
+    bool mayRun;
+  } cases[] = {
+      {"running", self, created, start, 0, true},
+      {"running, the clock set on", self, created, start, 3600, true},
+      {"running, the clock set back", self, created, start, -86400, true},
+      {"running, the creation time of another clock", self, created + 1, start, 0, true},
+      {"another process with the id", self, created, later, 0, false},
+      {"of another boot", self, created, otherBoot, 0, false},
+      {"ended", ended, endedCreated, endedStart, 0, false},
+      {"earlier form, running", self, created, earlierForm, 0, true},
+      {"earlier form, another process with the id", self, created + 1, earlierForm, 0, false},
+      {"earlier form, ended", ended, endedCreated, earlierForm, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShiftBootTimeForTests(c.step);
+    const bool mayRun = MayStillRun(c.pid, c.created, c.start);
+    ShiftBootTimeForTests(0);
+    EXPECT_EQ(mayRun, c.mayRun);
+  }
+  bool any = false;
+  {
+    vistrel_tests::AllDescriptorsTaken none;
+    any = MayStillRun(ended, endedCreated, endedStart) && MayStillRun(self, created, later) &&
+          MayStillRun(ended, endedCreated, earlierForm);
+  }
+  EXPECT_TRUE(any) << "a look that could not be taken took a process for ended";
 }
 
 // Processes are counted by the file name alone, in letter case as asked.
