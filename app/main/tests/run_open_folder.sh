@@ -55,8 +55,8 @@ navigator_ok() {
   nav=\$(find_window "DICOMDIR Navigator" "" "\$vistrel_pid" "^opening ended: \$1;" "$work/log")
   [ -n "\$nav" ] || return 0
   wait_until has_focus "\$nav" || { echo "the navigator did not take the keyboard"; exit 1; }
-  eval \$(xdotool getwindowgeometry --shell "\$nav")
-  xdotool mousemove --window "\$nav" \$((WIDTH - 170)) \$((HEIGHT - 17)) click 1
+  # It reported its places as it showed, before it could take the keyboard: the last report is its.
+  click_navigator "$work/log" ok || { echo "the navigator reported no Ok"; exit 1; }
   wait_until eval '! window_shown "\$nav"' || { echo "the navigator stayed after Ok"; exit 1; }
 }
 win=\$(find_window "^Vistrel")
