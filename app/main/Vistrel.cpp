@@ -121,14 +121,17 @@ void ReportMainWindowButtons() {
 
 // The items a user reaches with the arrow keys (shown, enabled, no separators), in order: the
 // tests step through a menu by these. A sub-menu's items follow on a line of their own.
+// An owner-drawn item without a caption (a palette preset) goes by its hint, the name it draws.
 std::string ReachableItems(TMenuItem* menu) {
   std::string items;
+  bool first = true;
   for (int i = 0; i < menu->Count(); ++i) {
     TMenuItem* item = menu->Items(i);
     if (!item->Visible || !item->Enabled || item->IsLine()) continue;
-    std::string caption = platform::WideToUtf8(item->Caption());
+    std::string caption = platform::WideToUtf8(item->Caption().empty() ? item->Hint : item->Caption());
     std::erase(caption, '&');
-    items += (items.empty() ? "" : " | ") + caption;
+    items += (first ? "" : " | ") + caption;
+    first = false;
   }
   return items;
 }
@@ -460,6 +463,10 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
     ReportMenu("file", window->PopupMenuHidden);
     window->OnTileSelected = ReportSelectedTile;
     window->OnKeyImageGaugeChanged = ReportKeyImageGauge;
+    window->OnComposerAsked = [] {
+      std::printf("composer asked; t=%lld\n", MillisecondsSinceStart());
+      std::fflush(stdout);
+    };
     // The print wizard's buttons, each time it shows.
     vistrel::TfmPrintGUI::OnWizardShown() = [](vistrel::TfmPrintGUI& wizard) {
       ReportButton("Next", wizard.btnContinuePrint);

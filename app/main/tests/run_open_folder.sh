@@ -64,7 +64,7 @@ win=\$(find_window "^Vistrel")
 shot_settled "$shots/open_folder_start.png"
 # File > "open folder", the folder typed into the folder dialog, and the answer.
 open_folder() {
-  local answer=\$1 shot=\$2 dialog question WIDTH HEIGHT
+  local answer=\$1 shot=\$2 dialog question
   open_button_menu File file "$work/log" || { echo "the File menu did not open"; exit 1; }
   shot_settled "$shots/open_folder_file_menu.png"
   choose_menu_item "$work/log" file "open folder" || { echo "no item open folder"; exit 1; }
@@ -78,12 +78,8 @@ open_folder() {
   [ -n "\$question" ] || { import -window root "$shots/open_folder_no_question.png"; echo "no save question"; exit 1; }
   wait_until has_focus "\$question" || { echo "the save question did not take the keyboard"; exit 1; }
   shot_settled "\$shot"
-  # Its buttons, Yes then No, at the right of the box's bottom row.
-  eval \$(xdotool getwindowgeometry --shell "\$question")
-  local from_right=52
-  [ "\$answer" = yes ] && from_right=138
-  xdotool mousemove --window "\$question" \$((WIDTH - from_right)) \$((HEIGHT - 23)) click 1
-  wait_until eval '! window_shown "\$question"' || { echo "the save question stayed"; exit 1; }
+  # Yes or No by its key (Y, N: the buttons' underlined letters).
+  answer_box "\$question" "\${answer:0:1}" || { echo "the save question did not take the answer"; exit 1; }
 }
 open_folder no "$shots/open_folder_question.png"
 navigator_ok 2
