@@ -90,7 +90,7 @@ open_folder yes "$shots/open_folder_question_again.png"
 note=\$(find_window "^Notification")
 [ -n "\$note" ] || { import -window root "$shots/open_folder_no_notification.png"; echo "no notification"; exit 1; }
 import -window root "$shots/open_folder_saved.png"
-xdotool mousemove --window "\$note" 20 20 key Return
+answer_box "\$note" Return || { echo "the notification did not take the keyboard or stayed"; exit 1; }
 navigator_ok 3
 shot_settled "$shots/open_folder_yes.png"
 INNER
