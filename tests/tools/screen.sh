@@ -163,7 +163,9 @@ screen_run() {
   (
     screen_dir=$(mktemp -d)
     xvfb_pid=""
-    trap '[ -z "$xvfb_pid" ] || { kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; } || true; rm -rf "$screen_dir"' EXIT
+    # The removal never decides the run's outcome (under set -e a failing command in the trap
+    # would): an engine of a killed program may still be writing its named objects there.
+    trap '[ -z "$xvfb_pid" ] || { kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; } || true; rm -rf "$screen_dir" 2>/dev/null || rm -rf "$screen_dir" || true' EXIT
     screen_start_server "$geometry" || exit 1
     # The named objects (events, mappings, the single-instance marks of the print manager and
     # the composer) of this run's programs are its own: tests running side by side must not
