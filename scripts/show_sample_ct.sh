@@ -39,48 +39,44 @@ tour_navigator() {
   above "$(convert "$s" -crop 400x150+$((x + 20))+$((y + 80)) +repage -format '%[fx:standard_deviation]' info:)" 0.25 ||
     tour_fail "the navigator shows no rows ($s)"
 }
-# The palette tool from the context menu's Tools, then Hot Iron among the shipped presets.
+# The palette tool from the context menu's Tools, then Hot Iron among the shipped presets: the
+# menus are walked by the items the program reports as they open.
 tour_hot_iron() {
-  local s before
+  local s before px py pw ph
   read -r before _ _ <<<"$(channels "$file" "$picture")"
-  xdotool mousemove --window "$win" 880 500 click 3
-  sleep 1.5
-  xdotool mousemove 900 510  # Tools
-  sleep 1.2
-  xdotool mousemove 1060 510
-  sleep 0.3
-  xdotool mousemove 1074 694 # Palette Color
-  sleep 0.6
-  xdotool click 1
-  sleep 1.5
-  xdotool mousemove --window "$win" 880 400 click 3
-  sleep 1.5
-  xdotool mousemove 952 628  # Palette presets
-  sleep 1.2
-  import -window root "$tour/run_sample_palette_presets.png"
-  xdotool mousemove 800 628  # Hot Iron, the first preset (the list opens to the left)
-  sleep 0.4
-  xdotool click 1
-  sleep 2
+  read -r _ _ _ px py pw ph <<<"$(grep " picture: " "$log" | tail -n 1)"
+  open_context_menu $((px + pw / 2)) $((py + ph / 2)) stack "$log" || tour_fail "the stack's menu did not open"
+  choose_menu_item "$log" stack "Tools" "Palette" || tour_fail "no Tools > Palette Color in the stack's menu"
+  # With the palette tool the menu offers the presets; their list is saved as it shows.
+  open_context_menu $((px + pw / 2)) $((py + ph / 3)) stack "$log" || tour_fail "the stack's menu did not open again"
+  choose_menu_item "$log" stack "Palette presets" "Hot Iron" \
+    'shot_settled "$tour/run_sample_palette_presets.png"' || tour_fail "no Palette presets > Hot Iron in the stack's menu"
   s="$tour/run_sample_hot_iron.png"
-  import -window root "$s"
+  # Hot Iron runs from black through red to white: red well above blue where grey had them equal.
+  hot_iron() {
+    local r g b
+    read -r r g b <<<"$(channels "$1" "$picture")"
+    above "$r" "$(awk -v b="$b" 'BEGIN { print b * 2 + 0.05 }')"
+  }
+  # The engine paints the new palette after the choice: the screen once it shows, and still.
+  wait_until eval 'import -window root "$s" && hot_iron "$s"' || true
+  shot_settled "$s"
   local r g b
   read -r r g b <<<"$(channels "$s" "$picture")"
   echo "picture mean before $before; in Hot Iron red $r green $g blue $b"
-  # Hot Iron runs from black through red to white: red well above blue where grey had them equal.
-  above "$r" "$(awk -v b="$b" 'BEGIN { print b * 2 + 0.05 }')" || tour_fail "the CT is not in Hot Iron ($s)"
+  hot_iron "$s" || tour_fail "the CT is not in Hot Iron ($s)"
 }
 # The File menu under its tool button, with its captions.
 tour_file_menu() {
   local s="$tour/run_sample_file_menu.png"
   local x y h before="$tour/.before_file_menu.png" region
   xdotool key Escape
-  sleep 0.5
-  import -window root "$before"
-  click_button File "$log" || tour_fail "no File button reported"
+  wait_until eval '! menu_shown' || tour_fail "a menu stays open"
+  shot_settled "$before"
+  # The menu's report comes as it opens; the screenshot once its window shows and is still.
+  open_button_menu File file "$log" || tour_fail "no File menu opened"
   read -r _ _ x y _ h <<<"$(grep "^button File: " "$log" | tail -n 1)"
-  sleep 1.5
-  import -window root "$s"
+  shot_settled "$s"
   # Its rows below the button: dark captions on the light menu, where the window was before.
   region="140x60+$x+$((y + h + 2))"
   above "$(convert "$s" -crop "$region" +repage -format '%[fx:standard_deviation]' info:)" 0.1 ||
@@ -89,23 +85,27 @@ tour_file_menu() {
     tour_fail "no File menu opened under its button ($s)"
   rm -f "$before"
   xdotool key Escape
-  sleep 0.5
+  wait_until eval '! menu_shown' || tour_fail "the File menu did not close"
 }
 # The > button shows the next patient: its boxes come in and the caption names patient 4 of 6.
 tour_next_patient() {
-  local s="$tour/run_sample_next_patient.png" count ready i
+  local s="$tour/run_sample_next_patient.png" count ready
   count=$(grep -c "boxes complete" "$log" || true)
   ready=$(grep -c " ready: " "$log" || true)
   click_button NextPatient "$log" || tour_fail "no > button reported"
-  for i in $(wait_steps 0.2); do [ "$(grep -c "boxes complete" "$log" || true)" -gt "$count" ] && break; sleep 0.2; done
-  sleep 3
-  import -window root "$s"
+  wait_lines_above "$count" "boxes complete" "$log" || true
   grep "boxes complete" "$log" | tail -n 1
-  [ "$(grep -c "boxes complete" "$log" || true)" -gt "$count" ] || tour_fail "no patient shown after > ($s)"
-  # Its one study of one stack opens by itself: its engine's ready report is waited for.
-  for i in $(wait_steps 0.2); do [ "$(grep -c " ready: " "$log" || true)" -gt "$ready" ] && break; sleep 0.2; done
-  sleep 2
-  import -window root "$s"
+  [ "$(grep -c "boxes complete" "$log" || true)" -gt "$count" ] || tour_fail "no patient shown after >"
+  # Its one study of one stack opens by itself: its engine's ready report is waited for, then
+  # its picture on the screen (painted after the report).
+  wait_lines_above "$ready" " ready: " "$log" || true
+  grey_lit() {
+    local r g b
+    read -r r g b <<<"$(channels "$1" "$picture")"
+    above "$r" 0.05 && above 0.02 "$(awk -v r="$r" -v b="$b" 'BEGIN { d = r - b; print d < 0 ? -d : d }')"
+  }
+  wait_until eval 'import -window root "$s" && grey_lit "$s"' || true
+  shot_settled "$s"
   # The next patient's MR in its own stack window: a lit grey picture, no longer in Hot Iron.
   local r g b
   read -r r g b <<<"$(channels "$s" "$picture")"
@@ -126,20 +126,23 @@ trap finish EXIT
 # The start-up question, waited for while the program runs.
 about=$(find_window "About Vistrel" "" "$pid")
 [ -n "$about" ] || { echo "Vistrel.exe showed no start-up question"; cat "$log"; exit 1; }
-sleep 0.5
-xdotool mousemove --window "$about" 273 290 click 1
+# Its report comes as it shows, its buttons' places first.
+wait_for_line "^about: " "$log" "$pid" || { echo "the start-up question reported nothing"; cat "$log"; exit 1; }
+click_button AboutOk "$log" || { echo "the start-up question reported no Ok"; cat "$log"; exit 1; }
 nav=$(find_window "DICOMDIR Navigator" "" "$pid" "boxes complete" "$log")
 if [ -n "$nav" ]; then
-  sleep 1
-  xdotool mousemove --window "$nav" 124 135 click 1  # the third patient's row
-  sleep 1
+  # The navigator reports its rows and buttons as it shows and again once a choice is laid out.
+  wait_until has_focus "$nav" || { echo "the navigator did not take the keyboard"; exit 1; }
+  wait_for_line "^navigator: " "$log" "$pid" || { echo "the navigator reported nothing"; cat "$log"; exit 1; }
+  reports=$(lines_of "^navigator: " "$log")
+  click_navigator "$log" patient 3 || { echo "the navigator reported no third patient"; cat "$log"; exit 1; }
+  wait_lines_above "$reports" "^navigator: " "$log" || { echo "the navigator did not take the third patient"; exit 1; }
   if [ -n "$tour" ]; then
-    import -window root "$tour/run_sample_navigator.png"
+    shot_settled "$tour/run_sample_navigator.png"
     eval "$(xdotool getwindowgeometry --shell "$nav")"
     nav_at="$X $Y"
   fi
-  eval "$(xdotool getwindowgeometry --shell "$nav")"
-  xdotool mousemove --window "$nav" $((WIDTH - 170)) $((HEIGHT - 17)) click 1
+  click_navigator "$log" ok || { echo "the navigator reported no Ok"; cat "$log"; exit 1; }
 fi
 wait_for_line "boxes complete" "$log" "$pid" || { echo "no study boxes"; cat "$log"; exit 1; }
 win=$(find_window "^Vistrel$")

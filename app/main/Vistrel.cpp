@@ -12,8 +12,10 @@
 #include "app/main/ReportingDisplayCallbacks.h"
 #include "app/mainwindow/TFormAbout.h"
 #include "app/mainwindow/TFormApplication.h"
+#include "browser/navigator/TFormDICOMDIRNavigator.h"
 #include "derived/mpr/TFormSecondaryMPRSeries.h"
 #include "gui/startup/ColorsAndFonts.h"
+#include "gui/startup/LanguageSettings.h"
 #include "gui/startup/ProgramEntry.h"
 #include "gui/startup/TResourceInitialization.h"
 #include "platform/files/WriterJournal.h"
@@ -23,6 +25,7 @@
 #include "print/wizard/TfmPrintGUI.h"
 #include "tools/ToolsFrame.h"
 #include "viewer/engine/TgbStackEngineProcess.h"
+#include "viewer/matrix/TMatrixControl.h"
 
 namespace {
 
@@ -54,6 +57,50 @@ void ReportButton(const char* caption, TControl* button) {
   std::printf("button %s: %d %d %d %d\n", caption, at.x, at.y, button->Width(), button->Height());
 }
 
+// A rectangle in a control's client pixels as a place on the screen: "x y w h".
+std::string ScreenPlace(TControl* control, const TRect& rect) {
+  const TPoint at = control->ClientToScreen(TPoint{rect.Left, rect.Top});
+  return std::to_string(at.x) + " " + std::to_string(at.y) + " " + std::to_string(rect.Width()) + " " +
+         std::to_string(rect.Height());
+}
+
+std::string ScreenPlace(TControl* control) { return ScreenPlace(control, TRect{0, 0, control->Width(), control->Height()}); }
+
+// The patient navigator each time it has laid itself out: its Ok and Cancel and the patients'
+// rows in sight, from the first: "navigator: ok x y w h; cancel x y w h; patients: x y w h | ...".
+void ReportNavigator(ORN_browser::TFormDICOMDIRNavigator& navigator) {
+  TDrawGrid* grid = navigator.m_PatientLevel->Grid;
+  std::string rows;
+  for (int row = grid->FixedRows(); row < grid->RowCount(); ++row) {
+    const TRect cell = grid->CellRect(0, row);
+    if (cell.Height() <= 0) break;  // scrolled out of sight, and the rows after it too
+    rows += (rows.empty() ? "" : " | ") + ScreenPlace(grid, TRect{0, cell.Top, grid->ClientWidth(), cell.Bottom});
+  }
+  std::printf("navigator: ok %s; cancel %s; patients: %s\n", ScreenPlace(navigator.lblOk).c_str(),
+              ScreenPlace(navigator.lblCancell).c_str(), rows.c_str());
+  std::fflush(stdout);
+}
+
+// The language dialog as it shows: "language dialog: list x y w h; ok x y w h; cancel x y w h".
+void ReportLanguageDialog(app::TFormLanguageSettings* dialog) {
+  auto shown = std::move(dialog->OnShow);
+  dialog->OnShow = [dialog, shown](TObject* sender) {
+    if (shown) shown(sender);
+    std::printf("language dialog: list %s; ok %s; cancel %s\n", ScreenPlace(dialog->cbLanguages).c_str(),
+                ScreenPlace(dialog->bOk).c_str(), ScreenPlace(dialog->bCancel).c_str());
+    std::fflush(stdout);
+  };
+}
+
+// The matrix chooser's grid as it shows, row by row: "matrix chooser: columns C; cells: x y w h | ...".
+void ReportMatrixChooser(TMatrixControl& chooser) {
+  std::string cells;
+  for (const auto& cell : chooser.Cells())
+    cells += (cells.empty() ? "" : " | ") + ScreenPlace(chooser.pbCells, cell->GetRect());
+  std::printf("matrix chooser: columns %d; cells: %s\n", chooser.GetGridColumns(), cells.c_str());
+  std::fflush(stdout);
+}
+
 void ReportMainWindowButtons() {
   if (!gReportedWindow) return;
   ReportButton("File", gReportedWindow->tbFile);
@@ -74,14 +121,17 @@ void ReportMainWindowButtons() {
 
 // The items a user reaches with the arrow keys (shown, enabled, no separators), in order: the
 // tests step through a menu by these. A sub-menu's items follow on a line of their own.
+// An owner-drawn item without a caption (a palette preset) goes by its hint, the name it draws.
 std::string ReachableItems(TMenuItem* menu) {
   std::string items;
+  bool first = true;
   for (int i = 0; i < menu->Count(); ++i) {
     TMenuItem* item = menu->Items(i);
     if (!item->Visible || !item->Enabled || item->IsLine()) continue;
-    std::string caption = platform::WideToUtf8(item->Caption());
+    std::string caption = platform::WideToUtf8(item->Caption().empty() ? item->Hint : item->Caption());
     std::erase(caption, '&');
-    items += (items.empty() ? "" : " | ") + caption;
+    items += (first ? "" : " | ") + caption;
+    first = false;
   }
   return items;
 }
@@ -189,6 +239,12 @@ void ReportStackWindow(TFrameStackWindow* frame) {
       std::fflush(stdout);
     };
   }
+  // The maximize/restore button lays the matrix out anew at once: the places after it.
+  auto maximize = std::move(frame->tbOnOff->OnClick);
+  frame->tbOnOff->OnClick = [maximize](TObject* sender) {
+    if (maximize) maximize(sender);
+    ReportLayout();
+  };
   auto image = std::move(area->OnImageChanged);
   area->OnImageChanged = [frame, image](TObject* sender, int32_t first, int32_t current) {
     if (image) image(sender, first, current);
@@ -271,6 +327,13 @@ void ReportLayout() {
             std::to_string(frame->Height());
   }
   std::printf("%s\n", line.c_str());
+  // Each filled cell's maximize/restore button on its window's header: "button Max<cell>: ...".
+  for (int i = 0; i < area.CellCount(); ++i) {
+    auto* window = gReportedParts ? dynamic_cast<vistrel_program::TTileStackWindow*>(gReportedParts->TileHost.CellWindow(i))
+                                  : nullptr;
+    if (window && window->Frame() && window->Frame()->tbOnOff->Visible())
+      ReportButton(("Max" + std::to_string(i)).c_str(), window->Frame()->tbOnOff);
+  }
   std::fflush(stdout);
 }
 
@@ -383,18 +446,27 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
     about->OnShow = [about, shown](TObject* sender) {
       if (shown) shown(sender);
       ReportStartStep("question shown");
+      // Its buttons first: a test that has the "about:" line has their places too.
+      ReportButton("AboutOk", about->lblOk);
+      ReportButton("AboutCancel", about->lblCancell);
       const std::wstring text = about->TntMemo1->Text();
       std::printf("about: picture %d x %d; text: %s\n", about->iAbout->Picture()->Width(),
                   about->iAbout->Picture()->Height(), platform::WideToUtf8(text.substr(0, text.find(L'\n'))).c_str());
       std::fflush(stdout);
     };
     parts->TileHost.OnStackWindowMade = ReportStackWindow;
+    ORN_browser::TFormDICOMDIRNavigator::OnLaidOut() = ReportNavigator;
+    TMatrixControl::OnChooserShown() = ReportMatrixChooser;
     gReportedWindow = window;
     ReportHangingProtocolMenu(window);
     ReportMenu("print", window->m_DICOMPrintPopupMenu);
     ReportMenu("file", window->PopupMenuHidden);
     window->OnTileSelected = ReportSelectedTile;
     window->OnKeyImageGaugeChanged = ReportKeyImageGauge;
+    window->OnComposerAsked = [] {
+      std::printf("composer asked; t=%lld\n", MillisecondsSinceStart());
+      std::fflush(stdout);
+    };
     // The print wizard's buttons, each time it shows.
     vistrel::TfmPrintGUI::OnWizardShown() = [](vistrel::TfmPrintGUI& wizard) {
       ReportButton("Next", wizard.btnContinuePrint);
@@ -446,6 +518,8 @@ int main(int argc, char** argv) {
   const std::string commandLine = app::CommandLineOfArguments(argc, argv);
   {
     platform::Application application(argc, argv, true);
+    // The language dialog comes before the main window is made.
+    if (ReportWindow()) app::SetLanguageDialogHook(ReportLanguageDialog);
     app::RunProgramEntry(commandLine, showWindow, MakeMainWindow);
     HangingProtocols().ReleaseEngine();
   }

@@ -207,6 +207,7 @@ void TFormApplication::ShowDicomPrintButton(bool visible) {
 bool TFormApplication::QueryCloseComposer() {
   orn_tool::TanComposerProcess* composer = vistrel::print::GetComposerProcess(false, nullptr);
   if (composer == nullptr || !composer->IsRunning()) return true;
+  if (OnComposerAsked) OnComposerAsked();
   // The composer refused (unsaved pages) or gave no answer: the user decides; OK closes it.
   if (!composer->CanClose() &&
       ShowMessageBox(Texts.msgComposerIsOpen, Texts.msgWarningCaption, MB_OKCANCEL | MB_ICONWARNING) != IDOK)

@@ -600,6 +600,9 @@ class TFormApplication : public TForm {
   void ShowDicomPrintButton(bool visible);
   // True when no composer runs, or it agreed (or the user confirmed) and was told to close.
   bool QueryCloseComposer();
+  // Called as a running composer is asked whether it may close (its answer may take a while);
+  // for the program's reports.
+  std::function<void()> OnComposerAsked;
 
   // --- DICOM print (DicomPrintCommands.cpp): the drop-down button, its menu and commands ---
   TMenuItem *pmiDicomPrint_PrintScreen = nullptr, *pmiDicomPrint_ShowComposer = nullptr,

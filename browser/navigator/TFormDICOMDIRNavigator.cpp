@@ -32,6 +32,7 @@ TFormDICOMDIRNavigator::TFormDICOMDIRNavigator(TComponent* owner, ORN_dicom::Tan
   SetFormStyle(fsStayOnTop);
   Position = poScreenCenter;
   SetBounds(0, 0, 982, 700);
+  OnShow = [this](TObject*) { ReportLaidOut(); };
   Font.Name = style.DefaultFont.Name;
   Font.Size = m_Style.Scaled(style.DefaultFont.Size);
   FontChanged();
@@ -265,6 +266,15 @@ void TFormDICOMDIRNavigator::FitLevelPanels() {
   }
 }
 
+std::function<void(TFormDICOMDIRNavigator&)>& TFormDICOMDIRNavigator::OnLaidOut() {
+  static std::function<void(TFormDICOMDIRNavigator&)> hook;
+  return hook;
+}
+
+void TFormDICOMDIRNavigator::ReportLaidOut() {
+  if (OnLaidOut()) OnLaidOut()(*this);
+}
+
 void TFormDICOMDIRNavigator::OnPatientChosen(int value, bool doubleClick) {
   if (m_Quiet) return;
   *m_Patient = value;
@@ -285,6 +295,7 @@ void TFormDICOMDIRNavigator::OnPatientChosen(int value, bool doubleClick) {
   for (TControl* frame : {static_cast<TControl*>(m_PatientLevel), static_cast<TControl*>(m_StudyLevel),
                           static_cast<TControl*>(m_StackLevel)})
     frame->SetWidth(frame->Width() + 1);
+  ReportLaidOut();
 }
 
 void TFormDICOMDIRNavigator::OnStudyChosen(int value, bool doubleClick) {
@@ -303,6 +314,7 @@ void TFormDICOMDIRNavigator::OnStudyChosen(int value, bool doubleClick) {
   FitLevelPanels();
   m_StudyLevel->SetWidth(m_StudyLevel->Width() + 1);
   m_StackLevel->SetWidth(m_StackLevel->Width() + 1);
+  ReportLaidOut();
 }
 
 void TFormDICOMDIRNavigator::OnStackChosen(int value, bool doubleClick) {

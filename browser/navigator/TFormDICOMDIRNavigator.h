@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "browser/navigator/NavigatorLevels.h"
 #include "browser/navigator/TNavigatorStyle.h"
@@ -26,6 +27,10 @@ class TFormDICOMDIRNavigator : public TForm {
   // The file set must be open on a DICOMDIR of this system.
   TFormDICOMDIRNavigator(TComponent* owner, ORN_dicom::TanDicomFileSet& fileSet, int32_t* patient, int32_t* study,
                          int32_t* stack, const TNavigatorStyle& style = TNavigatorStyle());
+
+  // Called each time the navigator has laid itself out: as it shows, and after a patient or a
+  // study was chosen (the levels below it, and the form's height with them, change then).
+  static std::function<void(TFormDICOMDIRNavigator& navigator)>& OnLaidOut();
 
   void OnPatientChosen(int value, bool doubleClick);
   void OnStudyChosen(int value, bool doubleClick);
@@ -62,6 +67,7 @@ class TFormDICOMDIRNavigator : public TForm {
   // Sets a grid's current row without the choice handlers (the initial selection).
   void SelectQuietly(TDrawGrid* grid, int row);
   void FitLevelPanels();
+  void ReportLaidOut();
 
   ORN_dicom::TanDicomFileSet& m_DFS;
   int32_t* m_Patient;

@@ -63,14 +63,13 @@ about=\$(find_window "About Vistrel" "" "\$pid")
 [ -n "\$about" ] || { echo "no start-up question"; exit 1; }
 # Its report comes as it shows: the click then finds its buttons.
 wait_for_line "^about: " "$dir/log" "\$pid" || { echo "the start-up question reported nothing"; exit 1; }
-xdotool mousemove --window "\$about" 273 290 click 1
+click_button AboutOk "$dir/log" || { echo "the start-up question reported no Ok"; exit 1; }
 nav=\$(find_window "DICOMDIR Navigator" "" "\$pid" "boxes complete" "$dir/log")
 if [ -n "\$nav" ]; then
-  # The navigator reports nothing of its rows or buttons (holding the keyboard comes before
-  # they are laid out): its Cancel click is paced as before.
-  sleep 1
-  eval "\$(xdotool getwindowgeometry --shell "\$nav")"
-  xdotool mousemove --window "\$nav" \$((WIDTH - 81)) \$((HEIGHT - 17)) click 1  # Cancel
+  # Its Cancel where the navigator reports it as it shows (before it takes the keyboard).
+  wait_until has_focus "\$nav" || { echo "the navigator did not take the keyboard"; exit 1; }
+  wait_for_line "^navigator: " "$dir/log" "\$pid" || { echo "the navigator reported nothing"; exit 1; }
+  click_navigator "$dir/log" cancel || { echo "the navigator reported no Cancel"; exit 1; }
 fi
 wait_for_line " ready: " "$dir/log" "\$pid" 600 || { echo "no stack window"; exit 1; }
 wait_for_line "^at TL " "$dir/overlay.txt" "\$pid" 100 || { echo "no overlay drawn"; exit 1; }

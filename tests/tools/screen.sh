@@ -56,18 +56,27 @@
 #                                  upper or lower case, as the language module writes it) among
 #                                  the items LOG last reported for menu MENU, a tab and its whole
 #                                  caption; false when there is none
-#   choose_menu_item LOG MENU ITEM [SUB]
+#   choose_menu_item LOG MENU ITEM [SUB [COMMAND]]
 #                                  walks the open menu MENU with the keyboard by its reported
 #                                  items to ITEM (and into its sub-menu to SUB) and chooses it;
-#                                  false with the reason on stderr when an item is missing
-#   vistrel_start_up LOG ERR NAVIGATOR [X Y]
+#                                  false with the reason on stderr when an item is missing;
+#                                  COMMAND (a string, evaluated) runs once the sub-menu shows (a
+#                                  screenshot of it)
+#   navigator_place LOG ok|cancel|patient [N]
+#                                  "x y w h" of the patient navigator's Ok, Cancel or patient row
+#                                  N (from 1) as its last report in LOG gives it ("navigator: ok
+#                                  ...", as it shows and after each choice); empty when none
+#   click_navigator LOG ok|cancel|patient [N]
+#                                  clicks the middle of that place; false when it was not reported
+#   vistrel_start_up LOG ERR NAVIGATOR [ROW]
 #                                  starts ./Vistrel.exe of the current folder on the xcb platform
 #                                  with VISTREL_REPORT_WINDOW=1 (output in LOG, errors in ERR,
 #                                  which may be LOG), its id in vistrel_pid, killed on exit; Yes
 #                                  to "About Vistrel"; Ok on the patient navigator (NAVIGATOR:
-#                                  "required", "optional" or "none"), after a click at X Y in it
-#                                  when given (a patient's row); then waits for the study boxes
-#                                  ("boxes complete"). False with the reason on stderr.
+#                                  "required", "optional" or "none"), after a click on its patient
+#                                  row ROW when given, and its report of the choice; then waits
+#                                  for the study boxes ("boxes complete"). False with the reason
+#                                  on stderr.
 
 screen_tools_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # Exported, so that the scripts a test writes and runs have it too.
@@ -154,7 +163,9 @@ screen_run() {
   (
     screen_dir=$(mktemp -d)
     xvfb_pid=""
-    trap '[ -z "$xvfb_pid" ] || { kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; } || true; rm -rf "$screen_dir"' EXIT
+    # The removal never decides the run's outcome (under set -e a failing command in the trap
+    # would): an engine of a killed program may still be writing its named objects there.
+    trap '[ -z "$xvfb_pid" ] || { kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; } || true; rm -rf "$screen_dir" 2>/dev/null || rm -rf "$screen_dir" || true' EXIT
     screen_start_server "$geometry" || exit 1
     # The named objects (events, mappings, the single-instance marks of the print manager and
     # the composer) of this run's programs are its own: tests running side by side must not
@@ -369,6 +380,7 @@ choose_menu_item() {
     found=$(menu_item_index "$log" "$menu/${found#*$'\t'}" "$4") || { echo "no item $4 under $3" >&2; return 1; }
     n=${found%%$'\t'*}
     for _ in $(seq 2 "$n"); do xdotool key Tab; sleep 0.15; done
+    [ -z "${5:-}" ] || eval "$5"
   fi
   xdotool key Return
   wait_until windows_closed "$menus" || { echo "menu $menu did not close" >&2; return 1; }
@@ -393,8 +405,26 @@ vistrel_report_end() {
   fi
 }
 
+navigator_place() {
+  local log="$1" line
+  line=$(grep "^navigator: " "$log" 2>/dev/null | tail -n 1)
+  case "$2" in
+    ok) sed -n 's/^navigator: ok \([-0-9 ]*\);.*/\1/p' <<<"$line" ;;
+    cancel) sed -n 's/.*; cancel \([-0-9 ]*\);.*/\1/p' <<<"$line" ;;
+    patient) sed -n 's/.*; patients: //p' <<<"$line" | awk -F' [|] ' -v n="${3:-1}" '{ print $n }' ;;
+  esac
+}
+
+click_navigator() {
+  local place x y w h
+  place=$(navigator_place "$@")
+  [ -n "$place" ] || return 1
+  read -r x y w h <<<"$place"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+}
+
 vistrel_start_up() {
-  local log="$1" err="$2" navigator="$3" row_x="${4:-}" row_y="${5:-}" about nav WIDTH HEIGHT X Y SCREEN
+  local log="$1" err="$2" navigator="$3" row="${4:-}" about nav reports
   if [ "$err" = "$log" ]; then
     QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$log" 2>&1 &
   else
@@ -406,7 +436,7 @@ vistrel_start_up() {
   [ -n "$about" ] || { echo "no start-up question" >&2; return 1; }
   # Its report comes as it shows: the click then finds its buttons.
   wait_for_line "^about: " "$log" "$vistrel_pid" || { echo "the start-up question reported nothing" >&2; return 1; }
-  xdotool mousemove --window "$about" 273 290 click 1
+  click_button AboutOk "$log" || { echo "the start-up question reported no Ok" >&2; return 1; }
   if [ "$navigator" != none ]; then
     # An optional navigator may not come: the opening's end ends the search.
     if [ "$navigator" = required ]; then
@@ -417,15 +447,15 @@ vistrel_start_up() {
     fi
     if [ -n "$nav" ]; then
       wait_until has_focus "$nav" || { echo "the navigator did not take the keyboard" >&2; return 1; }
-      # It takes the keyboard before its rows and buttons are laid out, and reports neither.
-      sleep 1
-      if [ -n "$row_x" ]; then
-        xdotool mousemove --window "$nav" "$row_x" "$row_y" click 1
-        sleep 1
+      # It reports its rows and buttons as it shows, and again once a choice has laid it out anew
+      # (its height may change): each click goes where the last report says.
+      wait_for_line "^navigator: " "$log" "$vistrel_pid" || { echo "the navigator reported nothing" >&2; return 1; }
+      if [ -n "$row" ]; then
+        reports=$(lines_of "^navigator: " "$log")
+        click_navigator "$log" patient "$row" || { echo "the navigator reported no patient row $row" >&2; return 1; }
+        wait_lines_above "$reports" "^navigator: " "$log" || { echo "the navigator did not take patient row $row" >&2; return 1; }
       fi
-      # Its Ok button, anchored to the navigator's right edge.
-      eval "$(xdotool getwindowgeometry --shell "$nav")"
-      xdotool mousemove --window "$nav" $((WIDTH - 170)) $((HEIGHT - 17)) click 1
+      click_navigator "$log" ok || { echo "the navigator reported no Ok" >&2; return 1; }
     elif [ "$navigator" = required ]; then
       echo "no patient navigator" >&2
       return 1

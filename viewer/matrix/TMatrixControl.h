@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -212,6 +213,13 @@ class TMatrixControlOf : public TForm {
       p->SetColor(pnlBottomBorder->Color());
     }
     for (TPanel* p : {pnlLeftTop, pnlRightTop, pnlRightBottom, pnlLeftBottom}) p->BringToFront();
+    if (OnChooserShown()) OnChooserShown()(*this);
+  }
+
+  // Called each time a chooser shows, once it is laid out.
+  static std::function<void(TMatrixControlOf& chooser)>& OnChooserShown() {
+    static std::function<void(TMatrixControlOf&)> hook;
+    return hook;
   }
 
   void pbCellsMouseMove(TObject*, TShiftState shift, int x, int y) {

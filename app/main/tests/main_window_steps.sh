@@ -87,6 +87,13 @@ step_show_first_stack() {
   above "$(deviation "$s" 280x110+180+140)" 0.05 || fail "the clicked tile's description is blank ($s)" || return 1
 }
 
+# The pointer over the middle of the picture of the stack window last reported ready.
+picture_middle() {
+  local x y w h
+  read -r _ _ _ x y w h <<<"$(grep " picture: " "$log" | tail -n 1)"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2))
+}
+
 # Wheel steps over the picture: the engine reports the next images, the track bar follows, and
 # the picture changes.
 step_wheel_track_bar() {
@@ -97,10 +104,12 @@ step_wheel_track_bar() {
   image=${image:-1}
   local count
   count=$(grep -c " image: " "$log" || true)
-  xdotool mousemove --window "$win" 900 500
-  # The turns a hand's pace apart.
-  for i in 1 2 3; do xdotool click 5; sleep 0.4; done
-  wait_reports image 30 $((count + 2)) || fail "the engine reported no three image steps" || return 1
+  picture_middle
+  # Each turn once the engine has reported the one before.
+  for i in 0 1 2; do
+    xdotool click 5
+    wait_reports image 30 $((count + i)) || fail "the engine reported no image step $((i + 1)) of three" || return 1
+  done
   wheel_changed() { above "$(changed "$before" "$1" "$picture")" 1000; }
   after=$(wait_shot wheel 30 wheel_changed)
   report=$(last_report image)
@@ -169,7 +178,8 @@ step_window_level() {
   wait_until eval '[ "$(button_face W)" != "$face" ]' || fail "the stack window did not take the W/L tool" || return 1
   before=$(shot window_before)
   count=$(grep -c " window: " "$log" || true)
-  xdotool mousemove --window "$win" 900 450 mousedown 1
+  picture_middle
+  xdotool mousedown 1
   # The moves a hand's pace apart, as a drag is made.
   for i in $(seq 1 10); do xdotool mousemove_relative 8 8; sleep 0.05; done
   xdotool mouseup 1
@@ -184,9 +194,12 @@ step_window_level() {
 # matrix; the shown stack moves into the first cell, the others stay black. A second stack
 # (the second study's tile) goes into the next free cell.
 step_matrix_2x2() {
-  local s chooser
+  local s chooser reports cell columns
+  reports=$(lines_of "^matrix chooser: " "$log")
   click_button Matrix "$log" || fail "the program reported no Matrix button" || return 1
-  # The chooser: the small window that opens below the button (its title is not fixed).
+  # The chooser reports its grid's cells as it shows, row by row ("matrix chooser: columns C;
+  # cells: x y w h | ..."); the clicks wait for its window too.
+  wait_lines_above "$reports" "^matrix chooser: " "$log" || fail "no matrix chooser ($(shot matrix_chooser))" || return 1
   chooser_shown() {
     local w geometry
     chooser=""
@@ -198,10 +211,14 @@ step_matrix_2x2() {
     return 1
   }
   wait_until chooser_shown || true
-  [ -n "$chooser" ] || fail "no matrix chooser ($(shot matrix_chooser))" || return 1
-  # Grid cells 44 pixels apart, the first one's middle at (27, 27) of the chooser: the middle
-  # of the second row's second cell; the picture once the hovered cells are drawn.
-  xdotool mousemove $((X + 71)) $((Y + 71))
+  [ -n "$chooser" ] || fail "no matrix chooser window ($(shot matrix_chooser))" || return 1
+  # The middle of the second row's second cell; the picture once the hovered cells are drawn.
+  columns=$(grep "^matrix chooser: " "$log" | tail -n 1 | sed -n 's/^matrix chooser: columns \([0-9]*\);.*/\1/p')
+  cell=$(grep "^matrix chooser: " "$log" | tail -n 1 | sed 's/.*; cells: //' |
+    awk -F' [|] ' -v n=$((columns + 2)) '{ print $n }')
+  [ -n "$cell" ] || fail "the chooser reported no cell (2, 2)" || return 1
+  set -- $cell
+  xdotool mousemove $(($1 + $3 / 2)) $(($2 + $4 / 2))
   shot_settled "${step_shots:-$shots}/main_window_matrix_chooser.png"
   xdotool click 1
   first_cell_lit() { above "$(lit "$1" "$(quarter 0 0)")" 0.05; }
@@ -246,13 +263,16 @@ step_second_window_tools() {
 # The first cell's maximize button on its header: its window covers the whole client area; the
 # button again restores the 2 x 2 matrix.
 step_maximize_restore() {
-  local s w
-  w=$(((client_right - client_left) / 2))
-  xdotool mousemove --window "$win" $((client_left + w - 49)) $((client_top + 13)) click 1
+  local s reports
+  # The program reports each filled cell's button ("button Max<cell>: ...") with its layout,
+  # and again once a click on one has laid the matrix out anew.
+  reports=$(lines_of "^button Max0: " "$log")
+  click_button Max0 "$log" || fail "the program reported no maximize button of the first cell" || return 1
+  wait_lines_above "$reports" "^button Max0: " "$log" || fail "the program did not take the maximize click" || return 1
   maximized() { above "$(lit "$1" "$(quarter 1 1)")" 0.05; }
   s=$(wait_shot maximized 30 maximized)
   above "$(lit "$s" "$(quarter 1 1)")" 0.05 || fail "the maximized window does not cover the client area ($s)" || return 1
-  xdotool mousemove --window "$win" $((client_right - 49)) $((client_top + 13)) click 1
+  click_button Max0 "$log" || fail "the program reported no restore button" || return 1
   restored() {
     above "$(lit "$1" "$(quarter 0 0)")" 0.05 && above "$(lit "$1" "$(quarter 1 0)")" 0.05 &&
       above 0.01 "$(mean "$1" "$(quarter 1 1)")"

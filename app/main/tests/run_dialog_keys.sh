@@ -36,7 +36,7 @@ steps() {
   cd "$out"
   log=$(mktemp)
   # The sample's six patients: the navigator always opens (its CT patient is the third row).
-  vistrel_start_up "$log" "$log" required 124 135 || { cat "$log"; rm -f "$log"; return 1; }
+  vistrel_start_up "$log" "$log" required 3 || { cat "$log"; rm -f "$log"; return 1; }
   trap '{ kill -9 $vistrel_pid && wait $vistrel_pid; } 2>/dev/null || true; rm -f "$log"' EXIT
   win=$(find_window "^Vistrel$")
   # The program opens the CT patient's study and selects the tile of the stack it shows: a click

@@ -106,7 +106,7 @@ steps() {
   restore_base() { if [ -s "$shipped_base" ]; then mv -f "$shipped_base" "$out/VistrelBase.ini"; else rm -f "$shipped_base" "$out/VistrelBase.ini"; fi; }
   export_log=$log
   # The sample's six patients: the navigator always opens (its CT patient is the third row).
-  vistrel_start_up "$log" "$log" required 124 135 || { cat "$log"; rm -f "$log"; restore_base; return 1; }
+  vistrel_start_up "$log" "$log" required 3 || { cat "$log"; rm -f "$log"; restore_base; return 1; }
   trap '{ kill -9 $vistrel_pid && wait $vistrel_pid; } 2>/dev/null || true; rm -f "$log"; restore_base' EXIT
   win=$(find_window "^Vistrel$")
   # The program opens the CT patient's study and selects the tile of the stack it shows: a click

@@ -82,9 +82,15 @@ xdotool key ctrl+a
 xdotool type --delay 50 10
 shot_settled "$shots/export_film_dialog.png"
 ok
-# The progress while the engine writes: pictures a moment apart, to look at (nothing is judged
-# from them; a fast machine may show the film already written).
-for i in 1 2 3; do sleep 0.2; shot "progress_\$i"; done
+# The progress while the engine writes: up to three pictures a moment apart while the dialog
+# is up, to look at (nothing is judged from them; a fast machine may show the film already
+# written, or take fewer).
+shots_taken=0
+for _ in \$(wait_steps 0.2); do
+  no_dialog && break
+  if [ \$shots_taken -lt 3 ]; then shots_taken=\$((shots_taken + 1)); shot "progress_\$shots_taken"; fi
+  sleep 0.2
+done
 gone || fail "the AVI dialog did not close after the film"
 film=\$(films | head -n 1)
 [ -n "\$film" ] || fail "no film written"

@@ -223,8 +223,7 @@ xdotool mousemove \$scan_at click 1
 box=\$(find_window "^Error")
 [ -n "\$box" ] || { shot failed; echo "FAILED: no message for a file no program takes"; exit 1; }
 shot_settled "$shots/external_tools_no_association.png"
-xdotool mousemove --window "\$box" 20 20 key Return
-wait_until eval '[ -z "\$(xdotool search --onlyvisible --name "^Error" 2>/dev/null || true)" ]' || true
+answer_box "\$box" Return || true
 [ -z "\$(xdotool search --onlyvisible --name '^Error' 2>/dev/null || true)" ] || { echo "FAILED: the error box stays"; exit 1; }
 echo "a file no program takes: error box" >>"$work/steps"
 kill -0 \$pid || { echo "FAILED: the program ended"; exit 1; }

@@ -217,11 +217,10 @@ grep "^hp apply:" "\$log" | tail -n 1 | grep -q "protocol \$last to .*study 0-.*
 # Another DICOMDIR through the File menu and its dialog; then the HP button again.
 windows=\$(popup_windows)
 open_button_menu File file "\$log" || fail "the File menu did not open"
-read -r _ _ fx fy _ fh <<<"\$(grep "^button File: " "\$log" | tail -n 1)"
 menu=\$(new_popup "\$windows")
 [ -n "\$menu" ] || fail "the File menu did not show"
 shot_until "$shots/hp_file_menu.png" menu_painted
-xdotool mousemove \$((fx + 50)) \$((fy + fh + 10)) click 1  # open dicomdir file, the menu's first item
+choose_menu_item "\$log" file "open dicomdir" || fail "no item open dicomdir file in the File menu"
 dialog=\$(find_window "Open DICOM Data")
 [ -n "\$dialog" ] || fail "no open dialog"
 # Typed before the dialog holds the keyboard, the path would go elsewhere.

@@ -84,11 +84,8 @@ xdotool type --delay 20 "$work/scans"
 xdotool key Return
 question=\$(find_window "^Warning")
 [ -n "\$question" ] || fail "no question to save the folder's DICOMDIR"
-# Its No button, anchored to the box's lower right corner, once the box is up and active.
-wait_until has_focus "\$question" || fail "the question did not take the keyboard"
-eval \$(xdotool getwindowgeometry --shell "\$question")
-xdotool mousemove --window "\$question" \$((WIDTH - 52)) \$((HEIGHT - 23)) click 1
-wait_until eval '! window_shown "\$question"' || fail "the question stayed"
+# No, by its key (N, the button's underlined letter), once the box is up and holds the keyboard.
+answer_box "\$question" n || fail "the question did not take the keyboard or stayed"
 wait_log "ready: images 12" 60 2 || fail "the folder's stack is not ready"
 [ ! -e "$work/scans/DICOMDIR" ] || fail "a DICOMDIR was written after No"
 shot opened

@@ -21,24 +21,29 @@ cat >"$work/inside.sh" <<INNER
 set -euo pipefail
 cd "$work"
 source "$(cd "$(dirname "$0")/../../.." && pwd)/tests/tools/screen.sh"
-QT_QPA_PLATFORM=xcb ./Vistrel.exe >"$work/log" 2>"$work/err" &
+QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$work/log" 2>"$work/err" &
 pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
 wid=\$(find_window "Select Language")
 [ -n "\$wid" ] || { echo "no language dialog"; exit 1; }
 # Shown and active: its list takes the click and the keys.
 wait_until has_focus "\$wid" || { echo "the language dialog did not take the keyboard"; exit 1; }
+# Its list and buttons where it reports them as it shows.
+wait_for_line "^language dialog: " "$work/log" \$pid || { echo "the language dialog reported nothing"; exit 1; }
+# "x y w h" of the dialog's control (list, ok, cancel) in its report.
+place() { sed -n "s/^language dialog: .*\$1 \([-0-9]* [-0-9]* [0-9]* [0-9]*\).*/\1/p" "$work/log" | tail -n 1; }
+click_middle() { set -- \$(place "\$1"); xdotool mousemove \$((\$1 + \$3 / 2)) \$((\$2 + \$4 / 2)) click 1; }
 shot_settled "$shots/language_dialog.png"
 # Open the list (its pop-up on the screen), take its first item (Deutsch), once the list has
 # closed look again.
 menus=\$(popup_windows)
-xdotool mousemove --window "\$wid" 150 47 click 1
+click_middle list
 list=\$(new_popup "\$menus")
 [ -n "\$list" ] || { echo "the language list did not open"; exit 1; }
 xdotool key Home Return
 wait_until windows_closed "\$list" || { echo "the language list did not close"; exit 1; }
 shot_settled "$shots/language_dialog_choice.png"
-xdotool mousemove --window "\$wid" 163 90 click 1
+click_middle ok
 # The start-up goes on to the main window, which asks its start-up question: the mode line
 # says the sequence ran; then the program is ended.
 rc=0

@@ -55,8 +55,8 @@ navigator_ok() {
   nav=\$(find_window "DICOMDIR Navigator" "" "\$vistrel_pid" "^opening ended: \$1;" "$work/log")
   [ -n "\$nav" ] || return 0
   wait_until has_focus "\$nav" || { echo "the navigator did not take the keyboard"; exit 1; }
-  eval \$(xdotool getwindowgeometry --shell "\$nav")
-  xdotool mousemove --window "\$nav" \$((WIDTH - 170)) \$((HEIGHT - 17)) click 1
+  # It reported its places as it showed, before it could take the keyboard: the last report is its.
+  click_navigator "$work/log" ok || { echo "the navigator reported no Ok"; exit 1; }
   wait_until eval '! window_shown "\$nav"' || { echo "the navigator stayed after Ok"; exit 1; }
 }
 win=\$(find_window "^Vistrel")
@@ -64,7 +64,7 @@ win=\$(find_window "^Vistrel")
 shot_settled "$shots/open_folder_start.png"
 # File > "open folder", the folder typed into the folder dialog, and the answer.
 open_folder() {
-  local answer=\$1 shot=\$2 dialog question WIDTH HEIGHT
+  local answer=\$1 shot=\$2 dialog question
   open_button_menu File file "$work/log" || { echo "the File menu did not open"; exit 1; }
   shot_settled "$shots/open_folder_file_menu.png"
   choose_menu_item "$work/log" file "open folder" || { echo "no item open folder"; exit 1; }
@@ -78,12 +78,8 @@ open_folder() {
   [ -n "\$question" ] || { import -window root "$shots/open_folder_no_question.png"; echo "no save question"; exit 1; }
   wait_until has_focus "\$question" || { echo "the save question did not take the keyboard"; exit 1; }
   shot_settled "\$shot"
-  # Its buttons, Yes then No, at the right of the box's bottom row.
-  eval \$(xdotool getwindowgeometry --shell "\$question")
-  local from_right=52
-  [ "\$answer" = yes ] && from_right=138
-  xdotool mousemove --window "\$question" \$((WIDTH - from_right)) \$((HEIGHT - 23)) click 1
-  wait_until eval '! window_shown "\$question"' || { echo "the save question stayed"; exit 1; }
+  # Yes or No by its key (Y, N: the buttons' underlined letters).
+  answer_box "\$question" "\${answer:0:1}" || { echo "the save question did not take the answer"; exit 1; }
 }
 open_folder no "$shots/open_folder_question.png"
 navigator_ok 2
@@ -94,7 +90,7 @@ open_folder yes "$shots/open_folder_question_again.png"
 note=\$(find_window "^Notification")
 [ -n "\$note" ] || { import -window root "$shots/open_folder_no_notification.png"; echo "no notification"; exit 1; }
 import -window root "$shots/open_folder_saved.png"
-xdotool mousemove --window "\$note" 20 20 key Return
+answer_box "\$note" Return || { echo "the notification did not take the keyboard or stayed"; exit 1; }
 navigator_ok 3
 shot_settled "$shots/open_folder_yes.png"
 INNER

@@ -77,8 +77,12 @@ click_button Status "$work/log" || fail "the program reported no study-status bu
 wait_for "\$host/statuses/studies.txt" "1.2.826.0.1.3680043.10.511.1.2=4"
 grep -q "1.2.826.0.1.3680043.10.511.1.1=2" "\$host/statuses/studies.txt" || fail "another study's status changed"
 shot_settled "$shots/session_status.png" \$above_messages
-# The attachments button of the first study's box (the lower box): the host lists them.
-xdotool mousemove 336 283 click 1
+# The attachments button of the first study's box (the lower box): the host lists them. Its
+# place as the program last reported each box ("study box <i>: ...; attachments: x y w h").
+attachments=\$(grep "^study box [0-9]*: .*; attachments: " "$work/log" | awk '{ box[\$3] = \$0 } END { for (b in box) print box[b] }' |
+  sed -n 's/.*; attachments: //p' | sort -k2,2n | tail -n 1)
+[ -n "\$attachments" ] || fail "the program reported no attachments button"
+click_place \$attachments
 wait_for "\$host/requests.log" "ShowStudyAttachments 1.2.826.0.1.3680043.10.511.1.1"
 # The host's message naming them taken by the program's message line.
 wait_until eval '! [ -s "\$host/messages.txt" ]' || fail "the attachments message was not taken"

@@ -83,12 +83,11 @@ start 1
 shot_settled "$shots/session_close_before.png"
 window_part "$shots/session_close_before.png" "$work/before.png"
 kill -STOP \$composer
+asks=\$(lines_of "^composer asked" "$work/log1")
 click_button X "$work/log1" || fail "the program reported no button X"
 asked=\$(date +%s.%N)
-# The program reports nothing as its wait for the composer begins: the click is given time to be
-# served (served later, the window is painted before the wait, and the check below is weaker,
-# not wrong).
-sleep 2
+# The program reports its question to the composer as its wait for the answer begins.
+wait_lines_above "\$asks" "^composer asked" "$work/log1" || fail "the program did not ask the composer"
 # Off the screen and back: what the window shows now it has painted during the wait.
 eval "\$(xdotool getwindowgeometry --shell \$win)"
 at() { [ "\$(xdotool getwindowgeometry --shell \$win | sed -n 's/^X=//p')" = "\$1" ]; }

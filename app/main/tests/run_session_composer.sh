@@ -44,8 +44,8 @@ mapfile -d '' args <"\$composer/cmdline"
 [ "\${args[1]}" = "$work/composer/\${args[2]}" ] || fail "composer root \${args[1]} for id \${args[2]}"
 [[ "\${args[2]}" =~ ^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\$ ]] || fail "run id \${args[2]}"
 [ -d "\${args[1]}" ] || fail "no job folder root"
-sleep 2
-import -window root "$shots/session_composer.png"
+# The composer's window behind the program's, once the screen is still.
+shot_settled "$shots/session_composer.png"
 # The main window's close button "X" at the end of its tool strip.
 click_button X "$work/log" || fail "the program reported no button X"
 for i in \$(wait_steps 0.2); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done

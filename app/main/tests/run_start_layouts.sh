@@ -39,20 +39,23 @@ about=\$(find_window "About Vistrel" "" \$pid)
 [ -n "\$about" ] || fail "no start-up question"
 # Its report comes as it shows: the click then finds its buttons.
 wait_for_line "^about: " "\$log" \$pid || fail "the start-up question reported nothing"
-xdotool mousemove --window "\$about" 273 290 click 1
+click_button AboutOk "\$log" || fail "the start-up question reported no Ok"
 nav=\$(find_window "DICOMDIR Navigator" "" \$pid)
 [ -n "\$nav" ] || fail "no patient navigator"
 # Shown and active: its list and buttons take the clicks.
 wait_until has_focus "\$nav" || fail "the navigator did not take the keyboard"
-eval "\$(xdotool getwindowgeometry --shell "\$nav")"
-# Ok and Cancel at the navigator's lower right edge.
+# Ok, Cancel and the patients' rows where the navigator reports them, as it shows and after a
+# choice.
+wait_for_line "^navigator: " "\$log" \$pid || fail "the navigator reported nothing"
 case \$way in
-  cancel) xdotool mousemove --window "\$nav" \$((WIDTH - 80)) \$((HEIGHT - 17)) click 1 ;;
-  ok_first) xdotool mousemove --window "\$nav" \$((WIDTH - 170)) \$((HEIGHT - 17)) click 1 ;;
+  cancel) click_navigator "\$log" cancel || fail "the navigator reported no Cancel" ;;
+  ok_first) click_navigator "\$log" ok || fail "the navigator reported no Ok" ;;
   ok)
-    # The third patient's row (the CT), then Ok: the program takes the clicks in turn.
-    xdotool mousemove --window "\$nav" 124 135 click 1
-    xdotool mousemove --window "\$nav" \$((WIDTH - 170)) \$((HEIGHT - 17)) click 1
+    # The third patient's row (the CT), then Ok once the navigator has laid that choice out.
+    reports=\$(lines_of "^navigator: " "\$log")
+    click_navigator "\$log" patient 3 || fail "the navigator reported no third patient"
+    wait_lines_above "\$reports" "^navigator: " "\$log" || fail "the navigator did not take the third patient"
+    click_navigator "\$log" ok || fail "the navigator reported no Ok"
     ;;
 esac
 wait_for_line "^hp applied: yes" "\$log" \$pid 900 || fail "the start laid out no protocol"

@@ -57,7 +57,7 @@ awk -v b="$bright" 'BEGIN { t = b < 0.5 ? b : 1 - b; exit !(t > 0.01 && t < 0.3)
   fail "no text in the memo area ($shot)"
 
 # Cancel ends the program at once.
-xdotool mousemove --window "$about" 355 290 click 1
+click_button AboutCancel "$log" || fail "the About window reported no Cancel"
 for _ in $(wait_steps 0.1); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 if kill -0 $pid 2>/dev/null; then fail "still running after Cancel"; fi
 wait $pid || fail "exit status $? after Cancel"

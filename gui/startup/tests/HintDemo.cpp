@@ -1,5 +1,8 @@
 // Shows the program's hint window over a small form, with the English module's hint page and
 // colours, for a few seconds: the test run takes a screenshot of it under Xvfb.
+//   startup_hint_demo [MILLISECONDS [DONE_FILE]]  ends after MILLISECONDS (4000), or once
+//                                                 DONE_FILE exists (the screenshot is taken)
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -50,6 +53,13 @@ int main(int argc, char** argv) {
   TTimer done(nullptr);
   done.SetInterval(argc > 1 ? std::stoi(argv[1]) : 4000);
   done.OnTimer = [](TObject*) { Application->Terminate(); };
+  TTimer taken(nullptr);
+  taken.SetInterval(100);
+  taken.SetEnabled(argc > 2);
+  taken.OnTimer = [file = std::string(argc > 2 ? argv[2] : "")](TObject*) {
+    std::error_code error;
+    if (std::filesystem::exists(file, error)) Application->Terminate();
+  };
   Application->Run();
   return 0;
 }

@@ -9,14 +9,20 @@ screen_require import xdotool
 mkdir -p "$(dirname "$shot")"
 rm -f "$shot"
 screen_lsan
-export -f screen_shot find_window
+done_file=$(mktemp -u)
+trap 'rm -f "$done_file"' EXIT
+export -f screen_shot find_window wait_until popup_windows shot_settled wait_steps
 screen_run 640x320x24 bash -c '
   set -euo pipefail
-  QT_QPA_PLATFORM=xcb timeout "$VISTREL_WAIT_LIMIT" "$0" 5000 &
+  # It ends once the screenshot is taken (the file "$2" is made), or at the outer limit.
+  QT_QPA_PLATFORM=xcb timeout "$VISTREL_WAIT_LIMIT" "$0" $((VISTREL_WAIT_LIMIT * 1000)) "$2" &
   pid=$!
   trap "kill -9 $pid 2>/dev/null || true" EXIT
   [ -n "$(find_window "Hint demo")" ]
-  sleep 2
-  screen_shot "$1"
-  wait $pid' "$demo" "$shot"
+  # Its three hints on the screen (pop-up windows), then the screen once still.
+  hints_shown() { [ "$(popup_windows | wc -l)" -ge 3 ]; }
+  wait_until hints_shown
+  shot_settled "$1"
+  touch "$2"
+  wait $pid' "$demo" "$shot" "$done_file"
 test -s "$shot"

@@ -10,21 +10,23 @@ source "$here/../../../tests/tools/screen.sh"
 screen_lsan
 
 if [ "${3:-}" = "--inside" ]; then
-  rm -f "$out.target"
+  rm -f "$out.target" "$out.log"
   # The time-out ends the demo should the input never reach it.
-  QT_QPA_PLATFORM=xcb timeout "$VISTREL_WAIT_LIMIT" "$demo" "$out" &
+  QT_QPA_PLATFORM=xcb timeout "$VISTREL_WAIT_LIMIT" "$demo" "$out" >"$out.log" &
   pid=$!
-  if wait_for_line . "$out.target" "" 150; then
+  if wait_for_line . "$out.target" "$pid"; then
     read -r x y < "$out.target"
     xdotool mousemove 5 5
-    sleep 0.3
     xdotool mousemove "$x" "$y"
-    sleep 1.2
+    # The demo saves its picture once the cell has been hovered a while, and says so: the click
+    # comes after that.
+    wait_for_line "^screenshot " "$out.log" "$pid" || true
     xdotool click 1
   fi
   status=0
   wait "$pid" || status=$?
-  rm -f "$out.target"
+  cat "$out.log"
+  rm -f "$out.target" "$out.log"
   exit "$status"
 fi
 
