@@ -9,9 +9,13 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <csetjmp>
 #include <fstream>
 
@@ -47,17 +51,44 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
   Put16(out, v >> 16);
 }
 
+// The character height (em) whose ascent plus descent fill a cell of the given height in this
+// face. The face's proportions are measured once at a large size and kept, since every canvas
+// preparation asks again.
+int CharacterHeightForCell(const QFont& face, int cell) {
+  static std::mutex guard;
+  static std::map<std::pair<QString, int>, double> cellPerCharacter;
+  constexpr int kProbe = 200;
+  const auto key = std::make_pair(face.family(), int(face.bold()) | int(face.italic()) << 1);
+  double ratio = 0;
+  {
+    std::lock_guard<std::mutex> lock(guard);
+    if (auto found = cellPerCharacter.find(key); found != cellPerCharacter.end()) ratio = found->second;
+  }
+  if (ratio == 0) {
+    QFont probe(face);
+    probe.setPixelSize(kProbe);
+    const QFontMetricsF metrics(probe);
+    ratio = (metrics.ascent() + metrics.descent()) / kProbe;
+    if (!(ratio >= 0.5 && ratio <= 3)) ratio = 1;  // a face without usable metrics: draw the cell
+    std::lock_guard<std::mutex> lock(guard);
+    cellPerCharacter.emplace(key, ratio);
+  }
+  return std::max(1, static_cast<int>(std::lround(cell / ratio)));
+}
+
 }  // namespace
 
 QFont TFont::ToQFont() const {
   QFont font(QString::fromUtf8(Name.c_str()));
-  // A negative size (as GUI pages give it) means a positive VCL height: the cell height.
-  font.setPixelSize(std::max(1, std::abs(Height())));
   font.setBold(Style & fsBold);
   font.setItalic(Style & fsItalic);
   font.setUnderline(Style & fsUnderline);
   font.setStrikeOut(Style & fsStrikeOut);
   if (Pitch == fpFixed) font.setFixedPitch(true);
+  // A negative height is the character's height, Qt's pixel size. A positive one (a negative
+  // size, as the font pages give it) is the cell height, the character's plus its leading.
+  const int height = Height();
+  font.setPixelSize(height < 0 ? -height : height > 0 ? CharacterHeightForCell(font, height) : 1);
   return font;
 }
 

@@ -24,15 +24,31 @@ constexpr int DEFAULT_CHARSET = 1;
 class TFont {
  public:
   System::AnsiString Name = "Tahoma";
-  int Size = 8;  // points; Height is -pixels at 96 dpi
+  // Points at 96 dpi. As in the VCL, a negative size is a positive height: the cell height
+  // (the character's height plus its internal leading) rather than the character's height.
+  int Size = 8;
   TColor Color = clWindowText;
   TFontStyles Style = 0;
   TFontPitch Pitch = fpDefault;
   int Charset = DEFAULT_CHARSET;
-  int Height() const { return -(Size * 96 + 36) / 72; }
-  void SetHeight(int height) { Size = ((height < 0 ? -height : height) * 72 + 48) / 96; }
+  // Negative: the character's height in pixels; positive: the cell height in pixels. A height
+  // set is kept exactly (points cannot hold every pixel height) until Size is changed.
+  int Height() const { return Size == FSizeOfHeight && FHeight != 0 ? FHeight : -MulDivRounded(Size, 96, 72); }
+  void SetHeight(int height) {
+    Size = -MulDivRounded(height, 72, 96);
+    FHeight = height;
+    FSizeOfHeight = Size;
+  }
   void Assign(const TFont& other) { *this = other; }
   QFont ToQFont() const;
+
+ private:
+  int FHeight = 0, FSizeOfHeight = 0;
+  // a * b / c rounded half away from zero, as the VCL's size conversions round.
+  static int MulDivRounded(int a, int b, int c) {
+    const long long n = static_cast<long long>(a) * b;
+    return static_cast<int>(n >= 0 ? (n + c / 2) / c : -((-n + c / 2) / c));
+  }
 };
 
 enum TBrushStyle { bsSolid, bsClear };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 
 #include <cstdio>
@@ -280,16 +281,53 @@ TEST(CanvasTest, EllipseFillsItsBoundingBox) {
   EXPECT_EQ(c->Pixel(17, 10) & 0xFFFFFF, clWhite);
 }
 
-// Point sizes become pixel sizes at 96 dpi; a negative size (a positive VCL height) still
-// gives a usable font of that many pixels.
-TEST(FontTest, SizesBecomeUsablePixelSizes) {
+// Sizes and heights draw as the VCL draws them: a point size or a negative height is the
+// character's height in pixels at 96 dpi; a positive height (a negative size, as the font pages
+// give it) is the cell, ascent plus descent, so the character is smaller by its leading.
+TEST(FontTest, SizesAndHeightsDrawAsTheVclDrawsThem) {
   const struct {
-    int size;
-    int pixels;
-  } cases[] = {{8, 11}, {16, 21}, {-11, 14}, {-22, 28}, {0, 1}};
+    const char* name;
+    int size, height;  // height used when size is 0
+    int characterPixels;  // 0: a cell height, checked by the metrics
+  } cases[] = {
+      {"8 points", 8, 0, 11},          {"16 points", 16, 0, 21},        {"character 11", 0, -11, 11},
+      {"character 14", 0, -14, 14},    {"character 13", 0, -13, 13},    {"size -11: cell 15", -11, 0, 0},
+      {"size -22: cell 29", -22, 0, 0}, {"cell 12", 0, 12, 0},           {"cell 16", 0, 16, 0},
+  };
   for (const auto& c : cases) {
-    TFont font;
-    font.Size = c.size;
-    EXPECT_EQ(font.ToQFont().pixelSize(), c.pixels) << c.size;
+    for (const char* face : {"Arial", "Courier New"}) {
+      TFont font;
+      font.Name = face;
+      if (c.size != 0) font.Size = c.size;
+      else font.SetHeight(c.height);
+      const QFont q = font.ToQFont();
+      if (c.characterPixels != 0) {
+        EXPECT_EQ(q.pixelSize(), c.characterPixels) << c.name << " " << face;
+        continue;
+      }
+      const int cell = font.Height();
+      ASSERT_GT(cell, 0) << c.name;
+      const QFontMetricsF metrics(q);
+      EXPECT_NEAR(metrics.ascent() + metrics.descent(), cell, 1.0) << c.name << " " << face;
+      EXPECT_LT(q.pixelSize(), cell) << c.name << " " << face;
+    }
   }
+  TFont none;
+  none.Size = 0;
+  EXPECT_EQ(none.ToQFont().pixelSize(), 1);
+}
+
+// A height set is the height read back, whatever points it rounds to; a size set later wins.
+TEST(FontTest, AHeightSetIsTheHeightReadBack) {
+  for (int height = -60; height <= 60; ++height) {
+    if (height == 0) continue;
+    TFont font;
+    font.SetHeight(height);
+    EXPECT_EQ(font.Height(), height);
+    EXPECT_EQ(font.Size < 0, height > 0) << height;
+  }
+  TFont font;
+  font.SetHeight(-14);
+  font.Size = 12;
+  EXPECT_EQ(font.Height(), -16);
 }
