@@ -143,14 +143,15 @@ OBLIQUE_SLAB_INLINE void VoxelsAndFractions(const Half& i, const Half& j, const 
 }
 
 // Eight pixels' two neighbouring voxels along a row, from `base` + at[l]: read as one 64-bit
-// pair each, then parted into the first voxels and the second.
+// pair each, then parted into the first voxels and the second (the pairs placed so that the
+// parting stays within each half of an AVX2 register).
 OBLIQUE_SLAB_INLINE void PairsAt(Wide& first, Wide& second, const float* base, const WideIndex& at) {
   double pair[kLanes];
   for (int l = 0; l < kLanes; ++l) std::memcpy(&pair[l], base + at[l], sizeof(double));
-  const Half low = {pair[0], pair[1], pair[2], pair[3]}, high = {pair[4], pair[5], pair[6], pair[7]};
+  const Half low = {pair[0], pair[1], pair[4], pair[5]}, high = {pair[2], pair[3], pair[6], pair[7]};
   const Wide a = Wide(low), b = Wide(high);
-  first = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
-  second = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+  first = __builtin_shufflevector(a, b, 0, 2, 8, 10, 4, 6, 12, 14);
+  second = __builtin_shufflevector(a, b, 1, 3, 9, 11, 5, 7, 13, 15);
 }
 
 // (Inlined whole into each build below, the truncation with it.)
