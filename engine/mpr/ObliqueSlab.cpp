@@ -157,26 +157,32 @@ OBLIQUE_SLAB_INLINE void PairsAt(Wide& first, Wide& second, const float* base, c
 // (Inlined whole into each build below, the truncation with it.)
 template <Projection kKind, class Truncation>
 inline void SampleLayerRun(const LayerRun& r) {
-  const int dy = r.RowStep, dz = r.SliceStep;
-  for (int x = r.First; x < r.End; x += kLanes) {
+  // (Kept apart from `r`: the stores below could otherwise reach it, and it would be read again.)
+  const float* const voxels = r.Voxels;
+  const double *const xs = r.X, *const ys = r.Y, *const zs = r.Z;
+  const double ax = r.AX, ay = r.AY, az = r.AZ, weight = r.Weight;
+  const float lowest = r.Lowest;
+  float* const best = r.Into.Best;
+  double *const sum = r.Into.Sum, *const weightSum = r.Into.WeightSum;
+  const int dy = r.RowStep, dz = r.SliceStep, end = r.End;
+  for (int x = r.First; x < end; x += kLanes) {
     Half i0, i1, j0, j1, k0, k1;
-    LoadHalves(i0, i1, r.X + x);
-    LoadHalves(j0, j1, r.Y + x);
-    LoadHalves(k0, k1, r.Z + x);
+    LoadHalves(i0, i1, xs + x);
+    LoadHalves(j0, j1, ys + x);
+    LoadHalves(k0, k1, zs + x);
     HalfIndex at0, at1;
     HalfFloat fi0, fj0, fk0, fi1, fj1, fk1;
-    VoxelsAndFractions<Truncation>(i0 + r.AX, j0 + r.AY, k0 + r.AZ, dy, dz, at0, fi0, fj0, fk0);
-    VoxelsAndFractions<Truncation>(i1 + r.AX, j1 + r.AY, k1 + r.AZ, dy, dz, at1, fi1, fj1, fk1);
+    VoxelsAndFractions<Truncation>(i0 + ax, j0 + ay, k0 + az, dy, dz, at0, fi0, fj0, fk0);
+    VoxelsAndFractions<Truncation>(i1 + ax, j1 + ay, k1 + az, dy, dz, at1, fi1, fj1, fk1);
     const WideIndex at = __builtin_shufflevector(at0, at1, 0, 1, 2, 3, 4, 5, 6, 7);
     const Wide fi = __builtin_shufflevector(fi0, fi1, 0, 1, 2, 3, 4, 5, 6, 7);
     const Wide fj = __builtin_shufflevector(fj0, fj1, 0, 1, 2, 3, 4, 5, 6, 7);
     const Wide fk = __builtin_shufflevector(fk0, fk1, 0, 1, 2, 3, 4, 5, 6, 7);
-    const float* p = r.Voxels;
     Wide c000, c100, c010, c110, c001, c101, c011, c111;
-    PairsAt(c000, c100, p, at);
-    PairsAt(c010, c110, p + dy, at);
-    PairsAt(c001, c101, p + dz, at);
-    PairsAt(c011, c111, p + dz + dy, at);
+    PairsAt(c000, c100, voxels, at);
+    PairsAt(c010, c110, voxels + dy, at);
+    PairsAt(c001, c101, voxels + dz, at);
+    PairsAt(c011, c111, voxels + dz + dy, at);
     // As Volume's Interpolate, step by step: along the rows, down the columns, across the slices.
     const Wide r00 = c000 + fi * (c100 - c000), r10 = c010 + fi * (c110 - c010);
     const Wide r01 = c001 + fi * (c101 - c001), r11 = c011 + fi * (c111 - c011);
@@ -185,19 +191,35 @@ inline void SampleLayerRun(const LayerRun& r) {
     if constexpr (kKind == Projection::Maximum || kKind == Projection::WeightedMaximum) {
       Wide taken = v;
       if constexpr (kKind == Projection::WeightedMaximum) {
-        const Wide off = v - r.Lowest;
-        Half w0 = {off[0], off[1], off[2], off[3]}, w1 = {off[4], off[5], off[6], off[7]};
-        w0 = double(r.Lowest) + r.Weight * w0;
-        w1 = double(r.Lowest) + r.Weight * w1;
+        // As Take: the difference in float, the rest in double.
+        const Wide off = v - lowest;
+        const Half w0 = double(lowest) + weight * Half{off[0], off[1], off[2], off[3]};
+        const Half w1 = double(lowest) + weight * Half{off[4], off[5], off[6], off[7]};
         const HalfFloat t0 = __builtin_convertvector(w0, HalfFloat), t1 = __builtin_convertvector(w1, HalfFloat);
         taken = __builtin_shufflevector(t0, t1, 0, 1, 2, 3, 4, 5, 6, 7);
       }
-      Wide best;
-      std::memcpy(&best, r.Into.Best + x, sizeof best);
-      best = best < taken ? taken : best;  // as std::max
-      std::memcpy(r.Into.Best + x, &best, sizeof best);
+      Wide top;
+      std::memcpy(&top, best + x, sizeof top);
+      top = top < taken ? taken : top;  // as std::max
+      std::memcpy(best + x, &top, sizeof top);
     } else {
-      for (int l = 0; l < kLanes; ++l) Take<kKind>(r.Into, size_t(x + l), v[l], r.Weight, r.Lowest);
+      // As Take, in double, lane by lane.
+      Half s0, s1;
+      LoadHalves(s0, s1, sum + x);
+      const Half v0 = {v[0], v[1], v[2], v[3]}, v1 = {v[4], v[5], v[6], v[7]};
+      if constexpr (kKind == Projection::Average) {
+        s0 += v0, s1 += v1;
+      } else {
+        s0 += weight * v0, s1 += weight * v1;
+      }
+      std::memcpy(sum + x, &s0, sizeof s0);
+      std::memcpy(sum + x + 4, &s1, sizeof s1);
+      Half w0, w1;
+      LoadHalves(w0, w1, weightSum + x);
+      const double added = kKind == Projection::Average ? 1.0 : weight;
+      w0 += added, w1 += added;
+      std::memcpy(weightSum + x, &w0, sizeof w0);
+      std::memcpy(weightSum + x + 4, &w1, sizeof w1);
     }
   }
 }
