@@ -309,12 +309,13 @@ void ObliqueSlab::ProjectRow(int y, Scratch& s, float* row) const {
   const Volume& volume = *volume_;
   const size_t width = size_t(width_);
   const bool average = Averages(kind_);
-  // Each pixel's index, as the per-pixel sampling computes it.
+  // Each pixel's index, as the per-pixel sampling computes it (rowStart + double(x) * stepX_).
   const Vec3 rowStart = origin_ + double(y) * stepY_;
-  for (int axis = 0; axis < 3; ++axis) s.Index[axis].resize(width);
-  for (size_t x = 0; x < width; ++x) {
-    const Vec3 p = rowStart + double(x) * stepX_;
-    s.Index[0][x] = p.X, s.Index[1][x] = p.Y, s.Index[2][x] = p.Z;
+  for (int axis = 0; axis < 3; ++axis) {
+    s.Index[axis].resize(width);
+    double* index = s.Index[axis].data();
+    const double start = Component(rowStart, axis), step = Component(stepX_, axis);
+    for (int x = 0; x < width_; ++x) index[x] = start + double(x) * step;
   }
   s.Taken.assign(width, 0);
   if (average) {
@@ -370,9 +371,14 @@ void ObliqueSlab::ProjectRow(int y, Scratch& s, float* row) const {
           volume.SampleInterior(s.Index[0][size_t(x)] + a.X, s.Index[1][size_t(x)] + a.Y, s.Index[2][size_t(x)] + a.Z);
     TakeRange(kind_, into, sideBySide, inEnd, weight, lowest_, s.Values.data());
   }
-  for (size_t x = 0; x < width; ++x) {
-    if (!s.Taken[x] || (average && !(s.WeightSum[x] > 0))) row[x] = std::nanf("");
-    else row[x] = average ? float(s.Sum[x] / s.WeightSum[x]) : s.Best[x];
+  const float none = std::nanf("");
+  const uint8_t* taken = s.Taken.data();
+  if (average) {
+    const double *sum = s.Sum.data(), *weightSum = s.WeightSum.data();
+    for (int x = 0; x < width_; ++x) row[x] = taken[x] && weightSum[x] > 0 ? float(sum[x] / weightSum[x]) : none;
+  } else {
+    const float* best = s.Best.data();
+    for (int x = 0; x < width_; ++x) row[x] = taken[x] ? best[x] : none;
   }
 }
 
