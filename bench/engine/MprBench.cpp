@@ -210,11 +210,13 @@ BENCHMARK(BM_SlabPicture)
 // and its slab (along the voxel axes), the oblique plane (tilted 45 degrees about its rows, as
 // the OBLIQUE title shows it) and its slab, a plane tilted about both axes (the oblique plane
 // turned 15 degrees about its columns, as the triangulation drag leaves it; no voxel axis
-// followed) and its slab. Argument: the volume (BenchVolumeKind).
+// followed) and its slab; then that plane's 30 mm average and weighted maximum. Argument: the
+// volume (BenchVolumeKind).
 struct SlabCase {
   const char* Name;
   ORN_engine::mpr::Vec3 Right, Down;
   double Thickness;
+  ORN_engine::mpr::Projection Kind = ORN_engine::mpr::Projection::Maximum;
 };
 const std::vector<SlabCase>& SlabCases() {
   using ORN_engine::mpr::Vec3;
@@ -225,7 +227,9 @@ const std::vector<SlabCase>& SlabCases() {
                                                     std::sin(turn) * ORN_engine::mpr::Cross(across, obliqueDown));
     return std::vector<SlabCase>{{"plane", across, feet, 0},          {"mip30", across, feet, 30},
                                  {"oblique", across, obliqueDown, 0},  {"oblique_mip30", across, obliqueDown, 30},
-                                 {"twice", turned, obliqueDown, 0},    {"twice_mip30", turned, obliqueDown, 30}};
+                                 {"twice", turned, obliqueDown, 0},    {"twice_mip30", turned, obliqueDown, 30},
+                                 {"twice_avg30", turned, obliqueDown, 30, ORN_engine::mpr::Projection::Average},
+                                 {"twice_wmip30", turned, obliqueDown, 30, ORN_engine::mpr::Projection::WeightedMaximum}};
   }();
   return cases;
 }
@@ -237,7 +241,7 @@ void DrawCase(const ORN_engine::mpr::Volume& volume, const SlabCase& c, int step
   view.Right = c.Right;
   view.Down = c.Down;
   view.Thickness = c.Thickness;
-  view.Kind = Projection::Maximum;
+  view.Kind = c.Kind;
   view.Position = 0.7 * double(step % 50 - 25);
   RenderSlab(volume, view, picture, kRatioWidth, 0, 0, kRatioWidth, kRatioHeight);
   benchmark::DoNotOptimize(picture);
@@ -296,7 +300,7 @@ void BM_OneSlabPicture(benchmark::State& state) {
   for (auto _ : state) DrawCase(*volume, SlabCases()[size_t(state.range(0))], 0, picture.data());
 }
 BENCHMARK(BM_OneSlabPicture)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {kField, kChest}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {kField, kChest}})
     ->ArgNames({"case", "volume"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)

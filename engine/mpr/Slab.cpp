@@ -9,6 +9,7 @@
 #include "engine/Renderer.h"
 #include "engine/mpr/AlignedSlab.h"
 #include "engine/mpr/GreyLevels.h"
+#include "engine/mpr/ObliqueSlab.h"
 #include "engine/mpr/WorkerThreads.h"
 #include "platform/process/Thread.h"
 
@@ -112,13 +113,16 @@ struct SlabRows {
   // The picture's columns, rows and slab along three voxel axes: rows in runs, taken apart.
   bool aligned = false;
   AlignedSlab alongAxes;
+  // Otherwise, with the slab along no voxel axis: the samples taken layer by layer along each row.
+  ObliqueSlab layers;
 };
 
 // How far (in voxels) both ends of a pixel's slab must lie within the interior for every
 // sample between them to lie in it: far above the rounding of the steps between them.
 constexpr double kInteriorMargin = 1e-6;
 
-// The projected values of row y; NaN where the slab misses the volume.
+// The projected values of row y of a slab along the slices or the columns; NaN where the slab
+// misses the volume.
 template <Projection kKind>
 void ProjectRow(const SlabRows& s, int y, float* row) {
   constexpr bool average = kKind == Projection::Average || kKind == Projection::WeightedAverage;
@@ -150,24 +154,17 @@ void ProjectRow(const SlabRows& s, int y, float* row) {
     // needs neither the box check nor the clamping at the faces.
     if (volume.Interior(p.X + first.X, p.Y + first.Y, p.Z + first.Z, kInteriorMargin) &&
         volume.Interior(p.X + last.X, p.Y + last.Y, p.Z + last.Z, kInteriorMargin)) {
-      if (s.run == SlabRows::Oblique) {
-        for (int k = 0; k < s.n; ++k) {
-          const Vec3& a = s.along[k];
-          take(k, volume.SampleInterior(p.X + a.X, p.Y + a.Y, p.Z + a.Z));
-        }
+      // The fixed coordinates are p's plus zero steps: those of the first sample.
+      double at[kMostSamples];
+      float v[kMostSamples];
+      if (s.run == SlabRows::AlongSlices) {
+        for (int k = 0; k < s.n; ++k) at[k] = p.Z + s.along[k].Z;
+        volume.SampleInteriorAlongSlices(p.X + first.X, p.Y + first.Y, at, s.n, v);
       } else {
-        // The fixed coordinates are p's plus zero steps: those of the first sample.
-        double at[kMostSamples];
-        float v[kMostSamples];
-        if (s.run == SlabRows::AlongSlices) {
-          for (int k = 0; k < s.n; ++k) at[k] = p.Z + s.along[k].Z;
-          volume.SampleInteriorAlongSlices(p.X + first.X, p.Y + first.Y, at, s.n, v);
-        } else {
-          for (int k = 0; k < s.n; ++k) at[k] = p.Y + s.along[k].Y;
-          volume.SampleInteriorAlongColumns(p.X + first.X, at, p.Z + first.Z, s.n, v);
-        }
-        for (int k = 0; k < s.n; ++k) take(k, v[k]);
+        for (int k = 0; k < s.n; ++k) at[k] = p.Y + s.along[k].Y;
+        volume.SampleInteriorAlongColumns(p.X + first.X, at, p.Z + first.Z, s.n, v);
       }
+      for (int k = 0; k < s.n; ++k) take(k, v[k]);
     } else {
       for (int k = 0; k < s.n; ++k) {
         const Vec3& a = s.along[k];
@@ -201,6 +198,8 @@ void SetUp(const Volume& volume, const SlabGrid& grid, Vec3 normal, double thick
   s.width = grid.Width;
   s.lowest = float(volume.Minimum());
   s.aligned = s.alongAxes.SetUp(volume, s.origin, s.stepX, s.stepY, s.along, s.weights, s.n, s.width, kind);
+  if (!s.aligned && s.run == SlabRows::Oblique)
+    s.layers.SetUp(volume, s.origin, s.stepX, s.stepY, s.along, s.weights, s.n, s.width, kind);
 }
 
 using RowProjector = void (*)(const SlabRows&, int, float*);
@@ -243,6 +242,10 @@ int RowsPerRun(const SlabRows& s) {
 void ProjectRows(const SlabRows& s, RowProjector project, int first, int end, float* values) {
   if (s.aligned) {
     s.alongAxes.ProjectRows(first, end, values);
+    return;
+  }
+  if (s.run == SlabRows::Oblique) {
+    s.layers.ProjectRows(first, end, values);
     return;
   }
   for (int y = first; y < end; ++y) project(s, y, values + size_t(y - first) * size_t(s.width));

@@ -74,6 +74,16 @@ class Volume {
            k <= interiorK_ - margin;
   }
   float SampleInterior(double i, double j, double k) const { return Interpolate(int(i), int(j), int(k), i, j, k); }
+  // The range of a continuous index along one voxel axis that Within takes, and the narrower
+  // one Interior takes with `margin`: low <= index <= high.
+  void WithinRange(int axis, double& low, double& high) const {
+    low = -kEdge;
+    high = axis == 0 ? maxI_ : axis == 1 ? maxJ_ : maxK_;
+  }
+  void InteriorRange(int axis, double margin, double& low, double& high) const {
+    low = margin;
+    high = (axis == 0 ? interiorI_ : axis == 1 ? interiorJ_ : interiorK_) - margin;
+  }
   // SampleInterior at (i, j, k[s]) for s < n (a run along the slices' normal), and at
   // (i, j[s], k) (a run down the columns): the same values, with what the points share across
   // the fixed axes interpolated once per slice or row the run passes.

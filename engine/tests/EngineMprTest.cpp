@@ -154,6 +154,13 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "\"plane\":\"coronal\",\"projection\":\"weighted mip\",\"thickness\":8,\"zoom\":1.5,\"pan\":[5,-3],"
                 "\"window\":\"full\""},
+        // A maximum-intensity slab across a volume turned about two axes: no voxel axis followed.
+        MprCase{"turned_axial_mip_10mm", "turned",
+                [](EngineHarness& e) {
+                  return Do(e, msg::kStartReconstruction1) && Do(e, msg::kProjectionMaximum) &&
+                         DragWith(e, msg::kMprThickness, 0, -20);
+                },
+                "\"plane\":\"axial\",\"projection\":\"mip\",\"thickness\":10"},
         // The triangulation drag tilts the plane a quarter degree per pixel.
         MprCase{"tilted_by_triangulation", "turned",
                 [](EngineHarness& e) {

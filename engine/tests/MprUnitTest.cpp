@@ -319,6 +319,81 @@ TEST(MprSlab, ATallPictureAlongOrAboutTheVoxelAxesOnSeveralThreadsEqualsPlainSam
   }
 }
 
+// A plane tilted about both axes, sampled layer by layer along each row: wide rows (runs of eight
+// pixels inside the volume and what is left of them), rows that run back along every axis or
+// along one axis but for a hair, slabs thicker than the volume (every pixel's samples leave it at
+// both ends) and a grid starting on the volume's corner voxel (samples on its faces); every
+// projection, with AVX2 and without (the same values bit for bit), against plain sampling.
+TEST(MprSlab, APlaneTiltedAboutBothAxesEqualsPlainSamplingLayerByLayer) {
+  std::vector<ImageHeader> headers;
+  const auto volume = VolumeOf(headers, 11);
+  ASSERT_NE(volume, nullptr);
+  const VolumeGeometry& g = volume->Geometry();
+  const Vec3 turned = Normalised({2, 1, 0});
+  const Vec3 diagonal = Normalised((g.Columns - 1) * g.ColumnSpacing * g.Row + (g.Rows - 1) * g.RowSpacing * g.Column +
+                                   (g.Slices - 1) * g.SliceSpacing * g.Normal);
+  const struct {
+    const char* Name;
+    Vec3 Right, Down;
+  } planes[] = {
+      {"twice oblique", turned, Normalised(Cross({0, 0, 1}, turned) + Vec3{0, 0, -0.4})},
+      {"back along every axis", Normalised({-1, -0.4, -0.3}), Normalised(Cross(Normalised({-1, -0.4, -0.3}), {0.2, -1, 0.1}))},
+      {"along the rows but for a hair", Normalised({1, 1e-7, 2e-7}), Normalised({0, 0.6, -0.8})},
+      {"rows down the slices", Normalised({0.2, 0.3, -1}), Normalised(Cross(Normalised({0.2, 0.3, -1}), {1, 0.1, 0}))},
+      {"along the volume's diagonal", diagonal, Normalised(Cross(diagonal, {0, 0, 1}))},
+  };
+  const Projection kinds[] = {Projection::Average, Projection::WeightedAverage, Projection::Maximum,
+                              Projection::WeightedMaximum};
+  std::map<std::string, std::vector<float>> withAvx2;
+  for (const bool avx2 : {true, false}) {
+    const bool used = UseAvx2(avx2);
+    if (avx2 && !used) continue;  // no AVX2 here
+    SCOPED_TRACE(used ? "AVX2" : "without AVX2");
+    for (const auto& plane : planes)
+      for (const bool fromCorner : {false, true})
+        for (const double thickness : {0.0, 1.9, 20.0}) {
+          const Vec3 normal = Normalised(Cross(plane.Right, plane.Down));
+          SlabGrid grid;
+          grid.Width = 157, grid.Height = 23;
+          grid.StepX = (2.4 * ReachOf(*volume, plane.Right) / grid.Width) * plane.Right;
+          grid.StepY = (2.4 * ReachOf(*volume, plane.Down) / grid.Height) * plane.Down;
+          // Past the volume on every side; or pixel (0, 0) on the centre of the corner voxel the
+          // rows run into the volume from, the row's last pixel level with the opposite corner
+          // (on it, along the diagonal).
+          grid.Origin = CentreOf(*volume) + 0.3 * normal - 78.5 * grid.StepX - 11.5 * grid.StepY;
+          if (fromCorner) {
+            auto corner = [&](bool far) {
+              auto along = [&](Vec3 axis, int voxels, double spacing) {
+                return ((Dot(plane.Right, axis) < 0) != far ? (voxels - 1) * spacing : 0.0) * axis;
+              };
+              return g.Origin + along(g.Row, g.Columns, g.ColumnSpacing) + along(g.Column, g.Rows, g.RowSpacing) +
+                     along(g.Normal, g.Slices, g.SliceSpacing);
+            };
+            grid.Origin = corner(false);
+            grid.StepX = (Dot(corner(true) - grid.Origin, plane.Right) / (grid.Width - 1)) * plane.Right;
+          }
+          for (const Projection kind : kinds) {
+            const std::string name = std::string(plane.Name) + (fromCorner ? ", from the corner, " : ", ") +
+                                     std::to_string(thickness) + " mm, kind " + std::to_string(int(kind));
+            SCOPED_TRACE(name);
+            std::vector<float> values(size_t(grid.Width * grid.Height), -12345.0f);
+            ProjectSlab(*volume, grid, normal, thickness, kind, values.data());
+            if (used) {
+              withAvx2[name] = values;
+            } else if (withAvx2.count(name)) {
+              EXPECT_EQ(std::memcmp(values.data(), withAvx2[name].data(), values.size() * sizeof(float)), 0)
+                  << "differs from the AVX2 build";
+            }
+            const PlainComparison seen = CompareWithPlainSlab(*volume, grid, normal, thickness, kind, values);
+            EXPECT_EQ(seen.Wrong, 0) << "first at " << seen.First;
+            EXPECT_GT(seen.Inside, fromCorner ? 0 : grid.Width * grid.Height / 8);
+            EXPECT_GT(seen.Outside, 0);
+          }
+        }
+  }
+  UseAvx2(true);
+}
+
 TEST(MprGreyLevels, EqualTheWindowFormulaAtEveryStep) {
   const struct {
     double Centre, Width;
