@@ -82,15 +82,15 @@ ALIGNED_SLAB_INLINE void Columns(const float* row, size_t padded, size_t next, c
 // Eight columns' running maxima (tops[c], eight lanes each) joined: lane c of `out` is the
 // highest lane of tops[c]. Pairs of columns, then fours, then the halves: each step halves the
 // lanes a column keeps (in the order AVX2's unpack, shuffle and half permutes take them).
+ALIGNED_SLAB_INLINE void Most(Wide& out, const Wide& a, const Wide& b) { out = a < b ? b : a; }
 ALIGNED_SLAB_INLINE void JoinColumns8(const Wide (&tops)[kWide], Wide& out) {
-#define ALIGNED_SLAB_MOST(a, b) ((a) < (b) ? (b) : (a))
   Wide pairs[4];
   for (int p = 0; p < 4; ++p) {
     const Wide& a = tops[2 * p];
     const Wide& b = tops[2 * p + 1];
     const Wide low = __builtin_shuffle(a, b, Index{0, 8, 1, 9, 4, 12, 5, 13});
     const Wide high = __builtin_shuffle(a, b, Index{2, 10, 3, 11, 6, 14, 7, 15});
-    pairs[p] = ALIGNED_SLAB_MOST(low, high);
+    Most(pairs[p], low, high);
   }
   Wide fours[2];
   for (int q = 0; q < 2; ++q) {
@@ -98,12 +98,11 @@ ALIGNED_SLAB_INLINE void JoinColumns8(const Wide (&tops)[kWide], Wide& out) {
     const Wide& b = pairs[2 * q + 1];
     const Wide low = __builtin_shuffle(a, b, Index{0, 1, 8, 9, 4, 5, 12, 13});
     const Wide high = __builtin_shuffle(a, b, Index{2, 3, 10, 11, 6, 7, 14, 15});
-    fours[q] = ALIGNED_SLAB_MOST(low, high);
+    Most(fours[q], low, high);
   }
   const Wide low = __builtin_shuffle(fours[0], fours[1], Index{0, 1, 2, 3, 8, 9, 10, 11});
   const Wide high = __builtin_shuffle(fours[0], fours[1], Index{4, 5, 6, 7, 12, 13, 14, 15});
-  out = ALIGNED_SLAB_MOST(low, high);
-#undef ALIGNED_SLAB_MOST
+  Most(out, low, high);
 }
 
 // One column's running maximum joined to one value: halves, then pairs, then neighbours.
@@ -761,6 +760,10 @@ void AlignedSlab::ProjectRows(int first, int end, float* out) const {
                                           columnFraction_.data(), int(columns), out.data());
     };
     int nearB = -1, farB = -1;  // the planes' rows in Near and Far (or NearColumns and FarColumns)
+    // Rows one after the other mostly lie between the same planes, or move on by one: down the
+    // planes the near one becomes the far one, up them the far one the near one. Whether the
+    // two kept change places for the rows between b0 and b1.
+    auto swapPlanes = [&](int b0, int b1) { return nearB != b0 && (farB == b0 || nearB == b1); };
     if (byColumns) {
       // The rows between the same two planes (a few, where the picture is finer than the
       // planes) taken together: the planes' columns read once for all of them.
@@ -783,7 +786,7 @@ void AlignedSlab::ProjectRows(int first, int end, float* out) const {
           fb[taken] = far ? rowFraction[size_t(y)] : 0.0f;
           best[taken] = s.Best.data() + size_t(y) * columns;
         }
-        if (b0 == farB) std::swap(s.NearColumns, s.FarColumns), std::swap(nearB, farB);
+        if (swapPlanes(b0, b1)) std::swap(s.NearColumns, s.FarColumns), std::swap(nearB, farB);
         if (nearB != b0) planeColumns(b0, s.NearColumns), nearB = b0;
         if (far && farB != b1) planeColumns(b1, s.FarColumns), farB = b1;
         (avx2 ? MaximaAvx2 : MaximaPlain)(s.NearColumns.data(), far ? s.FarColumns.data() : nullptr, fb, taken,
@@ -796,8 +799,7 @@ void AlignedSlab::ProjectRows(int first, int end, float* out) const {
       const int b0 = rowVoxel[size_t(y)];
       if (b0 < 0) continue;
       const int b1 = sizeB_ > 1 ? b0 + 1 : b0;
-      // Rows one after the other mostly lie between the same planes, or move on by one.
-      if (b0 == farB) std::swap(s.Near, s.Far), std::swap(nearB, farB);
+      if (swapPlanes(b0, b1)) std::swap(s.Near, s.Far), std::swap(nearB, farB);
       if (nearB != b0) PlaneRow(b0, chunk, count, padded, s.Near.data()), nearB = b0;
       const float fb = rowFraction[size_t(y)];
       const float* across = s.Near.data();
