@@ -289,7 +289,7 @@ void BM_SlabRatios(benchmark::State& state) {
 BENCHMARK(BM_SlabRatios)->ArgName("volume")->Arg(kField)->Arg(kChest)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One picture of one case of BM_SlabRatios (for an instruction count of one picture, e.g.
-// valgrind --tool=callgrind --toggle-collect='ORN_engine::mpr::RenderSlab*').
+// valgrind --tool=callgrind, then the inclusive count of the rows' runs on the threads).
 void BM_OneSlabPicture(benchmark::State& state) {
   const ORN_engine::mpr::Volume* volume = BenchVolume(BenchVolumeKind(state.range(1)));
   if (!volume) {

@@ -79,47 +79,121 @@ ALIGNED_SLAB_INLINE void Columns(const float* row, size_t padded, size_t next, c
   }
 }
 
-// The maximum over each column's samples, raising best[x]: those between the two planes'
-// columns at fb (kBetween), else the near plane's. Weighted, values away from the centre plane
-// are drawn toward the volume's lowest one by `weight`.
-template <bool kWeighted, bool kBetween>
-ALIGNED_SLAB_INLINE void MaximaOf(const float* near, const float* far, float fb, size_t padded, int columns,
-                                  const float* weight, float lowest, float* best) {
-  for (int x = 0; x < columns; ++x) {
+// Eight columns' running maxima (tops[c], eight lanes each) joined: lane c of `out` is the
+// highest lane of tops[c]. Pairs of columns, then fours, then the halves: each step halves the
+// lanes a column keeps (in the order AVX2's unpack, shuffle and half permutes take them).
+ALIGNED_SLAB_INLINE void Most(Wide& out, const Wide& a, const Wide& b) { out = a < b ? b : a; }
+ALIGNED_SLAB_INLINE void JoinColumns8(const Wide (&tops)[kWide], Wide& out) {
+  Wide pairs[4];
+  for (int p = 0; p < 4; ++p) {
+    const Wide& a = tops[2 * p];
+    const Wide& b = tops[2 * p + 1];
+    const Wide low = __builtin_shuffle(a, b, Index{0, 8, 1, 9, 4, 12, 5, 13});
+    const Wide high = __builtin_shuffle(a, b, Index{2, 10, 3, 11, 6, 14, 7, 15});
+    Most(pairs[p], low, high);
+  }
+  Wide fours[2];
+  for (int q = 0; q < 2; ++q) {
+    const Wide& a = pairs[2 * q];
+    const Wide& b = pairs[2 * q + 1];
+    const Wide low = __builtin_shuffle(a, b, Index{0, 1, 8, 9, 4, 5, 12, 13});
+    const Wide high = __builtin_shuffle(a, b, Index{2, 3, 10, 11, 6, 7, 14, 15});
+    Most(fours[q], low, high);
+  }
+  const Wide low = __builtin_shuffle(fours[0], fours[1], Index{0, 1, 2, 3, 8, 9, 10, 11});
+  const Wide high = __builtin_shuffle(fours[0], fours[1], Index{4, 5, 6, 7, 12, 13, 14, 15});
+  Most(out, low, high);
+}
+
+// One column's running maximum joined to one value: halves, then pairs, then neighbours.
+ALIGNED_SLAB_INLINE float JoinColumn(const Wide& column) {
+  Wide top = column;
+  for (const Index& other : {Index{4, 5, 6, 7, 0, 1, 2, 3}, Index{2, 3, 0, 1, 6, 7, 4, 5}, Index{1, 0, 3, 2, 5, 4, 7, 6}}) {
+    const Wide o = __builtin_shuffle(top, other);
+    top = top < o ? o : top;
+  }
+  return top[0];
+}
+
+// best[x..x+8) raised to `top` (eight columns joined).
+ALIGNED_SLAB_INLINE void Raise8(float* best, const Wide& top) {
+  Wide b;
+  Load(b, best);
+  b = b < top ? top : b;
+  std::memcpy(best, &b, sizeof b);
+}
+
+// The maximum over each column's samples for kRows picture rows lying between the same two
+// planes, raising rows[r][x]: row r's samples between the planes' columns at fb[r] (the planes'
+// difference taken once for all), or the near plane's alone (kBetween false, one row).
+// Weighted, values away from the centre plane are drawn toward the volume's lowest one by `weight`.
+template <bool kWeighted, bool kBetween, int kRows>
+ALIGNED_SLAB_INLINE void MaximaOf(const float* near, const float* far, const float* fb, size_t padded, int columns,
+                                  const float* weight, float lowest, float* const* rows) {
+  auto column = [&](int x, Wide (&top)[kRows]) {
     const size_t at = size_t(x) * padded;
-    Wide top = Wide{} - FLT_MAX;
+    for (int r = 0; r < kRows; ++r) top[r] = Wide{} - FLT_MAX;
     for (size_t t = 0; t < padded; t += kWide) {
-      Wide v;
-      Load(v, near + at + t);
+      Wide n, d{};
+      Load(n, near + at + t);
       if constexpr (kBetween) {
-        Wide f;
-        Load(f, far + at + t);
-        v = v + fb * (f - v);
+        Load(d, far + at + t);
+        d = d - n;
       }
-      if constexpr (kWeighted) {
-        Wide w;
-        Load(w, weight + t);
-        v = lowest + w * (v - lowest);
+      Wide w{};
+      if constexpr (kWeighted) Load(w, weight + t);
+      for (int r = 0; r < kRows; ++r) {
+        Wide v = n;
+        if constexpr (kBetween) v = n + fb[r] * d;  // as Lerp, step by step
+        if constexpr (kWeighted) v = lowest + w * (v - lowest);
+        top[r] = top[r] < v ? v : top[r];
       }
-      top = top < v ? v : top;
     }
-    // The lanes joined in the registers: halves, then pairs, then neighbours.
-    for (const Index& other : {Index{4, 5, 6, 7, 0, 1, 2, 3}, Index{2, 3, 0, 1, 6, 7, 4, 5}, Index{1, 0, 3, 2, 5, 4, 7, 6}}) {
-      const Wide o = __builtin_shuffle(top, other);
-      top = top < o ? o : top;
+  };
+  int x = 0;
+  for (; x + kWide <= columns; x += kWide) {
+    Wide tops[kRows][kWide];
+    for (int c = 0; c < kWide; ++c) {
+      Wide top[kRows];
+      column(x + c, top);
+      for (int r = 0; r < kRows; ++r) tops[r][c] = top[r];
     }
-    best[x] = best[x] < top[0] ? top[0] : best[x];
+    for (int r = 0; r < kRows; ++r) {
+      Wide joined;
+      JoinColumns8(tops[r], joined);
+      Raise8(rows[r] + x, joined);
+    }
+  }
+  for (; x < columns; ++x) {
+    Wide top[kRows];
+    column(x, top);
+    for (int r = 0; r < kRows; ++r) {
+      const float v = JoinColumn(top[r]);
+      rows[r][x] = rows[r][x] < v ? v : rows[r][x];
+    }
   }
 }
-ALIGNED_SLAB_INLINE void Maxima(const float* near, const float* far, float fb, size_t padded, int columns,
-                                const float* weight, bool weighted, float lowest, float* best) {
-  if (weighted) {
-    if (far) MaximaOf<true, true>(near, far, fb, padded, columns, weight, lowest, best);
-    else MaximaOf<true, false>(near, far, fb, padded, columns, weight, lowest, best);
-  } else {
-    if (far) MaximaOf<false, true>(near, far, fb, padded, columns, weight, lowest, best);
-    else MaximaOf<false, false>(near, far, fb, padded, columns, weight, lowest, best);
+// Rows of a picture lying between the same two planes taken at once, at most this many.
+constexpr int kMostRowsBetween = 4;
+template <bool kWeighted>
+ALIGNED_SLAB_INLINE void MaximaRows(const float* near, const float* far, const float* fb, int rows, size_t padded,
+                                    int columns, const float* weight, float lowest, float* const* best) {
+  if (!far) {
+    for (int r = 0; r < rows; ++r) MaximaOf<kWeighted, false, 1>(near, far, fb, padded, columns, weight, lowest, best + r);
+    return;
   }
+  static_assert(kMostRowsBetween == 4, "a build for each count of rows");
+  switch (rows) {
+    case 4: MaximaOf<kWeighted, true, 4>(near, far, fb, padded, columns, weight, lowest, best); break;
+    case 3: MaximaOf<kWeighted, true, 3>(near, far, fb, padded, columns, weight, lowest, best); break;
+    case 2: MaximaOf<kWeighted, true, 2>(near, far, fb, padded, columns, weight, lowest, best); break;
+    default: MaximaOf<kWeighted, true, 1>(near, far, fb, padded, columns, weight, lowest, best); break;
+  }
+}
+ALIGNED_SLAB_INLINE void Maxima(const float* near, const float* far, const float* fb, int rows, size_t padded,
+                                int columns, const float* weight, bool weighted, float lowest, float* const* best) {
+  if (weighted) MaximaRows<true>(near, far, fb, rows, padded, columns, weight, lowest, best);
+  else MaximaRows<false>(near, far, fb, rows, padded, columns, weight, lowest, best);
 }
 
 // The maximum over each column's samples across (as Columns then MaximaOf of the near plane
@@ -128,11 +202,11 @@ template <bool kWeighted>
 ALIGNED_SLAB_INLINE void ColumnMaximaOf(const float* row, size_t padded, size_t next, const int* voxel,
                                         const float* fraction, int columns, const float* weight, float lowest,
                                         float* best) {
-  for (int x = 0; x < columns; ++x) {
+  auto column = [&](int x, Wide& top) {
     const float* r0 = row + size_t(voxel[x]) * padded;
     const float* r1 = r0 + next;
     const float f = fraction[x];
-    Wide top = Wide{} - FLT_MAX;
+    top = Wide{} - FLT_MAX;
     for (size_t t = 0; t < padded; t += kWide) {
       Wide a, b;
       Load(a, r0 + t), Load(b, r1 + t);
@@ -144,11 +218,20 @@ ALIGNED_SLAB_INLINE void ColumnMaximaOf(const float* row, size_t padded, size_t 
       }
       top = top < v ? v : top;
     }
-    for (const Index& other : {Index{4, 5, 6, 7, 0, 1, 2, 3}, Index{2, 3, 0, 1, 6, 7, 4, 5}, Index{1, 0, 3, 2, 5, 4, 7, 6}}) {
-      const Wide o = __builtin_shuffle(top, other);
-      top = top < o ? o : top;
-    }
-    best[x] = best[x] < top[0] ? top[0] : best[x];
+  };
+  int x = 0;
+  for (; x + kWide <= columns; x += kWide) {
+    Wide tops[kWide];
+    for (int c = 0; c < kWide; ++c) column(x + c, tops[c]);
+    Wide joined;
+    JoinColumns8(tops, joined);
+    Raise8(best + x, joined);
+  }
+  for (; x < columns; ++x) {
+    Wide top;
+    column(x, top);
+    const float v = JoinColumn(top);
+    best[x] = best[x] < v ? v : best[x];
   }
 }
 ALIGNED_SLAB_INLINE void ColumnMaxima(const float* row, size_t padded, size_t next, const int* voxel,
@@ -184,13 +267,13 @@ ALIGNED_SLAB_AVX2 void ColumnsAvx2(const float* row, size_t padded, size_t next,
                                    const float* fraction, int columns, float* out) {
   Columns(row, padded, next, voxel, fraction, columns, out);
 }
-void MaximaPlain(const float* near, const float* far, float fb, size_t padded, int columns, const float* weight,
-                 bool weighted, float lowest, float* best) {
-  Maxima(near, far, fb, padded, columns, weight, weighted, lowest, best);
+void MaximaPlain(const float* near, const float* far, const float* fb, int rows, size_t padded, int columns,
+                 const float* weight, bool weighted, float lowest, float* const* best) {
+  Maxima(near, far, fb, rows, padded, columns, weight, weighted, lowest, best);
 }
-ALIGNED_SLAB_AVX2 void MaximaAvx2(const float* near, const float* far, float fb, size_t padded, int columns,
-                                  const float* weight, bool weighted, float lowest, float* best) {
-  Maxima(near, far, fb, padded, columns, weight, weighted, lowest, best);
+ALIGNED_SLAB_AVX2 void MaximaAvx2(const float* near, const float* far, const float* fb, int rows, size_t padded,
+                                  int columns, const float* weight, bool weighted, float lowest, float* const* best) {
+  Maxima(near, far, fb, rows, padded, columns, weight, weighted, lowest, best);
 }
 #undef ALIGNED_SLAB_INLINE
 #undef ALIGNED_SLAB_AVX2
@@ -677,22 +760,46 @@ void AlignedSlab::ProjectRows(int first, int end, float* out) const {
                                           columnFraction_.data(), int(columns), out.data());
     };
     int nearB = -1, farB = -1;  // the planes' rows in Near and Far (or NearColumns and FarColumns)
+    // Rows one after the other mostly lie between the same planes, or move on by one: down the
+    // planes the near one becomes the far one, up them the far one the near one. Whether the
+    // two kept change places for the rows between b0 and b1.
+    auto swapPlanes = [&](int b0, int b1) { return nearB != b0 && (farB == b0 || nearB == b1); };
+    if (byColumns) {
+      // The rows between the same two planes (a few, where the picture is finer than the
+      // planes) taken together: the planes' columns read once for all of them.
+      auto between = [&](int y) {
+        const int b0 = rowVoxel[size_t(y)];
+        return b0 >= 0 && sizeB_ > 1 && rowFraction[size_t(y)] != 0;
+      };
+      for (int y = 0; y < rows;) {
+        const int b0 = rowVoxel[size_t(y)];
+        if (b0 < 0) {
+          ++y;
+          continue;
+        }
+        const int b1 = sizeB_ > 1 ? b0 + 1 : b0;
+        const bool far = between(y);
+        float fb[kMostRowsBetween];
+        float* best[kMostRowsBetween];
+        int taken = 0;
+        for (; y < rows && taken < kMostRowsBetween && rowVoxel[size_t(y)] == b0 && between(y) == far; ++y, ++taken) {
+          fb[taken] = far ? rowFraction[size_t(y)] : 0.0f;
+          best[taken] = s.Best.data() + size_t(y) * columns;
+        }
+        if (swapPlanes(b0, b1)) std::swap(s.NearColumns, s.FarColumns), std::swap(nearB, farB);
+        if (nearB != b0) planeColumns(b0, s.NearColumns), nearB = b0;
+        if (far && farB != b1) planeColumns(b1, s.FarColumns), farB = b1;
+        (avx2 ? MaximaAvx2 : MaximaPlain)(s.NearColumns.data(), far ? s.FarColumns.data() : nullptr, fb, taken,
+                                          size_t(padded), int(columns), weight, kind_ == Projection::WeightedMaximum,
+                                          lowest_, best);
+      }
+      continue;
+    }
     for (int y = 0; y < rows; ++y) {
       const int b0 = rowVoxel[size_t(y)];
       if (b0 < 0) continue;
       const int b1 = sizeB_ > 1 ? b0 + 1 : b0;
-      if (byColumns) {
-        if (b0 == farB) std::swap(s.NearColumns, s.FarColumns), std::swap(nearB, farB);
-        if (nearB != b0) planeColumns(b0, s.NearColumns), nearB = b0;
-        const float fb = b1 != b0 ? rowFraction[size_t(y)] : 0.0f;
-        if (fb != 0 && farB != b1) planeColumns(b1, s.FarColumns), farB = b1;
-        (avx2 ? MaximaAvx2 : MaximaPlain)(s.NearColumns.data(), fb != 0 ? s.FarColumns.data() : nullptr, fb,
-                                          size_t(padded), int(columns), weight, kind_ == Projection::WeightedMaximum,
-                                          lowest_, s.Best.data() + size_t(y) * columns);
-        continue;
-      }
-      // Rows one after the other mostly lie between the same planes, or move on by one.
-      if (b0 == farB) std::swap(s.Near, s.Far), std::swap(nearB, farB);
+      if (swapPlanes(b0, b1)) std::swap(s.Near, s.Far), std::swap(nearB, farB);
       if (nearB != b0) PlaneRow(b0, chunk, count, padded, s.Near.data()), nearB = b0;
       const float fb = rowFraction[size_t(y)];
       const float* across = s.Near.data();

@@ -234,7 +234,8 @@ void InRuns(int height, int rowsPerRun, size_t work, const Rows& rows) {
 }
 
 int RowsPerRun(const SlabRows& s) {
-  if (!s.aligned || s.alongAxes.Tilted()) return kRowsPerRun;  // rows that share nothing: short runs
+  // Rows that share nothing: short runs (a tilted slab's rows read nearly the voxels of the row before: long).
+  if (!s.aligned || (s.alongAxes.Tilted() && s.n == 1)) return kRowsPerRun;
   return s.n > 1 ? kAlignedSlabRowsPerRun : kAlignedRowsPerRun;
 }
 
