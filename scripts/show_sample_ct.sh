@@ -33,10 +33,13 @@ tour_navigator() {
   test -s "$s" || tour_fail "no navigator screenshot"
   [ -n "$nav_at" ] || tour_fail "no navigator"
   # Six patients' rows, one under the other, in the patient grid below the navigator's title:
-  # white and grey rows with dark texts, far from a plain panel.
-  local x y
+  # the program reports the six rows' places, and there the screen shows white and grey rows
+  # with dark texts, far from a plain panel (a plain one is below 0.05).
+  local x y rows
+  rows=$(grep '^navigator: ' "$log" | tail -n 1 | sed 's/.*patients: //' | tr '|' '\n' | grep -c '[0-9]' || true)
+  [ "$rows" = 6 ] || tour_fail "the navigator reports $rows patient rows, not 6"
   read -r x y <<<"$nav_at"
-  above "$(convert "$s" -crop 400x150+$((x + 20))+$((y + 80)) +repage -format '%[fx:standard_deviation]' info:)" 0.25 ||
+  above "$(convert "$s" -crop 400x150+$((x + 20))+$((y + 80)) +repage -format '%[fx:standard_deviation]' info:)" 0.15 ||
     tour_fail "the navigator shows no rows ($s)"
 }
 # The palette tool from the context menu's Tools, then Hot Iron among the shipped presets: the
