@@ -6,13 +6,11 @@
 # open_first_stack LOG PID: prints the click's time (ms since the epoch) when it clicked a tile,
 # nothing when the program shows the stack itself or reported no tile.
 open_first_stack() {
-  local log=$1 pid=$2 tiles win x y w h
+  local log=$1 pid=$2 x y w h
   wait_for_line "opening ended" "$log" "$pid" || return 0
-  tiles=$(grep '^study box 0: .*; open; tiles: [0-9]' "$log" | tail -n 1 | sed 's/.*tiles: //')
-  [ "$(printf '%s' "$tiles" | tr '|' '\n' | grep -c '[0-9]')" -gt 1 ] || return 0
-  win=$(find_window "^Vistrel$" "" "$pid")
-  [ -n "$win" ] || return 0
-  read -r x y w h <<<"${tiles%%|*}"
+  [ "$(first_box_tiles "$log" open | tr '|' '\n' | grep -c '[0-9]')" -gt 1 ] || return 0
+  read -r x y w h <<<"$(first_tile_place "$log" open)"
+  # The reported places are the screen's.
   date +%s%3N
-  xdotool mousemove --window "$win" $((x + w / 2)) $((y + h / 2)) click 1
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
 }

@@ -151,13 +151,9 @@ wait_for_line "boxes complete" "$log" "$pid" || { echo "no study boxes"; cat "$l
 win=$(find_window "^Vistrel$")
 # The patient shown has one study: the program opens its box itself and reports the box's tiles
 # once built ("study box 0: ...; tiles: x y w h | ..."); the first tile opens its stack window.
-first_tile() {
-  grep "^study box 0: .*; tiles: [0-9-]" "$log" | tail -n 1 |
-    sed -n 's/.*; tiles: \([0-9-]*\) \([0-9-]*\) \([0-9]*\) \([0-9]*\).*/\1 \2 \3 \4/p'
-}
-has_first_tile() { [ -n "$(first_tile)" ]; }
+has_first_tile() { [ -n "$(first_tile_place "$log")" ]; }
 wait_until has_first_tile || { echo "the study's box showed no tile"; cat "$log"; exit 1; }
-read -r x y w h <<<"$(first_tile)"
+read -r x y w h <<<"$(first_tile_place "$log")"
 xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
 wait_for_line " ready: " "$log" "$pid" || true
 # The engine's picture is painted after its ready report: the screen is taken once it is still.

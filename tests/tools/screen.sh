@@ -479,6 +479,19 @@ copy_vistrel() {
   [ -e "$dir/Vistrel.exe" ]
 }
 
+# ---- The first study box's tiles as the program last reported them
+#   first_box_tiles LOG [open]     "x y w h | x y w h | ..." of study box 0's tiles on the screen,
+#                                  from its latest report with tiles (with "open", its latest
+#                                  while open); empty before any
+#   first_tile_place LOG [open]    "x y w h" of the first of them
+first_box_tiles() {
+  grep "^study box 0: .*; ${2:+$2; }tiles: [0-9-]" "$1" 2>/dev/null | tail -n 1 | sed 's/.*; tiles: //'
+}
+
+first_tile_place() {
+  first_box_tiles "$@" | sed -n 's/^\([0-9-]*\) \([0-9-]*\) \([0-9]*\) \([0-9]*\).*/\1 \2 \3 \4/p'
+}
+
 # ---- The tile the program reports selected
 #   log_lines LOG                  the count of LOG's lines now: a FROM for those below, so that
 #                                  only what the program reports after a step counts
