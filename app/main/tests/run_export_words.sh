@@ -53,13 +53,23 @@ set -euo pipefail
 cd "$work"
 source "$source_dir/tests/tools/screen.sh"
 export HOME="$work/home"
-if [ -n "$wm" ]; then
-  # A small window manager that places windows where they ask and gives the focus by click.
-  printf 'RandomPlacement\nUsePPosition "on"\nNoTitleFocus\n' >"$work/twmrc"
-  twm -f "$work/twmrc" 2>/dev/null &
-  sleep 1
-fi
 fail() { echo "FAILED: \$*" >&2; import -window root "$shots/${prefix}_failed.png" || true; exit 1; }
+if [ -n "$wm" ]; then
+  # A small window manager that places windows where they ask and gives the focus by click. Its
+  # fonts are "fixed", which every X server has built in: without the core font packages its
+  # default "variable" is missing and twm ends at once, leaving the run without a manager.
+  printf 'RandomPlacement\nUsePPosition "on"\nNoTitleFocus\n' >"$work/twmrc"
+  for font in TitleFont ResizeFont MenuFont IconFont IconManagerFont; do
+    printf '%s "fixed"\n' "\$font" >>"$work/twmrc"
+  done
+  LC_ALL=C twm -f "$work/twmrc" 2>"$work/twm.err" &
+  twm_pid=\$!
+  # It manages the screen once it has made its own windows on the root (it selects the root's
+  # redirection before): the program's windows come after that.
+  twm_windows() { xwininfo -root -children 2>/dev/null | grep -q "^ *0x"; }
+  wait_until eval 'twm_windows || process_ended \$twm_pid'
+  twm_windows && ! process_ended \$twm_pid || { cat "$work/twm.err" >&2; fail "twm did not start"; }
+fi
 # The whole screen, and the main window's message line at its foot; with "settled", once the
 # screen has stopped changing.
 shot() {
