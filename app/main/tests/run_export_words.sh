@@ -48,7 +48,13 @@ printf '[EXPORT JPEG SERIES]\nUseDicomResolution=1\nMinSize=0\n' >"$work/Vistrel
 if [ "$(id -u)" = 0 ] && mkdir -p "$work/full" && mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null; then
   full="$work/full"
 fi
-find "$shots" -maxdepth 1 -name "${prefix}_*.png" -delete
+# This run's screenshots of an earlier run go; the names of the run under twm begin as the plain
+# run's do, and that run may be going on beside this one.
+if [ -n "$wm" ]; then
+  find "$shots" -maxdepth 1 -name "${prefix}_*.png" -delete
+else
+  find "$shots" -maxdepth 1 -name "${prefix}_*.png" ! -name "${prefix}_twm_*" -delete
+fi
 screen_lsan
 
 cat >"$work/inside.sh" <<INNER
@@ -144,6 +150,15 @@ import -window root "$work/before_menu.png"
 menus=\$(grep -c "^menu stack: " "$work/log" || true)
 xdotool click 3
 wait_until eval '[ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$menus" ]' || fail "the stack's menu did not open"
+wait_until menu_shown || fail "the stack's menu is reported but not on the screen"
+if [ -n "$wm" ]; then
+  # As the pointer leaves the program's window for the menu, twm moves the focus from that
+  # window (the click gave it the focus) to the window under the pointer (PointerRoot, X's
+  # window 1), at a moment that races with the menu's keyboard grab. Both steps once more now
+  # that the menu holds the keyboard, so that each run meets that order.
+  xdotool windowfocus "\$main"
+  xdotool windowfocus 1
+fi
 choose_menu_item "$work/log" stack "Tools" "VOI" 'menus_drawn stack_menu 2' || fail "no VOI tool in the menu"
 windows=\$(grep -c " window: centre " "$work/log" || true)
 xdotool mousemove \$((px + pw / 2)) \$((py + ph / 2))
