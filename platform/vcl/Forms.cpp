@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "platform/vcl/DesktopIcon.h"
+#include "platform/vcl/PopupFocus.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner, new QWidget(n
   // Hints come up over a window that is not the active one too: Qt asks for them only in the
   // active window otherwise, and a window shown without a window manager never becomes one.
   Widget()->setAttribute(Qt::WA_AlwaysShowToolTips);
+  // Its menus and combo-box lists stay open when a window manager moves the focus.
+  KeepPopupsThroughFocusMoves();
   Widget()->resize(320, 240);
   Screen->FForms.push_back(this);
   if (!Application->MainForm) Application->MainForm = this;

@@ -17,6 +17,7 @@
 
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/PopupFocus.h"
 
 // ---- TMenuItem ----
 
@@ -337,6 +338,8 @@ TPopupMenu::~TPopupMenu() { delete FShown; }
 
 void TPopupMenu::Popup(int x, int y) {
   PopupPoint = TPoint{x, y};
+  // It stays open when a window manager moves the focus (also where no form was made).
+  KeepPopupsThroughFocusMoves();
   if (OnPopup) OnPopup(this);
   delete FShown;
   FShown = BuildQMenu(Items(), nullptr);

@@ -10,9 +10,12 @@
 # dialog keeps OK off while "PDF file" has no name, then prints; a text annotation's editor is
 # named for it and takes what is typed at once. Screenshots, each with the message line cut out
 # as *_line.png: screenshots/export_words_*.png (export_words_twm_*.png under twm).
-# With --window-manager the same runs under twm (skipped without it), so that focus and titles
-# are those a desktop gives.
-# Skipped (77) without Xvfb, xdotool, import, convert or ffprobe.
+# With --window-manager the same runs under twm, so that focus and titles are those a desktop
+# gives: twm manages the program's window for the whole run, and the stack's context menu, which
+# opens under the pointer, is on the screen (drawn, with its sub-menu, in
+# export_words_twm_stack_menu.png), not only reported.
+# Fails without Xvfb, xdotool, import, convert, ffprobe or (with --window-manager) twm:
+# scripts/install-deps.sh installs them.
 #   run_export_words.sh OUT DICOM_DUMP [--window-manager]
 set -euo pipefail
 out=$(cd "$1" && pwd)
@@ -45,7 +48,13 @@ printf '[EXPORT JPEG SERIES]\nUseDicomResolution=1\nMinSize=0\n' >"$work/Vistrel
 if [ "$(id -u)" = 0 ] && mkdir -p "$work/full" && mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null; then
   full="$work/full"
 fi
-find "$shots" -maxdepth 1 -name "${prefix}_*.png" -delete
+# This run's screenshots of an earlier run go; the names of the run under twm begin as the plain
+# run's do, and that run may be going on beside this one.
+if [ -n "$wm" ]; then
+  find "$shots" -maxdepth 1 -name "${prefix}_*.png" -delete
+else
+  find "$shots" -maxdepth 1 -name "${prefix}_*.png" ! -name "${prefix}_twm_*" -delete
+fi
 screen_lsan
 
 cat >"$work/inside.sh" <<INNER
@@ -53,13 +62,23 @@ set -euo pipefail
 cd "$work"
 source "$source_dir/tests/tools/screen.sh"
 export HOME="$work/home"
-if [ -n "$wm" ]; then
-  # A small window manager that places windows where they ask and gives the focus by click.
-  printf 'RandomPlacement\nUsePPosition "on"\nNoTitleFocus\n' >"$work/twmrc"
-  twm -f "$work/twmrc" 2>/dev/null &
-  sleep 1
-fi
 fail() { echo "FAILED: \$*" >&2; import -window root "$shots/${prefix}_failed.png" || true; exit 1; }
+if [ -n "$wm" ]; then
+  # A small window manager that places windows where they ask and gives the focus by click. Its
+  # fonts are "fixed", which every X server has built in: without the core font packages its
+  # default "variable" is missing and twm ends at once, leaving the run without a manager.
+  printf 'RandomPlacement\nUsePPosition "on"\nNoTitleFocus\n' >"$work/twmrc"
+  for font in TitleFont ResizeFont MenuFont IconFont IconManagerFont; do
+    printf '%s "fixed"\n' "\$font" >>"$work/twmrc"
+  done
+  LC_ALL=C twm -f "$work/twmrc" 2>"$work/twm.err" &
+  twm_pid=\$!
+  # It manages the screen once it has made its own windows on the root (it selects the root's
+  # redirection before): the program's windows come after that.
+  twm_windows() { xwininfo -root -children 2>/dev/null | grep -q "^ *0x"; }
+  wait_until eval 'twm_windows || process_ended \$twm_pid'
+  twm_windows && ! process_ended \$twm_pid || { cat "$work/twm.err" >&2; fail "twm did not start"; }
+fi
 # The whole screen, and the main window's message line at its foot; with "settled", once the
 # screen has stopped changing.
 shot() {
@@ -88,7 +107,34 @@ closed() {
   wait_until eval '[ -z "\$(xdotool search --onlyvisible --name "\$name" 2>/dev/null || true)" ]'
 }
 
+# Each pop-up window that came since before_menu.png was taken (open menus; its pop-ups in
+# popups_before) shows what it draws: most of its pixels in the screenshot \$1 differ from the
+# screen before; a window that closed or was never drawn leaves the picture below. There are at
+# least \$2 of them.
+menus_drawn() {
+  local id X Y WIDTH HEIGHT SCREEN WINDOW changed n=0
+  shot "\$1" settled
+  for id in \$(comm -13 <(printf '%s\n' "\$popups_before") <(popup_windows)); do
+    eval "\$(xdotool getwindowgeometry --shell "\$id")"
+    convert "$work/before_menu.png" -crop "\${WIDTH}x\${HEIGHT}+\${X}+\${Y}" +repage "$work/menu_before.png"
+    convert "$shots/${prefix}_\$1.png" -crop "\${WIDTH}x\${HEIGHT}+\${X}+\${Y}" +repage "$work/menu_after.png"
+    changed=\$(compare -metric AE "$work/menu_before.png" "$work/menu_after.png" null: 2>&1 || true)
+    [ "\${changed%% *}" -gt \$((WIDTH * HEIGHT / 2)) ] 2>/dev/null ||
+      fail "the menu window \$id at \$X \$Y shows nothing of its own (\$changed of \$((WIDTH * HEIGHT)) pixels changed)"
+    n=\$((n + 1))
+  done
+  [ "\$n" -ge "\$2" ] || fail "\$n menu windows on the screen, not \$2"
+  echo "menus on the screen: \$n, drawn"
+}
+
 vistrel_start_up "$work/log" "$work/err" none
+if [ -n "$wm" ]; then
+  # The program's window sits in twm's frame, not on the root: twm manages it.
+  main=\$(find_window "^Vistrel\$" 5)
+  parent=\$(xwininfo -tree -id "\$main" | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+  root=\$(xwininfo -root | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')
+  [ -n "\$parent" ] && [ "\$parent" != "\$root" ] || fail "twm does not manage the program's window"
+fi
 wait_log "ready: images 40" || fail "the CT's stack of 40 images is not ready"
 read -r _ _ _ px py pw ph <<<"\$(grep " picture: " "$work/log" | tail -n 1)"
 # Image 20: nineteen steps of the wheel over the picture.
@@ -97,10 +143,23 @@ xdotool mousemove \$((px + pw / 2)) \$((py + ph / 2))
 for i in \$(seq 1 19); do xdotool click 5; sleep 0.05; done
 wait_log "image: 20;" || fail "the stack did not reach image 20"
 # A window of the user's own: the context menu's Tools > VOI, then a drag over the picture.
+# The menu opens under the pointer, and is on the screen as reported: once the keys have walked
+# it to Tools and its sub-menu shows, both menus are drawn over the picture.
+popups_before=\$(popup_windows)
+import -window root "$work/before_menu.png"
 menus=\$(grep -c "^menu stack: " "$work/log" || true)
 xdotool click 3
 wait_until eval '[ "\$(grep -c "^menu stack: " "$work/log" || true)" -gt "\$menus" ]' || fail "the stack's menu did not open"
-choose_menu_item "$work/log" stack "Tools" "VOI" || fail "no VOI tool in the menu"
+wait_until menu_shown || fail "the stack's menu is reported but not on the screen"
+if [ -n "$wm" ]; then
+  # As the pointer leaves the program's window for the menu, twm moves the focus from that
+  # window (the click gave it the focus) to the window under the pointer (PointerRoot, X's
+  # window 1), at a moment that races with the menu's keyboard grab. Both steps once more now
+  # that the menu holds the keyboard, so that each run meets that order.
+  xdotool windowfocus "\$main"
+  xdotool windowfocus 1
+fi
+choose_menu_item "$work/log" stack "Tools" "VOI" 'menus_drawn stack_menu 2' || fail "no VOI tool in the menu"
 windows=\$(grep -c " window: centre " "$work/log" || true)
 xdotool mousemove \$((px + pw / 2)) \$((py + ph / 2))
 drag_by \$((px + pw / 2)) \$((py + ph / 2)) 12 -10
@@ -245,6 +304,7 @@ import -window root -crop "300x120+\$tx+\$ty" +repage "$work/after_text.png"
 changed=\$(compare -metric AE "$work/before_text.png" "$work/after_text.png" null: 2>&1 || true)
 echo "annotation: \$changed pixels changed where the text went"
 [ "\${changed%% *}" -gt 50 ] 2>/dev/null || fail "the typed text is not on the picture (\$changed pixels changed)"
+[ -z "$wm" ] || ! process_ended \$twm_pid || fail "twm ended during the run"
 kill -9 \$vistrel_pid 2>/dev/null || true
 INNER
 rc=0

@@ -9,7 +9,9 @@
 #include <optional>
 #include <vector>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -590,6 +592,58 @@ TEST(DropDownButtonTest, ArrowOpensTheMenuAndTheFaceClicks) {
   press(button->Width() - 4);
   EXPECT_EQ(menu.Shown(), nullptr);
   EXPECT_EQ(clicks, 1);
+}
+
+// A window manager may move the focus off the program's window while a pop-up holds the
+// keyboard (twm does when the pop-up appears under the pointer); Qt's X11 layer would take that
+// for the program's deactivation and close the pop-up at once. The X11 platform hands each
+// event to the native filters first: that focus loss is held back while a menu or a combo-box
+// list is open, and every other event passes.
+TEST(PopupFocusTest, AFocusLossDuringAPopupsGrabIsHeldBackWhileItIsOpen) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 300, 200);
+  auto* box = new TComboBox(&form);
+  box->SetParent(&form);
+  box->AddItem(L"One");
+  box->AddItem(L"Two");
+  TPopupMenu menu(&form);
+  auto* item = new TMenuItem(&menu);
+  item->SetCaption(L"Tool");
+  menu.Items()->Add(item);
+  form.Show();
+  QApplication::processEvents();
+  enum Open { kNothing, kMenu, kList };
+  // X11's event codes and focus modes.
+  constexpr uint8_t kFocusIn = 9, kFocusOut = 10, kNormal = 0, kGrab = 1, kWhileGrabbed = 3;
+  const char* const x11 = "xcb_generic_event_t";
+  struct Case {
+    const char* what;
+    Open open;
+    const char* type;
+    uint8_t code, mode;
+    bool held;
+  } cases[] = {
+      {"menu open, focus out while grabbed", kMenu, x11, kFocusOut, kWhileGrabbed, true},
+      {"list open, focus out while grabbed", kList, x11, kFocusOut, kWhileGrabbed, true},
+      {"nothing open, focus out while another program grabs", kNothing, x11, kFocusOut, kWhileGrabbed, false},
+      {"menu open, focus out before the grab", kMenu, x11, kFocusOut, kNormal, false},
+      {"menu open, focus out as the grab starts", kMenu, x11, kFocusOut, kGrab, false},
+      {"menu open, focus in while grabbed", kMenu, x11, kFocusIn, kWhileGrabbed, false},
+      {"menu open, another platform's event", kMenu, "windows_generic_MSG", kFocusOut, kWhileGrabbed, false},
+  };
+  for (const Case& c : cases) {
+    if (c.open == kMenu) menu.Popup(20, 20);
+    if (c.open == kList) static_cast<QComboBox*>(box->Widget())->showPopup();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activePopupWidget() != nullptr, c.open != kNothing) << c.what;
+    uint8_t event[32] = {};
+    event[0] = c.code;
+    event[8] = c.mode;
+    qintptr result = 0;
+    EXPECT_EQ(QAbstractEventDispatcher::instance()->filterNativeEvent(c.type, event, &result), c.held) << c.what;
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    QApplication::processEvents();
+  }
 }
 
 TEST(PageScrollerTest, AWiderControlScrollsWithArrowsNotUnderAScrollBar) {
