@@ -275,7 +275,7 @@ if [ "${1:-}" = --inside ]; then
     about=$(find_window "About Vistrel" "" $pid)
     [ -n "$about" ] || { echo "vistrel: no start-up question"; stop_program $pid; return 1; }
     clicked=$(now_ms)
-    xdotool mousemove --window "$about" 273 290 click 1
+    click_button AboutOk "$log" || { echo "vistrel: the start-up question reported no Ok"; stop_program $pid; return 1; }
     # The first stack: shown by the program itself, or its first tile clicked at once.
     local tile_click
     tile_click=$(open_first_stack "$log" $pid)
