@@ -47,8 +47,7 @@ pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
 about=\$(find_window "About Vistrel" "" "\$pid")
 [ -n "\$about" ] || { echo "no start-up question"; exit 1; }
-sleep 0.5
-xdotool mousemove --window "\$about" 273 290 click 1
+click_button AboutOk "\$log" || { echo "the start-up question reported no Ok"; exit 1; }
 wait_for_line " ready: " "\$log" \$pid 900 || { echo "the first stack never got ready"; exit 1; }
 sleep 2
 read -r bx by bw bh <<<"\$(sed -n 's/^hp button: enabled at //p' "\$log" | tail -n 1)"

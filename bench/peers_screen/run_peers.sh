@@ -146,17 +146,22 @@ if [ "${1:-}" = --inside ]; then
   count_pictures() {
     local program=$1 log=$work/counter.log started ended
     shift
-    "$out/screen_counter" $(region_of "$program") 2000 120 >"$log" &
-    local counter=$!
-    wait_for_line '^counting' "$log" $counter 50
+    "$out/screen_counter" $(region_of "$program") 2000 120 >"$log" 2>"$log.err" &
+    local counter=$! status=0
+    wait_for_line '^counting' "$log" $counter
     started=$(now_ms)
     "$@"
     ended=$(now_ms)
-    wait $counter || true
+    wait $counter || status=$?
     local pictures="" seconds=""
     read -r _ pictures _ seconds _ _ < <(grep '^pictures' "$log") || true
-    # A counter that gave no count (it did not start, or ended early) is told, not a 0.
-    [ -n "$pictures" ] || { echo "none none none"; return 0; }
+    # A counter that gave no count (it did not start, or ended early) is told, not a 0, with
+    # how it ended (on this script's standard error).
+    if [ -z "$pictures" ]; then
+      echo "screen_counter ended with status $status: $(tr '\n' ' ' <"$log.err")" >&2
+      echo "none none none"
+      return 0
+    fi
     echo "$pictures $seconds $(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.2f", (b - a) / 1000 }')"
   }
   wheel_turns() { xdotool click --repeat 299 --delay "$1" "$2"; }
@@ -275,7 +280,7 @@ if [ "${1:-}" = --inside ]; then
     about=$(find_window "About Vistrel" "" $pid)
     [ -n "$about" ] || { echo "vistrel: no start-up question"; stop_program $pid; return 1; }
     clicked=$(now_ms)
-    xdotool mousemove --window "$about" 273 290 click 1
+    click_button AboutOk "$log" || { echo "vistrel: the start-up question reported no Ok"; stop_program $pid; return 1; }
     # The first stack: shown by the program itself, or its first tile clicked at once.
     local tile_click
     tile_click=$(open_first_stack "$log" $pid)

@@ -58,7 +58,7 @@ if [ "${1:-}" = --inside ]; then
     pid=$!
     about=$(find_window "About Vistrel" "" "$pid")
     [ -n "$about" ] || { echo "round $round $set: no start-up question"; kill -9 "$pid" 2>/dev/null || true; return 1; }
-    xdotool mousemove --window "$about" 273 290 click 1
+    click_button AboutOk "$log" || { echo "round $round $set: the start-up question reported no Ok"; kill -9 "$pid" 2>/dev/null || true; return 1; }
     open_first_stack "$log" "$pid" >/dev/null
     if ! wait_for_line " ready: " "$log" "$pid"; then
       echo "round $round $set: no stack ready"; kill -9 "$pid" 2>/dev/null || true; return 1

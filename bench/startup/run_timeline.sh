@@ -34,7 +34,7 @@ if [ "${1:-}" = --inside ]; then
     [ -n "$about" ] || { echo "run $r: no start-up question"; kill -9 $pid 2>/dev/null || true; exit 1; }
     "$lit" 878 530 30 40 0.3 0.9 60 >"$set_dir/timeline.lit" &
     lit_pid=$!
-    xdotool mousemove --window "$about" 273 290 click 1
+    click_button AboutOk "$log" || { echo "run $r: the start-up question reported no Ok"; kill -9 $pid 2>/dev/null || true; exit 1; }
     open_first_stack "$log" "$pid" >/dev/null
     wait $lit_pid || true
     lit_ms=$(sed -n 's/^lit \([0-9]*\)$/\1/p' "$set_dir/timeline.lit")

@@ -17,6 +17,7 @@ if [ "${1:-}" = --inside ]; then
   lit=$3
   cd "$set_dir"
   source "$source_dir/tests/tools/screen.sh"
+  source "$source_dir/bench/first_stack.sh"
   log=$set_dir/report.log
   region_lit() {  # share of lit pixels of the client area now
     import -window root -crop 700x750+540+130 +repage png:- 2>/dev/null |
@@ -35,25 +36,16 @@ if [ "${1:-}" = --inside ]; then
   # having first waited out whatever lit the patch before (the question's box).
   "$lit" 878 530 30 40 0.3 0.9 60 >"$set_dir/lit.log" &
   lit_pid=$!
-  xdotool mousemove --window "$about" 273 290 click 1
-  for _ in $(seq 1 1200); do grep -q "boxes complete" "$log" && break; sleep 0.05; done
+  click_button AboutOk "$log" || { echo "the start-up question reported no Ok"; cat "$log"; exit 1; }
+  wait_for_line "boxes complete" "$log" "$pid" || true
   boxes=$(date +%s%N)
   win=$(find_window "^Vistrel$")
-  # The first stack: shown by the program itself, or opened as a user would (the box's title,
-  # then its first tile).
+  # The first stack: shown by the program itself, or its first tile clicked where the program
+  # reports it, as a user opens it.
   clicked=$boxes
-  for _ in $(seq 1 10); do grep -q " ready: " "$log" && break; sleep 0.1; done
-  if ! grep -q " ready: " "$log"; then
-    icon=$(import -window root -crop 100x90+50+150 +repage png:- | convert png:- -format '%[fx:standard_deviation]' info:)
-    above "$icon" 0.15 || { xdotool mousemove --window "$win" 120 115 click 1; sleep 0.5; }
-    for _ in $(seq 1 100); do
-      icon=$(import -window root -crop 100x90+50+150 +repage png:- | convert png:- -format '%[fx:standard_deviation]' info:)
-      above "$icon" 0.15 && break
-      sleep 0.05
-    done
-    clicked=$(date +%s%N)
-    xdotool mousemove --window "$win" 101 200 click 1
-  fi
+  tile_click=$(open_first_stack "$log" "$pid")
+  [ -z "$tile_click" ] || clicked=$((tile_click * 1000000))
+  wait_for_line " ready: " "$log" "$pid" || true
   for _ in $(seq 1 600); do above "$(region_lit)" 0.05 && break; done
   polled=$(date +%s%N)
   wait $lit_pid || true
