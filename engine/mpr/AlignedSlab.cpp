@@ -90,37 +90,48 @@ ALIGNED_SLAB_INLINE void LerpRow(const float* near, const float* far, float f, i
   for (; a < voxels; ++a) out[a] = Lerp(near[a], far[a], f);
 }
 
+// A block's columns' two voxels of a row of samples (from r): picked from eight neighbouring
+// voxels in the registers (kShuffle: where they lie within eight, with AVX2's lane permute), or
+// one by one (without AVX2 a permute by lanes known only at run time is no faster).
+template <bool kShuffle>
+ALIGNED_SLAB_INLINE void PickColumns(const float* r, size_t next, const AlignedSlab::ColumnBlock& block,
+                                     const Index& lane, Wide& a, Wide& b) {
+  r += block.Base;
+  if constexpr (kShuffle) {
+    Load(a, r), Load(b, r + next);
+    a = __builtin_shuffle(a, lane);
+    b = __builtin_shuffle(b, lane);
+  } else {
+    for (int l = 0; l < kWide; ++l) a[l] = r[block.Lane[l]], b[l] = r[size_t(block.Lane[l]) + next];
+  }
+}
+
 // A plane's row across the picture's columns, eight columns (a block) at a time: each sample's
-// two voxels of every column picked from eight neighbouring voxels in the registers, or one by
-// one where the block's columns reach further (a picture finer than a third of the voxels).
-// `row` holds `count` samples `stride` apart, with room for eight voxels past the last taken.
+// two voxels of every column picked (PickColumns; kShuffle: the AVX2 build's). `row` holds
+// `count` samples `stride` apart, with room for eight voxels past the last taken.
+template <bool kShuffle, bool kNear>
+ALIGNED_SLAB_INLINE void BlockBySample(const float* row, size_t stride, size_t next,
+                                       const AlignedSlab::ColumnBlock& block, int count, size_t columnStride,
+                                       float* out) {
+  Index lane;
+  Wide f;
+  std::memcpy(&lane, block.Lane, sizeof lane);
+  Load(f, block.Fraction);
+  for (int t = 0; t < count; ++t) {
+    Wide a, b;
+    PickColumns<kShuffle && kNear>(row + size_t(t) * stride, next, block, lane, a, b);
+    const Wide v = a + f * (b - a);  // as Lerp, step by step
+    std::memcpy(out + size_t(t) * columnStride, &v, sizeof v);
+  }
+}
+template <bool kShuffle>
 ALIGNED_SLAB_INLINE void ColumnsBySample(const float* row, size_t stride, size_t next,
                                          const AlignedSlab::ColumnBlock* blocks, int blockCount, int count,
                                          size_t columnStride, float* out) {
   for (int k = 0; k < blockCount; ++k) {
-    const AlignedSlab::ColumnBlock& block = blocks[k];
-    const size_t x = size_t(k) * kWide;
-    Index lane;
-    Wide f;
-    std::memcpy(&lane, block.Lane, sizeof lane);
-    Load(f, block.Fraction);
-    if (block.Near) {
-      for (int t = 0; t < count; ++t) {
-        const float* r = row + size_t(t) * stride + size_t(block.Base);
-        Wide a, b;
-        Load(a, r), Load(b, r + next);
-        a = __builtin_shuffle(a, lane);
-        b = __builtin_shuffle(b, lane);
-        const Wide v = a + f * (b - a);  // as Lerp, step by step
-        std::memcpy(out + size_t(t) * columnStride + x, &v, sizeof v);
-      }
-      continue;
-    }
-    for (int t = 0; t < count; ++t)
-      for (int l = 0; l < kWide; ++l) {
-        const float* r = row + size_t(t) * stride + size_t(block.Base + block.Lane[l]);
-        out[size_t(t) * columnStride + x + size_t(l)] = Lerp(r[0], r[next], block.Fraction[l]);
-      }
+    float* to = out + size_t(k) * kWide;
+    if (blocks[k].Near) BlockBySample<kShuffle, true>(row, stride, next, blocks[k], count, columnStride, to);
+    else BlockBySample<kShuffle, false>(row, stride, next, blocks[k], count, columnStride, to);
   }
 }
 
@@ -140,26 +151,11 @@ ALIGNED_SLAB_INLINE void TiltedLerpRow(const float* p, size_t nextB, size_t next
     out[a] = Lerp(Lerp(p[a], p[a + nextC], fc), Lerp(p[a + nextB], p[a + nextB + nextC], fc), fb);
 }
 
-// Block's columns' two voxels of a row of samples (from r): picked from eight neighbouring voxels
-// in the registers (kNear), or one by one.
-template <bool kNear>
-ALIGNED_SLAB_INLINE void PickColumns(const float* r, size_t next, const AlignedSlab::ColumnBlock& block,
-                                     const Index& lane, Wide& a, Wide& b) {
-  r += block.Base;
-  if constexpr (kNear) {
-    Load(a, r), Load(b, r + next);
-    a = __builtin_shuffle(a, lane);
-    b = __builtin_shuffle(b, lane);
-  } else {
-    for (int l = 0; l < kWide; ++l) a[l] = r[block.Lane[l]], b[l] = r[size_t(block.Lane[l]) + next];
-  }
-}
-
 // One tilted row's maxima, sixteen (or the last eight) columns at a time: each sample across the
 // columns (between their two voxels) and the maximum down the samples in each column's lane,
 // raising best[x]. Weighted, values away from the centre plane are drawn toward the volume's
 // lowest one by weight[t].
-template <bool kWeighted, bool kNear, int kBlocks>
+template <bool kWeighted, bool kShuffle, int kBlocks>
 ALIGNED_SLAB_INLINE void ColumnMaximaBySampleOf(const float* row, size_t stride, size_t next,
                                                 const AlignedSlab::ColumnBlock* blocks, int count,
                                                 const float* weight, float lowest, float* best) {
@@ -174,7 +170,7 @@ ALIGNED_SLAB_INLINE void ColumnMaximaBySampleOf(const float* row, size_t stride,
     const float* r = row + size_t(t) * stride;
     for (int b = 0; b < kBlocks; ++b) {
       Wide r0, r1;
-      PickColumns<kNear>(r, next, blocks[b], lane[b], r0, r1);
+      PickColumns<kShuffle>(r, next, blocks[b], lane[b], r0, r1);
       Wide v = r0 + f[b] * (r1 - r0);  // as Lerp, step by step
       if constexpr (kWeighted) v = lowest + weight[t] * (v - lowest);
       top[b] = top[b] < v ? v : top[b];
@@ -182,22 +178,22 @@ ALIGNED_SLAB_INLINE void ColumnMaximaBySampleOf(const float* row, size_t stride,
   }
   for (int b = 0; b < kBlocks; ++b) Raise8(best + b * kWide, top[b]);
 }
-template <bool kWeighted>
+template <bool kWeighted, bool kShuffle>
 ALIGNED_SLAB_INLINE void ColumnMaximaBySampleBlocks(const float* row, size_t stride, size_t next,
                                                     const AlignedSlab::ColumnBlock* blocks, int blockCount, int count,
                                                     const float* weight, float lowest, float* best) {
   int k = 0;
   for (; k + 2 <= blockCount; k += 2) {
     float* to = best + size_t(k) * kWide;
-    if (blocks[k].Near && blocks[k + 1].Near)
-      ColumnMaximaBySampleOf<kWeighted, true, 2>(row, stride, next, blocks + k, count, weight, lowest, to);
+    if (kShuffle && blocks[k].Near && blocks[k + 1].Near)
+      ColumnMaximaBySampleOf<kWeighted, kShuffle, 2>(row, stride, next, blocks + k, count, weight, lowest, to);
     else
       ColumnMaximaBySampleOf<kWeighted, false, 2>(row, stride, next, blocks + k, count, weight, lowest, to);
   }
   if (k < blockCount) {
     float* to = best + size_t(k) * kWide;
-    if (blocks[k].Near)
-      ColumnMaximaBySampleOf<kWeighted, true, 1>(row, stride, next, blocks + k, count, weight, lowest, to);
+    if (kShuffle && blocks[k].Near)
+      ColumnMaximaBySampleOf<kWeighted, kShuffle, 1>(row, stride, next, blocks + k, count, weight, lowest, to);
     else
       ColumnMaximaBySampleOf<kWeighted, false, 1>(row, stride, next, blocks + k, count, weight, lowest, to);
   }
@@ -273,14 +269,14 @@ ALIGNED_SLAB_AVX2 void TiltedLerpRowAvx2(const float* p, size_t nextB, size_t ne
 void ColumnMaximaBySamplePlain(const float* row, size_t stride, size_t next, const AlignedSlab::ColumnBlock* blocks,
                                int blockCount, int count, const float* weight, bool weighted, float lowest,
                                float* best) {
-  if (weighted) ColumnMaximaBySampleBlocks<true>(row, stride, next, blocks, blockCount, count, weight, lowest, best);
-  else ColumnMaximaBySampleBlocks<false>(row, stride, next, blocks, blockCount, count, weight, lowest, best);
+  if (weighted) ColumnMaximaBySampleBlocks<true, false>(row, stride, next, blocks, blockCount, count, weight, lowest, best);
+  else ColumnMaximaBySampleBlocks<false, false>(row, stride, next, blocks, blockCount, count, weight, lowest, best);
 }
 ALIGNED_SLAB_AVX2 void ColumnMaximaBySampleAvx2(const float* row, size_t stride, size_t next,
                                                 const AlignedSlab::ColumnBlock* blocks, int blockCount, int count,
                                                 const float* weight, bool weighted, float lowest, float* best) {
-  if (weighted) ColumnMaximaBySampleBlocks<true>(row, stride, next, blocks, blockCount, count, weight, lowest, best);
-  else ColumnMaximaBySampleBlocks<false>(row, stride, next, blocks, blockCount, count, weight, lowest, best);
+  if (weighted) ColumnMaximaBySampleBlocks<true, true>(row, stride, next, blocks, blockCount, count, weight, lowest, best);
+  else ColumnMaximaBySampleBlocks<false, true>(row, stride, next, blocks, blockCount, count, weight, lowest, best);
 }
 void LerpRowPlain(const float* near, const float* far, float f, int voxels, ptrdiff_t toFollowing, float* out) {
   LerpRow(near, far, f, voxels, toFollowing, out);
@@ -291,12 +287,12 @@ ALIGNED_SLAB_AVX2 void LerpRowAvx2(const float* near, const float* far, float f,
 }
 void ColumnsBySamplePlain(const float* row, size_t stride, size_t next, const AlignedSlab::ColumnBlock* blocks,
                           int blockCount, int count, size_t columnStride, float* out) {
-  ColumnsBySample(row, stride, next, blocks, blockCount, count, columnStride, out);
+  ColumnsBySample<false>(row, stride, next, blocks, blockCount, count, columnStride, out);
 }
 ALIGNED_SLAB_AVX2 void ColumnsBySampleAvx2(const float* row, size_t stride, size_t next,
                                            const AlignedSlab::ColumnBlock* blocks, int blockCount, int count,
                                            size_t columnStride, float* out) {
-  ColumnsBySample(row, stride, next, blocks, blockCount, count, columnStride, out);
+  ColumnsBySample<true>(row, stride, next, blocks, blockCount, count, columnStride, out);
 }
 void MaximaBySamplePlain(const float* near, const float* far, size_t columnStride, int count, const float* fb,
                          int rows, int columns, const float* weight, bool weighted, float lowest, float* const* best) {
