@@ -249,12 +249,16 @@ ALIGNED_SLAB_INLINE void MaximaBySampleRows(const float* near, const float* far,
       MaximaBySampleOf<kWeighted, false, 1>(near, far, columnStride, count, fb, columns, weight, lowest, best + r);
     return;
   }
+  auto between = [&](auto taken) {
+    MaximaBySampleOf<kWeighted, true, decltype(taken)::value>(near, far, columnStride, count, fb, columns, weight,
+                                                              lowest, best);
+  };
   static_assert(kMostRowsBetween == 4, "a build for each count of rows");
   switch (rows) {
-    case 4: MaximaBySampleOf<kWeighted, true, 4>(near, far, columnStride, count, fb, columns, weight, lowest, best); break;
-    case 3: MaximaBySampleOf<kWeighted, true, 3>(near, far, columnStride, count, fb, columns, weight, lowest, best); break;
-    case 2: MaximaBySampleOf<kWeighted, true, 2>(near, far, columnStride, count, fb, columns, weight, lowest, best); break;
-    default: MaximaBySampleOf<kWeighted, true, 1>(near, far, columnStride, count, fb, columns, weight, lowest, best); break;
+    case 4: between(std::integral_constant<int, 4>{}); break;
+    case 3: between(std::integral_constant<int, 3>{}); break;
+    case 2: between(std::integral_constant<int, 2>{}); break;
+    default: between(std::integral_constant<int, 1>{}); break;
   }
 }
 
@@ -269,14 +273,18 @@ ALIGNED_SLAB_AVX2 void TiltedLerpRowAvx2(const float* p, size_t nextB, size_t ne
 void ColumnMaximaBySamplePlain(const float* row, size_t stride, size_t next, const AlignedSlab::ColumnBlock* blocks,
                                int blockCount, int count, const float* weight, bool weighted, float lowest,
                                float* best) {
-  if (weighted) ColumnMaximaBySampleBlocks<true, false>(row, stride, next, blocks, blockCount, count, weight, lowest, best);
-  else ColumnMaximaBySampleBlocks<false, false>(row, stride, next, blocks, blockCount, count, weight, lowest, best);
+  if (weighted)
+    ColumnMaximaBySampleBlocks<true, false>(row, stride, next, blocks, blockCount, count, weight, lowest, best);
+  else
+    ColumnMaximaBySampleBlocks<false, false>(row, stride, next, blocks, blockCount, count, weight, lowest, best);
 }
 ALIGNED_SLAB_AVX2 void ColumnMaximaBySampleAvx2(const float* row, size_t stride, size_t next,
                                                 const AlignedSlab::ColumnBlock* blocks, int blockCount, int count,
                                                 const float* weight, bool weighted, float lowest, float* best) {
-  if (weighted) ColumnMaximaBySampleBlocks<true, true>(row, stride, next, blocks, blockCount, count, weight, lowest, best);
-  else ColumnMaximaBySampleBlocks<false, true>(row, stride, next, blocks, blockCount, count, weight, lowest, best);
+  if (weighted)
+    ColumnMaximaBySampleBlocks<true, true>(row, stride, next, blocks, blockCount, count, weight, lowest, best);
+  else
+    ColumnMaximaBySampleBlocks<false, true>(row, stride, next, blocks, blockCount, count, weight, lowest, best);
 }
 void LerpRowPlain(const float* near, const float* far, float f, int voxels, ptrdiff_t toFollowing, float* out) {
   LerpRow(near, far, f, voxels, toFollowing, out);
@@ -520,7 +528,8 @@ bool AlignedSlab::SetUp(const Volume& volume, Vec3 origin, Vec3 stepX, Vec3 step
   for (int x = 0; x < columns; x += kWide) {
     ColumnBlock block;
     block.Base = columnVoxel_[size_t(x)];
-    for (int l = 0; l < kWide; ++l) block.Base = std::min(block.Base, columnVoxel_[size_t(std::min(x + l, columns - 1))]);
+    for (int l = 0; l < kWide; ++l)
+      block.Base = std::min(block.Base, columnVoxel_[size_t(std::min(x + l, columns - 1))]);
     int span = 0;
     for (int l = 0; l < kWide; ++l) {
       const size_t c = size_t(std::min(x + l, columns - 1));

@@ -4,7 +4,8 @@
 // the axes: the slab's samples across one row of voxels (the slab axis interpolated), then
 // across the picture's row (down its column axis), then at each pixel along the row. What a
 // pixel shares with its neighbours is interpolated once; what is left per pixel and sample is
-// one interpolation and the projection, on the slab's samples side by side. Where the rows and
+// one interpolation and the projection: an average's on the slab's samples side by side, a
+// maximum's sample by sample on eight columns side by side. Where the rows and
 // the slab each follow one of the other two axes, the rows share the voxel rows they lie
 // between; tilted, each row's samples lie between four voxel rows of their own.
 #pragma once
