@@ -90,13 +90,13 @@ ALIGNED_SLAB_INLINE void LerpRow(const float* near, const float* far, float f, i
   for (; a < voxels; ++a) out[a] = Lerp(near[a], far[a], f);
 }
 
-// A block's columns' two voxels of a row of samples (from r): picked from eight neighbouring
-// voxels in the registers (kShuffle: where they lie within eight, with AVX2's lane permute), or
-// one by one (without AVX2 a permute by lanes known only at run time is no faster).
+// A block's columns' two voxels of a row of samples (r: from the block's first voxel): picked
+// from eight neighbouring voxels in the registers (kShuffle: where they lie within eight, with
+// AVX2's lane permute), or one by one (without AVX2 a permute by lanes known only at run time
+// is no faster).
 template <bool kShuffle>
 ALIGNED_SLAB_INLINE void PickColumns(const float* r, size_t next, const AlignedSlab::ColumnBlock& block,
                                      const Index& lane, Wide& a, Wide& b) {
-  r += block.Base;
   if constexpr (kShuffle) {
     Load(a, r), Load(b, r + next);
     a = __builtin_shuffle(a, lane);
@@ -117,9 +117,10 @@ ALIGNED_SLAB_INLINE void BlockBySample(const float* row, size_t stride, size_t n
   Wide f;
   std::memcpy(&lane, block.Lane, sizeof lane);
   Load(f, block.Fraction);
+  const float* from = row + block.Base;  // (kept: the stores below could reach the block)
   for (int t = 0; t < count; ++t) {
     Wide a, b;
-    PickColumns<kShuffle && kNear>(row + size_t(t) * stride, next, block, lane, a, b);
+    PickColumns<kShuffle && kNear>(from + size_t(t) * stride, next, block, lane, a, b);
     const Wide v = a + f * (b - a);  // as Lerp, step by step
     std::memcpy(out + size_t(t) * columnStride, &v, sizeof v);
   }
@@ -170,7 +171,7 @@ ALIGNED_SLAB_INLINE void ColumnMaximaBySampleOf(const float* row, size_t stride,
     const float* r = row + size_t(t) * stride;
     for (int b = 0; b < kBlocks; ++b) {
       Wide r0, r1;
-      PickColumns<kShuffle>(r, next, blocks[b], lane[b], r0, r1);
+      PickColumns<kShuffle>(r + blocks[b].Base, next, blocks[b], lane[b], r0, r1);
       Wide v = r0 + f[b] * (r1 - r0);  // as Lerp, step by step
       if constexpr (kWeighted) v = lowest + weight[t] * (v - lowest);
       top[b] = top[b] < v ? v : top[b];
