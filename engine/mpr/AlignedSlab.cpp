@@ -809,8 +809,11 @@ void AlignedSlab::ProjectTiltedRows(int first, int end, float* out) const {
       ProjectAcross(s.Near.data(), padded, samples.data() + chunk, count, average ? nullptr : s.Best.data(),
                     average ? s.Sum.data() : nullptr);
     }
-    for (size_t x = 0; x < columns; ++x)
-      row[size_t(firstX_) + x] = average ? float(s.Sum[x] / weightSum) : s.Best[x];
+    if (!average) {
+      std::copy_n(s.Best.data(), columns, row + firstX_);
+      continue;
+    }
+    for (size_t x = 0; x < columns; ++x) row[size_t(firstX_) + x] = float(s.Sum[x] / weightSum);
   }
 }
 
@@ -937,8 +940,11 @@ void AlignedSlab::ProjectRows(int first, int end, float* out) const {
   for (int y = 0; y < rows; ++y) {
     if (rowVoxel[size_t(y)] < 0) continue;
     float* row = out + size_t(y) * size_t(width_) + size_t(firstX_);
-    for (size_t x = 0; x < columns; ++x)
-      row[x] = average ? float(s.Sum[size_t(y) * columns + x] / weightSum_) : s.Best[size_t(y) * bestStride + x];
+    if (!average) {
+      std::copy_n(s.Best.data() + size_t(y) * bestStride, columns, row);
+      continue;
+    }
+    for (size_t x = 0; x < columns; ++x) row[x] = float(s.Sum[size_t(y) * columns + x] / weightSum_);
   }
 }
 
