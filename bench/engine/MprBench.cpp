@@ -165,9 +165,11 @@ const ORN_engine::mpr::Volume* BenchVolume(BenchVolumeKind kind) {
 
 // One picture of 1600 x 1000 (the wheel bench's window) drawn in this process: a coronal
 // plane, or a maximum-intensity slab of the argument's mm, fitted to the window; each picture
-// moves the plane one step as the position drag does. Argument 1 of the second: an oblique
-// plane (tilted 10 degrees), which no voxel axis follows. The third: the volume (BenchVolumeKind:
-// 0 the smooth field, 1 the field with noise, 2 the chest phantom).
+// moves the plane one step as the position drag does. The second: the plane's tilt (0 none; 1
+// 10 degrees about its rows; 2 45 degrees about its rows, the oblique plane of the screen
+// bench's drag; 3 that plane turned 15 degrees about its columns too, no voxel axis followed).
+// The third: the volume (BenchVolumeKind: 0 the smooth field, 1 the field with noise, 2 the
+// chest phantom).
 void BM_SlabPicture(benchmark::State& state) {
   using namespace ORN_engine::mpr;
   const Volume* volume = BenchVolume(BenchVolumeKind(state.range(2)));
@@ -180,7 +182,12 @@ void BM_SlabPicture(benchmark::State& state) {
   SlabView view;
   view.Right = {1, 0, 0};
   view.Down = {0, 0, -1};
-  if (state.range(1) != 0) view.Down = Normalised({0, std::sin(10 * M_PI / 180), -std::cos(10 * M_PI / 180)});
+  if (state.range(1) == 1) view.Down = Normalised({0, std::sin(10 * M_PI / 180), -std::cos(10 * M_PI / 180)});
+  if (state.range(1) >= 2) view.Down = Normalised({0, 1, -1});
+  if (state.range(1) == 3) {
+    const double turn = 15 * M_PI / 180;
+    view.Right = Normalised(std::cos(turn) * view.Right + std::sin(turn) * Cross(view.Right, view.Down));
+  }
   view.Thickness = double(state.range(0));
   view.Kind = Projection::Maximum;
   int step = 0;
@@ -198,6 +205,7 @@ BENCHMARK(BM_SlabPicture)
     ->ArgsProduct({{0, 10, 30}, {0, 1}, {kField}})
     ->ArgsProduct({{10, 30}, {0}, {kNoisyField, kChest}})
     ->ArgsProduct({{0, 30}, {1}, {kChest}})
+    ->ArgsProduct({{30}, {2, 3}, {kField}})
     ->ArgNames({"mm", "oblique", "volume"})
     ->MinTime(2)
     ->Unit(benchmark::kMillisecond)

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "engine/mpr/Avx2.h"
@@ -61,61 +62,7 @@ ALIGNED_SLAB_INLINE void BetweenPlanes(const float* near, const float* far, floa
   }
 }
 
-// Each inside column's samples across: between its two voxels' r0[t] and r1[t] of a plane's row
-// at its fraction, `padded` samples a column.
-ALIGNED_SLAB_INLINE void Columns(const float* row, size_t padded, size_t next, const int* voxel, const float* fraction,
-                                 int columns, float* out) {
-  for (int x = 0; x < columns; ++x) {
-    const float* r0 = row + size_t(voxel[x]) * padded;
-    const float* r1 = r0 + next;
-    const float f = fraction[x];
-    float* o = out + size_t(x) * padded;
-    for (size_t t = 0; t < padded; t += kWide) {
-      Wide a, b;
-      Load(a, r0 + t), Load(b, r1 + t);
-      const Wide v = a + f * (b - a);  // as Lerp, step by step
-      std::memcpy(o + t, &v, sizeof v);
-    }
-  }
-}
-
-// Eight columns' running maxima (tops[c], eight lanes each) joined: lane c of `out` is the
-// highest lane of tops[c]. Pairs of columns, then fours, then the halves: each step halves the
-// lanes a column keeps (in the order AVX2's unpack, shuffle and half permutes take them).
-ALIGNED_SLAB_INLINE void Most(Wide& out, const Wide& a, const Wide& b) { out = a < b ? b : a; }
-ALIGNED_SLAB_INLINE void JoinColumns8(const Wide (&tops)[kWide], Wide& out) {
-  Wide pairs[4];
-  for (int p = 0; p < 4; ++p) {
-    const Wide& a = tops[2 * p];
-    const Wide& b = tops[2 * p + 1];
-    const Wide low = __builtin_shuffle(a, b, Index{0, 8, 1, 9, 4, 12, 5, 13});
-    const Wide high = __builtin_shuffle(a, b, Index{2, 10, 3, 11, 6, 14, 7, 15});
-    Most(pairs[p], low, high);
-  }
-  Wide fours[2];
-  for (int q = 0; q < 2; ++q) {
-    const Wide& a = pairs[2 * q];
-    const Wide& b = pairs[2 * q + 1];
-    const Wide low = __builtin_shuffle(a, b, Index{0, 1, 8, 9, 4, 5, 12, 13});
-    const Wide high = __builtin_shuffle(a, b, Index{2, 3, 10, 11, 6, 7, 14, 15});
-    Most(fours[q], low, high);
-  }
-  const Wide low = __builtin_shuffle(fours[0], fours[1], Index{0, 1, 2, 3, 8, 9, 10, 11});
-  const Wide high = __builtin_shuffle(fours[0], fours[1], Index{4, 5, 6, 7, 12, 13, 14, 15});
-  Most(out, low, high);
-}
-
-// One column's running maximum joined to one value: halves, then pairs, then neighbours.
-ALIGNED_SLAB_INLINE float JoinColumn(const Wide& column) {
-  Wide top = column;
-  for (const Index& other : {Index{4, 5, 6, 7, 0, 1, 2, 3}, Index{2, 3, 0, 1, 6, 7, 4, 5}, Index{1, 0, 3, 2, 5, 4, 7, 6}}) {
-    const Wide o = __builtin_shuffle(top, other);
-    top = top < o ? o : top;
-  }
-  return top[0];
-}
-
-// best[x..x+8) raised to `top` (eight columns joined).
+// best[x..x+8) raised to `top` (eight columns' maxima side by side).
 ALIGNED_SLAB_INLINE void Raise8(float* best, const Wide& top) {
   Wide b;
   Load(b, best);
@@ -123,133 +70,249 @@ ALIGNED_SLAB_INLINE void Raise8(float* best, const Wide& top) {
   std::memcpy(best, &b, sizeof b);
 }
 
-// The maximum over each column's samples for kRows picture rows lying between the same two
-// planes, raising rows[r][x]: row r's samples between the planes' columns at fb[r] (the planes'
-// difference taken once for all), or the near plane's alone (kBetween false, one row).
-// Weighted, values away from the centre plane are drawn toward the volume's lowest one by `weight`.
-template <bool kWeighted, bool kBetween, int kRows>
-ALIGNED_SLAB_INLINE void MaximaOf(const float* near, const float* far, const float* fb, size_t padded, int columns,
-                                  const float* weight, float lowest, float* const* rows) {
-  auto column = [&](int x, Wide (&top)[kRows]) {
-    const size_t at = size_t(x) * padded;
-    for (int r = 0; r < kRows; ++r) top[r] = Wide{} - FLT_MAX;
-    for (size_t t = 0; t < padded; t += kWide) {
-      Wide n, d{};
-      Load(n, near + at + t);
-      if constexpr (kBetween) {
-        Load(d, far + at + t);
-        d = d - n;
-      }
-      Wide w{};
-      if constexpr (kWeighted) Load(w, weight + t);
-      for (int r = 0; r < kRows; ++r) {
-        Wide v = n;
-        if constexpr (kBetween) v = n + fb[r] * d;  // as Lerp, step by step
-        if constexpr (kWeighted) v = lowest + w * (v - lowest);
-        top[r] = top[r] < v ? v : top[r];
-      }
+// A maximum's rows sample by sample: a plane's row holds sample t's values across the voxels
+// taken at row[t stride + a], its row across the picture's columns sample t's at
+// [t columnStride + x]: eight columns side by side, so that a pixel's maximum runs down the
+// samples in its own lane (no samples padded to eight, no lanes joined across).
+
+// Sample t's values of `voxels` voxels: out[a] = near[a] + f (far[a] - near[a]), the voxels of
+// the plane read next (`toFollowing` on, 0: none) asked for meanwhile.
+ALIGNED_SLAB_INLINE void LerpRow(const float* near, const float* far, float f, int voxels, ptrdiff_t toFollowing,
+                                 float* out) {
+  int a = 0;
+  for (; a + kWide <= voxels; a += kWide) {
+    if (toFollowing != 0 && a % 16 == 0) __builtin_prefetch(near + a + toFollowing, 0, 2);
+    Wide n, g;
+    Load(n, near + a), Load(g, far + a);
+    const Wide v = n + f * (g - n);  // as Lerp, step by step
+    std::memcpy(out + a, &v, sizeof v);
+  }
+  for (; a < voxels; ++a) out[a] = Lerp(near[a], far[a], f);
+}
+
+// A block's columns' two voxels of a row of samples (r: from the block's first voxel): picked
+// from eight neighbouring voxels in the registers (kShuffle: where they lie within eight, with
+// AVX2's lane permute), or one by one (without AVX2 a permute by lanes known only at run time
+// is no faster).
+template <bool kShuffle>
+ALIGNED_SLAB_INLINE void PickColumns(const float* r, size_t next, const AlignedSlab::ColumnBlock& block,
+                                     const Index& lane, Wide& a, Wide& b) {
+  if constexpr (kShuffle) {
+    Load(a, r), Load(b, r + next);
+    a = __builtin_shuffle(a, lane);
+    b = __builtin_shuffle(b, lane);
+  } else {
+    for (int l = 0; l < kWide; ++l) a[l] = r[block.Lane[l]], b[l] = r[size_t(block.Lane[l]) + next];
+  }
+}
+
+// A plane's row across the picture's columns, eight columns (a block) at a time: each sample's
+// two voxels of every column picked (PickColumns; kShuffle: the AVX2 build's). `row` holds
+// `count` samples `stride` apart, with room for eight voxels past the last taken.
+template <bool kShuffle, bool kNear>
+ALIGNED_SLAB_INLINE void BlockBySample(const float* row, size_t stride, size_t next,
+                                       const AlignedSlab::ColumnBlock& block, int count, size_t columnStride,
+                                       float* out) {
+  Index lane;
+  Wide f;
+  std::memcpy(&lane, block.Lane, sizeof lane);
+  Load(f, block.Fraction);
+  const float* from = row + block.Base;  // (kept: the stores below could reach the block)
+  for (int t = 0; t < count; ++t) {
+    Wide a, b;
+    PickColumns<kShuffle && kNear>(from + size_t(t) * stride, next, block, lane, a, b);
+    const Wide v = a + f * (b - a);  // as Lerp, step by step
+    std::memcpy(out + size_t(t) * columnStride, &v, sizeof v);
+  }
+}
+template <bool kShuffle>
+ALIGNED_SLAB_INLINE void ColumnsBySample(const float* row, size_t stride, size_t next,
+                                         const AlignedSlab::ColumnBlock* blocks, int blockCount, int count,
+                                         size_t columnStride, float* out) {
+  for (int k = 0; k < blockCount; ++k) {
+    float* to = out + size_t(k) * kWide;
+    if (blocks[k].Near) BlockBySample<kShuffle, true>(row, stride, next, blocks[k], count, columnStride, to);
+    else BlockBySample<kShuffle, false>(row, stride, next, blocks[k], count, columnStride, to);
+  }
+}
+
+// A tilted row's sample t across `voxels` voxels from p (as TiltedRow): between its four voxel
+// rows at fc along the slab's axis, then at fb along the rows' axis.
+ALIGNED_SLAB_INLINE void TiltedLerpRow(const float* p, size_t nextB, size_t nextC, float fc, float fb, int voxels,
+                                       float* out) {
+  int a = 0;
+  for (; a + kWide <= voxels; a += kWide) {
+    Wide n0, n1, f0, f1;
+    Load(n0, p + a), Load(n1, p + a + nextC), Load(f0, p + a + nextB), Load(f1, p + a + nextB + nextC);
+    const Wide n = n0 + fc * (n1 - n0), f = f0 + fc * (f1 - f0);  // as Lerp, step by step
+    const Wide v = n + fb * (f - n);
+    std::memcpy(out + a, &v, sizeof v);
+  }
+  for (; a < voxels; ++a)
+    out[a] = Lerp(Lerp(p[a], p[a + nextC], fc), Lerp(p[a + nextB], p[a + nextB + nextC], fc), fb);
+}
+
+// One tilted row's maxima, sixteen (or the last eight) columns at a time: each sample across the
+// columns (between their two voxels) and the maximum down the samples in each column's lane,
+// raising best[x]. Weighted, values away from the centre plane are drawn toward the volume's
+// lowest one by weight[t].
+template <bool kWeighted, bool kShuffle, int kBlocks>
+ALIGNED_SLAB_INLINE void ColumnMaximaBySampleOf(const float* row, size_t stride, size_t next,
+                                                const AlignedSlab::ColumnBlock* blocks, int count,
+                                                const float* weight, float lowest, float* best) {
+  Index lane[kBlocks];
+  Wide f[kBlocks], top[kBlocks];
+  for (int b = 0; b < kBlocks; ++b) {
+    std::memcpy(&lane[b], blocks[b].Lane, sizeof lane[b]);
+    Load(f[b], blocks[b].Fraction);
+    top[b] = Wide{} - FLT_MAX;
+  }
+  for (int t = 0; t < count; ++t) {
+    const float* r = row + size_t(t) * stride;
+    for (int b = 0; b < kBlocks; ++b) {
+      Wide r0, r1;
+      PickColumns<kShuffle>(r + blocks[b].Base, next, blocks[b], lane[b], r0, r1);
+      Wide v = r0 + f[b] * (r1 - r0);  // as Lerp, step by step
+      if constexpr (kWeighted) v = lowest + weight[t] * (v - lowest);
+      top[b] = top[b] < v ? v : top[b];
     }
+  }
+  for (int b = 0; b < kBlocks; ++b) Raise8(best + b * kWide, top[b]);
+}
+template <bool kWeighted, bool kShuffle>
+ALIGNED_SLAB_INLINE void ColumnMaximaBySampleBlocks(const float* row, size_t stride, size_t next,
+                                                    const AlignedSlab::ColumnBlock* blocks, int blockCount, int count,
+                                                    const float* weight, float lowest, float* best) {
+  int k = 0;
+  for (; k + 2 <= blockCount; k += 2) {
+    float* to = best + size_t(k) * kWide;
+    if (kShuffle && blocks[k].Near && blocks[k + 1].Near)
+      ColumnMaximaBySampleOf<kWeighted, kShuffle, 2>(row, stride, next, blocks + k, count, weight, lowest, to);
+    else
+      ColumnMaximaBySampleOf<kWeighted, false, 2>(row, stride, next, blocks + k, count, weight, lowest, to);
+  }
+  if (k < blockCount) {
+    float* to = best + size_t(k) * kWide;
+    if (kShuffle && blocks[k].Near)
+      ColumnMaximaBySampleOf<kWeighted, kShuffle, 1>(row, stride, next, blocks + k, count, weight, lowest, to);
+    else
+      ColumnMaximaBySampleOf<kWeighted, false, 1>(row, stride, next, blocks + k, count, weight, lowest, to);
+  }
+}
+
+// The maximum over the samples of kRows picture rows lying between the same two planes, sixteen
+// (or the last eight) columns at a time, raising rows[r][x]: row r's samples between the planes'
+// columns at fb[r] (the planes' difference taken once for all), or the near plane's alone
+// (kBetween false, one row). Weighted, values away from the centre plane are drawn toward the
+// volume's lowest one by weight[t].
+template <bool kWeighted, bool kBetween, int kRows>
+ALIGNED_SLAB_INLINE void MaximaBySampleOf(const float* near, const float* far, size_t columnStride, int count,
+                                          const float* fb, int columns, const float* weight, float lowest,
+                                          float* const* rows) {
+  auto block = [&](int x, auto blocks) {
+    constexpr int kBlocks = decltype(blocks)::value;
+    Wide top[kRows][kBlocks];
+    for (int r = 0; r < kRows; ++r)
+      for (int b = 0; b < kBlocks; ++b) top[r][b] = Wide{} - FLT_MAX;
+    for (int t = 0; t < count; ++t) {
+      const size_t at = size_t(t) * columnStride + size_t(x);
+      Wide n[kBlocks], d[kBlocks];
+      for (int b = 0; b < kBlocks; ++b) {
+        Load(n[b], near + at + size_t(b * kWide));
+        if constexpr (kBetween) {
+          Load(d[b], far + at + size_t(b * kWide));
+          d[b] = d[b] - n[b];
+        }
+      }
+      for (int r = 0; r < kRows; ++r)
+        for (int b = 0; b < kBlocks; ++b) {
+          Wide v = n[b];
+          if constexpr (kBetween) v = n[b] + fb[r] * d[b];  // as Lerp, step by step
+          if constexpr (kWeighted) v = lowest + weight[t] * (v - lowest);
+          top[r][b] = top[r][b] < v ? v : top[r][b];
+        }
+    }
+    for (int r = 0; r < kRows; ++r)
+      for (int b = 0; b < kBlocks; ++b) Raise8(rows[r] + x + b * kWide, top[r][b]);
   };
   int x = 0;
-  for (; x + kWide <= columns; x += kWide) {
-    Wide tops[kRows][kWide];
-    for (int c = 0; c < kWide; ++c) {
-      Wide top[kRows];
-      column(x + c, top);
-      for (int r = 0; r < kRows; ++r) tops[r][c] = top[r];
-    }
-    for (int r = 0; r < kRows; ++r) {
-      Wide joined;
-      JoinColumns8(tops[r], joined);
-      Raise8(rows[r] + x, joined);
-    }
-  }
-  for (; x < columns; ++x) {
-    Wide top[kRows];
-    column(x, top);
-    for (int r = 0; r < kRows; ++r) {
-      const float v = JoinColumn(top[r]);
-      rows[r][x] = rows[r][x] < v ? v : rows[r][x];
-    }
-  }
+  for (; x + 2 * kWide <= columns; x += 2 * kWide) block(x, std::integral_constant<int, 2>{});
+  if (x < columns) block(x, std::integral_constant<int, 1>{});
 }
 // Rows of a picture lying between the same two planes taken at once, at most this many.
 constexpr int kMostRowsBetween = 4;
 template <bool kWeighted>
-ALIGNED_SLAB_INLINE void MaximaRows(const float* near, const float* far, const float* fb, int rows, size_t padded,
-                                    int columns, const float* weight, float lowest, float* const* best) {
+ALIGNED_SLAB_INLINE void MaximaBySampleRows(const float* near, const float* far, size_t columnStride, int count,
+                                            const float* fb, int rows, int columns, const float* weight, float lowest,
+                                            float* const* best) {
   if (!far) {
-    for (int r = 0; r < rows; ++r) MaximaOf<kWeighted, false, 1>(near, far, fb, padded, columns, weight, lowest, best + r);
+    for (int r = 0; r < rows; ++r)
+      MaximaBySampleOf<kWeighted, false, 1>(near, far, columnStride, count, fb, columns, weight, lowest, best + r);
     return;
   }
+  auto between = [&](auto taken) {
+    MaximaBySampleOf<kWeighted, true, decltype(taken)::value>(near, far, columnStride, count, fb, columns, weight,
+                                                              lowest, best);
+  };
   static_assert(kMostRowsBetween == 4, "a build for each count of rows");
   switch (rows) {
-    case 4: MaximaOf<kWeighted, true, 4>(near, far, fb, padded, columns, weight, lowest, best); break;
-    case 3: MaximaOf<kWeighted, true, 3>(near, far, fb, padded, columns, weight, lowest, best); break;
-    case 2: MaximaOf<kWeighted, true, 2>(near, far, fb, padded, columns, weight, lowest, best); break;
-    default: MaximaOf<kWeighted, true, 1>(near, far, fb, padded, columns, weight, lowest, best); break;
+    case 4: between(std::integral_constant<int, 4>{}); break;
+    case 3: between(std::integral_constant<int, 3>{}); break;
+    case 2: between(std::integral_constant<int, 2>{}); break;
+    default: between(std::integral_constant<int, 1>{}); break;
   }
-}
-ALIGNED_SLAB_INLINE void Maxima(const float* near, const float* far, const float* fb, int rows, size_t padded,
-                                int columns, const float* weight, bool weighted, float lowest, float* const* best) {
-  if (weighted) MaximaRows<true>(near, far, fb, rows, padded, columns, weight, lowest, best);
-  else MaximaRows<false>(near, far, fb, rows, padded, columns, weight, lowest, best);
-}
-
-// The maximum over each column's samples across (as Columns then MaximaOf of the near plane
-// alone, without storing the samples across), raising best[x].
-template <bool kWeighted>
-ALIGNED_SLAB_INLINE void ColumnMaximaOf(const float* row, size_t padded, size_t next, const int* voxel,
-                                        const float* fraction, int columns, const float* weight, float lowest,
-                                        float* best) {
-  auto column = [&](int x, Wide& top) {
-    const float* r0 = row + size_t(voxel[x]) * padded;
-    const float* r1 = r0 + next;
-    const float f = fraction[x];
-    top = Wide{} - FLT_MAX;
-    for (size_t t = 0; t < padded; t += kWide) {
-      Wide a, b;
-      Load(a, r0 + t), Load(b, r1 + t);
-      Wide v = a + f * (b - a);  // as Lerp, step by step
-      if constexpr (kWeighted) {
-        Wide w;
-        Load(w, weight + t);
-        v = lowest + w * (v - lowest);
-      }
-      top = top < v ? v : top;
-    }
-  };
-  int x = 0;
-  for (; x + kWide <= columns; x += kWide) {
-    Wide tops[kWide];
-    for (int c = 0; c < kWide; ++c) column(x + c, tops[c]);
-    Wide joined;
-    JoinColumns8(tops, joined);
-    Raise8(best + x, joined);
-  }
-  for (; x < columns; ++x) {
-    Wide top;
-    column(x, top);
-    const float v = JoinColumn(top);
-    best[x] = best[x] < v ? v : best[x];
-  }
-}
-ALIGNED_SLAB_INLINE void ColumnMaxima(const float* row, size_t padded, size_t next, const int* voxel,
-                                      const float* fraction, int columns, const float* weight, bool weighted,
-                                      float lowest, float* best) {
-  if (weighted) ColumnMaximaOf<true>(row, padded, next, voxel, fraction, columns, weight, lowest, best);
-  else ColumnMaximaOf<false>(row, padded, next, voxel, fraction, columns, weight, lowest, best);
 }
 
 // The two builds of each.
-void ColumnMaximaPlain(const float* row, size_t padded, size_t next, const int* voxel, const float* fraction,
-                       int columns, const float* weight, bool weighted, float lowest, float* best) {
-  ColumnMaxima(row, padded, next, voxel, fraction, columns, weight, weighted, lowest, best);
+void TiltedLerpRowPlain(const float* p, size_t nextB, size_t nextC, float fc, float fb, int voxels, float* out) {
+  TiltedLerpRow(p, nextB, nextC, fc, fb, voxels, out);
 }
-ALIGNED_SLAB_AVX2 void ColumnMaximaAvx2(const float* row, size_t padded, size_t next, const int* voxel,
-                                        const float* fraction, int columns, const float* weight, bool weighted,
-                                        float lowest, float* best) {
-  ColumnMaxima(row, padded, next, voxel, fraction, columns, weight, weighted, lowest, best);
+ALIGNED_SLAB_AVX2 void TiltedLerpRowAvx2(const float* p, size_t nextB, size_t nextC, float fc, float fb, int voxels,
+                                         float* out) {
+  TiltedLerpRow(p, nextB, nextC, fc, fb, voxels, out);
+}
+void ColumnMaximaBySamplePlain(const float* row, size_t stride, size_t next, const AlignedSlab::ColumnBlock* blocks,
+                               int blockCount, int count, const float* weight, bool weighted, float lowest,
+                               float* best) {
+  if (weighted)
+    ColumnMaximaBySampleBlocks<true, false>(row, stride, next, blocks, blockCount, count, weight, lowest, best);
+  else
+    ColumnMaximaBySampleBlocks<false, false>(row, stride, next, blocks, blockCount, count, weight, lowest, best);
+}
+ALIGNED_SLAB_AVX2 void ColumnMaximaBySampleAvx2(const float* row, size_t stride, size_t next,
+                                                const AlignedSlab::ColumnBlock* blocks, int blockCount, int count,
+                                                const float* weight, bool weighted, float lowest, float* best) {
+  if (weighted)
+    ColumnMaximaBySampleBlocks<true, true>(row, stride, next, blocks, blockCount, count, weight, lowest, best);
+  else
+    ColumnMaximaBySampleBlocks<false, true>(row, stride, next, blocks, blockCount, count, weight, lowest, best);
+}
+void LerpRowPlain(const float* near, const float* far, float f, int voxels, ptrdiff_t toFollowing, float* out) {
+  LerpRow(near, far, f, voxels, toFollowing, out);
+}
+ALIGNED_SLAB_AVX2 void LerpRowAvx2(const float* near, const float* far, float f, int voxels, ptrdiff_t toFollowing,
+                                   float* out) {
+  LerpRow(near, far, f, voxels, toFollowing, out);
+}
+void ColumnsBySamplePlain(const float* row, size_t stride, size_t next, const AlignedSlab::ColumnBlock* blocks,
+                          int blockCount, int count, size_t columnStride, float* out) {
+  ColumnsBySample<false>(row, stride, next, blocks, blockCount, count, columnStride, out);
+}
+ALIGNED_SLAB_AVX2 void ColumnsBySampleAvx2(const float* row, size_t stride, size_t next,
+                                           const AlignedSlab::ColumnBlock* blocks, int blockCount, int count,
+                                           size_t columnStride, float* out) {
+  ColumnsBySample<true>(row, stride, next, blocks, blockCount, count, columnStride, out);
+}
+void MaximaBySamplePlain(const float* near, const float* far, size_t columnStride, int count, const float* fb,
+                         int rows, int columns, const float* weight, bool weighted, float lowest, float* const* best) {
+  if (weighted) MaximaBySampleRows<true>(near, far, columnStride, count, fb, rows, columns, weight, lowest, best);
+  else MaximaBySampleRows<false>(near, far, columnStride, count, fb, rows, columns, weight, lowest, best);
+}
+ALIGNED_SLAB_AVX2 void MaximaBySampleAvx2(const float* near, const float* far, size_t columnStride, int count,
+                                          const float* fb, int rows, int columns, const float* weight, bool weighted,
+                                          float lowest, float* const* best) {
+  if (weighted) MaximaBySampleRows<true>(near, far, columnStride, count, fb, rows, columns, weight, lowest, best);
+  else MaximaBySampleRows<false>(near, far, columnStride, count, fb, rows, columns, weight, lowest, best);
 }
 void BetweenPlanesPlain(const float* near, const float* far, float fb, const uint8_t* taken, size_t voxels,
                         size_t padded, float* out) {
@@ -258,22 +321,6 @@ void BetweenPlanesPlain(const float* near, const float* far, float fb, const uin
 ALIGNED_SLAB_AVX2 void BetweenPlanesAvx2(const float* near, const float* far, float fb, const uint8_t* taken,
                                          size_t voxels, size_t padded, float* out) {
   BetweenPlanes(near, far, fb, taken, voxels, padded, out);
-}
-void ColumnsPlain(const float* row, size_t padded, size_t next, const int* voxel, const float* fraction, int columns,
-                  float* out) {
-  Columns(row, padded, next, voxel, fraction, columns, out);
-}
-ALIGNED_SLAB_AVX2 void ColumnsAvx2(const float* row, size_t padded, size_t next, const int* voxel,
-                                   const float* fraction, int columns, float* out) {
-  Columns(row, padded, next, voxel, fraction, columns, out);
-}
-void MaximaPlain(const float* near, const float* far, const float* fb, int rows, size_t padded, int columns,
-                 const float* weight, bool weighted, float lowest, float* const* best) {
-  Maxima(near, far, fb, rows, padded, columns, weight, weighted, lowest, best);
-}
-ALIGNED_SLAB_AVX2 void MaximaAvx2(const float* near, const float* far, const float* fb, int rows, size_t padded,
-                                  int columns, const float* weight, bool weighted, float lowest, float* const* best) {
-  Maxima(near, far, fb, rows, padded, columns, weight, weighted, lowest, best);
 }
 #undef ALIGNED_SLAB_INLINE
 #undef ALIGNED_SLAB_AVX2
@@ -476,6 +523,24 @@ bool AlignedSlab::SetUp(const Volume& volume, Vec3 origin, Vec3 stepX, Vec3 step
       if (nextA_ != 0) taken_[size_t(a0 + 1)] = 1;
     }
   }
+  // The columns in blocks of eight, the last filled up with its last column.
+  blocks_.clear();
+  const int columns = int(columnVoxel_.size());
+  for (int x = 0; x < columns; x += kWide) {
+    ColumnBlock block;
+    block.Base = columnVoxel_[size_t(x)];
+    for (int l = 0; l < kWide; ++l)
+      block.Base = std::min(block.Base, columnVoxel_[size_t(std::min(x + l, columns - 1))]);
+    int span = 0;
+    for (int l = 0; l < kWide; ++l) {
+      const size_t c = size_t(std::min(x + l, columns - 1));
+      block.Lane[l] = columnVoxel_[c] - block.Base;
+      block.Fraction[l] = columnFraction_[c];
+      span = std::max(span, block.Lane[l]);
+    }
+    block.Near = span < kWide;
+    blocks_.push_back(block);
+  }
 
   samples_.clear();
   weightSum_ = 0;
@@ -508,6 +573,27 @@ void AlignedSlab::PlaneRow(int b, size_t firstSample, int count, int padded, flo
   const bool ahead = following >= 0 && following < sizeB_;
   const ptrdiff_t toFollowing = ahead ? (stepB_ > 0 ? 1 : -1) * ptrdiff_t(strideB_) : 0;
   SampleRow(voxels_ + size_t(b) * strideB_, samples_.data() + firstSample, count, padded, toFollowing, row);
+}
+
+void AlignedSlab::PlaneRowBySample(int b, size_t firstSample, int count, size_t stride, float* row) const {
+  // The next plane's voxels asked for meanwhile, as PlaneRow does.
+  const int following = b + (stepB_ > 0 ? 1 : -1);
+  const ptrdiff_t toFollowing =
+      following >= 0 && following < sizeB_ ? (stepB_ > 0 ? 1 : -1) * ptrdiff_t(strideB_) : 0;
+  const float* plane = voxels_ + size_t(b) * strideB_ + size_t(firstA_) * strideA_;
+  const int voxels = endA_ - firstA_;
+  const bool avx2 = Avx2InUse();
+  for (int t = 0; t < count; ++t) {
+    const Sample& sample = samples_[firstSample + size_t(t)];
+    const float* near = plane + sample.Offset;
+    float* out = row + size_t(t) * stride;
+    if (strideA_ == 1) {
+      (avx2 ? LerpRowAvx2 : LerpRowPlain)(near, near + nextC_, sample.Fraction, voxels, toFollowing, out);
+      continue;
+    }
+    for (int a = 0; a < voxels; ++a)
+      out[a] = Lerp(near[size_t(a) * strideA_], near[size_t(a) * strideA_ + nextC_], sample.Fraction);
+  }
 }
 
 void AlignedSlab::SampleRow(const float* plane, const Sample* samples, int count, int padded, ptrdiff_t toFollowing,
@@ -668,6 +754,8 @@ void AlignedSlab::ProjectTiltedRows(int first, int end, float* out) const {
   thread_local Scratch s;
   thread_local std::vector<Sample> samples;
   thread_local std::vector<float> between;  // each sample's fraction along the rows' axis
+  // A row sample by sample: room for the eight voxels read past the last.
+  const size_t stride = (voxels + 2 * kWide - 1) / kWide * kWide;
   for (int y = first; y < end; ++y) {
     float* row = out + size_t(y - first) * size_t(width_);
     // The row's samples inside the volume: each its voxel row between the other two axes (the
@@ -685,28 +773,47 @@ void AlignedSlab::ProjectTiltedRows(int first, int end, float* out) const {
       weightSum += a.Weight;
     }
     if (samples.empty() || (average && !(weightSum > 0))) continue;
+    // A maximum of several samples: sample by sample across the columns, eight columns side by
+    // side (the row of maxima padded to eight).
+    const bool bySamples = !average && samples.size() > 1;
     if (average) s.Sum.assign(columns, 0.0);
-    else s.Best.assign(columns, -FLT_MAX);
+    else s.Best.assign(bySamples ? blocks_.size() * kWide : columns, -FLT_MAX);
     for (size_t chunk = 0; chunk < samples.size(); chunk += kChunk) {
       const int count = int(std::min(kChunk, samples.size() - chunk));
+      if (bySamples) {
+        s.Near.resize(size_t(count) * stride);
+        float weight[kChunk];
+        for (int t = 0; t < count; ++t) {
+          const Sample& sample = samples[chunk + size_t(t)];
+          weight[t] = float(sample.Weight);
+          const float* p = voxels_ + sample.Offset + size_t(firstA_) * strideA_;
+          float* to = s.Near.data() + size_t(t) * stride;
+          const float fc = sample.Fraction, fb = between[chunk + size_t(t)];
+          if (strideA_ == 1) {
+            (avx2 ? TiltedLerpRowAvx2 : TiltedLerpRowPlain)(p, nextB_, nextC_, fc, fb, int(voxels), to);
+            continue;
+          }
+          for (size_t a = 0; a < voxels; ++a) {
+            const float* q = p + a * strideA_;
+            to[a] = Lerp(Lerp(q[0], q[nextC_], fc), Lerp(q[nextB_], q[nextB_ + nextC_], fc), fb);
+          }
+        }
+        (avx2 ? ColumnMaximaBySampleAvx2 : ColumnMaximaBySamplePlain)(
+            s.Near.data(), stride, nextA_ != 0 ? 1 : 0, blocks_.data(), int(blocks_.size()), count, weight,
+            kind_ == Projection::WeightedMaximum, lowest_, s.Best.data());
+        continue;
+      }
       const int padded = count == 1 ? 1 : (count + kLanes - 1) / kLanes * kLanes;
       s.Near.resize(voxels * size_t(padded));
       TiltedRow(samples.data() + chunk, between.data() + chunk, count, padded, s.Near.data());
-      const float* across = s.Near.data();
-      if (!average && padded % kWide == 0) {
-        // A maximum of several samples: across the columns and the maximum, eight at a time.
-        alignas(32) float weight[kChunk];
-        for (int t = 0; t < padded; ++t) weight[t] = t < count ? float(samples[chunk + size_t(t)].Weight) : 1.0f;
-        (avx2 ? ColumnMaximaAvx2 : ColumnMaximaPlain)(across, size_t(padded), nextA_ != 0 ? size_t(padded) : 0,
-                                                      columnVoxel_.data(), columnFraction_.data(), int(columns), weight,
-                                                      kind_ == Projection::WeightedMaximum, lowest_, s.Best.data());
-      } else {
-        ProjectAcross(across, padded, samples.data() + chunk, count, average ? nullptr : s.Best.data(),
-                      average ? s.Sum.data() : nullptr);
-      }
+      ProjectAcross(s.Near.data(), padded, samples.data() + chunk, count, average ? nullptr : s.Best.data(),
+                    average ? s.Sum.data() : nullptr);
     }
-    for (size_t x = 0; x < columns; ++x)
-      row[size_t(firstX_) + x] = average ? float(s.Sum[x] / weightSum) : s.Best[x];
+    if (!average) {
+      std::copy_n(s.Best.data(), columns, row + firstX_);
+      continue;
+    }
+    for (size_t x = 0; x < columns; ++x) row[size_t(firstX_) + x] = float(s.Sum[x] / weightSum);
   }
 }
 
@@ -732,39 +839,44 @@ void AlignedSlab::ProjectRows(int first, int end, float* out) const {
     rowFraction[size_t(y - first)] = float(b - b0);
   }
 
+  // A maximum of several samples: each plane's row taken across the columns at once, sample by
+  // sample, so that a picture's row (a plane is met by a few) is one interpolation and the
+  // maximum, eight columns side by side (their rows of maxima padded to eight).
+  const bool bySamples = !average && samples_.size() > 1;
+  const size_t bestStride = bySamples ? (columns + kWide - 1) / kWide * kWide : columns;
   thread_local Scratch s;
   if (average) s.Sum.assign(size_t(rows) * columns, 0.0);
-  else s.Best.assign(size_t(rows) * columns, -FLT_MAX);
+  else s.Best.assign(size_t(rows) * bestStride, -FLT_MAX);
   const size_t voxels = size_t(endA_ - firstA_);
+  // A plane's row sample by sample: room for the eight voxels read past the last.
+  const size_t stride = (voxels + 2 * kWide - 1) / kWide * kWide;
   const bool avx2 = Avx2InUse();
   for (size_t chunk = 0; chunk < samples_.size(); chunk += kChunk) {
     const int count = int(std::min(kChunk, samples_.size() - chunk));
     const int padded = count == 1 ? 1 : (count + kLanes - 1) / kLanes * kLanes;
-    s.Near.resize(voxels * size_t(padded));
-    // A maximum of several samples: each plane's row taken across the columns at once, so that
-    // a picture's row (a plane is met by a few) is one interpolation and the maximum.
-    const bool byColumns = !average && padded % kWide == 0;
-    alignas(32) float weight[kChunk];
-    if (byColumns) {
-      s.NearColumns.resize(columns * size_t(padded));
-      s.FarColumns.resize(columns * size_t(padded));
-      for (int t = 0; t < padded; ++t) weight[t] = t < count ? float(samples_[chunk + size_t(t)].Weight) : 1.0f;
+    float weight[kChunk];
+    if (bySamples) {
+      s.Near.resize(size_t(count) * stride);
+      s.NearColumns.resize(size_t(count) * bestStride);
+      s.FarColumns.resize(size_t(count) * bestStride);
+      for (int t = 0; t < count; ++t) weight[t] = float(samples_[chunk + size_t(t)].Weight);
     } else {
+      s.Near.resize(voxels * size_t(padded));
       s.Far.resize(voxels * size_t(padded));
       s.Across.resize(voxels * size_t(padded));
     }
-    const size_t next = nextA_ != 0 ? size_t(padded) : 0;
     auto planeColumns = [&](int b, std::vector<float>& out) {
-      PlaneRow(b, chunk, count, padded, s.Near.data());
-      (avx2 ? ColumnsAvx2 : ColumnsPlain)(s.Near.data(), size_t(padded), next, columnVoxel_.data(),
-                                          columnFraction_.data(), int(columns), out.data());
+      PlaneRowBySample(b, chunk, count, stride, s.Near.data());
+      (avx2 ? ColumnsBySampleAvx2 : ColumnsBySamplePlain)(s.Near.data(), stride, nextA_ != 0 ? 1 : 0,
+                                                          blocks_.data(), int(blocks_.size()), count, bestStride,
+                                                          out.data());
     };
     int nearB = -1, farB = -1;  // the planes' rows in Near and Far (or NearColumns and FarColumns)
     // Rows one after the other mostly lie between the same planes, or move on by one: down the
     // planes the near one becomes the far one, up them the far one the near one. Whether the
     // two kept change places for the rows between b0 and b1.
     auto swapPlanes = [&](int b0, int b1) { return nearB != b0 && (farB == b0 || nearB == b1); };
-    if (byColumns) {
+    if (bySamples) {
       // The rows between the same two planes (a few, where the picture is finer than the
       // planes) taken together: the planes' columns read once for all of them.
       auto between = [&](int y) {
@@ -784,14 +896,14 @@ void AlignedSlab::ProjectRows(int first, int end, float* out) const {
         int taken = 0;
         for (; y < rows && taken < kMostRowsBetween && rowVoxel[size_t(y)] == b0 && between(y) == far; ++y, ++taken) {
           fb[taken] = far ? rowFraction[size_t(y)] : 0.0f;
-          best[taken] = s.Best.data() + size_t(y) * columns;
+          best[taken] = s.Best.data() + size_t(y) * bestStride;
         }
         if (swapPlanes(b0, b1)) std::swap(s.NearColumns, s.FarColumns), std::swap(nearB, farB);
         if (nearB != b0) planeColumns(b0, s.NearColumns), nearB = b0;
         if (far && farB != b1) planeColumns(b1, s.FarColumns), farB = b1;
-        (avx2 ? MaximaAvx2 : MaximaPlain)(s.NearColumns.data(), far ? s.FarColumns.data() : nullptr, fb, taken,
-                                          size_t(padded), int(columns), weight, kind_ == Projection::WeightedMaximum,
-                                          lowest_, best);
+        (avx2 ? MaximaBySampleAvx2 : MaximaBySamplePlain)(
+            s.NearColumns.data(), far ? s.FarColumns.data() : nullptr, bestStride, count, fb, taken, int(bestStride),
+            weight, kind_ == Projection::WeightedMaximum, lowest_, best);
       }
       continue;
     }
@@ -828,8 +940,11 @@ void AlignedSlab::ProjectRows(int first, int end, float* out) const {
   for (int y = 0; y < rows; ++y) {
     if (rowVoxel[size_t(y)] < 0) continue;
     float* row = out + size_t(y) * size_t(width_) + size_t(firstX_);
-    for (size_t x = 0; x < columns; ++x)
-      row[x] = average ? float(s.Sum[size_t(y) * columns + x] / weightSum_) : s.Best[size_t(y) * columns + x];
+    if (!average) {
+      std::copy_n(s.Best.data() + size_t(y) * bestStride, columns, row);
+      continue;
+    }
+    for (size_t x = 0; x < columns; ++x) row[x] = float(s.Sum[size_t(y) * columns + x] / weightSum_);
   }
 }
 

@@ -4,7 +4,8 @@
 // the axes: the slab's samples across one row of voxels (the slab axis interpolated), then
 // across the picture's row (down its column axis), then at each pixel along the row. What a
 // pixel shares with its neighbours is interpolated once; what is left per pixel and sample is
-// one interpolation and the projection, on the slab's samples side by side. Where the rows and
+// one interpolation and the projection: an average's on the slab's samples side by side, a
+// maximum's sample by sample on eight columns side by side. Where the rows and
 // the slab each follow one of the other two axes, the rows share the voxel rows they lie
 // between; tilted, each row's samples lie between four voxel rows of their own.
 #pragma once
@@ -29,6 +30,15 @@ class AlignedSlab {
   // Whether the rows and the slab lie tilted between the other two axes (the rows share no voxels).
   bool Tilted() const { return tilted_; }
 
+  // Eight columns inside the volume side by side: column l's voxel Base + Lane[l] (counted from
+  // the first taken) and its fraction across; Near where they lie within eight voxels.
+  struct ColumnBlock {
+    int Base = 0;
+    bool Near = true;
+    alignas(32) int Lane[8] = {};
+    alignas(32) float Fraction[8] = {};
+  };
+
   // The projected values of rows [first, end) into `out`, row `first` first, `width` values a
   // row; NaN where the slab misses the volume. Safe on several threads at once.
   void ProjectRows(int first, int end, float* out) const;
@@ -45,6 +55,9 @@ class AlignedSlab {
   };
   struct Scratch;
   void PlaneRow(int b, size_t firstSample, int count, int padded, float* row) const;
+  // Plane b's row of samples [firstSample, + count) sample by sample: sample t's values across
+  // the voxels taken from row[t stride].
+  void PlaneRowBySample(int b, size_t firstSample, int count, size_t stride, float* row) const;
   // The samples' values across the voxels taken, `padded` a voxel: each between its voxel row
   // from `plane` and the next along the slab's axis. `toFollowing`: voxels to read ahead (0: none).
   void SampleRow(const float* plane, const Sample* samples, int count, int padded, ptrdiff_t toFollowing,
@@ -80,6 +93,7 @@ class AlignedSlab {
   // The voxels along the column axis the inside columns take: [firstA_, endA_), and which.
   int firstA_ = 0, endA_ = 0;
   std::vector<uint8_t> taken_;
+  std::vector<ColumnBlock> blocks_;
   std::vector<Sample> samples_;  // the slab's samples inside the volume (the same for every pixel)
   std::vector<Along> along_;     // tilted: every sample of the slab, placed row by row
   double weightSum_ = 0;

@@ -230,13 +230,18 @@ TEST(MprSlab, ProjectionsEqualPlainSamplingAlongEveryAxisAndAtTheFaces) {
       {"oblique", {1, 0, 0}, Normalised({0, 1, -1})},
       {"tilted about the columns: rows down the volume's columns", {0, 1, 0}, Normalised({0.3, 0, -1})},
       {"twice oblique", Normalised({2, 1, 0}), Normalised(Cross({0, 0, 1}, Normalised({2, 1, 0})) + Vec3{0, 0, -0.4})},
+      {"columns along the slices", {0, 0, 1}, {1, 0, 0}},
+      {"columns along the slices, tilted about them", {0, 0, 1}, Normalised({1, 0.4, 0})},
   };
   // A grid through a point off every voxel centre, and a denser one through the volume's
-  // centre (a voxel's) in quarter millimetres, whose rows now and then lie on voxel rows.
+  // centre (a voxel's) in quarter millimetres, whose rows now and then lie on voxel rows; a
+  // coarser one whose columns lie more than a slice apart (eight of them reach past eight voxels).
   const struct {
     const char* Name;
     double StepX, StepY, Off, FromX, FromY;
-  } grids[] = {{"off the voxels", 0.37, 0.41, 0.3, 15.2, 14.1}, {"quarter millimetres", 0.25, 0.25, 0, 15, 14}};
+  } grids[] = {{"off the voxels", 0.37, 0.41, 0.3, 15.2, 14.1},
+               {"quarter millimetres", 0.25, 0.25, 0, 15, 14},
+               {"coarser than the slices", 1.9, 1.3, 0.3, 15.2, 14.1}};
   const struct {
     const Volume* Of;
     std::vector<double> Thicknesses;
