@@ -5,7 +5,9 @@
 namespace ORN_engine {
 
 namespace {
-constexpr int kThreads = 4;  // as the engine's own reading
+// Fewer threads than the engine's own reading: the read-ahead has the question and the
+// opening's timers to itself, and leaves processors to the main window being made meanwhile.
+constexpr int kThreads = 2;
 }  // namespace
 
 PreparedStack::~PreparedStack() { Stop(); }
