@@ -41,11 +41,13 @@ void TFormApplication::StartDicomDirPreRead() {
   const std::string path = ExecutableFolder() + "DICOMDIR";
   if (!FileExists(path)) return;
   ORN_dicom::TanDicomDirPreRead::TAfterRead afterRead;
-  if (FParts.PrepareFirstStack)
-    afterRead = [prepare = FParts.PrepareFirstStack](ORN_dicom::TanDicomFileSet& set) {
+  if (FParts.PrepareFirstStack) {
+    FFirstStack = std::make_shared<TFirstStackHandOver>(FParts.PrepareFirstStack);
+    afterRead = [handOver = FFirstStack](ORN_dicom::TanDicomFileSet& set) {
       std::string images, frames;
-      if (FirstStackLists(set, images, frames)) prepare(images, frames);
+      if (FirstStackLists(set, images, frames)) handOver->Offer(images, frames);
     };
+  }
   FDicomDirPreRead = ORN_dicom::TanDicomDirPreRead::Start(path, std::move(afterRead));
 }
 

@@ -208,8 +208,9 @@ class iSTUDIES_PANEL {
 struct TMainWindowParts {
   std::function<std::unique_ptr<iSTUDIES_PANEL>()> MakeStudiesPanel;
   std::function<std::unique_ptr<iCLIENT_AREA>()> MakeClientArea;
-  // Told, on the thread that reads the file set at start, the image and frame lists of the
-  // stack the start will likely show first, so that its engine can read ahead; empty: nothing.
+  // Told the image and frame lists of the stack the start will likely show first, so that its
+  // engine can read ahead, once the file set read at start has ended and the window shows (on
+  // the reading thread or the window's); empty: nothing.
   std::function<void(const std::string& images, const std::string& frames)> PrepareFirstStack;
 };
 
