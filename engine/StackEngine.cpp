@@ -27,6 +27,19 @@ using platform::WParam;
 
 namespace {
 LParam Fixed(double v) { return LParam(std::llround(v * msg::kFixedPoint)); }
+
+// Whether two views draw the same picture of the same images.
+bool SameView(const ViewState& a, const ViewState& b) {
+  return a.Zoom == b.Zoom && a.ZoomFits == b.ZoomFits && a.PanX == b.PanX && a.PanY == b.PanY &&
+         a.Rotation == b.Rotation && a.FlipHorizontal == b.FlipHorizontal && a.FlipVertical == b.FlipVertical &&
+         a.Inverse == b.Inverse && a.WindowSet == b.WindowSet && a.Centre == b.Centre && a.Width == b.Width &&
+         a.PaletteOn == b.PaletteOn && std::memcmp(a.Palette, b.Palette, sizeof a.Palette) == 0 &&
+         a.MatrixColumns == b.MatrixColumns && a.MatrixRows == b.MatrixRows && a.AreaSet == b.AreaSet &&
+         a.AreaLeft == b.AreaLeft && a.AreaTop == b.AreaTop && a.AreaRight == b.AreaRight &&
+         a.AreaBottom == b.AreaBottom && a.RescaleSet == b.RescaleSet && a.Slope == b.Slope &&
+         a.Intercept == b.Intercept && a.VoiLut == b.VoiLut && a.PresentationShape == b.PresentationShape &&
+         a.PresentationLut == b.PresentationLut && a.EdgeStrength == b.EdgeStrength;
+}
 }  // namespace
 
 StackEngine::StackEngine(uint32_t ownPid, platform::WindowHandle panel, InputLists lists)
@@ -45,6 +58,18 @@ bool StackEngine::Start() {
       "StackEngineProcess" + std::to_string(int32_t(pid_)));
   headers_.resize(lists_.Images.size());
   Post(msg::kEngineWindow, WParam(window_->Handle()), 1);
+  // Headers read ahead count as the first batches, reported as those would be.
+  const size_t prepared = std::min(prepared_.Headers.size(), headers_.size());
+  if (prepared > 0) {
+    std::move(prepared_.Headers.begin(), prepared_.Headers.begin() + std::ptrdiff_t(prepared), headers_.begin());
+    headersRead_ = prepared;
+    if (prepared_.FirstImage) {
+      cache_.emplace(0, std::move(prepared_.FirstImage));
+      recent_.push_front(0);
+    }
+    Post(msg::kInitProgress, 0, LParam((uint32_t(headers_.size()) << 16) | uint32_t(headersRead_ & 0xFFFF)));
+  }
+  prepared_ = {};
   platform::SetTimer(window_->Handle(), kPanelWatchTimer, 500);
   platform::PostMessage(window_->Handle(), kReadHeaders, 0, 0);
   return true;
@@ -731,15 +756,19 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       }
       ReportZoom();
       break;
-    case msg::kZoomToFit:
+    case msg::kZoomToFit: {
+      // The stack window asks for its zoom as its engine becomes ready: a view that fits
+      // already is not drawn again (every other change draws as it comes).
+      const ViewState before = view_;
       TakeShownView();
       userArea_ = true;
       view_.ZoomFits = true;
       view_.PanX = view_.PanY = 0;
-      Draw();
+      if (!SameView(before, view_)) Draw();
       ReportZoom();
       ReportPan();
       break;
+    }
     case msg::kPan:
       TakeShownView();
       userArea_ = true;
@@ -769,8 +798,11 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       if (view_.ZoomFits) ReportZoom();
       break;
     case msg::kInverse:
-      view_.Inverse = lParam != 0;
-      Draw();
+      // Likewise its inverse: the same one draws nothing new.
+      if (view_.Inverse != (lParam != 0)) {
+        view_.Inverse = lParam != 0;
+        Draw();
+      }
       Post(msg::kInverse, 0, view_.Inverse ? 1 : 0);
       break;
     case msg::kFullRangeWindow:

@@ -73,20 +73,19 @@ bool WithinReach(ORN_std::TanContainedFiles& contained, const std::string& path)
 
 }  // namespace
 
-bool FillEngineFileLists(ORN_dicom::TanDicomFileSet* fileSet, int32_t patient, int32_t study, int32_t series,
-                         int32_t stack, bool lossy, std::ostream& images, std::ostream& presentationStates,
-                         std::ostream& frames, std::string& key, const std::string& ownKeyImageFolder,
-                         const std::string& ownMprFolder) {
-  if (!fileSet || !fileSet->FValid || !fileSet->GetDicomDir()) return false;
-  ORN_dicom::TanStudyIE* studyRecord = fileSet->GetDicomDir()->Patients().At(patient)->FStudies.At(study);
+namespace {
+
+// The three lists of a stack as FillEngineFileLists writes them, without their NULs.
+bool MakeStackLists(ORN_dicom::TanDicomFileSet& fileSet, int32_t patient, int32_t study, int32_t series,
+                    int32_t stack, bool lossy, std::string& imageList, std::string& stateList,
+                    std::string& frameList, const std::string& ownKeyImageFolder, const std::string& ownMprFolder) {
+  ORN_dicom::TanStudyIE* studyRecord = fileSet.GetDicomDir()->Patients().At(patient)->FStudies.At(study);
   ORN_dicom::TanSeriesIE* seriesRecord = studyRecord->FSeries.At(series);
   ORN_dicom::TanPrivateIE* stackRecord = seriesRecord->Stacks().At(stack);
-  const std::string& folder = fileSet->GetFolderWithSeparator();
+  const std::string& folder = fileSet.GetFolderWithSeparator();
 
-  ORN_std::TanContainedFiles contained(ORN_std::ResolvedFolder(fileSet->GetFolder()));
+  ORN_std::TanContainedFiles contained(ORN_std::ResolvedFolder(fileSet.GetFolder()));
 
-  // The lists are made whole before anything is written, so a refused stack writes nothing.
-  std::string imageList, frameList, stateList;
   const int32_t count = stackRecord->GetStackImageCount();
   for (int32_t j = 0; j < count; ++j) {
     const int32_t index = stackRecord->GetStackImageIndex(j);
@@ -117,13 +116,47 @@ bool FillEngineFileLists(ORN_dicom::TanDicomFileSet* fileSet, int32_t patient, i
     if (!WithinReach(contained, path)) continue;
     stateList += path + '\n';
   }
+  return true;
+}
 
+}  // namespace
+
+bool FillEngineFileLists(ORN_dicom::TanDicomFileSet* fileSet, int32_t patient, int32_t study, int32_t series,
+                         int32_t stack, bool lossy, std::ostream& images, std::ostream& presentationStates,
+                         std::ostream& frames, std::string& key, const std::string& ownKeyImageFolder,
+                         const std::string& ownMprFolder) {
+  if (!fileSet || !fileSet->FValid || !fileSet->GetDicomDir()) return false;
+  // The lists are made whole before anything is written, so a refused stack writes nothing.
+  std::string imageList, frameList, stateList;
+  if (!MakeStackLists(*fileSet, patient, study, series, stack, lossy, imageList, stateList, frameList,
+                      ownKeyImageFolder, ownMprFolder))
+    return false;
+  ORN_dicom::TanPrivateIE* stackRecord =
+      fileSet->GetDicomDir()->Patients().At(patient)->FStudies.At(study)->FSeries.At(series)->Stacks().At(stack);
   if (stackRecord->GetStackKey().empty()) stackRecord->SetStackKey(ORN_dicom::CreateGuidString());
   key = stackRecord->GetStackKey();
   images << imageList << '\0';
   frames << frameList << '\0';
   presentationStates << stateList << '\0';
   return true;
+}
+
+bool FirstStackLists(ORN_dicom::TanDicomFileSet& fileSet, std::string& images, std::string& frames) {
+  images.clear();
+  frames.clear();
+  if (!fileSet.FValid || !fileSet.GetDicomDir() || fileSet.GetDicomDir()->Patients().Count() == 0) return false;
+  ORN_dicom::TanPatientIE* patient = fileSet.GetDicomDir()->Patients().At(0);
+  if (patient->FStudies.Count() == 0) return false;
+  ORN_dicom::TanStudyIE* study = patient->FStudies.At(0);
+  for (int32_t series = 0; series < study->FSeries.Count(); ++series) {
+    if (study->FSeries.At(series)->Stacks().Count() == 0) continue;
+    std::string states;
+    if (MakeStackLists(fileSet, 0, 0, series, 0, false, images, states, frames, {}, {})) return true;
+    images.clear();
+    frames.clear();
+    return false;
+  }
+  return false;
 }
 
 }  // namespace vistrel_main

@@ -14,6 +14,8 @@
 namespace vistrel_main {
 
 void TFormApplication::FormShow(TObject*) {
+  // The window is made: the first stack's engine may read ahead now.
+  if (FFirstStack) FFirstStack->Open();
   FClockTimerId = reinterpret_cast<uintptr_t>(stextDateTime);
   platform::SetTimer(Handle(), FClockTimerId, 1000);
   // The question is shown as the About texts left it: its button keeps their "ok" when they

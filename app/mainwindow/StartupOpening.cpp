@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "gui/widgets/GuiScaling.h"
+#include "app/mainwindow/EngineFileLists.h"
 #include "app/mainwindow/TFormApplication.h"
 #include "app/mainwindow/NavigatorStyle.h"
 #include "app/mainwindow/TFormLoadingBar.h"
@@ -38,7 +39,16 @@ constexpr std::chrono::seconds kPreReadWait{10};
 void TFormApplication::StartDicomDirPreRead() {
   if (SessionNumber() != -1) return;
   const std::string path = ExecutableFolder() + "DICOMDIR";
-  if (FileExists(path)) FDicomDirPreRead = ORN_dicom::TanDicomDirPreRead::Start(path);
+  if (!FileExists(path)) return;
+  ORN_dicom::TanDicomDirPreRead::TAfterRead afterRead;
+  if (FParts.PrepareFirstStack) {
+    FFirstStack = std::make_shared<TFirstStackHandOver>(FParts.PrepareFirstStack);
+    afterRead = [handOver = FFirstStack](ORN_dicom::TanDicomFileSet& set) {
+      std::string images, frames;
+      if (FirstStackLists(set, images, frames)) handOver->Offer(images, frames);
+    };
+  }
+  FDicomDirPreRead = ORN_dicom::TanDicomDirPreRead::Start(path, std::move(afterRead));
 }
 
 std::unique_ptr<app::TFormLoadingBar> TFormApplication::MakeLoadingBar(const System::AnsiString& picture,

@@ -33,6 +33,7 @@
 #include "gui/widgets/StartupResources.h"
 #include "hp/display/TsgDisplayCallbackProvider.h"
 #include "gui/widgets/StudyStatusControl.h"
+#include "app/mainwindow/FirstStackHandOver.h"
 #include "fileset/set/TanDicomDirPreRead.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "hp/references/TsgDFSWrapper.h"
@@ -127,6 +128,8 @@ class TFormApplication : public TForm {
   ORN_hp::TsgFileSetWrapper FFileSet;
   // The DICOMDIR read while the window is made and the start-up question waits.
   std::unique_ptr<ORN_dicom::TanDicomDirPreRead> FDicomDirPreRead;
+  // The first stack's lists from that read, handed to the engine once the window shows.
+  std::shared_ptr<TFirstStackHandOver> FFirstStack;
   std::unique_ptr<iSTUDIES_PANEL> FStudyBoxFrameSet;
   std::unique_ptr<iCLIENT_AREA> FClientArea;
   uintptr_t FClockTimerId = 0;

@@ -203,6 +203,37 @@ INSTANTIATE_TEST_SUITE_P(
         Exchange{"original_state", msg::kPresentationStateApplied, 0, 0, msg::kPresentationStateApplied, 0, 0}),
     [](const ::testing::TestParamInfo<Exchange>& info) { return std::string(info.param.Name); });
 
+// A request that leaves the view as it is reports as always but draws no new picture; one that
+// changes it draws one (the settling paint request draws one more each time).
+TEST(EngineProtocol, ARequestThatLeavesTheViewAsItIsDrawsNothingNew) {
+  EngineHarness e;
+  ASSERT_TRUE(e.Open(Ct(), 64, 64));
+  ASSERT_TRUE(e.Settle());
+  const struct {
+    const char* what;
+    uint32_t message;
+    LParam l;
+    uint32_t report;
+    uint64_t drawn;
+  } steps[] = {
+      {"inverse off, as it is", msg::kInverse, 0, msg::kInverse, 0},
+      {"inverse on", msg::kInverse, 1, msg::kInverse, 1},
+      {"inverse on again", msg::kInverse, 1, msg::kInverse, 0},
+      {"fit, as it fits", msg::kZoomToFit, 0, msg::kZoom, 0},
+      {"zoom", msg::kZoom, 25000, msg::kZoom, 1},
+      {"fit after the zoom", msg::kZoomToFit, 0, msg::kZoom, 1},
+      {"pan", msg::kPan, msg::PackPoint(7, -4), msg::kPan, 1},
+      {"fit after the pan", msg::kZoomToFit, 0, msg::kPan, 1},
+  };
+  for (const auto& step : steps) {
+    const uint64_t before = e.Frames();
+    const size_t reports = e.Count(step.report);
+    ASSERT_TRUE(e.Request(step.message, 0, step.l)) << step.what;
+    EXPECT_EQ(e.Frames() - before, step.drawn + 1) << step.what;
+    EXPECT_GT(e.Count(step.report), reports) << step.what;
+  }
+}
+
 TEST(EngineProtocol, FullRangeWindowSpansTheImage) {
   EngineHarness e;
   ASSERT_TRUE(e.Open(Ct(), 64, 64));

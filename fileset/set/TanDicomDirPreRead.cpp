@@ -19,10 +19,10 @@ TanFileIdentity TanFileIdentity::Of(const std::string& path) {
   return identity;
 }
 
-std::unique_ptr<TanDicomDirPreRead> TanDicomDirPreRead::Start(const std::string& path) {
+std::unique_ptr<TanDicomDirPreRead> TanDicomDirPreRead::Start(const std::string& path, TAfterRead afterRead) {
   std::unique_ptr<TanDicomDirPreRead> preRead(new TanDicomDirPreRead(path));
   try {
-    preRead->FResult = std::async(std::launch::async, &TanDicomDirPreRead::Read, path);
+    preRead->FResult = std::async(std::launch::async, &TanDicomDirPreRead::Read, path, std::move(afterRead));
   } catch (...) {
     return nullptr;  // no thread: the caller reads the file itself
   }
@@ -33,7 +33,7 @@ TanDicomDirPreRead::~TanDicomDirPreRead() {
   if (FResult.valid()) FResult.wait();
 }
 
-TanDicomDirPreRead::TResult TanDicomDirPreRead::Read(const std::string& path) {
+TanDicomDirPreRead::TResult TanDicomDirPreRead::Read(const std::string& path, const TAfterRead& afterRead) {
   TResult result;
   // Identified before and after the read: a file replaced or written meanwhile is not taken.
   const TanFileIdentity before = TanFileIdentity::Of(path);
@@ -41,6 +41,7 @@ TanDicomDirPreRead::TResult TanDicomDirPreRead::Read(const std::string& path) {
   if (!result.set) return result;
   result.set->OpenDicomDir(path);
   if (before.present && TanFileIdentity::Of(path) == before) result.identity = before;
+  if (afterRead && result.identity.present && result.set->FValid) afterRead(*result.set);
   return result;
 }
 

@@ -30,8 +30,12 @@ struct TanFileIdentity {
 
 class TanDicomDirPreRead {
  public:
+  // What is done with a set read whole, on the reading thread, before it can be taken: it
+  // may read the set, not change it, and must not wait for the thread that takes it.
+  using TAfterRead = std::function<void(TanDicomFileSet&)>;
+
   // Starts reading the DICOMDIR at path; null when no thread can be started.
-  static std::unique_ptr<TanDicomDirPreRead> Start(const std::string& path);
+  static std::unique_ptr<TanDicomDirPreRead> Start(const std::string& path, TAfterRead afterRead = {});
   // Waits for the read to end (it ends: the reading is linear and bounded).
   ~TanDicomDirPreRead();
   TanDicomDirPreRead(const TanDicomDirPreRead&) = delete;
@@ -55,7 +59,7 @@ class TanDicomDirPreRead {
     std::unique_ptr<TanDicomFileSet> set;
     TanFileIdentity identity;  // not present when the file changed while it was read
   };
-  static TResult Read(const std::string& path);
+  static TResult Read(const std::string& path, const TAfterRead& afterRead);
 
   explicit TanDicomDirPreRead(std::string path) : FPath(std::move(path)) {}
 

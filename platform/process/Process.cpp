@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,21 @@
 namespace platform {
 
 namespace {
+
+// A note handed to a program in standby: this mark, its length in 8 hex digits, its bytes.
+constexpr char kNoteMark = '\0';
+constexpr size_t kNoteHeader = 9;
+
+size_t NoteSize(const std::string& frame) {
+  size_t size = 0;
+  for (size_t i = 1; i < kNoteHeader; ++i) {
+    const char c = frame[i];
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return std::numeric_limits<size_t>::max();
+    size = size * 16 + static_cast<size_t>(digit);
+  }
+  return size;
+}
 
 bool IsRunnableFile(const std::string& path) {
   struct stat st {};
@@ -308,6 +324,43 @@ bool Process::HandCommandLine(const std::string& commandLine) {
   return ok;
 }
 
+bool Process::HandNote(const std::string& note, uint32_t boundMs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (gate_ < 0 || !standby_) {
+    SetLastError(err::InvalidHandle);
+    return false;
+  }
+  std::string frame(kNoteHeader, kNoteMark);
+  for (size_t i = 0; i < 8; ++i) frame[1 + i] = "0123456789abcdef"[(note.size() >> (28 - 4 * i)) & 0xF];
+  frame += note;
+  // The program reads its channel while it waits; one that leaves no room in time is not
+  // waited for longer, and a note sent in part would spoil what follows: the channel closes.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+  bool ok = note.size() <= 0xFFFFFFFFu;
+  for (size_t sent = 0; ok && sent < frame.size();) {
+    const ssize_t n = ::send(gate_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      pollfd room{gate_, POLLOUT, 0};
+      if (left.count() > 0 && ::poll(&room, 1, static_cast<int>(left.count())) >= 0 && (room.revents & POLLOUT))
+        continue;
+      errno = ETIMEDOUT;
+    }
+    ok = false;
+  }
+  if (!ok) {
+    SetLastErrorFromErrno();
+    ::close(gate_);
+    gate_ = -1;
+  }
+  return ok;
+}
+
 bool Process::Terminate(uint32_t exitCode) {
   std::lock_guard<std::mutex> lock(mutex_);
   Reap();
@@ -349,13 +402,15 @@ uint32_t Process::ExitCode() {
   return reaped_ ? exitCode_ : kStillActive;
 }
 
-std::optional<std::vector<std::string>> ReceiveHandedCommandLine(size_t limit) {
+std::optional<std::vector<std::string>> ReceiveHandedCommandLine(size_t limit,
+                                                                  const std::function<void(std::string)>& onNote,
+                                                                  size_t noteLimit) {
   // Descriptor 3 is the channel only when it is a socket; anything else was not handed over.
   struct stat st {};
   if (::fstat(3, &st) != 0 || !S_ISSOCK(st.st_mode)) return std::nullopt;
   std::string text;
   char buffer[4096];
-  bool whole = false;
+  bool whole = false, failed = false;
   for (;;) {
     const ssize_t n = ::read(3, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
@@ -363,11 +418,24 @@ std::optional<std::vector<std::string>> ReceiveHandedCommandLine(size_t limit) {
       whole = n == 0;
       break;
     }
-    if (text.size() + static_cast<size_t>(n) > limit) break;
     text.append(buffer, static_cast<size_t>(n));
+    // Notes come first, each whole before the next: a NUL, its length, its bytes. A command
+    // line never starts with a NUL.
+    while (!text.empty() && text[0] == kNoteMark) {
+      if (text.size() < kNoteHeader) break;
+      const size_t size = NoteSize(text);
+      if (size > noteLimit) {
+        failed = true;
+        break;
+      }
+      if (text.size() < kNoteHeader + size) break;
+      if (onNote) onNote(text.substr(kNoteHeader, size));
+      text.erase(0, kNoteHeader + size);
+    }
+    if (failed || (!text.empty() && text[0] != kNoteMark && text.size() > limit)) break;
   }
   ::close(3);
-  if (!whole || text.empty()) return std::nullopt;
+  if (failed || !whole || text.empty() || text[0] == kNoteMark || text.size() > limit) return std::nullopt;
   std::vector<std::string> args = SplitCommandLine(text);
   if (args.empty()) return std::nullopt;
   return args;

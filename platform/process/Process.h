@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,11 @@ class Process : public WaitObject {
   // Sends a program started in standby its command line, once; false when it was not started
   // so, has had one already or has ended.
   bool HandCommandLine(const std::string& commandLine);
+  // Sends a program started in standby a note ahead of its command line (work it may begin
+  // while it waits); the channel stays open for more notes and the command line. False when
+  // it was not started so, has had its command line, has ended, or the note found no room in
+  // `boundMs`: the channel is then closed, so the program gets no command line either.
+  bool HandNote(const std::string& note, uint32_t boundMs = 2000);
   // Ends the process at once; its exit code then reads `exitCode`.
   bool Terminate(uint32_t exitCode);
   // kStillActive while it runs, then its exit code (0 for a process that is not our child).
@@ -83,8 +89,10 @@ bool GetEnvironmentVariable(const std::string& name, std::string& value);
 // In a program started in standby: waits for the command line the starting program hands it
 // (Process::HandCommandLine) and gives it back split into its arguments; nullopt when the
 // starter let go without one, or sent more than `limit` bytes, or this program was not
-// started so.
-std::optional<std::vector<std::string>> ReceiveHandedCommandLine(size_t limit = 64 * 1024);
+// started so. Each note handed before it (Process::HandNote) goes to `onNote` as soon as it is
+// whole; a note over `noteLimit` bytes, or one cut short, ends the wait with nullopt.
+std::optional<std::vector<std::string>> ReceiveHandedCommandLine(
+    size_t limit = 64 * 1024, const std::function<void(std::string)>& onNote = {}, size_t noteLimit = 16 << 20);
 
 // Ends this process at once with the exit code: no destructors, no atexit handlers.
 [[noreturn]] void ExitProcessNow(uint32_t exitCode);

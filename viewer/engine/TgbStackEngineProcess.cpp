@@ -179,6 +179,18 @@ bool TgbStackEngineProcess::StartSpareEngine(const std::string& executablePath) 
   return true;
 }
 
+bool TgbStackEngineProcess::PrepareSpareEngine(const std::string& executablePath, const std::string& imageList,
+                                               const std::string& frameList) {
+  SpareEngine& spare = Spare();
+  std::lock_guard<std::mutex> guard(spare.mutex);
+  if (!spare.process || spare.path != executablePath) return false;
+  // The engine's note: the image list, a NUL, the frame list.
+  std::string note = imageList;
+  note += '\0';
+  note += frameList;
+  return spare.process->HandNote(note);
+}
+
 uint32_t TgbStackEngineProcess::SpareEngineId() {
   SpareEngine& spare = Spare();
   std::lock_guard<std::mutex> guard(spare.mutex);

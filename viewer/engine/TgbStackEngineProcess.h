@@ -60,6 +60,12 @@ class TgbStackEngineProcess : public __TgbStackEngineProcessBasis {
   // starting one (the first stack window then waits for neither). One spare at a time; a
   // spare not taken ends with this program. False when it cannot be started.
   static bool StartSpareEngine(const std::string& executablePath);
+  // Tells the spare engine of that program the stack it will likely be given (its image list
+  // and frame list, LF-ended lines as Start hands them, without their NUL), so that it reads
+  // the stack ahead while it waits; a start with another stack finds nothing read. Any
+  // thread. False when there is no such spare or it could not be told.
+  static bool PrepareSpareEngine(const std::string& executablePath, const std::string& imageList,
+                                 const std::string& frameList);
   // The spare engine's process id; 0 when there is none.
   static uint32_t SpareEngineId();
   platform::WindowHandle FindEngineWindow();

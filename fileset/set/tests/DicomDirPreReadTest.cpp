@@ -135,6 +135,28 @@ TEST_F(DicomDirPreRead, AFileChangedSinceTheReadIsNotTaken) {
   }
 }
 
+// What follows the read sees the set on the reading thread before the set can be taken, and
+// only a set read whole from an unchanged file.
+TEST_F(DicomDirPreRead, WhatFollowsTheReadSeesTheSetBeforeItIsTaken) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> seen;
+  } cases[] = {
+      {"read", DicomDir({"P1", "P2"}), {"P1", "P2"}},
+      {"refused", "not a DICOMDIR", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(c.bytes, path_);
+    std::vector<std::string> seen;
+    auto preRead = TanDicomDirPreRead::Start(path_, [&seen](TanDicomFileSet& set) { seen = PatientIDs(set); });
+    ASSERT_TRUE(preRead);
+    ASSERT_TRUE(preRead->Wait(nullptr, std::chrono::minutes(1)));
+    EXPECT_EQ(seen, c.seen);
+  }
+}
+
 TEST_F(DicomDirPreRead, AFailedReadIsLeftToTheCaller) {
   // The caller reads the file itself and reports what it meets, as without the pre-read.
   const std::string refused[] = {DicomDir({"P1"}, "OB"), "not a DICOMDIR", std::string()};

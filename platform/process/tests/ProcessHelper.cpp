@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/process/Event.h"
 #include "platform/process/NamedFileMapping.h"
@@ -74,6 +75,25 @@ int main(int argc, char** argv) {
     const auto args = ReceiveHandedCommandLine();
     if (!args) return 7;
     std::ofstream out(argv[2]);
+    for (const std::string& a : *args) out << a << '\n';
+    return 0;
+  }
+  if (cmd == "standby-notes" && argc == 3) {
+    // As "standby", each note first on a line of its own: "note: <text>" with LF and NUL
+    // written as \n and \0, or "note of <n> bytes of <c>" for a long one of one character.
+    std::vector<std::string> notes;
+    const auto args = ReceiveHandedCommandLine(64 * 1024, [&notes](std::string note) { notes.push_back(std::move(note)); });
+    if (!args) return 7;
+    std::ofstream out(argv[2]);
+    for (const std::string& note : notes) {
+      if (note.size() > 64 && note.find_first_not_of(note[0]) == std::string::npos) {
+        out << "note of " << note.size() << " bytes of " << note[0] << '\n';
+        continue;
+      }
+      std::string shown;
+      for (char c : note) shown += c == '\n' ? std::string("\\n") : c == '\0' ? std::string("\\0") : std::string(1, c);
+      out << "note: " << shown << '\n';
+    }
     for (const std::string& a : *args) out << a << '\n';
     return 0;
   }

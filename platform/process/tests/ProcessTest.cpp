@@ -168,6 +168,28 @@ TEST(Process, StandbyProgramTakesTheCommandLineItIsHanded) {
   std::filesystem::remove(out);
 }
 
+// Notes handed before the command line come to the program whole and in order, a long one
+// too (more than the channel holds at once), and none after the command line.
+TEST(Process, StandbyProgramTakesItsNotesBeforeItsCommandLine) {
+  const std::string out = (std::filesystem::temp_directory_path() / UniqueName("standby-notes.txt")).string();
+  auto p = Process::Start(Helper() + " standby-notes " + QuoteArgument(out), {.hidden = true, .standby = true});
+  ASSERT_TRUE(p);
+  ASSERT_TRUE(p->HandNote("first"));
+  ASSERT_TRUE(p->HandNote(std::string("two\nlines\0and a NUL", 19)));
+  ASSERT_TRUE(p->HandNote(""));
+  ASSERT_TRUE(p->HandNote(std::string(3 << 20, 'y'), vistrel_tests::kWaitBoundMs));
+  ASSERT_TRUE(p->HandCommandLine("program \"one two\""));
+  EXPECT_FALSE(p->HandNote("late"));
+  EXPECT_EQ(WaitForObject(p.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
+  EXPECT_EQ(p->ExitCode(), 0u);
+  EXPECT_EQ(ReadLines(out), (std::vector<std::string>{"note: first", "note: two\\nlines\\0and a NUL", "note: ",
+                                                      "note of 3145728 bytes of y", "program", "one two"}));
+  std::filesystem::remove(out);
+  auto plain = Process::Start(Helper() + " exit 0", {});
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->HandNote("not in standby"));
+}
+
 // What a program in standby does without a usable command line: it gets none (exit 7) and
 // ends, whether its starter let go, sent too much or an empty line, or it was never started
 // in standby.
