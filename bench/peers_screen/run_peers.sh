@@ -147,18 +147,20 @@ if [ "${1:-}" = --inside ]; then
     local program=$1 log=$work/counter.log started ended
     shift
     "$out/screen_counter" $(region_of "$program") 2000 120 >"$log" 2>"$log.err" &
-    local counter=$! status=0
-    wait_for_line '^counting' "$log" $counter
+    # Neither a counter that ended before counting nor failed input may end this function
+    # unheard (under set -e it would, and the figure would read "none" with no reason).
+    local counter=$! status=0 input=0
+    wait_for_line '^counting' "$log" $counter || true
     started=$(now_ms)
-    "$@"
+    "$@" || input=$?
     ended=$(now_ms)
     wait $counter || status=$?
     local pictures="" seconds=""
     read -r _ pictures _ seconds _ _ < <(grep '^pictures' "$log") || true
     # A counter that gave no count (it did not start, or ended early) is told, not a 0, with
     # how it ended (on this script's standard error).
-    if [ -z "$pictures" ]; then
-      echo "screen_counter ended with status $status: $(tr '\n' ' ' <"$log.err")" >&2
+    if [ -z "$pictures" ] || [ "$input" != 0 ]; then
+      echo "no count: the input ended with status $input, screen_counter with status $status: $(tr '\n' ' ' <"$log.err")" >&2
       echo "none none none"
       return 0
     fi
