@@ -39,6 +39,9 @@ struct ViewState {
   // polarity is the table's, as with IDENTITY).
   const LookupTable* PresentationLut = nullptr;
   double EdgeStrength = 0;  // edge enhancement of the drawn cells, 0 off
+
+  // Equal views draw the same picture of the same images.
+  bool operator==(const ViewState&) const = default;
 };
 
 // The grey level 0..255 of a modality value under a linear window: the standard's formula

@@ -27,19 +27,6 @@ using platform::WParam;
 
 namespace {
 LParam Fixed(double v) { return LParam(std::llround(v * msg::kFixedPoint)); }
-
-// Whether two views draw the same picture of the same images.
-bool SameView(const ViewState& a, const ViewState& b) {
-  return a.Zoom == b.Zoom && a.ZoomFits == b.ZoomFits && a.PanX == b.PanX && a.PanY == b.PanY &&
-         a.Rotation == b.Rotation && a.FlipHorizontal == b.FlipHorizontal && a.FlipVertical == b.FlipVertical &&
-         a.Inverse == b.Inverse && a.WindowSet == b.WindowSet && a.Centre == b.Centre && a.Width == b.Width &&
-         a.PaletteOn == b.PaletteOn && std::memcmp(a.Palette, b.Palette, sizeof a.Palette) == 0 &&
-         a.MatrixColumns == b.MatrixColumns && a.MatrixRows == b.MatrixRows && a.AreaSet == b.AreaSet &&
-         a.AreaLeft == b.AreaLeft && a.AreaTop == b.AreaTop && a.AreaRight == b.AreaRight &&
-         a.AreaBottom == b.AreaBottom && a.RescaleSet == b.RescaleSet && a.Slope == b.Slope &&
-         a.Intercept == b.Intercept && a.VoiLut == b.VoiLut && a.PresentationShape == b.PresentationShape &&
-         a.PresentationLut == b.PresentationLut && a.EdgeStrength == b.EdgeStrength;
-}
 }  // namespace
 
 StackEngine::StackEngine(uint32_t ownPid, platform::WindowHandle panel, InputLists lists)
@@ -764,7 +751,7 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       userArea_ = true;
       view_.ZoomFits = true;
       view_.PanX = view_.PanY = 0;
-      if (!SameView(before, view_)) Draw();
+      if (before != view_) Draw();
       ReportZoom();
       ReportPan();
       break;

@@ -115,8 +115,14 @@ std::vector<std::string> RecordNames(const std::string& folder) {
 }
 
 bool RemoveRecord(const std::string& folder, const std::string& name) {
-  // No folder (the state folder could not be made) is never the root.
-  return !folder.empty() && IsPlainFileNoLink(folder + "/" + name) && ::unlink((folder + "/" + name).c_str()) == 0;
+  // Only what WriteRecord can have made: a plain file named by one component, in an own folder
+  // (no folder, when the state folder could not be made, is never the root; a name holding a
+  // slash or "." and ".." never reaches out of the folder).
+  if (folder.empty() || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      !IsOwnFolder(folder))
+    return false;
+  const std::string path = folder + "/" + name;
+  return IsPlainFileNoLink(path) && ::unlink(path.c_str()) == 0;
 }
 
 std::string TextKey(const std::string& text) {

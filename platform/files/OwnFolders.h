@@ -36,6 +36,7 @@ bool WriteRecord(const std::string& folder, const std::string& name, const std::
 bool ReadRecord(const std::string& folder, const std::string& name, std::string& text);
 // The names of the plain files of the folder.
 std::vector<std::string> RecordNames(const std::string& folder);
+// Removes a record: a plain file (never a link) named by one component in an own folder.
 bool RemoveRecord(const std::string& folder, const std::string& name);
 
 // 64-bit FNV-1a of a text as 16 lower-case hexadecimal digits: a short, stable key for a path.

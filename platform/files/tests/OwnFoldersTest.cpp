@@ -56,9 +56,18 @@ TEST(OwnFolders, RecordsAreWholeOrNone) {
   EXPECT_FALSE(platform::WriteRecord(folder, "linked", "x"));
   EXPECT_FALSE(platform::RemoveRecord(folder, "linked"));
   EXPECT_TRUE(fs::exists(temp / "outside"));
+  // A name never reaches out of the folder, and a folder that is not own gives nothing up.
+  EXPECT_FALSE(platform::RemoveRecord(folder, "../outside"));
+  EXPECT_FALSE(platform::RemoveRecord(folder, ""));
+  EXPECT_TRUE(fs::exists(temp / "outside"));
   // A folder that is not own takes no record.
   ::mkdir((temp / "open").c_str(), 0755);
   EXPECT_FALSE(platform::WriteRecord(temp / "open", "a", "x"));
+  std::ofstream(temp / "open/kept") << "one\nend\n";
+  EXPECT_FALSE(platform::RemoveRecord(temp / "open", "kept"));
+  EXPECT_TRUE(fs::exists(temp / "open/kept"));
+  EXPECT_TRUE(platform::RemoveRecord(folder, "a"));
+  EXPECT_FALSE(fs::exists(folder + "/a"));
 }
 
 TEST(OwnFolders, PresenceCountsEveryOtherHolder) {
