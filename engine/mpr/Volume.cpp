@@ -123,9 +123,9 @@ std::unique_ptr<Volume> Volume::Build(const VolumeGeometry& geometry, const std:
   volume->geometry_ = geometry;
   const size_t plane = size_t(geometry.Columns) * size_t(geometry.Rows);
   const int slices = geometry.Slices;
-  // Left unset: each slice is written whole below, so its pages are first touched by the
-  // thread that decodes it.
-  volume->values_.reset(new (std::nothrow) float[plane * size_t(slices)]);
+  // Mapped, not yet made: each slice is written whole below, so its pages are first touched by
+  // the thread that decodes it.
+  volume->values_ = platform::AllocateLargeBuffer<float>(plane * size_t(slices));
   if (!volume->values_) {
     reason = "the volume does not fit in memory";
     return nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/StackImage.h"
+#include "platform/memory/LargeBuffer.h"
 
 namespace ORN_engine::mpr {
 
@@ -108,7 +109,7 @@ class Volume {
 
   static constexpr double kEdge = 1e-6;
   VolumeGeometry geometry_;
-  std::unique_ptr<float[]> values_;
+  platform::LargeBuffer<float> values_;  // read across in long strides: in huge pages
   size_t count_ = 0;
   double minimum_ = 0, maximum_ = 0;
   double maxI_ = 0, maxJ_ = 0, maxK_ = 0;
