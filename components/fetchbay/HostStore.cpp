@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "components/fetchbay/FetchbayInterface.h"
+#include "platform/files/AppendToLog.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/SafeFileWrite.h"
 #include "platform/process/Process.h"
@@ -231,8 +232,7 @@ bool THostStore::PushMessage(const std::string& message) const {
 }
 
 void THostStore::LogRequest(const std::string& line) const {
-  std::ofstream log(FFolder + "/requests.log", std::ios::app);
-  log << line << '\n';
+  platform::AppendToLog(FFolder + "/requests.log", line + "\n");
 }
 
 bool THostStore::ReadWholeFile(const std::string& path, std::string& bytes, uint64_t limit) {

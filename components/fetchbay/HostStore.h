@@ -11,7 +11,8 @@
 //   requests.log            what the host was asked to show or told; "fault <method>" for
 //                           each call the fault switch failed
 // Every file is rewritten through a temporary name and a rename, so a reader in another
-// process sees the old or the new text, never half of one.
+// process sees the old or the new text, never half of one; requests.log is appended to, one
+// whole line a request, never through a link at its name.
 #pragma once
 
 #include <cstdint>

@@ -51,7 +51,8 @@ struct TanJobInfo {
 // The document text "JobDocument.xml" of a job, in UTF-8 with LF line ends and tab indents.
 // Attribute values are XML-escaped, so any name gives a well-formed document.
 std::string ExportJobDocumentText(const TanJobInfo& job);
-// Writes the document to the path (UTF-8), replacing a file there; false when it cannot.
+// Writes the document to the path (UTF-8), replacing a file there as a whole (SafeFileWrite);
+// false when it cannot, and the file there is then kept as it was.
 bool WriteExportJobDocument(const TanJobInfo& job, const std::wstring& path);
 
 }  // namespace ORN_xml

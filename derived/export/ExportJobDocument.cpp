@@ -1,9 +1,8 @@
 #include "derived/export/ExportJob.h"
 
 #include <charconv>
-#include <cstdio>
-#include <memory>
 
+#include "platform/files/SafeFileWrite.h"
 #include "platform/text/CodePageConversion.h"
 #include "platform/xml/XmlText.h"
 
@@ -135,10 +134,9 @@ bool WriteExportJobDocument(const TanJobInfo& job, const std::wstring& path) {
   const std::string text = ExportJobDocumentText(job);
   const std::string name = Utf8(path);
   if (text.empty() || name.empty()) return false;
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(name.c_str(), "wb"), std::fclose);
-  if (!file) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-  return std::fclose(file.release()) == 0 && written;
+  // Whole or not at all: the export program never reads half a document, and a failed write
+  // keeps the one that was there.
+  return platform::WriteFileSafely(name, text);
 }
 
 }  // namespace ORN_xml

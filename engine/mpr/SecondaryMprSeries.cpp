@@ -246,7 +246,12 @@ void SeriesRun::Cancel() {
 void SeriesRun::End(const char* marker) {
   running_ = false;
   volume_.reset();
-  std::ofstream((fs::path(folder_) / marker).string(), std::ios::binary | std::ios::trunc);
+  // Made as every file is (SafeFileWrite), as the print run makes its markers: a link planted at
+  // the name is replaced, never written through. A run ends once, so it makes one marker.
+  const std::string path = (fs::path(folder_) / marker).string();
+  std::string reason;
+  if (!platform::WriteFileSafely(path, {}, &reason))
+    std::fprintf(stderr, "Pixtrane: the marker \"%s\" cannot be written: %s\n", path.c_str(), reason.c_str());
 }
 
 }  // namespace ORN_engine::mpr

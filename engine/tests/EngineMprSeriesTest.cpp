@@ -190,6 +190,23 @@ TEST(EngineMprSeries, AFailedSliceEndsTheRunWithOneErrorMarker) {
   EXPECT_TRUE(fs::is_directory(fs::path(folder) / "00000001"));
 }
 
+// A link planted at the marker's name (here to a file not yet there) is replaced by the marker,
+// never written through: nothing is made where it points.
+TEST(EngineMprSeries, TheMarkerReplacesALinkAtItsName) {
+  EngineHarness engine;
+  ASSERT_TRUE(engine.Open(VolumeFiles("volume"), 96, 80));
+  const std::string folder = EngineFolder("linked");
+  const fs::path elsewhere = fs::path(Stacks()) / "series-linked-elsewhere";
+  fs::remove(elsewhere);
+  fs::create_symlink(elsewhere, fs::path(folder) / "success");
+  ASSERT_NE(RequestSeries(engine, folder, 2, 2, 1, 2), 0);
+  ASSERT_TRUE(WaitForMarker(folder));
+  engine.Settle();
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"00000000", "00000001", "success"}));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(fs::path(folder) / "success")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(elsewhere)));
+}
+
 TEST(EngineMprSeries, RequestsThatCannotBeServedAreRefused) {
   EngineHarness engine;
   ASSERT_TRUE(engine.Open(VolumeFiles("volume"), 96, 80));

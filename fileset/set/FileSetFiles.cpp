@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/com/Library.h"
+#include "platform/files/AppendToLog.h"
 
 namespace ORN_dicom::fileset_files {
 
@@ -111,8 +112,6 @@ void FilterDicomFiles(TStringList& list) {
 }
 
 void AppendErrorLog(const std::string& text, const std::string& logPath) {
-  std::ofstream log(logPath, std::ios::app);
-  if (!log) return;
   const std::tm t = LocalNow(nullptr);
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%02d/%02d/%04d %02d:%02d:%02d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900,
@@ -132,7 +131,9 @@ void AppendErrorLog(const std::string& text, const std::string& logPath) {
       shown += c;
     }
   }
-  log << stamp << " Error : " << shown << (ends ? "\n" : "");
+  // One entry, appended whole; a link, a pipe or a folder planted at the log's name in the user's
+  // folder takes nothing.
+  platform::AppendToLog(logPath, std::string(stamp) + " Error : " + shown + (ends ? "\n" : ""));
 }
 
 std::string MakeRejectFolder(const std::string& path) {

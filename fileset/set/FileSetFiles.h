@@ -28,7 +28,7 @@ void AppendNotMovedLog(const std::string& reason, const std::string& entry, cons
 void FilterDicomFiles(TStringList& list);
 // Appends the local time "dd/mm/yyyy hh:nn:ss", " Error : " and the text to the log as one
 // line (a line break inside the text written as "\xNN"); nothing happens when the log cannot
-// be opened.
+// be opened or is no plain file (a link there is never followed).
 void AppendErrorLog(const std::string& text, const std::string& logPath);
 // Makes the folder and its missing parents; the folder made, or "" when it cannot be made. An
 // empty path gives the program's folder.

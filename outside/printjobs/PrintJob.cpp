@@ -9,6 +9,7 @@
 #include "engine/Overlay.h"
 #include "engine/Renderer.h"
 #include "engine/StackImage.h"
+#include "platform/files/AppendToLog.h"
 #include "platform/files/FileOperations.h"
 
 namespace outside_print {
@@ -135,8 +136,8 @@ std::string RejectJob(const std::string& jobFile, const std::string& reason, std
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   char stamp[32] = "";
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-  std::ofstream(log, std::ios::app)
-      << stamp << " " << jobFile << (moved.empty() ? " removed" : " set aside as " + moved) << ": " << reason << "\n";
+  platform::AppendToLog(log.string(), std::string(stamp) + " " + jobFile +
+                                         (moved.empty() ? " removed" : " set aside as " + moved) + ": " + reason + "\n");
   return moved;
 }
 

@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,6 +26,7 @@
 #include "outside/printmanager/PageComposer.h"
 #include "outside/printmanager/PdfNames.h"
 #include "platform/com/Library.h"
+#include "platform/files/AppendToLog.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/WriterJournal.h"
 #include "platform/process/Process.h"
@@ -49,7 +49,7 @@ TSettings ReadSettings() {
 
 void Log(const TSettings& settings, const std::string& line) {
   if (settings.LogFile.empty()) return;
-  std::ofstream(settings.LogFile, std::ios::app) << line << "\n";
+  platform::AppendToLog(settings.LogFile, line + "\n");
 }
 
 // Whether a job id can name the PDF: a plain file name, nothing that leads out of the folder.

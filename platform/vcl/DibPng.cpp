@@ -1,10 +1,23 @@
 #include "platform/vcl/DibPng.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 
+#include "platform/files/SafeFileWrite.h"
+
 namespace platform {
+
+bool SaveImageAsPng(const QImage& image, const std::string& path) {
+  if (image.isNull()) return false;
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
+  QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+  return WriteFileSafely(path, std::string_view(bytes.constData(), size_t(bytes.size())));
+}
 
 bool SaveDibAsPng(const DibSection& bitmap, const std::string& path) {
   if (bitmap.Width <= 0 || bitmap.Height <= 0) return false;
@@ -18,9 +31,7 @@ bool SaveDibAsPng(const DibSection& bitmap, const std::string& path) {
       out[3 * x + 2] = in[3 * x];
     }
   }
-  const QString file = QString::fromStdString(path);
-  QDir().mkpath(QFileInfo(file).absolutePath());
-  return image.save(file, "PNG");
+  return SaveImageAsPng(image, path);
 }
 
 }  // namespace platform

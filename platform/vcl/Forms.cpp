@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QEventLoop>
@@ -26,6 +24,7 @@
 #include <memory>
 
 #include "platform/vcl/DesktopIcon.h"
+#include "platform/vcl/DibPng.h"
 #include "platform/vcl/PopupFocus.h"
 
 namespace {
@@ -585,9 +584,7 @@ bool SaveScreenImage(const System::AnsiString& path, const TRect& area) {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible()) p.drawPixmap(w->geometry().topLeft() - rect.topLeft(), w->grab());
   }
-  const QString file = QString::fromUtf8(path.c_str());
-  QDir().mkpath(QFileInfo(file).absolutePath());
-  return picture.save(file, "PNG");
+  return platform::SaveImageAsPng(picture, path);
 }
 
 void TCustomForm::SetAlphaBlend(bool on) {

@@ -1,9 +1,7 @@
 #include "platform/vcl/Screenshot.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
@@ -13,6 +11,8 @@
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
+
+#include "platform/vcl/DibPng.h"
 
 std::string ScreenPlatformName() { return QGuiApplication::platformName().toStdString(); }
 
@@ -38,8 +38,6 @@ bool WaitUntilExposed(TControl* window, int timeoutMs) {
 bool SaveScreenshot(TControl* control, const std::string& path, int margin) {
   QWidget* widget = control ? control->Widget() : nullptr;
   if (!widget) return false;
-  const QString file = QString::fromStdString(path);
-  QDir().mkpath(QFileInfo(file).absolutePath());
   QImage picture;
   QScreen* screen = QGuiApplication::primaryScreen();
   if (QGuiApplication::platformName() == "xcb" && screen) {
@@ -50,7 +48,7 @@ bool SaveScreenshot(TControl* control, const std::string& path, int margin) {
                   .toImage();
   }
   if (picture.isNull()) picture = widget->grab().toImage();
-  return !picture.isNull() && picture.save(file, "PNG");
+  return platform::SaveImageAsPng(picture, path);
 }
 
 bool SaveMenuScreenshot(TPopupMenu* menu, TControl* background, const std::string& path) {
@@ -61,8 +59,6 @@ bool SaveMenuScreenshot(TPopupMenu* menu, TControl* background, const std::strin
   if (back) all = back->window()->frameGeometry();
   for (QMenu* m : menus) all = all.united(m->geometry());
   all.adjust(-10, -10, 10, 10);
-  const QString file = QString::fromStdString(path);
-  QDir().mkpath(QFileInfo(file).absolutePath());
   QImage picture;
   QScreen* screen = QGuiApplication::primaryScreen();
   if (QGuiApplication::platformName() == "xcb" && screen)
@@ -75,5 +71,5 @@ bool SaveMenuScreenshot(TPopupMenu* menu, TControl* background, const std::strin
     if (back) painter.drawPixmap(back->window()->geometry().topLeft() - all.topLeft(), back->window()->grab());
     for (QMenu* m : menus) painter.drawPixmap(m->geometry().topLeft() - all.topLeft(), m->grab());
   }
-  return !picture.isNull() && picture.save(file, "PNG");
+  return platform::SaveImageAsPng(picture, path);
 }

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files/SafeFileWrite.h"
+
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {
   if (count == 0) {
     source.SetPosition(0);
@@ -68,10 +70,7 @@ bool TMemoryStream::LoadFromFile(const System::AnsiString& path) {
 }
 
 bool TMemoryStream::SaveToFile(const System::AnsiString& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(FData.data(), 1, FData.size(), f) == FData.size();
-  return (std::fclose(f) == 0) && ok;
+  return platform::WriteFileSafely(path, std::string_view(reinterpret_cast<const char*>(FData.data()), FData.size()));
 }
 
 TFileStream::TFileStream(const System::AnsiString& path, uint16_t mode) {

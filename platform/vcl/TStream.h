@@ -41,6 +41,7 @@ class TMemoryStream : public TStream {
   void Clear();
   void* Memory() { return FData.data(); }
   bool LoadFromFile(const System::AnsiString& path);
+  // The stream's bytes as the whole new file (SafeFileWrite): a failed write keeps the old one.
   bool SaveToFile(const System::AnsiString& path);
 
  private:

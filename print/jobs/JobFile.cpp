@@ -53,10 +53,13 @@ std::string TJobFile::Id() const {
 }
 
 bool TJobFile::Create() {
+  // Anything at the name, a link to nothing included, is not ours: the stream would follow a
+  // link and write the job wherever it points.
   std::error_code error;
-  if (std::filesystem::exists(FTemporary, error)) return false;
+  if (std::filesystem::exists(std::filesystem::symlink_status(FTemporary, error))) return false;
   FStream.open(FTemporary, std::ios::binary | std::ios::trunc);
-  return FStream.is_open();
+  FMade = FStream.is_open();
+  return FMade;
 }
 
 bool TJobFile::WriteHeader(const std::string& type, int32_t columns, int32_t rows, const std::optional<TJobPage>& page) {
@@ -85,6 +88,7 @@ bool TJobFile::Commit(bool replaceExisting) {
   // A job file of the same name is never overwritten unasked: the outside program owns it.
   // The rename replaces in one step, and the folder is flushed so that the name is on the disk.
   if (!platform::MoveFile(FTemporary, FJobPath, replaceExisting ? platform::move_flags::ReplaceExisting : 0)) return false;
+  FMade = false;
   const size_t slash = FJobPath.rfind('/');
   platform::FlushFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : FJobPath.substr(0, slash));
   return true;
@@ -92,7 +96,9 @@ bool TJobFile::Commit(bool replaceExisting) {
 
 void TJobFile::Discard() {
   if (FStream.is_open()) FStream.close();
-  std::remove(FTemporary.c_str());
+  // Only the temporary this object made: a file that kept Create from making it stays.
+  if (FMade) std::remove(FTemporary.c_str());
+  FMade = false;
 }
 
 }  // namespace vistrel::print

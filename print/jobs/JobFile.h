@@ -48,7 +48,8 @@ class TJobFile {
   // The job id: the folder's own name.
   std::string Id() const;
 
-  // False when the temporary file exists already or cannot be made.
+  // False when anything is at the temporary's name already (a link to nothing too) or it
+  // cannot be made.
   bool Create();
   bool WriteHeader(const std::string& type, int32_t columns, int32_t rows, const std::optional<TJobPage>& page);
   bool WriteFile(const TJobFileEntry& entry);
@@ -59,12 +60,13 @@ class TJobFile {
   // Gives the temporary file its final name; with replaceExisting an existing job file is
   // replaced in the same step, else it makes the rename fail.
   bool Commit(bool replaceExisting);
-  // Removes the temporary file (after a failure).
+  // Removes the temporary file this object made (after a failure); nothing else.
   void Discard();
 
  private:
   std::string FFolder, FTemporary, FJobPath;
   std::ofstream FStream;
+  bool FMade = false;  // Create made the temporary
 };
 
 }  // namespace vistrel::print

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 
+#include "platform/files/AppendToLog.h"
 #include "platform/files/FileTime.h"
 
 namespace vistrel::handoff {
@@ -35,11 +35,10 @@ void AppendStampedLine(const std::string& path, const std::string& text) {
   if (path.empty()) return;
   std::lock_guard<std::mutex> lock(logMutex);
   if (text.empty()) {
-    std::remove(path.c_str());
+    platform::RemoveLog(path);
     return;
   }
-  std::ofstream file(path, std::ios::app);
-  if (file) file << Stamp() << text << "\n" << std::flush;
+  platform::AppendToLog(path, Stamp() + text + "\n");
 }
 
 }  // namespace vistrel::handoff

@@ -5,9 +5,11 @@
 
 namespace vistrel::handoff {
 
-// Appends "[yyyy.mm.dd HH:nn:ss.zzz] - " (local time), the text and a line end to the file. An
-// empty text deletes the file, so that a job's log starts afresh; nothing happens when the path
-// is empty or the file cannot be opened. Lines of several threads never interleave.
+// Appends "[yyyy.mm.dd HH:nn:ss.zzz] - " (local time), the text and a line end to the file, as
+// one entry (platform::AppendToLog). An empty text deletes the file (a link there: the link
+// itself; a folder stays), so that a job's log starts afresh; nothing happens when the path is
+// empty or the log cannot be opened or is no plain file. Lines of several threads and
+// processes never interleave.
 void AppendStampedLine(const std::string& path, const std::string& text);
 
 }  // namespace vistrel::handoff

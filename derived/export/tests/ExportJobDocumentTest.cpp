@@ -3,12 +3,17 @@
 #include "derived/export/ExportJob.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "platform/process/Process.h"
@@ -150,3 +155,56 @@ TEST(ExportJobDocument, CharactersXmlCannotCarryBecomeReplacementCharacters) {
 }
 
 }  // namespace
+
+// The export program reads the document the moment it starts: a write cut short (a full disk,
+// here a file-size limit) keeps the document that was there byte for byte instead of leaving
+// half of the new one, and a link at the document's name is replaced, never written through.
+TEST(ExportJobDocument, WrittenWholeOrTheOldOneKeptAndNeverThroughALink) {
+  const fs::path folder = fs::temp_directory_path() / ("jobdoc-whole-" + std::to_string(platform::CurrentProcessId()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  ORN_xml::TanJobInfo job = OneStack(L"Patient");
+  std::vector<std::string>& frames = job.patients[0].studies[0].series[0].stacks[0].frame_file_ids;
+  std::vector<std::string>& indexes = job.patients[0].studies[0].series[0].stacks[0].frame_indexes;
+  for (int i = 0; i < 400; ++i) {
+    frames.push_back("/data/frame" + std::to_string(i));
+    indexes.push_back("0");
+  }
+  const std::string text = ORN_xml::ExportJobDocumentText(job);
+  ASSERT_GT(text.size(), 16u * 1024);
+  const fs::path document = folder / "JobDocument.xml";
+  const auto contents = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+  };
+  const auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+
+  std::ofstream(document, std::ios::binary) << "<job_instruction/>\n";  // the previous job's
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(ORN_xml::WriteExportJobDocument(job, document.wstring()) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  EXPECT_EQ(read(document), "<job_instruction/>\n");
+  EXPECT_EQ(contents(), std::set<std::string>{"JobDocument.xml"});
+
+  fs::remove(document);
+  std::ofstream(folder / "elsewhere.xml", std::ios::binary) << "the user's";
+  fs::create_symlink(folder / "elsewhere.xml", document);
+  ASSERT_TRUE(ORN_xml::WriteExportJobDocument(job, document.wstring()));
+  EXPECT_FALSE(fs::is_symlink(document));
+  EXPECT_TRUE(read(document) == text);  // the whole document (not printed: it is long)
+  EXPECT_EQ(read(folder / "elsewhere.xml"), "the user's");
+  EXPECT_EQ(contents(), (std::set<std::string>{"JobDocument.xml", "elsewhere.xml"}));
+  fs::remove_all(folder);
+}

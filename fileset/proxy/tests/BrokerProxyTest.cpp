@@ -227,6 +227,18 @@ TEST_F(BrokerProxy, FilesAreFetchedByIDAndPathsReadFromDisk) {
   EXPECT_EQ(FObject->LoadFileObject("", &local, true, false), 1);
 }
 
+// A link planted at the host's request log is never written through: the request is served,
+// the link stays, and the file it points at keeps its text.
+TEST_F(BrokerProxy, RequestLogNeverWritesThroughALinkAtItsName) {
+  std::ofstream(FStore / "elsewhere", std::ios::binary) << "kept\n";
+  fs::remove(FStore / "requests.log");
+  fs::create_symlink(FStore / "elsewhere", FStore / "requests.log");
+  ORN_dicom::TanDicomFileObject header;
+  EXPECT_EQ(FObject->LoadFileObject("ST1/IM1", &header, false, false), 0);
+  EXPECT_TRUE(fs::is_symlink(FStore / "requests.log"));
+  EXPECT_EQ(ReadText(FStore / "elsewhere"), "kept\n");
+}
+
 TEST_F(BrokerProxy, DiskPathTestLooksAtTheLastComponentsExtension) {
   using P = ORN_dicom_impl::TanDICOMFileObjectWebServiceProxyImplementation;
   const std::pair<const char*, bool> cases[] = {

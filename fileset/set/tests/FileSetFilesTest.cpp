@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <random>
+#include <vector>
 
 #include "fileset/set/FileSetFiles.h"
 
@@ -80,6 +83,31 @@ TEST_F(FileSetFiles, ErrorLogEntriesAreTheTimeAndTheTextUnchanged) {
   EXPECT_TRUE(std::regex_match(text, pattern)) << text;
   // A log that cannot be opened is skipped silently.
   AppendErrorLog("x", Path("no/such/folder/log"));
+}
+
+// The reject log lives in a folder of the user's file set: a link planted at its name (to a
+// file elsewhere, or to nothing) or a pipe there takes no entry, and the writer never blocks.
+TEST_F(FileSetFiles, ErrorLogNeverWritesThroughWhatIsPlantedAtItsName) {
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  };
+  const std::vector<Case> cases = {
+      {"a link to another file", [&] { fs::create_symlink(Path("elsewhere"), Path("link.log")); }},
+      {"a link to nothing", [&] { fs::create_symlink(Path("missing"), Path("link.log")); }},
+      {"a pipe without a reader", [&] { ::mkfifo(Path("link.log").c_str(), 0600); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("elsewhere", "the user's\n");
+    c.plant();
+    const fs::file_type planted = fs::symlink_status(Path("link.log")).type();
+    AppendNotMovedLog("Reason.", "a.dcm", Path("link.log"));
+    EXPECT_EQ(fs::symlink_status(Path("link.log")).type(), planted);
+    EXPECT_EQ(ReadAll(Path("elsewhere")), "the user's\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Path("missing"))));
+    fs::remove(Path("link.log"));
+  }
 }
 
 TEST_F(FileSetFiles, RejectFolderIsMadeWithItsParents) {

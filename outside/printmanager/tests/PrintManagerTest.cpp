@@ -4,6 +4,7 @@
 // another print folder prints beside it; failures are logged. The outside programs' reading of what the workstation writes.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -626,6 +627,49 @@ TEST_F(PrintManager, ALinkedRejectedFolderIsNeverFollowed) {
     EXPECT_NE(lines[0].find("is a symbolic link or no folder; nothing is moved there, and the job stays."),
               std::string::npos)
         << lines[0];
+  }
+}
+
+// What is planted at the name of the manager's log or of the rejected-jobs log (a link to a
+// user's file, a pipe without a reader) takes no line and never holds the manager up: the job
+// is printed or set aside as ever, the run ends, and the planted name and the user's file stay
+// as they were.
+TEST_F(PrintManager, WhatIsPlantedAtALogsNameTakesNoLineAndHoldsNothingUp) {
+  WriteSettings("OutputDIR=" + (root_ / "pdf").string() + "\nIdleSeconds=0\n");
+  const fs::path notes = root_ / "notes.txt";
+  const fs::path rejected = root_ / "print" / "Rejected";
+  const struct {
+    const char* what;
+    fs::path log;
+    bool pipe;
+    bool printable;  // a job that prints, else one that is set aside
+  } cases[] = {
+      {"the manager's log a link", root_ / "pm.log", false, true},
+      {"the manager's log a pipe", root_ / "pm.log", true, true},
+      {"the rejected-jobs log a pipe", rejected / "Rejected.log", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_ / "print");
+    fs::remove_all(root_ / "pdf");
+    fs::remove(root_ / "pm.log");
+    std::ofstream(notes) << "the user's";
+    fs::create_directories(rejected);
+    if (c.pipe) {
+      ASSERT_EQ(::mkfifo(c.log.c_str(), 0600), 0);
+    } else {
+      fs::create_symlink(notes, c.log);
+    }
+    const std::string job = c.printable ? WriteJob("00000000", 1, 1, 1) : WriteRawJob("00000000", "not a job");
+    EXPECT_EQ(Run(job), 0);
+    EXPECT_FALSE(fs::exists(job));
+    if (c.printable) {
+      EXPECT_TRUE(HasPages(root_ / "pdf" / "00000000.pdf", 1));
+    } else {
+      EXPECT_EQ(ReadAll(rejected / "00000000.JOB"), "not a job");
+    }
+    EXPECT_EQ(fs::symlink_status(c.log).type(), c.pipe ? fs::file_type::fifo : fs::file_type::symlink);
+    EXPECT_EQ(ReadAll(notes), "the user's");
   }
 }
 

@@ -1,6 +1,9 @@
 // Number, colour and shortcut conversions with the VCL's rules.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/files/tests/TempFolder.h"
 #include "platform/vcl/Colors.h"
 #include "platform/vcl/ShortCuts.h"
 #include "platform/vcl/SysUtils.h"
@@ -106,6 +109,26 @@ TEST(StreamTest, MemoryStream) {
   EXPECT_EQ(s.Position(), 3);
   EXPECT_EQ(s.Read(buffer, 1), 0);
   EXPECT_THROW(TFileStream("/nonexistent/x", fmOpenRead), EFOpenError);
+}
+
+// A memory stream saved over a link replaces the link with the whole file; the file the link
+// pointed at keeps its bytes. A folder that is missing fails and makes nothing.
+TEST(StreamTest, MemoryStreamSavesAWholeFileNeverThroughALink) {
+  namespace fs = std::filesystem;
+  vistrel_test::TempFolder folder;
+  const std::string user = folder.Write("user.txt", "the user's");
+  fs::create_symlink(user, folder / "saved");
+  TMemoryStream s;
+  s.Write("new bytes", 9);
+  ASSERT_TRUE(s.SaveToFile(folder / "saved"));
+  EXPECT_FALSE(fs::is_symlink(folder / "saved"));
+  EXPECT_EQ(vistrel_test::ReadAll(folder / "saved"), "new bytes");
+  EXPECT_EQ(vistrel_test::ReadAll(user), "the user's");
+  TMemoryStream loaded;
+  ASSERT_TRUE(loaded.LoadFromFile(folder / "saved"));
+  EXPECT_EQ(loaded.Size(), 9);
+  EXPECT_FALSE(s.SaveToFile(folder / "missing/saved"));
+  EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 
 }  // namespace

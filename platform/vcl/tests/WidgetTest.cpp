@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <vector>
@@ -15,6 +17,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
@@ -1065,7 +1068,16 @@ TEST(ScreenshotTest, SavesThePictureOfAControl) {
   QApplication::processEvents();
   const std::string path = (QDir::tempPath() + "/vistrel_shot_" + QString::number(QCoreApplication::applicationPid()) +
                             ".png").toStdString();
+  // A link at the picture's name is replaced by the picture, never written through.
+  const std::string user = path + ".user";
+  { std::ofstream(user) << "the user's"; }
+  QFile::remove(QString::fromStdString(path));
+  ASSERT_TRUE(QFile::link(QString::fromStdString(user), QString::fromStdString(path)));
   ASSERT_TRUE(SaveScreenshot(panel, path));
+  EXPECT_FALSE(QFileInfo(QString::fromStdString(path)).isSymLink());
+  std::ifstream userFile(user);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(userFile), {}), "the user's");
+  QFile::remove(QString::fromStdString(user));
   QImage picture(QString::fromStdString(path));
   QFile::remove(QString::fromStdString(path));
   ASSERT_FALSE(picture.isNull());

@@ -76,7 +76,17 @@ TEST_F(JobFileTest, ExistingFilesDecideCreateAndCommit) {
   std::ofstream(folder + ".TMP") << "left";
   TJobFile blocked(folder);
   EXPECT_FALSE(blocked.Create());
-  EXPECT_EQ(ReadAll(folder + ".TMP"), "left");  // not truncated
+  blocked.Discard();                             // as the writers do after a failed Create
+  EXPECT_EQ(ReadAll(folder + ".TMP"), "left");  // neither truncated nor removed
+  fs::remove(folder + ".TMP");
+  // A link at the temporary's name, even to nothing, is never written through.
+  const std::string elsewhere = (root_ / "elsewhere").string();
+  fs::create_symlink(elsewhere, folder + ".TMP");
+  TJobFile linked(folder);
+  EXPECT_FALSE(linked.Create());
+  linked.Discard();
+  EXPECT_FALSE(fs::exists(elsewhere));
+  EXPECT_TRUE(fs::is_symlink(folder + ".TMP"));
   fs::remove(folder + ".TMP");
 
   std::ofstream(folder + ".JOB") << "owned by the composer";

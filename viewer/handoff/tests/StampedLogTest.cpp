@@ -1,15 +1,20 @@
 // The time-stamped log line: local time to the millisecond, the text as given (a leading tab
-// stays), a new line each call, and an empty text that deletes the log.
+// stays), a new line each call, and an empty text that deletes the log; whatever else is
+// planted at the log's name is left as it is.
 #include "viewer/handoff/StampedLog.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/files/tests/TempFolder.h"
 #include "platform/process/Process.h"
 
 namespace fs = std::filesystem;
@@ -41,4 +46,41 @@ TEST(StampedLog, LinesCarryTheLocalTimeAndTheTextAsGiven) {
   EXPECT_TRUE(matches) << a;
   vistrel::handoff::AppendStampedLine(log.string(), "");
   EXPECT_FALSE(fs::exists(log));
+}
+
+// A link, a folder or a pipe at the log's name takes no line and never blocks the writer; the
+// fresh start (an empty text) removes a link itself, never what it points at, and never a folder.
+TEST(StampedLog, WhatIsPlantedAtTheLogsNameIsLeftAlone) {
+  using vistrel_test::ReadAll;
+  using vistrel_test::TempFolder;
+  struct Case {
+    const char* what;
+    std::function<void(const TempFolder&)> plant;
+    fs::file_type afterFreshStart;
+  };
+  const std::vector<Case> cases = {
+      {"a link to another file", [](const TempFolder& f) { fs::create_symlink(f / "target", f / "log"); },
+       fs::file_type::not_found},
+      {"a link to a folder", [](const TempFolder& f) { fs::create_directory_symlink(f / "folder", f / "log"); },
+       fs::file_type::not_found},
+      {"an empty folder", [](const TempFolder& f) { f.MakeFolder("log"); }, fs::file_type::directory},
+      {"a pipe without a reader", [](const TempFolder& f) { ::mkfifo((f / "log").c_str(), 0600); },
+       fs::file_type::fifo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    folder.Write("target", "kept\n");
+    folder.MakeFolder("folder");
+    c.plant(folder);
+    const fs::file_type planted = fs::symlink_status(folder / "log").type();
+    vistrel::handoff::AppendStampedLine(folder / "log", "line");
+    EXPECT_EQ(fs::symlink_status(folder / "log").type(), planted);
+    EXPECT_EQ(ReadAll(folder / "target"), "kept\n");
+    EXPECT_TRUE(fs::is_empty(folder / "folder"));
+    vistrel::handoff::AppendStampedLine(folder / "log", "");
+    EXPECT_EQ(fs::symlink_status(folder / "log").type(), c.afterFreshStart);
+    EXPECT_EQ(ReadAll(folder / "target"), "kept\n");
+    EXPECT_TRUE(fs::is_directory(folder / "folder"));
+  }
 }
