@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/files/SafeFileWrite.h"
 #include "platform/text/CodePageConversion.h"
 #include "platform/xml/XmlText.h"
 
@@ -135,10 +136,7 @@ bool WriteExportJobDocument(const TanJobInfo& job, const std::wstring& path) {
   const std::string text = ExportJobDocumentText(job);
   const std::string name = Utf8(path);
   if (text.empty() || name.empty()) return false;
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(name.c_str(), "wb"), std::fclose);
-  if (!file) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-  return std::fclose(file.release()) == 0 && written;
+  return platform::WriteFileSafely(name, text);
 }
 
 }  // namespace ORN_xml
