@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/files/FileTime.h"
+#include "platform/files/OwnFolders.h"
 
 namespace vistrel::handoff {
 
@@ -35,7 +36,8 @@ void AppendStampedLine(const std::string& path, const std::string& text) {
   if (path.empty()) return;
   std::lock_guard<std::mutex> lock(logMutex);
   if (text.empty()) {
-    std::remove(path.c_str());
+    // The log itself only: a link in its place or a folder of that name is not the log.
+    if (platform::IsPlainFileNoLink(path)) std::remove(path.c_str());
     return;
   }
   std::ofstream file(path, std::ios::app);

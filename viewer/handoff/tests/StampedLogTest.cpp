@@ -42,3 +42,19 @@ TEST(StampedLog, LinesCarryTheLocalTimeAndTheTextAsGiven) {
   vistrel::handoff::AppendStampedLine(log.string(), "");
   EXPECT_FALSE(fs::exists(log));
 }
+
+// Starting afresh removes the log file only: a link in its place (and what it points at) and a
+// folder of that name stay.
+TEST(StampedLog, AFreshStartRemovesNoLinkNorFolder) {
+  const fs::path root = fs::temp_directory_path() / ("stamped-kept-" + std::to_string(platform::CurrentProcessId()));
+  fs::remove_all(root);
+  fs::create_directories(root / "folder.log");
+  std::ofstream(root / "users.txt") << "keep";
+  fs::create_symlink(root / "users.txt", root / "link.log");
+  for (const char* name : {"folder.log", "link.log"}) {
+    vistrel::handoff::AppendStampedLine((root / name).string(), "");
+    EXPECT_TRUE(fs::exists(fs::symlink_status(root / name))) << name;
+  }
+  EXPECT_TRUE(fs::is_regular_file(root / "users.txt"));
+  fs::remove_all(root);
+}
