@@ -1,10 +1,14 @@
 #include "print/jobs/JobFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/files/FileOperations.h"
+#include "platform/files/OwnFolders.h"
 #include "platform/xml/XmlText.h"
 #include "print/jobs/PrintFolders.h"
 
@@ -53,8 +57,12 @@ std::string TJobFile::Id() const {
 }
 
 bool TJobFile::Create() {
-  std::error_code error;
-  if (std::filesystem::exists(FTemporary, error)) return false;
+  // Made by this call or not at all: anything at the name (also a link) makes it fail, and only
+  // what this call made is removed by Discard.
+  const int fd = ::open(FTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  FCreated = platform::PlainFileIdentity(FTemporary);
+  ::close(fd);
   FStream.open(FTemporary, std::ios::binary | std::ios::trunc);
   return FStream.is_open();
 }
@@ -92,7 +100,8 @@ bool TJobFile::Commit(bool replaceExisting) {
 
 void TJobFile::Discard() {
   if (FStream.is_open()) FStream.close();
-  std::remove(FTemporary.c_str());
+  platform::RemoveSameFile(FTemporary, FCreated);
+  FCreated = {};
 }
 
 }  // namespace vistrel::print
