@@ -1,7 +1,5 @@
 #include "outside/printjobs/PrintJob.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -110,7 +108,7 @@ void RemoveJob(const std::string& jobFile, const TPrintJob& job) {
     auto removeOwn = [&folder](const std::string& name) {
       const fs::path path = fs::path(name).lexically_normal();
       if (path.is_absolute() && path.parent_path() == folder && platform::IsPlainFileNoLink(path.string()))
-        ::unlink(path.c_str());
+        platform::DeleteFile(path.string());
     };
     for (const TJobImage& image : job.Images) {
       removeOwn(image.Name);
@@ -119,9 +117,9 @@ void RemoveJob(const std::string& jobFile, const TPrintJob& job) {
         removeOwn(image.Info + ".svg");
       }
     }
-    ::rmdir(folder.string().c_str());  // only when nothing else is left in it
+    platform::RemoveDirectory(folder.string());  // only when nothing else is left in it
   }
-  if (platform::IsPlainFileNoLink(jobFile)) ::unlink(jobFile.c_str());
+  if (platform::IsPlainFileNoLink(jobFile)) platform::DeleteFile(jobFile);
 }
 
 std::string RejectJob(const std::string& jobFile, const std::string& reason, std::string* refusal) {

@@ -1,12 +1,10 @@
 #include "print/jobs/JobFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/files/FileHandle.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/OwnFolders.h"
 #include "platform/xml/XmlText.h"
@@ -59,10 +57,12 @@ std::string TJobFile::Id() const {
 bool TJobFile::Create() {
   // Made by this call or not at all: anything at the name (also a link) makes it fail, and only
   // what this call made is removed by Discard.
-  const int fd = ::open(FTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  const platform::FileHandle made = platform::CreateFile(FTemporary, platform::access::GenericWrite,
+                                                         platform::share::Read | platform::share::Write,
+                                                         platform::Disposition::CreateNew, 0);
+  if (made == platform::kInvalidFileHandle) return false;
   FCreated = platform::PlainFileIdentity(FTemporary);
-  ::close(fd);
+  platform::CloseFile(made);
   FStream.open(FTemporary, std::ios::binary | std::ios::trunc);
   return FStream.is_open();
 }
