@@ -145,6 +145,9 @@ inline void InstallExportJobRun(TFrameStackWindow& frame, vistrel_main::TFormApp
                               MessageLineOf(window));
       return true;
     }
+    // The document this job wrote goes with the job; the frame then removes the job folder
+    // when nothing else is in it.
+    ORN_xml::RemoveUnstartedJobDocument(job, result);
     Application->MessageBox(ORN_xml::ExportRunMessage(result), ORN_xml::kExportErrorCaption, MB_OK | MB_ICONERROR);
     return false;
   };

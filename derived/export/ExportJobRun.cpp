@@ -3,17 +3,27 @@
 #include <filesystem>
 
 #include "derived/export/ExportPaths.h"
+#include "platform/files/FileOperations.h"
+#include "platform/files/OwnFolders.h"
 #include "platform/process/CommandLine.h"
 #include "platform/process/Process.h"
 
 namespace ORN_xml {
 
+namespace {
+
+std::wstring DocumentPath(const TanJobInfo& job) {
+  std::wstring document = job.location_path;
+  if (!document.empty() && document.back() != L'/') document += L'/';
+  return document + ORN_export::Widen(kJobDocumentName);
+}
+
+}  // namespace
+
 ExportRunResult StartExportJob(const TanJobInfo& job, const std::string& programFolder,
                                std::unique_ptr<platform::Process>* started) {
   if (job.patients.empty()) return ExportRunResult::NoPatients;
-  std::wstring document = job.location_path;
-  if (!document.empty() && document.back() != L'/') document += L'/';
-  document += ORN_export::Widen(kJobDocumentName);
+  const std::wstring document = DocumentPath(job);
   if (!WriteExportJobDocument(job, document)) return ExportRunResult::DocumentNotSaved;
   // Beside the running program, never the current folder: another folder's program of that
   // name is not ours.
@@ -27,6 +37,12 @@ ExportRunResult StartExportJob(const TanJobInfo& job, const std::string& program
   if (!process) return ExportRunResult::StartFailed;
   if (started != nullptr) *started = std::move(process);
   return ExportRunResult::Started;
+}
+
+bool RemoveUnstartedJobDocument(const TanJobInfo& job, ExportRunResult result) {
+  if (result != ExportRunResult::ProgramMissing && result != ExportRunResult::StartFailed) return false;
+  const std::string document = ORN_export::Narrow(DocumentPath(job));
+  return platform::IsPlainFileNoLink(document) && platform::DeleteFile(document);
 }
 
 const wchar_t* ExportRunMessage(ExportRunResult result) {

@@ -24,6 +24,11 @@ enum class ExportRunResult { Started, NoPatients, DocumentNotSaved, ProgramMissi
 ExportRunResult StartExportJob(const TanJobInfo& job, const std::string& programFolder,
                                std::unique_ptr<platform::Process>* started = nullptr);
 
+// After a job that wrote its document but did not start (ProgramMissing, StartFailed): removes
+// that document when it is a plain file (never a link). Any other result wrote none, and a file
+// of that name is left alone. True when the document went.
+bool RemoveUnstartedJobDocument(const TanJobInfo& job, ExportRunResult result);
+
 // The error box text of a result; empty for Started.
 const wchar_t* ExportRunMessage(ExportRunResult result);
 

@@ -13,6 +13,7 @@
 #include "fileset/set/TanDicomFileSet.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileOperations.h"
+#include "platform/files/OwnFolders.h"
 #include "platform/files/FindFiles.h"
 #include "platform/files/FolderEntries.h"
 
@@ -114,6 +115,9 @@ bool TanKeyImageStore::Remove(TanDicomFileSet& fileSet, const std::string& sopIn
   if (!fileSet.FindInstance(sopInstanceUid, &image, &series, &study, &patient, &kind) || kind != ieImage) return false;
   TanSeriesIE* record = fileSet.GetDicomDir()->Patients().At(patient)->FStudies.At(study)->FSeries.At(series);
   const std::string path = ImagePath(fileSet, *record->FImages.At(image));
+  // Only a transient key image is this run's to remove (its mark is the program's): any other
+  // image of the file set, or a link in a key image's place, is left as it is.
+  if (!platform::IsPlainFileNoLink(path) || !IsTransientKeyImage(path)) return false;
   const std::string seriesUid = record->GetSeriesInstanceUID();
   if (!fileSet.DeleteInstance(sopInstanceUid, "", "", "") || !fileSet.GetLastError().empty()) return false;
   platform::SetFileAttributes(path, platform::attr::Normal);

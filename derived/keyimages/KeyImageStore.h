@@ -34,9 +34,10 @@ class TanKeyImageStore {
                         int64_t byteCount, const std::string& folder, uint8_t& newSeries, int32_t& position,
                         std::string* uidError = nullptr, std::string* path = nullptr);
 
-  // Removes the image record of that SOP Instance UID and deletes its file; the transient key
-  // images after it in its series are renumbered. False when it is not found, its file cannot
-  // be deleted (the record comes back) or a renumbering fails.
+  // Removes the transient key image of that SOP Instance UID (its record and its file); the
+  // transient key images after it in its series are renumbered. False when it is not found, is
+  // no transient key image (nothing is changed), its file cannot be deleted (the record comes
+  // back) or a renumbering fails.
   static bool Remove(ORN_dicom::TanDicomFileSet& fileSet, const std::string& sopInstanceUid);
 
   // Referenced SOP Instance UID in File and the image's path for the image at `index` of the

@@ -16,7 +16,9 @@
 #include "fileset/proxy/iDICOM_FILE_OBJECT_PROXY.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "platform/files/FileAttributes.h"
+#include "platform/files/FileOperations.h"
 #include "platform/files/FolderEntries.h"
+#include "platform/files/OwnFolders.h"
 #include "viewer/handoff/StampedLog.h"
 
 namespace vistrel {
@@ -138,25 +140,23 @@ bool SecondaryMprCreationRun::Run(const MprCreationContext& c, const MprCreation
   in.Mip = s.Mip;
   in.PlaneThickness = s.PlaneThickness;
   in.InstanceNumber = FNextInstance;
+  // A failed write leaves nothing of its own, and a file at the target's name is not this run's.
   if (!ORN_vistrel::BuildMprImage(*c.FileSet, *FSource, in)) {
     log("Cannot create the DICOM file.");
-    std::error_code ec;
-    fs::remove(s.TargetPath, ec);  // whatever a failed write left
     return Fail(c);
   }
   log("The DICOM file was created successfully.");
   ++FNextInstance;
 
+  // The file just written goes when it cannot take its new name (never one already there).
   const std::string renamed = s.TargetPath + ".ornkitmp";
-  std::error_code ec;
-  const bool free = !fs::exists(renamed, ec);
-  if (free) fs::rename(s.TargetPath, renamed, ec);
-  if (!free || ec) {
+  const platform::FileIdentity written = platform::PlainFileIdentity(s.TargetPath);
+  if (!written.Known() || !platform::MoveFile(s.TargetPath, renamed, 0)) {
     log("Cannot either rename the DICOM file or add it to DICOMDIR.");
-    fs::remove(s.TargetPath, ec);
+    platform::RemoveSameFile(s.TargetPath, written);
     return Fail(c);
   }
-  FRenamed.push_back(renamed);
+  FRenamed.push_back({renamed, written});
   log("The DICOM file was renamed and added to DICOMDIR.");
   platform::SetFileAttributes(renamed, platform::attr::Normal);
   platform::SetFileAttributes(renamed, platform::attr::Hidden);
@@ -168,19 +168,16 @@ bool SecondaryMprCreationRun::Finish(const MprCreationContext& c, const MprCreat
   const auto log = [&](const std::string& text) { handoff::AppendStampedLine(c.LogFile, text); };
   log("Coming into final operation.");
   // A slice the file set refuses fails the run; the file set would move it to its reject
-  // folder, so what it moved there is taken out again.
+  // folder, so it is taken out again there: the same file, known by its identity, and nothing
+  // else (the folder may hold other files, also ones put there meanwhile).
   const std::string rejectFolder = c.FileSet->GetRejectFolder();
   while (!FRenamed.empty()) {
-    const std::set<std::string> before = FilesOf(rejectFolder);
-    const std::string file = FRenamed.back();
-    if (!c.FileSet->AddFile(file)) {
-      log("Cannot add the DICOM file " + file + " to DICOMDIR: " + c.FileSet->GetLastError());
-      for (const std::string& name : FilesOf(rejectFolder)) {
-        if (before.count(name) == 0 && name != ORN_dicom::TanDicomFileSet::kRejectLogName) {
-          std::error_code ec;
-          fs::remove(fs::path(rejectFolder) / name, ec);
-        }
-      }
+    const RenamedSlice slice = FRenamed.back();
+    if (!c.FileSet->AddFile(slice.Path)) {
+      log("Cannot add the DICOM file " + slice.Path + " to DICOMDIR: " + c.FileSet->GetLastError());
+      if (!rejectFolder.empty())
+        for (const std::string& name : FilesOf(rejectFolder))
+          if (platform::RemoveSameFile(rejectFolder + "/" + name, slice.Identity)) break;
       return Fail(c);
     }
     FRenamed.pop_back();
@@ -218,10 +215,7 @@ bool SecondaryMprCreationRun::Finish(const MprCreationContext& c, const MprCreat
 bool SecondaryMprCreationRun::Fail(const MprCreationContext& c) {
   if (!FSeriesUid.empty() && c.FileSet) c.FileSet->DeleteSeries(FSeriesUid, "", "");
   // The slices of the failed run are no objects of any series: their files go too.
-  for (const std::string& file : FRenamed) {
-    std::error_code ec;
-    fs::remove(file, ec);
-  }
+  for (const RenamedSlice& slice : FRenamed) platform::RemoveSameFile(slice.Path, slice.Identity);
   FSeriesUid.clear();
   FSource.reset();
   FRenamed.clear();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "derived/mpr/DicomInstanceUid.h"
+#include "platform/files/OwnFolders.h"
 
 namespace ORN_dicom {
 class TanDicomFileObject;
@@ -67,7 +68,12 @@ class SecondaryMprCreationRun {
   std::unique_ptr<orn_dicom::iDICOM_INSTANCE_UID> FMaker;
   std::string FSeriesUid;
   std::unique_ptr<ORN_dicom::TanDicomFileObject> FSource;
-  std::vector<std::string> FRenamed;
+  // The run's slices under their new names, with the identity of the file each one wrote.
+  struct RenamedSlice {
+    std::string Path;
+    platform::FileIdentity Identity;
+  };
+  std::vector<RenamedSlice> FRenamed;
   int32_t FNextInstance = 1;
 };
 

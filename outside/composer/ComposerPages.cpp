@@ -18,10 +18,11 @@ int TComposerPages::Scan() {
     TPrintJob job;
     std::string error;
     if (!ReadPrintJob(jobFile, job, error)) {
-      // Set aside with the reason, so that neither this run nor a later one meets it again.
-      RejectJob(jobFile, error);
+      // Set aside with the reason, so that neither this run nor a later one meets it again. Its
+      // name is then free again (the workstation may give it to a new job); one that could not
+      // be moved stays where it is and is not met again in this run.
+      if (!RejectJob(jobFile, error).empty()) FTaken.erase(jobFile);
       FRejected.push_back(jobFile + ": " + error);
-      FTaken.erase(jobFile);  // its name is free again: the workstation may give it to a new job
       continue;
     }
     int32_t page = -1;

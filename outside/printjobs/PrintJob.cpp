@@ -11,6 +11,7 @@
 #include "engine/StackImage.h"
 #include "platform/files/AppendToLog.h"
 #include "platform/files/FileOperations.h"
+#include "platform/files/OwnFolders.h"
 
 namespace outside_print {
 
@@ -98,12 +99,28 @@ std::vector<std::string> FindJobFiles(const std::string& folder) {
   return jobs;
 }
 
-void RemoveJob(const std::string& jobFile) {
+void RemoveJob(const std::string& jobFile, const TPrintJob& job) {
   std::error_code error;
-  fs::path folder(jobFile);
+  fs::path folder = fs::absolute(jobFile, error).lexically_normal();
   folder.replace_extension();
-  fs::remove_all(folder, error);
-  fs::remove(jobFile, error);
+  // The files the job names in its own folder, each a plain file (never a link): a name
+  // elsewhere, or anything else in the folder, is not the job's to remove.
+  if (!error && platform::IsFolderNoLink(folder.string())) {
+    auto removeOwn = [&folder](const std::string& name) {
+      const fs::path path = fs::path(name).lexically_normal();
+      if (path.is_absolute() && path.parent_path() == folder && platform::IsPlainFileNoLink(path.string()))
+        platform::DeleteFile(path.string());
+    };
+    for (const TJobImage& image : job.Images) {
+      removeOwn(image.Name);
+      if (!image.Info.empty()) {
+        removeOwn(image.Info + ".xml");
+        removeOwn(image.Info + ".svg");
+      }
+    }
+    platform::RemoveDirectory(folder.string());  // only when nothing else is left in it
+  }
+  if (platform::IsPlainFileNoLink(jobFile)) platform::DeleteFile(jobFile);
 }
 
 std::string RejectJob(const std::string& jobFile, const std::string& reason, std::string* refusal) {
@@ -132,12 +149,15 @@ std::string RejectJob(const std::string& jobFile, const std::string& reason, std
     folder.replace_extension();
     if (fs::is_directory(fs::symlink_status(folder, error))) platform::MoveFile(folder.string(), (rejected / stem).string(), 0);
   }
-  if (moved.empty()) RemoveJob(jobFile);
+  // A job that could not be moved stays: a file that reads as no job is no job of ours to remove.
+  if (moved.empty() && refusal)
+    *refusal = "The job could not be moved into " + rejected.string() + "; it stays where it is.";
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   char stamp[32] = "";
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
   platform::AppendToLog(log.string(), std::string(stamp) + " " + jobFile +
-                                         (moved.empty() ? " removed" : " set aside as " + moved) + ": " + reason + "\n");
+                                         (moved.empty() ? " could not be moved and stays" : " set aside as " + moved) +
+                                         ": " + reason + "\n");
   return moved;
 }
 

@@ -34,15 +34,19 @@ bool ReadPicture(const std::string& path, TPicture& picture, std::string& error)
 
 // The job files (".JOB") directly below a folder, oldest name first.
 std::vector<std::string> FindJobFiles(const std::string& folder);
-// Removes a finished job: its job file and its folder.
-void RemoveJob(const std::string& jobFile);
+// Removes a finished job as read: its job file, the files it names in its folder (the folder
+// beside the job file, of the job file's name without ".JOB"), and that folder when it is then
+// empty. Only plain files go, never a link; a file the job names elsewhere, and anything else in
+// the folder, stay.
+void RemoveJob(const std::string& jobFile, const TPrintJob& job);
 
 // The folder beside the jobs where jobs that cannot be taken are set aside.
 inline constexpr const char* kRejectedFolder = "Rejected";
 // Sets a job that cannot be taken aside, so that it is never tried again: its job file and its
 // folder move into the rejected-jobs folder beside the jobs (a name taken there gets a number),
 // and a line with the reason goes to that folder's "Rejected.log". The job file's new path, or
-// empty when it could not be moved (it is then removed, so it is not met again). A rejected-jobs
+// empty when it could not be moved: the job then stays where it is (a file that reads as no job
+// is not known to be a job of the workstation's), and `refusal` gets the reason. A rejected-jobs
 // folder that is a symbolic link (or no folder) leads elsewhere: nothing is moved, written or
 // removed, the job stays where it is, and `refusal` gets the reason.
 std::string RejectJob(const std::string& jobFile, const std::string& reason, std::string* refusal = nullptr);

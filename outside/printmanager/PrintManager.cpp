@@ -90,13 +90,13 @@ TJobOutcome Keep(const TSettings& settings, const std::string& jobFile, const st
   return TJobOutcome::Kept;
 }
 
-// Prints one job. A PDF is written unnamed in the PDF folder and takes the first free PDF name
-// of the job only when whole and on the disk, by a link that never replaces: any name that is
+// Prints one job (`job` gets it as read). A PDF is written unnamed in the PDF folder and takes
+// the first free PDF name of the job only when whole and on the disk, by a link that never
+// replaces: any name that is
 // there (a file, a folder, a link, also a dangling one, also one another process made a moment
 // ago) is passed over, so nothing present is replaced or followed and the PDF of an earlier
 // job of the same id stays.
-TJobOutcome PrintOne(const TSettings& settings, const std::string& jobFile) {
-  outside_print::TPrintJob job;
+TJobOutcome PrintOne(const TSettings& settings, const std::string& jobFile, outside_print::TPrintJob& job) {
   std::string error;
   if (!outside_print::ReadPrintJob(jobFile, job, error)) return SetAside(settings, jobFile, error);
   const std::string id = job.Id.empty() ? fs::path(jobFile).stem().string() : job.Id;
@@ -179,10 +179,11 @@ int main(int argc, char** argv) {
   for (;;) {
     const std::vector<std::string> jobs = newJobs();
     for (const std::string& job : jobs) {
-      switch (PrintOne(settings, job)) {
+      outside_print::TPrintJob read;
+      switch (PrintOne(settings, job, read)) {
         case TJobOutcome::Printed:
         case TJobOutcome::Failed:  // removed too, so it is not tried for ever; the log says why
-          outside_print::RemoveJob(job);
+          outside_print::RemoveJob(job, read);
           break;
         case TJobOutcome::Kept:
           kept.insert(job);

@@ -59,11 +59,12 @@ bool RemoveLog(const std::string& path) {
     return false;
   }
   if (::lstat(path.c_str(), &st) != 0) return Fail(errno);
-  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+  if (!S_ISREG(st.st_mode)) {
     SetLastError(err::AccessDenied);
     return false;
   }
-  // unlink removes a link itself and never a folder, should one take the name meanwhile.
+  // unlink never removes a folder, should one take the name meanwhile, nor what a link that
+  // took it points at.
   if (::unlink(path.c_str()) != 0) return Fail(errno);
   SetLastError(err::Success);
   return true;

@@ -19,8 +19,8 @@ namespace platform {
 // opened or is no regular file (nothing written) or the write failed.
 bool AppendToLog(const std::string& path, std::string_view bytes);
 
-// Removes the log so that it starts afresh: a regular file or a symbolic link (the link
-// itself, never its target) at the name; a folder or anything else there stays. False, with the
+// Removes the log so that it starts afresh: a regular file at the name; a symbolic link (not
+// the program's: someone put it there), a folder or anything else stays. False, with the
 // last error, when nothing was removed (also when nothing was there).
 bool RemoveLog(const std::string& path);
 

@@ -43,6 +43,16 @@ bool IsFolderNoLink(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+FileIdentity PlainFileIdentity(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+bool RemoveSameFile(const std::string& path, const FileIdentity& identity) {
+  return identity.Known() && PlainFileIdentity(path) == identity && ::unlink(path.c_str()) == 0;
+}
+
 bool MakeOwnFolder(const std::string& path) {
   MakeMissing(path, 0700);
   return IsOwnFolder(path);

@@ -27,6 +27,18 @@ bool IsOwnFolder(const std::string& path);
 bool IsPlainFileNoLink(const std::string& path);
 bool IsFolderNoLink(const std::string& path);
 
+// A plain file's identity (device and inode), read without following a link: the same file under
+// whatever name it was moved to in its file system.
+struct FileIdentity {
+  uint64_t Device = 0, Inode = 0;
+  bool Known() const { return Inode != 0; }
+  bool operator==(const FileIdentity&) const = default;
+};
+// Unknown for a missing entry, a link or anything but a plain file.
+FileIdentity PlainFileIdentity(const std::string& path);
+// Removes the entry only when it is a plain file (never a link) with that identity.
+bool RemoveSameFile(const std::string& path, const FileIdentity& identity);
+
 // Records: "<folder>/<name>" holding `text`, made only when no entry of that name exists
 // (O_EXCL, never through a link) and flushed with its folder. A record is complete when it
 // ends with the line "end"; one cut short by a crash is read as no record.

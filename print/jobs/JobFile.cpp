@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/files/FileHandle.h"
 #include "platform/files/FileOperations.h"
+#include "platform/files/OwnFolders.h"
 #include "platform/xml/XmlText.h"
 #include "print/jobs/PrintFolders.h"
 
@@ -53,13 +55,16 @@ std::string TJobFile::Id() const {
 }
 
 bool TJobFile::Create() {
-  // Anything at the name, a link to nothing included, is not ours: the stream would follow a
-  // link and write the job wherever it points.
-  std::error_code error;
-  if (std::filesystem::exists(std::filesystem::symlink_status(FTemporary, error))) return false;
+  // Made by this call or not at all: anything at the name (also a link) makes it fail, and only
+  // what this call made is removed by Discard.
+  const platform::FileHandle made = platform::CreateFile(FTemporary, platform::access::GenericWrite,
+                                                         platform::share::Read | platform::share::Write,
+                                                         platform::Disposition::CreateNew, 0);
+  if (made == platform::kInvalidFileHandle) return false;
+  FCreated = platform::PlainFileIdentity(FTemporary);
+  platform::CloseFile(made);
   FStream.open(FTemporary, std::ios::binary | std::ios::trunc);
-  FMade = FStream.is_open();
-  return FMade;
+  return FStream.is_open();
 }
 
 bool TJobFile::WriteHeader(const std::string& type, int32_t columns, int32_t rows, const std::optional<TJobPage>& page) {
@@ -88,7 +93,6 @@ bool TJobFile::Commit(bool replaceExisting) {
   // A job file of the same name is never overwritten unasked: the outside program owns it.
   // The rename replaces in one step, and the folder is flushed so that the name is on the disk.
   if (!platform::MoveFile(FTemporary, FJobPath, replaceExisting ? platform::move_flags::ReplaceExisting : 0)) return false;
-  FMade = false;
   const size_t slash = FJobPath.rfind('/');
   platform::FlushFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : FJobPath.substr(0, slash));
   return true;
@@ -96,9 +100,8 @@ bool TJobFile::Commit(bool replaceExisting) {
 
 void TJobFile::Discard() {
   if (FStream.is_open()) FStream.close();
-  // Only the temporary this object made: a file that kept Create from making it stays.
-  if (FMade) std::remove(FTemporary.c_str());
-  FMade = false;
+  platform::RemoveSameFile(FTemporary, FCreated);
+  FCreated = {};
 }
 
 }  // namespace vistrel::print

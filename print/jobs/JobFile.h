@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/files/OwnFolders.h"
+
 namespace vistrel::print {
 
 inline constexpr const char* kJobTypePrint = "PRINT";
@@ -48,8 +50,8 @@ class TJobFile {
   // The job id: the folder's own name.
   std::string Id() const;
 
-  // False when anything is at the temporary's name already (a link to nothing too) or it
-  // cannot be made.
+  // False when anything is at the temporary file's name already (also a link) or it cannot be
+  // made.
   bool Create();
   bool WriteHeader(const std::string& type, int32_t columns, int32_t rows, const std::optional<TJobPage>& page);
   bool WriteFile(const TJobFileEntry& entry);
@@ -60,13 +62,14 @@ class TJobFile {
   // Gives the temporary file its final name; with replaceExisting an existing job file is
   // replaced in the same step, else it makes the rename fail.
   bool Commit(bool replaceExisting);
-  // Removes the temporary file this object made (after a failure); nothing else.
+  // Removes the temporary file (after a failure): only the one Create made, never a file that
+  // was at its name before.
   void Discard();
 
  private:
   std::string FFolder, FTemporary, FJobPath;
   std::ofstream FStream;
-  bool FMade = false;  // Create made the temporary
+  platform::FileIdentity FCreated;  // the temporary Create made
 };
 
 }  // namespace vistrel::print

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/files/FileOperations.h"
 #include "protocol/EngineMessages.h"
 #include "platform/printing/Printing.h"
 #include "platform/windows/Messages.h"
@@ -112,12 +113,13 @@ void TFrameStackWindow::tbExportBMPClick(TObject*) {
     const TExportTarget target{FExportBmpFolder, PictureExportName(), FAutoExport};
     if (!OnPictureExportForm(this, target, ExportJobSuffix(), choice) || FAutoExport || choice.Scope <= 0) return;
     if (!FLife.Alive()) return;  // the window went while the dialog was open
-    if (!RunSeriesJpegExport(choice) && !choice.Path.empty()) {
-      // The job folder is the dialog's own new folder under the user's choice: removing it
-      // takes away only what this export made (never a file).
-      std::error_code ec;
-      if (std::filesystem::is_directory(choice.Path, ec)) std::filesystem::remove_all(choice.Path, ec);
-    }
+    // The job folder is the dialog's new folder under the user's choice; the failed job took out
+    // what it wrote there. It goes only when empty: a file anyone put there since stays with it
+    // (and a link in its place is never followed).
+    if (RunSeriesJpegExport(choice)) return;
+    std::string folder = choice.Path;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();  // "link/" would follow the link
+    if (!folder.empty()) platform::RemoveDirectory(folder);
   });
   if (windowStays) cine.Resume();
 }

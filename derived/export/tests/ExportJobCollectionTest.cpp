@@ -159,6 +159,45 @@ ORN_xml::TanJobInfo JobIn(const fs::path& folder) {
   return job;
 }
 
+// A job that wrote its document and did not start takes the document out again; a job that wrote
+// none leaves a file of that name alone, and a link at the name is never followed.
+TEST(ExportJobRun, AnUnstartedJobRemovesOnlyTheDocumentItWrote) {
+  const fs::path root = fs::temp_directory_path() / ("export_unstarted_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "programs");
+  { std::ofstream(root / "target.xml") << "user's"; }
+  struct Case {
+    const char* name;
+    bool link;  // the document's name is a link to the user's file
+    bool missing;  // the job is refused before its document is written
+    ORN_xml::ExportRunResult result;  // as the job reports it
+    bool removed;
+  } cases[] = {
+      {"written", false, false, ORN_xml::ExportRunResult::ProgramMissing, true},
+      {"written, then failed to start", false, false, ORN_xml::ExportRunResult::StartFailed, true},
+      {"not written", false, true, ORN_xml::ExportRunResult::DocumentNotSaved, false},
+      {"no patients", false, true, ORN_xml::ExportRunResult::NoPatients, false},
+      {"a link", true, true, ORN_xml::ExportRunResult::DocumentNotSaved, false},
+  };
+  for (const Case& c : cases) {
+    const fs::path job = root / c.name;
+    fs::create_directories(job);
+    const fs::path document = job / ORN_xml::kJobDocumentName;
+    if (c.link)
+      fs::create_symlink(root / "target.xml", document);
+    else if (c.missing)
+      std::ofstream(document) << "user's";
+    else
+      EXPECT_EQ(ORN_xml::StartExportJob(JobIn(job), (root / "programs").string() + "/"),
+                ORN_xml::ExportRunResult::ProgramMissing)
+          << c.name;
+    EXPECT_EQ(ORN_xml::RemoveUnstartedJobDocument(JobIn(job), c.result), c.removed) << c.name;
+    EXPECT_EQ(fs::exists(fs::symlink_status(document)), !c.removed) << c.name;
+  }
+  EXPECT_TRUE(fs::is_regular_file(root / "target.xml"));
+  fs::remove_all(root);
+}
+
 TEST(ExportJobRun, EachFailureHasItsMessageAndTheProgramIsLookedUpBesideTheExecutable) {
   const fs::path root = fs::temp_directory_path() / ("export_run_" + std::to_string(::getpid()));
   fs::remove_all(root);

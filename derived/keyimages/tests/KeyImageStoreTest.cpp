@@ -186,6 +186,37 @@ TEST_F(KeyImageStore, RemovingTheSecondOfThreeRenumbersTheThirdOnly) {
   EXPECT_FALSE(TanKeyImageStore::Remove(*set_, "1.2.3.4"));
 }
 
+// Only a transient key image is removed: an image of the user's file set, a key image marked for
+// saving and a link in a key image's place are refused, and their files and records stay.
+TEST_F(KeyImageStore, OnlyATransientKeyImageIsRemoved) {
+  TanKeyImageStore store;
+  const std::string marked = Add(store, 10), linked = Add(store, 20);
+  ASSERT_TRUE(MarkForSaving(marked));
+  std::string ctUid, ctPath;
+  ASSERT_TRUE(TanKeyImageStore::GetStackImageKeys(*set_, at_.Patient, at_.Study, at_.Series, 0, 0, ctUid, ctPath));
+  const std::string markedUid = KeySeries().FImages[0]->GetReferencedSOPInstanceUID();
+  const std::string linkedUid = KeySeries().FImages[1]->GetReferencedSOPInstanceUID();
+  fs::remove(linked);
+  fs::create_symlink(ctPath, linked);
+  struct Case {
+    const char* name;
+    std::string uid, path;
+  } cases[] = {
+      {"the user's image", ctUid, ctPath},
+      {"marked for saving", markedUid, marked},
+      {"a link", linkedUid, linked},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(TanKeyImageStore::Remove(*set_, c.uid)) << c.name;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(c.path))) << c.name;
+    int32_t image = -1, series = -1, study = -1, patient = -1;
+    TanIEKind kind{};
+    EXPECT_TRUE(set_->FindInstance(c.uid, &image, &series, &study, &patient, &kind)) << c.name;
+  }
+  EXPECT_TRUE(fs::is_symlink(linked));
+  EXPECT_TRUE(fs::is_regular_file(ctPath));
+}
+
 TEST_F(KeyImageStore, AFailedRenumberingWriteLosesNothing) {
   TanKeyImageStore store;
   const std::string first = Add(store, 10), second = Add(store, 20);

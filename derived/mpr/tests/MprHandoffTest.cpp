@@ -502,6 +502,41 @@ TEST(MprCreationRun, AMakerThatFailsStopsTheRunWithoutReusingAStaleSeries) {
   EXPECT_EQ(shown, 3);
 }
 
+// A slice whose build fails leaves the target's name as it found it: a file there is not the
+// run's (the write leaves nothing of its own), and a link there is not followed.
+TEST(MprCreationRun, AFailedBuildLeavesWhatIsAtTheTargetsName) {
+  ORN_dicom::TanDicomFileSet set;
+  ASSERT_TRUE(set.BuildFromFolder(Scratch() + "/volume", false));
+  ASSERT_TRUE(set.BuildStacks(true));
+  MprCreationContext context;
+  context.FileSet = &set;
+  context.Patient = 0;
+  const std::string folder = Scratch() + "/failed-build";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  std::ofstream(folder + "/users") << "user's file";
+  fs::create_symlink(folder + "/users", folder + "/link");
+  for (const char* name : {"users", "link"}) {
+    SecondaryMprCreationRun run([] {
+      struct Maker : orn_dicom::iDICOM_INSTANCE_UID {
+        std::string uid;
+        int n = 0;
+        bool IsValid() const override { return true; }
+        bool MakeUid() override { return !(uid = "2.25.77." + std::to_string(++n)).empty(); }
+        const char* GetUid() const override { return uid.c_str(); }
+        int GetUidLength() const override { return int(uid.size()); }
+        const char* GetErrorText() const override { return ""; }
+      };
+      return std::make_unique<Maker>();
+    });
+    int32_t output = -1;
+    MprCreationSlice slice{0, 0, 0, Scratch() + "/missing", folder + "/" + name, 0, true, true, "", L"", L"", false};
+    EXPECT_FALSE(run.Run(context, slice, output)) << name;
+    EXPECT_TRUE(fs::is_symlink(folder + "/link")) << name;
+    EXPECT_EQ(ReadText(folder + "/users"), "user's file") << name;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -673,6 +673,42 @@ TEST_F(PrintManager, WhatIsPlantedAtALogsNameTakesNoLineAndHoldsNothingUp) {
   }
 }
 
+// A finished job takes out what it names in its folder and nothing else: a user's file or a link
+// in the folder stays (with the folder), and the link's target too.
+TEST_F(PrintManager, AFinishedJobRemovesOnlyWhatItNames) {
+  WriteSettings("OutputDIR=" + (root_ / "pdf").string() + "\nIdleSeconds=0\n");
+  const fs::path folder = root_ / "print" / "00000000";
+  MakeImages("00000000", 2);
+  std::ofstream(folder / "notes.txt") << "the user's";
+  std::ofstream(root_ / "victim.txt") << "the user's";
+  fs::create_symlink(root_ / "victim.txt", folder / "00000002");
+  const std::string job = CommitJob("00000000", 2, 2, 1);
+  EXPECT_EQ(Run(job), 0);
+  EXPECT_TRUE(fs::exists(root_ / "pdf" / "00000000.pdf"));
+  EXPECT_FALSE(fs::exists(job));
+  EXPECT_EQ(Names(folder), (std::set<std::string>{"00000002", "notes.txt"}));
+  EXPECT_TRUE(fs::is_symlink(folder / "00000002"));
+  EXPECT_EQ(ReadAll(root_ / "victim.txt"), "the user's");
+}
+
+// A file that reads as no job and cannot be set aside (every name in the rejected-jobs folder is
+// taken) is not known to be a job: it stays, with the folder of its name and what is in it.
+TEST_F(PrintManager, AnUnreadableJobThatCannotBeSetAsideStays) {
+  WriteSettings("OutputDIR=" + (root_ / "pdf").string() + "\nIdleSeconds=0\n");
+  const fs::path rejected = root_ / "print" / "Rejected";
+  fs::create_directories(rejected);
+  for (int n = 0; n < 1000; ++n) std::ofstream(rejected / ("report" + (n == 0 ? "" : "-" + std::to_string(n)) + ".JOB"));
+  fs::create_directories(root_ / "print" / "report");
+  std::ofstream(root_ / "print" / "report" / "notes.txt") << "the user's";
+  const std::string job = WriteRawJob("report", "the user's report");
+  EXPECT_EQ(Run(job), 0);
+  EXPECT_EQ(ReadAll(job), "the user's report");
+  EXPECT_EQ(ReadAll(root_ / "print" / "report" / "notes.txt"), "the user's");
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("it stays where it is."), std::string::npos) << lines[0];
+}
+
 // kill -9 at many points of a job of 30 pages, with the PDF of an earlier job of that id in the
 // folder; a point is right after one of the operations a whole run makes in its folders, drawn
 // with a seed that VISTREL_KILL_SEED replays: afterwards the earlier PDF is there byte for byte and the job's new

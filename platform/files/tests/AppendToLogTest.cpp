@@ -122,7 +122,7 @@ TEST(AppendToLog, EntriesOfSeveralProcessesNeverInterleave) {
   }
 }
 
-TEST(RemoveLog, RemovesAFileOrALinkItselfAndNothingElse) {
+TEST(RemoveLog, RemovesAPlainFileAndNothingElse) {
   struct Case {
     const char* what;
     std::function<void(const TempFolder&)> plant;
@@ -130,11 +130,9 @@ TEST(RemoveLog, RemovesAFileOrALinkItselfAndNothingElse) {
   };
   const std::vector<Case> cases = {
       {"a log", [](const TempFolder& f) { f.Write("log", "old"); }, true},
-      {"a link to a file: the link goes, the file stays",
-       [](const TempFolder& f) { fs::create_symlink(f / "target/inside", f / "log"); }, true},
+      {"a link to a file", [](const TempFolder& f) { fs::create_symlink(f / "target/inside", f / "log"); }, false},
       {"a folder", [](const TempFolder& f) { f.MakeFolder("log"); }, false},
-      {"a link to a folder: the link goes, the folder stays",
-       [](const TempFolder& f) { fs::create_directory_symlink(f / "target", f / "log"); }, true},
+      {"a link to a folder", [](const TempFolder& f) { fs::create_directory_symlink(f / "target", f / "log"); }, false},
       {"a pipe", [](const TempFolder& f) { ::mkfifo((f / "log").c_str(), 0600); }, false},
       {"nothing", [](const TempFolder&) {}, false},
   };

@@ -97,4 +97,38 @@ TEST(OwnFolders, AFolderLockExcludesAndNeverFollowsALink) {
   EXPECT_FALSE(platform::FolderLock(temp / "link", 0).Held());
 }
 
+// A file is removed by its identity only: the same file moved to another name goes; another
+// file, a link to the file (its target stays) and a folder do not.
+TEST(OwnFolders, OnlyTheSameFileIsRemovedByItsIdentity) {
+  vistrel_test::TempFolder temp;
+  std::ofstream(temp / "ours") << "ours";
+  const platform::FileIdentity ours = platform::PlainFileIdentity(temp / "ours");
+  ASSERT_TRUE(ours.Known());
+  fs::rename(temp / "ours", temp / "moved");
+  std::ofstream(temp / "users") << "users";
+  std::ofstream(temp / "target") << "target";
+  const platform::FileIdentity target = platform::PlainFileIdentity(temp / "target");
+  fs::create_symlink(temp / "target", temp / "link");
+  fs::create_directory(temp / "folder");
+  EXPECT_FALSE(platform::PlainFileIdentity(temp / "link").Known());
+  EXPECT_FALSE(platform::PlainFileIdentity(temp / "folder").Known());
+  EXPECT_FALSE(platform::PlainFileIdentity(temp / "missing").Known());
+  struct Case {
+    const char* name;
+    platform::FileIdentity identity;
+    bool removed;
+  } cases[] = {
+      {"moved", ours, true},
+      {"users", ours, false},
+      {"link", target, false},
+      {"folder", ours, false},
+      {"users", platform::FileIdentity{}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::RemoveSameFile(temp / c.name, c.identity), c.removed) << c.name;
+    EXPECT_EQ(fs::exists(fs::symlink_status(temp / c.name)), !c.removed) << c.name;
+  }
+  EXPECT_TRUE(fs::is_regular_file(temp / "target"));
+}
+
 }  // namespace

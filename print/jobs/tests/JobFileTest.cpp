@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -68,6 +69,31 @@ TEST_F(JobFileTest, TemporaryNameUntilCommitted) {
   const std::string text = ReadAll(folder + ".JOB");
   EXPECT_NE(text.find("<Job id=\"00000000\" type=\"PRINT_PREVIEW\">\r\n<Matrix columns=\"3\" rows=\"2\">"), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 19), "</Files>\r\n</Root>\r\n");
+}
+
+// A job that could not make its temporary file discards nothing: a file left at that name (an
+// earlier run's or a user's) and a link there, with its target, stay.
+TEST_F(JobFileTest, ADiscardRemovesOnlyTheTemporaryItMade) {
+  std::ofstream(root_ / "target") << "the user's";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"a file left", [](const std::string& path) { std::ofstream(path) << "left"; }},
+      {"a link", [&](const std::string& path) { fs::create_symlink(root_ / "target", path); }},
+      {"a dangling link", [&](const std::string& path) { fs::create_symlink(root_ / "absent", path); }},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = (root_ / c.name).string();
+    c.make(folder + ".TMP");
+    TJobFile job(folder);
+    EXPECT_FALSE(job.Create()) << c.name;
+    job.Discard();
+    EXPECT_TRUE(fs::exists(fs::symlink_status(folder + ".TMP"))) << c.name;
+  }
+  EXPECT_EQ(ReadAll(root_ / "a file left.TMP"), "left");
+  EXPECT_EQ(ReadAll(root_ / "target"), "the user's");
+  EXPECT_FALSE(fs::exists(root_ / "absent"));
 }
 
 TEST_F(JobFileTest, ExistingFilesDecideCreateAndCommit) {

@@ -49,7 +49,7 @@ TEST(StampedLog, LinesCarryTheLocalTimeAndTheTextAsGiven) {
 }
 
 // A link, a folder or a pipe at the log's name takes no line and never blocks the writer; the
-// fresh start (an empty text) removes a link itself, never what it points at, and never a folder.
+// fresh start (an empty text) removes none of them, nor what a link points at.
 TEST(StampedLog, WhatIsPlantedAtTheLogsNameIsLeftAlone) {
   using vistrel_test::ReadAll;
   using vistrel_test::TempFolder;
@@ -60,9 +60,9 @@ TEST(StampedLog, WhatIsPlantedAtTheLogsNameIsLeftAlone) {
   };
   const std::vector<Case> cases = {
       {"a link to another file", [](const TempFolder& f) { fs::create_symlink(f / "target", f / "log"); },
-       fs::file_type::not_found},
+       fs::file_type::symlink},
       {"a link to a folder", [](const TempFolder& f) { fs::create_directory_symlink(f / "folder", f / "log"); },
-       fs::file_type::not_found},
+       fs::file_type::symlink},
       {"an empty folder", [](const TempFolder& f) { f.MakeFolder("log"); }, fs::file_type::directory},
       {"a pipe without a reader", [](const TempFolder& f) { ::mkfifo((f / "log").c_str(), 0600); },
        fs::file_type::fifo},

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,8 @@ TEST_F(ExportTest, SeriesJobGetsTheChoiceAndAFailedJobRemovesOnlyItsFolder) {
     TFrameStackWindow::TExportJob seen;
     frame_->OnRunExportJob = [&](TFrameStackWindow*, const TFrameStackWindow::TExportJob& j) {
       seen = j;
+      // A job that does not start takes out the document it wrote, as the program's does.
+      if (!started) fs::remove(job / "JobDocument.xml");
       return started;
     };
     frame_->tbExportBMP->Click();
@@ -208,6 +211,44 @@ TEST_F(ExportTest, SeriesJobGetsTheChoiceAndAFailedJobRemovesOnlyItsFolder) {
     EXPECT_EQ(fs::exists(job), started);
   }
   EXPECT_TRUE(fs::exists(chosen / "users-file.txt"));
+  fs::remove_all(Scratch());
+}
+
+// After a failed job its folder goes only when empty: a user's file or an earlier export's
+// picture in it stays with the folder, and a link in the folder's place is never followed.
+TEST_F(ExportTest, AFailedJobLeavesEveryFileItDidNotWrite) {
+  const fs::path root = Scratch() / "kept";
+  fs::create_directories(root / "elsewhere");
+  { std::ofstream(root / "elsewhere" / "users-file.txt") << "keep"; }
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* kept;  // the file that stays, below the job's path
+  } cases[] = {
+      {"a user's file", [](const fs::path& job) { fs::create_directory(job), std::ofstream(job / "notes.txt") << "keep"; },
+       "notes.txt"},
+      {"an earlier export's picture",
+       [](const fs::path& job) { fs::create_directory(job), std::ofstream(job / "IM_0001.jpg") << "jpeg"; }, "IM_0001.jpg"},
+      {"a link to a folder", [&](const fs::path& job) { fs::create_directory_symlink(root / "elsewhere", job); },
+       "users-file.txt"},
+  };
+  frame_->GetStackNumbers = [](int32_t& study, int32_t& series, int32_t& stack) { study = 1, series = 2, stack = 3; };
+  frame_->OnRunExportJob = [](TFrameStackWindow*, const TFrameStackWindow::TExportJob&) { return false; };
+  for (const Case& c : cases) {
+    const fs::path job = root / c.name;
+    c.make(job);
+    for (const std::string& path : {job.string(), job.string() + "/"}) {
+      frame_->OnPictureExportForm = [&](TFrameStackWindow*, const TFrameStackWindow::TExportTarget&,
+                                        const std::wstring&, TFrameStackWindow::TPictureExportChoice& choice) {
+        choice.Scope = 1;
+        choice.Path = path;
+        return true;
+      };
+      frame_->tbExportBMP->Click();
+      EXPECT_TRUE(fs::is_regular_file(job / c.kept)) << c.name << " " << path;
+    }
+  }
+  EXPECT_TRUE(fs::is_symlink(root / "a link to a folder"));
   fs::remove_all(Scratch());
 }
 
