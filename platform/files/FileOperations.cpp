@@ -13,6 +13,7 @@
 
 #include "platform/core/LastError.h"
 #include "platform/files/OpenFileTable.h"
+#include "platform/files/SafeFileWrite.h"
 
 namespace platform {
 
@@ -55,11 +56,6 @@ void CopyStoredAttributes(int from, int to) {
   }
 }
 
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 bool OpenWithoutDeleteSharing(const struct stat& st) {
   return files_detail::OpenWithoutShare(st.st_dev, st.st_ino, 0x4);
 }
@@ -79,13 +75,16 @@ bool CopyFile(const std::string& existing, const std::string& target, bool failI
   }
   const int from = ::open(existing.c_str(), O_RDONLY | O_CLOEXEC);
   if (from < 0) return Fail();
-  std::string temp = FolderOf(target) + ".vistrel-copy-XXXXXX";
-  const int to = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (to < 0) {
-    const int e = errno;
+  // The copy is written as every file is: into a temporary of the target's folder, flushed, then
+  // given the target's name (never replacing one when failIfExists); a copy cut short, by an
+  // error or a kill, leaves the target as it was and nothing of its own.
+  SafeFileWrite copy(target, failIfExists ? SafeFileWrite::Existing::NeverReplace : SafeFileWrite::Existing::Replace);
+  if (copy.Create() == kInvalidFileHandle) {
+    const uint32_t error = GetLastError();
     ::close(from);
-    return Fail(ErrorFromErrno(e));
+    return Fail(error);
   }
+  const int to = copy.Descriptor();
   bool ok = CopyContent(from, to);
   int e = errno;
   if (ok) {
@@ -95,18 +94,14 @@ bool CopyFile(const std::string& existing, const std::string& target, bool failI
     e = errno;
   }
   ::close(from);
-  if (::close(to) != 0 && ok) {
-    ok = false;
-    e = errno;
-  }
-  if (ok) {
-    const unsigned flags = failIfExists ? RENAME_NOREPLACE : 0;
-    ok = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), flags) == 0;
-    e = errno;
-  }
   if (!ok) {
-    ::unlink(temp.c_str());
-    return Fail(e == EEXIST ? err::FileExists : ErrorFromErrno(e));
+    copy.Discard();
+    return Fail(ErrorFromErrno(e));
+  }
+  if (!copy.Commit()) {
+    const uint32_t error = GetLastError();
+    copy.Discard();
+    return Fail(error);
   }
   SetLastError(err::Success);
   return true;

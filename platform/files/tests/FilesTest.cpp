@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -399,6 +400,36 @@ TEST(FileOperationsTest, CopyKeepsContentAttributesAndRefusesExisting) {
   EXPECT_EQ(GetLastError(), err::FileNotFound);
   // No temporary copy is left behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+}
+
+// A copy cut short (here by a file-size limit, in a child process) keeps the target as it was
+// and leaves nothing of its own in the folder; a link at the target's name is replaced by the
+// copy, never written through.
+TEST(FileOperationsTest, ACopyCutShortKeepsTheTargetAndALinkIsNotWrittenThrough) {
+  TempFolder dir;
+  const std::string from = dir.Write("big.bin", std::string(64 * 1024, 'x'));
+  const std::string to = dir.Write("b.bin", "old");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(CopyFile(from, to, false) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  EXPECT_EQ(ReadAll(to), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+
+  const std::string users = dir.Write("users.txt", "the user's");
+  const std::string link = dir / "link.bin";
+  std::filesystem::create_symlink(users, link);
+  ASSERT_TRUE(CopyFile(to, link, false));
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadAll(link), "old");
+  EXPECT_EQ(ReadAll(users), "the user's");
 }
 
 TEST(FileOperationsTest, MoveWithAndWithoutReplacing) {
