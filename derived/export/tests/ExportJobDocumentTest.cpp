@@ -3,10 +3,6 @@
 #include "derived/export/ExportJob.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +15,7 @@
 #include "platform/process/Process.h"
 #include "platform/text/CodePageConversion.h"
 #include "platform/xml/XmlDocument.h"
+#include "tests/tools/UnderFileSizeLimit.h"
 
 namespace fs = std::filesystem;
 
@@ -184,17 +181,8 @@ TEST(ExportJobDocument, WrittenWholeOrTheOldOneKeptAndNeverThroughALink) {
   };
 
   std::ofstream(document, std::ios::binary) << "<job_instruction/>\n";  // the previous job's
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{4096, 4096};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    ::_exit(ORN_xml::WriteExportJobDocument(job, document.wstring()) ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  EXPECT_EQ(vistrel_tests::WriteUnderFileSizeLimit(4096, [&] { return ORN_xml::WriteExportJobDocument(job, document.wstring()); }),
+            0);
   EXPECT_EQ(read(document), "<job_instruction/>\n");
   EXPECT_EQ(contents(), std::set<std::string>{"JobDocument.xml"});
 

@@ -21,6 +21,7 @@
 #include "platform/files/FileTime.h"
 #include "platform/files/FindFiles.h"
 #include "platform/files/MappingOnFile.h"
+#include "tests/tools/UnderFileSizeLimit.h"
 #include "platform/files/RemoveOnInterrupt.h"
 #include "platform/files/tests/TempFolder.h"
 
@@ -409,17 +410,7 @@ TEST(FileOperationsTest, ACopyCutShortKeepsTheTargetAndALinkIsNotWrittenThrough)
   TempFolder dir;
   const std::string from = dir.Write("big.bin", std::string(64 * 1024, 'x'));
   const std::string to = dir.Write("b.bin", "old");
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{4096, 4096};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    ::_exit(CopyFile(from, to, false) ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  EXPECT_EQ(vistrel_tests::WriteUnderFileSizeLimit(4096, [&] { return CopyFile(from, to, false); }), 0);
   EXPECT_EQ(ReadAll(to), "old");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
 
