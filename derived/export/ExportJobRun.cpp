@@ -4,7 +4,6 @@
 
 #include "derived/export/ExportPaths.h"
 #include "platform/files/FileOperations.h"
-#include "platform/files/OwnFolders.h"
 #include "platform/process/CommandLine.h"
 #include "platform/process/Process.h"
 
@@ -42,7 +41,7 @@ ExportRunResult StartExportJob(const TanJobInfo& job, const std::string& program
 bool RemoveUnstartedJobDocument(const TanJobInfo& job, ExportRunResult result) {
   if (result != ExportRunResult::ProgramMissing && result != ExportRunResult::StartFailed) return false;
   const std::string document = ORN_export::Narrow(DocumentPath(job));
-  return platform::IsPlainFileNoLink(document) && platform::DeleteFile(document);
+  return platform::DeletePlainFile(document);
 }
 
 const wchar_t* ExportRunMessage(ExportRunResult result) {

@@ -108,8 +108,7 @@ void RemoveJob(const std::string& jobFile, const TPrintJob& job) {
   if (!error && platform::IsFolderNoLink(folder.string())) {
     auto removeOwn = [&folder](const std::string& name) {
       const fs::path path = fs::path(name).lexically_normal();
-      if (path.is_absolute() && path.parent_path() == folder && platform::IsPlainFileNoLink(path.string()))
-        platform::DeleteFile(path.string());
+      if (path.is_absolute() && path.parent_path() == folder) platform::DeletePlainFile(path.string());
     };
     for (const TJobImage& image : job.Images) {
       removeOwn(image.Name);
@@ -120,7 +119,7 @@ void RemoveJob(const std::string& jobFile, const TPrintJob& job) {
     }
     platform::RemoveDirectory(folder.string());  // only when nothing else is left in it
   }
-  if (platform::IsPlainFileNoLink(jobFile)) platform::DeleteFile(jobFile);
+  platform::DeletePlainFile(jobFile);
 }
 
 std::string RejectJob(const std::string& jobFile, const std::string& reason, std::string* refusal) {

@@ -92,10 +92,9 @@ TJobOutcome Keep(const TSettings& settings, const std::string& jobFile, const st
 
 // Prints one job (`job` gets it as read). A PDF is written unnamed in the PDF folder and takes
 // the first free PDF name of the job only when whole and on the disk, by a link that never
-// replaces: any name that is
-// there (a file, a folder, a link, also a dangling one, also one another process made a moment
-// ago) is passed over, so nothing present is replaced or followed and the PDF of an earlier
-// job of the same id stays.
+// replaces: any name that is there (a file, a folder, a link, also a dangling one, also one
+// another process made a moment ago) is passed over, so nothing present is replaced or followed
+// and the PDF of an earlier job of the same id stays.
 TJobOutcome PrintOne(const TSettings& settings, const std::string& jobFile, outside_print::TPrintJob& job) {
   std::string error;
   if (!outside_print::ReadPrintJob(jobFile, job, error)) return SetAside(settings, jobFile, error);

@@ -184,17 +184,24 @@ bool ReadyForReuse(const std::string& path) {
   return ok;
 }
 
-bool DeleteFile(const std::string& path) {
+namespace {
+// DeleteFile's work; with `plainOnly` anything but a plain file (a link too) is refused.
+bool Delete(const std::string& path, bool plainOnly) {
   struct stat st {};
   if (path.empty()) return Fail(err::PathNotFound);
   if (::lstat(path.c_str(), &st) != 0) return Fail();
-  if (S_ISDIR(st.st_mode)) return Fail(err::AccessDenied);
+  if (S_ISDIR(st.st_mode) || (plainOnly && !S_ISREG(st.st_mode))) return Fail(err::AccessDenied);
   if (!S_ISLNK(st.st_mode) && (st.st_mode & kWriteBits) == 0) return Fail(err::AccessDenied);
   if (OpenWithoutDeleteSharing(st)) return Fail(err::SharingViolation);
   if (::unlink(path.c_str()) != 0) return Fail();
   SetLastError(err::Success);
   return true;
 }
+}  // namespace
+
+bool DeleteFile(const std::string& path) { return Delete(path, false); }
+
+bool DeletePlainFile(const std::string& path) { return Delete(path, true); }
 
 bool CreateDirectory(const std::string& path) {
   if (path.empty()) return Fail(err::PathNotFound);

@@ -38,6 +38,9 @@ bool ReadyForReuse(const std::string& path);
 
 // Deletes a file; folders and read-only files are refused (access denied).
 bool DeleteFile(const std::string& path);
+// As DeleteFile, for a file the caller made: only a plain file goes; a symbolic link in its
+// place (someone else's) and anything else are refused (access denied), checked in the same look.
+bool DeletePlainFile(const std::string& path);
 
 // Creates one folder (its parent must exist); an existing one fails with ERROR_FILE_EXISTS.
 bool CreateDirectory(const std::string& path);

@@ -26,7 +26,7 @@ void* MapLargeBuffer(std::size_t bytes, std::size_t& mapped) {
   const std::uintptr_t start = (at + kHugePage - 1) / kHugePage * kHugePage;
   const std::size_t before = start - at;
   if (before != 0) munmap(raw, before);
-  if (kHugePage - before != 0) munmap(reinterpret_cast<char*>(start) + size, kHugePage - before);
+  munmap(reinterpret_cast<char*>(start) + size, kHugePage - before);  // never empty: before < kHugePage
   // Only a wish: where the system has no huge pages to give, small ones serve as before.
   madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
   mapped = size;
