@@ -17,12 +17,12 @@ Part10Test TestPart10File(const std::string& path);
 // True for a path whose last component is "DICOMDIR" in any letter case: the directory file
 // of a file set (the folder's own or a nested one), never one of the files to add.
 bool IsDicomDirName(const std::string& path);
-// Logs a file that stays where it is: the reason, the file as listed, and " - is not moved".
 // Whether a path relative to the file-set folder can be a Referenced File ID that names that
 // very file: no control character, and no backslash (a separator in file IDs).
 bool IsReferenceableName(const std::string& entry);
 // The name with its control characters and backslashes as "\xNN", for messages and logs.
 std::string PrintableName(const std::string& name);
+// Logs a file that stays where it is: the reason, the file as listed, and " - is not moved".
 void AppendNotMovedLog(const std::string& reason, const std::string& entry, const std::string& logPath);
 // Removes every entry that is not a Part 10 file, keeping the order of the others.
 void FilterDicomFiles(TStringList& list);
