@@ -195,9 +195,7 @@ size_t TgbModalityLUT::Apply(const uint8_t* source, size_t length, uint8_t* dest
 
 TgVOILUT::TgVOILUT(int32_t firstMapped, uint32_t entries, int32_t outputBits, const uint16_t* table,
                    int32_t bitsAllocated, bool signedInput, float, float, int32_t)
-    : TgbLUT(bitsAllocated > 8 ? 16 : 8, signedInput),
-      FBitsAllocated(bitsAllocated),
-      FSignedFlag(signedInput ? 1 : 0) {
+    : TgbLUT(bitsAllocated > 8 ? 16 : 8, signedInput) {
   Initialize(firstMapped, entries, outputBits, table);
 }
 

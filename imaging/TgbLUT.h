@@ -79,15 +79,11 @@ class TgbModalityLUT : public TgbLUT {
 
 class TgVOILUT : public TgbLUT {
  public:
-  // The modality slope, intercept and High Bit are kept for reference; they do not change the
-  // lookup.
+  // The modality slope, intercept and High Bit do not change the lookup: they are taken for the
+  // callers' sake only.
   TgVOILUT(int32_t firstMapped, uint32_t entries, int32_t outputBits, const uint16_t* table, int32_t bitsAllocated,
            bool signedInput, float slope, float intercept, int32_t highBit);
   size_t GetOutputSize(size_t length) override { return length; }
-
- private:
-  int32_t FBitsAllocated;
-  uint8_t FSignedFlag;
 };
 
 class TgbPaletteColor : public TgbLUT {

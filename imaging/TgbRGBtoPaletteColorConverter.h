@@ -42,7 +42,6 @@ class TgbRGBtoPaletteColorConverter {
   std::vector<uint16_t> FFirst, FSecond, FThird;
   std::vector<uint8_t> FIndexes;
   uint32_t FPaletteSize = 0;
-  int32_t FReserved = 0;
   int32_t FIndexBits = 8;
   int32_t FKept[3] = {8, 8, 8};
 };

@@ -26,7 +26,7 @@ class iPRIVATE_PIXEL_DATA_INFO_FRAME {
   ~iPRIVATE_PIXEL_DATA_INFO_FRAME() = default;
 };
 
-class TanPrivatePixelDataInfoFrame : public iPRIVATE_PIXEL_DATA_INFO_FRAME {
+class TanPrivatePixelDataInfoFrame final : public iPRIVATE_PIXEL_DATA_INFO_FRAME {
  public:
   bool IsEmpty() const override { return FOffsets.empty(); }
   uint32_t GetTotalLength() const override;
@@ -54,7 +54,7 @@ class iPRIVATE_PIXEL_DATA_INFO_FRAME_SET {
   ~iPRIVATE_PIXEL_DATA_INFO_FRAME_SET() = default;
 };
 
-class TanPrivatePixelDataInfoFrameSet : public iPRIVATE_PIXEL_DATA_INFO_FRAME_SET {
+class TanPrivatePixelDataInfoFrameSet final : public iPRIVATE_PIXEL_DATA_INFO_FRAME_SET {
  public:
   bool IsEmpty() const override { return FFrames.empty(); }
   uint32_t GetCount() const override { return static_cast<uint32_t>(FFrames.size()); }
