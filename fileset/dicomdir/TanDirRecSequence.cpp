@@ -40,12 +40,24 @@ iDDE* NewSequence() {
 // One pass over the items of a read sequence.
 class TanDirRecSequence::Reader {
  public:
+  // Takes the items out of the sequence's set, which keeps only a sequence delimitation item:
+  // the records made over items own them from then on and may replace them (a record kept as
+  // encoded bytes that its constructor fills in is made anew, the bytes' item deleted), so the
+  // set must hold no pointer to them while the records are made.
   Reader(TanDirRecSequence& owner, TanDDESet<iDDE>& items)
       : FOwner(owner),
-        FItems(items),
         FCount(static_cast<int32_t>(TanItems(items).Count())),
         FTaken(FCount, false),
-        FLinks(static_cast<size_t>(FCount)) {}
+        FLinks(static_cast<size_t>(FCount)) {
+    iDDE* delimiter = nullptr;
+    for (uint32_t i = 0; i < items.Count(); ++i) {
+      iDDE* e = items.At(i);
+      if (static_cast<int32_t>(FItems.size()) < FCount) FItems.push_back(e);
+      if (delimiter == nullptr && e->Tag() == kSequenceDelimitationTag) delimiter = e;
+    }
+    items.ReleaseAll();
+    if (delimiter != nullptr) items.Append(delimiter);
+  }
 
   // Follows the offsets from the first root record when every offset met names an item of the
   // sequence (the items' positions follow from their encoded sizes); false, with nothing read,
@@ -56,7 +68,7 @@ class TanDirRecSequence::Reader {
     uint32_t position = firstItemPosition;
     for (int32_t i = 0; i < FCount; ++i) {
       FIndexOf[position] = i;
-      position += FItems.At(static_cast<uint32_t>(i))->Size();
+      position += FItems[static_cast<size_t>(i)]->Size();
     }
     std::vector<bool> seen(static_cast<size_t>(FCount), false);
     if (!Resolves(firstRecordOffset, seen, 0)) return false;
@@ -67,14 +79,8 @@ class TanDirRecSequence::Reader {
   void Run() {
     for (int32_t i = 0; i < FCount; ++i) {
       const std::string& type = TypeOf(i);
-      iDDE* item = FItems.At(static_cast<uint32_t>(i));
-      TanDirectoryRecord* record = nullptr;
-      if (type == "PATIENT") record = FOwner.FTree.FPatients.AppendFromItem(item);
-      else if (type == "HANGING PROTOCOL") record = FOwner.FTree.FHangingProtocols.AppendFromItem(item);
-      else if (type == "TOPIC") record = FOwner.FTree.FTopics.AppendFromItem(item);
-      else if (type == "PRIVATE") record = FOwner.FTree.FPrivateRecords.AppendFromItem(item);
+      TanDirectoryRecord* record = Take(i, [&](iDDE* item) { return RootRecord(type, item); });
       if (record == nullptr) continue;
-      FTaken[static_cast<size_t>(i)] = true;
       ReadChildren(*record, i, 1);
     }
   }
@@ -83,14 +89,35 @@ class TanDirRecSequence::Reader {
   std::vector<iDDE*> Leftovers() const {
     std::vector<iDDE*> left;
     for (int32_t i = 0; i < FCount; ++i)
-      if (!FTaken[static_cast<size_t>(i)] && FItems.At(static_cast<uint32_t>(i))->Tag() == kItemTag)
-        left.push_back(FItems.At(static_cast<uint32_t>(i)));
+      if (!FTaken[static_cast<size_t>(i)] && FItems[static_cast<size_t>(i)]->Tag() == kItemTag)
+        left.push_back(FItems[static_cast<size_t>(i)]);
     return left;
   }
 
   int32_t Count() const { return FCount; }
 
  private:
+  // A root record of the type over the item; null for a type the root does not take.
+  TanDirectoryRecord* RootRecord(const std::string& type, iDDE* item) {
+    if (type == "PATIENT") return FOwner.FTree.FPatients.AppendFromItem(item);
+    if (type == "HANGING PROTOCOL") return FOwner.FTree.FHangingProtocols.AppendFromItem(item);
+    if (type == "TOPIC") return FOwner.FTree.FTopics.AppendFromItem(item);
+    if (type == "PRIVATE") return FOwner.FTree.FPrivateRecords.AppendFromItem(item);
+    return nullptr;
+  }
+
+  // Hands item i to a record made over it (make returns null for a type its parent does not
+  // take). A record made owns its item from its constructor on, also when that constructor
+  // throws (the item is then deleted): the item counts as taken before the call, so that
+  // neither the leftovers nor the set's release look at it again.
+  template <class Make>
+  TanDirectoryRecord* Take(int32_t i, Make&& make) {
+    FTaken[static_cast<size_t>(i)] = true;
+    TanDirectoryRecord* record = make(FItems[static_cast<size_t>(i)]);
+    if (record == nullptr) FTaken[static_cast<size_t>(i)] = false;
+    return record;
+  }
+
   // The item at a file offset, or -1.
   int32_t IndexAt(uint32_t offset) const {
     const auto it = FIndexOf.find(offset);
@@ -113,17 +140,10 @@ class TanDirRecSequence::Reader {
   void ReadRootChain(uint32_t offset) {
     for (uint32_t at = offset; at != 0;) {
       const int32_t i = IndexAt(at);
-      iDDE* item = FItems.At(static_cast<uint32_t>(i));
       const Links& links = LinksOf(i);
-      const std::string& type = links.type;
-      TanDirectoryRecord* record = nullptr;
-      if (type == "PATIENT") record = FOwner.FTree.FPatients.AppendFromItem(item);
-      else if (type == "HANGING PROTOCOL") record = FOwner.FTree.FHangingProtocols.AppendFromItem(item);
-      else if (type == "TOPIC") record = FOwner.FTree.FTopics.AppendFromItem(item);
-      else if (type == "PRIVATE") record = FOwner.FTree.FPrivateRecords.AppendFromItem(item);
+      TanDirectoryRecord* record = Take(i, [&](iDDE* item) { return RootRecord(links.type, item); });
       at = links.next;
       if (record == nullptr) continue;
-      FTaken[static_cast<size_t>(i)] = true;
       ReadChildChain(*record, links.lower, i, 1);
     }
   }
@@ -137,17 +157,15 @@ class TanDirRecSequence::Reader {
     }
     for (uint32_t at = offset; at != 0;) {
       const int32_t i = IndexAt(at);
-      iDDE* item = FItems.At(static_cast<uint32_t>(i));
       const Links& links = LinksOf(i);
-      TanDirectoryRecord* child = record_tree::AppendChildFromItem(parent, links.type, item);
+      TanDirectoryRecord* child =
+          Take(i, [&](iDDE* item) { return record_tree::AppendChildFromItem(parent, links.type, item); });
       at = links.next;
       if (child == nullptr) continue;
-      FTaken[static_cast<size_t>(i)] = true;
       ReadChildChain(*child, links.lower, i, depth + 1);
     }
   }
 
- public:
 
  private:
   // What the reader takes from a record: its type and its two offsets, 0 when absent. The
@@ -165,7 +183,7 @@ class TanDirRecSequence::Reader {
   const Links& LinksOf(int32_t i) {
     Links& links = FLinks[static_cast<size_t>(i)];
     if (links.known) return links;
-    iDDE* item = FItems.At(static_cast<uint32_t>(i));
+    iDDE* item = FItems[static_cast<size_t>(i)];
     if (TanDDESet<iDDE>* elements = item->Tag() == kItemTag ? item->ValueAs<TanDDEItemValue>() : nullptr) {
       // An element set's search gives the first element whose tag is not below the tag sought,
       // when it is that tag: for ascending wanted tags one walk finds each such first element.
@@ -223,13 +241,13 @@ class TanDirRecSequence::Reader {
         --i;
         return;
       }
-      iDDE* item = FItems.At(static_cast<uint32_t>(i));
       more = LinksOf(i).next != 0;
       const std::string& type = TypeOf(i);
       TanDirectoryRecord* child =
-          depth < kMaxDepth ? record_tree::AppendChildFromItem(parent, type, item) : nullptr;
+          depth < kMaxDepth
+              ? Take(i, [&](iDDE* item) { return record_tree::AppendChildFromItem(parent, type, item); })
+              : nullptr;
       if (child != nullptr) {
-        FTaken[static_cast<size_t>(i)] = true;
         ReadChildren(*child, i, depth + 1);
         continue;
       }
@@ -242,7 +260,7 @@ class TanDirRecSequence::Reader {
   }
 
   TanDirRecSequence& FOwner;
-  TanDDESet<iDDE>& FItems;
+  std::vector<iDDE*> FItems;  // the sequence's items (the first FCount elements), not owned
   const int32_t FCount;
   std::vector<bool> FTaken;
   std::vector<Links> FLinks;
@@ -277,14 +295,12 @@ TanDirRecSequence::TanDirRecSequence(TanGeneralDirectoryInfo& tree, TanDicomFile
     if (!reader.RunByOffsets(firstItemPosition, firstRecord)) reader.Run();
     leftovers = reader.Leftovers();
   } catch (...) {
-    // The records own the items they took; give them up before the sets delete them.
+    // The records own the items they took; the set let go of them all, so the rest go here.
     leftovers = reader.Leftovers();
-    ReleaseItems();
     for (iDDE* item : leftovers) delete item;
     FTree.FReleaseItems = nullptr;
     throw;
   }
-  ReleaseItems();
   for (iDDE* item : leftovers) delete item;
   if (FProgress) FProgress(0, reader.Count(), reader.Count());
 }

@@ -602,3 +602,19 @@ TEST(PackedRecords, ACutOrDamagedFileIsNeverTakenAsAnotherTree) {
     ExpectTakenOnlyAsTheElementReaderReads(claims, "length byte " + std::to_string(int(value)));
   }
 }
+
+// A TOPIC record read as bytes is made anew as elements by its constructor, which deletes the
+// bytes' item while the record sequence is still being read: the sequence must hold no pointer
+// to it then (its release wrote into the freed item).
+TEST(PackedRecords, RecordsMadeAnewWhileReadLeaveTheSequenceNoFreedItem) {
+  const std::vector<FileRecord> records = {{"PATIENT", 2, 1}, {"STUDY", -1, -1}, {"TOPIC", 3, 4},
+                                           {"TOPIC", -1, -1}, {"SERIES", -1, 5},  {"IMAGE", -1, -1}};
+  for (const bool delimited : {false, true}) {
+    const std::string file = DicomDirFile(records, 0, delimited);
+    const TRead packed = ReadBothWays(file, true);
+    ASSERT_TRUE(packed.taken) << delimited;
+    EXPECT_EQ(packed.packing, "PATIENT packed\nSTUDY packed\n") << delimited;
+    ExpectTakenOnlyAsTheElementReaderReads(file, delimited ? "delimited" : "defined length");
+    EXPECT_NE(packed.written.find("TOPIC"), std::string::npos) << delimited;
+  }
+}
