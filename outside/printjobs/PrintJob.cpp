@@ -154,9 +154,12 @@ std::string RejectJob(const std::string& jobFile, const std::string& reason, std
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   char stamp[32] = "";
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-  platform::AppendToLog(log.string(), std::string(stamp) + " " + jobFile +
-                                         (moved.empty() ? " could not be moved and stays" : " set aside as " + moved) +
-                                         ": " + reason + "\n");
+  // One line an entry: the path and the reason may come from a hostile job file.
+  platform::AppendToLog(log.string(), std::string(stamp) + " " +
+                                         platform::LogLineText(jobFile + (moved.empty() ? " could not be moved and stays"
+                                                                                        : " set aside as " + moved) +
+                                                               ": " + reason) +
+                                         "\n");
   return moved;
 }
 

@@ -49,7 +49,8 @@ TSettings ReadSettings() {
 
 void Log(const TSettings& settings, const std::string& line) {
   if (settings.LogFile.empty()) return;
-  platform::AppendToLog(settings.LogFile, line + "\n");
+  // One line an entry: paths, ids and readers' messages in it come from the jobs.
+  platform::AppendToLog(settings.LogFile, platform::LogLineText(line) + "\n");
 }
 
 // Whether a job id can name the PDF: a plain file name, nothing that leads out of the folder.
@@ -58,11 +59,13 @@ bool IsPlainFileName(const std::string& id) {
   return std::none_of(id.begin(), id.end(), [](char c) { return c == '/' || c == '\\' || (c >= 0 && c < 0x20); });
 }
 
-// A text from a job as the log shows it: on one line, at most 200 characters.
+// A text from a job as the log shows it: at most 200 bytes, never cut inside a UTF-8 character
+// (Log shows its control characters escaped).
 std::string Shown(const std::string& text) {
-  std::string shown = text.substr(0, 200);
-  std::replace_if(shown.begin(), shown.end(), [](char c) { return c >= 0 && c < 0x20; }, '?');
-  return text.size() > shown.size() ? shown + "..." : shown;
+  if (text.size() <= 200) return text;
+  size_t end = 200;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end) + "...";
 }
 
 // What became of a job.

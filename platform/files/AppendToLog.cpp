@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/core/LastError.h"
 
@@ -33,6 +34,22 @@ int WriteAll(int fd, std::string_view bytes) {
 }
 
 }  // namespace
+
+std::string LogLineText(std::string_view text) {
+  std::string line;
+  line.reserve(text.size());
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      line += c;
+      continue;
+    }
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+    line += escaped;
+  }
+  return line;
+}
 
 bool AppendToLog(const std::string& path, std::string_view bytes) {
   if (path.empty()) {

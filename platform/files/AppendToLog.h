@@ -15,6 +15,13 @@
 
 namespace platform {
 
+// A text as a log entry embeds it, on one line: every control character (line ends, tabs, the
+// rest of 0x00-0x1F, and 0x7F) is written as "\xNN" (upper-case hex), visibly, so that a text
+// taken from a file or another process (a parser's message quoting the file, a path with a line
+// break) can neither end the entry early nor pass itself off as another. Everything else, UTF-8
+// text among it, passes unchanged.
+std::string LogLineText(std::string_view text);
+
 // Appends the bytes at the end of the log; false, with the last error, when the log cannot be
 // opened or is no regular file (nothing written) or the write failed.
 bool AppendToLog(const std::string& path, std::string_view bytes);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/files/OpenFileTable.h"
 #include "platform/files/SafeFileWrite.h"
 #include "platform/files/StateHome.h"
 
@@ -47,6 +48,12 @@ FileIdentity PlainFileIdentity(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+FileIdentity OpenFileIdentity(FileHandle handle) {
+  const auto file = files_detail::Lookup(handle);
+  if (!file) return {};
+  return {static_cast<uint64_t>(file->device), static_cast<uint64_t>(file->inode)};
 }
 
 bool RemoveSameFile(const std::string& path, const FileIdentity& identity) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/FileHandle.h"
+
 namespace platform {
 
 // The program's state folder of this user, "$XDG_STATE_HOME/vistrel" or else
@@ -36,6 +38,9 @@ struct FileIdentity {
 };
 // Unknown for a missing entry, a link or anything but a plain file.
 FileIdentity PlainFileIdentity(const std::string& path);
+// The identity of the file an open handle holds, whatever is at its name now; unknown for an
+// invalid handle.
+FileIdentity OpenFileIdentity(FileHandle handle);
 // Removes the entry only when it is a plain file (never a link) with that identity.
 bool RemoveSameFile(const std::string& path, const FileIdentity& identity);
 

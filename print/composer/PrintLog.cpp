@@ -1,12 +1,16 @@
 #include "print/composer/PrintLog.h"
 
+#include "platform/files/AppendToLog.h"
 #include "platform/vcl/SysUtils.h"
 #include "viewer/contextmenu/MenuSettingsIni.h"
 #include "viewer/handoff/StampedLog.h"
 
 namespace vistrel::print {
 
-void WriteLogLine(const std::string& path, const std::string& text) { handoff::AppendStampedLine(path, Trim(text)); }
+// One line an entry: paths and commands in it come from the settings and the job folders.
+void WriteLogLine(const std::string& path, const std::string& text) {
+  handoff::AppendStampedLine(path, platform::LogLineText(Trim(text)));
+}
 
 void WritePrintLog(const std::string& text, bool composer) {
   const char* path = nullptr;

@@ -6,7 +6,8 @@
 
 namespace vistrel::print {
 
-// The text trimmed, as one time-stamped line (viewer/handoff/StampedLog.h).
+// The text trimmed, as one time-stamped line (viewer/handoff/StampedLog.h), its control
+// characters escaped (platform::LogLineText).
 void WriteLogLine(const std::string& path, const std::string& text);
 // To the composer's log (composer set) or the print log, when those settings are valid.
 void WritePrintLog(const std::string& text, bool composer);

@@ -1,10 +1,9 @@
 #include "print/jobs/JobFile.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <algorithm>
 
 #include "platform/files/FileHandle.h"
+#include "platform/files/FileIo.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/OwnFolders.h"
 #include "platform/xml/XmlText.h"
@@ -45,8 +44,12 @@ TJobFile::TJobFile(std::string jobFolder) : FFolder(std::move(jobFolder)) {
   FJobPath = FFolder + ".JOB";
 }
 
-TJobFile::~TJobFile() {
-  if (FStream.is_open()) FStream.close();
+TJobFile::~TJobFile() { Close(); }
+
+void TJobFile::Close() {
+  if (FHandle == platform::kInvalidFileHandle) return;
+  platform::CloseFile(FHandle);
+  FHandle = platform::kInvalidFileHandle;
 }
 
 std::string TJobFile::Id() const {
@@ -56,40 +59,49 @@ std::string TJobFile::Id() const {
 
 bool TJobFile::Create() {
   // Made by this call or not at all: anything at the name (also a link) makes it fail, and only
-  // what this call made is removed by Discard.
-  const platform::FileHandle made = platform::CreateFile(FTemporary, platform::access::GenericWrite,
-                                                         platform::share::Read | platform::share::Write,
-                                                         platform::Disposition::CreateNew, 0);
-  if (made == platform::kInvalidFileHandle) return false;
-  FCreated = platform::PlainFileIdentity(FTemporary);
-  platform::CloseFile(made);
-  FStream.open(FTemporary, std::ios::binary | std::ios::trunc);
-  return FStream.is_open();
+  // what this call made is removed by Discard. The handle stays open for the writes, so that
+  // they reach the file made here whatever happens to its name.
+  FHandle = platform::CreateFile(FTemporary, platform::access::GenericWrite, platform::share::Read | platform::share::Write,
+                                 platform::Disposition::CreateNew, 0);
+  if (FHandle == platform::kInvalidFileHandle) return false;
+  FCreated = platform::OpenFileIdentity(FHandle);
+  FFailed = false;
+  return true;
+}
+
+bool TJobFile::Write(const std::string& text) {
+  if (!Good()) return false;
+  // Unbuffered: each line is in the file as soon as it is written, for a watcher of the temporary.
+  for (size_t done = 0; done < text.size();) {
+    uint32_t moved = 0;
+    const uint32_t count = static_cast<uint32_t>(std::min<size_t>(text.size() - done, 1u << 30));
+    if (!platform::WriteFile(FHandle, text.data() + done, count, &moved, nullptr) || moved == 0) {
+      FFailed = true;
+      return false;
+    }
+    done += moved;
+  }
+  return true;
 }
 
 bool TJobFile::WriteHeader(const std::string& type, int32_t columns, int32_t rows, const std::optional<TJobPage>& page) {
-  FStream << JobHeader(Id(), type, columns, rows, page);
-  return Good();
+  return Write(JobHeader(Id(), type, columns, rows, page));
 }
 
-bool TJobFile::WriteFile(const TJobFileEntry& entry) {
-  FStream << JobFileLine(entry);
-  FStream.flush();
-  return Good();
-}
+bool TJobFile::WriteFile(const TJobFileEntry& entry) { return Write(JobFileLine(entry)); }
 
 bool TJobFile::Finish() {
-  if (!FStream.is_open()) return false;
-  FStream << JobFooter();
-  FStream.flush();
-  bool good = FStream.good();
-  FStream.close();
   // On the disk before it can take the job file's name (Commit): a job file is whole or absent.
-  return good && !FStream.fail() && platform::FlushFileData(FTemporary);
+  const bool good = Write(JobFooter()) && platform::FlushFileBuffers(FHandle);
+  Close();
+  return good;
 }
 
 bool TJobFile::Commit(bool replaceExisting) {
-  if (FStream.is_open()) FStream.close();
+  Close();
+  // Only the file Create made takes the job file's name: a link or another file put at the
+  // temporary name meanwhile is no job of ours.
+  if (!FCreated.Known() || platform::PlainFileIdentity(FTemporary) != FCreated) return false;
   // A job file of the same name is never overwritten unasked: the outside program owns it.
   // The rename replaces in one step, and the folder is flushed so that the name is on the disk.
   if (!platform::MoveFile(FTemporary, FJobPath, replaceExisting ? platform::move_flags::ReplaceExisting : 0)) return false;
@@ -99,7 +111,7 @@ bool TJobFile::Commit(bool replaceExisting) {
 }
 
 void TJobFile::Discard() {
-  if (FStream.is_open()) FStream.close();
+  Close();
   platform::RemoveSameFile(FTemporary, FCreated);
   FCreated = {};
 }

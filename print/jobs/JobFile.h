@@ -1,14 +1,16 @@
 // The XML job file an outside program (the composer or the print manager) reads: written under
 // "<job folder>.TMP" beside the job folder while the images arrive, then given its final name
 // "<job folder>.JOB" only when complete. One element a line, CR LF after every line, texts
-// escaped where XML reserves a character.
+// escaped where XML reserves a character. The file is written through the handle that made it,
+// never reopened by its name: whatever takes the name meanwhile (a link, another file) gets none
+// of the job, and Commit refuses to give it the job file's name.
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <string>
 
+#include "platform/files/FileHandle.h"
 #include "platform/files/OwnFolders.h"
 
 namespace vistrel::print {
@@ -55,12 +57,15 @@ class TJobFile {
   bool Create();
   bool WriteHeader(const std::string& type, int32_t columns, int32_t rows, const std::optional<TJobPage>& page);
   bool WriteFile(const TJobFileEntry& entry);
-  // Writes the closing lines and closes; false when any write failed.
+  // Writes the closing lines, puts the data on the disk and closes; false when any write or the
+  // flush failed.
   bool Finish();
-  bool Good() const { return FStream.is_open() && FStream.good(); }
+  // Open, and no write failed.
+  bool Good() const { return FHandle != platform::kInvalidFileHandle && !FFailed; }
 
   // Gives the temporary file its final name; with replaceExisting an existing job file is
-  // replaced in the same step, else it makes the rename fail.
+  // replaced in the same step, else it makes the rename fail. False, with nothing renamed, when
+  // the file at the temporary name is no longer the one Create made.
   bool Commit(bool replaceExisting);
   // Removes the temporary file (after a failure): only the one Create made, never a file that
   // was at its name before.
@@ -68,8 +73,12 @@ class TJobFile {
 
  private:
   std::string FFolder, FTemporary, FJobPath;
-  std::ofstream FStream;
-  platform::FileIdentity FCreated;  // the temporary Create made
+  platform::FileHandle FHandle = platform::kInvalidFileHandle;  // the temporary Create made
+  platform::FileIdentity FCreated;                                 // and its identity
+  bool FFailed = false;                                            // a write or flush failed
+
+  bool Write(const std::string& text);
+  void Close();
 };
 
 }  // namespace vistrel::print

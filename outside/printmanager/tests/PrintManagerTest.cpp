@@ -815,6 +815,41 @@ TEST(PrintJobReading, AttributeValuesAreUnescaped) {
   for (const auto& c : cases) EXPECT_EQ(outside_print::UnescapeXml(c.written), c.read) << c.written;
 }
 
+// A rejection's reason may quote a hostile job file and its path may hold a line break: each
+// rejection is still one line of the rejected-jobs log, control characters shown as \xNN, UTF-8
+// text as it is.
+TEST_F(PrintManager, EachRejectionIsOneLineOfTheRejectedJobsLog) {
+  const fs::path print = root_ / "print", rejected = print / "Rejected";
+  const struct {
+    const char* what;
+    std::string name, reason, shownName, shownReason;
+  } cases[] = {
+      {"plain", "00000001", "The job file is not a print job.", "00000001", "The job file is not a print job."},
+      {"CR LF", "00000002", "Line 3: bad\r\n2026-01-01 00:00:00 /x.JOB set aside as /y.JOB: forged\r\n", "00000002",
+       "Line 3: bad\\x0D\\x0A2026-01-01 00:00:00 /x.JOB set aside as /y.JOB: forged\\x0D\\x0A"},
+      {"other control characters", "00000003", std::string("a\tb\x01" "c\x1b[2Kd\x7f\0e", 13), "00000003",
+       "a\\x09b\\x01c\\x1B[2Kd\\x7F\\x00e"},
+      {"UTF-8", "00000004", "Überprüfung – 患者 «Müller» ✓", "00000004", "Überprüfung – 患者 «Müller» ✓"},
+      {"a line break in the path", "line\nbreak", "plain", "line\\x0Abreak", "plain"},
+  };
+  size_t count = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string job = WriteRawJob(c.name, "not a job");
+    const std::string moved = outside_print::RejectJob(job, c.reason);
+    ASSERT_EQ(moved, (rejected / (c.name + ".JOB")).string());
+    std::vector<std::string> lines;
+    std::ifstream log(rejected / "Rejected.log", std::ios::binary);
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), ++count);
+    const std::string entry = (print / c.shownName).string() + ".JOB set aside as " + (rejected / c.shownName).string() +
+                              ".JOB: " + c.shownReason;
+    ASSERT_GE(lines.back().size(), entry.size());
+    EXPECT_EQ(lines.back().substr(lines.back().size() - entry.size()), entry);
+    EXPECT_EQ(lines.back().find('\r'), std::string::npos);
+  }
+}
+
 // The composer reads the corner notes of a presentation state as they were written, also notes
 // with line breaks, tabs, reserved characters and characters XML cannot carry (then U+FFFD).
 TEST_F(PrintManager, ComposerReadsTheNotesThePresentationStateHolds) {

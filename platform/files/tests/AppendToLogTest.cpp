@@ -149,4 +149,20 @@ TEST(RemoveLog, RemovesAPlainFileAndNothingElse) {
   }
 }
 
+// A text embedded in an entry stays on its line: each control character shows as \xNN; spaces,
+// backslashes and every byte from 0x80 up (UTF-8 text, also a stray byte) pass as they are.
+TEST(LogLineText, ControlCharactersAreEscapedAndTheRestKept) {
+  const struct {
+    std::string text, line;
+  } cases[] = {
+      {"plain text, with spaces", "plain text, with spaces"},
+      {"first\r\nsecond\n", "first\\x0D\\x0Asecond\\x0A"},
+      {std::string("nul\0tab\tesc\x1b[0m unit\x1f del\x7f", 26), "nul\\x00tab\\x09esc\\x1B[0m unit\\x1F del\\x7F"},
+      {"Überprüfung – 患者 ✓ C:\\a", "Überprüfung – 患者 ✓ C:\\a"},
+      {"stray \xff\x80 bytes", "stray \xff\x80 bytes"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::LogLineText(c.text), c.line) << c.line;
+}
+
 }  // namespace

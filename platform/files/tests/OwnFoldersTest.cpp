@@ -131,4 +131,23 @@ TEST(OwnFolders, OnlyTheSameFileIsRemovedByItsIdentity) {
   EXPECT_TRUE(fs::is_regular_file(temp / "target"));
 }
 
+// An open handle keeps telling the file it holds, also once another file took its name.
+TEST(OwnFolders, AHandlesIdentityIsTheFileItHolds) {
+  vistrel_test::TempFolder temp;
+  const std::string path = temp / "made";
+  const platform::FileHandle made =
+      platform::CreateFile(path, platform::access::GenericWrite, 0, platform::Disposition::CreateNew, 0);
+  ASSERT_NE(made, platform::kInvalidFileHandle);
+  const platform::FileIdentity ours = platform::PlainFileIdentity(path);
+  ASSERT_TRUE(ours.Known());
+  EXPECT_EQ(platform::OpenFileIdentity(made), ours);
+  fs::rename(path, temp / "aside");
+  std::ofstream(path) << "another";
+  EXPECT_EQ(platform::OpenFileIdentity(made), ours);
+  EXPECT_NE(platform::PlainFileIdentity(path), ours);
+  platform::CloseFile(made);
+  EXPECT_FALSE(platform::OpenFileIdentity(made).Known());
+  EXPECT_FALSE(platform::OpenFileIdentity(platform::kInvalidFileHandle).Known());
+}
+
 }  // namespace

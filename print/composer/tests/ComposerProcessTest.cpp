@@ -138,14 +138,18 @@ TEST_F(ComposerProcessTest, LogLines) {
   const std::string log = (root_ / "print.log").string();
   WriteLogLine(log, "first");
   WriteLogLine(log, "  second  ");
+  WriteLogLine(log, "third\r\n[2026.01.01 00:00:00.000] - forged");  // one line still
   std::ifstream in(log);
-  std::string a, b;
+  std::string a, b, c, more;
   std::getline(in, a);
   std::getline(in, b);
+  std::getline(in, c);
+  EXPECT_FALSE(std::getline(in, more));
   EXPECT_EQ(a.size(), std::string("[2026.01.01 00:00:00.000] - first").size());
   EXPECT_EQ(a.substr(0, 1), "[");
   EXPECT_EQ(a.substr(24), "] - first");
   EXPECT_EQ(b.substr(24), "] - second");
+  EXPECT_EQ(c.substr(24), "] - third\\x0D\\x0A[2026.01.01 00:00:00.000] - forged");
   WriteLogLine(log, "   ");  // blank: the log starts afresh
   EXPECT_FALSE(fs::exists(log));
   WriteLogLine("", "nothing");

@@ -130,3 +130,41 @@ TEST_F(JobFileTest, ExistingFilesDecideCreateAndCommit) {
   discarded.Discard();
   EXPECT_FALSE(fs::exists(discarded.TemporaryPath()));
 }
+
+// Something put at the temporary's name after Create (a link to a user's file, a hard link to
+// one, another file) gets none of the job: the lines go to the file Create made, wherever it was
+// moved, and Commit refuses to give the job file's name to what is at the temporary's name, so
+// the job fails cleanly; Discard leaves what it did not make.
+TEST_F(JobFileTest, WritesReachOnlyTheFileCreateMade) {
+  const std::string users = (root_ / "users").string();
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> plant;
+  } cases[] = {
+      {"a link", [&](const std::string& path) { fs::create_symlink(users, path); }},
+      {"a hard link", [&](const std::string& path) { fs::create_hard_link(users, path); }},
+      {"another file", [](const std::string& path) { std::ofstream(path) << "another"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(users) << "the user's";
+    const std::string folder = (root_ / "00000001").string(), aside = (root_ / "aside").string();
+    TJobFile job(folder);
+    ASSERT_TRUE(job.Create());
+    ASSERT_TRUE(job.WriteHeader(kJobTypePrint, 1, 1, std::nullopt));
+    fs::rename(job.TemporaryPath(), aside);
+    c.plant(job.TemporaryPath());
+    EXPECT_TRUE(job.WriteFile({folder + "/00000000", {}, "", {}, {}}));
+    EXPECT_TRUE(job.Finish());
+    EXPECT_FALSE(job.Commit(false));
+    EXPECT_FALSE(job.Commit(true));
+    job.Discard();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(job.JobPath())));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(job.TemporaryPath())));
+    EXPECT_EQ(ReadAll(users), "the user's");
+    EXPECT_EQ(ReadAll(aside), JobHeader("00000001", kJobTypePrint, 1, 1, std::nullopt) +
+                                  JobFileLine({folder + "/00000000", {}, "", {}, {}}) + JobFooter());
+    fs::remove(job.TemporaryPath());
+    fs::remove(aside);
+  }
+}
