@@ -15,6 +15,7 @@
 #include "platform/com/Library.h"
 #include "platform/core/Clock.h"
 #include "platform/files/FileAttributes.h"
+#include "platform/files/tests/TempFolder.h"
 #include "platform/vcl/Forms.h"
 
 using namespace ORN_browser;
@@ -344,7 +345,8 @@ TEST_F(StackTile, LossyModeRestartsTheEngineWhenItsModeDiffers) {
 }
 
 TEST_F(StackTile, TransientKeyImagesCountOnlyHiddenUnmarkedFiles) {
-  const std::string folder = platform::ProgramFolder() + "tile_key_image_";
+  const vistrel_test::TempFolder scratch;  // not the program's folder: the files go with the test
+  const std::string folder = scratch / "tile_key_image_";
   struct Case {
     const char* name;
     uint32_t attributes;
