@@ -3,8 +3,6 @@
 // study statuses and messages, and the patient buttons that ask the host for another patient.
 // After the host has moved to another patient, its file set is fetched again and shown.
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "app/mainwindow/EngineFileLists.h"
@@ -21,9 +19,7 @@
 #include "fileset/proxy/ProxyCodes.h"
 #include "fileset/proxy/TanWebSettingsIni.h"
 #include "platform/com/Library.h"
-#include "platform/files/FileAttributes.h"
 #include "platform/files/FileOperations.h"
-#include "platform/files/SafeFileWrite.h"
 #include "platform/process/Process.h"
 
 namespace vistrel_main {
@@ -224,39 +220,14 @@ bool RenameListLines(const std::string& list, std::ostream& out, const std::func
 }  // namespace
 
 std::string TFormApplication::HostFileCopy(const std::string& fileID) {
-  if (FHostFileCache.empty()) {
-    std::error_code error;
-    const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
-    if (error) return std::string();
-    FHostFileCache = (temp / ("vistrel-host-" + std::to_string(platform::CurrentProcessId()))).string();
-  }
   if (!FileSetOpen() || FListedPatient < 0) return std::string();
   // Two patients of the host may use one file ID: the copies are kept per patient.
-  std::string patient = FFileSet.GetDicomDir()->Patients().At(FListedPatient)->GetPatientID();
-  for (char& c : patient)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  std::string relative = fileID;
-  for (char& c : relative)
-    if (c == '\\') c = '/';
-  if (relative.empty() || relative.find("..") != std::string::npos || relative[0] == '/') return std::string();
-  const std::string path = FHostFileCache + "/" + patient + "/" + relative;
-  if (platform::GetFileAttributes(path) != platform::kInvalidFileAttributes) return path;
-  ORN_dicom::TanDicomFileObject file;
-  ORN_dicom::iDICOM_FILE_OBJECT_PROXY* proxy = ORN_dicom::GetOrCreateFileObjectProxy();
-  if (!proxy || proxy->LoadFileObject(fileID.c_str(), &file, true, false) != 0) return std::string();
-  std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-  // Takes its name only when whole and on the disk, never over a copy made meanwhile.
-  platform::SafeFileWrite copy(path, platform::SafeFileWrite::Existing::NeverReplace);
-  if (!copy.CreateClosed()) return std::string();
-  bool written;
-  {
-    std::ofstream out(copy.Name(), std::ios::binary | std::ios::trunc);
-    written = file.SaveToStream(out);
-    out.close();
-    written = written && !out.fail();
-  }
-  return written && copy.Commit() ? path : std::string();
+  const std::string patient = FFileSet.GetDicomDir()->Patients().At(FListedPatient)->GetPatientID();
+  return FHostFiles.CopyOf(patient, fileID, [&](std::ostream& out) {
+    ORN_dicom::TanDicomFileObject file;
+    ORN_dicom::iDICOM_FILE_OBJECT_PROXY* proxy = ORN_dicom::GetOrCreateFileObjectProxy();
+    return proxy && proxy->LoadFileObject(fileID.c_str(), &file, true, false) == 0 && file.SaveToStream(out);
+  });
 }
 
 bool TFormApplication::FillHostEngineFileLists(int32_t study, int32_t series, int32_t stack, bool lossy,

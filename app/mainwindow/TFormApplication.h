@@ -34,6 +34,7 @@
 #include "hp/display/TsgDisplayCallbackProvider.h"
 #include "gui/widgets/StudyStatusControl.h"
 #include "app/mainwindow/FirstStackHandOver.h"
+#include "app/mainwindow/HostFileCache.h"
 #include "fileset/set/TanDicomDirPreRead.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "hp/references/TsgDFSWrapper.h"
@@ -584,7 +585,7 @@ class TFormApplication : public TForm {
   bool FillHostEngineFileLists(int32_t study, int32_t series, int32_t stack, bool lossy, std::ostream& images,
                                std::ostream& presentationStates, std::ostream& frames, std::string& key);
   std::string HostFileCopy(const std::string& fileID);
-  std::string FHostFileCache;
+  THostFileCache FHostFiles;
 
   // --- Messages, shortcuts and the application hook (mwnav: main-window messages) ---
   // The stack-navigation buttons of the tool bar.

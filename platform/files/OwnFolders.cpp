@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/files/OpenFileTable.h"
@@ -63,6 +64,11 @@ bool RemoveSameFile(const std::string& path, const FileIdentity& identity) {
 bool MakeOwnFolder(const std::string& path) {
   MakeMissing(path, 0700);
   return IsOwnFolder(path);
+}
+
+std::string MakeNewOwnFolder(const std::string& parent, const std::string& prefix) {
+  std::string pattern = parent + "/" + prefix + "XXXXXX";
+  return ::mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
 std::string UserStateFolder() {

@@ -23,6 +23,10 @@ std::string UserStateSubfolder(const std::string& name);
 // Makes the folder (its parent must exist) with mode 0700 when missing; true when it is then
 // an own folder (below).
 bool MakeOwnFolder(const std::string& path);
+// Makes a new folder (mode 0700) in `parent`, named `prefix` and six characters that no entry
+// there had: a folder of this process alone, never one that was there before. Its path, or
+// empty when it cannot be made.
+std::string MakeNewOwnFolder(const std::string& parent, const std::string& prefix);
 // A real folder (not a link), owned by this user, with no rights for group or others.
 bool IsOwnFolder(const std::string& path);
 // The entry itself, never what a link points at: a regular file, a real folder.

@@ -60,9 +60,11 @@ wait_log() {  # PATTERN [SECONDS]: SECONDS, of older callers, is not used (the o
 # (a file with no stored word, or one gone since the listing, as the program changes them, is not)
 transient() { /usr/bin/python3 "$source_dir/tests/tools/key_image_states.py" "$work/keytemp" 0x00000002; }
 # The stack window that reported N images ready last, and a point of its picture: its middle,
-# or the middle of its right half (right).
+# or the middle of its right half (right). The picture's place is reported after the ready
+# line: it is waited for.
 stack_of() { grep "ready: images \$1;" "$work/log" | tail -n 1 | cut -d' ' -f2; }
 picture() {  # STACK [right]
+  wait_until grep -q "^stack \$1 picture: " "$work/log" || return 1
   set -- \$(grep "^stack \$1 picture: " "$work/log" | tail -n 1 | cut -d' ' -f4-) \${2:-}
   [ \$# -ge 4 ] || return 1
   if [ "\${5:-}" = right ]; then echo \$(( \$1 + \$3 * 3 / 4 )) \$(( \$2 + \$4 / 2 ))

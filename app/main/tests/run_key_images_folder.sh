@@ -64,7 +64,9 @@ wait_log() {  # PATTERN [SECONDS] [COUNT]: until the log has COUNT (1) such line
 # listing, as the program changes them, is not one.
 transient() { /usr/bin/python3 "$source_dir/tests/tools/key_image_states.py" "$work/keytemp" 0x00000002; }
 stack_of() { grep "ready: images \$1;" "\$log" | tail -n 1 | cut -d' ' -f2; }
+# The middle of the stack's picture, whose place is reported after the ready line.
 picture() {
+  wait_until grep -q "^stack \$1 picture: " "\$log" || return 1
   set -- \$(grep "^stack \$1 picture: " "\$log" | tail -n 1 | cut -d' ' -f4-)
   [ \$# -ge 4 ] || return 1
   echo \$(( \$1 + \$3 / 2 )) \$(( \$2 + \$4 / 2 ))
@@ -103,7 +105,10 @@ echo "the stand-alone stack menu: \$offers"
 for group in "Key images" "DICOM Print" "Lossy"; do
   if grep -qi "\$group" <<<"\$offers"; then fail "the stand-alone stack menu offers \$group"; fi
 done
+# The menu closed before the click on X: a click while it still holds the mouse would go to it.
+menus=\$(popup_windows)
 xdotool key Escape
+wait_until windows_closed "\$menus" || fail "the stack's menu did not close"
 # Close: nothing is asked, and the folder stays without a DICOMDIR.
 click_button X "\$log" || fail "the program reported no button X"
 wait_until process_ended \$pid || fail "the program did not end"

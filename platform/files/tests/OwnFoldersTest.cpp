@@ -39,6 +39,22 @@ TEST(OwnFolders, OnlyARealClosedFolderIsOwn) {
   }
 }
 
+// Each new folder is one no entry had before: an earlier one of the same prefix is never
+// handed out again.
+TEST(OwnFolders, ANewFolderIsNeverOneThatWasThere) {
+  vistrel_test::TempFolder temp;
+  const std::string first = platform::MakeNewOwnFolder(temp.Path(), "run-");
+  const std::string second = platform::MakeNewOwnFolder(temp.Path(), "run-");
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(first, second);
+  EXPECT_EQ(fs::path(first).parent_path(), fs::path(temp.Path()));
+  EXPECT_EQ(fs::path(first).filename().string().rfind("run-", 0), 0u);
+  EXPECT_TRUE(platform::IsOwnFolder(first));
+  EXPECT_TRUE(platform::IsOwnFolder(second));
+  EXPECT_EQ(platform::MakeNewOwnFolder(temp / "missing", "run-"), "");
+}
+
 TEST(OwnFolders, RecordsAreWholeOrNone) {
   vistrel_test::TempFolder temp;
   const std::string folder = temp / "records";
