@@ -138,9 +138,7 @@ bool TKeyObjectStore::RecordClaim(const std::string& path) const {
   const std::string claims = FStore + "/keyclaims.txt";
   std::string bytes;
   // A record that exists and does not read is never written over: the claims in it would be lost.
-  if (!fetchbay::THostStore::ReadWholeFile(claims, bytes, 64u << 20) &&
-      platform::GetFileAttributes(claims) != platform::kInvalidFileAttributes)
-    return false;
+  if (!fetchbay::THostStore::ReadForUpdate(claims, bytes, 64u << 20)) return false;
   return fetchbay::THostStore::WriteWholeFile(claims, bytes + path + "\t\n");
 }
 
@@ -156,7 +154,8 @@ bool TKeyObjectStore::IsListed(const char* list, const std::string& path) const 
 
 void TKeyObjectStore::Record(const std::string& path, const std::string& uid) const {
   std::string bytes;
-  fetchbay::THostStore::ReadWholeFile(FStore + "/keyobjects.txt", bytes, 64u << 20);
+  // Nor is the list of stored key objects: the entries in it would be lost.
+  if (!fetchbay::THostStore::ReadForUpdate(FStore + "/keyobjects.txt", bytes, 64u << 20)) return;
   fetchbay::THostStore::WriteWholeFile(FStore + "/keyobjects.txt", bytes + path + "\t" + uid + "\n");
 }
 
