@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <atomic>
 #include <sstream>
 
@@ -9,7 +10,6 @@
 #include "platform/core/LastError.h"
 #include "platform/files/AppendToLog.h"
 #include "platform/files/FileOperations.h"
-#include "platform/files/ReadWholeFile.h"
 #include "platform/files/SafeFileWrite.h"
 #include "platform/process/Process.h"
 
@@ -239,8 +239,16 @@ void THostStore::LogRequest(const std::string& line) const {
 }
 
 bool THostStore::ReadWholeFile(const std::string& path, std::string& bytes, uint64_t limit) {
-  std::string error;
-  return platform::ReadWholeFile(path, limit, bytes, error);
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return false;
+  const uint64_t size = fs::file_size(path, error);
+  if (error || size > limit) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(size, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(size));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return true;
 }
 
 bool THostStore::ReadForUpdate(const std::string& path, std::string& bytes, uint64_t limit) {

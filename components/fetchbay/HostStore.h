@@ -75,8 +75,6 @@ class THostStore {
   bool PushMessage(const std::string& message) const;
   void LogRequest(const std::string& line) const;
 
-  // platform::ReadWholeFile: a plain file of at most limit bytes (a link, a pipe or a larger
-  // file refused); false with the bytes empty otherwise.
   static bool ReadWholeFile(const std::string& path, std::string& bytes, uint64_t limit);
   // ReadWholeFile for a record about to be written back with a change: also true, with no
   // bytes, when nothing is at the name; false when something is there that does not read (a

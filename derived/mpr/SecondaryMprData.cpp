@@ -1,8 +1,6 @@
 #include "derived/mpr/SecondaryMprData.h"
 
-#include <istream>
-
-#include "platform/files/FileReadBuffer.h"
+#include <fstream>
 
 namespace ORN_vistrel {
 
@@ -23,11 +21,8 @@ bool TanSecondaryMprData::Write(std::ostream& out) const {
 }
 
 bool ReadMprDataFile(ISecondaryMprData& data, const std::string& path) {
-  // Only a regular file opens (a pipe is refused at once, never waited for); the reading
-  // checks each count against the file's size.
-  platform::FileReadBuffer buffer(path, 1 << 16);
-  if (!buffer.IsOpen()) return false;
-  std::istream in(&buffer);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
   return data.Read(in);
 }
 

@@ -1,7 +1,10 @@
 #include "platform/vcl/IniDocument.h"
 
-#include "platform/core/LastError.h"
-#include "platform/files/ReadWholeFile.h"
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
 #include "platform/files/SafeFileWrite.h"
 #include "platform/vcl/SysUtils.h"
 
@@ -28,12 +31,11 @@ std::optional<std::string> KeyName(const std::string& line) {
 
 bool IniDocument::Load(const std::string& path) {
   SetText("");
-  std::string text, error;
-  if (!platform::ReadWholeFile(path, kMaxFileBytes, text, error)) {
-    loadRefused_ = platform::GetLastError() != platform::err::FileNotFound;
-    return false;
-  }
-  SetText(text);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  SetText(buffer.str());
   return true;
 }
 
@@ -42,7 +44,6 @@ bool IniDocument::Save(const std::string& path) const {
 }
 
 void IniDocument::SetText(const std::string& text) {
-  loadRefused_ = false;
   lines_.clear();
   size_t start = 0;
   while (start < text.size()) {

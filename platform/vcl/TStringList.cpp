@@ -1,6 +1,8 @@
 #include "platform/vcl/TStringList.h"
 
-#include "platform/files/ReadWholeFile.h"
+#include <fstream>
+#include <sstream>
+
 #include "platform/files/SafeFileWrite.h"
 #include "platform/vcl/SysUtils.h"
 
@@ -106,9 +108,11 @@ System::AnsiString TStringList::CommaText() const {
 }
 
 bool TStringList::LoadFromFile(const System::AnsiString& path) {
-  std::string text, error;
-  if (!platform::ReadWholeFile(path, kMaxFileBytes, text, error)) return false;
-  SetText(text);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  SetText(buffer.str());
   return true;
 }
 
