@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "components/fetchbay/FetchbayInterface.h"
-#include "platform/core/LastError.h"
 #include "platform/files/AppendToLog.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/SafeFileWrite.h"
@@ -195,8 +194,6 @@ std::map<std::string, int> THostStore::ReadStudyStatuses() const {
 }
 
 bool THostStore::WriteStudyStatus(const std::string& studyUID, int status) const {
-  std::string bytes;
-  if (!ReadForUpdate(FFolder + "/statuses/studies.txt", bytes, kTextLimit)) return false;
   std::map<std::string, int> statuses = ReadStudyStatuses();
   statuses[studyUID] = status;
   std::ostringstream out;
@@ -229,7 +226,7 @@ bool THostStore::PopMessage(std::string& message) const {
 bool THostStore::PushMessage(const std::string& message) const {
   const std::string path = FFolder + "/messages.txt";
   std::string bytes;
-  if (!ReadForUpdate(path, bytes, kTextLimit)) return false;
+  ReadWholeFile(path, bytes, kTextLimit);
   if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
   return WriteWholeFile(path, bytes + message + "\n");
 }
@@ -249,12 +246,6 @@ bool THostStore::ReadWholeFile(const std::string& path, std::string& bytes, uint
   in.read(bytes.data(), static_cast<std::streamsize>(size));
   bytes.resize(static_cast<size_t>(in.gcount()));
   return true;
-}
-
-bool THostStore::ReadForUpdate(const std::string& path, std::string& bytes, uint64_t limit) {
-  std::string error;
-  if (platform::ReadWholeFile(path, limit, bytes, error)) return true;
-  return platform::GetLastError() == platform::err::FileNotFound;
 }
 
 bool THostStore::WriteWholeFile(const std::string& path, const std::string& bytes) {

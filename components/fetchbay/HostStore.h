@@ -76,11 +76,6 @@ class THostStore {
   void LogRequest(const std::string& line) const;
 
   static bool ReadWholeFile(const std::string& path, std::string& bytes, uint64_t limit);
-  // ReadWholeFile for a record about to be written back with a change: also true, with no
-  // bytes, when nothing is at the name; false when something is there that does not read (a
-  // link, a pipe, a file over the limit, one that cannot be read), which must not be written
-  // over with only the change.
-  static bool ReadForUpdate(const std::string& path, std::string& bytes, uint64_t limit);
   // Writes through a temporary name beside the target and renames it over the target.
   static bool WriteWholeFile(const std::string& path, const std::string& bytes);
 

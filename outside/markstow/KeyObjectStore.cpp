@@ -138,7 +138,9 @@ bool TKeyObjectStore::RecordClaim(const std::string& path) const {
   const std::string claims = FStore + "/keyclaims.txt";
   std::string bytes;
   // A record that exists and does not read is never written over: the claims in it would be lost.
-  if (!fetchbay::THostStore::ReadForUpdate(claims, bytes, 64u << 20)) return false;
+  if (!fetchbay::THostStore::ReadWholeFile(claims, bytes, 64u << 20) &&
+      platform::GetFileAttributes(claims) != platform::kInvalidFileAttributes)
+    return false;
   return fetchbay::THostStore::WriteWholeFile(claims, bytes + path + "\t\n");
 }
 
@@ -154,8 +156,7 @@ bool TKeyObjectStore::IsListed(const char* list, const std::string& path) const 
 
 void TKeyObjectStore::Record(const std::string& path, const std::string& uid) const {
   std::string bytes;
-  // Nor is the list of stored key objects: the entries in it would be lost.
-  if (!fetchbay::THostStore::ReadForUpdate(FStore + "/keyobjects.txt", bytes, 64u << 20)) return;
+  fetchbay::THostStore::ReadWholeFile(FStore + "/keyobjects.txt", bytes, 64u << 20);
   fetchbay::THostStore::WriteWholeFile(FStore + "/keyobjects.txt", bytes + path + "\t" + uid + "\n");
 }
 

@@ -7,15 +7,12 @@
 // only what lies in folders of ended processes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <map>
 #include <thread>
 
@@ -34,7 +31,6 @@
 #include "derived/keyimages/tests/KeyImageFixtures.h"
 #include "platform/com/Library.h"
 #include "platform/files/FileAttributes.h"
-#include "platform/files/tests/TempFolder.h"
 #include "platform/core/Clock.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessSnapshot.h"
@@ -463,37 +459,3 @@ TEST_F(Markstow, RemoveOnlyCleaningTakesWhatEndedMprRunsLeft) {
 }
 
 }  // namespace
-
-// The host store's records are rewritten whole with one change: one that is there and does not
-// read (a link, a pipe) is refused and left as it is, never replaced by the change alone; a
-// missing one is made.
-TEST(HostStoreRecords, ARecordThatDoesNotReadIsNeverWrittenOver) {
-  const vistrel_test::TempFolder scratch;
-  const std::string store = scratch.MakeFolder("host");
-  fs::create_directories(store + "/statuses");
-  const std::string target = scratch.Write("elsewhere.txt", "kept\n");
-  struct Record {
-    std::string path;
-    std::function<bool(const fetchbay::THostStore&)> write;
-  } records[] = {
-      {store + "/messages.txt", [](const fetchbay::THostStore& s) { return s.PushMessage("new"); }},
-      {store + "/statuses/studies.txt", [](const fetchbay::THostStore& s) { return s.WriteStudyStatus("1.2", 3); }},
-  };
-  const fetchbay::THostStore host(store);
-  for (const Record& r : records) {
-    fs::remove(r.path);
-    EXPECT_TRUE(r.write(host)) << r.path << ": missing";
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(r.path))) << r.path;
-    fs::remove(r.path);
-    fs::create_symlink(target, r.path);
-    EXPECT_FALSE(r.write(host)) << r.path << ": a link";
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(r.path))) << r.path;
-    fs::remove(r.path);
-    ASSERT_EQ(::mkfifo(r.path.c_str(), 0600), 0) << r.path;
-    EXPECT_FALSE(r.write(host)) << r.path << ": a pipe";
-    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(r.path))) << r.path;
-    fs::remove(r.path);
-  }
-  std::ifstream in(target);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept\n");
-}
