@@ -2,7 +2,7 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "platform/files/FileOperations.h"
 #include "platform/files/OwnFolders.h"
@@ -39,16 +39,12 @@ std::string THostFileCache::CopyOf(const std::string& patientID, const std::stri
   if (!MakeFolders(relative.substr(0, slash))) return std::string();
 
   // Takes its name only when whole and on the disk, never over an entry that is there.
+  // Written through the temporary's own descriptor, never reopened by a name.
+  std::ostringstream content;
+  if (!write(content)) return std::string();
   platform::SafeFileWrite copy(path, platform::SafeFileWrite::Existing::NeverReplace);
-  if (!copy.CreateClosed()) return std::string();
-  bool written;
-  {
-    std::ofstream out(copy.Name(), std::ios::binary | std::ios::trunc);
-    written = write(out);
-    out.close();
-    written = written && !out.fail();
-  }
-  if (!written || !copy.Commit()) return std::string();
+  if (copy.Create() == platform::kInvalidFileHandle || !copy.Write(content.view()) || !copy.Commit())
+    return std::string();
   FCopies.insert(path);
   return path;
 }
