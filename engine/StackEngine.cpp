@@ -486,7 +486,8 @@ void StackEngine::MouseDown(int x, int y) {
   if (!view_.WindowSet) {
     SetDefaultWindow();
     if (!view_.WindowSet && Count() > 0) {
-      if (auto image = Image(Stack(current_))) FullRangeWindow(image->NativeMinimum, image->NativeMaximum, view_.Centre, view_.Width);
+      if (auto image = Image(Stack(current_)))
+        FullRangeWindow(image->NativeMinimum, image->NativeMaximum, view_.Centre, view_.Width);
       view_.WindowSet = true;
     }
   }
