@@ -115,8 +115,10 @@ Statistics RegionStatistics(const Measurement& m, const ImageHeader& h, const De
   std::vector<double> values;
   for (int j = j0; j <= j1; ++j)
     for (int i = i0; i <= i1; ++i)
-      if (InsideRegion(m, i + 0.5, j + 0.5))
-        values.push_back(ModalityValueOf(h, view, image.Values[size_t(j) * image.Columns + size_t(i)]) / divisor);
+      if (InsideRegion(m, i + 0.5, j + 0.5)) {
+        const int32_t stored = image.Values[size_t(j) * image.Columns + size_t(i)];
+        if (!h.Padding(stored)) values.push_back(ModalityValueOf(h, view, stored) / divisor);  // padding is no tissue
+      }
   if (values.empty()) return s;
   s.Count = values.size();
   s.Minimum = *std::min_element(values.begin(), values.end());

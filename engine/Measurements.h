@@ -77,8 +77,8 @@ struct Statistics {
   size_t Count = 0;
   double Minimum = 0, Maximum = 0, Mean = 0, Deviation = 0;  // population standard deviation
 };
-// Statistics of the modality values of the pixels whose centres lie inside the region,
-// each divided by `divisor`.
+// Statistics of the modality values of the pixels whose centres lie inside the region, each
+// divided by `divisor`; padding pixels are left out.
 Statistics RegionStatistics(const Measurement& m, const ImageHeader& header, const DecodedImage& image,
                             const ViewState& view, double divisor);
 

@@ -44,6 +44,24 @@ std::string Opposite(const double v[3]) {
   return DirectionLetters(o);
 }
 
+// A Patient Orientation value of a human patient: letters A, P, R, L, H, F only.
+bool HumanDirection(const std::string& letters) {
+  return !letters.empty() && letters.find_first_not_of("APRLHF") == std::string::npos;
+}
+
+// The opposite direction of such a value, letter by letter.
+std::string OppositeLetters(std::string letters) {
+  for (char& c : letters) c = c == 'A' ? 'P' : c == 'P' ? 'A' : c == 'R' ? 'L' : c == 'L' ? 'R' : c == 'H' ? 'F' : 'H';
+  return letters;
+}
+
+// The patient direction of a screen direction (an image vector after the view's flips and
+// quarter turns) by Patient Orientation: along the rows or the columns, forwards or backwards.
+std::string PatientDirection(const ImageHeader& h, double u, double v) {
+  if (std::fabs(u) >= std::fabs(v)) return u > 0 ? h.RowDirection : OppositeLetters(h.RowDirection);
+  return v > 0 ? h.ColumnDirection : OppositeLetters(h.ColumnDirection);
+}
+
 }  // namespace
 
 std::string PersonNameText(const std::string& name) {
@@ -124,6 +142,12 @@ InformationOverlay MakeInformationOverlay(const ImageHeader& h, const OverlayFac
     o.Left = Opposite(right);
     o.Bottom = DirectionLetters(down);
     o.Top = Opposite(down);
+  } else if (HumanDirection(h.RowDirection) && HumanDirection(h.ColumnDirection)) {
+    // A projection image without a plane: its Patient Orientation.
+    o.Right = PatientDirection(h, f.RightU, f.RightV);
+    o.Left = OppositeLetters(o.Right);
+    o.Bottom = PatientDirection(h, f.DownU, f.DownV);
+    o.Top = OppositeLetters(o.Bottom);
   }
   return o;
 }

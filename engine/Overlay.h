@@ -25,7 +25,8 @@ struct OverlayFacts {
 
 struct InformationOverlay {
   std::vector<std::string> TopLeft, TopRight, BottomLeft, BottomRight;
-  std::string Left, Top, Right, Bottom;  // patient directions, empty without a plane
+  // Patient directions: from the plane, else from Patient Orientation; empty without either.
+  std::string Left, Top, Right, Bottom;
 };
 
 InformationOverlay MakeInformationOverlay(const ImageHeader& header, const OverlayFacts& facts);

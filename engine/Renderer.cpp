@@ -20,6 +20,13 @@ int Entry8(const LookupTable& t, int64_t v) {
 }
 }  // namespace
 
+void FrameWindowOf(const ImageHeader& h, ViewState& view) {
+  if (!view.FrameWindows || !h.FrameWindows || h.WindowCentres.empty() || h.WindowWidths.empty()) return;
+  view.WindowSet = true;
+  view.Centre = h.WindowCentres[0];
+  view.Width = h.WindowWidths[0];
+}
+
 double LinearWindow(double x, double c, double w) {
   if (w <= 1) return x <= c - 0.5 ? 0.0 : 255.0;
   if (x <= c - 0.5 - (w - 1) / 2) return 0.0;
@@ -134,7 +141,7 @@ ColourTable MakeColourTable(const ImageHeader& h, const DecodedImage& img, const
   double centre = view.Centre, width = view.Width;
   const LookupTable* lut = view.VoiLut != nullptr ? view.VoiLut : &h.VoiLut;
   const bool useLut = !view.WindowSet && !lut->Empty();
-  if (!view.WindowSet && !useLut) FullRangeWindow(img.Minimum, img.Maximum, centre, width);
+  if (!view.WindowSet && !useLut) FullRangeWindow(img.NativeMinimum, img.NativeMaximum, centre, width);
   const double lutTop = std::ldexp(1.0, lut->Bits) - 1;
   for (size_t i = 0; i < out.Colours.size(); ++i) {
     const int32_t stored = out.Lowest + int32_t(i);
@@ -142,6 +149,12 @@ ColourTable MakeColourTable(const ImageHeader& h, const DecodedImage& img, const
       int r = Entry8(h.PaletteRed, stored), g = Entry8(h.PaletteGreen, stored), b = Entry8(h.PaletteBlue, stored);
       if (view.Inverse) r = 255 - r, g = 255 - g, b = 255 - b;
       out.Colours[i] = Rgb(r, g, b);
+      continue;
+    }
+    if (h.Padding(stored)) {
+      // Padding is left out of the grey pipeline: the darkest value shown, whatever the
+      // polarity, so that inverting or windowing never brings the background up.
+      out.Colours[i] = view.PaletteOn ? Rgb(view.Palette[0][0], view.Palette[1][0], view.Palette[2][0]) : Grey(0);
       continue;
     }
     const double x = ModalityValueOf(h, view, stored);
@@ -311,7 +324,9 @@ void DrawLens(uint32_t* out, int stride, int left, int top, int width, int heigh
       for (int dx = x0; dx < x1; ++dx) {
         double u = 0, v = 0;
         if (!inside(dx + 0.5, dy + 0.5) || !source(dx, dy, u, v)) continue;
-        const double x = ModalityValueOf(*cell.Header, view, img.Values[size_t(int(v)) * img.Columns + size_t(int(u))]);
+        const int32_t stored = img.Values[size_t(int(v)) * img.Columns + size_t(int(u))];
+        if (cell.Header->Padding(stored)) continue;
+        const double x = ModalityValueOf(*cell.Header, view, stored);
         lo = any ? std::min(lo, x) : x;
         hi = any ? std::max(hi, x) : x;
         any = true;

@@ -22,6 +22,9 @@ struct ViewState {
   // The window in modality values; when none is set the image's VOI LUT or full range is used.
   bool WindowSet = false;
   double Centre = 0, Width = 1;
+  // Until the reader sets a window, a frame with a window of its own (an enhanced image's
+  // Frame VOI LUT) is drawn in that window instead (`FrameWindowOf`).
+  bool FrameWindows = true;
   bool PaletteOn = false;
   uint8_t Palette[3][256] = {};
   int MatrixColumns = 1, MatrixRows = 1;
@@ -43,6 +46,9 @@ struct ViewState {
   // Equal views draw the same picture of the same images.
   bool operator==(const ViewState&) const = default;
 };
+
+// The view an image is drawn in: its frame's own window while the view takes frame windows.
+void FrameWindowOf(const ImageHeader& header, ViewState& view);
 
 // The grey level 0..255 of a modality value under a linear window: the standard's formula
 // with the output range 0 to 255, not rounded.

@@ -186,7 +186,7 @@ void StackEngine::SetDefaultWindow() {
   } else if (h.VoiLut.Empty() && h.Grey()) {
     if (auto image = Image(Stack(current_))) {
       view_.WindowSet = true;
-      FullRangeWindow(image->Minimum, image->Maximum, view_.Centre, view_.Width);
+      FullRangeWindow(image->NativeMinimum, image->NativeMaximum, view_.Centre, view_.Width);
     }
   }
 }
@@ -195,6 +195,8 @@ void StackEngine::GoTo(int index, bool report) {
   if (Count() == 0) return;
   index = std::clamp(index, 0, Count() - 1);
   if (index == current_) return;
+  double centre = 0, width = 0;
+  ShownWindow(centre, width);
   step_ = index > current_ ? 1 : -1;
   current_ = index;
   Draw();
@@ -204,6 +206,11 @@ void StackEngine::GoTo(int index, bool report) {
     ReportWindow();
     ReportZoom();
     ReportPan();
+  } else {
+    // So may a frame with a window of its own.
+    double now = 0, nowWidth = 0;
+    ShownWindow(now, nowWidth);
+    if (now != centre || nowWidth != width) ReportWindow();
   }
   if (!cineRunning_) SendImagePlane();
   platform::PostMessage(window_->Handle(), kReadAhead, 0, 0);
@@ -388,10 +395,14 @@ std::vector<UserPreset> StackEngine::PresetsFor(int image) {
   std::vector<UserPreset> presets;
   if (!ready_ || Count() == 0) return presets;
   const ImageHeader& h = headers_[size_t(image >= 0 && image < int(headers_.size()) ? image : Stack(current_))];
-  // The image's own windows first, named by their explanations, so that a window of the file
-  // can be chosen again after a drag; then the user's presets of the modality.
-  for (size_t i = 0; i < h.WindowCentres.size(); ++i)
-    presets.push_back(UserPreset{h.Modality, h.WindowCentres[i], h.WindowWidths[i], 0, h.WindowExplanations[i]});
+  // The image's own windows first, named by their explanations (a frame's own window without
+  // one as "Frame window"), so that a window of the file can be chosen again after a drag; then
+  // the user's presets of the modality.
+  for (size_t i = 0; i < h.WindowCentres.size(); ++i) {
+    const std::string& explanation = h.WindowExplanations[i];
+    presets.push_back(UserPreset{h.Modality, h.WindowCentres[i], h.WindowWidths[i], 0,
+                                 explanation.empty() && h.FrameWindows ? "Frame window" : explanation});
+  }
   for (UserPreset& p : userPresets_.ForModality(h.Modality)) presets.push_back(std::move(p));
   return presets;
 }
@@ -416,6 +427,7 @@ void StackEngine::ApplyUserPreset(int tag) {
   if (tag < 0 || tag >= int(presets.size())) return;
   TakeShownView();
   userWindow_ = true;
+  view_.FrameWindows = false;
   view_.WindowSet = true;
   view_.Centre = presets[size_t(tag)].Centre;
   view_.Width = std::max(1.0, presets[size_t(tag)].Width);
@@ -474,12 +486,15 @@ void StackEngine::MouseDown(int x, int y) {
   if (!view_.WindowSet) {
     SetDefaultWindow();
     if (!view_.WindowSet && Count() > 0) {
-      if (auto image = Image(Stack(current_))) FullRangeWindow(image->Minimum, image->Maximum, view_.Centre, view_.Width);
+      if (auto image = Image(Stack(current_)))
+        FullRangeWindow(image->NativeMinimum, image->NativeMaximum, view_.Centre, view_.Width);
       view_.WindowSet = true;
     }
   }
-  dragCentre_ = view_.Centre;
-  dragWidth_ = view_.Width;
+  // The drag starts from the window shown, a frame's own one too.
+  const ViewState shown = Count() > 0 ? ViewFor(Stack(current_)) : view_;
+  dragCentre_ = shown.WindowSet ? shown.Centre : view_.Centre;
+  dragWidth_ = shown.WindowSet ? shown.Width : view_.Width;
   dragPanX_ = view_.PanX;
   dragPanY_ = view_.PanY;
   dragEdge_ = view_.EdgeStrength;
@@ -502,6 +517,7 @@ void StackEngine::MouseMove(int x, int y) {
       const double step = WindowDragStep(dragWidth_);
       view_.WindowSet = true;
       userWindow_ = true;
+      view_.FrameWindows = false;
       userPresetInForce_ = -1;
       view_.Width = std::max(1.0, dragWidth_ + dx * step);
       view_.Centre = dragCentre_ + dy * step;
@@ -796,9 +812,10 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       if (auto image = Image(Stack(current_)); image && !image->Colour) {
         TakeShownView();
         userWindow_ = true;
+        view_.FrameWindows = false;
         userPresetInForce_ = -1;
         view_.WindowSet = true;
-        FullRangeWindow(image->Minimum, image->Maximum, view_.Centre, view_.Width);
+        FullRangeWindow(image->NativeMinimum, image->NativeMaximum, view_.Centre, view_.Width);
         Draw();
       }
       ReportWindow();
@@ -806,6 +823,7 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
     case msg::kWindowLevel:
       TakeShownView();
       userWindow_ = true;
+      view_.FrameWindows = false;
       userPresetInForce_ = -1;
       view_.WindowSet = true;
       view_.Centre = msg::WindowCentreOf(lParam);

@@ -694,10 +694,11 @@ void StackEngine::ApplyPresentationState(uint32_t index) {
 
 ViewState StackEngine::ViewFor(int stackIndex) const {
   ViewState v = view_;
-  if (activeState_ == 0 || activeState_ > states_.size() || stackIndex < 0 || size_t(stackIndex) >= headers_.size())
-    return v;
-  const PresentationState& ps = states_[activeState_ - 1];
+  if (stackIndex < 0 || size_t(stackIndex) >= headers_.size()) return v;
   const ImageHeader& h = headers_[size_t(stackIndex)];
+  FrameWindowOf(h, v);
+  if (activeState_ == 0 || activeState_ > states_.size()) return v;
+  const PresentationState& ps = states_[activeState_ - 1];
   const bool ours = ps.References(h.SopInstanceUid, h.Frame);
   const ViewState& o = originalView_;
   if (!userTurn_) {
@@ -726,7 +727,8 @@ ViewState StackEngine::ViewFor(int stackIndex) const {
   }
   if (!userWindow_) {
     // The image's own window unless an item of the state gives this image one.
-    v.WindowSet = o.WindowSet, v.Centre = o.Centre, v.Width = o.Width;
+    v.WindowSet = o.WindowSet, v.Centre = o.Centre, v.Width = o.Width, v.FrameWindows = o.FrameWindows;
+    FrameWindowOf(h, v);
     v.VoiLut = nullptr;
     if (const PsVoi* voi = ours ? ps.VoiFor(h.SopInstanceUid, h.Frame) : nullptr) {
       v.WindowSet = voi->HasWindow;

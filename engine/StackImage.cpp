@@ -44,7 +44,8 @@ constexpr uint32_t kSamplesPerPixel = 0x00280002u, kPhotometric = 0x00280004u, k
                    kSex = 0x00100040u, kInstitution = 0x00080080u, kStudyDate = 0x00080020u, kStudyTime = 0x00080030u,
                    kStudyDescription = 0x00081030u, kSeriesDescription = 0x0008103Eu, kSeriesNumber = 0x00200011u,
                    kSliceLocation = 0x00201041u, kLossyCompression = 0x00282110u, kLossyRatio = 0x00282112u,
-                   kPixelAspectRatio = 0x00280034u;
+                   kPixelAspectRatio = 0x00280034u, kPatientOrientation = 0x00200020u,
+                   kPixelPaddingValue = 0x00280120u, kPixelPaddingRangeLimit = 0x00280121u;
 // Functional groups of enhanced multi-frame images: the shared and per-frame sequences, and
 // the macros the header takes a frame's geometry, rescale and window from.
 constexpr uint32_t kSharedGroups = 0x52009229u, kPerFrameGroups = 0x52009230u, kPixelMeasures = 0x00289110u,
@@ -186,6 +187,29 @@ struct FrameLevels {
   }
 };
 
+// The stored values a grey image pads with: Pixel Padding Value, or the range from it to Pixel
+// Padding Range Limit; both are of the pixels' representation (US or SS).
+void ReadPadding(ImageHeader& h, TanDDESet<iDDE>& set) {
+  if (h.Samples != 1 || (h.Photometric != "MONOCHROME1" && h.Photometric != "MONOCHROME2")) return;
+  auto stored = [&](uint32_t tag, int32_t& out) {
+    iDDE* e = set.Find(tag);
+    uint16_t v = 0;
+    try {
+      if (e == nullptr || !e->GetUShortAt(v, 0)) return false;
+    } catch (const std::exception&) {
+      return false;  // a value that is no 16-bit number
+    }
+    out = h.Signed ? int32_t(int16_t(v)) : int32_t(v);
+    return true;
+  };
+  int32_t value = 0, limit = 0;
+  if (!stored(kPixelPaddingValue, value)) return;
+  if (!stored(kPixelPaddingRangeLimit, limit)) limit = value;
+  h.HasPadding = true;
+  h.PaddingLow = std::min(value, limit);
+  h.PaddingHigh = std::max(value, limit);
+}
+
 // The slice location of a frame that has a plane but no Slice Location: its position along the
 // plane's normal, in mm.
 std::string SliceLocationOf(const double position[3], const double orientation[6]) {
@@ -313,6 +337,7 @@ void FillHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
   for (const std::string& text : ValuesOf(windows, kWindowExplanation))
     h.WindowExplanations.push_back(TextAsUtf8(text, codePage));
   h.WindowExplanations.resize(n);
+  h.FrameWindows = n > 0 && &windows != &set;
   if (TanDDESet<iDDE>* item = FirstItem(voi.With(kVOILUTSequence), kVOILUTSequence))
     h.VoiLut = ReadLut(item->Find(kLUTDescriptor), item->Find(kLUTData),
                         h.ModalityLut.Empty() && (h.Signed || h.Intercept < 0));
@@ -321,6 +346,12 @@ void FillHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
     h.PaletteRed = ReadLut(set.Find(kRedDescriptor), set.Find(kRedData), h.Signed);
     h.PaletteGreen = ReadLut(set.Find(kGreenDescriptor), set.Find(kGreenData), h.Signed);
     h.PaletteBlue = ReadLut(set.Find(kBlueDescriptor), set.Find(kBlueData), h.Signed);
+  }
+
+  ReadPadding(h, set);
+  if (const std::vector<std::string> directions = ValuesOf(set, kPatientOrientation); directions.size() == 2) {
+    h.RowDirection = directions[0];
+    h.ColumnDirection = directions[1];
   }
 
   int positionLevel = 2;
@@ -588,17 +619,35 @@ std::shared_ptr<DecodedImage> DecodeImage(const ImageHeader& header, std::string
   }
   image->StoredMinimum = lo;
   image->StoredMaximum = hi;
+  // The stored extremes of the pixels that are no padding: a second pass only for a padded
+  // image whose extremes are padding.
+  int32_t nativeLo = lo, nativeHi = hi;
+  if (h.Padding(lo) || h.Padding(hi)) {
+    nativeLo = INT32_MAX, nativeHi = INT32_MIN;
+    for (int32_t v : image->Values)
+      if (!h.Padding(v)) nativeLo = std::min(nativeLo, v), nativeHi = std::max(nativeHi, v);
+    if (nativeLo > nativeHi) nativeLo = lo, nativeHi = hi;  // nothing but padding
+  }
   const double a = ModalityValue(h, lo), b = ModalityValue(h, hi);
   image->Minimum = std::min(a, b);
   image->Maximum = std::max(a, b);
+  const double na = ModalityValue(h, nativeLo), nb = ModalityValue(h, nativeHi);
+  image->NativeMinimum = std::min(na, nb);
+  image->NativeMaximum = std::max(na, nb);
   if (!h.ModalityLut.Empty()) {
     // A table need not be monotonic: take the extremes of what it gives.
     image->Minimum = image->Maximum = h.ModalityLut.At(image->Values.empty() ? 0 : image->Values[0]);
+    bool native = false;
     for (int32_t v : image->Values) {
       const double m = h.ModalityLut.At(v);
       image->Minimum = std::min(image->Minimum, m);
       image->Maximum = std::max(image->Maximum, m);
+      if (h.Padding(v)) continue;
+      image->NativeMinimum = native ? std::min(image->NativeMinimum, m) : m;
+      image->NativeMaximum = native ? std::max(image->NativeMaximum, m) : m;
+      native = true;
     }
+    if (!native) image->NativeMinimum = image->Minimum, image->NativeMaximum = image->Maximum;
   }
   return image;
 }

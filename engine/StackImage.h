@@ -49,9 +49,16 @@ struct ImageHeader {
   LookupTable ModalityLut;
   std::vector<double> WindowCentres, WindowWidths;
   std::vector<std::string> WindowExplanations;  // one per window, empty where the file gives none
+  bool FrameWindows = false;  // the windows are the frame's own (Frame VOI LUT of its functional groups)
   LookupTable VoiLut;
   bool PresentationInverse = false;  // Presentation LUT Shape INVERSE
   LookupTable PaletteRed, PaletteGreen, PaletteBlue;
+  // Pixel padding of a grey image: the stored values from PaddingLow to PaddingHigh (both
+  // included; Pixel Padding Value alone, or up to Pixel Padding Range Limit) are no part of the
+  // picture, compared before the modality LUT.
+  bool HasPadding = false;
+  int32_t PaddingLow = 0, PaddingHigh = 0;
+  bool Padding(int32_t stored) const { return HasPadding && stored >= PaddingLow && stored <= PaddingHigh; }
 
   std::string PatientName, Modality, SopInstanceUid, SopClassUid, FrameOfReferenceUid;
   int32_t InstanceNumber = 0;
@@ -61,6 +68,9 @@ struct ImageHeader {
       SeriesDescription, SeriesNumber, SliceLocation;
   bool Lossy = false;       // Lossy Image Compression "01" or a lossy transfer syntax
   std::string LossyRatio;   // Lossy Image Compression Ratio, empty when not given
+  // Patient Orientation: the patient directions of the rows (toward the right edge) and of the
+  // columns (toward the bottom) as the file gives them; empty when it gives not both.
+  std::string RowDirection, ColumnDirection;
   bool HasPlane = false;
   double Position[3] = {0, 0, 0};
   double Orientation[6] = {1, 0, 0, 0, 1, 0};
@@ -90,8 +100,11 @@ struct DecodedImage {
   bool Colour = false;
   std::vector<int32_t> Values;  // grey and palette: stored values, one per pixel
   std::vector<uint8_t> Rgb;     // colour: R, G, B per pixel
-  // Smallest and largest modality values (grey only): the full-range window.
+  // Smallest and largest modality values (grey only).
   double Minimum = 0, Maximum = 0;
+  // The same over the pixels that are no padding (all pixels when every one is): the range of
+  // the automatic and full-range windows.
+  double NativeMinimum = 0, NativeMaximum = 0;
   // Smallest and largest stored values as the decoding saw them (grey only), so that a colour
   // table need not pass over the pixels again; unknown while the smallest exceeds the largest.
   int32_t StoredMinimum = 1, StoredMaximum = 0;

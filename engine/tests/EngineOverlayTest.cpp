@@ -119,9 +119,27 @@ TEST(EngineOverlay, EnhancedFramesShowTheirFunctionalGroups) {
     return all;
   };
   EXPECT_NE(bottom().find("Loc: 0.00 mm  Th: 3 mm|Fr: 1/3|W: 1000 C: 500|"), std::string::npos) << bottom();
+  // Each frame shows its own window when stepped to.
   ASSERT_TRUE(e.engine.Request(msg::kGoToImage, 0, 2));
-  ASSERT_TRUE(e.engine.Request(msg::kLinkState, 0, 0));
   EXPECT_NE(bottom().find("Loc: 20.00 mm  Th: 3 mm|Fr: 3/3|W: 600 C: 400|"), std::string::npos) << bottom();
+  EXPECT_EQ(e.engine.Last(msg::kWindowLevel)->L, 400 * msg::kFixedPoint) << "the window is reported";
+  // A window the reader sets stays on every frame.
+  ASSERT_TRUE(e.engine.Request(msg::kWindowLevel, 0, msg::PackWindowValues(700, 900)));
+  ASSERT_TRUE(e.engine.Request(msg::kGoToImage, 0, 1));
+  EXPECT_NE(bottom().find("Fr: 2/3|W: 900 C: 700|"), std::string::npos) << bottom();
+}
+
+// A projection image without a plane: its markers from Patient Orientation L\F (rows toward
+// the patient's left, columns toward the feet), after flips and turns too.
+TEST(EngineOverlay, ProjectionMarkersComeFromPatientOrientation) {
+  DumpingEngine e("projection");
+  ASSERT_TRUE(e.Open({Stacks() + "/cr/cr.dcm"}));
+  EXPECT_EQ(e.Markers(), "R H L F");
+  ASSERT_TRUE(e.engine.Request(msg::kFlipHorizontal, 0, 0));
+  EXPECT_EQ(e.Markers(), "L H R F") << "mirrored left to right";
+  ASSERT_TRUE(e.engine.Request(msg::kFlipHorizontal, 0, 0));
+  ASSERT_TRUE(e.engine.Request(msg::kRotateRight, 0, 0));
+  EXPECT_EQ(e.Markers(), "F R H L") << "turned right";
 }
 
 // A drawn text from the dump's "at <place> <x> <y> <width> <height>: <text>" line.

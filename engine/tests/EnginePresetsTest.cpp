@@ -29,9 +29,9 @@ class EnginePresets : public ::testing::Test {
 
   // Asks for the presets as the stack window does; the list text (empty without a record) and
   // the 0x8061 answer.
-  static std::u16string Ask(EngineHarness& e, bool& user, LParam& index) {
+  static std::u16string Ask(EngineHarness& e, bool& user, LParam& index, LParam position = 0) {
     const size_t records = e.Records().size(), answers = e.Count(msg::kPresetInEffect);
-    platform::PostMessage(e.Engine(), msg::kIgnoredRecord, platform::WParam(e.Panel()), 0);
+    platform::PostMessage(e.Engine(), msg::kIgnoredRecord, platform::WParam(e.Panel()), position);
     EXPECT_TRUE(platform::testing::PumpUntil([&] { return e.Count(msg::kPresetInEffect) > answers; }));
     user = e.Last(msg::kPresetInEffect)->W != 0;
     index = e.Last(msg::kPresetInEffect)->L;
@@ -112,6 +112,25 @@ TEST_F(EnginePresets, TheFilesOwnWindowsAreOfferedByTheirExplanations) {
     EXPECT_TRUE(user);
     EXPECT_EQ(index, tag);
   }
+}
+
+// Frames with windows of their own: the list of each frame offers its window by its
+// explanation, or as "Frame window" without one.
+TEST_F(EnginePresets, AFramesOwnWindowIsOfferedByItsExplanationOrAsFrameWindow) {
+  const std::string mr = Stacks() + "/enhanced/windows.dcm";
+  EngineHarness e;
+  ASSERT_TRUE(e.Open({mr, mr, mr}, 64, 48, {"0", "1", "2"}));
+  bool user = true;
+  LParam index = -1;
+  EXPECT_EQ(Ask(e, user, index, 0), u"0Frame window\n");
+  EXPECT_EQ(Ask(e, user, index, 1), u"0Soft\n");
+  EXPECT_EQ(Ask(e, user, index, 2), u"0Frame window\n");
+  // Chosen from the list of frame 3, its window is set by the reader and stays on frame 1.
+  ASSERT_TRUE(e.Request(msg::kPresetInEffect, 0, 0));
+  EXPECT_EQ(LParam(e.Last(msg::kWindowLevel)->W), 2000 * msg::kFixedPoint);
+  ASSERT_TRUE(e.Request(msg::kGoToImage, 0, 0));
+  EXPECT_EQ(LParam(e.Last(msg::kWindowLevel)->W), 2000 * msg::kFixedPoint);
+  EXPECT_EQ(e.Last(msg::kWindowLevel)->L, 1000 * msg::kFixedPoint);
 }
 
 TEST_F(EnginePresets, MalformedLinesOfTheFileAreSkipped) {

@@ -93,6 +93,8 @@ std::vector<uint8_t> Palette() {
 
 const std::vector<std::string> kCt = {"ct/ct000.dcm", "ct/ct001.dcm", "ct/ct002.dcm"};
 const std::vector<std::string> kEnhanced = {"enhanced/mr.dcm", "enhanced/mr.dcm", "enhanced/mr.dcm"};
+const std::vector<std::string> kFrameWindows = {"enhanced/windows.dcm", "enhanced/windows.dcm",
+                                                "enhanced/windows.dcm"};
 
 INSTANTIATE_TEST_SUITE_P(
     Stacks, EngineRender,
@@ -144,6 +146,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"palette\":\"PALETTE\"",
                    {"ct/ct000.dcm"}},
         RenderCase{"mono1", {"mono1/m1.dcm"}, {}, 60, 50, nullptr, "", {"mono1/m1.dcm"}},
+        // Padding is black and out of the automatic window: padded with the stored value of
+        // 40 HU under the file's window C40/W400; with -1024 HU and no window (the window spans
+        // the disc's 0 to 80 HU); a MONOCHROME1 background from Pixel Padding Value to Range
+        // Limit, also under the reader's inverse.
+        RenderCase{"padded_in_the_files_window", {"padded/pad40.dcm"}, {}, 64, 64, nullptr, "", {"padded/pad40.dcm"}},
+        RenderCase{"padded_automatic_window", {"padded/air.dcm"}, {}, 64, 64, nullptr, "", {"padded/air.dcm"}},
+        RenderCase{"padded_range_mono1", {"padded/mono1.dcm"}, {}, 60, 50, nullptr, "", {"padded/mono1.dcm"}},
+        RenderCase{"padded_range_mono1_inverse", {"padded/mono1.dcm"}, {}, 60, 50,
+                   [](EngineHarness& e) { return Post(e, msg::kInverse, 0, 1); }, "\"inverse\":true",
+                   {"padded/mono1.dcm"}},
+        RenderCase{"padded_full_range_window",
+                   {"padded/pad40.dcm"},
+                   {},
+                   64,
+                   64,
+                   [](EngineHarness& e) { return Post(e, msg::kFullRangeWindow, 0, 0); },
+                   "\"window\":[40.5,81]",
+                   {"padded/pad40.dcm"}},
         RenderCase{"rgb", {"rgb/rgb.dcm"}, {}, 96, 80, nullptr, "", {"rgb/rgb.dcm"}},
         RenderCase{"palette_colour", {"palette/pal.dcm"}, {}, 64, 64, nullptr, "", {"palette/pal.dcm"}},
         RenderCase{"multiframe",
@@ -197,8 +217,31 @@ INSTANTIATE_TEST_SUITE_P(
                    128,
                    48,
                    [](EngineHarness& e) { return Post(e, msg::kMatrix, 0, 2 | (1 << 16)); },
-                   "\"matrix\":[2,1],\"window\":[500,1000]",  // the first frame's window holds for the stack
+                   "\"matrix\":[2,1]",  // each frame in its own window
                    {"enhanced/mr.dcm#0", "enhanced/mr.dcm#1"}},
+        // Frames with windows of their own (C100/W200, C500/W1000, C1000/W2000): each is drawn
+        // in its window when stepped to and in a matrix; a window the reader sets stays.
+        RenderCase{"enhanced_frame_window_stepped_to", kFrameWindows, {"0", "1", "2"}, 64, 48,
+                   [](EngineHarness& e) { return Post(e, msg::kGoToImage, 0, 2); }, "", {"enhanced/windows.dcm#2"}},
+        RenderCase{"enhanced_frame_windows_matrix",
+                   kFrameWindows,
+                   {"0", "1", "2"},
+                   192,
+                   48,
+                   [](EngineHarness& e) { return Post(e, msg::kMatrix, 0, 3 | (1 << 16)); },
+                   "\"matrix\":[3,1]",
+                   {"enhanced/windows.dcm#0", "enhanced/windows.dcm#1", "enhanced/windows.dcm#2"}},
+        RenderCase{"enhanced_reader_window_stays",
+                   kFrameWindows,
+                   {"0", "1", "2"},
+                   64,
+                   48,
+                   [](EngineHarness& e) {
+                     return Post(e, msg::kWindowLevel, 0, msg::PackWindowValues(700, 900)) &&
+                            Post(e, msg::kGoToImage, 0, 2);
+                   },
+                   "\"window\":[700,900]",
+                   {"enhanced/windows.dcm#2"}},
         // Short of per-frame items: the frames without one take the shared window and spacing.
         RenderCase{"enhanced_short_last_frame", {"enhanced/short.dcm"}, {"3"}, 64, 48, nullptr, "",
                    {"enhanced/short.dcm#3"}},

@@ -198,6 +198,9 @@ TEST_P(EngineMeasurements, LabelEqualsNumpyOverTheSamePixels) {
     ASSERT_TRUE(got.count("0")) << label;
     EXPECT_NEAR(got.at("0"), want.at("angle"), 0.051) << label;
   }
+  if (want.count("count") && want.at("count") == 0) {
+    EXPECT_FALSE(got.count("MEAN") || got.count("MIN")) << "no pixel to count: " << label;
+  }
   if (want.count("mean")) {
     const std::pair<const char*, const char*> stats[] = {{"MIN", "min"}, {"MAX", "max"}, {"MEAN", "mean"}, {"SD", "std"}};
     for (const auto& [header, key] : stats) {
@@ -221,7 +224,11 @@ INSTANTIATE_TEST_SUITE_P(
         MeasureCase{"pixels_without_spacing", Geom("nospacing"), 1, {{8, 8}, {32, 32}}, 2.0, 1, "px2"},
         // PET: the statistics are divided by the record's factor (standardized uptake).
         MeasureCase{"pet_statistics_use_the_factor", Geom("pet"), 2, {{44, 10}, {63, 29}}, 2.5, 2.5, "mm2"},
-        MeasureCase{"pet_density_uses_the_factor", Geom("pet"), 6, {{50, 20}}, 4.0, 4.0, ""}),
+        MeasureCase{"pet_density_uses_the_factor", Geom("pet"), 6, {{50, 20}}, 4.0, 4.0, ""},
+        // Padding pixels (stored 70, 40 after the rescale) are no tissue: left out of the
+        // statistics, which a region over padding alone does not show.
+        MeasureCase{"rectangle_half_on_padding", Geom("padded"), 2, {{60, 10}, {79, 29}}, 2.0, 1, "mm2"},
+        MeasureCase{"ellipse_on_padding_alone", Geom("padded"), 1, {{71, 10}, {79, 29}}, 2.0, 1, "mm2"}),
     [](const ::testing::TestParamInfo<MeasureCase>& info) { return std::string(info.param.Name); });
 
 TEST(EngineMeasurement, DiscOfKnownGeometry) {

@@ -61,6 +61,39 @@ TEST(InformationOverlay, MarkersFollowThePlaneFlipsAndTurns) {
   EXPECT_EQ(Markers(none, plain), "   ") << "no plane, no markers";
 }
 
+// Without a plane, Patient Orientation gives the markers: the rows' direction on the right, the
+// columns' at the bottom, their opposites letter by letter on the left and top. Only human
+// directions are taken; a plane wins.
+TEST(InformationOverlay, MarkersOfAProjectionFromPatientOrientation) {
+  auto projection = [](const char* rows, const char* columns) {
+    ImageHeader h;
+    h.Columns = h.Rows = 64;
+    h.Samples = 1;
+    h.RowDirection = rows;
+    h.ColumnDirection = columns;
+    return h;
+  };
+  const ImageHeader cr = projection("L", "F"), lateral = projection("A", "FR"), animal = projection("LE", "CD"),
+                    half = projection("L", "");
+  ImageHeader planeWins = projection("L", "F");
+  planeWins.HasPlane = true;  // axial
+  ViewState plain, flippedH, flippedV, right, left;
+  flippedH.FlipHorizontal = true;
+  flippedV.FlipVertical = true;
+  right.Rotation = 1;
+  left.Rotation = 3;
+  struct {
+    const ImageHeader* Header;
+    const ViewState* View;
+    const char* Expected;  // left top right bottom
+  } cases[] = {
+      {&cr, &plain, "R H L F"},      {&cr, &flippedH, "L H R F"},   {&cr, &flippedV, "R F L H"},
+      {&cr, &right, "F R H L"},      {&cr, &left, "H L F R"},       {&lateral, &plain, "P HL A FR"},
+      {&animal, &plain, "   "},      {&half, &plain, "   "},        {&planeWins, &plain, "R A L P"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Markers(*c.Header, *c.View), c.Expected) << c.Expected;
+}
+
 TEST(InformationOverlay, CornersFromTheHeader) {
   ImageHeader h = Plane(1, 0, 0, 0, 1, 0);
   h.PatientName = "Doe^Jane^M^^";

@@ -14,6 +14,8 @@ enhanced/hostile.dcm 4 frames whose per-frame Pixel Measures give 0\\0, -1\\2, n
                      a Frame VOI LUT item with one value of two; the shared sequence's second
                      item is empty.
 enhanced/noitems.dcm functional-group sequences without items; top-level values only.
+enhanced/windows.dcm 3 frames like mr.dcm, each with a window of its own: C100/W200, C500/W1000
+                     named "Soft", C1000/W2000; none at the top level.
 aspect/square.dcm    Pixel Spacing 0.5\\0.25 (rows 0.5 mm apart, columns 0.25 mm): a bright
                      10 x 10 mm square is 20 rows by 40 columns.
 aspect/ratio.dcm     no spacing, Pixel Aspect Ratio 2\\1: the same square.
@@ -105,11 +107,13 @@ def enhanced(path, frames, per_frame_items, shared_extra=None, top=None):
     ds.save_as(path, write_like_original=False)
 
 
-def frame_item(f, window=None):
+def frame_item(f, window=None, explanation=None):
     d = item(PlanePositionSequence=Sequence([item(ImagePositionPatient=[-64, 10.0 * f, 48])]),
              FrameContentSequence=Sequence([item(InStackPositionNumber=f + 1)]))
     if window:
         d.FrameVOILUTSequence = Sequence([item(WindowCenter=window[0], WindowWidth=window[1])])
+        if explanation:
+            d.FrameVOILUTSequence[0].WindowCenterWidthExplanation = explanation
     return d
 
 
@@ -118,6 +122,9 @@ def write_enhanced(out):
     os.makedirs(folder, exist_ok=True)
     windows = [(500, 1000), (600, 800), (400, 600)]
     enhanced(os.path.join(folder, "mr.dcm"), 3, [frame_item(f, windows[f]) for f in range(3)])
+
+    enhanced(os.path.join(folder, "windows.dcm"), 3,
+             [frame_item(0, (100, 200)), frame_item(1, (500, 1000), "Soft"), frame_item(2, (1000, 2000))])
 
     enhanced(os.path.join(folder, "short.dcm"), 4, [frame_item(0, (500, 1000))],
              shared_extra={"FrameVOILUTSequence": Sequence([item(WindowCenter=100, WindowWidth=200)])},

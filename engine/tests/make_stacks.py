@@ -2,7 +2,7 @@
 """Writes the test stacks of the engine tests into a folder, one subfolder per case:
 ct (signed CT with rescale and a window, 3 slices), mono1 (MONOCHROME1 without a window),
 rgb, rgb16 (16-bit RGB, native and RLE), palette, multiframe (4 frames), ovl and ovlframes
-(overlay planes), jpegll and jpegbase (lossless and baseline JPEG, by dcmcjpeg), rle (by
+(overlay planes), padded (pixel padding), cr (a projection image), jpegll and jpegbase (lossless and baseline JPEG, by dcmcjpeg), rle (by
 dcmcrle), bigendian, real (files pydicom ships). With --bench: 300 CT slices of 512x512.
 The pixel values are deterministic."""
 import os
@@ -85,7 +85,8 @@ def write_geometry(folder):
     """Images of known geometry for the measurements: 80 x 60 pixels of 0.5 mm (rows) by
     0.7 mm (columns); a disc of radius 12 pixels centred at (20, 20), a square from (44, 10)
     to (64, 30), two lines crossing at a known angle; rescale slope 2, intercept -100. Also
-    the same picture without any spacing ("nospacing") and a PET copy ("pet")."""
+    the same picture without any spacing ("nospacing"), a PET copy ("pet") and a copy whose
+    columns from 70 on are padding, the stored value 70 (40 after the rescale; "padded")."""
     os.makedirs(folder, exist_ok=True)
     rows, cols = 60, 80
     y, x = np.mgrid[0:rows, 0:cols]
@@ -93,7 +94,8 @@ def write_geometry(folder):
     a = np.where(np.hypot(x + 0.5 - 20, y + 0.5 - 20) <= 12, a + 400, a)
     a = np.where((x >= 44) & (x < 64) & (y >= 10) & (y < 30), a + 800, a)
     a = np.where(np.abs((y - 45) - 0.5 * (x - 10)) < 0.6, 1500, a)
-    for name, spacing, modality in (("geom", [0.5, 0.7], "CT"), ("nospacing", None, "CT"), ("pet", [0.5, 0.7], "PT")):
+    for name, spacing, modality in (("geom", [0.5, 0.7], "CT"), ("nospacing", None, "CT"), ("pet", [0.5, 0.7], "PT"),
+                                    ("padded", [0.5, 0.7], "CT")):
         p = os.path.join(folder, name + ".dcm")
         ds = base(p, CT, rows, cols)
         ds.Modality = modality
@@ -102,7 +104,9 @@ def write_geometry(folder):
             ds.PixelSpacing = spacing
         ds.RescaleSlope = 2
         ds.RescaleIntercept = -100
-        grey(ds, a, 16, False)
+        if name == "padded":
+            ds.add_new((0x0028, 0x0120), "US", 70)
+        grey(ds, np.where(x >= 70, 70, a) if name == "padded" else a, 16, False)
         ds.save_as(p, write_like_original=False)
 
 
@@ -400,6 +404,53 @@ def write_layer_states(out, folder):
         ps.save_as(p)
 
 
+def write_padded(folder):
+    """Images padded outside the picture (Pixel Padding Value, and Pixel Padding Range Limit):
+    pad40: a CT disc of 0 to 80 HU (40 left out) padded with the stored value of 40 HU, the
+    file's window C40/W400; air: the same disc padded with -1024 HU and no window; mono1: a
+    MONOCHROME1 CR of 500 to 3000 whose background, noise from 3900 to 4095, is padding up to
+    the range limit 3900; no window."""
+    os.makedirs(folder, exist_ok=True)
+    y, x = np.mgrid[0:64, 0:64]
+    disc = np.hypot(x + 0.5 - 32, y + 0.5 - 32) < 26
+    tissue = (x * 3 + y * 5) % 81
+    for name, pad_hu, window in (("pad40", 40, (40, 400)), ("air", -1024, None)):
+        p = os.path.join(folder, name + ".dcm")
+        ds = base(p, CT, 64, 64)
+        ds.Modality = "CT"
+        ds.RescaleIntercept = -1024
+        ds.RescaleSlope = 1
+        if window:
+            ds.WindowCenter, ds.WindowWidth = window
+        hu = np.where(disc, np.where(tissue == pad_hu, pad_hu - 1, tissue), pad_hu)
+        grey(ds, hu + 1024, 16, True)
+        ds.add_new((0x0028, 0x0120), "SS", pad_hu + 1024)
+        ds.save_as(p, write_like_original=False)
+    p = os.path.join(folder, "mono1.dcm")
+    ds = base(p, SC, 50, 60)
+    ds.Modality = "CR"
+    y, x = np.mgrid[0:50, 0:60]
+    inside = (x > 8) & (x < 52) & (y > 6) & (y < 44)
+    a = np.where(inside, 500 + (x * 61 + y * 37) % 2501, 3900 + (x * 7 + y * 11) % 196)
+    grey(ds, a, 16, False, "MONOCHROME1")
+    ds.add_new((0x0028, 0x0120), "US", 4095)
+    ds.add_new((0x0028, 0x0121), "US", 3900)
+    ds.save_as(p, write_like_original=False)
+
+
+def write_projection(folder):
+    """A CR without a plane whose Patient Orientation is L\\F (rows toward the patient's
+    left, columns toward the feet)."""
+    os.makedirs(folder, exist_ok=True)
+    p = os.path.join(folder, "cr.dcm")
+    ds = base(p, "1.2.840.10008.5.1.4.1.1.1", 40, 32)
+    ds.Modality = "CR"
+    ds.PatientOrientation = ["L", "F"]
+    y, x = np.mgrid[0:40, 0:32]
+    grey(ds, (x * 90 + y * 40) % 4096, 16, False, "MONOCHROME1")
+    ds.save_as(p, write_like_original=False)
+
+
 def write_cine(folder):
     """XA films of 4 frames, each timed by one attribute of the Cine module (or by none)."""
     os.makedirs(folder, exist_ok=True)
@@ -487,6 +538,8 @@ def main(out):
     ds.save_as(p, write_like_original=False)
 
     write_cine(os.path.join(out, "cine"))
+    write_padded(os.path.join(out, "padded"))
+    write_projection(os.path.join(out, "cr"))
     write_mr_windows(os.path.join(out, "mrwin"))
 
     # Compressed copies made by dcmtk from native files.

@@ -4,7 +4,9 @@ Usage: measure_check.py <file> <kind> <factor> <divisor> u0 v0 u1 v1 ...
 Points are image coordinates (the centre of pixel (i, j) is (i + 0.5, j + 0.5)); factor is
 the calibration (label units per mm, or per pixel without spacing), divisor divides the
 modality values of the statistics. Prints "name value" lines: length, area, angle, density,
-and min, max, mean, std (population) over the pixels whose centres lie in the region."""
+and count, min, max, mean, std (population) over the pixels whose centres lie in the region,
+padding pixels (Pixel Padding Value, up to Pixel Padding Range Limit) left out; count alone when
+none is left."""
 import math
 import sys
 
@@ -62,8 +64,14 @@ def main(argv):
     elif kind == 6:
         print("density %.10f" % (values[int(pts[0][1]), int(pts[0][0])] / divisor))
     if mask is not None:
+        if "PixelPaddingValue" in ds:
+            stored = ds.pixel_array.astype(np.int64)
+            low, high = sorted((int(ds.PixelPaddingValue), int(ds.get("PixelPaddingRangeLimit", ds.PixelPaddingValue))))
+            mask = mask & ~((stored >= low) & (stored <= high))
         region = values[mask] / divisor
         print("count %d" % region.size)
+        if region.size == 0:
+            return 0
         print("min %.10f" % region.min())
         print("max %.10f" % region.max())
         print("mean %.10f" % region.mean())

@@ -6,7 +6,7 @@ and its cells (file, frame), zoom (null: fit), pan, window (null: the file's fir
 the full range), inverse, flips, and a palette file (768 bytes) when the palette is on.
 Compressed files are decoded by dcmdjpeg or dcmdrle first. Exit 0 when every channel of
 every pixel is within 1 grey level (or the view's tolerance); prints the largest difference. The image's own overlay planes are
-drawn in white over the picture."""
+drawn in white over the picture; padding pixels are black."""
 import json
 import os
 import subprocess
@@ -104,6 +104,7 @@ def image_colours(ds, frame, view):
     slope = float(frame_value(ds, frame, "PixelValueTransformationSequence", "RescaleSlope") or 1)
     intercept = float(frame_value(ds, frame, "PixelValueTransformationSequence", "RescaleIntercept") or 0)
     x = stored * slope + intercept
+    pad = padding(ds, stored)
     wc = frame_value(ds, frame, "FrameVOILUTSequence", "WindowCenter")
     ww = frame_value(ds, frame, "FrameVOILUTSequence", "WindowWidth")
     if view.get("window"):
@@ -111,16 +112,31 @@ def image_colours(ds, frame, view):
     elif wc is not None and ww is not None:
         c, w = first(wc), first(ww)
     else:
-        lo, hi = float(x.min()), float(x.max())
+        native = x[~pad] if (~pad).any() else x
+        lo, hi = float(native.min()), float(native.max())
         w = hi - lo + 1
         c = (lo + hi) / 2 + 0.5
     g = to8(linear(x, c, w))
     if (pi == "MONOCHROME1") != bool(view.get("inverse")):
         g = 255 - g
+    g[pad] = 0
     if view.get("palette"):
         pal = np.frombuffer(open(view["palette"], "rb").read(), dtype=np.uint8).reshape(3, 256).astype(np.int64)
         return np.stack([pal[0][g], pal[1][g], pal[2][g]], axis=-1)
     return np.stack([g, g, g], axis=-1)
+
+
+def padding(ds, stored):
+    """The pixels of a grey image that are padding: the stored values equal to Pixel Padding
+    Value or, with Pixel Padding Range Limit, from one to the other (both included). They are
+    left out of the grey pipeline: drawn black (the lowest P-value, whatever the polarity) and
+    out of the full range."""
+    none = np.zeros(stored.shape, dtype=bool)
+    if ds.PhotometricInterpretation not in ("MONOCHROME1", "MONOCHROME2") or "PixelPaddingValue" not in ds:
+        return none
+    value = int(ds.PixelPaddingValue)
+    limit = int(ds.get("PixelPaddingRangeLimit", value))
+    return (stored >= min(value, limit)) & (stored <= max(value, limit))
 
 
 def overlays(ds, frame, rgb):

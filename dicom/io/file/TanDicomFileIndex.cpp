@@ -63,8 +63,15 @@ int64_t TanDicomFileObject::WholeFramesPresent() {
       return encapsulated->Count() > 2 ? encapsulated->Count() - 2 : 0;
     }
   }
-  const uint64_t frameBits = number(0x00280010u, 0) * number(0x00280011u, 0) * number(0x00280002u, 1) *
-                             number(0x00280100u, 0);
+  // Native YBR_FULL_422 and YBR_PARTIAL_422 hold two luminance and two chrominance samples per
+  // two pixels of a row (Y Y Cb Cr): four samples for each pair of columns, not six.
+  iDDE* photometric = FDataSet.Find(0x00280004u);
+  const std::string interpretation = photometric == nullptr ? std::string() : photometric->GetString();
+  const bool subsampled = number(0x00280002u, 1) == 3 && (interpretation.rfind("YBR_FULL_422", 0) == 0 ||
+                                                          interpretation.rfind("YBR_PARTIAL_422", 0) == 0);
+  const uint64_t rowSamples = subsampled ? (number(0x00280011u, 0) + 1) / 2 * 4
+                                         : number(0x00280011u, 0) * number(0x00280002u, 1);
+  const uint64_t frameBits = number(0x00280010u, 0) * rowSamples * number(0x00280100u, 0);
   if (frameBits == 0) return -1;
   const uint64_t length = HasSourceTail()              ? FTail.valueLength
                           : FPassedOverPixelLength > 0 ? FPassedOverPixelLength

@@ -86,8 +86,9 @@ class TanDicomFileObject : public nalloc::HeapAllocated<TanDicomFileObject> {
   bool HasPixelData() const;
   // How many whole frames the pixel data holds: native, its value length (also when read
   // without the value or left in the source) over the bytes of one frame of Rows x Columns x
-  // Samples per Pixel x Bits Allocated; encapsulated, its fragments (a frame takes one at
-  // least). -1 when that cannot be told (no pixel data, no frame size).
+  // Samples per Pixel x Bits Allocated (a 4:2:2 YBR row: four samples per two columns);
+  // encapsulated, its fragments (a frame takes one at least). -1 when that cannot be told (no
+  // pixel data, no frame size).
   int64_t WholeFramesPresent();
   // Pixel data (7FE0,0010) at index 2 or later of the set.
   static bool HasPixelDataIn(const TanIOD& set);

@@ -186,6 +186,23 @@ TEST_F(FileObject, PydicomTestFilesReadAlikeFromMemoryAndStream) {
   EXPECT_GT(read, 50);
 }
 
+// The whole native frames of pydicom's files: a frame is Rows x Columns x Samples per Pixel x
+// Bits Allocated, but a 4:2:2 YBR row holds four samples per two columns (Y Y Cb Cr), so its
+// 100 x 100 frame is 20000 bytes, not 30000.
+TEST_F(FileObject, WholeFramesPresentCountsNativeFramesOfTheirSize) {
+  const std::filesystem::path folder = DICOM_IO_PYDICOM_FILES;
+  if (!std::filesystem::exists(folder)) GTEST_SKIP() << "pydicom's test files are not installed";
+  const std::pair<const char*, int64_t> cases[] = {{"SC_ybr_full_422_uncompressed.dcm", 1},
+                                                   {"SC_rgb_small_odd.dcm", 1},
+                                                   {"MR_small.dcm", 1},
+                                                   {"liver_1frame.dcm", 1},
+                                                   {"rtdose.dcm", 15}};
+  for (const auto& [name, frames] : cases) {
+    ASSERT_EQ(f.LoadFromFile((folder / name).string(), false), "") << name;
+    EXPECT_EQ(f.WholeFramesPresent(), frames) << name;
+  }
+}
+
 // Large values read from a file keep their bytes whatever runs of zeros they hold, also when
 // the value takes over the mapping of an earlier one that held other bytes.
 TEST_F(FileObject, LargeValuesWithRunsOfZerosReadExactly) {

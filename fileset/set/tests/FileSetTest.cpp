@@ -840,6 +840,23 @@ TEST_F(FileSet, OnlyWholeFramesPresentMakeImages) {
   }
 }
 
+// A native 4:2:2 YBR image holds Rows x Columns x 2 bytes a frame (Y Y Cb Cr per two pixels):
+// pydicom's is an image of one frame, not a file without a whole one.
+TEST_F(FileSet, NativeYbr422ImageIsTaken) {
+  const fs::path source = fs::path(FILESET_PYDICOM_FILES) / "SC_ybr_full_422_uncompressed.dcm";
+  if (!fs::exists(source)) GTEST_SKIP() << "pydicom's test files are not installed";
+  fs::remove_all(folder_);
+  fs::create_directories(folder_);
+  fs::copy_file(source, folder_ / "ybr.dcm");
+  TanDicomFileSet set;
+  ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false)) << set.GetLastError();
+  EXPECT_TRUE(set.GetLeftOutFiles().empty()) << set.GetLeftOutFiles()[0].reason;
+  ASSERT_TRUE(set.BuildStacks(true)) << set.GetLastError();
+  ASSERT_EQ(set.GetDicomDir()->GetStackCount(), 1);
+  TanSeriesIE* series = set.GetDicomDir()->Patients().At(0)->FStudies.At(0)->FSeries.At(0);
+  EXPECT_EQ(series->Stacks().At(0)->GetStackImageCount(), 1);
+}
+
 // The pixel-data pass killed with SIGKILL at a drawn point, 16 times (60 in the long sweep):
 // while it writes its temporaries (after the k-th one) or while a batch replaces the images
 // (before the k-th rename). Batches of 8 images, so that from the second batch on the temporaries are written
