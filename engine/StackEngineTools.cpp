@@ -187,13 +187,13 @@ void StackEngine::DrawMeasurement(Canvas& canvas, const Measurement& m, const Ce
 
 // ---- Measurements
 
-Scale StackEngine::ScaleFor(int stackIndex) const {
-  return ScaleOf(headers_[size_t(stackIndex)], calibrated_, calibrationUnit_, calibrationFactor_);
+Scale StackEngine::ScaleFor(const Measurement& m) const {
+  return ScaleOf(headers_[size_t(m.Image)], m.Points, calibrated_, calibrationUnit_, calibrationFactor_);
 }
 
 std::vector<std::string> StackEngine::LabelOf(const Measurement& m) {
   std::shared_ptr<DecodedImage> image = Image(m.Image);
-  return LabelLines(m, ScaleFor(m.Image), headers_[size_t(m.Image)], image.get(), ViewFor(m.Image), statistics_);
+  return LabelLines(m, ScaleFor(m), headers_[size_t(m.Image)], image.get(), ViewFor(m.Image), statistics_);
 }
 
 int StackEngine::HitTest(int x, int y, int& handle) const {
@@ -459,7 +459,7 @@ void StackEngine::ReportMeasurementState(bool openEditor) {
   if (selected) {
     const Measurement& m = measurements_[size_t(selected_)];
     calibratable = m.Kind == kDistance && m.Points.size() >= 2 &&
-                   Length(ScaleOf(headers_[size_t(m.Image)], false, "", 1), m.Points[0], m.Points[1]) > 0;
+                   Length(ScaleOf(headers_[size_t(m.Image)], m.Points, false, "", 1), m.Points[0], m.Points[1]) > 0;
   }
   Post(msg::kMeasurementSelection, 0, present ? 1 : 0);
   Post(msg::kMeasurementDone, 0, selected ? 1 : 0);
@@ -492,7 +492,7 @@ void StackEngine::Calibrate(const msg::CalibrationRecord& record) {
     if (selected_ < 0 || selected_ == drawing_) return;
     const Measurement& m = measurements_[size_t(selected_)];
     if (m.Kind != kDistance || m.Points.size() < 2) return;
-    const double base = Length(ScaleOf(headers_[size_t(m.Image)], false, "", 1), m.Points[0], m.Points[1]);
+    const double base = Length(ScaleOf(headers_[size_t(m.Image)], m.Points, false, "", 1), m.Points[0], m.Points[1]);
     if (!(base > 0)) return;
     calibrated_ = true;
     calibrationFactor_ = value / base;

@@ -377,6 +377,7 @@ void FillHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
     std::copy(imager.begin(), imager.end(), h.ImagerSpacing);
     h.HasImagerSpacing = true;
   }
+  h.Regions = ReadUltrasoundRegions(set);
   if (RealOf(TextOf(measures.With(kSliceThickness), kSliceThickness), d)) h.SliceThickness = d;
   CineTiming timing;
   if (RealOf(TextOf(set, kRecommendedFrameRate), d)) timing.RecommendedRate = d;

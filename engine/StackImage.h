@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/OverlayPlane.h"
+#include "engine/UltrasoundRegions.h"
 
 namespace ORN_dicom {
 class iDDE;
@@ -79,6 +80,7 @@ struct ImageHeader {
   double Aspect = 1;  // a pixel's height over its width as drawn: row over column spacing, else Pixel Aspect Ratio
   double ImagerSpacing[2] = {0, 0};
   bool HasImagerSpacing = false;
+  std::vector<UltrasoundRegion> Regions;  // Sequence of Ultrasound Regions
   double SliceThickness = 0;
   double FrameRate = 0;  // frames per second of a cine (FramesPerSecond), 0 when the file gives none
   std::vector<OverlayPlane> Overlays;  // the image's graphic overlay planes of its frame

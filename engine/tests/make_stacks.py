@@ -18,6 +18,7 @@ from pydicom.uid import ExplicitVRLittleEndian, ExplicitVRBigEndian, generate_ui
 
 CT = "1.2.840.10008.5.1.4.1.1.2"
 SC = "1.2.840.10008.5.1.4.1.1.7"
+US = "1.2.840.10008.5.1.4.1.1.6.1"
 
 
 def base(path, sop_class, rows, cols, little=True):
@@ -85,8 +86,12 @@ def write_geometry(folder):
     """Images of known geometry for the measurements: 80 x 60 pixels of 0.5 mm (rows) by
     0.7 mm (columns); a disc of radius 12 pixels centred at (20, 20), a square from (44, 10)
     to (64, 30), two lines crossing at a known angle; rescale slope 2, intercept -100. Also
-    the same picture without any spacing ("nospacing"), a PET copy ("pet") and a copy whose
-    columns from 70 on are padding, the stored value 70 (40 after the rescale; "padded")."""
+    the same picture without any spacing ("nospacing"), a PET copy ("pet"), a copy whose
+    columns from 70 on are padding, the stored value 70 (40 after the rescale; "padded"), one
+    without spacing whose pixels are twice as tall as wide (Pixel Aspect Ratio 2\\1; "aspect"),
+    and an ultrasound image without spacing ("us") whose Sequence of Ultrasound Regions has a
+    region of cm (0.02 cm a column, 0.03 cm a row) over columns 0 to 59 and a Doppler strip
+    (seconds across, cm/s down) over columns 60 to 79."""
     os.makedirs(folder, exist_ok=True)
     rows, cols = 60, 80
     y, x = np.mgrid[0:rows, 0:cols]
@@ -95,9 +100,9 @@ def write_geometry(folder):
     a = np.where((x >= 44) & (x < 64) & (y >= 10) & (y < 30), a + 800, a)
     a = np.where(np.abs((y - 45) - 0.5 * (x - 10)) < 0.6, 1500, a)
     for name, spacing, modality in (("geom", [0.5, 0.7], "CT"), ("nospacing", None, "CT"), ("pet", [0.5, 0.7], "PT"),
-                                    ("padded", [0.5, 0.7], "CT")):
+                                    ("padded", [0.5, 0.7], "CT"), ("aspect", None, "CT"), ("us", None, "US")):
         p = os.path.join(folder, name + ".dcm")
-        ds = base(p, CT, rows, cols)
+        ds = base(p, US if modality == "US" else CT, rows, cols)
         ds.Modality = modality
         ds.InstanceNumber = 1
         if spacing:
@@ -106,8 +111,24 @@ def write_geometry(folder):
         ds.RescaleIntercept = -100
         if name == "padded":
             ds.add_new((0x0028, 0x0120), "US", 70)
+        if name == "aspect":
+            ds.PixelAspectRatio = [2, 1]
+        if name == "us":
+            ds.SequenceOfUltrasoundRegions = [us_region((0, 0, 59, 59), (3, 3), (0.02, 0.03)),
+                                              us_region((60, 0, 79, 59), (4, 7), (0.01, 0.5))]
         grey(ds, np.where(x >= 70, 70, a) if name == "padded" else a, 16, False)
         ds.save_as(p, write_like_original=False)
+
+
+def us_region(box, units, deltas):
+    r = Dataset()
+    r.RegionSpatialFormat = 1
+    r.RegionDataType = 1
+    r.RegionFlags = 0
+    r.RegionLocationMinX0, r.RegionLocationMinY0, r.RegionLocationMaxX1, r.RegionLocationMaxY1 = box
+    r.PhysicalUnitsXDirection, r.PhysicalUnitsYDirection = units
+    r.PhysicalDeltaX, r.PhysicalDeltaY = deltas
+    return r
 
 
 def write_sagittal(folder):
