@@ -362,7 +362,7 @@ void FillHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
     h.HasPlane = true;
     std::copy(position.begin(), position.end(), h.Position);
     std::copy(orientation.begin(), orientation.end(), h.Orientation);
-    if (h.SliceLocation.empty() && positionLevel < 2) h.SliceLocation = SliceLocationOf(h.Position, h.Orientation);
+    if (h.SliceLocation.empty()) h.SliceLocation = SliceLocationOf(h.Position, h.Orientation);
   }
   if (spacing.size() == 2) {
     std::copy(spacing.begin(), spacing.end(), h.Spacing);

@@ -289,7 +289,8 @@ TEST(FrameHeaders, GeometryAndWindowComeFromTheFramesFunctionalGroups) {
       {"enhanced/hostile.dcm", 2, 2, 20, 3, 0, 0, "20", 2, -50},
       {"enhanced/hostile.dcm", 3, 2, 30, 3, 0, 0, "30", 2, -50},
       {"enhanced/noitems.dcm", 1, 0.5, none, 0, 700, 900, "", 1, 0},
-      {"ct/ct001.dcm", 0, 0.7, -100, 2.5, 40, 400, "", 1, -500},
+      // A plane without Slice Location: the position along the normal.
+      {"ct/ct001.dcm", 0, 0.7, -100, 2.5, 40, 400, "2.5", 1, -500},
   };
   for (const Case& c : cases) {
     const ImageHeader h = ReadImageHeader(Stacks() + "/" + c.File, c.Frame);
