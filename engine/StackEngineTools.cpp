@@ -754,9 +754,15 @@ void StackEngine::DrawStateLayers(uint32_t* pixels, int stride, int left, int to
   const PresentationState* ps = activeState_ > 0 && activeState_ <= states_.size() ? &states_[activeState_ - 1] : nullptr;
   if (ps != nullptr && !ps->References(h.SopInstanceUid, h.Frame)) ps = nullptr;
   std::vector<std::pair<const OverlayPlane*, uint32_t>> planes;
+  // The planes kept in the samples' unused bits come with the decoded frame.
+  const std::shared_ptr<DecodedImage> image = h.PixelDataOverlays.empty() ? nullptr : Image(stackIndex);
+  std::vector<const OverlayPlane*> own;
+  for (const OverlayPlane& p : h.Overlays) own.push_back(&p);
+  if (image != nullptr)
+    for (const OverlayPlane& p : image->Overlays) own.push_back(&p);
   if (ps == nullptr) {
     // Without a state the image shows its own overlays.
-    for (const OverlayPlane& p : h.Overlays) planes.push_back({&p, kImageOverlayColour});
+    for (const OverlayPlane* p : own) planes.push_back({p, kImageOverlayColour});
   } else {
     // Under a state only the activated groups show: the state's own plane of a group, else the image's.
     for (const PsOverlayActivation& active : ps->ActiveOverlays) {
@@ -764,8 +770,8 @@ void StackEngine::DrawStateLayers(uint32_t* pixels, int stride, int left, int to
       for (const OverlayPlane& p : ps->Overlays)
         if (p.Group == active.Group) plane = &p;
       if (plane == nullptr)
-        for (const OverlayPlane& p : h.Overlays)
-          if (p.Group == active.Group) plane = &p;
+        for (const OverlayPlane* p : own)
+          if (p->Group == active.Group) plane = p;
       if (plane != nullptr) planes.push_back({plane, ps->LayerColour(active.Layer)});
     }
   }

@@ -386,6 +386,7 @@ void FillHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
   if (RealOf(TextOf(set, kCineRate), d)) timing.CineRate = d;
   h.FrameRate = FramesPerSecond(timing);
   h.Overlays = ReadOverlayPlanes(set, h.Frame);
+  h.PixelDataOverlays = ReadPixelDataOverlayPlanes(set);
 }
 
 std::string Check(const ImageHeader& h) {
@@ -620,6 +621,13 @@ std::shared_ptr<DecodedImage> DecodeImage(const ImageHeader& header, std::string
   }
   image->StoredMinimum = lo;
   image->StoredMaximum = hi;
+  // Planes in bits of the samples that hold no stored bit (the lossy decoder keeps none).
+  if (h.Kind != 7)
+    for (OverlayPlane plane : h.PixelDataOverlays)
+      if (plane.BitPosition < int32_t(sampleBytes * 8) && (plane.BitPosition > h.HighBit || plane.BitPosition < shift)) {
+        TakeBitsFromSamples(plane, frame, int(sampleBytes), h.Columns, h.Rows);
+        image->Overlays.push_back(std::move(plane));
+      }
   // The stored extremes of the pixels that are no padding: a second pass only for a padded
   // image whose extremes are padding.
   int32_t nativeLo = lo, nativeHi = hi;

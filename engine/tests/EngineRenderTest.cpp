@@ -198,6 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"real/SC_rgb_rle_16bit.dcm"}},
         // The image's own overlay planes in white over the windowed picture, without a state.
         RenderCase{"overlay_planes", {"ovl/ov000.dcm"}, {}, 128, 96, nullptr, "", {"ovl/ov000.dcm"}},
+        // A plane kept in bit 14 of 12-bit samples, the retired form.
+        RenderCase{"overlay_in_the_samples_high_bits", {"ovl/ovbits.dcm"}, {}, 128, 96, nullptr, "", {"ovl/ovbits.dcm"}},
         // A plane of two frames from frame 2; a region of interest and a short plane not drawn.
         RenderCase{"overlay_frames",
                    {"ovlframes/ovf.dcm", "ovlframes/ovf.dcm", "ovlframes/ovf.dcm"},

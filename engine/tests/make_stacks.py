@@ -2,7 +2,7 @@
 """Writes the test stacks of the engine tests into a folder, one subfolder per case:
 ct (signed CT with rescale and a window, 3 slices), mono1 (MONOCHROME1 without a window),
 rgb, rgb16 (16-bit RGB, native and RLE), palette, multiframe (4 frames), ovl and ovlframes
-(overlay planes), padded (pixel padding), cr (a projection image), jpegll and jpegbase (lossless and baseline JPEG, by dcmcjpeg), rle (by
+(overlay planes, one kept in the samples' high bits), padded (pixel padding), cr (a projection image), jpegll and jpegbase (lossless and baseline JPEG, by dcmcjpeg), rle (by
 dcmcrle), bigendian, real (files pydicom ships). With --bench: 300 CT slices of 512x512.
 The pixel values are deterministic."""
 import os
@@ -179,6 +179,29 @@ def write_overlay_image(folder):
     cross = np.zeros((12, 12), np.uint8)
     cross[5:7, :] = cross[:, 5:7] = 1
     overlay(ds, 0x6002, cross, origin=(8, 40))
+    ds.save_as(p, write_like_original=False)
+
+
+def write_overlay_bits(folder):
+    """A 16-bit image of 12 bits stored that keeps an overlay in bit 14 of its samples (the
+    retired form: 6000 without Overlay Data, Overlay Bits Allocated 16, Bit Position 14): a
+    ring round the middle."""
+    os.makedirs(folder, exist_ok=True)
+    p = os.path.join(folder, "ovbits.dcm")
+    ds = base(p, SC, 48, 64)
+    ds.Modality = "OT"
+    y, x = np.mgrid[0:48, 0:64]
+    a = ((x * 37 + y * 11) % 4000).astype(np.int64)
+    ring = np.abs(np.hypot(x - 32, y - 24) - 15) < 1.2
+    grey(ds, a | (ring.astype(np.int64) << 14), 16, False)
+    ds.WindowCenter = 2000
+    ds.WindowWidth = 4000
+    ds.add_new((0x6000, 0x0010), "US", 48)
+    ds.add_new((0x6000, 0x0011), "US", 64)
+    ds.add_new((0x6000, 0x0040), "CS", "G")
+    ds.add_new((0x6000, 0x0050), "SS", [1, 1])
+    ds.add_new((0x6000, 0x0100), "US", 16)
+    ds.add_new((0x6000, 0x0102), "US", 14)
     ds.save_as(p, write_like_original=False)
 
 
@@ -509,6 +532,7 @@ def main(out):
     write_geometry(os.path.join(out, "geom"))
     write_sagittal(os.path.join(out, "sag"))
     write_overlay_image(os.path.join(out, "ovl"))
+    write_overlay_bits(os.path.join(out, "ovl"))
     write_overlay_frames(os.path.join(out, "ovlframes"))
     write_rgb16(out)
     write_ct(os.path.join(out, "bigendian"), 2, 64, 64, little=False)
