@@ -354,8 +354,7 @@ void FillHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
     h.ColumnDirection = directions[1];
   }
 
-  int positionLevel = 2;
-  const std::vector<double> position = FrameLevels(set, h.Frame, kPlanePosition).Reals(kImagePosition, 3, &positionLevel);
+  const std::vector<double> position = FrameLevels(set, h.Frame, kPlanePosition).Reals(kImagePosition, 3);
   const std::vector<double> orientation = FrameLevels(set, h.Frame, kPlaneOrientation).Reals(kImageOrientation, 6);
   const std::vector<double> spacing = measures.Reals(kPixelSpacing, 2, [](double v) { return v > 0; });
   if (position.size() == 3 && orientation.size() == 6) {
