@@ -22,17 +22,32 @@ double Degrees(double radians) { return radians * 180.0 / kPi; }
 
 bool IsMeasureKind(int kind) { return kind >= 0 && kind <= 10 && kind != 5; }
 
-Scale ScaleOf(const ImageHeader& h, bool calibrated, const std::string& unit, double factor) {
+Scale ScaleOf(const ImageHeader& h, const std::vector<ImagePoint>& points, bool calibrated, const std::string& unit,
+              double factor) {
   Scale s;
+  const UltrasoundRegion* region = nullptr;
+  if (!h.HasSpacing && !points.empty())
+    for (const UltrasoundRegion& r : h.Regions)
+      if (r.Centimetres() &&
+          std::all_of(points.begin(), points.end(), [&r](const ImagePoint& p) { return r.Holds(p.U, p.V); })) {
+        region = &r;
+        break;
+      }
   if (h.HasSpacing) {
     s.StepU = h.Spacing[1];  // column spacing: the distance between neighbours in a row
     s.StepV = h.Spacing[0];  // row spacing
+    s.Unit = "mm";
+  } else if (region != nullptr) {
+    s.StepU = region->DeltaX * 10;  // cm per step
+    s.StepV = region->DeltaY * 10;
     s.Unit = "mm";
   } else if (h.HasImagerSpacing) {
     s.StepU = h.ImagerSpacing[1];
     s.StepV = h.ImagerSpacing[0];
     s.Unit = "mm";
     s.Imager = true;
+  } else {
+    s.StepV = h.Aspect;  // a row is drawn this many pixel widths tall
   }
   if (calibrated && factor > 0) {
     s.Factor = factor;

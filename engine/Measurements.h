@@ -50,16 +50,21 @@ struct Measurement {
 };
 
 // How lengths are measured on an image: the physical size of a step along a row (U) and
-// down a column (V), and the unit of the label. Without spacing a step is one pixel.
+// down a column (V), and the unit of the label. Without spacing a step along a row is one
+// pixel and a step down a column as many as the pixel is tall for its width.
 struct Scale {
   double StepU = 1, StepV = 1;
   std::string Unit = "px";
   bool Imager = false;  // the spacing is Imager Pixel Spacing (at the detector)
   double Factor = 1;    // calibration: label units per step unit
 };
-// The scale of an image: Pixel Spacing, else Imager Pixel Spacing, else pixels; a
-// calibration (unit, factor in units per mm or per pixel) replaces the unit.
-Scale ScaleOf(const ImageHeader& header, bool calibrated, const std::string& unit, double factor);
+// The scale of a measurement with these points on an image: Pixel Spacing; else, when every
+// point lies within one ultrasound region of centimetres, that region's deltas in mm; else
+// Imager Pixel Spacing; else pixels (rows counted by the pixel's aspect, so a square drawn
+// square has equal sides). A calibration (unit, factor in units per mm or per pixel)
+// replaces the unit.
+Scale ScaleOf(const ImageHeader& header, const std::vector<ImagePoint>& points, bool calibrated,
+              const std::string& unit, double factor);
 
 double Length(const Scale& scale, ImagePoint a, ImagePoint b);
 // Area of an ellipse, rectangle or polygon in squared label units.

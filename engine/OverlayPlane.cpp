@@ -81,4 +81,48 @@ std::vector<OverlayPlane> ReadOverlayPlanes(TanDDESet<iDDE>& set, int32_t frame)
   return out;
 }
 
+std::vector<OverlayPlane> ReadPixelDataOverlayPlanes(TanDDESet<iDDE>& set) {
+  std::vector<OverlayPlane> out;
+  for (uint32_t group = 0x6000; group <= 0x601E; group += 2) {
+    const uint32_t g = group << 16;
+    if (set.Find(g | kOverlayData) != nullptr) continue;  // a plane of its own data
+    OverlayPlane plane;
+    plane.Group = uint16_t(group);
+    plane.Rows = UShortOf(set, g | kOverlayRows, 0);
+    plane.Columns = UShortOf(set, g | kOverlayColumns, 0);
+    const int32_t allocated = UShortOf(set, g | kOverlayBitsAllocated, 0);
+    plane.BitPosition = UShortOf(set, g | kOverlayBitPosition, -1);
+    if (plane.Rows <= 0 || plane.Columns <= 0 || allocated <= 1 || plane.BitPosition < 0 || plane.BitPosition > 15)
+      continue;
+    if (uint64_t(plane.Rows) * uint64_t(plane.Columns) > kMaxPlaneBits) continue;
+    iDDE* type = set.Find(g | kOverlayType);
+    if (type != nullptr && type->GetString().rfind("R", 0) == 0) continue;  // a region of interest
+    if (iDDE* origin = set.Find(g | kOverlayOrigin)) {
+      int16_t row = 1, column = 1;
+      if (origin->GetShortAt(row, 0) && origin->GetShortAt(column, 1)) plane.OriginRow = row, plane.OriginColumn = column;
+    }
+    out.push_back(std::move(plane));
+  }
+  return out;
+}
+
+void TakeBitsFromSamples(OverlayPlane& plane, const uint8_t* samples, int bytesPerSample, int32_t columns,
+                         int32_t rows) {
+  plane.Bits.assign((size_t(plane.Rows) * size_t(plane.Columns) + 7) / 8, 0);
+  for (int32_t r = 0; r < plane.Rows; ++r) {
+    const int32_t line = r + plane.OriginRow - 1;
+    if (line < 0 || line >= rows) continue;
+    for (int32_t c = 0; c < plane.Columns; ++c) {
+      const int32_t column = c + plane.OriginColumn - 1;
+      if (column < 0 || column >= columns) continue;
+      const size_t at = (size_t(line) * size_t(columns) + size_t(column)) * size_t(bytesPerSample);
+      const uint32_t sample = bytesPerSample == 1 ? samples[at] : uint32_t(samples[at] | (samples[at + 1] << 8));
+      if ((sample >> plane.BitPosition) & 1u) {
+        const size_t i = size_t(r) * size_t(plane.Columns) + size_t(c);
+        plane.Bits[i / 8] |= uint8_t(1u << (i % 8));
+      }
+    }
+  }
+}
+
 }  // namespace ORN_engine

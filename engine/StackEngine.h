@@ -153,7 +153,7 @@ class StackEngine {
   void CancelDrawing();
   int HitTest(int x, int y, int& handle) const;
   void ReportMeasurementState(bool openEditor);
-  Scale ScaleFor(int stackIndex) const;
+  Scale ScaleFor(const Measurement& m) const;
   std::vector<std::string> LabelOf(const Measurement& m);
   void EraseSelected();
   void EraseAll();

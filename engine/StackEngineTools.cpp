@@ -187,13 +187,13 @@ void StackEngine::DrawMeasurement(Canvas& canvas, const Measurement& m, const Ce
 
 // ---- Measurements
 
-Scale StackEngine::ScaleFor(int stackIndex) const {
-  return ScaleOf(headers_[size_t(stackIndex)], calibrated_, calibrationUnit_, calibrationFactor_);
+Scale StackEngine::ScaleFor(const Measurement& m) const {
+  return ScaleOf(headers_[size_t(m.Image)], m.Points, calibrated_, calibrationUnit_, calibrationFactor_);
 }
 
 std::vector<std::string> StackEngine::LabelOf(const Measurement& m) {
   std::shared_ptr<DecodedImage> image = Image(m.Image);
-  return LabelLines(m, ScaleFor(m.Image), headers_[size_t(m.Image)], image.get(), ViewFor(m.Image), statistics_);
+  return LabelLines(m, ScaleFor(m), headers_[size_t(m.Image)], image.get(), ViewFor(m.Image), statistics_);
 }
 
 int StackEngine::HitTest(int x, int y, int& handle) const {
@@ -459,7 +459,7 @@ void StackEngine::ReportMeasurementState(bool openEditor) {
   if (selected) {
     const Measurement& m = measurements_[size_t(selected_)];
     calibratable = m.Kind == kDistance && m.Points.size() >= 2 &&
-                   Length(ScaleOf(headers_[size_t(m.Image)], false, "", 1), m.Points[0], m.Points[1]) > 0;
+                   Length(ScaleOf(headers_[size_t(m.Image)], m.Points, false, "", 1), m.Points[0], m.Points[1]) > 0;
   }
   Post(msg::kMeasurementSelection, 0, present ? 1 : 0);
   Post(msg::kMeasurementDone, 0, selected ? 1 : 0);
@@ -492,7 +492,7 @@ void StackEngine::Calibrate(const msg::CalibrationRecord& record) {
     if (selected_ < 0 || selected_ == drawing_) return;
     const Measurement& m = measurements_[size_t(selected_)];
     if (m.Kind != kDistance || m.Points.size() < 2) return;
-    const double base = Length(ScaleOf(headers_[size_t(m.Image)], false, "", 1), m.Points[0], m.Points[1]);
+    const double base = Length(ScaleOf(headers_[size_t(m.Image)], m.Points, false, "", 1), m.Points[0], m.Points[1]);
     if (!(base > 0)) return;
     calibrated_ = true;
     calibrationFactor_ = value / base;
@@ -754,9 +754,15 @@ void StackEngine::DrawStateLayers(uint32_t* pixels, int stride, int left, int to
   const PresentationState* ps = activeState_ > 0 && activeState_ <= states_.size() ? &states_[activeState_ - 1] : nullptr;
   if (ps != nullptr && !ps->References(h.SopInstanceUid, h.Frame)) ps = nullptr;
   std::vector<std::pair<const OverlayPlane*, uint32_t>> planes;
+  // The planes kept in the samples' unused bits come with the decoded frame.
+  const std::shared_ptr<DecodedImage> image = h.PixelDataOverlays.empty() ? nullptr : Image(stackIndex);
+  std::vector<const OverlayPlane*> own;
+  for (const OverlayPlane& p : h.Overlays) own.push_back(&p);
+  if (image != nullptr)
+    for (const OverlayPlane& p : image->Overlays) own.push_back(&p);
   if (ps == nullptr) {
     // Without a state the image shows its own overlays.
-    for (const OverlayPlane& p : h.Overlays) planes.push_back({&p, kImageOverlayColour});
+    for (const OverlayPlane* p : own) planes.push_back({p, kImageOverlayColour});
   } else {
     // Under a state only the activated groups show: the state's own plane of a group, else the image's.
     for (const PsOverlayActivation& active : ps->ActiveOverlays) {
@@ -764,8 +770,8 @@ void StackEngine::DrawStateLayers(uint32_t* pixels, int stride, int left, int to
       for (const OverlayPlane& p : ps->Overlays)
         if (p.Group == active.Group) plane = &p;
       if (plane == nullptr)
-        for (const OverlayPlane& p : h.Overlays)
-          if (p.Group == active.Group) plane = &p;
+        for (const OverlayPlane* p : own)
+          if (p->Group == active.Group) plane = p;
       if (plane != nullptr) planes.push_back({plane, ps->LayerColour(active.Layer)});
     }
   }

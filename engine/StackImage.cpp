@@ -354,15 +354,14 @@ void FillHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
     h.ColumnDirection = directions[1];
   }
 
-  int positionLevel = 2;
-  const std::vector<double> position = FrameLevels(set, h.Frame, kPlanePosition).Reals(kImagePosition, 3, &positionLevel);
+  const std::vector<double> position = FrameLevels(set, h.Frame, kPlanePosition).Reals(kImagePosition, 3);
   const std::vector<double> orientation = FrameLevels(set, h.Frame, kPlaneOrientation).Reals(kImageOrientation, 6);
   const std::vector<double> spacing = measures.Reals(kPixelSpacing, 2, [](double v) { return v > 0; });
   if (position.size() == 3 && orientation.size() == 6) {
     h.HasPlane = true;
     std::copy(position.begin(), position.end(), h.Position);
     std::copy(orientation.begin(), orientation.end(), h.Orientation);
-    if (h.SliceLocation.empty() && positionLevel < 2) h.SliceLocation = SliceLocationOf(h.Position, h.Orientation);
+    if (h.SliceLocation.empty()) h.SliceLocation = SliceLocationOf(h.Position, h.Orientation);
   }
   if (spacing.size() == 2) {
     std::copy(spacing.begin(), spacing.end(), h.Spacing);
@@ -377,6 +376,7 @@ void FillHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
     std::copy(imager.begin(), imager.end(), h.ImagerSpacing);
     h.HasImagerSpacing = true;
   }
+  h.Regions = ReadUltrasoundRegions(set);
   if (RealOf(TextOf(measures.With(kSliceThickness), kSliceThickness), d)) h.SliceThickness = d;
   CineTiming timing;
   if (RealOf(TextOf(set, kRecommendedFrameRate), d)) timing.RecommendedRate = d;
@@ -385,6 +385,7 @@ void FillHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
   if (RealOf(TextOf(set, kCineRate), d)) timing.CineRate = d;
   h.FrameRate = FramesPerSecond(timing);
   h.Overlays = ReadOverlayPlanes(set, h.Frame);
+  h.PixelDataOverlays = ReadPixelDataOverlayPlanes(set);
 }
 
 std::string Check(const ImageHeader& h) {
@@ -619,6 +620,13 @@ std::shared_ptr<DecodedImage> DecodeImage(const ImageHeader& header, std::string
   }
   image->StoredMinimum = lo;
   image->StoredMaximum = hi;
+  // Planes in bits of the samples that hold no stored bit (the lossy decoder keeps none).
+  if (h.Kind != 7)
+    for (OverlayPlane plane : h.PixelDataOverlays)
+      if (plane.BitPosition < int32_t(sampleBytes * 8) && (plane.BitPosition > h.HighBit || plane.BitPosition < shift)) {
+        TakeBitsFromSamples(plane, frame, int(sampleBytes), h.Columns, h.Rows);
+        image->Overlays.push_back(std::move(plane));
+      }
   // The stored extremes of the pixels that are no padding: a second pass only for a padded
   // image whose extremes are padding.
   int32_t nativeLo = lo, nativeHi = hi;

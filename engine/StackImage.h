@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/OverlayPlane.h"
+#include "engine/UltrasoundRegions.h"
 
 namespace ORN_dicom {
 class iDDE;
@@ -79,9 +80,11 @@ struct ImageHeader {
   double Aspect = 1;  // a pixel's height over its width as drawn: row over column spacing, else Pixel Aspect Ratio
   double ImagerSpacing[2] = {0, 0};
   bool HasImagerSpacing = false;
+  std::vector<UltrasoundRegion> Regions;  // Sequence of Ultrasound Regions
   double SliceThickness = 0;
   double FrameRate = 0;  // frames per second of a cine (FramesPerSecond), 0 when the file gives none
   std::vector<OverlayPlane> Overlays;  // the image's graphic overlay planes of its frame
+  std::vector<OverlayPlane> PixelDataOverlays;  // planes in unused bits of the samples, bits taken when decoded
 
   bool Grey() const { return Samples == 1 && Photometric != "PALETTE COLOR"; }
   bool Palette() const { return Samples == 1 && Photometric == "PALETTE COLOR" && !PaletteRed.Empty(); }
@@ -108,6 +111,8 @@ struct DecodedImage {
   // Smallest and largest stored values as the decoding saw them (grey only), so that a colour
   // table need not pass over the pixels again; unknown while the smallest exceeds the largest.
   int32_t StoredMinimum = 1, StoredMaximum = 0;
+  // The graphic planes the frame keeps in bits of its samples above or below the stored ones.
+  std::vector<OverlayPlane> Overlays;
   size_t Bytes() const { return Values.size() * sizeof(int32_t) + Rgb.size(); }
 };
 

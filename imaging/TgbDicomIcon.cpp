@@ -55,6 +55,8 @@ constexpr uint32_t kModalityLUTSequence = 0x00283000u;
 constexpr uint32_t kLUTDescriptor = 0x00283002u;
 constexpr uint32_t kLUTData = 0x00283006u;
 constexpr uint32_t kVOILUTSequence = 0x00283010u;
+constexpr uint32_t kPixelPaddingValue = 0x00280120u;
+constexpr uint32_t kPixelPaddingRangeLimit = 0x00280121u;
 constexpr uint32_t kIconSequence = 0x00880200u;
 constexpr uint32_t kPixelData = 0x7FE00010u;
 
@@ -171,6 +173,57 @@ bool ReadTable(iDDE* e, uint32_t entries, int32_t bits, std::vector<uint16_t>& t
     return true;
   }
   return false;
+}
+
+// The first value of a padding element as a stored value of the pixels' representation.
+bool PaddingValueOf(TanDDESet<iDDE>& set, uint32_t tag, bool signedInput, int32_t& out) {
+  iDDE* e = set.Find(tag);
+  uint16_t v = 0;
+  try {
+    if (e == nullptr || !e->GetUShortAt(v, 0)) return false;
+  } catch (const std::exception&) {
+    return false;  // a value that is no 16-bit number
+  }
+  out = signedInput ? int32_t(int16_t(v)) : int32_t(v);
+  return true;
+}
+
+// Padding of a grey frame of corrected stored values (Pixel Padding Value, up to Pixel Padding
+// Range Limit) is no part of the picture: its samples take the stored value of the darkest
+// pixel that is no padding, so they are drawn darkest and the window that follows spans the
+// picture alone. This step is an addition to the icon's build: without it a padded CT's icon
+// was a plain white disc, its window stretched down to the padding.
+void FillPadding(TanDDESet<iDDE>& set, uint8_t* buffer, size_t size, int32_t bitsAllocated, bool signedInput,
+                 bool largestIsDarkest) {
+  int32_t value = 0, limit = 0;
+  if (!PaddingValueOf(set, kPixelPaddingValue, signedInput, value)) return;
+  if (!PaddingValueOf(set, kPixelPaddingRangeLimit, signedInput, limit)) limit = value;
+  const int32_t low = std::min(value, limit), high = std::max(value, limit);
+  const size_t count = bitsAllocated == 16 ? size / 2 : size;
+  auto sample = [&](size_t i) -> int32_t {
+    if (bitsAllocated != 16) return signedInput ? int32_t(int8_t(buffer[i])) : int32_t(buffer[i]);
+    const uint16_t word = uint16_t(buffer[2 * i] | (buffer[2 * i + 1] << 8));
+    return signedInput ? int32_t(int16_t(word)) : int32_t(word);
+  };
+  bool found = false;
+  int32_t darkest = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const int32_t v = sample(i);
+    if (v >= low && v <= high) continue;
+    if (!found || (largestIsDarkest ? v > darkest : v < darkest)) darkest = v;
+    found = true;
+  }
+  if (!found) return;  // nothing but padding: the frame is drawn as it is
+  for (size_t i = 0; i < count; ++i) {
+    const int32_t v = sample(i);
+    if (v < low || v > high) continue;
+    if (bitsAllocated == 16) {
+      buffer[2 * i] = uint8_t(darkest & 0xFF);
+      buffer[2 * i + 1] = uint8_t((darkest >> 8) & 0xFF);
+    } else {
+      buffer[i] = uint8_t(darkest & 0xFF);
+    }
+  }
 }
 
 }  // namespace
@@ -424,6 +477,9 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
     if (corrector.Apply(buffer, size_t(size)) == 0) return false;
     highBit = corrector.FResultingHighBit;
     bitsStored = corrector.FResultingBitsStored;
+    if (samples == 1 && (photometric == "MONOCHROME1" || photometric == "MONOCHROME2"))
+      FillPadding(set, buffer, size_t(size), bitsAllocated, pixelRepresentation != 0,
+                  (photometric == "MONOCHROME1") == (slope >= 0));
 
     if (TgbImageFlipRows(rows, columns, samples, bitsAllocated, planar).Apply(buffer, size_t(size)) == 0) return false;
 

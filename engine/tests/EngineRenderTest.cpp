@@ -198,6 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"real/SC_rgb_rle_16bit.dcm"}},
         // The image's own overlay planes in white over the windowed picture, without a state.
         RenderCase{"overlay_planes", {"ovl/ov000.dcm"}, {}, 128, 96, nullptr, "", {"ovl/ov000.dcm"}},
+        // A plane kept in bit 14 of 12-bit samples, the retired form.
+        RenderCase{"overlay_in_the_samples_high_bits", {"ovl/ovbits.dcm"}, {}, 128, 96, nullptr, "", {"ovl/ovbits.dcm"}},
         // A plane of two frames from frame 2; a region of interest and a short plane not drawn.
         RenderCase{"overlay_frames",
                    {"ovlframes/ovf.dcm", "ovlframes/ovf.dcm", "ovlframes/ovf.dcm"},
@@ -289,7 +291,8 @@ TEST(FrameHeaders, GeometryAndWindowComeFromTheFramesFunctionalGroups) {
       {"enhanced/hostile.dcm", 2, 2, 20, 3, 0, 0, "20", 2, -50},
       {"enhanced/hostile.dcm", 3, 2, 30, 3, 0, 0, "30", 2, -50},
       {"enhanced/noitems.dcm", 1, 0.5, none, 0, 700, 900, "", 1, 0},
-      {"ct/ct001.dcm", 0, 0.7, -100, 2.5, 40, 400, "", 1, -500},
+      // A plane without Slice Location: the position along the normal.
+      {"ct/ct001.dcm", 0, 0.7, -100, 2.5, 40, 400, "2.5", 1, -500},
   };
   for (const Case& c : cases) {
     const ImageHeader h = ReadImageHeader(Stacks() + "/" + c.File, c.Frame);

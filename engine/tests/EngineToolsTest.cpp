@@ -228,7 +228,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Padding pixels (stored 70, 40 after the rescale) are no tissue: left out of the
         // statistics, which a region over padding alone does not show.
         MeasureCase{"rectangle_half_on_padding", Geom("padded"), 2, {{60, 10}, {79, 29}}, 2.0, 1, "mm2"},
-        MeasureCase{"ellipse_on_padding_alone", Geom("padded"), 1, {{71, 10}, {79, 29}}, 2.0, 1, "mm2"}),
+        MeasureCase{"ellipse_on_padding_alone", Geom("padded"), 1, {{71, 10}, {79, 29}}, 2.0, 1, "mm2"},
+        // Pixels twice as tall as wide, without spacing: a row counts two pixel widths.
+        MeasureCase{"aspect_distance_down", Geom("aspect"), 0, {{30, 10}, {30, 50}}, 2.0, 1, "px"},
+        MeasureCase{"aspect_ellipse", Geom("aspect"), 1, {{10, 10}, {40, 50}}, 2.0, 1, "px2"},
+        MeasureCase{"aspect_angle", Geom("aspect"), 3, {{10, 50}, {30, 30}, {60, 40}}, 2.0, 1, "deg"},
+        // Ultrasound without spacing: within its region of cm in mm, elsewhere in pixels.
+        MeasureCase{"ultrasound_distance_in_its_region", Geom("us"), 0, {{10, 20}, {50, 41}}, 2.0, 1, "mm"},
+        MeasureCase{"ultrasound_rectangle_in_its_region", Geom("us"), 2, {{10, 10}, {55, 50}}, 2.0, 1, "mm2"},
+        MeasureCase{"ultrasound_distance_into_the_doppler_strip", Geom("us"), 0, {{10, 20}, {70, 41}}, 2.0, 1, "px"}),
     [](const ::testing::TestParamInfo<MeasureCase>& info) { return std::string(info.param.Name); });
 
 TEST(EngineMeasurement, DiscOfKnownGeometry) {

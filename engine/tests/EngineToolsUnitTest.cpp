@@ -147,16 +147,16 @@ TEST(Measurements, RegionsAnglesAndScales) {
   EXPECT_NEAR(AngleAt(s, {10, 0}, {0, 0}, {10, 10}), std::atan2(5.0, 7.0) * 180 / 3.14159265358979, 1e-9);
 
   ImageHeader h;
-  EXPECT_EQ(ScaleOf(h, false, "", 1).Unit, "px");
+  EXPECT_EQ(ScaleOf(h, {}, false, "", 1).Unit, "px");
   h.HasImagerSpacing = true;
   h.ImagerSpacing[0] = 0.2, h.ImagerSpacing[1] = 0.3;
-  const Scale imager = ScaleOf(h, false, "", 1);
+  const Scale imager = ScaleOf(h, {}, false, "", 1);
   EXPECT_TRUE(imager.Imager);
   EXPECT_EQ(imager.StepU, 0.3);
   h.HasSpacing = true;
   h.Spacing[0] = 0.5, h.Spacing[1] = 0.7;
-  EXPECT_FALSE(ScaleOf(h, false, "", 1).Imager) << "Pixel Spacing wins";
-  const Scale calibrated = ScaleOf(h, true, "inch", 0.1);
+  EXPECT_FALSE(ScaleOf(h, {}, false, "", 1).Imager) << "Pixel Spacing wins";
+  const Scale calibrated = ScaleOf(h, {}, true, "inch", 0.1);
   EXPECT_EQ(calibrated.Unit, "inch");
   EXPECT_NEAR(Length(calibrated, {0, 0}, {10, 0}), 0.7, 1e-12);
   Measurement distance;
@@ -164,6 +164,47 @@ TEST(Measurements, RegionsAnglesAndScales) {
   const std::vector<std::string> label = LabelLines(distance, imager, h, nullptr, ViewState{}, StatisticsOptions{});
   ASSERT_EQ(label.size(), 1u);
   EXPECT_EQ(label[0], "2.00 mm (imager)");
+}
+
+TEST(Measurements, ScaleFromUltrasoundRegionsAndPixelAspect) {
+  // Region 0: columns 0 to 59 of 0.02 cm by rows of 0.03 cm; region 1: a Doppler strip of
+  // seconds across and cm/s down; region 2 in cm but with a delta of 0.
+  ImageHeader us;
+  us.Regions = {{0, 0, 59, 59, 3, 3, 0.02, 0.03}, {60, 0, 79, 59, 4, 7, 0.01, 0.5}, {0, 0, 79, 59, 3, 3, 0.0, 0.1}};
+  us.Aspect = 1.5;  // Pixel Aspect Ratio 3\2, met only outside the regions
+  struct Case {
+    const char* Name;
+    std::vector<ImagePoint> Points;
+    std::string Unit;
+    double StepU, StepV;
+  };
+  const Case cases[] = {
+      {"inside the region of cm", {{10, 10}, {50, 40}}, "mm", 0.2, 0.3},
+      {"up to the region's last pixel", {{0, 0}, {60, 60}}, "mm", 0.2, 0.3},
+      {"across into the Doppler strip", {{10, 10}, {65, 40}}, "px", 1, 1.5},
+      {"inside the Doppler strip", {{62, 10}, {70, 40}}, "px", 1, 1.5},
+      {"below the regions", {{10, 10}, {10, 61}}, "px", 1, 1.5},
+  };
+  for (const Case& c : cases) {
+    const Scale s = ScaleOf(us, c.Points, false, "", 1);
+    EXPECT_EQ(s.Unit, c.Unit) << c.Name;
+    EXPECT_NEAR(s.StepU, c.StepU, 1e-12) << c.Name;
+    EXPECT_NEAR(s.StepV, c.StepV, 1e-12) << c.Name;
+  }
+  Measurement distance;
+  distance.Points = {{10, 10}, {10, 30}};
+  EXPECT_EQ(LabelLines(distance, ScaleOf(us, distance.Points, false, "", 1), us, nullptr, ViewState{},
+                       StatisticsOptions{})[0],
+            "6.00 mm")
+      << "20 rows of 0.03 cm";
+  // Pixel Spacing comes first; a calibration takes the region's mm as its base.
+  ImageHeader spaced = us;
+  spaced.HasSpacing = true;
+  spaced.Spacing[0] = spaced.Spacing[1] = 0.5;
+  EXPECT_EQ(ScaleOf(spaced, distance.Points, false, "", 1).StepV, 0.5);
+  const Scale calibrated = ScaleOf(us, distance.Points, true, "cm", 0.1);
+  EXPECT_NEAR(Length(calibrated, distance.Points[0], distance.Points[1]), 0.6, 1e-12);
+  EXPECT_EQ(calibrated.Unit, "cm");
 }
 
 TEST(Measurements, StatisticsDivisorOnlyForUptakeImages) {

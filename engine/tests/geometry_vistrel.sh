@@ -5,7 +5,10 @@
 #     and a distance drawn with the context menu's Tools > Measurement along the bar (40 columns
 #     of 2 mm) reads in mm (screenshots/geometry_enhanced_mr.png);
 #   - an image of 0.5 x 0.25 mm pixels with a 10 x 10 mm square: the square is drawn as many
-#     screen pixels wide as tall (screenshots/geometry_non_square.png).
+#     screen pixels wide as tall (screenshots/geometry_non_square.png);
+#   - an ultrasound image without Pixel Spacing whose Sequence of Ultrasound Regions gives a
+#     region of 0.02 cm pixels: a distance drawn along its bar of 200 columns reads about 40 mm
+#     (screenshots/geometry_ultrasound_mm.png).
 # The engine's overlay dump (PIXTRANE_OVERLAY_DUMP) gives the texts. Fails without Xvfb, xdotool
 # or ImageMagick.
 #   geometry_vistrel.sh OUT DICOM_DUMP
@@ -30,8 +33,44 @@ make_set() {
   mv "$work/$1/DATA"/* "$work/$1/" && rmdir "$work/$1/DATA"
   copy_vistrel "$out" "$work/$1" Vistrel.ini
 }
+# The ultrasound: 320 x 240, one region of cm over the whole picture (0.02 cm a pixel step both
+# ways), a bright bar along row 120 from column 60 to 259.
+/usr/bin/python3 - "$work/made/us.dcm" <<'PY'
+import sys
+
+import numpy as np
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+
+ds = Dataset()
+ds.file_meta = FileMetaDataset()
+ds.file_meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.6.1"
+ds.file_meta.MediaStorageSOPInstanceUID = generate_uid()
+ds.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian
+ds.SOPClassUID, ds.SOPInstanceUID = ds.file_meta.MediaStorageSOPClassUID, ds.file_meta.MediaStorageSOPInstanceUID
+ds.PatientName, ds.PatientID, ds.Modality = "Sound^Ultra", "US1", "US"
+ds.StudyInstanceUID, ds.SeriesInstanceUID = generate_uid(), generate_uid()
+ds.StudyDate, ds.SeriesNumber, ds.InstanceNumber = "20260101", 1, 1
+ds.Rows, ds.Columns = 240, 320
+ds.SamplesPerPixel, ds.PhotometricInterpretation = 1, "MONOCHROME2"
+ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 8, 8, 7, 0
+y, x = np.mgrid[0:240, 0:320]
+a = (40 + (x * 3 + y * 5) % 60).astype(np.uint8)
+a[118:123, 60:260] = 250
+ds.PixelData = a.tobytes()
+region = Dataset()
+region.RegionSpatialFormat, region.RegionDataType, region.RegionFlags = 1, 1, 0
+region.RegionLocationMinX0, region.RegionLocationMinY0 = 0, 0
+region.RegionLocationMaxX1, region.RegionLocationMaxY1 = 319, 239
+region.PhysicalUnitsXDirection = region.PhysicalUnitsYDirection = 3
+region.PhysicalDeltaX = region.PhysicalDeltaY = 0.02
+ds.SequenceOfUltrasoundRegions = [region]
+ds.is_little_endian, ds.is_implicit_VR = True, False
+ds.save_as(sys.argv[1], write_like_original=False)
+PY
 make_set enhanced "$work/made/enhanced/mr.dcm"
 make_set square "$work/made/aspect/square.dcm"
+make_set ultrasound "$work/made/us.dcm"
 rm -f "$shots"/geometry_*.png
 
 # run_case NAME STEPS: the program in $work/NAME; STEPS runs inside once its stack is ready,
@@ -99,9 +138,29 @@ cat >"$work/square/steps.sh" <<'STEPS'
 shot_settled "$shots/geometry_non_square.png"
 STEPS
 
+cat >"$work/ultrasound/steps.sh" <<'STEPS'
+# The bar: columns 60 to 260 of row 120 of the 320 x 240 picture, fitted.
+set -- $picture
+read -r ax ay bx by < <(/usr/bin/python3 -c "
+x, y, w, h = $1, $2, $3, $4
+z = min(w / 320, h / 240)
+cx, cy = x + w / 2, y + h / 2
+print(round(cx + (60 - 160) * z), round(cy + 0.5 * z), round(cx + (260 - 160) * z), round(cy + 0.5 * z))")
+xdotool mousemove $at click 1
+open_context_menu $at stack log || fail "the context menu did not open"
+choose_menu_item log stack "Tools" "Measurement" || fail "no Tools > Measurement"
+measured=$(lines_of "^stack $stack measurement: selected" log)
+xdotool mousemove $ax $ay
+sleep 0.3
+drag_by $ax $ay $((bx - ax)) 0 1
+wait_lines_above "$measured" "^stack $stack measurement: selected" log || fail "no distance drawn"
+shot_settled "$shots/geometry_ultrasound_mm.png"
+STEPS
+
 failures=0
 run_case enhanced || failures=$((failures + 1))
 run_case square || failures=$((failures + 1))
+run_case ultrasound || failures=$((failures + 1))
 [ "$failures" = 0 ] || exit 1
 
 # The square: the white run through the middle of the picture, across and down.
@@ -131,4 +190,4 @@ across, down = run(white[cy], cx), run(white[:, cx], cy)
 print("the square is drawn %d pixels wide and %d tall (picture %d x %d)" % (across, down, w, h))
 sys.exit(0 if across > 20 and abs(across - down) <= 2 else 1)
 PY
-echo "ok: screenshots $shots/geometry_enhanced_mr.png, $shots/geometry_non_square.png"
+echo "ok: screenshots $shots/geometry_enhanced_mr.png, $shots/geometry_non_square.png, $shots/geometry_ultrasound_mm.png"

@@ -2,7 +2,7 @@
 """Writes the test stacks of the engine tests into a folder, one subfolder per case:
 ct (signed CT with rescale and a window, 3 slices), mono1 (MONOCHROME1 without a window),
 rgb, rgb16 (16-bit RGB, native and RLE), palette, multiframe (4 frames), ovl and ovlframes
-(overlay planes), padded (pixel padding), cr (a projection image), jpegll and jpegbase (lossless and baseline JPEG, by dcmcjpeg), rle (by
+(overlay planes, one kept in the samples' high bits), padded (pixel padding), cr (a projection image), jpegll and jpegbase (lossless and baseline JPEG, by dcmcjpeg), rle (by
 dcmcrle), bigendian, real (files pydicom ships). With --bench: 300 CT slices of 512x512.
 The pixel values are deterministic."""
 import os
@@ -18,6 +18,7 @@ from pydicom.uid import ExplicitVRLittleEndian, ExplicitVRBigEndian, generate_ui
 
 CT = "1.2.840.10008.5.1.4.1.1.2"
 SC = "1.2.840.10008.5.1.4.1.1.7"
+US = "1.2.840.10008.5.1.4.1.1.6.1"
 
 
 def base(path, sop_class, rows, cols, little=True):
@@ -85,8 +86,12 @@ def write_geometry(folder):
     """Images of known geometry for the measurements: 80 x 60 pixels of 0.5 mm (rows) by
     0.7 mm (columns); a disc of radius 12 pixels centred at (20, 20), a square from (44, 10)
     to (64, 30), two lines crossing at a known angle; rescale slope 2, intercept -100. Also
-    the same picture without any spacing ("nospacing"), a PET copy ("pet") and a copy whose
-    columns from 70 on are padding, the stored value 70 (40 after the rescale; "padded")."""
+    the same picture without any spacing ("nospacing"), a PET copy ("pet"), a copy whose
+    columns from 70 on are padding, the stored value 70 (40 after the rescale; "padded"), one
+    without spacing whose pixels are twice as tall as wide (Pixel Aspect Ratio 2\\1; "aspect"),
+    and an ultrasound image without spacing ("us") whose Sequence of Ultrasound Regions has a
+    region of cm (0.02 cm a column, 0.03 cm a row) over columns 0 to 59 and a Doppler strip
+    (seconds across, cm/s down) over columns 60 to 79."""
     os.makedirs(folder, exist_ok=True)
     rows, cols = 60, 80
     y, x = np.mgrid[0:rows, 0:cols]
@@ -95,9 +100,9 @@ def write_geometry(folder):
     a = np.where((x >= 44) & (x < 64) & (y >= 10) & (y < 30), a + 800, a)
     a = np.where(np.abs((y - 45) - 0.5 * (x - 10)) < 0.6, 1500, a)
     for name, spacing, modality in (("geom", [0.5, 0.7], "CT"), ("nospacing", None, "CT"), ("pet", [0.5, 0.7], "PT"),
-                                    ("padded", [0.5, 0.7], "CT")):
+                                    ("padded", [0.5, 0.7], "CT"), ("aspect", None, "CT"), ("us", None, "US")):
         p = os.path.join(folder, name + ".dcm")
-        ds = base(p, CT, rows, cols)
+        ds = base(p, US if modality == "US" else CT, rows, cols)
         ds.Modality = modality
         ds.InstanceNumber = 1
         if spacing:
@@ -106,8 +111,24 @@ def write_geometry(folder):
         ds.RescaleIntercept = -100
         if name == "padded":
             ds.add_new((0x0028, 0x0120), "US", 70)
+        if name == "aspect":
+            ds.PixelAspectRatio = [2, 1]
+        if name == "us":
+            ds.SequenceOfUltrasoundRegions = [us_region((0, 0, 59, 59), (3, 3), (0.02, 0.03)),
+                                              us_region((60, 0, 79, 59), (4, 7), (0.01, 0.5))]
         grey(ds, np.where(x >= 70, 70, a) if name == "padded" else a, 16, False)
         ds.save_as(p, write_like_original=False)
+
+
+def us_region(box, units, deltas):
+    r = Dataset()
+    r.RegionSpatialFormat = 1
+    r.RegionDataType = 1
+    r.RegionFlags = 0
+    r.RegionLocationMinX0, r.RegionLocationMinY0, r.RegionLocationMaxX1, r.RegionLocationMaxY1 = box
+    r.PhysicalUnitsXDirection, r.PhysicalUnitsYDirection = units
+    r.PhysicalDeltaX, r.PhysicalDeltaY = deltas
+    return r
 
 
 def write_sagittal(folder):
@@ -158,6 +179,29 @@ def write_overlay_image(folder):
     cross = np.zeros((12, 12), np.uint8)
     cross[5:7, :] = cross[:, 5:7] = 1
     overlay(ds, 0x6002, cross, origin=(8, 40))
+    ds.save_as(p, write_like_original=False)
+
+
+def write_overlay_bits(folder):
+    """A 16-bit image of 12 bits stored that keeps an overlay in bit 14 of its samples (the
+    retired form: 6000 without Overlay Data, Overlay Bits Allocated 16, Bit Position 14): a
+    ring round the middle."""
+    os.makedirs(folder, exist_ok=True)
+    p = os.path.join(folder, "ovbits.dcm")
+    ds = base(p, SC, 48, 64)
+    ds.Modality = "OT"
+    y, x = np.mgrid[0:48, 0:64]
+    a = ((x * 37 + y * 11) % 4000).astype(np.int64)
+    ring = np.abs(np.hypot(x - 32, y - 24) - 15) < 1.2
+    grey(ds, a | (ring.astype(np.int64) << 14), 16, False)
+    ds.WindowCenter = 2000
+    ds.WindowWidth = 4000
+    ds.add_new((0x6000, 0x0010), "US", 48)
+    ds.add_new((0x6000, 0x0011), "US", 64)
+    ds.add_new((0x6000, 0x0040), "CS", "G")
+    ds.add_new((0x6000, 0x0050), "SS", [1, 1])
+    ds.add_new((0x6000, 0x0100), "US", 16)
+    ds.add_new((0x6000, 0x0102), "US", 14)
     ds.save_as(p, write_like_original=False)
 
 
@@ -488,6 +532,7 @@ def main(out):
     write_geometry(os.path.join(out, "geom"))
     write_sagittal(os.path.join(out, "sag"))
     write_overlay_image(os.path.join(out, "ovl"))
+    write_overlay_bits(os.path.join(out, "ovl"))
     write_overlay_frames(os.path.join(out, "ovlframes"))
     write_rgb16(out)
     write_ct(os.path.join(out, "bigendian"), 2, 64, 64, little=False)

@@ -6,7 +6,9 @@ the calibration (label units per mm, or per pixel without spacing), divisor divi
 modality values of the statistics. Prints "name value" lines: length, area, angle, density,
 and count, min, max, mean, std (population) over the pixels whose centres lie in the region,
 padding pixels (Pixel Padding Value, up to Pixel Padding Range Limit) left out; count alone when
-none is left."""
+none is left. Lengths are in mm from Pixel Spacing, else from the first ultrasound region of
+centimetres that holds every point, else in pixel widths (a row as tall as Pixel Aspect Ratio
+makes it)."""
 import math
 import sys
 
@@ -19,10 +21,21 @@ def main(argv):
     kind, factor, divisor = int(argv[2]), float(argv[3]), float(argv[4])
     p = [float(v) for v in argv[5:]]
     pts = list(zip(p[0::2], p[1::2]))
+    step_u = step_v = 1.0
+    region = None
+    for r in ds.get("SequenceOfUltrasoundRegions", []):
+        inside = all(r.RegionLocationMinX0 <= u <= r.RegionLocationMaxX1 + 1 and
+                     r.RegionLocationMinY0 <= v <= r.RegionLocationMaxY1 + 1 for u, v in pts)
+        if inside and r.PhysicalUnitsXDirection == 3 and r.PhysicalUnitsYDirection == 3 and \
+                r.PhysicalDeltaX > 0 and r.PhysicalDeltaY > 0:
+            region = r
+            break
     if "PixelSpacing" in ds:
         step_v, step_u = float(ds.PixelSpacing[0]), float(ds.PixelSpacing[1])
-    else:
-        step_u = step_v = 1.0
+    elif region is not None:  # cm per pixel step, measured in mm
+        step_u, step_v = float(region.PhysicalDeltaX) * 10, float(region.PhysicalDeltaY) * 10
+    elif "PixelAspectRatio" in ds:  # lengths in pixel widths: a row counts as tall as it is
+        step_v = int(ds.PixelAspectRatio[0]) / int(ds.PixelAspectRatio[1])
     values = ds.pixel_array.astype(np.float64) * float(ds.RescaleSlope) + float(ds.RescaleIntercept)
     rows, cols = values.shape
     jj, ii = np.mgrid[0:rows, 0:cols]

@@ -17,6 +17,7 @@ import math
 import re
 import sys
 
+import numpy as np
 import pydicom
 
 
@@ -71,6 +72,15 @@ def text(ds, keyword):
     return "" if v is None or v == "" else str(v).strip()
 
 
+def location(ds):
+    """Slice Location, else the position along the plane's normal."""
+    if text(ds, "SliceLocation") or "ImagePositionPatient" not in ds or "ImageOrientationPatient" not in ds:
+        return text(ds, "SliceLocation")
+    o = np.array([float(x) for x in ds.ImageOrientationPatient])
+    normal = np.cross(o[:3], o[3:])
+    return repr(float(np.dot([float(x) for x in ds.ImagePositionPatient], normal) / np.linalg.norm(normal)))
+
+
 def expected(ds, position, count):
     tl = [name_text(ds.get("PatientName", "")),
           "ID: " + text(ds, "PatientID") if text(ds, "PatientID") else "",
@@ -81,7 +91,7 @@ def expected(ds, position, count):
     thickness = float(ds.SliceThickness) if text(ds, "SliceThickness") else 0
     bl = ["Se: " + text(ds, "SeriesNumber") if text(ds, "SeriesNumber") else "",
           "Im: %d/%d" % (position + 1, count),
-          joined("Loc: " + location_text(text(ds, "SliceLocation")) + " mm" if text(ds, "SliceLocation") else "",
+          joined("Loc: " + location_text(location(ds)) + " mm" if location(ds) else "",
                  "Th: %g mm" % thickness if thickness > 0 else "")]
     frames = int(ds.get("NumberOfFrames", 1) or 1)
     if frames > 1:

@@ -6,7 +6,7 @@ and its cells (file, frame), zoom (null: fit), pan, window (null: the file's fir
 the full range), inverse, flips, and a palette file (768 bytes) when the palette is on.
 Compressed files are decoded by dcmdjpeg or dcmdrle first. Exit 0 when every channel of
 every pixel is within 1 grey level (or the view's tolerance); prints the largest difference. The image's own overlay planes are
-drawn in white over the picture; padding pixels are black."""
+drawn in white over the picture (also a plane kept in unused bits of the samples); padding pixels are black."""
 import json
 import os
 import subprocess
@@ -91,6 +91,8 @@ def image_colours(ds, frame, view):
             rgb = 255 - rgb
         return rgb
     stored = arr.astype(np.int64)
+    if ds.PixelRepresentation == 0 and ds.HighBit == ds.BitsStored - 1:
+        stored &= (1 << ds.BitsStored) - 1  # bits above the stored ones may hold an overlay
     if pi == "PALETTE COLOR":
         out = []
         for c in ("Red", "Green", "Blue"):
@@ -147,6 +149,7 @@ def overlays(ds, frame, rgb):
     rows, cols = rgb.shape[:2]
     for group in range(0x6000, 0x6020, 2):
         if (group, 0x3000) not in ds:
+            sample_plane(ds, frame, group, rgb)
             continue
         if str(ds[group, 0x0040].value if (group, 0x0040) in ds else "G").startswith("R"):
             continue
@@ -170,6 +173,26 @@ def overlays(ds, frame, rgb):
             if 0 <= r < rows and 0 <= c < cols:
                 rgb[r, c] = 255
     return rgb
+
+
+def sample_plane(ds, frame, group, rgb):
+    """The retired overlay kept in a bit of the samples (Overlay Bits Allocated above 1, no
+    Overlay Data): drawn in white where that bit is set, when the bit is no stored bit."""
+    if (group, 0x0010) not in ds or int(ds[group, 0x0100].value if (group, 0x0100) in ds else 1) <= 1:
+        return
+    bit = int(ds[group, 0x0102].value)
+    low = ds.HighBit + 1 - ds.BitsStored
+    if low <= bit <= ds.HighBit or bit >= ds.BitsAllocated or ds.BitsAllocated != 16:
+        return
+    rows, cols = rgb.shape[:2]
+    words = np.frombuffer(ds.PixelData, "<u2")[frame * rows * cols:(frame + 1) * rows * cols].reshape(rows, cols)
+    orows, ocols = int(ds[group, 0x0010].value), int(ds[group, 0x0011].value)
+    orow, ocol = [int(v) for v in ds[group, 0x0050].value] if (group, 0x0050) in ds else [1, 1]
+    for pr in range(orows):
+        for pc in range(ocols):
+            r, c = pr + orow - 1, pc + ocol - 1
+            if 0 <= r < rows and 0 <= c < cols and (int(words[r, c]) >> bit) & 1:
+                rgb[r, c] = 255
 
 
 def draw_cell(out, left, top, cw, ch, rgb, view, aspect=1.0):

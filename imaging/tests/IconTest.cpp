@@ -439,6 +439,29 @@ std::unique_ptr<ORN_dicom::TanIOD> FlatImage(int columns, int rows, uint8_t valu
 
 }  // namespace
 
+TEST_F(Icons, PaddingIsDrawnDarkestAndLeftOutOfTheWindow) {
+  // A disc of radius 80 (40 in the icon, centred at 64, 64) in padding; inside it a gradient
+  // from 0 at its left edge to 1000 at its right. The window spans the disc alone, so its left
+  // is dark and its right bright in the icon's polarity, and the padding is black.
+  const std::string command = "/usr/bin/python3 " + std::string(kScript) + " padded " + Folder().string();
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (const auto& [name, inverted] : {std::pair{"padded_ct", false}, {"padded_mono1", true}}) {
+    TanDicomFileObject file;
+    Load(file, (Folder() / (std::string(name) + ".dcm")).string());
+    VirtualIcon icon(&file.FDataSet);
+    ASSERT_TRUE(icon.CreateIcon(128, 128, 0)) << name;
+    Bitmap drawn = Own(icon.CreateBitmap());
+    ASSERT_NE(drawn, nullptr);
+    fs::create_directories(IconFolder());
+    EXPECT_TRUE(platform::SaveDibAsPng(*drawn, IconFolder() + name + ".png"));
+    for (const auto& [x, y] : {std::pair{4, 20}, {120, 100}, {64, 22}, {64, 106}})
+      EXPECT_EQ(At(*drawn, x, y).g, 0) << name << ": padding at " << x << "," << y;
+    const int low = At(*drawn, 30, 64).g, high = At(*drawn, 98, 64).g;  // values about 75 and 925
+    EXPECT_LE(inverted ? high : low, 60) << name << ": " << low << " to " << high;
+    EXPECT_GE(inverted ? low : high, 200) << name << ": " << low << " to " << high;
+  }
+}
+
 TEST_F(Icons, TheZoomedFrameIsCentredAndSmallFramesAreEnlarged) {
   struct Case {
     int columns, rows;

@@ -6,6 +6,10 @@ case: name file kind picture, where picture is "grey", "colour" or "frames" (wha
 must show, see the test). A 256 × 192 picture: a left-to-right gradient, a bright (grey) or
 red (colour) square at the top left, a dark (grey) or blue (colour) square at the bottom right.
 
+padded <folder>: writes padded_ct.dcm (signed, padding -2000 up to Pixel Padding Range Limit
+-1500 round a disc of radius 80 at the centre) and padded_mono1.dcm (MONOCHROME1 of 12 bits,
+padding 4095 round the same disc); inside the disc a left-to-right gradient from 0 to 1000.
+
 dicomdir <folder> <files...>: copies the files into <folder>/dd as IMG1, IMG2, ... and has
 dcmmkdir write <folder>/dd/DICOMDIR with icon images.
 """
@@ -200,6 +204,22 @@ def prepare(folder):
             out.write(" ".join(str(v) for v in case) + "\n")
 
 
+def padded(folder):
+    y, x = np.mgrid[0:ROWS, 0:COLUMNS]
+    disc = np.hypot(x + 0.5 - COLUMNS / 2, y + 0.5 - ROWS / 2) <= 80
+    inside = np.clip((x - (COLUMNS / 2 - 80)) * 1000 // 160, 0, 1000)
+    ct = dataset("MONOCHROME2", 1, 16, 16, True)
+    ct.RescaleIntercept = "0"
+    ct.RescaleSlope = "1"
+    ct.add_new((0x0028, 0x0120), "SS", -2000)
+    ct.add_new((0x0028, 0x0121), "SS", -1500)
+    outside = -2000 + (x * 7 + y * 3) % 501
+    save(ct, np.where(disc, inside, outside).astype(np.int16).tobytes(), os.path.join(folder, "padded_ct.dcm"))
+    mono1 = dataset("MONOCHROME1", 1, 16, 12, False)
+    mono1.add_new((0x0028, 0x0120), "US", 4095)
+    save(mono1, np.where(disc, inside, 4095).astype(np.uint16).tobytes(), os.path.join(folder, "padded_mono1.dcm"))
+
+
 def dicomdir(folder, files):
     target = os.path.join(folder, "dd")
     shutil.rmtree(target, ignore_errors=True)
@@ -214,6 +234,8 @@ def dicomdir(folder, files):
 if __name__ == "__main__":
     if sys.argv[1] == "prepare":
         prepare(sys.argv[2])
+    elif sys.argv[1] == "padded":
+        padded(sys.argv[2])
     elif sys.argv[1] == "dicomdir":
         dicomdir(sys.argv[2], sys.argv[3:])
     else:
