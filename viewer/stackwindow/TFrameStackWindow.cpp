@@ -548,7 +548,7 @@ platform::LResult TFrameStackWindow::FrameProc(uint32_t message, platform::WPara
     }
     case msg::kPresetInEffect:
       FPopupWrapper->CheckVOIPreset(wParam != 0, int32_t(lParam), false);
-      FPopupWrapper->SetFixedVOIPresetChecks(FWidth, FCentre, FullRangeInForce());
+      FPopupWrapper->SetFixedVOIPresetChecks(FWidth, FCentre);
       FVoiReplyReceived = true;
       return 0;
     case platform::kWmTimer:
