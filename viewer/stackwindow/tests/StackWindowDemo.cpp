@@ -74,8 +74,11 @@ int main(int argc, char** argv) {
   if (ready) {
     const VOI_FORM_PRESETS presets[] = {{"Full Range", 0, 0, 0}, {"Abdomen", 40, 400, 0}, {"Lung", -600, 1500, 0}};
     frame->PopupWrapper()->SetFixedVOIPresets(presets, 3);
+    // The engine answers with its full-range window (the file's own may be the same: then the
+    // wait ends after its limit).
+    const double fileWidth = frame->WindowWidth(), fileCentre = frame->WindowCentre();
     frame->OnMenuVoiFullRange(nullptr);
-    PumpUntil([&] { return frame->FullRangeInForce(); });
+    PumpUntil([&] { return frame->WindowWidth() != fileWidth || frame->WindowCentre() != fileCentre; }, 3000);
     TgbWorkAreaPanel* panel = frame->WorkArea();
     const TPoint area = panel->ClientToScreen(TPoint{0, 0});
     const TPoint voi = frame->tbVOI->ClientToScreen(TPoint{frame->tbVOI->Width() / 2, frame->tbVOI->Height() / 2});
