@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/core/Clock.h"
 #include "platform/core/LastError.h"
 #include "platform/process/CommandLine.h"
 #include "platform/process/Event.h"
@@ -40,8 +39,7 @@ std::vector<std::string> AdvancedToolArguments(const TsgAdvancedToolCall& call) 
   return arguments;
 }
 
-TsgAdvancedToolStart RunAdvancedToolProcess(const TsgAdvancedToolCall& call, const std::function<void()>& idle,
-                                            uint32_t limitMs) {
+TsgAdvancedToolStart RunAdvancedToolProcess(const TsgAdvancedToolCall& call, const std::function<void()>& idle) {
   const std::string line = JoinForStart(call.Executive, AdvancedToolArguments(call));
   if (line.empty()) return TsgAdvancedToolStart::NotStarted;
   std::unique_ptr<platform::Process> tool = platform::Process::Start(line, {.suspended = true});
@@ -53,15 +51,12 @@ TsgAdvancedToolStart RunAdvancedToolProcess(const TsgAdvancedToolCall& call, con
   if (!started || platform::GetLastError() == platform::err::AlreadyExists) return TsgAdvancedToolStart::NotStarted;
   if (!tool->Resume()) return TsgAdvancedToolStart::NotStarted;
 
-  const uint32_t begin = platform::TickCount();
   for (;;) {
     // The event comes first: a tool that signals and ends at once counts as signalled.
     const uint32_t waited = platform::WaitForObjects({started.get(), tool.get()}, kAdvancedToolIdleMs);
     if (waited == platform::kWaitObject0) return TsgAdvancedToolStart::Signalled;
     if (waited == platform::kWaitObject0 + 1) return TsgAdvancedToolStart::EndedBeforeSignal;
     if (waited != platform::kWaitTimeout) return TsgAdvancedToolStart::WaitFailed;
-    // A slow tool is never killed: the wait ends, the tool runs on.
-    if (platform::TickCount() - begin >= limitMs) return TsgAdvancedToolStart::TimedOut;
     if (idle) idle();
   }
 }
@@ -84,18 +79,14 @@ bool TsgAdvancedToolHandOver::Run(TsgAdvancedToolCall call, const TsgDicomDirIma
 
   std::unique_ptr<platform::Event> quiet;
   if (automatic) quiet = platform::Event::Create(false, false, kAdvancedToolQuietEventPrefix + call.MappingName);
-  Result = RunAdvancedToolProcess(call, Idle, LimitMs);
+  Result = RunAdvancedToolProcess(call, Idle);
   // Released in this order: the quiet event, the view, the mapping.
   quiet.reset();
   view.reset();
   mapping.reset();
-  if (Result == TsgAdvancedToolStart::TimedOut && Log)
-    Log("advanced tool " + call.Executive + " did not take the file set over within " + std::to_string(LimitMs / 1000) +
-        " s; no longer waited for, left running");
-  // A tool that ended before it signalled took what it needed or chose not to run, and one no
-  // longer waited for runs on: neither failed to start.
-  return Result == TsgAdvancedToolStart::Signalled || Result == TsgAdvancedToolStart::EndedBeforeSignal ||
-         Result == TsgAdvancedToolStart::TimedOut;
+  // A tool that ended before it signalled took what it needed or chose not to run: it was
+  // started all the same.
+  return Result == TsgAdvancedToolStart::Signalled || Result == TsgAdvancedToolStart::EndedBeforeSignal;
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 // Handing the file set over to an advanced tool: the DICOMDIR file image in a named mapping,
-// the tool started with its own argument list (never through a shell), and a bounded wait
-// until it signals that it took the data over.
+// the tool started with its own argument list (never through a shell), and a wait until it
+// signals that it took the data over or ends. The wait has no overall limit: the mapping lives
+// as long as the tool may still need it, and the window's messages run meanwhile.
 //
 // The tool receives: the mapping name, its size, the patient index, then "-r" and the file
 // set's folder (stand-alone) or "-w" and the session number, the language module's file name
@@ -21,9 +22,6 @@ inline constexpr const char* kAdvancedToolStartEventSuffix = "_MS_CORE_EVENT";
 inline constexpr const char* kAdvancedToolQuietEventPrefix = "without_error_message_event_name_";
 // The wait looks at the window messages this often.
 inline constexpr uint32_t kAdvancedToolIdleMs = 200;
-// A tool that neither signals nor ends within this time is no longer waited for: it is left
-// running (it may be slow, not stuck), the launch reports failure and the log says so.
-inline constexpr uint32_t kAdvancedToolStartLimitMs = 60000;
 
 struct TsgAdvancedToolCall {
   std::string Executive;     // the program, as the tools list names it
@@ -42,14 +40,13 @@ enum class TsgAdvancedToolStart {
   Signalled,          // the tool set its start event
   NotStarted,         // no such program, or the start event could not be made
   EndedBeforeSignal,  // the tool ended without setting its event
-  TimedOut,           // neither within the limit: no longer waited for, left running
   WaitFailed,
 };
 
 // Starts the tool suspended, makes its start event, lets it run and waits for the event or its
-// end. `idle` runs every kAdvancedToolIdleMs while waiting (the window's messages).
-TsgAdvancedToolStart RunAdvancedToolProcess(const TsgAdvancedToolCall& call, const std::function<void()>& idle,
-                                            uint32_t limitMs = kAdvancedToolStartLimitMs);
+// end, however long that takes. `idle` runs every kAdvancedToolIdleMs while waiting (the
+// window's messages).
+TsgAdvancedToolStart RunAdvancedToolProcess(const TsgAdvancedToolCall& call, const std::function<void()>& idle);
 
 // The DICOMDIR file image of the file set: its length, and a writer of exactly that many bytes.
 struct TsgDicomDirImage {
@@ -59,17 +56,13 @@ struct TsgDicomDirImage {
 
 struct TsgAdvancedToolHandOver {
   std::function<void()> Idle;
-  // One line for the program's log (a tool left running after the wait ran out).
-  std::function<void(const std::string&)> Log;
-  uint32_t LimitMs = kAdvancedToolStartLimitMs;
   // Set once the mapping holds the image (the automatic run's flag is spent then).
   bool MappingFilled = false;
   TsgAdvancedToolStart Result = TsgAdvancedToolStart::NotStarted;
 
   // Checks that the program exists, names a fresh mapping, fills it with the image, makes the
   // quiet event for an automatic run, starts the tool and waits. The mapping and the events
-  // are released before it returns. True when the tool signalled, ended before it did, or was
-  // still running when the wait ran out (it was started; the log says it was left running).
+  // are released before it returns. True when the tool signalled or ended before it did.
   bool Run(TsgAdvancedToolCall call, const TsgDicomDirImage& image, bool automatic);
 };
 

@@ -503,9 +503,11 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
       std::fflush(stdout);
     };
     // Each opening of a file set, numbered, once it has ended (its navigator closed): a run
-    // that may meet a navigator waits for the navigator or this line.
+    // that may meet a navigator waits for the navigator or this line. The window's buttons
+    // follow: an opening that shows no patient lists no study boxes.
     window->OnOpeningEnded = [openings = 0]() mutable {
       std::printf("opening ended: %d; t=%lld\n", ++openings, MillisecondsSinceStart());
+      ReportMainWindowButtons();
       std::fflush(stdout);
     };
     // A box's tiles are built (a timer's work after the box opens): their places follow; and

@@ -2,7 +2,6 @@
 // the list that [ADVANCED TOOLS] IniFileName of the program ini names, the items' pictures,
 // choosing and starting a tool (the file set's DICOMDIR image handed over in a named mapping)
 // and the automatic start of the first tool marked Autorun.
-#include <cstdio>
 #include <filesystem>
 
 #include "app/mainwindow/TFormApplication.h"
@@ -127,8 +126,6 @@ void TFormApplication::tbAdvancedToolsClick(TObject*) {
       image.Write = [this](void* buffer) { return FFileSet.SaveToBlob(buffer); };
       app::TsgAdvancedToolHandOver handOver;
       handOver.Idle = [] { Application->ProcessMessages(); };
-      handOver.Log = [](const std::string& line) { std::fprintf(stderr, "Vistrel: %s\n", line.c_str()); };
-      handOver.LimitMs = AdvancedToolLimitMs;
       const bool automatic = FAdvancedToolAutoRun;
       launched = handOver.Run(call, image, automatic);
       // The window may have gone while the wait ran its messages.

@@ -99,6 +99,9 @@ void TFormApplication::TellOpeningEnded() {
   if (OnOpeningEnded) OnOpeningEnded();
 }
 
+// Departure, declared (at every opening of a DICOMDIR): a file set whose image files are partly
+// gone would open as if whole, its stacks short without a word. The files are looked at on a
+// thread; the message line says how many are missing and the log beside the program names each.
 void TFormApplication::TellMissingImages() {
   // A check still looking at the files of the file set shown before is finished and dropped.
   FMissingImagesToken = std::make_shared<int>(0);

@@ -124,9 +124,9 @@ void TFormApplication::ShowSessionPatient() {
   ToolButton1->SetVisible(tbLossyMode->Visible() && tbSaveKeyImages->Visible());
   ToolButton8->SetVisible(tbLossyMode->Visible() || tbSaveKeyImages->Visible());
 
-  // Without a start selection the host's file set still holds its current patient: show it.
+  // Without a start selection (or one naming no patient here) the indexes stay as they are.
   if (!FindStartSelection(patient, study, stack) || patient < 0) {
-    ShowStudy(PatientCount() > 0 ? 0 : -1, -1, -1);
+    ShowStudy(patient, study, -1);
     return;
   }
   if (position >= 0) LoadHostStudyStatuses(patient);

@@ -2,7 +2,6 @@
 // stand-alone mode, the host's file set in a session; and the patient navigation of
 // stand-alone mode, which opening on request reuses.
 #include <chrono>
-#include <string_view>
 
 #include "gui/widgets/GuiScaling.h"
 #include "app/mainwindow/EngineFileLists.h"
@@ -36,6 +35,11 @@ constexpr std::chrono::seconds kPreReadWait{10};
 
 }  // namespace
 
+// Departure, declared: the DICOMDIR beside the program is read on a thread from the window's
+// construction on, not only once the window has been shown, so that the first stack's engine can
+// start while the window comes up. The start takes that read only when it is of the same file,
+// unchanged (device, inode, size, modification time), and then holds what its own read would
+// hold; otherwise it reads the file itself, with the same failure texts.
 void TFormApplication::StartDicomDirPreRead() {
   if (SessionNumber() != -1) return;
   const std::string path = ExecutableFolder() + "DICOMDIR";
@@ -153,6 +157,8 @@ void TFormApplication::OpenStandaloneFileSet() {
   }
   pnlToolButtons->SetVisible(true);
   InitializeHangingProtocols(false);
+  // Departure, declared: a DICOMDIR whose image files are partly gone would open as if whole,
+  // its stacks short without a word; the message line says how many are missing.
   TellMissingImages();
   // A single stack is laid out by its protocol at once.
   if (FirstPatientHasOneStack()) RunHangingProtocolAtStart();
@@ -219,9 +225,7 @@ bool TFormApplication::FindStartSelection(int& patient, int& study, int& stack) 
 std::wstring TFormApplication::DecodeHostText(int codePage, const char* bytes, int32_t count) {
   if (!bytes || count <= 0) return L"";
   // The host may put byte-order marks in front of its texts: any leading run of their bytes
-  // (EF, BB, BF) goes. A text that starts with the whole UTF-8 mark is UTF-8, whatever the code
-  // page: read in the ANSI code page its non-ASCII characters would be garbled.
-  const bool utf8 = count >= 3 && std::string_view(bytes, 3) == "\xEF\xBB\xBF";
+  // (EF, BB, BF) goes, and the rest is read in the code page asked for.
   auto isMarkByte = [](char c) {
     const auto b = static_cast<unsigned char>(c);
     return b == 0xEF || b == 0xBB || b == 0xBF;
@@ -230,7 +234,6 @@ std::wstring TFormApplication::DecodeHostText(int codePage, const char* bytes, i
     ++bytes;
     --count;
   }
-  if (utf8) codePage = 65001;
   if (count == 0) return L"";
   std::wstring text;
   if (!platform::MultiByteToWide(codePage == -1 ? 0 : static_cast<uint32_t>(codePage),

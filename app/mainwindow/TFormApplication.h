@@ -551,8 +551,6 @@ class TFormApplication : public TForm {
   int32_t FAdvancedToolIndex = 0;
   bool FAdvancedToolAutoRun = false;
   TPopupMenu* m_AdvancedToolsPopupMenu = nullptr;
-  // How long a started tool may take to signal; tests shorten it.
-  uint32_t AdvancedToolLimitMs = app::kAdvancedToolStartLimitMs;
   // Loads the list once and makes one radio item per tool; tbAdvancedTools shows while there
   // is an item.
   void BuildAdvancedToolsMenu();

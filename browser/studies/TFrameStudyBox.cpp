@@ -667,9 +667,8 @@ bool TFrameStudyBox::HandleMprSeriesRequest(const void* request, iSTACK_TILE* ti
       tileSet_->Tile(i)->SetSeriesIndex(tileSet_->Tile(i)->GetSeriesIndex() + 1);
   }
   ReExpand();
-  // The new tile is shown, not selected: the request comes from inside the source stack's
-  // window, which a selection (a hanging protocol, a placement) could replace under it.
   const bool open = Expand();
+  if (open) HandleTileSelected(tileSet_->Tile(position), false);
   if (locked) LockWindowUpdate(nullptr);
   Repaint();
   tbSortingForward->SetEnabled(true);
@@ -725,7 +724,11 @@ bool TFrameStudyBox::HandleKeyImageRemoved(const std::wstring& keyImage) {
       HandleTileSelected(keyTile, false);
     }
   } catch (...) {
-    // The key-image stack is gone: its tile goes, wherever it stands.
+    // The key-image stack is gone: its tile goes. That is the last tile (the first when the
+    // order is reversed) while the key-image stack is the study's last. Departure, declared: a
+    // series derived after the key images stands after their tile, and removing the last tile
+    // would take the derived series' tile away and leave the key-image tile of a stack that is
+    // gone; so the key-image tile is looked for and removed wherever it stands.
     int keyIndex = -1;
     for (int i = 0; i < tileSet_->Count(); ++i)
       if (tileSet_->Tile(i)->IsKeyImageTile()) {

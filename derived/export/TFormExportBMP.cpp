@@ -47,17 +47,14 @@ std::wstring MakeJobFolder(const std::wstring& parent, const std::wstring& suffi
   localtime_r(&now, &local);
   wchar_t stamp[32];
   std::wcsftime(stamp, 32, L"%Y%m%d%H%M%S", &local);
-  std::wstring base = parent;
-  if (base.back() != L'/') base += L'/';
-  base += std::wstring(stamp) + L"_" + suffix;
-  // A folder made by this call only: an earlier export of the same second keeps its own.
-  for (int n = 1; n < 1000; ++n) {
-    const std::wstring job = n == 1 ? base : base + L"_" + std::to_wstring(n);
-    std::error_code ec;
-    if (std::filesystem::create_directory(std::filesystem::path(Narrow(job)), ec)) return job;
-    if (ec) return L"";
-  }
-  return L"";
+  std::wstring job = parent;
+  if (job.back() != L'/') job += L'/';
+  job += std::wstring(stamp) + L"_" + suffix;
+  // A job of the same second finds its folder there already and goes on in it.
+  std::error_code ec;
+  const std::filesystem::path path(Narrow(job));
+  std::filesystem::create_directory(path, ec);
+  return std::filesystem::is_directory(path, ec) ? job : L"";
 }
 
 // ---- Waiting for the picture
@@ -112,10 +109,7 @@ platform::LResult TPictureWaiter::Procedure(uint32_t message, platform::WParam w
                                         Grayscale(), FTargetFile, error);
   FWritten = written;
   if (written) RememberExportFolder(FTargetFile);
-  // The reason goes with the path: a full disk or a folder without rights says so.
-  if (!written)
-    Application->MessageBox(FTargetFile + (error.empty() ? L"" : L"\n" + Widen(error)), ErrorSavingText,
-                            MB_OK | MB_ICONERROR);
+  if (!written) Application->MessageBox(FTargetFile, ErrorSavingText, MB_OK | MB_ICONERROR);
   Received(written);
   return 1;
 }
@@ -138,9 +132,7 @@ void TFormExportBMP::ApplyGuiTexts(const std::wstring& stringsPage) {
   page.Caption(L"high", Label2);
   page.Caption(L"lossless", sbSetBest);
   page.Caption(L"tobmp", rbToBMP);
-  // The narrow path button shows "..." for its folder picture: the text is its hint.
-  std::wstring selectPath = sbFilePath->Hint();
-  if (page.Text(L"select_path", selectPath, L"select path")) sbFilePath->SetHint(selectPath);
+  page.Caption(L"select_path", sbFilePath, L"select path");
   page.Caption(L"tojpg", rbToJPG);
   page.Caption(L"ok", lblButtonOk);
   page.Caption(L"grayscale", cbGrayscale);
@@ -207,12 +199,12 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
       dialog.FileName = edFilePath->Text();
       dialog.Title = SaveAsTitle;
       if (!dialog.Execute()) return;
-      std::wstring file = dialog.FileName;
-      const std::wstring ext = Extension(file);
+      FTargetFile = dialog.FileName;
+      const std::wstring ext = Extension(FTargetFile);
       if (ext == L".bmp") rbToBMP->SetChecked(true);
       if (ext == L".jpg") rbToJPG->SetChecked(true);
-      if (ext.empty()) file += IsJpeg() ? L".jpg" : L".bmp";
-      edFilePath->SetText(file);
+      if (ext.empty()) FTargetFile += IsJpeg() ? L".jpg" : L".bmp";
+      edFilePath->SetText(FTargetFile);
     } else {
       // The folder dialog opens centred over this dialog.
       std::wstring folder = edFilePath->Text();
@@ -284,7 +276,7 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
     twin->SetVisible(false);
     twin->SetEnabled(false);
   }
-  FInitialFolder = ProposedExportFolder(L"");
+  FInitialFolder = DefaultExportFolder();
   FTargetFile = FullExportPath(L"image.jpg", FInitialFolder);
   if (FTargetFile.empty()) FTargetFile = L"image.jpg";
   edFilePath->SetText(FTargetFile);
@@ -334,11 +326,10 @@ void TFormExportBMP::ApplyLook(const TExportLook& look) {
 }
 
 void TFormExportBMP::Setup(const std::wstring& folder, const std::wstring& baseName) {
-  FInitialFolder = ProposedExportFolder(folder);
-  const std::wstring name = baseName + (IsJpeg() ? L".jpg" : L".bmp");
-  FTargetFile = FullExportPath(name, FInitialFolder);
-  if (FTargetFile.empty()) FTargetFile = name;
-  edFilePath->SetText(FTargetFile);
+  std::wstring proposed = folder.empty() ? FInitialFolder : folder;
+  if (!proposed.empty() && proposed.back() != L'/') proposed += L'/';
+  FTargetFile = baseName + (IsJpeg() ? L".jpg" : L".bmp");
+  edFilePath->SetText(proposed + FTargetFile);
 }
 
 int TFormExportBMP::GetExportScope() const {
@@ -378,7 +369,10 @@ void TFormExportBMP::SetControlsEnabled(bool enabled) {
 
 void TFormExportBMP::lblButtonOk_Click() {
   if (!FSingleImageMode) {
-    // A folder typed without its full path lies in the proposed folder, never the current one.
+    // Departure, declared (also for a single image below): a path that is not a full path is
+    // taken inside the initial folder, and without one it is refused. Taken as it stands it
+    // would land in the program's current folder, the root for a program started from the
+    // desktop, where the exported files were not found.
     const std::wstring chosen = FullExportPath(edFilePath->Text(), FInitialFolder);
     const std::wstring job = chosen.empty() ? L"" : MakeJobFolder(chosen, FJobSuffix);
     if (job.empty()) {
@@ -386,7 +380,7 @@ void TFormExportBMP::lblButtonOk_Click() {
       edFilePath->SetFocus();
       return;
     }
-    RememberExportFolder(job);
+    RememberExportFolder(job);  // for the film and automatic exports
     edFilePath->SetText(job);
     SetModalResult(mrOk);
     return;
@@ -398,7 +392,7 @@ void TFormExportBMP::lblButtonOk_Click() {
   std::wstring name = edFilePath->Text();
   if (name.empty()) name = IsJpeg() ? L"image.jpg" : L"image.bmp";
   if (Extension(name).empty()) name += IsJpeg() ? L".jpg" : L".bmp";
-  // A name without its full path lies in the proposed folder, never the current one or the root.
+  // Not a full path: inside the initial folder (the departure declared above).
   name = FullExportPath(name, FInitialFolder);
   const std::wstring dir = FolderPart(name);
   if (dir.empty() || !EnsureFolder(dir)) {

@@ -77,14 +77,14 @@ void TanCanvasLine::MoveThrough(double px, double py) {
   }
 }
 
-bool CanvasLineEnds(const TanCanvasLine& l, int width, int height, int& ax, int& ay, int& bx, int& by) {
+bool CanvasLineEnds(const TanCanvasLine& l, int width, int& ax, int& ay, int& bx, int& by) {
   const int rx1 = RoundPixel(l.x1), ry1 = RoundPixel(l.y1), rx2 = RoundPixel(l.x2), ry2 = RoundPixel(l.y2);
   if (rx1 == rx2 && ry1 == ry2) return false;
   if (rx1 == rx2) {
-    // A vertical line runs down to the bottom edge: the panel's height, whatever its width.
+    // A vertical line's far end is the panel's width, not its height.
     ax = bx = rx1;
     ay = 0;
-    by = height;
+    by = width;
   } else if (ry1 == ry2) {
     ax = 0;
     bx = width;

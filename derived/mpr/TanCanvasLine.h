@@ -20,9 +20,10 @@ struct TanCanvasLine {
   void MoveThrough(double px, double py);
 };
 
-// The two ends of the segment that draws `line` across a preview of width x height pixels:
-// a vertical line runs from the top to the bottom edge, any other from the left to the right
-// edge. False when the line's two rounded points coincide (nothing is drawn).
-bool CanvasLineEnds(const TanCanvasLine& line, int width, int height, int& ax, int& ay, int& bx, int& by);
+// The two ends of the segment that draws `line` across a preview `width` pixels wide: a
+// vertical line runs from y 0 down to y `width` (the width, whatever the height), any other
+// from the left to the right edge. False when the line's two rounded points coincide (nothing
+// is drawn).
+bool CanvasLineEnds(const TanCanvasLine& line, int width, int& ax, int& ay, int& bx, int& by);
 
 }  // namespace vistrel

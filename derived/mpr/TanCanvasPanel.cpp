@@ -113,7 +113,7 @@ void TanCanvasPanel::Drag(TanCanvasLine& line, int x, int y) {
 void TanCanvasPanel::DrawLine(TCanvas& canvas, const TanCanvasLine& line, TColor colour, TPenStyle style,
                               int width) {
   int ax = 0, ay = 0, bx = 0, by = 0;
-  if (!CanvasLineEnds(line, FPicture.Width(), FPicture.Height(), ax, ay, bx, by)) return;
+  if (!CanvasLineEnds(line, FPicture.Width(), ax, ay, bx, by)) return;
   canvas.Pen.Color = colour;
   canvas.Pen.Style = style;
   canvas.Pen.Width = width;

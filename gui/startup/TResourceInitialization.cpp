@@ -237,10 +237,8 @@ void TResourceInitialization::Load(int32_t codePage, const System::AnsiString& p
         defaultCalibrationUnit_ = Wide(ini.ReadString("CALIBRATION", keys.Strings[i], ""));
         continue;
       }
-      // Factors are written with '.' whatever the user's locale.
-      double factor = 1.0;
-      if (!ParseDecimal(ini.ReadString("CALIBRATION", keys.Strings[i], "1.0"), factor)) factor = 1.0;
-      calibration_[unit] = factor;
+      // Read with the locale's decimal separator; a value that does not convert is 1.0.
+      calibration_[unit] = StrToFloatDef(ini.ReadString("CALIBRATION", keys.Strings[i], "1.0"), 1.0);
     }
 
     keys.Clear();
@@ -258,34 +256,6 @@ void TResourceInitialization::Load(int32_t codePage, const System::AnsiString& p
 
   colors_ = std::make_unique<TsgColors>(this);
   fonts_ = std::make_unique<TsgFonts<TFont>>(this);
-}
-
-bool TResourceInitialization::ParseDecimal(const System::AnsiString& text, double& value) {
-  const System::AnsiString t = Trim(text);
-  if (t.empty()) return false;
-  size_t i = 0;
-  if (t[i] == '+' || t[i] == '-') ++i;
-  bool digits = false, point = false;
-  for (; i < t.size(); ++i) {
-    if (t[i] >= '0' && t[i] <= '9') {
-      digits = true;
-    } else if (t[i] == '.' && !point) {
-      point = true;
-    } else if ((t[i] == 'e' || t[i] == 'E') && digits) {
-      size_t j = i + 1;
-      if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
-      if (j == t.size()) return false;
-      for (; j < t.size(); ++j)
-        if (t[j] < '0' || t[j] > '9') return false;
-      break;
-    } else {
-      return false;
-    }
-  }
-  if (!digits) return false;
-  // strtod follows the C locale, which this program never changes: '.' is its separator.
-  value = std::strtod(t.c_str(), nullptr);
-  return true;
 }
 
 void TResourceInitialization::ReportMissingModule(const std::wstring& key, const std::wstring& path) {
@@ -377,8 +347,10 @@ bool TResourceInitialization::IsTrueWord(const System::AnsiString& value) {
   while (begin < end && static_cast<unsigned char>(value[begin]) <= ' ') ++begin;
   while (end > begin && static_cast<unsigned char>(value[end - 1]) <= ' ') --end;
   const System::AnsiString word = value.substr(begin, end - begin);
-  static const char* const kTrue[] = {"TRUE", "true", "True", "YES", "yes", "Yes", "1"};
-  return std::any_of(std::begin(kTrue), std::end(kTrue), [&](const char* t) { return word == t; });
+  // True when the word is found anywhere in this text: the words themselves, and also their
+  // fragments ("Y", "ES", "ru", "_").
+  static const System::AnsiString kTrueText = "TRUE_true_YES_yes_1_True_Yes";
+  return !word.empty() && kTrueText.find(word) != System::AnsiString::npos;
 }
 
 std::wstring TResourceInitialization::GetStudyStatusSetting(const std::wstring& key, const std::wstring& fallback) {

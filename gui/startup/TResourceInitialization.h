@@ -113,10 +113,9 @@ class TResourceInitialization : public iRESOURCE_INITIALIZATION {
   // Where Load reports a [GUI] module that is not a module beside the program.
   TErrorGuard& GetErrorGuard() { return guard_; }
 
-  // A GUI-default truth value: the trimmed text is one of the words exactly.
+  // A GUI-default truth value: the trimmed text is not empty and found in
+  // "TRUE_true_YES_yes_1_True_Yes" (so fragments such as "Y" or "_" count as true).
   static bool IsTrueWord(const System::AnsiString& value);
-  // A decimal number with '.' as its separator, whatever the locale.
-  static bool ParseDecimal(const System::AnsiString& text, double& value);
 
  private:
   void ReportMissingModule(const std::wstring& key, const std::wstring& path);

@@ -2,20 +2,12 @@
 
 #include "gui/support/Utf16Text.h"
 #include "platform/core/LastError.h"
-#include "platform/text/CodePageConversion.h"
 
 namespace app {
 
 std::wstring DecodeResourceText(const void* data, uint32_t size) {
   const auto* bytes = static_cast<const uint8_t*>(data);
-  if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
-    std::string_view utf8(reinterpret_cast<const char*>(bytes) + 3, size - 3);
-    utf8 = utf8.substr(0, utf8.find('\0'));
-    std::wstring text;
-    platform::MultiByteToWide(65001, utf8, text);
-    return text;
-  }
-  // The mark U+FEFF is not part of the text.
+  // The texts are UTF-16LE, whatever their first bytes. The mark U+FEFF is not part of the text.
   if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return Utf16LeToWide(bytes + 2, size - 2);
   return Utf16LeToWide(bytes, size);
 }

@@ -24,7 +24,7 @@ class TsgPropertiesBag<wchar_t> : public TStringBasis {
 };
 
 // The text of a resource's bytes: UTF-16LE with an optional mark, up to the first NUL or the
-// end of the data; data that starts with the UTF-8 mark is taken as UTF-8.
+// end of the data.
 std::wstring DecodeResourceText(const void* data, uint32_t size);
 
 }  // namespace app

@@ -329,7 +329,8 @@ int32_t TsgXMLParser::GetAttribute<int32_t>(const std::wstring& name, int32_t fa
 }
 template <>
 bool TsgXMLParser::GetAttribute<bool>(const std::wstring& name, bool fallback, int32_t) {
-  return ReadBool(fGetAttribute(name), L"Attribute ", fallback, true);
+  // The node's own getter reads numbers only: "Yes" is 0, so false; "2" is true.
+  return ReadBool(fGetAttribute(name), L"Attribute ", fallback, false);
 }
 template <>
 std::wstring TsgXMLParser::GetAttribute<std::wstring>(const std::wstring& name, std::wstring fallback, int32_t) {

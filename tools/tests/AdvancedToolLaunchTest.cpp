@@ -1,5 +1,5 @@
 // Handing the file set over to an advanced tool: the arguments it receives, and real starts of
-// the stand-in tool (signalling, ending without a signal, never signalling, signalling late)
+// the stand-in tool (signalling, ending without a signal, signalling only after minutes, late)
 // with the image it reads from the mapping.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/Clock.h"
+#include "platform/process/Event.h"
+#include "platform/process/NamedFileMapping.h"
 #include "tools/AdvancedToolLaunch.h"
 #include "tools/tests/ToolsTestFiles.h"
 
@@ -142,23 +145,29 @@ TEST_F(AdvancedToolRun, ToolThatEndsWithoutSignallingCountsAsStarted) {
   EXPECT_EQ(Report()["check"], "ok");
 }
 
-// The wait is bounded, but a slow tool is never killed: it runs on, the log says so, and it
-// counts as started (no "Cannot start" box for a tool that runs).
-TEST_F(AdvancedToolRun, ToolThatNeverSignalsIsLeftRunningAfterTheLimit) {
+// There is no overall limit: a tool that takes minutes still finds the mapping and is waited
+// for until it signals. The clock is a fake one that each round of messages moves on by a
+// minute; the tool signals (here the test for it) after ten rounds.
+TEST_F(AdvancedToolRun, SlowToolIsWaitedForWithoutLimit) {
   ::setenv("VISTREL_ADVANCED_TOOL_MODE", "hang", 1);
-  handOver_.LimitMs = 1000;
-  std::vector<std::string> log;
-  handOver_.Log = [&log](const std::string& line) { log.push_back(line); };
+  platform::testing::FakeClock clock;
+  bool mappingThere = false;
+  handOver_.Idle = [&] {
+    ++idles_;
+    clock.Advance(60000);
+    const std::string name = Report()["mapping"];
+    if (idles_ < 10 || name.empty()) return;
+    std::unique_ptr<platform::NamedFileMapping> mapping = platform::NamedFileMapping::Open(name);
+    mappingThere = mapping != nullptr;
+    if (std::unique_ptr<platform::Event> started = platform::Event::Open(name + kAdvancedToolStartEventSuffix))
+      started->Set();
+  };
   EXPECT_TRUE(handOver_.Run(call_, source_, false));
-  EXPECT_EQ(handOver_.Result, TsgAdvancedToolStart::TimedOut);
-  EXPECT_GE(idles_, 3);  // the window's messages kept running
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_NE(log[0].find("left running"), std::string::npos) << log[0];
-  EXPECT_NE(log[0].find(program_), std::string::npos) << log[0];
+  EXPECT_EQ(handOver_.Result, TsgAdvancedToolStart::Signalled);
+  EXPECT_GE(idles_, 10);
+  EXPECT_TRUE(mappingThere) << "the mapping was gone while the tool was still running";
   const pid_t tool = static_cast<pid_t>(std::stol(Report()["pid"]));
   ASSERT_GT(tool, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(::kill(tool, 0), 0) << "the tool was ended";
   ::kill(tool, SIGKILL);  // the test's own tool
 }
 

@@ -84,23 +84,22 @@ void W::SetFixedVOIPresets(const VOI_FORM_PRESETS* presets, int count) {
 }
 
 void W::CheckVOIPreset(bool user, int32_t index, bool click) {
-  userPresetInForce_ = user;
   if (user) {
     for (TItem* item : voiUserItems_) item->SetChecked(item->Tag == index);
     if (!voiFixedItems_.empty()) voiFixedItems_[0]->SetChecked(false);
     return;
   }
-  // A fixed preset: which one is in force the stack window's window values tell
-  // (SetFixedVOIPresetChecks follows), the engine answers only "not a user preset".
+  // A fixed preset: the full-range item together with the one at the index; the other default
+  // items keep their marks.
   for (TItem* item : voiUserItems_) item->SetChecked(false);
   if (static_cast<uint32_t>(index) >= voiFixedItems_.size()) return;
+  voiFixedItems_[0]->SetChecked(true);
   TItem* chosen = voiFixedItems_[static_cast<size_t>(index)];
   chosen->SetChecked(true);
   if (click) chosen->Click();
 }
 
 void W::OnUserVOIPresetClick(TObject* sender) {
-  userPresetInForce_ = true;
   if (!voiFixedItems_.empty()) voiFixedItems_[0]->SetChecked(false);
   for (TItem* item : voiUserItems_) item->SetChecked(false);
   static_cast<TItem*>(sender)->SetChecked(true);
@@ -109,14 +108,12 @@ void W::OnUserVOIPresetClick(TObject* sender) {
 
 void W::OnFullRangeVOIPresetClick(TObject* sender) {
   if (!OnMenuVoiFullRange) return;
-  userPresetInForce_ = false;
   for (TItem* item : voiUserItems_) item->SetChecked(false);
   if (!voiFixedItems_.empty()) voiFixedItems_[0]->SetChecked(true);
   OnMenuVoiFullRange(sender);
 }
 
 void W::OnDefaultVOIPresetClick(TObject* sender) {
-  userPresetInForce_ = false;
   for (TItem* item : voiUserItems_) item->SetChecked(false);
   if (!voiFixedItems_.empty()) voiFixedItems_[0]->Click();
   if (OnMenuVoiDefaultPreset) OnMenuVoiDefaultPreset(sender);
@@ -141,12 +138,12 @@ void W::RefreshUserVOIPresetItems() {
   InsertVoiUserPresets(position);
 }
 
-void W::SetFixedVOIPresetChecks(double width, double centre, bool fullRange) {
-  if (voiFixedItems_.empty()) return;
-  voiFixedItems_[0]->SetChecked(fullRange && !userPresetInForce_);
+void W::SetFixedVOIPresetChecks(double width, double centre) {
+  if (voiFixedItems_.size() < 2) return;
+  const bool fixedInForce = voiFixedItems_[0]->Checked();
   for (size_t i = 1; i < voiFixedItems_.size(); ++i) {
     const VOI_FORM_PRESETS* preset = PresetOf(voiFixedItems_[i]);
-    voiFixedItems_[i]->SetChecked(preset && !userPresetInForce_ &&
+    voiFixedItems_[i]->SetChecked(preset && fixedInForce &&
                                   static_cast<double>(preset->WindowWidth) == width &&
                                   static_cast<double>(preset->WindowCenter) == centre);
   }

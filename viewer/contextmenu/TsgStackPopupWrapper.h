@@ -138,10 +138,9 @@ class TsgStackPopupWrapper<TTntPopupMenu, TTntMenuItem> {
   virtual void SetStatisticsItems(bool min, bool max, bool mean, bool stdDev);
   // The zoom factor (1.0 is 100 %) checks the percentage item of its band.
   virtual void SetZoomItems(double factor);
-  // Marks the fixed presets whose window is the one in force; the full-range item only while
-  // the stack window reports its full-range window in force (fullRange). No fixed mark while a
-  // user preset is in force.
-  virtual void SetFixedVOIPresetChecks(double width, double centre, bool fullRange);
+  // Marks the default presets whose window is the one given, while the full-range item is
+  // checked (a fixed preset, not a user preset, in force); the full-range item keeps its mark.
+  virtual void SetFixedVOIPresetChecks(double width, double centre);
   virtual int GetCheckedPresentationStateIndex() const;
   // Pictures and captions from the GUI pages, magnifier and link options from [GUI_DEFAULTS].
   virtual void Configure(app::TResourceInitialization& record);
@@ -263,7 +262,6 @@ class TsgStackPopupWrapper<TTntPopupMenu, TTntMenuItem> {
   std::vector<TItem*> dividers_;
   std::vector<TItem*> voiFixedItems_;
   std::vector<TItem*> voiUserItems_;
-  bool userPresetInForce_ = false;
   std::vector<TItem*> paletteItems_;
   std::vector<TItem*> psItems_;
   std::vector<TItem*> textItems_;

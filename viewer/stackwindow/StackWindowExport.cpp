@@ -2,7 +2,6 @@
 // the export forms run through the main window's closures with the keys off and the cine
 // paused, the requests they send the engine through the frame, the series and study job,
 // and the print record.
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -51,18 +50,15 @@ System::WideString TFrameStackWindow::AviExportName() const {
 System::WideString TFrameStackWindow::PictureExportName() const {
   const TStackDescription& d = FStackDescription;
   System::WideString name = d.PatientId + L"_" + d.AccessionNumber + L"_" + d.StudyId + L"_" + Widen(d.SeriesNumber);
-  // The image's number as the overlay shows it (1-based).
-  if (FCurrentImageIndex != -1) name += L"_" + std::to_wstring(FCurrentImageIndex + 1);
+  // The index of the image shown.
+  if (FCurrentImageIndex != -1) name += L"_" + std::to_wstring(FCurrentImageIndex);
   name = KeepNameCharacters(name);
   return name.empty() ? L"image" : name;
 }
 
 System::WideString TFrameStackWindow::ExportJobSuffix() const {
   const TStackDescription& d = FStackDescription;
-  // The name's components stay apart as words ("Trial^Volume Patient": Trial_Volume_Patient).
-  System::WideString name = d.PatientName;
-  std::replace(name.begin(), name.end(), L'^', L' ');
-  System::WideString suffix = KeepNameCharacters(name);
+  System::WideString suffix = KeepNameCharacters(d.PatientName);
   auto append = [&suffix](const System::WideString& part) {
     if (!part.empty()) suffix += L"_" + part;
   };
@@ -113,9 +109,11 @@ void TFrameStackWindow::tbExportBMPClick(TObject*) {
     const TExportTarget target{FExportBmpFolder, PictureExportName(), FAutoExport};
     if (!OnPictureExportForm(this, target, ExportJobSuffix(), choice) || FAutoExport || choice.Scope <= 0) return;
     if (!FLife.Alive()) return;  // the window went while the dialog was open
-    // The job folder is the dialog's new folder under the user's choice; the failed job took out
-    // what it wrote there. It goes only when empty: a file anyone put there since stays with it
-    // (and a link in its place is never followed).
+    // The job folder is the dialog's folder under the user's choice; the failed job took out
+    // what it wrote there. Departure, declared: the folder goes only when empty, not with
+    // everything in it. A job of the same second goes on in the folder of the one before, whose
+    // pictures would go with it, and a file anyone put there since stays (a link in its place
+    // is never followed).
     if (RunSeriesJpegExport(choice)) return;
     std::string folder = choice.Path;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();  // "link/" would follow the link

@@ -98,16 +98,6 @@ void TFrameStackWindow::WorkAreaWindowLevelChanged(double centre, double width) 
   FCentre = centre;
   FWidth = width;
   FWindowKnown = true;
-  if (FFullRangeAsked) {
-    FFullRangeAsked = false;
-    FFullRangeKnown = true;
-    FFullRangeCentre = centre;
-    FFullRangeWidth = width;
-  }
-}
-
-bool TFrameStackWindow::FullRangeInForce() const {
-  return FFullRangeKnown && FWindowKnown && FCentre == FFullRangeCentre && FWidth == FFullRangeWidth;
 }
 
 void TFrameStackWindow::WorkAreaPanChanged(double x, double y) {

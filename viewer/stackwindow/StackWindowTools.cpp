@@ -551,7 +551,7 @@ void TFrameStackWindow::SyncContextMenu(int32_t imageIndex) {
   if (TTntMenuItem* composer = menu.ItemByName(L"imDicomPrint_ShowComposer"))
     composer->Visible = IsComposerRunning && IsComposerRunning();
   if (FCurrentZoom > 0) menu.SetZoomItems(FCurrentZoom);
-  menu.SetFixedVOIPresetChecks(FWidth, FCentre, FullRangeInForce());
+  menu.SetFixedVOIPresetChecks(FWidth, FCentre);
   static const std::pair<uint8_t, uint32_t> kinds[] = {{1, 2}, {2, 1},  {3, 4},  {4, 3},  {5, 0},
                                                        {28, 9}, {29, 8}, {30, 7}, {31, 6}, {32, 10}};
   for (const auto& [cursor, kind] : kinds)

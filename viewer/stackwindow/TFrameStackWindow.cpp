@@ -525,9 +525,7 @@ System::AnsiString TFrameStackWindow::GetCurrentImageFile() {
 }
 
 bool TFrameStackWindow::Post(uint32_t message, platform::WParam wParam, platform::LParam lParam) {
-  const bool posted = FEngineWindow != 0 && platform::PostMessage(FEngineWindow, message, wParam, lParam);
-  if (posted && (message == msg::kFullRangeWindow || message == msg::kMprFullRangeWindow)) FFullRangeAsked = true;
-  return posted;
+  return FEngineWindow != 0 && platform::PostMessage(FEngineWindow, message, wParam, lParam);
 }
 
 bool TFrameStackWindow::PostToMain(uint32_t message, platform::WParam wParam, platform::LParam lParam) {
@@ -548,7 +546,7 @@ platform::LResult TFrameStackWindow::FrameProc(uint32_t message, platform::WPara
     }
     case msg::kPresetInEffect:
       FPopupWrapper->CheckVOIPreset(wParam != 0, int32_t(lParam), false);
-      FPopupWrapper->SetFixedVOIPresetChecks(FWidth, FCentre, FullRangeInForce());
+      FPopupWrapper->SetFixedVOIPresetChecks(FWidth, FCentre);
       FVoiReplyReceived = true;
       return 0;
     case platform::kWmTimer:

@@ -383,8 +383,6 @@ class TFrameStackWindow : public TFrame {
   // Replaces the window/level presets (the engine's modality report builds them from the file).
   void SetWindowLevelPresets(const VoiPresetList& presets) { FPresets = presets; }
   bool WindowKnown() const { return FWindowKnown; }
-  // The window in force is the one the engine reported for the last full-range request.
-  bool FullRangeInForce() const;
   // ---- Commands: context menu, links, rotate and flip, display switches, keys, key images,
   // DICOM print and series hand-offs, panel hosting and dragging (StackWindowMenuCommands.cpp,
   // StackWindowRotateFlip.cpp, StackWindowDisplaySwitches.cpp, StackWindowKeys.cpp,
@@ -692,10 +690,6 @@ class TFrameStackWindow : public TFrame {
   double FCurrentZoom = 0, FLinkedZoom = 0;
   double FCentre = 0, FWidth = 0, FLinkedCentre = 0, FLinkedWidth = 0;
   bool FWindowKnown = true;
-  // The engine's answer to a full-range request is its next window report: kept to tell
-  // whether a later window is still the full range.
-  bool FFullRangeAsked = false, FFullRangeKnown = false;
-  double FFullRangeCentre = 0, FFullRangeWidth = 0;
   double FPanX = 0, FPanY = 0, FLinkedPanX = 0, FLinkedPanY = 0;
   bool FPanKnown = true;
   bool FZoomKnown = true;

@@ -175,7 +175,8 @@ void TStackWindowPictures::LoadToolBarPictures(const std::map<std::string, TImag
       }
     }
   }
+  // A list that stayed empty leaves the tool bar's own.
   if (normal.Count() > 0) bar->Images = &normal;
-  // The stand-in tool bar draws only its normal pictures; the hot and disabled lists are kept
-  // for the records (and a tool bar that shows them).
+  if (hot.Count() > 0) bar->HotImages = &hot;
+  if (disabled.Count() > 0) bar->DisabledImages = &disabled;
 }

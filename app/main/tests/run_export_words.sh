@@ -3,9 +3,9 @@
 # of the program started from its own folder beside a generated CT of 40 slices whose patient is
 # "Trial^Volume Patient", with a home folder that has no Pictures or Documents folder. On image
 # 20 under a window set with the VOI tool: the picture dialog's proposed name lands in the home folder as
-# "..._20.jpg" (never the program's folder or the root); the series export's pictures take the
+# "..._19.jpg", the index of the image shown (never the program's folder or the root); the series export's pictures take the
 # screen's window and the warning band (compared with pydicom under the job's window) in a folder
-# named "..._Trial_Volume_Patient_..."; the film's proposed name lands beside the picture; a
+# named "..._TrialVolume_Patient_..."; the film's proposed name lands beside the picture; a
 # film onto a full disk (a 64 KiB tmpfs, when this runs as root) shows the reason; the print
 # dialog keeps OK off while "PDF file" has no name, then prints; a text annotation's editor is
 # named for it and takes what is typed at once. Screenshots, each with the message line cut out
@@ -179,7 +179,7 @@ wait_until jpeg_written || true
 shot picture_written
 picture=\$(find "$work/home" -maxdepth 1 -name '*.jpg' | head -n 1)
 [ -n "\$picture" ] || fail "no picture in the home folder (\$(ls "$work/home"))"
-case "\$(basename "\$picture")" in *_20.jpg) ;; *) fail "the picture of image 20 is named \$(basename "\$picture")";; esac
+case "\$(basename "\$picture")" in *_19.jpg) ;; *) fail "the picture of image 20 is named \$(basename "\$picture")";; esac
 [ -z "\$(find "$work" -maxdepth 1 -name '*.jpg')" ] || fail "a picture landed in the program's folder"
 [ ! -e "/\$(basename "\$picture")" ] || fail "a picture landed in the root"
 echo "picture: \$picture"
@@ -199,7 +199,7 @@ job_document() {
 wait_until job_document || true
 [ -n "\$document" ] || fail "no job document"
 job=\$(dirname "\$document")
-case "\$(basename "\$job")" in *_Trial_Volume_Patient_*) ;; *) fail "the job folder is named \$(basename "\$job")";; esac
+case "\$(basename "\$job")" in *_TrialVolume_Patient_*) ;; *) fail "the job folder is named \$(basename "\$job")";; esac
 series_done() { [ "\$(find "\$job" -name '*.jpg' | wc -l)" -ge 40 ] && ! pgrep -f "Snapsheaf.exe \$document" >/dev/null; }
 wait_until series_done || true
 sleep 1.5  # the message line's look at the ended program comes every half second

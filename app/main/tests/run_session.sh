@@ -6,7 +6,8 @@
 # attachments and opens a stack (the engine draws the host's image); the host store shows each
 # request and change, the program's report line the patient shown, and screenshots go to
 # screenshots/session_*.png. Then a host that fails a call
-# of the start in turn: an error box and a clean end, or a window that goes on, never a crash
+# of the start in turn: an error box and a clean end, or a window that goes on (without a
+# patient when it gives no start selection), never a crash
 # or a hang; and a program without the broker. Fails without Xvfb,
 # xdotool, import or convert.
 set -euo pipefail
@@ -145,7 +146,12 @@ for fault in GetDicomDirSize:0x80004005:box GetDicomDir:throw:box GetDicomDirSiz
     process_ended \$pid || fail "\$method \$result: the program did not end after its error box"
     wait \$pid || fail "\$method \$result: exit code \$?"
   else
-    wait_boxes 1
+    if [ "\$method" = GetStartSelection ]; then
+      # Without a start selection no patient is chosen: the window opens without one.
+      wait_for "$work/log" "opening ended"
+    else
+      wait_boxes 1
+    fi
     # It made the failing call, then still answers the user: its File menu opens.
     wait_for "\$host/requests.log" "fault \$method"
     open_button_menu File file "$work/log" || fail "\$method \$result: the program does not answer"

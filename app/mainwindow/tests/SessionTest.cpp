@@ -221,7 +221,13 @@ TEST_F(Session, FailingHostCallsGiveTheirTexts) {
     form_->FMessagePanel->tmrMessagesTimer(nullptr);
     EXPECT_TRUE(boxes_.empty()) << method;
     EXPECT_FALSE(form_->ProgramClosed) << method;
-    EXPECT_EQ(ShownPatientID(), "HOSTPID1") << method;
+    // Without a start selection no patient is chosen (ShowStudy(-1, -1, -1)); the others
+    // show the host's start patient.
+    EXPECT_EQ(ShownPatientID(), std::string(method) == "GetStartSelection" ? "" : "HOSTPID1") << method;
+    if (std::string(method) == "GetStartSelection") {
+      EXPECT_EQ(form_->FPatientIndex, -1);
+      EXPECT_EQ(form_->FStudyIndex, -1);
+    }
     if (std::string(method) == "GetStudyStatusDefinitions") {
       EXPECT_FALSE(form_->tbStudyStatus->Visible());
     }

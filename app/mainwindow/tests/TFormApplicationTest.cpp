@@ -461,15 +461,15 @@ TEST_F(MainWindow, FileSetWithoutPatientsShowsAnEmptyWindow) {
   EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"The DICOMDIR holds no patients.");
 }
 
-TEST(HostTexts, ByteOrderMarkMeansUtf8) {
-  // Any leading run of the mark's bytes goes; the whole mark in front means UTF-8, else the
-  // ANSI code page (Windows-1252) reads the rest.
+TEST(HostTexts, ByteOrderMarkBytesGoAndTheCodePageReadsTheRest) {
+  // Any leading run of the mark's bytes goes; the ANSI code page (Windows-1252) reads the rest,
+  // also after a whole UTF-8 mark.
   const struct {
     std::string bytes;
     std::wstring text;
   } cases[] = {
-      {"\xEF\xBB\xBF<s>\xC3\xA9</s>", L"<s>\u00E9</s>"},
-      {"\xEF\xBB\xBF\xEF\xBB\xBF<s>\xC3\xA9</s>", L"<s>\u00E9</s>"},
+      {"\xEF\xBB\xBF<s>\xC3\xA9</s>", L"<s>\u00C3\u00A9</s>"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF<s>\xC3\xA9</s>", L"<s>\u00C3\u00A9</s>"},
       {"\xEF\xBB\xBF\xBB\xBB<s>", L"<s>"},
       {"\xBB\xBF\xEF<s>\xE9</s>", L"<s>\u00E9</s>"},
       {"<s>\xE9</s>", L"<s>\u00E9</s>"},

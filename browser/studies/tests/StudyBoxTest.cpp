@@ -198,8 +198,12 @@ TEST_F(StudyBoxInsertionTest, NewStackLandsAtItsIndexAndRenumbersTheSeriesBelow)
   box_->Collapse();
   images_.insert(images_.begin() + 2, 5);
   newStack_ = 2;
+  std::vector<iSTACK_TILE*> selected;
+  box_->OnStackSelected = [&](TFrameStudyBox*, iSTACK_TILE* tile) { selected.push_back(tile); };
   EXPECT_TRUE(box_->HandleMprSeriesRequest(nullptr, Set().At(0)));
   ASSERT_EQ(Set().Count(), 4);
+  // The new series' tile is selected once the box is open again.
+  EXPECT_EQ(selected, (std::vector<iSTACK_TILE*>{Set().At(2)}));
   EXPECT_EQ(Set().At(2)->images, 5);
   EXPECT_TRUE(Set().At(2)->description.empty());  // inserted tiles get no description
   EXPECT_EQ(Set().At(0)->series, 0);

@@ -48,7 +48,7 @@ TEST(ExportDialogLook, ThePictureDialogTakesTextsColoursFontsAndScale) {
   EXPECT_EQ(form.lblPure->Caption(), L"niedrig");
   EXPECT_EQ(form.lblButtonOk->Caption(), L"Los");
   EXPECT_EQ(form.lblButtonCancel->Caption(), L"");          // a key without value: empty
-  EXPECT_EQ(form.sbFilePath->Hint(), L"select path");       // ... or its default
+  EXPECT_EQ(form.sbFilePath->Caption(), L"select path");    // ... or its default
   EXPECT_EQ(form.FileExistsText, L"File already exists: ");
   EXPECT_EQ(form.pnlTitle->Color(), Rgb(10, 20, 30));
   EXPECT_EQ(form.Panel1->Color(), Rgb(1, 1, 1));

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -238,16 +239,25 @@ TEST_F(FormsTest, ReplyWhoseByteCountDoesNotFitItsSizeWritesNothing) {
   EXPECT_EQ(ORN_export::PictureByteCount(65, 2), 2u * 196u);
 }
 
-TEST_F(FormsTest, TwoJobFoldersInOneSecondAreTwoFolders) {
+// The missing levels are made; a second job of the same second finds the folder and goes on
+// in it (the clock is read around the calls, so a second that turned between them shows).
+TEST_F(FormsTest, TwoJobsInOneSecondShareTheirFolder) {
   const fs::path parent = Scratch("jobs") / "new" / "more";
-  const std::wstring first = ORN_export::MakeJobFolder(ORN_export::Widen(parent.string()), L"Doe_P1");
-  const std::wstring second = ORN_export::MakeJobFolder(ORN_export::Widen(parent.string()), L"Doe_P1");
-  ASSERT_FALSE(first.empty());
-  ASSERT_FALSE(second.empty());
-  EXPECT_NE(first, second);
-  EXPECT_TRUE(fs::is_directory(ORN_export::Narrow(first)));
-  EXPECT_TRUE(fs::is_directory(ORN_export::Narrow(second)));
-  EXPECT_EQ(ORN_export::NamePart(first).size(), 14u + 1 + 6);
+  fs::remove_all(Scratch("jobs") / "new");
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const std::time_t before = std::time(nullptr);
+    const std::wstring first = ORN_export::MakeJobFolder(ORN_export::Widen(parent.string()), L"Doe_P1");
+    const std::wstring second = ORN_export::MakeJobFolder(ORN_export::Widen(parent.string()), L"Doe_P1");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_TRUE(fs::is_directory(ORN_export::Narrow(first)));
+    EXPECT_EQ(ORN_export::FolderPart(first), ORN_export::Widen(parent.string()) + L"/");
+    EXPECT_EQ(ORN_export::NamePart(first).size(), 14u + 1 + 6);
+    if (std::time(nullptr) != before) continue;  // the second turned: try again
+    EXPECT_EQ(first, second);
+    return;
+  }
+  FAIL() << "the clock turned a second during every attempt";
 }
 
 TEST(BandFont, ReadFromTheSettingsFile) {
@@ -455,14 +465,21 @@ TEST_F(FormsTest, ProposedNamesLandInAFolderTheUserSeesThenInTheLastOneUsed) {
     return form.ShowModal() == mrOk && form.Written();
   };
   // Nothing configured, nothing used yet: the home folder, never the root or the current folder;
-  // a relative configured folder counts as none.
+  // a relative configured folder counts as none for the film. The picture dialog proposes a
+  // configured folder as it stands, and a relative one lands in its initial folder at OK.
   for (const std::wstring configured : {L"", L"relative/folder"}) {
     ORN_export::TFormExportBMP picture(nullptr, L"s");
     picture.Setup(configured, L"P_A_S_1_20");
-    EXPECT_EQ(picture.edFilePath->Text(), homeText + L"/P_A_S_1_20.jpg");
+    EXPECT_EQ(picture.edFilePath->Text(), (configured.empty() ? homeText : configured) + L"/P_A_S_1_20.jpg");
     ORN_export::TFormExportAVI film(nullptr);
     film.Setup(configured, L"P_A_S_1");
     EXPECT_EQ(film.edPath->Text(), homeText + L"/P_A_S_1.avi");
+  }
+  {
+    ORN_export::TFormExportBMP form(nullptr, L"s");
+    form.Setup(L"relative/folder", L"proposed");
+    ASSERT_TRUE(writePicture(form));
+    EXPECT_EQ(form.TargetFile(), homeText + L"/relative/folder/proposed.jpg");
   }
   // A name typed without its folder goes there too.
   {
@@ -483,6 +500,13 @@ TEST_F(FormsTest, ProposedNamesLandInAFolderTheUserSeesThenInTheLastOneUsed) {
     ASSERT_TRUE(writePicture(form));
   }
   const std::wstring chosenText = ORN_export::Widen(chosen.string());
+  // The picture dialog proposes its initial folder again; the film and the automatic export
+  // take the folder last used.
+  {
+    ORN_export::TFormExportBMP picture(nullptr, L"s");
+    picture.Setup(L"", L"again");
+    EXPECT_EQ(picture.edFilePath->Text(), homeText + L"/again.jpg");
+  }
   ORN_export::TFormExportAVI film(nullptr);
   film.Setup(L"", L"film");
   EXPECT_EQ(film.edPath->Text(), chosenText + L"/film.avi");

@@ -15,6 +15,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <QEnterEvent>
 #include <QImage>
 #include <QPixmap>
@@ -366,3 +370,74 @@ TEST(ExportFormsHandling, EachWindowHasItsDesignSizeAndAFramedBody) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs `act` on the next modal window once it shows (polled from a timer, up to 20 s).
+void OnNextModal(std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer;
+  auto started = std::make_shared<QElapsedTimer>();
+  started->start();
+  QObject::connect(timer, &QTimer::timeout, [timer, started, act] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr && started->elapsed() < 20000) return;
+    timer->stop();
+    timer->deleteLater();
+    if (modal != nullptr) act(modal);
+  });
+  timer->start(20);
+}
+
+std::wstring Wide(const QString& text) { return text.toStdWString(); }
+
+}  // namespace
+
+// A picture that cannot be written: the box names the target file, and only it.
+TEST(ExportFormsHandling, TheSavingErrorBoxNamesTheTargetFile) {
+  const QString folder = QDir::tempPath() + "/export-box-" + QString::number(QCoreApplication::applicationPid());
+  ORN_export::TFormExportBMP form(nullptr, L"s");
+  form.Setup(folder.toStdWString(), L"bad");
+  std::vector<uint8_t> bytes(100, 0x80);  // not the byte count of a 64 x 64 picture
+  form.OnRequestPicture = [&](platform::WindowHandle to) {
+    platform::CopyDataStruct cds{0x8009, uint32_t(bytes.size()), bytes.data()};
+    platform::SendMessage(to, platform::kWmCopyData, platform::WParam(64 | (64 << 16)), platform::LParam(&cds));
+  };
+  std::wstring text, caption;
+  OnNextModal([&](QWidget* box) {
+    if (auto* message = qobject_cast<QMessageBox*>(box)) {
+      text = Wide(message->text());
+      caption = Wide(message->windowTitle());
+    }
+    box->close();
+  });
+  form.lblButtonOk_Click();
+  EXPECT_EQ(caption, L"Error saving file: ");
+  EXPECT_EQ(text, folder.toStdWString() + L"/bad.jpg");
+  QDir(folder).removeRecursively();
+}
+
+// A file chosen with the path button becomes the target: back from the series scope the path
+// ends in its name, not in the proposed one.
+TEST(ExportFormsHandling, AChosenFileBecomesTheTarget) {
+  const QString folder = QDir::tempPath() + "/export-chosen-" + QString::number(QCoreApplication::applicationPid());
+  QDir().mkpath(folder);
+  ORN_export::TFormExportBMP form(nullptr, L"s");
+  form.Setup(folder.toStdWString(), L"proposed");
+  OnNextModal([&](QWidget* modal) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      dialog->selectFile(folder + "/picked.png");
+      QMetaObject::invokeMethod(dialog, "accept");
+    } else {
+      modal->close();
+    }
+  });
+  form.sbFilePath->Click();
+  EXPECT_EQ(form.edFilePath->Text(), folder.toStdWString() + L"/picked.png");
+  EXPECT_TRUE(form.IsJpeg()) << "another extension leaves the format";
+  form.rbSeriesImages->SetEnabled(true);
+  form.rbSeriesImages->SetChecked(true);
+  EXPECT_EQ(form.edFilePath->Text(), folder.toStdWString());
+  form.rbSingleImage->SetChecked(true);
+  EXPECT_EQ(form.edFilePath->Text(), folder.toStdWString() + L"/picked.png");
+  QDir(folder).removeRecursively();
+}

@@ -75,18 +75,18 @@ TEST(MprCanvasLine, HitTestsTruncateTheDistance) {
 
 TEST(MprCanvasLine, DrawnSegmentsCrossTheWholePreview) {
   int ax = 0, ay = 0, bx = 0, by = 0;
-  // A vertical line of a wide, low preview ends at the bottom edge (its height).
-  ASSERT_TRUE(CanvasLineEnds({50.4, 0, 50.4, 10}, 300, 120, ax, ay, bx, by));
-  EXPECT_EQ((std::vector<int>{ax, ay, bx, by}), (std::vector<int>{50, 0, 50, 120}));
-  ASSERT_TRUE(CanvasLineEnds({50.4, 0, 50.4, 10}, 100, 300, ax, ay, bx, by));  // higher than wide
-  EXPECT_EQ(by, 300);
-  ASSERT_TRUE(CanvasLineEnds({50.45, 0, 50.45, 10}, 300, 120, ax, ay, bx, by));
+  // A vertical line ends at y = the preview's width, whatever its height.
+  ASSERT_TRUE(CanvasLineEnds({50.4, 0, 50.4, 10}, 300, ax, ay, bx, by));
+  EXPECT_EQ((std::vector<int>{ax, ay, bx, by}), (std::vector<int>{50, 0, 50, 300}));
+  ASSERT_TRUE(CanvasLineEnds({50.4, 0, 50.4, 10}, 100, ax, ay, bx, by));
+  EXPECT_EQ(by, 100);
+  ASSERT_TRUE(CanvasLineEnds({50.45, 0, 50.45, 10}, 300, ax, ay, bx, by));
   EXPECT_EQ(ax, 51);
-  ASSERT_TRUE(CanvasLineEnds({0, 40.2, 10, 40.2}, 300, 120, ax, ay, bx, by));
+  ASSERT_TRUE(CanvasLineEnds({0, 40.2, 10, 40.2}, 300, ax, ay, bx, by));
   EXPECT_EQ((std::vector<int>{ax, ay, bx, by}), (std::vector<int>{0, 40, 300, 40}));
-  ASSERT_TRUE(CanvasLineEnds({10, 10, 20, 20}, 300, 120, ax, ay, bx, by));
+  ASSERT_TRUE(CanvasLineEnds({10, 10, 20, 20}, 300, ax, ay, bx, by));
   EXPECT_EQ((std::vector<int>{ax, ay, bx, by}), (std::vector<int>{0, 0, 300, 300}));
-  EXPECT_FALSE(CanvasLineEnds({0, 0, 0, 0}, 300, 120, ax, ay, bx, by));  // a preview without lines
+  EXPECT_FALSE(CanvasLineEnds({0, 0, 0, 0}, 300, ax, ay, bx, by));  // a preview without lines
 }
 
 TEST(MprSliceSettingsTest, RangeSpacingAndCountStayConsistent) {

@@ -1,6 +1,6 @@
 // The preview panel with real widgets offscreen: the picture's first row at the bottom in its
-// colours, the guide lines where their geometry puts them (a vertical one down to the bottom
-// edge, also of a preview higher than wide), dragging a boundary within its limits with the range
+// colours, the guide lines where their geometry puts them (a vertical one from the top down to
+// y = the panel's width), dragging a boundary within its limits with the range
 // reported, and a panel without lines that ignores the mouse.
 #include <gtest/gtest.h>
 
@@ -49,21 +49,26 @@ TEST(MprCanvasPanel, ShowsThePictureBottomUpWithItsLines) {
   EXPECT_GT(bottom.r, 150);
   EXPECT_LT(bottom.b, 50);
   EXPECT_GT(top.b, 150);
-  // The boundaries are green from the top edge down to the bottom edge (the panel's height).
+  // The boundaries are green from the top edge down to the bottom edge (they run on to y = 120).
   for (int y : {0, kH / 2, kH - 2}) {
     EXPECT_TRUE(Green(shown, 20, y)) << y;
     EXPECT_TRUE(Green(shown, 90, y)) << y;
   }
   EXPECT_FALSE(Green(shown, 60, kH / 2));
 
-  // A preview higher than wide: the vertical lines still reach its bottom edge.
+  // A preview higher than wide: the vertical lines end at y = its width (line-to leaves the
+  // end point itself unpainted); below that the picture shows.
   const int w = 50, h = 150;
   const auto tall = Picture(w, h);
   TanCanvasPanel upright(nullptr, 25, 0, 25, 10, -15, 15, w, h, tall.data());
   upright.RenderTo(shown);
-  for (int y : {0, w + 10, h - 2}) {
+  for (int y : {0, w / 2, w - 2}) {
     EXPECT_TRUE(Green(shown, 10, y)) << y;
     EXPECT_TRUE(Green(shown, 40, y)) << y;
+  }
+  for (int y : {w + 1, w + 10, h - 2}) {
+    EXPECT_FALSE(Green(shown, 10, y)) << y;
+    EXPECT_FALSE(Green(shown, 40, y)) << y;
   }
 }
 

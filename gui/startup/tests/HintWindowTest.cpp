@@ -82,8 +82,9 @@ TEST_F(HintWindowTest, RightToLeftFromThePage) {
   struct Case {
     const wchar_t* attribute;
     bool rtl;
-  } cases[] = {{L" right_to_left=\"1\"", true}, {L" right_to_left=\"true\"", true},
-               {L" right_to_left=\"0\"", false}, {L"", false}};
+  } cases[] = {{L" right_to_left=\"1\"", true}, {L" right_to_left=\"2\"", true},
+               // A number above 0 is true: a word reads as 0.
+               {L" right_to_left=\"true\"", false}, {L" right_to_left=\"0\"", false}, {L"", false}};
   for (const auto& c : cases) {
     HintPageText() = test::Page(L"GUI_HINTS", L"<first_patient value=\"First\"/>", c.attribute);
     TORNHint hint(nullptr);

@@ -122,30 +122,41 @@ TEST_F(StartupRecordTest, EnglishModuleGivesPagesTextsVersionAndColours) {
   EXPECT_NE(record->GetVersionInfoSet()->GetVersionInfo(L"TextDLL")->ProductName, L"Unavailable");
 }
 
-TEST_F(StartupRecordTest, CalibrationFactorsReadWithAPointWhateverTheLocale) {
-  const char separator = FormatSettings.DecimalSeparator;
-  FormatSettings.DecimalSeparator = ',';
-  auto record = LoadWith("[CALIBRATION]\ndefault=mm\nmm=1\ncm=10\ninch=abc\nDefault=2.54x\nft=304.8\nhalf=,5\n");
-  FormatSettings.DecimalSeparator = separator;
-  EXPECT_EQ(record->GetDefaultCalibrationUnit(), L"mm");
-  TCalibrationFactors factors{{L"stale", 9.0}};
-  record->GetCalibrationFactors(factors);
-  const TCalibrationFactors expected{{L"mm", 1.0}, {L"cm", 10.0}, {L"inch", 1.0}, {L"Default", 1.0}, {L"ft", 304.8},
-                                     {L"half", 1.0}};
-  EXPECT_EQ(factors, expected);
+// Factors convert with the locale's decimal separator; what does not convert is 1.0.
+TEST_F(StartupRecordTest, CalibrationFactorsReadWithTheLocaleSeparator) {
+  struct Case {
+    char separator;
+    double ft, half, comma;
+  } cases[] = {{',', 1.0, 0.5, 304.8}, {'.', 304.8, 1.0, 1.0}};
+  const char saved = FormatSettings.DecimalSeparator;
+  for (const Case& c : cases) {
+    FormatSettings.DecimalSeparator = c.separator;
+    auto record =
+        LoadWith("[CALIBRATION]\ndefault=mm\nmm=1\ncm=10\ninch=abc\nDefault=2.54x\nft=304.8\nhalf=,5\ncomma=304,8\n");
+    FormatSettings.DecimalSeparator = saved;
+    EXPECT_EQ(record->GetDefaultCalibrationUnit(), L"mm");
+    TCalibrationFactors factors{{L"stale", 9.0}};
+    record->GetCalibrationFactors(factors);
+    const TCalibrationFactors expected{{L"mm", 1.0},      {L"cm", 10.0},       {L"inch", 1.0},
+                                       {L"Default", 1.0}, {L"ft", c.ft},       {L"half", c.half},
+                                       {L"comma", c.comma}};
+    EXPECT_EQ(factors, expected) << "separator " << c.separator;
+  }
 }
 
 TEST_F(StartupRecordTest, GuiDefaultsByExactKey) {
   auto record = LoadWith(
-      "[GUI_DEFAULTS]\nOne=1\nZero=0\nYesWord=  Yes  \nTRUEWord=TRUE\nPart=ES\nLetter=Y\nUnderscore=_\nTen=10\n"
+      "[GUI_DEFAULTS]\nOne=1\nZero=0\nYesWord=  Yes  \nTRUEWord=TRUE\nPart=ES\nLetter=Y\nUnderscore=_\nFragment=ru\nTen=10\n"
       "Mixed=yEs\nBlanks=\" \"\nPollingDelay=2000\nHex=$10\nTrailing=12ab\nlowercase=5\n");
   struct BoolCase {
     const wchar_t* key;
     bool fallback, expected;
   } bools[] = {
       {L"One", false, true},       {L"Zero", true, false},       {L"YesWord", false, true},
-      {L"TRUEWord", false, true},  {L"Part", true, false},       {L"Letter", true, false},
-      {L"Underscore", true, false}, {L"Ten", true, false},       {L"Mixed", true, false},
+      // Fragments of the true words count as true; "10" and a case mix found nowhere do not.
+      {L"TRUEWord", false, true},  {L"Part", false, true},       {L"Letter", false, true},
+      {L"Underscore", false, true}, {L"Fragment", false, true},  {L"Ten", true, false},
+      {L"Mixed", true, false},
       {L"Blanks", true, false},    {L"Missing", true, true},     {L"Missing", false, false},
   };
   for (const auto& c : bools)

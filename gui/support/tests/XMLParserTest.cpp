@@ -146,7 +146,8 @@ TEST_F(XMLParserTest, NodeGettersAndAttributeLists) {
   EXPECT_EQ(p_.AttributeName(0, -1), L"a");
   EXPECT_EQ(p_.AttributeName(1, -1), L"");
   ASSERT_TRUE(p_.SeekChild(L"y") && p_.Dive());
-  EXPECT_TRUE(p_.GetAttribute<bool>(L"w", false, -1));  // "Yes", read as the child getter reads it
+  // The node's own getter reads numbers only: "Yes" is 0, "2" is above 0.
+  EXPECT_FALSE(p_.GetAttribute<bool>(L"w", true, -1));  // "Yes"
   EXPECT_TRUE(p_.GetAttribute<bool>(L"t", false, -1));  // "2"
   EXPECT_EQ(p_.GetAttribute<std::wstring>(L"e", L"def", -1), L"");
 

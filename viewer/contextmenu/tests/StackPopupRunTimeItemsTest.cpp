@@ -86,7 +86,8 @@ TEST_F(MenuTest, FixedPresetsAndTheirChecks) {
   menu_->CheckVOIPreset(true, 3, false);
   for (size_t i = 0; i < user.size(); ++i) EXPECT_EQ(user[i]->Checked(), i == 3);
   EXPECT_FALSE(fixed[0]->Checked());
-  menu_->CheckVOIPreset(false, 2, false);
+  menu_->CheckVOIPreset(false, 2, false);  // the engine's 0x8061 with wParam 0, lParam 2
+  EXPECT_TRUE(fixed[0]->Checked());
   EXPECT_TRUE(fixed[2]->Checked());
   for (const TTntMenuItem* item : user) EXPECT_FALSE(item->Checked());
   user[1]->SetChecked(true);
@@ -94,28 +95,31 @@ TEST_F(MenuTest, FixedPresetsAndTheirChecks) {
   EXPECT_FALSE(user[1]->Checked());
   EXPECT_TRUE(fixed[2]->Checked());
 
-  // The marks follow the window in force: "Full Range" only while the stack window reports the
-  // full-range window, a default preset while the window has its values; none under a user preset.
+  // The default items follow the window given while the full-range item is checked (a fixed
+  // preset in force); the full-range item keeps its mark; under a user preset none is marked.
   struct Case {
     double width, centre;
-    bool fullRange, user;
+    bool user;
     std::vector<bool> marks;  // fixed[0], fixed[1] (C 40, W 400), fixed[2] (C -600, W 1500)
   };
   const Case cases[] = {
-      {400.0, 40.0, false, false, {false, true, false}},   // a default preset's window
-      {400.5, 40.0, false, false, {false, false, false}},  // changed by hand: none
-      {1200.0, 500.0, true, false, {true, false, false}},  // the full range
-      {1200.0, 500.0, false, false, {false, false, false}},  // changed by hand after the full range
-      {400.0, 40.0, false, true, {false, false, false}},   // a user preset in force
-      {400.0, 40.0, true, true, {false, false, false}},
+      {400.0, 40.0, false, {true, true, false}},     // a default preset's window
+      {400.5, 40.0, false, {true, false, false}},    // changed by hand: the full-range mark stays
+      {1500.0, -600.0, false, {true, false, true}},  // another default preset
+      {400.0, 40.0, true, {false, false, false}},    // a user preset in force
   };
   for (const Case& c : cases) {
     menu_->CheckVOIPreset(c.user, 0, false);
-    menu_->SetFixedVOIPresetChecks(c.width, c.centre, c.fullRange);
+    menu_->SetFixedVOIPresetChecks(c.width, c.centre);
     for (size_t i = 0; i < c.marks.size(); ++i)
       EXPECT_EQ(fixed[i]->Checked(), c.marks[i]) << "item " << i << " at W " << c.width << " C " << c.centre
-                                                 << " full range " << c.fullRange << " user " << c.user;
+                                                 << " user " << c.user;
   }
+  // Every default item is unchecked while the full-range item is not, whatever the values.
+  fixed[0]->SetChecked(false);
+  for (size_t i = 1; i < fixed.size(); ++i) fixed[i]->SetChecked(true);
+  menu_->SetFixedVOIPresetChecks(400.0, 40.0);
+  for (size_t i = 0; i < fixed.size(); ++i) EXPECT_FALSE(fixed[i]->Checked()) << "item " << i;
 }
 
 TEST_F(MenuTest, PresetClicksRaiseTheirEventsInOrder) {

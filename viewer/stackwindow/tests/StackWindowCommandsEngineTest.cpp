@@ -373,7 +373,9 @@ TEST_F(EngineCommandsTest, TheEnginesUserPresetsGoIntoTheMenuBeingOpenedAndApply
 
 }  // namespace
 
-TEST_F(EngineCommandsTest, FullRangeMarkFollowsTheWindowInForce) {
+// With no user preset in force the engine's reply checks "Full Range"; a default preset is
+// checked while the window in force is its own.
+TEST_F(EngineCommandsTest, FixedPresetMarksFollowTheWindowInForce) {
   Open(1, 6);
   TFrameStackWindow& f = *frames_[0];
   f.Activate(0);
@@ -393,26 +395,19 @@ TEST_F(EngineCommandsTest, FullRangeMarkFollowsTheWindowInForce) {
   };
   ASSERT_TRUE(PumpUntil([&] { return f.WindowWidth() > 0; }));
   using Marks = std::pair<bool, bool>;
-  EXPECT_EQ(marks(), Marks(false, false)) << "the file's own window";
-
-  f.OnMenuVoiFullRange(nullptr);
-  const double fullWidth = f.WindowWidth();
-  ASSERT_TRUE(PumpUntil([&] { return f.FullRangeInForce(); }));
-  EXPECT_EQ(marks(), Marks(true, false)) << "full range, width " << f.WindowWidth() << " before " << fullWidth;
+  EXPECT_EQ(marks(), Marks(true, false)) << "the file's own window";
 
   // A manual change (as a drag ends: the engine reports the new window).
   platform::PostMessage(f.EngineWindow(), msg::kWindowLevel, 0, msg::PackWindowValues(123, 456));
   ASSERT_TRUE(windowBecomes([](double c, double w) { return c == 123 && w == 456; }));
-  EXPECT_EQ(marks(), Marks(false, false)) << "after a manual change";
+  EXPECT_EQ(marks(), Marks(true, false)) << "after a manual change";
 
   fixed[1]->Click();  // "Narrow": the full range first, then the preset's window
   ASSERT_TRUE(windowBecomes([](double c, double w) { return c == 40 && w == 80; }));
-  EXPECT_EQ(marks(), Marks(false, true)) << "a default preset";
+  EXPECT_EQ(marks(), Marks(true, true)) << "a default preset";
 
-  // The reset brings the file's own window back.
-  f.OnMenuVoiFullRange(nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return f.FullRangeInForce(); }));
-  f.tbResetClick(f.tbReset);
-  ASSERT_TRUE(PumpUntil([&] { return !f.FullRangeInForce(); }));
-  EXPECT_EQ(marks(), Marks(false, false)) << "the file's own window again";
+  // A user preset in force: the engine's reply takes every fixed mark away.
+  f.PopupWrapper()->CheckVOIPreset(true, 0, false);
+  f.PopupWrapper()->SetFixedVOIPresetChecks(f.WindowWidth(), f.WindowCentre());
+  EXPECT_EQ(std::make_pair(fixed[0]->Checked(), fixed[1]->Checked()), Marks(false, false)) << "a user preset";
 }

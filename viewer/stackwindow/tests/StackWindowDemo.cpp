@@ -4,9 +4,10 @@
 // button, then waits for real input from the script (click the VOI button, turn the wheel
 // three steps, drag in the work area) and saves the screenshot. "Full Range" is chosen before
 // the input: after the drag the context menu is opened and saved beside the screenshot
-// (<png>_menu_manual.png, the mark gone), then Full Range is chosen again and the menu saved
-// once more (<png>_menu_full_range.png, the mark back). Exits 0 when the picture came, the
-// wheel stepped, the drag changed the window values and the menu's mark followed the window.
+// (<png>_menu_manual.png: "Full Range" still checked, no default preset), then the default
+// preset "Abdomen" is chosen and the menu saved once more (<png>_menu_preset.png: "Full Range"
+// and "Abdomen" checked). Exits 0 when the picture came, the wheel stepped, the drag changed
+// the window values and the menu's marks followed the window.
 #include <QMenu>
 #include <cstdio>
 #include <sstream>
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
   bool stepped = false, windowed = false, marksFollow = false, menusSaved = false, saved = false;
   const std::string png = argv[1];
   const std::string stem = png.size() > 4 ? png.substr(0, png.size() - 4) : png;
-  // The menu as it opens over the work area: saved, then closed; the Full Range mark or -1.
+  // The menu as it opens over the work area: saved, then closed; its marks (1 "Full Range",
+  // 2 "Abdomen") or -1.
   const auto openMenu = [&](const std::string& path, bool& written) {
     TPopupMenu* popup = frame->pmWorkareaPopup;
     const TPoint at = frame->WorkArea()->ClientToScreen(TPoint{40, 40});
@@ -63,7 +65,8 @@ int main(int argc, char** argv) {
     if (!PumpUntil([&] { return popup->Shown() != nullptr; })) return -1;
     PumpUntil([] { return false; }, 400);  // painted
     written = SaveMenuScreenshot(popup, &form, path);
-    const int mark = frame->PopupWrapper()->FixedVOIPresetItems().front()->Checked() ? 1 : 0;
+    const auto& fixed = frame->PopupWrapper()->FixedVOIPresetItems();
+    const int mark = (fixed[0]->Checked() ? 1 : 0) | (fixed[1]->Checked() ? 2 : 0);
     if (QMenu* shown = popup->Shown()) shown->close();
     PumpUntil([&] { return popup->Shown() == nullptr; });
     return mark;
@@ -71,8 +74,11 @@ int main(int argc, char** argv) {
   if (ready) {
     const VOI_FORM_PRESETS presets[] = {{"Full Range", 0, 0, 0}, {"Abdomen", 40, 400, 0}, {"Lung", -600, 1500, 0}};
     frame->PopupWrapper()->SetFixedVOIPresets(presets, 3);
+    // The engine answers with its full-range window (the file's own may be the same: then the
+    // wait ends after its limit).
+    const double fileWidth = frame->WindowWidth(), fileCentre = frame->WindowCentre();
     frame->OnMenuVoiFullRange(nullptr);
-    PumpUntil([&] { return frame->FullRangeInForce(); });
+    PumpUntil([&] { return frame->WindowWidth() != fileWidth || frame->WindowCentre() != fileCentre; }, 3000);
     TgbWorkAreaPanel* panel = frame->WorkArea();
     const TPoint area = panel->ClientToScreen(TPoint{0, 0});
     const TPoint voi = frame->tbVOI->ClientToScreen(TPoint{frame->tbVOI->Width() / 2, frame->tbVOI->Height() / 2});
@@ -86,15 +92,15 @@ int main(int argc, char** argv) {
                 frame->ImageCount(), frame->trbarNavigator->Position(), frame->WindowCentre(), frame->WindowWidth());
     saved = SaveScreenshot(&form, argv[1]);
     if (windowed) {
-      bool manualSaved = false, fullSaved = false;
+      bool manualSaved = false, presetSaved = false;
       const int afterDrag = openMenu(stem + "_menu_manual.png", manualSaved);
-      frame->OnMenuVoiFullRange(nullptr);
-      PumpUntil([&] { return frame->FullRangeInForce(); });
-      const int afterFullRange = openMenu(stem + "_menu_full_range.png", fullSaved);
-      std::printf("Full Range mark after the drag %d, after choosing Full Range %d; menus saved %d %d\n", afterDrag,
-                  afterFullRange, manualSaved, fullSaved);
-      marksFollow = afterDrag == 0 && afterFullRange == 1;
-      menusSaved = manualSaved && fullSaved;
+      frame->PopupWrapper()->FixedVOIPresetItems()[1]->Click();
+      PumpUntil([&] { return frame->WindowCentre() == 40 && frame->WindowWidth() == 400; });
+      const int afterPreset = openMenu(stem + "_menu_preset.png", presetSaved);
+      std::printf("menu marks after the drag %d, after choosing Abdomen %d; menus saved %d %d\n", afterDrag,
+                  afterPreset, manualSaved, presetSaved);
+      marksFollow = afterDrag == 1 && afterPreset == 3;
+      menusSaved = manualSaved && presetSaved;
     }
   }
   if (frame->EngineWindow()) platform::PostMessage(frame->EngineWindow(), platform::kWmClose, 0, 0);

@@ -55,13 +55,13 @@ TEST_F(ExportTest, NamesOfFilmPictureAndJobFolder) {
     int image;
     std::wstring film, picture, suffix;
   } cases[] = {
-      {L"Doe, John^X", L"A/B", L"", L"7", "CT\\MR", "3", -1, L"A_B__7_3", L"AB__7_3", L"Doe__John_X_AB_CTMR_7"},
-      // The picture is named for the image as the overlay numbers it: the fifth is "_5".
-      {L"Doe, John^X", L"A/B", L"", L"7", "CT", "3", 4, L"A_B__7_3", L"AB__7_3_5", L"Doe__John_X_AB_CT_7"},
-      {L"O'Brien", L"P1", L"ACC 9", L"7", "", "12", 0, L"P1_ACC 9_7_12", L"P1_ACC_9_7_12_1", L"OBrien_P1_ACC_9"},
-      // The name's components stay apart in the job folder's name.
+      {L"Doe, John^X", L"A/B", L"", L"7", "CT\\MR", "3", -1, L"A_B__7_3", L"AB__7_3", L"Doe__JohnX_AB_CTMR_7"},
+      // The picture is named with the index of the image shown: the fifth is "_4".
+      {L"Doe, John^X", L"A/B", L"", L"7", "CT", "3", 4, L"A_B__7_3", L"AB__7_3_4", L"Doe__JohnX_AB_CT_7"},
+      {L"O'Brien", L"P1", L"ACC 9", L"7", "", "12", 0, L"P1_ACC 9_7_12", L"P1_ACC_9_7_12_0", L"OBrien_P1_ACC_9"},
+      // A name's component separator is dropped with the other characters a name keeps out.
       {L"Trial^Volume Patient", L"TRIAL-0001", L"ACC2024", L"024", "CT", "2", 19, L"TRIAL-0001_ACC2024_024_2",
-       L"TRIAL0001_ACC2024_024_2_20", L"Trial_Volume_Patient_TRIAL0001_CT_ACC2024"},
+       L"TRIAL0001_ACC2024_024_2_19", L"TrialVolume_Patient_TRIAL0001_CT_ACC2024"},
       {L"", L"<>:\"|?*", L"", L"", "", "", -1, L"__________", L"___", L""},
   };
   for (const Case& c : cases) {
@@ -159,7 +159,7 @@ TEST_F(ExportTest, PictureFormAsksTheEngineForThePicture) {
   frame_->OnRunExportJob = [&](TFrameStackWindow*, const TFrameStackWindow::TExportJob&) { return jobRun = true; };
   frame_->tbExportBMP->Click();
   engine_.Settle();
-  EXPECT_EQ(name, L"P__S_1_3");  // the image's number as the overlay shows it
+  EXPECT_EQ(name, L"P__S_1_2");  // the index of the image shown
   EXPECT_EQ(suffix, L"N_P_CT_S");
   const auto asked = engine_.Of(msg::kPicture);
   ASSERT_EQ(asked.size(), 1u);

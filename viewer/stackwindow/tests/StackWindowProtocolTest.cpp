@@ -601,9 +601,17 @@ TEST_F(StackWindowTest, ImagePlaneOfTheActiveFrameReachesTheMainWindowAsOneConta
 // ---- Window procedure ----
 
 TEST_F(StackWindowTest, PresetReplyAndHintTimer) {
+  const VOI_FORM_PRESETS presets[] = {
+      {"Full Range", 0, 0, 0}, {"Abdomen", 40, 400, 0}, {"Lung", -600, 1500, 0}, {"Bone", 300, 1500, 0}};
+  frame_->PopupWrapper()->SetFixedVOIPresets(presets, 4);
+  const auto& fixed = frame_->PopupWrapper()->FixedVOIPresetItems();
+  frame_->PopupWrapper()->CheckVOIPreset(true, 0, false);  // a user preset was in force
+  ASSERT_FALSE(fixed[0]->Checked());
+  frame_->WorkAreaWindowLevelChanged(-600, 1500);  // the engine applied the third fixed preset
   EXPECT_FALSE(frame_->VoiReplyReceived());
   platform::SendMessage(frame_->Handle(), msg::kPresetInEffect, 0, 2);
   EXPECT_TRUE(frame_->VoiReplyReceived());
+  for (size_t i = 0; i < fixed.size(); ++i) EXPECT_EQ(fixed[i]->Checked(), i == 0 || i == 2) << "item " << i;
   frame_->lblVOIHint->SetCaption(L"W 400 C 40");
   frame_->lblVOIHint->ShowHint = true;
   platform::SendMessage(frame_->Handle(), platform::kWmTimer, stack_msg::kWindowLevelHintTimer, 0);

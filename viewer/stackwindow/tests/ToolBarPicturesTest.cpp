@@ -39,6 +39,7 @@ TEST(ToolBarPicturesTest, LaterFramesCopyFromTheSharedListsInTheFirstFramesOrder
   TImageList& hot = GetSharedImageList("testHot");
   store.Clear();
   hot.Clear();
+  GetSharedImageList("testDisabled").Clear();
   store.Width = store.Height = 16;
   for (TColor c : {TColor(0x0000FF), TColor(0x00FF00), TColor(0xFF0000)}) store.AddMasked(Solid(16, 16, c).get(), 0xFF00FF);
   hot.AddMasked(Solid(16, 16, 0x00FFFF).get(), 0xFF00FF);
@@ -65,6 +66,11 @@ TEST(ToolBarPicturesTest, LaterFramesCopyFromTheSharedListsInTheFirstFramesOrder
   EXPECT_EQ(frame.tbPan->ImageIndex(), -1);
   EXPECT_EQ(frame.tbTools->ButtonWidth, 24);
   EXPECT_EQ(frame.ilNormal16x16->Width, 16);
+  // The tool bar shows the shared hot list; the disabled list stayed empty, so the tool bar
+  // keeps the disabled pictures it had.
+  EXPECT_EQ(frame.tbTools->Images, frame.ilNormal16x16);
+  EXPECT_EQ(frame.tbTools->HotImages, &hot);
+  EXPECT_EQ(frame.tbTools->DisabledImages, nullptr);
 
   // The pressed picture shows while the button is down; a button without one keeps its picture.
   EXPECT_EQ(CentreOf(*frame.ilNormal16x16, frame.tbLink->ImageIndex()), 0x0000FF);
