@@ -1,6 +1,7 @@
 // The engine's start-up reading of the frames of one enhanced multi-frame CT: every frame of
 // the file is an image of the stack (as the workstation lists an enhanced series), read as the
-// engine reads them: batches of 64 images through ReadImageHeaders on 1 or 4 threads. The file
+// engine reads them: batches of 64 images through ReadImageHeaders on 1 or 4 threads, the files
+// kept from batch to batch (HeaderFiles) where the engine has them. The file
 // is made here: 16 x 16 frames, a Shared Functional Groups item (pixel measures, plane
 // orientation, pixel value transformation) and one Per-frame Functional Groups item per frame
 // (plane position, frame VOI LUT), sequences and items of undefined length, in a folder of its
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -156,9 +158,11 @@ void BM_EnhancedFrames(benchmark::State& state) {
   std::iota(indexes.begin(), indexes.end(), 0);
   std::vector<ORN_engine::ImageHeader> headers(static_cast<size_t>(frames));
   for (auto _ : state) {
+    ORN_engine::HeaderFiles files;  // kept from batch to batch, as the engine keeps them
     for (size_t first = 0; first < size_t(frames);)
       first += ORN_engine::ReadImageHeaders(paths, indexes, first, std::min<size_t>(64, size_t(frames) - first),
-                                            &headers[first], threads);
+                                            &headers[first], threads,
+                                            std::chrono::steady_clock::time_point::max(), &files);
     benchmark::DoNotOptimize(headers.data());
   }
   const ORN_engine::ImageHeader& last = headers.back();
