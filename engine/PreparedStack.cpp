@@ -28,12 +28,15 @@ void PreparedStack::Begin(const std::string& note) {
   reader_ = std::thread([this] {
     // The first header alone, then the first image, so that the first picture is ready soonest;
     // then the rest a turn at a time.
-    size_t done = ReadImageHeaders(images_, frames_, 0, 1, read_.Headers.data(), 1);
+    HeaderFiles files;
+    size_t done = ReadImageHeaders(images_, frames_, 0, 1, read_.Headers.data(), 1,
+                                   std::chrono::steady_clock::time_point::max(), &files);
     std::string error;
     read_.FirstImage = DecodeImage(read_.Headers[0], error);
     while (done < images_.size() && !stop_) {
       const size_t count = std::min(kTurn, images_.size() - done);
-      done += ReadImageHeaders(images_, frames_, done, count, read_.Headers.data() + done, kThreads);
+      done += ReadImageHeaders(images_, frames_, done, count, read_.Headers.data() + done, kThreads,
+                               std::chrono::steady_clock::time_point::max(), &files);
     }
     read_.Headers.resize(done);
   });

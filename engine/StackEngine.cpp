@@ -77,13 +77,15 @@ void StackEngine::ReadHeaders() {
   const size_t first = headersRead_;
   const size_t count = std::min(kHeaderBatch, headers_.size() - first);
   headersRead_ += ReadImageHeaders(lists_.Images, lists_.Frames, first, count, &headers_[first], kHeaderThreads,
-                                   std::chrono::steady_clock::now() + std::chrono::milliseconds(kHeaderBatchMs));
+                                   std::chrono::steady_clock::now() + std::chrono::milliseconds(kHeaderBatchMs),
+                                   &headerFiles_);
   Post(msg::kInitProgress, 0, LParam((uint32_t(headers_.size()) << 16) | uint32_t(headersRead_ & 0xFFFF)));
   platform::PostMessage(window_->Handle(), kReadHeaders, 0, 0);
 }
 
 void StackEngine::BecomeReady() {
   ready_ = true;
+  headerFiles_.Clear();
   current_ = 0;
   shown_.resize(headers_.size());
   for (size_t i = 0; i < shown_.size(); ++i) shown_[i] = int(i);

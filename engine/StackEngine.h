@@ -227,6 +227,7 @@ class StackEngine {
   InputLists lists_;
   std::unique_ptr<platform::Window> window_;
   std::vector<ImageHeader> headers_;
+  HeaderFiles headerFiles_;  // the files of the headers being read, kept between batches
   size_t headersRead_ = 0;
   PreparedHeaders prepared_;  // until Start takes it
   bool paused_ = false, ready_ = false;

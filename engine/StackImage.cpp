@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string_view>
+#include <unordered_set>
 
 #include "dicom/elements/charset/TanStr2Float.h"
 #include "dicom/elements/charset/TanStr2Int.h"
@@ -56,6 +58,14 @@ constexpr double kMaxAspect = 64.0;
 
 // Frames above this size are refused (and no size computation overflows).
 constexpr uint64_t kMaxFrameBytes = uint64_t(1) << 30;
+// The most frames a file may declare, and the most items its Per-frame Functional Groups
+// Sequence may hold: an enhanced CT or MR has a few thousand frames at most. An image beyond
+// them is refused, so that a file of a great many tiny frames does not keep the engine busy.
+constexpr int32_t kMaxFrames = 50000;
+constexpr uint32_t kMaxFunctionalGroupItems = 50000;
+// Files kept between batches of header reading: more than the reading threads, so that the
+// files the other threads read do not push out the multi-frame file one of them is reading.
+constexpr size_t kKeptFiles = 8;
 
 std::string Trimmed(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
@@ -132,19 +142,34 @@ TanDDESet<iDDE>* FirstItem(TanDDESet<iDDE>& set, uint32_t tag) {
   }
 }
 
-// Item i of a sequence, null when it is not there or is no item.
-TanDDESet<iDDE>* ItemAt(TanDDESet<iDDE>& set, uint32_t tag, uint32_t i) {
-  iDDE* sequence = set.Find(tag);
-  auto* items = sequence != nullptr ? sequence->ValueAs<ORN_dicom::TanDDESequenceValue>() : nullptr;
-  if (items == nullptr) return nullptr;
-  ORN_dicom::TanItems view(*items);
-  if (i >= view.Count()) return nullptr;
-  try {
-    return view.Item(i);
-  } catch (const std::exception&) {
-    return nullptr;
+// The items of a file's functional groups: the first item of the Shared Functional Groups
+// Sequence and every item of the Per-frame one, gathered once, so that a frame's item is had at
+// once and not by counting the items (which grow with the frames) for every frame. Refusal
+// tells why the file's frames are not read: more per-frame items than the limit.
+struct FunctionalGroups {
+  TanDDESet<iDDE>* Shared = nullptr;
+  std::vector<TanDDESet<iDDE>*> PerFrame;  // null where an element of the sequence is no item
+  std::string Refusal;
+
+  explicit FunctionalGroups(TanDDESet<iDDE>& set) {
+    Shared = FirstItem(set, kSharedGroups);
+    iDDE* sequence = set.Find(kPerFrameGroups);
+    auto* items = sequence != nullptr ? sequence->ValueAs<ORN_dicom::TanDDESequenceValue>() : nullptr;
+    if (items == nullptr) return;
+    const uint32_t count = ORN_dicom::TanItems(*items).Count();
+    if (count > kMaxFunctionalGroupItems) {
+      Refusal = "The Per-frame Functional Groups Sequence has " + std::to_string(count) + " items, more than " +
+                std::to_string(kMaxFunctionalGroupItems) + ".";
+      return;
+    }
+    PerFrame.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) PerFrame.push_back(items->At(i)->ValueAs<ORN_dicom::TanDDEItemValue>());
   }
-}
+  // The per-frame item of the frame, null when there is none.
+  TanDDESet<iDDE>* Frame(int32_t frame) const {
+    return frame >= 0 && size_t(frame) < PerFrame.size() ? PerFrame[size_t(frame)] : nullptr;
+  }
+};
 
 // Where the attributes of one functional-group macro of a frame are looked for, in order: the
 // macro in the frame's item of the Per-frame Functional Groups Sequence, the macro in the
@@ -152,10 +177,9 @@ TanDDESet<iDDE>* ItemAt(TanDDESet<iDDE>& set, uint32_t tag, uint32_t i) {
 // macros are skipped, so an image without functional groups reads its top level only.
 struct FrameLevels {
   TanDDESet<iDDE>* Sets[3] = {};
-  FrameLevels(TanDDESet<iDDE>& set, int32_t frame, uint32_t macro) {
-    if (TanDDESet<iDDE>* item = ItemAt(set, kPerFrameGroups, uint32_t(std::max(frame, 0))))
-      Sets[0] = FirstItem(*item, macro);
-    if (TanDDESet<iDDE>* item = ItemAt(set, kSharedGroups, 0)) Sets[1] = FirstItem(*item, macro);
+  FrameLevels(const FunctionalGroups& groups, TanDDESet<iDDE>& set, int32_t frame, uint32_t macro) {
+    if (TanDDESet<iDDE>* item = groups.Frame(std::max(frame, 0))) Sets[0] = FirstItem(*item, macro);
+    if (groups.Shared != nullptr) Sets[1] = FirstItem(*groups.Shared, macro);
     Sets[2] = &set;
   }
   // The values of `tag` at the first level where they are `count` finite numbers accepted by
@@ -283,7 +307,8 @@ double FramesPerSecond(const CineTiming& t) {
 
 namespace {
 
-void FillHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
+// What every frame of the file shares: the top level's attributes.
+void FillFileHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
   TanDDESet<iDDE>& set = file.FDataSet;
   h.Kind = file.FKind;
   h.Photometric = TextOf(set, kPhotometric);
@@ -315,17 +340,44 @@ void FillHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
   h.SopClassUid = TextOf(set, kSopClassUid);
   h.FrameOfReferenceUid = TextOf(set, kFrameOfReferenceUid);
   h.InstanceNumber = IntOf(TextOf(set, kInstanceNumber), 0);
+  if (TanDDESet<iDDE>* item = FirstItem(set, kModalityLUTSequence))
+    h.ModalityLut = ReadLut(item->Find(kLUTDescriptor), item->Find(kLUTData), h.Signed);
+  h.PresentationInverse = TextOf(set, kPresentationLUTShape) == "INVERSE";
+  if (h.Photometric == "PALETTE COLOR") {
+    h.PaletteRed = ReadLut(set.Find(kRedDescriptor), set.Find(kRedData), h.Signed);
+    h.PaletteGreen = ReadLut(set.Find(kGreenDescriptor), set.Find(kGreenData), h.Signed);
+    h.PaletteBlue = ReadLut(set.Find(kBlueDescriptor), set.Find(kBlueData), h.Signed);
+  }
+  const std::vector<double> imager = RealsOf(set, kImagerPixelSpacing);
+  if (imager.size() == 2 && imager[0] > 0 && imager[1] > 0) {
+    std::copy(imager.begin(), imager.end(), h.ImagerSpacing);
+    h.HasImagerSpacing = true;
+  }
+  h.Regions = ReadUltrasoundRegions(set);
+  ReadPadding(h, set);
+  if (const std::vector<std::string> directions = ValuesOf(set, kPatientOrientation); directions.size() == 2) {
+    h.RowDirection = directions[0];
+    h.ColumnDirection = directions[1];
+  }
+  double d = 0;
+  CineTiming timing;
+  if (RealOf(TextOf(set, kRecommendedFrameRate), d)) timing.RecommendedRate = d;
+  if (RealOf(TextOf(set, kFrameTime), d)) timing.FrameTime = d;
+  timing.FrameTimeVector = RealsOf(set, kFrameTimeVector);
+  if (RealOf(TextOf(set, kCineRate), d)) timing.CineRate = d;
+  h.FrameRate = FramesPerSecond(timing);
+}
 
-  // A frame of an enhanced image takes its rescale, window, spacing and plane from its
-  // functional groups (its own, else the shared ones), else from the top level.
-  const FrameLevels transformation(set, h.Frame, kPixelValueTransformation);
-  const FrameLevels voi(set, h.Frame, kFrameVoiLut);
-  const FrameLevels measures(set, h.Frame, kPixelMeasures);
+// What the frame h.Frame takes from its functional groups (its own, else the shared ones),
+// else from the top level: rescale, window, VOI LUT, spacing and plane; and its overlay planes.
+void FillFrameHeader(ImageHeader& h, TanDDESet<iDDE>& set, const FunctionalGroups& groups) {
+  const uint32_t codePage = CodePageOfCharacterSet(TextOf(set, kSpecificCharacterSet));
+  const FrameLevels transformation(groups, set, h.Frame, kPixelValueTransformation);
+  const FrameLevels voi(groups, set, h.Frame, kFrameVoiLut);
+  const FrameLevels measures(groups, set, h.Frame, kPixelMeasures);
   double d = 0;
   if (RealOf(TextOf(transformation.With(kRescaleSlope), kRescaleSlope), d) && d != 0) h.Slope = d;
   if (RealOf(TextOf(transformation.With(kRescaleIntercept), kRescaleIntercept), d)) h.Intercept = d;
-  if (TanDDESet<iDDE>* item = FirstItem(set, kModalityLUTSequence))
-    h.ModalityLut = ReadLut(item->Find(kLUTDescriptor), item->Find(kLUTData), h.Signed);
   TanDDESet<iDDE>& windows = voi.First([](TanDDESet<iDDE>& level) {
     return !RealsOf(level, kWindowCenter).empty() && !RealsOf(level, kWindowWidth).empty();
   });
@@ -341,21 +393,9 @@ void FillHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
   if (TanDDESet<iDDE>* item = FirstItem(voi.With(kVOILUTSequence), kVOILUTSequence))
     h.VoiLut = ReadLut(item->Find(kLUTDescriptor), item->Find(kLUTData),
                         h.ModalityLut.Empty() && (h.Signed || h.Intercept < 0));
-  h.PresentationInverse = TextOf(set, kPresentationLUTShape) == "INVERSE";
-  if (h.Photometric == "PALETTE COLOR") {
-    h.PaletteRed = ReadLut(set.Find(kRedDescriptor), set.Find(kRedData), h.Signed);
-    h.PaletteGreen = ReadLut(set.Find(kGreenDescriptor), set.Find(kGreenData), h.Signed);
-    h.PaletteBlue = ReadLut(set.Find(kBlueDescriptor), set.Find(kBlueData), h.Signed);
-  }
 
-  ReadPadding(h, set);
-  if (const std::vector<std::string> directions = ValuesOf(set, kPatientOrientation); directions.size() == 2) {
-    h.RowDirection = directions[0];
-    h.ColumnDirection = directions[1];
-  }
-
-  const std::vector<double> position = FrameLevels(set, h.Frame, kPlanePosition).Reals(kImagePosition, 3);
-  const std::vector<double> orientation = FrameLevels(set, h.Frame, kPlaneOrientation).Reals(kImageOrientation, 6);
+  const std::vector<double> position = FrameLevels(groups, set, h.Frame, kPlanePosition).Reals(kImagePosition, 3);
+  const std::vector<double> orientation = FrameLevels(groups, set, h.Frame, kPlaneOrientation).Reals(kImageOrientation, 6);
   const std::vector<double> spacing = measures.Reals(kPixelSpacing, 2, [](double v) { return v > 0; });
   if (position.size() == 3 && orientation.size() == 6) {
     h.HasPlane = true;
@@ -371,24 +411,19 @@ void FillHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
   // Aspect Ratio when it has no spacing.
   const double aspect = h.HasSpacing ? h.Spacing[0] / h.Spacing[1] : PixelAspectRatioOf(set);
   if (std::isfinite(aspect) && aspect >= 1 / kMaxAspect && aspect <= kMaxAspect) h.Aspect = aspect;
-  const std::vector<double> imager = RealsOf(set, kImagerPixelSpacing);
-  if (imager.size() == 2 && imager[0] > 0 && imager[1] > 0) {
-    std::copy(imager.begin(), imager.end(), h.ImagerSpacing);
-    h.HasImagerSpacing = true;
-  }
-  h.Regions = ReadUltrasoundRegions(set);
   if (RealOf(TextOf(measures.With(kSliceThickness), kSliceThickness), d)) h.SliceThickness = d;
-  CineTiming timing;
-  if (RealOf(TextOf(set, kRecommendedFrameRate), d)) timing.RecommendedRate = d;
-  if (RealOf(TextOf(set, kFrameTime), d)) timing.FrameTime = d;
-  timing.FrameTimeVector = RealsOf(set, kFrameTimeVector);
-  if (RealOf(TextOf(set, kCineRate), d)) timing.CineRate = d;
-  h.FrameRate = FramesPerSecond(timing);
   h.Overlays = ReadOverlayPlanes(set, h.Frame);
   h.PixelDataOverlays = ReadPixelDataOverlayPlanes(set);
 }
 
-std::string Check(const ImageHeader& h) {
+// The header of one frame of a file read for it alone.
+void FillHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file, const FunctionalGroups& groups) {
+  FillFileHeader(h, file);
+  FillFrameHeader(h, file.FDataSet, groups);
+}
+
+std::string Check(const ImageHeader& h, const FunctionalGroups& groups) {
+  if (!groups.Refusal.empty()) return groups.Refusal;
   if (h.Columns <= 0 || h.Rows <= 0) return "The image has no rows or columns.";
   if (h.Samples != 1 && h.Samples != 3) return "Samples per pixel " + std::to_string(h.Samples) + " cannot be drawn.";
   if (h.BitsAllocated != 8 && h.BitsAllocated != 16) return "Bits allocated " + std::to_string(h.BitsAllocated) + " cannot be drawn.";
@@ -399,6 +434,8 @@ std::string Check(const ImageHeader& h) {
   if (h.BitsStored <= 0 || h.BitsStored > h.BitsAllocated || h.HighBit >= h.BitsAllocated || h.HighBit + 1 < h.BitsStored)
     return "The bits stored and high bit do not fit the bits allocated.";
   if (h.Frames <= 0) return "Number of Frames is not a positive number.";
+  if (h.Frames > kMaxFrames)
+    return "Number of Frames " + std::to_string(h.Frames) + " is more than " + std::to_string(kMaxFrames) + ".";
   if (h.Frame < 0 || h.Frame >= h.Frames) return "Frame " + std::to_string(h.Frame) + " is not in the file.";
   if (h.Kind == 0 || h.Kind == 4) return "The transfer syntax of the file cannot be decoded.";
   if (h.Samples == 1 && h.Photometric != "MONOCHROME1" && h.Photometric != "MONOCHROME2" && h.Photometric != "PALETTE COLOR")
@@ -410,32 +447,79 @@ std::string Check(const ImageHeader& h) {
 
 }  // namespace
 
-namespace {
+// A file as HeaderFiles keeps it: read once (`Once`), then only searched, so the threads
+// make frames of it side by side.
+struct HeaderFiles::File {
+  std::once_flag Once;
+  std::string Error;  // why the file was not read
+  ORN_dicom::TanDicomFileObject Object;
+  std::unique_ptr<FunctionalGroups> Groups;
+  ImageHeader Shared;  // what every frame shares
+};
 
-// The header read into `file` (which is cleared first).
-ImageHeader ReadImageHeaderInto(ORN_dicom::TanDicomFileObject& file, const std::string& path, int32_t frame) {
+HeaderFiles::HeaderFiles() = default;
+HeaderFiles::~HeaderFiles() = default;
+
+ImageHeader HeaderFiles::Read(const std::string& path, int32_t frame) {
+  std::shared_ptr<File> file;
+  std::shared_ptr<File> dropped;  // let go of outside the lock
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = std::find_if(files_.begin(), files_.end(), [&](const auto& kept) { return kept.first == path; });
+    if (it != files_.end()) {
+      std::rotate(it, it + 1, files_.end());
+    } else {
+      if (files_.size() >= kKeptFiles) {
+        dropped = std::move(files_.front().second);
+        files_.erase(files_.begin());
+      }
+      files_.emplace_back(path, std::make_shared<File>());
+    }
+    file = files_.back().second;
+  }
+  std::call_once(file->Once, [&] {
+    file->Error = file->Object.LoadHeaderFromFile(path, false);
+    if (!file->Error.empty()) return;
+    file->Groups = std::make_unique<FunctionalGroups>(file->Object.FDataSet);
+    FillFileHeader(file->Shared, file->Object);
+  });
   ImageHeader h;
-  h.Path = path;
-  h.Frame = frame < 0 ? 0 : frame;
-  const std::string error = file.LoadHeaderFromFile(path, false);
-  if (!error.empty()) {
-    h.Error = error;
+  if (!file->Error.empty()) {
+    h.Path = path;
+    h.Frame = std::max(frame, 0);
+    h.Error = file->Error;
     return h;
   }
-  FillHeader(h, file);
-  h.Error = Check(h);
+  h = file->Shared;
+  h.Path = path;
+  h.Frame = std::max(frame, 0);
+  FillFrameHeader(h, file->Object.FDataSet, *file->Groups);
+  h.Error = Check(h, *file->Groups);
   return h;
 }
 
-}  // namespace
+void HeaderFiles::Clear() {
+  std::vector<std::pair<std::string, std::shared_ptr<File>>> dropped;
+  std::lock_guard<std::mutex> hold(lock_);
+  dropped.swap(files_);
+}
 
 ImageHeader ReadImageHeader(const std::string& path, int32_t frame) {
+  ImageHeader h;
+  h.Path = path;
+  h.Frame = std::max(frame, 0);
   ORN_dicom::TanDicomFileObject file;
-  return ReadImageHeaderInto(file, path, frame);
+  h.Error = file.LoadHeaderFromFile(path, false);
+  if (!h.Error.empty()) return h;
+  const FunctionalGroups groups(file.FDataSet);
+  FillHeader(h, file, groups);
+  h.Error = Check(h, groups);
+  return h;
 }
 
 size_t ReadImageHeaders(const std::vector<std::string>& paths, const std::vector<int32_t>& frames, size_t first,
-                        size_t count, ImageHeader* out, int threads, std::chrono::steady_clock::time_point until) {
+                        size_t count, ImageHeader* out, int threads, std::chrono::steady_clock::time_point until,
+                        HeaderFiles* kept) {
   // Each thread takes the next image from a shared counter (a slow file holds up one thread,
   // not a share of the batch), until the images or the time run out: every image taken is
   // read before the threads return, so those read are the first `next`.
@@ -447,17 +531,17 @@ size_t ReadImageHeaders(const std::vector<std::string>& paths, const std::vector
     } while (!next.compare_exchange_weak(k, k + 1));
     return true;
   };
+  // The kept files also keep their elements while the next files are read, so the element
+  // pools are not freed and made again for each file.
+  std::unique_ptr<HeaderFiles> own;
+  if (kept == nullptr) own = std::make_unique<HeaderFiles>();
+  HeaderFiles& files = kept != nullptr ? *kept : *own;
   auto work = [&] {
-    // The previous file's elements live while the next is read, so the element pools are not
-    // freed and made again for each file.
-    std::unique_ptr<ORN_dicom::TanDicomFileObject> previous;
     for (size_t k = 0; take(k);) {
       const size_t i = first + k;
       const int32_t frame = i < frames.size() ? frames[i] : 0;
       try {
-        auto file = std::make_unique<ORN_dicom::TanDicomFileObject>();
-        out[k] = ReadImageHeaderInto(*file, paths[i], frame);
-        previous = std::move(file);
+        out[k] = files.Read(paths[i], frame);
       } catch (const std::exception& e) {
         // Nothing may leave a worker thread: the image is set aside with the reason.
         out[k] = ImageHeader{};
@@ -468,7 +552,12 @@ size_t ReadImageHeaders(const std::vector<std::string>& paths, const std::vector
     }
   };
   if (count == 0) return 0;
-  mpr::RunOnThreads(int(std::min<size_t>(size_t(std::max(threads, 1)), count)), work);
+  // Threads read files side by side; frames of a file are made from its one reading in moments,
+  // so no more threads than the batch has files, which would only wait for one another.
+  const size_t most = std::min<size_t>(size_t(std::max(threads, 1)), count);
+  std::unordered_set<std::string_view> names;
+  for (size_t k = 0; k < count && names.size() < most; ++k) names.insert(paths[first + k]);
+  mpr::RunOnThreads(int(names.size()), work);
   return next.load();
 }
 
@@ -489,8 +578,9 @@ std::shared_ptr<DecodedImage> DecodeImage(const ImageHeader& header, std::string
   ImageHeader h;
   h.Path = header.Path;
   h.Frame = header.Frame;
-  FillHeader(h, file);
-  error = Check(h);
+  const FunctionalGroups groups(file.FDataSet);
+  FillHeader(h, file, groups);
+  error = Check(h, groups);
   if (!error.empty()) return nullptr;
   iDDE* pixelData = file.FDataSet.Find(kPixelData);
   if (pixelData == nullptr) {

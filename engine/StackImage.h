@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/OverlayPlane.h"
@@ -130,13 +132,38 @@ double FramesPerSecond(const CineTiming& timing);
 
 // Reads the header of the file (up to its pixel data); Error tells why it cannot be drawn.
 ImageHeader ReadImageHeader(const std::string& path, int32_t frame);
+
+// The files whose headers ReadImageHeaders has read, kept between its calls so that the frames
+// of a multi-frame file are made from one reading of its header, not one each: the header of an
+// enhanced image grows with its frames (an item of per-frame functional groups each). The last
+// few files are kept; the reading threads share it, and a thread that needs a file another one
+// is reading waits for that reading.
+class HeaderFiles {
+ public:
+  HeaderFiles();
+  ~HeaderFiles();
+  HeaderFiles(const HeaderFiles&) = delete;
+  HeaderFiles& operator=(const HeaderFiles&) = delete;
+  // The header of the frame of the file, which is read when it is not kept.
+  ImageHeader Read(const std::string& path, int32_t frame);
+  // Lets go of the kept files.
+  void Clear();
+
+ private:
+  struct File;
+  std::mutex lock_;
+  std::vector<std::pair<std::string, std::shared_ptr<File>>> files_;  // the last used last
+};
+
 // Reads the headers of images [first, first + count) of `paths` (the frame of image i is
 // frames[i], 0 past the list's end) into out[0 .. count) on up to `threads` threads (this one
 // included). No image is begun once `until` has passed, but for the first: returns n, the
-// images read, always [first, first + n) whatever order the threads finished them in.
+// images read, always [first, first + n) whatever order the threads finished them in. The files
+// are kept in `files` for the next call, else for this call only.
 size_t ReadImageHeaders(const std::vector<std::string>& paths, const std::vector<int32_t>& frames, size_t first,
                         size_t count, ImageHeader* out, int threads,
-                        std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
+                        std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max(),
+                        HeaderFiles* files = nullptr);
 // Reads the file and decodes the header's frame; null with `error` set on failure.
 std::shared_ptr<DecodedImage> DecodeImage(const ImageHeader& header, std::string& error);
 // A LUT from its descriptor and data elements; empty when malformed or missing.

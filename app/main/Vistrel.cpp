@@ -14,6 +14,7 @@
 #include "app/mainwindow/TFormApplication.h"
 #include "browser/navigator/TFormDICOMDIRNavigator.h"
 #include "derived/mpr/TFormSecondaryMPRSeries.h"
+#include "dicom/settings/dicom_file_set_ini.h"
 #include "gui/startup/ColorsAndFonts.h"
 #include "gui/startup/LanguageSettings.h"
 #include "gui/startup/ProgramEntry.h"
@@ -523,6 +524,9 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
 int main(int argc, char** argv) {
   // What writers of ours that were killed left, and nothing else (platform/files/WriterJournal.h).
   platform::RemoveEndedWritersTemporaries();
+  // The file set's own settings ("ORNDicomFileSet.ini" beside the program: stack rules and
+  // series grouping), once, before any file set is opened.
+  ORN_dicomdir::InitializeFileSetSettings();
   const int showWindow = platform::StartupShowWindow();
   const std::string commandLine = app::CommandLineOfArguments(argc, argv);
   {

@@ -1,6 +1,7 @@
 #include "dicom/modules/VOILUTModule.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "dicom/elements/charset/TanStr2Float.h"
 #include "dicom/modules/AnsiText.h"
@@ -111,11 +112,15 @@ bool WriteVOIWindow(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, cons
   if (e.GetDataKind() == 1) return true;
   try {
     TanCursorGuard cursor(dataSet);
-    // Centre and width keep their fractions: truncated, a narrow window would come back with
-    // width 0, which no reader accepts.
+    // Centre and width are written as whole numbers, truncated toward zero. A window narrower
+    // than 1 is written with width 1, not 0: a width of 0 would be no window to any reader,
+    // this one included, and the window would be lost.
     const long double low = e.GetFirstMapped(), high = e.GetLastMapped();
-    if (!AppendText(dataSet, factory, 0x00281050u, DecimalText(static_cast<double>(low + (high - low) * 0.5L))) ||
-        !AppendText(dataSet, factory, 0x00281051u, DecimalText(static_cast<double>(high - low))))
+    const double centre = std::trunc(static_cast<double>(low + (high - low) * 0.5L)) + 0.0;
+    double width = std::trunc(static_cast<double>(high - low)) + 0.0;
+    if (width == 0 && high > low) width = 1;
+    if (!AppendText(dataSet, factory, 0x00281050u, DecimalText(centre)) ||
+        !AppendText(dataSet, factory, 0x00281051u, DecimalText(width)))
       return false;
     const char16_t* text = e.GetExplanation();
     // A separator for every value before this one, so each explanation stays with its window

@@ -46,7 +46,8 @@ class TanDICOMObjectModule<7, A> : public TanLUTModuleSet<0x00281050u, 0x0028301
     if (this->IsEmpty()) return true;
     bool windows = false;
     for (const auto& e : *this->FModules) windows = windows || e->GetDataKind() != 1;
-    // Windows appended to mismatched attributes would pair with the wrong values.
+    // Refused, with nothing written, when the data set's centres, widths and explanations do
+    // not pair up: windows appended to them would pair with the wrong values.
     if (windows && !VOIWindowsAppendable(dataSet)) return false;
     PrepareExplanation(dataSet);
     if (!this->WriteIOD(dataSet, factory)) {

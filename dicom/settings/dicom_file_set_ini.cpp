@@ -16,9 +16,12 @@ constexpr char kConditionSection[] = "IGNORE STACK_ID OF ENCHANCED SERIES";
 constexpr char kStacksSection[] = "STACKS";
 constexpr char kSeriesSection[] = "SERIES";
 
+// A plain file: read at start-up, a FIFO at the name would hold the program before its window,
+// and a link would be followed; neither is read, and the defaults stand.
 bool FileExists(const std::string& path) {
   const uint32_t attributes = platform::GetFileAttributes(path);
-  return attributes != platform::kInvalidFileAttributes && (attributes & platform::attr::Directory) == 0;
+  return attributes != platform::kInvalidFileAttributes &&
+         (attributes & (platform::attr::Directory | platform::attr::Device | platform::attr::ReparsePoint)) == 0;
 }
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -62,6 +63,14 @@ std::vector<ListCase> Lists() {
                    {s + "/multiframe/mf.dcm", s + "/multiframe/mf.dcm", s + "/multiframe/mf.dcm",
                     s + "/multiframe/mf.dcm", s + "/multiframe/mf.dcm", s + "/multiframe/mf.dcm"},
                    {3, 1, 7, -2, 2}});
+  // Frames of enhanced images, whose planes are in their per-frame functional groups, those
+  // of two files taking turns, and a file with fewer per-frame items than frames.
+  ListCase enhanced{"frames of enhanced images", {}, {}};
+  for (int k = 0; k < 24; ++k) {
+    enhanced.Files.push_back(s + (k % 3 == 2 ? "/enhanced/short.dcm" : "/enhanced/mr.dcm"));
+    enhanced.Frames.push_back(k % 4);
+  }
+  cases.push_back(enhanced);
   return cases;
 }
 
@@ -82,7 +91,112 @@ TEST(EngineStartUp, HeadersReadOnThreadsAreInTheListsOrder) {
           ASSERT_EQ(Summary(out[k]), serial[first + k]) << c.Name << ", " << threads << " threads, image " << first + k;
         EXPECT_EQ(out[count].Path, "untouched") << c.Name << ": nothing is written past the batch";
       }
+      // In two batches that keep the files between them, as the engine reads.
+      HeaderFiles kept;
+      std::vector<ImageHeader> out(c.Files.size());
+      const size_t half = c.Files.size() / 2;
+      const auto noLimit = std::chrono::steady_clock::time_point::max();
+      EXPECT_EQ(ReadImageHeaders(c.Files, c.Frames, 0, half, out.data(), threads, noLimit, &kept), half);
+      EXPECT_EQ(ReadImageHeaders(c.Files, c.Frames, half, c.Files.size() - half, out.data() + half, threads, noLimit,
+                                 &kept),
+                c.Files.size() - half);
+      for (size_t k = 0; k < c.Files.size(); ++k)
+        ASSERT_EQ(Summary(out[k]), serial[k]) << c.Name << ", " << threads << " threads, kept files, image " << k;
     }
+  }
+}
+
+// The frames of a multi-frame file come from one reading of its header, also across batches:
+// the file, gone after its first frame was read, still gives the others.
+TEST(EngineStartUp, TheFramesOfAFileComeFromOneReadingOfIt) {
+  const std::string copy = Stacks() + "/enhanced-once.dcm";
+  std::filesystem::copy_file(Stacks() + "/enhanced/mr.dcm", copy, std::filesystem::copy_options::overwrite_existing);
+  const std::vector<std::string> files(3, copy);
+  const std::vector<int32_t> frames = {0, 1, 2};
+  std::vector<ImageHeader> out(3);
+  HeaderFiles kept;
+  const auto noLimit = std::chrono::steady_clock::time_point::max();
+  ASSERT_EQ(ReadImageHeaders(files, frames, 0, 1, out.data(), 1, noLimit, &kept), 1u);
+  std::filesystem::remove(copy);
+  for (int threads : {1, 4}) {
+    ASSERT_EQ(ReadImageHeaders(files, frames, 1, 2, out.data() + 1, threads, noLimit, &kept), 2u);
+    for (size_t f = 0; f < 3; ++f) {
+      EXPECT_EQ(out[f].Error, "") << threads << " threads, frame " << f;
+      EXPECT_DOUBLE_EQ(out[f].Position[1], 10.0 * double(f)) << threads << " threads, frame " << f;
+    }
+  }
+  // Without kept files each batch reads the file again.
+  EXPECT_NE(ReadImageHeaders(files, frames, 1, 1, out.data() + 1, 1, noLimit, nullptr), 0u);
+  EXPECT_NE(out[1].Error, "");
+  kept.Clear();
+  ASSERT_EQ(ReadImageHeaders(files, frames, 2, 1, out.data() + 2, 1, noLimit, &kept), 1u);
+  EXPECT_NE(out[2].Error, "") << "a cleared file is read again";
+}
+
+// An explicit little-endian file of `frames` (its Number of Frames as text) 1 x 1 frames of
+// 8 bits, without pixel data, whose Per-frame Functional Groups Sequence holds `items` empty
+// items of defined length.
+std::string FramesFile(const std::string& name, const std::string& frames, uint32_t items) {
+  auto u16 = [](std::string& s, uint16_t v) { s += char(v & 0xFF), s += char(v >> 8); };
+  auto u32 = [&](std::string& s, uint32_t v) { u16(s, uint16_t(v & 0xFFFF)), u16(s, uint16_t(v >> 16)); };
+  auto element = [&](uint16_t g, uint16_t e, const char* vr, std::string value) {
+    if (value.size() % 2 != 0) value += std::string(vr) == "UI" ? '\0' : ' ';
+    std::string s;
+    u16(s, g), u16(s, e), s += vr;
+    if (std::string(vr) == "OB" || std::string(vr) == "SQ") {
+      u16(s, 0), u32(s, uint32_t(value.size()));
+    } else {
+      u16(s, uint16_t(value.size()));
+    }
+    return s + value;
+  };
+  auto us = [&](uint16_t g, uint16_t e, uint16_t v) {
+    std::string value;
+    u16(value, v);
+    return element(g, e, "US", value);
+  };
+  const std::string meta = element(0x0002, 0x0001, "OB", std::string("\0\1", 2)) +
+                           element(0x0002, 0x0002, "UI", "1.2.840.10008.5.1.4.1.1.2.1") +
+                           element(0x0002, 0x0003, "UI", "1.2.3.4.88") + element(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1");
+  std::string length;
+  u32(length, uint32_t(meta.size()));
+  std::string emptyItems;
+  for (uint32_t i = 0; i < items; ++i) u16(emptyItems, 0xFFFE), u16(emptyItems, 0xE000), u32(emptyItems, 0);
+  const std::string bytes = std::string(128, '\0') + "DICM" + element(0x0002, 0x0000, "UL", length) + meta +
+                            element(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.2.1") +
+                            element(0x0008, 0x0018, "UI", "1.2.3.4.88") + element(0x0008, 0x0060, "CS", "CT") +
+                            us(0x0028, 0x0002, 1) + element(0x0028, 0x0004, "CS", "MONOCHROME2") +
+                            element(0x0028, 0x0008, "IS", frames) + us(0x0028, 0x0010, 1) + us(0x0028, 0x0011, 1) +
+                            us(0x0028, 0x0100, 8) + us(0x0028, 0x0101, 8) + us(0x0028, 0x0102, 7) +
+                            us(0x0028, 0x0103, 0) + element(0x5200, 0x9230, "SQ", emptyItems);
+  const std::string path = Stacks() + "/" + name;
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  return path;
+}
+
+// A file may declare at most 50,000 frames and per-frame functional-group items; beyond them
+// its images are refused with the reason, at them they are read.
+TEST(EngineStartUp, FilesOfTooManyFramesOrFunctionalGroupItemsAreRefused) {
+  struct Case {
+    const char* Name;
+    std::string Frames;
+    uint32_t Items;
+    int32_t Frame;
+    std::string Error;
+  };
+  const std::vector<Case> cases = {
+      {"frames and items at the limits", "50000", 50000, 49999, ""},
+      {"one frame more", "50001", 0, 0, "Number of Frames 50001 is more than 50000."},
+      {"a great many frames", "2000000000", 0, 7, "Number of Frames 2000000000 is more than 50000."},
+      {"one item more", "2", 50001, 1,
+       "The Per-frame Functional Groups Sequence has 50001 items, more than 50000."},
+  };
+  for (const Case& c : cases) {
+    const std::string path = FramesFile("frames-limit.dcm", c.Frames, c.Items);
+    EXPECT_EQ(ReadImageHeader(path, c.Frame).Error, c.Error) << c.Name;
+    std::vector<ImageHeader> out(1);
+    ASSERT_EQ(ReadImageHeaders({path}, {c.Frame}, 0, 1, out.data(), 4), 1u) << c.Name;
+    EXPECT_EQ(out[0].Error, c.Error) << c.Name;
   }
 }
 

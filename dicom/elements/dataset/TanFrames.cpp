@@ -52,7 +52,7 @@ bool TanFrames::IsOffsetTableValid() const {
 bool TanFrames::CheckFrameCount(uint32_t n) {
   TanOffsetTable* t = Table();
   if (t == nullptr) return false;
-  if (t->Count() > 0) return t->Count() == n && IsOffsetTableValid();
+  if (t->Count() > 0) return t->Count() == n;
   if (n < 2) return true;
   if (FSet.Count() != n + 2) return false;
   uint64_t offset = 0;

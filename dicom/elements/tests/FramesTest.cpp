@@ -54,10 +54,11 @@ TEST(Frames, CheckFrameCount) {
       {{100, 200}, {}, 1, true, {}},                  // a single frame needs no table
       {{100, 200}, {0, 108}, 2, true, {0, 108}},
       {{100, 200}, {0, 108}, 3, false, {0, 108}},
-      // Tables read from files are checked: increasing, inside the fragments, from 0.
-      {{100, 200}, {0, 500}, 2, false, {0, 500}},
-      {{100, 200}, {0, 0}, 2, false, {0, 0}},
-      {{100, 200}, {4, 108}, 2, false, {4, 108}},
+      // A table's entry count alone decides, whatever its offsets.
+      {{100, 200}, {0, 500}, 2, true, {0, 500}},
+      {{100, 200}, {0, 0}, 2, true, {0, 0}},
+      {{100, 200}, {4, 108}, 2, true, {4, 108}},
+      {{100, 200}, {4, 108}, 1, false, {4, 108}},
   };
   for (const Case& c : cases) {
     PixelData p(c.fragments, c.table);

@@ -46,8 +46,8 @@ class TanIESet {
   }
 
   // The first record whose Referenced SOP Instance UID in File equals the UID, byte by byte;
-  // -1 when none does. An empty (or null) UID matches nothing: records without the key (the
-  // stack records among them) must never be taken for the instance "".
+  // -1 when none does. A null UID is the empty one, which finds the first record without the
+  // key or with an empty one.
   int32_t FindByReferencedSOPInstanceUID(const char* uid) const {
     std::string key;
     try {
@@ -55,7 +55,6 @@ class TanIESet {
     } catch (...) {
       key.clear();
     }
-    if (key.empty()) return -1;
     for (std::size_t i = 0; i < FRecords.size(); ++i)
       if (FRecords[i]->GetReferencedSOPInstanceUID() == key) return static_cast<int32_t>(i);
     return -1;

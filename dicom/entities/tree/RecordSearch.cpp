@@ -1,5 +1,5 @@
 // Finding, removing and maintaining records. Instances are found by the Referenced SOP
-// Instance UID in File of their records (a blank key finds nothing); patients, studies and
+// Instance UID in File of their records; patients, studies and
 // series by Patient ID, Study Instance UID and Series Instance UID, where an empty key matches
 // every record of its level.
 #include <type_traits>

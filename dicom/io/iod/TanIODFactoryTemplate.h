@@ -253,7 +253,9 @@ class TanIODFactoryTemplate : public iIODFactory {
     uint64_t position = 0;
     bool going = true;
     while (position < count && going) {
-      if (count - position < 8) {
+      // Four bytes or fewer after the last element are no element: left unread, not an error.
+      if (count - position <= 4) break;
+      if (count - position < 8 && stop == nullptr) {
         // Fewer bytes than the shortest element header: the data was cut off.
         FLastMessage = kEndsInHeader;
         going = false;
@@ -263,6 +265,7 @@ class TanIODFactoryTemplate : public iIODFactory {
       const uint32_t tag = TagAt(p);
       if (stop != nullptr) {
         if (tag > *stop || tag < FLowestTag) break;
+        // Also fewer bytes than a header: the element does not fit.
         if (!FitsInBuffer(tag, count - position, p)) {
           going = false;
           break;
@@ -324,7 +327,12 @@ class TanIODFactoryTemplate : public iIODFactory {
     while (going && in.good() && consumed < count) {
       // Eight bytes waiting in the stream's buffer settle it without a position query.
       const std::streamoff left = end < 0 || in.rdbuf()->in_avail() >= 8 ? 8 : end - std::streamoff(in.tellg());
-      if (count - consumed < 8 || (left > 0 && left < 8)) {
+      // Four bytes or fewer of the count after the last element are no element: left unread.
+      if (count - consumed <= 4) break;
+      // Fewer bytes than the shortest element header: the data was cut off. Up to a tag, the
+      // tag is looked at first: one above it ends the reading there.
+      const bool cut = count - consumed < 8 || (left > 0 && left < 8);
+      if (cut && stop == nullptr) {
         FLastMessage = kEndsInHeader;
         going = false;
         break;
@@ -336,6 +344,11 @@ class TanIODFactoryTemplate : public iIODFactory {
           break;
         }
         if (tag > *stop || tag < FLowestTag) break;
+        if (cut) {
+          FLastMessage = kEndsInHeader;
+          going = false;
+          break;
+        }
       }
       uint64_t passedOver = 0;  // value bytes stepped over
       iDDE* e = FPassOverPixelValue && stop == nullptr && tag == kPixelDataTag ? PassOverPixelValue(in, end, passedOver)

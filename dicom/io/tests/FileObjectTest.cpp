@@ -203,6 +203,38 @@ TEST_F(FileObject, WholeFramesPresentCountsNativeFramesOfTheirSize) {
   }
 }
 
+// A file with one to four bytes after its last element reads as without them, from a file,
+// a stream and memory; five bytes are an element header cut off.
+TEST_F(FileObject, FewBytesAfterTheLastElementAreLeftUnread) {
+  const std::filesystem::path source = std::filesystem::path(DICOM_IO_PYDICOM_FILES) / "CT_small.dcm";
+  if (!std::filesystem::exists(source)) GTEST_SKIP() << "pydicom's test files are not installed";
+  std::ifstream in(source, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(f.LoadFromFile(source.string(), false), "");
+  const std::string whole = Signature(f);
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "vistrel_ct_small_tail.dcm";
+  for (size_t extra : {1, 4, 5}) {
+    SCOPED_TRACE(extra);
+    const std::string longer = bytes + std::string(extra, '\x01');
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(longer.data(), std::streamsize(longer.size()));
+    std::vector<uint8_t> copy(longer.begin(), longer.end());
+    const std::string results[] = {f.LoadFromFile(path.string(), false),
+                                   f.ReadFromMemory(copy.data(), uint32_t(copy.size()), false),
+                                   FromStream(f, Bytes().str(longer))};
+    for (const std::string& result : results) {
+      if (extra <= 4) {
+        EXPECT_EQ(result, "");
+      } else {
+        EXPECT_EQ(result.rfind("Unable to read a content (", 0), 0u) << result;
+      }
+    }
+    if (extra <= 4) {
+      EXPECT_EQ(Signature(f), whole);
+    }
+  }
+  std::filesystem::remove(path);
+}
+
 // Large values read from a file keep their bytes whatever runs of zeros they hold, also when
 // the value takes over the mapping of an earlier one that held other bytes.
 TEST_F(FileObject, LargeValuesWithRunsOfZerosReadExactly) {

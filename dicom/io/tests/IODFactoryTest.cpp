@@ -81,16 +81,35 @@ TEST_F(IODFactory, StopTagsAndByteCounts) {
     EXPECT_TRUE(whole.ok);
     EXPECT_EQ(whole.count, b.size());
   }
-  // Data that ends inside an element header (one to seven bytes after the last element) is
-  // cut off: a read error from memory and from a stream, as dcmdump has it.
+  // One to four bytes after the last element are no element: they are left unread, the read
+  // succeeds and its byte count leaves them out; a byte count of 4 or less reads nothing. Five
+  // to seven bytes are an element header cut off: a read error, whole or up to a tag.
+  Bytes noPixels;
+  noPixels.expl(0x0008, 0x0060, "CS", "CT");
   for (bool stream : {false, true}) {
     for (const std::string& rest : {std::string("\x09"), std::string("\x09\x09\x09"), std::string("\x10\0\x10\0", 4),
-                                    std::string("\x10\0\x10\0PN\x04", 7)}) {
+                                    std::string("\x10\0\x10\0P", 5), std::string("\x10\0\x10\0PN\x04", 7)}) {
       SCOPED_TRACE(::testing::Message() << (stream ? "stream " : "memory ") << rest.size());
+      const bool unread = rest.size() <= 4;
       Bytes tail = b;
       tail.str(rest);
-      EXPECT_FALSE(ReadSet(2, tail, stream, false).ok);
-      EXPECT_FALSE(ReadSet(1, Bytes().str(rest), stream, false).ok);
+      const Read whole = ReadSet(2, tail, stream, false);
+      EXPECT_EQ(whole.ok, unread);
+      if (unread) {
+        EXPECT_EQ(whole.count, b.size());
+        EXPECT_EQ(whole.elements, 3u);
+        EXPECT_EQ(whole.message, "");
+      }
+      Bytes short_ = noPixels;
+      short_.str(rest);
+      EXPECT_EQ(ReadSet(2, short_, stream, false, 0x7FE00000).ok, unread);
+      const Read alone = ReadSet(1, Bytes().str(rest), stream, false);
+      EXPECT_EQ(alone.ok, unread);
+      if (unread) {
+        EXPECT_EQ(alone.count, 0u);
+        EXPECT_EQ(alone.elements, 0u);
+        EXPECT_EQ(alone.message, "");
+      }
     }
   }
 }

@@ -1,4 +1,6 @@
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/modules/VOILUTModule.h"
@@ -132,9 +134,10 @@ TEST_F(VOIModule, WindowsAreAppendedWithTheirExplanations) {
     std::vector<Window> windows;
     const char *centers, *widths, *explanations, *functionAfter;
   } cases[] = {
-      // Fractions stay: a truncated narrow window would come back with width 0.
+      // Centre and width are truncated toward zero; a window narrower than 1 gets width 1.
       {nullptr, nullptr, nullptr, nullptr, {{40.7, 400.9, u"A", false}, {-50.5, 0.75, nullptr, false}},
-       "40.7\\-50.5", "400.9\\0.75", "A\\", "LINEAR"},
+       "40\\-50", "400\\1", "A\\", "LINEAR"},
+      {nullptr, nullptr, nullptr, nullptr, {{-0.4, 2.5, nullptr, false}}, "0", "2", "<absent>", "LINEAR"},
       {nullptr, nullptr, nullptr, nullptr, {{40, 400, nullptr, false}, {300, 1500, u"B", false}},
        "40\\300", "400\\1500", "\\B", "LINEAR"},
       {nullptr, nullptr, nullptr, nullptr, {{40, 400, nullptr, true}}, "40", "400", "<absent>", "SIGMOID"},
@@ -163,13 +166,20 @@ TEST_F(VOIModule, WindowsAreAppendedWithTheirExplanations) {
     EXPECT_EQ(StringOf(data, 0x00281051u), c.widths);
     EXPECT_EQ(StringOf(data, 0x00281055u), c.explanations);
     EXPECT_EQ(StringOf(data, 0x00281056u), c.functionAfter);
-    // The new windows read back last, each with its own explanation.
+    // The new windows read back last, each with its written width and its own explanation.
     auto back = Read(data);
     ASSERT_GE(back->GetCount(), static_cast<int>(c.windows.size()));
     const uint32_t skip = static_cast<uint32_t>(back->GetCount()) - static_cast<uint32_t>(c.windows.size());
+    std::vector<double> widths;
+    for (std::string rest = c.widths;;) {
+      const size_t cut = rest.find('\\');
+      widths.push_back(std::stod(rest.substr(0, cut)));
+      if (cut == std::string::npos) break;
+      rest.erase(0, cut + 1);
+    }
     for (size_t i = 0; i < c.windows.size(); ++i) {
       const auto* w = back->At(skip + static_cast<uint32_t>(i));
-      EXPECT_NEAR(static_cast<double>(w->GetLastMapped() - w->GetFirstMapped()), c.windows[i].width, 1e-9);
+      EXPECT_NEAR(static_cast<double>(w->GetLastMapped() - w->GetFirstMapped()), widths[skip + i], 1e-9);
       const char16_t* text = w->GetExplanation();
       EXPECT_EQ(std::u16string(text ? text : u""), std::u16string(c.windows[i].explanation ? c.windows[i].explanation : u""));
     }

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <string>
+#include <future>
 #include <random>
+#include <string>
 
 #include "dicom/settings/dicom_file_set_ini.h"
+#include "tests/tools/Eventually.h"
 
 namespace ORN_dicomdir {
 namespace {
@@ -54,6 +61,33 @@ TEST_F(FileSetSettingsTest, SeriesGroupingAlone) {
   EXPECT_EQ(GetGroupingByModalityType(), 0);
   Write("[SERIES]\nGroupingByModalityType=two\n");
   EXPECT_EQ(ReadGroupingByModalityType(FPath), -1);
+}
+
+// Only a plain file is read: a FIFO at the name (which would hold the start) and a link to a
+// settings file leave every default.
+TEST_F(FileSetSettingsTest, AFifoOrALinkAtTheNameIsNotRead) {
+  const std::string real = FPath + ".real";
+  std::ofstream(real) << "[SERIES]\nGroupingByModalityType=0\n[STACKS]\nRegularSpatialStackDiscernment=0\n";
+  fs::create_symlink(real, FPath);
+  InitializeFileSetSettings(FPath);
+  EXPECT_EQ(GetGroupingByModalityType(), -1);
+  EXPECT_TRUE(GetFileSetIni().regular_spatial_stack_discernment);
+  fs::remove(FPath);
+  fs::remove(real);
+
+  ASSERT_EQ(::mkfifo(FPath.c_str(), 0600), 0);
+  auto read = std::async(std::launch::async, [this] {
+    InitializeFileSetSettings(FPath);
+    return GetGroupingByModalityType();
+  });
+  const bool ended = read.wait_for(std::chrono::milliseconds(vistrel_tests::kWaitBoundMs)) == std::future_status::ready;
+  if (!ended) {
+    // Lets the reader go: a writer that comes and goes ends its wait.
+    const int writer = ::open(FPath.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  EXPECT_TRUE(ended) << "the settings read waited on the FIFO";
+  EXPECT_EQ(read.get(), -1);
 }
 
 TEST_F(FileSetSettingsTest, Switches) {

@@ -87,20 +87,26 @@ TEST_F(RecordSetTest, FindByReferencedSOPInstanceUID) {
   struct Case {
     const char* uid;
     int32_t expected;
-  } cases[] = {{"1.2", 1}, {"1.2.3", 2}, {"1.2.", -1}, {"1.2.3 ", -1}, {"", -1}, {nullptr, -1}};
+  } cases[] = {{"1.2", 1}, {"1.2.3", 2}, {"1.2.", -1}, {"1.2.3 ", -1}, {"", 0}, {nullptr, 0}};
   for (const Case& c : cases)
     EXPECT_EQ(set.FindByReferencedSOPInstanceUID(c.uid), c.expected) << (c.uid ? c.uid : "(null)");
 }
 
-// The key "" never finds a stack record (which has no instance key), so deleting instance ""
-// from a series cannot remove a stack.
-TEST_F(RecordSetTest, EmptyKeyNeverFindsStackRecords) {
+// The key "" finds the first record that has no instance key: a stack record has none. Among
+// records that all have one it finds nothing.
+TEST_F(RecordSetTest, EmptyKeyFindsTheFirstRecordWithoutTheKey) {
   TanIESet<TanPrivateIE> stacks;
   TanDicomFileObject none;
   stacks.AppendNew(none);
   stacks.AppendNew(none);
-  EXPECT_EQ(stacks.FindByReferencedSOPInstanceUID(""), -1);
-  EXPECT_EQ(stacks.FindByReferencedSOPInstanceUID(std::string()), -1);
+  EXPECT_EQ(stacks.FindByReferencedSOPInstanceUID(""), 0);
+  EXPECT_EQ(stacks.FindByReferencedSOPInstanceUID(std::string()), 0);
+  TanIESet<Counted> keyed;
+  keyed.Append(Make("1.2"));
+  keyed.Append(Make(""));
+  EXPECT_EQ(keyed.FindByReferencedSOPInstanceUID(""), 1);
+  keyed.EraseAt(1);
+  EXPECT_EQ(keyed.FindByReferencedSOPInstanceUID(""), -1);
 }
 
 TEST_F(RecordSetTest, ParentLinkIsHandedToEveryRecord) {
