@@ -1,6 +1,7 @@
 #include "fileset/proxy/TanDICOMFileObjectWebServiceProxyImplementation.h"
 
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <vector>
 
@@ -15,6 +16,13 @@ using namespace ORN_dicom::proxy_code;
 using ORN_dicom_com::IDataBroker;
 
 bool TanDICOMFileObjectWebServiceProxyImplementation::IsDiskPath(const std::string& text) {
+  // Departure from the extension rule alone: a host names its files as it likes (most archives
+  // give them ".dcm"), and such an ID read as a disk path fetched nothing, so its stack never
+  // showed. A host's file ID is relative to its store; only a rooted path (the program's own
+  // files: key images, reconstructions) names a file on this disk.
+  const bool rooted = !text.empty() && (text[0] == '/' || text[0] == '\\' ||
+                                        (text.size() > 1 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))));
+  if (!rooted) return false;
   const size_t slash = text.find_last_of("/\\");
   const std::string last = slash == std::string::npos ? text : text.substr(slash + 1);
   const size_t dot = last.rfind('.');
