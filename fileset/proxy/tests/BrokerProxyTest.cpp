@@ -244,8 +244,10 @@ TEST_F(BrokerProxy, DiskPathTestLooksAtTheRootAndTheLastComponentsExtension) {
   const std::pair<const char*, bool> cases[] = {
       {"/a/b/image.dcm", true}, {"IMAGE.", false},      {"/IMAGE. ", false}, {"/dir.x/IM1", false},
       {"\\dir\\IM1.x", true},   {"C:\\dir\\IM1.x", true}, {"/a.b", true},      {"/x.d/y.e/z", false},
-      // A host's file IDs are relative, whatever their names.
-      {"dir\\IM1.x", false},    {"a.b", false},          {"ST1/IM001.dcm", false}, {"ST1\\IM1", false}};
+      // A host's file IDs are relative, whatever their names; the program's transient key
+      // images are its own files wherever their folder is.
+      {"dir\\IM1.x", false},    {"a.b", false},          {"ST1/IM001.dcm", false}, {"ST1\\IM1", false},
+      {"keys/1/20261214.ornkitmp", true}, {"keys/1/x.ORNKITMP", false}};
   for (const auto& [text, path] : cases) EXPECT_EQ(P::IsDiskPath(text), path) << text;
 }
 
