@@ -86,9 +86,11 @@ void StackEngine::ReadHeaders() {
 void StackEngine::BecomeReady() {
   ready_ = true;
   headerFiles_.Clear();
-  current_ = 0;
   shown_.resize(headers_.size());
   for (size_t i = 0; i < shown_.size(); ++i) shown_[i] = int(i);
+  // All images are shown again: the image shown before a re-initialisation is at its own index.
+  current_ = resumeAt_ >= 0 && resumeAt_ < Count() ? resumeAt_ : 0;
+  resumeAt_ = -1;
   ReadPresentationStates();
   SetDefaultWindow();
   // The reports come before 0x805D: the window keeps them and acts on them when it is ready.
@@ -145,6 +147,8 @@ void StackEngine::BecomeReady() {
 void StackEngine::Reinitialise() {
   StopCine();
   const bool startUpEnded = ready_;
+  // The frame moved to another cell (a protocol kept its stack): the reading position stays.
+  if (startUpEnded && current_ >= 0 && current_ < Count()) resumeAt_ = Stack(current_);
   ready_ = false;
   headersRead_ = 0;
   marksOnly_ = false;

@@ -235,6 +235,8 @@ class StackEngine {
   std::map<int, std::shared_ptr<DecodedImage>> cache_;
   std::list<int> recent_;  // most recently used first
   int current_ = 0;
+  // The stack image a re-initialisation came from, where readiness comes again; -1: the first.
+  int resumeAt_ = -1;
   int step_ = 1;  // direction of the last move, for the read-ahead
   ViewState view_;
   std::unique_ptr<platform::SharedSurface> surface_;

@@ -112,6 +112,7 @@ class TTileStackWindow : public ORN_browser::iTILE_STACK_WINDOW {
   bool GoToImage(int index) override { return FFrame->GoToImage(index); }
   void SetMaximizedButton(bool notMaximized) override { FFrame->SetMaximizedButton(notMaximized); }
   void ReinitializeEngine() override { FFrame->ReinitializeEngine(); }
+  void SetEngineStarted(bool started) override { FFrame->SetEngineStarted(started); }
 
  private:
   // The frame and what names it; the frame goes last.

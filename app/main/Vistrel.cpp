@@ -466,6 +466,15 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
     ORN_browser::TFormDICOMDIRNavigator::OnLaidOut() = ReportNavigator;
     TMatrixControl::OnChooserShown() = ReportMatrixChooser;
     gReportedWindow = window;
+    // Each box the main window shows, as it opens: "message box: <caption>: <text>", the text's
+    // lines joined by " | ".
+    window->MessageBoxHook = [](const std::wstring& text, const std::wstring& caption, uint32_t flags) {
+      std::string lines = platform::WideToUtf8(text);
+      for (size_t at = 0; (at = lines.find('\n', at)) != std::string::npos;) lines.replace(at, 1, " | ");
+      std::printf("message box: %s: %s\n", platform::WideToUtf8(caption).c_str(), lines.c_str());
+      std::fflush(stdout);
+      return Application->MessageBox(text, caption, flags);
+    };
     ReportHangingProtocolMenu(window);
     ReportMenu("print", window->m_DICOMPrintPopupMenu);
     ReportMenu("file", window->PopupMenuHidden);

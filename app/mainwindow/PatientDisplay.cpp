@@ -282,6 +282,8 @@ void TFormApplication::OnTimer(uintptr_t id) {
     AddNextStudyBox();
   } else if (id == SaverWatchTimerId()) {
     CheckKeyObjectSavers();
+  } else if (id == UnfetchedFilesTimerId()) {
+    ShowUnfetchedHostFiles();
   } else if (id == StartTimerId()) {
     platform::KillTimer(Handle(), id);
     const std::weak_ptr<bool> alive = FAlive;

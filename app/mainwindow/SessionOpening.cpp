@@ -21,6 +21,7 @@
 #include "platform/com/Library.h"
 #include "platform/files/FileOperations.h"
 #include "platform/process/Process.h"
+#include "platform/windows/Messages.h"
 
 namespace vistrel_main {
 
@@ -109,6 +110,7 @@ bool TFormApplication::CheckSessionFileSet(int32_t code, bool closing) {
 
 void TFormApplication::ShowSessionPatient() {
   FPatientIndex = FStudyIndex = FStackIndex = -1;
+  FNamedHostFiles.clear();
   int patient = -1, study = -1, stack = -1;
 
   int32_t count = 0, position = -1;
@@ -219,15 +221,32 @@ bool RenameListLines(const std::string& list, std::ostream& out, const std::func
 
 }  // namespace
 
-std::string TFormApplication::HostFileCopy(const std::string& fileID) {
+std::string TFormApplication::HostFileCopy(const std::string& fileID, int32_t& code) {
+  code = 0;
   if (!FileSetOpen() || FListedPatient < 0) return std::string();
   // Two patients of the host may use one file ID: the copies are kept per patient.
   const std::string patient = FFileSet.GetDicomDir()->Patients().At(FListedPatient)->GetPatientID();
   return FHostFiles.CopyOf(patient, fileID, [&](std::ostream& out) {
     ORN_dicom::TanDicomFileObject file;
     ORN_dicom::iDICOM_FILE_OBJECT_PROXY* proxy = ORN_dicom::GetOrCreateFileObjectProxy();
-    return proxy && proxy->LoadFileObject(fileID.c_str(), &file, true, false) == 0 && file.SaveToStream(out);
+    code = proxy ? proxy->LoadFileObject(fileID.c_str(), &file, true, false) : ORN_dicom::proxy_code::kNotPresent;
+    return code == 0 && file.SaveToStream(out);
   });
+}
+
+void TFormApplication::ShowUnfetchedHostFiles() {
+  platform::KillTimer(Handle(), UnfetchedFilesTimerId());
+  std::wstring text = L"The host's files of the stack cannot be read:";
+  bool named = false;
+  for (const auto& [fileID, code] : FUnfetchedHostFiles) {
+    if (!FNamedHostFiles.insert(fileID).second) continue;
+    char number[16];
+    std::snprintf(number, sizeof number, " (0x%04X)", static_cast<unsigned>(code));
+    text += L"\n" + platform::Utf8ToWide(fileID) + platform::Utf8ToWide(number);
+    named = true;
+  }
+  FUnfetchedHostFiles.clear();
+  if (named) ShowMessageBox(text, Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
 }
 
 bool TFormApplication::FillHostEngineFileLists(int32_t study, int32_t series, int32_t stack, bool lossy,
@@ -242,14 +261,24 @@ bool TFormApplication::FillHostEngineFileLists(int32_t study, int32_t series, in
     return false;
   // The run's own key images and secondary MPR slices are read where they are; the rest comes
   // from the host.
-  auto copy = [this](const std::string& id) {
+  std::string failed;
+  int32_t code = 0;
+  auto copy = [&](const std::string& id) {
     for (const std::string& own : {RunKeyImageFolder, vistrel::MadeMprProcessFolder()})
       if (!own.empty() && id.compare(0, own.size() + 1, own + "/") == 0) return id;
-    return HostFileCopy(id);
+    std::string path = HostFileCopy(id, code);
+    if (path.empty()) failed = id;
+    return path;
   };
-  // Nothing is written unless every file could be named.
-  if (!RenameListLines(hostImages.str(), localImages, copy) || !RenameListLines(hostStates.str(), localStates, copy))
+  // Nothing is written unless every file could be named. The first file that could not be had
+  // is named to the user, once the tile's start has returned.
+  if (!RenameListLines(hostImages.str(), localImages, copy) || !RenameListLines(hostStates.str(), localStates, copy)) {
+    if (!failed.empty()) {
+      FUnfetchedHostFiles.emplace_back(failed, code);
+      platform::SetTimer(Handle(), UnfetchedFilesTimerId(), 10);
+    }
     return false;
+  }
   images << localImages.str();
   presentationStates << localStates.str();
   frames << hostFrames.str();

@@ -16,6 +16,7 @@
 #include <map>
 #include <future>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -582,8 +583,17 @@ class TFormApplication : public TForm {
   // are fetched through the file-object proxy into a folder of this run, and named there.
   bool FillHostEngineFileLists(int32_t study, int32_t series, int32_t stack, bool lossy, std::ostream& images,
                                std::ostream& presentationStates, std::ostream& frames, std::string& key);
-  std::string HostFileCopy(const std::string& fileID);
+  // The copy's path, empty when the file could not be had (`code` then holds the proxy's code
+  // of the fetch, 0 when the copy could not be written).
+  std::string HostFileCopy(const std::string& fileID, int32_t& code);
   THostFileCache FHostFiles;
+  // The host's files a stack could not be shown without, each with its code, named to the user
+  // in one box once the start that met them has returned (a timer, not inside the tile's start);
+  // each is named once while its patient is shown (a protocol tries a stack more than once).
+  std::vector<std::pair<std::string, int32_t>> FUnfetchedHostFiles;
+  std::set<std::string> FNamedHostFiles;
+  std::uintptr_t UnfetchedFilesTimerId() const { return reinterpret_cast<std::uintptr_t>(&FUnfetchedHostFiles); }
+  void ShowUnfetchedHostFiles();
 
   // --- Messages, shortcuts and the application hook (mwnav: main-window messages) ---
   // The stack-navigation buttons of the tool bar.

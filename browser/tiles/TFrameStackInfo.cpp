@@ -585,9 +585,13 @@ bool TFrameStackInfo::StartEngine(bool waitForHandOver) {
   const std::string path = platform::ProgramFolder() + "Pixtrane.exe";
   std::stringstream images, presentationStates, frames;
   std::string arguments;
+  // A window left without an engine says so: the waits for it (a protocol's commands on its
+  // stack) end at once instead of at their bound.
   if (!OnEngineFilesRequest ||
-      !OnEngineFilesRequest(study_, series_, stack_, lossyWanted_, images, presentationStates, frames, arguments))
+      !OnEngineFilesRequest(study_, series_, stack_, lossyWanted_, images, presentationStates, frames, arguments)) {
+    if (stackWindow_) stackWindow_->SetEngineStarted(false);
     return false;
+  }
   // The callback is installed again before every start: a stop clears it, and an engine that
   // ends by itself must always be reported.
   const platform::WindowHandle tile = OwnHandle();
@@ -601,6 +605,7 @@ bool TFrameStackInfo::StartEngine(bool waitForHandOver) {
           : engine_.Launch(images, presentationStates, frames, arguments, path, stackWindow_->PanelHandle(),
                            EngineStartTimeoutMs());
   if (started) lossyApplied_ = lossyWanted_;
+  if (stackWindow_) stackWindow_->SetEngineStarted(started);
   return started;
 }
 

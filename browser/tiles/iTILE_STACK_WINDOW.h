@@ -60,6 +60,9 @@ class iTILE_STACK_WINDOW {
   virtual void SetMaximizedButton(bool notMaximized) = 0;
   // Clears the ready state and has the engine initialise again.
   virtual void ReinitializeEngine() = 0;
+  // Whether the tile could start an engine for the window: false marks its engine failed, so
+  // that nothing waits for an engine that never comes; true clears an earlier such mark.
+  virtual void SetEngineStarted(bool started) = 0;
 };
 
 }  // namespace ORN_browser

@@ -19,6 +19,7 @@
 #include "dicom/entities/records/TanStudyIE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/iod/TanDDEFactory.h"
+#include "fileset/proxy/FileAccessProxies.h"
 #include "fileset/set/TanDicomFileSet.h"
 
 namespace ORN_image {
@@ -153,13 +154,19 @@ bool PixelBits(TWriter writer, const TgbSCHeader& header, TBits& bits) {
   return true;
 }
 
-// The header of the file of the image a block shows; null when it cannot be read (a host's file
-// set names its images by the host's IDs, which only the host reads).
+// The header of the file of the image a block shows; null when it cannot be read. A host's file
+// set (no folder) names its images by the host's file IDs: the host serves their headers
+// through the file-object proxy.
 std::unique_ptr<TanDicomFileObject> ImageFileOf(TanDicomFileSet& fileSet, const TanImageIE* image) {
-  if (image == nullptr || fileSet.GetFolder().empty()) return nullptr;
+  if (image == nullptr) return nullptr;
   const std::string file = image->GetReferencedFilePath();
   if (file.empty()) return nullptr;
   auto header = std::make_unique<TanDicomFileObject>();
+  if (fileSet.GetFolder().empty()) {
+    iDICOM_FILE_OBJECT_PROXY* proxy = GetOrCreateFileObjectProxy();
+    if (proxy == nullptr || proxy->LoadFileObject(file.c_str(), header.get(), false, false) != 0) return nullptr;
+    return header;
+  }
   if (!header->LoadHeaderFromFile(fileSet.GetFolderWithSeparator() + file, true).empty()) return nullptr;
   return header;
 }

@@ -130,12 +130,16 @@ TEST(EngineProtocol, ReinitialiseRepeatsTheStartUpAndTheReadySequence) {
   // The running cine stops first; then every header is read again with its progress.
   ASSERT_FALSE(e.Of(msg::kCineStopped).empty());
   ExpectProgress(e.Of(msg::kInitProgress), 3);
-  // The reports before readiness, once each, from the first image, then 0x805D exactly once.
+  // The reports before readiness, once each, at the image shown before (the reading position
+  // stays where the frame's stack stays), then 0x805D exactly once.
   for (uint32_t report : {msg::kImageCount, msg::kMatrix, msg::kZoom, msg::kWindowLevel, msg::kImageChanged,
                           msg::kEngineReady})
     EXPECT_EQ(e.Count(report), 1u) << std::hex << report;
   EXPECT_EQ(e.Last(msg::kImageCount)->L, 3);
-  EXPECT_EQ(e.Last(msg::kImageChanged)->L, 0);
+  // The cine started at image 2 and stopped where it was (at one image a second, still there).
+  const LParam stopped = e.Last(msg::kCineStopped)->L;
+  EXPECT_EQ(e.Last(msg::kImageChanged)->W, WParam(stopped));
+  EXPECT_EQ(e.Last(msg::kImageChanged)->L, stopped);
   // The picture is drawn again into the panel's surface, and requests are served again.
   EXPECT_GT(e.Frames(), framesBefore);
   ASSERT_TRUE(e.Request(msg::kGoToImage, 0, 1));

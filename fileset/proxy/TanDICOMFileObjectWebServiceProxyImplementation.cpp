@@ -1,6 +1,7 @@
 #include "fileset/proxy/TanDICOMFileObjectWebServiceProxyImplementation.h"
 
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <vector>
 
@@ -20,7 +21,14 @@ bool TanDICOMFileObjectWebServiceProxyImplementation::IsDiskPath(const std::stri
   const size_t dot = last.rfind('.');
   if (dot == std::string::npos) return false;
   const std::string extension = last.substr(dot + 1);
-  return extension.find_first_not_of(" \t\r\n") != std::string::npos;
+  if (extension.find_first_not_of(" \t\r\n") == std::string::npos) return false;
+  // Departure from the extension rule alone: a host names its files as it likes (most archives
+  // give them ".dcm"), and such an ID read as a disk path fetched nothing, so its stack never
+  // showed. A host's file ID is relative to its store; only a rooted path, or the program's own
+  // transient key image (".ornkitmp", wherever its folder was set), names a file on this disk.
+  const bool rooted = text[0] == '/' || text[0] == '\\' ||
+                      (text.size() > 1 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0])));
+  return rooted || extension == "ornkitmp";
 }
 
 int32_t TanDICOMFileObjectWebServiceProxyImplementation::FetchSize(const std::string& fileID, uint64_t& size) {

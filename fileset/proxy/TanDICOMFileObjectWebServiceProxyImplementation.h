@@ -1,6 +1,7 @@
-// The data-broker file-object proxy: a text with a file-name extension is a path and is read
-// from disk as the local proxy does; any other text is a file ID of the host and is fetched
-// through the broker (headers with as few bytes as possible).
+// The data-broker file-object proxy: a rooted text with a file-name extension (or a transient
+// key image of the program's) is a path and is read from disk as the local proxy does; any other
+// text is a file ID of the host, whatever its name, and is fetched through the broker (headers
+// with as few bytes as possible).
 #pragma once
 
 #include <string>
@@ -20,7 +21,8 @@ class TanDICOMFileObjectWebServiceProxyImplementation : public ORN_dicom::iDICOM
   static constexpr uint64_t kMaxHeaderFetch = 64ull << 20;
   static constexpr uint64_t kMaxWholeFile = 0x7FFFFFFFull;
 
-  // True when the text's last component has a non-empty (trimmed) extension.
+  // True when the text's last component has a non-empty (trimmed) extension and the text is
+  // rooted (a leading slash or backslash, or a drive) or a transient key image (".ornkitmp").
   static bool IsDiskPath(const std::string& text);
 
  protected:

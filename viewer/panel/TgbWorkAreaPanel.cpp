@@ -73,6 +73,7 @@ void TgbWorkAreaPanel::Wheel(WParam wParam, LParam lParam) {
   const TPoint point{int16_t(Low(lParam)), int16_t(High(lParam))};
   const auto delta = int16_t(uint16_t(High(LParam(wParam))));
   const auto keys = uint16_t(Low(LParam(wParam)));
+  if (OnWorkAreaWheelTaken) OnWorkAreaWheelTaken(this);
   if ((keys & msg::kMkControl) == 0 && OnWorkAreaWheel) OnWorkAreaWheel(this, delta > 0);
   platform::ProcessMessages();
   const TPoint topLeft = ClientToScreen(TPoint{0, 0});

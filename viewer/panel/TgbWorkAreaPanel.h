@@ -72,6 +72,10 @@ class TgbWorkAreaPanel : public TSurfacePanel {
   TPointEvent OnWorkAreaMiddleDown;
   TNotifyEvent OnWorkAreaMiddleUp;
   TBoolEvent OnWorkAreaWheel;             // true: turned away from the user (delta > 0)
+  // Raised first for every wheel turn the panel handles: here the wheel comes to the panel
+  // under the pointer, not to the focused one, and its frame must be the active one before the
+  // turn acts (linked frames follow the active frame only).
+  TNotifyEvent OnWorkAreaWheelTaken;
   TBoolEvent OnWorkAreaPopupAllowed;
 
   platform::WindowHandle EngineWindow = 0;

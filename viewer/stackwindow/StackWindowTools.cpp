@@ -53,6 +53,8 @@ bool TFrameStackWindow::IsCinePlaying() {
   return !FCineStopped;
 }
 
+void TFrameStackWindow::SetEngineStarted(bool started) { FEngineFailed = !started; }
+
 void TFrameStackWindow::ReinitializeEngine() {
   if (FEngineWindow == 0) return;
   FEngineReady = false;

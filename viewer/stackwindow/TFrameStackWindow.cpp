@@ -360,6 +360,12 @@ void TFrameStackWindow::ConnectWorkArea() {
   w->OnWorkAreaMiddleUp = [this](TObject*) {
     if (OnPanelMiddleUp) OnPanelMiddleUp();
   };
+  // The wheel comes to the frame under the pointer, where a desktop gives it to the focused
+  // (active) frame: the frame turned is made the active one first, so that the frames linked to
+  // it follow its steps as they follow a click's.
+  w->OnWorkAreaWheelTaken = [this](TObject*) {
+    if (!FActive) Activate(0);
+  };
   w->OnWorkAreaWheel = [this](TObject*, bool forward) { WorkAreaWheel(forward); };
   w->OnWorkAreaPopupAllowed = [this](TObject*, bool suppress) { WorkAreaPopupAllowed(suppress); };
 }

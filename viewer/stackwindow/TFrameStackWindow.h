@@ -180,6 +180,9 @@ class TFrameStackWindow : public TFrame {
   bool GoToImage(int32_t index);
   bool IsCinePlaying();
   void ReinitializeEngine();
+  // Whether an engine could be started for the frame: false marks it failed (every wait ends at
+  // once instead of at the bound); true, for a new engine, clears that mark.
+  void SetEngineStarted(bool started);
   void SetShown(bool visible);
   void DetachFromCell();
   void Activate(platform::WindowHandle initiator);

@@ -247,16 +247,34 @@ TEST_F(StackTile, ShowFailsCleanlyWhenTheOwnerRefusesOrCannotNameTheFiles) {
   EXPECT_FALSE(tile->IsEngineRunning());
 
   host->refusePlacement = false;
-  tile->OnEngineFilesRequest = nullptr;
+  auto files = std::move(tile->OnEngineFilesRequest);
+  tile->OnEngineFilesRequest = [](int, int, int, bool, std::ostream&, std::ostream&, std::ostream&, std::string&) {
+    return false;  // a file the owner could not have
+  };
   tile->Show();
   EXPECT_FALSE(tile->IsShown());
   EXPECT_FALSE(tile->chbView->Checked());
   EXPECT_NE(tile->StackWindow(), nullptr);  // placed, without engine; the next Show tries again
   EXPECT_FALSE(tile->IsEngineRunning());
+  // The window knows it has no engine: nothing waits for one.
+  EXPECT_TRUE(Window()->failed);
 
-  tile->OnWindowCreated = nullptr;
+  tile->OnEngineFilesRequest = nullptr;
   tile->Show();
   EXPECT_FALSE(tile->IsShown());
+  EXPECT_TRUE(Window()->failed);
+
+  auto placement = std::move(tile->OnWindowCreated);
+  tile->Show();
+  EXPECT_FALSE(tile->IsShown());
+
+  // With its files the next Show starts an engine, and the window's mark goes.
+  tile->OnWindowCreated = std::move(placement);
+  tile->OnEngineFilesRequest = std::move(files);
+  tile->Show();
+  EXPECT_TRUE(tile->IsShown());
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_FALSE(Window()->failed);
 }
 
 TEST_F(StackTile, SelectionColoursAndTheMessagesToTheStackWindow) {

@@ -69,6 +69,7 @@ class FakeStackWindow : public iTILE_STACK_WINDOW {
     ++reinitialised;
     if (answerReinitialise) platform::PostMessage(panel->Handle(), ORN_image::engine_msg::kEngineReady, 0, 0);
   }
+  void SetEngineStarted(bool started) override { failed = !started; }
   void SetCell(int cell) { cell_ = cell; }
 
   struct Message {

@@ -24,6 +24,7 @@
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
+#include "fileset/proxy/FileAccessProxies.h"
 #include "fileset/set/TanDicomFileSet.h"
 
 namespace fs = std::filesystem;
@@ -284,6 +285,58 @@ TEST_F(SecondaryCaptureWriters, EveryCopyNamesThePatientOfItsOwnImage) {
     }
     ExpectChecked(stackCopy, pixels);
   }
+}
+
+// A host's files served by their IDs, as the data broker does: from a folder of the test's.
+class THostFiles : public iDICOM_FILE_OBJECT_PROXY {
+ public:
+  explicit THostFiles(fs::path folder) : FFolder(std::move(folder)) {}
+  int Headers = 0;
+
+ protected:
+  int32_t ReadFileRange(const char*, int64_t, int64_t, void*, bool) override { return 8; }
+  int32_t LoadHeader(const char* id, TanDicomFileObject* file, bool) override {
+    ++Headers;
+    return file->LoadHeaderFromFile((FFolder / id).string(), true).empty() ? 0 : 5;
+  }
+  int32_t LoadFile(const char*, TanDicomFileObject*, bool) override { return 8; }
+  bool IsAvailable() override { return true; }
+
+ private:
+  fs::path FFolder;
+};
+
+// The same two studies in a host's file set (no folder of its own: its files are the host's
+// IDs): the key image's patient is the one its image's file names, fetched from the host.
+TEST_F(SecondaryCaptureWriters, AKeyImageOfAHostsFileSetNamesThePatientOfItsOwnImage) {
+  std::vector<uint8_t> dicomDir(set_->GetDicomDirLength());
+  ASSERT_TRUE(set_->SaveToBlob(dicomDir.data()));
+  auto hosted = std::make_unique<TanDicomFileSet>();
+  ASSERT_TRUE(hosted->OpenFromBlob(dicomDir.data(), uint32_t(dicomDir.size())));
+  ASSERT_TRUE(hosted->GetFolder().empty());
+  auto* host = new THostFiles(folder_ / "in");
+  ORN_dicom_impl::InstallFileObjectProxy(host);
+  const TPicture grey{128, 128, 1, 16, 0, 0, 4095, "MONOCHROME2"};
+  const Bytes pixels = MakePixels(grey);
+  int n = 0;
+  for (const char* source : {"merged_a.dcm", "merged_b.dcm"}) {
+    SCOPED_TRACE(source);
+    TanDicomFileObject image;
+    ASSERT_EQ(image.LoadHeaderFromFile((folder_ / "in" / source).string(), true), "");
+    const TPlace at = Locate(source);
+    const Bytes block = MakeBlock(grey, {{at.ClassUid, at.InstanceUid}}, {0}, pixels);
+    const std::string keyImage = (folder_ / "out" / ("hosted_key" + std::to_string(n++) + ".dcm")).string();
+    uint8_t created = 0;
+    const int before = host->Headers;
+    ASSERT_TRUE(WriteKeyImageObject(*hosted, block.data(), int64_t(block.size()), at.Patient, at.Study, at.Series,
+                                    at.Stack, keyImage.c_str(), "2.25.6.5", kKeySeriesUid, &created));
+    EXPECT_GT(host->Headers, before);
+    TanDicomFileObject file;
+    ASSERT_EQ(file.LoadHeaderFromFile(keyImage, false), "");
+    for (uint32_t tag : {0x00100010u, 0x00100020u, 0x00100030u, 0x00100040u})
+      EXPECT_EQ(Text(file, tag), Text(image, tag)) << std::hex << tag;
+  }
+  ORN_dicom::NewLocalFileObjectProxy();
 }
 
 TEST_F(SecondaryCaptureWriters, RefusesWhatCannotBecomeAFile) {

@@ -239,12 +239,31 @@ TEST_F(BrokerProxy, RequestLogNeverWritesThroughALinkAtItsName) {
   EXPECT_EQ(ReadText(FStore / "elsewhere"), "kept\n");
 }
 
-TEST_F(BrokerProxy, DiskPathTestLooksAtTheLastComponentsExtension) {
+TEST_F(BrokerProxy, DiskPathTestLooksAtTheRootAndTheLastComponentsExtension) {
   using P = ORN_dicom_impl::TanDICOMFileObjectWebServiceProxyImplementation;
   const std::pair<const char*, bool> cases[] = {
-      {"/a/b/image.dcm", true}, {"IMAGE.", false},    {"IMAGE. ", false}, {"dir.x/IM1", false},
-      {"dir\\IM1.x", true},     {"ST1\\IM1", false},  {"a.b", true},      {"x.d/y.e/z", false}};
+      {"/a/b/image.dcm", true}, {"IMAGE.", false},      {"/IMAGE. ", false}, {"/dir.x/IM1", false},
+      {"\\dir\\IM1.x", true},   {"C:\\dir\\IM1.x", true}, {"/a.b", true},      {"/x.d/y.e/z", false},
+      // A host's file IDs are relative, whatever their names; the program's transient key
+      // images are its own files wherever their folder is.
+      {"dir\\IM1.x", false},    {"a.b", false},          {"ST1/IM001.dcm", false}, {"ST1\\IM1", false},
+      {"keys/1/20261214.ornkitmp", true}, {"keys/1/x.ORNKITMP", false}};
   for (const auto& [text, path] : cases) EXPECT_EQ(P::IsDiskPath(text), path) << text;
+}
+
+// A host whose files carry an extension: they are fetched through the broker as any other.
+TEST_F(BrokerProxy, FilesNamedWithAnExtensionAreFetchedFromTheHost) {
+  fs::copy_file(FStore / "PAT1" / "ST1" / "IM1", FStore / "PAT1" / "ST1" / "IM001.dcm");
+  fs::remove(FStore / "requests.log");
+  ORN_dicom::TanDicomFileObject header, whole;
+  ASSERT_EQ(FObject->LoadFileObject("ST1/IM001.dcm", &header, false, false), 0);
+  EXPECT_EQ(header.FFileName, "ST1/IM001.dcm");
+  ASSERT_EQ(FObject->LoadFileObject("ST1\\IM001.dcm", &whole, true, false), 0);
+  EXPECT_TRUE(whole.HasPixelData());
+  EXPECT_EQ(CountLines(ReadText(FStore / "requests.log"), "ReadFileRange ST1"), 2);
+  // One the host does not have is its failure, not a local file's.
+  ORN_dicom::TanDicomFileObject missing;
+  EXPECT_EQ(FObject->LoadFileObject("ST1/IM009.dcm", &missing, false, false), 5);
 }
 
 // The fault switch makes each broker call fail in turn: every operation answers the low bits

@@ -77,6 +77,35 @@ TEST_F(StackWindowInMatrixTest, LinkedZoomOfTheActiveFrameReachesTheOtherEngineO
   EXPECT_EQ(engines_[1].Of(msg::kZoom)[0].lParam, 20000);
 }
 
+// The wheel comes to the frame under the pointer, which need not be the active one: turned over
+// the inactive one of two linked frames it makes that frame active, so that its step reaches
+// the other frame too, as when the frame is clicked first.
+TEST_F(StackWindowInMatrixTest, AWheelOverTheInactiveLinkedFrameStepsBoth) {
+  for (auto& f : frames_) {
+    // Linked by navigation, image by image.
+    f->SetLinkAutomated(0);
+    f->LinkOptions().SetNavigateByIndex(true);
+    f->tbLink->SetDown(true);
+    f->tbLinkClick(nullptr);
+  }
+  frames_[0]->Activate(0);
+  ASSERT_FALSE(frames_[1]->IsActive());
+  Settle();
+  TgbWorkAreaPanel* panel = frames_[1]->WorkArea();
+  panel->EngineWindow = engines_[1].Handle();
+  const TPoint inside = panel->ClientToScreen(TPoint{panel->Width() / 2, panel->Height() / 2});
+  panel->PanelProc(msg::kWmMouseWheel, platform::WParam(uint16_t(int16_t(-120))) << 16,
+                   platform::LParam((uint32_t(uint16_t(inside.y)) << 16) | uint16_t(inside.x)));
+  EXPECT_TRUE(frames_[1]->IsActive());
+  engines_[1].Settle();
+  ASSERT_EQ(engines_[1].Of(msg::kWmMouseWheel).size(), 1u);
+  // The engine's answer: the second image. The other frame follows it.
+  frames_[1]->WorkAreaImageChanged(1, 1);
+  engines_[0].Settle();
+  ASSERT_EQ(engines_[0].Of(msg::kGoToImage).size(), 1u);
+  EXPECT_EQ(engines_[0].Of(msg::kGoToImage)[0].lParam, 1);
+}
+
 TEST_F(StackWindowInMatrixTest, DoubleClickMaximizesTheCellAndPausesTheHiddenCine) {
   frames_[1]->tbForward->Click();  // the second frame plays a cine
   Settle();
