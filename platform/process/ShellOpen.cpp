@@ -13,9 +13,9 @@
 #include <chrono>
 #include <cstring>
 #include <iterator>
-#include <string_view>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "platform/core/LastError.h"
 #include "platform/process/CommandLine.h"
