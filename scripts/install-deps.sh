@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # libraries the workstation calls
   libjpeg62-turbo-dev qt6-base-dev libxml2-dev
+  # the X connection's descriptor, watched for the display's end in the GUI thread's GLib loop
+  libxcb1-dev libglib2.0-dev
   # xmllint: the print test reads the job files the workstation writes
   libxml2-utils
   # UUIDs of the unique-identifier component

@@ -441,6 +441,7 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
   };
   auto* window = new vistrel_main::TFormApplication(nullptr, windowParts);
   vistrel_program::ConnectMainWindow(*parts, *window);
+  platform::Application::OnDisplayLost([window] { window->CloseWithoutDisplay(); });
   window->ApplyGuiResources(&record, &colors, &fonts);
   window->StartupQuestion = about;
   window->SetHPStub(&HangingProtocols());

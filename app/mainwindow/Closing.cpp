@@ -40,6 +40,14 @@ void TFormApplication::tbCloseClick(TObject*) {
   TerminateProcess();
 }
 
+// No question can be shown: a save under way and a running composer are left as they are (the
+// composer loses the display too), and transient key images are neither archived nor marked
+// discarded, as nobody chose; the steps that need no answer run as at a close.
+void TFormApplication::CloseWithoutDisplay() {
+  CleanStandaloneKeyImages();
+  ApplyStudyStatusOnClose();
+}
+
 bool TFormApplication::QueryCloseDuringSave() {
   if (!FKeyImageProgress.Visible()) return true;
   // The saver has not reported every object yet (it may be stopped or slow): closing now

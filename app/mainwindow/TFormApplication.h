@@ -386,6 +386,9 @@ class TFormApplication : public TForm {
 
   // --- Closing ---
   void tbCloseClick(TObject* sender);
+  // The close when the display has gone (the program then ends): what the close button's
+  // close saves without asking is saved; nothing is asked, as nobody can answer.
+  void CloseWithoutDisplay();
   void exit1Click(TObject* sender);
   void tbMinMaxClick(TObject* sender);
   void CheckTemporaryKeyImages();

@@ -126,6 +126,14 @@ std::string RejectJob(const std::string& jobFile, const std::string& reason, std
   const fs::path job(jobFile), rejected = job.parent_path() / kRejectedFolder;
   std::error_code error;
   fs::create_directory(rejected, error);
+  // A folder that could not be made (no room, no inodes, no permission) is named with the
+  // system's reason; something already at its name is looked at below.
+  if (error && error != std::errc::file_exists) {
+    if (refusal)
+      *refusal = "The rejected-jobs folder " + rejected.string() + " could not be made (" + error.message() +
+                 "); nothing is moved there, and the job stays.";
+    return std::string();
+  }
   // Never through a link: the jobs and the log would go wherever it points.
   const fs::path log = rejected / "Rejected.log";
   const bool linked = !fs::is_directory(fs::symlink_status(rejected, error)) || fs::is_symlink(fs::symlink_status(log, error));

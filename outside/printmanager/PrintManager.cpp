@@ -103,12 +103,18 @@ TJobOutcome PrintOne(const TSettings& settings, const std::string& jobFile, outs
   if (!outside_print::ReadPrintJob(jobFile, job, error)) return SetAside(settings, jobFile, error);
   const std::string id = job.Id.empty() ? fs::path(jobFile).stem().string() : job.Id;
   if (!IsPlainFileName(id)) return SetAside(settings, jobFile, "The job id \"" + Shown(id) + "\" is not a plain file name.");
+  const std::string allTaken = "the PDF names " + outside_print::PdfName(id, 1) + " to " +
+                               outside_print::PdfName(id, outside_print::kPdfNameTries) + " in " + settings.OutputDir +
+                               " are all taken.";
   std::unique_ptr<platform::PagePrinter> printer;
   if (settings.Printer.empty()) {
     std::error_code fileError;
     fs::create_directories(settings.OutputDir, fileError);
     if (fileError)
       return Keep(settings, jobFile, "the folder " + settings.OutputDir + " cannot be made: " + fileError.message() + ".");
+    // A free name is looked for before anything is written: a PDF made only to find every name
+    // taken is wasted work.
+    if (outside_print::FirstFreePdfName(settings.OutputDir, id).empty()) return Keep(settings, jobFile, allTaken);
     printer = platform::PagePrinter::OpenNewPdf(
         [&](int n) { return (fs::path(settings.OutputDir) / outside_print::PdfName(id, n)).string(); },
         outside_print::kPdfNameTries, false, error);
@@ -125,11 +131,7 @@ TJobOutcome PrintOne(const TSettings& settings, const std::string& jobFile, outs
   }
   std::string endError;
   if (!printer->End(&endError)) {
-    if (!printer->NoFreeName()) return Keep(settings, jobFile, endError);
-    return Keep(settings, jobFile,
-                "the PDF names " + outside_print::PdfName(id, 1) + " to " +
-                    outside_print::PdfName(id, outside_print::kPdfNameTries) + " in " + settings.OutputDir +
-                    " are all taken.");
+    return Keep(settings, jobFile, printer->NoFreeName() ? allTaken : endError);
   }
   const std::string pdf = printer->PdfPath();
   Log(settings, jobFile + ": printed" + (pdf.empty() ? "" : " to " + pdf));

@@ -45,6 +45,7 @@ uint32_t ErrorFromErrno(int e) {
     case EOPNOTSUPP: return err::NotSupported;
     case EFAULT: return err::NoAccess;
     case EPIPE: return err::BrokenPipe;
+    case ENOEXEC: return err::BadExeFormat;
     default: return err::InvalidFunction;
   }
 }

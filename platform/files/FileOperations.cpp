@@ -79,6 +79,7 @@ bool CopyFile(const std::string& existing, const std::string& target, bool failI
   // given the target's name (never replacing one when failIfExists); a copy cut short, by an
   // error or a kill, leaves the target as it was and nothing of its own.
   SafeFileWrite copy(target, failIfExists ? SafeFileWrite::Existing::NeverReplace : SafeFileWrite::Existing::Replace);
+  copy.KeepReplacedAccess(false);  // a copy takes its source's mode and attributes, as below
   if (copy.Create() == kInvalidFileHandle) {
     const uint32_t error = GetLastError();
     ::close(from);

@@ -11,6 +11,7 @@
 
 #include "platform/core/LastError.h"
 #include "platform/files/FileOperations.h"
+#include "platform/files/KeepAccess.h"
 #include "platform/files/OpenFileTable.h"
 #include "platform/files/RemoveOnInterrupt.h"
 #include "platform/files/WriterJournal.h"
@@ -224,6 +225,19 @@ bool SafeFileWrite::Write(const void* data, std::size_t size) {
   return true;
 }
 
+// The file at the target's name, when one is replaced, hands its owner, group, extended
+// attributes and permission bits to the temporary (KeepAccess.h); a new file keeps those it
+// was made with. False when the temporary might be left open to more than the old file.
+bool SafeFileWrite::GiveReplacedAccess() {
+  if (existing_ != Existing::Replace || !keepAccess_) return true;
+  const int fd = fd_ >= 0 ? fd_ : ::openat(folder_, named_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Fail();
+  const bool kept = files_detail::KeepAccessOf(folder_, leaf_, fd);
+  if (!kept) Fail();
+  if (fd != fd_) ::close(fd);
+  return kept;
+}
+
 // Gives the temporary the target's name: the unnamed one is linked, a named one renamed.
 bool SafeFileWrite::TakeTargetName() {
   struct stat st {};
@@ -244,6 +258,7 @@ bool SafeFileWrite::TakeTargetName() {
       SetLastError(err::AccessDenied);
       return false;
     }
+    if (!GiveReplacedAccess()) return false;
     if (named_.empty() && !MakeNamed()) return false;
     if (::renameat(folder_, named_.c_str(), folder_, leaf_.c_str()) != 0) return Fail();
   }
@@ -317,7 +332,7 @@ bool SafeFileWrite::PublishKeepingOld() {
   if (!named_.empty() && fd_ < 0 && existing_ == Existing::Replace &&
       ::fstatat(folder_, leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
       (st.st_mode & kWriteBits) != 0 && !files_detail::OpenWithoutShare(st.st_dev, st.st_ino, share::Delete) &&
-      ::renameat2(folder_, named_.c_str(), folder_, leaf_.c_str(), RENAME_EXCHANGE) == 0) {
+      GiveReplacedAccess() && ::renameat2(folder_, named_.c_str(), folder_, leaf_.c_str(), RENAME_EXCHANGE) == 0) {
     reused_ = false;  // the recorded name now holds the target's old file
     SetLastError(err::Success);
     return true;

@@ -13,6 +13,10 @@
 //   batch of temporaries), the full path is recorded in this process's journal before the file
 //   is made (WriterJournal.h), so that the clean-up at each program's start can remove it after
 //   a kill, and nothing else.
+// - A replaced file's owner, group, extended attributes (its access list among them) and
+//   permission bits go to the temporary before it takes the name, where the process may give
+//   them, never leaving it open to more than the old file (KeepAccess.h); a new file is made
+//   as any: the umask and the folder's default access list apply.
 // - A file named like a temporary but not recorded by its own writer is never removed: no name
 //   pattern alone decides what is ours.
 #pragma once
@@ -88,6 +92,10 @@ class SafeFileWrite {
   // The temporary is a spare's file: its old bytes past the new end are the writer's to cut.
   bool Reused() const { return reused_; }
 
+  // The writer gives the temporary its access itself (a copy takes its source's): the replaced
+  // file's owner, group, extended attributes and mode are not handed on.
+  void KeepReplacedAccess(bool keep) { keepAccess_ = keep; }
+
   // Test hook: as on a file system without O_TMPFILE, every temporary is named and recorded.
   static void NameEveryTemporaryForTests(bool named);
 
@@ -99,6 +107,7 @@ class SafeFileWrite {
   void Unrecord(const std::string& full);
   void Named(const std::string& name, const std::string& full);
   bool MakeNamed();
+  bool GiveReplacedAccess();
   bool TakeTargetName();
   bool TakeOver(SafeFileWrite& spare);
   bool Fail();
@@ -117,6 +126,7 @@ class SafeFileWrite {
   int error_ = 0;             // errno of the last failure
   bool recorded_ = false;     // named_ is in the journal
   bool reused_ = false;
+  bool keepAccess_ = true;
   std::unique_ptr<SafeFileWrite> spare_;
 };
 

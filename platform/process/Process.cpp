@@ -70,6 +70,28 @@ pid_t SpawnWithChannel(const std::string& path, const std::vector<char*>& argv, 
   return pid;
 }
 
+// Spawns `path` with `argv` (null-ended) and no descriptor above 2; -1 with errno when it
+// cannot be run. The spawn reports the program's own failure to start (not a format the system
+// runs, an interpreter that is missing, a file system that runs nothing), which a forked child
+// could only tell by ending.
+pid_t SpawnPlain(const std::string& path, const std::vector<char*>& argv, const std::vector<char*>& envp) {
+  posix_spawn_file_actions_t actions;
+  int error = ::posix_spawn_file_actions_init(&actions);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  pid_t pid = -1;
+  error = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (error == 0) error = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return pid;
+}
+
 // Spawns ProcessGate (beside the running program) for `program` with the read end of the gate
 // as its descriptor 3; -1 when there is no gate or it cannot be spawned (the caller forks
 // instead).
@@ -229,6 +251,21 @@ std::unique_ptr<Process> Process::Start(const std::string& commandLine, Options 
     return std::unique_ptr<Process>(new Process(static_cast<uint32_t>(pid), pidfd, channel[0], true, true));
   }
 
+  if (!options.suspended) {
+    const pid_t pid = SpawnPlain(program, argv, envp);
+    if (pid < 0) {
+      SetLastErrorFromErrno();
+      return nullptr;
+    }
+    const int pidfd = OpenChildPidfd(pid);
+    if (pidfd < 0) {
+      SetLastErrorFromErrno();
+      return nullptr;
+    }
+    SetLastError(err::Success);
+    return std::unique_ptr<Process>(new Process(static_cast<uint32_t>(pid), pidfd, -1, true));
+  }
+
   int gate[2];
   if (::pipe2(gate, O_CLOEXEC) != 0) {
     SetLastErrorFromErrno();
@@ -237,7 +274,7 @@ std::unique_ptr<Process> Process::Start(const std::string& commandLine, Options 
   // A suspended child starts as ProcessGate beside the program when it is there: spawned
   // without copying this process's memory (a fork would, and every page this process writes
   // afterwards would fault once), it waits for Resume and then runs the program.
-  pid_t pid = options.suspended ? SpawnThroughGate(program, argv, envp, gate[0]) : -1;
+  pid_t pid = SpawnThroughGate(program, argv, envp, gate[0]);
   if (pid < 0) pid = ::fork();
   if (pid < 0) {
     SetLastErrorFromErrno();
@@ -250,13 +287,11 @@ std::unique_ptr<Process> Process::Start(const std::string& commandLine, Options 
     // once: a suspended child must not keep its parent's sockets, locks or pipes open.
     if (gate[0] != 3 && ::dup2(gate[0], 3) != 3) ::_exit(127);
     ::close_range(4, ~0U, 0);
-    if (options.suspended) {
-      char go = 0;
-      ssize_t n;
-      while ((n = ::read(3, &go, 1)) < 0 && errno == EINTR) {
-      }
-      if (n != 1) ::_exit(0);  // the parent closed the handle without resuming
+    char go = 0;
+    ssize_t n;
+    while ((n = ::read(3, &go, 1)) < 0 && errno == EINTR) {
     }
+    if (n != 1) ::_exit(0);  // the parent closed the handle without resuming
     ::close(3);
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
@@ -268,13 +303,8 @@ std::unique_ptr<Process> Process::Start(const std::string& commandLine, Options 
     ::close(gate[1]);
     return nullptr;
   }
-  int gateWrite = gate[1];
-  if (!options.suspended) {
-    ::close(gateWrite);
-    gateWrite = -1;
-  }
   SetLastError(err::Success);
-  return std::unique_ptr<Process>(new Process(static_cast<uint32_t>(pid), pidfd, gateWrite, true));
+  return std::unique_ptr<Process>(new Process(static_cast<uint32_t>(pid), pidfd, gate[1], true));
 }
 
 std::unique_ptr<Process> Process::Open(uint32_t pid) {

@@ -27,7 +27,9 @@ class Process : public WaitObject {
 
   // Starts the program named by the first argument of the command line (split as Windows
   // does, SplitCommandLine). A name without "/" is looked for on PATH. Null with the last
-  // error set when the program cannot be found or started. The child inherits no handles.
+  // error set when the program cannot be found or started; a program not suspended that the
+  // system cannot run fails here too (a file of no format it runs ERROR_BAD_EXE_FORMAT, a
+  // missing interpreter ERROR_FILE_NOT_FOUND). The child inherits no handles.
   static std::unique_ptr<Process> Start(const std::string& commandLine, Options options);
   // A handle on a running process of this user, to wait for it. Null when there is none.
   static std::unique_ptr<Process> Open(uint32_t pid);

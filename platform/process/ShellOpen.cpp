@@ -8,11 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <string_view>
 
+#include "platform/core/LastError.h"
 #include "platform/process/CommandLine.h"
 #include "platform/process/Process.h"
 
@@ -77,6 +82,57 @@ std::optional<std::string> QueryOutput(std::vector<std::string> arguments) {
   return output;
 }
 
+// The extensions of programs' names: a file named with any other extension is a document,
+// whatever its bytes and mode (media mounted with default modes show every file executable).
+constexpr std::string_view kProgramExtensions[] = {"sh", "bash", "py", "pl", "rb", "bin", "run", "appimage"};
+
+// The extension of a file's name, in lower case: what follows its last dot when that holds a
+// letter ("notes.pdf"), else nothing ("python3.11", ".profile", "tool").
+std::string Extension(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  const std::string leaf = slash == std::string::npos ? file : file.substr(slash + 1);
+  const size_t dot = leaf.rfind('.');
+  if (dot == std::string::npos || dot == 0) return std::string();
+  std::string extension = leaf.substr(dot + 1);
+  bool letter = false;
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    letter = letter || (c >= 'a' && c <= 'z');
+  }
+  return letter ? extension : std::string();
+}
+
+// Whether the regular file is a program to start: executable for this user, a program by its
+// bytes (an ELF image, or a script's "#!") and by its name (no extension, or a program's).
+// Anything else is a document, never run for its execute bits.
+bool IsProgram(const std::string& file) {
+  if (::access(file.c_str(), X_OK) != 0) return false;
+  const std::string extension = Extension(file);
+  if (!extension.empty() && std::find(std::begin(kProgramExtensions), std::end(kProgramExtensions), extension) ==
+                                std::end(kProgramExtensions))
+    return false;
+  // Never waits: a pipe put under the name meanwhile is no regular file.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  char start[4] = {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const ssize_t got = regular ? ::read(fd, start, sizeof start) : -1;
+  ::close(fd);
+  return (got == 4 && std::memcmp(start, "\x7f" "ELF", 4) == 0) || (got >= 2 && start[0] == '#' && start[1] == '!');
+}
+
+// The shell's number for a program that could not be started.
+int StartFailure(uint32_t error) {
+  switch (error) {
+    case err::FileNotFound: return kSeErrFileNotFound;
+    case err::PathNotFound: return kSeErrPathNotFound;
+    case err::BadExeFormat: return kSeErrBadFormat;
+    case err::NotEnoughMemory: return kSeErrOutOfMemory;
+    default: return kSeErrAccessDenied;
+  }
+}
+
 // Whether the desktop has a program of its choice for the file, as xdg-open finds it: the
 // file's type (xdg-mime query filetype), then that type's default program. nullopt when the
 // desktop cannot say (no xdg-mime, or a query that fails): xdg-open then decides alone.
@@ -112,12 +168,12 @@ int ShellOpen(const std::string& file, const std::vector<std::string>& arguments
       return kSeErrPathNotFound;
     return kSeErrFileNotFound;
   }
-  if (S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0) {
+  if (S_ISREG(st.st_mode) && IsProgram(file)) {
     // A program: a name without a folder would be looked for on PATH, so it gets "./".
     const std::string program = file.find('/') == std::string::npos ? "./" + file : file;
     const std::string line = JoinCommandLine(program, arguments);
     if (line.empty()) return kSeErrFileNotFound;
-    return Process::Start(line, {}) ? kShellOpenSuccess : kSeErrAccessDenied;
+    return Process::Start(line, {}) ? kShellOpenSuccess : StartFailure(GetLastError());
   }
   if (::access(file.c_str(), R_OK) != 0) return kSeErrAccessDenied;
   // A file whose type has no program is refused before xdg-open runs: its own verdict comes

@@ -1,7 +1,12 @@
 // The shell's "open": a program is started with its arguments, any other file is handed to
-// the desktop's opener (xdg-open, found on PATH) as one argument. Nothing goes through a
-// shell: every argument reaches the program as it stands. The result follows ShellExecute:
-// above 32 on success, else one of its error numbers.
+// the desktop's opener (xdg-open, found on PATH) as one argument. A program is a file this user
+// may execute that is one by its bytes (an ELF image, a "#!" script) and by its name (no
+// extension, or a program's: sh, bash, py, pl, rb, bin, run, AppImage); the execute bits
+// alone never make a document one, as media mounted with default modes set them on every
+// file. Nothing goes through a shell: every argument reaches the program as it stands. The
+// result follows ShellExecute: above 32 on success, else one of its error numbers; a program
+// the system cannot start is a failure (a format it does not run kSeErrBadFormat, a missing
+// interpreter kSeErrFileNotFound).
 #pragma once
 
 #include <cstddef>
@@ -14,6 +19,8 @@ namespace platform {
 constexpr int kSeErrFileNotFound = 2;
 constexpr int kSeErrPathNotFound = 3;
 constexpr int kSeErrAccessDenied = 5;
+constexpr int kSeErrOutOfMemory = 8;
+constexpr int kSeErrBadFormat = 11;
 constexpr int kSeErrAssocIncomplete = 27;
 constexpr int kSeErrNoAssociation = 31;
 constexpr int kShellOpenSuccess = 42;

@@ -1,5 +1,7 @@
 #include "platform/vcl/Printers.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include <QFont>
@@ -70,10 +72,14 @@ class PdfFile : public QIODevice {
     failed_ = true;
   }
   // The name the file takes: the chosen one, or the first of the names where nothing stands.
+  // A name something stands at is passed over without a commit, each of which would flush the
+  // file again.
   void Publish() {
     for (int n = 1; n <= tries_; ++n) {
       if (n > 1 && !file_->Retarget(nameOf_(n))) break;
       const std::string target = file_->Target();
+      struct stat st {};
+      if (nameOf_ && n < tries_ && ::lstat(target.c_str(), &st) == 0) continue;
       if (file_->Commit()) {
         path_ = target;
         return;

@@ -6,6 +6,8 @@
 
 #include <csignal>
 
+#include "platform/windows/DisplayWatch.h"
+
 namespace platform {
 
 namespace {
@@ -22,6 +24,7 @@ Application::Application(int& argc, char** argv, bool widgets)
     : app_(widgets ? std::unique_ptr<QCoreApplication>(new QApplication(argc, argv))
                    : std::make_unique<QCoreApplication>(argc, argv)) {
   IgnoreBrokenPipes();
+  if (widgets) displayWatch_ = std::make_unique<DisplayWatch>();
 }
 
 Application::Application(int& argc, char** argv, OffscreenText) {
@@ -31,6 +34,8 @@ Application::Application(int& argc, char** argv, OffscreenText) {
 }
 
 bool Application::CanDrawText() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+void Application::OnDisplayLost(std::function<void()> handler) { DisplayWatch::SetHandler(std::move(handler)); }
 
 Application::~Application() = default;
 

@@ -2,11 +2,14 @@
 // and outlive the last. Code above platform makes one of these instead of a Qt object.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class QCoreApplication;
 
 namespace platform {
+
+class DisplayWatch;
 
 class Application {
  public:
@@ -19,12 +22,17 @@ class Application {
   Application(int& argc, char** argv, OffscreenText);
   // Whether texts can be drawn with fonts (TCanvas::TextOut): a GUI application exists.
   static bool CanDrawText();
+  // What the program saves on the GUI thread when its display goes (the X server ended): the
+  // process then ends with exit code 1, no destructor run (DisplayWatch.h); without a handler
+  // it ends so too.
+  static void OnDisplayLost(std::function<void()> handler);
   ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
  private:
   std::unique_ptr<QCoreApplication> app_;
+  std::unique_ptr<DisplayWatch> displayWatch_;  // declared after app_: ends before it
 };
 
 }  // namespace platform

@@ -8,6 +8,9 @@
 # 2. A DICOMDIR whose Referenced File IDs climb out of its folder ("..", an absolute path) is
 #    opened, its stacks built, its images indexed and it is saved under strace: no path of the
 #    folder beside it is named by any system call, and its files stay as they were.
+# 3. A folder whose images (modes 0600, 0640, 0660) and DICOMDIR (0600) belong to another user
+#    (nobody, when run as root) is opened and saved: every file is written anew and keeps its
+#    mode, owner and group.
 set -u
 DUMP="$1"
 TOOLS="$(cd "$(dirname "$0")" && pwd)"
@@ -137,5 +140,23 @@ grep -q "$ESC" "$WORK/trace.txt" || fail "the trace shows no file of the set (st
 [ "$(listing "$ESCOUT")" = "$ESCOUT_BEFORE" ] || fail "files outside the escaping set changed"
 [ "$(grep -c ' file=' "$WORK/rework.txt")" = 3 ] || fail "the records are not all readable: $(cat "$WORK/rework.txt")"
 
-[ "$FAILED" = 0 ] && echo "hostile folder and escaping DICOMDIR: nothing outside touched"
+# 3. Modes, owners and groups kept by the save.
+MODES="$WORK/modes"
+"$PY" "$TOOLS/make_fileset_folder.py" "$MODES" 1 1 1 3 > /dev/null || { echo "cannot generate"; exit 1; }
+(cd "$MODES" && dcmmkdir -q +r +id . -Pgp) || fail "dcmmkdir of the modes set"
+MODE_FILES=($(cd "$MODES" && find P0 -type f | LC_ALL=C sort) DICOMDIR)
+MODE_BITS=(600 640 660 600)
+for i in "${!MODE_FILES[@]}"; do
+  chmod "${MODE_BITS[$i]}" "$MODES/${MODE_FILES[$i]}"
+  [ "${#AS_USER[@]}" -gt 0 ] && chown 65534:65534 "$MODES/${MODE_FILES[$i]}"
+done
+access() { (cd "$MODES" && stat -c '%n %a %u:%g' "${MODE_FILES[@]}"); }
+MODES_BEFORE="$(access)"
+SUMS_BEFORE="$(cd "$MODES" && sha256sum "${MODE_FILES[@]}")"
+"$DUMP" --build "$MODES" > "$WORK/modes.txt" 2>&1 || fail "--build of the modes set: $(tail -3 "$WORK/modes.txt")"
+[ "$(cd "$MODES" && sha256sum "${MODE_FILES[@]}" | LC_ALL=C sort | LC_ALL=C comm -12 - <(echo "$SUMS_BEFORE" | LC_ALL=C sort))" = "" ] ||
+  fail "not every file of the modes set was written anew"
+[ "$(access)" = "$MODES_BEFORE" ] || fail "modes, owners or groups changed: $(diff <(echo "$MODES_BEFORE") <(access) | grep '^>' | tr '\n' ' ')"
+
+[ "$FAILED" = 0 ] && echo "hostile folder and escaping DICOMDIR: nothing outside touched; modes kept"
 exit "$FAILED"

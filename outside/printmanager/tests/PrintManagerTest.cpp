@@ -24,6 +24,7 @@
 #include "outside/composer/ComposerPages.h"
 #include "outside/printjobs/PrintJob.h"
 #include "outside/printmanager/PageComposer.h"
+#include "outside/printmanager/PdfNames.h"
 #include "platform/files/WriterJournal.h"
 #include "platform/process/Process.h"
 #include "print/jobs/JobFile.h"
@@ -628,6 +629,45 @@ TEST_F(PrintManager, ALinkedRejectedFolderIsNeverFollowed) {
               std::string::npos)
         << lines[0];
   }
+}
+
+// A rejected-jobs folder that cannot be made (here its print folder is immutable, which stops
+// root too, as a disk without inodes does): the log gives the system's reason, not a link.
+TEST_F(PrintManager, ARejectedFolderThatCannotBeMadeIsLoggedWithTheSystemsReason) {
+  WriteSettings("OutputDIR=" + (root_ / "pdf").string() + "\nIdleSeconds=0\n");
+  const std::string text = "<?xml version=\"1.0\"?>\r\n<Root>\r\n</Root>\r\n";
+  const std::string job = WriteRawJob("00000000", text);
+  const std::string print = (root_ / "print").string();
+  if (std::system(("chattr +i '" + print + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "no immutable folders here";
+  const int status = Run(job);
+  ASSERT_EQ(std::system(("chattr -i '" + print + "'").c_str()), 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadAll(job), text);
+  EXPECT_FALSE(fs::exists(root_ / "print" / "Rejected"));
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("The rejected-jobs folder " + (root_ / "print" / "Rejected").string() +
+                          " could not be made (Operation not permitted); nothing is moved there, and the job stays."),
+            std::string::npos)
+      << lines[0];
+}
+
+// With every PDF name of the job taken, the job stays and the log says so before anything is
+// printed: its pictures are not read (one is missing here, which a print would report and
+// remove the job for).
+TEST_F(PrintManager, WithEveryPdfNameTakenNothingIsPrinted) {
+  WriteSettings("OutputDIR=" + (root_ / "pdf").string() + "\nIdleSeconds=0\n");
+  const fs::path pdfs = root_ / "pdf";
+  fs::create_directories(pdfs);
+  for (int n = 1; n <= outside_print::kPdfNameTries; ++n) std::ofstream(pdfs / outside_print::PdfName("00000000", n));
+  const std::string job = WriteJob("00000000", 2, 2, 1);
+  fs::remove(root_ / "print" / "00000000" / "00000001");
+  EXPECT_EQ(Run(job), 0);
+  EXPECT_TRUE(fs::exists(job));
+  EXPECT_EQ(LogLines(), std::vector<std::string>{job + ": not printed: the PDF names 00000000.pdf to 00000000-10000.pdf in " +
+                                                 pdfs.string() +
+                                                 " are all taken. The job is kept and tried again at the next start."});
+  EXPECT_EQ(std::distance(fs::directory_iterator(pdfs), fs::directory_iterator()), outside_print::kPdfNameTries);
 }
 
 // What is planted at the name of the manager's log or of the rejected-jobs log (a link to a

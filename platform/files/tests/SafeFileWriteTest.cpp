@@ -5,17 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/core/LastError.h"
 #include "platform/files/SafeFileWrite.h"
@@ -260,6 +266,152 @@ TEST_F(SafeFileWriteTest, AFailedWriteKeepsTheOldFileAndTellsWhy) {
     platform::RemoveEndedWritersTemporaries();
     EXPECT_EQ(Contents(folder.Path()), (std::map<std::string, std::string>{{"target", old}}));
   }
+}
+
+// An access list as the kernel keeps it (system.posix_acl_*): version 2, then tag, permission
+// and id of each entry.
+std::string AccessList(std::initializer_list<std::array<uint32_t, 3>> entries) {
+  std::string bytes("\x02\0\0\0", 4);
+  for (const auto& [tag, perm, id] : entries) {
+    const uint16_t t = uint16_t(tag), p = uint16_t(perm);
+    bytes.append(reinterpret_cast<const char*>(&t), 2).append(reinterpret_cast<const char*>(&p), 2);
+    bytes.append(reinterpret_cast<const char*>(&id), 4);
+  }
+  return bytes;
+}
+constexpr uint32_t kUserObj = 1, kUser = 2, kGroupObj = 4, kMask = 0x10, kOther = 0x20, kAny = 0xFFFFFFFFu;
+constexpr uid_t kNobody = 65534;
+// Owner rw, the user nobody r, owning group nothing, others nothing: mode 0640 (the mask).
+const std::string kNarrowList =
+    AccessList({{kUserObj, 6, kAny}, {kUser, 4, kNobody}, {kGroupObj, 0, kAny}, {kMask, 4, kAny}, {kOther, 0, kAny}});
+
+std::string Attribute(const std::string& path, const char* name) {
+  char value[512];
+  const ssize_t n = ::lgetxattr(path.c_str(), name, value, sizeof value);
+  return n < 0 ? std::string() : std::string(value, size_t(n));
+}
+
+struct Access {
+  mode_t mode;
+  uid_t uid;
+  gid_t gid;
+  std::string note, list;
+  bool operator==(const Access&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Access& a) {
+  return out << std::oct << a.mode << std::dec << " " << a.uid << ":" << a.gid << " note '" << a.note << "' list "
+             << a.list.size() << " bytes";
+}
+Access AccessOf(const std::string& path) {
+  struct stat st {};
+  ::lstat(path.c_str(), &st);
+  return {st.st_mode & 07777, st.st_uid, st.st_gid, Attribute(path, "user.note"),
+          Attribute(path, "system.posix_acl_access")};
+}
+
+// Every way of writing (a whole buffer, a handle, named temporaries, a batch, a batch keeping the
+// old file): a rewritten file keeps its mode, owner, group, extended attributes and access list,
+// also where its folder's default list would give a new file more; a new file gets the umask's
+// mode and the folder's default list. A writer that cannot keep the group takes the group's bits
+// away rather than hand them to its own group.
+TEST_F(SafeFileWriteTest, ARewrittenFileKeepsItsAccessANewOneTakesTheFolders) {
+  if (::geteuid() != 0) GTEST_SKIP() << "gives files to another user and writes as another";
+  const std::vector<std::pair<const char*, std::function<bool(const std::string&)>>> writers = {
+      {"whole buffer", [](const std::string& target) { return platform::WriteFileSafely(target, "new"); }},
+      {"handle",
+       [](const std::string& target) {
+         SafeFileWrite file(target);
+         return file.Create() != platform::kInvalidFileHandle && file.Write("new") && file.Commit();
+       }},
+      {"named",
+       [](const std::string& target) {
+         SafeFileWrite::NameEveryTemporaryForTests(true);
+         const bool ok = platform::WriteFileSafely(target, "new");
+         SafeFileWrite::NameEveryTemporaryForTests(false);
+         return ok;
+       }},
+      {"batch",
+       [](const std::string& target) {
+         SafeFileWrite file(target);
+         if (!file.CreateClosed() || !file.Write("new")) return false;
+         file.Close();
+         return file.Publish();
+       }},
+      {"batch keeping the old file",
+       [](const std::string& target) {
+         SafeFileWrite file(target);
+         if (!file.CreateClosed() || !file.Write("new")) return false;
+         file.Close();
+         return file.PublishKeepingOld();
+       }},
+  };
+  const mode_t oldMask = ::umask(027);
+  // The folder's default list gives nobody rw on every new file.
+  const std::string wide =
+      AccessList({{kUserObj, 6, kAny}, {kUser, 6, kNobody}, {kGroupObj, 4, kAny}, {kMask, 6, kAny}, {kOther, 0, kAny}});
+  for (const auto& [name, write] : writers) {
+    SCOPED_TRACE(name);
+    for (const bool folderList : {false, true}) {
+      SCOPED_TRACE(folderList ? "folder with a default list" : "plain folder");
+      TempFolder folder;
+      if (folderList && ::setxattr(folder.Path().c_str(), "system.posix_acl_default", wide.data(), wide.size(), 0) != 0) {
+        GTEST_SKIP() << "no access lists here";
+      }
+      const struct {
+        const char* file;  // an image, a DICOMDIR, an ini
+        mode_t mode;
+        bool owned;  // given to nobody:nogroup
+        bool list;   // the narrow access list
+      } cases[] = {
+          {"IM000001.dcm", 0600, false, false}, {"DICOMDIR", 0640, true, false}, {"Vistrel.ini", 0660, true, false},
+          {"IM000002.dcm", 0640, false, true},  {"IM000003.dcm", 0444 | 0200, false, false},
+      };
+      for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = folder.Write(c.file, "old");
+        ASSERT_EQ(::lsetxattr(path.c_str(), "user.note", "kept", 4, 0), 0);
+        if (c.list) {
+          ASSERT_EQ(::lsetxattr(path.c_str(), "system.posix_acl_access", kNarrowList.data(), kNarrowList.size(), 0), 0);
+        } else {
+          ::lremovexattr(path.c_str(), "system.posix_acl_access");  // what the folder's list gave it
+        }
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        if (c.owned) {
+          ASSERT_EQ(::lchown(path.c_str(), kNobody, kNobody), 0);
+        }
+        const Access before = AccessOf(path);
+        ASSERT_TRUE(write(path));
+        EXPECT_EQ(ReadAll(path), "new");
+        EXPECT_EQ(AccessOf(path), before);
+      }
+      // A new file: the umask, and the folder's list where it has one.
+      const std::string fresh = folder / "new.dcm";
+      ASSERT_TRUE(write(fresh));
+      const Access made = AccessOf(fresh);
+      EXPECT_EQ(made.mode, folderList ? 0660u : 0640u);
+      EXPECT_EQ(made.list.empty(), !folderList);
+      EXPECT_EQ(made.uid, ::geteuid());
+    }
+  }
+  // A writer that is not root keeps the mode but cannot give its file a group it is not in:
+  // the group's bits go rather than come to the writer's own group.
+  TempFolder folder;
+  ASSERT_EQ(::chown(folder.Path().c_str(), kNobody, kNobody), 0);
+  const std::string path = folder.Write("IM000001.dcm", "old");
+  ASSERT_EQ(::chown(path.c_str(), kNobody, 0), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+  const int status = InChild([&] {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+        ::setresuid(kNobody, kNobody, kNobody) != 0)
+      return 2;
+    return platform::WriteFileSafely(path, "new") ? 0 : 1;
+  });
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const Access after = AccessOf(path);
+  EXPECT_EQ(after.mode, 0600u);
+  EXPECT_EQ(after.uid, kNobody);
+  EXPECT_EQ(ReadAll(path), "new");
+  ::umask(oldMask);
 }
 
 TEST_F(SafeFileWriteTest, AMissingFolderOrNameFailsAsCreatingFails) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/vcl/TIniFile.h"
@@ -142,6 +143,28 @@ TEST_F(IniFileTest, WritingKeepsTheRestOfTheFile) {
   ini.EraseSection("TOOLS");
   EXPECT_EQ(ini.ReadString("Tools", "Name", "-"), "-");
   EXPECT_EQ(ini.ReadString("gui config", "Late", "-"), "-");  // still hidden behind the first
+}
+
+// A setting written keeps who may read the file: its mode, and its owner and group where the
+// writer is root.
+TEST_F(IniFileTest, WritingKeepsTheFilesModeOwnerAndGroup) {
+  const bool root = ::geteuid() == 0;
+  for (const mode_t mode : {0600u, 0640u, 0660u}) {
+    SCOPED_TRACE(mode);
+    WriteFile(kSample);
+    ASSERT_EQ(::chmod(path_.c_str(), mode), 0);
+    if (root) {
+      ASSERT_EQ(::chown(path_.c_str(), 65534, 65534), 0);
+    }
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+    TIniFile(path_).WriteString("Tools", "Icon", "a.ico");
+    ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);  // written anew, not in place
+    EXPECT_EQ(after.st_mode & 07777, mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+  }
 }
 
 TEST_F(IniFileTest, MemIniFileKeepsChangesUntilUpdate) {
