@@ -84,7 +84,8 @@ std::optional<std::string> QueryOutput(std::vector<std::string> arguments) {
 
 // The extensions of programs' names: a file named with any other extension is a document,
 // whatever its bytes and mode (media mounted with default modes show every file executable).
-constexpr std::string_view kProgramExtensions[] = {"sh", "bash", "py", "pl", "rb", "bin", "run", "appimage"};
+// "exe": the system's own programs and tools keep their Windows names here (Snapsheaf.exe).
+constexpr std::string_view kProgramExtensions[] = {"sh", "bash", "py", "pl", "rb", "bin", "run", "appimage", "exe"};
 
 // The extension of a file's name, in lower case: what follows its last dot when that holds a
 // letter ("notes.pdf"), else nothing ("python3.11", ".profile", "tool").

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QEnterEvent>
@@ -425,7 +426,11 @@ TEST(ExportFormsHandling, AChosenFileBecomesTheTarget) {
   form.Setup(folder.toStdWString(), L"proposed");
   OnNextModal([&](QWidget* modal) {
     if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-      dialog->selectFile(folder + "/picked.png");
+      // Typed into the name field: selectFile leaves the field alone while it has the focus,
+      // which the shown dialog may or may not have been given yet.
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      name->setText(folder + "/picked.png");
       QMetaObject::invokeMethod(dialog, "accept");
     } else {
       modal->close();
