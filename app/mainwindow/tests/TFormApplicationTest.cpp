@@ -29,6 +29,7 @@
 #include "derived/keyimages/KeyImageFiles.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "fileset/proxy/FileAccessProxies.h"
+#include "fileset/proxy/KeyObjectFolder.h"
 #include "fileset/proxy/TanWebSettingsIni.h"
 #include "fileset/testing/TestImages.h"
 #include "gui/startup/TResourceInitialization.h"
@@ -41,6 +42,7 @@
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
 #include "platform/windows/tests/Pump.h"
+#include "tests/tools/KillPoints.h"
 
 using namespace vistrel_main;
 using vistrel_main::test::FakeClientArea;
@@ -760,6 +762,49 @@ TEST_F(MainWindow, FolderSaveThatFailsPartWayChangesNoFile) {
   EXPECT_EQ(boxes_[1].text.rfind(L"Error saving DICOMDIR file:\n", 0), 0u) << boxes_[1].text;
   EXPECT_NE(boxes_[1].text.find(L"There is not enough space on the disk."), std::wstring::npos) << boxes_[1].text;
   EXPECT_NE(boxes_[1].text.find(L"No file was changed."), std::wstring::npos) << boxes_[1].text;
+}
+
+// While the save question stands, a saver of key images of another run stores three key images
+// into the folder's file set (the DICOMDIR an earlier save wrote). Yes then saves under the file
+// set's lock, with what was stored meanwhile: the DICOMDIR lists the three copies, each once.
+TEST_F(MainWindow, FolderSaveKeepsKeyImagesStoredWhileTheQuestionStood) {
+  const vistrel_tests::OwnWriterJournals records;  // the key images' copy records of this test
+  TempFolder data, keys;
+  WriteImages(data.path(), {1});
+  WriteOwnDicomDir(data.path());
+  for (int k = 1; k <= 3; ++k) {
+    ORN_dicom::testing::TestImage key;
+    key.patientID = "PID1";
+    key.patientName = "Patient^1";
+    key.studyUID = "1.2.3.1.1";
+    key.studyDate = "20040101";
+    key.seriesUID = "1.2.3.1.1.9";
+    key.sopInstance = "1.2.3.1.1.9." + std::to_string(k);
+    key.sopClass = "1.2.840.10008.5.1.4.1.1.88.59";  // key object selection
+    key.modality = "KO";
+    ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((keys.path() / ("K" + std::to_string(k))).string(), key));
+  }
+  ChooseFolder(data.path());
+  form_->MessageBoxHook = [this, &keys, &data](const std::wstring& text, const std::wstring& caption, uint32_t flags) {
+    boxes_.push_back({text, caption, flags});
+    if (boxes_.size() == 1) {
+      ORN_dicom::TanDicomFileSet store;
+      EXPECT_TRUE(store.OpenDicomDir((data.path() / "DICOMDIR").string()));
+      for (int k = 1; k <= 3; ++k)
+        EXPECT_TRUE(ORN_dicom_impl::key_objects::StoreKeyObject(store, (keys.path() / ("K" + std::to_string(k))).string()));
+    }
+    return IDYES;  // save, and replace the DICOMDIR
+  };
+  form_->OpenFolderExecute(nullptr);
+  ASSERT_EQ(boxes_.size(), 3u);
+  EXPECT_EQ(boxes_[2].caption, L"Notification") << boxes_[2].text;
+
+  ORN_dicom::TanDicomFileSet saved;
+  ASSERT_TRUE(saved.OpenDicomDir((data.path() / "DICOMDIR").string()));
+  EXPECT_EQ(ORN_dicom_impl::key_objects::ReferencedFileIds(saved),
+            (std::set<std::string>{"IMG\\IM1", "IMG\\IM2", "KEYOBJ\\KO000001", "KEYOBJ\\KO000002", "KEYOBJ\\KO000003"}));
+  for (int k = 1; k <= 3; ++k)
+    EXPECT_TRUE(ORN_dicom_impl::key_objects::ListsInstance(saved, "1.2.3.1.1.9." + std::to_string(k))) << k;
 }
 
 // A study of patient PID1 holding one object of the class alone (a report, a dose grid): its
