@@ -31,8 +31,16 @@ bool EndsWith(const std::string& text, const char* suffix, std::size_t length) {
   return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
 }
 
+// A folder of the user's own, closed to everyone else (as every record folder of the program):
+// no other user can have put a journal in it, nor read or remove ours.
+bool IsOwnOpenFolder(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
 // Opens (and with `create` makes, 0700) "vistrel/writers" below the state home; the two folders
-// of our own are opened without following a symbolic link. -1 with errno on failure.
+// of our own are opened without following a symbolic link, and used only when they are the
+// user's own and closed to others (else EACCES). -1 with errno on failure.
 int OpenJournalFolder(bool create) {
   const std::string home = UserStateHome();
   if (home.empty()) {
@@ -56,8 +64,13 @@ int OpenJournalFolder(bool create) {
       errno = error;
       return -1;
     }
-    const int next = ::openat(fd, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int error = errno;
+    int next = ::openat(fd, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int error = errno;
+    if (next >= 0 && !IsOwnOpenFolder(next)) {
+      ::close(next);
+      next = -1;
+      error = EACCES;
+    }
     ::close(fd);
     errno = error;
     fd = next;
@@ -142,33 +155,51 @@ class Journal {
   std::size_t outstanding_ = 0;
 };
 
+// What became of a recorded path at a clean-up.
+enum class Outcome {
+  Removed,      // the temporary was there and is removed
+  Settled,      // nothing of ours is there (gone, a link, a folder, no temporary's name)
+  Unreachable,  // its folder cannot be reached now (a disk unmounted, a folder out of reach)
+};
+
 // The file of an absolute path, reached from the root folder one part at a time without
 // following a symbolic link on the way; removed when it is a regular file (a link, a folder or
 // anything else is left). Paths with "." or ".." parts are refused.
-bool RemoveRecordedFile(const std::string& path) {
-  if (path.empty() || path[0] != '/') return false;
+Outcome RemoveRecordedFile(const std::string& path) {
+  if (path.empty() || path[0] != '/') return Outcome::Settled;
   std::vector<std::string> parts;
   for (std::size_t start = 1; start <= path.size();) {
     std::size_t slash = path.find('/', start);
     if (slash == std::string::npos) slash = path.size();
     const std::string part = path.substr(start, slash - start);
-    if (part.empty() || part == "." || part == "..") return false;
+    if (part.empty() || part == "." || part == "..") return Outcome::Settled;
     parts.push_back(part);
     start = slash + 1;
   }
-  if (parts.empty() || !HasWriterTemporaryToken(parts.back())) return false;
+  if (parts.empty() || !HasWriterTemporaryToken(parts.back())) return Outcome::Settled;
   int folder = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int error = folder < 0 ? errno : 0;
   for (std::size_t i = 0; i + 1 < parts.size() && folder >= 0; ++i) {
     const int next = ::openat(folder, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    error = next < 0 ? errno : 0;
     ::close(folder);
     folder = next;
   }
-  if (folder < 0) return false;
+  // A link or a file on the way: nothing of ours is there. Any other failure may pass (a disk
+  // mounted again): the path is kept for a later clean-up.
+  if (folder < 0) return error == ELOOP || error == ENOTDIR ? Outcome::Settled : Outcome::Unreachable;
   struct stat st {};
-  const bool removed = ::fstatat(folder, parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-                       ::unlinkat(folder, parts.back().c_str(), 0) == 0;
+  Outcome outcome = Outcome::Settled;
+  if (::fstatat(folder, parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISREG(st.st_mode))
+      outcome = ::unlinkat(folder, parts.back().c_str(), 0) == 0 ? Outcome::Removed
+                : errno == ENOENT                                ? Outcome::Settled
+                                                                 : Outcome::Unreachable;
+  } else if (errno != ENOENT) {
+    outcome = Outcome::Unreachable;
+  }
   ::close(folder);
-  return removed;
+  return outcome;
 }
 
 // The paths a journal's records leave outstanding; a record cut short by a kill is ignored.
@@ -227,12 +258,18 @@ int RemoveEndedWritersTemporaries() {
     if (fd < 0) continue;
     struct stat st {};
     // A running writer holds its journal's lock; a journal another clean-up removed meanwhile
-    // has no name left and was already dealt with.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxJournalBytes &&
+    // has no name left and was already dealt with. Only the user's own journals are read.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size <= kMaxJournalBytes &&
         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
-      for (const std::string& path : OutstandingPaths(fd))
-        if (RemoveRecordedFile(path)) ++removed;
-      ::unlinkat(folder, name.c_str(), 0);
+      bool unreachable = false;
+      for (const std::string& path : OutstandingPaths(fd)) {
+        const Outcome outcome = RemoveRecordedFile(path);
+        if (outcome == Outcome::Removed) ++removed;
+        if (outcome == Outcome::Unreachable) unreachable = true;
+      }
+      // A journal with a path out of reach stays, whole, for a later clean-up: the temporary
+      // may be there once its disk is back.
+      if (!unreachable) ::unlinkat(folder, name.c_str(), 0);
     }
     ::close(fd);
   }

@@ -4,8 +4,10 @@
 //
 // Each process that ever needs a named temporary has one journal file in the user's state
 // folder ($XDG_STATE_HOME, else ~/.local/state, then "vistrel/writers", made 0700: beside the
-// program's other records, OwnFolders.h), named by a random token and held with
-// flock(LOCK_EX) for as long as the process lives. A path is appended ("+<path>\0") before its
+// program's other records, OwnFolders.h), named by a random token and held with flock(LOCK_EX)
+// for as long as the process lives. "vistrel" and "writers" are used only when they are the
+// user's own and closed to others, and only the user's own journals are read: nobody else can
+// name a path for the clean-up to remove, nor hold or read this user's journals. A path is appended ("+<path>\0") before its
 // file is made and again ("-<path>\0") once the file is gone from that name; the journal is
 // emptied whenever no recorded temporary is outstanding, so it stays small. A forked child
 // starts a journal of its own on its first record.
@@ -14,7 +16,8 @@
 // ended (kill -9 too, in any PID namespace, since the lock goes with the last descriptor). It
 // removes each path still outstanding in it that is a regular file with a temporary's name
 // (".vtmp-" and 16 hex digits at the end), reaching it without following any symbolic link,
-// then removes the journal. A name never recorded is never removed.
+// then removes the journal. A name never recorded is never removed. A journal with a path whose
+// folder cannot be reached now (a disk unmounted) is kept whole for a later clean-up.
 //
 // The journal is not flushed to the disk: after a power cut a temporary may be left that no
 // journal names (kept, never mistaken for ours), never the other way round, since the record
@@ -29,7 +32,7 @@ namespace platform {
 std::string WriterJournalFolder();
 
 // Records a path (absolute, no "." or ".." parts) before its file is made; false when no journal
-// can be had (the temporary is then still made and removed by its writer, only a kill leaves it).
+// can be had (no usable state folder): the writer then makes no file under that name.
 bool RecordWriterTemporary(const std::string& path);
 // Records that the path no longer holds this process's temporary (renamed or removed).
 void ForgetWriterTemporary(const std::string& path);
