@@ -29,6 +29,8 @@ void MakeMissing(const std::string& path, mode_t mode) {
 
 }  // namespace
 
+std::string PerUserName(const std::string& prefix) { return prefix + std::to_string(::geteuid()); }
+
 bool IsOwnFolder(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&

@@ -27,6 +27,9 @@ bool MakeOwnFolder(const std::string& path);
 // there had: a folder of this process alone, never one that was there before. Its path, or
 // empty when it cannot be made.
 std::string MakeNewOwnFolder(const std::string& parent, const std::string& prefix);
+// `prefix` and this user's id: the name of a folder of this user's in a folder that all users
+// share (the temporary folder), which the other users' names never take.
+std::string PerUserName(const std::string& prefix);
 // A real folder (not a link), owned by this user, with no rights for group or others.
 bool IsOwnFolder(const std::string& path);
 // The entry itself, never what a link points at: a regular file, a real folder.
