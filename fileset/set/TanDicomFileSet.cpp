@@ -521,6 +521,8 @@ bool TanDicomFileSet::AddPixelDataInfo(const std::string& path, const std::strin
                                        TanPixelPassBuffers& buffers, TanCommitBatch& batch, bool wholeSave,
                                        std::string& reason, bool& unreadable) {
   unreadable = false;
+  // The image as it is read: a whole save writes over nothing else (TanCommitBatch).
+  const platform::FileStamp readAs = platform::PlainFileStamp(path);
   TanDicomFileObject file;
   // The image is the user's: its own preamble goes back with it.
   file.KeepPreamble();
@@ -569,7 +571,11 @@ bool TanDicomFileSet::AddPixelDataInfo(const std::string& path, const std::strin
     batch.DropSpares();
     written = file.WriteToTemporary(*temporary);
   }
-  if (written) batch.Add(std::move(temporary), file.GetEncodedSize());
+  if (written && wholeSave && !(platform::PlainFileStamp(path) == readAs)) {
+    reason = "it was changed by another program while it was read.";
+    return false;
+  }
+  if (written) batch.Add(std::move(temporary), file.GetEncodedSize(), wholeSave ? readAs : platform::FileStamp());
   else reason = SystemReason(file.FLastError);
   return written && committed;
 }

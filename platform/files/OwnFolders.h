@@ -45,6 +45,17 @@ struct FileIdentity {
 };
 // Unknown for a missing entry, a link or anything but a plain file.
 FileIdentity PlainFileIdentity(const std::string& path);
+// A plain file's identity with its size and the times of its last modification and status
+// change (nanoseconds): another program's write, or a rename or link onto its name, gives
+// another stamp. Unknown for a missing entry, a link or anything but a plain file.
+struct FileStamp {
+  FileIdentity Identity;
+  uint64_t Size = 0;
+  int64_t Modified = 0, Changed = 0;
+  bool Known() const { return Identity.Known(); }
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp PlainFileStamp(const std::string& path);
 // The identity of the file an open handle holds, whatever is at its name now; unknown for an
 // invalid handle.
 FileIdentity OpenFileIdentity(FileHandle handle);

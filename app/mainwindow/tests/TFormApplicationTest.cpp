@@ -3,6 +3,9 @@
 // tiles and placement, the relay of the stack windows' requests, the studies panel, key images
 // across file sets, the lossy switch's setting and closing.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -28,6 +31,7 @@
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "derived/keyimages/KeyImageFiles.h"
 #include "dicom/entities/records/TanStudyIE.h"
+#include "dicom/io/file/TanCommitBatch.h"
 #include "fileset/proxy/FileAccessProxies.h"
 #include "fileset/proxy/KeyObjectFolder.h"
 #include "fileset/proxy/TanWebSettingsIni.h"
@@ -39,6 +43,7 @@
 #include "fileset/testing/KeyObjectDocument.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/OwnFolders.h"
+#include "platform/files/WriterJournal.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
 #include "platform/windows/tests/Pump.h"
@@ -286,6 +291,37 @@ TEST_F(MainWindow, StartupQuestionShowsTheAboutTextsButton) {
     EXPECT_TRUE(cancelVisible);
     EXPECT_EQ(terminated_, c.terminated);
   }
+}
+
+// A folder's save killed after its first swap: the next start's clean-up puts the folder back,
+// and the window, once shown, says so once.
+TEST_F(MainWindow, ASaveCutShortIsToldOnceAtTheNextStart) {
+  const vistrel_tests::OwnWriterJournals state;  // the journals and notices of this test
+  TempFolder data;
+  WriteImages(data.path(), {3});
+  const pid_t child = fork();
+  if (child == 0) {
+    int exchanges = 0;
+    ORN_dicom::TanCommitBatch::FBeforeRename = [&] {
+      if (++exchanges == 2) ::raise(SIGKILL);
+    };
+    ORN_dicom::TanDicomFileSet set;
+    _exit(set.BuildFromFolder(data.path().string(), false) && set.SaveWithImages() ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  platform::RemoveEndedWritersTemporaries();  // what every program does first at its start
+
+  for (int show = 0; show < 2; ++show) {
+    form_->FormShow(form_.get());
+    platform::KillTimer(form_->Handle(), form_->StartTimerId());
+  }
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].caption, L"Notification");
+  EXPECT_EQ(boxes_[0].flags, uint32_t(MB_OK | MB_ICONINFORMATION));
+  EXPECT_NE(boxes_[0].text.find(L"was cut short after it had replaced 1 of its"), std::wstring::npos) << boxes_[0].text;
+  EXPECT_NE(boxes_[0].text.find(platform::Utf8ToWide(fs::canonical(data.path()).string())), std::wstring::npos);
 }
 
 TEST(DicomTexts, DatesAndTimesReadLeniently) {
