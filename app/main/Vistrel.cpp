@@ -10,6 +10,7 @@
 #include "app/main/HangingProtocolProxy.h"
 #include "app/main/MainWindowParts.h"
 #include "app/main/ReportingDisplayCallbacks.h"
+#include "app/mainwindow/HostFileCache.h"
 #include "app/mainwindow/TFormAbout.h"
 #include "app/mainwindow/TFormApplication.h"
 #include "browser/navigator/TFormDICOMDIRNavigator.h"
@@ -534,6 +535,8 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
 int main(int argc, char** argv) {
   // What writers of ours that were killed left, and nothing else (platform/files/WriterJournal.h).
   platform::RemoveEndedWritersTemporaries();
+  // The copies of the host's files that killed session runs left (HostFileCache.h).
+  vistrel_main::THostFileCache::RemoveEndedRunsCopies();
   // The file set's own settings ("ORNDicomFileSet.ini" beside the program: stack rules and
   // series grouping), once, before any file set is opened.
   ORN_dicomdir::InitializeFileSetSettings();

@@ -37,6 +37,8 @@ void TFormApplication::tbCloseClick(TObject*) {
   CleanStandaloneKeyImages();
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   ApplyStudyStatusOnClose();
+  // The session ends: the copies of the host's files (the patient's images) go with it.
+  FHostFiles.RemoveCopies();
   TerminateProcess();
 }
 

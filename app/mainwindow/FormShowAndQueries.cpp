@@ -7,6 +7,7 @@
 #include "app/mainwindow/TFormAbout.h"
 #include "app/mainwindow/TFormApplication.h"
 #include "gui/startup/TResourceInitialization.h"
+#include "platform/files/WriterJournal.h"
 #include "platform/process/Process.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/windows/Messages.h"
@@ -26,6 +27,7 @@ void TFormApplication::FormShow(TObject*) {
       return;
     }
   }
+  TellSettledSaves();
   // The file set opens shortly after the window has been shown (and the question answered).
   platform::SetTimer(Handle(), StartTimerId(), 100);
   if (FResources) {
@@ -63,6 +65,11 @@ void TFormApplication::FitMessageLine() {
 }
 
 void TFormApplication::TerminateNow() { platform::ExitProcessNow(0); }
+
+void TFormApplication::TellSettledSaves() {
+  for (const std::string& notice : platform::TakeWriterNotices())
+    ShowMessageBox(platform::Utf8ToWide(notice), Texts.msgNotifyCaption, MB_OK | MB_ICONINFORMATION);
+}
 
 bool TFormApplication::CanDicomPrint() {
   if (!FClientArea) return false;

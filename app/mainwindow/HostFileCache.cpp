@@ -4,13 +4,65 @@
 #include <filesystem>
 #include <sstream>
 
+#include "derived/keyimages/KeyImageCleaner.h"
+#include "derived/keyimages/KeyImageFiles.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/OwnFolders.h"
 #include "platform/files/SafeFileWrite.h"
 
 namespace vistrel_main {
 
+namespace {
+
+// "vistrel-host-<user id>" in the parent (the temporary folder when none is given): the folder
+// of this user's runs, without a trailing separator. Empty when there is no parent.
+std::string RunsRoot(const std::string& given) {
+  std::string parent = given;
+  if (parent.empty()) {
+    std::error_code error;
+    parent = std::filesystem::temp_directory_path(error).string();
+    if (error) return std::string();
+  }
+  while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+  return parent.empty() ? std::string() : parent + "/" + platform::PerUserName("vistrel-host-");
+}
+
+// Removes the folder with all in it; a link met inside is removed, never followed.
+bool RemoveTree(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  return !error;
+}
+
+}  // namespace
+
 THostFileCache::THostFileCache(std::string parent) : FParent(std::move(parent)) {}
+
+THostFileCache::~THostFileCache() { RemoveCopies(); }
+
+void THostFileCache::RemoveCopies() {
+  if (!FFolder.empty()) RemoveTree(FFolder);
+  FFolder.clear();
+  FCopies.clear();
+  // Only once empty: another cache of the run may have its folder there.
+  if (!FRunFolder.empty() && platform::RemoveDirectory(FRunFolder)) ORN_key_images::ForgetProcessFolder(FRunFolder);
+  FRunFolder.clear();
+}
+
+int THostFileCache::RemoveEndedRunsCopies(const std::string& parent) {
+  const std::string root = RunsRoot(parent);
+  if (root.empty() || !platform::IsOwnFolder(root)) return 0;
+  int removed = 0;
+  // Recorded as made by the program, still the user's own and closed to others, its process
+  // ended: nothing in it is anyone else's.
+  for (const std::string& name : orn_key_images::TanKeyImageCleanerImplementation::FindStaleFolders(root)) {
+    const std::string folder = root + "/" + name;
+    if (!RemoveTree(folder)) continue;
+    ORN_key_images::ForgetProcessFolder(folder);
+    ++removed;
+  }
+  return removed;
+}
 
 std::string THostFileCache::CopyOf(const std::string& patientID, const std::string& fileID, const TWriter& write) {
   std::string patient = patientID;
@@ -24,13 +76,13 @@ std::string THostFileCache::CopyOf(const std::string& patientID, const std::stri
   relative = patient + "/" + relative;
 
   if (FFolder.empty()) {
-    std::string parent = FParent;
-    if (parent.empty()) {
-      std::error_code error;
-      parent = std::filesystem::temp_directory_path(error).string();
-      if (error) return std::string();
-    }
-    FFolder = platform::MakeNewOwnFolder(parent, "vistrel-host-");
+    // The run's folder is recorded before it is made, so that a later start can tell it for
+    // the program's own; the cache's folder in it is new, whatever another cache left.
+    const std::string root = RunsRoot(FParent);
+    if (root.empty() || !platform::MakeOwnFolder(root)) return std::string();
+    if (FRunFolder.empty()) FRunFolder = ORN_key_images::MakeProcessFolder(root);
+    if (FRunFolder.empty()) return std::string();
+    FFolder = platform::MakeNewOwnFolder(FRunFolder, "copies-");
     if (FFolder.empty()) return std::string();
   }
   const std::string path = FFolder + "/" + relative;

@@ -374,6 +374,9 @@ class TFormApplication : public TForm {
   // first picture need not wait for); the answer comes through the GUI thread's queue and is
   // told only while its check is the latest one of this window.
   void TellMissingImages();
+  // Tells the user, once, of each save the clean-up at the start completed or put back after it
+  // had been cut short (platform::TakeWriterNotices).
+  void TellSettledSaves();
   // The latest check: its thread (waited for by the next check and by the window's end) and
   // the token its answer needs, which the next check or the window's end drops.
   std::future<void> FMissingImagesCheck;

@@ -1,5 +1,8 @@
 #include "derived/keyimages/StandaloneRecovery.h"
 
+#include <algorithm>
+#include <string>
+
 #include "derived/keyimages/KeyImageCleaner.h"
 #include "derived/keyimages/KeyImageFiles.h"
 #include "derived/mpr/MprTaskCleaner.h"
@@ -9,6 +12,8 @@
 #include "fileset/set/TanDicomFileSet.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileOperations.h"
+#include "platform/files/FileReadBuffer.h"
+#include "platform/files/OwnFolders.h"
 
 namespace orn_key_images {
 
@@ -34,6 +39,28 @@ void TakeStoredKeyImages(const std::string& folder, const std::string& dicomDir)
   }
 }
 
+// What changes with every write of the DICOMDIR: its stamp (its identity alone does not, as a
+// file system gives a freed inode back at once) and its meta group, whose Media Storage SOP
+// Instance UID is new with each write.
+struct DicomDirVersion {
+  platform::FileStamp Stamp;
+  std::string Head;
+  bool operator==(const DicomDirVersion&) const = default;
+};
+
+DicomDirVersion VersionOf(const std::string& path) {
+  constexpr int64_t kHead = 1024;  // the preamble and the meta group
+  DicomDirVersion version;
+  version.Stamp = platform::PlainFileStamp(path);
+  platform::FileReadBuffer in(path);
+  if (in.IsOpen()) {
+    version.Head.resize(static_cast<std::size_t>(std::min(in.Size(), kHead)));
+    const std::streamsize read = in.sgetn(version.Head.data(), static_cast<std::streamsize>(version.Head.size()));
+    version.Head.resize(static_cast<std::size_t>(std::max<std::streamsize>(read, 0)));
+  }
+  return version;
+}
+
 }  // namespace
 
 bool RecoverEndedStandaloneRuns(ORN_dicom::iDICOM_FILE_SET_PROXY* proxy, const std::string& dicomDir,
@@ -44,8 +71,7 @@ bool RecoverEndedStandaloneRuns(ORN_dicom::iDICOM_FILE_SET_PROXY* proxy, const s
     if (!read.OpenDicomDir(dicomDir) || !read.FValid || !read.IsOwnDicomDir()) return false;
     accepted = &read;
   }
-  platform::FileId before, after;
-  platform::GetFileId(dicomDir, &before);
+  const DicomDirVersion before = VersionOf(dicomDir);
   ORN_dicom_impl::key_objects::RemoveLeftovers(*accepted);
   for (const std::string& root : roots)
     for (const std::string& name : TanKeyImageCleanerImplementation::FindStaleFolders(root)) {
@@ -55,8 +81,9 @@ bool RecoverEndedStandaloneRuns(ORN_dicom::iDICOM_FILE_SET_PROXY* proxy, const s
       TakeStoredKeyImages(folder, dicomDir);
       vistrel::RemoveWhatAnEndedRunLeft(folder);
     }
-  // Every write of the DICOMDIR renames a new file over it.
-  return !platform::GetFileId(dicomDir, &after) || !(after == before);
+  // Every write of the DICOMDIR renames a new file over it, with a new meta group.
+  const DicomDirVersion after = VersionOf(dicomDir);
+  return !after.Stamp.Known() || !(after == before);
 }
 
 }  // namespace orn_key_images

@@ -1,8 +1,11 @@
 #include "fileset/set/TanDicomFileSet.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -27,6 +30,7 @@
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/FileReadBuffer.h"
+#include "platform/files/OwnFolders.h"
 #include "platform/memory/TaskAllocator.h"
 #include "platform/vcl/SysUtils.h"
 
@@ -88,6 +92,29 @@ bool HoldsEncoding(const std::vector<unsigned char>& stored, TanDicomFileObject&
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// How long a save waits for the file set's lock, which every saver of key images takes for one
+// store (a stopped one holds it for good: the save then fails and changes nothing).
+constexpr uint32_t kFileSetLockWaitMs = 10000;
+
+std::string TrimmedUpper(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Every record of the DICOMDIR object, of every type, root sets first, each with its subtree.
+void ForEachRecord(TanDicomDirObject& dicomDir, const std::function<void(TanDirectoryRecord&)>& visit) {
+  std::function<void(TanDirectoryRecord&)> walk = [&](TanDirectoryRecord& record) {
+    visit(record);
+    record.ForEachChild(walk);
+  };
+  TanDirectoryInformation& info = dicomDir.DirectoryInfo();
+  for (TanPatientIE* record : info.Patients()) walk(*record);
+  for (TanHangingProtocolIE* record : info.HangingProtocols()) walk(*record);
+  for (TanTopicIE* record : info.Topics()) walk(*record);
+  for (TanPrivateIE* record : info.Privates()) walk(*record);
+}
 
 // The failing call's system text (the last error, taken as the call failed), else the
 // writer's own text.
@@ -494,6 +521,8 @@ bool TanDicomFileSet::AddPixelDataInfo(const std::string& path, const std::strin
                                        TanPixelPassBuffers& buffers, TanCommitBatch& batch, bool wholeSave,
                                        std::string& reason, bool& unreadable) {
   unreadable = false;
+  // The image as it is read: a whole save writes over nothing else (TanCommitBatch).
+  const platform::FileStamp readAs = platform::PlainFileStamp(path);
   TanDicomFileObject file;
   // The image is the user's: its own preamble goes back with it.
   file.KeepPreamble();
@@ -542,7 +571,11 @@ bool TanDicomFileSet::AddPixelDataInfo(const std::string& path, const std::strin
     batch.DropSpares();
     written = file.WriteToTemporary(*temporary);
   }
-  if (written) batch.Add(std::move(temporary), file.GetEncodedSize());
+  if (written && wholeSave && !(platform::PlainFileStamp(path) == readAs)) {
+    reason = "it was changed by another program while it was read.";
+    return false;
+  }
+  if (written) batch.Add(std::move(temporary), file.GetEncodedSize(), wholeSave ? readAs : platform::FileStamp());
   else reason = SystemReason(file.FLastError);
   return written && committed;
 }
@@ -635,11 +668,47 @@ const std::string* TanDicomFileSet::PendingByFile::Take(const std::string& path)
   return nullptr;
 }
 
+void TanDicomFileSet::KeepListedMeanwhile() {
+  TanDicomFileSet written;
+  if (!written.OpenDicomDir(FFolderWithSeparator + "DICOMDIR") || !written.FDicomDir) return;
+  std::set<std::string> instances, files;
+  ForEachRecord(*FDicomDir, [&](TanDirectoryRecord& record) {
+    instances.insert(TrimmedUpper(record.GetReferencedSOPInstanceUID()));
+    files.insert(TrimmedUpper(record.GetReferencedFileID()));
+  });
+  std::vector<std::string> meanwhile;
+  ForEachRecord(*written.FDicomDir, [&](TanDirectoryRecord& record) {
+    const std::string instance = TrimmedUpper(record.GetReferencedSOPInstanceUID());
+    const std::string fileID = record.GetReferencedFileID();
+    if (instance.empty() || fileID.empty() || instances.count(instance) || files.count(TrimmedUpper(fileID)) ||
+        !IsSafeReferencedFileID(fileID))
+      return;
+    instances.insert(instance);
+    meanwhile.push_back(FFolderWithSeparator + SafePathOfFileID(fileID));
+  });
+  ORN_std::TanContainedFiles contained(ORN_std::ResolvedFolder(FFolder));
+  for (const std::string& path : meanwhile)
+    if (contained.IsRegularFileInside(path)) AddFile(path);
+}
+
 bool TanDicomFileSet::SaveWithImages() {
   if (!FValid || !FDicomDir) {
     FLastError = kNotInitialized;
     return false;
   }
+  // One writer of the file set at a time: the savers of key images take this lock for each
+  // store, so none of them writes the DICOMDIR while this save reads and replaces it.
+  std::string resolved;
+  if (!platform::ResolvedPath(FFolder, &resolved)) resolved = FFolder;
+  while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+  const platform::FolderLock lock(resolved, kFileSetLockWaitMs);
+  if (!lock.Held()) {
+    FLastError = "Another program is writing the file set in \"" + FFolder + "\". No file was changed.";
+    return false;
+  }
+  // The tree was read from the folder before the user agreed to save: what a saver of key
+  // images listed in the DICOMDIR since then is kept.
+  KeepListedMeanwhile();
   FLastError.clear();
   TanGeneralDirectoryInfo& tree = FDicomDir->DirectoryInfo().Tree();
   // Every new file waits in its temporary until all are written: nothing is committed part-way.

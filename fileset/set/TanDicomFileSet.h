@@ -74,6 +74,9 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   // temporary beside its target, and only once every one is written and on the disk do they
   // replace their targets. On failure every file is as it was, and the last error text gives
   // the reason and says so (or names the files that could not be put back).
+  // The file set's lock (which the savers of key images take) is held for the whole save, and
+  // what they listed in the DICOMDIR on the disk since the tree was read is added first
+  // (KeepListedMeanwhile), so that the DICOMDIR written still lists it.
   bool SaveWithImages();
   bool SaveToBlob(void* buffer);
   // The files of the IMAGE records that are not in the folder (deleted or moved since the
@@ -147,6 +150,9 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   // The pixel-data pass over every image; a whole save commits nothing and stops at the first
   // failure, naming it in the last error text.
   bool IndexImages(TanCommitBatch& batch, bool wholeSave, PendingByFile* pending);
+  // Adds each instance that the DICOMDIR on the disk lists and the tree does not (neither its
+  // SOP instance nor its file), when its file is a regular file inside the folder.
+  void KeepListedMeanwhile();
   void Minimize();
   void Progress(int32_t position, int32_t maximum);
 

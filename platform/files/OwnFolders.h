@@ -27,6 +27,9 @@ bool MakeOwnFolder(const std::string& path);
 // there had: a folder of this process alone, never one that was there before. Its path, or
 // empty when it cannot be made.
 std::string MakeNewOwnFolder(const std::string& parent, const std::string& prefix);
+// `prefix` and this user's id: the name of a folder of this user's in a folder that all users
+// share (the temporary folder), which the other users' names never take.
+std::string PerUserName(const std::string& prefix);
 // A real folder (not a link), owned by this user, with no rights for group or others.
 bool IsOwnFolder(const std::string& path);
 // The entry itself, never what a link points at: a regular file, a real folder.
@@ -42,6 +45,17 @@ struct FileIdentity {
 };
 // Unknown for a missing entry, a link or anything but a plain file.
 FileIdentity PlainFileIdentity(const std::string& path);
+// A plain file's identity with its size and the times of its last modification and status
+// change (nanoseconds): another program's write, or a rename or link onto its name, gives
+// another stamp. Unknown for a missing entry, a link or anything but a plain file.
+struct FileStamp {
+  FileIdentity Identity;
+  uint64_t Size = 0;
+  int64_t Modified = 0, Changed = 0;
+  bool Known() const { return Identity.Known(); }
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp PlainFileStamp(const std::string& path);
 // The identity of the file an open handle holds, whatever is at its name now; unknown for an
 // invalid handle.
 FileIdentity OpenFileIdentity(FileHandle handle);

@@ -95,11 +95,13 @@ std::string SafeFileWrite::NewTemporaryName() const {
 }
 
 // Records the full path of a temporary's name before anything is made under it. The name is
-// recorded only where the folder's resolved path is known, else it is made unrecorded (removed
-// by this object, left only by a kill).
+// recorded only where the folder's resolved path is known and a journal can be had; without a
+// record no file is made under it (recorded_ stays false, errno EACCES), since a kill would leave
+// it for ever.
 std::string SafeFileWrite::Record(const std::string& name) {
   const std::string full = folderPath_ + "/" + name;
   recorded_ = !folderPath_.empty() && RecordWriterTemporary(full);
+  if (!recorded_) errno = EACCES;
   return full;
 }
 
@@ -122,6 +124,7 @@ bool SafeFileWrite::MakeNamed() {
   for (int attempt = 0; attempt < 8; ++attempt) {
     const std::string name = NewTemporaryName();
     const std::string full = Record(name);
+    if (!recorded_) break;
     bool made;
     if (fd_ >= 0) {
       made = ::linkat(AT_FDCWD, files_detail::DescriptorPath(fd_).c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
@@ -184,6 +187,7 @@ bool SafeFileWrite::TakeOver(SafeFileWrite& spare) {
     return false;
   const std::string name = NewTemporaryName();
   const std::string full = Record(name);
+  if (!recorded_) return false;
   if (::renameat2(spare.folder_, spare.named_.c_str(), folder_, name.c_str(), RENAME_NOREPLACE) != 0) {
     Unrecord(full);
     return false;

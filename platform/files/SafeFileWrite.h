@@ -12,7 +12,8 @@
 // - Where a name cannot be avoided (that window, a file system without O_TMPFILE, a writer's
 //   batch of temporaries), the full path is recorded in this process's journal before the file
 //   is made (WriterJournal.h), so that the clean-up at each program's start can remove it after
-//   a kill, and nothing else.
+//   a kill, and nothing else. A name that cannot be recorded (no usable state folder) is never
+//   made: that write fails instead of risking a leftover nobody could remove.
 // - A replaced file's owner, group, extended attributes (its access list among them) and
 //   permission bits go to the temporary before it takes the name, where the process may give
 //   them, never leaving it open to more than the old file (KeepAccess.h); a new file is made

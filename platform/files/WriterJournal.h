@@ -4,17 +4,21 @@
 //
 // Each process that ever needs a named temporary has one journal file in the user's state
 // folder ($XDG_STATE_HOME, else ~/.local/state, then "vistrel/writers", made 0700: beside the
-// program's other records, OwnFolders.h), named by a random token and held with
-// flock(LOCK_EX) for as long as the process lives. A path is appended ("+<path>\0") before its
+// program's other records, OwnFolders.h), named by a random token and held with flock(LOCK_EX)
+// for as long as the process lives. "vistrel" and "writers" are used only when they are the
+// user's own and closed to others, and only the user's own journals are read: nobody else can
+// name a path for the clean-up to remove, nor hold or read this user's journals. A path is appended ("+<path>\0") before its
 // file is made and again ("-<path>\0") once the file is gone from that name; the journal is
 // emptied whenever no recorded temporary is outstanding, so it stays small. A forked child
 // starts a journal of its own on its first record.
 //
 // The clean-up takes each journal whose lock it can get: its process has ended, however it
 // ended (kill -9 too, in any PID namespace, since the lock goes with the last descriptor). It
-// removes each path still outstanding in it that is a regular file with a temporary's name
-// (".vtmp-" and 16 hex digits at the end), reaching it without following any symbolic link,
-// then removes the journal. A name never recorded is never removed.
+// settles the batches of exchanges recorded in it (RecordWriterExchanges), removes each other
+// path still outstanding in it that is a regular file with a temporary's name (".vtmp-" and 16
+// hex digits at the end), reaching it without following any symbolic link, then removes the
+// journal. A name never recorded is never removed. A journal with a path whose
+// folder cannot be reached now (a disk unmounted) is kept whole for a later clean-up.
 //
 // The journal is not flushed to the disk: after a power cut a temporary may be left that no
 // journal names (kept, never mistaken for ours), never the other way round, since the record
@@ -22,6 +26,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/files/OwnFolders.h"
 
 namespace platform {
 
@@ -29,10 +36,30 @@ namespace platform {
 std::string WriterJournalFolder();
 
 // Records a path (absolute, no "." or ".." parts) before its file is made; false when no journal
-// can be had (the temporary is then still made and removed by its writer, only a kill leaves it).
+// can be had (no usable state folder): the writer then makes no file under that name.
 bool RecordWriterTemporary(const std::string& path);
 // Records that the path no longer holds this process's temporary (renamed or removed).
 void ForgetWriterTemporary(const std::string& path);
+
+// One exchange of a batch that replaces its targets all or none: the target and the recorded
+// temporary it swaps names with (absolute paths, every link resolved), and the identities of
+// the new file (the temporary's before the swap) and of the old one (the target's).
+struct WriterExchange {
+  std::string Target, Temporary;
+  FileIdentity New, Old;
+};
+// Records the batch before its first exchange, with `label` (the folder it saves, for the
+// user); false when it cannot be recorded (the batch then must not begin). A killed writer's
+// batch is settled by the clean-up from this record while any of its temporaries is
+// outstanding: when every such target holds its new file the save is completed (the old files
+// removed); else every target that holds its new file gets its old one back and the new files
+// are removed. A pair in neither state (changed by another program since) is left as it is,
+// and no old file is ever removed while its target does not hold the new one. A batch that
+// had replaced a file leaves a notice for the user (TakeWriterNotices).
+bool RecordWriterExchanges(const std::string& label, const std::vector<WriterExchange>& batch);
+// The notices the clean-ups left, each given out once (to the one caller that removes it), in
+// the order of their names; the caller tells the user.
+std::vector<std::string> TakeWriterNotices();
 
 // The clean-up run at every start of each of our programs: removes the outstanding temporaries
 // of every writer process that has ended, and their journals. The number of files removed.

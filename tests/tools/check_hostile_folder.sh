@@ -51,7 +51,11 @@ PYEOF
 }
 
 AS_USER=()
-if [ "$(id -u)" = 0 ]; then AS_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups); fi
+if [ "$(id -u)" = 0 ]; then
+  # The user's own state folder (its writers' journals), as a user's home gives one.
+  mkdir -m 700 "$WORK/state" && chown 65534:65534 "$WORK/state"
+  AS_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups env XDG_STATE_HOME="$WORK/state")
+fi
 
 # 1. The hostile folder.
 SET="$WORK/set"; OUT="$WORK/outside"; REJECT="$WORK/reject"

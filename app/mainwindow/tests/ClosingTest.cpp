@@ -163,3 +163,19 @@ TEST_F(Closing, ASaveUnderWayIsAskedAboutBeforeTheComposer) {
   }
   ORN_dicom_impl::InstallFileSetProxy(nullptr);
 }
+
+// The session ends with the close: the copies of the host's files (the patient's images) go
+// with it, and so does the run's folder in the temporary folder.
+TEST_F(Closing, TheCopiesOfTheHostsFilesGoWhenTheSessionEnds) {
+  const std::string copy = form_->FHostFiles.CopyOf("PID1", "CT\\CT0001", [](std::ostream& out) {
+    out << "a patient's image";
+    return true;
+  });
+  ASSERT_FALSE(copy.empty());
+  ASSERT_TRUE(fs::exists(copy));
+  const fs::path run = fs::path(form_->FHostFiles.Folder()).parent_path();
+  form_->tbClose->Click();
+  EXPECT_EQ(terminated_, 1);
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_FALSE(fs::exists(run)) << "the run's folder goes too";
+}

@@ -5,7 +5,11 @@
 #include <string>
 
 #include "app/mainwindow/HostFileCache.h"
+#include "derived/keyimages/KeyImageFiles.h"
+#include "derived/keyimages/tests/KeyImageFixtures.h"
+#include "platform/files/OwnFolders.h"
 #include "platform/files/tests/TempFolder.h"
+#include "tests/tools/KillPoints.h"
 
 using vistrel_main::THostFileCache;
 namespace fs = std::filesystem;
@@ -24,6 +28,7 @@ THostFileCache::TWriter Writing(const std::string& content, int* calls) {
 // A run whose process id an earlier run had: that run's copies, under the same patient and
 // file IDs in the folder the id once named, are never served; the run fetches its own.
 TEST(HostFileCache, ARunNeverServesTheCopiesOfAnEarlierRun) {
+  const vistrel_tests::OwnWriterJournals state;  // the run folders' records of this test
   vistrel_test::TempFolder temp;
   THostFileCache earlier(temp.Path());
   int calls = 0;
@@ -42,6 +47,7 @@ TEST(HostFileCache, ARunNeverServesTheCopiesOfAnEarlierRun) {
 // Within a run each file is fetched once, per patient; IDs that would lead out of the folder are
 // refused without a fetch.
 TEST(HostFileCache, EachCopyIsMadeOncePerPatientInsideTheFolder) {
+  const vistrel_tests::OwnWriterJournals state;
   vistrel_test::TempFolder temp;
   THostFileCache cache(temp.Path());
   int calls = 0;
@@ -61,6 +67,7 @@ TEST(HostFileCache, EachCopyIsMadeOncePerPatientInsideTheFolder) {
 
 // A file that cannot be had leaves nothing, and is asked for again next time.
 TEST(HostFileCache, AFailedFetchLeavesNothingAndIsTriedAgain) {
+  const vistrel_tests::OwnWriterJournals state;
   vistrel_test::TempFolder temp;
   THostFileCache cache(temp.Path());
   int calls = 0;
@@ -73,6 +80,61 @@ TEST(HostFileCache, AFailedFetchLeavesNothingAndIsTriedAgain) {
   EXPECT_TRUE(fs::is_empty(cache.Folder() + "/P1/CT"));
   EXPECT_EQ(vistrel_test::ReadAll(cache.CopyOf("P1", "CT\\CT0001", Writing("whole", &calls))), "whole");
   EXPECT_EQ(calls, 2);
+}
+
+// The copies are the patient's images: they go with the cache (the session's end), and with
+// them the run's folder and its record; a later copy makes a new folder.
+TEST(HostFileCache, TheCopiesGoWhenTheSessionEnds) {
+  const vistrel_tests::OwnWriterJournals state;
+  vistrel_test::TempFolder temp;
+  int calls = 0;
+  std::string copy, run;
+  {
+    THostFileCache cache(temp.Path());
+    copy = cache.CopyOf("P1", "CT\\CT0001", Writing("a", &calls));
+    ASSERT_FALSE(copy.empty());
+    run = fs::path(cache.Folder()).parent_path().string();
+    EXPECT_TRUE(ORN_key_images::IsRecordedProcessFolder(run));
+    cache.RemoveCopies();
+    EXPECT_FALSE(fs::exists(run));
+    EXPECT_FALSE(ORN_key_images::IsRecordedProcessFolder(run));
+    copy = cache.CopyOf("P1", "CT\\CT0001", Writing("b", &calls));
+    EXPECT_EQ(vistrel_test::ReadAll(copy), "b");
+  }
+  EXPECT_EQ(calls, 2);
+  EXPECT_FALSE(fs::exists(copy));
+  for (const auto& entry : fs::recursive_directory_iterator(temp.Path()))
+    EXPECT_FALSE(entry.is_regular_file()) << entry.path() << " outlived the session";
+}
+
+// A later start removes the folder a killed run left once its process has ended, with its
+// copies; a live run's folder, and a folder named as a run's that the program never recorded
+// (the user's), stay.
+TEST(HostFileCache, ALaterStartRemovesOnlyWhatEndedRunsLeft) {
+  const vistrel_tests::OwnWriterJournals state;
+  vistrel_test::TempFolder temp;
+  const fs::path root = fs::path(temp.Path()) / platform::PerUserName("vistrel-host-");
+  ASSERT_TRUE(platform::MakeOwnFolder(root.string()));
+  const std::string killed = key_image_fixtures::EndedRunFolder(root);
+  ASSERT_FALSE(killed.empty());
+  const fs::path killedCopy = fs::path(killed) / "copies-abcdef" / "P1" / "CT" / "CT0001";
+  fs::create_directories(killedCopy.parent_path());
+  std::ofstream(killedCopy) << "a killed run's copy";
+  const fs::path users = root / key_image_fixtures::EndedProcessFolder();
+  fs::create_directories(users);
+  fs::permissions(users, fs::perms::owner_all);
+  std::ofstream(users / "notes") << "the user's";
+  int calls = 0;
+  THostFileCache live(temp.Path());
+  const std::string liveCopy = live.CopyOf("P1", "CT\\CT0001", Writing("this run's", &calls));
+  ASSERT_FALSE(liveCopy.empty());
+
+  EXPECT_EQ(THostFileCache::RemoveEndedRunsCopies(temp.Path()), 1);
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_FALSE(ORN_key_images::IsRecordedProcessFolder(killed));
+  EXPECT_EQ(vistrel_test::ReadAll((users / "notes").string()), "the user's");
+  EXPECT_EQ(vistrel_test::ReadAll(liveCopy), "this run's");
+  EXPECT_EQ(THostFileCache::RemoveEndedRunsCopies(temp.Path()), 0);
 }
 
 }  // namespace

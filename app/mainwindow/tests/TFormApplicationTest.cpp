@@ -3,6 +3,9 @@
 // tiles and placement, the relay of the stack windows' requests, the studies panel, key images
 // across file sets, the lossy switch's setting and closing.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -28,7 +31,9 @@
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "derived/keyimages/KeyImageFiles.h"
 #include "dicom/entities/records/TanStudyIE.h"
+#include "dicom/io/file/TanCommitBatch.h"
 #include "fileset/proxy/FileAccessProxies.h"
+#include "fileset/proxy/KeyObjectFolder.h"
 #include "fileset/proxy/TanWebSettingsIni.h"
 #include "fileset/testing/TestImages.h"
 #include "gui/startup/TResourceInitialization.h"
@@ -38,9 +43,11 @@
 #include "fileset/testing/KeyObjectDocument.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/OwnFolders.h"
+#include "platform/files/WriterJournal.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
 #include "platform/windows/tests/Pump.h"
+#include "tests/tools/KillPoints.h"
 
 using namespace vistrel_main;
 using vistrel_main::test::FakeClientArea;
@@ -284,6 +291,37 @@ TEST_F(MainWindow, StartupQuestionShowsTheAboutTextsButton) {
     EXPECT_TRUE(cancelVisible);
     EXPECT_EQ(terminated_, c.terminated);
   }
+}
+
+// A folder's save killed after its first swap: the next start's clean-up puts the folder back,
+// and the window, once shown, says so once.
+TEST_F(MainWindow, ASaveCutShortIsToldOnceAtTheNextStart) {
+  const vistrel_tests::OwnWriterJournals state;  // the journals and notices of this test
+  TempFolder data;
+  WriteImages(data.path(), {3});
+  const pid_t child = fork();
+  if (child == 0) {
+    int exchanges = 0;
+    ORN_dicom::TanCommitBatch::FBeforeRename = [&] {
+      if (++exchanges == 2) ::raise(SIGKILL);
+    };
+    ORN_dicom::TanDicomFileSet set;
+    _exit(set.BuildFromFolder(data.path().string(), false) && set.SaveWithImages() ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  platform::RemoveEndedWritersTemporaries();  // what every program does first at its start
+
+  for (int show = 0; show < 2; ++show) {
+    form_->FormShow(form_.get());
+    platform::KillTimer(form_->Handle(), form_->StartTimerId());
+  }
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].caption, L"Notification");
+  EXPECT_EQ(boxes_[0].flags, uint32_t(MB_OK | MB_ICONINFORMATION));
+  EXPECT_NE(boxes_[0].text.find(L"was cut short after it had replaced 1 of its"), std::wstring::npos) << boxes_[0].text;
+  EXPECT_NE(boxes_[0].text.find(platform::Utf8ToWide(fs::canonical(data.path()).string())), std::wstring::npos);
 }
 
 TEST(DicomTexts, DatesAndTimesReadLeniently) {
@@ -760,6 +798,49 @@ TEST_F(MainWindow, FolderSaveThatFailsPartWayChangesNoFile) {
   EXPECT_EQ(boxes_[1].text.rfind(L"Error saving DICOMDIR file:\n", 0), 0u) << boxes_[1].text;
   EXPECT_NE(boxes_[1].text.find(L"There is not enough space on the disk."), std::wstring::npos) << boxes_[1].text;
   EXPECT_NE(boxes_[1].text.find(L"No file was changed."), std::wstring::npos) << boxes_[1].text;
+}
+
+// While the save question stands, a saver of key images of another run stores three key images
+// into the folder's file set (the DICOMDIR an earlier save wrote). Yes then saves under the file
+// set's lock, with what was stored meanwhile: the DICOMDIR lists the three copies, each once.
+TEST_F(MainWindow, FolderSaveKeepsKeyImagesStoredWhileTheQuestionStood) {
+  const vistrel_tests::OwnWriterJournals records;  // the key images' copy records of this test
+  TempFolder data, keys;
+  WriteImages(data.path(), {1});
+  WriteOwnDicomDir(data.path());
+  for (int k = 1; k <= 3; ++k) {
+    ORN_dicom::testing::TestImage key;
+    key.patientID = "PID1";
+    key.patientName = "Patient^1";
+    key.studyUID = "1.2.3.1.1";
+    key.studyDate = "20040101";
+    key.seriesUID = "1.2.3.1.1.9";
+    key.sopInstance = "1.2.3.1.1.9." + std::to_string(k);
+    key.sopClass = "1.2.840.10008.5.1.4.1.1.88.59";  // key object selection
+    key.modality = "KO";
+    ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((keys.path() / ("K" + std::to_string(k))).string(), key));
+  }
+  ChooseFolder(data.path());
+  form_->MessageBoxHook = [this, &keys, &data](const std::wstring& text, const std::wstring& caption, uint32_t flags) {
+    boxes_.push_back({text, caption, flags});
+    if (boxes_.size() == 1) {
+      ORN_dicom::TanDicomFileSet store;
+      EXPECT_TRUE(store.OpenDicomDir((data.path() / "DICOMDIR").string()));
+      for (int k = 1; k <= 3; ++k)
+        EXPECT_TRUE(ORN_dicom_impl::key_objects::StoreKeyObject(store, (keys.path() / ("K" + std::to_string(k))).string()));
+    }
+    return IDYES;  // save, and replace the DICOMDIR
+  };
+  form_->OpenFolderExecute(nullptr);
+  ASSERT_EQ(boxes_.size(), 3u);
+  EXPECT_EQ(boxes_[2].caption, L"Notification") << boxes_[2].text;
+
+  ORN_dicom::TanDicomFileSet saved;
+  ASSERT_TRUE(saved.OpenDicomDir((data.path() / "DICOMDIR").string()));
+  EXPECT_EQ(ORN_dicom_impl::key_objects::ReferencedFileIds(saved),
+            (std::set<std::string>{"IMG\\IM1", "IMG\\IM2", "KEYOBJ\\KO000001", "KEYOBJ\\KO000002", "KEYOBJ\\KO000003"}));
+  for (int k = 1; k <= 3; ++k)
+    EXPECT_TRUE(ORN_dicom_impl::key_objects::ListsInstance(saved, "1.2.3.1.1.9." + std::to_string(k))) << k;
 }
 
 // A study of patient PID1 holding one object of the class alone (a report, a dose grid): its

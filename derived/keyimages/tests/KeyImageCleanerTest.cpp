@@ -12,13 +12,18 @@
 #include "derived/keyimages/KeyImageCleaner.h"
 #include "derived/keyimages/KeyImageFiles.h"
 #include "derived/keyimages/KeyImageStore.h"
+#include "derived/keyimages/StandaloneRecovery.h"
 #include "derived/keyimages/tests/KeyImageFixtures.h"
 #include "derived/mpr/MprTaskCleaner.h"
 #include "platform/core/Clock.h"
+#include "fileset/set/TanDicomFileSet.h"
+#include "fileset/testing/TestImages.h"
 #include "platform/files/FileAttributes.h"
+#include "platform/files/OwnFolders.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessSnapshot.h"
 #include "tests/tools/Eventually.h"
+#include "tests/tools/KillPoints.h"
 
 namespace fs = std::filesystem;
 using namespace orn_key_images;
@@ -199,6 +204,51 @@ TEST_F(KeyImageCleaner, TheCleanerIsStartedWithTheRootAndItsMode) {
     EXPECT_EQ(line, "0 0 " + root_.string() + "  " + (removeOnly ? "2" : "1") + " 4294967303 end");
   }
   EXPECT_FALSE(cleaner_.StartCleaner(0, 0, (root_ / "missing.exe").string(), root_.string(), false));
+}
+
+}  // namespace
+
+namespace {
+
+// The recovery at a stand-alone start says that it wrote the DICOMDIR (the caller then reads it
+// again), also when the file system gave the last DICOMDIR written the first one's inode back,
+// as ext4 does after two writes: here two copies an ended writer left unlisted are listed, one
+// write each, round after round.
+TEST(StandaloneRecovery, ADicomDirWrittenTwiceIsToldRewrittenWhateverItsInode) {
+  const vistrel_tests::OwnWriterJournals state;  // the copy records of this test
+  const key_image_fixtures::ProcessStart ended = key_image_fixtures::EndedProcess();
+  ASSERT_NE(ended.pid, 0u);
+  const fs::path root = fs::temp_directory_path() / ("vistrel_recovery_" + std::to_string(platform::CurrentProcessId()));
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove_all(root);
+    const fs::path set = root / "set";
+    fs::create_directories(set / "KEYOBJ");
+    ORN_dicom::testing::TestImage image;
+    ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((set / "IM1").string(), image));
+    {
+      ORN_dicom::TanDicomFileSet fileSet;
+      ASSERT_TRUE(fileSet.BuildFromFolder(set.string(), false));
+      ASSERT_TRUE(fileSet.SaveDicomDir(false));
+    }
+    const std::string top = fs::canonical(set).string();
+    for (int k = 1; k <= 2; ++k) {
+      const std::string name = "KO00000" + std::to_string(k);
+      ORN_dicom::testing::TestImage key = image;
+      key.sopInstance = image.sopInstance + ".9" + std::to_string(k);
+      ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((set / "KEYOBJ" / name).string(), key));
+      ASSERT_TRUE(platform::WriteRecord(platform::UserStateSubfolder("keycopies"),
+                                        platform::TextKey(top) + "-" + name + "-" + std::to_string(ended.pid) + "-" +
+                                            std::to_string(k),
+                                        top + "\n" + name + "\n" + key.sopInstance + "\n" + std::to_string(ended.pid) +
+                                            "\n" + std::to_string(ended.created)));
+    }
+    EXPECT_TRUE(RecoverEndedStandaloneRuns(nullptr, (set / "DICOMDIR").string(), {}, nullptr));
+    ORN_dicom::TanDicomFileSet listed;
+    ASSERT_TRUE(listed.OpenDicomDir((set / "DICOMDIR").string()));
+    EXPECT_EQ(listed.GetDicomDir()->GetImageCount(), 3);
+  }
+  fs::remove_all(root);
 }
 
 }  // namespace

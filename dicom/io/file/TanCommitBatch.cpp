@@ -10,6 +10,7 @@
 #include "platform/core/LastError.h"
 #include "platform/core/SystemMessage.h"
 #include "platform/files/FileOperations.h"
+#include "platform/files/WriterJournal.h"
 
 namespace ORN_dicom {
 
@@ -77,6 +78,37 @@ void FlushToDisk(std::vector<std::unique_ptr<platform::SafeFileWrite>>& pending,
   }
 }
 
+std::string LeafOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The exchanges of a batch as the journal records them, with every link of their folders
+// resolved; false when a folder does not resolve. Temporaries without a recorded name (no
+// exchange can be made with them) are left out. `label` gets the last target's folder.
+bool BatchExchanges(const std::vector<std::unique_ptr<platform::SafeFileWrite>>& pending,
+                    std::vector<platform::WriterExchange>& exchanges, std::string& label) {
+  for (const auto& temporary : pending) {
+    std::string folder;
+    if (!platform::ResolvedPath(FolderOf(temporary->Target()), &folder)) return false;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    label = folder;
+    const std::string base = folder == "/" ? std::string() : folder;
+    if (!platform::HasWriterTemporaryToken(LeafOf(temporary->Name()))) continue;
+    platform::WriterExchange exchange;
+    exchange.Target = base + "/" + LeafOf(temporary->Target());
+    exchange.Temporary = base + "/" + LeafOf(temporary->Name());
+    exchange.New = platform::PlainFileIdentity(temporary->Name());
+    exchange.Old = platform::PlainFileIdentity(temporary->Target());
+    if (exchange.New.Known()) exchanges.push_back(std::move(exchange));
+  }
+  return true;
+}
+
+std::string ChangedSinceRead(const std::string& target) {
+  return "\"" + target + "\" was changed by another program since it was read.";
+}
+
 // The system's text of the last error, after the target it concerns.
 std::string FailureOn(const std::string& target) {
   const uint32_t code = platform::GetLastError();
@@ -86,6 +118,7 @@ std::string FailureOn(const std::string& target) {
 }  // namespace
 
 std::function<void()> TanCommitBatch::FBeforeRename;
+std::function<void()> TanCommitBatch::FAfterExchanges;
 
 std::unique_ptr<platform::SafeFileWrite> TanCommitBatch::TakeSpare() {
   if (FSpares.empty()) return nullptr;
@@ -100,15 +133,18 @@ void TanCommitBatch::DropSpares() {
   FromThreads(spares.size(), [&](std::size_t i) { spares[i].reset(); });
 }
 
-void TanCommitBatch::Add(std::unique_ptr<platform::SafeFileWrite> temporary, uint64_t bytes) {
+void TanCommitBatch::Add(std::unique_ptr<platform::SafeFileWrite> temporary, uint64_t bytes,
+                         const platform::FileStamp& readAs) {
   temporary->Close();
   FPending.push_back(std::move(temporary));
+  FReadAs.push_back(readAs);
   FBytes += bytes;
 }
 
 bool TanCommitBatch::Commit(std::vector<std::string>* failed) {
   std::vector<std::unique_ptr<platform::SafeFileWrite>> pending;
   pending.swap(FPending);
+  FReadAs.clear();
   FBytes = 0;
   if (pending.empty()) return true;
   bool ok = true;
@@ -155,6 +191,8 @@ bool TanCommitBatch::Commit(std::vector<std::string>* failed) {
 bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<std::string>& notRestored) {
   std::vector<std::unique_ptr<platform::SafeFileWrite>> pending;
   pending.swap(FPending);
+  std::vector<platform::FileStamp> readAs;
+  readAs.swap(FReadAs);
   FBytes = 0;
   DropSpares();
   // Nothing is replaced before every temporary is on the disk.
@@ -165,15 +203,46 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<std::strin
   });
   if (!flushed) return false;  // the temporaries go with `pending`
 
+  // Recorded before the first swap: a kill among the swaps is completed or put back by the
+  // next start from this record, never left a mix of old and new files.
+  std::vector<platform::WriterExchange> exchanges;
+  std::string label;
+  if (!BatchExchanges(pending, exchanges, label) ||
+      (!exchanges.empty() && !platform::RecordWriterExchanges(label, exchanges))) {
+    reason = "\"" + (pending.empty() ? label : pending.back()->Target()) + "\": the save's record cannot be written.";
+    return false;
+  }
+
   // One after another, so that the first failure stops the swaps and names its own reason.
   std::size_t swapped = 0;
   for (; swapped < pending.size(); ++swapped) {
     if (FBeforeRename) FBeforeRename();
-    if (!pending[swapped]->PublishKeepingOld()) {
-      reason = FailureOn(pending[swapped]->Target());
+    platform::SafeFileWrite& temporary = *pending[swapped];
+    const platform::FileStamp& read = readAs[swapped];
+    // A target another program changed since it was read is not written over.
+    if (read.Known() && !(platform::PlainFileStamp(temporary.Target()) == read)) {
+      reason = ChangedSinceRead(temporary.Target());
+      break;
+    }
+    if (!temporary.PublishKeepingOld()) {
+      reason = FailureOn(temporary.Target());
+      break;
+    }
+    if (!read.Known()) continue;
+    // A change in the moment between the look and the swap: what the swap took from the name
+    // must be the file read, else it goes back at once (a name renamed over cannot).
+    if (!temporary.HoldsFile()) {
+      reason = ChangedSinceRead(temporary.Target());
+      notRestored.push_back(temporary.Target());
+      break;
+    }
+    if (!(platform::PlainFileIdentity(temporary.Name()) == read.Identity)) {
+      reason = ChangedSinceRead(temporary.Target());
+      if (!temporary.PublishKeepingOld()) notRestored.push_back(temporary.Target());
       break;
     }
   }
+  if (swapped == pending.size() && FAfterExchanges) FAfterExchanges();
   if (swapped < pending.size()) {
     // Each swap done is undone: the old file, kept under the temporary's name, goes back.
     for (std::size_t i = 0; i < swapped; ++i)

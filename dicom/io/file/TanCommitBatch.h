@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/OwnFolders.h"
 #include "platform/files/SafeFileWrite.h"
 
 namespace ORN_dicom {
@@ -36,8 +37,9 @@ class TanCommitBatch {
   TanCommitBatch(const TanCommitBatch&) = delete;
   TanCommitBatch& operator=(const TanCommitBatch&) = delete;
 
-  // A written, closed temporary of `bytes` bytes.
-  void Add(std::unique_ptr<platform::SafeFileWrite> temporary, uint64_t bytes);
+  // A written, closed temporary of `bytes` bytes. `readAs`, when known, is the stamp its target
+  // had when it was read: CommitAllOrNone writes over nothing else.
+  void Add(std::unique_ptr<platform::SafeFileWrite> temporary, uint64_t bytes, const platform::FileStamp& readAs = {});
   bool IsFull() const { return FPending.size() >= FFileLimit || FBytes >= kMaxBytes; }
   bool IsEmpty() const { return FPending.empty(); }
   // Publishes every pending temporary; true when each one replaced its target and every folder
@@ -48,6 +50,10 @@ class TanCommitBatch {
   // until every swap is done and then removed; no spare is kept. On failure `reason` names the
   // target the failing call concerned and its system text. An old file that cannot be put
   // back (its name could only be renamed over, not swapped) is named in `notRestored`.
+  // The batch is recorded in the writers' journal before its first swap, so that a kill
+  // part-way is completed or put back by the next start (platform::RecordWriterExchanges); a
+  // target that is no longer the file it was read as (rewritten, or a link or FIFO put at its
+  // name) stops the batch, which is undone, and is named in `reason`.
   bool CommitAllOrNone(std::string& reason, std::vector<std::string>& notRestored);
   // The old file of a target that an earlier commit replaced, for a new temporary to fill
   // (platform::SafeFileWrite::OfferSpare); nullptr when none is left.
@@ -58,12 +64,15 @@ class TanCommitBatch {
 
   // Test hook: called before each rename of a commit, from the thread that renames.
   static std::function<void()> FBeforeRename;
+  // Test hook: called once every swap of CommitAllOrNone is made, before the old files go.
+  static std::function<void()> FAfterExchanges;
   // Test hook: the files a batch holds (at most kMaxFiles), lowered so that a few images make
   // several batches.
   static inline std::size_t FFileLimit = kMaxFiles;
 
  private:
   std::vector<std::unique_ptr<platform::SafeFileWrite>> FPending;
+  std::vector<platform::FileStamp> FReadAs;  // one for each pending temporary
   std::vector<std::unique_ptr<platform::SafeFileWrite>> FSpares;
   uint64_t FBytes = 0;
 };

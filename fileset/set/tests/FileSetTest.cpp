@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <fstream>
@@ -927,4 +928,137 @@ TEST_F(FileSet, PixelDataPassKilledAnywhereLeavesEachImageWhole) {
     for (const std::string& name : FilesBelow(folder_)) EXPECT_EQ(original.count(name), 1u) << name;
   }
   EXPECT_GT(partWay, 0);  // some kills fell among the renames
+}
+
+namespace {
+
+// The folder's files as they are now (a link or anything else but a plain file by its kind).
+std::map<std::string, std::string> FolderState(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(e.path(), folder).string();
+    if (e.is_symlink()) files[name] = "link to " + fs::read_symlink(e.path()).string();
+    else if (e.is_fifo()) files[name] = "fifo";
+    else if (e.is_regular_file()) files[name] = ReadAll(e.path());
+  }
+  return files;
+}
+
+}  // namespace
+
+// A folder's save of 50 images killed during its swaps (before the first exchange, after 1, 26
+// or all 50 images, and once the DICOMDIR is in place too): the next start's clean-up finds
+// the batch's record and puts the folder back as it was (a mix), or completes it (all
+// replaced); the originals a mix needs are never removed, no temporary is left, and a save
+// cut short after it had replaced something is told once.
+TEST_F(FileSet, AFolderSaveKilledDuringItsSwapsIsSettledByTheNextStart) {
+  constexpr int kImages = 50;
+  for (int i = 0; i < kImages; ++i) Image("im" + std::to_string(100 + i) + ".dcm", "1.2.3.4.1.1", i + 1, i * 2.0);
+  const std::map<std::string, std::string> original = FolderState(folder_);
+  const fs::path savedFolder = root_ / "saved";
+  fs::copy(folder_, savedFolder, fs::copy_options::recursive);
+  {
+    TanDicomFileSet set;
+    ASSERT_TRUE(set.BuildFromFolder(savedFolder.string(), false));
+    ASSERT_TRUE(set.SaveWithImages()) << set.GetLastError();
+  }
+  std::map<std::string, std::string> saved = FolderState(savedFolder);
+  saved.erase("DICOMDIR");  // its Media Storage SOP Instance UID is new with each write
+
+  const struct {
+    const char* what;
+    int killBeforeExchange;  // 0: after the last one
+    bool completed;
+    bool told;
+  } cases[] = {
+      {"before the first exchange", 1, false, false}, {"after one image", 2, false, true},
+      {"after 26 images", 27, false, true},           {"after 50 images", 51, false, true},
+      {"after the DICOMDIR", 0, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_);
+    fs::copy(root_ / "saved", folder_, fs::copy_options::recursive);  // the folders
+    for (const auto& [name, bytes] : original) std::ofstream(folder_ / name, std::ios::binary) << bytes;
+    fs::remove(folder_ / "DICOMDIR");
+    ASSERT_EQ(FolderState(folder_), original);
+    const pid_t child = fork();
+    if (child == 0) {
+      auto count = std::make_shared<std::atomic<int>>(0);
+      TanCommitBatch::FBeforeRename = [count, at = c.killBeforeExchange] {
+        if (count->fetch_add(1) + 1 == at) ::raise(SIGKILL);
+      };
+      if (c.killBeforeExchange == 0) TanCommitBatch::FAfterExchanges = [] { ::raise(SIGKILL); };
+      TanDicomFileSet set;
+      _exit(set.BuildFromFolder(folder_.string(), false) && set.SaveWithImages() ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    platform::RemoveEndedWritersTemporaries();  // the next start of any of the programs
+    std::map<std::string, std::string> now = FolderState(folder_);
+    EXPECT_EQ(now.count("DICOMDIR"), c.completed ? 1u : 0u);
+    now.erase("DICOMDIR");
+    EXPECT_TRUE(now == (c.completed ? saved : original)) << "a mix of old and new images is left";
+    const std::vector<std::string> told = platform::TakeWriterNotices();
+    ASSERT_EQ(told.size(), c.told ? 1u : 0u);
+    if (c.told) {
+      EXPECT_NE(told[0].find(fs::canonical(folder_).string()), std::string::npos) << told[0];
+    }
+    EXPECT_TRUE(platform::TakeWriterNotices().empty()) << "told once";
+  }
+}
+
+// An image that another program changes between the save's read and its swap (rewritten in
+// place or by a new file, a link or a FIFO put at its name) is not written over: the save stops
+// there, names the file, and every file is as it was (that one as the other program left it).
+TEST_F(FileSet, AFolderSaveStopsAtAnImageChangedSinceItWasRead) {
+  for (int i = 0; i < 6; ++i) Image("im" + std::to_string(i) + ".dcm", "1.2.3.4.1.1", i + 1, i * 2.0);
+  const std::map<std::string, std::string> original = FolderState(folder_);
+  const fs::path changed = folder_ / "im4.dcm";
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::string left;
+  } cases[] = {
+      {"rewritten in place", [&] { std::ofstream(changed, std::ios::binary | std::ios::app) << "more"; },
+       original.at("im4.dcm") + "more"},
+      {"rewritten by a new file",
+       [&] {
+         std::ofstream(folder_ / "new.part", std::ios::binary) << "another program's";
+         fs::rename(folder_ / "new.part", changed);
+       },
+       "another program's"},
+      {"a link",
+       [&] {
+         fs::remove(changed);
+         fs::create_symlink(root_ / "elsewhere", changed);
+       },
+       "link to " + (root_ / "elsewhere").string()},
+      {"a FIFO",
+       [&] {
+         fs::remove(changed);
+         ::mkfifo(changed.c_str(), 0600);
+       },
+       "fifo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(changed);
+    for (const auto& [name, bytes] : original) std::ofstream(folder_ / name, std::ios::binary) << bytes;
+    TanDicomFileSet set;
+    ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false));
+    int exchanges = 0;
+    TanCommitBatch::FBeforeRename = [&] {
+      if (++exchanges == 2) c.change();  // one image is replaced already; im4 comes later
+    };
+    EXPECT_FALSE(set.SaveWithImages());
+    TanCommitBatch::FBeforeRename = nullptr;
+    EXPECT_NE(set.GetLastError().find("im4.dcm"), std::string::npos) << set.GetLastError();
+    EXPECT_NE(set.GetLastError().find("No file was changed."), std::string::npos) << set.GetLastError();
+    std::map<std::string, std::string> expected = original;
+    expected["im4.dcm"] = c.left;
+    EXPECT_EQ(FolderState(folder_), expected);
+  }
 }

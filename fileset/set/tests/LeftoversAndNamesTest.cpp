@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -169,7 +170,10 @@ TEST_F(LeftoversAndNames, PathLongerThanTheSystemTakesIsLogged) {
     fs::current_path(component);
     relative += component + "/";
   }
-  Image("IM2", 2);  // in the deepest folder: about 4.2 KB of path
+  // In the deepest folder: about 4.2 KB of path, more than the system can name a folder by, so
+  // that no writer of ours could record a temporary there: written above, then moved down.
+  Image(folder_ / "IM2.above", 2);
+  ASSERT_EQ(std::rename((folder_ / "IM2.above").c_str(), "IM2"), 0);
   fs::create_directory("short");
   fs::current_path(previous);
 

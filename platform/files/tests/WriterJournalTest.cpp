@@ -1,0 +1,163 @@
+// The writers' journals: kept only in a folder of the user's own, closed to others; no named
+// temporary without a record; a journal whose paths cannot be reached now stays for later.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/files/SafeFileWrite.h"
+#include "platform/files/WriterJournal.h"
+#include "platform/files/tests/TempFolder.h"
+
+namespace fs = std::filesystem;
+using platform::SafeFileWrite;
+using vistrel_test::ReadAll;
+using vistrel_test::TempFolder;
+
+namespace {
+
+constexpr uid_t kOtherUser = 4242;
+constexpr char kToken[] = ".vtmp-0123456789abcdef";
+
+std::map<std::string, std::string> Contents(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = ReadAll(entry.path().string());
+  return files;
+}
+
+class WriterJournalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_STATE_HOME", state_.Path().c_str(), 1);
+    SafeFileWrite::NameEveryTemporaryForTests(false);
+  }
+  void TearDown() override { SafeFileWrite::NameEveryTemporaryForTests(false); }
+
+  // Runs `body` in a child process (a journal of its own), which ends as the body returns.
+  static int InChild(const std::function<int()>& body) {
+    const pid_t child = fork();
+    if (child == 0) _exit(body());
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+  }
+  static bool Exited(int status, int code = 0) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+  TempFolder state_, files_;
+};
+
+// Another user's "vistrel/writers" (or one open to others) holds a journal naming the user's own
+// temporary-named file: the clean-up reads nothing there and removes nothing, and a writer keeps
+// no journal there (its write needing a named temporary fails, the old file kept whole).
+TEST_F(WriterJournalTest, AJournalFolderNotTheUsersOwnIsNeitherReadNorUsed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+  const struct {
+    const char* what;
+    uid_t stateOwner, writersOwner;
+    mode_t writersMode;
+  } cases[] = {
+      {"another user's folders, open to all", kOtherUser, kOtherUser, 0777},
+      {"own state folder, another user's writers", ::geteuid(), kOtherUser, 0700},
+      {"own folders, writers open to all", ::geteuid(), ::geteuid(), 0777},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder state, files;
+    ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+    const std::string writers = state.MakeFolder("vistrel/writers");
+    const std::string users = files.Write(std::string(".DICOMDIR") + kToken, "the user's file");
+    files.Write("DICOMDIR", "old");
+    const std::string journal = writers + "/fedcba9876543210.journal";
+    {
+      std::ofstream out(journal, std::ios::binary);
+      out << "+" << fs::canonical(users).string() << '\0';
+    }
+    ASSERT_EQ(::chown(journal.c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::chown(writers.c_str(), c.writersOwner, c.writersOwner), 0);
+    ASSERT_EQ(::chmod(writers.c_str(), c.writersMode), 0);
+    ASSERT_EQ(::chown((state / "vistrel").c_str(), c.stateOwner, c.stateOwner), 0);
+    ASSERT_EQ(::chmod((state / "vistrel").c_str(), c.stateOwner == ::geteuid() ? 0700 : 0777), 0);
+
+    EXPECT_TRUE(Exited(InChild([] { return platform::RemoveEndedWritersTemporaries(); })));
+    EXPECT_EQ(ReadAll(users), "the user's file");
+    const int status = InChild([&] {
+      for (const bool named : {false, true}) {
+        SafeFileWrite::NameEveryTemporaryForTests(named);
+        if (platform::WriteFileSafely(files / "DICOMDIR", "new")) return 1;
+      }
+      return 0;
+    });
+    EXPECT_TRUE(Exited(status)) << status;
+    EXPECT_EQ(Contents(files.Path()), (std::map<std::string, std::string>{
+                                          {std::string(".DICOMDIR") + kToken, "the user's file"}, {"DICOMDIR", "old"}}));
+    EXPECT_EQ(Contents(writers).size(), 1u) << "no journal of ours in that folder";
+  }
+}
+
+// Without a usable state folder no named temporary is made: the write fails and keeps the old
+// file; a writer killed while it would have held one leaves nothing. A write that needs no name
+// (a new file, linked to its name once whole) still succeeds.
+TEST_F(WriterJournalTest, NoNamedTemporaryIsMadeThatCannotBeRecorded) {
+  const std::string notAFolder = state_.Write("a-file", "");
+  ::setenv("XDG_STATE_HOME", notAFolder.c_str(), 1);
+  files_.Write("target", "old");
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named" : "unnamed");
+    InChild([&] {
+      SafeFileWrite::NameEveryTemporaryForTests(named);
+      SafeFileWrite writer(files_ / "target");
+      if (writer.CreateClosed() && writer.Write("new", 3)) {
+        writer.Close();  // a batch's temporary takes its name here
+        ::kill(::getpid(), SIGKILL);
+      }
+      return 0;
+    });
+    for (const auto& [name, content] : Contents(files_.Path()))
+      EXPECT_TRUE(name == "target" || name == "fresh") << name << " left by the killed writer";
+    const int status = InChild([&] {
+      SafeFileWrite::NameEveryTemporaryForTests(named);
+      if (platform::WriteFileSafely(files_ / "target", "new")) return 1;
+      if (!named && !platform::WriteFileSafely(files_ / "fresh", "made", nullptr, SafeFileWrite::Existing::NeverReplace))
+        return 2;
+      return 0;
+    });
+    EXPECT_TRUE(Exited(status)) << status;
+  }
+  EXPECT_EQ(Contents(files_.Path()), (std::map<std::string, std::string>{{"target", "old"}, {"fresh", "made"}}));
+}
+
+// A killed writer's temporary on a disk that is then unmounted (its folder moved away here): the
+// clean-up keeps the journal; once the disk is back, the next clean-up removes the temporary.
+TEST_F(WriterJournalTest, AJournalWhosePathsCannotBeReachedIsKeptForALaterCleanUp) {
+  files_.Write("disk/set/DICOMDIR", "old");
+  const int status = InChild([&] {
+    SafeFileWrite::NameEveryTemporaryForTests(true);
+    SafeFileWrite writer(files_ / "disk/set/DICOMDIR");
+    if (writer.CreateClosed() && writer.Write("new", 3)) ::kill(::getpid(), SIGKILL);
+    return 1;
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  ASSERT_EQ(Contents(files_.Path()).size(), 2u) << "the temporary beside the DICOMDIR";
+  fs::rename(files_ / "disk", files_ / "elsewhere");  // unmounted
+
+  EXPECT_EQ(platform::RemoveEndedWritersTemporaries(), 0);
+  EXPECT_EQ(Contents(platform::WriterJournalFolder()).size(), 1u) << "the journal is kept";
+  EXPECT_EQ(platform::RemoveEndedWritersTemporaries(), 0);
+
+  fs::rename(files_ / "elsewhere", files_ / "disk");  // mounted again
+  EXPECT_EQ(platform::RemoveEndedWritersTemporaries(), 1);
+  EXPECT_EQ(Contents(files_.Path()), (std::map<std::string, std::string>{{"disk/set/DICOMDIR", "old"}}));
+  EXPECT_TRUE(fs::is_empty(platform::WriterJournalFolder()));
+}
+
+}  // namespace
