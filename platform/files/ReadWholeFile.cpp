@@ -30,8 +30,23 @@ bool RefuseErrno(const std::string& what, int e, std::string& error) {
   return false;
 }
 
+// Reads until count bytes or the end of the file, a read a signal interrupts repeated; false on
+// an error (errno tells it).
+bool ReadUpTo(int fd, char* into, std::size_t count, std::size_t& got) {
+  got = 0;
+  while (got < count) {
+    const ssize_t n = ::read(fd, into + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 template <typename Bytes>
-bool ReadInto(const std::string& path, uint64_t maxBytes, Bytes& bytes, std::string& error) {
+bool ReadInto(const std::string& path, uint64_t maxBytes, Bytes& bytes, std::string& error,
+              std::string_view requiredStart) {
   bytes.clear();
   error.clear();
   // O_NONBLOCK: the open of a FIFO does not wait for a writer (it is refused below); it
@@ -59,28 +74,39 @@ bool ReadInto(const std::string& path, uint64_t maxBytes, Bytes& bytes, std::str
   const uint64_t size = static_cast<uint64_t>(std::max<off_t>(st.st_size, 0));
   if (size > maxBytes) return Refuse(overLimit, err::FileTooLarge, error);
 
-  // One byte beyond the size meets the end in the same pass; a file that grows gets more room
-  // a step at a time, never beyond maxBytes + 1 (the byte that tells a file over the limit).
-  const uint64_t ceiling = maxBytes == UINT64_MAX ? maxBytes : maxBytes + 1;
-  bytes.resize(static_cast<std::size_t>(size + 1));
+  // Given a start to check, only its bytes are read first.
   std::size_t done = 0;
-  for (;;) {
-    if (done == bytes.size()) {
-      if (done >= ceiling) {
-        bytes.clear();
-        return Refuse(overLimit, err::FileTooLarge, error);
-      }
-      bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(ceiling, done + kGrowthStep)));
-    }
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
+  if (!requiredStart.empty()) {
+    bytes.resize(requiredStart.size());
+    if (!ReadUpTo(fd, reinterpret_cast<char*>(bytes.data()), bytes.size(), done)) {
       const int e = errno;
       bytes.clear();
       return RefuseErrno("The file " + Quoted(path) + " cannot be read", e, error);
     }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+    if (done < requiredStart.size() || std::memcmp(bytes.data(), requiredStart.data(), requiredStart.size()) != 0) {
+      bytes.clear();
+      return Refuse("The file " + Quoted(path) + " does not start as a file of its kind does.", err::InvalidData,
+                    error);
+    }
+  }
+  // One byte beyond the size meets the end in the next read; a file that grows gets more room
+  // a step at a time, never beyond maxBytes + 1 (the byte that tells a file over the limit).
+  const uint64_t ceiling = maxBytes == UINT64_MAX ? maxBytes : maxBytes + 1;
+  bytes.resize(static_cast<std::size_t>(std::max<uint64_t>(size + 1, done)));
+  for (;;) {
+    if (done > maxBytes) {
+      bytes.clear();
+      return Refuse(overLimit, err::FileTooLarge, error);
+    }
+    if (done == bytes.size()) bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(ceiling, done + kGrowthStep)));
+    std::size_t got = 0;
+    if (!ReadUpTo(fd, reinterpret_cast<char*>(bytes.data()) + done, bytes.size() - done, got)) {
+      const int e = errno;
+      bytes.clear();
+      return RefuseErrno("The file " + Quoted(path) + " cannot be read", e, error);
+    }
+    if (got == 0) break;
+    done += got;
   }
   bytes.resize(done);
   SetLastError(err::Success);
@@ -89,12 +115,14 @@ bool ReadInto(const std::string& path, uint64_t maxBytes, Bytes& bytes, std::str
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string& bytes, std::string& error) {
-  return ReadInto(path, maxBytes, bytes, error);
+bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string& bytes, std::string& error,
+                   std::string_view requiredStart) {
+  return ReadInto(path, maxBytes, bytes, error, requiredStart);
 }
 
-bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& error) {
-  return ReadInto(path, maxBytes, bytes, error);
+bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& error,
+                   std::string_view requiredStart) {
+  return ReadInto(path, maxBytes, bytes, error, requiredStart);
 }
 
 }  // namespace platform

@@ -8,18 +8,23 @@
 // - a file is read to its end, so one that grows while it is read is taken whole as long as it
 //   stays within maxBytes, and refused once it passes it (never cut short); one that shrinks is
 //   taken as it ends. The cost is linear in the bytes read, at most maxBytes + 1.
+// - given requiredStart (a format's magic), a file that does not begin with those bytes is
+//   refused once they are read, before the rest is (a program where a module was expected).
 // On a refusal the bytes are left empty, error holds the reason and the last error is set
 // (FileNotFound, CantResolveFilename for a link, AccessDenied for anything but a regular file,
-// FileTooLarge, or the system's code).
+// FileTooLarge, InvalidData for another start, or the system's code).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 
-bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string& bytes, std::string& error);
-bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& error);
+bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string& bytes, std::string& error,
+                   std::string_view requiredStart = {});
+bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& error,
+                   std::string_view requiredStart = {});
 
 }  // namespace platform

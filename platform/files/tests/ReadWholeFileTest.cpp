@@ -73,6 +73,35 @@ TEST(ReadWholeFile, ReadsAPlainFileWithinTheLimitAndRefusesAnythingElse) {
   }
 }
 
+// Given the start a file must have, a file with another start is refused, and so is one too
+// short to hold it; a file with it is read whole.
+TEST(ReadWholeFile, RefusesAFileWithoutTheRequiredStart) {
+  const struct {
+    const char* what;
+    std::string content;
+    bool read;
+  } cases[] = {
+      {"the start and more", "MAGIC+rest", true},
+      {"only the start", "MAGIC", true},
+      {"another start", "MAGIK+rest", false},
+      {"shorter than the start", "MAG", false},
+      {"empty", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string path = folder.Write("file", c.content);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_EQ(platform::ReadWholeFile(path, 100, bytes, error, "MAGIC"), c.read);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.read ? c.content : "");
+    if (!c.read) {
+      EXPECT_EQ(platform::GetLastError(), platform::err::InvalidData);
+      EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
+  }
+}
+
 // A file larger than one growth step is read whole: the size taken at the open is only where
 // the reading starts from.
 TEST(ReadWholeFile, ReadsALargeFileWhole) {
