@@ -2,13 +2,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <atomic>
 #include <sstream>
 
 #include "components/fetchbay/FetchbayInterface.h"
 #include "platform/files/AppendToLog.h"
 #include "platform/files/FileOperations.h"
+#include "platform/files/ReadWholeFile.h"
 #include "platform/files/SafeFileWrite.h"
 #include "platform/process/Process.h"
 
@@ -236,16 +236,8 @@ void THostStore::LogRequest(const std::string& line) const {
 }
 
 bool THostStore::ReadWholeFile(const std::string& path, std::string& bytes, uint64_t limit) {
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) return false;
-  const uint64_t size = fs::file_size(path, error);
-  if (error || size > limit) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(size, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(size));
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  return true;
+  std::string error;
+  return platform::ReadWholeFile(path, limit, bytes, error);
 }
 
 bool THostStore::WriteWholeFile(const std::string& path, const std::string& bytes) {

@@ -75,6 +75,8 @@ class THostStore {
   bool PushMessage(const std::string& message) const;
   void LogRequest(const std::string& line) const;
 
+  // platform::ReadWholeFile: a plain file of at most limit bytes (a link, a pipe or a larger
+  // file refused); false with the bytes empty otherwise.
   static bool ReadWholeFile(const std::string& path, std::string& bytes, uint64_t limit);
   // Writes through a temporary name beside the target and renames it over the target.
   static bool WriteWholeFile(const std::string& path, const std::string& bytes);
