@@ -89,8 +89,9 @@ bool ReadInto(const std::string& path, uint64_t maxBytes, Bytes& bytes, std::str
                     error);
     }
   }
-  // One byte beyond the size meets the end in the next read; a file that grows gets more room
-  // a step at a time, never beyond maxBytes + 1 (the byte that tells a file over the limit).
+  // One byte beyond the size meets the end in the next read; a file that grows (or a system
+  // file whose size reads 0) gets more room as it needs, never beyond maxBytes + 1 (the byte
+  // that tells a file over the limit).
   const uint64_t ceiling = maxBytes == UINT64_MAX ? maxBytes : maxBytes + 1;
   bytes.resize(static_cast<std::size_t>(std::max<uint64_t>(size + 1, done)));
   for (;;) {
@@ -98,7 +99,11 @@ bool ReadInto(const std::string& path, uint64_t maxBytes, Bytes& bytes, std::str
       bytes.clear();
       return Refuse(overLimit, err::FileTooLarge, error);
     }
-    if (done == bytes.size()) bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(ceiling, done + kGrowthStep)));
+    if (done == bytes.size()) {
+      // Doubling keeps the copies of a growing buffer linear in all.
+      const uint64_t room = std::max<uint64_t>(done + kGrowthStep, uint64_t(done) * 2);
+      bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(ceiling, room)));
+    }
     std::size_t got = 0;
     if (!ReadUpTo(fd, reinterpret_cast<char*>(bytes.data()) + done, bytes.size() - done, got)) {
       const int e = errno;

@@ -114,6 +114,18 @@ TEST(ReadWholeFile, ReadsALargeFileWhole) {
   EXPECT_TRUE(bytes == large);
 }
 
+// A file is read to its end, not to the size its status gave: a system file whose size reads 0
+// is read whole, and refused once it passes the limit (the path a file growing while read takes).
+TEST(ReadWholeFile, ReadsToTheEndWhateverTheSizeSaidAndStopsAtTheLimit) {
+  std::string bytes, error;
+  ASSERT_TRUE(platform::ReadWholeFile("/proc/self/status", 1 << 20, bytes, error)) << error;
+  EXPECT_NE(bytes.find("Name:"), std::string::npos);
+  EXPECT_FALSE(platform::ReadWholeFile("/proc/self/status", 10, bytes, error));
+  EXPECT_EQ(platform::GetLastError(), platform::err::FileTooLarge);
+  EXPECT_NE(error.find("is larger than the limit of 10 bytes"), std::string::npos) << error;
+  EXPECT_TRUE(bytes.empty());
+}
+
 // A FIFO is refused at once: an open that waited for a writer would wait for ever.
 TEST(ReadWholeFile, RefusesAFifoWithoutWaiting) {
   TempFolder folder;
