@@ -1,11 +1,10 @@
 #include "engine/UserPresets.h"
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "engine/TextDrawing.h"
 #include "platform/com/Library.h"
+#include "platform/files/ReadWholeFile.h"
 #include "platform/process/Process.h"
 
 namespace ORN_engine {
@@ -17,7 +16,12 @@ std::string UserPresetList::DefaultPath() {
 
 void UserPresetList::Load() {
   presets_.clear();
-  std::ifstream in(path_);
+  // A list of presets is a few kilobytes: a larger file, a link or anything but a plain file
+  // gives no presets, as a missing one does.
+  constexpr uint64_t kMaxFileBytes = 4u << 20;
+  std::string bytes, error;
+  if (!platform::ReadWholeFile(path_, kMaxFileBytes, bytes, error)) return;
+  std::istringstream in(bytes);
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::vector<std::string> fields;

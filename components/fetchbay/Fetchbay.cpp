@@ -18,6 +18,8 @@
 #include "components/fetchbay/FetchbayInterface.h"
 #include "components/fetchbay/HostStore.h"
 #include "platform/com/ClassFactory.h"
+#include "platform/com/HResult.h"
+#include "platform/core/LastError.h"
 
 using namespace platform::com;
 using namespace ORN_dicom_com;
@@ -31,6 +33,12 @@ constexpr HRESULT kFileNotFound = static_cast<HRESULT>(0x80070002u);
 constexpr HRESULT kPathNotFound = static_cast<HRESULT>(0x80070003u);
 constexpr HRESULT kHandleEof = static_cast<HRESULT>(0x80070026u);
 constexpr HRESULT kAccessDenied = static_cast<HRESULT>(0x80070005u);
+
+// A store call that failed, with the reason it left as the last error (E_FAIL without one).
+HRESULT StoreFailure() {
+  const HRESULT status = HResultFromWin32(platform::GetLastError());
+  return status == 0 ? hr::Fail : status;
+}
 
 // The largest file the broker hands out (the workstation uses 32-bit sizes).
 constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull;
@@ -194,8 +202,7 @@ class DataBroker final : public IDataBroker5 {
       std::string list = "Patients:";
       for (size_t i = 0; i < store.Patients().size(); ++i)
         list += (i ? ", " : " ") + store.Patients()[i].PatientID;
-      store.PushMessage(list);
-      return hr::Ok;
+      return store.PushMessage(list) ? hr::Ok : StoreFailure();
     });
   }
   HRESULT ShowStudyAttachments(int64_t session, const char* studyUID) override {
@@ -208,8 +215,7 @@ class DataBroker final : public IDataBroker5 {
       std::error_code error;
       fs::directory_iterator entries(store.Folder() + "/attachments/" + uid, error);
       if (error) {
-        store.PushMessage("No attachments for study " + uid);
-        return kPathNotFound;
+        return store.PushMessage("No attachments for study " + uid) ? kPathNotFound : StoreFailure();
       }
       std::set<std::string> names;
       for (const auto& entry : entries)
@@ -221,8 +227,7 @@ class DataBroker final : public IDataBroker5 {
         first = false;
       }
       if (names.empty()) text += " none";
-      store.PushMessage(text);
-      return hr::Ok;
+      return store.PushMessage(text) ? hr::Ok : StoreFailure();
     });
   }
   HRESULT NotifySeriesDisplayed(int64_t session, const char* patientID, const char* studyUID, const char* seriesUID,
@@ -240,7 +245,7 @@ class DataBroker final : public IDataBroker5 {
     return Serve("GetNextMessage", session, [&](THostStore& store) -> HRESULT {
       if (!buffer) return hr::Pointer;
       std::string message;
-      if (!store.PopMessage(message)) message.clear();
+      if (!store.PopMessage(message)) return StoreFailure();
       CopyText(buffer, 256, message);
       return hr::Ok;
     });
@@ -253,7 +258,8 @@ class DataBroker final : public IDataBroker5 {
       if (!patientID || !text || !length) return hr::Pointer;
       const THostPatient* patient = store.PatientByID(patientID);
       if (!patient) return hr::InvalidArg;
-      const std::map<std::string, int> statuses = store.ReadStudyStatuses();
+      std::map<std::string, int> statuses;
+      if (!store.ReadStudyStatuses(statuses)) return StoreFailure();
       std::ostringstream xml;
       xml << "<StudyStatuses>";
       for (const std::string& uid : patient->Studies) {
@@ -276,7 +282,7 @@ class DataBroker final : public IDataBroker5 {
         for (const std::string& uid : patient.Studies) known = known || uid == studyUID;
       if (!known) return hr::InvalidArg;
       store.LogRequest(std::string("SetStudyStatus ") + studyUID + " " + std::to_string(statusID));
-      return store.WriteStudyStatus(studyUID, statusID) ? hr::Ok : kAccessDenied;
+      return store.WriteStudyStatus(studyUID, statusID) ? hr::Ok : StoreFailure();
     });
   }
 

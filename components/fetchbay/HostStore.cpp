@@ -2,13 +2,16 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <atomic>
 #include <sstream>
 
 #include "components/fetchbay/FetchbayInterface.h"
+#include "platform/core/LastError.h"
 #include "platform/files/AppendToLog.h"
+#include "platform/files/FileAttributes.h"
 #include "platform/files/FileOperations.h"
+#include "platform/files/OwnFolders.h"
+#include "platform/files/ReadWholeFile.h"
 #include "platform/files/SafeFileWrite.h"
 #include "platform/process/Process.h"
 
@@ -38,6 +41,9 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 
 // The host's own files are small; anything larger is not one of them.
 constexpr uint64_t kTextLimit = 16u << 20;
+// How long a writer waits for another one's change to a record: far longer than any change
+// takes.
+constexpr uint32_t kRecordLockWaitMs = 30000;
 
 }  // namespace
 
@@ -179,10 +185,11 @@ std::string THostStore::FilePath(const std::string& fileID) const {
   return path;
 }
 
-std::map<std::string, int> THostStore::ReadStudyStatuses() const {
+namespace {
+
+// "<uid>=<status>" lines.
+std::map<std::string, int> ParseStudyStatuses(const std::string& bytes) {
   std::map<std::string, int> statuses;
-  std::string bytes;
-  if (!ReadWholeFile(FFolder + "/statuses/studies.txt", bytes, kTextLimit)) return statuses;
   std::istringstream in(bytes);
   std::string line;
   while (std::getline(in, line)) {
@@ -193,42 +200,56 @@ std::map<std::string, int> THostStore::ReadStudyStatuses() const {
   return statuses;
 }
 
+}  // namespace
+
+bool THostStore::ReadStudyStatuses(std::map<std::string, int>& statuses) const {
+  statuses.clear();
+  std::string bytes;
+  if (!ReadRecord(FFolder + "/statuses/studies.txt", bytes, kTextLimit)) return false;
+  statuses = ParseStudyStatuses(bytes);
+  return true;
+}
+
 bool THostStore::WriteStudyStatus(const std::string& studyUID, int status) const {
-  std::map<std::string, int> statuses = ReadStudyStatuses();
-  statuses[studyUID] = status;
-  std::ostringstream out;
-  for (const auto& [uid, id] : statuses) out << uid << '=' << id << '\n';
   std::error_code error;
   fs::create_directories(FFolder + "/statuses", error);
-  return WriteWholeFile(FFolder + "/statuses/studies.txt", out.str());
+  return UpdateRecord(FFolder + "/statuses/studies.txt", kTextLimit, [&](std::string& bytes) {
+    std::map<std::string, int> statuses = ParseStudyStatuses(bytes);
+    statuses[studyUID] = status;
+    std::ostringstream out;
+    for (const auto& [uid, id] : statuses) out << uid << '=' << id << '\n';
+    bytes = out.str();
+    return true;
+  });
 }
 
 bool THostStore::PopMessage(std::string& message) const {
-  const std::string path = FFolder + "/messages.txt";
-  std::string bytes;
-  if (!ReadWholeFile(path, bytes, kTextLimit)) return false;
-  std::istringstream in(bytes);
-  std::string line, rest;
-  bool found = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!found) {
-      if (line.empty()) continue;
-      message = line;
-      found = true;
-    } else {
-      rest += line + "\n";
+  message.clear();
+  return UpdateRecord(FFolder + "/messages.txt", kTextLimit, [&](std::string& bytes) {
+    std::istringstream in(bytes);
+    std::string line, rest;
+    bool found = false;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!found) {
+        if (line.empty()) continue;
+        message = line;
+        found = true;
+      } else {
+        rest += line + "\n";
+      }
     }
-  }
-  return found && WriteWholeFile(path, rest);
+    if (found) bytes = rest;
+    return found;
+  });
 }
 
 bool THostStore::PushMessage(const std::string& message) const {
-  const std::string path = FFolder + "/messages.txt";
-  std::string bytes;
-  ReadWholeFile(path, bytes, kTextLimit);
-  if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
-  return WriteWholeFile(path, bytes + message + "\n");
+  return UpdateRecord(FFolder + "/messages.txt", kTextLimit, [&](std::string& bytes) {
+    if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
+    bytes += message + "\n";
+    return true;
+  });
 }
 
 void THostStore::LogRequest(const std::string& line) const {
@@ -236,16 +257,40 @@ void THostStore::LogRequest(const std::string& line) const {
 }
 
 bool THostStore::ReadWholeFile(const std::string& path, std::string& bytes, uint64_t limit) {
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) return false;
-  const uint64_t size = fs::file_size(path, error);
-  if (error || size > limit) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(size, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(size));
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  return true;
+  std::string error;
+  return platform::ReadWholeFile(path, limit, bytes, error);
+}
+
+bool THostStore::ReadRecord(const std::string& path, std::string& bytes, uint64_t limit) {
+  if (ReadWholeFile(path, bytes, limit)) return true;
+  return platform::GetLastError() == platform::err::FileNotFound;
+}
+
+bool THostStore::UpdateRecord(const std::string& path, uint64_t limit,
+                              const std::function<bool(std::string& bytes)>& change) const {
+  // One writer of the store's records at a time, in whatever process (the broker's, the
+  // key-object saver's): each reads a record as the one before it left it, so neither writes
+  // over an entry the other added meanwhile. The lock is the store folder's own ("/." reaches
+  // it also when the name the store was given is a link).
+  if (FFolder.empty()) {
+    platform::SetLastError(platform::err::PathNotFound);
+    return false;
+  }
+  const platform::FolderLock lock(FFolder + "/.", kRecordLockWaitMs);
+  if (!lock.Held()) {
+    if (platform::GetFileAttributes(FFolder) != platform::kInvalidFileAttributes)
+      platform::SetLastError(platform::err::LockViolation);
+    return false;
+  }
+  std::string bytes;
+  // A record that is there and does not read stays as it is: written back with the change
+  // alone, it would lose every entry in it.
+  if (!ReadRecord(path, bytes, limit)) return false;
+  if (!change(bytes)) {
+    platform::SetLastError(platform::err::Success);
+    return true;
+  }
+  return WriteWholeFile(path, bytes);
 }
 
 bool THostStore::WriteWholeFile(const std::string& path, const std::string& bytes) {

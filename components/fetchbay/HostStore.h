@@ -12,10 +12,13 @@
 //                           each call the fault switch failed
 // Every file is rewritten through a temporary name and a rename, so a reader in another
 // process sees the old or the new text, never half of one; requests.log is appended to, one
-// whole line a request, never through a link at its name.
+// whole line a request, never through a link at its name. A record changed by an entry
+// (messages, statuses, the saver's records) is read and written back under one lock of the
+// store folder, and only from a whole reading of it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -66,16 +69,31 @@ class THostStore {
   // empty for an ID that is absolute, climbs with "..", or has an empty component.
   std::string FilePath(const std::string& fileID) const;
 
-  // "<uid>=<status>" lines of statuses/studies.txt.
-  std::map<std::string, int> ReadStudyStatuses() const;
+  // "<uid>=<status>" lines of statuses/studies.txt (none when it is missing); false, with the
+  // last error, when it is there and does not read.
+  bool ReadStudyStatuses(std::map<std::string, int>& statuses) const;
   bool WriteStudyStatus(const std::string& studyUID, int status) const;
 
-  // Takes the first waiting message off messages.txt; false when none waits.
+  // Takes the first waiting message off messages.txt (empty when none waits).
   bool PopMessage(std::string& message) const;
   bool PushMessage(const std::string& message) const;
   void LogRequest(const std::string& line) const;
 
+  // platform::ReadWholeFile: a plain file of at most limit bytes (a link, a pipe or a larger
+  // file refused); false with the bytes empty otherwise.
   static bool ReadWholeFile(const std::string& path, std::string& bytes, uint64_t limit);
+  // ReadWholeFile for a record: also true, with no bytes, when nothing is at the name; false,
+  // with the last error, when something is there that does not read (a link, a pipe, a file
+  // over the limit, one that cannot be read).
+  static bool ReadRecord(const std::string& path, std::string& bytes, uint64_t limit);
+  // Changes a record of this store (a file in its folder, at most limit bytes): under the
+  // store's one lock of its records, which every writer takes (the broker in any process, the
+  // key-object saver), the record is read whole, given to change (which answers whether it
+  // changed it) and written back whole. A record that is there and does not read (ReadRecord)
+  // is left as it is, as when the lock is not taken in time or the write fails: false, with
+  // the last error.
+  bool UpdateRecord(const std::string& path, uint64_t limit,
+                    const std::function<bool(std::string& bytes)>& change) const;
   // Writes through a temporary name beside the target and renames it over the target.
   static bool WriteWholeFile(const std::string& path, const std::string& bytes);
 

@@ -1,6 +1,8 @@
 #include "derived/mpr/SecondaryMprData.h"
 
-#include <fstream>
+#include <istream>
+
+#include "platform/files/FileReadBuffer.h"
 
 namespace ORN_vistrel {
 
@@ -21,8 +23,11 @@ bool TanSecondaryMprData::Write(std::ostream& out) const {
 }
 
 bool ReadMprDataFile(ISecondaryMprData& data, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  // Only a regular file opens (a pipe is refused at once, never waited for); the reading
+  // checks each count against the file's size.
+  platform::FileReadBuffer buffer(path, 1 << 16);
+  if (!buffer.IsOpen()) return false;
+  std::istream in(&buffer);
   return data.Read(in);
 }
 

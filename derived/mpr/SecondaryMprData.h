@@ -44,7 +44,8 @@ class TanSecondaryMprData final : public ISecondaryMprData {
   TanPixelData FPixels;
 };
 
-// Opens the file as binary and reads the root object; false when it cannot be opened or read.
+// Opens the file as binary and reads the root object; false when it cannot be opened (missing,
+// a pipe, a device, a folder) or read.
 bool ReadMprDataFile(ISecondaryMprData& data, const std::string& path);
 
 }  // namespace ORN_vistrel

@@ -2,13 +2,15 @@
 
 #include <filesystem>
 
+#include "platform/files/ReadWholeFile.h"
+
 namespace outside_print {
 
 namespace fs = std::filesystem;
 
 void ReadStateNotes(const std::string& xmlPath, std::vector<std::string> (&corners)[4]) {
   std::string text, error;
-  if (ReadSmallFile(xmlPath, kMaxStateFileBytes, text, error)) ParseStateNotes(text, corners);
+  if (platform::ReadWholeFile(xmlPath, kMaxStateFileBytes, text, error)) ParseStateNotes(text, corners);
 }
 
 int TComposerPages::Scan() {

@@ -32,6 +32,8 @@ constexpr int kClaimAttempts = 20;
 // lock for good: the file is handed back and waits for a later wake).
 constexpr uint32_t kLockWaitMs = 10000;
 constexpr uint32_t kLockPollMs = 10;
+// The largest record of the store read (the claims, the stored key objects).
+constexpr uint64_t kRecordLimit = 64u << 20;
 
 // Whether a file a saver claimed may still be its: taken (offline alone), or left half-way by a
 // saver killed while it took the file or handed it back. A word changes in up to two steps (the
@@ -135,18 +137,17 @@ bool TKeyObjectStore::IsClaimed(const std::string& path) const { return IsListed
 
 bool TKeyObjectStore::RecordClaim(const std::string& path) const {
   if (IsClaimed(path)) return true;
-  const std::string claims = FStore + "/keyclaims.txt";
-  std::string bytes;
-  // A record that exists and does not read is never written over: the claims in it would be lost.
-  if (!fetchbay::THostStore::ReadWholeFile(claims, bytes, 64u << 20) &&
-      platform::GetFileAttributes(claims) != platform::kInvalidFileAttributes)
-    return false;
-  return fetchbay::THostStore::WriteWholeFile(claims, bytes + path + "\t\n");
+  // A record that is there and does not read is never written over: the claims in it would be
+  // lost.
+  return fetchbay::THostStore(FStore).UpdateRecord(FStore + "/keyclaims.txt", kRecordLimit, [&](std::string& bytes) {
+    bytes += path + "\t\n";
+    return true;
+  });
 }
 
 bool TKeyObjectStore::IsListed(const char* list, const std::string& path) const {
   std::string bytes;
-  if (!fetchbay::THostStore::ReadWholeFile(FStore + "/" + list, bytes, 64u << 20)) return false;
+  if (!fetchbay::THostStore::ReadWholeFile(FStore + "/" + list, bytes, kRecordLimit)) return false;
   std::istringstream in(bytes);
   std::string line;
   while (std::getline(in, line))
@@ -154,10 +155,12 @@ bool TKeyObjectStore::IsListed(const char* list, const std::string& path) const 
   return false;
 }
 
-void TKeyObjectStore::Record(const std::string& path, const std::string& uid) const {
-  std::string bytes;
-  fetchbay::THostStore::ReadWholeFile(FStore + "/keyobjects.txt", bytes, 64u << 20);
-  fetchbay::THostStore::WriteWholeFile(FStore + "/keyobjects.txt", bytes + path + "\t" + uid + "\n");
+bool TKeyObjectStore::Record(const std::string& path, const std::string& uid) const {
+  // Nor is the list of stored key objects.
+  return fetchbay::THostStore(FStore).UpdateRecord(FStore + "/keyobjects.txt", kRecordLimit, [&](std::string& bytes) {
+    bytes += path + "\t" + uid + "\n";
+    return true;
+  });
 }
 
 void TKeyObjectStore::RecoverClaimed() {
@@ -165,8 +168,8 @@ void TKeyObjectStore::RecoverClaimed() {
   if (!lock.Held()) return;
   // Both records are read once for the whole folder.
   std::string claims, records;
-  const bool claimsRead = fetchbay::THostStore::ReadWholeFile(FStore + "/keyclaims.txt", claims, 64u << 20);
-  fetchbay::THostStore::ReadWholeFile(FStore + "/keyobjects.txt", records, 64u << 20);
+  const bool claimsRead = fetchbay::THostStore::ReadWholeFile(FStore + "/keyclaims.txt", claims, kRecordLimit);
+  fetchbay::THostStore::ReadWholeFile(FStore + "/keyobjects.txt", records, kRecordLimit);
   const std::unordered_set<std::string> claimed = ListedPaths(claims), recorded = ListedPaths(records);
   for (const std::string& path : key_file::FilesBelow(FFolder)) {
     if (HeldBySaver(path) && claimed.count(path) && !recorded.count(path)) key_file::MakeReady(path);
@@ -231,8 +234,8 @@ int32_t TKeyObjectStore::StoreOne(const std::string& path) {
   // again). A file ID of the host without an extension (so that it is fetched through the
   // broker), relative to the patient's folder.
   if (!key_objects::StoreKeyObject(fileSet, path)) return proxy_code::kFailed;
-  Record(path, uid);
-  return proxy_code::kDone;
+  // Unrecorded, the file is handed back and stored once again later: the stored copy is found.
+  return Record(path, uid) ? proxy_code::kDone : proxy_code::kFailed;
 }
 
 void TKeyObjectStore::RemoveLeftovers(const std::string& store) {

@@ -59,7 +59,8 @@ class TKeyObjectStore {
   bool RecordClaim(const std::string& path) const;
   void DropSpentClaims(const std::string& claims, const std::unordered_set<std::string>& recorded) const;
   bool IsListed(const char* list, const std::string& path) const;
-  void Record(const std::string& path, const std::string& uid) const;
+  // False when the stored file could not be put on record (its record there and unread).
+  bool Record(const std::string& path, const std::string& uid) const;
 
   std::string FFolder, FStore;
   int64_t FSession;

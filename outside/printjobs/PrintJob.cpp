@@ -4,7 +4,6 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 
 #include "engine/Overlay.h"
 #include "engine/Renderer.h"
@@ -12,42 +11,16 @@
 #include "platform/files/AppendToLog.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/OwnFolders.h"
+#include "platform/files/ReadWholeFile.h"
 
 namespace outside_print {
 
 namespace fs = std::filesystem;
 
-bool ReadSmallFile(const std::string& path, size_t limit, std::string& text, std::string& error) {
-  std::error_code code;
-  const fs::file_status status = fs::status(path, code);
-  if (code || !fs::is_regular_file(status)) {
-    error = code ? "The file cannot be read: " + code.message() + "." : "The file is not a regular file.";
-    return false;
-  }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = "The file cannot be opened.";
-    return false;
-  }
-  // One byte beyond the limit tells a file that is too large (also one that grew meanwhile).
-  text.assign(limit + 1, '\0');
-  file.read(text.data(), std::streamsize(text.size()));
-  text.resize(size_t(file.gcount()));
-  if (file.bad()) {
-    error = "The file cannot be read.";
-    return false;
-  }
-  if (text.size() > limit) {
-    error = "The file is larger than " + std::to_string(limit) + " bytes.";
-    return false;
-  }
-  return true;
-}
-
 bool ReadPrintJob(const std::string& path, TPrintJob& job, std::string& error) {
   job = TPrintJob{};
   std::string text;
-  if (!ReadSmallFile(path, kMaxJobFileBytes, text, error)) {
+  if (!platform::ReadWholeFile(path, kMaxJobFileBytes, text, error)) {
     error = "The job file cannot be read. " + error;
     return false;
   }

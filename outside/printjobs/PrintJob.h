@@ -13,9 +13,6 @@ namespace outside_print {
 
 // Reads a job file; false with `error` when it cannot be read or is not a print job.
 bool ReadPrintJob(const std::string& path, TPrintJob& job, std::string& error);
-// The bytes of a regular file of at most `limit` bytes; false with `error` otherwise (a FIFO or
-// a device is never opened, so nothing waits on it).
-bool ReadSmallFile(const std::string& path, size_t limit, std::string& text, std::string& error);
 
 // Whose picture it is, as its file says, in the words a printed page shows them: the name as
 // "Family, Given", dates as YYYY-MM-DD; empty where the file gives nothing.

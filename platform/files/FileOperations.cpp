@@ -73,8 +73,15 @@ bool CopyFile(const std::string& existing, const std::string& target, bool failI
     if (S_ISDIR(dst.st_mode) || (dst.st_mode & kWriteBits) == 0) return Fail(err::AccessDenied);
     if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return Fail(err::SharingViolation);
   }
-  const int from = ::open(existing.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK and a second look at what opened: a pipe put under the name since the check is
+  // refused, never waited for.
+  const int from = ::open(existing.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (from < 0) return Fail();
+  struct stat opened {};
+  if (::fstat(from, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(from);
+    return Fail(err::AccessDenied);
+  }
   // The copy is written as every file is: into a temporary of the target's folder, flushed, then
   // given the target's name (never replacing one when failIfExists); a copy cut short, by an
   // error or a kill, leaves the target as it was and nothing of its own.

@@ -1,7 +1,8 @@
 #include "platform/resources/ResourceModule.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -9,6 +10,7 @@
 
 #include "platform/com/Library.h"
 #include "platform/core/LastError.h"
+#include "platform/files/ReadWholeFile.h"
 #include "platform/resources/ResourceFormat.h"
 #include "platform/text/CodePageConversion.h"
 
@@ -94,32 +96,23 @@ bool Parse(ResourceModuleData& module) {
 }  // namespace
 
 ResourceModuleHandle LoadResourceModule(const std::string& fileName) {
-  // A bare file name is looked for beside the program first, as LoadLibrary does.
+  // A bare file name is looked for beside the program first, as LoadLibrary does: whatever is
+  // there under that name is the module's place (a link or pipe there is then refused).
   std::string path = fileName;
+  struct stat there {};
   if (fileName.find('/') == std::string::npos && !ProgramFolder().empty() &&
-      std::ifstream(ProgramFolder() + fileName).good())
+      ::lstat((ProgramFolder() + fileName).c_str(), &there) == 0)
     path = ProgramFolder() + fileName;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    SetLastError(err::ModNotFound);
-    return nullptr;
-  }
-  // A file that does not start with the module magic (a program, say) is refused before it is
-  // read whole; a module is read in one piece.
-  char magic[sizeof resource_format::kMagic] = {};
-  if (!in.read(magic, sizeof magic) || std::memcmp(magic, resource_format::kMagic, sizeof magic) != 0) {
-    SetLastError(err::BadExeFormat);
-    return nullptr;
-  }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
+  // A module is read in one piece; a file that does not start with the module magic (a program,
+  // say) is refused once the magic's bytes are read.
   auto module = std::make_unique<ResourceModuleData>();
   module->path = path;
-  if (size > 0) {
-    module->bytes.resize(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(module->bytes.data()), size);
-    module->bytes.resize(static_cast<size_t>(in.gcount()));
+  std::string error;
+  if (!ReadWholeFile(path, kMaxModuleBytes, module->bytes, error,
+                     std::string_view(resource_format::kMagic, sizeof resource_format::kMagic))) {
+    const uint32_t why = GetLastError();
+    SetLastError(why == err::InvalidData || why == err::FileTooLarge ? err::BadExeFormat : err::ModNotFound);
+    return nullptr;
   }
   if (!Parse(*module)) {
     SetLastError(err::BadExeFormat);

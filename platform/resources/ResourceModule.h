@@ -19,8 +19,12 @@ using ResourceModuleHandle = ResourceModuleData*;
 struct ResourceEntry;
 using ResourceHandle = const ResourceEntry*;
 
+// A module file is at most this big (the programs' own are a few hundred kilobytes).
+constexpr uint64_t kMaxModuleBytes = 128u << 20;
+
 // Loads a module file (a bare name is looked for beside the program, then in the current
-// folder). Null with ModNotFound (missing file) or BadExeFormat (not a module).
+// folder). Null with ModNotFound (missing, a link, not a plain file) or BadExeFormat (not a
+// module, or over kMaxModuleBytes).
 ResourceModuleHandle LoadResourceModule(const std::string& path);
 // Ends a module from LoadResourceModule; its resource pointers become invalid.
 bool FreeResourceModule(ResourceModuleHandle module);

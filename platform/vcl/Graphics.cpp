@@ -1,5 +1,6 @@
 #include "platform/vcl/Graphics.h"
 
+#include <QBuffer>
 #include <QImageReader>
 
 #include <QFont>
@@ -17,10 +18,10 @@
 #include <mutex>
 #include <utility>
 #include <csetjmp>
-#include <fstream>
 
 #include <jpeglib.h>
 
+#include "platform/files/ReadWholeFile.h"
 #include "platform/files/SafeFileWrite.h"
 
 namespace {
@@ -293,10 +294,9 @@ bool TBitmap::LoadFromStream(const std::vector<uint8_t>& bmpFile) {
 }
 
 bool TBitmap::LoadFromFile(const System::AnsiString& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return LoadFromStream(data);
+  std::vector<uint8_t> data;
+  std::string error;
+  return platform::ReadWholeFile(path, kMaxPictureFileBytes, data, error) && LoadFromStream(data);
 }
 
 std::vector<uint8_t> TBitmap::SaveToBytes() {
@@ -463,7 +463,13 @@ std::vector<uint8_t> TJPEGImage::SaveToBytes() const {
 }
 
 bool LoadIconFile(const System::AnsiString& path, TBitmap& bitmap) {
-  QImageReader reader(QString::fromUtf8(path.c_str()), "ICO");
+  // Read through the bounded reader, not by name: a reader of its own would wait on a FIFO.
+  std::string bytes, error;
+  if (!platform::ReadWholeFile(path, kMaxPictureFileBytes, bytes, error)) return false;
+  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "ICO");
   QImage best;
   do {
     QImage image = reader.read();
@@ -475,9 +481,9 @@ bool LoadIconFile(const System::AnsiString& path, TBitmap& bitmap) {
 }
 
 bool TJPEGImage::LoadFromFile(const System::AnsiString& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  return LoadFromBytes(std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  std::vector<uint8_t> data;
+  std::string error;
+  return platform::ReadWholeFile(path, kMaxPictureFileBytes, data, error) && LoadFromBytes(data);
 }
 
 bool TJPEGImage::SaveToFile(const System::AnsiString& path) const {

@@ -115,6 +115,10 @@ class TCanvas {
   TPoint FPen;
 };
 
+// A picture file (BMP, JPEG, icon) read from a path is at most this big; a larger one, a link
+// at the path or anything but a plain file is refused unread, as a missing file is.
+constexpr uint64_t kMaxPictureFileBytes = 64u << 20;
+
 enum TPixelFormat { pfDevice, pf24bit, pf32bit };
 enum TTransparentMode { tmAuto, tmFixed };
 
@@ -170,7 +174,8 @@ class TBitmap {
 };
 
 // A Windows icon file (.ico): its largest image as a 32-bit bitmap whose transparent pixels
-// have alpha 0; false for a file that is missing or does not decode as an icon.
+// have alpha 0; false for a file that is missing, refused (see kMaxPictureFileBytes) or does not
+// decode as an icon.
 bool LoadIconFile(const System::AnsiString& path, TBitmap& bitmap);
 
 class TJPEGImage {

@@ -1,10 +1,7 @@
 #include "platform/vcl/IniDocument.h"
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
-
+#include "platform/core/LastError.h"
+#include "platform/files/ReadWholeFile.h"
 #include "platform/files/SafeFileWrite.h"
 #include "platform/vcl/SysUtils.h"
 
@@ -31,11 +28,12 @@ std::optional<std::string> KeyName(const std::string& line) {
 
 bool IniDocument::Load(const std::string& path) {
   SetText("");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  SetText(buffer.str());
+  std::string text, error;
+  if (!platform::ReadWholeFile(path, kMaxFileBytes, text, error)) {
+    loadRefused_ = platform::GetLastError() != platform::err::FileNotFound;
+    return false;
+  }
+  SetText(text);
   return true;
 }
 
@@ -44,6 +42,7 @@ bool IniDocument::Save(const std::string& path) const {
 }
 
 void IniDocument::SetText(const std::string& text) {
+  loadRefused_ = false;
   lines_.clear();
   size_t start = 0;
   while (start < text.size()) {

@@ -5,6 +5,7 @@
 // a file costs time in proportion to its size, whatever its number of sections.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -12,8 +13,15 @@
 
 class IniDocument {
  public:
-  // False when the file cannot be read; the document is then empty.
+  // A settings file is a few kilobytes; a larger one is refused unread.
+  static constexpr uint64_t kMaxFileBytes = 8u << 20;
+
+  // False when the file cannot be read (missing, a link, not a plain file, over
+  // kMaxFileBytes); the document is then empty.
   bool Load(const std::string& path);
+  // After a Load that failed: whether a file is there that was not read. Writing the document
+  // over it would lose what it holds, so the ini files do not.
+  bool LoadRefused() const { return loadRefused_; }
   // Writes to a temporary name beside the file and renames it into place.
   bool Save(const std::string& path) const;
   void SetText(const std::string& text);
@@ -47,4 +55,5 @@ class IniDocument {
 
   std::vector<std::string> lines_;
   Index index_;
+  bool loadRefused_ = false;
 };

@@ -60,6 +60,9 @@ const IniDocument& TIniFile::Read(IniDocument& fresh) const {
 }
 
 void TIniFile::Write(const IniDocument& document) {
+  // A file there that was not read (a link, a pipe, too large, unreadable) is left as it is:
+  // the document would hold only this change.
+  if (document.LoadRefused()) return;
   document.Save(FileName());
   if (FOnce) FOnce = document;
 }
@@ -145,4 +148,6 @@ void TMemIniFile::DeleteKey(const System::AnsiString& section, const System::Ans
   FDocument.DeleteKey(section, key);
 }
 
-void TMemIniFile::UpdateFile() { FDocument.Save(FileName()); }
+void TMemIniFile::UpdateFile() {
+  if (!FDocument.LoadRefused()) FDocument.Save(FileName());
+}

@@ -3,7 +3,9 @@
 // and is cut to 2047 characters, section names are read into 16384 bytes, and each write
 // rewrites the file at once. TMemIniFile reads the file once, keeps values as written
 // (blanks around them removed) and writes with UpdateFile. Both find the first of two equal
-// names and compare names without regard to ASCII case.
+// names and compare names without regard to ASCII case. A file that is there but refused
+// (a link, a pipe or device, over IniDocument::kMaxFileBytes, unreadable) reads as an empty
+// one and is never written over.
 #pragma once
 
 #include <optional>

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files/ReadWholeFile.h"
 #include "platform/files/SafeFileWrite.h"
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {
@@ -55,15 +56,9 @@ void TMemoryStream::Clear() {
 }
 
 bool TMemoryStream::LoadFromFile(const System::AnsiString& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
   std::vector<uint8_t> data;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.insert(data.end(), chunk, chunk + n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  if (!ok) return false;
+  std::string error;
+  if (!platform::ReadWholeFile(path, kMaxFileBytes, data, error)) return false;
   FData = std::move(data);
   FPosition = 0;
   return true;

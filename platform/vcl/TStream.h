@@ -40,6 +40,9 @@ class TMemoryStream : public TStream {
   void SetSize(int64_t size);
   void Clear();
   void* Memory() { return FData.data(); }
+  // A file loaded whole is at most this big; a larger one, a link or anything but a plain file
+  // is refused unread (false, the stream unchanged).
+  static constexpr uint64_t kMaxFileBytes = 256u << 20;
   bool LoadFromFile(const System::AnsiString& path);
   // The stream's bytes as the whole new file (SafeFileWrite): a failed write keeps the old one.
   bool SaveToFile(const System::AnsiString& path);

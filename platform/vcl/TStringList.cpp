@@ -1,8 +1,6 @@
 #include "platform/vcl/TStringList.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "platform/files/ReadWholeFile.h"
 #include "platform/files/SafeFileWrite.h"
 #include "platform/vcl/SysUtils.h"
 
@@ -108,11 +106,9 @@ System::AnsiString TStringList::CommaText() const {
 }
 
 bool TStringList::LoadFromFile(const System::AnsiString& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  SetText(buffer.str());
+  std::string text, error;
+  if (!platform::ReadWholeFile(path, kMaxFileBytes, text, error)) return false;
+  SetText(text);
   return true;
 }
 

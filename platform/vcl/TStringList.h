@@ -3,6 +3,7 @@
 // Name lookups (IndexOf, IndexOfName, Values) ignore ASCII case, as the VCL's list does.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,7 +44,11 @@ class TStringList {
   // Items separated by commas; items with blanks, commas or quotes are double-quoted.
   System::AnsiString CommaText() const;
 
-  // Reads and writes the text of a file; false when the file cannot be read or written.
+  // A list read from a file is at most this big; a larger file is refused unread.
+  static constexpr uint64_t kMaxFileBytes = 16u << 20;
+
+  // Reads and writes the text of a file; false when the file cannot be read (missing, a link,
+  // not a plain file, over kMaxFileBytes: the list is then unchanged) or written.
   bool LoadFromFile(const System::AnsiString& path);
   bool SaveToFile(const System::AnsiString& path) const;
 

@@ -2,10 +2,11 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
+#include "platform/core/LastError.h"
+#include "platform/files/ReadWholeFile.h"
 #include "platform/windows/Messages.h"
 #include "print/jobs/CancelFlags.h"
 #include "print/jobs/PrintFolders.h"
@@ -42,25 +43,19 @@ void Log(const TLogLine& log, const std::string& line) {
   if (log) log(line);
 }
 
-// The whole rendered file; false with the reason logged.
+// The whole rendered file; false with the reason logged. Only a plain file is read: a link or
+// a pipe planted in the print folder is refused at once, as a file that cannot be opened.
 bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes, const TLogLine& log) {
-  std::error_code error;
-  const uint64_t size = fs::file_size(path, error);
-  std::ifstream file(path, std::ios::binary);
-  if (error || !file) {
-    Log(log, "The rendered file cannot be opened.");
+  std::string error;
+  const bool read = platform::ReadWholeFile(path, kMaxPictureFileBytes, bytes, error);
+  if (!read && platform::GetLastError() != platform::err::FileTooLarge) {
+    Log(log, "The rendered file cannot be opened. " + error);
     return false;
   }
   Log(log, "File was opened.");
-  if (size == 0 || size > kMaxPictureFileBytes) {
-    Log(log, size == 0 ? "The rendered file is empty."
-                       : "The rendered file is larger than " + std::to_string(kMaxPictureFileBytes >> 20) + " MB.");
-    return false;
-  }
-  bytes.assign(size_t(size), 0);
-  file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
-  if (file.gcount() == std::streamsize(size)) return true;
-  Log(log, "The rendered file cannot be read.");
+  if (read && !bytes.empty()) return true;
+  Log(log, read ? "The rendered file is empty."
+                : "The rendered file is larger than " + std::to_string(kMaxPictureFileBytes >> 20) + " MB.");
   return false;
 }
 

@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
+#include <sstream>
 
+#include "platform/files/ReadWholeFile.h"
 #include "platform/process/CommandLine.h"
 #include "platform/process/Interlocked.h"
+#include "platform/vcl/IniDocument.h"
 #include "platform/windows/Messages.h"
 
 namespace ORN_image {
@@ -80,10 +82,12 @@ int32_t ToIntDef(const std::string& text, int32_t def) {
   return static_cast<int32_t>(negative ? -value : value);
 }
 
-// The value of a key of an ini file section, compared without regard to case.
+// The value of a key of an ini file section, compared without regard to case. A settings file
+// that is a link, not a plain file or over the ini files' limit has no values.
 bool ReadIniValue(const std::string& path, const std::string& section, const std::string& key, std::string& value) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  std::string bytes, error;
+  if (!platform::ReadWholeFile(path, IniDocument::kMaxFileBytes, bytes, error)) return false;
+  std::istringstream in(bytes);
   bool inSection = false;
   for (std::string line; std::getline(in, line);) {
     line = Trim(line);

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <vector>
 
+#include "platform/files/tests/BoundedFifoRead.h"
 #include "platform/process/CommandLine.h"
 #include "platform/process/Event.h"
 #include "platform/process/Process.h"
@@ -388,6 +391,12 @@ TEST(EngineCommandLine, SharingIsReadFromTheSettingsFile) {
     std::ofstream(ini) << c.content;
     EXPECT_EQ(TgbStackEngineProcess::IsSharingEnabled(ini.string()), c.sharing) << c.content;
   }
+  fs::remove(ini);
+  // A pipe at the name is passed over at once, as no file: the engine's start never waits on it.
+  ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+  bool sharing = true;
+  EXPECT_TRUE(vistrel_test::ReturnsWithoutAWriter(ini, [&] { sharing = TgbStackEngineProcess::IsSharingEnabled(ini); }));
+  EXPECT_FALSE(sharing);
   fs::remove(ini);
   const std::string settings = TgbStackEngineProcess::SettingsFilePath();
   EXPECT_TRUE(settings.ends_with("test_viewer_engini")) << settings;

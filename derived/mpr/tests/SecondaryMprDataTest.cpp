@@ -2,6 +2,8 @@
 // and hostile files fail, and a byte count beyond the file is refused before any allocation.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "derived/mpr/SecondaryMprData.h"
+#include "platform/files/tests/BoundedFifoRead.h"
 #include "platform/files/tests/TempFolder.h"
 
 using namespace ORN_vistrel;
@@ -197,6 +200,12 @@ TEST(SecondaryMprData, ReadsFilesAndRefusesWhatCannotBeOpened) {
   EXPECT_EQ(back.FSourceImageIndxes->IndexAt(1), 5);
   TanSecondaryMprData none;
   EXPECT_FALSE(ReadMprDataFile(none, folder / "missing"));
+  // A pipe under the name is refused at once: the engine's reader never waits for a writer.
+  const std::string fifo = folder / "0000000B";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  bool read = true;
+  EXPECT_TRUE(vistrel_test::ReturnsWithoutAWriter(fifo, [&] { read = ReadMprDataFile(none, fifo); }));
+  EXPECT_FALSE(read);
 }
 
 }  // namespace

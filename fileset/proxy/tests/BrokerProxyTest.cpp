@@ -187,6 +187,33 @@ TEST_F(BrokerProxy, StudyStatusesAreReadSetAndReleased) {
   EXPECT_EQ(FSet->CallGetPatientStudyStatuses("NOBODY", &states, &length), 0x0057);
 }
 
+// A record of the host that is there and does not read whole (here, its messages and its study
+// statuses one byte past the size a read takes, as a statuses file of 450,000 lines was) stays as
+// it is, and every call that reads or changes it fails with the reason (223, file too large):
+// none takes it for an empty record or writes it over with the one new entry.
+TEST_F(BrokerProxy, ARecordThatDoesNotReadFailsItsCallsAndStays) {
+  const std::string study = host_store_test::StudyUID(1, 1);
+  const fs::path records[] = {FStore / "messages.txt", FStore / "statuses" / "studies.txt"};
+  constexpr uintmax_t kOverTheLimit = (16u << 20) + 1;
+  for (const fs::path& record : records) {
+    proxy_test::WriteAll(record, study + "=2\n");
+    fs::resize_file(record, kOverTheLimit);
+  }
+  char buffer[256] = {};
+  const char* states = nullptr;
+  int32_t length = 0;
+  EXPECT_EQ(FSet->CallShowPatientList(), 223);
+  EXPECT_EQ(FSet->CallShowStudyAttachments(study.c_str()), 223);
+  EXPECT_EQ(FSet->CallGetNextMessage(buffer), 223);
+  EXPECT_EQ(std::string(buffer), "");
+  EXPECT_EQ(FSet->CallSetStudyStatus(study.c_str(), 8), 223);
+  EXPECT_EQ(FSet->CallGetPatientStudyStatuses("HOSTPID1", &states, &length), 223);
+  for (const fs::path& record : records) {
+    EXPECT_EQ(fs::file_size(record), kOverTheLimit) << record;
+    EXPECT_EQ(ReadText(record).substr(0, study.size() + 3), study + "=2\n") << record;
+  }
+}
+
 TEST_F(BrokerProxy, AttachmentsAndSeriesNoticesReachTheHost) {
   const std::string study = host_store_test::StudyUID(1, 1);
   EXPECT_EQ(FSet->CallShowStudyAttachments(study.c_str()), 0);

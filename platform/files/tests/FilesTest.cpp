@@ -5,12 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/LastError.h"
@@ -421,6 +425,46 @@ TEST(FileOperationsTest, ACopyCutShortKeepsTheTargetAndALinkIsNotWrittenThrough)
   EXPECT_FALSE(std::filesystem::is_symlink(link));
   EXPECT_EQ(ReadAll(link), "old");
   EXPECT_EQ(ReadAll(users), "the user's");
+}
+
+// A pipe put at the source's name between the copy's look at the name and its open is refused,
+// never waited on: the name goes to and fro between a plain file and a pipe while copies run,
+// and each copy returns (as a copy of the file or a refusal). A copy that waits after all is
+// woken, once a generous limit has passed, by a writer's open of the pipe, and the test fails.
+TEST(FileOperationsTest, APipeSwappedInAtTheSourceIsNeverWaitedOn) {
+  TempFolder dir;
+  const std::string source = dir.Write("source.bin", "data");
+  const std::string pipe = dir / "pipe";
+  const std::string target = dir / "copy.bin";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, pipe.c_str(), RENAME_EXCHANGE);
+  });
+  int copied = 0, refused = 0;
+  // Copies for a few seconds at most (a busy machine makes fewer), then the loop ends.
+  auto copies = std::async(std::launch::async, [&] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int i = 0; i < 20000 && std::chrono::steady_clock::now() < end; ++i)
+      CopyFile(source, target, false) ? ++copied : ++refused;
+  });
+  const bool returned = copies.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+  stop = true;
+  swapper.join();
+  if (!returned) {
+    // The pipe is at one of the two names now: a writer's open wakes the copy waiting on it.
+    for (const std::string& name : {source, pipe}) {
+      const int writer = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) ::close(writer);
+    }
+  }
+  copies.get();
+  EXPECT_TRUE(returned) << "a copy waited on the pipe after " << copied << " copies and " << refused
+                        << " refusals";
+  EXPECT_GT(refused, 0);
+  if (copied > 0) {
+    EXPECT_EQ(ReadAll(target), "data");
+  }
 }
 
 TEST(FileOperationsTest, MoveWithAndWithoutReplacing) {

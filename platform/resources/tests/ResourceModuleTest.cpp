@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "platform/core/LastError.h"
+#include "platform/files/tests/BoundedFifoRead.h"
 #include "platform/resources/ResourceModule.h"
 #include "platform/resources/ResourceWriter.h"
 #include "platform/resources/VersionInfo.h"
@@ -185,6 +189,44 @@ TEST(ResourceModuleHostileTest, DamagedModulesAreRefused) {
     EXPECT_FALSE(tryLoad(bad)) << at;
   }
   std::filesystem::remove(path);
+}
+
+// Only a plain file is a module: a link to one is not followed and a pipe is refused at once
+// (a load by name would wait for a writer), as a missing file is.
+TEST(ResourceModuleHostileTest, OnlyAPlainFileIsLoaded) {
+  namespace fs = std::filesystem;
+  ResourceWriter writer;
+  writer.Add(rt::RcData, 3, {1, 2, 3});
+  const std::vector<uint8_t> good = writer.Bytes();
+  const fs::path folder = fs::temp_directory_path() / ("vres-kinds-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  const std::string module = folder / "module.dll", target = folder / "target.dll";
+  std::ofstream(target, std::ios::binary)
+      .write(reinterpret_cast<const char*>(good.data()), static_cast<std::streamsize>(good.size()));
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+    uint32_t error;  // 0: loaded
+  } cases[] = {
+      {"a plain module", [&] { fs::copy_file(target, module); }, 0},
+      {"a link to a module", [&] { fs::create_symlink(target, module); }, err::ModNotFound},
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(module.c_str(), 0600), 0); }, err::ModNotFound},
+      {"a folder", [&] { fs::create_directory(module); }, err::ModNotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.plant();
+    ResourceModuleHandle loaded = nullptr;
+    uint32_t error = 0;
+    EXPECT_TRUE(vistrel_test::ReturnsWithoutAWriter(module, [&] {
+      loaded = LoadResourceModule(module);
+      error = loaded ? 0 : GetLastError();
+    }));
+    EXPECT_EQ(error, c.error);
+    if (loaded) FreeResourceModule(loaded);
+    fs::remove(module);
+  }
+  fs::remove_all(folder);
 }
 
 TEST(VersionInfoHostileTest, DamagedRecordsAnswerNothing) {

@@ -10,10 +10,11 @@
 // A name "#<number>" is an integer identifier.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "platform/files/ReadWholeFile.h"
+#include "platform/resources/ResourceModule.h"
 #include "platform/resources/ResourceWriter.h"
 #include "platform/resources/VersionInfo.h"
 #include "platform/text/CodePageConversion.h"
@@ -22,12 +23,7 @@ using namespace platform;
 
 namespace {
 
-bool ReadBytes(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
+
 
 std::wstring DecodeText(const std::vector<uint8_t>& bytes) {
   std::wstring text;
@@ -56,12 +52,15 @@ int main(int argc, char** argv) {
     std::cerr << "usage: vistrel_respack <module file> <manifest>\n";
     return 2;
   }
+  // The manifest and every file it names are plain files (no link followed), each at most as
+  // big as a whole module may be.
   const std::filesystem::path manifest = argv[2];
-  std::ifstream in(manifest);
-  if (!in) {
-    std::cerr << "cannot read " << manifest << "\n";
+  std::string text, error;
+  if (!ReadWholeFile(manifest.string(), kMaxModuleBytes, text, error)) {
+    std::cerr << "cannot read " << manifest << ": " << error << "\n";
     return 1;
   }
+  std::istringstream in(text);
   ResourceWriter writer;
   std::string line;
   int number = 0;
@@ -77,8 +76,8 @@ int main(int argc, char** argv) {
     }
     std::vector<uint8_t> bytes;
     const auto path = manifest.parent_path() / file;
-    if (!ReadBytes(path, bytes)) {
-      std::cerr << manifest << ":" << number << ": cannot read " << path << "\n";
+    if (!ReadWholeFile(path.string(), kMaxModuleBytes, bytes, error)) {
+      std::cerr << manifest << ":" << number << ": " << error << "\n";
       return 1;
     }
     const ResourceId id(std::wstring(name.begin(), name.end()));

@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files/tests/BoundedFifoRead.h"
 #include "platform/vcl/Graphics.h"
 
 namespace {
@@ -265,6 +268,74 @@ TEST(IconFileTest, TheLargestImageWithItsTransparency) {
   EXPECT_EQ(bitmap.Canvas()->Pixel(5, 5) & 0xFFFFFF, 0xFF0000);
   EXPECT_EQ(bitmap.ScanLine(0)[3], 0);  // alpha of the transparent corner
   std::filesystem::remove_all(folder);
+}
+
+// A picture file is read only from a plain file within the limit: a pipe is refused at once (a
+// reader by name would wait for a writer), a link is not followed, a file over the limit is not
+// read, each as a missing file is.
+TEST(PictureFileTest, OnlyAPlainFileWithinTheLimitIsRead) {
+  namespace fs = std::filesystem;
+  const std::string folder = TempPath("pictures");
+  fs::create_directories(folder);
+  TBitmap source;
+  source.SetSize(8, 8);
+  Fill(source, clRed);
+  TJPEGImage jpeg;
+  jpeg.Assign(source);
+  struct Loader {
+    const char* kind;
+    std::function<bool(const std::string&)> write, load;
+  };
+  const std::vector<Loader> loaders = {
+      {"bitmap", [&](const std::string& path) { return source.SaveToFile(path); },
+       [](const std::string& path) { return TBitmap().LoadFromFile(path); }},
+      {"jpeg", [&](const std::string& path) { return jpeg.SaveToFile(path); },
+       [](const std::string& path) { return TJPEGImage().LoadFromFile(path); }},
+      {"icon",
+       [](const std::string& path) {
+         QImage icon(16, 16, QImage::Format_ARGB32);
+         icon.fill(Qt::blue);
+         return icon.save(QString::fromStdString(path), "ICO");
+       },
+       [](const std::string& path) {
+         TBitmap bitmap;
+         return LoadIconFile(path, bitmap);
+       }},
+  };
+  struct Plant {
+    const char* what;
+    std::function<void(const Loader&, const std::string& path)> make;
+    bool read;
+  };
+  const std::vector<Plant> plants = {
+      {"a plain file", [](const Loader& l, const std::string& path) { ASSERT_TRUE(l.write(path)); }, true},
+      {"a link to a picture",
+       [](const Loader& l, const std::string& path) {
+         ASSERT_TRUE(l.write(path + ".target"));
+         fs::create_symlink(path + ".target", path);
+       },
+       false},
+      {"a pipe", [](const Loader&, const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, false},
+      {"a picture over the limit",
+       [](const Loader& l, const std::string& path) {
+         ASSERT_TRUE(l.write(path));
+         fs::resize_file(path, kMaxPictureFileBytes + 1);
+       },
+       false},
+  };
+  for (const Loader& loader : loaders) {
+    for (const Plant& plant : plants) {
+      SCOPED_TRACE(std::string(loader.kind) + " at " + plant.what);
+      const std::string path = folder + "/" + loader.kind;
+      plant.make(loader, path);
+      bool read = !plant.read;
+      EXPECT_TRUE(vistrel_test::ReturnsWithoutAWriter(path, [&] { read = loader.load(path); }));
+      EXPECT_EQ(read, plant.read);
+      fs::remove(path);
+      fs::remove(path + ".target");
+    }
+  }
+  fs::remove_all(folder);
 }
 
 TEST(CanvasTest, EllipseFillsItsBoundingBox) {

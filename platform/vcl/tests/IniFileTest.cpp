@@ -1,13 +1,16 @@
 // Ini files with the profile functions' rules, and the string list behind them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files/tests/BoundedFifoRead.h"
 #include "platform/vcl/TIniFile.h"
 #include "platform/vcl/TStringList.h"
 
@@ -221,6 +224,73 @@ TEST_F(IniFileTest, MissingFileGivesDefaults) {
   EXPECT_EQ(ini.ReadInteger("A", "B", 9), 9);
   TMemIniFile mem(path_);
   EXPECT_EQ(mem.ReadString("A", "B", "d"), "d");
+}
+
+// Whatever is at the file's name other than a plain file within the limit reads as an empty
+// file, at once (a pipe is never waited on), and is never written over: a write-through would
+// otherwise replace it with a file of that one change.
+TEST_F(IniFileTest, AFileThatIsNotReadGivesDefaultsAndIsNotWrittenOver) {
+  namespace fs = std::filesystem;
+  const std::string settings = "[A]\r\nB=5\r\n";
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path, const fs::path& dir)> plant;
+    bool written;  // whether a write-through makes the file
+  };
+  const std::vector<Case> cases = {
+      {"nothing: a write makes the file", [](const std::string&, const fs::path&) {}, true},
+      {"a link to settings",
+       [&](const std::string& path, const fs::path& dir) {
+         std::ofstream(dir / "target.ini", std::ios::binary) << settings;
+         fs::create_symlink(dir / "target.ini", path);
+       },
+       false},
+      {"a pipe", [](const std::string& path, const fs::path&) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, false},
+      {"a folder", [](const std::string& path, const fs::path&) { fs::create_directory(path); }, false},
+      {"settings over the limit",
+       [&](const std::string& path, const fs::path&) {
+         std::ofstream(path, std::ios::binary) << settings;
+         fs::resize_file(path, std::max(IniDocument::kMaxFileBytes, TStringList::kMaxFileBytes) + 1);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    c.plant(path_, dir_);
+    const fs::file_status before = fs::symlink_status(path_);
+    const uintmax_t size = fs::is_regular_file(before) ? fs::file_size(path_) : 0;
+
+    int32_t value = 0;
+    bool listed = true;
+    TStringList list;
+    list.Add("kept");
+    EXPECT_TRUE(vistrel_test::ReturnsWithoutAWriter(path_, [&] {
+      value = TIniFile(path_).ReadInteger("A", "B", 9);
+      listed = list.LoadFromFile(path_);
+      TIniFile(path_).WriteString("A", "C", "1");
+      TMemIniFile mem(path_);
+      mem.WriteString("A", "D", "2");
+      mem.UpdateFile();
+    }));
+    EXPECT_EQ(value, 9);
+    EXPECT_FALSE(listed);
+    ASSERT_EQ(list.Count(), 1);  // unchanged (a failure's list could be the whole file)
+    EXPECT_EQ(list.Strings[0], "kept");
+    if (c.written) {
+      EXPECT_EQ(ReadFile(), "[A]\r\nC=1\r\nD=2\r\n");
+      continue;
+    }
+    EXPECT_EQ(fs::symlink_status(path_).type(), before.type());
+    if (fs::is_regular_file(before)) {
+      EXPECT_EQ(fs::file_size(path_), size);
+    }
+    if (fs::exists(dir_ / "target.ini")) {
+      std::ifstream in(dir_ / "target.ini", std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), settings);
+    }
+  }
 }
 
 TEST(StringListTest, ListOperations) {

@@ -1,0 +1,30 @@
+// The one way a program reads a whole file into memory. Any file read may be hostile, so the
+// read is bounded and refuses, with a message naming the file, whatever is not a plain file of
+// at most maxBytes:
+// - a symbolic link at the name is never followed (folders on the way to it may be links);
+// - a FIFO, device, socket or folder is refused at once: the open never waits for a writer and
+//   nothing but a regular file is read;
+// - a file larger than maxBytes is refused before anything is allocated for it;
+// - a file is read to its end, so one that grows while it is read is taken whole as long as it
+//   stays within maxBytes, and refused once it passes it (never cut short); one that shrinks is
+//   taken as it ends. The cost is linear in the bytes read, at most maxBytes + 1.
+// - given requiredStart (a format's magic), a file that does not begin with those bytes is
+//   refused once they are read, before the rest is (a program where a module was expected).
+// On a refusal the bytes are left empty, error holds the reason and the last error is set
+// (FileNotFound, CantResolveFilename for a link, AccessDenied for anything but a regular file,
+// FileTooLarge, InvalidData for another start, or the system's code).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string& bytes, std::string& error,
+                   std::string_view requiredStart = {});
+bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& error,
+                   std::string_view requiredStart = {});
+
+}  // namespace platform
