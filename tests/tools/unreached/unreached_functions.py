@@ -241,7 +241,8 @@ for base, file, number, reached in symbols.values():
         continue
     if empty_destructor(file, number, name):
         continue
-    place = (relative(file), int(number)) if number.isdigit() else (relative(file), name)
+    # Line 0 is a function the compiler made (an implicit constructor): it is its own place.
+    place = (relative(file), int(number)) if number.isdigit() and int(number) > 0 else (relative(file), name)
     entry = functions.setdefault(place, [set(), False])
     entry[0].add(name)
     entry[1] = entry[1] or reached
