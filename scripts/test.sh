@@ -13,10 +13,19 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Every test, each bounded by a generous outer limit (a loaded two-core machine runs the slowest
-# sanitizer tests several times slower; a limit is for a test that hangs, not a clock); the long kill sweeps (label "long", many more kill points of the same tests) run
-# too with VISTREL_LONG_SWEEPS=1, so that the default run does not depend on them.
+# sanitizer tests several times slower; a limit is for a test that hangs, not a clock); the long
+# kill sweeps (label "long", many more kill points of the same tests) run too with
+# VISTREL_LONG_SWEEPS=1, so that the default run does not depend on them.
+# Two passes: first every test but the end-to-end runs under Xvfb, one per core; then those (label
+# "e2e", tests/TestSchedule.cmake), which mostly wait for windows, engines and report lines,
+# twice as many at once as there are cores. Both passes run; the command fails if either does.
+cores=$(nproc)
 if [ "${VISTREL_LONG_SWEEPS:-0}" = 1 ]; then
-  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900
+  others=(-LE e2e)
 else
-  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900 -LE long
+  others=(-LE 'e2e|long')
 fi
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$cores" --timeout 900 "${others[@]}" || status=1
+ctest --test-dir "$build" --output-on-failure -j "$((2 * cores))" --timeout 900 -L e2e || status=1
+exit "$status"

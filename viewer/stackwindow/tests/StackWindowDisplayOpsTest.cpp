@@ -155,7 +155,14 @@ TEST_F(DisplayOpsTest, PlayCineLoopsForModesZeroAndOneAndRefusesShortStacksAndRe
 }
 
 TEST_F(DisplayOpsTest, StartMprPostsTheKindsMessageOnlyWithAnEnabledButton) {
-  EXPECT_FALSE(frame_->StartMpr(1));  // no engine: the wait ends with the failure
+  {
+    // No engine: the wait ends with the failure at its bound, shortened here as in the
+    // protocol test of the bound, since nothing can answer it.
+    const uint32_t bound = TFrameStackWindow::EngineWaitBound();
+    TFrameStackWindow::EngineWaitBound() = 150;
+    EXPECT_FALSE(frame_->StartMpr(1));
+    TFrameStackWindow::EngineWaitBound() = bound;
+  }
   frame_->ReinitializeEngine();
   EngineReady(30);
   frame_->OnEngineProgress(0, Matrix(30, 30));  // initialisation complete
