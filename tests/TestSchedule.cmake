@@ -49,7 +49,11 @@ set(vistrel_e2e_tests
   vistrel_open_folder
   vistrel_session
   vistrel_session_composer
-  vistrel_session_close)
+  vistrel_session_close
+  vistrel_session_protocols
+  vistrel_display_lost
+  vistrel_file_set_settings
+  engine_pictures_vistrel)
 if(VISTREL_SCHEDULE_CHECK)
   # Configuring (tests/CMakeLists.txt): every name above must be a test of the build, so that a
   # renamed run does not leave the list unnoticed (it would still run, among the others).

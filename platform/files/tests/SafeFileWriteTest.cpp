@@ -397,6 +397,10 @@ TEST_F(SafeFileWriteTest, ARewrittenFileKeepsItsAccessANewOneTakesTheFolders) {
   // the group's bits go rather than come to the writer's own group.
   TempFolder folder;
   ASSERT_EQ(::chown(folder.Path().c_str(), kNobody, kNobody), 0);
+  // The writer's journals go into a state folder of its own, as any user's do.
+  TempFolder state;
+  ASSERT_EQ(::chown(state.Path().c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(state.Path().c_str(), 0700), 0);
   const std::string path = folder.Write("IM000001.dcm", "old");
   ASSERT_EQ(::chown(path.c_str(), kNobody, 0), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
@@ -404,6 +408,7 @@ TEST_F(SafeFileWriteTest, ARewrittenFileKeepsItsAccessANewOneTakesTheFolders) {
     if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
         ::setresuid(kNobody, kNobody, kNobody) != 0)
       return 2;
+    ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
     return platform::WriteFileSafely(path, "new") ? 0 : 1;
   });
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
