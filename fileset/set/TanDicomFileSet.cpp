@@ -247,7 +247,7 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveReject
     }
     // Only regular files inside the folder are listed: a link out of it is not followed, and a
     // FIFO or device, which could block the build, is passed over.
-    TStringList listed, unreadable, list;
+    TStringList listed, unreadable, list, others;
     bool refused = false;  // a name or path the set cannot use
     int32_t notDicom = 0, refusedCount = 0;
     TiaFileManager().GetContainedFileList(listed, FFolder, unreadable);
@@ -274,12 +274,23 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveReject
       const Part10Test test = TestPart10File(entry);
       if (test == Part10Test::Part10) list.Add(entry);
       if (test == Part10Test::NotReadable) unreadable.Add(entry);
-      if (test != Part10Test::Part10 && test != Part10Test::NotReadable) ++notDicom;
+      if (test != Part10Test::Part10 && test != Part10Test::NotReadable) {
+        others.Add(entry);
+        ++notDicom;
+      }
     }
     const bool candidates = list.Count() > 0;
     result = AddFiles(list, moveRejected);
     if (unreadable.Count() > 0 || refused) result = false;
     for (int i = 0; i < unreadable.Count(); ++i) LogNotReadable(unreadable.Strings[i]);
+    // Departure, declared: a file without "DICM" at byte 128 is never offered to the record
+    // tree, so it was left out without a word: the user could not tell which files of a folder
+    // were not taken, nor why. Each one is now left out like a name the set refuses: named with
+    // its reason in the reject log (or the left-out log) and in the left-out list, never moved
+    // and not read again. It is named last, so that the reason of a DICOM file that could not
+    // be added comes first; the build's result and last error text stay as they were.
+    for (int i = 0; i < others.Count(); ++i)
+      LeaveInPlace(others.Strings[i], "The file \"" + PrintableName(others.Strings[i]) + "\" is not a DICOM file.");
     if (!FValid && !candidates) FLastError = NoDicomFileReason(FFolder, notDicom, unreadable.Count(), refusedCount);
   }
   Minimize();
@@ -288,14 +299,18 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveReject
 
 void TanDicomFileSet::RefuseName(const std::string& entry, const std::string& reason) {
   FLastError = reason;
-  FLeftOut.push_back({FFolderWithSeparator + entry, FLastError});
+  LeaveInPlace(entry, reason);
+}
+
+void TanDicomFileSet::LeaveInPlace(const std::string& entry, const std::string& reason) {
+  FLeftOut.push_back({FFolderWithSeparator + entry, reason});
   std::string log = FLeftOutLog;
   if (!FRejectFolder.empty()) {
     FRejectFolder = MakeRejectFolder(FRejectFolder);
     log = FRejectFolder.empty() ? std::string() : FRejectFolder + "/" + kRejectLogName;
   }
   // Shown with its control characters escaped: the name must not break the log's lines.
-  if (!log.empty()) AppendNotMovedLog(FLastError, FFolderWithSeparator + PrintableName(entry), log);
+  if (!log.empty()) AppendNotMovedLog(reason, FFolderWithSeparator + PrintableName(entry), log);
 }
 
 void TanDicomFileSet::LogNotReadable(const std::string& entry) {

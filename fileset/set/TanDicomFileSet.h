@@ -99,7 +99,8 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   // where it is, untouched: it is the user's, and nobody agreed to move it. Empty: no such log.
   void SetLeftOutLog(const std::string& logPath) { FLeftOutLog = logPath; }
   const std::string& GetLeftOutLog() const { return FLeftOutLog; }
-  // The files the last BuildFromFolder left out, in the order met; AddFile appends its own.
+  // The files the last BuildFromFolder left out (those that are no DICOM file last); AddFile
+  // appends its own.
   const std::vector<TanLeftOutFile>& GetLeftOutFiles() const { return FLeftOut; }
 
   static bool IsDicomPart10File(const std::string& path);
@@ -120,6 +121,9 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   // which no Referenced File ID names; a path longer than the system takes) with the reason:
   // a line in the reject log (or the left-out log); the file is not moved.
   void RefuseName(const std::string& entry, const std::string& reason);
+  // Leaves out a listed file that stays where it is, with the reason: kept in the left-out
+  // list and named in the reject log (or the left-out log); the last error text is not changed.
+  void LeaveInPlace(const std::string& entry, const std::string& reason);
   // Logs a listed file that cannot be read; it is neither added nor moved.
   void LogNotReadable(const std::string& entry);
   // Keeps a file left out, with the last error text as its reason, and names it in the

@@ -7,7 +7,8 @@
 # 3. Building twice writes the same bytes apart from the Media Storage SOP Instance UID and the
 #    stack keys, which every write and every build make new.
 # 4. A folder with broken, truncated and non-DICOM files: only the broken Part 10 files move to
-#    the reject folder, the log has one line per moved file in its format, no file is lost.
+#    the reject folder, the log has one line per moved file in its format and one for the text
+#    file, which stays; no file is lost.
 set -u
 DUMP="$1"
 TOOLS="$(cd "$(dirname "$0")" && pwd)"
@@ -81,6 +82,10 @@ after="$(( $(find "$WORK/broken" -type f | wc -l) + $(find "$WORK/reject" -type 
 [ "$after" = "$((before + 1))" ] || fail "files before $before, after $after (with the new DICOMDIR)"
 lines="$(grep -cE '^[0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} Error : .+\[ file: (garbage|truncated)\.dcm\]$' "$WORK/reject/DicomkDirErrors.log")"
 [ "$lines" = 2 ] || fail "reject log: $(cat "$WORK/reject/DicomkDirErrors.log")"
+# The text file stays, and its entry says why and that it was not moved.
+stayed="$(grep -cE ' Error : The file "readme\.txt" is not a DICOM file\.\[ file: /.+/readme\.txt\][0-9]{2}/[0-9]{2}/[0-9]{4} [0-9:]{8} Error :  - is not moved$' "$WORK/reject/DicomkDirErrors.log")"
+[ "$stayed" = 1 ] || fail "the text file is not named in the reject log: $(cat "$WORK/reject/DicomkDirErrors.log")"
+[ "$(wc -l < "$WORK/reject/DicomkDirErrors.log")" = 3 ] || fail "reject log lines: $(cat "$WORK/reject/DicomkDirErrors.log")"
 
 [ "$FAILED" = 0 ] && echo "file set checks passed"
 exit "$FAILED"

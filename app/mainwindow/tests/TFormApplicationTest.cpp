@@ -915,6 +915,42 @@ TEST_F(MainWindow, FolderLeavesNoFileOutWithoutAWord) {
   EXPECT_NE(empty.find(L"its series hold no images"), std::wstring::npos) << empty;
 }
 
+// The files of an opened folder that are no DICOM files are each named with the reason in the
+// reject log beside the program, and the message line counts them and names the log: in a
+// folder of such files only (the box says what its files were) and in one with images too.
+TEST_F(MainWindow, FolderNamesEachFileThatIsNoDicomFileInTheLog) {
+  const std::vector<std::string> others = {"notes.txt", "scan.pdf", "read me"};
+  for (const bool images : {false, true}) {
+    SCOPED_TRACE(images ? "with images" : "no DICOM file");
+    TempFolder data;
+    if (images) WriteImages(data.path(), {2});
+    for (const std::string& name : others) std::ofstream(data.path() / name, std::ios::binary) << "no DICOM";
+    const std::string log = program_.path().string() + "/DicomkDirErrors.log";
+    fs::remove(log);
+    boxes_.clear();
+    ChooseFolder(data.path());
+    answers_ = {IDNO};
+    form_->OpenFolderExecute(nullptr);
+
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text.find(L"3 files are not DICOM files") != std::wstring::npos, !images)
+        << platform::WideToUtf8(boxes_[0].text);
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string full = fs::canonical(data.path()).string() + "/";
+    for (const std::string& name : others) {
+      SCOPED_TRACE(name);
+      EXPECT_NE(text.find("The file \"" + name + "\" is not a DICOM file.[ file: " + full + name + "]"),
+                std::string::npos)
+          << text;
+    }
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
+    const std::wstring message = form_->FMessagePanel->lblMessage->Caption();
+    EXPECT_EQ(message.rfind(L"3 files were left out of the file set (", 0), 0u) << platform::WideToUtf8(message);
+    EXPECT_NE(message.find(platform::Utf8ToWide(log)), std::wstring::npos) << platform::WideToUtf8(message);
+  }
+}
+
 // The message line's word on a study without stacks (an RT Dose alone) belongs to its patient:
 // the next patient's listing takes it away, and leaves another message alone.
 TEST_F(MainWindow, NoStackMessageGoesWithItsPatient) {

@@ -123,12 +123,21 @@ TEST_F(FileSet, BuildStacksIndexAndSaveThenOpenTheSameTree) {
   EXPECT_EQ(FilesBelow(reject_), (std::vector<std::string>{"DicomkDirErrors.log", "garbage.dcm", "truncated.dcm"}));
   EXPECT_TRUE(fs::exists(folder_ / "notes.txt"));
   EXPECT_TRUE(fs::exists(folder_ / "DICOMDIR"));
+  // A line for each moved file, and one for the text file, which stays.
   const std::string log = ReadAll(reject_ / "DicomkDirErrors.log");
-  const std::regex line("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : .+\\[ file: (garbage|truncated)\\.dcm\\]");
+  const std::string stamp = "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : ";
+  const std::regex line(stamp + ".+\\[ file: (garbage|truncated)\\.dcm\\]");
+  const std::regex notMoved(stamp + "The file \"notes\\.txt\" is not a DICOM file\\.\\[ file: /.+/notes\\.txt\\]" + stamp +
+                            " - is not moved");
   std::istringstream lines(log);
-  int count = 0;
-  for (std::string l; std::getline(lines, l); ++count) EXPECT_TRUE(std::regex_match(l, line)) << l;
-  EXPECT_EQ(count, 2);
+  int moved = 0, stayed = 0, count = 0;
+  for (std::string l; std::getline(lines, l); ++count) {
+    moved += std::regex_match(l, line);
+    stayed += std::regex_match(l, notMoved);
+  }
+  EXPECT_EQ(moved, 2) << log;
+  EXPECT_EQ(stayed, 1) << log;
+  EXPECT_EQ(count, 3) << log;
 
   set.OnFileDone = nullptr;
   EXPECT_TRUE(set.BuildStacks(true));
@@ -169,8 +178,13 @@ TEST_F(FileSet, AFolderWithoutDicomFilesSaysWhatItsFilesWere) {
   EXPECT_FALSE(set.FValid);
   EXPECT_NE(set.GetLastError().find("holds no DICOM file"), std::string::npos) << set.GetLastError();
   EXPECT_NE(set.GetLastError().find("4 files are not DICOM files"), std::string::npos) << set.GetLastError();
-  // None of them is touched.
+  // None of them is touched, and each is named in the log.
   EXPECT_TRUE(fs::exists(folder_ / "sub/photo.jpg"));
+  const std::string log = ReadAll(reject_ / TanDicomFileSet::kRejectLogName);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << log;
+  for (const char* name : {"page0.txt", "page1.txt", "page2.txt", "sub/photo.jpg"})
+    EXPECT_NE(log.find("The file \"" + std::string(name) + "\" is not a DICOM file.[ file: "), std::string::npos) << log;
+  EXPECT_EQ(FilesBelow(reject_), std::vector<std::string>{TanDicomFileSet::kRejectLogName});
   fs::remove_all(folder_);
   fs::create_directories(folder_);
   set.BuildFromFolder(folder_.string(), true);
@@ -412,10 +426,11 @@ TEST_F(FileSet, FilesLeftOutAreLoggedAndStayUntouched) {
       {"j2k.dcm", "Unsupported representation type (1.2.840.10008.1.2.4.90)"},
       {"truncated.dcm", ""},
       {"sub/garbage.dcm", ""},
+      {"notes.txt", "is not a DICOM file."},
   };
   std::map<std::string, std::string> leftOut;
   for (const auto& file : set.GetLeftOutFiles()) leftOut[file.path] = file.reason;
-  EXPECT_EQ(leftOut.size(), cases.size()) << "only the DICOM files that could not be added are left out";
+  EXPECT_EQ(leftOut.size(), cases.size()) << "the files that could not be added and those that are no DICOM file";
   const std::string text = ReadAll(log);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -457,6 +472,67 @@ TEST_F(FileSet, RejectFolderKeepsTheLeftOutListAndItsOwnLog) {
   EXPECT_TRUE(fs::exists(reject_ / "j2k.dcm"));
   EXPECT_NE(ReadAll(reject_ / "DicomkDirErrors.log").find("[ file: j2k.dcm]\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(log));
+}
+
+// Every file a build leaves out because it is no DICOM file is named with its reason in the
+// log of the file set, the reject folder's or the left-out log, as a file that stays where it
+// is; the DICOM files are named nowhere, and the build counts as whole.
+TEST_F(FileSet, FilesThatAreNoDicomFilesAreEachNamedInTheLog) {
+  Image("ct1.dcm", "1.2.3.4.1.1", 1, 0);
+  Image("sub/ct2.dcm", "1.2.3.4.1.1", 2, 5);
+  const std::vector<std::string> others = {"notes.txt", "sub/report.dcm", "empty"};
+  Bytes("notes.txt", "not a DICOM file at all");
+  Bytes("sub/report.dcm", std::string(200, 'x'));  // its name says DICOM; byte 128 does not
+  Bytes("empty", "");
+  std::map<std::string, std::string> before;
+  for (const std::string& name : FilesBelow(folder_)) before[name] = ReadAll(folder_ / name);
+  const std::string full = fs::canonical(folder_).string() + "/";
+  const fs::path leftOutLog = root_ / "left-out.log";
+  struct Case {
+    const char* what;
+    bool rejectFolder;
+    fs::path log;
+  };
+  for (const Case& c : {Case{"reject folder", true, reject_ / TanDicomFileSet::kRejectLogName},
+                        Case{"left-out log", false, leftOutLog}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(reject_);
+    fs::remove(leftOutLog);
+    TanDicomFileSet set(c.rejectFolder ? reject_.string() : std::string());
+    set.SetLeftOutLog(leftOutLog.string());
+    EXPECT_TRUE(set.BuildFromFolder(folder_.string(), true)) << set.GetLastError();
+    EXPECT_TRUE(set.FValid);
+    EXPECT_EQ(set.GetDicomDir()->GetImageCount(), 2);
+    EXPECT_FALSE(c.rejectFolder && fs::exists(leftOutLog)) << "a reject folder's set logs only there";
+
+    const std::string text = ReadAll(c.log);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), others.size()) << text;
+    const std::string stamp = "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : ";
+    for (const std::string& name : others) {
+      SCOPED_TRACE(name);
+      const std::regex entry(stamp + "The file \"" + name + "\" is not a DICOM file\\.\\[ file: " + full + name + "\\]" +
+                             stamp + " - is not moved");
+      EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, entry); }), 1)
+          << text;
+    }
+    EXPECT_EQ(text.find("ct1.dcm"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ct2.dcm"), std::string::npos) << text;
+
+    std::map<std::string, std::string> leftOut;
+    for (const auto& file : set.GetLeftOutFiles()) leftOut[file.path] = file.reason;
+    EXPECT_EQ(leftOut.size(), others.size());
+    for (const std::string& name : others)
+      EXPECT_EQ(leftOut[full + name], "The file \"" + name + "\" is not a DICOM file.") << name;
+    // Nothing was moved or changed.
+    std::map<std::string, std::string> after;
+    for (const std::string& name : FilesBelow(folder_)) after[name] = ReadAll(folder_ / name);
+    EXPECT_EQ(after, before);
+    if (c.rejectFolder) EXPECT_EQ(FilesBelow(reject_), std::vector<std::string>{TanDicomFileSet::kRejectLogName});
+    else EXPECT_FALSE(fs::exists(reject_));
+  }
 }
 
 // A build derives a Patient ID for files that have none; it stays in the records until the
