@@ -345,4 +345,54 @@ TEST_F(ExportTest, APrintIntoAPdfFileSaysWhereTheFileIs) {
   fs::remove_all(Scratch());
 }
 
+// A PDF file named without its folder is printed into the folder the main window gives for it
+// (the one exports use), never into the working folder; without such a folder nothing is
+// printed and a message box says why. A full path is sent as it is.
+TEST_F(ExportTest, APdfFileNamedWithoutAFolderGoesWhereExportsGo) {
+  std::string printer;
+  TPrintDialog::TestAnswer() = [&](TPrintDialog& d) {
+    d.PrinterName = printer;
+    return true;
+  };
+  std::vector<std::string> asked;
+  std::string folder = "/home/user/Pictures";
+  frame_->OnPdfFilePath = [&](const std::string& typed) {
+    asked.push_back(typed);
+    return folder.empty() ? std::string() : folder + "/" + typed;
+  };
+  struct Case {
+    const char* what;
+    std::string folder, printer, sent;
+  } cases[] = {
+      {"a bare name", "/home/user/Pictures", "PDF file:page.pdf", "PDF file:/home/user/Pictures/page.pdf"},
+      {"a relative path", "/home/user/Pictures", "PDF file:sub/page.pdf", "PDF file:/home/user/Pictures/sub/page.pdf"},
+      {"a full path", "/home/user/Pictures", "PDF file:/tmp/page.pdf", "PDF file:/tmp/page.pdf"},
+      {"no folder", "", "PDF file:page.pdf", ""},
+      {"a printer", "", "HP_LaserJet", "HP_LaserJet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine_.Clear();
+    folder = c.folder;
+    printer = c.printer;
+    SetMessageBoxAnswers({IDOK});
+    frame_->tbPrint->Click();
+    engine_.Settle();
+    auto sent = engine_.Of(msg::kPrintPicture);
+    if (c.sent.empty()) {
+      EXPECT_TRUE(sent.empty());
+      continue;
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&sent[0].bytes[5])), c.sent);
+  }
+  frame_->OnPdfFilePath = nullptr;
+  engine_.Clear();
+  printer = "PDF file:page.pdf";
+  SetMessageBoxAnswers({IDOK});
+  frame_->tbPrint->Click();
+  engine_.Settle();
+  EXPECT_TRUE(engine_.Of(msg::kPrintPicture).empty()) << "without the main window's folder nothing is printed";
+}
+
 }  // namespace
