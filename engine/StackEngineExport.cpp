@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/StackEngine.h"
+#include "engine/mpr/ReconstructionOverlay.h"
 #include "platform/printing/Printing.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/SharedSurface.h"
@@ -147,6 +148,14 @@ std::vector<std::string> StackEngine::PrintedPageHeader() const {
   join(patient, "DOB: ", DateText(h.BirthDate));
   join(study, "Study date: ", DateText(h.StudyDate));
   join(study, "", h.Institution);
+  const mpr::Volume* volume = mpr_.Active() ? mpr_.VolumeShown() : nullptr;
+  if (volume != nullptr) {
+    // A reconstructed plane is none of the stack's images: the line names the plane as the
+    // screen titles it, not the image the stack was at.
+    char plane[64];
+    std::snprintf(plane, sizeof plane, "MPR Loc: %.2f mm", mpr::PlanePositionMm(mpr_.View(), mpr::CentreOf(*volume)));
+    return {patient, study, plane};
+  }
   int shown = 0;
   for (int cell = FirstShown(); cell < FirstShown() + CellCount() && cell < int(shown_.size()) && shown < 64; ++cell, ++shown) {
     const int32_t number = headers_[size_t(Stack(cell))].InstanceNumber;

@@ -50,8 +50,9 @@ System::WideString TFrameStackWindow::AviExportName() const {
 System::WideString TFrameStackWindow::PictureExportName() const {
   const TStackDescription& d = FStackDescription;
   System::WideString name = d.PatientId + L"_" + d.AccessionNumber + L"_" + d.StudyId + L"_" + Widen(d.SeriesNumber);
-  // The index of the image shown.
-  if (FCurrentImageIndex != -1) name += L"_" + std::to_wstring(FCurrentImageIndex);
+  // The index of the image shown; a reconstructed plane is no image of the stack, so its
+  // picture does not take the index of the image the stack was at.
+  if (FCurrentImageIndex != -1 && !ReconstructionMode()) name += L"_" + std::to_wstring(FCurrentImageIndex);
   name = KeepNameCharacters(name);
   return name.empty() ? L"image" : name;
 }

@@ -72,6 +72,14 @@ TEST_F(ExportTest, NamesOfFilmPictureAndJobFolder) {
     EXPECT_EQ(frame_->PictureExportName(), c.picture);
     EXPECT_EQ(frame_->ExportJobSuffix(), c.suffix);
   }
+  // A reconstructed plane shown: the picture is no image of the stack and takes no index.
+  Describe(L"Trial^Volume Patient", L"TRIAL0001", L"ACC2024", L"024", "CT", "2");
+  frame_->WorkAreaImageChanged(1, 1);
+  frame_->tbMPR->SetVisible(true);
+  frame_->tbMPR->SetDown(true);
+  EXPECT_EQ(frame_->PictureExportName(), L"TRIAL0001_ACC2024_024_2");
+  frame_->tbMPR->SetDown(false);
+  EXPECT_EQ(frame_->PictureExportName(), L"TRIAL0001_ACC2024_024_2_1");
   // Nothing usable gives the plain names.
   Describe(L"", L"", L"", L"", "", "");
   EXPECT_EQ(frame_->AviExportName(), L"___");
