@@ -306,6 +306,7 @@ class StackEngine {
   std::unique_ptr<AviFilm> film_;
   platform::WindowHandle filmForm_ = 0;
   int filmNext_ = 0;
+  int filmBand_ = 0;  // rows of the warning band above each frame of the film
   // Reconstruction mode (engine/mpr): while it is on it draws the cells and takes the mouse.
   mpr::ReconstructionMode mpr_{[this](uint32_t m, platform::WParam w, platform::LParam l) { Post(m, w, l); }};
   // The secondary series (StackEngineMpr.cpp): the plane previewed last and the run.

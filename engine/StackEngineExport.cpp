@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/Overlay.h"
 #include "engine/StackEngine.h"
+#include "engine/TextDrawing.h"
+#include "engine/mpr/ReconstructionOverlay.h"
 #include "platform/printing/Printing.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/SharedSurface.h"
@@ -28,6 +31,11 @@ bool FieldText(const char* field, size_t size, std::string& text) {
   text.assign(field, static_cast<const char*>(end));
   return true;
 }
+
+// The warning above each frame of a film, the text a picture export's band has by default.
+constexpr const char* kFilmBandText = "This image is not for diagnostic purposes";
+// Its rows above the image (even, as the encoder's chroma halves need).
+constexpr int kFilmBandRows = 24;
 
 // A film that failed: the reason (UTF-8) to the form first, then the failure itself.
 void PostFilmFailure(platform::WindowHandle form, int total, const std::string& reason) {
@@ -77,12 +85,14 @@ void StackEngine::StartFilm(platform::WindowHandle form, const platform::CopyDat
   const ImageHeader& h = CurrentHeader();
   const bool turned = (ViewFor(Stack(current_)).Rotation & 1) != 0;
   int width = turned ? h.Rows : h.Columns, height = turned ? h.Columns : h.Rows;
+  const int band = kFilmBandRows;
   width = std::clamp((width + 1) & ~1, 16, 8192);
-  height = std::clamp((height + 1) & ~1, 16, 8192);
+  height = std::clamp((height + 1) & ~1, 16, 8192 - band);
   auto film = std::make_unique<AviFilm>();
-  if (!film->Open(path, width, height, request.FramesPerSecond, std::clamp(request.Quality, 100, 10000)))
+  if (!film->Open(path, width, height + band, request.FramesPerSecond, std::clamp(request.Quality, 100, 10000)))
     return refuse(film->Error().c_str());
   film_ = std::move(film);
+  filmBand_ = band;
   filmForm_ = form;
   filmNext_ = 0;
   platform::PostMessage(window_->Handle(), kFilmNextFrame, 0, 0);
@@ -103,8 +113,14 @@ void StackEngine::FilmNextFrame() {
     platform::PostMessage(filmForm_, msg::kAviExport, WParam(total), LParam(total));
     return;
   }
-  const int width = film_->Width(), height = film_->Height();
-  std::vector<uint32_t> frame(size_t(width) * height, 0xFF000000u);
+  const int width = film_->Width(), band = filmBand_, height = film_->Height() - band;
+  std::vector<uint32_t> frame(size_t(width) * (height + band), 0xFF000000u);
+  // Like every exported picture, a film says above each frame that it is not for diagnosis:
+  // a white band with the text in red.
+  std::fill(frame.begin(), frame.begin() + size_t(width) * band, 0xFFFFFFFFu);
+  // Centred; wider than the frame it is cut at both sides, as a picture's band is.
+  DrawTextLine(frame.data(), width, 0, 0, width, band, (width - TextLineWidth(kFilmBandText)) / 2,
+               std::max(0, (band - TextLineHeight()) / 2), kFilmBandText, 0xFFFF0000u);
   const int index = Stack(filmNext_);
   std::shared_ptr<DecodedImage> image = Image(index);
   Cell cell;
@@ -113,12 +129,14 @@ void StackEngine::FilmNextFrame() {
   ViewState v = ViewFor(index);
   v.ZoomFits = true;
   v.PanX = v.PanY = 0;
-  DrawCell(frame.data(), width, 0, 0, width, height, cell, v);
+  DrawCell(frame.data(), width, 0, band, width, height, cell, v);
   const ViewState kept = view_;
   view_ = v;
-  DrawCellTools(frame.data(), width, 0, 0, width, height, index,
-                MappingOf(width, height, *cell.Header, v));
+  const CellMapping mapping = MappingOf(width, height, *cell.Header, v);
+  DrawCellTools(frame.data(), width, 0, band, width, height, index, mapping);
   view_ = kept;
+  // The information overlay the screen shows (the patient first), as a picture of it has.
+  if (overlay_) DrawInformationOverlay(frame.data(), width, 0, band, width, height, OverlayOf(index, filmNext_, mapping, mapping.Zoom));
   if (!film_->Add(frame.data())) return fail();
   ++filmNext_;
   if (filmNext_ == total) {
@@ -147,6 +165,14 @@ std::vector<std::string> StackEngine::PrintedPageHeader() const {
   join(patient, "DOB: ", DateText(h.BirthDate));
   join(study, "Study date: ", DateText(h.StudyDate));
   join(study, "", h.Institution);
+  const mpr::Volume* volume = mpr_.Active() ? mpr_.VolumeShown() : nullptr;
+  if (volume != nullptr) {
+    // A reconstructed plane is none of the stack's images: the line names the plane as the
+    // screen titles it, not the image the stack was at.
+    char plane[64];
+    std::snprintf(plane, sizeof plane, "MPR Loc: %.2f mm", mpr::PlanePositionMm(mpr_.View(), mpr::CentreOf(*volume)));
+    return {patient, study, plane};
+  }
   int shown = 0;
   for (int cell = FirstShown(); cell < FirstShown() + CellCount() && cell < int(shown_.size()) && shown < 64; ++cell, ++shown) {
     const int32_t number = headers_[size_t(Stack(cell))].InstanceNumber;

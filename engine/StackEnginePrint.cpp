@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/Overlay.h"
 #include "engine/ScreenCapture.h"
 #include "engine/StackEngine.h"
 #include "platform/windows/Messages.h"
@@ -132,7 +133,8 @@ void StackEngine::PrintNext() {
     char window[64], zoom[32];
     std::snprintf(window, sizeof window, "W %.0f C %.0f", state.WindowWidth, state.WindowCenter);
     std::snprintf(zoom, sizeof zoom, "ZOOM %.2f", capture.Mapping.Zoom);
-    layout.Corners[0] = {h.PatientName};
+    // The name as every other text of the program shows it ("Family, Given"), not its carets.
+    layout.Corners[0] = {PersonNameText(h.PatientName)};
     layout.Corners[1] = {capture.Title};
     if (h.Grey()) layout.Corners[2] = {window};
     layout.Corners[3] = {zoom};

@@ -44,6 +44,11 @@ inline void SayWritten(TFrameStackWindow* frame, const char* what, const std::ws
 }
 
 inline void InstallExportForms(TFrameStackWindow& frame, vistrel_main::TFormApplication& window) {
+  // A PDF file named without its folder goes where a picture export would go.
+  frame.OnPdfFilePath = [f = &frame](const std::string& typed) {
+    const std::wstring folder = ORN_export::ProposedExportFolder(ORN_export::Widen(f->ExportBmpFolder()));
+    return folder.empty() ? std::string() : ORN_export::Narrow(ORN_export::FullExportPath(ORN_export::Widen(typed), folder));
+  };
   frame.OnAviExportForm = [&window](TFrameStackWindow* f, const TFrameStackWindow::TExportTarget& target) {
     auto wire = [f](ORN_export::TFormExportAVIBase& form) {
       form.OnRequest = [f](const ORN_image::engine_msg::AviExportRequest& request, platform::WindowHandle to) {

@@ -126,6 +126,7 @@ TEST(EngineExport, PictureIsTheShownSurfaceBottomUpInPaddedBgrRows) {
   }
 }
 
+// The frames are the images with the 24-row warning band above them.
 TEST(EngineExport, FilmOfFortyImagesAtTheAskedRate) {
   EngineHarness e;
   ASSERT_TRUE(e.Open(CtStack(40, 96, 64), 300, 200));
@@ -139,8 +140,50 @@ TEST(EngineExport, FilmOfFortyImagesAtTheAskedRate) {
     EXPECT_EQ(progress[k].W, 40);
     EXPECT_EQ(progress[k].L, LParam(k + 1));
   }
-  EXPECT_EQ(Probe(film), "mjpeg,96,64,12/1,40\n");
+  EXPECT_EQ(Probe(film), "mjpeg,96,88,12/1,40\n");
   EXPECT_EQ(ScratchFiles(Scratch()), 0u);
+}
+
+// Like an exported picture, each frame carries the warning band above the image (white, the
+// text in red) and, with the screen's information overlay on, the overlay with the patient.
+TEST(EngineExport, FilmFramesCarryTheWarningBandAndTheOverlayTheScreenShows) {
+  constexpr int kWidth = 192, kHeight = 128, kBand = 24;
+  // The first frame as ffmpeg decodes it: rows top-down of red, green, blue bytes.
+  auto firstFrame = [&](bool overlay) {
+    EngineHarness e;
+    EXPECT_TRUE(e.Open(CtStack(3, kWidth, kHeight), 300, 200));
+    if (overlay) {
+      EXPECT_TRUE(e.Request(msg::kInformationOverlay, 0, 1));
+    }
+    const fs::path film = Scratch() / (overlay ? "overlay.avi" : "plain.avi");
+    fs::remove(film);
+    SendFilm(e, Request(film.string(), 10000, 10));
+    EXPECT_TRUE(platform::testing::PumpUntil([&] { return FilmEnded(e); }));
+    EXPECT_EQ(Probe(film), "mjpeg," + std::to_string(kWidth) + "," + std::to_string(kHeight + kBand) + ",10/1,3\n");
+    const fs::path raw = film.string() + ".rgb";
+    fs::remove(raw);
+    EXPECT_EQ(std::system(("ffmpeg -v error -i '" + film.string() + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" +
+                           raw.string() + "'").c_str()), 0);
+    std::ifstream in(raw, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string plain = firstFrame(false), shown = firstFrame(true);
+  ASSERT_EQ(plain.size(), size_t(kWidth) * (kHeight + kBand) * 3);
+  ASSERT_EQ(shown.size(), plain.size());
+  auto at = [&](const std::string& f, int x, int y, int c) { return uint8_t(f[(size_t(y) * kWidth + x) * 3 + c]); };
+  size_t white = 0, red = 0;
+  for (int y = 0; y < kBand; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      white += at(plain, x, y, 0) > 220 && at(plain, x, y, 1) > 220 && at(plain, x, y, 2) > 220;
+      red += at(plain, x, y, 0) > 150 && at(plain, x, y, 1) < 100 && at(plain, x, y, 2) < 100;
+    }
+  EXPECT_GT(white, size_t(kWidth) * kBand / 2) << "a white band";
+  EXPECT_GT(red, 50u) << "its text in red";
+  // The overlay's patient line at the top left of the image, below the band.
+  size_t differing = 0;
+  for (int y = kBand; y < kBand + 20; ++y)
+    for (int x = 0; x < kWidth / 2; ++x) differing += std::abs(int(at(plain, x, y, 1)) - int(at(shown, x, y, 1))) > 60;
+  EXPECT_GT(differing, 20u) << "the overlay's first line";
 }
 
 TEST(EngineExport, TurnedStackGivesTurnedFramesAndQualitySetsTheQuantiser) {
@@ -153,8 +196,8 @@ TEST(EngineExport, TurnedStackGivesTurnedFramesAndQualitySetsTheQuantiser) {
   e.Clear();
   SendFilm(e, Request(coarse.string(), 100, 1));
   ASSERT_TRUE(platform::testing::PumpUntil([&] { return FilmEnded(e); }));
-  EXPECT_EQ(Probe(fine), "mjpeg,64,96,50/1,3\n");
-  EXPECT_EQ(Probe(coarse), "mjpeg,64,96,1/1,3\n");
+  EXPECT_EQ(Probe(fine), "mjpeg,64,120,50/1,3\n");
+  EXPECT_EQ(Probe(coarse), "mjpeg,64,120,1/1,3\n");
   EXPECT_GT(fs::file_size(fine), fs::file_size(coarse));
   struct {
     int quality, quantiser;
@@ -189,7 +232,7 @@ TEST(EngineExport, CancelledFilmLeavesNoFileAndKeepsWhatWasThere) {
   SendFilm(e, Request(fresh.string(), 5000, 25));
   ASSERT_TRUE(platform::testing::PumpUntil([&] { return FilmEnded(e); }));
   EXPECT_EQ(e.Last(msg::kAviExport)->L, 150);
-  EXPECT_EQ(Probe(fresh), "mjpeg,256,256,25/1,150\n");
+  EXPECT_EQ(Probe(fresh), "mjpeg,256,280,25/1,150\n");
 }
 
 TEST(EngineExport, BadRequestsAreRefusedWithMinusOne) {
@@ -283,7 +326,7 @@ TEST(EngineExport, FilmReplacesALinkAtItsNameAndRemovesNoFileForItsName) {
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
   EXPECT_EQ(names, kept);
   EXPECT_FALSE(fs::is_symlink(folder / "film.avi"));
-  EXPECT_EQ(Probe(folder / "film.avi"), "mjpeg,64,64,10/1,3\n");
+  EXPECT_EQ(Probe(folder / "film.avi"), "mjpeg,64,88,10/1,3\n");
   EXPECT_TRUE(fs::is_symlink(folder / ("link.avi." + dead + ".part")));
   EXPECT_EQ(Bytes(outside), "not a film");
 }
@@ -339,7 +382,7 @@ TEST(EngineExport, FilmsOfKilledEnginesLeaveNoHalfFilmAndTheirTemporariesGo) {
     ASSERT_TRUE(makeFilm(e));
     whole = Bytes(film);
   }
-  ASSERT_EQ(Probe(film), "mjpeg,128,128,25/1,60\n");
+  ASSERT_EQ(Probe(film), "mjpeg,128,152,25/1,60\n");
   const std::regex temporary(R"(^\.film\.avi\.vtmp-[0-9a-f]{16}$)");
   std::mt19937 random(vistrel_tests::KillSeed(20261212));
   // Frames 1 to 60 (the kill lands while the next is written), or 61: after the film's end.

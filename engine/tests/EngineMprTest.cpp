@@ -18,6 +18,8 @@
 #include "engine/TextDrawing.h"
 #include "engine/tests/EngineHarness.h"
 #include "engine/tests/TestStacks.h"
+#include "platform/printing/Printing.h"
+#include "platform/process/Process.h"
 #include "protocol/PrintRecords.h"
 
 namespace ORN_engine::testing {
@@ -293,6 +295,29 @@ TEST(EngineMprReferenceLines, ThePlaneShownCutsTheOtherFramesImages) {
 }
 
 // 0x8013 tells whether the stack forms a volume; stacks that do not keep 0.
+// A print of a reconstructed plane names the plane above the picture, as its title on the
+// screen does, not the stack image the stack was at.
+TEST(EngineMprPrint, APrintOfThePlaneNamesThePlaneNotAnImage) {
+  EngineHarness e;
+  ASSERT_TRUE(e.Open(FilesOf("volume"), kWidth, kHeight));
+  ASSERT_TRUE(Do(e, msg::kStartReconstruction2));
+  namespace fs = std::filesystem;
+  const fs::path pdf = fs::temp_directory_path() / ("mpr-print-" + std::to_string(platform::CurrentProcessId()) + ".pdf");
+  fs::remove(pdf);
+  msg::PrintRecord record{};
+  record.Copies = 1;
+  std::strncpy(record.PrinterName, (platform::kPdfPrinterPrefix + pdf.string()).c_str(), sizeof record.PrinterName - 1);
+  ASSERT_TRUE(e.SendRecord(msg::kPrintPicture, &record, sizeof record));
+  const fs::path text = pdf.string() + ".txt";
+  ASSERT_EQ(std::system(("pdftotext '" + pdf.string() + "' '" + text.string() + "'").c_str()), 0);
+  std::ifstream in(text);
+  const std::string words(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(words.find("MPR Loc:"), std::string::npos) << words;
+  EXPECT_EQ(words.find("Image "), std::string::npos) << words;
+  fs::remove(pdf);
+  fs::remove(text);
+}
+
 TEST(EngineMprAvailability, OnlyVolumesOfferReconstruction) {
   const struct {
     const char* Volume;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -144,11 +145,14 @@ std::string TextOf(const ORN_dicom::TanDicomFileObject& file, uint32_t tag) {
 }
 
 // Gives the key image the Series Number its series has in the file set: the number of the
-// series when the set lists it already, else the next after the highest of its study (the
-// DICOMDIR's series and those added since). Two runs that each began a key-image series of
-// one study chose their numbers apart; stored as they are, two series would share one. The
-// bytes stay as they are when the number is right, or when the file does not read (it is then
-// refused when added).
+// series when the set lists it already; else the file's own number when no series of its
+// study carries it (the number the workstation showed on the series' tile, which counted the
+// series it had not stored yet: a key-image series and an MPR series numbered 3 and 4 there
+// are stored as 3 and 4 whichever is stored first); else, the number being taken, the next
+// after the highest of its study (the DICOMDIR's series and those added since). Two runs that
+// each began a key-image series of one study chose their numbers apart; stored as they are,
+// two series would share one. The bytes stay as they are when the number is right, or when the
+// file does not read (it is then refused when added).
 bool NumberSeriesInFileSet(ORN_dicom::TanDicomFileSet& fileSet, std::string& bytes) {
   constexpr uint32_t kSeriesNumber = 0x00200011u;
   if (!fileSet.GetDicomDir()) return true;
@@ -164,10 +168,17 @@ bool NumberSeriesInFileSet(ORN_dicom::TanDicomFileSet& fileSet, std::string& byt
     ORN_dicom::iDDE* element = file.FDataSet.Find(kSeriesNumber);
     if (study == nullptr || element == nullptr) return true;
     const int32_t listed = study->FindSeriesByUID(TextOf(file, 0x0020000Eu));
-    const int32_t number = listed >= 0 ? study->FSeries.At(listed)->GetSeriesNumber() : study->GetMaxSeriesNumber() + 1;
-    const std::string text = std::to_string(number);
     std::string current = Trimmed(element->GetString());
     current.erase(0, current.find_first_not_of(' '));
+    int32_t own = 0;
+    const auto [end, failure] = std::from_chars(current.data(), current.data() + current.size(), own);
+    bool ownIsFree = failure == std::errc() && end == current.data() + current.size() && own > 0;
+    for (ORN_dicom::TanSeriesIE* series : study->FSeries)
+      if (series->GetSeriesNumber() == own) ownIsFree = false;
+    const int32_t number = listed >= 0 ? study->FSeries.At(listed)->GetSeriesNumber()
+                           : ownIsFree ? own
+                                       : study->GetMaxSeriesNumber() + 1;
+    const std::string text = std::to_string(number);
     if (current == text) return true;
     element->SetString(text);
     file.KeepPreamble();

@@ -50,8 +50,9 @@ System::WideString TFrameStackWindow::AviExportName() const {
 System::WideString TFrameStackWindow::PictureExportName() const {
   const TStackDescription& d = FStackDescription;
   System::WideString name = d.PatientId + L"_" + d.AccessionNumber + L"_" + d.StudyId + L"_" + Widen(d.SeriesNumber);
-  // The index of the image shown.
-  if (FCurrentImageIndex != -1) name += L"_" + std::to_wstring(FCurrentImageIndex);
+  // The index of the image shown; a reconstructed plane is no image of the stack, so its
+  // picture does not take the index of the image the stack was at.
+  if (FCurrentImageIndex != -1 && !ReconstructionMode()) name += L"_" + std::to_wstring(FCurrentImageIndex);
   name = KeepNameCharacters(name);
   return name.empty() ? L"image" : name;
 }
@@ -169,8 +170,22 @@ void TFrameStackWindow::tbPrintClick(TObject*) {
   if (FEngineWindow == 0 || !dlgPrint) return;
   bool chosen = false;
   if (!RunModalDialog([&] { chosen = dlgPrint->Execute(); }) || !chosen) return;
-  const std::string& name = dlgPrint->PrinterName;
+  std::string name = dlgPrint->PrinterName;
   if (name.empty()) return;
+  const std::string pdfPrefix = platform::kPdfPrinterPrefix;
+  const bool toPdf = name.rfind(pdfPrefix, 0) == 0;
+  if (toPdf && !std::filesystem::path(name.substr(pdfPrefix.size())).is_absolute()) {
+    // A bare file name would land in the engine's working folder, the program's own: it goes
+    // where exports go, and without such a folder nothing is printed.
+    const std::string typed = name.substr(pdfPrefix.size());
+    const std::string full = OnPdfFilePath ? OnPdfFilePath(typed) : std::string();
+    if (full.empty() || !std::filesystem::path(full).is_absolute()) {
+      Application->MessageBox(L"There is no folder for the PDF file " + Widen(typed) + L"; give its full path.",
+                              L"Print", MB_OK | MB_ICONERROR);
+      return;
+    }
+    name = pdfPrefix + full;
+  }
   msg::PrintRecord record{};
   if (name.size() >= sizeof record.PrinterName) {
     // A cut name would print on another printer or into another file.
@@ -182,8 +197,6 @@ void TFrameStackWindow::tbPrintClick(TObject*) {
   std::memcpy(record.PrinterName, name.data(), name.size());
   // A PDF file counts as printed when the engine, which has printed when the message returns,
   // wrote it anew: it is there and not the file that was there before.
-  const std::string pdfPrefix = platform::kPdfPrinterPrefix;
-  const bool toPdf = name.rfind(pdfPrefix, 0) == 0;
   const std::filesystem::path pdf = toPdf ? std::filesystem::path(name.substr(pdfPrefix.size())) : std::filesystem::path();
   std::error_code error;
   const auto writtenBefore = toPdf ? std::filesystem::last_write_time(pdf, error) : std::filesystem::file_time_type();

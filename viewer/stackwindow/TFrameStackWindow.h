@@ -469,6 +469,11 @@ class TFrameStackWindow : public TFrame {
   // The main window's message line: after a print into a PDF file or an export it says where
   // the files are; it stays callable after the frame has gone.
   std::function<void(const std::string& message)> OnPrintMessage;
+  // The full path of a PDF file the print dialog names by a bare or relative name: in the
+  // folder exports propose; empty when there is none.
+  std::function<std::string(const std::string& typed)> OnPdfFilePath;
+  // The picture export's configured folder (ExportBMPDirectory), possibly empty.
+  const System::AnsiString& ExportBmpFolder() const { return FExportBmpFolder; }
   void tbExportAVIClick(TObject* sender);
   void tbExportBMPClick(TObject* sender);
   void tbPrintClick(TObject* sender);

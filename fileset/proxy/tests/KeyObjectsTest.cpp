@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -244,6 +245,51 @@ TEST_F(KeyObjects, EachSavedSeriesHasANumberOfItsOwnInTheStudy) {
   EXPECT_EQ(numbers["1.2.3.70"], 2) << "the first run's series, joined by the third";
   EXPECT_EQ(study->FSeries.At(study->FindSeriesByUID("1.2.3.70"))->FImages.Count(), 2);
   EXPECT_EQ(study->FSeries.At(study->FindSeriesByUID("1.2.3.71"))->FImages.Count(), 2);
+}
+
+// The workstation numbered a key-image series 3 and an MPR series 4 (each the next after the
+// study's highest as it saw the study, the unsaved series included) and shows those numbers on
+// their tiles. Stored MPR first, each keeps the number it carries, as no other series of the
+// study has it; a series whose number another series has taken (the CT's 1) takes the next
+// after the highest. The copies say what the DICOMDIR says.
+TEST_F(KeyObjects, ASeriesKeepsItsOwnNumberWhenNoOtherSeriesHasIt) {
+  struct Key {
+    const char* run;
+    const char* series;
+    const char* number;
+    int32_t stored;
+  } keys[] = {
+      {"MPR", "1.2.3.80", "4", 4},
+      {"KEYS", "1.2.3.81", "3", 3},
+      {"TAKEN", "1.2.3.82", "1", 5},
+  };
+  for (const Key& k : keys) {
+    WriteImage(keys_ / k.run / "K1.ornkitmp", k.series, 1, "PID1", k.number);
+    SetBits(keys_ / k.run / "K1.ornkitmp", attr::ReadOnly | attr::Archive);
+    EXPECT_EQ(proxy_->CallSaveKeyObjects((keys_ / k.run).string().c_str(), window_->Handle()), proxy_code::kDone)
+        << k.run;
+  }
+  TanDicomFileSet fileSet;
+  ASSERT_TRUE(fileSet.OpenDicomDir((set_ / "DICOMDIR").string())) << fileSet.GetLastError();
+  TanStudyIE* study = fileSet.GetDicomDir()->Patients().At(0)->FStudies.At(0);
+  for (const Key& k : keys) {
+    SCOPED_TRACE(k.run);
+    const int32_t index = study->FindSeriesByUID(k.series);
+    ASSERT_GE(index, 0);
+    TanSeriesIE* series = study->FSeries.At(index);
+    EXPECT_EQ(series->GetSeriesNumber(), k.stored);
+    ASSERT_EQ(series->FImages.Count(), 1);
+    TanDicomFileObject read;
+    ASSERT_EQ(read.LoadHeaderFromFile((set_ / series->FImages.At(0)->GetReferencedFilePath()).string(), false), "");
+    const iDDE* number = read.FDataSet.Find(0x00200011u);
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(std::stoi(number->GetString()), k.stored);
+    // dcmdump reads the stored copy and finds the same number.
+    const fs::path copy = set_ / series->FImages.At(0)->GetReferencedFilePath();
+    const fs::path dump = folder_ / "dump.txt";
+    ASSERT_EQ(std::system(("dcmdump -q +P 0020,0011 '" + copy.string() + "' >'" + dump.string() + "' 2>&1").c_str()), 0);
+    EXPECT_NE(ReadAll(dump).find("[" + std::to_string(k.stored) + "]"), std::string::npos) << ReadAll(dump);
+  }
 }
 
 TEST_F(KeyObjects, AFileThatCannotBeAddedIsHandedBack) {

@@ -166,7 +166,7 @@ TEST_F(PrintEngine, RangeFilesCarryTheImageStateAndOverlayTextsThenOneMarker) {
     ASSERT_TRUE(handler.Load(texts, bytes.size() - sizeof state));
     EXPECT_EQ(handler.Size(), handler.LoadedSize());
     ASSERT_EQ(handler.GetScreenInfos().size(), 1u);
-    EXPECT_EQ(handler.GetScreenInfos()[0].GetSet(0).GetText(0), L"Print^Test");
+    EXPECT_EQ(handler.GetScreenInfos()[0].GetSet(0).GetText(0), L"Print, Test");  // the name as the overlays show it, no caret
     // Images 1, 4, 7, 10 of 12.
     EXPECT_EQ(handler.GetScreenInfos()[0].GetSet(1).GetText(0), L"IM " + std::to_wstring(1 + 3 * i) + L"/12");
     EXPECT_EQ(handler.GetOrientationTop(), L"A");

@@ -72,6 +72,14 @@ TEST_F(ExportTest, NamesOfFilmPictureAndJobFolder) {
     EXPECT_EQ(frame_->PictureExportName(), c.picture);
     EXPECT_EQ(frame_->ExportJobSuffix(), c.suffix);
   }
+  // A reconstructed plane shown: the picture is no image of the stack and takes no index.
+  Describe(L"Trial^Volume Patient", L"TRIAL0001", L"ACC2024", L"024", "CT", "2");
+  frame_->WorkAreaImageChanged(1, 1);
+  frame_->tbMPR->SetVisible(true);
+  frame_->tbMPR->SetDown(true);
+  EXPECT_EQ(frame_->PictureExportName(), L"TRIAL0001_ACC2024_024_2");
+  frame_->tbMPR->SetDown(false);
+  EXPECT_EQ(frame_->PictureExportName(), L"TRIAL0001_ACC2024_024_2_1");
   // Nothing usable gives the plain names.
   Describe(L"", L"", L"", L"", "", "");
   EXPECT_EQ(frame_->AviExportName(), L"___");
@@ -343,6 +351,56 @@ TEST_F(ExportTest, APrintIntoAPdfFileSaysWhereTheFileIs) {
   }
   engine_.Answer = nullptr;
   fs::remove_all(Scratch());
+}
+
+// A PDF file named without its folder is printed into the folder the main window gives for it
+// (the one exports use), never into the working folder; without such a folder nothing is
+// printed and a message box says why. A full path is sent as it is.
+TEST_F(ExportTest, APdfFileNamedWithoutAFolderGoesWhereExportsGo) {
+  std::string printer;
+  TPrintDialog::TestAnswer() = [&](TPrintDialog& d) {
+    d.PrinterName = printer;
+    return true;
+  };
+  std::vector<std::string> asked;
+  std::string folder = "/home/user/Pictures";
+  frame_->OnPdfFilePath = [&](const std::string& typed) {
+    asked.push_back(typed);
+    return folder.empty() ? std::string() : folder + "/" + typed;
+  };
+  struct Case {
+    const char* what;
+    std::string folder, printer, sent;
+  } cases[] = {
+      {"a bare name", "/home/user/Pictures", "PDF file:page.pdf", "PDF file:/home/user/Pictures/page.pdf"},
+      {"a relative path", "/home/user/Pictures", "PDF file:sub/page.pdf", "PDF file:/home/user/Pictures/sub/page.pdf"},
+      {"a full path", "/home/user/Pictures", "PDF file:/tmp/page.pdf", "PDF file:/tmp/page.pdf"},
+      {"no folder", "", "PDF file:page.pdf", ""},
+      {"a printer", "", "HP_LaserJet", "HP_LaserJet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine_.Clear();
+    folder = c.folder;
+    printer = c.printer;
+    SetMessageBoxAnswers({IDOK});
+    frame_->tbPrint->Click();
+    engine_.Settle();
+    auto sent = engine_.Of(msg::kPrintPicture);
+    if (c.sent.empty()) {
+      EXPECT_TRUE(sent.empty());
+      continue;
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&sent[0].bytes[5])), c.sent);
+  }
+  frame_->OnPdfFilePath = nullptr;
+  engine_.Clear();
+  printer = "PDF file:page.pdf";
+  SetMessageBoxAnswers({IDOK});
+  frame_->tbPrint->Click();
+  engine_.Settle();
+  EXPECT_TRUE(engine_.Of(msg::kPrintPicture).empty()) << "without the main window's folder nothing is printed";
 }
 
 }  // namespace
