@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 #include "platform/printing/Printing.h"
 
@@ -41,10 +42,17 @@ bool TPrintDialog::Execute() {
   // A PDF needs its file: OK waits for a name, and the line under the field says so.
   auto* needsName = new QLabel("Enter the PDF file's name to print into it.", &dialog);
   needsName->setObjectName("lblPdfFileNeeded");
+  // The note lies in a row of its own height that stays when the note hides, so OK does not
+  // move up under a click aimed at it (the form drops the row of a hidden field).
+  auto* noteRow = new QWidget(&dialog);
+  auto* noteLayout = new QVBoxLayout(noteRow);
+  noteLayout->setContentsMargins(0, 0, 0, 0);
+  noteLayout->addWidget(needsName);
+  noteRow->setFixedHeight(needsName->sizeHint().height());
   auto* form = new QFormLayout(&dialog);
   form->addRow("Printer:", printers);
   form->addRow("PDF file:", path);
-  form->addRow("", needsName);
+  form->addRow("", noteRow);
   form->addRow("Copies:", copies);
   form->addRow("", collate);
   form->addRow(buttons);

@@ -525,11 +525,14 @@ void TUpDown::Press(TUDBtnType button) {
 namespace {
 
 // A page scroller as on Windows: a control wider than the scroller scrolls with arrow buttons at
-// both ends, never with a scroll bar that would lie over it.
+// both ends, never with a scroll bar that would lie over it. Like the Windows pager, a click
+// turns about a page: the visible width, less an overlap that keeps a button cut at the edge
+// whole on the next page (a step of a button's width took many clicks to reach a bar's end).
 class PageScrollArea : public QScrollArea {
  public:
   static constexpr int kArrowWidth = 12;
   static constexpr int kStep = 24;
+  static constexpr int kOverlap = 2 * kStep;
 
   PageScrollArea() {
     setWidget(new QWidget);
@@ -537,8 +540,8 @@ class PageScrollArea : public QScrollArea {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    back_ = MakeArrow(Qt::LeftArrow, -kStep);
-    forward_ = MakeArrow(Qt::RightArrow, kStep);
+    back_ = MakeArrow(Qt::LeftArrow, -1);
+    forward_ = MakeArrow(Qt::RightArrow, 1);
     widget()->installEventFilter(this);
     Relayout();
   }
@@ -569,13 +572,14 @@ class PageScrollArea : public QScrollArea {
   }
 
  private:
-  QToolButton* MakeArrow(Qt::ArrowType type, int step) {
+  int Page() const { return std::max(kStep, viewport()->width() - kOverlap); }
+  QToolButton* MakeArrow(Qt::ArrowType type, int direction) {
     auto* arrow = new QToolButton(this);
     arrow->setArrowType(type);
     arrow->setAutoRepeat(true);
     arrow->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(arrow, &QToolButton::clicked, arrow, [this, step] {
-      horizontalScrollBar()->setValue(horizontalScrollBar()->value() + step);
+    QObject::connect(arrow, &QToolButton::clicked, arrow, [this, direction] {
+      horizontalScrollBar()->setValue(horizontalScrollBar()->value() + direction * Page());
     });
     return arrow;
   }

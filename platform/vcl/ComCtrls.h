@@ -193,8 +193,9 @@ class TPageScroller : public TWinControl {
   // The control that scrolls (usually a tool bar).
   void SetControl(TControl* control);
   TControl* Control() const { return FControl; }
-  // A control wider than the scroller scrolls with arrow buttons at both ends (no scroll bar):
-  // whether they show, a click on one of them per step (back when negative), and the offset.
+  // A control wider than the scroller scrolls with arrow buttons at both ends (no scroll bar),
+  // a click about a page: whether they show, a click on one of them per step (back when
+  // negative), and the offset.
   bool ArrowsShown() const;
   void ScrollBy(int steps);
   int ScrollPosition() const;

@@ -109,6 +109,8 @@ class TsgStackPopupWrapper<TTntPopupMenu, TTntMenuItem> {
   virtual void SetVOIModeChecked(bool on) { SetChecked(L"imVOIMode", on); }
   virtual void SetPanModeChecked(bool on) { SetChecked(L"imPanMode", on); }
   virtual void SetMagnifierModeChecked(bool on) { SetChecked(L"imMagnifierMode", on); }
+  // The magnifier item and the lens's size, shape, zoom and optimisation items.
+  virtual void SetMagnifierItemsEnabled(bool on);
   virtual void SetMeasurementModeChecked(bool on) { SetChecked(L"imMeasurementMode", on); }
   virtual void SetEdgeEnhancementModeChecked(bool on) { SetChecked(L"imEdgeEnhancementMode", on); }
   virtual void SetMPRPositionChecked(bool on) { SetChecked(L"imMPRPosition", on); }

@@ -350,6 +350,7 @@ void TFrameStackWindow::OnMenuToolMode(TObject* item) {
   } else {
     for (const auto& [itemName, tool] : tools) {
       if (name != itemName) continue;
+      if (!tool.first->Enabled()) return;  // a greyed tool is not chosen from the menu either
       tool.first->SetDown(true);
       (this->*tool.second)(tool.first);
       return;

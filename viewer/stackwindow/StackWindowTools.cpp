@@ -471,6 +471,11 @@ void TFrameStackWindow::EnterReconstructionMode() {
   for (TToolButton* b : {tbPosition, tbThickness, tbSlabPointing}) b->SetVisible(true);
   for (TToolButton* b : {tbRotateLeft, tbRotateRight, tbFlipHorizontal, tbFlipVertical, tbMatrix, tbLink})
     b->SetEnabled(false);
+  // The engine has no lens on a reconstructed plane: it keeps its previous plane tool when
+  // asked for the magnifier. So the magnifier is greyed here, and a pressed one gives way to
+  // the zoom, which the plane has.
+  tbMagnifier->SetEnabled(false);
+  if (tbMagnifier->Down()) tbZoom->SetDown(true);
   WorkAreaImagePlane(nullptr, 0);
   Post(CheckedMprProjection(), 0, 0);
   if (tbMeasurement->Down()) {
@@ -500,7 +505,7 @@ void TFrameStackWindow::LeaveReconstructionMode() {
   tbNavigator->SetVisible(FImageCount > 1);
   tbEdgeEnhancement->SetVisible(true);
   for (TToolButton* b : {tbPosition, tbThickness, tbSlabPointing}) b->SetVisible(false);
-  for (TToolButton* b : {tbRotateLeft, tbRotateRight, tbFlipHorizontal, tbFlipVertical, tbMatrix, tbLink})
+  for (TToolButton* b : {tbRotateLeft, tbRotateRight, tbFlipHorizontal, tbFlipVertical, tbMatrix, tbLink, tbMagnifier})
     b->SetEnabled(true);
   Post(msg::kReconstructionAvailable, 0, 0);
   if (FActive) Post(msg::kImagePlane, 0, FWorkArea->Handle());
@@ -542,6 +547,7 @@ void TFrameStackWindow::SyncContextMenu(int32_t imageIndex) {
   menu.SetVOIModeChecked(tbVOI->Down());
   menu.SetPanModeChecked(tbPan->Down());
   menu.SetMagnifierModeChecked(tbMagnifier->Down());
+  menu.SetMagnifierItemsEnabled(tbMagnifier->Enabled());
   menu.SetMeasurementModeChecked(tbMeasurement->Down());
   menu.SetMPRPositionChecked(tbPosition->Down());
   menu.SetMPRThicknessChecked(tbThickness->Down());

@@ -1,5 +1,5 @@
 // The print dialog as a user meets it (offscreen): "PDF file" with an empty field keeps OK off
-// and says why; a typed name lets OK print into that file.
+// and says why; a typed name lets OK print into that file, and OK stays where it was.
 #include "platform/printing/PrintDialog.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +65,31 @@ TEST(PrintDialog, APdfFileWithoutANameCannotBeConfirmed) {
   EXPECT_TRUE(okWhenNamed);
   EXPECT_TRUE(printed);
   EXPECT_EQ(print.PrinterName, std::string(platform::kPdfPrinterPrefix) + "/tmp/printed.pdf");
+}
+
+// Typing the name hides the note; OK stays where it was, so the click aimed at it lands on it.
+TEST(PrintDialog, OkKeepsItsPlaceWhenTheNoteGoes) {
+  TPrintDialog print(nullptr);
+  QRect before, after;
+  bool clickedOk = false;
+  const bool printed = ExecuteWith(print, [&](QDialog& dialog) {
+    auto* printers = dialog.findChild<QComboBox*>("cbPrinter");
+    auto* path = dialog.findChild<QLineEdit*>("edPdfFile");
+    QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    printers->setCurrentText("PDF file");
+    QApplication::processEvents();
+    before = QRect(ok->mapTo(&dialog, QPoint(0, 0)), ok->size());
+    path->setText("/tmp/printed.pdf");
+    QApplication::processEvents();
+    after = QRect(ok->mapTo(&dialog, QPoint(0, 0)), ok->size());
+    // A click where OK was before the note went.
+    QWidget* target = dialog.childAt(before.center());
+    clickedOk = target == ok;
+    if (clickedOk) ok->click();
+  });
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(clickedOk);
+  EXPECT_TRUE(printed);
 }
 
 }  // namespace

@@ -667,8 +667,12 @@ TEST(PageScrollerTest, AWiderControlScrollsWithArrowsNotUnderAScrollBar) {
   EXPECT_FALSE(scroller->ScrollBarShown());
   EXPECT_TRUE(scroller->ArrowsShown());
   EXPECT_EQ(scroller->ScrollPosition(), 0);
-  scroller->ScrollBy(2);
-  EXPECT_EQ(scroller->ScrollPosition(), 48);
+  // A click turns a page: the view (the scroller less its two arrows) less a 48-pixel overlap,
+  // at least one 24-pixel step.
+  scroller->ScrollBy(1);
+  EXPECT_EQ(scroller->ScrollPosition(), 150 - 2 * 12 - 48);
+  scroller->ScrollBy(1);  // the next page would pass the end: the end, the last button whole
+  EXPECT_EQ(scroller->ScrollPosition(), 12 * bar->ButtonWidth - (150 - 2 * 12));
   scroller->ScrollBy(-5);  // not before the start
   EXPECT_EQ(scroller->ScrollPosition(), 0);
   scroller->ScrollBy(100);  // nor past the end: the last button shows beside the arrow

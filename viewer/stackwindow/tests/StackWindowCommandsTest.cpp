@@ -96,6 +96,47 @@ TEST_F(CommandsTest, ZoomItemsPostTheFactorOrTheFit) {
   EXPECT_EQ(engine_.Codes(), std::vector<uint32_t>{msg::kMprZoomToFit});
 }
 
+// The engine draws no lens on a reconstructed plane: there the magnifier button and its menu
+// items are greyed, a pressed magnifier gives way to the plane's zoom, and neither a linked
+// frame's switch nor the menu's item brings it back; leaving the reconstruction restores them.
+TEST_F(CommandsTest, MagnifierIsGreyedWhileAReconstructionShows) {
+  frame_->WorkAreaReconstructionAvailable(true);
+  ASSERT_TRUE(frame_->tbMPR->Visible());
+  frame_->tbMagnifier->Click();
+  ASSERT_TRUE(frame_->tbMagnifier->Down());
+  Settle();
+  frame_->tbMPR->Click();
+  Settle();
+  EXPECT_FALSE(frame_->tbMagnifier->Enabled());
+  EXPECT_FALSE(frame_->tbMagnifier->Down());
+  EXPECT_TRUE(frame_->tbZoom->Down());
+  const int other = 0x4242;  // a linked frame's handle
+  frame_->SwitchTool(platform::WParam(other), tool_code::kMagnifier);
+  engine_.Settle();
+  EXPECT_FALSE(frame_->tbMagnifier->Down());
+  EXPECT_TRUE(engine_.Of(msg::kMouseTool).empty()) << "no stack tool is asked of the plane";
+  frame_->pmWorkareaPopup->Popup(0, 0);
+  for (const wchar_t* name : {L"imMagnifierMode", L"imMagnifier200", L"imMagnifierCircle", L"imMagnifierOptimized",
+                              L"imMagnifierLarge"}) {
+    ASSERT_NE(Item(name), nullptr);
+    EXPECT_FALSE(Item(name)->Enabled) << std::string(name, name + wcslen(name));
+  }
+  Item(L"imMagnifierMode")->Click();  // reached anyway (a shortcut): still nothing
+  engine_.Settle();
+  EXPECT_FALSE(frame_->tbMagnifier->Down());
+  EXPECT_TRUE(engine_.Of(msg::kMouseTool).empty());
+
+  frame_->tbMPR->Click();
+  Settle();
+  EXPECT_TRUE(frame_->tbMagnifier->Enabled());
+  frame_->pmWorkareaPopup->Popup(0, 0);
+  EXPECT_TRUE(Item(L"imMagnifierMode")->Enabled);
+  frame_->tbMagnifier->Click();
+  engine_.Settle();
+  EXPECT_TRUE(frame_->tbMagnifier->Down());
+  EXPECT_EQ(Params(msg::kMouseTool), std::vector<platform::LParam>{msg::kToolMagnifier});
+}
+
 TEST_F(CommandsTest, LinkMenuSetsOneHintFormAndSharesTheAutomatedValue) {
   // Only pan and navigation linked: "link:pan\navigation", the same text as the button's.
   SLinkOptions& link = frame_->LinkOptions();
