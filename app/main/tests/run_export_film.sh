@@ -97,7 +97,8 @@ film=\$(films | head -n 1)
 probe=\$(ffprobe -v error -count_frames -select_streams v:0 \
          -show_entries stream=codec_name,width,height,nb_read_frames,r_frame_rate -of csv=p=0 "\$film")
 echo "film \$(basename "\$film"): \$probe; \$(stat -c %s "\$film") bytes"
-[ "\$probe" = "mjpeg,512,512,10/1,40" ] || fail "the film is not 40 frames of 512 x 512 at 10 per second (\$probe)"
+# 512 x 512 pictures under the 24 rows of the "not for diagnostic purposes" band.
+[ "\$probe" = "mjpeg,512,536,10/1,40" ] || fail "the film is not 40 frames of 512 x 536 at 10 per second (\$probe)"
 
 # A second film with Cancel pressed right after Ok: nothing of it is left afterwards.
 open_dialog
