@@ -354,6 +354,7 @@ void FillFileHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
     h.HasImagerSpacing = true;
   }
   h.Regions = ReadUltrasoundRegions(set);
+  h.PixelDataOverlays = ReadPixelDataOverlayPlanes(set);
   ReadPadding(h, set);
   if (const std::vector<std::string> directions = ValuesOf(set, kPatientOrientation); directions.size() == 2) {
     h.RowDirection = directions[0];
@@ -413,7 +414,6 @@ void FillFrameHeader(ImageHeader& h, TanDDESet<iDDE>& set, const FunctionalGroup
   if (std::isfinite(aspect) && aspect >= 1 / kMaxAspect && aspect <= kMaxAspect) h.Aspect = aspect;
   if (RealOf(TextOf(measures.With(kSliceThickness), kSliceThickness), d)) h.SliceThickness = d;
   h.Overlays = ReadOverlayPlanes(set, h.Frame);
-  h.PixelDataOverlays = ReadPixelDataOverlayPlanes(set);
 }
 
 // The header of one frame of a file read for it alone.
