@@ -3,6 +3,7 @@
 // saved as a DICOMDIR in that folder when the user agrees. The key images of the file set left
 // are settled first, and the program's file-set proxy follows the new DICOMDIR.
 #include <future>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -99,8 +100,8 @@ void TFormApplication::TellOpeningEnded() {
   if (OnOpeningEnded) OnOpeningEnded();
 }
 
-// Departure, declared (at every opening of a DICOMDIR): a file set whose image files are partly
-// gone would open as if whole, its stacks short without a word. The files are looked at on a
+// At every opening of a DICOMDIR: a file set whose image files are partly gone would open as
+// if whole, its stacks short without a word. The files are looked at on a
 // thread; the message line says how many are missing and the log beside the program names each.
 void TFormApplication::TellMissingImages() {
   // A check still looking at the files of the file set shown before is finished and dropped.
@@ -131,6 +132,22 @@ void TFormApplication::TellMissingImages() {
   } catch (const std::system_error&) {
     tell(FFileSet.MissingImageFiles());  // no thread: looked at here
   }
+}
+
+void TFormApplication::TellConflictingPatients() {
+  // The records merge files by Patient ID alone: when the files of one ID disagree on the
+  // patient's name, sex or birth date, the user hears of it before reading the studies side by
+  // side or saving the folder's DICOMDIR (a derived object takes its identity from its image).
+  ORN_dicom::TanDicomDirObject* dir = FFileSet.GetDicomDir();
+  if (dir == nullptr) return;
+  const std::set<std::string>& ids = dir->DirectoryInfo().Tree().ConflictingPatientIDs();
+  if (ids.empty()) return;
+  std::wstring list;
+  for (const std::string& id : ids) list += (list.empty() ? L"\"" : L"\", \"") + platform::Utf8ToWide(id);
+  list += L"\"";
+  ShowMessageBox(L"The images of Patient ID " + list +
+                     L" disagree on the patient's name, sex or birth date: they may belong to different patients.",
+                 Texts.msgWarningCaption, MB_OK | MB_ICONWARNING);
 }
 
 void TFormApplication::OpenDicomDirFileExecute(TObject*) {
@@ -257,6 +274,7 @@ void TFormApplication::OpenFolderExecute(TObject*) {
     bar->SetProgress(0, 0, 0);
     FFileSet.BuildStacks(true);
     bar->Hide();
+    TellConflictingPatients();
 
     // The user's folder changes only when the user agrees: the pixel-data index rewrites the
     // images, so it runs only with the saving.

@@ -466,6 +466,8 @@ class TFormApplication : public TForm {
   // ended, after its patient navigator, when one came, has closed.
   std::function<void()> OnOpeningEnded;
   void TellOpeningEnded();
+  // A warning naming the Patient IDs whose files disagree on who the patient is.
+  void TellConflictingPatients();
   // Called after a tile was selected (the key-image tile is, after each mark); for the
   // program's reports.
   std::function<void(iSTACK_INFO* tile)> OnTileSelected;

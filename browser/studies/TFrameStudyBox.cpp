@@ -725,7 +725,7 @@ bool TFrameStudyBox::HandleKeyImageRemoved(const std::wstring& keyImage) {
     }
   } catch (...) {
     // The key-image stack is gone: its tile goes. That is the last tile (the first when the
-    // order is reversed) while the key-image stack is the study's last. Departure, declared: a
+    // order is reversed) while the key-image stack is the study's last. But a
     // series derived after the key images stands after their tile, and removing the last tile
     // would take the derived series' tile away and leave the key-image tile of a stack that is
     // gone; so the key-image tile is looked for and removed wherever it stands.

@@ -369,10 +369,10 @@ void TFormExportBMP::SetControlsEnabled(bool enabled) {
 
 void TFormExportBMP::lblButtonOk_Click() {
   if (!FSingleImageMode) {
-    // Departure, declared (also for a single image below): a path that is not a full path is
-    // taken inside the initial folder, and without one it is refused. Taken as it stands it
-    // would land in the program's current folder, the root for a program started from the
-    // desktop, where the exported files were not found.
+    // A path that is not a full path (also for a single image below) is taken inside the
+    // initial folder, and without one it is refused. Taken as it stands it would land in the
+    // program's current folder, the root for a program started from the desktop, where the
+    // exported files were not found.
     const std::wstring chosen = FullExportPath(edFilePath->Text(), FInitialFolder);
     const std::wstring job = chosen.empty() ? L"" : MakeJobFolder(chosen, FJobSuffix);
     if (job.empty()) {
@@ -392,7 +392,7 @@ void TFormExportBMP::lblButtonOk_Click() {
   std::wstring name = edFilePath->Text();
   if (name.empty()) name = IsJpeg() ? L"image.jpg" : L"image.bmp";
   if (Extension(name).empty()) name += IsJpeg() ? L".jpg" : L".bmp";
-  // Not a full path: inside the initial folder (the departure declared above).
+  // Not a full path: inside the initial folder (see above).
   name = FullExportPath(name, FInitialFolder);
   const std::wstring dir = FolderPart(name);
   if (dir.empty() || !EnsureFolder(dir)) {

@@ -22,7 +22,7 @@ bool TanDICOMFileObjectWebServiceProxyImplementation::IsDiskPath(const std::stri
   if (dot == std::string::npos) return false;
   const std::string extension = last.substr(dot + 1);
   if (extension.find_first_not_of(" \t\r\n") == std::string::npos) return false;
-  // Departure from the extension rule alone: a host names its files as it likes (most archives
+  // Not by the extension alone: a host names its files as it likes (most archives
   // give them ".dcm"), and such an ID read as a disk path fetched nothing, so its stack never
   // showed. A host's file ID is relative to its store; only a rooted path, or the program's own
   // transient key image (".ornkitmp", wherever its folder was set), names a file on this disk.

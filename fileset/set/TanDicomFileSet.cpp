@@ -283,7 +283,7 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveReject
     result = AddFiles(list, moveRejected);
     if (unreadable.Count() > 0 || refused) result = false;
     for (int i = 0; i < unreadable.Count(); ++i) LogNotReadable(unreadable.Strings[i]);
-    // Departure, declared: a file without "DICM" at byte 128 is never offered to the record
+    // A file without "DICM" at byte 128 is never offered to the record
     // tree, so it was left out without a word: the user could not tell which files of a folder
     // were not taken, nor why. Each one is now left out like a name the set refuses: named with
     // its reason in the reject log (or the left-out log) and in the left-out list, never moved

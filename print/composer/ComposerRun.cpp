@@ -113,7 +113,7 @@ orn_tool::TanComposerProcess* GetComposerProcess(bool create, const char* id) {
   return Run().Composer.get();
 }
 
-// Departure, declared (here and in the print manager's command): the program's path is written
+// Here and in the print manager's command the program's path is written
 // between double quotes, not bare. A bare path with a blank in it ("/opt/Quill Composer/...")
 // is split at the blank when the command line is read back, which names another program or
 // none, so the job would never reach its program.

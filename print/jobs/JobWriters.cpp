@@ -177,7 +177,7 @@ TReceive CurrentView(iPRINT_WINDOW& window) {
 
 }  // namespace
 
-// The program's path is quoted: the departure declared at ComposerCommand.
+// The program's path is quoted, for the reason given at ComposerCommand.
 std::string PrintManagerCommand(const std::string& program, const std::string& jobFile, int64_t session) {
   return "\"" + program + "\" \"" + jobFile + "\" " + std::to_string(session < 0 ? -1 : session) + " end";
 }

@@ -111,8 +111,8 @@ void TFrameStackWindow::tbExportBMPClick(TObject*) {
     if (!OnPictureExportForm(this, target, ExportJobSuffix(), choice) || FAutoExport || choice.Scope <= 0) return;
     if (!FLife.Alive()) return;  // the window went while the dialog was open
     // The job folder is the dialog's folder under the user's choice; the failed job took out
-    // what it wrote there. Departure, declared: the folder goes only when empty, not with
-    // everything in it. A job of the same second goes on in the folder of the one before, whose
+    // what it wrote there. The folder goes only when empty, not with everything
+    // in it: A job of the same second goes on in the folder of the one before, whose
     // pictures would go with it, and a file anyone put there since stays (a link in its place
     // is never followed).
     if (RunSeriesJpegExport(choice)) return;

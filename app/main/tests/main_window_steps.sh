@@ -28,7 +28,16 @@ changed() {
   echo "${n%% *}"
 }
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
-fail() { echo "FAILED: $*" >&2; return 1; }
+# A failure names the step and shows the program's last report lines (the run's work folder,
+# which holds the whole report, goes when the script ends).
+fail() {
+  echo "FAILED: $*" >&2
+  if [ -n "${log:-}" ] && [ -f "$log" ]; then
+    echo "--- the program's last report lines:" >&2
+    tail -n 40 "$log" >&2
+  fi
+  return 1
+}
 # the last report line of a kind (image, window, ready) of any stack window
 last_report() { grep " $1: " "$log" | tail -n 1 || true; }
 # waits for the number of report lines of kind $1 to pass $3 ($2, seconds of older callers, is

@@ -738,6 +738,42 @@ TEST_F(MainWindow, FolderActionAnsweredNoChangesNoFile) {
   EXPECT_EQ(Checksums(data.path()), saved);
 }
 
+// Two studies under one Patient ID whose files name two different people: the folder opens
+// as one patient (the records merge by Patient ID), and a warning names the ID before the save
+// question; a folder of one person each gets no such warning.
+TEST_F(MainWindow, FolderWithOnePatientIDForTwoPeopleWarns) {
+  TempFolder data;
+  fs::create_directories(data.path() / "IMG");
+  for (int s = 0; s < 2; ++s) {
+    ORN_dicom::testing::TestImage image;
+    image.patientID = "PID7";
+    image.patientName = s == 0 ? "Trial^Anna" : "Other^Bert";
+    image.studyUID = "1.2.3.7." + std::to_string(s + 1);
+    image.seriesUID = image.studyUID + ".1";
+    image.sopInstance = image.seriesUID + ".1";
+    ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((data.path() / "IMG" / ("IM" + std::to_string(s))).string(), image));
+  }
+  ChooseFolder(data.path());
+  answers_ = {IDOK, IDNO};
+  form_->OpenFolderExecute(nullptr);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[0].text,
+            L"The images of Patient ID \"PID7\" disagree on the patient's name, sex or birth date: they may belong to "
+            L"different patients.");
+  EXPECT_EQ(boxes_[0].caption, L"Warning");
+  EXPECT_EQ(boxes_[1].text, L"DICOMDIR data created successfully.\nWould You like to save?");
+  EXPECT_EQ(form_->FFileSet.GetDicomDir()->Patients().Count(), 1);
+
+  TempFolder plain;
+  WriteImages(plain.path(), {2, 1});
+  ChooseFolder(plain.path());
+  boxes_.clear();
+  answers_ = {IDNO};
+  form_->OpenFolderExecute(nullptr);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, L"DICOMDIR data created successfully.\nWould You like to save?");
+}
+
 // Files without Patient ID get one derived in their records; answered No the folder keeps every
 // byte, answered Yes the files get the IDs their records hold, with the save.
 TEST_F(MainWindow, FolderWithoutPatientIDsAnsweredNoChangesNoFile) {

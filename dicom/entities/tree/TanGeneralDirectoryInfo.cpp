@@ -87,6 +87,7 @@ std::string TanGeneralDirectoryInfo::RecordFilePath(const TanDirectoryRecord& re
 
 void TanGeneralDirectoryInfo::Commit(const std::string& displacedPath) {
   if (FBeforeCommit) FBeforeCommit();
+  if (!FConflictPending.empty()) FConflictingPatientIDs.insert(FConflictPending);
   for (const TanTakeOver& t : FTakeOvers) {
     const auto key = std::make_pair(t.record, t.tag);
     const auto from = FTakenFrom.find(key);
@@ -182,7 +183,9 @@ std::string TanGeneralDirectoryInfo::InsertFileObject(TanDicomFileObject& file, 
   ResetOnExit<std::string> resetRefusal(FDuplicateRefusal);
   ResetOnExit<std::vector<TanTakeOver>> resetTakeOvers(FTakeOvers);
   ResetOnExit<bool> resetAdding(FAdding);
+  ResetOnExit<std::string> resetConflict(FConflictPending);
   FBeforeCommit = nullptr;
+  FConflictPending.clear();
   FDuplicateRefusal.clear();
   FLastAddDuplicate = false;
   FTakeOvers.clear();

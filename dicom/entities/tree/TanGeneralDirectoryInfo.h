@@ -20,6 +20,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -94,6 +95,10 @@ class TanGeneralDirectoryInfo {
   // Puts the Patient ID into a parsed file; the error text, else empty.
   static std::string PutPendingPatientID(TanDicomFileObject& file, const std::string& patientID);
   void ForgetPendingPatientIDs() { FPendingPatientIDs.clear(); }
+  // The Patient IDs under which files were added whose patient's name, sex or birth date
+  // disagree with the patient record they joined: one ID, two people, maybe. The records merge
+  // by Patient ID alone, so the caller tells the user.
+  const std::set<std::string>& ConflictingPatientIDs() const { return FConflictingPatientIDs; }
 
   // The Patient ID a file gets when it has none: its Accession Number, else its Study Instance
   // UID (both trimmed); false with an error text (maybe empty) when there is none. Only the
@@ -141,6 +146,9 @@ class TanGeneralDirectoryInfo {
   bool FLastAddDuplicate = false;
   std::vector<TanDuplicateFile> FDuplicateFiles;
   std::map<std::string, std::string> FPendingPatientIDs;
+  std::set<std::string> FConflictingPatientIDs;
+  // The Patient ID of the file being added when it disagrees with its patient; noted at the commit.
+  std::string FConflictPending;
 
   // Attributes that a found patient, study or series takes from the file being added (a
   // longer name, date or time). They are applied at the commit only, so that a file refused

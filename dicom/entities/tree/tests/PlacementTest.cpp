@@ -187,5 +187,28 @@ TEST_F(PlacementTest, SeriesGroupingSettingLeavesTheOrderToOrganizeSeries) {
   EXPECT_EQ(set.At(1)->GetSeriesInstanceUID(), "b");
 }
 
+// Files merge into one patient by Patient ID alone; a file whose name, sex or birth date
+// disagrees with that patient's marks the ID, so that the user can be told.
+TEST_F(PlacementTest, OnePatientIDWithDisagreeingDemographicsIsNoted) {
+  const std::vector<Case> cases = {
+      {"sex and birth date differ", {"PatientSex=F|PatientBirthDate=19600101", "PatientSex=M|PatientBirthDate=19700101"},
+       "1 "},
+      {"birth date alone differs", {"PatientBirthDate=19600101", "PatientBirthDate=19600102"}, "1 "},
+      {"name differs", {"PatientName=DOE^JANE", "PatientName=ROE^JOHN"}, "1 "},
+      {"same person, padding and case aside",
+       {"PatientName=DOE^JANE|PatientSex=F|PatientBirthDate=19600101",
+        "PatientName=Doe^Jane^^|PatientSex=F|PatientBirthDate=19600101"},
+       ""},
+      {"a value one file lacks is no disagreement", {"PatientSex=F|PatientBirthDate=19600101", "PatientName=DOE"}, ""},
+      {"two Patient IDs never conflict", {"PatientSex=F", "PatientID=2|PatientSex=M"}, ""},
+  };
+  Run(cases, kCT + "|StudyInstanceUID=1|SeriesInstanceUID=1.1|Modality=CT|PatientID=1",
+      [](TanGeneralDirectoryInfo& tree) {
+        std::string ids;
+        for (const std::string& id : tree.ConflictingPatientIDs()) ids += id + " ";
+        return ids;
+      });
+}
+
 }  // namespace
 }  // namespace tree_test
