@@ -10,6 +10,7 @@
 #include "engine/mpr/AlignedSlab.h"
 #include "engine/mpr/GreyLevels.h"
 #include "engine/mpr/ObliqueSlab.h"
+#include "engine/mpr/ShearWarpSlab.h"
 #include "engine/mpr/WorkerThreads.h"
 #include "platform/process/Thread.h"
 
@@ -264,9 +265,9 @@ void ProjectSlab(const Volume& volume, const SlabGrid& grid, Vec3 normal, double
          });
 }
 
-void RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int stride, int left, int top, int width,
-                int height) {
-  if (width <= 0 || height <= 0) return;
+bool RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int stride, int left, int top, int width,
+                int height, bool moving) {
+  if (width <= 0 || height <= 0) return false;
   const double scale = ScaleOf(volume, view, width, height);
   const Vec3 normal = Normalised(view.Normal());
   // Screen pixel (x, y) shows the point under its centre, (x + 0.5, y + 0.5) from the corner.
@@ -278,8 +279,27 @@ void RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int s
   grid.Origin = PatientPointOf(volume, view, width, height, 0.5, 0.5);
   auto s = std::make_unique<SlabRows>();
   SetUp(volume, grid, normal, view.Thickness, view.Kind, *s);
-  const RowProjector project = ProjectorOf(view.Kind);
   const GreyLevels levels(view.Centre, view.Width);
+  if (moving && !s->aligned) {
+    // The calling thread's: its projection's memory kept from one picture of a drag to the next
+    // (the runs' threads reach it through the pointer, not their own).
+    thread_local ShearWarpSlab kept;
+    ShearWarpSlab* const sheared = &kept;
+    if (sheared->SetUp(volume, view, width, height)) {
+      InRuns(sheared->Rows(), kRowsPerRun, sheared->Work(),
+             [sheared](int first, int end) { sheared->ProjectRows(first, end); });
+      InRuns(height, kRowsPerRun, size_t(width) * size_t(height), [&, sheared](int first, int end) {
+        thread_local std::vector<float> values;
+        values.resize(size_t(end - first) * size_t(width));
+        sheared->WarpRows(first, end, values.data());
+        for (int y = first; y < end; ++y)
+          levels.Pixels(values.data() + size_t(y - first) * size_t(width), width, view.Inverse,
+                        out + size_t(top + y) * size_t(stride) + size_t(left));
+      });
+      return true;
+    }
+  }
+  const RowProjector project = ProjectorOf(view.Kind);
   // Each run's rows are projected and windowed straight into the picture.
   InRuns(height, RowsPerRun(*s), size_t(width) * size_t(height) * size_t(s->n),
          [&](int first, int end) {
@@ -290,6 +310,7 @@ void RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int s
       levels.Pixels(values.data() + size_t(y - first) * size_t(width), width, view.Inverse,
                     out + size_t(top + y) * size_t(stride) + size_t(left));
   });
+  return false;
 }
 
 }  // namespace ORN_engine::mpr
