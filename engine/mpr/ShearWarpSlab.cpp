@@ -2,20 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+#include <climits>
 
 namespace ORN_engine::mpr {
 
 namespace {
 constexpr double kEdge = 1e-6;  // the slack Volume::Sample gives the box's faces
-constexpr int kWide = 8;
-using Wide = float __attribute__((vector_size(kWide * sizeof(float))));
 
 float Lerp(float a, float b, float t) { return a + t * (b - a); }
 
-void Load(Wide& v, const float* p) { std::memcpy(&v, p, sizeof v); }
-void Store(float* p, const Wide& v) { std::memcpy(p, &v, sizeof v); }
 
 // Narrows [first, end) to the integers A where low <= c0 + A c1 <= high (an interval, the
 // value being linear in A): from where the line meets the limits, then checked at the ends.
@@ -65,44 +65,44 @@ inline void Take(const Running& r, int x, float v, float offset, float perMm) {
   }
 }
 
-// Eight rays side by side (x on): their samples' offsets `offset` + lane steps of `perRay`.
-template <Projection kKind>
-inline void TakeWide(const Running& r, int x, const Wide& v, float offset, float perRay, float perMm) {
-  if constexpr (kKind == Projection::Maximum) {
-    Wide b;
-    Load(b, r.Best + x);
-    Store(r.Best + x, b < v ? v : b);
-  } else {
-    Wide s, sw;
-    Load(s, r.Sum + x), Load(sw, r.Weight + x);
-    if constexpr (kKind == Projection::Average) {
-      s += v, sw += 1;
-    } else {
-      const Wide lanes = {0, 1, 2, 3, 4, 5, 6, 7};
-      Wide o = offset + lanes * perRay;
-      o = o < 0 ? -o : o;
-      const Wide w = 1 - o * perMm;
-      s += w * v, sw += w;
-    }
-    Store(r.Sum + x, s), Store(r.Weight + x, sw);
-  }
-}
-
 // A slice's samples along a run of rays [first, end) of a grid row (x counted from the row's
 // first ray): the voxel row under ray `first` from `at`, the next row `nextB` on, the rays' voxels
-// `strideA` apart; each sample at fa across and fb down from its voxel.
+// `strideA` apart; each sample at fa across and fb down from its voxel. Where the rays' voxels lie
+// side by side, four samples at a time (the processor's own vector of every x86-64).
 template <Projection kKind>
 void TakeRun(const Running& r, int x, int count, const float* at, size_t strideA, size_t nextA, size_t nextB,
              float fa, float fb, float offset, float perRay, float perMm) {
   int t = 0;
+#if defined(__x86_64__)
   if (strideA == 1 && nextA == 1) {
-    for (; t + kWide <= count; t += kWide) {
-      Wide n0, n1, f0, f1;
-      Load(n0, at + t), Load(n1, at + t + 1), Load(f0, at + t + nextB), Load(f1, at + t + nextB + 1);
-      const Wide near = n0 + fa * (n1 - n0), far = f0 + fa * (f1 - f0);
-      TakeWide<kKind>(r, x + t, near + fb * (far - near), offset + float(t) * perRay, perRay, perMm);
+    // (The running values kept apart from `r` and the voxels: the stores reach neither.)
+    float* __restrict const best = r.Best + x;
+    float* __restrict const sum = r.Sum + x;
+    float* __restrict const weight = r.Weight + x;
+    const float* __restrict const near = at;
+    const float* __restrict const far = at + nextB;
+    const __m128 across = _mm_set1_ps(fa), down = _mm_set1_ps(fb);
+    const __m128 lanes = _mm_set_ps(3, 2, 1, 0), one = _mm_set1_ps(1), sign = _mm_set1_ps(-0.0f);
+    for (; t + 4 <= count; t += 4) {
+      const __m128 n0 = _mm_loadu_ps(near + t), n1 = _mm_loadu_ps(near + t + 1);
+      const __m128 f0 = _mm_loadu_ps(far + t), f1 = _mm_loadu_ps(far + t + 1);
+      const __m128 n = _mm_add_ps(n0, _mm_mul_ps(across, _mm_sub_ps(n1, n0)));  // as Lerp, step by step
+      const __m128 f = _mm_add_ps(f0, _mm_mul_ps(across, _mm_sub_ps(f1, f0)));
+      const __m128 v = _mm_add_ps(n, _mm_mul_ps(down, _mm_sub_ps(f, n)));
+      if constexpr (kKind == Projection::Maximum) {
+        _mm_storeu_ps(best + t, _mm_max_ps(_mm_loadu_ps(best + t), v));
+      } else if constexpr (kKind == Projection::Average) {
+        _mm_storeu_ps(sum + t, _mm_add_ps(_mm_loadu_ps(sum + t), v));
+        _mm_storeu_ps(weight + t, _mm_add_ps(_mm_loadu_ps(weight + t), one));
+      } else {
+        const __m128 o = _mm_add_ps(_mm_set1_ps(offset + float(t) * perRay), _mm_mul_ps(lanes, _mm_set1_ps(perRay)));
+        const __m128 w = _mm_sub_ps(one, _mm_mul_ps(_mm_andnot_ps(sign, o), _mm_set1_ps(perMm)));
+        _mm_storeu_ps(sum + t, _mm_add_ps(_mm_loadu_ps(sum + t), _mm_mul_ps(w, v)));
+        _mm_storeu_ps(weight + t, _mm_add_ps(_mm_loadu_ps(weight + t), w));
+      }
     }
   }
+#endif
   for (; t < count; ++t) {
     const float* p = at + size_t(t) * strideA;
     const float v = Lerp(Lerp(p[0], p[nextA], fa), Lerp(p[nextB], p[nextB + nextA], fa), fb);
@@ -122,7 +122,20 @@ RunTaker TakerOf(Projection kind) {
 }
 
 bool Averages(Projection kind) { return kind == Projection::Average || kind == Projection::WeightedAverage; }
+
 }  // namespace
+
+// A slice's run of a grid row's rays [First, End): the voxel row under them from Row (the next
+// row across, nextB on), their samples Shift voxels along it from each ray's voxel (Whole of them
+// and a fraction), Fb across; a sample Offset + A offsetA mm from the plane. Rays [InFirst,
+// InEnd) lie between two voxels of the row, the others at its ends.
+struct ShearWarpSlab::SliceRun {
+  int Band;  // the row among those taken together
+  const float* Row;
+  double Shift, Offset;
+  int First, End, InFirst, InEnd, Whole;
+  float Fb;
+};
 
 bool ShearWarpSlab::SetUp(const Volume& volume, const SlabView& view, int width, int height) {
   // A weighted maximum's brightness rests on its samples nearest the plane, which lie several
@@ -161,6 +174,7 @@ bool ShearWarpSlab::SetUp(const Volume& volume, const SlabView& view, int width,
   offsetB_ = spacing[b] * Dot(axis[b], n);
   offsetQ_ = shearA_ * offsetA_ + shearB_ * offsetB_ + spacing[p] * Dot(axis[p], n);
   if (!(std::abs(offsetQ_) > 0)) return false;
+  volume.WithinRange(a, withinLow_, withinHigh_);
   planes_ = std::min(sizeP_, int(std::ceil(view.Thickness * std::abs(along[p]))) + 1);
 
   // Each screen pixel's ray: the point under its centre moved along the normal to slice 0.
@@ -206,74 +220,114 @@ bool ShearWarpSlab::SetUp(const Volume& volume, const SlabView& view, int width,
   return true;
 }
 
-void ShearWarpSlab::ProjectRows(int first, int end) {
-  for (int row = first; row < end; ++row) ProjectRow(row);
-}
-
-void ShearWarpSlab::ProjectRow(int row) {
-  const int B = firstB_ + row;
-  const size_t columns = size_t(columns_);
-  thread_local std::vector<float> best, sum, weight;
-  const bool average = Averages(kind_);
-  if (average) {
-    sum.assign(columns, 0.0f);
-    weight.assign(columns, 0.0f);
-  } else {
-    best.assign(columns, -INFINITY);
-  }
-  const Running into{best.data(), sum.data(), weight.data()};
-  const RunTaker take = TakerOf(kind_);
-  const float perMm = float(1 / half_);
-  // The slices this row's rays may sample: from where the slab's faces meet its first and last ray.
-  const double rowOffset = offset0_ + double(B) * offsetB_;
-  const int lastA = firstA_ + columns_ - 1;
+void ShearWarpSlab::SliceRange(int row, int& fromQ, int& toQ) const {
+  // From where the slab's faces meet the row's first and last ray.
+  const double rowOffset = offset0_ + double(firstB_ + row) * offsetB_;
   double lowQ = INFINITY, highQ = -INFINITY;
-  for (const int A : {firstA_, lastA})
+  for (const int A : {firstA_, firstA_ + columns_ - 1})
     for (const double face : {-half_, half_}) {
       const double q = (face - rowOffset - double(A) * offsetA_) / offsetQ_;
       lowQ = std::min(lowQ, q);
       highQ = std::max(highQ, q);
     }
   const bool finite = std::isfinite(lowQ) && std::isfinite(highQ);  // (the offsets are)
-  const int fromQ = finite ? int(std::clamp(std::floor(lowQ), 0.0, double(sizeP_))) : 0;
-  const int toQ = finite ? int(std::clamp(std::ceil(highQ), -1.0, double(sizeP_ - 1))) : -1;
-  for (int q = fromQ; q <= toQ; ++q) {
-    const double b = double(B) + double(q) * shearB_;
-    if (!volume_->Within(axisB_, b)) continue;
-    const int b0 = std::clamp(int(b), 0, std::max(0, sizeB_ - 2));
-    const float fb = float(b - b0);
-    // The rays whose sample on this slice lies inside the volume and within the slab.
-    const double shift = double(q) * shearA_, planeOffset = rowOffset + double(q) * offsetQ_;
-    int first = firstA_, end = lastA + 1;
-    double lowA, highA;
-    volume_->WithinRange(axisA_, lowA, highA);
-    Narrow(first, end, shift, 1, lowA, highA);
-    Narrow(first, end, planeOffset, offsetA_, -half_, half_);
-    if (first >= end) continue;
-    const float* plane = voxels_ + size_t(q) * strideP_ + size_t(b0) * strideB_;
-    // Between two voxels of the row side by side where the rays' voxels are [0, size - 2]; at the
-    // row's ends each sample clamped as Volume::Sample clamps it.
-    const int whole = int(std::floor(shift));
-    const float fa = float(shift - whole);
-    const int inFirst = std::clamp(-whole, first, end), inEnd = std::clamp(sizeA_ - 1 - whole, inFirst, end);
-    auto one = [&](int A) {
-      const double at = double(A) + shift;
-      const int a0 = std::clamp(int(std::floor(at)), 0, std::max(0, sizeA_ - 2));
-      take(into, A - firstA_, 1, plane + size_t(a0) * strideA_, strideA_, nextA_, nextB_, float(at - a0), fb,
-           float(planeOffset + double(A) * offsetA_), 0, perMm);
-    };
-    for (int A = first; A < inFirst; ++A) one(A);
-    if (inFirst < inEnd)
-      take(into, inFirst - firstA_, inEnd - inFirst, plane + size_t(inFirst + whole) * strideA_, strideA_, nextA_,
-           nextB_, fa, fb, float(planeOffset + double(inFirst) * offsetA_), float(offsetA_), perMm);
-    for (int A = inEnd; A < end; ++A) one(A);
-  }
-  float* out = projection_.data() + size_t(row) * columns;
-  const float none = std::nanf("");
+  fromQ = finite ? int(std::clamp(std::floor(lowQ), 0.0, double(sizeP_))) : 0;
+  toQ = finite ? int(std::clamp(std::ceil(highQ), -1.0, double(sizeP_ - 1))) : -1;
+}
+
+bool ShearWarpSlab::RunOf(int row, int q, SliceRun& r) const {
+  const double b = double(firstB_ + row) + double(q) * shearB_;
+  if (!volume_->Within(axisB_, b)) return false;
+  const int b0 = std::clamp(int(b), 0, std::max(0, sizeB_ - 2));
+  // The rays whose sample on this slice lies inside the volume and within the slab.
+  r.Shift = double(q) * shearA_;
+  r.Offset = offset0_ + double(firstB_ + row) * offsetB_ + double(q) * offsetQ_;
+  r.First = firstA_, r.End = firstA_ + columns_;
+  Narrow(r.First, r.End, r.Shift, 1, withinLow_, withinHigh_);
+  Narrow(r.First, r.End, r.Offset, offsetA_, -half_, half_);
+  if (r.First >= r.End) return false;
+  r.Row = voxels_ + size_t(q) * strideP_ + size_t(b0) * strideB_;
+  r.Fb = float(b - b0);
+  // Between two voxels of the row side by side where the rays' voxels are [0, size - 2]; at the
+  // row's ends each sample clamped as Volume::Sample clamps it.
+  r.Whole = int(std::floor(r.Shift));
+  r.InFirst = std::clamp(-r.Whole, r.First, r.End);
+  r.InEnd = std::clamp(sizeA_ - 1 - r.Whole, r.InFirst, r.End);
+  return true;
+}
+
+void ShearWarpSlab::ProjectRows(int first, int end) {
+  const size_t columns = size_t(columns_), band = size_t(end - first);
+  thread_local std::vector<float> best, sum, weight;
+  const bool average = Averages(kind_);
   if (average) {
-    for (size_t x = 0; x < columns; ++x) out[x] = weight[x] > 0 ? sum[x] / weight[x] : none;
+    sum.assign(band * columns, 0.0f);
+    weight.assign(band * columns, 0.0f);
   } else {
-    for (size_t x = 0; x < columns; ++x) out[x] = best[x] > -INFINITY ? best[x] : none;
+    best.assign(band * columns, -INFINITY);
+  }
+  const RunTaker take = TakerOf(kind_);
+  const float perMm = float(1 / half_);
+  // The rows' runs slice by slice: neighbouring rows read the same voxel rows of a slice (a
+  // sample lies between two), taken one after the other while they are at hand. The voxels of
+  // the run a few on are asked for meanwhile: the rows of a slice the rays cross lie far apart
+  // in memory, and a run reads a short stretch of each.
+  thread_local std::vector<SliceRun> runs;
+  thread_local std::vector<std::pair<int, int>> slices;  // each row's
+  runs.clear();
+  slices.clear();
+  int lowest = INT_MAX, highest = -1;
+  for (int row = first; row < end; ++row) {
+    int from = 0, to = -1;
+    SliceRange(row, from, to);
+    slices.emplace_back(from, to);
+    if (from <= to) lowest = std::min(lowest, from), highest = std::max(highest, to);
+  }
+  for (int q = lowest; q <= highest; ++q)
+    for (size_t b = 0; b < band; ++b) {
+      SliceRun r;
+      if (q < slices[b].first || q > slices[b].second || !RunOf(first + int(b), q, r)) continue;
+      r.Band = int(b);
+      runs.push_back(r);
+    }
+  constexpr size_t kAhead = 8;  // runs
+  auto ask = [&](const SliceRun& r) {
+    if (r.InFirst >= r.InEnd || strideA_ != 1) return;
+    const float* to = r.Row + (r.InEnd + r.Whole);
+    for (const float* p = r.Row + (r.InFirst + r.Whole); p <= to; p += 16) {
+      __builtin_prefetch(p, 0, 3);
+      __builtin_prefetch(p + nextB_, 0, 3);
+    }
+  };
+  for (size_t k = 0; k < std::min(kAhead, runs.size()); ++k) ask(runs[k]);
+  for (size_t k = 0; k < runs.size(); ++k) {
+    if (k + kAhead < runs.size()) ask(runs[k + kAhead]);
+    const SliceRun& r = runs[k];
+    const size_t at = size_t(r.Band) * columns;
+    const Running into{best.data() + (average ? 0 : at), sum.data() + (average ? at : 0),
+                       weight.data() + (average ? at : 0)};
+    auto one = [&](int A) {
+      const double a = double(A) + r.Shift;
+      const int a0 = std::clamp(int(std::floor(a)), 0, std::max(0, sizeA_ - 2));
+      take(into, A - firstA_, 1, r.Row + size_t(a0) * strideA_, strideA_, nextA_, nextB_, float(a - a0), r.Fb,
+           float(r.Offset + double(A) * offsetA_), 0, perMm);
+    };
+    for (int A = r.First; A < r.InFirst; ++A) one(A);
+    if (r.InFirst < r.InEnd)
+      take(into, r.InFirst - firstA_, r.InEnd - r.InFirst, r.Row + size_t(r.InFirst + r.Whole) * strideA_, strideA_,
+           nextA_, nextB_, float(r.Shift - r.Whole), r.Fb, float(r.Offset + double(r.InFirst) * offsetA_),
+           float(offsetA_), perMm);
+    for (int A = r.InEnd; A < r.End; ++A) one(A);
+  }
+  const float none = std::nanf("");
+  for (size_t b = 0; b < band; ++b) {
+    float* out = projection_.data() + (size_t(first) + b) * columns;
+    const size_t at = b * columns;
+    if (average) {
+      for (size_t x = 0; x < columns; ++x) out[x] = weight[at + x] > 0 ? sum[at + x] / weight[at + x] : none;
+    } else {
+      for (size_t x = 0; x < columns; ++x) out[x] = best[at + x] > -INFINITY ? best[at + x] : none;
+    }
   }
 }
 
@@ -287,13 +341,14 @@ void ShearWarpSlab::WarpRows(int first, int end, float* out) const {
       continue;
     }
     const double startA = originA_ + double(y) * stepYA_ - firstA_, startB = originB_ + double(y) * stepYB_ - firstB_;
-    const double lastU = columns_ - 1, lastV = rows_ - 1;
-    for (int x = 0; x < width_; ++x) {
+    // The pixels whose ray lies on the projected grid: one run along the row.
+    int from = 0, to = width_;
+    Narrow(from, to, startA, stepXA_, 0, columns_ - 1);
+    Narrow(from, to, startB, stepXB_, 0, rows_ - 1);
+    std::fill(row, row + from, none);
+    std::fill(row + to, row + width_, none);
+    for (int x = from; x < to; ++x) {
       const double u = startA + double(x) * stepXA_, v = startB + double(x) * stepXB_;
-      if (!(u >= 0 && u <= lastU && v >= 0 && v <= lastV)) {
-        row[x] = none;
-        continue;
-      }
       const int u0 = std::min(int(u), columns_ - 2), v0 = std::min(int(v), rows_ - 2);
       const float fu = float(u - u0), fv = float(v - v0);
       const float* p = projection_.data() + size_t(v0) * columns + size_t(u0);

@@ -32,7 +32,11 @@ class ShearWarpSlab {
   void WarpRows(int first, int end, float* out) const;
 
  private:
-  void ProjectRow(int row);
+  struct SliceRun;
+  // The slices grid row `row`'s rays may sample (fromQ > toQ: none), and the run of the row's rays
+  // that sample slice q (false: none).
+  void SliceRange(int row, int& fromQ, int& toQ) const;
+  bool RunOf(int row, int q, SliceRun& r) const;
 
   const Volume* volume_ = nullptr;
   const float* voxels_ = nullptr;
@@ -46,6 +50,7 @@ class ShearWarpSlab {
   // Ray (A, B) meets slice q at (A + q shearA_, B + q shearB_); its sample there lies
   // offset0_ + A offsetA_ + B offsetB_ + q offsetQ_ mm from the plane along its normal.
   double shearA_ = 0, shearB_ = 0;
+  double withinLow_ = 0, withinHigh_ = 0;  // the indexes along a that lie inside the volume
   double offset0_ = 0, offsetA_ = 0, offsetB_ = 0, offsetQ_ = 0;
   // The rays projected: A in [firstA_, firstA_ + columns_), B in [firstB_, firstB_ + rows_).
   int firstA_ = 0, firstB_ = 0, columns_ = 0, rows_ = 0, planes_ = 0;

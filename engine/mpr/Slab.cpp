@@ -27,6 +27,9 @@ constexpr int kRowsPerRun = 4;
 // thousand rows in runs for eight threads.
 constexpr int kAlignedRowsPerRun = 16, kAlignedSlabRowsPerRun = 32;
 constexpr int kLargestImage = 4096;  // pixels a side of a plane as an image
+// Rows of a drag's projection on the voxel slices taken together: neighbouring rows read the same
+// voxel rows of a slice.
+constexpr int kShearedRowsPerRun = 8;
 
 double PixelMm(const VolumeGeometry& g) { return std::min(g.ColumnSpacing, g.RowSpacing); }
 
@@ -286,7 +289,7 @@ bool RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int s
     thread_local ShearWarpSlab kept;
     ShearWarpSlab* const sheared = &kept;
     if (sheared->SetUp(volume, view, width, height)) {
-      InRuns(sheared->Rows(), kRowsPerRun, sheared->Work(),
+      InRuns(sheared->Rows(), kShearedRowsPerRun, sheared->Work(),
              [sheared](int first, int end) { sheared->ProjectRows(first, end); });
       InRuns(height, kRowsPerRun, size_t(width) * size_t(height), [&, sheared](int first, int end) {
         thread_local std::vector<float> values;
