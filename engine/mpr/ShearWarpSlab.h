@@ -3,9 +3,10 @@
 // onto the grid of the voxel slices most across that normal (the shear: each slice's samples
 // lie one shift from its voxels, the same for the whole slice, so a sample is a bilinear step
 // between two voxel rows read side by side), one sample per voxel of each slice the slab
-// crosses; the screen's pixels then take that projection bilinearly (the warp). A picture of
-// 1600 x 1000 over a volume of 512 x 512 x 300 takes a tenth of the samples of the exact one,
-// which samples every screen pixel trilinearly along the normal; the picture at rest is that one.
+// crosses; the screen's pixels then take that projection bilinearly (the warp). The exact
+// picture, the one at rest, samples every screen pixel trilinearly along the normal: a 30 mm
+// slab tilted about both axes at 1600 x 1000 over 512 x 512 x 300 voxels takes 32 million
+// samples that way, 9 million this way (each a bilinear step on voxels read side by side).
 #pragma once
 
 #include <cstddef>
