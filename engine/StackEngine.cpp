@@ -321,7 +321,8 @@ void StackEngine::DrawReconstruction() {
   surface_->BeginDraw();
   uint32_t* pixels = surface_->Pixels();
   std::fill(pixels, pixels + size_t(width_) * height_, 0xFF000000u);
-  mpr_.Render(pixels, width_, width_, height_);
+  if (mpr_.Render(pixels, width_, width_, height_))
+    platform::SetTimer(window_->Handle(), kReconstructionRestTimer, kReconstructionRestMs);
   reconstructionOverlay_.clear();
   if (overlay_ && Count() > 0 && mpr_.VolumeShown() != nullptr) {
     const ImageHeader& first = headers_[size_t(mpr_.VolumeShown()->Geometry().Order.front())];
@@ -638,6 +639,13 @@ LResult StackEngine::Procedure(uint32_t message, WParam wParam, LParam lParam) {
       if (wParam == kPanelWatchTimer && !platform::IsWindow(panel_)) platform::PostQuitMessage(0);
       if (wParam == kCineTimer) CineTick();
       if (wParam == kPrintTimer) PrintNext();
+      if (wParam == kReconstructionRestTimer) {
+        platform::KillTimer(window_->Handle(), kReconstructionRestTimer);
+        if (mpr_.Settle() && !reconstructionDrawPending_) {
+          reconstructionDrawPending_ = true;
+          platform::PostMessage(window_->Handle(), kReconstructionDraw, 0, 0);
+        }
+      }
       return 0;
     case platform::kWmCopyData:
       if (lParam != 0) {

@@ -62,6 +62,10 @@ class StackEngine {
   // Print sets render one picture a tick: a timer, unlike a message posted to itself, lets the
   // messages of other processes (a stop) in between.
   static constexpr uintptr_t kPrintTimer = 3;
+  // The reconstruction's picture at rest follows a drag's last quicker picture after this long
+  // without a move (a new move restarts the wait).
+  static constexpr uintptr_t kReconstructionRestTimer = 4;
+  static constexpr uint32_t kReconstructionRestMs = 50;
   // Decoded images kept at most (the shown ones and those read ahead).
   static constexpr size_t kCacheImages = 24;
   // The start-up reads the headers in batches, each of at most so many images, on so many

@@ -23,6 +23,7 @@
 #include "engine/mpr/Volume.h"
 #include "engine/tests/EngineHarness.h"
 #include "platform/process/Process.h"
+#include "platform/vcl/EventWait.h"
 #include "platform/windows/Application.h"
 
 namespace {
@@ -49,11 +50,12 @@ bool Open(EngineHarness& e, int width = 512, int height = 512) {
          platform::testing::PumpUntil([&] { return e.Frames() > 0; });
 }
 
-// Posts a request and waits for the picture it draws.
+// Posts a request and waits for the picture it draws: asleep until the picture's notice comes
+// (the tests' PumpUntil rests a millisecond between looks, which the drag's rate measured).
 bool Drawn(EngineHarness& e, uint32_t m, platform::WParam w, platform::LParam l) {
   const uint64_t frames = e.Frames();
   platform::PostMessage(e.Engine(), m, w, l);
-  return platform::testing::PumpUntil([&] { return e.Frames() > frames; }, 60000);
+  return HandleMessagesUntil([&] { return e.Frames() > frames; }, std::chrono::milliseconds(60000));
 }
 
 void BM_EnterReconstruction(benchmark::State& state) {
@@ -212,19 +214,21 @@ BENCHMARK(BM_SlabPicture)
     ->UseRealTime();
 
 // The plane and the 30 mm maximum-intensity slab on planes of each kind, drawn in this process
-// (RenderSlab, a picture of 1600 x 1000 fitted to the window, moved one step each), the cases
-// taking turns picture by picture so that the machine's other work falls on all alike; each
-// case's ratio to the coronal plane (its picture time over theirs). Cases: the coronal plane
-// and its slab (along the voxel axes), the oblique plane (tilted 45 degrees about its rows, as
-// the OBLIQUE title shows it) and its slab, a plane tilted about both axes (the oblique plane
-// turned 15 degrees about its columns, as the triangulation drag leaves it; no voxel axis
-// followed) and its slab; then that plane's 30 mm average and weighted maximum. Argument: the
-// volume (BenchVolumeKind).
+// as a drag draws them (RenderSlab moving, a picture of 1600 x 1000 fitted to the window,
+// moved one step each), the cases taking turns picture by picture so that the machine's other
+// work falls on all alike; each case's ratio to the coronal plane (its picture time over
+// theirs). Cases: the coronal plane and its slab (along the voxel axes), the oblique plane
+// (tilted 45 degrees about its rows, as the OBLIQUE title shows it) and its slab, a plane
+// tilted about both axes (the oblique plane turned 15 degrees about its columns, as the
+// triangulation drag leaves it; no voxel axis followed) and its slab; then that plane's 30 mm
+// average and weighted maximum; then its 30 mm maximum and average at rest (the exact picture
+// the drag's is replaced by once the moves stop). Argument: the volume (BenchVolumeKind).
 struct SlabCase {
   const char* Name;
   ORN_engine::mpr::Vec3 Right, Down;
   double Thickness;
   ORN_engine::mpr::Projection Kind = ORN_engine::mpr::Projection::Maximum;
+  bool Moving = true;
 };
 const std::vector<SlabCase>& SlabCases() {
   using ORN_engine::mpr::Vec3;
@@ -237,7 +241,9 @@ const std::vector<SlabCase>& SlabCases() {
                                  {"oblique", across, obliqueDown, 0},  {"oblique_mip30", across, obliqueDown, 30},
                                  {"twice", turned, obliqueDown, 0},    {"twice_mip30", turned, obliqueDown, 30},
                                  {"twice_avg30", turned, obliqueDown, 30, ORN_engine::mpr::Projection::Average},
-                                 {"twice_wmip30", turned, obliqueDown, 30, ORN_engine::mpr::Projection::WeightedMaximum}};
+                                 {"twice_wmip30", turned, obliqueDown, 30, ORN_engine::mpr::Projection::WeightedMaximum},
+                                 {"twice_mip30_rest", turned, obliqueDown, 30, ORN_engine::mpr::Projection::Maximum, false},
+                                 {"twice_avg30_rest", turned, obliqueDown, 30, ORN_engine::mpr::Projection::Average, false}};
   }();
   return cases;
 }
@@ -251,7 +257,7 @@ void DrawCase(const ORN_engine::mpr::Volume& volume, const SlabCase& c, int step
   view.Thickness = c.Thickness;
   view.Kind = c.Kind;
   view.Position = 0.7 * double(step % 50 - 25);
-  RenderSlab(volume, view, picture, kRatioWidth, 0, 0, kRatioWidth, kRatioHeight);
+  RenderSlab(volume, view, picture, kRatioWidth, 0, 0, kRatioWidth, kRatioHeight, c.Moving);
   benchmark::DoNotOptimize(picture);
 }
 
@@ -290,7 +296,7 @@ void BM_SlabRatios(benchmark::State& state) {
     state.counters[name + "_cpu_ms"] = p;
     if (c != 0) state.counters[name + "_ratio"] = r > 0 ? planeReal / r : 0;
     if (c != 0) state.counters[name + "_cpu_ratio"] = p > 0 ? planeCpu / p : 0;
-    std::printf("%-14s %8.2f ms %8.2f cpu ms  ratio to the plane %.2f (cpu %.2f)\n", cases[size_t(c)].Name, r, p,
+    std::printf("%-17s %8.2f ms %8.2f cpu ms  ratio to the plane %.2f (cpu %.2f)\n", cases[size_t(c)].Name, r, p,
                 r > 0 ? planeReal / r : 0, p > 0 ? planeCpu / p : 0);
   }
 }
@@ -308,7 +314,7 @@ void BM_OneSlabPicture(benchmark::State& state) {
   for (auto _ : state) DrawCase(*volume, SlabCases()[size_t(state.range(0))], 0, picture.data());
 }
 BENCHMARK(BM_OneSlabPicture)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {kField, kChest}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {kField, kChest}})
     ->ArgNames({"case", "volume"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)

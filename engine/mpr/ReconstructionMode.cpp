@@ -48,6 +48,7 @@ bool ReconstructionMode::Check(const std::vector<ImageHeader>& headers) {
 void ReconstructionMode::Leave() {
   active_ = false;
   dragging_ = false;
+  moving_ = restOwed_ = false;
   measureDragging_ = false;
   distance_.reset();
   notice_.clear();
@@ -361,6 +362,7 @@ bool ReconstructionMode::HandleMouse(uint32_t message, WParam wParam, LParam lPa
       if (!dragging_ || (wParam & msg::kMkLButton) == 0) return true;
       redraw = MouseMove(msg::PointX(lParam), msg::PointY(lParam));
       if (redraw) {
+        moving_ = true;
         if (tool_ == msg::kMprZoom) ReportZoom(width, height);
         if (tool_ == msg::kMprVoi) ReportWindow();
         if (tool_ == msg::kMprPan) ReportPan();
@@ -369,6 +371,7 @@ bool ReconstructionMode::HandleMouse(uint32_t message, WParam wParam, LParam lPa
     case msg::kWmLButtonUp:
     case msg::kEndTool:
       dragging_ = false;
+      redraw = Settle();  // the drag's end: its picture at rest at once
       return true;
     case msg::kWmMouseWheel: {
       // A notch (120) down moves the plane the way the stack's next image lies; a larger
@@ -496,8 +499,14 @@ bool ReconstructionMode::MouseMove(int x, int y) {
   }
 }
 
-void ReconstructionMode::Render(uint32_t* pixels, int stride, int width, int height) const {
-  if (volume_) RenderSlab(*volume_, view_, pixels, stride, 0, 0, width, height);
+bool ReconstructionMode::Render(uint32_t* pixels, int stride, int width, int height) {
+  restOwed_ = volume_ && RenderSlab(*volume_, view_, pixels, stride, 0, 0, width, height, moving_);
+  return restOwed_;
+}
+
+bool ReconstructionMode::Settle() {
+  moving_ = false;
+  return active_ && restOwed_;
 }
 
 bool ReconstructionMode::ShowPlane(PlaneKind kind, int width, int height) {

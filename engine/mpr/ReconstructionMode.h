@@ -42,7 +42,12 @@ class ReconstructionMode {
   // Leaves the mode and lets the volume go.
   void Leave();
 
-  void Render(uint32_t* pixels, int stride, int width, int height) const;
+  // Draws the plane; while a drag moves it, the drag's quicker picture where one serves (true:
+  // the picture at rest is owed, Settle then asks for it).
+  bool Render(uint32_t* pixels, int stride, int width, int height);
+  // The moves have stopped: the next picture is the one at rest; true when the last picture
+  // drawn was not that one (it is to be drawn again).
+  bool Settle();
   const SlabView& View() const { return view_; }
   PlaneKind Kind() const { return kind_; }
   const Volume* VolumeShown() const { return volume_.get(); }
@@ -136,6 +141,8 @@ class ReconstructionMode {
 
   uint32_t tool_ = 0;  // the reconstruction tool's code, 0 none
   bool dragging_ = false;
+  bool moving_ = false;     // a drag's move came since the last picture at rest was asked for
+  bool restOwed_ = false;   // the last picture drawn was a drag's, not the one at rest
   int dragX_ = 0, dragY_ = 0;
   SlabView dragView_;
 };

@@ -10,6 +10,7 @@
 #include "engine/mpr/AlignedSlab.h"
 #include "engine/mpr/GreyLevels.h"
 #include "engine/mpr/ObliqueSlab.h"
+#include "engine/mpr/ShearWarpSlab.h"
 #include "engine/mpr/WorkerThreads.h"
 #include "platform/process/Thread.h"
 
@@ -26,6 +27,9 @@ constexpr int kRowsPerRun = 4;
 // thousand rows in runs for eight threads.
 constexpr int kAlignedRowsPerRun = 16, kAlignedSlabRowsPerRun = 32;
 constexpr int kLargestImage = 4096;  // pixels a side of a plane as an image
+// Rows of a drag's projection on the voxel slices taken together: neighbouring rows read the same
+// voxel rows of a slice.
+constexpr int kShearedRowsPerRun = 8;
 
 double PixelMm(const VolumeGeometry& g) { return std::min(g.ColumnSpacing, g.RowSpacing); }
 
@@ -101,116 +105,30 @@ int SlabSamples(const Volume& volume, double thickness, double* offsets, double*
 namespace {
 // What every row of one picture shares: the grid and the slab's samples in voxel indexes.
 struct SlabRows {
-  const Volume* volume = nullptr;
   Vec3 origin, stepX, stepY;
   int width = 0, n = 0;
   double weights[kMostSamples];
   Vec3 along[kMostSamples];
-  float lowest = 0;
-  // The slab's samples of a pixel run along the slices' normal or down the columns when its
-  // steps move along that voxel axis alone (the planes of the stack's own orientation).
-  enum { Oblique, AlongSlices, AlongColumns } run = Oblique;
   // The picture's columns, rows and slab along three voxel axes: rows in runs, taken apart.
   bool aligned = false;
   AlignedSlab alongAxes;
-  // Otherwise, with the slab along no voxel axis: the samples taken layer by layer along each row.
+  // Otherwise (the plane or the slab along no voxel axis): the samples taken layer by layer
+  // along each row.
   ObliqueSlab layers;
 };
-
-// How far (in voxels) both ends of a pixel's slab must lie within the interior for every
-// sample between them to lie in it: far above the rounding of the steps between them.
-constexpr double kInteriorMargin = 1e-6;
-
-// The projected values of row y of a slab along the slices or the columns; NaN where the slab
-// misses the volume.
-template <Projection kKind>
-void ProjectRow(const SlabRows& s, int y, float* row) {
-  constexpr bool average = kKind == Projection::Average || kKind == Projection::WeightedAverage;
-  const Volume& volume = *s.volume;
-  const Vec3 rowStart = s.origin + double(y) * s.stepY;
-  const Vec3 first = s.along[0], last = s.along[s.n - 1];
-  for (int x = 0; x < s.width; ++x) {
-    const Vec3 p = rowStart + double(x) * s.stepX;
-    double sum = 0, weightSum = 0;
-    float best = 0;
-    int inside = 0;
-    auto take = [&](int k, float v) {
-      if constexpr (kKind == Projection::Average) {
-        sum += v;
-        weightSum += 1;
-      } else if constexpr (kKind == Projection::WeightedAverage) {
-        sum += s.weights[k] * v;
-        weightSum += s.weights[k];
-      } else if constexpr (kKind == Projection::Maximum) {
-        best = inside == 0 ? v : std::max(best, v);
-      } else {
-        // Away from the centre plane values are drawn toward the volume's lowest one.
-        const float w = float(s.lowest + s.weights[k] * (v - s.lowest));
-        best = inside == 0 ? w : std::max(best, w);
-      }
-      ++inside;
-    };
-    // The volume's box is convex: with both ends of the slab inside it, every sample is, and
-    // needs neither the box check nor the clamping at the faces.
-    if (volume.Interior(p.X + first.X, p.Y + first.Y, p.Z + first.Z, kInteriorMargin) &&
-        volume.Interior(p.X + last.X, p.Y + last.Y, p.Z + last.Z, kInteriorMargin)) {
-      // The fixed coordinates are p's plus zero steps: those of the first sample.
-      double at[kMostSamples];
-      float v[kMostSamples];
-      if (s.run == SlabRows::AlongSlices) {
-        for (int k = 0; k < s.n; ++k) at[k] = p.Z + s.along[k].Z;
-        volume.SampleInteriorAlongSlices(p.X + first.X, p.Y + first.Y, at, s.n, v);
-      } else {
-        for (int k = 0; k < s.n; ++k) at[k] = p.Y + s.along[k].Y;
-        volume.SampleInteriorAlongColumns(p.X + first.X, at, p.Z + first.Z, s.n, v);
-      }
-      for (int k = 0; k < s.n; ++k) take(k, v[k]);
-    } else {
-      for (int k = 0; k < s.n; ++k) {
-        const Vec3& a = s.along[k];
-        float v;
-        if (volume.Sample(p.X + a.X, p.Y + a.Y, p.Z + a.Z, v)) take(k, v);
-      }
-    }
-    if (inside == 0 || (average && !(weightSum > 0)))
-      row[x] = std::nanf("");
-    else
-      row[x] = average ? float(sum / weightSum) : best;
-  }
-}
 
 void SetUp(const Volume& volume, const SlabGrid& grid, Vec3 normal, double thickness, Projection kind,
            SlabRows& s) {
   const VolumeGeometry& g = volume.Geometry();
   double offsets[kMostSamples];
-  s.volume = &volume;
   s.n = SlabSamples(volume, thickness, offsets, s.weights, kMostSamples);
-  bool slices = s.n > 1, columns = s.n > 1;
-  for (int k = 0; k < s.n; ++k) {
-    s.along[k] = IndexStep(g, offsets[k] * normal);
-    slices = slices && s.along[k].X == 0 && s.along[k].Y == 0;
-    columns = columns && s.along[k].X == 0 && s.along[k].Z == 0;
-  }
-  s.run = slices ? SlabRows::AlongSlices : columns ? SlabRows::AlongColumns : SlabRows::Oblique;
+  for (int k = 0; k < s.n; ++k) s.along[k] = IndexStep(g, offsets[k] * normal);
   s.stepX = IndexStep(g, grid.StepX);
   s.stepY = IndexStep(g, grid.StepY);
   volume.IndexOf(grid.Origin, s.origin.X, s.origin.Y, s.origin.Z);
   s.width = grid.Width;
-  s.lowest = float(volume.Minimum());
   s.aligned = s.alongAxes.SetUp(volume, s.origin, s.stepX, s.stepY, s.along, s.weights, s.n, s.width, kind);
-  if (!s.aligned && s.run == SlabRows::Oblique)
-    s.layers.SetUp(volume, s.origin, s.stepX, s.stepY, s.along, s.weights, s.n, s.width, kind);
-}
-
-using RowProjector = void (*)(const SlabRows&, int, float*);
-RowProjector ProjectorOf(Projection kind) {
-  switch (kind) {
-    case Projection::Average: return ProjectRow<Projection::Average>;
-    case Projection::WeightedAverage: return ProjectRow<Projection::WeightedAverage>;
-    case Projection::Maximum: return ProjectRow<Projection::Maximum>;
-    case Projection::WeightedMaximum: break;
-  }
-  return ProjectRow<Projection::WeightedMaximum>;
+  if (!s.aligned) s.layers.SetUp(volume, s.origin, s.stepX, s.stepY, s.along, s.weights, s.n, s.width, kind);
 }
 
 // Runs `rows(first, end)` over [0, height) in runs of a few rows; once the work (samples)
@@ -240,16 +158,9 @@ int RowsPerRun(const SlabRows& s) {
 }
 
 // Rows [first, end) of the slab's projection into `values` (row `first` first).
-void ProjectRows(const SlabRows& s, RowProjector project, int first, int end, float* values) {
-  if (s.aligned) {
-    s.alongAxes.ProjectRows(first, end, values);
-    return;
-  }
-  if (s.run == SlabRows::Oblique) {
-    s.layers.ProjectRows(first, end, values);
-    return;
-  }
-  for (int y = first; y < end; ++y) project(s, y, values + size_t(y - first) * size_t(s.width));
+void ProjectRows(const SlabRows& s, int first, int end, float* values) {
+  if (s.aligned) s.alongAxes.ProjectRows(first, end, values);
+  else s.layers.ProjectRows(first, end, values);
 }
 }  // namespace
 
@@ -257,16 +168,15 @@ void ProjectSlab(const Volume& volume, const SlabGrid& grid, Vec3 normal, double
                  float* values) {
   auto s = std::make_unique<SlabRows>();
   SetUp(volume, grid, normal, thickness, kind, *s);
-  const RowProjector project = ProjectorOf(kind);
   InRuns(grid.Height, RowsPerRun(*s),
          size_t(grid.Width) * size_t(grid.Height) * size_t(s->n), [&](int first, int end) {
-           ProjectRows(*s, project, first, end, values + size_t(first) * size_t(grid.Width));
+           ProjectRows(*s, first, end, values + size_t(first) * size_t(grid.Width));
          });
 }
 
-void RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int stride, int left, int top, int width,
-                int height) {
-  if (width <= 0 || height <= 0) return;
+bool RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int stride, int left, int top, int width,
+                int height, bool moving) {
+  if (width <= 0 || height <= 0) return false;
   const double scale = ScaleOf(volume, view, width, height);
   const Vec3 normal = Normalised(view.Normal());
   // Screen pixel (x, y) shows the point under its centre, (x + 0.5, y + 0.5) from the corner.
@@ -278,18 +188,37 @@ void RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int s
   grid.Origin = PatientPointOf(volume, view, width, height, 0.5, 0.5);
   auto s = std::make_unique<SlabRows>();
   SetUp(volume, grid, normal, view.Thickness, view.Kind, *s);
-  const RowProjector project = ProjectorOf(view.Kind);
   const GreyLevels levels(view.Centre, view.Width);
+  if (moving && !s->aligned) {
+    // The calling thread's: its projection's memory kept from one picture of a drag to the next
+    // (the runs' threads reach it through the pointer, not their own).
+    thread_local ShearWarpSlab kept;
+    ShearWarpSlab* const sheared = &kept;
+    if (sheared->SetUp(volume, view, width, height)) {
+      InRuns(sheared->Rows(), kShearedRowsPerRun, sheared->Work(),
+             [sheared](int first, int end) { sheared->ProjectRows(first, end); });
+      InRuns(height, kRowsPerRun, size_t(width) * size_t(height), [&, sheared](int first, int end) {
+        thread_local std::vector<float> values;
+        values.resize(size_t(end - first) * size_t(width));
+        sheared->WarpRows(first, end, values.data());
+        for (int y = first; y < end; ++y)
+          levels.Pixels(values.data() + size_t(y - first) * size_t(width), width, view.Inverse,
+                        out + size_t(top + y) * size_t(stride) + size_t(left));
+      });
+      return true;
+    }
+  }
   // Each run's rows are projected and windowed straight into the picture.
   InRuns(height, RowsPerRun(*s), size_t(width) * size_t(height) * size_t(s->n),
          [&](int first, int end) {
     thread_local std::vector<float> values;  // the threads are kept: so is this
     values.resize(size_t(end - first) * size_t(width));
-    ProjectRows(*s, project, first, end, values.data());
+    ProjectRows(*s, first, end, values.data());
     for (int y = first; y < end; ++y)
       levels.Pixels(values.data() + size_t(y - first) * size_t(width), width, view.Inverse,
                     out + size_t(top + y) * size_t(stride) + size_t(left));
   });
+  return false;
 }
 
 }  // namespace ORN_engine::mpr

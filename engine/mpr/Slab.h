@@ -62,7 +62,10 @@ void ProjectSlab(const Volume& volume, const SlabGrid& grid, Vec3 normal, double
 
 // Draws the slab into a cell of `width` x `height` screen pixels of `out` (`stride` pixels a
 // row) under the view's window and inverse; pixels whose slab misses the volume are black.
-void RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int stride, int left, int top, int width,
-                int height);
+// `moving` (a drag under way): a slab whose plane follows no voxel axis is drawn from its
+// projection on the voxel grid (ShearWarpSlab), a picture owed its exact one once the moves
+// stop; true when the picture drawn is such a one.
+bool RenderSlab(const Volume& volume, const SlabView& view, uint32_t* out, int stride, int left, int top, int width,
+                int height, bool moving = false);
 
 }  // namespace ORN_engine::mpr

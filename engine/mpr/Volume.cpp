@@ -194,53 +194,6 @@ std::unique_ptr<Volume> Volume::Build(const VolumeGeometry& geometry, const std:
   return volume;
 }
 
-void Volume::SampleInteriorAlongSlices(double i, double j, const double* k, int n, float* out) const {
-  const int i0 = int(i), j0 = int(j);
-  const float fi = float(i - i0), fj = float(j - j0);
-  const size_t sy = size_t(geometry_.Columns), sz = sy * size_t(geometry_.Rows);
-  const float* column = values_.get() + size_t(j0) * sy + size_t(i0);
-  auto slice = [&](int k0) { return InSlice(column + size_t(k0) * sz, 1, sy, fi, fj); };
-  // The values in slices `at` and `at` + 1; a run moves a slice at a time, so one is kept.
-  int at = -2;
-  float e = 0, f = 0;
-  for (int s = 0; s < n; ++s) {
-    const int k0 = int(k[s]);
-    if (k0 == at + 1) e = f, f = slice(k0 + 1);
-    else if (k0 == at - 1) f = e, e = slice(k0);
-    else if (k0 != at) e = slice(k0), f = slice(k0 + 1);
-    at = k0;
-    out[s] = Lerp(e, f, float(k[s] - k0));
-  }
-}
-
-void Volume::SampleInteriorAlongColumns(double i, const double* j, double k, int n, float* out) const {
-  const int i0 = int(i), k0 = int(k);
-  const float fi = float(i - i0), fk = float(k - k0);
-  const size_t sy = size_t(geometry_.Columns), sz = sy * size_t(geometry_.Rows);
-  const float* near = values_.get() + size_t(k0) * sz + size_t(i0);
-  const float* far = near + sz;
-  // Across the row in slices k0 and k0 + 1, in rows `at` and `at` + 1.
-  int at = -2;
-  float a = 0, b = 0, c = 0, d = 0;
-  for (int s = 0; s < n; ++s) {
-    const int j0 = int(j[s]);
-    const size_t row = size_t(j0) * sy;
-    if (j0 == at + 1) {
-      a = b, c = d;
-      b = AlongRow(near + row + sy, 1, fi), d = AlongRow(far + row + sy, 1, fi);
-    } else if (j0 == at - 1) {
-      b = a, d = c;
-      a = AlongRow(near + row, 1, fi), c = AlongRow(far + row, 1, fi);
-    } else if (j0 != at) {
-      a = AlongRow(near + row, 1, fi), b = AlongRow(near + row + sy, 1, fi);
-      c = AlongRow(far + row, 1, fi), d = AlongRow(far + row + sy, 1, fi);
-    }
-    at = j0;
-    const float fj = float(j[s] - j0);
-    out[s] = Lerp(Lerp(a, b, fj), Lerp(c, d, fj), fk);
-  }
-}
-
 void Volume::IndexOf(Vec3 p, double& i, double& j, double& k) const {
   const Vec3 d = p - geometry_.Origin;
   i = Dot(d, geometry_.Row) / geometry_.ColumnSpacing;

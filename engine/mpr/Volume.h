@@ -85,11 +85,6 @@ class Volume {
     low = margin;
     high = (axis == 0 ? interiorI_ : axis == 1 ? interiorJ_ : interiorK_) - margin;
   }
-  // SampleInterior at (i, j, k[s]) for s < n (a run along the slices' normal), and at
-  // (i, j[s], k) (a run down the columns): the same values, with what the points share across
-  // the fixed axes interpolated once per slice or row the run passes.
-  void SampleInteriorAlongSlices(double i, double j, const double* k, int n, float* out) const;
-  void SampleInteriorAlongColumns(double i, const double* j, double k, int n, float* out) const;
 
  private:
   static float Lerp(float a, float b, float t) { return a + t * (b - a); }

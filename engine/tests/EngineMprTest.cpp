@@ -163,6 +163,19 @@ INSTANTIATE_TEST_SUITE_P(
                          DragWith(e, msg::kMprThickness, 0, -20);
                 },
                 "\"plane\":\"axial\",\"projection\":\"mip\",\"thickness\":10"},
+        // The button held after a move: the move's quicker picture, then, with no further move,
+        // the picture at rest (the exact one the reformat gives).
+        MprCase{"turned_axial_mip_10mm_held_after_a_move", "turned",
+                [](EngineHarness& e) {
+                  if (!(Do(e, msg::kStartReconstruction1) && Do(e, msg::kProjectionMaximum) &&
+                        DragWith(e, msg::kMprThickness, 0, -20) && Do(e, msg::kMprPosition)))
+                    return false;
+                  platform::PostMessage(e.Engine(), msg::kWmLButtonDown, msg::kMkLButton, msg::PackPoint(48, 40));
+                  const uint64_t frames = e.Frames();
+                  platform::PostMessage(e.Engine(), msg::kWmMouseMove, msg::kMkLButton, msg::PackPoint(48, 46));
+                  return platform::testing::PumpUntil([&] { return e.Frames() >= frames + 2; });
+                },
+                "\"plane\":\"axial\",\"projection\":\"mip\",\"thickness\":10,\"position\":5.4"},
         // The triangulation drag tilts the plane a quarter degree per pixel.
         MprCase{"tilted_by_triangulation", "turned",
                 [](EngineHarness& e) {

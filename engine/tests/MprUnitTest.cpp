@@ -399,6 +399,100 @@ TEST(MprSlab, APlaneTiltedAboutBothAxesEqualsPlainSamplingLayerByLayer) {
   UseAvx2(true);
 }
 
+// A volume of 40 x 36 x 30 voxels whose values vary smoothly (a few grey levels a voxel),
+// so that pictures sampled on different grids show the same greys.
+std::unique_ptr<Volume> SmoothVolume() {
+  std::vector<ImageHeader> headers = Stack(30, 1.25);
+  for (ImageHeader& h : headers) h.Columns = 40, h.Rows = 36;
+  VolumeGeometry g;
+  std::string reason;
+  if (!CheckVolume(headers, g, reason)) return nullptr;
+  return Volume::Build(
+      g, headers,
+      [&](int index, std::string&) {
+        auto image = std::make_shared<DecodedImage>();
+        image->Columns = 40, image->Rows = 36;
+        for (int y = 0; y < 36; ++y)
+          for (int x = 0; x < 40; ++x)
+            image->Values.push_back(int32_t(std::lround(100 * std::sin(0.07 * x) + 100 * std::cos(0.06 * y) +
+                                                        80 * std::sin(0.1 * index))));
+        image->Minimum = *std::min_element(image->Values.begin(), image->Values.end());
+        image->Maximum = *std::max_element(image->Values.begin(), image->Values.end());
+        return image;
+      },
+      reason);
+}
+
+// While a drag moves a slab whose plane follows no voxel axis, its picture comes from the
+// slab projected on the voxel grid; it shows what the exact picture at rest shows: the same
+// pixels of the volume, in the same greys but for a few levels (the field changes a few greys a
+// voxel), for the average, weighted average and maximum, whichever voxel axis lies nearest the
+// normal. The weighted maximum and the plane alone are drawn exactly.
+TEST(MprSlab, TheDragsPictureOfAPlaneTiltedAboutBothAxesShowsThePictureAtRest) {
+  const auto volume = SmoothVolume();
+  ASSERT_NE(volume, nullptr);
+  const struct {
+    const char* Name;
+    Vec3 Right, Down;
+    double Thickness, PanX;
+  } planes[] = {
+      {"near axial", Normalised({2, 1, 0}), Normalised(Cross({0, 0, 1}, Normalised({2, 1, 0})) + Vec3{0, 0, -0.4}), 6,
+       0},
+      {"near coronal, panned off the volume", Normalised({1, 0, 0.3}), Normalised({0.2, 0.6, -1}), 9, 40},
+      {"near sagittal", Normalised({0, 1, 0.25}), Normalised({0.3, -0.2, -1}), 5, 0},
+  };
+  // (A weighted maximum is drawn exactly while the drag moves too.)
+  const Projection kinds[] = {Projection::Average, Projection::WeightedAverage, Projection::Maximum};
+  // Large enough for the kept threads to share the picture's rows.
+  constexpr int kWidth = 320, kHeight = 240;
+  constexpr uint32_t kBlack = 0xFF000000u;
+  for (const auto& plane : planes)
+    for (const Projection kind : kinds) {
+      SCOPED_TRACE(std::string(plane.Name) + ", kind " + std::to_string(int(kind)));
+      SlabView view;
+      view.Right = plane.Right;
+      view.Down = Normalised(plane.Down - Dot(plane.Down, plane.Right) * plane.Right);
+      view.Thickness = plane.Thickness;
+      view.Kind = kind;
+      view.PanX = plane.PanX;
+      view.Centre = 0, view.Width = 1000;  // the volume's values in greys 50 to 205: black lies outside it
+      std::vector<uint32_t> atRest(size_t(kWidth) * kHeight), moving(atRest.size());
+      EXPECT_FALSE(RenderSlab(*volume, view, atRest.data(), kWidth, 0, 0, kWidth, kHeight));
+      ASSERT_TRUE(RenderSlab(*volume, view, moving.data(), kWidth, 0, 0, kWidth, kHeight, true));
+      int both = 0, blackInOne = 0, blackInBoth = 0, near = 0;
+      double difference = 0;
+      for (size_t k = 0; k < atRest.size(); ++k) {
+        const bool restBlack = atRest[k] == kBlack, movingBlack = moving[k] == kBlack;
+        if (restBlack || movingBlack) {
+          (restBlack && movingBlack ? blackInBoth : blackInOne)++;
+          continue;
+        }
+        const int d = std::abs(int(atRest[k] & 0xFF) - int(moving[k] & 0xFF));
+        difference += d;
+        near += d <= 3;
+        ++both;
+      }
+      EXPECT_GT(both, kWidth * kHeight / 4);
+      // The weighted maximum, and the plane alone, exactly.
+      for (const bool plain : {false, true}) {
+        SlabView exact = view;
+        if (plain) exact.Thickness = 0;
+        else exact.Kind = Projection::WeightedMaximum;
+        std::vector<uint32_t> picture(atRest.size()), drawnMoving(atRest.size());
+        EXPECT_FALSE(RenderSlab(*volume, exact, picture.data(), kWidth, 0, 0, kWidth, kHeight));
+        EXPECT_FALSE(RenderSlab(*volume, exact, drawnMoving.data(), kWidth, 0, 0, kWidth, kHeight, true));
+        EXPECT_EQ(picture, drawnMoving);
+      }
+      if (plane.PanX != 0) {
+        EXPECT_GT(blackInBoth, kHeight * 20);
+      }
+      // Where the slab's edge crosses a pixel only one of them may show it: a thin line.
+      EXPECT_LT(blackInOne, (kWidth + kHeight) * 2);
+      EXPECT_LT(difference / both, 1.5);
+      EXPECT_GT(near, both * 95 / 100);
+    }
+}
+
 TEST(MprGreyLevels, EqualTheWindowFormulaAtEveryStep) {
   const struct {
     double Centre, Width;
