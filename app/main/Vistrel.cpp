@@ -192,6 +192,24 @@ void ReportStudyBoxes() {
   std::fflush(stdout);
 }
 
+// A tile a box has just filled and painted, as the user's first look at it: "study box <i>
+// tile <t>: x y w h; t=<ms>" (the box numbered as in the lines above).
+void ReportTileShown(ORN_browser::TFrameStudyBox& shown, int tile) {
+  auto* panel = gReportedWindow ? dynamic_cast<vistrel_program::TStudiesPanelOf*>(gReportedWindow->FStudyBoxFrameSet.get())
+                                : nullptr;
+  if (!panel || !shown.TileSet() || tile < 0 || tile >= shown.TileCount()) return;
+  ORN_browser::TFrameStudyBoxFrameSet* boxes = panel->Real();
+  for (int i = 0; i < boxes->BoxCount(); ++i) {
+    if (boxes->Box(i) != &shown) continue;
+    TControl* control = shown.TileSet()->Tile(tile)->Control();
+    const TPoint place = control->ClientToScreen(TPoint{0, 0});
+    std::printf("study box %d tile %d: %d %d %d %d; t=%lld\n", i, tile, place.x, place.y, control->Width(),
+                control->Height(), MillisecondsSinceStart());
+    std::fflush(stdout);
+    return;
+  }
+}
+
 void ReportLayout();
 
 // The steps of the start on the program's clock, for the start-up timeline of the benchmark:
@@ -526,6 +544,7 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
     // again each time a box opens or closes (a new series' tile makes its box close and open).
     parts->BrowserHost.FitStudiesPanelWidth = [](int) { ReportStudyBoxes(); };
     parts->BrowserHost.SetStudiesPanelWidth = [](bool) { ReportStudyBoxes(); };
+    parts->BrowserHost.TileShown = ReportTileShown;
   }
   return window;
 }
