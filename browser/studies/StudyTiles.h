@@ -109,6 +109,10 @@ class iSTACK_TILE_SET {
   // Removes and destroys the tile at the index (the key-image tile wherever it stands).
   virtual void RemoveStack(int index) = 0;
   virtual void SetAllShown(bool shown) = 0;
+  // Every tile's lossy mode (1 on, 0 off, -1 hidden), as iSTACK_TILE::SetLossy on each.
+  virtual void SetAllLossy(int mode) {
+    for (int i = 0; i < Count(); ++i) Tile(i)->SetLossy(mode);
+  }
   virtual void ApplyGuiResources(app::iRESOURCE_INITIALIZATION* resources) = 0;
   // Raise std::out_of_range("deque") when nothing matches.
   virtual iSTACK_TILE* FindStackInfo(int study, int series, int stack) = 0;

@@ -72,6 +72,7 @@ class TStackInfoSetAdapter : public iSTACK_TILE_SET {
   void RemoveLastStack() override;
   void RemoveStack(int index) override;
   void SetAllShown(bool shown) override { set_->SetAllShown(shown); }
+  void SetAllLossy(int mode) override { set_->SetAllLossy(mode); }
   void ApplyGuiResources(app::iRESOURCE_INITIALIZATION* resources) override;
   iSTACK_TILE* FindStackInfo(int study, int series, int stack) override {
     return Wrap(set_->FindStackInfo(study, series, stack));
