@@ -430,12 +430,11 @@ void ReportHangingProtocolMenu(vistrel_main::TFormApplication* window) {
 
 // The main window with the About window that asks at start; both live until the process ends.
 TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors& colors, app::TvsFonts& fonts) {
-  // The first stack's engine loads and sets itself up while the window is made and the
-  // start-up question waits: its start then costs no more than handing it its stack. Once the
-  // file set is read it is told the stack shown first, and reads it while the question and
-  // the opening's timers run.
+  // The first stack's engine loads and sets itself up while the start-up question waits (the
+  // window starts it once the question shows; in a session while the window is made): its
+  // start then costs no more than handing it its stack. Once the file set is read it is told
+  // the stack shown first, and reads it while the question and the opening's timers run.
   const std::string engine = platform::ProgramFolder() + "Pixtrane.exe";
-  ORN_image::TgbStackEngineProcess::StartSpareEngine(engine);
   auto* about = new app::TFormAbout(nullptr);
   about->SetCaption(L"About Vistrel");  // borderless: the title names the window for the desktop
   about->ApplyGuiResources(&record, &colors, &fonts);
@@ -458,6 +457,7 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
   windowParts.PrepareFirstStack = [engine](const std::string& images, const std::string& frames) {
     ORN_image::TgbStackEngineProcess::PrepareSpareEngine(engine, images, frames);
   };
+  windowParts.StartEngineAhead = [engine] { ORN_image::TgbStackEngineProcess::StartSpareEngine(engine); };
   auto* window = new vistrel_main::TFormApplication(nullptr, windowParts);
   vistrel_program::ConnectMainWindow(*parts, *window);
   platform::Application::OnDisplayLost([window] { window->CloseWithoutDisplay(); });

@@ -40,6 +40,14 @@ constexpr std::chrono::seconds kPreReadWait{10};
 // start while the window comes up. The start takes that read only when it is of the same file,
 // unchanged (device, inode, size, modification time), and then holds what its own read would
 // hold; otherwise it reads the file itself, with the same failure texts.
+void TFormApplication::StartFirstEngine() {
+  if (FFirstEngineStarted) return;
+  FFirstEngineStarted = true;
+  if (FParts.StartEngineAhead) FParts.StartEngineAhead();
+  // The engine is there and the window shows: the first stack's lists go to it as they come.
+  if (FWindowShown && FFirstStack) FFirstStack->Open();
+}
+
 void TFormApplication::StartDicomDirPreRead() {
   if (SessionNumber() != -1) return;
   const std::string path = ExecutableFolder() + "DICOMDIR";
