@@ -96,6 +96,9 @@ class iSTACK_TILE_SET {
   virtual int Count() const = 0;
   // Raises std::out_of_range("deque") for an index outside the tiles.
   virtual iSTACK_TILE* Tile(int index) = 0;
+  // False while the tile at the index has not been made (a set that makes its tiles when first
+  // asked for): such a tile runs no engine and shows nothing.
+  virtual bool IsTileMade(int index) const { return index >= 0 && index < Count(); }
   // One tile's height and the height of all tiles, both scaled.
   virtual int GetTileHeight() const = 0;
   virtual int GetFullHeight() const = 0;

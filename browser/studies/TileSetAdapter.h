@@ -63,6 +63,7 @@ class TStackInfoSetAdapter : public iSTACK_TILE_SET {
   TControl* Control() override { return set_.get(); }
   int Count() const override { return set_->Count(); }
   iSTACK_TILE* Tile(int index) override { return Wrap(set_->Tile(index)); }
+  bool IsTileMade(int index) const override { return set_->IsMade(index); }
   int GetTileHeight() const override { return set_->GetTileHeight(); }
   int GetFullHeight() const override { return set_->GetFullHeight(); }
   int GetBaseWidth() const override { return set_->BaseWidth(); }

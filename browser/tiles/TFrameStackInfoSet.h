@@ -66,8 +66,11 @@ class TFrameStackInfoSet : public TFrame {
   // Throws std::out_of_range("deque") for an index outside the tiles; makes the tile when it
   // was not made yet.
   TFrameStackInfo* Tile(int index) const;
-  // How many tiles have been made so far.
+  // How many tiles have been made so far; whether the tile at the index has.
   int MadeCount() const;
+  bool IsMade(int index) const {
+    return index >= 0 && index < Count() && tiles_[static_cast<size_t>(index)] != nullptr;
+  }
   int BaseWidth() const { return baseWidth_; }
   TResourceInitialization* Resources() const { return resources_; }
 

@@ -163,6 +163,9 @@ TEST_F(TileSet, ForwardersPassCallsOnAndAnswerNoWithoutAClosure) {
 TEST_F(TileSet, TilesAreMadeWhenFirstAskedForAndTakeWhatEveryTileWasGiven) {
   TFrameStackInfoSet set(nullptr, 50);
   EXPECT_EQ(set.MadeCount(), 1);  // the first, for the base width
+  EXPECT_TRUE(set.IsMade(0));
+  EXPECT_FALSE(set.IsMade(10));
+  EXPECT_FALSE(set.IsMade(50));
   EXPECT_EQ(set.Height(), 50 * 142);
   EXPECT_EQ(set.BaseWidth(), 142);
   EXPECT_FALSE(set.HasLossyStack());
@@ -178,6 +181,7 @@ TEST_F(TileSet, TilesAreMadeWhenFirstAskedForAndTakeWhatEveryTileWasGiven) {
 
   TFrameStackInfo* late = set.Tile(10);
   EXPECT_EQ(set.MadeCount(), 2);
+  EXPECT_TRUE(set.IsMade(10));
   EXPECT_EQ(set.Tile(10), late);
   EXPECT_TRUE(late->IsLossyWanted());
   EXPECT_FALSE(late->IsShown());
