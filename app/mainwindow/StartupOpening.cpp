@@ -35,11 +35,6 @@ constexpr std::chrono::seconds kPreReadWait{10};
 
 }  // namespace
 
-// Departure, declared: the DICOMDIR beside the program is read on a thread from the window's
-// construction on, not only once the window has been shown, so that the first stack's engine can
-// start while the window comes up. The start takes that read only when it is of the same file,
-// unchanged (device, inode, size, modification time), and then holds what its own read would
-// hold; otherwise it reads the file itself, with the same failure texts.
 void TFormApplication::StartFirstEngine() {
   if (FFirstEngineStarted) return;
   FFirstEngineStarted = true;
@@ -48,6 +43,11 @@ void TFormApplication::StartFirstEngine() {
   if (FWindowShown && FFirstStack) FFirstStack->Open();
 }
 
+// Departure, declared: the DICOMDIR beside the program is read on a thread from the window's
+// construction on, not only once the window has been shown, so that the first stack's engine can
+// start while the window comes up. The start takes that read only when it is of the same file,
+// unchanged (device, inode, size, modification time), and then holds what its own read would
+// hold; otherwise it reads the file itself, with the same failure texts.
 void TFormApplication::StartDicomDirPreRead() {
   if (SessionNumber() != -1) return;
   const std::string path = ExecutableFolder() + "DICOMDIR";
