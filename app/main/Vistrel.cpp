@@ -192,6 +192,24 @@ void ReportStudyBoxes() {
   std::fflush(stdout);
 }
 
+// A tile a box has just filled and painted, as the user's first look at it: "study box <i>
+// tile <t>: x y w h; t=<ms>" (the box numbered as in the lines above).
+void ReportTileShown(ORN_browser::TFrameStudyBox& shown, int tile) {
+  auto* panel = gReportedWindow ? dynamic_cast<vistrel_program::TStudiesPanelOf*>(gReportedWindow->FStudyBoxFrameSet.get())
+                                : nullptr;
+  if (!panel || !shown.TileSet() || tile < 0 || tile >= shown.TileCount()) return;
+  ORN_browser::TFrameStudyBoxFrameSet* boxes = panel->Real();
+  for (int i = 0; i < boxes->BoxCount(); ++i) {
+    if (boxes->Box(i) != &shown) continue;
+    TControl* control = shown.TileSet()->Tile(tile)->Control();
+    const TPoint place = control->ClientToScreen(TPoint{0, 0});
+    std::printf("study box %d tile %d: %d %d %d %d; t=%lld\n", i, tile, place.x, place.y, control->Width(),
+                control->Height(), MillisecondsSinceStart());
+    std::fflush(stdout);
+    return;
+  }
+}
+
 void ReportLayout();
 
 // The steps of the start on the program's clock, for the start-up timeline of the benchmark:
@@ -412,12 +430,11 @@ void ReportHangingProtocolMenu(vistrel_main::TFormApplication* window) {
 
 // The main window with the About window that asks at start; both live until the process ends.
 TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors& colors, app::TvsFonts& fonts) {
-  // The first stack's engine loads and sets itself up while the window is made and the
-  // start-up question waits: its start then costs no more than handing it its stack. Once the
-  // file set is read it is told the stack shown first, and reads it while the question and
-  // the opening's timers run.
+  // The first stack's engine loads and sets itself up while the start-up question waits (the
+  // window starts it once the question shows; in a session while the window is made): its
+  // start then costs no more than handing it its stack. Once the file set is read it is told
+  // the stack shown first, and reads it while the question and the opening's timers run.
   const std::string engine = platform::ProgramFolder() + "Pixtrane.exe";
-  ORN_image::TgbStackEngineProcess::StartSpareEngine(engine);
   auto* about = new app::TFormAbout(nullptr);
   about->SetCaption(L"About Vistrel");  // borderless: the title names the window for the desktop
   about->ApplyGuiResources(&record, &colors, &fonts);
@@ -440,6 +457,7 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
   windowParts.PrepareFirstStack = [engine](const std::string& images, const std::string& frames) {
     ORN_image::TgbStackEngineProcess::PrepareSpareEngine(engine, images, frames);
   };
+  windowParts.StartEngineAhead = [engine] { ORN_image::TgbStackEngineProcess::StartSpareEngine(engine); };
   auto* window = new vistrel_main::TFormApplication(nullptr, windowParts);
   vistrel_program::ConnectMainWindow(*parts, *window);
   platform::Application::OnDisplayLost([window] { window->CloseWithoutDisplay(); });
@@ -526,6 +544,7 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
     // again each time a box opens or closes (a new series' tile makes its box close and open).
     parts->BrowserHost.FitStudiesPanelWidth = [](int) { ReportStudyBoxes(); };
     parts->BrowserHost.SetStudiesPanelWidth = [](bool) { ReportStudyBoxes(); };
+    parts->BrowserHost.TileShown = ReportTileShown;
   }
   return window;
 }

@@ -15,18 +15,22 @@
 namespace vistrel_main {
 
 void TFormApplication::FormShow(TObject*) {
-  // The window is made: the first stack's engine may read ahead now.
-  if (FFirstStack) FFirstStack->Open();
+  // The window is made: the first stack's engine may read ahead once it runs.
+  FWindowShown = true;
+  if (FFirstEngineStarted && FFirstStack) FFirstStack->Open();
   FClockTimerId = reinterpret_cast<uintptr_t>(stextDateTime);
   platform::SetTimer(Handle(), FClockTimerId, 1000);
   // The question is shown as the About texts left it: its button keeps their "ok" when they
-  // give no "yes".
+  // give no "yes". The first stack's engine starts in its first turn of the message loop, the
+  // question then on the screen: the question does not wait for the engine's launch.
   if (SessionNumber() == -1 && StartupQuestion) {
+    platform::SetTimer(Handle(), FirstEngineTimerId(), 0);
     if (StartupQuestion->ShowModal() == mrCancel) {
       TerminateProcess();
       return;
     }
   }
+  StartFirstEngine();
   TellSettledSaves();
   // The file set opens shortly after the window has been shown (and the question answered).
   platform::SetTimer(Handle(), StartTimerId(), 100);

@@ -35,6 +35,14 @@ constexpr std::chrono::seconds kPreReadWait{10};
 
 }  // namespace
 
+void TFormApplication::StartFirstEngine() {
+  if (FFirstEngineStarted) return;
+  FFirstEngineStarted = true;
+  if (FParts.StartEngineAhead) FParts.StartEngineAhead();
+  // The engine is there and the window shows: the first stack's lists go to it as they come.
+  if (FWindowShown && FFirstStack) FFirstStack->Open();
+}
+
 // For speed, the DICOMDIR beside the program is read on a thread from the window's
 // construction on, not only once the window has been shown, so that the first stack's engine can
 // start while the window comes up. The start takes that read only when it is of the same file,

@@ -212,6 +212,8 @@ struct TMainWindowParts {
   // engine can read ahead, once the file set read at start has ended and the window shows (on
   // the reading thread or the window's); empty: nothing.
   std::function<void(const std::string& images, const std::string& frames)> PrepareFirstStack;
+  // Starts the engine the first stack will take, ahead of the opening; empty: nothing.
+  std::function<void()> StartEngineAhead;
 };
 
 }  // namespace vistrel_main

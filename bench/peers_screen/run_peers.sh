@@ -25,7 +25,10 @@
 #            also first_answered: first less the time its start-up question stood on the screen
 #   wheel4   distinct pictures a second on the screen while 299 wheel turns go over the picture
 #            4 ms apart (screen_counter over the image's middle, from the first change to the
-#            last); wheel1 the same with turns 1 ms apart (back through the stack)
+#            last); wheel1 the same with turns 1 ms apart (back through the stack); beside each,
+#            wheel4_shown and wheel1_shown: how many of the 299 turns showed a picture, a figure
+#            of its own (a viewer that draws a few pictures for the whole wheel shows a rate
+#            over those few)
 #   memory   peak resident memory (VmHWM) of the program's processes once stepping is done,
 #            MiB: Vistrel.exe with its engine Pixtrane.exe, aeskulap, ImageJ's Java process
 #   mpr      Vistrel only: the 3D button, "MIP", then the "MPR Position" drag (400 moves 4 ms
@@ -34,7 +37,8 @@
 #            plane with a 10 mm and a 30 mm MIP slab ("MPR Thickness" drags up: mpr_mip10,
 #            mpr_mip30) and the oblique plane with the 30 mm slab (mpr_oblique_mip30); the
 #            engine's overlay, dumped to a file in /dev/shm, must show the plane and the slab,
-#            else the figure is "none"; each line gives the load average before and after it
+#            else the figure is "none"; each line gives the load average before and after it;
+#            odd rounds take the figures in that order, even ones the other way round
 #   mpr1     the same drags with moves 1 ms apart (mpr1_plane ... mpr1_oblique_mip30): the
 #            engine's ceiling rather than the input's rate
 # and the load average before and after each run. BENCH_DEBUG=1 also keeps a screenshot of
@@ -173,6 +177,12 @@ if [ "${1:-}" = --inside ]; then
     [[ "$1" =~ ^[0-9]+$ ]] || { echo none; return; }  # no count
     awk -v n="$1" -v s="$2" 'BEGIN { printf "%.1f", (s > 0) ? n / s : 0 }'
   }
+  # The turns a user saw: the distinct pictures of a wheel figure, a figure of its own, since a
+  # rate over the few pictures a viewer drew (one to ten for 299 turns) reads like stepping.
+  shown() {
+    [[ "$1" =~ ^[0-9]+$ ]] || { echo none; return; }
+    echo "$1"
+  }
   # The wheel figures over the picture of program $1 (PID $2), the picture's middle under the
   # mouse: 299 turns 4 ms apart forward, then 299 turns 1 ms apart back. A program that steps
   # the other way round gets the other buttons.
@@ -186,12 +196,16 @@ if [ "${1:-}" = --inside ]; then
         forward=4 back=5
         read -r pictures seconds sent < <(count_pictures "$program" wheel_turns 4 $forward)
       fi
-      wants wheel4 && record "$program $round wheel4 $(rate "$pictures" "$seconds") $pictures pictures in ${seconds}s, 299 turns sent in ${sent}s"
+      if wants wheel4; then
+        record "$program $round wheel4 $(rate "$pictures" "$seconds") $pictures pictures in ${seconds}s, 299 turns sent in ${sent}s"
+        record "$program $round wheel4_shown $(shown "$pictures") of 299 turns shown"
+      fi
     fi
     if wants wheel1; then
       wait_idle "$pid"
       read -r pictures seconds sent < <(count_pictures "$program" wheel_turns 1 $back)
       record "$program $round wheel1 $(rate "$pictures" "$seconds") $pictures pictures in ${seconds}s, 299 turns sent in ${sent}s"
+      record "$program $round wheel1_shown $(shown "$pictures") of 299 turns shown"
     fi
   }
   # A left drag at the picture's middle: $1 moves of one pixel down, then $2 up, then $3 down,
@@ -249,22 +263,31 @@ if [ "${1:-}" = --inside ]; then
   }
   # The reconstruction figures $1_*, moves $2 s apart: the coronal plane and the oblique one,
   # the coronal plane with a 10 mm and a 30 mm MIP slab, the oblique plane with the 30 mm slab;
-  # back to the coronal plane alone at the end. The projection is already MIP.
+  # in this order in odd rounds and the other way round in even ones, so that a load that
+  # rises or falls through a round weighs on the planes and the slabs alike; back to the
+  # coronal plane alone at the end. The projection is already MIP.
   mpr_drags() {
-    local prefix=$1 delay=$2
-    show_plane CORONAL
-    drag_figure "${prefix}_plane" "$delay" CORONAL "0.0 mm"
-    show_plane OBLIQUE
-    drag_figure "${prefix}_oblique" "$delay" OBLIQUE "0.0 mm"
-    show_plane CORONAL
-    thicken 10
-    drag_figure "${prefix}_mip10" "$delay" CORONAL "10.0 mm MIP"
-    thicken 20
-    drag_figure "${prefix}_mip30" "$delay" CORONAL "30.0 mm MIP"
-    show_plane OBLIQUE
-    drag_figure "${prefix}_oblique_mip30" "$delay" OBLIQUE "30.0 mm MIP"
-    show_plane CORONAL
-    thicken -30
+    local prefix=$1 delay=$2 figures entry figure plane mm slab thickness=0 at=""
+    figures=("plane CORONAL 0" "oblique OBLIQUE 0" "mip10 CORONAL 10" "mip30 CORONAL 30" "oblique_mip30 OBLIQUE 30")
+    if ((round % 2 == 0)); then
+      figures=("${figures[4]}" "${figures[3]}" "${figures[2]}" "${figures[1]}" "${figures[0]}")
+    fi
+    for entry in "${figures[@]}"; do
+      read -r figure plane mm <<<"$entry"
+      # The thickness is set on the coronal plane, as a user sets it.
+      if [ "$mm" != "$thickness" ]; then
+        [ "$at" = CORONAL ] || show_plane CORONAL
+        at=CORONAL
+        thicken $((mm - thickness))
+        thickness=$mm
+      fi
+      [ "$at" = "$plane" ] || show_plane "$plane"
+      at=$plane
+      if [ "$mm" = 0 ]; then slab="0.0 mm"; else slab="$mm.0 mm MIP"; fi
+      drag_figure "${prefix}_$figure" "$delay" "$plane" "$slab"
+    done
+    [ "$at" = CORONAL ] || show_plane CORONAL
+    [ "$thickness" = 0 ] || thicken $((-thickness))
   }
 
   run_vistrel() {
@@ -556,6 +579,7 @@ for line in open(sys.argv[1]):
         continue
     runs[(program, figure)].append(value)
 units = {"first": "ms", "first_answered": "ms", "wheel4": "pictures/s", "wheel1": "pictures/s", "memory": "MiB",
+         "wheel4_shown": "of 299 turns", "wheel1_shown": "of 299 turns",
          "mpr_plane": "pictures/s", "mpr_mip10": "pictures/s", "mpr_mip30": "pictures/s", "memory_mpr": "MiB"}
 print("\nmedians (runs)")
 for (program, figure), values in sorted(runs.items()):

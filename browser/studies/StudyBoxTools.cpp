@@ -22,7 +22,7 @@ void TFrameStudyBox::SetLossyState(int state) {
   tbLossy->SetVisible(state != -1);
   if (state != -1) tbLossy->SetDown(state != 0);
   UpdateKeyImageSeparator();
-  for (int i = 0; i < TileCount(); ++i) tileSet_->Tile(i)->SetLossy(state);
+  if (tileSet_) tileSet_->SetAllLossy(state);
 }
 
 bool TFrameStudyBox::ConfirmLossySwitch() {
@@ -38,13 +38,13 @@ void TFrameStudyBox::tbLossyClick(TObject*) {
     return;
   }
   const int mode = tbLossy->Down() ? 1 : 0;
-  for (int i = 0; i < TileCount(); ++i) tileSet_->Tile(i)->SetLossy(mode);
+  if (tileSet_) tileSet_->SetAllLossy(mode);
 }
 
 int TFrameStudyBox::HandleStudyLossyRequest(bool value) {
   if (!tileSet_ || !ConfirmLossySwitch()) return 0;
   tbLossy->SetDown(value);
-  for (int i = 0; i < TileCount(); ++i) tileSet_->Tile(i)->SetLossy(value ? 1 : 0);
+  if (tileSet_) tileSet_->SetAllLossy(value ? 1 : 0);
   return 1;
 }
 

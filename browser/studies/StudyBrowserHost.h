@@ -12,6 +12,8 @@
 
 namespace ORN_browser {
 
+class TFrameStudyBox;
+
 struct TStudyBrowserHost {
   app::TGuiResources Gui;
   // The command line gave a session number.
@@ -23,6 +25,8 @@ struct TStudyBrowserHost {
   // The studies panel takes its content width or its remembered width (a box was collapsed
   // or expanded); the argument is the main window's minimise-to-icons state.
   std::function<void(bool minimizeToIcons)> SetStudiesPanelWidth;
+  // A box has filled a tile and painted it (the tile's index in the box); empty: not told.
+  std::function<void(TFrameStudyBox& box, int tile)> TileShown;
   std::function<bool()> IsMinimizeToIconsDown;
   // Makes a study's tile set; a box without one has no tiles.
   TTileSetFactory MakeTileSet;

@@ -96,6 +96,9 @@ class iSTACK_TILE_SET {
   virtual int Count() const = 0;
   // Raises std::out_of_range("deque") for an index outside the tiles.
   virtual iSTACK_TILE* Tile(int index) = 0;
+  // False while the tile at the index has not been made (a set that makes its tiles when first
+  // asked for): such a tile runs no engine and shows nothing.
+  virtual bool IsTileMade(int index) const { return index >= 0 && index < Count(); }
   // One tile's height and the height of all tiles, both scaled.
   virtual int GetTileHeight() const = 0;
   virtual int GetFullHeight() const = 0;
@@ -109,6 +112,10 @@ class iSTACK_TILE_SET {
   // Removes and destroys the tile at the index (the key-image tile wherever it stands).
   virtual void RemoveStack(int index) = 0;
   virtual void SetAllShown(bool shown) = 0;
+  // Every tile's lossy mode (1 on, 0 off, -1 hidden), as iSTACK_TILE::SetLossy on each.
+  virtual void SetAllLossy(int mode) {
+    for (int i = 0; i < Count(); ++i) Tile(i)->SetLossy(mode);
+  }
   virtual void ApplyGuiResources(app::iRESOURCE_INITIALIZATION* resources) = 0;
   // Raise std::out_of_range("deque") when nothing matches.
   virtual iSTACK_TILE* FindStackInfo(int study, int series, int stack) = 0;

@@ -435,6 +435,7 @@ bool TFrameStudyBox::FillTile(int index) {
   tile->SetLossy(tbLossy->Visible() ? (tbLossy->Down() ? 1 : 0) : -1);
   tile->SetKeyImageStackIndex(index);
   tile->Control()->Repaint();
+  if (host_ && host_->TileShown) host_->TileShown(*this, index);
   return true;
 }
 

@@ -387,7 +387,9 @@ bool TFrameStudyBoxFrameSet::ReleaseOldestHiddenStack(int, int) {
   std::vector<std::vector<iSUPERVISED_STACK*>> tiles;
   for (const auto& box : boxes_) {
     std::vector<iSUPERVISED_STACK*> row;
-    for (int i = 0; i < box->TileCount(); ++i) row.push_back(box->TileSet()->Tile(i));
+    // A tile not made yet runs no engine: it is not made for the look.
+    for (int i = 0; i < box->TileCount(); ++i)
+      row.push_back(box->TileSet()->IsTileMade(i) ? box->TileSet()->Tile(i) : nullptr);
     tiles.push_back(std::move(row));
   }
   return ORN_browser::ReleaseOldestHiddenStack(tiles, LocalTimeStamp());

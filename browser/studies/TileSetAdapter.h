@@ -63,6 +63,7 @@ class TStackInfoSetAdapter : public iSTACK_TILE_SET {
   TControl* Control() override { return set_.get(); }
   int Count() const override { return set_->Count(); }
   iSTACK_TILE* Tile(int index) override { return Wrap(set_->Tile(index)); }
+  bool IsTileMade(int index) const override { return set_->IsMade(index); }
   int GetTileHeight() const override { return set_->GetTileHeight(); }
   int GetFullHeight() const override { return set_->GetFullHeight(); }
   int GetBaseWidth() const override { return set_->BaseWidth(); }
@@ -72,6 +73,7 @@ class TStackInfoSetAdapter : public iSTACK_TILE_SET {
   void RemoveLastStack() override;
   void RemoveStack(int index) override;
   void SetAllShown(bool shown) override { set_->SetAllShown(shown); }
+  void SetAllLossy(int mode) override { set_->SetAllLossy(mode); }
   void ApplyGuiResources(app::iRESOURCE_INITIALIZATION* resources) override;
   iSTACK_TILE* FindStackInfo(int study, int series, int stack) override {
     return Wrap(set_->FindStackInfo(study, series, stack));

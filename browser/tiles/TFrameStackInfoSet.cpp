@@ -20,22 +20,36 @@ double Scale() {
 
 TFrameStackInfoSet::TFrameStackInfoSet(TComponent* owner, int count) : TFrame(owner) {
   SetName("FrameStackInfoSet");
-  // The tiles made together read the hanging-protocol settings once.
-  const bool stackInitialisation = count > 0 && TileHost() && TileHost()->StackInitialization();
-  for (int i = 0; i < count; ++i) {
-    TFrameStackInfo* tile = CreateTile(stackInitialisation);
-    tile->SetVisible(false);
-    tile->SetParent(this);
-    tiles_.emplace_back(tile);
-  }
+  // The tiles of the set read the hanging-protocol settings once.
+  stackInitialisation_ = count > 0 && TileHost() && TileHost()->StackInitialization();
+  tiles_.resize(static_cast<size_t>(std::max(count, 0)));
   SetSetHeight(GetFullHeight());
-  LayOutTiles();
+  // The first tile gives the set its base width; the others are made when asked for.
+  if (count > 0) MakeTile(0);
 }
 
 TFrameStackInfoSet::~TFrameStackInfoSet() {
   // Nothing a tile reports while it goes reaches the set.
-  for (auto& tile : tiles_) tile->ClearClosures();
+  for (auto& tile : tiles_)
+    if (tile) tile->ClearClosures();
   tiles_.clear();
+}
+
+TFrameStackInfo* TFrameStackInfoSet::MakeTile(size_t index) const {
+  auto* self = const_cast<TFrameStackInfoSet*>(this);
+  TFrameStackInfo* tile = self->CreateTile(stackInitialisation_);
+  tile->SetVisible(false);
+  tile->SetParent(self);
+  tiles_[index].reset(tile);
+  PlaceTile(tile, index);
+  if (resourcesApplied_) tile->ApplyGuiResources(resources_, readResources_);
+  if (pendingLossy_) tile->SetLossy(*pendingLossy_);
+  if (pendingShown_) tile->SetShown(*pendingShown_);
+  return tile;
+}
+
+int TFrameStackInfoSet::MadeCount() const {
+  return static_cast<int>(std::count_if(tiles_.begin(), tiles_.end(), [](const auto& t) { return t != nullptr; }));
 }
 
 void TFrameStackInfoSet::SetSetHeight(int height) { SetHeight(std::max(height, kMinHeight)); }
@@ -141,17 +155,19 @@ TFrameStackInfo* TFrameStackInfoSet::InsertStack(int position, const TStackDescr
 }
 
 void TFrameStackInfoSet::LayOutTiles() {
+  for (size_t i = 0; i < tiles_.size(); ++i)
+    if (tiles_[i]) PlaceTile(tiles_[i].get(), i);
+}
+
+void TFrameStackInfoSet::PlaceTile(TFrameStackInfo* tile, size_t index) const {
   // Screen order is sequence order: tile i lies i tile heights from the top, as wide as the set.
   const int height = GetTileHeight();
-  for (size_t i = 0; i < tiles_.size(); ++i) {
-    TFrameStackInfo* tile = tiles_[i].get();
-    tile->Anchors = akLeft | akTop | akRight;
-    tile->SetBounds(0, static_cast<int>(i) * height, ClientWidth(), height);
-  }
+  tile->Anchors = akLeft | akTop | akRight;
+  tile->SetBounds(0, static_cast<int>(index) * height, ClientWidth(), height);
 }
 
 void TFrameStackInfoSet::RemoveAt(size_t index) {
-  tiles_[index]->ClearClosures();
+  if (tiles_[index]) tiles_[index]->ClearClosures();
   tiles_.erase(tiles_.begin() + static_cast<std::ptrdiff_t>(index));
   SetSetHeight(GetFullHeight());
   LayOutTiles();
@@ -176,45 +192,65 @@ void TFrameStackInfoSet::ReverseOrder() {
 }
 
 void TFrameStackInfoSet::SetAllShown(bool shown) {
-  for (size_t i = 0; i < tiles_.size(); ++i) tiles_[i]->SetShown(shown);
+  pendingShown_ = shown;
+  for (size_t i = 0; i < tiles_.size(); ++i)
+    if (tiles_[i]) tiles_[i]->SetShown(shown);
+}
+
+void TFrameStackInfoSet::SetAllLossy(int mode) {
+  pendingLossy_ = mode;
+  for (size_t i = 0; i < tiles_.size(); ++i)
+    if (tiles_[i]) tiles_[i]->SetLossy(mode);
 }
 
 void TFrameStackInfoSet::ApplyGuiResources(TResourceInitialization* record) {
   resources_ = record;
-  const TTileResources read = ReadTileResources(record);
-  for (auto& tile : tiles_) tile->ApplyGuiResources(record, read);
+  readResources_ = ReadTileResources(record);
+  resourcesApplied_ = true;
+  for (auto& tile : tiles_)
+    if (tile) tile->ApplyGuiResources(record, readResources_);
 }
 
 TFrameStackInfo* TFrameStackInfoSet::Tile(int index) const {
   if (index < 0 || index >= Count()) ThrowDeque();
-  return tiles_[static_cast<size_t>(index)].get();
+  const auto at = static_cast<size_t>(index);
+  return tiles_[at] ? tiles_[at].get() : MakeTile(at);
 }
 
 TFrameStackInfo* TFrameStackInfoSet::FindStackInfo(int study, int series, int stack) const {
-  for (const auto& tile : tiles_)
-    if (tile->StudyIndex() == study && tile->SeriesIndex() == series && tile->StackIndex() == stack) return tile.get();
+  for (size_t i = 0; i < tiles_.size(); ++i) {
+    const TFrameStackInfo* tile = tiles_[i].get();
+    // A tile not made yet has the indexes of a new tile: -1, -1, -1.
+    const bool matches = tile ? tile->StudyIndex() == study && tile->SeriesIndex() == series && tile->StackIndex() == stack
+                              : study == -1 && series == -1 && stack == -1;
+    if (matches) return Tile(static_cast<int>(i));
+  }
   ThrowDeque();
 }
 
+// A tile not made yet is no key-image tile.
 int TFrameStackInfoSet::GetKeyImageStackIndex() const {
   for (const auto& tile : tiles_)
-    if (tile->IsKeyImageTile()) return tile->KeyImageStackIndex;
+    if (tile && tile->IsKeyImageTile()) return tile->KeyImageStackIndex;
   return -1;
 }
 
 TFrameStackInfo* TFrameStackInfoSet::GetKeyImageStack() const {
   for (const auto& tile : tiles_)
-    if (tile->IsKeyImageTile()) return tile.get();
+    if (tile && tile->IsKeyImageTile()) return tile.get();
   ThrowDeque();
 }
 
+// A tile not made yet wants lossy images when the last mode set on every tile asked for them.
 bool TFrameStackInfoSet::AreAllStacksLossy() const {
-  return !tiles_.empty() &&
-         std::all_of(tiles_.begin(), tiles_.end(), [](const auto& t) { return t->IsLossyWanted(); });
+  return !tiles_.empty() && std::all_of(tiles_.begin(), tiles_.end(), [this](const auto& t) {
+           return t ? t->IsLossyWanted() : PendingLossyWanted();
+         });
 }
 
 bool TFrameStackInfoSet::HasLossyStack() const {
-  return std::any_of(tiles_.begin(), tiles_.end(), [](const auto& t) { return t->IsLossyWanted(); });
+  return std::any_of(tiles_.begin(), tiles_.end(),
+                     [this](const auto& t) { return t ? t->IsLossyWanted() : PendingLossyWanted(); });
 }
 
 }  // namespace ORN_browser

@@ -3,11 +3,16 @@
 // answers the study's queries (which tile has these indexes, is any or every stack lossy,
 // which is the key-image tile) and passes every tile notification on to its own closure of
 // the same name, which the study box installs.
+// A tile's controls are made when the tile is first asked for (a study of many stacks lists
+// its box at once; its tiles come when the box opens): until then the set answers for it as
+// for a new tile, and what was done to every tile (resources, lossy mode, hidden) is done to
+// it as it is made.
 #pragma once
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "browser/tiles/TFrameStackInfo.h"
@@ -45,6 +50,8 @@ class TFrameStackInfoSet : public TFrame {
   // index outside the tiles raises std::out_of_range("deque").
   void RemoveStack(int index);
   void SetAllShown(bool shown);
+  // Every tile's lossy mode (TFrameStackInfo::SetLossy), those still to be made too.
+  void SetAllLossy(int mode);
   void ApplyGuiResources(TResourceInitialization* record);
 
   // The first tile with these indexes; throws std::out_of_range("deque") when none has them.
@@ -56,8 +63,14 @@ class TFrameStackInfoSet : public TFrame {
   bool HasLossyStack() const;
 
   int Count() const { return static_cast<int>(tiles_.size()); }
-  // Throws std::out_of_range("deque") for an index outside the tiles.
+  // Throws std::out_of_range("deque") for an index outside the tiles; makes the tile when it
+  // was not made yet.
   TFrameStackInfo* Tile(int index) const;
+  // How many tiles have been made so far; whether the tile at the index has.
+  int MadeCount() const;
+  bool IsMade(int index) const {
+    return index >= 0 && index < Count() && tiles_[static_cast<size_t>(index)] != nullptr;
+  }
   int BaseWidth() const { return baseWidth_; }
   TResourceInitialization* Resources() const { return resources_; }
 
@@ -82,13 +95,25 @@ class TFrameStackInfoSet : public TFrame {
 
  private:
   TFrameStackInfo* CreateTile(bool stackInitialisation);
+  // The tile at the index made now, hidden in the set, with what every tile was given.
+  TFrameStackInfo* MakeTile(size_t index) const;
   void InstallForwarders(TFrameStackInfo* tile);
   void LayOutTiles();
+  void PlaceTile(TFrameStackInfo* tile, size_t index) const;
   void RemoveAt(size_t index);
+  bool PendingLossyWanted() const { return pendingLossy_.value_or(0) > 0; }
 
-  std::deque<std::unique_ptr<TFrameStackInfo>> tiles_;
-  int baseWidth_ = 0;
+  // A null entry is a tile not made yet.
+  mutable std::deque<std::unique_ptr<TFrameStackInfo>> tiles_;
+  mutable int baseWidth_ = 0;
   TResourceInitialization* resources_ = nullptr;
+  // What the tiles made later are given: the stack initialisation read with the set, the
+  // resources applied to every tile, the last lossy mode and shown state set on every tile.
+  bool stackInitialisation_ = false;
+  bool resourcesApplied_ = false;
+  TTileResources readResources_;
+  std::optional<int> pendingLossy_;
+  std::optional<bool> pendingShown_;
 };
 
 }  // namespace ORN_browser

@@ -9,6 +9,12 @@ workstation's end-to-end tests and GUI benchmarks:
                                            series, the first of 300 images
   make_viewer_fileset.py FOLDER --bench N  the same with N images (at least 5,000): the first
                                            series as before, the other 49 share the rest
+      [--studies S]                        N images in S studies of the patient (dated a year
+                                           apart, the first the latest), each of 50 series as
+                                           above, each with its 300-image first series
+      [--rest-size PX]                     the images after each study's first series of PX x PX
+                                           (what a start shows first stays 512 x 512; the set
+                                           is then written and listed in a fraction of the time)
 
 Every slice differs from its neighbours (a sphere grows and shrinks through the stack, the
 spine keeps its place), so a test sees the picture change when it steps. Pixel values are
@@ -216,13 +222,21 @@ def main():
         images = int(sys.argv[at + 1]) if len(sys.argv) > at + 1 else 5000
         if images < 5000:
             sys.exit("--bench takes 5,000 images or more")
+        studies = int(sys.argv[sys.argv.index("--studies") + 1]) if "--studies" in sys.argv else 1
+        rest_size = int(sys.argv[sys.argv.index("--rest-size") + 1]) if "--rest-size" in sys.argv else 512
+        if studies < 1 or images // studies < 300 + 49:
+            sys.exit("--studies takes 1 or more studies of at least 349 images each")
         patient = {"n": 1, "name": "Bench^Chest", "id": "BENCH1", "birth": "19600101", "sex": "F"}
-        study = {"n": 1, "description": "CT chest"}
-        ct_series(folder, patient, study, {"n": 1, "description": "Axial 2 mm"}, 300)
-        rest, series = images - 300, 49
-        for k in range(series):
-            count = rest // series + (1 if k < rest % series else 0)
-            ct_series(folder, patient, study, {"n": k + 2, "description": "Series %d" % (k + 2)}, count)
+        for s in range(studies):
+            study = {"n": s + 1, "description": "CT chest" if s == 0 else "CT chest %d" % (s + 1)}
+            date = "%04d0312" % (2024 - s)
+            ct_series(folder, patient, study, {"n": 1, "description": "Axial 2 mm"}, 300, date=date)
+            share = images // studies + (1 if s < images % studies else 0)
+            rest, series = share - 300, 49
+            for k in range(series):
+                count = rest // series + (1 if k < rest % series else 0)
+                ct_series(folder, patient, study, {"n": k + 2, "description": "Series %d" % (k + 2)}, count,
+                          size=rest_size, date=date)
         return
     ann = {"n": 1, "name": "Alpha^Ann", "id": "PID0001", "birth": "19580214", "sex": "F"}
     bob = {"n": 2, "name": "Bravo^Bob", "id": "PID0002", "birth": "19720830", "sex": "M"}

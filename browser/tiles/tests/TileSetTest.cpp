@@ -158,6 +158,52 @@ TEST_F(TileSet, ForwardersPassCallsOnAndAnswerNoWithoutAClosure) {
   EXPECT_FALSE(tile->IsUsable());
 }
 
+// A study of many stacks makes its tiles as they are asked for: the set answers for the others
+// as for new tiles, and a tile made late has what was done to every tile and its place.
+TEST_F(TileSet, TilesAreMadeWhenFirstAskedForAndTakeWhatEveryTileWasGiven) {
+  TFrameStackInfoSet set(nullptr, 50);
+  EXPECT_EQ(set.MadeCount(), 1);  // the first, for the base width
+  EXPECT_TRUE(set.IsMade(0));
+  EXPECT_FALSE(set.IsMade(10));
+  EXPECT_FALSE(set.IsMade(50));
+  EXPECT_EQ(set.Height(), 50 * 142);
+  EXPECT_EQ(set.BaseWidth(), 142);
+  EXPECT_FALSE(set.HasLossyStack());
+  EXPECT_FALSE(set.AreAllStacksLossy());
+  set.SetAllLossy(1);
+  set.SetAllShown(false);
+  EXPECT_TRUE(set.HasLossyStack());
+  EXPECT_TRUE(set.AreAllStacksLossy());
+  EXPECT_EQ(set.GetKeyImageStackIndex(), -1);
+  EXPECT_THROW(set.GetKeyImageStack(), std::out_of_range);
+  EXPECT_THROW(set.FindStackInfo(0, 0, 3), std::out_of_range);
+  EXPECT_EQ(set.MadeCount(), 1);
+
+  TFrameStackInfo* late = set.Tile(10);
+  EXPECT_EQ(set.MadeCount(), 2);
+  EXPECT_TRUE(set.IsMade(10));
+  EXPECT_EQ(set.Tile(10), late);
+  EXPECT_TRUE(late->IsLossyWanted());
+  EXPECT_FALSE(late->IsShown());
+  EXPECT_FALSE(late->Visible());
+  set.AlignControls();
+  EXPECT_EQ(late->Top(), 10 * 142);
+  // A new tile's indexes are -1: asked for them, the first tile answers.
+  EXPECT_EQ(set.FindStackInfo(-1, -1, -1), set.Tile(0));
+
+  late->Fill(Stack(10));
+  set.SetAllLossy(0);
+  EXPECT_FALSE(late->IsLossyWanted());
+  EXPECT_FALSE(set.HasLossyStack());
+  EXPECT_EQ(set.FindStackInfo(0, 0, 10), late);
+  set.ReverseOrder();
+  EXPECT_EQ(set.Tile(39), late);
+  set.AlignControls();
+  EXPECT_EQ(late->Top(), 39 * 142);
+  EXPECT_FALSE(set.Tile(40)->IsLossyWanted());
+  EXPECT_EQ(set.MadeCount(), 3);
+}
+
 // The tiles a set makes together share one reading of the hanging-protocol settings and of the
 // start-up record, and each tile ends up as if it had read them itself: also one inserted later,
 // and the hover strip, which is made only when first needed.
