@@ -10,6 +10,7 @@
 #include "platform/files/AppendToLog.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileOperations.h"
+#include "platform/files/Lock.h"
 #include "platform/files/OwnFolders.h"
 #include "platform/files/ReadWholeFile.h"
 #include "platform/files/SafeFileWrite.h"
@@ -276,7 +277,7 @@ bool THostStore::UpdateRecord(const std::string& path, uint64_t limit,
     platform::SetLastError(platform::err::PathNotFound);
     return false;
   }
-  const platform::FolderLock lock(FFolder + "/.", kRecordLockWaitMs);
+  const platform::Lock lock = platform::Lock::Folder(FFolder + "/.", kRecordLockWaitMs);
   if (!lock.Held()) {
     if (platform::GetFileAttributes(FFolder) != platform::kInvalidFileAttributes)
       platform::SetLastError(platform::err::LockViolation);

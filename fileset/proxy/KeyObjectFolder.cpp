@@ -23,6 +23,7 @@
 #include "platform/files/FileOperations.h"
 #include "platform/core/LastError.h"
 #include "platform/files/FindFiles.h"
+#include "platform/files/Lock.h"
 #include "platform/files/OwnFolders.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessSnapshot.h"
@@ -232,7 +233,7 @@ std::string WithSeparator(const std::string& folder) { return folder.empty() || 
 int SettleRecordedCopies(const std::string& top) {
   const std::vector<TCopyRecord> records = EndedCopyRecords(top);
   if (records.empty()) return 0;
-  const platform::FolderLock lock(top, kFileSetLockWaitMs);
+  const platform::Lock lock = platform::Lock::Folder(top, kFileSetLockWaitMs);
   if (!lock.Held()) return 0;
   ORN_dicom::TanDicomFileSet fileSet{std::string()};
   if (!fileSet.OpenDicomDir(WithSeparator(top) + "DICOMDIR") || !fileSet.FValid) return 0;
@@ -289,8 +290,10 @@ int RemoveLeftoversBeside(const std::string& dicomDir) {
 bool StoreKeyObject(ORN_dicom::TanDicomFileSet& fileSet, const std::string& path) {
   const std::string uid = InstanceUidOf(path);
   const std::string top = ResolvedTop(fileSet);
-  if (uid.empty() || top.empty()) return false;
-  const platform::FolderLock lock(top, kFileSetLockWaitMs);
+  // Nothing is made in a file set (its lock file, where its folder cannot be locked) before its
+  // DICOMDIR was read and accepted.
+  if (uid.empty() || top.empty() || !fileSet.FValid) return false;
+  const platform::Lock lock = platform::Lock::Folder(top, kFileSetLockWaitMs);
   if (!lock.Held()) return false;
   // Read again under the lock: another run of the file set may have written it since.
   const std::string dicomDir = fileSet.GetFolderWithSeparator() + "DICOMDIR";
