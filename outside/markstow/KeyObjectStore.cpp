@@ -17,6 +17,8 @@
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/Lock.h"
+#include "platform/files/ReadWholeFile.h"
+#include "platform/files/SafeFileWrite.h"
 
 namespace markstow {
 
@@ -131,7 +133,7 @@ bool TKeyObjectStore::RecordClaim(const std::string& path) const {
 
 bool TKeyObjectStore::IsListed(const char* list, const std::string& path) const {
   std::string bytes;
-  if (!fetchbay::THostStore::ReadWholeFile(FStore + "/" + list, bytes, kRecordLimit)) return false;
+  if (!platform::ReadWholeFile(FStore + "/" + list, kRecordLimit, bytes)) return false;
   std::istringstream in(bytes);
   std::string line;
   while (std::getline(in, line))
@@ -152,8 +154,8 @@ void TKeyObjectStore::RecoverClaimed() {
   if (!lock.Held()) return;
   // Both records are read once for the whole folder.
   std::string claims, records;
-  const bool claimsRead = fetchbay::THostStore::ReadWholeFile(FStore + "/keyclaims.txt", claims, kRecordLimit);
-  fetchbay::THostStore::ReadWholeFile(FStore + "/keyobjects.txt", records, kRecordLimit);
+  const bool claimsRead = platform::ReadWholeFile(FStore + "/keyclaims.txt", kRecordLimit, claims);
+  platform::ReadWholeFile(FStore + "/keyobjects.txt", kRecordLimit, records);
   const std::unordered_set<std::string> claimed = ListedPaths(claims), recorded = ListedPaths(records);
   for (const std::string& path : key_file::FilesBelow(FFolder)) {
     if (HeldBySaver(path) && claimed.count(path) && !recorded.count(path)) key_file::MakeReady(path);
@@ -172,7 +174,7 @@ void TKeyObjectStore::DropSpentClaims(const std::string& claims, const std::unor
     const std::string path = line.substr(0, line.find('\t'));
     if (!path.empty() && !recorded.count(path) && HeldBySaver(path)) kept += line + "\n";
   }
-  if (kept != claims) fetchbay::THostStore::WriteWholeFile(FStore + "/keyclaims.txt", kept);
+  if (kept != claims) platform::WriteFileSafely(FStore + "/keyclaims.txt", kept);
 }
 
 int TKeyObjectStore::StoreReadyFiles(const std::function<void(const std::string&, int32_t)>& done) {
