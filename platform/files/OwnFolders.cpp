@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/files/OpenFileTable.h"
+#include "platform/files/ReadWholeFile.h"
 #include "platform/files/SafeFileWrite.h"
 #include "platform/files/StateHome.h"
 
@@ -109,23 +110,13 @@ bool WriteRecord(const std::string& folder, const std::string& name, const std::
 
 bool ReadRecord(const std::string& folder, const std::string& name, std::string& text) {
   text.clear();
-  const int fd = ::open((folder + "/" + name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  // Only the user's own records count (in an own folder no one else can have put one; the look
+  // is made before the read, which refuses a link, a FIFO or an oversized file by itself).
+  const std::string path = folder + "/" + name;
   struct stat st {};
   std::string bytes;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-      static_cast<size_t>(st.st_size) <= kMaxRecord) {
-    bytes.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    bytes.resize(done);
-  }
-  ::close(fd);
+  if (::lstat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid() || !ReadWholeFile(path, kMaxRecord, bytes))
+    return false;
   const std::string end = kRecordEnd;
   const bool whole = bytes == end || (bytes.size() > end.size() &&
                                       bytes.compare(bytes.size() - end.size(), end.size(), end) == 0 &&
