@@ -254,11 +254,14 @@ void TFormApplication::CleanMprTempFiles() {
 bool TFormApplication::OthersPresentOn(const std::string& subject) {
   std::string resolved;
   if (!platform::ResolvedPath(subject, &resolved)) resolved = subject;
-  std::unique_ptr<platform::PresenceLock>& presence = FPresence[resolved];
+  std::unique_ptr<platform::Lock>& presence = FPresence[resolved];
   if (!presence) {
+    // A shared lock of a file in the state folder, which every run on that folder holds.
     const std::string folder = platform::UserStateSubfolder("runs");
-    presence = std::make_unique<platform::PresenceLock>(folder.empty() ? std::string()
-                                                                       : folder + "/" + platform::TextKey(resolved) + ".lock");
+    presence = std::make_unique<platform::Lock>(
+        folder.empty() ? platform::Lock()
+                       : platform::Lock::File(folder + "/" + platform::TextKey(resolved) + ".lock",
+                                              platform::Lock::Mode::Shared, 0));
   }
   // Not held (no state folder): as if another run were there, so nothing is cleaned.
   return presence->OthersPresent();

@@ -39,6 +39,7 @@
 #include "fileset/set/TanDicomDirPreRead.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "hp/references/TsgDFSWrapper.h"
+#include "platform/files/Lock.h"
 #include "platform/files/OwnFolders.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
@@ -458,7 +459,7 @@ class TFormApplication : public TForm {
   // This run's presence on what it works on (its file set, its temporary roots), held for the
   // whole run; keyed by the resolved path, in the user's state folder.
   bool OthersPresentOn(const std::string& subject);
-  std::map<std::string, std::unique_ptr<platform::PresenceLock>> FPresence;
+  std::map<std::string, std::unique_ptr<platform::Lock>> FPresence;
   // Whether the [KEY IMAGES] settings allow key images (tests replace it).
   std::function<bool()> KeyImagesAllowed;
 

@@ -20,6 +20,7 @@
 #include "platform/com/ClassFactory.h"
 #include "platform/com/HResult.h"
 #include "platform/core/LastError.h"
+#include "platform/files/ReadWholeFile.h"
 
 using namespace platform::com;
 using namespace ORN_dicom_com;
@@ -104,7 +105,7 @@ class DataBroker final : public IDataBroker5 {
       const THostPatient* patient = store.CurrentPatient();
       if (!patient) return kPathNotFound;
       std::string image;
-      if (!THostStore::ReadWholeFile(patient->Folder + "/DICOMDIR", image, kMaxFileSize)) return kFileNotFound;
+      if (!platform::ReadWholeFile(patient->Folder + "/DICOMDIR", kMaxFileSize, image)) return kFileNotFound;
       FDicomDir = std::move(image);
       *size = FDicomDir.size();
       return hr::Ok;
@@ -290,7 +291,7 @@ class DataBroker final : public IDataBroker5 {
     return Serve("GetStudyStatusDefinitions", session, [&](THostStore& store) -> HRESULT {
       if (!folder || !text || !length) return hr::Pointer;
       std::string definitions;
-      if (!THostStore::ReadWholeFile(store.Folder() + "/statuses/definitions.xml", definitions, 1u << 20))
+      if (!platform::ReadWholeFile(store.Folder() + "/statuses/definitions.xml", 1u << 20, definitions))
         return kFileNotFound;
       CopyText(folder, 255, store.Folder() + "/statuses/icons/");
       *text = HandOut(definitions);

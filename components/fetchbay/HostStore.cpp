@@ -10,6 +10,7 @@
 #include "platform/files/AppendToLog.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileOperations.h"
+#include "platform/files/Lock.h"
 #include "platform/files/OwnFolders.h"
 #include "platform/files/ReadWholeFile.h"
 #include "platform/files/SafeFileWrite.h"
@@ -49,7 +50,7 @@ constexpr uint32_t kRecordLockWaitMs = 30000;
 
 bool TIniText::Load(const std::string& path) {
   std::string bytes;
-  if (!THostStore::ReadWholeFile(path, bytes, kTextLimit)) return false;
+  if (!platform::ReadWholeFile(path, kTextLimit, bytes)) return false;
   FSections.clear();
   std::istringstream in(bytes);
   std::string line;
@@ -73,7 +74,9 @@ bool TIniText::Save(const std::string& path) const {
     out << '[' << section << "]\n";
     for (const auto& [key, value] : keys) out << key << '=' << value << '\n';
   }
-  return THostStore::WriteWholeFile(path, out.str());
+  // Two processes may write one file at once: each fills a temporary of its own, and the file is
+  // whole whichever renames last.
+  return platform::WriteFileSafely(path, out.str());
 }
 
 std::string TIniText::Get(const std::string& section, const std::string& key, const std::string& fallback) const {
@@ -205,7 +208,7 @@ std::map<std::string, int> ParseStudyStatuses(const std::string& bytes) {
 bool THostStore::ReadStudyStatuses(std::map<std::string, int>& statuses) const {
   statuses.clear();
   std::string bytes;
-  if (!ReadRecord(FFolder + "/statuses/studies.txt", bytes, kTextLimit)) return false;
+  if (!platform::ReadWholeFileOrNothing(FFolder + "/statuses/studies.txt", kTextLimit, bytes)) return false;
   statuses = ParseStudyStatuses(bytes);
   return true;
 }
@@ -256,16 +259,6 @@ void THostStore::LogRequest(const std::string& line) const {
   platform::AppendToLog(FFolder + "/requests.log", line + "\n");
 }
 
-bool THostStore::ReadWholeFile(const std::string& path, std::string& bytes, uint64_t limit) {
-  std::string error;
-  return platform::ReadWholeFile(path, limit, bytes, error);
-}
-
-bool THostStore::ReadRecord(const std::string& path, std::string& bytes, uint64_t limit) {
-  if (ReadWholeFile(path, bytes, limit)) return true;
-  return platform::GetLastError() == platform::err::FileNotFound;
-}
-
 bool THostStore::UpdateRecord(const std::string& path, uint64_t limit,
                               const std::function<bool(std::string& bytes)>& change) const {
   // One writer of the store's records at a time, in whatever process (the broker's, the
@@ -276,7 +269,7 @@ bool THostStore::UpdateRecord(const std::string& path, uint64_t limit,
     platform::SetLastError(platform::err::PathNotFound);
     return false;
   }
-  const platform::FolderLock lock(FFolder + "/.", kRecordLockWaitMs);
+  const platform::Lock lock = platform::Lock::Folder(FFolder + "/.", kRecordLockWaitMs);
   if (!lock.Held()) {
     if (platform::GetFileAttributes(FFolder) != platform::kInvalidFileAttributes)
       platform::SetLastError(platform::err::LockViolation);
@@ -285,17 +278,11 @@ bool THostStore::UpdateRecord(const std::string& path, uint64_t limit,
   std::string bytes;
   // A record that is there and does not read stays as it is: written back with the change
   // alone, it would lose every entry in it.
-  if (!ReadRecord(path, bytes, limit)) return false;
+  if (!platform::ReadWholeFileOrNothing(path, limit, bytes)) return false;
   if (!change(bytes)) {
     platform::SetLastError(platform::err::Success);
     return true;
   }
-  return WriteWholeFile(path, bytes);
-}
-
-bool THostStore::WriteWholeFile(const std::string& path, const std::string& bytes) {
-  // Two processes may write one file at once: each fills a temporary of its own, and the file
-  // is whole whichever renames last.
   return platform::WriteFileSafely(path, bytes);
 }
 

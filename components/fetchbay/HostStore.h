@@ -79,23 +79,15 @@ class THostStore {
   bool PushMessage(const std::string& message) const;
   void LogRequest(const std::string& line) const;
 
-  // platform::ReadWholeFile: a plain file of at most limit bytes (a link, a pipe or a larger
-  // file refused); false with the bytes empty otherwise.
-  static bool ReadWholeFile(const std::string& path, std::string& bytes, uint64_t limit);
-  // ReadWholeFile for a record: also true, with no bytes, when nothing is at the name; false,
-  // with the last error, when something is there that does not read (a link, a pipe, a file
-  // over the limit, one that cannot be read).
-  static bool ReadRecord(const std::string& path, std::string& bytes, uint64_t limit);
   // Changes a record of this store (a file in its folder, at most limit bytes): under the
   // store's one lock of its records, which every writer takes (the broker in any process, the
   // key-object saver), the record is read whole, given to change (which answers whether it
-  // changed it) and written back whole. A record that is there and does not read (ReadRecord)
+  // changed it) and written back whole. A record that is there and does not read (platform::ReadWholeFileOrNothing)
   // is left as it is, as when the lock is not taken in time or the write fails: false, with
-  // the last error.
+  // the last error. (Every file of the store is read with platform::ReadWholeFile and written
+  // with platform::WriteFileSafely.)
   bool UpdateRecord(const std::string& path, uint64_t limit,
                     const std::function<bool(std::string& bytes)>& change) const;
-  // Writes through a temporary name beside the target and renames it over the target.
-  static bool WriteWholeFile(const std::string& path, const std::string& bytes);
 
  private:
   std::string FFolder;

@@ -14,7 +14,7 @@
 #include "platform/files/FileOperations.h"
 #include "platform/files/OwnFolders.h"
 #include "platform/process/Process.h"
-#include "platform/process/ProcessSnapshot.h"
+#include "platform/process/ProcessIdentity.h"
 #include "platform/vcl/SysUtils.h"
 
 namespace ORN_key_images {
@@ -126,9 +126,8 @@ std::string OwnProcessFolderName() {
   std::lock_guard<std::mutex> hold(gOwnNameLock);
   static auto* name = new std::string();
   if (name->empty()) {
-    const uint32_t id = platform::CurrentProcessId();
-    uint64_t created = 0;
-    if (platform::ProcessCreationTime(id, created)) *name = ProcessFolderName(id, created);
+    platform::ProcessIdentity self;
+    if (platform::ProcessIdentity::Current(self)) *name = ProcessFolderName(self.Pid, self.Created);
   }
   return *name;
 }
@@ -142,9 +141,9 @@ bool IsLiveProcessFolder(const std::string& folder) {
   // The owner's start since boot when recorded, which no step of the clock moves; else the name's
   // creation time. A folder whose process cannot be looked at now is taken for live: it is never
   // cleaned then.
-  platform::StartSinceBoot start;
-  if (slash != std::string::npos) RecordedOwnerStart(folder, id, start);
-  return platform::MayStillRun(id, named, start);
+  platform::ProcessIdentity owner{id, named, {}};
+  if (slash != std::string::npos) RecordedOwnerStart(folder, id, owner.Start);
+  return owner.MayStillRun();
 }
 
 bool RecordProcessFolderOwner(const std::string& folder, uint32_t processId, const platform::StartSinceBoot& start) {
@@ -175,9 +174,9 @@ std::string MakeProcessFolder(const std::string& root, const std::string& name) 
                            platform::WriteRecord(records, platform::TextKey(recorded), recorded);
   // This process's own folder has its start since boot recorded before it is made, so that no
   // step of the clock makes it look stale to another run.
-  platform::StartSinceBoot start;
-  if (name == OwnProcessFolderName() && platform::ProcessStartSinceBoot(platform::CurrentProcessId(), start))
-    RecordProcessFolderOwner(folder, platform::CurrentProcessId(), start);
+  platform::ProcessIdentity self;
+  if (name == OwnProcessFolderName() && platform::ProcessIdentity::Current(self))
+    RecordProcessFolderOwner(folder, self.Pid, self.Start);
   if (platform::MakeOwnFolder(folder)) return folder;
   if (recordedNow) ForgetProcessFolder(folder);
   return {};

@@ -23,9 +23,10 @@
 #include "platform/files/FileOperations.h"
 #include "platform/core/LastError.h"
 #include "platform/files/FindFiles.h"
+#include "platform/files/Lock.h"
 #include "platform/files/OwnFolders.h"
 #include "platform/process/Process.h"
-#include "platform/process/ProcessSnapshot.h"
+#include "platform/process/ProcessIdentity.h"
 
 namespace ORN_dicom_impl::key_objects {
 
@@ -91,9 +92,7 @@ std::string ResolvedTop(ORN_dicom::TanDicomFileSet& fileSet) {
 
 struct TCopyRecord {
   std::string Record, Top, Name, Uid;
-  uint32_t Pid = 0;
-  uint64_t Created = 0;
-  platform::StartSinceBoot Start;  // no boot id: a record of an earlier version, without it
+  platform::ProcessIdentity Writer;  // no start since boot: a record of an earlier version
 };
 
 std::string CopyRecordFolder() { return platform::UserStateSubfolder("keycopies"); }
@@ -101,13 +100,11 @@ std::string CopyRecordFolder() { return platform::UserStateSubfolder("keycopies"
 std::string RecordCopy(const std::string& top, const std::string& name, const std::string& uid) {
   static std::atomic<uint32_t> serial{0};
   const std::string folder = CopyRecordFolder();
-  const uint32_t pid = platform::CurrentProcessId();
-  uint64_t created = 0;
-  if (folder.empty() || top.empty() || uid.empty() || !platform::ProcessCreationTime(pid, created)) return std::string();
-  const std::string record = platform::TextKey(top) + "-" + name + "-" + std::to_string(pid) + "-" + std::to_string(++serial);
-  std::string text = top + "\n" + name + "\n" + uid + "\n" + std::to_string(pid) + "\n" + std::to_string(created);
-  platform::StartSinceBoot start;
-  if (platform::ProcessStartSinceBoot(pid, start)) text += "\n" + platform::StartSinceBootText(start);
+  platform::ProcessIdentity writer;
+  if (folder.empty() || top.empty() || uid.empty() || !platform::ProcessIdentity::Current(writer)) return std::string();
+  const std::string record =
+      platform::TextKey(top) + "-" + name + "-" + std::to_string(writer.Pid) + "-" + std::to_string(++serial);
+  const std::string text = top + "\n" + name + "\n" + uid + "\n" + writer.Lines();
   return platform::WriteRecord(folder, record, text) ? record : std::string();
 }
 
@@ -123,17 +120,16 @@ std::vector<TCopyRecord> EndedCopyRecords(const std::string& top) {
     std::istringstream in(text);
     TCopyRecord copy;
     copy.Record = record;
-    std::string pid, created, start;
     if (!std::getline(in, copy.Top) || !std::getline(in, copy.Name) || !std::getline(in, copy.Uid) ||
-        !std::getline(in, pid) || !std::getline(in, created) || copy.Top != top || !IsCopyName(copy.Name) ||
-        !IsDigits(pid) || !IsDigits(created) || pid.size() > 10 || created.size() > 19)
+        copy.Top != top || !IsCopyName(copy.Name))
       continue;
-    copy.Pid = static_cast<uint32_t>(std::stoull(pid));
-    copy.Created = std::stoull(created);
-    // A sixth line that is no start since boot leaves the creation time to decide.
-    if (std::getline(in, start)) platform::ParseStartSinceBoot(start, copy.Start);
+    // The writer on the lines that follow; a sixth line that is no start since boot leaves the
+    // creation time to decide.
+    const std::streamoff rest = in.tellg();
+    if (rest < 0 || !platform::ProcessIdentity::FromLines(std::string_view(text).substr(static_cast<size_t>(rest)), copy.Writer))
+      continue;
     // Still writing, or its writer cannot be looked at now: not a leftover.
-    if (platform::MayStillRun(copy.Pid, copy.Created, copy.Start)) continue;
+    if (copy.Writer.MayStillRun()) continue;
     records.push_back(std::move(copy));
   }
   return records;
@@ -232,7 +228,7 @@ std::string WithSeparator(const std::string& folder) { return folder.empty() || 
 int SettleRecordedCopies(const std::string& top) {
   const std::vector<TCopyRecord> records = EndedCopyRecords(top);
   if (records.empty()) return 0;
-  const platform::FolderLock lock(top, kFileSetLockWaitMs);
+  const platform::Lock lock = platform::Lock::Folder(top, kFileSetLockWaitMs);
   if (!lock.Held()) return 0;
   ORN_dicom::TanDicomFileSet fileSet{std::string()};
   if (!fileSet.OpenDicomDir(WithSeparator(top) + "DICOMDIR") || !fileSet.FValid) return 0;
@@ -289,8 +285,10 @@ int RemoveLeftoversBeside(const std::string& dicomDir) {
 bool StoreKeyObject(ORN_dicom::TanDicomFileSet& fileSet, const std::string& path) {
   const std::string uid = InstanceUidOf(path);
   const std::string top = ResolvedTop(fileSet);
-  if (uid.empty() || top.empty()) return false;
-  const platform::FolderLock lock(top, kFileSetLockWaitMs);
+  // Nothing is made in a file set (its lock file, where its folder cannot be locked) before its
+  // DICOMDIR was read and accepted.
+  if (uid.empty() || top.empty() || !fileSet.FValid) return false;
+  const platform::Lock lock = platform::Lock::Folder(top, kFileSetLockWaitMs);
   if (!lock.Held()) return false;
   // Read again under the lock: another run of the file set may have written it since.
   const std::string dicomDir = fileSet.GetFolderWithSeparator() + "DICOMDIR";

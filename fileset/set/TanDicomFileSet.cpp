@@ -30,6 +30,7 @@
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/FileReadBuffer.h"
+#include "platform/files/Lock.h"
 #include "platform/files/OwnFolders.h"
 #include "platform/memory/TaskAllocator.h"
 #include "platform/vcl/SysUtils.h"
@@ -716,7 +717,7 @@ bool TanDicomFileSet::SaveWithImages() {
   std::string resolved;
   if (!platform::ResolvedPath(FFolder, &resolved)) resolved = FFolder;
   while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
-  const platform::FolderLock lock(resolved, kFileSetLockWaitMs);
+  const platform::Lock lock = platform::Lock::Folder(resolved, kFileSetLockWaitMs);
   if (!lock.Held()) {
     FLastError = "Another program is writing the file set in \"" + FFolder + "\". No file was changed.";
     return false;

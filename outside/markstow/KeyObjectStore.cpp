@@ -14,11 +14,11 @@
 #include "fileset/proxy/KeyObjectFolder.h"
 #include "fileset/proxy/ProxyCodes.h"
 #include "fileset/set/TanDicomFileSet.h"
-#include "platform/core/Clock.h"
 #include "platform/files/FileAttributes.h"
-#include "platform/files/FileHandle.h"
-#include "platform/files/FileIo.h"
 #include "platform/files/FileOperations.h"
+#include "platform/files/Lock.h"
+#include "platform/files/ReadWholeFile.h"
+#include "platform/files/SafeFileWrite.h"
 
 namespace markstow {
 
@@ -31,7 +31,6 @@ constexpr int kClaimAttempts = 20;
 // How long a saver waits for another one to finish its key image (a stopped saver holds the
 // lock for good: the file is handed back and waits for a later wake).
 constexpr uint32_t kLockWaitMs = 10000;
-constexpr uint32_t kLockPollMs = 10;
 // The largest record of the store read (the claims, the stored key objects).
 constexpr uint64_t kRecordLimit = 64u << 20;
 
@@ -99,27 +98,14 @@ const fetchbay::THostPatient* OpenFileSetHolding(const fetchbay::THostStore& sto
   }
   return nullptr;
 }
-}  // namespace
-
 // One saver at a time stores into the host: the copy, the DICOMDIR and the records are read,
 // changed and written whole, and a copy the DICOMDIR does not list is a leftover only when no
-// saver is between its rename and its DICOMDIR. The lock is a byte-range lock of a file in the
-// store, which the system releases when its holder dies.
-TStoreLock::TStoreLock(const std::string& store) {
-  FHandle = platform::CreateFile(store + "/keyobjects.lock", platform::access::GenericRead | platform::access::GenericWrite,
-                                 platform::share::Read | platform::share::Write | platform::share::Delete,
-                                 platform::Disposition::OpenAlways, 0);
-  if (FHandle == platform::kInvalidFileHandle) return;
-  const uint32_t started = platform::TickCount();
-  while (!(FHeld = platform::LockFile(FHandle, 0, 1)) && platform::TickCount() - started < kLockWaitMs)
-    platform::Sleep(kLockPollMs);
+// saver is between its rename and its DICOMDIR. The lock is of a lock file in the store (apart
+// from the store folder's own lock of its records, which a saver takes inside this one).
+platform::Lock LockStore(const std::string& store) {
+  return platform::Lock::File(store + "/keyobjects.lock", platform::Lock::Mode::Exclusive, kLockWaitMs);
 }
-
-TStoreLock::~TStoreLock() {
-  if (FHandle == platform::kInvalidFileHandle) return;
-  if (FHeld) platform::UnlockFile(FHandle, 0, 1);
-  platform::CloseFile(FHandle);
-}
+}  // namespace
 
 TKeyObjectStore::TKeyObjectStore(std::string folder, std::string store, int64_t session)
     : FFolder(std::move(folder)), FStore(std::move(store)), FSession(session) {
@@ -147,7 +133,7 @@ bool TKeyObjectStore::RecordClaim(const std::string& path) const {
 
 bool TKeyObjectStore::IsListed(const char* list, const std::string& path) const {
   std::string bytes;
-  if (!fetchbay::THostStore::ReadWholeFile(FStore + "/" + list, bytes, kRecordLimit)) return false;
+  if (!platform::ReadWholeFile(FStore + "/" + list, kRecordLimit, bytes)) return false;
   std::istringstream in(bytes);
   std::string line;
   while (std::getline(in, line))
@@ -164,12 +150,12 @@ bool TKeyObjectStore::Record(const std::string& path, const std::string& uid) co
 }
 
 void TKeyObjectStore::RecoverClaimed() {
-  const TStoreLock lock(FStore);
+  const platform::Lock lock = LockStore(FStore);
   if (!lock.Held()) return;
   // Both records are read once for the whole folder.
   std::string claims, records;
-  const bool claimsRead = fetchbay::THostStore::ReadWholeFile(FStore + "/keyclaims.txt", claims, kRecordLimit);
-  fetchbay::THostStore::ReadWholeFile(FStore + "/keyobjects.txt", records, kRecordLimit);
+  const bool claimsRead = platform::ReadWholeFile(FStore + "/keyclaims.txt", kRecordLimit, claims);
+  platform::ReadWholeFile(FStore + "/keyobjects.txt", kRecordLimit, records);
   const std::unordered_set<std::string> claimed = ListedPaths(claims), recorded = ListedPaths(records);
   for (const std::string& path : key_file::FilesBelow(FFolder)) {
     if (HeldBySaver(path) && claimed.count(path) && !recorded.count(path)) key_file::MakeReady(path);
@@ -188,7 +174,7 @@ void TKeyObjectStore::DropSpentClaims(const std::string& claims, const std::unor
     const std::string path = line.substr(0, line.find('\t'));
     if (!path.empty() && !recorded.count(path) && HeldBySaver(path)) kept += line + "\n";
   }
-  if (kept != claims) fetchbay::THostStore::WriteWholeFile(FStore + "/keyclaims.txt", kept);
+  if (kept != claims) platform::WriteFileSafely(FStore + "/keyclaims.txt", kept);
 }
 
 int TKeyObjectStore::StoreReadyFiles(const std::function<void(const std::string&, int32_t)>& done) {
@@ -197,7 +183,7 @@ int TKeyObjectStore::StoreReadyFiles(const std::function<void(const std::string&
     if (!key_file::IsReady(path)) continue;
     int32_t code = proxy_code::kFailed;
     {
-      const TStoreLock lock(FStore);
+      const platform::Lock lock = LockStore(FStore);
       // A file is taken only once its claim is on record: a saver killed holding it is then
       // known to have taken it.
       if (lock.Held() && RecordClaim(path)) {
@@ -239,7 +225,7 @@ int32_t TKeyObjectStore::StoreOne(const std::string& path) {
 }
 
 void TKeyObjectStore::RemoveLeftovers(const std::string& store) {
-  const TStoreLock lock(store);
+  const platform::Lock lock = LockStore(store);
   if (!lock.Held()) return;
   fetchbay::THostStore host(store);
   if (!host.Load()) return;

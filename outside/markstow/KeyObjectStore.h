@@ -15,23 +15,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/files/FileHandle.h"
 
 namespace markstow {
-
-// The store-wide lock of the savers, held for its lifetime (waited for, bounded).
-class TStoreLock {
- public:
-  explicit TStoreLock(const std::string& store);
-  ~TStoreLock();
-  TStoreLock(const TStoreLock&) = delete;
-  TStoreLock& operator=(const TStoreLock&) = delete;
-  bool Held() const { return FHeld; }
-
- private:
-  platform::FileHandle FHandle = platform::kInvalidFileHandle;
-  bool FHeld = false;
-};
 
 class TKeyObjectStore {
  public:

@@ -2,16 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "platform/files/OpenFileTable.h"
+#include "platform/files/ReadWholeFile.h"
 #include "platform/files/SafeFileWrite.h"
 #include "platform/files/StateHome.h"
 
@@ -112,23 +110,13 @@ bool WriteRecord(const std::string& folder, const std::string& name, const std::
 
 bool ReadRecord(const std::string& folder, const std::string& name, std::string& text) {
   text.clear();
-  const int fd = ::open((folder + "/" + name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  // Only the user's own records count (in an own folder no one else can have put one; the look
+  // is made before the read, which refuses a link, a FIFO or an oversized file by itself).
+  const std::string path = folder + "/" + name;
   struct stat st {};
   std::string bytes;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-      static_cast<size_t>(st.st_size) <= kMaxRecord) {
-    bytes.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    bytes.resize(done);
-  }
-  ::close(fd);
+  if (::lstat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid() || !ReadWholeFile(path, kMaxRecord, bytes))
+    return false;
   const std::string end = kRecordEnd;
   const bool whole = bytes == end || (bytes.size() > end.size() &&
                                       bytes.compare(bytes.size() - end.size(), end.size(), end) == 0 &&
@@ -171,57 +159,6 @@ std::string TextKey(const std::string& text) {
   std::string key(16, '0');
   for (int i = 15; i >= 0; --i, hash >>= 4) key[static_cast<size_t>(i)] = kDigits[hash & 0xF];
   return key;
-}
-
-FolderLock::FolderLock(const std::string& folder, uint32_t waitMs) {
-  FFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (FFd < 0) return;
-  // flock has no time limit of its own: tried again in short steps up to the limit.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-  for (;;) {
-    if (::flock(FFd, LOCK_EX | LOCK_NB) == 0) {
-      FHeld = true;
-      return;
-    }
-    if (errno != EWOULDBLOCK && errno != EINTR) return;
-    if (std::chrono::steady_clock::now() >= end) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
-FolderLock::~FolderLock() {
-  if (FFd >= 0) ::close(FFd);
-}
-
-PresenceLock::PresenceLock(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos || !IsOwnFolder(path.substr(0, slash))) return;
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  struct flock lock {};
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_len = 1;
-  // A lock of the open file description: a second object of this process counts as another.
-  if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-    ::close(fd);
-    return;
-  }
-  FFd = fd;
-}
-
-PresenceLock::~PresenceLock() {
-  if (FFd >= 0) ::close(FFd);
-}
-
-bool PresenceLock::OthersPresent() const {
-  if (FFd < 0) return true;
-  struct flock probe {};
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  probe.l_len = 1;
-  if (::fcntl(FFd, F_OFD_GETLK, &probe) != 0) return true;
-  return probe.l_type != F_UNLCK;
 }
 
 }  // namespace platform

@@ -77,37 +77,4 @@ bool RemoveRecord(const std::string& folder, const std::string& name);
 // 64-bit FNV-1a of a text as 16 lower-case hexadecimal digits: a short, stable key for a path.
 std::string TextKey(const std::string& text);
 
-// An exclusive lock on a folder itself (flock of the folder, opened without following a link),
-// held while the object lives and released by the system when the holder dies. Tried for at most
-// `waitMs`; Held() tells whether it was taken.
-class FolderLock {
- public:
-  FolderLock(const std::string& folder, uint32_t waitMs);
-  ~FolderLock();
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  bool Held() const { return FHeld; }
-
- private:
-  int FFd = -1;
-  bool FHeld = false;
-};
-
-// Presence on a lock file: a shared lock held while the object lives (released by the system
-// when the holder dies). `OthersPresent` tells whether anyone else holds it now: another process,
-// or another object of this process. The file is made in an own folder and never followed.
-class PresenceLock {
- public:
-  explicit PresenceLock(const std::string& path);
-  ~PresenceLock();
-  PresenceLock(const PresenceLock&) = delete;
-  PresenceLock& operator=(const PresenceLock&) = delete;
-  bool Held() const { return FFd >= 0; }
-  // True as well when it cannot be told (not held): the caller then holds back.
-  bool OthersPresent() const;
-
- private:
-  int FFd = -1;
-};
-
 }  // namespace platform

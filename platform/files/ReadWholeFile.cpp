@@ -130,4 +130,14 @@ bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8
   return ReadInto(path, maxBytes, bytes, error, requiredStart);
 }
 
+bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string& bytes) {
+  std::string error;
+  return ReadWholeFile(path, maxBytes, bytes, error);
+}
+
+bool ReadWholeFileOrNothing(const std::string& path, uint64_t maxBytes, std::string& bytes) {
+  if (ReadWholeFile(path, maxBytes, bytes)) return true;
+  return GetLastError() == err::FileNotFound;
+}
+
 }  // namespace platform

@@ -26,5 +26,12 @@ bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string& byte
                    std::string_view requiredStart = {});
 bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& error,
                    std::string_view requiredStart = {});
+// The same for a caller that reports the last error alone.
+bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string& bytes);
+// ReadWholeFile of a record that may not have been written yet: also true, with no bytes, when
+// nothing is at the name; false, with the last error, when something is there that does not read
+// (a link, a pipe, a file over the limit, one that cannot be read), which the caller must then
+// never write over with what it would add: the entries in it would be lost.
+bool ReadWholeFileOrNothing(const std::string& path, uint64_t maxBytes, std::string& bytes);
 
 }  // namespace platform

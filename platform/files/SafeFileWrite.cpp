@@ -344,6 +344,64 @@ bool SafeFileWrite::PublishKeepingOld() {
   return Publish();
 }
 
+// POSIX has no rename that replaces a name only while it holds a given file: the look before the
+// swap and the swap are two steps, and another program may put anything at the name between
+// them. So the swap comes first (RENAME_EXCHANGE moves entries, never following a link nor
+// opening a FIFO) and the look after it, at what the swap took, which now sits under our own
+// recorded name where no other program writes; what is not the file expected goes back at once.
+// Between the two swaps the target's name holds the whole new file, never a part of one. What
+// no name can show is a write through a descriptor another program opened on the old file
+// before: that reaches the old file wherever its name is, as with any replacement by rename.
+SafeFileWrite::Exchange SafeFileWrite::ExchangeIfUnchanged(const FileStamp& expected) {
+  Close();
+  if (named_.empty() || fd_ >= 0 || existing_ != Existing::Replace || !expected.Known()) {
+    errno = EINVAL;
+    Fail();
+    return Exchange::Failed;
+  }
+  struct stat st {};
+  if (::fstatat(folder_, named_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    Fail();
+    return Exchange::Failed;
+  }
+  const dev_t newDevice = st.st_dev;
+  const ino_t newInode = st.st_ino;
+  // The old file's access goes to the new one first (from the entry at the name, which is only
+  // kept when it proves to be the file expected); a target open without share-delete stays.
+  if (::fstatat(folder_, leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+      files_detail::OpenWithoutShare(st.st_dev, st.st_ino, share::Delete)) {
+    errno = ETXTBSY;
+    Fail();
+    SetLastError(err::SharingViolation);
+    return Exchange::Failed;
+  }
+  if (!GiveReplacedAccess()) return Exchange::Failed;
+  if (::renameat2(folder_, named_.c_str(), folder_, leaf_.c_str(), RENAME_EXCHANGE) != 0) {
+    if (errno == ENOENT) return Exchange::Changed;  // nothing at the target's name any more
+    Fail();
+    return Exchange::Failed;
+  }
+  const bool same = ::fstatat(folder_, named_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                    static_cast<uint64_t>(st.st_dev) == expected.Identity.Device &&
+                    static_cast<uint64_t>(st.st_ino) == expected.Identity.Inode &&
+                    static_cast<uint64_t>(st.st_size) == expected.Size &&
+                    static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == expected.Modified;
+  if (same) {
+    reused_ = false;  // the recorded name now holds the target's old file
+    SetLastError(err::Success);
+    return Exchange::Swapped;
+  }
+  // Not the file expected: back at once. The recorded name must then hold our own new file
+  // again; anything else there is another program's, put at the target's name meanwhile, and
+  // stays where it is, out of this object's hands.
+  const bool back = ::renameat2(folder_, named_.c_str(), folder_, leaf_.c_str(), RENAME_EXCHANGE) == 0;
+  if (back && ::fstatat(folder_, named_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == newDevice &&
+      st.st_ino == newInode)
+    return Exchange::Changed;
+  Forget();
+  return Exchange::ChangedNotRestored;
+}
+
 // The temporary is no longer this object's: renamed to the target, or removed.
 void SafeFileWrite::Forget() {
   if (fd_ >= 0) ::close(fd_);

@@ -32,6 +32,8 @@
 
 namespace platform {
 
+struct FileStamp;
+
 class SafeFileWrite {
  public:
   enum class Existing {
@@ -86,6 +88,23 @@ class SafeFileWrite {
   // temporary's recorded name (HoldsFile), a spare for another temporary, removed with this
   // object. Where they cannot be swapped, the temporary is renamed over the target.
   bool PublishKeepingOld();
+  // For a target that may be replaced only as it was found (a file read earlier, or a batch's
+  // own new file when its swap is undone): the two entries swap names, whatever is at the
+  // target's name (a link or a FIFO moves as the entry it is, never followed nor opened), and
+  // what the swap took from the name is looked at under the temporary's recorded name; unless it
+  // is a plain file of `expected`'s identity, size and modification time, the two swap back at
+  // once. Nothing is ever renamed over the target.
+  enum class Exchange {
+    Swapped,             // the target holds the new file, the old one is under the recorded name
+    Changed,             // not the file expected (or nothing at the name): the names are as they were
+    ChangedNotRestored,  // not the file expected, and another program's entry could not go back
+                         // to the target's name: it stays under the recorded name, never removed
+    Failed,              // the swap could not be made (the last error tells why): nothing changed
+  };
+  Exchange ExchangeIfUnchanged(const FileStamp& expected);
+  // Lets go of the file under the recorded name without removing it (an old file that could not
+  // go back to its name stays where it is).
+  void Keep() { Forget(); }
   bool HoldsFile() const { return fd_ >= 0 || !named_.empty(); }
   // A spare whose file CreateClosed may fill again: writing over blocks a file already has
   // frees none and makes no new file, both slow on some file systems.

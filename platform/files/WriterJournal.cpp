@@ -15,6 +15,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/files/Lock.h"
 #include "platform/files/OwnFolders.h"
 #include "platform/files/StateHome.h"
 
@@ -133,6 +134,7 @@ class Journal {
   void ForkedChild() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    lock_ = Lock();
     outstanding_ = 0;
     mutex_.unlock();
   }
@@ -150,8 +152,10 @@ class Journal {
       // A clean-up may have taken the new, unlocked journal for an ended writer's and removed
       // it: the lock counts only on a journal that still has its name.
       struct stat st {};
-      if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+      Lock lock = Lock::Descriptor(fd, Lock::Mode::Exclusive, 0, name);
+      if (lock.Held() && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
         fd_ = fd;
+        lock_ = std::move(lock);
       } else {
         ::close(fd);
       }
@@ -162,6 +166,7 @@ class Journal {
 
   std::mutex mutex_;
   int fd_ = -1;
+  Lock lock_;
   std::size_t outstanding_ = 0;
 };
 
@@ -447,13 +452,16 @@ int RemoveEndedWritersTemporaries() {
   }
   int removed = 0;
   for (const std::string& name : journals) {
-    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st {};
-    // A running writer holds its journal's lock; a journal another clean-up removed meanwhile
-    // has no name left and was already dealt with. Only the user's own journals are read.
+    Lock held;
+    // A running writer holds its journal's lock (a writer of an earlier version its flock); a
+    // journal another clean-up removed meanwhile has no name left and was already dealt with.
+    // Only the user's own journals are read.
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size <= kMaxJournalBytes &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+        (held = Lock::Descriptor(fd, Lock::Mode::Exclusive, 0, name)).Held() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
       bool unreachable = false;
       JournalContent content = ReadJournal(fd);
       for (const Batch& batch : content.batches)

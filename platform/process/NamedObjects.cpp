@@ -10,37 +10,27 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <mutex>
 
 #include "platform/core/LastError.h"
+#include "platform/files/Lock.h"
 #include "platform/files/OwnFolders.h"
 
 namespace platform::named {
 
 namespace {
 
-// Holds the folder's guard lock; a process-local mutex first, since flock locks belong to
-// the open file description and would not keep two threads of this process apart.
-class GuardLock {
- public:
-  GuardLock() : lock_(Mutex()) {
-    fd_ = ::open((Folder() + "/.guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0)
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-  }
-  ~GuardLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+// How long a joiner or leaver waits for the folder's guard: far longer than any join or leave
+// holds it (a process stopped while it holds it would otherwise stop every other one for good).
+std::atomic<uint32_t> gGuardWaitMs{60000};
 
- private:
-  static std::mutex& Mutex() {
-    static std::mutex m;
-    return m;
-  }
-  std::lock_guard<std::mutex> lock_;
-  int fd_ = -1;
-};
+// The folder's guard, which every joiner and leaver of every process holds while it joins or
+// leaves; each holder has a lock of its own open file, so threads of one process exclude each
+// other as processes do.
+platform::Lock TakeGuard() {
+  return platform::Lock::File(Folder() + "/.guard", platform::Lock::Mode::Exclusive, gGuardWaitMs.load());
+}
 
 // Removes what processes that ended without leaving (killed, crashed) left behind: objects
 // nobody holds, and half-written window entries of processes that no longer run. Runs once
@@ -82,6 +72,8 @@ void SweepStaleObjects() {
 
 
 }  // namespace
+
+void SetGuardWaitForTests(uint32_t waitMs) { gGuardWaitMs.store(waitMs); }
 
 const std::string& Folder() {
   // Never destroyed: a named object held by a static object leaves while the program ends,
@@ -131,7 +123,11 @@ std::string PathOf(const std::string& kind, const std::string& name) {
 
 Joined Join(const std::string& path, const std::function<int()>& open,
             const std::function<bool(int fd)>& init) {
-  GuardLock guard;
+  const platform::Lock guard = TakeGuard();
+  if (!guard.Held()) {
+    // Not joined: the last error tells why (err::Timeout while another holds the guard).
+    return {};
+  }
   static std::once_flag swept;
   std::call_once(swept, SweepStaleObjects);
   Joined j;
@@ -162,8 +158,9 @@ Joined Join(const std::string& path, const std::function<int()>& open,
 
 void Leave(int fd, const std::string& path) {
   if (fd < 0) return;
-  GuardLock guard;
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+  // Without the guard the file stays: the next creator, or a sweep, finds it held by nobody.
+  const platform::Lock guard = TakeGuard();
+  if (guard.Held() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     // Still the file we joined? A stale object may have been replaced under the same name.
     struct stat mine {}, named {};
     if (::fstat(fd, &mine) == 0 && ::stat(path.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&

@@ -5,7 +5,8 @@
 // the object lives exactly as long as some process holds it, as a Win32 named object does:
 // the last holder to leave removes the file, and a file left behind by a crashed process (no
 // lock on it any more) is taken as free and started afresh by the next creator. Joining and
-// leaving are serialised by an exclusive lock on a guard file of the folder.
+// leaving are serialised by an exclusive lock on a guard file of the folder (platform::Lock), waited
+// for at most a minute: a join that does not get it fails with err::Timeout.
 #pragma once
 
 #include <sys/types.h>
@@ -50,5 +51,8 @@ Joined Join(const std::string& path, const std::function<int()>& open,
 
 // Leaves the object: closes fd, and removes the file when no other process holds it.
 void Leave(int fd, const std::string& path);
+
+// For tests: how long a join or leave waits for the guard.
+void SetGuardWaitForTests(uint32_t waitMs);
 
 }  // namespace platform::named

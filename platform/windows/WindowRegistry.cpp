@@ -14,7 +14,7 @@
 #include "platform/core/LastError.h"
 #include "platform/files/SafeFileWrite.h"
 #include "platform/process/NamedObjects.h"
-#include "platform/process/ProcessSnapshot.h"
+#include "platform/process/ProcessIdentity.h"
 
 namespace platform::window_registry {
 
@@ -25,10 +25,8 @@ namespace {
 std::string EntryPrefix() { return "win-" + named::NamespaceTag() + "-"; }
 
 struct Entry {
-  uint32_t pid = 0;
-  uint64_t startTime = 0;  // the owner's ProcessCreationTime
+  ProcessIdentity owner;  // no start since boot: an entry of the earlier form, without it
   std::string title;
-  StartSinceBoot start;  // no boot id: an entry of the earlier form, without it
 };
 
 // What a look at a window's entry found. A look that failed for want of descriptors or memory
@@ -62,8 +60,8 @@ Look ReadEntry(const std::string& path, Entry& e) {
   at = end + 1;
   const unsigned long long start = std::strtoull(at, &end, 10);
   if (end == at || *end != '\n') return Look::Gone;
-  e.pid = static_cast<uint32_t>(pid);
-  e.startTime = start;
+  e.owner.Pid = static_cast<uint32_t>(pid);
+  e.owner.Created = start;
   e.title.assign(end + 1);  // up to a zero byte, as written
   // The start since boot counts only from an entry read whole: a cut one could end in a part of
   // its number. It ends at the end of the entry or at another zero byte, before fields a later
@@ -71,14 +69,15 @@ Look ReadEntry(const std::string& path, Entry& e) {
   const char* zero = end + 1 + e.title.size();
   if (zero < text + n && st.st_size == n) {
     const std::string_view rest(zero + 1, static_cast<size_t>(text + n - (zero + 1)));
-    ParseStartSinceBoot(rest.substr(0, rest.find('\0')), e.start);
+    ParseStartSinceBoot(rest.substr(0, rest.find('\0')), e.owner.Start);
   }
   return Look::Live;
 }
 
-// The owner by its start since boot when the entry holds it (MayStillRun): no step of the wall
-// clock moves that, while its start time, made from the kernel's boot time, follows every step.
-bool OwnerMayRun(const Entry& e) { return e.pid != 0 && MayStillRun(e.pid, e.startTime, e.start); }
+// The owner by its start since boot when the entry holds it (ProcessIdentity): no step of the
+// wall clock moves that, while its start time, made from the kernel's boot time, follows every
+// step.
+bool OwnerMayRun(const Entry& e) { return e.owner.MayStillRun(); }
 
 bool SameTitle(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -105,13 +104,13 @@ std::string EntryPath(WindowHandle window) {
 }
 
 void Publish(WindowHandle window, const std::string& title) {
-  const uint32_t pid = static_cast<uint32_t>(::getpid());
+  ProcessIdentity owner;
+  if (!ProcessIdentity::Current(owner)) owner.Pid = static_cast<uint32_t>(::getpid());
   // The fields of the earlier form stay as they were: a program of that form, run beside this
   // one, takes an entry whose first line it does not know for a gone window.
-  std::string text = std::to_string(pid) + ' ' + std::to_string(ProcessStartTime(pid)) + '\n' +
+  std::string text = std::to_string(owner.Pid) + ' ' + std::to_string(owner.Created) + '\n' +
                      title.substr(0, title.find('\0'));
-  StartSinceBoot start;
-  if (ProcessStartSinceBoot(pid, start)) text += '\0' + StartSinceBootText(start);
+  if (!owner.Start.bootId.empty()) text += '\0' + StartSinceBootText(owner.Start);
   WriteFileSafely(EntryPath(window), text);
 }
 
@@ -121,7 +120,7 @@ bool IsLive(WindowHandle window) {
   Entry e;
   const Look entry = ReadEntry(EntryPath(window), e);
   if (entry != Look::Live) return entry == Look::CannotTell;
-  return static_cast<uint64_t>(window) >> 32 == e.pid && OwnerMayRun(e);
+  return static_cast<uint64_t>(window) >> 32 == e.owner.Pid && OwnerMayRun(e);
 }
 
 bool IsPublished(WindowHandle window) { return ::access(EntryPath(window).c_str(), F_OK) == 0; }

@@ -1469,13 +1469,13 @@ TEST_F(MainWindow, StandaloneStartCleansOnlyTheFoldersOfEndedRuns) {
     fs::create_directories(userState / "vistrel" / "runs");
     fs::permissions(userState / "vistrel", fs::perms::owner_all, fs::perm_options::replace);
     fs::permissions(userState / "vistrel" / "runs", fs::perms::owner_all, fs::perm_options::replace);
-    return std::make_unique<platform::PresenceLock>(
-        (userState / "vistrel" / "runs" / (platform::TextKey(fileSet) + ".lock")).string());
+    return std::make_unique<platform::Lock>(platform::Lock::File(
+        (userState / "vistrel" / "runs" / (platform::TextKey(fileSet) + ".lock")).string(), platform::Lock::Mode::Shared, 0));
   };
   struct Case {
     const char* name;
     const std::string& settings;
-    std::function<std::unique_ptr<platform::PresenceLock>()> other;
+    std::function<std::unique_ptr<platform::Lock>()> other;
     bool cleaned;
   } cases[] = {
       {"another run of this user on this file set", on, [&] { return runOn(state, programFolder); }, false},
@@ -1491,7 +1491,7 @@ TEST_F(MainWindow, StandaloneStartCleansOnlyTheFoldersOfEndedRuns) {
     const std::set<std::string> before = entries();
     std::ofstream(form_->ProgramIniPath, std::ios::trunc) << c.settings;
     form_->TempFoldersInUse = nullptr;
-    const std::unique_ptr<platform::PresenceLock> other = c.other ? c.other() : nullptr;
+    const std::unique_ptr<platform::Lock> other = c.other ? c.other() : nullptr;
     boxes_.clear();
     form_->OpenStandaloneFileSet();
     EXPECT_TRUE(boxes_.empty());

@@ -119,6 +119,7 @@ std::string FailureOn(const std::string& target) {
 
 std::function<void()> TanCommitBatch::FBeforeRename;
 std::function<void()> TanCommitBatch::FAfterExchanges;
+std::function<void(const std::string&)> TanCommitBatch::FBeforeExchange;
 
 std::unique_ptr<platform::SafeFileWrite> TanCommitBatch::TakeSpare() {
   if (FSpares.empty()) return nullptr;
@@ -213,40 +214,55 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<std::strin
     return false;
   }
 
-  // One after another, so that the first failure stops the swaps and names its own reason.
+  // One after another, so that the first failure stops the swaps and names its own reason. A
+  // target read before (readAs) is swapped only as it was read: the swap is looked at after it
+  // and undone at once when it took anything else from the name (ExchangeIfUnchanged), so a
+  // change, a link or a FIFO put at the name even in the moment before the swap is never
+  // written over. Each new file's stamp is kept for the undo, which swaps back only a target
+  // that still holds it.
+  std::vector<platform::FileStamp> newStamps(pending.size());
   std::size_t swapped = 0;
   for (; swapped < pending.size(); ++swapped) {
     if (FBeforeRename) FBeforeRename();
     platform::SafeFileWrite& temporary = *pending[swapped];
     const platform::FileStamp& read = readAs[swapped];
+    if (!read.Known()) {
+      if (!temporary.PublishKeepingOld()) {
+        reason = FailureOn(temporary.Target());
+        break;
+      }
+      continue;
+    }
     // A target another program changed since it was read is not written over.
-    if (read.Known() && !(platform::PlainFileStamp(temporary.Target()) == read)) {
+    if (!(platform::PlainFileStamp(temporary.Target()) == read)) {
       reason = ChangedSinceRead(temporary.Target());
       break;
     }
-    if (!temporary.PublishKeepingOld()) {
-      reason = FailureOn(temporary.Target());
-      break;
-    }
-    if (!read.Known()) continue;
-    // A change in the moment between the look and the swap: what the swap took from the name
-    // must be the file read, else it goes back at once (a name renamed over cannot).
-    if (!temporary.HoldsFile()) {
-      reason = ChangedSinceRead(temporary.Target());
-      notRestored.push_back(temporary.Target());
-      break;
-    }
-    if (!(platform::PlainFileIdentity(temporary.Name()) == read.Identity)) {
-      reason = ChangedSinceRead(temporary.Target());
-      if (!temporary.PublishKeepingOld()) notRestored.push_back(temporary.Target());
-      break;
-    }
+    newStamps[swapped] = platform::PlainFileStamp(temporary.Name());
+    if (FBeforeExchange) FBeforeExchange(temporary.Target());
+    const platform::SafeFileWrite::Exchange exchange = temporary.ExchangeIfUnchanged(read);
+    if (exchange == platform::SafeFileWrite::Exchange::Swapped) continue;
+    reason = exchange == platform::SafeFileWrite::Exchange::Failed ? FailureOn(temporary.Target())
+                                                                    : ChangedSinceRead(temporary.Target());
+    if (exchange == platform::SafeFileWrite::Exchange::ChangedNotRestored) notRestored.push_back(temporary.Target());
+    break;
   }
   if (swapped == pending.size() && FAfterExchanges) FAfterExchanges();
   if (swapped < pending.size()) {
-    // Each swap done is undone: the old file, kept under the temporary's name, goes back.
-    for (std::size_t i = 0; i < swapped; ++i)
-      if (!pending[i]->HoldsFile() || !pending[i]->PublishKeepingOld()) notRestored.push_back(pending[i]->Target());
+    // Each swap done is undone: the old file, kept under the temporary's name, goes back (where
+    // the target was read before, only while the target still holds the new file; an old file
+    // that cannot go back stays under the temporary's name, never removed).
+    for (std::size_t i = 0; i < swapped; ++i) {
+      platform::SafeFileWrite& done = *pending[i];
+      bool back = false;
+      if (!newStamps[i].Known()) {
+        back = done.HoldsFile() && done.PublishKeepingOld();
+      } else if (done.HoldsFile()) {
+        back = done.ExchangeIfUnchanged(newStamps[i]) == platform::SafeFileWrite::Exchange::Swapped;
+        if (!back) done.Keep();
+      }
+      if (!back) notRestored.push_back(done.Target());
+    }
   }
   // The names as they now are reach the disk before the files under the temporaries' names
   // go: the old files after a complete swap, the new ones after an undo.

@@ -64,6 +64,9 @@ class TanCommitBatch {
 
   // Test hook: called before each rename of a commit, from the thread that renames.
   static std::function<void()> FBeforeRename;
+  // Test hook: called in CommitAllOrNone for a target read before, after its last look and right
+  // before its swap, with the target's path.
+  static std::function<void(const std::string&)> FBeforeExchange;
   // Test hook: called once every swap of CommitAllOrNone is made, before the old files go.
   static std::function<void()> FAfterExchanges;
   // Test hook: the files a batch holds (at most kMaxFiles), lowered so that a few images make

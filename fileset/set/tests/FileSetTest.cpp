@@ -1089,6 +1089,8 @@ TEST_F(FileSet, AFolderSaveKilledDuringItsSwapsIsSettledByTheNextStart) {
 // An image that another program changes between the save's read and its swap (rewritten in
 // place or by a new file, a link or a FIFO put at its name) is not written over: the save stops
 // there, names the file, and every file is as it was (that one as the other program left it).
+// That holds as well for a change in the last moment, after the save's last look at the image
+// and right before its swap.
 TEST_F(FileSet, AFolderSaveStopsAtAnImageChangedSinceItWasRead) {
   for (int i = 0; i < 6; ++i) Image("im" + std::to_string(i) + ".dcm", "1.2.3.4.1.1", i + 1, i * 2.0);
   const std::map<std::string, std::string> original = FolderState(folder_);
@@ -1119,18 +1121,27 @@ TEST_F(FileSet, AFolderSaveStopsAtAnImageChangedSinceItWasRead) {
        },
        "fifo"},
   };
+  for (const bool lastMoment : {false, true})
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    SCOPED_TRACE(lastMoment ? "after the last look" : "before the look");
     fs::remove(changed);
     for (const auto& [name, bytes] : original) std::ofstream(folder_ / name, std::ios::binary) << bytes;
     TanDicomFileSet set;
     ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false));
     int exchanges = 0;
-    TanCommitBatch::FBeforeRename = [&] {
-      if (++exchanges == 2) c.change();  // one image is replaced already; im4 comes later
-    };
+    if (lastMoment) {
+      TanCommitBatch::FBeforeExchange = [&](const std::string& target) {
+        if (target.ends_with("/im4.dcm")) c.change();
+      };
+    } else {
+      TanCommitBatch::FBeforeRename = [&] {
+        if (++exchanges == 2) c.change();  // one image is replaced already; im4 comes later
+      };
+    }
     EXPECT_FALSE(set.SaveWithImages());
     TanCommitBatch::FBeforeRename = nullptr;
+    TanCommitBatch::FBeforeExchange = nullptr;
     EXPECT_NE(set.GetLastError().find("im4.dcm"), std::string::npos) << set.GetLastError();
     EXPECT_NE(set.GetLastError().find("No file was changed."), std::string::npos) << set.GetLastError();
     std::map<std::string, std::string> expected = original;

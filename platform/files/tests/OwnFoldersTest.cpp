@@ -86,33 +86,6 @@ TEST(OwnFolders, RecordsAreWholeOrNone) {
   EXPECT_FALSE(fs::exists(folder + "/a"));
 }
 
-TEST(OwnFolders, PresenceCountsEveryOtherHolder) {
-  vistrel_test::TempFolder temp;
-  ASSERT_TRUE(platform::MakeOwnFolder(temp / "runs"));
-  const std::string path = temp / "runs/set.lock";
-  platform::PresenceLock first(path);
-  ASSERT_TRUE(first.Held());
-  EXPECT_FALSE(first.OthersPresent());
-  {
-    platform::PresenceLock second(path);
-    EXPECT_TRUE(first.OthersPresent());
-    EXPECT_TRUE(second.OthersPresent());
-  }
-  EXPECT_FALSE(first.OthersPresent());
-  platform::PresenceLock elsewhere(temp / "runs/other.lock");
-  EXPECT_FALSE(elsewhere.OthersPresent());
-}
-
-TEST(OwnFolders, AFolderLockExcludesAndNeverFollowsALink) {
-  vistrel_test::TempFolder temp;
-  fs::create_directory(temp / "set");
-  fs::create_directory_symlink(temp / "set", temp / "link");
-  platform::FolderLock held(temp / "set", 0);
-  EXPECT_TRUE(held.Held());
-  EXPECT_FALSE(platform::FolderLock(temp / "set", 0).Held());
-  EXPECT_FALSE(platform::FolderLock(temp / "link", 0).Held());
-}
-
 // A file is removed by its identity only: the same file moved to another name goes; another
 // file, a link to the file (its target stays) and a folder do not.
 TEST(OwnFolders, OnlyTheSameFileIsRemovedByItsIdentity) {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "platform/files/Lock.h"
 #include "platform/files/SafeFileWrite.h"
 #include "platform/files/WriterJournal.h"
 #include "platform/files/tests/TempFolder.h"
@@ -158,6 +160,49 @@ TEST_F(WriterJournalTest, AJournalWhosePathsCannotBeReachedIsKeptForALaterCleanU
   EXPECT_EQ(platform::RemoveEndedWritersTemporaries(), 1);
   EXPECT_EQ(Contents(files_.Path()), (std::map<std::string, std::string>{{"disk/set/DICOMDIR", "old"}}));
   EXPECT_TRUE(fs::is_empty(platform::WriterJournalFolder()));
+}
+
+// A journal whose writer still runs is left alone: its writer holds its lock, or, a writer of an
+// earlier version, a flock of it. One nobody holds is a dead writer's: its temporary goes.
+TEST_F(WriterJournalTest, AJournalHeldByARunningWriterIsLeftAlone) {
+  const std::string writers = state_.MakeFolder("vistrel/writers");
+  ASSERT_EQ(::chmod((state_ / "vistrel").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(writers.c_str(), 0700), 0);
+  enum class Hold { Lock, Flock, Nobody };
+  const struct {
+    const char* what;
+    Hold hold;
+    bool removed;
+  } cases[] = {
+      {"held with its lock", Hold::Lock, false},
+      {"held with flock, as an earlier version does", Hold::Flock, false},
+      {"held by nobody", Hold::Nobody, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string temporary = files_.Write(std::string(".DICOMDIR") + kToken, "a writer's temporary");
+    const std::string journal = writers + "/0123456789abcdef.journal";
+    {
+      std::ofstream out(journal, std::ios::binary);
+      out << "+" << fs::canonical(temporary).string() << '\0';
+    }
+    const int held = c.hold == Hold::Nobody ? -1 : ::open(journal.c_str(), O_RDWR | O_CLOEXEC);
+    platform::Lock lock;
+    if (c.hold == Hold::Lock) {
+      lock = platform::Lock::Descriptor(held, platform::Lock::Mode::Exclusive, 0, journal);
+      ASSERT_TRUE(lock.Held()) << lock.Failure();
+    }
+    if (c.hold == Hold::Flock) {
+      ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    }
+    EXPECT_EQ(platform::RemoveEndedWritersTemporaries(), c.removed ? 1 : 0);
+    EXPECT_EQ(fs::exists(temporary), !c.removed);
+    EXPECT_EQ(fs::exists(journal), !c.removed);
+    lock = platform::Lock();
+    if (held >= 0) ::close(held);
+    fs::remove(journal);
+    fs::remove(temporary);
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/process/CommandLine.h"
 #include "platform/process/Event.h"
 #include "platform/process/Process.h"
+#include "platform/process/ProcessIdentity.h"
 #include "platform/process/ProcessSnapshot.h"
 #include "platform/process/tests/TestNames.h"
 #include "tests/tools/AllDescriptorsTaken.h"
@@ -543,6 +544,84 @@ TEST(ProcessSnapshot, ARecordedProcessIsToldByItsStartSinceBoot) {
           MayStillRun(ended, endedCreated, earlierForm);
   }
   EXPECT_TRUE(any) << "a look that could not be taken took a process for ended";
+}
+
+// A record keeps a process as its identity: read back as written, and told alive only while that
+// process runs; once it has ended, its id given to another process (here this one) does not make
+// the record alive again.
+TEST(ProcessIdentity, ARecordedProcessIsNotTakenForAnotherWithItsId) {
+  ProcessIdentity self;
+  ASSERT_TRUE(ProcessIdentity::Current(self));
+  EXPECT_EQ(self.Pid, CurrentProcessId());
+  EXPECT_FALSE(self.Start.bootId.empty());
+  auto p = Process::Start(QuoteArgument(testing::OutProgram("process_helper")) + " sleep", {});
+  ASSERT_TRUE(p);
+  ProcessIdentity child;
+  ASSERT_TRUE(ProcessIdentity::Of(p->Id(), child));
+  EXPECT_TRUE(child.MayStillRun());
+  p->Terminate(0);
+  ASSERT_EQ(WaitForObject(p.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
+  EXPECT_FALSE(ProcessIdentity::Of(child.Pid, child)) << "an ended process has no identity now";
+  EXPECT_EQ(GetLastError(), err::InvalidParameter);
+
+  ProcessIdentity recycled = child;
+  recycled.Pid = self.Pid;  // the ended process's record, its id now held by a live process
+  ProcessIdentity earlierForm = recycled;
+  earlierForm.Start = {};
+  const struct {
+    const char* what;
+    const ProcessIdentity& identity;
+    bool mayRun;
+  } cases[] = {
+      {"this process", self, true},
+      {"ended", child, false},
+      {"ended, its id held by another", recycled, false},
+      {"ended, its id held by another, recorded without a start since boot", earlierForm, false},
+      {"no process", ProcessIdentity{}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.identity.MayStillRun(), c.mayRun);
+    ProcessIdentity read;
+    ASSERT_TRUE(ProcessIdentity::FromLines(c.identity.Lines(), read));
+    EXPECT_EQ(read.Pid, c.identity.Pid);
+    EXPECT_EQ(read.Created, c.identity.Created);
+    EXPECT_EQ(read.Start.bootId, c.identity.Start.bootId);
+    EXPECT_EQ(read.Start.ticks, c.identity.Start.ticks);
+  }
+}
+
+// The lines of an identity are read from bytes that may be hostile: the id and creation time must
+// be whole numbers of their size; a third line that is no start since boot is passed by, as is
+// whatever follows.
+TEST(ProcessIdentity, ItsLinesAreReadBackInTheirOwnFormOnly) {
+  const struct {
+    const char* text;
+    bool read;
+    uint32_t pid;
+    const char* bootId;
+  } cases[] = {
+      {"12\n34", true, 12, ""},
+      {"12\n34\nab-01 5", true, 12, "ab-01"},
+      {"12\n34\nab-01 5\nlater fields", true, 12, "ab-01"},
+      {"12\n34\nnot a start", true, 12, ""},
+      {"4294967295\n1", true, 4294967295u, ""},
+      {"12", false, 0, ""},
+      {"12\n", false, 0, ""},
+      {"x\n34", false, 0, ""},
+      {"12\n3x", false, 0, ""},
+      {"-1\n34", false, 0, ""},
+      {"4294967296\n1", false, 0, ""},
+      {"12\n12345678901234567890", false, 0, ""},
+      {"", false, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ProcessIdentity identity{7, 8, {"kept", 9}};
+    EXPECT_EQ(ProcessIdentity::FromLines(c.text, identity), c.read);
+    EXPECT_EQ(identity.Pid, c.read ? c.pid : 7u);
+    EXPECT_EQ(identity.Start.bootId, c.read ? c.bootId : "kept");
+  }
 }
 
 // Processes are counted by the file name alone, in letter case as asked.

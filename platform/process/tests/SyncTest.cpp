@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "platform/core/LastError.h"
+#include "platform/files/Lock.h"
 #include "platform/process/CommandLine.h"
 #include "platform/process/CriticalSection.h"
 #include "platform/process/Event.h"
 #include "platform/process/Interlocked.h"
+#include "platform/process/NamedObjects.h"
 #include "platform/process/Process.h"
 #include "platform/process/Thread.h"
 #include "platform/process/tests/TestNames.h"
@@ -122,6 +124,22 @@ TEST(NamedEvent, AnotherProcessSetsAndWaits) {
   e->Set();
   ASSERT_EQ(WaitForObject(waiter.get(), vistrel_tests::kWaitBoundMs), kWaitObject0);
   EXPECT_EQ(waiter->ExitCode(), 0u);
+}
+
+// A process that holds the named objects' guard and never lets go of it (stopped, or hung) does
+// not stop every other one for good: a join waits for the guard for a bounded time and then fails
+// with a timeout; once the guard is free, joins work again.
+TEST(NamedEvent, AJoinGivesUpWhenTheGuardIsKeptPastItsWait) {
+  const std::string name = UniqueName("guarded");
+  named::SetGuardWaitForTests(100);
+  {
+    const Lock stuck = Lock::File(named::Folder() + "/.guard", Lock::Mode::Exclusive, 0);
+    ASSERT_TRUE(stuck.Held()) << stuck.Failure();
+    EXPECT_FALSE(Event::Create(true, false, name));
+    EXPECT_EQ(GetLastError(), err::Timeout);
+  }
+  named::SetGuardWaitForTests(60000);
+  EXPECT_TRUE(Event::Create(true, false, name));
 }
 
 // A static object of a program may hold a named event until the program's end: it leaves then

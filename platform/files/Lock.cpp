@@ -1,0 +1,179 @@
+#include "platform/files/Lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/core/LastError.h"
+
+namespace platform {
+
+namespace {
+
+std::atomic<lock_detail::FolderLockCall> gFolderLockCall{nullptr};
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+std::string Seconds(uint32_t waitMs) {
+  return waitMs % 1000 == 0 ? std::to_string(waitMs / 1000) + " s" : std::to_string(waitMs) + " ms";
+}
+
+// What a file system answers for a lock it does not keep on a folder: NFS locks only a file open
+// for writing (EBADF), or none on a folder at all (ENOLCK); others answer that they cannot.
+bool RefusedByFileSystem(int error) {
+  return error == EBADF || error == ENOLCK || error == EOPNOTSUPP || error == EINVAL;
+}
+
+int TryFlock(int fd) {
+  const lock_detail::FolderLockCall call = gFolderLockCall.load();
+  return call ? call(fd, LOCK_EX | LOCK_NB) : ::flock(fd, LOCK_EX | LOCK_NB);
+}
+
+int TryRangeLock(int fd, Lock::Mode mode) {
+  struct flock lock {};
+  lock.l_type = mode == Lock::Mode::Exclusive ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_len = 1;
+  return ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+// Tries `attempt` (0, or -1 with errno) until it succeeds, fails for another reason than a
+// holder, or the wait is over; the steps grow from 1 to 50 ms, so a short hold costs little and
+// a long one few wake-ups. The errno of the last attempt, 0 on success.
+template <typename Attempt>
+int WaitFor(uint32_t waitMs, Attempt attempt) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  auto step = std::chrono::milliseconds(1);
+  for (;;) {
+    if (attempt() == 0) return 0;
+    const int error = errno;
+    if (error != EWOULDBLOCK && error != EAGAIN && error != EACCES && error != EINTR) return error;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end) return EWOULDBLOCK;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(step, end - now));
+    step = std::min(step * 2, std::chrono::milliseconds(50));
+  }
+}
+
+// The reason and last error of a lock not had: another holder past the wait, or the system's
+// refusal.
+std::string NotHad(const std::string& what, int error, uint32_t waitMs) {
+  if (error == EWOULDBLOCK) {
+    SetLastError(err::Timeout);
+    return "The lock of " + Quoted(what) + " is held by another program (waited " + Seconds(waitMs) + ").";
+  }
+  SetLastErrorFromErrno(error);
+  return Quoted(what) + " cannot be locked: " + std::strerror(error) + ".";
+}
+
+// Opens a lock file (made 0600 when missing) without following a link and without waiting on a
+// FIFO; only a plain file is kept. Read-write, or for a shared lock read-only when the file may
+// not be written. -1 with errno.
+int OpenLockFile(int folder, const std::string& name, Lock::Mode mode) {
+  const int flags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::openat(folder, name.c_str(), O_RDWR | flags, 0600);
+  if (fd < 0 && errno == EACCES && mode == Lock::Mode::Shared) fd = ::openat(folder, name.c_str(), O_RDONLY | flags, 0600);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+Lock Lock::Failed(const std::string& reason) {
+  Lock lock;
+  lock.FFailure = reason;
+  return lock;
+}
+
+Lock Lock::Folder(const std::string& folder, uint32_t waitMs) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Failed(NotHad(folder, errno, waitMs));
+  const int error = WaitFor(waitMs, [&] { return TryFlock(fd); });
+  if (error == 0) {
+    SetLastError(err::Success);
+    return Lock(fd, false);
+  }
+  if (!RefusedByFileSystem(error)) {
+    ::close(fd);
+    return Failed(NotHad(folder, error, waitMs));
+  }
+  // The folder's file system keeps no lock on a folder: its lock file is locked instead.
+  const int file = OpenLockFile(fd, kFolderLockFile, Mode::Exclusive);
+  const int openError = errno;
+  ::close(fd);
+  const std::string lockFile = folder + "/" + kFolderLockFile;
+  if (file < 0) return Failed(NotHad(lockFile, openError, waitMs));
+  Lock lock = Descriptor(file, Mode::Exclusive, waitMs, lockFile);
+  ::close(file);
+  lock.FOnLockFile = lock.Held();
+  return lock;
+}
+
+Lock Lock::File(const std::string& path, Mode mode, uint32_t waitMs) {
+  const int fd = OpenLockFile(AT_FDCWD, path, mode);
+  if (fd < 0) return Failed(NotHad(path, errno, waitMs));
+  Lock lock = Descriptor(fd, mode, waitMs, path);
+  ::close(fd);
+  return lock;
+}
+
+Lock Lock::Descriptor(int fd, Mode mode, uint32_t waitMs, const std::string& label) {
+  const int own = fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return Failed(NotHad(label, fd < 0 ? EBADF : errno, waitMs));
+  const int error = WaitFor(waitMs, [&] { return TryRangeLock(own, mode); });
+  if (error != 0) {
+    ::close(own);
+    return Failed(NotHad(label, error, waitMs));
+  }
+  SetLastError(err::Success);
+  return Lock(own, false);
+}
+
+Lock::Lock(Lock&& other) noexcept
+    : FFd(other.FFd), FOnLockFile(other.FOnLockFile), FFailure(std::move(other.FFailure)) {
+  other.FFd = -1;
+}
+
+Lock& Lock::operator=(Lock&& other) noexcept {
+  if (this != &other) {
+    if (FFd >= 0) ::close(FFd);
+    FFd = other.FFd;
+    FOnLockFile = other.FOnLockFile;
+    FFailure = std::move(other.FFailure);
+    other.FFd = -1;
+  }
+  return *this;
+}
+
+Lock::~Lock() {
+  if (FFd >= 0) ::close(FFd);
+}
+
+bool Lock::OthersPresent() const {
+  if (FFd < 0) return true;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_len = 1;
+  if (::fcntl(FFd, F_OFD_GETLK, &probe) != 0) return true;
+  return probe.l_type != F_UNLCK;
+}
+
+namespace lock_detail {
+void SetFolderLockCallForTests(FolderLockCall call) { gFolderLockCall.store(call); }
+}  // namespace lock_detail
+
+}  // namespace platform
