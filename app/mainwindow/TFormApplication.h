@@ -242,8 +242,9 @@ class TFormApplication : public TForm {
   // and the button and menu (HangingProtocolMenu.cpp). A stack is named by its stack key
   // (8-bit text); a null or empty name names none. ---
   I_HP_PROXY* FHPProxy = nullptr;  // not owned
-  TPopupMenu* m_HPPopupMenu = nullptr;  // made with the proxy
+  TPopupMenu* m_HPPopupMenu = nullptr;
   virtual void SetHPStub(I_HP_PROXY* proxy);
+  void MakeHPMenu();
   // The engine's display commands, each handed to one of the operations below; the proxy
   // receives its address. Lives exactly as long as the window.
   ORN_hp::TsgDisplayCallbackProvider<TFormApplication> FDisplayCallbacks{this};
@@ -651,7 +652,7 @@ class TFormApplication : public TForm {
   void AddImageFromStackWindow();
   // The button is enabled while a shown stack window can print (when the button is shown).
   void RefreshDicomPrintButton();
-  // The hanging-protocol menu, rebuilt for F11 and F12; none (no proxy): the keys do nothing.
+  // The hanging-protocol menu, rebuilt for F11 and F12; none: the keys do nothing.
   std::function<TPopupMenu*()> RebuildHangingProtocolMenu;
   // The link state after a reset and the navigation messages; false for another message.
   bool HandleOwnMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam);
