@@ -312,8 +312,9 @@ class TFormApplication : public TForm {
   // The same for a stack's own request, the protocol also applied to the stack; false when none.
   bool ApplyProtocolForStack(int study, int series, int stack);
   // Above 0 while the engine carries out a protocol: its placements select tiles, which then
-  // neither repaint the studies panel each (it is repainted once at the end) nor choose their
-  // study's protocol (the one being applied stays remembered).
+  // neither repaint the studies panel each (for speed: it is repainted once at the end) nor
+  // choose their study's protocol: a placement's selection put another protocol in the place
+  // of the one being applied, and F11/F12 then stepped on from the wrong one.
   int FApplyingProtocol = 0;
   bool FStudiesPanelRefreshPending = false;
   // Whether the above holds tile selections' repaints of the studies panel back.
