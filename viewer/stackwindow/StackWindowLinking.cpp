@@ -99,7 +99,7 @@ void TFrameStackWindow::ApplyLinkedImageStep(TFrameStackWindow* sender, int32_t 
   FLinkedImageIndex += step;
   const int32_t last = std::max(FImageCount - 1, 0);
   const int32_t index = std::clamp(FLinkedImageIndex, 0, last);
-  if (IsCineFrameRate(FCineFrameRate)) FLinkedTime = index / FCineFrameRate;
+  if (KeepsLinkTimes(FCineFrameRate)) FLinkedTime = index / FCineFrameRate;
   Post(msg::kGoToImage, 1, index);
 }
 
@@ -117,7 +117,8 @@ void TFrameStackWindow::ApplyLinkedPositionStep(TFrameStackWindow* sender, uint8
 
 void TFrameStackWindow::ApplyLinkedTimeStep(TFrameStackWindow* sender, double step) {
   if (!ApplyLinkGuard(sender, FLinkOptions.LinkByNavigation()) || tbForward->Down() || tbBack->Down()) return;
-  if (!FLinkOptions.NavigateByTime() || FLinkOptions.Automated() != 1 || !IsCineFrameRate(FCineFrameRate)) return;
+  // A stack without a cine frame rate has no times: every step would send it to its first image.
+  if (!FLinkOptions.NavigateByTime() || FLinkOptions.Automated() != 1 || FCineFrameRate <= 0) return;
   FLinkedTime += step;
   // The engine's rounding of a time to a frame: + 0.5555555, not + 0.5.
   const double at = std::trunc(FLinkedTime * FCineFrameRate + 0.5555555);

@@ -117,15 +117,15 @@ void TFrameStackWindow::WorkAreaPanChanged(double x, double y) {
 }
 
 void TFrameStackWindow::WorkAreaImageChanged(int32_t first, int32_t current) {
-  const bool cineRate = IsCineFrameRate(FCineFrameRate);
-  const double time = cineRate ? first / FCineFrameRate : 0.0;
+  const bool timeRate = KeepsLinkTimes(FCineFrameRate);
+  const double time = timeRate ? first / FCineFrameRate : 0.0;
   const bool source = FEngineReady && LinkDown();
   bool handled = false;
   if (source && FActive && FLinkOptions.LinkByNavigation()) {
     if (FLinkOptions.NavigateByIndex() && FLinkOptions.Automated() == 0 && OnLinkedImageStep) {
       const int32_t delta = first - FLinkedImageIndex;
       FLinkedImageIndex = first;
-      if (cineRate) FLinkedTime = time;
+      if (timeRate) FLinkedTime = time;
       OnLinkedImageStep(this, delta);
       handled = true;
     } else if (FLinkOptions.NavigateByPosition() && FLinkOptions.Automated() == 0 && OnLinkedPositionStep) {
@@ -133,9 +133,12 @@ void TFrameStackWindow::WorkAreaImageChanged(int32_t first, int32_t current) {
       OnLinkedPositionStep(this, FPositionKind, position - FLinkedPosition);
       FLinkedPosition = position;
       handled = true;
-    } else if (FLinkOptions.NavigateByTime() && FLinkOptions.Automated() == 1 && OnLinkedTimeStep && cineRate) {
-      OnLinkedTimeStep(this, time - FLinkedTime);
-      FLinkedTime = time;
+    } else if (FLinkOptions.NavigateByTime() && FLinkOptions.Automated() == 1 && OnLinkedTimeStep &&
+               FCineFrameRate > 0) {
+      // Without a cine frame rate there is no time to step by (index / 0).
+      const double stepTime = first / FCineFrameRate;
+      OnLinkedTimeStep(this, stepTime - FLinkedTime);
+      FLinkedTime = stepTime;
       FLinkedImageIndex = first;
       handled = true;
     }
