@@ -501,7 +501,8 @@ class TFrameStackWindow : public TFrame {
   // (F5 set to a tool runs the tool, not the Full Range window too).
   std::function<bool(uint16_t key, TShiftState shift)> IsToolShortcut;
   // The F6 key's preset counter of this frame (starts at 1, wraps to 1).
-  int32_t PresetKeyCounter() const { return FPresetKeyCounter; }
+  // The F6 preset counter, one for all frames of the process (starts at 1).
+  static int32_t& PresetKeyCounter();
 
   // Context-menu commands (the wrapper's events; the item is the sender).
   void OnMenuLink(TObject* item);
@@ -761,7 +762,6 @@ class TFrameStackWindow : public TFrame {
   TsgCalibrationTool FCalibration;
   TsgAnnotationEditor FAnnotationEditor;
   TPoint FPopupScreenPoint;
-  int32_t FPresetKeyCounter = 1;
   int FSavedCursor = 0;
   bool FInfoShownBefore = false;
   std::unique_ptr<iDICOM_INFO_PANEL> FDicomInfo;

@@ -753,12 +753,14 @@ TEST_F(CommandsTest, CalibrationSendsTheValueAndUnitTheEngineNeeds) {
 
 // ---- Keys ----
 
-TEST_F(CommandsTest, F6CyclesThisFramesPresetsAndNeverTheFirst) {
+// F6 steps one counter shared by every frame of the process, never choosing "Full Range".
+TEST_F(CommandsTest, F6StepsTheProcessWideCounterAndNeverTheFirst) {
   auto press = [&](uint16_t key) {
     bool handled = false;
     frame_->ApplicationEvents1ShortCut(key, 0, handled);
     return handled;
   };
+  TFrameStackWindow::PresetKeyCounter() = 1;
   frame_->Activate(0);
   Settle();
   EXPECT_FALSE(press(117)) << "one preset (Full Range): nothing";
@@ -780,7 +782,24 @@ TEST_F(CommandsTest, F6CyclesThisFramesPresetsAndNeverTheFirst) {
     engine_.Settle();
     EXPECT_EQ(engine_.Of(msg::kWindowLevel).size(), 5u);
     EXPECT_EQ(engine_.Of(msg::kFullRangeWindow).size(), 5u);
-    EXPECT_EQ(frame_->PresetKeyCounter(), 3);
+    EXPECT_EQ(TFrameStackWindow::PresetKeyCounter(), 3);
+    // Another frame moving the counter moves this frame's next preset too; a counter beyond
+    // this frame's presets applies nothing.
+    TFrameStackWindow::PresetKeyCounter() = 2;
+    Settle();
+    press(117);
+    engine_.Settle();
+    ASSERT_EQ(engine_.Of(msg::kWindowLevel).size(), 1u);
+    EXPECT_EQ(frame_->lblVOIHint->Caption(), L" Default preset: " +
+                                                 std::wstring(frame_->WindowLevelPresets()[2].Name.begin(),
+                                                              frame_->WindowLevelPresets()[2].Name.end()) + L" ");
+    TFrameStackWindow::PresetKeyCounter() = 7;
+    Settle();
+    press(117);
+    engine_.Settle();
+    EXPECT_TRUE(engine_.Of(msg::kWindowLevel).empty());
+    EXPECT_EQ(TFrameStackWindow::PresetKeyCounter(), 7);
+    TFrameStackWindow::PresetKeyCounter() = 1;
     EXPECT_EQ(frame_->lblVOIHint->Caption(), L" Default preset: " +
                                                  std::wstring(applied.back().begin(), applied.back().end()) + L" ");
   }
@@ -808,27 +827,21 @@ TEST_F(CommandsTest, F6CyclesThisFramesPresetsAndNeverTheFirst) {
   EXPECT_EQ(asked, (std::vector<std::pair<uint16_t, TShiftState>>{{116, 0}, {116, ssCtrl}}));
 }
 
-// In the reconstruction the Page keys move the plane ten wheel notches (the engine's wheel
-// with ten times a notch's delta); in the stack they are not the frame's.
-TEST_F(CommandsTest, PageKeysMoveThePlaneTenNotches) {
+// The Page keys are not the frame's, in the stack nor in the reconstruction: they go on to the
+// main window's stack navigation.
+TEST_F(CommandsTest, PageKeysAreNotTheFrames) {
   frame_->Activate(0);
-  Settle();
-  bool handled = false;
-  frame_->ApplicationEvents1ShortCut(34, 0, handled);
-  engine_.Settle();
-  EXPECT_FALSE(handled);
-  EXPECT_TRUE(engine_.Of(msg::kWmMouseWheel).empty());
-  frame_->tbMPR->SetVisible(true);
-  frame_->tbMPR->SetDown(true);
-  for (const auto& [key, delta] : {std::pair<uint16_t, int16_t>{34, -1200}, {33, 1200}}) {
-    Settle();
-    handled = false;
-    frame_->ApplicationEvents1ShortCut(key, 0, handled);
-    engine_.Settle();
-    EXPECT_TRUE(handled);
-    const auto wheel = engine_.Of(msg::kWmMouseWheel);
-    ASSERT_EQ(wheel.size(), 1u) << key;
-    EXPECT_EQ(int16_t(uint16_t((wheel[0].wParam >> 16) & 0xFFFF)), delta) << key;
+  for (const bool mpr : {false, true}) {
+    frame_->tbMPR->SetVisible(mpr);
+    frame_->tbMPR->SetDown(mpr);
+    for (const uint16_t key : {uint16_t(33), uint16_t(34)}) {
+      Settle();
+      bool handled = false;
+      frame_->ApplicationEvents1ShortCut(key, 0, handled);
+      engine_.Settle();
+      EXPECT_FALSE(handled) << key;
+      EXPECT_TRUE(engine_.Of(msg::kWmMouseWheel).empty()) << key;
+    }
   }
   frame_->tbMPR->SetDown(false);
 }
