@@ -64,10 +64,12 @@ void TFrameStackWindow::ApplyLinkedVoi(TFrameStackWindow* sender, double centreD
 
 void TFrameStackWindow::ApplyLinkedPan(TFrameStackWindow* sender, double dx, double dy) {
   if (!ApplyLinkGuard(sender, FLinkOptions.LinkByPan())) return;
-  // Opposite pan: frames in cells of the other parity than the panning (active) frame mirror x.
-  if ((KeyHeld()(0x10) || FPopupWrapper->IsItemChecked(L"imOppositePan")) && sender &&
-      (sender->CellIndex() % 2 + 2) % 2 != (FCellIndex % 2 + 2) % 2)
-    dx = -dx;
+  // Opposite pan: frames in cells of the other parity than the active cell (asked of the main
+  // window) mirror x.
+  if (KeyHeld()(0x10) || FPopupWrapper->IsItemChecked(L"imOppositePan")) {
+    const int active = ActiveCellIndex ? ActiveCellIndex() : -1;
+    if (active % 2 != FCellIndex % 2) dx = -dx;
+  }
   FLinkedPanX += dx;
   FLinkedPanY += dy;
   // Steps travel in 16-bit fields: clamped in doubles first, never an out-of-range conversion.

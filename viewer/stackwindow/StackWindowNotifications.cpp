@@ -230,8 +230,8 @@ void TFrameStackWindow::WorkAreaPresentationStateApplied(int32_t index) {
 
 void TFrameStackWindow::WorkAreaEngineWindow(platform::WindowHandle engine) {
   FEngineWindow = engine;
-  // The information overlay's state reaches the engine through the info button.
-  if (engine != 0) Post(msg::kInformationOverlay, 0, tbInfo->Down() ? 1 : 0);
+  // The information overlay's state reaches the engine through the info button's handler.
+  if (engine != 0) tbInfoClick(nullptr);
 }
 
 void TFrameStackWindow::WorkAreaReconstructionCursor(bool on) {
@@ -394,6 +394,7 @@ void TFrameStackWindow::WorkAreaWheelOutside(const TPoint& point, uint16_t delta
 void TFrameStackWindow::WorkAreaLeftDown(int32_t x, int32_t y) {
   static const std::pair<int, int> pressed[] = {{8, 7},   {10, 9},  {12, 11}, {14, 13}, {16, 15}, {18, 19},
                                                 {20, 21}, {22, 23}, {24, 25}, {26, 27}, {33, 34}, {36, 35}};
+  // A click in the work area activates the frame (what WM_PARENTNOTIFY does on Windows).
   Activate(0);
   const int cursor = FWorkArea->Cursor();
   if (cursor == cursor_id::kPolygon) FPendingTwoClickTool = 1;

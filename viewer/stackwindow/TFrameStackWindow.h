@@ -415,6 +415,8 @@ class TFrameStackWindow : public TFrame {
   // false without a client area, with one cell or with a maximized cell.
   std::function<bool(int& rows, int& columns, std::vector<bool>& filled)> GetCellLayout;
   std::function<int(int x, int y, bool noHighlight)> CellIndexAtScreenPoint;
+  // The client area's active cell, asked of the main window; -1 for none.
+  std::function<int()> ActiveCellIndex;
   std::function<void(int from, int to)> MoveCell;
   // Whether the main window's link button is down (the reset tells the engine both links).
   std::function<bool()> IsMainWindowLinkDown;

@@ -464,9 +464,11 @@ TEST_F(CommandsTest, WindowLevelHintLeavesTheButtonsFree) {
 
 // ---- Linked changes received ----
 
-TEST_F(CommandsTest, OppositePanMirrorsFramesOfTheOtherParity) {
+// The parity compared is the active cell's, asked of the main window, not the sender's.
+TEST_F(CommandsTest, OppositePanMirrorsFramesOfTheOtherParityThanTheActiveCell) {
   TFrameStackWindow sender(nullptr, -1, 0, 0, 0);
-  sender.SetCellIndex(0);
+  sender.SetCellIndex(1);
+  frame_->ActiveCellIndex = [] { return 0; };
   frame_->tbLink->SetDown(true);
   frame_->tbLinkClick(nullptr);
   struct Case {
@@ -474,7 +476,7 @@ TEST_F(CommandsTest, OppositePanMirrorsFramesOfTheOtherParity) {
     bool shift, menu;
     platform::LParam expected;  // y << 16 | x
   } cases[] = {
-      {1, true, false, (5 << 16) | uint16_t(-10)},  // other parity, Shift: mirrored
+      {1, true, false, (5 << 16) | uint16_t(-10)},  // other parity than the active cell 0: mirrored
       {2, true, false, (5 << 16) | 10},             // same parity: alike
       {1, false, true, (5 << 16) | uint16_t(-10)},  // the menu's opposite pan
       {1, false, false, (5 << 16) | 10},
@@ -488,6 +490,7 @@ TEST_F(CommandsTest, OppositePanMirrorsFramesOfTheOtherParity) {
     engine_.Settle();
     EXPECT_EQ(Params(msg::kPan), std::vector<platform::LParam>{c.expected}) << c.cell << c.shift << c.menu;
   }
+  frame_->ActiveCellIndex = nullptr;
   // A huge step is clamped into its 16-bit field, never converted out of range.
   Settle();
   Item(L"imOppositePan")->SetChecked(false);
