@@ -958,9 +958,11 @@ TEST_F(CommandsTest, TheKeyImageQuestionGoesWithItsWindow) {
 TEST_F(CommandsTest, RemovingAKeyImageOnlyTakesTransientFiles) {
   const fs::path dir = fs::temp_directory_path() / platform::testing::UniqueName("keyimages");
   fs::create_directories(dir);
-  const fs::path transient = dir / "K1.ornkitmp", persistent = dir / "K2.dcm", locked = dir / "K3.ornkitmp";
-  for (const fs::path& p : {transient, persistent, locked}) std::ofstream(p) << "x";
+  const fs::path transient = dir / "K1.ornkitmp", persistent = dir / "K2.dcm", locked = dir / "K3.ornkitmp",
+                 upper = dir / "K4.ORNKITMP";
+  for (const fs::path& p : {transient, persistent, locked, upper}) std::ofstream(p) << "x";
   platform::SetFileAttributes(transient.string(), platform::attr::Hidden);
+  platform::SetFileAttributes(upper.string(), platform::attr::Hidden);
   platform::SetFileAttributes(locked.string(), platform::attr::Hidden | platform::attr::ReadOnly);
   std::vector<int32_t> kept;
   frame_->OnKeepKeyImage = [&](int32_t index, bool) {
@@ -972,6 +974,7 @@ TEST_F(CommandsTest, RemovingAKeyImageOnlyTakesTransientFiles) {
     if (index == 1) file = transient.string();
     else if (index == 2) file = persistent.string();
     else if (index == 3) file = locked.string();
+    else if (index == 4) file = upper.string();
     else return false;
     return true;
   };
@@ -981,9 +984,10 @@ TEST_F(CommandsTest, RemovingAKeyImageOnlyTakesTransientFiles) {
   SetMessageBoxAnswers({IDOK});
   frame_->ConfirmKeyImageRemoval(1);
   EXPECT_EQ(kept, std::vector<int32_t>{1});
-  SetMessageBoxAnswers({IDOK, IDOK, IDOK});
+  SetMessageBoxAnswers({IDOK, IDOK, IDOK, IDOK});
   frame_->ConfirmKeyImageRemoval(2);  // persistent: error box only
   frame_->ConfirmKeyImageRemoval(3);  // read-only
+  frame_->ConfirmKeyImageRemoval(4);  // the extension compares exactly: ".ORNKITMP" is not transient
   frame_->ConfirmKeyImageRemoval(9);  // unknown image
   EXPECT_EQ(kept, std::vector<int32_t>{1});
   // The engine's kind-1 answer to the menu's request runs the same confirmation.
