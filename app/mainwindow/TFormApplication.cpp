@@ -180,6 +180,7 @@ void TFormApplication::BuildComponents() {
   tbPaletteColor = AddButton(L"tbPaletteColor", L"Palette", L"palette color");
   for (TToolButton* b : {tbLink, tbInverse, tbPaletteColor}) b->SetStyle(tbsCheck);
   tbHP = AddButton(L"tbHP", L"HP", L"hanging protocol");
+  MakeHPMenu();
   tbAdvancedTools = AddButton(L"tbAdvancedTools", L"Tools", L"advanced tools");
   ToolButton5 = AddButton(L"ToolButton5", L"", L"");
   ToolButton5->SetStyle(tbsSeparator);

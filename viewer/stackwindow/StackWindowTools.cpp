@@ -359,8 +359,8 @@ void TFrameStackWindow::SwitchTool(platform::WParam wParam, platform::LParam lPa
       if (lines && lines->SendTo(FEngineWindow)) {
         FReferenceLineSource = false;
       } else {
-        // The frame becomes the source: one redraw then. At each further step of the source
-        // nothing on its own picture changes, so no second drawing of the same step.
+        // The frame becomes the source: one redraw then. For speed: at each further step of the
+        // source nothing on its own picture changes, so the same picture is not drawn again.
         if (!FReferenceLineSource) Post(msg::kRedraw, 0, 0);
         FReferenceLineSource = true;
       }
@@ -502,6 +502,8 @@ void TFrameStackWindow::EnterReconstructionMode() {
 void TFrameStackWindow::LeaveReconstructionMode() {
   tbPS->SetEnabled(true);
   tbInfo->SetEnabled(true);
+  // A one-image stack keeps its navigator button hidden, as its readiness left it: shown again
+  // here, it offered a navigator with nothing to step through.
   tbNavigator->SetVisible(FImageCount > 1);
   tbEdgeEnhancement->SetVisible(true);
   for (TToolButton* b : {tbPosition, tbThickness, tbSlabPointing}) b->SetVisible(false);

@@ -415,6 +415,8 @@ class TFrameStackWindow : public TFrame {
   // false without a client area, with one cell or with a maximized cell.
   std::function<bool(int& rows, int& columns, std::vector<bool>& filled)> GetCellLayout;
   std::function<int(int x, int y, bool noHighlight)> CellIndexAtScreenPoint;
+  // The client area's active cell, asked of the main window; -1 for none.
+  std::function<int()> ActiveCellIndex;
   std::function<void(int from, int to)> MoveCell;
   // Whether the main window's link button is down (the reset tells the engine both links).
   std::function<bool()> IsMainWindowLinkDown;
@@ -501,7 +503,8 @@ class TFrameStackWindow : public TFrame {
   // (F5 set to a tool runs the tool, not the Full Range window too).
   std::function<bool(uint16_t key, TShiftState shift)> IsToolShortcut;
   // The F6 key's preset counter of this frame (starts at 1, wraps to 1).
-  int32_t PresetKeyCounter() const { return FPresetKeyCounter; }
+  // The F6 preset counter, one for all frames of the process (starts at 1).
+  static int32_t& PresetKeyCounter();
 
   // Context-menu commands (the wrapper's events; the item is the sender).
   void OnMenuLink(TObject* item);
@@ -761,7 +764,6 @@ class TFrameStackWindow : public TFrame {
   TsgCalibrationTool FCalibration;
   TsgAnnotationEditor FAnnotationEditor;
   TPoint FPopupScreenPoint;
-  int32_t FPresetKeyCounter = 1;
   int FSavedCursor = 0;
   bool FInfoShownBefore = false;
   std::unique_ptr<iDICOM_INFO_PANEL> FDicomInfo;

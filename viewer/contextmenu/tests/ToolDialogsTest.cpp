@@ -228,7 +228,7 @@ void WhenReceived(TfmEditor& form, std::function<void()> step) {
 TEST(AnnotationEditor, TextGoesFromTheEngineAndBack) {
   EngineStandIn engine(Utf16(L"Old text"));
   TsgAnnotationEditor editor;
-  EXPECT_TRUE(editor.WasCancelled());
+  EXPECT_TRUE(editor.IsCancelled());
   bool readOnlyAtFirst = false;
   editor.OnDialogShown = [&](TfmEditor& form) {
     readOnlyAtFirst = form.ReadOnly();
@@ -241,7 +241,7 @@ TEST(AnnotationEditor, TextGoesFromTheEngineAndBack) {
   };
   EXPECT_EQ(editor.EditAt(30, 40, engine.Handle()), L"New text");
   EXPECT_TRUE(readOnlyAtFirst);
-  EXPECT_FALSE(editor.WasCancelled());
+  EXPECT_FALSE(editor.IsCancelled());
   EXPECT_EQ(engine.requests, 1);
   ASSERT_EQ(engine.received.size(), 1u);
   EXPECT_EQ(engine.received[0], Utf16(L"New text"));
@@ -259,7 +259,7 @@ TEST(AnnotationEditor, EscSendsTheEnginesOwnTextBack) {
     });
   };
   EXPECT_EQ(editor.EditAt(0, 0, engine.Handle()), L"Keep me");
-  EXPECT_TRUE(editor.WasCancelled());
+  EXPECT_TRUE(editor.IsCancelled());
   ASSERT_EQ(engine.received.size(), 1u);
   EXPECT_EQ(engine.received[0], Utf16(L"Keep me"));
 }
@@ -272,7 +272,7 @@ TEST(AnnotationEditor, EscWithoutTheEnginesTextChangesNothing) {
   editor.OnDialogShown = [&](TfmEditor& form) { Later(form, [&form] { form.HandleKey(kEscape, 0); }); };
   const System::WideString text = editor.EditAt(0, 0, engine.Handle());
   EXPECT_EQ(text, L"");
-  EXPECT_TRUE(editor.WasCancelled());
+  EXPECT_TRUE(editor.IsCancelled());
   EXPECT_TRUE(engine.received.empty());
   EXPECT_FALSE(editor.ShouldEraseAfterEdit(text));
 }
@@ -374,7 +374,7 @@ TEST(AnnotationEditor, EditWithoutAnEngine) {
     Later(form, [&form] { form.HandleKey(kReturn, 0); });
   };
   EXPECT_EQ(editor.Edit(0, 0, L"plain"), L"plain");
-  EXPECT_FALSE(editor.WasCancelled());
+  EXPECT_FALSE(editor.IsCancelled());
 }
 
 // Typing right after the editor appears goes into the text; its window names the annotation.
