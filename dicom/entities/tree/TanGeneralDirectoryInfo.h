@@ -11,8 +11,10 @@
 // file that loses is listed in TakeDuplicateFiles for the caller (the file set moves such files
 // to its reject folder when it has one). A file without Patient ID gets one in its record
 // only: the ID waits in PendingPatientIDs until the caller saves (WritePendingPatientIDs, through
-// the file object's safe writer, in the file's own transfer syntax), so that building a tree
-// never changes a user's file before the user agrees.
+// the file object's safe writer, in the file's own transfer syntax). Writing it while the tree
+// was built rewrote the user's images even when the user then declined to save the folder, and
+// on a read-only disc or folder left every image without a Patient ID out of the file set, so
+// it could not be viewed at all.
 #pragma once
 
 #include <algorithm>
@@ -208,7 +210,7 @@ class TanGeneralDirectoryInfo {
 };
 
 // Builds the record, settles a duplicate in the set (same Referenced SOP Instance UID in File,
-// a blank one never matches; a winning new record takes the stored record's position) and
+// two blank ones match too; a winning new record takes the stored record's position) and
 // otherwise puts the record at its place in the set (InstancePosition; STEREOMETRIC records by
 // file time). Throws what the record's constructor throws, or what the commit step throws; the
 // set is unchanged then.
@@ -248,7 +250,7 @@ void TanGeneralDirectoryInfo::AddInstance(TanIESet<T>& set, TanDicomFileObject& 
   memo.records.insert(memo.records.begin() + position, added);
   memo.slots.insert(memo.slots.begin() + position, TanInstanceSlot{key.number, classCode});
   memo.keys.insert(memo.keys.begin() + position, key);
-  if (!key.uid.empty()) memo.first.emplace(key.uid, added);
+  memo.first.emplace(key.uid, added);
 }
 
 template <class T>
@@ -281,7 +283,6 @@ TanGeneralDirectoryInfo::TanUIDMemo& TanGeneralDirectoryInfo::CurrentMemo(TanIES
 
 template <class T>
 int32_t TanGeneralDirectoryInfo::FindInstanceUID(TanIESet<T>& set, const TanUIDMemo& memo, const std::string& uid) {
-  if (uid.empty()) return -1;
   const auto hit = memo.first.find(uid);
   if (hit == memo.first.end()) return -1;
   for (int32_t i = 0; i < set.Count(); ++i) {
