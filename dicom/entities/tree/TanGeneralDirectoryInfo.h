@@ -178,8 +178,8 @@ class TanGeneralDirectoryInfo {
   bool NewFileWins(const std::string& newPath, const std::string& storedPath);
   template <class T>
   void AddByFileTime(TanIESet<T>& set, ntl::auto_ptr<T> record, const std::string& newPath);
-  // The lookup by Referenced SOP Instance UID of the instance adder, with a memo per set: the
-  // set's record pointers when the memo was made and the first record of each UID. The memo
+  // For speed: the lookup by Referenced SOP Instance UID of the instance adder, with a memo per
+  // set: the set's record pointers when the memo was made and the first record of each UID. The memo
   // counts only while the set holds exactly those records (it is checked by pointer on every
   // use, and forgotten whenever records are removed), and a hit is checked against the record.
   // The memo also keeps each record's placement keys, in set order.
