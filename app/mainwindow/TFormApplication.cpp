@@ -48,7 +48,7 @@ TFormApplication::TFormApplication(TComponent* owner, const TMainWindowParts& pa
   ExecutableFolderPath = platform::ProgramFolder();
   ProgramIniPath = platform::ModuleFileName();
   if (ProgramIniPath.size() >= 3) ProgramIniPath.replace(ProgramIniPath.size() - 3, 3, "ini");
-  StartDicomDirPreRead();  // before the window's parts: the read runs while they are made
+  StartDicomDirPreRead();  // for speed: before the window's parts, the read runs while they are made
   BuildComponents();
 
   FPanelHideTimerId = reinterpret_cast<uintptr_t>(pnlLeft);
@@ -98,6 +98,8 @@ TFormApplication::TFormApplication(TComponent* owner, const TMainWindowParts& pa
   OnShow = [this](TObject* sender) { FormShow(sender); };
   OnCloseQuery = [this](TObject*, bool& canClose) {
     // The frame's close runs the same checks as the close button, which ends the process.
+    // Closed by the window manager (Alt+F4) the program otherwise ended without asking about
+    // unsaved key images, and they were lost.
     canClose = false;
     tbCloseClick(nullptr);
   };
