@@ -48,7 +48,8 @@ TFormApplication::TFormApplication(TComponent* owner, const TMainWindowParts& pa
   ExecutableFolderPath = platform::ProgramFolder();
   ProgramIniPath = platform::ModuleFileName();
   if (ProgramIniPath.size() >= 3) ProgramIniPath.replace(ProgramIniPath.size() - 3, 3, "ini");
-  StartDicomDirPreRead();  // for speed: before the window's parts, the read runs while they are made
+  // For speed: started before the window's parts, the read runs while they are made.
+  StartDicomDirPreRead();
   BuildComponents();
 
   FPanelHideTimerId = reinterpret_cast<uintptr_t>(pnlLeft);

@@ -179,10 +179,10 @@ class TanGeneralDirectoryInfo {
   template <class T>
   void AddByFileTime(TanIESet<T>& set, ntl::auto_ptr<T> record, const std::string& newPath);
   // For speed: the lookup by Referenced SOP Instance UID of the instance adder, with a memo per
-  // set: the set's record pointers when the memo was made and the first record of each UID. The memo
-  // counts only while the set holds exactly those records (it is checked by pointer on every
-  // use, and forgotten whenever records are removed), and a hit is checked against the record.
-  // The memo also keeps each record's placement keys, in set order.
+  // set: the set's record pointers when the memo was made and the first record of each UID.
+  // The memo counts only while the set holds exactly those records (it is checked by pointer on
+  // every use, and forgotten whenever records are removed), and a hit is checked against the
+  // record. The memo also keeps each record's placement keys, in set order.
   struct TanUIDMemo {
     std::vector<const void*> records;
     std::unordered_map<std::string, const void*> first;
