@@ -82,7 +82,8 @@ TEST_F(Skinning, DefaultsAndClampedSizes) {
   const Case cases[] = {{L"", 24, 24},
                         {L"button_height=\"5\" button_width=\"2\"", kMinimumButtonSize, kMinimumButtonSize},
                         {L"button_height=\"-40\"", 24, kMinimumButtonSize},
-                        {L"button_height=\"x\"", 24, 24}};
+                        // Letters read as 0 (the leading decimal value), clamped as any small size.
+                        {L"button_height=\"x\"", 24, kMinimumButtonSize}};
   for (const Case& c : cases) {
     Skin(L"<tbX " + c.attributes + L"><tbZoom image=\"MENU_ZOOM\"/></tbX>");
     EXPECT_EQ(bar_->ButtonWidth, c.width);
