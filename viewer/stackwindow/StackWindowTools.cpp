@@ -538,7 +538,6 @@ void TFrameStackWindow::SyncContextMenu(int32_t imageIndex) {
   menu.SetFrameState(tbNavigator->Visible() && tbNavigator->Enabled(), tbMPR->Visible(), tbMPR->Down(),
                      ShowsImageMatrix(), tbLink->Visible(), tbLink->Enabled(), KeyImageTile, tbAddKeyImage->Visible(),
                      app::SessionNumber() != -1);
-  if (app::SessionNumber() != -1) SyncLossyItems(menu);
   menu.SetMPRModeEnabled(tbMPR->Enabled());
   menu.SetLinkModeChecked(tbLink->Down());
   menu.SetZoomModeChecked(tbZoom->Down());
@@ -552,8 +551,9 @@ void TFrameStackWindow::SyncContextMenu(int32_t imageIndex) {
   menu.SetMPRPositionChecked(tbPosition->Down());
   menu.SetMPRThicknessChecked(tbThickness->Down());
   menu.SetMPRSlabPointingChecked(tbSlabPointing->Down());
-  menu.SetPaletteModeChecked(tbPaletteColor->Down());
   menu.SetInverseChecked(IsInverse());
+  menu.SetPaletteModeChecked(tbPaletteColor->Down());
+  if (app::SessionNumber() != -1) SyncLossyItems(menu);
   menu.RefreshModeDependentItems();
   // Show Composer only while the run's composer runs.
   if (TTntMenuItem* composer = menu.ItemByName(L"imDicomPrint_ShowComposer"))
