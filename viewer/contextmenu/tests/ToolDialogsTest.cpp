@@ -287,8 +287,15 @@ TEST(AnnotationEditor, EscWithoutTheEnginesTextChangesNothing) {
   platform::testing::FakeClock clock;
   EngineStandIn engine({});
   TsgAnnotationEditor editor;
-  editor.OnDialogShown = [&](TfmEditor& form) { Later(form, [&form] { form.HandleKey(kEscape, 0); }); };
+  bool readOnlyAfterCancel = true;
+  editor.OnDialogShown = [&](TfmEditor& form) {
+    Later(form, [&] {
+      form.HandleKey(kEscape, 0);
+      readOnlyAfterCancel = form.ReadOnly();  // editable again after the pause
+    });
+  };
   const System::WideString text = editor.EditAt(0, 0, engine.Handle());
+  EXPECT_FALSE(readOnlyAfterCancel);
   EXPECT_EQ(text, L"");
   EXPECT_TRUE(editor.WasCancelled());
   EXPECT_TRUE(engine.received.empty());
@@ -338,6 +345,7 @@ TEST(AnnotationEditor, ReceivedRecordsAreReadWithinTheirBytes) {
 // right to left, any other language back; a language without a name leaves the label.
 TEST(AnnotationEditor, KeyboardLanguageNamesItselfAndSetsTheReadingDirection) {
   TfmEditor form(nullptr);
+  EXPECT_EQ(form.lblKbdLayout->Caption(), L"unknown");
   const struct {
     const char* what;
     bool known;
@@ -411,7 +419,8 @@ TEST(AnnotationEditor, TheTextHasTheFocusAndTheWindowItsTitleAtOnce) {
   editor.Edit(0, 0, L"typed");
   EXPECT_TRUE(focused);
   EXPECT_EQ(title, L"text annotation");
-  EXPECT_NE(label, L"unknown");
+  const platform::TKeyboardLanguage language = platform::KeyboardLanguage();
+  EXPECT_EQ(label, language.known && !language.name.empty() ? language.name : System::WideString(L"unknown"));
 }
 
 TEST(Calibration, ArrowKeysOpenTheUnitMenuBelowTheArrowButton) {
