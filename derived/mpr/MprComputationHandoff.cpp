@@ -54,7 +54,6 @@ void LogFailure(const MprTaskSettings& s, MprRunEnd& end, const std::string& rea
 bool ReceiveMprFiles(const MprTaskSettings& s, iSECONDARY_MPR_SERIES_CREATION_GUI_CALLBACK& gui,
                      const std::string& taskPath, const std::string& engineFolder, int32_t n, MprRunEnd& end) {
   const std::wstring name = gui.GetSeriesName(), description = gui.GetSeriesDescription();
-  const double thickness = gui.GetSliceThickness();
   handoff::THandoffRun run;
   run.Engine = s.Engine;
   run.StopMessage = msg::kReconstructionSeriesCreated;
@@ -67,7 +66,7 @@ bool ReceiveMprFiles(const MprTaskSettings& s, iSECONDARY_MPR_SERIES_CREATION_GU
   run.TakeFile = [&](int32_t i, const std::string& computed) {
     const std::string target = taskPath + handoff::Hex8(uint32_t(i));
     const bool taken =
-        s.OnFile && s.OnFile(computed, target, i, i == 0, i + 1 == n, s.UserName, name, description, s.Mip, thickness);
+        s.OnFile && s.OnFile(computed, target, i, i == 0, i + 1 == n, s.UserName, name, description, s.Mip);
     if (!taken) end.Refused = true;
     return taken;
   };

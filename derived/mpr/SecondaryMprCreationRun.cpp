@@ -138,7 +138,6 @@ bool SecondaryMprCreationRun::Run(const MprCreationContext& c, const MprCreation
   in.Name = s.Name;
   in.Description = s.Description;
   in.Mip = s.Mip;
-  in.PlaneThickness = s.PlaneThickness;
   in.InstanceNumber = FNextInstance;
   // A failed write leaves nothing of its own, and a file at the target's name is not this run's.
   if (!ORN_vistrel::BuildMprImage(*c.FileSet, *FSource, in)) {
