@@ -116,6 +116,8 @@ bool SecondaryMprCreationRun::Run(const MprCreationContext& c, const MprCreation
       }
     }
   }
+  // A run whose first slice could not make its series UID tries once more with each slice.
+  if (FSeriesUid.empty() && UidMakerMakeUid(FMaker.get())) FSeriesUid = UidMakerGetUid(FMaker.get());
   std::string sop;
   if (!FSeriesUid.empty()) sop = UidMakerNewUid(FMaker.get());
   if (FSeriesUid.empty() || sop.empty() || !FSource) {
