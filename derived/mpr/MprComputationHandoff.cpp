@@ -151,7 +151,9 @@ bool RunMprTask(const MprTaskSettings& s, iSECONDARY_MPR_SERIES_CREATION_GUI_CAL
   }
   if (result) WriteMprLog(s.LogFile, "The task was finished successfully.");
   // A run that ends without its series is never silent: the user hears of it, with the
-  // reason, unless the user cancelled or the data side already told of its refusal.
+  // reason, unless the user cancelled or the data side already told of its refusal. Silent, the
+  // dialog closed as after a success (an engine that could not write a slice, a full disk)
+  // and the user looked for a series that was never made.
   if (!result && !MprCancelFlag(2) && !end.Refused) {
     WriteMprLog(s.LogFile, "The series was not created: " + end.Reason);
     if (s.ShowError) s.ShowError(s.ErrorSaving + L"\n" + platform::Utf8ToWide(end.Reason));
