@@ -359,8 +359,9 @@ void TFrameStackWindow::SwitchTool(platform::WParam wParam, platform::LParam lPa
       if (lines && lines->SendTo(FEngineWindow)) {
         FReferenceLineSource = false;
       } else {
-        // The frame becomes the source: one redraw then. At each further step of the source
-        // nothing on its own picture changes, so no second drawing of the same step.
+        // The frame becomes the source: one redraw then. For speed: at each further step of the
+        // source nothing on its own picture changes, so its engine is not asked to draw the same
+        // picture again.
         if (!FReferenceLineSource) Post(msg::kRedraw, 0, 0);
         FReferenceLineSource = true;
       }
