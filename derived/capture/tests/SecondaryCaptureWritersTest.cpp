@@ -248,7 +248,12 @@ TEST_F(SecondaryCaptureWriters, TheWholeSetSearchFindsImagesTheStackWritersRefus
   TanDicomFileObject file;
   ASSERT_EQ(file.LoadHeaderFromFile(out, false), "");
   EXPECT_EQ(Text(file, 0x00080060u), "MR");
-  EXPECT_EQ(Text(file, 0x00200013u), "7");  // the source image's number, shown on its printed page
+  EXPECT_EQ(Text(file, 0x00200013u), "1");  // a printed image is number 1 of its new series
+  EXPECT_EQ(Text(file, 0x00080070u), "");  // present, without value
+  // The source series record's character set, the default repertoire's name included.
+  const auto* series = set_->GetDicomDir()->Patients().At(mr.Patient)->FStudies.At(mr.Study)->FSeries.At(mr.Series);
+  EXPECT_EQ(Text(file, 0x00080005u), series->GetSpecificCharacterSet());
+  EXPECT_FALSE(Text(file, 0x00080005u).empty());
   // Copied from the source file: present, without value when the source lacks it.
   EXPECT_EQ(Text(file, 0x00104000u), "");
   EXPECT_NE(file.FDataSet.Find(0x00104000u), nullptr);
