@@ -221,6 +221,27 @@ TEST_F(FormsTest, PictureDialogWritesBmpAndGreyJpegWithTheBandOnTop) {
   }
 }
 
+// The automatic export asks for the picture first; its folder is made and a free name chosen
+// when the picture arrives, an older file of the name kept.
+TEST_F(FormsTest, AutomaticExportMakesItsFolderWhenThePictureArrives) {
+  ASSERT_TRUE(engine_.Open(CtStack(3), 120, 80));
+  const fs::path folder = Scratch("automatic") / "made-on-reply";
+  ORN_export::THintExportBMP form(nullptr);
+  form.Setup(ORN_export::Widen(folder.string()), L"auto");
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(form.edFilePath->Text(), ORN_export::Widen((folder / "auto.jpg").string()));
+  form.OnRequestPicture = [this, &folder](platform::WindowHandle to) {
+    ++requests_;
+    EXPECT_TRUE(fs::is_empty(folder.parent_path()));  // nothing made before the picture
+    platform::PostMessage(engine_.Engine(), msg::kPicture, 0, platform::LParam(to));
+  };
+  fs::create_directories(folder.parent_path());
+  EXPECT_EQ(form.ShowModal(), mrOk);
+  EXPECT_EQ(requests_, 1);
+  EXPECT_TRUE(form.Written());
+  EXPECT_TRUE(fs::is_regular_file(folder / "auto.jpg"));
+}
+
 TEST_F(FormsTest, ReplyWhoseByteCountDoesNotFitItsSizeWritesNothing) {
   const fs::path folder = Scratch("bad-reply");
   ORN_export::TFormExportBMP form(nullptr, L"s");
@@ -515,7 +536,7 @@ TEST_F(FormsTest, ProposedNamesLandInAFolderTheUserSeesThenInTheLastOneUsed) {
   EXPECT_EQ(film.edPath->Text(), configured + L"/film.avi");
   ORN_export::THintExportBMP hint(nullptr);
   hint.Setup(L"", L"automatic");
-  EXPECT_EQ(hint.TargetFile(), chosenText + L"/automatic.jpg");
+  EXPECT_EQ(hint.edFilePath->Text(), chosenText + L"/automatic.jpg");
   ORN_export::RememberExportFolder(L"");
 }
 
