@@ -163,6 +163,26 @@ TEST_F(FormsTest, PathTooLongForTheRecordIsRefusedNotCut) {
   }
 }
 
+// Any negative count the engine posts is a failed film: the Retry/Cancel box comes.
+TEST_F(FormsTest, AnyNegativeCountIsAFailedFilm) {
+  const fs::path folder = Scratch("film-negative");
+  ORN_export::TFormExportAVI form(nullptr);
+  form.Setup(ORN_export::Widen(folder.string()), L"negative");
+  form.OnRequest = [this](const msg::AviExportRequest&, platform::WindowHandle to) {
+    ++requests_;
+    platform::PostMessage(to, msg::kAviExport, 40, platform::LParam(-7));
+  };
+  form.OnShow = [&form](TObject*) { form.lblOk_Click(); };
+  TakeAnsweredMessageBoxFlags();
+  SetMessageBoxAnswers({IDCANCEL});  // the failure box: give up
+  EXPECT_EQ(form.ShowModal(), mrOk);
+  EXPECT_EQ(requests_, 1);
+  EXPECT_FALSE(form.Exporting());
+  const std::vector<uint32_t> boxes = TakeAnsweredMessageBoxFlags();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0] & 0xF, uint32_t(MB_RETRYCANCEL));
+}
+
 TEST_F(FormsTest, WaitEndsWhenTheEngineDies) {
   ASSERT_TRUE(engine_.Open(CtStack(3), 100, 100));
   const fs::path folder = Scratch("film-dead");
