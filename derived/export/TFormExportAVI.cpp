@@ -377,6 +377,8 @@ void TFormExportAVIHint::OnExportProgress(int total, int done) {
   if (done < 0) {  // a negative count: the film failed
     FExporting = false;
     tmrWatch->SetEnabled(false);
+    // The path the film was sent to, stamp included: the name without its stamp is an older
+    // film, which the box would have named as the failed one.
     Application->MessageBox(FailureText(FSentPath), ErrorSavingText, MB_OK | MB_ICONERROR);
     tmrKill->SetEnabled(true);
     return;
