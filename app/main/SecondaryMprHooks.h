@@ -38,7 +38,7 @@ inline std::unique_ptr<vistrel::TanSecondaryMPRSeriesDialogWrapper> NewSecondary
     s.TempDir = ini.GetTempDir() ? ini.GetTempDir() : "";
     s.LogFile = ini.GetLogFile() ? ini.GetLogFile() : "";
     s.UserName = ini.GetRealName() ? ini.GetRealName() : "";
-    s.Mip = frame.IsMprMipProjection();
+    s.Mip = frame.IsMprMipMode();
     vistrel::MprCreationContext context;
     context.FileSet = &window.FFileSet;
     context.Patient = window.FListedPatient;  // the patient whose tiles the studies panel shows

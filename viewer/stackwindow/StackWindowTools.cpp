@@ -662,9 +662,10 @@ uint32_t TFrameStackWindow::CheckedMprProjection() const {
   return msg::kProjectionWeightedMaximum;
 }
 
-bool TFrameStackWindow::IsMprMipProjection() const {
-  // The projection the reconstruction shows, not merely whether the menu offers a MIP item
-  // (it always does in reconstruction mode).
+bool TFrameStackWindow::IsMprMipMode() const {
+  // The projection the reconstruction shows, not merely whether the menu offers a MIP item:
+  // it always does in reconstruction mode, and every reconstruction series was then made as
+  // a maximum intensity projection.
   if (!ReconstructionMode()) return false;
   const uint32_t projection = CheckedMprProjection();
   return projection == msg::kProjectionMaximum || projection == msg::kProjectionWeightedMaximum;
