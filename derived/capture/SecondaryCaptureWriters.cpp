@@ -139,7 +139,7 @@ void AddSourceImageSequence(TDataSetBuilder& builder, const std::vector<TSourceR
 }
 
 // The pixel module's bit depths: Bits Allocated always that of the block's pixel data. Taken
-// from the range of values instead, 16-bit samples of a small range were declared 8-bit, and the
+// from the range of values instead, 16-bit samples of a small range were called 8-bit, and the
 // file's header disagreed with its own pixel bytes (a picture no reader shows right).
 struct TBits {
   int32_t Allocated = 0, Stored = 0;
