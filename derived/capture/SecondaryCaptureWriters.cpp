@@ -237,7 +237,10 @@ void BuildDataSet(TanDicomFileObject& file, TWriter writer, const TgbSCDataReade
   // A printed image starts a series of its own (its own Series Instance UID), so it takes a
   // number of its own as well: one above the study's largest.
   b.Text(0x00200011u, keyImage ? key->Number : std::to_string(place.Study->GetMaxSeriesNumber() + 1));
-  b.Text(0x00200013u, keyImage ? key->InstanceNumber : std::string("1"));
+  // A printed image keeps its source image's number: the printed page labels each picture
+  // with it, and with "1" every picture of a printed range was called image 1.
+  const int32_t sourceNumber = place.Image != nullptr ? place.Image->GetInstanceNumber() : 0;
+  b.Text(0x00200013u, keyImage ? key->InstanceNumber : std::to_string(sourceNumber > 0 ? sourceNumber : 1));
   b.Text(0x00200020u, reader.GetPatientOrientation());
   b.Empty(0x00200060u);
   b.UShort(0x00280002u, uint32_t(header.SamplesPerPixel));

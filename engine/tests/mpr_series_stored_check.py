@@ -71,7 +71,8 @@ def main():
         kind = list(d.ImageType)
         if kind[:3] != ["DERIVED", "SECONDARY", "AXIAL"] or kind[3:] not in (["MPR"], ["MIP"]):
             sys.exit(f"{path}: Image Type {kind}")
-        thickness = float(d.SliceThickness) if str(d.get("SliceThickness", "")) else 0.0
+        value = d.get("SliceThickness")
+        thickness = float(value) if value not in (None, "") else 0.0
         if thickness < 0:
             sys.exit(f"{path}: Slice Thickness {d.get('SliceThickness')!r}")
         # Where a reader puts each pixel: the header's own spacing.

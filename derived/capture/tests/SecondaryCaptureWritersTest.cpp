@@ -248,7 +248,7 @@ TEST_F(SecondaryCaptureWriters, TheWholeSetSearchFindsImagesTheStackWritersRefus
   TanDicomFileObject file;
   ASSERT_EQ(file.LoadHeaderFromFile(out, false), "");
   EXPECT_EQ(Text(file, 0x00080060u), "MR");
-  EXPECT_EQ(Text(file, 0x00200013u), "1");  // a printed image is number 1 of its new series
+  EXPECT_EQ(Text(file, 0x00200013u), "7");  // the source image's number, shown on its printed page
   EXPECT_EQ(Text(file, 0x00080070u), "");  // present, without value
   // The source series record's character set, the default repertoire's name included.
   const auto* series = set_->GetDicomDir()->Patients().At(mr.Patient)->FStudies.At(mr.Study)->FSeries.At(mr.Series);
