@@ -245,7 +245,8 @@ bool TFormApplication::HasLossyStack() { return FStudyBoxFrameSet && FStudyBoxFr
 
 namespace {
 
-// The stack key of a stack of the patient; empty when an index is outside the patient.
+// The stack key of a stack of the patient; empty when an index is outside the patient (the record
+// lists' range error left the handler and ended the program), and no protocol is looked for.
 std::string StackKeyOf(ORN_dicom::TanPatientIE* patient, int study, int series, int stack) {
   if (!patient || study < 0 || study >= patient->FStudies.Count()) return {};
   ORN_dicom::TanStudyIE* studyRecord = patient->FStudies.At(study);

@@ -109,7 +109,9 @@ class TsgStackPopupWrapper<TTntPopupMenu, TTntMenuItem> {
   virtual void SetVOIModeChecked(bool on) { SetChecked(L"imVOIMode", on); }
   virtual void SetPanModeChecked(bool on) { SetChecked(L"imPanMode", on); }
   virtual void SetMagnifierModeChecked(bool on) { SetChecked(L"imMagnifierMode", on); }
-  // The magnifier item and the lens's size, shape, zoom and optimisation items.
+  // The magnifier item and the lens's size, shape, zoom and optimisation items. Greyed while a
+  // reconstruction shows: the engine has no lens on a plane and kept its previous plane tool, so a
+  // magnifier chosen from the menu changed the window or the zoom under a pressed M.
   virtual void SetMagnifierItemsEnabled(bool on);
   virtual void SetMeasurementModeChecked(bool on) { SetChecked(L"imMeasurementMode", on); }
   virtual void SetEdgeEnhancementModeChecked(bool on) { SetChecked(L"imEdgeEnhancementMode", on); }

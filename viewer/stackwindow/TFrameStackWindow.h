@@ -395,7 +395,7 @@ class TFrameStackWindow : public TFrame {
   // The reconstruction projection the context menu has checked (an engine projection code).
   uint32_t CheckedMprProjection() const;
   // In reconstruction mode with a maximum-intensity projection (plain or weighted).
-  bool IsMprMipProjection() const;
+  bool IsMprMipMode() const;
   TsgCalibrationTool& CalibrationWrapper() { return FCalibration; }
   TsgAnnotationEditor& AnnotationEditor() { return FAnnotationEditor; }
   // The window's life: its owner ends it when the window goes, and keeps the window until its
@@ -552,7 +552,7 @@ class TFrameStackWindow : public TFrame {
   const std::vector<int32_t>& Marks() const { return FMarks; }
   // The images shown at once: the image matrix while the matrix tool is shown and down and no
   // image of it is enlarged alone, else 1.
-  int32_t ShownImageCount() const {
+  int32_t GetShownImageCount() const {
     return tbMatrix->Visible() && tbMatrix->Down() && !FMatrixOff ? std::max(FColumns, 1) * std::max(FRows, 1) : 1;
   }
   // The palette choice: colour on, the preset in use (its index in the preset set, -1 none),

@@ -886,11 +886,11 @@ TEST_F(StackWindowTest, ReconstructionProjectionFollowsTheCheckedMenuItem) {
       if (std::find(projections.begin(), projections.end(), code) != projections.end()) posted.push_back(code);
     EXPECT_EQ(posted, std::vector<uint32_t>{c.projection});
     // A secondary series of this view is marked as a MIP by the projection shown.
-    EXPECT_EQ(frame_->IsMprMipProjection(),
+    EXPECT_EQ(frame_->IsMprMipMode(),
               c.projection == msg::kProjectionMaximum || c.projection == msg::kProjectionWeightedMaximum);
     frame_->tbMPR->SetDown(false);
     frame_->tbMPRClick(nullptr);
-    EXPECT_FALSE(frame_->IsMprMipProjection());  // out of reconstruction mode
+    EXPECT_FALSE(frame_->IsMprMipMode());  // out of reconstruction mode
   }
 }
 
