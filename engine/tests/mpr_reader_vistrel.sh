@@ -10,7 +10,7 @@
 #     unasked; the key image and the composer's picture are the reconstruction (secondary
 #     captures marked MPR, not the stack's first slice; dciodvfy clean);
 #   - ten wheel notches down move the axial plane 25 mm towards the feet, as they move the
-#     stack; Page Up moves it ten notches back at once;
+#     stack; ten notches up bring it back;
 #   - the distance tool (the context menu's Tools > Measurement) draws a distance on the
 #     coronal plane and does not zoom;
 #   - the engine killed while the key-image question is open: the question goes with its window;

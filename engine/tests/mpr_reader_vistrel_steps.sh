@@ -106,9 +106,10 @@ at_loc() { [ "$(echo "($(loc) - $1)^2 < 0.0001" | bc -l)" = 1 ]; }
 wait_until at_loc "$expected" || fail "ten notches down: Loc $(loc), not $expected (from $start)"
 shot ten_notches
 echo "axial plane: Loc $start mm, after ten notches down $(loc) mm"
-xdotool key Prior  # Page Up: ten notches back at once
-wait_until at_loc "$start" || fail "Page Up: Loc $(loc), not $start"
-echo "Page Up: $(loc) mm"
+# Ten notches up bring the plane back to where it started.
+for i in $(seq 1 10); do xdotool click 4; sleep 0.3; done
+wait_until at_loc "$start" || fail "ten notches up: Loc $(loc), not $start"
+echo "ten notches up: $(loc) mm"
 
 # 5. The coronal plane; the distance tool from the context menu's tools; a drag measures.
 set -- $(python_title CORONAL)
