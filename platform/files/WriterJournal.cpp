@@ -150,10 +150,13 @@ class Journal {
         break;
       }
       // A clean-up may have taken the new, unlocked journal for an ended writer's and removed
-      // it: the lock counts only on a journal that still has its name.
+      // it: the lock counts only on a journal that still has its name. The journal is flocked
+      // too: the clean-up of an earlier version of our programs, still running beside this one
+      // in the same state folder, knows only flock, and would take a journal held with the lock
+      // alone for an ended writer's and remove this process's temporaries while it writes them.
       struct stat st {};
       Lock lock = Lock::Descriptor(fd, Lock::Mode::Exclusive, 0, name);
-      if (lock.Held() && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+      if (lock.Held() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
         fd_ = fd;
         lock_ = std::move(lock);
       } else {

@@ -5,7 +5,8 @@
 // Each process that ever needs a named temporary has one journal file in the user's state
 // folder ($XDG_STATE_HOME, else ~/.local/state, then "vistrel/writers", made 0700: beside the
 // program's other records, OwnFolders.h), named by a random token and held with an exclusive lock
-// (platform::Lock) for as long as the process lives. "vistrel" and "writers" are used only when they are the
+// (platform::Lock) and with flock(LOCK_EX), which is what the clean-up of an earlier version looks
+// for, for as long as the process lives. "vistrel" and "writers" are used only when they are the
 // user's own and closed to others, and only the user's own journals are read: nobody else can
 // name a path for the clean-up to remove, nor hold or read this user's journals. A path is appended ("+<path>\0") before its
 // file is made and again ("-<path>\0") once the file is gone from that name; the journal is

@@ -205,4 +205,30 @@ TEST_F(WriterJournalTest, AJournalHeldByARunningWriterIsLeftAlone) {
   }
 }
 
+// A running writer's journal is held for the clean-up of an earlier version too, which takes a
+// journal whose flock it can get for an ended writer's and removes its temporaries: the writer
+// holds the flock as well as its lock while it writes.
+TEST_F(WriterJournalTest, ARunningWritersJournalIsHeldForAnEarlierVersionsCleanUp) {
+  files_.Write("DICOMDIR", "old");
+  const int status = InChild([&] {
+    SafeFileWrite::NameEveryTemporaryForTests(true);
+    SafeFileWrite writer(files_ / "DICOMDIR");
+    if (!writer.CreateClosed() || !writer.Write("new", 3)) return 1;
+    int journals = 0;
+    for (const auto& entry : fs::directory_iterator(platform::WriterJournalFolder())) {
+      ++journals;
+      const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return 2;
+      // What that clean-up tries before it reads the journal.
+      const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+      ::close(fd);
+      if (taken) return 3;
+    }
+    if (journals != 1) return 4;
+    return writer.Commit() ? 0 : 5;
+  });
+  EXPECT_TRUE(Exited(status)) << status;
+  EXPECT_EQ(Contents(files_.Path()), (std::map<std::string, std::string>{{"DICOMDIR", "new"}}));
+}
+
 }  // namespace
