@@ -642,7 +642,7 @@ template <class C>
 iDDE* Container(uint16_t g, uint16_t e, uint16_t code, std::vector<iDDE*>& children, iDDE* (*delimiter)(uint16_t),
                 bool item) {
   bool undefined = false;
-  for (iDDE* c : children) undefined = undefined || c->Length() == kUndefinedLength;
+  for (iDDE* c : children) undefined = undefined || TanDDEFactoryBasis::IsUndefinedLength(c);
   auto* d = new C(g, e, code, undefined ? kUndefinedLength : 0);
   TanDDESet<iDDE>* set = item ? static_cast<TanDDESet<iDDE>*>(d->GetItem()) : static_cast<TanDDESet<iDDE>*>(d->GetSequence());
   bool ok = true;

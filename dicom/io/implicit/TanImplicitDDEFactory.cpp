@@ -509,7 +509,7 @@ namespace {
 template <class C>
 iDDE* Container(uint16_t g, uint16_t e, std::vector<iDDE*>& children, bool undefined, bool item,
                 TanImplicitDDEFactory& factory) {
-  for (iDDE* c : children) undefined = undefined || c->Length() == kUndefinedLength;
+  for (iDDE* c : children) undefined = undefined || TanDDEFactoryBasis::IsUndefinedLength(c);
   auto* d = new C(g, e, item ? vr::no : vr::SQ, undefined ? kUndefinedLength : 0);
   TanDDESet<iDDE>* set = item ? static_cast<TanDDESet<iDDE>*>(d->GetItem()) : static_cast<TanDDESet<iDDE>*>(d->GetSequence());
   bool ok = true;
