@@ -276,8 +276,8 @@ iDDE* TanImplicitDDEFactory::ReadUN(std::istream& in) {
   }
 }
 
-// Native pixel data as OW. Implicit VR has no encapsulated form: an undefined length is
-// refused rather than read as an empty value followed by fragments.
+// Native pixel data as OW. Departure: implicit VR has no encapsulated form, so an undefined
+// length is refused rather than read as an empty value followed by fragments taken for elements.
 iDDE* TanImplicitDDEFactory::MakePixelDataFromHeader(const void* bytes) {
   const auto* p = static_cast<const unsigned char*>(bytes);
   if (Remaining(p) < 8) return nullptr;
