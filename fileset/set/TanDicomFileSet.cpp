@@ -249,6 +249,7 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveReject
     // Only regular files inside the folder are listed: a link out of it is not followed, and a
     // FIFO or device, which could block the build, is passed over.
     TStringList listed, unreadable, list, others;
+    std::vector<std::string> readable;  // the listed files that can be read, in list order
     bool refused = false;  // a name or path the set cannot use
     int32_t notDicom = 0, refusedCount = 0;
     TiaFileManager().GetContainedFileList(listed, FFolder, unreadable);
@@ -272,11 +273,20 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveReject
         ++refusedCount;
         continue;
       }
-      const Part10Test test = TestPart10File(entry);
-      if (test == Part10Test::Part10) list.Add(entry);
-      if (test == Part10Test::NotReadable) unreadable.Add(entry);
-      if (test != Part10Test::Part10 && test != Part10Test::NotReadable) {
-        others.Add(entry);
+      if (TestPart10File(entry) == Part10Test::NotReadable) {
+        unreadable.Add(entry);
+      } else {
+        list.Add(entry);
+        readable.push_back(entry);
+      }
+    }
+    // The Part 10 files stay, in their order; the others are named below.
+    FilterDicomFiles(list);
+    for (std::size_t i = 0, kept = 0; i < readable.size(); ++i) {
+      if (kept < static_cast<std::size_t>(list.Count()) && list.Strings[static_cast<int>(kept)] == readable[i]) {
+        ++kept;
+      } else {
+        others.Add(readable[i]);
         ++notDicom;
       }
     }
