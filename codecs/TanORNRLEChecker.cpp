@@ -18,6 +18,7 @@ bool TanORNRLEChecker::CollectFrameOffsets(const uint8_t* data, size_t length, u
       if (length - position < 64) return false;
       const uint8_t* header = data + position;
       const uint32_t k = LE32(header);
+      // More than 15 segments has no header room: refused, as a header shorter than 64 bytes.
       if (k == 0 || k > 15) return false;
       const uint64_t last = LE32(header + 4 * k);
       uint64_t end;
@@ -34,6 +35,7 @@ bool TanORNRLEChecker::CollectFrameOffsets(const uint8_t* data, size_t length, u
         }
         end = position + last + segment;
       }
+      // Added guard: a frame that would end past the data is refused.
       if (end > length) return false;
       offsets.push_back(uint32_t(end));
       position = size_t(end);

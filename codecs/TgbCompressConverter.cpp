@@ -62,6 +62,7 @@ bool TgbCompressConverter::ApplyModalityLUT(int32_t firstMapped, int32_t entries
                                             int32_t pixelRepresentation, const uint8_t* source, size_t length,
                                             uint8_t* destination) {
   try {
+    // Added guard: no table or no buffer maps nothing.
     if (table == nullptr || entries <= 0 || source == nullptr || destination == nullptr) return false;
     Prepare(source, length, destination);
     NormaliseStoredBits(bitsAllocated, bitsStored, highBit, pixelRepresentation, destination, length);
@@ -177,7 +178,7 @@ bool TgbCompressConverter::ApplyPaletteColor(int32_t firstMapped, int32_t entrie
     const size_t plane = destinationSize / 3;
     const bool wide = bitsAllocated > 8;
     const size_t count = wide ? length / 2 : length;
-    if (count > plane) return false;
+    if (count > plane) return false;  // added guard: the planes must hold every sample
     const int64_t last = int64_t(entries) - 1;
     for (size_t i = 0; i < count; ++i) {
       const int64_t v = wide ? int64_t(Load16(source + 2 * i)) : int64_t(source[i]);

@@ -34,7 +34,7 @@ bool TgbORNJpegChecker::GetComponentCount(const uint8_t* data, size_t length, in
   if (data == nullptr) return false;
   if (length < 2 || Word(data) != 0xFFD8) return false;
   const int64_t p = FindFrameHeader(data, length);
-  // Nf lies 5 bytes after the precision byte.
+  // Nf lies 5 bytes after the precision byte; added guard: only when the data reach it.
   if (p > 3 && count != nullptr && size_t(p) + 5 < length) *count = data[p + 5];
   return true;
 }

@@ -58,17 +58,20 @@ bool TgbYBR::Run(const uint8_t* source, size_t length, uint8_t* destination, boo
     FErrorText = "Photometric interpretation is not YBR";
     return false;
   }
+  // Added guards: no buffer or no picture size converts nothing.
   if (length == 0 || source == nullptr || destination == nullptr) return false;
   if (FColumns <= 0 || FRows <= 0) return false;
   const size_t columns = size_t(FColumns);
   const size_t n = columns * size_t(FRows);
   if (FPlanar != 0 && FKind != kFull) {
-    // Only YBR_FULL comes as planes. In place the data stay as they are; a separate
+    // Only YBR_FULL comes as planes. In place the data stay as they are. Departure: a separate
     // destination would be left unwritten, so that is a failure rather than a success.
     if (inPlace) return true;
     FErrorText = "Planar configuration is not supported for this photometric interpretation";
     return false;
   }
+  // Added refusal: a buffer shorter than the picture it declares would be read (or, in place,
+  // written) past its end.
   const size_t input = FPlanar != 0 ? 3 * n : InputSize();
   if (length < input || (inPlace && length < 3 * n)) {
     FErrorText = "Buffer is too small for the image";

@@ -41,11 +41,6 @@ void FullRangeWindow(double minimum, double maximum, double& centre, double& wid
 
 double WindowDragStep(double width) { return std::max(width, 8.0) / 200.0; }
 
-double FitZoom(int cellWidth, int cellHeight, int columns, int rows) {
-  if (columns <= 0 || rows <= 0 || cellWidth <= 0 || cellHeight <= 0) return 1.0;
-  return std::min(double(cellWidth) / columns, double(cellHeight) / rows);
-}
-
 CellMapping MappingOf(int cellWidth, int cellHeight, int columns, int rows, const ViewState& view, double aspect) {
   CellMapping m;
   m.Aspect = std::isfinite(aspect) && aspect > 0 ? aspect : 1.0;

@@ -60,9 +60,6 @@ void FullRangeWindow(double minimum, double maximum, double& centre, double& wid
 // began with a window of `width`: width / 200, at least 0.04.
 double WindowDragStep(double width);
 
-// The zoom at which an image of columns x rows fits a cell of width x height.
-double FitZoom(int cellWidth, int cellHeight, int columns, int rows);
-
 struct Cell {
   const ImageHeader* Header = nullptr;
   const DecodedImage* Image = nullptr;

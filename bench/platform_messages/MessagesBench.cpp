@@ -13,7 +13,7 @@
 #include "platform/process/CommandLine.h"
 #include "platform/process/Process.h"
 #include "platform/windows/Messages.h"
-#include "platform/windows/SurfaceWidget.h"
+#include "platform/windows/tests/SurfaceWidget.h"
 #include "platform/windows/Window.h"
 
 namespace platform {

@@ -93,6 +93,7 @@ TFormDICOMDIRNavigator::TFormDICOMDIRNavigator(TComponent* owner, ORN_dicom::Tan
   lblCancell->SetCaption(L"Cancel");
   lblCancell->Cancel = true;
   lblCancell->ModalResult = mrCancel;
+  lblCancell->OnClick = [this](TObject* s) { lblCancellClick(s); };
   lblCancell->SetBounds(m_Style.Scaled(864), m_Style.Scaled(3), m_Style.Scaled(75), m_Style.Scaled(25));
   lblCancell->Anchors = akTop | akRight;
   lblOk = new TButton(this);
@@ -102,6 +103,7 @@ TFormDICOMDIRNavigator::TFormDICOMDIRNavigator(TComponent* owner, ORN_dicom::Tan
   lblOk->SetCaption(L"Ok");
   lblOk->Default = true;
   lblOk->ModalResult = mrOk;
+  lblOk->OnClick = [this](TObject* s) { lblOkClick(s); };
   lblOk->SetBounds(m_Style.Scaled(775), m_Style.Scaled(3), m_Style.Scaled(75), m_Style.Scaled(25));
   lblOk->Anchors = akTop | akRight;
 

@@ -55,12 +55,6 @@ void GiveColour(TControl* control, const app::TvsColors* colors, const wchar_t* 
   if (colors) control->SetColor(colors->GetColor(name, control->Color()));
 }
 
-void GiveFontColour(TControl* control, const app::TvsColors* colors, const wchar_t* name) {
-  if (!colors) return;
-  control->Font.Color = colors->GetColor(name, control->Font.Color);
-  control->FontChanged();
-}
-
 TExportFrame MakeExportFrame(TWinControl* form, bool bodyBorder) {
   auto* frame = new TPanel(form);
   frame->SetParent(form);

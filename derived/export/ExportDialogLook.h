@@ -47,7 +47,6 @@ void ScaleControl(TControl* control, double scale, bool size, bool round);
 void GiveFont(TControl* control, const app::TvsFontEntry& font, double scale, bool round);
 // The named colour as the control's colour, or its font's; the current one when unnamed.
 void GiveColour(TControl* control, const app::TvsColors* colors, const wchar_t* name);
-void GiveFontColour(TControl* control, const app::TvsColors* colors, const wchar_t* name);
 // The frame of a borderless export window: Frame covers the client area (white, a single
 // border: the window's edge), Body lies kFrameInset pixels inside it (silver) and holds the
 // controls; the body follows the window's size. Colours: cActive and cDefault.

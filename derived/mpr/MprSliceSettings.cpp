@@ -65,16 +65,6 @@ bool ParseMprDecimal(const std::wstring& text, double& value) {
   return TryStrToFloat(narrow, value);
 }
 
-bool MprSpacingKeyPasses(wchar_t key) {
-  return (key >= L'0' && key <= L'9') || key == L'.' || key == wchar_t(LocaleSeparator()) || key == 8 ||
-         key == 9 || key == 13 || key == L'%' || key == L'\'';
-}
-
-bool MprCountKeyPasses(wchar_t key) {
-  return (key >= L'0' && key <= L'9') || key == 8 || key == 9 || key == 13 || key == L'%' || key == L'\'' ||
-         key == L'.';
-}
-
 std::wstring FormatMprGeneral(double value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.15g", value);

@@ -39,11 +39,6 @@ class MprSliceSettings {
 // A fraction as the user typed it: the locale's decimal separator or "." (one trailing
 // separator ignored). False when the text is no number.
 bool ParseMprDecimal(const std::wstring& text, double& value);
-// The keys the spacing field lets through: digits, ".", the locale's separator, Backspace,
-// Tab, Enter (which ends the entry), "%" and "'".
-bool MprSpacingKeyPasses(wchar_t key);
-// The keys the count field lets through.
-bool MprCountKeyPasses(wchar_t key);
 // The shortest form with up to 15 significant digits, the locale's separator.
 std::wstring FormatMprGeneral(double value);
 // One to five decimals ("0.0####"), the locale's separator: the spacing and thickness shown.

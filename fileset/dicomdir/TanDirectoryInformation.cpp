@@ -68,9 +68,6 @@ void TanDirectoryInformation::SetLastRecordOffset(uint32_t offset) { FLastOffset
 void TanDirectoryInformation::SetConsistencyFlag(bool consistent) {
   FConsistency->SetUShort(consistent ? 0x0000 : 0xFFFF);
 }
-uint32_t TanDirectoryInformation::GetFirstRecordOffsetValue() const { return FFirstOffset->GetULong(); }
-uint32_t TanDirectoryInformation::GetLastRecordOffsetValue() const { return FLastOffset->GetULong(); }
-uint16_t TanDirectoryInformation::GetConsistencyFlagValue() const { return FConsistency->GetUShort(); }
 
 void TanDirectoryInformation::WriteDirectoryRecords(TanDicomFileObject& file) {
   file.FDataSet.Append(FFirstOffset.get());

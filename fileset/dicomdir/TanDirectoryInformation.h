@@ -35,10 +35,6 @@ class TanDirectoryInformation {
   void SetLastRecordOffset(uint32_t offset);
   void SetConsistencyFlag(bool consistent);
 
-  uint32_t GetFirstRecordOffsetValue() const;
-  uint32_t GetLastRecordOffsetValue() const;
-  uint16_t GetConsistencyFlagValue() const;
-
   TanGeneralDirectoryInfo& Tree() { return FTree; }
   TanDirRecSequence& Records() { return FSequence; }
   const TanDirRecSequence& Records() const { return FSequence; }

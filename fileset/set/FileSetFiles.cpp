@@ -137,13 +137,19 @@ void AppendErrorLog(const std::string& text, const std::string& logPath) {
 }
 
 std::string MakeRejectFolder(const std::string& path) {
-  std::string folder = WithoutTrailingSeparators(TrimText(path));
+  const std::string folder = WithoutTrailingSeparators(TrimText(path));
   if (folder.empty()) return WithoutTrailingSeparators(platform::ProgramFolder());
-  // A relative folder lies below the current folder.
-  std::error_code ec;
-  if (folder[0] != '/') folder = WithoutTrailingSeparators(std::filesystem::absolute(folder, ec).lexically_normal().string());
-  if (ec || folder.empty()) return std::string();
-  if (FolderExists(folder)) return folder;
+  // A relative folder is looked for in the current folder. Departure: one found there is
+  // returned as a full path, so that the reject folder stays that folder when a later pass runs
+  // in another current folder (else its files and log would be split over two folders).
+  if (FolderExists(folder)) {
+    if (folder[0] == '/') return folder;
+    std::error_code ec;
+    const std::string full = WithoutTrailingSeparators(std::filesystem::absolute(folder, ec).lexically_normal().string());
+    return ec ? std::string() : full;
+  }
+  // The parent is made first; a relative name without a parent (one component) is made in the
+  // program's folder.
   const size_t slash = folder.find_last_of('/');
   const std::string parent = slash == std::string::npos ? std::string() : folder.substr(0, slash);
   const std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
@@ -153,7 +159,7 @@ std::string MakeRejectFolder(const std::string& path) {
   if (made.back() != '/') made += '/';
   const std::string result = made + name;
   if (FolderExists(result)) return result;
-  ec.clear();
+  std::error_code ec;
   if (!std::filesystem::create_directory(result, ec) && !FolderExists(result)) return std::string();
   return result;
 }

@@ -31,7 +31,8 @@ void FilterDicomFiles(TStringList& list);
 // be opened or is no plain file (a link there is never followed).
 void AppendErrorLog(const std::string& text, const std::string& logPath);
 // Makes the folder and its missing parents; the folder made, or "" when it cannot be made. An
-// empty path gives the program's folder.
+// empty path gives the program's folder. A relative path found in the current folder gives
+// that folder; else its first component is made in the program's folder.
 std::string MakeRejectFolder(const std::string& path);
 // The target in the reject folder for a listed file: the folder, "/" and the file's last name
 // component, with "_" and a 17-digit local time stamp appended while that name is taken.

@@ -129,12 +129,6 @@ std::string SystemReason(const std::string& writerText) {
 
 TanDicomFileSet::TanDicomFileSet(const std::string& rejectFolder)
     : FTaskAllocator(platform::GetTaskAllocator()), FRejectFolder(fileset_files::TrimText(rejectFolder)) {
-  // A relative reject folder is taken below the current folder now: the passes run in the
-  // file-set folder.
-  if (!FRejectFolder.empty() && FRejectFolder[0] != '/') {
-    std::string full;
-    if (platform::FullPath(FRejectFolder, &full)) FRejectFolder = full;
-  }
   InstallFileSetSeriesWork();
 }
 
@@ -236,6 +230,13 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveReject
     FLastError = "The folder is not given.";
     return false;
   }
+  // Departures, declared. A folder that cannot be made current is refused: listing on would
+  // build the file set of whatever folder is current. Of the files listed, these are passed
+  // over or left out with their reason (logged, never moved): a DICOMDIR (it describes files
+  // and is none); a writer's temporary (a copy of an image being written, which would be
+  // indexed twice or moved away under its writer); a name no Referenced File ID can hold, or a
+  // path longer than the system takes (the passes could not reach the file again); a file that
+  // cannot be read (it would otherwise vanish from the build without a word).
   FFolder = AbsoluteFolder(trimmed);
   FFolderWithSeparator = FFolder == "/" ? FFolder : FFolder + "/";
   FLeftOut.clear();
@@ -249,6 +250,7 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveReject
     // Only regular files inside the folder are listed: a link out of it is not followed, and a
     // FIFO or device, which could block the build, is passed over.
     TStringList listed, unreadable, list, others;
+    std::vector<std::string> readable;  // the listed files that can be read, in list order
     bool refused = false;  // a name or path the set cannot use
     int32_t notDicom = 0, refusedCount = 0;
     TiaFileManager().GetContainedFileList(listed, FFolder, unreadable);
@@ -272,11 +274,20 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveReject
         ++refusedCount;
         continue;
       }
-      const Part10Test test = TestPart10File(entry);
-      if (test == Part10Test::Part10) list.Add(entry);
-      if (test == Part10Test::NotReadable) unreadable.Add(entry);
-      if (test != Part10Test::Part10 && test != Part10Test::NotReadable) {
-        others.Add(entry);
+      if (TestPart10File(entry) == Part10Test::NotReadable) {
+        unreadable.Add(entry);
+      } else {
+        list.Add(entry);
+        readable.push_back(entry);
+      }
+    }
+    // The Part 10 files stay, in their order; the others are named below.
+    FilterDicomFiles(list);
+    for (std::size_t i = 0, kept = 0; i < readable.size(); ++i) {
+      if (kept < static_cast<std::size_t>(list.Count()) && list.Strings[static_cast<int>(kept)] == readable[i]) {
+        ++kept;
+      } else {
+        others.Add(readable[i]);
         ++notDicom;
       }
     }
@@ -654,6 +665,10 @@ bool TanDicomFileSet::IndexImages(TanCommitBatch& batch, bool wholeSave, Pending
   return ok;
 }
 
+// Departure: each rewritten image goes through the one write home (a temporary beside it,
+// flushed, then renamed over it), many images a batch (TanCommitBatch) with one flush for all,
+// instead of the "_new" and "_old" renames: a crash between those renames left an image under
+// another name, and a rewrite never reached the disk before the old file was removed.
 bool TanDicomFileSet::BuildPrivatePixelDataInfo() {
   if (!FValid || !FDicomDir) {
     FLastError = "The structure \"Dicom File Set\" is not initialized.";

@@ -61,15 +61,18 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   bool IsOwnDicomDir() const;
   uint32_t GetDicomDirLength();
   void Close();
-  // Exchanges what is open (record tree, folder, validity, last error text) with `other`; the
-  // handlers and reject folder stay with each object. A caller reads a new file set aside and
-  // takes it over only once accepted, so a refused one never disturbs the open one.
+  // Added: exchanges what is open (record tree, folder, validity, last error text) with `other`;
+  // the handlers and reject folder stay with each object. A caller reads a new file set aside and
+  // takes it over only once accepted: reading into the open file set and closing it when the new
+  // one is refused lost the file set the user was working on.
   void SwapContents(TanDicomFileSet& other);
 
   bool BuildStacks(bool rebuild);
   bool BuildPrivatePixelDataInfo();
   bool SaveDicomDir(bool asynchronous);
-  // Saves a file set built from a folder, all or nothing: the pixel-data index and the Patient
+  // Added: saving the index pass's images and then the DICOMDIR one after the other left a
+  // folder half saved when a later write failed. This saves a file set built from a folder, all
+  // or nothing: the pixel-data index and the Patient
   // IDs the records gave go into their files, each new file and the DICOMDIR first into a
   // temporary beside its target, and only once every one is written and on the disk do they
   // replace their targets. On failure every file is as it was, and the last error text gives
@@ -79,8 +82,9 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   // (KeepListedMeanwhile), so that the DICOMDIR written still lists it.
   bool SaveWithImages();
   bool SaveToBlob(void* buffer);
-  // The files of the IMAGE records that are not in the folder (deleted or moved since the
-  // DICOMDIR was written), as paths in the folder, in record order.
+  // Added: the files of the IMAGE records that are not in the folder (deleted or moved since
+  // the DICOMDIR was written), as paths in the folder, in record order; an opened DICOMDIR that
+  // lists them otherwise failed image by image later without saying which files are gone.
   std::vector<std::string> MissingImageFiles() const;
   // The same in two steps, so that the files can be looked at off the thread that owns the
   // records: the paths of the IMAGE records' files in the folder, in record order, then those
@@ -95,12 +99,12 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   const std::string& GetFolder() const { return FFolder; }
   const std::string& GetFolderWithSeparator() const { return FFolderWithSeparator; }
   const std::string& GetRejectFolder() const { return FRejectFolder; }
-  // The log that names every file left out while there is no reject folder. Such a file stays
-  // where it is, untouched: it is the user's, and nobody agreed to move it. Empty: no such log.
+  // Added: the log that names every file left out while there is no reject folder (without one
+  // a left-out file was dropped without a word). Such a file stays where it is, untouched: it
+  // is the user's, and nobody agreed to move it. Empty: no such log.
   void SetLeftOutLog(const std::string& logPath) { FLeftOutLog = logPath; }
-  const std::string& GetLeftOutLog() const { return FLeftOutLog; }
-  // The files the last BuildFromFolder left out (those that are no DICOM file last); AddFile
-  // appends its own.
+  // Added, for the same reason: the files the last BuildFromFolder left out (those that are no
+  // DICOM file last), so that the user is told which; AddFile appends its own.
   const std::vector<TanLeftOutFile>& GetLeftOutFiles() const { return FLeftOut; }
 
   static bool IsDicomPart10File(const std::string& path);

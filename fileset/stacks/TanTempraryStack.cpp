@@ -192,6 +192,7 @@ TanTempraryStack::TanTempraryStack(const iSTACK_IMAGES& images, int32_t index, c
   ImagePlanes.Initialize(file);
   if (!ImagePlanes.IsEmpty()) PositionOf(*ImagePlanes.Front(), LastPosition);
   ImagePixels.Initialize(file);
+  PresentationLUTs.Initialize(file);
 }
 
 TanTempraryStack::TanTempraryStack(const iSTACK_IMAGES& images, int32_t index, int32_t position,
@@ -211,6 +212,7 @@ TanTempraryStack::TanTempraryStack(const iSTACK_IMAGES& images, int32_t index, i
   TanDicomFileObject file;
   ReadFirstFile(image, file);
   ImagePixels.Initialize(file);
+  PresentationLUTs.Initialize(file);
   const char* concatenation = copy.Concatenation.GetConcatenationUID();
   ConcatenationUID = concatenation != nullptr ? concatenation : "";
   const char* stackID = entry.FrameContent.GetStackID();

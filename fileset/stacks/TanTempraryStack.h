@@ -13,6 +13,7 @@
 #include "dicom/modules/FunctionalGroupsModule.h"
 #include "dicom/modules/ImagePixelMacroModule.h"
 #include "dicom/modules/ImagePlaneModule.h"
+#include "dicom/modules/PresentationLUTModule.h"
 #include "fileset/stacks/StackRules.h"
 #include "fileset/stacks/iSTACK_IMAGES.h"
 
@@ -73,6 +74,8 @@ class TanTempraryStack {
   int32_t LastInstanceNumber = 0;
   ndl::TanImagePlaneModule ImagePlanes;
   ndl::TanImagePixelMacroModule ImagePixels;
+  // The first member's presentation LUTs (shape and tables), read with the file.
+  ndl::TanPresentationLUTModule PresentationLUTs;
   std::deque<int32_t> ImageIndexes;
   std::deque<int32_t> FrameNumbers;
   double LastPosition[3] = {0, 0, 0};

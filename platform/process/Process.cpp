@@ -475,11 +475,6 @@ uint32_t CurrentProcessId() { return static_cast<uint32_t>(::getpid()); }
 
 uint32_t ParentProcessId() { return static_cast<uint32_t>(::getppid()); }
 
-bool ProcessExists(uint32_t pid) {
-  if (pid == 0 || pid > static_cast<uint32_t>(std::numeric_limits<pid_t>::max())) return false;
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
 std::string ProcessExecutableName(uint32_t pid) {
   char buf[PATH_MAX];
   const std::string link = "/proc/" + std::to_string(pid) + "/exe";

@@ -75,8 +75,6 @@ class Process : public WaitObject {
 
 uint32_t CurrentProcessId();
 uint32_t ParentProcessId();
-// Whether a process of that id runs (another user's counts too); false for 0.
-bool ProcessExists(uint32_t pid);
 // The file name (no folder) of a process's executable; empty when unknown.
 std::string ProcessExecutableName(uint32_t pid);
 // Full path of this program's executable.

@@ -24,11 +24,4 @@ ResourceId::ResourceId(const std::wstring& text) {
     if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
 }
 
-bool ResourceId::operator<(const ResourceId& other) const {
-  if (isId != other.isId) return !isId;
-  return isId ? id < other.id : name < other.name;
-}
-
-std::wstring ResourceId::Text() const { return isId ? L"#" + std::to_wstring(id) : name; }
-
 }  // namespace platform

@@ -21,9 +21,6 @@ struct ResourceId {
   bool operator==(const ResourceId& other) const {
     return isId == other.isId && (isId ? id == other.id : name == other.name);
   }
-  // Named entries first in code-unit order, then identifiers ascending (Win32's order).
-  bool operator<(const ResourceId& other) const;
-  std::wstring Text() const;  // the name, or "#" and the identifier
 };
 
 namespace rt {

@@ -152,7 +152,6 @@ ResourceModuleHandle ExecutableModule() {
   return executable;
 }
 
-std::string ResourceModuleFileName(ResourceModuleHandle module) { return Known(module) ? module->path : std::string(); }
 
 ResourceHandle FindResource(ResourceModuleHandle module, const ResourceId& name, const ResourceId& type) {
   if (!Known(module)) {

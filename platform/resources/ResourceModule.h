@@ -31,8 +31,6 @@ bool FreeResourceModule(ResourceModuleHandle module);
 // The program's own resources: "<program path>.res" beside it, or a module without
 // resources when there is no such file. Never freed.
 ResourceModuleHandle ExecutableModule();
-// The path the module was loaded from.
-std::string ResourceModuleFileName(ResourceModuleHandle module);
 
 // Null with ResourceTypeNotFound or ResourceNameNotFound.
 ResourceHandle FindResource(ResourceModuleHandle module, const ResourceId& name, const ResourceId& type);

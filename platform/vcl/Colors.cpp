@@ -44,14 +44,6 @@ TColor StringToColor(const System::AnsiString& text) {
   return StrToInt(text);
 }
 
-System::AnsiString ColorToString(TColor color) {
-  for (const auto& entry : kNames)
-    if (entry.color == color) return entry.name;
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "$%08X", static_cast<uint32_t>(color));
-  return buffer;
-}
-
 uint32_t ColorToRGB(TColor color) {
   if ((color & clSystemColor) == clSystemColor) {
     const auto index = static_cast<size_t>(color & 0xFF);

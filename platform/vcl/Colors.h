@@ -33,7 +33,5 @@ constexpr TColor clNone = 0x1FFFFFFF, clDefault = 0x20000000;
 // A colour identifier ("clNavy", "clBtnFace", any case) or, failing that, StrToInt of the
 // text; throws EConvertError when neither reads.
 TColor StringToColor(const System::AnsiString& text);
-// The identifier of a named colour, else "$" and eight hexadecimal digits.
-System::AnsiString ColorToString(TColor color);
 // The 0x00BBGGRR value of a colour, system colours resolved to this platform's palette.
 uint32_t ColorToRGB(TColor color);

@@ -310,13 +310,6 @@ QCursor TScreen::CursorFor(TCursor index) const {
   return it != FCursors.end() ? *it->second : QCursor(Qt::ArrowCursor);
 }
 
-TCustomForm* TScreen::ActiveForm() {
-  QWidget* active = QApplication::activeWindow();
-  for (auto* f : FForms)
-    if (f->Widget() == active) return f;
-  return nullptr;
-}
-
 std::shared_ptr<QCursor> LoadCursorResource(platform::ResourceModuleHandle module, const System::WideString& name) {
   platform::ResourceHandle resource = platform::FindResource(module, name, platform::rt::Cursor);
   if (!resource) return nullptr;
@@ -388,10 +381,6 @@ int teardownDepth = 0;  // GUI thread only
 TTeardownMessages::TTeardownMessages() { ++teardownDepth; }
 TTeardownMessages::~TTeardownMessages() { --teardownDepth; }
 bool TTeardownMessages::Active() { return teardownDepth > 0; }
-
-void TApplication::HandleMessage() {
-  if (qApp) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 
 void TApplication::ActivateHint(TControl* control, int x, int y) {
   if (!ShowHint || !control) return;

@@ -111,7 +111,6 @@ class TScreen {
   bool HasCursor(TCursor index) const { return FCursors.count(index) != 0; }
   QCursor CursorFor(TCursor index) const;
 
-  TCustomForm* ActiveForm();
   int FormCount() const { return static_cast<int>(FForms.size()); }
   TCustomForm* Forms(int index) const { return FForms.at(static_cast<size_t>(index)); }
 
@@ -152,8 +151,6 @@ class TApplication {
   bool Terminated() const { return FTerminated; }
   // Serves every pending event, message and timer, then returns.
   void ProcessMessages();
-  // Waits for one event and serves it.
-  void HandleMessage();
   TCustomForm* MainForm = nullptr;
   System::WideString Title;
   // A message box with Win32's flags (MB_OK ... MB_YESNOCANCEL, icons); returns IDOK and the like.

@@ -258,7 +258,6 @@ uint8_t* TBitmap::ScanLine(int y) {
   return FImage->scanLine(y);
 }
 
-int TBitmap::BytesPerLine() const { return static_cast<int>(FImage->bytesPerLine()); }
 
 TCanvas* TBitmap::Canvas() { return &FCanvas; }
 

@@ -149,7 +149,6 @@ class TBitmap {
 
   // Row y from the top: 3 bytes per pixel (B, G, R) for pf24bit, 4 (B, G, R, A) for pf32bit.
   uint8_t* ScanLine(int y);
-  int BytesPerLine() const;
 
   TCanvas* Canvas();
   void Assign(const TBitmap& source);

@@ -81,12 +81,6 @@ int TMenuItem::IndexOf(const TMenuItem* item) const {
   return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
 }
 
-TMenu* TMenuItem::GetParentMenu() const {
-  const TMenuItem* item = this;
-  while (item->FParent) item = item->FParent;
-  return item->FMenu;
-}
-
 void TMenuItem::Click() {
   if (!Enabled) return;
   if (AutoCheck) SetChecked(!FChecked);

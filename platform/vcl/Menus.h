@@ -76,8 +76,6 @@ class TMenuItem : public TComponent {
   int IndexOf(const TMenuItem* item) const;
   TMenuItem* Parent() const { return FParent; }
   int MenuIndex() const { return FParent ? FParent->IndexOf(this) : -1; }
-  // The menu component whose tree holds this item, or null.
-  TMenu* GetParentMenu() const;
 
   // A user's click: nothing when disabled; AutoCheck flips Checked; then OnClick.
   virtual void Click();

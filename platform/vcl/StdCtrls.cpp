@@ -67,7 +67,6 @@ void TEdit::SetText(const System::WideString& text) {
   if (Widget()) As<QLineEdit>(this)->setText(ToQString(text));
 }
 void TEdit::SetReadOnly(bool readOnly) { As<QLineEdit>(this)->setReadOnly(readOnly); }
-void TEdit::SetMaxLength(int length) { As<QLineEdit>(this)->setMaxLength(length > 0 ? length : 32767); }
 void TEdit::SetNumbersOnly(bool numbersOnly) {
   auto* edit = As<QLineEdit>(this);
   delete edit->validator();

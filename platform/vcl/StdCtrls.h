@@ -30,7 +30,6 @@ class TEdit : public TWinControl {
   System::WideString Text() const;
   void SetText(const System::WideString& text);  // runs OnChange when the text changes
   void SetReadOnly(bool readOnly);
-  void SetMaxLength(int length);
   // Only digits can be typed or pasted (an edit of style ES_NUMBER).
   void SetNumbersOnly(bool numbersOnly);
   void SelectAll();

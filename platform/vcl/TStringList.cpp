@@ -83,28 +83,6 @@ void TStringList::SetText(const System::AnsiString& text) {
   }
 }
 
-System::AnsiString TStringList::CommaText() const {
-  System::AnsiString out;
-  for (size_t i = 0; i < FItems.size(); ++i) {
-    const auto& text = FItems[i].text;
-    if (i) out += ',';
-    const bool quote =
-        text.empty() || text.find_first_of(" ,\"") != std::string::npos ||
-        text.find_first_of("\t\r\n") != std::string::npos;
-    if (!quote) {
-      out += text;
-      continue;
-    }
-    out += '"';
-    for (char c : text) {
-      if (c == '"') out += '"';
-      out += c;
-    }
-    out += '"';
-  }
-  return out;
-}
-
 bool TStringList::LoadFromFile(const System::AnsiString& path) {
   std::string text, error;
   if (!platform::ReadWholeFile(path, kMaxFileBytes, text, error)) return false;

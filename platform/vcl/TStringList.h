@@ -41,8 +41,6 @@ class TStringList {
   // All items, each followed by CR LF; setting splits at CR LF, LF or CR.
   System::AnsiString Text() const;
   void SetText(const System::AnsiString& text);
-  // Items separated by commas; items with blanks, commas or quotes are double-quoted.
-  System::AnsiString CommaText() const;
 
   // A list read from a file is at most this big; a larger file is refused unread.
   static constexpr uint64_t kMaxFileBytes = 16u << 20;

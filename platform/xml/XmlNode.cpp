@@ -69,11 +69,6 @@ HRESULT XmlNode::firstChild(XmlNode& child) const {
   return Answer(document_, node_->children, child);
 }
 
-HRESULT XmlNode::lastChild(XmlNode& child) const {
-  if (!node_) return InvalidArg;
-  return Answer(document_, node_->last, child);
-}
-
 HRESULT XmlNode::nextSibling(XmlNode& sibling) const {
   if (!node_) return InvalidArg;
   return Answer(document_, node_->type == XML_DOCUMENT_NODE ? nullptr : node_->next, sibling);

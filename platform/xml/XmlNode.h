@@ -53,7 +53,6 @@ class XmlNode {
 
   // Each returns S_OK with the node, or S_FALSE with a null node; E_INVALIDARG on a null node.
   HRESULT firstChild(XmlNode& child) const;
-  HRESULT lastChild(XmlNode& child) const;
   HRESULT nextSibling(XmlNode& sibling) const;
   HRESULT previousSibling(XmlNode& sibling) const;
   HRESULT parentNode(XmlNode& parent) const;

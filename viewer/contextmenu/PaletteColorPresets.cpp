@@ -75,8 +75,6 @@ template class TanPaletteColorPresetSet<256>;
 
 }  // namespace ORN_gui_impl
 
-std::string PaletteColorPresetsPath() { return platform::ProgramFolder() + kPaletteColorPresetsFileName; }
-
 std::vector<uint8_t> PaletteColorBlock(const ORN_gui::iPALETTE_COLOR_PRESET& preset) {
   std::vector<uint8_t> block(768);
   std::memcpy(block.data(), preset.red->GetData(), 256);

@@ -125,7 +125,6 @@ class TanPaletteColorPresetSet : public ORN_gui::iPALETTE_COLOR_PRESET_SET {
 
 // The file beside the program.
 inline constexpr const char* kPaletteColorPresetsFileName = "PaletteColorPresets.ini";
-std::string PaletteColorPresetsPath();
 
 // The 768-byte block a preset goes to the engine in: red, green, blue channels in turn.
 std::vector<uint8_t> PaletteColorBlock(const ORN_gui::iPALETTE_COLOR_PRESET& preset);

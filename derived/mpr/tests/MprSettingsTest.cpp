@@ -151,10 +151,6 @@ TEST(MprSliceSettingsTest, FractionsTakeEitherSeparator) {
         EXPECT_DOUBLE_EQ(v, c.value);
       }
     }
-    EXPECT_TRUE(MprSpacingKeyPasses(L'.'));
-    EXPECT_EQ(MprSpacingKeyPasses(L','), separator == ',');
-    EXPECT_FALSE(MprSpacingKeyPasses(L'x'));
-    EXPECT_FALSE(MprCountKeyPasses(L'-'));
     const std::wstring sep(1, wchar_t(separator));
     EXPECT_EQ(FormatMprFixed(3.0), L"3" + sep + L"0");
     EXPECT_EQ(FormatMprFixed(2.123456), L"2" + sep + L"12346");

@@ -37,18 +37,6 @@ uint32_t TanFrames::Offset(uint32_t i) const {
   return t != nullptr && i < t->Count() ? t->At(i) : 0;
 }
 
-bool TanFrames::IsOffsetTableValid() const {
-  const TanOffsetTable* t = Table();
-  if (t == nullptr || t->Count() == 0) return true;
-  const uint64_t total = FragmentsSize();
-  if (t->At(0) != 0) return false;
-  for (uint32_t i = 0; i < t->Count(); ++i) {
-    if (t->At(i) >= total && !(i == 0 && total == 0)) return false;
-    if (i > 0 && t->At(i) <= t->At(i - 1)) return false;
-  }
-  return true;
-}
-
 bool TanFrames::CheckFrameCount(uint32_t n) {
   TanOffsetTable* t = Table();
   if (t == nullptr) return false;

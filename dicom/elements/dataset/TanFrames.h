@@ -24,8 +24,6 @@ class TanFrames {
   uint32_t Count() const;
   uint32_t Offset(uint32_t i) const;  // 0 for an empty table or an index out of range
   bool HasOffsetTable() const;
-  // The offsets start at 0, increase and lie inside the fragments.
-  bool IsOffsetTableValid() const;
   // Whether the fragments agree with n frames; an empty table is filled when each of n
   // frames has one fragment.
   bool CheckFrameCount(uint32_t n);

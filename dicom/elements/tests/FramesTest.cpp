@@ -65,8 +65,6 @@ TEST(Frames, CheckFrameCount) {
     EXPECT_EQ(p.value.CheckFrameCount(c.frames), c.result) << c.frames;
     EXPECT_EQ(p.Table(), c.tableAfter);
   }
-  EXPECT_TRUE(PixelData({100, 200}, {0, 108}).frames.IsOffsetTableValid());
-  EXPECT_FALSE(PixelData({100, 200}, {0, 500}).frames.IsOffsetTableValid());
 }
 
 TEST(Frame, FragmentsOfEachFrame) {

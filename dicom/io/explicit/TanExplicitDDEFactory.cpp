@@ -158,7 +158,9 @@ iDDE* TanExplicitDDEFactory<E>::MakeDDEFromMemory(const void* element) {
     iDDE* e = nullptr;
     if (tag == kItemTag) e = MakeItemFromHeader(p);
     else if (tag == kItemEndTag || tag == kSequenceEndTag) e = MakeDelimitationDDEFromHeader(p);
-    else if (tag == kPixelDataTag) e = MakePixelDataFromHeader(p);
+    // Pixel data is its maker's alone, as from a stream: what it refuses is not read as
+    // another element.
+    else if (tag == kPixelDataTag) return MakePixelDataFromHeader(p);
     if (e == nullptr) e = FromRecord(TanLEV<uint16_t>::Decode(p + 4), p);
     return e;
   } catch (...) {
@@ -416,7 +418,7 @@ iDDE* TanExplicitDDEFactory<E>::EncapsulatedFromRecord(const unsigned char* p) {
 }
 
 template <template <class> class E>
-iDDE* TanExplicitDDEFactory<E>::EncapsulatedFromStream(std::istream& in) {
+iDDE* TanExplicitDDEFactory<E>::EncapsulatedFromStream(std::istream& in, bool firstItemOptional) {
   if constexpr (kBigEndian) {
     return nullptr;
   } else {
@@ -434,13 +436,14 @@ iDDE* TanExplicitDDEFactory<E>::EncapsulatedFromStream(std::istream& in) {
         else if (last == kItemTag && n != kUndefinedLength && StreamHolds(in, uint64_t{n} + 8))
           f = set.IsEmpty() ? ValidOrNull(new dde::ImplicitLongs(in)) : ValidOrNull(new dde::ImplicitBytes(in));
       }
+      if (f == nullptr && firstItemOptional && set.IsEmpty()) return e;
       if (f == nullptr || !set.Append(f)) {
         delete f;
         delete e;
         return nullptr;
       }
     }
-    if (last != kSequenceEndTag) {
+    if (last != kSequenceEndTag && !(firstItemOptional && set.IsEmpty())) {
       delete e;
       return nullptr;
     }
@@ -639,7 +642,7 @@ template <class C>
 iDDE* Container(uint16_t g, uint16_t e, uint16_t code, std::vector<iDDE*>& children, iDDE* (*delimiter)(uint16_t),
                 bool item) {
   bool undefined = false;
-  for (iDDE* c : children) undefined = undefined || c->Length() == kUndefinedLength;
+  for (iDDE* c : children) undefined = undefined || TanDDEFactoryBasis::IsUndefinedLength(c);
   auto* d = new C(g, e, code, undefined ? kUndefinedLength : 0);
   TanDDESet<iDDE>* set = item ? static_cast<TanDDESet<iDDE>*>(d->GetItem()) : static_cast<TanDDESet<iDDE>*>(d->GetSequence());
   bool ok = true;

@@ -58,13 +58,18 @@ class TanExplicitDDEFactory : public TanDDEFactoryBasis {
   // Made from values with the given VR code (the typed form behind MakeDDE and MakeDDEWithVR).
   iDDE* MakeDDEList(uint16_t group, uint16_t element, uint16_t vrCode, int32_t count, va_list& args);
 
+ protected:
+  // Encapsulated pixel data as read: the offset-table item, the fragment items and the
+  // sequence delimiter, whatever the element's own length says. From a stream, with
+  // firstItemOptional a first item that cannot be read leaves the element without items.
+  iDDE* EncapsulatedFromRecord(const unsigned char* p);
+  iDDE* EncapsulatedFromStream(std::istream& in, bool firstItemOptional = false);
+
  private:
   iDDE* FromRecord(uint16_t vrCode, const unsigned char* p);
   iDDE* FromStream(uint16_t vrCode, std::istream& in);
   iDDE* ImplicitSequenceFromRecord(const unsigned char* p);
   iDDE* ImplicitSequenceFromStream(std::istream& in);
-  iDDE* EncapsulatedFromRecord(const unsigned char* p);
-  iDDE* EncapsulatedFromStream(std::istream& in);
   iDDE* ConvertValue(iDDE* source);
 
   // Reads the items of undefined-length UN (and OB, OW, UT) values, which are encoded in

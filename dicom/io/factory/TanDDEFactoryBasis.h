@@ -114,7 +114,6 @@ struct TanByteReader {
   const unsigned char* FCursor = nullptr;
   uint32_t FRemaining = 0;
 };
-char* CopyCString(char* position, const char* text);
 uint32_t CStringSize(const char*& text);
 uint32_t TitleSize(const char*& title);
 TanByteWriter& WriteCString(TanByteWriter& writer, const char* text);

@@ -23,8 +23,8 @@ uint32_t UShortOf(const TanIOD& set, uint32_t tag) {
   return e != nullptr && e->Length() >= 2 ? e->GetUShort() : 0;
 }
 
-// Native pixel data must hold what Rows, Columns, Samples per Pixel, Bits Allocated and Number
-// of Frames describe: a converted data set that contradicts itself (one frame declared over
+// Added refusal. Native pixel data must hold what Rows, Columns, Samples per Pixel, Bits
+// Allocated and Number of Frames describe: a converted data set that contradicts itself (one frame declared over
 // three frames of pixel data, three samples over one) would be written as a valid-looking
 // file that every reader decodes wrongly. Fewer bytes than declared, or a whole frame more,
 // is refused with a text; a padding byte or a partial frame of trailing bytes is tolerated,
@@ -57,8 +57,9 @@ std::string NativePixelDataContradiction(const TanIOD& set) {
            " frames, more than Number of Frames (" + std::to_string(frames) + ") declares.";
   return "";
 }
-// Bits Allocated of an image with pixel data must be one of the values the standard allows
-// (1, 8, 16, 32, 64); a converter sizing its output from another would write nonsense.
+// Added refusal. Bits Allocated of an image with pixel data must be one of the values the
+// standard allows (1, 8, 16, 32, 64); a converter sizing its output from another would write
+// nonsense.
 std::string BitsAllocatedError(const TanIOD& set) {
   if (set.Find(0x7FE00010u) == nullptr) return "";
   iDDE* e = set.Find(0x00280100u);
@@ -96,12 +97,15 @@ void TanDicomFileObject::ReplaceDataSet(TanIOD& source) {
 
 bool TanDicomFileObject::ConvertSet(TanIOD& source, uint8_t kind, uint8_t quality, TanIOD& target) {
   TanIODFactory factory(kind, quality);
+  // Guard: a kind without a data-set factory is refused with a text rather than dereferenced.
   if (factory.Get() == nullptr) {
     FLastError = "No data-set factory for transfer-syntax kind " + std::to_string(kind) + ".";
     return false;
   }
   if (factory->ConvertIOD(target, source, false)) return true;
   FLastError = factory->GetLastMessage();
+  // Added: a failure whose factory gave no message still says what failed; an empty text reads
+  // as success to the callers that look at it.
   if (FLastError.empty()) FLastError = "Cannot convert the data set to transfer-syntax kind " + std::to_string(kind) + ".";
   return false;
 }
@@ -164,11 +168,14 @@ void TanDicomFileObject::SetMetaGroupLength() {
 bool TanDicomFileObject::ConvertTo(uint8_t kind, uint8_t quality) {
   const uint8_t k = ResolveTargetKind(kind);
   if (k == 0) return false;
+  // Guard: a kind above 7 has no factory; refused with a text.
   if (k > 7) {
     FLastError = "Cannot convert the data set to transfer-syntax kind " + std::to_string(kind) + ".";
     return false;
   }
-  if (HasSourceTail()) {  // the pixel data is not in memory to be converted
+  // Added refusal: pixel data left in the source file is not in memory; converting the rest
+  // would drop it from the object.
+  if (HasSourceTail()) {
     FLastError = "The pixel data is left in the source file and cannot be converted.";
     return false;
   }

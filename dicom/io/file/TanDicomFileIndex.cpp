@@ -36,6 +36,14 @@ int32_t TrimmedInt(const std::string& text) {
     return 0;
   }
 }
+
+// The index's byte length for n entries (frames or fragments): the title with its NUL, rounded
+// up to even, the 16-bit count, and 10 bytes an entry.
+uint32_t IndexLength(uint32_t n) {
+  const char* title = kPrivatePixelDataTitle;
+  return ((TitleSize(title) + 1) & ~1u) + 2 + 10 * n;
+}
+
 }  // namespace
 
 bool TanDicomFileObject::HasPixelDataIn(const TanIOD& set) {
@@ -169,7 +177,7 @@ bool TanDicomFileObject::PutIndexElements(uint32_t length, uint64_t extent, iDDE
 bool TanDicomFileObject::IndexNativeFrames(uint32_t valueLength, uint64_t valueOffset, uint32_t frames) {
   // The index counts frames and fragments in 16 bits: more are refused, never wrapped.
   if (valueLength == 0 || frames > 0xFFFF) return false;
-  const uint32_t length = 32 + 10 * frames;
+  const uint32_t length = IndexLength(frames);
   const uint32_t frameLength = valueLength / frames;
   iDDE* index = nullptr;
   if (!PutIndexElements(length, valueOffset + uint64_t{frameLength} * frames, index)) return false;
@@ -232,7 +240,7 @@ bool TanDicomFileObject::WriteFragmentIndex(const std::vector<uint32_t>& counts,
   const auto fragments = static_cast<uint32_t>(lengths.size());
   uint64_t extent = valueOffset + tableItemSize;
   for (uint32_t l : lengths) extent += kItemHeader + uint64_t{l};
-  const uint32_t length = 32 + 10 * fragments;
+  const uint32_t length = IndexLength(fragments);
   iDDE* index = nullptr;
   if (!PutIndexElements(length, extent, index)) return false;
   uint32_t running = static_cast<uint32_t>(TanPreamble::kSize + FMetaGroup.Length() + valueOffset + tableItemSize);

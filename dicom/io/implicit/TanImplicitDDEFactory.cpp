@@ -276,8 +276,8 @@ iDDE* TanImplicitDDEFactory::ReadUN(std::istream& in) {
   }
 }
 
-// Native pixel data as OW. Implicit VR has no encapsulated form: an undefined length is
-// refused rather than read as an empty value followed by fragments.
+// Native pixel data as OW. Departure: implicit VR has no encapsulated form, so an undefined
+// length is refused rather than read as an empty value followed by fragments taken for elements.
 iDDE* TanImplicitDDEFactory::MakePixelDataFromHeader(const void* bytes) {
   const auto* p = static_cast<const unsigned char*>(bytes);
   if (Remaining(p) < 8) return nullptr;
@@ -509,7 +509,7 @@ namespace {
 template <class C>
 iDDE* Container(uint16_t g, uint16_t e, std::vector<iDDE*>& children, bool undefined, bool item,
                 TanImplicitDDEFactory& factory) {
-  for (iDDE* c : children) undefined = undefined || c->Length() == kUndefinedLength;
+  for (iDDE* c : children) undefined = undefined || TanDDEFactoryBasis::IsUndefinedLength(c);
   auto* d = new C(g, e, item ? vr::no : vr::SQ, undefined ? kUndefinedLength : 0);
   TanDDESet<iDDE>* set = item ? static_cast<TanDDESet<iDDE>*>(d->GetItem()) : static_cast<TanDDESet<iDDE>*>(d->GetSequence());
   bool ok = true;

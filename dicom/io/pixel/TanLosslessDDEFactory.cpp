@@ -50,6 +50,41 @@ iDDE* TanLosslessDDEFactory::MakePixelData(uint16_t, uint32_t count, ...) {
   return MakeEncapsulated(fragments);
 }
 
+// Departure: the fragments are kept as read; the frames are found when they are used
+// (TanFrameSplitter), not rebuilt here from the first fragment, which would drop every other
+// fragment of an image whose offset table does not match its frame count.
+iDDE* TanLosslessDDEFactory::MakePixelDataFromHeader(const void* bytes) {
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  if (Remaining(p) < 12) return nullptr;
+  const uint32_t length = TanLEV<uint32_t>::Decode(p + 8);
+  if (FPixelDataInItem && length != kUndefinedLength) return TanExplicitLEFactory::MakePixelDataFromHeader(bytes);
+  const uint16_t code = TanLEV<uint16_t>::Decode(p + 4);
+  if (code != vr::OB && code != vr::OW) return nullptr;
+  return EncapsulatedFromRecord(p);
+}
+
+iDDE* TanLosslessDDEFactory::ReadPixelData(std::istream& in) {
+  if (!in.good()) return nullptr;
+  try {
+    const std::istream::pos_type at = in.tellg();
+    unsigned char h[12] = {};
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    const bool read = in.gcount() == sizeof h;
+    in.clear();
+    in.seekg(at);
+    if (!read) return nullptr;
+    const uint32_t length = TanLEV<uint32_t>::Decode(h + 8);
+    if (FPixelDataInItem && length != kUndefinedLength) return TanExplicitLEFactory::ReadPixelData(in);
+    const uint16_t code = TanLEV<uint16_t>::Decode(h + 4);
+    if (code != vr::OB && code != vr::OW) return nullptr;
+    // A stream that ends (or holds no readable item) right after the element's header gives
+    // the element without items.
+    return EncapsulatedFromStream(in, true);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 iDDE* TanLosslessDDEFactory::DecodePixelData(iDDE* source) {
   TanEPDValue* value = source != nullptr ? source->ValueAs<TanEPDValue>() : nullptr;
   if (value == nullptr) return nullptr;
@@ -59,13 +94,16 @@ iDDE* TanLosslessDDEFactory::DecodePixelData(iDDE* source) {
   try {
     GetPixelAttributes(none, none, none, none, none, photometric, none, frames);
   } catch (const std::exception&) {
-    FLastMessage = "Number of Frames is not a number.";
     return nullptr;
   }
   int32_t kind = 0;
   if (FGetSourceKind) FGetSourceKind(kind);
   if (kind != 0 && kind != OwnKind() && !(OwnKind() == 4 && (kind == 5 || kind == 6))) {
-    // Fragments of another codec are not copied under this one's name: decoded, then compressed.
+    // Departure: fragments of another codec (lossy JPEG into RLE, RLE into lossless JPEG) are
+    // not copied byte for byte under this syntax's name, which would label the pixel data with
+    // a codec that cannot decode it: they are decoded, then compressed with this one. The
+    // decoder's reason for a failure is not kept: this family records no last message.
+    const std::string message = FLastMessage;
     TanPixelDecoder decoder(*this);
     std::unique_ptr<iDDE> native(decoder.Decode(
         source,
@@ -74,13 +112,11 @@ iDDE* TanLosslessDDEFactory::DecodePixelData(iDDE* source) {
           return new dde::LongWords(0x7FE0, 0x0010, vr::OW, nullptr, size);
         },
         false));
+    FLastMessage = message;
     return native != nullptr ? CopyNativePixelData(native.get()) : nullptr;
   }
   TanFrameSplitter splitter;
-  if (!splitter.Split(*value, frames, kind)) {
-    FLastMessage = splitter.ErrorText();
-    return nullptr;
-  }
+  if (!splitter.Split(*value, frames, kind)) return nullptr;
   std::vector<std::vector<uint8_t>> joined(splitter.Count());
   std::vector<std::pair<uint32_t, const uint8_t*>> fragments;
   for (uint32_t i = 0; i < splitter.Count(); ++i) {
@@ -125,29 +161,23 @@ iDDE* TanLosslessDDEFactory::CopyNativePixelData(iDDE* source) {
   try {
     GetPixelAttributes(columns, rows, highBit, bitsStored, bitsAllocated, photometric, planar, frames);
   } catch (const std::exception&) {
-    FLastMessage = "Number of Frames is not a number.";
     return nullptr;
   }
-  if (frames <= 0) {
-    FLastMessage = "Number of Frames is not a positive number.";
-    return nullptr;
-  }
-  if (columns <= 0 || rows <= 0 || bitsAllocated <= 0) {
-    FLastMessage = "Columns, Rows or Bits Allocated missing for the pixel data.";
-    return nullptr;
-  }
-  const uint16_t code = source->VR();
-  const uint32_t frameLength = source->GetLength() / static_cast<uint32_t>(frames);
-  const bool bigWords = code == vr::OW && source->ValueAs<TanCVArray<uint16_t, TanBEV>>() != nullptr;
-  // The read stored Planar Configuration 1 in the target; a failure puts the old value back.
-  auto fail = [&](const std::string& text) -> iDDE* {
-    FLastMessage = text;
+  // Departure: the attribute read stored Planar Configuration 1 in the target; a failure puts
+  // the value it found back, so that a refused conversion leaves no target attribute that
+  // misdescribes the source's pixels.
+  auto fail = [&]() -> iDDE* {
     iDDE* found = nullptr;
     if (FCurrentSet != nullptr) found = FCurrentSet->Find(0x00280006u);
     else if (FFindDDE) found = FFindDDE(0x00280006u, &found, 1);
     if (found != nullptr) found->SetUShort(static_cast<uint16_t>(planar));
     return nullptr;
   };
+  // No frame to divide the pixel data into, or no picture size: nothing to compress.
+  if (frames <= 0 || columns <= 0 || rows <= 0 || bitsAllocated <= 0) return fail();
+  const uint16_t code = source->VR();
+  const uint32_t frameLength = source->GetLength() / static_cast<uint32_t>(frames);
+  const bool bigWords = code == vr::OW && source->ValueAs<TanCVArray<uint16_t, TanBEV>>() != nullptr;
   std::vector<std::vector<uint8_t>> compressed;
   try {
     std::vector<uint8_t> turned;
@@ -164,21 +194,21 @@ iDDE* TanLosslessDDEFactory::CopyNativePixelData(iDDE* source) {
       std::vector<uint8_t> out;
       if (data == nullptr ||
           !CompressFrame(data, frameLength, out, columns, rows, bitsAllocated, photometric, planar)) {
-        return fail("Cannot compress frame " + std::to_string(i + 1) + ".");
+        return fail();
       }
       compressed.push_back(std::move(out));
     }
   } catch (...) {
-    return fail("Cannot compress the pixel data.");
+    return fail();
   }
   std::vector<std::pair<uint32_t, const uint8_t*>> fragments;
   for (const auto& c : compressed) fragments.emplace_back(static_cast<uint32_t>(c.size()), c.data());
   iDDE* made = MakeEncapsulated(fragments);
-  if (made == nullptr) return fail("Cannot make the encapsulated pixel data.");
+  if (made == nullptr) return fail();
   if (IsColour(photometric)) {
     if (photometric != "RGB" && !SetTargetAttribute(0x0028, 0x0004, "RGB", 0)) {
       delete made;
-      return fail("Cannot set Photometric Interpretation.");
+      return fail();
     }
     if (PlanarAfterColour() >= 0) SetTargetAttribute(0x0028, 0x0006, nullptr, PlanarAfterColour());
   }
@@ -211,11 +241,12 @@ bool TanLosslessDDEFactory::CompressFrame(const uint8_t* data, uint32_t length, 
   if (codec == Codec::None || columns <= 0 || rows <= 0 || data == nullptr) return false;
   std::vector<uint8_t> rgb;
   if (photometric.find("YBR") != std::string::npos) {
+    // The frame becomes RGB; its length stays the frame's, so that a subsampled frame (4:2:2,
+    // two bytes a pixel) is refused by the RGB compressors, which take three bytes a pixel.
     rgb.assign(size_t(rows) * size_t(columns) * 3, 0);
     TgbYBR ybr(rows, columns, planar, photometric.c_str());
     if (!ybr.Convert(data, length, rgb.data())) return false;
     data = rgb.data();
-    length = static_cast<uint32_t>(rgb.size());
     planar = 0;
   }
   TanPixelDataCompressor compressor;

@@ -16,6 +16,10 @@ namespace ORN_dicom {
 class TanLosslessDDEFactory : public TanExplicitLEFactory {
  public:
   iDDE* MakePixelData(uint16_t vr, uint32_t count, ...) override;
+  // Pixel data is read encapsulated, whatever its length says, except pixel data of a defined
+  // length inside an item (an icon), which is native.
+  iDDE* MakePixelDataFromHeader(const void* bytes) override;
+  iDDE* ReadPixelData(std::istream& in) override;
   iDDE* DecodePixelData(iDDE* source) override;
   iDDE* CopyNativePixelData(iDDE* source) override;
   // Slot 17: one frame compressed into out by the photometric interpretation; false when the

@@ -23,6 +23,7 @@ bool IsGrey(const std::string& p) { return p == "MONOCHROME1" || p == "MONOCHROM
 bool DecompressFrame(TsgImageConverter& converter, const uint8_t* data, uint32_t length, std::vector<uint8_t>& output,
                      int32_t columns, int32_t rows, int32_t bitsAllocated, const std::string& photometric,
                      int32_t planar, int32_t kind) {
+  // Guard: no picture size gives no frame (an output of 0 bytes would be taken as decoded).
   if (columns <= 0 || rows <= 0 || (kind != 5 && kind != 6)) return false;
   const uint64_t pixels = uint64_t(columns) * uint64_t(rows);
   const bool grey = IsGrey(photometric);
@@ -30,7 +31,7 @@ bool DecompressFrame(TsgImageConverter& converter, const uint8_t* data, uint32_t
   if (!grey && !ybr && photometric != "RGB") return false;
   const uint32_t sample = (bitsAllocated & 0xFF) < 9 ? 1 : 2;
   const uint64_t size = grey ? pixels * sample : pixels * 3;
-  if (size > 0xFFFFFFFFull) return false;
+  if (size > 0xFFFFFFFFull) return false;  // guard: the decoders take 32-bit sizes
   output.assign(size, 0);
   const auto n = static_cast<uint32_t>(size);
   bool ok;
@@ -83,6 +84,11 @@ void TanPixelDecoder::RemoveTargetAttribute(uint32_t tag) {
 }
 
 iDDE* TanPixelDecoder::Decode(iDDE* source, const MakeElement& make, bool bigEndianWords) {
+  // Added refusals, each with its text, before any room is taken: pixel data that is not
+  // encapsulated, a Number of Frames that is no number, a picture without size, a Bits
+  // Allocated the decoders cannot deliver, and (below) a frame that declares more than its
+  // compressed bytes can hold or more than 1 GiB. Each would otherwise size the decoded value
+  // from nonsense or take memory a hostile file asks for.
   TanEPDValue* value = source != nullptr ? source->ValueAs<TanEPDValue>() : nullptr;
   if (value == nullptr) return Fail(nullptr, "The pixel data is not encapsulated.");
   const bool lossy = FFactory.IsLossyCompressed();
@@ -103,6 +109,10 @@ iDDE* TanPixelDecoder::Decode(iDDE* source, const MakeElement& make, bool bigEnd
     return Fail(nullptr, "Bits Allocated (" + std::to_string(bitsAllocated) +
                              ") is not 8 or 16, as compressed pixel data needs.");
 
+  // Departure: the fragments are kept as read (TanLosslessDDEFactory), so the frames are found
+  // here (the offset table when it fits, one fragment a frame, or the JPEG and RLE starts), not
+  // taken from the frames view's count, which gives one frame for all the fragments of an image
+  // without a table and so decoded such a multi-frame image as its first frame only.
   TanFrameSplitter splitter;
   if (!splitter.Split(*value, frames, kind)) return Fail(nullptr, splitter.ErrorText());
   const uint32_t count = splitter.Count();

@@ -1,6 +1,7 @@
 // Native pixel data compressed by the lossless JPEG and RLE factories: what they write is read
 // back by dcmtk to the source's pixels and passes dciodvfy with no error the source lacks;
-// encapsulated sources are copied one fragment per frame.
+// encapsulated sources are copied one fragment per frame; a 4:2:2 frame is refused. Their
+// pixel data is read encapsulated, native only inside an item.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "dicom/io/pixel/TanLosslessDDEFactory.h"
 #include "dicom/io/tests/TestFileWriter.h"
+#include "dicom/io/tests/Bytes.h"
 
 namespace ORN_dicom {
 namespace {
@@ -78,7 +80,6 @@ TEST_F(Compression, DcmtkReadsWhatTheFactoriesWrite) {
       {"SC_rgb.dcm", 5, "1.2.840.10008.1.2.4.70", "dcmdjpeg"},
       {"SC_rgb.dcm", 6, "1.2.840.10008.1.2.5", "dcmdrle"},
       {"SC_rgb_rle_2frame.dcm", 5, "1.2.840.10008.1.2.4.70", "dcmdjpeg"},
-      {"SC_ybr_full_422_uncompressed.dcm", 6, "1.2.840.10008.1.2.5", "dcmdrle"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -105,8 +106,6 @@ TEST_F(Compression, DcmtkReadsWhatTheFactoriesWrite) {
     ASSERT_EQ(decoded.LoadFromFile(back.string(), false), "");
     ASSERT_EQ(reference.LoadFromFile(plain.string(), false), "");
     std::vector<uint8_t> want = PixelsOf(reference.FDataSet);
-    iDDE* photometric = reference.FDataSet.Find(0x00280004u);
-    if (photometric != nullptr && photometric->GetString().find("YBR") != std::string::npos) continue;  // checked below
     EXPECT_EQ(PixelsOf(decoded.FDataSet), want);
     if (dciodvfy) {
       const std::vector<std::string> before = DciodvfyErrors(plain, dir / "before.txt"),
@@ -189,6 +188,152 @@ TEST_F(Compression, FilesConvertedByTheIODFactoryDecodeToTheSourcePixels) {
   std::unique_ptr<TanIOD> plain(implicit->MakeIOD());
   ASSERT_TRUE(implicit->ConvertIOD(*plain, mrRle.FDataSet, false)) << implicit->GetLastMessage();
   EXPECT_EQ(PixelsOf(*plain), PixelsOf(mr.FDataSet));
+}
+
+}  // namespace
+}  // namespace ORN_dicom
+
+namespace ORN_dicom {
+namespace {
+
+// A 4:2:2 colour image of 4 x 2 pixels, two bytes a pixel, in explicit VR little endian.
+void SubsampledImage(TanIOD& set, const char* photometric, uint32_t bytesPerPixel) {
+  TanExplicitLEFactory le;
+  set.SetTransferSyntaxKind(2);
+  set.Insert(le.MakeDDE(0x0028, 0x0002, 1, 3));
+  set.Insert(le.MakeDDE(0x0028, 0x0004, 1, photometric));
+  set.Insert(le.MakeDDE(0x0028, 0x0006, 1, 0));
+  set.Insert(le.MakeDDE(0x0028, 0x0010, 1, 2));
+  set.Insert(le.MakeDDE(0x0028, 0x0011, 1, 4));
+  set.Insert(le.MakeDDE(0x0028, 0x0100, 1, 8));
+  set.Insert(le.MakeDDE(0x0028, 0x0101, 1, 8));
+  set.Insert(le.MakeDDE(0x0028, 0x0102, 1, 7));
+  set.Insert(le.MakeDDE(0x0028, 0x0103, 1, 0));
+  const std::vector<uint8_t> pixels(4 * 2 * bytesPerPixel, 0x80);
+  set.Insert(le.MakeDDE(0x7FE0, 0x0010, 1, uint32_t(pixels.size()), static_cast<const void*>(pixels.data())));
+}
+
+// The RGB compressors take three bytes a pixel: a YBR_FULL frame is converted to RGB and
+// compressed (Planar Configuration 0 for lossless JPEG, 1 for RLE), a 4:2:2 frame of two bytes
+// a pixel is refused and the conversion fails.
+TEST_F(Compression, SubsampledYbrFrameIsRefusedByTheRgbCompressors) {
+  struct Case {
+    const char* photometric;
+    uint32_t bytesPerPixel;
+    uint8_t kind;
+    bool converted;
+    int planar;  // after the conversion
+  } cases[] = {
+      {"YBR_FULL_422", 2, 4, false, 0}, {"YBR_FULL_422", 2, 5, false, 0}, {"YBR_FULL_422", 2, 6, false, 0},
+      {"YBR_PARTIAL_422", 2, 6, false, 0}, {"YBR_FULL", 3, 5, true, 0}, {"YBR_FULL", 3, 6, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.photometric) + " to kind " + std::to_string(c.kind));
+    TanIOD source;
+    SubsampledImage(source, c.photometric, c.bytesPerPixel);
+    TanIODFactory factory(c.kind, 50);
+    std::unique_ptr<TanIOD> target(factory->MakeIOD());
+    EXPECT_EQ(factory->ConvertIOD(*target, source, false), c.converted);
+    if (!c.converted) continue;
+    EXPECT_EQ(target->Find(0x00280004u)->GetString().substr(0, 3), "RGB");
+    EXPECT_EQ(target->Find(0x00280006u)->GetUShort(), c.planar);
+    EXPECT_EQ(target->Find(0x7FE00010u)->Length(), 0xFFFFFFFFu);
+  }
+  // The same with a real 4:2:2 file.
+  if (!fs::exists(kPydicom / "SC_ybr_full_422_uncompressed.dcm")) return;
+  TanDicomFileObject file;
+  ASSERT_EQ(file.LoadFromFile((kPydicom / "SC_ybr_full_422_uncompressed.dcm").string(), false), "");
+  for (uint8_t kind : {5, 6}) {
+    TanIODFactory factory(kind, 50);
+    std::unique_ptr<TanIOD> target(factory->MakeIOD());
+    EXPECT_FALSE(factory->ConvertIOD(*target, file.FDataSet, false)) << int(kind);
+  }
+}
+
+// A conversion these factories refuse records no reason of its own: the data-set factory
+// names the element it could not make.
+TEST_F(Compression, RefusedPixelDataRecordsNoMessage) {
+  TanIOD source;
+  SubsampledImage(source, "YBR_FULL_422", 2);
+  TanLosslessRleDDEFactory rle;
+  TanDDESet<iDDE> target;
+  test_support::BindFactory(rle, source, target, 2);
+  rle.FLastMessage.clear();
+  EXPECT_EQ(rle.MakeDDEFromDDEPtr(source.Find(0x7FE00010u)), nullptr);
+  EXPECT_EQ(rle.FLastMessage, "");
+  TanIODFactory factory(6, 50);
+  std::unique_ptr<TanIOD> made(factory->MakeIOD());
+  EXPECT_FALSE(factory->ConvertIOD(*made, source, false));
+  EXPECT_STREQ(factory->GetLastMessage(), "Cannot make DDE[7FE0,0010].");
+}
+
+class EncapsulatedReading : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureDDERegistry(); }
+  testing::Owned Read(TanLosslessDDEFactory& f, const testing::Bytes& b, bool stream) {
+    if (stream) {
+      auto in = b.stream();
+      return testing::Owned(f.MakeDDEFromStream(in));
+    }
+    FBuffer = b.copy();
+    return testing::Owned(f.MakeDDEFromRange(FBuffer.get(), FBuffer.get() + b.size()));
+  }
+  std::unique_ptr<uint8_t[]> FBuffer;
+};
+
+// Pixel data of a defined length is native only while an item's pixel data is read; elsewhere
+// its bytes are read as the items of encapsulated pixel data: plain pixel bytes are then no
+// items (in memory nothing is read; from a stream the first item is unreadable, which leaves
+// the element without items).
+TEST_F(EncapsulatedReading, DefinedLengthIsNativeOnlyInsideAnItem) {
+  testing::Bytes items;  // a defined length over an offset table, a fragment and the delimiter
+  items.tag(0x7FE0, 0x0010).str("OB").u16(0).u32(28).item(0).item(4).raw({1, 2, 3, 4}).sequenceEnd();
+  testing::Bytes native;  // a defined length over plain pixel bytes
+  native.expl(0x7FE0, 0x0010, "OW", std::string(8, '\x11'));
+  for (bool stream : {false, true}) {
+    SCOPED_TRACE(stream ? "stream" : "memory");
+    TanLosslessRleDDEFactory f;
+    testing::Owned e = Read(f, items, stream);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->GetEncapsulatedPixelData(), nullptr);
+    EXPECT_EQ(e->GetEncapsulatedPixelData()->Count(), 3u);
+    e = Read(f, native, stream);
+    if (stream) {
+      ASSERT_NE(e, nullptr);
+      ASSERT_NE(e->GetEncapsulatedPixelData(), nullptr);
+      EXPECT_EQ(e->GetEncapsulatedPixelData()->Count(), 0u);
+    } else {
+      EXPECT_EQ(e, nullptr);
+    }
+    f.FPixelDataInItem = 1;
+    e = Read(f, native, stream);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->ValueAs<TanEPDValue>(), nullptr);
+    EXPECT_EQ(e->GetLength(), 8u);
+  }
+}
+
+// A stream that ends right after the element's header gives the element without items; one
+// that ends inside a fragment gives none.
+TEST_F(EncapsulatedReading, StreamEndingAfterTheHeaderGivesAnElementWithoutItems) {
+  TanLosslessJpegDDEFactory f;
+  testing::Bytes header;
+  header.tag(0x7FE0, 0x0010).str("OB").u16(0).u32(0xFFFFFFFF);
+  testing::Owned e = Read(f, header, true);
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->GetEncapsulatedPixelData(), nullptr);
+  EXPECT_EQ(e->GetEncapsulatedPixelData()->Count(), 0u);
+  testing::Bytes cut = header;
+  cut.item(0).item(40).raw({1, 2});
+  EXPECT_EQ(Read(f, cut, true), nullptr);
+  // The first item is the sequence delimiter: the element holds only that.
+  testing::Bytes empty = header;
+  empty.sequenceEnd();
+  for (bool stream : {false, true}) {
+    e = Read(f, empty, stream);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->GetEncapsulatedPixelData()->Count(), 1u);
+  }
 }
 
 }  // namespace

@@ -312,7 +312,7 @@ TEST_F(FileConvert, FailuresLeaveTheObjectAsItWas) {
   ASSERT_TRUE(Load(dose, "rtdose.dcm"));
   const std::string doseBefore = State(dose);
   EXPECT_FALSE(dose.ChangeTransferSyntax(6, 90));
-  EXPECT_EQ(dose.FLastError, "Cannot compress frame 1.");
+  EXPECT_EQ(dose.FLastError, "Cannot make DDE[7FE0,0010].");
   EXPECT_EQ(State(dose), doseBefore);
 
   // A first step that fails (32-bit RLE is not decoded) leaves the object as it was.

@@ -105,7 +105,8 @@ TEST_F(FileObject, ErrorTexts) {
 
 TEST_F(FileObject, KindsUIDsAndHeaderReads) {
   Bytes data;
-  data.expl(0x0008, 0x0060, "CS", "MR").expl(0x7FE0, 0x0010, "OW", "\1\2");
+  data.expl(0x0008, 0x0060, "CS", "MR");
+  data.tag(0x7FE0, 0x0010).str("OB").u16(0).u32(0xFFFFFFFF).item(0).item(2).raw({0xFF, 0xD8}).sequenceEnd();
   const Bytes jpeg = Part10("1.2.840.10008.1.2.4.50", data);
   for (bool stream : {false, true}) {
     EXPECT_EQ(stream ? FromStream(f, jpeg) : FromMemory(f, jpeg), "");

@@ -123,6 +123,26 @@ TEST_F(FileSetFiles, RejectFolderIsMadeWithItsParents) {
   EXPECT_NE(program.back(), '/');
 }
 
+// A relative name is looked for in the current folder; one that is not there is made in the
+// program's folder (a name of one component) or below it (its missing parents too).
+TEST_F(FileSetFiles, RelativeRejectFolderNotInTheCurrentFolderIsMadeInTheProgramsFolder) {
+  const std::string program = MakeRejectFolder("");
+  const std::string name = "vistrel_reject_" + std::to_string(std::random_device{}());
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder_);
+  EXPECT_EQ(MakeRejectFolder(name), program + "/" + name);
+  EXPECT_EQ(MakeRejectFolder(name + "/sub/"), program + "/" + name + "/sub");
+  EXPECT_TRUE(FolderExists(program + "/" + name + "/sub"));
+  EXPECT_FALSE(fs::exists(folder_ / name));
+  // Found in the current folder: that folder, by its full path.
+  fs::create_directories(folder_ / "here" / "deeper");
+  EXPECT_EQ(MakeRejectFolder("here"), Path("here"));
+  EXPECT_EQ(MakeRejectFolder("here/deeper/new"), Path("here/deeper/new"));
+  EXPECT_TRUE(FolderExists(Path("here/deeper/new")));
+  fs::current_path(previous);
+  fs::remove_all(program + "/" + name);
+}
+
 TEST_F(FileSetFiles, RejectTargetGetsAStampWhenTheNameIsTaken) {
   const std::string reject = Path("reject");
   fs::create_directories(reject);

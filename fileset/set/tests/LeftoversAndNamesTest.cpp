@@ -187,18 +187,31 @@ TEST_F(LeftoversAndNames, PathLongerThanTheSystemTakesIsLogged) {
   EXPECT_NE(log.find(component + "/" + component), std::string::npos) << log.substr(0, 300);
 }
 
-// A relative reject folder lies below the current folder of the caller.
-TEST_F(LeftoversAndNames, RelativeRejectFolderIsMadeBelowTheCurrentFolder) {
+// A relative reject folder of one component is looked for in the current folder of the pass,
+// the file-set folder; when it is not there it is made in the program's folder.
+TEST_F(LeftoversAndNames, RelativeRejectFolderOfOneComponentIsMadeInTheProgramsFolder) {
   Image(folder_ / "IM1", 1);
   std::ofstream(folder_ / "cut.dcm", std::ios::binary) << std::string(128, '\0') + "DICM";
+  const std::string name = "vistrel_reject_" + std::to_string(std::random_device{}());
+  const fs::path made = fs::path(TanDicomFileSet::MakeRejectFolder("")) / name;
   const fs::path previous = fs::current_path();
   fs::current_path(root_);
-  TanDicomFileSet set("rejected/here");
-  fs::current_path(previous);  // the build works elsewhere
+  fs::create_directory(root_ / name);  // in the caller's current folder: not taken
+  TanDicomFileSet set(" " + name + "/ ");
   EXPECT_FALSE(set.BuildFromFolder(folder_.string(), true));
-  EXPECT_TRUE(fs::exists(root_ / "rejected" / "here" / "cut.dcm"));
-  EXPECT_TRUE(fs::exists(root_ / "rejected" / "here" / TanDicomFileSet::kRejectLogName));
-  EXPECT_EQ(set.GetRejectFolder(), (root_ / "rejected" / "here").string());
+  fs::current_path(previous);
+  EXPECT_TRUE(fs::exists(made / "cut.dcm"));
+  EXPECT_TRUE(fs::exists(made / TanDicomFileSet::kRejectLogName));
+  EXPECT_EQ(set.GetRejectFolder(), made.string());
+  EXPECT_TRUE(fs::is_empty(root_ / name));
+  fs::remove_all(made);
+  // One that lies in the file-set folder is taken there.
+  fs::create_directory(folder_ / "rejected");
+  std::ofstream(folder_ / "cut.dcm", std::ios::binary) << std::string(128, '\0') + "DICM";
+  TanDicomFileSet inside("rejected");
+  EXPECT_FALSE(inside.BuildFromFolder(folder_.string(), true));
+  EXPECT_TRUE(fs::exists(folder_ / "rejected" / "cut.dcm"));
+  EXPECT_EQ(inside.GetRejectFolder(), (folder_ / "rejected").string());
 }
 
 // Every writer works on a target whose name is near the limit of one file name: its

@@ -159,6 +159,34 @@ TEST_F(TempraryStack, MembershipByInstanceNumbers) {
   EXPECT_TRUE(Offer(zeros, Add(zero)));
 }
 
+// The stack keeps the first member's presentation LUTs, read with its file: the shape and the
+// tables of the sequence's items.
+TEST_F(TempraryStack, FirstMembersPresentationLUTsAreKept) {
+  TestImage image = At(0, 1);
+  image.extra = [](TanDDESet<iDDE>& data, iDDEFactory& f) {
+    data.Insert(f.MakeDDE(0x2050, 0x0020, 1, "INVERSE"));
+    data.Insert(Sequence(f, 0x2050, 0x0010,
+                         {f.MakeDDE(0x0028, 0x3002, 3, 4, 0, 16), f.MakeDDE(0x0028, 0x3006, 4, 0, 100, 200, 300)}));
+  };
+  TanTempraryStack stack(images_, Add(image), rules_);
+  ASSERT_EQ(stack.PresentationLUTs.GetCount(), 2);
+  int shapes = 0, tables = 0;
+  for (int32_t i = 0; i < stack.PresentationLUTs.GetCount(); ++i) {
+    const ndl::iDICOM_PRESENTATION_LUT& lut = *stack.PresentationLUTs.At(static_cast<uint32_t>(i));
+    if (lut.GetDataKind() == 2) {
+      ++shapes;
+      EXPECT_EQ(lut.GetShape(), -1);
+    } else {
+      ++tables;
+      EXPECT_EQ(lut.Map(2), 200);
+    }
+  }
+  EXPECT_EQ(shapes, 1);
+  EXPECT_EQ(tables, 1);
+  TanTempraryStack plain(images_, Add(At(5, 2)), rules_);
+  EXPECT_TRUE(plain.PresentationLUTs.IsEmpty());
+}
+
 TEST_F(TempraryStack, UltrasoundMammographyAndOtherClassesNeverJoin) {
   for (const char* modality : {"US", "MG"}) {
     TestImage image = At(0, 1);

@@ -7,7 +7,7 @@
 
 #include "gui/support/ORNValue.h"
 #include "gui/support/PropertiesBag.h"
-#include "platform/resources/ResourceWriter.h"
+#include "platform/resources/tools/ResourceWriter.h"
 
 namespace app {
 namespace {

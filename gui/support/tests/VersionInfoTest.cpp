@@ -6,8 +6,9 @@
 #include <stdexcept>
 
 #include "gui/support/VersionInfo.h"
-#include "platform/resources/ResourceWriter.h"
+#include "platform/resources/tools/ResourceWriter.h"
 #include "platform/resources/VersionInfo.h"
+#include "platform/resources/tools/VersionRecordWriter.h"
 
 namespace app {
 namespace {

@@ -13,8 +13,9 @@
 #include "platform/core/LastError.h"
 #include "platform/files/tests/BoundedFifoRead.h"
 #include "platform/resources/ResourceModule.h"
-#include "platform/resources/ResourceWriter.h"
+#include "platform/resources/tools/ResourceWriter.h"
 #include "platform/resources/VersionInfo.h"
+#include "platform/resources/tools/VersionRecordWriter.h"
 
 namespace platform {
 namespace {
@@ -60,7 +61,7 @@ TEST_F(ResourceModuleTest, TextsAndPagesAsTheStoresReadThem) {
                                                      const ResourceId& name) {
     EXPECT_EQ(m, module_);
     EXPECT_EQ(type.name, L"XML");
-    names.push_back(name.Text());
+    names.push_back(name.name);
     return true;
   }));
   // Names are upper case and in the module's order.

@@ -5,7 +5,7 @@
 //                   mark and a closing NUL
 //   BITMAP          a .bmp file, stored without its 14-byte file header (RT_BITMAP)
 //   CURSOR          a .cur file, stored whole (RT_CURSOR)
-//   VERSION         a version source (see VersionInfo.h), stored as a version record (RT_VERSION)
+//   VERSION         a version source (see VersionRecordWriter.h), stored as a version record (RT_VERSION)
 //   RCDATA          any file, as it is (RT_RCDATA); any other type name: the same, under that name
 // A name "#<number>" is an integer identifier.
 #include <cstdio>
@@ -15,8 +15,8 @@
 
 #include "platform/files/ReadWholeFile.h"
 #include "platform/resources/ResourceModule.h"
-#include "platform/resources/ResourceWriter.h"
-#include "platform/resources/VersionInfo.h"
+#include "platform/resources/tools/ResourceWriter.h"
+#include "platform/resources/tools/VersionRecordWriter.h"
 #include "platform/text/CodePageConversion.h"
 
 using namespace platform;

@@ -7,7 +7,6 @@
 #include "platform/vcl/Colors.h"
 #include "platform/vcl/ShortCuts.h"
 #include "platform/vcl/SysUtils.h"
-#include "platform/vcl/TStream.h"
 
 namespace {
 
@@ -54,8 +53,6 @@ TEST(ConversionsTest, StringToColor) {
   EXPECT_EQ(StringToColor("$00FF0000"), 0xFF0000);
   EXPECT_EQ(StringToColor("255"), 255);
   EXPECT_THROW(StringToColor("notacolor"), EConvertError);
-  EXPECT_EQ(ColorToString(clRed), "clRed");
-  EXPECT_EQ(ColorToString(0x123456), "$00123456");
   EXPECT_EQ(ColorToRGB(clWindow), 0xFFFFFFu);
 }
 
@@ -95,40 +92,6 @@ TEST(ConversionsTest, ShortCutTexts) {
   ShortCutToKey(ShortCut('Q', ssAlt | ssCtrl), key, shift);
   EXPECT_EQ(key, 'Q');
   EXPECT_EQ(shift, ssAlt | ssCtrl);
-}
-
-TEST(StreamTest, MemoryStream) {
-  TMemoryStream s;
-  EXPECT_EQ(s.Write("abcdef", 6), 6);
-  s.SetPosition(2);
-  char buffer[8] = {};
-  EXPECT_EQ(s.Read(buffer, 8), 4);
-  EXPECT_STREQ(buffer, "cdef");
-  EXPECT_EQ(s.Seek(-1, soEnd), 5);
-  s.SetSize(3);
-  EXPECT_EQ(s.Position(), 3);
-  EXPECT_EQ(s.Read(buffer, 1), 0);
-  EXPECT_THROW(TFileStream("/nonexistent/x", fmOpenRead), EFOpenError);
-}
-
-// A memory stream saved over a link replaces the link with the whole file; the file the link
-// pointed at keeps its bytes. A folder that is missing fails and makes nothing.
-TEST(StreamTest, MemoryStreamSavesAWholeFileNeverThroughALink) {
-  namespace fs = std::filesystem;
-  vistrel_test::TempFolder folder;
-  const std::string user = folder.Write("user.txt", "the user's");
-  fs::create_symlink(user, folder / "saved");
-  TMemoryStream s;
-  s.Write("new bytes", 9);
-  ASSERT_TRUE(s.SaveToFile(folder / "saved"));
-  EXPECT_FALSE(fs::is_symlink(folder / "saved"));
-  EXPECT_EQ(vistrel_test::ReadAll(folder / "saved"), "new bytes");
-  EXPECT_EQ(vistrel_test::ReadAll(user), "the user's");
-  TMemoryStream loaded;
-  ASSERT_TRUE(loaded.LoadFromFile(folder / "saved"));
-  EXPECT_EQ(loaded.Size(), 9);
-  EXPECT_FALSE(s.SaveToFile(folder / "missing/saved"));
-  EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 
 }  // namespace

@@ -57,7 +57,6 @@ TEST(BitmapTest, ScanLinesAndPixelFormats) {
     TBitmap bitmap;
     bitmap.SetPixelFormat(c.format);
     bitmap.SetSize(5, 3);
-    EXPECT_GE(bitmap.BytesPerLine(), 5 * c.bytesPerPixel);
     Fill(bitmap, clWhite);
     uint8_t* row = bitmap.ScanLine(1);  // rows from the top
     row[3 * c.bytesPerPixel + 0] = 0x10;  // blue

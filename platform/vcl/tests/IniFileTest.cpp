@@ -306,7 +306,6 @@ TEST(StringListTest, ListOperations) {
   list.SetValue("e", "5");
   list.Insert(0, "first, \"q\"");
   EXPECT_EQ(list.Text(), "first, \"q\"\r\nB=2\r\nc\r\nd=4\r\ne=5\r\n");
-  EXPECT_EQ(list.CommaText(), "\"first, \"\"q\"\"\",B=2,c,d=4,e=5");
   list.Delete(0);
   EXPECT_THROW(list.Delete(4), std::out_of_range);
   int tag = 0;

@@ -98,9 +98,7 @@ TEST_F(MenuTest, TreeRules) {
   popup_.Items()->Add(item);
   EXPECT_THROW(other.Items()->Add(item), EMenuError);
   EXPECT_THROW(popup_.Items()->Insert(0, item), EMenuError);
-  EXPECT_EQ(item->GetParentMenu(), &popup_);
   popup_.Items()->Remove(item);
-  EXPECT_EQ(item->GetParentMenu(), nullptr);
   other.Items()->Insert(0, item);
   EXPECT_EQ(item->Parent(), other.Items());
 

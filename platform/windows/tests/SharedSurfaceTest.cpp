@@ -8,7 +8,7 @@
 #include "platform/process/tests/TestNames.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/SharedSurface.h"
-#include "platform/windows/SurfaceWidget.h"
+#include "platform/windows/tests/SurfaceWidget.h"
 #include "platform/windows/Window.h"
 #include "platform/windows/tests/PeerProtocol.h"
 #include "platform/windows/tests/Pump.h"

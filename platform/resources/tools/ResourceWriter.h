@@ -21,7 +21,12 @@ class ResourceWriter {
   static std::vector<uint8_t> Utf16Text(const std::wstring& text);
 
  private:
-  std::map<std::pair<ResourceId, ResourceId>, std::vector<uint8_t>> resources_;
+  // Named entries first in code-unit order, then identifiers ascending (Win32's order).
+  struct Order {
+    bool operator()(const ResourceId& a, const ResourceId& b) const;
+    bool operator()(const std::pair<ResourceId, ResourceId>& a, const std::pair<ResourceId, ResourceId>& b) const;
+  };
+  std::map<std::pair<ResourceId, ResourceId>, std::vector<uint8_t>, Order> resources_;
 };
 
 }  // namespace platform

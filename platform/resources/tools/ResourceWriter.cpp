@@ -1,4 +1,4 @@
-#include "platform/resources/ResourceWriter.h"
+#include "platform/resources/tools/ResourceWriter.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +17,18 @@ void Put(std::vector<uint8_t>& out, size_t at, const void* data, size_t size) {
 }
 
 }  // namespace
+
+bool ResourceWriter::Order::operator()(const ResourceId& a, const ResourceId& b) const {
+  if (a.isId != b.isId) return !a.isId;
+  return a.isId ? a.id < b.id : a.name < b.name;
+}
+
+bool ResourceWriter::Order::operator()(const std::pair<ResourceId, ResourceId>& a,
+                                       const std::pair<ResourceId, ResourceId>& b) const {
+  if ((*this)(a.first, b.first)) return true;
+  if ((*this)(b.first, a.first)) return false;
+  return (*this)(a.second, b.second);
+}
 
 void ResourceWriter::Add(const ResourceId& type, const ResourceId& name, std::vector<uint8_t> data) {
   resources_[{type, name}] = std::move(data);

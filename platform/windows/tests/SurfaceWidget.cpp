@@ -1,4 +1,4 @@
-#include "platform/windows/SurfaceWidget.h"
+#include "platform/windows/tests/SurfaceWidget.h"
 
 #include <QPainter>
 
