@@ -194,6 +194,14 @@ TEST_F(ImplicitFactory, MakingElementsFromValues) {
   EXPECT_EQ(cs->GetString(), "CT\\MR");
   Owned pn(f.MakeDDE(0x0010, 0x0010, 3, "A", "B", "C"));
   EXPECT_EQ(pn->GetString(), "A=B=C");
+  // Each group is added with the delimiter "=": an empty first one adds nothing, a later text
+  // is one more group.
+  Owned second(f.MakeDDE(0x0010, 0x0010, 2, "", "B"));
+  EXPECT_EQ(second->GetString(), "B");
+  Owned later(f.MakeDDE(0x0010, 0x0010, 1, "A"));
+  later->AddString("D");
+  EXPECT_EQ(later->GetString(), "A=D");
+  EXPECT_EQ(later->GetCount(), 2);
   Owned rows(f.MakeDDE(0x0028, 0x0010, 1, 512));
   EXPECT_EQ(rows->GetUShort(), 512);
   EXPECT_EQ(rows->Length(), 2u);
