@@ -109,6 +109,8 @@ iDDE* TanExplicitDDEFactory<E>::FromRecord(uint16_t code, const unsigned char* p
     case vr::UL: return new typename K::UL(p);
     case vr::SS: return new typename K::SS(p);
     case vr::US: return new typename K::US(p);
+    // OD, OL, OV, SV, UV (and UC, UR): current writers use them, and refusing them failed
+    // the reading and conversion of real files.
     case vr::OB: case vr::UN: case vr::OD: case vr::OL: case vr::OV: case vr::SV: case vr::UV:
       return new typename K::LongBytes(p);
     case vr::OW: return new typename K::LongWords(p);
@@ -140,6 +142,8 @@ iDDE* TanExplicitDDEFactory<E>::FromStream(uint16_t code, std::istream& in) {
     case vr::UL: return new typename K::UL(in);
     case vr::SS: return new typename K::SS(in);
     case vr::US: return new typename K::US(in);
+    // OD, OL, OV, SV, UV (and UC, UR): current writers use them, and refusing them failed
+    // the reading and conversion of real files.
     case vr::OB: case vr::UN: case vr::OD: case vr::OL: case vr::OV: case vr::SV: case vr::UV:
       return new typename K::LongBytes(in);
     case vr::OW: return new typename K::LongWords(in);
@@ -237,7 +241,9 @@ iDDE* TanExplicitDDEFactory<E>::MakeDelimitationDDEFromHeader(const void* bytes)
 }
 
 // An undefined-length value of a long-form VR other than SQ: a sequence of items in implicit
-// VR little endian, kept with the VR it was read with.
+// VR little endian, kept with the VR it was read with. The standard requires this of UN; for
+// OB, OW and UT an undefined length can only be followed by items too, and reading the value as
+// empty left those items to be read as elements of the set, corrupting the rest of the file.
 template <template <class> class E>
 iDDE* TanExplicitDDEFactory<E>::ImplicitSequenceFromRecord(const unsigned char* p) {
   DepthGuard depth(*this);
@@ -543,6 +549,8 @@ iDDE* TanExplicitDDEFactory<E>::MakeDDEList(uint16_t g, uint16_t e, uint16_t cod
     case vr::AS: case vr::LT: case vr::ST: return OneText<typename K::Chars>(g, e, code, count, args);
     case vr::UT: case vr::UC: case vr::UR: return OneText<typename K::LongChars>(g, e, code, count, args);
     case vr::AT: return Bytes<typename K::Words>(g, e, code, count, args);
+    // OD, OL, OV, SV, UV (and UC, UR): current writers use them, and refusing them failed
+    // the reading and conversion of real files.
     case vr::OB: case vr::UN: case vr::OD: case vr::OL: case vr::OV: case vr::SV: case vr::UV:
       return Bytes<typename K::LongBytes>(g, e, code, count, args);
     case vr::OW: return Bytes<typename K::LongWords>(g, e, code, count, args);
@@ -670,7 +678,8 @@ template <template <class> class E>
 iDDE* TanExplicitDDEFactory<E>::ConvertValue(iDDE* s) {
   using K = Classes<E>;
   const uint16_t g = s->Group(), e = s->Element(), code = s->VR();
-  // An undefined-length UN (OB, OW, UT) was read as a sequence of items: it becomes SQ.
+  // An undefined-length UN (OB, OW, UT) was read as a sequence of items: it becomes SQ (copied
+  // as bytes of its own VR, the items were lost).
   if (code == vr::SQ || s->template ValueAs<TanDDESequenceValue>() != nullptr) return MakeSequenceFromDDE(s);
   const uint32_t length = s->GetLength();
   if (!HasLongExplicitHeader(code) && length + (length & 1u) > 0xFFFFu) {
@@ -684,6 +693,8 @@ iDDE* TanExplicitDDEFactory<E>::ConvertValue(iDDE* s) {
       return new typename K::Text(g, e, code, s->GetData(), length);
     case vr::AS: case vr::LT: case vr::ST: return new typename K::Chars(g, e, code, s->GetData(), length);
     case vr::UT: case vr::UC: case vr::UR: return new typename K::LongChars(g, e, code, s->GetData(), length);
+    // OD, OL, OV, SV, UV (and UC, UR): current writers use them, and refusing them failed
+    // the reading and conversion of real files.
     case vr::OB: case vr::UN: case vr::OD: case vr::OL: case vr::OV: case vr::SV: case vr::UV:
       return new typename K::LongBytes(g, e, code, s->GetData(), length);
     case vr::US: return ConvertNumbers<typename K::US, uint16_t>(s, &iDDE::GetUShortAt);

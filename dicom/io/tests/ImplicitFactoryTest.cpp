@@ -316,6 +316,16 @@ TEST_F(ImplicitFactory, ConvertedSequencesTakeTheLengthTheirContentNeeds) {
   item->GetItem()->Append(le.MakeItem(0));
   sq->GetSequence()->Insert(item);
   EXPECT_EQ(f.MakeDDEFromDDE(sq.get()), nullptr);
+  // A delimitation item handed over by itself has a VR outside the table: nothing is made.
+  for (uint16_t element : {0xE00D, 0xE0DD}) {
+    Owned delimiter(le.MakeDelimitationDDE(0xFFFE, element));
+    EXPECT_EQ(f.MakeDDEFromDDE(delimiter.get()), nullptr) << element;
+  }
+  // OW, AT and OF are converted from word or long arrays only; bytes under such a VR make nothing.
+  for (uint16_t code : {vr::OW, vr::AT, vr::OF}) {
+    dde::ImplicitBytes bytes(0x0009, 0x1010, code, "\1\2\3\4", 4);
+    EXPECT_EQ(f.MakeDDEFromDDE(&bytes), nullptr) << code;
+  }
 }
 
 }  // namespace
