@@ -183,6 +183,9 @@ class TanIODFactoryTemplate : public iIODFactory {
       if (e->Group() > 0x0002 && e->Element() == 0) continue;  // group lengths follow the new encoding
       const bool isPrivate = (e->Group() & 1u) != 0;
       iDDE* made = nullptr;
+      // An exception of the element factory (a pool out of memory) counts as nothing made:
+      // passed on, it left this factory pointing at the caller's sets and ended the program in
+      // callers that do not catch.
       try {
         made = FFactory.MakeDDEFromDDEPtr(e);
       } catch (...) {
@@ -195,6 +198,9 @@ class TanIODFactoryTemplate : public iIODFactory {
         continue;
       }
       result = false;
+      // The element factory's own reason comes first (which frame of the pixel data cannot be
+      // found or decoded): with the element's tag alone a damaged file could not be told apart
+      // from a converter fault.
       if (made != nullptr) FLastMessage = NonNull(made->GetLastError());
       else if (!FFactory.FLastMessage.empty()) FLastMessage = FFactory.FLastMessage;
       else FLastMessage = "Cannot make DDE[" + e->GroupText() + "," + e->ElementText() + "].";
