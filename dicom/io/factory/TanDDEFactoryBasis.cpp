@@ -32,6 +32,8 @@ int32_t DecimalInteger(const std::string& text) {
 
 }  // namespace
 
+// An exception while the element is made (the dictionary not loaded, a pool out of memory)
+// counts as no element: passed on, it ended the program in readers that do not catch.
 iDDE* TanDDEFactoryBasis::MakeDDEFromRange(const void* start, const void* end) {
   const unsigned char* saved = FMemoryEnd;
   FMemoryEnd = static_cast<const unsigned char*>(end);
