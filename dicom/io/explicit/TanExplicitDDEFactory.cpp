@@ -457,7 +457,8 @@ iDDE* TanExplicitDDEFactory<E>::EncapsulatedFromStream(std::istream& in) {
 template <template <class> class E>
 iDDE* TanExplicitDDEFactory<E>::MakePixelDataFromBuffer(uint16_t code, uint32_t length, const void* data) {
   if (code == vr::OB) return new typename Classes<E>::LongBytes(0x7FE0, 0x0010, code, data, length);
-  return new typename Classes<E>::LongWords(0x7FE0, 0x0010, vr::OW, data, length);
+  if (code == vr::OW) return new typename Classes<E>::LongWords(0x7FE0, 0x0010, vr::OW, data, length);
+  return nullptr;
 }
 
 template <template <class> class E>
@@ -530,6 +531,9 @@ iDDE* TanExplicitDDEFactory<E>::MakeDDEList(uint16_t g, uint16_t e, uint16_t cod
   using K = Classes<E>;
   const uint32_t tag = uint32_t{g} << 16 | e;
   if (tag == kItemTag) return MakeItem(count == 0 ? 0 : static_cast<uint8_t>(va_arg(args, int)));
+  // Pixel data made from values is OW: the dictionary's "OB or OW" gave OB, and 16-bit samples
+  // were then written unswapped in big endian (wrong pixels). Its values are taken from the
+  // list here, so it is not made again by a VR.
   if (tag == kPixelDataTag) {
     if (count == 0) return MakePixelDataFromBuffer(vr::OW, 0, nullptr);
     const uint32_t length = va_arg(args, uint32_t);
@@ -586,6 +590,8 @@ iDDE* TanExplicitDDEFactory<E>::MakeDDEWithVR(uint16_t group, uint16_t element, 
   return e;
 }
 
+// Every exception is caught here, also outside items and sequences: a pool's allocation
+// exception passed on ended the program in converters that do not catch.
 template <template <class> class E>
 iDDE* TanExplicitDDEFactory<E>::MakeDDEFromDDE(iDDE* source) {
   if (source == nullptr) return nullptr;
@@ -625,18 +631,19 @@ iDDE* ConvertNumbers(iDDE* s, Get get) {
 
 // Words (OW, AT) and longs (OF) stored in the order of the target class T2, whatever order
 // the source holds them in.
+// A source whose value is no array of T gives nothing.
 template <class C, class T, template <class> class E>
 iDDE* ConvertWords(iDDE* s) {
+  auto* be = s->ValueAs<TanCVArray<T, TanBEV>>();
+  auto* le = s->ValueAs<TanCVArray<T, TanLEV>>();
+  if (be == nullptr && le == nullptr) return nullptr;
   auto* d = new C(s->Group(), s->Element(), s->VR(), nullptr, s->GetLength());
   auto* to = d->template ValueAs<TanCVArray<T, E>>();
   if (to == nullptr) return d;
-  if (auto* be = s->ValueAs<TanCVArray<T, TanBEV>>()) {
+  if (be != nullptr) {
     for (uint32_t i = 0; i < be->Count(); ++i) to->Set(i, be->At(i));
-  } else if (auto* le = s->ValueAs<TanCVArray<T, TanLEV>>()) {
-    for (uint32_t i = 0; i < le->Count(); ++i) to->Set(i, le->At(i));
   } else {
-    // A value of another class (bytes): its bytes as they are.
-    if (const unsigned char* p = s->GetData()) std::memcpy(d->GetData(), p, std::min(s->GetLength(), d->GetLength()));
+    for (uint32_t i = 0; i < le->Count(); ++i) to->Set(i, le->At(i));
   }
   return d;
 }
