@@ -11,7 +11,7 @@ namespace ndl_impl {
 std::string DecimalText(double value);
 
 // IS and DS values of a text, through the number texts of the element layer; a DS text that is
-// no number gives 0.0.
+// no number raises the conversion error, which fails the reading of the module.
 int IntegerOfText(const std::string& text);
 double DoubleOfText(const std::string& text);
 
