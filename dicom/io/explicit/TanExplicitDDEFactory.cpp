@@ -614,6 +614,9 @@ iDDE* TanExplicitDDEFactory<E>::MakeDDEFromDDE(iDDE* source) {
 }
 
 namespace {
+// Numbers are copied value by value through the value interface; a value of a class the
+// interface does not take raises its check, which ends this element's conversion (nothing made)
+// rather than the program.
 template <class C, class T, class Get>
 iDDE* ConvertNumbers(iDDE* s, Get get) {
   auto* d = new C(s->Group(), s->Element(), s->VR());

@@ -433,6 +433,9 @@ iDDE* TanImplicitDDEFactory::MakeDDEList(uint16_t g, uint16_t e, int32_t count, 
 // ---- conversion of an element of any encoding ----
 
 namespace {
+// Numbers are copied value by value through the value interface; a value of a class the
+// interface does not take raises its check, which ends this element's conversion (nothing made)
+// rather than the program.
 template <class C, class T, class Get>
 iDDE* Numbers(iDDE* s, Get get) {
   auto* d = new C(s->Group(), s->Element(), s->VR());
