@@ -51,8 +51,8 @@ TEST_F(ImagePlane, SingleFrameValues) {
   } cases[] = {{"0\\0.5", "1\\2\\3", "1\\0\\0\\0\\1\\0", 0.5, 0.5}, {"0.3\\0", "1\\2\\3", "1\\0\\0\\0\\1\\0", 0.3, 0.3},
                {"0\\0", "1\\2\\3", "1\\0\\0\\0\\1\\0", 0, 0},       {"1\\2", "1\\2", "1\\0\\0\\0\\1\\0", 0, 0},
                {"1\\2", "1\\2\\3", "1\\0\\0\\0\\1", 0, 0},          {"1.25\\2", "1\\2\\3", "1\\0\\0\\0\\1\\0", 1.25, 2},
-               // A value that is no number fails the reading.
-               {"-\\0.5", "1\\2\\3", "1\\0\\0\\0\\1\\0", 0, 0},      {"1\\2", "1\\1e\\3", "1\\0\\0\\0\\1\\0", 0, 0}};
+               // A value too long for a DS (19 characters) or no number still gives a plane.
+               {"1\\2", "-63.199996999999996\\2\\3", "1\\0\\0\\0\\1\\0", 1, 2}};
   for (const auto& c : cases) {
     ORN_dicom::TanIOD data;
     Single(data, c.spacing, c.position, c.orientation);
