@@ -228,6 +228,8 @@ void FillPadding(TanDDESet<iDDE>& set, uint8_t* buffer, size_t size, int32_t bit
 
 }  // namespace
 
+// One client per allocator, made on first use. For speed: the program starts without loading
+// the operations component; it is loaded when the first icon is built.
 template <class A>
 TgbComDynamicOperationsClient& IconOperationsClient() {
   static TgbComDynamicOperationsClient client;
@@ -295,6 +297,7 @@ bool TgbIconOperation<A>::Resample(const uint8_t* source, uint8_t* pixels, int32
   const int32_t zh = std::min(region.Bottom - region.Top, height);
   const size_t samples = size_t(FSamples);
   std::memset(pixels, 0, size_t(width) * size_t(height) * samples);
+  // A zoomed picture smaller than the region leaves the icon dark rather than reading past it.
   if (zw <= 0 || zh <= 0 || uint64_t(zw) * uint64_t(zh) * samples > m) return true;
   const size_t at = size_t((width - zw) / 2) + size_t(width) * size_t((height - zh) / 2);
   const uint8_t* z = zoomed.Data();
@@ -591,7 +594,9 @@ iDDE* TgbDicomIcon<A>::BuildIconElement(uint8_t kind) {
     }
     auto* elements = item->GetItem();
     const std::string source = Photometric();
-    // A grey icon keeps the source's MONOCHROME1; every other grey icon is MONOCHROME2.
+    // A grey icon keeps the source's MONOCHROME1; every other grey icon is MONOCHROME2 (marked
+    // PALETTE COLOR, a grey icon of a source without a MONOCHROME name had no palette that
+    // matched its pixels, and readers showed it wrongly or not at all).
     const std::string photometric = colour ? "PALETTE COLOR" : source == "MONOCHROME1" ? source : "MONOCHROME2";
     const bool palette = photometric == "PALETTE COLOR";
     const uint32_t entries = converter.PaletteSize();

@@ -131,12 +131,12 @@ int64_t TanFileIOService::GetRemainingSize() {
 }
 
 int64_t TanFileIOService::Seek(int64_t distance, uint8_t origin) {
+  // From the beginning and from the end the distance is taken without its sign bit; only a move
+  // from the current position goes backwards.
   MoveMethod method = MoveMethod::Current;
-  if (origin == 0) {
-    method = MoveMethod::Begin;
-    distance &= INT64_MAX;  // from the beginning the distance is taken without its sign bit
-  } else if (origin == 2) {
-    method = MoveMethod::End;  // signed: -10 is ten bytes before the end
+  if (origin == 0 || origin == 2) {
+    method = origin == 0 ? MoveMethod::Begin : MoveMethod::End;
+    distance &= INT64_MAX;
   }
   int64_t position = 0;
   return Succeeded(platform::SetFilePointer(FHandle, distance, method, &position)) ? position : -1;

@@ -78,6 +78,7 @@ class TanFilesObject : public iFILES {
   const iFILE& At(int32_t index) const override { return CheckIndex(index), *FFiles[index]; }
 
   iFILES& AppendFront(iFILES& other, bool takeFromFront) override {
+    // Moving a listing into itself would never empty it: the loop below would not end.
     if (&other == this) return *this;
     while (!other.IsEmpty()) {
       iFILE& file = takeFromFront ? other.Front() : other.Back();
@@ -91,6 +92,7 @@ class TanFilesObject : public iFILES {
   }
 
   iFILES& AppendBack(iFILES& other, bool takeFromBack) override {
+    // Moving a listing into itself would never empty it: the loop below would not end.
     if (&other == this) return *this;
     while (!other.IsEmpty()) {
       iFILE& file = takeFromBack ? other.Back() : other.Front();

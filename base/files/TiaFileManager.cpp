@@ -27,7 +27,7 @@ int64_t TiaFileManager::GetFileList(TStringList& list, const System::AnsiString&
   int64_t total = 0;
   ORN_std::FolderScan::Tree(root, [&](const std::string& where, const ORN_std::FolderEntry& entry) {
     list.Add(where + entry.name);
-    total += static_cast<int64_t>(entry.size);  // the whole 64-bit size
+    total += static_cast<int64_t>(entry.size);  // the whole size: the low 32 bits gave wrong totals from 2 GiB on
   });
 
   CutFolder(list, 0, root);
@@ -36,6 +36,9 @@ int64_t TiaFileManager::GetFileList(TStringList& list, const System::AnsiString&
 
 int64_t TiaFileManager::GetContainedFileList(TStringList& list, const System::AnsiString& folder,
                                              TStringList& unreadable) {
+  // An empty folder name is the current folder (with the separator added it was "/", the whole
+  // disk). Only the items added here are cut: cutting the caller's earlier items took their
+  // first characters off.
   const System::AnsiString root = folder.empty() ? System::AnsiString("./") : WithSeparator(folder);
   const int firstFile = list.Count();
   const int firstUnreadable = unreadable.Count();
@@ -44,7 +47,7 @@ int64_t TiaFileManager::GetContainedFileList(TStringList& list, const System::An
       root,
       [&](const std::string& where, const ORN_std::FolderEntry& entry) {
         list.Add(where + entry.name);
-        total += static_cast<int64_t>(entry.size);
+        total += static_cast<int64_t>(entry.size);  // whole size: 32 bits gave wrong totals
       },
       [&](const std::string& path) { unreadable.Add(path); });
   CutFolder(list, firstFile, root);

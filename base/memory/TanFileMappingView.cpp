@@ -47,7 +47,9 @@ TanFileMappingView& TanFileMappingView::Reserve(uint64_t size, const char* mappi
   if (size > UINT64_MAX - (kGranularity - 1)) {
     platform::SetLastError(platform::err::NotEnoughMemory);
   } else if (mappingName != nullptr && *mappingName != '\0') {
-    // Named mappings (shared with other processes) are not offered by this platform layer.
+    // Named mappings (shared with other processes) are refused: here a named shared-memory object
+    // outlives every process that used it until someone removes it by name, so each one would
+    // stay in memory until the machine restarts.
     platform::SetLastError(platform::err::NotSupported);
   } else {
     const uint64_t rounded = (size + kGranularity - 1) / kGranularity * kGranularity;

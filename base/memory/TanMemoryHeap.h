@@ -3,8 +3,9 @@
 // the current one and those after it have an available page. A new segment is reserved only
 // when all are full; a segment is released as soon as it is empty.
 //
-// Every segment is also filed in an index by the 64 KiB window its reservation starts in, so a
-// freed block finds its segment without walking the list: a segment spans at most two windows,
+// For speed, every segment is also filed in an index by the 64 KiB window its reservation starts
+// in, so a freed block finds its segment without walking the list (the segment found is the
+// same): a segment spans at most two windows,
 // so the block's window and the one before it are the only places to look. The index is a
 // chained hash table through the nodes; it starts inline and grows into pages of its own,
 // and when it cannot grow it keeps working with longer chains.

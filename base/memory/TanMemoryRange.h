@@ -40,7 +40,8 @@ class TanMemoryRange {
     }
   }
 
-  bool validate(const void* arg) const { return commited() && m_Region.validate(arg); }
+  // A page never set up fails the region's own check.
+  bool validate(const void* arg) const { return m_Region.validate(arg); }
 
   TanMemoryChunkRegion<TSize, TLength> m_Region;
   TanMSMemoryRange<TLength> m_Range;

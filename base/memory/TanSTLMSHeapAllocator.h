@@ -31,6 +31,7 @@ class TanSTLMSHeapAllocator : public TanAllocatorBasis {
   // A block for n objects, or null (n = 0, or the heap stayed full for 30 s). Throws
   // std::runtime_error("bad-allocation") only when the heap cannot be created.
   T* allocate(std::size_t n) {
+    // A byte count past 32 bits would be cut to a shorter block that the caller then overruns.
     if (n == 0 || n > UINT32_MAX / sizeof(T)) return nullptr;
     const auto bytes = static_cast<uint32_t>(n * sizeof(T));
     void* block = TakeOnce(bytes);

@@ -11,7 +11,9 @@ namespace ndl_impl {
 std::string DecimalText(double value);
 
 // IS and DS values of a text, through the number texts of the element layer; a DS text that is
-// no number gives 0.0.
+// no number gives 0.0. Raising there failed the whole module: DS values longer than 16
+// characters, which common writers produce (a slice location of 19), split one series into
+// several stacks.
 int IntegerOfText(const std::string& text);
 double DoubleOfText(const std::string& text);
 

@@ -15,7 +15,8 @@ struct DICOM_OBJECT_MODULE_INTERFACE_STRUCT<16> {
   static constexpr const char* FName = "DICOM-IMAGE-PLANE-MODULE";
 };
 
-// The most frames the detector-described form makes planes for.
+// The most frames the detector-described form makes planes for: a damaged Number of Frames
+// made hundreds of millions of planes and exhausted memory.
 inline constexpr int32_t kMaxPlaneFrames = 65535;
 
 bool ReadImagePlane(ndl::DataSet& dataSet, std::vector<std::unique_ptr<ndl::iIMAGE_PLANE>>& vector);

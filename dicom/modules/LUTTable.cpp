@@ -20,6 +20,9 @@ bool ReadLUTTable(ORN_dicom::TanDDESet<iDDE>& item, uint32_t descriptorTag, uint
     return false;
   // Sizes and depths are checked before anything is allocated or shifted by them.
   if (count == 0 || bits < 8 || bits > 16) return false;
+  // The first mapped value is signed as the image's pixels are (or by an SS descriptor): the
+  // items hold no Pixel Representation of their own in real files, so a signed image's -1024
+  // read as 64512 and every lookup missed its table.
   const bool isSigned = pixelSigned || descriptor->VRText() == "SS";
   table.Count = count;
   table.FirstMapped = isSigned ? static_cast<int16_t>(first) : static_cast<int32_t>(first);

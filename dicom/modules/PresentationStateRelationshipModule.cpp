@@ -9,6 +9,9 @@ using ORN_dicom::iDDE;
 
 namespace {
 
+// Blanks and the control characters: cut around each frame number.
+const char kBlanks[] = " \x01\x02\x03\x04\x05\x06\x07\x08\t\n\x0b\x0c\r\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f";
+
 bool ReadReferences(iDDE* sequence, ndl::iCOLLECTION<ndl::iIMAGE_SOP_INSTANCE_REFERENCE_MACRO>& references) {
   if (sequence->GetSequence() == nullptr || sequence->GetSequence()->IsEmpty()) return true;
   ndl::DataSet& items = *sequence->GetSequence();
@@ -33,6 +36,9 @@ bool ReadReferences(iDDE* sequence, ndl::iCOLLECTION<ndl::iIMAGE_SOP_INSTANCE_RE
       for (int32_t j = 0; j < frames->GetCount(); ++j) {
         std::string text;
         frames->GetStringAt(text, static_cast<uint32_t>(j));
+        // Blanks and control characters around the value are cut first.
+        const size_t first = text.find_first_not_of(kBlanks);
+        text = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
         if (text.empty()) continue;
         if (!references.InsertNew(-1).SetReference(classUID.c_str(), instanceUID.c_str(),
                                                    ORN_utility::TanStr2Int(text).ToInt()))

@@ -41,7 +41,8 @@ bool ReadVOIWindows(ndl::DataSet& dataSet, VOIVector& vector) {
   for (int32_t i = 0; i < n; ++i) {
     const double c = static_cast<double>(ORN_utility::TanStr2Float(ValueText(center, i)).ToFloat());
     const double w = static_cast<double>(ORN_utility::TanStr2Float(ValueText(width, i)).ToFloat());
-    // Trailing blanks of a text value are padding, not part of the explanation.
+    // Trailing blanks of a text value are padding, not part of the explanation: kept, the last
+    // window written came back under another name ("X " for "X").
     std::string value = ValueText(explanation, i);
     value.erase(value.find_last_not_of(' ') + 1);
     const std::u16string text = AnsiToWide(value);

@@ -279,6 +279,16 @@ TEST(TiaFileManagerTest, ContainedListingStaysInsideTheFolder) {
   EXPECT_EQ(all.Count(), 7);
 }
 
+// A file of 3 GiB counts whole in the total (its low 32 bits taken as signed gave a negative size).
+TEST(TiaFileManagerTest, ContainedListingCountsFilesFrom2GiBWhole) {
+  TempFolder dir;
+  dir.Write("big.dcm", "");
+  std::filesystem::resize_file(dir / "big.dcm", 3ull << 30);  // sparse: no disk space used
+  TStringList list, unreadable;
+  EXPECT_EQ(TiaFileManager().GetContainedFileList(list, dir.Path(), unreadable),
+            static_cast<int64_t>(3ull << 30));
+}
+
 // A pass over many files keeps the resolved parent folder: each answer, and the resolved path,
 // must be what the resolution of the whole path gives, through links, "..", and parents that
 // change from one file to the next, as absolute and as relative paths.

@@ -356,6 +356,18 @@ TEST(ElementPoolDeathTest, ForeignBlockFailsTheAssertion) {
   handle.Deallocate(block);
 }
 
+// An address on a page of a segment that was never committed is asked of a region that was never
+// set up.
+TEST(ElementPoolDeathTest, BlockOnPageNeverCommittedFailsTheRegionCheck) {
+  Handle<136> handle;
+  void* block = handle.Allocate();
+  auto* firstPage = reinterpret_cast<unsigned char*>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t{4095});
+  void* onFourthPage = firstPage + 3 * 4096;
+  EXPECT_DEATH(handle.Deallocate(onFourthPage),
+               "Assertion failed: m_Address, file uORNMemoryChunkRegion, line 132");
+  handle.Deallocate(block);
+}
+
 // Blocks the pool never gave, or gave and took back with their segment, fail its assertion
 // whatever pool or segment lies next to them.
 TEST(ElementPoolDeathTest, BlockOfAnotherPoolOrReleasedSegmentFailsTheAssertion) {

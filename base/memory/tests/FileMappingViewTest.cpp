@@ -120,4 +120,12 @@ TEST(FileMappingView, AnotherReservationReplacesTheMapping) {
   pool.Unmap(q);
 }
 
+// A named mapping is refused: nothing is made that would stay in memory after the program.
+TEST(FileMappingView, NamedMappingIsRefused) {
+  TanFileMappingView pool("");
+  EXPECT_FALSE(pool.Reserve(65536, "shared").IsValid());
+  EXPECT_NE(pool.GetLastErrorText(), "");
+  EXPECT_EQ(pool.Map(0, 1), nullptr);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/text/CodePageDecode.h"
+#include "platform/core/LastError.h"
 #include "platform/text/CodePageConversion.h"
 
 namespace ORN_string_utils {
@@ -27,6 +28,17 @@ static_assert(std::size(kEscapeTable) == 15);
 constexpr unsigned char kEsc = 0x1B;
 // The term SplitTerms puts for an empty first value: the default repertoire.
 const char kDefaultTerm[] = "ISO_IR 6";
+
+// The name of the conversion's failure, given in place of the text.
+const char* FailureName() {
+  switch (platform::GetLastError()) {
+    case platform::err::InvalidParameter: return "INVALID_PARAMETER";
+    case platform::err::InsufficientBuffer: return "INSUFFICIENT_BUFFER";
+    case platform::err::InvalidFlags: return "INVALID_FLAGS";
+    case platform::err::NoUnicodeTranslation: return "NO_UNICODE_TRANSLATION";
+    default: return "UNKNOWN ERROR";
+  }
+}
 
 size_t SequenceLength(const Entry& e) { return e.Sequence[2] ? 3 : 2; }
 
@@ -104,7 +116,9 @@ std::vector<TanDicomAnsiToUnicode::TSegment> TanDicomAnsiToUnicode::SplitSegment
 
   const std::string firstTerm = terms.empty() ? std::string() : terms.front();
   // The escape sequence of each listed term, found once. The default repertoire that an
-  // empty first value stands for comes back with ESC ( B, as ISO 2022 IR 6 does.
+  // empty first value stands for comes back with ESC ( B, as ISO 2022 IR 6 does: every Japanese
+  // writer returns to ASCII so, and without it "(B" stayed in the name and the rest of the value
+  // was read as kanji.
   std::vector<std::pair<const std::string*, Entry>> escapes;
   for (const std::string& term : terms) {
     Entry e;
@@ -137,7 +151,8 @@ std::vector<TanDicomAnsiToUnicode::TSegment> TanDicomAnsiToUnicode::SplitSegment
       }
     } else if (segments.back().Escaped && IsDelimiter(c, kind) &&
                (c < 0x20 || !IsMultiByteG0(current))) {
-      // The first term's set is in force again from the delimiter on.
+      // The first term's set is in force again from the delimiter on (writers do not repeat the
+      // escape back): without this the next value of a name or list was read as kanji.
       if (!segments.back().Empty()) segments.push_back({});
       segments.back() = {i, i, firstTerm, false};
     }
@@ -198,8 +213,10 @@ std::wstring TanDicomAnsiToUnicode::ToWide(uint32_t codePage, const char* bytes,
   std::wstring text;
   if (!bytes || count <= 0) return text;
   const std::string_view view(bytes, static_cast<size_t>(count));
-  // A code page this platform lacks still shows the bytes, read in the ANSI code page.
-  if (!platform::MultiByteToWide(codePage, view, text)) platform::MultiByteToWide(0, view, text);
+  if (!platform::MultiByteToWide(codePage, view, text)) {
+    const std::string name = FailureName();
+    return std::wstring(name.begin(), name.end());
+  }
   return text;
 }
 
@@ -208,7 +225,7 @@ std::string TanDicomAnsiToUnicode::ToMultiByte(uint32_t codePage, const wchar_t*
   std::string bytes;
   if (!text || count <= 0) return bytes;
   const std::wstring_view view(text, static_cast<size_t>(count));
-  if (!platform::WideToMultiByte(codePage, view, bytes)) platform::WideToMultiByte(0, view, bytes);
+  if (!platform::WideToMultiByte(codePage, view, bytes)) return FailureName();
   return bytes;
 }
 

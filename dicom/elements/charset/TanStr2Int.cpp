@@ -7,6 +7,8 @@
 
 namespace ORN_utility {
 
+// Only the first value, up to its first non-digit: keeping every digit of the text read "1\2" as
+// 12 and "1.9" as 19, plainly wrong numbers.
 TanStr2Int::TanStr2Int(const char* text) {
   const auto [begin, end] = number_text::FirstValue(text);
   const char* p = begin;

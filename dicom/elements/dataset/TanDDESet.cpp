@@ -27,6 +27,8 @@ TanDDESet<iDDE>::~TanDDESet() {
 }
 
 uint32_t TanDDESet<iDDE>::Length() const {
+  // Summed in 64 bits and held below the undefined length: a 32-bit sum wrapped for sets past
+  // 4 GiB and wrote a small, wrong item length.
   uint64_t sum = 0;
   for (const iDDE* e : FElements) sum += e->Size();
   return sum > 0xFFFFFFFEu ? 0xFFFFFFFEu : static_cast<uint32_t>(sum);

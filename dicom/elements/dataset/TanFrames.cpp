@@ -64,6 +64,8 @@ TanFrame::TanFrame(TanFrames& frames) : FFrames(frames), FIndex(0) {
   }
 }
 
+// Only an entry this frame started is taken back: a view over an existing frame without
+// fragments removed the table's last entry, another frame's start.
 TanFrame::~TanFrame() {
   if (!FStartedEntry || FragmentCount() != 0) return;
   TanOffsetTable* t = FFrames.Table();
@@ -117,6 +119,8 @@ bool TanFrame::AddFragment(uint32_t length, const void* bytes, bool pad) {
   const uint16_t vrCode = pad && ((uint64_t{length} + Size()) & 1) != 0 ? vr::NO : vr::no;
   auto* item = new dde::ImplicitBytes(0xFFFE, 0xE000, vrCode, bytes, length);
   if (item == nullptr) return false;
+  // An item whose bytes could not be stored would be written as an empty fragment and shift the
+  // frames after it: the frame is lost, so it is refused instead.
   if (!item->IsValid() || !FFrames.Set().InsertAt(first + FragmentCount(), item)) {
     delete item;
     return false;

@@ -35,7 +35,10 @@ bool WithArray(TanValueBasis* v, F&& f) {
   return false;
 }
 
-// Reads value i of a set or entry i of an array as R; false when there is none.
+// Reads value i of a set or entry i of an array as R; false when there is none. An index past the
+// count raises nothing: empty number attributes (type 2) are common in real files, and an
+// out-of-range exception there ended the reading of the whole file in callers that do not catch.
+// The setters below likewise do nothing past the count.
 template <class R>
 struct Reader {
   R& out;

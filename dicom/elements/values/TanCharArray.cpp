@@ -8,7 +8,7 @@ namespace ORN_dicom {
 
 uint32_t TanCharArray::Count() const {
   if (FLength == 0 || FData == nullptr) return 0;
-  return 1 + static_cast<uint32_t>(std::count(FData, FData + FLength, kValueDelimiter));
+  return 1 + static_cast<uint32_t>(std::count(FData, FData + FLength, FDelimiter));
 }
 
 std::string TanCharArray::Value(uint32_t i) const {
@@ -16,11 +16,11 @@ std::string TanCharArray::Value(uint32_t i) const {
   const char* p = reinterpret_cast<const char*>(FData);
   const char* end = p + FLength;
   for (uint32_t k = 0; k < i; ++k) {
-    p = std::find(p, end, kValueDelimiter);
+    p = std::find(p, end, FDelimiter);
     if (p == end) return {};
     ++p;
   }
-  return std::string(p, std::find(p, end, kValueDelimiter));
+  return std::string(p, std::find(p, end, FDelimiter));
 }
 
 void TanCharArray::SetText(const std::string& text) {
@@ -33,7 +33,7 @@ void TanCharArray::SetText(const std::string& text) {
 
 void TanCharArray::Append(const std::string& value) {
   const std::string current = ToString();
-  SetText(current.empty() ? value : current + kValueDelimiter + value);
+  SetText(current.empty() ? value : current + FDelimiter + value);
 }
 
 }  // namespace ORN_dicom

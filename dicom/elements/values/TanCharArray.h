@@ -1,6 +1,5 @@
-// A text of one or more values separated by "\" (AE, CS, DA, DS, DT, IS, LO, PN, SH, TM, UI).
-// Values are always separated by "\"; FDelimiter is the separator of the component groups of
-// one PN value ("=") when a maker sets it, and does not split values.
+// A text of one or more values separated by the delimiter FDelimiter (AE, CS, DA, DS, DT, IS, LO,
+// PN, SH, TM, UI): "\" unless a maker sets "=" for the component groups of a PN value.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +22,7 @@ class TanCharArray : public TanValueBuffer {
       : TanValueBuffer(vr, static_cast<uint32_t>(text.size()), text.data()) {}
   TanCharArray(const TanCharArray& other) = default;
 
-  // Number of values: 0 for an empty text, else 1 plus the number of "\".
+  // Number of values: 0 for an empty text, else 1 plus the number of delimiters.
   uint32_t Count() const;
   // Value i as stored (the padding byte belongs to the last value); "" when there is none.
   std::string Value(uint32_t i) const;
@@ -31,7 +30,7 @@ class TanCharArray : public TanValueBuffer {
   // memory cannot be had; a text too long for the element's length field fails with the
   // success flag and keeps the old text.
   void SetText(const std::string& text);
-  // Appends one value: the current text (trimmed), "\" unless it is empty, the value.
+  // Appends one value: the current text (trimmed), the delimiter unless it is empty, the value.
   void Append(const std::string& value);
   std::string ToString() const { return TrimmedText(); }
 

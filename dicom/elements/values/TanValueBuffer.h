@@ -1,7 +1,8 @@
 // Raw value bytes. Up to 8 bytes (a US, UL, short code or number text) they live inside the
 // value itself, so that the many small values of a file set's records take no heap block;
 // below 64 KiB they come from the private heap of size class 0; from 64 KiB on they live in an unnamed paging-file mapping that stays wholly mapped while the value
-// lives, so that a pointer from GetData stays valid until the value is resized or destroyed.
+// lives, so that a pointer from GetData stays valid until the value is resized or destroyed (a
+// window remapped on each GetData left a caller holding two pointers with one dangling: a crash).
 // A freed mapping waits in a short list for the next value of its size (64 KiB steps), so that
 // file after file reuses the same few mappings instead of making and unmaking one per value.
 // An odd length made even takes the padding byte of the VR; VR "no" is never made even.

@@ -109,6 +109,8 @@ iDDE* TanExplicitDDEFactory<E>::FromRecord(uint16_t code, const unsigned char* p
     case vr::UL: return new typename K::UL(p);
     case vr::SS: return new typename K::SS(p);
     case vr::US: return new typename K::US(p);
+    // OD, OL, OV, SV, UV (and UC, UR): current writers use them, and refusing them failed
+    // the reading and conversion of real files.
     case vr::OB: case vr::UN: case vr::OD: case vr::OL: case vr::OV: case vr::SV: case vr::UV:
       return new typename K::LongBytes(p);
     case vr::OW: return new typename K::LongWords(p);
@@ -140,6 +142,8 @@ iDDE* TanExplicitDDEFactory<E>::FromStream(uint16_t code, std::istream& in) {
     case vr::UL: return new typename K::UL(in);
     case vr::SS: return new typename K::SS(in);
     case vr::US: return new typename K::US(in);
+    // OD, OL, OV, SV, UV (and UC, UR): current writers use them, and refusing them failed
+    // the reading and conversion of real files.
     case vr::OB: case vr::UN: case vr::OD: case vr::OL: case vr::OV: case vr::SV: case vr::UV:
       return new typename K::LongBytes(in);
     case vr::OW: return new typename K::LongWords(in);
@@ -239,7 +243,9 @@ iDDE* TanExplicitDDEFactory<E>::MakeDelimitationDDEFromHeader(const void* bytes)
 }
 
 // An undefined-length value of a long-form VR other than SQ: a sequence of items in implicit
-// VR little endian, kept with the VR it was read with.
+// VR little endian, kept with the VR it was read with. The standard requires this of UN; for
+// OB, OW and UT an undefined length can only be followed by items too, and reading the value as
+// empty left those items to be read as elements of the set, corrupting the rest of the file.
 template <template <class> class E>
 iDDE* TanExplicitDDEFactory<E>::ImplicitSequenceFromRecord(const unsigned char* p) {
   DepthGuard depth(*this);
@@ -454,7 +460,8 @@ iDDE* TanExplicitDDEFactory<E>::EncapsulatedFromStream(std::istream& in, bool fi
 template <template <class> class E>
 iDDE* TanExplicitDDEFactory<E>::MakePixelDataFromBuffer(uint16_t code, uint32_t length, const void* data) {
   if (code == vr::OB) return new typename Classes<E>::LongBytes(0x7FE0, 0x0010, code, data, length);
-  return new typename Classes<E>::LongWords(0x7FE0, 0x0010, vr::OW, data, length);
+  if (code == vr::OW) return new typename Classes<E>::LongWords(0x7FE0, 0x0010, vr::OW, data, length);
+  return nullptr;
 }
 
 template <template <class> class E>
@@ -527,6 +534,9 @@ iDDE* TanExplicitDDEFactory<E>::MakeDDEList(uint16_t g, uint16_t e, uint16_t cod
   using K = Classes<E>;
   const uint32_t tag = uint32_t{g} << 16 | e;
   if (tag == kItemTag) return MakeItem(count == 0 ? 0 : static_cast<uint8_t>(va_arg(args, int)));
+  // Pixel data made from values is OW: the dictionary's "OB or OW" gave OB, and 16-bit samples
+  // were then written unswapped in big endian (wrong pixels). Its values are taken from the
+  // list here, so it is not made again by a VR.
   if (tag == kPixelDataTag) {
     if (count == 0) return MakePixelDataFromBuffer(vr::OW, 0, nullptr);
     const uint32_t length = va_arg(args, uint32_t);
@@ -546,6 +556,8 @@ iDDE* TanExplicitDDEFactory<E>::MakeDDEList(uint16_t g, uint16_t e, uint16_t cod
     case vr::AS: case vr::LT: case vr::ST: return OneText<typename K::Chars>(g, e, code, count, args);
     case vr::UT: case vr::UC: case vr::UR: return OneText<typename K::LongChars>(g, e, code, count, args);
     case vr::AT: return Bytes<typename K::Words>(g, e, code, count, args);
+    // OD, OL, OV, SV, UV (and UC, UR): current writers use them, and refusing them failed
+    // the reading and conversion of real files.
     case vr::OB: case vr::UN: case vr::OD: case vr::OL: case vr::OV: case vr::SV: case vr::UV:
       return Bytes<typename K::LongBytes>(g, e, code, count, args);
     case vr::OW: return Bytes<typename K::LongWords>(g, e, code, count, args);
@@ -581,6 +593,8 @@ iDDE* TanExplicitDDEFactory<E>::MakeDDEWithVR(uint16_t group, uint16_t element, 
   return e;
 }
 
+// Every exception is caught here, also outside items and sequences: a pool's allocation
+// exception passed on ended the program in converters that do not catch.
 template <template <class> class E>
 iDDE* TanExplicitDDEFactory<E>::MakeDDEFromDDE(iDDE* source) {
   if (source == nullptr) return nullptr;
@@ -603,6 +617,9 @@ iDDE* TanExplicitDDEFactory<E>::MakeDDEFromDDE(iDDE* source) {
 }
 
 namespace {
+// Numbers are copied value by value through the value interface; a value of a class the
+// interface does not take raises its check, which ends this element's conversion (nothing made)
+// rather than the program.
 template <class C, class T, class Get>
 iDDE* ConvertNumbers(iDDE* s, Get get) {
   auto* d = new C(s->Group(), s->Element(), s->VR());
@@ -620,18 +637,19 @@ iDDE* ConvertNumbers(iDDE* s, Get get) {
 
 // Words (OW, AT) and longs (OF) stored in the order of the target class T2, whatever order
 // the source holds them in.
+// A source whose value is no array of T gives nothing.
 template <class C, class T, template <class> class E>
 iDDE* ConvertWords(iDDE* s) {
+  auto* be = s->ValueAs<TanCVArray<T, TanBEV>>();
+  auto* le = s->ValueAs<TanCVArray<T, TanLEV>>();
+  if (be == nullptr && le == nullptr) return nullptr;
   auto* d = new C(s->Group(), s->Element(), s->VR(), nullptr, s->GetLength());
   auto* to = d->template ValueAs<TanCVArray<T, E>>();
   if (to == nullptr) return d;
-  if (auto* be = s->ValueAs<TanCVArray<T, TanBEV>>()) {
+  if (be != nullptr) {
     for (uint32_t i = 0; i < be->Count(); ++i) to->Set(i, be->At(i));
-  } else if (auto* le = s->ValueAs<TanCVArray<T, TanLEV>>()) {
-    for (uint32_t i = 0; i < le->Count(); ++i) to->Set(i, le->At(i));
   } else {
-    // A value of another class (bytes): its bytes as they are.
-    if (const unsigned char* p = s->GetData()) std::memcpy(d->GetData(), p, std::min(s->GetLength(), d->GetLength()));
+    for (uint32_t i = 0; i < le->Count(); ++i) to->Set(i, le->At(i));
   }
   return d;
 }
@@ -673,7 +691,8 @@ template <template <class> class E>
 iDDE* TanExplicitDDEFactory<E>::ConvertValue(iDDE* s) {
   using K = Classes<E>;
   const uint16_t g = s->Group(), e = s->Element(), code = s->VR();
-  // An undefined-length UN (OB, OW, UT) was read as a sequence of items: it becomes SQ.
+  // An undefined-length UN (OB, OW, UT) was read as a sequence of items: it becomes SQ (copied
+  // as bytes of its own VR, the items were lost).
   if (code == vr::SQ || s->template ValueAs<TanDDESequenceValue>() != nullptr) return MakeSequenceFromDDE(s);
   const uint32_t length = s->GetLength();
   if (!HasLongExplicitHeader(code) && length + (length & 1u) > 0xFFFFu) {
@@ -687,6 +706,8 @@ iDDE* TanExplicitDDEFactory<E>::ConvertValue(iDDE* s) {
       return new typename K::Text(g, e, code, s->GetData(), length);
     case vr::AS: case vr::LT: case vr::ST: return new typename K::Chars(g, e, code, s->GetData(), length);
     case vr::UT: case vr::UC: case vr::UR: return new typename K::LongChars(g, e, code, s->GetData(), length);
+    // OD, OL, OV, SV, UV (and UC, UR): current writers use them, and refusing them failed
+    // the reading and conversion of real files.
     case vr::OB: case vr::UN: case vr::OD: case vr::OL: case vr::OV: case vr::SV: case vr::UV:
       return new typename K::LongBytes(g, e, code, s->GetData(), length);
     case vr::US: return ConvertNumbers<typename K::US, uint16_t>(s, &iDDE::GetUShortAt);

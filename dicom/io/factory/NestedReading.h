@@ -70,7 +70,9 @@ bool ReadSetFromMemory(TanDDESet<iDDE>& set, const unsigned char* first, uint32_
 }
 
 // A sequence's items from a stream. The message names the failing item and the sequence;
-// an item level below has already named the element that failed in it.
+// an item level below has already named the element that failed in it. A stream that fails,
+// even inside the closing delimitation item, fails the sequence: kept without its delimiter, an
+// undefined-length sequence was written back undelimited, a file no reader takes.
 template <class MakeChild>
 bool ReadSequenceFromStream(std::string& message, TanDDESet<iDDE>& set, std::istream& in,
                             uint32_t length, bool bigEndian, const std::string& sequenceTag, MakeChild makeChild) {
@@ -93,7 +95,7 @@ bool ReadSequenceFromStream(std::string& message, TanDDESet<iDDE>& set, std::ist
   return !in.fail() && (read == length || last == kSequenceEndTag);
 }
 
-// An item's elements from a stream.
+// An item's elements from a stream; a failed stream fails the item, as for a sequence.
 template <class MakeChild>
 bool ReadItemFromStream(std::string& message, TanDDESet<iDDE>& set, std::istream& in, uint32_t length, bool bigEndian,
                         MakeChild makeChild) {

@@ -8,9 +8,32 @@
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/elements/header/VRCodes.h"
 #include "dicom/elements/values/TanCharArray.h"
+#include "platform/vcl/SysUtils.h"
 
 namespace ORN_dicom {
 
+namespace {
+
+// A signed decimal integer: an optional sign, then decimal digits only, in the 32-bit range;
+// anything else raises the conversion error.
+int32_t DecimalInteger(const std::string& text) {
+  size_t i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+  int64_t magnitude = 0;
+  bool digits = i < text.size();
+  for (; i < text.size() && digits; ++i) {
+    digits = text[i] >= '0' && text[i] <= '9';
+    magnitude = magnitude * 10 + (text[i] - '0');
+    if (magnitude > 0x80000000LL) digits = false;
+  }
+  const int64_t value = !text.empty() && text[0] == '-' ? -magnitude : magnitude;
+  if (!digits || value > INT32_MAX) throw EConvertError("'" + text + "' is not a valid integer value");
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+// An exception while the element is made (the dictionary not loaded, a pool out of memory)
+// counts as no element: passed on, it ended the program in readers that do not catch.
 iDDE* TanDDEFactoryBasis::MakeDDEFromRange(const void* start, const void* end) {
   const unsigned char* saved = FMemoryEnd;
   FMemoryEnd = static_cast<const unsigned char*>(end);
@@ -140,7 +163,7 @@ void TanDDEFactoryBasis::PixelAttributesOf(TanDDESet<iDDE>& set, int32_t& column
   }
   if (frames >= 0) {
     iDDE* e = set.FindFromCursor(0x00280008u);
-    frames = e != nullptr ? std::stoi(Trimmed(e->GetString())) : 1;
+    frames = e != nullptr ? DecimalInteger(Trimmed(e->GetString())) : 1;
   }
   const std::pair<uint32_t, int32_t*> numbers[] = {{0x00280010u, &rows}, {0x00280011u, &columns},
                                                    {0x00280100u, &bitsAllocated}, {0x00280101u, &bitsStored},
@@ -155,18 +178,9 @@ template <class T>
 iDDE* TanDDEFactoryBasis::TInitDDE<T>::AddValues(uint16_t vrCode, int32_t count, va_list& args) {
   if (count <= 0 || FDDE == nullptr) return FDDE;
   if constexpr (std::is_same_v<T, const char*>) {
-    // The texts given for PN are the component groups of one value, joined by '='.
+    // The texts given for PN are the component groups of one value, added with '='.
     if (vrCode == vr::PN) {
-      auto* text = FDDE->ValueAs<TanCharArray>();
-      if (text != nullptr) text->FDelimiter = '=';
-      std::string joined;
-      for (int32_t i = 0; i < count; ++i) {
-        const char* s = va_arg(args, const char*);
-        if (i > 0) joined += '=';
-        joined += s != nullptr ? s : "";
-      }
-      FDDE->AddString(joined);
-      return FDDE;
+      if (auto* text = FDDE->ValueAs<TanCharArray>()) text->FDelimiter = '=';
     }
   }
   for (int32_t i = 0; i < count; ++i) {

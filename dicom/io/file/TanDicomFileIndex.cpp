@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dicom/elements/charset/TanStr2Int.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/dataset/TanFrames.h"
 #include "dicom/elements/element/iDDE.h"
@@ -25,16 +26,6 @@ void PutU16(TanByteWriter& w, uint16_t v) {
 }
 void PutU32(TanByteWriter& w, uint32_t v) {
   for (int i = 0; i < 4; ++i) w.FStart[w.FWritten++] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-int32_t TrimmedInt(const std::string& text) {
-  try {
-    std::size_t used = 0;
-    const long v = std::stol(text, &used);
-    return static_cast<int32_t>(v);
-  } catch (...) {
-    return 0;
-  }
 }
 
 // The index's byte length for n entries (frames or fragments): the title with its NUL, rounded
@@ -110,7 +101,7 @@ bool TanDicomFileObject::BuildPrivatePixelDataInfoImpl() {
   } restore{FDataSet, cursor};
   uint32_t frames = 1;
   if (iDDE* n = FDataSet.FindFromCursor(kNumberOfFramesTag)) {
-    const int32_t v = TrimmedInt(n->GetString());
+    const int32_t v = ORN_utility::TanStr2Int(n->GetString()).ToInt();
     frames = v > 0 ? static_cast<uint32_t>(v) : 0;
   }
   if (HasSourceTail()) {

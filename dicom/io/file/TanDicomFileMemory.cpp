@@ -71,6 +71,8 @@ bool TanDicomFileObject::ReadFileToVirtualMemory(unsigned char*& buffer, uint64_
       if (platform::GetLastError() != kIoPending || !platform::GetOverlappedResult(file, &record, nullptr, true))
         break;
     }
+    // A piece that moves nothing (the file shrank under us) ends the read: repeating it waited
+    // for ever.
     if (record.transferred == 0) break;
     position += record.transferred;
   }

@@ -2,6 +2,7 @@
 
 #include <istream>
 
+#include "base/memory/TanIMalloc.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "platform/files/FileReadBuffer.h"
@@ -23,6 +24,7 @@ void TanDicomFileObject::Clear() {
   FDataSet.Clear();
   FTail = {};
   FPassedOverPixelLength = 0;
+  if (platform::ITaskAllocator* malloc = ORN_std::TanIMalloc::Process().Get()) malloc->HeapMinimize();
 }
 
 uint8_t TanDicomFileObject::KindFromTransferSyntax(const std::string& uid) {

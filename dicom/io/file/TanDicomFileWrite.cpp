@@ -90,6 +90,9 @@ void TanDicomFileObject::BuildDefaultMetaGroup() {
   Add(FMetaGroup, factory->MakeDDE(0x0002, 0x0000, 1, length), true);
 }
 
+// A data set without a transfer syntax, or a file without file meta information, would be
+// written and reported as saved although no reader can open the result ("DICM" followed by a
+// data set of unknown encoding): such writes are refused with a text instead.
 bool TanDicomFileObject::CheckWritable(bool buildMeta) {
   const uint8_t kind = FDataSet.GetTransferSyntaxKind();
   if (kind == 0 || kind > 7) {

@@ -16,7 +16,8 @@ using namespace nested;
 
 namespace {
 
-// VRs newer than the classic 27: kept with their own VR, as text or as bytes.
+// VRs newer than the classic 27 (OD, OL, OV, SV, UV, UC, UR), as text or as bytes: current
+// writers use them, and refusing them failed the reading of real files.
 constexpr uint16_t kOD = VRCode("OD"), kOL = VRCode("OL"), kOV = VRCode("OV"), kSV = VRCode("SV"),
                    kUV = VRCode("UV"), kLowerUN = VRCode("un");
 
@@ -45,7 +46,9 @@ bool PeekHeader(std::istream& in, unsigned char (&h)[8]) {
 
 iDDE* TanImplicitDDEFactory::FromRecord(uint16_t code, const unsigned char* p) {
   const uint32_t length = LengthAt(p);
-  // Whatever is not a sequence of items has a defined length that lies inside the block.
+  // Whatever is not a sequence of items has a defined length that lies inside the block. An
+  // undefined length can only be followed by items, whatever the dictionary says of the tag: an
+  // empty value left the items to be read as elements of the set, corrupting the rest.
   if (length == kUndefinedLength || code == vr::SQ) return MakeSequenceFromHeader(p);
   if (Remaining(p) - 8 < length) return nullptr;
   switch (code) {
@@ -73,6 +76,7 @@ iDDE* TanImplicitDDEFactory::FromStream(uint16_t code, std::istream& in) {
   unsigned char h[8];
   if (!PeekHeader(in, h)) return nullptr;
   const uint32_t length = LengthAt(h);
+  // An undefined length is followed by items (see FromRecord).
   if (length == kUndefinedLength || code == vr::SQ) return ReadSequence(in);
   if (!StreamHolds(in, uint64_t{length} + 8)) return nullptr;
   switch (code) {
@@ -104,6 +108,8 @@ iDDE* TanImplicitDDEFactory::MakeDDEFromMemory(const void* element) {
     iDDE* e = nullptr;
     if (tag == kItemTag) e = MakeItemFromHeader(p);
     else if (tag == kPixelDataTag) e = MakePixelDataFromHeader(p);
+    // Pixel data its own reader refused is not read again by its VR: its fragments would be
+    // taken for another element.
     if (e == nullptr && tag != kPixelDataTag)
       e = FromRecord(DictionaryVR(static_cast<uint16_t>(tag >> 16), static_cast<uint16_t>(tag)), p);
     return e;
@@ -251,8 +257,9 @@ iDDE* TanImplicitDDEFactory::ReadDelimitationDDE(std::istream& in) {
   }
 }
 
-// UN of undefined length holds a sequence in implicit VR little endian whatever its group;
-// otherwise its bytes.
+// UN of undefined length holds a sequence in implicit VR little endian whatever its group, as
+// the standard requires of a reader: taken as empty bytes, its items were read as elements of the
+// set, corrupting the rest of the file. Otherwise its bytes.
 iDDE* TanImplicitDDEFactory::MakeUNFromHeader(const void* bytes) {
   const auto* p = static_cast<const unsigned char*>(bytes);
   if (Remaining(p) < 8) return nullptr;
@@ -389,6 +396,8 @@ using namespace making;
 
 iDDE* TanImplicitDDEFactory::MakeDDEList(uint16_t g, uint16_t e, int32_t count, va_list& args) {
   const uint32_t tag = uint32_t{g} << 16 | e;
+  // An item or pixel data that cannot be made is not made again by the dictionary's VR: its
+  // values are already taken from the list, and reading them again read past the caller's.
   if (tag == kItemTag) return MakeItem(count == 0 ? 0 : static_cast<uint8_t>(va_arg(args, int)));
   if (tag == kPixelDataTag) {
     if (count == 0) return MakePixelData(vr::OW, 0);
@@ -409,6 +418,8 @@ iDDE* TanImplicitDDEFactory::MakeDDEList(uint16_t g, uint16_t e, int32_t count, 
       return Filled<dde::ImplicitText, const char*>(g, e, code, count, args);
     case vr::AS: case vr::LT: case vr::ST: case vr::UT:
       return OneText<dde::ImplicitChars>(g, e, code, count, args);
+    // The newer VRs: the memory reader makes every element it finds through here, and refusing
+    // them failed the reading of real files that hold them.
     case vr::UC: case vr::UR: return OneText<dde::ImplicitChars>(g, e, code, count, args);
     case vr::OB: case vr::UN: case kOD: case kOL: case kOV: case kSV: case kUV:
       return Bytes<dde::ImplicitBytes>(g, e, code, count, args);
@@ -422,6 +433,9 @@ iDDE* TanImplicitDDEFactory::MakeDDEList(uint16_t g, uint16_t e, int32_t count, 
 // ---- conversion of an element of any encoding ----
 
 namespace {
+// Numbers are copied value by value through the value interface; a value of a class the
+// interface does not take raises its check, which ends this element's conversion (nothing made)
+// rather than the program.
 template <class C, class T, class Get>
 iDDE* Numbers(iDDE* s, Get get) {
   auto* d = new C(s->Group(), s->Element(), s->VR());
@@ -439,15 +453,19 @@ iDDE* Numbers(iDDE* s, Get get) {
 }
 
 // Words (OW, AT) and longs (OF) in little endian, whatever order the source holds them in.
+// A source whose value is no array of T gives nothing.
 template <class C, class T>
 iDDE* Words(iDDE* s) {
+  auto* be = s->ValueAs<TanCVArray<T, TanBEV>>();
+  auto* le = s->ValueAs<TanCVArray<T, TanLEV>>();
+  if (be == nullptr && le == nullptr) return nullptr;
   const uint32_t n = s->GetLength();
   auto* d = new C(s->Group(), s->Element(), s->VR(), nullptr, n);
   if (d == nullptr) return nullptr;
   auto* to = d->template ValueAs<TanCVArray<T, TanLEV>>();
-  if (auto* be = s->ValueAs<TanCVArray<T, TanBEV>>()) {
+  if (be != nullptr) {
     for (uint32_t i = 0; i < be->Count(); ++i) to->Set(i, be->At(i));
-  } else if (auto* le = s->ValueAs<TanCVArray<T, TanLEV>>()) {
+  } else {
     for (uint32_t i = 0; i < le->Count(); ++i) to->Set(i, le->At(i));
   }
   return d;
@@ -456,7 +474,8 @@ iDDE* Words(iDDE* s) {
 
 iDDE* TanImplicitDDEFactory::ConvertValue(iDDE* s) {
   const uint16_t g = s->Group(), e = s->Element(), code = s->VR();
-  // An undefined-length UN (OB, UT) was read as a sequence of items: it becomes SQ.
+  // An undefined-length UN (OB, UT) was read as a sequence of items: it becomes SQ (copied as
+  // bytes of its own VR, the items were lost).
   if (s->ValueAs<TanDDESequenceValue>() != nullptr) return MakeSequenceFromDDE(s);
   switch (code) {
     case vr::DA: case vr::AE: case vr::SH: case vr::UI: case vr::TM: case vr::PN: case vr::LO:
@@ -464,6 +483,7 @@ iDDE* TanImplicitDDEFactory::ConvertValue(iDDE* s) {
       return new dde::ImplicitText(g, e, code, s->GetData(), s->GetLength());
     case vr::AS: case vr::LT: case vr::ST: case vr::UT:
       return new dde::ImplicitChars(g, e, code, s->GetData(), s->GetLength());
+    // The newer VRs: refusing them failed the conversion of real files that hold them.
     case vr::UC: case vr::UR:
       return new dde::ImplicitChars(g, e, code, s->GetData(), s->GetLength());
     case vr::OB: case vr::UN: case kOD: case kOL: case kOV: case kSV: case kUV:
@@ -487,7 +507,6 @@ iDDE* TanImplicitDDEFactory::MakeDDEFromDDE(iDDE* source) {
   try {
     const uint32_t tag = source->Tag();
     if (tag == kItemTag) made = MakeItemFromDDE(source);
-    else if (tag == kItemEndTag || tag == kSequenceEndTag) made = MakeDelimitationDDE(source->Group(), source->Element());
     else if (tag == kPixelDataTag) made = CopyPixelData(source);
     else {
       made = ConvertValue(source);

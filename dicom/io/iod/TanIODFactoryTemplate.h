@@ -7,6 +7,7 @@
 #include <cstring>
 #include <istream>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -75,21 +76,19 @@ class TanIODFactoryTemplate : public iIODFactory {
   const char* GetLastMessage() override { return FLastMessage.c_str(); }
 
   // True when the element at p lies wholly inside the remaining bytes; an undefined length
-  // fits once its header does (its items are bounded by the element factory).
-  bool FitsInBuffer(uint32_t tag, uint64_t remaining, const unsigned char* p) const {
+  // fits once its header does (its items are bounded by the element factory). The header form
+  // is the one the element factory makes for the tag and the VR letters at p: a VR it has no
+  // element for does not fit.
+  bool FitsInBuffer(uint32_t tag, uint64_t remaining, const unsigned char* p) {
     if (remaining < 8) return false;
-    const bool big = BigEndian();
-    uint32_t header = 8;
-    uint64_t length;
-    if (std::is_same_v<F, TanImplicitDDEFactory> || (tag >> 16) == 0xFFFE) {
-      length = big ? TanBEV<uint32_t>::Decode(p + 4) : TanLEV<uint32_t>::Decode(p + 4);
-    } else if (IsLongVR(TanLEV<uint16_t>::Decode(p + 4))) {
-      header = 12;
-      if (remaining < 12) return false;
-      length = big ? TanBEV<uint32_t>::Decode(p + 8) : TanLEV<uint32_t>::Decode(p + 8);
-    } else {
-      length = big ? TanBEV<uint16_t>::Decode(p + 6) : TanLEV<uint16_t>::Decode(p + 6);
-    }
+    const char letters[3] = {static_cast<char>(p[4]), static_cast<char>(p[5]), 0};
+    std::unique_ptr<iDDE> e(FFactory.MakeDDEWithVR(static_cast<uint16_t>(tag >> 16), static_cast<uint16_t>(tag),
+                                                   letters, 0));
+    if (e == nullptr) return false;
+    const uint32_t header = e->HeaderSize();
+    if (remaining < header) return false;
+    e->Assign(p);
+    uint64_t length = e->Length();
     if (length == 0xFFFFFFFFu) length = 0;
     return header + length <= remaining;
   }
@@ -183,6 +182,9 @@ class TanIODFactoryTemplate : public iIODFactory {
       if (e->Group() > 0x0002 && e->Element() == 0) continue;  // group lengths follow the new encoding
       const bool isPrivate = (e->Group() & 1u) != 0;
       iDDE* made = nullptr;
+      // An exception of the element factory (a pool out of memory) counts as nothing made:
+      // passed on, it left this factory pointing at the caller's sets and ended the program in
+      // callers that do not catch.
       try {
         made = FFactory.MakeDDEFromDDEPtr(e);
       } catch (...) {
@@ -195,6 +197,9 @@ class TanIODFactoryTemplate : public iIODFactory {
         continue;
       }
       result = false;
+      // The element factory's own reason comes first (which frame of the pixel data cannot be
+      // found or decoded): with the element's tag alone a damaged file could not be told apart
+      // from a converter fault.
       if (made != nullptr) FLastMessage = NonNull(made->GetLastError());
       else if (!FFactory.FLastMessage.empty()) FLastMessage = FFactory.FLastMessage;
       else FLastMessage = "Cannot make DDE[" + e->GroupText() + "," + e->ElementText() + "].";
@@ -214,17 +219,6 @@ class TanIODFactoryTemplate : public iIODFactory {
  private:
   static constexpr uint32_t kPixelDataTag = 0x7FE00010u;
   static constexpr const char* kEndsInHeader = "The data ends inside the header of an element.";
-
-  static bool IsLongVR(uint16_t code) {
-    switch (code) {
-      case VRCode("OB"): case VRCode("OF"): case VRCode("OW"): case VRCode("SQ"): case VRCode("UN"):
-      case VRCode("UT"): case VRCode("UC"): case VRCode("UR"): case VRCode("OD"): case VRCode("OL"):
-      case VRCode("OV"): case VRCode("SV"): case VRCode("UV"):
-        return true;
-      default:
-        return false;
-    }
-  }
 
   static std::string NonNull(const char* text) { return text != nullptr ? text : ""; }
 
@@ -329,8 +323,10 @@ class TanIODFactoryTemplate : public iIODFactory {
       const std::streamoff left = end < 0 || in.rdbuf()->in_avail() >= 8 ? 8 : end - std::streamoff(in.tellg());
       // Four bytes or fewer of the count after the last element are no element: left unread.
       if (count - consumed <= 4) break;
-      // Fewer bytes than the shortest element header: the data was cut off. Up to a tag, the
-      // tag is looked at first: one above it ends the reading there.
+      // Fewer bytes than the shortest element header: the data was cut off, and the reading ends
+      // with a text of its own (handed to the element factory, the cut header was read past the
+      // data's end and a placeholder with a tag of cut bytes went into the set). Up to a tag,
+      // the tag is looked at first: one above it ends the reading there.
       const bool cut = count - consumed < 8 || (left > 0 && left < 8);
       if (cut && stop == nullptr) {
         FLastMessage = kEndsInHeader;

@@ -34,7 +34,9 @@ class iIODFactory {
   }
 
   // The reads up to a stop tag also end in front of a tag below this one (the meta group
-  // read ends at the first element outside group 0002, whichever side of it).
+  // read ends at the first element outside group 0002, whichever side of it): files whose data
+  // set starts with command-group elements, as some archives leave them, failed to load when
+  // the meta read took those in its own explicit encoding.
   uint32_t FLowestTag = 0;
   // The end of the stream (an absolute position) when the caller knows it; -1 makes a stream
   // reader find it by seeking, which drops the stream's buffer.

@@ -251,10 +251,11 @@ bool TanLosslessDDEFactory::CompressFrame(const uint8_t* data, uint32_t length, 
   }
   TanPixelDataCompressor compressor;
   switch (codec) {
-    case Codec::GreyJpeg: return compressor.CompressJpegLossless(columns, rows, bitsAllocated, data, length, out);
-    case Codec::RgbJpeg: return compressor.CompressJpegLosslessRGB(columns, rows, data, length, out, planar);
-    case Codec::GreyRle: return compressor.CompressRle(columns, rows, bitsAllocated, data, length, out);
-    case Codec::RgbRle: return compressor.CompressRleRGB(columns, rows, planar, data, length, out);
+    case Codec::GreyJpeg: return CompressFrameJpegLossless(compressor, columns, rows, bitsAllocated, data, length, out);
+    case Codec::RgbJpeg:
+      return CompressFrameJpegLosslessRGB(compressor, columns, rows, bitsAllocated, data, length, out, planar);
+    case Codec::GreyRle: return CompressFrameRle(compressor, columns, rows, bitsAllocated, data, length, out);
+    case Codec::RgbRle: return CompressFrameRleRGB(compressor, columns, rows, planar, data, length, out);
     case Codec::None: break;
   }
   return false;

@@ -25,7 +25,8 @@ constexpr uint32_t kPlanar = 0x00280006u, kRescaleIntercept = 0x00281052u, kResc
 // The attributes that describe the pixels before the conversion and go with it.
 constexpr uint32_t kDropped[] = {0x00280120u, 0x00280121u, 0x00283000u, 0x00281101u, 0x00281102u,
                                  0x00281103u, 0x00281201u, 0x00281202u, 0x00281203u, 0x00281199u};
-// Smallest and largest pixel values: they name stored values, which a remapping changes.
+// Smallest and largest pixel values: they name stored values, which a remapping changes (kept,
+// they gave readers a range the new stored values do not have).
 constexpr uint32_t kStoredRange[] = {0x00280106u, 0x00280107u, 0x00280108u, 0x00280109u};
 
 double NumberOf(iDDE* e, double absent) {
@@ -186,7 +187,9 @@ bool TanLossyDDEFactory::CompressGrey(Image& image, std::vector<std::vector<uint
   const bool padded = grey && GetPixelPaddingRange(padding, limit);
   TgbCompressConverter converter(padded, image.Photometric == "MONOCHROME2", limit);
 
-  // A modality LUT is applied to the pixels; a rescale is kept in the attributes.
+  // A modality LUT is applied to the pixels; a rescale is kept in the attributes, and the values
+  // are mapped into 12 bits with one offset and step written into the rescale. Capping the slope
+  // and scaling the windows instead changed the real values: a CT number read a fraction of itself.
   std::vector<uint16_t> lut;
   LUTDescriptor descriptor;
   if (iDDE* sequence = TargetFind(kModalityLUT)) {
@@ -373,6 +376,7 @@ iDDE* TanLossyDDEFactory::CopyNativePixelData(iDDE* source) {
   if (image.Samples == 0) image.Samples = 1;
   const bool palette = image.Photometric == "PALETTE COLOR";
   const bool colour = image.Samples == 3 || palette;
+  // Only layouts the 8- and 12-bit coders take: others were compressed as garbage.
   if (!colour && image.Samples != 1) return Fail("Samples per Pixel must be 1 or 3.");
   if (colour ? (!palette && image.BitsAllocated != 8) || (palette && image.BitsAllocated != 8 && image.BitsAllocated != 16)
              : image.BitsAllocated != 8 && image.BitsAllocated != 16)
@@ -404,13 +408,15 @@ iDDE* TanLossyDDEFactory::CopyNativePixelData(iDDE* source) {
     ok = add(MakeDDE(0x0028, 0x0101, 1, b)) && add(MakeDDE(0x0028, 0x0102, 1, b - 1)) &&
          add(MakeDDE(0x0028, 0x0103, 1, 0));
     // An image without a rescale gets none while its stored values are its real values: the
-    // rescale attributes belong to a few IODs only.
+    // rescale attributes belong to a few IODs only, and added to others they made the file
+    // invalid (a multi-frame secondary capture then lacks the Rescale Type they call for).
     const bool identity = image.Slope == 1.0 && image.Intercept == 0.0;
     if (!identity || TargetFind(kRescaleSlope) != nullptr || TargetFind(kRescaleIntercept) != nullptr)
       ok = ok && add(MakeDDE(0x0028, 0x1052, 1, identity ? "0" : InterceptText(image.Intercept).c_str())) &&
            add(MakeDDE(0x0028, 0x1053, 1, identity ? "1" : SlopeText(image.Slope).c_str()));
   } else {
-    // The baseline coder stores colour as YCbCr, 4:2:2, which this name tells the readers.
+    // The baseline coder stores colour as YCbCr, 4:2:2, which this name tells the readers: marked
+    // "RGB", readers that trust the attribute showed the YCbCr samples as RGB, in wrong colours.
     ok = add(MakeDDE(0x0028, 0x0002, 1, 3)) && add(MakeDDE(0x0028, 0x0004, 1, "YBR_FULL_422")) &&
          add(MakeDDE(0x0028, 0x0006, 1, 0)) && add(MakeDDE(0x0028, 0x0100, 1, 8)) &&
          add(MakeDDE(0x0028, 0x0101, 1, 8)) && add(MakeDDE(0x0028, 0x0102, 1, 7)) &&

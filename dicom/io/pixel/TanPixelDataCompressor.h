@@ -42,4 +42,26 @@ class TanPixelDataCompressor {
   }
 };
 
+// The frame-compression routines of the encapsulating factories: the settings object first,
+// then the geometry, a fourth value of each routine's own, the frame and the output.
+inline bool CompressFrameJpegLossless(TanPixelDataCompressor& settings, int32_t columns, int32_t rows,
+                                      int32_t bitsAllocated, const uint8_t* data, uint32_t length,
+                                      std::vector<uint8_t>& out) {
+  return settings.CompressJpegLossless(columns, rows, bitsAllocated, data, length, out);
+}
+// The fourth value is not used (the factories pass Bits Allocated).
+inline bool CompressFrameJpegLosslessRGB(TanPixelDataCompressor& settings, int32_t columns, int32_t rows,
+                                         int32_t /*unused*/, const uint8_t* data, uint32_t length,
+                                         std::vector<uint8_t>& out, int32_t planar) {
+  return settings.CompressJpegLosslessRGB(columns, rows, data, length, out, planar);
+}
+inline bool CompressFrameRle(TanPixelDataCompressor& settings, int32_t columns, int32_t rows, int32_t bitsAllocated,
+                             const uint8_t* data, uint32_t length, std::vector<uint8_t>& out) {
+  return settings.CompressRle(columns, rows, bitsAllocated, data, length, out);
+}
+inline bool CompressFrameRleRGB(TanPixelDataCompressor& settings, int32_t columns, int32_t rows, int32_t planar,
+                                const uint8_t* data, uint32_t length, std::vector<uint8_t>& out) {
+  return settings.CompressRleRGB(columns, rows, planar, data, length, out);
+}
+
 }  // namespace ORN_dicom

@@ -8,6 +8,7 @@
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/io/explicit/TanExplicitDDEFactory.h"
 #include "dicom/io/factory/TanDDEFactoryBasis.h"
+#include "platform/vcl/SysUtils.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "dicom/io/iod/TanIODFactoryTemplate.h"
 
@@ -105,6 +106,16 @@ TEST_F(PixelHelpers, PlanarConfigurationFramesAndNumbers) {
   EXPECT_EQ(planar, 1);
   EXPECT_EQ(set.Find(0x00280006u)->GetUShort(), 0);
   EXPECT_EQ(frames, 12);
+  // Only a whole decimal integer is a frame count.
+  for (const char* text : {"12abc", "1.5", "0x10", "99999999999", "-", ""}) {
+    set.Find(0x00280008u)->SetString(text);
+    EXPECT_THROW(b->GetPixelAttributes(columns, rows, high, stored, allocated, photometric, planar, frames),
+                 EConvertError)
+        << text;
+  }
+  set.Find(0x00280008u)->SetString("-3");
+  b->GetPixelAttributes(columns, rows, high, stored, allocated, photometric, planar, frames);
+  EXPECT_EQ(frames, -3);
 }
 
 TEST_F(PixelHelpers, PaddingLossyAndSamples) {

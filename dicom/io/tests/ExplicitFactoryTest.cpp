@@ -140,6 +140,17 @@ TEST_F(ExplicitFactory, PixelDataNativeAndEncapsulated) {
   cut.tag(0x7FE0, 0x0010).str("OB").u16(0).u32(0xFFFFFFFF).item(0).item(40).raw({1, 2});
   EXPECT_EQ(Read(le, cut, false), nullptr);
   EXPECT_EQ(Read(le, cut, true), nullptr);
+  // Native pixel data is made as OB or OW only.
+  const unsigned char pixels[6] = {1, 2, 3, 4, 5, 6};
+  EXPECT_EQ(le.MakePixelData(vr::UN, 1, uint32_t{6}, static_cast<const void*>(pixels)), nullptr);
+  Owned ob(le.MakePixelData(vr::OB, 1, uint32_t{6}, static_cast<const void*>(pixels)));
+  ASSERT_NE(ob, nullptr);
+  EXPECT_EQ(ob->VRText(), "OB");
+  // OW, AT and OF are converted from word or long arrays only; bytes under such a VR make nothing.
+  for (uint16_t code : {vr::OW, vr::AT, vr::OF}) {
+    dde::LongBytes bytes(0x0009, 0x1010, code, "\1\2\3\4", 4);
+    EXPECT_EQ(le.MakeDDEFromDDE(&bytes), nullptr) << code;
+  }
 }
 
 TEST_F(ExplicitFactory, BigEndianKeepsStoredBytesAndDecodesThem) {

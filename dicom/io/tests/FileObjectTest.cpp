@@ -13,6 +13,7 @@
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "dicom/io/tests/Bytes.h"
+#include "platform/memory/MemoryFaults.h"
 
 namespace ORN_dicom {
 namespace {
@@ -397,6 +398,19 @@ TEST_F(FileObject, ReadWithoutPixelValueTakesAndRefusesWhatTheWholeReadDoes) {
   ASSERT_EQ(f.LoadWithoutPixelValue(path.string(), false), "");
   EXPECT_EQ(Signature(f), Signature(whole));
   std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace ORN_dicom
+
+namespace ORN_dicom {
+namespace {
+
+// Emptying a file object asks the task allocator to give its free memory back.
+TEST_F(FileObject, ClearMinimizesTheTaskAllocatorsHeap) {
+  const uint32_t before = platform::testing::TaskAllocatorMinimizeCalls();
+  f.Clear();
+  EXPECT_EQ(platform::testing::TaskAllocatorMinimizeCalls(), before + 1);
 }
 
 }  // namespace

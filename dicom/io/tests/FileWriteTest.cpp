@@ -563,7 +563,7 @@ TEST_F(FileWrite, IndexRefusals) {
   EXPECT_FALSE(second.BuildPrivatePixelDataInfo());
   EXPECT_EQ(second.FLastError, "Cannot build Private Pixel Data Info because Pixel Data Tag does not exist.");
 
-  for (const char* frames : {"0", "x"}) {
+  for (const char* frames : {"0", "x", "4294967297"}) {  // the last is no 32-bit number: 0
     TanDicomFileObject f;
     MakeDataSet(f);
     f.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0008, 1, frames));

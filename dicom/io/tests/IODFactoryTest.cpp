@@ -131,6 +131,14 @@ TEST_F(IODFactory, DataEndingInsideAnElement) {
   }
   // Memory up to a tag: the element does not fit, no message.
   EXPECT_EQ(ReadSet(2, b, false, true, 0x7FE00000).message, "");
+  // Nor does an element of a VR the element factory has no element for: the reading ends there,
+  // without a message or a placeholder.
+  Bytes unknown;
+  unknown.expl(0x0008, 0x0060, "CS", "CT").tag(0x0010, 0x0010).str("QQ").u16(2).str("AB");
+  const Read upTo = ReadSet(2, unknown, false, false, 0x7FE00000);
+  EXPECT_FALSE(upTo.ok);
+  EXPECT_EQ(upTo.message, "");
+  EXPECT_EQ(upTo.elements, 1u);
 }
 
 TEST_F(IODFactory, BigEndianTargetsReadTagsBigEndian) {

@@ -194,6 +194,14 @@ TEST_F(ImplicitFactory, MakingElementsFromValues) {
   EXPECT_EQ(cs->GetString(), "CT\\MR");
   Owned pn(f.MakeDDE(0x0010, 0x0010, 3, "A", "B", "C"));
   EXPECT_EQ(pn->GetString(), "A=B=C");
+  // Each group is added with the delimiter "=": an empty first one adds nothing, a later text
+  // is one more group.
+  Owned second(f.MakeDDE(0x0010, 0x0010, 2, "", "B"));
+  EXPECT_EQ(second->GetString(), "B");
+  Owned later(f.MakeDDE(0x0010, 0x0010, 1, "A"));
+  later->AddString("D");
+  EXPECT_EQ(later->GetString(), "A=D");
+  EXPECT_EQ(later->GetCount(), 2);
   Owned rows(f.MakeDDE(0x0028, 0x0010, 1, 512));
   EXPECT_EQ(rows->GetUShort(), 512);
   EXPECT_EQ(rows->Length(), 2u);
@@ -308,6 +316,16 @@ TEST_F(ImplicitFactory, ConvertedSequencesTakeTheLengthTheirContentNeeds) {
   item->GetItem()->Append(le.MakeItem(0));
   sq->GetSequence()->Insert(item);
   EXPECT_EQ(f.MakeDDEFromDDE(sq.get()), nullptr);
+  // A delimitation item handed over by itself has a VR outside the table: nothing is made.
+  for (uint16_t element : {0xE00D, 0xE0DD}) {
+    Owned delimiter(le.MakeDelimitationDDE(0xFFFE, element));
+    EXPECT_EQ(f.MakeDDEFromDDE(delimiter.get()), nullptr) << element;
+  }
+  // OW, AT and OF are converted from word or long arrays only; bytes under such a VR make nothing.
+  for (uint16_t code : {vr::OW, vr::AT, vr::OF}) {
+    dde::ImplicitBytes bytes(0x0009, 0x1010, code, "\1\2\3\4", 4);
+    EXPECT_EQ(f.MakeDDEFromDDE(&bytes), nullptr) << code;
+  }
 }
 
 }  // namespace

@@ -452,6 +452,22 @@ TEST(Lossy, FrameSizesOfTheCompressors) {
   EXPECT_GT(out.size(), 524288u);
 }
 
+// The four routines of the encapsulating factories: the settings first, then columns, rows and
+// each routine's fourth value (Bits Allocated, unused, Bits Allocated, Planar Configuration).
+TEST(Lossy, FrameRoutinesOfTheEncapsulatingFactories) {
+  TanPixelDataCompressor settings;
+  std::vector<uint8_t> frame(64, 9), out{1, 2, 3};
+  EXPECT_TRUE(CompressFrameJpegLossless(settings, 4, 4, 8, frame.data(), 16, out));
+  EXPECT_FALSE(out.empty());
+  EXPECT_TRUE(CompressFrameJpegLosslessRGB(settings, 4, 4, 8, frame.data(), 48, out, 1));
+  EXPECT_TRUE(CompressFrameRle(settings, 4, 4, 16, frame.data(), 32, out));
+  EXPECT_TRUE(CompressFrameRleRGB(settings, 4, 4, 1, frame.data(), 48, out));
+  out = {1, 2, 3};
+  EXPECT_FALSE(CompressFrameRleRGB(settings, 4, 4, 0, frame.data(), 47, out));
+  EXPECT_FALSE(CompressFrameJpegLossless(settings, 4, 4, 16, frame.data(), 16, out));
+  EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3}));
+}
+
 TEST(Lossy, BigEndianWordsAreCompressedInHostOrder) {
   if (!fs::exists(kPydicom / "MR_small_bigendian.dcm")) GTEST_SKIP() << "pydicom's files missing";
   EnsureDDERegistry();

@@ -60,6 +60,20 @@ TEST_F(Relationship, ReadsSeriesAndFrames) {
   EXPECT_TRUE(back.At(0)->FReferences->IsEmpty());
 }
 
+// A frame number of blanks only is cut to nothing and names no frame.
+TEST_F(Relationship, BlankFrameNumbersAreSkipped) {
+  ORN_dicom::TanIOD data;
+  Series(data, "1.4", "9.9", "2\\  \\5");
+  ndl::TanPresentationStateRelationshipModule set;
+  ASSERT_TRUE(set.InitializeFrame(FFile, data)) << set.GetErrorText();
+  ASSERT_EQ(set.GetCount(), 1);
+  EXPECT_EQ(set.At(0)->FReferences->GetCount(), 2u);
+  const TanImageSOPInstanceReferenceMacro frame2(0, "1.2.840.10008.5.1.4.1.1.2", "9.9", 2),
+      frame5(0, "1.2.840.10008.5.1.4.1.1.2", "9.9", 5);
+  EXPECT_TRUE(set.At(0)->FReferences->Contains(&frame2));
+  EXPECT_TRUE(set.At(0)->FReferences->Contains(&frame5));
+}
+
 TEST_F(Relationship, BadItemsAndElementRules) {
   ORN_dicom::TanIOD bad;
   Series(bad, "1.1", "9.9", nullptr);

@@ -215,13 +215,14 @@ TEST(Decode, ValueOfBackslashesAndBlanksGivesNoCrash) {
   }
 }
 
-TEST(ToWide, CodePageThisPlatformLacksStillShowsTheBytes) {
+// A failed conversion gives the failure's name in place of the text.
+TEST(ToWide, CodePageThisPlatformLacksGivesTheFailureName) {
   TanDicomAnsiToUnicode converter;
-  EXPECT_EQ(converter.ToWide(437, "ab\xe9", 3), L"ab\u00e9");
+  EXPECT_EQ(converter.ToWide(437, "ab\xe9", 3), L"INVALID_PARAMETER");
   EXPECT_EQ(converter.ToWide(65001, "ab", 0), L"");
   EXPECT_EQ(converter.ToWide(65001, "ab", -1), L"");
   EXPECT_EQ(converter.DecodeByTerm("ISO_IR 100", "\xe9", 0), L"");
-  EXPECT_EQ(converter.ToMultiByte(437, L"ab\u00e9", 3), "ab\xe9");
+  EXPECT_EQ(converter.ToMultiByte(437, L"ab\u00e9", 3), "INVALID_PARAMETER");
 }
 
 TEST(Encode, WritesTheCodePageOfTheTerm) {
