@@ -104,7 +104,8 @@ void TFormApplication::pnlStudiesResizeMouseMove(TObject*, TShiftState shift, in
   pnlLeft->Repaint();
 }
 
-void TFormApplication::SplitterCanResize(int newSize) {
+void TFormApplication::SplitterCanResize(TObject*, int& newSize, bool& accept) {
+  accept = true;
   if (newSize != Splitter->Left() && IconWidth() + ResizeBarWidth() < newSize) FStudiesPanelWidth = newSize;
 }
 

@@ -498,7 +498,7 @@ class TFormApplication : public TForm {
   void pnlLeftCanResize(int& newWidth);
   void pnlStudiesResizeMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
   void pnlStudiesResizeMouseMove(TObject* sender, TShiftState shift, int x, int y);
-  void SplitterCanResize(int newSize);
+  void SplitterCanResize(TObject* sender, int& newSize, bool& accept);
   void FitStudiesPanelWidth(int contentWidth);
   // A cell maximized on one monitor of several keeps that monitor's part of pnlBase when the
   // window changes size; the client area shows again after a resize.

@@ -1366,6 +1366,19 @@ TEST_F(MainWindow, StudiesPanelWidthRules) {
   form_->tbMinimizeToIcons->SetDown(false);
   form_->tbMinimizeToIconsClick(nullptr);
   EXPECT_EQ(form_->pnlLeft->Width(), 302);
+  // Dragging the pinned panel's splitter: a wider width is remembered; dragged below the icons,
+  // the panel stops at the icon width, the icons button goes down and the wider width is kept.
+  form_->Splitter->MoveBy(50);
+  EXPECT_EQ(form_->pnlLeft->Width(), 352);
+  EXPECT_EQ(form_->FStudiesPanelWidth, 352);
+  EXPECT_FALSE(form_->tbMinimizeToIcons->Down());
+  form_->Splitter->MoveBy(-320);
+  EXPECT_EQ(form_->pnlLeft->Width(), 60);
+  EXPECT_TRUE(form_->tbMinimizeToIcons->Down());
+  EXPECT_EQ(form_->FStudiesPanelWidth, 352);
+  form_->tbMinimizeToIcons->SetDown(false);
+  form_->tbMinimizeToIconsClick(nullptr);
+  EXPECT_EQ(form_->pnlLeft->Width(), 352);
   // Sorting: reverses the boxes and inserts later ones first.
   form_->tbSortingForward->SetDown(true);
   form_->tbSortingForwardClick(nullptr);
