@@ -122,8 +122,6 @@ bool TfrmTools::LoadGlyph(const System::AnsiString& name, const TsgGeneralTool& 
       button.GlyphChanged();
     }
   }
-  // Without a picture the button shows the tool's name, never a blank face.
-  if (button.Glyph()->Empty()) button.SetCaption(platform::Utf8ToWide(name));
   return true;
 }
 

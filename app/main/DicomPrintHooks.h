@@ -22,11 +22,16 @@ inline void InstallDicomPrint(TVistrelTileHost& host, vistrel_main::TFormApplica
     ORN_image::TStackPosition at;
     at.Patient = window.FileSetOpen() ? window.FListedPatient : -1;
     if (frame.GetStackNumbers) frame.GetStackNumbers(at.Study, at.Series, at.Stack);
+    ORN_image::TanPrintedImageCapture::TTexts texts;
+    texts.UidGenerationError = platform::WideToUtf8(window.Texts.msgUIDGenerationError);
+    texts.UidCreationError = platform::WideToUtf8(window.Texts.msgErrorUIDCreation);
+    texts.ErrorCaption = platform::WideToUtf8(window.Texts.msgErrorCaption);
     return capture.CreateSecondaryCapture(window.FFileSet, at, picture, count, path.c_str(),
                                           [&window](const std::string& text, const std::string& caption) {
                                             window.ShowMessageBox(platform::Utf8ToWide(text),
                                                                   platform::Utf8ToWide(caption), MB_OK | MB_ICONERROR);
-                                          });
+                                          },
+                                          texts);
   };
   services.Resources = [&window] { return window.FResources; };
   services.GuiScale = [&window] { return window.FGuiScale; };

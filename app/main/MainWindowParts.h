@@ -45,6 +45,7 @@ inline void InstallMainWindowClosures(TFrameStackWindow& frame, vistrel_main::TF
     return window.CellIndexAtScreenPoint(x, y, dropping);
   };
   frame.MoveCell = [&window](int from, int to) { window.MoveCell(from, to); };
+  frame.ActiveCellIndex = [&window] { return window.FClientArea ? window.FClientArea->GetActiveCellIndex() : -1; };
   frame.IsMainWindowLinkDown = [&window] { return window.tbLink->Down(); };
   frame.IsMainWindowDicomInfoShown = [&window] { return window.FShowDicomInfo; };
   frame.IsStackLossy = [&window](int study, int series, int stack) {

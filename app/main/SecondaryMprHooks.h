@@ -38,7 +38,7 @@ inline std::unique_ptr<vistrel::TanSecondaryMPRSeriesDialogWrapper> NewSecondary
     s.TempDir = ini.GetTempDir() ? ini.GetTempDir() : "";
     s.LogFile = ini.GetLogFile() ? ini.GetLogFile() : "";
     s.UserName = ini.GetRealName() ? ini.GetRealName() : "";
-    s.Mip = frame.IsMprMipProjection();
+    s.Mip = frame.IsMprMipMode();
     vistrel::MprCreationContext context;
     context.FileSet = &window.FFileSet;
     context.Patient = window.FListedPatient;  // the patient whose tiles the studies panel shows
@@ -51,12 +51,12 @@ inline std::unique_ptr<vistrel::TanSecondaryMPRSeriesDialogWrapper> NewSecondary
     // the study box shows the new series' tile. A window without a tile has no stack to derive
     // from: its slices are refused.
     s.OnFile = [&](const std::string& computed, const std::string& target, int32_t index, bool first, bool last,
-                   const std::string& user, const std::wstring& name, const std::wstring& description, bool mip, double thickness) {
+                   const std::string& user, const std::wstring& name, const std::wstring& description, bool mip) {
       // What the slice became counts, not whether the study box could show the new tile.
       bool created = false;
       const TMprSliceRequest request = [&](int study, int series, int stack, int& output) {
         vistrel::MprCreationSlice slice{study, series, stack, computed, target, index, first, last, user, name,
-                                        description, mip, thickness};
+                                        description, mip};
         created = creation.Run(context, slice, output);
         return created;
       };

@@ -34,6 +34,8 @@ void TFormApplication::tbCloseClick(TObject*) {
   // to undo; then a running composer agrees, or the user confirms closing it.
   if (!QueryCloseDuringSave() || !QueryCloseComposer()) return;
   CheckTemporaryKeyImages();
+  // The run's own temporary files go with it: left behind, every run added its finished key
+  // images and every session its copies of the host's images to the disk, which filled up.
   CleanStandaloneKeyImages();
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   ApplyStudyStatusOnClose();
@@ -70,7 +72,8 @@ void TFormApplication::CheckTemporaryKeyImages() {
   if (!tbSaveKeyImages->Visible() || !tbSaveKeyImages->Enabled()) return;
   const int answer = ShowMessageBox(Texts.msgTempObjsWerenotSaved + L"\n" + Texts.msgQryToSave,
                                     Texts.msgWarningCaption, MB_YESNO | MB_ICONQUESTION);
-  // Saved or discarded, none waits any more.
+  // Saved or discarded, none waits any more: left enabled, the opening of another file set
+  // asked again about key images already saved or discarded.
   tbSaveKeyImages->SetEnabled(false);
   if (answer == IDYES) {
     // Every transient key image of the run, of every patient, not only the boxes shown: the

@@ -100,9 +100,10 @@ void TFormApplication::TellOpeningEnded() {
   if (OnOpeningEnded) OnOpeningEnded();
 }
 
-// At every opening of a DICOMDIR: a file set whose image files are partly gone would open as
-// if whole, its stacks short without a word. The files are looked at on a
-// thread; the message line says how many are missing and the log beside the program names each.
+// At every opening of a DICOMDIR: a file set whose image files are partly gone opened as if
+// whole, its stacks short without a word. The files are looked at on a thread (for speed: the
+// window does not wait); the message line says how many are missing and the log beside the
+// program names each.
 void TFormApplication::TellMissingImages() {
   // A check still looking at the files of the file set shown before is finished and dropped.
   FMissingImagesToken = std::make_shared<int>(0);
@@ -162,7 +163,8 @@ void TFormApplication::OpenDicomDirFileExecute(TObject*) {
   Application->ProcessMessages();
 
   // The new DICOMDIR is read aside: the open file set stays open and shown until the new one
-  // has been read and accepted.
+  // has been read and accepted. Read into the shown file set, a refused DICOMDIR closed it
+  // under windows that still showed its records, and the next click on them used freed ones.
   ORN_dicom::TanDicomFileSet candidate(FFileSet.GetRejectFolder());
   candidate.OnProgress = std::move(FFileSet.OnProgress);
   FFileSet.OnProgress = nullptr;
@@ -177,12 +179,14 @@ void TFormApplication::OpenDicomDirFileExecute(TObject*) {
     ShowMessageBox(Texts.msgDicomDirIncorrect, Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
   } else {
     // The waiting key images belong to the file set being left: saved into it or discarded
-    // now, as at close.
+    // now, as at close; else they were lost with it. The key-image saver then follows the
+    // opened DICOMDIR: left on the old one, it stored the new file set's key images there.
     CheckTemporaryKeyImages();
     ClearShownFileSet();
     FFileSet.SwapContents(candidate);
     FollowOpenedFileSet(path);
-    // The references and the engine follow the new tree before the old one is freed.
+    // The references and the engine follow the new tree before the old one is freed: kept
+    // from the old tree, the protocol button ran protocols over freed records.
     InitializeHangingProtocols(false);
     candidate.Close();  // the old file set, no longer shown
     const int count = PatientCount();
@@ -238,7 +242,7 @@ void TFormApplication::OpenFolderExecute(TObject*) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   FLastFolder = folder;
   // The waiting key images belong to the file set being left: saved into it or discarded now,
-  // as at close.
+  // as at close; else they were lost with it.
   CheckTemporaryKeyImages();
   tbClose->SetEnabled(false);
   Application->ProcessMessages();
@@ -250,10 +254,13 @@ void TFormApplication::OpenFolderExecute(TObject*) {
   bar->Show();
   Application->ProcessMessages();
 
+  // The windows let go of the file set before it is rebuilt: left showing it, a failed build
+  // closed it under them and the next click used freed records.
   ClearShownFileSet();
   FollowOpenedFileSet("");
   // The program's file set has no reject folder: a file that cannot be added stays where it
-  // is, untouched, since nobody agreed to move the user's files. Each one is named with its
+  // is, untouched, since nobody agreed to move the user's files (moved to a folder beside the
+  // program, they were gone from the user's folder without a word). Each one is named with its
   // reason in the reject log beside the program (not in the user's folder, which changes only
   // when the user agrees to save), and the message line says so.
   const std::string leftOutLog = ExecutableFolder() + ORN_dicom::TanDicomFileSet::kRejectLogName;
@@ -277,11 +284,14 @@ void TFormApplication::OpenFolderExecute(TObject*) {
     TellConflictingPatients();
 
     // The user's folder changes only when the user agrees: the pixel-data index rewrites the
-    // images, so it runs only with the saving.
+    // images, so it runs only with the saving. Run before the question, it rewrote every image
+    // of the folder even when the user then answered No.
     if (ShowMessageBox(Texts.msgDicomdirCreated + L"\n" + Texts.msgQryToSave, Texts.msgWarningCaption,
                        MB_YESNO | MB_ICONQUESTION) == IDYES)
       SaveFolderDicomDir(folder, *bar);
 
+    // The protocols follow the new tree whatever it holds (kept from the old one, they ran
+    // over freed records); the patient's studies are added for the protocol button.
     InitializeHangingProtocols(true);
     FPatientIndex = FStudyIndex = FStackIndex = -1;
     const int count = PatientCount();

@@ -15,7 +15,8 @@
 namespace vistrel_main {
 
 void TFormApplication::FormShow(TObject*) {
-  // The window is made: the first stack's engine may read ahead once it runs.
+  // For speed: the window is made, so the first stack's engine may read ahead once it runs;
+  // what it shows is the same.
   FWindowShown = true;
   if (FFirstEngineStarted && FFirstStack) FFirstStack->Open();
   FClockTimerId = reinterpret_cast<uintptr_t>(stextDateTime);
@@ -31,6 +32,8 @@ void TFormApplication::FormShow(TObject*) {
     }
   }
   StartFirstEngine();
+  // A save cut short by a kill was completed or put back by this start: the user is told which
+  // (otherwise a folder's images changed, or came back, without a word).
   TellSettledSaves();
   // The file set opens shortly after the window has been shown (and the question answered).
   platform::SetTimer(Handle(), StartTimerId(), 100);
@@ -56,6 +59,8 @@ void TFormApplication::FormShow(TObject*) {
   FMessagePanel->SetVisible(true);
   CGaugeProgressBarBottom->SetAlign(alRight);
   CGaugeProgressBarBottom->SetAlign(alLeft);
+  // The message line takes the bar's free width only: at its own width a long text lay over
+  // the clock and the version.
   FitMessageLine();
 }
 

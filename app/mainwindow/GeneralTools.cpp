@@ -42,7 +42,8 @@ bool TFormApplication::CreateGeneralTools(int buttonWidth, int buttonHeight) {
   FGeneralTools->SetName("frmGeneralTools");
   FGeneralTools->SetParent(pnlToolButtons);
   FGeneralTools->SetButtonSize(buttonWidth, buttonHeight);
-  // The tool bar fills the strip from the left, so the tools stand at its right end.
+  // The advanced tools are buttons of the one tool bar here, which fills the strip from the
+  // left: the frame follows them at the strip's right end.
   FGeneralTools->SetWidth(10);
   FGeneralTools->SetAlign(alRight);
   FGeneralTools->OnGetTagValue = [this](const System::AnsiString& group, const System::AnsiString& element) {
@@ -54,14 +55,6 @@ bool TFormApplication::CreateGeneralTools(int buttonWidth, int buttonHeight) {
     ShellOpenWithArguments(program, arguments);
   };
   FGeneralTools->BuildRow(toolsIni);
-  // A tool left out (its name no identifier, its icon no picture) is named on the message line.
-  std::wstring leftOut;
-  for (int i = 0;; ++i) {
-    const std::wstring message = FGeneralTools->Errors.GetHistoryMessage(i);
-    if (message.empty()) break;
-    leftOut += (leftOut.empty() ? L"" : L" ") + message;
-  }
-  if (!leftOut.empty()) FMessagePanel->SetMessage(leftOut);
   FGeneralTools->SetVisible(true);
   pnlToolButtons->AlignControls();
   return true;

@@ -95,7 +95,8 @@ void TFormApplication::BuildLookComponents() {
   PopupMenuHidden->OwnerDraw = true;
   for (TMenuItem* item : {opendicomdirfile1, openfolder1, exit1})
     item->OnMeasureItem = [](TObject* sender, TCanvas* canvas, int& width, int& height) {
-      // At least 100 wide, and wide enough for the caption the item draws.
+      // At least 100 wide, and wide enough for the caption the item draws (a long caption was
+      // cut at 100 pixels).
       const auto* item = static_cast<TMenuItem*>(sender);
       width = std::max(100, kFileMenuTextLeft + canvas->TextWidth(StripHotkey(item->Caption())) + kFileMenuTextLeft);
       height = 20;
@@ -109,8 +110,9 @@ void TFormApplication::BuildLookComponents() {
       const bool selected = (state & odSelected) != 0;
       canvas->Brush.Color = selected ? clBackground : static_cast<TColor>(0xFFFFFF);
       canvas->FillRect(rect);
-      // An owner-drawn item shows no caption unless it draws it: light on the selection's
-      // dark background, black on white, grey when disabled.
+      // An owner-drawn item shows no caption unless it draws it: as plain bars, the File
+      // button's menu showed blank rows, open and exit told apart by nothing. Light on the
+      // selection's dark background, black on white, grey when disabled.
       const auto* item = static_cast<TMenuItem*>(sender);
       canvas->Brush.Style = bsClear;
       canvas->Font.Color = (state & odDisabled) ? static_cast<TColor>(0x808080)
@@ -194,14 +196,12 @@ void TFormApplication::ApplyGuiResources(TResourceInitialization* resources, con
         base->ReadInteger("GUI CONFIG", "EnableInfoPanelPinInMultiMonitorMode", FEnableInfoPanelPin);
   }
 
-  // 5. Version label: the executable's FileVersion ("Unavailable" when its resource has none);
-  // only an empty version set, which has no record at all, leaves the label's text.
+  // 5. Version label: the executable's FileVersion ("Unavailable" when its resource has none).
+  // A version set without the executable's record raises its error, which goes on to the
+  // start-up's error handling.
   if (app::TsgVersionInfoSet<std::wstring>* versions = resources->GetVersionInfoSet()) {
-    try {
-      const app::TsgVersionInfo<std::wstring>* record = versions->GetVersionInfo(versions->ExecutablePath());
-      if (record) lblVersion->SetCaption(L"Version: " + record->FileVersion);
-    } catch (const std::exception&) {
-    }
+    const app::TsgVersionInfo<std::wstring>* record = versions->GetVersionInfo(versions->ExecutablePath());
+    if (record) lblVersion->SetCaption(L"Version: " + record->FileVersion);
   }
 
   // 6. Images module and help path.

@@ -43,30 +43,25 @@ void TFormApplication::SetHPStub(I_HP_PROXY* proxy) {
   // A selected tile chooses its study's protocol.
   if (proxy)
     MatchHangingProtocol = [this](int study, int series, int stack) { SelectProtocolForStack(study, series, stack); };
-  if (!proxy || m_HPPopupMenu) return;
-  // The menu exists only once a proxy does: before, the button and F11/F12 have nothing to list.
+}
+
+void TFormApplication::MakeHPMenu() {
+  // The drop-down menu of tbHP; without a proxy it stays empty and the button does nothing.
   m_HPPopupMenu = new TPopupMenu(this);
   m_HPPopupMenu->SetName("m_HPPopupMenu");
   m_HPPopupMenu->OnPopup = [this](TObject* sender) { m_HPPopupMenuPopup(sender); };
   tbHP->SetStyle(tbsDropDown);
   tbHP->DropdownMenu = m_HPPopupMenu;
   tbHP->OnClick = [this](TObject* sender) { tbHPClick(sender); };
-  // The keyboard's protocol keys rebuild this menu, where the window has them.
-  [this](auto& self) {
-    if constexpr (requires { self.RebuildHangingProtocolMenu = [] { return static_cast<TPopupMenu*>(nullptr); }; })
-      self.RebuildHangingProtocolMenu = [this]() -> TPopupMenu* {
-        if (!FHPProxy || !m_HPPopupMenu) return nullptr;
-        m_HPPopupMenuPopup(nullptr);
-        return m_HPPopupMenu;
-      };
-  }(*this);
+  // The keyboard's protocol keys rebuild this menu.
+  RebuildHangingProtocolMenu = [this]() -> TPopupMenu* {
+    m_HPPopupMenuPopup(nullptr);
+    return m_HPPopupMenu;
+  };
 }
 
 void TFormApplication::SetLayout(int columns, int rows) {
   if (!FClientArea) return;
-  // A negative count is no layout: it empties the area as 0 does.
-  columns = std::max(columns, 0);
-  rows = std::max(rows, 0);
   FMatrixColumns = columns;
   FMatrixRows = rows;
   // The windows leave their cells and stay with their tiles.
@@ -82,22 +77,14 @@ void TFormApplication::SetLayout(int columns, int rows) {
 bool TFormApplication::FindStackReference(const std::string& key, int& patient, int& study, int& series,
                                           int& stack) const {
   if (key.empty() || !FileSetOpen()) return false;
-  auto& patients = FFileSet.GetDicomDir()->Patients();
-  for (int32_t p = 0; p < patients.Count(); ++p) {
-    ORN_dicom::TanPatientIE* patientRecord = patients.At(p);
-    for (int32_t st = 0; st < patientRecord->FStudies.Count(); ++st) {
-      ORN_dicom::TanStudyIE* studyRecord = patientRecord->FStudies.At(st);
-      for (int32_t se = 0; se < studyRecord->FSeries.Count(); ++se) {
-        ORN_dicom::TanSeriesIE* seriesRecord = studyRecord->FSeries.At(se);
-        for (int32_t sk = 0; sk < seriesRecord->Stacks().Count(); ++sk) {
-          if (std::string(Trim(seriesRecord->Stacks().At(sk)->GetStackKey())) != key) continue;
-          patient = p, study = st, series = se, stack = sk;
-          return true;
-        }
-      }
-    }
-  }
-  return false;
+  // The file set keeps the reference of every stack key, made when the set was opened.
+  const auto* reference = FFileSet.GetStackReference(key);
+  if (!reference) return false;
+  patient = reference->GetPatientIndex();
+  study = reference->GetStudyIndex();
+  series = reference->GetSeriesIndex();
+  stack = reference->GetStackIndex();
+  return true;
 }
 
 bool TFormApplication::IsWindowOfStack(iSTACK_WINDOW* window, const char* stack, bool wait) {
@@ -149,8 +136,9 @@ void TFormApplication::WaitForCellEngines() {
 bool TFormApplication::PlaceStack(const char* stack, double x, double y, double w, double h) {
   if (NamesNoStack(stack)) return false;
   const int cell = FindCellAtPosition(x, y, w, h);
-  // The engine is not waited for here: the engines of a protocol's stacks start together, and
-  // each later command on a stack waits for its own (as does the end of the request).
+  // For speed: the engine is not waited for here, so the engines of a protocol's stacks start
+  // together; each later command on a stack waits for its own (as does the end of the
+  // request), and the answer does not depend on the engine's readiness.
   const bool result = cell >= 0 && LoadStackIntoCell(stack, cell, true, false);
   Application->ProcessMessages();
   return result;
@@ -199,6 +187,8 @@ bool TFormApplication::LinkStack(const char* stack, bool on) {
   return ActOnStack(*this, stack, true, [=](iSTACK_WINDOW& w) { return w.SetLinkedState(on); });
 }
 
+// The hanging-protocol engine names the presentation state by its number in the window's list
+// (its interface hands no name), so the window selects it by that number.
 bool TFormApplication::ApplyPresentationState(const char* stack, int32_t number) {
   return ActOnStack(*this, stack, true, [=](iSTACK_WINDOW& w) { return w.SelectPresentationState(number); });
 }
@@ -242,9 +232,9 @@ bool TFormApplication::FlipHorizontal(const char* stack) {
 }
 
 bool TFormApplication::Rotate(const char* stack, uint32_t degrees) {
-  // The angle is read as signed, so -90 is one turn to the left; whole turns are taken off
-  // first, the rest goes in quarter turns (270 three to the right, 45 none).
-  const int quarterTurns = (static_cast<int32_t>(degrees) % 360) / 90;
+  // Whole quarter turns to the right (270 three, 45 none); four turns give the same picture as
+  // none, so the count is taken modulo 4.
+  const int quarterTurns = static_cast<int>((degrees / 90) % 4);
   return ActOnStack(*this, stack, false, [=](iSTACK_WINDOW& w) { return w.Rotate(quarterTurns, false), true; });
 }
 

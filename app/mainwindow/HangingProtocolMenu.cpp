@@ -15,9 +15,9 @@ namespace vistrel_main {
 
 namespace {
 
-// Held while the engine carries out a protocol: the client area is not redrawn until the
-// placements are done (then once), and tile selections made by the placements wait for the end
-// to repaint the studies panel, once. Messages run during the request: the window may be gone
+// Held while the engine carries out a protocol. For speed: the client area is not redrawn until
+// the placements are done (then once), and tile selections made by the placements wait for the
+// end to repaint the studies panel, once; what is shown in the end is the same. Messages run during the request: the window may be gone
 // at the end, and the panel too.
 class TProtocolApplication {
  public:
@@ -121,7 +121,9 @@ void TFormApplication::HPItemClick(TObject* sender) {
   const int protocol = static_cast<int>(item->Tag);
   int study = -1, series = -1, stack = -1;
   bool inWindow = false;
-  // A step goes to the kept study (and stack), and its box remembers the protocol.
+  // A step (F11/F12) goes to the kept study (and stack), and its box remembers the protocol:
+  // the active window after a layout may show another study (the prior), whose protocols the
+  // step would otherwise walk, losing the reading position in the study being read.
   if (FSteppingProtocols && FindSteppedStudy(study, series, stack)) {
     if (stack >= 0)
       ApplyProtocolToStack(study, series, stack, protocol);
@@ -176,6 +178,8 @@ void TFormApplication::ApplyProtocolToStudy(int study, int protocol) {
     TProtocolApplication application(*this);
     FHPProxy->ApplyStudyProtocol(StudyReference(study), protocol);
   }
+  // The placements started the engines together without waiting (for speed): the request ends
+  // once they are all ready, as it would have after waiting for each.
   if (!alive.expired()) WaitForCellEngines();
 }
 
@@ -241,7 +245,8 @@ bool TFormApplication::HasLossyStack() { return FStudyBoxFrameSet && FStudyBoxFr
 
 namespace {
 
-// The stack key of a stack of the patient; empty when an index is outside the patient.
+// The stack key of a stack of the patient; empty when an index is outside the patient (the record
+// lists' range error left the handler and ended the program), and no protocol is looked for.
 std::string StackKeyOf(ORN_dicom::TanPatientIE* patient, int study, int series, int stack) {
   if (!patient || study < 0 || study >= patient->FStudies.Count()) return {};
   ORN_dicom::TanStudyIE* studyRecord = patient->FStudies.At(study);

@@ -203,9 +203,9 @@ void TFormApplication::CheckKeyObjectSavers() {
 }
 
 void TFormApplication::EndKeyImageGaugeUnsaved(const std::string& folder) {
-  // Nothing will report the objects still expected: the gauge ends, and the user learns what
-  // was not saved. The files stay marked in their folder, for the next session start.
-  const int32_t missing = FKeyImageProgress.Expected() - FKeyImageProgress.Done();
+  // Nothing will report the objects still expected: the gauge ends, and the user learns that
+  // the save failed (left waiting, the gauge never ended and the failure went unsaid). The files
+  // stay marked in their folder, for the next session start.
   FWatchedSavers.clear();
   platform::KillTimer(Handle(), SaverWatchTimerId());
   const bool series = !vistrel::MadeMprProcessFolder().empty() && folder == vistrel::MadeMprProcessFolder();
@@ -214,9 +214,7 @@ void TFormApplication::EndKeyImageGaugeUnsaved(const std::string& folder) {
   FKeyImageProgress.WithdrawBatch(FKeyImageProgress.MaxValue());
   HideKeyImageGauge();
   if (OnKeyImageGaugeChanged) OnKeyImageGaugeChanged();
-  ShowMessageBox(what + L"\n" + std::to_wstring(missing) +
-                     L" objects were not saved; they stay marked, and the next session start saves them.",
-                 Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
+  ShowMessageBox(what, Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
 }
 
 void TFormApplication::OnKeyImageArchived(int64_t result) {
@@ -271,7 +269,9 @@ void TFormApplication::CleanStaleTempFolders(std::string root, bool askToSave) {
   root = WithoutTrailingSeparator(root);
   // Another run of this user on the same root may still be working in its folders; each
   // folder's own process is judged again below, so a run of another user or root never holds
-  // this up.
+  // this up. On this platform a process name tells nothing of the program (any process may
+  // bear it, and every user's runs share the machine): each run's presence lock stands for
+  // "another instance runs".
   const bool othersPresent = OthersPresentOn(root);
   if (TempFoldersInUse ? TempFoldersInUse() : othersPresent) return;
   orn_key_images::TanKeyImageCleanerImplementation cleaner;
@@ -280,14 +280,15 @@ void TFormApplication::CleanStaleTempFolders(std::string root, bool askToSave) {
     removeOnly = cleaner.HasStaleTransientFiles(root, nullptr) &&
                  ShowMessageBox(Texts.msgFoundTemporaryKeyObjects + L"\n" + Texts.msgConfirmSavingTemporaryObjects,
                                 Texts.msgWarningCaption, MB_ICONWARNING | MB_YESNO) != IDYES;
-  // Nothing stale: no saver is started.
-  if (!cleaner.CountStaleFolders(root, nullptr)) return;
   const auto session = static_cast<uint64_t>(SessionNumber());
   if (!cleaner.StartCleaner(static_cast<uint32_t>(session), static_cast<uint32_t>(session >> 32),
                             platform::ProgramFolder() + kSaverFileName, root, removeOnly))
     ShowMessageBox(Texts.msgErrorStartingCleanup, Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
 }
 
+// Outside a session the key images a run marked for saving and the copies its saver had begun
+// are settled here: a stand-alone run that ended before its saver stored them left them
+// unstored for good, since no session start ever cleans a stand-alone file set.
 bool TFormApplication::CleanStandaloneTempFolders(const std::string& dicomDir) {
   const orn_ini::TanKeyImagesIni keyImages(ProgramIniPath);
   const orn_ini::TanSecondaryMPRSeriesIni reconstructions(ProgramIniPath);

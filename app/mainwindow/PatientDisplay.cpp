@@ -152,7 +152,8 @@ void TFormApplication::ShowPatient(int patientIndex) {
     tbLink->SetDown(false);
     tbPaletteColor->SetDown(false);
     tbInverse->SetDown(false);
-    // Without the start-up record the panel still shows, pinned at its width.
+    // Without the start-up record the panel still shows, pinned at its width: left hidden, the
+    // patient's studies could not be seen at all.
     if (!pnlLeft->Visible()) {
       pnlLeft->SetVisible(true);
       Splitter->SetVisible(true);
@@ -170,6 +171,7 @@ void TFormApplication::ShowPatient(int patientIndex) {
   FListedPatient = patientIndex;
   FNextStudyBox = 0;
 
+  // A Patient ID the program made carries its mark, so it is not taken for the patient's own.
   FPatientInfo->SetPatientID(patient->GetShownPatientIDW());
   FPatientInfo->SetPatientName(patient->GetPatientNameW());
   FPatientInfo->SetPatientSex(platform::Utf8ToWide(PatientSexText(patient->GetPatientSex())));
@@ -253,6 +255,7 @@ void TFormApplication::AddNextStudyBox() {
     }
   }
   // A box without stacks has no tile to show: the message line says why it stays empty.
+  // Without a word, a study whose stacks could not be formed looked as if it held no images.
   if (stackCount == 0) {
     FNoStackMessage = NoStackMessage(title, *study);
     FMessagePanel->SetMessage(FNoStackMessage);
@@ -262,8 +265,8 @@ void TFormApplication::AddNextStudyBox() {
   // stacks open before it paints.
   pnlLeft->Invalidate();
 
-  // After the last box the listing is complete at once, not a tick later: the first stacks
-  // wait for no timer.
+  // For speed: after the last box the listing is complete at once, not a tick later; the first
+  // stacks wait for no timer.
   if (++FNextStudyBox >= patient->FStudies.Count()) {
     complete();
     return;

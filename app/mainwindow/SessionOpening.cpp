@@ -57,7 +57,9 @@ void TFormApplication::OpenSessionFileSet() {
   if (ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::CreateBrokerFileSetProxy(low, high))
     code = proxy->CallLoadFileSet(&FFileSet, false);
   // The host's images are fetched through the broker by their file IDs (the engine reads local
-  // copies), so its file-object proxy is made whatever the reconstruction settings.
+  // copies), so its file-object proxy is made whatever the reconstruction settings. Made only
+  // with valid settings, a session without them looked for the host's file IDs on the local
+  // disk, found nothing and showed no image.
   ORN_dicom::CreateBrokerFileObjectProxy(low, high);
 
   bar->Hide();
@@ -144,7 +146,19 @@ void TFormApplication::LoadHostStudyStatuses(int patient) {
   ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::GetFileSetProxy();
   if (!proxy || !FileSetOpen() || patient < 0 || patient >= PatientCount()) return;
 
-  // The statuses of the patient's studies.
+  // The definitions, once per session: they show the button and attach the control to it.
+  if (!FHostStatusesLoaded) {
+    char folder[255] = {};
+    THostText definitions{proxy};
+    if (proxy->CallGetStudyStatusDefinitions(folder, &definitions.text, &definitions.length) == 0 &&
+        definitions.Usable() && folder[0] != '\0') {
+      const std::wstring text = DecodeHostText(-1, definitions.text, definitions.length);
+      const std::wstring icons = DecodeHostText(-1, folder, static_cast<int32_t>(strnlen(folder, sizeof folder)));
+      if (!text.empty()) FHostStatusesLoaded = StartStudyStatus(text, icons, std::wstring());
+    }
+  }
+
+  // Then the statuses of the patient's studies.
   std::wstring states;
   const std::string patientID = FFileSet.GetDicomDir()->Patients().At(patient)->GetPatientID();
   if (!patientID.empty()) {
@@ -152,19 +166,7 @@ void TFormApplication::LoadHostStudyStatuses(int patient) {
     if (proxy->CallGetPatientStudyStatuses(patientID.c_str(), &block.text, &block.length) == 0 && block.Usable())
       states = DecodeHostText(-1, block.text, block.length);
   }
-  if (FHostStatusesLoaded) {
-    if (!states.empty()) FStudyStatus->LoadStudyStates(states);
-    return;
-  }
-  // The definitions, once per session: they show the button and attach the control to it.
-  char folder[255] = {};
-  THostText definitions{proxy};
-  if (proxy->CallGetStudyStatusDefinitions(folder, &definitions.text, &definitions.length) != 0 ||
-      !definitions.Usable() || folder[0] == '\0')
-    return;
-  const std::wstring text = DecodeHostText(-1, definitions.text, definitions.length);
-  const std::wstring icons = DecodeHostText(-1, folder, static_cast<int32_t>(strnlen(folder, sizeof folder)));
-  if (!text.empty()) FHostStatusesLoaded = StartStudyStatus(text, icons, states);
+  if (FHostStatusesLoaded && !states.empty()) FStudyStatus->LoadStudyStates(states);
 }
 
 void TFormApplication::NotifyHostSeriesShown(ORN_dicom::TanPatientIE& patient, ORN_dicom::TanStudyIE& study,

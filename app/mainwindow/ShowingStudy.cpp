@@ -36,11 +36,14 @@ bool TFormApplication::WaitForStudyBoxes() {
 }
 
 void TFormApplication::ShowStudy(int patient, int study, int stack) {
+  // Without a file set, or for a patient it does not hold, there is nothing to show: the
+  // current patient would otherwise name a patient that does not exist.
   if (!FileSetOpen() || patient >= PatientCount()) return;
   const std::weak_ptr<bool> alive = FAlive;
   const int oldPatient = FPatientIndex, oldStudy = FStudyIndex, oldStack = FStackIndex;
   try {
-    // A study of the shown patient needs its box: boxes still coming are waited for.
+    // A study of the shown patient needs its box: boxes still coming are waited for (asked
+    // right after the start, the box was not there yet and the study failed as unknown).
     if (patient == FPatientIndex && patient >= 0 && study >= 0 && !FStudyBoxesComplete && !WaitForStudyBoxes())
       return;
     if (patient == FPatientIndex && study == FStudyIndex) {
@@ -128,7 +131,11 @@ void TFormApplication::ShowStudy(int patient, int study, int stack) {
         }
         first = FStudyBoxFrameSet->Box(0);
         first->Expand();
-        if (!first->IsSortingForwardDown()) first->PressSortingForward();
+        if (!first->IsSortingForwardDown()) {
+          first->PressSortingForward();
+          PumpMessages();
+          if (alive.expired() || !FStudyBoxFrameSet) return;
+        }
       }
       iSTUDY_BOX* box = FStudyBoxFrameSet->Box(FStudyIndex);
       if (box->ImageTotal() <= 1) {
@@ -140,8 +147,9 @@ void TFormApplication::ShowStudy(int patient, int study, int stack) {
       }
     }
   } catch (const std::out_of_range& error) {
-    // A study or stack the panel does not hold: the numbers stay as they were and the user is
-    // told, as the application's exception dialog would.
+    // A study or stack the panel does not hold: the user is told, as the application's
+    // exception dialog would, and the numbers stay as they were (left at the bad index, every
+    // later navigation step failed on the same missing box).
     if (alive.expired()) return;
     FPatientIndex = oldPatient;
     FStudyIndex = oldStudy;
@@ -191,7 +199,8 @@ bool TFormApplication::ShowStackRange(int start, int active) {
   const int first = FStudyBoxFrameSet->CheckEnabledStudy();
   const int last = FStudyBoxFrameSet->GetLastStackIndex();
   if (total == 0) return false;
-  if (active != -1 && (active < start || active - start >= count)) return false;
+  // The active stack may lie one past the run (then no shown tile is activated).
+  if (active != -1 && (active < start || active - start > count)) return false;
   if (start < first || start > last) return false;
   if (active != -1 && (active < first || active > last)) return false;
   if (start + count > total) start = total - count;

@@ -115,7 +115,7 @@ void TFormApplication::OnStackWindowTool(platform::WParam wParam, platform::LPar
   }
   switch (code) {
     case 8:
-      MirrorButton(tbInverse, &iSTACK_WINDOW::IsInverse, true);
+      MirrorButton(tbInverse, &iSTACK_WINDOW::IsInverse, false);
       return;
     case 17:
       MirrorButton(tbLink, &iSTACK_WINDOW::IsLinkDown, false);
@@ -127,9 +127,7 @@ void TFormApplication::OnStackWindowTool(platform::WParam wParam, platform::LPar
       FOppositePan = value != 0;
       if (FClientArea)
         for (int i = 0; i < FClientArea->CellCount(); ++i) {
-          iSTACK_WINDOW* window = FClientArea->CellWindow(i);
-          if (window && window->Handle() != static_cast<platform::WindowHandle>(wParam))
-            window->SetOppositePan(FOppositePan);
+          if (iSTACK_WINDOW* window = FClientArea->CellWindow(i)) window->SetOppositePan(FOppositePan);
         }
       return;
     default:

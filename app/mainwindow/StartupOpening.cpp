@@ -43,7 +43,7 @@ void TFormApplication::StartFirstEngine() {
   if (FWindowShown && FFirstStack) FFirstStack->Open();
 }
 
-// For speed, the DICOMDIR beside the program is read on a thread from the window's
+// For speed: the DICOMDIR beside the program is read on a thread from the window's
 // construction on, not only once the window has been shown, so that the first stack's engine can
 // start while the window comes up. The start takes that read only when it is of the same file,
 // unchanged (device, inode, size, modification time), and then holds what its own read would
@@ -114,7 +114,8 @@ void TFormApplication::OpenStandaloneFileSet() {
 
   // No saver cleans up after ended stand-alone runs: what they left is saved or removed once
   // the file set is read and accepted, never before; when that wrote the DICOMDIR, it is read
-  // again.
+  // again. Left alone, the key images a run had confirmed but not stored before it ended stayed
+  // in its temporary folder for good and never reached the file set.
   if (proxy && FFileSet.FValid && FFileSet.IsOwnDicomDir() && CleanStandaloneTempFolders(path)) {
     FFileSet.Close();
     proxy->CallLoadFileSet(&FFileSet, false);
@@ -165,8 +166,8 @@ void TFormApplication::OpenStandaloneFileSet() {
   }
   pnlToolButtons->SetVisible(true);
   InitializeHangingProtocols(false);
-  // A DICOMDIR whose image files are partly gone would open as if whole, its stacks short
-  // without a word: the message line says how many are missing.
+  // A DICOMDIR whose image files are partly gone opened as if whole, its stacks short without
+  // a word: the message line says how many are missing.
   TellMissingImages();
   // A single stack is laid out by its protocol at once.
   if (FirstPatientHasOneStack()) RunHangingProtocolAtStart();

@@ -110,10 +110,10 @@ void TFormApplication::tbPatientsAdvancedCustomDrawButton(TToolBar* toolBar, TTo
   button->SetHint(FStudyStatus->GetHint());
   TBitmap bitmap;
   if (FStudyStatus->GetButtonIcon(&bitmap, name) && !bitmap.Empty()) {
+    // Pressed, the left and top edges move one pixel further; the right and bottom stay.
     const int shift = (state & cdsSelected) ? 5 : 4;
-    const TRect square = Rect(button->Left() + shift, button->Top() + shift,
-                              button->Left() + button->Height() - 4 + (shift - 4),
-                              button->Top() + button->Height() - 4 + (shift - 4));
+    const TRect square = Rect(button->Left() + shift, button->Top() + shift, button->Left() + button->Height() - 4,
+                              button->Top() + button->Height() - 4);
     bitmap.Transparent = true;
     if (bitmap.Width() > square.Width() || bitmap.Height() > square.Height())
       toolBar->Canvas()->StretchDraw(square, bitmap);

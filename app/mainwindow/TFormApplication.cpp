@@ -48,7 +48,8 @@ TFormApplication::TFormApplication(TComponent* owner, const TMainWindowParts& pa
   ExecutableFolderPath = platform::ProgramFolder();
   ProgramIniPath = platform::ModuleFileName();
   if (ProgramIniPath.size() >= 3) ProgramIniPath.replace(ProgramIniPath.size() - 3, 3, "ini");
-  StartDicomDirPreRead();  // before the window's parts: the read runs while they are made
+  // For speed: started before the window's parts, the read runs while they are made.
+  StartDicomDirPreRead();
   // A session shows no question: the first stack's engine starts at once, while the parts are made.
   if (SessionNumber() != -1) StartFirstEngine();
   BuildComponents();
@@ -100,6 +101,8 @@ TFormApplication::TFormApplication(TComponent* owner, const TMainWindowParts& pa
   OnShow = [this](TObject* sender) { FormShow(sender); };
   OnCloseQuery = [this](TObject*, bool& canClose) {
     // The frame's close runs the same checks as the close button, which ends the process.
+    // Closed by the window manager (Alt+F4) the program otherwise ended without asking about
+    // unsaved key images, and they were lost.
     canClose = false;
     tbCloseClick(nullptr);
   };
@@ -180,6 +183,7 @@ void TFormApplication::BuildComponents() {
   tbPaletteColor = AddButton(L"tbPaletteColor", L"Palette", L"palette color");
   for (TToolButton* b : {tbLink, tbInverse, tbPaletteColor}) b->SetStyle(tbsCheck);
   tbHP = AddButton(L"tbHP", L"HP", L"hanging protocol");
+  MakeHPMenu();
   tbAdvancedTools = AddButton(L"tbAdvancedTools", L"Tools", L"advanced tools");
   ToolButton5 = AddButton(L"ToolButton5", L"", L"");
   ToolButton5->SetStyle(tbsSeparator);

@@ -245,8 +245,9 @@ class TFormApplication : public TForm {
   // and the button and menu (HangingProtocolMenu.cpp). A stack is named by its stack key
   // (8-bit text); a null or empty name names none. ---
   I_HP_PROXY* FHPProxy = nullptr;  // not owned
-  TPopupMenu* m_HPPopupMenu = nullptr;  // made with the proxy
+  TPopupMenu* m_HPPopupMenu = nullptr;
   virtual void SetHPStub(I_HP_PROXY* proxy);
+  void MakeHPMenu();
   // The engine's display commands, each handed to one of the operations below; the proxy
   // receives its address. Lives exactly as long as the window.
   ORN_hp::TsgDisplayCallbackProvider<TFormApplication> FDisplayCallbacks{this};
@@ -314,8 +315,9 @@ class TFormApplication : public TForm {
   // The same for a stack's own request, the protocol also applied to the stack; false when none.
   bool ApplyProtocolForStack(int study, int series, int stack);
   // Above 0 while the engine carries out a protocol: its placements select tiles, which then
-  // neither repaint the studies panel each (it is repainted once at the end) nor choose their
-  // study's protocol (the one being applied stays remembered).
+  // neither repaint the studies panel each (for speed: it is repainted once at the end) nor
+  // choose their study's protocol: a placement's selection put another protocol in the place
+  // of the one being applied, and F11/F12 then stepped on from the wrong one.
   int FApplyingProtocol = 0;
   bool FStudiesPanelRefreshPending = false;
   // Whether the above holds tile selections' repaints of the studies panel back.
@@ -662,7 +664,7 @@ class TFormApplication : public TForm {
   void AddImageFromStackWindow();
   // The button is enabled while a shown stack window can print (when the button is shown).
   void RefreshDicomPrintButton();
-  // The hanging-protocol menu, rebuilt for F11 and F12; none (no proxy): the keys do nothing.
+  // The hanging-protocol menu, rebuilt for F11 and F12; none: the keys do nothing.
   std::function<TPopupMenu*()> RebuildHangingProtocolMenu;
   // The link state after a reset and the navigation messages; false for another message.
   bool HandleOwnMessage(uint32_t message, platform::WParam wParam, platform::LParam lParam);

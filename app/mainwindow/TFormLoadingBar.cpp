@@ -107,16 +107,18 @@ void TFormLoadingBar::SetCaption(const std::wstring& text) {
 }
 
 void TFormLoadingBar::SetInfoText(int32_t, int32_t, const char* text) {
-  // The file name changes with every file: it is shown at the next repaint of the gauge, so a
-  // file set of thousands of files does not repaint the bar thousands of times.
+  // The file name shows at once; only its own line is repainted.
   lblInformation->SetCaption(text ? platform::Utf8ToWide(text) : std::wstring());
+  ++repaints_;
+  lblInformation->Repaint();
 }
 
 void TFormLoadingBar::SetProgress(int32_t minimum, int32_t position, int32_t maximum) {
   CGaugeProgres->MinValue = minimum;
   CGaugeProgres->MaxValue = maximum;
   CGaugeProgres->SetProgress(position);
-  // Repainted only when the percentage it shows changes.
+  // For speed: repainted only when the percentage it shows changes; the gauge would show the
+  // same picture again.
   if (CGaugeProgres->PercentDone() == shownPercent_) return;
   shownPercent_ = CGaugeProgres->PercentDone();
   ++repaints_;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <typeinfo>
 
 #include "gui/support/PropertiesPage.h"
@@ -211,8 +212,10 @@ void ApplyMenuItemBitmap(HMODULE images, TsgPropertiesPage& page, TMenuItem* ite
     TBitmap bitmap;
     bitmap.SetPixelFormat(pf24bit);
     bitmap.Transparent = true;
-    // A resource the module lacks leaves the item's designed picture.
-    if (!name.empty() && bitmap.LoadFromResourceName(images, name) && !bitmap.Empty()) {
+    // A resource the module lacks is an error of the skin: it goes on to the caller.
+    if (!name.empty()) {
+      if (!bitmap.LoadFromResourceName(images, name) || bitmap.Empty())
+        throw std::runtime_error("Bitmap resource not found: " + platform::WideToUtf8(name));
       bitmap.SetTransparentColor(bitmap.Canvas()->Pixel(0, bitmap.Height() - 1));
       bitmap.Canvas()->Release();
       bitmap.Transparent = true;

@@ -127,9 +127,14 @@ void TNavigatorLevelFrame<Row>::LayoutColumns() {
   const int minWidth = static_cast<int>(sum + 26 * m_Style.Scale);
   const int h = std::min(Grid->RowCount(), HeightCap()) * (Grid->DefaultRowHeight() + 1) + 1;
   Grid->SetMinSize(minWidth, 2 * Grid->DefaultRowHeight());
+  // The frame never gets narrower than its laid-out width.
+  Constraints.MinWidth = 0;
   SetWidth(minWidth + 2);
+  Constraints.MinWidth = Width();
   m_LaidOutHeight = h + ExtraHeight();
+  Application->ProcessMessages();
   SetHeight(m_LaidOutHeight);
+  Application->ProcessMessages();
 }
 
 template <class Row>
@@ -138,8 +143,8 @@ void TNavigatorLevelFrame<Row>::FrameResize(TObject*) {
   int others = 0;
   for (size_t c = 0; c + 1 < m_Columns.size(); ++c) others += Grid->ColWidths(int(c));
   const int last = int(m_Columns.size()) - 1;
-  // The laid-out width stays the least: the grid never gets narrower than its minimum.
-  Grid->SetColWidth(last, std::max(Grid->Width() - others - 2, Grid->ColWidths(last)));
+  // The frame's minimum width is its laid-out width, so the last column keeps at least its own.
+  Grid->SetColWidth(last, std::max(0, Grid->Width() - others - 2));
   Grid->Invalidate();
 }
 

@@ -96,8 +96,8 @@ void TanPatientInfoObj<C>::Clear() {
 
 template <class C>
 void TanPatientInfoObj<C>::SetSex(const String& text) {
-  const std::string trimmed = TrimBlanks(text);
-  m_Sex = trimmed.empty() ? C(0) : C(trimmed[0]);
+  // Blank text gives none; otherwise the text's first character as the record has it.
+  m_Sex = TrimBlanks(text).empty() ? C(0) : C(text[0]);
 }
 
 template <class C>
@@ -118,6 +118,8 @@ void TanPatientInfoObj<C>::Fill(int32_t index, const ORN_dicom::TanPatientIE& pa
   m_Index = index;
   m_StudyCount = patient.FStudies.Count();
   SetPatientName(patient.GetPatientName());
+  // A Patient ID the program made for files without one carries its mark: shown bare it was
+  // taken for the patient's own.
   SetPatientID(patient.GetShownPatientID());
   SetBirthDate(patient.GetPatientBirthDate());
   SetSex(patient.GetPatientSex());

@@ -182,7 +182,9 @@ TFormDICOMDIRNavigator::TFormDICOMDIRNavigator(TComponent* owner, ORN_dicom::Tan
 
   // Initial selection: the rows of the given indexes, the stack counted as the main window
   // counts it. The levels are loaded already, so the choice handlers do not run and the
-  // caller's indexes come back unchanged when the user presses OK at once.
+  // caller's indexes come back unchanged when the user presses OK at once: run for each row
+  // that moved, they left the stack (or study) at -1 whenever the row below was the first,
+  // and the main window, given OK on what it showed, emptied its matrix.
   const int stackRow = stack0 >= 0 ? ORN_dicomdir::ToMainWindowStackIndex(stack0, int(m_StackLevel->m_Rows.size())) : -1;
   SelectQuietly(m_PatientLevel->Grid, patient0 >= 0 ? patient0 + 1 : 1);
   SelectQuietly(m_StudyLevel->Grid, study0 >= 0 ? study0 + 1 : 1);
@@ -233,14 +235,15 @@ TFormDICOMDIRNavigator::TFormDICOMDIRNavigator(TComponent* owner, ORN_dicom::Tan
 }
 
 const ORN_dicom::TanPatientIE* TFormDICOMDIRNavigator::Patient(int index) const {
-  const auto& patients = m_DFS.GetDicomDir()->Patients();
-  return index >= 0 && index < patients.Count() ? patients.At(index) : nullptr;
+  // Range-checked: a patient beyond the file set's raises std::out_of_range("vector").
+  return index >= 0 ? m_DFS.GetDicomDir()->Patients().At(index) : nullptr;
 }
 
 const ORN_dicom::TanStudyIE* TFormDICOMDIRNavigator::Study(int patient, int index) const {
   const ORN_dicom::TanPatientIE* record = Patient(patient);
-  // A patient without studies shows an empty stacks level.
-  if (record == nullptr || index < 0 || index >= record->FStudies.Count()) return nullptr;
+  // A patient without studies shows an empty stacks level; a study beyond a patient's others
+  // raises std::out_of_range("vector").
+  if (record == nullptr || index < 0 || record->FStudies.Count() == 0) return nullptr;
   return record->FStudies.At(index);
 }
 

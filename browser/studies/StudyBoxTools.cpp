@@ -385,27 +385,27 @@ void TFrameStudyBox::ApplyGuiSettings(app::TResourceInitialization* resources) {
           }
           if (!pressed.empty() && images.normalIndex >= 0)
             images.pressedIndex = AddResourcePicture(module, pressed, ilStore16x16);
-          if (!hot.empty()) AddResourcePicture(module, hot, ilHot16x16);
-          if (!disabled.empty()) AddResourcePicture(module, disabled, ilDisabled16x16);
+          if (!hot.empty()) images.hotIndex = AddResourcePicture(module, hot, ilHot16x16);
+          if (!disabled.empty()) images.disabledIndex = AddResourcePicture(module, disabled, ilDisabled16x16);
         } else {
-          // A button the page does not name keeps its designed picture.
+          // A button the page does not name keeps its designed picture, sized (cropped or
+          // padded) to the lists, transparent where its bottom-left pixel's colour is.
           TBitmap designed;
           if (imlIcons->GetBitmap(button->ImageIndex(), &designed)) {
-            TBitmap sized;
-            sized.SetSize(ilNormal16x16->Width, ilNormal16x16->Height);
-            sized.Canvas()->Brush.Color = 0xFF00FF;
-            sized.Canvas()->FillRect(Rect(0, 0, sized.Width(), sized.Height()));
-            sized.Canvas()->StretchDraw(Rect(0, 0, sized.Width(), sized.Height()), designed);
-            button->SetImageIndex(ilNormal16x16->AddMasked(&sized, 0xFF00FF));
-            ilHot16x16->AddMasked(&sized, 0xFF00FF);
-            ilDisabled16x16->AddMasked(&sized, 0xFF00FF);
-            images.normalIndex = ilStore16x16->AddMasked(&sized, 0xFF00FF);
+            const TColor transparent = designed.Empty() ? clBlack : designed.Canvas()->Pixel(0, designed.Height() - 1);
+            designed.SetSize(ilNormal16x16->Width, ilNormal16x16->Height);
+            button->SetImageIndex(ilNormal16x16->AddMasked(&designed, transparent));
+            images.hotIndex = ilHot16x16->AddMasked(&designed, transparent);
+            images.disabledIndex = ilDisabled16x16->AddMasked(&designed, transparent);
+            images.normalIndex = ilStore16x16->AddMasked(&designed, transparent);
           }
         }
         skinned_[button] = images;
         button->UpdateLook();
       }
       if (ilNormal16x16->Count() > 0) tbSystem->Images = ilNormal16x16;
+      if (ilHot16x16->Count() > 0) tbSystem->HotImages = ilHot16x16;
+      if (ilDisabled16x16->Count() > 0) tbSystem->DisabledImages = ilDisabled16x16;
       for (int i = 0; i < tbSystem->ControlCount(); ++i)
         if (auto* b = dynamic_cast<TToolButton*>(tbSystem->Controls(i))) b->UpdateLook();
       const int header = height + 4;

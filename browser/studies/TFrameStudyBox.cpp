@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/text/CodePageConversion.h"
 #include "platform/windows/Messages.h"
 
 namespace ORN_browser {
@@ -62,8 +63,9 @@ TFrameStudyBox::TFrameStudyBox(TComponent* owner, int lossyState, int stackCount
   statictextTitle->SetHint(title);
   LayoutTitle();
   if (host_ && host_->SetDynamicHint) {
+    // The hint's key is the title in the ANSI code page.
     std::string key;
-    for (wchar_t c : title) key += c < 0x80 ? static_cast<char>(c) : '?';
+    platform::WideToMultiByte(0, title, key);
     host_->SetDynamicHint(key, title);
   }
 
@@ -480,8 +482,9 @@ void TFrameStudyBox::tbOpenCollapsClick(TObject*) {
   const bool minimized = host_ && host_->IsMinimizeToIconsDown && host_->IsMinimizeToIconsDown();
   if (!tilesBuilt_ && tbOpenCollaps->Down()) StartTileBuilding();
   ShowDesk(tbOpenCollaps->Down());
-  // Painted when the message loop next runs, at the panel width set below: a paint forced here
-  // drew every tile now shown at the old width, before the first stack window was made.
+  // For speed, painted when the message loop next runs, once, at the panel width set below: a
+  // paint forced here drew every tile now shown at the old width first, before the first stack
+  // window was made.
   Invalidate();
   if (host_ && host_->SetStudiesPanelWidth) host_->SetStudiesPanelWidth(minimized);
 }
@@ -656,7 +659,7 @@ bool TFrameStudyBox::HandleMprSeriesRequest(const void* request, iSTACK_TILE* ti
   }
   const bool locked = LockWindowUpdate(this);
   iSTACK_TILE* added = InsertTile(position, info);
-  added->SetKeyImageStackIndex(stackIndex);
+  added->SetKeyImageStackIndex(nextTile_);
   TrackBarStadyNavigator->SetMax(TrackBarStadyNavigator->Max() + info.ImageCount);
   ++nextTile_;
   // The new series takes its place before the tiles below it (above it when reversed).
@@ -687,8 +690,9 @@ void TFrameStudyBox::HandleKeyImageAdded(const void* data, uint32_t size, iTILE_
     tbSortingForward->SetEnabled(false);
     const int position = InsertionPosition(stackIndex);
     if (OnGetStackInfo && position >= 0 && position <= tileSet_->Count() && OnGetStackInfo(studyKey_, stackIndex, info)) {
+      // The key-image tile takes the next-tile counter without advancing it.
       iSTACK_TILE* added = InsertTile(position, info);
-      added->SetKeyImageStackIndex(stackIndex);
+      added->SetKeyImageStackIndex(nextTile_);
       TrackBarStadyNavigator->SetMax(TrackBarStadyNavigator->Max() + 1);
       ReExpand();
       Expand();
@@ -725,11 +729,10 @@ bool TFrameStudyBox::HandleKeyImageRemoved(const std::wstring& keyImage) {
       HandleTileSelected(keyTile, false);
     }
   } catch (...) {
-    // The key-image stack is gone: its tile goes. That is the last tile (the first when the
-    // order is reversed) while the key-image stack is the study's last. But a
-    // series derived after the key images stands after their tile, and removing the last tile
-    // would take the derived series' tile away and leave the key-image tile of a stack that is
-    // gone; so the key-image tile is looked for and removed wherever it stands.
+    // The key-image stack is gone: its tile goes, looked for wherever it stands. A series
+    // derived after the key images stands after their tile, and removing the last tile (the
+    // first when reversed) took the derived series' tile away and left the key-image tile of
+    // a stack that was gone.
     int keyIndex = -1;
     for (int i = 0; i < tileSet_->Count(); ++i)
       if (tileSet_->Tile(i)->IsKeyImageTile()) {

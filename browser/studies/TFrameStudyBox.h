@@ -234,6 +234,8 @@ class TFrameStudyBox : public TFrame, public TStudyOwnerEvents {
   struct TButtonImages {
     int normalIndex = -1;
     int pressedIndex = -1;
+    int hotIndex = -1;
+    int disabledIndex = -1;
   };
   std::map<TToolButton*, TButtonImages> skinned_;
   TNotifyEvent trackBarChange_;

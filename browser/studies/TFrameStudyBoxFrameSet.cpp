@@ -199,17 +199,17 @@ int TFrameStudyBoxFrameSet::FindStudyByWindow(platform::WindowHandle window) con
 }
 
 int TFrameStudyBoxFrameSet::GetStackIndexByWindow(platform::WindowHandle window, int first) const {
-  // Only the stacks the user can see are numbered: a window still held by a closed box has
-  // no global index.
+  // The enabled boxes before `first` are counted; from `first` on a box holding the window
+  // gives the count so far plus the tile's index, also a closed box (which adds nothing to
+  // the count).
   int sum = 0;
   for (int i = 0; i < BoxCount(); ++i) {
     TFrameStudyBox* box = Box(i);
-    if (!box->IsEnabled()) continue;
     if (i >= first) {
       const int tile = box->FindStackByWindow(window);
       if (tile >= 0) return sum + tile;
     }
-    sum += box->TileCount();
+    if (box->IsEnabled()) sum += box->TileCount();
   }
   return -1;
 }

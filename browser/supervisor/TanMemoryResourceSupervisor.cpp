@@ -85,7 +85,10 @@ void TanMemoryResourceSupervisor::Execute() {
     if (over) {
       bool closed = false;
       if (!Synchronize(closed)) return;
-      // Under pressure the next stack goes at once; with nothing left to close, wait.
+      // Under pressure the next stack goes at once. With nothing left to close it waits as an
+      // idle pass does, and every idle wait lasts at least kMinIdleSleepMs (also for Delay 0):
+      // with zero-length sleeps the thread spun, a core busy and the GUI thread called without
+      // a pause, for as long as the load stayed over the limit (or always, for Delay 0).
       if (!SleepFor(closed ? 0 : std::max(delay_, kMinIdleSleepMs))) return;
     } else if (!SleepFor(std::max(delay_, kMinIdleSleepMs))) {
       return;

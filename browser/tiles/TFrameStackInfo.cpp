@@ -28,8 +28,8 @@ int Brightness(TColor c) {
 }  // namespace
 
 // The description lines stay readable whatever colours the settings give the panel: a text
-// colour too close to the panel's brightness (white text on a panel the settings left white)
-// gives way to black or white, whichever stands out.
+// colour too close to the panel's brightness gives way to black or white, whichever stands out
+// (a shown tile wrote its description white on its white panel, where it could not be read).
 TColor ReadableTextColor(TColor text, TColor panel) {
   constexpr int kMinimumContrast = 48;
   const int p = Brightness(panel);
@@ -572,6 +572,9 @@ void TFrameStackInfo::InstallRequests(iTILE_STACK_WINDOW* window) {
   window->SetRequests(r);
 }
 
+// The engine's start time-out, 10000 ms unless the environment sets it: on a heavily loaded
+// machine (the test runs) an engine slower than 10 s to take its lists was taken for failed
+// and its stack left blank.
 uint32_t TFrameStackInfo::EngineStartTimeoutMs() {
   std::string text;
   if (!platform::GetEnvironmentVariable("VISTREL_ENGINE_START_MS", text)) return kEngineStartTimeoutMs;
@@ -598,6 +601,9 @@ bool TFrameStackInfo::StartEngine(bool waitForHandOver) {
   engine_.SetExitCallback([tile](bool stopped) {
     if (!stopped) platform::PostMessage(tile, tile_msg::kEngineDied, 0, 0);
   });
+  // For speed, a hanging protocol's placements start without waiting for the hand-over, so its
+  // engines start together; the launcher's watcher still ends an engine that never takes its
+  // lists, reported as an engine that ended.
   const bool started =
       waitForHandOver
           ? engine_.Start(images, presentationStates, frames, arguments, path, stackWindow_->PanelHandle(),

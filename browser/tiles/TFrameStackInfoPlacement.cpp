@@ -9,6 +9,8 @@
 
 namespace ORN_browser {
 
+// `waitForEngine` false is for speed: a hanging protocol's placements start their engines
+// together and its later commands wait for each (the answer is the same either way).
 void TFrameStackInfo::OpenInCell(int cell, bool select, bool waitForEngine) {
   ShowOrPlace(cell, waitForEngine);
   if (select) Select(true);

@@ -38,19 +38,19 @@ TanPrintedImageCapture::~TanPrintedImageCapture() = default;
 
 bool TanPrintedImageCapture::CreateSecondaryCapture(TanDicomFileSet& fileSet, const TStackPosition& position,
                                                     const void* blocks, int64_t byteCount, const char* fileName,
-                                                    const TErrorBox& errorBox) {
+                                                    const TErrorBox& errorBox, const TTexts& texts) {
   auto show = [&](const std::string& text) {
-    if (errorBox) errorBox(text, kErrorCaption);
+    if (errorBox) errorBox(text, texts.ErrorCaption);
   };
   if (!FUidMaker) FUidMaker = std::make_unique<TUidMaker>(orn_dicom_impl::kUidRoot, FComponentFile.c_str());
   if (!UidMakerIsValid(FUidMaker.get())) {
-    show(std::string(kUidGenerationError) + UidMakerGetErrorText(FUidMaker.get()));
+    show(texts.UidGenerationError + UidMakerGetErrorText(FUidMaker.get()));
     return false;
   }
   const std::string seriesUid = UidMakerNewUid(FUidMaker.get());
   const std::string sopUid = seriesUid.empty() ? std::string() : UidMakerNewUid(FUidMaker.get());
   if (sopUid.empty()) {
-    show(kUidCreationError);
+    show(texts.UidCreationError);
     return false;
   }
 
@@ -63,7 +63,8 @@ bool TanPrintedImageCapture::CreateSecondaryCapture(TanDicomFileSet& fileSet, co
   }
   if (!position.Known())
     return WriteSecondaryCapture(fileSet, blocks, byteCount, fileName, sopUid, seriesUid, FSource.get());
-  // Later blocks of a run each take a UID of their own from the same maker.
+  // Later blocks of a run each take a UID of their own from the same maker: files of one UID
+  // are one object to every archive, and all but one picture of the run would be lost.
   return WriteStackSecondaryCapture(fileSet, blocks, byteCount, position.Patient, position.Study, position.Series,
                                     position.Stack, fileName, sopUid, seriesUid, FSource.get(),
                                     [this] { return UidMakerNewUid(FUidMaker.get()); });

@@ -26,15 +26,21 @@ struct TStackPosition {
   bool Known() const { return Patient >= 0 && Study >= 0 && Series >= 0 && Stack >= 0; }
 };
 
+// The box texts: the main window's texts of msgUIDGenerationError, msgErrorUIDCreation and
+// msgErrorCaption; these are their defaults.
+struct TCaptureTexts {
+  std::string UidGenerationError = "UID generator was not initialized.";
+  std::string UidCreationError = "UID creation error.";
+  std::string ErrorCaption = "Error";
+};
+
 class TanPrintedImageCapture {
  public:
   using TUidMaker = orn_dicom_impl::dicom_instance_uid_impl<orn_com::unique_strings_ms_com_wrapper<36>>;
   // Shows an error box with the text and the caption.
   using TErrorBox = std::function<void(const std::string& text, const std::string& caption)>;
 
-  static constexpr const char* kUidGenerationError = "UID generator was not initialized.";
-  static constexpr const char* kUidCreationError = "UID creation error.";
-  static constexpr const char* kErrorCaption = "Error";
+  using TTexts = TCaptureTexts;
 
   explicit TanPrintedImageCapture(std::string componentFile = "Uidsmith.dll");
   ~TanPrintedImageCapture();
@@ -44,7 +50,7 @@ class TanPrintedImageCapture {
   // box and writes nothing.
   bool CreateSecondaryCapture(ORN_dicom::TanDicomFileSet& fileSet, const TStackPosition& position,
                               const void* blocks, int64_t byteCount, const char* fileName,
-                              const TErrorBox& errorBox);
+                              const TErrorBox& errorBox, const TTexts& texts = TTexts());
 
   // The header of the last call's source image; null when none was loaded.
   ORN_dicom::TanDicomFileObject* SourceFile() const { return FSource.get(); }

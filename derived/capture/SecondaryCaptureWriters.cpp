@@ -138,7 +138,9 @@ void AddSourceImageSequence(TDataSetBuilder& builder, const std::vector<TSourceR
   builder.Insert(sequence);
 }
 
-// The pixel module's bit depths: Bits Allocated always that of the block's pixel data.
+// The pixel module's bit depths: Bits Allocated always that of the block's pixel data. Taken
+// from the range of values instead, 16-bit samples of a small range were called 8-bit, and the
+// file's header disagreed with its own pixel bytes (a picture no reader shows right).
 struct TBits {
   int32_t Allocated = 0, Stored = 0;
 };
@@ -185,8 +187,7 @@ void BuildDataSet(TanDicomFileObject& file, TWriter writer, const TgbSCDataReade
 
   const std::string charset =
       keyImage ? place.Patient->GetSpecificCharacterSet() : place.Series->GetSpecificCharacterSet();
-  // The default repertoire is meant by the element's absence.
-  if (charset != "ISO_IR 6") b.Text(0x00080005u, charset);
+  b.Text(0x00080005u, charset);
   if (header.ReconstructionFlag != 0) {
     b.Insert(b.Factory().MakeDDE(0x0008, 0x0008, 3, "DERIVED", "SECONDARY", "MPR"));
   } else {
@@ -203,7 +204,8 @@ void BuildDataSet(TanDicomFileObject& file, TWriter writer, const TgbSCDataReade
   b.Text(0x00080050u, place.Study->GetAccessionNumber());
   b.Text(0x00080060u, keyImage ? key->Modality : place.Series->GetModality());
   b.Text(0x00080064u, "SYN");
-  // Type 2 of the equipment module: present, without value.
+  // Type 2 of the equipment module: present, without value. Without it the object is one that
+  // DICOM validation refuses.
   b.Empty(0x00080070u);
   if (!keyImage) b.Text(0x00080080u, place.Series->GetInstitutionName());
   b.Text(0x00080090u, place.Study->GetReferringPhysicianName());
@@ -235,14 +237,16 @@ void BuildDataSet(TanDicomFileObject& file, TWriter writer, const TgbSCDataReade
   // A printed image starts a series of its own (its own Series Instance UID), so it takes a
   // number of its own as well: one above the study's largest.
   b.Text(0x00200011u, keyImage ? key->Number : std::to_string(place.Study->GetMaxSeriesNumber() + 1));
-  // A printed image keeps its source image's number, which its printed page shows.
+  // A printed image keeps its source image's number: the printed page labels each picture
+  // with it, and with "1" every picture of a printed range was called image 1.
   const int32_t sourceNumber = place.Image != nullptr ? place.Image->GetInstanceNumber() : 0;
   b.Text(0x00200013u, keyImage ? key->InstanceNumber : std::to_string(sourceNumber > 0 ? sourceNumber : 1));
   b.Text(0x00200020u, reader.GetPatientOrientation());
   b.Empty(0x00200060u);
   b.UShort(0x00280002u, uint32_t(header.SamplesPerPixel));
   b.Text(0x00280004u, reader.GetPhotometricInterpretation());
-  // Planar Configuration describes colour samples only.
+  // Planar Configuration describes colour samples only: on a grey picture it makes the object one
+  // that DICOM validation refuses.
   if (header.SamplesPerPixel > 1) b.UShort(0x00280006u, keyImage ? 0u : uint32_t(header.PlanarConfiguration != 0));
   b.UShort(0x00280010u, uint32_t(header.Rows));
   b.UShort(0x00280011u, uint32_t(header.Columns));
@@ -358,7 +362,8 @@ bool Guarded(const char* fileName, F&& write) {
   }
 }
 
-// The SOP Instance UID of block k > 0 of a run.
+// The SOP Instance UID of block k > 0 of a run: each file its own, since files of one UID are
+// one object to every archive and reader, and all but one of the pictures would be lost.
 std::string NextUid(const std::string& first, int k, const TUidSource& moreUids) {
   if (moreUids) return moreUids();
   std::string uid = first + "." + std::to_string(k);

@@ -65,11 +65,17 @@ void CollectStack(const TanJobScope& scope, TanStudyIE& study, TanSeriesIE& seri
   const std::string& folder = scope.FileSet->GetFolderWithSeparator();
   TanJobStackInfo stack;
   stack.guid = CreateGuidString();
+  // The shown stack carries the window on screen: without it its series pictures took the
+  // files' own window and showed something else than the screen did.
   if (shown && scope.ShownWindowSet && scope.ShownWidth > 0) {
     stack.window_set = true;
     stack.window_centre = scope.ShownCentre;
     stack.window_width = scope.ShownWidth;
   }
+  // Indexes outside their lists are passed over: the list's range error left the export
+  // button's handler and ended the program. No window messages are served between stacks:
+  // one that changed the file set (a key image joining, a refresh) freed the records this walk
+  // stands on.
   for (int32_t i = 0; i < stackRecord.GetStackImageCount(); ++i) {
     const int32_t index = stackRecord.GetStackImageIndex(i);
     if (index < 0 || index >= series.FImages.Count()) continue;

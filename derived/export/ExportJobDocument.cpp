@@ -63,6 +63,8 @@ std::string ExportJobDocumentText(const TanJobInfo& job) {
                          {"format", job.jpeg ? "JPEG" : "BMP"},
                          {"quality", std::to_string(job.quality)},
                          {"view_info", job.view_info ? "True" : "False"}};
+  // The warning band's text: without it the series pictures went out without "not for
+  // diagnostic purposes", which every exported picture carries.
   if (!job.band_text.empty()) image.emplace_back("band", XmlUtf8(job.band_text));
   l.Element(1, "Image", image, false);
   if (!job.patients.empty()) {
@@ -90,6 +92,7 @@ std::string ExportJobDocumentText(const TanJobInfo& job) {
                 for (const TanJobStackInfo& stack : series.stacks) {
                   Lines::Attributes attributes{
                       {"guid", stack.guid}, {"rows", Size(stack.rows)}, {"columns", Size(stack.columns)}};
+                  // The window on screen (see the job's collection).
                   if (stack.window_set) {
                     attributes.emplace_back("window_center", Decimal(stack.window_centre));
                     attributes.emplace_back("window_width", Decimal(stack.window_width));

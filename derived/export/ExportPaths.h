@@ -10,10 +10,13 @@ namespace ORN_export {
 constexpr size_t kMaxRecordPath = 259;
 
 // The user's pictures folder, else the documents folder, else the home folder, else empty (no
-// trailing "/"); never the root or the current folder.
+// trailing "/"); never the root or the current folder, where exports landed unseen (or were
+// refused) when no folder was configured.
 std::wstring DefaultExportFolder();
 // The folder an export proposes: the configured folder when it is a full path, else the last
-// folder an export wrote to in this run, else DefaultExportFolder().
+// folder an export wrote to in this run, else DefaultExportFolder(). Without the last folder,
+// a user who had put a picture somewhere found the next film, automatic picture and PDF of a
+// bare name elsewhere, and went looking for them.
 std::wstring ProposedExportFolder(const std::wstring& configured);
 // Remembers the folder of a written file as the last folder used (an empty path forgets it).
 void RememberExportFolder(const std::wstring& path);

@@ -79,7 +79,9 @@ TFormExportAVIBase::TFormExportAVIBase(TComponent* owner, int width, int height)
 
 platform::LResult TFormExportAVIBase::Procedure(uint32_t message, platform::WParam wParam, platform::LParam lParam) {
   if (message == platform::kWmCopyData && lParam != 0) {
-    // The engine's reason for the failure that it posts next (UTF-8).
+    // The engine's reason for the failure that it posts next (UTF-8). The failure box names it
+    // (or the silent or ended engine): with the file name alone the user could not tell a full
+    // disk or a vanished engine from a refused folder, and retried in vain.
     const auto* record = reinterpret_cast<const platform::CopyDataStruct*>(lParam);
     if ((record->dwData & 0xFFFF) != msg::kAviExport || record->lpData == nullptr || !FExporting) return 0;
     const size_t size = std::min<size_t>(record->cbData, kMaxReasonBytes);
@@ -292,7 +294,7 @@ void TFormExportAVI::lblOk_Click() {
 
 void TFormExportAVI::OnExportProgress(int total, int done) {
   if (total > 0 && pbAVIExport->MaxValue != total) pbAVIExport->MaxValue = total;
-  if (done == msg::kAviExportFailed) {
+  if (done < 0) {  // a negative count: the film failed
     FExporting = false;
     tmrWatch->SetEnabled(false);
     // Cancel is the default answer: Enter does not start the failed film again.
@@ -372,9 +374,11 @@ void TFormExportAVIHint::StartExport() {
 
 void TFormExportAVIHint::OnExportProgress(int total, int done) {
   if (total > 0 && pbAVIExport->MaxValue != total) pbAVIExport->MaxValue = total;
-  if (done == msg::kAviExportFailed) {
+  if (done < 0) {  // a negative count: the film failed
     FExporting = false;
     tmrWatch->SetEnabled(false);
+    // The path the film was sent to, stamp included: the name without its stamp is an older
+    // film, which the box would have named as the failed one.
     Application->MessageBox(FailureText(FSentPath), ErrorSavingText, MB_OK | MB_ICONERROR);
     tmrKill->SetEnabled(true);
     return;

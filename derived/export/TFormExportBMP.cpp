@@ -96,6 +96,7 @@ platform::LResult TPictureWaiter::Procedure(uint32_t message, platform::WParam w
   if ((record->dwData & 0xFFFF) != msg::kPicture || !FWaiting) return 0;
   FWaiting = false;
   tmrWatch->SetEnabled(false);
+  if (!PrepareTarget()) return 1;
   PictureReply picture;
   picture.Width = int(wParam & 0xFFFF);
   picture.Height = int((wParam >> 16) & 0xFFFF);
@@ -470,26 +471,36 @@ THintExportBMP::THintExportBMP(TComponent* owner) : TPictureWaiter(owner) {
     kill->SetEnabled(true);
   };
   OnShow = [this](TObject*) {
-    if (!FTargetFile.empty()) Request();
+    if (!FFolder.empty() && !FFileName.empty()) Request();
   };
   tmrKillClose = kill;
 }
 
 void THintExportBMP::Setup(const std::wstring& folder, const std::wstring& baseName) {
-  std::wstring f = ProposedExportFolder(folder);
-  if (!f.empty() && f.back() != L'/') f += L'/';
-  edFilePath->SetText(f + baseName + L".jpg");
-  if (f.empty() || !EnsureFolder(f)) {
-    Application->MessageBox(f.empty() ? edFilePath->Text() : f, ErrorCreateDirText, MB_OK | MB_ICONERROR);
-    return;
+  FFileName = baseName + L".jpg";
+  FFolder = ProposedExportFolder(folder);
+  if (!FFolder.empty() && FFolder.back() != L'/') FFolder += L'/';
+  edFilePath->SetText(FFolder + FFileName);
+}
+
+bool THintExportBMP::PrepareTarget() {
+  // A folder that cannot be made: the form stays until Cancel.
+  if (!EnsureFolder(FFolder)) {
+    Application->MessageBox(FFolder, ErrorCreateDirText, MB_OK | MB_ICONERROR);
+    return false;
   }
   // An older file is never overwritten: the name gets the time, the next second when needed.
-  std::wstring path = f + baseName + L".jpg";
+  // The search is bounded (a loop on a clock that never moves on would not end).
+  std::wstring path = FFolder + FFileName;
   for (int tries = 0; FileExists(path) && tries < 40; ++tries) {
-    path = StampedPath(f, baseName + L".jpg");
+    path = StampedPath(FFolder, FFileName);
     if (FileExists(path)) platform::Sleep(50);
   }
-  if (!FileExists(path)) FTargetFile = path;
+  FTargetFile = path;
+  if (!FileExists(path)) return true;
+  Application->MessageBox(path, ErrorSavingText, MB_OK | MB_ICONERROR);
+  Received(false);
+  return false;
 }
 
 void THintExportBMP::Received(bool) { tmrKillClose->SetEnabled(true); }

@@ -44,6 +44,9 @@ class TPictureWaiter : public TForm {
   virtual int Quality() const = 0;
   virtual bool Grayscale() const = 0;
   virtual void Received(bool written) = 0;
+  // Called with the picture, before it is written: false when there is no target (the form
+  // has said why); the picture is then dropped.
+  virtual bool PrepareTarget() { return true; }
   std::wstring FTargetFile;
   bool FWaiting = false;
   bool FWritten = false;
@@ -116,8 +119,9 @@ class TFormExportBMP : public TPictureWaiter {
 class THintExportBMP : public TPictureWaiter {
  public:
   explicit THintExportBMP(TComponent* owner);
-  // Fixes the target (folder or the default folder, name + ".jpg", a time stamp when it
-  // exists) and asks for the picture as soon as the form shows.
+  // Fixes the folder (the given one or the proposed one) and the name + ".jpg", and asks for
+  // the picture as soon as the form shows; the folder is made and a free name chosen (a time
+  // stamp when the name exists) when the picture arrives.
   virtual void Setup(const std::wstring& folder, const std::wstring& baseName);
   // The main window's look: its GUI scale and fonts, colours, texts and picture.
   void ApplyLook(const TExportLook& look);
@@ -132,9 +136,11 @@ class THintExportBMP : public TPictureWaiter {
   int Quality() const override { return 100; }
   bool Grayscale() const override { return false; }
   void Received(bool written) override;
+  bool PrepareTarget() override;
 
  private:
   TTimer* tmrKillClose = nullptr;
+  std::wstring FFolder, FFileName;
 };
 
 // A new folder for a series or study job under the chosen folder: the local time as

@@ -92,12 +92,9 @@ TKeyImageError TanKeyImageStore::Create(TanDicomFileSet& fileSet, const ORN_imag
   if (!ORN_image::WriteKeyImageObject(fileSet, block, byteCount, at.Patient, at.Study, at.Series, at.Stack,
                                       file.c_str(), sopUid, seriesUid, &newSeries))
     return TKeyImageError::Saving;
-  if (!fileSet.AddFile(file) || !fileSet.Refresh() || fileSet.GetDicomDirLength() == 0) {
-    // Not in the file set: the file is no key image of this run and goes.
-    platform::SetFileAttributes(file, platform::attr::Normal);
-    platform::DeleteFile(file);
-    return TKeyImageError::Saving;
-  }
+  // Not in the file set: the file stays in the folder, not hidden, so it is no transient key
+  // image; the cleaning of stale folders removes it.
+  if (!fileSet.AddFile(file) || !fileSet.Refresh() || fileSet.GetDicomDirLength() == 0) return TKeyImageError::Saving;
   TPlace place = PlaceOf(fileSet, at.Patient, at.Study, 0, 0);
   if (place.Study) {
     const int32_t keySeries = place.Study->FindKeyImageSeries();

@@ -54,7 +54,6 @@ void LogFailure(const MprTaskSettings& s, MprRunEnd& end, const std::string& rea
 bool ReceiveMprFiles(const MprTaskSettings& s, iSECONDARY_MPR_SERIES_CREATION_GUI_CALLBACK& gui,
                      const std::string& taskPath, const std::string& engineFolder, int32_t n, MprRunEnd& end) {
   const std::wstring name = gui.GetSeriesName(), description = gui.GetSeriesDescription();
-  const double thickness = gui.GetSliceThickness();
   handoff::THandoffRun run;
   run.Engine = s.Engine;
   run.StopMessage = msg::kReconstructionSeriesCreated;
@@ -67,7 +66,7 @@ bool ReceiveMprFiles(const MprTaskSettings& s, iSECONDARY_MPR_SERIES_CREATION_GU
   run.TakeFile = [&](int32_t i, const std::string& computed) {
     const std::string target = taskPath + handoff::Hex8(uint32_t(i));
     const bool taken =
-        s.OnFile && s.OnFile(computed, target, i, i == 0, i + 1 == n, s.UserName, name, description, s.Mip, thickness);
+        s.OnFile && s.OnFile(computed, target, i, i == 0, i + 1 == n, s.UserName, name, description, s.Mip);
     if (!taken) end.Refused = true;
     return taken;
   };
@@ -152,7 +151,9 @@ bool RunMprTask(const MprTaskSettings& s, iSECONDARY_MPR_SERIES_CREATION_GUI_CAL
   }
   if (result) WriteMprLog(s.LogFile, "The task was finished successfully.");
   // A run that ends without its series is never silent: the user hears of it, with the
-  // reason, unless the user cancelled or the data side already told of its refusal.
+  // reason, unless the user cancelled or the data side already told of its refusal. Silent, the
+  // dialog closed as after a success (an engine that could not write a slice, a full disk)
+  // and the user looked for a series that was never made.
   if (!result && !MprCancelFlag(2) && !end.Refused) {
     WriteMprLog(s.LogFile, "The series was not created: " + end.Reason);
     if (s.ShowError) s.ShowError(s.ErrorSaving + L"\n" + platform::Utf8ToWide(end.Reason));

@@ -18,12 +18,12 @@
 namespace vistrel {
 
 // The data side's handling of one computed slice: computed file, target file, index, first,
-// last, user's name, series name, series description, MIP flag, the slice thickness the dialog
-// showed. True when the slice became an object of the new series.
+// last, user's name, series name, series description, MIP flag. True when the slice became an
+// object of the new series.
 using MprFileCallback =
     std::function<bool(const std::string& computed, const std::string& target, int32_t index, bool first,
                        bool last, const std::string& user, const std::wstring& name,
-                       const std::wstring& description, bool mip, double thickness)>;
+                       const std::wstring& description, bool mip)>;
 
 struct MprTaskSettings {
   platform::WindowHandle Engine = 0;

@@ -168,8 +168,9 @@ bool FindSource(TanDicomFileSet& fileSet, const TMprImageInputs& in, TSource& s)
 }
 
 // The pixel module of the slice: grey samples of 8 or 16 bits, enough bytes for every sample.
-// 8-bit samples are widened to words (sign-extended when signed), since a CT image holds 16-bit
-// samples; Bits Stored is at least 12 for the same reason, which every narrower value fits.
+// 8-bit samples are widened to words (sign-extended when signed) and Bits Stored is at least 12,
+// which every narrower value fits: a CT image holds 16-bit samples, and a CT object of 8-bit
+// samples is refused by DICOM validation and by archives the new series is sent to.
 struct TPixels {
   int32_t Rows = 0, Columns = 0, BitsStored = 0, Representation = 0;
   std::string Photometric;
@@ -354,20 +355,7 @@ std::string DecimalGeneral(double value) {
   return text == "-0" ? "0" : text;
 }
 
-std::string MprImageType(const double row[3], const double column[3], bool slab, bool mip) {
-  // The plane's normal, row x column, as the engine names its planes (within about 1 degree).
-  const double normal[3] = {row[1] * column[2] - row[2] * column[1], row[2] * column[0] - row[0] * column[2],
-                            row[0] * column[1] - row[1] * column[0]};
-  const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-  constexpr double kStraight = 0.9998;
-  const char* plane = "OBLIQUE";
-  if (length > 0) {
-    if (std::fabs(normal[2]) / length > kStraight) plane = "AXIAL";
-    else if (std::fabs(normal[1]) / length > kStraight) plane = "CORONAL";
-    else if (std::fabs(normal[0]) / length > kStraight) plane = "SAGITTAL";
-  }
-  return std::string("DERIVED\\SECONDARY\\") + plane + "\\" + (!slab ? "MPR" : mip ? "MIP" : "AVG");
-}
+std::string MprImageType(bool mip) { return std::string("DERIVED\\SECONDARY\\AXIAL\\") + (mip ? "MIP" : "MPR"); }
 
 std::string UidFromText(const std::string& text) {
   // FNV-1a over 128 bits.
@@ -431,13 +419,7 @@ bool BuildMprDataSet(TanDicomFileSet& fileSet, TanDicomFileObject& source, const
   for (uint32_t tag : kCopiedIfPresent) b.CopiedIfPresent(source, tag);
 
   b.Text(0x00080005u, characterSet);
-  // A plane without slab (thickness 0 in the file) is a reformat whatever the window's
-  // projection; it is as thick as the dialog showed.
-  const bool slab = plane.GetSliceThickness() > 0;
-  const double thickness = slab ? plane.GetSliceThickness() : in.PlaneThickness;
-  const double rowCosines[3] = {row.GetX(), row.GetY(), row.GetZ()};
-  const double columnCosines[3] = {column.GetX(), column.GetY(), column.GetZ()};
-  b.Text(0x00080008u, MprImageType(rowCosines, columnCosines, slab, in.Mip));
+  b.Text(0x00080008u, MprImageType(in.Mip));
   b.Text(0x00080012u, clock.Today);
   b.Text(0x00080013u, clock.Now);
   b.Text(0x00080016u, kCtImageSOPClassUID);
@@ -455,13 +437,13 @@ bool BuildMprDataSet(TanDicomFileSet& fileSet, TanDicomFileObject& source, const
   b.Text(0x0008103Eu, description);
   b.Text(0x00081050u, physician);
   b.Text(0x00081090u, "Quill");
-  b.Text(0x00082111u, !slab ? "Multiplanar reformatting"
-                      : in.Mip ? "Maximum intensity projection"
-                               : "Average intensity projection");
+  b.Text(0x00082111u, in.Mip ? "Maximum intensity projection" : "Multiplanar reformatting");
   AddSourceImages(b, data, s);
-  // Thickness and spacing with every digit a DS holds: three decimals of a spacing move the
-  // image's edges by a pixel and more. No thickness (0 or not finite) gives no value.
-  b.Text(0x00180050u, thickness > 0 ? DecimalGeneral(thickness) : std::string());
+  // A thickness that three decimals turn into 0 gets no value either: a Slice Thickness of 0
+  // makes the object one that DICOM validation refuses.
+  std::string thickness = DecimalFixed3(plane.GetSliceThickness());
+  if (thickness == "0" || thickness == "-0") thickness.clear();
+  b.Text(0x00180050u, thickness);
   b.Text(0x00181020u, "5.6.5");
   b.Text(0x00181030u, protocol);
   AddContributingEquipment(b, file.FDataSet, source);
@@ -473,7 +455,8 @@ bool BuildMprDataSet(TanDicomFileSet& fileSet, TanDicomFileObject& source, const
   b.Text(0x00200032u, Joined({position.GetX(), position.GetY(), position.GetZ()}));
   b.Text(0x00200037u, Joined({row.GetX(), row.GetY(), row.GetZ(), column.GetX(), column.GetY(), column.GetZ()}));
   // The slices lie in the source's patient coordinates: its frame of reference, or, when it
-  // names none, one made from the source series so that every slice of it shares the same.
+  // names none, one made from the source series so that every slice of it shares the same. A
+  // CT object without a Frame of Reference UID is refused by DICOM validation and by archives.
   const iDDE* frame = source.FDataSet.Find(0x00200052u);
   const std::string frameUid = frame != nullptr ? Trimmed(frame->GetString()) : std::string();
   b.Text(0x00200052u, !frameUid.empty() ? frameUid
@@ -484,6 +467,9 @@ bool BuildMprDataSet(TanDicomFileSet& fileSet, TanDicomFileObject& source, const
   b.Text(0x00280004u, pixels.Photometric);
   b.UShort(0x00280010u, uint32_t(pixels.Rows));
   b.UShort(0x00280011u, uint32_t(pixels.Columns));
+  // The spacing with every digit a DS holds: cut to three decimals it placed the pixels of the
+  // stored slice up to a pixel away from where the engine computed them, and distances
+  // measured on it came out wrong.
   b.Texts(0x00280030u, DecimalGeneral(plane.FPixelSpacing->GetRowSpacing()),
           DecimalGeneral(plane.FPixelSpacing->GetColumnSpacing()));
   b.UShort(0x00280100u, 16);

@@ -31,9 +31,6 @@ struct TMprImageInputs {
   std::wstring Name;                   // becomes Protocol Name
   std::wstring Description;            // becomes Series Description
   bool Mip = false;                    // the window shows a maximum rather than an average projection
-  // The thickness the dialog showed (the engine's record): a plane without slab (a slice
-  // thickness of 0 in the data file) has that thickness, the finest spacing of the volume.
-  double PlaneThickness = 0;
   // Above 0: the slice's Instance Number as given (a creation run numbers its slices); else the
   // number of images the series already holds in the file set plus 1.
   int32_t InstanceNumber = 0;
@@ -57,10 +54,9 @@ std::string EncodeForCharacterSet(const std::string& characterSet, const std::ws
 std::string DecimalFixed3(double value);
 std::string DecimalGeneral(double value);
 
-// Image Type of a slice: "DERIVED\SECONDARY\", the plane's name from its orientation (AXIAL,
-// CORONAL, SAGITTAL within about 1 degree, else OBLIQUE), then "MIP" or "AVG" for a slab
-// projection (a slice thickness above 0 in the data file), else "MPR".
-std::string MprImageType(const double row[3], const double column[3], bool slab, bool mip);
+// Image Type of a slice: "DERIVED\SECONDARY\AXIAL\" and "MIP" for a maximum intensity
+// projection, else "MPR".
+std::string MprImageType(bool mip);
 
 // A UID for a value that is not unique by itself (the source series' own UID): "2.25." and the
 // decimal of a 128-bit hash of the text, so that every slice made from one source gets the same.

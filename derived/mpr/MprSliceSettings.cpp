@@ -11,33 +11,29 @@ namespace vistrel {
 void MprSliceSettings::Fill(double range, double spacing) {
   range_ = range;
   spacing_ = spacing;
-  single_ = false;
   const double finest = std::min(spacing_, 0.1);
   maximum_ = std::max(1, int32_t(std::trunc(range_ / finest + 1.0)));
 }
 
-void MprSliceSettings::SetRange(double range) {
-  if (range != range_) single_ = false;
-  range_ = range;
-}
+void MprSliceSettings::SetRange(double range) { range_ = range; }
 
 int32_t MprSliceSettings::Clamp(int32_t count) const { return std::clamp(count, Minimum(), maximum_); }
 
 void MprSliceSettings::TypeSpacing(double spacing) {
   if (!(spacing > 0)) return;
   const int32_t count = Clamp(int32_t(std::trunc(range_ / spacing + 0.5 + 1.0)));
-  single_ = count == 1;
   if (count > 1) spacing_ = range_ / (count - 1);
 }
 
 void MprSliceSettings::ChooseCount(int32_t count) {
+  // One slice leaves the stored spacing as it was: the count reported is still the one that
+  // spacing gives.
   count = Clamp(count);
-  single_ = count == 1;
   if (count > 1) spacing_ = range_ / (count - 1);
 }
 
 int32_t MprSliceSettings::NumberOfSlices() const {
-  if (single_ || range_ < spacing_) return 1;
+  if (range_ < spacing_) return 1;
   return int32_t(std::trunc(range_ / spacing_ + 0.5)) + 1;
 }
 

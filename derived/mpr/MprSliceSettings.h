@@ -1,9 +1,8 @@
 // The numbers of the reconstruction-series settings page: the slab's range (from the boundary
 // lines), the slice spacing and the number of slices, kept consistent with one another; of
-// spacing and count the one the user edits decides the other. A single slice can be chosen,
-// with the count or with a spacing wider than the range, and then stays chosen until the user
-// edits the spacing or the count again or the range changes. Also the page's number texts: fractions typed with the
-// locale's separator or ".", and the formats the page shows.
+// spacing and count the one the user edits decides the other; a count of 1 leaves the stored
+// spacing as it was. Also the page's number texts: fractions typed with the locale's separator
+// or ".", and the formats the page shows.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +15,7 @@ class MprSliceSettings {
   // A new fill: the range in mm, the stored spacing, and the count control's maximum, taken
   // once from this range at a spacing of 0.1 mm.
   void Fill(double range, double spacing);
-  // A boundary moved: a single slice chosen for the old range gives way to the count the
-  // spacing gives.
+  // A boundary moved: the new range in mm.
   void SetRange(double range);
   // A spacing the user typed: above 0 it sets the count (clamped to the control's limits)
   // and through it the spacing; 0 or below changes nothing.
@@ -36,7 +34,6 @@ class MprSliceSettings {
   double range_ = 0;
   double spacing_ = 3.0;
   int32_t maximum_ = 1;
-  bool single_ = false;  // the user chose one slice
 };
 
 // A fraction as the user typed it: the locale's decimal separator or "." (one trailing

@@ -116,6 +116,8 @@ bool SecondaryMprCreationRun::Run(const MprCreationContext& c, const MprCreation
       }
     }
   }
+  // A run whose first slice could not make its series UID tries once more with each slice.
+  if (FSeriesUid.empty() && UidMakerMakeUid(FMaker.get())) FSeriesUid = UidMakerGetUid(FMaker.get());
   std::string sop;
   if (!FSeriesUid.empty()) sop = UidMakerNewUid(FMaker.get());
   if (FSeriesUid.empty() || sop.empty() || !FSource) {
@@ -138,7 +140,6 @@ bool SecondaryMprCreationRun::Run(const MprCreationContext& c, const MprCreation
   in.Name = s.Name;
   in.Description = s.Description;
   in.Mip = s.Mip;
-  in.PlaneThickness = s.PlaneThickness;
   in.InstanceNumber = FNextInstance;
   // A failed write leaves nothing of its own, and a file at the target's name is not this run's.
   if (!ORN_vistrel::BuildMprImage(*c.FileSet, *FSource, in)) {

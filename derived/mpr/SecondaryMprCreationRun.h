@@ -44,7 +44,6 @@ struct MprCreationSlice {
   std::string UserName;
   std::wstring Name, Description;
   bool Mip = false;
-  double PlaneThickness = 0;  // the dialog's slice thickness: that of a plane without slab
 };
 
 class SecondaryMprCreationRun {

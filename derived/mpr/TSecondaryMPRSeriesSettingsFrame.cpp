@@ -238,13 +238,13 @@ void TSecondaryMPRSeriesSettingsFrame::UpdateRange(double range) {
   edRange->SetText(L" " + FormatMprGeneral(FSlices.Range()));
   UpDownNumberOfSlices->SetPosition(FSlices.NumberOfSlices());
   edNumberOfSlices->SetText(std::to_wstring(FSlices.NumberOfSlices()));
-  edSliceSpacing->SetText(FormatMprFixed(FSlices.SliceSpacing()));
+  edSliceSpacing->SetText(FormatMprGeneral(FSlices.SliceSpacing()));
   FQuiet = false;
 }
 
 void TSecondaryMPRSeriesSettingsFrame::ShowSpacing() {
   FQuiet = true;
-  edSliceSpacing->SetText(FormatMprFixed(FSlices.SliceSpacing()));
+  edSliceSpacing->SetText(FormatMprGeneral(FSlices.SliceSpacing()));
   FQuiet = false;
 }
 

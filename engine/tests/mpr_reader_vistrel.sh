@@ -28,7 +28,8 @@ screen_require xdotool import convert dciodvfy
 mkdir -p "$shots"
 work=$(mktemp -d)
 [ -n "${VISTREL_KEEP_WORK:-}" ] || trap 'rm -rf "$work"' EXIT
-copy_vistrel "$out" "$work" Uidsmith.dll QuillComposer.exe PrintManager.exe Vistrel.ini VOIPresets.ini Fetchbay.dll
+# Markstow.exe: with key images on, every session start starts it to clean the key-image root.
+copy_vistrel "$out" "$work" Uidsmith.dll QuillComposer.exe PrintManager.exe Vistrel.ini VOIPresets.ini Fetchbay.dll Markstow.exe
 # The example's slices, the top one first (instance 1), under file IDs CT\CT0001 ...
 /usr/bin/python3 "$source_dir/engine/tests/make_volume.py" "$work/made" --example 40
 # The host's store: one patient, the CT with its DICOMDIR, chosen at start down to its series.

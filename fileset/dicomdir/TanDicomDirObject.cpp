@@ -10,6 +10,8 @@ namespace ORN_dicom {
 namespace {
 
 // Takes the lent elements back from the temporary file object on every way out.
+constexpr char kNoStacks[] = "Cannot build any stack.";
+
 class LentElements {
  public:
   explicit LentElements(TanDicomFileObject& file) : FFile(file) {}
@@ -100,31 +102,23 @@ bool TanDicomDirObject::IsOwnDicomDir() const {
   return GetImageCount() == 0 || GetStackCount() > 0;
 }
 
-void TanDicomDirObject::EnsureStacks() {
-  FStackReport.clear();
+bool TanDicomDirObject::EnsureStacks() {
   for (TanPatientIE* patient : Patients())
     for (TanStudyIE* study : patient->FStudies)
       for (TanSeriesIE* series : study->FSeries) {
         if (series->GetImageCount() == 0 || !series->FPrivateRecords.IsEmpty()) continue;
-        // One series that cannot be stacked is reported and written without stacks.
-        bool built = false;
-        try {
-          built = RebuildSeriesStacks(*series);
-        } catch (...) {
-        }
-        if (!built) {
-          if (!FStackReport.empty()) FStackReport += ' ';
-          FStackReport += "Cannot build the stacks of the series \"" + series->GetSeriesInstanceUID() + "\".";
-        }
+        if (!RebuildSeriesStacks(*series)) return false;
       }
+  return true;
 }
 
-void TanDicomDirObject::Render(TanDicomFileObject& file) {
-  EnsureStacks();
+bool TanDicomDirObject::Render(TanDicomFileObject& file) {
+  if (!EnsureStacks()) return false;
   file.FDataSet.SetTransferSyntax(2);
   FMetaInfo->WriteTo(file);
   FIdentification->WriteTo(file);
   FDirectoryInfo->WriteDirectoryRecords(file);
+  return true;
 }
 
 std::string TanDicomDirObject::SaveToFile(const std::string& path, bool asynchronous) {
@@ -132,7 +126,7 @@ std::string TanDicomDirObject::SaveToFile(const std::string& path, bool asynchro
   TanDicomFileObject file;
   LentElements lent(file);
   try {
-    Render(file);
+    if (!Render(file)) return kNoStacks;
     return file.SaveAs(path, asynchronous) ? std::string() : failure;
   } catch (...) {
     return failure;
@@ -144,7 +138,7 @@ std::string TanDicomDirObject::WriteToTemporary(platform::SafeFileWrite& tempora
   TanDicomFileObject file;
   LentElements lent(file);
   try {
-    Render(file);
+    if (!Render(file)) return kNoStacks;
     return file.WriteToTemporary(temporary) ? std::string() : failure;
   } catch (...) {
     return failure;
@@ -155,7 +149,7 @@ std::string TanDicomDirObject::SaveToBlob(void* buffer) {
   TanDicomFileObject file;
   LentElements lent(file);
   try {
-    Render(file);
+    if (!Render(file)) return kNoStacks;
     return buffer != nullptr && file.WriteToMemory(buffer) ? std::string() : "Cannot save the blob.";
   } catch (...) {
     return "Cannot save the blob.";
@@ -166,7 +160,7 @@ uint32_t TanDicomDirObject::GetFileLength() {
   TanDicomFileObject file;
   LentElements lent(file);
   try {
-    Render(file);
+    if (!Render(file)) return 0;
     return file.GetEncodedSize();
   } catch (...) {
     return 0;

@@ -50,7 +50,8 @@ class TanDicomDirObject : public nalloc::HeapAllocated<TanDicomDirObject> {
   // whenever it holds images.
   bool IsOwnDicomDir() const;
 
-  // Error text, empty on success.
+  // Error text, empty on success; "Cannot build any stack." when a series that holds images
+  // gets no stacks.
   std::string SaveToFile(const std::string& path, bool asynchronous);
   std::string SaveToBlob(void* buffer);
   // Writes the DICOMDIR into the temporary of its target (closed, not yet renamed), for a
@@ -59,10 +60,6 @@ class TanDicomDirObject : public nalloc::HeapAllocated<TanDicomDirObject> {
   std::string WriteToTemporary(platform::SafeFileWrite& temporary);
   // The length SaveToFile would write now; 0 when it cannot be rendered.
   uint32_t GetFileLength();
-
-  // Series whose stacks could not be built by the last rendering, as one text ("" for none).
-  // Such a series is written without stacks; the others are written as usual.
-  const std::string& GetStackReport() const { return FStackReport; }
 
   bool FValid = true;
   const TanFileMetaInfo& MetaInfo() const { return *FMetaInfo; }
@@ -74,14 +71,14 @@ class TanDicomDirObject : public nalloc::HeapAllocated<TanDicomDirObject> {
 
  private:
   TanDicomDirObject(TanDicomFileObject& file, TProgressHandler progress, uint32_t firstItemPosition);
-  // Builds missing stacks, then fills the file object with everything to be written.
-  void Render(TanDicomFileObject& file);
-  void EnsureStacks();
+  // Builds missing stacks, then fills the file object with everything to be written; false
+  // (nothing filled) when a series that holds images gets no stacks.
+  bool Render(TanDicomFileObject& file);
+  bool EnsureStacks();
 
   std::unique_ptr<TanFileMetaInfo> FMetaInfo;
   std::unique_ptr<TanFileSetIdentification> FIdentification;
   std::unique_ptr<TanDirectoryInformation> FDirectoryInfo;
-  std::string FStackReport;
 };
 
 }  // namespace ORN_dicom

@@ -25,7 +25,9 @@ using TProgressHandler = std::function<void(int32_t, int32_t, int32_t)>;
 
 class TanDirRecSequence {
  public:
-  // Records nest at most this deep below the root; deeper items become no record.
+  // Records nest at most this deep below the root; deeper items become no record. The tree's
+  // own shape is at most five deep; a DICOMDIR that nested PRIVATE records without end made the
+  // reader recurse until the program crashed on its stack.
   static constexpr int kMaxDepth = 8;
 
   // A new, empty sequence element over the tree.

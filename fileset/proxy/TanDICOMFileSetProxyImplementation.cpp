@@ -60,7 +60,8 @@ std::string Trimmed(const std::string& text) {
 }
 
 // A key-image file that reads and names a study the file set does not hold: one left ready by
-// another file set of the run (its save failed there), which must never be added to this one.
+// another file set of the run (its save failed there). Added here, it put another file set's
+// patient into this DICOMDIR.
 bool IsOfAnotherFileSet(ORN_dicom::TanDicomFileSet& fileSet, const std::string& path) {
   ORN_dicom::TanDicomFileObject file;
   if (!file.LoadHeaderFromFile(path, false).empty()) return false;
@@ -81,11 +82,13 @@ int32_t TanDICOMFileSetProxyImplementation::SaveKeyObject(ORN_dicom::TanDicomFil
   // Left as it is, ready, for its own file set.
   if (IsOfAnotherFileSet(fileSet, path)) return -1;
   // The key image stays ready (the user's confirmed save) until the file set lists it; only
-  // then is it taken (offline: done with). A save killed on the way leaves it ready, and the
-  // next start stores it; one killed after the DICOMDIR was written finds it listed. The key
-  // image is copied into the file set's own folder under a file ID of the standard's form (the
-  // user's file stays as it is), under the file set's lock with its DICOMDIR read again, so
-  // that two runs saving into one file set keep each other's records.
+  // then is it taken (offline: done with). Taken before, a save killed on the way lost the
+  // user's key image: neither listed nor ever taken up again. The key image is copied into the
+  // file set's own folder under a file ID of the standard's form: added by its full path, the
+  // DICOMDIR named a file of the temporary folder, which is emptied when the run ends, so the
+  // saved key image was gone at the next start. The copy is made under the file set's lock
+  // with its DICOMDIR read again, so that two runs saving into one file set keep each other's
+  // records.
   if (!key_objects::StoreKeyObject(fileSet, path)) return kFailed;
   return key_file::Claim(path, kClaimAttempts) ? kDone : kFailed;
 }

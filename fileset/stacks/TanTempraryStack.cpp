@@ -353,7 +353,10 @@ bool TanTempraryStack::AcceptsFrame(int32_t index, int32_t position, FunctionalG
   const int32_t p = entry.FrameContent.GetInStackPositionNumber();
   const bool enhanced = FRules.enhanced_spatial_stack_discernment;
   if (enhanced && NumberStep != 0 && static_cast<int64_t>(p) - LastInStackPosition != NumberStep) return false;
-  // The reference plane is the first member's own entry in the sorted copy.
+  // The reference plane is the first member's own entry in the sorted copy. Taken at the
+  // position of the first member's frame number instead, it was the plane of whatever frame the
+  // sorting had put there, so frames stored out of order were judged against another frame's
+  // spacing and thickness and split off from their stack or let into a wrong one.
   const ndl::iIMAGE_PLANE& plane = entry.ImagePlane;
   const ndl::iIMAGE_PLANE& reference =
       FunctionalGroups->Front()->Macros.At(static_cast<uint32_t>(FirstFramePosition)).ImagePlane;

@@ -96,7 +96,9 @@ TFormLanguageSettings::TFormLanguageSettings(TComponent* owner, System::AnsiStri
   }
   for (const auto& item : items) cbLanguages->AddItem(item);
   cbLanguages->SetItemIndex(-1);  // nothing selected until the current module is found
-  // The current module is the item whose text is its file name's display name.
+  // The current module is the item whose text is its file name's display name. Looked for as
+  // a part of the whole name, a language named in the folder (C:\English tools\...) or inside a
+  // longer one (Lingopack_EnglishUK.dll for English) was shown as the current one.
   const System::WideString current = DisplayName(FileNameOf(chosen_ ? *chosen_ : System::AnsiString()));
   for (int i = 0; i < cbLanguages->ItemCount(); ++i) {
     if (!current.empty() && cbLanguages->Item(i) == current) {
@@ -121,7 +123,9 @@ void TFormLanguageSettings::cbLanguagesChange(TObject*) {
 void TFormLanguageSettings::bOkClick(TObject*) {
   const int index = cbLanguages->ItemIndex();
   const System::WideString item = index >= 0 ? cbLanguages->Item(index) : System::WideString();
-  // The module whose file name gives exactly the chosen display name.
+  // The module whose file name gives exactly the chosen display name. The first file that
+  // merely contained the text could be another language's (English in Lingopack_EnglishUK.dll),
+  // so the program started in a language the user did not choose.
   for (int32_t i = 0; !item.empty() && i < listing_->GetCount(); ++i) {
     const System::AnsiString name = listing_->At(i).GetName();
     if (DisplayName(name) == item) {

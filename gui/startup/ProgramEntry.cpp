@@ -94,12 +94,12 @@ void RunSequence(const std::string& commandLine, int showWindow, const TMainWind
     std::printf("Vistrel: session %lld\n", static_cast<long long>(SessionNumber()));
   std::fflush(stdout);
 
-  PublishParentProcess();
   if (!makeMainWindow) return;
   TCustomForm* main = makeMainWindow(record, *EntryColors(), *EntryFonts());
   if (!main) return;
   Application->MainForm = main;
   main->Show();
+  PublishParentProcess();
   Application->Run();
 }
 

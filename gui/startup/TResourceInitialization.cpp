@@ -172,7 +172,6 @@ void TResourceInitialization::Load(int32_t codePage, const System::AnsiString& p
     dialogRect_ = (k >= 0 && monitors.GetMonitor(k).GetMonitorRect(&kRect)) ? kRect : r;
 
     // Resource modules, the language module among them.
-    const System::AnsiString exeFolder = FolderOf(exe);
     TStringList keys;
     ini.ReadSection("GUI", keys);
     for (int i = 0; i < keys.Count(); ++i) {
@@ -197,24 +196,11 @@ void TResourceInitialization::Load(int32_t codePage, const System::AnsiString& p
           }
         }
       }
-      if (value.empty() || key == "LanguageSelection") continue;
-      // Only a module file lying beside the program is loaded: a bare file name, or a full
-      // path into the program's folder. Other values ("1", paths elsewhere) are no modules.
-      const System::AnsiString folder = FolderOf(value);
-      if (!folder.empty() && folder != exeFolder) {
-        ReportMissingModule(Wide(key), Wide(value));
-        continue;
-      }
-      const System::AnsiString path = exeFolder + "/" + (folder.empty() ? value : value.substr(folder.size() + 1));
-      if (!FileExists(path)) {
-        ReportMissingModule(Wide(key), Wide(path));
-        continue;
-      }
-      HMODULE module = platform::LoadResourceModule(path);
-      if (!module) {
-        ReportMissingModule(Wide(key), Wide(path));
-        continue;
-      }
+      // Every value is tried as a module (a bare name beside the program first); one that does
+      // not load is skipped.
+      if (value.empty()) continue;
+      HMODULE module = platform::LoadResourceModule(value);
+      if (!module) continue;
       const std::wstring wideKey = Wide(key);
       auto found = modules_.find(wideKey);
       if (found != modules_.end() && found->second != self) platform::FreeResourceModule(found->second);
@@ -258,12 +244,6 @@ void TResourceInitialization::Load(int32_t codePage, const System::AnsiString& p
   fonts_ = std::make_unique<TsgFonts<TFont>>(this);
 }
 
-void TResourceInitialization::ReportMissingModule(const std::wstring& key, const std::wstring& path) {
-  guard_.SetError(L"TResourceInitialization::Load: the module " + path + L" named by [GUI] " + key +
-                      L" is not a module beside the program.",
-                  static_cast<int32_t>(platform::GetLastError()));
-}
-
 void TResourceInitialization::LoadHints() { HintPageText() = GetText(L"GUI_HINTS"); }
 
 void TResourceInitialization::LoadCursors() {
@@ -273,7 +253,6 @@ void TResourceInitialization::LoadCursors() {
   for (int i = 0; i < 36; ++i) {
     std::shared_ptr<QCursor> cursor = LoadCursorResource(source, kCursors[i].name);
     if (!cursor) cursor = LoadCursorResource(self, kCursors[i].fallback);
-    if (!cursor && i >= 27 && i <= 30) cursor = LoadCursorResource(self, kCursors[i].name);
     Screen->SetCursorHandle(static_cast<TCursor>(i + 1), cursor);
   }
 }

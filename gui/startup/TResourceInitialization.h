@@ -118,7 +118,6 @@ class TResourceInitialization : public iRESOURCE_INITIALIZATION {
   static bool IsTrueWord(const System::AnsiString& value);
 
  private:
-  void ReportMissingModule(const std::wstring& key, const std::wstring& path);
 
   TsgPropertiesBag<wchar_t> pages_;
   TsgPropertiesBag<wchar_t> texts_;

@@ -32,22 +32,10 @@ class TsgPropertiesPage : public TErrorGuard {
   virtual int32_t AttributeCount() { return parser_.AttributeCount(); }
   virtual std::wstring AttributeName(int32_t index, int32_t codePage) { return parser_.AttributeName(index, codePage); }
 
-  // The attribute of the current node; for a number, the default also when its text is not
-  // an integer.
+  // The attribute of the current node, as the parser reads it.
   template <class T>
   T GetAttribute(const std::wstring& name, T fallback, int32_t codePage) {
-    if constexpr (std::is_same_v<T, int32_t>) {
-      const std::wstring text = parser_.GetAttribute<std::wstring>(name, L"", ResolveCodePage(codePage));
-      if (text.empty()) return fallback;
-      std::string digits;
-      for (wchar_t c : text) {
-        if (c < 0 || c > 127) return fallback;
-        digits += static_cast<char>(c);
-      }
-      return ::StrToIntDef(digits, fallback);
-    } else {
-      return parser_.GetAttribute<T>(name, std::move(fallback), ResolveCodePage(codePage));
-    }
+    return parser_.GetAttribute<T>(name, std::move(fallback), ResolveCodePage(codePage));
   }
   template <class T>
   T GetChildAttribute(const std::wstring& name, T fallback, int32_t codePage) {

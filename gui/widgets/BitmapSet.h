@@ -59,11 +59,7 @@ class TsgBitmapSet {
     maxWidth_ = std::max(maxWidth_, copy->Width());
     maxHeight_ = std::max(maxHeight_, copy->Height());
     copy->Transparent = source->Transparent;
-    // The copy is drawn opaque, whatever the source's transparency.
-    const bool transparent = source->Transparent;
-    source->Transparent = false;
     copy->Canvas()->Draw(0, 0, *source);
-    source->Transparent = transparent;
     pictures_[name] = std::move(copy);
     return true;
   }

@@ -159,7 +159,8 @@ void TFreeMatrixControl::ApplyGuiResources(iWIDGET_RESOURCES* resources) {
     TsgPropertiesPage images;
     if (OpenPage(images, resources->GetText(L"GUI_IMAGES")) && images.SeekChild(L"mc_freematrix")) {
       const std::wstring name = images.GetChildAttribute<std::wstring>(L"image", L"", -1);
-      // A picture the images module lacks leaves the title without one.
+      // A picture the images module lacks leaves the title without one. Let through, the
+      // resource error reached the window that opened the chooser, and the chooser never opened.
       if (!name.empty() && !imgTitle->Picture()->LoadFromResourceName(resources->GetImagesModule(), name))
         imgTitle->Picture()->SetSize(0, 0);
       imgTitle->Invalidate();
@@ -169,9 +170,9 @@ void TFreeMatrixControl::ApplyGuiResources(iWIDGET_RESOURCES* resources) {
       const std::wstring cancel = cancelText_;
       if (strings.SeekChild(L"mcCancelMess"))
         cancelText_ = strings.GetChildAttribute<std::wstring>(L"value", cancel, -1);
-      // The title falls back to its own text.
+      // Without a value the title takes the cancel text in force before the page was read.
       if (strings.SeekChild(L"freematrix_settings"))
-        lblTitle->SetCaption(strings.GetChildAttribute<std::wstring>(L"value", lblTitle->Caption(), -1));
+        lblTitle->SetCaption(strings.GetChildAttribute<std::wstring>(L"value", cancel, -1));
     }
   }
   const TPoint cursor = pbCells->ScreenToClient(GetCursorPos());

@@ -22,7 +22,8 @@ TfrmInfoToolbar::TfrmInfoToolbar(TComponent* owner) : TForm(owner) {
   sbFreeMatrix->SetParent(pnlTools);
   sbFreeMatrix->Flat = true;
   sbFreeMatrix->SetBounds(0, 0, 28, 28);
-  // Short texts stand in for the pictures until the images module gives them.
+  // Short texts stand in for the designed pictures, which this form carries no copy of, until
+  // the images module gives them.
   sbFreeMatrix->SetCaption(L"\u25a6");
   sbFreeMatrix->SetHint(L"place to cell");
   sbFreeMatrix->ShowHint = true;
@@ -82,7 +83,8 @@ void TfrmInfoToolbar::UpdateLossyHint() { cbLossyMode->SetHint(cbLossyMode->Down
 void TfrmInfoToolbar::LoadGlyph(TSpeedButton* button, platform::ResourceModuleHandle module,
                                 const std::wstring& name) {
   TBitmap glyph;
-  // A glyph the images module lacks leaves the button's picture as it was.
+  // A glyph the images module lacks leaves the button's picture as it was. Let through, the
+  // resource error broke off the set-up of the window that owns the tool bar half way.
   if (!glyph.LoadFromResourceName(module, name)) return;
   button->SetCaption(L"");  // the picture replaces the stand-in text
   button->Glyph()->Assign(glyph);

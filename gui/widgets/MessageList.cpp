@@ -20,7 +20,7 @@ TfrmMessageFrame::TfrmMessageFrame(TComponent* owner) : TFrame(owner) {
   spbDelete = new TSpeedButton(this);
   spbDelete->SetParent(this);
   spbDelete->Flat = true;
-  spbDelete->SetCaption(L"x");
+  spbDelete->SetCaption(L"x");  // stands in for the designed picture, which the form carries no copy of
   spbDelete->SetBounds(2, 2, 24, 24);
   lblTime = new TLabel(this);
   lblTime->SetParent(this);

@@ -19,13 +19,16 @@ bool TsgDateTimeBuilder::Build(std::string date, std::string time, platform::Fil
   fields.month = static_cast<uint16_t>(month);
   fields.day = static_cast<uint16_t>(day);
 
-  // Every valid TM form counts, HH and HHMM among them.
-  const TsgTimeBuilder parsed(time.empty() ? std::string("000000") : time);
-  if (parsed.GetHours() < 0 || parsed.GetHours() > 23) return false;
-  fields.hour = static_cast<uint16_t>(parsed.GetHours());
-  fields.minute = static_cast<uint16_t>(parsed.GetMinutes());
-  fields.second = static_cast<uint16_t>(parsed.GetSeconds());
-  fields.milliseconds = static_cast<uint16_t>(parsed.GetFraction());
+  // A TM text of up to four characters leaves the time at 00:00:00.000.
+  if (time.empty()) time = "000000";
+  if (time.size() > 4) {
+    const TsgTimeBuilder parsed(time);
+    if (parsed.GetHours() < 0 || parsed.GetHours() > 23) return false;
+    fields.hour = static_cast<uint16_t>(parsed.GetHours());
+    fields.minute = static_cast<uint16_t>(parsed.GetMinutes());
+    fields.second = static_cast<uint16_t>(parsed.GetSeconds());
+    fields.milliseconds = static_cast<uint16_t>(parsed.GetFraction());
+  }
 
   platform::FileTime converted;
   if (!platform::SystemTimeToFileTime(fields, &converted)) return false;

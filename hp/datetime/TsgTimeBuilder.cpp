@@ -19,12 +19,7 @@ int32_t Number(const std::string& digits) {
 TsgTimeBuilder::TsgTimeBuilder(std::string text) {
   for (char c : text)
     if (!Step(c)) break;
-  // A fraction of one or two digits is tenths or hundredths of a second.
-  if (FFraction == -1 && !FCollected.empty() && FSeconds >= 0) {
-    int32_t value = Number(FCollected);
-    for (std::size_t n = FCollected.size(); n < 3; ++n) value *= 10;
-    FFraction = value;
-  }
+  // One or two fraction digits are never converted: the fraction stays 0.
   if (text.empty()) return;
   for (int32_t* field : {&FHours, &FMinutes, &FSeconds, &FFraction})
     if (*field == -1) *field = 0;

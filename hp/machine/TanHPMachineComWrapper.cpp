@@ -76,24 +76,7 @@ bool TanHPMachineComWrapper::Initialize(const char* protocolFile) {
   if (!engine) return false;
   const HRESULT status = engine->Initialize(protocolFile, static_cast<IHPDefinitionCallback*>(this),
                                             static_cast<IHPDisplayCallback*>(this));
-  if (status == hr::Ok) return true;
-  if (FClient) FClient->SetError(status, EngineErrorText());
-  return false;
-}
-
-std::string TanHPMachineComWrapper::EngineErrorText() const {
-  if (!FClient) return {};
-  auto errorText = reinterpret_cast<HangwrightErrorTextFunction>(FClient->ModuleExport(kHangwrightErrorTextName));
-  if (errorText == nullptr) return {};
-  return Guarded(std::string(), [&] {
-    std::string text(errorText(nullptr, 0), '\0');
-    if (text.empty()) return text;
-    // Room for the NUL; the text is cut at it should it have become shorter meanwhile.
-    text.resize(text.size() + 1);
-    errorText(text.data(), static_cast<uint32_t>(text.size()));
-    text.resize(std::strlen(text.c_str()));
-    return text;
-  });
+  return status == hr::Ok;
 }
 
 bool TanHPMachineComWrapper::AddStudy(const char* studyKey) {
@@ -185,12 +168,7 @@ HRESULT TanHPMachineComWrapper::HandOverText(const std::wstring& text, wchar_t**
 HRESULT TanHPMachineComWrapper::HandOverList(const std::vector<std::string>& list, uint32_t* count, char** out) {
   size_t length = 0;
   for (const std::string& text : list) length += text.size() + 1;
-  if (length == 0) {
-    // An empty list: nothing to hand over, and the engine reads a count of 0.
-    *count = 0;
-    *out = nullptr;
-    return hr::Ok;
-  }
+  if (length == 0) return hr::Ok;  // an empty list: yes, neither out written
   if (length > UINT32_MAX) return hr::False;
   void* buffer = nullptr;
   const HRESULT result = Allocate(static_cast<uint32_t>(length), &buffer);

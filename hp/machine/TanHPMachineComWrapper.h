@@ -47,9 +47,7 @@ class TanHPMachineComWrapper : public orn_hp::IHPMachineComWrapper,
   bool IsProtocolForStack(const char* stackKey, const char* studyKey, int32_t protocol) override;
   void ReleaseEngine() override;
 
-  // The client's record of the last failure: a refused Initialize leaves the engine's answer and
-  // its message, after the engine's own reason when its module exports HangwrightErrorText.
-  // Empty (and -1) once the engine was let go.
+  // The client's record of a failed creation; empty (and -1) once the engine was let go.
   std::string ErrorText() const { return FClient ? FClient->ErrorText() : std::string(); }
   HRESULT Status() const { return FClient ? FClient->Status() : -1; }
 
@@ -130,7 +128,6 @@ class TanHPMachineComWrapper : public orn_hp::IHPMachineComWrapper,
   HRESULT HandOverText(const std::wstring& text, wchar_t** out);
   HRESULT HandOverList(const std::vector<std::string>& list, uint32_t* count, char** out);
   // The reason the engine module gives for its last failed Initialize; empty without one.
-  std::string EngineErrorText() const;
 
   orn_hp::IHangingProtocolMachine* Engine() const { return FClient ? FClient->Get() : nullptr; }
 

@@ -49,7 +49,8 @@ class TsgHPStub : public I_HP_PROXY<TFileSet, TDisplay> {
     return EnsureStudy(studyKey) && FEngine->GetProtocolNames(studyKey, names);
   }
 
-  // Registers every study of the patient under the study key the later requests use, each once.
+  // Hands the engine every study of the patient under its bare Study Instance UID (a later
+  // request under the study key adds the key too); the engine's answers are not looked at.
   // True whenever an engine is held.
   bool AddStudiesOfPatient(int32_t patient) override {
     if (!FEngine) return false;
@@ -57,8 +58,8 @@ class TsgHPStub : public I_HP_PROXY<TFileSet, TDisplay> {
     try {
       const int32_t count = FFileSet->GetStudyCount(patient);
       for (int32_t study = 0; study < count; ++study) {
-        const std::string key = std::to_string(patient) + "-" + FFileSet->GetStudyInstanceUid(patient, study);
-        EnsureStudy(key.c_str());
+        const std::string uid = FFileSet->GetStudyInstanceUid(patient, study);
+        FEngine->AddStudy(uid.c_str());
       }
     } catch (const std::out_of_range&) {
       // A patient the file set does not have: nothing to register.

@@ -199,58 +199,52 @@ iDDE* FindElement(TanDDESet<iDDE>& set, uint16_t group, uint16_t element, const 
 bool ConvertToNumber(iDDE& e, const char* vr, uint16_t valueNumber, double& answer) {
   if (vr == nullptr || valueNumber < 1 || e.FValue == nullptr || !e.FValue->IsSuccess()) return false;
   const uint32_t n = valueNumber - 1u;
-  try {
-    if (e.VR() == vr::UN) return UnknownToNumber(e, ORN_dicom::VRCode(vr), n, answer);
-    switch (e.VR()) {
-      case vr::FD: return BinaryValue<double>(e, &ORN_dicom::TanValueInterface::GetDoubleAt, n, answer);
-      case vr::FL: return BinaryValue<float>(e, &ORN_dicom::TanValueInterface::GetFloatAt, n, answer);
-      case vr::SL: return BinaryValue<int32_t>(e, &ORN_dicom::TanValueInterface::GetLongAt, n, answer);
-      case vr::UL: return BinaryValue<uint32_t>(e, &ORN_dicom::TanValueInterface::GetULongAt, n, answer);
-      case vr::SS: return BinaryValue<int16_t>(e, &ORN_dicom::TanValueInterface::GetShortAt, n, answer);
-      case vr::US: return BinaryValue<uint16_t>(e, &ORN_dicom::TanValueInterface::GetUShortAt, n, answer);
-      case vr::DS:
-      case vr::IS: {
-        const std::vector<std::string> values = SplitValues(StoredBytes(e));
-        return n < values.size() && TextToNumber(e.VR(), values[n], answer);
-      }
-      default: return false;
+  // Only a failed DS or IS conversion answers false; any other exception of the value
+  // accessors leaves the operation.
+  if (e.VR() == vr::UN) return UnknownToNumber(e, ORN_dicom::VRCode(vr), n, answer);
+  switch (e.VR()) {
+    case vr::FD: return BinaryValue<double>(e, &ORN_dicom::TanValueInterface::GetDoubleAt, n, answer);
+    case vr::FL: return BinaryValue<float>(e, &ORN_dicom::TanValueInterface::GetFloatAt, n, answer);
+    case vr::SL: return BinaryValue<int32_t>(e, &ORN_dicom::TanValueInterface::GetLongAt, n, answer);
+    case vr::UL: return BinaryValue<uint32_t>(e, &ORN_dicom::TanValueInterface::GetULongAt, n, answer);
+    case vr::SS: return BinaryValue<int16_t>(e, &ORN_dicom::TanValueInterface::GetShortAt, n, answer);
+    case vr::US: return BinaryValue<uint16_t>(e, &ORN_dicom::TanValueInterface::GetUShortAt, n, answer);
+    case vr::DS:
+    case vr::IS: {
+      const std::vector<std::string> values = SplitValues(StoredBytes(e));
+      return n < values.size() && TextToNumber(e.VR(), values[n], answer);
     }
-  } catch (...) {
-    return false;  // a value of another class than its VR promises
+    default: return false;
   }
 }
 
 bool ConvertToText(iDDE& e, const char* vr, uint16_t valueNumber, std::wstring& answer,
                    const std::string& characterSet) {
   if (vr == nullptr || valueNumber < 1 || e.FValue == nullptr || !e.FValue->IsSuccess()) return false;
-  try {
-    uint16_t code = e.VR();
-    std::string stored = StoredBytes(e);
-    // An element of unknown VR is read as the caller's VR from its bytes, trimmed.
-    if (code == vr::UN) {
-      code = ORN_dicom::VRCode(vr);
-      stored = Trim(stored);
-    }
-    std::string text;
-    if (IsMultiValuedText(code)) {
-      const std::vector<std::string> values = SplitValues(stored);
-      if (valueNumber > values.size()) return false;
-      text = values[valueNumber - 1u];
-    } else if (code == vr::AS) {
-      if (valueNumber > SplitValues(stored).size()) return false;
-      text = stored;
-    } else if (code == vr::LT || code == vr::ST || code == vr::UT) {
-      text = stored;
-    } else {
-      return false;
-    }
-    // The value as stored, its padding included ("AXIAL " stays so).
-    answer = TanDicomAnsiToUnicode().Decode(characterSet, text.data(), static_cast<int64_t>(text.size()),
-                                            KindOf(code));
-    return true;
-  } catch (...) {
+  uint16_t code = e.VR();
+  std::string stored = StoredBytes(e);
+  // An element of unknown VR is read as the caller's VR from its bytes, trimmed.
+  if (code == vr::UN) {
+    code = ORN_dicom::VRCode(vr);
+    stored = Trim(stored);
+  }
+  std::string text;
+  if (IsMultiValuedText(code)) {
+    const std::vector<std::string> values = SplitValues(stored);
+    if (valueNumber > values.size()) return false;
+    text = values[valueNumber - 1u];
+  } else if (code == vr::AS) {
+    if (valueNumber > SplitValues(stored).size()) return false;
+    text = stored;
+  } else if (code == vr::LT || code == vr::ST || code == vr::UT) {
+    text = stored;
+  } else {
     return false;
   }
+  // The value as stored, its padding included ("AXIAL " stays so).
+  answer = TanDicomAnsiToUnicode().Decode(characterSet, text.data(), static_cast<int64_t>(text.size()),
+                                          KindOf(code));
+  return true;
 }
 
 TanDDESet<iDDE>* SequenceOf(iDDE* e) {

@@ -1,4 +1,6 @@
 // The file-set wrapper as the engine's data-set provider.
+#include <stdexcept>
+
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/entities/records/InstanceRecords.h"
 #include "dicom/entities/records/TanPatientIE.h"
@@ -120,8 +122,9 @@ iDDE* TsgDFSWrapper<F, R>::FindFunctionalGroupMacro(const char* stackKey, uint16
   const int32_t frame = records.stack->GetStackFrameNumber(0);
   if (frame < 0) return nullptr;
   const uint32_t position = groupsTag == kSharedFunctionalGroups ? 0u : static_cast<uint32_t>(frame);
-  // A frame beyond the per-frame items has no macro.
-  if (position >= items.Count()) return nullptr;
+  // A frame beyond the per-frame items leaves the operation, as the item list's own range
+  // check would; the engine's callback object answers it as an unexpected failure.
+  if (position >= items.Count()) throw std::out_of_range("vector");
   ORN_dicom::TanDDEItemValue* item = items.Item(position);
   return item != nullptr ? ea::FindElement(*item, macroGroup, macroElement, macroCreator, characterSet) : nullptr;
 }

@@ -99,6 +99,8 @@ bool TsgDFSWrapper<F, R>::GetRelatedStudiesByUnit(const char* key, int32_t first
   }
   for (std::size_t i = static_cast<std::size_t>(position); i < studies.size(); ++i) {
     const TsgStudyReference* study = studies[i].get();
+    // A study without a date has no time to compare: its date-time field was never written,
+    // and taken for a time it fell into windows it has nothing to do with.
     if (study == nullptr || !study->IsDated()) continue;
     if (FileTimeLessEqual(&lower, study->GetStudyDateTime()) && FileTimeLessEqual(study->GetStudyDateTime(), &upper)) {
       list.push_back(study->GetStudyInstanceUid());

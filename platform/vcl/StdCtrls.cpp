@@ -74,6 +74,8 @@ void TEdit::SetNumbersOnly(bool numbersOnly) {
   edit->setValidator(numbersOnly ? new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit) : nullptr);
 }
 void TEdit::SelectAll() { As<QLineEdit>(this)->selectAll(); }
+int TEdit::SelStart() const { return As<QLineEdit>(this)->cursorPosition(); }
+void TEdit::SetSelStart(int position) { As<QLineEdit>(this)->setCursorPosition(position); }
 
 TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner, new QPlainTextEdit) {
   Widget()->resize(185, 89);

@@ -34,6 +34,9 @@ class TEdit : public TWinControl {
   // Only digits can be typed or pasted (an edit of style ES_NUMBER).
   void SetNumbersOnly(bool numbersOnly);
   void SelectAll();
+  // The caret's place in the text, as the characters before it.
+  int SelStart() const;
+  void SetSelStart(int position);
   TNotifyEvent OnChange;
 };
 using TTntEdit = TEdit;

@@ -19,7 +19,8 @@ inline bool BlockLength(const uint8_t* bytes, size_t available, uint32_t& length
   return length <= available - 4;
 }
 
-// Walks the blocks of a list: each block's own length must fit what is left of the list.
+// Walks the blocks of a list: each block's own length must fit what is left of the list. The
+// result of loading one block is not looked at: a set or layout that fails keeps what it read.
 template <typename LoadOne>
 bool WalkBlocks(const uint8_t* list, uint32_t length, LoadOne loadOne) {
   uint32_t offset = 0;
@@ -27,7 +28,7 @@ bool WalkBlocks(const uint8_t* list, uint32_t length, LoadOne loadOne) {
     uint32_t inner = 0;
     if (!BlockLength(list + offset, length - offset, inner)) return false;
     const uint32_t blockBytes = inner + 4;
-    if (!loadOne(list + offset, blockBytes)) return false;
+    loadOne(list + offset, blockBytes);
     offset += blockBytes;
   }
   return true;

@@ -37,7 +37,7 @@ bool TanStringSetBuffer::Load(const uint8_t* bytes, size_t available) {
   try {
     uint32_t length = 0;
     if (!BlockLength(bytes, available, length)) return false;
-    if (length % 2 != 0) return false;  // a half UTF-16 unit: the block is damaged
+    // An odd last byte is no UTF-16 unit and is ignored.
     const uint8_t* units = bytes + 4;
     const uint32_t count = length / 2;
     std::wstring text;

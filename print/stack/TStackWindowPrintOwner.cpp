@@ -8,7 +8,7 @@ int32_t TStackWindowPrintOwner::CurrentImage() const {
   return frame_.EngineReady() && !frame_.EngineFailed() ? frame_.CurrentImageIndex() : -1;
 }
 
-int32_t TStackWindowPrintOwner::ShownImageCount() const { return frame_.ShownImageCount(); }
+int32_t TStackWindowPrintOwner::ShownImageCount() const { return frame_.GetShownImageCount(); }
 
 // The stack's images as the engine first reported them; it may later show fewer (marked only).
 int32_t TStackWindowPrintOwner::ImageCount() const { return frame_.FirstImageCount(); }
@@ -46,7 +46,7 @@ bool TStackWindowPrintOwner::GetCellPosition(int32_t, int32_t& limit, int32_t& r
 
 void TStackWindowPrintOwner::GetImageMatrix(int32_t& columns, int32_t& rows) const {
   columns = rows = 1;
-  if (frame_.ShownImageCount() > 1) {
+  if (frame_.GetShownImageCount() > 1) {
     columns = frame_.MatrixColumns();
     rows = frame_.MatrixRows();
   }

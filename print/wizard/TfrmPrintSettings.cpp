@@ -272,12 +272,8 @@ void TfrmPrintSettings::edSkipChange(TObject*) {
       return;
     }
   }
+  // The edit keeps what was typed, also where the range stores less.
   FRange.SetSkip(ReadNumber(edSkip, FRange.GetSkip()));
-  // The edit shows what the range stores (it may take less than was typed).
-  if (ReadNumber(edSkip, -1) != FRange.GetSkip()) {
-    WriteEdit(edSkip, FRange.GetSkip());
-    edSkip->SelectAll();
-  }
   ShowDescription();
 }
 

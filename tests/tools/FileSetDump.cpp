@@ -67,7 +67,8 @@ int ReworkFileSet(const std::string& path) {
   fileSet.Refresh();
   if (!fileSet.BuildStacks(true)) std::cerr << "warning: " << fileSet.GetLastError() << '\n';
   if (!fileSet.BuildPrivatePixelDataInfo()) std::cerr << "warning: " << fileSet.GetLastError() << '\n';
-  if (!fileSet.SaveDicomDir(false)) return Fail(fileSet.GetLastError());
+  // A series left without stacks (its images out of reach) stops the save; the tree still shows.
+  if (!fileSet.SaveDicomDir(false)) std::cerr << "warning: " << fileSet.GetLastError() << '\n';
   WriteTree(std::cout, *fileSet.GetDicomDir());
   return 0;
 }

@@ -4,7 +4,7 @@
 // the workstation's open-folder command does and saves its DICOMDIR into the folder first;
 // dicom_dump --build FOLDER REJECT moves the files that cannot be added into REJECT, with its log.
 // dicom_dump --rework DICOMDIR opens the file set and runs the passes of a new one over it
-// (stacks, pixel-data index, save), then prints its tree.
+// (stacks, pixel-data index, save), then prints its tree; a failed save is a warning.
 #pragma once
 
 namespace dump {

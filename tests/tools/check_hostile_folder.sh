@@ -143,6 +143,8 @@ grep -F "$(basename "$ESCOUT")" "$WORK/trace.txt" | head -3 > "$WORK/escaped.txt
 grep -q "$ESC" "$WORK/trace.txt" || fail "the trace shows no file of the set (strace did not trace?)"
 [ "$(listing "$ESCOUT")" = "$ESCOUT_BEFORE" ] || fail "files outside the escaping set changed"
 [ "$(grep -c ' file=' "$WORK/rework.txt")" = 3 ] || fail "the records are not all readable: $(cat "$WORK/rework.txt")"
+# Its images out of reach, the series gets no stacks, so no DICOMDIR is written over it.
+grep -q 'Cannot build any stack.' "$WORK/rework.err" || fail "the save was not refused: $(cat "$WORK/rework.err")"
 
 # 3. Modes, owners and groups kept by the save.
 MODES="$WORK/modes"

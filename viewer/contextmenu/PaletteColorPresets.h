@@ -17,13 +17,13 @@ class iPALETTE_COLOR_CHANNEL {
   virtual bool IsValid() const = 0;
   virtual const uint8_t* GetData() const = 0;
   virtual uint32_t GetSize() const = 0;
-  virtual uint8_t GetValue(uint32_t index) const = 0;
+  virtual uint8_t GetAt(uint32_t index) const = 0;
   virtual ~iPALETTE_COLOR_CHANNEL() = default;
 };
 
 class iPALETTE_COLOR_PRESET {
  public:
-  iPALETTE_COLOR_PRESET(iPALETTE_COLOR_CHANNEL& r, iPALETTE_COLOR_CHANNEL& g, iPALETTE_COLOR_CHANNEL& b)
+  iPALETTE_COLOR_PRESET(iPALETTE_COLOR_CHANNEL* r, iPALETTE_COLOR_CHANNEL* g, iPALETTE_COLOR_CHANNEL* b)
       : red(r), green(g), blue(b) {}
   iPALETTE_COLOR_PRESET(const iPALETTE_COLOR_PRESET&) = delete;
   iPALETTE_COLOR_PRESET& operator=(const iPALETTE_COLOR_PRESET&) = delete;
@@ -35,9 +35,10 @@ class iPALETTE_COLOR_PRESET {
   virtual bool IsValid() const = 0;
   virtual ~iPALETTE_COLOR_PRESET() = default;
 
-  iPALETTE_COLOR_CHANNEL& red;
-  iPALETTE_COLOR_CHANNEL& green;
-  iPALETTE_COLOR_CHANNEL& blue;
+  // The channels, not owned.
+  iPALETTE_COLOR_CHANNEL* red;
+  iPALETTE_COLOR_CHANNEL* green;
+  iPALETTE_COLOR_CHANNEL* blue;
 };
 
 class iPALETTE_COLOR_PRESET_SET {
@@ -65,7 +66,7 @@ class TanPaletteColorPresetChannel : public ORN_gui::iPALETTE_COLOR_CHANNEL {
   bool IsValid() const override { return valid_; }
   const uint8_t* GetData() const override { return data_; }
   uint32_t GetSize() const override { return N; }
-  uint8_t GetValue(uint32_t index) const override { return data_[index]; }
+  uint8_t GetAt(uint32_t index) const override { return data_[index]; }
 
   // Reads the channel from its ini value: two hexadecimal digits per byte, high digit first.
   // Valid when the value holds exactly N bytes (an odd last digit is ignored) and all of
@@ -81,7 +82,7 @@ template <uint32_t N>
 class TanPaletteColorPreset : public ORN_gui::iPALETTE_COLOR_PRESET {
  public:
   explicit TanPaletteColorPreset(std::string name)
-      : ORN_gui::iPALETTE_COLOR_PRESET(red_, green_, blue_), name_(std::move(name)) {}
+      : ORN_gui::iPALETTE_COLOR_PRESET(&red_, &green_, &blue_), name_(std::move(name)) {}
   const char* GetName() const override { return name_.c_str(); }
   uint32_t GetSize() const override { return N; }
   bool Resample(int32_t count, int32_t rows, std::vector<uint32_t>& out) const override;

@@ -1,5 +1,6 @@
 // The items made at run time (window/level presets, palette presets, presentation states,
 // predefined texts) and the check marks that follow the stack window's values.
+#include <algorithm>
 #include <cmath>
 
 #include "gui/support/PropertiesPage.h"
@@ -192,10 +193,6 @@ bool W::FillPresentationStates(const char* data, uint32_t length) {
     names.emplace_back(data + start, end - start);
     start = end + 1;
   }
-  // The engine's entry 0 is the state the original item stands for ("DEFAULT"). A list that
-  // does not begin with it is taken as having it implied, so its first state does not share
-  // the original's tag 0 and choosing it never shows the original.
-  const int shift = (!names.empty() && names[0] == "DEFAULT") ? 0 : 1;
   int unnamed = 0, made = 0;
   for (size_t index = 0; index < names.size(); ++index) {
     std::string name = names[index];
@@ -205,7 +202,7 @@ bool W::FillPresentationStates(const char* data, uint32_t length) {
     platform::MultiByteToWide(0, name, caption);  // the ANSI code page
     TItem* item = NewRunTimeItem(L"imPSItem" + std::to_wstring(++made), caption);
     item->RadioItem = true;
-    item->Tag = static_cast<intptr_t>(index) + shift;
+    item->Tag = static_cast<intptr_t>(index);
     item->OnClick = [this](TObject* sender) { OnPresentationStateClick(sender); };
     psItems_.push_back(item);
   }
@@ -231,11 +228,13 @@ int W::SelectPresentationStateItem(const wchar_t* name) {
     psItems_.front()->SetChecked(true);
     return 0;
   }
-  const std::wstring wanted(name);
+  // Both sides in 8-bit text of the ANSI code page, as the engine names its states.
+  std::string wanted;
+  platform::WideToMultiByte(0, name, wanted);
   for (TItem* item : psItems_) {
-    std::wstring caption;
-    for (wchar_t c : item->Caption())
-      if (c != L'&') caption += c;
+    std::string caption;
+    platform::WideToMultiByte(0, item->Caption(), caption);
+    caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
     if (caption == wanted) {
       item->SetChecked(true);
       return static_cast<int>(item->Tag);

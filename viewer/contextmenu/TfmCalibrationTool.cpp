@@ -61,7 +61,6 @@ System::WideString TfrmCalibrationEditor::FormatValue(double value) {
 
 void TfrmCalibrationEditor::SetValue(double value) {
   savedUnitCaption_ = unitCaption_;
-  savedUnitKey_ = unitKey_;
   savedValue_ = value;
   edCalibrationValue->SetText(FormatValue(value));
   // Through the change handler the text becomes the accepted value.
@@ -70,7 +69,6 @@ void TfrmCalibrationEditor::SetValue(double value) {
 void TfrmCalibrationEditor::Revert() {
   edCalibrationValue->SetText(FormatValue(savedValue_));
   unitCaption_ = savedUnitCaption_;
-  unitKey_ = savedUnitKey_;
 }
 
 void TfrmCalibrationEditor::edCalibrationValueChange(TObject*) {
@@ -86,19 +84,20 @@ void TfrmCalibrationEditor::edCalibrationValueChange(TObject*) {
     acceptedText_ = edCalibrationValue->Text();
     return;
   }
-  // Undo: the last accepted text comes back.
+  // Undo: the last accepted text comes back, the caret where it was.
+  const int caret = edCalibrationValue->SelStart();
   reverting_ = true;
   edCalibrationValue->SetText(acceptedText_);
   reverting_ = false;
+  edCalibrationValue->SetSelStart(caret);
 }
 
 void TfrmCalibrationEditor::ClearUnitItems() {
   for (TTntMenuItem* item : unitItems_) delete item;
   unitItems_.clear();
-  unitKeys_.clear();
 }
 
-void TfrmCalibrationEditor::AddUnitItem(const System::WideString& caption, bool checked, const System::AnsiString& key) {
+void TfrmCalibrationEditor::AddUnitItem(const System::WideString& caption, bool checked) {
   auto* item = new TTntMenuItem(nullptr);
   item->SetCaption(caption);
   item->GroupIndex = 1;
@@ -110,7 +109,6 @@ void TfrmCalibrationEditor::AddUnitItem(const System::WideString& caption, bool 
   mnuMeasures->Items()->Add(item);
   item->SetChecked(checked);
   unitItems_.push_back(item);
-  unitKeys_.push_back(key);
   if (checked) item->Click();
 }
 
@@ -119,8 +117,6 @@ void TfrmCalibrationEditor::OnUnitItemClick(TObject* sender) {
   item->SetChecked(true);
   sbMeasures->SetCaption(item->Caption());
   unitCaption_ = item->Caption();
-  const auto it = std::find(unitItems_.begin(), unitItems_.end(), item);
-  if (it != unitItems_.end()) unitKey_ = unitKeys_[static_cast<size_t>(it - unitItems_.begin())];
 }
 
 void TfrmCalibrationEditor::OnUnitItemMeasure(TObject*, TCanvas*, int& width, int& height) {

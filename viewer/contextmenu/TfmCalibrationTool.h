@@ -24,11 +24,8 @@ class TfrmCalibrationEditor : public TFrame {
   virtual System::WideString GetUnitCaption() const { return unitCaption_; }
   virtual void Revert();
   virtual void ClearUnitItems();
-  // A unit of the menu under its caption; the key is the unit's name in the unit table.
-  virtual void AddUnitItem(const System::WideString& caption, bool checked, const System::AnsiString& key);
+  virtual void AddUnitItem(const System::WideString& caption, bool checked);
   virtual void ShowUnitMenu();
-  // The name of the unit whose item is checked (its caption may be a translation).
-  System::AnsiString GetUnitKey() const { return unitKey_; }
   // The value as the edit shows it: 15 significant digits, the locale's separator.
   static System::WideString FormatValue(double value);
 
@@ -47,12 +44,10 @@ class TfrmCalibrationEditor : public TFrame {
   double savedValue_ = 0.0;
   double value_ = 0.0;
   System::WideString unitCaption_, savedUnitCaption_;
-  System::AnsiString unitKey_, savedUnitKey_;
   System::WideString acceptedText_;
   bool reverting_ = false;
   int itemWidth_ = 50, itemHeight_ = 20;
   std::vector<TTntMenuItem*> unitItems_;
-  std::vector<System::AnsiString> unitKeys_;
 };
 
 class TfmCalibrationTool : public TForm {

@@ -63,8 +63,7 @@ TfmEditor::TfmEditor(TComponent* owner) : TForm(owner) {
   lblKbdLayout->SetBounds(4, 9, 60, 14);
   lblKbdLayout->Font.Style = fsBold;
   lblKbdLayout->FontChanged();
-  // The keyboard's language once known; until then the annotation itself.
-  lblKbdLayout->SetCaption(L"annotation");
+  lblKbdLayout->SetCaption(L"unknown");
   btnOK = new TTntButton(this);
   btnOK->SetName("btnOK");
   btnOK->SetParent(pnlTools);
@@ -197,10 +196,9 @@ void TfmEditor::CancelEdit() {
   memEditor->SetText(restore_);
   cancelled_ = true;
   Application->ProcessMessages();
-  const bool wasReadOnly = readOnly_;
   SetMemoReadOnly(true);
   platform::Sleep(400);
-  SetMemoReadOnly(wasReadOnly);
+  SetMemoReadOnly(false);
 }
 
 void TfmEditor::FitHeightToLines() {

@@ -34,7 +34,7 @@ double C::Execute(int32_t x, int32_t y, double value) {
   for (const auto& [name, factor] : units_) {
     std::wstring caption = platform::Utf8ToWide(name);
     if (lookUp && page.SeekChild(caption)) caption = page.GetChildAttribute<std::wstring>(L"value", caption, -1);
-    editor->AddUnitItem(caption, name == unit_, name);
+    editor->AddUnitItem(caption, name == unit_);
   }
   form->SetFormTop(y);
   form->SetFormLeft(x);
@@ -44,7 +44,9 @@ double C::Execute(int32_t x, int32_t y, double value) {
   form->ShowModal();
   running_ = nullptr;
   const double result = editor->GetValue();
-  unit_ = editor->GetUnitKey();
+  // The unit is now the caption of the chosen item; a caption other than the unit's name is
+  // not found in the table again (its factor is then 0).
+  unit_ = platform::WideToUtf8(editor->GetUnitCaption());
   cancelled_ = form->IsCancelled();
   return result;
 }

@@ -1,7 +1,6 @@
 // The calibration wrapper a stack window owns: the table of length units with their factors,
-// the unit last chosen, and the run of the calibration dialog. The unit is kept by its name
-// in the table, apart from the caption the dialog shows for it, so a translated caption
-// never changes which unit (and factor) was chosen.
+// the unit last chosen (the caption of the unit item checked when the dialog closed), and the
+// run of the calibration dialog.
 #pragma once
 
 #include <functional>
@@ -36,7 +35,8 @@ class TsgCalibration<TfmCalibrationTool, double, System::AnsiString> {
   virtual void LoadUnits(app::iRESOURCE_INITIALIZATION& record);
   // Runs the dialog modally with its top-left corner at (x, y); the value entered.
   virtual double Execute(int32_t x, int32_t y, double value);
-  // Ends a running dialog as Cancel would (its window goes).
+  // Ends a running dialog as Cancel would (its window goes). The stack window calls it when it
+  // is closing, so the dialog never outlives the window it would report to.
   void Cancel();
 
   const std::map<System::AnsiString, double>& Units() const { return units_; }

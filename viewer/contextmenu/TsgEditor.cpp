@@ -40,6 +40,8 @@ System::WideString TsgAnnotationEditor::EditAt(int32_t x, int32_t y, platform::W
   running_ = nullptr;
   const System::WideString result = form->GetText();
   cancelled_ = form->IsCancelled();
+  // A cancel before the engine's text arrived sends nothing: the memo is still empty, and an
+  // empty text would wipe the annotation the user meant to leave as it was.
   if (engine && !(cancelled_ && !form->TextReceived())) {
     std::vector<uint8_t> bytes;
     bytes.reserve(result.size() * 2);

@@ -19,7 +19,7 @@ class TsgEditor<TfmEditor, System::WideString> {
   TsgEditor() = default;
   virtual ~TsgEditor() = default;
   // True until an edit ends with OK.
-  virtual bool WasCancelled() const { return cancelled_; }
+  virtual bool IsCancelled() const { return cancelled_; }
   virtual System::WideString Edit(int32_t x, int32_t y, const System::WideString& text);
   // Ends a running editor as Cancel would (its window goes).
   void Cancel();
@@ -45,7 +45,7 @@ class TsgVistrelEditor<TfmEditor, System::WideString> : public TsgEditor<TfmEdit
 
   // Whether the stack window erases the selected measurement after an edit that gave `text`:
   // only an accepted edit that left the text empty does; Esc never erases.
-  bool ShouldEraseAfterEdit(const System::WideString& text) const { return text.empty() && !WasCancelled(); }
+  bool ShouldEraseAfterEdit(const System::WideString& text) const { return text.empty() && !IsCancelled(); }
 };
 
 using TsgAnnotationEditor = TsgVistrelEditor<TfmEditor, System::WideString>;

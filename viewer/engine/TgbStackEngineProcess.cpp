@@ -20,7 +20,9 @@ namespace {
 
 uint64_t g_sessionNumber = ~uint64_t(0);
 
-// The engine started ahead of need, until a start takes it (GUI thread and tests alike).
+// For speed: the engine started ahead of need, until a start takes it (GUI thread and tests
+// alike); it gets the same command line and lists as a child started then, so what it shows is
+// the same.
 struct SpareEngine {
   std::mutex mutex;
   std::string path;
@@ -308,8 +310,9 @@ bool TgbStackEngineProcess::Begin(std::istream& imageList, std::istream& present
   if (!ready || !StartWatcher(waitForHandOver ? nullptr : handOver)) {
     TerminateChild();
   } else if (!waitForHandOver) {
-    // The watcher keeps the lists until the engine has taken them and ends an engine that
-    // does not take them in time; either failure comes as the engine's exit report.
+    // For speed (a hanging protocol's engines start together): the watcher keeps the lists
+    // until the engine has taken them and ends an engine that does not take them in time;
+    // either failure comes as the engine's exit report, as a failed start would.
     if (!spare) child->Resume();
     started_ = true;
     startTime_ = NowAsStartTime();
@@ -412,7 +415,8 @@ void TgbStackEngineProcess::StopWatcher() {
     state_->stopEvent->Set();
     const uint32_t wait = platform::WaitForObject(watcher_.get(), 1000);
     // A watcher that does not end is left to end by itself (see WatchState): it holds what it
-    // uses, and its stop event is already set.
+    // uses, and its stop event is already set; terminating a thread midway could leave the
+    // locks it holds taken and its handles open.
     if (wait == platform::kWaitFailed) lastErrorText_ = "Closing thread error (failed)";
     else if (wait == platform::kWaitTimeout) lastErrorText_ = "Closing thread error (time-out)";
   }

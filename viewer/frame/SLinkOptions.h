@@ -6,11 +6,16 @@
 #include <cstdint>
 
 // A stack whose engine reports more frames per second than this (with more than two images)
-// plays as a cine: it is linked by time, and its reference times are index / frame rate.
-// Below or at it, times stay 0. One threshold for both, so the two never disagree.
+// plays as a cine and is linked by time.
 constexpr int kCineFrameRateThreshold = 5;
 
 inline bool IsCineFrameRate(double framesPerSecond) { return framesPerSecond > kCineFrameRateThreshold; }
+
+// A stack's times (image index / frame rate) are kept only above this frame rate; at or below
+// it they stay 0.
+constexpr int kLinkTimeFrameRateThreshold = 9;
+
+inline bool KeepsLinkTimes(double framesPerSecond) { return framesPerSecond > kLinkTimeFrameRateThreshold; }
 
 class SLinkOptions {
  public:

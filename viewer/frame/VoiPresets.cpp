@@ -7,25 +7,9 @@
 #include "platform/vcl/TIniFile.h"
 #include "platform/vcl/TStringList.h"
 
-namespace {
-
-bool IsModalityChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-}  // namespace
-
 bool ModalityListed(const std::string& modalities, const std::string& modality) {
   const std::string wanted = Trim(modality);
-  if (wanted.empty()) return false;
-  size_t i = 0;
-  while (i < modalities.size()) {
-    while (i < modalities.size() && !IsModalityChar(modalities[i])) ++i;
-    const size_t start = i;
-    while (i < modalities.size() && IsModalityChar(modalities[i])) ++i;
-    if (modalities.compare(start, i - start, wanted) == 0) return true;
-  }
-  return false;
+  return !wanted.empty() && modalities.find(wanted) != std::string::npos;
 }
 
 void LoadVoiPresets(VoiPresetList& presets, const std::string& modality, const std::string& iniPath) {

@@ -19,9 +19,8 @@ using VoiPresetList = std::vector<VOI_FORM_PRESETS>;
 inline constexpr const char* kVoiPresetsFileName = "VOIPresets.ini";
 inline constexpr const char* kFullRangePresetName = "Full Range";
 
-// True when `modality` (trimmed, not empty) is one whole entry of the list `modalities`
-// ("CT,MR", "PT\CT", "CT MR"): entries are runs of letters, digits and '_'. "OCT" does not
-// list CT.
+// True when `modality` (trimmed, not empty) is contained in the text `modalities` ("CT,MR"
+// holds CT and MR; "OCT" holds CT too).
 bool ModalityListed(const std::string& modalities, const std::string& modality);
 
 // Appends the presets of the file at `iniPath` that apply to `modality`, in the file's order.

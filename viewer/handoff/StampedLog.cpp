@@ -35,7 +35,9 @@ void AppendStampedLine(const std::string& path, const std::string& text) {
   if (path.empty()) return;
   std::lock_guard<std::mutex> lock(logMutex);
   if (text.empty()) {
+    // The log starts afresh: an empty file stands where the old one was.
     platform::RemoveLog(path);
+    platform::AppendToLog(path, "");
     return;
   }
   platform::AppendToLog(path, Stamp() + text + "\n");

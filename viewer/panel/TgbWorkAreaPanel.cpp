@@ -42,8 +42,9 @@ void TgbWorkAreaPanel::PostSize() {
 
 namespace {
 // Turns that came while another was being handled (its handler lets messages run): they are
-// not handled inside it but posted again, in order, once it is done, so that no turn of a
-// fast wheel is lost. Bounded: what comes beyond is dropped.
+// not handled inside it but posted again, in order, once it is done. Dropped, as they were, a
+// fast wheel lost most of its turns: the stack moved fewer images than the wheel was turned.
+// Bounded: what comes beyond is dropped.
 struct DeferredTurn {
   platform::WindowHandle Window;
   WParam W;
@@ -194,7 +195,9 @@ bool TgbWorkAreaPanel::Dispatch(uint32_t message, WParam wParam, LParam lParam) 
         SetCaption(L"");
         EngineWindow = platform::WindowHandle(wParam);
         if (OnEngineWindow) OnEngineWindow(this, EngineWindow);
-        // The engine draws at the panel's size: tell it the size it has now.
+        // The engine draws at the panel's size: tell it the size it has now. A panel laid out
+        // before the engine's window was known had no window to tell, and the engine drew
+        // nothing until the panel was next resized.
         PostSize();
       } else {
         SetColor(clWhite);

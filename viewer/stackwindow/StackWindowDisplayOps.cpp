@@ -153,6 +153,8 @@ bool TFrameStackWindow::StartMpr(int32_t kind) {
   // Bounded: the engine's death, the frame's destruction or the time bound ends the wait.
   if (!WaitUntil([this] { return FInitComplete.load() != 0; }) || !alive.Alive()) return false;
   if (FEngineWindow == 0) return false;
+  // A stack that cannot show a reconstruction answers no: answered yes without acting, the
+  // hanging protocol took a reconstruction for shown that never was.
   if (!tbMPR->Enabled() || !tbMPR->Visible()) return false;
   StopPlayback();
   FCineStopped = true;
@@ -167,6 +169,8 @@ bool TFrameStackWindow::StartMpr(int32_t kind) {
 }
 
 bool TFrameStackWindow::ApplyChosenPresentationState(const std::function<int()>& choose) {
+  // A stack without presentation states (button hidden) answers no: answered yes without
+  // acting, the hanging protocol took a state for applied that never was.
   if (FEngineWindow == 0 || !tbPS->Visible()) return false;
   // The list may still be on its way; a refused list hides the button and ends the wait.
   const TStackWindowLife::Watch alive = FLife.Watcher();
@@ -194,6 +198,8 @@ bool TFrameStackWindow::SelectPresentationState(const std::wstring& name) {
   });
 }
 
+// The hanging-protocol engine names a state by its number in the list (its interface hands
+// no name).
 bool TFrameStackWindow::SelectPresentationState(int32_t number) {
   return ApplyChosenPresentationState([&] {
     // The menu's items carry their list entry as tag (the original item is 0).

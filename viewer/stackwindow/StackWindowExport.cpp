@@ -51,7 +51,8 @@ System::WideString TFrameStackWindow::PictureExportName() const {
   const TStackDescription& d = FStackDescription;
   System::WideString name = d.PatientId + L"_" + d.AccessionNumber + L"_" + d.StudyId + L"_" + Widen(d.SeriesNumber);
   // The index of the image shown; a reconstructed plane is no image of the stack, so its
-  // picture does not take the index of the image the stack was at.
+  // picture does not take the index of the image the stack was at (with it, the picture of a
+  // plane passed for that image of the stack).
   if (FCurrentImageIndex != -1 && !ReconstructionMode()) name += L"_" + std::to_wstring(FCurrentImageIndex);
   name = KeepNameCharacters(name);
   return name.empty() ? L"image" : name;
@@ -111,10 +112,10 @@ void TFrameStackWindow::tbExportBMPClick(TObject*) {
     if (!OnPictureExportForm(this, target, ExportJobSuffix(), choice) || FAutoExport || choice.Scope <= 0) return;
     if (!FLife.Alive()) return;  // the window went while the dialog was open
     // The job folder is the dialog's folder under the user's choice; the failed job took out
-    // what it wrote there. The folder goes only when empty, not with everything
-    // in it: A job of the same second goes on in the folder of the one before, whose
-    // pictures would go with it, and a file anyone put there since stays (a link in its place
-    // is never followed).
+    // what it wrote there, and the folder goes only when empty, not with everything in it: a
+    // job of the same second goes on in the folder of the one before, whose pictures went with
+    // it, and a file anyone put there since was deleted too (a link in its place is never
+    // followed).
     if (RunSeriesJpegExport(choice)) return;
     std::string folder = choice.Path;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();  // "link/" would follow the link

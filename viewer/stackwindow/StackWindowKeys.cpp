@@ -29,9 +29,16 @@ void TFrameStackWindow::pmWorkareaPopupPopup(TObject* Sender) {
   SyncContextMenu(image);
 }
 
+int32_t& TFrameStackWindow::PresetKeyCounter() {
+  static int32_t counter = 1;
+  return counter;
+}
+
 void TFrameStackWindow::ApplicationEvents1ShortCut(uint16_t key, TShiftState shift, bool& handled) {
   // The keys belong to a stack window's open dialog (this window's or another's).
   if (!FActive || TStackWindowDialog::AnyOpen()) return;
+  // A key set to a general tool runs that tool only: taken here as well, F5 also set the full
+  // range under the tool's own work.
   if (IsToolShortcut && IsToolShortcut(key, shift)) return;
   const bool mpr = tbMPR->Down();
   switch (key) {
@@ -79,13 +86,6 @@ void TFrameStackWindow::ApplicationEvents1ShortCut(uint16_t key, TShiftState shi
       }
       handled = true;
       return;
-    case 33:  // Page Up
-    case 34:  // Page Down
-      // The reconstruction's plane moves ten notches of the wheel at once.
-      if (!mpr) return;
-      Post(msg::kWmMouseWheel, platform::WParam(uint16_t(int16_t(key == 33 ? 1200 : -1200))) << 16, 0);
-      handled = true;
-      return;
     case 46:  // Del
       if (tbMeasurement->Down()) {
         Post(msg::kEraseSelectedMeasurement, 0, 0);
@@ -96,16 +96,16 @@ void TFrameStackWindow::ApplicationEvents1ShortCut(uint16_t key, TShiftState shi
       Post(mpr ? msg::kMprFullRangeWindow : msg::kFullRangeWindow, 0, 0);
       ShowWindowLevelHint(L" Full Range ");
       return;
-    case 117: {  // F6: the next preset of this frame, never the first ("Full Range")
+    case 117: {  // F6: the preset at the counter shared by all frames, never the first ("Full Range")
+      int32_t& counter = PresetKeyCounter();
       const int32_t count = int32_t(FPresets.size());
-      if (count < 2) return;
-      if (FPresetKeyCounter < 1 || FPresetKeyCounter >= count) FPresetKeyCounter = 1;
-      const VOI_FORM_PRESETS& preset = FPresets[size_t(FPresetKeyCounter)];
+      if (counter < 1 || counter >= count) return;
+      const VOI_FORM_PRESETS& preset = FPresets[size_t(counter)];
       Post(mpr ? msg::kMprFullRangeWindow : msg::kFullRangeWindow, 0, 0);
       Post(mpr ? msg::kMprWindowLevel : msg::kWindowLevel, 0,
            platform::LParam(msg::PackWindowValues(preset.WindowCenter, preset.WindowWidth)));
       ShowWindowLevelHint(L" Default preset: " + std::wstring(preset.Name.begin(), preset.Name.end()) + L" ");
-      if (++FPresetKeyCounter >= count) FPresetKeyCounter = 1;
+      if (++counter >= count) counter = 1;
       return;
     }
     default: return;
@@ -142,7 +142,6 @@ void TFrameStackWindow::ConfirmKeyImageRemoval(int32_t index) {
   if (const size_t dot = file.find_last_of('.'); dot != std::string::npos && file.find('/', dot) == std::string::npos)
     extension = file.substr(dot);
   while (!extension.empty() && std::isspace(static_cast<unsigned char>(extension.back()))) extension.pop_back();
-  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
   const uint32_t attributes = platform::GetFileAttributes(file);
   const bool transient = extension == ".ornkitmp" && attributes != platform::kInvalidFileAttributes &&
                          (attributes & platform::attr::Hidden) &&

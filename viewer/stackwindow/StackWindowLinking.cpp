@@ -64,10 +64,12 @@ void TFrameStackWindow::ApplyLinkedVoi(TFrameStackWindow* sender, double centreD
 
 void TFrameStackWindow::ApplyLinkedPan(TFrameStackWindow* sender, double dx, double dy) {
   if (!ApplyLinkGuard(sender, FLinkOptions.LinkByPan())) return;
-  // Opposite pan: frames in cells of the other parity than the panning (active) frame mirror x.
-  if ((KeyHeld()(0x10) || FPopupWrapper->IsItemChecked(L"imOppositePan")) && sender &&
-      (sender->CellIndex() % 2 + 2) % 2 != (FCellIndex % 2 + 2) % 2)
-    dx = -dx;
+  // Opposite pan: frames in cells of the other parity than the active cell (asked of the main
+  // window) mirror x.
+  if (KeyHeld()(0x10) || FPopupWrapper->IsItemChecked(L"imOppositePan")) {
+    const int active = ActiveCellIndex ? ActiveCellIndex() : -1;
+    if (active % 2 != FCellIndex % 2) dx = -dx;
+  }
   FLinkedPanX += dx;
   FLinkedPanY += dy;
   // Steps travel in 16-bit fields: clamped in doubles first, never an out-of-range conversion.
@@ -99,7 +101,7 @@ void TFrameStackWindow::ApplyLinkedImageStep(TFrameStackWindow* sender, int32_t 
   FLinkedImageIndex += step;
   const int32_t last = std::max(FImageCount - 1, 0);
   const int32_t index = std::clamp(FLinkedImageIndex, 0, last);
-  if (IsCineFrameRate(FCineFrameRate)) FLinkedTime = index / FCineFrameRate;
+  if (KeepsLinkTimes(FCineFrameRate)) FLinkedTime = index / FCineFrameRate;
   Post(msg::kGoToImage, 1, index);
 }
 
@@ -117,7 +119,8 @@ void TFrameStackWindow::ApplyLinkedPositionStep(TFrameStackWindow* sender, uint8
 
 void TFrameStackWindow::ApplyLinkedTimeStep(TFrameStackWindow* sender, double step) {
   if (!ApplyLinkGuard(sender, FLinkOptions.LinkByNavigation()) || tbForward->Down() || tbBack->Down()) return;
-  if (!FLinkOptions.NavigateByTime() || FLinkOptions.Automated() != 1 || !IsCineFrameRate(FCineFrameRate)) return;
+  // A stack without a cine frame rate has no times: every step would send it to its first image.
+  if (!FLinkOptions.NavigateByTime() || FLinkOptions.Automated() != 1 || FCineFrameRate <= 0) return;
   FLinkedTime += step;
   // The engine's rounding of a time to a frame: + 0.5555555, not + 0.5.
   const double at = std::trunc(FLinkedTime * FCineFrameRate + 0.5555555);

@@ -117,15 +117,15 @@ void TFrameStackWindow::WorkAreaPanChanged(double x, double y) {
 }
 
 void TFrameStackWindow::WorkAreaImageChanged(int32_t first, int32_t current) {
-  const bool cineRate = IsCineFrameRate(FCineFrameRate);
-  const double time = cineRate ? first / FCineFrameRate : 0.0;
+  const bool timeRate = KeepsLinkTimes(FCineFrameRate);
+  const double time = timeRate ? first / FCineFrameRate : 0.0;
   const bool source = FEngineReady && LinkDown();
   bool handled = false;
   if (source && FActive && FLinkOptions.LinkByNavigation()) {
     if (FLinkOptions.NavigateByIndex() && FLinkOptions.Automated() == 0 && OnLinkedImageStep) {
       const int32_t delta = first - FLinkedImageIndex;
       FLinkedImageIndex = first;
-      if (cineRate) FLinkedTime = time;
+      if (timeRate) FLinkedTime = time;
       OnLinkedImageStep(this, delta);
       handled = true;
     } else if (FLinkOptions.NavigateByPosition() && FLinkOptions.Automated() == 0 && OnLinkedPositionStep) {
@@ -133,9 +133,12 @@ void TFrameStackWindow::WorkAreaImageChanged(int32_t first, int32_t current) {
       OnLinkedPositionStep(this, FPositionKind, position - FLinkedPosition);
       FLinkedPosition = position;
       handled = true;
-    } else if (FLinkOptions.NavigateByTime() && FLinkOptions.Automated() == 1 && OnLinkedTimeStep && cineRate) {
-      OnLinkedTimeStep(this, time - FLinkedTime);
-      FLinkedTime = time;
+    } else if (FLinkOptions.NavigateByTime() && FLinkOptions.Automated() == 1 && OnLinkedTimeStep &&
+               FCineFrameRate > 0) {
+      // Without a cine frame rate there is no time to step by (index / 0).
+      const double stepTime = first / FCineFrameRate;
+      OnLinkedTimeStep(this, stepTime - FLinkedTime);
+      FLinkedTime = stepTime;
       FLinkedImageIndex = first;
       handled = true;
     }
@@ -227,8 +230,8 @@ void TFrameStackWindow::WorkAreaPresentationStateApplied(int32_t index) {
 
 void TFrameStackWindow::WorkAreaEngineWindow(platform::WindowHandle engine) {
   FEngineWindow = engine;
-  // The information overlay's state reaches the engine through the info button.
-  if (engine != 0) Post(msg::kInformationOverlay, 0, tbInfo->Down() ? 1 : 0);
+  // The information overlay's state reaches the engine through the info button's handler.
+  if (engine != 0) tbInfoClick(nullptr);
 }
 
 void TFrameStackWindow::WorkAreaReconstructionCursor(bool on) {
@@ -391,6 +394,7 @@ void TFrameStackWindow::WorkAreaWheelOutside(const TPoint& point, uint16_t delta
 void TFrameStackWindow::WorkAreaLeftDown(int32_t x, int32_t y) {
   static const std::pair<int, int> pressed[] = {{8, 7},   {10, 9},  {12, 11}, {14, 13}, {16, 15}, {18, 19},
                                                 {20, 21}, {22, 23}, {24, 25}, {26, 27}, {33, 34}, {36, 35}};
+  // A click in the work area activates the frame (what WM_PARENTNOTIFY does on Windows).
   Activate(0);
   const int cursor = FWorkArea->Cursor();
   if (cursor == cursor_id::kPolygon) FPendingTwoClickTool = 1;

@@ -5,6 +5,8 @@
 
 #include "gui/widgets/DragDrop.h"
 #include "gui/widgets/FreeMatrixControl.h"
+#include "gui/widgets/StartupResources.h"
+#include "gui/startup/TResourceInitialization.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "fileset/proxy/FileAccessProxies.h"
 #include "platform/windows/Messages.h"
@@ -207,7 +209,13 @@ void TFrameStackWindow::ChooseCellForWindow(int x, int y, bool header) {
   std::vector<bool> filled;
   if (!GetCellLayout || !GetCellLayout(rows, columns, filled)) return;
   auto chooser = std::make_unique<app::TFreeMatrixControl>(nullptr, header, rows, columns);
-  chooser->ApplyGuiResources(nullptr);
+  // The chooser is dressed by the start-up record's resources, as the frame is.
+  if (auto* full = dynamic_cast<app::TResourceInitialization*>(FGuiRecord)) {
+    app::TStartupResources resources(full);
+    chooser->ApplyGuiResources(&resources);
+  } else {
+    chooser->ApplyGuiResources(nullptr);
+  }
   for (size_t i = 0; i < filled.size(); ++i) chooser->SetCellState(int(i), filled[i]);
   // Kept inside the monitor nearest to the point.
   if (TMonitor* monitor = Screen ? Screen->MonitorFromPoint(TPoint{x, y}) : nullptr) {

@@ -85,8 +85,8 @@ void TFrameStackWindow::ApplyGuiSettings(app::iRESOURCE_INITIALIZATION* record) 
                                   L"cCOEarlierStudies"};
   for (uint8_t i = 0; i < 4; ++i)
     FChronoColors[i] = Once(s.chrono[i], [&] { return colour(chronoNames[i], ChronologicalColor(i)); });
-  // The hint label keeps its right-hand place beside the buttons (see psToolsResize) rather
-  // than filling the bar over them.
+  // The hint label keeps its right-hand place beside the buttons (see psToolsResize): filling
+  // the bar, it lay over the buttons and took their clicks.
   lblVOIHint->SetAlign(alRight);
   lblVOIHint->Font.Color = colour(L"cVOIHintText", lblVOIHint->Font.Color);
   lblVOIHint->FontChanged();
@@ -111,7 +111,8 @@ void TFrameStackWindow::ApplyGuiSettings(app::iRESOURCE_INITIALIZATION* record) 
     } catch (const std::runtime_error&) {
       // A bitmap the page names is missing from the images module (a later frame stops at the
       // same place): the pictures loaded so far stay, the other buttons keep their built-in
-      // pictures.
+      // pictures. Let through, the error stopped the window's settings half-way and the stack
+      // window was never made: one missing picture kept every stack from opening.
     }
     pnlTools->SetHeight(tbTools->ButtonHeight + 4);
     pnlNavigator->SetHeight(tbNavigatorServices->ButtonHeight + 4);

@@ -359,8 +359,9 @@ void TFrameStackWindow::SwitchTool(platform::WParam wParam, platform::LParam lPa
       if (lines && lines->SendTo(FEngineWindow)) {
         FReferenceLineSource = false;
       } else {
-        // The frame becomes the source: one redraw then. At each further step of the source
-        // nothing on its own picture changes, so no second drawing of the same step.
+        // The frame becomes the source: one redraw then. For speed: at each further step of the
+        // source nothing on its own picture changes, so its engine is not asked to draw the same
+        // picture again.
         if (!FReferenceLineSource) Post(msg::kRedraw, 0, 0);
         FReferenceLineSource = true;
       }
@@ -502,6 +503,8 @@ void TFrameStackWindow::EnterReconstructionMode() {
 void TFrameStackWindow::LeaveReconstructionMode() {
   tbPS->SetEnabled(true);
   tbInfo->SetEnabled(true);
+  // A one-image stack keeps its navigator button hidden, as its readiness left it: shown again
+  // here, it offered a navigator with nothing to step through.
   tbNavigator->SetVisible(FImageCount > 1);
   tbEdgeEnhancement->SetVisible(true);
   for (TToolButton* b : {tbPosition, tbThickness, tbSlabPointing}) b->SetVisible(false);
@@ -538,7 +541,6 @@ void TFrameStackWindow::SyncContextMenu(int32_t imageIndex) {
   menu.SetFrameState(tbNavigator->Visible() && tbNavigator->Enabled(), tbMPR->Visible(), tbMPR->Down(),
                      ShowsImageMatrix(), tbLink->Visible(), tbLink->Enabled(), KeyImageTile, tbAddKeyImage->Visible(),
                      app::SessionNumber() != -1);
-  if (app::SessionNumber() != -1) SyncLossyItems(menu);
   menu.SetMPRModeEnabled(tbMPR->Enabled());
   menu.SetLinkModeChecked(tbLink->Down());
   menu.SetZoomModeChecked(tbZoom->Down());
@@ -552,8 +554,9 @@ void TFrameStackWindow::SyncContextMenu(int32_t imageIndex) {
   menu.SetMPRPositionChecked(tbPosition->Down());
   menu.SetMPRThicknessChecked(tbThickness->Down());
   menu.SetMPRSlabPointingChecked(tbSlabPointing->Down());
-  menu.SetPaletteModeChecked(tbPaletteColor->Down());
   menu.SetInverseChecked(IsInverse());
+  menu.SetPaletteModeChecked(tbPaletteColor->Down());
+  if (app::SessionNumber() != -1) SyncLossyItems(menu);
   menu.RefreshModeDependentItems();
   // Show Composer only while the run's composer runs.
   if (TTntMenuItem* composer = menu.ItemByName(L"imDicomPrint_ShowComposer"))
@@ -661,9 +664,10 @@ uint32_t TFrameStackWindow::CheckedMprProjection() const {
   return msg::kProjectionWeightedMaximum;
 }
 
-bool TFrameStackWindow::IsMprMipProjection() const {
-  // The projection the reconstruction shows, not merely whether the menu offers a MIP item
-  // (it always does in reconstruction mode).
+bool TFrameStackWindow::IsMprMipMode() const {
+  // The projection the reconstruction shows, not merely whether the menu offers a MIP item:
+  // it always does in reconstruction mode, and every reconstruction series was then made as
+  // a maximum intensity projection.
   if (!ReconstructionMode()) return false;
   const uint32_t projection = CheckedMprProjection();
   return projection == msg::kProjectionMaximum || projection == msg::kProjectionWeightedMaximum;

@@ -362,7 +362,8 @@ void TFrameStackWindow::ConnectWorkArea() {
   };
   // The wheel comes to the frame under the pointer, where a desktop gives it to the focused
   // (active) frame: the frame turned is made the active one first, so that the frames linked to
-  // it follow its steps as they follow a click's.
+  // it follow its steps as they follow a click's (a wheel over the inactive one of two linked
+  // frames moved it alone, and they drifted apart).
   w->OnWorkAreaWheelTaken = [this](TObject*) {
     if (!FActive) Activate(0);
   };

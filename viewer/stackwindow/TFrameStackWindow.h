@@ -395,7 +395,7 @@ class TFrameStackWindow : public TFrame {
   // The reconstruction projection the context menu has checked (an engine projection code).
   uint32_t CheckedMprProjection() const;
   // In reconstruction mode with a maximum-intensity projection (plain or weighted).
-  bool IsMprMipProjection() const;
+  bool IsMprMipMode() const;
   TsgCalibrationTool& CalibrationWrapper() { return FCalibration; }
   TsgAnnotationEditor& AnnotationEditor() { return FAnnotationEditor; }
   // The window's life: its owner ends it when the window goes, and keeps the window until its
@@ -415,6 +415,8 @@ class TFrameStackWindow : public TFrame {
   // false without a client area, with one cell or with a maximized cell.
   std::function<bool(int& rows, int& columns, std::vector<bool>& filled)> GetCellLayout;
   std::function<int(int x, int y, bool noHighlight)> CellIndexAtScreenPoint;
+  // The client area's active cell, asked of the main window; -1 for none.
+  std::function<int()> ActiveCellIndex;
   std::function<void(int from, int to)> MoveCell;
   // Whether the main window's link button is down (the reset tells the engine both links).
   std::function<bool()> IsMainWindowLinkDown;
@@ -501,7 +503,8 @@ class TFrameStackWindow : public TFrame {
   // (F5 set to a tool runs the tool, not the Full Range window too).
   std::function<bool(uint16_t key, TShiftState shift)> IsToolShortcut;
   // The F6 key's preset counter of this frame (starts at 1, wraps to 1).
-  int32_t PresetKeyCounter() const { return FPresetKeyCounter; }
+  // The F6 preset counter, one for all frames of the process (starts at 1).
+  static int32_t& PresetKeyCounter();
 
   // Context-menu commands (the wrapper's events; the item is the sender).
   void OnMenuLink(TObject* item);
@@ -549,7 +552,7 @@ class TFrameStackWindow : public TFrame {
   const std::vector<int32_t>& Marks() const { return FMarks; }
   // The images shown at once: the image matrix while the matrix tool is shown and down and no
   // image of it is enlarged alone, else 1.
-  int32_t ShownImageCount() const {
+  int32_t GetShownImageCount() const {
     return tbMatrix->Visible() && tbMatrix->Down() && !FMatrixOff ? std::max(FColumns, 1) * std::max(FRows, 1) : 1;
   }
   // The palette choice: colour on, the preset in use (its index in the preset set, -1 none),
@@ -761,7 +764,6 @@ class TFrameStackWindow : public TFrame {
   TsgCalibrationTool FCalibration;
   TsgAnnotationEditor FAnnotationEditor;
   TPoint FPopupScreenPoint;
-  int32_t FPresetKeyCounter = 1;
   int FSavedCursor = 0;
   bool FInfoShownBefore = false;
   std::unique_ptr<iDICOM_INFO_PANEL> FDicomInfo;

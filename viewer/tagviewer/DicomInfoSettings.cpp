@@ -13,6 +13,8 @@ std::unique_ptr<TBitmap> LoadToolBitmap(platform::ResourceModuleHandle module, c
   picture->SetPixelFormat(pf24bit);
   picture->Transparent = true;
   picture->TransparentMode = tmAuto;
+  // A bitmap the images module lacks leaves its button without that picture: raised, the error
+  // stopped the panel's settings half-way and the stack window showing the panel failed.
   if (!picture->LoadFromResourceName(module, name)) return nullptr;
   picture->SetPixelFormat(pf24bit);
   const TColor transparent = picture->Canvas()->Pixel(0, picture->Height() - 1);
@@ -130,6 +132,8 @@ void TfrmDICOMInfo::LoadInfoToolBarPictures(const std::wstring& section, TToolBa
     bar->Images = normal;
     bar->ShowCaptions = false;
   }
+  if (hot->Count() > 0) bar->HotImages = hot;
+  if (disabled->Count() > 0) bar->DisabledImages = disabled;
   bar->AlignControls();
 }
 

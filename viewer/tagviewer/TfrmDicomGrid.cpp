@@ -273,8 +273,8 @@ int TfrmDicomGrid::HeaderColumnAt(int gridColumn, int x) const {
   if (gridColumn >= 1) return gridColumn + 1;
   const TRect cell = gInfo->CellRect(0, gInfo->FixedRows() - 1);
   const int half = (cell.Right - cell.Left) / 2;
-  // The left half is drawn from the left edge to left + w / 2 - 1, both included.
-  return x <= cell.Left + half - 1 ? W::cGroup : W::cElement;
+  // The group column left of left + w / 2 - 1, the element column from there on.
+  return x < cell.Left + half - 1 ? W::cGroup : W::cElement;
 }
 
 void TfrmDicomGrid::gInfoMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {

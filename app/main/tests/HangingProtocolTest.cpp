@@ -279,6 +279,11 @@ TEST_F(HangingProtocols, LayoutPlacesAndShowsStacksByKey) {
   EXPECT_EQ(form_->FClientArea->FindFirstEmptyCell(), 0);
   EXPECT_EQ(CellOf(a), -1);
   EXPECT_EQ(CellOf(b), -1);
+  // A negative count is no matrix the area takes: the cells are emptied and the matrix stays.
+  form_->SetLayout(-1, 2);
+  EXPECT_EQ(form_->FClientArea->CellCount(), 4);
+  EXPECT_EQ(form_->FMatrixColumns, 2);
+  EXPECT_EQ(form_->FMatrixRows, 2);
   form_->SetLayout(1, 1);
   EXPECT_EQ(form_->FClientArea->CellCount(), 1);
   EXPECT_EQ(form_->FMatrixColumns, 1);
@@ -490,11 +495,16 @@ TEST_F(HangingProtocols, FlipsAndRotationsTurnThePictureOfTheNamedStack) {
   EXPECT_TRUE(form_->FlipHorizontal(a));
   EXPECT_TRUE(backToFirst());
 
-  // 90 one turn right, -90 (as the unsigned angle) one turn left: back to the start.
+  // 90 one turn right; the angle is unsigned, so 0xFFFFFFA6 ("-90") is 47721857 quarter turns,
+  // one more to the right: half a turn from the start, and 180 brings it back.
   EXPECT_TRUE(form_->Rotate(a, 90));
   const std::vector<uint32_t> right = settled();
   EXPECT_NE(right, first);
   EXPECT_TRUE(form_->Rotate(a, static_cast<uint32_t>(-90)));
+  const std::vector<uint32_t> half = settled();
+  EXPECT_NE(half, first);
+  EXPECT_NE(half, right);
+  EXPECT_TRUE(form_->Rotate(a, 180));
   EXPECT_TRUE(backToFirst());
   // 270 three turns right, the same picture as one turn left; 360 and 89 none.
   EXPECT_TRUE(form_->Rotate(a, 270));
@@ -512,13 +522,16 @@ TEST_F(HangingProtocols, ButtonAndMenuApplyTheRememberedProtocolOfTheCurrentStud
   ASSERT_NO_FATAL_FAILURE(Open());
   ASSERT_NO_FATAL_FAILURE(ChooseFirstStudy());
   RecordingProxy proxy;
-  // Without a proxy there is no menu, and the button does nothing.
-  EXPECT_EQ(form_->m_HPPopupMenu, nullptr);
+  // The button's drop-down menu is the form's from the start; without a proxy it stays empty
+  // and the button does nothing.
+  ASSERT_TRUE(form_->m_HPPopupMenu);
+  EXPECT_EQ(form_->tbHP->DropdownMenu, form_->m_HPPopupMenu);
   form_->tbHPClick(nullptr);
   EXPECT_FALSE(form_->BuildHPMenu(0));
+  form_->m_HPPopupMenuPopup(nullptr);
+  EXPECT_EQ(form_->m_HPPopupMenu->Items()->Count(), 0);
 
   form_->SetHPStub(&proxy);
-  ASSERT_TRUE(form_->m_HPPopupMenu);
   EXPECT_EQ(form_->tbHP->DropdownMenu, form_->m_HPPopupMenu);
   const int study = form_->FStudyBoxFrameSet->FirstExpandedStudy();
   ASSERT_GE(study, 0);
@@ -700,6 +713,27 @@ struct StandInProgram {
 };
 
 }  // namespace
+
+// A stack key is looked up in the references the file set keeps, not in the records: without
+// them no stack is found and none is placed, though the records hold the key.
+TEST_F(HangingProtocols, AStackIsFoundThroughTheFileSetsReferences) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  int patient = -1, study = -1, series = -1, stack = -1;
+  ASSERT_TRUE(form_->FindStackReference(shown_[1], patient, study, series, stack));
+  const auto* reference = form_->FFileSet.GetStackReference(shown_[1]);
+  ASSERT_NE(reference, nullptr);
+  EXPECT_EQ(patient, reference->GetPatientIndex());
+  EXPECT_EQ(study, reference->GetStudyIndex());
+  EXPECT_EQ(series, reference->GetSeriesIndex());
+  EXPECT_EQ(stack, reference->GetStackIndex());
+
+  form_->FFileSet.ClearReferences();
+  EXPECT_FALSE(form_->FindStackReference(shown_[1], patient, study, series, stack));
+  form_->SetLayout(1, 1);
+  EXPECT_FALSE(form_->PlaceStack(shown_[1].c_str(), 0, 0, 1, 1));
+  EXPECT_EQ(CellOf(shown_[1]), -1);
+  form_->FFileSet.RebuildReferences();
+}
 
 TEST_F(HangingProtocols, ASelectedTileRemembersTheFirstProtocolThatFitsItsStack) {
   ASSERT_NO_FATAL_FAILURE(Open());

@@ -242,15 +242,17 @@ TEST_F(MainWindowDisplay, FillMatrixFollowsTheActiveWindowAndTheRangeRules) {
   EXPECT_EQ(Cells(), std::vector<int>({4, 5, 6, 7}));
   EXPECT_EQ(Area().GetActiveCellIndex(), 2);
 
-  // ShowStackRange: the active stack may be any shown one; one past the run is refused and
-  // leaves the matrix empty, as are starts and actives outside the stacks.
+  // ShowStackRange: the active stack may be any shown one or the one just past the run (then
+  // none is activated); two past the run is refused and leaves the matrix empty, as are starts
+  // and actives outside the stacks.
   struct Case {
     int start, active;
     bool shown;
     std::vector<int> cells;
   };
   const Case cases[] = {
-      {2, 5, true, {2, 3, 4, 5}},  {2, 6, false, {-1, -1, -1, -1}}, {2, 1, false, {-1, -1, -1, -1}},
+      {2, 5, true, {2, 3, 4, 5}},  {2, 6, true, {2, 3, 4, 5}},      {2, 7, false, {-1, -1, -1, -1}},
+      {2, 1, false, {-1, -1, -1, -1}},
       {6, 7, true, {4, 5, 6, 7}},  {8, -1, false, {-1, -1, -1, -1}}, {-1, -1, false, {-1, -1, -1, -1}},
       {0, -1, true, {0, 1, 2, 3}},
   };

@@ -107,8 +107,9 @@ TEST(PatientCaption, DesignTextsUntilTheFirstPatient) {
 }
 
 // The caption shows Patient's Sex as the file holds it, as the image overlay does: an unsound
-// long value is not cut to a code it does not hold ("Falso" is not "F"). A one-letter value is
-// also the letter the navigator's patient row shows.
+// long value is not cut to a code it does not hold ("Falso" is not "F"). A one-letter value
+// that does not start with a blank is also the letter the navigator's patient row shows (the
+// row takes the stored text's first character).
 TEST(PatientCaption, SexIsTheValueTheFileHolds) {
   struct Case {
     const char* stored;
@@ -118,7 +119,8 @@ TEST(PatientCaption, SexIsTheValueTheFileHolds) {
                         {"", ""},     {"  ", ""},  {"m", "m"},  {"\tF\r", "F"}};
   for (const Case& c : cases) {
     EXPECT_EQ(PatientSexText(c.stored), c.shown) << "[" << c.stored << "]";
-    if (std::string(c.shown).size() > 1) continue;
+    if (std::string(c.shown).size() > 1 || (c.stored[0] != '\0' && static_cast<unsigned char>(c.stored[0]) <= ' '))
+      continue;
     ORN_dicomdir::TanPatientInfoObj<char> row;
     row.SetSex(c.stored);
     EXPECT_EQ(PatientSexText(c.stored), row.m_Sex ? std::string(1, row.m_Sex) : std::string()) << c.stored;

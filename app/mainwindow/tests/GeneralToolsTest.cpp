@@ -92,10 +92,10 @@ TEST_F(GeneralTools, TheGuiSetUpMakesTheFrameRightOfTheToolButtons) {
   Application->ProcessMessages();
   EXPECT_GE(form_->FGeneralTools->Left(), form_->tbPatients->Left());
   EXPECT_LE(form_->FGeneralTools->Left() + form_->FGeneralTools->Width(), form_->pnlToolButtons->Width());
-  // The tools left out are named on the message line.
+  // The tools left out are named on no message line.
   const std::wstring line = form_->FMessagePanel->lblMessage->Caption();
-  EXPECT_NE(line.find(L"Broken"), std::wstring::npos) << platform::WideToUtf8(line);
-  EXPECT_NE(line.find(L"bad name"), std::wstring::npos) << platform::WideToUtf8(line);
+  EXPECT_EQ(line.find(L"Broken"), std::wstring::npos) << platform::WideToUtf8(line);
+  EXPECT_EQ(line.find(L"bad name"), std::wstring::npos) << platform::WideToUtf8(line);
 
   // A second frame replaces the first.
   EXPECT_TRUE(form_->CreateGeneralTools(20, 20));

@@ -141,7 +141,8 @@ TEST_F(HangingProtocolSearch, ALayoutDuringTheWaitEndsTheSearchWithoutTouchingCe
   EXPECT_EQ(target->Zooms + later->Zooms, 1);
 }
 
-TEST_F(HangingProtocolSearch, RotationTakesTheAngleModulo360AsSignedQuarterTurns) {
+// The angle is unsigned: its whole quarter turns, taken modulo 4 (four turns are none).
+TEST_F(HangingProtocolSearch, RotationTakesTheUnsignedAngleInWholeQuarterTurns) {
   struct Turns : DisplayWindow {
     using DisplayWindow::DisplayWindow;
     std::vector<int> Asked;
@@ -155,8 +156,8 @@ TEST_F(HangingProtocolSearch, RotationTakesTheAngleModulo360AsSignedQuarterTurns
   window.Study = 0, window.Series = 0, window.Stack = 0;
   area_->Cells = {&window};
   const std::pair<uint32_t, int> cases[] = {{90, 1},   {180, 2},  {270, 3},  {360, 0},
-                                            {45, 0},   {89, 0},   {450, 1},  {static_cast<uint32_t>(-90), -1},
-                                            {static_cast<uint32_t>(-270), -3}, {0xFFFFFFFFu, 0}};
+                                            {45, 0},   {89, 0},   {450, 1},  {static_cast<uint32_t>(-90), 1},
+                                            {static_cast<uint32_t>(-270), 3}, {0xFFFFFFFFu, 2}};
   for (const auto& [degrees, turns] : cases) {
     window.Asked.clear();
     EXPECT_TRUE(form_->Rotate(keys_[0].c_str(), degrees)) << degrees;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include "app/mainwindow/NavigatorStyle.h"
@@ -290,12 +291,12 @@ TEST_F(MainWindowLook, BaseIniValuesPollingHelpPathAndPlacement) {
   EXPECT_EQ(opened, "/tmp/guide.pdf");
 }
 
-TEST_F(MainWindowLook, MissingVersionRecordKeepsTheVersionLabel) {
+TEST_F(MainWindowLook, MissingVersionRecordRaisesItsErrorAndKeepsTheVersionLabel) {
   app::TsgVersionInfoSet<std::wstring> empty;
   empty.Clear();
   StartupRecord record("", "");
   record.versions = &empty;
-  form_->ApplyGuiResources(&record, nullptr, nullptr);
+  EXPECT_THROW(form_->ApplyGuiResources(&record, nullptr, nullptr), std::range_error);
   EXPECT_EQ(form_->lblVersion->Caption(), L"Version: 5.6");
   // A record whose resource holds no FileVersion says so: the test program has no version
   // resource, so its record reads "Unavailable".
@@ -336,7 +337,7 @@ TEST_F(MainWindowLook, ToolBarsSkinnedFromTheMainFormPage) {
       L"<tbPatientInfo normal_il=\"ilNormal24x24\" store_il=\"ilStore24x24\" hot_il=\"ilHot24x24\" "
       L"disabled_il=\"ilDisabled24x24\" button_width=\"28\" button_height=\"28\">"
       L"<tbNextPatient image=\"MENU_ROTRIGHT\"/></tbPatientInfo>"
-      L"<popupBitmaps><pmiAbout bitmap=\"MENU_EDIT\"/><pmiHelp bitmap=\"NO_SUCH\"/></popupBitmaps>"
+      L"<popupBitmaps><pmiAbout bitmap=\"MENU_EDIT\"/><pmiHelp/></popupBitmaps>"
       L"</GUI_MAIN_FORM>";
   record.pages[L"GUI_MENU_ITEMS"] =
       L"<GUI_MENU_ITEMS><about_popup><pmiAbout value=\"About...\"/></about_popup><dicom_print/></GUI_MENU_ITEMS>";
@@ -353,7 +354,18 @@ TEST_F(MainWindowLook, ToolBarsSkinnedFromTheMainFormPage) {
   EXPECT_EQ(form_->pmiAbout->Caption(), L"About...");
   EXPECT_EQ(form_->pmiHelp->Caption(), L"help...");
   EXPECT_TRUE(form_->pmiAbout->HasBitmap());
-  EXPECT_FALSE(form_->pmiHelp->HasBitmap());  // missing bitmap: the configuration goes on
+  EXPECT_FALSE(form_->pmiHelp->HasBitmap());  // no bitmap named
+}
+
+// A menu bitmap the images module lacks: the load's error leaves the configuration.
+TEST_F(MainWindowLook, AMissingMenuBitmapLeavesTheConfiguration) {
+  StartupRecord record("", "");
+  record.module = module_;
+  record.pages[L"GUI_MAIN_FORM"] =
+      L"<GUI_MAIN_FORM><popupBitmaps><pmiHelp bitmap=\"NO_SUCH\"/></popupBitmaps></GUI_MAIN_FORM>";
+  record.pages[L"GUI_MENU_ITEMS"] = L"<GUI_MENU_ITEMS><about_popup><pmiAbout value=\"About...\"/></about_popup></GUI_MENU_ITEMS>";
+  EXPECT_THROW(form_->ApplyGuiResources(&record, nullptr, nullptr), std::runtime_error);
+  EXPECT_FALSE(form_->pmiHelp->HasBitmap());
 }
 
 TEST_F(MainWindowLook, WithoutMainFormPageListsAndToolBarsStay) {

@@ -2,6 +2,8 @@
 // English module's bitmap resources (16 x 16 on a magenta ground).
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <memory>
 #include <string>
 
@@ -80,7 +82,8 @@ TEST_F(Skinning, DefaultsAndClampedSizes) {
   const Case cases[] = {{L"", 24, 24},
                         {L"button_height=\"5\" button_width=\"2\"", kMinimumButtonSize, kMinimumButtonSize},
                         {L"button_height=\"-40\"", 24, kMinimumButtonSize},
-                        {L"button_height=\"x\"", 24, 24}};
+                        // Letters read as 0 (the leading decimal value), clamped as any small size.
+                        {L"button_height=\"x\"", 24, kMinimumButtonSize}};
   for (const Case& c : cases) {
     Skin(L"<tbX " + c.attributes + L"><tbZoom image=\"MENU_ZOOM\"/></tbX>");
     EXPECT_EQ(bar_->ButtonWidth, c.width);
@@ -232,20 +235,33 @@ TEST_F(MenuSkinning, EmptyOrBrokenSectionKeepsTheCaptions) {
   }
 }
 
-TEST_F(MenuSkinning, BitmapsFromTheModuleAMissingOneKeepsTheDesignedPicture) {
-  TBitmap designed;
-  designed.SetSize(3, 3);
-  about_->SetBitmap(&designed);
+TEST_F(MenuSkinning, BitmapsFromTheModuleSeparatorsSkipped) {
   help_->ImageIndex = 4;
-  ApplyMenuBitmaps(module_, L"<popupBitmaps><pmiHelp bitmap=\"MENU_ZOOM\"/><pmiAbout bitmap=\"NO_SUCH\"/>"
+  ApplyMenuBitmaps(module_, L"<popupBitmaps><pmiHelp bitmap=\"MENU_ZOOM\"/><N1 bitmap=\"MENU_PAN\"/>"
                             L"<pmiSub bitmap=\"MENU_PAN\"/></popupBitmaps>",
                    menu_);
   ASSERT_TRUE(help_->HasBitmap());
   EXPECT_EQ(help_->Bitmap()->Width(), 16);
   EXPECT_EQ(help_->ImageIndex, -1);
-  EXPECT_EQ(about_->Bitmap()->Width(), 3);
   EXPECT_TRUE(sub_->HasBitmap());
   EXPECT_FALSE(line_->HasBitmap());
+}
+
+// A bitmap the module lacks raises the load's error: the items before it have theirs, the
+// failing one keeps its designed picture and the items after it are not reached.
+TEST_F(MenuSkinning, AMissingBitmapRaisesItsError) {
+  TBitmap designed;
+  designed.SetSize(3, 3);
+  about_->SetBitmap(&designed);
+  EXPECT_THROW(ApplyMenuBitmaps(module_,
+                                L"<popupBitmaps><pmiHelp bitmap=\"MENU_ZOOM\"/><pmiAbout bitmap=\"NO_SUCH\"/>"
+                                L"<pmiSub bitmap=\"MENU_PAN\"/></popupBitmaps>",
+                                menu_),
+               std::runtime_error);
+  ASSERT_TRUE(help_->HasBitmap());
+  EXPECT_EQ(help_->Bitmap()->Width(), 16);
+  EXPECT_EQ(about_->Bitmap()->Width(), 3);
+  EXPECT_FALSE(sub_->HasBitmap());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "browser/navigator/TFormDICOMDIRNavigator.h"
 #include "browser/navigator/tests/NavigatorFixture.h"
 #include "dicom/entities/records/TanPatientIE.h"
@@ -121,6 +123,14 @@ TEST_F(NavigatorForm, ShowModalReturnsTheChoiceOnOkAndCancelOnClose) {
   }
 }
 
+// Indexes beyond the file set raise the record sets' range error out of the constructor.
+TEST_F(NavigatorForm, IndexesBeyondTheFileSetRaiseTheRangeError) {
+  for (const Indexes& open : {Indexes{3, 0, 0}, Indexes{0, 1, 0}}) {
+    Indexes i = open;
+    EXPECT_THROW(TFormDICOMDIRNavigator(nullptr, Set(), &i.patient, &i.study, &i.stack), std::out_of_range) << open;
+  }
+}
+
 TEST_F(NavigatorForm, PatientWithoutStudiesShowsEmptyLevels) {
   browser_testing::ThreePatientFileSet own;
   own.Set().GetDicomDir()->Patients().At(2)->FStudies.EraseAt(0);
@@ -194,6 +204,11 @@ TEST_F(NavigatorForm, LevelsLayOutToTheirRowsAndShowCellTexts) {
   TFrameStackLevel stacks(nullptr, TNavigatorStyle());
   stacks.LoadStacks(Set().GetDicomDir()->Patients().At(0)->FStudies.At(0));
   EXPECT_EQ(stacks.Height(), 3 * 25 + 1 + stacks.pnlDetailes->Height());
+  // The laid-out width is the frame's least: a narrower width is not taken.
+  const int laidOut = stacks.Width();
+  EXPECT_EQ(stacks.Constraints.MinWidth, laidOut);
+  stacks.SetWidth(laidOut - 50);
+  EXPECT_EQ(stacks.Width(), laidOut);
   const auto& patient = form.m_PatientLevel->m_Rows[1];
   EXPECT_EQ(form.m_PatientLevel->CellText(patient, 0), L"2");
   EXPECT_EQ(form.m_PatientLevel->CellText(patient, 1), L"Bravo^Bob");

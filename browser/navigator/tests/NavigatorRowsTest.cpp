@@ -61,12 +61,13 @@ TEST(NavigatorTimeText, DicomTimesBecome24HourTimes) {
   }
 }
 
-TEST(NavigatorRows, SexIsTheFirstLetterAfterTrimming) {
+// Blank text gives 0; otherwise the first character of the text as it stands, blank or not.
+TEST(NavigatorRows, SexIsTheFirstCharacterOfANonBlankText) {
   struct Case {
     const char* value;
     char sex;
   };
-  for (const Case& c : {Case{"M", 'M'}, Case{" F", 'F'}, Case{"O ", 'O'}, Case{"", 0}, Case{"   ", 0}, Case{"\t\n", 0}}) {
+  for (const Case& c : {Case{"M", 'M'}, Case{" F", ' '}, Case{"O ", 'O'}, Case{"", 0}, Case{"   ", 0}, Case{"\t\n", 0}}) {
     TanPatientInfoObj<char> row;
     row.SetSex(c.value);
     EXPECT_EQ(row.m_Sex, c.sex) << "[" << c.value << "]";

@@ -76,8 +76,8 @@ TEST_F(StudiesPanelTest, WindowsAreFoundByBoxAndVisibleIndex) {
   EXPECT_EQ(panel_->GetStackIndexByWindow(0x1234, 0), 4);
   EXPECT_EQ(panel_->FindStudyByWindow(0x1234), 2);
   EXPECT_EQ(panel_->FindStudyByWindow(0x5678), 1);
-  // The closed box's stack is not among the stacks the user can see: no global index.
-  EXPECT_EQ(panel_->GetStackIndexByWindow(0x5678, 0), -1);
+  // The closed box's window gets the count of the enabled boxes before it plus its index there.
+  EXPECT_EQ(panel_->GetStackIndexByWindow(0x5678, 0), 3 + 1);
   EXPECT_EQ(panel_->GetStackIndexByWindow(0x9999, 0), -1);
   EXPECT_EQ(panel_->GetStackIndexByWindow(0x1234, 2), 4);
   // Every global index names the tile that holds the window.

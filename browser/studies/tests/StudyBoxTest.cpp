@@ -206,6 +206,8 @@ TEST_F(StudyBoxInsertionTest, NewStackLandsAtItsIndexAndRenumbersTheSeriesBelow)
   EXPECT_EQ(selected, (std::vector<iSTACK_TILE*>{Set().At(2)}));
   EXPECT_EQ(Set().At(2)->images, 5);
   EXPECT_TRUE(Set().At(2)->description.empty());  // inserted tiles get no description
+  // Its key-image stack index is the next-tile counter (3), not the stack index it came under.
+  EXPECT_EQ(Set().At(2)->keyImageStackIndex, 3);
   EXPECT_EQ(Set().At(0)->series, 0);
   EXPECT_EQ(Set().At(1)->series, 1);
   EXPECT_EQ(Set().At(3)->series, 3);  // C moved down one series
@@ -280,6 +282,9 @@ TEST_F(StudyBoxKeyImageTest, FirstKeyImageAddsTheTileAndTheButton) {
   EXPECT_TRUE(box_->tbKeyImagesStack->Visible());
   EXPECT_TRUE(box_->ToolButton5->Visible());
   EXPECT_EQ(box_->TrackBarStadyNavigator->Max(), max + 1);
+  // The key-image tile takes the next-tile counter, which stays.
+  EXPECT_EQ(Set().At(2)->keyImageStackIndex, 2);
+  EXPECT_EQ(box_->NextTile(), 2);
   box_->HandleKeyImageAdded(nullptr, 0, nullptr, Set().At(0));  // a second one refills the tile
   EXPECT_EQ(Set().Count(), 3);
   EXPECT_EQ(Set().At(2)->images, 2);
@@ -312,6 +317,19 @@ TEST_F(StudyBoxKeyImageTest, RemovalWithoutKeyImageTileRemovesNoTile) {
   EXPECT_TRUE(box_->HandleKeyImageRemoved(L"1.2.3"));
   EXPECT_EQ(Set().Count(), 2);
   EXPECT_TRUE(Set().removed.empty());
+}
+
+// The title's dynamic hint is keyed by the title in the ANSI code page (CP1252 here).
+TEST_F(StudyBoxTest, TitleHintKeyIsTheTitleInTheAnsiCodePage) {
+  std::string key;
+  std::wstring text;
+  fake_.host.SetDynamicHint = [&](const System::AnsiString& k, const std::wstring& t) {
+    key = k;
+    text = t;
+  };
+  TFrameStudyBox box(nullptr, -1, 1, 7, L"M\u00fcller \u20ac", &fake_.host);
+  EXPECT_EQ(text, L"M\u00fcller \u20ac");
+  EXPECT_EQ(key, std::string("M\xfcller \x80"));
 }
 
 TEST_F(StudyBoxTest, LongTitleShowsItsHint) {

@@ -273,6 +273,10 @@ TEST_F(StudyBoxToolsTest, StudyBoxPageSizesTheHeaderAndTheTexts) {
   EXPECT_EQ(box->Height(), 38);
   EXPECT_EQ(box->ilNormal16x16->Height, 24);
   EXPECT_EQ(box->ilNormal16x16->Width, 32);
+  // The hot and disabled lists hold the pictures too and are attached to the bar.
+  EXPECT_EQ(box->tbSystem->Images, box->ilNormal16x16);
+  EXPECT_EQ(box->tbSystem->HotImages, box->ilHot16x16);
+  EXPECT_EQ(box->tbSystem->DisabledImages, box->ilDisabled16x16);
   EXPECT_EQ(box->GetMaxHeight(), 2 * FakeTile::kHeight + 38);
   EXPECT_EQ(box->CaptionText(), L"Achtung");
   EXPECT_EQ(box->ConfirmText(), L"OK?");

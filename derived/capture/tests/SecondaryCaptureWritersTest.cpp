@@ -249,6 +249,11 @@ TEST_F(SecondaryCaptureWriters, TheWholeSetSearchFindsImagesTheStackWritersRefus
   ASSERT_EQ(file.LoadHeaderFromFile(out, false), "");
   EXPECT_EQ(Text(file, 0x00080060u), "MR");
   EXPECT_EQ(Text(file, 0x00200013u), "7");  // the source image's number, shown on its printed page
+  EXPECT_EQ(Text(file, 0x00080070u), "");  // present, without value
+  // The source series record's character set, the default repertoire's name included.
+  const auto* series = set_->GetDicomDir()->Patients().At(mr.Patient)->FStudies.At(mr.Study)->FSeries.At(mr.Series);
+  EXPECT_EQ(Text(file, 0x00080005u), series->GetSpecificCharacterSet());
+  EXPECT_FALSE(Text(file, 0x00080005u).empty());
   // Copied from the source file: present, without value when the source lacks it.
   EXPECT_EQ(Text(file, 0x00104000u), "");
   EXPECT_NE(file.FDataSet.Find(0x00104000u), nullptr);
@@ -491,11 +496,21 @@ TEST_F(SecondaryCaptureWriters, WithoutTheUidComponentNothingIsWritten) {
     EXPECT_FALSE(capture.CreateSecondaryCapture(*set_, {ct.Patient, ct.Study, ct.Series, ct.Stack}, block.data(),
                                                 int64_t(block.size()), out.string().c_str(), box));
   ASSERT_EQ(boxes.size(), 2u);
-  const std::string lead = TanPrintedImageCapture::kUidGenerationError;
+  const std::string lead = "UID generator was not initialized.";
   EXPECT_EQ(boxes[0].first.rfind(lead, 0), 0u);
   EXPECT_GT(boxes[0].first.size(), lead.size());  // the component's error text follows
   EXPECT_EQ(boxes[0].second, "Error");
   EXPECT_FALSE(fs::exists(out));
+  // The main window's texts, as its language module gives them.
+  TanPrintedImageCapture::TTexts texts;
+  texts.UidGenerationError = "Kein UID-Generator: ";
+  texts.ErrorCaption = "Fehler";
+  boxes.clear();
+  EXPECT_FALSE(capture.CreateSecondaryCapture(*set_, {ct.Patient, ct.Study, ct.Series, ct.Stack}, block.data(),
+                                              int64_t(block.size()), out.string().c_str(), box, texts));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].first.rfind(texts.UidGenerationError, 0), 0u);
+  EXPECT_EQ(boxes[0].second, "Fehler");
 }
 
 TEST(SecondaryCaptureValues, BitsStoredSpacingAndFrameTexts) {

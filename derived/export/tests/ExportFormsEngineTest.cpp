@@ -163,6 +163,26 @@ TEST_F(FormsTest, PathTooLongForTheRecordIsRefusedNotCut) {
   }
 }
 
+// Any negative count the engine posts is a failed film: the Retry/Cancel box comes.
+TEST_F(FormsTest, AnyNegativeCountIsAFailedFilm) {
+  const fs::path folder = Scratch("film-negative");
+  ORN_export::TFormExportAVI form(nullptr);
+  form.Setup(ORN_export::Widen(folder.string()), L"negative");
+  form.OnRequest = [this](const msg::AviExportRequest&, platform::WindowHandle to) {
+    ++requests_;
+    platform::PostMessage(to, msg::kAviExport, 40, platform::LParam(-7));
+  };
+  form.OnShow = [&form](TObject*) { form.lblOk_Click(); };
+  TakeAnsweredMessageBoxFlags();
+  SetMessageBoxAnswers({IDCANCEL});  // the failure box: give up
+  EXPECT_EQ(form.ShowModal(), mrOk);
+  EXPECT_EQ(requests_, 1);
+  EXPECT_FALSE(form.Exporting());
+  const std::vector<uint32_t> boxes = TakeAnsweredMessageBoxFlags();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0] & 0xF, uint32_t(MB_RETRYCANCEL));
+}
+
 TEST_F(FormsTest, WaitEndsWhenTheEngineDies) {
   ASSERT_TRUE(engine_.Open(CtStack(3), 100, 100));
   const fs::path folder = Scratch("film-dead");
@@ -219,6 +239,27 @@ TEST_F(FormsTest, PictureDialogWritesBmpAndGreyJpegWithTheBandOnTop) {
     else
       EXPECT_GT(redness, 100) << probe;
   }
+}
+
+// The automatic export asks for the picture first; its folder is made and a free name chosen
+// when the picture arrives, an older file of the name kept.
+TEST_F(FormsTest, AutomaticExportMakesItsFolderWhenThePictureArrives) {
+  ASSERT_TRUE(engine_.Open(CtStack(3), 120, 80));
+  const fs::path folder = Scratch("automatic") / "made-on-reply";
+  ORN_export::THintExportBMP form(nullptr);
+  form.Setup(ORN_export::Widen(folder.string()), L"auto");
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(form.edFilePath->Text(), ORN_export::Widen((folder / "auto.jpg").string()));
+  form.OnRequestPicture = [this, &folder](platform::WindowHandle to) {
+    ++requests_;
+    EXPECT_TRUE(fs::is_empty(folder.parent_path()));  // nothing made before the picture
+    platform::PostMessage(engine_.Engine(), msg::kPicture, 0, platform::LParam(to));
+  };
+  fs::create_directories(folder.parent_path());
+  EXPECT_EQ(form.ShowModal(), mrOk);
+  EXPECT_EQ(requests_, 1);
+  EXPECT_TRUE(form.Written());
+  EXPECT_TRUE(fs::is_regular_file(folder / "auto.jpg"));
 }
 
 TEST_F(FormsTest, ReplyWhoseByteCountDoesNotFitItsSizeWritesNothing) {
@@ -515,7 +556,7 @@ TEST_F(FormsTest, ProposedNamesLandInAFolderTheUserSeesThenInTheLastOneUsed) {
   EXPECT_EQ(film.edPath->Text(), configured + L"/film.avi");
   ORN_export::THintExportBMP hint(nullptr);
   hint.Setup(L"", L"automatic");
-  EXPECT_EQ(hint.TargetFile(), chosenText + L"/automatic.jpg");
+  EXPECT_EQ(hint.edFilePath->Text(), chosenText + L"/automatic.jpg");
   ORN_export::RememberExportFolder(L"");
 }
 

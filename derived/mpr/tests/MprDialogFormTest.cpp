@@ -94,8 +94,8 @@ TEST(MprDialogForm, SpacingAndCountEntriesDecideEachOther) {
   page.edSliceSpacing->SetText(L"10");
   EXPECT_EQ(d.gui.GetNumberOfSlices(), 10);
   EXPECT_EQ(page.edNumberOfSlices->Text(), L"10");
-  page.SpacingLeft();
-  EXPECT_EQ(page.edSliceSpacing->Text(), L"10,0");
+  page.SpacingLeft();  // the general format
+  EXPECT_EQ(page.edSliceSpacing->Text(), L"10");
   page.edSliceSpacing->SetText(L"4,5");  // the locale's separator
   EXPECT_EQ(d.gui.GetNumberOfSlices(), 21);
   page.edSliceSpacing->SetText(L"2.5");  // and the point
@@ -106,15 +106,17 @@ TEST(MprDialogForm, SpacingAndCountEntriesDecideEachOther) {
     EXPECT_EQ(page.edSliceSpacing->Text(), L"2,5");
   }
 
-  page.edNumberOfSlices->SetText(L"1");  // one slice
-  EXPECT_EQ(d.gui.GetNumberOfSlices(), 1);
+  // A count of 1 leaves the stored spacing: the count reported is still the one it gives.
+  page.edNumberOfSlices->SetText(L"1");
+  EXPECT_EQ(d.gui.GetNumberOfSlices(), 37);
+  EXPECT_EQ(page.edNumberOfSlices->Text(), L"1");
   page.edNumberOfSlices->SetText(L"46");
   EXPECT_EQ(d.gui.GetNumberOfSlices(), 46);
   EXPECT_DOUBLE_EQ(d.gui.GetSliceSpacing(), 2);
 
-  // One slice chosen, then a boundary dragged: the count follows the new range again.
+  // One slice chosen, then a boundary dragged: the field shows the count of the new range.
   page.edNumberOfSlices->SetText(L"1");
-  ASSERT_EQ(d.gui.GetNumberOfSlices(), 1);
+  ASSERT_EQ(page.edNumberOfSlices->Text(), L"1");
   TanCanvasPanel& second = *page.Preview(1);
   const double y = second.SecondBoundary().y1;
   second.MouseDown(50, int(y));
@@ -126,8 +128,8 @@ TEST(MprDialogForm, SpacingAndCountEntriesDecideEachOther) {
   FormatSettings.DecimalSeparator = saved;
 }
 
-// The spacing shown is rounded to five decimals at most, whatever the range shares out.
-TEST(MprDialogForm, TheSpacingShownHasFiveDecimalsAtMost) {
+// The spacing shown is the range shared out, in the general format.
+TEST(MprDialogForm, TheSpacingShownIsInTheGeneralFormat) {
   Dialog d;
   d.gui.SetProjections(Record());
   auto& page = d.page();
@@ -135,10 +137,10 @@ TEST(MprDialogForm, TheSpacingShownHasFiveDecimalsAtMost) {
   page.ChooseProjection(0);
   ASSERT_EQ(d.gui.GetNumberOfSlices(), 31);
   EXPECT_NE(d.gui.GetSliceSpacing(), 3.0);
-  EXPECT_EQ(page.edSliceSpacing->Text(), FormatMprFixed(d.gui.GetSliceSpacing()));
-  EXPECT_EQ(page.edSliceSpacing->Text(), L"3" + std::wstring(1, wchar_t(FormatSettings.DecimalSeparator)) + L"00023");
+  EXPECT_EQ(page.edSliceSpacing->Text(), FormatMprGeneral(d.gui.GetSliceSpacing()));
+  EXPECT_GT(page.edSliceSpacing->Text().size(), 7u);
   page.SpacingLeft();
-  EXPECT_EQ(page.edSliceSpacing->Text(), FormatMprFixed(d.gui.GetSliceSpacing()));
+  EXPECT_EQ(page.edSliceSpacing->Text(), FormatMprGeneral(d.gui.GetSliceSpacing()));
 }
 
 TEST(MprDialogForm, Projection3MirrorsProjection2WithSwappedSides) {
@@ -233,12 +235,12 @@ TEST(MprDialogForm, TheNumberFieldsTakeDigitsPointAndEditingKeysOnly) {
   EXPECT_EQ(page.edSliceSpacing->Text(), L"4.");
   uint16_t enter = 0x0D;
   page.edSliceSpacing->OnKeyDown(page.edSliceSpacing, enter, 0);
-  EXPECT_EQ(page.edSliceSpacing->Text(), FormatMprFixed(d.gui.GetSliceSpacing()));
+  EXPECT_EQ(page.edSliceSpacing->Text(), FormatMprGeneral(d.gui.GetSliceSpacing()));
   // Leaving it for another field does the same.
   page.FocusMovedTo(page.edSliceSpacing);
   page.edSliceSpacing->SetText(L"9");
   page.FocusMovedTo(page.edName);
-  EXPECT_EQ(page.edSliceSpacing->Text(), FormatMprFixed(d.gui.GetSliceSpacing()));
+  EXPECT_EQ(page.edSliceSpacing->Text(), FormatMprGeneral(d.gui.GetSliceSpacing()));
 }
 
 // Texts, colours and pictures of the start-up record: a section replaces its control's text,

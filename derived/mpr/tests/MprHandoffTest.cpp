@@ -95,7 +95,7 @@ struct Handed {
 // The data side as the program's: reads the slice and copies it to its target.
 MprFileCallback CopyingDataSide(Handed& h, std::function<bool(int32_t)> accept = {}) {
   return [&h, accept](const std::string& computed, const std::string& target, int32_t index, bool first, bool last,
-                      const std::string& user, const std::wstring& name, const std::wstring&, bool, double) {
+                      const std::string& user, const std::wstring& name, const std::wstring&, bool) {
     EXPECT_EQ(first, index == 0);
     EXPECT_EQ(user, "Dr. Test");
     EXPECT_EQ(name, L"MPR of CT");
@@ -307,7 +307,7 @@ TEST_F(MprHandoff, AFinalWaitThatTimesOutIsNotLoggedAsSuccess) {
   dialog.Slices = 2;
   MprTaskSettings s = Settings(markerless.Handle(), handed);
   s.OnFile = [&](const std::string&, const std::string&, int32_t index, bool, bool, const std::string&,
-                 const std::wstring&, const std::wstring&, bool, double) {
+                 const std::wstring&, const std::wstring&, bool) {
     handed.Indexes.push_back(index);
     return true;
   };
@@ -360,7 +360,7 @@ struct MprCreation : MprHandoff {
                            int32_t& output, std::vector<std::string>& targets,
                            std::function<void(int32_t)> before = {}) {
     return [&, before](const std::string& computed, const std::string& target, int32_t index, bool first, bool last,
-                       const std::string& user, const std::wstring& name, const std::wstring& description, bool mip, double thickness) {
+                       const std::string& user, const std::wstring& name, const std::wstring& description, bool mip) {
       ORN_vistrel::TanSecondaryMprData data;
       EXPECT_TRUE(ORN_vistrel::ReadMprDataFile(data, computed));
       const auto& p = *data.FImagePlane;
@@ -370,7 +370,7 @@ struct MprCreation : MprHandoff {
                << p.FOrientation->FColumnVector->GetY() << " " << p.FOrientation->FColumnVector->GetZ() << "\n";
       targets.push_back(target + ".ornkitmp");
       if (before) before(index);
-      MprCreationSlice slice{0, 0, 0, computed, target, index, first, last, user, name, description, mip, thickness};
+      MprCreationSlice slice{0, 0, 0, computed, target, index, first, last, user, name, description, mip};
       return run.Run(context, slice, output);
     };
   }

@@ -148,7 +148,6 @@ struct TImageCase {
   const wchar_t* Description;
   const char* Operator;
   bool Mip;
-  double PlaneThickness;  // the dialog's
   // Expected texts
   const char* CharacterSet;
   const char* Protocol;  // bytes as written
@@ -164,18 +163,18 @@ struct TImageCase {
 };
 
 TEST_F(MprImageObject, SlicesBecomeCtImagesThatPassTheToolsAndKeepTheirSamples) {
-  TSlice bytes8;  // a coronal plane without slab at a spacing that three decimals spoil
+  TSlice bytes8;  // a coronal plane without slab, a spacing of more than three decimals
   bytes8.BitsAllocated = 8;
   bytes8.BitsStored = 8;
   bytes8.Signed = 0;
   bytes8.Spacing[0] = bytes8.Spacing[1] = 0.661468505859375;
-  TSlice signed8 = bytes8;  // an axial plane without slab: a reformat even when the window shows a MIP
+  TSlice signed8 = bytes8;  // an axial plane without slab
   signed8.Signed = 1;
   signed8.Column[1] = 1, signed8.Column[2] = 0;
   signed8.Spacing[0] = 0.5, signed8.Spacing[1] = 0.75;
   TSlice volume;
   volume.Count = 3;  // positions 0, 1, 2 of the three-slice stack
-  volume.Thickness = 0.0004;  // a slab, however thin
+  volume.Thickness = 0.0004;  // three decimals give 0: no value
   TSlice huge;
   huge.Position[0] = 1e20;
   huge.Position[1] = -123456789012.345;
@@ -183,28 +182,30 @@ TEST_F(MprImageObject, SlicesBecomeCtImagesThatPassTheToolsAndKeepTheirSamples) 
   huge.Center = 1234.56789012345;
   huge.Thickness = 2.5;
   huge.Row[0] = 0.6, huge.Row[1] = 0.8;  // oblique
-  TSlice mono1 = volume;  // a sagittal average slab
+  TSlice mono1 = volume;  // a sagittal slab
   mono1.Photometric = "MONOCHROME1";
   mono1.Row[0] = 0, mono1.Row[1] = 1;
   const char* coronal = "1\\0\\0\\0\\0\\-1";
+  // Image Type is AXIAL whatever the plane, MIP or MPR by the window's projection; the file's
+  // thickness has at most three decimals (none when it is 0), the spacing every digit.
   const TImageCase cases[] = {
-      {"CT_small, ISO_IR 100 kept", "1CT1", {}, L"Coronal \u00e9", L"Reformat", "  Anna  Berg ", false, 0,
+      {"CT_small, ISO_IR 100 kept", "1CT1", {}, L"Coronal \u00e9", L"Reformat", "  Anna  Berg ", false,
        "ISO_IR 100", "Coronal \xe9", "Anna^^Berg", "-120.25\\0\\33.333", coronal,
-       "DERIVED\\SECONDARY\\CORONAL\\MPR", "", "0.5\\0.75", "40.5", "12", 1},
-      {"volume, default repertoire stays", "VOL-1", volume, L"Sagittal", L"", "", true, 0.7, "ISO_IR 6", "Sagittal",
-       "", "-120.25\\0\\33.333", coronal, "DERIVED\\SECONDARY\\CORONAL\\MIP", "0.0004", "0.5\\0.75", "40.5", "12",
+       "DERIVED\\SECONDARY\\AXIAL\\MPR", "", "0.5\\0.75", "40.5", "12", 1},
+      {"volume, default repertoire stays", "VOL-1", volume, L"Sagittal", L"", "", true, "ISO_IR 6", "Sagittal",
+       "", "-120.25\\0\\33.333", coronal, "DERIVED\\SECONDARY\\AXIAL\\MIP", "", "0.5\\0.75", "40.5", "12",
        3},
-      {"volume, a Latin-1 name", "VOL-1", bytes8, L"S\u00e4gittal", L"", nullptr, false, 0.661468505859375,
-       "ISO_IR 100", "S\xe4gittal", "", "-120.25\\0\\33.333", coronal, "DERIVED\\SECONDARY\\CORONAL\\MPR",
-       "0.66146850585938", "0.66146850585938\\0.66146850585938", "40.5", "12", 1},
-      {"volume, a name beyond Latin-1", "VOL-1", signed8, L"\u77e2\u72b6", L"Desc", "Op", true, 1.25, "ISO_IR 192",
+      {"volume, a Latin-1 name", "VOL-1", bytes8, L"S\u00e4gittal", L"", nullptr, false,
+       "ISO_IR 100", "S\xe4gittal", "", "-120.25\\0\\33.333", coronal, "DERIVED\\SECONDARY\\AXIAL\\MPR",
+       "", "0.66146850585938\\0.66146850585938", "40.5", "12", 1},
+      {"volume, a name beyond Latin-1", "VOL-1", signed8, L"\u77e2\u72b6", L"Desc", "Op", true, "ISO_IR 192",
        "\xe7\x9f\xa2\xe7\x8a\xb6", "Op", "-120.25\\0\\33.333", "1\\0\\0\\0\\1\\0",
-       "DERIVED\\SECONDARY\\AXIAL\\MPR", "1.25", "0.5\\0.75", "40.5", "12", 1},
-      {"volume, an operator name in the ANSI code page", "VOL-1", mono1, L"", L"", "J\xf6rg", false, 0.7,
+       "DERIVED\\SECONDARY\\AXIAL\\MIP", "", "0.5\\0.75", "40.5", "12", 1},
+      {"volume, an operator name in the ANSI code page", "VOL-1", mono1, L"", L"", "J\xf6rg", false,
        "ISO_IR 100", "", "J\xf6rg", "-120.25\\0\\33.333", "0\\1\\0\\0\\0\\-1",
-       "DERIVED\\SECONDARY\\SAGITTAL\\AVG", "0.0004", "0.5\\0.75", "40.5", "12", 3},
-      {"numbers too long for 16 characters", "1CT1", huge, L"x", L"y", "", true, 0, "ISO_IR 100", "x", "",
-       "1e+20\\-123456789012.35\\33.333", "0.6\\0.8\\0\\0\\0\\-1", "DERIVED\\SECONDARY\\OBLIQUE\\MIP", "2.5",
+       "DERIVED\\SECONDARY\\AXIAL\\MPR", "", "0.5\\0.75", "40.5", "12", 3},
+      {"numbers too long for 16 characters", "1CT1", huge, L"x", L"y", "", true, "ISO_IR 100", "x", "",
+       "1e+20\\-123456789012.35\\33.333", "0.6\\0.8\\0\\0\\0\\-1", "DERIVED\\SECONDARY\\AXIAL\\MIP", "2.5",
        "0.5\\0.75", "1234.56789012345", "12", 1},
   };
   int n = 0;
@@ -231,7 +232,6 @@ TEST_F(MprImageObject, SlicesBecomeCtImagesThatPassTheToolsAndKeepTheirSamples) 
     in.Name = c.Name;
     in.Description = c.Description;
     in.Mip = c.Mip;
-    in.PlaneThickness = c.PlaneThickness;
     ASSERT_TRUE(BuildMprImage(*set_, source, in));
     ExpectChecked(out, AsWords(c.Slice, samples));
 
@@ -245,9 +245,7 @@ TEST_F(MprImageObject, SlicesBecomeCtImagesThatPassTheToolsAndKeepTheirSamples) 
     EXPECT_EQ(Text(file, 0x00081050u), c.Physician);
     EXPECT_EQ(Text(file, 0x00080008u), c.ImageType);
     const std::string projection = std::string(c.ImageType).substr(std::string(c.ImageType).rfind('\\') + 1);
-    EXPECT_EQ(Text(file, 0x00082111u), projection == "MIP"   ? "Maximum intensity projection"
-                                       : projection == "AVG" ? "Average intensity projection"
-                                                             : "Multiplanar reformatting");
+    EXPECT_EQ(Text(file, 0x00082111u), projection == "MIP" ? "Maximum intensity projection" : "Multiplanar reformatting");
     EXPECT_EQ(Text(file, 0x00200032u), c.Position);
     EXPECT_EQ(Text(file, 0x00200037u), c.Orientation);
     EXPECT_EQ(Text(file, 0x00180050u), c.Thickness);

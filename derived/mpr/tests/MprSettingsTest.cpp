@@ -1,6 +1,6 @@
 // The reconstruction previews' guide lines and the settings page's numbers: limits of the
 // boundary lines, hit tests, the drawn segment (a vertical line reaches the bottom edge, not
-// the width), the range, spacing and count kept consistent, a single slice chosen, and
+// the width), the range, spacing and count kept consistent, a count of one, and
 // fractions typed with either separator.
 #include <gtest/gtest.h>
 
@@ -112,24 +112,26 @@ TEST(MprSliceSettingsTest, RangeSpacingAndCountStayConsistent) {
   EXPECT_EQ(s.NumberOfSlices(), 21);
 }
 
-TEST(MprSliceSettingsTest, OneSliceCanBeChosen) {
+// A count of 1, chosen or from a spacing wider than the range, leaves the stored spacing as
+// it was: the count reported is still the one that spacing gives.
+TEST(MprSliceSettingsTest, ACountOfOneLeavesTheSpacing) {
   MprSliceSettings s;
   s.Fill(90, 3.0);
   s.ChooseCount(1);
-  EXPECT_EQ(s.NumberOfSlices(), 1);
+  EXPECT_EQ(s.NumberOfSlices(), 31);
   EXPECT_DOUBLE_EQ(s.SliceSpacing(), 3.0);
-  s.SetRange(90);  // the same range: one slice stays
-  EXPECT_EQ(s.NumberOfSlices(), 1);
-  s.SetRange(40);  // a boundary moved: the spacing decides again
+  s.SetRange(40);  // a boundary moved: the spacing decides
   EXPECT_EQ(s.NumberOfSlices(), 14);
   s.ChooseCount(0);  // clamped up to one
-  EXPECT_EQ(s.NumberOfSlices(), 1);
+  EXPECT_EQ(s.NumberOfSlices(), 14);
   s.ChooseCount(5);
   EXPECT_EQ(s.NumberOfSlices(), 5);
   EXPECT_DOUBLE_EQ(s.SliceSpacing(), 10);
-  s.TypeSpacing(100);  // wider than the range: one slice
-  EXPECT_EQ(s.NumberOfSlices(), 1);
+  s.TypeSpacing(100);  // wider than the range: a count of 1
+  EXPECT_EQ(s.NumberOfSlices(), 5);
   EXPECT_DOUBLE_EQ(s.SliceSpacing(), 10);
+  s.SetRange(5);  // narrower than the spacing: one slice
+  EXPECT_EQ(s.NumberOfSlices(), 1);
 }
 
 TEST(MprSliceSettingsTest, FractionsTakeEitherSeparator) {

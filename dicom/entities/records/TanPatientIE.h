@@ -42,7 +42,8 @@ class TanPatientIE : public nalloc::HeapAllocated<TanPatientIE>, public TanDirec
   bool IsPatientIDMade() const;
   void SetPatientIDMade(bool made) { FPatientIDMade = made; }
   // The Patient ID as the patient caption and the navigator show it: a stand-in carries the
-  // mark, so that nobody takes it for the patient's own.
+  // mark: shown bare, an Accession Number or a Study Instance UID passed for the patient's own
+  // ID, a wrong identification of the patient on screen.
   static constexpr const char* kMadePatientIDMark = " (no Patient ID)";
   std::string GetShownPatientID() const;
   std::wstring GetShownPatientIDW() const;

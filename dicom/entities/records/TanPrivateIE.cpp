@@ -39,13 +39,19 @@ void TanPrivateIE::ForEachChild(const std::function<void(TanDirectoryRecord&)>& 
   FPrivateRecords.ForEach(visit);
 }
 
-iDDE* TanPrivateIE::Ensure(uint32_t tag) {
+iDDE* TanPrivateIE::FindOrMake(uint32_t tag) {
   if (iDDE* e = GetDataSet().Find(tag)) return e;
   TanDDEFactory factory(2);
   iDDE* e = factory->MakeDDE(GroupOf(tag), ElementOf(tag), 0);
-  if (e == nullptr) throw std::runtime_error("Cannot make the element " + std::to_string(tag) + ".");
+  if (e == nullptr) return nullptr;
   InsertElement(e);
   return GetDataSet().Find(tag);
+}
+
+iDDE* TanPrivateIE::Ensure(uint32_t tag) {
+  iDDE* e = FindOrMake(tag);
+  if (e == nullptr) throw std::runtime_error("Cannot make the element " + std::to_string(tag) + ".");
+  return e;
 }
 
 void TanPrivateIE::SetPrivateRecordUID(const std::string& uid) { SetText(record_tags::kPrivateRecordUID, Trim(uid)); }
@@ -110,7 +116,7 @@ bool TanPrivateIE::GetPresentationRef(int32_t k, int32_t& series, int32_t& prese
 }
 
 bool TanPrivateIE::AddPresentationRef(int32_t series, int32_t presentation) {
-  iDDE* e = Ensure(stack_tags::kPresentationRefs);
+  iDDE* e = FindOrMake(stack_tags::kPresentationRefs);
   if (e == nullptr) return false;
   e->AddUShort(static_cast<uint16_t>(series)).AddUShort(static_cast<uint16_t>(presentation));
   return true;

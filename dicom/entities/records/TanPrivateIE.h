@@ -69,7 +69,9 @@ class TanPrivateIE : public nalloc::HeapAllocated<TanPrivateIE>, public TanDirec
   TanIESet<TanPrivateIE> FPrivateRecords;
 
  private:
-  // The element, made without value when absent.
+  // The element, made without value when absent; null when it cannot be made.
+  iDDE* FindOrMake(uint32_t tag);
+  // As FindOrMake, but an element that cannot be made is an error.
   iDDE* Ensure(uint32_t tag);
 };
 

@@ -40,7 +40,9 @@ class TanStacks<TanSeriesIE> {
   // no icon is made).
   bool BuildKeyImageStacks();
   // A series this program derived whose files are still its temporary files: one stack in
-  // Instance Number order from the records; only its icon reads a file.
+  // Instance Number order from the records; only its icon reads a file. The regular building
+  // reads no file outside the file set's folder, so such a series (a secondary reconstruction
+  // not yet saved) got no stack and could not be shown at all.
   bool IsOwnTemporarySeries() const;
   bool BuildOwnTemporaryStack();
   bool BuildRegularStacks();

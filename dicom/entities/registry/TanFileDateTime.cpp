@@ -19,18 +19,12 @@ TanFileDateTime::TanFileDateTime(const std::string& fileName, int kind) : FPath(
   platform::FileTime local;
   if (!platform::FileTimeToLocalFileTime(asked, &local)) return;
   FFileTime = local.ticks;
-  FUtc = asked.ticks;
-  FLastWriteUtc = lastWrite.ticks;
   FValid = true;
 }
 
 int TanFileDateTime::Compare(const TanFileDateTime& a, const TanFileDateTime& b) {
-  if (a.FValid != b.FValid) return a.FValid ? 1 : -1;
-  if (!a.FValid) return 0;  // two files that cannot be read are equal
-  if (a.FUtc != b.FUtc) return a.FUtc < b.FUtc ? -1 : 1;
-  if (a.FLastWriteUtc != b.FLastWriteUtc) return a.FLastWriteUtc < b.FLastWriteUtc ? -1 : 1;
-  const int byPath = a.FPath.compare(b.FPath);
-  return byPath < 0 ? -1 : byPath > 0 ? 1 : 0;
+  if (a.FFileTime != b.FFileTime) return a.FFileTime < b.FFileTime ? -1 : 1;
+  return 0;
 }
 
 bool TanFileDateTime::IsEarlier(const TanFileDateTime& a, const TanFileDateTime& b) { return Compare(a, b) < 0; }

@@ -5,13 +5,10 @@
 
 namespace ORN_utility {
 
-// One time of one file, read once. The comparisons settle which of two files holding the same
-// SOP instance a record keeps, so they give one answer whatever order the files come in: the
-// asked time first, then the last write time, then the path. A file system without birth times
-// gives the last write time as the creation time (the platform's rule), so a missing birth time
-// never makes a file "the earliest of all". A file that cannot be opened at all ranks before
-// every file that can, so a record never keeps a file that is gone in place of one that exists;
-// two such files are equal.
+// One time of one file, read once, in local time. The comparisons look at the stored times only:
+// a file that cannot be opened keeps time zero and so ranks before every file that can; two such
+// files, or two files of one time, are equal. A file system without birth times gives the last
+// write time as the creation time (the platform's rule).
 class TanFileDateTime {
  public:
   enum Kind { kCreation = 0, kLastAccess = 1, kLastWrite = 2 };
@@ -33,10 +30,7 @@ class TanFileDateTime {
  private:
   uint64_t FFileTime = 0;
   bool FValid = false;
-  // For the comparisons: the UTC form of the asked time, the last write time, the trimmed name.
-  uint64_t FUtc = 0;
-  uint64_t FLastWriteUtc = 0;
-  std::string FPath;
+  std::string FPath;  // the trimmed name
 
   static int Compare(const TanFileDateTime& a, const TanFileDateTime& b);
 };

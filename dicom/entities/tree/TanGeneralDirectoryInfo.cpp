@@ -153,8 +153,9 @@ std::string TanGeneralDirectoryInfo::AddFile(const std::string& path) {
   FLastAddDuplicate = false;
   try {
     TanDicomFileObject file;
-    // The records need the attributes only: the pixel value is read once, by the pixel-data
-    // pass that rewrites the image. A file that a whole read refuses is refused here as well.
+    // For speed: the records need the attributes only; the pixel value is read once, by the
+    // pixel-data pass that rewrites the image. A file that a whole read refuses is refused here
+    // as well.
     const std::string error = file.LoadWithoutPixelValue(path, false);
     if (!error.empty()) return error;
     TanStudyIE* study = nullptr;
@@ -213,22 +214,21 @@ std::string TanGeneralDirectoryInfo::InsertFileObject(TanDicomFileObject& file, 
     return FDuplicateRefusal;
   }
 
-  // Every refusal that needs no patient comes before the Patient ID, so that a refused file
-  // is never rewritten.
-  if (!IsAddableKind(registry.kind)) return "Unsupported Information Entity for the file " + Quoted(path) + ".";
-  if (registry.kind == ieImage && !HasImagePixelModule(file))
-    return "Some attributes of Image Pixel Macro Module in the file " + Quoted(path) + " are not correct.";
-  if (registry.kind == ieImage) {
-    if (std::string refusal = KeepWholeFrames(file, path); !refusal.empty()) return refusal;
-  }
-
   std::string error;
   std::string assignedID;
   if (!EnsurePatientID(file, error, &assignedID))
     return error.empty() ? "Cannot define PatientID in the file " + Quoted(path) + "." : error;
   if (!assignedID.empty()) {
-    // The record holds the ID from now on; the file on disk gets it only when the tree is saved.
+    // The record holds the ID from now on; the file on disk gets it only when the tree is saved
+    // (a refused file never gets it: the commit runs only for an added file).
     FBeforeCommit = [this, assignedID] { FPendingPatientIDs[FAddingPath] = assignedID; };
+  }
+
+  if (!IsAddableKind(registry.kind)) return "Unsupported Information Entity for the file " + Quoted(path) + ".";
+  if (registry.kind == ieImage && !HasImagePixelModule(file))
+    return "Some attributes of Image Pixel Macro Module in the file " + Quoted(path) + " are not correct.";
+  if (registry.kind == ieImage) {
+    if (std::string refusal = KeepWholeFrames(file, path); !refusal.empty()) return refusal;
   }
 
   // A file given a stand-in that names a patient already there joins that patient's own ID.
@@ -371,10 +371,8 @@ template <class T>
 void TanGeneralDirectoryInfo::AddByFileTime(TanIESet<T>& set, ntl::auto_ptr<T> record, const std::string& newPath) {
   const std::string uid = TrimText(record->GetReferencedSOPInstanceUID());
   int32_t same = -1;
-  if (!uid.empty()) {
-    for (int32_t i = 0; i < set.Count() && same < 0; ++i)
-      if (TrimText(set.At(i)->GetReferencedSOPInstanceUID()) == uid) same = i;
-  }
+  for (int32_t i = 0; i < set.Count() && same < 0; ++i)
+    if (TrimText(set.At(i)->GetReferencedSOPInstanceUID()) == uid) same = i;
   if (same >= 0) {
     // The winner takes the stored record's position.
     const std::string storedPath = RecordFilePath(*set.At(same));

@@ -11,8 +11,10 @@
 // file that loses is listed in TakeDuplicateFiles for the caller (the file set moves such files
 // to its reject folder when it has one). A file without Patient ID gets one in its record
 // only: the ID waits in PendingPatientIDs until the caller saves (WritePendingPatientIDs, through
-// the file object's safe writer, in the file's own transfer syntax), so that building a tree
-// never changes a user's file before the user agrees.
+// the file object's safe writer, in the file's own transfer syntax). Writing it while the tree
+// was built rewrote the user's images even when the user then declined to save the folder, and
+// on a read-only disc or folder left every image without a Patient ID out of the file set, so
+// it could not be viewed at all.
 #pragma once
 
 #include <algorithm>
@@ -184,11 +186,11 @@ class TanGeneralDirectoryInfo {
   bool NewFileWins(const std::string& newPath, const std::string& storedPath);
   template <class T>
   void AddByFileTime(TanIESet<T>& set, ntl::auto_ptr<T> record, const std::string& newPath);
-  // The lookup by Referenced SOP Instance UID of the instance adder, with a memo per set: the
-  // set's record pointers when the memo was made and the first record of each UID. The memo
-  // counts only while the set holds exactly those records (it is checked by pointer on every
-  // use, and forgotten whenever records are removed), and a hit is checked against the record.
-  // The memo also keeps each record's placement keys, in set order.
+  // For speed: the lookup by Referenced SOP Instance UID of the instance adder, with a memo per
+  // set: the set's record pointers when the memo was made and the first record of each UID.
+  // The memo counts only while the set holds exactly those records (it is checked by pointer on
+  // every use, and forgotten whenever records are removed), and a hit is checked against the
+  // record. The memo also keeps each record's placement keys, in set order.
   struct TanUIDMemo {
     std::vector<const void*> records;
     std::unordered_map<std::string, const void*> first;
@@ -216,7 +218,7 @@ class TanGeneralDirectoryInfo {
 };
 
 // Builds the record, settles a duplicate in the set (same Referenced SOP Instance UID in File,
-// a blank one never matches; a winning new record takes the stored record's position) and
+// two blank ones match too; a winning new record takes the stored record's position) and
 // otherwise puts the record at its place in the set (InstancePosition; STEREOMETRIC records by
 // file time). Throws what the record's constructor throws, or what the commit step throws; the
 // set is unchanged then.
@@ -256,7 +258,7 @@ void TanGeneralDirectoryInfo::AddInstance(TanIESet<T>& set, TanDicomFileObject& 
   memo.records.insert(memo.records.begin() + position, added);
   memo.slots.insert(memo.slots.begin() + position, TanInstanceSlot{key.number, classCode});
   memo.keys.insert(memo.keys.begin() + position, key);
-  if (!key.uid.empty()) memo.first.emplace(key.uid, added);
+  memo.first.emplace(key.uid, added);
 }
 
 template <class T>
@@ -289,7 +291,6 @@ TanGeneralDirectoryInfo::TanUIDMemo& TanGeneralDirectoryInfo::CurrentMemo(TanIES
 
 template <class T>
 int32_t TanGeneralDirectoryInfo::FindInstanceUID(TanIESet<T>& set, const TanUIDMemo& memo, const std::string& uid) {
-  if (uid.empty()) return -1;
   const auto hit = memo.first.find(uid);
   if (hit == memo.first.end()) return -1;
   for (int32_t i = 0; i < set.Count(); ++i) {

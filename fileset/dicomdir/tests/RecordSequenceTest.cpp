@@ -486,11 +486,16 @@ TRead ReadBothWays(const std::string& bytes, bool packedRead) {
   }
   TanDicomDirObject dir(file, TProgressHandler());
   if (!dir.FValid) return result;
-  const std::vector<unsigned char> blob = Blob(dir);
-  TanDicomFileObject written;
-  EXPECT_EQ(written.ReadFromMemory(blob.data(), static_cast<uint32_t>(blob.size()), false), "");
-  result.written.resize(written.FDataSet.Length());
-  written.FDataSet.CopyTo(result.written.data());
+  if (dir.GetFileLength() == 0) {
+    // A cut tree may keep images whose series have no stacks: then no DICOMDIR is rendered.
+    result.written = "<not rendered: " + dir.SaveToBlob(nullptr) + ">";
+  } else {
+    const std::vector<unsigned char> blob = Blob(dir);
+    TanDicomFileObject written;
+    EXPECT_EQ(written.ReadFromMemory(blob.data(), static_cast<uint32_t>(blob.size()), false), "");
+    result.written.resize(written.FDataSet.Length());
+    written.FDataSet.CopyTo(result.written.data());
+  }
   auto each = [&](auto visit) {
     auto& info = dir.DirectoryInfo();
     for (auto* r : info.Patients()) visit(*r);

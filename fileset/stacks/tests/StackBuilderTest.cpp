@@ -169,11 +169,13 @@ TEST_F(StackBuilder, OwnTemporarySeriesIsOneStackInInstanceOrder) {
     ASSERT_TRUE(ORN_dicom::testing::WriteTestImage(file.string(), image));
     ASSERT_TRUE(set_.AddFile(file.string())) << set_.GetLastError();
   }
-  // As the program takes them in: refreshed, then measured (which builds missing stacks).
+  // As the program takes them in: refreshed, then measured (which builds missing stacks). The
+  // series of another UID gets no stack, so no DICOMDIR can be rendered.
   ASSERT_TRUE(set_.Refresh());
-  EXPECT_GT(set_.GetDicomDirLength(), 0u);
+  EXPECT_EQ(set_.GetDicomDirLength(), 0u);
   TanSeriesIE* own = Series("2.25.40263187551.0.42");
   ASSERT_NE(own, nullptr);
+  EXPECT_TRUE(own->FStackBuilder.RebuildStacks());
   EXPECT_EQ(own->FImages.At(0)->GetReferencedFileID()[0], '\\');
   ASSERT_EQ(own->FPrivateRecords.Count(), 1);
   const TanPrivateIE* stack = own->FPrivateRecords.At(0);
@@ -208,13 +210,15 @@ TEST_F(StackBuilder, UnreadableImagesAndEmptySeries) {
     EXPECT_FALSE(Series("1.2.3.4.1.3")->FStackBuilder.RebuildStacks());
   }
 
-  // One series without stacks does not stop the DICOMDIR of the others; it is named.
-  EXPECT_TRUE(set_.SaveDicomDir(false));
-  EXPECT_EQ(set_.GetLastError(), "");
-  EXPECT_EQ(set_.GetDicomDir()->GetStackReport(), "Cannot build the stacks of the series \"1.2.3.4.1.3\".");
-  TanDicomFileSet opened;
-  ASSERT_TRUE(opened.OpenDicomDir((folder_ / "DICOMDIR").string()));
-  EXPECT_EQ(opened.GetDicomDir()->GetStackCount(), 1);
+  // A series with images that gets no stacks stops the DICOMDIR: no file is written.
+  const auto dicomdir = folder_ / "DICOMDIR";
+  fs::remove(dicomdir);
+  EXPECT_EQ(set_.GetDicomDir()->SaveToFile(dicomdir.string(), false), "Cannot build any stack.");
+  EXPECT_EQ(set_.GetDicomDir()->SaveToBlob(nullptr), "Cannot build any stack.");
+  EXPECT_EQ(set_.GetDicomDir()->GetFileLength(), 0u);
+  EXPECT_FALSE(fs::exists(dicomdir));
+  EXPECT_FALSE(set_.SaveDicomDir(false));
+  EXPECT_FALSE(fs::exists(dicomdir));
 
   TanSeriesIE empty(static_cast<iDDE*>(nullptr));
   EXPECT_TRUE(empty.FStackBuilder.RebuildStacks());

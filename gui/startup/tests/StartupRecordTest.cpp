@@ -1,5 +1,8 @@
 // The start-up record read from ini files beside the test program, with fake monitors.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "gui/startup/ColorsAndFonts.h"
 #include "gui/startup/LanguageSettings.h"
@@ -82,33 +85,36 @@ TEST_F(StartupRecordTest, PlacementOnTheMonitors) {
   }
 }
 
-TEST_F(StartupRecordTest, ModulesAreLoadedOnlyFromBesideTheProgram) {
+TEST_F(StartupRecordTest, ModulesAreLoadedAsNamedAndMissingOnesSkippedSilently) {
+  // A copy of the English module in a folder of its own, away from the program.
+  const std::filesystem::path elsewhere =
+      std::filesystem::temp_directory_path() / ("modules_elsewhere_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::copy_file(test::ProgramFolder() + "/Lingopack_English.dll", elsewhere / "Lingopack_English.dll",
+                             std::filesystem::copy_options::overwrite_existing);
   struct Case {
     const char* name;
     std::string gui;
     bool englishLoaded;
-    bool reported;
   } cases[] = {
-      {"file name beside the program", "TextDLL=Lingopack_English.dll\n", true, false},
-      {"full path beside the program", "TextDLL=" + test::ProgramFolder() + "/Lingopack_English.dll\n", true, false},
-      {"path elsewhere", "TextDLL=/tmp/Lingopack_English.dll\n", false, true},
-      {"a number is no module", "TextDLL=1\n", false, true},
-      {"missing module", "TextDLL=Lingopack_Missing.dll\n", false, true},
-      {"LanguageSelection is not a module key", "LanguageSelection=1\n", false, false},
+      {"file name beside the program", "TextDLL=Lingopack_English.dll\n", true},
+      {"full path beside the program", "TextDLL=" + test::ProgramFolder() + "/Lingopack_English.dll\n", true},
+      {"path elsewhere", "TextDLL=" + (elsewhere / "Lingopack_English.dll").string() + "\n", true},
+      {"a number is no module", "TextDLL=1\n", false},
+      {"missing module", "TextDLL=Lingopack_Missing.dll\n", false},
+      {"LanguageSelection's value is tried and fails", "LanguageSelection=1\n", false},
   };
   for (const auto& c : cases) {
     auto record = LoadWith("[GUI]\n" + c.gui);
     const bool loaded = !record->GetText(L"GUI_COLORS").empty();
     EXPECT_EQ(loaded, c.englishLoaded) << c.name;
-    const std::wstring message = record->GetErrorGuard().PopMessage();
-    EXPECT_EQ(record->GetErrorGuard().PopErrorFlag(), c.reported) << c.name;
-    if (c.reported) {
-      EXPECT_NE(message.find(L"TextDLL"), std::wstring::npos) << c.name;
-    }
+    // Nothing is reported for a module that does not load.
+    EXPECT_FALSE(record->GetErrorGuard().PopErrorFlag()) << c.name;
     if (!loaded) {
       EXPECT_EQ(record->GetTextModule(), platform::ExecutableModule()) << c.name;
     }
   }
+  std::filesystem::remove_all(elsewhere);
 }
 
 TEST_F(StartupRecordTest, EnglishModuleGivesPagesTextsVersionAndColours) {
@@ -205,6 +211,14 @@ TEST_F(StartupRecordTest, CursorsFromTheImagesModuleOrTheProgram) {
   auto english = LoadWith("[GUI]\nImagesDLL=Lingopack_English.dll\n");
   english->LoadCursors();
   for (int i = 1; i <= 36; ++i) EXPECT_TRUE(Screen->HasCursor(i)) << i;
+  // An images module without the tool cursors: the program's fallbacks serve; the program
+  // carries no fallback of the arrow, text, callout and density cursors, so those show the
+  // default cursor.
+  auto testish = LoadWith("[GUI]\nImagesDLL=Lingopack_Testish.dll\n");
+  testish->LoadCursors();
+  EXPECT_TRUE(Screen->HasCursor(1));
+  EXPECT_TRUE(Screen->HasCursor(35));
+  for (int i = 28; i <= 31; ++i) EXPECT_FALSE(Screen->HasCursor(i)) << i;
 }
 
 TEST_F(StartupRecordTest, FileIcons) {

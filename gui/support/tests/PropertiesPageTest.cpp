@@ -93,6 +93,16 @@ bool Collect(void* context, int32_t, std::wstring message) {
   return false;
 }
 
+TEST(PropertiesPageTest, IntegerAttributesTakeTheLeadingDecimalValue) {
+  TsgPropertiesPage page;
+  ASSERT_TRUE(page.Init(L"<bar a=\"12px\" b=\"wide\" c=\"\" d=\" -7\" e=\"30\"/>", -1));
+  struct Case {
+    const wchar_t* name;
+    int32_t value;
+  } cases[] = {{L"a", 12}, {L"b", 0}, {L"c", 5}, {L"d", -7}, {L"e", 30}, {L"missing", 5}};
+  for (const Case& c : cases) EXPECT_EQ(page.GetAttribute<int32_t>(c.name, 5, -1), c.value) << c.name;
+}
+
 TEST(PropertiesPageTest, FailedInitIsRecordedInThePageAndTheParser) {
   TsgPropertiesPage page;
   std::vector<std::wstring> seen;

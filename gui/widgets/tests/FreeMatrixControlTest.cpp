@@ -167,8 +167,8 @@ TEST(FreeMatrixControlTest, GuiResourcesGiveColoursTextsAndTheTitlePicture) {
   TFreeMatrixControl chooser(nullptr, true, 1, 2);
   chooser.ApplyGuiResources(&record);  // a missing picture raises nothing
   EXPECT_TRUE(chooser.imgTitle->Picture()->Empty());
-  // A title entry without a value keeps the title's own text.
-  EXPECT_EQ(chooser.lblTitle->Caption(), L"Select Cell:");
+  // A title entry without a value takes the cancel text in force before the call.
+  EXPECT_EQ(chooser.lblTitle->Caption(), L"CANCEL");
   EXPECT_EQ(chooser.lblInfo->Caption(), L"Abort");
   EXPECT_EQ(chooser.lblTitle->Font.Color, 0x505050);
   EXPECT_EQ(chooser.pnlHeader->Color(), 0x202020);

@@ -36,8 +36,8 @@ TEST(TimeBuilder, FieldsOfTmTexts) {
       {"123045", 12, 30, 45, 0},
       {"123045.678901", 12, 30, 45, 678},
       {"12:30:45.678", 12, 30, 45, 678},
-      {"12:30:45.5", 12, 30, 45, 500},  // tenths of a second
-      {"123045.05", 12, 30, 45, 50},    // hundredths
+      {"12:30:45.5", 12, 30, 45, 0},    // one or two fraction digits are not converted
+      {"123045.05", 12, 30, 45, 0},
       {"2530", 25, 0, 0, 0},            // over the limit: kept as read, the parse stops
       {"3", 0, 0, 0, 0},                // not a time: every field 0
       {"126045", 12, 4, 0, 0},          // a 6 cannot start the minutes: skipped
@@ -68,7 +68,6 @@ TEST(DateTimeBuilder, RefusesDatesAndTimesThatDoNotExist) {
       {"", ""},           {"200402", ""},        {"2004022", ""},      {"200402290", ""},
       {"20030229", ""},   {"19000229", ""},      {"20041301", ""},     {"20040001", ""},
       {"20040100", ""},   {"20040431", ""},      {"15001231", ""},     {"20040229", "240000"},
-      {"20040229", "25"},
   };
   for (const auto& c : refused) {
     FileTime out{12345};
@@ -78,6 +77,27 @@ TEST(DateTimeBuilder, RefusesDatesAndTimesThatDoNotExist) {
   FileTime out;
   ASSERT_TRUE(TsgDateTimeBuilder().Build("20000229", "", out));
   EXPECT_EQ(out.ticks, At(2000, 2, 29).ticks);
+}
+
+// Only a TM text of more than four characters is parsed; a short one is midnight.
+TEST(DateTimeBuilder, TimesOfTheDate) {
+  const struct {
+    const char* time;
+    FileTime expected;
+  } cases[] = {
+      {"1230", At(2004, 2, 29)},
+      {"25", At(2004, 2, 29)},
+      {"3", At(2004, 2, 29)},
+      {"30000", At(2004, 2, 29)},  // the parse stops at once
+      {"123045", At(2004, 2, 29, 12, 30, 45)},
+      {"123045.678901", At(2004, 2, 29, 12, 30, 45, 678)},
+      {"12:30:45.5", At(2004, 2, 29, 12, 30, 45)},
+  };
+  for (const auto& c : cases) {
+    FileTime out;
+    ASSERT_TRUE(TsgDateTimeBuilder().Build("2004.02.29", c.time, out)) << c.time;
+    EXPECT_EQ(out.ticks, c.expected.ticks) << c.time;
+  }
 }
 
 struct ShiftCase {

@@ -222,9 +222,9 @@ TEST_F(HPStubTest, FirstProtocolFittingAStack) {
         << c.stack << " " << c.study << " apply " << c.apply;
 }
 
-// The studies of a patient of a real file set: registered once, under the keys the main window's
-// requests use, so applying a protocol finds the study's stacks.
-TEST_F(HPStubTest, StudiesOfAPatientAreRegisteredUnderTheirStudyKeys) {
+// The studies of a patient of a real file set go to the engine under their bare UIDs, every
+// time; a request with the main window's study key then adds that key as well.
+TEST_F(HPStubTest, StudiesOfAPatientAreHandedOverUnderTheirUids) {
   ASSERT_TRUE(fs::exists(hp_testing::kPython)) << "no " << hp_testing::kPython;
   const std::string data = folder_ + "studies";
   const std::string printed =
@@ -242,19 +242,19 @@ TEST_F(HPStubTest, StudiesOfAPatientAreRegisteredUnderTheirStudyKeys) {
   const int32_t studies = fileSet.GetStudyCount(patient);
   ASSERT_GT(studies, 1);
   EXPECT_TRUE(stub.AddStudiesOfPatient(patient));
-  EXPECT_TRUE(stub.AddStudiesOfPatient(patient));  // again: nothing new
+  EXPECT_TRUE(stub.AddStudiesOfPatient(patient));  // again: handed over again
   const std::string log = EngineLog();
-  EXPECT_EQ(Count(log, "AddStudy "), static_cast<std::size_t>(studies)) << log;
+  EXPECT_EQ(Count(log, "AddStudy "), static_cast<std::size_t>(2 * studies)) << log;
   for (int32_t s = 0; s < studies; ++s) {
-    const std::string key = "0-" + fileSet.GetStudyInstanceUid(patient, s);
-    EXPECT_EQ(Count(log, "AddStudy " + key + "\n"), 1u) << key;
+    const std::string uid = fileSet.GetStudyInstanceUid(patient, s);
+    EXPECT_EQ(Count(log, "AddStudy " + uid + "\n"), 2u) << uid;
   }
 
-  // A request with the main window's key adds nothing and reaches the study's stack.
+  // A request with the main window's key adds the key and reaches the study's stack.
   const std::string key = "0-" + fileSet.GetStudyInstanceUid(patient, 0);
   ClearEngineLog();
   EXPECT_TRUE(stub.ApplyProtocol(key.c_str(), 0));
-  EXPECT_EQ(Count(EngineLog(), "AddStudy"), 0u) << EngineLog();
+  EXPECT_EQ(Count(EngineLog(), "AddStudy " + key + "\n"), 1u) << EngineLog();
   EXPECT_EQ(display.placed.size(), 1u);
   std::vector<std::string> stacks;
   ASSERT_TRUE(fileSet.GetStudyStackKeys(key.c_str(), stacks));

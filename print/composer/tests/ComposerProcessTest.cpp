@@ -150,8 +150,9 @@ TEST_F(ComposerProcessTest, LogLines) {
   EXPECT_EQ(a.substr(24), "] - first");
   EXPECT_EQ(b.substr(24), "] - second");
   EXPECT_EQ(c.substr(24), "] - third\\x0D\\x0A[2026.01.01 00:00:00.000] - forged");
-  WriteLogLine(log, "   ");  // blank: the log starts afresh
-  EXPECT_FALSE(fs::exists(log));
+  WriteLogLine(log, "   ");  // blank: the log starts afresh, an empty file
+  EXPECT_TRUE(fs::exists(log));
+  EXPECT_EQ(fs::file_size(log), 0u);
   WriteLogLine("", "nothing");
 }
 

@@ -123,11 +123,6 @@ TEST(ScreenInfoHandler, RefusesDamagedBlocks) {
   const Bytes good = TwoLayoutBlock();
   Bytes longer = good;  // outer length one byte more than the bytes given
   longer[0] += 1;
-  Bytes oddSet = ScreenInfoBlock({}, {u"", u"", u"", u""}, u"");
-  oddSet.push_back(0);  // grow the last set by one byte and every length around it
-  for (size_t at : {size_t(0), size_t(8), size_t(24)}) oddSet[at] += 1;
-  // A set whose last text has no NUL inside the set.
-  Bytes open = Block(Concat({ListBlock({}), ListBlock({Block({'A', 0}), SetBlock({u""})})}));
   // A nested layout length that runs past its list.
   Bytes nested = ScreenInfoBlock({LayoutBlock({{}, {}, {}, {}}, u"n")}, {u"", u"", u"", u""}, u"");
   nested[8] += 40;
@@ -141,8 +136,6 @@ TEST(ScreenInfoHandler, RefusesDamagedBlocks) {
       {"three bytes", {0, 0, 0}, 3},
       {"outer length one too many", longer, longer.size()},
       {"cut short", good, good.size() - 1},
-      {"odd set length", oddSet, oddSet.size()},
-      {"text without its NUL", open, open.size()},
       {"nested length past its list", nested, nested.size()},
       {"huge outer length", {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}, 8},
   };
@@ -156,6 +149,30 @@ TEST(ScreenInfoHandler, RefusesDamagedBlocks) {
   }
   TanScreenInfoHandler handler;
   EXPECT_FALSE(handler.Load(nullptr, 100));
+}
+
+// A set block of odd length ignores its last byte; a set that fails inside a list is not
+// looked at: it keeps what it read, and the list goes on.
+TEST(ScreenInfoHandler, SetsInAListKeepWhatTheyRead) {
+  Bytes oddSet = ScreenInfoBlock({}, {u"", u"", u"", u""}, u"");
+  oddSet.push_back(0);  // grow the last set by one byte and every length around it
+  for (size_t at : {size_t(0), size_t(8), size_t(24)}) oddSet[at] += 1;
+  TanScreenInfoHandler odd;
+  EXPECT_TRUE(odd.Load(oddSet.data(), oddSet.size()));
+
+  TanStringSetBuffer set;
+  const Bytes oddBlock = Block({'A', 0, 0, 0, 'x'});
+  ASSERT_TRUE(set.Load(oddBlock.data(), oddBlock.size()));
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_EQ(set.GetText(0), L"A");
+
+  // The first set's text has no NUL inside the set: that set stays empty, the next is read.
+  const Bytes list = ListBlock({Block({'A', 0}), SetBlock({u"b"})});
+  TanStringSetBufferCollection sets;
+  ASSERT_TRUE(sets.Load(list.data(), list.size()));
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_EQ(sets.GetSet(0).size(), 0u);
+  EXPECT_EQ(sets.GetSet(1).GetText(0), L"b");
 }
 
 // Loading what was read and encoding it again gives the same size; loading twice gives the

@@ -207,8 +207,9 @@ TEST_F(MenuTest, PresentationStateListBecomesRadioItems) {
     std::vector<intptr_t> tags;
   } cases[] = {
       {"DEFAULT first", std::string("DEFAULT\nLung\nBone\n"), {L"Lung", L"Bone"}, {1, 2}},
-      // The first state is not the original: it keeps a tag of its own.
-      {"no DEFAULT", std::string("Lung\nBone\n"), {L"Lung", L"Bone"}, {1, 2}},
+      // The tag is the state's index in the engine's list, so a first state other than
+      // "DEFAULT" shares the original's tag 0.
+      {"no DEFAULT", std::string("Lung\nBone\n"), {L"Lung", L"Bone"}, {0, 1}},
       {"two empty names", std::string("DEFAULT\n\n\n"), {L"unknown #1", L"unknown #2"}, {1, 2}},
       {"no final LF", std::string("DEFAULT\nLung\nLast"), {L"Lung", L"Last"}, {1, 2}},
       {"final NUL", std::string("DEFAULT\nLung\n\0", 14), {L"Lung", L"unknown #1"}, {1, 2}},
@@ -246,6 +247,12 @@ TEST_F(MenuTest, PresentationStateSelectionAndClicks) {
   EXPECT_EQ(menu_->SelectPresentationStateItem(L"Bone"), 2);  // "&" left out of the caption
   EXPECT_EQ(menu_->GetCheckedPresentationStateIndex(), 2);
   EXPECT_EQ(menu_->SelectPresentationStateItem(L"bone"), -1);
+  // Names are compared as 8-bit text: a character the code page lacks matches its stand-in.
+  const std::string accented = "DEFAULT\n\x3F\n";
+  menu_->FillPresentationStates(accented.data(), static_cast<uint32_t>(accented.size()));
+  EXPECT_EQ(menu_->SelectPresentationStateItem(L"\u4E2D"), 1);
+  menu_->FillPresentationStates(list.data(), static_cast<uint32_t>(list.size()));
+  LayOut();
   EXPECT_EQ(menu_->SelectPresentationStateItem(nullptr), 0);
   EXPECT_TRUE(items[0]->Checked());
   EXPECT_FALSE(items[2]->Checked());  // radio siblings in "imPSPresets"

@@ -2,6 +2,8 @@
 // editor talks to a stand-in engine window that answers as the engine's protocol says.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,8 +95,8 @@ TEST(Calibration, TheDialogListsTheUnitsAndReturnsTheValue) {
 // button by that width.
 TEST(Calibration, UnitItemsMeasureFiftyByTwenty) {
   TfrmCalibrationEditor editor(nullptr);
-  editor.AddUnitItem(L"a unit caption far wider than fifty pixels", false, "long");
-  editor.AddUnitItem(L"", true, "empty");
+  editor.AddUnitItem(L"a unit caption far wider than fifty pixels", false);
+  editor.AddUnitItem(L"", true);
   TCanvas canvas;
   for (TTntMenuItem* item : editor.UnitItems()) {
     ASSERT_TRUE(item->OnMeasureItem);
@@ -108,12 +110,19 @@ TEST(Calibration, UnitItemsMeasureFiftyByTwenty) {
 TEST(Calibration, InputThatIsNoNumberIsUndone) {
   TsgCalibrationTool calibration = DefaultTable();
   std::vector<std::wstring> texts;
+  std::vector<int> carets;
   calibration.OnDialogShown = [&](TfmCalibrationTool& dialog) {
-    Later(dialog, [&dialog, &texts] {
+    Later(dialog, [&dialog, &texts, &carets] {
       TTntEdit& edit = *dialog.GetEditor()->edCalibrationValue;
       edit.SetText(L"3.5");
       edit.SetText(L"3.5x");  // a letter
       texts.push_back(edit.Text());
+      // A letter typed at the caret: undone, the caret stays where it was.
+      edit.SetText(L"3.5");
+      edit.SetSelStart(1);
+      static_cast<QLineEdit*>(edit.Widget())->insert(QStringLiteral("a"));  // typed, as the edit does
+      texts.push_back(edit.Text());
+      carets.push_back(edit.SelStart());
       edit.SetText(L" 4");  // a blank before a number
       texts.push_back(edit.Text());
       edit.SetText(L"");  // empty, then Enter: 0
@@ -121,7 +130,8 @@ TEST(Calibration, InputThatIsNoNumberIsUndone) {
     });
   };
   EXPECT_EQ(calibration.Execute(0, 0, 7.0), 0.0);
-  EXPECT_EQ(texts, (std::vector<std::wstring>{L"3.5", L"3.5"}));
+  EXPECT_EQ(texts, (std::vector<std::wstring>{L"3.5", L"3.5", L"3.5"}));
+  EXPECT_EQ(carets, (std::vector<int>{2}));
 }
 
 TEST(Calibration, EscRestoresTheValueAndTheUnit) {
@@ -140,8 +150,9 @@ TEST(Calibration, EscRestoresTheValueAndTheUnit) {
   EXPECT_EQ(calibration.GetUnit(), "mm");
 }
 
-// A unit shown under a translated caption is still the unit of the table.
-TEST(Calibration, TheUnitIsKeptByItsNameNotItsCaption) {
+// After a run the unit is the caption of the chosen item; a caption other than the unit's name
+// is not in the table, so its factor is 0.
+TEST(Calibration, TheUnitBecomesTheChosenItemsCaption) {
   TsgCalibrationTool calibration = DefaultTable();
   app::test::PagesRecord record(std::map<std::wstring, std::wstring>{
       {L"GUI_MENU_ITEMS", L"<GUI_MENU_ITEMS><calibration_units><Fr value=\"French\"/><mm value=\"Millimetre\"/>"
@@ -158,9 +169,16 @@ TEST(Calibration, TheUnitIsKeptByItsNameNotItsCaption) {
   };
   EXPECT_EQ(calibration.Execute(0, 0, 0.0), 3.0);
   EXPECT_EQ(listed, (std::vector<std::wstring>{L"French", L"cm", L"Millimetre*"}));
-  EXPECT_EQ(calibration.GetUnit(), "Fr");
-  EXPECT_EQ(calibration.GetUnitFactor(), 0.33);
-  const CalibrationForEngine sent = ConvertCalibration(3.0, calibration.GetUnit());
+  EXPECT_EQ(calibration.GetUnit(), "French");
+  EXPECT_EQ(calibration.GetUnitFactor(), 0.0);
+  // The caption is not the unit's name, so no item is checked in the next run.
+  calibration.OnDialogShown = [&](TfmCalibrationTool& dialog) {
+    listed = UnitCaptions(*dialog.GetEditor());
+    Later(dialog, [&dialog] { dialog.btnOk->Click(); });
+  };
+  calibration.Execute(0, 0, 0.0);
+  EXPECT_EQ(listed, (std::vector<std::wstring>{L"French", L"cm", L"Millimetre"}));
+  const CalibrationForEngine sent = ConvertCalibration(3.0, "Fr");
   EXPECT_EQ(sent.unit, "mm");
   EXPECT_DOUBLE_EQ(sent.value, 0.99);
   EXPECT_EQ(ConvertCalibration(3.0, "cm").unit, "cm");
@@ -228,7 +246,7 @@ void WhenReceived(TfmEditor& form, std::function<void()> step) {
 TEST(AnnotationEditor, TextGoesFromTheEngineAndBack) {
   EngineStandIn engine(Utf16(L"Old text"));
   TsgAnnotationEditor editor;
-  EXPECT_TRUE(editor.WasCancelled());
+  EXPECT_TRUE(editor.IsCancelled());
   bool readOnlyAtFirst = false;
   editor.OnDialogShown = [&](TfmEditor& form) {
     readOnlyAtFirst = form.ReadOnly();
@@ -241,7 +259,7 @@ TEST(AnnotationEditor, TextGoesFromTheEngineAndBack) {
   };
   EXPECT_EQ(editor.EditAt(30, 40, engine.Handle()), L"New text");
   EXPECT_TRUE(readOnlyAtFirst);
-  EXPECT_FALSE(editor.WasCancelled());
+  EXPECT_FALSE(editor.IsCancelled());
   EXPECT_EQ(engine.requests, 1);
   ASSERT_EQ(engine.received.size(), 1u);
   EXPECT_EQ(engine.received[0], Utf16(L"New text"));
@@ -259,7 +277,7 @@ TEST(AnnotationEditor, EscSendsTheEnginesOwnTextBack) {
     });
   };
   EXPECT_EQ(editor.EditAt(0, 0, engine.Handle()), L"Keep me");
-  EXPECT_TRUE(editor.WasCancelled());
+  EXPECT_TRUE(editor.IsCancelled());
   ASSERT_EQ(engine.received.size(), 1u);
   EXPECT_EQ(engine.received[0], Utf16(L"Keep me"));
 }
@@ -269,10 +287,17 @@ TEST(AnnotationEditor, EscWithoutTheEnginesTextChangesNothing) {
   platform::testing::FakeClock clock;
   EngineStandIn engine({});
   TsgAnnotationEditor editor;
-  editor.OnDialogShown = [&](TfmEditor& form) { Later(form, [&form] { form.HandleKey(kEscape, 0); }); };
+  bool readOnlyAfterCancel = true;
+  editor.OnDialogShown = [&](TfmEditor& form) {
+    Later(form, [&] {
+      form.HandleKey(kEscape, 0);
+      readOnlyAfterCancel = form.ReadOnly();  // editable again after the pause
+    });
+  };
   const System::WideString text = editor.EditAt(0, 0, engine.Handle());
+  EXPECT_FALSE(readOnlyAfterCancel);
   EXPECT_EQ(text, L"");
-  EXPECT_TRUE(editor.WasCancelled());
+  EXPECT_TRUE(editor.IsCancelled());
   EXPECT_TRUE(engine.received.empty());
   EXPECT_FALSE(editor.ShouldEraseAfterEdit(text));
 }
@@ -320,6 +345,7 @@ TEST(AnnotationEditor, ReceivedRecordsAreReadWithinTheirBytes) {
 // right to left, any other language back; a language without a name leaves the label.
 TEST(AnnotationEditor, KeyboardLanguageNamesItselfAndSetsTheReadingDirection) {
   TfmEditor form(nullptr);
+  EXPECT_EQ(form.lblKbdLayout->Caption(), L"unknown");
   const struct {
     const char* what;
     bool known;
@@ -374,7 +400,7 @@ TEST(AnnotationEditor, EditWithoutAnEngine) {
     Later(form, [&form] { form.HandleKey(kReturn, 0); });
   };
   EXPECT_EQ(editor.Edit(0, 0, L"plain"), L"plain");
-  EXPECT_FALSE(editor.WasCancelled());
+  EXPECT_FALSE(editor.IsCancelled());
 }
 
 // Typing right after the editor appears goes into the text; its window names the annotation.
@@ -393,7 +419,8 @@ TEST(AnnotationEditor, TheTextHasTheFocusAndTheWindowItsTitleAtOnce) {
   editor.Edit(0, 0, L"typed");
   EXPECT_TRUE(focused);
   EXPECT_EQ(title, L"text annotation");
-  EXPECT_NE(label, L"unknown");
+  const platform::TKeyboardLanguage language = platform::KeyboardLanguage();
+  EXPECT_EQ(label, language.known && !language.name.empty() ? language.name : System::WideString(L"unknown"));
 }
 
 TEST(Calibration, ArrowKeysOpenTheUnitMenuBelowTheArrowButton) {

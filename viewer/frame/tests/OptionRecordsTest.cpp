@@ -75,13 +75,17 @@ TEST(LinkOptions, PlainSettersStoreThroughTheVirtualSlots) {
   EXPECT_EQ(o.Automated(), -7);
 }
 
-// The one threshold that makes a stack a cine (time link) and gives it reference times.
-TEST(LinkOptions, CineFrameRateThresholdIsStrictlyAboveFive) {
+// A stack plays as a cine (time link) above five frames per second; it keeps times above nine.
+TEST(LinkOptions, CineAboveFiveTimesAboveNineFramesPerSecond) {
   const struct {
     double fps;
-    bool cine;
-  } cases[] = {{0, false}, {5, false}, {5.5, true}, {6, true}, {9, true}, {10, true}, {-1, false}};
-  for (const auto& c : cases) EXPECT_EQ(IsCineFrameRate(c.fps), c.cine) << c.fps;
+    bool cine, times;
+  } cases[] = {{0, false, false}, {5, false, false}, {5.5, true, false}, {6, true, false},
+               {9, true, false},  {9.5, true, true},  {10, true, true},  {-1, false, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsCineFrameRate(c.fps), c.cine) << c.fps;
+    EXPECT_EQ(KeepsLinkTimes(c.fps), c.times) << c.fps;
+  }
 }
 
 TEST(MagnifierOptions, DefaultsAndDirectWrites) {

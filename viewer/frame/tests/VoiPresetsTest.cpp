@@ -50,14 +50,15 @@ TEST_F(VoiPresetsFile, PresetsByModality) {
     const char* modality;
     const char* names;
   } cases[] = {
-      {"CT", "Full Range|Lung|Brain|PET|Garbage"},  // sections without a width or centre skipped
-      {" CT ", "Full Range|Lung|Brain|PET|Garbage"},  // the modality is trimmed
+      // Sections without a width or centre are skipped; "OCT" contains CT.
+      {"CT", "Full Range|Lung|Brain|PET|Retina|Garbage"},
+      {" CT ", "Full Range|Lung|Brain|PET|Retina|Garbage"},  // the modality is trimmed
       {"MR", "Full Range|Brain"},
       {"PT", "Full Range|PET"},
       {"OCT", "Full Range|Retina"},
-      {"C", "Full Range"},     // a piece of an entry is no match
-      {"T", "Full Range"},     // nor is the tail of "OCT" or "PT"
-      {"ct", "Full Range"},    // codes compare exactly
+      {"C", "Full Range|Lung|Brain|PET|Retina|Garbage"},  // any text the Modalities contain
+      {"T", "Full Range|Lung|Brain|PET|Retina|Garbage"},
+      {"ct", "Full Range"},    // texts compare exactly
       {"US", "Full Range"},    // nothing matches
       {"", "Full Range"},      // an empty modality reads nothing
       {"   ", "Full Range"},
@@ -77,11 +78,11 @@ TEST_F(VoiPresetsFile, ValuesAndOrderOfMatchingSections) {
   Write(kFile);
   VoiPresetList list;
   LoadVoiPresets(list, "CT", path_);
-  ASSERT_EQ(list.size(), 4u);
+  ASSERT_EQ(list.size(), 5u);
   const struct {
     const char* name;
     int center, width;
-  } expected[] = {{"Lung", -600, 1500}, {"Brain", 40, 80}, {"PET", 3, 6}, {"Garbage", 0, 0}};
+  } expected[] = {{"Lung", -600, 1500}, {"Brain", 40, 80}, {"PET", 3, 6}, {"Retina", 100, 200}, {"Garbage", 0, 0}};
   for (size_t i = 0; i < list.size(); ++i) {
     EXPECT_EQ(list[i].Name, expected[i].name);
     EXPECT_EQ(list[i].WindowCenter, expected[i].center);
@@ -106,16 +107,17 @@ TEST_F(VoiPresetsFile, MissingOrEmptyFileLeavesFullRange) {
   EXPECT_EQ(Names(list), "Full Range");
 }
 
-TEST(VoiPresets, ModalityListedAsWholeEntries) {
+TEST(VoiPresets, ModalityListedWhenTheTextContainsIt) {
   const struct {
     const char* list;
     const char* modality;
     bool listed;
   } cases[] = {
-      {"CT", "CT", true},       {"OCT", "CT", false},       {"CT,MR", "MR", true},  {"CT, MR", "MR", true},
-      {"PT\\CT", "CT", true},   {"PT/CT", "PT", true},      {"CT MR", "MR", true},  {"CTMR", "CT", false},
+      {"CT", "CT", true},       {"OCT", "CT", true},        {"CT,MR", "MR", true},  {"CT, MR", "MR", true},
+      {"PT\\CT", "CT", true},   {"PT/CT", "PT", true},      {"CT MR", "MR", true},  {"CTMR", "CT", true},
       {"", "CT", false},        {"CT", "", false},          {",,CT,,", "CT", true}, {"CT;MR", "MR", true},
-      {"RTSTRUCT", "RT", false}, {"RT_X", "RT_X", true},    {"CT", " CT", true},
+      {"RTSTRUCT", "RT", true}, {"RT_X", "RT_X", true},     {"CT", " CT", true},    {"CT", "ct", false},
+      {"MR", "CT", false},
   };
   for (const auto& c : cases) EXPECT_EQ(ModalityListed(c.list, c.modality), c.listed) << c.list << " / " << c.modality;
 }

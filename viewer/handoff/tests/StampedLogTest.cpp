@@ -44,8 +44,9 @@ TEST(StampedLog, LinesCarryTheLocalTimeAndTheTextAsGiven) {
     matches = a.rfind(stamp, 0) == 0;
   }
   EXPECT_TRUE(matches) << a;
-  vistrel::handoff::AppendStampedLine(log.string(), "");
-  EXPECT_FALSE(fs::exists(log));
+  vistrel::handoff::AppendStampedLine(log.string(), "");  // a fresh start: an empty log
+  ASSERT_TRUE(fs::exists(log));
+  EXPECT_EQ(fs::file_size(log), 0u);
 }
 
 // A link, a folder or a pipe at the log's name takes no line and never blocks the writer; the

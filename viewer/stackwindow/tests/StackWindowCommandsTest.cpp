@@ -464,9 +464,11 @@ TEST_F(CommandsTest, WindowLevelHintLeavesTheButtonsFree) {
 
 // ---- Linked changes received ----
 
-TEST_F(CommandsTest, OppositePanMirrorsFramesOfTheOtherParity) {
+// The parity compared is the active cell's, asked of the main window, not the sender's.
+TEST_F(CommandsTest, OppositePanMirrorsFramesOfTheOtherParityThanTheActiveCell) {
   TFrameStackWindow sender(nullptr, -1, 0, 0, 0);
-  sender.SetCellIndex(0);
+  sender.SetCellIndex(1);
+  frame_->ActiveCellIndex = [] { return 0; };
   frame_->tbLink->SetDown(true);
   frame_->tbLinkClick(nullptr);
   struct Case {
@@ -474,7 +476,7 @@ TEST_F(CommandsTest, OppositePanMirrorsFramesOfTheOtherParity) {
     bool shift, menu;
     platform::LParam expected;  // y << 16 | x
   } cases[] = {
-      {1, true, false, (5 << 16) | uint16_t(-10)},  // other parity, Shift: mirrored
+      {1, true, false, (5 << 16) | uint16_t(-10)},  // other parity than the active cell 0: mirrored
       {2, true, false, (5 << 16) | 10},             // same parity: alike
       {1, false, true, (5 << 16) | uint16_t(-10)},  // the menu's opposite pan
       {1, false, false, (5 << 16) | 10},
@@ -488,6 +490,7 @@ TEST_F(CommandsTest, OppositePanMirrorsFramesOfTheOtherParity) {
     engine_.Settle();
     EXPECT_EQ(Params(msg::kPan), std::vector<platform::LParam>{c.expected}) << c.cell << c.shift << c.menu;
   }
+  frame_->ActiveCellIndex = nullptr;
   // A huge step is clamped into its 16-bit field, never converted out of range.
   Settle();
   Item(L"imOppositePan")->SetChecked(false);
@@ -753,12 +756,14 @@ TEST_F(CommandsTest, CalibrationSendsTheValueAndUnitTheEngineNeeds) {
 
 // ---- Keys ----
 
-TEST_F(CommandsTest, F6CyclesThisFramesPresetsAndNeverTheFirst) {
+// F6 steps one counter shared by every frame of the process, never choosing "Full Range".
+TEST_F(CommandsTest, F6StepsTheProcessWideCounterAndNeverTheFirst) {
   auto press = [&](uint16_t key) {
     bool handled = false;
     frame_->ApplicationEvents1ShortCut(key, 0, handled);
     return handled;
   };
+  TFrameStackWindow::PresetKeyCounter() = 1;
   frame_->Activate(0);
   Settle();
   EXPECT_FALSE(press(117)) << "one preset (Full Range): nothing";
@@ -780,7 +785,24 @@ TEST_F(CommandsTest, F6CyclesThisFramesPresetsAndNeverTheFirst) {
     engine_.Settle();
     EXPECT_EQ(engine_.Of(msg::kWindowLevel).size(), 5u);
     EXPECT_EQ(engine_.Of(msg::kFullRangeWindow).size(), 5u);
-    EXPECT_EQ(frame_->PresetKeyCounter(), 3);
+    EXPECT_EQ(TFrameStackWindow::PresetKeyCounter(), 3);
+    // Another frame moving the counter moves this frame's next preset too; a counter beyond
+    // this frame's presets applies nothing.
+    TFrameStackWindow::PresetKeyCounter() = 2;
+    Settle();
+    press(117);
+    engine_.Settle();
+    ASSERT_EQ(engine_.Of(msg::kWindowLevel).size(), 1u);
+    EXPECT_EQ(frame_->lblVOIHint->Caption(), L" Default preset: " +
+                                                 std::wstring(frame_->WindowLevelPresets()[2].Name.begin(),
+                                                              frame_->WindowLevelPresets()[2].Name.end()) + L" ");
+    TFrameStackWindow::PresetKeyCounter() = 7;
+    Settle();
+    press(117);
+    engine_.Settle();
+    EXPECT_TRUE(engine_.Of(msg::kWindowLevel).empty());
+    EXPECT_EQ(TFrameStackWindow::PresetKeyCounter(), 7);
+    TFrameStackWindow::PresetKeyCounter() = 1;
     EXPECT_EQ(frame_->lblVOIHint->Caption(), L" Default preset: " +
                                                  std::wstring(applied.back().begin(), applied.back().end()) + L" ");
   }
@@ -808,27 +830,21 @@ TEST_F(CommandsTest, F6CyclesThisFramesPresetsAndNeverTheFirst) {
   EXPECT_EQ(asked, (std::vector<std::pair<uint16_t, TShiftState>>{{116, 0}, {116, ssCtrl}}));
 }
 
-// In the reconstruction the Page keys move the plane ten wheel notches (the engine's wheel
-// with ten times a notch's delta); in the stack they are not the frame's.
-TEST_F(CommandsTest, PageKeysMoveThePlaneTenNotches) {
+// The Page keys are not the frame's, in the stack nor in the reconstruction: they go on to the
+// main window's stack navigation.
+TEST_F(CommandsTest, PageKeysAreNotTheFrames) {
   frame_->Activate(0);
-  Settle();
-  bool handled = false;
-  frame_->ApplicationEvents1ShortCut(34, 0, handled);
-  engine_.Settle();
-  EXPECT_FALSE(handled);
-  EXPECT_TRUE(engine_.Of(msg::kWmMouseWheel).empty());
-  frame_->tbMPR->SetVisible(true);
-  frame_->tbMPR->SetDown(true);
-  for (const auto& [key, delta] : {std::pair<uint16_t, int16_t>{34, -1200}, {33, 1200}}) {
-    Settle();
-    handled = false;
-    frame_->ApplicationEvents1ShortCut(key, 0, handled);
-    engine_.Settle();
-    EXPECT_TRUE(handled);
-    const auto wheel = engine_.Of(msg::kWmMouseWheel);
-    ASSERT_EQ(wheel.size(), 1u) << key;
-    EXPECT_EQ(int16_t(uint16_t((wheel[0].wParam >> 16) & 0xFFFF)), delta) << key;
+  for (const bool mpr : {false, true}) {
+    frame_->tbMPR->SetVisible(mpr);
+    frame_->tbMPR->SetDown(mpr);
+    for (const uint16_t key : {uint16_t(33), uint16_t(34)}) {
+      Settle();
+      bool handled = false;
+      frame_->ApplicationEvents1ShortCut(key, 0, handled);
+      engine_.Settle();
+      EXPECT_FALSE(handled) << key;
+      EXPECT_TRUE(engine_.Of(msg::kWmMouseWheel).empty()) << key;
+    }
   }
   frame_->tbMPR->SetDown(false);
 }
@@ -942,9 +958,11 @@ TEST_F(CommandsTest, TheKeyImageQuestionGoesWithItsWindow) {
 TEST_F(CommandsTest, RemovingAKeyImageOnlyTakesTransientFiles) {
   const fs::path dir = fs::temp_directory_path() / platform::testing::UniqueName("keyimages");
   fs::create_directories(dir);
-  const fs::path transient = dir / "K1.ornkitmp", persistent = dir / "K2.dcm", locked = dir / "K3.ornkitmp";
-  for (const fs::path& p : {transient, persistent, locked}) std::ofstream(p) << "x";
+  const fs::path transient = dir / "K1.ornkitmp", persistent = dir / "K2.dcm", locked = dir / "K3.ornkitmp",
+                 upper = dir / "K4.ORNKITMP";
+  for (const fs::path& p : {transient, persistent, locked, upper}) std::ofstream(p) << "x";
   platform::SetFileAttributes(transient.string(), platform::attr::Hidden);
+  platform::SetFileAttributes(upper.string(), platform::attr::Hidden);
   platform::SetFileAttributes(locked.string(), platform::attr::Hidden | platform::attr::ReadOnly);
   std::vector<int32_t> kept;
   frame_->OnKeepKeyImage = [&](int32_t index, bool) {
@@ -956,6 +974,7 @@ TEST_F(CommandsTest, RemovingAKeyImageOnlyTakesTransientFiles) {
     if (index == 1) file = transient.string();
     else if (index == 2) file = persistent.string();
     else if (index == 3) file = locked.string();
+    else if (index == 4) file = upper.string();
     else return false;
     return true;
   };
@@ -965,9 +984,10 @@ TEST_F(CommandsTest, RemovingAKeyImageOnlyTakesTransientFiles) {
   SetMessageBoxAnswers({IDOK});
   frame_->ConfirmKeyImageRemoval(1);
   EXPECT_EQ(kept, std::vector<int32_t>{1});
-  SetMessageBoxAnswers({IDOK, IDOK, IDOK});
+  SetMessageBoxAnswers({IDOK, IDOK, IDOK, IDOK});
   frame_->ConfirmKeyImageRemoval(2);  // persistent: error box only
   frame_->ConfirmKeyImageRemoval(3);  // read-only
+  frame_->ConfirmKeyImageRemoval(4);  // the extension compares exactly: ".ORNKITMP" is not transient
   frame_->ConfirmKeyImageRemoval(9);  // unknown image
   EXPECT_EQ(kept, std::vector<int32_t>{1});
   // The engine's kind-1 answer to the menu's request runs the same confirmation.

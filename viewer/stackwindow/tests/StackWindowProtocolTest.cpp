@@ -710,6 +710,39 @@ TEST_F(StackWindowTest, LinkedWindowValuesAreClampedToSixteenBits) {
   EXPECT_TRUE(engine_.messages.empty());
 }
 
+// A cine of 8 frames per second links by time but keeps no times (they are kept above nine):
+// the link starts from time 0, so a step of a quarter second lands on image 2 whatever the
+// image shown; a stack without a cine rate takes no time step.
+TEST_F(StackWindowTest, LinkedTimesAreKeptOnlyAboveNineFramesPerSecond) {
+  Report(10);
+  frame_->WorkAreaFrameRate(8);
+  frame_->OnEngineReady();
+  Settle();
+  frame_->tbForward->SetDown(false);
+  frame_->tbBack->SetDown(false);
+  ASSERT_TRUE(frame_->tbLink->Enabled());
+  frame_->SetLinkAutomated(1);
+  ASSERT_TRUE(frame_->LinkOptions().NavigateByTime());
+  frame_->WorkAreaImageChanged(4, 4);
+  frame_->tbLink->SetDown(true);
+  frame_->tbLinkClick(nullptr);
+  Settle();
+  frame_->ApplyLinkedTimeStep(nullptr, 0.25);
+  engine_.Settle();
+  auto sent = engine_.Of(msg::kGoToImage);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].lParam, 2);
+
+  // Without a cine rate: no step.
+  frame_->WorkAreaFrameRate(0);
+  frame_->LinkOptions().SetNavigateByTime(true);
+  frame_->SetLinkAutomated(1);
+  Settle();
+  frame_->ApplyLinkedTimeStep(nullptr, 0.25);
+  engine_.Settle();
+  EXPECT_TRUE(engine_.Of(msg::kGoToImage).empty());
+}
+
 TEST_F(StackWindowTest, LinkedImageStepIsClampedToTheStack) {
   Report(10);
   frame_->OnEngineReady();
@@ -853,11 +886,11 @@ TEST_F(StackWindowTest, ReconstructionProjectionFollowsTheCheckedMenuItem) {
       if (std::find(projections.begin(), projections.end(), code) != projections.end()) posted.push_back(code);
     EXPECT_EQ(posted, std::vector<uint32_t>{c.projection});
     // A secondary series of this view is marked as a MIP by the projection shown.
-    EXPECT_EQ(frame_->IsMprMipProjection(),
+    EXPECT_EQ(frame_->IsMprMipMode(),
               c.projection == msg::kProjectionMaximum || c.projection == msg::kProjectionWeightedMaximum);
     frame_->tbMPR->SetDown(false);
     frame_->tbMPRClick(nullptr);
-    EXPECT_FALSE(frame_->IsMprMipProjection());  // out of reconstruction mode
+    EXPECT_FALSE(frame_->IsMprMipMode());  // out of reconstruction mode
   }
 }
 

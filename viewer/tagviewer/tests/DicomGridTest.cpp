@@ -280,14 +280,15 @@ TEST_F(Sorted, LengthHeaderCyclesDescendingAscendingAndFileOrder) {
   EXPECT_EQ(RowTexts(grid, 1), (Texts{L"UI", L"SH", L"PN", L"DA"}));
 }
 
-TEST_F(Sorted, TagHeaderHalvesSortByGroupUpToTheLastPixelOfTheLeftHalf) {
+// Left of left + w / 2 - 1 the tag header sorts by group; from that pixel on by element.
+TEST_F(Sorted, TagHeaderSortsByGroupLeftOfTheLastPixelOfTheLeftHalf) {
   const TRect cell = grid.gInfo->CellRect(0, 0);
   const int half = (cell.Right - cell.Left) / 2;
-  ClickHeader(grid, 0, half - 1);  // the last pixel the left half is drawn on
+  ClickHeader(grid, 0, half - 2);
   EXPECT_EQ(grid.SortState(W::cGroup), 1);
   EXPECT_EQ(grid.SortState(W::cElement), 0);
   EXPECT_EQ(RowTexts(grid, 0), (Texts{L"0020 : 0010", L"0010 : 0010", L"0008 : 0020", L"0008 : 0016"}));
-  ClickHeader(grid, 0, half);
+  ClickHeader(grid, 0, half - 1);
   EXPECT_EQ(grid.SortState(W::cGroup), 0);
   EXPECT_EQ(grid.SortState(W::cElement), 1);
   EXPECT_EQ(RowTexts(grid, 0), (Texts{L"0008 : 0020", L"0008 : 0016", L"0010 : 0010", L"0020 : 0010"}));

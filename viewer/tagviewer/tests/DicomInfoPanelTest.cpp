@@ -2,12 +2,14 @@
 // next with its wrap, copy, expand by button and by double click, close, and the layout.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/vcl/Clipbrd.h"
 #include "viewer/tagviewer/TfrmDICOMInfo.h"
 #include "gui/startup/tests/PagesRecord.h"
+#include "platform/resources/ResourceModule.h"
 
 namespace {
 
@@ -167,4 +169,30 @@ TEST_F(Panel, SettingsGiveTheCaptionAndSizeTheToolListsEvenWhenBitmapsAreMissing
   // The expand button without pictures still switches between its two images.
   panel.tbExpandInfo->Click();
   EXPECT_EQ(panel.tbExpandInfo->ImageIndex(), 2);
+}
+
+// A record whose images module is the English language pack.
+class ImagesRecord : public app::test::PagesRecord {
+ public:
+  using PagesRecord::PagesRecord;
+  ~ImagesRecord() override {
+    if (module) platform::FreeResourceModule(module);
+  }
+  app::HMODULE GetImagesModule() override { return module; }
+  app::HMODULE module = platform::LoadResourceModule("Lingopack_English.dll");
+};
+
+// Hot and disabled pictures go into their lists, which the tool bar then shows.
+TEST_F(Panel, HotAndDisabledListsAreAttachedWhenTheyHoldPictures) {
+  ImagesRecord record(std::map<std::wstring, std::wstring>{
+      {L"GUI_DICOMINFO_FRAME", L"<GUI_DICOMINFO_FRAME><tbTools button_width=\"24\" button_height=\"24\">"
+                                L"<tbSearch image=\"MENU_ZOOM\" hot=\"MENU_PAN\" disabled=\"MENU_ARROW\"/>"
+                                L"</tbTools></GUI_DICOMINFO_FRAME>"}});
+  ASSERT_NE(record.module, nullptr);
+  panel.ApplyGuiSettings(&record);
+  EXPECT_EQ(panel.ilHot16x16->Count(), 1);
+  EXPECT_EQ(panel.ilDisabled16x16->Count(), 1);
+  EXPECT_EQ(panel.tbrTools->Images, panel.ilNormal16x16);
+  EXPECT_EQ(panel.tbrTools->HotImages, panel.ilHot16x16);
+  EXPECT_EQ(panel.tbrTools->DisabledImages, panel.ilDisabled16x16);
 }

@@ -63,23 +63,29 @@ TEST_F(FileDateTimeTest, MissingFilesRankFirstAndEqual) {
   EXPECT_TRUE(TanFileDateTime::IsNotLater(missingA, missingA2));
 }
 
-TEST_F(FileDateTimeTest, LastWriteTimeDecidesWhereCreationTimesTie) {
-  // Both files get the same creation time where the file system keeps one; the platform gives
-  // the last write time where it does not. Either way the later written file ranks later.
+TEST_F(FileDateTimeTest, EqualTimesCompareEqualWhateverElseDiffers) {
+  // Same creation time, different write times and names: the asked time alone decides.
   const std::string older = Make("z_older.dcm", k2020);
   const std::string newer = Make("a_newer.dcm", k2020 + kDay);
   platform::FileTime creation{k2020 - kDay};
   for (const std::string& p : {older, newer}) {
     platform::FileHandle h = platform::CreateFile(p, platform::access::GenericWrite, platform::share::Read,
                                                   platform::Disposition::OpenExisting, 0);
-    platform::SetFileTime(h, &creation, nullptr, nullptr);  // may be unsupported: then ignored
+    const bool set = platform::SetFileTime(h, &creation, nullptr, nullptr);
     platform::CloseFile(h);
+    if (!set) GTEST_SKIP() << "the file system keeps no settable creation time";
   }
   TanFileDateTime a(older, 0), b(newer, 0);
-  EXPECT_TRUE(TanFileDateTime::IsEarlier(a, b));
+  ASSERT_TRUE(a.Valid() && b.Valid());
+  EXPECT_EQ(a.FileTime(), b.FileTime());
+  EXPECT_FALSE(TanFileDateTime::IsEarlier(a, b));
   EXPECT_FALSE(TanFileDateTime::IsEarlier(b, a));
   EXPECT_TRUE(TanFileDateTime::IsNotLater(a, b));
-  EXPECT_FALSE(TanFileDateTime::IsNotLater(b, a));
+  EXPECT_TRUE(TanFileDateTime::IsNotLater(b, a));
+  // The write times do differ and decide when they are the asked kind.
+  TanFileDateTime wa(older, TanFileDateTime::kLastWrite), wb(newer, TanFileDateTime::kLastWrite);
+  EXPECT_TRUE(TanFileDateTime::IsEarlier(wa, wb));
+  EXPECT_FALSE(TanFileDateTime::IsNotLater(wb, wa));
 }
 
 TEST_F(FileDateTimeTest, KindsReadTheirTimeInLocalForm) {

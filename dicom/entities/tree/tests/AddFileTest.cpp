@@ -44,6 +44,8 @@ TEST_F(AddFileTest, RefusalsNameTheFileAndChangeNothing) {
       "patient.dcm|sopclass=1.2.840.10008.3.1.2.1.1|sopuid=9.2|pixels=0|PatientID=P",
       "nopixel.dcm|sopuid=9.3|pixels=0" + kCTBase,
       "noid.dcm|sopuid=9.4|PatientID=|StudyInstanceUID= |Modality=CT|SeriesInstanceUID=1.1",
+      "unknown_noid.dcm|sopclass=1.2.3.4.5|sopuid=9.5|PatientID=|StudyInstanceUID= ",
+      "nopixel_noid.dcm|sopuid=9.6|pixels=0|PatientID=|StudyInstanceUID= |Modality=CT|SeriesInstanceUID=1.1",
   }));
   const auto before = Snapshot();
   TanGeneralDirectoryInfo tree;
@@ -56,6 +58,9 @@ TEST_F(AddFileTest, RefusalsNameTheFileAndChangeNothing) {
       {"patient.dcm", "Unsupported Information Entity for the file \"patient.dcm\"."},
       {"nopixel.dcm", "Some attributes of Image Pixel Macro Module in the file \"nopixel.dcm\" are not correct."},
       {"noid.dcm", "Cannot define PatientID in the file \"noid.dcm\"."},
+      // The Patient ID is settled before the kind and the pixel module are looked at.
+      {"unknown_noid.dcm", "Cannot define PatientID in the file \"unknown_noid.dcm\"."},
+      {"nopixel_noid.dcm", "Cannot define PatientID in the file \"nopixel_noid.dcm\"."},
       {"missing.dcm", ""},
   };
   for (const Case& c : cases) {
@@ -69,6 +74,7 @@ TEST_F(AddFileTest, RefusalsNameTheFileAndChangeNothing) {
   EXPECT_EQ(tree.FPatients.Count(), 0);
   // The unsupported file had no Patient ID but an Accession Number: refused, so not rewritten.
   EXPECT_EQ(Snapshot(), before);
+  EXPECT_TRUE(tree.PendingPatientIDs().empty());
 }
 
 TEST_F(AddFileTest, EmptyDataSetIsRefused) {
@@ -280,21 +286,25 @@ TEST_F(AddFileTest, RootAndPatientDocumentsFollowTheDuplicateRule) {
   }
 }
 
-TEST_F(AddFileTest, SameFileTwiceAndBlankUIDsAreNoDuplicates) {
+TEST_F(AddFileTest, SameFileTwiceIsNoDuplicateButBlankUIDsAre) {
   ASSERT_TRUE(MakeFiles({"a.dcm|sopuid=5.1|InstanceNumber=1" + kCTBase, "b1.dcm|sopuid= |InstanceNumber=2" + kCTBase,
                          "b2.dcm|sopuid= |InstanceNumber=3" + kCTBase}));
   fs::create_hard_link("a.dcm", "a_link.dcm");
+  SetTimes("b1.dcm", k2020);
+  SetTimes("b2.dcm", k2020);
   const auto files = Snapshot();
   TanGeneralDirectoryInfo tree;
   EXPECT_EQ(tree.AddFile("a.dcm"), "");
   EXPECT_EQ(tree.AddFile("a.dcm"), "");
   EXPECT_EQ(tree.AddFile("./a_link.dcm"), "");
   EXPECT_EQ(tree.AddFile("b1.dcm"), "");
-  EXPECT_EQ(tree.AddFile("b2.dcm"), "");
+  // Two blank SOP Instance UIDs are one instance: of equal times the new file loses.
+  EXPECT_EQ(tree.AddFile("b2.dcm"), "The file \"b2.dcm\" holds the same SOP instance as the file \"b1.dcm\".");
   EXPECT_TRUE(tree.TakeDuplicateFiles().empty());
   auto& images = tree.FPatients.At(0)->FStudies.At(0)->FSeries.At(0)->FImages;
-  ASSERT_EQ(images.Count(), 3);
+  ASSERT_EQ(images.Count(), 2);
   EXPECT_EQ(images.At(0)->GetReferencedFileID(), "a.dcm");
+  EXPECT_EQ(images.At(1)->GetReferencedFileID(), "b1.dcm");
   EXPECT_EQ(Snapshot(), files);
 }
 
@@ -479,7 +489,7 @@ TEST_F(AddFileTest, AnyOrderGivesTheSameTree) {
     fs::remove_all("d");
     ASSERT_TRUE(MakeFiles(files));
     SetTimes("a/dupA.dcm", k2020);
-    SetTimes("a/dupB.dcm", k2020);  // equal times: the path settles it
+    SetTimes("a/dupB.dcm", k2020 + kHour);  // the newer file wins, whichever comes first
     const auto before = Snapshot();
     TanGeneralDirectoryInfo tree;
     for (int i : orders[o]) {
