@@ -522,6 +522,9 @@ class TFormApplication : public TForm {
   void SetMatrix(int columns, int rows);
   int IconWidth();
   int ResizeBarWidth();
+  // A skinned panel button (its Tag holds its picture pair) shows its pressed or normal picture
+  // with its state; a button without skin shows the window's fixed picture `fixedIndex`.
+  void ShowPanelButtonPicture(TToolButton* button, int fixedIndex);
 
   // --- Stack tiles and placement ---
   bool GetStackTileInfo(int32_t study, int32_t stack, TStackTileDescription& record);
