@@ -162,8 +162,12 @@ bool TfrmTools::HasShortcut(bool shift, bool alt, bool ctrl, const System::AnsiS
 void TfrmTools::RunTool(const System::AnsiString& name) {
   const auto found = Tools.find(name);
   if (found == Tools.end()) return;
-  const TsgToolLaunch launch = BuildToolLaunch(found->second, Services);
-  if (OnOpenFile) OnOpenFile(launch.Program, launch.Arguments);
+  const TsgToolLaunch launch = BuildToolLaunch(found->second, {OnGetTagValue, OnGetDicomDirPath, OnGetSessionId});
+  OpenFile(launch.Program, launch.Arguments);
+}
+
+void TfrmTools::OpenFile(const std::string& program, const std::vector<std::string>& arguments) {
+  if (OnOpenFile) OnOpenFile(program, arguments);
 }
 
 }  // namespace app

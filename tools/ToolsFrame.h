@@ -50,10 +50,15 @@ class TfrmTools : public TFrame {
   const int VerticalGap = 2, HorizontalGap = 2;
   TsgToolsMap Tools;
 
-  // The macros' services; an unset one leaves its macro's name in place.
-  TsgToolServices Services;
+  // The macros' services (TAG, DICOMDIR_PATH, SESSION_UID); an unset one leaves its macro's
+  // name in place.
+  decltype(TsgToolServices::OnGetTagValue) OnGetTagValue;
+  decltype(TsgToolServices::OnGetDicomDirPath) OnGetDicomDirPath;
+  decltype(TsgToolServices::OnGetSessionId) OnGetSessionId;
   // Starts a tool's program with its arguments; unset: the tools do nothing.
   std::function<void(const std::string& program, const std::vector<std::string>& arguments)> OnOpenFile;
+  // Hands a program and its arguments to OnOpenFile, when it is set.
+  void OpenFile(const std::string& program, const std::vector<std::string>& arguments);
   // The tools left out by the last load, with their reasons.
   TErrorGuard Errors;
 

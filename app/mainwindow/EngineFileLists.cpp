@@ -97,7 +97,9 @@ bool MakeStackLists(ORN_dicom::TanDicomFileSet& fileSet, int32_t patient, int32_
       shown = lossy ? LossyImagePath(path) : path;
       if (!WithinReach(contained, shown)) return false;
     } else {
-      // A temporary object of this run: a transient key image or a secondary MPR slice.
+      // A temporary object of this run: a transient key image or a secondary MPR slice. Its
+      // file ID is its own full path outside the file set's folder; joined to that folder it
+      // named no file, and the run's key-image and reconstruction stacks showed nothing.
       shown = OwnKeyImagePath(id, ownKeyImageFolder, ownMprFolder);
       if (shown.empty()) return false;
     }

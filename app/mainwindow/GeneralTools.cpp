@@ -46,11 +46,11 @@ bool TFormApplication::CreateGeneralTools(int buttonWidth, int buttonHeight) {
   // left: the frame follows them at the strip's right end.
   FGeneralTools->SetWidth(10);
   FGeneralTools->SetAlign(alRight);
-  FGeneralTools->Services.OnGetTagValue = [this](const System::AnsiString& group, const System::AnsiString& element) {
+  FGeneralTools->OnGetTagValue = [this](const System::AnsiString& group, const System::AnsiString& element) {
     return GetCurrentImageTagValue(group, element);
   };
-  FGeneralTools->Services.OnGetDicomDirPath = [this] { return GetFileSetFolder(); };
-  FGeneralTools->Services.OnGetSessionId = [this] { return GetSessionNumberText(); };
+  FGeneralTools->OnGetDicomDirPath = [this] { return GetFileSetFolder(); };
+  FGeneralTools->OnGetSessionId = [this] { return GetSessionNumberText(); };
   FGeneralTools->OnOpenFile = [this](const std::string& program, const std::vector<std::string>& arguments) {
     ShellOpenWithArguments(program, arguments);
   };

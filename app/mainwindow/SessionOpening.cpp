@@ -254,10 +254,11 @@ void TFormApplication::ShowUnfetchedHostFiles() {
 bool TFormApplication::FillHostEngineFileLists(int32_t study, int32_t series, int32_t stack, bool lossy,
                                                std::ostream& images, std::ostream& presentationStates,
                                                std::ostream& frames, std::string& key) {
-  // Lossy copies are the host's business: the engine gets the files themselves.
-  (void)lossy;
+  // In lossy mode the host's file IDs name the copies in the "LOSSY" folder beside its files.
+  // The engine reads files by path: a host's file ID names no file here, and a stack of the
+  // host's patient showed no picture, so the lists name local copies fetched from the host.
   std::ostringstream hostImages, hostStates, hostFrames, localImages, localStates;
-  if (!::vistrel_main::FillEngineFileLists(&FFileSet, FListedPatient, study, series, stack, false, hostImages,
+  if (!::vistrel_main::FillEngineFileLists(&FFileSet, FListedPatient, study, series, stack, lossy, hostImages,
                                            hostStates, hostFrames, key, RunKeyImageFolder,
                                            vistrel::MadeMprProcessFolder()))
     return false;

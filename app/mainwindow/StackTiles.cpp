@@ -92,7 +92,6 @@ bool TFormApplication::PlaceWindow(iSTACK_WINDOW& window, int cell, bool release
     window.SetShown(false);
     if (releaseFirst) FClientArea->ReleaseCellWindow(cell);
     attached = FClientArea->AttachToCell(cell, window);
-    RefreshDicomPrintButton();
     if (!attached && show) window.SetShown(false);
     window.SetNavigatorPinned(FNavigatorPanelFix);
     window.SetLinkAutomated(FLinkAutomated);
@@ -121,21 +120,30 @@ bool TFormApplication::PlaceWindow(iSTACK_WINDOW& window, int cell, bool release
       if (ParseDicomDate(studyRecord->GetStudyDate(), &date)) window.SetChronologicalClass(ChronologicalClass(date));
     }
     window.SetStatisticsOptions(FStatisticsFlags & 1, FStatisticsFlags & 2, FStatisticsFlags & 4, FStatisticsFlags & 8);
-    if (show) window.SetShown(true);
+    if (show)
+      window.SetShown(true);
+    else
+      RefreshDicomPrintButton();
   }
+  RefreshDicomPrintButton();
   return attached;
 }
 
 bool TFormApplication::PlaceNewStackWindow(iSTACK_WINDOW& window) {
-  if (!FClientArea) return false;
-  int cell = FClientArea->FindFirstEmptyCell();
-  if (cell < 0) cell = FClientArea->GetActiveCellIndex();
-  if (cell < 0) return false;
+  int cell = FClientArea ? FClientArea->FindFirstEmptyCell() : -1;
+  if (cell < 0 && FClientArea) cell = FClientArea->GetActiveCellIndex();
+  if (cell < 0) {
+    RefreshDicomPrintButton();
+    return false;
+  }
   return PlaceWindow(window, cell, false, true);
 }
 
 bool TFormApplication::PlaceStackWindowInCell(iSTACK_WINDOW& window, int32_t cell) {
-  if (cell < 0) return false;
+  if (cell < 0) {
+    RefreshDicomPrintButton();
+    return false;
+  }
   return PlaceWindow(window, cell, true, false);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/mainwindow/TFormApplication.h"
+#include "app/mainwindow/ToolBarSkinning.h"
 #include "gui/startup/ColorsAndFonts.h"
 #include "gui/startup/TResourceInitialization.h"
 #include "platform/windows/Messages.h"
@@ -30,6 +31,18 @@ int TFormApplication::IconWidth() { return FStudyBoxFrameSet ? FStudyBoxFrameSet
 
 int TFormApplication::ResizeBarWidth() { return pnlStudiesResize->Visible() ? pnlStudiesResize->Width() : 0; }
 
+void TFormApplication::ShowPanelButtonPicture(TToolButton* button, int fixedIndex) {
+  if (button->Tag == 0) {
+    button->SetImageIndex(fixedIndex);
+    return;
+  }
+  // The skin keeps each button's pictures in the store list that goes with its bar's list.
+  auto* bar = dynamic_cast<TToolBar*>(button->Parent());
+  TImageList* normal = bar ? bar->Images : nullptr;
+  TImageList* store = normal == ilNormal16x16 ? ilStore16x16 : normal == ilNormal24x24 ? ilStore24x24 : nullptr;
+  app::UpdateToggleButtonImage(button, normal, store, button->Down());
+}
+
 void TFormApplication::ApplyStudiesPanelWidth(bool icons) {
   int width = icons ? IconWidth() + ResizeBarWidth() : FStudiesPanelWidth;
   pnlLeftCanResize(width);
@@ -39,12 +52,12 @@ void TFormApplication::ApplyStudiesPanelWidth(bool icons) {
 void TFormApplication::tbStudiesPanelPinClick(TObject*) {
   if (tbStudiesPanelPin->Down()) {
     platform::KillTimer(Handle(), FPanelHideTimerId);
-    tbStudiesPanelPin->SetImageIndex(kPinnedPicture);
+    ShowPanelButtonPicture(tbStudiesPanelPin, kPinnedPicture);
     pnlLeft->SetAlign(alLeft);
     Splitter->SetVisible(true);
     pnlStudiesResize->SetVisible(false);
   } else {
-    tbStudiesPanelPin->SetImageIndex(kFloatingPicture);
+    ShowPanelButtonPicture(tbStudiesPanelPin, kFloatingPicture);
     Splitter->SetVisible(false);
     pnlStudiesResize->SetVisible(true);
     pnlLeft->SetAlign(alNone);
@@ -65,7 +78,7 @@ void TFormApplication::tbSortingForwardClick(TObject*) {
   }
   FAppendStudyBoxes = !tbSortingForward->Down();
   tbSortingForward->SetHint(tbSortingForward->Down() ? L"sort forward" : L"sort back");
-  tbSortingForward->SetImageIndex(tbSortingForward->Down() ? kSortDownPicture : kSortUpPicture);
+  ShowPanelButtonPicture(tbSortingForward, tbSortingForward->Down() ? kSortDownPicture : kSortUpPicture);
 }
 
 void TFormApplication::tbMinimizeToIconsClick(TObject*) {
@@ -81,10 +94,10 @@ void TFormApplication::pnlLeftCanResize(int& newWidth) {
   if (iconWidth >= newWidth) {
     newWidth = iconWidth;
     tbMinimizeToIcons->SetDown(true);
-    tbMinimizeToIcons->SetImageIndex(kIconsPicture);
+    ShowPanelButtonPicture(tbMinimizeToIcons, kIconsPicture);
   } else {
     tbMinimizeToIcons->SetDown(false);
-    tbMinimizeToIcons->SetImageIndex(kWiderPicture);
+    ShowPanelButtonPicture(tbMinimizeToIcons, kWiderPicture);
   }
 }
 
@@ -104,7 +117,8 @@ void TFormApplication::pnlStudiesResizeMouseMove(TObject*, TShiftState shift, in
   pnlLeft->Repaint();
 }
 
-void TFormApplication::SplitterCanResize(int newSize) {
+void TFormApplication::SplitterCanResize(TObject*, int& newSize, bool& accept) {
+  accept = true;
   if (newSize != Splitter->Left() && IconWidth() + ResizeBarWidth() < newSize) FStudiesPanelWidth = newSize;
 }
 

@@ -340,7 +340,11 @@ void TFormApplication::BuildComponents() {
   pnlStudiesResize->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) {
     pnlStudiesResizeMouseMove(s, sh, x, y);
   };
-  Splitter->OnMoved = [this](TObject*) { SplitterCanResize(pnlLeft->Width()); };
+  // The splitter's new width then passes pnlLeft's own width check, as every width set on it does.
+  Splitter->OnCanResize = [this](TObject* s, int& size, bool& accept) {
+    SplitterCanResize(s, size, accept);
+    pnlLeftCanResize(size);
+  };
   pnlBase->OnResize = [this](TObject* s) { pnlBaseResize(s); };
   // The tool buttons post their tool to every stack window, as a window's own choice does.
   const std::pair<TToolButton*, int> tools[] = {{tbZoom, 1},      {tbVOI, 2},         {tbPan, 3},

@@ -500,7 +500,7 @@ class TFormApplication : public TForm {
   void pnlLeftCanResize(int& newWidth);
   void pnlStudiesResizeMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
   void pnlStudiesResizeMouseMove(TObject* sender, TShiftState shift, int x, int y);
-  void SplitterCanResize(int newSize);
+  void SplitterCanResize(TObject* sender, int& newSize, bool& accept);
   void FitStudiesPanelWidth(int contentWidth);
   // A cell maximized on one monitor of several keeps that monitor's part of pnlBase when the
   // window changes size; the client area shows again after a resize.
@@ -522,6 +522,9 @@ class TFormApplication : public TForm {
   void SetMatrix(int columns, int rows);
   int IconWidth();
   int ResizeBarWidth();
+  // A skinned panel button (its Tag holds its picture pair) shows its pressed or normal picture
+  // with its state; a button without skin shows the window's fixed picture `fixedIndex`.
+  void ShowPanelButtonPicture(TToolButton* button, int fixedIndex);
 
   // --- Stack tiles and placement ---
   bool GetStackTileInfo(int32_t study, int32_t stack, TStackTileDescription& record);

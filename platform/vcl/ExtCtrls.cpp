@@ -81,13 +81,24 @@ TControl* TSplitter::Neighbour() const {
 void TSplitter::MoveBy(int delta) {
   TControl* n = Neighbour();
   if (!n || delta == 0) return;
+  int size = 0;
   switch (Align()) {
-    case alLeft: n->SetWidth(std::max(MinSize, n->Width() + delta)); break;
-    case alRight: n->SetWidth(std::max(MinSize, n->Width() - delta)); break;
-    case alTop: n->SetHeight(std::max(MinSize, n->Height() + delta)); break;
-    case alBottom: n->SetHeight(std::max(MinSize, n->Height() - delta)); break;
+    case alLeft: size = n->Width() + delta; break;
+    case alRight: size = n->Width() - delta; break;
+    case alTop: size = n->Height() + delta; break;
+    case alBottom: size = n->Height() - delta; break;
     default: return;
   }
+  size = std::max(MinSize, size);
+  if (OnCanResize) {
+    bool accept = true;
+    OnCanResize(this, size, accept);
+    if (!accept) return;
+  }
+  if (Align() == alLeft || Align() == alRight)
+    n->SetWidth(size);
+  else
+    n->SetHeight(size);
   if (Parent()) Parent()->AlignControls();
   if (OnMoved) OnMoved(this);
 }

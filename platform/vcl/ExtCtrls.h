@@ -28,10 +28,14 @@ class TPanel : public TWinControl {
 using TTntPanel = TPanel;
 
 // Dragging the splitter resizes the aligned control it sits against.
+// Asked before a drag resizes the neighbour: may change the new size, or refuse the move.
+using TCanResizeEvent = std::function<void(TObject* Sender, int& NewSize, bool& Accept)>;
+
 class TSplitter : public TControl {
  public:
   explicit TSplitter(TComponent* AOwner);
   int MinSize = 30;
+  TCanResizeEvent OnCanResize;
   TNotifyEvent OnMoved;
   // Moves the splitter by `delta` pixels, as a drag does.
   void MoveBy(int delta);

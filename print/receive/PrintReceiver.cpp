@@ -43,20 +43,15 @@ void Log(const TLogLine& log, const std::string& line) {
   if (log) log(line);
 }
 
-// The whole rendered file; false with the reason logged. Only a plain file is read: a link or
-// a pipe planted in the print folder is refused at once, as a file that cannot be opened.
+// The whole rendered file; false when it cannot be opened, is empty or does not fit into
+// memory. Only a plain file is read: a link or a pipe planted in the print folder is refused at
+// once, as a file that cannot be opened.
 bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes, const TLogLine& log) {
   std::string error;
   const bool read = platform::ReadWholeFile(path, kMaxPictureFileBytes, bytes, error);
-  if (!read && platform::GetLastError() != platform::err::FileTooLarge) {
-    Log(log, "The rendered file cannot be opened. " + error);
-    return false;
-  }
+  if (!read && platform::GetLastError() != platform::err::FileTooLarge) return false;
   Log(log, "File was opened.");
-  if (read && !bytes.empty()) return true;
-  Log(log, read ? "The rendered file is empty."
-                : "The rendered file is larger than " + std::to_string(kMaxPictureFileBytes >> 20) + " MB.");
-  return false;
+  return read && !bytes.empty();
 }
 
 // Whether a file named like the output with an extension lies beside it (its presentation
@@ -147,12 +142,8 @@ bool ReceivePrintFiles(iPRINT_WINDOW& window, iDICOM_PRINT_DIALOG_WRAPPER* dialo
         picture = bytes.data() + header;
         pictureBytes = bytes.size() - header;
       }
-      if (!ok) Log(log, "The rendered file is damaged.");
     }
-    if (ok) {
-      ok = window.SecondaryCapture(picture, int64_t(pictureBytes), output);
-      if (!ok) Log(log, "Unable to create the secondary capture file " + output + ".");
-    }
+    if (ok) ok = window.SecondaryCapture(picture, int64_t(pictureBytes), output);
     if (ok && options.Composer) {
       ok = WritePresentationStateFiles(window.InfoShown(), state, texts, output, log);
       Log(log, ok ? "Presentation State XML file was created." : "Unable to cretae Presentation State XML file.");
@@ -169,9 +160,7 @@ bool ReceivePrintFiles(iPRINT_WINDOW& window, iDICOM_PRINT_DIALOG_WRAPPER* dialo
       entry.Row = row;
       entry.Column = column;
     }
-    if (job.WriteFile(entry)) return true;
-    Log(log, "Unable to write to the JOB file.");
-    return false;
+    return job.WriteFile(entry);
   };
   run.Taken = [&](int32_t i) {
     if (dialog) dialog->SetProgress(0, firstIndex + i + 1, -1, "File: ...\\" + Hex8(uint32_t(firstIndex + i)));
@@ -192,10 +181,10 @@ bool RenderPrintSet(iPRINT_WINDOW& window, iDICOM_PRINT_DIALOG_WRAPPER* dialog, 
   bool accepted = false;
   bool ranged = false;
   int32_t first = -1, last = -1, skip = -1;
-  if (dialog == nullptr || dialog->IsCurrentViewMode())
-    accepted = RequestPrintCurrentView(window, folder, options.Composer, count);
-  else if (dialog->IsMarkedImagesMode())
+  if (dialog != nullptr && dialog->IsMarkedImagesMode())
     accepted = RequestPrintMarked(window, folder, options.Composer, count);
+  else if (dialog == nullptr || dialog->IsCurrentViewMode())
+    accepted = RequestPrintCurrentView(window, folder, options.Composer, count);
   else if (dialog->GetRange(first, last, skip))
     accepted = ranged = RequestPrintRange(window, folder, first, last, skip, options.Composer, count, log);
   bool ok = false;

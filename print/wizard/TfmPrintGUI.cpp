@@ -60,6 +60,7 @@ TfrmPrintProgress::TfrmPrintProgress(TComponent* owner) : TFrame(owner) {
   btnCancelPrint->OnClick = [this](TObject*) {
     if (FOnCancel) FOnCancel();
   };
+  OnResize = [this](TObject*) { FrameResize(); };
 }
 
 void TfrmPrintProgress::FrameResize() {
@@ -290,6 +291,9 @@ void TfmPrintGUI::SetProgress(int min, int position, int max, const std::wstring
 }
 
 void TfmPrintGUI::btnContinuePrintClick() {
+  // One job per wizard: the job serves messages while it waits, and a second click (the user's,
+  // or a double click beside the auto-continue) started a second job inside the first, both
+  // asking the same engine for their images and writing into one job.
   if (FJobStarted) return;
   FJobStarted = true;
   SetProgress(0, 0, FSettingsPage->GetImageCount(), L"");

@@ -32,7 +32,7 @@ class ToolsFrameTest : public ::testing::Test {
     frame.OnOpenFile = [this](const std::string& program, const std::vector<std::string>& arguments) {
       launches.push_back({program, arguments});
     };
-    frame.Services.OnGetTagValue = [](const System::AnsiString&, const System::AnsiString&) {
+    frame.OnGetTagValue = [](const System::AnsiString&, const System::AnsiString&) {
       return System::AnsiString("O'Brien \"$(rm -rf ~)\"; x");
     };
   }
@@ -232,6 +232,25 @@ TEST_F(ToolsFrameTest, WithoutAnOpenerAToolDoesNothing) {
   EXPECT_TRUE(frame.RunShortcut(false, false, false, "F2"));
   frame.ToolButton("A")->Click();
   EXPECT_TRUE(launches.empty());
+}
+
+// The frame's own folder and session closures fill their macros; OpenFile hands the program
+// and its arguments on to OnOpenFile as they are.
+TEST_F(ToolsFrameTest, TheFramesClosuresFillTheMacrosAndOpenFileHandsOn) {
+  frame.OnGetDicomDirPath = [] { return System::AnsiString(" /data/set/ "); };
+  frame.OnGetSessionId = [] { return System::AnsiString("42"); };
+  frame.BuildRow(folder.Write("tools.ini", "[A]\nExePath=/bin/a\nParameters=d s\n"
+                                           "d={\"-d\", \"\", \"=\", DICOMDIR_PATH, \"\"}\n"
+                                           "s={\"-s\", \"\", \"=\", SESSION_UID, \"\"}\n"));
+  frame.ToolButton("A")->Click();
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0], (Launch{"/bin/a", {"-d=/data/set/", "-s=42"}}));
+  frame.OpenFile("/bin/b", {"x y", ""});
+  ASSERT_EQ(launches.size(), 2u);
+  EXPECT_EQ(launches[1], (Launch{"/bin/b", {"x y", ""}}));
+  frame.OnOpenFile = nullptr;
+  frame.OpenFile("/bin/c", {});
+  EXPECT_EQ(launches.size(), 2u);
 }
 
 }  // namespace

@@ -109,10 +109,6 @@ class TsgStackPopupWrapper<TTntPopupMenu, TTntMenuItem> {
   virtual void SetVOIModeChecked(bool on) { SetChecked(L"imVOIMode", on); }
   virtual void SetPanModeChecked(bool on) { SetChecked(L"imPanMode", on); }
   virtual void SetMagnifierModeChecked(bool on) { SetChecked(L"imMagnifierMode", on); }
-  // The magnifier item and the lens's size, shape, zoom and optimisation items. Greyed while a
-  // reconstruction shows: the engine has no lens on a plane and kept its previous plane tool, so a
-  // magnifier chosen from the menu changed the window or the zoom under a pressed M.
-  virtual void SetMagnifierItemsEnabled(bool on);
   virtual void SetMeasurementModeChecked(bool on) { SetChecked(L"imMeasurementMode", on); }
   virtual void SetEdgeEnhancementModeChecked(bool on) { SetChecked(L"imEdgeEnhancementMode", on); }
   virtual void SetMPRPositionChecked(bool on) { SetChecked(L"imMPRPosition", on); }
@@ -153,6 +149,10 @@ class TsgStackPopupWrapper<TTntPopupMenu, TTntMenuItem> {
 
   // The fixed item of that exact name; null when none has it (the map is not changed).
   TItem* ItemByName(const std::wstring& name) const;
+  // Greys or enables the magnifier item and the lens's size, shape, zoom and optimisation
+  // items. The engine has no lens on a reconstruction's plane: a magnifier chosen there left
+  // the engine's previous tool in force, so the window or the zoom changed under it.
+  void SetMagnifierItemsEnabled(bool on);
   const std::map<std::wstring, TItem*>& ItemMap() const { return items_; }
   TTntPopupMenu* PopupMenu() const { return popup_; }
   const std::vector<TItem*>& Dividers() const { return dividers_; }

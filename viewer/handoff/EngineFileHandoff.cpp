@@ -72,7 +72,8 @@ class TReceiver {
     platform::ProcessMessages();
     THandoffEnd why = THandoffEnd::Done;
     if (!ok) {
-      why = LogEarlyEnd(end, refused ? THandoffEnd::FileRefused : THandoffEnd::FileLate);
+      why = EarlyEnd(end, refused ? THandoffEnd::FileRefused : THandoffEnd::FileLate);
+      LogEarlyEnd(end, THandoffEnd::FileLate);
       StopEngine();
     }
     std::error_code error;
@@ -81,34 +82,28 @@ class TReceiver {
   }
 
   // After the last file: waits for the engine's final marker; Done when it is success alone
-  // and no cancel was requested. An engine that gave no marker is asked to stop.
+  // and no cancel was requested. The first marker present is deleted.
   THandoffEnd AwaitSuccess() const {
     Log("The operation was finishe successfully.");
     Log("Waiting for success notification from Pixtrane.");
     const TWaitEnd end =
         WaitUntil([&] { return Cancelled() || FMarkers.Any(); }, FEngine, FRun.MarkerWaitMs, FRun.PollMs);
-    // A marker or the cancel request ended the wait: the engine's notification (whichever it is)
-    // was received. An ended engine or the time limit brought none.
-    Log(end == TWaitEnd::Done ? "Success notification was received." : "No success notification was received.");
     const bool ok =
         !Cancelled() && FileExists(FMarkers.Success) && !FileExists(FMarkers.Cancel) && !FileExists(FMarkers.Error);
-    if (ok) {
+    if (end == TWaitEnd::Done) {
+      // A marker or the cancel request ended the wait: the engine's notification, whichever.
+      Log("Success notification was received.");
+      const THandoffEnd why = ok ? THandoffEnd::Done : EarlyEnd(end, THandoffEnd::EndLate);
       FMarkers.TakeFirst();
-      return THandoffEnd::Done;
+      return why;
     }
-    const THandoffEnd why = LogEarlyEnd(end, THandoffEnd::EndLate);
-    if (FMarkers.Any())
-      FMarkers.TakeFirst();
-    else
-      StopEngine();
-    return why;
-  }
-
-  // A run with no file to take, although the engine was asked to render: it is stopped.
-  THandoffEnd NoFiles() const {
-    Log(HandoffEndText(THandoffEnd::NoFiles));
+    // The time limit or the engine's end closed the wait: saying that a notification came
+    // would report a run without the engine's answer as received. A silent engine is stopped.
+    Log("No success notification was received.");
+    const THandoffEnd why = EarlyEnd(end, THandoffEnd::EndLate);
+    LogEarlyEnd(end, THandoffEnd::EndLate);
     StopEngine();
-    return THandoffEnd::NoFiles;
+    return why;
   }
 
  private:
@@ -125,18 +120,26 @@ class TReceiver {
     return ok;
   }
 
-  // Why the run ends early, logged and returned: the engine's markers, the cancel request, an
-  // ended engine, else `otherwise` (a refused file, the time limit).
-  THandoffEnd LogEarlyEnd(TWaitEnd end, THandoffEnd otherwise) const {
-    THandoffEnd why = otherwise;
+  // Why the run ends early: the engine's markers, the cancel request, an ended engine, else
+  // `otherwise` (a refused file, the time limit).
+  THandoffEnd EarlyEnd(TWaitEnd end, THandoffEnd otherwise) const {
+    if (FileExists(FMarkers.Error)) return THandoffEnd::EngineError;
+    if (Cancelled() || FileExists(FMarkers.Cancel)) return THandoffEnd::Cancelled;
+    if (end == TWaitEnd::EngineGone) return THandoffEnd::EngineGone;
+    return otherwise;
+  }
+
+  // The log line of an early end: the error marker, else the user's cancel request; a wait
+  // closed by the engine's end or by the time limit (`late`) says so.
+  void LogEarlyEnd(TWaitEnd end, THandoffEnd late) const {
     if (FileExists(FMarkers.Error))
-      why = THandoffEnd::EngineError;
-    else if (Cancelled() || FileExists(FMarkers.Cancel))
-      why = THandoffEnd::Cancelled;
+      Log(HandoffEndText(THandoffEnd::EngineError));
+    else if (Cancelled())
+      Log(HandoffEndText(THandoffEnd::Cancelled));
     else if (end == TWaitEnd::EngineGone)
-      why = THandoffEnd::EngineGone;
-    Log(HandoffEndText(why));
-    return why;
+      Log(HandoffEndText(THandoffEnd::EngineGone));
+    else if (end == TWaitEnd::TimedOut)
+      Log(HandoffEndText(late));
   }
 
   // The cancel handshake: an engine whose work no marker has ended yet is asked to stop, and
@@ -203,9 +206,8 @@ const char* HandoffEndText(THandoffEnd end) {
 
 THandoffEnd ReceiveEngineFiles(const THandoffRun& run, const std::string& folder, int32_t count) {
   LogLine(run, "Receiving files.");
+  if (count <= 0) return THandoffEnd::NoFiles;
   const TReceiver receiver(run, folder);
-  // The engine was asked to render before this call: it is stopped whenever the run ends early.
-  if (count <= 0) return receiver.NoFiles();
   for (int32_t i = 0; i < count; ++i)
     if (const THandoffEnd end = receiver.ReceiveFile(i, count); end != THandoffEnd::Done) return end;
   return receiver.AwaitSuccess();

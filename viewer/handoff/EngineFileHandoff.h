@@ -50,16 +50,20 @@ struct THandoffRun {
   int32_t FirstWaitingNumber = 0;    // the number "Waiting for <n> of <count>" gives the first file
   uint32_t FileWaitMs = 120000;      // the longest wait for one file
   uint32_t MarkerWaitMs = 120000;    // the longest wait for a marker (after a stop, at the end)
-  uint32_t PollMs = 5;               // the pause between two looks
+  // For speed: a pause between two looks leaves the processor to the engine that renders.
+  uint32_t PollMs = 5;
 };
 
 // Takes the `count` files of the working folder in order, deleting each once looked at; called
 // once the engine accepted the request to render them. Done only when every file was taken and
 // the engine then reported success alone, without a cancel request. A failed file, the cancel
-// request, the error marker, an ended engine, a time-out or a count of 0 ends the run early: the
-// end returned says why, and the log with its text (HandoffEndText); unless a marker already ended the engine's work, the engine is asked to
-// stop and its marker awaited (at most MarkerWaitMs). Of the markers present only the first of
-// success, cancel, error is deleted at each end; the caller deletes the working folder.
+// request, the error marker, an ended engine or a time-out ends the run early, and the end
+// returned says why; the log gives the error marker's or the cancel request's text
+// (HandoffEndText), or that of the ended engine or the time limit. Unless a marker already ended
+// the engine's work, a run that ends before its last file asks the engine to stop and awaits its
+// marker (at most MarkerWaitMs); so does a final wait closed by the time limit. A count of 0
+// receives nothing and waits for nothing. Of the markers present only the first of success,
+// cancel, error is deleted at each end; the caller deletes the working folder.
 THandoffEnd ReceiveEngineFiles(const THandoffRun& run, const std::string& folder, int32_t count);
 
 // The lines that describe a set handed to the engine, each beginning with a tab.

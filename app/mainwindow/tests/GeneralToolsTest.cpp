@@ -225,7 +225,7 @@ TEST_F(GeneralTools, AClickStartsTheProgramWithTheExactArguments) {
                                  "folder={\"-d\", \"\", \"=\", DICOMDIR_PATH, \"\"}\n"
                                  "session={\"--session\", \"\", \" \", SESSION_UID, \"\"}\n");
   ASSERT_TRUE(form_->CreateGeneralTools(32, 32));
-  form_->FGeneralTools->Services.OnGetDicomDirPath = [] { return std::string("/data/a \"b\" $(id); c\\"); };
+  form_->FGeneralTools->OnGetDicomDirPath = [] { return std::string("/data/a \"b\" $(id); c\\"); };
   form_->FGeneralTools->ToolButton("Echo")->Click();
 
   std::string received;

@@ -219,4 +219,23 @@ TEST_F(MainWindowDicomPrint, TheButtonIsReadyWhileAShownWindowCanPrint) {
   EXPECT_TRUE(form_->tbDicomPrint->Enabled());
 }
 
+// The button's readiness is read once the placed window has its settings and is shown, and
+// also when no cell takes the window.
+TEST_F(MainWindowDicomPrint, PlacingAWindowRefreshesTheButtonAtTheEnd) {
+  struct PrintsWhenShown : FakeStackWindow {
+    using FakeStackWindow::FakeStackWindow;
+    bool CanDicomPrint() override { return Shown; }
+  } placed{&log_, "d"};
+  form_->ShowDicomPrintButton(true);
+  form_->RefreshDicomPrintButton();
+  ASSERT_FALSE(form_->tbDicomPrint->Enabled());
+  ASSERT_TRUE(form_->PlaceNewStackWindow(placed));  // the empty fourth cell
+  EXPECT_TRUE(placed.Shown);
+  EXPECT_TRUE(form_->tbDicomPrint->Enabled());
+  // A negative cell places nothing, and the button follows the windows all the same.
+  placed.Shown = false;
+  EXPECT_FALSE(form_->PlaceStackWindowInCell(b_, -1));
+  EXPECT_FALSE(form_->tbDicomPrint->Enabled());
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // selection, its study statuses and navigation, and the texts of a host that fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -174,6 +175,33 @@ TEST_F(Session, AShownSeriesIsToldToTheHost) {
   EXPECT_NE(ReadText(store_ / "requests.log").find("NotifySeriesDisplayed HOSTPID1 " + study + " " + study + ".1 0"),
             std::string::npos)
       << ReadText(store_ / "requests.log");
+}
+
+// A stack in lossy mode reads the host's copies in the "LOSSY" folder beside its files; without
+// lossy mode, the files themselves.
+TEST_F(Session, LossyModeReadsTheHostsLossyCopies) {
+  form_->OpenSessionFileSet();
+  ASSERT_TRUE(boxes_.empty()) << platform::WideToUtf8(boxes_[0]);
+  const auto fetched = [&](bool lossy) {
+    fs::remove(store_ / "requests.log");
+    std::ostringstream images, states, frames;
+    std::string key;
+    EXPECT_TRUE(form_->FillEngineFileLists(0, 0, 0, lossy, images, states, frames, key));
+    const std::string list = images.str();
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 3) << list;
+    const std::string log = ReadText(store_ / "requests.log");
+    std::vector<std::string> ids;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("ReadFileRange ", 0) == 0) ids.push_back(line.substr(14, line.find(' ', 14) - 14));
+    return ids;
+  };
+  const std::vector<std::string> lossy = fetched(true);
+  ASSERT_FALSE(lossy.empty());
+  for (const std::string& id : lossy) EXPECT_NE(id.find("LOSSY/IM"), std::string::npos) << id;
+  const std::vector<std::string> lossless = fetched(false);
+  ASSERT_FALSE(lossless.empty());
+  for (const std::string& id : lossless) EXPECT_EQ(id.find("LOSSY"), std::string::npos) << id;
 }
 
 TEST_F(Session, AHostPatientThatCannotBeShownLeavesTheWindow) {

@@ -24,6 +24,7 @@
 
 #include "app/mainwindow/TFormAbout.h"
 #include "app/mainwindow/TFormApplication.h"
+#include "app/mainwindow/ToolBarSkinning.h"
 #include "app/mainwindow/tests/FakeHost.h"
 #include "app/mainwindow/tests/FakeStartup.h"
 #include "app/mainwindow/tests/MainWindowFakes.h"
@@ -1373,6 +1374,19 @@ TEST_F(MainWindow, StudiesPanelWidthRules) {
   form_->tbMinimizeToIcons->SetDown(false);
   form_->tbMinimizeToIconsClick(nullptr);
   EXPECT_EQ(form_->pnlLeft->Width(), 302);
+  // Dragging the pinned panel's splitter: a wider width is remembered; dragged below the icons,
+  // the panel stops at the icon width, the icons button goes down and the wider width is kept.
+  form_->Splitter->MoveBy(50);
+  EXPECT_EQ(form_->pnlLeft->Width(), 352);
+  EXPECT_EQ(form_->FStudiesPanelWidth, 352);
+  EXPECT_FALSE(form_->tbMinimizeToIcons->Down());
+  form_->Splitter->MoveBy(-320);
+  EXPECT_EQ(form_->pnlLeft->Width(), 60);
+  EXPECT_TRUE(form_->tbMinimizeToIcons->Down());
+  EXPECT_EQ(form_->FStudiesPanelWidth, 352);
+  form_->tbMinimizeToIcons->SetDown(false);
+  form_->tbMinimizeToIconsClick(nullptr);
+  EXPECT_EQ(form_->pnlLeft->Width(), 352);
   // Sorting: reverses the boxes and inserts later ones first.
   form_->tbSortingForward->SetDown(true);
   form_->tbSortingForwardClick(nullptr);
@@ -1380,6 +1394,56 @@ TEST_F(MainWindow, StudiesPanelWidthRules) {
   EXPECT_FALSE(form_->FAppendStudyBoxes);
   EXPECT_EQ(form_->tbSortingForward->Hint(), L"sort forward");
   EXPECT_FALSE(form_->MoveCell(0, 0));
+}
+
+// The panel buttons' pictures: without a skin the window's fixed pictures; a skinned button
+// switches between its own normal and pressed pictures and keeps its place in the list.
+TEST_F(MainWindow, StudiesPanelButtonsShowTheirPictures) {
+  form_->tbStudiesPanelPin->SetDown(true);
+  form_->tbStudiesPanelPinClick(nullptr);
+  EXPECT_EQ(form_->tbStudiesPanelPin->ImageIndex(), 14);
+  form_->tbStudiesPanelPin->SetDown(false);
+  form_->tbStudiesPanelPinClick(nullptr);
+  EXPECT_EQ(form_->tbStudiesPanelPin->ImageIndex(), 13);
+
+  TImageList *normal = form_->ilNormal24x24, *store = form_->ilStore24x24;
+  const auto colour = [](TColor c) {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixelFormat(pf24bit);
+    bitmap->SetSize(16, 16);
+    bitmap->Canvas()->Brush.Color = c;
+    bitmap->Canvas()->FillRect(Rect(0, 0, 16, 16));
+    bitmap->Canvas()->Release();
+    return bitmap;
+  };
+  const auto pixel = [](TImageList* list, int index) {
+    TBitmap bitmap;
+    if (!list->GetBitmap(index, &bitmap)) return -2L;
+    const uint8_t* p = bitmap.ScanLine(8) + 4 * 8;
+    return long(p[2] | p[1] << 8 | p[0] << 16);
+  };
+  for (TImageList* list : {normal, store}) {
+    list->Clear();
+    list->Width = list->Height = 16;
+  }
+  normal->AddMasked(colour(clRed).get(), clFuchsia);
+  store->AddMasked(colour(clRed).get(), clFuchsia);
+  store->AddMasked(colour(clBlue).get(), clFuchsia);
+  app::TToolButtonImages* record = app::EnsureButtonImages(form_->tbSortingForward);
+  ASSERT_NE(record, nullptr);
+  record->normalIndex = 0;
+  record->pressedIndex = 1;
+  dynamic_cast<TToolBar*>(form_->tbSortingForward->Parent())->Images = normal;
+  form_->tbSortingForward->SetImageIndex(0);
+  form_->tbSortingForward->SetDown(true);
+  form_->tbSortingForwardClick(nullptr);
+  EXPECT_EQ(form_->tbSortingForward->ImageIndex(), 0);
+  EXPECT_EQ(pixel(normal, 0), pixel(store, 1));
+  form_->tbSortingForward->SetDown(false);
+  form_->tbSortingForwardClick(nullptr);
+  EXPECT_EQ(form_->tbSortingForward->ImageIndex(), 0);
+  EXPECT_EQ(pixel(normal, 0), pixel(store, 0));
+  EXPECT_NE(pixel(store, 0), pixel(store, 1));
 }
 
 // The stand-alone start over a key-image and a reconstruction root that hold a live run's

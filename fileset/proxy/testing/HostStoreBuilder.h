@@ -1,6 +1,7 @@
 // Test-only: a host store on disk as the data-broker stand-in serves it (components/fetchbay):
-// three patients, one file set each with its DICOMDIR, start selections, status definitions
-// with icons (UTF-8 with a byte-order mark), study statuses, messages and attachments.
+// three patients, one file set each with its DICOMDIR and the lossy copies of its images (a
+// "LOSSY" folder beside them), start selections, status definitions with icons (UTF-8 with a
+// byte-order mark), study statuses, messages and attachments.
 #pragma once
 
 #include <cstdint>
@@ -108,6 +109,19 @@ inline bool BuildHostStore(const fs::path& root, int64_t session, std::string& e
     if (!fileSet.BuildFromFolder(folder.string(), false) || !fileSet.SaveDicomDir(false)) {
       error = fileSet.GetLastError();
       return false;
+    }
+    // The lossy copies, which the DICOMDIR does not list.
+    for (size_t s = 0; s < patient.studies.size(); ++s) {
+      const fs::path study = folder / ("ST" + std::to_string(s + 1));
+      std::error_code failed;
+      fs::create_directories(study / "LOSSY", failed);
+      for (int i = 1; i <= 3 && !failed; ++i)
+        fs::copy_file(study / ("IM" + std::to_string(i)), study / "LOSSY" / ("IM" + std::to_string(i)),
+                      fs::copy_options::overwrite_existing, failed);
+      if (failed) {
+        error = "cannot write the lossy copies of " + study.string();
+        return false;
+      }
     }
     const HostStudy& start = patient.studies[size_t(patient.startStudy)];
     ini += "[PATIENT" + std::to_string(p + 1) + "]\nFolder=" + patient.folder + "\nPatientID=" + patient.patientID +

@@ -48,11 +48,12 @@ std::string ReadAll(const fs::path& path) {
 // handed over.
 struct FakeEngineWindow : iPRINT_WINDOW {
   platform::WindowHandle EngineWindow() const override { return handle; }
-  int32_t MarkedImageCount() const override { return 0; }
+  int32_t MarkedImageCount() const override { return marked; }
   bool InfoShown() const override { return false; }
   bool SecondaryCapture(const uint8_t*, int64_t, const std::string&) override { return ++captures, captureWorks; }
   bool GetCellPosition(int32_t, int32_t&, int32_t&, int32_t&) override { return false; }
   platform::WindowHandle handle = 0;
+  int32_t marked = 0;
   int captures = 0;
   bool captureWorks = true;
 };
@@ -363,8 +364,8 @@ TEST(PrintRequests, RangeCounts) {
 
 // An engine of the test's own that accepts every request and writes one picture the receiver
 // cannot take (damaged, empty) or whose capture or job line fails: the receiver
-// refuses it without reading past it, logs why, asks the engine to stop and fails.
-TEST(PrintReceiver, RefusedRenderedFilesSayWhy) {
+// refuses it without reading past it, asks the engine to stop and fails.
+TEST(PrintReceiver, RefusedRenderedFilesStopTheEngine) {
   const fs::path root = fs::temp_directory_path() / ("print-damaged-" + std::to_string(platform::CurrentProcessId()));
   fs::remove_all(root);
   fs::create_directories(root / "job");
@@ -377,24 +378,23 @@ TEST(PrintReceiver, RefusedRenderedFilesSayWhy) {
     const char* what;
     std::vector<uint8_t> bytes;
     int flags;
-    const char* reason;  // the receiver's line, at its start
     int captures;
   } cases[] = {
-      {"shorter than the image state", std::vector<uint8_t>(50, 1), kComposer, "The rendered file is damaged.", 0},
-      {"the image state alone", record, kComposer, "The rendered file is damaged.", 0},
+      {"shorter than the image state", std::vector<uint8_t>(50, 1), kComposer, 0},
+      {"the image state alone", record, kComposer, 0},
       {"no picture after the texts", [&] {
          auto b = record;
          b.insert(b.end(), zeroTotal.begin(), zeroTotal.end());
          return b;
-       }(), kComposer, "The rendered file is damaged.", 0},
+       }(), kComposer, 0},
       {"texts longer than the file", [&] {
          auto b = record;
          b.insert(b.end(), overlong.begin(), overlong.end());
          return b;
-       }(), kComposer, "The rendered file is damaged.", 0},
-      {"empty", {}, 0, "The rendered file is empty.", 0},
-      {"the capture fails", picture, kCaptureFails, "Unable to create the secondary capture file ", 1},
-      {"the job file cannot be written", picture, kNoJobFile, "Unable to write to the JOB file.", 1},
+       }(), kComposer, 0},
+      {"empty", {}, 0, 0},
+      {"the capture fails", picture, kCaptureFails, 1},
+      {"the job file cannot be written", picture, kNoJobFile, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -428,10 +428,59 @@ TEST(PrintReceiver, RefusedRenderedFilesSayWhy) {
     const auto logged = [&log](const std::string& start) {
       return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; });
     };
-    EXPECT_TRUE(logged(c.reason));
-    EXPECT_TRUE(logged("The file could not be processed."));
+    EXPECT_TRUE(logged("File was received"));
+    EXPECT_TRUE(logged("File was opened."));
+    EXPECT_FALSE(logged("File was processed successfully."));
     EXPECT_TRUE(logged("Wating for cancel notification from Pixtrane."));
+    // Only the receive loop's own lines: a refused file adds none of its own.
+    for (const char* line : {"The rendered file", "Unable to create the secondary capture file",
+                             "Unable to write to the JOB file.", "The file could not be processed."})
+      EXPECT_FALSE(logged(line)) << line;
     EXPECT_FALSE(fs::exists(folder));
+    job.Discard();
+  }
+  fs::remove_all(root);
+}
+
+// A dialog that reports both marked images and the current view: the marked images are asked
+// for; the current view only when no images are marked in the dialog.
+TEST(PrintReceiver, MarkedImagesComeBeforeTheCurrentView) {
+  const fs::path root = fs::temp_directory_path() / ("print-order-" + std::to_string(platform::CurrentProcessId()));
+  fs::remove_all(root);
+  fs::create_directories(root / "job");
+  struct BothModes : TestDialog {
+    bool IsMarkedImagesMode() override { return marked; }
+    bool IsCurrentViewMode() override { return true; }
+    bool marked = true;
+  };
+  for (const bool marked : {true, false}) {
+    SCOPED_TRACE(marked ? "marked" : "current view");
+    std::vector<uint32_t> requests;
+    std::string folder;
+    platform::Window engine([&](uint32_t m, platform::WParam, platform::LParam l) -> platform::LResult {
+      if (m == platform::kWmCopyData) {
+        const auto* cds = reinterpret_cast<const platform::CopyDataStruct*>(l);
+        requests.push_back(uint32_t(cds->dwData));
+        msg::PrintRenderRequest request;
+        std::memcpy(&request, cds->lpData, sizeof request);
+        folder = msg::FieldText(request.Folder);
+        std::ofstream(folder + "/error");
+        return 1;
+      }
+      return 0;
+    });
+    FakeEngineWindow window;
+    window.handle = engine.Handle();
+    window.marked = 2;
+    BothModes dialog;
+    dialog.marked = marked;
+    TJobFile job((root / "job").string());
+    ASSERT_TRUE(job.Create());
+    int32_t count = 0;
+    EXPECT_FALSE(RenderPrintSet(window, &dialog, (root / "job").string() + "/", job, 0, count, {false, 10000, 5},
+                                TLogLine()));
+    EXPECT_EQ(requests, (std::vector<uint32_t>{marked ? msg::kPrintMarks : msg::kPrintJob3}));
+    EXPECT_EQ(count, marked ? 2 : 1);
     job.Discard();
   }
   fs::remove_all(root);

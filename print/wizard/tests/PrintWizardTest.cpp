@@ -209,6 +209,18 @@ TEST(PrintWizard, SetProgressKeepsTheGaugesMaximumForANegativeMax) {
   EXPECT_EQ(Caption(gui), L"15 of 12  :  x");
 }
 
+// The progress page keeps its Cancel button centred whenever it changes size.
+TEST(PrintWizard, TheProgressPageKeepsCancelCentredWhenItsSizeChanges) {
+  TfrmPrintProgress page(nullptr);
+  page.SetVisible(true);
+  for (const int width : {500, 380}) {
+    SCOPED_TRACE(width);
+    page.SetBounds(0, 0, width, 300);
+    Application->ProcessMessages();
+    EXPECT_EQ(page.btnCancelPrint->Left(), (width - page.btnCancelPrint->Width()) / 2);
+  }
+}
+
 TEST(PrintWizard, WithoutAFormOrACallbackNothingIsShown) {
   Owner owner;
   TsgPrintGUIController noCallback(nullptr);
