@@ -64,7 +64,7 @@ bool TgbYBR::Run(const uint8_t* source, size_t length, uint8_t* destination, boo
   const size_t columns = size_t(FColumns);
   const size_t n = columns * size_t(FRows);
   if (FPlanar != 0 && FKind != kFull) {
-    // Only YBR_FULL comes as planes. In place the data stay as they are. Departure: a separate
+    // Only YBR_FULL comes as planes. In place the data stay as they are. A separate
     // destination would be left unwritten, so that is a failure rather than a success.
     if (inPlace) return true;
     FErrorText = "Planar configuration is not supported for this photometric interpretation";

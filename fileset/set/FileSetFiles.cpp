@@ -139,7 +139,7 @@ void AppendErrorLog(const std::string& text, const std::string& logPath) {
 std::string MakeRejectFolder(const std::string& path) {
   const std::string folder = WithoutTrailingSeparators(TrimText(path));
   if (folder.empty()) return WithoutTrailingSeparators(platform::ProgramFolder());
-  // A relative folder is looked for in the current folder. Departure: one found there is
+  // A relative folder is looked for in the current folder. One found there is
   // returned as a full path, so that the reject folder stays that folder when a later pass runs
   // in another current folder (else its files and log would be split over two folders).
   if (FolderExists(folder)) {

@@ -230,7 +230,7 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveReject
     FLastError = "The folder is not given.";
     return false;
   }
-  // Departures, declared. A folder that cannot be made current is refused: listing on would
+  // A folder that cannot be made current is refused: listing on would
   // build the file set of whatever folder is current. Of the files listed, these are passed
   // over or left out with their reason (logged, never moved): a DICOMDIR (it describes files
   // and is none); a writer's temporary (a copy of an image being written, which would be
@@ -665,7 +665,7 @@ bool TanDicomFileSet::IndexImages(TanCommitBatch& batch, bool wholeSave, Pending
   return ok;
 }
 
-// Departure: each rewritten image goes through the one write home (a temporary beside it,
+// Each rewritten image goes through the one write home (a temporary beside it,
 // flushed, then renamed over it), many images a batch (TanCommitBatch) with one flush for all,
 // instead of the "_new" and "_old" renames: a crash between those renames left an image under
 // another name, and a rewrite never reached the disk before the old file was removed.

@@ -283,7 +283,7 @@ iDDE* TanImplicitDDEFactory::ReadUN(std::istream& in) {
   }
 }
 
-// Native pixel data as OW. Departure: implicit VR has no encapsulated form, so an undefined
+// Native pixel data as OW. Implicit VR has no encapsulated form, so an undefined
 // length is refused rather than read as an empty value followed by fragments taken for elements.
 iDDE* TanImplicitDDEFactory::MakePixelDataFromHeader(const void* bytes) {
   const auto* p = static_cast<const unsigned char*>(bytes);

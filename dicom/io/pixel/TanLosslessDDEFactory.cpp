@@ -50,7 +50,7 @@ iDDE* TanLosslessDDEFactory::MakePixelData(uint16_t, uint32_t count, ...) {
   return MakeEncapsulated(fragments);
 }
 
-// Departure: the fragments are kept as read; the frames are found when they are used
+// The fragments are kept as read; the frames are found when they are used
 // (TanFrameSplitter), not rebuilt here from the first fragment, which would drop every other
 // fragment of an image whose offset table does not match its frame count.
 iDDE* TanLosslessDDEFactory::MakePixelDataFromHeader(const void* bytes) {
@@ -99,7 +99,7 @@ iDDE* TanLosslessDDEFactory::DecodePixelData(iDDE* source) {
   int32_t kind = 0;
   if (FGetSourceKind) FGetSourceKind(kind);
   if (kind != 0 && kind != OwnKind() && !(OwnKind() == 4 && (kind == 5 || kind == 6))) {
-    // Departure: fragments of another codec (lossy JPEG into RLE, RLE into lossless JPEG) are
+    // Fragments of another codec (lossy JPEG into RLE, RLE into lossless JPEG) are
     // not copied byte for byte under this syntax's name, which would label the pixel data with
     // a codec that cannot decode it: they are decoded, then compressed with this one. The
     // decoder's reason for a failure is not kept: this family records no last message.
@@ -163,7 +163,7 @@ iDDE* TanLosslessDDEFactory::CopyNativePixelData(iDDE* source) {
   } catch (const std::exception&) {
     return nullptr;
   }
-  // Departure: the attribute read stored Planar Configuration 1 in the target; a failure puts
+  // The attribute read stored Planar Configuration 1 in the target; a failure puts
   // the value it found back, so that a refused conversion leaves no target attribute that
   // misdescribes the source's pixels.
   auto fail = [&]() -> iDDE* {

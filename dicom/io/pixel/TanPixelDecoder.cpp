@@ -109,7 +109,7 @@ iDDE* TanPixelDecoder::Decode(iDDE* source, const MakeElement& make, bool bigEnd
     return Fail(nullptr, "Bits Allocated (" + std::to_string(bitsAllocated) +
                              ") is not 8 or 16, as compressed pixel data needs.");
 
-  // Departure: the fragments are kept as read (TanLosslessDDEFactory), so the frames are found
+  // The fragments are kept as read (TanLosslessDDEFactory), so the frames are found
   // here (the offset table when it fits, one fragment a frame, or the JPEG and RLE starts), not
   // taken from the frames view's count, which gives one frame for all the fragments of an image
   // without a table and so decoded such a multi-frame image as its first frame only.
