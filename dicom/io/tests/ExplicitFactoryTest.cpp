@@ -1,5 +1,6 @@
 // The explicit VR factories: VR dispatch, the long and short forms, sequences and items,
 // pixel data native and encapsulated, big endian, and making elements from values.
+#include <vector>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -162,8 +163,9 @@ TEST_F(ExplicitFactory, BigEndianKeepsStoredBytesAndDecodesThem) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->Tag(), 0x00280010u);
     EXPECT_EQ(e->GetUShort(), 258);
-    unsigned char out[10];
-    e->CopyTo(out);
+    ASSERT_EQ(e->Size(), 10u);
+    std::vector<unsigned char> out(e->Size());
+    e->CopyTo(out.data());
     EXPECT_EQ(out[8], 0x01);
   }
   Bytes sq;
@@ -215,8 +217,9 @@ TEST_F(ExplicitFactory, MakingElementsFromValues) {
   Owned ut(le.MakeDDE(0x0040, 0xA160, 1, "text"));
   EXPECT_EQ(ut->HeaderSize(), 12u);
   Owned usBE(be.MakeDDE(0x0028, 0x0010, 1, 258));
-  unsigned char out[10];
-  usBE->CopyTo(out);
+  ASSERT_EQ(usBE->Size(), 10u);
+  std::vector<unsigned char> out(usBE->Size());
+  usBE->CopyTo(out.data());
   EXPECT_EQ(out[8], 0x01);
   EXPECT_EQ(out[9], 0x02);
   EXPECT_EQ(le.MakeDDEWithVR(0x0028, 0x0010, "QQ", 0), nullptr);
