@@ -2,17 +2,17 @@
 
 #include <signal.h>
 
-#include <chrono>
-#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <thread>
 #include <sstream>
 #include <string>
 
@@ -554,6 +554,10 @@ TEST(ProcessIdentity, ARecordedProcessIsNotTakenForAnotherWithItsId) {
   ASSERT_TRUE(ProcessIdentity::Current(self));
   EXPECT_EQ(self.Pid, CurrentProcessId());
   EXPECT_FALSE(self.Start.bootId.empty());
+  // Start times are kept in clock ticks (10 ms); an optimised test reaches this line within the
+  // tick it started in, and a child started then would share this process's start. A pid comes
+  // back only after its process has ended, so the record below needs a later start.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
   auto p = Process::Start(QuoteArgument(testing::OutProgram("process_helper")) + " sleep", {});
   ASSERT_TRUE(p);
   ProcessIdentity child;
