@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -128,7 +131,8 @@ TEST(NamedEvent, AnotherProcessSetsAndWaits) {
 
 // A process that holds the named objects' guard and never lets go of it (stopped, or hung) does
 // not stop every other one for good: a join waits for the guard for a bounded time and then fails
-// with a timeout; once the guard is free, joins work again.
+// with a timeout (held with our lock, or with flock as earlier versions hold it); once the guard
+// is free, joins work again.
 TEST(NamedEvent, AJoinGivesUpWhenTheGuardIsKeptPastItsWait) {
   const std::string name = UniqueName("guarded");
   named::SetGuardWaitForTests(100);
@@ -137,6 +141,15 @@ TEST(NamedEvent, AJoinGivesUpWhenTheGuardIsKeptPastItsWait) {
     ASSERT_TRUE(stuck.Held()) << stuck.Failure();
     EXPECT_FALSE(Event::Create(true, false, name));
     EXPECT_EQ(GetLastError(), err::Timeout);
+  }
+  {
+    // An earlier version's process holds the guard with flock alone: it keeps a join out too.
+    const int fd = ::open((named::Folder() + "/.guard").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    EXPECT_FALSE(Event::Create(true, false, name));
+    EXPECT_EQ(GetLastError(), err::Timeout);
+    ::close(fd);
   }
   named::SetGuardWaitForTests(60000);
   EXPECT_TRUE(Event::Create(true, false, name));
