@@ -120,6 +120,9 @@ void TFormApplication::ShowSessionPatient() {
   if (proxy && proxy->CallIsAvailable()) proxy->CallGetPatientPosition(&count, &position);
   FPatientInfo->SetPatientPosition(count, position + 1);
   UpdatePatientButtons(count, position);
+  // A host that could not tell the position (count 0) left the window without its tool strip:
+  // no Close, no File menu, nothing to go on with.
+  pnlToolButtons->SetVisible(true);
 
   const orn_ini::TanWebSettingsIni web;
   tbLossyMode->SetVisible(web.HasLossy());

@@ -171,8 +171,8 @@ void TFormApplication::OpenStandaloneFileSet() {
   TellMissingImages();
   // A single stack is laid out by its protocol at once.
   if (FirstPatientHasOneStack()) RunHangingProtocolAtStart();
-  tbClose->SetEnabled(true);
   AutoRunAdvancedTool();
+  tbClose->SetEnabled(true);
 }
 
 void TFormApplication::ShowFirstOfSeveralPatients(int patientCount) {

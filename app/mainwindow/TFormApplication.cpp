@@ -200,16 +200,15 @@ void TFormApplication::BuildComponents() {
   tbMinMax = AddButton(L"tbMinMax", L"_", L"minimize");
   tbClose = AddButton(L"tbClose", L"X", L"close");
 
-  // As the form resource leaves them: hidden until a mode shows them, disabled until a file
-  // set enables them.
+  // Hidden until a mode shows them, disabled until a file set enables them.
   for (TToolButton* b : {tbStudyStatus, ToolButton9, tbDicomPrint, ToolButton5, tbSaveKeyImages, tbLossyMode,
                          ToolButton8, ToolButton1, tbAdvancedTools})
     b->SetVisible(false);
   for (TToolButton* b : {tbFirstPatient, tbPrevPatient, tbPatientsList, tbNextPatient, tbLastPatient, tbHP,
                          tbDicomPrint, tbSaveKeyImages, tbLossyMode, tbStackMatrix})
     b->SetEnabled(false);
-  for (TToolButton* b : {tbFirstPatient, tbPrevPatient, tbPatientsList, tbNextPatient, tbLastPatient})
-    b->SetVisible(false);
+  // The tool strip waits for the start-up to show it.
+  pnlToolButtons->SetVisible(false);
 
   pnlTools = NewPanel(this, this, "pnlTools", alTop);
   pnlTools->SetHeight(28);

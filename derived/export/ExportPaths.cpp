@@ -31,15 +31,12 @@ std::wstring DefaultExportFolder() {
     const fs::path p = fs::path(home) / sub;
     if (fs::is_directory(p, ec)) return Widen(p.string());
   }
+  // Without those folders the desktop's user folders are the home folder itself. With no
+  // folder at all a bare name could go nowhere and every such export was refused.
   return fs::is_directory(home, ec) ? Widen(fs::path(home).lexically_normal().string()) : L"";
 }
 
 namespace {
-
-std::wstring& LastExportFolder() {
-  static std::wstring folder;
-  return folder;
-}
 
 bool IsFullPath(const std::wstring& path) { return !path.empty() && path.front() == L'/'; }
 
@@ -51,14 +48,10 @@ std::wstring WithoutTrailingSlash(std::wstring folder) {
 }  // namespace
 
 std::wstring ProposedExportFolder(const std::wstring& configured) {
+  // A relative folder would land in the program's current folder, the root for a program
+  // started from the desktop, where the exported files were not found: it counts as none.
   if (IsFullPath(configured)) return WithoutTrailingSlash(configured);
-  if (!LastExportFolder().empty()) return LastExportFolder();
   return DefaultExportFolder();
-}
-
-void RememberExportFolder(const std::wstring& path) {
-  const std::wstring folder = WithoutTrailingSlash(FolderPart(path));
-  if (path.empty() || IsFullPath(folder)) LastExportFolder() = folder;
 }
 
 std::wstring FullExportPath(const std::wstring& typed, const std::wstring& folder) {

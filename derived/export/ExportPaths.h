@@ -13,13 +13,9 @@ constexpr size_t kMaxRecordPath = 259;
 // trailing "/"); never the root or the current folder, where exports landed unseen (or were
 // refused) when no folder was configured.
 std::wstring DefaultExportFolder();
-// The folder an export proposes: the configured folder when it is a full path, else the last
-// folder an export wrote to in this run, else DefaultExportFolder(). Without the last folder,
-// a user who had put a picture somewhere found the next film, automatic picture and PDF of a
-// bare name elsewhere, and went looking for them.
+// The folder an export proposes: the configured folder when it is a full path, else
+// DefaultExportFolder().
 std::wstring ProposedExportFolder(const std::wstring& configured);
-// Remembers the folder of a written file as the last folder used (an empty path forgets it).
-void RememberExportFolder(const std::wstring& path);
 // The path typed into an export form as a full path: a full path stays, any other lands in
 // `folder` (empty when there is no folder to put it in).
 std::wstring FullExportPath(const std::wstring& typed, const std::wstring& folder);

@@ -102,7 +102,6 @@ std::wstring TFormExportAVIBase::FailureText(const std::wstring& path) const {
 void TFormExportAVIBase::Written(const std::wstring& path) {
   FWritten = true;
   FWrittenPath = path;
-  RememberExportFolder(path);
 }
 
 bool TFormExportAVIBase::Send(const std::wstring& path, int quality, int fps) {

@@ -109,7 +109,6 @@ platform::LResult TPictureWaiter::Procedure(uint32_t message, platform::WParam w
   const bool written = WritePictureFile(picture, withBand ? &font : nullptr, BandText, WantsJpeg(), Quality(),
                                         Grayscale(), FTargetFile, error);
   FWritten = written;
-  if (written) RememberExportFolder(FTargetFile);
   if (!written) Application->MessageBox(FTargetFile, ErrorSavingText, MB_OK | MB_ICONERROR);
   Received(written);
   return 1;
@@ -381,7 +380,6 @@ void TFormExportBMP::lblButtonOk_Click() {
       edFilePath->SetFocus();
       return;
     }
-    RememberExportFolder(job);  // for the film and automatic exports
     edFilePath->SetText(job);
     SetModalResult(mrOk);
     return;

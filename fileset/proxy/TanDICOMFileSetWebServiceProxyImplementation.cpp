@@ -33,6 +33,9 @@ int32_t TanDICOMFileSetWebServiceProxyImplementation::LoadFileSet(ORN_dicom::Tan
     uint64_t size = 0;
     int32_t code = CallBroker(FBroker, [&](IDataBroker* b) { return b->GetDicomDirSize(Session(), &size); });
     if (code != kDone) return code;
+    // The host writes its whole DICOMDIR into a buffer of the size it tells. Beyond the file
+    // set's 32-bit length a buffer made from the low bits let a broken or hostile host write
+    // past its end (or took gigabytes); a size of 0 left it no room at all. Refused.
     if (size == 0 || size > kMaxDicomDir) return kFailed;
     std::vector<unsigned char> image(static_cast<size_t>(size));
     code = CallBroker(FBroker, [&](IDataBroker* b) { return b->GetDicomDir(Session(), image.data()); });
@@ -141,11 +144,9 @@ int32_t TanDICOMFileSetWebServiceProxyImplementation::SetStudyStatus(const char*
 
 int32_t TanDICOMFileSetWebServiceProxyImplementation::GetStudyStatusDefinitions(char* folder, const char** text,
                                                                                 int32_t* length) {
-  const int32_t code = CallBroker(FBroker5, [&](IDataBroker5* b) {
+  return CallBroker(FBroker5, [&](IDataBroker5* b) {
     return b->GetStudyStatusDefinitions(Session(), folder, text, length);
   });
-  if (folder) folder[254] = '\0';
-  return code;
 }
 
 int32_t TanDICOMFileSetWebServiceProxyImplementation::ReleaseBuffer(const char* text) {

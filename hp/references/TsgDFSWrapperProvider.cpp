@@ -182,30 +182,34 @@ bool TsgDFSWrapper<F, R>::GetFunctionalGroupTextValue(const char* stackKey, uint
 template <class F, class R>
 bool TsgDFSWrapper<F, R>::GetStackModality(const char* stackKey, std::string& answer) {
   if (stackKey == nullptr || this->GetDicomDir() == nullptr) return false;
-  try {
-    const R* reference = GetStackReference(stackKey);
-    if (reference == nullptr || reference->GetPrivateIE() == nullptr) return false;
-    answer = this->GetDicomDir()
-                 ->Patients()
-                 .At(reference->GetPatientIndex())
-                 ->FStudies.At(reference->GetStudyIndex())
-                 ->FSeries.At(reference->GetSeriesIndex())
-                 ->GetModality();
-    return true;
-  } catch (...) {
-    return false;
-  }
+  // Indexes that no longer fit the tree throw out of here; the engine's callback answers them.
+  const R* reference = GetStackReference(stackKey);
+  if (reference == nullptr || reference->GetPrivateIE() == nullptr) return false;
+  answer = this->GetDicomDir()
+               ->Patients()
+               .At(reference->GetPatientIndex())
+               ->FStudies.At(reference->GetStudyIndex())
+               ->FSeries.At(reference->GetSeriesIndex())
+               ->GetModality();
+  return true;
 }
 
 template <class F, class R>
 bool TsgDFSWrapper<F, R>::GetStackLaterality(const char* stackKey, char* answer) {
   if (answer == nullptr) return false;
-  // The series' laterality, else the first image's. Nothing found leaves the caller's
-  // character, which then gives the answer (callers start it as NUL).
-  TStackRecords records;
-  if (FindStackRecords(stackKey, records)) {
-    std::string laterality = records.series->GetLaterality();
-    if (laterality.empty()) laterality = records.image->GetImageLaterality();
+  // The series' laterality, else the stack's first image's. Nothing found leaves the caller's
+  // character, which then gives the answer (callers start it as NUL). Indexes that no longer
+  // fit the tree throw out of here, as in GetStackModality.
+  const R* reference = stackKey != nullptr && this->GetDicomDir() != nullptr ? GetStackReference(stackKey) : nullptr;
+  if (reference != nullptr && reference->GetPrivateIE() != nullptr) {
+    ORN_dicom::TanSeriesIE* series = this->GetDicomDir()
+                                         ->Patients()
+                                         .At(reference->GetPatientIndex())
+                                         ->FStudies.At(reference->GetStudyIndex())
+                                         ->FSeries.At(reference->GetSeriesIndex());
+    std::string laterality = series->GetLaterality();
+    if (laterality.empty())
+      laterality = series->FImages.At(reference->GetPrivateIE()->GetStackImageIndex(0))->GetImageLaterality();
     if (!laterality.empty()) *answer = laterality[0];
   }
   return *answer != '\0';

@@ -184,7 +184,7 @@ case "\$(basename "\$picture")" in *_19.jpg) ;; *) fail "the picture of image 20
 [ ! -e "/\$(basename "\$picture")" ] || fail "a picture landed in the root"
 echo "picture: \$picture"
 
-# 2. The series as JPEG: "Series Images", Ok; the job folder lies in the folder last used.
+# 2. The series as JPEG: "Series Images", Ok; the job folder lies in the home folder too.
 open_dialog BMP "^export to image\$"
 in_dialog 60 90  # Series Images
 shot series_dialog settled

@@ -239,7 +239,16 @@ TEST_F(AdvancedTools, AutoRunStartsTheFirstEnabledAutorunToolOnceQuietly) {
   Write("advanced.ini", Tool("Plain") + Tool("Auto one", "Enabled=1\nAutorun=1\n") +
                             Tool("Auto two", "Enabled=1\nAutorun=1\n") + Tool("Off", "Enabled=0\nAutorun=1\n"));
   form_->BuildAdvancedToolsMenu();
+  // The start-up gives Close back only once the automatic start has run.
+  std::vector<bool> closeEnabled;
+  TMenuItem* autoOne = Item(1);
+  autoOne->OnClick = [this, &closeEnabled, start = autoOne->OnClick](TObject* sender) {
+    closeEnabled.push_back(form_->tbClose->Enabled());
+    start(sender);
+  };
   OpenFileSet();  // the start-up runs the automatic start
+  EXPECT_EQ(closeEnabled, std::vector<bool>{false});
+  EXPECT_TRUE(form_->tbClose->Enabled());
   EXPECT_EQ(form_->FAdvancedToolIndex, 1);
   EXPECT_TRUE(Item(1)->Checked());
   EXPECT_FALSE(form_->FAdvancedToolAutoRun);

@@ -249,6 +249,8 @@ TEST_F(Session, FailingHostCallsGiveTheirTexts) {
     form_->FMessagePanel->tmrMessagesTimer(nullptr);
     EXPECT_TRUE(boxes_.empty()) << method;
     EXPECT_FALSE(form_->ProgramClosed) << method;
+    // The tool strip is there whatever the host failed to tell, Close and File included.
+    EXPECT_TRUE(form_->pnlToolButtons->Visible()) << method;
     // Without a start selection no patient is chosen (ShowStudy(-1, -1, -1)); the others
     // show the host's start patient.
     EXPECT_EQ(ShownPatientID(), std::string(method) == "GetStartSelection" ? "" : "HOSTPID1") << method;

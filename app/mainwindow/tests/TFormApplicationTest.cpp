@@ -211,6 +211,13 @@ TEST_F(MainWindow, ConstructionGivesTheFirstValues) {
   EXPECT_EQ(texts, 42);
   EXPECT_FALSE(f.tbStudyStatus->Visible());
   EXPECT_FALSE(f.tbHP->Enabled());
+  // The tool strip stays hidden until the start-up shows it; the patient buttons are there but
+  // greyed until a file set enables them.
+  EXPECT_FALSE(f.pnlToolButtons->Visible());
+  for (TToolButton* b : {f.tbFirstPatient, f.tbPrevPatient, f.tbPatientsList, f.tbNextPatient, f.tbLastPatient}) {
+    EXPECT_TRUE(b->Visible()) << b->Name();
+    EXPECT_FALSE(b->Enabled()) << b->Name();
+  }
   EXPECT_EQ(f.OpenDicomDirFileDialog->Title, L"Open DICOM Data");
   EXPECT_EQ(f.OpenDicomDirFileDialog->Filter, L"DICOM files|DICOMDIR");
   EXPECT_EQ(f.opendicomdirfile1->Caption(), L"open dicomdir file");
@@ -242,6 +249,7 @@ TEST_F(MainWindow, ToolBarHoldsTheBroadcastToolsInOrder) {
 // the close button at the end stays inside the bar, uncovered; wide again, one row.
 TEST_F(MainWindow, TheToolStripTakesARowMoreWhenTheButtonsDoNotFit) {
   TFormApplication& f = *form_;
+  f.pnlToolButtons->SetVisible(true);  // as the start-up shows it
   const int oneRow = f.pnlTop->Height();
   for (const int width : {600, 1900}) {
     SCOPED_TRACE(width);

@@ -490,11 +490,10 @@ class HomeFolder {
   std::string saved_;
 };
 
-TEST_F(FormsTest, ProposedNamesLandInAFolderTheUserSeesThenInTheLastOneUsed) {
+TEST_F(FormsTest, ProposedNamesLandInAFolderTheUserSees) {
   ASSERT_TRUE(engine_.Open(CtStack(3), 120, 100));
   const fs::path home = Scratch("home-without-pictures");
   HomeFolder scoped(home);
-  ORN_export::RememberExportFolder(L"");
   const std::wstring homeText = ORN_export::Widen(home.string());
   EXPECT_EQ(ORN_export::DefaultExportFolder(), homeText);
   auto writePicture = [this](ORN_export::TFormExportBMP& form) {
@@ -531,8 +530,7 @@ TEST_F(FormsTest, ProposedNamesLandInAFolderTheUserSeesThenInTheLastOneUsed) {
     EXPECT_EQ(form.TargetFile(), homeText + L"/typed.jpg");
     EXPECT_TRUE(fs::is_regular_file(home / "typed.jpg"));
   }
-  // A picture written into another folder makes that the folder every export proposes next
-  // unless a folder is configured.
+  // A picture written into another folder changes nothing the next exports propose.
   const fs::path chosen = Scratch("chosen-folder");
   {
     ORN_export::TFormExportBMP form(nullptr, L"s");
@@ -540,9 +538,9 @@ TEST_F(FormsTest, ProposedNamesLandInAFolderTheUserSeesThenInTheLastOneUsed) {
     form.edFilePath->SetText(ORN_export::Widen((chosen / "picked.jpg").string()));
     ASSERT_TRUE(writePicture(form));
   }
-  const std::wstring chosenText = ORN_export::Widen(chosen.string());
-  // The picture dialog proposes its initial folder again; the film and the automatic export
-  // take the folder last used.
+  EXPECT_TRUE(fs::is_regular_file(chosen / "picked.jpg"));
+  // The picture dialog, the film and the automatic export propose the home folder again, or
+  // the configured one.
   {
     ORN_export::TFormExportBMP picture(nullptr, L"s");
     picture.Setup(L"", L"again");
@@ -550,14 +548,13 @@ TEST_F(FormsTest, ProposedNamesLandInAFolderTheUserSeesThenInTheLastOneUsed) {
   }
   ORN_export::TFormExportAVI film(nullptr);
   film.Setup(L"", L"film");
-  EXPECT_EQ(film.edPath->Text(), chosenText + L"/film.avi");
+  EXPECT_EQ(film.edPath->Text(), homeText + L"/film.avi");
   const std::wstring configured = ORN_export::Widen(Scratch("configured").string());
   film.Setup(configured, L"film");
   EXPECT_EQ(film.edPath->Text(), configured + L"/film.avi");
   ORN_export::THintExportBMP hint(nullptr);
   hint.Setup(L"", L"automatic");
-  EXPECT_EQ(hint.edFilePath->Text(), chosenText + L"/automatic.jpg");
-  ORN_export::RememberExportFolder(L"");
+  EXPECT_EQ(hint.edFilePath->Text(), homeText + L"/automatic.jpg");
 }
 
 TEST_F(FormsTest, AFilmTheEngineCannotWriteSaysWhy) {

@@ -91,6 +91,18 @@ TEST_F(BrokerProxy, LoadsTheHostsCurrentPatientAndItsStartSelection) {
   EXPECT_STREQ(series, (host_store_test::StudyUID(1, 2) + ".1").c_str());
 }
 
+// A host that tells a DICOMDIR of no bytes is not asked for the image: there is no buffer
+// for it to write into, and no file image to read.
+TEST_F(BrokerProxy, AnEmptyDicomDirIsRefusedWithoutAskingForIt) {
+  for (const auto& entry : fs::recursive_directory_iterator(FStore))
+    if (entry.path().filename() == "DICOMDIR") proxy_test::WriteAll(entry.path(), "");
+  SetFault("GetDicomDir", "0x80004005");
+  ORN_dicom::TanDicomFileSet fileSet;
+  EXPECT_EQ(FSet->CallLoadFileSet(&fileSet, false), 5);
+  EXPECT_FALSE(fileSet.FValid);
+  EXPECT_EQ(ReadText(FStore / "requests.log").find("fault GetDicomDir"), std::string::npos);
+}
+
 TEST_F(BrokerProxy, EachInterfaceKeepsTheBrokerWhileAClientLives) {
   using Client1 = orn_com::com_client<ORN_dicom_com::IDataBroker>;
   using Client5 = orn_com::com_client<ORN_dicom_com::IDataBroker5>;

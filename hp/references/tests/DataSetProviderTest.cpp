@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,20 @@ TEST_F(DataSetProvider, UnknownKeysAndMissingOutsAnswerNothing) {
   EXPECT_FALSE(wrapper.GetItemTextValueV1(key.c_str(), 0x0008, 0x0100, 0x0008, 0x1032, "SH", 1, text, nullptr));
   EXPECT_FALSE(wrapper.GetFunctionalGroupTextValueV1(key.c_str(), 0x0008, 0x9007, 0x0018, 0x9226, "CS", 1, text,
                                                      nullptr));
+}
+
+// A reference whose series index no longer fits the tree: the modality and laterality questions
+// throw out_of_range "vector", which the engine's callback object turns into its error result.
+TEST_F(DataSetProvider, IndexesThatNoLongerFitTheTreeLeaveModalityAndLaterality) {
+  const std::string key = KeyOf("CT1");
+  auto* reference = wrapper.GetStackReference(key);
+  ASSERT_NE(reference, nullptr);
+  reference->SetIndexes(reference->GetPatientIndex(), reference->GetStudyIndex(), 999, reference->GetStackIndex());
+  std::string narrow;
+  char side = '\0';
+  EXPECT_THROW(wrapper.GetStackModality(key.c_str(), narrow), std::out_of_range);
+  EXPECT_THROW(wrapper.GetStackLaterality(key.c_str(), &side), std::out_of_range);
+  EXPECT_EQ(side, '\0');
 }
 
 TEST_F(DataSetProvider, StudyStackKeysFromTheKeysPatientOn) {
