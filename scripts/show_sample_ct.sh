@@ -132,7 +132,9 @@ about=$(find_window "About Vistrel" "" "$pid")
 # Its report comes as it shows, its buttons' places first.
 wait_for_line "^about: " "$log" "$pid" || { echo "the start-up question reported nothing"; cat "$log"; exit 1; }
 click_button AboutOk "$log" || { echo "the start-up question reported no Ok"; cat "$log"; exit 1; }
-nav=$(find_window "DICOMDIR Navigator" "" "$pid" "boxes complete" "$log")
+# The opening ends only after its navigator has closed: its end means none came (the first
+# patient's boxes may be listed before the navigator shows).
+nav=$(find_window "DICOMDIR Navigator" "" "$pid" "^opening ended: 1;" "$log")
 if [ -n "$nav" ]; then
   # The navigator reports its rows and buttons as it shows and again once a choice is laid out.
   wait_until has_focus "$nav" || { echo "the navigator did not take the keyboard"; exit 1; }

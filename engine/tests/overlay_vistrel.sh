@@ -64,7 +64,7 @@ about=\$(find_window "About Vistrel" "" "\$pid")
 # Its report comes as it shows: the click then finds its buttons.
 wait_for_line "^about: " "$dir/log" "\$pid" || { echo "the start-up question reported nothing"; exit 1; }
 click_button AboutOk "$dir/log" || { echo "the start-up question reported no Ok"; exit 1; }
-nav=\$(find_window "DICOMDIR Navigator" "" "\$pid" "boxes complete" "$dir/log")
+nav=\$(find_window "DICOMDIR Navigator" "" "\$pid" "^opening ended: 1;" "$dir/log")
 if [ -n "\$nav" ]; then
   # Its Cancel where the navigator reports it as it shows (before it takes the keyboard).
   wait_until has_focus "\$nav" || { echo "the navigator did not take the keyboard"; exit 1; }

@@ -86,7 +86,9 @@ log="$dir/log"
 pid=$!
 wait_for_line "^about: " "$log" "$pid" || fail "no start-up question"
 click_button AboutOk "$log" || fail "the start-up question reported no Ok"
-nav=$(find_window "DICOMDIR Navigator" "" "$pid" "boxes complete" "$log")
+# The opening ends only after its navigator has closed: its end means none came (the first
+# patient's boxes may be listed before the navigator shows).
+nav=$(find_window "DICOMDIR Navigator" "" "$pid" "^opening ended: 1;" "$log")
 if [ -n "$nav" ]; then
   wait_until has_focus "$nav" || fail "the navigator did not take the keyboard"
   wait_for_line "^navigator: " "$log" "$pid" || fail "the navigator reported nothing"
