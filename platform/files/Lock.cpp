@@ -122,18 +122,25 @@ Lock Lock::Folder(const std::string& folder, uint32_t waitMs) {
   return lock;
 }
 
-Lock Lock::File(const std::string& path, Mode mode, uint32_t waitMs) {
+Lock Lock::File(const std::string& path, Mode mode, uint32_t waitMs, EarlierVersions earlier) {
   const int fd = OpenLockFile(AT_FDCWD, path, mode);
   if (fd < 0) return Failed(NotHad(path, errno, waitMs));
-  Lock lock = Descriptor(fd, mode, waitMs, path);
+  Lock lock = Descriptor(fd, mode, waitMs, path, earlier);
   ::close(fd);
   return lock;
 }
 
-Lock Lock::Descriptor(int fd, Mode mode, uint32_t waitMs, const std::string& label) {
+Lock Lock::Descriptor(int fd, Mode mode, uint32_t waitMs, const std::string& label, EarlierVersions earlier) {
   const int own = fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (own < 0) return Failed(NotHad(label, fd < 0 ? EBADF : errno, waitMs));
-  const int error = WaitFor(waitMs, [&] { return TryRangeLock(own, mode); });
+  const auto start = std::chrono::steady_clock::now();
+  int error = WaitFor(waitMs, [&] { return TryRangeLock(own, mode); });
+  if (error == 0 && earlier == EarlierVersions::Flock && mode == Mode::Exclusive) {
+    // The flock within what is left of the wait; it lasts while the lock's descriptor is open.
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const uint32_t left = spent.count() >= waitMs ? 0 : waitMs - static_cast<uint32_t>(spent.count());
+    error = WaitFor(left, [&] { return ::flock(own, LOCK_EX | LOCK_NB); });
+  }
   if (error != 0) {
     ::close(own);
     return Failed(NotHad(label, error, waitMs));

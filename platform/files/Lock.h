@@ -26,6 +26,10 @@ constexpr const char* kFolderLockFile = ".vistrel.lock";
 class Lock {
  public:
   enum class Mode { Exclusive, Shared };
+  // Whether an exclusive lock also holds the file's flock: files that earlier versions of our
+  // programs lock with flock alone (the writers' journals, the named objects' guard) take both,
+  // so that such a program and this one exclude each other.
+  enum class EarlierVersions { Ignored, Flock };
 
   // An exclusive lock of the folder itself, opened without following a link at its name ("/."
   // at its end reaches a folder given by a link); on a file system that refuses it, of the lock
@@ -33,10 +37,12 @@ class Lock {
   static Lock Folder(const std::string& folder, uint32_t waitMs);
   // A lock of the lock file at `path`, made (mode 0600) when missing; never through a link, nor
   // on anything but a plain file (a FIFO there is refused, never waited on).
-  static Lock File(const std::string& path, Mode mode, uint32_t waitMs);
+  static Lock File(const std::string& path, Mode mode, uint32_t waitMs,
+                   EarlierVersions earlier = EarlierVersions::Ignored);
   // A lock of a file the caller opened (for an exclusive lock, open for writing); the lock keeps
   // a descriptor of its own on it. `label` names it in the reason of a failure.
-  static Lock Descriptor(int fd, Mode mode, uint32_t waitMs, const std::string& label);
+  static Lock Descriptor(int fd, Mode mode, uint32_t waitMs, const std::string& label,
+                         EarlierVersions earlier = EarlierVersions::Ignored);
 
   Lock() = default;
   Lock(Lock&& other) noexcept;

@@ -155,8 +155,8 @@ class Journal {
       // in the same state folder, knows only flock, and would take a journal held with the lock
       // alone for an ended writer's and remove this process's temporaries while it writes them.
       struct stat st {};
-      Lock lock = Lock::Descriptor(fd, Lock::Mode::Exclusive, 0, name);
-      if (lock.Held() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+      Lock lock = Lock::Descriptor(fd, Lock::Mode::Exclusive, 0, name, Lock::EarlierVersions::Flock);
+      if (lock.Held() && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
         fd_ = fd;
         lock_ = std::move(lock);
       } else {
@@ -463,7 +463,7 @@ int RemoveEndedWritersTemporaries() {
     // journal another clean-up removed meanwhile has no name left and was already dealt with.
     // Only the user's own journals are read.
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size <= kMaxJournalBytes &&
-        (held = Lock::Descriptor(fd, Lock::Mode::Exclusive, 0, name)).Held() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        (held = Lock::Descriptor(fd, Lock::Mode::Exclusive, 0, name, Lock::EarlierVersions::Flock)).Held() &&
         ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
       bool unreachable = false;
       JournalContent content = ReadJournal(fd);

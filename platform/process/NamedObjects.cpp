@@ -10,12 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <mutex>
-#include <thread>
-#include <utility>
 
 #include "platform/core/LastError.h"
 #include "platform/files/Lock.h"
@@ -31,62 +27,12 @@ std::atomic<uint32_t> gGuardWaitMs{60000};
 
 // The folder's guard, which every joiner and leaver of every process holds while it joins or
 // leaves; each holder has a lock of its own open file, so threads of one process exclude each
-// other as processes do. The guard file is flocked too: earlier versions of our programs, which
-// may run beside this one over the same folder, take it with flock alone, and a join of theirs
-// and one of ours at once could each take an object the other was removing.
-class Guard {
- public:
-  Guard() = default;
-  Guard(Guard&& other) noexcept : FLock(std::move(other.FLock)), FFlockFd(std::exchange(other.FFlockFd, -1)) {}
-  Guard& operator=(Guard&&) = delete;
-  ~Guard() {
-    if (FFlockFd >= 0) ::close(FFlockFd);
-  }
-  bool Held() const { return FLock.Held() && FFlockFd >= 0; }
-
-  static Guard Take() {
-    const std::string path = Folder() + "/.guard";
-    const uint32_t waitMs = gGuardWaitMs.load();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    Guard g;
-    g.FLock = platform::Lock::File(path, platform::Lock::Mode::Exclusive, waitMs);
-    if (!g.FLock.Held()) return g;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-      SetLastErrorFromErrno();
-      g.FLock = platform::Lock();
-      return g;
-    }
-    // The flock is tried, not waited on, within what is left of the guard's wait.
-    auto pause = std::chrono::milliseconds(1);
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const int error = errno;
-      if (error != EWOULDBLOCK && error != EINTR) {
-        errno = error;
-        SetLastErrorFromErrno();
-        ::close(fd);
-        g.FLock = platform::Lock();
-        return g;
-      }
-      if (std::chrono::steady_clock::now() >= deadline) {
-        SetLastError(err::Timeout);
-        ::close(fd);
-        g.FLock = platform::Lock();
-        return g;
-      }
-      std::this_thread::sleep_for(pause);
-      pause = std::min(pause * 2, std::chrono::milliseconds(50));
-    }
-    g.FFlockFd = fd;
-    return g;
-  }
-
- private:
-  platform::Lock FLock;
-  int FFlockFd = -1;
-};
-
-Guard TakeGuard() { return Guard::Take(); }
+// other as processes do. Earlier versions of our programs, which may run beside this one over the
+// same folder, take the guard with flock alone: it is flocked too.
+platform::Lock TakeGuard() {
+  return platform::Lock::File(Folder() + "/.guard", platform::Lock::Mode::Exclusive, gGuardWaitMs.load(),
+                              platform::Lock::EarlierVersions::Flock);
+}
 
 // Removes what processes that ended without leaving (killed, crashed) left behind: objects
 // nobody holds, and half-written window entries of processes that no longer run. Runs once
@@ -179,7 +125,7 @@ std::string PathOf(const std::string& kind, const std::string& name) {
 
 Joined Join(const std::string& path, const std::function<int()>& open,
             const std::function<bool(int fd)>& init) {
-  const Guard guard = TakeGuard();
+  const platform::Lock guard = TakeGuard();
   if (!guard.Held()) {
     // Not joined: the last error tells why (err::Timeout while another holds the guard).
     return {};
@@ -215,7 +161,7 @@ Joined Join(const std::string& path, const std::function<int()>& open,
 void Leave(int fd, const std::string& path) {
   if (fd < 0) return;
   // Without the guard the file stays: the next creator, or a sweep, finds it held by nobody.
-  const Guard guard = TakeGuard();
+  const platform::Lock guard = TakeGuard();
   if (guard.Held() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     // Still the file we joined? A stale object may have been replaced under the same name.
     struct stat mine {}, named {};
