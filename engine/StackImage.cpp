@@ -11,6 +11,7 @@
 
 #include "dicom/elements/charset/TanStr2Float.h"
 #include "dicom/elements/charset/TanStr2Int.h"
+#include "dicom/elements/dataset/PixelPaddingRange.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/dataset/TanTags.h"
@@ -46,8 +47,7 @@ constexpr uint32_t kSamplesPerPixel = 0x00280002u, kPhotometric = 0x00280004u, k
                    kSex = 0x00100040u, kInstitution = 0x00080080u, kStudyDate = 0x00080020u, kStudyTime = 0x00080030u,
                    kStudyDescription = 0x00081030u, kSeriesDescription = 0x0008103Eu, kSeriesNumber = 0x00200011u,
                    kSliceLocation = 0x00201041u, kLossyCompression = 0x00282110u, kLossyRatio = 0x00282112u,
-                   kPixelAspectRatio = 0x00280034u, kPatientOrientation = 0x00200020u,
-                   kPixelPaddingValue = 0x00280120u, kPixelPaddingRangeLimit = 0x00280121u;
+                   kPixelAspectRatio = 0x00280034u, kPatientOrientation = 0x00200020u;
 // Functional groups of enhanced multi-frame images: the shared and per-frame sequences, and
 // the macros the header takes a frame's geometry, rescale and window from.
 constexpr uint32_t kSharedGroups = 0x52009229u, kPerFrameGroups = 0x52009230u, kPixelMeasures = 0x00289110u,
@@ -211,27 +211,10 @@ struct FrameLevels {
   }
 };
 
-// The stored values a grey image pads with: Pixel Padding Value, or the range from it to Pixel
-// Padding Range Limit; both are of the pixels' representation (US or SS).
+// The padding of a grey image (see ReadPixelPaddingRange).
 void ReadPadding(ImageHeader& h, TanDDESet<iDDE>& set) {
   if (h.Samples != 1 || (h.Photometric != "MONOCHROME1" && h.Photometric != "MONOCHROME2")) return;
-  auto stored = [&](uint32_t tag, int32_t& out) {
-    iDDE* e = set.Find(tag);
-    uint16_t v = 0;
-    try {
-      if (e == nullptr || !e->GetUShortAt(v, 0)) return false;
-    } catch (const std::exception&) {
-      return false;  // a value that is no 16-bit number
-    }
-    out = h.Signed ? int32_t(int16_t(v)) : int32_t(v);
-    return true;
-  };
-  int32_t value = 0, limit = 0;
-  if (!stored(kPixelPaddingValue, value)) return;
-  if (!stored(kPixelPaddingRangeLimit, limit)) limit = value;
-  h.HasPadding = true;
-  h.PaddingLow = std::min(value, limit);
-  h.PaddingHigh = std::max(value, limit);
+  h.HasPadding = ReadPixelPaddingRange(set, h.Signed, h.PaddingLow, h.PaddingHigh);
 }
 
 // The slice location of a frame that has a plane but no Slice Location: its position along the

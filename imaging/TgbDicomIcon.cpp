@@ -12,6 +12,7 @@
 #include "base/memory/TanMSVirtualMemoryAlloc.h"
 #include "dicom/elements/charset/TanStr2Float.h"
 #include "dicom/elements/charset/TanStr2Int.h"
+#include "dicom/elements/dataset/PixelPaddingRange.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/dataset/TanTags.h"
@@ -55,8 +56,6 @@ constexpr uint32_t kModalityLUTSequence = 0x00283000u;
 constexpr uint32_t kLUTDescriptor = 0x00283002u;
 constexpr uint32_t kLUTData = 0x00283006u;
 constexpr uint32_t kVOILUTSequence = 0x00283010u;
-constexpr uint32_t kPixelPaddingValue = 0x00280120u;
-constexpr uint32_t kPixelPaddingRangeLimit = 0x00280121u;
 constexpr uint32_t kIconSequence = 0x00880200u;
 constexpr uint32_t kPixelData = 0x7FE00010u;
 
@@ -175,19 +174,6 @@ bool ReadTable(iDDE* e, uint32_t entries, int32_t bits, std::vector<uint16_t>& t
   return false;
 }
 
-// The first value of a padding element as a stored value of the pixels' representation.
-bool PaddingValueOf(TanDDESet<iDDE>& set, uint32_t tag, bool signedInput, int32_t& out) {
-  iDDE* e = set.Find(tag);
-  uint16_t v = 0;
-  try {
-    if (e == nullptr || !e->GetUShortAt(v, 0)) return false;
-  } catch (const std::exception&) {
-    return false;  // a value that is no 16-bit number
-  }
-  out = signedInput ? int32_t(int16_t(v)) : int32_t(v);
-  return true;
-}
-
 // Padding of a grey frame of corrected stored values (Pixel Padding Value, up to Pixel Padding
 // Range Limit) is no part of the picture: its samples take the stored value of the darkest
 // pixel that is no padding, so they are drawn darkest and the window that follows spans the
@@ -195,10 +181,8 @@ bool PaddingValueOf(TanDDESet<iDDE>& set, uint32_t tag, bool signedInput, int32_
 // was a plain white disc, its window stretched down to the padding.
 void FillPadding(TanDDESet<iDDE>& set, uint8_t* buffer, size_t size, int32_t bitsAllocated, bool signedInput,
                  bool largestIsDarkest) {
-  int32_t value = 0, limit = 0;
-  if (!PaddingValueOf(set, kPixelPaddingValue, signedInput, value)) return;
-  if (!PaddingValueOf(set, kPixelPaddingRangeLimit, signedInput, limit)) limit = value;
-  const int32_t low = std::min(value, limit), high = std::max(value, limit);
+  int32_t low = 0, high = 0;
+  if (!ReadPixelPaddingRange(set, signedInput, low, high)) return;
   const size_t count = bitsAllocated == 16 ? size / 2 : size;
   auto sample = [&](size_t i) -> int32_t {
     if (bitsAllocated != 16) return signedInput ? int32_t(int8_t(buffer[i])) : int32_t(buffer[i]);

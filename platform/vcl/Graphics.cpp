@@ -23,6 +23,7 @@
 
 #include "platform/files/ReadWholeFile.h"
 #include "platform/files/SafeFileWrite.h"
+#include "platform/memory/LittleEndianBytes.h"
 
 namespace {
 
@@ -43,14 +44,8 @@ QImage::Format FormatOf(TPixelFormat format) {
   return format == pf32bit ? QImage::Format_ARGB32 : QImage::Format_BGR888;
 }
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
+using platform::PutLittleEndian16;
+using platform::PutLittleEndian32;
 
 // The character height (em) whose ascent plus descent fill a cell of the given height in this
 // face. The face's proportions are measured once at a large size and kept, since every canvas
@@ -306,20 +301,20 @@ std::vector<uint8_t> TBitmap::SaveToBytes() {
   std::vector<uint8_t> out;
   out.push_back('B');
   out.push_back('M');
-  Put32(out, 54 + size);
-  Put32(out, 0);
-  Put32(out, 54);
-  Put32(out, 40);
-  Put32(out, static_cast<uint32_t>(Width()));
-  Put32(out, static_cast<uint32_t>(Height()));
-  Put16(out, 1);
-  Put16(out, static_cast<uint32_t>(bytes * 8));
-  Put32(out, 0);
-  Put32(out, size);
-  Put32(out, 2835);
-  Put32(out, 2835);
-  Put32(out, 0);
-  Put32(out, 0);
+  PutLittleEndian32(out, 54 + size);
+  PutLittleEndian32(out, 0);
+  PutLittleEndian32(out, 54);
+  PutLittleEndian32(out, 40);
+  PutLittleEndian32(out, static_cast<uint32_t>(Width()));
+  PutLittleEndian32(out, static_cast<uint32_t>(Height()));
+  PutLittleEndian16(out, 1);
+  PutLittleEndian16(out, static_cast<uint32_t>(bytes * 8));
+  PutLittleEndian32(out, 0);
+  PutLittleEndian32(out, size);
+  PutLittleEndian32(out, 2835);
+  PutLittleEndian32(out, 2835);
+  PutLittleEndian32(out, 0);
+  PutLittleEndian32(out, 0);
   for (int y = Height() - 1; y >= 0; --y) {
     const uint8_t* line = FImage->constScanLine(y);
     out.insert(out.end(), line, line + Width() * bytes);
@@ -349,9 +344,9 @@ bool TBitmap::LoadFromResourceName(platform::ResourceModuleHandle module, const 
   std::vector<uint8_t> file;
   file.push_back('B');
   file.push_back('M');
-  Put32(file, 14 + size);
-  Put32(file, 0);
-  Put32(file, static_cast<uint32_t>(14 + headerSize + palette));
+  PutLittleEndian32(file, 14 + size);
+  PutLittleEndian32(file, 0);
+  PutLittleEndian32(file, static_cast<uint32_t>(14 + headerSize + palette));
   file.insert(file.end(), data, data + size);
   return LoadFromStream(file);
 }

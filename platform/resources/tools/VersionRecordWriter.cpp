@@ -5,6 +5,8 @@
 #include <cwctype>
 #include <sstream>
 
+#include "platform/memory/LittleEndianBytes.h"
+
 namespace platform {
 
 namespace {
@@ -15,28 +17,18 @@ void Align(std::vector<uint8_t>& out) {
   while (out.size() % 4) out.push_back(0);
 }
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
 void PutText(std::vector<uint8_t>& out, const std::wstring& text) {
-  for (wchar_t c : text) Put16(out, static_cast<uint32_t>(c) & 0xFFFF);
-  Put16(out, 0);
+  for (wchar_t c : text) PutLittleEndian16(out, static_cast<uint32_t>(c) & 0xFFFF);
+  PutLittleEndian16(out, 0);
 }
 
 // One block: header, key, value, children; the length is written once its end is known.
 std::vector<uint8_t> Block(const std::wstring& key, uint16_t type, const std::vector<uint8_t>& value,
                            uint16_t valueLength, const std::vector<std::vector<uint8_t>>& children) {
   std::vector<uint8_t> out;
-  Put16(out, 0);
-  Put16(out, valueLength);
-  Put16(out, type);
+  PutLittleEndian16(out, 0);
+  PutLittleEndian16(out, valueLength);
+  PutLittleEndian16(out, type);
   PutText(out, key);
   Align(out);
   out.insert(out.end(), value.begin(), value.end());
@@ -111,13 +103,13 @@ bool ParseVersionSource(const std::wstring& text, VersionSource& source) {
 
 std::vector<uint8_t> BuildVersionResource(const VersionSource& source) {
   std::vector<uint8_t> fixed;
-  Put32(fixed, kFixedSignature);
-  Put32(fixed, 0x00010000);
-  Put32(fixed, (uint32_t{source.fileVersion[0]} << 16) | source.fileVersion[1]);
-  Put32(fixed, (uint32_t{source.fileVersion[2]} << 16) | source.fileVersion[3]);
-  Put32(fixed, (uint32_t{source.productVersion[0]} << 16) | source.productVersion[1]);
-  Put32(fixed, (uint32_t{source.productVersion[2]} << 16) | source.productVersion[3]);
-  for (int i = 0; i < 7; ++i) Put32(fixed, i == 2 ? 0x00040004 : i == 3 ? 2 : 0);  // NT, DLL
+  PutLittleEndian32(fixed, kFixedSignature);
+  PutLittleEndian32(fixed, 0x00010000);
+  PutLittleEndian32(fixed, (uint32_t{source.fileVersion[0]} << 16) | source.fileVersion[1]);
+  PutLittleEndian32(fixed, (uint32_t{source.fileVersion[2]} << 16) | source.fileVersion[3]);
+  PutLittleEndian32(fixed, (uint32_t{source.productVersion[0]} << 16) | source.productVersion[1]);
+  PutLittleEndian32(fixed, (uint32_t{source.productVersion[2]} << 16) | source.productVersion[3]);
+  for (int i = 0; i < 7; ++i) PutLittleEndian32(fixed, i == 2 ? 0x00040004 : i == 3 ? 2 : 0);  // NT, DLL
 
   std::vector<std::vector<uint8_t>> strings;
   for (const auto& [key, value] : source.strings) {
@@ -128,7 +120,7 @@ std::vector<uint8_t> BuildVersionResource(const VersionSource& source) {
   const auto table = Block(Hex4(source.language) + Hex4(source.codePage), 1, {}, 0, strings);
   const auto stringInfo = Block(L"StringFileInfo", 1, {}, 0, {table});
   std::vector<uint8_t> translation;
-  Put32(translation, source.language | (uint32_t{source.codePage} << 16));
+  PutLittleEndian32(translation, source.language | (uint32_t{source.codePage} << 16));
   const auto var = Block(L"Translation", 0, translation, 4, {});
   const auto varInfo = Block(L"VarFileInfo", 1, {}, 0, {var});
   return Block(L"VS_VERSION_INFO", 0, fixed, static_cast<uint16_t>(fixed.size()), {stringInfo, varInfo});
