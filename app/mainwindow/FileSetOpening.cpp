@@ -159,8 +159,10 @@ std::wstring TFormApplication::ConflictingPatientsText(const std::set<std::strin
 
 void TFormApplication::NoteImagePatient(iSTACK_WINDOW& window, const ORN_dicom::TanPatientIE& patient,
                                         const ORN_dicom::TanStudyIE& study) {
-  // A DICOMDIR or a host's file set holds one patient record per Patient ID: whether its
-  // studies' images name one patient shows only once images of two studies have been read.
+  // A DICOMDIR or a host's file set holds one patient record per Patient ID, so nothing at
+  // opening tells whether its studies' images name one person: unchecked, the images of two
+  // people under one ID were laid out side by side as current and prior without a word. The
+  // header each window reads of its first image is compared with the other studies' here.
   ORN_dicom::TPatientIdentity named;
   if (!window.FirstImagePatient(named)) return;
   const std::string id = patient.GetPatientID();
