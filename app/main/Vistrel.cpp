@@ -234,6 +234,8 @@ void ReportStackWindow(TFrameStackWindow* frame) {
       const TPoint at = picture->ClientToScreen(TPoint{0, 0});
       std::printf("stack %p picture: %d %d %d %d\n", static_cast<void*>(frame), at.x, at.y, picture->Width(),
                   picture->Height());
+      // The tool bar's strip, whose arrows at both ends scroll it: "stack <id> tools: x y w h".
+      std::printf("stack %p tools: %s\n", static_cast<void*>(frame), ScreenPlace(frame->psTools).c_str());
       ReportLayout();
     }
     ReportHangingProtocolButton();
@@ -292,6 +294,8 @@ void ReportStackWindow(TFrameStackWindow* frame) {
       ReportButton("P", frame->tbPosition);
       ReportButton("T", frame->tbThickness);
       ReportButton("Tri", frame->tbSlabPointing);
+      std::printf("stack %p magnifier: %s\n", static_cast<void*>(frame),
+                  frame->tbMagnifier->Enabled() ? "enabled" : "greyed");
     }
     std::fflush(stdout);
   };
@@ -494,6 +498,12 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
       std::printf("message box: %s: %s\n", platform::WideToUtf8(caption).c_str(), lines.c_str());
       std::fflush(stdout);
       return Application->MessageBox(text, caption, flags);
+    };
+    // Each notice of the main window's message line: "message line: <text>".
+    window->FMessagePanel->OnNotice = [](const std::wstring& text) {
+      if (text.empty()) return;
+      std::printf("message line: %s; t=%lld\n", platform::WideToUtf8(text).c_str(), MillisecondsSinceStart());
+      std::fflush(stdout);
     };
     ReportHangingProtocolMenu(window);
     ReportMenu("print", window->m_DICOMPrintPopupMenu);

@@ -77,6 +77,12 @@ class TStackWindowOf : public iSTACK_WINDOW {
     else
       return std::string();
   }
+  bool FirstImagePatient(ORN_dicom::TPatientIdentity& patient) override {
+    if constexpr (requires { FWindow->FirstImagePatient(patient); })
+      return FWindow->FirstImagePatient(patient);
+    else
+      return false;
+  }
   // Display operations for hanging protocols: through Ops when it has them, else refused.
   bool WaitForEngine() override {
     if constexpr (requires { Ops::WaitForEngine(FWindow); })

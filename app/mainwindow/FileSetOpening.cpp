@@ -87,6 +87,8 @@ void TFormApplication::ClearShownFileSet() {
   FPatientInfo->SetPatientBirthDate(L"");
   FPatientInfo->SetPatientPosition(0, 0);
   FMessagePanel->SetMessage(L"");
+  FImagePatients.clear();
+  FToldConflictingPatients.clear();
 }
 
 void TFormApplication::FollowOpenedFileSet(const std::string& dicomDirPath) {
@@ -143,12 +145,38 @@ void TFormApplication::TellConflictingPatients() {
   if (dir == nullptr) return;
   const std::set<std::string>& ids = dir->DirectoryInfo().Tree().ConflictingPatientIDs();
   if (ids.empty()) return;
+  FToldConflictingPatients.insert(ids.begin(), ids.end());
+  ShowMessageBox(ConflictingPatientsText(ids), Texts.msgWarningCaption, MB_OK | MB_ICONWARNING);
+}
+
+std::wstring TFormApplication::ConflictingPatientsText(const std::set<std::string>& ids) {
   std::wstring list;
   for (const std::string& id : ids) list += (list.empty() ? L"\"" : L"\", \"") + platform::Utf8ToWide(id);
   list += L"\"";
-  ShowMessageBox(L"The images of Patient ID " + list +
-                     L" disagree on the patient's name, sex or birth date: they may belong to different patients.",
-                 Texts.msgWarningCaption, MB_OK | MB_ICONWARNING);
+  return L"The images of Patient ID " + list +
+         L" disagree on the patient's name, sex or birth date: they may belong to different patients.";
+}
+
+void TFormApplication::NoteImagePatient(iSTACK_WINDOW& window, const ORN_dicom::TanPatientIE& patient,
+                                        const ORN_dicom::TanStudyIE& study) {
+  // A DICOMDIR or a host's file set holds one patient record per Patient ID, so nothing at
+  // opening tells whether its studies' images name one person: unchecked, the images of two
+  // people under one ID were laid out side by side as current and prior without a word. The
+  // header each window reads of its first image is compared with the other studies' here.
+  ORN_dicom::TPatientIdentity named;
+  if (!window.FirstImagePatient(named)) return;
+  const std::string id = patient.GetPatientID();
+  const std::string uid = study.GetStudyInstanceUID();
+  std::map<std::string, ORN_dicom::TPatientIdentity>& studies = FImagePatients[id];
+  studies.emplace(uid, named);
+  if (FToldConflictingPatients.count(id) != 0) return;
+  for (const auto& [other, otherNamed] : studies) {
+    if (other == uid || !ORN_dicom::PatientsDisagree(named, otherNamed)) continue;
+    // The message line, not a box: a protocol or the user is laying out the studies now.
+    FToldConflictingPatients.insert(id);
+    FMessagePanel->SetMessage(ConflictingPatientsText({id}));
+    return;
+  }
 }
 
 void TFormApplication::OpenDicomDirFileExecute(TObject*) {

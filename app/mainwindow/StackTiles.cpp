@@ -120,6 +120,9 @@ bool TFormApplication::PlaceWindow(iSTACK_WINDOW& window, int cell, bool release
       if (ParseDicomDate(studyRecord->GetStudyDate(), &date)) window.SetChronologicalClass(ChronologicalClass(date));
     }
     window.SetStatisticsOptions(FStatisticsFlags & 1, FStatisticsFlags & 2, FStatisticsFlags & 4, FStatisticsFlags & 8);
+    // The options read the first image's header: the patient it names is compared there.
+    if (patient && study >= 0 && study < patient->FStudies.Count())
+      NoteImagePatient(window, *patient, *patient->FStudies.At(study));
     if (show)
       window.SetShown(true);
     else

@@ -479,6 +479,17 @@ class TFormApplication : public TForm {
   void TellOpeningEnded();
   // A warning naming the Patient IDs whose files disagree on who the patient is.
   void TellConflictingPatients();
+  // The warning's text for these Patient IDs.
+  static std::wstring ConflictingPatientsText(const std::set<std::string>& ids);
+  // The patient the window's first image names, kept for its study; when it disagrees with the
+  // patient an image of another study of the same Patient ID named, the message line says so,
+  // once per Patient ID while the file set is shown.
+  void NoteImagePatient(iSTACK_WINDOW& window, const ORN_dicom::TanPatientIE& patient,
+                        const ORN_dicom::TanStudyIE& study);
+  // The patient each shown study's images name, by Patient ID and Study Instance UID; and the
+  // Patient IDs the user was told hold images of different patients.
+  std::map<std::string, std::map<std::string, ORN_dicom::TPatientIdentity>> FImagePatients;
+  std::set<std::string> FToldConflictingPatients;
   // Called after a tile was selected (the key-image tile is, after each mark); for the
   // program's reports.
   std::function<void(iSTACK_INFO* tile)> OnTileSelected;

@@ -106,6 +106,7 @@ void TfrmMessagePanel::StartPolling() { tmrMessages->SetEnabled(true); }
 void TfrmMessagePanel::SetMessage(const std::wstring& text) {
   lblMessage->SetCaption(text);
   lblMessage->SetHint(text);
+  if (OnNotice) OnNotice(text);
 }
 
 void TfrmMessagePanel::tmrMessagesTimer(TObject*) {

@@ -4,6 +4,7 @@
 // message and shows the next. In stand-alone mode nothing starts its polling.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,8 @@ class TfrmMessagePanel : public TFrame {
 
   // A notice of the window itself (not a host message), shown until the next message.
   void SetMessage(const std::wstring& text);
+  // Called with each notice SetMessage shows; for the program's reports.
+  std::function<void(const std::wstring& text)> OnNotice;
 
   app::TMessageManager& Messages() { return *FMessages; }
   TColor MessageColor() const { return FMessageColor; }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "dicom/entities/tree/PatientIdentity.h"
 #include "platform/windows/WindowTypes.h"
 
 class TWinControl;
@@ -35,6 +36,8 @@ class iSTACK_WINDOW {
   virtual bool IsPaletteColorDown() = 0;
   // The file of the image shown now; empty when there is none.
   virtual std::string CurrentImageFile() { return std::string(); }
+  // The patient its stack's first image's file names; false when the window has not read it.
+  virtual bool FirstImagePatient(ORN_dicom::TPatientIdentity& patient) { return false; }
 
   // --- Display operations that hanging protocols drive (each answers whether it acted; a
   // window without them refuses) ---

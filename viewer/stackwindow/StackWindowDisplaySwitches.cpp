@@ -123,6 +123,7 @@ void TFrameStackWindow::SetStatisticsOptions(bool minimum, bool maximum, bool me
   FStatistics.ShowMaximum = maximum;
   FStatistics.ShowMean = mean;
   FStatistics.ShowDeviation = deviation;
+  FFirstImagePatientRead = false;
   if (!GetImageFile) return;
   System::AnsiString key, file;
   if (!GetImageFile(0, key, file) || file.empty()) return;
@@ -132,6 +133,8 @@ void TFrameStackWindow::SetStatisticsOptions(bool minimum, bool maximum, bool me
   auto object = std::make_unique<ORN_dicom::TanDicomFileObject>();
   if (proxy->LoadFileObject(file.c_str(), object.get(), false, false) != 0) return;
   FStatistics.Factor = ComputeStatisticsFactor(*object);
+  FFirstImagePatient = ORN_dicom::PatientIdentityOf(*object);
+  FFirstImagePatientRead = true;
   FPopupWrapper->SetStatisticsItems(minimum, maximum, mean, deviation);
 }
 

@@ -30,6 +30,7 @@
 #include "viewer/contextmenu/TsgCalibration.h"
 #include "viewer/contextmenu/TsgEditor.h"
 #include "viewer/contextmenu/TsgStackPopupWrapper.h"
+#include "dicom/entities/tree/PatientIdentity.h"
 #include "protocol/EngineMessages.h"
 #include "viewer/frame/SLinkOptions.h"
 #include "viewer/frame/SMagnifierOptions.h"
@@ -339,6 +340,12 @@ class TFrameStackWindow : public TFrame {
   bool InitialisationComplete() const { return FInitComplete.load() != 0; }
   const VoiPresetList& WindowLevelPresets() const { return FPresets; }
   const ORN_image::engine_msg::StatisticsSettings& StatisticsRecord() const { return FStatistics; }
+  // The patient the stack's first image's file names, read with the header the statistics
+  // settings read; false before that header was read.
+  bool FirstImagePatient(ORN_dicom::TPatientIdentity& patient) const {
+    patient = FFirstImagePatient;
+    return FFirstImagePatientRead;
+  }
   SLinkOptions& LinkOptions() { return FLinkOptions; }
   SMagnifierOptions& MagnifierOptions() { return FMagnifierOptions; }
   TColor ActiveColor() const { return FActiveColor; }
@@ -721,6 +728,8 @@ class TFrameStackWindow : public TFrame {
   int32_t FFrameRate = 20;
   PALETTE_COLOR_OPTIONS FPaletteOptions;
   ORN_image::engine_msg::StatisticsSettings FStatistics{};
+  ORN_dicom::TPatientIdentity FFirstImagePatient;
+  bool FFirstImagePatientRead = false;
   int32_t FStackImageCount = 0, FFirstImageCount = 0;
   uint8_t FMeasurementCursor = cursor_id::kMeasurementUp;
   bool FInverseAtStart = false;

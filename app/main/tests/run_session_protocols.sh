@@ -5,12 +5,15 @@
 # a current CT (2024) and a prior CT (2022, a white marker in its pictures) under one Patient ID,
 # whose files disagree on the patient (F 1960 and M 1970). With real input (xdotool):
 # - the start lays out current and prior, linked, from files the host serves (ReadFileRange of
-#   the ".dcm" IDs in the host's request log);
+#   the ".dcm" IDs in the host's request log); the message line says, once, that the images of
+#   the Patient ID name two people;
 # - with the prior's window active, a wheel over the current's window steps both windows;
 # - F11 and F12 step the protocols: the stacks they keep stay at the image they were read at;
 # - a key image marked on the study whose files disagree with the patient record names the
 #   patient of its own image (the transient file and the one the saver stored, read by pydicom;
-#   dciodvfy accepts the stored one);
+#   dciodvfy accepts the stored one), in the series its tile numbers;
+# - the series tiles; both tool bars scrolled by their arrows; the current's window in its MPR,
+#   its magnifier greyed (button and menu);
 # - a second run with one of the prior's files gone from the host: a box names it, and the
 #   protocol ends without waiting for the stack that cannot be shown.
 # Screenshots: screenshots/session_hp_*.png. Fails without Xvfb, xdotool or import.
@@ -109,6 +112,9 @@ picture_middle() {  # window
   set -- \$(grep "^stack \$1 picture: " "\$log" | tail -n 1 | cut -d' ' -f4-)
   echo \$(( \$1 + \$3 / 2 )) \$(( \$2 + \$4 / 2 ))
 }
+picture_left() {  # window
+  grep "^stack \$1 picture: " "\$log" | tail -n 1 | cut -d' ' -f4
+}
 image_of() {  # window: the image it reported last
   grep "^stack \$1 image: " "\$log" | tail -n 1 | sed -n 's/.* image: \([0-9]*\);.*/\1/p'
 }
@@ -132,6 +138,9 @@ wait_until eval '[ "\$(count "^hp applied:")" -ge 1 ] && [ "\$(count "^hp applie
 grep "^hp applied:" "\$log" | head -n 1 | grep -q "^hp applied: yes" || fail "the start's protocol was not applied"
 wait_until eval '[ "\$(count " ready: images 12;")" -ge 2 ]' || fail "current and prior did not both get ready"
 grep -q "^ReadFileRange HP0001.ST1.SE1.IM0001.dcm " "$work/host/requests.log" || fail "the host was not asked for the .dcm files"
+# The two studies' images name two people under one Patient ID: the message line says so.
+told='message line: The images of Patient ID "HP0001" disagree on the patient'"'"'s name, sex or birth date: they may belong to different patients.;'
+wait_until eval '[ "\$(count "^\$told")" -ge 1 ]' || fail "the message line did not tell of the two patients"
 left=\$(window_at left)
 right=\$(window_at right)
 [ -n "\$left" ] && [ "\$left" != "\$right" ] || fail "not two stack windows"
@@ -197,7 +206,77 @@ wait_until eval '[ "\$(transient)" = 1 ]' || fail "no transient key image"
 mkdir -p "$work/captures"
 cp "$work"/keytemp/*/*.ornkitmp "$work/captures/"
 shot_settled "$shots/session_hp_key_image.png"
+# The series tiles beside the windows: the key-image series' tile shows the number its stored
+# object gets (read back below).
+key_number=\$(grep "^tile texts: SE #[0-9]*; IM: [0-9]*; caption Key Images" "\$log" | tail -n 1 |
+  sed -n 's/^tile texts: SE #\([0-9]*\);.*/\1/p')
+[ -n "\$key_number" ] || fail "no tile of the key-image series"
+echo "\$key_number" >"$work/key_series_number"
+shot_settled "$work/tiles.png"
+convert "$work/tiles.png" -crop "\$(( \$(picture_left \$left) - 4 ))x954+0+70" +repage "$shots/session_hp_series_tiles.png"
+# The selected tile's strip comes up over its bottom while the pointer is on the tile, and goes
+# once the pointer has left (screenshots/session_hp_tile_hover.png, session_hp_tile_left.png).
+read -r tx ty tw th <<<"\$(selected_tile "\$log")"
+[ -n "\$th" ] || fail "no selected tile"
+tile_bottom="\${tw}x40+\${tx}+\$(( ty + th - 44 ))"
+convert "$work/tiles.png" -crop "\$tile_bottom" +repage "$work/tile_bottom.png"
+bottom_differs() {
+  import -window root -crop "\$tile_bottom" +repage "$work/tile_now.png"
+  [ "\$(compare -metric AE "$work/tile_bottom.png" "$work/tile_now.png" null: 2>&1 || true)" -gt 200 ]
+}
+xdotool mousemove \$(( tx + 40 )) \$(( ty + th - 30 )) sleep 0.2 mousemove \$(( tx + 60 )) \$(( ty + th - 20 ))
+wait_until bottom_differs || fail "no strip over the tile under the pointer"
+shot_settled "$shots/session_hp_tile_hover.png"
+xdotool mousemove \$(picture_middle \$right)
+wait_until eval '! bottom_differs' || fail "the tile's strip stays after the pointer left"
+shot_settled "$shots/session_hp_tile_left.png"
+
+# The two windows' tool bars, each scrolled by its right arrow twice, then back: every button of
+# the 2-up layout comes into view (screenshots/session_hp_toolbars.png: the bars before, after one
+# and after two clicks, one above the other).
+read -r _ bar_y _ bar_h <<<"\$(grep "^stack \$left tools: " "\$log" | tail -n 1 | cut -d' ' -f4-)"
+[ -n "\$bar_h" ] || fail "the program reported no tool bar"
+bars="\$(( 1280 - \$(picture_left \$left) + 4 ))x\$(( bar_h + 8 ))+\$(( \$(picture_left \$left) - 4 ))+\$(( bar_y - 4 ))"
+scroll_bars() {  # left|right: the arrow clicked on both bars
+  local w x y width height
+  for w in \$left \$right; do
+    read -r x y width height <<<"\$(grep "^stack \$w tools: " "\$log" | tail -n 1 | cut -d' ' -f4-)"
+    if [ "\$1" = right ]; then x=\$(( x + width - 5 )); else x=\$(( x + 5 )); fi
+    xdotool mousemove \$x \$(( y + height / 2 )) click 1
+  done
+  xdotool mousemove 5 5
+}
+bar_shot() { shot_settled "$work/bars.png" && convert "$work/bars.png" -crop "\$bars" +repage "$work/bars_\$1.png"; }
+bar_shot 0
+scroll_bars right
+bar_shot 1
+scroll_bars right
+bar_shot 2
+convert "$work/bars_0.png" "$work/bars_1.png" "$work/bars_2.png" -append +repage "$shots/session_hp_toolbars.png"
+moved=\$(compare -metric AE "$work/bars_0.png" "$work/bars_1.png" null: 2>&1 || true)
+echo "tool bars: \$moved pixels changed by the first click"
+above "\${moved%% *}" 500 || fail "the tool bars' arrows scrolled nothing"
+scroll_bars left
+scroll_bars left
+
+# The magnifier in a reconstruction: the current's window shows its MPR (its menu's Tools, MPR);
+# its M button is greyed and its menu's Tools offer no Magnifier.
+planes=\$(count "^stack \$left magnifier: ")
+open_context_menu \$(picture_middle \$left) stack "\$log" || fail "the stack's menu did not open"
+choose_menu_item "\$log" stack "Tools" "MPR" || fail "no MPR item"
+wait_until eval '[ "\$(count "^stack \$left magnifier: ")" -gt "\$planes" ]' || fail "the reconstruction did not start"
+grep "^stack \$left magnifier: " "\$log" | tail -n 1 | grep -q " greyed\$" || fail "the magnifier is not greyed in the reconstruction"
+xdotool mousemove 5 5
+shot_settled "$shots/session_hp_3d.png"
+open_context_menu \$(picture_middle \$left) stack "\$log" || fail "the stack's menu did not open again"
+tools_items=\$(grep "^menu stack/Tools: " "\$log" | tail -n 1)
+echo "in the reconstruction: \$tools_items"
+echo "\$tools_items" | grep -q "Magnifier" && fail "the menu offers the magnifier in the reconstruction"
+menus=\$(popup_windows)
+xdotool key Escape
+wait_until windows_closed "\$menus" || fail "the stack's menu did not close"
 # Closed with Yes to the question about the transient key image: the saver stores it.
+[ "\$(count "^\$told")" = 1 ] || fail "the two patients were told of \$(count "^\$told") times"
 click_button X "\$log" || fail "no button X"
 question=\$(find_window "Warning")
 [ -n "\$question" ] || fail "no question at close"
@@ -239,10 +318,10 @@ echo "exit code $rc; output:"; cat "$work/log"; [ -e "$work/log2" ] && cat "$wor
 
 # The key image, as marked and as the saver stored it, names the patient of its own image.
 ls -la "$patient/HP0001" "$patient"/KEYOBJ 2>/dev/null || true
-/usr/bin/python3 - "$work/captures" "$patient" "$sex" "$birth" <<'PY'
+/usr/bin/python3 - "$work/captures" "$patient" "$sex" "$birth" "$(cat "$work/key_series_number")" <<'PY'
 import glob, os, sys
 import pydicom
-captures, patient, sex, birth = sys.argv[1:5]
+captures, patient, sex, birth, number = sys.argv[1:6]
 marked = [pydicom.dcmread(f) for f in glob.glob(os.path.join(captures, "*"))]
 assert len(marked) == 1, len(marked)
 dicomdir = pydicom.dcmread(os.path.join(patient, "DICOMDIR"))
@@ -250,8 +329,10 @@ stored = [os.path.join(patient, *r.ReferencedFileID) for r in dicomdir.Directory
           if r.DirectoryRecordType == "IMAGE" and "KEYOBJ" in list(r.ReferencedFileID)]
 assert len(stored) == 1, stored
 for what, ds in (("marked", marked[0]), ("stored", pydicom.dcmread(stored[0]))):
-    print(what, ds.PatientName, ds.PatientID, ds.PatientSex, ds.PatientBirthDate, ds.StudyDate, ds.SeriesDescription)
+    print(what, ds.PatientName, ds.PatientID, ds.PatientSex, ds.PatientBirthDate, ds.StudyDate, ds.SeriesDescription,
+          "series", ds.SeriesNumber)
     assert (ds.PatientSex, ds.PatientBirthDate) == (sex, birth), (what, ds.PatientSex, ds.PatientBirthDate, sex, birth)
+    assert str(ds.SeriesNumber) == number, (what, ds.SeriesNumber, "the tile showed", number)
 print("stored:", stored[0])
 PY
 stored=$(ls "$patient"/KEYOBJ/* | head -n 1)

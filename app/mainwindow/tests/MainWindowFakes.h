@@ -169,6 +169,14 @@ class FakeStackWindow : public iSTACK_WINDOW {
   bool IsPaletteColorDown() override { return Palette; }
   std::string CurrentImageFile() override { return ImageFile; }
   std::string ImageFile;
+  // The patient its first image names, read (as the real window's header) with the statistics
+  // options when the window has an image file.
+  bool FirstImagePatient(ORN_dicom::TPatientIdentity& patient) override {
+    patient = ImagePatient;
+    return ImagePatientRead;
+  }
+  ORN_dicom::TPatientIdentity ImagePatient;
+  bool HasImageFile = false, ImagePatientRead = false;
   void SetOppositePan(bool on) override { OppositePan = on; }
   bool ApplyGuiSettingsOnce(TResourceInitialization*) override {
     if (GuiApplied) return false;
@@ -184,6 +192,7 @@ class FakeStackWindow : public iSTACK_WINDOW {
   void SetPaletteColor(bool on) override { PaletteSet = on; }
   void SetStatisticsOptions(bool a, bool b, bool c, bool d) override {
     Statistics[0] = a, Statistics[1] = b, Statistics[2] = c, Statistics[3] = d;
+    ImagePatientRead = HasImageFile;
   }
   void SetChronologicalClass(int value) override { Chronological = value; }
   bool GetIdentity(int& study, int& series, int& stack) override {

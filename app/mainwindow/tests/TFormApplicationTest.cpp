@@ -1098,6 +1098,70 @@ TEST_F(MainWindow, StackTilesAndPlacementCarryTheWindowsSettings) {
   EXPECT_FALSE(second.Shown);
 }
 
+// A DICOMDIR holds one patient record per Patient ID: the windows' first images tell whether its
+// studies name one patient. Once images of two studies disagree the message line says so, once
+// for the ID; the records stay one patient.
+TEST_F(MainWindow, StacksOfOnePatientIDWhoseImagesNameTwoPeopleAreToldOnce) {
+  struct Case {
+    const char* what;
+    ORN_dicom::TPatientIdentity first, second;
+    bool secondRead;
+    bool toldAfterSecond;
+  };
+  const Case cases[] = {
+      {"sex and birth date differ", {"DOE^JANE", "F", "19600101"}, {"DOE^JANE", "M", "19700101"}, true, true},
+      {"the names differ", {"DOE^JANE", "", ""}, {"ROE^JOHN", "", ""}, true, true},
+      {"one person, padding and case aside", {"DOE^JANE", "F", "19600101"}, {"Doe^Jane^^", "F", "19600101"}, true,
+       false},
+      {"a value one image lacks", {"DOE^JANE", "F", "19600101"}, {"DOE^JANE", "", ""}, true, false},
+      {"the second image's header not read", {"DOE^JANE", "F", "19600101"}, {"ROE^JOHN", "M", "19700101"}, false,
+       false},
+  };
+  // A patient of two studies for each case.
+  WriteImages(program_.path(), std::vector<int>(std::size(cases), 2));
+  WriteOwnDicomDir(program_.path());
+  form_->OpenStandaloneFileSet();
+  ASSERT_EQ(form_->FFileSet.GetDicomDir()->Patients().Count(), int(std::size(cases)));
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.what);
+    form_->ShowPatient(int(k));
+    const std::string id = "PID" + std::to_string(k + 1);
+    ORN_dicom::TanPatientIE* patient = form_->FFileSet.GetDicomDir()->Patients().At(int(k));
+    ASSERT_EQ(patient->GetPatientID(), id);
+    ASSERT_EQ(patient->FStudies.Count(), 2);
+    std::vector<std::wstring> notices;
+    form_->FMessagePanel->OnNotice = [&](const std::wstring& text) {
+      if (!text.empty()) notices.push_back(text);
+    };
+    std::vector<Received> log;
+    FakeStackWindow current(&log, "A"), prior(&log, "B"), again(&log, "C");
+    current.Study = 0, prior.Study = 1, again.Study = 0;
+    current.Series = prior.Series = again.Series = 0;
+    current.Stack = prior.Stack = again.Stack = 0;
+    current.HasImageFile = again.HasImageFile = true;
+    prior.HasImageFile = c.secondRead;
+    current.ImagePatient = c.first;
+    prior.ImagePatient = again.ImagePatient = c.second;
+    ASSERT_TRUE(form_->PlaceStackWindowInCell(current, 0));
+    EXPECT_TRUE(notices.empty());  // one study alone has nothing to disagree with
+    ASSERT_TRUE(form_->PlaceStackWindowInCell(prior, 0));
+    ASSERT_EQ(notices.size(), c.toldAfterSecond ? 1u : 0u);
+    if (c.toldAfterSecond) {
+      EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(),
+                L"The images of Patient ID \"" + platform::Utf8ToWide(id) +
+                    L"\" disagree on the patient's name, sex or birth date: they may belong to different patients.");
+    }
+    // A third window, over the first study again: an ID is told once, and the images of one
+    // study are not compared with each other.
+    ASSERT_TRUE(form_->PlaceStackWindowInCell(again, 0));
+    EXPECT_EQ(notices.size(), c.toldAfterSecond ? 1u : 0u);
+    EXPECT_EQ(form_->FFileSet.GetDicomDir()->Patients().Count(), int(std::size(cases)));  // still merged by ID
+    form_->FMessagePanel->OnNotice = nullptr;
+    areas_.back()->ReleaseAllWindows();  // the windows end with the case
+  }
+}
+
 // The relay of the stack windows' requests, with real windows receiving real messages.
 class Relay : public MainWindow {
  protected:

@@ -290,6 +290,54 @@ TEST_F(MprImageObject, SlicesBecomeCtImagesThatPassTheToolsAndKeepTheirSamples) 
   EXPECT_EQ(madeFrames.size(), 1u);
 }
 
+// One Patient ID gathers two studies whose files disagree (M 1970, F 1960): the file set keeps
+// one patient record, and a slice of either study's stack names the patient its own source
+// image names, whatever the record says.
+TEST_F(MprImageObject, ASliceNamesThePatientOfItsSourceImage) {
+  auto& patients = set_->GetDicomDir()->Patients();
+  int32_t merged = -1;
+  for (int32_t p = 0; p < int32_t(patients.Count()); ++p)
+    if (patients[p]->GetPatientID() == "MERGED-1") merged = p;
+  ASSERT_GE(merged, 0);
+  ASSERT_EQ(patients[merged]->FStudies.Count(), 2);
+  TSlice slice;
+  const Bytes samples = SamplesOf(slice);
+  const fs::path data = folder_ / "out" / "merged_slice";
+  WriteSlice(data, slice, samples);
+  std::set<std::string> sexes;
+  for (int32_t study = 0; study < 2; ++study) {
+    SCOPED_TRACE(study);
+    TanSeriesIE* series = patients[merged]->FStudies[study]->FSeries[0];
+    TanPrivateIE* stack = series->Stacks()[0];
+    std::string path = set_->GetFolderWithSeparator() + series->FImages[stack->GetStackImageIndex(0)]->GetReferencedFileID();
+    for (char& c : path)
+      if (c == '\\') c = '/';
+    TanDicomFileObject source;
+    ASSERT_EQ(source.LoadHeaderFromFile(path, true), "") << path;
+    const fs::path out = folder_ / "out" / ("merged" + std::to_string(study) + ".dcm");
+    const std::string sop = "2.25.79." + std::to_string(study + 1), seriesUid = "2.25.80." + std::to_string(study + 1);
+    TMprImageInputs in;
+    in.Patient = merged;
+    in.Study = study;
+    in.Series = 0;
+    in.Stack = 0;
+    in.MprDataPath = data.c_str();
+    in.TargetPath = out.c_str();
+    in.SopInstanceUid = sop.c_str();
+    in.SeriesInstanceUid = seriesUid.c_str();
+    in.OperatorName = "";
+    in.Name = L"Coronal";
+    in.Description = L"";
+    ASSERT_TRUE(BuildMprImage(*set_, source, in));
+    TanDicomFileObject file;
+    ASSERT_EQ(file.LoadFromFile(out.string(), false), "");
+    for (uint32_t tag : {0x00100010u, 0x00100020u, 0x00100030u, 0x00100040u})
+      EXPECT_EQ(Text(file, tag), Text(source, tag)) << std::hex << tag;
+    sexes.insert(Text(file, 0x00100040u));
+  }
+  EXPECT_EQ(sexes, (std::set<std::string>{"F", "M"}));
+}
+
 TEST_F(MprImageObject, BadInputsWriteNothing) {
   TanDicomFileObject source;
   const TStackAt at = Locate("VOL-1", source);

@@ -7,12 +7,12 @@
 // A found record takes over a longer name, date or time from the new file and keeps its place;
 // while a file is added, only once its record joins the tree (see TanTakeOver).
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
+#include "dicom/entities/tree/PatientIdentity.h"
 #include "dicom/entities/tree/TanGeneralDirectoryInfo.h"
 #include "dicom/settings/dicom_file_set_ini.h"
 
@@ -88,23 +88,10 @@ bool SeriesGoesBefore(int32_t number, const std::string& date, const TimeKey& ti
   return s.date == date && !time.text.empty() && Compare(s.time, time) > 0;
 }
 
-// A patient's name compared without case and without the empty trailing components and
-// spaces that writers pad it with differently; a name with bytes beyond ASCII compares as
-// unknown (""), since two files may encode one name in two character sets.
-std::string ComparableName(std::string name) {
-  if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c >= 0x80 || c == 0x1B; })) return {};
-  while (!name.empty() && (name.back() == '^' || name.back() == ' ' || name.back() == '=')) name.pop_back();
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-  return name;
-}
-
-// Whether the file's patient differs from the record's in name, sex or birth date, each
-// compared only where both give one.
+// Whether the file's patient differs from the record's in name, sex or birth date.
 bool DisagreesWith(const TanPatientIE& stored, TanDicomFileObject& file) {
-  const auto differs = [](const std::string& a, const std::string& b) { return !a.empty() && !b.empty() && a != b; };
-  return differs(TrimText(stored.GetPatientSex()), TrimText(FileText(file, 0x00100040u))) ||
-         differs(TrimText(stored.GetPatientBirthDate()), TrimText(FileText(file, 0x00100030u))) ||
-         differs(ComparableName(TrimText(stored.GetPatientName())), ComparableName(TrimText(FileText(file, 0x00100010u))));
+  return PatientsDisagree({stored.GetPatientName(), stored.GetPatientSex(), stored.GetPatientBirthDate()},
+                          PatientIdentityOf(file));
 }
 
 }  // namespace

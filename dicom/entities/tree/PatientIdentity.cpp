@@ -1,0 +1,37 @@
+#include "dicom/entities/tree/PatientIdentity.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "dicom/elements/element/iDDE.h"
+#include "dicom/entities/registry/RecordKeys.h"
+#include "dicom/io/file/TanDicomFileObject.h"
+
+namespace ORN_dicom {
+namespace {
+
+std::string FileText(TanDicomFileObject& file, uint32_t tag) {
+  iDDE* e = file.FDataSet.Find(tag);
+  return e == nullptr ? std::string() : TrimText(e->GetString());
+}
+
+std::string ComparableName(std::string name) {
+  if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c >= 0x80 || c == 0x1B; })) return {};
+  while (!name.empty() && (name.back() == '^' || name.back() == ' ' || name.back() == '=')) name.pop_back();
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+  return name;
+}
+
+}  // namespace
+
+TPatientIdentity PatientIdentityOf(TanDicomFileObject& file) {
+  return {FileText(file, 0x00100010u), FileText(file, 0x00100040u), FileText(file, 0x00100030u)};
+}
+
+bool PatientsDisagree(const TPatientIdentity& a, const TPatientIdentity& b) {
+  const auto differs = [](const std::string& x, const std::string& y) { return !x.empty() && !y.empty() && x != y; };
+  return differs(TrimText(a.Sex), TrimText(b.Sex)) || differs(TrimText(a.BirthDate), TrimText(b.BirthDate)) ||
+         differs(ComparableName(TrimText(a.Name)), ComparableName(TrimText(b.Name)));
+}
+
+}  // namespace ORN_dicom
