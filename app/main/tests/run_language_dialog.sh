@@ -14,7 +14,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$out/Vistrel.exe" "$out/Vistrel.exe.res" "$out/Lingopack_English.dll" "$work/"
 cp "$out/Lingopack_English.dll" "$work/Lingopack_Deutsch.dll"
-printf "[GUI]\nTextDLL=%s/Lingopack_English.dll\nLanguageSelection=1\n" "$work" >"$work/Vistrel.ini"
+# The pictures the pages name come from the images module (a copy of the English one, as the
+# shipped settings have it): without it the start ends with an error once the language is chosen.
+cp "$out/Lingopack_English.dll" "$work/Images.dll"
+printf "[GUI]\nTextDLL=%s/Lingopack_English.dll\nImagesDLL=%s/Images.dll\nLanguageSelection=1\n" "$work" "$work" >"$work/Vistrel.ini"
 rm -f "$shots/language_dialog.png" "$shots/language_dialog_choice.png"
 screen_lsan
 

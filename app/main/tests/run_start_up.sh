@@ -89,13 +89,17 @@ run_case "started hidden" standalone 0 1234 end
 run_case "started shown" 1234 10 1234 end
 
 # An ini with modules that cannot be loaded, bad numbers and placement: still a clean start.
+# The pictures the English pages name come from the images module (a copy of the English one,
+# as the shipped settings have it): pages naming pictures no module holds end the start.
+cp "$work/Lingopack_English.dll" "$work/Images.dll"
 cat >"$work/Vistrel.ini" <<'INI'
 [MULTIMONITOR]
 Monitor=7
 Width=abc
 [GUI]
 TextDLL=Lingopack_English.dll
-ImagesDLL=/elsewhere/Images.dll
+ImagesDLL=Images.dll
+Sounds=/elsewhere/Sounds.dll
 Broken=1
 [CALIBRATION]
 default=mm
