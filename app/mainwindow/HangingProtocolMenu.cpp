@@ -4,6 +4,9 @@
 // active stack window (the protocol then goes for its stack), else that of the first
 // expanded study box, or of the first box. F11 and F12 step the protocols of the study the
 // last protocol was chosen for, whichever window its layout left active.
+#include <optional>
+#include <string>
+
 #include "app/mainwindow/TFormApplication.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanPrivateIE.h"
@@ -245,37 +248,39 @@ bool TFormApplication::HasLossyStack() { return FStudyBoxFrameSet && FStudyBoxFr
 
 namespace {
 
-// The stack key of a stack of the patient; empty when an index is outside the patient (the record
-// lists' range error left the handler and ended the program), and no protocol is looked for.
-std::string StackKeyOf(ORN_dicom::TanPatientIE* patient, int study, int series, int stack) {
-  if (!patient || study < 0 || study >= patient->FStudies.Count()) return {};
+// The stack key of a stack of the patient as its record holds it (empty for a stack whose key
+// is not made yet: the engine then finds no protocol for it); none when an index is outside the
+// patient (the record lists' range error left the handler and ended the program), and no
+// protocol is looked for.
+std::optional<std::string> StackKeyOf(ORN_dicom::TanPatientIE* patient, int study, int series, int stack) {
+  if (!patient || study < 0 || study >= patient->FStudies.Count()) return std::nullopt;
   ORN_dicom::TanStudyIE* studyRecord = patient->FStudies.At(study);
-  if (series < 0 || series >= studyRecord->FSeries.Count()) return {};
+  if (series < 0 || series >= studyRecord->FSeries.Count()) return std::nullopt;
   ORN_dicom::TanSeriesIE* seriesRecord = studyRecord->FSeries.At(series);
-  if (stack < 0 || stack >= seriesRecord->Stacks().Count()) return {};
-  return Trim(seriesRecord->Stacks().At(stack)->GetStackKey());
+  if (stack < 0 || stack >= seriesRecord->Stacks().Count()) return std::nullopt;
+  return seriesRecord->Stacks().At(stack)->GetStackKey();
 }
 
 }  // namespace
 
 void TFormApplication::SelectProtocolForStack(int study, int series, int stack) {
   if (!FHPProxy || !FHPProxy->HasEngine()) return;
-  const std::string key = StackKeyOf(ListedPatient(), study, series, stack);
-  if (key.empty()) return;
-  const int protocol = FHPProxy->FirstProtocolForStack(key, StudyReference(study), false);
+  const std::optional<std::string> key = StackKeyOf(ListedPatient(), study, series, stack);
+  if (!key) return;
+  const int protocol = FHPProxy->FirstProtocolForStack(*key, StudyReference(study), false);
   // Asking the engine may let messages run: the panel may have gone.
   if (protocol >= 0 && FStudyBoxFrameSet) FStudyBoxFrameSet->SetRememberedProtocol(study, protocol);
 }
 
 bool TFormApplication::ApplyProtocolForStack(int study, int series, int stack) {
   if (!FHPProxy || !FHPProxy->HasEngine()) return false;
-  const std::string key = StackKeyOf(ListedPatient(), study, series, stack);
-  if (key.empty()) return false;
+  const std::optional<std::string> key = StackKeyOf(ListedPatient(), study, series, stack);
+  if (!key) return false;
   const std::weak_ptr<bool> alive = FAlive;
   int protocol = -1;
   {
     TProtocolApplication application(*this);
-    protocol = FHPProxy->FirstProtocolForStack(key, StudyReference(study), true);
+    protocol = FHPProxy->FirstProtocolForStack(*key, StudyReference(study), true);
   }
   if (protocol < 0 || alive.expired()) return false;
   KeepSteppedStudy(study, series, stack);

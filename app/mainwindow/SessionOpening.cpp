@@ -137,12 +137,9 @@ void TFormApplication::ShowSessionPatient() {
     return;
   }
   if (position >= 0) LoadHostStudyStatuses(patient);
+  // The study-status button takes the shown study once one of its tiles is selected (the
+  // start's own click on the start stack does so).
   ShowStudy(patient, study, study >= 0 && stack >= 0 ? stack : -1);
-  // The study shown first is the current one: its opening status applies.
-  if (FHostStatusesLoaded && FStudyIndex >= 0 && FListedPatient >= 0) {
-    const auto& studies = FFileSet.GetDicomDir()->Patients().At(FListedPatient)->FStudies;
-    if (FStudyIndex < studies.Count()) FStudyStatus->SelectStudy(studies.At(FStudyIndex)->GetStudyInstanceUID());
-  }
 }
 
 void TFormApplication::LoadHostStudyStatuses(int patient) {

@@ -270,13 +270,14 @@ void TFormApplication::OnStackSelected(iSTUDY_BOX* box, iSTACK_INFO* tile) {
       UpdateStackButtons(cell);
     }
   }
-  if (box && SessionNumber() != -1 && OnSelectedStudyChanged) {
+  // In a session the selected box's study becomes the study-status button's current one.
+  if (box && SessionNumber() != -1 && FStudyStatus) {
     std::string uid;
     ORN_dicom::TanPatientIE* patient = ListedPatient();
     const int study = box->StudyKey();
     if (patient && study >= 0 && study < patient->FStudies.Count())
       uid = Trim(patient->FStudies.At(study)->GetStudyInstanceUID());
-    OnSelectedStudyChanged(uid);
+    FStudyStatus->SelectStudy(uid);
   }
   if (tile && OnTileSelected) OnTileSelected(tile);
 }

@@ -200,13 +200,17 @@ void TFormApplication::BuildComponents() {
   tbMinMax = AddButton(L"tbMinMax", L"_", L"minimize");
   tbClose = AddButton(L"tbClose", L"X", L"close");
 
-  // Hidden until a mode shows them, disabled until a file set enables them.
-  for (TToolButton* b : {tbStudyStatus, ToolButton9, tbDicomPrint, ToolButton5, tbSaveKeyImages, tbLossyMode,
-                         ToolButton8, ToolButton1, tbAdvancedTools})
-    b->SetVisible(false);
+  // Hidden until a session shows them, disabled until a file set or a mode enables them. The
+  // key-image and lossy buttons and their separators are hidden when the window is shown, and
+  // shown again by a session's settings; the DICOM print separator goes with the print
+  // button, and the advanced tools button with the tools list.
+  for (TToolButton* b : {tbStudyStatus, ToolButton9, tbDicomPrint}) b->SetVisible(false);
   for (TToolButton* b : {tbFirstPatient, tbPrevPatient, tbPatientsList, tbNextPatient, tbLastPatient, tbHP,
-                         tbDicomPrint, tbSaveKeyImages, tbLossyMode, tbStackMatrix})
+                         tbDicomPrint, tbSaveKeyImages, tbLossyMode})
     b->SetEnabled(false);
+  // Greyed until a patient is shown: before that there is no client area whose matrix it
+  // could set (a session without a start selection shows none at all).
+  tbStackMatrix->SetEnabled(false);
   // The tool strip waits for the start-up to show it.
   pnlToolButtons->SetVisible(false);
 

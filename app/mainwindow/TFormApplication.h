@@ -726,8 +726,6 @@ class TFormApplication : public TForm {
   bool WaitForStudyBoxes();
   // Told the study, series and stack of a selected tile (the hanging-protocol match).
   std::function<void(int study, int series, int stack)> MatchHangingProtocol;
-  // In session mode, told the Study Instance UID of the selected box (the study status).
-  std::function<void(const std::string& uid)> OnSelectedStudyChanged;
   // Cleared by the destructor, so a wait running in a nested message loop notices.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 

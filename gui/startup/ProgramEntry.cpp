@@ -1,6 +1,5 @@
 #include "gui/startup/ProgramEntry.h"
 
-#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -87,12 +86,6 @@ void RunSequence(const std::string& commandLine, int showWindow, const TMainWind
   hint.Background = EntryColors()->GetColor(L"cInfo", 0xFFFFFF);
 
   SessionNumber() = SessionNumberFromCommandLine(commandLine, showWindow);
-
-  if (SessionNumber() == -1)
-    std::printf("Vistrel: stand-alone mode\n");
-  else
-    std::printf("Vistrel: session %lld\n", static_cast<long long>(SessionNumber()));
-  std::fflush(stdout);
 
   if (!makeMainWindow) return;
   TCustomForm* main = makeMainWindow(record, *EntryColors(), *EntryFonts());

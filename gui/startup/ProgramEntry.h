@@ -38,9 +38,8 @@ std::string CommandLineOfArguments(int argc, char** argv);
 void PublishParentProcess();
 
 // Runs the start-up sequence, shows the main window made by `makeMainWindow` and runs the
-// message loop until it ends; without a factory the sequence ends after the start-up. Prints
-// the mode ("Vistrel: stand-alone mode" or "Vistrel: session N") first. An exception ends the
-// sequence with one message box. Returns 0.
+// message loop until it ends; without a factory the sequence ends after the start-up. An
+// exception ends the sequence with one message box. Returns 0.
 int RunProgramEntry(const std::string& commandLine, int showWindow, const TMainWindowFactory& makeMainWindow = {});
 
 }  // namespace app

@@ -766,6 +766,18 @@ TEST_F(HangingProtocols, ASelectedTileRemembersTheFirstProtocolThatFitsItsStack)
   form_->SelectProtocolForStack(study + 5, 0, 0);
   form_->SelectProtocolForStack(-1, 0, 0);
   EXPECT_TRUE(proxy.Calls.empty());
+  // A stack whose key is not made yet: the engine is asked with the empty key as it stands, and
+  // finds no protocol for it.
+  ORN_dicom::TanPrivateIE* record =
+      form_->FFileSet.GetDicomDir()->Patients().At(patient)->FStudies.At(study)->FSeries.At(series)->Stacks().At(stack);
+  const std::string key = record->GetStackKey();
+  record->SetStackKey("");
+  form_->SelectProtocolForStack(study, series, stack);
+  EXPECT_FALSE(form_->ApplyProtocolForStack(study, series, stack));
+  const std::string unkeyed = "first  " + form_->StudyReference(study);
+  EXPECT_EQ(proxy.Calls, (std::vector<std::string>{unkeyed + " select", unkeyed + " apply"}));
+  record->SetStackKey(key);
+  proxy.Calls.clear();
   proxy.Fits = 0;
   proxy.Engine = false;
   form_->SelectProtocolForStack(study, series, stack);

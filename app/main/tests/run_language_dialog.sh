@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Under Xvfb: Vistrel.exe with a language selection pending shows the language dialog; the
 # test answers it with real input (xdotool), saves screenshots and checks that the chosen
-# module's full path was written back into the ini and that the start-up went on (its mode line).
+# module's full path was written back into the ini and that the start-up went on (the main
+# window's start-up question reported).
 # Fails without Xvfb, xdotool or import.
 set -euo pipefail
 out=$(cd "$1" && pwd)
@@ -13,7 +14,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$out/Vistrel.exe" "$out/Vistrel.exe.res" "$out/Lingopack_English.dll" "$work/"
 cp "$out/Lingopack_English.dll" "$work/Lingopack_Deutsch.dll"
-printf "[GUI]\nTextDLL=%s/Lingopack_English.dll\nLanguageSelection=1\n" "$work" >"$work/Vistrel.ini"
+# The pictures the pages name come from the images module (a copy of the English one, as the
+# shipped settings have it): without it the start ends with an error once the language is chosen.
+cp "$out/Lingopack_English.dll" "$work/Images.dll"
+printf "[GUI]\nTextDLL=%s/Lingopack_English.dll\nImagesDLL=%s/Images.dll\nLanguageSelection=1\n" "$work" "$work" >"$work/Vistrel.ini"
 rm -f "$shots/language_dialog.png" "$shots/language_dialog_choice.png"
 screen_lsan
 
@@ -44,10 +48,10 @@ xdotool key Home Return
 wait_until windows_closed "\$list" || { echo "the language list did not close"; exit 1; }
 shot_settled "$shots/language_dialog_choice.png"
 click_middle ok
-# The start-up goes on to the main window, which asks its start-up question: the mode line
-# says the sequence ran; then the program is ended.
+# The start-up goes on to the main window, which asks its start-up question (it reports it as
+# it shows): the sequence ran; then the program is ended.
 rc=0
-wait_for_line "stand-alone mode" "$work/log" \$pid || rc=1
+wait_for_line "^about: " "$work/log" \$pid || rc=1
 kill -9 \$pid 2>/dev/null || true
 exit \$rc
 INNER
@@ -60,6 +64,6 @@ echo "ini afterwards:"; cat "$work/Vistrel.ini"
 # The profile functions write lines ending in CR LF.
 tr -d '\r' <"$work/Vistrel.ini" | grep -qx "TextDLL=$work/Lingopack_Deutsch.dll"
 tr -d '\r' <"$work/Vistrel.ini" | grep -qx "LanguageSelection=1"
-grep -q "stand-alone mode" "$work/log"
+grep -q "^about: " "$work/log"
 test -s "$shots/language_dialog.png"
 test -s "$shots/language_dialog_choice.png"

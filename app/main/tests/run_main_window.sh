@@ -68,7 +68,8 @@ screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?
 cat "$work/err" >&2 || true
 echo "exit code $rc; output:"; cat "$work/log"
 [ "$rc" = 0 ]
-grep -q "stand-alone mode" "$work/log"
+# The start-up question, asked in stand-alone mode only.
+grep -q "^about: " "$work/log"
 grep -q "^window: Vistrel; Studies: 2; boxes complete: 2" "$work/log"
 test -s "$shot"
 echo "screenshot: $shot"

@@ -1,38 +1,54 @@
 #!/usr/bin/env bash
-# Starts a copy of Vistrel.exe (with its resources and the English module, in a folder of its
-# own) with the command lines of the cases and checks the mode it prints once its start-up
-# sequence has run. The program then shows its main window and waits for the user (the
-# start-up question, or the error of a session without a host), so each case ends it and
-# checks that no process of it is left. Last, under Xvfb, the start-up question of the program
-# with its shipped settings must show the About picture and text (start_up_question.sh).
+# Starts a copy of Vistrel.exe (with its resources, the English module and the host's data-broker
+# stand-in Fetchbay.dll over a host store, in a folder of its own) with the command lines of the
+# cases and checks the mode it started in from its report lines: in stand-alone mode the main
+# window asks its start-up question ("about: "), in a session it opens the host's file set,
+# which the host serves only for its own session number (the store's, set to the case's), and
+# shows the host's patient ("boxes complete"); a refused session shows an error box. Each case
+# then ends the program and checks that no process of it is left. Last, under Xvfb, the start-up
+# question of the program with its shipped settings must show the About picture and text
+# (start_up_question.sh). $2: make_host_store.
 set -euo pipefail
 # shellcheck source=../../../tests/tools/screen.sh
 source "$(dirname "$0")/../../../tests/tools/screen.sh"
 out=$(cd "$1" && pwd)
 work=$(mktemp -d)
 pids=()
+# Processes whose executable is this copy's program or its engine.
+left_over() {
+  pids_of_program "$work/Vistrel.exe"
+  pids_of_program "$work/Pixtrane.exe"
+}
 cleanup() {
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}" $(left_over); do kill -9 "$p" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
-cp "$out/Vistrel.exe" "$out/Vistrel.exe.res" "$out/Lingopack_English.dll" "$work/"
-export QT_QPA_PLATFORM=offscreen
+copy_vistrel "$out" "$work" Fetchbay.dll
+"$2" "$work/host" 0 >/dev/null
+export VISTREL_HOST_STORE="$work/host"
+export QT_QPA_PLATFORM=offscreen VISTREL_REPORT_WINDOW=1
+screen_lsan
 failures=0
 
-# Processes whose executable is this copy.
-left_over() {
-  for exe in /proc/[0-9]*/exe; do
-    [ "$(readlink "$exe" 2>/dev/null)" = "$work/Vistrel.exe" ] && echo "${exe%/exe}"
-  done
-  return 0
+# The mode the program's report lines show: "stand-alone mode", "session N" (N the session the
+# host served) or the error box it showed.
+shown_mode() {
+  if grep -q "^about: " "$1"; then echo "stand-alone mode"
+  elif grep -q "boxes complete" "$1"; then echo "session $(sed -n 's/^Session=\([-0-9]*\).*/\1/p' "$work/host/host.ini")"
+  else grep -m 1 "^message box: " "$1" || echo "nothing"; fi
 }
 
-# run_case <name> <expected output line> <show value or -> [arguments...]
+# run_case <name> <expected mode: standalone or a session number> <show value or -> [arguments...]
 run_case() {
-  local name="$1" expected="$2" show="$3"
+  local name="$1" mode="$2" show="$3" expected="stand-alone mode"
   shift 3
   local log="$work/log"
+  if [ "$mode" != standalone ]; then
+    expected="session $mode"
+    # The host serves this session only.
+    sed -i "s/^Session=[-0-9]*/Session=$mode/" "$work/host/host.ini"
+  fi
   # The background start truncates the log only once it runs: a log left by the case before
   # would otherwise be read as this one's.
   rm -f "$log"
@@ -43,60 +59,60 @@ run_case() {
   fi
   local pid=$!
   pids+=("$pid")
-  local i
-  for i in $(wait_steps 0.1); do
-    [ -s "$log" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_for_line "^about: \|boxes complete\|^message box: " "$log" "$pid" || true
   local rc=0
   kill -0 "$pid" 2>/dev/null || { wait "$pid" || rc=$?; }
   kill -9 "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  local line
-  line=$(head -n 1 "$log")
-  if [ "$rc" != 0 ] || [ "$line" != "$expected" ] || [ -n "$(left_over)" ]; then
-    echo "FAIL $name: exit $rc, output '$line', expected '$expected'"
+  # The engine of a session's first stack ends with the program it belongs to.
+  for p in $(pids_of_program "$work/Pixtrane.exe"); do kill -9 "$p" 2>/dev/null || true; done
+  local shown
+  shown=$(shown_mode "$log")
+  if [ "$rc" != 0 ] || [ "$shown" != "$expected" ] || [ -n "$(left_over)" ]; then
+    echo "FAIL $name: exit $rc, shows '$shown', expected '$expected'"
     cat "$work/err"
     failures=$((failures + 1))
   else
-    echo "ok   $name: $line"
+    echo "ok   $name: $shown"
   fi
 }
 
-standalone="Vistrel: stand-alone mode"
-run_case "no ini, no command line" "$standalone" -
-run_case "session number and more" "Vistrel: session 1234" - 1234 end
-run_case "number alone" "$standalone" - 1234
-run_case "number, tab, more" "$standalone" - $'1234\tend'
-run_case "minus one" "$standalone" - -1 more
-run_case "minus five" "Vistrel: session -5" - -5 more
-run_case "beyond 32 bits" "$standalone" - 99999999999 more
-run_case "no number" "$standalone" - abc def
-run_case "started hidden" "$standalone" 0 1234 end
-run_case "started shown" "Vistrel: session 1234" 10 1234 end
+run_case "no ini, no command line" standalone -
+run_case "session number and more" 1234 - 1234 end
+run_case "number alone" standalone - 1234
+run_case "number, tab, more" standalone - $'1234\tend'
+run_case "minus one" standalone - -1 more
+run_case "minus five" -5 - -5 more
+run_case "beyond 32 bits" standalone - 99999999999 more
+run_case "no number" standalone - abc def
+run_case "started hidden" standalone 0 1234 end
+run_case "started shown" 1234 10 1234 end
 
 # An ini with modules that cannot be loaded, bad numbers and placement: still a clean start.
+# The pictures the English pages name come from the images module (a copy of the English one,
+# as the shipped settings have it): pages naming pictures no module holds end the start.
+cp "$work/Lingopack_English.dll" "$work/Images.dll"
 cat >"$work/Vistrel.ini" <<'INI'
 [MULTIMONITOR]
 Monitor=7
 Width=abc
 [GUI]
 TextDLL=Lingopack_English.dll
-ImagesDLL=/elsewhere/Images.dll
+ImagesDLL=Images.dll
+Sounds=/elsewhere/Sounds.dll
 Broken=1
 [CALIBRATION]
 default=mm
 mm=x
 INI
 cp "$work/Vistrel.ini" "$work/expected.ini"
-run_case "ini with bad entries" "Vistrel: session 77" - 77 end
+run_case "ini with bad entries" 77 - 77 end
 cmp -s "$work/Vistrel.ini" "$work/expected.ini" || { echo "FAIL: the ini changed"; failures=$((failures + 1)); }
 
 # A module file that is not a module at all.
 printf 'garbage' >"$work/Lingopack_Broken.dll"
 printf '[GUI]\nTextDLL=Lingopack_Broken.dll\n' >"$work/Vistrel.ini"
-run_case "broken module" "$standalone" -
+run_case "broken module" standalone -
 
 # The start-up question on a screen as a new user sees it: the program with the settings it
 # ships, started from its own folder and from another one; each saved as a screenshot

@@ -21,9 +21,12 @@ namespace vistrel_main::test {
 struct FakeStackInfo : iSTACK_INFO {
   int Clicks = 0, Placements = 0;
   bool Selected = false, Shown = false, Lossy = false;
+  // Told of each click, as a real tile tells its box that it became the selected one.
+  std::function<void()> OnClick;
   void Click() override {
     ++Clicks;
     Shown = Selected = true;
+    if (OnClick) OnClick();
   }
   bool IsSelected() override { return Selected; }
   bool IsShown() override { return Shown; }
@@ -69,8 +72,15 @@ struct FakeStudyBox : iSTUDY_BOX {
   void Reopen() override { Enabled = true; }
   bool IsSortingForwardDown() override { return SortingForward; }
   void PressSortingForward() override { SortingForward = true; }
+  // Told of a click on one of its tiles (none: the clicks go nowhere).
+  std::function<void(iSTACK_INFO*)> TileClicked;
   int TileCount() override {
-    while (static_cast<int>(Tiles.size()) < Stacks) Tiles.push_back(std::make_unique<FakeStackInfo>());
+    while (static_cast<int>(Tiles.size()) < Stacks) {
+      FakeStackInfo* tile = Tiles.emplace_back(std::make_unique<FakeStackInfo>()).get();
+      tile->OnClick = [this, tile] {
+        if (TileClicked) TileClicked(tile);
+      };
+    }
     return Stacks;
   }
   iSTACK_INFO* Tile(int position) override {

@@ -26,6 +26,7 @@
 using namespace vistrel_main;
 using vistrel_main::test::FakeClientArea;
 using vistrel_main::test::FakeStudiesPanel;
+using vistrel_main::test::FakeStudyBox;
 namespace fs = std::filesystem;
 
 namespace {
@@ -39,10 +40,21 @@ std::string ReadText(const fs::path& path) {
   return s.str();
 }
 
-// A studies panel whose selected study the test sets (the box that last reported a tile).
+// A studies panel whose selected study the test sets (the box that last reported a tile); a
+// click on a tile is reported as the selection of the tile, as the real panel does.
 struct SelectingPanel : FakeStudiesPanel {
   int Selected = -1;
+  TStudiesPanelCallbacks Callbacks;
   int SelectedStudyKey() override { return Selected; }
+  void SetCallbacks(const TStudiesPanelCallbacks& callbacks) override { Callbacks = callbacks; }
+  iSTUDY_BOX* Reporting(iSTUDY_BOX* box) {
+    static_cast<FakeStudyBox*>(box)->TileClicked = [this, box](iSTACK_INFO* tile) {
+      if (Callbacks.StackSelected) Callbacks.StackSelected(box, tile);
+    };
+    return box;
+  }
+  iSTUDY_BOX* AddStudyFirst(const std::wstring& t, int32_t s, int32_t n) override { return Reporting(Add(true, t, s, n)); }
+  iSTUDY_BOX* AddStudyLast(const std::wstring& t, int32_t s, int32_t n) override { return Reporting(Add(false, t, s, n)); }
 };
 
 class Session : public ::testing::Test {
@@ -133,6 +145,28 @@ TEST_F(Session, OpensTheHostsStartSelectionWithStatusesAndNavigates) {
   form_->tbPatientsList->Click();
   EXPECT_NE(ReadText(store_ / "requests.log").find("ShowPatientList"), std::string::npos);
   EXPECT_TRUE(boxes_.empty());
+}
+
+// The study-status button acts on the study of the box selected last: the start's click on its
+// stack selects the start study, the user's selection of another box that study.
+TEST_F(Session, TheSelectedBoxsStudyIsTheStatusButtonsStudy) {
+  form_->OpenSessionFileSet();
+  ASSERT_TRUE(boxes_.empty()) << platform::WideToUtf8(boxes_[0]);
+  ASSERT_NE(panel_, nullptr);
+  // Every study is at "New": the button offers "Read".
+  EXPECT_EQ(form_->FStudyStatus->GetHint(), L"Read");
+  panel_->Selected = form_->FStudyIndex;
+  form_->tbStudyStatus->Click();
+  const std::string start = host_store_test::StudyUID(1, 2);
+  ASSERT_EQ(form_->FStudyStatus->GetStudyStatus(start), 4);
+  ASSERT_NE(form_->FStudyStatus->GetHint(), L"Read");
+  iSTUDY_BOX* other = nullptr;
+  for (auto& box : panel_->Boxes)
+    if (box->Study != form_->FStudyIndex) other = box.get();
+  ASSERT_NE(other, nullptr);
+  panel_->Callbacks.StackSelected(other, nullptr);
+  EXPECT_EQ(form_->FStudyStatus->GetHint(), L"Read");
+  EXPECT_EQ(form_->FStudyStatus->GetStudyStatus(start), 4);
 }
 
 // In a session the key-image button follows the key-image settings (a stand-alone run never

@@ -218,11 +218,35 @@ TEST_F(MainWindow, ConstructionGivesTheFirstValues) {
     EXPECT_TRUE(b->Visible()) << b->Name();
     EXPECT_FALSE(b->Enabled()) << b->Name();
   }
+  // The key-image and lossy buttons and their separators are in the strip, the two buttons
+  // greyed, until the window is shown; the DICOM print button waits for a session, the
+  // advanced tools button for a tools list, the matrix button for a patient.
+  for (TToolButton* b : {f.tbSaveKeyImages, f.tbLossyMode, f.ToolButton1, f.ToolButton8, f.ToolButton5})
+    EXPECT_TRUE(b->Visible()) << b->Name();
+  EXPECT_FALSE(f.tbSaveKeyImages->Enabled());
+  EXPECT_FALSE(f.tbLossyMode->Enabled());
+  EXPECT_FALSE(f.tbDicomPrint->Visible());
+  EXPECT_FALSE(f.tbDicomPrint->Enabled());
+  EXPECT_FALSE(f.ToolButton9->Visible());
+  EXPECT_FALSE(f.tbAdvancedTools->Visible());
+  EXPECT_TRUE(f.tbAdvancedTools->Enabled());
+  EXPECT_FALSE(f.tbStackMatrix->Enabled());
   EXPECT_EQ(f.OpenDicomDirFileDialog->Title, L"Open DICOM Data");
   EXPECT_EQ(f.OpenDicomDirFileDialog->Filter, L"DICOM files|DICOMDIR");
   EXPECT_EQ(f.opendicomdirfile1->Caption(), L"open dicomdir file");
   EXPECT_EQ(f.exit1->Caption(), L"exit");
   EXPECT_EQ(f.tbAbout->Hint(), L"about this product");
+}
+
+// Shown, the window hides the key-image and lossy buttons and their separators: a stand-alone
+// run never shows them (nor a lossy switch on its study boxes), a session shows them anew from
+// its settings.
+TEST_F(MainWindow, ShowingTheWindowHidesTheKeyImageAndLossyButtons) {
+  ASSERT_EQ(form_->SessionNumber(), -1);
+  form_->FormShow(form_.get());
+  platform::KillTimer(form_->Handle(), form_->StartTimerId());
+  for (TToolButton* b : {form_->tbSaveKeyImages, form_->ToolButton1, form_->tbLossyMode, form_->ToolButton8})
+    EXPECT_FALSE(b->Visible()) << b->Name();
 }
 
 // The tools that act on every stack window sit in this order: link, a separator, the seven
@@ -365,6 +389,9 @@ TEST(DicomTexts, DatesAndTimesReadLeniently) {
 TEST_F(MainWindow, StandaloneStartOnThreePatientsShowsOneBoxPerTick) {
   WriteImages(program_.path(), {3, 1, 2});
   WriteOwnDicomDir(program_.path());
+  // As at start: the window is shown before the file set opens.
+  form_->FormShow(form_.get());
+  platform::KillTimer(form_->Handle(), form_->StartTimerId());
   form_->OpenStandaloneFileSet();
   ASSERT_TRUE(boxes_.empty()) << platform::WideToUtf8(boxes_[0].text);
   EXPECT_EQ(navigatorRuns_, 1);  // several patients: the navigator opens at once; cancelled

@@ -1,12 +1,14 @@
 // The session number of the command line and the parent process handed to children.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "gui/startup/ProgramEntry.h"
 #include "platform/process/Process.h"
 #include "platform/process/Wait.h"
+#include "platform/vcl/Forms.h"
 #include "tests/tools/Eventually.h"
 
 namespace app {
@@ -35,6 +37,21 @@ TEST(SessionNumberTest, CommandLineOfTheArguments) {
   char* quoted[] = {program, tab, blank, nullptr};
   EXPECT_EQ(CommandLineOfArguments(3, quoted), "\"12\t34\" \"x y\"");
   EXPECT_EQ(SessionNumberFromCommandLine(CommandLineOfArguments(3, quoted), 10), -1);
+}
+
+TEST(StartUpSequenceTest, SetsTheSessionAndWritesNothingToStandardOutput) {
+  // Without a main window the sequence ends after the start-up: the session is set and
+  // nothing is written to standard output.
+  const auto hintClass = Application->HintWindowClass;
+  for (const auto& [line, session] : {std::pair<const char*, int64_t>{"1234 end", 1234}, {"1234", -1}}) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunProgramEntry(line, 10), 0);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << line;
+    EXPECT_EQ(SessionNumber(), session) << line;
+  }
+  SessionNumber() = -1;
+  Application->HintWindowClass = hintClass;
 }
 
 TEST(StartupShowWindowTest, HiddenStartReachesTheChildOnly) {
