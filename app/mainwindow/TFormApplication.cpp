@@ -208,9 +208,6 @@ void TFormApplication::BuildComponents() {
   for (TToolButton* b : {tbFirstPatient, tbPrevPatient, tbPatientsList, tbNextPatient, tbLastPatient, tbHP,
                          tbDicomPrint, tbSaveKeyImages, tbLossyMode})
     b->SetEnabled(false);
-  // Greyed until a patient is shown: before that there is no client area whose matrix it
-  // could set (a session without a start selection shows none at all).
-  tbStackMatrix->SetEnabled(false);
   // The tool strip waits for the start-up to show it.
   pnlToolButtons->SetVisible(false);
 

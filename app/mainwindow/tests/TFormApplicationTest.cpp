@@ -220,7 +220,7 @@ TEST_F(MainWindow, ConstructionGivesTheFirstValues) {
   }
   // The key-image and lossy buttons and their separators are in the strip, the two buttons
   // greyed, until the window is shown; the DICOM print button waits for a session, the
-  // advanced tools button for a tools list, the matrix button for a patient.
+  // advanced tools button for a tools list. The matrix button is enabled from the start.
   for (TToolButton* b : {f.tbSaveKeyImages, f.tbLossyMode, f.ToolButton1, f.ToolButton8, f.ToolButton5})
     EXPECT_TRUE(b->Visible()) << b->Name();
   EXPECT_FALSE(f.tbSaveKeyImages->Enabled());
@@ -230,7 +230,7 @@ TEST_F(MainWindow, ConstructionGivesTheFirstValues) {
   EXPECT_FALSE(f.ToolButton9->Visible());
   EXPECT_FALSE(f.tbAdvancedTools->Visible());
   EXPECT_TRUE(f.tbAdvancedTools->Enabled());
-  EXPECT_FALSE(f.tbStackMatrix->Enabled());
+  EXPECT_TRUE(f.tbStackMatrix->Enabled());
   EXPECT_EQ(f.OpenDicomDirFileDialog->Title, L"Open DICOM Data");
   EXPECT_EQ(f.OpenDicomDirFileDialog->Filter, L"DICOM files|DICOMDIR");
   EXPECT_EQ(f.opendicomdirfile1->Caption(), L"open dicomdir file");
