@@ -220,6 +220,10 @@ class TStudiesPanelOf : public vistrel_main::iSTUDIES_PANEL {
   vistrel_main::iSTUDY_BOX* AddStudyLast(const std::wstring& title, int32_t study, int32_t stackCount) override {
     return View(FPanel->AddStudyLast(title, study, stackCount));
   }
+  void PrepareStudy(const std::wstring& title, int32_t study, int32_t stackCount,
+                    vistrel_main::TResourceInitialization* resources) override {
+    FPanel->PrepareStudy(title, study, stackCount, resources);
+  }
   int GetStackCount() override { return FPanel->GetStackCount(); }
   int GetPreferredWidth() override { return FPanel->GetPreferredWidth(); }
   void ReverseStudyOrder() override { FPanel->ReverseStudyOrder(); }

@@ -40,6 +40,14 @@ std::string StudyModalities(const ORN_dicom::TanStudyIE& study) {
   return joined;
 }
 
+// A study box's title: date, time, modalities, accession number and description, one blank
+// between each two (an empty part leaves two blanks).
+std::wstring StudyBoxTitle(const ORN_dicom::TanStudyIE& study) {
+  return platform::Utf8ToWide(FormatDicomDate(study.GetStudyDate()) + " " + FormatDicomTime(study.GetStudyTime()) +
+                              " " + StudyModalities(study) + " " + Trim(study.GetAccessionNumber()) + " ") +
+         study.GetStudyDescriptionW();
+}
+
 // Why a study's box has no stack to show, after the box's title.
 std::wstring NoStackMessage(const std::wstring& title, const ORN_dicom::TanStudyIE& study) {
   std::string why;
@@ -199,6 +207,16 @@ void TFormApplication::ShowPatient(int patientIndex) {
 
   // The boxes come one a tick.
   platform::SetTimer(Handle(), FStudyBoxTimerId, kStudyBoxTickMs);
+  PrepareNextStudyBox();
+}
+
+void TFormApplication::PrepareNextStudyBox() {
+  // For speed: the next box's controls are made while the tick is awaited, so that its tick
+  // only adds it; the boxes still come one a tick, in the same order.
+  ORN_dicom::TanPatientIE* patient = ListedPatient();
+  if (!FStudyBoxFrameSet || !patient || FNextStudyBox >= patient->FStudies.Count()) return;
+  ORN_dicom::TanStudyIE* study = patient->FStudies.At(FNextStudyBox);
+  FStudyBoxFrameSet->PrepareStudy(StudyBoxTitle(*study), FNextStudyBox, study->GetStackCount(), FResources);
 }
 
 void TFormApplication::AddNextStudyBox() {
@@ -218,11 +236,7 @@ void TFormApplication::AddNextStudyBox() {
   ORN_dicom::TanStudyIE* study = patient->FStudies.At(studyIndex);
   const int32_t stackCount = study->GetStackCount();
 
-  const std::wstring title = platform::Utf8ToWide(FormatDicomDate(study->GetStudyDate()) + " " +
-                                                  FormatDicomTime(study->GetStudyTime()) + " " +
-                                                  StudyModalities(*study) + " " +
-                                                  Trim(study->GetAccessionNumber()) + " ") +
-                             study->GetStudyDescriptionW();
+  const std::wstring title = StudyBoxTitle(*study);
 
   if (FStudyBoxFrameSet) {
     iSTUDY_BOX* box = FAppendStudyBoxes ? FStudyBoxFrameSet->AddStudyLast(title, studyIndex, stackCount)
@@ -272,6 +286,7 @@ void TFormApplication::AddNextStudyBox() {
     return;
   }
   platform::SetTimer(Handle(), FStudyBoxTimerId, kStudyBoxTickMs);
+  PrepareNextStudyBox();
 }
 
 void TFormApplication::OnTimer(uintptr_t id) {

@@ -468,6 +468,7 @@ class TFormApplication : public TForm {
   // --- Patient display ---
   void ShowPatient(int patientIndex);
   void AddNextStudyBox();
+  void PrepareNextStudyBox();
   void ShowStudy(int patient, int study, int stack);
   // Each box added, for tests and the screenshot: the study index in the order of adding.
   std::vector<int> AddedStudyBoxes;

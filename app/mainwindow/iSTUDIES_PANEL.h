@@ -142,6 +142,10 @@ class iSTUDIES_PANEL {
   // The new box, inserted first or appended; owned by the panel.
   virtual iSTUDY_BOX* AddStudyFirst(const std::wstring& title, int32_t study, int32_t stackCount) = 0;
   virtual iSTUDY_BOX* AddStudyLast(const std::wstring& title, int32_t study, int32_t stackCount) = 0;
+  // The box of the study added next may be made ahead (and read its GUI settings from the
+  // record, when given) while the panel waits for its turn.
+  virtual void PrepareStudy(const std::wstring& title, int32_t study, int32_t stackCount,
+                            TResourceInitialization* resources) {}
   virtual int GetStackCount() = 0;
   virtual int GetPreferredWidth() = 0;
   virtual void ReverseStudyOrder() = 0;

@@ -238,11 +238,11 @@ void TFrameStudyBox::DrainTimerMessages() {
 }
 
 void TFrameStudyBox::ArmRepeatTimer() {
-  repeatTimerArmed_ = platform::SetTimer(Handle(), repeatTimerId_, kRepeatTickMs) != 0;
+  repeatTimerArmed_ = platform::SetTimer(Handle(), RepeatTimerId(), kRepeatTickMs) != 0;
 }
 
 void TFrameStudyBox::KillRepeatTimer() {
-  if (repeatTimerArmed_) platform::KillTimer(Handle(), repeatTimerId_);
+  if (repeatTimerArmed_) platform::KillTimer(Handle(), RepeatTimerId());
   repeatTimerArmed_ = false;
 }
 
@@ -344,7 +344,17 @@ int AddResourcePicture(platform::ResourceModuleHandle module, const std::wstring
 
 }  // namespace
 
+void TFrameStudyBox::ApplyGuiSettingsAhead(app::TResourceInitialization* resources) {
+  ApplyGuiSettings(resources);
+  appliedAhead_ = resources;
+}
+
 void TFrameStudyBox::ApplyGuiSettings(app::TResourceInitialization* resources) {
+  if (resources && resources == appliedAhead_) {
+    appliedAhead_ = nullptr;
+    return;
+  }
+  appliedAhead_ = nullptr;
   if (!resources) return;
   const std::wstring pageText = resources->GetText(L"GUI_STUDY_BOX");
   promptLossySwitch_ = resources->GetGuiDefaultBool(L"PromptLossySwitch", promptLossySwitch_);

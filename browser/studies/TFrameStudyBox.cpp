@@ -46,7 +46,6 @@ TFrameStudyBox::TFrameStudyBox(TComponent* owner, int lossyState, int stackCount
   BuildComponents();
   WindowProc = [this](uint32_t message, platform::WParam w, platform::LParam l) { return WndProc(message, w, l); };
   if (host_ && host_->MakeTileSet) tileSet_ = host_->MakeTileSet(std::max(stackCount, 0));
-  repeatTimerId_ = static_cast<uintptr_t>(pnlHeaderMain->Handle());
 
   const double scale = host_ ? host_->Gui.Scale : 1.0;
   app::ScaleControl(this, scale);
@@ -790,7 +789,7 @@ void TFrameStudyBox::OnTimer(uintptr_t timerId) {
     } else {
       FinishBuilding();
     }
-  } else if (timerId == repeatTimerId_) {
+  } else if (timerId == RepeatTimerId()) {
     KillRepeatTimer();
     const int min = TrackBarStadyNavigator->Min(), max = TrackBarStadyNavigator->Max();
     const int position = TrackBarStadyNavigator->Position();

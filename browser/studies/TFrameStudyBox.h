@@ -88,6 +88,9 @@ class TFrameStudyBox : public TFrame, public TStudyOwnerEvents {
   void SetStatusImage(bool visible, TBitmap* bitmap);
   void SetStatusHint(const std::wstring& text);
   void ApplyGuiSettings(app::TResourceInitialization* resources);
+  // Applies them ahead, to a box made before it is added: the first ApplyGuiSettings with the
+  // same record afterwards finds them applied and does nothing.
+  void ApplyGuiSettingsAhead(app::TResourceInitialization* resources);
   bool AllowsWheelNavigation(const System::AnsiString& modality) const;
   bool HandleWheelOutside(int x, int y, int delta, int keyState);
   const std::wstring& CaptionText() const { return captionText_; }
@@ -135,7 +138,10 @@ class TFrameStudyBox : public TFrame, public TStudyOwnerEvents {
   platform::LResult WndProc(uint32_t message, platform::WParam wParam, platform::LParam lParam);
   void OnTimer(uintptr_t timerId);
   uintptr_t BuildTimerId() const { return reinterpret_cast<uintptr_t>(this); }
-  uintptr_t RepeatTimerId() const { return repeatTimerId_; }
+  // Another address of the box, so that the two timers of its window never share an id. (The
+  // header panel's window handle served before: making that window for every box published it
+  // in the machine-wide window list, a file written and flushed twice, for a timer id alone.)
+  uintptr_t RepeatTimerId() const { return reinterpret_cast<uintptr_t>(&repeatDirection_); }
 
   // Closures the owner installs (a missing one is skipped and answers false, 0 or nothing).
   std::function<bool(int studyKey, int stackIndex, STACK_INFO_INIT_STRUCT& info)> OnGetStackInfo;
@@ -219,8 +225,8 @@ class TFrameStudyBox : public TFrame, public TStudyOwnerEvents {
   int navigatorTotal_ = 0;
   int lastNavigatorStack_ = 0;
   int lastNavigatorImage_ = 0;
-  uintptr_t repeatTimerId_ = 0;
   int repeatDirection_ = 0;
+  app::TResourceInitialization* appliedAhead_ = nullptr;
   bool navigatorBusy_ = false;
   int changeDepth_ = 0;
   bool destroying_ = false;

@@ -72,6 +72,7 @@ TFrameStudyBoxFrameSet::~TFrameStudyBoxFrameSet() {
     boxes_.pop_front();
     box.reset();
   }
+  prepared_.box.reset();
 }
 
 TFrameStudyBox* TFrameStudyBoxFrameSet::Box(int index) const {
@@ -81,11 +82,29 @@ TFrameStudyBox* TFrameStudyBoxFrameSet::Box(int index) const {
 
 // ---- Adding and ordering ----
 
+void TFrameStudyBoxFrameSet::PrepareStudy(const std::wstring& title, int studyKey, int stackCount,
+                                          app::TResourceInitialization* resources) {
+  // A box already made ahead stays (it goes with the panel): destroying one lets pending
+  // messages run, which must not happen in the middle of adding boxes.
+  if (prepared_.box) return;
+  prepared_.box = std::make_unique<TFrameStudyBox>(nullptr, -1, stackCount, studyKey, title, host_);
+  prepared_.title = title;
+  prepared_.studyKey = studyKey;
+  prepared_.stackCount = stackCount;
+  if (resources) prepared_.box->ApplyGuiSettingsAhead(resources);
+}
+
 TFrameStudyBox* TFrameStudyBoxFrameSet::MakeBox(const std::wstring& title, int studyKey, int stackCount) {
-  auto* box = new TFrameStudyBox(nullptr, -1, stackCount, studyKey, title, host_);
+  TFrameStudyBox* box = nullptr;
+  if (prepared_.box && prepared_.studyKey == studyKey && prepared_.stackCount == stackCount && prepared_.title == title)
+    box = prepared_.box.release();
+  else
+    box = new TFrameStudyBox(nullptr, -1, stackCount, studyKey, title, host_);
   InstallBoxHandlers(box);
-  box->Show();
+  // Placed in the scroll box before it shows: a box shown without a parent was a window of its
+  // own on the screen (made and then taken apart again by the move into the scroll box).
   box->SetParent(ScrollBox);
+  box->Show();
   return box;
 }
 

@@ -29,6 +29,12 @@ class TFrameStudyBoxFrameSet : public TFrame, public TStudyOwnerEvents {
   // Boxes.
   TFrameStudyBox* AddStudyFirst(const std::wstring& title, int studyKey, int stackCount);
   TFrameStudyBox* AddStudyLast(const std::wstring& title, int studyKey, int stackCount);
+  // Makes the box of the study that comes next ahead of its adding, while the panel waits for
+  // its turn; adding that study (same title, key and stack count) then takes this box. One is
+  // kept at a time: while it waits, another call makes none.
+  // With a start-up record, the box reads its GUI settings from it ahead as well.
+  void PrepareStudy(const std::wstring& title, int studyKey, int stackCount,
+                    app::TResourceInitialization* resources = nullptr);
   void ReverseStudyOrder();
   int BoxCount() const { return static_cast<int>(boxes_.size()); }
   // Raises std::out_of_range("deque") outside 0..BoxCount()-1.
@@ -86,6 +92,13 @@ class TFrameStudyBoxFrameSet : public TFrame, public TStudyOwnerEvents {
 
   const TStudyBrowserHost* host_;
   std::deque<std::unique_ptr<TFrameStudyBox>> boxes_;
+  // The box made ahead (PrepareStudy) with what it was made for.
+  struct TPreparedBox {
+    std::unique_ptr<TFrameStudyBox> box;
+    std::wstring title;
+    int studyKey = -1;
+    int stackCount = 0;
+  } prepared_;
   int selectedStudyKey_ = -1;
   std::unique_ptr<TanMemoryResourceSupervisor> supervisor_;
   bool destroying_ = false;

@@ -458,6 +458,9 @@ class Queue {
     QTimer*& t = timers_[key];
     if (!t) {
       t = new QTimer(dispatcher_);
+      // A window timer ticks at its interval: Qt's default (coarse) timers may fire up to 5 % of
+      // the interval early or late, which over a chain of ticks (one a study box) adds up.
+      t->setTimerType(Qt::PreciseTimer);
       QObject::connect(t, &QTimer::timeout, [this, h, id] {
         LResult ignored;
         Call(h, kWmTimer, id, 0, ignored);

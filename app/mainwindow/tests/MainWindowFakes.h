@@ -112,6 +112,11 @@ struct FakeStudiesPanel : iSTUDIES_PANEL {
   }
   iSTUDY_BOX* AddStudyFirst(const std::wstring& t, int32_t s, int32_t n) override { return Add(true, t, s, n); }
   iSTUDY_BOX* AddStudyLast(const std::wstring& t, int32_t s, int32_t n) override { return Add(false, t, s, n); }
+  // The studies whose boxes were asked for ahead, with their titles, in order.
+  std::vector<std::pair<int32_t, std::wstring>> Prepared;
+  void PrepareStudy(const std::wstring& t, int32_t s, int32_t, TResourceInitialization*) override {
+    Prepared.emplace_back(s, t);
+  }
   int GetStackCount() override {
     int n = 0;
     for (auto& b : Boxes) n += b->Stacks;

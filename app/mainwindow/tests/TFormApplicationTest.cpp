@@ -407,12 +407,22 @@ TEST_F(MainWindow, StandaloneStartOnThreePatientsShowsOneBoxPerTick) {
   // No box before the first tick; then one per tick.
   ASSERT_NE(Panel(), nullptr);
   EXPECT_TRUE(Panel()->Boxes.empty());
+  // Each box is asked for ahead, while its tick is awaited: the first with the listing.
+  const auto prepared = [this] {
+    std::vector<int> studies;
+    for (const auto& [study, title] : Panel()->Prepared) studies.push_back(study);
+    return studies;
+  };
+  EXPECT_EQ(prepared(), std::vector<int>({0}));
   form_->OnTimer(form_->FStudyBoxTimerId);
   EXPECT_EQ(ShownStudies(), std::vector<int>({0}));
+  EXPECT_EQ(prepared(), std::vector<int>({0, 1}));
   form_->OnTimer(form_->FStudyBoxTimerId);
   EXPECT_EQ(ShownStudies(), std::vector<int>({0, 1}));
   RunUntilBoxesComplete(*form_);
   EXPECT_EQ(ShownStudies(), std::vector<int>({0, 1, 2}));
+  EXPECT_EQ(prepared(), std::vector<int>({0, 1, 2}));  // none after the last
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(Panel()->Prepared[i].second, Panel()->Boxes[i]->Title) << i;
   EXPECT_EQ(Panel()->Boxes[0]->Stacks, 1);
   // Title: date, time, modalities, accession number and description, blanks between; the
   // patient's studies come newest first.

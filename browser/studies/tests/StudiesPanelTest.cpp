@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 #include "browser/studies/TFrameStudyBoxFrameSet.h"
 #include "browser/studies/tests/FakeTiles.h"
@@ -250,6 +251,34 @@ TEST_F(StudiesPanelTest, WheelOverATileAreaScrollsItOverAHeaderNot) {
   EXPECT_FALSE(panel_->HandleMouseWheel(-120, header.x, header.y, handled));
   EXPECT_FALSE(handled);
   EXPECT_EQ(tiles->VertPosition(), 120);
+}
+
+TEST_F(StudiesPanelTest, ABoxMadeAheadIsAddedForItsStudyOnly) {
+  panel_->PrepareStudy(L"Study 0", 0, 3);
+  EXPECT_EQ(panel_->BoxCount(), 0);  // made, not shown
+  ASSERT_EQ(fake_.sets.size(), 1u);
+  TFrameStudyBox* first = panel_->AddStudyLast(L"Study 0", 0, 3);
+  EXPECT_EQ(fake_.sets.size(), 1u);  // the box made ahead
+  EXPECT_EQ(first->StudyKey(), 0);
+  EXPECT_EQ(first->Parent(), panel_->ScrollBox);
+  EXPECT_TRUE(first->Visible());
+
+  // Another study (or the same study under another title or stack count) gets a box of its
+  // own; the one made ahead waits for its study.
+  panel_->PrepareStudy(L"Study 1", 1, 2);
+  panel_->PrepareStudy(L"Study 9", 9, 2);  // one waits already: none made
+  EXPECT_EQ(fake_.sets.size(), 2u);
+  for (const auto& [title, key, stacks] : {std::tuple{L"Study 1 (new)", 1, 2}, {L"Study 1", 1, 5}, {L"Study 5", 5, 2}}) {
+    TFrameStudyBox* box = panel_->AddStudyLast(title, key, stacks);
+    EXPECT_EQ(box->StudyKey(), key);
+    EXPECT_EQ(box->statictextTitle->Caption(), title);
+    EXPECT_EQ(box->TileCount(), stacks);
+  }
+  EXPECT_EQ(fake_.sets.size(), 5u);
+  TFrameStudyBox* waited = panel_->AddStudyFirst(L"Study 1", 1, 2);
+  EXPECT_EQ(fake_.sets.size(), 5u);
+  EXPECT_EQ(panel_->Box(0), waited);
+  EXPECT_EQ(panel_->BoxCount(), 5);
 }
 
 TEST_F(StudiesPanelTest, BoxesLeaveThePanelBeforeTheyAreDestroyed) {

@@ -284,6 +284,34 @@ TEST_F(StudyBoxToolsTest, StudyBoxPageSizesTheHeaderAndTheTexts) {
   EXPECT_EQ(Set().resourcesApplied, 1);
 }
 
+TEST_F(StudyBoxToolsTest, SettingsAppliedAheadAreNotReadAgainOnTheFirstApplyOnly) {
+  const std::wstring strings = app::test::Page(L"GUI_STRINGS", L"<msgWarningCaption value=\"Achtung\"/>");
+  app::test::PagesRecord record({{L"GUI_STRINGS", strings}});
+  auto box = MakeBox({1});
+  box->ApplyGuiSettingsAhead(&record);
+  EXPECT_EQ(box->CaptionText(), L"Achtung");
+  EXPECT_EQ(Set().resourcesApplied, 1);
+  box->ApplyGuiSettings(&record);  // the adding's own call: already done
+  EXPECT_EQ(Set().resourcesApplied, 1);
+  box->ApplyGuiSettings(&record);  // any later call reads them again
+  EXPECT_EQ(Set().resourcesApplied, 2);
+  // Another record is read at once.
+  app::test::PagesRecord other({});
+  auto second = MakeBox({1});
+  second->ApplyGuiSettingsAhead(&record);
+  second->ApplyGuiSettings(&other);
+  EXPECT_EQ(Set().resourcesApplied, 2);
+}
+
+TEST_F(StudyBoxToolsTest, ABoxMakesNoWindowOfItsHeaderForItsRepeatTimer) {
+  // Each window made is published machine-wide (a file written and flushed): a box listed at
+  // start makes none; its repeat timer has an id of its own beside the build timer's.
+  auto box = MakeBox({1, 1});
+  EXPECT_FALSE(box->pnlHeaderMain->HandleAllocated());
+  EXPECT_NE(box->RepeatTimerId(), box->BuildTimerId());
+  EXPECT_NE(box->RepeatTimerId(), 0u);
+}
+
 TEST_F(StudyBoxToolsTest, BrokenPagesLeaveTheDesign) {
   app::test::PagesRecord record({{L"GUI_STUDY_BOX", L"<GUI_STUDY_BOX><tbSystem"}, {L"GUI_STRINGS", L"<<"}});
   auto box = MakeBox({1});
