@@ -55,9 +55,11 @@ class ShearWarpSlab {
   double offset0_ = 0, offsetA_ = 0, offsetB_ = 0, offsetQ_ = 0;
   // The rays projected: A in [firstA_, firstA_ + columns_), B in [firstB_, firstB_ + rows_).
   int firstA_ = 0, firstB_ = 0, columns_ = 0, rows_ = 0, planes_ = 0;
+  int step_ = 1;  // slices read: the multiples of step_
   // The ray under screen pixel (x, y)'s centre: origin + x step X + y step Y.
   double originA_ = 0, originB_ = 0, stepXA_ = 0, stepXB_ = 0, stepYA_ = 0, stepYB_ = 0;
   int width_ = 0;
+  bool gathers_ = false;  // the warp's AVX2 build (its grid offsets fit 32 bits)
   std::vector<float> projection_;  // columns_ values a row; NaN where no sample was taken
 };
 
