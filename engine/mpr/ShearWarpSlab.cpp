@@ -364,7 +364,8 @@ void ShearWarpSlab::ProjectRows(int first, int end) {
     if (from <= to) lowest = std::min(lowest, from), highest = std::max(highest, to);
   }
   // Slices that are multiples of the step: the same ones for every row and picture of the drag.
-  for (int q = (lowest + step_ - 1) / step_ * step_; q <= highest; q += step_)
+  // (None where the slab meets no slice of the rows: their first multiple is not asked for.)
+  for (int q = lowest > highest ? 0 : (lowest + step_ - 1) / step_ * step_; q <= highest; q += step_)
     for (size_t b = 0; b < band; ++b) {
       SliceRun r;
       if (q < slices[b].first || q > slices[b].second || !RunOf(first + int(b), q, r)) continue;
