@@ -35,7 +35,9 @@
 #            apart through the plane's middle) counted as above: the coronal plane (mpr_plane),
 #            the oblique one (mpr_oblique: a click on the overlay's OBLIQUE title), the coronal
 #            plane with a 10 mm and a 30 mm MIP slab ("MPR Thickness" drags up: mpr_mip10,
-#            mpr_mip30) and the oblique plane with the 30 mm slab (mpr_oblique_mip30); the
+#            mpr_mip30), the oblique plane with the 30 mm slab (mpr_oblique_mip30) and that
+#            plane tilted 15 degrees about its columns too ("MPR Triangulation" dragged 60 pixels
+#            to the left: no voxel axis followed) with the slab (mpr_twice_mip30); the
 #            engine's overlay, dumped to a file in /dev/shm, must show the plane and the slab,
 #            else the figure is "none"; each line gives the load average before and after it;
 #            odd rounds take the figures in that order, even ones the other way round
@@ -241,6 +243,14 @@ if [ "${1:-}" = --inside ]; then
     sleep 1
     wait_idle $pid
   }
+  # The plane tilted about its columns by a triangulation drag of $1 pixels across (0.25 degrees a
+  # pixel, a multiple of 10; less than 0 to the left).
+  tilt_across() {
+    stack_menu "MPR Triangulation"
+    drag_by "${centre_x[vistrel]}" "${centre_y[vistrel]}" $(($1 < 0 ? -10 : 10)) 0 $((${1#-} / 10))
+    sleep 1
+    wait_idle $pid
+  }
   # One reconstruction drag of figure $1 (the position tool: 400 one-pixel moves $2 s apart);
   # first the overlay's dump must show plane $3 and slab $4, else the figure is "none".
   drag_figure() {
@@ -262,15 +272,19 @@ if [ "${1:-}" = --inside ]; then
     import -window root "$work/vistrel_$figure.png"
   }
   # The reconstruction figures $1_*, moves $2 s apart: the coronal plane and the oblique one,
-  # the coronal plane with a 10 mm and a 30 mm MIP slab, the oblique plane with the 30 mm slab;
-  # in this order in odd rounds and the other way round in even ones, so that a load that
+  # the coronal plane with a 10 mm and a 30 mm MIP slab, the oblique plane with the 30 mm slab,
+  # and with it that plane tilted about its columns too (TWICE: the oblique plane's title, then
+  # the triangulation drag; the overlay names it OBLIQUE); in this order in odd rounds and the other way round in even ones, so that a load that
   # rises or falls through a round weighs on the planes and the slabs alike; back to the
   # coronal plane alone at the end. The projection is already MIP.
   mpr_drags() {
-    local prefix=$1 delay=$2 figures entry figure plane mm slab thickness=0 at=""
-    figures=("plane CORONAL 0" "oblique OBLIQUE 0" "mip10 CORONAL 10" "mip30 CORONAL 30" "oblique_mip30 OBLIQUE 30")
+    local prefix=$1 delay=$2 figures entry figure plane mm slab thickness=0 at="" shown i
+    figures=("plane CORONAL 0" "oblique OBLIQUE 0" "mip10 CORONAL 10" "mip30 CORONAL 30" "oblique_mip30 OBLIQUE 30"
+      "twice_mip30 TWICE 30")
     if ((round % 2 == 0)); then
-      figures=("${figures[4]}" "${figures[3]}" "${figures[2]}" "${figures[1]}" "${figures[0]}")
+      for ((i = 0; i < ${#figures[@]} / 2; i++)); do
+        entry=${figures[i]} figures[i]=${figures[${#figures[@]} - 1 - i]} figures[${#figures[@]} - 1 - i]=$entry
+      done
     fi
     for entry in "${figures[@]}"; do
       read -r figure plane mm <<<"$entry"
@@ -281,10 +295,17 @@ if [ "${1:-}" = --inside ]; then
         thicken $((mm - thickness))
         thickness=$mm
       fi
-      [ "$at" = "$plane" ] || show_plane "$plane"
+      if [ "$plane" = TWICE ]; then
+        show_plane OBLIQUE
+        tilt_across -60
+      elif [ "$at" != "$plane" ]; then
+        show_plane "$plane"
+      fi
       at=$plane
+      shown=$plane
+      [ "$plane" != TWICE ] || shown=OBLIQUE
       if [ "$mm" = 0 ]; then slab="0.0 mm"; else slab="$mm.0 mm MIP"; fi
-      drag_figure "${prefix}_$figure" "$delay" "$plane" "$slab"
+      drag_figure "${prefix}_$figure" "$delay" "$shown" "$slab"
     done
     [ "$at" = CORONAL ] || show_plane CORONAL
     [ "$thickness" = 0 ] || thicken $((-thickness))
@@ -590,19 +611,21 @@ for (program, figure), values in sorted(runs.items()):
           + (f"  load average {min(load):.1f} to {max(load):.1f}" if load else ""))
 for program, values in sorted(loads.items()):
     print(f"  {program:9} load average {min(values):.1f} to {max(values):.1f}")
-# Each reconstruction figure over its drag's plane (coronal), and the oblique slab over the
-# oblique plane, moves 4 ms (mpr) and 1 ms (mpr1) apart.
+# Each reconstruction figure over its drag's plane (coronal), and the oblique slabs (the oblique
+# plane's and the one tilted about both axes) over the oblique plane, moves 4 ms (mpr) and 1 ms
+# (mpr1) apart.
 for prefix in ("mpr", "mpr1"):
     def median(figure):
         values = runs.get(("vistrel", f"{prefix}_{figure}"))
         return statistics.median(values) if values else None
     plane, oblique = median("plane"), median("oblique")
-    for figure in ("oblique", "mip10", "mip30", "oblique_mip30"):
+    for figure in ("oblique", "mip10", "mip30", "oblique_mip30", "twice_mip30"):
         value = median(figure)
         if value is not None and plane:
             print(f"  vistrel   {prefix}_{figure} / {prefix}_plane {value / plane:6.2f} (medians)")
-    if median("oblique_mip30") is not None and oblique:
-        print(f"  vistrel   {prefix}_oblique_mip30 / {prefix}_oblique {median('oblique_mip30') / oblique:6.2f} (medians)")
+    for figure in ("oblique_mip30", "twice_mip30"):
+        if median(figure) is not None and oblique:
+            print(f"  vistrel   {prefix}_{figure} / {prefix}_oblique {median(figure) / oblique:6.2f} (medians)")
 print("\nratios vistrel / peer (medians; below 1 is faster or smaller for first and memory,"
       " above 1 is more pictures a second)")
 for (program, figure), values in sorted(runs.items()):

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/mpr/Avx2.h"
+#include "engine/mpr/Lerp.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -21,8 +22,6 @@ namespace {
 constexpr size_t kChunk = 64;
 // Samples side by side per step of a pixel's projection: one wide value (below).
 constexpr int kLanes = 8;
-
-float Lerp(float a, float b, float t) { return a + t * (b - a); }
 
 double Component(Vec3 v, int axis) { return axis == 0 ? v.X : axis == 1 ? v.Y : v.Z; }
 
@@ -56,7 +55,8 @@ ALIGNED_SLAB_INLINE void BetweenPlanes(const float* near, const float* far, floa
     for (size_t t = at; t < at + padded; t += kWide) {
       Wide n, f;
       Load(n, near + t), Load(f, far + t);
-      const Wide v = n + fb * (f - n);  // as Lerp, step by step
+      Wide v;
+      LerpInto(v, n, f, fb);
       std::memcpy(out + t, &v, sizeof v);
     }
   }
@@ -84,7 +84,8 @@ ALIGNED_SLAB_INLINE void LerpRow(const float* near, const float* far, float f, i
     if (toFollowing != 0 && a % 16 == 0) __builtin_prefetch(near + a + toFollowing, 0, 2);
     Wide n, g;
     Load(n, near + a), Load(g, far + a);
-    const Wide v = n + f * (g - n);  // as Lerp, step by step
+    Wide v;
+    LerpInto(v, n, g, f);
     std::memcpy(out + a, &v, sizeof v);
   }
   for (; a < voxels; ++a) out[a] = Lerp(near[a], far[a], f);
@@ -121,7 +122,8 @@ ALIGNED_SLAB_INLINE void BlockBySample(const float* row, size_t stride, size_t n
   for (int t = 0; t < count; ++t) {
     Wide a, b;
     PickColumns<kShuffle && kNear>(from + size_t(t) * stride, next, block, lane, a, b);
-    const Wide v = a + f * (b - a);  // as Lerp, step by step
+    Wide v;
+    LerpInto(v, a, b, f);
     std::memcpy(out + size_t(t) * columnStride, &v, sizeof v);
   }
 }
@@ -144,8 +146,8 @@ ALIGNED_SLAB_INLINE void TiltedLerpRow(const float* p, size_t nextB, size_t next
   for (; a + kWide <= voxels; a += kWide) {
     Wide n0, n1, f0, f1;
     Load(n0, p + a), Load(n1, p + a + nextC), Load(f0, p + a + nextB), Load(f1, p + a + nextB + nextC);
-    const Wide n = n0 + fc * (n1 - n0), f = f0 + fc * (f1 - f0);  // as Lerp, step by step
-    const Wide v = n + fb * (f - n);
+    Wide n, f, v;
+    LerpInto(n, n0, n1, fc), LerpInto(f, f0, f1, fc), LerpInto(v, n, f, fb);
     std::memcpy(out + a, &v, sizeof v);
   }
   for (; a < voxels; ++a)
@@ -172,7 +174,8 @@ ALIGNED_SLAB_INLINE void ColumnMaximaBySampleOf(const float* row, size_t stride,
     for (int b = 0; b < kBlocks; ++b) {
       Wide r0, r1;
       PickColumns<kShuffle>(r + blocks[b].Base, next, blocks[b], lane[b], r0, r1);
-      Wide v = r0 + f[b] * (r1 - r0);  // as Lerp, step by step
+      Wide v;
+      LerpInto(v, r0, r1, f[b]);
       if constexpr (kWeighted) v = lowest + weight[t] * (v - lowest);
       top[b] = top[b] < v ? v : top[b];
     }
@@ -227,7 +230,7 @@ ALIGNED_SLAB_INLINE void MaximaBySampleOf(const float* near, const float* far, s
       for (int r = 0; r < kRows; ++r)
         for (int b = 0; b < kBlocks; ++b) {
           Wide v = n[b];
-          if constexpr (kBetween) v = n[b] + fb[r] * d[b];  // as Lerp, step by step
+          if constexpr (kBetween) v = n[b] + fb[r] * d[b];  // Lerp, its difference taken once for the rows
           if constexpr (kWeighted) v = lowest + weight[t] * (v - lowest);
           top[r][b] = top[r][b] < v ? v : top[r][b];
         }
@@ -381,7 +384,7 @@ __attribute__((target("avx2"))) int PlaneRowAvx2(const PlaneRead& r, float* row)
       __m256 v[8];
       for (int k = 0; k < 8; ++k) {
         const __m256 n = _mm256_loadu_ps(near[k] + a), f = _mm256_loadu_ps(near[k] + r.NextC + a);
-        v[k] = _mm256_add_ps(n, _mm256_mul_ps(fraction[k], _mm256_sub_ps(f, n)));  // as Lerp, step by step
+        LerpInto(v[k], n, f, fraction[k]);
       }
       StoreColumns8x8(v, row + size_t(a - r.FirstA) * padded + size_t(t), padded);
     }
@@ -396,9 +399,6 @@ __attribute__((target("avx2"))) int PlaneRowAvx2(const PlaneRead& r, float* row)
 
 // A tilted row (AlignedSlab::TiltedRow) where the column axis is the volume's rows, eight
 // samples of eight voxels at a time, turned in the registers. Gives the samples done.
-__attribute__((target("avx2"), always_inline)) inline __m256 LerpAvx2(__m256 n, __m256 f, __m256 fraction) {
-  return _mm256_add_ps(n, _mm256_mul_ps(fraction, _mm256_sub_ps(f, n)));  // as Lerp, step by step
-}
 struct TiltedRead {
   const float* Voxels;
   const size_t* Offsets;  // each sample's first voxel row
@@ -424,9 +424,10 @@ __attribute__((target("avx2"))) int TiltedRowAvx2(const TiltedRead& r, float* ro
       __m256 v[8];
       for (int k = 0; k < 8; ++k) {
         const float* p = near[k] + a;
-        const __m256 n = LerpAvx2(_mm256_loadu_ps(p), _mm256_loadu_ps(p + r.NextC), fc[k]);
-        const __m256 f = LerpAvx2(_mm256_loadu_ps(p + r.NextB), _mm256_loadu_ps(p + r.NextB + r.NextC), fc[k]);
-        v[k] = LerpAvx2(n, f, fb[k]);
+        __m256 n, f;
+        LerpInto(n, _mm256_loadu_ps(p), _mm256_loadu_ps(p + r.NextC), fc[k]);
+        LerpInto(f, _mm256_loadu_ps(p + r.NextB), _mm256_loadu_ps(p + r.NextB + r.NextC), fc[k]);
+        LerpInto(v[k], n, f, fb[k]);
       }
       StoreColumns8x8(v, row + size_t(a - r.FirstA) * padded + size_t(t), padded);
     }
@@ -628,7 +629,7 @@ void AlignedSlab::SampleRow(const float* plane, const Sample* samples, int count
       }
       auto lerp = [&](int k, int a) {
         const __m128 n = _mm_loadu_ps(near[k] + a), f = _mm_loadu_ps(near[k] + nextC_ + a);
-        return _mm_add_ps(n, _mm_mul_ps(fraction[k], _mm_sub_ps(f, n)));  // as Lerp, step by step
+        return Lerp(n, f, fraction[k]);
       };
       constexpr int kLine = 64 / sizeof(float);
       int a = firstA_;

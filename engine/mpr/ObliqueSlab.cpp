@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/mpr/Avx2.h"
+#include "engine/mpr/Lerp.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -183,11 +184,12 @@ inline void SampleLayerRun(const LayerRun& r) {
     PairsAt(c010, c110, voxels + dy, at);
     PairsAt(c001, c101, voxels + dz, at);
     PairsAt(c011, c111, voxels + dz + dy, at);
-    // As Volume's Interpolate, step by step: along the rows, down the columns, across the slices.
-    const Wide r00 = c000 + fi * (c100 - c000), r10 = c010 + fi * (c110 - c010);
-    const Wide r01 = c001 + fi * (c101 - c001), r11 = c011 + fi * (c111 - c011);
-    const Wide near = r00 + fj * (r10 - r00), far = r01 + fj * (r11 - r01);
-    const Wide v = near + fk * (far - near);
+    // As Volume's Interpolate: along the rows, down the columns, across the slices.
+    Wide r00, r10, r01, r11, near, far, v;
+    LerpInto(r00, c000, c100, fi), LerpInto(r10, c010, c110, fi);
+    LerpInto(r01, c001, c101, fi), LerpInto(r11, c011, c111, fi);
+    LerpInto(near, r00, r10, fj), LerpInto(far, r01, r11, fj);
+    LerpInto(v, near, far, fk);
     if constexpr (kKind == Projection::Maximum || kKind == Projection::WeightedMaximum) {
       Wide taken = v;
       if constexpr (kKind == Projection::WeightedMaximum) {

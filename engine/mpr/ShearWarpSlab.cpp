@@ -9,12 +9,17 @@
 #endif
 #include <climits>
 
+#include "engine/mpr/Avx2.h"
+#include "engine/mpr/Lerp.h"
+
 namespace ORN_engine::mpr {
 
 namespace {
 constexpr double kEdge = 1e-6;  // the slack Volume::Sample gives the box's faces
+// The slices a ray of a drag's picture reads at most (about): a thicker slab is read one slice
+// in two (three, ...), which leaves a ray at least half as many samples as this.
+constexpr double kMostSlicesARay = 16;
 
-float Lerp(float a, float b, float t) { return a + t * (b - a); }
 
 
 // Narrows [first, end) to the integers A where low <= c0 + A c1 <= high (an interval, the
@@ -86,9 +91,7 @@ void TakeRun(const Running& r, int x, int count, const float* at, size_t strideA
     for (; t + 4 <= count; t += 4) {
       const __m128 n0 = _mm_loadu_ps(near + t), n1 = _mm_loadu_ps(near + t + 1);
       const __m128 f0 = _mm_loadu_ps(far + t), f1 = _mm_loadu_ps(far + t + 1);
-      const __m128 n = _mm_add_ps(n0, _mm_mul_ps(across, _mm_sub_ps(n1, n0)));  // as Lerp, step by step
-      const __m128 f = _mm_add_ps(f0, _mm_mul_ps(across, _mm_sub_ps(f1, f0)));
-      const __m128 v = _mm_add_ps(n, _mm_mul_ps(down, _mm_sub_ps(f, n)));
+      const __m128 v = Lerp(Lerp(n0, n1, across), Lerp(f0, f1, across), down);
       if constexpr (kKind == Projection::Maximum) {
         _mm_storeu_ps(best + t, _mm_max_ps(_mm_loadu_ps(best + t), v));
       } else if constexpr (kKind == Projection::Average) {
@@ -122,6 +125,78 @@ RunTaker TakerOf(Projection kind) {
 }
 
 bool Averages(Projection kind) { return kind == Projection::Average || kind == Projection::WeightedAverage; }
+
+#if defined(__x86_64__)
+// A screen row's pixels on the projection: pixel x's ray at (U0 + x DU, V0 + x DV) on the grid
+// (Columns values a row), between grid rays LastU and LastV at most.
+struct WarpRun {
+  const float* Grid;
+  size_t Columns;
+  float U0, DU, V0, DV, LastU, LastV;
+};
+
+// Pixels [x, to) of a row, four at a time (the processor's own vector of every x86-64), their
+// rays' values read one by one, as WarpRows' pixel by pixel; gives the first pixel not done.
+int WarpBlocks(const WarpRun& w, int x, int to, float* row) {
+  const size_t columns = w.Columns;
+  const __m128 lanes = _mm_set_ps(3, 2, 1, 0), startU = _mm_set1_ps(w.U0), startV = _mm_set1_ps(w.V0);
+  const __m128 stepU = _mm_set1_ps(w.DU), stepV = _mm_set1_ps(w.DV);
+  const __m128 highU = _mm_set1_ps(w.LastU), highV = _mm_set1_ps(w.LastV), half = _mm_set1_ps(0.5f);
+  for (; x + 4 <= to; x += 4) {
+    const __m128 at = _mm_add_ps(_mm_set1_ps(float(x)), lanes);
+    const __m128 u = _mm_add_ps(startU, _mm_mul_ps(at, stepU)), v = _mm_add_ps(startV, _mm_mul_ps(at, stepV));
+    const __m128 wu = _mm_min_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(u)), highU);
+    const __m128 wv = _mm_min_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(v)), highV);
+    const __m128 fu = _mm_sub_ps(u, wu), fv = _mm_sub_ps(v, wv);
+    alignas(16) int32_t cu[4], cv[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(cu), _mm_cvttps_epi32(wu));
+    _mm_store_si128(reinterpret_cast<__m128i*>(cv), _mm_cvttps_epi32(wv));
+    alignas(16) float c00[4], c10[4], c01[4], c11[4];
+    for (int l = 0; l < 4; ++l) {
+      const float* p = w.Grid + size_t(cv[l]) * columns + size_t(cu[l]);
+      c00[l] = p[0], c10[l] = p[1], c01[l] = p[columns], c11[l] = p[columns + 1];
+    }
+    const __m128 a = _mm_load_ps(c00), b = _mm_load_ps(c10), c = _mm_load_ps(c01), d = _mm_load_ps(c11);
+    const __m128 value = Lerp(Lerp(a, b, fu), Lerp(c, d, fu), fv);
+    // Where the value is none, the nearest ray's.
+    const __m128 left = _mm_cmplt_ps(fu, half), up = _mm_cmplt_ps(fv, half);
+    const __m128 nearRow = _mm_or_ps(_mm_and_ps(left, a), _mm_andnot_ps(left, b));
+    const __m128 farRow = _mm_or_ps(_mm_and_ps(left, c), _mm_andnot_ps(left, d));
+    const __m128 nearest = _mm_or_ps(_mm_and_ps(up, nearRow), _mm_andnot_ps(up, farRow));
+    const __m128 none = _mm_cmpunord_ps(value, value);
+    _mm_storeu_ps(row + x, _mm_or_ps(_mm_and_ps(none, nearest), _mm_andnot_ps(none, value)));
+  }
+  return x;
+}
+
+// The same eight at a time where the processor has AVX2, the rays' values gathered (the same
+// arithmetic lane by lane: the same pictures). The grid's offsets in 32 bits (SetUp checks).
+__attribute__((target("avx2"))) int WarpBlocksAvx2(const WarpRun& w, int x, int to, float* row) {
+  const __m256 lanes = _mm256_set_ps(7, 6, 5, 4, 3, 2, 1, 0), startU = _mm256_set1_ps(w.U0);
+  const __m256 startV = _mm256_set1_ps(w.V0), stepU = _mm256_set1_ps(w.DU), stepV = _mm256_set1_ps(w.DV);
+  const __m256 highU = _mm256_set1_ps(w.LastU), highV = _mm256_set1_ps(w.LastV), half = _mm256_set1_ps(0.5f);
+  const __m256i columns = _mm256_set1_epi32(int(w.Columns));
+  const float* const nextRow = w.Grid + w.Columns;
+  for (; x + 8 <= to; x += 8) {
+    const __m256 at = _mm256_add_ps(_mm256_set1_ps(float(x)), lanes);
+    const __m256 u = _mm256_add_ps(startU, _mm256_mul_ps(at, stepU));
+    const __m256 v = _mm256_add_ps(startV, _mm256_mul_ps(at, stepV));
+    const __m256 wu = _mm256_min_ps(_mm256_cvtepi32_ps(_mm256_cvttps_epi32(u)), highU);
+    const __m256 wv = _mm256_min_ps(_mm256_cvtepi32_ps(_mm256_cvttps_epi32(v)), highV);
+    const __m256 fu = _mm256_sub_ps(u, wu), fv = _mm256_sub_ps(v, wv);
+    const __m256i at0 =
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvttps_epi32(wv), columns), _mm256_cvttps_epi32(wu));
+    const __m256 a = _mm256_i32gather_ps(w.Grid, at0, 4), b = _mm256_i32gather_ps(w.Grid + 1, at0, 4);
+    const __m256 c = _mm256_i32gather_ps(nextRow, at0, 4), d = _mm256_i32gather_ps(nextRow + 1, at0, 4);
+    __m256 n, f, value;
+    LerpInto(n, a, b, fu), LerpInto(f, c, d, fu), LerpInto(value, n, f, fv);
+    const __m256 left = _mm256_cmp_ps(fu, half, _CMP_LT_OQ), up = _mm256_cmp_ps(fv, half, _CMP_LT_OQ);
+    const __m256 nearest = _mm256_blendv_ps(_mm256_blendv_ps(d, c, left), _mm256_blendv_ps(b, a, left), up);
+    _mm256_storeu_ps(row + x, _mm256_blendv_ps(value, nearest, _mm256_cmp_ps(value, value, _CMP_UNORD_Q)));
+  }
+  return x;
+}
+#endif
 
 }  // namespace
 
@@ -175,7 +250,11 @@ bool ShearWarpSlab::SetUp(const Volume& volume, const SlabView& view, int width,
   offsetQ_ = shearA_ * offsetA_ + shearB_ * offsetB_ + spacing[p] * Dot(axis[p], n);
   if (!(std::abs(offsetQ_) > 0)) return false;
   volume.WithinRange(a, withinLow_, withinHigh_);
-  planes_ = std::min(sizeP_, int(std::ceil(view.Thickness * std::abs(along[p]))) + 1);
+  // Along each ray a slab crosses `crossed` slices; one in `step_` of them is read, so that a ray
+  // takes at most about kMostSlicesARay (the drag waits on the memory its slices are read from).
+  const double crossed = view.Thickness * std::abs(along[p]);
+  step_ = std::max(1, int(std::ceil(crossed / kMostSlicesARay)));
+  planes_ = std::min(sizeP_, int(std::ceil(crossed)) / step_ + 1);
 
   // Each screen pixel's ray: the point under its centre moved along the normal to slice 0.
   const double scale = ScaleOf(volume, view, width, height);
@@ -217,6 +296,7 @@ bool ShearWarpSlab::SetUp(const Volume& volume, const SlabView& view, int width,
   columns_ = int(std::ceil(highA)) + 2 - firstA_;
   rows_ = int(std::ceil(highB)) + 2 - firstB_;
   projection_.resize(size_t(columns_) * size_t(rows_));
+  gathers_ = Avx2InUse() && projection_.size() + size_t(columns_) < size_t(INT_MAX);
   return true;
 }
 
@@ -283,13 +363,17 @@ void ShearWarpSlab::ProjectRows(int first, int end) {
     slices.emplace_back(from, to);
     if (from <= to) lowest = std::min(lowest, from), highest = std::max(highest, to);
   }
-  for (int q = lowest; q <= highest; ++q)
+  // Slices that are multiples of the step: the same ones for every row and picture of the drag.
+  // (None where the slab meets no slice of the rows: their first multiple is not asked for.)
+  for (int q = lowest > highest ? 0 : (lowest + step_ - 1) / step_ * step_; q <= highest; q += step_)
     for (size_t b = 0; b < band; ++b) {
       SliceRun r;
       if (q < slices[b].first || q > slices[b].second || !RunOf(first + int(b), q, r)) continue;
       r.Band = int(b);
       runs.push_back(r);
     }
+  // In the order of their voxel rows in memory: the runs then read the volume forward.
+  std::sort(runs.begin(), runs.end(), [](const SliceRun& x, const SliceRun& y) { return x.Row < y.Row; });
   constexpr size_t kAhead = 8;  // runs
   auto ask = [&](const SliceRun& r) {
     if (r.InFirst >= r.InEnd || strideA_ != 1) return;
@@ -347,15 +431,25 @@ void ShearWarpSlab::WarpRows(int first, int end, float* out) const {
     Narrow(from, to, startB, stepXB_, 0, rows_ - 1);
     std::fill(row, row + from, none);
     std::fill(row + to, row + width_, none);
-    for (int x = from; x < to; ++x) {
-      const double u = startA + double(x) * stepXA_, v = startB + double(x) * stepXB_;
-      const int u0 = std::min(int(u), columns_ - 2), v0 = std::min(int(v), rows_ - 2);
-      const float fu = float(u - u0), fv = float(v - v0);
-      const float* p = projection_.data() + size_t(v0) * columns + size_t(u0);
+    // Each pixel between four neighbouring rays; where one of them has no sample (the slab's
+    // edge) the nearest ray's value. The same arithmetic in float for the blocks and the rest.
+    const float* const grid = projection_.data();
+    const float u0 = float(startA), du = float(stepXA_), v0 = float(startB), dv = float(stepXB_);
+    const float lastU = float(columns_ - 2), lastV = float(rows_ - 2);
+    auto pixel = [&](int x) {
+      const float u = u0 + float(x) * du, v = v0 + float(x) * dv;
+      const float wu = std::min(float(int(u)), lastU), wv = std::min(float(int(v)), lastV);
+      const float fu = u - wu, fv = v - wv;
+      const float* p = grid + size_t(wv) * columns + size_t(wu);
       const float value = Lerp(Lerp(p[0], p[1], fu), Lerp(p[columns], p[columns + 1], fu), fv);
-      // At the slab's edge, where a neighbour has no sample: the nearest ray's value.
       row[x] = !std::isnan(value) ? value : p[(fv < 0.5f ? 0 : columns) + (fu < 0.5f ? 0 : 1)];
-    }
+    };
+    int x = from;
+#if defined(__x86_64__)
+    const WarpRun run{grid, columns, u0, du, v0, dv, lastU, lastV};
+    x = gathers_ ? WarpBlocksAvx2(run, x, to, row) : WarpBlocks(run, x, to, row);
+#endif
+    for (; x < to; ++x) pixel(x);
   }
 }
 

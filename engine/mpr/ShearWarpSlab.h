@@ -2,11 +2,13 @@
 // about both, as the triangulation drag leaves it). The slab is projected along its normal
 // onto the grid of the voxel slices most across that normal (the shear: each slice's samples
 // lie one shift from its voxels, the same for the whole slice, so a sample is a bilinear step
-// between two voxel rows read side by side), one sample per voxel of each slice the slab
-// crosses; the screen's pixels then take that projection bilinearly (the warp). The exact
-// picture, the one at rest, samples every screen pixel trilinearly along the normal: a 30 mm
-// slab tilted about both axes at 1600 x 1000 over 512 x 512 x 300 voxels takes 32 million
-// samples that way, 9 million this way (each a bilinear step on voxels read side by side).
+// between two voxel rows read side by side), one sample per voxel of each slice read (of the
+// slices a ray crosses at most about 16: a thicker slab one in two, three, ...); the screen's
+// pixels then take that projection bilinearly (the warp). The exact picture, the one at rest,
+// samples every screen pixel trilinearly along the normal: a 30 mm slab tilted about both axes
+// at 1600 x 1000 over 512 x 512 x 300 voxels takes 32 million samples that way, some 5 million
+// this way (each a bilinear step on voxels read side by side; the picture waits on the memory
+// they are read from, hence one slice in two).
 #pragma once
 
 #include <cstddef>
@@ -55,9 +57,11 @@ class ShearWarpSlab {
   double offset0_ = 0, offsetA_ = 0, offsetB_ = 0, offsetQ_ = 0;
   // The rays projected: A in [firstA_, firstA_ + columns_), B in [firstB_, firstB_ + rows_).
   int firstA_ = 0, firstB_ = 0, columns_ = 0, rows_ = 0, planes_ = 0;
+  int step_ = 1;  // slices read: the multiples of step_
   // The ray under screen pixel (x, y)'s centre: origin + x step X + y step Y.
   double originA_ = 0, originB_ = 0, stepXA_ = 0, stepXB_ = 0, stepYA_ = 0, stepYB_ = 0;
   int width_ = 0;
+  bool gathers_ = false;  // the warp's AVX2 build (its grid offsets fit 32 bits)
   std::vector<float> projection_;  // columns_ values a row; NaN where no sample was taken
 };
 

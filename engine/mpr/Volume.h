@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/StackImage.h"
+#include "engine/mpr/Lerp.h"
 #include "platform/memory/LargeBuffer.h"
 
 namespace ORN_engine::mpr {
@@ -87,7 +88,6 @@ class Volume {
   }
 
  private:
-  static float Lerp(float a, float b, float t) { return a + t * (b - a); }
   // Across a row: voxel p and the one `dx` after it.
   static float AlongRow(const float* p, size_t dx, float fi) { return Lerp(p[0], p[dx], fi); }
   // Within a slice: the four voxels from p.

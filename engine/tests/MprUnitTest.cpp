@@ -427,7 +427,8 @@ std::unique_ptr<Volume> SmoothVolume() {
 // slab projected on the voxel grid; it shows what the exact picture at rest shows: the same
 // pixels of the volume, in the same greys but for a few levels (the field changes a few greys a
 // voxel), for the average, weighted average and maximum, whichever voxel axis lies nearest the
-// normal. The weighted maximum and the plane alone are drawn exactly.
+// normal, and for a slab so thick that the drag reads only some of its slices. The weighted
+// maximum and the plane alone are drawn exactly.
 TEST(MprSlab, TheDragsPictureOfAPlaneTiltedAboutBothAxesShowsThePictureAtRest) {
   const auto volume = SmoothVolume();
   ASSERT_NE(volume, nullptr);
@@ -440,6 +441,8 @@ TEST(MprSlab, TheDragsPictureOfAPlaneTiltedAboutBothAxesShowsThePictureAtRest) {
        0},
       {"near coronal, panned off the volume", Normalised({1, 0, 0.3}), Normalised({0.2, 0.6, -1}), 9, 40},
       {"near sagittal", Normalised({0, 1, 0.25}), Normalised({0.3, -0.2, -1}), 5, 0},
+      // Thick enough (some 20 slices along a ray) for the drag to read one slice in two.
+      {"near sagittal, a thick slab", Normalised({0, 1, 0.25}), Normalised({0.3, -0.2, -1}), 12, 0},
   };
   // (A weighted maximum is drawn exactly while the drag moves too.)
   const Projection kinds[] = {Projection::Average, Projection::WeightedAverage, Projection::Maximum};
@@ -459,6 +462,12 @@ TEST(MprSlab, TheDragsPictureOfAPlaneTiltedAboutBothAxesShowsThePictureAtRest) {
       std::vector<uint32_t> atRest(size_t(kWidth) * kHeight), moving(atRest.size());
       EXPECT_FALSE(RenderSlab(*volume, view, atRest.data(), kWidth, 0, 0, kWidth, kHeight));
       ASSERT_TRUE(RenderSlab(*volume, view, moving.data(), kWidth, 0, 0, kWidth, kHeight, true));
+      // The same picture from the build for every x86-64 as from the AVX2 one.
+      std::vector<uint32_t> movingPlain(atRest.size());
+      UseAvx2(false);
+      EXPECT_TRUE(RenderSlab(*volume, view, movingPlain.data(), kWidth, 0, 0, kWidth, kHeight, true));
+      UseAvx2(true);
+      EXPECT_EQ(moving, movingPlain);
       int both = 0, blackInOne = 0, blackInBoth = 0, near = 0;
       double difference = 0;
       for (size_t k = 0; k < atRest.size(); ++k) {
@@ -491,6 +500,36 @@ TEST(MprSlab, TheDragsPictureOfAPlaneTiltedAboutBothAxesShowsThePictureAtRest) {
       EXPECT_LT(difference / both, 1.5);
       EXPECT_GT(near, both * 95 / 100);
     }
+}
+
+// A drag takes the slab through the volume and out of it: every picture of the way is drawn
+// (rows of the projection that meet none of the slab's slices among them), and once the slab
+// lies wholly outside the volume the picture is black.
+TEST(MprSlab, TheDragsPicturesOfASlabMovedThroughAndOutOfTheVolumeAreDrawn) {
+  const auto volume = SmoothVolume();
+  ASSERT_NE(volume, nullptr);
+  SlabView view;
+  view.Right = Normalised({0, 1, 0.25});
+  const Vec3 down = Normalised({0.3, -0.2, -1});
+  view.Down = Normalised(down - Dot(down, view.Right) * view.Right);
+  view.Thickness = 12;  // some 19 slices along a ray: read one slice in two
+  view.Kind = Projection::Maximum;
+  view.Centre = 0, view.Width = 1000;
+  constexpr int kWidth = 160, kHeight = 120;
+  constexpr uint32_t kBlack = 0xFF000000u;
+  const double reach = ReachOf(*volume, view.Normal()) + view.Thickness / 2;
+  std::vector<uint32_t> picture(size_t(kWidth) * kHeight);
+  for (double position = -reach - 3; position <= reach + 3; position += 0.5) {
+    SCOPED_TRACE("at " + std::to_string(position) + " mm");
+    view.Position = position;
+    EXPECT_TRUE(RenderSlab(*volume, view, picture.data(), kWidth, 0, 0, kWidth, kHeight, true));
+    const bool black = std::all_of(picture.begin(), picture.end(), [](uint32_t p) { return p == kBlack; });
+    if (std::abs(position) > reach + 0.01) {
+      EXPECT_TRUE(black);
+    } else if (std::abs(position) < reach - view.Thickness / 2) {
+      EXPECT_FALSE(black);
+    }
+  }
 }
 
 TEST(MprGreyLevels, EqualTheWindowFormulaAtEveryStep) {
