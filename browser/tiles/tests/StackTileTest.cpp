@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "browser/engines/tests/ResetEngineInitSlots.h"
 #include "browser/engines/TanEngineInitSlots.h"
 #include "browser/tiles/StackIcon.h"
 #include "browser/tiles/TFrameStackInfo.h"
@@ -50,7 +51,7 @@ TStackDescription Description(int study, int series, int stack, const std::wstri
 class StackTile : public ::testing::Test {
  protected:
   void SetUp() override {
-    TanEngineInitSlots::Reset();
+    ResetEngineInitSlots();
     host = std::make_unique<FakeHost>(4);
     MakeTile();
   }
@@ -73,7 +74,7 @@ class StackTile : public ::testing::Test {
     SetMessageBoxAnswers({});
     EXPECT_EQ(RunningEngines(), 0);
     EXPECT_EQ(FakeStackWindow::alive, 0);
-    TanEngineInitSlots::Reset();
+    ResetEngineInitSlots();
   }
   FakeStackWindow* Window() { return static_cast<FakeStackWindow*>(tile->StackWindow()); }
   uint32_t EnginePid() { return tile->Engine().ChildProcessId(); }
