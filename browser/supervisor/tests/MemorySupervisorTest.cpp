@@ -11,6 +11,7 @@
 #include "browser/supervisor/ReleaseOldestHiddenStack.h"
 #include "browser/supervisor/TanMemoryResourceSupervisor.h"
 #include "platform/core/SystemStatus.h"
+#include "platform/core/tests/FakeSystemStatus.h"
 #include "platform/vcl/DibSection.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/tests/Pump.h"

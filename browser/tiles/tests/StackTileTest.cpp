@@ -15,6 +15,7 @@
 #include "browser/tiles/tests/TileFakes.h"
 #include "platform/com/Library.h"
 #include "platform/core/Clock.h"
+#include "platform/core/tests/FakeClock.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/tests/TempFolder.h"
 #include "platform/vcl/Forms.h"
