@@ -12,6 +12,7 @@
 #include "app/mainwindow/TFormApplication.h"
 #include "app/mainwindow/iSTUDIES_PANEL.h"
 #include "gui/startup/HintWindow.h"
+#include "print/composer/ComposerRun.h"
 
 namespace vistrel_program {
 
@@ -78,6 +79,9 @@ inline void ConnectStudyBrowserHost(ORN_browser::TStudyBrowserHost& host, vistre
 // show the tag viewer as their DICOM info panel and print through the main window.
 inline void ConnectMainWindow(TProgramParts& parts, vistrel_main::TFormApplication& window) {
   ConnectStudyBrowserHost(parts.BrowserHost, window);
+  // A composer started in the background is brought up once, after the first job handed over,
+  // by the main window's Show Composer command (which says so when no composer is open).
+  vistrel::print::SetShowComposerCommand([&window] { window.pmiDicomPrint_ShowComposerClick(nullptr); });
   parts.TileHost.MainWindow = [&window] { return window.Handle(); };
   parts.TileHost.ConnectToMainWindow = [&window, &parts](TFrameStackWindow* frame) {
     InstallMainWindowClosures(*frame, window);
