@@ -179,7 +179,8 @@ demangled = dict(zip(bases, subprocess.run(['c++filt'], input='\n'.join(bases), 
                                            check=True).stdout.splitlines()))
 # Functions of the compiler's and other libraries' headers (the standard library, Qt) are not the
 # system's, whatever object holds them.
-foreign = re.compile(r'^(?:\S+ )?(?:std::|__gnu_cxx::|__cxxabiv1::|QtPrivate::|Q[A-Z]\w*(?:<|::))')
+# The optional first word is a template instance's return type (never part of the parameters).
+foreign = re.compile(r'^(?:[^\s(<]+ )?(?:std::|__gnu_cxx::|__cxxabiv1::|QtPrivate::|Q[A-Z]\w*(?:<|::))')
 
 
 

@@ -23,6 +23,8 @@
 #      and of the build (tests/, fuzz/, and tools/ folders inside a folder) are not counted.
 # Then the programs and components counted, the count per folder and every unreached function.
 #
+# A name is taken for a library's by its qualified name only: a function of ours whose first
+# parameter is of the standard library (a std::string, say) is ours.
 # The places come from the objects' debug information. An object ccache gives back from another
 # checkout's build names that build's folder there; the places are read against this build's
 # folder instead (unreached_functions.py), since otherwise all of that object's functions would
