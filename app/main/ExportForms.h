@@ -15,6 +15,7 @@
 #include "gui/startup/TResourceInitialization.h"
 #include "platform/com/Library.h"
 #include "platform/windows/Messages.h"
+#include "print/composer/ComposerRun.h"
 #include "viewer/engine/TgbStackEngineProcess.h"
 #include "viewer/frame/StackWindowDialogs.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
@@ -132,8 +133,7 @@ inline void InstallExportJobRun(TFrameStackWindow& frame, vistrel_main::TFormApp
     scope.ShownWidth = choice.Width;
     ORN_xml::TanJobInfo job;
     ORN_xml::CollectExportJob(scope, job);
-    const bool sharing = ORN_image::TgbStackEngineProcess::IsSharingEnabled(ORN_image::TgbStackEngineProcess::SettingsFilePath());
-    job.session_id = sharing ? -1 : window.SessionNumber();
+    job.session_id = vistrel::print::IsSharingEnabled() ? -1 : window.SessionNumber();
     job.view_info = choice.Information;
     job.location_path = ORN_export::Widen(std::string(choice.Folder.c_str()));
     job.jpeg = choice.Jpeg;

@@ -11,6 +11,8 @@
 #include "app/main/TileHost.h"
 #include "app/mainwindow/TFormApplication.h"
 #include "app/mainwindow/iSTUDIES_PANEL.h"
+#include "gui/startup/HintWindow.h"
+#include "print/composer/ComposerRun.h"
 
 namespace vistrel_program {
 
@@ -59,10 +61,25 @@ inline void InstallMainWindowClosures(TFrameStackWindow& frame, vistrel_main::TF
   InstallSecondaryMprClosures(frame, window);
 }
 
-// Joins the made main window to the parts: the tiles' host knows its handle and connects every
-// stack window to it, the stack windows show the tag viewer as their DICOM info panel and
-// print through the main window.
+// The study boxes' use of the main window: the minimise-to-icons state, the session mode and the
+// dynamic-hint store. (The studies panel's width after a box built its tiles or was collapsed
+// or expanded is not joined yet: the Xvfb runs measure the window at the panel's present width.)
+inline void ConnectStudyBrowserHost(ORN_browser::TStudyBrowserHost& host, vistrel_main::TFormApplication& window) {
+  host.IsMinimizeToIconsDown = [&window] { return window.tbMinimizeToIcons->Down(); };
+  host.SessionMode = window.SessionNumber() != -1;
+  host.SetDynamicHint = [&window](const System::AnsiString& key, const std::wstring& text) {
+    if (window.FDynamicHints) window.FDynamicHints->SetHint(key, text);
+  };
+}
+
+// Joins the made main window to the parts: the study boxes reach it through the browser host,
+// the tiles' host knows its handle and connects every stack window to it, the stack windows
+// show the tag viewer as their DICOM info panel and print through the main window.
 inline void ConnectMainWindow(TProgramParts& parts, vistrel_main::TFormApplication& window) {
+  ConnectStudyBrowserHost(parts.BrowserHost, window);
+  // A composer started in the background is brought up once, after the first job handed over,
+  // by the main window's Show Composer command (which says so when no composer is open).
+  vistrel::print::SetShowComposerCommand([&window] { window.pmiDicomPrint_ShowComposerClick(nullptr); });
   parts.TileHost.MainWindow = [&window] { return window.Handle(); };
   parts.TileHost.ConnectToMainWindow = [&window, &parts](TFrameStackWindow* frame) {
     InstallMainWindowClosures(*frame, window);

@@ -103,8 +103,9 @@ class TTileStackWindow : public ORN_browser::iTILE_STACK_WINDOW {
       FFrame->OnKeepKeyImage = nullptr;
   }
   void SetKeyImageSeries(bool keyImages) override { FFrame->KeyImageTile = keyImages; }
-  // Drag pictures and the series caption belong to parts of the frame not built yet.
-  void SetDragIcon(TBitmap*) override {}
+  // The stack's icon is the picture the window shows while it is dragged.
+  void SetDragIcon(TBitmap* picture) override { FFrame->SetDragIcon(picture); }
+  // The stack window shows no series caption of its own.
   void SetSeriesCaption(const std::wstring&) override {}
   bool IsEngineReady() const override { return FFrame->EngineReady(); }
   bool IsEngineFailed() const override { return FFrame->EngineFailed(); }

@@ -552,8 +552,14 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
     };
     // A box's tiles are built (a timer's work after the box opens): their places follow; and
     // again each time a box opens or closes (a new series' tile makes its box close and open).
-    parts->BrowserHost.FitStudiesPanelWidth = [](int) { ReportStudyBoxes(); };
-    parts->BrowserHost.SetStudiesPanelWidth = [](bool) { ReportStudyBoxes(); };
+    parts->BrowserHost.FitStudiesPanelWidth = [fit = parts->BrowserHost.FitStudiesPanelWidth](int width) {
+      if (fit) fit(width);
+      ReportStudyBoxes();
+    };
+    parts->BrowserHost.SetStudiesPanelWidth = [set = parts->BrowserHost.SetStudiesPanelWidth](bool minimized) {
+      if (set) set(minimized);
+      ReportStudyBoxes();
+    };
     parts->BrowserHost.TileShown = ReportTileShown;
   }
   return window;

@@ -27,7 +27,7 @@ void TFormApplication::FormShow(TObject*) {
   if (SessionNumber() == -1 && StartupQuestion) {
     platform::SetTimer(Handle(), FirstEngineTimerId(), 0);
     if (StartupQuestion->ShowModal() == mrCancel) {
-      TerminateProcess();
+      TerminateNow();
       return;
     }
   }
@@ -73,7 +73,12 @@ void TFormApplication::FitMessageLine() {
   if (width != FMessagePanel->Width()) FMessagePanel->SetWidth(width);
 }
 
-void TFormApplication::TerminateNow() { platform::ExitProcessNow(0); }
+// The process ends at once with exit code 0, without any clean-up (through TerminateProcess,
+// which the tests replace).
+void TFormApplication::TerminateNow() {
+  if (TerminateProcess) TerminateProcess();
+  else platform::ExitProcessNow(0);
+}
 
 void TFormApplication::TellSettledSaves() {
   for (const std::string& notice : platform::TakeWriterNotices())

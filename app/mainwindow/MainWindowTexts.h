@@ -4,10 +4,6 @@
 
 #include <string>
 
-namespace app {
-class iRESOURCE_INITIALIZATION;
-}
-
 namespace vistrel_main {
 
 struct TMainWindowTexts {
@@ -54,8 +50,6 @@ struct TMainWindowTexts {
   std::wstring msgPrintingMultiStudyIsNotAllowed = L"Printing more than one study in same page is not allowed.";
   std::wstring msgNoOpenComposerInstances = L"There is no open Composer.";
 
-  // Reads every text from the GUI_STRINGS page; a missing page or key keeps the default.
-  void Load(app::iRESOURCE_INITIALIZATION* resources);
   // The keys in declaration order with their members.
   template <class F>
   void ForEach(F visit) {

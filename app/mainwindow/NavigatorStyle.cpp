@@ -1,5 +1,6 @@
 #include "app/mainwindow/NavigatorStyle.h"
 
+#include "app/mainwindow/DicomTexts.h"
 #include "gui/startup/ColorsAndFonts.h"
 #include "gui/startup/TResourceInitialization.h"
 #include "platform/com/Library.h"
@@ -10,6 +11,7 @@ ORN_browser::TNavigatorStyle MakeNavigatorStyle(app::iRESOURCE_INITIALIZATION* r
                                                 const app::TvsFonts* fonts, double scale) {
   ORN_browser::TNavigatorStyle style;
   style.Scale = scale;
+  style.DecodeText = DecodeDicomText;
   if (fonts) {
     auto take = [](TFont& font, const app::TvsFontEntry& entry) {
       font.Name = entry.Name;

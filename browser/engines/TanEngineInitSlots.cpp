@@ -31,8 +31,4 @@ bool TanEngineInitSlots::ReleaseHeldBy(intptr_t tile) {
   return released;
 }
 
-void TanEngineInitSlots::Reset() {
-  for (int slot = 1; slot <= kCount; ++slot) Exchange(slot, 0);
-}
-
 }  // namespace ORN_browser

@@ -18,8 +18,6 @@ class TanEngineInitSlots {
   static intptr_t Exchange(int slot, intptr_t value);
   // Empties every slot that holds `tile`; true when one did.
   static bool ReleaseHeldBy(intptr_t tile);
-  // Empties all three (tests, and a new process state).
-  static void Reset();
 };
 
 }  // namespace ORN_browser

@@ -21,15 +21,6 @@ TColor TNavigatorGridColors::GridSelectedTextColor = 0xFFFFFF;
 TColor TNavigatorGridColors::GridRowColor = 0xFFFFFF;
 TColor TNavigatorGridColors::GridRowTextColor = 0x000000;
 
-void TNavigatorGridColors::Reset() {
-  GridTitleColor = 0x808080;
-  GridTitleTextColor = 0xFFFFFF;
-  GridSelectedColor = 0x000000;
-  GridSelectedTextColor = 0xFFFFFF;
-  GridRowColor = 0xFFFFFF;
-  GridRowTextColor = 0x000000;
-}
-
 namespace {
 
 const std::wstring kNumberTitle = L"\u00B9";
@@ -41,8 +32,10 @@ std::wstring Ansi(const std::string& text) {
   return wide;
 }
 
-std::wstring Decoded(const std::string& characterSet, const std::string& text) {
+std::wstring Decoded(const TNavigatorStyle& style, const std::string& characterSet, const std::string& text) {
   if (text.empty()) return {};
+  if (style.DecodeText)
+    return style.DecodeText(characterSet.c_str(), text.data(), static_cast<uint32_t>(text.size()));
   return ORN_string_utils::TanDicomAnsiToUnicode().Decode(characterSet, text.data(), int64_t(text.size()));
 }
 
@@ -234,7 +227,7 @@ void TFramePatientLevel::LoadPatients(const ORN_dicom::TanDicomDirObject& dicomD
 std::wstring TFramePatientLevel::CellText(const TanPatientInfoObj<char>& row, int col) const {
   switch (col) {
     case 0: return Number(row.m_Index + 1);
-    case 1: return Decoded(row.m_CharacterSet, row.m_PatientName);
+    case 1: return Decoded(m_Style, row.m_CharacterSet, row.m_PatientName);
     case 3: return row.m_Sex ? std::wstring(1, wchar_t(static_cast<unsigned char>(row.m_Sex))) : std::wstring();
     case 5: return Number(row.m_StudyCount);
     default: return Ansi(StoredText(row, col));
@@ -282,8 +275,8 @@ std::wstring TFrameStudyLevel::CellText(const TanStudyInfoObj<char>& row, int co
     case 0: return Number(row.m_Index + 1);
     case 6: return Number(row.m_SeriesCount);
     case 7: return Number(row.m_StackCount);
-    case 8: return Decoded(row.m_CharacterSet, row.m_StudyDescription);
-    case 9: return Decoded(row.m_CharacterSet, row.m_ReferringPhysician);
+    case 8: return Decoded(m_Style, row.m_CharacterSet, row.m_StudyDescription);
+    case 9: return Decoded(m_Style, row.m_CharacterSet, row.m_ReferringPhysician);
     default: return Ansi(StoredText(row, col));
   }
 }

@@ -26,7 +26,6 @@ struct TNavigatorGridColors {
   static TColor GridSelectedTextColor;
   static TColor GridRowColor;
   static TColor GridRowTextColor;
-  static void Reset();
 };
 
 enum class TColumnWidth { WW16, WW32, Title16, Title32, Text16, Text32 };

@@ -3,6 +3,7 @@
 // passes its own; tests pass defaults or their own values.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -23,6 +24,9 @@ struct TNavigatorStyle {
   std::string GuiImages;
   // Loads a bitmap resource of the images module into the bitmap; false when there is none.
   std::function<bool(const std::string& name, TBitmap& bitmap)> LoadImage;
+  // The main window's decoding of a DICOM text value in its Specific Character Set (the
+  // decoded columns of the grids); without one the character-set decoder is used directly.
+  std::function<std::wstring(const char* characterSet, const char* bytes, uint32_t length)> DecodeText;
 
   TColor Color(const std::string& name, TColor fallback) const { return Colors ? Colors(name, fallback) : fallback; }
   // A value scaled by the factor, truncated toward zero.

@@ -6,8 +6,8 @@ namespace ORN_browser {
 
 namespace {
 
-// The tile set of browser/tiles may lack the two operations the box needs beyond its own
-// Part (renumbering a tile's series, removing a tile from the middle); without them the
+// The tile set of browser/tiles may lack the two operations the box needs beyond the set's
+// own (renumbering a tile's series, removing a tile from the middle); without them the
 // series index stays and only the first or last tile can go.
 template <class Tile>
 bool SetSeriesOf(Tile* tile, int index) {
@@ -30,16 +30,6 @@ bool RemoveTileAt(Set& set, int index) {
     else return false;
     return true;
   }
-}
-
-template <class Tile>
-constexpr bool SeriesSetterExists(Tile* tile) {
-  return requires { tile->SetSeriesIndex(0); };
-}
-
-template <class Set>
-constexpr bool MiddleRemovalExists(Set* set) {
-  return requires { set->RemoveStack(0); };
 }
 
 TStackDescription Describe(const STACK_INFO_INIT_STRUCT& info) {
@@ -80,12 +70,6 @@ TStackInfoTile::TStackInfoTile(TFrameStackInfo* tile) : tile_(tile) {
 void TStackInfoTile::Fill(const STACK_INFO_INIT_STRUCT& info) { tile_->Fill(Describe(info)); }
 
 void TStackInfoTile::SetSeriesIndex(int index) { SetSeriesOf(tile_, index); }
-
-bool TileSetTakesSeriesIndexAndMiddleRemoval() {
-  TFrameStackInfoSet* set = nullptr;
-  TFrameStackInfo* tile = nullptr;
-  return SeriesSetterExists(tile) && MiddleRemovalExists(set);
-}
 
 TStackInfoSetAdapter::TStackInfoSetAdapter(int count) : set_(std::make_unique<TFrameStackInfoSet>(nullptr, count)) {
   TFrameStackInfoSet& s = *set_;

@@ -91,9 +91,6 @@ class TStackInfoSetAdapter : public iSTACK_TILE_SET {
   std::map<TFrameStackInfo*, std::unique_ptr<TStackInfoTile>> tiles_;
 };
 
-// Whether the tiles let the box renumber a tile's series and remove a tile from the middle.
-bool TileSetTakesSeriesIndexAndMiddleRemoval();
-
 // The factory of real tile sets for TStudyBrowserHost::MakeTileSet.
 TTileSetFactory MakeStackInfoSets();
 

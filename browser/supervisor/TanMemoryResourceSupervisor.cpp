@@ -22,7 +22,6 @@ struct TanMemoryResourceSupervisor::Shared {
   bool callDone = false;
   bool closed = false;
   int load = 0;
-  int calls = 0;
 };
 
 TanMemoryResourceSupervisor::TanMemoryResourceSupervisor(bool createSuspended, int limit, int delay)
@@ -50,16 +49,6 @@ void TanMemoryResourceSupervisor::Stop() {
   }
   shared_->wake.notify_all();
   if (thread_.joinable()) thread_.join();
-}
-
-int TanMemoryResourceSupervisor::Load() const {
-  std::lock_guard<std::mutex> guard(shared_->lock);
-  return shared_->load;
-}
-
-int TanMemoryResourceSupervisor::CallCount() const {
-  std::lock_guard<std::mutex> guard(shared_->lock);
-  return shared_->calls;
 }
 
 int TanMemoryResourceSupervisor::ComputeLoad() {
@@ -123,7 +112,6 @@ void TanMemoryResourceSupervisor::CallHandler() {
   if (OnOverload) closed = OnOverload(limit_, load);
   {
     std::lock_guard<std::mutex> guard(shared_->lock);
-    shared_->calls += 1;
     shared_->closed = closed;
     shared_->callDone = true;
   }

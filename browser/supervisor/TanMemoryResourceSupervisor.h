@@ -48,9 +48,6 @@ class TanMemoryResourceSupervisor {
 
   int Limit() const { return limit_; }
   int Delay() const { return delay_; }
-  int Load() const;
-  // Handler calls made so far (for tests and the log).
-  int CallCount() const;
 
   // The memory load in percent, from the system's totals (physical plus page file), truncated.
   static int ComputeLoad();

@@ -48,10 +48,6 @@ TFrameStackInfo* TFrameStackInfoSet::MakeTile(size_t index) const {
   return tile;
 }
 
-int TFrameStackInfoSet::MadeCount() const {
-  return static_cast<int>(std::count_if(tiles_.begin(), tiles_.end(), [](const auto& t) { return t != nullptr; }));
-}
-
 void TFrameStackInfoSet::SetSetHeight(int height) { SetHeight(std::max(height, kMinHeight)); }
 
 int TFrameStackInfoSet::GetTileHeight() const {
@@ -114,27 +110,6 @@ void TFrameStackInfoSet::InstallForwarders(TFrameStackInfo* t) {
     if (OnNextStack) OnNextStack();
   };
   t->OnPlaceStack = [this](int a, int b, int c) { return OnPlaceStack && OnPlaceStack(a, b, c); };
-}
-
-TFrameStackInfo* TFrameStackInfoSet::InsertStack(int position, int study, int series, int stack,
-                                                 platform::HBITMAP icon, int seriesNumber, int imageCount,
-                                                 const std::string& protocol, const std::string& date,
-                                                 const std::string& time, const std::string& modality,
-                                                 const std::string& bodyPart, const std::wstring& description) {
-  TStackDescription d;
-  d.Study = study;
-  d.Series = series;
-  d.Stack = stack;
-  d.Icon = icon;
-  d.SeriesNumber = seriesNumber;
-  d.ImageCount = imageCount;
-  d.Protocol = platform::Utf8ToWide(protocol);
-  d.Date = date;
-  d.Time = time;
-  d.Modality = modality;
-  d.BodyPart = bodyPart;
-  d.Description = description;
-  return InsertStack(position, d);
 }
 
 TFrameStackInfo* TFrameStackInfoSet::InsertStack(int position, const TStackDescription& description) {

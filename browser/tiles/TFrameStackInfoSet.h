@@ -38,11 +38,6 @@ class TFrameStackInfoSet : public TFrame {
   void ReverseOrder();
   // A filled, visible tile at `position` (0 to count); null for a position outside.
   TFrameStackInfo* InsertStack(int position, const TStackDescription& description);
-  // Narrow first text, as the study box has it.
-  TFrameStackInfo* InsertStack(int position, int study, int series, int stack, platform::HBITMAP icon,
-                               int seriesNumber, int imageCount, const std::string& protocol,
-                               const std::string& date, const std::string& time, const std::string& modality,
-                               const std::string& bodyPart, const std::wstring& description);
   // Nothing on an empty set.
   void RemoveFirstStack();
   void RemoveLastStack();
@@ -66,8 +61,7 @@ class TFrameStackInfoSet : public TFrame {
   // Throws std::out_of_range("deque") for an index outside the tiles; makes the tile when it
   // was not made yet.
   TFrameStackInfo* Tile(int index) const;
-  // How many tiles have been made so far; whether the tile at the index has.
-  int MadeCount() const;
+  // Whether the tile at the index has been made so far.
   bool IsMade(int index) const {
     return index >= 0 && index < Count() && tiles_[static_cast<size_t>(index)] != nullptr;
   }

@@ -258,8 +258,9 @@ bool RenumberKeyImage(const std::string& path, int32_t number) {
     file.BuildPrivatePixelDataInfo();
     // The writable word first: a read-only file could not be replaced.
     if (!SetState(path, 0)) return false;
-    // The writer replaces the file only when the new one is whole and on the disk.
-    if (!file.SaveToFile(path)) {
+    // Written back under the name it was loaded from (an overlapped write); the writer replaces
+    // the file only when the new one is whole and on the disk.
+    if (!file.Save(true)) {
       MakeTransient(path);
       return false;
     }

@@ -13,7 +13,7 @@
 #include "gui/startup/TResourceInitialization.h"
 #include "platform/com/Library.h"
 #include "platform/process/Process.h"
-#include "platform/vcl/Screenshot.h"
+#include "platform/vcl/tests/Screenshot.h"
 #include "platform/windows/Application.h"
 
 namespace em = ORN_image::engine_msg;

@@ -53,12 +53,6 @@ bool ReadLUTTable(ORN_dicom::TanDDESet<iDDE>& item, uint32_t descriptorTag, uint
   return true;
 }
 
-std::unique_ptr<iLUT_DATA> MakeTableData(const TanLUTTable& table) {
-  if (table.Bits == 8)
-    return std::make_unique<TanLUTData8>(table.Entries8.data(), table.Count, table.FirstMapped, table.Explanation);
-  return std::make_unique<TanLUTData16>(table.Entries16.data(), table.Count, table.FirstMapped, table.Explanation);
-}
-
 bool WriteLUTDescriptorAndData(ORN_dicom::TanDDESet<iDDE>& item, ORN_dicom::iDDEFactory* factory,
                                uint32_t descriptorTag, uint32_t dataTag, const ndl::iLUT_GENERAL& lut, int32_t first,
                                int32_t last, int32_t bits, bool fitDepth) {

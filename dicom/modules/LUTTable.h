@@ -29,9 +29,6 @@ struct TanLUTTable {
 bool ReadLUTTable(ORN_dicom::TanDDESet<ORN_dicom::iDDE>& item, uint32_t descriptorTag, uint32_t dataTag,
                   bool pixelSigned, TanLUTTable& table);
 
-// The table as a stored LUT of its width.
-std::unique_ptr<iLUT_DATA> MakeTableData(const TanLUTTable& table);
-
 // Writes LUT Descriptor, then LUT Data with Map(x) for every x of the mapped range as 16-bit
 // values (signed when first < 0), into an item; no explanation. With fitDepth a table of
 // 16-bit entries names the smallest depth of 10 to 16 bits that holds its largest entry (an

@@ -10,7 +10,7 @@
 
 #include "platform/process/tests/TestNames.h"
 #include "platform/vcl/Forms.h"
-#include "platform/vcl/Screenshot.h"
+#include "platform/vcl/tests/Screenshot.h"
 #include "platform/windows/Application.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/tests/Pump.h"

@@ -3,7 +3,6 @@
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "platform/files/SafeFileWrite.h"
 #include "fileset/dicomdir/RecordTree.h"
-#include "fileset/stacks/TanStackBuilder.h"
 
 namespace ORN_dicom {
 
@@ -102,18 +101,8 @@ bool TanDicomDirObject::IsOwnDicomDir() const {
   return GetImageCount() == 0 || GetStackCount() > 0;
 }
 
-bool TanDicomDirObject::EnsureStacks() {
-  for (TanPatientIE* patient : Patients())
-    for (TanStudyIE* study : patient->FStudies)
-      for (TanSeriesIE* series : study->FSeries) {
-        if (series->GetImageCount() == 0 || !series->FPrivateRecords.IsEmpty()) continue;
-        if (!RebuildSeriesStacks(*series)) return false;
-      }
-  return true;
-}
-
 bool TanDicomDirObject::Render(TanDicomFileObject& file) {
-  if (!EnsureStacks()) return false;
+  if (!FDirectoryInfo->Tree().EnsureStacks(true)) return false;
   file.FDataSet.SetTransferSyntax(2);
   FMetaInfo->WriteTo(file);
   FIdentification->WriteTo(file);

@@ -74,7 +74,6 @@ class TanDicomDirObject : public nalloc::HeapAllocated<TanDicomDirObject> {
   // Builds missing stacks, then fills the file object with everything to be written; false
   // (nothing filled) when a series that holds images gets no stacks.
   bool Render(TanDicomFileObject& file);
-  bool EnsureStacks();
 
   std::unique_ptr<TanFileMetaInfo> FMetaInfo;
   std::unique_ptr<TanFileSetIdentification> FIdentification;

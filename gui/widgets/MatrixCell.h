@@ -57,7 +57,6 @@ class TMatrixCell : public TBase {
   virtual int GetRow() const { return row_; }
   virtual int GetColumn() const { return column_; }
 
-  bool InMatrix() const { return inMatrix_; }
   bool Filled() const { return filled_; }
   TColor StateColor() const;
   // s·(1 − x) + p·x per channel, truncated.

@@ -102,7 +102,7 @@ bool TsgDFSWrapper<F, R>::GetRelatedStudiesByUnit(const char* key, int32_t first
     // A study without a date has no time to compare: its date-time field was never written,
     // and taken for a time it fell into windows it has nothing to do with.
     if (study == nullptr || !study->IsDated()) continue;
-    if (FileTimeLessEqual(&lower, study->GetStudyDateTime()) && FileTimeLessEqual(study->GetStudyDateTime(), &upper)) {
+    if (FileTimeGreaterEqual(study->GetStudyDateTime(), &lower) && FileTimeLessEqual(study->GetStudyDateTime(), &upper)) {
       list.push_back(study->GetStudyInstanceUid());
       if (second == 0) break;
     }

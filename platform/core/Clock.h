@@ -1,8 +1,9 @@
 // Milliseconds since start-up (Win32's tick count) and sleeping.
 // Tests replace both with a fake clock whose Sleep advances the time at once, so edge cases
-// that depend on deadlines (a 30 s retry, say) run in no time.
+// that depend on deadlines (a 30 s retry, say) run in no time (platform/core/tests/FakeClock.h).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace platform {
@@ -13,23 +14,18 @@ uint32_t TickCount();
 // Sleeps at least the given milliseconds; Sleep(0) gives up the rest of the time slice.
 void Sleep(uint32_t milliseconds);
 
-namespace testing {
+namespace clock_detail {
 
-// While one lives, TickCount() returns the fake time and Sleep(ms) adds ms to it instead of
-// sleeping. Not nestable; the fake time is process-wide.
-class FakeClock {
- public:
-  explicit FakeClock(uint32_t start = 1000);
-  ~FakeClock();
-  FakeClock(const FakeClock&) = delete;
-  FakeClock& operator=(const FakeClock&) = delete;
-
-  void Advance(uint32_t milliseconds);
-  uint32_t Now() const;
-  // Number of Sleep calls seen, and the milliseconds they asked for in all.
-  uint32_t SleepCalls() const;
-  uint64_t SleptMilliseconds() const;
+// The fake time: while `on` is set, TickCount() gives `now` and Sleep(ms) adds ms to it instead
+// of sleeping, counting the calls and the milliseconds asked for. Process-wide; only the tests'
+// fake clock sets it.
+struct FakeTime {
+  std::atomic<bool> on{false};
+  std::atomic<uint32_t> now{0};
+  std::atomic<uint32_t> sleepCalls{0};
+  std::atomic<uint64_t> slept{0};
 };
+FakeTime& Fake();
 
-}  // namespace testing
+}  // namespace clock_detail
 }  // namespace platform

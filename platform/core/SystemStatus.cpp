@@ -9,9 +9,6 @@ namespace platform {
 namespace {
 
 std::atomic<int64_t> gGdiObjects{0};
-std::mutex gSourceLock;
-std::function<MemoryStatus()> gMemorySource;
-std::function<uint32_t()> gGdiSource;
 
 MemoryStatus ReadMemInfo() {
   MemoryStatus status;
@@ -34,11 +31,19 @@ MemoryStatus ReadMemInfo() {
 
 }  // namespace
 
+namespace status_detail {
+Sources& Fakes() {
+  static Sources sources;
+  return sources;
+}
+}  // namespace status_detail
+
 MemoryStatus GlobalMemoryStatus() {
   std::function<MemoryStatus()> source;
   {
-    std::lock_guard<std::mutex> lock(gSourceLock);
-    source = gMemorySource;
+    status_detail::Sources& fakes = status_detail::Fakes();
+    std::lock_guard<std::mutex> lock(fakes.lock);
+    source = fakes.memory;
   }
   return source ? source() : ReadMemInfo();
 }
@@ -46,8 +51,9 @@ MemoryStatus GlobalMemoryStatus() {
 uint32_t GdiObjectCount() {
   std::function<uint32_t()> source;
   {
-    std::lock_guard<std::mutex> lock(gSourceLock);
-    source = gGdiSource;
+    status_detail::Sources& fakes = status_detail::Fakes();
+    std::lock_guard<std::mutex> lock(fakes.lock);
+    source = fakes.gdi;
   }
   if (source) return source();
   const int64_t n = gGdiObjects.load();
@@ -55,15 +61,5 @@ uint32_t GdiObjectCount() {
 }
 
 void CountGdiObject(int32_t delta) { gGdiObjects += delta; }
-
-void SetMemoryStatusSource(std::function<MemoryStatus()> source) {
-  std::lock_guard<std::mutex> lock(gSourceLock);
-  gMemorySource = std::move(source);
-}
-
-void SetGdiCountSource(std::function<uint32_t()> source) {
-  std::lock_guard<std::mutex> lock(gSourceLock);
-  gGdiSource = std::move(source);
-}
 
 }  // namespace platform

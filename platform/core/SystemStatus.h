@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 namespace platform {
 
@@ -22,8 +23,15 @@ uint32_t GdiObjectCount();
 // Called by the bitmap functions.
 void CountGdiObject(int32_t delta);
 
-// Test hooks: replace the figures (an empty function restores the real one).
-void SetMemoryStatusSource(std::function<MemoryStatus()> source);
-void SetGdiCountSource(std::function<uint32_t()> source);
+namespace status_detail {
+// Figures that replace the real ones while set (an empty function: the real one); only the
+// tests set them (platform/core/tests/FakeSystemStatus.h).
+struct Sources {
+  std::mutex lock;
+  std::function<MemoryStatus()> memory;
+  std::function<uint32_t()> gdi;
+};
+Sources& Fakes();
+}  // namespace status_detail
 
 }  // namespace platform

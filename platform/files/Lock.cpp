@@ -17,8 +17,6 @@ namespace platform {
 
 namespace {
 
-std::atomic<lock_detail::FolderLockCall> gFolderLockCall{nullptr};
-
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 std::string Seconds(uint32_t waitMs) {
@@ -32,7 +30,7 @@ bool RefusedByFileSystem(int error) {
 }
 
 int TryFlock(int fd) {
-  const lock_detail::FolderLockCall call = gFolderLockCall.load();
+  const lock_detail::FolderLockCall call = lock_detail::FolderLockCallSlot().load();
   return call ? call(fd, LOCK_EX | LOCK_NB) : ::flock(fd, LOCK_EX | LOCK_NB);
 }
 
@@ -180,7 +178,10 @@ bool Lock::OthersPresent() const {
 }
 
 namespace lock_detail {
-void SetFolderLockCallForTests(FolderLockCall call) { gFolderLockCall.store(call); }
+std::atomic<FolderLockCall>& FolderLockCallSlot() {
+  static std::atomic<FolderLockCall> call{nullptr};
+  return call;
+}
 }  // namespace lock_detail
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 // NFS mounts on both.)
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -72,10 +73,10 @@ class Lock {
 };
 
 namespace lock_detail {
-// For tests: the call that locks a folder (flock's signature), to stand for a file system that
-// refuses it (NFS answers EBADF or ENOLCK); null restores flock.
+// The call that locks a folder (flock's signature) when one is set; null: flock. Only tests set
+// it, to stand for a file system that refuses it (NFS answers EBADF or ENOLCK).
 using FolderLockCall = int (*)(int fd, int operation);
-void SetFolderLockCallForTests(FolderLockCall call);
+std::atomic<FolderLockCall>& FolderLockCallSlot();
 }  // namespace lock_detail
 
 }  // namespace platform

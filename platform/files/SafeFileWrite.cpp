@@ -23,7 +23,6 @@ namespace {
 constexpr std::size_t kMaxFileNameLength = 255;
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 
-std::atomic<bool> gNameEveryTemporary{false};
 
 // A file system that cannot make unnamed files answers one of these (older kernels EISDIR).
 bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
@@ -39,7 +38,10 @@ std::string ResolvedFolder(int folder) {
 
 }  // namespace
 
-void SafeFileWrite::NameEveryTemporaryForTests(bool named) { gNameEveryTemporary = named; }
+std::atomic<bool>& SafeFileWrite::NameEveryTemporary() {
+  static std::atomic<bool> named{false};
+  return named;
+}
 
 SafeFileWrite::SafeFileWrite(std::string target, Existing existing) : target_(std::move(target)), existing_(existing) {
   const std::size_t slash = target_.find_last_of('/');
@@ -147,7 +149,7 @@ bool SafeFileWrite::MakeNamed() {
 bool SafeFileWrite::MakeTemporary() {
   // An unnamed file takes its name through its /proc link: without /proc it gets a name now.
   static const bool procUsable = ::access("/proc/self/fd", X_OK) == 0;
-  if (procUsable && !gNameEveryTemporary) {
+  if (procUsable && !NameEveryTemporary()) {
     fd_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
       name_ = files_detail::DescriptorPath(fd_);

@@ -22,6 +22,7 @@
 //   pattern alone decides what is ours.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -116,8 +117,9 @@ class SafeFileWrite {
   // file's owner, group, extended attributes and mode are not handed on.
   void KeepReplacedAccess(bool keep) { keepAccess_ = keep; }
 
-  // Test hook: as on a file system without O_TMPFILE, every temporary is named and recorded.
-  static void NameEveryTemporaryForTests(bool named);
+  // When set, every temporary is named and recorded, as on a file system without O_TMPFILE.
+  // Only tests set it.
+  static std::atomic<bool>& NameEveryTemporary();
 
  private:
   bool OpenFolder();

@@ -402,11 +402,6 @@ Outcome SettleBatch(const Batch& batch, std::set<std::string>& outstanding, int&
 
 }  // namespace
 
-std::string WriterJournalFolder() {
-  const std::string home = UserStateHome();
-  return home.empty() ? std::string() : home + "/vistrel/writers";
-}
-
 bool RecordWriterTemporary(const std::string& path) { return Journal::Instance().Record(path); }
 
 bool RecordWriterExchanges(const std::string& label, const std::vector<WriterExchange>& batch) {

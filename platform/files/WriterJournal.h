@@ -33,9 +33,6 @@
 
 namespace platform {
 
-// The folder that holds the journals of the current user.
-std::string WriterJournalFolder();
-
 // Records a path (absolute, no "." or ".." parts) before its file is made; false when no journal
 // can be had (no usable state folder): the writer then makes no file under that name.
 bool RecordWriterTemporary(const std::string& path);

@@ -1,4 +1,5 @@
-// Internal: the switches behind MemoryFaults.h, read by the memory stand-in.
+// Internal: the switches the memory stand-in reads (set by the tests, tests/MemoryFaults.h) and
+// its counts.
 #pragma once
 
 #include <atomic>

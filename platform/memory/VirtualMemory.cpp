@@ -305,18 +305,4 @@ std::size_t QueryRegionSize(const void* address) {
   return it->first + it->second.size - a;
 }
 
-void TrimPages() {
-  std::vector<std::pair<uintptr_t, Reservation>> spares;
-  std::vector<Retired> retired;
-  {
-    std::lock_guard<std::mutex> guard(g_lock);
-    spares.swap(Spares());
-    retired.swap(RetiredList());
-    g_retiredBytes = 0;
-    for (auto& [base, r] : Reservations()) GiveBackParked(base, r);
-  }
-  for (auto& [base, r] : spares) retired.push_back({base, r.size});
-  UnmapRetired(retired);
-}
-
 }  // namespace platform

@@ -54,8 +54,5 @@ void* AllocatePages(std::size_t size, bool topDown);
 // Lets a reallocation copy no more than the old region holds.
 std::size_t QueryRegionSize(const void* address);
 
-// Gives every parked page, every spare and every waiting released reservation back to the
-// system now.
-void TrimPages();
 
 }  // namespace platform

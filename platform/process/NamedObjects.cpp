@@ -23,14 +23,13 @@ namespace {
 
 // How long a joiner or leaver waits for the folder's guard: far longer than any join or leave
 // holds it (a process stopped while it holds it would otherwise stop every other one for good).
-std::atomic<uint32_t> gGuardWaitMs{60000};
 
 // The folder's guard, which every joiner and leaver of every process holds while it joins or
 // leaves; each holder has a lock of its own open file, so threads of one process exclude each
 // other as processes do. Earlier versions of our programs, which may run beside this one over the
 // same folder, take the guard with flock alone: it is flocked too.
 platform::Lock TakeGuard() {
-  return platform::Lock::File(Folder() + "/.guard", platform::Lock::Mode::Exclusive, gGuardWaitMs.load(),
+  return platform::Lock::File(Folder() + "/.guard", platform::Lock::Mode::Exclusive, GuardWaitMs().load(),
                               platform::Lock::EarlierVersions::Flock);
 }
 
@@ -75,7 +74,10 @@ void SweepStaleObjects() {
 
 }  // namespace
 
-void SetGuardWaitForTests(uint32_t waitMs) { gGuardWaitMs.store(waitMs); }
+std::atomic<uint32_t>& GuardWaitMs() {
+  static std::atomic<uint32_t> waitMs{60000};
+  return waitMs;
+}
 
 const std::string& Folder() {
   // Never destroyed: a named object held by a static object leaves while the program ends,

@@ -9,6 +9,7 @@
 // for at most a minute: a join that does not get it fails with err::Timeout.
 #pragma once
 
+#include <atomic>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -52,7 +53,7 @@ Joined Join(const std::string& path, const std::function<int()>& open,
 // Leaves the object: closes fd, and removes the file when no other process holds it.
 void Leave(int fd, const std::string& path);
 
-// For tests: how long a join or leave waits for the guard.
-void SetGuardWaitForTests(uint32_t waitMs);
+// How long a join or leave waits for the guard (60 s; tests shorten it).
+std::atomic<uint32_t>& GuardWaitMs();
 
 }  // namespace platform::named

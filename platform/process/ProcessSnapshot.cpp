@@ -89,12 +89,11 @@ bool ForEachProcessId(Visit visit) {
   return true;
 }
 
-std::atomic<int64_t> gBootTimeShift{0};
 
 uint64_t BootTimeSeconds() {
   std::ifstream in("/proc/stat");
   for (std::string line; std::getline(in, line);)
-    if (line.rfind("btime ", 0) == 0) return std::stoull(line.substr(6)) + static_cast<uint64_t>(gBootTimeShift.load());
+    if (line.rfind("btime ", 0) == 0) return std::stoull(line.substr(6)) + static_cast<uint64_t>(BootTimeShift().load());
   return 0;
 }
 
@@ -221,7 +220,10 @@ bool ParseStartSinceBoot(std::string_view text, StartSinceBoot& start) {
   return true;
 }
 
-void ShiftBootTimeForTests(int64_t seconds) { gBootTimeShift.store(seconds); }
+std::atomic<int64_t>& BootTimeShift() {
+  static std::atomic<int64_t> seconds{0};
+  return seconds;
+}
 
 bool MayStillRun(uint32_t pid, uint64_t created) {
   uint64_t now = 0;

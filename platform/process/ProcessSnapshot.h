@@ -2,6 +2,7 @@
 // (GetProcessTimes) and start since boot.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,9 +57,9 @@ std::string StartSinceBootText(const StartSinceBoot& start);
 // with `start` as it was, for anything else.
 bool ParseStartSinceBoot(std::string_view text, StartSinceBoot& start);
 
-// For tests: moves the kernel's boot time that ProcessCreationTime reads by this many seconds,
-// as a step of the wall clock does; 0 again reads it as it is.
-void ShiftBootTimeForTests(int64_t seconds);
+// Seconds by which the kernel's boot time that ProcessCreationTime reads is moved, as a step of
+// the wall clock moves it; 0 (always, but in tests) reads it as it is.
+std::atomic<int64_t>& BootTimeShift();
 
 // Whether the process that had this id and creation time (ProcessCreationTime's) may still run:
 // false only when it is known to have ended (no such process, or another one has the id now). A

@@ -85,8 +85,6 @@ uint32_t Thread::ExitCode() const { return state_->exitCode.load(); }
 
 int Thread::PollFd() const { return state_->done; }
 
-uint32_t CurrentThreadId() { return static_cast<uint32_t>(::gettid()); }
-
 uint32_t ProcessorsForThisProcess() {
   cpu_set_t set;
   CPU_ZERO(&set);

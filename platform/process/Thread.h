@@ -40,7 +40,6 @@ class Thread : public WaitObject {
   std::shared_ptr<State> state_;
 };
 
-uint32_t CurrentThreadId();
 
 // The processors this process may run on (its affinity mask), at least 1: a program held to two
 // cores (taskset, a container's CPU set) sizes its worker threads for two, not for every

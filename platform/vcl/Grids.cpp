@@ -96,11 +96,6 @@ void TStringGrid::SetDefaultRowHeight(int height) {
   ClampScroll();
 }
 
-void TStringGrid::SetGridLineWidth(int width) {
-  FGridLineWidth = std::max(width, 0);
-  ClampScroll();
-}
-
 void TStringGrid::SetScrollBars(TGridScrollStyle style) {
   FScrollBars = style;
   ClampScroll();

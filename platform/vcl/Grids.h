@@ -49,7 +49,6 @@ class TStringGrid : public TWinControl {
   int DefaultRowHeight() const { return FDefaultRowHeight; }
   void SetDefaultRowHeight(int height);
   int GridLineWidth() const { return FGridLineWidth; }
-  void SetGridLineWidth(int width);
   TGridOptions Options = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
   TGridScrollStyle ScrollBars() const { return FScrollBars; }
   void SetScrollBars(TGridScrollStyle style);

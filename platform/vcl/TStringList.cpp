@@ -41,15 +41,11 @@ System::AnsiString TStringList::Names(int index) const {
   return eq == std::string::npos ? System::AnsiString() : text.substr(0, eq);
 }
 
-System::AnsiString TStringList::ValueFromIndex(int index) const {
-  const auto& text = Entry(index).text;
-  const auto eq = text.find('=');
-  return eq == std::string::npos ? System::AnsiString() : text.substr(eq + 1);
-}
-
 System::AnsiString TStringList::Values(const System::AnsiString& name) const {
   const int i = IndexOfName(name);
-  return i < 0 ? System::AnsiString() : ValueFromIndex(i);
+  if (i < 0) return System::AnsiString();
+  const auto& text = Entry(i).text;
+  return text.substr(text.find('=') + 1);
 }
 
 void TStringList::SetValue(const System::AnsiString& name, const System::AnsiString& value) {

@@ -29,7 +29,6 @@ class TStringList {
   // Lines "name=value": the index of the first line of that name, or -1.
   int IndexOfName(const System::AnsiString& name) const;
   System::AnsiString Names(int index) const;
-  System::AnsiString ValueFromIndex(int index) const;
   // The value of the first line of that name, "" when there is none.
   System::AnsiString Values(const System::AnsiString& name) const;
   // Sets the value of the first line of that name (appends one; an empty value deletes it).

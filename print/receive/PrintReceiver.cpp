@@ -137,6 +137,9 @@ bool ReceivePrintFiles(iPRINT_WINDOW& window, iDICOM_PRINT_DIALOG_WRAPPER* dialo
         ok = texts.Load(bytes.data() + sizeof state, bytes.size() - sizeof state);
       }
       if (ok) {
+        // The block's own length gives where the picture starts: the size of the sets read
+        // again (Size) falls short of it when the block holds more than its sets, and the
+        // picture would then start inside the block.
         const uint64_t header = sizeof state + texts.LoadedSize();
         ok = header < bytes.size();
         picture = bytes.data() + header;

@@ -83,14 +83,39 @@ def line(level, tag, vr, length, value=""):
     return s + (" " + value if value else "")
 
 
-def fragments(level, b, out):
+def fragments(level, b, out, frames=0):
+    items = []
     at = 0
     while at + 8 <= len(b):
         tag_group, tag_elem, n = struct.unpack("<HHI", b[at:at + 8])
         if (tag_group, tag_elem) != (0xFFFE, 0xE000):
             break
-        out.append(line(level, 0xFFFEE000, "na", n, hexs(b[at + 8:at + 8 + n])))
+        items.append(b[at + 8:at + 8 + n])
         at += 8 + n
+    # The workstation's encapsulated readers fill an empty basic offset table when each of
+    # several frames is one fragment: the offsets of the fragment items from the first.
+    if frames > 1 and len(items) == frames + 1 and len(items[0]) == 0:
+        offsets, offset = [], 0
+        for fragment in items[1:]:
+            offsets.append(offset)
+            offset += 8 + len(fragment)
+        if offset - 8 - len(items[-1]) <= 0xFFFFFFFF:
+            items[0] = struct.pack("<%dI" % frames, *offsets)
+    for item in items:
+        out.append(line(level, 0xFFFEE000, "na", len(item), hexs(item)))
+
+
+# The transfer syntaxes whose pixel data the workstation reads through its encapsulated
+# factories (JPEG baseline and extended, lossless JPEG, RLE).
+ENCAPSULATED = ("1.2.840.10008.1.2.4.50", "1.2.840.10008.1.2.4.51", "1.2.840.10008.1.2.4.57",
+                "1.2.840.10008.1.2.4.70", "1.2.840.10008.1.2.5")
+
+
+def frame_count(ds):
+    try:
+        return int(str(ds.get("NumberOfFrames", 1)).strip())
+    except ValueError:
+        return 0
 
 
 def dump(ds, level, implicit, little, out):
@@ -100,7 +125,9 @@ def dump(ds, level, implicit, little, out):
             vr = implicit_vr(tag, elem.length) if implicit or elem.VR is None else elem.VR
             if elem.length == UNDEFINED and vr != "SQ":
                 out.append(line(level, tag, vr, elem.length))
-                fragments(level + 1, elem.value or b"", out)
+                syntax = str(getattr(getattr(ds, "file_meta", None), "TransferSyntaxUID", ""))
+                frames = frame_count(ds) if tag == 0x7FE00010 and level == 0 and syntax in ENCAPSULATED else 0
+                fragments(level + 1, elem.value or b"", out, frames)
                 continue
             if vr != "SQ":
                 out.append(line(level, tag, vr, elem.length, value_text(vr, elem.value or b"", little)))

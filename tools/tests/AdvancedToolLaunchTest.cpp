@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/tests/FakeClock.h"
 #include "platform/process/Event.h"
 #include "platform/process/NamedFileMapping.h"
 #include "tools/AdvancedToolLaunch.h"

@@ -37,9 +37,3 @@ void RebuildVoiPresets(VoiPresetList& presets, const std::string& modality, cons
   LoadVoiPresets(presets, modality, iniPath);
 }
 
-std::string ModalityOfRecord(const void* data, size_t size) {
-  if (!data || size == 0) return {};
-  const char* text = static_cast<const char*>(data);
-  const void* end = std::memchr(text, 0, size);
-  return std::string(text, end ? static_cast<size_t>(static_cast<const char*>(end) - text) : size);
-}

@@ -33,5 +33,3 @@ void LoadVoiPresets(VoiPresetList& presets, const std::string& modality);
 // The list a window offers for `modality`: "Full Range" (0, 0, 0), then LoadVoiPresets.
 void RebuildVoiPresets(VoiPresetList& presets, const std::string& modality, const std::string& iniPath);
 
-// The modality text of the engine's record: its bytes up to the first NUL, never past `size`.
-std::string ModalityOfRecord(const void* data, size_t size);

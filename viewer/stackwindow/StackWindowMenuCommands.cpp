@@ -336,7 +336,7 @@ void TFrameStackWindow::OnMenuToolMode(TObject* item) {
       {"imMagnifierMode", {tbMagnifier, &TFrameStackWindow::tbMagnifierClick}},
   };
   if (name == "imInverse") {
-    ApplyInverse(i->Checked());
+    ApplyInverseOfItem(item);
   } else if (name == "imPaletteMode") {
     tbPaletteColor->SetDown(i->Checked());
     tbPaletteColorClick(tbPaletteColor);

@@ -16,6 +16,8 @@
 #include <thread>
 
 #include "app/main/MainWindowParts.h"
+#include "gui/widgets/DragDrop.h"
+#include "print/composer/ComposerRun.h"
 #include "app/mainwindow/TFormApplication.h"
 #include "derived/mpr/TFormSecondaryMPRSeries.h"
 #include "gui/startup/TResourceInitialization.h"
@@ -23,7 +25,7 @@
 #include "fileset/testing/TestImages.h"
 #include "platform/com/Library.h"
 #include "platform/vcl/Forms.h"
-#include "platform/vcl/Screenshot.h"
+#include "platform/vcl/tests/Screenshot.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/tests/Pump.h"
 
@@ -118,6 +120,7 @@ class MainWindowDisplay : public ::testing::Test {
     ASSERT_TRUE(WaitForEngines());
   }
   void TearDown() override {
+    vistrel::print::SetShowComposerCommand(nullptr);  // the command runs on the window
     form_.reset();
     parts_.reset();
   }
@@ -186,6 +189,41 @@ TEST_F(MainWindowDisplay, ChoosingTheFirstStudyShowsItsStackAndKeepsTheButtonsIn
   EXPECT_TRUE(form_->tbNextStack->Enabled());
   EXPECT_TRUE(form_->tbLastStack->Enabled());
   EXPECT_TRUE(questions_.empty());
+}
+
+// The study boxes reach the main window through the browser host: its minimise-to-icons state,
+// the session mode, and the dynamic-hint store for their titles.
+TEST_F(MainWindowDisplay, StudyBoxesReachTheMainWindowThroughTheBrowserHost) {
+  ASSERT_TRUE(parts_->BrowserHost.IsMinimizeToIconsDown);
+  form_->tbMinimizeToIcons->SetDown(true);
+  EXPECT_TRUE(parts_->BrowserHost.IsMinimizeToIconsDown());
+  form_->tbMinimizeToIcons->SetDown(false);
+  EXPECT_FALSE(parts_->BrowserHost.IsMinimizeToIconsDown());
+
+  EXPECT_EQ(parts_->BrowserHost.SessionMode, form_->SessionNumber() != -1);
+  ASSERT_TRUE(parts_->BrowserHost.SetDynamicHint);
+  parts_->BrowserHost.SetDynamicHint("study title", L"A study");
+  EXPECT_STREQ(form_->FDynamicHints->GetHint("study title"), L"A study");
+}
+
+// The composer's first show after a job was handed over runs the main window's Show Composer
+// command: with no composer open it says so, once.
+TEST_F(MainWindowDisplay, TheComposersFirstShowRunsTheMainWindowsShowComposerCommand) {
+  questions_.clear();
+  vistrel::print::ShowComposerOnce();
+  vistrel::print::ShowComposerOnce();
+  EXPECT_EQ(questions_, std::vector<std::wstring>{form_->Texts.msgNoOpenComposerInstances});
+}
+
+// A stack window placed from its tile shows the tile's icon while it is dragged.
+TEST_F(MainWindowDisplay, AStackWindowTakesItsTilesIconAsItsDragPicture) {
+  TFrameStackWindow* frame = Frame(0);
+  ASSERT_NE(frame, nullptr);
+  app::TfrmDragDrop* drag = nullptr;
+  for (int i = 0; i < frame->ComponentCount() && drag == nullptr; ++i)
+    drag = dynamic_cast<app::TfrmDragDrop*>(frame->Components(i));
+  ASSERT_NE(drag, nullptr);
+  EXPECT_FALSE(drag->imgIcon->Picture()->Empty());
 }
 
 TEST_F(MainWindowDisplay, FillMatrixForEachMatrixSize) {

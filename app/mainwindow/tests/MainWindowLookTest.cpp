@@ -145,6 +145,10 @@ TEST_F(MainWindowLook, NavigatorStyleComesFromTheMainWindowsLook) {
   EXPECT_EQ(style.GuiStrings, platform::WideToUtf8(record.pages[L"GUI_STRINGS"]));
   EXPECT_EQ(style.GuiImages, platform::WideToUtf8(record.pages[L"GUI_IMAGES"]));
   EXPECT_EQ(static_cast<bool>(style.LoadImage), module_ != nullptr);
+  // The grids' decoded columns go through the main window's decoding of DICOM texts.
+  ASSERT_TRUE(style.DecodeText);
+  EXPECT_EQ(style.DecodeText("ISO_IR 100", "M\xFCller", 6), L"M\u00FCller");
+  EXPECT_EQ(style.DecodeText("", "Smith", 5), L"Smith");
   if (style.LoadImage) {
     TBitmap missing;
     EXPECT_FALSE(style.LoadImage("NO_SUCH_PICTURE", missing));

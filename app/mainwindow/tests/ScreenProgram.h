@@ -12,7 +12,7 @@
 #include "gui/startup/ColorsAndFonts.h"
 #include "gui/support/PropertiesPage.h"
 #include "platform/resources/ResourceModule.h"
-#include "platform/vcl/Screenshot.h"
+#include "platform/vcl/tests/Screenshot.h"
 #include "platform/windows/Application.h"
 
 namespace app::test {

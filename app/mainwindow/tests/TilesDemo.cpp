@@ -19,7 +19,7 @@
 #include "browser/tiles/tests/TileFakes.h"
 #include "imaging/TgbDicomIcon.h"
 #include "platform/core/Clock.h"
-#include "platform/vcl/Screenshot.h"
+#include "platform/vcl/tests/Screenshot.h"
 #include "platform/windows/Application.h"
 
 using namespace ORN_browser;

@@ -13,7 +13,7 @@
 #include "base/files/TanFilesObject.h"
 #include "base/files/TiaFileManager.h"
 #include "base/memory/TanMSMemoryHeapAllocator.h"
-#include "platform/memory/MemoryFaults.h"
+#include "platform/memory/tests/MemoryFaults.h"
 #include "platform/core/LastError.h"
 #include "platform/core/SystemMessage.h"
 #include "platform/files/tests/TempFolder.h"

@@ -7,7 +7,7 @@
 #include "base/memory/TanIMalloc.h"
 #include "base/memory/TanMSVirtualMemoryAlloc.h"
 #include "base/memory/TanORNStdException.h"
-#include "platform/memory/MemoryFaults.h"
+#include "platform/memory/tests/MemoryFaults.h"
 #include "platform/memory/VirtualMemory.h"
 
 namespace {

@@ -16,7 +16,8 @@
 #include "base/memory/PoolAllocated.h"
 #include "base/memory/TanORNMemoryHeapAllocator.h"
 #include "platform/core/Clock.h"
-#include "platform/memory/MemoryFaults.h"
+#include "platform/core/tests/FakeClock.h"
+#include "platform/memory/tests/MemoryFaults.h"
 #include "platform/memory/VirtualMemory.h"
 
 namespace {

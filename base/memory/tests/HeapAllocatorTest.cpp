@@ -9,7 +9,8 @@
 #include "base/memory/TanMSMemoryHeapAllocator.h"
 #include "base/memory/TanSTLMSHeapAllocator.h"
 #include "platform/core/Clock.h"
-#include "platform/memory/MemoryFaults.h"
+#include "platform/core/tests/FakeClock.h"
+#include "platform/memory/tests/MemoryFaults.h"
 
 namespace {
 

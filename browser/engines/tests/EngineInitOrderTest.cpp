@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "browser/engines/tests/ResetEngineInitSlots.h"
 #include "browser/engines/TanEngineInitSlots.h"
 #include "browser/engines/TsgEngineInitOrder.h"
 #include "protocol/EngineMessages.h"
@@ -72,8 +73,8 @@ bool SlotsHold(intptr_t v) {
 
 class EngineInitOrder : public ::testing::Test {
  protected:
-  void SetUp() override { TanEngineInitSlots::Reset(); }
-  void TearDown() override { TanEngineInitSlots::Reset(); }
+  void SetUp() override { ResetEngineInitSlots(); }
+  void TearDown() override { ResetEngineInitSlots(); }
 };
 
 }  // namespace
@@ -161,7 +162,7 @@ TEST_F(EngineInitOrder, RoleDecidesWhoGoesOn) {
   for (const Case& c : {Case{"selected takes the slots", true, false, true},
                         Case{"shown waits", false, true, false},
                         Case{"hidden waits", false, false, false}}) {
-    TanEngineInitSlots::Reset();
+    ResetEngineInitSlots();
     FakeTile holder, claimant;
     holder.Report(1, 10);  // a hidden tile on empty slots claims them
     ASSERT_TRUE(SlotsHold(holder.Id())) << c.name;

@@ -9,7 +9,7 @@
 #include "browser/navigator/TFormDICOMDIRNavigator.h"
 #include "browser/navigator/tests/NavigatorFixture.h"
 #include "platform/core/Clock.h"
-#include "platform/vcl/Screenshot.h"
+#include "platform/vcl/tests/Screenshot.h"
 #include "platform/windows/Application.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/tests/Pump.h"

@@ -15,7 +15,7 @@
 #include "browser/tiles/tests/TileFakes.h"
 #endif
 #include "platform/core/Clock.h"
-#include "platform/vcl/Screenshot.h"
+#include "platform/vcl/tests/Screenshot.h"
 #include "platform/windows/Application.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/tests/Pump.h"

@@ -80,8 +80,13 @@ TEST_F(StudyBoxRealTilesTest, BuildsReversesAndInsertsWithRealTiles) {
   EXPECT_EQ(Real().Tile(2)->lblDescription->Caption(), L"");
 }
 
+// The real tiles let the box renumber a tile's series and remove a tile from the middle.
+static_assert(requires(TFrameStackInfo* tile, TFrameStackInfoSet* set) {
+  tile->SetSeriesIndex(0);
+  set->RemoveStack(0);
+});
+
 TEST_F(StudyBoxRealTilesTest, KeyImageTileLeavesFromTheMiddle) {
-  ASSERT_TRUE(TileSetTakesSeriesIndexAndMiddleRemoval());
   box_->Expand();
   bool exists = false;
   box_->OnKeyImageAdded = [&](const void*, uint32_t, iTILE_STACK_WINDOW*, iSTACK_TILE*, bool& created, int& stack) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include "browser/supervisor/ReleaseOldestHiddenStack.h"
 #include "browser/supervisor/TanMemoryResourceSupervisor.h"
 #include "platform/core/SystemStatus.h"
+#include "platform/core/tests/FakeSystemStatus.h"
 #include "platform/vcl/DibSection.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/tests/Pump.h"
@@ -167,7 +170,9 @@ TEST_F(MemorySupervisor, ClosesOnePerPassOldestFirstThenSleepsWhenNothingIsLeft)
   std::vector<std::string> closedOrder;
   // A delay of a minute, which the test never sits out however slowly it runs.
   TanMemoryResourceSupervisor supervisor(true, 10, 60000);
+  std::atomic<int> calls{0};
   supervisor.OnOverload = [&](int, int) {
+    ++calls;
     const int o = older.closed, n = newer.closed;
     const bool closed = ReleaseOldestHiddenStack(boxes, LocalTimeStamp());
     if (older.closed > o) closedOrder.push_back("older");
@@ -179,22 +184,26 @@ TEST_F(MemorySupervisor, ClosesOnePerPassOldestFirstThenSleepsWhenNothingIsLeft)
   EXPECT_EQ(closedOrder, (std::vector<std::string>{"older", "newer"}));
   // After the two closing calls the next finds nothing and the one after waits the delay.
   Pump(100);
-  EXPECT_LE(supervisor.CallCount(), 3);
+  EXPECT_LE(calls.load(), 3);
   supervisor.Stop();
 }
 
 TEST_F(MemorySupervisor, LimitZeroWithNothingToCloseDoesNotSpin) {
   FixFigures(5, 0);
   TanMemoryResourceSupervisor supervisor(true, 0, 0);
-  supervisor.OnOverload = [](int, int) { return false; };
+  std::atomic<int> calls{0};
+  supervisor.OnOverload = [&calls](int, int) {
+    ++calls;
+    return false;
+  };
   const auto start = std::chrono::steady_clock::now();
   supervisor.Resume();
-  EXPECT_TRUE(platform::testing::PumpUntil([&] { return supervisor.CallCount() > 0; }));
+  EXPECT_TRUE(platform::testing::PumpUntil([&] { return calls.load() > 0; }));
   Pump(200);
   supervisor.Stop();
   // At least the idle sleep between calls: the time taken allows so many calls, never thousands.
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  EXPECT_LE(supervisor.CallCount(), took.count() / TanMemoryResourceSupervisor::kMinIdleSleepMs + 2);
+  EXPECT_LE(calls.load(), took.count() / TanMemoryResourceSupervisor::kMinIdleSleepMs + 2);
 }
 
 TEST_F(MemorySupervisor, StopWaitsForTheThreadAndDropsAPendingCall) {

@@ -8,12 +8,14 @@
 #include <map>
 #include <memory>
 
+#include "browser/engines/tests/ResetEngineInitSlots.h"
 #include "browser/engines/TanEngineInitSlots.h"
 #include "browser/tiles/StackIcon.h"
 #include "browser/tiles/TFrameStackInfo.h"
 #include "browser/tiles/tests/TileFakes.h"
 #include "platform/com/Library.h"
 #include "platform/core/Clock.h"
+#include "platform/core/tests/FakeClock.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/tests/TempFolder.h"
 #include "platform/vcl/Forms.h"
@@ -50,7 +52,7 @@ TStackDescription Description(int study, int series, int stack, const std::wstri
 class StackTile : public ::testing::Test {
  protected:
   void SetUp() override {
-    TanEngineInitSlots::Reset();
+    ResetEngineInitSlots();
     host = std::make_unique<FakeHost>(4);
     MakeTile();
   }
@@ -73,7 +75,7 @@ class StackTile : public ::testing::Test {
     SetMessageBoxAnswers({});
     EXPECT_EQ(RunningEngines(), 0);
     EXPECT_EQ(FakeStackWindow::alive, 0);
-    TanEngineInitSlots::Reset();
+    ResetEngineInitSlots();
   }
   FakeStackWindow* Window() { return static_cast<FakeStackWindow*>(tile->StackWindow()); }
   uint32_t EnginePid() { return tile->Engine().ChildProcessId(); }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "browser/engines/tests/ResetEngineInitSlots.h"
 #include "browser/engines/TanEngineInitSlots.h"
 #include "browser/supervisor/ReleaseOldestHiddenStack.h"
 #include "browser/tiles/TFrameStackInfoSet.h"
@@ -48,7 +49,7 @@ struct OrderEvent {
 class TileEngine : public ::testing::Test {
  protected:
   void SetUp() override {
-    TanEngineInitSlots::Reset();
+    ResetEngineInitSlots();
     host = std::make_unique<FakeHost>(4);
     set = std::make_unique<TFrameStackInfoSet>(nullptr, 0);
     set->SetBounds(0, 0, 420, 500);

@@ -14,6 +14,13 @@ using namespace tile_tests;
 
 namespace {
 
+// How many tiles the set has made so far.
+int MadeCount(const TFrameStackInfoSet& set) {
+  int made = 0;
+  for (int i = 0; i < set.Count(); ++i) made += set.IsMade(i) ? 1 : 0;
+  return made;
+}
+
 TStackDescription Stack(int stack, const std::wstring& protocol = L"P") {
   TStackDescription d;
   d.Study = 0, d.Series = 0, d.Stack = stack;
@@ -162,7 +169,7 @@ TEST_F(TileSet, ForwardersPassCallsOnAndAnswerNoWithoutAClosure) {
 // as for new tiles, and a tile made late has what was done to every tile and its place.
 TEST_F(TileSet, TilesAreMadeWhenFirstAskedForAndTakeWhatEveryTileWasGiven) {
   TFrameStackInfoSet set(nullptr, 50);
-  EXPECT_EQ(set.MadeCount(), 1);  // the first, for the base width
+  EXPECT_EQ(MadeCount(set), 1);  // the first, for the base width
   EXPECT_TRUE(set.IsMade(0));
   EXPECT_FALSE(set.IsMade(10));
   EXPECT_FALSE(set.IsMade(50));
@@ -177,10 +184,10 @@ TEST_F(TileSet, TilesAreMadeWhenFirstAskedForAndTakeWhatEveryTileWasGiven) {
   EXPECT_EQ(set.GetKeyImageStackIndex(), -1);
   EXPECT_THROW(set.GetKeyImageStack(), std::out_of_range);
   EXPECT_THROW(set.FindStackInfo(0, 0, 3), std::out_of_range);
-  EXPECT_EQ(set.MadeCount(), 1);
+  EXPECT_EQ(MadeCount(set), 1);
 
   TFrameStackInfo* late = set.Tile(10);
-  EXPECT_EQ(set.MadeCount(), 2);
+  EXPECT_EQ(MadeCount(set), 2);
   EXPECT_TRUE(set.IsMade(10));
   EXPECT_EQ(set.Tile(10), late);
   EXPECT_TRUE(late->IsLossyWanted());
@@ -201,7 +208,7 @@ TEST_F(TileSet, TilesAreMadeWhenFirstAskedForAndTakeWhatEveryTileWasGiven) {
   set.AlignControls();
   EXPECT_EQ(late->Top(), 39 * 142);
   EXPECT_FALSE(set.Tile(40)->IsLossyWanted());
-  EXPECT_EQ(set.MadeCount(), 3);
+  EXPECT_EQ(MadeCount(set), 3);
 }
 
 // The tiles a set makes together share one reading of the hanging-protocol settings and of the

@@ -76,8 +76,8 @@ TEST(KeyImageFolderNames, AreReadBackAndOnlyTheOwnProcessIsLive) {
 // Sets the kernel's boot time as a step of the wall clock does, for as long as it lives.
 class ClockStep {
  public:
-  explicit ClockStep(int64_t seconds) { platform::ShiftBootTimeForTests(seconds); }
-  ~ClockStep() { platform::ShiftBootTimeForTests(0); }
+  explicit ClockStep(int64_t seconds) { platform::BootTimeShift() = seconds; }
+  ~ClockStep() { platform::BootTimeShift() = 0; }
 };
 
 // The key of a folder's records in the user's state folder: its parent resolved, its own name.

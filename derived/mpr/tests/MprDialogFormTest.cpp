@@ -12,7 +12,7 @@
 #include "derived/mpr/TanSecondaryMPRSeriesGUI.h"
 #include "gui/startup/tests/PagesRecord.h"
 #include "platform/process/Process.h"
-#include "platform/vcl/Screenshot.h"
+#include "platform/vcl/tests/Screenshot.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/windows/Application.h"
 

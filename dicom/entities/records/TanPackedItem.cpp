@@ -133,11 +133,6 @@ iDDE* TanPackedItem::MakeItemElement(const unsigned char* bytes, uint32_t length
   return element;
 }
 
-std::unique_ptr<TanPackedItem> TanPackedItem::FromEncoded(const unsigned char* bytes, uint32_t length) {
-  iDDE* element = MakeItemElement(bytes, length);
-  return element == nullptr ? nullptr : std::unique_ptr<TanPackedItem>(new TanPackedItem(element));
-}
-
 bool TanPackedItem::IsRawItem(iDDE& element) {
   // Only the raw item element these functions make: an item read as elements, or one of
   // another VR, is not.

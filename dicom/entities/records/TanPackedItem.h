@@ -27,17 +27,15 @@ class TanPackedItem {
   // sequence, item or pixel data, an undefined length, an invalid element, an element not in
   // explicit VR little endian, tags out of ascending order or an odd total length.
   static std::unique_ptr<TanPackedItem> Pack(const TanDDESet<iDDE>& set);
-  // The encoded elements of an item as a file holds them (explicit VR little endian), kept as
-  // they are; null unless each is of a kind the explicit reader gives back unchanged: a text,
-  // number or byte VR other than SQ and UN, a defined even length (a whole number of values),
-  // zeros in a long header's reserved bytes, no item or pixel-data tag, tags ascending, and
-  // the whole below the size that would need a mapping. Anything else is left to that reader.
-  static std::unique_ptr<TanPackedItem> FromEncoded(const unsigned char* bytes, uint32_t length);
-  // The packed form over an element FromEncoded or Pack made (ownership passes on success);
+  // The packed form over an element MakeItemElement or Pack made (ownership passes on success);
   // null, with the element left to the caller, for any other element.
   static std::unique_ptr<TanPackedItem> Adopt(iDDE* element);
-  // The item element of encoded bytes (FromEncoded's), for a sequence to hold until a record
-  // adopts it; null when the bytes are not of that kind.
+  // The item element of the encoded elements of an item as a file holds them (explicit VR
+  // little endian), kept as they are, for a sequence to hold until a record adopts it; null
+  // unless each is of a kind the explicit reader gives back unchanged: a text, number or byte
+  // VR other than SQ and UN, a defined even length (a whole number of values), zeros in a long
+  // header's reserved bytes, no item or pixel-data tag, tags ascending, and the whole below the
+  // size that would need a mapping. Anything else is left to that reader.
   static iDDE* MakeItemElement(const unsigned char* bytes, uint32_t length);
   // Whether the element is an item element of MakeItemElement's (or Pack's) over plain bytes.
   static bool IsRawItem(iDDE& element);
@@ -63,7 +61,7 @@ class TanPackedItem {
 
  private:
   explicit TanPackedItem(iDDE* element) : FElement(element) {}
-  // Whether the bytes are elements FromEncoded keeps.
+  // Whether the bytes are elements MakeItemElement keeps.
   static bool IsPlainEncoding(const unsigned char* bytes, uint32_t length);
   // The next element at p (within [p, end)); false past the end or at a header that does not
   // fit.

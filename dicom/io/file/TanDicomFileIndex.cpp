@@ -222,7 +222,7 @@ bool TanDicomFileObject::IndexStreamedFragments(uint64_t valueOffset, uint32_t f
   if (frames == 1 && fragments <= 0xFFFF) counts.assign(1, fragments);
   else if (fragments == frames) counts.assign(frames, 1);
   else return false;
-  return WriteFragmentIndex(counts, FTail.fragments, valueOffset, 8 + uint64_t{FTail.tableLength});
+  return WriteFragmentIndex(counts, FTail.fragments, valueOffset, 8 + uint64_t{FTail.WrittenTableLength()});
 }
 
 bool TanDicomFileObject::WriteFragmentIndex(const std::vector<uint32_t>& counts, const std::vector<uint32_t>& lengths,

@@ -151,6 +151,13 @@ class TanDicomFileObject : public nalloc::HeapAllocated<TanDicomFileObject> {
     // Encapsulated pixel data: the offset table item's value length and the fragments' lengths.
     uint32_t tableLength = 0;
     std::vector<uint32_t> fragments;
+    // The offset table a whole read fills for an empty one when each frame is one fragment;
+    // written in place of the source's empty table, so that both rewrites write the same bytes.
+    std::vector<uint32_t> filledTable;
+    uint32_t WrittenTableLength() const {
+      return filledTable.empty() ? tableLength : static_cast<uint32_t>(4 * filledTable.size());
+    }
+    uint64_t WrittenLength() const { return length + 4 * uint64_t{filledTable.size()}; }
   };
   SourceTail FTail;
   uint64_t FPassedOverPixelLength = 0;  // the native pixel value LoadWithoutPixelValue stepped over

@@ -26,6 +26,23 @@ uint16_t Get16(const unsigned char* p, bool bigEndian) {
   return static_cast<uint16_t>(bigEndian ? p[0] << 8 | p[1] : p[1] << 8 | p[0]);
 }
 
+void Put32(unsigned char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// The table the reader fills for an empty one when each frame is one fragment: the start of
+// each fragment item, counted from the first; none when an offset would not fit 32 bits.
+std::vector<uint32_t> FilledOffsetTable(const std::vector<uint32_t>& fragments) {
+  std::vector<uint32_t> table;
+  uint64_t offset = 0;
+  for (uint32_t length : fragments) {
+    if (offset > 0xFFFFFFFFu) return {};
+    table.push_back(static_cast<uint32_t>(offset));
+    offset += 8 + uint64_t{length};
+  }
+  return table;
+}
+
 bool IsZero(const unsigned char* p, std::size_t n) {
   return n == 0 || (p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0);
 }
@@ -136,6 +153,7 @@ std::string TanDicomFileObject::LoadForRewrite(const std::string& fileName, bool
           tail.offset = first;
           tail.length = last - first;
           tail.valueLength = 0xFFFFFFFFu;
+          if (frames > 1 && tail.tableLength == 0) tail.filledTable = FilledOffsetTable(tail.fragments);
           FTail = std::move(tail);
           FFileName = fileName;
           return "";
@@ -168,8 +186,21 @@ bool TanDicomFileObject::CopyTail(std::ostream& out, bool holes) const {
     in.seekg(static_cast<std::streamoff>(FTail.offset + FTail.headerSize));
   }
   out.write(reinterpret_cast<const char*>(window.data()), FTail.headerSize);
+  uint64_t done = FTail.headerSize;
+  if (!FTail.filledTable.empty()) {
+    // The filled table item replaces the source's empty one (8 bytes of header alone).
+    unsigned char item[8] = {0xFE, 0xFF, 0x00, 0xE0};
+    Put32(item + 4, FTail.WrittenTableLength());
+    out.write(reinterpret_cast<const char*>(item), sizeof item);
+    for (uint32_t entry : FTail.filledTable) {
+      Put32(item, entry);
+      out.write(reinterpret_cast<const char*>(item), 4);
+    }
+    in.seekg(8, std::ios::cur);
+    done += 8;
+  }
   bool skipped = false;
-  for (uint64_t done = FTail.headerSize; done < FTail.length && out.good();) {
+  for (; done < FTail.length && out.good();) {
     const auto step = static_cast<std::size_t>(std::min<uint64_t>(FTail.length - done, kTailWindow));
     in.read(reinterpret_cast<char*>(window.data()), static_cast<std::streamsize>(step));
     if (static_cast<std::size_t>(in.gcount()) != step) return false;

@@ -296,7 +296,7 @@ bool TanDicomFileObject::WriteMapped(const std::string& fileName) {
     return false;
   }
   if (!CheckWritable(true)) return false;
-  const uint64_t size = TanPreamble::kSize + EncodedSize(FMetaGroup) + EncodedSize(FDataSet) + FTail.length;
+  const uint64_t size = TanPreamble::kSize + EncodedSize(FMetaGroup) + EncodedSize(FDataSet) + FTail.WrittenLength();
   // The blocks are reserved before the mapping is written: a page of a mapping that the disk
   // has no room for would end the process with SIGBUS. A file system that cannot reserve
   // gets the bytes through the handle instead, where a full disk is an error code.

@@ -117,7 +117,13 @@ bool TanFrameSplitter::SplitJoined(uint32_t frames, int32_t kind) {
     for (size_t i = 0; !starts.empty() && i < ends.size() && starts.size() < frames && ends[i] < FAll.size(); ++i)
       starts.push_back(ends[i]);
   } else {
-    starts = FindJpegFrameStarts(FAll.data(), FAll.size(), frames);
+    // The JPEG checker's scan steps two bytes at a time; when it misses a frame (a stream
+    // starting at an odd offset, after one of odd length) every byte is tried.
+    std::deque<uint32_t> found;
+    if (TgbORNJpegChecker::CollectFrameOffsets(FAll.data(), FAll.size(), frames, found) && found.size() == frames)
+      starts.assign(found.begin(), found.end());
+    else
+      starts = FindJpegFrameStarts(FAll.data(), FAll.size(), frames);
   }
   // The frames found are kept, so that a viewer may still show them; the first one that
   // cannot be found is named.

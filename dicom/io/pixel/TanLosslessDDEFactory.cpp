@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/element/ElementClasses.h"
@@ -50,9 +52,24 @@ iDDE* TanLosslessDDEFactory::MakePixelData(uint16_t, uint32_t count, ...) {
   return MakeEncapsulated(fragments);
 }
 
-// The fragments are kept as read; the frames are found when they are used
-// (TanFrameSplitter), not rebuilt here from the first fragment, which would drop every other
-// fragment of an image whose offset table does not match its frame count.
+// Fragments that do not check against the frame count are kept as read; their frames are found
+// when they are used (TanFrameSplitter), not rebuilt here from the first fragment, which would
+// drop every other fragment of the image. A Number of Frames that is not a number leaves them
+// as read as well, rather than refusing an image whose pixel data is whole.
+iDDE* TanLosslessDDEFactory::CheckFrames(iDDE* element) {
+  TanEPDValue* value = element != nullptr ? element->ValueAs<TanEPDValue>() : nullptr;
+  if (value == nullptr) return element;
+  int32_t none = -1, frames = 1;
+  std::string photometric;
+  try {
+    GetPixelAttributes(none, none, none, none, none, photometric, none, frames);
+  } catch (const std::invalid_argument&) {
+    return element;
+  }
+  if (frames > 1) value->CheckFrameCount(static_cast<uint32_t>(frames));
+  return element;
+}
+
 iDDE* TanLosslessDDEFactory::MakePixelDataFromHeader(const void* bytes) {
   const auto* p = static_cast<const unsigned char*>(bytes);
   if (Remaining(p) < 12) return nullptr;
@@ -60,7 +77,7 @@ iDDE* TanLosslessDDEFactory::MakePixelDataFromHeader(const void* bytes) {
   if (FPixelDataInItem && length != kUndefinedLength) return TanExplicitLEFactory::MakePixelDataFromHeader(bytes);
   const uint16_t code = TanLEV<uint16_t>::Decode(p + 4);
   if (code != vr::OB && code != vr::OW) return nullptr;
-  return EncapsulatedFromRecord(p);
+  return CheckFrames(EncapsulatedFromRecord(p));
 }
 
 iDDE* TanLosslessDDEFactory::ReadPixelData(std::istream& in) {
@@ -79,7 +96,7 @@ iDDE* TanLosslessDDEFactory::ReadPixelData(std::istream& in) {
     if (code != vr::OB && code != vr::OW) return nullptr;
     // A stream that ends (or holds no readable item) right after the element's header gives
     // the element without items.
-    return EncapsulatedFromStream(in, true);
+    return CheckFrames(EncapsulatedFromStream(in, true));
   } catch (...) {
     return nullptr;
   }

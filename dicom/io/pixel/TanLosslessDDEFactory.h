@@ -31,6 +31,9 @@ class TanLosslessDDEFactory : public TanExplicitLEFactory {
   iDDE* MakeEncapsulated(const std::vector<std::pair<uint32_t, const uint8_t*>>& fragments);
 
  protected:
+  // The frame check after reading: an empty offset table is filled when the image's frames are
+  // one per fragment (Number of Frames of the set being read); the element is given back.
+  iDDE* CheckFrames(iDDE* element);
   enum class Codec { None, GreyJpeg, RgbJpeg, GreyRle, RgbRle };
   // The transfer-syntax kind whose fragments this factory holds.
   virtual int32_t OwnKind() const { return 4; }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -333,6 +334,55 @@ TEST_F(EncapsulatedReading, StreamEndingAfterTheHeaderGivesAnElementWithoutItems
     e = Read(f, empty, stream);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->GetEncapsulatedPixelData()->Count(), 1u);
+  }
+}
+
+// After reading, an empty offset table is filled when the image has one fragment per frame
+// (the offsets of the fragment items from the first); fragments that do not match Number of
+// Frames, and a table already there, are kept as read. Memory and stream agree.
+TEST_F(EncapsulatedReading, EmptyOffsetTableIsFilledWhenEachFrameIsOneFragment) {
+  struct Case {
+    const char* name;
+    const char* frames;  // Number of Frames of the set read; null when absent
+    std::vector<uint32_t> table;
+    std::vector<uint32_t> fragments;
+    std::vector<uint32_t> tableAfter;
+  };
+  const Case cases[] = {
+      {"one fragment per frame", "3", {}, {100, 200, 300}, {0, 108, 316}},
+      {"fewer frames than fragments", "2", {}, {100, 200, 300}, {}},
+      {"more frames than fragments", "4", {}, {100, 200, 300}, {}},
+      {"one frame", "1", {}, {100, 200}, {}},
+      {"no Number of Frames", nullptr, {}, {100, 200}, {}},
+      {"not a number", "x", {}, {100, 200}, {}},
+      {"table kept", "3", {0, 108}, {100, 200, 300}, {0, 108}},
+  };
+  for (const Case& c : cases) {
+    testing::Bytes b;
+    b.tag(0x7FE0, 0x0010).str("OB").u16(0).u32(0xFFFFFFFF).item(static_cast<uint32_t>(4 * c.table.size()));
+    for (uint32_t entry : c.table) b.u32(entry);
+    for (uint32_t length : c.fragments) b.item(length).str(std::string(length, '\x07'));
+    b.sequenceEnd();
+    for (bool stream : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (stream ? ", stream" : ", memory"));
+      TanLosslessJpegDDEFactory f;
+      f.FGetTargetPixelAttributes = [&c](int32_t&, int32_t&, int32_t&, int32_t&, int32_t&, std::string&, int32_t&,
+                                         int32_t& frames) {
+        if (frames < 0) return;
+        if (c.frames == nullptr) frames = 1;
+        else if (std::string(c.frames) == "x") throw std::invalid_argument("Number of Frames");
+        else frames = std::stoi(c.frames);
+      };
+      testing::Owned e = Read(f, b, stream);
+      ASSERT_NE(e, nullptr);
+      TanEPDValue* value = e->ValueAs<TanEPDValue>();
+      ASSERT_NE(value, nullptr);
+      EXPECT_EQ(value->Count(), c.fragments.size() + 2);
+      std::vector<uint32_t> table;
+      for (uint32_t i = 0; value->FFrames.HasOffsetTable() && i < value->FFrames.Count(); ++i)
+        table.push_back(value->FFrames.Offset(i));
+      EXPECT_EQ(table, c.tableAfter);
+    }
   }
 }
 

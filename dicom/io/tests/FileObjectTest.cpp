@@ -13,7 +13,7 @@
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "dicom/io/tests/Bytes.h"
-#include "platform/memory/MemoryFaults.h"
+#include "platform/memory/tests/MemoryFaults.h"
 
 namespace ORN_dicom {
 namespace {

@@ -155,7 +155,8 @@ TEST_F(FrameShapes, EmptyOffsetTableIndexedWhereTheFramesAre) {
     ASSERT_EQ(file.LoadFromFile((Dir / (std::string(c.file) + ".dcm")).string(), false), "");
     TanEPDValue* value = file.FDataSet.Find(0x7FE00010u)->GetEncapsulatedPixelData();
     ASSERT_NE(value, nullptr);
-    ASSERT_FALSE(value->FFrames.HasOffsetTable());
+    // The reader fills the empty table when each frame is one fragment; split frames keep it empty.
+    ASSERT_EQ(value->FFrames.HasOffsetTable(), c.fragmentsPerFrame == 1);
     ASSERT_TRUE(file.BuildPrivatePixelDataInfo()) << file.FLastError;
     ExpectIndexedFramesAreTheDecodersFrames(file, Dir / (std::string(c.file) + "_indexed.dcm"), 4,
                                             c.fragmentsPerFrame);

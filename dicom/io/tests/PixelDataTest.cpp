@@ -161,6 +161,16 @@ TEST_F(PixelData, FramesWithoutAnOffsetTableKeepTheirBoundaries) {
   Bytes8 jpegs = j0;
   jpegs.insert(jpegs.end(), j1.begin(), j1.end());
   jpegs.insert(jpegs.end(), j2.begin(), j2.end());
+  // The same streams each starting at an even offset (a padding byte after an odd length).
+  const auto even = [](Bytes8 b) {
+    if (b.size() % 2 != 0) b.push_back(0);
+    return b;
+  };
+  Bytes8 evenJpegs = even(j0);
+  for (const Bytes8* j : {&j1, &j2}) {
+    const Bytes8 e = even(*j);
+    evenJpegs.insert(evenJpegs.end(), e.begin(), e.end());
+  }
   const Bytes8 r1a(r1.begin(), r1.begin() + 70), r1b(r1.begin() + 70, r1.end());
   ASSERT_GT(r1.size(), 70u);
   Bytes8 rAll = r0;
@@ -175,6 +185,7 @@ TEST_F(PixelData, FramesWithoutAnOffsetTableKeepTheirBoundaries) {
       {"RLE, a frame over two fragments", {r0, r1a, r1b, r2}, 6},
       {"lossless JPEG, one fragment per frame", {j0, j1, j2}, 5},
       {"lossless JPEG, all frames in one fragment", {jpegs}, 5},
+      {"lossless JPEG, all frames in one fragment at even offsets", {evenJpegs}, 5},
       {"lossless JPEG, a frame over two fragments", {j0, Bytes8(j1.begin(), j1.begin() + 10), Bytes8(j1.begin() + 10, j1.end()), j2}, 5},
   };
   for (const Case& c : cases) {

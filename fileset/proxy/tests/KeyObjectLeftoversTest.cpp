@@ -77,8 +77,8 @@ std::vector<std::string> RecordsOf(const std::string& name) {
 // Sets the kernel's boot time as a step of the wall clock does, for as long as it lives.
 class ClockStep {
  public:
-  explicit ClockStep(int64_t seconds) { platform::ShiftBootTimeForTests(seconds); }
-  ~ClockStep() { platform::ShiftBootTimeForTests(0); }
+  explicit ClockStep(int64_t seconds) { platform::BootTimeShift() = seconds; }
+  ~ClockStep() { platform::BootTimeShift() = 0; }
 };
 
 std::set<std::string> Listed(const fs::path& set) {

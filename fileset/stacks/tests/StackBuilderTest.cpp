@@ -225,6 +225,20 @@ TEST_F(StackBuilder, UnreadableImagesAndEmptySeries) {
   EXPECT_TRUE(empty.FPrivateRecords.IsEmpty());
 }
 
+// A series with images but no stacks (none formed yet, or dropped with a removed record) gets
+// them when the DICOMDIR is written, and they are written with it.
+TEST_F(StackBuilder, WritingTheDicomDirFormsMissingStacks) {
+  Write("a0", Ct("1.2.3.4.1.1", 1, 0));
+  Write("a1", Ct("1.2.3.4.1.1", 2, 5));
+  ASSERT_TRUE(set_.BuildFromFolder(folder_.string(), true));
+  ASSERT_TRUE(Series("1.2.3.4.1.1")->FPrivateRecords.IsEmpty());
+  ASSERT_TRUE(set_.SaveDicomDir(false)) << set_.GetLastError();
+  EXPECT_EQ(Stacks(*Series("1.2.3.4.1.1")), (std::vector<std::vector<int32_t>>{{0, 100}}));
+  TanDicomFileSet back;
+  ASSERT_TRUE(back.OpenDicomDir((folder_ / "DICOMDIR").string())) << back.GetLastError();
+  EXPECT_EQ(back.GetDicomDir()->GetStackCount(), 1);
+}
+
 TEST_F(StackBuilder, PresentationStatesGetPairsInTheStacksTheyApplyTo) {
   for (int i = 0; i < 3; ++i) Write("a" + std::to_string(i), Ct("1.2.3.4.1.1", i + 1, 5.0 * i));
   // A multi-frame image without functional groups: a stack of its own frames.

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/core/Clock.h"
+#include "platform/core/tests/FakeClock.h"
 #include "platform/core/LastError.h"
 #include "platform/core/SystemMessage.h"
 

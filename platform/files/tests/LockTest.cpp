@@ -134,9 +134,9 @@ int RefusedWithoutLocks(int, int) {
 class FolderLockRefused {
  public:
   explicit FolderLockRefused(platform::lock_detail::FolderLockCall call) {
-    platform::lock_detail::SetFolderLockCallForTests(call);
+    platform::lock_detail::FolderLockCallSlot().store(call);
   }
-  ~FolderLockRefused() { platform::lock_detail::SetFolderLockCallForTests(nullptr); }
+  ~FolderLockRefused() { platform::lock_detail::FolderLockCallSlot().store(nullptr); }
 };
 
 // NFS locks no folder opened read-only (EBADF: only a file open for writing), nor, over NFS 4,

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/tests/WriterJournalFolder.h"
 #include "platform/core/LastError.h"
 #include "platform/files/SafeFileWrite.h"
 #include "platform/files/WriterJournal.h"
@@ -64,9 +65,9 @@ class SafeFileWriteTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ::setenv("XDG_STATE_HOME", state_.Path().c_str(), 1);
-    SafeFileWrite::NameEveryTemporaryForTests(false);
+    SafeFileWrite::NameEveryTemporary() = false;
   }
-  void TearDown() override { SafeFileWrite::NameEveryTemporaryForTests(false); }
+  void TearDown() override { SafeFileWrite::NameEveryTemporary() = false; }
 
   // Runs `body` in a child process, which ends as the body returns (or is killed in it).
   static int InChild(const std::function<int()>& body) {
@@ -98,7 +99,7 @@ TEST_F(SafeFileWriteTest, UserFilesNamedLikeTemporariesSurviveEveryWriteAndClean
     TempFolder folder;
     for (const auto& [name, content] : kUserFiles) folder.Write(name, content);
     if (c.targetThere) folder.Write("target", "old");
-    SafeFileWrite::NameEveryTemporaryForTests(c.named);
+    SafeFileWrite::NameEveryTemporary() = c.named;
     std::string reason;
     ASSERT_TRUE(platform::WriteFileSafely(folder / "target", "new", &reason, c.existing)) << reason;
     // A killed writer's journal is cleaned too; another writer's files are none of its business.
@@ -118,7 +119,7 @@ TEST_F(SafeFileWriteTest, UserFilesNamedLikeTemporariesSurviveEveryWriteAndClean
 TEST_F(SafeFileWriteTest, NeverReplaceKeepsWhatIsThereAndMayTakeTheNextName) {
   for (const bool named : {false, true}) {
     SCOPED_TRACE(named ? "named" : "unnamed");
-    SafeFileWrite::NameEveryTemporaryForTests(named);
+    SafeFileWrite::NameEveryTemporary() = named;
     TempFolder folder;
     folder.Write("a.pdf", "earlier");
     fs::create_symlink(folder / "elsewhere", folder / "a-2.pdf");  // dangling: still a name
@@ -160,7 +161,7 @@ TEST_F(SafeFileWriteTest, AKilledWriterLeavesNothingAfterTheCleanUp) {
       TempFolder folder;
       for (const auto& [name, content] : kUserFiles) folder.Write(name, content);
       folder.Write("target", "old");
-      SafeFileWrite::NameEveryTemporaryForTests(named);
+      SafeFileWrite::NameEveryTemporary() = named;
       const int status = InChild([&] {
         SafeFileWrite writer(folder / "target");
         auto stop = [&](int at) {
@@ -227,7 +228,7 @@ TEST_F(SafeFileWriteTest, CleanUpFollowsNoLinkAndRemovesOnlyRecordedTemporaries)
 }
 
 TEST_F(SafeFileWriteTest, TheJournalIsEmptiedWhenNoTemporaryIsOutstanding) {
-  SafeFileWrite::NameEveryTemporaryForTests(true);
+  SafeFileWrite::NameEveryTemporary() = true;
   TempFolder folder;
   const int status = InChild([&] {
     for (int i = 0; i < 50; ++i)
@@ -250,7 +251,7 @@ TEST_F(SafeFileWriteTest, AFailedWriteKeepsTheOldFileAndTellsWhy) {
     int reasons[2];
     ASSERT_EQ(::pipe(reasons), 0);
     InChild([&] {
-      SafeFileWrite::NameEveryTemporaryForTests(named);
+      SafeFileWrite::NameEveryTemporary() = named;
       const rlimit limit{4096, 4096};
       ::setrlimit(RLIMIT_FSIZE, &limit);
       std::string reason;
@@ -325,9 +326,9 @@ TEST_F(SafeFileWriteTest, ARewrittenFileKeepsItsAccessANewOneTakesTheFolders) {
        }},
       {"named",
        [](const std::string& target) {
-         SafeFileWrite::NameEveryTemporaryForTests(true);
+         SafeFileWrite::NameEveryTemporary() = true;
          const bool ok = platform::WriteFileSafely(target, "new");
-         SafeFileWrite::NameEveryTemporaryForTests(false);
+         SafeFileWrite::NameEveryTemporary() = false;
          return ok;
        }},
       {"batch",

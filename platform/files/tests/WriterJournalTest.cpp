@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "platform/files/tests/WriterJournalFolder.h"
 #include "platform/files/Lock.h"
 #include "platform/files/SafeFileWrite.h"
 #include "platform/files/WriterJournal.h"
@@ -41,9 +42,9 @@ class WriterJournalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ::setenv("XDG_STATE_HOME", state_.Path().c_str(), 1);
-    SafeFileWrite::NameEveryTemporaryForTests(false);
+    SafeFileWrite::NameEveryTemporary() = false;
   }
-  void TearDown() override { SafeFileWrite::NameEveryTemporaryForTests(false); }
+  void TearDown() override { SafeFileWrite::NameEveryTemporary() = false; }
 
   // Runs `body` in a child process (a journal of its own), which ends as the body returns.
   static int InChild(const std::function<int()>& body) {
@@ -94,7 +95,7 @@ TEST_F(WriterJournalTest, AJournalFolderNotTheUsersOwnIsNeitherReadNorUsed) {
     EXPECT_EQ(ReadAll(users), "the user's file");
     const int status = InChild([&] {
       for (const bool named : {false, true}) {
-        SafeFileWrite::NameEveryTemporaryForTests(named);
+        SafeFileWrite::NameEveryTemporary() = named;
         if (platform::WriteFileSafely(files / "DICOMDIR", "new")) return 1;
       }
       return 0;
@@ -116,7 +117,7 @@ TEST_F(WriterJournalTest, NoNamedTemporaryIsMadeThatCannotBeRecorded) {
   for (const bool named : {false, true}) {
     SCOPED_TRACE(named ? "named" : "unnamed");
     InChild([&] {
-      SafeFileWrite::NameEveryTemporaryForTests(named);
+      SafeFileWrite::NameEveryTemporary() = named;
       SafeFileWrite writer(files_ / "target");
       if (writer.CreateClosed() && writer.Write("new", 3)) {
         writer.Close();  // a batch's temporary takes its name here
@@ -127,7 +128,7 @@ TEST_F(WriterJournalTest, NoNamedTemporaryIsMadeThatCannotBeRecorded) {
     for (const auto& [name, content] : Contents(files_.Path()))
       EXPECT_TRUE(name == "target" || name == "fresh") << name << " left by the killed writer";
     const int status = InChild([&] {
-      SafeFileWrite::NameEveryTemporaryForTests(named);
+      SafeFileWrite::NameEveryTemporary() = named;
       if (platform::WriteFileSafely(files_ / "target", "new")) return 1;
       if (!named && !platform::WriteFileSafely(files_ / "fresh", "made", nullptr, SafeFileWrite::Existing::NeverReplace))
         return 2;
@@ -143,7 +144,7 @@ TEST_F(WriterJournalTest, NoNamedTemporaryIsMadeThatCannotBeRecorded) {
 TEST_F(WriterJournalTest, AJournalWhosePathsCannotBeReachedIsKeptForALaterCleanUp) {
   files_.Write("disk/set/DICOMDIR", "old");
   const int status = InChild([&] {
-    SafeFileWrite::NameEveryTemporaryForTests(true);
+    SafeFileWrite::NameEveryTemporary() = true;
     SafeFileWrite writer(files_ / "disk/set/DICOMDIR");
     if (writer.CreateClosed() && writer.Write("new", 3)) ::kill(::getpid(), SIGKILL);
     return 1;
@@ -211,7 +212,7 @@ TEST_F(WriterJournalTest, AJournalHeldByARunningWriterIsLeftAlone) {
 TEST_F(WriterJournalTest, ARunningWritersJournalIsHeldForAnEarlierVersionsCleanUp) {
   files_.Write("DICOMDIR", "old");
   const int status = InChild([&] {
-    SafeFileWrite::NameEveryTemporaryForTests(true);
+    SafeFileWrite::NameEveryTemporary() = true;
     SafeFileWrite writer(files_ / "DICOMDIR");
     if (!writer.CreateClosed() || !writer.Write("new", 3)) return 1;
     int journals = 0;

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/memory/MemoryFaults.h"
+#include "platform/memory/tests/MemoryFaults.h"
 #include "platform/memory/PrivateHeap.h"
 
 namespace {

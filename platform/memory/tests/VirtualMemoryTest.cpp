@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/core/LastError.h"
-#include "platform/memory/MemoryFaults.h"
+#include "platform/memory/tests/MemoryFaults.h"
 #include "platform/memory/TaskAllocator.h"
 #include "platform/memory/VirtualMemory.h"
 
@@ -81,8 +81,7 @@ TEST(VirtualMemory, RecommittedPagesReadZeroWhateverTheReserveDid) {
     }
     EXPECT_TRUE(ReleasePages(base));
   }
-  TrimPages();
-  // After a trim, reservations are made afresh and still behave.
+  // Reservations made afterwards still behave.
   auto* p = static_cast<unsigned char*>(AllocatePages(3 * kPageSize, false));
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p[3 * kPageSize - 1], 0);
@@ -110,7 +109,6 @@ TEST(VirtualMemory, ReleasedReservationsGoInBatches) {
     }
     live.clear();
   }
-  TrimPages();
 }
 
 TEST(VirtualMemory, CommitOutsideAnyReservationIsRefused) {

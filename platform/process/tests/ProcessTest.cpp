@@ -433,9 +433,9 @@ TEST(ProcessSnapshot, TheStartSinceBootStaysWhenTheClockIsSet) {
       SCOPED_TRACE(step);
       StartSinceBoot start;
       uint64_t createdNow = 0;
-      ShiftBootTimeForTests(step);
+      BootTimeShift() = step;
       const bool looked = ProcessStartSinceBoot(pid, start) && ProcessCreationTime(pid, createdNow);
-      ShiftBootTimeForTests(0);
+      BootTimeShift() = 0;
       ASSERT_TRUE(looked);
       EXPECT_EQ(start.bootId, boot);
       EXPECT_EQ(start.ticks, startTicks(pid));
@@ -532,9 +532,9 @@ TEST(ProcessSnapshot, ARecordedProcessIsToldByItsStartSinceBoot) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ShiftBootTimeForTests(c.step);
+    BootTimeShift() = c.step;
     const bool mayRun = MayStillRun(c.pid, c.created, c.start);
-    ShiftBootTimeForTests(0);
+    BootTimeShift() = 0;
     EXPECT_EQ(mayRun, c.mayRun);
   }
   bool any = false;

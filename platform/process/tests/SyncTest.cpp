@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process/tests/CurrentThreadId.h"
 #include "platform/core/LastError.h"
 #include "platform/files/Lock.h"
 #include "platform/process/CommandLine.h"
@@ -135,7 +136,7 @@ TEST(NamedEvent, AnotherProcessSetsAndWaits) {
 // is free, joins work again.
 TEST(NamedEvent, AJoinGivesUpWhenTheGuardIsKeptPastItsWait) {
   const std::string name = UniqueName("guarded");
-  named::SetGuardWaitForTests(100);
+  named::GuardWaitMs() = 100;
   {
     const Lock stuck = Lock::File(named::Folder() + "/.guard", Lock::Mode::Exclusive, 0);
     ASSERT_TRUE(stuck.Held()) << stuck.Failure();
@@ -151,7 +152,7 @@ TEST(NamedEvent, AJoinGivesUpWhenTheGuardIsKeptPastItsWait) {
     EXPECT_EQ(GetLastError(), err::Timeout);
     ::close(fd);
   }
-  named::SetGuardWaitForTests(60000);
+  named::GuardWaitMs() = 60000;
   EXPECT_TRUE(Event::Create(true, false, name));
 }
 

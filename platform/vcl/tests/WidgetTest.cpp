@@ -42,7 +42,7 @@
 #include "platform/vcl/tests/TrackBarMarks.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
-#include "platform/vcl/Screenshot.h"
+#include "platform/vcl/tests/Screenshot.h"
 #include "platform/vcl/Gauges.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process/tests/CurrentThreadId.h"
 #include "platform/core/LastError.h"
 #include "platform/process/CommandLine.h"
 #include "platform/process/Event.h"

@@ -29,8 +29,8 @@ using testing::UniqueName;
 // Sets the kernel's boot time as a step of the wall clock does, for as long as it lives.
 class ClockStep {
  public:
-  explicit ClockStep(int64_t seconds) { ShiftBootTimeForTests(seconds); }
-  ~ClockStep() { ShiftBootTimeForTests(0); }
+  explicit ClockStep(int64_t seconds) { BootTimeShift() = seconds; }
+  ~ClockStep() { BootTimeShift() = 0; }
 };
 
 // A handle of a window the process of this id would own, with a serial no window of the test has.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/tests/FakeClock.h"
 #include "platform/process/Process.h"
 #include "platform/windows/tests/Pump.h"
 

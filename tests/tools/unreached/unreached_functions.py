@@ -3,8 +3,8 @@
 
 unreached_functions.py ROOT BUILD: BUILD is a build made by unreached_functions.sh (function
 sections, --gc-sections, a <output>.map beside every linked program and component). Prints the
-count (functions of the source: one file and line, its template instances and constructor
-variants together), the programs and components counted, the count per folder and then every
+count (functions written in the source: one file and line, its template instances and
+constructor variants together; what is left out is told in unreached_functions.sh), the programs and components counted, the count per folder and then every
 unreached function as `folder<TAB>file:line<TAB>name`.
 """
 import collections
@@ -41,12 +41,15 @@ with open(os.path.join(build, 'build.ninja')) as ninja:
         else:
             links[output] = objects
 
-# Where each object's source is.
+# Where each object's source is, and the folder it was compiled in.
 sources = {}
+compile_dirs = {}
 for entry in json.load(open(os.path.join(build, 'compile_commands.json'))):
     m = re.search(r' -o (\S+)', entry['command'])
     if m:
-        sources[os.path.normpath(m.group(1))] = os.path.realpath(os.path.join(entry['directory'], entry['file']))
+        o = os.path.normpath(m.group(1))
+        sources[o] = os.path.realpath(os.path.join(entry['directory'], entry['file']))
+        compile_dirs[o] = entry['directory']
 
 
 def relative(path):
@@ -129,6 +132,17 @@ for o in all_objects:
         continue
     path = os.path.join(build, o)
     table = subprocess.run(['objdump', '-t', path], capture_output=True, text=True, check=True).stdout
+    # An object ccache gives back from another checkout's build (the base folder is set and the
+    # folder is not hashed) carries that build's folder as its debug information's folder, and
+    # every place of it would name the other checkout: the places are read against this build's
+    # folder instead (the sources compiled are the same, so the lines are right).
+    info = subprocess.run(['readelf', '--debug-dump=info', '--dwarf-depth=1', path], capture_output=True,
+                          text=True, check=True).stdout
+    m = re.search(r'DW_AT_comp_dir\s*:(?: \(.*?\):)? (\S.*)$', info, re.M)
+    if not m:
+        sys.exit(f'no debug information in {o}: build again with unreached_functions.sh')
+    compiled_in = m.group(1).rstrip('/') + '/'
+    here = compile_dirs[o].rstrip('/') + '/'
     places = {}
     for line in subprocess.run(['nm', '-l', '--defined-only', path], capture_output=True, text=True,
                                check=True).stdout.splitlines():
@@ -136,7 +150,16 @@ for o in all_objects:
         if len(fields) == 2:
             head = fields[0].split()
             if len(head) == 3:
-                places[head[2]] = fields[1]
+                place = fields[1]
+                if place.startswith(compiled_in):
+                    place = here + place[len(compiled_in):]
+                places[head[2]] = place
+    # Any place still naming the same source in another folder would drop the object's functions
+    # from the count unseen: refused.
+    elsewhere = {f for f in (os.path.realpath(p.rpartition(':')[0]) for p in places.values())
+                 if f != source and f.endswith('/' + relative(source))}
+    if elsewhere:
+        sys.exit(f'{o}: its debug information names {sorted(elsewhere)[0]}, not {source}')
     for line in table.splitlines():
         m = symbol_line.match(line)
         if not m or m.group(1)[6] != 'F':
@@ -156,7 +179,8 @@ demangled = dict(zip(bases, subprocess.run(['c++filt'], input='\n'.join(bases), 
                                            check=True).stdout.splitlines()))
 # Functions of the compiler's and other libraries' headers (the standard library, Qt) are not the
 # system's, whatever object holds them.
-foreign = re.compile(r'^(?:\S+ )?(?:std::|__gnu_cxx::|__cxxabiv1::|Q[A-Z]\w*(?:<|::))')
+# The optional first word is a template instance's return type (never part of the parameters).
+foreign = re.compile(r'^(?:[^\s(<]+ )?(?:std::|__gnu_cxx::|__cxxabiv1::|QtPrivate::|Q[A-Z]\w*(?:<|::))')
 
 
 
@@ -195,7 +219,9 @@ def source_lines(path):
     return lines_of[path]
 
 
-headers = [os.path.join(d, f) for d, _, fs in os.walk(root) if not d.startswith(build) and '/.' not in d
+# The repository's headers, not those of any build folder (generated ones, other builds' copies).
+headers = [os.path.join(d, f) for d, _, fs in os.walk(root)
+           if not d.startswith(build) and not relative(d).startswith('build') and '/.' not in d
            for f in fs if f.endswith('.h')]
 
 
@@ -203,7 +229,7 @@ def true_place(file, number, name):
     # The line tables of an object sometimes name the object's source for a function of a header
     # it includes (the line is right): the header whose line names the function is taken then.
     simple = simple_name(name)
-    if not simple or not number.isdigit():
+    if not simple or not number.isdigit() or '{lambda' in name:
         return file
     line = int(number)
 
@@ -215,6 +241,23 @@ def true_place(file, number, name):
         return file
     found = [h for h in headers if names_it(h)]
     return found[0] if len(found) == 1 else file
+
+
+def compiler_made(file, number, name):
+    # A function nobody wrote: line 0 (the compiler's own), or a constructor, destructor or
+    # assignment the compiler declared for a class, which the line tables place on the class's
+    # head. Such a function can be neither wired nor removed; it is left out.
+    if not number.isdigit() or int(number) == 0:
+        return True
+    simple = simple_name(name)
+    special = simple == 'operator=' or '::~' in name.split('(')[0] or \
+        re.search(r'(\w+)(?:<[^()]*>)?::\1(?:<[^()]*>)?\(', name.split('(')[0] + '(') is not None
+    if not special:
+        return False
+    text = source_lines(file)
+    line = int(number)
+    head = text[line - 1] if 0 < line <= len(text) else ''
+    return re.match(r'\s*(?:template\s*<.*>\s*)?(?:class|struct)\s', head) is not None and '(' not in head
 
 
 def empty_destructor(file, number, name):
@@ -239,10 +282,9 @@ for base, file, number, reached in symbols.values():
         continue
     if foreign.match(name):
         continue
-    if empty_destructor(file, number, name):
+    if empty_destructor(file, number, name) or compiler_made(file, number, name):
         continue
-    # Line 0 is a function the compiler made (an implicit constructor): it is its own place.
-    place = (relative(file), int(number)) if number.isdigit() and int(number) > 0 else (relative(file), name)
+    place = (relative(file), int(number))
     entry = functions.setdefault(place, [set(), False])
     entry[0].add(name)
     entry[1] = entry[1] or reached

@@ -7,13 +7,28 @@
 # a section of its own (-ffunction-sections) and links them with --gc-sections, each link
 # writing a map of the sections it kept (link_with_map.sh). Components are linked with
 # --exclude-libs,ALL so that only their own exported entry points are roots, not every function
-# of the static libraries inside them. A function is reached when its section is kept by at
-# least one link of a program or component (the helper programs of the tests and the build, in
-# tests/, fuzz/ and tools/ folders inside a folder, do not count); every other function defined in
-# the repository's sources outside tests/ and fuzz/ folders is listed, grouped by folder, with the
-# count first. A function is one place of the source: its template instances and constructor
-# variants count once. Functions of the standard library's and Qt's headers are left out.
-# Inlining and identical-code folding are off in that build, so that a section is a function.
+# of the static libraries inside them. Inlining and identical-code folding are off in that build,
+# so that a section is a function.
+#
+# What it counts (the first line: "unreached functions: N of M"):
+#   M  the functions written in the repository's sources outside tests/ and fuzz/ folders and
+#      outside the build folder, each counted once by its place (file and line): the instances
+#      of a template, the constructor and destructor variants and the clones (.cold, .isra, ...)
+#      of one function are one function; a lambda is a function of its own line. Left out: the
+#      functions of the standard library's and Qt's headers, the functions the compiler declared
+#      itself (implicit constructors, destructors and assignments, line 0) and destructors with
+#      nothing to do (`= default` or `{}`), whose calls the compiler drops.
+#   N  those of M no kept section holds in any link of a program or component: Vistrel.exe,
+#      the engine, the DLLs and components, the product tools. The helper programs of the tests
+#      and of the build (tests/, fuzz/, and tools/ folders inside a folder) are not counted.
+# Then the programs and components counted, the count per folder and every unreached function.
+#
+# A name is taken for a library's by its qualified name only: a function of ours whose first
+# parameter is of the standard library (a std::string, say) is ours.
+# The places come from the objects' debug information. An object ccache gives back from another
+# checkout's build names that build's folder there; the places are read against this build's
+# folder instead (unreached_functions.py), since otherwise all of that object's functions would
+# silently leave M and N (the totals then depend on what the cache held, by thousands).
 # Run it on a quiet machine: the build is a full Release build (ccache is used when present).
 set -euo pipefail
 cd "$(dirname "$0")/../../.."

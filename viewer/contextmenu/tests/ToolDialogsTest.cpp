@@ -11,6 +11,7 @@
 #include "gui/startup/TResourceInitialization.h"
 #include "gui/startup/tests/PagesRecord.h"
 #include "platform/core/Clock.h"
+#include "platform/core/tests/FakeClock.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/windows/Messages.h"

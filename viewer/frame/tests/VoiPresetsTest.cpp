@@ -122,21 +122,4 @@ TEST(VoiPresets, ModalityListedWhenTheTextContainsIt) {
   for (const auto& c : cases) EXPECT_EQ(ModalityListed(c.list, c.modality), c.listed) << c.list << " / " << c.modality;
 }
 
-TEST(VoiPresets, RecordTextIsReadWithinItsLength) {
-  const char terminated[] = {'C', 'T', 0, 'X', 'Y'};
-  const char unterminated[] = {'M', 'R', 'X'};
-  const struct {
-    const void* data;
-    size_t size;
-    const char* text;
-  } cases[] = {
-      {terminated, sizeof terminated, "CT"},
-      {unterminated, 2, "MR"},  // no terminator inside the record: stop at its end
-      {unterminated, 3, "MRX"},
-      {terminated, 0, ""},
-      {nullptr, 5, ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ModalityOfRecord(c.data, c.size), c.text);
-}
-
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/tests/FakeClock.h"
 #include "platform/process/Process.h"
 #include "platform/windows/Window.h"
 #include "viewer/handoff/HandoffFolders.h"

@@ -11,7 +11,7 @@
 #include "platform/process/Process.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
-#include "platform/vcl/Screenshot.h"
+#include "platform/vcl/tests/Screenshot.h"
 #include "platform/windows/Application.h"
 #include "viewer/matrix/TMatrixControl.h"
 #include "viewer/matrix/tests/FakeGridCell.h"

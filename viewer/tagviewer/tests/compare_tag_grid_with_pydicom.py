@@ -113,7 +113,7 @@ class Expected:
                     self.add(0xFFFEE0DD, None, "0", "", "Sequence Delimitation Item")
                 continue
             if tag == 0x7FE00010 and raw_length == UNDEFINED:
-                self.pixel_rows(elem.value, vr, meaning)
+                self.pixel_rows(elem.value, vr, meaning, filled_frames(ds))
                 continue
             length = length_text(raw_length) if raw_length is not None else None
             self.add(tag, vr, length, self.value_text(elem, vr, raw, little), meaning)
@@ -141,19 +141,23 @@ class Expected:
             return hex_words(raw_bytes, 2 if vr != "OL" else 4, little)
         return None
 
-    def pixel_rows(self, value, vr, meaning):
+    def pixel_rows(self, value, vr, meaning, frames):
         self.add(0x7FE00010, vr, "FFFFFFFFh", "", meaning)
         fp = DicomBytesIO(value)
         fp.is_little_endian = True
         has_table, offsets = get_frame_offsets(fp)
-        table_length = 4 * len(offsets) if has_table else 0
-        text = "Basic Offset Table with Item Value " if has_table else "Basic Offset Table is not presented"
-        self.add(0xFFFEE000, None, str(table_length), text, "Item")
         fragments = []
         position = 0
         for fragment in generate_pixel_data_fragment(fp):
             fragments.append((position, len(fragment)))
             position += 8 + len(fragment)
+        # The workstation's encapsulated readers fill an empty table when each of several
+        # frames is one fragment: the offsets of the fragment items from the first.
+        if not has_table and frames > 1 and len(fragments) == frames and fragments[-1][0] <= 0xFFFFFFFF:
+            has_table, offsets = True, [f[0] for f in fragments]
+        table_length = 4 * len(offsets) if has_table else 0
+        text = "Basic Offset Table with Item Value " if has_table else "Basic Offset Table is not presented"
+        self.add(0xFFFEE000, None, str(table_length), text, "Item")
         starts = offsets if has_table else [0]
         for k, start in enumerate(starts):
             end = starts[k + 1] if k + 1 < len(starts) else position
@@ -167,6 +171,23 @@ class Expected:
                     text = "Fragment : %d" % j
                 self.add(0xFFFEE000, None, str(size), text, "Item")
         self.add(0xFFFEE0DD, None, "0", "", "Sequence Delimitation Item")
+
+
+# The transfer syntaxes whose pixel data the workstation reads through its encapsulated
+# factories (JPEG baseline and extended, lossless JPEG, RLE).
+ENCAPSULATED = ("1.2.840.10008.1.2.4.50", "1.2.840.10008.1.2.4.51", "1.2.840.10008.1.2.4.57",
+                "1.2.840.10008.1.2.4.70", "1.2.840.10008.1.2.5")
+
+
+def filled_frames(ds):
+    """Number of Frames where the workstation's reader checks the fragments against it, else 0."""
+    syntax = str(getattr(getattr(ds, "file_meta", None), "TransferSyntaxUID", ""))
+    if syntax not in ENCAPSULATED:
+        return 0
+    try:
+        return int(str(ds.get("NumberOfFrames", 1)).strip())
+    except ValueError:
+        return 0
 
 
 def expected_rows(path):

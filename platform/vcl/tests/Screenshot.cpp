@@ -1,4 +1,4 @@
-#include "platform/vcl/Screenshot.h"
+#include "platform/vcl/tests/Screenshot.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
