@@ -11,6 +11,9 @@ import sys
 import pydicom
 from pydicom.data import get_testdata_file
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
+from merged_patients import write_merged_patients  # noqa: E402
+
 folder = sys.argv[1]
 for name in ("CT_small.dcm", "SC_rgb_small_odd.dcm"):
     shutil.copy(get_testdata_file(name), os.path.join(folder, name))
@@ -22,16 +25,4 @@ ds = pydicom.dcmread(get_testdata_file("SC_rgb_rle_2frame.dcm"))
 ds.SOPClassUID = "1.2.840.10008.5.1.4.1.1.7.4"
 ds.file_meta.MediaStorageSOPClassUID = ds.SOPClassUID
 ds.save_as(os.path.join(folder, "SC_rgb_rle_2frame.dcm"))
-# One Patient ID, two studies whose files disagree on the patient: the file set keeps them under
-# one patient, whose record can say only one of the two.
-for name, sex, birth, study in (("merged_a.dcm", "M", "19700101", "1"), ("merged_b.dcm", "F", "19600101", "2")):
-    ds = pydicom.dcmread(get_testdata_file("CT_small.dcm"))
-    ds.PatientID = "MERGED-1"
-    ds.PatientName = "Merged^" + sex
-    ds.PatientSex = sex
-    ds.PatientBirthDate = birth
-    ds.StudyInstanceUID = "2.25.4711." + study
-    ds.SeriesInstanceUID = "2.25.4711." + study + ".1"
-    ds.SOPInstanceUID = "2.25.4711." + study + ".1.1"
-    ds.file_meta.MediaStorageSOPInstanceUID = ds.SOPInstanceUID
-    ds.save_as(os.path.join(folder, name))
+write_merged_patients(folder)
