@@ -103,6 +103,15 @@ int TImageList::AddMasked(TBitmap* image, TColor maskColor) {
   return Count() - 1;
 }
 
+std::shared_ptr<TBitmap> TImageList::Picture(int index) const {
+  return index >= 0 && index < Count() ? FImages[static_cast<size_t>(index)] : nullptr;
+}
+
+int TImageList::AddPicture(std::shared_ptr<TBitmap> picture) {
+  FImages.push_back(std::move(picture));
+  return Count() - 1;
+}
+
 bool TImageList::ReplaceMasked(int index, TBitmap* image, TColor maskColor) {
   if (index < 0 || index >= Count() || !image) return false;
   const int added = AddMasked(image, maskColor);
