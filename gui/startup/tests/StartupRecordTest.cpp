@@ -8,6 +8,7 @@
 #include "gui/startup/LanguageSettings.h"
 #include "gui/startup/TResourceInitialization.h"
 #include "gui/startup/tests/StartupFiles.h"
+#include "platform/resources/ResourceModule.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SysUtils.h"
@@ -219,6 +220,28 @@ TEST_F(StartupRecordTest, CursorsFromTheImagesModuleOrTheProgram) {
   EXPECT_TRUE(Screen->HasCursor(1));
   EXPECT_TRUE(Screen->HasCursor(35));
   for (int i = 28; i <= 31; ++i) EXPECT_FALSE(Screen->HasCursor(i)) << i;
+}
+
+// The cursors are made when first shown: each is the picture and hot spot that the module (or
+// the program's fallback) holds, also once the record that named them is gone.
+TEST_F(StartupRecordTest, CursorsMadeWhenFirstShownAreTheModulesOwn) {
+  const HMODULE module = platform::LoadResourceModule("Lingopack_English.dll");
+  ASSERT_NE(module, nullptr);
+  {
+    auto english = LoadWith("[GUI]\nImagesDLL=Lingopack_English.dll\n");
+    english->LoadCursors();
+    const QCursor zoom = Screen->CursorFor(16);  // CURSOR_ZOOM_UP, made now
+    const auto expected = LoadCursorResource(module, L"CURSOR_ZOOM_UP");
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(zoom.hotSpot(), expected->hotSpot());
+    EXPECT_EQ(zoom.pixmap().toImage(), expected->pixmap().toImage());
+  }
+  // Not shown before the record went: made from its module before the module was freed.
+  const auto pan = LoadCursorResource(module, L"CURSOR_PAN_UP");
+  ASSERT_NE(pan, nullptr);
+  EXPECT_EQ(Screen->CursorFor(12).hotSpot(), pan->hotSpot());
+  EXPECT_EQ(Screen->CursorFor(12).pixmap().toImage(), pan->pixmap().toImage());
+  platform::FreeResourceModule(module);
 }
 
 TEST_F(StartupRecordTest, FileIcons) {
