@@ -6,6 +6,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/vcl/Controls.h"
@@ -111,7 +113,11 @@ class TToolBar : public TWinControl {
   void AlignControls() override;
 
  private:
+  int TextWidth(const QWidget* button) const;
   TCanvas FCanvas;
+  // The widths of the buttons' texts by font, screen resolution and text: the bar lays itself
+  // out each time a button is added or changes, and measured every text again each time.
+  mutable std::unordered_map<std::string, int> FTextWidths;
 };
 
 class TSpeedButton : public TControl {

@@ -496,6 +496,41 @@ TEST(ToolBarLayout, TextButtonsTakeTheirTextsWidthWithoutOverlapping) {
   }
 }
 
+// The bar measures each text once, yet a text or font that changes gets its own width: the
+// widths never come from an earlier text or font of the button.
+TEST(ToolBarLayout, TextWidthsFollowChangedTextsAndFonts) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 800, 100);
+  auto* bar = new TToolBar(&form);
+  bar->SetParent(&form);
+  auto* first = new TToolButton(&form);
+  first->SetParent(bar);
+  auto* second = new TToolButton(&form);
+  second->SetParent(bar);
+  const auto expected = [](TToolButton* button) {
+    return QFontMetrics(button->Widget()->font()).horizontalAdvance(button->Widget()->property("text").toString()) + 8;
+  };
+  first->SetCaption(L"Status");
+  second->SetCaption(L"Status");
+  bar->AlignControls();
+  EXPECT_EQ(first->Width(), expected(first));
+  EXPECT_EQ(second->Width(), first->Width());
+  first->SetCaption(L"A much longer status text");
+  bar->AlignControls();
+  EXPECT_EQ(first->Width(), expected(first));
+  EXPECT_EQ(second->Left(), first->Width());
+  const int statusWidth = second->Width();
+  QFont larger = second->Widget()->font();
+  larger.setPointSize(larger.pointSize() * 3);
+  second->Widget()->setFont(larger);
+  bar->AlignControls();
+  EXPECT_EQ(second->Width(), expected(second));
+  EXPECT_GT(second->Width(), statusWidth);
+  first->SetCaption(L"Status");
+  bar->AlignControls();
+  EXPECT_EQ(first->Width(), expected(first));
+}
+
 // Grouped tool buttons pressed in turn (Z, then W, then M), with pictures and with texts
 // standing in for them: every button, pressed or released, still draws its picture or text.
 TEST(ToolBarLayout, PressedButtonsDrawTheirPictures) {
