@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/main/HangingProtocolProxy.h"
 #include "app/main/MainWindowParts.h"
@@ -33,6 +34,25 @@ namespace {
 
 const auto kProgramStart = std::chrono::steady_clock::now();
 const auto kProgramStartWall = std::chrono::system_clock::now();  // the same moment, for the timeline
+
+// What killed runs of ours left (platform/files/WriterJournal.h, HostFileCache.h), removed on a
+// thread of its own while the program reads its settings and makes its first windows: those
+// read and write nothing of what it removes (temporaries with names of their own, the session
+// copies' folders, the DICOM files of an unfinished commit), and with a few dozen journals of
+// ended runs left on a disk it is milliseconds of the start. The main window waits for it
+// before it is made, since it starts reading the file set at once.
+std::thread gLeftoversCleanUp;
+
+void StartLeftoversCleanUp() {
+  gLeftoversCleanUp = std::thread([] {
+    platform::RemoveEndedWritersTemporaries();
+    vistrel_main::THostFileCache::RemoveEndedRunsCopies();
+  });
+}
+
+void WaitForLeftoversCleanUp() {
+  if (gLeftoversCleanUp.joinable()) gLeftoversCleanUp.join();
+}
 
 long long MillisecondsSinceStart() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - kProgramStart).count();
@@ -462,6 +482,7 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
     ORN_image::TgbStackEngineProcess::PrepareSpareEngine(engine, images, frames);
   };
   windowParts.StartEngineAhead = [engine] { ORN_image::TgbStackEngineProcess::StartSpareEngine(engine); };
+  WaitForLeftoversCleanUp();
   auto* window = new vistrel_main::TFormApplication(nullptr, windowParts);
   vistrel_program::ConnectMainWindow(*parts, *window);
   platform::Application::OnDisplayLost([window] { window->CloseWithoutDisplay(); });
@@ -568,10 +589,8 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
 }  // namespace
 
 int main(int argc, char** argv) {
-  // What writers of ours that were killed left, and nothing else (platform/files/WriterJournal.h).
-  platform::RemoveEndedWritersTemporaries();
-  // The copies of the host's files that killed session runs left (HostFileCache.h).
-  vistrel_main::THostFileCache::RemoveEndedRunsCopies();
+  // What writers of ours and session runs that were killed left, and nothing else.
+  StartLeftoversCleanUp();
   // The file set's own settings ("ORNDicomFileSet.ini" beside the program: stack rules and
   // series grouping), once, before any file set is opened.
   ORN_dicomdir::InitializeFileSetSettings();
@@ -584,5 +603,6 @@ int main(int argc, char** argv) {
     app::RunProgramEntry(commandLine, showWindow, MakeMainWindow);
     HangingProtocols().ReleaseEngine();
   }
+  WaitForLeftoversCleanUp();  // a start that failed before the main window was made
   platform::ExitProcessNow(0);
 }

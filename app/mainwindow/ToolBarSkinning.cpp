@@ -1,9 +1,11 @@
 #include "app/mainwindow/ToolBarSkinning.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 #include <typeinfo>
 
 #include "gui/support/PropertiesPage.h"
@@ -63,6 +65,24 @@ int AddPicture(HMODULE images, const std::wstring& name, TImageList* list) {
   const TColor key = PreparePicture(images, name, list, picture);
   return list->AddMasked(&picture, key);
 }
+
+// The pictures of one skinning by resource name and list size, each decoded and masked once:
+// a button's picture goes into three or four lists (normal, store, and hot and disabled
+// unless they have pictures of their own).
+class TPictureCache {
+ public:
+  int Add(HMODULE images, const std::wstring& name, TImageList* list) {
+    const auto key = std::make_tuple(name, list->Width, list->Height);
+    auto found = pictures_.find(key);
+    if (found != pictures_.end()) return list->AddPicture(found->second);
+    const int index = AddPicture(images, name, list);
+    pictures_[key] = list->Picture(index);
+    return index;
+  }
+
+ private:
+  std::map<std::tuple<std::wstring, int, int>, std::shared_ptr<TBitmap>> pictures_;
+};
 
 TImageList* ListNamed(TComponent* owner, const std::wstring& name) {
   TComponent* found = owner ? owner->FindComponent(platform::WideToUtf8(name)) : nullptr;
@@ -131,6 +151,7 @@ void SkinToolBar(TComponent* owner, HMODULE images, const std::wstring& section,
 
 void SkinToolButtons(TComponent*, HMODULE images, TsgPropertiesPage& page, TToolBar* toolBar, TImageList* normal,
                      TImageList* store, TImageList* hot, TImageList* disabled) {
+  TPictureCache pictures;
   for (int i = 0; i < toolBar->ControlCount(); ++i) {
     TControl* control = toolBar->Controls(i);
     // Exactly the tool-button class: derived buttons keep their own pictures.
@@ -146,20 +167,20 @@ void SkinToolButtons(TComponent*, HMODULE images, TsgPropertiesPage& page, TTool
     // picture exactly when the normal list does: the normal one stands in for a missing hot
     // or disabled picture, and those without a normal picture are left out.
     if (image.empty()) continue;
-    const int index = AddPicture(images, image, normal);
+    const int index = pictures.Add(images, image, normal);
     button->SetImageIndex(index);
-    const int normalIndex = AddPicture(images, image, store);
+    const int normalIndex = pictures.Add(images, image, store);
     if (record) {
       record->normalIndex = normalIndex;
       record->pressedIndex = -1;
     }
     if (!pressed.empty()) {
-      const int pressedIndex = AddPicture(images, pressed, store);
+      const int pressedIndex = pictures.Add(images, pressed, store);
       if (record) record->pressedIndex = pressedIndex;
       UpdateToggleButtonImage(button, normal, store, button->Down());
     }
-    const int hotIndex = AddPicture(images, hotName.empty() ? image : hotName, hot);
-    const int disabledIndex = AddPicture(images, disabledName.empty() ? image : disabledName, disabled);
+    const int hotIndex = pictures.Add(images, hotName.empty() ? image : hotName, hot);
+    const int disabledIndex = pictures.Add(images, disabledName.empty() ? image : disabledName, disabled);
     if (record) {
       record->hotIndex = hotIndex;
       record->disabledIndex = disabledIndex;

@@ -45,11 +45,25 @@ System::WideString TFormLanguageSettings::DisplayName(const System::AnsiString& 
 }
 
 TFormLanguageSettings::TFormLanguageSettings(TComponent* owner, System::AnsiString* chosen, bool* doNotShow)
+    : TFormLanguageSettings(owner, chosen, doNotShow, TControlsWhenShown{}) {
+  BuildControls();
+}
+
+TFormLanguageSettings::TFormLanguageSettings(TComponent* owner, System::AnsiString* chosen, bool* doNotShow,
+                                             TControlsWhenShown)
     : TForm(owner), chosen_(chosen), doNotShow_(doNotShow) {
   SetCaption(L"Select Language");
   SetBorderStyle(bsDialog);
   SetFormStyle(fsStayOnTop);
   SetBounds(0, 0, 298, 138);
+}
+
+void TFormLanguageSettings::SetVisible(bool visible) {
+  if (visible && !ControlsBuilt()) BuildControls();
+  TForm::SetVisible(visible);
+}
+
+void TFormLanguageSettings::BuildControls() {
   StatusBar1 = new TPanel(this);
   StatusBar1->SetParent(this);
   StatusBar1->SetHeight(19);

@@ -17,15 +17,22 @@ class TFormLanguageSettings : public TForm {
  public:
   // chosen: in, the current module's file name; out (OK), the chosen module's full path.
   TFormLanguageSettings(TComponent* owner, System::AnsiString* chosen, bool* doNotShow);
+  // The window alone, its controls and its list built when it is first shown, as the
+  // constructor above builds them: the start makes one that stays hidden for the whole run.
+  struct TControlsWhenShown {};
+  TFormLanguageSettings(TComponent* owner, System::AnsiString* chosen, bool* doNotShow, TControlsWhenShown);
   ~TFormLanguageSettings() override;
 
-  TPanel* pnlMain;
-  TLabel* Label1;
-  TComboBox* cbLanguages;
-  TButton* bOk;
-  TButton* bCancel;
-  TCheckBox* chboxDialog;
-  TPanel* StatusBar1;
+  void SetVisible(bool visible) override;
+  bool ControlsBuilt() const { return listing_ != nullptr; }
+
+  TPanel* pnlMain = nullptr;
+  TLabel* Label1 = nullptr;
+  TComboBox* cbLanguages = nullptr;
+  TButton* bOk = nullptr;
+  TButton* bCancel = nullptr;
+  TCheckBox* chboxDialog = nullptr;
+  TPanel* StatusBar1 = nullptr;
 
   void bOkClick(TObject* sender);
   void bCancelClick(TObject* sender);
@@ -36,6 +43,7 @@ class TFormLanguageSettings : public TForm {
   static System::WideString DisplayName(const System::AnsiString& fileName);
 
  private:
+  void BuildControls();
   void SetStatus(const System::WideString& item);
   System::AnsiString* chosen_;
   bool* doNotShow_;

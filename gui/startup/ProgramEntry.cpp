@@ -72,9 +72,10 @@ void RunSequence(const std::string& commandLine, int showWindow, const TMainWind
 
   Application->Initialize();
   Application->Title = L"Vistrel";
-  // The start-up forms; the language window made here stays hidden for the whole run.
-  std::unique_ptr<TFormLanguageSettings> languageWindow =
-      std::make_unique<TFormLanguageSettings>(nullptr, nullptr, nullptr);
+  // The start-up forms; the language window made here stays hidden for the whole run, so its
+  // controls and list are left until it would be shown.
+  std::unique_ptr<TFormLanguageSettings> languageWindow = std::make_unique<TFormLanguageSettings>(
+      nullptr, nullptr, nullptr, TFormLanguageSettings::TControlsWhenShown{});
   // Only the main window may be the application's main form; this one is never shown.
   if (Application->MainForm == languageWindow.get()) Application->MainForm = nullptr;
 

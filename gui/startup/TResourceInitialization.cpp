@@ -87,6 +87,8 @@ TResourceInitialization::TResourceInitialization()
     : baseIni_(std::make_unique<orn_ini::TsgBaseIni<System::AnsiString>>()) {}
 
 TResourceInitialization::~TResourceInitialization() {
+  // Cursors not yet shown come from the modules freed here.
+  if (Screen) Screen->MakePendingCursors();
   const HMODULE self = platform::ExecutableModule();
   for (auto& [key, module] : modules_)
     if (module && module != self) platform::FreeResourceModule(module);
@@ -250,10 +252,12 @@ void TResourceInitialization::LoadCursors() {
   const HMODULE self = platform::ExecutableModule();
   auto images = modules_.find(imagesModuleKey_);
   const HMODULE source = images != modules_.end() ? images->second : self;
+  // Each made when first shown (the modules stay loaded while the record lives).
   for (int i = 0; i < 36; ++i) {
-    std::shared_ptr<QCursor> cursor = LoadCursorResource(source, kCursors[i].name);
-    if (!cursor) cursor = LoadCursorResource(self, kCursors[i].fallback);
-    Screen->SetCursorHandle(static_cast<TCursor>(i + 1), cursor);
+    Screen->SetCursorSource(static_cast<TCursor>(i + 1), [source, self, i] {
+      std::shared_ptr<QCursor> cursor = LoadCursorResource(source, kCursors[i].name);
+      return cursor ? cursor : LoadCursorResource(self, kCursors[i].fallback);
+    });
   }
 }
 

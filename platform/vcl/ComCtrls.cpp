@@ -103,6 +103,15 @@ int TImageList::AddMasked(TBitmap* image, TColor maskColor) {
   return Count() - 1;
 }
 
+std::shared_ptr<TBitmap> TImageList::Picture(int index) const {
+  return index >= 0 && index < Count() ? FImages[static_cast<size_t>(index)] : nullptr;
+}
+
+int TImageList::AddPicture(std::shared_ptr<TBitmap> picture) {
+  FImages.push_back(std::move(picture));
+  return Count() - 1;
+}
+
 bool TImageList::ReplaceMasked(int index, TBitmap* image, TColor maskColor) {
   if (index < 0 || index >= Count() || !image) return false;
   const int added = AddMasked(image, maskColor);
@@ -313,6 +322,18 @@ TToolButton* TToolBar::Buttons(int index) const {
   return nullptr;
 }
 
+int TToolBar::TextWidth(const QWidget* button) const {
+  const auto* tool = static_cast<const QToolButton*>(button);
+  const std::string key = (tool->font().key() + QChar(0) + QString::number(tool->logicalDpiX()) + QChar(0) + tool->text())
+                              .toStdString();
+  auto found = FTextWidths.find(key);
+  if (found != FTextWidths.end()) return found->second;
+  if (FTextWidths.size() >= 256) FTextWidths.clear();  // texts that came and went
+  const int width = tool->fontMetrics().horizontalAdvance(tool->text());
+  FTextWidths.emplace(key, width);
+  return width;
+}
+
 void TToolBar::AlignControls() {
   int x = 0;
   const int y = TopEdge ? 2 : 0;
@@ -332,7 +353,7 @@ void TToolBar::AlignControls() {
       auto* tool = static_cast<QToolButton*>(c->Widget());
       const bool textOnly = tool->icon().isNull() && !tool->text().isEmpty();
       if (!separator && textOnly)
-        width = std::max(width, tool->fontMetrics().horizontalAdvance(tool->text()) + 8 + arrow);
+        width = std::max(width, TextWidth(tool) + 8 + arrow);
       else if (ShowCaptions && !separator)
         width = std::max(width, tool->sizeHint().width());
       c->Widget()->setGeometry(x, y, width, ButtonHeight);

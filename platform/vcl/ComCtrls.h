@@ -6,6 +6,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/vcl/Controls.h"
@@ -27,6 +29,11 @@ class TImageList : public TComponent {
   // for a bad index.
   bool ReplaceMasked(int index, TBitmap* image, TColor maskColor);
   void Clear() { FImages.clear(); }
+  // Picture `index` itself, null for a bad index, and a picture added as it is, for lists of one
+  // size that show the same picture: a list's pictures are never changed in place (ReplaceMasked
+  // puts a new one in), so one picture can be held by several lists.
+  std::shared_ptr<TBitmap> Picture(int index) const;
+  int AddPicture(std::shared_ptr<TBitmap> picture);
   // A 32-bit copy of image `index` (transparent pixels have alpha 0); false for a bad index.
   bool GetBitmap(int index, TBitmap* bitmap) const;
   void Draw(TCanvas* canvas, int x, int y, int index, bool enabled = true) const;
@@ -106,7 +113,11 @@ class TToolBar : public TWinControl {
   void AlignControls() override;
 
  private:
+  int TextWidth(const QWidget* button) const;
   TCanvas FCanvas;
+  // The widths of the buttons' texts by font, screen resolution and text: the bar lays itself
+  // out each time a button is added or changes, and measured every text again each time.
+  mutable std::unordered_map<std::string, int> FTextWidths;
 };
 
 class TSpeedButton : public TControl {

@@ -280,8 +280,34 @@ void TScreen::SetCursor(TCursor cursor) {
 
 void TScreen::SetCursorHandle(TCursor index, std::shared_ptr<QCursor> cursor) {
   if (index <= 0) return;
+  FCursorSources.erase(index);
   if (cursor) FCursors[index] = std::move(cursor);
   else FCursors.erase(index);
+}
+
+void TScreen::SetCursorSource(TCursor index, std::function<std::shared_ptr<QCursor>()> make) {
+  if (index <= 0) return;
+  FCursors.erase(index);
+  if (make) FCursorSources[index] = std::move(make);
+  else FCursorSources.erase(index);
+}
+
+void TScreen::MakePendingCursor(TCursor index) const {
+  auto source = FCursorSources.find(index);
+  if (source == FCursorSources.end()) return;
+  const auto make = std::move(source->second);
+  FCursorSources.erase(source);
+  if (std::shared_ptr<QCursor> cursor = make()) FCursors[index] = std::move(cursor);
+}
+
+void TScreen::MakePendingCursors() {
+  if (!qApp) FCursorSources.clear();  // no cursor can be made without the application any more
+  while (!FCursorSources.empty()) MakePendingCursor(FCursorSources.begin()->first);
+}
+
+bool TScreen::HasCursor(TCursor index) const {
+  MakePendingCursor(index);
+  return FCursors.count(index) != 0;
 }
 
 QCursor TScreen::CursorFor(TCursor index) const {
@@ -306,6 +332,7 @@ QCursor TScreen::CursorFor(TCursor index) const {
     case crSizeAll: return QCursor(Qt::SizeAllCursor);
     default: break;
   }
+  MakePendingCursor(index);
   auto it = FCursors.find(index);
   return it != FCursors.end() ? *it->second : QCursor(Qt::ArrowCursor);
 }

@@ -108,7 +108,13 @@ class TScreen {
   // The program's cursors by number; a null cursor removes the entry, which then shows the
   // arrow. Standard numbers (negative) cannot be replaced.
   void SetCursorHandle(TCursor index, std::shared_ptr<QCursor> cursor);
-  bool HasCursor(TCursor index) const { return FCursors.count(index) != 0; }
+  // A program cursor made when it is first asked for (CursorFor, HasCursor): most of a start's
+  // cursors are never shown, and each is a picture to decode. `make` gives the cursor, or null,
+  // which then removes the entry as SetCursorHandle does.
+  void SetCursorSource(TCursor index, std::function<std::shared_ptr<QCursor>()> make);
+  // Makes every cursor still waiting for its first use (before what it is made from goes).
+  void MakePendingCursors();
+  bool HasCursor(TCursor index) const;
   QCursor CursorFor(TCursor index) const;
 
   int FormCount() const { return static_cast<int>(FForms.size()); }
@@ -121,7 +127,9 @@ class TScreen {
   std::vector<TMonitor> FMonitors;
   std::vector<TRect> FFake;
   TCursor FCursor = crDefault;
-  std::map<TCursor, std::shared_ptr<QCursor>> FCursors;
+  void MakePendingCursor(TCursor index) const;
+  mutable std::map<TCursor, std::shared_ptr<QCursor>> FCursors;
+  mutable std::map<TCursor, std::function<std::shared_ptr<QCursor>()>> FCursorSources;
   std::vector<TCustomForm*> FForms;
 };
 

@@ -144,6 +144,45 @@ TEST_F(Skinning, HotAndDisabledListsStayInStepWithTheNormalList) {
   EXPECT_EQ(bar_->DisabledImages, List("ilDisabled16x16"));
 }
 
+// A picture that goes into several lists, or serves two buttons, is decoded once: each list
+// still shows it, and the pressed picture swapped into the normal list leaves the others alone.
+TEST_F(Skinning, OnePictureInSeveralListsStaysTheSameInEach) {
+  lock_->SetDown(true);
+  Skin(L"<tbX><tbZoom image=\"MENU_LOCK\"/><tbLock image=\"MENU_LOCK\" pressed=\"MENU_UNLOCK\"/></tbX>");
+  TImageList *normal = List("ilNormal16x16"), *store = List("ilStore16x16"), *hot = List("ilHot16x16"),
+             *disabled = List("ilDisabled16x16");
+  const auto sameAs = [&](TImageList* list, int index, TImageList* other, int otherIndex) {
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+        if (PixelOf(list, index, x, y) != PixelOf(other, otherIndex, x, y)) return false;
+    return true;
+  };
+  // Decoded alone, as a skin of one button.
+  TForm aloneOwner{nullptr};
+  auto* aloneList = new TImageList(&aloneOwner);
+  aloneList->SetName("ilNormal16x16");
+  for (const char* name : {"ilStore16x16", "ilHot16x16", "ilDisabled16x16"}) (new TImageList(&aloneOwner))->SetName(name);
+  auto* aloneBar = new TToolBar(&aloneOwner);
+  aloneBar->SetParent(&aloneOwner);
+  auto* alone = new TToolButton(&aloneOwner);
+  alone->SetName("tbZoom");
+  alone->SetParent(aloneBar);
+  SkinToolBar(&aloneOwner, module_, L"<tbX><tbZoom image=\"MENU_LOCK\"/></tbX>", aloneBar, 24, 24);
+  const int zoom = zoom_->ImageIndex(), lock = lock_->ImageIndex();
+  EXPECT_TRUE(sameAs(normal, zoom, aloneList, 0));
+  EXPECT_TRUE(sameAs(hot, zoom, aloneList, 0));
+  EXPECT_TRUE(sameAs(disabled, zoom, aloneList, 0));
+  EXPECT_TRUE(sameAs(hot, lock, aloneList, 0));
+  EXPECT_TRUE(sameAs(disabled, lock, aloneList, 0));
+  EXPECT_TRUE(sameAs(store, ButtonImagesOf(lock_)->normalIndex, aloneList, 0));
+  // The lock is down: the normal list shows its pressed picture, the hot list its own.
+  EXPECT_TRUE(sameAs(normal, lock, store, ButtonImagesOf(lock_)->pressedIndex));
+  EXPECT_FALSE(sameAs(normal, lock, hot, lock));
+  UpdateToggleButtonImage(lock_, normal, store, false);
+  EXPECT_TRUE(sameAs(normal, lock, aloneList, 0));
+  EXPECT_TRUE(sameAs(normal, zoom, aloneList, 0));
+}
+
 TEST_F(Skinning, MissingBitmapGivesATransparentPictureInItsPlace) {
   Skin(L"<tbX><tbZoom image=\"NO_SUCH_BITMAP\"/><tbPan image=\"MENU_PAN\"/></tbX>");
   TImageList* normal = List("ilNormal16x16");

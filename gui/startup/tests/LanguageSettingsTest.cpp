@@ -73,6 +73,47 @@ TEST_F(LanguageSettingsTest, ListSortedWithTheCurrentModuleSelected) {
   EXPECT_EQ(form.Caption(), L"Select Language");
 }
 
+// The window made with its controls left until it shows (the start's hidden one) has, once
+// shown, the controls, list, selection and status of one built at once, and answers the same.
+TEST_F(LanguageSettingsTest, ControlsBuiltWhenFirstShownAreTheSame) {
+  Add({"Lingopack_English.dll", "Lingopack_Deutsch.dll", "Lingopack_pt_BR.dll"});
+  std::string chosen = Path("Lingopack_English.dll"), laterChosen = chosen;
+  bool flag = true, laterFlag = true;
+  TFormLanguageSettings now(nullptr, &chosen, &flag);
+  TFormLanguageSettings later(nullptr, &laterChosen, &laterFlag, TFormLanguageSettings::TControlsWhenShown{});
+  EXPECT_FALSE(later.ControlsBuilt());
+  EXPECT_EQ(later.cbLanguages, nullptr);
+  EXPECT_EQ(later.Caption(), now.Caption());
+  EXPECT_EQ(later.Width(), now.Width());
+  EXPECT_EQ(later.Height(), now.Height());
+  now.Show();
+  later.Show();
+  ASSERT_TRUE(later.ControlsBuilt());
+  EXPECT_EQ(Items(later), Items(now));
+  EXPECT_EQ(later.cbLanguages->ItemIndex(), now.cbLanguages->ItemIndex());
+  EXPECT_EQ(later.StatusBar1->Caption(), now.StatusBar1->Caption());
+  EXPECT_EQ(later.Label1->Caption(), now.Label1->Caption());
+  EXPECT_EQ(later.chboxDialog->Visible(), now.chboxDialog->Visible());
+  for (auto [a, b] : {std::pair<TControl*, TControl*>{later.pnlMain, now.pnlMain}, {later.Label1, now.Label1},
+                      {later.cbLanguages, now.cbLanguages}, {later.bOk, now.bOk}, {later.bCancel, now.bCancel},
+                      {later.chboxDialog, now.chboxDialog}, {later.StatusBar1, now.StatusBar1}}) {
+    EXPECT_EQ(a->BoundsRect(), b->BoundsRect()) << a->Name();
+  }
+  for (TFormLanguageSettings* form : {&now, &later}) {
+    form->cbLanguages->SetItemIndex(0);  // BR
+    form->bOk->Click();
+  }
+  EXPECT_EQ(laterChosen, chosen);
+  EXPECT_EQ(chosen, Path("Lingopack_pt_BR.dll"));
+  EXPECT_EQ(laterFlag, flag);
+  EXPECT_EQ(later.ModalResult(), now.ModalResult());
+  // Shown again, it keeps the controls it has.
+  TComboBox* list = later.cbLanguages;
+  later.SetVisible(false);
+  later.Show();
+  EXPECT_EQ(later.cbLanguages, list);
+}
+
 TEST_F(LanguageSettingsTest, CurrentModuleMatchedByItsFileName) {
   // The folder's name holds "Deutsch", and "English" is part of a longer language name:
   // neither may choose the module.

@@ -4,10 +4,15 @@
 
 #include <filesystem>
 
+#include <QCursor>
+#include <QImage>
+#include <QPixmap>
+
 #include "gui/startup/ColorsAndFonts.h"
 #include "gui/startup/LanguageSettings.h"
 #include "gui/startup/TResourceInitialization.h"
 #include "gui/startup/tests/StartupFiles.h"
+#include "platform/resources/ResourceModule.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SysUtils.h"
@@ -219,6 +224,30 @@ TEST_F(StartupRecordTest, CursorsFromTheImagesModuleOrTheProgram) {
   EXPECT_TRUE(Screen->HasCursor(1));
   EXPECT_TRUE(Screen->HasCursor(35));
   for (int i = 28; i <= 31; ++i) EXPECT_FALSE(Screen->HasCursor(i)) << i;
+}
+
+// The cursors are made when first shown: each is the picture and hot spot that the images
+// module holds under its name, else the program's fallback, also once the record that named
+// them is gone.
+TEST_F(StartupRecordTest, CursorsMadeWhenFirstShownAreTheModulesOwn) {
+  const HMODULE module = platform::LoadResourceModule("Lingopack_English.dll");
+  ASSERT_NE(module, nullptr);
+  const auto expected = [module](const wchar_t* name) {
+    std::shared_ptr<QCursor> cursor = LoadCursorResource(module, name);
+    return cursor ? cursor : LoadCursorResource(platform::ExecutableModule(), std::wstring(name) + L"_DEF");
+  };
+  const auto same = [](const QCursor& cursor, const std::shared_ptr<QCursor>& wanted) {
+    return wanted && cursor.hotSpot() == wanted->hotSpot() && cursor.pixmap().toImage() == wanted->pixmap().toImage();
+  };
+  {
+    auto english = LoadWith("[GUI]\nImagesDLL=Lingopack_English.dll\n");
+    english->LoadCursors();
+    EXPECT_TRUE(same(Screen->CursorFor(16), expected(L"CURSOR_ZOOM_UP")));  // made now
+  }
+  // Not shown before the record went: made from its module before the module was freed.
+  EXPECT_TRUE(same(Screen->CursorFor(12), expected(L"CURSOR_PAN_UP")));
+  EXPECT_TRUE(same(Screen->CursorFor(1), expected(L"CURSOR_MEASUREMENT_RECTANGLE")));
+  platform::FreeResourceModule(module);
 }
 
 TEST_F(StartupRecordTest, FileIcons) {

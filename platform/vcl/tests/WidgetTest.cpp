@@ -496,6 +496,41 @@ TEST(ToolBarLayout, TextButtonsTakeTheirTextsWidthWithoutOverlapping) {
   }
 }
 
+// The bar measures each text once, yet a text or font that changes gets its own width: the
+// widths never come from an earlier text or font of the button.
+TEST(ToolBarLayout, TextWidthsFollowChangedTextsAndFonts) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 800, 100);
+  auto* bar = new TToolBar(&form);
+  bar->SetParent(&form);
+  auto* first = new TToolButton(&form);
+  first->SetParent(bar);
+  auto* second = new TToolButton(&form);
+  second->SetParent(bar);
+  const auto expected = [](TToolButton* button) {
+    return QFontMetrics(button->Widget()->font()).horizontalAdvance(button->Widget()->property("text").toString()) + 8;
+  };
+  first->SetCaption(L"Status");
+  second->SetCaption(L"Status");
+  bar->AlignControls();
+  EXPECT_EQ(first->Width(), expected(first));
+  EXPECT_EQ(second->Width(), first->Width());
+  first->SetCaption(L"A much longer status text");
+  bar->AlignControls();
+  EXPECT_EQ(first->Width(), expected(first));
+  EXPECT_EQ(second->Left(), first->Width());
+  const int statusWidth = second->Width();
+  QFont larger = second->Widget()->font();
+  larger.setPointSize(larger.pointSize() * 3);
+  second->Widget()->setFont(larger);
+  bar->AlignControls();
+  EXPECT_EQ(second->Width(), expected(second));
+  EXPECT_GT(second->Width(), statusWidth);
+  first->SetCaption(L"Status");
+  bar->AlignControls();
+  EXPECT_EQ(first->Width(), expected(first));
+}
+
 // Grouped tool buttons pressed in turn (Z, then W, then M), with pictures and with texts
 // standing in for them: every button, pressed or released, still draws its picture or text.
 TEST(ToolBarLayout, PressedButtonsDrawTheirPictures) {
@@ -862,6 +897,48 @@ TEST(ScreenTest, CursorsByNumber) {
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
   Screen->SetCursor(crDefault);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A cursor given by its source is made once, when first asked for, and is then the cursor the
+// source gives; a source that gives none leaves the arrow, and a handle set later wins.
+TEST(ScreenTest, CursorsMadeWhenFirstAskedFor) {
+  platform::ResourceModuleHandle module = platform::LoadResourceModule("Lingopack_Testish.dll");
+  ASSERT_NE(module, nullptr);
+  int made = 0;
+  Screen->SetCursorSource(8, [&] {
+    ++made;
+    return LoadCursorResource(module, L"CUR_ZOOM");
+  });
+  EXPECT_EQ(made, 0);
+  TForm form(nullptr);
+  auto* box = new TPaintBox(&form);
+  box->SetParent(&form);
+  box->SetCursor(8);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(box->Widget()->cursor().hotSpot(), QPoint(5, 3));
+  EXPECT_TRUE(Screen->HasCursor(8));
+  EXPECT_EQ(Screen->CursorFor(8).pixmap().toImage(), LoadCursorResource(module, L"CUR_ZOOM")->pixmap().toImage());
+  EXPECT_EQ(made, 1);
+
+  Screen->SetCursorSource(9, [] { return std::shared_ptr<QCursor>(); });
+  EXPECT_FALSE(Screen->HasCursor(9));
+  EXPECT_EQ(Screen->CursorFor(9).shape(), Qt::ArrowCursor);
+
+  Screen->SetCursorSource(10, [&] {
+    ++made;
+    return LoadCursorResource(module, L"CUR_ZOOM");
+  });
+  Screen->SetCursorHandle(10, std::make_shared<QCursor>(Qt::CrossCursor));
+  EXPECT_EQ(Screen->CursorFor(10).shape(), Qt::CrossCursor);
+  Screen->SetCursorSource(11, [&] {
+    ++made;
+    return LoadCursorResource(module, L"CUR_ZOOM");
+  });
+  Screen->MakePendingCursors();  // before the module goes
+  EXPECT_EQ(made, 2);
+  platform::FreeResourceModule(module);
+  EXPECT_EQ(Screen->CursorFor(11).hotSpot(), QPoint(5, 3));
+  for (TCursor index : {8, 10, 11}) Screen->SetCursorHandle(index, nullptr);
 }
 
 TEST(ApplicationEventsTest, ShortCutsReachTheHandlerFirst) {
