@@ -2,7 +2,7 @@
 // mappings of its own process id, tells the launcher it has taken them, makes its window
 // "StackEngineProcess" + pid and serves the stack window until WM_CLOSE or until its panel's
 // process is gone.
-//   Pixtrane.exe <owner pid> <panel window> <arguments...> end
+//   Pixtrane.exe <owner pid> <panel window> <argument text...> [<session number>] end
 //   Pixtrane.exe --standby     started ahead of need: set up, then wait for that command line
 //                              from the launcher (a launcher that lets go ends it); a stack
 //                              the launcher names meanwhile is read ahead

@@ -477,6 +477,9 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
                                            .count()));
     ReportStartStep("making the main window");
   }
+  // The engines' command lines carry the session number of this program's command line (-1,
+  // all bits set, in stand-alone mode).
+  ORN_image::TgbStackEngineProcess::SetSessionNumber(static_cast<uint64_t>(app::SessionNumber()));
   vistrel_main::TMainWindowParts windowParts = vistrel_program::MainWindowParts(*parts, gui);
   windowParts.PrepareFirstStack = [engine](const std::string& images, const std::string& frames) {
     ORN_image::TgbStackEngineProcess::PrepareSpareEngine(engine, images, frames);

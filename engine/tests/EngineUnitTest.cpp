@@ -38,30 +38,48 @@ TEST(InputLists, FrameNumbersDefaultToZero) {
   EXPECT_EQ(FrameNumbers({"99999999999"}, 1), (std::vector<int32_t>{0}));
 }
 
+// The launcher writes the argument text, then the session number only in a session without
+// sharing, then "end".
 TEST(CommandLineTest, FormsTheLauncherWrites) {
+  const char* key = "0f8fad5b-d9cb-469f-a165-70867728950e";
   const struct {
+    const char* Name;
     std::vector<const char*> Args;
     bool Valid;
     int64_t Pid, Panel;
-    size_t Arguments;
+    std::string ArgumentText;
+    uint64_t Session;
   } cases[] = {
-      {{"Pixtrane.exe", "123", "4567", "arg", "end"}, true, 123, 4567, 1},
-      {{"Pixtrane.exe", "123", "4567", "a", "b", "18446744073709551614", "end"}, true, 123, 4567, 3},
-      {{"Pixtrane.exe", "-5", "9", "end"}, true, -5, 9, 0},  // an empty argument text
-      {{"Pixtrane.exe", "123", "4567", "arg"}, false, 0, 0, 0},
-      {{"Pixtrane.exe", "12x", "4567", "arg", "end"}, false, 0, 0, 0},
-      {{"Pixtrane.exe"}, false, 0, 0, 0},
+      {"stand-alone", {"Pixtrane.exe", "123", "4567", key, "end"}, true, 123, 4567, key, kNoSession},
+      {"session", {"Pixtrane.exe", "123", "4567", key, "4244", "end"}, true, 123, 4567, key, 4244},
+      {"session -5 as the launcher writes it (unsigned)",
+       {"Pixtrane.exe", "123", "4567", key, "18446744073709551611", "end"}, true, 123, 4567, key,
+       uint64_t(-5)},
+      {"all bits set means none", {"Pixtrane.exe", "1", "2", key, "18446744073709551615", "end"}, true, 1, 2, key,
+       kNoSession},
+      {"argument text of several words", {"Pixtrane.exe", "1", "2", "a", "b", "77", "end"}, true, 1, 2, "a b", 77},
+      {"a number past 64 bits stays argument text", {"Pixtrane.exe", "1", "2", key, "18446744073709551616", "end"},
+       true, 1, 2, std::string(key) + " 18446744073709551616", kNoSession},
+      {"a signed or mixed last word stays argument text", {"Pixtrane.exe", "1", "2", key, "-5", "end"}, true, 1, 2,
+       std::string(key) + " -5", kNoSession},
+      {"a lone number is the argument text", {"Pixtrane.exe", "1", "2", "4244", "end"}, true, 1, 2, "4244",
+       kNoSession},
+      {"an empty argument text", {"Pixtrane.exe", "-5", "9", "end"}, true, -5, 9, "", kNoSession},
+      {"no end", {"Pixtrane.exe", "123", "4567", key, "4244"}, false, 0, 0, "", kNoSession},
+      {"a pid that is no number", {"Pixtrane.exe", "12x", "4567", key, "end"}, false, 0, 0, "", kNoSession},
+      {"nothing", {"Pixtrane.exe"}, false, 0, 0, "", kNoSession},
   };
   for (const auto& c : cases) {
     const CommandLine line = ParseCommandLine(int(c.Args.size()), c.Args.data());
-    EXPECT_EQ(line.Valid, c.Valid) << c.Args.size();
+    EXPECT_EQ(line.Valid, c.Valid) << c.Name;
     if (!c.Valid) {
-      EXPECT_FALSE(line.Error.empty());
+      EXPECT_FALSE(line.Error.empty()) << c.Name;
       continue;
     }
-    EXPECT_EQ(line.OwnerPid, c.Pid);
-    EXPECT_EQ(line.Panel, c.Panel);
-    EXPECT_EQ(line.Arguments.size(), c.Arguments);
+    EXPECT_EQ(line.OwnerPid, c.Pid) << c.Name;
+    EXPECT_EQ(line.Panel, c.Panel) << c.Name;
+    EXPECT_EQ(line.ArgumentText, c.ArgumentText) << c.Name;
+    EXPECT_EQ(line.SessionNumber, c.Session) << c.Name;
   }
 }
 
