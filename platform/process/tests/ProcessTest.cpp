@@ -9,6 +9,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -299,7 +300,12 @@ TEST(Process, ChildSeesEnvironmentAndItsParent) {
 // entry until it is collected.
 bool CollectedSoon(uint32_t pid) {
   const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
-  return vistrel_tests::Eventually([&] { return !std::filesystem::exists(stat); });
+  // A process that goes while its entry is looked at answers "No such process" (ESRCH) rather
+  // than "not found": either means it is gone.
+  return vistrel_tests::Eventually([&] {
+    std::error_code error;
+    return !std::filesystem::exists(stat, error);
+  });
 }
 
 // A child whose handle is closed while it runs is collected when it ends, without anyone
