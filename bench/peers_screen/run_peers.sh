@@ -51,6 +51,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tests/tools/screen.sh
 source bench/first_stack.sh
+source bench/cached_set.sh
 
 # ---- Inside the Xvfb session ----
 if [ "${1:-}" = --inside ]; then
@@ -529,22 +530,13 @@ run_set() {
   case $set in
     ct300)
       set_dir=$cache/ct300set
-      if [ ! -f "$set_dir/DICOMDIR" ]; then
-        echo "writing 300 CT images of 512 x 512 and their DICOMDIR into $set_dir (once)"
-        rm -rf "$set_dir.tmp.$$" && mkdir -p "$set_dir.tmp.$$"
-        /usr/bin/python3 bench/peers_screen/make_ct300.py "$set_dir.tmp.$$"
-        "$dicom_dump" --build "$set_dir.tmp.$$" >/dev/null
-        rm -rf "$set_dir" && mv "$set_dir.tmp.$$" "$set_dir"
-      fi ;;
+      make_cached_set "$set_dir" "$dicom_dump" "writing 300 CT images of 512 x 512 and their DICOMDIR into $set_dir (once)" \
+        /usr/bin/python3 bench/peers_screen/make_ct300.py {} ;;
     ct5000)
       set_dir=$cache/ct5000
-      if [ ! -f "$set_dir/DICOMDIR" ]; then
-        echo "generating 5,000 CT images of 512 x 512 and their DICOMDIR in $set_dir (once, minutes)"
-        rm -rf "$set_dir.tmp.$$" && mkdir -p "$set_dir.tmp.$$"
-        /usr/bin/python3 tests/tools/make_viewer_fileset.py "$set_dir.tmp.$$" --bench
-        "$dicom_dump" --build "$set_dir.tmp.$$" >/dev/null
-        rm -rf "$set_dir" && mv "$set_dir.tmp.$$" "$set_dir"
-      fi ;;
+      make_cached_set "$set_dir" "$dicom_dump" \
+        "generating 5,000 CT images of 512 x 512 and their DICOMDIR in $set_dir (once, minutes)" \
+        /usr/bin/python3 tests/tools/make_viewer_fileset.py {} --bench ;;
     *) echo "unknown set $set (ct300 or ct5000)"; exit 2 ;;
   esac
   flock -u 9

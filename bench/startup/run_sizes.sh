@@ -142,6 +142,7 @@ done
 [ ${#positional[@]} -lt 2 ] || rounds=${positional[1]}
 out=$(cd "$build/out" && pwd)
 source "$source_dir/tests/tools/screen.sh"
+source "$source_dir/bench/cached_set.sh"
 screen_require xdotool
 cache=${VISTREL_BENCH_CACHE:-$HOME/.cache/vistrel-bench}
 mkdir -p "$cache"
@@ -156,16 +157,12 @@ mkdir -p "$program_root"
 # its own and moved to its name when whole.
 make_set() {
   local name=$1 maker=$2 images=$3
-  if [ ! -f "$cache/$name/DICOMDIR" ]; then
-    echo "writing $images CT images of 512 x 512 and their DICOMDIR into $cache/$name (once)"
-    rm -rf "$cache/$name.tmp.$$" && mkdir -p "$cache/$name.tmp.$$"
-    if [ "$maker" = ct300 ]; then
-      /usr/bin/python3 bench/peers_screen/make_ct300.py "$cache/$name.tmp.$$"
-    else
-      /usr/bin/python3 tests/tools/make_viewer_fileset.py "$cache/$name.tmp.$$" --bench "$images"
-    fi
-    "$dicom_dump" --build "$cache/$name.tmp.$$" >/dev/null
-    rm -rf "${cache:?}/$name" && mv "$cache/$name.tmp.$$" "$cache/$name"
+  local message="writing $images CT images of 512 x 512 and their DICOMDIR into $cache/$name (once)"
+  if [ "$maker" = ct300 ]; then
+    make_cached_set "$cache/$name" "$dicom_dump" "$message" /usr/bin/python3 bench/peers_screen/make_ct300.py {}
+  else
+    make_cached_set "$cache/$name" "$dicom_dump" "$message" \
+      /usr/bin/python3 tests/tools/make_viewer_fileset.py {} --bench "$images"
   fi
 }
 exec 9>"$cache/.peers_screen.lock"

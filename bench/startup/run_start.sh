@@ -124,18 +124,15 @@ for tool in launch_to_map minimal_window; do
 done
 dicom_dump=$(find build/release -name dicom_dump -type f -perm -u+x | head -n 1)
 source "$source_dir/tests/tools/screen.sh"
+source "$source_dir/bench/cached_set.sh"
 screen_require xdotool
 cache=${VISTREL_BENCH_CACHE:-$HOME/.cache/vistrel-bench}
 mkdir -p "$cache"
 make_set() {
   local name=$1 images=$2 studies=$3
-  [ -f "$cache/$name/DICOMDIR" ] && return 0
-  echo "writing $images CT images in $studies studies and their DICOMDIR into $cache/$name (once)"
-  rm -rf "$cache/$name.tmp.$$" && mkdir -p "$cache/$name.tmp.$$"
-  /usr/bin/python3 tests/tools/make_viewer_fileset.py "$cache/$name.tmp.$$" --bench "$images" --studies "$studies" \
-    --rest-size 64
-  "$dicom_dump" --build "$cache/$name.tmp.$$" >/dev/null
-  rm -rf "${cache:?}/$name" && mv "$cache/$name.tmp.$$" "$cache/$name"
+  make_cached_set "$cache/$name" "$dicom_dump" \
+    "writing $images CT images in $studies studies and their DICOMDIR into $cache/$name (once)" \
+    /usr/bin/python3 tests/tools/make_viewer_fileset.py {} --bench "$images" --studies "$studies" --rest-size 64
 }
 exec 9>"$cache/.peers_screen.lock"
 flock 9
