@@ -61,10 +61,12 @@ inline void InstallMainWindowClosures(TFrameStackWindow& frame, vistrel_main::TF
   InstallSecondaryMprClosures(frame, window);
 }
 
-// The study boxes' use of the main window: the minimise-to-icons state, the session mode and the
-// dynamic-hint store. (The studies panel's width after a box built its tiles or was collapsed
-// or expanded is not joined yet: the Xvfb runs measure the window at the panel's present width.)
+// The study boxes' use of the main window: the studies panel's width after a box built its
+// tiles or was collapsed or expanded, the minimise-to-icons state, the session mode and the
+// dynamic-hint store.
 inline void ConnectStudyBrowserHost(ORN_browser::TStudyBrowserHost& host, vistrel_main::TFormApplication& window) {
+  host.FitStudiesPanelWidth = [&window](int contentWidth) { window.FitStudiesPanelWidth(contentWidth); };
+  host.SetStudiesPanelWidth = [&window](bool fit) { window.SetStudiesPanelWidth(fit); };
   host.IsMinimizeToIconsDown = [&window] { return window.tbMinimizeToIcons->Down(); };
   host.SessionMode = window.SessionNumber() != -1;
   host.SetDynamicHint = [&window](const System::AnsiString& key, const std::wstring& text) {

@@ -239,6 +239,31 @@ void ReportStartStep(const char* step) {
   std::fflush(stdout);
 }
 
+// Where a stack window's picture, tool strip and buttons lie on the screen: "stack <id> picture:
+// x y w h", "stack <id> tools: x y w h", the matrix's layout and the HP button, then "button
+// <caption>: x y w h" for the tests' buttons.
+void ReportStackWindowPlaces(TFrameStackWindow* frame) {
+  if (TgbWorkAreaPanel* picture = frame->WorkArea()) {
+    const TPoint at = picture->ClientToScreen(TPoint{0, 0});
+    std::printf("stack %p picture: %d %d %d %d\n", static_cast<void*>(frame), at.x, at.y, picture->Width(),
+                picture->Height());
+    // The tool bar's strip, whose arrows at both ends scroll it.
+    std::printf("stack %p tools: %s\n", static_cast<void*>(frame), ScreenPlace(frame->psTools).c_str());
+    ReportLayout();
+  }
+  ReportHangingProtocolButton();
+  if (frame->tbAddKeyImage->Visible()) ReportButton("K", frame->tbAddKeyImage);
+  ReportButton("Z", frame->tbZoom);
+  ReportButton("W", frame->tbVOI);
+  ReportButton("M", frame->tbMagnifier);
+  ReportButton("AVI", frame->tbExportAVI);
+  ReportButton("BMP", frame->tbExportBMP);
+  ReportButton("Print", frame->tbPrint);
+  if (frame->tbDicomPrint->Visible()) ReportButton("DP", frame->tbDicomPrint);
+  if (frame->tbMPR->Visible()) ReportButton("3D", frame->tbMPR);
+  ReportButton("Tag", frame->tbDICOMInfoGrid);
+}
+
 void ReportStackWindow(TFrameStackWindow* frame) {
   TgbWorkAreaPanel* area = frame->WorkArea();
   if (!area) return;
@@ -250,25 +275,7 @@ void ReportStackWindow(TFrameStackWindow* frame) {
     if (ready) ready(sender);
     std::printf("stack %p ready: images %d; t=%lld\n", static_cast<void*>(frame), frame->trbarNavigator->Max(),
                 MillisecondsSinceStart());
-    if (TgbWorkAreaPanel* picture = frame->WorkArea()) {
-      const TPoint at = picture->ClientToScreen(TPoint{0, 0});
-      std::printf("stack %p picture: %d %d %d %d\n", static_cast<void*>(frame), at.x, at.y, picture->Width(),
-                  picture->Height());
-      // The tool bar's strip, whose arrows at both ends scroll it: "stack <id> tools: x y w h".
-      std::printf("stack %p tools: %s\n", static_cast<void*>(frame), ScreenPlace(frame->psTools).c_str());
-      ReportLayout();
-    }
-    ReportHangingProtocolButton();
-    if (frame->tbAddKeyImage->Visible()) ReportButton("K", frame->tbAddKeyImage);
-    ReportButton("Z", frame->tbZoom);
-    ReportButton("W", frame->tbVOI);
-    ReportButton("M", frame->tbMagnifier);
-    ReportButton("AVI", frame->tbExportAVI);
-    ReportButton("BMP", frame->tbExportBMP);
-    ReportButton("Print", frame->tbPrint);
-    if (frame->tbDicomPrint->Visible()) ReportButton("DP", frame->tbDicomPrint);
-    if (frame->tbMPR->Visible()) ReportButton("3D", frame->tbMPR);
-    ReportButton("Tag", frame->tbDICOMInfoGrid);
+    ReportStackWindowPlaces(frame);
     ReportMainWindowButtons();
     std::fflush(stdout);
   };
@@ -377,6 +384,17 @@ void ReportLayout() {
                                   : nullptr;
     if (window && window->Frame() && window->Frame()->tbOnOff->Visible())
       ReportButton(("Max" + std::to_string(i)).c_str(), window->Frame()->tbOnOff);
+  }
+  std::fflush(stdout);
+}
+
+// The places of every stack window in the matrix again, after the studies panel changed its width
+// and so moved the client area.
+void ReportStackWindowsPlaces() {
+  if (!gReportedWindow || !gReportedWindow->FClientArea || !gReportedParts) return;
+  for (int i = 0; i < gReportedWindow->FClientArea->CellCount(); ++i) {
+    auto* window = dynamic_cast<vistrel_program::TTileStackWindow*>(gReportedParts->TileHost.CellWindow(i));
+    if (window && window->Frame()) ReportStackWindowPlaces(window->Frame());
   }
   std::fflush(stdout);
 }
@@ -576,13 +594,18 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
     };
     // A box's tiles are built (a timer's work after the box opens): their places follow; and
     // again each time a box opens or closes (a new series' tile makes its box close and open).
-    parts->BrowserHost.FitStudiesPanelWidth = [fit = parts->BrowserHost.FitStudiesPanelWidth](int width) {
+    // A new panel width moves the client area: the stack windows' places follow.
+    parts->BrowserHost.FitStudiesPanelWidth = [fit = parts->BrowserHost.FitStudiesPanelWidth, window](int width) {
+      const int before = window->pnlLeft->Width();
       if (fit) fit(width);
       ReportStudyBoxes();
+      if (window->pnlLeft->Width() != before) ReportStackWindowsPlaces();
     };
-    parts->BrowserHost.SetStudiesPanelWidth = [set = parts->BrowserHost.SetStudiesPanelWidth](bool minimized) {
+    parts->BrowserHost.SetStudiesPanelWidth = [set = parts->BrowserHost.SetStudiesPanelWidth, window](bool minimized) {
+      const int before = window->pnlLeft->Width();
       if (set) set(minimized);
       ReportStudyBoxes();
+      if (window->pnlLeft->Width() != before) ReportStackWindowsPlaces();
     };
     parts->BrowserHost.TileShown = ReportTileShown;
   }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# End to end under Xvfb: Vistrel.exe on a screen 880 pixels wide, so that its stack window is
-# about 360 pixels wide, with the information overlay the program shows. Twice: the bundled
+# End to end under Xvfb: Vistrel.exe on a screen narrow enough that its stack window's picture
+# is about 360 pixels wide (the screen's width follows the picture's reported width), with the information overlay the program shows. Twice: the bundled
 # sample (Yes to the start-up question, Cancel in the navigator: the brain MR mosaic, whose
 # long study description shares its row with the birth date), and a file set of one CT with
 # long texts in every corner. The engine's overlay dump (PIXTRANE_OVERLAY_DUMP) must show no
@@ -66,26 +66,49 @@ wait_for_line "^about: " "$dir/log" "\$pid" || { echo "the start-up question rep
 click_button AboutOk "$dir/log" || { echo "the start-up question reported no Ok"; exit 1; }
 nav=\$(find_window "DICOMDIR Navigator" "" "\$pid" "^opening ended: 1;" "$dir/log")
 if [ -n "\$nav" ]; then
-  # Its Cancel where the navigator reports it as it shows (before it takes the keyboard).
+  # Its Cancel where the navigator reports it as it shows (before it takes the keyboard). On a
+  # narrowed screen the button may lie past the right edge: the navigator is moved left first,
+  # and the button with it.
   wait_until has_focus "\$nav" || { echo "the navigator did not take the keyboard"; exit 1; }
   wait_for_line "^navigator: " "$dir/log" "\$pid" || { echo "the navigator reported nothing"; exit 1; }
-  click_navigator "$dir/log" cancel || { echo "the navigator reported no Cancel"; exit 1; }
+  read -r cx cy cw ch <<<"\$(navigator_place "$dir/log" cancel)"
+  [ -n "\$ch" ] || { echo "the navigator reported no Cancel"; exit 1; }
+  read -r screen_w screen_h <<<"\$(xdotool getdisplaygeometry)"
+  if [ \$((cx + cw)) -gt "\$screen_w" ]; then
+    x0=\$(xdotool getwindowgeometry --shell "\$nav" | sed -n 's/^X=//p')
+    y0=\$(xdotool getwindowgeometry --shell "\$nav" | sed -n 's/^Y=//p')
+    dx=\$((screen_w - 20 - cx - cw))
+    xdotool windowmove "\$nav" \$((x0 + dx)) "\$y0"
+    moved() { [ "\$(xdotool getwindowgeometry --shell "\$nav" | sed -n 's/^X=//p')" = \$((x0 + dx)) ]; }
+    wait_until moved || { echo "the navigator did not move"; exit 1; }
+    cx=\$((cx + dx))
+  fi
+  xdotool mousemove \$((cx + cw / 2)) \$((cy + ch / 2)) click 1
 fi
 wait_for_line " ready: " "$dir/log" "\$pid" 600 || { echo "no stack window"; exit 1; }
 wait_for_line "^at TL " "$dir/overlay.txt" "\$pid" 100 || { echo "no overlay drawn"; exit 1; }
 shot_settled "$shot"
 cp "$dir/overlay.txt" "$dir/overlay_at_shot.txt"
 INNER
-  local rc=0
-  screen_run 880x720x24 bash "$dir/inside.sh" || rc=$?
-  if [ "$rc" != 0 ]; then
-    echo "FAIL $name: the program did not show the stack (exit $rc)"
-    tail -n 30 "$dir/err" "$dir/log" 2>/dev/null
-    return 1
-  fi
-  local picture
-  picture=$(grep " picture: " "$dir/log" | tail -n 1)
-  echo "$name: $picture"
+  # The studies panel fits the width of its boxes' tiles, which each file set's texts decide:
+  # when the picture the program reports is not about 360 pixels wide, the screen is made as
+  # much narrower or wider and the program shown again (the panel keeps its width).
+  local rc picture screen=880 attempt
+  for attempt in 1 2; do
+    rc=0
+    rm -f "$dir/overlay.txt" "$dir/overlay_at_shot.txt"
+    screen_run ${screen}x720x24 bash "$dir/inside.sh" || rc=$?
+    if [ "$rc" != 0 ]; then
+      echo "FAIL $name: the program did not show the stack (exit $rc)"
+      tail -n 30 "$dir/err" "$dir/log" 2>/dev/null
+      return 1
+    fi
+    picture=$(grep " picture: " "$dir/log" | tail -n 1)
+    echo "$name: on a screen $screen pixels wide: $picture"
+    set -- $picture
+    [ "$6" -ge 330 ] && [ "$6" -le 390 ] && break
+    screen=$((screen + 360 - $6))
+  done
   echo "$name: overlay dump"
   sed 's/^/  /' "$dir/overlay_at_shot.txt"
   # "stack P picture: x y width height", then the dump's drawn texts, checked.

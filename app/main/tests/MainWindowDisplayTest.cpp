@@ -191,14 +191,25 @@ TEST_F(MainWindowDisplay, ChoosingTheFirstStudyShowsItsStackAndKeepsTheButtonsIn
   EXPECT_TRUE(questions_.empty());
 }
 
-// The study boxes reach the main window through the browser host: its minimise-to-icons state,
-// the session mode, and the dynamic-hint store for their titles.
-TEST_F(MainWindowDisplay, StudyBoxesReachTheMainWindowThroughTheBrowserHost) {
-  ASSERT_TRUE(parts_->BrowserHost.IsMinimizeToIconsDown);
-  form_->tbMinimizeToIcons->SetDown(true);
-  EXPECT_TRUE(parts_->BrowserHost.IsMinimizeToIconsDown());
+// The study boxes size the studies panel through the main window: a box collapsed or expanded
+// gives it the remembered width, or with minimise-to-icons down the boxes' content width; a
+// box that built its tiles fits it to their width when fitting is on. The boxes also know the
+// session mode and register their titles as dynamic hints.
+TEST_F(MainWindowDisplay, StudyBoxesSizeTheStudiesPanelThroughTheMainWindow) {
+  vistrel_main::iSTUDY_BOX* second = Panel().Box(1);
+  ASSERT_NE(second, nullptr);
   form_->tbMinimizeToIcons->SetDown(false);
-  EXPECT_FALSE(parts_->BrowserHost.IsMinimizeToIconsDown());
+  form_->FStudiesPanelWidth = 321;
+  ASSERT_TRUE(second->Expand());
+  EXPECT_EQ(form_->pnlLeft->Width(), 321);
+  form_->tbMinimizeToIcons->SetDown(true);
+  ASSERT_TRUE(second->Collapse());
+  EXPECT_EQ(form_->pnlLeft->Width(), Panel().GetPreferredWidth() + form_->ResizeBarWidth());
+
+  form_->FFitStudiesPanel = true;
+  parts_->BrowserHost.FitStudiesPanelWidth(250);
+  EXPECT_EQ(form_->pnlLeft->Width(), 250 + form_->ResizeBarWidth() + 2);
+  EXPECT_EQ(form_->FStudiesPanelWidth, 250 + form_->ResizeBarWidth() + 2);
 
   EXPECT_EQ(parts_->BrowserHost.SessionMode, form_->SessionNumber() != -1);
   ASSERT_TRUE(parts_->BrowserHost.SetDynamicHint);

@@ -81,9 +81,38 @@ open_first_study() {
 }
 lit() { convert "$1" -crop "$2" +repage -threshold 10% -format '%[fx:mean]' info:; }
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
-# Both halves of the client area show a picture (two cells), or only the left one's middle.
+# The pictures of the stack windows made ready since the last request, as the program reports
+# them ("stack <id> picture: x y w h"), from left to right.
+pictures() {
+  awk '/^hp apply:/ { delete p } / picture: / { p[$2] = $4 " " $5 " " $6 " " $7 } END { for (w in p) print p[w] }' \
+    "$log" | sort -n
+}
+# The middle of a picture (x y w h) as a crop.
+middle() {
+  [ $# = 4 ] || { echo 1x1+0+0; return; }
+  echo "$(($3 * 4 / 5))x$(($4 * 7 / 10))+$(($1 + $3 / 10))+$(($2 + $4 * 3 / 20))"
+}
+# Where the prior's marker lies in a picture (x y w h): the upper left corner of the square
+# image fitted into it, from a twentieth to a quarter of its side.
+corner() {
+  [ $# = 4 ] || { echo 1x1+0+0; return; }
+  local s=$(($3 < $4 ? $3 : $4))
+  echo "$((s / 5))x$((s / 5))+$(($1 + ($3 - s) / 2 + s / 20))+$(($2 + ($4 - s) / 2 + s / 20))"
+}
+# The middles of the leftmost and the rightmost picture; 0 for a side without its own picture.
 halves() {
-  echo "$(lit "$1" 300x600+560+200) $(lit "$1" 300x600+940+200)"
+  local l r
+  l=$(pictures | head -n 1)
+  r=$(pictures | tail -n 1)
+  if [ -z "$l" ] || [ "$l" = "$r" ]; then echo "0 0"; return; fi
+  echo "$(lit "$1" "$(middle $l)") $(lit "$1" "$(middle $r)")"
+}
+# The mouse over the middle of the leftmost picture, clicked with button $1.
+click_left_picture() {
+  local x y w h
+  read -r x y w h <<<"$(pictures | head -n 1)"
+  [ -n "$h" ] || return 1
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click "$1"
 }
 both_lit() {
   local left right
@@ -138,12 +167,11 @@ apply_by() {  # what to do
 }
 # The prior's pictures carry a white square in their upper left corner: it shows in the right
 # cell's picture, not in the left one's. The box around its place is larger than the square, so
-# that a window whose bottom bar is still being laid out (the picture a few rows higher or
-# lower) is judged alike.
+# that a picture a few rows higher or lower is judged alike.
 prior_right() {
   local l r
-  l=\$(convert "\$1" -crop 60x100+550+370 +repage -threshold 90% -format '%[fx:mean]' info:)
-  r=\$(convert "\$1" -crop 60x100+930+370 +repage -threshold 90% -format '%[fx:mean]' info:)
+  l=\$(convert "\$1" -crop "\$(corner \$(pictures | head -n 1))" +repage -threshold 90% -format '%[fx:mean]' info:)
+  r=\$(convert "\$1" -crop "\$(corner \$(pictures | tail -n 1))" +repage -threshold 90% -format '%[fx:mean]' info:)
   echo "prior marker: left \$l right \$r"
   above "\$r" 0.15 && ! above "\$l" 0.02
 }
@@ -190,7 +218,7 @@ prior_right "$shots/hp_f11_f12.png" || fail "after F11 and F12 the prior is not 
 # protocols, the applied one checked.
 # The click selects that window's tile (reported).
 before=\$(count "^tile selected:")
-xdotool mousemove 700 500 click 1
+click_left_picture 1 || fail "no picture reported"
 wait_until eval '[ "\$(count "^tile selected:")" -gt "\$before" ]' || fail "the current study's window was not made active"
 before=\$(count "^hp menu:")
 windows=\$(popup_windows)
@@ -269,8 +297,8 @@ grep -m 1 "^hp apply:" "\$log" | grep -q "protocol 0 to " || fail "the start did
 grep -q "^hp command: SetWindowLevel .*: yes" "\$log" || fail "the soft-tissue window was not set"
 grep -q "^hp command: SetZoom .*: yes" "\$log" || fail "the stack was not fitted"
 wait_for_line " ready: " "\$log" \$pid || fail "the stack never got ready"
-# Its picture, in the middle of the client area.
-centre_lit() { above "\$(lit "\$1" 300x600+750+200)" 0.05; }
+# Its picture, where the program reports it.
+centre_lit() { above "\$(lit "\$1" "\$(middle \$(pictures | head -n 1))")" 0.05; }
 shot_until "$shots/hp_single_start.png" centre_lit
 centre_lit "$shots/hp_single_start.png" || fail "the stack's picture is not shown"
 kill -0 \$pid || fail "the program ended"
@@ -314,7 +342,7 @@ both_lit "$shots/hp_tiles_start.png" || fail "the current and the prior stack ar
 # The protocol links the two windows: a wheel turn over the current study's window (left) steps
 # the prior's window (right) as well.
 grep -c "^hp command: LinkStack .*: yes" "\$log" | grep -qx 2 || fail "the protocol did not link both windows"
-xdotool mousemove 700 500 click 5
+click_left_picture 5 || fail "no picture reported"
 stepped() { grep " image: 2; " "\$log" | awk '{ print \$2 }' | sort -u | wc -l; }
 wait_until eval '[ "\$(stepped)" -ge 2 ]' || true
 [ "\$(stepped)" -ge 2 ] || fail "the windows are not linked: the prior did not follow the current study's window"

@@ -52,7 +52,13 @@ start() {
   wait_for_line "ready: images" "$work/log\$1" \$pid 1500 || fail "no stack shown in run \$1"
   win=\$(find_window "^Vistrel")
   [ -n "\$win" ] || fail "no main window in run \$1"
-  [ -n "\$(find_window "Quill Composer")" ] || fail "no composer window in run \$1"
+  cwin=\$(find_window "Quill Composer")
+  [ -n "\$cwin" ] || fail "no composer window in run \$1"
+  # The composer's window opens over the main window's upper left part, where the stack
+  # window's tool bar may lie: moved down, as a user does, so that its buttons can be clicked.
+  xdotool windowmove "\$cwin" 400 700
+  moved_down() { [ "\$(xdotool getwindowgeometry --shell "\$cwin" | sed -n 's/^Y=//p')" -ge 650 ]; }
+  wait_until moved_down || fail "the composer's window did not move"
   composer=""
   for exe in /proc/[0-9]*/exe; do
     [ "\$(readlink "\$exe" 2>/dev/null)" = "$work/QuillComposer.exe" ] && composer="\${exe%/exe}"

@@ -120,13 +120,33 @@ image_of() {  # window: the image it reported last
 }
 lit() { convert "\$1" -crop "\$2" +repage -threshold 10% -format '%[fx:mean]' info:; }
 above() { awk -v a="\$1" -v b="\$2" 'BEGIN { exit !(a > b) }'; }
+# A window's picture (x y w h) as reported last.
+picture_of() {  # window
+  grep "^stack \$1 picture: " "\$log" | tail -n 1 | cut -d' ' -f4-
+}
+# The middle of a picture (x y w h) as a crop.
+middle() {
+  [ \$# = 4 ] || { echo 1x1+0+0; return; }
+  echo "\$((\$3 * 4 / 5))x\$((\$4 * 7 / 10))+\$((\$1 + \$3 / 10))+\$((\$2 + \$4 * 3 / 20))"
+}
+# Where the prior's marker lies in a picture (x y w h): the upper left corner of the square
+# image fitted into it, from a twentieth to a quarter of its side.
+corner() {
+  [ \$# = 4 ] || { echo 1x1+0+0; return; }
+  local s=\$((\$3 < \$4 ? \$3 : \$4))
+  echo "\$((s / 5))x\$((s / 5))+\$((\$1 + (\$3 - s) / 2 + s / 20))+\$((\$2 + (\$4 - s) / 2 + s / 20))"
+}
+# The prior's marker shows in the right window's picture, not in the left one's.
 prior_right() {
   local l r
-  l=\$(convert "\$1" -crop 60x100+550+370 +repage -threshold 90% -format '%[fx:mean]' info:)
-  r=\$(convert "\$1" -crop 60x100+930+370 +repage -threshold 90% -format '%[fx:mean]' info:)
+  l=\$(convert "\$1" -crop "\$(corner \$(picture_of \$(window_at left)))" +repage -threshold 90% -format '%[fx:mean]' info:)
+  r=\$(convert "\$1" -crop "\$(corner \$(picture_of \$(window_at right)))" +repage -threshold 90% -format '%[fx:mean]' info:)
   above "\$r" 0.15 && ! above "\$l" 0.02
 }
-side_by_side() { above "\$(lit "\$1" 300x600+560+200)" 0.05 && above "\$(lit "\$1" 300x600+940+200)" 0.05 && prior_right "\$1"; }
+side_by_side() {
+  above "\$(lit "\$1" "\$(middle \$(picture_of \$(window_at left)))")" 0.05 &&
+    above "\$(lit "\$1" "\$(middle \$(picture_of \$(window_at right)))")" 0.05 && prior_right "\$1"
+}
 shot_shows() { import -window root "\$1" && "\$2" "\$1" >/dev/null; }
 shot_until() { wait_until shot_shows "\$1" "\$2" || true; }
 
