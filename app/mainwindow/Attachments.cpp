@@ -19,7 +19,7 @@ void TFormApplication::OpenStudyAttachments(const std::string& uid) {
   dlgOpenAttachments->InitialDir = platform::Utf8ToWide(path);
   dlgOpenAttachments->FileName.clear();
   if (!dlgOpenAttachments->Execute() || dlgOpenAttachments->FileName.empty()) return;
-  ShellOpenFile(platform::WideToUtf8(dlgOpenAttachments->FileName));
+  ShellOpenFile(platform::WideToUtf8(dlgOpenAttachments->FileName), {});
 }
 
 void TFormApplication::OpenHostStudyAttachments(const char* uid) {

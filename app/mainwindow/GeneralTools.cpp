@@ -52,7 +52,7 @@ bool TFormApplication::CreateGeneralTools(int buttonWidth, int buttonHeight) {
   FGeneralTools->OnGetDicomDirPath = [this] { return GetFileSetFolder(); };
   FGeneralTools->OnGetSessionId = [this] { return GetSessionNumberText(); };
   FGeneralTools->OnOpenFile = [this](const std::string& program, const std::vector<std::string>& arguments) {
-    ShellOpenWithArguments(program, arguments);
+    ShellOpenFile(program, arguments);
   };
   FGeneralTools->BuildRow(toolsIni);
   FGeneralTools->SetVisible(true);

@@ -19,7 +19,7 @@ void TFormApplication::pmiAboutClick(TObject*) {
   StartupQuestion->ShowModal();
 }
 
-void TFormApplication::pmiHelpClick(TObject*) { ShellOpenFile(FHelpPath); }
+void TFormApplication::pmiHelpClick(TObject*) { ShellOpenFile(FHelpPath, {}); }
 
 void TFormApplication::FormClose(TObject*, TCloseAction& action) {
   action = caFree;

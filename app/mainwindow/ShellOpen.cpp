@@ -7,9 +7,9 @@
 
 namespace vistrel_main {
 
-void TFormApplication::ShellOpenWithArguments(const std::string& file, const std::vector<std::string>& arguments) {
+void TFormApplication::ShellOpenFile(const std::string& file, const std::vector<std::string>& parameters) {
   if (file.empty()) return;
-  const int result = platform::ShellOpen(file, arguments);
+  const int result = platform::ShellOpen(file, parameters);
   if (result > 32) return;
   const std::wstring strings = FResources ? FResources->GetText(L"GUI_STRINGS") : std::wstring();
   ShowMessageBox(app::ShellOpenFailureMessage(result, strings), Texts.msgErrorCaption, MB_OK | MB_ICONERROR);

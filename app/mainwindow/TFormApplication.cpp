@@ -91,7 +91,6 @@ TFormApplication::TFormApplication(TComponent* owner, const TMainWindowParts& pa
   CGaugeProgressBarBottom->SetProgress(1);
 
   TerminateProcess = [] { platform::ExitProcessNow(0); };
-  ShellOpenFile = [this](const std::string& path) { ShellOpenWithArguments(path, {}); };
 
   FormCreate(this);
   BuildAdvancedToolsMenu();

@@ -555,11 +555,10 @@ class TFormApplication : public TForm {
   int HostFirstPatient(TObject* sender);
   int HostLastPatient(TObject* sender);
   int HostShowPatientList(TObject* sender);
-  // Opens a document with its program; tests replace it.
-  std::function<void(const std::string& path)> ShellOpenFile;
-  // The shell's "open": a document goes to its program, a program starts with the arguments
-  // (each reaches it as one argument). A refusal is shown with its text from GUI_STRINGS.
-  void ShellOpenWithArguments(const std::string& file, const std::vector<std::string>& arguments);
+  // The shell's "open": a document goes to its program, a program starts with the parameters,
+  // each of which reaches it as one argument (a program here takes a list of arguments, not one
+  // command-line text). A refusal is shown with its text from GUI_STRINGS.
+  void ShellOpenFile(const std::string& file, const std::vector<std::string>& parameters);
 
   // --- General tools ---
   // The program ini: the executable's path with its last three characters made "ini".

@@ -16,6 +16,7 @@
 #include "app/mainwindow/ToolBarSkinning.h"
 #include "app/mainwindow/tests/FakeHost.h"
 #include "app/mainwindow/tests/FakeStartup.h"
+#include "app/mainwindow/tests/StandInOpener.h"
 #include "gui/startup/ColorsAndFonts.h"
 #include "gui/startup/TResourceInitialization.h"
 #include "gui/widgets/StudyStatusControl.h"
@@ -276,7 +277,10 @@ TEST_F(MainWindowLook, BehaviourFlagsFromGuiDefaults) {
 }
 
 TEST_F(MainWindowLook, BaseIniValuesPollingHelpPathAndPlacement) {
-  StartupRecord record("PollingDelay=500\nHelpPath=/tmp/guide.pdf\n",
+  const std::string guide =
+      (std::filesystem::temp_directory_path() / ("vistrel_guide_" + std::to_string(::getpid()) + ".pdf")).string();
+  std::ofstream(guide) << "%PDF-1.4\n";
+  StartupRecord record("PollingDelay=500\nHelpPath=" + guide + "\n",
                        "[GUI CONFIG]\nStudiesPanelHideRightBound=25\nStudiesPanelHideLeftBound=x\n"
                        "StudiesPanelHideDelay=900\n");
   const TRect desktop = Rect(10, 20, 810, 620);
@@ -287,12 +291,13 @@ TEST_F(MainWindowLook, BaseIniValuesPollingHelpPathAndPlacement) {
   EXPECT_EQ(form_->FStudiesPanelHideDelay, 900);
   EXPECT_EQ(form_->FEnableInfoPanelPin, 0);
   EXPECT_EQ(form_->FMessagePanel->tmrMessages->Interval(), 2000);
-  EXPECT_EQ(form_->FHelpPath, "/tmp/guide.pdf");
+  EXPECT_EQ(form_->FHelpPath, guide);
   EXPECT_EQ(form_->BoundsRect(), desktop);
-  std::string opened;
-  form_->ShellOpenFile = [&](const std::string& path) { opened = path; };
+  // Help hands the help document to the desktop's opener.
+  const vistrel_main::testing::StandInOpener opener;
   form_->pmiHelp->Click();
-  EXPECT_EQ(opened, "/tmp/guide.pdf");
+  EXPECT_EQ(opener.Opened(), std::vector<std::string>{guide});
+  std::filesystem::remove(guide);
 }
 
 TEST_F(MainWindowLook, MissingVersionRecordRaisesItsErrorAndKeepsTheVersionLabel) {

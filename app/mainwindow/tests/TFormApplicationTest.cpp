@@ -26,6 +26,7 @@
 #include "app/mainwindow/TFormApplication.h"
 #include "app/mainwindow/ToolBarSkinning.h"
 #include "app/mainwindow/tests/FakeHost.h"
+#include "app/mainwindow/tests/StandInOpener.h"
 #include "app/mainwindow/tests/FakeStartup.h"
 #include "app/mainwindow/tests/MainWindowFakes.h"
 #include "dicom/entities/records/TanPatientIE.h"
@@ -2105,8 +2106,7 @@ TEST_F(MainWindow, TheLossySwitchKeepsTheStateThatHoldsInTheIni) {
 }
 
 TEST_F(MainWindow, AttachmentsOpenOnlyFromAUidFolder) {
-  std::vector<std::string> opened;
-  form_->ShellOpenFile = [&](const std::string& path) { opened.push_back(path); };
+  const vistrel_main::testing::StandInOpener opener;
   struct Dialog : TOpenDialog {
     using TOpenDialog::TOpenDialog;
     std::wstring seen;
@@ -2119,14 +2119,17 @@ TEST_F(MainWindow, AttachmentsOpenOnlyFromAUidFolder) {
   auto* dialog = new Dialog(form_.get());
   form_->dlgOpenAttachments = dialog;
   fs::create_directories(program_.path() / "Attachment" / "1.2.3");
+  std::ofstream(program_.path() / "Attachment" / "1.2.3" / "report.pdf") << "%PDF-1.4\n";
   form_->OpenStudyAttachments("1.2.3");
+  EXPECT_EQ(dialog->seen, (program_.path() / "Attachment" / "1.2.3").wstring());
+  const std::vector<std::string> opened = opener.Opened();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], (program_.path() / "Attachment" / "1.2.3" / "report.pdf").string());
   // Not a UID (a path that climbs out), or no folder: nothing opens.
   fs::create_directories(program_.path() / "x");
   form_->OpenStudyAttachments("../x");
   form_->OpenStudyAttachments("1.2.4");
-  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opener.Opened().size(), 1u);
   form_->OpenHostStudyAttachments(nullptr);
 }
 
@@ -2147,7 +2150,7 @@ TEST_F(MainWindow, RefusedOpenShowsTheShellText) {
   };
   for (const Case& c : cases) {
     boxes_.clear();
-    form_->ShellOpenWithArguments(c.file, {});
+    form_->ShellOpenFile(c.file, {});
     if (!c.text) {
       EXPECT_TRUE(boxes_.empty()) << c.file;
       continue;
