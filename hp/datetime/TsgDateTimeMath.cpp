@@ -63,7 +63,9 @@ bool TsgDateTimeMath::ShiftMonths(bool forward, int32_t count, platform::FileTim
   out = FTime;
   if (!FValid) return false;
   // Counted in months since year 0, so that any count, negative ones too, carries into the
-  // year and leaves the month within 1..12.
+  // year and leaves the month within 1..12: the count's own quotient and remainder would give
+  // month 0 for forward by -1 from January and month 13 for backward by -1 from December, and
+  // the shift would fail where a plain earlier or later month was asked for.
   const int64_t months = static_cast<int64_t>(FFields.year) * 12 + (FFields.month - 1) +
                          (forward ? static_cast<int64_t>(count) : -static_cast<int64_t>(count));
   return ShiftCalendar(FloorDiv(months, 12), months - FloorDiv(months, 12) * 12 + 1, false, out, mode);

@@ -17,7 +17,8 @@ class TsgTimeBuilder {
   // Each of these reads 0 rather than -1 once the hours were read.
   virtual int32_t GetMinutes() const { return Field(FMinutes); }
   virtual int32_t GetSeconds() const { return Field(FSeconds); }
-  // Milliseconds: ".5" is 500, ".05" is 50, digits after the third are not read.
+  // Milliseconds from the first three fraction digits (".678" is 678); one or two digits are not
+  // converted and read 0, digits after the third are not read.
   virtual int32_t GetFraction() const { return Field(FFraction); }
 
  private:

@@ -1,4 +1,6 @@
-// The lengths of the twelve months of one year of the Gregorian calendar.
+// The lengths of the twelve months of one year. February has 29 days in every year divisible by
+// 4, centuries included (1900 too); a date the platform's calendar lacks, such as 29 February
+// 1900, is then refused where it is converted to a file time.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,7 @@ class TsgYear {
   // Length of month 1..12; -1 for any other month.
   virtual int32_t DaysInMonth(int32_t month) const;
 
-  static bool IsLeapYear(int32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+  static bool IsLeapYear(int32_t year) { return year % 4 == 0; }
 
  private:
   uint8_t FMonthLengths[12];

@@ -30,7 +30,6 @@ TanMainWindowPrintCommands::TanMainWindowPrintCommands(iPRINT_COMMAND_HOST& host
 }
 
 void TanMainWindowPrintCommands::Configure(bool dicomPrintValid, bool composerValid) {
-  composerValid_ = composerValid;
   visible_[Index(TPrintCommand::PrintScreen)] = dicomPrintValid;
   enabled_[Index(TPrintCommand::PrintScreen)] = dicomPrintValid;
   for (TPrintCommand c : {TPrintCommand::ShowComposer, TPrintCommand::AddImage, TPrintCommand::AddPage,
@@ -62,7 +61,7 @@ void TanMainWindowPrintCommands::Repeat() {
 
 void TanMainWindowPrintCommands::UpdateMenu() {
   if (!ActiveWindow()) return;
-  const bool stackItems = composerValid_ && !host_.ActiveWindowShowsMpr();
+  const bool stackItems = actions_.composerSettingsValid() && !host_.ActiveWindowShowsMpr();
   visible_[Index(TPrintCommand::AddRange)] = stackItems;
   visible_[Index(TPrintCommand::AddStack)] = stackItems;
   visible_[Index(TPrintCommand::ShowComposer)] = actions_.composerRunning();

@@ -12,6 +12,7 @@
 
 #include "print/dialog/DicomPrintDialogWrappers.h"
 #include "print/jobs/CancelFlags.h"
+#include "viewer/contextmenu/MenuSettingsIni.h"
 
 namespace vistrel {
 
@@ -40,6 +41,8 @@ struct TPrintCommandActions {
   // Brings a running composer to the front; false when none runs.
   std::function<bool()> activateComposer;
   std::function<bool()> composerRunning;
+  // Whether the [COMPOSER] settings are valid, read afresh at each call.
+  std::function<bool()> composerSettingsValid = [] { return orn_ini::TanComposerIni().IsValid(); };
   std::function<void()> clearCancel = [] { print::PrintCancelFlag(0); };
 };
 
@@ -56,8 +59,9 @@ class TanMainWindowPrintCommands {
 
   // The button: repeats the checked command (Print Screen when it cannot run).
   void Repeat();
-  // Before the menu opens: Add Range and Add Stack only without a reconstruction, Show
-  // Composer only while a composer runs.
+  // Before the menu opens: Add Range and Add Stack only with valid [COMPOSER] settings (read
+  // again at each opening) and without a reconstruction, Show Composer only while a composer
+  // runs.
   void UpdateMenu();
   void Run(TPrintCommand command);
   void PrintScreen();
@@ -83,7 +87,6 @@ class TanMainWindowPrintCommands {
   TPrintCommandActions actions_;
   std::array<bool, 6> visible_{};
   std::array<bool, 6> enabled_{true, true, true, true, true, true};
-  bool composerValid_ = false;
   TPrintCommand checked_ = TPrintCommand::PrintScreen;
   int32_t firstImageOfRange_ = 0;
 };

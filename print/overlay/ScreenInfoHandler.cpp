@@ -5,7 +5,6 @@
 namespace ORN_image {
 
 using blocks::BlockLength;
-using blocks::ReadLength;
 
 TanScreenInfoHandler::TanScreenInfoHandler() { Reset(); }
 
@@ -29,8 +28,11 @@ bool TanScreenInfoHandler::Load(const uint8_t* bytes, size_t available) {
     }
     const uint8_t* inner = bytes + 4;
     if (!FScreenInfos.Load(inner, total)) return false;
-    // The layout list's own length gives where the own sets start; it fitted inside the total.
-    const uint32_t layoutBytes = ReadLength(inner) + 4;
+    // The own sets start where the layouts read take their encoded size to end (a set block with
+    // an odd byte or a text cut short reads fewer bytes than its length names). That size never
+    // exceeds the layout list's bytes, so the start stays inside the total.
+    const uint64_t layoutBytes = FScreenInfos.Size();
+    if (layoutBytes > total) return false;
     Clear();
     if (!TanStringSetBufferCollection::Load(inner + layoutBytes, total - layoutBytes)) return false;
     FLoadedSize = uint64_t(total) + 4;

@@ -6,9 +6,10 @@
 // (DicomScreenInfoHandler.h) and text sets (StringSetBuffer.h: UTF-16LE texts, each ended by a
 // NUL unit).
 //
-// The reader treats the block as hostile: every nested length must fit inside its parent, a set
-// block must hold whole UTF-16 units, and every text must end inside its set; anything else is
-// refused and nothing is read past the bytes given.
+// The reader treats the block as hostile: every nested length must fit inside its parent and
+// nothing is read past the bytes given. A set block's odd last byte is ignored, and a text that
+// does not end inside its set is not taken. The own sets are read where the layouts read end by
+// their encoded size.
 #pragma once
 
 #include <cstddef>

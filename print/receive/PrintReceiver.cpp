@@ -8,6 +8,7 @@
 #include "platform/core/LastError.h"
 #include "platform/files/ReadWholeFile.h"
 #include "platform/windows/Messages.h"
+#include "print/composer/PrintLog.h"
 #include "print/jobs/CancelFlags.h"
 #include "print/jobs/PrintFolders.h"
 #include "print/overlay/ScreenInfoHandler.h"
@@ -148,7 +149,9 @@ bool ReceivePrintFiles(iPRINT_WINDOW& window, iDICOM_PRINT_DIALOG_WRAPPER* dialo
     }
     if (ok) ok = window.SecondaryCapture(picture, int64_t(pictureBytes), output);
     if (ok && options.Composer) {
-      ok = WritePresentationStateFiles(window.InfoShown(), state, texts, output, log);
+      // The writer's own lines go to the print log, whichever log this job keeps.
+      ok = WritePresentationStateFiles(window.InfoShown(), state, texts, output,
+                                       [](const std::string& line) { WritePrintLog(line, false); });
       Log(log, ok ? "Presentation State XML file was created." : "Unable to cretae Presentation State XML file.");
     }
     if (!ok) return false;

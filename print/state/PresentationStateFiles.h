@@ -23,7 +23,8 @@ using TLogLine = std::function<void(const std::string&)>;
 std::string PresentationStateXml(bool infoVisible, const ORN_image::engine_msg::RenderedImageState& state,
                                  const ORN_image::TanScreenInfoHandler& texts);
 
-// Writes the files; the log gets one line per step. False when a file could not be written.
+// Writes the files; the log (the print log, for the receive step) gets one line per step. False
+// when a file could not be written.
 bool WritePresentationStateFiles(bool infoVisible, const ORN_image::engine_msg::RenderedImageState& state,
                                  const ORN_image::TanScreenInfoHandler& texts, const std::string& basePath,
                                  const TLogLine& log);

@@ -71,6 +71,7 @@ class MainWindowDicomPrint : public ::testing::Test {
              std::to_string(callback.GetMarkedImageCount()) + (autoContinue ? ", auto" : ", waits"));
     };
     a.composerRunning = [] { return false; };
+    a.composerSettingsValid = [] { return true; };
     a.activateComposer = [] { return false; };
     a.clearCancel = [] {};
     form_->SetPrintActions(a);

@@ -52,10 +52,11 @@ TEST(TimeBuilder, FieldsOfTmTexts) {
   }
 }
 
-TEST(Year, DaysInMonthFollowsTheGregorianCalendar) {
+// February has 29 days in every year divisible by 4, with no exception for centuries.
+TEST(Year, DaysInMonth) {
   const struct {
     int32_t year, month, days;
-  } cases[] = {{2004, 2, 29}, {2003, 2, 28}, {1900, 2, 28}, {2000, 2, 29}, {2100, 2, 28}, {1600, 2, 29},
+  } cases[] = {{2004, 2, 29}, {2003, 2, 28}, {1900, 2, 29}, {2000, 2, 29}, {2100, 2, 29}, {1600, 2, 29}, {1901, 2, 28},
                {2005, 1, 31}, {2005, 4, 30}, {2005, 12, 31}, {2005, 0, -1}, {2005, 13, -1}, {2005, -1, -1}};
   for (const auto& c : cases) EXPECT_EQ(TsgYear(c.year).DaysInMonth(c.month), c.days) << c.year << "-" << c.month;
 }
@@ -66,8 +67,9 @@ TEST(DateTimeBuilder, RefusesDatesAndTimesThatDoNotExist) {
     const char* time;
   } refused[] = {
       {"", ""},           {"200402", ""},        {"2004022", ""},      {"200402290", ""},
-      {"20030229", ""},   {"19000229", ""},      {"20041301", ""},     {"20040001", ""},
-      {"20040100", ""},   {"20040431", ""},      {"15001231", ""},     {"20040229", "240000"},
+      {"20030229", ""},   {"20041301", ""},      {"20040001", ""},     {"20040100", ""},
+      {"20040431", ""},   {"15001231", ""},      {"20040229", "240000"},
+      {"19000229", ""},  // within the month's 29 days, but the day cannot be converted
   };
   for (const auto& c : refused) {
     FileTime out{12345};
@@ -122,6 +124,10 @@ TEST(DateTimeMath, Shifts) {
       {"-14 months forward", &M::ShiftMonths, At(2005, 2, 10), true, -14, 'x', true, At(2003, 12, 10)},
       {"-25 months backward", &M::ShiftMonths, At(2005, 11, 10), false, -25, 'x', true, At(2007, 12, 10)},
       {"12 months back from January", &M::ShiftMonths, At(2005, 1, 10), false, 12, 'x', true, At(2004, 1, 10)},
+      // February 1900 counts 29 days; that day cannot be converted.
+      {"1 month on to the end of February 1900", &M::ShiftMonths, At(1900, 1, 15), true, 1, '<', false, {}},
+      {"1 month on to the start of February 1900", &M::ShiftMonths, At(1900, 1, 15), true, 1, '>', true,
+       At(1900, 2, 1)},
       {"days back by 0 to the end", &M::ShiftDays, noon, false, 0, '<', true, At(2005, 3, 15, 23, 59, 59, 999)},
       {"a week back to midnight", &M::ShiftWeeks, noon, false, 1, '>', true, At(2005, 3, 8)},
       {"a week back to the end of that day", &M::ShiftWeeks, noon, false, 1, '<', true,
@@ -157,6 +163,10 @@ TEST(DateTimeMath, FailedCalendarShiftLeavesTheStoredTimeAndInvalidTimeShiftsNot
   FileTime out{1};
   EXPECT_FALSE(TsgDateTimeMath(from).ShiftMonths(true, 1, out, 'x'));
   EXPECT_EQ(out.ticks, from.ticks);
+  const FileTime january1900 = At(1900, 1, 31, 8);
+  FileTime end{1};
+  EXPECT_FALSE(TsgDateTimeMath(january1900).ShiftMonths(true, 1, end, '<'));
+  EXPECT_EQ(end.ticks, january1900.ticks);
 
   const TsgDateTimeMath invalid(FileTime{UINT64_MAX});
   EXPECT_FALSE(invalid.IsValid());

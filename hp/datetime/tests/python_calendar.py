@@ -4,10 +4,14 @@
 One line per day of 1899-01-01 .. 2101-12-31:
   D <YYYYMMDD> <midnight> <start of the day before> <start of the previous month>
     <end of the next month> <end of the previous year> <start of the month 13 months later>
+The end of the next month is "-" when that month is February of 1900 or 2100: the month
+lengths give it 29 days (every year divisible by 4), a day the calendar lacks, so the shift
+is refused.
 then one line per edge time of the day 2004-02-29:
   T <TM text, "-" for empty> <ticks>
 Ticks are 100-nanosecond units since 1601-01-01, as a file time holds them.
 """
+import calendar
 import datetime
 
 EPOCH = datetime.datetime(1601, 1, 1)
@@ -29,6 +33,13 @@ def month_end(year, month):
     return following - datetime.timedelta(milliseconds=1)
 
 
+def next_month_end(year, month):
+    start = month_start(year, month + 1)
+    if start.month == 2 and start.year % 4 == 0 and not calendar.isleap(start.year):
+        return "-"
+    return ticks(month_end(year, month + 1))
+
+
 day = datetime.date(1899, 1, 1)
 last = datetime.date(2101, 12, 31)
 while day <= last:
@@ -36,7 +47,7 @@ while day <= last:
     print("D", day.strftime("%Y%m%d"), ticks(midnight),
           ticks(midnight - datetime.timedelta(days=1)),
           ticks(month_start(day.year, day.month - 1)),
-          ticks(month_end(day.year, day.month + 1)),
+          next_month_end(day.year, day.month),
           ticks(datetime.datetime(day.year - 1, 12, 31, 23, 59, 59, 999000)),
           ticks(month_start(day.year, day.month + 13)))
     day += datetime.timedelta(days=1)

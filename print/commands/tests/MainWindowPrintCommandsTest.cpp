@@ -2,9 +2,12 @@
 // command picks, what the dialog is set to, the mark of Add Range and the button's repeat.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/process/Process.h"
 #include "print/commands/MainWindowPrintCommands.h"
 
 using namespace vistrel;
@@ -107,6 +110,7 @@ struct Recorder {
       calls.push_back(line);
     };
     a.composerRunning = [this] { return composerRuns; };
+    a.composerSettingsValid = [] { return true; };
     a.activateComposer = [this] {
       if (composerRuns) calls.push_back("activate composer");
       return composerRuns;
@@ -244,6 +248,37 @@ TEST_F(PrintCommands, TheMenuFollowsTheActiveWindowAndTheComposer) {
   recorder.composerRuns = false;
   EXPECT_EQ(Run([](TanMainWindowPrintCommands& m) { m.ShowComposer(); }), Calls{});
   EXPECT_EQ(host.errors, 1);
+}
+
+// The [COMPOSER] settings are read at each opening of the menu: a composer program that goes
+// away between two openings hides Add Range and Add Stack, and one that comes back shows them.
+TEST_F(PrintCommands, TheMenuReadsTheComposerSettingsAtEachOpening) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("print-menu-" + std::to_string(platform::CurrentProcessId()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  const fs::path ini = root / "program.ini", program = root / "Quill.exe";
+  std::ofstream(ini) << "[COMPOSER]\nTempDIR=" << (root / "composer").string() << "\nExecutive=" << program.string()
+                     << "\n";
+  std::ofstream(program) << "#!/bin/sh\n";
+  TPrintCommandActions actions = recorder.Actions(host);
+  actions.composerSettingsValid = [&ini] { return orn_ini::TanComposerIni(ini.string()).IsValid(); };
+  TanMainWindowPrintCommands menu(host, actions);
+  Cells(2);
+  host.active = 0;
+  menu.Configure(false, true);
+  menu.UpdateMenu();
+  EXPECT_TRUE(menu.Visible(TPrintCommand::AddRange));
+  EXPECT_TRUE(menu.Visible(TPrintCommand::AddStack));
+  fs::remove(program);
+  menu.UpdateMenu();
+  EXPECT_FALSE(menu.Visible(TPrintCommand::AddRange));
+  EXPECT_FALSE(menu.Visible(TPrintCommand::AddStack));
+  std::ofstream(program) << "#!/bin/sh\n";
+  menu.UpdateMenu();
+  EXPECT_TRUE(menu.Visible(TPrintCommand::AddRange));
+  EXPECT_TRUE(menu.Visible(TPrintCommand::AddStack));
+  fs::remove_all(root);
 }
 
 TEST_F(PrintCommands, AStackWindowsOwnButtonAndAddImageItem) {

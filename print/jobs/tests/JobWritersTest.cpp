@@ -1,8 +1,8 @@
 // The job writers over a real engine: a composer preview job and a two-page print job reach
 // the composer (a stand-in that records its command line), with the job files, secondary-
-// capture stand-ins and presentation states in place; a failing page leaves nothing behind while
-// the pages before it stay with the composer; a composer or print manager that cannot start
-// leaves each job file with its folder.
+// capture stand-ins and presentation states in place (the states' writer logging to the print
+// log); a failing page leaves nothing behind while the pages before it stay with the composer;
+// a composer or print manager that cannot start leaves each job file with its folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -88,9 +88,13 @@ class JobWriters : public ::testing::Test {
     std::ofstream(composer) << "#!/bin/sh\nmkdir -p \"$1\"\necho \"$0 $*\" > \"$1/command\"\nexec " PRINT_OUT_DIR
                                "/print_composer_probe \"$1\" yes \"$2\"\n";
     fs::permissions(composer, fs::perms::owner_all);
+    // The print manager is never started here; its settings name the print log.
+    std::ofstream(root_ / "PrintManager.exe") << "#!/bin/sh\n";
     ini_ = orn_ini::ProgramIniPath();
     std::ofstream(ini_) << "[COMPOSER]\nTempDIR=" << (root_ / "composer").string() << "\nExecutive=" << composer.string()
-                        << "\nLogFile=" << (root_ / "composer.log").string() << "\n";
+                        << "\nLogFile=" << (root_ / "composer.log").string() << "\n[DICOM PRINT]\nTempDIR="
+                        << (root_ / "print").string() << "\nPrintManager=" << (root_ / "PrintManager.exe").string()
+                        << "\nLogFile=" << (root_ / "print.log").string() << "\n";
   }
   static void TearDownTestSuite() {
     if (auto* process = GetComposerProcess(false, nullptr)) process->Close();
@@ -136,6 +140,10 @@ TEST_F(JobWriters, PreviewImageJobReachesTheComposer) {
   const std::string log = ReadAll(root_ / "composer.log");
   EXPECT_NE(log.find("JOB was prepared."), std::string::npos);
   EXPECT_NE(log.find("The task was finished successfully."), std::string::npos);
+  // The presentation-state writer's lines go to the print log, not to the composer's.
+  const std::string written = "] - A Presentation State XML file was created.";
+  EXPECT_NE(ReadAll(root_ / "print.log").find(written), std::string::npos);
+  EXPECT_EQ(log.find(written), std::string::npos);
 }
 
 TEST_F(JobWriters, PrintJobPagesAreHandedOverOneByOne) {

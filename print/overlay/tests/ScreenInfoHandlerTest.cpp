@@ -175,6 +175,27 @@ TEST(ScreenInfoHandler, SetsInAListKeepWhatTheyRead) {
   EXPECT_EQ(sets.GetSet(1).GetText(0), L"b");
 }
 
+// The own sets are read from where the layouts read end by their encoded size, not from the
+// layout list's stored length: a set block of length 5 (the text "A", its NUL and one stray
+// byte) reads as 4 bytes of texts, so the own-set list starts at that stray byte.
+TEST(ScreenInfoHandler, OwnSetsStartWhereTheLayoutsReadEnd) {
+  const Bytes own = ListBlock({SetBlock({u"H", u"F", u"R", u"L"}), SetBlock({u"<svg/>"})});
+  const Bytes set = Block({'A', 0, 0, 0, own[0]});
+  const Bytes layouts = ListBlock({ListBlock({set})});
+  const Bytes block = Block(Concat({layouts, Bytes(own.begin() + 1, own.end())}));
+  TanScreenInfoHandler handler;
+  ASSERT_TRUE(handler.Load(block.data(), block.size()));
+  ASSERT_EQ(handler.GetScreenInfos().size(), 1u);
+  EXPECT_EQ(handler.GetScreenInfos()[0].GetName(), L"A");
+  EXPECT_EQ(handler.GetScreenInfos().Size(), layouts.size() - 1);
+  EXPECT_EQ(handler.GetOrientationTop(), L"H");
+  EXPECT_EQ(handler.GetOrientationLeft(), L"F");
+  EXPECT_EQ(handler.GetOrientationRight(), L"R");
+  EXPECT_EQ(handler.GetOrientationBottom(), L"L");
+  EXPECT_EQ(handler.GetSvgText(), L"<svg/>");
+  EXPECT_EQ(handler.LoadedSize(), block.size());
+}
+
 // Loading what was read and encoding it again gives the same size; loading twice gives the
 // same texts (the handler resets itself first).
 TEST(ScreenInfoHandler, ReloadReplacesEverything) {
