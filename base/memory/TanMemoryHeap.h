@@ -11,8 +11,8 @@
 // and when it cannot grow it keeps working with longer chains.
 //
 // The list nodes come from allocator A (the private heap of the node's size), which may give
-// null: the locking layer above gets a node before it takes its lock and hands it in as the
-// spare, so no node is ever built in a null block and no lock is held while A retries.
+// null: the locking layer above gets a node (inside its lock) and hands it in as the spare, so
+// no node is ever built in a null block.
 #pragma once
 
 #include <cstddef>

@@ -18,26 +18,25 @@ class TanORNMemoryHeap : public HeapAllocated<TanORNMemoryHeap<TSize, A>> {
   explicit TanORNMemoryHeap(bool topDown) : m_Heap(topDown) {}
 
   // One block of TSize bytes (not cleared), or null when no memory or list node can be had.
+  // The whole allocation holds the section, the list node of a new segment included: while
+  // its allocator retries (up to 30 s), the other threads wait for the section.
   void* Allocate() {
+    std::lock_guard<std::mutex> section(m_Section);
     Node* spare = nullptr;
-    for (;;) {
-      void* block = nullptr;
-      bool done = false;
-      {
-        std::lock_guard<std::mutex> section(m_Section);
-        if (!m_Heap.NeedsSegment() || spare != nullptr) {
-          block = m_Heap.Allocate(spare);
-          done = true;
-        }
-      }
-      if (done) {
-        if (spare != nullptr) Heap::FreeNode(spare);
-        return block;
-      }
-      // A new segment needs a list node; its allocator may retry for 30 s, so outside the lock.
+    if (m_Heap.NeedsSegment()) {
       spare = Heap::NewNode();
       if (spare == nullptr) return nullptr;
     }
+    void* block = m_Heap.Allocate(spare);
+    if (spare != nullptr) Heap::FreeNode(spare);
+    return block;
+  }
+
+  // Test hook: whether another thread holds the section now (it cannot be entered at once).
+  bool SectionIsHeld() {
+    if (!m_Section.try_lock()) return true;
+    m_Section.unlock();
+    return false;
   }
 
   void Deallocate(void* block) {

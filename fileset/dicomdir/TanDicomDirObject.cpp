@@ -39,6 +39,9 @@ TanDicomDirObject::TanDicomDirObject(TanDicomFileObject& file, TProgressHandler 
     : FMetaInfo(std::make_unique<TanFileMetaInfo>(file)),
       FIdentification(std::make_unique<TanFileSetIdentification>(file)),
       FDirectoryInfo(std::make_unique<TanDirectoryInformation>(file, std::move(progress), firstItemPosition)) {
+  // A (0004,1220) that holds bytes, not items, makes the DICOMDIR unusable rather than empty:
+  // taken as valid, it opened as a file set without patients and without a word (its records
+  // are there, unread), and a save of it would write that empty tree over the user's DICOMDIR.
   FValid = FMetaInfo->FValid && FDirectoryInfo->Records().IsRecordSequence();
 }
 

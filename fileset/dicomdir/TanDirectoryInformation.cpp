@@ -81,6 +81,9 @@ void TanDirectoryInformation::WriteDirectoryRecords(TanDicomFileObject& file) {
     return;
   }
   SetFirstRecordOffset(GetFirstRecordOffset(file));
+  // The root records form one chain (see TanDirRecSequence::WriteTo), so the last one is the
+  // chain's end whatever its kind, a hanging protocol included: a last record that was not the
+  // end of that chain would send a reader to a record in its middle.
   SetLastRecordOffset(FSequence.GetLastRootOffset());
   SetConsistencyFlag(true);
 }

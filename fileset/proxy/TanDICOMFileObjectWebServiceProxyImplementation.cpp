@@ -118,7 +118,9 @@ int32_t TanDICOMFileObjectWebServiceProxyImplementation::LoadHeader(const char* 
     } catch (...) {
       // No usable index: the whole file.
     }
-    if (wanted > kMaxHeaderFetch) return kFailed;
+    // The reader counts in 32 bits: a longer fetch (the host gives the size) is refused, as a
+    // whole file of that size is, never cut short and read as another length.
+    if (wanted > kMaxWholeFile) return kFailed;
     bytes.assign(static_cast<size_t>(wanted), '\0');
     if ((code = Fetch(text, 0, wanted, bytes.data())) != kDone) return code;
     if (!file->ReadHeaderFromMemory(bytes.data(), static_cast<uint32_t>(wanted), false).empty()) return kFailed;

@@ -16,9 +16,7 @@ class TanDICOMFileObjectWebServiceProxyImplementation : public ORN_dicom::iDICOM
  public:
   // The first fetch of a header.
   static constexpr uint64_t kHeaderFetch = 102400;
-  // The most a header fetch takes (a longer "header" is not one), and the largest file read
-  // whole through the broker.
-  static constexpr uint64_t kMaxHeaderFetch = 64ull << 20;
+  // The largest file (or header fetch) read through the broker: sizes are 32-bit here.
   static constexpr uint64_t kMaxWholeFile = 0x7FFFFFFFull;
 
   // True when the text's last component has a non-empty (trimmed) extension and the text is

@@ -296,8 +296,9 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveReject
     if (unreadable.Count() > 0 || refused) result = false;
     for (int i = 0; i < unreadable.Count(); ++i) LogNotReadable(unreadable.Strings[i]);
     // A file without "DICM" at byte 128 is never offered to the record
-    // tree, so it was left out without a word: the user could not tell which files of a folder
-    // were not taken, nor why. Each one is now left out like a name the set refuses: named with
+    // tree, so it was left out without a word: a folder of 5,000 such files gave only a count,
+    // the text files of a mixed folder were named nowhere, and the user could not tell which
+    // files were not taken, nor why. Each one is left out like a name the set refuses: named with
     // its reason in the reject log (or the left-out log) and in the left-out list, never moved
     // and not read again. It is named last, so that the reason of a DICOM file that could not
     // be added comes first; the build's result and last error text stay as they were.

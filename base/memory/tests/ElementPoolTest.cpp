@@ -1,11 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <future>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -318,7 +314,7 @@ struct HookAllocator {
   bool operator==(const HookAllocator<U>&) const { return true; }
 };
 
-TEST_F(ElementPool, ListNodeIsTakenWithoutHoldingThePoolLock) {
+TEST_F(ElementPool, ListNodeIsTakenWhileThePoolLockIsHeld) {
   using Pool = nalloc::TanORNMemoryHeap<120, HookAllocator<int>>;
   auto pool = std::make_unique<Pool>(true);
   void* block = pool->Allocate();  // the first segment
@@ -326,24 +322,22 @@ TEST_F(ElementPool, ListNodeIsTakenWithoutHoldingThePoolLock) {
   std::vector<void*> blocks{block};
   while (pool->Unlocked().CurrentSegment() != nullptr) blocks.push_back(pool->Allocate());
 
-  // While the next allocation waits for its node, another thread can still use the pool.
-  // Were the lock held, the other thread could never finish: then the test stops the program.
-  bool otherThreadGotIn = false;
+  // While the next allocation takes its node, another thread finds the pool's lock held.
+  int nodesTaken = 0;
+  bool heldEachTime = true;
   *Hook() = [&] {
-    std::promise<bool> done;
-    std::future<bool> result = done.get_future();
-    std::thread([&pool, block, &done] { done.set_value(pool->f_Validate(block)); }).detach();
-    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-      std::fprintf(stderr, "the pool lock is held while a list node is taken\n");
-      std::_Exit(1);
-    }
-    otherThreadGotIn = result.get();
+    ++nodesTaken;
+    bool held = false;
+    std::thread([&pool, &held] { held = pool->SectionIsHeld(); }).join();
+    heldEachTime = heldEachTime && held;
   };
   blocks.push_back(pool->Allocate());
   *Hook() = nullptr;
-  EXPECT_TRUE(otherThreadGotIn);
+  EXPECT_EQ(nodesTaken, 1);
+  EXPECT_TRUE(heldEachTime);
   EXPECT_NE(blocks.back(), nullptr);
   EXPECT_EQ(pool->Unlocked().SegmentCount(), 2u);
+  EXPECT_FALSE(pool->SectionIsHeld());
   for (void* p : blocks) pool->Deallocate(p);
   EXPECT_EQ(pool->Unlocked().SegmentCount(), 0u);
 }

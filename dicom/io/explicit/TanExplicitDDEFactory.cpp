@@ -162,10 +162,14 @@ iDDE* TanExplicitDDEFactory<E>::MakeDDEFromMemory(const void* element) {
     iDDE* e = nullptr;
     if (tag == kItemTag) e = MakeItemFromHeader(p);
     else if (tag == kItemEndTag || tag == kSequenceEndTag) e = MakeDelimitationDDEFromHeader(p);
-    // Pixel data is its maker's alone, as from a stream: what it refuses is not read as
-    // another element.
-    else if (tag == kPixelDataTag) return MakePixelDataFromHeader(p);
-    if (e == nullptr) e = FromRecord(TanLEV<uint16_t>::Decode(p + 4), p);
+    else if (tag == kPixelDataTag) e = MakePixelDataFromHeader(p);
+    const uint16_t code = TanLEV<uint16_t>::Decode(p + 4);
+    // Pixel data of undefined length that its maker refused is not made again by its VR: its
+    // fragments would be read as items of data elements, a data set made of image bytes.
+    if (e == nullptr && tag == kPixelDataTag && HasLongExplicitHeader(code) && Remaining(p) >= 12 &&
+        LengthOf<E>(p, true) == kUndefinedLength)
+      return nullptr;
+    if (e == nullptr) e = FromRecord(code, p);
     return e;
   } catch (...) {
     return nullptr;

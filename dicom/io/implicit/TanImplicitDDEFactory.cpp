@@ -418,8 +418,9 @@ iDDE* TanImplicitDDEFactory::MakeDDEList(uint16_t g, uint16_t e, int32_t count, 
       return Filled<dde::ImplicitText, const char*>(g, e, code, count, args);
     case vr::AS: case vr::LT: case vr::ST: case vr::UT:
       return OneText<dde::ImplicitChars>(g, e, code, count, args);
-    // The newer VRs: the memory reader makes every element it finds through here, and refusing
-    // them failed the reading of real files that hold them.
+    // The newer VRs: the memory reader's read up to a stop tag tests every element it meets
+    // with MakeDDEWithVR (FitsInBuffer), which gets its VR here from the dictionary, and
+    // refusing them failed the reading of real files that hold them.
     case vr::UC: case vr::UR: return OneText<dde::ImplicitChars>(g, e, code, count, args);
     case vr::OB: case vr::UN: case kOD: case kOL: case kOV: case kSV: case kUV:
       return Bytes<dde::ImplicitBytes>(g, e, code, count, args);

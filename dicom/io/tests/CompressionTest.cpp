@@ -284,8 +284,8 @@ class EncapsulatedReading : public ::testing::Test {
 
 // Pixel data of a defined length is native only while an item's pixel data is read; elsewhere
 // its bytes are read as the items of encapsulated pixel data: plain pixel bytes are then no
-// items (in memory nothing is read; from a stream the first item is unreadable, which leaves
-// the element without items).
+// items (in memory the pixel-data maker makes nothing, so the element is made by its VR; from
+// a stream the first item is unreadable, which leaves the element without items).
 TEST_F(EncapsulatedReading, DefinedLengthIsNativeOnlyInsideAnItem) {
   testing::Bytes items;  // a defined length over an offset table, a fragment and the delimiter
   items.tag(0x7FE0, 0x0010).str("OB").u16(0).u32(28).item(0).item(4).raw({1, 2, 3, 4}).sequenceEnd();
@@ -304,7 +304,10 @@ TEST_F(EncapsulatedReading, DefinedLengthIsNativeOnlyInsideAnItem) {
       ASSERT_NE(e->GetEncapsulatedPixelData(), nullptr);
       EXPECT_EQ(e->GetEncapsulatedPixelData()->Count(), 0u);
     } else {
-      EXPECT_EQ(e, nullptr);
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(e->ValueAs<TanEPDValue>(), nullptr);
+      EXPECT_EQ(e->VRText(), "OW");
+      EXPECT_EQ(e->GetLength(), 8u);
     }
     f.FPixelDataInItem = 1;
     e = Read(f, native, stream);

@@ -141,6 +141,16 @@ TEST_F(ExplicitFactory, PixelDataNativeAndEncapsulated) {
   cut.tag(0x7FE0, 0x0010).str("OB").u16(0).u32(0xFFFFFFFF).item(0).item(40).raw({1, 2});
   EXPECT_EQ(Read(le, cut, false), nullptr);
   EXPECT_EQ(Read(le, cut, true), nullptr);
+  // From memory, pixel data its maker does not take is made by its VR: defined-length UN is
+  // kept as bytes. Of undefined length it is refused: its fragments are no data elements.
+  Owned un = Read(le, Bytes().expl(0x7FE0, 0x0010, "UN", "\1\2\3\4"), false);
+  ASSERT_NE(un, nullptr);
+  EXPECT_EQ(un->VRText(), "UN");
+  EXPECT_EQ(un->GetLength(), 4u);
+  EXPECT_EQ(un->Size(), 16u);
+  Bytes unEnc;
+  unEnc.tag(0x7FE0, 0x0010).str("UN").u16(0).u32(0xFFFFFFFF).item(0).item(2).raw({0xFF, 0xD8}).sequenceEnd();
+  EXPECT_EQ(Read(le, unEnc, false), nullptr);
   // Native pixel data is made as OB or OW only.
   const unsigned char pixels[6] = {1, 2, 3, 4, 5, 6};
   EXPECT_EQ(le.MakePixelData(vr::UN, 1, uint32_t{6}, static_cast<const void*>(pixels)), nullptr);

@@ -266,6 +266,51 @@ TEST_F(BrokerProxy, FilesAreFetchedByIDAndPathsReadFromDisk) {
   EXPECT_EQ(FObject->LoadFileObject("", &local, true, false), 1);
 }
 
+// A host file past 64 MiB whose header passes the first 100 KiB fetch (and which carries no
+// pixel-data index): the header is read from the whole file, as any other header is.
+TEST_F(BrokerProxy, HeaderOfALargeHostFileIsReadFromTheWholeFile) {
+  auto put16 = [](std::string& s, uint32_t v) { s += char(v & 0xFF), s += char(v >> 8 & 0xFF); };
+  auto put32 = [&](std::string& s, uint32_t v) { put16(s, v & 0xFFFF), put16(s, v >> 16); };
+  auto element = [&](uint16_t g, uint16_t e, const std::string& vr, const std::string& value) {
+    std::string s;
+    put16(s, g), put16(s, e);
+    s += vr;
+    if (vr == "OB" || vr == "OW") put16(s, 0), put32(s, uint32_t(value.size()));
+    else put16(s, uint32_t(value.size()));
+    return s + value;
+  };
+  std::string meta = element(0x0002, 0x0001, "OB", std::string("\0\1", 2)) +
+                     element(0x0002, 0x0002, "UI", "1.2.840.10008.5.1.4.1.1.4") +
+                     element(0x0002, 0x0003, "UI", "1.2.3.4.5.6") + element(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1");
+  std::string length;
+  put32(length, uint32_t(meta.size()));
+  const std::string privateBytes(200 * 1024, 'Z');
+  constexpr uint32_t kPixelBytes = 70u << 20;
+  std::string bytes = std::string(128, '\0') + "DICM" + element(0x0002, 0x0000, "UL", length) + meta +
+                      element(0x0008, 0x0060, "CS", "MR") + element(0x0009, 0x0010, "LO", "VISTREL TEST") +
+                      element(0x0009, 0x1010, "OB", privateBytes);
+  const uint64_t header = bytes.size();
+  bytes += element(0x7FE0, 0x0010, "OW", "").substr(0, 8);
+  put32(bytes, kPixelBytes);
+  const fs::path file = FStore / "PAT1" / "ST1" / "BIG";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << bytes;
+  }
+  fs::resize_file(file, bytes.size() + kPixelBytes);  // the pixel values: zeros, left sparse
+  ASSERT_GT(fs::file_size(file), uint64_t{64} << 20);
+
+  ORN_dicom::TanDicomFileObject read;
+  ASSERT_EQ(FObject->LoadFileObject("ST1/BIG", &read, false, false), 0);
+  EXPECT_EQ(read.FFileName, "ST1/BIG");
+  ORN_dicom::iDDE* kept = read.FDataSet.Find(0x00091010u);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->GetLength(), privateBytes.size());
+  EXPECT_EQ(read.GetModality(), "MR");
+  EXPECT_FALSE(read.HasPixelData());
+  EXPECT_GT(header, ORN_dicom_impl::TanDICOMFileObjectWebServiceProxyImplementation::kHeaderFetch);
+}
+
 // A link planted at the host's request log is never written through: the request is served,
 // the link stays, and the file it points at keeps its text.
 TEST_F(BrokerProxy, RequestLogNeverWritesThroughALinkAtItsName) {
