@@ -16,6 +16,7 @@
 #include "fileset/testing/TestImages.h"
 #include "gui/startup/ColorsAndFonts.h"
 #include "gui/startup/TResourceInitialization.h"
+#include "platform/vcl/tests/PictureFiles.h"
 
 using namespace vistrel_main;
 namespace fs = std::filesystem;
@@ -266,7 +267,7 @@ TEST_F(AdvancedTools, ItemsGetTheirPictures) {
   TBitmap picture;
   picture.SetSize(16, 16);
   const std::string bmp = (folder_ / "tool.bmp").string();
-  ASSERT_TRUE(picture.SaveToFile(bmp));
+  ASSERT_TRUE(WritePictureFile(picture, bmp));
   Write("advanced.ini", Tool("Bitmap", "Enabled=1\nIcon=" + bmp + "\n") +
                             Tool("NoPicture", "Enabled=1\nIcon=" + Write("text.bmp", "not a bitmap") + "\n") +
                             Tool("MissingIcon", "Enabled=1\nIcon=" + (folder_ / "none.bmp").string() + "\n"));
