@@ -12,12 +12,6 @@ namespace {
 constexpr int32_t kModeLossless = 4;
 constexpr int32_t kModeBaseline = 1;
 
-std::string GDecompressorFile = orn_codec::kUnpackwellFileName;
-std::string GCompressorFile = orn_codec::kPackwellFileName;
-// Destroyed in reverse order: the decompressor client first, then the compressor client.
-std::unique_ptr<ORN_compressor::TgbCompressorClient> GCompressorClient;
-std::unique_ptr<ORN_decompressor::TgbDecompressorClient> GDecompressorClient;
-
 bool GeometryMatches(int32_t w, int32_t h, int32_t columns, int32_t rows, int32_t heightFactor) {
   return (w == columns && int64_t(h) == int64_t(heightFactor) * rows) ||
          (w == rows && int64_t(h) == int64_t(heightFactor) * columns);
@@ -39,21 +33,25 @@ const char kTooManyBits[] = "RLE pixel data with more than 16 bits allocated is 
 
 }  // namespace
 
+image_converter_detail::Clients::~Clients() = default;
+
+image_converter_detail::Clients& image_converter_detail::Shared() {
+  static Clients clients{orn_codec::kUnpackwellFileName, orn_codec::kPackwellFileName, nullptr, nullptr};
+  return clients;
+}
+
 ORN_decompressor::TgbDecompressorClient& TsgImageConverter::DecompressorClient() {
-  if (!GDecompressorClient) GDecompressorClient = std::make_unique<ORN_decompressor::TgbDecompressorClient>(GDecompressorFile);
-  return *GDecompressorClient;
+  image_converter_detail::Clients& clients = image_converter_detail::Shared();
+  if (!clients.decompressor)
+    clients.decompressor = std::make_unique<ORN_decompressor::TgbDecompressorClient>(clients.decompressorFile);
+  return *clients.decompressor;
 }
 
 ORN_compressor::TgbCompressorClient& TsgImageConverter::CompressorClient() {
-  if (!GCompressorClient) GCompressorClient = std::make_unique<ORN_compressor::TgbCompressorClient>(GCompressorFile);
-  return *GCompressorClient;
-}
-
-void TsgImageConverter::ResetClientsForTesting(const std::string& decompressorFile, const std::string& compressorFile) {
-  GDecompressorClient.reset();
-  GCompressorClient.reset();
-  GDecompressorFile = decompressorFile;
-  GCompressorFile = compressorFile;
+  image_converter_detail::Clients& clients = image_converter_detail::Shared();
+  if (!clients.compressor)
+    clients.compressor = std::make_unique<ORN_compressor::TgbCompressorClient>(clients.compressorFile);
+  return *clients.compressor;
 }
 
 uint32_t TsgImageConverter::CompressJpegLossless(int32_t columns, int32_t rows, int32_t bits, const uint8_t* source,

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "codecs/CodecInterfaces.h"
@@ -19,6 +20,19 @@ class TgbDecompressorClient;
 namespace ORN_compressor {
 class TgbCompressorClient;
 }
+
+namespace image_converter_detail {
+// The process-wide clients and the component files they load when first made. Only the tests
+// drop them and name other files (codecs/tests/ConverterClients.h).
+struct Clients {
+  std::string decompressorFile, compressorFile;
+  // Destroyed in reverse order: the decompressor client first, then the compressor client.
+  std::unique_ptr<ORN_compressor::TgbCompressorClient> compressor;
+  std::unique_ptr<ORN_decompressor::TgbDecompressorClient> decompressor;
+  ~Clients();
+};
+Clients& Shared();
+}  // namespace image_converter_detail
 
 class TsgImageConverter {
  public:
@@ -68,8 +82,6 @@ class TsgImageConverter {
   // The process-wide clients, made on first use.
   static ORN_decompressor::TgbDecompressorClient& DecompressorClient();
   static ORN_compressor::TgbCompressorClient& CompressorClient();
-  // Drops both clients and names the files the next ones load (tests only).
-  static void ResetClientsForTesting(const std::string& decompressorFile, const std::string& compressorFile);
 
  private:
   std::string FErrorText;

@@ -81,7 +81,7 @@ void TFormApplication::SetAdvancedToolsMenuIcons() {
     const std::string icon = tool.Icon();
     std::error_code error;
     if (icon.empty())
-      drawn = *tool.Executive() != '\0' && DrawSmallFileIcon(tool.Executive(), 0, 16, 16, &bitmap);
+      drawn = FResources->DrawFileIcon(tool.Executive(), 0, 16, 16, &bitmap);
     else
       drawn = std::filesystem::is_regular_file(icon, error) && bitmap.LoadFromFile(icon);
     if (!drawn) continue;

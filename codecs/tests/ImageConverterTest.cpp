@@ -12,6 +12,7 @@
 #include "codecs/PlaneInterleave.h"
 #include "codecs/TgbCodecClient.h"
 #include "codecs/TsgImageConverter.h"
+#include "codecs/tests/ConverterClients.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ TEST(CodecClients, RefusedObjectAndMissingEntryPoint) {
 }
 
 TEST(CodecClients, MissingComponentGivesNullInterfacesAndIsNotLookedForAgain) {
-  TsgImageConverter::ResetClientsForTesting("NoSuchUnpackwell.dll", "NoSuchPackwell.dll");
+  ResetConverterClients("NoSuchUnpackwell.dll", "NoSuchPackwell.dll");
   TsgImageConverter converter;
   std::vector<uint8_t> data(256), out(256);
   EXPECT_FALSE(converter.DecompressJpegLossy(4, 4, data.data(), 256, out.data(), 256));
@@ -169,7 +170,7 @@ TEST(CodecClients, MissingComponentGivesNullInterfacesAndIsNotLookedForAgain) {
   EXPECT_FALSE(converter.DecompressRle(4, 4, 8, data.data(), 256, out.data(), 256));
   EXPECT_EQ(&TsgImageConverter::DecompressorClient(), &client) << "the failed client is kept";
   EXPECT_EQ(converter.CompressRle(4, 4, 8, data.data(), out.data(), 256), 0u);
-  TsgImageConverter::ResetClientsForTesting("Unpackwell.dll", "Packwell.dll");
+  ResetConverterClients("Unpackwell.dll", "Packwell.dll");
 }
 
 TEST(ImageConverterFaults, RleWithMoreThan16BitsIsRefusedWithAText) {

@@ -42,11 +42,6 @@ bool TanKeyImageCleanerImplementation::IsProcessRunning(const std::string& name,
   return !counts || counts->front() >= 2;
 }
 
-bool TanKeyImageCleanerImplementation::AnyProcessRunsTwice(const std::vector<std::string>& names) {
-  const std::optional<std::vector<int32_t>> counts = platform::CountRunningProcesses(names, platform::NameCase::Exact);
-  return !counts || std::any_of(counts->begin(), counts->end(), [](int32_t n) { return n >= 2; });
-}
-
 std::vector<std::string> TanKeyImageCleanerImplementation::FindStaleFolders(const std::string& root) {
   std::vector<std::string> stale;
   for (const std::string& name :

@@ -33,9 +33,6 @@ class iKEY_IMAGES_CLEANER {
 class TanKeyImageCleanerImplementation : public iKEY_IMAGES_CLEANER {
  public:
   bool IsProcessRunning(const std::string& name, int32_t* count) override;
-  // IsProcessRunning for several names at one look at the processes (each look takes tens of
-  // milliseconds on a busy machine): true when any of them runs twice, or without a look.
-  static bool AnyProcessRunsTwice(const std::vector<std::string>& names);
   bool CountStaleFolders(const std::string& root, int32_t* count) override;
   bool HasStaleTransientFiles(const std::string& root, int32_t* count) override;
   bool CountTransientFiles(const std::string& folder, int32_t* count) override;

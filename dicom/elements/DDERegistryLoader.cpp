@@ -21,7 +21,6 @@ constexpr int32_t kLoading = 1;
 constexpr int32_t kReady = 2;
 
 std::atomic<int32_t> gLoadState{kNotLoaded};
-std::atomic<int32_t> gUserCount{0};
 std::unique_ptr<orn_com_wrapper::TanDICOMDataElementRegestryCOMWrapper> gWrapper;
 std::mutex gErrorLock;
 std::string gLoadError;
@@ -50,7 +49,10 @@ std::wstring StandardDDEPathFrom(const std::wstring& moduleFileName, const std::
   return name.substr(0, slash + 1) + L"LEXICA_DATA";
 }
 
-int32_t DDERegistryUserCount() { return gUserCount.load(); }
+std::atomic<int32_t>& RegistryUsers() {
+  static std::atomic<int32_t> users{0};
+  return users;
+}
 
 }  // namespace detail
 
@@ -64,7 +66,7 @@ const wchar_t* GetStandardDDEPath() {
 bool IsDDERegistryReady() { return SettledLoadState() == kReady; }
 
 bool InitializeDDERegistry(const std::string& dllFileName, const std::wstring& dataPath) {
-  if (gUserCount.load(std::memory_order_acquire) != 0) return true;
+  if (detail::RegistryUsers().load(std::memory_order_acquire) != 0) return true;
 
   int32_t previous;
   while ((previous = gLoadState.exchange(kLoading, std::memory_order_acq_rel)) == kLoading)
@@ -106,10 +108,10 @@ orn_com_wrapper::TanDICOMDataElementRegestryCOMWrapper& TanStandardDDEFileDBProv
 TanDDERegistry::TanDDERegistry() {
   if (orn_dicom::SettledLoadState() != orn_dicom::kReady)
     throw std::runtime_error("DICOM Data Element Registry is uninitialized.");
-  orn_dicom::gUserCount.fetch_add(1, std::memory_order_acq_rel);
+  orn_dicom::detail::RegistryUsers().fetch_add(1, std::memory_order_acq_rel);
 }
 
-TanDDERegistry::~TanDDERegistry() { orn_dicom::gUserCount.fetch_sub(1, std::memory_order_acq_rel); }
+TanDDERegistry::~TanDDERegistry() { orn_dicom::detail::RegistryUsers().fetch_sub(1, std::memory_order_acq_rel); }
 
 orn_dicom::iDDE_GROUP& TanDDERegistry::Group(uint16_t group) {
   if (group & 1) return FPrivate;

@@ -3,6 +3,8 @@
 // GetStandardDDEPath()); when that fails too, throw std::runtime_error(GetDDERegistryError()).
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 namespace orn_dicom {
@@ -24,8 +26,8 @@ std::string GetDDERegistryError();
 namespace detail {
 // The path-building rule of GetStandardDDEPath on a given module file name.
 std::wstring StandardDDEPathFrom(const std::wstring& moduleFileName, const std::wstring& previous);
-// Registry objects alive now (for tests).
-int32_t DDERegistryUserCount();
+// The count of registry objects alive now: while one lives, the component stays loaded.
+std::atomic<int32_t>& RegistryUsers();
 }  // namespace detail
 
 }  // namespace orn_dicom

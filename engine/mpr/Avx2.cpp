@@ -12,17 +12,13 @@ bool HasAvx2() {
   }();
   return has;
 }
-std::atomic<bool>& InUse() {
-  static std::atomic<bool> inUse{HasAvx2()};
-  return inUse;
-}
 }  // namespace
 
-bool Avx2InUse() { return InUse().load(std::memory_order_relaxed); }
-
-bool UseAvx2(bool use) {
-  InUse() = use && HasAvx2();
-  return InUse();
+std::atomic<bool>& avx2_detail::Allowed() {
+  static std::atomic<bool> allowed{true};
+  return allowed;
 }
+
+bool Avx2InUse() { return avx2_detail::Allowed().load(std::memory_order_relaxed) && HasAvx2(); }
 
 }  // namespace ORN_engine::mpr

@@ -2,12 +2,17 @@
 // the same results), take their AVX2 build.
 #pragma once
 
+#include <atomic>
+
 namespace ORN_engine::mpr {
 
-// True where the processor has AVX2, unless UseAvx2(false) turned it off.
+// True where the processor has AVX2, unless the AVX2 builds are not allowed.
 bool Avx2InUse();
-// Uses the AVX2 builds where the processor has AVX2 (the default), or the others (for the tests
-// of that build); gives what is now used.
-bool UseAvx2(bool use);
+
+namespace avx2_detail {
+// Whether the AVX2 builds may be used where the processor has AVX2: always, but while the
+// tests of the other builds turn it off (engine/tests/Avx2Switch.h).
+std::atomic<bool>& Allowed();
+}  // namespace avx2_detail
 
 }  // namespace ORN_engine::mpr

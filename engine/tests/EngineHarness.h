@@ -16,6 +16,7 @@
 #include "platform/windows/SharedSurface.h"
 #include "platform/windows/Window.h"
 #include "platform/windows/tests/Pump.h"
+#include "platform/windows/tests/SurfaceFrame.h"
 #include "protocol/EngineMessages.h"
 #include "viewer/engine/TgbStackEngineProcess.h"
 
@@ -131,7 +132,7 @@ class EngineHarness {
       if (!surface_ || surface_->Generation() != uint64_t(w)) surface_ = platform::SharedSurface::Open(panel_.Handle(), w);
       if (surface_) {
         pixels_.resize(size_t(surface_->Width()) * surface_->Height());
-        if (surface_->CopyFrame(pixels_.data())) {
+        if (CopySurfaceFrame(*surface_, pixels_.data())) {
           width_ = surface_->Width();
           height_ = surface_->Height();
           ++frames_;

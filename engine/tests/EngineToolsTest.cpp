@@ -17,7 +17,7 @@
 #include "engine/StackImage.h"
 #include "engine/tests/EngineHarness.h"
 #include "engine/tests/TestStacks.h"
-#include "platform/vcl/DibPng.h"
+#include "platform/vcl/tests/DibPng.h"
 
 namespace ORN_engine::testing {
 namespace {

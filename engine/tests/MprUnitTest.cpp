@@ -19,6 +19,7 @@
 #include "engine/TextDrawing.h"
 #include "engine/Renderer.h"
 #include "engine/mpr/Avx2.h"
+#include "engine/tests/Avx2Switch.h"
 #include "engine/mpr/GreyLevels.h"
 #include "engine/mpr/ReconstructionOverlay.h"
 #include "engine/mpr/Slab.h"

@@ -140,10 +140,6 @@ TvsFonts::TvsFonts(TResourceInitialization* resources) {
   }
 }
 
-std::wstring TfuncConvertFrom<System::WideString>::operator()(const System::WideString& text) const {
-  return text.substr(0, text.find(L'\0'));
-}
-
 std::wstring TfuncConvertFrom<System::AnsiString>::operator()(const System::AnsiString& text) const {
   return platform::Utf8ToWide(text);
 }

@@ -81,14 +81,6 @@ template <class T>
 class TfuncConvertTo;
 
 template <>
-class TfuncConvertFrom<System::WideString> {
- public:
-  virtual ~TfuncConvertFrom() = default;
-  // The characters up to the first NUL.
-  virtual std::wstring operator()(const System::WideString& text) const;
-};
-
-template <>
 class TfuncConvertFrom<System::AnsiString> {
  public:
   virtual ~TfuncConvertFrom() = default;

@@ -25,7 +25,7 @@
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "imaging/TgbDicomIcon.h"
 #include "platform/com/Library.h"
-#include "platform/vcl/DibPng.h"
+#include "platform/vcl/tests/DibPng.h"
 
 namespace fs = std::filesystem;
 using namespace ORN_image;

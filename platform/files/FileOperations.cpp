@@ -143,20 +143,6 @@ bool MoveFile(const std::string& existing, const std::string& target, uint32_t f
   return true;
 }
 
-bool ExchangeFiles(const std::string& existing, const std::string& target) {
-  struct stat src {};
-  struct stat dst {};
-  if (existing.empty() || target.empty()) return Fail(err::PathNotFound);
-  if (::lstat(existing.c_str(), &src) != 0) return Fail();
-  if (OpenWithoutDeleteSharing(src)) return Fail(err::SharingViolation);
-  if (::stat(target.c_str(), &dst) != 0) return Fail();
-  if (S_ISDIR(dst.st_mode) || (dst.st_mode & kWriteBits) == 0) return Fail(err::AccessDenied);
-  if (::renameat2(AT_FDCWD, existing.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0)
-    return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ? Fail(err::NotSupported) : Fail();
-  SetLastError(err::Success);
-  return true;
-}
-
 namespace {
 // The process's umask as /proc tells it (reading it with umask() would change it meanwhile for
 // the other threads); -1 when it cannot be read.

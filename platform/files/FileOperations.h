@@ -24,11 +24,6 @@ bool CopyFile(const std::string& existing, const std::string& target, bool failI
 // sharing cannot be moved or deleted (ERROR_SHARING_VIOLATION), as on Windows.
 bool MoveFile(const std::string& existing, const std::string& target, uint32_t flags);
 
-// Swaps the files behind two names in one step: the target gets the existing file and the
-// existing name the target's old file (both must exist). The checks of MoveFile with
-// ReplaceExisting apply; a file system that cannot swap fails with ERROR_NOT_SUPPORTED.
-bool ExchangeFiles(const std::string& existing, const std::string& target);
-
 // Readies a file whose content is no longer wanted to be filled again as a new file of this
 // process, so that a writer need not free its blocks and take new ones: true only for a regular
 // file with one link, of this process's user and group, without extended attributes and open

@@ -260,11 +260,6 @@ void EncodeIso2022Jp(iconv_t cd, const CodePageInfo& info, std::wstring_view tex
 
 }  // namespace
 
-const char* CodePageDecoderName(uint32_t codePage) {
-  const CodePageInfo* info = Find(codePage);
-  return info ? info->decoder : nullptr;
-}
-
 bool MultiByteToWide(uint32_t codePage, std::string_view bytes, std::wstring& result) {
   result.clear();
   const CodePageInfo* info = Find(codePage);

@@ -27,9 +27,6 @@
 
 namespace platform {
 
-// The iconv name used to decode a code page; nullptr for a code page this platform lacks.
-const char* CodePageDecoderName(uint32_t codePage);
-
 // False, with the last error InvalidParameter and an empty result, only for a code page
 // this platform lacks.
 bool MultiByteToWide(uint32_t codePage, std::string_view bytes, std::wstring& result);

@@ -35,9 +35,3 @@ bool CloseClipboard() {
   clipboardOpen = false;
   return wasOpen;
 }
-
-std::wstring GetClipboardUnicodeText() {
-  if (!QGuiApplication::clipboard()) return {};
-  const std::u32string text = QGuiApplication::clipboard()->text(QClipboard::Clipboard).toStdU32String();
-  return std::wstring(text.begin(), text.end());
-}

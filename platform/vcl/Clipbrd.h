@@ -3,8 +3,8 @@
 // with a NUL. On X11 the program serves the text to other programs while it runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 
 constexpr uint32_t CF_UNICODETEXT = 13;
 
@@ -16,5 +16,3 @@ bool EmptyClipboard();
 // the format is CF_UNICODETEXT and the block ends with its NUL within `units`.
 bool SetClipboardData(uint32_t format, const char16_t* block, size_t units);
 bool CloseClipboard();
-// The clipboard's text now (any program's), empty when it holds none.
-std::wstring GetClipboardUnicodeText();

@@ -566,9 +566,6 @@ class PageScrollArea : public QScrollArea {
     widget()->installEventFilter(this);
     Relayout();
   }
-  QToolButton* Back() const { return back_; }
-  QToolButton* Forward() const { return forward_; }
-
   // Arrows and margins for the control's width now.
   void Relayout() {
     const bool overflow = widget() && widget()->width() > width();
@@ -623,28 +620,6 @@ void TPageScroller::SetControl(TControl* control) {
   if (!control || !ChildHost()) return;
   if (control->Parent() != this) control->SetParent(this);
   ChildHost()->resize(std::max(control->Width(), 1), std::max(control->Height(), Height()));
-}
-
-bool TPageScroller::ArrowsShown() const {
-  auto* area = static_cast<PageScrollArea*>(Widget());
-  return area && !area->Back()->isHidden();
-}
-
-void TPageScroller::ScrollBy(int steps) {
-  auto* area = static_cast<PageScrollArea*>(Widget());
-  if (!area) return;
-  QToolButton* arrow = steps < 0 ? area->Back() : area->Forward();
-  for (int i = 0; i < std::abs(steps); ++i) arrow->click();
-}
-
-int TPageScroller::ScrollPosition() const {
-  auto* area = static_cast<QScrollArea*>(Widget());
-  return area ? area->horizontalScrollBar()->value() : 0;
-}
-
-bool TPageScroller::ScrollBarShown() const {
-  auto* area = static_cast<QScrollArea*>(Widget());
-  return area && area->horizontalScrollBar()->isVisible();
 }
 
 // ---- TPageControl ----

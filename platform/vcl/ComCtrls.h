@@ -205,12 +205,7 @@ class TPageScroller : public TWinControl {
   void SetControl(TControl* control);
   TControl* Control() const { return FControl; }
   // A control wider than the scroller scrolls with arrow buttons at both ends (no scroll bar),
-  // a click about a page: whether they show, a click on one of them per step (back when
-  // negative), and the offset.
-  bool ArrowsShown() const;
-  void ScrollBy(int steps);
-  int ScrollPosition() const;
-  bool ScrollBarShown() const;
+  // a click about a page.
 
  private:
   QWidget* ChildHost() const override;

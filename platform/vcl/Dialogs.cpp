@@ -1,14 +1,10 @@
 #include "platform/vcl/Dialogs.h"
 
 #include <QFileDialog>
-#include <QInputDialog>
-#include <deque>
 
 #include "platform/vcl/Controls.h"
 
 namespace {
-
-std::deque<std::optional<System::WideString>> inputQueryAnswers;
 
 // "Text files|*.txt|All|*.*" to Qt's "Text files (*.txt);;All (*.*)".
 QString QtFilter(const System::WideString& filter) {
@@ -72,22 +68,3 @@ bool SelectDirectoryOver(const System::WideString& caption, const System::WideSt
   return true;
 }
 
-bool InputQuery(const System::WideString& caption, const System::WideString& prompt, System::WideString& value) {
-  if (!inputQueryAnswers.empty()) {
-    const std::optional<System::WideString> answer = inputQueryAnswers.front();
-    inputQueryAnswers.pop_front();
-    if (!answer) return false;
-    value = *answer;
-    return true;
-  }
-  bool accepted = false;
-  const QString text = QInputDialog::getText(nullptr, ToQString(caption), ToQString(prompt), QLineEdit::Normal,
-                                             ToQString(value), &accepted);
-  if (!accepted) return false;
-  value = FromQString(text);
-  return true;
-}
-
-void SetInputQueryAnswers(std::vector<std::optional<System::WideString>> answers) {
-  inputQueryAnswers.assign(answers.begin(), answers.end());
-}

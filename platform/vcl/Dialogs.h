@@ -2,7 +2,6 @@
 // when the user accepted it.
 #pragma once
 
-#include <optional>
 #include <vector>
 
 #include "platform/vcl/Classes.h"
@@ -39,10 +38,3 @@ bool SelectDirectoryOver(const System::WideString& caption, const System::WideSt
 
 // The print dialog is in platform/printing/PrintDialog.h.
 
-// Asks for one line of text: true with the text in `value` when the user accepted, false when
-// cancelled (`value` unchanged). `value` comes in as the suggested text.
-bool InputQuery(const System::WideString& caption, const System::WideString& prompt, System::WideString& value);
-
-// Tests answer text queries without showing them: the next queries return these texts, an
-// empty optional as a cancel.
-void SetInputQueryAnswers(std::vector<std::optional<System::WideString>> answers);

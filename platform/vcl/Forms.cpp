@@ -24,15 +24,12 @@
 #include <memory>
 
 #include "platform/vcl/DesktopIcon.h"
-#include "platform/vcl/DibPng.h"
 #include "platform/vcl/PopupFocus.h"
 
 namespace {
 
 TApplication theApplication;
 TScreen theScreen;
-std::deque<int> messageBoxAnswers;
-std::vector<uint32_t> answeredFlags;
 
 TRect FromQRect(const QRect& r) { return Rect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()); }
 
@@ -184,9 +181,9 @@ TFrame::TFrame(TComponent* AOwner) : TWinControl(AOwner, new QWidget) { Widget()
 
 void TScreen::Refresh() {
   FMonitors.clear();
-  if (!FFake.empty()) {
-    for (size_t i = 0; i < FFake.size(); ++i)
-      FMonitors.push_back(TMonitor{static_cast<int>(i), FFake[i], FFake[i], i == 0, {}});
+  if (const std::vector<TRect>& standIns = screen_detail::StandInMonitors(); !standIns.empty()) {
+    for (size_t i = 0; i < standIns.size(); ++i)
+      FMonitors.push_back(TMonitor{static_cast<int>(i), standIns[i], standIns[i], i == 0, {}});
     Number();
     return;
   }
@@ -266,23 +263,9 @@ TRect TScreen::DesktopRect() {
   return r;
 }
 
-void TScreen::SetFakeMonitors(const std::vector<TRect>& bounds) {
-  FFake = bounds;
-  Refresh();
-}
-
-void TScreen::SetCursor(TCursor cursor) {
-  if (cursor == FCursor) return;
-  if (FCursor != crDefault && qApp) QApplication::restoreOverrideCursor();
-  FCursor = cursor;
-  if (FCursor != crDefault && qApp) QApplication::setOverrideCursor(CursorFor(cursor));
-}
-
-void TScreen::SetCursorHandle(TCursor index, std::shared_ptr<QCursor> cursor) {
-  if (index <= 0) return;
-  FCursorSources.erase(index);
-  if (cursor) FCursors[index] = std::move(cursor);
-  else FCursors.erase(index);
+std::vector<TRect>& screen_detail::StandInMonitors() {
+  static std::vector<TRect> monitors;
+  return monitors;
 }
 
 void TScreen::SetCursorSource(TCursor index, std::function<std::shared_ptr<QCursor>()> make) {
@@ -303,11 +286,6 @@ void TScreen::MakePendingCursor(TCursor index) const {
 void TScreen::MakePendingCursors() {
   if (!qApp) FCursorSources.clear();  // no cursor can be made without the application any more
   while (!FCursorSources.empty()) MakePendingCursor(FCursorSources.begin()->first);
-}
-
-bool TScreen::HasCursor(TCursor index) const {
-  MakePendingCursor(index);
-  return FCursors.count(index) != 0;
 }
 
 QCursor TScreen::CursorFor(TCursor index) const {
@@ -447,15 +425,9 @@ void TApplication::BringToFront() {
   }
 }
 
-void SetMessageBoxAnswers(std::vector<int> answers) {
-  messageBoxAnswers.assign(answers.begin(), answers.end());
-  answeredFlags.clear();
-}
-
-std::vector<uint32_t> TakeAnsweredMessageBoxFlags() {
-  std::vector<uint32_t> flags;
-  flags.swap(answeredFlags);
-  return flags;
+message_box_detail::Answers& message_box_detail::Given() {
+  static Answers answers;
+  return answers;
 }
 
 void AttachTitleDrag(TCustomForm* form, TControl* bar, std::initializer_list<TControl*> parts) {
@@ -476,10 +448,10 @@ void AttachTitleDrag(TCustomForm* form, TControl* bar, std::initializer_list<TCo
 
 int TApplication::MessageBox(const System::WideString& text, const System::WideString& caption, uint32_t flags,
                              std::function<void()>* end) {
-  if (!messageBoxAnswers.empty()) {
-    const int answer = messageBoxAnswers.front();
-    messageBoxAnswers.pop_front();
-    answeredFlags.push_back(flags);
+  if (message_box_detail::Answers& given = message_box_detail::Given(); !given.results.empty()) {
+    const int answer = given.results.front();
+    given.results.pop_front();
+    given.flags.push_back(flags);
     return answer;
   }
   QMessageBox box;
@@ -584,23 +556,6 @@ bool TApplicationEvents::ShortCut(uint16_t key, TShiftState shift) {
   bool handled = false;
   if (OnShortCut) OnShortCut(key, shift, handled);
   return handled;
-}
-
-bool SaveScreenImage(const System::AnsiString& path, const TRect& area) {
-  const QRect rect(area.Left, area.Top, area.Width(), area.Height());
-  if (rect.isEmpty()) return false;
-  QImage picture;
-  if (QGuiApplication::platformName() == "xcb")
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-      picture = screen->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height()).toImage();
-  if (picture.isNull()) {
-    picture = QImage(rect.size(), QImage::Format_RGB32);
-    picture.fill(QColor(90, 100, 110));
-    QPainter p(&picture);
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible()) p.drawPixmap(w->geometry().topLeft() - rect.topLeft(), w->grab());
-  }
-  return platform::SaveImageAsPng(picture, path);
 }
 
 void TCustomForm::SetAlphaBlend(bool on) {

@@ -4,6 +4,7 @@
 // non-zero value (or closing the form) ends it.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -88,6 +89,12 @@ class TMonitor {
   int Height() const { return BoundsRect.Height(); }
 };
 
+namespace screen_detail {
+// Monitors standing in for the screens Qt reports (the first is primary) while not empty. Only
+// the tests fill it (platform/vcl/tests/FakeMonitors.h).
+std::vector<TRect>& StandInMonitors();
+}  // namespace screen_detail
+
 class TScreen {
  public:
   int MonitorCount();
@@ -98,23 +105,14 @@ class TScreen {
   TRect DesktopRect();
   int Width() { return Monitors(0) ? Monitors(0)->Width() : 0; }
   int Height() { return Monitors(0) ? Monitors(0)->Height() : 0; }
-  // Tests stand in monitors of their own (the first is primary); an empty list returns to
-  // the screens Qt reports.
-  void SetFakeMonitors(const std::vector<TRect>& bounds);
 
-  // The cursor shown over every window while not crDefault (an hourglass while busy).
-  TCursor Cursor() const { return FCursor; }
-  void SetCursor(TCursor cursor);
-  // The program's cursors by number; a null cursor removes the entry, which then shows the
-  // arrow. Standard numbers (negative) cannot be replaced.
-  void SetCursorHandle(TCursor index, std::shared_ptr<QCursor> cursor);
-  // A program cursor made when it is first asked for (CursorFor, HasCursor): most of a start's
-  // cursors are never shown, and each is a picture to decode. `make` gives the cursor, or null,
-  // which then removes the entry as SetCursorHandle does.
+  // The program's cursors by number, each made when it is first asked for (CursorFor): most of
+  // a start's cursors are never shown, and each is a picture to decode. `make` gives the
+  // cursor, or null, which removes the entry; a number without a cursor shows the arrow.
+  // Standard numbers (negative) cannot be replaced.
   void SetCursorSource(TCursor index, std::function<std::shared_ptr<QCursor>()> make);
   // Makes every cursor still waiting for its first use (before what it is made from goes).
   void MakePendingCursors();
-  bool HasCursor(TCursor index) const;
   QCursor CursorFor(TCursor index) const;
 
   int FormCount() const { return static_cast<int>(FForms.size()); }
@@ -125,8 +123,6 @@ class TScreen {
   void Refresh();
   void Number();
   std::vector<TMonitor> FMonitors;
-  std::vector<TRect> FFake;
-  TCursor FCursor = crDefault;
   void MakePendingCursor(TCursor index) const;
   mutable std::map<TCursor, std::shared_ptr<QCursor>> FCursors;
   mutable std::map<TCursor, std::function<std::shared_ptr<QCursor>()>> FCursorSources;
@@ -208,14 +204,15 @@ constexpr uint32_t MB_OK = 0, MB_OKCANCEL = 1, MB_ABORTRETRYIGNORE = 2, MB_YESNO
                    MB_ICONINFORMATION = 0x40, MB_DEFBUTTON2 = 0x100;
 constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
 
-// Saves a PNG picture of a screen area (screen coordinates): the screen's own pixels under a
-// display server, else the shown top-level windows drawn in place over a grey ground.
-bool SaveScreenImage(const System::AnsiString& path, const TRect& area);
-
-// Tests answer message boxes without showing them: the next boxes return these results.
-void SetMessageBoxAnswers(std::vector<int> answers);
-// The flags of the boxes answered so far from that list, oldest first (emptied by each call).
-std::vector<uint32_t> TakeAnsweredMessageBoxFlags();
+namespace message_box_detail {
+// Results given in place of the next boxes, first first, without showing them; each box so
+// answered adds its flags to `flags`. Only the tests fill it (platform/vcl/tests/MessageBoxAnswers.h).
+struct Answers {
+  std::deque<int> results;
+  std::vector<uint32_t> flags;
+};
+Answers& Given();
+}  // namespace message_box_detail
 
 // A borderless form's own title bar: the left button going down on the bar takes the cursor's
 // screen position; each move with the left button held moves the form by the cursor's motion

@@ -22,7 +22,6 @@
 #include <jpeglib.h>
 
 #include "platform/files/ReadWholeFile.h"
-#include "platform/files/SafeFileWrite.h"
 #include "platform/memory/LittleEndianBytes.h"
 
 namespace {
@@ -205,12 +204,6 @@ TColor TCanvas::Pixel(int x, int y) {
   return FromQColor(FImage->pixelColor(x, y));
 }
 
-void TCanvas::SetPixel(int x, int y, TColor color) {
-  if (!FImage || !FImage->valid(x, y)) return;
-  Release();
-  FImage->setPixelColor(x, y, ToQColor(color));
-}
-
 // ---- TBitmap ----
 
 TBitmap::TBitmap() : FImage(std::make_unique<QImage>()) { FCanvas.BindImage(FImage.get()); }
@@ -321,11 +314,6 @@ std::vector<uint8_t> TBitmap::SaveToBytes() {
     out.resize(out.size() + (stride - static_cast<uint32_t>(Width() * bytes)), 0);
   }
   return out;
-}
-
-bool TBitmap::SaveToFile(const System::AnsiString& path) {
-  const auto bytes = SaveToBytes();
-  return platform::WriteFileSafely(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 bool TBitmap::LoadFromResourceName(platform::ResourceModuleHandle module, const System::WideString& name) {
@@ -478,12 +466,6 @@ bool TJPEGImage::LoadFromFile(const System::AnsiString& path) {
   std::vector<uint8_t> data;
   std::string error;
   return platform::ReadWholeFile(path, kMaxPictureFileBytes, data, error) && LoadFromBytes(data);
-}
-
-bool TJPEGImage::SaveToFile(const System::AnsiString& path) const {
-  const auto bytes = SaveToBytes();
-  if (bytes.empty()) return false;
-  return platform::WriteFileSafely(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // ---- DrawText and GradientFill ----

@@ -96,7 +96,6 @@ class TCanvas {
   void Draw(int x, int y, TBitmap& bitmap);
   void StretchDraw(const TRect& rect, TBitmap& bitmap);
   TColor Pixel(int x, int y);
-  void SetPixel(int x, int y, TColor color);
 
   // The painter of the current drawing; null when the canvas has no surface.
   QPainter* Painter();
@@ -155,7 +154,6 @@ class TBitmap {
 
   // BMP files: bottom-up rows, 24 or 32 bits; reading also takes the other depths.
   bool LoadFromFile(const System::AnsiString& path);
-  bool SaveToFile(const System::AnsiString& path);
   bool LoadFromStream(const std::vector<uint8_t>& bmpFile);
   std::vector<uint8_t> SaveToBytes();
   // An RT_BITMAP resource (a BMP without its file header) of a resource module.
@@ -184,7 +182,6 @@ class TJPEGImage {
   void Assign(TBitmap& bitmap);  // takes the bitmap's pixels
   void AssignTo(TBitmap& bitmap) const;  // gives a 24-bit bitmap
   bool LoadFromFile(const System::AnsiString& path);
-  bool SaveToFile(const System::AnsiString& path) const;
   bool LoadFromBytes(const std::vector<uint8_t>& data);  // false for data that does not decode
   std::vector<uint8_t> SaveToBytes() const;
   int Width() const { return FWidth; }

@@ -208,17 +208,6 @@ TGridRect TStringGrid::Selection() const {
   return r;
 }
 
-void TStringGrid::SetSelection(const TGridRect& rect) {
-  auto colOk = [this](int c) { return c >= FFixedCols && c < FColCount; };
-  auto rowOk = [this](int r) { return r >= FFixedRows && r < FRowCount; };
-  if (!colOk(rect.Left) || !colOk(rect.Right) || !rowOk(rect.Top) || !rowOk(rect.Bottom)) return;
-  FAnchorCol = rect.Left;
-  FAnchorRow = rect.Top;
-  FCol = rect.Right;
-  FRow = rect.Bottom;
-  Widget()->update();
-}
-
 TRect TStringGrid::CellRect(int col, int row) const {
   if (col < 0 || col >= FColCount || row < 0 || row >= FRowCount) return Rect(0, 0, 0, 0);
   const int pitch = FDefaultRowHeight + FGridLineWidth;

@@ -66,7 +66,6 @@ class TStringGrid : public TWinControl {
   int LeftCol() const { return FLeftCol; }
   void SetLeftCol(int col);
   TGridRect Selection() const;
-  void SetSelection(const TGridRect& rect);
   int VisibleRowCount() const;
   int VisibleColCount() const;
 

@@ -43,15 +43,6 @@ System::AnsiString KeyName(uint16_t key) {
 
 }  // namespace
 
-TShortCut ShortCut(uint16_t key, TShiftState shift) {
-  if (key & 0xFF00) return 0;
-  TShortCut result = key;
-  if (shift & ssShift) result |= scShift;
-  if (shift & ssCtrl) result |= scCtrl;
-  if (shift & ssAlt) result |= scAlt;
-  return result;
-}
-
 void ShortCutToKey(TShortCut shortCut, uint16_t& key, TShiftState& shift) {
   key = shortCut & 0xFF;
   shift = 0;

@@ -14,7 +14,6 @@ using TShiftState = uint8_t;
 
 constexpr TShortCut scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000, scNone = 0;
 
-TShortCut ShortCut(uint16_t key, TShiftState shift);
 void ShortCutToKey(TShortCut shortCut, uint16_t& key, TShiftState& shift);
 // "" for 0 and for keys without a name.
 System::AnsiString ShortCutToText(TShortCut shortCut);

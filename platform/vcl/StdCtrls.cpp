@@ -90,10 +90,6 @@ void TMemo::SetText(const System::WideString& text) { As<QPlainTextEdit>(this)->
 int TMemo::LineCount() const {
   return As<QPlainTextEdit>(this)->toPlainText().isEmpty() ? 0 : As<QPlainTextEdit>(this)->blockCount();
 }
-System::WideString TMemo::Line(int index) const {
-  return FromQString(As<QPlainTextEdit>(this)->document()->findBlockByNumber(index).text());
-}
-void TMemo::AddLine(const System::WideString& line) { As<QPlainTextEdit>(this)->appendPlainText(ToQString(line)); }
 void TMemo::SetReadOnly(bool readOnly) { As<QPlainTextEdit>(this)->setReadOnly(readOnly); }
 void TMemo::SelectAll() { As<QPlainTextEdit>(this)->selectAll(); }
 void TMemo::SetWordWrap(bool wrap) {
@@ -125,7 +121,6 @@ void TComboBox::ClearItems() { As<QComboBox>(this)->clear(); }
 System::WideString TComboBox::Item(int index) const { return FromQString(As<QComboBox>(this)->itemText(index)); }
 int TComboBox::ItemIndex() const { return As<QComboBox>(this)->currentIndex(); }
 void TComboBox::SetItemIndex(int index) { As<QComboBox>(this)->setCurrentIndex(index); }
-System::WideString TComboBox::Text() const { return FromQString(As<QComboBox>(this)->currentText()); }
 int TComboBox::ContentWidth() const {
   auto* box = As<QComboBox>(this);
   // With this policy the size hint is measured again from the items on every call.

@@ -47,8 +47,6 @@ class TMemo : public TWinControl {
   void SetText(const System::WideString& text);
   void Clear() { SetText(L""); }
   int LineCount() const;
-  System::WideString Line(int index) const;
-  void AddLine(const System::WideString& line);
   void SetReadOnly(bool readOnly);
   void SelectAll();
   void SetWordWrap(bool wrap);
@@ -74,7 +72,6 @@ class TComboBox : public TWinControl {
   System::WideString Item(int index) const;
   int ItemIndex() const;
   void SetItemIndex(int index);  // code: no OnChange, as in the VCL
-  System::WideString Text() const;
   // The width that shows the widest item whole beside the drop-down button, in the current font.
   int ContentWidth() const;
   TNotifyEvent OnChange;  // a user's choice or edit

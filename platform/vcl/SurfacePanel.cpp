@@ -74,8 +74,12 @@ void TSurfacePanel::TakeFrame(uint64_t generation) {
   }
 }
 
+const platform::SharedSurface* TSurfacePanel::TakenSurface() const {
+  return FSurface->Taken != 0 ? FSurface->Shared.get() : nullptr;
+}
+
 void TSurfacePanel::PaintFrame() {
-  const platform::SharedSurface& shared = *FSurface->Shared;
+  const platform::SharedSurface& shared = *TakenSurface();
   const int width = shared.Width(), height = shared.Height();
   QPainter painter(Widget());
   const QRect all = Widget()->rect();
@@ -95,21 +99,12 @@ void TSurfacePanel::PaintFrame() {
   }
 }
 
-bool TSurfacePanel::Frame(int& width, int& height, std::vector<uint32_t>& pixels) const {
-  const Surface& s = *FSurface;
-  if (!s.Shared || s.Taken == 0) return false;
-  width = s.Shared->Width();
-  height = s.Shared->Height();
-  pixels.resize(size_t(width) * height);
-  return s.Shared->CopyFrame(pixels.data());
-}
-
 void TSurfacePanel::SetMouseCapture(bool capture) { FCaptured = capture; }
 
 bool TSurfacePanel::WidgetEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::Paint: {
-      if (!FSurface->Shared || FSurface->Taken == 0) TPanel::WidgetEvent(event);
+      if (TakenSurface() == nullptr) TPanel::WidgetEvent(event);
       else PaintFrame();
       if (!FPaintingFrame) PanelProc(platform::kWmPaint, 0, 0);
       return true;

@@ -11,6 +11,10 @@
 
 #include "platform/vcl/ExtCtrls.h"
 
+namespace platform {
+class SharedSurface;
+}
+
 class TSurfacePanel : public TPanel {
  public:
   explicit TSurfacePanel(TComponent* AOwner);
@@ -20,10 +24,9 @@ class TSurfacePanel : public TPanel {
   // another window. The default handles nothing (0).
   virtual platform::LResult PanelProc(uint32_t message, platform::WParam wParam, platform::LParam lParam);
 
-  // The last whole frame of the surface (a copy): width, height and 0xAARRGGBB pixels; false
-  // before the first notice.
-  bool Frame(int& width, int& height, std::vector<uint32_t>& pixels) const;
   uint64_t FramesTaken() const { return FFramesTaken; }
+  // The surface whose last whole frame the panel shows; null before the first frame was taken.
+  const platform::SharedSurface* TakenSurface() const;
   // Mouse capture as SetCapture and ReleaseCapture: the panel keeps the mouse while set.
   void SetMouseCapture(bool capture);
   bool MouseCaptured() const { return FCaptured; }

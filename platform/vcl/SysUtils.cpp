@@ -136,12 +136,6 @@ bool TryStrToFloat(const System::AnsiString& text, double& value) {
   return true;
 }
 
-double StrToFloat(const System::AnsiString& text) {
-  double value = 0;
-  if (!TryStrToFloat(text, value)) throw EConvertError("'" + text + "' is not a valid floating point value");
-  return value;
-}
-
 double StrToFloatDef(const System::AnsiString& text, double fallback) {
   double value = 0;
   return TryStrToFloat(text, value) ? value : fallback;

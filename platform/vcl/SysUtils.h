@@ -1,6 +1,6 @@
 // The VCL's text and number conversions with its rules: StrToInt reads what Delphi's Val
 // reads (leading blanks, a sign, decimal digits or hexadecimal after "$", "x" or "0x", nothing
-// after them, 32-bit range); StrToFloat uses the decimal separator of FormatSettings.
+// after them, 32-bit range); StrToFloatDef uses the decimal separator of FormatSettings.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +35,6 @@ System::AnsiString IntToStr(int64_t value);
 
 // Leading and trailing blanks allowed, the separator of FormatSettings, an optional exponent.
 bool TryStrToFloat(const System::AnsiString& text, double& value);
-double StrToFloat(const System::AnsiString& text);  // throws EConvertError
 double StrToFloatDef(const System::AnsiString& text, double fallback);
 
 // Local date and time as days since 1899-12-30, the time in the fraction.

@@ -2,14 +2,6 @@
 
 #include "platform/vcl/SysUtils.h"
 
-void TCustomIniFile::ReadSectionValues(const System::AnsiString& section, TStringList& values) {
-  TStringList keys;
-  ReadSection(section, keys);
-  values.Clear();
-  for (int i = 0; i < keys.Count(); ++i)
-    values.Add(keys.Strings[i] + "=" + ReadString(section, keys.Strings[i], ""));
-}
-
 bool TCustomIniFile::SectionExists(const System::AnsiString& section) {
   TStringList keys;
   ReadSection(section, keys);
@@ -32,21 +24,6 @@ int32_t TCustomIniFile::ReadInteger(const System::AnsiString& section, const Sys
 void TCustomIniFile::WriteInteger(const System::AnsiString& section, const System::AnsiString& key,
                                   int32_t value) {
   WriteString(section, key, IntToStr(value));
-}
-
-bool TCustomIniFile::ReadBool(const System::AnsiString& section, const System::AnsiString& key, bool fallback) {
-  return ReadInteger(section, key, fallback ? 1 : 0) != 0;
-}
-
-void TCustomIniFile::WriteBool(const System::AnsiString& section, const System::AnsiString& key, bool value) {
-  WriteString(section, key, value ? "1" : "0");
-}
-
-double TCustomIniFile::ReadFloat(const System::AnsiString& section, const System::AnsiString& key,
-                                 double fallback) {
-  const System::AnsiString text = ReadString(section, key, "");
-  if (text.empty()) return fallback;
-  return StrToFloatDef(text, fallback);
 }
 
 TIniFile::TIniFile(const System::AnsiString& fileName, ReadOnce) : TCustomIniFile(fileName), FOnce(IniDocument()) {

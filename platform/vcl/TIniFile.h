@@ -35,19 +35,12 @@ class TCustomIniFile {
   virtual void DeleteKey(const System::AnsiString& section, const System::AnsiString& key) = 0;
   virtual void UpdateFile() = 0;
 
-  // Lines "key=value": each key of ReadSection with ReadString's value for it, so a key
-  // that occurs twice gives the first value both times.
-  void ReadSectionValues(const System::AnsiString& section, TStringList& values);
   bool SectionExists(const System::AnsiString& section);
   bool ValueExists(const System::AnsiString& section, const System::AnsiString& key);
 
   // StrToInt of the value (hexadecimal after "$" or "0x"); the default when it does not read.
   int32_t ReadInteger(const System::AnsiString& section, const System::AnsiString& key, int32_t fallback);
   void WriteInteger(const System::AnsiString& section, const System::AnsiString& key, int32_t value);
-  // A value other than "0" is true; the default when the key is missing or empty.
-  bool ReadBool(const System::AnsiString& section, const System::AnsiString& key, bool fallback);
-  void WriteBool(const System::AnsiString& section, const System::AnsiString& key, bool value);
-  double ReadFloat(const System::AnsiString& section, const System::AnsiString& key, double fallback);
 
  private:
   System::AnsiString FFileName;

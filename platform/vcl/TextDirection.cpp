@@ -18,12 +18,6 @@ void SetMemoRightToLeft(TMemo* memo, bool rightToLeft) {
   edit->document()->setDefaultTextOption(option);
 }
 
-bool MemoRightToLeft(const TMemo* memo) {
-  auto* edit = memo ? qobject_cast<QPlainTextEdit*>(memo->Widget()) : nullptr;
-  return edit && edit->layoutDirection() == Qt::RightToLeft &&
-         (edit->document()->defaultTextOption().alignment() & Qt::AlignRight);
-}
-
 TKeyboardLanguage KeyboardLanguage() {
   TKeyboardLanguage result;
   const QInputMethod* input = QGuiApplication::inputMethod();

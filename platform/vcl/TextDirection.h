@@ -11,7 +11,6 @@ namespace platform {
 // Right to left: the memo reads right to left and its lines align right; otherwise left to
 // right, aligned left.
 void SetMemoRightToLeft(TMemo* memo, bool rightToLeft);
-bool MemoRightToLeft(const TMemo* memo);
 
 // The language the keyboard input is in now (the input method's locale).
 struct TKeyboardLanguage {

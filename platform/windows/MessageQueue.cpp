@@ -283,12 +283,6 @@ class Queue {
     }
   }
 
-  void SetProcedure(WindowHandle h, Window::Procedure p) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = windows_.find(h);
-    if (it != windows_.end()) it->second = std::make_shared<Window::Procedure>(std::move(p));
-  }
-
   std::shared_ptr<Window::Procedure> Find(WindowHandle h) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = windows_.find(h);
@@ -670,10 +664,6 @@ void RemoveWindow(WindowHandle window) {
 }
 
 void SetTitle(WindowHandle window, const std::string& title) { window_registry::Publish(window, title); }
-
-void SetProcedure(WindowHandle window, Window::Procedure procedure) {
-  if (Queue* q = Existing()) q->SetProcedure(window, std::move(procedure));
-}
 
 bool IsLocalWindow(WindowHandle window) {
   Queue* q = Existing();

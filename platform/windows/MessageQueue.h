@@ -26,7 +26,6 @@ namespace platform::message_queue {
 WindowHandle AddWindow(Window::Procedure procedure, const std::string& title);
 void RemoveWindow(WindowHandle window);
 void SetTitle(WindowHandle window, const std::string& title);
-void SetProcedure(WindowHandle window, Window::Procedure procedure);
 bool IsLocalWindow(WindowHandle window);
 
 bool Post(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);

@@ -107,17 +107,6 @@ bool SharedSurface::StillWhole(uint32_t frame) const {
   return header()->begun.load(std::memory_order_acquire) - frame <= 1;
 }
 
-bool SharedSurface::CopyFrame(uint32_t* out) const {
-  const size_t count = size_t(Width()) * size_t(Height());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    uint32_t frame = 0;
-    std::memcpy(out, PublishedPixels(frame), count * 4);
-    if (StillWhole(frame)) return true;
-    std::this_thread::yield();
-  }
-  return false;
-}
-
 uint32_t SharedSurface::Published() const { return header()->published.load(std::memory_order_acquire); }
 
 LParam SharedSurface::NoticeSize() const { return (LParam(Height()) << 16) | LParam(Width()); }

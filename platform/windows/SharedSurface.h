@@ -41,9 +41,6 @@ class SharedSurface {
   // The drawer brackets each frame; a copy never mixes two frames.
   void BeginDraw();
   void EndDraw();
-  // Copies the last whole frame into `out` (Width() x Height() pixels); false only when the
-  // drawer finished frames faster than the copy a hundred times in a row.
-  bool CopyFrame(uint32_t* out) const;
   // The last whole frame where it lies, without a copy, and its number in `frame`: what was
   // read from it is whole while StillWhole(frame) holds afterwards (the drawer has not begun
   // a second frame since, which goes into the same slot).

@@ -14,6 +14,4 @@ void Window::SetTitle(const std::string& title) {
   message_queue::SetTitle(handle_, title);
 }
 
-void Window::SetProcedure(Procedure procedure) { message_queue::SetProcedure(handle_, std::move(procedure)); }
-
 }  // namespace platform

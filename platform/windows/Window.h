@@ -23,8 +23,6 @@ class Window {
   WindowHandle Handle() const { return handle_; }
   const std::string& Title() const { return title_; }
   void SetTitle(const std::string& title);
-  // Replaces the procedure (a widget installs its own once it is built).
-  void SetProcedure(Procedure procedure);
 
  private:
   WindowHandle handle_;

@@ -92,11 +92,6 @@ bool SameTitle(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-uint64_t ProcessStartTime(uint32_t pid) {
-  uint64_t created = 0;
-  return ProcessCreationTime(pid, created) ? created : 0;
-}
-
 std::string EntryPath(WindowHandle window) {
   char name[40];
   std::snprintf(name, sizeof name, "%llx", static_cast<unsigned long long>(window));

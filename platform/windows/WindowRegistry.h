@@ -32,8 +32,4 @@ bool IsLive(WindowHandle window);
 bool IsPublished(WindowHandle window);
 WindowHandle FindByTitle(const std::string& title);
 
-// The creation time of a process (ProcessCreationTime's), 0 when it does not run (also when it
-// has ended and waits to be collected: a killed owner's windows are gone at once).
-uint64_t ProcessStartTime(uint32_t pid);
-
 }  // namespace platform::window_registry

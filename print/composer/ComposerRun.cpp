@@ -36,7 +36,6 @@ struct TRun {
   bool Shown = false;
   bool AsyncStarted = false;
   std::function<void()> ShowCommand;
-  std::function<void(const std::string&, const std::string&)> ErrorBox;
   std::thread Async;
   std::atomic<bool> AsyncDone{false};
   ~TRun() {
@@ -52,8 +51,9 @@ TRun& Run() {
 void ShowErrorHere(const std::string& text) {
   std::function<void(const std::string&, const std::string&)> box;
   {
-    std::lock_guard<std::mutex> lock(Run().Lock);
-    box = Run().ErrorBox;
+    composer_run_detail::ErrorBoxes& shown = composer_run_detail::Shown();
+    std::lock_guard<std::mutex> lock(shown.lock);
+    box = shown.box;
   }
   if (box) {
     box(text, "windows API error");
@@ -160,9 +160,9 @@ void SetShowComposerCommand(std::function<void()> command) {
   Run().ShowCommand = std::move(command);
 }
 
-void SetPrintErrorBox(std::function<void(const std::string&, const std::string&)> box) {
-  std::lock_guard<std::mutex> lock(Run().Lock);
-  Run().ErrorBox = std::move(box);
+composer_run_detail::ErrorBoxes& composer_run_detail::Shown() {
+  static ErrorBoxes boxes;
+  return boxes;
 }
 
 void StartComposerAsync() {

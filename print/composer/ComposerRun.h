@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace orn_tool {
@@ -51,8 +52,15 @@ std::unique_ptr<platform::Process> StartResumed(const std::string& commandLine, 
 bool LaunchProcess(const std::string& command, bool allowSecond);
 // [WEB SETTINGS] Sharing of the program ini is not 0.
 bool IsSharingEnabled();
-// Shows an error box (OK only) with the caption, always on the GUI thread (a report of the
-// background start is queued there); replaceable for tests.
-void SetPrintErrorBox(std::function<void(const std::string& text, const std::string& caption)> box);
+namespace composer_run_detail {
+// What shows the start's error boxes (OK only, always on the GUI thread: a report of the
+// background start is queued there): the application's message box while `box` is empty. Only
+// the tests put one of their own (print/composer/tests/PrintErrorBox.h).
+struct ErrorBoxes {
+  std::mutex lock;
+  std::function<void(const std::string& text, const std::string& caption)> box;
+};
+ErrorBoxes& Shown();
+}  // namespace composer_run_detail
 
 }  // namespace vistrel::print

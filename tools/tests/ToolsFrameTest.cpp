@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "platform/com/Library.h"
+#include "platform/vcl/tests/PictureFiles.h"
 #include "tools/ToolsFrame.h"
 #include "tools/tests/ToolsTestFiles.h"
 
@@ -41,7 +42,7 @@ class ToolsFrameTest : public ::testing::Test {
     TBitmap bitmap;
     bitmap.SetSize(16, 12);
     const auto path = folder.Path(name);
-    EXPECT_TRUE(bitmap.SaveToFile(path));
+    EXPECT_TRUE(WritePictureFile(bitmap, path));
     return path;
   }
 
@@ -121,7 +122,7 @@ TEST_F(ToolsFrameTest, ARowsGlyphsSitAtTheButtonsLeftEdgeAColumnsInTheMiddle) {
   bitmap.Canvas()->Brush.Color = clWhite;
   bitmap.Canvas()->FillRect(Rect(0, 11, 1, 12));
   const std::string glyph = folder.Path("red.bmp");
-  ASSERT_TRUE(bitmap.SaveToFile(glyph));
+  ASSERT_TRUE(WritePictureFile(bitmap, glyph));
   const auto ini = folder.Write("tools.ini", "[Red]\nIcon=" + glyph + "\n");
   const struct {
     const char* name;

@@ -1,5 +1,6 @@
 #include "viewer/contextmenu/TsgCalibration.h"
 
+#include "gui/startup/ColorsAndFonts.h"
 #include "gui/startup/TResourceInitialization.h"
 #include "gui/support/PropertiesPage.h"
 #include "platform/com/Library.h"
@@ -31,8 +32,10 @@ double C::Execute(int32_t x, int32_t y, double value) {
   app::TsgPropertiesPage page;
   const bool lookUp = !captions_.empty() && page.Init(captions_, -1) && !page.IsEmpty();
   TfrmCalibrationEditor* editor = form->GetEditor();
+  const app::TfuncConvertFrom<System::AnsiString> toWide;
+  const app::TfuncConvertTo<System::AnsiString> toAnsi;
   for (const auto& [name, factor] : units_) {
-    std::wstring caption = platform::Utf8ToWide(name);
+    std::wstring caption = toWide(name);
     if (lookUp && page.SeekChild(caption)) caption = page.GetChildAttribute<std::wstring>(L"value", caption, -1);
     editor->AddUnitItem(caption, name == unit_);
   }
@@ -46,7 +49,7 @@ double C::Execute(int32_t x, int32_t y, double value) {
   const double result = editor->GetValue();
   // The unit is now the caption of the chosen item; a caption other than the unit's name is
   // not found in the table again (its factor is then 0).
-  unit_ = platform::WideToUtf8(editor->GetUnitCaption());
+  unit_ = toAnsi(editor->GetUnitCaption());
   cancelled_ = form->IsCancelled();
   return result;
 }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/com/Library.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/TIniFile.h"
 #include "platform/vcl/TStringList.h"
@@ -25,10 +24,6 @@ void LoadVoiPresets(VoiPresetList& presets, const std::string& modality, const s
     presets.push_back(VOI_FORM_PRESETS{Trim(section), ini.ReadInteger(section, "WindowCenter", 0),
                                        ini.ReadInteger(section, "WindowWidth", 0), 0});
   }
-}
-
-void LoadVoiPresets(VoiPresetList& presets, const std::string& modality) {
-  LoadVoiPresets(presets, modality, platform::ProgramFolder() + kVoiPresetsFileName);
 }
 
 void RebuildVoiPresets(VoiPresetList& presets, const std::string& modality, const std::string& iniPath) {

@@ -27,8 +27,6 @@ bool ModalityListed(const std::string& modalities, const std::string& modality);
 // A section counts when its Modalities list the modality and it has both WindowCenter and
 // WindowWidth; values that do not read as integers are 0. An empty modality reads nothing.
 void LoadVoiPresets(VoiPresetList& presets, const std::string& modality, const std::string& iniPath);
-// The same with the program's own "VOIPresets.ini".
-void LoadVoiPresets(VoiPresetList& presets, const std::string& modality);
 
 // The list a window offers for `modality`: "Full Range" (0, 0, 0), then LoadVoiPresets.
 void RebuildVoiPresets(VoiPresetList& presets, const std::string& modality, const std::string& iniPath);

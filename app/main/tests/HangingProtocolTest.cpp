@@ -24,6 +24,7 @@
 #include "platform/com/Library.h"
 #include "platform/process/tests/TestNames.h"
 #include "platform/vcl/SysUtils.h"
+#include "platform/vcl/tests/PanelFrame.h"
 #include "platform/windows/tests/Pump.h"
 #include "protocol/EngineMessages.h"
 
@@ -104,7 +105,7 @@ struct RecordingProxy : I_HP_PROXY {
 std::vector<uint32_t> Picture(TFrameStackWindow* frame) {
   int w = 0, h = 0;
   std::vector<uint32_t> pixels;
-  frame->WorkArea()->Frame(w, h, pixels);
+  PanelFrame(frame->WorkArea(), w, h, pixels);
   return pixels;
 }
 
@@ -370,7 +371,7 @@ TEST_F(HangingProtocols, PlacingAShownStackMovesItsWindowAndRestartsItsEngine) {
   Quiet();
   int w = 0, h = 0;
   std::vector<uint32_t> pixels;
-  ASSERT_TRUE(frame->WorkArea()->Frame(w, h, pixels));
+  ASSERT_TRUE(PanelFrame(frame->WorkArea(), w, h, pixels));
   EXPECT_EQ(w, frame->WorkArea()->Width());
   EXPECT_EQ(h, frame->WorkArea()->Height());
   EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0; }))

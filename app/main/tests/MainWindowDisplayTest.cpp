@@ -25,6 +25,7 @@
 #include "fileset/testing/TestImages.h"
 #include "platform/com/Library.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/tests/MessageBoxAnswers.h"
 #include "platform/vcl/tests/Screenshot.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/tests/Pump.h"

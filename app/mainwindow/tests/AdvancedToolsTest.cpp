@@ -16,6 +16,8 @@
 #include "fileset/testing/TestImages.h"
 #include "gui/startup/ColorsAndFonts.h"
 #include "gui/startup/TResourceInitialization.h"
+#include "platform/com/Library.h"
+#include "platform/vcl/tests/PictureFiles.h"
 
 using namespace vistrel_main;
 namespace fs = std::filesystem;
@@ -266,10 +268,15 @@ TEST_F(AdvancedTools, ItemsGetTheirPictures) {
   TBitmap picture;
   picture.SetSize(16, 16);
   const std::string bmp = (folder_ / "tool.bmp").string();
-  ASSERT_TRUE(picture.SaveToFile(bmp));
+  ASSERT_TRUE(WritePictureFile(picture, bmp));
+  // A tool without a picture of its own shows its program's small icon (here the program's icon
+  // resources are those of Vistrel.exe, beside it as "<program>.res").
+  const std::string exe = platform::ModuleFileName();
+  fs::copy_file(exe.substr(0, exe.rfind('/')) + "/Vistrel.exe.res", tool_ + ".res");
   Write("advanced.ini", Tool("Bitmap", "Enabled=1\nIcon=" + bmp + "\n") +
                             Tool("NoPicture", "Enabled=1\nIcon=" + Write("text.bmp", "not a bitmap") + "\n") +
-                            Tool("MissingIcon", "Enabled=1\nIcon=" + (folder_ / "none.bmp").string() + "\n"));
+                            Tool("MissingIcon", "Enabled=1\nIcon=" + (folder_ / "none.bmp").string() + "\n") +
+                            Tool("ProgramIcon"));
   form_->BuildAdvancedToolsMenu();
   app::TResourceInitialization record;
   app::TvsFonts fonts(nullptr);
@@ -279,6 +286,9 @@ TEST_F(AdvancedTools, ItemsGetTheirPictures) {
   EXPECT_EQ(Item(0)->Bitmap()->Width(), 16);
   EXPECT_FALSE(Item(1)->HasBitmap());
   EXPECT_FALSE(Item(2)->HasBitmap());
+  ASSERT_TRUE(Item(3)->HasBitmap());
+  EXPECT_EQ(Item(3)->Bitmap()->Width(), 16);
+  EXPECT_EQ(Item(3)->Bitmap()->Height(), 16);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "fileset/testing/TestImages.h"
 #include "platform/com/Library.h"
 #include "platform/resources/ResourceModule.h"
+#include "platform/vcl/tests/ShownMenus.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/tests/Pump.h"
 
@@ -444,7 +445,7 @@ TEST_F(MainWindowLook, AboutButtonPopsTheQuestionMenuUnderItsLeftEdge) {
     origin = form_->tbAbout->ClientToScreen(Point(0, form_->tbAbout->Height()));
     form_->tbAbout->Click();
     TRect item;
-    EXPECT_TRUE(form_->pmQuestion->ShownItemRect(form_->pmiHelp, item));
+    EXPECT_TRUE(ShownItemRect(form_->pmQuestion, form_->pmiHelp, item));
     return item;
   };
   TPoint origin, moved;

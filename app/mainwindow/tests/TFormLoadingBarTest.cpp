@@ -8,6 +8,7 @@
 #include "app/mainwindow/TFormLoadingBar.h"
 #include "app/mainwindow/tests/FakeStartup.h"
 #include "fileset/set/TanDicomFileSet.h"
+#include "platform/vcl/tests/PictureFiles.h"
 
 namespace app {
 namespace {
@@ -28,9 +29,9 @@ std::string WritePicture(const std::string& name, bool jpeg) {
   if (jpeg) {
     TJPEGImage image;
     image.Assign(bitmap);
-    EXPECT_TRUE(image.SaveToFile(path));
+    EXPECT_TRUE(WritePictureFile(image, path));
   } else {
-    EXPECT_TRUE(bitmap.SaveToFile(path));
+    EXPECT_TRUE(WritePictureFile(bitmap, path));
   }
   return path;
 }

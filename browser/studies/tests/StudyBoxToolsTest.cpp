@@ -7,6 +7,7 @@
 #include "gui/startup/tests/StartupFiles.h"
 #include "browser/studies/TFrameStudyBox.h"
 #include "browser/studies/tests/FakeTiles.h"
+#include "platform/vcl/tests/MessageBoxAnswers.h"
 
 namespace ORN_browser::test {
 namespace {

@@ -19,6 +19,7 @@
 #include "platform/files/FileAttributes.h"
 #include "platform/files/tests/TempFolder.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/tests/MessageBoxAnswers.h"
 
 using namespace ORN_browser;
 using namespace tile_tests;

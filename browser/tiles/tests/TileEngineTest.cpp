@@ -16,6 +16,7 @@
 #include "browser/tiles/tests/TileFakes.h"
 #include "platform/com/Library.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/tests/MessageBoxAnswers.h"
 
 using namespace ORN_browser;
 using namespace tile_tests;

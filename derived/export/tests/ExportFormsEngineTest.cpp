@@ -20,6 +20,7 @@
 #include "engine/tests/EngineHarness.h"
 #include "engine/tests/TestStacks.h"
 #include "platform/core/Clock.h"
+#include "platform/vcl/tests/MessageBoxAnswers.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/tests/Pump.h"
 

@@ -30,6 +30,7 @@
 #include "derived/export/TFormExportAVI.h"
 #include "derived/export/TFormExportBMP.h"
 #include "gui/startup/tests/PagesRecord.h"
+#include "platform/vcl/tests/MessageBoxAnswers.h"
 #include "platform/windows/Messages.h"
 #include "platform/vcl/tests/TrackBarMarks.h"
 

@@ -176,8 +176,6 @@ TEST_F(KeyImageCleaner, OneRunningInstanceIsNoSecond) {
     vistrel_tests::Eventually([&] { return cleaner_.IsProcessRunning(name, &count), count >= expected; });
     EXPECT_EQ(count, expected);
     EXPECT_EQ(cleaner_.IsProcessRunning(name, nullptr), expected == 2);
-    // Asked together with a name that runs nowhere, at one look.
-    EXPECT_EQ(TanKeyImageCleanerImplementation::AnyProcessRunsTwice({"NoSuch.exe", name}), expected == 2);
   }
   for (auto& process : running) process->Terminate(0);
   EXPECT_FALSE(cleaner_.IsProcessRunning(name.substr(0, name.size() - 1), &count));  // the name exactly

@@ -78,7 +78,7 @@ uint16_t TanDicomAnsiToUnicode::GetCodePage(const std::string& term) const {
 
 bool TanDicomAnsiToUnicode::FindEscapeSequence(const std::string& term,
                                                ESC_SEQUENCE::type& entry) const {
-  for (const Entry& e : kEscapeTable) {
+  for (const Entry& e : EscapeTable()) {
     if (term == e.Term) {
       entry = e;
       return true;

@@ -56,7 +56,8 @@ class TanDicomAnsiToUnicode {
   std::wstring ToWide(uint32_t codePage, const char* bytes, int64_t count) const;
   std::string ToMultiByte(uint32_t codePage, const wchar_t* text, int64_t count) const;
 
-  // The 15 escape sequences the decoder knows, one per defined term.
+  // The 15 escape sequences the decoder knows, one per defined term, in which FindEscapeSequence
+  // looks.
   static std::span<const ESC_SEQUENCE::type> EscapeTable();
 };
 

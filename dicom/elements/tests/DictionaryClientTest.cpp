@@ -11,6 +11,7 @@
 #include "dicom/elements/DDERegistryLoader.h"
 #include "dicom/elements/IDicomDataElementRegistry.h"
 #include "dicom/elements/TanDDERegistry.h"
+#include "dicom/elements/tests/RegistryUsers.h"
 #include "platform/com/Library.h"
 
 namespace orn_dicom {

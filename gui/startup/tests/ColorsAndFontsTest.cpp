@@ -115,7 +115,6 @@ TEST(FontsTest, MainWindowFontsWithRatio) {
 }
 
 TEST(ConvertersTest, WideAndEightBitTexts) {
-  EXPECT_EQ(TfuncConvertFrom<System::WideString>()(std::wstring(L"ab\0cd", 5)), L"ab");
   EXPECT_EQ(TfuncConvertFrom<System::AnsiString>()("Gr\xC3\xBC\xC3\x9F" "e"), L"Gr\u00FC\u00DFe");
   EXPECT_EQ(TfuncConvertTo<System::AnsiString>()(L""), "");
   EXPECT_EQ(TfuncConvertTo<System::AnsiString>()(L"\u00E9t\u00E9"), "\xC3\xA9t\xC3\xA9");

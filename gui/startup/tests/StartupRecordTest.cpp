@@ -16,6 +16,8 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SysUtils.h"
+#include "platform/vcl/tests/FakeMonitors.h"
+#include "platform/vcl/tests/ProgramCursors.h"
 
 namespace app {
 namespace {
@@ -25,12 +27,12 @@ const TRect kLeft = Rect(0, 0, 1920, 1080), kRight = Rect(1920, 0, 3840, 1080);
 class StartupRecordTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    Screen->SetFakeMonitors({});
+    SetFakeMonitors({});
     SetLanguageDialogHook(nullptr);
   }
   // Loads a record from the ini text on the given monitors (the first is primary).
   std::unique_ptr<TResourceInitialization> LoadWith(const std::string& ini, std::vector<TRect> monitors = {kLeft}) {
-    Screen->SetFakeMonitors(monitors);
+    SetFakeMonitors(monitors);
     if (!ini.empty()) files_.WriteIni(ini);
     auto record = std::make_unique<TResourceInitialization>();
     record->Load(-1, files_.Prefix());
@@ -208,22 +210,22 @@ TEST_F(StartupRecordTest, CursorsFromTheImagesModuleOrTheProgram) {
   // Without an images module the program's own cursors serve; it has no polygon cursor.
   auto plain = LoadWith("");
   plain->LoadCursors();
-  EXPECT_TRUE(Screen->HasCursor(35));  // edge enhancement falls back to the pan cursor
-  EXPECT_TRUE(Screen->HasCursor(1));
-  EXPECT_TRUE(Screen->HasCursor(28));  // carried under its own name
-  EXPECT_FALSE(Screen->HasCursor(32));
-  EXPECT_FALSE(Screen->HasCursor(33));
+  EXPECT_TRUE(HasProgramCursor(35));  // edge enhancement falls back to the pan cursor
+  EXPECT_TRUE(HasProgramCursor(1));
+  EXPECT_TRUE(HasProgramCursor(28));  // carried under its own name
+  EXPECT_FALSE(HasProgramCursor(32));
+  EXPECT_FALSE(HasProgramCursor(33));
   auto english = LoadWith("[GUI]\nImagesDLL=Lingopack_English.dll\n");
   english->LoadCursors();
-  for (int i = 1; i <= 36; ++i) EXPECT_TRUE(Screen->HasCursor(i)) << i;
+  for (int i = 1; i <= 36; ++i) EXPECT_TRUE(HasProgramCursor(i)) << i;
   // An images module without the tool cursors: the program's fallbacks serve; the program
   // carries no fallback of the arrow, text, callout and density cursors, so those show the
   // default cursor.
   auto testish = LoadWith("[GUI]\nImagesDLL=Lingopack_Testish.dll\n");
   testish->LoadCursors();
-  EXPECT_TRUE(Screen->HasCursor(1));
-  EXPECT_TRUE(Screen->HasCursor(35));
-  for (int i = 28; i <= 31; ++i) EXPECT_FALSE(Screen->HasCursor(i)) << i;
+  EXPECT_TRUE(HasProgramCursor(1));
+  EXPECT_TRUE(HasProgramCursor(35));
+  for (int i = 28; i <= 31; ++i) EXPECT_FALSE(HasProgramCursor(i)) << i;
 }
 
 // The cursors are made when first shown: each is the picture and hot spot that the images

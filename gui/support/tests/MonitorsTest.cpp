@@ -3,13 +3,14 @@
 
 #include "gui/support/Monitors.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/tests/FakeMonitors.h"
 
 namespace app {
 namespace {
 
 class MonitorsTest : public ::testing::Test {
  protected:
-  void TearDown() override { Screen->SetFakeMonitors({}); }
+  void TearDown() override { SetFakeMonitors({}); }
   // The monitor order as the left and top edges of the monitors.
   static std::vector<std::pair<int, int>> Order(TsgVirtualDesktop& desktop) {
     std::vector<std::pair<int, int>> order;
@@ -39,7 +40,7 @@ TEST_F(MonitorsTest, RowsTopToBottomLeftToRightWithinARow) {
        {{0, 0}, {1000, 0}, {1000, 500}}},
   };
   for (const auto& c : cases) {
-    Screen->SetFakeMonitors(c.screens);
+    SetFakeMonitors(c.screens);
     TsgVirtualDesktop desktop;
     EXPECT_EQ(Order(desktop), c.expected) << c.name;
   }
@@ -47,7 +48,7 @@ TEST_F(MonitorsTest, RowsTopToBottomLeftToRightWithinARow) {
 
 TEST_F(MonitorsTest, DiagonalMonitorsStayInTheList) {
   // Each of two diagonal monitors comes before the other: the sort must still keep both.
-  Screen->SetFakeMonitors({Rect(100, 0, 200, 100), Rect(0, 100, 100, 200), Rect(200, 200, 300, 300)});
+  SetFakeMonitors({Rect(100, 0, 200, 100), Rect(0, 100, 100, 200), Rect(200, 200, 300, 300)});
   TsgVirtualDesktop desktop;
   EXPECT_EQ(desktop.GetMonitors().GetCount(), 3);
   EXPECT_NE(desktop.GetMonitors().IndexOfDevice(L"\\\\.\\DISPLAY1"), -1);
@@ -57,7 +58,7 @@ TEST_F(MonitorsTest, DiagonalMonitorsStayInTheList) {
 
 TEST_F(MonitorsTest, LookupsAndTheNullMonitor) {
   // The first fake monitor is the primary one; it lies to the right.
-  Screen->SetFakeMonitors({Rect(1920, 0, 3840, 1080), Rect(0, 0, 1920, 1080)});
+  SetFakeMonitors({Rect(1920, 0, 3840, 1080), Rect(0, 0, 1920, 1080)});
   TsgVirtualDesktop desktop;
   iMONITORS& list = desktop.GetMonitors();
   EXPECT_EQ(list.GetPrimary().GetLeft(), 1920);
@@ -93,7 +94,7 @@ TEST_F(MonitorsTest, LookupsAndTheNullMonitor) {
 }
 
 TEST_F(MonitorsTest, OneMonitor) {
-  Screen->SetFakeMonitors({Rect(0, 0, 1280, 1024)});
+  SetFakeMonitors({Rect(0, 0, 1280, 1024)});
   TsgVirtualDesktop desktop;
   iMONITORS& list = desktop.GetMonitors();
   EXPECT_EQ(list.GetCount(), 1);

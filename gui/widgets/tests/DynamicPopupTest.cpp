@@ -181,7 +181,7 @@ TEST(DynamicPopupTest, MeasuringWidensTheHeaderForPicturesAndKeepsItAfterClear) 
   EXPECT_EQ(popup.Painter().GetHeaderWidth(), 43);
 
   // A shortcut widens the item and the shortcut column.
-  popup.AddMenuItem("", L"Save", L"", 2, nullptr, ShortCut('S', ssCtrl), true);
+  popup.AddMenuItem("", L"Save", L"", 2, nullptr, TShortCut(scCtrl | 'S'), true);
   width = height = 0;
   popup.Item(1)->OnMeasureItem(popup.Item(1), &canvas, width, height);
   const int s = canvas.TextWidth(L"Ctrl+S");

@@ -24,7 +24,8 @@ void Fill(TBitmap& picture, int w, int h, TColor color) {
   picture.SetSize(w, h);
   picture.Canvas()->Brush.Color = color;
   picture.Canvas()->FillRect(Rect(0, 0, w, h));
-  picture.Canvas()->SetPixel(0, h - 1, 0xFF00FF);
+  picture.Canvas()->Brush.Color = 0xFF00FF;
+  picture.Canvas()->FillRect(Rect(0, h - 1, 1, h));
 }
 
 TEST(ItemPainterTest, EveryStateFallsIntoOneClassFirstRuleWins) {

@@ -14,6 +14,7 @@
 #include "gui/widgets/StudyStatusControl.h"
 #include "gui/widgets/tests/IconFile.h"
 #include "platform/vcl/SysUtils.h"
+#include "platform/vcl/tests/Screenshot.h"
 #include "platform/windows/Application.h"
 
 namespace {
@@ -115,7 +116,7 @@ bool PopupScene(ModuleResources& resources, const std::string& folder, const std
   const int group = popup.NextGroupIndex();
   popup.AddRadioItem("", L"One by one", L"", 3, nullptr, 0, true, true, static_cast<uint8_t>(group));
   popup.AddRadioItem("", L"Two by two", L"", 4, nullptr, 0, true, false, static_cast<uint8_t>(group));
-  popup.AddMenuItem("", L"Report", L"", 5, &pictures, ShortCut('R', ssCtrl), true);
+  popup.AddMenuItem("", L"Report", L"", 5, &pictures, TShortCut(scCtrl | 'R'), true);
   popup.AddMenuItem("", L"Print (not available)", L"", 6, nullptr, 0, false);
   popup.AttachTo(menu.Items());
   form.Show();

@@ -481,30 +481,6 @@ TEST(FileOperationsTest, MoveWithAndWithoutReplacing) {
   EXPECT_EQ(ReadAll(dir / "c.bin"), "A");
 }
 
-TEST(FileOperationsTest, ExchangeSwapsTwoFilesWithMovesChecks) {
-  TempFolder dir;
-  const std::string a = dir.Write("a.bin", "A");
-  const std::string b = dir.Write("b.bin", "BB");
-  ASSERT_TRUE(ExchangeFiles(a, b));
-  EXPECT_EQ(ReadAll(a), "BB");
-  EXPECT_EQ(ReadAll(b), "A");
-  // Both must exist; a read-only target and a source open without delete sharing are refused.
-  EXPECT_FALSE(ExchangeFiles(a, dir / "missing.bin"));
-  EXPECT_EQ(GetLastError(), err::FileNotFound);
-  EXPECT_FALSE(std::filesystem::exists(dir / "missing.bin"));
-  ASSERT_TRUE(SetFileAttributes(b, attr::ReadOnly));
-  EXPECT_FALSE(ExchangeFiles(a, b));
-  EXPECT_EQ(GetLastError(), err::AccessDenied);
-  ASSERT_TRUE(SetFileAttributes(b, 0));
-  {
-    Handle open(CreateFile(a, access::GenericRead, share::Read, Disposition::OpenExisting, 0));
-    EXPECT_FALSE(ExchangeFiles(a, b));
-    EXPECT_EQ(GetLastError(), err::SharingViolation);
-  }
-  EXPECT_EQ(ReadAll(a), "BB");
-  EXPECT_EQ(ReadAll(b), "A");
-}
-
 TEST(FileOperationsTest, OnlyAPlainFileOfOursIsReadiedForReuse) {
   TempFolder dir;
   const mode_t mask = ::umask(022);

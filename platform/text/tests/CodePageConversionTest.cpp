@@ -119,9 +119,7 @@ TEST(CodePageConversion, RefusesCodePagesThisPlatformLacks) {
     EXPECT_TRUE(text.empty());
     EXPECT_FALSE(platform::WideToMultiByte(codePage, L"abc", bytes)) << codePage;
     EXPECT_TRUE(bytes.empty());
-    EXPECT_EQ(platform::CodePageDecoderName(codePage), nullptr);
   }
-  EXPECT_STREQ(platform::CodePageDecoderName(0), "CP1252");
 }
 
 }  // namespace

@@ -44,7 +44,6 @@ TEST(ConversionsTest, StrToFloatUsesTheDecimalSeparator) {
   EXPECT_DOUBLE_EQ(StrToFloatDef("1,5", 9), 1.5);
   EXPECT_DOUBLE_EQ(StrToFloatDef("1.5", 9), 9);
   FormatSettings.DecimalSeparator = '.';
-  EXPECT_THROW(StrToFloat(""), EConvertError);
 }
 
 TEST(ConversionsTest, StringToColor) {
@@ -72,24 +71,24 @@ TEST(ConversionsTest, ShortCutTexts) {
     TShortCut shortcut;
     const char* text;
   } cases[] = {
-      {ShortCut('S', ssCtrl), "Ctrl+S"},
-      {ShortCut(0x74, ssShift | ssCtrl), "Shift+Ctrl+F5"},
-      {ShortCut(0x2E, 0), "Del"},
-      {ShortCut(0x21, ssAlt), "Alt+PgUp"},
-      {ShortCut('1', ssShift | ssCtrl | ssAlt), "Shift+Ctrl+Alt+1"},
-      {ShortCut(0x1B, 0), "Esc"},
+      {TShortCut(scCtrl | 'S'), "Ctrl+S"},
+      {TShortCut(scShift | scCtrl | 0x74), "Shift+Ctrl+F5"},
+      {TShortCut(0x2E), "Del"},
+      {TShortCut(scAlt | 0x21), "Alt+PgUp"},
+      {TShortCut(scShift | scCtrl | scAlt | '1'), "Shift+Ctrl+Alt+1"},
+      {TShortCut(0x1B), "Esc"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ShortCutToText(c.shortcut), c.text);
     EXPECT_EQ(TextToShortCut(c.text), c.shortcut) << c.text;
   }
   EXPECT_EQ(ShortCutToText(0), "");
-  EXPECT_EQ(TextToShortCut("ctrl+shift+s"), ShortCut('S', ssCtrl | ssShift));
+  EXPECT_EQ(TextToShortCut("ctrl+shift+s"), TShortCut(scShift | scCtrl | 'S'));
   EXPECT_EQ(TextToShortCut("Ctrl+Nothing"), 0);
   EXPECT_EQ(TextToShortCut(""), 0);
   uint16_t key;
   TShiftState shift;
-  ShortCutToKey(ShortCut('Q', ssAlt | ssCtrl), key, shift);
+  ShortCutToKey(TShortCut(scCtrl | scAlt | 'Q'), key, shift);
   EXPECT_EQ(key, 'Q');
   EXPECT_EQ(shift, ssAlt | ssCtrl);
 }

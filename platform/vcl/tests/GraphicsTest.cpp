@@ -14,6 +14,7 @@
 
 #include "platform/files/tests/BoundedFifoRead.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/tests/PictureFiles.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST(JpegTest, QualityAndRoundTrip) {
 
   const std::string path = TempPath("q95.jpg");
   jpeg.CompressionQuality = 95;
-  ASSERT_TRUE(jpeg.SaveToFile(path));
+  ASSERT_TRUE(WritePictureFile(jpeg, path));
   TJPEGImage read;
   ASSERT_TRUE(read.LoadFromFile(path));
   std::filesystem::remove(path);
@@ -286,9 +287,9 @@ TEST(PictureFileTest, OnlyAPlainFileWithinTheLimitIsRead) {
     std::function<bool(const std::string&)> write, load;
   };
   const std::vector<Loader> loaders = {
-      {"bitmap", [&](const std::string& path) { return source.SaveToFile(path); },
+      {"bitmap", [&](const std::string& path) { return WritePictureFile(source, path); },
        [](const std::string& path) { return TBitmap().LoadFromFile(path); }},
-      {"jpeg", [&](const std::string& path) { return jpeg.SaveToFile(path); },
+      {"jpeg", [&](const std::string& path) { return WritePictureFile(jpeg, path); },
        [](const std::string& path) { return TJPEGImage().LoadFromFile(path); }},
       {"icon",
        [](const std::string& path) {

@@ -87,17 +87,11 @@ TEST_F(IniFileTest, ReadsAsTheProfileFunctions) {
   EXPECT_EQ(ini.ReadInteger("GUI CONFIG", "Hex", 0), 16);
   EXPECT_EQ(ini.ReadInteger("GUI CONFIG", "Word", 7), 7);
   EXPECT_EQ(ini.ReadInteger("GUI CONFIG", "Empty", 7), 7);
-  EXPECT_TRUE(ini.ReadBool("GUI CONFIG", "Hex", false));
 
   TStringList sections;
   ini.ReadSections(sections);
   EXPECT_EQ(Items(sections), (std::vector<std::string>{"GUI CONFIG", "Tools", "gui config"}));
 
-  TStringList values;
-  ini.ReadSectionValues("GUI CONFIG", values);
-  ASSERT_EQ(values.Count(), 8);
-  EXPECT_EQ(values.Strings[5], "Dup=first");
-  EXPECT_EQ(values.Strings[6], "Dup=first");  // each key read through the lookup
   EXPECT_TRUE(ini.SectionExists("tools"));
   EXPECT_FALSE(ini.ValueExists("Tools", "Icon"));
 }
@@ -250,7 +244,7 @@ TEST_F(IniFileTest, AFileThatIsNotReadGivesDefaultsAndIsNotWrittenOver) {
       {"settings over the limit",
        [&](const std::string& path, const fs::path&) {
          std::ofstream(path, std::ios::binary) << settings;
-         fs::resize_file(path, std::max(IniDocument::kMaxFileBytes, TStringList::kMaxFileBytes) + 1);
+         fs::resize_file(path, IniDocument::kMaxFileBytes + 1);
        },
        false},
   };
@@ -263,21 +257,14 @@ TEST_F(IniFileTest, AFileThatIsNotReadGivesDefaultsAndIsNotWrittenOver) {
     const uintmax_t size = fs::is_regular_file(before) ? fs::file_size(path_) : 0;
 
     int32_t value = 0;
-    bool listed = true;
-    TStringList list;
-    list.Add("kept");
     EXPECT_TRUE(vistrel_test::ReturnsWithoutAWriter(path_, [&] {
       value = TIniFile(path_).ReadInteger("A", "B", 9);
-      listed = list.LoadFromFile(path_);
       TIniFile(path_).WriteString("A", "C", "1");
       TMemIniFile mem(path_);
       mem.WriteString("A", "D", "2");
       mem.UpdateFile();
     }));
     EXPECT_EQ(value, 9);
-    EXPECT_FALSE(listed);
-    ASSERT_EQ(list.Count(), 1);  // unchanged (a failure's list could be the whole file)
-    EXPECT_EQ(list.Strings[0], "kept");
     if (c.written) {
       EXPECT_EQ(ReadFile(), "[A]\r\nC=1\r\nD=2\r\n");
       continue;
@@ -295,22 +282,16 @@ TEST_F(IniFileTest, AFileThatIsNotReadGivesDefaultsAndIsNotWrittenOver) {
 
 TEST(StringListTest, ListOperations) {
   TStringList list;
-  list.SetText("a=1\r\nB=2\nc\rd=4");
+  for (const char* text : {"a=1", "B=2", "c", "d=4"}) list.Add(text);
   EXPECT_EQ(list.Count(), 4);
-  EXPECT_EQ(list.Values("b"), "2");
-  EXPECT_EQ(list.IndexOfName("D"), 3);
   EXPECT_EQ(list.IndexOf("C"), 2);
-  EXPECT_EQ(list.Names(2), "");
-  list.SetValue("a", "");
-  EXPECT_EQ(list.Strings[0], "B=2");
-  list.SetValue("e", "5");
-  list.Insert(0, "first, \"q\"");
-  EXPECT_EQ(list.Text(), "first, \"q\"\r\nB=2\r\nc\r\nd=4\r\ne=5\r\n");
+  EXPECT_EQ(list.IndexOf("e"), -1);
   list.Delete(0);
-  EXPECT_THROW(list.Delete(4), std::out_of_range);
+  EXPECT_EQ(list.Strings[0], "B=2");
+  EXPECT_THROW(list.Delete(3), std::out_of_range);
   int tag = 0;
   list.AddObject("obj", &tag);
-  EXPECT_EQ(list.Objects(4), &tag);
+  EXPECT_EQ(list.Objects(3), &tag);
 }
 
 }  // namespace

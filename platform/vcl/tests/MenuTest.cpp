@@ -151,7 +151,7 @@ TEST_F(MenuTest, ShownMenuOutlivesAClickThatRunsMessages) {
 TEST_F(MenuTest, QtMenuShowsCaptionsShortcutsDividersAndChecks) {
   TMenuItem* root = popup_.Items();
   TTntMenuItem* open = Item(L"&Open");
-  open->ShortCut = ShortCut('O', ssCtrl);
+  open->ShortCut = TShortCut(scCtrl | 'O');
   TTntMenuItem* line = Item(L"-");
   TTntMenuItem* mark = Item(L"Mark", false, true);
   mark->SetChecked(true);

@@ -9,10 +9,12 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
+#include <QApplication>
 #include <QWidget>
 #include <QWindow>
 
-#include "platform/vcl/DibPng.h"
+#include "platform/vcl/tests/DibPng.h"
+#include "platform/vcl/tests/ShownMenus.h"
 
 std::string ScreenPlatformName() { return QGuiApplication::platformName().toStdString(); }
 
@@ -52,7 +54,7 @@ bool SaveScreenshot(TControl* control, const std::string& path, int margin) {
 }
 
 bool SaveMenuScreenshot(TPopupMenu* menu, TControl* background, const std::string& path) {
-  const std::vector<QMenu*> menus = menu ? menu->ShownMenus() : std::vector<QMenu*>();
+  const std::vector<QMenu*> menus = menu ? ShownMenus(menu) : std::vector<QMenu*>();
   QWidget* back = background ? background->Widget() : nullptr;
   if (menus.empty()) return false;
   QRect all;
@@ -70,6 +72,23 @@ bool SaveMenuScreenshot(TPopupMenu* menu, TControl* background, const std::strin
     QPainter painter(&picture);
     if (back) painter.drawPixmap(back->window()->geometry().topLeft() - all.topLeft(), back->window()->grab());
     for (QMenu* m : menus) painter.drawPixmap(m->geometry().topLeft() - all.topLeft(), m->grab());
+  }
+  return platform::SaveImageAsPng(picture, path);
+}
+
+bool SaveScreenImage(const std::string& path, const TRect& area) {
+  const QRect rect(area.Left, area.Top, area.Width(), area.Height());
+  if (rect.isEmpty()) return false;
+  QImage picture;
+  if (QGuiApplication::platformName() == "xcb")
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+      picture = screen->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height()).toImage();
+  if (picture.isNull()) {
+    picture = QImage(rect.size(), QImage::Format_RGB32);
+    picture.fill(QColor(90, 100, 110));
+    QPainter p(&picture);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) p.drawPixmap(w->geometry().topLeft() - rect.topLeft(), w->grab());
   }
   return platform::SaveImageAsPng(picture, path);
 }

@@ -17,3 +17,6 @@ bool SaveScreenshot(TControl* control, const std::string& path, int margin = 0);
 std::string ScreenPlatformName();
 // Saves a PNG of a shown popup menu with its open submenus over the window behind it.
 bool SaveMenuScreenshot(TPopupMenu* menu, TControl* background, const std::string& path);
+// Saves a PNG picture of a screen area (screen coordinates): the screen's own pixels under a
+// display server, else the shown top-level windows drawn in place over a grey ground.
+bool SaveScreenImage(const std::string& path, const TRect& area);

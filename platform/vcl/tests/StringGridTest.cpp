@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "platform/vcl/Clipbrd.h"
+#include "platform/vcl/tests/ClipboardText.h"
 #include "platform/vcl/Grids.h"
 
 namespace {

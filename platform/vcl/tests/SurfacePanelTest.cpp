@@ -11,6 +11,7 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SurfacePanel.h"
+#include "platform/vcl/tests/PanelFrame.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/SharedSurface.h"
 #include "platform/windows/tests/Pump.h"
@@ -101,7 +102,7 @@ TEST(SurfacePanel, PaintsTheFramesOfItsSurface) {
   ASSERT_TRUE(platform::testing::PumpUntil([&] { return panel->FramesTaken() == 1; }));
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;
-  ASSERT_TRUE(panel->Frame(width, height, pixels));
+  ASSERT_TRUE(PanelFrame(panel, width, height, pixels));
   EXPECT_EQ(width, 4);
   EXPECT_EQ(height, 3);
   EXPECT_EQ(pixels[11], 0xFF0000DCu);
@@ -123,7 +124,7 @@ TEST(SurfacePanel, PaintsTheFramesOfItsSurface) {
   platform::SendMessage(panel->Handle(), platform::kWmSurfaceChanged, platform::WParam(surface->Generation()),
                         surface->NoticeSize());
   EXPECT_EQ(panel->FramesTaken(), 2u);
-  ASSERT_TRUE(panel->Frame(width, height, pixels));
+  ASSERT_TRUE(PanelFrame(panel, width, height, pixels));
   EXPECT_EQ(pixels[0], 0xFF00FF00u);
 }
 

@@ -155,11 +155,11 @@ int main(int argc, char** argv) {
     bool radio;
     TShortCut shortcut;
     bool enabled;
-  } items[] = {{L"Matrix &1 x 1", true, ShortCut('1', ssCtrl), true},
-               {L"Matrix &2 x 2", true, ShortCut('2', ssCtrl), true},
-               {L"Matrix &3 x 3", true, ShortCut('3', ssCtrl), true},
+  } items[] = {{L"Matrix &1 x 1", true, TShortCut(scCtrl | '1'), true},
+               {L"Matrix &2 x 2", true, TShortCut(scCtrl | '2'), true},
+               {L"Matrix &3 x 3", true, TShortCut(scCtrl | '3'), true},
                {L"-", false, 0, true},
-               {L"&Fit to screen", false, ShortCut(0x70 + 5, 0), true},
+               {L"&Fit to screen", false, TShortCut(0x70 + 5), true},
                {L"Show &overlay", false, 0, true},
                {L"Send to &printer", false, 0, false}};
   TMenuItem* overlay = nullptr;

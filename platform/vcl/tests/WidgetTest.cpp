@@ -42,10 +42,13 @@
 #include "platform/vcl/tests/TrackBarMarks.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/tests/PageScrollerView.h"
+#include "platform/vcl/tests/ProgramCursors.h"
 #include "platform/vcl/tests/Screenshot.h"
 #include "platform/vcl/Gauges.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/tests/FakeMonitors.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
 
@@ -699,26 +702,26 @@ TEST(PageScrollerTest, AWiderControlScrollsWithArrowsNotUnderAScrollBar) {
   form.Show();
   QApplication::processEvents();
   // The buttons keep the bar's whole height: no scroll bar lies over them.
-  EXPECT_FALSE(scroller->ScrollBarShown());
-  EXPECT_TRUE(scroller->ArrowsShown());
-  EXPECT_EQ(scroller->ScrollPosition(), 0);
+  EXPECT_FALSE(PageScrollBarShown(scroller));
+  EXPECT_TRUE(PageArrowsShown(scroller));
+  EXPECT_EQ(PageScrollPosition(scroller), 0);
   // A click turns a page: the view (the scroller less its two arrows) less a 48-pixel overlap,
   // at least one 24-pixel step.
-  scroller->ScrollBy(1);
-  EXPECT_EQ(scroller->ScrollPosition(), 150 - 2 * 12 - 48);
-  scroller->ScrollBy(1);  // the next page would pass the end: the end, the last button whole
-  EXPECT_EQ(scroller->ScrollPosition(), 12 * bar->ButtonWidth - (150 - 2 * 12));
-  scroller->ScrollBy(-5);  // not before the start
-  EXPECT_EQ(scroller->ScrollPosition(), 0);
-  scroller->ScrollBy(100);  // nor past the end: the last button shows beside the arrow
-  const int end = scroller->ScrollPosition();
+  PageScrollBy(scroller, 1);
+  EXPECT_EQ(PageScrollPosition(scroller), 150 - 2 * 12 - 48);
+  PageScrollBy(scroller, 1);  // the next page would pass the end: the end, the last button whole
+  EXPECT_EQ(PageScrollPosition(scroller), 12 * bar->ButtonWidth - (150 - 2 * 12));
+  PageScrollBy(scroller, -5);  // not before the start
+  EXPECT_EQ(PageScrollPosition(scroller), 0);
+  PageScrollBy(scroller, 100);  // nor past the end: the last button shows beside the arrow
+  const int end = PageScrollPosition(scroller);
   EXPECT_GT(end, 0);
   EXPECT_LE(end, 12 * bar->ButtonWidth - 150 + 2 * 12);
   // Wide enough again: no arrows.
   scroller->SetWidth(400);
   QApplication::processEvents();
-  EXPECT_FALSE(scroller->ArrowsShown());
-  EXPECT_FALSE(scroller->ScrollBarShown());
+  EXPECT_FALSE(PageArrowsShown(scroller));
+  EXPECT_FALSE(PageScrollBarShown(scroller));
 }
 
 TEST(LayoutTest, ChildIndexSetsTheAlignOrder) {
@@ -854,7 +857,7 @@ TEST(OwnershipTest, OwnersFreeTheirComponents) {
 TEST(ScreenTest, MonitorsRealAndFake) {
   EXPECT_EQ(Screen->MonitorCount(), 1);  // the offscreen platform has one screen
   EXPECT_TRUE(Screen->Monitors(0)->Primary);
-  Screen->SetFakeMonitors({Rect(0, 0, 1920, 1080), Rect(1920, -120, 3200, 904)});
+  SetFakeMonitors({Rect(0, 0, 1920, 1080), Rect(1920, -120, 3200, 904)});
   EXPECT_EQ(Screen->MonitorCount(), 2);
   EXPECT_EQ(Screen->DesktopRect(), Rect(0, -120, 3200, 1080));
   struct Case {
@@ -869,7 +872,7 @@ TEST(ScreenTest, MonitorsRealAndFake) {
   } metrics[] = {{SM_XVIRTUALSCREEN, 0}, {SM_YVIRTUALSCREEN, -120}, {SM_CXVIRTUALSCREEN, 3200},
                  {SM_CYVIRTUALSCREEN, 1200}, {SM_CMONITORS, 2}, {SM_CXSCREEN, 1920}, {SM_CYSCREEN, 1080}};
   for (const auto& m : metrics) EXPECT_EQ(GetSystemMetrics(m.index), m.value) << m.index;
-  Screen->SetFakeMonitors({});
+  SetFakeMonitors({});
   EXPECT_EQ(Screen->MonitorCount(), 1);
 }
 
@@ -883,20 +886,16 @@ TEST(ScreenTest, CursorsByNumber) {
   EXPECT_EQ(LoadCursorResource(module, L"CHECKER"), nullptr);
   platform::FreeResourceModule(module);
 
-  Screen->SetCursorHandle(7, cursor);
+  Screen->SetCursorSource(7, [cursor] { return cursor; });
   EXPECT_EQ(Screen->CursorFor(7).hotSpot(), QPoint(5, 3));
   TForm form(nullptr);
   auto* box = new TPaintBox(&form);
   box->SetParent(&form);
   box->SetCursor(7);
   EXPECT_EQ(box->Widget()->cursor().hotSpot(), QPoint(5, 3));
-  Screen->SetCursorHandle(7, nullptr);  // removed: the arrow
+  Screen->SetCursorSource(7, nullptr);  // removed: the arrow
   EXPECT_EQ(Screen->CursorFor(7).shape(), Qt::ArrowCursor);
   EXPECT_EQ(Screen->CursorFor(crHourGlass).shape(), Qt::WaitCursor);
-  Screen->SetCursor(crHourGlass);
-  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-  Screen->SetCursor(crDefault);
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // A cursor given by its source is made once, when first asked for, and is then the cursor the
@@ -916,19 +915,19 @@ TEST(ScreenTest, CursorsMadeWhenFirstAskedFor) {
   box->SetCursor(8);
   EXPECT_EQ(made, 1);
   EXPECT_EQ(box->Widget()->cursor().hotSpot(), QPoint(5, 3));
-  EXPECT_TRUE(Screen->HasCursor(8));
+  EXPECT_TRUE(HasProgramCursor(8));
   EXPECT_EQ(Screen->CursorFor(8).pixmap().toImage(), LoadCursorResource(module, L"CUR_ZOOM")->pixmap().toImage());
   EXPECT_EQ(made, 1);
 
   Screen->SetCursorSource(9, [] { return std::shared_ptr<QCursor>(); });
-  EXPECT_FALSE(Screen->HasCursor(9));
+  EXPECT_FALSE(HasProgramCursor(9));
   EXPECT_EQ(Screen->CursorFor(9).shape(), Qt::ArrowCursor);
 
   Screen->SetCursorSource(10, [&] {
     ++made;
     return LoadCursorResource(module, L"CUR_ZOOM");
   });
-  Screen->SetCursorHandle(10, std::make_shared<QCursor>(Qt::CrossCursor));
+  Screen->SetCursorSource(10, [] { return std::make_shared<QCursor>(Qt::CrossCursor); });
   EXPECT_EQ(Screen->CursorFor(10).shape(), Qt::CrossCursor);
   Screen->SetCursorSource(11, [&] {
     ++made;
@@ -938,7 +937,7 @@ TEST(ScreenTest, CursorsMadeWhenFirstAskedFor) {
   EXPECT_EQ(made, 2);
   platform::FreeResourceModule(module);
   EXPECT_EQ(Screen->CursorFor(11).hotSpot(), QPoint(5, 3));
-  for (TCursor index : {8, 10, 11}) Screen->SetCursorHandle(index, nullptr);
+  for (TCursor index : {8, 10, 11}) Screen->SetCursorSource(index, nullptr);
 }
 
 TEST(ApplicationEventsTest, ShortCutsReachTheHandlerFirst) {
@@ -1195,7 +1194,7 @@ TEST(StandardControlsTest, TextsChecksAndRadios) {
   combo->AddItem(L"One");
   combo->AddItem(L"Two");
   combo->SetItemIndex(1);
-  EXPECT_EQ(combo->Text(), L"Two");
+  EXPECT_EQ(combo->Item(combo->ItemIndex()), L"Two");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/windows/Window.h"
 #include "platform/windows/tests/PeerProtocol.h"
 #include "platform/windows/tests/Pump.h"
+#include "platform/windows/tests/SurfaceFrame.h"
 #include "tests/tools/Eventually.h"
 
 namespace platform {
@@ -70,12 +71,12 @@ TEST(SharedSurface, CopyDuringADrawGetsTheLastWholeFrame) {
   for (int frame = 0; frame < 5; ++frame) {
     surface->BeginDraw();
     draw(colour + 1, 2);  // half of the next frame
-    ASSERT_TRUE(reader->CopyFrame(out.data()));
+    ASSERT_TRUE(CopySurfaceFrame(*reader, out.data()));
     EXPECT_EQ(out, std::vector<uint32_t>(4, colour)) << "the last whole frame while the next is drawn";
     draw(colour + 1, 4);
     surface->EndDraw();
     ++colour;
-    ASSERT_TRUE(reader->CopyFrame(out.data()));
+    ASSERT_TRUE(CopySurfaceFrame(*reader, out.data()));
     EXPECT_EQ(out, std::vector<uint32_t>(4, colour));
   }
   // A drawer that begins again without ending goes on in the same slot.
@@ -84,7 +85,7 @@ TEST(SharedSurface, CopyDuringADrawGetsTheLastWholeFrame) {
   surface->BeginDraw();
   draw(0xFF0000BBu, 4);
   surface->EndDraw();
-  ASSERT_TRUE(reader->CopyFrame(out.data()));
+  ASSERT_TRUE(CopySurfaceFrame(*reader, out.data()));
   EXPECT_EQ(out, std::vector<uint32_t>(4, 0xFF0000BBu));
 }
 

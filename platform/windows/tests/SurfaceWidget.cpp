@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "platform/windows/SharedSurface.h"
+#include "platform/windows/tests/SurfaceFrame.h"
 
 namespace platform {
 
@@ -28,7 +29,7 @@ void SurfaceWidget::TakeFrame(uint64_t generation) {
   }
   const QSize size(surface_->Width(), surface_->Height());
   if (back_.size() != size) back_ = QImage(size, QImage::Format_RGB32);
-  if (!surface_->CopyFrame(reinterpret_cast<uint32_t*>(back_.bits()))) return;
+  if (!CopySurfaceFrame(*surface_, reinterpret_cast<uint32_t*>(back_.bits()))) return;
   std::swap(frame_, back_);
   ++framesTaken_;
   repaint();

@@ -15,6 +15,7 @@
 #include "platform/windows/Messages.h"
 #include "platform/windows/tests/Pump.h"
 #include "print/composer/ComposerRun.h"
+#include "print/composer/tests/PrintErrorBox.h"
 #include "print/composer/TanComposerProcess.h"
 #include "print/composer/tests/ProgramIniForTest.h"
 

@@ -9,6 +9,7 @@
 #include "platform/process/Process.h"
 #include "platform/process/ProcessSnapshot.h"
 #include "print/composer/ComposerRun.h"
+#include "print/composer/tests/PrintErrorBox.h"
 #include "print/composer/PrintLog.h"
 #include "viewer/contextmenu/MenuSettingsIni.h"
 #include "print/composer/TanComposerProcess.h"

@@ -16,6 +16,7 @@
 #include "platform/com/Library.h"
 #include "platform/process/Process.h"
 #include "print/composer/ComposerRun.h"
+#include "print/composer/tests/PrintErrorBox.h"
 #include "print/composer/TanComposerProcess.h"
 #include "print/jobs/JobWriters.h"
 #include "print/jobs/PrintFolders.h"

@@ -15,6 +15,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/tests/Screenshot.h"
+#include "platform/vcl/tests/ShownMenus.h"
 #include "platform/windows/Application.h"
 #include "viewer/contextmenu/PaletteColorPresets.h"
 #include "viewer/contextmenu/TsgStackPopupWrapper.h"
@@ -153,14 +154,14 @@ int main(int argc, char** argv) {
       const TPoint at = workArea->ClientToScreen(Point(workArea->Width() / 3, workArea->Height() / 3));
       Target(png, step = 1, at);
       if (self) popup->Popup(at.x, at.y);
-    } else if (step == 1 && popup->Shown() && popup->ShownItemRect(palettes, rect)) {
+    } else if (step == 1 && popup->Shown() && ShownItemRect(popup, palettes, rect)) {
       Target(png, step = 2, Centre(rect));
-      if (self) popup->OpenShownSubmenu(palettes);
-    } else if (step == 2 && popup->ShownItemRect(menu.PalettePresetItems()[1], rect) && ++openTicks >= 5) {
+      if (self) OpenShownSubmenu(popup, palettes);
+    } else if (step == 2 && ShownItemRect(popup, menu.PalettePresetItems()[1], rect) && ++openTicks >= 5) {
       saved = SaveMenuScreenshot(popup, &form, png);
       std::printf("screenshot (%s) %s: %s\n", ScreenPlatformName().c_str(), png.c_str(), saved ? "saved" : "failed");
       Target(png, step = 3, Centre(rect));
-      if (self) popup->ClickShownItem(menu.PalettePresetItems()[1]);
+      if (self) ClickShownItem(popup, menu.PalettePresetItems()[1]);
     } else if (chosen >= 0 || ticks > 250) {
       Application->Terminate();
     }

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/tests/ShownMenus.h"
 #include "viewer/contextmenu/tests/MenuFixture.h"
 
 using namespace menu_test;
@@ -371,17 +372,17 @@ TEST_F(MenuTest, ClicksInTheShownMenuRaiseTheEvents) {
   menu_->OnMenuRotateFlip = [&](TObject* s) { events.push_back("rotate " + static_cast<TTntMenuItem*>(s)->Name()); };
   menu_->Popup(150, 150);
   ASSERT_NE(popup_->Shown(), nullptr);
-  popup_->ClickShownItem(Item(L"imZoom150"));
+  ClickShownItem(popup_.get(), Item(L"imZoom150"));
   Application->ProcessMessages();
   menu_->Popup(150, 150);
-  popup_->ClickShownItem(Item(L"imMatrix"));
+  ClickShownItem(popup_.get(), Item(L"imMatrix"));
   Application->ProcessMessages();
   menu_->Popup(150, 150);
-  ASSERT_TRUE(popup_->OpenShownSubmenu(Item(L"imRotate")));
+  ASSERT_TRUE(OpenShownSubmenu(popup_.get(), Item(L"imRotate")));
   Application->ProcessMessages();
   TRect rect;
-  EXPECT_TRUE(popup_->ShownItemRect(Item(L"imFlipHorizontal"), rect));
-  popup_->ClickShownItem(Item(L"imFlipHorizontal"));
+  EXPECT_TRUE(ShownItemRect(popup_.get(), Item(L"imFlipHorizontal"), rect));
+  ClickShownItem(popup_.get(), Item(L"imFlipHorizontal"));
   Application->ProcessMessages();
   EXPECT_EQ(events, (std::vector<std::string>{"zoom imZoom150", "matrix", "rotate imFlipHorizontal"}));
 }
@@ -404,14 +405,14 @@ TEST_F(MenuTest, ItemsRebuiltWhileTheMenuIsShownAreNotClicked) {
   menu_->Popup(150, 150);
   TTntMenuItem* old = menu_->FixedVOIPresetItems()[1];
   TRect rect;
-  ASSERT_TRUE(popup_->ShownItemRect(old, rect));
+  ASSERT_TRUE(ShownItemRect(popup_.get(), old, rect));
   menu_->SetFixedVOIPresets(presets.data(), 2);  // the shown items are destroyed
   Application->ProcessMessages();               // the shown entries repaint
-  popup_->ClickShownItem(old);
+  ClickShownItem(popup_.get(), old);
   Application->ProcessMessages();
   EXPECT_EQ(defaults, 0);
   menu_->Popup(150, 150);
-  popup_->ClickShownItem(menu_->FixedVOIPresetItems()[1]);
+  ClickShownItem(popup_.get(), menu_->FixedVOIPresetItems()[1]);
   Application->ProcessMessages();
   EXPECT_EQ(defaults, 1);
 }

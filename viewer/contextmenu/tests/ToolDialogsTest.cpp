@@ -14,6 +14,8 @@
 #include "platform/core/tests/FakeClock.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/tests/MemoDirection.h"
+#include "platform/vcl/tests/ShownMenus.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
 #include "viewer/contextmenu/TfmCalibrationTool.h"
@@ -327,13 +329,13 @@ TEST(AnnotationEditor, ReceivedRecordsAreReadWithinTheirBytes) {
   form.OnTextReceived(&record);
   EXPECT_EQ(form.GetText(), L"\u05E9\u05DC");
   EXPECT_TRUE(form.RightToLeft());
-  EXPECT_TRUE(platform::MemoRightToLeft(form.memEditor)) << "the memo itself reads right to left";
+  EXPECT_TRUE(MemoRightToLeft(form.memEditor)) << "the memo itself reads right to left";
   const std::vector<uint8_t> withNul = Utf16(std::wstring(L"ab\0cd", 5));
   record = {0x807A, static_cast<uint32_t>(withNul.size()), withNul.data()};
   form.OnTextReceived(&record);
   EXPECT_EQ(form.GetText(), L"ab");
   EXPECT_FALSE(form.RightToLeft());
-  EXPECT_FALSE(platform::MemoRightToLeft(form.memEditor));
+  EXPECT_FALSE(MemoRightToLeft(form.memEditor));
   // Another code or no data changes no text but makes the memo editable.
   form.SetSource(0, 0x8080, 0x807A);
   record = {0x1234, static_cast<uint32_t>(withNul.size()), withNul.data()};
@@ -365,7 +367,7 @@ TEST(AnnotationEditor, KeyboardLanguageNamesItselfAndSetsTheReadingDirection) {
     form.ApplyKeyboardLanguage({step.known, step.name, step.nameRightToLeft});
     EXPECT_EQ(form.lblKbdLayout->Caption(), step.label);
     EXPECT_EQ(form.RightToLeft(), step.rightToLeft);
-    EXPECT_EQ(platform::MemoRightToLeft(form.memEditor), step.rightToLeft);
+    EXPECT_EQ(MemoRightToLeft(form.memEditor), step.rightToLeft);
   }
   // The input method's own language: a label of a known language, never an empty one.
   form.UpdateKeyboardLayout();
@@ -434,7 +436,7 @@ TEST(Calibration, ArrowKeysOpenTheUnitMenuBelowTheArrowButton) {
       EXPECT_TRUE(dialog.HandleKey(0x28));  // Down
       shown = editor.mnuMeasures->Shown() != nullptr;
       TRect item;
-      if (editor.mnuMeasures->ShownItemRect(editor.UnitItems()[0], item)) menuTopRight = {item.Right, item.Top};
+      if (ShownItemRect(editor.mnuMeasures, editor.UnitItems()[0], item)) menuTopRight = {item.Right, item.Top};
       arrowBottomRight = editor.sbPopup->ClientToScreen(Point(editor.sbPopup->Width(), editor.sbPopup->Height()));
       EXPECT_FALSE(dialog.HandleKey('A'));
       dialog.HandleKey(kReturn);

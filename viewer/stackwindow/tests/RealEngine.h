@@ -18,6 +18,7 @@
 
 #include "platform/process/tests/TestNames.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/tests/PanelFrame.h"
 #include "viewer/engine/TgbStackEngineProcess.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
 #include "viewer/stackwindow/tests/MessageRecorder.h"
@@ -93,7 +94,7 @@ inline void EndEngine(ORN_image::TgbStackEngineProcess& engine, platform::Window
 inline std::vector<uint32_t> Picture(TgbWorkAreaPanel* panel) {
   int w = 0, h = 0;
   std::vector<uint32_t> pixels;
-  panel->Frame(w, h, pixels);
+  PanelFrame(panel, w, h, pixels);
   return pixels;
 }
 

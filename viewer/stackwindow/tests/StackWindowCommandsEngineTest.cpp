@@ -14,6 +14,7 @@
 #include "platform/com/Library.h"
 #include "platform/process/tests/TestNames.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/tests/MessageBoxAnswers.h"
 #include "viewer/matrix/TFrameCleintArea.h"
 #include "viewer/matrix/TanMatrixCell.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"

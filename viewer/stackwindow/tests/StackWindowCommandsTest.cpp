@@ -17,6 +17,7 @@
 #include "platform/process/tests/TestNames.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/tests/MessageBoxAnswers.h"
 #include "platform/vcl/tests/MessageBoxes.h"
 #include "platform/windows/Window.h"
 #include "viewer/contextmenu/TfmCalibrationTool.h"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/vcl/tests/PanelFrame.h"
 #include "viewer/stackwindow/tests/RealEngine.h"
 
 namespace msg = ORN_image::engine_msg;
@@ -20,7 +21,7 @@ using real_engine::Picture;
 double CentreBrightness(TgbWorkAreaPanel* panel) {
   int w = 0, h = 0;
   std::vector<uint32_t> pixels;
-  if (!panel->Frame(w, h, pixels) || w < 8 || h < 8) return -1;
+  if (!PanelFrame(panel, w, h, pixels) || w < 8 || h < 8) return -1;
   double sum = 0;
   int n = 0;
   for (int y = h / 4; y < 3 * h / 4; ++y)

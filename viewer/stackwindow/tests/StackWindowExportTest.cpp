@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/process/Process.h"
+#include "platform/vcl/tests/MessageBoxAnswers.h"
 #include "viewer/stackwindow/tests/RecordedStackWindow.h"
 
 namespace fs = std::filesystem;

@@ -12,6 +12,7 @@
 #include "gui/startup/ColorsAndFonts.h"
 #include "gui/widgets/GuiScaling.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/tests/PageScrollerView.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
 #include "viewer/stackwindow/tests/MessageRecorder.h"
 #include "viewer/stackwindow/tests/RecordedStackWindow.h"
@@ -149,10 +150,10 @@ TEST_F(StackWindowTest, BarsWiderThanANarrowFrameScrollWithArrowsNotUnderAScroll
     // Wider than the frame: the buttons keep their height and scroll with the arrows.
     EXPECT_GT(scroller->Control()->Width(), scroller->Width());
     EXPECT_TRUE(bar->Visible());
-    EXPECT_TRUE(scroller->ArrowsShown());
-    EXPECT_FALSE(scroller->ScrollBarShown());
-    scroller->ScrollBy(1);
-    EXPECT_GT(scroller->ScrollPosition(), 0);
+    EXPECT_TRUE(PageArrowsShown(scroller));
+    EXPECT_FALSE(PageScrollBarShown(scroller));
+    PageScrollBy(scroller, 1);
+    EXPECT_GT(PageScrollPosition(scroller), 0);
   }
 }
 
@@ -176,7 +177,7 @@ TEST_F(StackWindowTest, EveryToolButtonFitsAFrameAsWideAsTheButtonsNeed) {
     SCOPED_TRACE(width);
     frame_->SetBounds(0, 0, width, 400);
     Application->ProcessMessages();
-    EXPECT_FALSE(frame_->psTools->ArrowsShown());
+    EXPECT_FALSE(PageArrowsShown(frame_->psTools));
     const int tagRight = frame_->tbDICOMInfoGrid->Left() + frame_->tbDICOMInfoGrid->Width();
     EXPECT_LE(tagRight, frame_->tbTools->Width()) << "Tag lies beyond its tool bar";
     EXPECT_LE(tagRight, frame_->psTools->Width()) << "Tag lies beyond the scroller";

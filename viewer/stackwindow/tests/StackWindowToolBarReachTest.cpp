@@ -13,6 +13,7 @@
 
 #include "gui/startup/ProgramEntry.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/tests/PageScrollerView.h"
 #include "viewer/matrix/TFrameCleintArea.h"
 #include "viewer/matrix/TanMatrixCell.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
@@ -38,18 +39,18 @@ std::vector<std::string> UnreachableButtons(TFrameStackWindow& frame) {
     if (b->Visible() && b->Style() != tbsSeparator) buttons.push_back(b);
   }
   std::vector<bool> seen(buttons.size(), false);
-  scroller->ScrollBy(-1000);
+  PageScrollBy(scroller, -1000);
   for (int click = 0; click <= 2; ++click) {
     for (size_t i = 0; i < buttons.size(); ++i) {
       QWidget* w = buttons[i]->Widget();
       const QRect whole(w->mapTo(w->window(), QPoint(0, 0)), w->size());
       if (!whole.isEmpty() && VisibleOnWindow(w) == whole) seen[i] = true;
     }
-    const int before = scroller->ScrollPosition();
-    scroller->ScrollBy(1);
-    if (scroller->ScrollPosition() == before) break;
+    const int before = PageScrollPosition(scroller);
+    PageScrollBy(scroller, 1);
+    if (PageScrollPosition(scroller) == before) break;
   }
-  scroller->ScrollBy(-1000);
+  PageScrollBy(scroller, -1000);
   std::vector<std::string> missing;
   for (size_t i = 0; i < buttons.size(); ++i)
     if (!seen[i]) missing.push_back(buttons[i]->Name());

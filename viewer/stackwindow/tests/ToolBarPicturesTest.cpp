@@ -15,7 +15,8 @@ std::unique_ptr<TBitmap> Solid(int w, int h, TColor colour) {
   b->SetSize(w, h);
   b->Canvas()->Brush.Color = colour;
   b->Canvas()->FillRect(Rect(0, 0, w, h));
-  b->Canvas()->SetPixel(0, h - 1, 0xFF00FF);  // the transparent colour sits bottom-left
+  b->Canvas()->Brush.Color = 0xFF00FF;
+  b->Canvas()->FillRect(Rect(0, h - 1, 1, h));  // the transparent colour sits bottom-left
   return b;
 }
 

@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/element/ElementClasses.h"
-#include "platform/vcl/Clipbrd.h"
+#include "platform/vcl/tests/ClipboardText.h"
 #include "viewer/tagviewer/SortBitmaps.h"
 #include "viewer/tagviewer/TfrmDicomGrid.h"
 #include "gui/startup/tests/PagesRecord.h"
@@ -118,6 +122,18 @@ struct Grid : ::testing::Test {
     ASSERT_EQ(file.ReadFromMemory(bytes.data(), uint32_t(bytes.size()), false), "");
   }
 };
+
+// Selects the cells from (left, top) to (right, bottom) as the user does: the first cell, then
+// Shift with the arrow keys.
+void SelectCells(TStringGrid* grid, int left, int top, int right, int bottom) {
+  grid->FocusCell(left, top);
+  auto press = [grid](int key) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::ShiftModifier);
+    QApplication::sendEvent(grid->Widget(), &event);
+  };
+  for (int col = left; col < right; ++col) press(Qt::Key_Right);
+  for (int row = top; row < bottom; ++row) press(Qt::Key_Down);
+}
 
 }  // namespace
 
@@ -312,12 +328,7 @@ TEST_F(Sorted, SearchMovesTheCurrentCellAndDoesNotWrap) {
 }
 
 TEST_F(Sorted, CopyJoinsCellsWithTabsAndRowsWithCrLf) {
-  TGridRect rect;
-  rect.Left = 1;
-  rect.Right = 3;
-  rect.Top = 1;
-  rect.Bottom = 2;
-  grid.gInfo->SetSelection(rect);
+  SelectCells(grid.gInfo, 1, 1, 3, 2);
   grid.CopySelection();
   EXPECT_EQ(GetClipboardUnicodeText(), L"PN\tPatient's Name\tb\r\nDA\tStudy Date\ta");
   // Ctrl+C on key up copies too; empty cells keep their tabs.
@@ -326,7 +337,7 @@ TEST_F(Sorted, CopyJoinsCellsWithTabsAndRowsWithCrLf) {
   table.AddRow("(0001,0001)", "", "1", "m", "");
   table.AddRow("(0001,0002)", "UN", "1", "n", "z");
   grid.Refill();
-  grid.gInfo->SetSelection(rect);
+  SelectCells(grid.gInfo, 1, 1, 3, 2);
   uint16_t key = 'C';
   grid.gInfoKeyUp(grid.gInfo, key, ssCtrl);
   EXPECT_EQ(GetClipboardUnicodeText(), L"\tm\t\r\nUN\tn\tz");

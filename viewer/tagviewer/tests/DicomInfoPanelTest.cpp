@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vcl/Clipbrd.h"
+#include "platform/vcl/tests/ClipboardText.h"
 #include "viewer/tagviewer/TfrmDICOMInfo.h"
 #include "gui/startup/tests/PagesRecord.h"
 #include "platform/resources/ResourceModule.h"

@@ -13,7 +13,7 @@
 
 #include "platform/files/FileOperations.h"
 #include "platform/process/tests/TestNames.h"
-#include "platform/vcl/Clipbrd.h"
+#include "platform/vcl/tests/ClipboardText.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/tests/Screenshot.h"
 #include "platform/windows/Application.h"

@@ -1,4 +1,4 @@
-#include "platform/vcl/DibPng.h"
+#include "platform/vcl/tests/DibPng.h"
 
 #include <QBuffer>
 #include <QByteArray>
