@@ -1972,6 +1972,24 @@ TEST_F(MainWindow, AStandAloneRunShowsNoKeyImageButton) {
 // "open folder" (never into the one of the start); a folder whose DICOMDIR was not saved takes
 // none, and the error says so. No stand-alone run shows the key-image button any more; it is
 // shown here by hand to drive the in-process saving that stays in the program.
+// The run's key-image folder keeps its name; every call makes it again when it has gone, and
+// answers no folder when it cannot be made.
+TEST_F(MainWindow, TheKeyImageFolderIsMadeAgainWhenItHasGone) {
+  TempFolder keys;
+  form_->KeyImagesAllowed = [] { return true; };
+  const fs::path run = keys.path() / "run";
+  form_->RunKeyImageFolder = run.string();
+  EXPECT_EQ(form_->GetKeyImageTempFolder(), run.string());
+  EXPECT_TRUE(fs::is_directory(run));
+  fs::remove_all(run);
+  EXPECT_EQ(form_->GetKeyImageTempFolder(), run.string());
+  EXPECT_TRUE(fs::is_directory(run));
+  const fs::path unreachable = keys.path() / "gone" / "run";
+  form_->RunKeyImageFolder = unreachable.string();
+  EXPECT_EQ(form_->GetKeyImageTempFolder(), "");
+  EXPECT_FALSE(fs::exists(unreachable));
+}
+
 TEST_F(MainWindow, KeyImagesAreSavedIntoTheFileSetOpenedLast) {
   WriteImages(program_.path(), {1});
   WriteOwnDicomDir(program_.path());
