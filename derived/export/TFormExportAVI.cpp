@@ -36,6 +36,11 @@ TFormExportAVIBase::TFormExportAVIBase(TComponent* owner, int width, int height)
   Position = poScreenCenter;
   SetColor(clSilver);
   SetBounds(0, 0, width, height);
+  // The box texts start as the English ones, not empty: without a page that holds them a failed
+  // film's box had no word of what failed, and an existing file's question was a bare path
+  // with Yes and No (Yes wrote over a film the user could not know was meant).
+  ErrorSavingText = kErrorSaving;
+  ErrorCreateDirText = kErrorCreateDir;
   const TExportFrame frame = MakeExportFrame(this, false);
   pnlMain_ = frame.Frame;
   pnlDesk = frame.Body;
@@ -125,6 +130,9 @@ bool TFormExportAVIBase::Send(const std::wstring& path, int quality, int fps) {
 // ---- The dialog
 
 TFormExportAVI::TFormExportAVI(TComponent* owner) : TFormExportAVIBase(owner, 412, 265) {
+  // English, not empty, for the reason the base gives.
+  FileExistsText = kFileExists;
+  OverwriteText = kOverwrite;
   // Positions in the body, which lies 4 pixels inside the window's white frame.
   Label6 = Make<TTntLabel>(pnlDesk, 8, 28, 200, 16);
   Label6->SetCaption(L"Path:");
