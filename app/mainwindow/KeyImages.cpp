@@ -19,6 +19,7 @@
 #include "fileset/proxy/ProxyCodes.h"
 #include "fileset/proxy/iDICOM_FILE_SET_PROXY.h"
 #include "platform/com/Library.h"
+#include "platform/files/OwnFolders.h"
 #include "platform/process/Process.h"
 #include "platform/windows/Messages.h"
 #include "viewer/contextmenu/TanSecondaryMPRSeriesIni.h"
@@ -39,10 +40,16 @@ std::string WithoutTrailingSeparator(std::string path) {
 }  // namespace
 
 std::string TFormApplication::GetKeyImageTempFolder() {
-  // Made once the settings allow it; the name stays the same for the whole run.
-  if (RunKeyImageFolder.empty() && (KeyImagesAllowed ? KeyImagesAllowed() : KeyImageSettingsValid()))
+  // Named once the settings allow it; the name stays the same for the whole run. Every call
+  // makes the folder again when it has gone; "" when it cannot be made.
+  if (!(KeyImagesAllowed ? KeyImagesAllowed() : KeyImageSettingsValid())) return RunKeyImageFolder;
+  if (RunKeyImageFolder.empty()) {
     RunKeyImageFolder = ORN_key_images::GetKeyImageTempFolder();
-  return RunKeyImageFolder;
+    return RunKeyImageFolder;
+  }
+  if (platform::IsFolderNoLink(RunKeyImageFolder) || platform::MakeOwnFolder(RunKeyImageFolder))
+    return RunKeyImageFolder;
+  return {};
 }
 
 bool TFormApplication::CreateKeyImage(const void* block, uint32_t size, int32_t study, int32_t series,

@@ -28,12 +28,13 @@ bool FolderExists(const std::string& path) {
   return attributes != platform::kInvalidFileAttributes && (attributes & platform::attr::Directory);
 }
 
-// The distinct modalities of the study's series, in series order, joined with ",".
+// The distinct modalities of the study's series (an empty one among them), in series order,
+// joined with ",".
 std::string StudyModalities(const ORN_dicom::TanStudyIE& study) {
   std::vector<std::string> seen;
   for (int32_t i = 0; i < study.FSeries.Count(); ++i) {
-    const std::string modality = Trim(study.FSeries.At(i)->GetModality());
-    if (!modality.empty() && std::find(seen.begin(), seen.end(), modality) == seen.end()) seen.push_back(modality);
+    const std::string modality = study.FSeries.At(i)->GetModality();
+    if (std::find(seen.begin(), seen.end(), modality) == seen.end()) seen.push_back(modality);
   }
   std::string joined;
   for (const std::string& m : seen) joined += (joined.empty() ? "" : ",") + m;

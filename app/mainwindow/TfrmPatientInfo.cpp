@@ -104,6 +104,8 @@ TfrmPatientInfo::TfrmPatientInfo(TComponent* owner) : TFrame(owner) {
   tbrNextTools = NewToolBar(this, "tbrNextTools", ilNavigation);
   tbNextPatient = NewButton(this, tbrNextTools, "tbNextPatient", 2, L"next patient");
   tbLastPatient = NewButton(this, tbrNextTools, "tbLastPatient", 3, L"last patient");
+  tbNextPatient->SetVisible(false);
+  tbLastPatient->SetVisible(false);
   FitToolBar(tbrPrevTools);
   FitToolBar(tbrNextTools);
 

@@ -6,6 +6,7 @@
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
+#include "fileset/proxy/FileAccessProxies.h"
 #include "fileset/set/TanDicomFileSet.h"
 
 namespace ORN_image {
@@ -54,12 +55,15 @@ bool TanPrintedImageCapture::CreateSecondaryCapture(TanDicomFileSet& fileSet, co
     return false;
   }
 
-  // The previous call's source goes; a source that cannot be read leaves none.
+  // The previous call's source goes; a source that cannot be read leaves none. The header comes
+  // through the file-object proxy, which also serves a host's files by their IDs.
   FSource.reset();
   if (position.Known()) {
     const std::string path = FirstImagePath(fileSet, position);
     auto source = std::make_unique<TanDicomFileObject>();
-    if (!path.empty() && source->LoadHeaderFromFile(path, true).empty()) FSource = std::move(source);
+    iDICOM_FILE_OBJECT_PROXY* proxy = GetOrCreateFileObjectProxy();
+    if (!path.empty() && proxy != nullptr && proxy->LoadFileObject(path.c_str(), source.get(), false, true) == 0)
+      FSource = std::move(source);
   }
   if (!position.Known())
     return WriteSecondaryCapture(fileSet, blocks, byteCount, fileName, sopUid, seriesUid, FSource.get());

@@ -36,6 +36,9 @@ TFormExportAVIBase::TFormExportAVIBase(TComponent* owner, int width, int height)
   Position = poScreenCenter;
   SetColor(clSilver);
   SetBounds(0, 0, width, height);
+  // The box texts start as the English ones, not empty: without a page that holds them a failed
+  // film's box had no word of what failed, and an existing file's question was a bare path
+  // with Yes and No (Yes wrote over a film the user could not know was meant).
   ErrorSavingText = kErrorSaving;
   ErrorCreateDirText = kErrorCreateDir;
   const TExportFrame frame = MakeExportFrame(this, false);
@@ -127,6 +130,7 @@ bool TFormExportAVIBase::Send(const std::wstring& path, int quality, int fps) {
 // ---- The dialog
 
 TFormExportAVI::TFormExportAVI(TComponent* owner) : TFormExportAVIBase(owner, 412, 265) {
+  // English, not empty, for the reason the base gives.
   FileExistsText = kFileExists;
   OverwriteText = kOverwrite;
   // Positions in the body, which lies 4 pixels inside the window's white frame.
@@ -134,6 +138,7 @@ TFormExportAVI::TFormExportAVI(TComponent* owner) : TFormExportAVIBase(owner, 41
   Label6->SetCaption(L"Path:");
   edPath->SetBounds(8, 46, 364, 22);
   edPath->SetName("edPath");
+  edPath->OnChange = [this](TObject*) { edPath->SetHint(edPath->Text()); };
   sbPath = Make<TSpeedButton>(pnlDesk, 377, 47, 20, 20);
   sbPath->Flat = true;
   DrawFolderGlyph(sbPath->Glyph());
@@ -209,7 +214,10 @@ TFormExportAVI::TFormExportAVI(TComponent* owner) : TFormExportAVIBase(owner, 41
   edPath->SetHint(FFileName);
   trbQuality->SetPosition(100);
   trbQualityChange();
-  OnShow = [this](TObject*) { lblOk->SetFocus(); };
+  OnShow = [this](TObject*) {
+    lblOk->SetFocus();
+    edPath->SetHint(edPath->Text());
+  };
 }
 
 void TFormExportAVI::Setup(const std::wstring& folder, const std::wstring& baseName) {
@@ -462,9 +470,7 @@ void TFormExportAVI::ApplyLook(const TExportLook& look) {
   strings.Caption(L"medium", Label2);
   strings.Caption(L"high", Label3);
   strings.Caption(L"lossless", sbSetLossless);
-  // The narrow path button shows "..." for its folder picture: the text is its hint.
-  std::wstring selectPath = sbPath->Hint();
-  if (strings.Text(L"select_path", selectPath, L"select path")) sbPath->SetHint(selectPath);
+  strings.Caption(L"select_path", sbPath, L"select path");
   strings.Caption(L"fps", Label5);
   strings.Caption(L"ok", lblOk);
   strings.Text(L"save_as", SaveAsTitle, L"");

@@ -133,8 +133,10 @@ bool TanKeyImageStore::Remove(TanDicomFileSet& fileSet, const std::string& sopIn
       TanImageIE* each = left->FImages.At(i);
       const std::string file = ImagePath(fileSet, *each);
       if (!IsTransientKeyImage(file)) continue;
+      // For speed: an image that already holds its number keeps its file as it is.
       if (each->GetInstanceNumber() == i + 1) continue;
-      // The record follows the file only once the file holds the new number.
+      // The record follows the file only once the file holds the new number: set first, a
+      // failed rewrite left the record (and the DICOMDIR) naming a number its file does not hold.
       ok = RenumberKeyImage(file, i + 1);
       if (ok) each->SetInstanceNumber(i + 1);
     }

@@ -37,7 +37,8 @@ constexpr uint32_t kCopiedOrEmpty[] = {
     0x00080020u, 0x00080030u, 0x00080050u, 0x00080090u, 0x00100010u, 0x00100020u, 0x00100030u,
     0x00100032u, 0x00100040u, 0x00101000u, 0x00101001u, 0x00104000u, 0x00180010u, 0x00180060u,
     0x0020000Du, 0x00200010u, 0x00201040u, 0x00204000u,
-    // Patient Position and Laterality: a CT image carries them, empty when the source has none.
+    // Patient Position and Laterality, empty when the source has none: a CT image without them
+    // is one that DICOM validation refuses (missing type 2C attributes of the series).
     0x00185100u, 0x00200060u};
 constexpr uint32_t kCopiedIfPresent[] = {
     0x00080051u, 0x00081030u, 0x00081032u, 0x00081040u, 0x00081080u, 0x00081084u, 0x00081111u,

@@ -1,7 +1,6 @@
 #include "hp/references/ElementAnswers.h"
 
 #include <bit>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -54,48 +53,16 @@ std::vector<std::string> SplitValues(const std::string& text) {
   }
 }
 
-// The text of an IS value that is an integer through and through: an optional sign, digits,
-// within 32 bits. A value such as "12a" or "x" is no number.
-bool IsIntegerText(const std::string& text) {
-  std::size_t i = text[0] == '+' || text[0] == '-' ? 1 : 0;
-  if (i == text.size() || text.size() > 12) return false;
-  for (std::size_t k = i; k < text.size(); ++k)
-    if (text[k] < '0' || text[k] > '9') return false;
-  errno = 0;
-  const long long value = std::strtoll(text.c_str(), nullptr, 10);
-  return errno == 0 && value >= INT32_MIN && value <= INT32_MAX;
-}
-
-// A DS value that is a decimal number through and through: sign, digits with at most one
-// ".", at least one digit, an optional exponent with digits.
-bool IsDecimalText(const std::string& text) {
-  std::size_t i = text[0] == '+' || text[0] == '-' ? 1 : 0;
-  bool digits = false, point = false;
-  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
-    if (text[i] == '.' && !point) point = true;
-    else if (text[i] >= '0' && text[i] <= '9') digits = true;
-    else return false;
-  }
-  if (!digits) return false;
-  if (i == text.size()) return true;
-  ++i;  // the exponent
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  if (i == text.size()) return false;
-  for (; i < text.size(); ++i)
-    if (text[i] < '0' || text[i] > '9') return false;
-  return true;
-}
-
+// The trimmed text read by the lenient number conversions ("12a" gives 12, "x" gives 0); false
+// for an empty text or a conversion that throws.
 bool TextToNumber(uint16_t code, const std::string& stored, double& answer) {
   const std::string text = Trim(stored);
   if (text.empty()) return false;
   try {
     if (code == vr::DS) {
-      if (!IsDecimalText(text)) return false;
       answer = static_cast<double>(ORN_utility::TanStr2Float(text).ToFloat());
       return true;
     }
-    if (!IsIntegerText(text)) return false;
     answer = static_cast<double>(ORN_utility::TanStr2Int(text).ToInt());
     return true;
   } catch (...) {

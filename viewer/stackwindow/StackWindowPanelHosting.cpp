@@ -114,13 +114,12 @@ void TFrameStackWindow::ShowImageInInfoPanel(int32_t index) {
   if (!FDicomInfo || !GetImageFile) return;
   System::AnsiString key, file;
   if (!GetImageFile(index, key, file) || file.empty() || file == FInfoFileName) return;
+  FInfoFileName = file;
   ORN_dicom::iDICOM_FILE_OBJECT_PROXY* proxy = ORN_dicom::GetOrCreateFileObjectProxy();
   if (!proxy) return;
   // The header, as the tag grid reads a file itself.
   auto object = std::make_unique<ORN_dicom::TanDicomFileObject>();
   if (proxy->LoadFileObject(file.c_str(), object.get(), false, false) != 0) return;
-  // Stored only once read, so a file that failed is tried again on the next change.
-  FInfoFileName = file;
   FDicomInfo->ShowFileObject(*object);
 }
 

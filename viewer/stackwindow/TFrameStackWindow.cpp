@@ -464,6 +464,7 @@ TFrameStackWindow::TFrameStackWindow(TComponent* AOwner, int32_t cellIndex, int3
   tbHide->OnClick = [this](TObject* s) { tbCloseClick(s); };
   tbOnOff->OnClick = [this](TObject* s) { tbScreenOnOffClick(s); };
   pnlTop->OnDblClick = [this](TObject* s) { tbScreenOnOffClick(s); };
+  pnlWorkArea->OnClick = [this](TObject* s) { pnlWorkAreaClick(s); };
   pnlTop->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) { Activate(0); };
   tbPin->OnClick = [this](TObject* s) { tbPinClick(s); };
   tbNavigatorPin->OnClick = [this](TObject* s) { tbNavigatorPinClick(s); };

@@ -224,6 +224,8 @@ class TFrameStackWindow : public TFrame {
   void tbMPRClick(TObject* Sender);
   void tbCloseClick(TObject* Sender);
   void tbScreenOnOffClick(TObject* Sender);
+  // A click on the work area's own panel: the hint goes; a cell showing an image matrix maximizes.
+  void pnlWorkAreaClick(TObject* Sender);
   void tbPinClick(TObject* Sender);
   void tbNavigatorPinClick(TObject* Sender);
   void tbPositionClick(TObject* Sender);

@@ -98,6 +98,11 @@ TEST(PatientCaption, DesignTextsUntilTheFirstPatient) {
   }
   EXPECT_FALSE(caption.tbrPrevTools->Visible());
   EXPECT_FALSE(caption.tbrNextTools->Visible());
+  // The previous buttons are made visible in their bar, the next and last ones hidden in theirs.
+  EXPECT_TRUE(caption.tbFirstPatient->Visible());
+  EXPECT_TRUE(caption.tbPrevPatient->Visible());
+  EXPECT_FALSE(caption.tbNextPatient->Visible());
+  EXPECT_FALSE(caption.tbLastPatient->Visible());
   caption.SetPatientID(L"PID1");
   caption.SetPatientName(L"");
   EXPECT_EQ(caption.lblID->Caption(), L"PID1");

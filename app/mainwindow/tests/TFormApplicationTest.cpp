@@ -445,6 +445,42 @@ TEST_F(MainWindow, StandaloneStartOnThreePatientsShowsOneBoxPerTick) {
   EXPECT_TRUE(form_->tbPrevPatient->Enabled());
 }
 
+// The box title lists each distinct Modality of the study's series once, an empty one too.
+TEST_F(MainWindow, StudyBoxTitleListsEveryDistinctModalityOfTheSeries) {
+  const struct {
+    const char* seriesNumber;
+    const char* modality;
+  } series[] = {{"1", "CT"}, {"2", ""}, {"3", "CT"}};
+  int n = 0;
+  for (const auto& one : series) {
+    ORN_dicom::testing::TestImage image;
+    image.studyUID = "1.2.3.9.1";
+    image.seriesUID = image.studyUID + "." + one.seriesNumber;
+    image.seriesNumber = one.seriesNumber;
+    image.sopInstance = image.seriesUID + ".1";
+    image.modality = one.modality;
+    image.studyDate = "20040101";
+    fs::create_directories(program_.path() / "IMG");
+    ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((program_.path() / "IMG" / ("IM" + std::to_string(++n))).string(),
+                                                   image));
+  }
+  WriteOwnDicomDir(program_.path());
+  form_->OpenStandaloneFileSet();
+  RunUntilBoxesComplete(*form_);
+  ASSERT_NE(Panel(), nullptr);
+  ASSERT_EQ(Panel()->Boxes.size(), 1u);
+  std::vector<std::string> modalities;
+  auto* study = form_->FFileSet.GetDicomDir()->Patients().At(0)->FStudies.At(0);
+  ASSERT_EQ(study->FSeries.Count(), 3);
+  for (int32_t i = 0; i < study->FSeries.Count(); ++i) {
+    const std::string m = study->FSeries.At(i)->GetModality();
+    if (std::find(modalities.begin(), modalities.end(), m) == modalities.end()) modalities.push_back(m);
+  }
+  ASSERT_EQ(modalities.size(), 2u);
+  EXPECT_EQ(Panel()->Boxes[0]->Title,
+            L"1/1/2004 10:10:10 " + platform::Utf8ToWide(modalities[0] + "," + modalities[1]) + L"  ");
+}
+
 TEST_F(MainWindow, OnePatientWithOneStackOpensThatStackWithoutNavigation) {
   WriteImages(program_.path(), {1});
   WriteOwnDicomDir(program_.path());
@@ -1937,6 +1973,24 @@ TEST_F(MainWindow, AStandAloneRunShowsNoKeyImageButton) {
 // "open folder" (never into the one of the start); a folder whose DICOMDIR was not saved takes
 // none, and the error says so. No stand-alone run shows the key-image button any more; it is
 // shown here by hand to drive the in-process saving that stays in the program.
+// The run's key-image folder keeps its name; every call makes it again when it has gone, and
+// answers no folder when it cannot be made.
+TEST_F(MainWindow, TheKeyImageFolderIsMadeAgainWhenItHasGone) {
+  TempFolder keys;
+  form_->KeyImagesAllowed = [] { return true; };
+  const fs::path run = keys.path() / "run";
+  form_->RunKeyImageFolder = run.string();
+  EXPECT_EQ(form_->GetKeyImageTempFolder(), run.string());
+  EXPECT_TRUE(fs::is_directory(run));
+  fs::remove_all(run);
+  EXPECT_EQ(form_->GetKeyImageTempFolder(), run.string());
+  EXPECT_TRUE(fs::is_directory(run));
+  const fs::path unreachable = keys.path() / "gone" / "run";
+  form_->RunKeyImageFolder = unreachable.string();
+  EXPECT_EQ(form_->GetKeyImageTempFolder(), "");
+  EXPECT_FALSE(fs::exists(unreachable));
+}
+
 TEST_F(MainWindow, KeyImagesAreSavedIntoTheFileSetOpenedLast) {
   WriteImages(program_.path(), {1});
   WriteOwnDicomDir(program_.path());

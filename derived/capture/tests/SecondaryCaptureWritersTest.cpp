@@ -344,6 +344,39 @@ TEST_F(SecondaryCaptureWriters, AKeyImageOfAHostsFileSetNamesThePatientOfItsOwnI
   ORN_dicom::NewLocalFileObjectProxy();
 }
 
+// A printed image of a host's file set: the stack's first image, the source of the copied
+// elements, is fetched from the host by its file ID.
+TEST_F(SecondaryCaptureWriters, APrintedImageOfAHostsFileSetCopiesItsSourcesElements) {
+  std::vector<uint8_t> dicomDir(set_->GetDicomDirLength());
+  ASSERT_TRUE(set_->SaveToBlob(dicomDir.data()));
+  auto hosted = std::make_unique<TanDicomFileSet>();
+  ASSERT_TRUE(hosted->OpenFromBlob(dicomDir.data(), uint32_t(dicomDir.size())));
+  ASSERT_TRUE(hosted->GetFolder().empty());
+  auto* host = new THostFiles(folder_ / "in");
+  ORN_dicom_impl::InstallFileObjectProxy(host);
+  const TPlace ct = Locate("CT_small.dcm");
+  const TPicture picture{128, 128, 1, 16, 1, -1000, 1500, "MONOCHROME2"};
+  const Bytes block = MakeBlock(picture, {{ct.ClassUid, ct.InstanceUid}}, {0}, MakePixels(picture));
+  TanDicomFileObject source;
+  ASSERT_EQ(source.LoadHeaderFromFile((folder_ / "in" / "CT_small.dcm").string(), true), "");
+  TanPrintedImageCapture capture;
+  const fs::path out = folder_ / "out" / "hosted_print.dcm";
+  const auto box = [](const std::string&, const std::string&) { ADD_FAILURE() << "error box"; };
+  ASSERT_TRUE(capture.CreateSecondaryCapture(*hosted, {ct.Patient, ct.Study, ct.Series, ct.Stack}, block.data(),
+                                             int64_t(block.size()), out.string().c_str(), box));
+  EXPECT_NE(capture.SourceFile(), nullptr);
+  TanDicomFileObject file;
+  ASSERT_EQ(file.LoadHeaderFromFile(out.string(), false), "");
+  // Copied from the source: present, with the source's value when it has one.
+  for (uint32_t tag : {0x00081060u, 0x00081080u, 0x00100032u, 0x00101000u, 0x00104000u}) {
+    EXPECT_NE(file.FDataSet.Find(tag), nullptr) << std::hex << tag;
+    if (source.FDataSet.Find(tag) != nullptr) {
+      EXPECT_EQ(Text(file, tag), Text(source, tag)) << std::hex << tag;
+    }
+  }
+  ORN_dicom::NewLocalFileObjectProxy();
+}
+
 TEST_F(SecondaryCaptureWriters, RefusesWhatCannotBecomeAFile) {
   const TPlace ct = Locate("CT_small.dcm");
   const TPicture picture{128, 128, 1, 16, 1, -1000, 1000, "MONOCHROME2"};

@@ -75,6 +75,11 @@ TEST(ExportDialogLook, TheFilmDialogsTakeTextsColoursFontsAndTruncatedScale) {
   EXPECT_EQ(form.Label2->Caption(), L"medium");
   EXPECT_EQ(form.lblOk->Caption(), L"Los");
   EXPECT_EQ(form.ErrorSavingText, L"Fehler: ");
+  EXPECT_EQ(form.sbPath->Caption(), L"select path");  // a key without value: its default caption
+  // Box texts the page lacks keep their English words, so no box is left without them.
+  EXPECT_EQ(form.FileExistsText, L"File already exists: ");
+  EXPECT_EQ(form.OverwriteText, L". Overwrite?");
+  EXPECT_EQ(form.ErrorCreateDirText, L"Error creation directory: ");
   EXPECT_EQ(form.pnlCaption->Color(), Rgb(10, 20, 30));
   EXPECT_EQ(form.pnlOkCancel->Color(), Rgb(1, 1, 1));
   EXPECT_EQ(form.pbAVIExport->BackColor, Rgb(250, 240, 230));
@@ -90,6 +95,18 @@ TEST(ExportDialogLook, TheFilmDialogsTakeTextsColoursFontsAndTruncatedScale) {
   EXPECT_EQ(picture.stTitle->Caption(), L"Bildexport");
   EXPECT_EQ(picture.Width(), 812);
   EXPECT_EQ(picture.Button1->Width(), 75);  // the button keeps its size
+}
+
+// The film dialog's path field's hint always shows the field's text, and showing the dialog
+// refreshes it.
+TEST(ExportDialogLook, TheFilmDialogsPathHintFollowsItsText) {
+  ORN_export::TFormExportAVI form(nullptr);
+  form.edPath->SetText(L"/films/typed.avi");
+  EXPECT_EQ(form.edPath->Hint(), L"/films/typed.avi");
+  form.edPath->SetHint(L"stale");
+  form.Show();
+  EXPECT_EQ(form.edPath->Hint(), L"/films/typed.avi");
+  form.Close();
 }
 
 // A label of a scaled dialog takes its GUI font with the size times the scale (the picture

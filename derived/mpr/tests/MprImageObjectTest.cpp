@@ -266,6 +266,11 @@ TEST_F(MprImageObject, SlicesBecomeCtImagesThatPassTheToolsAndKeepTheirSamples) 
       for (size_t at = 0, next; (next = values.find('\\', at)) != std::string::npos; at = next + 1)
         EXPECT_LE(next - at, 16u) << std::hex << tag << " " << values;
     }
+    // Patient Position and Laterality: the source's, present without value when it has none.
+    for (uint32_t tag : {0x00185100u, 0x00200060u}) {
+      const std::string had = Text(source, tag);
+      EXPECT_EQ(Text(file, tag), had == "<absent>" ? "" : had) << std::hex << tag;
+    }
     const std::string frame = Text(file, 0x00200052u);
     EXPECT_FALSE(frame.empty());
     EXPECT_LE(frame.size(), 64u);

@@ -1,6 +1,6 @@
 """Writes the source images of the MPR image tests into a folder: pydicom's CT_small (ISO_IR 100,
 with a Frame of Reference UID) and a generated volume of three axial CT slices of another patient
-without Specific Character Set and without Frame of Reference UID.
+without Specific Character Set, Frame of Reference UID, Patient Position and Laterality.
 
 usage: make_mpr_sources.py FOLDER
 """
@@ -22,7 +22,7 @@ shutil.copy(get_testdata_file("CT_small.dcm"), os.path.join(folder, "CT_small.dc
 series = generate_uid(prefix="2.25.")
 for k in range(3):
     ds = pydicom.dcmread(get_testdata_file("CT_small.dcm"))
-    for keyword in ("SpecificCharacterSet", "FrameOfReferenceUID"):
+    for keyword in ("SpecificCharacterSet", "FrameOfReferenceUID", "PatientPosition", "Laterality"):
         delattr(ds, keyword)
     ds.PatientName = "Volume^Test"
     ds.PatientID = "VOL-1"

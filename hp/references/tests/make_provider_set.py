@@ -99,7 +99,7 @@ def ct5(ds):
 def ct2(ds):
     ds.ImageLaterality = "L"
     ds.add_new(0x00190010, "LO", "Tessary-CR Release 2")
-    raw(ds, 0x00191060, "IS", b"3x")  # no number
+    raw(ds, 0x00191060, "IS", b"3x")  # read leniently: the digits before the "x"
     # The creator with a pad space, its element of unknown VR holding a US value 7.
     raw(ds, 0x20010010, "LO", b"Tessary Imaging DD 001 ")
     raw(ds, 0x2001100B, "UN", b"\x07\x00")
@@ -206,7 +206,7 @@ def main():
     for who in ("EMPTY", nothing, creator):
         case("CT5", "NUM", "0019", "1060", "IS", 1, who, number(values(five[0x0019FF60])[0]))
     case("CT1", "NUM", "0019", "1060", "IS", 1, "NO VENDOR".encode().hex(), "FALSE")
-    case("CT2", "NUM", "0019", "1060", "IS", 1, creator, "FALSE")
+    case("CT2", "NUM", "0019", "1060", "IS", 1, creator, number(3))
     case("CT2", "NUM", "2001", "100B", "US", 1, "Tessary Imaging DD 001".encode().hex(),
          number(int.from_bytes(two[0x2001100B].value, "little")))
     case("CT2", "NUM", "2001", "100B", "US", 2, "Tessary Imaging DD 001".encode().hex(), "FALSE")

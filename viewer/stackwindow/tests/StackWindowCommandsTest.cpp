@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/com/Library.h"
+#include "fileset/proxy/FileAccessProxies.h"
 #include "gui/startup/ProgramEntry.h"
 #include "gui/startup/tests/PagesRecord.h"
 #include "platform/files/FileAttributes.h"
@@ -1172,6 +1173,69 @@ TEST_F(CommandsTest, InfoPanelChoosesTheCentreOfTheImagesCell) {
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].wParam, 2u);
   EXPECT_EQ(posted[0].lParam, platform::LParam((270 << 16) | 100));
+}
+
+// A click on the work area's own panel takes the window/level hint away and, while the frame
+// shows more than one image, maximizes (or restores) its cell.
+TEST_F(CommandsTest, AClickOnTheWorkAreaClearsTheHintAndMaximizesOnlyAMatrix) {
+  int maximized = 0;
+  frame_->OnCellMaximize = [&](TFrameStackWindow* sender) {
+    EXPECT_EQ(sender, frame_);
+    ++maximized;
+  };
+  const struct {
+    int columns, rows, maximized;
+  } cases[] = {{1, 1, 0}, {2, 2, 1}, {3, 1, 1}, {1, 2, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    ShowMatrix(c.columns, c.rows, 0);
+    ASSERT_EQ(frame_->MatrixColumns() * frame_->MatrixRows(), c.columns * c.rows);
+    frame_->lblVOIHint->SetCaption(L" Full Range ");
+    maximized = 0;
+    frame_->pnlWorkArea->Click();
+    EXPECT_EQ(frame_->lblVOIHint->Caption(), L"");
+    EXPECT_EQ(maximized, c.maximized);
+  }
+}
+
+// Counts the headers asked for; every read fails.
+class FailingFiles : public ORN_dicom::iDICOM_FILE_OBJECT_PROXY {
+ public:
+  std::vector<std::string> asked;
+
+ protected:
+  int32_t ReadFileRange(const char*, int64_t, int64_t, void*, bool) override { return 5; }
+  int32_t LoadHeader(const char* path, ORN_dicom::TanDicomFileObject*, bool) override {
+    asked.push_back(path);
+    return 5;
+  }
+  int32_t LoadFile(const char*, ORN_dicom::TanDicomFileObject*, bool) override { return 5; }
+  bool IsAvailable() override { return true; }
+};
+
+// The info panel reads an image's file once: the name is kept even when the read fails, so the
+// same image is not read again until another one was shown.
+TEST_F(CommandsTest, InfoPanelKeepsTheFileNameOfAFailedRead) {
+  TFrameStackWindow::InfoPanelFactory() = [](TComponent*) {
+    return std::unique_ptr<iDICOM_INFO_PANEL>(std::make_unique<PlaceholderInfoPanel>());
+  };
+  app::test::PagesRecord record({});
+  frame_->ApplyGuiSettings(&record);
+  frame_->GetImageFile = [](int32_t index, System::AnsiString&, System::AnsiString& file) {
+    file = "IM" + std::to_string(index);
+    return true;
+  };
+  frame_->SetDicomInfoShown(true);
+  auto* files = new FailingFiles;
+  ORN_dicom_impl::InstallFileObjectProxy(files);
+  frame_->ShowImageInInfoPanel(3);
+  frame_->ShowImageInInfoPanel(3);
+  frame_->ShowImageInInfoPanel(4);
+  frame_->ShowImageInInfoPanel(3);
+  EXPECT_EQ(files->asked, (std::vector<std::string>{"IM3", "IM4", "IM3"}));
+  ORN_dicom::NewLocalFileObjectProxy();
+  frame_->SetDicomInfoShown(false);
+  TFrameStackWindow::InfoPanelFactory() = nullptr;
 }
 
 TEST_F(CommandsTest, InfoPanelIsMadeOnceAndDockedExpandedOrHidden) {
