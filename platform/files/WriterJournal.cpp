@@ -180,11 +180,39 @@ enum class Outcome {
   Unreachable,  // its folder cannot be reached now (a disk unmounted, a folder out of reach)
 };
 
+// The folders one clean-up found out of reach ("/a/b" when "b" could not be opened in "/a"):
+// each path below one of them is out of reach too, without its walk from the root. A killed
+// run's journal names each of its paths, often dozens in one folder that is gone, and a few
+// dozen such journals were thousands of lookups at every start. A folder that comes back
+// meanwhile keeps its journals for the next clean-up, as an unreachable one does.
+class TUnreachableFolders {
+ public:
+  // Whether the folder of `parts[0 .. count)` or one above it is known to be out of reach.
+  bool Covers(const std::vector<std::string>& parts, std::size_t count) const {
+    std::string folder;
+    for (std::size_t i = 0; i < count && !folders_.empty(); ++i) {
+      folder += '/' + parts[i];
+      if (folders_.count(folder)) return true;
+    }
+    return false;
+  }
+  void Add(const std::vector<std::string>& parts, std::size_t count) {
+    std::string folder;
+    for (std::size_t i = 0; i < count; ++i) folder += '/' + parts[i];
+    folders_.insert(folder);
+  }
+
+ private:
+  std::set<std::string> folders_;
+};
+
 // The folder of an absolute path, reached from the root folder one part at a time without
 // following a symbolic link on the way, and the path's last part. -1 with `failure`: Settled
 // for a path with "." or ".." parts or a link or file on the way (nothing of ours is there),
-// Unreachable for any other failure (it may pass: a disk mounted again).
-int OpenRecordedFolder(const std::string& path, std::string& leaf, Outcome& failure) {
+// Unreachable for any other failure (it may pass: a disk mounted again). `unreachable`, when
+// given, holds the folders this clean-up already found out of reach and gets those it finds.
+int OpenRecordedFolder(const std::string& path, std::string& leaf, Outcome& failure,
+                       TUnreachableFolders* unreachable = nullptr) {
   failure = Outcome::Settled;
   if (path.empty() || path[0] != '/') return -1;
   std::vector<std::string> parts;
@@ -197,16 +225,27 @@ int OpenRecordedFolder(const std::string& path, std::string& leaf, Outcome& fail
     start = slash + 1;
   }
   if (parts.empty()) return -1;
+  if (unreachable && unreachable->Covers(parts, parts.size() - 1)) {
+    failure = Outcome::Unreachable;
+    return -1;
+  }
   int folder = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
   int error = folder < 0 ? errno : 0;
+  const bool rootOpened = folder >= 0;
+  std::size_t reached = 0;  // the parts opened
   for (std::size_t i = 0; i + 1 < parts.size() && folder >= 0; ++i) {
     const int next = ::openat(folder, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     error = next < 0 ? errno : 0;
     ::close(folder);
     folder = next;
+    if (next >= 0) reached = i + 1;
   }
   if (folder < 0) {
     failure = error == ELOOP || error == ENOTDIR ? Outcome::Settled : Outcome::Unreachable;
+    // Noted is the folder that did not open, never for want of descriptors (which says nothing
+    // of the folder).
+    if (failure == Outcome::Unreachable && unreachable && rootOpened && error != ENFILE && error != EMFILE)
+      unreachable->Add(parts, reached + 1);
     return -1;
   }
   leaf = parts.back();
@@ -215,11 +254,11 @@ int OpenRecordedFolder(const std::string& path, std::string& leaf, Outcome& fail
 
 // The file of an absolute path, reached without following a symbolic link; removed when it is
 // a regular file with a temporary's name (a link, a folder or anything else is left).
-Outcome RemoveRecordedFile(const std::string& path) {
+Outcome RemoveRecordedFile(const std::string& path, TUnreachableFolders& unreachable) {
   if (!HasWriterTemporaryToken(path.substr(path.find_last_of('/') + 1))) return Outcome::Settled;
   std::string leaf;
   Outcome failure;
-  const int folder = OpenRecordedFolder(path, leaf, failure);
+  const int folder = OpenRecordedFolder(path, leaf, failure, &unreachable);
   if (folder < 0) return failure;
   struct stat st {};
   Outcome outcome = Outcome::Settled;
@@ -325,9 +364,9 @@ struct Place {
   FileIdentity id;
   bool unreachable = false;
 
-  explicit Place(const std::string& path) {
+  explicit Place(const std::string& path, TUnreachableFolders* known = nullptr) {
     Outcome failure;
-    folder = OpenRecordedFolder(path, leaf, failure);
+    folder = OpenRecordedFolder(path, leaf, failure, known);
     if (folder < 0) {
       unreachable = failure == Outcome::Unreachable;
       return;
@@ -355,15 +394,16 @@ void LeaveNotice(const std::string& text) {
 // Settles an ended writer's batch whose temporaries are still outstanding (RecordWriterExchanges)
 // and takes them out of `outstanding`: none of them is removed as a plain leftover. Unreachable,
 // and nothing touched, while any of its paths cannot be reached.
-Outcome SettleBatch(const Batch& batch, std::set<std::string>& outstanding, int& removed) {
+Outcome SettleBatch(const Batch& batch, std::set<std::string>& outstanding, int& removed,
+                    TUnreachableFolders& unreachable) {
   std::vector<const Exchange*> open;
   for (const Exchange& exchange : batch.exchanges)
     if (outstanding.count(exchange.temporary)) open.push_back(&exchange);
   if (open.empty()) return Outcome::Settled;
   std::vector<std::unique_ptr<Place>> targets, temporaries;
   for (const Exchange* exchange : open) {
-    targets.push_back(std::make_unique<Place>(exchange->target));
-    temporaries.push_back(std::make_unique<Place>(exchange->temporary));
+    targets.push_back(std::make_unique<Place>(exchange->target, &unreachable));
+    temporaries.push_back(std::make_unique<Place>(exchange->temporary, &unreachable));
     if (targets.back()->unreachable || temporaries.back()->unreachable) return Outcome::Unreachable;
   }
   for (const Exchange* exchange : open) outstanding.erase(exchange->temporary);
@@ -449,6 +489,7 @@ int RemoveEndedWritersTemporaries() {
     }
   }
   int removed = 0;
+  TUnreachableFolders unreachableFolders;
   for (const std::string& name : journals) {
     const int fd = ::openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
@@ -463,9 +504,10 @@ int RemoveEndedWritersTemporaries() {
       bool unreachable = false;
       JournalContent content = ReadJournal(fd);
       for (const Batch& batch : content.batches)
-        if (SettleBatch(batch, content.outstanding, removed) == Outcome::Unreachable) unreachable = true;
+        if (SettleBatch(batch, content.outstanding, removed, unreachableFolders) == Outcome::Unreachable)
+          unreachable = true;
       for (const std::string& path : content.outstanding) {
-        const Outcome outcome = RemoveRecordedFile(path);
+        const Outcome outcome = RemoveRecordedFile(path, unreachableFolders);
         if (outcome == Outcome::Removed) ++removed;
         if (outcome == Outcome::Unreachable) unreachable = true;
       }

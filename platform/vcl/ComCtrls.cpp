@@ -1,5 +1,6 @@
 #include "platform/vcl/ComCtrls.h"
 
+#include <QFont>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
@@ -322,10 +323,31 @@ TToolButton* TToolBar::Buttons(int index) const {
   return nullptr;
 }
 
+namespace {
+
+// The font and screen resolution part of a text width's key, made again only when they differ
+// from the last: QFont::key formats every field of the font, which was much of a lay-out's
+// time. Fonts that compare equal have the same key.
+QString FontKey(const QFont& font, int dpi) {
+  struct TLast {
+    QFont font;
+    int dpi = 0;
+    QString key;
+  };
+  static auto* last = new TLast;  // the GUI thread's; kept until the process ends
+  if (last->key.isEmpty() || last->dpi != dpi || !(last->font == font)) {
+    last->font = font;
+    last->dpi = dpi;
+    last->key = font.key() + QChar(0) + QString::number(dpi) + QChar(0);
+  }
+  return last->key;
+}
+
+}  // namespace
+
 int TToolBar::TextWidth(const QWidget* button) const {
   const auto* tool = static_cast<const QToolButton*>(button);
-  const std::string key = (tool->font().key() + QChar(0) + QString::number(tool->logicalDpiX()) + QChar(0) + tool->text())
-                              .toStdString();
+  const std::string key = (FontKey(tool->font(), tool->logicalDpiX()) + tool->text()).toStdString();
   auto found = FTextWidths.find(key);
   if (found != FTextWidths.end()) return found->second;
   if (FTextWidths.size() >= 256) FTextWidths.clear();  // texts that came and went

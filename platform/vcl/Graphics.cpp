@@ -270,9 +270,27 @@ void TBitmap::Assign(const TBitmap& source) {
   FTransparentColor = source.FTransparentColor;
 }
 
+namespace {
+
+// A BMP file's picture, read by Qt's own BMP reader. Told only the format, Qt's image reader
+// first loads every image-format plug-in (GIF, ICO, JPEG) to ask whether it reads that format
+// for this data, which the start's first picture paid, although none of them reads BMP: with
+// the format taken as named, the BMP reader is the one chosen either way.
+bool ReadBmp(const std::vector<uint8_t>& bmpFile, QImage& image) {
+  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bmpFile.data()),
+                                            static_cast<qsizetype>(bmpFile.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "BMP");
+  reader.setAutoDetectImageFormat(false);
+  return reader.read(&image);
+}
+
+}  // namespace
+
 bool TBitmap::LoadFromStream(const std::vector<uint8_t>& bmpFile) {
   QImage image;
-  if (!image.loadFromData(bmpFile.data(), static_cast<int>(bmpFile.size()), "BMP")) return false;
+  if (!ReadBmp(bmpFile, image)) return false;
   // A 32-bit BMP keeps its fourth byte as alpha.
   const bool alpha = bmpFile.size() >= 30 && bmpFile[28] == 32;
   if (alpha && !image.hasAlphaChannel()) image = image.convertToFormat(QImage::Format_ARGB32);

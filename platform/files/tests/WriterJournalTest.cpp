@@ -163,6 +163,39 @@ TEST_F(WriterJournalTest, AJournalWhosePathsCannotBeReachedIsKeptForALaterCleanU
   EXPECT_TRUE(fs::is_empty(platform::WriterJournalFolder()));
 }
 
+// Killed writers in a folder that is then out of reach ("set") and in one whose name starts
+// alike ("set2"): each journal of the folder out of reach is kept, though the clean-up looks
+// at that folder once; the other folder's temporary goes. Back in reach, every one goes.
+TEST_F(WriterJournalTest, JournalsInAFolderOutOfReachAreKeptAndTheOthersSettled) {
+  const auto killedWriter = [&](const std::string& name) {
+    files_.Write(name, "old");
+    const int status = InChild([&] {
+      SafeFileWrite::NameEveryTemporary() = true;
+      SafeFileWrite writer(files_ / name);
+      if (writer.CreateClosed() && writer.Write("new", 3)) ::kill(::getpid(), SIGKILL);
+      return 1;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  };
+  for (const char* name : {"disk/set/A", "disk/set/B", "disk/set2/C", "disk/set/deeper/D"}) {
+    SCOPED_TRACE(name);
+    killedWriter(name);
+  }
+  ASSERT_EQ(Contents(platform::WriterJournalFolder()).size(), 4u);
+  fs::rename(files_ / "disk/set", files_ / "elsewhere");  // unmounted
+
+  EXPECT_EQ(platform::RemoveEndedWritersTemporaries(), 1);
+  EXPECT_EQ(Contents(platform::WriterJournalFolder()).size(), 3u) << "the journals of \"set\" are kept";
+  EXPECT_EQ(Contents(files_.Path() + "/disk"), (std::map<std::string, std::string>{{"set2/C", "old"}}));
+
+  fs::rename(files_ / "elsewhere", files_ / "disk/set");  // mounted again
+  EXPECT_EQ(platform::RemoveEndedWritersTemporaries(), 3);
+  EXPECT_EQ(Contents(files_.Path() + "/disk"),
+            (std::map<std::string, std::string>{
+                {"set/A", "old"}, {"set/B", "old"}, {"set/deeper/D", "old"}, {"set2/C", "old"}}));
+  EXPECT_TRUE(fs::is_empty(platform::WriterJournalFolder()));
+}
+
 // A journal whose writer still runs is left alone: its writer holds its lock, or, a writer of an
 // earlier version, a flock of it. One nobody holds is a dead writer's: its temporary goes.
 TEST_F(WriterJournalTest, AJournalHeldByARunningWriterIsLeftAlone) {

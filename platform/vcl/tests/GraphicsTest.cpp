@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QBuffer>
 #include <QImage>
 
 #include <cstdio>
@@ -108,6 +109,42 @@ TEST(BitmapTest, ResourceBitmapAndTransparency) {
   checker.Transparent = false;
   target.Canvas()->Draw(0, 0, checker);
   EXPECT_EQ(target.Canvas()->Pixel(1, 0), clRed);
+}
+
+// A BMP of each depth (1, 8, 24 and 32 bits, palettes included) reads to the pixels Qt's image
+// reader gives when it asks every image-format plug-in first, a 32-bit one with its fourth
+// byte as alpha.
+TEST(BitmapTest, EachDepthReadsAsQtsGeneralReaderReadsIt) {
+  QImage colours(7, 5, QImage::Format_ARGB32);
+  for (int y = 0; y < colours.height(); ++y)
+    for (int x = 0; x < colours.width(); ++x) colours.setPixel(x, y, qRgba(x * 36, y * 60, (x + y) * 20, 255 - x * 30));
+  std::vector<std::vector<uint8_t>> files;
+  for (QImage::Format format : {QImage::Format_Mono, QImage::Format_Indexed8, QImage::Format_RGB888}) {
+    QByteArray file;
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(colours.convertToFormat(format).save(&buffer, "BMP"));
+    files.emplace_back(file.begin(), file.end());
+  }
+  TBitmap withAlpha;
+  withAlpha.SetPixelFormat(pf32bit);
+  withAlpha.SetSize(colours.width(), colours.height());
+  for (int y = 0; y < colours.height(); ++y)
+    std::memcpy(withAlpha.ScanLine(y), colours.constScanLine(y), static_cast<size_t>(colours.width()) * 4);
+  files.push_back(withAlpha.SaveToBytes());
+  for (const auto& bytes : files) {
+    ASSERT_GE(bytes.size(), 30u);
+    SCOPED_TRACE(bytes[28]);
+    TBitmap bitmap;
+    ASSERT_TRUE(bitmap.LoadFromStream(bytes));
+    QImage general = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
+    ASSERT_FALSE(general.isNull());
+    if (bytes[28] == 32 && !general.hasAlphaChannel()) general = general.convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(bitmap.Image().size(), general.size());
+    EXPECT_EQ(bitmap.PixelFormat(), general.hasAlphaChannel() ? pf32bit : pf24bit);
+    for (int y = 0; y < general.height(); ++y)
+      for (int x = 0; x < general.width(); ++x) ASSERT_EQ(bitmap.Image().pixel(x, y), general.pixel(x, y)) << x << " " << y;
+  }
 }
 
 TEST(BitmapTest, FilesThatAreNotBitmaps) {
