@@ -392,9 +392,24 @@ TEST_F(MainWindow, StandaloneStartOnThreePatientsShowsOneBoxPerTick) {
   // As at start: the window is shown before the file set opens.
   form_->FormShow(form_.get());
   platform::KillTimer(form_->Handle(), form_->StartTimerId());
+  // The navigator opens over the first patient before the tool strip and the patient buttons
+  // are shown.
+  bool stripShownUnderNavigator = true, patientButtonsShownUnderNavigator = true;
+  int patientUnderNavigator = -1;
+  form_->RunPatientNavigator = [&](int32_t&, int32_t&, int32_t&) {
+    ++navigatorRuns_;
+    stripShownUnderNavigator = form_->pnlToolButtons->Visible();
+    patientButtonsShownUnderNavigator = form_->tbNextPatient->Enabled();
+    patientUnderNavigator = form_->FListedPatient;
+    return false;
+  };
   form_->OpenStandaloneFileSet();
   ASSERT_TRUE(boxes_.empty()) << platform::WideToUtf8(boxes_[0].text);
   EXPECT_EQ(navigatorRuns_, 1);  // several patients: the navigator opens at once; cancelled
+  EXPECT_FALSE(stripShownUnderNavigator);
+  EXPECT_FALSE(patientButtonsShownUnderNavigator);
+  EXPECT_EQ(patientUnderNavigator, 0);
+  EXPECT_TRUE(form_->pnlToolButtons->Visible());
   EXPECT_EQ(form_->FPatientIndex, 0);
   EXPECT_EQ(form_->FListedPatient, 0);
   EXPECT_EQ(form_->lblStudiesListTitle->Caption(), L"Studies: 3");
