@@ -230,7 +230,9 @@ void TFormApplication::RunHangingProtocolAtStart() {
   FRunHangingProtocolPending = false;
   if (!FHPProxy || !tbHP->Enabled() || !FileSetOpen() || FPatientIndex < 0) return;
   // The button acts on the study boxes: boxes still coming are waited for (the listing calls
-  // again when the last one is in).
+  // again when the last one is in). Run at once, it found no study while no box was listed and
+  // did nothing, and a protocol stack of a study whose box had not come yet could not be
+  // placed: the start's layout came without it (its cell left empty) or not at all.
   if (!FStudyBoxesComplete) {
     FRunHangingProtocolPending = true;
     return;

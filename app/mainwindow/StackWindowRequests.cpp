@@ -115,7 +115,7 @@ void TFormApplication::OnStackWindowTool(platform::WParam wParam, platform::LPar
   }
   switch (code) {
     case 8:
-      MirrorButton(tbInverse, &iSTACK_WINDOW::IsInverse, false);
+      MirrorButton(tbInverse, &iSTACK_WINDOW::IsInverse, true);
       return;
     case 17:
       MirrorButton(tbLink, &iSTACK_WINDOW::IsLinkDown, false);
@@ -127,7 +127,10 @@ void TFormApplication::OnStackWindowTool(platform::WParam wParam, platform::LPar
       FOppositePan = value != 0;
       if (FClientArea)
         for (int i = 0; i < FClientArea->CellCount(); ++i) {
-          if (iSTACK_WINDOW* window = FClientArea->CellWindow(i)) window->SetOppositePan(FOppositePan);
+          // The sender has set its own option already.
+          iSTACK_WINDOW* window = FClientArea->CellWindow(i);
+          if (window && window->Handle() != static_cast<platform::WindowHandle>(wParam))
+            window->SetOppositePan(FOppositePan);
         }
       return;
     default:

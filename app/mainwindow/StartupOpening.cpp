@@ -152,10 +152,13 @@ void TFormApplication::OpenStandaloneFileSet() {
     tbPatientsList->OnClick = [this](TObject* s) { PatientListClick(s); };
     ShowFirstOf(count);
   } else if (count > 1) {
+    // The navigator opens over the first patient; the tool strip and the patient buttons are
+    // shown once it is closed. The click by program reaches the handler while the button is
+    // still disabled, as the form resource left it.
     ConnectStandaloneNavigation();
-    ShowFirstOfSeveralPatients(count);
-    pnlToolButtons->SetVisible(true);
-    tbPatientsList->Click();
+    FPatientIndex = 0;
+    ShowPatient(0);
+    tbPatientsList->OnClick(tbPatientsList);
   } else {
     // A valid file set without patients: an empty window that says so.
     FMessagePanel->SetMessage(L"The DICOMDIR holds no patients.");

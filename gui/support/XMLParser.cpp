@@ -60,10 +60,11 @@ bool TsgXMLParser::LoadFromFile(const std::wstring& path, int32_t codePage) {
   if (ec || size > kMaxFileSize) return false;
   std::ifstream file(utf8, std::ios::binary);
   if (!file) return false;
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) return false;
+  // A zero byte follows the data: an odd last byte b is read as the unit 00 b.
+  std::vector<uint8_t> bytes(static_cast<size_t>(size) + 1, 0);
+  if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) return false;
   // The first two bytes are taken as the byte-order mark.
-  const std::wstring text = bytes.size() > 2 ? Utf16LeToWide(bytes.data() + 2, bytes.size() - 2) : std::wstring();
+  const std::wstring text = size > 2 ? Utf16LeToWide(bytes.data() + 2, bytes.size() - 2) : std::wstring();
   return SetXML(text, codePage);
 }
 

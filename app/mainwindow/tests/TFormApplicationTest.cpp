@@ -393,9 +393,24 @@ TEST_F(MainWindow, StandaloneStartOnThreePatientsShowsOneBoxPerTick) {
   // As at start: the window is shown before the file set opens.
   form_->FormShow(form_.get());
   platform::KillTimer(form_->Handle(), form_->StartTimerId());
+  // The navigator opens over the first patient before the tool strip and the patient buttons
+  // are shown.
+  bool stripShownUnderNavigator = true, patientButtonsShownUnderNavigator = true;
+  int patientUnderNavigator = -1;
+  form_->RunPatientNavigator = [&](int32_t&, int32_t&, int32_t&) {
+    ++navigatorRuns_;
+    stripShownUnderNavigator = form_->pnlToolButtons->Visible();
+    patientButtonsShownUnderNavigator = form_->tbNextPatient->Enabled();
+    patientUnderNavigator = form_->FListedPatient;
+    return false;
+  };
   form_->OpenStandaloneFileSet();
   ASSERT_TRUE(boxes_.empty()) << platform::WideToUtf8(boxes_[0].text);
   EXPECT_EQ(navigatorRuns_, 1);  // several patients: the navigator opens at once; cancelled
+  EXPECT_FALSE(stripShownUnderNavigator);
+  EXPECT_FALSE(patientButtonsShownUnderNavigator);
+  EXPECT_EQ(patientUnderNavigator, 0);
+  EXPECT_TRUE(form_->pnlToolButtons->Visible());
   EXPECT_EQ(form_->FPatientIndex, 0);
   EXPECT_EQ(form_->FListedPatient, 0);
   EXPECT_EQ(form_->lblStudiesListTitle->Caption(), L"Studies: 3");
@@ -1337,24 +1352,30 @@ TEST_F(Relay, QueriesMirrorsOppositePanAndActivation) {
   a_.Link = b_.Link = false;
   form_->OnStackWindowTool(fromB, Code(17));
   EXPECT_FALSE(form_->tbLink->Down());
-  // Inverse: every window shows it, one cell empty: the empty cell holds no window and does not
-  // count, so the button goes down; a mixed matrix keeps it; none inverse puts it up.
+  // Inverse on all three windows of a 2 x 2 matrix with one empty cell: the empty cell stops
+  // the all-on case and the button keeps its state; with all four cells inverse it goes down;
+  // a mixed matrix keeps it; none inverse puts it up.
   a_.Inverse = b_.Inverse = c_.Inverse = true;
+  form_->OnStackWindowTool(fromB, Code(8));
+  EXPECT_FALSE(form_->tbInverse->Down());
+  d.Inverse = true;
+  area_->Cells[3] = &d;
   form_->OnStackWindowTool(fromB, Code(8));
   EXPECT_TRUE(form_->tbInverse->Down());
   b_.Inverse = false;
   form_->OnStackWindowTool(fromB, Code(8));
   EXPECT_TRUE(form_->tbInverse->Down());
-  a_.Inverse = c_.Inverse = false;
+  a_.Inverse = c_.Inverse = d.Inverse = false;
   form_->OnStackWindowTool(fromB, Code(8));
   EXPECT_FALSE(form_->tbInverse->Down());
+  area_->Cells[3] = nullptr;
   EXPECT_TRUE(Served().empty());
 
-  // Code 33 sets the option on every window in the matrix, the sender too, posting nothing.
+  // Code 33 sets the option on every window but the sender (which set its own), posting nothing.
   form_->OnStackWindowTool(fromB, Code(33, 1));
   EXPECT_TRUE(form_->FOppositePan);
   EXPECT_TRUE(a_.OppositePan);
-  EXPECT_TRUE(b_.OppositePan);
+  EXPECT_FALSE(b_.OppositePan);
   EXPECT_TRUE(c_.OppositePan);
   EXPECT_TRUE(Served().empty());
 

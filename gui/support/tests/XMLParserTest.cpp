@@ -207,6 +207,16 @@ TEST_F(XMLParserFileTest, Utf16FilesOnly) {
   EXPECT_FALSE(p.LoadFromFile(Write("one.xml", "<"), -1));
 }
 
+TEST_F(XMLParserFileTest, AnOddLastByteIsOneMoreCharacter) {
+  // The last byte alone is read with a zero byte after it: here the closing '>'.
+  TsgXMLParser p;
+  EXPECT_TRUE(p.LoadFromFile(Write("odd.xml", "\xFF\xFE" + Utf16("<r/") + ">"), -1));
+  ASSERT_TRUE(p.FirstElement() && p.Dive());
+  EXPECT_EQ(p.Name(), L"r");
+  // A zero last byte ends the text.
+  EXPECT_TRUE(p.LoadFromFile(Write("oddzero.xml", "\xFF\xFE" + Utf16("<r/>") + std::string(1, '\0')), -1));
+}
+
 TEST_F(XMLParserFileTest, OversizedFileIsRefusedUnread) {
   // A sparse file past the size limit: refused before any buffer is sized from it.
   const auto path = dir_ / "huge.xml";
