@@ -37,6 +37,9 @@ int AskHost(TFormApplication& form, int32_t (ORN_dicom::iDICOM_FILE_SET_PROXY::*
   form.CheckTemporaryKeyImages();
   ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::GetFileSetProxy();
   const int code = proxy ? (proxy->*operation)() : 0;
+  // The host only changes its own current patient: without fetching its file set again the
+  // window went on showing the former patient, as if the button had done nothing, while the
+  // host had moved on to another (the reader looked at a patient the host no longer had open).
   if (proxy && code == 0 && reload) form.ReloadSessionFileSet();
   return code;
 }

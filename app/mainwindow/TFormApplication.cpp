@@ -150,6 +150,9 @@ void TFormApplication::BuildComponents() {
   tbPatients->ButtonHeight = 40;
   tbPatients->OnRowCountChanged = [this](TObject*) { FitToolStrip(); };
 
+  // The file menu (open a DICOMDIR, open a folder, exit) drops down from this button: no other
+  // control shows that menu, and without it a user could never open another file set than the
+  // one the start found.
   tbFile = AddButton(L"tbFile", L"File", L"open");
   tbFile->SetStyle(tbsDropDown);
   tbFirstPatient = AddButton(L"tbFirstPatient", L"|<", L"first patient");

@@ -184,10 +184,10 @@ void TNavigatorLevelFrame<Row>::PaintCell(TColor background, TColor text, bool s
   canvas.Brush.Color = fill;
   canvas.Brush.Style = bsSolid;
   canvas.Font.Color = text;
-  // The style follows the unshaded background: bold for the title colour, underline for the
-  // selected colour (underline wins when both match).
-  if (background == TNavigatorGridColors::GridTitleColor) canvas.Font.Style = fsBold;
-  if (background == TNavigatorGridColors::GridSelectedColor) canvas.Font.Style = fsUnderline;
+  // The style follows the background as filled (shaded rows by their shaded colour): bold for
+  // the title colour, underline for the selected colour (underline wins when both match).
+  if (fill == TNavigatorGridColors::GridTitleColor) canvas.Font.Style = fsBold;
+  if (fill == TNavigatorGridColors::GridSelectedColor) canvas.Font.Style = fsUnderline;
   canvas.FillRect(rect);
   TRect textRect = Rect(rect.Left + h, rect.Top + v, rect.Right, rect.Bottom);
   DrawText(canvas, content, textRect, 0);

@@ -288,9 +288,11 @@ TTileResources ReadTileResources(TResourceInitialization* record) {
   if (!text.empty() && page.Init(text, -1) && !page.PopErrorFlag()) {
     r.PageRead = true;
     auto take = [&page](const wchar_t* key, std::wstring& value) {
-      if (page.SeekChild(key)) value = page.GetChildAttribute<std::wstring>(L"value", value, -1);
+      if (!page.SeekChild(key)) return false;
+      value = page.GetChildAttribute<std::wstring>(L"value", value, -1);
+      return true;
     };
-    take(L"lossy_caption", r.LossyCaption);
+    r.HasLossyCaption = take(L"lossy_caption", r.LossyCaption);
     take(L"noicon_caption", r.KeyImageCaption);
     take(L"msgSaveError", r.SaveError);
     take(L"msgEngineError", r.EngineDiedQuestion);
@@ -309,7 +311,7 @@ void TFrameStackInfo::ApplyGuiResources(TResourceInitialization* record, const T
   record_ = record;
   if (!record) return;
   if (resources.PageRead) {
-    lblLossy->SetCaption(resources.LossyCaption);
+    if (resources.HasLossyCaption) lblLossy->SetCaption(resources.LossyCaption);
     texts_ = resources;
   }
   // A strip not made yet takes the record when it is.

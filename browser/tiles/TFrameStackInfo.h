@@ -63,6 +63,8 @@ TColor ReadableTextColor(TColor text, TColor panel);
 // once for all its tiles.
 struct TTileResources {
   bool PageRead = false;  // without a readable page the tile keeps the texts it has
+  // Only a page naming the lossy caption replaces the tile's own (" LOSSY ").
+  bool HasLossyCaption = false;
   std::wstring LossyCaption = L"LOSSY";
   std::wstring KeyImageCaption = L"Key Images";
   std::wstring SaveError = L"The saving process cannot be initialized.";

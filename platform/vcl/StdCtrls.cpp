@@ -72,6 +72,14 @@ void TEdit::SetNumbersOnly(bool numbersOnly) {
   delete edit->validator();
   edit->setValidator(numbersOnly ? new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit) : nullptr);
 }
+TAlignment TEdit::Alignment() const {
+  const Qt::Alignment a = As<QLineEdit>(this)->alignment();
+  return a & Qt::AlignRight ? taRightJustify : a & Qt::AlignHCenter ? taCenter : taLeftJustify;
+}
+void TEdit::SetAlignment(TAlignment alignment) {
+  const Qt::Alignment a = alignment == taRightJustify ? Qt::AlignRight : alignment == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+  As<QLineEdit>(this)->setAlignment(a | Qt::AlignVCenter);
+}
 void TEdit::SelectAll() { As<QLineEdit>(this)->selectAll(); }
 int TEdit::SelStart() const { return As<QLineEdit>(this)->cursorPosition(); }
 void TEdit::SetSelStart(int position) { As<QLineEdit>(this)->setCursorPosition(position); }

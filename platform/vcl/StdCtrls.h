@@ -32,6 +32,9 @@ class TEdit : public TWinControl {
   void SetReadOnly(bool readOnly);
   // Only digits can be typed or pasted (an edit of style ES_NUMBER).
   void SetNumbersOnly(bool numbersOnly);
+  // Where the text stands in the edit (left, right or centred; ES_LEFT, ES_RIGHT, ES_CENTER).
+  TAlignment Alignment() const;
+  void SetAlignment(TAlignment alignment);
   void SelectAll();
   // The caret's place in the text, as the characters before it.
   int SelStart() const;

@@ -341,6 +341,8 @@ void TfrmPrintSettings::SelectAll() {
 }
 
 void TfrmPrintSettings::SetRange(int count, int firstIndex, int lastIndex) {
+  // The numbers of the range stand right-aligned in their edits.
+  for (TEdit* e : {edBegin, edEnd, edSkip}) e->SetAlignment(taRightJustify);
   FRange.Init(count);
   if (firstIndex >= 0) FRange.SetFirst(firstIndex + 1);
   if (lastIndex >= 0) FRange.SetLast(lastIndex + 1);

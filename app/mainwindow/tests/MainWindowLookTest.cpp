@@ -392,6 +392,10 @@ TEST_F(MainWindowLook, WithoutMainFormPageListsAndToolBarsStay) {
 // --- Hidden file menu, question-mark menu, closing ---
 
 TEST_F(MainWindowLook, HiddenFileMenuMeasuresAndDrawsItsCaptions) {
+  // The File button is where the menu, and so opening another file set, is reached.
+  EXPECT_EQ(form_->tbFile->DropdownMenu, form_->PopupMenuHidden);
+  for (TMenuItem* item : {form_->opendicomdirfile1, form_->openfolder1, form_->exit1})
+    EXPECT_TRUE(static_cast<bool>(item->OnClick)) << platform::WideToUtf8(item->Caption());
   TBitmap target;
   target.SetSize(100, 20);
   for (TMenuItem* item : {form_->opendicomdirfile1, form_->openfolder1, form_->exit1, form_->N1}) {

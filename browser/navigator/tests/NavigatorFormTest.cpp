@@ -223,6 +223,39 @@ TEST_F(NavigatorForm, LevelsLayOutToTheirRowsAndShowCellTexts) {
   EXPECT_EQ(form.m_StackLevel->stextModality->Caption(), L"CT");
 }
 
+// The font style of a cell follows the background it is filled with, the shaded one for the
+// even data rows: bold on the title colour, underlined on the current row's colour.
+TEST_F(NavigatorForm, CellStyleFollowsTheFilledBackground) {
+  Indexes i{0, 0, 0};
+  TFormDICOMDIRNavigator form(nullptr, Set(), &i.patient, &i.study, &i.stack);
+  TDrawGrid& grid = *form.m_PatientLevel->Grid;
+  ASSERT_EQ(grid.Row(), 1);
+  ASSERT_EQ(form.m_PatientLevel->m_Rows.size(), 3u);
+  auto style = [&grid](int row) {
+    grid.OnDrawCell(&grid, 1, row, Rect(0, 0, 60, 24), 0);
+    return grid.Canvas()->Font.Style;
+  };
+  struct Case {
+    const char* name;
+    TColor title, selected;
+    TFontStyles rows[4];  // title row, current row, shaded 2nd row, 3rd row
+  };
+  const Case cases[] = {
+      {"standard colours", 0x808080, 0x000000, {fsBold, fsUnderline, 0, 0}},
+      {"selected colour white: only the unshaded rows", 0x808080, 0xFFFFFF, {fsBold, fsUnderline, 0, fsUnderline}},
+      {"title colour the shaded white", 0xD8D8D8, 0x000000, {fsBold, fsUnderline, fsBold, 0}},
+  };
+  const TColor title = TNavigatorGridColors::GridTitleColor, selected = TNavigatorGridColors::GridSelectedColor;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TNavigatorGridColors::GridTitleColor = c.title;
+    TNavigatorGridColors::GridSelectedColor = c.selected;
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(style(row), c.rows[row]) << "row " << row;
+  }
+  TNavigatorGridColors::GridTitleColor = title;
+  TNavigatorGridColors::GridSelectedColor = selected;
+}
+
 TEST_F(NavigatorForm, FormHeightIsTheLevelsAndSplittersPlus60) {
   Indexes i{0, 0, 0};
   TFormDICOMDIRNavigator form(nullptr, Set(), &i.patient, &i.study, &i.stack);

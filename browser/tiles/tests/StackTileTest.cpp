@@ -13,6 +13,7 @@
 #include "browser/tiles/StackIcon.h"
 #include "browser/tiles/TFrameStackInfo.h"
 #include "browser/tiles/tests/TileFakes.h"
+#include "gui/startup/tests/PagesRecord.h"
 #include "platform/com/Library.h"
 #include "platform/core/Clock.h"
 #include "platform/core/tests/FakeClock.h"
@@ -363,6 +364,30 @@ TEST_F(StackTile, LossyModeRestartsTheEngineWhenItsModeDiffers) {
   EXPECT_TRUE(tile->IsLossyWanted());
   EXPECT_TRUE(tile->IsLossyApplied());
   EXPECT_NE(EnginePid(), third);
+}
+
+// The lossy mark keeps its own caption unless the strings page names one; a named element
+// without a value gives the plain word.
+TEST_F(StackTile, TheLossyMarkTakesOnlyACaptionThePageNames) {
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {L"<noicon_caption value=\"Keys\"/>", L" LOSSY "},
+      {L"<lossy_caption/>", L"LOSSY"},
+      {L"<lossy_caption value=\"VERLUST\"/>", L"VERLUST"},
+  };
+  for (const auto& [body, caption] : cases) {
+    SCOPED_TRACE(platform::WideToUtf8(body));
+    app::test::PagesRecord record({{L"GUI_STRINGS", app::test::Page(L"GUI_STRINGS", body)}});
+    MakeTile();
+    tile->ApplyGuiResources(&record);
+    EXPECT_EQ(tile->lblLossy->Caption(), caption);
+    tile.reset();  // the tile keeps the record it was given
+  }
+  // No page at all: the tile's own caption too.
+  app::test::PagesRecord empty({});
+  MakeTile();
+  tile->ApplyGuiResources(&empty);
+  EXPECT_EQ(tile->lblLossy->Caption(), L" LOSSY ");
+  tile.reset();
 }
 
 TEST_F(StackTile, TransientKeyImagesCountOnlyHiddenUnmarkedFiles) {

@@ -1175,6 +1175,14 @@ TEST(StandardControlsTest, TextsChecksAndRadios) {
   edit->SetText(L"Fran\u00e7ais \u4e2d");
   EXPECT_EQ(edit->Text(), L"Fran\u00e7ais \u4e2d");
   EXPECT_EQ(changes, 1);
+  // Text stands left until aligned otherwise.
+  EXPECT_EQ(edit->Alignment(), taLeftJustify);
+  for (TAlignment a : {taRightJustify, taCenter, taLeftJustify}) {
+    edit->SetAlignment(a);
+    EXPECT_EQ(edit->Alignment(), a);
+  }
+  edit->SetAlignment(taRightJustify);
+  EXPECT_TRUE(qobject_cast<QLineEdit*>(edit->Widget())->alignment() & Qt::AlignRight);
   auto* group = new TTntGroupBox(&form);
   group->SetParent(&form);
   auto* r1 = new TTntRadioButton(&form);

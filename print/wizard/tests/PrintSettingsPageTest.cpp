@@ -195,7 +195,10 @@ TEST_F(PrintSettingsPage, TheWheelAndTheArrowKeysStepTheFocusedEdit) {
 }
 
 TEST_F(PrintSettingsPage, SetRangeAndSelectAllWriteTheEditsAndTheDescription) {
+  for (TEdit* e : {page->edBegin, page->edEnd, page->edSkip}) EXPECT_EQ(e->Alignment(), taLeftJustify);
   page->SetRange(30, 4, 9);
+  // The numbers stand right-aligned from then on.
+  for (TEdit* e : {page->edBegin, page->edEnd, page->edSkip}) EXPECT_EQ(e->Alignment(), taRightJustify);
   EXPECT_EQ(Numbers(), (std::vector<int>{5, 10, 0}));
   EXPECT_EQ(Texts(), (std::vector<std::wstring>{L"5", L"10", L"0"}));
   EXPECT_EQ(page->lblRange->Caption(), L"range: 5...10 (6)");
