@@ -826,6 +826,12 @@ TEST_F(StackWindowTest, LinkedImageStepIsClampedToTheStack) {
   EXPECT_EQ(sent[1].lParam, 9);
   EXPECT_EQ(sent[2].lParam, 0);
   EXPECT_EQ(sent[0].wParam, 1u);
+  // The bound is the count first reported, also while the engine shows fewer (marked images).
+  frame_->WorkAreaImageCount(4);
+  Settle();
+  frame_->ApplyLinkedImageStep(nullptr, 40);
+  engine_.Settle();
+  EXPECT_EQ(GoToRequests(engine_), std::vector<platform::LParam>{9});
 }
 
 TEST_F(StackWindowTest, WheelPastTheEndsAsksTheTileForTheNeighbourStack) {
