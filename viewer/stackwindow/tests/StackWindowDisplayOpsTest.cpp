@@ -298,6 +298,42 @@ class PaletteFile {
   std::string path_;
 };
 
+// Switching palette colour on reads the program's presets file into the frame's own set. Without
+// the file the set is left empty, so no palette goes to the engine, while the menu keeps its
+// preset items. The program's folder holds the shipped file: the check runs in a second run of
+// this test program, linked into a folder of its own.
+TEST_F(DisplayOpsTest, PaletteButtonWithoutThePresetsFileLeavesNoPreset) {
+  if (fs::exists(platform::ProgramFolder() + kPaletteColorPresetsFileName)) {
+    const fs::path folder = fs::path(platform::ProgramFolder()) / platform::testing::UniqueName("no-palette");
+    fs::create_directory(folder);
+    const fs::path self = platform::ModuleFileName();
+    const fs::path program = folder / self.filename();
+    std::error_code error;
+    fs::create_hard_link(self, program, error);
+    if (error) {
+      fs::remove_all(folder);
+      GTEST_SKIP() << "no link to the test program: " << error.message();
+    }
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string command = "timeout 600 '" + program.string() + "' --gtest_filter=" +
+                                test->test_suite_name() + "." + test->name() + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    fs::remove_all(folder);
+    EXPECT_EQ(status, 0) << "the run without the presets file failed";
+    return;
+  }
+  EngineReady(5);
+  PaletteFile file;
+  ASSERT_TRUE(frame_->DisplayPalettePresets().LoadFromFile(file.Path()));
+  frame_->PopupWrapper()->SetPaletteColorPresets(frame_->DisplayPalettePresets());
+  Settle();
+  frame_->tbPaletteColor->SetDown(true);
+  frame_->tbPaletteColorClick(frame_->tbPaletteColor);
+  EXPECT_FALSE(frame_->DisplayPalettePresets().IsLoaded());
+  EXPECT_EQ(frame_->PopupWrapper()->PalettePresetItems().size(), 3u);
+  EXPECT_TRUE(Posted(msg::kPaletteOnOff).empty());
+}
+
 TEST_F(DisplayOpsTest, PalettePresetsByNameFallBackToTheConfiguredOne) {
   EngineReady(5);
   if (!fs::exists(platform::ProgramFolder() + kPaletteColorPresetsFileName)) {
