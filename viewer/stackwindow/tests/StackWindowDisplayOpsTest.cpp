@@ -108,6 +108,21 @@ TEST_F(DisplayOpsTest, ApplyImageMatrixLeavesReconstructionFirst) {
   EXPECT_EQ(Posted(msg::kMatrix), std::vector<platform::LParam>{Matrix(2, 2)});
 }
 
+TEST_F(DisplayOpsTest, MatrixAndResetLayTheToolsOutForNormalDisplayAlsoOutsideReconstruction) {
+  EngineReady(12);
+  for (bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "matrix");
+    Settle();
+    EXPECT_TRUE(reset ? frame_->ResetView() : frame_->ApplyImageMatrix(2, 2));
+    EXPECT_EQ(Posted(msg::kReconstructionAvailable).size(), 1u);
+    main_.Settle();
+    const auto told = main_.Of(stack_msg::kToolSwitch);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].wParam, platform::WParam(frame_->Handle()));
+    EXPECT_EQ(told[0].lParam, tool_code::kNone);
+  }
+}
+
 TEST_F(DisplayOpsTest, ResetViewStopsTheCineAndReturnsToOneImage) {
   EXPECT_FALSE(frame_->ResetView());
   EngineReady(20);
@@ -408,11 +423,11 @@ TEST_F(DisplayOpsTest, VoiPresetsByNameOrTheFullRangeWindow) {
        msg::PackWindowValues(-600, 1500), L" Default preset: Lung "},
       {"in reconstruction", L"Lung", true, true, {msg::kMprFullRangeWindow, msg::kMprWindowLevel},
        msg::PackWindowValues(-600, 1500), L" Default preset: Lung "},
-      {"width 1 gives the full range", L"Flat", false, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
-      {"Full Range has width 0", L"Full Range", false, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
-      {"case matters", L"lung", false, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
-      {"empty", L"", false, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
-      {"empty in reconstruction", L"", false, true, {msg::kMprFullRangeWindow}, 0, L" Full Range "},
+      {"width 1 gives the full range", L"Flat", true, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
+      {"Full Range has width 0", L"Full Range", true, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
+      {"case matters", L"lung", true, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
+      {"empty", L"", true, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
+      {"empty in reconstruction", L"", true, true, {msg::kMprFullRangeWindow}, 0, L" Full Range "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -540,7 +555,7 @@ TEST_F(DisplayOpsEngineTest, ZoomAndWindowComeBackInTheEnginesReports) {
   frame_->SetWindowLevelPresets({{"Full Range", 0, 0, 0}, {"Lung", -600, 1500, 0}});
   EXPECT_TRUE(frame_->SelectVoiPreset(L"Lung"));
   EXPECT_TRUE(PumpUntil([&] { return frame_->WindowCentre() == -600 && frame_->WindowWidth() == 1500; }));
-  EXPECT_FALSE(frame_->SelectVoiPreset(L"Brain"));  // the full-range window instead
+  EXPECT_TRUE(frame_->SelectVoiPreset(L"Brain"));  // the full-range window instead
   EXPECT_TRUE(PumpUntil([&] { return frame_->WindowWidth() != 1500; }));
 }
 
