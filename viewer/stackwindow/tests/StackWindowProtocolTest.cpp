@@ -530,6 +530,13 @@ TEST_F(StackWindowTest, CurrentImageFileOnlyOnceReady) {
 
 // ---- Activation, tools and the tool switch ----
 
+TEST_F(StackWindowTest, HeaderIsAFifteenPixelHandle) {
+  EXPECT_EQ(frame_->pnlTop->Height(), 15);
+  EXPECT_EQ(frame_->pnlTop->Cursor(), crHandPoint);
+  EXPECT_EQ(frame_->pbChronologicalOrder->Width(), 30);
+  EXPECT_EQ(frame_->pbChronologicalOrder->Height(), 15);
+}
+
 TEST_F(StackWindowTest, ActivationTellsTileAndMainWindowUnlessTheyAskedAndColoursTheBorder) {
   frame_->Activate(tile_.Handle());
   EXPECT_TRUE(frame_->IsActive());
