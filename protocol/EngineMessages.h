@@ -132,7 +132,7 @@ inline int16_t PointY(int64_t p) { return int16_t(uint16_t((p >> 16) & 0xFFFF));
 // possible centre rather than turning into a negative one.
 inline int64_t PackWindowValues(double centre, double width) {
   const double c = std::clamp(centre, -32768.0, 32767.0);
-  const double w = std::clamp(width, 1.0, 65535.0);
+  const double w = std::clamp(width, 0.0, 65535.0);
   // Rounded half away from zero: the integer part of centre + 0.5 turned every negative whole
   // centre one up (-1000 went as -999).
   const auto ci = int32_t(c < 0 ? c - 0.5 : c + 0.5);

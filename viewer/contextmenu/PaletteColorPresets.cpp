@@ -45,7 +45,7 @@ bool TanPaletteColorPreset<N>::Resample(int32_t count, int32_t rows, std::vector
   std::vector<uint32_t> row(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t p = static_cast<uint32_t>(i * step);
-    row[static_cast<size_t>(i)] = blue->GetAt(p) | green->GetAt(p) << 8 | static_cast<uint32_t>(red->GetAt(p)) << 16;
+    row[static_cast<size_t>(i)] = blue->GetValue(p) | green->GetValue(p) << 8 | static_cast<uint32_t>(red->GetValue(p)) << 16;
   }
   for (int32_t r = 0; r < rows; ++r) std::copy(row.begin(), row.end(), out.begin() + static_cast<ptrdiff_t>(r) * count);
   return true;

@@ -17,7 +17,7 @@ class iPALETTE_COLOR_CHANNEL {
   virtual bool IsValid() const = 0;
   virtual const uint8_t* GetData() const = 0;
   virtual uint32_t GetSize() const = 0;
-  virtual uint8_t GetAt(uint32_t index) const = 0;
+  virtual uint8_t GetValue(uint32_t index) const = 0;
   virtual ~iPALETTE_COLOR_CHANNEL() = default;
 };
 
@@ -66,7 +66,7 @@ class TanPaletteColorPresetChannel : public ORN_gui::iPALETTE_COLOR_CHANNEL {
   bool IsValid() const override { return valid_; }
   const uint8_t* GetData() const override { return data_; }
   uint32_t GetSize() const override { return N; }
-  uint8_t GetAt(uint32_t index) const override { return data_[index]; }
+  uint8_t GetValue(uint32_t index) const override { return data_[index]; }
 
   // Reads the channel from its ini value: two hexadecimal digits per byte, high digit first.
   // Valid when the value holds exactly N bytes (an odd last digit is ignored) and all of

@@ -57,12 +57,6 @@ void W::DetachSubItems(TItem* item) {
   }
 }
 
-TNotifyEvent W::Raise(const TNotifyEvent& event) {
-  return [&event](TObject* sender) {
-    if (event) event(sender);
-  };
-}
-
 void W::BuildMenu() {
   auto on = [this](void (W::*handler)(TObject*)) -> TNotifyEvent {
     return [this, handler](TObject* sender) { (this->*handler)(sender); };
@@ -76,8 +70,9 @@ void W::BuildMenu() {
   const TNotifyEvent none;
   const TNotifyEvent link = on(&W::LinkItemClick), zoom = on(&W::ZoomItemClick), magnifier = on(&W::MagnifierItemClick),
                      kind = on(&W::MeasurementTypeClick), statistics = on(&W::StatisticsItemClick),
-                     projection = on(&W::MprProjectionClick), tool = Raise(OnMenuToolMode),
-                     rotate = Raise(OnMenuRotateFlip), marks = on(&W::MarksItemClick), locks = Raise(OnMenuLocks);
+                     projection = on(&W::MprProjectionClick), tool = on(&W::ToolModeItemClick),
+                     rotate = on(&W::RotateFlipItemClick), marks = on(&W::MarksItemClick),
+                     locks = on(&W::LocksItemClick);
   const Row rows[] = {
       {L"imLinkSetAll", L"Set All", false, false, link},
       {L"imLinkClearAll", L"Clear All", false, false, link},
@@ -121,8 +116,8 @@ void W::BuildMenu() {
       {L"imMeasurementRectangle", L"Rectangle", false, false, kind},
       {L"imMeasurementText", L"Text", false, false, kind},
       {L"imMeasurementCallout", L"Callout", false, false, kind},
-      {L"imMeasurementCalibrate", L"Calibrate", false, false, Raise(OnMenuCalibrate)},
-      {L"imMeasurementEdit", L"Edit text", false, false, Raise(OnMenuEditText)},
+      {L"imMeasurementCalibrate", L"Calibrate", false, false, on(&W::CalibrateClick)},
+      {L"imMeasurementEdit", L"Edit text", false, false, on(&W::EditTextClick)},
       {L"imMeasurementPolygon", L"Polygon", false, false, kind},
       {L"imMeasurementPredefined", L"Predefined text", false, false, none},
       {L"imMeasurementPredefinedDialog", L"Advanced...", false, false, none},
@@ -133,13 +128,13 @@ void W::BuildMenu() {
       {L"imSUVClear", L"Clear all statistics", false, false, on(&W::StatisticsClearClick)},
       {L"imSUVSetAll", L"Set all statistics", false, false, on(&W::StatisticsSetAllClick)},
       {L"imMeasurementHide", L"Hide", false, false, on(&W::MeasurementHideClick)},
-      {L"imMeasurementErase", L"Erase", false, false, Raise(OnMenuMeasurementErase)},
+      {L"imMeasurementErase", L"Erase", false, false, on(&W::MeasurementEraseClick)},
       {L"imMeasurementEraseAll", L"Erase All", false, false, on(&W::MeasurementEraseAllClick)},
       {L"imMPRThickness", L"MPR Thickness", false, false,
-       [this](TObject* s) { MprPlaneToolClick(s, OnMenuMprThickness); }},
-      {L"imMPRPosition", L"MPR Position", false, false, [this](TObject* s) { MprPlaneToolClick(s, OnMenuMprPosition); }},
+       on(&W::MprThicknessClick)},
+      {L"imMPRPosition", L"MPR Position", false, false, on(&W::MprPositionClick)},
       {L"imMPRSlabPointing", L"MPR Triangulation", false, false,
-       [this](TObject* s) { MprPlaneToolClick(s, OnMenuMprSlabPointing); }},
+       on(&W::MprSlabPointingClick)},
       {L"imMPRMIP", L"MIP", true, false, projection},
       {L"imMPRMIPWeighted", L"MIP Weighted", true, false, projection},
       {L"imMPRAverage", L"Average", true, false, projection},
@@ -155,7 +150,7 @@ void W::BuildMenu() {
       {L"imNavigatorMode", L"Stack Position", true, true, tool},
       {L"imInverse", L"Inverse", true, false, tool},
       {L"imPaletteMode", L"Palette Color", true, false, tool},
-      {L"imMatrix", L"Matrix", false, false, Raise(OnMenuMatrix)},
+      {L"imMatrix", L"Matrix", false, false, on(&W::MatrixClick)},
       {L"imPalettePresets", L"Palette presets", false, false, none},
       {L"imLinkPresets", L"Link presets", false, false, none},
       {L"imVOIPresets", L"VOI presets", false, false, none},
@@ -171,25 +166,25 @@ void W::BuildMenu() {
       {L"imSelectMarks", L"Select Marks", false, false, marks},
       {L"imReleaseMarks", L"Release All Marks", false, false, marks},
       {L"imDicomPrint", L"DICOM Print", false, false, none},
-      {L"imDicomPrint_PrintScreen", L"Print Screen", false, false, Raise(OnMenuPrintScreen)},
-      {L"imDicomPrint_ShowComposer", L"Show Composer", false, false, Raise(OnMenuShowComposer)},
-      {L"imDicomPrint_AddImage", L"Add Image", false, false, Raise(OnMenuAddImage)},
-      {L"imDicomPrint_AddPage", L"Add Page", false, false, Raise(OnMenuAddPage)},
-      {L"imDicomPrint_AddStack", L"Add Stack", false, false, Raise(OnMenuAddStack)},
+      {L"imDicomPrint_PrintScreen", L"Print Screen", false, false, on(&W::PrintScreenClick)},
+      {L"imDicomPrint_ShowComposer", L"Show Composer", false, false, on(&W::ShowComposerClick)},
+      {L"imDicomPrint_AddImage", L"Add Image", false, false, on(&W::AddImageClick)},
+      {L"imDicomPrint_AddPage", L"Add Page", false, false, on(&W::AddPageClick)},
+      {L"imDicomPrint_AddStack", L"Add Stack", false, false, on(&W::AddStackClick)},
       {L"imDicomPrint_AddRangeBox", L"Add Range", false, false, none},
-      {L"imDicomPrint_MarkFirstImageOfRange", L"Mark First", false, false, Raise(OnMenuMarkFirstImageOfRange)},
-      {L"imDicomPrint_AddRange", L"Add Range", false, false, Raise(OnMenuAddRange)},
-      {L"imSecondaryMPRSeries", L"Create Secondary MPR Series", false, false, Raise(OnMenuSecondaryMprSeries)},
+      {L"imDicomPrint_MarkFirstImageOfRange", L"Mark First", false, false, on(&W::MarkFirstImageOfRangeClick)},
+      {L"imDicomPrint_AddRange", L"Add Range", false, false, on(&W::AddRangeClick)},
+      {L"imSecondaryMPRSeries", L"Create Secondary MPR Series", false, false, on(&W::SecondaryMprSeriesClick)},
       {L"imLock", L"Lock", false, false, locks},
       {L"imReleaseLocks", L"Release All Locked", false, false, locks},
       {L"imLossyPresets", L"Lossy mode", false, false, none},
       {L"imSetLossless", L"Lossless mode", false, false, on(&W::SetLosslessClick)},
-      {L"imLossyAll", L"Set all lossy", false, false, [this](TObject* s) { LossyClick(s, OnMenuLossyAll); }},
-      {L"imLossyStudy", L"Set lossy study", false, false, [this](TObject* s) { LossyClick(s, OnMenuLossyStudy); }},
-      {L"imLossyStack", L"Set lossy stack", false, false, [this](TObject* s) { LossyClick(s, OnMenuLossyStack); }},
+      {L"imLossyAll", L"Set all lossy", false, false, on(&W::LossyAllClick)},
+      {L"imLossyStudy", L"Set lossy study", false, false, on(&W::LossyStudyClick)},
+      {L"imLossyStack", L"Set lossy stack", false, false, on(&W::LossyStackClick)},
       {L"imKeyImages", L"Key images", false, false, none},
-      {L"imAddKeyImage", L"Add key image", false, false, Raise(OnMenuAddKeyImage)},
-      {L"imRemoveKeyImage", L"Remove key image", false, false, Raise(OnMenuRemoveKeyImage)},
+      {L"imAddKeyImage", L"Add key image", false, false, on(&W::AddKeyImageClick)},
+      {L"imRemoveKeyImage", L"Remove key image", false, false, on(&W::RemoveKeyImageClick)},
       {L"imVOIDivider1", L"-", false, false, none},
   };
   for (const Row& row : rows) {
@@ -358,6 +353,10 @@ void W::MprPlaneToolClick(TObject* sender, const TNotifyEvent& event) {
   if (event) event(sender);
 }
 
+void W::MprThicknessClick(TObject* sender) { MprPlaneToolClick(sender, OnMenuMprThickness); }
+void W::MprPositionClick(TObject* sender) { MprPlaneToolClick(sender, OnMenuMprPosition); }
+void W::MprSlabPointingClick(TObject* sender) { MprPlaneToolClick(sender, OnMenuMprSlabPointing); }
+
 void W::MprProjectionClick(TObject* sender) {
   for (const wchar_t* name : kProjections) SetChecked(name, false);
   static_cast<TItem*>(sender)->SetChecked(true);
@@ -383,4 +382,61 @@ void W::SetLosslessClick(TObject* sender) {
 void W::LossyClick(TObject* sender, const TNotifyEvent& event) {
   SetChecked(L"imSetLossless", false);
   if (event) event(sender);
+}
+
+void W::LossyAllClick(TObject* sender) { LossyClick(sender, OnMenuLossyAll); }
+void W::LossyStudyClick(TObject* sender) { LossyClick(sender, OnMenuLossyStudy); }
+void W::LossyStackClick(TObject* sender) { LossyClick(sender, OnMenuLossyStack); }
+
+// The items whose click only raises their event.
+void W::CalibrateClick(TObject* sender) {
+  if (OnMenuCalibrate) OnMenuCalibrate(sender);
+}
+void W::EditTextClick(TObject* sender) {
+  if (OnMenuEditText) OnMenuEditText(sender);
+}
+void W::MeasurementEraseClick(TObject* sender) {
+  if (OnMenuMeasurementErase) OnMenuMeasurementErase(sender);
+}
+void W::ToolModeItemClick(TObject* sender) {
+  if (OnMenuToolMode) OnMenuToolMode(sender);
+}
+void W::MatrixClick(TObject* sender) {
+  if (OnMenuMatrix) OnMenuMatrix(sender);
+}
+void W::RotateFlipItemClick(TObject* sender) {
+  if (OnMenuRotateFlip) OnMenuRotateFlip(sender);
+}
+void W::PrintScreenClick(TObject* sender) {
+  if (OnMenuPrintScreen) OnMenuPrintScreen(sender);
+}
+void W::ShowComposerClick(TObject* sender) {
+  if (OnMenuShowComposer) OnMenuShowComposer(sender);
+}
+void W::AddImageClick(TObject* sender) {
+  if (OnMenuAddImage) OnMenuAddImage(sender);
+}
+void W::AddPageClick(TObject* sender) {
+  if (OnMenuAddPage) OnMenuAddPage(sender);
+}
+void W::AddStackClick(TObject* sender) {
+  if (OnMenuAddStack) OnMenuAddStack(sender);
+}
+void W::MarkFirstImageOfRangeClick(TObject* sender) {
+  if (OnMenuMarkFirstImageOfRange) OnMenuMarkFirstImageOfRange(sender);
+}
+void W::AddRangeClick(TObject* sender) {
+  if (OnMenuAddRange) OnMenuAddRange(sender);
+}
+void W::SecondaryMprSeriesClick(TObject* sender) {
+  if (OnMenuSecondaryMprSeries) OnMenuSecondaryMprSeries(sender);
+}
+void W::LocksItemClick(TObject* sender) {
+  if (OnMenuLocks) OnMenuLocks(sender);
+}
+void W::AddKeyImageClick(TObject* sender) {
+  if (OnMenuAddKeyImage) OnMenuAddKeyImage(sender);
+}
+void W::RemoveKeyImageClick(TObject* sender) {
+  if (OnMenuRemoveKeyImage) OnMenuRemoveKeyImage(sender);
 }

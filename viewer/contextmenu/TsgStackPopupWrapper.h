@@ -230,11 +230,36 @@ class TsgStackPopupWrapper<TTntPopupMenu, TTntMenuItem> {
   void StatisticsItemClick(TObject* sender);
   void StatisticsSetAllClick(TObject* sender);
   void StatisticsClearClick(TObject* sender);
-  void MprPlaneToolClick(TObject* sender, const TNotifyEvent& event);
+  void MprThicknessClick(TObject* sender);
+  void MprPositionClick(TObject* sender);
+  void MprSlabPointingClick(TObject* sender);
   void MprProjectionClick(TObject* sender);
   void MprModeClick(TObject* sender);
   void MarksItemClick(TObject* sender);
   void SetLosslessClick(TObject* sender);
+  void LossyAllClick(TObject* sender);
+  void LossyStudyClick(TObject* sender);
+  void LossyStackClick(TObject* sender);
+  void CalibrateClick(TObject* sender);
+  void EditTextClick(TObject* sender);
+  void MeasurementEraseClick(TObject* sender);
+  void ToolModeItemClick(TObject* sender);
+  void MatrixClick(TObject* sender);
+  void RotateFlipItemClick(TObject* sender);
+  void PrintScreenClick(TObject* sender);
+  void ShowComposerClick(TObject* sender);
+  void AddImageClick(TObject* sender);
+  void AddPageClick(TObject* sender);
+  void AddStackClick(TObject* sender);
+  void MarkFirstImageOfRangeClick(TObject* sender);
+  void AddRangeClick(TObject* sender);
+  void SecondaryMprSeriesClick(TObject* sender);
+  void LocksItemClick(TObject* sender);
+  void AddKeyImageClick(TObject* sender);
+  void RemoveKeyImageClick(TObject* sender);
+  // Shared steps: a plane tool item checks itself and raises its event unless already checked;
+  // a lossy item clears the lossless check and raises its event.
+  void MprPlaneToolClick(TObject* sender, const TNotifyEvent& event);
   void LossyClick(TObject* sender, const TNotifyEvent& event);
   // Click handlers of the run-time items.
   void OnUserVOIPresetClick(TObject* sender);
@@ -245,7 +270,6 @@ class TsgStackPopupWrapper<TTntPopupMenu, TTntMenuItem> {
   void OnPresentationStateClick(TObject* sender);
 
   void RaiseStatistics();
-  TNotifyEvent Raise(const TNotifyEvent& event);
   void SetChecked(const wchar_t* name, bool on);
   void SetEnabled(const wchar_t* name, bool on);
   // Inserts the named fixed item (or the given item) at a top-level position.

@@ -104,10 +104,8 @@ bool TFrameStackWindow::SetImageMatrix(int32_t rows, int32_t columns) {
 }
 
 bool TFrameStackWindow::ApplyImageMatrix(int32_t rows, int32_t columns) {
-  if (tbMPR->Down()) {
-    tbMPR->SetDown(false);
-    LeaveReconstructionMode();
-  }
+  tbMPR->SetDown(false);
+  LeaveReconstructionMode();
   if (FEngineWindow == 0 || rows < 1 || columns < 1) return false;
   const bool single = rows == 1 && columns == 1;
   if (!(tbMatrix->Visible() && tbMatrix->Enabled()) && !single) return false;
@@ -122,10 +120,8 @@ bool TFrameStackWindow::ApplyImageMatrix(int32_t rows, int32_t columns) {
 
 bool TFrameStackWindow::ResetView() {
   if (FEngineWindow == 0) return false;
-  if (tbMPR->Down()) {
-    tbMPR->SetDown(false);
-    LeaveReconstructionMode();
-  }
+  tbMPR->SetDown(false);
+  LeaveReconstructionMode();
   StopPlayback();
   FCineStopped = true;
   tbMatrix->SetDown(false);
@@ -257,7 +253,8 @@ bool TFrameStackWindow::SelectPaletteColorPreset(const std::wstring& name) {
     }
     FPaletteOptions.PresetIndex = FPaletteOptions.DefaultPresetIndex;
   }
-  // A configured index outside the file's presets names no preset.
+  // A configured index outside the file's presets names no preset: reading it would throw an
+  // out-of-range error out of the display operation.
   if (FPaletteOptions.PresetIndex < 0 || uint32_t(FPaletteOptions.PresetIndex) >= count) {
     FPaletteOptions.PresetIndex = -1;
     return false;
@@ -296,9 +293,9 @@ bool TFrameStackWindow::SelectVoiPreset(const std::wstring& name) {
       return true;
     }
   }
-  // No preset of that name: the full-range window, and the answer says nothing was chosen.
+  // No preset of that name: the full-range window.
   FullRangeWindow(*this);
-  return false;
+  return true;
 }
 
 void TFrameStackWindow::SetZoomFactor(double factor, bool linkSource) {

@@ -93,12 +93,11 @@ void TFrameStackWindow::tbPaletteColorClick(TObject* Sender) {
     Post(msg::kRedraw, 0, 0);
     return;
   }
-  // A missing or invalid presets file leaves the menu's preset items as they were.
-  ORN_gui_impl::TanPaletteColorPresetSet<256> loaded;
-  if (loaded.LoadFromFile(platform::ProgramFolder() + kPaletteColorPresetsFileName) && loaded.IsLoaded()) {
-    FPalettePresets.LoadFromFile(platform::ProgramFolder() + kPaletteColorPresetsFileName);
+  // Read into the frame's own set (emptied first): a missing or invalid presets file leaves no
+  // preset to apply, and the menu's preset items as they were.
+  if (FPalettePresets.LoadFromFile(platform::ProgramFolder() + kPaletteColorPresetsFileName) &&
+      FPalettePresets.IsLoaded())
     FPopupWrapper->SetPaletteColorPresets(FPalettePresets);
-  }
   if (FPaletteOptions.PresetIndex == -1) {
     OnMenuPalettePreset(nullptr);
   } else {

@@ -25,6 +25,18 @@ std::wstring TFrameStackWindow::LinkHint(bool down) const {
   return hint;
 }
 
+std::wstring TFrameStackWindow::MenuLinkHint() const {
+  std::wstring kinds;
+  const std::pair<bool, const wchar_t*> linked[] = {{FLinkOptions.LinkByZoom(), L"zoom"},
+                                                    {FLinkOptions.LinkByVoi(), L"\\voi"},
+                                                    {FLinkOptions.LinkByPan(), L"\\pan"},
+                                                    {FLinkOptions.LinkBySpatialTransform(), L"\\st"},
+                                                    {FLinkOptions.LinkByNavigation(), L"\\navigation"}};
+  for (const auto& [on, name] : linked)
+    if (on) kinds += name;
+  return kinds.empty() ? std::wstring(L"link") : L"link:" + kinds;
+}
+
 void TFrameStackWindow::tbLinkClick(TObject* Sender) {
   const std::wstring hint = LinkHint(tbLink->Down());
   tbLink->SetHint(hint);
@@ -99,7 +111,7 @@ void TFrameStackWindow::ApplyLinkedImageStep(TFrameStackWindow* sender, int32_t 
   if (!ApplyLinkGuard(sender, FLinkOptions.LinkByNavigation()) || tbForward->Down() || tbBack->Down()) return;
   if (!FLinkOptions.NavigateByIndex() || FLinkOptions.Automated() != 0) return;
   FLinkedImageIndex += step;
-  const int32_t last = std::max(FImageCount - 1, 0);
+  const int32_t last = std::max(FFirstImageCount - 1, 0);
   const int32_t index = std::clamp(FLinkedImageIndex, 0, last);
   if (KeepsLinkTimes(FCineFrameRate)) FLinkedTime = index / FCineFrameRate;
   Post(msg::kGoToImage, 1, index);
@@ -108,9 +120,10 @@ void TFrameStackWindow::ApplyLinkedImageStep(TFrameStackWindow* sender, int32_t 
 void TFrameStackWindow::ApplyLinkedPositionStep(TFrameStackWindow* sender, uint8_t kind, double step) {
   if (!ApplyLinkGuard(sender, FLinkOptions.LinkByNavigation()) || tbForward->Down() || tbBack->Down()) return;
   if (!FLinkOptions.NavigateByPosition() || FLinkOptions.Automated() != 0) return;
+  // A spacing of 0 gives no image for a position (a division by zero); a NaN index neither.
   if (kind == 0 || kind != FPositionKind || FSpacing == 0) return;
   FLinkedPosition += step;
-  const double last = std::max(FImageCount - 1, 0);
+  const double last = std::max(FFirstImageCount - 1, 0);
   const double at = std::trunc(FLinkedPosition / FSpacing);
   if (std::isnan(at)) return;
   if (at == trbarNavigator->Position() - 1) return;
@@ -125,7 +138,7 @@ void TFrameStackWindow::ApplyLinkedTimeStep(TFrameStackWindow* sender, double st
   // The engine's rounding of a time to a frame: + 0.5555555, not + 0.5.
   const double at = std::trunc(FLinkedTime * FCineFrameRate + 0.5555555);
   if (std::isnan(at) || at == trbarNavigator->Position() - 1) return;
-  const auto index = int32_t(std::clamp(at, 0.0, double(std::max(FImageCount - 1, 0))));
+  const auto index = int32_t(std::clamp(at, 0.0, double(std::max(FFirstImageCount - 1, 0))));
   FLinkedImageIndex = index;
   Post(msg::kGoToImage, 1, index);
 }

@@ -186,7 +186,7 @@ void TFrameStackWindow::OnMenuLink(TObject* item) {
   FLinkedImageIndex = FCurrentImageIndex;
   FLinkedPosition = FPosition;
   FLinkedTime = FTime;
-  tbLink->SetHint(LinkHint(true));
+  tbLink->SetHint(MenuLinkHint());
   if (tbLink->Down()) PostToMain(stack_msg::kToolSwitch, platform::WParam(FLinkOptions.Automated()), tool_code::kLinkAutomated);
   if (paused) ResumeCine();
 }

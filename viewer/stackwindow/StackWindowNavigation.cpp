@@ -55,11 +55,11 @@ void TFrameStackWindow::StartCine() {
   pnlTrackbar->SetVisible(false);
   for (TToolButton* b : {tbNext, tbNextPage, tbLast, tbFirst, tbPrevPage, tbPrev}) b->SetEnabled(false);
   ShowPlayPictures(FCineDirection == 1 ? tbBack : tbForward);
-  const int32_t last = std::max(FImageCount - 1, 0);
+  const uint32_t last = uint32_t(FImageCount - 1) & 0xFFFF;
   const platform::LParam rate = platform::LParam(UpDownFPS->Position() & 0xFFFF) |
                                 (platform::LParam(FCineDirection & 0xFF) << 16) |
                                 (platform::LParam(tbLoot->Down() ? 1 : 0) << 24);
-  Post(msg::kCineStarted, platform::WParam(uint32_t(last) << 16), rate);
+  Post(msg::kCineStarted, platform::WParam(last << 16), rate);
 }
 
 void TFrameStackWindow::StopCine() {

@@ -178,6 +178,9 @@ void TFrameStackWindow::WorkAreaImageCount(int32_t count) {
   if (FFirstImageCount == 0 || (FEngineReady && KeyImageTile)) FFirstImageCount = count;
   FImageCount = count;
   trbarNavigator->SetMin(1);
+  // A count of 0 would make the range 0..0 and ask the engine for image -1. A smaller count
+  // clamps the position without a request: the engine has chosen the image it shows then, and
+  // the echo of the clamp sent it to the last image instead (showing only marked images).
   trbarNavigator->Tag = 1;
   trbarNavigator->SetMax(std::max(count, 1));
   trbarNavigator->Tag = 0;
@@ -196,6 +199,7 @@ void TFrameStackWindow::WorkAreaImageCount(int32_t count) {
 
 void TFrameStackWindow::WorkAreaEngineMatrix(int32_t columns, int32_t rows) {
   if (FMatrixSet && !FEngineReady) {
+    // At least one: a click finds its image by the work area's width / columns and height / rows.
     FColumns = std::max(columns, 1);
     FRows = std::max(rows, 1);
   }
@@ -289,11 +293,13 @@ void TFrameStackWindow::WorkAreaCineStopped(int32_t index) {
   if (FCinePaused) return;
   tbForward->SetDown(false);
   tbBack->SetDown(false);
+  // The engine ends a cine by itself at the end of a stack played without loop; the frame went
+  // on thinking it ran, so hiding and showing it started the cine again.
   FCineStopped = true;
-  trbarNavigator->Tag = 1;
   trbarNavigator->SetPosition(index + 1);
-  trbarNavigator->Tag = 0;
   pnlTrackbar->SetVisible(true);
+  // A cine the engine ended before the image moved (run forward on the last image) left the
+  // stepping buttons greyed: no position change ran to enable them again.
   UpdateSteppingButtons();
   ShowPlayPictures(nullptr);
 }

@@ -100,7 +100,8 @@ TToolButton* TFrameStackWindow::AddButton(TToolBar* bar, const char* name, const
 void TFrameStackWindow::BuildComponents() {
   pnlMain = NewPanel(this, this, "pnlMain", alClient);
   pnlTop = NewPanel(this, pnlMain, "pnlTop", alTop);
-  pnlTop->SetHeight(20);
+  pnlTop->SetHeight(15);
+  pnlTop->SetCursor(crHandPoint);
   pnlTop->SetColor(0x303030);
   pbChronologicalOrder = new TPaintBox(this);
   pbChronologicalOrder->SetName("pbChronologicalOrder");

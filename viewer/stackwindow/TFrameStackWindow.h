@@ -761,6 +761,9 @@ class TFrameStackWindow : public TFrame {
   // "link", and with any kind linked ":" and the kinds joined by "\" (zoom, voi, pan, st,
   // navigation); `down` false gives "link" alone.
   std::wstring LinkHint(bool down) const;
+  // The link menu's form: "link", and with any kind linked ":" and "zoom", "\voi", "\pan",
+  // "\st", "\navigation" for the kinds linked (every kind after zoom keeps its "\").
+  std::wstring MenuLinkHint() const;
   void WireContextMenu();
   void RunLinkedOrPost(bool propagate, const std::function<bool(TFrameStackWindow*)>& closure,
                        void (TFrameStackWindow::*apply)(TFrameStackWindow*), uint32_t message);

@@ -53,7 +53,12 @@ const ToolButtonPictures* PicturesOf(const TToolButton* button) {
   return button && button->Tag != 0 ? reinterpret_cast<const ToolButtonPictures*>(button->Tag) : nullptr;
 }
 
-bool IsToolButtonClass(const TObject* object) { return object && typeid(*object) == typeid(TToolButton); }
+bool IsClassNamed(const TObject* object, const std::string& className) {
+  if (!object) return false;
+  // The classes asked about by name, each compared exactly (a derived class does not count).
+  if (className == "TToolButton" || className == "TTntToolButton") return typeid(*object) == typeid(TToolButton);
+  return false;
+}
 
 std::unique_ptr<TBitmap> LoadToolBitmap(platform::ResourceModuleHandle module, const std::string& name, int width,
                                         int height) {
@@ -123,10 +128,20 @@ void TStackWindowPictures::LoadToolBarPictures(const std::map<std::string, TImag
   }
   bar->ButtonWidth = width;
   bar->ButtonHeight = height;
+  LoadToolBarButtonPictures(module, page, bar, normal, store, hot, disabled);
+  // A list that stayed empty leaves the tool bar's own.
+  if (normal.Count() > 0) bar->Images = &normal;
+  if (hot.Count() > 0) bar->HotImages = &hot;
+  if (disabled.Count() > 0) bar->DisabledImages = &disabled;
+}
 
+void TStackWindowPictures::LoadToolBarButtonPictures(platform::ResourceModuleHandle module,
+                                                     app::TsgPropertiesPage& page, TToolBar* bar, TImageList& normal,
+                                                     TImageList& store, TImageList& hot, TImageList& disabled) {
   const bool copying = ToolBarPicturesLoaded();
   for (int i = 0; i < bar->ControlCount(); ++i) {
-    if (!IsToolButtonClass(bar->Controls(i))) continue;
+    TControl* child = bar->Controls(i);
+    if (!IsClassNamed(child, "TToolButton") && !IsClassNamed(child, "TTntToolButton")) continue;
     auto* button = static_cast<TToolButton*>(bar->Controls(i));
     ToolButtonPictures* record = RecordOf(button);
     const std::wstring name(button->Name().begin(), button->Name().end());
@@ -175,8 +190,4 @@ void TStackWindowPictures::LoadToolBarPictures(const std::map<std::string, TImag
       }
     }
   }
-  // A list that stayed empty leaves the tool bar's own.
-  if (normal.Count() > 0) bar->Images = &normal;
-  if (hot.Count() > 0) bar->HotImages = &hot;
-  if (disabled.Count() > 0) bar->DisabledImages = &disabled;
 }

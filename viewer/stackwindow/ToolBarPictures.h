@@ -14,6 +14,10 @@
 #include "platform/resources/ResourceModule.h"
 #include "platform/vcl/ComCtrls.h"
 
+namespace app {
+class TsgPropertiesPage;
+}
+
 // Carried (by address) in the Tag of every button of a loaded tool bar: the indexes of its
 // normal and pressed pictures in the store list, its hot and its disabled picture; -1 none.
 struct ToolButtonPictures {
@@ -53,6 +57,10 @@ class TStackWindowPictures {
                            int defaultWidth, int defaultHeight);
 
  private:
+  // The pictures of each tool button of the bar (exact button classes, in control order) named
+  // by the page's child of the button's name.
+  void LoadToolBarButtonPictures(platform::ResourceModuleHandle module, app::TsgPropertiesPage& page, TToolBar* bar,
+                                 TImageList& normal, TImageList& store, TImageList& hot, TImageList& disabled);
   ToolButtonPictures* RecordOf(TToolButton* button);
   // The index of the next picture to copy from a shared list; throws std::runtime_error where
   // the first frame's loading stopped (a bitmap missing), so this frame stops there too.
@@ -62,5 +70,6 @@ class TStackWindowPictures {
   std::map<TImageList*, int32_t> copyCounters_;
 };
 
-// True when the object's class is exactly TToolButton (a class derived from it does not count).
-bool IsToolButtonClass(const TObject* object);
+// True when the object's class is exactly the named one ("TToolButton", "TTntToolButton"); a
+// class derived from it does not count.
+bool IsClassNamed(const TObject* object, const std::string& className);

@@ -440,7 +440,7 @@ TEST_F(HangingProtocols, StackWindowOperationsReachTheWindowOfTheNamedStackOnly)
   frame->SetWindowLevelPresets({{"Full Range", 0, 0, 0}, {"Lung", -600, 1500, 0}});
   EXPECT_TRUE(form_->ApplyVoiPreset(a, L"Lung"));
   EXPECT_TRUE(PumpUntil([&] { return frame->WindowCentre() == -600 && frame->WindowWidth() == 1500; }));
-  EXPECT_FALSE(form_->ApplyVoiPreset(a, L"Bone"));
+  EXPECT_TRUE(form_->ApplyVoiPreset(a, L"Bone"));  // no such preset: the full-range window instead
   EXPECT_FALSE(form_->ResetVoiPreset(a));
 
   // Window, zoom: the engine's reports come back; the other window keeps its own.

@@ -34,7 +34,7 @@ struct Rgb {
 };
 
 Rgb EntryOf(const ORN_gui::iPALETTE_COLOR_PRESET& preset, int i) {
-  return {preset.red->GetAt(i), preset.green->GetAt(i), preset.blue->GetAt(i)};
+  return {preset.red->GetValue(i), preset.green->GetValue(i), preset.blue->GetValue(i)};
 }
 
 TEST(ShippedPalettePresets, TheStandardPalettesLoadInOrder) {

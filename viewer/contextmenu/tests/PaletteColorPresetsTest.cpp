@@ -96,7 +96,7 @@ TEST(PaletteColorPresets, ALoadReplacesTheSetAndRangeErrorsSayVector) {
     EXPECT_EQ(set.GetCount(), 2u);
     EXPECT_EQ(std::string(set.Front().GetName()), "A");
     EXPECT_EQ(std::string(set.Back().GetName()), "B");
-    EXPECT_EQ(set.GetAt(0).red->GetAt(200), 200);
+    EXPECT_EQ(set.GetAt(0).red->GetValue(200), 200);
   }
   try {
     set.GetAt(2);
@@ -157,7 +157,7 @@ TEST(PaletteColorPresets, AnInvalidPresetResamplesNothing) {
   std::vector<uint32_t> out{1, 2};
   EXPECT_FALSE(preset.Resample(16, 1, out));
   EXPECT_EQ(out, (std::vector<uint32_t>{1, 2}));
-  EXPECT_EQ(preset.Green().GetAt(0), 0);  // zeroed before the read
+  EXPECT_EQ(preset.Green().GetValue(0), 0);  // zeroed before the read
 }
 
 TEST(PaletteColorPresets, TheEngineBlockHoldsRedGreenBlueInTurn) {

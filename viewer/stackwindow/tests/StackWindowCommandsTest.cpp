@@ -139,14 +139,30 @@ TEST_F(CommandsTest, MagnifierIsGreyedWhileAReconstructionShows) {
   EXPECT_EQ(Params(msg::kMouseTool), std::vector<platform::LParam>{msg::kToolMagnifier});
 }
 
-TEST_F(CommandsTest, LinkMenuSetsOneHintFormAndSharesTheAutomatedValue) {
-  // Only pan and navigation linked: "link:pan\navigation", the same text as the button's.
+TEST_F(CommandsTest, LinkMenuSetsItsHintFormAndSharesTheAutomatedValue) {
+  // The menu keeps the "\" of every kind after zoom; the button joins the kinds with "\".
   SLinkOptions& link = frame_->LinkOptions();
-  link.SetLinkByZoom(false);
-  link.SetLinkByVoi(false);
-  link.SetLinkBySpatialTransform(false);
-  frame_->OnMenuLink(Item(L"imLinkByPan"));
-  EXPECT_EQ(frame_->tbLink->Hint(), L"link:pan\\navigation");
+  const struct {
+    bool zoom, voi, pan, st, navigation;
+    const wchar_t* hint;
+  } cases[] = {
+      {false, false, true, false, true, L"link:\\pan\\navigation"},
+      {false, true, false, false, false, L"link:\\voi"},
+      {true, true, false, false, true, L"link:zoom\\voi\\navigation"},
+      {true, false, false, false, false, L"link:zoom"},
+      {false, false, false, false, false, L"link"},
+  };
+  for (const auto& c : cases) {
+    link.SetLinkByZoom(c.zoom);
+    link.SetLinkByVoi(c.voi);
+    link.SetLinkByPan(c.pan);
+    link.SetLinkBySpatialTransform(c.st);
+    link.SetLinkByNavigation(c.navigation);
+    frame_->OnMenuLink(Item(L"imLinkByPan"));
+    EXPECT_EQ(frame_->tbLink->Hint(), c.hint);
+  }
+  link.SetLinkByPan(true);
+  link.SetLinkByNavigation(true);
   main_.Settle();
   EXPECT_TRUE(main_.Of(stack_msg::kToolSwitch).empty()) << "link button up: nothing shared";
   frame_->tbLink->SetDown(true);
@@ -503,10 +519,9 @@ TEST_F(CommandsTest, OppositePanMirrorsFramesOfTheOtherParityThanTheActiveCell) 
 }
 
 TEST_F(CommandsTest, LinkedImageStepsAccumulateUnclampedAndSendClamped) {
-  frame_->WorkAreaImageCount(10);
   frame_->SetLinkAutomated(0);
   frame_->LinkOptions().SetNavigateByIndex(true);
-  frame_->WorkAreaImageChanged(8, 8);
+  frame_->WorkAreaImageChanged(18, 18);  // of the 20 images first reported
   frame_->tbLink->SetDown(true);
   frame_->tbLinkClick(nullptr);
   TFrameStackWindow sender(nullptr, -1, 0, 0, 0);
@@ -514,7 +529,7 @@ TEST_F(CommandsTest, LinkedImageStepsAccumulateUnclampedAndSendClamped) {
   frame_->ApplyLinkedImageStep(&sender, 3);
   frame_->ApplyLinkedImageStep(&sender, -1);
   engine_.Settle();
-  EXPECT_EQ(engine_.Of(msg::kGoToImage), (std::vector<RecordedMessage>{{msg::kGoToImage, 1, 9}, {msg::kGoToImage, 1, 9}}));
+  EXPECT_EQ(engine_.Of(msg::kGoToImage), (std::vector<RecordedMessage>{{msg::kGoToImage, 1, 19}, {msg::kGoToImage, 1, 19}}));
   // While a cine runs in the follower, navigation is ignored.
   Settle();
   frame_->tbForward->SetDown(true);

@@ -108,6 +108,21 @@ TEST_F(DisplayOpsTest, ApplyImageMatrixLeavesReconstructionFirst) {
   EXPECT_EQ(Posted(msg::kMatrix), std::vector<platform::LParam>{Matrix(2, 2)});
 }
 
+TEST_F(DisplayOpsTest, MatrixAndResetLayTheToolsOutForNormalDisplayAlsoOutsideReconstruction) {
+  EngineReady(12);
+  for (bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "matrix");
+    Settle();
+    EXPECT_TRUE(reset ? frame_->ResetView() : frame_->ApplyImageMatrix(2, 2));
+    EXPECT_EQ(Posted(msg::kReconstructionAvailable).size(), 1u);
+    main_.Settle();
+    const auto told = main_.Of(stack_msg::kToolSwitch);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].wParam, platform::WParam(frame_->Handle()));
+    EXPECT_EQ(told[0].lParam, tool_code::kNone);
+  }
+}
+
 TEST_F(DisplayOpsTest, ResetViewStopsTheCineAndReturnsToOneImage) {
   EXPECT_FALSE(frame_->ResetView());
   EngineReady(20);
@@ -298,6 +313,42 @@ class PaletteFile {
   std::string path_;
 };
 
+// Switching palette colour on reads the program's presets file into the frame's own set. Without
+// the file the set is left empty, so no palette goes to the engine, while the menu keeps its
+// preset items. The program's folder holds the shipped file: the check runs in a second run of
+// this test program, linked into a folder of its own.
+TEST_F(DisplayOpsTest, PaletteButtonWithoutThePresetsFileLeavesNoPreset) {
+  if (fs::exists(platform::ProgramFolder() + kPaletteColorPresetsFileName)) {
+    const fs::path folder = fs::path(platform::ProgramFolder()) / platform::testing::UniqueName("no-palette");
+    fs::create_directory(folder);
+    const fs::path self = platform::ModuleFileName();
+    const fs::path program = folder / self.filename();
+    std::error_code error;
+    fs::create_hard_link(self, program, error);
+    if (error) {
+      fs::remove_all(folder);
+      GTEST_SKIP() << "no link to the test program: " << error.message();
+    }
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string command = "timeout 600 '" + program.string() + "' --gtest_filter=" +
+                                test->test_suite_name() + "." + test->name() + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    fs::remove_all(folder);
+    EXPECT_EQ(status, 0) << "the run without the presets file failed";
+    return;
+  }
+  EngineReady(5);
+  PaletteFile file;
+  ASSERT_TRUE(frame_->DisplayPalettePresets().LoadFromFile(file.Path()));
+  frame_->PopupWrapper()->SetPaletteColorPresets(frame_->DisplayPalettePresets());
+  Settle();
+  frame_->tbPaletteColor->SetDown(true);
+  frame_->tbPaletteColorClick(frame_->tbPaletteColor);
+  EXPECT_FALSE(frame_->DisplayPalettePresets().IsLoaded());
+  EXPECT_EQ(frame_->PopupWrapper()->PalettePresetItems().size(), 3u);
+  EXPECT_TRUE(Posted(msg::kPaletteOnOff).empty());
+}
+
 TEST_F(DisplayOpsTest, PalettePresetsByNameFallBackToTheConfiguredOne) {
   EngineReady(5);
   if (!fs::exists(platform::ProgramFolder() + kPaletteColorPresetsFileName)) {
@@ -372,11 +423,11 @@ TEST_F(DisplayOpsTest, VoiPresetsByNameOrTheFullRangeWindow) {
        msg::PackWindowValues(-600, 1500), L" Default preset: Lung "},
       {"in reconstruction", L"Lung", true, true, {msg::kMprFullRangeWindow, msg::kMprWindowLevel},
        msg::PackWindowValues(-600, 1500), L" Default preset: Lung "},
-      {"width 1 gives the full range", L"Flat", false, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
-      {"Full Range has width 0", L"Full Range", false, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
-      {"case matters", L"lung", false, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
-      {"empty", L"", false, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
-      {"empty in reconstruction", L"", false, true, {msg::kMprFullRangeWindow}, 0, L" Full Range "},
+      {"width 1 gives the full range", L"Flat", true, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
+      {"Full Range has width 0", L"Full Range", true, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
+      {"case matters", L"lung", true, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
+      {"empty", L"", true, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
+      {"empty in reconstruction", L"", true, true, {msg::kMprFullRangeWindow}, 0, L" Full Range "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -504,7 +555,7 @@ TEST_F(DisplayOpsEngineTest, ZoomAndWindowComeBackInTheEnginesReports) {
   frame_->SetWindowLevelPresets({{"Full Range", 0, 0, 0}, {"Lung", -600, 1500, 0}});
   EXPECT_TRUE(frame_->SelectVoiPreset(L"Lung"));
   EXPECT_TRUE(PumpUntil([&] { return frame_->WindowCentre() == -600 && frame_->WindowWidth() == 1500; }));
-  EXPECT_FALSE(frame_->SelectVoiPreset(L"Brain"));  // the full-range window instead
+  EXPECT_TRUE(frame_->SelectVoiPreset(L"Brain"));  // the full-range window instead
   EXPECT_TRUE(PumpUntil([&] { return frame_->WindowWidth() != 1500; }));
 }
 

@@ -213,6 +213,72 @@ TEST_F(StackWindowTest, CineStartCarriesCountRateDirectionAndLoop) {
   EXPECT_TRUE(frame_->CineStopped());
 }
 
+TEST_F(StackWindowTest, CineStartOfAnEmptyStackCarriesCountMinusOneInSixteenBits) {
+  Report(0);
+  Settle();
+  frame_->tbForward->Click();
+  engine_.Settle();
+  const auto starts = engine_.Of(msg::kCineStarted);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].wParam, platform::WParam(0xFFFF) << 16);
+}
+
+TEST_F(StackWindowTest, CineTheEngineEndsLeavesTheFrameStoppedWithItsSteppingButtons) {
+  Report(30);
+  frame_->trbarNavigator->Tag = 1;
+  frame_->trbarNavigator->SetPosition(30);
+  frame_->tbForward->Click();  // on the last image without loop: the engine stops at once
+  Settle();
+  frame_->WorkAreaCineStopped(29);
+  EXPECT_TRUE(frame_->CineStopped());
+  EXPECT_TRUE(frame_->tbFirst->Enabled());
+  EXPECT_TRUE(frame_->tbPrev->Enabled());
+  EXPECT_FALSE(frame_->tbNext->Enabled());
+  // Hiding and showing the frame does not start the ended cine again.
+  frame_->SetShown(false);
+  frame_->SetShown(true);
+  engine_.Settle();
+  EXPECT_TRUE(engine_.Of(msg::kCineStarted).empty());
+}
+
+TEST_F(StackWindowTest, CineStopReportMovesTheTrackBarLikeAnyMove) {
+  Report(30);
+  frame_->tbForward->Click();
+  Settle();
+  frame_->WorkAreaCineStopped(12);
+  engine_.Settle();
+  EXPECT_EQ(frame_->trbarNavigator->Position(), 13);
+  EXPECT_EQ(GoToRequests(engine_), std::vector<platform::LParam>{12});
+}
+
+TEST_F(StackWindowTest, SmallerImageCountClampsThePositionWithoutAskingTheEngine) {
+  Report(20);
+  frame_->trbarNavigator->Tag = 1;
+  frame_->trbarNavigator->SetPosition(15);
+  Settle();
+  frame_->WorkAreaImageCount(5);  // only the marked images shown: the engine chose its image
+  engine_.Settle();
+  EXPECT_EQ(frame_->trbarNavigator->Position(), 5);
+  EXPECT_TRUE(GoToRequests(engine_).empty());
+  // An empty stack keeps the range 1..1 and never asks for image -1.
+  frame_->WorkAreaImageCount(0);
+  engine_.Settle();
+  EXPECT_EQ(frame_->trbarNavigator->Min(), 1);
+  EXPECT_EQ(frame_->trbarNavigator->Max(), 1);
+  EXPECT_TRUE(GoToRequests(engine_).empty());
+  EXPECT_EQ(frame_->trbarNavigator->Tag, 0);
+}
+
+TEST_F(StackWindowTest, ReportedMatrixOfNoCellsKeepsOneColumnAndRow) {
+  ASSERT_TRUE(frame_->MatrixSet());
+  frame_->WorkAreaEngineMatrix(0, 0);
+  EXPECT_EQ(frame_->MatrixColumns(), 1);
+  EXPECT_EQ(frame_->MatrixRows(), 1);
+  frame_->WorkAreaEngineMatrix(3, 2);
+  EXPECT_EQ(frame_->MatrixColumns(), 3);
+  EXPECT_EQ(frame_->MatrixRows(), 2);
+}
+
 TEST_F(StackWindowTest, CineStopReportIsIgnoredWhilePausedAndShownOtherwise) {
   Report(30);
   frame_->tbForward->Click();
@@ -464,6 +530,13 @@ TEST_F(StackWindowTest, CurrentImageFileOnlyOnceReady) {
 }
 
 // ---- Activation, tools and the tool switch ----
+
+TEST_F(StackWindowTest, HeaderIsAFifteenPixelHandle) {
+  EXPECT_EQ(frame_->pnlTop->Height(), 15);
+  EXPECT_EQ(frame_->pnlTop->Cursor(), crHandPoint);
+  EXPECT_EQ(frame_->pbChronologicalOrder->Width(), 30);
+  EXPECT_EQ(frame_->pbChronologicalOrder->Height(), 15);
+}
 
 TEST_F(StackWindowTest, ActivationTellsTileAndMainWindowUnlessTheyAskedAndColoursTheBorder) {
   frame_->Activate(tile_.Handle());
@@ -761,6 +834,12 @@ TEST_F(StackWindowTest, LinkedImageStepIsClampedToTheStack) {
   EXPECT_EQ(sent[1].lParam, 9);
   EXPECT_EQ(sent[2].lParam, 0);
   EXPECT_EQ(sent[0].wParam, 1u);
+  // The bound is the count first reported, also while the engine shows fewer (marked images).
+  frame_->WorkAreaImageCount(4);
+  Settle();
+  frame_->ApplyLinkedImageStep(nullptr, 40);
+  engine_.Settle();
+  EXPECT_EQ(GoToRequests(engine_), std::vector<platform::LParam>{9});
 }
 
 TEST_F(StackWindowTest, WheelPastTheEndsAsksTheTileForTheNeighbourStack) {

@@ -135,9 +135,11 @@ TEST(ToolBarPicturesTest, MaximizeButtonWithoutPicturesUsesItsTwoIndexes) {
 TEST(ToolBarPicturesTest, OnlyTheExactButtonClassCounts) {
   TToolButton button(nullptr);
   TPanel panel(nullptr);
-  EXPECT_TRUE(IsToolButtonClass(&button));
-  EXPECT_FALSE(IsToolButtonClass(&panel));
-  EXPECT_FALSE(IsToolButtonClass(nullptr));
+  EXPECT_TRUE(IsClassNamed(&button, "TToolButton"));
+  EXPECT_TRUE(IsClassNamed(&button, "TTntToolButton"));
+  EXPECT_FALSE(IsClassNamed(&button, "TPanel"));
+  EXPECT_FALSE(IsClassNamed(&panel, "TToolButton"));
+  EXPECT_FALSE(IsClassNamed(nullptr, "TToolButton"));
 }
 
 }  // namespace
