@@ -85,7 +85,13 @@ int main(int argc, char** argv) {
     std::printf("ready %d %d %d %d %d %d\n", area.x, area.y, panel->Width(), panel->Height(), voi.x, voi.y);
     std::fflush(stdout);
     const double width = frame->WindowWidth();
+    // Each step of the input is told as it is seen, so that the script gives the next only then
+    // (and clicks again where a click came before the window took it).
+    if (PumpUntil([&] { return frame->tbVOI->Down(); })) std::printf("voi down\n");
+    std::fflush(stdout);
     stepped = PumpUntil([&] { return frame->CurrentImageIndex() >= 3; });
+    if (stepped) std::printf("stepped\n");
+    std::fflush(stdout);
     windowed = PumpUntil([&] { return frame->tbVOI->Down() && frame->WindowWidth() != width; });
     PumpUntil([] { return false; }, 400);  // the last picture is painted
     std::printf("image %d of %d, track bar %d, window centre %.0f width %.0f\n", frame->CurrentImageIndex() + 1,

@@ -22,16 +22,36 @@ drive() {
   pid=$!
   if wait_for_line '^ready' "$log" $pid 400 && command -v xdotool >/dev/null 2>&1 && [ -n "${DISPLAY:-}" ]; then
     read -r _ x y w h vx vy < <(grep '^ready' "$log")
-    xdotool mousemove "$vx" "$vy" click 1
-    sleep 0.3
     cx=$((x + w / 2))
     cy=$((y + h / 2))
-    xdotool mousemove $cx $cy
-    sleep 0.2
     if [ "$kind" = linked ]; then
+      xdotool mousemove "$vx" "$vy" click 1
+      sleep 0.3
+      xdotool mousemove $cx $cy
+      sleep 0.2
       drag_by $cx $cy 10 6
     else
-      for _ in 1 2 3; do xdotool click 5; sleep 0.3; done
+      # Each step once the demo has seen the one before: a click a busy machine delivered
+      # before the window took it is given again (three times at most, 20 s apart).
+      seen() { grep -q -- "$1" "$log"; }
+      within() {  # seconds, command...: true once the command is, false after the seconds
+        local end=$((SECONDS + $1))
+        shift
+        until "$@"; do
+          [ "$SECONDS" -lt "$end" ] || return 1
+          sleep 0.2
+        done
+      }
+      for _ in 1 2 3; do
+        xdotool mousemove "$vx" "$vy" click 1
+        within 20 seen '^voi down' && break
+      done
+      xdotool mousemove $cx $cy
+      sleep 0.2
+      for _ in 1 2 3; do
+        for _ in 1 2 3; do xdotool click 5; sleep 0.3; done
+        within 20 seen '^stepped' && break
+      done
       drag_by $cx $cy 8 4
     fi
   fi
