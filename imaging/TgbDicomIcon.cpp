@@ -152,8 +152,11 @@ bool ReadDescriptor(iDDE* e, bool signedInput, LUTDescriptor& d) {
   return d.Bits >= 1 && d.Bits <= 16;
 }
 
-// The entries of a LUT table, one 16-bit value each; 8-bit tables that pack two entries into a
-// word are unpacked. False when the element holds fewer entries than the descriptor says.
+// The entries of a LUT table, one 16-bit value each. False when the element holds fewer
+// entries than the descriptor says. A table of 8-bit entries may be packed two to a 16-bit
+// word (palette tables of 8 bits are stored so); read one per word, such a table ran out
+// halfway and its words were taken for entries, so every colour came out wrong or the icon
+// failed. Packed tables are unpacked here.
 bool ReadTable(iDDE* e, uint32_t entries, int32_t bits, std::vector<uint16_t>& table) {
   if (e == nullptr) return false;
   table.assign(entries, 0);
@@ -208,6 +211,16 @@ void FillPadding(TanDDESet<iDDE>& set, uint8_t* buffer, size_t size, int32_t bit
       buffer[i] = uint8_t(darkest & 0xFF);
     }
   }
+}
+
+// A 16-bit frame looked up through a table of 8-bit entries holds one byte per sample, packed
+// into the frame's first half. Read on as 16-bit samples, neighbouring pixels were taken
+// together and the second half was stale: the icon showed the picture twice, squashed side by
+// side, in one half and leftover samples in the other. The build goes on with 8-bit samples.
+void NarrowAfterByteTable(int32_t entryBits, int32_t& bitsAllocated, uint64_t& size) {
+  if (bitsAllocated != 16 || entryBits != 8) return;
+  bitsAllocated = 8;
+  size /= 2;
 }
 
 }  // namespace
@@ -362,7 +375,10 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
     if (width <= 0 || height <= 0 || width > kMaxIconSide || height > kMaxIconSide) return false;
     if (rows <= 0 || columns <= 0 || (samples != 1 && samples != 3)) return false;
     if (bitsAllocated != 8 && bitsAllocated != 16) return false;
-    // The colour operations read 8-bit samples: RGB of 16 bits is brought to 8 once decoded.
+    // The colour operations read 8-bit samples: a 16-bit RGB frame handed to them as it is was
+    // drawn from its first half's bytes taken for pixels, a garbled picture. RGB of 16 bits is
+    // therefore brought to 8 bits once decoded; 16-bit colour that cannot be brought so here
+    // (YBR, JPEG) is refused with the reason.
     const bool wideColour = samples == 3 && bitsAllocated == 16;
     if (wideColour && photometric != "RGB") {
       FErrorText = "Colour images of more than 8 bits are drawn only as RGB";
@@ -386,8 +402,9 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
     int32_t frames = 1;
     if (iDDE* numberOfFrames = set.Find(kNumberOfFrames)) {
       frames = ORN_utility::TanStr2Int(FirstValue(numberOfFrames)).ToInt();
+      // A negative count would put the frame before the pixel data and read there.
+      if (frames < 0) return false;
       index = frame >= 0 && frame < frames ? frame : frames / 2;
-      if (frames <= 0) return false;
     }
 
     const bool palette = photometric == "PALETTE COLOR" && set.Find(kRedDescriptor) != nullptr;
@@ -405,6 +422,8 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
     if (kind == 1 || kind == 2 || kind == 3) {
       const uint64_t length = pixelData->GetLength();
       const uint8_t* data = pixelData->GetData();
+      // Pixel data that end before the frame would be copied from past their end: refused,
+      // with the reason.
       if (data == nullptr || (uint64_t(index) + 1) * stored > length) {
         FErrorText = "Pixel data is shorter than the frame";
         return false;
@@ -421,7 +440,9 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
       auto* encapsulated = pixelData->ValueAs<ORN_dicom::TanEPDValue>();
       if (encapsulated == nullptr) return false;
       ORN_dicom::TanFrameSplitter splitter;
-      if (!splitter.Split(*encapsulated, frames, kind) || uint32_t(index) >= splitter.Count()) return false;
+      // A Number of Frames of 0 still names frame 0: the value is split as one frame.
+      if (!splitter.Split(*encapsulated, frames > 0 ? frames : 1, kind) || uint32_t(index) >= splitter.Count())
+        return false;
       const ORN_dicom::TanFrameSplitter::Range bytes = splitter.Frame(uint32_t(index));
       TsgImageConverter converter;
       const uint32_t capacity = uint32_t(size);
@@ -496,16 +517,12 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
         if (!ReadDescriptor(item->Find(kLUTDescriptor), signedInput, d) ||
             !ReadTable(item->Find(kLUTData), d.Entries, d.Bits, table))
           return false;
-        TgbModalityLUT lut(d.FirstMapped, d.Entries, d.Bits > 8 ? 16 : 8, table.data(), bitsAllocated, signedInput);
+        TgbModalityLUT lut(d.FirstMapped, d.Entries, d.Bits, table.data(), bitsAllocated, signedInput);
         if (lut.Apply(buffer, size_t(size)) == 0) return false;
-        if (bitsAllocated == 16 && d.Bits <= 8) {
-          // The table wrote one byte per sample.
-          bitsAllocated = 8;
-          size /= 2;
-        }
+        NarrowAfterByteTable(d.Bits, bitsAllocated, size);
       }
     }
-    if (samples == 1 && set.Find(kVOILUTSequence) != nullptr &&
+    if (set.Find(kVOILUTSequence) != nullptr &&
         (set.Find(kWindowWidth) == nullptr || set.Find(kWindowCenter) == nullptr)) {
       if (TanDDESet<iDDE>* item = FirstItem(set.Find(kVOILUTSequence))) {
         const bool voiSigned =
@@ -515,13 +532,10 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
         if (!ReadDescriptor(item->Find(kLUTDescriptor), voiSigned, d) ||
             !ReadTable(item->Find(kLUTData), d.Entries, d.Bits, table))
           return false;
-        TgVOILUT voi(d.FirstMapped, d.Entries, d.Bits > 8 ? 16 : 8, table.data(), bitsAllocated, voiSigned,
-                     float(slope), float(intercept), highBit);
+        TgVOILUT voi(d.FirstMapped, d.Entries, d.Bits, table.data(), bitsAllocated, voiSigned, float(slope),
+                     float(intercept), highBit);
         if (voi.Apply(buffer, size_t(size)) == 0) return false;
-        if (bitsAllocated == 16 && d.Bits <= 8) {
-          bitsAllocated = 8;
-          size /= 2;
-        }
+        NarrowAfterByteTable(d.Bits, bitsAllocated, size);
       }
     }
 

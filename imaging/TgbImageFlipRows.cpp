@@ -64,17 +64,4 @@ size_t TgbImageFlipRows::Apply(uint8_t* buffer, size_t length) {
   return length;
 }
 
-size_t TgbImageFlipRows::Apply(const uint8_t* source, size_t length, uint8_t* destination) {
-  size_t rowLength = 0, planes = 0;
-  if (source == nullptr || destination == nullptr || !Layout(length, rowLength, planes)) return 0;
-  if (source == destination) return Apply(destination, length);
-  const size_t rows = size_t(FRows);
-  const size_t plane = rowLength * rows;
-  for (size_t p = 0; p < planes; ++p)
-    for (size_t i = 0; i < rows; ++i)
-      std::memcpy(destination + p * plane + (rows - 1 - i) * rowLength, source + p * plane + i * rowLength,
-                  rowLength);
-  return length;
-}
-
 }  // namespace ORN_image

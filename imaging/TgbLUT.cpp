@@ -78,11 +78,9 @@ size_t TgbLUT::Lookup(const uint8_t* source, size_t length, uint8_t* destination
     }
     return length;
   }
+  // Bytes index the table as unsigned values, whatever the signed flag says.
   if (FInputBits == 8 && FOutputBits == 8) {
-    for (size_t i = 0; i < length; ++i) {
-      const int64_t v = FSigned != 0 ? int64_t(int8_t(source[i])) : int64_t(source[i]);
-      destination[i] = uint8_t(FTable[IndexOf(v)] & 0xFF);
-    }
+    for (size_t i = 0; i < length; ++i) destination[i] = uint8_t(FTable[IndexOf(source[i])] & 0xFF);
     return length;
   }
   if (FInputBits == 8 && FOutputBits == 16) {
@@ -91,8 +89,7 @@ size_t TgbLUT::Lookup(const uint8_t* source, size_t length, uint8_t* destination
     std::vector<uint16_t> looked(length);
     uint16_t lo = 0xFFFF, hi = 0;
     for (size_t i = 0; i < length; ++i) {
-      const int64_t v = FSigned != 0 ? int64_t(int8_t(source[i])) : int64_t(source[i]);
-      const uint16_t entry = FTable[IndexOf(v)];
+      const uint16_t entry = FTable[IndexOf(source[i])];
       looked[i] = entry;
       if (entry < lo) lo = entry;
       if (entry > hi) hi = entry;

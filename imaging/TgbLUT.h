@@ -34,7 +34,8 @@ class TgbLUT : public iSTATIC_IMAGE_OPERATION {
   int32_t OutputBits() const { return FOutputBits; }
 
  protected:
-  // 16 in: one output sample (16 or 8 bits) per input sample. 8 in, 8 out: byte per byte.
+  // 16 in: one output sample (16 or 8 bits) per input sample, read signed or unsigned by the
+  // signed flag. 8 in (always read unsigned), 8 out: byte per byte.
   // 8 in, 16 out: the entries are stretched into one byte per sample between their smallest
   // and largest value. Other combinations leave the data as they are.
   size_t Lookup(const uint8_t* source, size_t length, uint8_t* destination);

@@ -75,8 +75,7 @@ TanDirectoryRecord* AppendChildFromItem(TanDirectoryRecord& parent, const std::s
     return nullptr;
   }
   if (type != "PRIVATE") return nullptr;
-  // A PRIVATE record takes no PRIVATE children: such nesting has no end of its own.
-  if (IsPrivate(parent)) return nullptr;
+  if (auto* p = dynamic_cast<TanPrivateIE*>(&parent)) return Put(p->FPrivateRecords, item);
   if (auto* h = dynamic_cast<TanHangingProtocolIE*>(&parent)) return Put(h->FHangingProtocolPrivateRecords, item);
   if (auto* h = dynamic_cast<TanHL7StrucDocIE*>(&parent)) return Put(h->FPrivateRecords, item);
   if (auto* i = dynamic_cast<TanInstatnceBasis*>(&parent)) return Put(i->FPrivateRecords, item);

@@ -251,8 +251,9 @@ class TanDirRecSequence::Reader {
         ReadChildren(*child, i, depth + 1);
         continue;
       }
-      // A patient passes over what it does not take; so does a PRIVATE record over a PRIVATE
-      // item below it. Any other record hands the item back to its parent's reader.
+      // A patient passes over what it does not take; so does a PRIVATE record at the depth
+      // limit over a PRIVATE item below it (it becomes no record). Any other record hands the
+      // item back to its parent's reader.
       if (record_tree::IsPatient(parent) || (record_tree::IsPrivate(parent) && type == "PRIVATE")) continue;
       --i;
       return;

@@ -213,6 +213,59 @@ TEST_F(Icons, TheFrameIsTheRequestedOneOrTheMiddleOne) {
   Load(single, Named("mono2_8").path);
   VirtualIcon icon(&single.FDataSet);
   EXPECT_TRUE(icon.CreateIcon(128, 128, 7));
+
+  // Number of Frames 0 gives frame 0 (half of 0); a negative count builds nothing.
+  ORN_dicom::TanDDEFactory factory(2);
+  for (const char* name : {"multiframe", "multiframe_rle"}) {
+    for (auto [count, built] : {std::pair{"0", true}, {"-4", false}}) {
+      TanDicomFileObject file;
+      Load(file, Named(name).path);
+      file.FDataSet.DeleteByTag(0x00280008u);
+      ASSERT_TRUE(file.FDataSet.Insert(factory->MakeDDE(0x0028, 0x0008, 1, count)));
+      VirtualIcon counted(&file.FDataSet);
+      ASSERT_EQ(counted.CreateIcon(128, 128, 3), built) << name << " " << count;
+      if (!built) continue;
+      Bitmap drawn = Own(counted.CreateBitmap());
+      ASSERT_NE(drawn, nullptr);
+      EXPECT_NEAR(At(*drawn, 20, 36).g, 20, 1) << name << ": frame 0";
+    }
+  }
+}
+
+TEST_F(Icons, VoiTablesTakeTheirEntryBitsAndApplyToEveryImage) {
+  const std::string command = "/usr/bin/python3 " + std::string(kScript) + " luts " + Folder().string();
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  auto build = [&](const std::string& name) {
+    TanDicomFileObject file;
+    Load(file, (Folder() / (name + ".dcm")).string());
+    VirtualIcon icon(&file.FDataSet);
+    EXPECT_TRUE(icon.CreateIcon(128, 128, 0)) << name;
+    Bitmap drawn = Own(icon.CreateBitmap());
+    EXPECT_NE(drawn, nullptr) << name;
+    if (drawn != nullptr) {
+      EXPECT_TRUE(platform::SaveDibAsPng(*drawn, IconFolder() + name + ".png"));
+    }
+    return drawn;
+  };
+  // An inverting table of 16-bit entries turns the bright square dark; one of 12-bit entries
+  // leaves the samples as they are, so the icon is the one without a table.
+  Bitmap plain = build("novoi"), sixteen = build("voi16"), twelve = build("voi12");
+  ASSERT_TRUE(plain != nullptr && sixteen != nullptr && twelve != nullptr);
+  EXPECT_GE(At(*plain, 20, 36).g, 200);
+  EXPECT_LE(At(*sixteen, 20, 36).g, 40);
+  EXPECT_GE(At(*sixteen, 108, 92).g, 200);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) ASSERT_EQ(At(*twelve, x, y).g, At(*plain, x, y).g) << x << "," << y;
+  // Colour images go through the table as well: red becomes cyan, blue yellow.
+  Bitmap colour = build("rgb_voi");
+  ASSERT_NE(colour, nullptr);
+  const Pixel red = At(*colour, 20, 36), blue = At(*colour, 108, 92);
+  EXPECT_LE(red.r, 40);
+  EXPECT_GE(red.g, 200);
+  EXPECT_GE(red.b, 200);
+  EXPECT_GE(blue.r, 200);
+  EXPECT_GE(blue.g, 200);
+  EXPECT_LE(blue.b, 40);
 }
 
 TEST_F(Icons, IconItemsTakeTheEncodingOfTheKind) {

@@ -60,6 +60,27 @@ TEST(TgbLUT, EightBitLookupReadsTheEntryOfTheByte) {
   EXPECT_EQ(data, (std::vector<uint8_t>{0, 1, 254, 255}));
 }
 
+TEST(TgbLUT, EightBitSamplesIndexTheTableAsUnsignedWhateverTheSignedFlag) {
+  // A byte 0xFF is sample 255, not -1: with the signed flag too it reads entry 255 - f.
+  const std::vector<uint16_t> table = Ramp(300, 2);
+  for (int32_t outputBits : {8, 16}) {
+    TgVOILUT lut(0, 300, outputBits, table.data(), 8, true, 1.0f, 0.0f, 7);
+    std::vector<uint8_t> data = {0, 1, 127, 128, 255};
+    ASSERT_EQ(lut.Apply(data.data(), data.size()), data.size());
+    if (outputBits == 8) {
+      EXPECT_EQ(data, (std::vector<uint8_t>{0, 2, 254, 0, 254})) << "low bytes of 2v";
+    } else {
+      // Stretched between the smallest (entry 0) and the largest (entry 255 = 510) value.
+      EXPECT_EQ(data, (std::vector<uint8_t>{0, 1, 127, 128, 255}));
+    }
+  }
+  TgbModalityLUT shifted(-128, 256, 8, Ramp(256).data(), 8, true);
+  std::vector<uint8_t> bytes = {0x00, 0x7F, 0x80, 0xFF};
+  ASSERT_EQ(shifted.Apply(bytes.data(), bytes.size()), bytes.size());
+  // Index v + 128, at most 255.
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{128, 255, 255, 255}));
+}
+
 TEST(TgbLUT, SixteenInEightOutWritesOneLowBytePerSample) {
   std::vector<uint16_t> table(16);
   for (size_t i = 0; i < table.size(); ++i) table[i] = uint16_t(0xAB00 | (i * 3));
@@ -228,7 +249,7 @@ TEST(TgbImageFlipRows, FiveRowsOfThreeBytes) {
   EXPECT_EQ(data, (std::vector<uint8_t>{12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2}));
 }
 
-TEST(TgbImageFlipRows, WholeRowsForEveryRowLengthAndTheSourceStays) {
+TEST(TgbImageFlipRows, WholeRowsForEveryRowLength) {
   for (int32_t columns = 1; columns <= 40; ++columns) {
     for (int32_t rows : {1, 2, 3, 6, 7}) {
       for (int32_t samples : {1, 3}) {
@@ -240,17 +261,22 @@ TEST(TgbImageFlipRows, WholeRowsForEveryRowLengthAndTheSourceStays) {
           std::memcpy(&expected[size_t(rows - 1 - r) * rowLength], &source[size_t(r) * rowLength], rowLength);
 
         TgbImageFlipRows flip(rows, columns, samples, 16, 0);
-        const std::vector<uint8_t> original = source;
-        std::vector<uint8_t> destination(source.size(), 0);
-        ASSERT_EQ(flip.Apply(source.data(), source.size(), destination.data()), source.size());
-        EXPECT_EQ(destination, expected) << columns << "x" << rows;
-        EXPECT_EQ(source, original) << "source changed, " << columns << "x" << rows;
-
         ASSERT_EQ(flip.Apply(source.data(), source.size()), source.size());
         EXPECT_EQ(source, expected) << columns << "x" << rows;
       }
     }
   }
+}
+
+TEST(TgbImageFlipRows, TheFlipIsMadeInPlaceOnly) {
+  // From one buffer into another the flip produces nothing and touches neither buffer.
+  std::vector<uint8_t> source = {1, 2, 3, 4, 5, 6};
+  std::vector<uint8_t> destination(6, 0);
+  TgbImageFlipRows flip(3, 2, 1, 8, 0);
+  iSTATIC_IMAGE_OPERATION& operation = flip;
+  EXPECT_EQ(operation.Apply(source.data(), source.size(), destination.data()), 0u);
+  EXPECT_EQ(source, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(destination, std::vector<uint8_t>(6, 0));
 }
 
 TEST(TgbImageFlipRows, PlanesAreFlippedOneByOneAndShortBuffersRefused) {

@@ -10,6 +10,10 @@ padded <folder>: writes padded_ct.dcm (signed, padding -2000 up to Pixel Padding
 -1500 round a disc of radius 80 at the centre) and padded_mono1.dcm (MONOCHROME1 of 12 bits,
 padding 4095 round the same disc); inside the disc a left-to-right gradient from 0 to 1000.
 
+luts <folder>: writes 16-bit grey images (the clean 12-bit gradient) with an inverting VOI
+LUT of 16-bit entries (voi16.dcm), of 12-bit entries (voi12.dcm) and none (novoi.dcm), and
+an 8-bit RGB image with an inverting VOI LUT of 8-bit entries (rgb_voi.dcm); no window.
+
 dicomdir <folder> <files...>: copies the files into <folder>/dd as IMG1, IMG2, ... and has
 dcmmkdir write <folder>/dd/DICOMDIR with icon images.
 """
@@ -105,6 +109,13 @@ def ybr_full(rgb):
     return np.clip(np.round(np.stack([y, cb, cr], axis=-1)), 0, 255).astype(np.uint8)
 
 
+def lut_item(entries, bits, values):
+    item = Dataset()
+    item.add_new((0x0028, 0x3002), "US", [entries, 0, bits])
+    item.add_new((0x0028, 0x3006), "OW", np.array(values, dtype=np.uint16).tobytes())
+    return item
+
+
 def prepare(folder):
     cases = []
 
@@ -174,6 +185,24 @@ def prepare(folder):
     indexes[128:176, 192:240] = 251
     add("palette", 2, "colour", palette, indexes.tobytes())
 
+    # Palette tables of 8-bit entries, packed two to a word as the standard stores them.
+    packed = dataset("PALETTE COLOR", 1, 8, 8, False)
+    for element, table in ((0x1201, red), (0x1202, green), (0x1203, blue)):
+        packed.add_new((0x0028, element), "OW", np.array(table, dtype=np.uint8).tobytes())
+    for element in (0x1101, 0x1102, 0x1103):
+        packed.add_new((0x0028, element), "US", [256, 0, 8])
+    add("palette_packed8", 2, "colour", packed, indexes.tobytes())
+
+    # Sixteen-bit frames through tables of 8-bit entries (one entry per word).
+    to8 = [v * 255 // 4095 for v in range(4096)]
+    voi8 = dataset("MONOCHROME2", 1, 16, 12, False)
+    voi8.VOILUTSequence = [lut_item(4096, 8, to8)]
+    add("voi_lut_8bit", 2, "grey", voi8, grey(4095).astype(np.uint16).tobytes())
+    modality8 = dataset("MONOCHROME2", 1, 16, 12, False)
+    modality8.ModalityLUTSequence = [lut_item(4096, 8, to8)]
+    modality8.ModalityLUTSequence[0].ModalityLUTType = "US"
+    add("modality_lut_8bit", 2, "grey", modality8, grey(4095).astype(np.uint16).tobytes())
+
     mono2_8 = os.path.join(folder, "mono2_8.dcm")
     derived("jpeg_lossless_16", 5, "grey", clean16, "dcmcjpeg", "+e1")
     derived("jpeg_lossless_rgb", 5, "colour", rgb_path, "dcmcjpeg", "+e1")
@@ -220,6 +249,19 @@ def padded(folder):
     save(mono1, np.where(disc, inside, 4095).astype(np.uint16).tobytes(), os.path.join(folder, "padded_mono1.dcm"))
 
 
+def luts(folder):
+    picture = grey(4095).astype(np.uint16).tobytes()
+    for name, bits in (("voi16", 16), ("voi12", 12), ("novoi", 0)):
+        ds = dataset("MONOCHROME2", 1, 16, 12, False)
+        if bits:
+            top = (1 << bits) - 1
+            ds.VOILUTSequence = [lut_item(4096, bits, [top - v * top // 4095 for v in range(4096)])]
+        save(ds, picture, os.path.join(folder, name + ".dcm"))
+    rgb = dataset("RGB", 3, 8, 8, False)
+    rgb.VOILUTSequence = [lut_item(256, 8, [255 - v for v in range(256)])]
+    save(rgb, colour().tobytes(), os.path.join(folder, "rgb_voi.dcm"))
+
+
 def dicomdir(folder, files):
     target = os.path.join(folder, "dd")
     shutil.rmtree(target, ignore_errors=True)
@@ -236,6 +278,8 @@ if __name__ == "__main__":
         prepare(sys.argv[2])
     elif sys.argv[1] == "padded":
         padded(sys.argv[2])
+    elif sys.argv[1] == "luts":
+        luts(sys.argv[2])
     elif sys.argv[1] == "dicomdir":
         dicomdir(sys.argv[2], sys.argv[3:])
     else:

@@ -227,16 +227,57 @@ TEST(RecordSequence, OffsetsAreFollowedWhenEveryOneNamesAnItem) {
   EXPECT_EQ(Shape(*ReadLinked(items, loop, 0)), "PATIENT\n STUDY\n");
 }
 
-TEST(RecordSequence, PrivateBelowPrivateIsPassedOverAndNestingIsBounded) {
-  // A stack with a PRIVATE item below it: the inner one becomes no record.
-  auto dir = Read({{"PATIENT", 0, 1, ""}, {"STUDY", 0, 1, ""}, {"SERIES", 0, 1, ""}, {"PRIVATE", 0, 1, "k"},
-                   {"PRIVATE", 0, 0, ""}});
-  EXPECT_EQ(Shape(*dir), "PATIENT\n STUDY\n  SERIES\n   PRIVATE\n");
-  // A long chain of PRIVATE items, each claiming children: no deep recursion, nothing leaks.
+TEST(RecordSequence, PrivateRecordsBelowPrivateRecordsAreReadAndWrittenBack) {
+  // A stack with two PRIVATE records below it, the first with one of its own; a root PRIVATE
+  // record with a PRIVATE child.
+  auto dir = Read({{"PATIENT", 0, 1, ""},
+                   {"STUDY", 0, 1, ""},
+                   {"SERIES", 0, 1, ""},
+                   {"IMAGE", 1, 0, "1.2.3.1"},
+                   {"PRIVATE", 0, 1, "k"},
+                   {"PRIVATE", 1, 1, "inner1"},
+                   {"PRIVATE", 0, 0, "innermost"},
+                   {"PRIVATE", 0, 0, "inner2"},
+                   {"PRIVATE", 0, 1, "root"},
+                   {"PRIVATE", 0, 0, "root child"}});
+  const std::string shape = "PATIENT\n STUDY\n  SERIES\n   IMAGE\n   PRIVATE\n    PRIVATE\n     PRIVATE\n    PRIVATE\n"
+                            "PRIVATE\n PRIVATE\n";
+  EXPECT_EQ(Shape(*dir), shape);
+  ASSERT_EQ(dir->DirectoryInfo().Privates().Count(), 1);
+  ASSERT_EQ(dir->DirectoryInfo().Privates().At(0)->FPrivateRecords.Count(), 1);
+  EXPECT_EQ(dir->DirectoryInfo().Privates().At(0)->FPrivateRecords.At(0)->GetStackKey(), "root child");
+
+  // Written back with their offsets, and read again into the same tree.
+  const std::vector<unsigned char> bytes = Blob(*dir);
+  const WrittenFile w = Parse(bytes);
+  ASSERT_EQ(w.items.size(), 10u);
+  const auto& it = w.items;
+  EXPECT_EQ(it[4].lower, it[5].position);  // the stack's first PRIVATE child
+  EXPECT_EQ(it[5].lower, it[6].position);
+  EXPECT_EQ(it[5].next, it[7].position);
+  EXPECT_EQ(it[8].lower, it[9].position);
+  TanDicomFileObject reread;
+  ASSERT_EQ(reread.ReadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), false), "");
+  TanDicomDirObject again(reread, TProgressHandler());
+  EXPECT_EQ(Shape(again), shape);
+}
+
+TEST(RecordSequence, PrivateNestingIsBounded) {
+  // A long chain of PRIVATE items, each claiming children: records nest to the depth limit,
+  // the item below the deepest becomes no record, and the next item starts a new root record.
+  // No deep recursion, nothing leaks.
   std::vector<ItemSpec> chain(20000, {"PRIVATE", 0, 1, ""});
   auto deep = Read(chain);
-  EXPECT_EQ(deep->DirectoryInfo().Privates().Count(), 10000);
-  for (auto* p : deep->DirectoryInfo().Privates()) EXPECT_EQ(p->FPrivateRecords.Count(), 0);
+  const int32_t group = TanDirRecSequence::kMaxDepth + 1;
+  EXPECT_EQ(deep->DirectoryInfo().Privates().Count(), (20000 + group - 1) / group);
+  for (auto* p : deep->DirectoryInfo().Privates()) {
+    int levels = 0;
+    for (const TanPrivateIE* r = p; r->FPrivateRecords.Count() > 0; r = r->FPrivateRecords.At(0)) {
+      EXPECT_EQ(r->FPrivateRecords.Count(), 1);
+      ++levels;
+    }
+    EXPECT_LE(levels, TanDirRecSequence::kMaxDepth - 1);
+  }
 }
 
 TEST(RecordSequence, WrittenOffsetsFollowTheLayout) {
