@@ -31,7 +31,7 @@ namespace {
 
 enum class TWriter { Printed, StackPrinted, KeyImage };
 
-constexpr uint8_t kExplicitLittle = 2, kLossless = 4, kLossyJpeg = 7, kQuality = 50;
+constexpr uint8_t kExplicitLittle = 2, kLossless = 4, kQuality = 50;
 
 // Where a block's source image sits in the file set; stack is null for the printed-image
 // search over the whole set.
@@ -313,8 +313,9 @@ bool FindInStack(const TgbSCImageID& id, TSourcePlace& place) {
   return false;
 }
 
-// The series elements of a key image; the kind a new key image is written in never comes from
-// a lossy or unknown transfer syntax, so key images stay lossless.
+// The series elements of a key image. A new series is written lossless; a key image that joins
+// a series takes the transfer syntax of its last image, lossy too, and 0 for one the file
+// object does not know (no file is written then). A series without images keeps lossless.
 TKeySeries KeySeriesOf(TanStudyIE& study, uint8_t* newSeries) {
   TKeySeries key;
   const int32_t position = study.FindKeyImageSeries();
@@ -339,8 +340,7 @@ TKeySeries KeySeriesOf(TanStudyIE& study, uint8_t* newSeries) {
   key.InstanceNumber = std::to_string(series.FImages.Count() + 1);
   if (series.FImages.Count() > 0) {
     const std::string last = series.FImages.At(series.FImages.Count() - 1)->GetReferencedTransferSyntaxUID();
-    const uint8_t kind = TanDicomFileObject::KindFromTransferSyntax(last);
-    if (kind != 0 && kind != kLossyJpeg) key.Kind = kind;
+    key.Kind = TanDicomFileObject::KindFromTransferSyntax(last);
   }
   return key;
 }
@@ -474,6 +474,7 @@ bool WriteKeyImageObject(TanDicomFileSet& fileSet, const void* block, int64_t by
     if (!FindStack(fileSet, patient, study, series, stack, place) || !FindInStack(*reader.GetImageID(0), place))
       return false;
     TKeySeries key = KeySeriesOf(*place.Study, newSeries);
+    if (key.Kind == 0) return false;
     if (key.New) key.Uid = seriesInstanceUid;
     return WriteOne(fileSet, TWriter::KeyImage, reader, place, fileName, sopInstanceUid, seriesInstanceUid, nullptr,
                     &key);

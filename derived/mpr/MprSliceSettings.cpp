@@ -19,10 +19,11 @@ void MprSliceSettings::SetRange(double range) { range_ = range; }
 
 int32_t MprSliceSettings::Clamp(int32_t count) const { return std::clamp(count, Minimum(), maximum_); }
 
-void MprSliceSettings::TypeSpacing(double spacing) {
-  if (!(spacing > 0)) return;
+int32_t MprSliceSettings::TypeSpacing(double spacing) {
+  if (!(spacing > 0)) return NumberOfSlices();
   const int32_t count = Clamp(int32_t(std::trunc(range_ / spacing + 0.5 + 1.0)));
   if (count > 1) spacing_ = range_ / (count - 1);
+  return count;
 }
 
 void MprSliceSettings::ChooseCount(int32_t count) {

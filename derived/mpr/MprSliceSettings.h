@@ -17,9 +17,10 @@ class MprSliceSettings {
   void Fill(double range, double spacing);
   // A boundary moved: the new range in mm.
   void SetRange(double range);
-  // A spacing the user typed: above 0 it sets the count (clamped to the control's limits)
-  // and through it the spacing; 0 or below changes nothing.
-  void TypeSpacing(double spacing);
+  // A spacing the user typed: above 0 it gives the count to show (clamped to the control's
+  // limits), and through it the spacing when that count is above 1; 0 or below changes
+  // nothing (and gives the count in use).
+  int32_t TypeSpacing(double spacing);
   // A count the user chose with the up-down control, clamped to its limits.
   void ChooseCount(int32_t count);
 

@@ -120,7 +120,7 @@ bool SecondaryMprCreationRun::Run(const MprCreationContext& c, const MprCreation
   if (FSeriesUid.empty() && UidMakerMakeUid(FMaker.get())) FSeriesUid = UidMakerGetUid(FMaker.get());
   std::string sop;
   if (!FSeriesUid.empty()) sop = UidMakerNewUid(FMaker.get());
-  if (FSeriesUid.empty() || sop.empty() || !FSource) {
+  if (FSeriesUid.empty() || sop.empty() || !FSource || !FSource->HasContent()) {
     log("Cannot cterate some prerequisite objects.");
     return Fail(c);
   }

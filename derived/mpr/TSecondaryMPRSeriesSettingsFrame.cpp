@@ -22,18 +22,15 @@ std::unique_ptr<TanCanvasPanel> MakePreview(const TanProjectionDescriptor& p, bo
 }
 }  // namespace
 
-bool MprNumberKeyPasses(uint16_t key, TShiftState shift) {
-  if (key >= '0' && key <= '9') return !(shift & (ssCtrl | ssAlt));
+bool MprNumberCharPasses(wchar_t key, bool enterPasses) {
+  if (key >= L'0' && key <= L'9') return true;
   switch (key) {
-    case 0x08: case 0x09: case 0x0D:  // Backspace, Tab, Enter
-    case 0xBE:                        // "."
-    case 0x10: case 0x11: case 0x12:  // modifiers alone
-    case 0x1B:                        // Esc: the dialog's Exit
-    case 0x21: case 0x22: case 0x23: case 0x24: case 0x25: case 0x26: case 0x27: case 0x28:
-    case 0x2D: case 0x2E:             // Insert, Delete
+    case L'.': case 0x08: case 0x09: case L'%': case L'\'':  // Backspace, Tab
       return true;
+    case 0x0D:  // Enter
+      return enterPasses;
     default:
-      return key >= 0x70 && key <= 0x87;  // function keys
+      return false;
   }
 }
 
@@ -92,8 +89,8 @@ TSecondaryMPRSeriesSettingsFrame::TSecondaryMPRSeriesSettingsFrame(TComponent* o
   lblSliceSpacing = NewLabel(pnlSettings, 16, 88, L"Slice Spacing");
   edSliceSpacing = NewEdit(pnlSettings, 16, 102, 212);
   edSliceSpacing->OnChange = [this](TObject*) { SpacingTyped(); };
-  edSliceSpacing->OnKeyDown = [this](TObject*, uint16_t& key, TShiftState shift) {
-    if (!SpacingKeyPress(key, shift)) key = 0;
+  edSliceSpacing->OnKeyPress = [this](TObject*, wchar_t& key) {
+    if (!SpacingKeyPress(key)) key = 0;
   };
   lblRange = NewLabel(pnlSettings, 16, 129, L"Range");
   edRange = NewEdit(pnlSettings, 16, 143, 212);
@@ -102,8 +99,8 @@ TSecondaryMPRSeriesSettingsFrame::TSecondaryMPRSeriesSettingsFrame(TComponent* o
   edNumberOfSlices = NewEdit(pnlSettings, 16, 184, 195);
   edNumberOfSlices->SetText(L"3");
   edNumberOfSlices->OnChange = [this](TObject*) { CountChanged(); };
-  edNumberOfSlices->OnKeyDown = [this](TObject*, uint16_t& key, TShiftState shift) {
-    if (!CountKeyPress(key, shift)) key = 0;
+  edNumberOfSlices->OnKeyPress = [this](TObject*, wchar_t& key) {
+    if (!CountKeyPress(key)) key = 0;
   };
   UpDownNumberOfSlices = new TUpDown(this);
   UpDownNumberOfSlices->SetParent(pnlSettings);
@@ -202,6 +199,8 @@ void TSecondaryMPRSeriesSettingsFrame::FillSettings(double thickness, double pix
   ChooseProjection(0);
   Layout();
   UpdateRange(FPreviews[1]->GetRange());
+  // The count shown decides the stored spacing, as if it had been entered.
+  CountChanged();
 }
 
 double TSecondaryMPRSeriesSettingsFrame::GetFirstBoundaryDistance() const {
@@ -255,26 +254,22 @@ void TSecondaryMPRSeriesSettingsFrame::SpacingTyped() {
     ShowSpacing();  // no number: the spacing in use comes back at once
     return;
   }
-  FSlices.TypeSpacing(spacing);
+  if (!(spacing > 0)) return;
+  const int32_t count = FSlices.TypeSpacing(spacing);
   FQuiet = true;
-  UpDownNumberOfSlices->SetPosition(FSlices.NumberOfSlices());
-  edNumberOfSlices->SetText(std::to_wstring(FSlices.NumberOfSlices()));
+  UpDownNumberOfSlices->SetPosition(count);
+  edNumberOfSlices->SetText(std::to_wstring(count));
   FQuiet = false;
 }
 
 void TSecondaryMPRSeriesSettingsFrame::SpacingLeft() { ShowSpacing(); }
 
-bool TSecondaryMPRSeriesSettingsFrame::SpacingKeyPress(uint16_t key, TShiftState shift) {
-  if (key == 0x0D) {
-    SpacingLeft();
-    return false;
-  }
-  return MprNumberKeyPasses(key, shift);
+bool TSecondaryMPRSeriesSettingsFrame::SpacingKeyPress(wchar_t key) {
+  if (key == 0x0D) SpacingLeft();
+  return MprNumberCharPasses(key, false);
 }
 
-bool TSecondaryMPRSeriesSettingsFrame::CountKeyPress(uint16_t key, TShiftState shift) {
-  return MprNumberKeyPasses(key, shift);
-}
+bool TSecondaryMPRSeriesSettingsFrame::CountKeyPress(wchar_t key) { return MprNumberCharPasses(key, true); }
 
 void TSecondaryMPRSeriesSettingsFrame::ApplyResources(app::TResourceInitialization* resources) {
   if (resources == nullptr) return;

@@ -20,10 +20,10 @@ class TResourceInitialization;
 
 namespace vistrel {
 
-// The keys the spacing and count fields take (as virtual keys of a key-down): digits, ".",
-// Backspace, Tab, Enter, and the keys that type nothing (arrows, Delete, Home, End, modifiers,
-// function keys, Esc); every other key, a letter with Ctrl too, is dropped.
-bool MprNumberKeyPasses(uint16_t key, TShiftState shift);
+// The characters the spacing and count fields take: digits, ".", Backspace, Tab, "%" and "'",
+// and Enter where `enterPasses`; every other character is dropped. Keys that type nothing
+// (arrows, Delete, Home, End) never reach the filter.
+bool MprNumberCharPasses(wchar_t key, bool enterPasses);
 
 // One projection of the engine's record, as the page takes it.
 struct TanProjectionDescriptor {
@@ -74,8 +74,8 @@ class TSecondaryMPRSeriesSettingsFrame : public TFrame {
   // (the platform's edits report gaining the focus only).
   void FocusMovedTo(TWinControl* control);
   // The fields' key filters: true when the key goes on to the field.
-  bool SpacingKeyPress(uint16_t key, TShiftState shift);
-  bool CountKeyPress(uint16_t key, TShiftState shift);
+  bool SpacingKeyPress(wchar_t key);
+  bool CountKeyPress(wchar_t key);
   std::wstring KindTitles[4] = {L"OBLIQUE", L"AXIAL", L"CORONAL", L"SAGITTAL"};
 
  // Places the three columns and the preview desks in the page's current size.

@@ -46,12 +46,14 @@ class DerivedFilesTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
   // The written file passes the tools and holds the expected pixel bytes.
-  void ExpectChecked(const std::filesystem::path& written, const Bytes& expected) {
+  // `tolerance`: for a lossy picture, the largest mean difference from the expected samples.
+  void ExpectChecked(const std::filesystem::path& written, const Bytes& expected, const std::string& tolerance = "") {
     const std::filesystem::path raw = written.string() + ".expected";
     std::ofstream(raw, std::ios::binary)
         .write(reinterpret_cast<const char*>(expected.data()), std::streamsize(expected.size()));
     const std::string command = "/usr/bin/python3 " + std::string(DERIVED_TEST_DIR) +
-                                "/capture/tests/check_capture.py " + written.string() + " " + raw.string();
+                                "/capture/tests/check_capture.py " + written.string() + " " + raw.string() +
+                                (tolerance.empty() ? "" : " " + tolerance);
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
   }
 

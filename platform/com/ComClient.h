@@ -4,9 +4,9 @@
 // its own instance of the component object.
 //
 // The lock is a static mutex, constant-initialised before any thread can reach it, so no
-// client ever sees it uninitialised. The module and factory are loaded by whichever client
-// finds them missing, so a client that comes after a failed load tries again instead of using
-// a null factory.
+// client ever sees it uninitialised. Only the first client (the use count was 0) loads the
+// module and its factory; a later client that finds no factory, because the first one failed
+// to load it, makes no call and stays without an interface.
 #pragma once
 
 #include <atomic>
@@ -26,25 +26,25 @@ template <class Interface>
 class ComClient {
  public:
   ComClient(IUnknown* outer, const CLSID& clsid, const IID& iid, const std::string& dllFileName) {
-    SUseCount.fetch_add(1, std::memory_order_acq_rel);
+    const bool first = SUseCount.fetch_add(1, std::memory_order_acq_rel) == 0;
     std::lock_guard<std::mutex> lock(SLock);
     try {
-      if (SFactory == nullptr) LoadShared(clsid, dllFileName);
+      // A first client that finds the factory still there came while the last one was leaving
+      // and keeps what is loaded.
+      if (first && SFactory == nullptr) LoadShared(clsid, dllFileName);
       if (FErrorText.empty() && SFactory != nullptr) {
         void* object = nullptr;
         FStatus = SFactory->CreateInstance(outer, iid, &object);
-        if (FStatus == hr::Ok && object != nullptr) {
-          FInterface = static_cast<Interface*>(object);
-        } else {
-          // A status other than 0 is a failure even when an object came back.
+        if (Failed(FStatus)) {
+          // An object handed back with a failing status may be half made: it is released and
+          // never called.
           if (object != nullptr) static_cast<IUnknown*>(object)->Release();
-          if (FStatus == hr::Ok) FStatus = hr::Pointer;
           FErrorText = HResultMessage(FStatus);
+        } else {
+          FInterface = static_cast<Interface*>(object);
         }
       }
     } catch (...) {
-      // A component that throws across the boundary leaves this client without an interface.
-      if (FErrorText.empty()) FErrorText = HResultMessage(hr::Unexpected);
     }
   }
 
@@ -99,12 +99,12 @@ class ComClient {
     }
     void* factory = nullptr;
     FStatus = entry(clsid, IID_IClassFactory, &factory);
-    if (FStatus == hr::Ok && factory != nullptr) {
-      SFactory = static_cast<IClassFactory*>(factory);
-    } else {
+    if (Failed(FStatus)) {
+      // As with an instance: a factory handed back with a failing status is never called.
       if (factory != nullptr) static_cast<IUnknown*>(factory)->Release();
-      if (FStatus == hr::Ok) FStatus = hr::Pointer;
       FErrorText = HResultMessage(FStatus);
+    } else {
+      SFactory = static_cast<IClassFactory*>(factory);
     }
   }
 

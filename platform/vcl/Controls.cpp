@@ -419,6 +419,11 @@ bool TWinControl::WidgetEvent(QEvent* event) {
       handler(this, key, ShiftOf(e->modifiers()));
       if (key == 0) return true;
     }
+    if (event->type() == QEvent::KeyPress && OnKeyPress && !e->text().isEmpty()) {
+      wchar_t typed = static_cast<wchar_t>(e->text().at(0).unicode());
+      OnKeyPress(this, typed);
+      if (typed == 0) return true;
+    }
   }
   return TControl::WidgetEvent(event);
 }

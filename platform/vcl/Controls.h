@@ -28,6 +28,7 @@ enum TMouseButton { mbLeft, mbRight, mbMiddle };
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(TObject* Sender, wchar_t& Key)>;
 
 // Cursor numbers: the VCL's negative standard cursors, positive numbers are the program's own
 // (TScreen::SetCursorHandle).
@@ -144,6 +145,9 @@ class TWinControl : public TControl {
   void SetFocus();
   bool Focused() const;
   TKeyEvent OnKeyDown, OnKeyUp;
+  // A key that types a character (control characters such as Backspace, Tab and Enter
+  // included), after OnKeyDown let it through: setting Key to 0 drops it.
+  TKeyPressEvent OnKeyPress;
   // The control got the keyboard focus.
   TNotifyEvent OnEnter;
   // Moves a child to `index` of the align order (controls of one alignment are placed in

@@ -364,10 +364,9 @@ void TFrameStackWindow::SwitchTool(platform::WParam wParam, platform::LParam lPa
       if (lines && lines->SendTo(FEngineWindow)) {
         FReferenceLineSource = false;
       } else {
-        // The frame becomes the source: one redraw then. For speed: at each further step of the
-        // source nothing on its own picture changes, so its engine is not asked to draw the same
-        // picture again.
-        if (!FReferenceLineSource) Post(msg::kRedraw, 0, 0);
+        // The frame is the source: its engine redraws with every delivery of its own (it may be a
+        // new engine, or have drawn another source's lines meanwhile).
+        Post(msg::kRedraw, 0, 0);
         FReferenceLineSource = true;
       }
       break;

@@ -413,7 +413,7 @@ TEST_F(SecondaryCaptureWriters, RefusesWhatCannotBecomeAFile) {
   }
 }
 
-TEST_F(SecondaryCaptureWriters, KeyImagesStartTheirSeriesThenJoinItLosslessly) {
+TEST_F(SecondaryCaptureWriters, KeyImagesStartTheirSeriesLosslessThenJoinItInItsTransferSyntax) {
   const TPicture grey{128, 128, 1, 16, 0, 0, 4095, "MONOCHROME2"};
   const Bytes pixels = MakePixels(grey);
   TPlace ct = Locate("CT_small.dcm");
@@ -460,24 +460,39 @@ TEST_F(SecondaryCaptureWriters, KeyImagesStartTheirSeriesThenJoinItLosslessly) {
   EXPECT_EQ(Text(file, 0x0008103Eu), "Key Image Series");
   EXPECT_EQ(Text(file, 0x00080018u), "2.25.7.2");
 
-  // The key-image series' last image names a lossy or no transfer syntax: the next key image
-  // is still written losslessly.
+  // A later key image takes the transfer syntax of the series' last image, a lossy one too; one
+  // the file object does not know writes nothing.
   BuildSet();
   ct = Locate("CT_small.dcm");
   TanStudyIE* study = set_->GetDicomDir()->Patients()[ct.Patient]->FStudies[ct.Study];
   TanSeriesIE* keys = study->FSeries[study->FindKeyImageSeries()];
   ASSERT_GT(keys->FImages.Count(), 0);
   block = MakeBlock(grey, {{ct.ClassUid, ct.InstanceUid}}, {0}, pixels);
-  for (const char* last : {"1.2.840.10008.1.2.4.50", ""}) {
-    SCOPED_TRACE(std::string("last image's transfer syntax \"") + last + "\"");
-    keys->FImages[keys->FImages.Count() - 1]->SetReferencedTransferSyntaxUID(last);
-    const fs::path out = folder_ / "out" / (std::string("key_after_") + (*last ? "lossy" : "empty") + ".dcm");
-    ASSERT_TRUE(WriteKeyImageObject(*set_, block.data(), int64_t(block.size()), ct.Patient, ct.Study, ct.Series,
-                                    ct.Stack, out.string().c_str(), "2.25.7.3", "2.25.7.98", &created));
-    TanDicomFileObject lossless;
-    ASSERT_EQ(lossless.LoadHeaderFromFile(out.string(), false), "");
-    EXPECT_EQ(lossless.GetTransferSyntaxKind(), 5);
-    ExpectChecked(out, TopDownRgb(grey, pixels));
+  const struct {
+    const char* last;
+    const char* name;
+    bool written;
+    uint8_t kind;
+    const char* tolerance;  // the largest mean difference of a lossy picture
+  } cases[] = {
+      {"1.2.840.10008.1.2.4.50", "lossy", true, 7, "40"},
+      {"1.2.840.10008.1.2.1", "explicit", true, 2, ""},
+      {"", "empty", false, 0, ""},
+      {"1.2.3.4", "unknown", false, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("last image's transfer syntax \"") + c.last + "\"");
+    keys->FImages[keys->FImages.Count() - 1]->SetReferencedTransferSyntaxUID(c.last);
+    const fs::path out = folder_ / "out" / (std::string("key_after_") + c.name + ".dcm");
+    EXPECT_EQ(WriteKeyImageObject(*set_, block.data(), int64_t(block.size()), ct.Patient, ct.Study, ct.Series,
+                                  ct.Stack, out.string().c_str(), "2.25.7.3", "2.25.7.98", &created),
+              c.written);
+    EXPECT_EQ(fs::exists(out), c.written);
+    if (!c.written) continue;
+    TanDicomFileObject joined;
+    ASSERT_EQ(joined.LoadHeaderFromFile(out.string(), false), "");
+    EXPECT_EQ(joined.GetTransferSyntaxKind(), c.kind);
+    ExpectChecked(out, TopDownRgb(grey, pixels), c.tolerance);
   }
 }
 

@@ -1,8 +1,9 @@
 """Checks a secondary-capture file the writers made: dciodvfy reports no error, dcmdump,
 gdcmdump and pydicom read it, and its pixels (decompressed by gdcmconv when encapsulated)
-equal the expected raw sample bytes.
+equal the expected raw sample bytes; with a TOLERANCE (a lossy picture), their mean absolute
+difference is at most that.
 
-usage: check_capture.py FILE EXPECTED_RAW
+usage: check_capture.py FILE EXPECTED_RAW [TOLERANCE]
 """
 import os
 import subprocess
@@ -13,6 +14,7 @@ import numpy as np
 import pydicom
 
 path, expected_path = sys.argv[1], sys.argv[2]
+tolerance = float(sys.argv[3]) if len(sys.argv) > 3 else None
 problems = []
 
 verify = subprocess.run(["dciodvfy", "-new", path], capture_output=True, text=True, errors="replace")
@@ -40,7 +42,11 @@ frames = int(ds.get("NumberOfFrames", 1))
 shape = (frames * ds.Rows, ds.Columns, samples)
 want = np.frombuffer(expected, dtype="<" + dtype).reshape(shape)
 got = np.frombuffer(ds.PixelData, dtype="<" + dtype)[: want.size].reshape(shape)
-if not np.array_equal(got, want):
+if tolerance is not None:
+    mean = float(np.abs(got.astype(np.int64) - want.astype(np.int64)).mean())
+    if mean > tolerance:
+        problems.append(f"pixels differ by {mean:.2f} on average, more than {tolerance}")
+elif not np.array_equal(got, want):
     problems.append(f"pixels differ at {int(np.argmax((got != want).ravel()))}")
 if len(ds.PixelData) not in (len(expected), len(expected) + 1):
     problems.append(f"pixel data of {len(ds.PixelData)} bytes, expected {len(expected)}")

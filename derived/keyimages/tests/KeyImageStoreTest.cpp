@@ -147,11 +147,13 @@ TEST_F(KeyImageStore, UnusableFoldersPositionsAndComponentsWriteNothing) {
   const Bytes block = GreyBlock(ctClass_, ctInstance_, 1);
   uint8_t created = 0;
   int32_t position = -1;
-  // First: the component, once loaded, serves every maker of the process.
-  TanKeyImageStore without("NoSuchUidsmith.dll");
-  std::string why;
-  EXPECT_EQ(without.Create(*set_, at_, block.data(), int64_t(block.size()), run_, created, position, &why),
-            TKeyImageError::UidGeneration);
+  // First, while no other maker lives: a maker is made only with the component loaded.
+  {
+    TanKeyImageStore without("NoSuchUidsmith.dll");
+    std::string why;
+    EXPECT_EQ(without.Create(*set_, at_, block.data(), int64_t(block.size()), run_, created, position, &why),
+              TKeyImageError::UidGeneration);
+  }
   TanKeyImageStore store;
   EXPECT_EQ(store.Create(*set_, at_, block.data(), int64_t(block.size()), "", created, position),
             TKeyImageError::TempFolder);

@@ -128,6 +128,46 @@ TEST(MprDialogForm, SpacingAndCountEntriesDecideEachOther) {
   FormatSettings.DecimalSeparator = saved;
 }
 
+// The filled page stores the spacing its count gives: with extents of 40 pixels at 1 mm each
+// the range is 80 mm, 28 slices, a spacing of 80/27 mm; a later range of 70 mm then holds 25
+// slices of that spacing (24 of 3 mm).
+TEST(MprDialogForm, TheFilledCountDecidesTheStoredSpacing) {
+  em::MprProjectionRecord r = Record();
+  r.PixelSize2 = 1;
+  r.Previews[1] = Preview(2, 177, 177, 40, 40);
+  r.Previews[2] = Preview(3, 177, 177, 40, 40);
+  Dialog d;
+  d.gui.SetProjections(r);
+  auto& page = d.page();
+  EXPECT_DOUBLE_EQ(d.gui.GetFirstBoundaryDistance() + d.gui.GetSecondBoundaryDistance(), 80);
+  EXPECT_EQ(d.gui.GetNumberOfSlices(), 28);
+  EXPECT_DOUBLE_EQ(d.gui.GetSliceSpacing(), 80.0 / 27);
+  TanCanvasPanel& second = *page.Preview(1);
+  second.SetSecondOffset(30);
+  second.OnRange(second.GetRange());
+  EXPECT_EQ(d.gui.GetNumberOfSlices(), 25);
+  EXPECT_EQ(page.edNumberOfSlices->Text(), L"25");
+}
+
+// A typed spacing shows the count it gives, a count of 1 too, which leaves the stored spacing.
+TEST(MprDialogForm, ATypedSpacingShowsTheCountItGives) {
+  const struct {
+    const wchar_t* typed;
+    int shown;     // in the count field and the up-down
+    int reported;  // the count the stored spacing gives
+  } cases[] = {{L"10", 10, 10}, {L"200", 1, 31}, {L"90", 2, 2}, {L"0", 31, 31}};
+  for (const auto& c : cases) {
+    Dialog d;
+    d.gui.SetProjections(Record());  // range 90 mm, 31 slices of 3 mm
+    auto& page = d.page();
+    page.edSliceSpacing->SetText(c.typed);
+    EXPECT_EQ(page.edNumberOfSlices->Text(), std::to_wstring(c.shown)) << c.typed;
+    EXPECT_EQ(page.UpDownNumberOfSlices->Position(), c.shown) << c.typed;
+    EXPECT_EQ(d.gui.GetNumberOfSlices(), c.reported) << c.typed;
+    EXPECT_EQ(page.edSliceSpacing->Text(), c.typed) << "the field keeps what was typed";
+  }
+}
+
 // The spacing shown is the range shared out, in the general format.
 TEST(MprDialogForm, TheSpacingShownIsInTheGeneralFormat) {
   Dialog d;
@@ -206,35 +246,32 @@ TEST(MprDialogForm, TheProgressLineAndScaling) {
 // The whole path: the engine's record, the pending dialog shown from the timer, Next running
 // the creation run with the page's values, and the dialog closed and freed afterwards. A
 // watchdog closes a dialog that would otherwise stay open.
-// The keys the spacing and count fields let through, as a key-down delivers them.
-TEST(MprDialogForm, TheNumberFieldsTakeDigitsPointAndEditingKeysOnly) {
+// The characters the spacing and count fields let through; Enter only into the count field.
+TEST(MprDialogForm, TheNumberFieldsTakeDigitsPointAndEditingCharactersOnly) {
   const struct {
-    uint16_t key;
-    TShiftState shift;
-    bool passes;
+    wchar_t key;
+    bool spacing, count;
   } cases[] = {
-      {'0', 0, true},   {'9', 0, true},    {0xBE, 0, true},  {0x08, 0, true},   {0x09, 0, true},
-      {0x0D, 0, true},  {0x25, 0, true},   {0x27, 0, true},  {0x2E, 0, true},   {0x1B, 0, true},
-      {'A', 0, false},  {'E', 0, false},   {0x20, 0, false}, {0xBC, 0, false},  {0xBD, 0, false},
-      {0xBB, 0, false}, {0, 0, false},     {'V', ssCtrl, false}, {'5', ssCtrl, false},
+      {L'0', true, true},   {L'9', true, true},   {L'.', true, true},   {0x08, true, true},   {0x09, true, true},
+      {L'%', true, true},   {L'\'', true, true},  {0x0D, false, true},  {L'A', false, false}, {L'e', false, false},
+      {L' ', false, false}, {L',', false, false}, {L'-', false, false}, {L'+', false, false}, {L'!', false, false},
+      {L'(', false, false}, {L'$', false, false}, {0x16, false, false}, {0x1B, false, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(MprNumberKeyPasses(c.key, c.shift), c.passes) << c.key;
-
   Dialog d;
   d.gui.SetProjections(Record());
   auto& page = d.page();
-  for (TEdit* field : {page.edSliceSpacing, page.edNumberOfSlices}) {
-    uint16_t letter = 'X', digit = '7';
-    field->OnKeyDown(field, letter, 0);
-    field->OnKeyDown(field, digit, 0);
-    EXPECT_EQ(letter, 0);
-    EXPECT_EQ(digit, '7');
+  for (const auto& c : cases) {
+    for (TEdit* field : {page.edSliceSpacing, page.edNumberOfSlices}) {
+      wchar_t key = c.key;
+      field->OnKeyPress(field, key);
+      EXPECT_EQ(key != 0, field == page.edSliceSpacing ? c.spacing : c.count) << int(c.key);
+    }
   }
   // Enter in the spacing field ends the entry: the field shows the spacing in use.
   page.edSliceSpacing->SetText(L"4.");
   EXPECT_EQ(page.edSliceSpacing->Text(), L"4.");
-  uint16_t enter = 0x0D;
-  page.edSliceSpacing->OnKeyDown(page.edSliceSpacing, enter, 0);
+  wchar_t enter = 0x0D;
+  page.edSliceSpacing->OnKeyPress(page.edSliceSpacing, enter);
   EXPECT_EQ(page.edSliceSpacing->Text(), FormatMprGeneral(d.gui.GetSliceSpacing()));
   // Leaving it for another field does the same.
   page.FocusMovedTo(page.edSliceSpacing);

@@ -3,6 +3,7 @@
 // engine folder gone; a cancel, a refused slice, an engine that dies and an engine that never
 // writes each end the run within bounds, post the stop where the engine is alive and leave no
 // task folder; a slice still under its temporary name is never handed on.
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -112,7 +113,7 @@ MprFileCallback CopyingDataSide(Handed& h, std::function<bool(int32_t)> accept =
 }
 
 std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
@@ -455,6 +456,46 @@ TEST_F(MprCreation, ASliceTheFileSetRefusesFailsTheRunAndLeavesNothingBehind) {
   s.OnFile = DataSide(run, context, geometry, output, targets);
   EXPECT_TRUE(RunMprTask(s, dialog)) << ReadText(s.LogFile);
   EXPECT_EQ(SeriesCount(), 2);
+}
+
+// A source image without a data set: one that ends right after its header group (it cannot be
+// read), and one whose header group is followed by its pixel data alone (it reads, but holds no
+// attributes to build from). Either way the run stops before building anything.
+TEST_F(MprCreation, ASourceWithoutADataSetStopsTheRun) {
+  const std::string pixelsOnly("\xE0\x7F\x10\x00OW\x00\x00\x02\x00\x00\x00\x00\x00", 14);
+  const struct {
+    const char* name;
+    std::string after;
+  } cases[] = {{"ends after its header group", ""}, {"pixel data only", pixelsOnly}};
+  for (const auto& c : cases) {
+    for (const auto& e : fs::directory_iterator(set->GetFolder())) {
+      std::string bytes = ReadText(e.path().string());
+      if (bytes.size() < 144 || bytes.compare(128, 4, "DICM") != 0 || bytes.compare(132, 4, std::string("\x02\x00\x00\x00", 4)) != 0)
+        continue;
+      // (0002,0000) UL gives the length of the rest of the header group.
+      uint32_t groupLength = 0;
+      std::memcpy(&groupLength, bytes.data() + 140, 4);
+      if (144 + uint64_t(groupLength) > bytes.size()) continue;
+      std::ofstream(e.path(), std::ios::binary | std::ios::trunc) << bytes.substr(0, 144 + groupLength) << c.after;
+    }
+    SecondaryMprCreationRun run;
+    MprCreationContext context;
+    context.FileSet = set.get();
+    context.Patient = 0;
+    int shown = 0;
+    context.ShowError = [&](const std::wstring&) { ++shown; };
+    context.LogFile = Scratch() + "/no-data-set.log";
+    fs::remove(context.LogFile);
+    int32_t output = -1;
+    MprCreationSlice slice{0, 0, 0, Scratch() + "/missing", Scratch() + "/no-data-set", 0, true, true, "", L"", L"",
+                           false};
+    EXPECT_FALSE(run.Run(context, slice, output)) << c.name;
+    EXPECT_EQ(shown, 1) << c.name;
+    EXPECT_TRUE(run.SeriesUid().empty()) << c.name;
+    const std::string log = ReadText(context.LogFile);
+    EXPECT_NE(log.find("Cannot cterate some prerequisite objects."), std::string::npos) << c.name << "\n" << log;
+    EXPECT_EQ(log.find("Creating DICOM file"), std::string::npos) << c.name << "\n" << log;
+  }
 }
 
 TEST(MprCreationRun, AMakerThatFailsStopsTheRunWithoutReusingAStaleSeries) {

@@ -127,7 +127,7 @@ TEST(MprSliceSettingsTest, ACountOfOneLeavesTheSpacing) {
   s.ChooseCount(5);
   EXPECT_EQ(s.NumberOfSlices(), 5);
   EXPECT_DOUBLE_EQ(s.SliceSpacing(), 10);
-  s.TypeSpacing(100);  // wider than the range: a count of 1
+  EXPECT_EQ(s.TypeSpacing(100), 1);  // wider than the range: a count of 1 to show
   EXPECT_EQ(s.NumberOfSlices(), 5);
   EXPECT_DOUBLE_EQ(s.SliceSpacing(), 10);
   s.SetRange(5);  // narrower than the spacing: one slice

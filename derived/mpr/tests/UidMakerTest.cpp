@@ -55,6 +55,21 @@ TEST(UidMaker, AMissingComponentLeavesTheMakerNotValid) {
   EXPECT_EQ(UidMakerNewUid(nullptr), "");
 }
 
+TEST(UidMaker, AMakerMadeWhileAFailedOneLivesIsNotValidEither) {
+  {
+    Maker failed(kUidRoot, "NoSuchUidsmith.dll");
+    ASSERT_FALSE(UidMakerIsValid(&failed));
+    // The component is there, but the module was loaded by nobody: no call is made.
+    Maker later(kUidRoot, "Uidsmith.dll");
+    EXPECT_FALSE(UidMakerIsValid(&later));
+    EXPECT_STRNE(UidMakerGetErrorText(&later), "");
+    EXPECT_FALSE(UidMakerMakeUid(&later));
+  }
+  Maker next(kUidRoot, "Uidsmith.dll");
+  EXPECT_TRUE(UidMakerIsValid(&next));
+  EXPECT_TRUE(UidMakerMakeUid(&next));
+}
+
 // A maker over the scripted component; what it made while being built is not scripted.
 class ScriptedUidMaker : public ::testing::Test {
  protected:

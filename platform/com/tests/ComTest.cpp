@@ -119,14 +119,14 @@ TEST(ComClient, ClientsShareOneLoadAndEachHoldsAnObject) {
 }
 
 TEST(ComClient, FailuresOfTheClassObjectAndInstanceAreReported) {
-  const CLSID unknownClass = {0x1, 0x2, 0x3, {4, 5, 6, 7, 8, 9, 10, 11}};
-  Client wrongClass(nullptr, unknownClass, IID_ITestAdder, "ComTestAdder.dll");
-  EXPECT_EQ(wrongClass.Get(), nullptr);
-  EXPECT_EQ(wrongClass.Status(), hr::ClassNotAvailable);
-  EXPECT_EQ(wrongClass.ErrorText(), "ClassFactory cannot supply requested class\r\n");
+  {
+    const CLSID unknownClass = {0x1, 0x2, 0x3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    Client wrongClass(nullptr, unknownClass, IID_ITestAdder, "ComTestAdder.dll");
+    EXPECT_EQ(wrongClass.Get(), nullptr);
+    EXPECT_EQ(wrongClass.Status(), hr::ClassNotAvailable);
+    EXPECT_EQ(wrongClass.ErrorText(), "ClassFactory cannot supply requested class\r\n");
+  }
 
-  // A later client while the failed one still lives loads the class object itself instead of
-  // using a null one.
   Client good(nullptr, CLSID_TestAdder, IID_ITestAdder, "ComTestAdder.dll");
   ASSERT_NE(good.Get(), nullptr);
 
@@ -168,20 +168,29 @@ TEST(ComClient, ExportsOfTheLoadedModuleAndFailuresWithTheComponentsReason) {
   }
 }
 
-TEST(ComClient, AFailedFirstLoadIsRetriedOnceTheDllIsThere) {
+TEST(ComClient, AfterAFailedLoadLaterClientsMakeNoCallUntilTheFailedOneIsGone) {
   const std::string folder = ProgramFolder();
   const std::string name = "ComTestLate.dll";
   std::remove((folder + name).c_str());
+  const auto loadsBefore = Client::LoadCount();
   {
     Client missing(nullptr, CLSID_TestAdder, IID_ITestAdder, name);
     EXPECT_EQ(missing.Status(), hr::DllNotFound);
-    // Put the DLL in place while the failed client still lives.
+    // The DLL is in place now, but the failed client still lives: a later one loads nothing,
+    // calls no factory and stays without an interface.
     std::ifstream src(folder + "ComTestAdder.dll", std::ios::binary);
     std::ofstream(folder + name, std::ios::binary) << src.rdbuf();
     Client later(nullptr, CLSID_TestAdder, IID_ITestAdder, name);
-    EXPECT_NE(later.Get(), nullptr);
-    EXPECT_EQ(later.Status(), hr::Ok);
+    EXPECT_EQ(later.Get(), nullptr);
+    EXPECT_EQ(later.Status(), -1);
+    EXPECT_EQ(later.ErrorText(), "");
+    EXPECT_EQ(Client::LoadCount(), loadsBefore);
   }
+  // With every client gone the next one is the first again and loads the DLL.
+  Client next(nullptr, CLSID_TestAdder, IID_ITestAdder, name);
+  EXPECT_NE(next.Get(), nullptr);
+  EXPECT_EQ(next.Status(), hr::Ok);
+  EXPECT_EQ(Client::LoadCount() - loadsBefore, 1u);
   std::remove((folder + name).c_str());
 }
 

@@ -960,6 +960,27 @@ TEST(ApplicationEventsTest, ShortCutsReachTheHandlerFirst) {
   EXPECT_EQ(edit->Text(), L"a");  // the handled Ctrl+S never reached the edit
 }
 
+// The character a key types reaches OnKeyPress; a character set to 0 there never reaches the
+// edit, and a key that types nothing is not seen.
+TEST(EditKeysTest, KeyPressSeesTheTypedCharacterAndCanDropIt) {
+  TForm form(nullptr);
+  auto* edit = new TTntEdit(&form);
+  edit->SetParent(&form);
+  std::wstring seen;
+  edit->OnKeyPress = [&](TObject*, wchar_t& key) {
+    seen += key;
+    if (key == L'x' || key == L'!') key = 0;
+  };
+  QKeyEvent five(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5");
+  QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+  QKeyEvent percent(QEvent::KeyPress, Qt::Key_Percent, Qt::ShiftModifier, "%");
+  QKeyEvent exclam(QEvent::KeyPress, Qt::Key_Exclam, Qt::ShiftModifier, "!");
+  QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+  for (QKeyEvent* e : {&five, &x, &percent, &exclam, &left}) QApplication::sendEvent(edit->Widget(), e);
+  EXPECT_EQ(seen, L"5x%!");
+  EXPECT_EQ(edit->Text(), L"5%");
+}
+
 // A key that travels from the focused widget to its parents is seen once; a new key press
 // (another time) at the same address, sent to the parent, is a key of its own.
 TEST(ApplicationEventsTest, ANewKeyAtTheAddressOfTheLastIsSeenToo) {

@@ -611,11 +611,12 @@ TEST_F(StackWindowTest, ReferenceLinesGoToOtherEnginesAndTheSourceRedraws) {
   engine_.Settle();
   EXPECT_TRUE(frame_->ReferenceLineSource());
   EXPECT_EQ(engine_.Codes(), std::vector<uint32_t>{msg::kRedraw});
-  // Further steps of the source change nothing on its picture: no second drawing.
+  // Every further delivery of its own asks its engine to redraw again.
   Settle();
   frame_->SwitchTool(reinterpret_cast<platform::WParam>(&own), tool_code::kReferenceLines);
   engine_.Settle();
-  EXPECT_TRUE(engine_.Codes().empty());
+  EXPECT_EQ(engine_.Codes(), std::vector<uint32_t>{msg::kRedraw});
+  EXPECT_TRUE(engine_.Of(msg::kImagePlane).empty());
   // The source then ignores position relays.
   Settle();
   frame_->SwitchTool(platform::WParam(3 << 16 | 4), tool_code::kPositionRelay);
