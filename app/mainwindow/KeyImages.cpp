@@ -284,6 +284,8 @@ void TFormApplication::CleanStaleTempFolders(std::string root, bool askToSave) {
   const bool othersPresent = OthersPresentOn(root);
   if (TempFoldersInUse ? TempFoldersInUse() : othersPresent) return;
   orn_key_images::TanKeyImageCleanerImplementation cleaner;
+  // Two key-object savers at work: no cleaning now.
+  if (cleaner.IsProcessRunning(SaverProcessName, nullptr)) return;
   bool removeOnly = true;
   if (askToSave)
     removeOnly = cleaner.HasStaleTransientFiles(root, nullptr) &&
