@@ -283,7 +283,7 @@ void TFormExportAVI::lblOk_Click() {
   // A name without its full path lies in the proposed folder, never the current one or the root.
   file = FullExportPath(file, FInitialFolder);
   const std::wstring folder = FolderPart(file);
-  if (folder.empty() || !EnsureFolder(folder)) {
+  if (folder.empty() || !MakeFolders(folder)) {
     Application->MessageBox(folder, ErrorCreateDirText, MB_OK | MB_ICONWARNING);
     return;
   }
@@ -360,7 +360,7 @@ void TFormExportAVIHint::Setup(const std::wstring& folder, const std::wstring& b
 
 void TFormExportAVIHint::StartExport() {
   if (FFileName.empty() || !OnRequest) return;
-  if (FFolder.empty() || !EnsureFolder(FFolder)) {
+  if (FFolder.empty() || !MakeFolders(FFolder)) {
     Application->MessageBox(FFolder.empty() ? FFileName : FFolder, ErrorCreateDirText, MB_OK | MB_ICONERROR);
     return;
   }

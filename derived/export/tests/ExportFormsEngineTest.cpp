@@ -302,6 +302,49 @@ TEST_F(FormsTest, TwoJobsInOneSecondShareTheirFolder) {
   FAIL() << "the clock turned a second during every attempt";
 }
 
+// A folder made level by level from the top, blanks trimmed at both ends of the path and of
+// each parent level, trailing "/" dropped; the nearest existing folder of a path.
+TEST(ExportFolders, EnsureFolderAndFindExistingFolder) {
+  const fs::path base = Scratch("ensure");
+  fs::remove_all(base);
+  fs::create_directories(base);
+  const std::wstring b = ORN_export::Widen(base.string());
+  const struct {
+    std::wstring path, result;
+  } made[] = {
+      {L"  " + b + L"/new/more  ", b + L"/new/more"},
+      {b + L"/a /b", b + L"/a/b"},  // the parent level loses its blank
+      {b + L"/slashes///", b + L"/slashes"},
+      {b, b},
+      {L"", L""},
+      {L"   ", L""},
+      {L"relative", L""},
+  };
+  for (const auto& c : made) {
+    EXPECT_EQ(ORN_export::EnsureFolder(c.path), c.result) << ORN_export::Narrow(c.path);
+    if (!c.result.empty()) {
+      EXPECT_TRUE(fs::is_directory(ORN_export::Narrow(c.result)));
+    }
+  }
+  EXPECT_FALSE(fs::exists(base / "a "));
+  EXPECT_FALSE(fs::exists(fs::path("relative")));
+  const struct {
+    std::wstring path, found;
+  } found[] = {
+      {b + L"/new/missing/deeper/", b + L"/new"},
+      {L" " + b + L"/new/more ", b + L"/new/more"},
+      {L"nowhere", L""},
+      {L"", L""},
+      {L"/", L"/"},
+  };
+  for (const auto& c : found) EXPECT_EQ(ORN_export::FindExistingFolder(c.path), c.found) << ORN_export::Narrow(c.path);
+  EXPECT_FALSE(fs::exists(base / "new" / "missing"));
+  // A job's parent with blanks around it: the job lands inside the trimmed folder.
+  const std::wstring job = ORN_export::MakeJobFolder(L" " + b + L"/jobs ", L"Doe");
+  EXPECT_EQ(ORN_export::FolderPart(job), b + L"/jobs/");
+  fs::remove_all(base);
+}
+
 TEST(BandFont, ReadFromTheSettingsFile) {
   struct Case {
     const char* lines;
@@ -317,6 +360,9 @@ TEST(BandFont, ReadFromTheSettingsFile) {
       {"[General]\nFontName=\"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghij\"\n", true, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcde", 8, 20, 400},
       // Heights out of reason are kept within 1 to 1000, so the fit stays bounded.
       {"[General]\nFontName=\"Sans\"\nMinFontHeight=-5\nMaxFontHeight=2000000000\n", true, "Sans", 1, 1000, 400},
+      // The weight is taken as given.
+      {"[General]\nFontName=\"Sans\"\nFontWeight=5000\n", true, "Sans", 8, 20, 5000},
+      {"[General]\nFontName=\"Sans\"\nFontWeight=-3\n", true, "Sans", 8, 20, -3},
       {"[General]\nMinFontHeight=10\n", false, "", 10, 20, 400},
       {"[General]\nFontName=\n", false, "", 8, 20, 400},
       {"[Other]\nFontName=\"Sans\"\n", false, "", 8, 20, 400},
