@@ -122,7 +122,7 @@ bool TFormExportAVIBase::Send(const std::wstring& path, int quality, int fps) {
   request.FramesPerSecond = fps;
   FExporting = true;
   FLastProgress = platform::TickCount();
-  tmrWatch->SetEnabled(true);
+  tmrWatch->SetEnabled(FWaitBounded);
   OnRequest(request, Handle());
   return true;
 }
@@ -341,6 +341,8 @@ TFormExportAVIHint::TFormExportAVIHint(TComponent* owner) : TFormExportAVIBase(o
   pnlOkCancel->SetColor(clGray);
   lblCancell->SetBounds(pnlOkCancel->Width() - 77, 1, 75, 25);
   lblCancell->OnClick = [this](TObject*) { lblCancell_Click(); };
+  // Cancel is always there: the form waits for the engine until the film ends or Cancel.
+  FWaitBounded = false;
   tmrKill = new TTimer(this);
   tmrKill->SetInterval(300);
   tmrKill->SetEnabled(false);

@@ -87,7 +87,7 @@ TPictureWaiter::TPictureWaiter(TComponent* owner) : TForm(owner) {
 void TPictureWaiter::Request() {
   FWaiting = true;
   FAsked = platform::TickCount();
-  tmrWatch->SetEnabled(true);
+  tmrWatch->SetEnabled(FWaitBounded);
   if (OnRequestPicture) OnRequestPicture(Handle());
 }
 
@@ -463,6 +463,8 @@ THintExportBMP::THintExportBMP(TComponent* owner) : TPictureWaiter(owner) {
   stTitle->FontChanged();
   pnlTitle->SetCursor(crSizeAll);
   AttachTitleDrag(this, pnlTitle, {imgTitle, stTitle});
+  // Cancel is always there: the form waits for the picture until it comes or Cancel is pressed.
+  FWaitBounded = false;
   // The path under the title and the footer under it fill the body.
   edFilePath = Make<TTntEdit>(pnlMain, 0, kTitleBarHeight, pnlMain->Width(),
                                 pnlMain->Height() - kTitleBarHeight - kFooterHeight);

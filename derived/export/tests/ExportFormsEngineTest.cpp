@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -602,6 +603,68 @@ TEST_F(FormsTest, ProposedNamesLandInAFolderTheUserSees) {
   ORN_export::THintExportBMP hint(nullptr);
   hint.Setup(L"", L"automatic");
   EXPECT_EQ(hint.edFilePath->Text(), homeText + L"/automatic.jpg");
+}
+
+// The automatic forms wait for the engine until Cancel, however long it takes: neither an
+// engine window that is gone nor a request that could not go out ends them with a box. Cancel
+// closes them 300 ms later.
+TEST(AutomaticExports, WaitUntilCancelWhateverTheEngineDoes) {
+  const std::wstring folder = ORN_export::Widen(Scratch("automatic-waits").string());
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<TForm>(std::function<bool()>&)> make;
+  } cases[] = {
+      {"picture, engine gone",
+       [&](std::function<bool()>& waiting) {
+         auto form = std::make_unique<ORN_export::THintExportBMP>(nullptr);
+         form->IsEngineAlive = [] { return false; };
+         form->OnRequestPicture = [](platform::WindowHandle) {};
+         form->Setup(folder, L"gone");
+         auto* f = form.get();
+         waiting = [f] { return f->Waiting(); };
+         return std::unique_ptr<TForm>(std::move(form));
+       }},
+      {"picture, no request",
+       [&](std::function<bool()>& waiting) {
+         auto form = std::make_unique<ORN_export::THintExportBMP>(nullptr);
+         form->IsEngineAlive = [] { return false; };
+         form->Setup(folder, L"unasked");
+         waiting = [] { return true; };
+         return std::unique_ptr<TForm>(std::move(form));
+       }},
+      {"film, engine gone",
+       [&](std::function<bool()>& waiting) {
+         auto form = std::make_unique<ORN_export::TFormExportAVIHint>(nullptr);
+         form->IsEngineAlive = [] { return false; };
+         form->OnRequest = [](const msg::AviExportRequest&, platform::WindowHandle) {};
+         form->Setup(folder, L"gone");
+         auto* f = form.get();
+         waiting = [f] { return f->Exporting(); };
+         return std::unique_ptr<TForm>(std::move(form));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetMessageBoxAnswers({IDOK, IDOK});
+    TakeAnsweredMessageBoxFlags();
+    std::function<bool()> waiting;
+    std::unique_ptr<TForm> form = c.make(waiting);
+    // Well past the half-second watch of the dialogs, the form still waits; then Cancel.
+    bool stillWaiting = false;
+    auto* later = new TTimer(form.get());
+    later->SetInterval(1600);
+    later->OnTimer = [&, later](TObject*) {
+      later->SetEnabled(false);
+      stillWaiting = waiting() && form->ModalResult() == 0;
+      if (auto* picture = dynamic_cast<ORN_export::THintExportBMP*>(form.get())) picture->Button1->Click();
+      if (auto* film = dynamic_cast<ORN_export::TFormExportAVIHint*>(form.get())) film->lblCancell_Click();
+    };
+    later->SetEnabled(true);
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_TRUE(stillWaiting);
+    EXPECT_TRUE(TakeAnsweredMessageBoxFlags().empty()) << "a box was shown";
+  }
+  SetMessageBoxAnswers({});
 }
 
 TEST_F(FormsTest, AFilmTheEngineCannotWriteSaysWhy) {
