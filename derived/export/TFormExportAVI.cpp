@@ -382,7 +382,7 @@ void TFormExportAVIHint::StartExport() {
 }
 
 void TFormExportAVIHint::OnExportProgress(int total, int done) {
-  if (total > 0 && pbAVIExport->MaxValue != total) pbAVIExport->MaxValue = total;
+  if (pbAVIExport->MaxValue != total) pbAVIExport->MaxValue = total;
   if (done < 0) {  // a negative count: the film failed
     FExporting = false;
     tmrWatch->SetEnabled(false);
@@ -393,6 +393,7 @@ void TFormExportAVIHint::OnExportProgress(int total, int done) {
     return;
   }
   pbAVIExport->SetProgress(done);
+  platform::ProcessMessages();
   if (done == total) {
     FExporting = false;
     Written(FSentPath);

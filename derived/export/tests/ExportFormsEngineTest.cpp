@@ -667,6 +667,23 @@ TEST(AutomaticExports, WaitUntilCancelWhateverTheEngineDoes) {
   SetMessageBoxAnswers({});
 }
 
+// The automatic film form's gauge takes the engine's count whenever it differs, also a count
+// of 0 that comes with a failure.
+TEST(AutomaticExports, TheFilmGaugeTakesEveryCountTheEngineGives) {
+  ORN_export::TFormExportAVIHint form(nullptr);
+  form.OnRequest = [](const msg::AviExportRequest&, platform::WindowHandle) {};
+  form.Setup(ORN_export::Widen(Scratch("film-gauge").string()), L"gauge");
+  ASSERT_TRUE(form.Exporting());
+  platform::SendMessage(form.Handle(), msg::kAviExport, 5, 2);
+  EXPECT_EQ(form.pbAVIExport->MaxValue, 5);
+  EXPECT_EQ(form.pbAVIExport->Progress(), 2);
+  SetMessageBoxAnswers({IDOK});
+  platform::SendMessage(form.Handle(), msg::kAviExport, 0, platform::LParam(-1));
+  EXPECT_EQ(form.pbAVIExport->MaxValue, 0);
+  EXPECT_FALSE(form.Exporting());
+  SetMessageBoxAnswers({});
+}
+
 TEST_F(FormsTest, AFilmTheEngineCannotWriteSaysWhy) {
   ASSERT_TRUE(engine_.Open(CtStack(5), 100, 100));
   const fs::path folder = Scratch("film-fails");
