@@ -238,6 +238,34 @@ TEST_F(MainWindowDisplay, AStackWindowTakesItsTilesIconAsItsDragPicture) {
   EXPECT_FALSE(drag->imgIcon->Picture()->Empty());
 }
 
+// A series or study job's stacks take the picture size of the active window's work area,
+// whichever window exports; with no active window, 512 x 512.
+TEST_F(MainWindowDisplay, AnExportJobTakesItsPictureSizeFromTheActiveWindow) {
+  form_->SetMatrix(2, 1);
+  form_->FillMatrix();
+  ASSERT_TRUE(WaitForEngines());
+  // The second window twice as wide as the first, so the two sizes differ.
+  Frame(0)->WorkArea()->SetBounds(0, 0, 100, 80);
+  Frame(1)->WorkArea()->SetBounds(0, 0, 200, 90);
+  for (int active : {1, 0}) {
+    SCOPED_TRACE(active);
+    Frame(active)->Activate(0);
+    Pump(50);
+    ASSERT_EQ(Area().GetActiveCellIndex(), active);
+    int32_t columns = 0, rows = 0;
+    vistrel_program::ActiveWindowPictureSize(*form_, columns, rows);
+    EXPECT_EQ(columns, Frame(active)->WorkArea()->ClientWidth());
+    EXPECT_EQ(rows, Frame(active)->WorkArea()->ClientHeight());
+  }
+  EXPECT_NE(Frame(0)->WorkArea()->ClientWidth(), Frame(1)->WorkArea()->ClientWidth());
+  Area().ReleaseAllWindows();
+  ASSERT_LT(Area().GetActiveCellIndex(), 0);
+  int32_t columns = 0, rows = 0;
+  vistrel_program::ActiveWindowPictureSize(*form_, columns, rows);
+  EXPECT_EQ(columns, 512);
+  EXPECT_EQ(rows, 512);
+}
+
 TEST_F(MainWindowDisplay, FillMatrixForEachMatrixSize) {
   struct Case {
     int columns, rows;
