@@ -125,6 +125,14 @@ inline void ActiveWindowPictureSize(vistrel_main::TFormApplication& window, int3
   rows = area->ClientHeight();
 }
 
+// The export program's start: the outside programs' one start, which says "Unable to start "
+// with the command when it fails; a second instance is allowed.
+inline std::unique_ptr<platform::Process> LaunchExportProgram(const std::string& command) {
+  std::unique_ptr<platform::Process> started;
+  if (!vistrel::print::LaunchProcess(command, true, &started)) return nullptr;
+  return started;
+}
+
 // The series and study export of a stack window: the job collected from the main window's file
 // set, its document written into the dialog's job folder and the export program started.
 inline void InstallExportJobRun(TFrameStackWindow& frame, vistrel_main::TFormApplication& window) {
@@ -161,7 +169,8 @@ inline void InstallExportJobRun(TFrameStackWindow& frame, vistrel_main::TFormApp
     // "Snapsheaf.exe" the current folder held), and its end is reported on the message line
     // (a run that failed after its start passed unnoticed).
     std::unique_ptr<platform::Process> program;
-    const ORN_xml::ExportRunResult result = ORN_xml::StartExportJob(job, platform::ProgramFolder(), &program);
+    const ORN_xml::ExportRunResult result =
+        ORN_xml::StartExportJob(job, platform::ProgramFolder(), LaunchExportProgram, &program);
     if (result == ORN_xml::ExportRunResult::Started) {
       // The word on its end comes to the main window's message line, whatever became of the frame.
       ORN_xml::WatchExportJob(std::move(program), ORN_xml::JobPictureCount(job), std::string(choice.Folder.c_str()),

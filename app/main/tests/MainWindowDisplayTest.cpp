@@ -6,10 +6,12 @@
 // the stack windows' commands that reach the main window (the DICOM info panel, the cell
 // layout and dragging, the DICOM print hand-offs and lossy mode).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -18,6 +20,7 @@
 #include "app/main/MainWindowParts.h"
 #include "gui/widgets/DragDrop.h"
 #include "print/composer/ComposerRun.h"
+#include "print/composer/tests/PrintErrorBox.h"
 #include "app/mainwindow/TFormApplication.h"
 #include "derived/mpr/TFormSecondaryMPRSeries.h"
 #include "gui/startup/TResourceInitialization.h"
@@ -264,6 +267,41 @@ TEST_F(MainWindowDisplay, AnExportJobTakesItsPictureSizeFromTheActiveWindow) {
   vistrel_program::ActiveWindowPictureSize(*form_, columns, rows);
   EXPECT_EQ(columns, 512);
   EXPECT_EQ(rows, 512);
+}
+
+// The export program starts through the outside programs' one start: a start that fails says
+// "Unable to start " with the command first; the run then reports its own failure.
+TEST(ExportProgramStart, AFailedStartSaysUnableToStartBeforeTheRunsOwnFailure) {
+  const fs::path root = fs::temp_directory_path() / ("export_launch_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "bin");
+  fs::create_directories(root / "job");
+  const fs::path program = root / "bin" / "Snapsheaf.exe";
+  std::ofstream(program) << "#!/bin/sh\nexit 0\n";
+  fs::permissions(program, fs::perms::owner_read | fs::perms::owner_write);  // cannot start
+  ORN_xml::TanJobInfo job;
+  job.location_path = platform::Utf8ToWide((root / "job").string());
+  job.patients.emplace_back();
+  std::vector<std::string> boxes;
+  vistrel::print::SetPrintErrorBox([&](const std::string& text, const std::string& caption) {
+    boxes.push_back(caption + ": " + text);
+  });
+  std::unique_ptr<platform::Process> started;
+  EXPECT_EQ(ORN_xml::StartExportJob(job, (root / "bin").string() + "/", vistrel_program::LaunchExportProgram, &started),
+            ORN_xml::ExportRunResult::StartFailed);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("windows API error: Unable to start " + program.string() + " ", 0), 0u) << boxes[0];
+  EXPECT_EQ(std::wstring(ORN_xml::ExportRunMessage(ORN_xml::ExportRunResult::StartFailed)),
+            L"Cannot start Export BMP\\JPEG utility.");
+  EXPECT_FALSE(started);
+  // A program that can start: started, its handle given, nothing said.
+  fs::permissions(program, fs::perms::owner_all);
+  EXPECT_EQ(ORN_xml::StartExportJob(job, (root / "bin").string() + "/", vistrel_program::LaunchExportProgram, &started),
+            ORN_xml::ExportRunResult::Started);
+  EXPECT_TRUE(started);
+  EXPECT_EQ(boxes.size(), 1u);
+  vistrel::print::SetPrintErrorBox(nullptr);
+  fs::remove_all(root);
 }
 
 TEST_F(MainWindowDisplay, FillMatrixForEachMatrixSize) {
