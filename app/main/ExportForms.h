@@ -4,6 +4,7 @@
 // goes, and the window's objects stay until it has closed (StackWindowDialogs.h).
 #pragma once
 
+#include "app/main/TileStackWindow.h"
 #include "app/mainwindow/TFormApplication.h"
 #include "derived/export/CollectExportJob.h"
 #include "derived/export/ExportJobRun.h"
@@ -110,6 +111,28 @@ inline void InstallExportForms(TFrameStackWindow& frame, vistrel_main::TFormAppl
   };
 }
 
+// The picture size of a job's stacks when their images do not give it: the work area of the
+// client area's active window, whichever window exports; 512 x 512 without one.
+inline void ActiveWindowPictureSize(vistrel_main::TFormApplication& window, int32_t& columns, int32_t& rows) {
+  columns = rows = 512;
+  if (!window.FClientArea) return;
+  const int cell = window.FClientArea->GetActiveCellIndex();
+  if (cell < 0) return;
+  auto* view = dynamic_cast<TStackWindowView*>(window.FClientArea->CellWindow(cell));
+  TgbWorkAreaPanel* area = view && view->Get() ? view->Get()->WorkArea() : nullptr;
+  if (area == nullptr) return;
+  columns = area->ClientWidth();
+  rows = area->ClientHeight();
+}
+
+// The export program's start: the outside programs' one start, which says "Unable to start "
+// with the command when it fails; a second instance is allowed.
+inline std::unique_ptr<platform::Process> LaunchExportProgram(const std::string& command) {
+  std::unique_ptr<platform::Process> started;
+  if (!vistrel::print::LaunchProcess(command, true, &started)) return nullptr;
+  return started;
+}
+
 // The series and study export of a stack window: the job collected from the main window's file
 // set, its document written into the dialog's job folder and the export program started.
 inline void InstallExportJobRun(TFrameStackWindow& frame, vistrel_main::TFormApplication& window) {
@@ -119,10 +142,7 @@ inline void InstallExportJobRun(TFrameStackWindow& frame, vistrel_main::TFormApp
     scope.Patient = window.FPatientIndex;
     scope.Study = choice.Study;
     scope.Series = choice.Scope == 2 ? -1 : choice.Series;
-    if (TgbWorkAreaPanel* area = f->WorkArea(); area != nullptr && area->ClientWidth() > 0 && area->ClientHeight() > 0) {
-      scope.DefaultColumns = area->ClientWidth();
-      scope.DefaultRows = area->ClientHeight();
-    }
+    ActiveWindowPictureSize(window, scope.DefaultColumns, scope.DefaultRows);
     scope.SettingsFile = ORN_xml::ExportSettingsFile();
     // The shown stack's pictures take the window on screen: with the stored window the exported
     // series did not look as the user saw it.
@@ -149,7 +169,8 @@ inline void InstallExportJobRun(TFrameStackWindow& frame, vistrel_main::TFormApp
     // "Snapsheaf.exe" the current folder held), and its end is reported on the message line
     // (a run that failed after its start passed unnoticed).
     std::unique_ptr<platform::Process> program;
-    const ORN_xml::ExportRunResult result = ORN_xml::StartExportJob(job, platform::ProgramFolder(), &program);
+    const ORN_xml::ExportRunResult result =
+        ORN_xml::StartExportJob(job, platform::ProgramFolder(), LaunchExportProgram, &program);
     if (result == ORN_xml::ExportRunResult::Started) {
       // The word on its end comes to the main window's message line, whatever became of the frame.
       ORN_xml::WatchExportJob(std::move(program), ORN_xml::JobPictureCount(job), std::string(choice.Folder.c_str()),

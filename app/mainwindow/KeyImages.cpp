@@ -195,9 +195,11 @@ void TFormApplication::CheckKeyObjectSavers() {
   for (size_t i = 0; i < FWatchedSavers.size(); ++i) {
     TWatchedSaver& watched = FWatchedSavers[i];
     if (!ORN_key_images::KeyObjectSaverEnded(watched.Folder)) continue;
-    // The saver ended before it reported every object. Once, a new saver takes the save up
-    // again: it hands back what the dead one had taken and stores what is still marked,
-    // reporting each; a key image the dead one stored is found stored, not stored twice.
+    // The saver ended before it reported every object (killed or crashed): the key images the
+    // user saved never reached the archive, and the gauge waited for good. Once, a new saver
+    // takes the save up again: it hands back what the dead one had taken and stores what is
+    // still marked, reporting each; a key image the dead one stored is found stored, not stored
+    // twice.
     if (!watched.Retaken) {
       watched.Retaken = true;
       ORN_dicom::iDICOM_FILE_SET_PROXY* proxy = ORN_dicom::GetFileSetProxy();
@@ -282,6 +284,8 @@ void TFormApplication::CleanStaleTempFolders(std::string root, bool askToSave) {
   const bool othersPresent = OthersPresentOn(root);
   if (TempFoldersInUse ? TempFoldersInUse() : othersPresent) return;
   orn_key_images::TanKeyImageCleanerImplementation cleaner;
+  // Two key-object savers at work: no cleaning now.
+  if (cleaner.IsProcessRunning(SaverProcessName, nullptr)) return;
   bool removeOnly = true;
   if (askToSave)
     removeOnly = cleaner.HasStaleTransientFiles(root, nullptr) &&

@@ -458,6 +458,9 @@ class TFormApplication : public TForm {
   // Whether another run of this user works on the same file set or temporary root, judged by
   // the presence locks each run holds (tests replace it).
   std::function<bool()> TempFoldersInUse;
+  // The key-object saver's executable file name as the process list shows it; two processes of
+  // that name hold the session start's cleanings back (tests name a program of their own).
+  std::string SaverProcessName = "Markstow.exe";
   // This run's presence on what it works on (its file set, its temporary roots), held for the
   // whole run; keyed by the resolved path, in the user's state folder.
   bool OthersPresentOn(const std::string& subject);

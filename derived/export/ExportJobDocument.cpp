@@ -25,6 +25,10 @@ class Lines {
     text_.append(size_t(tabs), '\t');
     text_ += "<";
     text_ += name;
+    // Values are escaped ("&", "<", ">", '"', and tab, line feed and carriage return as
+    // references): written unchanged, a patient name such as "Smith & Sons" or one holding a
+    // double quote made a malformed document that the export program refused (or read other
+    // attributes out of the name), and the export of that patient never happened.
     for (const auto& [key, value] : attributes) text_ += platform::xml::Attribute(key, value);
     text_ += container ? ">\n" : "/>\n";
   }

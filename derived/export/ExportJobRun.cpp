@@ -19,7 +19,7 @@ std::wstring DocumentPath(const TanJobInfo& job) {
 
 }  // namespace
 
-ExportRunResult StartExportJob(const TanJobInfo& job, const std::string& programFolder,
+ExportRunResult StartExportJob(const TanJobInfo& job, const std::string& programFolder, const ExportLaunch& launch,
                                std::unique_ptr<platform::Process>* started) {
   if (job.patients.empty()) return ExportRunResult::NoPatients;
   const std::wstring document = DocumentPath(job);
@@ -31,8 +31,9 @@ ExportRunResult StartExportJob(const TanJobInfo& job, const std::string& program
   if (!std::filesystem::is_regular_file(program, ec)) return ExportRunResult::ProgramMissing;
   // Nothing waits for the program: a handle let go is collected by the platform the moment the
   // program ends, so it stays no zombie.
-  std::unique_ptr<platform::Process> process = platform::Process::Start(
-      platform::QuoteArgument(program) + " " + platform::QuoteArgument(ORN_export::Narrow(document)), {});
+  std::unique_ptr<platform::Process> process =
+      launch ? launch(platform::QuoteArgument(program) + " " + platform::QuoteArgument(ORN_export::Narrow(document)))
+             : nullptr;
   if (!process) return ExportRunResult::StartFailed;
   if (started != nullptr) *started = std::move(process);
   return ExportRunResult::Started;

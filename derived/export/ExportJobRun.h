@@ -3,6 +3,7 @@
 // the document's path as its one argument. Nothing waits for the program.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,11 +18,15 @@ inline constexpr const wchar_t* kExportErrorCaption = L"Error: Export BMP\\JPEG"
 
 enum class ExportRunResult { Started, NoPatients, DocumentNotSaved, ProgramMissing, StartFailed };
 
+// Starts a command line and gives the program started; null when it did not start, after it has
+// said why (the program's own start, which shows "Unable to start " and the command).
+using ExportLaunch = std::function<std::unique_ptr<platform::Process>(const std::string& commandLine)>;
+
 // Writes the job's document into its location folder and starts the program found in
-// `programFolder` (with its trailing "/"). The program's own process is not waited for; it is
-// collected as soon as it ends. With `started`, the caller gets the program's handle to look
-// at its end.
-ExportRunResult StartExportJob(const TanJobInfo& job, const std::string& programFolder,
+// `programFolder` (with its trailing "/") through `launch`, with the quoted document path as
+// its one argument. The program's own process is not waited for; it is collected as soon as it
+// ends. With `started`, the caller gets the program's handle to look at its end.
+ExportRunResult StartExportJob(const TanJobInfo& job, const std::string& programFolder, const ExportLaunch& launch,
                                std::unique_ptr<platform::Process>* started = nullptr);
 
 // After a job that wrote its document but did not start (ProgramMissing, StartFailed): removes

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <vector>
 
 #include "platform/text/CodePageConversion.h"
 
@@ -76,12 +77,73 @@ std::wstring Extension(const std::wstring& path) {
   return dot == std::wstring::npos ? L"" : name.substr(dot);
 }
 
-bool EnsureFolder(const std::wstring& folder) {
+bool MakeFolders(const std::wstring& folder) {
   if (folder.empty()) return false;
   std::error_code ec;
   const fs::path p(Narrow(folder));
   if (!fs::is_directory(p, ec)) fs::create_directories(p, ec);
   return fs::is_directory(p, ec);
+}
+
+std::wstring TrimBlanks(const std::wstring& text) {
+  size_t first = 0, end = text.size();
+  while (first < end && text[first] <= L' ') ++first;
+  while (end > first && text[end - 1] <= L' ') --end;
+  return text.substr(first, end - first);
+}
+
+namespace {
+
+bool IsFolder(const std::wstring& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_directory(fs::path(Narrow(path)), ec);
+}
+
+// Blanks trimmed and trailing "/" removed (the root keeps its "/").
+std::wstring Cleaned(const std::wstring& path) { return WithoutTrailingSlash(TrimBlanks(path)); }
+
+// The text up to the last "/"; the root for a folder right below it; empty without a "/".
+std::wstring ParentText(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L'/');
+  if (slash == std::wstring::npos) return L"";
+  return slash == 0 ? L"/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::wstring FindExistingFolder(const std::wstring& path) {
+  // Walked without recursion: a pasted path of any length costs no stack.
+  std::wstring p = Cleaned(path);
+  while (!p.empty() && !IsFolder(p)) {
+    const std::wstring parent = Cleaned(ParentText(p));
+    if (parent.empty() || parent == p) return L"";
+    p = parent;
+  }
+  return p;
+}
+
+std::wstring EnsureFolder(const std::wstring& path) {
+  // Up to the nearest folder that exists, each level cleaned as it is reached; then the
+  // missing levels are made from the top down.
+  std::vector<std::wstring> missing;
+  std::wstring p = Cleaned(path);
+  while (!p.empty() && !IsFolder(p)) {
+    const size_t slash = p.find_last_of(L'/');
+    if (slash == std::wstring::npos) return L"";
+    missing.push_back(p.substr(slash + 1));
+    const std::wstring parent = Cleaned(ParentText(p));
+    if (parent == p) return L"";
+    p = parent;
+  }
+  if (p.empty()) return L"";
+  for (auto part = missing.rbegin(); part != missing.rend(); ++part) {
+    p = (p == L"/" ? p : p + L"/") + *part;
+    std::error_code ec;
+    const fs::path made(Narrow(p));
+    if (!fs::is_directory(made, ec)) fs::create_directory(made, ec);
+    if (!fs::is_directory(made, ec)) return L"";
+  }
+  return p;
 }
 
 bool FileExists(const std::wstring& path) {

@@ -25,7 +25,16 @@ std::wstring NamePart(const std::wstring& path);
 // The name's extension with its dot, "" when it has none.
 std::wstring Extension(const std::wstring& path);
 // Makes the folder with all missing parents; true when it exists afterwards.
-bool EnsureFolder(const std::wstring& folder);
+bool MakeFolders(const std::wstring& folder);
+// The text without blanks (and other characters up to the blank) at both ends.
+std::wstring TrimBlanks(const std::wstring& text);
+// The path, blanks trimmed and trailing "/" removed, or its nearest parent that is an existing
+// folder; empty when none is.
+std::wstring FindExistingFolder(const std::wstring& path);
+// The folder of the path (blanks trimmed, trailing "/" removed), made when missing one level at
+// a time from the top down, each parent level cleaned the same way; empty when the path is
+// empty, has no "/" and is no folder, or a level cannot be made.
+std::wstring EnsureFolder(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 // The path with "[yyyymmdd-HHnnss]" of the local time before the extension.
 std::wstring StampedPath(const std::wstring& folder, const std::wstring& name);

@@ -91,9 +91,12 @@ BandFont ReadBandFont(const std::string& iniFile) {
   BandFont font;
   if (!FileExists(Widen(iniFile))) return font;
   TMemIniFile ini(iniFile);  // the value as written, enclosing characters included
+  // The heights are held within 1 to 1000 pixels. Taken as given, a mistyped or hostile value
+  // (MaxFontHeight=2000000000, MinFontHeight=-2000000000) made a band bitmap of gigabytes and a
+  // fitting loop that measured the text billions of times: the export never ended.
   font.MinHeight = std::clamp(ini.ReadInteger("General", "MinFontHeight", 8), 1, kLargestHeight);
   font.MaxHeight = std::clamp(ini.ReadInteger("General", "MaxFontHeight", 20), 1, kLargestHeight);
-  font.Weight = std::clamp(ini.ReadInteger("General", "FontWeight", 400), 1, 1000);
+  font.Weight = ini.ReadInteger("General", "FontWeight", 400);
   const std::string name = ini.ReadString("General", "FontName", "");
   if (name.empty()) return font;
   font.Face = name.size() <= 2 ? std::string() : name.substr(1, std::min<size_t>(name.size() - 2, 31));

@@ -122,7 +122,7 @@ bool TFormExportAVIBase::Send(const std::wstring& path, int quality, int fps) {
   request.FramesPerSecond = fps;
   FExporting = true;
   FLastProgress = platform::TickCount();
-  tmrWatch->SetEnabled(true);
+  tmrWatch->SetEnabled(FWaitBounded);
   OnRequest(request, Handle());
   return true;
 }
@@ -283,7 +283,7 @@ void TFormExportAVI::lblOk_Click() {
   // A name without its full path lies in the proposed folder, never the current one or the root.
   file = FullExportPath(file, FInitialFolder);
   const std::wstring folder = FolderPart(file);
-  if (folder.empty() || !EnsureFolder(folder)) {
+  if (folder.empty() || !MakeFolders(folder)) {
     Application->MessageBox(folder, ErrorCreateDirText, MB_OK | MB_ICONWARNING);
     return;
   }
@@ -341,6 +341,8 @@ TFormExportAVIHint::TFormExportAVIHint(TComponent* owner) : TFormExportAVIBase(o
   pnlOkCancel->SetColor(clGray);
   lblCancell->SetBounds(pnlOkCancel->Width() - 77, 1, 75, 25);
   lblCancell->OnClick = [this](TObject*) { lblCancell_Click(); };
+  // Cancel is always there: the form waits for the engine until the film ends or Cancel.
+  FWaitBounded = false;
   tmrKill = new TTimer(this);
   tmrKill->SetInterval(300);
   tmrKill->SetEnabled(false);
@@ -360,7 +362,7 @@ void TFormExportAVIHint::Setup(const std::wstring& folder, const std::wstring& b
 
 void TFormExportAVIHint::StartExport() {
   if (FFileName.empty() || !OnRequest) return;
-  if (FFolder.empty() || !EnsureFolder(FFolder)) {
+  if (FFolder.empty() || !MakeFolders(FFolder)) {
     Application->MessageBox(FFolder.empty() ? FFileName : FFolder, ErrorCreateDirText, MB_OK | MB_ICONERROR);
     return;
   }
@@ -380,7 +382,7 @@ void TFormExportAVIHint::StartExport() {
 }
 
 void TFormExportAVIHint::OnExportProgress(int total, int done) {
-  if (total > 0 && pbAVIExport->MaxValue != total) pbAVIExport->MaxValue = total;
+  if (pbAVIExport->MaxValue != total) pbAVIExport->MaxValue = total;
   if (done < 0) {  // a negative count: the film failed
     FExporting = false;
     tmrWatch->SetEnabled(false);
@@ -391,6 +393,7 @@ void TFormExportAVIHint::OnExportProgress(int total, int done) {
     return;
   }
   pbAVIExport->SetProgress(done);
+  platform::ProcessMessages();
   if (done == total) {
     FExporting = false;
     Written(FSentPath);

@@ -3,8 +3,8 @@
 // shows the engine's progress (0x800A) with retry after a failure and cancel.
 // TFormExportAVIHint, used with automatic export, picks the name itself (a time stamp when
 // the file exists), sends at once with quality 10000 and 25 frames per second, and closes
-// 300 ms after the end. Both give up waiting when the engine's window is gone or no progress
-// came for kWaitBoundMs.
+// 300 ms after the end. The dialog gives up waiting when the engine's window is gone or no
+// progress came for kWaitBoundMs; the automatic form waits until the end or Cancel.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +64,8 @@ class TFormExportAVIBase : public TForm {
   void Written(const std::wstring& path);
   bool FExporting = false;
   TTimer* tmrWatch;
+  // Whether the wait ends by itself (engine gone, or nothing for kWaitBoundMs).
+  bool FWaitBounded = true;
 
  private:
   platform::LResult Procedure(uint32_t message, platform::WParam wParam, platform::LParam lParam);

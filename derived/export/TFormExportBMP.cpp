@@ -41,13 +41,14 @@ void SetTextColour(TObject* sender, TColor colour) {
 }  // namespace
 
 std::wstring MakeJobFolder(const std::wstring& parent, const std::wstring& suffix) {
-  if (!EnsureFolder(parent)) return L"";
+  const std::wstring folder = EnsureFolder(parent);
+  if (folder.empty()) return L"";
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   wchar_t stamp[32];
   std::wcsftime(stamp, 32, L"%Y%m%d%H%M%S", &local);
-  std::wstring job = parent;
+  std::wstring job = folder;
   if (job.back() != L'/') job += L'/';
   job += std::wstring(stamp) + L"_" + suffix;
   // A job of the same second finds its folder there already and goes on in it.
@@ -86,7 +87,7 @@ TPictureWaiter::TPictureWaiter(TComponent* owner) : TForm(owner) {
 void TPictureWaiter::Request() {
   FWaiting = true;
   FAsked = platform::TickCount();
-  tmrWatch->SetEnabled(true);
+  tmrWatch->SetEnabled(FWaitBounded);
   if (OnRequestPicture) OnRequestPicture(Handle());
 }
 
@@ -196,7 +197,19 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
     if (FSingleImageMode) {
       TSaveDialog dialog(nullptr);
       dialog.Filter = IsJpeg() ? L"JPEG files (*.jpg)|*.JPG" : L"BMP files (*.bmp)|*.BMP";
-      dialog.FileName = edFilePath->Text();
+      // The proposal: the field's folder and name, or "image.jpg" ("image.bmp") in the
+      // initial folder when the field is empty.
+      std::wstring name = IsJpeg() ? L"image.jpg" : L"image.bmp";
+      std::wstring folder = FInitialFolder;
+      if (!folder.empty() && folder.back() != L'/') folder += L'/';
+      dialog.InitialDir = folder;
+      const std::wstring text = edFilePath->Text();
+      if (!text.empty()) {
+        name = NamePart(text);
+        folder = FolderPart(text);
+        if (!folder.empty()) dialog.InitialDir = folder;
+      }
+      dialog.FileName = folder + name;
       dialog.Title = SaveAsTitle;
       if (!dialog.Execute()) return;
       FTargetFile = dialog.FileName;
@@ -206,9 +219,11 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
       if (ext.empty()) FTargetFile += IsJpeg() ? L".jpg" : L".bmp";
       edFilePath->SetText(FTargetFile);
     } else {
-      // The folder dialog opens centred over this dialog.
-      std::wstring folder = edFilePath->Text();
-      if (SelectDirectoryOver(L"", L"", folder, Left(), Top(), Width(), Height())) edFilePath->SetText(folder);
+      // The folder dialog opens centred over this dialog, at the nearest folder that exists.
+      std::wstring folder = FindExistingFolder(edFilePath->Text());
+      if (folder.empty()) folder = FindExistingFolder(FInitialFolder);
+      if (SelectDirectoryOver(L"", L"", folder, Left(), Top(), Width(), Height()) && folder != edFilePath->Text())
+        edFilePath->SetText(folder);
     }
   };
   Label1 = Make<TTntLabel>(pnlMain, 10, 182, 200, 16, L"settings:");
@@ -373,7 +388,7 @@ void TFormExportBMP::lblButtonOk_Click() {
     // initial folder, and without one it is refused. Taken as it stands it would land in the
     // program's current folder, the root for a program started from the desktop, where the
     // exported files were not found.
-    const std::wstring chosen = FullExportPath(edFilePath->Text(), FInitialFolder);
+    const std::wstring chosen = FullExportPath(TrimBlanks(edFilePath->Text()), FInitialFolder);
     const std::wstring job = chosen.empty() ? L"" : MakeJobFolder(chosen, FJobSuffix);
     if (job.empty()) {
       Application->MessageBox(edFilePath->Text(), ErrorCreateDirText, MB_OK | MB_ICONERROR);
@@ -394,7 +409,7 @@ void TFormExportBMP::lblButtonOk_Click() {
   // Not a full path: inside the initial folder (see above).
   name = FullExportPath(name, FInitialFolder);
   const std::wstring dir = FolderPart(name);
-  if (dir.empty() || !EnsureFolder(dir)) {
+  if (dir.empty() || !MakeFolders(dir)) {
     Application->MessageBox(dir, ErrorCreateDirText, MB_OK | MB_ICONWARNING);
     return;
   }
@@ -448,6 +463,8 @@ THintExportBMP::THintExportBMP(TComponent* owner) : TPictureWaiter(owner) {
   stTitle->FontChanged();
   pnlTitle->SetCursor(crSizeAll);
   AttachTitleDrag(this, pnlTitle, {imgTitle, stTitle});
+  // Cancel is always there: the form waits for the picture until it comes or Cancel is pressed.
+  FWaitBounded = false;
   // The path under the title and the footer under it fill the body.
   edFilePath = Make<TTntEdit>(pnlMain, 0, kTitleBarHeight, pnlMain->Width(),
                                 pnlMain->Height() - kTitleBarHeight - kFooterHeight);
@@ -483,7 +500,7 @@ void THintExportBMP::Setup(const std::wstring& folder, const std::wstring& baseN
 
 bool THintExportBMP::PrepareTarget() {
   // A folder that cannot be made: the form stays until Cancel.
-  if (!EnsureFolder(FFolder)) {
+  if (!MakeFolders(FFolder)) {
     Application->MessageBox(FFolder, ErrorCreateDirText, MB_OK | MB_ICONERROR);
     return false;
   }

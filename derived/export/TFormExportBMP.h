@@ -3,8 +3,9 @@
 // path; for a single image it asks the engine for the picture (0x8009) and writes it with the
 // warning band on top; for a series or study it makes a new job folder and closes, and the
 // stack window hands the job to the export program. THintExportBMP, used with automatic
-// export, writes the picture without asking. Both give up waiting for the picture when the
-// engine's window is gone or no picture came for kWaitBoundMs.
+// export, writes the picture without asking. The dialog gives up waiting for the picture when
+// the engine's window is gone or no picture came for kWaitBoundMs (its Cancel is disabled while
+// it waits); the automatic form waits until the picture comes or Cancel is pressed.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +51,8 @@ class TPictureWaiter : public TForm {
   std::wstring FTargetFile;
   bool FWaiting = false;
   bool FWritten = false;
+  // Whether the wait ends by itself (engine gone, or nothing for kWaitBoundMs).
+  bool FWaitBounded = true;
 
  private:
   platform::LResult Procedure(uint32_t message, platform::WParam wParam, platform::LParam lParam);

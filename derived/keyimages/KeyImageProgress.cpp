@@ -30,7 +30,10 @@ TanKeyImageProgress::TOutcome TanKeyImageProgress::Report(int64_t result) {
   if (result != ORN_dicom::proxy_code::kDone) FAllSucceeded = false;
   ++FReported;
   FProgress = FReported;
-  // A report that no batch expected (a late one after a reset) is taken as the end.
+  // A report that no batch expected ends the run too (">=", not "=="). The saver stores every
+  // marked file of its folder, also those of a batch whose hand-over was refused and withdrawn,
+  // so more reports may come than were expected: with the count past the maximum, no later
+  // batch ever reached it, and its gauge never ended.
   if (FProgress < FMax) return TOutcome::Running;
   const TOutcome outcome = FAllSucceeded ? TOutcome::Succeeded : TOutcome::Failed;
   FAllSucceeded = true;

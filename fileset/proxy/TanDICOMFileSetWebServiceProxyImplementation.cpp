@@ -64,9 +64,10 @@ int32_t TanDICOMFileSetWebServiceProxyImplementation::SaveKeyObjects(const char*
     const uint64_t session = static_cast<uint64_t>(Session());
     std::lock_guard<std::mutex> hold(gSaverLock);
     ORN_key_images::TgbKeyImagesProcess& record = Savers()[name];
-    // A saver that has ended is started again, once; a second failure is reported. Kept as it
-    // was, a saver that had ended (crashed, or closed by the user) failed every later save of
-    // the folder, and no key image of the run reached the archive before the next session.
+    // A saver that has ended is started again, once; a second failure is reported. Users lost
+    // key images this way: a saver that had died (killed or crashed) failed every later save of
+    // its folder for the rest of the run, so none of the key images they saved reached the
+    // archive, and what a dead saver had taken in hand never did.
     for (int start = 0; start < 2; ++start) {
       const bool fresh = record.ProcessId == 0;
       if (!ORN_key_images::StartKeyObjectSaver(record, saver, name, notify, static_cast<uint32_t>(session),

@@ -196,7 +196,7 @@ bool WaitComposerAsync(uint32_t waitMs) {
   return true;
 }
 
-bool LaunchProcess(const std::string& command, bool allowSecond) {
+bool LaunchProcess(const std::string& command, bool allowSecond, std::unique_ptr<platform::Process>* started) {
   const std::string lowered = Lower(Trim(command));
   const size_t exe = lowered.find(".exe");
   if (exe == std::string::npos) return false;
@@ -207,10 +207,12 @@ bool LaunchProcess(const std::string& command, bool allowSecond) {
     if (running && running->front() > 0) return true;
   }
   std::string error;
-  if (!StartResumed(command, command, error)) {
+  std::unique_ptr<platform::Process> process = StartResumed(command, command, error);
+  if (!process) {
     ShowError(error);
     return false;
   }
+  if (started != nullptr) *started = std::move(process);
   return true;
 }
 

@@ -49,7 +49,8 @@ std::unique_ptr<platform::Process> StartResumed(const std::string& commandLine, 
                                                 std::string& error);
 // Starts an outside program; without allowSecond nothing is started while a process of the
 // same executable file name runs (and that counts as success). A command without ".exe" fails.
-bool LaunchProcess(const std::string& command, bool allowSecond);
+// With `started`, the program started is handed out (to watch its end).
+bool LaunchProcess(const std::string& command, bool allowSecond, std::unique_ptr<platform::Process>* started = nullptr);
 // [WEB SETTINGS] Sharing of the program ini is not 0.
 bool IsSharingEnabled();
 namespace composer_run_detail {

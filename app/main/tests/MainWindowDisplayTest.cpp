@@ -6,10 +6,12 @@
 // the stack windows' commands that reach the main window (the DICOM info panel, the cell
 // layout and dragging, the DICOM print hand-offs and lossy mode).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -18,6 +20,7 @@
 #include "app/main/MainWindowParts.h"
 #include "gui/widgets/DragDrop.h"
 #include "print/composer/ComposerRun.h"
+#include "print/composer/tests/PrintErrorBox.h"
 #include "app/mainwindow/TFormApplication.h"
 #include "derived/mpr/TFormSecondaryMPRSeries.h"
 #include "gui/startup/TResourceInitialization.h"
@@ -236,6 +239,69 @@ TEST_F(MainWindowDisplay, AStackWindowTakesItsTilesIconAsItsDragPicture) {
     drag = dynamic_cast<app::TfrmDragDrop*>(frame->Components(i));
   ASSERT_NE(drag, nullptr);
   EXPECT_FALSE(drag->imgIcon->Picture()->Empty());
+}
+
+// A series or study job's stacks take the picture size of the active window's work area,
+// whichever window exports; with no active window, 512 x 512.
+TEST_F(MainWindowDisplay, AnExportJobTakesItsPictureSizeFromTheActiveWindow) {
+  form_->SetMatrix(2, 1);
+  form_->FillMatrix();
+  ASSERT_TRUE(WaitForEngines());
+  // The second window twice as wide as the first, so the two sizes differ.
+  Frame(0)->WorkArea()->SetBounds(0, 0, 100, 80);
+  Frame(1)->WorkArea()->SetBounds(0, 0, 200, 90);
+  for (int active : {1, 0}) {
+    SCOPED_TRACE(active);
+    Frame(active)->Activate(0);
+    Pump(50);
+    ASSERT_EQ(Area().GetActiveCellIndex(), active);
+    int32_t columns = 0, rows = 0;
+    vistrel_program::ActiveWindowPictureSize(*form_, columns, rows);
+    EXPECT_EQ(columns, Frame(active)->WorkArea()->ClientWidth());
+    EXPECT_EQ(rows, Frame(active)->WorkArea()->ClientHeight());
+  }
+  EXPECT_NE(Frame(0)->WorkArea()->ClientWidth(), Frame(1)->WorkArea()->ClientWidth());
+  Area().ReleaseAllWindows();
+  ASSERT_LT(Area().GetActiveCellIndex(), 0);
+  int32_t columns = 0, rows = 0;
+  vistrel_program::ActiveWindowPictureSize(*form_, columns, rows);
+  EXPECT_EQ(columns, 512);
+  EXPECT_EQ(rows, 512);
+}
+
+// The export program starts through the outside programs' one start: a start that fails says
+// "Unable to start " with the command first; the run then reports its own failure.
+TEST(ExportProgramStart, AFailedStartSaysUnableToStartBeforeTheRunsOwnFailure) {
+  const fs::path root = fs::temp_directory_path() / ("export_launch_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "bin");
+  fs::create_directories(root / "job");
+  const fs::path program = root / "bin" / "Snapsheaf.exe";
+  std::ofstream(program) << "#!/bin/sh\nexit 0\n";
+  fs::permissions(program, fs::perms::owner_read | fs::perms::owner_write);  // cannot start
+  ORN_xml::TanJobInfo job;
+  job.location_path = platform::Utf8ToWide((root / "job").string());
+  job.patients.emplace_back();
+  std::vector<std::string> boxes;
+  vistrel::print::SetPrintErrorBox([&](const std::string& text, const std::string& caption) {
+    boxes.push_back(caption + ": " + text);
+  });
+  std::unique_ptr<platform::Process> started;
+  EXPECT_EQ(ORN_xml::StartExportJob(job, (root / "bin").string() + "/", vistrel_program::LaunchExportProgram, &started),
+            ORN_xml::ExportRunResult::StartFailed);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("windows API error: Unable to start " + program.string() + " ", 0), 0u) << boxes[0];
+  EXPECT_EQ(std::wstring(ORN_xml::ExportRunMessage(ORN_xml::ExportRunResult::StartFailed)),
+            L"Cannot start Export BMP\\JPEG utility.");
+  EXPECT_FALSE(started);
+  // A program that can start: started, its handle given, nothing said.
+  fs::permissions(program, fs::perms::owner_all);
+  EXPECT_EQ(ORN_xml::StartExportJob(job, (root / "bin").string() + "/", vistrel_program::LaunchExportProgram, &started),
+            ORN_xml::ExportRunResult::Started);
+  EXPECT_TRUE(started);
+  EXPECT_EQ(boxes.size(), 1u);
+  vistrel::print::SetPrintErrorBox(nullptr);
+  fs::remove_all(root);
 }
 
 TEST_F(MainWindowDisplay, FillMatrixForEachMatrixSize) {

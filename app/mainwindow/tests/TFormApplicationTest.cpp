@@ -31,6 +31,7 @@
 #include "app/mainwindow/tests/MainWindowFakes.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
+#include "derived/keyimages/KeyImageCleaner.h"
 #include "derived/keyimages/KeyImageFiles.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "dicom/io/file/TanCommitBatch.h"
@@ -46,6 +47,7 @@
 #include "platform/files/FileOperations.h"
 #include "platform/files/OwnFolders.h"
 #include "platform/files/WriterJournal.h"
+#include "platform/process/Process.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
 #include "platform/windows/tests/Pump.h"
@@ -1745,6 +1747,55 @@ TEST_F(MainWindow, StandaloneStartCleansOnlyTheFoldersOfEndedRuns) {
   }
   if (oldState) ::setenv("XDG_STATE_HOME", keptState.c_str(), 1);
   else ::unsetenv("XDG_STATE_HOME");
+}
+
+// The session start's cleaning of a root with an ended run's transient key image asks whether
+// to archive it, also beside one running key-object saver; two running savers hold it back.
+TEST_F(MainWindow, TwoRunningSaversHoldTheCleaningBack) {
+  TempFolder temp;
+  const fs::path root = temp.path() / "keys";
+  fs::create_directories(root);
+  const std::string live = ORN_key_images::OwnProcessFolderName();
+  uint32_t id = 0;
+  uint64_t created = 0;
+  ASSERT_TRUE(ORN_key_images::ParseProcessFolderName(live, id, created));
+  const std::string ended = ORN_key_images::ProcessFolderName(0xFFFFFFF0u, created);
+  ASSERT_FALSE(ORN_key_images::MakeProcessFolder(root.string(), ended).empty());
+  const fs::path transient = root / ended / "1.ornkitmp";
+  std::ofstream(transient) << "x";
+  ASSERT_TRUE(platform::SetFileAttributes(transient.string(), platform::attr::Hidden));
+  // Savers of a name of this test's own: copies of sleep.
+  form_->SaverProcessName = "Kis" + std::to_string(platform::CurrentProcessId()) + ".exe";
+  const fs::path saver = temp.path() / form_->SaverProcessName;
+  fs::copy_file("/bin/sleep", saver);
+  form_->TempFoldersInUse = [] { return false; };
+  // The saver a cleaning starts finds no host store: it ends without touching anything.
+  const char* oldStore = std::getenv("VISTREL_HOST_STORE");
+  const std::string keptStore = oldStore ? oldStore : "";
+  ::setenv("VISTREL_HOST_STORE", (temp.path() / "no-host").c_str(), 1);
+  std::vector<std::unique_ptr<platform::Process>> running;
+  auto countRunning = [&] {
+    int32_t n = 0;
+    orn_key_images::TanKeyImageCleanerImplementation().IsProcessRunning(form_->SaverProcessName, &n);
+    return n;
+  };
+  for (int savers : {0, 1, 2}) {
+    SCOPED_TRACE(savers);
+    while (int(running.size()) < savers) {
+      running.push_back(platform::Process::Start(saver.string() + " 60", {}));
+      ASSERT_TRUE(running.back());
+    }
+    ASSERT_TRUE(platform::testing::PumpUntil([&] { return countRunning() >= savers; }));
+    boxes_.clear();
+    answers_ = {IDYES};
+    form_->CleanStaleTempFolders(root.string(), true);
+    const bool asked = !boxes_.empty() && boxes_.front().text.find(form_->Texts.msgFoundTemporaryKeyObjects) == 0;
+    EXPECT_EQ(asked, savers < 2);
+    answers_.clear();
+  }
+  for (auto& process : running) process->Terminate(0);
+  if (oldStore) ::setenv("VISTREL_HOST_STORE", keptStore.c_str(), 1);
+  else ::unsetenv("VISTREL_HOST_STORE");
 }
 
 TEST_F(MainWindow, ClosingMarksThisRunsHiddenKeyImagesDiscarded) {

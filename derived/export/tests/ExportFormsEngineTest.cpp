@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -302,6 +303,49 @@ TEST_F(FormsTest, TwoJobsInOneSecondShareTheirFolder) {
   FAIL() << "the clock turned a second during every attempt";
 }
 
+// A folder made level by level from the top, blanks trimmed at both ends of the path and of
+// each parent level, trailing "/" dropped; the nearest existing folder of a path.
+TEST(ExportFolders, EnsureFolderAndFindExistingFolder) {
+  const fs::path base = Scratch("ensure");
+  fs::remove_all(base);
+  fs::create_directories(base);
+  const std::wstring b = ORN_export::Widen(base.string());
+  const struct {
+    std::wstring path, result;
+  } made[] = {
+      {L"  " + b + L"/new/more  ", b + L"/new/more"},
+      {b + L"/a /b", b + L"/a/b"},  // the parent level loses its blank
+      {b + L"/slashes///", b + L"/slashes"},
+      {b, b},
+      {L"", L""},
+      {L"   ", L""},
+      {L"relative", L""},
+  };
+  for (const auto& c : made) {
+    EXPECT_EQ(ORN_export::EnsureFolder(c.path), c.result) << ORN_export::Narrow(c.path);
+    if (!c.result.empty()) {
+      EXPECT_TRUE(fs::is_directory(ORN_export::Narrow(c.result)));
+    }
+  }
+  EXPECT_FALSE(fs::exists(base / "a "));
+  EXPECT_FALSE(fs::exists(fs::path("relative")));
+  const struct {
+    std::wstring path, found;
+  } found[] = {
+      {b + L"/new/missing/deeper/", b + L"/new"},
+      {L" " + b + L"/new/more ", b + L"/new/more"},
+      {L"nowhere", L""},
+      {L"", L""},
+      {L"/", L"/"},
+  };
+  for (const auto& c : found) EXPECT_EQ(ORN_export::FindExistingFolder(c.path), c.found) << ORN_export::Narrow(c.path);
+  EXPECT_FALSE(fs::exists(base / "new" / "missing"));
+  // A job's parent with blanks around it: the job lands inside the trimmed folder.
+  const std::wstring job = ORN_export::MakeJobFolder(L" " + b + L"/jobs ", L"Doe");
+  EXPECT_EQ(ORN_export::FolderPart(job), b + L"/jobs/");
+  fs::remove_all(base);
+}
+
 TEST(BandFont, ReadFromTheSettingsFile) {
   struct Case {
     const char* lines;
@@ -317,6 +361,9 @@ TEST(BandFont, ReadFromTheSettingsFile) {
       {"[General]\nFontName=\"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghij\"\n", true, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcde", 8, 20, 400},
       // Heights out of reason are kept within 1 to 1000, so the fit stays bounded.
       {"[General]\nFontName=\"Sans\"\nMinFontHeight=-5\nMaxFontHeight=2000000000\n", true, "Sans", 1, 1000, 400},
+      // The weight is taken as given.
+      {"[General]\nFontName=\"Sans\"\nFontWeight=5000\n", true, "Sans", 8, 20, 5000},
+      {"[General]\nFontName=\"Sans\"\nFontWeight=-3\n", true, "Sans", 8, 20, -3},
       {"[General]\nMinFontHeight=10\n", false, "", 10, 20, 400},
       {"[General]\nFontName=\n", false, "", 8, 20, 400},
       {"[Other]\nFontName=\"Sans\"\n", false, "", 8, 20, 400},
@@ -556,6 +603,85 @@ TEST_F(FormsTest, ProposedNamesLandInAFolderTheUserSees) {
   ORN_export::THintExportBMP hint(nullptr);
   hint.Setup(L"", L"automatic");
   EXPECT_EQ(hint.edFilePath->Text(), homeText + L"/automatic.jpg");
+}
+
+// The automatic forms wait for the engine until Cancel, however long it takes: neither an
+// engine window that is gone nor a request that could not go out ends them with a box. Cancel
+// closes them 300 ms later.
+TEST(AutomaticExports, WaitUntilCancelWhateverTheEngineDoes) {
+  const std::wstring folder = ORN_export::Widen(Scratch("automatic-waits").string());
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<TForm>(std::function<bool()>&)> make;
+  } cases[] = {
+      {"picture, engine gone",
+       [&](std::function<bool()>& waiting) {
+         auto form = std::make_unique<ORN_export::THintExportBMP>(nullptr);
+         form->IsEngineAlive = [] { return false; };
+         form->OnRequestPicture = [](platform::WindowHandle) {};
+         form->Setup(folder, L"gone");
+         auto* f = form.get();
+         waiting = [f] { return f->Waiting(); };
+         return std::unique_ptr<TForm>(std::move(form));
+       }},
+      {"picture, no request",
+       [&](std::function<bool()>& waiting) {
+         auto form = std::make_unique<ORN_export::THintExportBMP>(nullptr);
+         form->IsEngineAlive = [] { return false; };
+         form->Setup(folder, L"unasked");
+         waiting = [] { return true; };
+         return std::unique_ptr<TForm>(std::move(form));
+       }},
+      {"film, engine gone",
+       [&](std::function<bool()>& waiting) {
+         auto form = std::make_unique<ORN_export::TFormExportAVIHint>(nullptr);
+         form->IsEngineAlive = [] { return false; };
+         form->OnRequest = [](const msg::AviExportRequest&, platform::WindowHandle) {};
+         form->Setup(folder, L"gone");
+         auto* f = form.get();
+         waiting = [f] { return f->Exporting(); };
+         return std::unique_ptr<TForm>(std::move(form));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetMessageBoxAnswers({IDOK, IDOK});
+    TakeAnsweredMessageBoxFlags();
+    std::function<bool()> waiting;
+    std::unique_ptr<TForm> form = c.make(waiting);
+    // Well past the half-second watch of the dialogs, the form still waits; then Cancel.
+    bool stillWaiting = false;
+    auto* later = new TTimer(form.get());
+    later->SetInterval(1600);
+    later->OnTimer = [&, later](TObject*) {
+      later->SetEnabled(false);
+      stillWaiting = waiting() && form->ModalResult() == 0;
+      if (auto* picture = dynamic_cast<ORN_export::THintExportBMP*>(form.get())) picture->Button1->Click();
+      if (auto* film = dynamic_cast<ORN_export::TFormExportAVIHint*>(form.get())) film->lblCancell_Click();
+    };
+    later->SetEnabled(true);
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_TRUE(stillWaiting);
+    EXPECT_TRUE(TakeAnsweredMessageBoxFlags().empty()) << "a box was shown";
+  }
+  SetMessageBoxAnswers({});
+}
+
+// The automatic film form's gauge takes the engine's count whenever it differs, also a count
+// of 0 that comes with a failure.
+TEST(AutomaticExports, TheFilmGaugeTakesEveryCountTheEngineGives) {
+  ORN_export::TFormExportAVIHint form(nullptr);
+  form.OnRequest = [](const msg::AviExportRequest&, platform::WindowHandle) {};
+  form.Setup(ORN_export::Widen(Scratch("film-gauge").string()), L"gauge");
+  ASSERT_TRUE(form.Exporting());
+  platform::SendMessage(form.Handle(), msg::kAviExport, 5, 2);
+  EXPECT_EQ(form.pbAVIExport->MaxValue, 5);
+  EXPECT_EQ(form.pbAVIExport->Progress(), 2);
+  SetMessageBoxAnswers({IDOK});
+  platform::SendMessage(form.Handle(), msg::kAviExport, 0, platform::LParam(-1));
+  EXPECT_EQ(form.pbAVIExport->MaxValue, 0);
+  EXPECT_FALSE(form.Exporting());
+  SetMessageBoxAnswers({});
 }
 
 TEST_F(FormsTest, AFilmTheEngineCannotWriteSaysWhy) {

@@ -447,3 +447,47 @@ TEST(ExportFormsHandling, AChosenFileBecomesTheTarget) {
   EXPECT_EQ(form.edFilePath->Text(), folder.toStdWString() + L"/picked.png");
   QDir(folder).removeRecursively();
 }
+
+// The path button's proposals: with an empty path field the save dialog offers "image.jpg" in
+// the initial folder (the pictures folder); in series scope the folder dialog starts at the
+// nearest folder of the field's path that exists, and closing it changes nothing.
+TEST(ExportFormsHandling, ThePathButtonProposesFromTheNearestFolderThatExists) {
+  const QString root = QDir::tempPath() + "/export-proposal-" + QString::number(QCoreApplication::applicationPid());
+  QDir().mkpath(root + "/home/Pictures");
+  QDir().mkpath(root + "/kept");
+  const char* oldHome = std::getenv("HOME");
+  const std::string keptHome = oldHome ? oldHome : "";
+  ::setenv("HOME", (root + "/home").toStdString().c_str(), 1);
+  {
+    ORN_export::TFormExportBMP form(nullptr, L"s");
+    form.edFilePath->SetText(L"");
+    QString directory, name;
+    OnNextModal([&](QWidget* modal) {
+      if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+        directory = dialog->directory().absolutePath();
+        if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) name = edit->text();
+      }
+      modal->close();
+    });
+    form.sbFilePath->Click();
+    EXPECT_EQ(directory, root + "/home/Pictures");
+    EXPECT_EQ(name, "image.jpg");
+    EXPECT_EQ(form.edFilePath->Text(), L"");
+
+    form.rbSeriesImages->SetEnabled(true);
+    form.rbSeriesImages->SetChecked(true);
+    const std::wstring typed = (root + "/kept/missing/deeper ").toStdWString();
+    form.edFilePath->SetText(typed);
+    directory.clear();
+    OnNextModal([&](QWidget* modal) {
+      if (auto* dialog = qobject_cast<QFileDialog*>(modal)) directory = dialog->directory().absolutePath();
+      modal->close();
+    });
+    form.sbFilePath->Click();
+    EXPECT_EQ(directory, root + "/kept");
+    EXPECT_EQ(form.edFilePath->Text(), typed);
+  }
+  if (oldHome) ::setenv("HOME", keptHome.c_str(), 1);
+  else ::unsetenv("HOME");
+  QDir(root).removeRecursively();
+}

@@ -23,6 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The program started as it stands (the program's own start with its box is the caller's).
+std::unique_ptr<platform::Process> PlainStart(const std::string& commandLine) {
+  return platform::Process::Start(commandLine, {});
+}
+
 TEST(ExportJobCollection, PictureSizeFromTheImagesUnderTheSmallestSide) {
   struct Case {
     int rows, columns, minSize, wantRows, wantColumns;
@@ -188,7 +193,7 @@ TEST(ExportJobRun, AnUnstartedJobRemovesOnlyTheDocumentItWrote) {
     else if (c.missing)
       std::ofstream(document) << "user's";
     else
-      EXPECT_EQ(ORN_xml::StartExportJob(JobIn(job), (root / "programs").string() + "/"),
+      EXPECT_EQ(ORN_xml::StartExportJob(JobIn(job), (root / "programs").string() + "/", PlainStart),
                 ORN_xml::ExportRunResult::ProgramMissing)
           << c.name;
     EXPECT_EQ(ORN_xml::RemoveUnstartedJobDocument(JobIn(job), c.result), c.removed) << c.name;
@@ -205,12 +210,12 @@ TEST(ExportJobRun, EachFailureHasItsMessageAndTheProgramIsLookedUpBesideTheExecu
   fs::create_directories(job);
   fs::create_directories(programs);
 
-  EXPECT_EQ(ORN_xml::StartExportJob(ORN_xml::TanJobInfo{}, programs.string() + "/"), ORN_xml::ExportRunResult::NoPatients);
-  EXPECT_EQ(ORN_xml::StartExportJob(JobIn(root / "absent"), programs.string() + "/"),
+  EXPECT_EQ(ORN_xml::StartExportJob(ORN_xml::TanJobInfo{}, programs.string() + "/", PlainStart), ORN_xml::ExportRunResult::NoPatients);
+  EXPECT_EQ(ORN_xml::StartExportJob(JobIn(root / "absent"), programs.string() + "/", PlainStart),
             ORN_xml::ExportRunResult::DocumentNotSaved);
   EXPECT_FALSE(fs::exists(root / "absent"));
   // The working folder of this test holds a Snapsheaf.exe; the program folder does not.
-  EXPECT_EQ(ORN_xml::StartExportJob(JobIn(job), programs.string() + "/"), ORN_xml::ExportRunResult::ProgramMissing);
+  EXPECT_EQ(ORN_xml::StartExportJob(JobIn(job), programs.string() + "/", PlainStart), ORN_xml::ExportRunResult::ProgramMissing);
   EXPECT_TRUE(fs::exists(job / "JobDocument.xml"));
 
   // A program that cannot start (not executable), then one that writes its arguments.
@@ -218,9 +223,9 @@ TEST(ExportJobRun, EachFailureHasItsMessageAndTheProgramIsLookedUpBesideTheExecu
   std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" << (root / "args.txt").string() << ".tmp\"\nmv \""
                          << (root / "args.txt").string() << ".tmp\" \"" << (root / "args.txt").string() << "\"\n";
   fs::permissions(program, fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(ORN_xml::StartExportJob(JobIn(job), programs.string() + "/"), ORN_xml::ExportRunResult::StartFailed);
+  EXPECT_EQ(ORN_xml::StartExportJob(JobIn(job), programs.string() + "/", PlainStart), ORN_xml::ExportRunResult::StartFailed);
   fs::permissions(program, fs::perms::owner_all);
-  ASSERT_EQ(ORN_xml::StartExportJob(JobIn(job), programs.string() + "/"), ORN_xml::ExportRunResult::Started);
+  ASSERT_EQ(ORN_xml::StartExportJob(JobIn(job), programs.string() + "/", PlainStart), ORN_xml::ExportRunResult::Started);
   vistrel_tests::Eventually([&] { return fs::exists(root / "args.txt"); });
   std::ifstream in(root / "args.txt");
   std::string count, argument;
@@ -267,7 +272,7 @@ TEST(ExportJobRun, AnExportProgramThatEndedIsCollectedWithoutAnotherExport) {
   fs::permissions(program, fs::perms::owner_all);
   for (int run = 0; run < 3; ++run) {
     fs::remove(ended);
-    ASSERT_EQ(ORN_xml::StartExportJob(JobIn(job), programs.string() + "/"), ORN_xml::ExportRunResult::Started);
+    ASSERT_EQ(ORN_xml::StartExportJob(JobIn(job), programs.string() + "/", PlainStart), ORN_xml::ExportRunResult::Started);
     ASSERT_TRUE(vistrel_tests::Eventually([&] { return fs::exists(ended); }));
   }
   // Each program ends right after its mark; none may stay a zombie while no export follows.

@@ -69,3 +69,19 @@ TEST(KeyImageProgress, ARefusedBatchNeitherKeepsTheGaugeNorHoldsUpALaterRun) {
   EXPECT_EQ(gauge.Report(0), TOutcome::Succeeded);
   EXPECT_FALSE(gauge.Visible());
 }
+
+// More reports than expected (the saver also stores the still-marked files of a withdrawn
+// batch): each stray one ends the run at once, and a later batch still ends with its last report.
+TEST(KeyImageProgress, ReportsBeyondTheExpectedCountNeverHoldUpALaterBatch) {
+  TanKeyImageProgress gauge;
+  gauge.AddBatch(1, false);
+  EXPECT_EQ(gauge.Report(0), TOutcome::Succeeded);
+  EXPECT_EQ(gauge.Report(0), TOutcome::Succeeded);  // two reports nobody expected
+  EXPECT_EQ(gauge.Report(0), TOutcome::Succeeded);
+  EXPECT_FALSE(gauge.Visible());
+  gauge.AddBatch(1, false);
+  EXPECT_EQ(gauge.Expected(), 1);
+  EXPECT_EQ(gauge.Report(0), TOutcome::Succeeded);
+  EXPECT_FALSE(gauge.Visible());
+  EXPECT_EQ(gauge.MaxValue(), 1);
+}

@@ -274,6 +274,33 @@ TEST_F(Markstow, ASaverThatHasEndedIsStartedAgainOnce) {
   }
 }
 
+// A saver that comes up slowly (here: held suspended for a second and a half, beyond a
+// second's looking) is still found and woken once its window is there: not reported as failed.
+TEST_F(Markstow, ASaverSlowToMakeItsWindowIsStillWoken) {
+  const fs::path key = KeyImage("K1.ornkitmp");
+  platform::Process::Options options;
+  options.suspended = true;
+  options.hidden = true;
+  std::unique_ptr<platform::Process> saver = platform::Process::Start(
+      ORN_key_images::BuildSaverCommandLine(platform::ProgramFolder() + "Markstow.exe", platform::CurrentProcessId(),
+                                            FWindow->Handle(), FKeys.string(), ORN_key_images::kSaverArchive,
+                                            kSession, 0),
+      options);
+  ASSERT_TRUE(saver);
+  FSavers.push_back(saver->Id());
+  const ORN_key_images::TgbKeyImagesProcess record{saver->Id(), FKeys.string()};
+  std::thread late([&saver] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    saver->Resume();
+  });
+  const bool woken = ORN_key_images::NotifyKeyObjectSaver(record, 60000);
+  late.join();
+  EXPECT_TRUE(woken);
+  ASSERT_TRUE(WaitForReports(1));
+  EXPECT_EQ(FCodes, std::vector<int32_t>{0});
+  EXPECT_EQ(State(key), "taken");
+}
+
 TEST_F(Markstow, ASaverThatDiesAgainAfterItsRestartIsReported) {
   // Without a host store every saver ends at once (saying so on the standard error, which it
   // shares with this test): the hand-over starts it, starts it once more, and then fails.
