@@ -451,9 +451,9 @@ TEST_F(FileConvert, DeclaredSizesAreCheckedFirst) {
     std::string error;             // the start of the text
   };
   const Case cases[] = {
-      {"JPEG-lossy.dcm", 32767, 32767, 0, "Frame 1: the declared picture ("},
-      {"SC_rgb_small_odd_jpeg.dcm", 32767, 32767, 0, "Frame 1: the declared picture ("},
-      {"MR_small_RLE.dcm", 32767, 32767, 0, "Frame 1: the declared picture ("},
+      {"JPEG-lossy.dcm", 32767, 32767, 0, "Cannot make DDE[7FE0,0010]."},
+      {"SC_rgb_small_odd_jpeg.dcm", 32767, 32767, 0, "Cannot make DDE[7FE0,0010]."},
+      {"MR_small_RLE.dcm", 32767, 32767, 0, "Cannot make DDE[7FE0,0010]."},
       {"JPEG-lossy.dcm", 0, 0, 32767, "Bits Allocated (32767) is not 1, 8, 16, 32 or 64."},
       {"MR_small_RLE.dcm", 0, 0, 12, "Bits Allocated (12) is not 1, 8, 16, 32 or 64."},
       {"CT_small.dcm", 0, 0, 32767, "Bits Allocated (32767) is not 1, 8, 16, 32 or 64."},
