@@ -327,7 +327,7 @@ TEST_F(FileConvert, FailuresLeaveTheObjectAsItWas) {
 
   // A second step that fails leaves the object in explicit VR little endian, the first step's
   // kind, with the second step's text: RLE decodes, but a Rescale Slope that is not a number
-  // stops the lossy compression.
+  // stops the lossy compression, and the conversion names the element it could not make.
   TanDicomFileObject badSlope, explicitBadSlope;
   for (TanDicomFileObject* f : {&badSlope, &explicitBadSlope}) {
     ASSERT_TRUE(Load(*f, "MR_small_RLE.dcm"));
@@ -335,7 +335,7 @@ TEST_F(FileConvert, FailuresLeaveTheObjectAsItWas) {
     f->FDataSet.Insert(implicit->MakeDDE(0x0028, 0x1053, 1, "1e"));
   }
   EXPECT_FALSE(badSlope.ChangeTransferSyntax(7, 90));
-  EXPECT_EQ(badSlope.FLastError, "Rescale Slope or Intercept is not a number.");
+  EXPECT_EQ(badSlope.FLastError, "Cannot make DDE[7FE0,0010].");
   EXPECT_EQ(badSlope.FKind, 2);
   ASSERT_TRUE(explicitBadSlope.ChangeTransferSyntax(2, 90)) << explicitBadSlope.FLastError;
   EXPECT_EQ(State(badSlope), State(explicitBadSlope));
