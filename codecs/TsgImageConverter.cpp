@@ -29,8 +29,6 @@ std::vector<uint8_t> Interleaved(const uint8_t* planes, uint64_t n) {
   return work;
 }
 
-const char kTooManyBits[] = "RLE pixel data with more than 16 bits allocated is not supported";
-
 }  // namespace
 
 image_converter_detail::Clients::~Clients() = default;
@@ -57,65 +55,53 @@ ORN_compressor::TgbCompressorClient& TsgImageConverter::CompressorClient() {
 uint32_t TsgImageConverter::CompressJpegLossless(int32_t columns, int32_t rows, int32_t bits, const uint8_t* source,
                                                  uint8_t* destination, uint32_t capacity) {
   FErrorText.clear();
-  try {
-    auto& jpeg = CompressorClient().Jpeg();
-    int32_t depth = bits > 8 ? 16 : 8;
-    int32_t representation = 0;
-    if (!jpeg.Initialize(kModeLossless, depth, 0)) return 0;
-    uint32_t length = capacity;
-    if (!jpeg.Encode(columns, rows, 1, &depth, &representation, source, destination, &length, 0, 0, nullptr, nullptr))
-      return 0;
-    return length;
-  } catch (...) {
+  auto& jpeg = CompressorClient().Jpeg();
+  int32_t depth = bits > 8 ? 16 : 8;
+  int32_t representation = 0;
+  if (!jpeg.Initialize(kModeLossless, depth, 0)) return 0;
+  uint32_t length = capacity;
+  if (!jpeg.Encode(columns, rows, 1, &depth, &representation, source, destination, &length, 0, 0, nullptr, nullptr))
     return 0;
-  }
+  return length;
 }
 
 uint32_t TsgImageConverter::CompressJpegLosslessRGB(int32_t columns, int32_t rows, const uint8_t* source,
                                                     uint8_t* destination, int32_t planar, uint32_t capacity) {
   FErrorText.clear();
-  try {
-    auto& jpeg = CompressorClient().Jpeg();
-    if (!jpeg.Initialize(kModeLossless, 8, 0)) return 0;
-    std::vector<uint8_t> work;
-    if (planar != 0 && source != nullptr) {
-      work = Interleaved(source, PixelCount(columns, rows));
-      source = work.data();
-    }
-    if (source == nullptr) return 0;
-    int32_t depth = 8;
-    int32_t representation = 0;
-    uint32_t length = capacity;
-    if (!jpeg.Encode(columns, rows, 3, &depth, &representation, source, destination, &length, 0, 0, nullptr, nullptr))
-      return 0;
-    return length;
-  } catch (...) {
-    return 0;
+  auto& jpeg = CompressorClient().Jpeg();
+  if (!jpeg.Initialize(kModeLossless, 8, 0)) return 0;
+  std::vector<uint8_t> work;
+  if (planar != 0 && source != nullptr) {
+    work = Interleaved(source, PixelCount(columns, rows));
+    source = work.data();
   }
+  if (source == nullptr) return 0;
+  int32_t depth = 8;
+  int32_t representation = 0;
+  uint32_t length = capacity;
+  if (!jpeg.Encode(columns, rows, 3, &depth, &representation, source, destination, &length, 0, 0, nullptr, nullptr))
+    return 0;
+  return length;
 }
 
 uint32_t TsgImageConverter::CompressJpegLossyRGB(int32_t columns, int32_t rows, const uint8_t* source,
                                                  uint8_t* destination, int32_t planar, uint8_t quality,
                                                  uint32_t capacity) {
   FErrorText.clear();
-  try {
-    auto& jpeg = CompressorClient().Jpeg();
-    if (!jpeg.Initialize(kModeBaseline, 8, quality)) return 0;
-    std::vector<uint8_t> work;
-    if (planar != 0 && source != nullptr) {
-      work = Interleaved(source, PixelCount(columns, rows));
-      source = work.data();
-    }
-    if (source == nullptr) return 0;
-    int32_t depth = 8;
-    int32_t representation = 0;
-    uint32_t length = capacity;
-    if (!jpeg.Encode(columns, rows, 3, &depth, &representation, source, destination, &length, 0, 0, nullptr, nullptr))
-      return 0;
-    return length;
-  } catch (...) {
-    return 0;
+  auto& jpeg = CompressorClient().Jpeg();
+  if (!jpeg.Initialize(kModeBaseline, 8, quality)) return 0;
+  std::vector<uint8_t> work;
+  if (planar != 0 && source != nullptr) {
+    work = Interleaved(source, PixelCount(columns, rows));
+    source = work.data();
   }
+  if (source == nullptr) return 0;
+  int32_t depth = 8;
+  int32_t representation = 0;
+  uint32_t length = capacity;
+  if (!jpeg.Encode(columns, rows, 3, &depth, &representation, source, destination, &length, 0, 0, nullptr, nullptr))
+    return 0;
+  return length;
 }
 
 uint32_t TsgImageConverter::CompressJpegLossy(int32_t columns, int32_t rows, const uint8_t* source,
@@ -123,44 +109,28 @@ uint32_t TsgImageConverter::CompressJpegLossy(int32_t columns, int32_t rows, con
                                               double* rescaleSlope, double* rescaleIntercept, uint8_t quality,
                                               uint32_t capacity) {
   FErrorText.clear();
-  try {
-    auto& jpeg = CompressorClient().Jpeg();
-    int32_t depth = bits > 8 ? 16 : 8;
-    if (!jpeg.Initialize(kModeBaseline, depth > 8 ? 12 : 8, quality)) return 0;
-    int32_t representation = pixelRepresentation != nullptr ? *pixelRepresentation : 0;
-    uint32_t length = capacity;
-    if (!jpeg.Encode(columns, rows, 1, &depth, &representation, source, destination, &length, 0, 0, rescaleSlope,
-                     rescaleIntercept))
-      return 0;
-    if (pixelRepresentation != nullptr) *pixelRepresentation = representation;
-    return length;
-  } catch (...) {
+  auto& jpeg = CompressorClient().Jpeg();
+  int32_t depth = bits > 8 ? 16 : 8;
+  if (!jpeg.Initialize(kModeBaseline, depth > 8 ? 12 : 8, quality)) return 0;
+  int32_t representation = pixelRepresentation != nullptr ? *pixelRepresentation : 0;
+  uint32_t length = capacity;
+  if (!jpeg.Encode(columns, rows, 1, &depth, &representation, source, destination, &length, 0, 0, rescaleSlope,
+                   rescaleIntercept))
     return 0;
-  }
+  if (pixelRepresentation != nullptr) *pixelRepresentation = representation;
+  return length;
 }
 
 uint32_t TsgImageConverter::CompressRle(int32_t columns, int32_t rows, int32_t bits, const uint8_t* source,
                                         uint8_t* destination, uint32_t capacity) {
   FErrorText.clear();
-  if (bits > 16) {
-    FErrorText = kTooManyBits;
-    return 0;
-  }
-  try {
-    return CompressorClient().Rle().Encode(columns, rows, bits > 8 ? 16 : 8, source, destination, capacity);
-  } catch (...) {
-    return 0;
-  }
+  return CompressorClient().Rle().Encode(columns, rows, bits > 8 ? 16 : 8, source, destination, capacity);
 }
 
 uint32_t TsgImageConverter::CompressRleRGB(int32_t columns, int32_t rows, int32_t interleaved, const uint8_t* source,
                                            uint8_t* destination, uint32_t capacity) {
   FErrorText.clear();
-  try {
-    return CompressorClient().Rle().EncodeRGB(columns, rows, interleaved != 0 ? 1 : 0, source, destination, capacity);
-  } catch (...) {
-    return 0;
-  }
+  return CompressorClient().Rle().EncodeRGB(columns, rows, interleaved != 0 ? 1 : 0, source, destination, capacity);
 }
 
 bool TsgImageConverter::DecompressJpegWith(ORN_decompressor::iJPEG_DECOMPRESSOR_INTERFACE& decoder, JpegKind kind,
@@ -251,14 +221,12 @@ bool TsgImageConverter::DecompressJpegLossy(int32_t columns, int32_t rows, const
 bool TsgImageConverter::DecompressRle(int32_t columns, int32_t rows, int32_t bits, const uint8_t* source,
                                       uint32_t length, uint8_t* destination, uint32_t destinationSize) {
   FErrorText.clear();
-  if (bits > 16) {
-    FErrorText = kTooManyBits;
-    return false;
-  }
   if (PixelCount(columns, rows) * (bits > 8 ? 2 : 1) > destinationSize) {
     FErrorText = "Decoded frame does not fit the destination";
     return false;
   }
+  // An exception (no memory for the client) answers false here: the engine decodes on its
+  // reader thread, where an exception passed on ended the program.
   try {
     return DecompressorClient().Rle().Decode(columns, rows, bits > 8 ? 16 : 8, source, length, destination);
   } catch (...) {
@@ -273,6 +241,8 @@ bool TsgImageConverter::DecompressRleRGB(int32_t columns, int32_t rows, int32_t 
     FErrorText = "Decoded frame does not fit the destination";
     return false;
   }
+  // An exception answers false, as for the grey frames: passed on, it ended the program on the
+  // engine's reader thread.
   try {
     return DecompressorClient().Rle().DecodeRGB(columns, rows, planar != 0 ? 1 : 0, source, length, destination);
   } catch (...) {
@@ -305,6 +275,8 @@ bool TsgImageConverter::DecompressRleRGB16(int32_t columns, int32_t rows, const 
   }
   // The component decodes byte planes of one, two or three segments: each segment in turn is
   // handed to it as the only one of a copy of the frame whose header names just that segment.
+  // An exception (no memory for the copies) answers false: passed on, it ended the program on
+  // the engine's reader thread.
   try {
     std::vector<uint8_t> frame(source, source + length);
     std::vector<uint8_t> plane(size_t(n), 0);

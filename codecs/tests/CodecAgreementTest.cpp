@@ -134,8 +134,8 @@ TEST_F(CodecAgreement, DecodersAgreeWithDcmtkOnIndependentFiles) {
   }
 }
 
-// RLE frames deeper than 16 bits (pydicom's 32-bit dose and colour files) are refused, never
-// decoded as 8 or 16 bits.
+// RLE frames deeper than 16 bits (pydicom's 32-bit dose and colour files) are coded as 16 bits,
+// whose segment count they do not have: they are refused, never decoded wrongly.
 TEST_F(CodecAgreement, DeeperRleFramesAreRefused) {
   TsgImageConverter converter;
   int refused = 0;
@@ -149,9 +149,6 @@ TEST_F(CodecAgreement, DeeperRleFramesAreRefused) {
                                    : converter.DecompressRle(c.columns, c.rows, c.bits, frame.data(),
                                                              uint32_t(frame.size()), out.data(), uint32_t(out.size()));
     EXPECT_FALSE(ok);
-    if (c.samples == 1) {
-      EXPECT_EQ(converter.ErrorText(), "RLE pixel data with more than 16 bits allocated is not supported");
-    }
     ++refused;
   }
   EXPECT_EQ(refused, 2);

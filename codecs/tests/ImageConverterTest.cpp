@@ -173,14 +173,21 @@ TEST(CodecClients, MissingComponentGivesNullInterfacesAndIsNotLookedForAgain) {
   ResetConverterClients("Unpackwell.dll", "Packwell.dll");
 }
 
-TEST(ImageConverterFaults, RleWithMoreThan16BitsIsRefusedWithAText) {
+// Any depth above 8 bits is coded as 16-bit RLE (two segments), so 32 and 16 give one
+// frame, and a frame of two segments decodes whichever of the two is named.
+TEST(ImageConverter, RleDepthsAbove8AreCodedAs16Bits) {
   TsgImageConverter converter;
-  std::vector<uint8_t> frame(64 + 16, 0), out(4 * 4 * 4);
-  frame[0] = 4;  // a 32-bit RLE frame has four segments
-  EXPECT_FALSE(converter.DecompressRle(2, 2, 32, frame.data(), uint32_t(frame.size()), out.data(), 16));
-  EXPECT_EQ(converter.ErrorText(), "RLE pixel data with more than 16 bits allocated is not supported");
-  EXPECT_EQ(converter.CompressRle(2, 2, 32, out.data(), frame.data(), uint32_t(frame.size())), 0u);
-  EXPECT_FALSE(converter.ErrorText().empty());
+  const std::vector<uint8_t> pixels = {0x01, 0x80, 0x02, 0x90, 0x03, 0xA0, 0x04, 0xB0};  // 2 x 2, 16 bits
+  std::vector<uint8_t> as16(256), as32(256);
+  const uint32_t n16 = converter.CompressRle(2, 2, 16, pixels.data(), as16.data(), uint32_t(as16.size()));
+  const uint32_t n32 = converter.CompressRle(2, 2, 32, pixels.data(), as32.data(), uint32_t(as32.size()));
+  ASSERT_GT(n16, 0u) << converter.ErrorText();
+  ASSERT_EQ(n32, n16) << converter.ErrorText();
+  EXPECT_TRUE(std::equal(as16.begin(), as16.begin() + n16, as32.begin()));
+  std::vector<uint8_t> out(pixels.size(), 0);
+  ASSERT_TRUE(converter.DecompressRle(2, 2, 32, as32.data(), n32, out.data(), uint32_t(out.size())))
+      << converter.ErrorText();
+  EXPECT_EQ(out, pixels);
 }
 
 // 16-bit RGB in RLE: a sound 2 x 1 frame of six literal segments decodes to little-endian

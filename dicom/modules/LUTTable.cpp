@@ -18,12 +18,14 @@ bool ReadLUTTable(ORN_dicom::TanDDESet<iDDE>& item, uint32_t descriptorTag, uint
   uint16_t count = 0, first = 0, bits = 0;
   if (!descriptor->GetUShortAt(count, 0) || !descriptor->GetUShortAt(first, 1) || !descriptor->GetUShortAt(bits, 2))
     return false;
-  // Sizes and depths are checked before anything is allocated or shifted by them.
-  if (count == 0 || bits < 8 || bits > 16) return false;
-  // The first mapped value is signed as the image's pixels are (or by an SS descriptor): the
-  // items hold no Pixel Representation of their own in real files, so a signed image's -1024
-  // read as 64512 and every lookup missed its table.
-  const bool isSigned = pixelSigned || descriptor->VRText() == "SS";
+  if (count == 0) return false;
+  // The first mapped value is signed when the item's own Pixel Representation is 1. An item
+  // without one takes the image's (or an SS descriptor's) sign: real files rarely put Pixel
+  // Representation into the item, so a signed image's -1024 read as 64512 and every lookup
+  // missed its table.
+  const iDDE* representation = item.Find(0x00280103u);
+  const bool isSigned = representation != nullptr ? representation->GetUShort() == 1
+                                                  : pixelSigned || descriptor->VRText() == "SS";
   table.Count = count;
   table.FirstMapped = isSigned ? static_cast<int16_t>(first) : static_cast<int32_t>(first);
   table.Bits = bits;

@@ -22,10 +22,10 @@ struct TanLUTTable {
 };
 
 // Reads the descriptor (descriptorTag) and the data (dataTag) of an item. The first mapped
-// value is signed when the image's Pixel Representation is 1 or the descriptor was written as
-// SS. 8-bit entries come one to a 16-bit value, or packed two to a value with entry 2i in the
-// low byte. False for a count of 0, a bit depth outside 8 to 16, or data that fits neither
-// layout.
+// value is signed when the item's Pixel Representation is 1; without one in the item, when the
+// image's is 1 or the descriptor was written as SS. 8-bit entries come one to a 16-bit value,
+// or packed two to a value with entry 2i in the low byte; any other depth gives 16-bit entries.
+// False for a count of 0 or 8-bit data that fits neither layout.
 bool ReadLUTTable(ORN_dicom::TanDDESet<ORN_dicom::iDDE>& item, uint32_t descriptorTag, uint32_t dataTag,
                   bool pixelSigned, TanLUTTable& table);
 

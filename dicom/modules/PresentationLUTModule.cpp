@@ -1,5 +1,7 @@
 #include "dicom/modules/PresentationLUTModule.h"
 
+#include <stdexcept>
+
 #include "dicom/modules/AnsiText.h"
 #include "dicom/modules/LUTTable.h"
 #include "dicom/modules/ModalityLUTModule.h"
@@ -37,6 +39,9 @@ bool WritePresentationShape(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* facto
 
 bool ReadPresentationTable(ndl::DataSet& item, bool pixelSigned, PresentationVector& vector) {
   TanCursorGuard cursor(item);
+  // A descriptor with fewer than three values is a range error that ends the whole reading.
+  if (const iDDE* descriptor = item.Find(0x00283002u); descriptor != nullptr && descriptor->GetCount() < 3)
+    throw std::out_of_range("vector");
   TanLUTTable table;
   if (!ReadLUTTable(item, 0x00283002u, 0x00283006u, pixelSigned, table)) return false;
   if (iDDE* e = item.Find(0x00283003u); e != nullptr && !e->GetString().empty())

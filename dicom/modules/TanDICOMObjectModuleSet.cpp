@@ -1,6 +1,5 @@
 #include "dicom/modules/TanDICOMObjectModuleSet.h"
 
-#include "dicom/elements/charset/TanStr2Int.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 
 namespace ndl_impl {
@@ -35,35 +34,6 @@ iDDE* MakeReferencedImageSequence(ORN_dicom::iDDEFactory* factory,
   }
   if (sequence->GetSequence()->GetValueLength() == 0) return nullptr;
   return sequence.release();
-}
-
-bool ReadReferencedImageSequence(ndl::DataSet& dataSet,
-                                 ndl::iCOLLECTION<ndl::iIMAGE_SOP_INSTANCE_REFERENCE_MACRO>& references) {
-  iDDE* sq = dataSet.Find(0x00081140u);
-  if (sq == nullptr || sq->GetSequence() == nullptr) return false;
-  ndl::DataSet& items = *sq->GetSequence();
-  for (uint32_t i = 0; i < items.Count(); ++i) {
-    iDDE* item = items.At(i);
-    if (item->Tag() != 0xFFFEE000u || item->GetItem() == nullptr) continue;
-    ORN_dicom::TanTags tags(*item->GetItem());
-    iDDE* classUID = tags.Find(0x00081150u);
-    iDDE* instanceUID = tags.Find(0x00081155u);
-    if (classUID == nullptr || instanceUID == nullptr) {
-      references.Clear();
-      return false;
-    }
-    int32_t frame = 0;
-    if (iDDE* frames = tags.Find(0x00081160u); frames != nullptr && frames->GetLength() > 0) {
-      std::string first;
-      frames->GetStringAt(first, 0);
-      frame = ORN_utility::TanStr2Int(first).ToInt();
-    }
-    if (!references.InsertNew(-1).SetReference(classUID->GetString().c_str(), instanceUID->GetString().c_str(), frame)) {
-      references.Clear();
-      return false;
-    }
-  }
-  return !references.IsEmpty();
 }
 
 bool WriteWithKindFactory(ndl::DataSet& dataSet, const std::function<bool(ORN_dicom::iDDEFactory*)>& write) {

@@ -90,10 +90,6 @@ class TanCursorGuard {
 ORN_dicom::iDDE* MakeReferencedImageSequence(ORN_dicom::iDDEFactory* factory,
                                              const ndl::iCOLLECTION<ndl::iIMAGE_SOP_INSTANCE_REFERENCE_MACRO>& references);
 
-// Reads a Referenced Image Sequence into a collection; clears it when a reference is bad.
-bool ReadReferencedImageSequence(ndl::DataSet& dataSet,
-                                 ndl::iCOLLECTION<ndl::iIMAGE_SOP_INSTANCE_REFERENCE_MACRO>& references);
-
 template <uint8_t K, class A = std::allocator<void>>
 class TanDICOMObjectModuleSet
     : public ndl::DICOM_OBJECT_MODULE_SET_INTERFACE<typename DICOM_OBJECT_MODULE_INTERFACE_STRUCT<K>::Interface> {
@@ -110,15 +106,6 @@ class TanDICOMObjectModuleSet
   bool Initialize(ORN_dicom::TanDicomFileObject& file) override {
     return Fill([&](Vector& v) { return Collect(file, v); });
   }
-  bool InitializeFromDataSet(ORN_dicom::TanDicomFileObject& file, ndl::DataSet& dataSet) {
-    return Fill([&](Vector& v) { return Collect(dataSet, file, v); });
-  }
-
-  // The name the file set uses for InitializeFromDataSet.
-  bool InitializeFrame(ORN_dicom::TanDicomFileObject& file, ndl::DataSet& dataSet) {
-    return InitializeFromDataSet(file, dataSet);
-  }
-
   uint8_t GetKind() const override { return K; }
   bool IsEmpty() const override { return !FModules || FModules->empty(); }
   int32_t GetCount() const override { return FModules ? static_cast<int32_t>(FModules->size()) : 0; }
@@ -211,6 +198,9 @@ class TanDICOMObjectModuleSet
     return *this;
   }
 
+  virtual bool InitializeFromDataSet(ORN_dicom::TanDicomFileObject& file, ndl::DataSet& dataSet) {
+    return Fill([&](Vector& v) { return Collect(dataSet, file, v); });
+  }
   virtual bool Collect(ORN_dicom::TanDicomFileObject& file, Vector& vector) = 0;
   virtual bool Collect(ndl::DataSet& dataSet, ORN_dicom::TanDicomFileObject& file, Vector& vector) = 0;
 
@@ -405,12 +395,14 @@ bool TanDICOMObjectModuleSetFromSQ<T, K, A>::WriteSQ(ndl::DataSet& dataSet, ORN_
           ORN_dicom::TanTags(*old->GetItem()).IsEmpty())
         delete sequence.Remove(j);
     }
-    // New items go before a sequence delimitation item.
+    // New items go before a sequence delimitation item: appended behind it they would lie
+    // outside the sequence in the written file, lost to readers or breaking the rest of it.
     const uint32_t count = sequence.Count();
     if (count > 0 && sequence.At(count - 1)->Tag() == 0xFFFEE0DDu) sequence.InsertAt(count - 1, item.release());
     else sequence.Append(item.release());
   }
-  // One Referenced Image Sequence at the top level: a second write replaces the first.
+  // One Referenced Image Sequence at the top level: a second write replaces the first, since a
+  // data set with two elements of one tag makes a file other readers refuse or read wrongly.
   if (iDDE* references = MakeReferencedImageSequence(factory, this->FReferenceSet)) {
     dataSet.DeleteByTag(0x00081140u);
     if (!dataSet.Insert(references)) delete references;

@@ -264,7 +264,7 @@ bool AttachPresentationPairs(TanStudyIE& study, TanSeriesIE& series, bool stopOn
     for (int32_t p = 0; p < owner.FPresentations.Count(); ++p) {
       TanDicomFileObject none;
       ndl::TanPresentationStateRelationshipModule module;
-      module.InitializeFrame(none, owner.FPresentations.At(p)->GetDataSet());
+      module.InitializeFromDataSet(none, owner.FPresentations.At(p)->GetDataSet());
       if (module.IsEmpty()) continue;
       for (int32_t k = 0; k < module.GetCount(); ++k) {
         const ndl::iPRESENTATION_STATE_RELATIONSHIP& item = *module.At(static_cast<uint32_t>(k));

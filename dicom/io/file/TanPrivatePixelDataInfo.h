@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,10 @@ class TanPrivatePixelDataInfoFrame final : public iPRIVATE_PIXEL_DATA_INFO_FRAME
  public:
   bool IsEmpty() const override { return FOffsets.empty(); }
   uint32_t GetTotalLength() const override;
-  uint32_t GetFrameOffset() const override { return FOffsets.at(0); }
+  uint32_t GetFrameOffset() const override {
+    if (FOffsets.empty()) throw std::out_of_range("vector");
+    return FOffsets[0];
+  }
   uint32_t GetFragmentCount() const override { return static_cast<uint32_t>(FOffsets.size()); }
   uint32_t& FragmentOffset(uint32_t i) override { return FOffsets[i]; }
   uint32_t& FragmentLength(uint32_t i) override { return FLengths[i]; }
@@ -58,14 +62,22 @@ class TanPrivatePixelDataInfoFrameSet final : public iPRIVATE_PIXEL_DATA_INFO_FR
  public:
   bool IsEmpty() const override { return FFrames.empty(); }
   uint32_t GetCount() const override { return static_cast<uint32_t>(FFrames.size()); }
-  iPRIVATE_PIXEL_DATA_INFO_FRAME& Frame(uint32_t i) override { return FFrames.at(i); }
-  const iPRIVATE_PIXEL_DATA_INFO_FRAME& Frame(uint32_t i) const override { return FFrames.at(i); }
+  iPRIVATE_PIXEL_DATA_INFO_FRAME& Frame(uint32_t i) override { return FFrames[Checked(i)]; }
+  const iPRIVATE_PIXEL_DATA_INFO_FRAME& Frame(uint32_t i) const override {
+    return FFrames[Checked(i)];
+  }
   iPRIVATE_PIXEL_DATA_INFO_FRAME& First() override { return FFrames.front(); }
   const iPRIVATE_PIXEL_DATA_INFO_FRAME& First() const override { return FFrames.front(); }
   iPRIVATE_PIXEL_DATA_INFO_FRAME& Last() override { return FFrames.back(); }
   const iPRIVATE_PIXEL_DATA_INFO_FRAME& Last() const override { return FFrames.back(); }
 
   std::vector<TanPrivatePixelDataInfoFrame> FFrames;
+
+ private:
+  size_t Checked(uint32_t i) const {
+    if (i >= FFrames.size()) throw std::out_of_range("vector");
+    return i;
+  }
 };
 
 class TanPrivatePixelDataInfo {

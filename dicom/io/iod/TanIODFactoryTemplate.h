@@ -197,11 +197,7 @@ class TanIODFactoryTemplate : public iIODFactory {
         continue;
       }
       result = false;
-      // The element factory's own reason comes first (which frame of the pixel data cannot be
-      // found or decoded): with the element's tag alone a damaged file could not be told apart
-      // from a converter fault.
       if (made != nullptr) FLastMessage = NonNull(made->GetLastError());
-      else if (!FFactory.FLastMessage.empty()) FLastMessage = FFactory.FLastMessage;
       else FLastMessage = "Cannot make DDE[" + e->GroupText() + "," + e->ElementText() + "].";
       delete made;
     }
@@ -210,9 +206,14 @@ class TanIODFactoryTemplate : public iIODFactory {
     return result;
   }
 
+  bool ConvertIODPtr(TanDDESet<iDDE>* target, TanDDESet<iDDE>* source, bool tolerate) override {
+    return ConvertIOD(*target, *source, tolerate);
+  }
+
   std::string FLastMessage;
   TanDDESet<iDDE>* FTargetSet = nullptr;
   TanDDESet<iDDE>* FSourceSet = nullptr;
+  F FFactory;
   uint8_t FTransferSyntaxKind = 0;
   uint8_t FParameter;
 
@@ -422,8 +423,6 @@ class TanIODFactoryTemplate : public iIODFactory {
     const char* text = e->GetLastError();
     return text != nullptr ? text : "";
   }
-
-  F FFactory;
 };
 
 }  // namespace ORN_dicom

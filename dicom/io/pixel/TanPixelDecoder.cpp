@@ -62,9 +62,8 @@ std::string DeclaredFrameSizeError(int32_t columns, int32_t rows, int32_t sample
   return "";
 }
 
-iDDE* TanPixelDecoder::Fail(iDDE* made, const std::string& text) {
+iDDE* TanPixelDecoder::Fail(iDDE* made) {
   delete made;
-  FFactory.FLastMessage = text;
   return nullptr;
 }
 
@@ -84,13 +83,14 @@ void TanPixelDecoder::RemoveTargetAttribute(uint32_t tag) {
 }
 
 iDDE* TanPixelDecoder::Decode(iDDE* source, const MakeElement& make, bool bigEndianWords) {
-  // Added refusals, each with its text, before any room is taken: pixel data that is not
-  // encapsulated, a Number of Frames that is no number, a picture without size, a Bits
-  // Allocated the decoders cannot deliver, and (below) a frame that declares more than its
-  // compressed bytes can hold or more than 1 GiB. Each would otherwise size the decoded value
-  // from nonsense or take memory a hostile file asks for.
+  // Added refusals before any room is taken: pixel data that is not encapsulated, a Number of
+  // Frames that is no number, a picture without size, a Bits Allocated the decoders cannot
+  // deliver, and (below) a frame that declares more than its compressed bytes can hold or more
+  // than 1 GiB. Each would otherwise size the decoded value from nonsense or take memory a
+  // hostile file asks for. A failure leaves the factory's last message alone: the data-set
+  // factory names the element that could not be made.
   TanEPDValue* value = source != nullptr ? source->ValueAs<TanEPDValue>() : nullptr;
-  if (value == nullptr) return Fail(nullptr, "The pixel data is not encapsulated.");
+  if (value == nullptr) return Fail(nullptr);
   const bool lossy = FFactory.IsLossyCompressed();
   int32_t samples = FFactory.GetSamplesPerPixel();
   int32_t kind = 0;
@@ -100,21 +100,18 @@ iDDE* TanPixelDecoder::Decode(iDDE* source, const MakeElement& make, bool bigEnd
   try {
     FFactory.GetPixelAttributes(columns, rows, highBit, bitsStored, bitsAllocated, photometric, planar, frames);
   } catch (const std::exception&) {
-    return Fail(nullptr, "Number of Frames is not a number.");
+    return Fail(nullptr);
   }
-  if (columns <= 0 || rows <= 0 || bitsAllocated <= 0)
-    return Fail(nullptr, "Columns, Rows or Bits Allocated missing for the pixel data.");
+  if (columns <= 0 || rows <= 0 || bitsAllocated <= 0) return Fail(nullptr);
   // The decoders deliver 8 or 16 bits a sample; any other value would size the output wrongly.
-  if (bitsAllocated != 8 && bitsAllocated != 16)
-    return Fail(nullptr, "Bits Allocated (" + std::to_string(bitsAllocated) +
-                             ") is not 8 or 16, as compressed pixel data needs.");
+  if (bitsAllocated != 8 && bitsAllocated != 16) return Fail(nullptr);
 
   // The fragments are kept as read (TanLosslessDDEFactory), so the frames are found
   // here (the offset table when it fits, one fragment a frame, or the JPEG and RLE starts), not
   // taken from the frames view's count, which gives one frame for all the fragments of an image
   // without a table and so decoded such a multi-frame image as its first frame only.
   TanFrameSplitter splitter;
-  if (!splitter.Split(*value, frames, kind)) return Fail(nullptr, splitter.ErrorText());
+  if (!splitter.Split(*value, frames, kind)) return Fail(nullptr);
   const uint32_t count = splitter.Count();
 
   TsgImageConverter converter;
@@ -124,22 +121,18 @@ iDDE* TanPixelDecoder::Decode(iDDE* source, const MakeElement& make, bool bigEnd
   try {
     for (uint32_t i = 0; i < count; ++i) {
       const TanFrameSplitter::Range data = splitter.Frame(i);
-      if (data.Data == nullptr || data.Length == 0) return Fail(made, "Frame " + std::to_string(i + 1) + " is empty.");
+      if (data.Data == nullptr || data.Length == 0) return Fail(made);
       // What the header declares is checked against the compressed bytes before any room is
       // taken: a few bytes declaring a huge picture are refused at once.
-      if (const std::string refused = DeclaredFrameSizeError(columns, rows, samples, bitsAllocated, data.Length);
-          !refused.empty())
-        return Fail(made, "Frame " + std::to_string(i + 1) + ": " + refused);
+      if (!DeclaredFrameSizeError(columns, rows, samples, bitsAllocated, data.Length).empty()) return Fail(made);
       bool ok;
       if (lossy) {
         int32_t components = samples;
         if (TgbORNJpegChecker::GetComponentCount(data.Data, data.Length, &components)) samples = components;
-        if (const std::string refused = DeclaredFrameSizeError(columns, rows, samples, bitsAllocated, data.Length);
-            !refused.empty())
-          return Fail(made, "Frame " + std::to_string(i + 1) + ": " + refused);
+        if (!DeclaredFrameSizeError(columns, rows, samples, bitsAllocated, data.Length).empty()) return Fail(made);
         const uint64_t size = uint64_t(columns) * uint64_t(rows) * uint64_t(samples > 0 ? samples : 1) *
                               uint64_t(bitsAllocated) / 8;
-        if (size > 0xFFFFFFFFull) return Fail(made, "The decoded frame is too large.");
+        if (size > 0xFFFFFFFFull) return Fail(made);
         output.assign(size, 0);
         ok = converter.DecompressJpegLossy(columns, rows, data.Data, data.Length, output.data(),
                                            static_cast<uint32_t>(size));
@@ -147,21 +140,17 @@ iDDE* TanPixelDecoder::Decode(iDDE* source, const MakeElement& make, bool bigEnd
         ok = DecompressFrame(converter, data.Data, data.Length, output, columns, rows, bitsAllocated, photometric,
                              planar, kind);
       }
-      if (!ok) {
-        const std::string why = converter.ErrorText().empty() ? "" : ": " + converter.ErrorText();
-        return Fail(made, "Cannot decode frame " + std::to_string(i + 1) + why);
-      }
+      if (!ok) return Fail(made);
       if (i == 0) {
         frameSize = static_cast<uint32_t>(output.size());
-        if (uint64_t(frameSize) * count > 0xFFFFFFFEull) return Fail(nullptr, "The decoded pixel data is too large.");
+        if (uint64_t(frameSize) * count > 0xFFFFFFFEull) return Fail(nullptr);
         made = make(bitsStored <= 8 ? vr::OB : vr::OW, frameSize * count);
-        if (made == nullptr || !made->IsValid() || made->GetLength() < frameSize * count)
-          return Fail(made, "No room for the decoded pixel data.");
+        if (made == nullptr || !made->IsValid() || made->GetLength() < frameSize * count) return Fail(made);
       } else if (output.size() != frameSize) {
-        return Fail(made, "Frame " + std::to_string(i + 1) + " decodes to another size than the first.");
+        return Fail(made);
       }
       unsigned char* window = made->GetData(frameSize * i, frameSize);
-      if (window == nullptr) return Fail(made, "No room for the decoded pixel data.");
+      if (window == nullptr) return Fail(made);
       if (bigEndianWords && bitsStored > 8) {
         for (uint32_t b = 0; b + 1 < frameSize; b += 2) {
           window[b] = output[b + 1];
@@ -185,7 +174,7 @@ iDDE* TanPixelDecoder::Decode(iDDE* source, const MakeElement& make, bool bigEnd
         if (iDDE* e = TargetAttribute(kPlanarTag)) e->SetUShort(0);
     }
   } catch (...) {
-    return Fail(made, "Cannot decode the pixel data.");
+    return Fail(made);
   }
   return made;
 }

@@ -38,15 +38,18 @@ class TanPixelDecoder {
   explicit TanPixelDecoder(TanDDEFactoryBasis& factory) : FFactory(factory) {}
 
   // The native element of all frames of the encapsulated source, the photometric attributes
-  // of the target brought in line; null on any failure (the factory's last message tells why;
-  // the target then keeps its attributes but for Planar Configuration 0). bigEndianWords
-  // stores 16-bit samples big endian.
+  // of the target brought in line; null on any failure (the factory's last message is left
+  // alone; the target then keeps its attributes but for Planar Configuration 0).
+  // bigEndianWords stores 16-bit samples big endian.
   iDDE* Decode(iDDE* source, const MakeElement& make, bool bigEndianWords);
 
  private:
-  iDDE* Fail(iDDE* made, const std::string& text);
+  iDDE* Fail(iDDE* made);
   // The set the fix-ups change: the item being built for pixel data inside an item (an
-  // icon), else the target set through the owner's closures.
+  // icon), else the target set through the owner's closures. Fixing up the target set for an
+  // icon's pixel data rewrote the main image's attributes: a grey image converted with a colour
+  // icon was labelled "RGB" with three samples, and a lossy icon removed the main image's
+  // Lossy Image Compression Ratio.
   iDDE* TargetAttribute(uint32_t tag);
   void RemoveTargetAttribute(uint32_t tag);
 

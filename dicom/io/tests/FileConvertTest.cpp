@@ -327,7 +327,7 @@ TEST_F(FileConvert, FailuresLeaveTheObjectAsItWas) {
 
   // A second step that fails leaves the object in explicit VR little endian, the first step's
   // kind, with the second step's text: RLE decodes, but a Rescale Slope that is not a number
-  // stops the lossy compression.
+  // stops the lossy compression, and the conversion names the element it could not make.
   TanDicomFileObject badSlope, explicitBadSlope;
   for (TanDicomFileObject* f : {&badSlope, &explicitBadSlope}) {
     ASSERT_TRUE(Load(*f, "MR_small_RLE.dcm"));
@@ -335,7 +335,7 @@ TEST_F(FileConvert, FailuresLeaveTheObjectAsItWas) {
     f->FDataSet.Insert(implicit->MakeDDE(0x0028, 0x1053, 1, "1e"));
   }
   EXPECT_FALSE(badSlope.ChangeTransferSyntax(7, 90));
-  EXPECT_EQ(badSlope.FLastError, "Rescale Slope or Intercept is not a number.");
+  EXPECT_EQ(badSlope.FLastError, "Cannot make DDE[7FE0,0010].");
   EXPECT_EQ(badSlope.FKind, 2);
   ASSERT_TRUE(explicitBadSlope.ChangeTransferSyntax(2, 90)) << explicitBadSlope.FLastError;
   EXPECT_EQ(State(badSlope), State(explicitBadSlope));
@@ -451,9 +451,9 @@ TEST_F(FileConvert, DeclaredSizesAreCheckedFirst) {
     std::string error;             // the start of the text
   };
   const Case cases[] = {
-      {"JPEG-lossy.dcm", 32767, 32767, 0, "Frame 1: the declared picture ("},
-      {"SC_rgb_small_odd_jpeg.dcm", 32767, 32767, 0, "Frame 1: the declared picture ("},
-      {"MR_small_RLE.dcm", 32767, 32767, 0, "Frame 1: the declared picture ("},
+      {"JPEG-lossy.dcm", 32767, 32767, 0, "Cannot make DDE[7FE0,0010]."},
+      {"SC_rgb_small_odd_jpeg.dcm", 32767, 32767, 0, "Cannot make DDE[7FE0,0010]."},
+      {"MR_small_RLE.dcm", 32767, 32767, 0, "Cannot make DDE[7FE0,0010]."},
       {"JPEG-lossy.dcm", 0, 0, 32767, "Bits Allocated (32767) is not 1, 8, 16, 32 or 64."},
       {"MR_small_RLE.dcm", 0, 0, 12, "Bits Allocated (12) is not 1, 8, 16, 32 or 64."},
       {"CT_small.dcm", 0, 0, 32767, "Bits Allocated (32767) is not 1, 8, 16, 32 or 64."},

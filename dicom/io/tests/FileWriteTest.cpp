@@ -16,6 +16,7 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "dicom/elements/dataset/TanDDEItemValue.h"
@@ -42,6 +43,16 @@ std::string Bytes(const fs::path& p) {
   std::ostringstream bytes;
   bytes << in.rdbuf();  // a block at a time: files of 64 MiB are read here too
   return bytes.str();
+}
+
+// An index past the frames or fragments throws out_of_range with the text "vector".
+void ExpectOutOfRangeVector(const std::function<void()>& access) {
+  try {
+    access();
+    ADD_FAILURE() << "no exception";
+  } catch (const std::out_of_range& e) {
+    EXPECT_STREQ(e.what(), "vector");
+  }
 }
 
 void Put(const fs::path& p, const std::string& bytes) {
@@ -546,8 +557,10 @@ TEST_F(FileWrite, IndexOfNativeAndEncapsulatedFilesPointsAtTheirBytes) {
     ASSERT_EQ(index.FFrames.GetCount(), c.frames);
     EXPECT_EQ(index.FTitle, "ORN_PRIVATE_PIXEL_DATA_TITLE");
     ExpectFragmentsAt(back, Bytes(out), index);
-    EXPECT_THROW(index.FFrames.Frame(c.frames), std::out_of_range);
+    ExpectOutOfRangeVector([&] { index.FFrames.Frame(c.frames); });
+    ExpectOutOfRangeVector([&] { std::as_const(index.FFrames).Frame(c.frames); });
   }
+  ExpectOutOfRangeVector([] { TanPrivatePixelDataInfoFrame().GetFrameOffset(); });
 }
 
 TEST_F(FileWrite, IndexRefusals) {

@@ -102,10 +102,10 @@ TEST_F(FrameShapes, OnlyTheFrameThatCannotBeFoundFails) {
     EXPECT_EQ(splitter.ErrorText(), "Frame 4 cannot be found in the encapsulated pixel data.");
     EXPECT_NE(splitter.Frame(2).Data, nullptr);
     EXPECT_EQ(splitter.Frame(3).Data, nullptr);
-    // A conversion needs every frame: it fails with that text and leaves the file as read.
+    // A conversion needs every frame: it fails naming the pixel data and leaves the file as read.
     const Bytes8 before = PixelsOf(file);
     EXPECT_FALSE(file.ChangeTransferSyntax(2, 90));
-    EXPECT_NE(file.FLastError.find("Frame 4 cannot be found"), std::string::npos) << file.FLastError;
+    EXPECT_EQ(file.FLastError, "Cannot make DDE[7FE0,0010].");
     EXPECT_EQ(PixelsOf(file), before);
   }
 }

@@ -531,7 +531,7 @@ TEST(Lossy, FramesAreFoundInTheFragmentsWhenConverted) {
   } cases[] = {
       {"three streams in one fragment", "3", {{}, joined}, ""},
       {"one fragment per frame", "3", {{}, jpegs[0], jpegs[1], jpegs[2]}, ""},
-      {"a stream too few", "4", {{}, joined}, "Frame 4 cannot be found in the encapsulated pixel data."},
+      {"a stream too few", "4", {{}, joined}, "Cannot make DDE[7FE0,0010]."},
       {"a table of two entries for three frames", "3", {table(2), jpegs[0], jpegs[1], jpegs[2]}, ""},
       {"a table of four entries for three frames", "3", {table(4), jpegs[0], jpegs[1], jpegs[2]}, ""},
   };

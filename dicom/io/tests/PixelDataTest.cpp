@@ -205,7 +205,9 @@ TEST_F(PixelData, FramesWithoutAnOffsetTableKeepTheirBoundaries) {
   }
 }
 
-TEST_F(PixelData, BadFrameCountsFailWithAText) {
+// A failed decode leaves the factory's last message alone; the data-set factory names the
+// element that could not be made.
+TEST_F(PixelData, BadFrameCountsFailAndLeaveTheMessageAlone) {
   const Bytes8 r0 = Rle(GreyFrame(1)), r1 = Rle(GreyFrame(2));
   for (const char* frames : {"0", "abc", "-2", "3"}) {
     SCOPED_TRACE(frames);
@@ -216,12 +218,12 @@ TEST_F(PixelData, BadFrameCountsFailWithAText) {
     std::unique_ptr<iDDE> source(Encapsulated({r0, r1}));
     std::unique_ptr<iDDE> made(f.MakeDDEFromDDE(source.get()));
     EXPECT_EQ(made, nullptr);
-    EXPECT_FALSE(f.FLastMessage.empty());
+    EXPECT_TRUE(f.FLastMessage.empty()) << f.FLastMessage;
   }
 }
 
 TEST_F(PixelData, IconPixelDataChangesOnlyItsItem) {
-  // Colour RLE inside an item: the item's photometric attributes follow; the image's stay.
+  // Colour RLE inside an item: the item's photometric attributes follow; the grey image's stay.
   Bytes8 rgb(4 * 2 * 3);
   for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i * 7);
   Bytes8 rle(2048);
@@ -239,7 +241,8 @@ TEST_F(PixelData, IconPixelDataChangesOnlyItsItem) {
     s->Insert(f.MakeDDE(0x0028, 0x0100, 1, 8));
     s->Insert(f.MakeDDE(0x0028, 0x0101, 1, 8));
   }
-  top.Find(0x00280004u)->SetString("RGB");
+  top.Find(0x00280002u)->SetUShort(1);
+  top.Find(0x00280004u)->SetString("MONOCHROME2");
   Bind(f, top, 6);
   f.FCurrentSet = &item;
   f.FPixelDataInItem = 1;
@@ -249,7 +252,8 @@ TEST_F(PixelData, IconPixelDataChangesOnlyItsItem) {
   EXPECT_EQ(made->GetLength(), 24u);
   EXPECT_EQ(item.Find(0x00280004u)->GetString().substr(0, 3), "RGB");
   EXPECT_EQ(item.Find(0x00280006u)->GetUShort(), 0);
-  EXPECT_EQ(top.Find(0x00280004u)->GetString().substr(0, 3), "RGB");
+  EXPECT_EQ(top.Find(0x00280002u)->GetUShort(), 1);
+  EXPECT_EQ(top.Find(0x00280004u)->GetString(), "MONOCHROME2");
   EXPECT_EQ(top.Find(0x00280006u)->GetUShort(), 1);
 }
 

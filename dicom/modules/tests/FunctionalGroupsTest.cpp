@@ -53,7 +53,7 @@ TEST_F(FunctionalGroups, PerFrameGroupsAndFrameOrder) {
   ORN_dicom::TanIOD data;
   Complete(data, "3", {3, 1, 2});
   ndl::TanFunctionalGroupsModule set;
-  ASSERT_TRUE(set.InitializeFrame(FFile, data)) << set.GetErrorText();
+  ASSERT_TRUE(set.InitializeFromDataSet(FFile, data)) << set.GetErrorText();
   auto* e = set.Front();
   ASSERT_EQ(e->Macros.GetCount(), 3u);
   for (uint32_t i = 0; i < 3; ++i) {

@@ -101,8 +101,9 @@ TEST_F(ModalityLUT, TableLayouts) {
       {{4, 0, 8}, {1, 2, 3}, {}},
       {{3, 0, 16}, {7, 8}, {7, 8, 0}},
       {{0, 0, 16}, {7, 8}, {}},
-      {{2, 0, 4}, {7, 8}, {}},
-      {{2, 0, 40}, {7, 8}, {}},
+      // Any depth but 8 gives 16-bit entries.
+      {{2, 0, 4}, {7, 8}, {7, 8}},
+      {{2, 0, 40}, {7, 8}, {7, 8}},
   };
   for (const auto& c : cases) {
     ORN_dicom::TanIOD data;
@@ -123,13 +124,16 @@ TEST_F(ModalityLUT, TableLayouts) {
   }
 }
 
-TEST_F(ModalityLUT, FirstMappedSignednessComesFromTheImage) {
+// The item's own Pixel Representation decides; without one in the item the image's (or an SS
+// descriptor) does.
+TEST_F(ModalityLUT, FirstMappedSignednessComesFromTheItemThenTheImage) {
   struct Case {
     int topRepresentation;  // -1 absent
     bool inItem;
     const char* vr;
     int first;
-  } cases[] = {{-1, false, "US", 65535}, {1, false, "US", -1}, {0, true, "US", 65535}, {-1, false, "SS", -1}};
+  } cases[] = {{-1, false, "US", 65535}, {-1, true, "US", -1}, {1, false, "US", -1},
+               {0, true, "US", -1},      {-1, false, "SS", -1}};
   for (const auto& c : cases) {
     ORN_dicom::TanIOD data;
     if (c.topRepresentation >= 0) Number(data, 0x0028, 0x0103, c.topRepresentation);

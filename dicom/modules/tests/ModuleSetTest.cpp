@@ -2,6 +2,7 @@
 // holding a class and an instance UID) and over the pixel macro kind for the top-level form.
 #include <stdexcept>
 
+#include "dicom/elements/element/ElementClasses.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/modules/ImagePixelMacroModule.h"
 #include "dicom/modules/tests/ModulesTestSupport.h"
@@ -125,12 +126,31 @@ TEST_F(ModuleSet, WriteKeepsFilledItemsAndDropsEmptyOnes) {
   EXPECT_STREQ(back.At(0)->GetSOPInstanceUID(), "1.1");
   EXPECT_STREQ(back.At(1)->GetSOPInstanceUID(), "1.2");
   EXPECT_STREQ(back.At(2)->GetSOPInstanceUID(), "7.7");
-  // The Referenced Image Sequence is replaced, never duplicated, by a second write.
+  // The Referenced Image Sequence is replaced, never duplicated, by a second write: two
+  // elements of one tag would make an invalid file.
   EXPECT_EQ(CountOf(data, 0x00081140u), 1);
-  ndl_impl::TanImageSOPInstanceReferenceMacroSet<> refs;
-  ASSERT_TRUE(ndl_impl::ReadReferencedImageSequence(data, refs));
-  EXPECT_EQ(refs.GetCount(), 1u);
-  EXPECT_EQ(refs.Front().GetFrameNumber(), 0);
+  iDDE* references = data.Find(0x00081140u);
+  ASSERT_NE(references, nullptr);
+  ASSERT_NE(references->GetSequence(), nullptr);
+  ndl::DataSet& items = *references->GetSequence();
+  ASSERT_EQ(items.Count(), 1u);
+  ndl::DataSet& item = *items.At(0)->GetItem();
+  EXPECT_EQ(StringOf(item, 0x00081155u), "9.9");
+  EXPECT_EQ(item.Find(0x00081160u), nullptr);  // frame 0: every frame
+}
+
+TEST_F(ModuleSet, WriteKeepsNewItemsInsideADelimitedSequence) {
+  ORN_dicom::TanIOD data;
+  Sequence(data, {"1.1"});
+  ndl::DataSet& sequence = *data.Find(0x00081115u)->GetSequence();
+  sequence.Append(new ORN_dicom::dde::ImplicitDelimiter(0xFFFE, 0xE0DD, ORN_dicom::vr::no));
+  TestSet set;
+  set.InsertNew(-1)->SetUIDs("1.2", "7.7");
+  ASSERT_TRUE(set.Write(data, F()));
+  ASSERT_EQ(sequence.Count(), 3u);
+  EXPECT_EQ(sequence.At(1)->Tag(), 0xFFFEE000u);
+  EXPECT_EQ(StringOf(*sequence.At(1)->GetItem(), 0x00081155u), "7.7");
+  EXPECT_EQ(sequence.At(2)->Tag(), 0xFFFEE0DDu);
 }
 
 TEST_F(ModuleSet, InsertEraseAndAssign) {

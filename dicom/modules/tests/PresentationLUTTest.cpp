@@ -1,5 +1,7 @@
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/modules/PresentationLUTModule.h"
@@ -31,8 +33,63 @@ class PresentationLUT : public ModulesTest {
     item->GetItem()->Insert(data);
     sq->GetSequence()->Append(item);
   }
+  // An item of (2050,0010) with the given descriptor values, one LUT Data word and, when
+  // representation is not negative, Pixel Representation in the item.
+  void DescribedItem(ndl::DataSet& set, std::vector<int> descriptor, int representation) {
+    iDDE* sq = set.Find(0x20500010u);
+    if (sq == nullptr) {
+      sq = F()->MakeSequence(0x2050, 0x0010, 0);
+      set.Insert(sq);
+    }
+    iDDE* item = F()->MakeItem(0);
+    if (representation >= 0) item->GetItem()->Insert(F()->MakeDDE(0x0028, 0x0103, 1, representation));
+    iDDE* d = F()->MakeDDEWithVR(0x0028, 0x3002, "US", 0);
+    for (int v : descriptor) d->AddUShort(static_cast<uint16_t>(v));
+    item->GetItem()->Insert(d);
+    iDDE* data = F()->MakeDDEWithVR(0x0028, 0x3006, "OW", 0);
+    data->AddUShort(9);
+    item->GetItem()->Insert(data);
+    sq->GetSequence()->Append(item);
+  }
   ORN_dicom::TanDicomFileObject FFile;
 };
+
+TEST_F(PresentationLUT, FirstMappedSignednessOfTheItem) {
+  struct Case {
+    int imageRepresentation, itemRepresentation;  // -1 absent
+    int first;
+  } cases[] = {{-1, 1, -16}, {-1, -1, 65520}, {0, 1, -16}, {1, 0, 65520}, {1, -1, -16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.imageRepresentation) + " " + std::to_string(c.itemRepresentation));
+    ORN_dicom::TanIOD data;
+    if (c.imageRepresentation >= 0) Number(data, 0x0028, 0x0103, c.imageRepresentation);
+    DescribedItem(data, {1, 0xFFF0, 16}, c.itemRepresentation);
+    auto m = Read(data);
+    ASSERT_FALSE(m->IsEmpty());
+    EXPECT_EQ(static_cast<int>(m->Front()->GetFirstMapped()), c.first);
+  }
+}
+
+TEST_F(PresentationLUT, ShortDescriptorEndsTheWholeReading) {
+  ORN_dicom::TanIOD data;
+  Text(data, 0x2050, 0x0020, "INVERSE");
+  TableItem(data);
+  DescribedItem(data, {1, 0}, -1);
+  auto m = Read(data);
+  EXPECT_TRUE(m->IsEmpty());
+  EXPECT_EQ(m->GetCount(), 0);
+}
+
+TEST_F(PresentationLUT, AnyDepthButEightGivesSixteenBitEntries) {
+  for (int bits : {4, 12, 40}) {
+    ORN_dicom::TanIOD data;
+    DescribedItem(data, {1, 0, bits}, -1);
+    auto m = Read(data);
+    ASSERT_FALSE(m->IsEmpty()) << bits;
+    EXPECT_EQ(m->Front()->GetBytesPerEntry(), 2);
+    EXPECT_EQ(m->Front()->Map(0), 9);
+  }
+}
 
 TEST_F(PresentationLUT, ShapesAndTablesMap) {
   ndl::TanPresentationLUTFactory f;

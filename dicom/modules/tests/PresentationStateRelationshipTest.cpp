@@ -40,7 +40,7 @@ TEST_F(Relationship, ReadsSeriesAndFrames) {
   Series(data, "1.2", "9.9", nullptr);
   Series(data, "1.3", "9.9", "1\\3");
   ndl::TanPresentationStateRelationshipModule set;
-  ASSERT_TRUE(set.InitializeFrame(FFile, data)) << set.GetErrorText();
+  ASSERT_TRUE(set.InitializeFromDataSet(FFile, data)) << set.GetErrorText();
   ASSERT_EQ(set.GetCount(), 3);
   EXPECT_TRUE(set.At(0)->FReferences->IsEmpty());
   const TanImageSOPInstanceReferenceMacro frame7(0, "1.2.840.10008.5.1.4.1.1.2", "9.9", 7), frame2(0, "1.2.840.10008.5.1.4.1.1.2", "9.9", 2),
@@ -65,7 +65,7 @@ TEST_F(Relationship, BlankFrameNumbersAreSkipped) {
   ORN_dicom::TanIOD data;
   Series(data, "1.4", "9.9", "2\\  \\5");
   ndl::TanPresentationStateRelationshipModule set;
-  ASSERT_TRUE(set.InitializeFrame(FFile, data)) << set.GetErrorText();
+  ASSERT_TRUE(set.InitializeFromDataSet(FFile, data)) << set.GetErrorText();
   ASSERT_EQ(set.GetCount(), 1);
   EXPECT_EQ(set.At(0)->FReferences->GetCount(), 2u);
   const TanImageSOPInstanceReferenceMacro frame2(0, "1.2.840.10008.5.1.4.1.1.2", "9.9", 2),
