@@ -67,7 +67,9 @@ class TsgImageConverter {
   bool DecompressRleRGB(int32_t columns, int32_t rows, int32_t planar, const uint8_t* source, uint32_t length,
                         uint8_t* destination, uint32_t destinationSize);
   // RGB of 16 bits allocated (six segments, each sample's high byte first) into interleaved
-  // little-endian samples, six bytes a pixel.
+  // little-endian samples, six bytes a pixel. The 8-bit RGB decompression above cannot read
+  // such frames, and without this valid RLE colour images of 16 bits showed no picture and no
+  // icon.
   bool DecompressRleRGB16(int32_t columns, int32_t rows, const uint8_t* source, uint32_t length,
                           uint8_t* destination, uint32_t destinationSize);
 
