@@ -397,17 +397,22 @@ TEST_F(EncapsulatedReading, SingleFragmentOfSeveralStreamsIsSplitIntoFrames) {
   const std::string stream("\xFF\xD8\xFF\xC3\x00\x0B\x08\x00\x01\x00\x01\x01\x01\x11\x00\xFF\xD9\x00", 18);
   std::string soiOnly;
   for (int i = 0; i < (1 << 20); ++i) soiOnly += "\xFF\xD8";
+  // An RLE header of one segment at offset 0: a walk by its offsets would never advance.
+  std::string rleHeader(64, '\0');
+  rleHeader[0] = 1;
   struct Case {
     const char* name;
     std::string fragment;
     std::vector<uint32_t> lengths;  // the fragments after reading
     std::vector<uint32_t> table;
+    int32_t frames = 3;
   };
   const Case cases[] = {
       {"three streams", stream + stream + stream, {18, 18, 18}, {0, 26, 52}},
       {"two streams", stream + stream, {36}, {}},
       {"no stream", std::string(54, '\x07'), {54}, {}},
       {"starts of image only", soiOnly, {static_cast<uint32_t>(soiOnly.size())}, {}},
+      {"more frames than the bytes can hold", rleHeader, {64}, {}, 0x7FFFFFFF},
   };
   for (const Case& c : cases) {
     testing::Bytes b;
@@ -416,9 +421,9 @@ TEST_F(EncapsulatedReading, SingleFragmentOfSeveralStreamsIsSplitIntoFrames) {
     for (bool fromStream : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (fromStream ? ", stream" : ", memory"));
       TanLosslessJpegDDEFactory f;
-      f.FGetTargetPixelAttributes = [](int32_t&, int32_t&, int32_t&, int32_t&, int32_t&, std::string&, int32_t&,
-                                       int32_t& frames) {
-        if (frames >= 0) frames = 3;
+      f.FGetTargetPixelAttributes = [&c](int32_t&, int32_t&, int32_t&, int32_t&, int32_t&, std::string&, int32_t&,
+                                         int32_t& frames) {
+        if (frames >= 0) frames = c.frames;
       };
       testing::Owned e = Read(f, b, fromStream);
       ASSERT_NE(e, nullptr);
