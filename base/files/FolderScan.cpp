@@ -105,6 +105,8 @@ struct ContainedWalk {
         visit(folder, entry);
       }
     }, platform::FindDetail::Basic);  // names, sizes and types are all the walk needs
+    // Reported, not passed over: a folder left out in silence made a file set that lacked its
+    // images look built.
     if (!searched) unreadable(folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder);
   }
 };

@@ -38,7 +38,8 @@ class FolderScan {
   // that is a symbolic link is taken only when its target lies inside the folder, and only
   // regular files are visited (a FIFO or device is passed over: opening one may block for
   // ever). A subfolder that cannot be searched and a link that cannot be resolved go to
-  // `unreadable`. The folder ends with the separator. Its entries carry only the type bits of
+  // `unreadable`: passed over in silence, their images were missing from a file set that was
+  // reported built. The folder ends with the separator. Its entries carry only the type bits of
   // their attributes (folder, read-only, device, link): the stored ones and the times are not
   // read, which spares three system calls a file on large folders.
   static void ContainedTree(const std::string& folder, const EntryVisitor& visit, const PathVisitor& unreadable);

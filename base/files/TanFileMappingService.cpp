@@ -1,6 +1,5 @@
 #include "base/files/TanFileMappingService.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 #include "platform/core/LastError.h"
@@ -12,9 +11,7 @@ TanFileMappingService::TanFileMappingService(platform::FileHandle& fileHandle,
                                              std::string& errorText)
     : FLastErrorText(errorText),
       FHandle(fileHandle),
-      FMapping(platform::kNoMappingOnFile),
-      FMappingSize(0),
-      FMappingWritable(false) {
+      FMapping(platform::kNoMappingOnFile) {
   if (fileHandle == platform::kInvalidFileHandle) throw std::runtime_error("invalid-handle-value");
 }
 
@@ -23,24 +20,16 @@ TanFileMappingService::~TanFileMappingService() { CloseMapping(); }
 void TanFileMappingService::CloseMapping() {
   if (FMapping != platform::kNoMappingOnFile) platform::CloseMappingOnFile(FMapping);
   FMapping = platform::kNoMappingOnFile;
-  FMappingSize = 0;
-  FMappingWritable = false;
 }
 
-// Views already handed out keep their pages when the mapping is replaced.
+// The mapping is made by the first map call, sized and protected for that call; later calls
+// reuse it whatever they ask (a view past it or writing through a read-only one is refused).
 bool TanFileMappingService::EnsureMapping(uint64_t size, bool writing) {
-  if (FMapping != platform::kNoMappingOnFile && size <= FMappingSize &&
-      (!writing || FMappingWritable))
-    return true;
-  const bool writable = writing || FMappingWritable;
-  const uint64_t wanted = std::max(size, FMappingSize);
+  if (FMapping != platform::kNoMappingOnFile) return true;
   const auto mapping = platform::CreateMappingOnFile(
-      FHandle, writable ? platform::page::ReadWrite : platform::page::ReadOnly, wanted);
+      FHandle, writing ? platform::page::ReadWrite : platform::page::ReadOnly, size);
   if (mapping == platform::kNoMappingOnFile) return false;
-  CloseMapping();
   FMapping = mapping;
-  FMappingSize = wanted;
-  FMappingWritable = writable;
   return true;
 }
 

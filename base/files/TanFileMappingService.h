@@ -44,8 +44,6 @@ class TanFileMappingService : public iFILE_MAPPING {
   std::string& FLastErrorText;
   platform::FileHandle& FHandle;
   platform::MappingOnFileHandle FMapping;
-  uint64_t FMappingSize;
-  bool FMappingWritable;
 };
 
 }  // namespace ORN_std

@@ -36,9 +36,9 @@ int64_t TiaFileManager::GetFileList(TStringList& list, const System::AnsiString&
 
 int64_t TiaFileManager::GetContainedFileList(TStringList& list, const System::AnsiString& folder,
                                              TStringList& unreadable) {
-  // An empty folder name is the current folder (with the separator added it was "/", the whole
-  // disk). Only the items added here are cut: cutting the caller's earlier items took their
-  // first characters off.
+  // An empty folder name is the current folder, named "./" because the contained walk resolves
+  // the folder it is given. Only the items added here are cut: cutting the caller's earlier
+  // items took the first characters off its own paths (its data lost).
   const System::AnsiString root = folder.empty() ? System::AnsiString("./") : WithSeparator(folder);
   const int firstFile = list.Count();
   const int firstUnreadable = unreadable.Count();

@@ -18,6 +18,9 @@ class TiaFileManager {
   int64_t GetFileList(TStringList& list, const System::AnsiString& folder);
   // GetFileList for building a file set: only regular files that lie inside the folder, also
   // through symbolic links (FolderScan::ContainedTree). Folders that cannot be searched and
-  // links that cannot be resolved are added to `unreadable`, cut by the folder's length too.
+  // links that cannot be resolved are added to `unreadable`, cut by the folder's length too, so
+  // that the build fails and names them (left out without a word, their images were missing
+  // from a set reported built). Items the lists held before the call are left as they were:
+  // cutting them too took the first characters off the caller's own paths.
   int64_t GetContainedFileList(TStringList& list, const System::AnsiString& folder, TStringList& unreadable);
 };

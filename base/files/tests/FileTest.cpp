@@ -348,18 +348,27 @@ TEST(TanFileMappingServiceTest, MapsViewsAtTheAlignedOffset) {
   EXPECT_EQ(std::memcmp(p - 4464, content.data() + 65536, 4474), 0)
       << "the view begins at 65536 and holds 4474 bytes";
 
-  // A later, larger range is served by a new, larger mapping.
-  auto* far = static_cast<const char*>(mapping->MapForReading(0x28000, 0x100));
-  ASSERT_NE(far, nullptr);
-  EXPECT_EQ(std::memcmp(far, content.data() + 0x28000, 0x100), 0);
-  EXPECT_EQ(p[0], content[70000]) << "earlier views stay valid";
+  // The mapping made by the first call (up to 70010) is reused: a range past it and writing
+  // through it are refused; a range inside it is served.
+  EXPECT_EQ(mapping->MapForReading(0x28000, 0x100), nullptr);
+  EXPECT_NE(file.GetLastErrorText(), "");
+  EXPECT_EQ(mapping->MapForWriting(100, 4), nullptr);
+  EXPECT_EQ(file.GetLastErrorText(), Message(platform::err::AccessDenied));
+  auto* near = static_cast<const char*>(mapping->MapForReading(200, 10));
+  ASSERT_NE(near, nullptr);
+  EXPECT_EQ(std::memcmp(near, content.data() + 200, 10), 0);
+  mapping->Unmap(const_cast<char*>(near), false);
 
-  // Writing needs a writable mapping, made when first asked for.
+  // Once closed, the next call makes a new mapping for what it asks.
+  mapping->Unmap(const_cast<char*>(p), true);
   auto* w = static_cast<char*>(mapping->MapForWriting(100, 4));
   ASSERT_NE(w, nullptr);
   std::memcpy(w, "MAPS", 4);
-  mapping->UnmapWritten(w, false);
-  mapping->Unmap(const_cast<char*>(p), false).Unmap(const_cast<char*>(far), true);
+  mapping->UnmapWritten(w, true);
+  auto* far = static_cast<const char*>(mapping->MapForReading(0x28000, 0x100));
+  ASSERT_NE(far, nullptr);
+  EXPECT_EQ(std::memcmp(far, content.data() + 0x28000, 0x100), 0);
+  mapping->Unmap(const_cast<char*>(far), true);
   mapping->Unmap(nullptr, false);
   file.Close();
   EXPECT_EQ(ReadAll(file.GetPath()).substr(100, 4), "MAPS");

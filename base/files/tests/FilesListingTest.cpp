@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "base/files/FolderContainment.h"
 #include "base/files/TanFilesObject.h"
 #include "base/files/TiaFileManager.h"
@@ -277,6 +279,33 @@ TEST(TiaFileManagerTest, ContainedListingStaysInsideTheFolder) {
   TStringList all;
   TiaFileManager().GetFileList(all, dir.Path());
   EXPECT_EQ(all.Count(), 7);
+}
+
+// Paths the caller's lists already held stay whole; only the new items are made relative.
+TEST(TiaFileManagerTest, ContainedListingLeavesEarlierItemsWhole) {
+  TempFolder outside, dir;
+  ASSERT_NO_FATAL_FAILURE(MakeFolderWithLinksOut(outside, dir));
+  TStringList list, unreadable;
+  list.Add("/kept/earlier.dcm");
+  unreadable.Add("/kept/earlier_folder");
+  TiaFileManager().GetContainedFileList(list, dir.Path(), unreadable);
+  EXPECT_EQ(Items(list), (std::vector<std::string>{"/kept/earlier.dcm", "a.dcm", "link_in.dcm", "sub/b.dcm"}));
+  EXPECT_EQ(Items(unreadable), (std::vector<std::string>{"/kept/earlier_folder", "dangling.dcm"}));
+}
+
+// A subfolder that cannot be searched is named, so that the build does not report a set that
+// lacks its images as built.
+TEST(TiaFileManagerTest, ContainedListingNamesAFolderItCannotSearch) {
+  if (geteuid() == 0) GTEST_SKIP() << "the super-user searches every folder";
+  TempFolder dir;
+  dir.Write("a.dcm", "12");
+  dir.Write("locked/b.dcm", "345");
+  std::filesystem::permissions(dir / "locked", std::filesystem::perms::none);
+  TStringList list, unreadable;
+  EXPECT_EQ(TiaFileManager().GetContainedFileList(list, dir.Path(), unreadable), 2);
+  std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_all);
+  EXPECT_EQ(Items(list), (std::vector<std::string>{"a.dcm"}));
+  EXPECT_EQ(Items(unreadable), (std::vector<std::string>{"locked"}));
 }
 
 // A file of 3 GiB counts whole in the total (its low 32 bits taken as signed gave a negative size).

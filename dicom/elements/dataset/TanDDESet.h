@@ -37,6 +37,7 @@ class TanDDESet<iDDE> : public TanValueBasis {
   // Sum of the encoded sizes of the elements.
   uint32_t Length() const override;
   uint32_t GetValueLength() const { return Length(); }
+  uint32_t GetLength() const { return Length(); }
 
   uint32_t Count() const { return static_cast<uint32_t>(FElements.size()); }
   bool IsEmpty() const { return FElements.empty(); }
@@ -59,6 +60,8 @@ class TanDDESet<iDDE> : public TanValueBasis {
   // Takes element i out without deleting it.
   iDDE* Remove(uint32_t i, iDDE** out = nullptr);
   iDDE* TakeFirst(iDDE** out = nullptr);
+  // The same as TakeFirst: the file object moves a converted set's elements with it.
+  iDDE* PopFront(iDDE** out = nullptr) { return TakeFirst(out); }
   void DeleteAt(uint32_t i);
   TanDDESet& DeleteByTag(uint32_t tag);
   TanDDESet& EraseTag(uint32_t tag) { return DeleteByTag(tag); }

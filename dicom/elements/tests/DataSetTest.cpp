@@ -140,6 +140,17 @@ TEST(DataSet, RemoveTakeFirstAndDelete) {
   delete first;
   EXPECT_EQ(set.Count(), 2u);
   EXPECT_EQ(set.FCursor, 1);
+  // PopFront takes the first element out the same way and hands it out.
+  owner.heard.clear();
+  out = nullptr;
+  iDDE* popped = set.PopFront(&out);
+  ASSERT_NE(popped, nullptr);
+  EXPECT_EQ(out, popped);
+  EXPECT_EQ(popped->Tag(), 0x00100010u);
+  EXPECT_EQ(popped->FOnChange.Function, nullptr);
+  EXPECT_EQ(set.FCursor, 0);
+  EXPECT_EQ(owner.heard.size(), 1u);
+  set.Insert(popped);
 
   owner.heard.clear();
   set.DeleteByTag(0x00200000);  // absent: nothing, no notice
@@ -157,6 +168,7 @@ TEST(DataSet, CopyToWritesExactlyLengthBytesInSetOrder) {
   set.Append(new dde::ShortUS(0x0028, 0x0010, vr::US, "\x00\x02", 2));
   set.Append(Text(0x0008'0060, "CT"));
   ASSERT_EQ(set.Length(), 20u);
+  EXPECT_EQ(set.GetLength(), 20u);
   Bytes out(set.Length() + 4, 0xAA);
   set.CopyTo(out.data());
   const Bytes want = {0x28, 0x00, 0x10, 0x00, 'U', 'S', 2, 0, 0x00, 0x02,

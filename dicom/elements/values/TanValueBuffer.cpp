@@ -14,7 +14,8 @@ namespace ORN_dicom {
 namespace {
 using SmallHeap = nalloc::TanMSMemoryHeapAllocator<0>;
 
-// Mappings of freed large values, kept for reuse: at most kSpareCount, kSpareBytes in all.
+// For speed: mappings of freed large values, kept for reuse (making and unmaking one per value
+// cost more than reading the file): at most kSpareCount, kSpareBytes in all.
 struct SpareMapping {
   ORN_std::TanFileMappingView* pool;
   unsigned char* data;
@@ -74,7 +75,7 @@ TanValueBuffer::Storage TanValueBuffer::Allocate(uint32_t length, uint8_t paddin
                                                  bool overwritten) {
   Storage s;
   if (length == 0) return s;
-  if (length <= kInlineBytes && inlineBytes != nullptr) {
+  if (length <= kInlineBytes && inlineBytes != nullptr) {  // for speed: no heap block for a short value
     std::memset(inlineBytes, 0, kInlineBytes);
     s.data = inlineBytes;
     s.inlined = true;

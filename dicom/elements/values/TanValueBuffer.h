@@ -1,10 +1,11 @@
-// Raw value bytes. Up to 8 bytes (a US, UL, short code or number text) they live inside the
-// value itself, so that the many small values of a file set's records take no heap block;
-// below 64 KiB they come from the private heap of size class 0; from 64 KiB on they live in an unnamed paging-file mapping that stays wholly mapped while the value
+// Raw value bytes. For speed and memory: up to 8 bytes (a US, UL, short code or number text)
+// they live inside the value itself, so that the many small values of a file set's records
+// take no heap block (the bytes, lengths and padding are those of a heap block); below 64 KiB they come from the private heap of size class 0; from 64 KiB on they live in an unnamed paging-file mapping that stays wholly mapped while the value
 // lives, so that a pointer from GetData stays valid until the value is resized or destroyed (a
 // window remapped on each GetData left a caller holding two pointers with one dangling: a crash).
-// A freed mapping waits in a short list for the next value of its size (64 KiB steps), so that
-// file after file reuses the same few mappings instead of making and unmaking one per value.
+// For speed: a freed mapping waits in a short list for the next value of its size (64 KiB
+// steps), so that file after file reuses the same few mappings instead of making and unmaking
+// one per value; a reused mapping is cleared as a new one is, so no value sees another's bytes.
 // An odd length made even takes the padding byte of the VR; VR "no" is never made even.
 #pragma once
 
@@ -25,7 +26,7 @@ class TanValueBuffer : public TanValueBasis {
  public:
   static constexpr uint32_t kMappingThreshold = 0x10000;
   static constexpr uint32_t kPiece = 0xA0000;  // large copies move at most this much a step
-  static constexpr uint32_t kInlineBytes = 8;  // values this short are held in the object
+  static constexpr uint32_t kInlineBytes = 8;  // for speed: values this short are held in the object
 
   // Exactly length bytes copied from data.
   TanValueBuffer(uint16_t vr, const void* data, uint32_t length);

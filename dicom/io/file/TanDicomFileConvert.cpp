@@ -90,7 +90,7 @@ uint8_t TanDicomFileObject::ResolveTargetKind(uint8_t kind) const { return Resol
 void TanDicomFileObject::ReplaceDataSet(TanIOD& source) {
   FDataSet.Clear();
   while (!source.IsEmpty()) {
-    iDDE* e = source.TakeFirst();
+    iDDE* e = source.PopFront();
     if (!FDataSet.Append(e)) delete e;
   }
 }
@@ -152,13 +152,13 @@ void TanDicomFileObject::SetMetaGroupLength() {
   if (iDDE* length = FMetaGroup.Find(kGroupLengthTag)) {
     // A group length read with another VR or size cannot take the value: it is made anew.
     if (length->VRText() == "UL" && length->GetLength() == 4) {
-      length->SetULong(FMetaGroup.Length() - 12);
+      length->SetULong(FMetaGroup.GetLength() - 12);
       return;
     }
     FMetaGroup.DeleteByTag(kGroupLengthTag);
   }
   TanDDEFactory factory(2);
-  iDDE* made = factory->MakeDDE(0x0002, 0x0000, 1, FMetaGroup.Length());
+  iDDE* made = factory->MakeDDE(0x0002, 0x0000, 1, FMetaGroup.GetLength());
   if (made == nullptr || !made->IsValid() || !FMetaGroup.Insert(made)) {
     delete made;
     throw std::runtime_error("Cannot make the file meta information.");

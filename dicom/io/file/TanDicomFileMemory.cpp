@@ -171,7 +171,7 @@ std::string TanDicomFileObject::LoadFromFileInMemory(const std::string& fileName
   std::string uid;
   result = TakeKindFromMeta(fileName, uid);
   if (!result.empty()) return result;
-  const uint64_t offset = uint64_t{TanPreamble::kSize} + FMetaGroup.Length();
+  const uint64_t offset = uint64_t{TanPreamble::kSize} + FMetaGroup.GetLength();
   uint32_t remaining = offset < count ? Count32(count - offset) : 0;
   TanIODFactory content(FKind, 50);
   FDataSet.SetTransferSyntaxUID(uid);
@@ -191,7 +191,7 @@ std::string TanDicomFileObject::LoadHeaderFromFileInMemory(const std::string& fi
   std::string uid;
   result = TakeKindFromMeta(fileName, uid);
   if (!result.empty()) return result;
-  const uint64_t offset = uint64_t{TanPreamble::kSize} + FMetaGroup.Length();
+  const uint64_t offset = uint64_t{TanPreamble::kSize} + FMetaGroup.GetLength();
   uint32_t remaining = offset < count ? Count32(count - offset) : 0;
   TanIODFactory first(FKind, 50);
   FDataSet.SetTransferSyntaxUID(uid);

@@ -69,7 +69,7 @@ std::string TanDicomFileObject::GetSystemErrorTextW(uint32_t code) {
 }
 
 uint32_t TanDicomFileObject::GetEncodedSize() const {
-  return TanPreamble::kSize + FMetaGroup.Length() + FDataSet.Length();
+  return TanPreamble::kSize + FMetaGroup.GetLength() + FDataSet.GetLength();
 }
 
 void TanDicomFileObject::BuildDefaultMetaGroup() {
@@ -86,7 +86,7 @@ void TanDicomFileObject::BuildDefaultMetaGroup() {
   Add(FMetaGroup, factory->MakeDDE(0x0002, 0x0012, 1, kImplementationClassUID), false);
   Add(FMetaGroup, factory->MakeDDE(0x0002, 0x0013, 1, "ORN_V3"), false);
   Add(FMetaGroup, factory->MakeDDE(0x0002, 0x0016, 1, "No AETitle"), false);
-  const uint32_t length = FMetaGroup.Length();
+  const uint32_t length = FMetaGroup.GetLength();
   Add(FMetaGroup, factory->MakeDDE(0x0002, 0x0000, 1, length), true);
 }
 
@@ -113,7 +113,7 @@ void TanDicomFileObject::FillBuffer(unsigned char* target) const {
   if (FKeepPreamble) FPreamble.WriteHeldToMemory(target);
   else TanPreamble::WriteToMemory(target);
   FMetaGroup.CopyTo(target + TanPreamble::kSize);
-  FDataSet.CopyTo(target + TanPreamble::kSize + FMetaGroup.Length());
+  FDataSet.CopyTo(target + TanPreamble::kSize + FMetaGroup.GetLength());
 }
 
 void TanDicomFileObject::WriteParts(std::ostream& out, bool holes) const {
@@ -307,10 +307,11 @@ bool TanDicomFileObject::WriteMapped(const std::string& fileName) {
   } else {
     reserved = platform::ReserveFileSpace(file, size);
   }
+  // The blocks, the mapping or a window that cannot be had fail the writer with its own message.
+  static const char* const kMappedWriteFailed = "Internal error occured while synchronous writting operation.";
   if (!reserved) {
-    const uint32_t error = platform::GetLastError();
-    if (error != platform::err::NotSupported) {
-      FLastError = GetSystemErrorTextW(error);
+    if (platform::GetLastError() != platform::err::NotSupported) {
+      FLastError = kMappedWriteFailed;
       return false;
     }
     return WriteThroughHandle(file, size) && CommitTemporary(temporary);
@@ -319,11 +320,8 @@ bool TanDicomFileObject::WriteMapped(const std::string& fileName) {
   // next, so that a large file is never resident in the process as a whole; the commit flushes
   // the whole file to the disk once.
   bool ok = false;
-  uint32_t error = 0;
   const platform::MappingOnFileHandle mapping = platform::CreateMappingOnFile(file, platform::page::ReadWrite, size);
-  if (mapping == platform::kNoMappingOnFile) {
-    error = platform::GetLastError();
-  } else {
+  if (mapping != platform::kNoMappingOnFile) {
     struct Close {
       platform::MappingOnFileHandle mapping;
       ~Close() { platform::CloseMappingOnFile(mapping); }
@@ -332,11 +330,9 @@ bool TanDicomFileObject::WriteMapped(const std::string& fileName) {
     std::ostream out(&windows);
     WriteParts(out);
     ok = windows.Finish() && out.good();
-    error = windows.Error();
   }
   if (!ok) {
-    FLastError = error == 0 ? std::string() : GetSystemErrorTextW(error);
-    if (FLastError.empty()) FLastError = "Internal error occured while synchronous writting operation.";
+    FLastError = kMappedWriteFailed;
     return false;
   }
   return CommitTemporary(temporary);

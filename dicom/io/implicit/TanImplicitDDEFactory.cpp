@@ -16,8 +16,9 @@ using namespace nested;
 
 namespace {
 
-// VRs newer than the classic 27 (OD, OL, OV, SV, UV, UC, UR), as text or as bytes: current
-// writers use them, and refusing them failed the reading of real files.
+// VRs newer than the classic 27 (OD, OL, OV, SV, UV, UC, UR) make elements, as text or as
+// bytes: current writers use them, and with no element for one of them a valid file that held
+// such an element could not be opened at all (the whole data set failed with it).
 constexpr uint16_t kOD = VRCode("OD"), kOL = VRCode("OL"), kOV = VRCode("OV"), kSV = VRCode("SV"),
                    kUV = VRCode("UV"), kLowerUN = VRCode("un");
 
@@ -484,7 +485,9 @@ iDDE* TanImplicitDDEFactory::ConvertValue(iDDE* s) {
       return new dde::ImplicitText(g, e, code, s->GetData(), s->GetLength());
     case vr::AS: case vr::LT: case vr::ST: case vr::UT:
       return new dde::ImplicitChars(g, e, code, s->GetData(), s->GetLength());
-    // The newer VRs: refusing them failed the conversion of real files that hold them.
+    // The newer VRs (here and OD, OL, OV, SV, UV below) are converted too: with no element for
+    // one of them the whole data set failed, so a valid file that held one could not be
+    // converted or opened at all.
     case vr::UC: case vr::UR:
       return new dde::ImplicitChars(g, e, code, s->GetData(), s->GetLength());
     case vr::OB: case vr::UN: case kOD: case kOL: case kOV: case kSV: case kUV:

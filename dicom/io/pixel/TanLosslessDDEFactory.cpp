@@ -11,12 +11,33 @@
 #include "dicom/io/pixel/TanFrameSplitter.h"
 #include "dicom/io/pixel/TanPixelDataCompressor.h"
 #include "dicom/io/pixel/TanPixelDecoder.h"
+#include "codecs/TgbORNJpegChecker.h"
 #include "codecs/TgbYBR.h"
 
 namespace ORN_dicom {
 
 namespace {
 bool IsColour(const std::string& p) { return p == "RGB" || p.find("YBR") != std::string::npos; }
+
+// Offset of the next start of image at or after `from`, or length.
+uint32_t NextSoi(const uint8_t* data, uint32_t length, uint32_t from) {
+  for (uint32_t p = from; p + 1 < length; ++p)
+    if (data[p] == 0xFF && data[p + 1] == 0xD8) return p;
+  return length;
+}
+
+// The starts of at most `frames` JPEG streams in one fragment: a start of image whose frame
+// header is reached before the next start of image. Each walk ends at the next start, so the
+// scan stays linear in the fragment's length whatever the bytes are.
+std::vector<uint32_t> JpegStreamStarts(const uint8_t* data, uint32_t length, uint32_t frames) {
+  std::vector<uint32_t> starts;
+  for (uint32_t p = NextSoi(data, length, 0); p < length && starts.size() < frames;) {
+    const uint32_t next = NextSoi(data, length, p + 2);
+    if (TgbORNJpegChecker::FindFrameHeader(data + p, next - p) >= 0) starts.push_back(p);
+    p = next;
+  }
+  return starts;
+}
 }  // namespace
 
 iDDE* TanLosslessDDEFactory::MakeEncapsulated(const std::vector<std::pair<uint32_t, const uint8_t*>>& fragments) {
@@ -52,10 +73,13 @@ iDDE* TanLosslessDDEFactory::MakePixelData(uint16_t, uint32_t count, ...) {
   return MakeEncapsulated(fragments);
 }
 
-// Fragments that do not check against the frame count are kept as read; their frames are found
-// when they are used (TanFrameSplitter), not rebuilt here from the first fragment, which would
-// drop every other fragment of the image. A Number of Frames that is not a number leaves them
-// as read as well, rather than refusing an image whose pixel data is whole.
+// A single fragment that holds as many JPEG streams (or RLE frames) as the image has frames is
+// split into one fragment per frame, with an offset table. Several fragments that do not check
+// against the frame count are kept as read; their frames are found when they are used
+// (TanFrameSplitter), not rebuilt here from the first fragment, which would drop every other
+// fragment of the image. A single fragment whose streams cannot be counted, and a Number of
+// Frames that is not a number, leave the element as read as well, rather than refusing an
+// image whose pixel data is whole.
 iDDE* TanLosslessDDEFactory::CheckFrames(iDDE* element) {
   TanEPDValue* value = element != nullptr ? element->ValueAs<TanEPDValue>() : nullptr;
   if (value == nullptr) return element;
@@ -66,8 +90,41 @@ iDDE* TanLosslessDDEFactory::CheckFrames(iDDE* element) {
   } catch (const std::invalid_argument&) {
     return element;
   }
-  if (frames > 1) value->CheckFrameCount(static_cast<uint32_t>(frames));
-  return element;
+  if (frames <= 1 || value->CheckFrameCount(static_cast<uint32_t>(frames))) return element;
+  TanFrames& view = value->FFrames;
+  if (view.EndFragmentIndex() != view.FirstFragmentIndex() + 1) return element;
+  iDDE* fragment = value->At(view.FirstFragmentIndex());
+  const uint8_t* data = fragment->GetData();
+  const uint32_t length = fragment->GetLength();
+  if (data == nullptr || length == 0) return element;
+
+  // Every frame is padded to even like any fragment: an item of odd length makes a file that
+  // other readers refuse.
+  std::vector<std::pair<uint32_t, const uint8_t*>> pieces;
+  std::vector<uint32_t> starts = JpegStreamStarts(data, length, static_cast<uint32_t>(frames));
+  TanFrameSplitter rle;
+  if (starts.size() == static_cast<uint32_t>(frames)) {
+    for (size_t i = 0; i < starts.size(); ++i) {
+      const uint32_t end = i + 1 < starts.size() ? starts[i + 1] : length;
+      pieces.emplace_back(end - starts[i], data + starts[i]);
+    }
+  } else if (uint64_t{static_cast<uint32_t>(frames)} * 64 <= length && rle.Split(*value, frames, 6)) {
+    // (Every RLE frame starts with a 64-byte header: a larger Number of Frames is not walked.)
+    for (uint32_t i = 0; i < rle.Count(); ++i) {
+      const TanFrameSplitter::Range r = rle.Frame(i);
+      pieces.emplace_back(r.Length, r.Data);
+    }
+  } else {
+    return element;
+  }
+  iDDE* rebuilt = MakeEncapsulated(pieces);
+  TanEPDValue* rebuiltValue = rebuilt != nullptr ? rebuilt->ValueAs<TanEPDValue>() : nullptr;
+  if (rebuiltValue == nullptr || rebuiltValue->FFrames.Count() != static_cast<uint32_t>(frames)) {
+    delete rebuilt;
+    return element;
+  }
+  delete element;
+  return rebuilt;
 }
 
 iDDE* TanLosslessDDEFactory::MakePixelDataFromHeader(const void* bytes) {
@@ -75,6 +132,9 @@ iDDE* TanLosslessDDEFactory::MakePixelDataFromHeader(const void* bytes) {
   if (Remaining(p) < 12) return nullptr;
   const uint32_t length = TanLEV<uint32_t>::Decode(p + 8);
   if (FPixelDataInItem && length != kUndefinedLength) return TanExplicitLEFactory::MakePixelDataFromHeader(bytes);
+  // Pixel data of another VR is no encapsulated pixel data: a short-form header has value
+  // bytes where the 32-bit length was read, and the element would be built from bytes that are
+  // not its own.
   const uint16_t code = TanLEV<uint16_t>::Decode(p + 4);
   if (code != vr::OB && code != vr::OW) return nullptr;
   return CheckFrames(EncapsulatedFromRecord(p));
@@ -93,7 +153,7 @@ iDDE* TanLosslessDDEFactory::ReadPixelData(std::istream& in) {
     const uint32_t length = TanLEV<uint32_t>::Decode(h + 8);
     if (FPixelDataInItem && length != kUndefinedLength) return TanExplicitLEFactory::ReadPixelData(in);
     const uint16_t code = TanLEV<uint16_t>::Decode(h + 4);
-    if (code != vr::OB && code != vr::OW) return nullptr;
+    if (code != vr::OB && code != vr::OW) return nullptr;  // no encapsulated pixel data (as above)
     // A stream that ends (or holds no readable item) right after the element's header gives
     // the element without items.
     return CheckFrames(EncapsulatedFromStream(in, true));

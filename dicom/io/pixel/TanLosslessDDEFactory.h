@@ -32,7 +32,9 @@ class TanLosslessDDEFactory : public TanExplicitLEFactory {
 
  protected:
   // The frame check after reading: an empty offset table is filled when the image's frames are
-  // one per fragment (Number of Frames of the set being read); the element is given back.
+  // one per fragment (Number of Frames of the set being read); a single fragment holding all
+  // frames is split into one fragment per frame. The element, or the one that replaces it, is
+  // given back.
   iDDE* CheckFrames(iDDE* element);
   enum class Codec { None, GreyJpeg, RgbJpeg, GreyRle, RgbRle };
   // The transfer-syntax kind whose fragments this factory holds.

@@ -389,5 +389,61 @@ TEST_F(EncapsulatedReading, EmptyOffsetTableIsFilledWhenEachFrameIsOneFragment) 
   }
 }
 
+// A single fragment holding the frames' JPEG streams one after the other, with no offset table,
+// is read as one fragment per frame with a table of their offsets; a single fragment in which
+// the streams cannot be counted (too few, or only starts of image with no frame header, as a
+// hostile file may hold by the megabyte) is kept as read. Memory and stream agree.
+TEST_F(EncapsulatedReading, SingleFragmentOfSeveralStreamsIsSplitIntoFrames) {
+  const std::string stream("\xFF\xD8\xFF\xC3\x00\x0B\x08\x00\x01\x00\x01\x01\x01\x11\x00\xFF\xD9\x00", 18);
+  std::string soiOnly;
+  for (int i = 0; i < (1 << 20); ++i) soiOnly += "\xFF\xD8";
+  // An RLE header of one segment at offset 0: a walk by its offsets would never advance.
+  std::string rleHeader(64, '\0');
+  rleHeader[0] = 1;
+  struct Case {
+    const char* name;
+    std::string fragment;
+    std::vector<uint32_t> lengths;  // the fragments after reading
+    std::vector<uint32_t> table;
+    int32_t frames = 3;
+  };
+  const Case cases[] = {
+      {"three streams", stream + stream + stream, {18, 18, 18}, {0, 26, 52}},
+      {"two streams", stream + stream, {36}, {}},
+      {"no stream", std::string(54, '\x07'), {54}, {}},
+      {"starts of image only", soiOnly, {static_cast<uint32_t>(soiOnly.size())}, {}},
+      {"more frames than the bytes can hold", rleHeader, {64}, {}, 0x7FFFFFFF},
+  };
+  for (const Case& c : cases) {
+    testing::Bytes b;
+    b.tag(0x7FE0, 0x0010).str("OB").u16(0).u32(0xFFFFFFFF).item(0);
+    b.item(static_cast<uint32_t>(c.fragment.size())).str(c.fragment).sequenceEnd();
+    for (bool fromStream : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (fromStream ? ", stream" : ", memory"));
+      TanLosslessJpegDDEFactory f;
+      f.FGetTargetPixelAttributes = [&c](int32_t&, int32_t&, int32_t&, int32_t&, int32_t&, std::string&, int32_t&,
+                                         int32_t& frames) {
+        if (frames >= 0) frames = c.frames;
+      };
+      testing::Owned e = Read(f, b, fromStream);
+      ASSERT_NE(e, nullptr);
+      TanEPDValue* value = e->ValueAs<TanEPDValue>();
+      ASSERT_NE(value, nullptr);
+      std::vector<uint32_t> lengths;
+      for (uint32_t j = value->FFrames.FirstFragmentIndex(); j < value->FFrames.EndFragmentIndex(); ++j)
+        lengths.push_back(value->At(j)->GetLength());
+      EXPECT_EQ(lengths, c.lengths);
+      std::vector<uint32_t> table;
+      for (uint32_t i = 0; value->FFrames.HasOffsetTable() && i < value->FFrames.Count(); ++i)
+        table.push_back(value->FFrames.Offset(i));
+      EXPECT_EQ(table, c.table);
+      if (c.table.size() == 3) {
+        EXPECT_EQ(value->FFrames.Count(), 3u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(value->At(2)->GetData()), 18), stream);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ORN_dicom

@@ -265,7 +265,7 @@ TEST_F(FileWrite, FailedWriteLeavesTheOldFileAlone) {
       {"stream", 0, 0, "Error occured while saving."},
       {"buffer, first piece", 1, 0, "There is not enough space on the disk."},
       {"buffer, third piece", 1, 2 * 1024 * 1024, "There is not enough space on the disk."},
-      {"mapped", 2, 0, "There is not enough space on the disk."},
+      {"mapped", 2, 0, "Internal error occured while synchronous writting operation."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -448,7 +448,7 @@ TEST_F(FileWrite, WindowBufferPutsAcrossBordersAndReportsFailures) {
   }
 }
 
-// A window after the first that cannot be mapped fails the mapped writer with the disk's text
+// A window after the first that cannot be mapped fails the mapped writer with its own message
 // and leaves the old file as it was, with no temporary beside it.
 TEST_F(FileWrite, MappedWriterFailingALaterWindowLeavesTheOldFile) {
   TanDicomFileObject f;
@@ -462,7 +462,7 @@ TEST_F(FileWrite, MappedWriterFailingALaterWindowLeavesTheOldFile) {
     return offset < 2 * TanMappedWindowBuffer::kWindow;
   };
   EXPECT_FALSE(f.WriteMapped(out.string()));
-  EXPECT_EQ(f.FLastError, "There is not enough space on the disk.");
+  EXPECT_EQ(f.FLastError, "Internal error occured while synchronous writting operation.");
   EXPECT_EQ(offsets, (std::vector<uint64_t>{0, TanMappedWindowBuffer::kWindow, 2 * TanMappedWindowBuffer::kWindow}));
   EXPECT_EQ(Bytes(out), old);
   EXPECT_EQ(Listing(dir), std::vector<std::string>{"target.dcm"});
@@ -757,7 +757,7 @@ TEST_F(FileWrite, LoadingThroughMemoryErrorTexts) {
 }  // namespace
 
 // A real full disk: VISTREL_FULL_DISK names the folder of a small file system (the ctest entry
-// mounts a 1 MiB tmpfs there). Every file writer fails with the disk's text, no process ends
+// mounts a 1 MiB tmpfs there). Every file writer fails with its message, no process ends
 // with SIGBUS, the old file stays byte-identical and no temporary is left.
 TEST_F(FileWrite, FullDiskFailsCleanlyInEveryWriter) {
   const char* folder = std::getenv("VISTREL_FULL_DISK");
@@ -774,7 +774,9 @@ TEST_F(FileWrite, FullDiskFailsCleanlyInEveryWriter) {
                     : writer == 1 ? f.WriteAsynchronous(out.string())
                                   : f.WriteMapped(out.string());
     EXPECT_FALSE(ok);
-    EXPECT_EQ(f.FLastError, writer == 0 ? "Error occured while saving." : "There is not enough space on the disk.");
+    const char* const messages[] = {"Error occured while saving.", "There is not enough space on the disk.",
+                                    "Internal error occured while synchronous writting operation."};
+    EXPECT_EQ(f.FLastError, messages[writer]);
     EXPECT_EQ(Bytes(out), old);
     EXPECT_EQ(Listing(folder), std::vector<std::string>{"target.dcm"});
   }

@@ -47,6 +47,10 @@ TEST_F(ImplicitFactory, ElementsTakeTheDictionaryVRAndTheirWholeLength) {
       {"private", Bytes().implicit(0x0009, 0x1001, "abcd"), vr::UN, 12},
       {"private creator", Bytes().implicit(0x0009, 0x0010, "ACME"), vr::LO, 12},
       {"pixel data", Bytes().implicit(0x7FE0, 0x0010, "\x01\x02"), VRCode("OB"), 10},
+      // Newer VRs make elements: without one, a valid file holding them could not be opened.
+      {"UC", Bytes().implicit(0x0008, 0x0119, "LONGCODE"), VRCode("UC"), 16},
+      {"OD", Bytes().implicit(0x0066, 0x0022, std::string(8, '\x01')), VRCode("OD"), 16},
+      {"OL", Bytes().implicit(0x0066, 0x0040, std::string(4, '\x02')), VRCode("OL"), 12},
   };
   for (const Case& c : cases) {
     for (bool stream : {false, true}) {
@@ -262,6 +266,40 @@ TEST_F(ImplicitFactory, ConvertsBigEndianElementsToLittleEndian) {
   Owned copy(f.MakeDDEFromDDE(sq.get()));
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->Size(), sq->Size());
+}
+
+// Elements of the newer VRs convert, alone and inside an item: without an element for them the
+// whole data set failed, so a valid file that held one could not be converted or opened.
+TEST_F(ImplicitFactory, ConvertsElementsOfTheNewerVRs) {
+  TanExplicitLEFactory le;
+  struct Case {
+    const char* vr;
+    uint16_t group, element;
+    std::string value;
+  } cases[] = {{"UR", 0x0040, 0xE010, "http://xy/"}, {"UC", 0x0008, 0x0119, "LONGCODE"},
+               {"OL", 0x0066, 0x0040, std::string(4, '\x02')}, {"OD", 0x0066, 0x0022, std::string(8, '\x01')},
+               {"OV", 0x0009, 0x1001, std::string(8, '\x03')}, {"SV", 0x0009, 0x1002, std::string(8, '\x04')},
+               {"UV", 0x0009, 0x1003, std::string(8, '\x05')}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vr);
+    const Bytes b = Bytes().expl(c.group, c.element, c.vr, c.value);
+    auto buf = b.copy();
+    Owned source(le.MakeDDEFromRange(buf.get(), buf.get() + b.size()));
+    ASSERT_NE(source, nullptr);
+    Owned made(f.MakeDDEFromDDE(source.get()));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->VR(), VRCode(c.vr));
+    EXPECT_EQ(made->Size(), 8u + c.value.size());
+    ASSERT_EQ(made->GetLength(), c.value.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(made->GetData()), c.value.size()), c.value);
+
+    Owned sq(le.MakeSequence(0x0008, 0x1115, 1));
+    iDDE* item = le.MakeItem(1);
+    item->GetItem()->Insert(source.release());
+    sq->GetSequence()->Insert(item);
+    Owned copy(f.MakeDDEFromDDE(sq.get()));
+    EXPECT_NE(copy, nullptr) << "a sequence holding one converts";
+  }
 }
 
 // Sequences and items made from elements of another encoding: undefined length exactly when a

@@ -560,15 +560,17 @@ TEST(Lossy, FramesAreFoundInTheFragmentsWhenConverted) {
     fromMemory.SetTransferSyntaxKind(7);
     fromStream.SetTransferSyntaxKind(7);
     uint32_t count = uint32_t(bytes.size());
-    // Every shape is read; the element stays as it was read and its frames are found when it
-    // is decoded.
+    // Every shape is read; a single fragment holding all three streams is split into one
+    // fragment per frame, the other shapes stay as they were read and their frames are found
+    // when they are decoded.
     EXPECT_TRUE(factory->ReadFromMemory(fromMemory, bytes.data(), count, false));
     std::istringstream in(bytes);
     count = uint32_t(bytes.size());
     EXPECT_TRUE(factory->ReadFromStream(fromStream, in, count, false));
     for (TanIOD* set : {&fromMemory, &fromStream}) {
       ASSERT_NE(set->Find(0x7FE00010u), nullptr);
-      EXPECT_EQ(set->Find(0x7FE00010u)->ValueAs<TanEPDValue>()->Count(), k.items.size() + 1);
+      const bool split = k.items.size() == 2 && std::string(k.frames) == "3";
+      EXPECT_EQ(set->Find(0x7FE00010u)->ValueAs<TanEPDValue>()->Count(), split ? 5u : k.items.size() + 1);
       std::string message;
       auto native = ConvertWith(2, 50, *set, &message);
       if (*k.error) {
