@@ -18,8 +18,18 @@ for i in $(seq 1 12); do
   window_line | grep -q "centre 400 width 1800" && break
   reported=$(windows_reported)
   xdotool key F6
-  # F6 sends the full range, then the preset: the engine reports the window after each.
-  wait_lines_above $((reported + 1)) "^stack $stack window: " "$work/log" || fail "F6 changed no window"
+  # F6 sends the full range, then the preset; the engine reports the window after each, or
+  # once for both when a busy machine brings them together. A key that came before the window
+  # took the keyboard is pressed again (the loop), each wait bounded.
+  for _ in $(seq 1 100); do
+    [ "$(windows_reported)" -gt "$reported" ] && break
+    sleep 0.2
+  done
+  # The preset's own report, when the two come apart (2 s at most).
+  for _ in $(seq 1 10); do
+    [ "$(windows_reported)" -gt $((reported + 1)) ] && break
+    sleep 0.2
+  done
 done
 window_line | grep -q "centre 400 width 1800" || fail "F6 did not reach the bone window: $(window_line)"
 shot stack_bone
