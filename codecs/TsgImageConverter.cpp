@@ -65,11 +65,14 @@ uint32_t TsgImageConverter::CompressJpegLossless(int32_t columns, int32_t rows, 
   return length;
 }
 
-uint32_t TsgImageConverter::CompressJpegLosslessRGB(int32_t columns, int32_t rows, const uint8_t* source,
-                                                    uint8_t* destination, int32_t planar, uint32_t capacity) {
-  FErrorText.clear();
-  auto& jpeg = CompressorClient().Jpeg();
-  if (!jpeg.Initialize(kModeLossless, 8, 0)) return 0;
+namespace {
+
+// Interleaved 8-bit RGB through the JPEG compressor in the given mode; planar sources are
+// interleaved first. The compressed length, 0 when it failed.
+template <class Jpeg>
+uint32_t CompressRgb(Jpeg& jpeg, int32_t mode, uint8_t quality, int32_t columns, int32_t rows, const uint8_t* source,
+                     uint8_t* destination, int32_t planar, uint32_t capacity) {
+  if (!jpeg.Initialize(mode, 8, quality)) return 0;
   std::vector<uint8_t> work;
   if (planar != 0 && source != nullptr) {
     work = Interleaved(source, PixelCount(columns, rows));
@@ -84,24 +87,21 @@ uint32_t TsgImageConverter::CompressJpegLosslessRGB(int32_t columns, int32_t row
   return length;
 }
 
+}  // namespace
+
+uint32_t TsgImageConverter::CompressJpegLosslessRGB(int32_t columns, int32_t rows, const uint8_t* source,
+                                                    uint8_t* destination, int32_t planar, uint32_t capacity) {
+  FErrorText.clear();
+  return CompressRgb(CompressorClient().Jpeg(), kModeLossless, 0, columns, rows, source, destination, planar,
+                     capacity);
+}
+
 uint32_t TsgImageConverter::CompressJpegLossyRGB(int32_t columns, int32_t rows, const uint8_t* source,
                                                  uint8_t* destination, int32_t planar, uint8_t quality,
                                                  uint32_t capacity) {
   FErrorText.clear();
-  auto& jpeg = CompressorClient().Jpeg();
-  if (!jpeg.Initialize(kModeBaseline, 8, quality)) return 0;
-  std::vector<uint8_t> work;
-  if (planar != 0 && source != nullptr) {
-    work = Interleaved(source, PixelCount(columns, rows));
-    source = work.data();
-  }
-  if (source == nullptr) return 0;
-  int32_t depth = 8;
-  int32_t representation = 0;
-  uint32_t length = capacity;
-  if (!jpeg.Encode(columns, rows, 3, &depth, &representation, source, destination, &length, 0, 0, nullptr, nullptr))
-    return 0;
-  return length;
+  return CompressRgb(CompressorClient().Jpeg(), kModeBaseline, quality, columns, rows, source, destination, planar,
+                     capacity);
 }
 
 uint32_t TsgImageConverter::CompressJpegLossy(int32_t columns, int32_t rows, const uint8_t* source,
