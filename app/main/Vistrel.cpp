@@ -357,6 +357,13 @@ void ReportKeyImageGauge() {
 
 // The client area's matrix and each filled cell beside its stack window, in pixels of the client
 // area: "layout: matrix C x R in W x H; cell I: X Y W H, window X Y W H; ...".
+// The stack window shown in a cell of the matrix, or null.
+TFrameStackWindow* CellFrame(int cell) {
+  auto* window =
+      gReportedParts ? dynamic_cast<vistrel_program::TTileStackWindow*>(gReportedParts->TileHost.CellWindow(cell)) : nullptr;
+  return window ? window->Frame() : nullptr;
+}
+
 void ReportLayout() {
   if (!gReportedWindow || !gReportedWindow->FClientArea) return;
   auto& area = *gReportedWindow->FClientArea;
@@ -365,12 +372,10 @@ void ReportLayout() {
   std::string line = "layout: matrix " + std::to_string(area.Columns()) + " x " + std::to_string(area.Rows()) +
                      " in " + std::to_string(control->Width()) + " x " + std::to_string(control->Height());
   for (int i = 0; i < area.CellCount(); ++i) {
-    auto* window = gReportedParts ? dynamic_cast<vistrel_program::TTileStackWindow*>(gReportedParts->TileHost.CellWindow(i))
-                                  : nullptr;
-    if (!window || !window->Frame()) continue;
+    TFrameStackWindow* frame = CellFrame(i);
+    if (!frame) continue;
     int left = 0, top = 0, width = 0, height = 0;
     area.GetCellBounds(i, left, top, width, height);
-    TFrameStackWindow* frame = window->Frame();
     const TPoint at = frame->ClientToScreen(TPoint{0, 0});
     line += "; cell " + std::to_string(i) + ": " + std::to_string(left) + " " + std::to_string(top) + " " +
             std::to_string(width) + " " + std::to_string(height) + ", window " + std::to_string(at.x - origin.x) +
@@ -380,10 +385,8 @@ void ReportLayout() {
   std::printf("%s\n", line.c_str());
   // Each filled cell's maximize/restore button on its window's header: "button Max<cell>: ...".
   for (int i = 0; i < area.CellCount(); ++i) {
-    auto* window = gReportedParts ? dynamic_cast<vistrel_program::TTileStackWindow*>(gReportedParts->TileHost.CellWindow(i))
-                                  : nullptr;
-    if (window && window->Frame() && window->Frame()->tbOnOff->Visible())
-      ReportButton(("Max" + std::to_string(i)).c_str(), window->Frame()->tbOnOff);
+    TFrameStackWindow* frame = CellFrame(i);
+    if (frame && frame->tbOnOff->Visible()) ReportButton(("Max" + std::to_string(i)).c_str(), frame->tbOnOff);
   }
   std::fflush(stdout);
 }
@@ -393,8 +396,7 @@ void ReportLayout() {
 void ReportStackWindowsPlaces() {
   if (!gReportedWindow || !gReportedWindow->FClientArea || !gReportedParts) return;
   for (int i = 0; i < gReportedWindow->FClientArea->CellCount(); ++i) {
-    auto* window = dynamic_cast<vistrel_program::TTileStackWindow*>(gReportedParts->TileHost.CellWindow(i));
-    if (window && window->Frame()) ReportStackWindowPlaces(window->Frame());
+    if (TFrameStackWindow* frame = CellFrame(i)) ReportStackWindowPlaces(frame);
   }
   std::fflush(stdout);
 }
