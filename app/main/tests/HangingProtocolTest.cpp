@@ -423,7 +423,8 @@ TEST_F(HangingProtocols, StackWindowOperationsReachTheWindowOfTheNamedStackOnly)
   EXPECT_TRUE(other->tbInfo->Down());
   EXPECT_TRUE(form_->ShowInformation(a, true));
   EXPECT_TRUE(form_->SetInverse(a, true));
-  EXPECT_TRUE(frame->IsInverse());
+  // The engine answers every inverse with its state; the reset's answer may still be on its way.
+  EXPECT_TRUE(PumpUntil([&] { return frame->IsInverse(); }));
   EXPECT_FALSE(other->IsInverse());
   EXPECT_TRUE(form_->LinkStack(a, true));
   EXPECT_TRUE(frame->tbLink->Down());
