@@ -118,6 +118,8 @@ class TControl : public TComponent {
   virtual QWidget* ChildHost() const { return FWidget; }
   // Controls whose widget handles clicks itself do not get OnClick from mouse releases.
   bool FClickFromMouse = true;
+  // Visible before its widget is shown (a form's show handler runs so).
+  void MarkVisible() { FVisible = true; }
 
  private:
   friend class TWinControl;

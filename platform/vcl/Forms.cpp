@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "platform/vcl/DesktopIcon.h"
+#include "platform/windows/Application.h"
 #include "platform/vcl/PopupFocus.h"
 
 namespace {
@@ -68,14 +69,21 @@ void TCustomForm::SetCaption(const System::WideString& caption) {
 
 void TCustomForm::SetVisible(bool visible) {
   const bool was = Visible();
-  if (visible && !was) PlaceByPosition();
-  TWinControl::SetVisible(visible);
   if (visible && !was) {
+    // As on the VCL, the show handler runs before the window is on the screen: what it shows
+    // modally (a start-up question) comes first, and the form appears once it returns. The
+    // form counts as visible meanwhile.
+    PlaceByPosition();
+    MarkVisible();
     AlignControls();
     if (OnShow) OnShow(this);
-  } else if (!visible && was && OnHide) {
-    OnHide(this);
+    // The handler hid the form again (or closed it): it stays off the screen.
+    if (!Visible()) return;
+    TWinControl::SetVisible(true);
+    return;
   }
+  TWinControl::SetVisible(visible);
+  if (!visible && was && OnHide) OnHide(this);
 }
 
 void TCustomForm::PlaceByPosition() {
@@ -362,6 +370,8 @@ bool DrawSmallFileIcon(const System::AnsiString& path, int index, int width, int
 }
 
 // ---- TApplication ----
+
+void TApplication::Initialize() { platform::Application::AwaitFontConfiguration(); }
 
 void TApplication::Run() {
   if (MainForm) MainForm->Show();

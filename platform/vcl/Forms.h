@@ -148,7 +148,8 @@ bool DrawSmallFileIcon(const System::AnsiString& path, int index, int width, int
 
 class TApplication {
  public:
-  void Initialize() {}
+  // The forms are made next: their texts need the font configuration.
+  void Initialize();
   // Runs the message loop until Terminate (or the main form closes).
   void Run();
   void Terminate();

@@ -22,37 +22,36 @@ namespace {
 void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 // The font configuration (fontconfig's XML files and its caches of the font folders) loaded on
-// a thread of its own while the widgets' application connects to the display: the first text
-// of the first window waited for it otherwise, a few milliseconds of every start. Qt's own
-// initialisation of fontconfig then finds it loaded (fontconfig keeps one configuration per
-// process, set once, whichever thread loads it first).
-class FontConfigurationAhead {
- public:
-  explicit FontConfigurationAhead(bool wanted) {
-    if (wanted) loading_ = std::thread([] {
-      if (!FcInit()) return;
-      // The list Qt's font database is filled from: its first pass reads the caches' pages in.
-      FcPattern* pattern = FcPatternCreate();
-      FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_SPACING, FC_FILE, FC_INDEX,
-                                             FC_LANG, FC_CHARSET, FC_FOUNDRY, FC_SCALABLE, FC_PIXEL_SIZE, FC_WIDTH,
-                                             FC_FAMILYLANG, FC_CAPABILITY, FC_FONTFORMAT, nullptr);
-      if (pattern && fields) FcFontSetDestroy(FcFontList(nullptr, pattern, fields));
-      if (fields) FcObjectSetDestroy(fields);
-      if (pattern) FcPatternDestroy(pattern);
-    });
-  }
-  ~FontConfigurationAhead() {
-    if (loading_.joinable()) loading_.join();
-  }
+// a thread of its own while the widgets' application connects to the display and the program
+// reads its settings: the first text of the first window waited for it otherwise, a few
+// milliseconds of every start. Qt's own initialisation of fontconfig then finds it loaded
+// (fontconfig keeps one configuration per process, set once, whichever thread loads it first;
+// a text drawn before the wait loads it alongside, which costs time, nothing else).
+std::thread& FontConfigurationLoading() {
+  // Never destroyed: a program that ends without the wait must not end in std::terminate.
+  static auto* loading = new std::thread;
+  return *loading;
+}
 
- private:
-  std::thread loading_;
-};
+void StartFontConfigurationLoading() {
+  if (FontConfigurationLoading().joinable()) return;
+  FontConfigurationLoading() = std::thread([] {
+    if (!FcInit()) return;
+    // The list Qt's font database is filled from: its first pass reads the caches' pages in.
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_SPACING, FC_FILE, FC_INDEX,
+                                           FC_LANG, FC_CHARSET, FC_FOUNDRY, FC_SCALABLE, FC_PIXEL_SIZE, FC_WIDTH,
+                                           FC_FAMILYLANG, FC_CAPABILITY, FC_FONTFORMAT, nullptr);
+    if (pattern && fields) FcFontSetDestroy(FcFontList(nullptr, pattern, fields));
+    if (fields) FcObjectSetDestroy(fields);
+    if (pattern) FcPatternDestroy(pattern);
+  });
+}
 
 QCoreApplication* MakeApplication(int& argc, char** argv, bool widgets) {
-  const FontConfigurationAhead fonts(widgets);
-  if (widgets) return new QApplication(argc, argv);
-  return new QCoreApplication(argc, argv);
+  if (!widgets) return new QCoreApplication(argc, argv);
+  StartFontConfigurationLoading();
+  return new QApplication(argc, argv);
 }
 
 }  // namespace
@@ -72,6 +71,10 @@ bool Application::CanDrawText() { return qobject_cast<QGuiApplication*>(QCoreApp
 
 void Application::OnDisplayLost(std::function<void()> handler) { DisplayWatch::SetHandler(std::move(handler)); }
 
-Application::~Application() = default;
+void Application::AwaitFontConfiguration() {
+  if (FontConfigurationLoading().joinable()) FontConfigurationLoading().join();
+}
+
+Application::~Application() { AwaitFontConfiguration(); }
 
 }  // namespace platform

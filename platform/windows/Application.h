@@ -26,6 +26,10 @@ class Application {
   // process then ends with exit code 1, no destructor run (DisplayWatch.h); without a handler
   // it ends so too.
   static void OnDisplayLost(std::function<void()> handler);
+  // Waits until the font configuration, loaded on a thread of its own from the widgets'
+  // application's start, is in (at once when it is, or without widgets). Called before the
+  // first window is made; later texts would otherwise load it a second time alongside.
+  static void AwaitFontConfiguration();
   ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;

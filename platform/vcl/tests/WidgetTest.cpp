@@ -361,6 +361,46 @@ TEST(ModalTest, TimersAndSentMessagesAreServedInsideTheModalLoop) {
   EXPECT_EQ(form.ShowModal(), mrCancel);
 }
 
+// A form's show handler runs before its window is on the screen, with the form already taken
+// for visible: a window it shows modally (a start-up question) comes first and the form appears
+// once that returns. A handler that hides its form keeps it off the screen; OnHide follows.
+TEST(ModalTest, TheShowHandlerRunsBeforeTheWindowIsOnTheScreen) {
+  TForm main(nullptr);
+  TForm question(nullptr);
+  bool mainOnScreenDuringQuestion = true, questionOnScreen = false, visibleInHandler = false;
+  question.OnShow = [&](TObject*) {
+    // Its own window is not up yet either: it ends as soon as it shows.
+    auto* answer = new TTimer(&question);
+    answer->SetInterval(1);
+    answer->OnTimer = [&, answer](TObject*) {
+      answer->SetEnabled(false);
+      questionOnScreen = question.Widget()->isVisible();
+      mainOnScreenDuringQuestion = main.Widget()->isVisible();
+      question.SetModalResult(mrOk);
+    };
+  };
+  main.OnShow = [&](TObject*) {
+    visibleInHandler = main.Visible() && !main.Widget()->isVisible();
+    EXPECT_EQ(question.ShowModal(), mrOk);
+  };
+  main.Show();
+  EXPECT_TRUE(visibleInHandler);
+  EXPECT_TRUE(questionOnScreen);
+  EXPECT_FALSE(mainOnScreenDuringQuestion);
+  EXPECT_TRUE(main.Visible());
+  EXPECT_TRUE(main.Widget()->isVisible());
+  EXPECT_FALSE(question.Widget()->isVisible());
+
+  TForm hidden(nullptr);
+  int hides = 0;
+  hidden.OnShow = [&](TObject*) { hidden.Hide(); };
+  hidden.OnHide = [&](TObject*) { ++hides; };
+  hidden.Show();
+  EXPECT_FALSE(hidden.Visible());
+  EXPECT_FALSE(hidden.Widget()->isVisible());
+  EXPECT_EQ(hides, 1);
+}
+
 // Waiting on an event while serving events: the wait ends when what it waits for happened in
 // a timer or in a message from another thread, at once when it already holds, and at the limit
 // when nothing comes at all (a timer of its own wakes it: nothing else would).
