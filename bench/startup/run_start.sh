@@ -17,7 +17,9 @@
 # round, the program beside the set (hard links to its files):
 #   launch to question    ms from the launch to the map of the start-up question's window on the
 #                         X screen (launch_to_map); beside it the same for minimal_window, a Qt 6
-#                         Widgets window and nothing else, launched right before, and the ratio;
+#                         Widgets window and nothing else, and for `minimal_window --texts`, the
+#                         same window with the question's texts and hand cursor in plain Qt, each
+#                         launched right before, and the ratios;
 #   answer to boxes       ms from the answer (a click on its Ok, as soon as its place is known) to
 #                         the study boxes listed (the program's clock); "less ticks": without the
 #                         fixed timers on that way, the 100 ms deferred start and one 50 ms tick
@@ -43,21 +45,23 @@ if [ "${1:-}" = --inside ]; then
   source "$source_dir/bench/first_stack.sh"
   IFS=, read -r -a build_list <<<"$builds"
   IFS=, read -r -a set_list <<<"$sets"
-  # The minimal window's launch to map, its program ended at once.
+  # The minimal window's launch to map (with the question's texts when given --texts), its
+  # program ended at once.
   minimal_once() {
     local result=$root/minimal.result pid
     rm -f "$result"
-    "$tools/launch_to_map" "$result" "Minimal Qt window" "$tools/minimal_window" >/dev/null 2>&1 || true
+    "$tools/launch_to_map" "$result" "Minimal Qt window" "$tools/minimal_window" "$@" >/dev/null 2>&1 || true
     pid=$(sed -n 's/^pid //p' "$result" 2>/dev/null)
     [ -z "$pid" ] || kill -9 "$pid" 2>/dev/null || true
     sed -n 's/^mapped //p' "$result" 2>/dev/null
   }
   run_once() {
-    local round=$1 build=$2 set=$3 dir log result pid before minimal mapped steps
+    local round=$1 build=$2 set=$3 dir log result pid before minimal texts mapped steps
     dir=$root/$build/$set log=$root/$build/$set/start.log result=$root/$build/$set/start.result
     steps=$root/$build/$set/steps
     before=$(load)
     minimal=$(minimal_once)
+    texts=$(minimal_once --texts)
     cd "$dir"
     rm -f "$result" "$steps"
     QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 "$tools/launch_to_map" "$result" "About Vistrel" ./Vistrel.exe \
@@ -71,7 +75,7 @@ if [ "${1:-}" = --inside ]; then
     wait_for_line " ready: " "$log" "$pid" || echo "round $round $build $set: no stack ready"
     kill -9 "$pid" 2>/dev/null || true
     for _ in $(wait_steps 0.05); do process_ended "$pid" && break; sleep 0.05; done
-    awk -v round="$round" -v build="$build" -v set="$set" -v mapped="$mapped" -v minimal="${minimal:-none}" \
+    awk -v round="$round" -v build="$build" -v set="$set" -v mapped="$mapped" -v minimal="${minimal:-none}" -v texts="${texts:-none}" \
         -v load="$before -> $(load)" -v box_click="$(sed -n 's/^box //p' "$steps" 2>/dev/null)" \
         -v tile_click="$(sed -n 's/^tile //p' "$steps" 2>/dev/null)" '
       /^start: program clock at / { clock = $5 / 1000 }
@@ -81,8 +85,8 @@ if [ "${1:-}" = --inside ]; then
       / ready: / && ready == "" { split($0, a, "t="); ready = a[2] }
       END {
         answered = t["question answered"]; listed = t["study boxes listed"]
-        printf "round %s %s %s: launch to question %.0f ms (minimal Qt window %.0f ms, ratio %.2f)", round, build, set,
-               mapped, minimal, (minimal > 0 ? mapped / minimal : 0)
+        printf "round %s %s %s: launch to question %.0f ms (minimal Qt window %.0f ms, ratio %.2f; with the question'"'"'s texts %.0f ms, ratio %.2f)",
+               round, build, set, mapped, minimal, (minimal > 0 ? mapped / minimal : 0), texts, (texts > 0 ? mapped / texts : 0)
         printf " | answer to boxes %d ms (%d boxes, less ticks %d ms)", listed - answered, boxes,
                listed - answered - 100 - 50 * boxes
         if (box_click != "" && tile != "") printf " | first tile %d ms after the box click", clock + tile - box_click
@@ -171,6 +175,9 @@ awk '
     if (match($0, /launch to question [0-9.]+ ms \(minimal Qt window [0-9.]+ ms/)) {
       split(substr($0, RSTART, RLENGTH), f, " "); launch[key, n[key]] = f[4]; minimal[key, n[key]] = f[9]
     }
+    if (match($0, /with the question.s texts [0-9.]+ ms/)) {
+      split(substr($0, RSTART, RLENGTH), f, " "); texts[key, n[key]] = f[5]
+    }
     if (match($0, /answer to boxes [0-9-]+ ms \([0-9]+ boxes, less ticks [0-9-]+/)) {
       split(substr($0, RSTART, RLENGTH), f, " "); boxes[key, n[key]] = f[4]; less[key, n[key]] = f[10]
     }
@@ -187,12 +194,13 @@ awk '
   END {
     for (key in n) {
       split(key, k, " "); b = k[1]; s = k[2]
-      L[key] = median(launch, key, n[key]); M[key] = median(minimal, key, n[key])
+      L[key] = median(launch, key, n[key]); M[key] = median(minimal, key, n[key]); X[key] = median(texts, key, n[key])
       B[key] = median(boxes, key, n[key]); T[key] = median(less, key, n[key])
       first = median(tile, key, n[key])
       first = first < 0 ? "opened by the program" : (first " ms after the box click")
-      printf "%s %s: launch to question %d ms (minimal Qt window %d ms, ratio %.2f), answer to boxes %d ms (less ticks %d ms), first tile %s, tile to ready %d ms (medians of %d)\n",
-             b, s, L[key], M[key], (M[key] > 0 ? L[key] / M[key] : 0), B[key], T[key], first, median(ready, key, n[key]), n[key]
+      printf "%s %s: launch to question %d ms (minimal Qt window %d ms, ratio %.2f; with the question'"'"'s texts %d ms, ratio %.2f), answer to boxes %d ms (less ticks %d ms), first tile %s, tile to ready %d ms (medians of %d)\n",
+             b, s, L[key], M[key], (M[key] > 0 ? L[key] / M[key] : 0), X[key], (X[key] > 0 ? L[key] / X[key] : 0), B[key], T[key],
+             first, median(ready, key, n[key]), n[key]
     }
     for (key in n) {
       split(key, k, " "); base = k[1] " ct5000s"
