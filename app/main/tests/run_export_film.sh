@@ -142,7 +142,10 @@ kill -9 \$vistrel_pid 2>/dev/null || true
 trap - EXIT
 INNER
 rc=0
-screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?
+# In a session of its own: the programs it stops (SIGSTOP) are then never sent SIGHUP and SIGCONT
+# by the kernel, as they would be in the test runner's process group the moment that group lost
+# its last parent outside it (the shell that started the runner in the background ended).
+screen_run 1280x1024x24 setsid -w bash "$work/inside.sh" || rc=$?
 grep -v XDG_RUNTIME "$work/err" >&2 || true
 [ "$rc" = 0 ] || { echo "exit code $rc; output:"; cat "$work/log"; }
 echo "screenshots: $shots/export_film_*.png"
