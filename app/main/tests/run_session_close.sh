@@ -201,10 +201,9 @@ wait_until process_ended \$pid || fail "the program did not end after OK"
 echo "run 2 passed"
 INNER
 rc=0
-# In a session of its own: the programs it stops (SIGSTOP) are then never sent SIGHUP and SIGCONT
-# by the kernel, as they would be in the test runner's process group the moment that group lost
-# its last parent outside it (the shell that started the runner in the background ended).
-screen_run 1280x1024x24 setsid -w bash "$work/inside.sh" || rc=$?
+# In a process group of its own: the programs it stops are then never sent SIGHUP and SIGCONT
+# with the test runner's group.
+screen_run 1280x1024x24 /usr/bin/python3 "$source_dir/tests/tools/own_process_group.py" bash "$work/inside.sh" || rc=$?
 for f in "$work"/err*; do grep -v XDG_RUNTIME "$f" >&2 || true; done
 echo "exit code $rc"
 [ "$rc" = 0 ]
