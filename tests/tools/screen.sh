@@ -84,6 +84,13 @@ export VISTREL_WAIT_LIMIT="${VISTREL_WAIT_LIMIT:-240}"
 # The program's wait for a stack's engine to start takes the same limit (a loaded machine may
 # start an engine slowly; the program's own 10 s time-out is not what these tests check).
 export VISTREL_ENGINE_START_MS="${VISTREL_ENGINE_START_MS:-$((VISTREL_WAIT_LIMIT * 1000))}"
+# These servers have no session bus. Without an address, Qt's accessibility bridge (at the
+# first label a window sets) has libdbus fork the running, threaded program to start
+# dbus-launch and read that child's answer; once in a while on a loaded machine the answer
+# never comes, and the program waits for it for ever before its first window shows. An address
+# that refuses at once leaves the programs (and their engines) without a bus, as a desktop
+# without one would.
+export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent/vistrel-tests-no-session-bus}"
 
 screen_lsan() {
   local supp="${1:-$screen_tools_dir/../../platform/vcl/tests/lsan_qt.supp}"

@@ -487,10 +487,16 @@ TEST_F(HangingProtocols, FlipsAndRotationsTurnThePictureOfTheNamedStack) {
     Quiet();
     return Picture(frame);
   };
+  // The picture once the engine's answer has come (a loaded machine may take longer than a
+  // quiet spell): changed from the one before, then settled.
+  const auto turned = [&](const std::vector<uint32_t>& before) {
+    PumpUntil([&] { return Picture(frame) != before; });
+    return settled();
+  };
   const auto backToFirst = [&] { return PumpUntil([&] { return Picture(frame) == first; }); };
 
   EXPECT_TRUE(form_->FlipVertical(a));
-  EXPECT_NE(settled(), first);
+  EXPECT_NE(turned(first), first);
   EXPECT_TRUE(form_->FlipVertical(a));
   EXPECT_TRUE(backToFirst());
   EXPECT_TRUE(form_->FlipHorizontal(a));
@@ -500,17 +506,17 @@ TEST_F(HangingProtocols, FlipsAndRotationsTurnThePictureOfTheNamedStack) {
   // 90 one turn right; the angle is unsigned, so 0xFFFFFFA6 ("-90") is 47721857 quarter turns,
   // one more to the right: half a turn from the start, and 180 brings it back.
   EXPECT_TRUE(form_->Rotate(a, 90));
-  const std::vector<uint32_t> right = settled();
+  const std::vector<uint32_t> right = turned(first);
   EXPECT_NE(right, first);
   EXPECT_TRUE(form_->Rotate(a, static_cast<uint32_t>(-90)));
-  const std::vector<uint32_t> half = settled();
+  const std::vector<uint32_t> half = turned(right);
   EXPECT_NE(half, first);
   EXPECT_NE(half, right);
   EXPECT_TRUE(form_->Rotate(a, 180));
   EXPECT_TRUE(backToFirst());
   // 270 three turns right, the same picture as one turn left; 360 and 89 none.
   EXPECT_TRUE(form_->Rotate(a, 270));
-  const std::vector<uint32_t> left = settled();
+  const std::vector<uint32_t> left = turned(first);
   EXPECT_NE(left, first);
   EXPECT_NE(left, right);
   EXPECT_TRUE(form_->Rotate(a, 360));

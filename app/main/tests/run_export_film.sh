@@ -142,7 +142,9 @@ kill -9 \$vistrel_pid 2>/dev/null || true
 trap - EXIT
 INNER
 rc=0
-screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?
+# In a process group of its own: the programs it stops are then never sent SIGHUP and SIGCONT
+# with the test runner's group.
+screen_run 1280x1024x24 /usr/bin/python3 "$source_dir/tests/tools/own_process_group.py" bash "$work/inside.sh" || rc=$?
 grep -v XDG_RUNTIME "$work/err" >&2 || true
 [ "$rc" = 0 ] || { echo "exit code $rc; output:"; cat "$work/log"; }
 echo "screenshots: $shots/export_film_*.png"

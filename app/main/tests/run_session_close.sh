@@ -17,7 +17,22 @@ source "$source_dir/tests/tools/screen.sh"
 screen_require xdotool import convert compare
 mkdir -p "$shots"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Every program started from the folder (the program, its engines, the composer and the savers)
+# has ended before the folder goes: one still running (a saver the program left at its close)
+# writes into the host's store while it is removed, and the removal fails.
+programs_left() {
+  local exe
+  for exe in Vistrel.exe Pixtrane.exe QuillComposer.exe Markstow.exe; do pids_of_program "$work/$exe"; done
+}
+end_programs() {
+  local p
+  for p in $(programs_left); do
+    kill -CONT "$p" 2>/dev/null || true
+    kill -9 "$p" 2>/dev/null || true
+  done
+  wait_until eval '[ -z "$(programs_left)" ]' || true
+}
+trap 'end_programs; rm -rf "$work"' EXIT
 copy_vistrel "$out" "$work" Fetchbay.dll QuillComposer.exe Markstow.exe Uidsmith.dll
 session=4244
 "$2" "$work/host" $session
@@ -201,7 +216,9 @@ wait_until process_ended \$pid || fail "the program did not end after OK"
 echo "run 2 passed"
 INNER
 rc=0
-screen_run 1280x1024x24 bash "$work/inside.sh" || rc=$?
+# In a process group of its own: the programs it stops are then never sent SIGHUP and SIGCONT
+# with the test runner's group.
+screen_run 1280x1024x24 /usr/bin/python3 "$source_dir/tests/tools/own_process_group.py" bash "$work/inside.sh" || rc=$?
 for f in "$work"/err*; do grep -v XDG_RUNTIME "$f" >&2 || true; done
 echo "exit code $rc"
 [ "$rc" = 0 ]

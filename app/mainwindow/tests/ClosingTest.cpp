@@ -14,6 +14,7 @@
 #include "app/mainwindow/tests/FakeHost.h"
 #include "app/mainwindow/tests/MainWindowFakes.h"
 #include "platform/files/FileAttributes.h"
+#include "platform/process/tests/OwnProcessGroup.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/tests/Pump.h"
 #include "print/composer/ComposerRun.h"
@@ -73,6 +74,8 @@ class Closing : public ::testing::Test {
     fs::remove_all(folder_);
   }
 
+  // The composer this test stops starts in a process group of its own (see OwnProcessGroup).
+  platform::testing::OwnProcessGroup group_;
   fs::path folder_;
   TMainWindowParts parts_;
   std::unique_ptr<TFormApplication> form_;

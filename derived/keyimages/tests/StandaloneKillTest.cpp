@@ -29,6 +29,7 @@
 #include "platform/files/WriterJournal.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessSnapshot.h"
+#include "platform/process/tests/OwnProcessGroup.h"
 #include "tests/tools/KillPoints.h"
 
 namespace {
@@ -58,6 +59,8 @@ class StandaloneKills : public ::testing::Test {
  protected:
   // Declared first: the writers' journals of the whole test are its own.
   vistrel_tests::OwnWriterJournals journals_;
+  // The savers the rounds stop start in a process group of their own (see OwnProcessGroup).
+  platform::testing::OwnProcessGroup group_;
 
   void SetUp() override {
     FRoot = fs::temp_directory_path() / ("standalone_kills_" + std::to_string(::getpid()) + "_" +

@@ -36,6 +36,7 @@
 #include "platform/com/Library.h"
 #include "platform/process/Process.h"
 #include "platform/process/ProcessSnapshot.h"
+#include "platform/process/tests/OwnProcessGroup.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
 #include "tests/tools/KillPoints.h"
@@ -72,6 +73,8 @@ class MarkstowKills : public ::testing::Test {
  protected:
   // Declared first: the writers' journals of the whole test are its own.
   vistrel_tests::OwnWriterJournals journals_;
+  // The savers the rounds stop start in a process group of their own (see OwnProcessGroup).
+  platform::testing::OwnProcessGroup group_;
 
   void SetUp() override {
     FRoot = proxy_test::ScratchFolder("markstow_kills");

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/process/tests/OwnProcessGroup.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/tests/Pump.h"
 #include "print/composer/ComposerRun.h"
@@ -69,6 +70,7 @@ TEST_F(ComposerGuiThread, AFailedBackgroundStartIsReportedOnTheGuiThread) {
 // The real composer, stopped (SIGSTOP), does not answer: the question ends at its bound with
 // "no", and the GUI thread's timers fired all along. Let go on, the composer obeys the close.
 TEST_F(ComposerGuiThread, TheQuestionToAStoppedComposerKeepsTheGuiThreadServing) {
+  const platform::testing::OwnProcessGroup group;  // the composer it stops in a group of its own
   orn_tool::TanComposerProcess composer("gui-thread-wait");
   std::string error;
   ASSERT_TRUE(composer.Start(ComposerCommand(kComposer, root_.string()), error)) << error;
