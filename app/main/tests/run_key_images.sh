@@ -138,12 +138,23 @@ wait_until process_ended \$pid || fail "the program did not end"
 # The saver the close started ends with the program; what it had not stored by then, the next
 # start's cleaning stores: the session run again and closed at once (nothing is asked).
 wait_until eval '[ -z "\$(savers)" ]' || fail "the saver did not end"
+# The cleaning runs only while no other instance of the program runs (other runs on this
+# machine count too): the instances are watched while run 2 runs; one seen may have held the
+# cleaning back, which then leaves the run's folder (the key image is in the host either way).
+( for w in \$(seq 1 600); do
+    pgrep -x Vistrel.exe || true
+    # Samples a tenth of a second apart: a watch over a while, not a wait.
+    sleep 0.1
+  done ) >"$work/seen" 2>/dev/null &
+watcher=\$!
 QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log2" 2>"$work/err2" &
 pid=\$!
 wait_until grep -q "ready: images 12" "$work/log2" || fail "the second run's stack is not ready"
 click_button X "$work/log2" || fail "the second run reported no button X"
 wait_until process_ended \$pid || fail "the second run did not end"
 wait_until eval '[ -z "\$(savers)" ]' || fail "the start's cleaning did not end"
+kill \$watcher 2>/dev/null || true
+grep -vx "\$pid" "$work/seen" | head -n 1 >"$work/others" || true
 trap - EXIT
 INNER
 rc=0
@@ -185,5 +196,11 @@ for f in "$patient/KEYOBJ/KO000001" "$patient/DICOMDIR"; do
   if echo "$report" | grep -q "^Error"; then echo "$report"; echo "dciodvfy refuses $f"; exit 1; fi
   echo "dciodvfy: $(basename "$f") without errors"
 done
-[ -z "$(ls -A "$work/keytemp")" ] || { echo "the run's folder was left: $(ls -A "$work/keytemp")"; exit 1; }
+if [ -n "$(ls -A "$work/keytemp")" ]; then
+  if [ -s "$work/others" ]; then
+    echo "another Vistrel.exe ran on this machine while run 2 ran ($(cat "$work/others")): its cleaning may wait"
+  else
+    echo "the run's folder was left: $(ls -A "$work/keytemp")"; exit 1
+  fi
+fi
 echo "screenshots: $shots/key_images_*.png"
