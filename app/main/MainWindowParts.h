@@ -21,10 +21,8 @@ struct TProgramParts {
   ORN_browser::TStudyBrowserHost BrowserHost;
 };
 
-// Fills the hosts from the main window's resources and returns the window's factories.
-inline vistrel_main::TMainWindowParts MainWindowParts(TProgramParts& parts, const app::TGuiResources& gui) {
-  parts.TileHost.Gui = gui;
-  parts.BrowserHost.Gui = gui;
+// The main window's factories of its studies panel and client area, over the parts.
+inline vistrel_main::TMainWindowParts MainWindowParts(TProgramParts& parts) {
   parts.BrowserHost.MakeTileSet = ORN_browser::MakeStackInfoSets();
   vistrel_main::TMainWindowParts result;
   result.MakeStudiesPanel = [&parts]() -> std::unique_ptr<vistrel_main::iSTUDIES_PANEL> {
@@ -34,6 +32,21 @@ inline vistrel_main::TMainWindowParts MainWindowParts(TProgramParts& parts, cons
     return std::make_unique<TTiledClientArea>(parts.TileHost);
   };
   return result;
+}
+
+// The main window's colours, fonts and scale for the study boxes and the stack windows; given
+// once they are built, after the main window was made and before it lists any study.
+inline void SetGuiResources(TProgramParts& parts, const app::TGuiResources& gui) {
+  parts.TileHost.Gui = gui;
+  parts.BrowserHost.Gui = gui;
+}
+
+// Once the session number is set (after the main window was made): whether a session is open,
+// for the study boxes and the main window's DICOM print button and its separator, which belong
+// to a session.
+inline void ShowSessionMode(TProgramParts& parts, vistrel_main::TFormApplication& window, bool session) {
+  parts.BrowserHost.SessionMode = session;
+  window.ShowDicomPrintButton(session);
 }
 
 // The main window's closures on one of its stack windows: the lossy-mode switch, the cells a
@@ -62,13 +75,11 @@ inline void InstallMainWindowClosures(TFrameStackWindow& frame, vistrel_main::TF
 }
 
 // The study boxes' use of the main window: the studies panel's width after a box built its
-// tiles or was collapsed or expanded, the minimise-to-icons state, the session mode and the
-// dynamic-hint store.
+// tiles or was collapsed or expanded, the minimise-to-icons state and the dynamic-hint store.
 inline void ConnectStudyBrowserHost(ORN_browser::TStudyBrowserHost& host, vistrel_main::TFormApplication& window) {
   host.FitStudiesPanelWidth = [&window](int contentWidth) { window.FitStudiesPanelWidth(contentWidth); };
   host.SetStudiesPanelWidth = [&window](bool fit) { window.SetStudiesPanelWidth(fit); };
   host.IsMinimizeToIconsDown = [&window] { return window.tbMinimizeToIcons->Down(); };
-  host.SessionMode = window.SessionNumber() != -1;
   host.SetDynamicHint = [&window](const System::AnsiString& key, const std::wstring& text) {
     if (window.FDynamicHints) window.FDynamicHints->SetHint(key, text);
   };

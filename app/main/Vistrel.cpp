@@ -64,7 +64,7 @@ long long MillisecondsSinceStart() {
 // The HP button's place on the screen (the tests click it), printed again with every ready
 // report: the tool strip settles its layout after the boxes are complete.
 vistrel_main::TFormApplication* gReportedWindow = nullptr;
-vistrel_program::TProgramParts* gReportedParts = nullptr;  // its stack windows, by cell
+vistrel_program::TProgramParts* gParts = nullptr;  // the main window's; its stack windows, by cell
 void ReportHangingProtocolButton() {
   if (!gReportedWindow) return;
   const TPoint hp = gReportedWindow->tbHP->ClientToScreen(TPoint{0, 0});
@@ -360,7 +360,7 @@ void ReportKeyImageGauge() {
 // The stack window shown in a cell of the matrix, or null.
 TFrameStackWindow* CellFrame(int cell) {
   auto* window =
-      gReportedParts ? dynamic_cast<vistrel_program::TTileStackWindow*>(gReportedParts->TileHost.CellWindow(cell)) : nullptr;
+      gParts ? dynamic_cast<vistrel_program::TTileStackWindow*>(gParts->TileHost.CellWindow(cell)) : nullptr;
   return window ? window->Frame() : nullptr;
 }
 
@@ -394,7 +394,7 @@ void ReportLayout() {
 // The places of every stack window in the matrix again, after the studies panel changed its width
 // and so moved the client area.
 void ReportStackWindowsPlaces() {
-  if (!gReportedWindow || !gReportedWindow->FClientArea || !gReportedParts) return;
+  if (!gReportedWindow || !gReportedWindow->FClientArea || !gParts) return;
   for (int i = 0; i < gReportedWindow->FClientArea->CellCount(); ++i) {
     if (TFrameStackWindow* frame = CellFrame(i)) ReportStackWindowPlaces(frame);
   }
@@ -472,22 +472,121 @@ void ReportHangingProtocolMenu(vistrel_main::TFormApplication* window) {
   };
 }
 
-// The main window with the About window that asks at start; both live until the process ends.
-TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors& colors, app::TvsFonts& fonts) {
+// The program's windows, made at start; they live until the process ends.
+vistrel_main::TFormApplication* gMainWindow = nullptr;
+app::TFormAbout* gAboutWindow = nullptr;
+
+// What the end-to-end tests read of the main window, hooked once it is made.
+void ReportMainWindow(vistrel_main::TFormApplication* window, vistrel_program::TProgramParts* parts) {
+  parts->TileHost.OnStackWindowMade = ReportStackWindow;
+  ORN_browser::TFormDICOMDIRNavigator::OnLaidOut() = ReportNavigator;
+  TMatrixControl::OnChooserShown() = ReportMatrixChooser;
+  gReportedWindow = window;
+  // Each box the main window shows, as it opens: "message box: <caption>: <text>", the text's
+  // lines joined by " | ".
+  window->MessageBoxHook = [](const std::wstring& text, const std::wstring& caption, uint32_t flags) {
+    std::string lines = platform::WideToUtf8(text);
+    for (size_t at = 0; (at = lines.find('\n', at)) != std::string::npos;) lines.replace(at, 1, " | ");
+    std::printf("message box: %s: %s\n", platform::WideToUtf8(caption).c_str(), lines.c_str());
+    std::fflush(stdout);
+    return Application->MessageBox(text, caption, flags);
+  };
+  // Each notice of the main window's message line: "message line: <text>".
+  window->FMessagePanel->OnNotice = [](const std::wstring& text) {
+    if (text.empty()) return;
+    std::printf("message line: %s; t=%lld\n", platform::WideToUtf8(text).c_str(), MillisecondsSinceStart());
+    std::fflush(stdout);
+  };
+  ReportHangingProtocolMenu(window);
+  ReportMenu("print", window->m_DICOMPrintPopupMenu);
+  ReportMenu("file", window->PopupMenuHidden);
+  window->OnTileSelected = ReportSelectedTile;
+  window->OnKeyImageGaugeChanged = ReportKeyImageGauge;
+  window->OnComposerAsked = [] {
+    std::printf("composer asked; t=%lld\n", MillisecondsSinceStart());
+    std::fflush(stdout);
+  };
+  // The print wizard's buttons, each time it shows.
+  vistrel::TfmPrintGUI::OnWizardShown() = [](vistrel::TfmPrintGUI& wizard) {
+    ReportButton("Next", wizard.btnContinuePrint);
+    ReportButton("Exit", wizard.btnCancel);
+    std::fflush(stdout);
+  };
+  // The secondary MPR series dialog's buttons, each time it shows.
+  vistrel::TFormSecondaryMPRSeries::OnDialogShown() = [](vistrel::TFormSecondaryMPRSeries& dialog) {
+    ReportButton("MprNext", dialog.btnContinueCreation);
+    ReportButton("MprExit", dialog.btnCancel);
+    std::fflush(stdout);
+  };
+  window->OnStudyBoxesComplete = [window] {
+    // The boxes first: a test that has the completion line has their places too.
+    ReportStudyBoxes();
+    ReportStartStep("study boxes listed");
+    std::printf("window: %s; %s; boxes complete: %zu\n", platform::WideToUtf8(window->Caption()).c_str(),
+                platform::WideToUtf8(window->lblStudiesListTitle->Caption()).c_str(),
+                window->AddedStudyBoxes.size());
+    ReportHangingProtocolButton();
+    ReportMainWindowButtons();
+    std::fflush(stdout);
+  };
+  // Each opening of a file set, numbered, once it has ended (its navigator closed): a run
+  // that may meet a navigator waits for the navigator or this line. The window's buttons
+  // follow: an opening that shows no patient lists no study boxes.
+  window->OnOpeningEnded = [openings = 0]() mutable {
+    std::printf("opening ended: %d; t=%lld\n", ++openings, MillisecondsSinceStart());
+    ReportMainWindowButtons();
+    std::fflush(stdout);
+  };
+  // A box's tiles are built (a timer's work after the box opens): their places follow; and
+  // again each time a box opens or closes (a new series' tile makes its box close and open).
+  // A new panel width moves the client area: the stack windows' places follow.
+  parts->BrowserHost.FitStudiesPanelWidth = [fit = parts->BrowserHost.FitStudiesPanelWidth, window](int width) {
+    const int before = window->pnlLeft->Width();
+    if (fit) fit(width);
+    ReportStudyBoxes();
+    if (window->pnlLeft->Width() != before) ReportStackWindowsPlaces();
+  };
+  parts->BrowserHost.SetStudiesPanelWidth = [set = parts->BrowserHost.SetStudiesPanelWidth, window](bool minimized) {
+    const int before = window->pnlLeft->Width();
+    if (set) set(minimized);
+    ReportStudyBoxes();
+    if (window->pnlLeft->Width() != before) ReportStackWindowsPlaces();
+  };
+  parts->BrowserHost.TileShown = ReportTileShown;
+}
+
+// What the About window shows each time it opens, as the question of the start: its picture's
+// size and its body text's first line ("about: picture 400 x 120; text: ..."), and when it is
+// answered.
+void ReportAboutWindow(app::TFormAbout* about) {
+  auto shown = std::move(about->OnShow);
+  about->OnShow = [about, shown](TObject* sender) {
+    if (shown) shown(sender);
+    ReportStartStep("question shown");
+    // Its buttons first: a test that has the "about:" line has their places too.
+    ReportButton("AboutOk", about->lblOk);
+    ReportButton("AboutCancel", about->lblCancell);
+    const std::wstring text = about->TntMemo1->Text();
+    std::printf("about: picture %d x %d; text: %s\n", about->iAbout->Picture()->Width(),
+                about->iAbout->Picture()->Height(), platform::WideToUtf8(text.substr(0, text.find(L'\n'))).c_str());
+    std::fflush(stdout);
+  };
+  auto hidden = std::move(about->OnHide);
+  about->OnHide = [hidden](TObject* sender) {
+    if (hidden) hidden(sender);
+    ReportStartStep("question answered");
+  };
+}
+
+// The main window, the first form made: the application's main form. Its parts get the colours
+// and fonts with the window's own, later.
+TCustomForm* MakeMainWindow() {
   // The first stack's engine loads and sets itself up while the start-up question waits (the
-  // window starts it once the question shows; in a session while the window is made): its
-  // start then costs no more than handing it its stack. Once the file set is read it is told
-  // the stack shown first, and reads it while the question and the opening's timers run.
+  // window starts it once the question shows; in a session once the window shows): its start
+  // then costs no more than handing it its stack. Once the file set is read it is told the
+  // stack shown first, and reads it while the question and the opening's timers run.
   const std::string engine = platform::ProgramFolder() + "Pixtrane.exe";
-  auto* about = new app::TFormAbout(nullptr);
-  about->SetCaption(L"About Vistrel");  // borderless: the title names the window for the desktop
-  about->ApplyGuiResources(&record, &colors, &fonts);
-  app::TGuiResources gui;
-  gui.Colors = &colors;
-  gui.Fonts = &fonts;
-  gui.Scale = static_cast<double>(fonts.Ratio);
-  static auto* parts = new vistrel_program::TProgramParts;  // lives until the process ends
-  gReportedParts = parts;
+  gParts = new vistrel_program::TProgramParts;
   if (ReportWindow()) {
     // Where the program clock starts, in microseconds of the wall clock: the timeline puts the
     // dynamic loading before it.
@@ -497,122 +596,47 @@ TCustomForm* MakeMainWindow(app::TResourceInitialization& record, app::TvsColors
                                            .count()));
     ReportStartStep("making the main window");
   }
-  // The engines' command lines carry the session number of this program's command line (-1,
-  // all bits set, in stand-alone mode).
-  ORN_image::TgbStackEngineProcess::SetSessionNumber(static_cast<uint64_t>(app::SessionNumber()));
-  vistrel_main::TMainWindowParts windowParts = vistrel_program::MainWindowParts(*parts, gui);
+  vistrel_main::TMainWindowParts windowParts = vistrel_program::MainWindowParts(*gParts);
   windowParts.PrepareFirstStack = [engine](const std::string& images, const std::string& frames) {
     ORN_image::TgbStackEngineProcess::PrepareSpareEngine(engine, images, frames);
   };
   windowParts.StartEngineAhead = [engine] { ORN_image::TgbStackEngineProcess::StartSpareEngine(engine); };
   WaitForLeftoversCleanUp();
-  auto* window = new vistrel_main::TFormApplication(nullptr, windowParts);
-  vistrel_program::ConnectMainWindow(*parts, *window);
-  platform::Application::OnDisplayLost([window] { window->CloseWithoutDisplay(); });
-  window->ApplyGuiResources(&record, &colors, &fonts);
-  window->StartupQuestion = about;
-  window->SetHPStub(&HangingProtocols());
-  // The DICOM print button and its separator belong to a session.
-  window->ShowDicomPrintButton(app::SessionNumber() != -1);
-  // The end-to-end tests read what the window shows from this line.
-  if (ReportWindow()) {
-    // What the About window shows each time it opens: its picture's size and its body text's
-    // first line ("about: picture 400 x 120; text: ...").
-    auto shown = std::move(about->OnShow);
-    about->OnShow = [about, shown](TObject* sender) {
-      if (shown) shown(sender);
-      ReportStartStep("question shown");
-      // Its buttons first: a test that has the "about:" line has their places too.
-      ReportButton("AboutOk", about->lblOk);
-      ReportButton("AboutCancel", about->lblCancell);
-      const std::wstring text = about->TntMemo1->Text();
-      std::printf("about: picture %d x %d; text: %s\n", about->iAbout->Picture()->Width(),
-                  about->iAbout->Picture()->Height(), platform::WideToUtf8(text.substr(0, text.find(L'\n'))).c_str());
-      std::fflush(stdout);
-    };
-    parts->TileHost.OnStackWindowMade = ReportStackWindow;
-    ORN_browser::TFormDICOMDIRNavigator::OnLaidOut() = ReportNavigator;
-    TMatrixControl::OnChooserShown() = ReportMatrixChooser;
-    gReportedWindow = window;
-    // Each box the main window shows, as it opens: "message box: <caption>: <text>", the text's
-    // lines joined by " | ".
-    window->MessageBoxHook = [](const std::wstring& text, const std::wstring& caption, uint32_t flags) {
-      std::string lines = platform::WideToUtf8(text);
-      for (size_t at = 0; (at = lines.find('\n', at)) != std::string::npos;) lines.replace(at, 1, " | ");
-      std::printf("message box: %s: %s\n", platform::WideToUtf8(caption).c_str(), lines.c_str());
-      std::fflush(stdout);
-      return Application->MessageBox(text, caption, flags);
-    };
-    // Each notice of the main window's message line: "message line: <text>".
-    window->FMessagePanel->OnNotice = [](const std::wstring& text) {
-      if (text.empty()) return;
-      std::printf("message line: %s; t=%lld\n", platform::WideToUtf8(text).c_str(), MillisecondsSinceStart());
-      std::fflush(stdout);
-    };
-    ReportHangingProtocolMenu(window);
-    ReportMenu("print", window->m_DICOMPrintPopupMenu);
-    ReportMenu("file", window->PopupMenuHidden);
-    window->OnTileSelected = ReportSelectedTile;
-    window->OnKeyImageGaugeChanged = ReportKeyImageGauge;
-    window->OnComposerAsked = [] {
-      std::printf("composer asked; t=%lld\n", MillisecondsSinceStart());
-      std::fflush(stdout);
-    };
-    // The print wizard's buttons, each time it shows.
-    vistrel::TfmPrintGUI::OnWizardShown() = [](vistrel::TfmPrintGUI& wizard) {
-      ReportButton("Next", wizard.btnContinuePrint);
-      ReportButton("Exit", wizard.btnCancel);
-      std::fflush(stdout);
-    };
-    // The secondary MPR series dialog's buttons, each time it shows.
-    vistrel::TFormSecondaryMPRSeries::OnDialogShown() = [](vistrel::TFormSecondaryMPRSeries& dialog) {
-      ReportButton("MprNext", dialog.btnContinueCreation);
-      ReportButton("MprExit", dialog.btnCancel);
-      std::fflush(stdout);
-    };
-    auto hidden = std::move(about->OnHide);
-    about->OnHide = [hidden](TObject* sender) {
-      if (hidden) hidden(sender);
-      ReportStartStep("question answered");
-    };
-    window->OnStudyBoxesComplete = [window] {
-      // The boxes first: a test that has the completion line has their places too.
-      ReportStudyBoxes();
-      ReportStartStep("study boxes listed");
-      std::printf("window: %s; %s; boxes complete: %zu\n", platform::WideToUtf8(window->Caption()).c_str(),
-                  platform::WideToUtf8(window->lblStudiesListTitle->Caption()).c_str(),
-                  window->AddedStudyBoxes.size());
-      ReportHangingProtocolButton();
-      ReportMainWindowButtons();
-      std::fflush(stdout);
-    };
-    // Each opening of a file set, numbered, once it has ended (its navigator closed): a run
-    // that may meet a navigator waits for the navigator or this line. The window's buttons
-    // follow: an opening that shows no patient lists no study boxes.
-    window->OnOpeningEnded = [openings = 0]() mutable {
-      std::printf("opening ended: %d; t=%lld\n", ++openings, MillisecondsSinceStart());
-      ReportMainWindowButtons();
-      std::fflush(stdout);
-    };
-    // A box's tiles are built (a timer's work after the box opens): their places follow; and
-    // again each time a box opens or closes (a new series' tile makes its box close and open).
-    // A new panel width moves the client area: the stack windows' places follow.
-    parts->BrowserHost.FitStudiesPanelWidth = [fit = parts->BrowserHost.FitStudiesPanelWidth, window](int width) {
-      const int before = window->pnlLeft->Width();
-      if (fit) fit(width);
-      ReportStudyBoxes();
-      if (window->pnlLeft->Width() != before) ReportStackWindowsPlaces();
-    };
-    parts->BrowserHost.SetStudiesPanelWidth = [set = parts->BrowserHost.SetStudiesPanelWidth, window](bool minimized) {
-      const int before = window->pnlLeft->Width();
-      if (set) set(minimized);
-      ReportStudyBoxes();
-      if (window->pnlLeft->Width() != before) ReportStackWindowsPlaces();
-    };
-    parts->BrowserHost.TileShown = ReportTileShown;
-  }
-  return window;
+  gMainWindow = new vistrel_main::TFormApplication(nullptr, windowParts);
+  vistrel_program::ConnectMainWindow(*gParts, *gMainWindow);
+  platform::Application::OnDisplayLost([window = gMainWindow] { window->CloseWithoutDisplay(); });
+  // The end-to-end tests read what the window shows from these lines.
+  if (ReportWindow()) ReportMainWindow(gMainWindow, gParts);
+  return gMainWindow;
 }
+
+// The About window, made after the main window: its question at start in stand-alone mode.
+void MakeAboutWindow() {
+  gAboutWindow = new app::TFormAbout(nullptr);
+  gAboutWindow->SetCaption(L"About Vistrel");  // borderless: the title names the window for the desktop
+  gMainWindow->StartupQuestion = gAboutWindow;
+  if (ReportWindow()) ReportAboutWindow(gAboutWindow);
+}
+
+void ApplyMainWindowResources(app::TResourceInitialization& record, const app::TvsColors& colors,
+                              const app::TvsFonts& fonts) {
+  vistrel_program::SetGuiResources(*gParts, app::TGuiResources{&colors, &fonts, static_cast<double>(fonts.Ratio)});
+  gMainWindow->ApplyGuiResources(&record, &colors, &fonts);
+}
+
+void ApplyAboutResources(app::TResourceInitialization& record, const app::TvsColors& colors,
+                         const app::TvsFonts& fonts) {
+  gAboutWindow->ApplyGuiResources(&record, &colors, &fonts);
+}
+
+void ShowSessionMode(bool session) {
+  // The engines' command lines carry the session number of this program's command line (-1,
+  // all bits set, in stand-alone mode); no engine starts before the window shows.
+  ORN_image::TgbStackEngineProcess::SetSessionNumber(static_cast<uint64_t>(app::SessionNumber()));
+  vistrel_program::ShowSessionMode(*gParts, *gMainWindow, session);
+}
+
+void SetHangingProtocols() { gMainWindow->SetHPStub(&HangingProtocols()); }
 
 }  // namespace
 
@@ -628,7 +652,14 @@ int main(int argc, char** argv) {
     platform::Application application(argc, argv, true);
     // The language dialog comes before the main window is made.
     if (ReportWindow()) app::SetLanguageDialogHook(ReportLanguageDialog);
-    app::RunProgramEntry(commandLine, showWindow, MakeMainWindow);
+    app::TStartupWindows windows;
+    windows.MakeMainWindow = MakeMainWindow;
+    windows.MakeAboutWindow = MakeAboutWindow;
+    windows.ApplyMainWindowResources = ApplyMainWindowResources;
+    windows.ApplyAboutResources = ApplyAboutResources;
+    windows.ShowDicomPrintButton = ShowSessionMode;
+    windows.SetHangingProtocols = SetHangingProtocols;
+    app::RunProgramEntry(commandLine, showWindow, windows);
     HangingProtocols().ReleaseEngine();
   }
   WaitForLeftoversCleanUp();  // a start that failed before the main window was made

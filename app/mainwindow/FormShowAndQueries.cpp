@@ -15,8 +15,11 @@
 namespace vistrel_main {
 
 void TFormApplication::FormShow(TObject*) {
-  // For speed: the window is made, so the first stack's engine may read ahead once it runs;
-  // what it shows is the same.
+  // For speed: the DICOMDIR's read runs while the question is up (the session number, set after
+  // the window was made, is known from here on; a session's first engine starts below).
+  StartDicomDirPreRead();
+  // The window is made, so the first stack's engine may read ahead once it runs; what it shows
+  // is the same.
   FWindowShown = true;
   if (FFirstEngineStarted && FFirstStack) FFirstStack->Open();
   FClockTimerId = reinterpret_cast<uintptr_t>(stextDateTime);

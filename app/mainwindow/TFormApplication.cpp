@@ -48,10 +48,6 @@ TFormApplication::TFormApplication(TComponent* owner, const TMainWindowParts& pa
   ExecutableFolderPath = platform::ProgramFolder();
   ProgramIniPath = platform::ModuleFileName();
   if (ProgramIniPath.size() >= 3) ProgramIniPath.replace(ProgramIniPath.size() - 3, 3, "ini");
-  // For speed: started before the window's parts, the read runs while they are made.
-  StartDicomDirPreRead();
-  // A session shows no question: the first stack's engine starts at once, while the parts are made.
-  if (SessionNumber() != -1) StartFirstEngine();
   BuildComponents();
 
   FPanelHideTimerId = reinterpret_cast<uintptr_t>(pnlLeft);

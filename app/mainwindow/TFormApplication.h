@@ -349,7 +349,8 @@ class TFormApplication : public TForm {
 
   // --- Start-up opening ---
   // Stand-alone mode: starts reading the DICOMDIR beside the program on a thread of its own,
-  // which OpenStandaloneFileSet takes over while the file is still the one read.
+  // which OpenStandaloneFileSet takes over while the file is still the one read. The show
+  // handler starts it.
   void StartDicomDirPreRead();
   // Starts the first stack's engine ahead of the opening (TMainWindowParts::StartEngineAhead),
   // once, and lets the read begun at start hand it the first stack's lists. In stand-alone mode

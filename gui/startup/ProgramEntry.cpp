@@ -58,7 +58,7 @@ std::unique_ptr<TvsColors>& EntryColors() {
   return colors;
 }
 
-void RunSequence(const std::string& commandLine, int showWindow, const TMainWindowFactory& makeMainWindow) {
+void RunSequence(const std::string& commandLine, int showWindow, const TStartupWindows& windows) {
   // COM needs no set-up on this platform: components are loaded by file name.
   Application->HintWindowClass = [](TComponent* owner) -> THintWindow* { return new TORNHint(owner); };
 
@@ -72,8 +72,12 @@ void RunSequence(const std::string& commandLine, int showWindow, const TMainWind
 
   Application->Initialize();
   Application->Title = L"Vistrel";
-  // The start-up forms; the language window made here stays hidden for the whole run, so its
-  // controls and list are left until it would be shown.
+  // The start-up forms, none shown yet: the main window, which as the first form becomes the
+  // application's main form, the About window, then the language window. The language window
+  // stays hidden for the whole run, so its controls and list are left until it would be shown.
+  TCustomForm* main = windows.MakeMainWindow ? windows.MakeMainWindow() : nullptr;
+  if (main) Application->MainForm = main;
+  if (windows.MakeAboutWindow) windows.MakeAboutWindow();
   std::unique_ptr<TFormLanguageSettings> languageWindow = std::make_unique<TFormLanguageSettings>(
       nullptr, nullptr, nullptr, TFormLanguageSettings::TControlsWhenShown{});
   // Only the main window may be the application's main form; this one is never shown.
@@ -81,27 +85,32 @@ void RunSequence(const std::string& commandLine, int showWindow, const TMainWind
 
   EntryFonts() = std::make_unique<TvsFonts>(&record);
   EntryColors() = std::make_unique<TvsColors>(&record);
+  const TvsColors& colors = *EntryColors();
+  const TvsFonts& fonts = *EntryFonts();
   THintColors& hint = HintColors();
-  hint.Border = EntryColors()->GetColor(L"cTitle", 0);
-  hint.Text = EntryColors()->GetColor(L"cTitle", 0);
-  hint.Background = EntryColors()->GetColor(L"cInfo", 0xFFFFFF);
+  hint.Border = colors.GetColor(L"cTitle", 0);
+  hint.Text = colors.GetColor(L"cTitle", 0);
+  hint.Background = colors.GetColor(L"cInfo", 0xFFFFFF);
+
+  if (windows.ApplyMainWindowResources) windows.ApplyMainWindowResources(record, colors, fonts);
+  if (windows.ApplyAboutResources) windows.ApplyAboutResources(record, colors, fonts);
 
   SessionNumber() = SessionNumberFromCommandLine(commandLine, showWindow);
+  if (windows.ShowDicomPrintButton) windows.ShowDicomPrintButton(SessionNumber() != -1);
 
-  if (!makeMainWindow) return;
-  TCustomForm* main = makeMainWindow(record, *EntryColors(), *EntryFonts());
   if (!main) return;
-  Application->MainForm = main;
+  // In stand-alone mode this returns once the start-up question has been answered.
   main->Show();
+  if (windows.SetHangingProtocols) windows.SetHangingProtocols();
   PublishParentProcess();
   Application->Run();
 }
 
 }  // namespace
 
-int RunProgramEntry(const std::string& commandLine, int showWindow, const TMainWindowFactory& makeMainWindow) {
+int RunProgramEntry(const std::string& commandLine, int showWindow, const TStartupWindows& windows) {
   try {
-    RunSequence(commandLine, showWindow, makeMainWindow);
+    RunSequence(commandLine, showWindow, windows);
   } catch (const std::exception& error) {
     Application->MessageBox(platform::Utf8ToWide(error.what()), Application->Title, MB_OK | MB_ICONERROR);
   } catch (...) {

@@ -15,10 +15,26 @@ class TResourceInitialization;
 class TvsColors;
 class TvsFonts;
 
-// Makes the main window once the start-up record, colours and fonts exist; they live until
-// the process ends.
-using TMainWindowFactory = std::function<TCustomForm*(TResourceInitialization& record, TvsColors& colors,
-                                                      TvsFonts& fonts)>;
+using TApplyGuiResources =
+    std::function<void(TResourceInitialization& record, const TvsColors& colors, const TvsFonts& fonts)>;
+
+// The program's own windows, each call made at its turn in the start-up sequence; an empty one
+// is skipped. The windows and the colours and fonts they are given live until the process ends.
+struct TStartupWindows {
+  // Makes the main window, the first form, which thereby becomes the application's main form;
+  // not shown yet. Without one the sequence ends before showing anything.
+  std::function<TCustomForm*()> MakeMainWindow;
+  // Makes the About window, after the main window; not shown yet.
+  std::function<void()> MakeAboutWindow;
+  // The main window's, then the About window's colours, fonts and texts, once the colours and
+  // fonts are built.
+  TApplyGuiResources ApplyMainWindowResources;
+  TApplyGuiResources ApplyAboutResources;
+  // Once the session number is set: tells the main window whether a session is open.
+  std::function<void(bool session)> ShowDicomPrintButton;
+  // After the main window has been shown: hands it the hanging-protocol proxy.
+  std::function<void()> SetHangingProtocols;
+};
 
 // The host's session, -1 in stand-alone mode; set once before the message loop.
 int64_t& SessionNumber();
@@ -37,9 +53,9 @@ std::string CommandLineOfArguments(int argc, char** argv);
 // when it cannot be found.
 void PublishParentProcess();
 
-// Runs the start-up sequence, shows the main window made by `makeMainWindow` and runs the
-// message loop until it ends; without a factory the sequence ends after the start-up. An
+// Runs the start-up sequence with the program's windows, shows the main window and runs the
+// message loop until it ends; without a main window the sequence ends after the start-up. An
 // exception ends the sequence with one message box. Returns 0.
-int RunProgramEntry(const std::string& commandLine, int showWindow, const TMainWindowFactory& makeMainWindow = {});
+int RunProgramEntry(const std::string& commandLine, int showWindow, const TStartupWindows& windows = {});
 
 }  // namespace app

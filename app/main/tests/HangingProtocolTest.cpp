@@ -114,7 +114,7 @@ class HangingProtocols : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(FileSet().empty()) << "the file set was not made";
     parts_ = std::make_unique<vistrel_program::TProgramParts>();
-    form_ = std::make_unique<TFormApplication>(nullptr, vistrel_program::MainWindowParts(*parts_, app::TGuiResources()));
+    form_ = std::make_unique<TFormApplication>(nullptr, vistrel_program::MainWindowParts(*parts_));
     parts_->TileHost.MainWindow = [this] { return form_->Handle(); };
     form_->ExecutableFolderPath = FileSet().string() + "/";
     form_->MessageBoxHook = [](const std::wstring&, const std::wstring&, uint32_t) { return IDOK; };

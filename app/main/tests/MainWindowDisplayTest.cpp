@@ -94,7 +94,7 @@ class MainWindowDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
     parts_ = std::make_unique<vistrel_program::TProgramParts>();
-    form_ = std::make_unique<TFormApplication>(nullptr, vistrel_program::MainWindowParts(*parts_, {}));
+    form_ = std::make_unique<TFormApplication>(nullptr, vistrel_program::MainWindowParts(*parts_));
     // As the program joins them: the stack windows get the main window's closures and the tag
     // viewer as their DICOM info panel.
     vistrel_program::ConnectMainWindow(*parts_, *form_);
@@ -215,7 +215,12 @@ TEST_F(MainWindowDisplay, StudyBoxesSizeTheStudiesPanelThroughTheMainWindow) {
   EXPECT_EQ(form_->pnlLeft->Width(), 250 + form_->ResizeBarWidth() + 2);
   EXPECT_EQ(form_->FStudiesPanelWidth, 250 + form_->ResizeBarWidth() + 2);
 
-  EXPECT_EQ(parts_->BrowserHost.SessionMode, form_->SessionNumber() != -1);
+  // Told once the session number is set: the study boxes and the DICOM print button follow it.
+  for (const bool session : {true, false}) {
+    vistrel_program::ShowSessionMode(*parts_, *form_, session);
+    EXPECT_EQ(parts_->BrowserHost.SessionMode, session);
+    EXPECT_EQ(form_->tbDicomPrint->Visible(), session);
+  }
   ASSERT_TRUE(parts_->BrowserHost.SetDynamicHint);
   parts_->BrowserHost.SetDynamicHint("study title", L"A study");
   EXPECT_STREQ(form_->FDynamicHints->GetHint("study title"), L"A study");

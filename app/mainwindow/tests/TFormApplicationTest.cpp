@@ -39,6 +39,7 @@
 #include "fileset/proxy/KeyObjectFolder.h"
 #include "fileset/proxy/TanWebSettingsIni.h"
 #include "fileset/testing/TestImages.h"
+#include "gui/startup/ProgramEntry.h"
 #include "gui/startup/TResourceInitialization.h"
 #include "platform/com/Library.h"
 #include "platform/core/LastError.h"
@@ -560,6 +561,30 @@ TEST_F(MainWindow, StandaloneStartTakesTheEarlyReadOnlyOfTheSameFile) {
     EXPECT_EQ(form_->FFileSet.GetDicomDir()->Patients().Count(), rewritten ? 2 : 1);
     EXPECT_FALSE(form_->FDicomDirPreRead->Take(program_.path().string() + "/DICOMDIR"));  // taken or dropped
   }
+}
+
+// The window is made before the program sets the session number: it starts reading the DICOMDIR
+// beside the program when it is shown, and only in stand-alone mode (a session opens the host's
+// file set).
+TEST_F(MainWindow, ShownStandaloneItReadsTheDicomDirAhead) {
+  WriteImages(program_.path(), {1});
+  WriteOwnDicomDir(program_.path());
+  struct Restore {
+    ~Restore() { app::SessionNumber() = -1; }
+  } restore;
+  for (const int64_t session : {int64_t{1234}, int64_t{-1}}) {
+    SCOPED_TRACE(session);
+    app::SessionNumber() = session;
+    form_->FDicomDirPreRead.reset();
+    form_->FormShow(form_.get());
+    platform::KillTimer(form_->Handle(), form_->StartTimerId());
+    EXPECT_EQ(form_->FDicomDirPreRead != nullptr, session == -1);
+  }
+  ASSERT_TRUE(form_->FDicomDirPreRead);
+  ASSERT_TRUE(form_->FDicomDirPreRead->Wait(nullptr, std::chrono::minutes(1)));
+  form_->OpenStandaloneFileSet();
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(form_->FFileSet.GetDicomDir()->Patients().Count(), 1);
 }
 
 TEST_F(MainWindow, StandaloneStartFailuresCloseWithTheirTexts) {

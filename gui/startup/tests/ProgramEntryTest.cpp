@@ -1,11 +1,19 @@
 // The session number of the command line and the parent process handed to children.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "gui/startup/HintWindow.h"
+#include "gui/startup/LanguageSettings.h"
 #include "gui/startup/ProgramEntry.h"
+#include "gui/startup/TResourceInitialization.h"
 #include "platform/process/Process.h"
 #include "platform/process/Wait.h"
 #include "platform/vcl/Forms.h"
@@ -51,6 +59,88 @@ TEST(StartUpSequenceTest, SetsTheSessionAndWritesNothingToStandardOutput) {
     EXPECT_EQ(SessionNumber(), session) << line;
   }
   SessionNumber() = -1;
+  Application->HintWindowClass = hintClass;
+}
+
+// The program's windows see each step of the start in its turn: the main window made first and
+// the application's main form, the About window after it, the language window only then; the
+// hint colours (read from the colours built after the forms) before the windows get their
+// resources, the main window's before the About window's; the session number after those and
+// before the main window is told about it and shown; the hanging-protocol proxy handed over once
+// the show has returned; the parent process published before the message loop runs.
+TEST(StartUpSequenceTest, RunsTheStepsInTheirOrder) {
+  const auto hintClass = Application->HintWindowClass;
+  const THintColors hintColors = HintColors();
+  constexpr TColor kUnread = 0x123456;
+  HintColors().Border = kUnread;
+  platform::DeleteEnvironmentVariable("EV_ORNSYS_VISTREL_PARENT_PROCESS_ID");
+  auto languageWindowMade = [] {
+    for (int i = 0; i < Screen->FormCount(); ++i)
+      if (dynamic_cast<TFormLanguageSettings*>(Screen->Forms(i))) return true;
+    return false;
+  };
+  std::vector<std::string> steps;
+  auto step = [&](const std::string& name) {
+    std::string seen;
+    std::string parent;
+    if (languageWindowMade()) seen += " language window";
+    if (HintColors().Border != kUnread) seen += " hint colours";
+    if (SessionNumber() != -1) seen += " session " + std::to_string(SessionNumber());
+    if (platform::GetEnvironmentVariable("EV_ORNSYS_VISTREL_PARENT_PROCESS_ID", parent)) seen += " parent";
+    steps.push_back(name + ":" + seen);
+  };
+
+  std::unique_ptr<TForm> main, about;
+  std::vector<const TvsColors*> colors;
+  TStartupWindows windows;
+  windows.MakeMainWindow = [&]() -> TCustomForm* {
+    main = std::make_unique<TForm>(nullptr);
+    main->OnShow = [&](TObject*) { step("main window shown"); };
+    step("main window made");
+    // Ends the message loop once it runs (before it, the loop is not entered at all).
+    QTimer::singleShot(0, [&] {
+      step("message loop");
+      Application->Terminate();
+    });
+    return main.get();
+  };
+  windows.MakeAboutWindow = [&] {
+    EXPECT_EQ(Application->MainForm, main.get());
+    about = std::make_unique<TForm>(nullptr);
+    step("About window made");
+  };
+  windows.ApplyMainWindowResources = [&](TResourceInitialization&, const TvsColors& c, const TvsFonts&) {
+    colors.push_back(&c);
+    step("main window resources");
+  };
+  windows.ApplyAboutResources = [&](TResourceInitialization&, const TvsColors& c, const TvsFonts&) {
+    colors.push_back(&c);
+    step("About window resources");
+  };
+  windows.ShowDicomPrintButton = [&](bool session) {
+    step(session ? "DICOM print button shown" : "DICOM print button hidden");
+  };
+  windows.SetHangingProtocols = [&] { step("hanging protocols"); };
+
+  EXPECT_EQ(RunProgramEntry("1234 end", 10, windows), 0);
+  EXPECT_EQ(steps, (std::vector<std::string>{
+                       "main window made:",
+                       "About window made:",
+                       "main window resources: language window hint colours",
+                       "About window resources: language window hint colours",
+                       "DICOM print button shown: language window hint colours session 1234",
+                       "main window shown: language window hint colours session 1234",
+                       "hanging protocols: language window hint colours session 1234",
+                       "message loop: language window hint colours session 1234 parent",
+                   }));
+  ASSERT_EQ(colors.size(), 2u);
+  EXPECT_EQ(colors[0], colors[1]);  // one colours object for both windows
+  EXPECT_EQ(Application->MainForm, main.get());  // the language window made after it is not
+
+  main.reset();
+  about.reset();
+  SessionNumber() = -1;
+  HintColors() = hintColors;
   Application->HintWindowClass = hintClass;
 }
 
