@@ -288,18 +288,21 @@ TEST_F(MarkstowKills, KilledOrStoppedAnywhereTheSaveIsTakenUpAndNothingIsLeft) {
 // back and reports it failed; the stopped one killed, the next saver stores both.
 TEST_F(MarkstowKills, AStoppedSaverHoldsNobodyForGood) {
   const fs::path first = FRoot / "keys" / "A", second = FRoot / "keys" / "B";
-  std::vector<fs::path> keys{KeyImage(first / "K1.ornkitmp")};
+  // Several key images: the first saver is stopped at its first copy, while it still holds the
+  // store for the others (with one alone, a quick saver had let the store go before the stop).
+  std::vector<fs::path> keys;
+  for (int i = 1; i <= 12; ++i) keys.push_back(KeyImage(first / ("K" + std::to_string(i) + ".ornkitmp")));
   FolderWatch watch(FPatient / "KEYOBJ");
   const uint32_t stopped = StartSaver(first);
   ASSERT_NE(watch.Next(vistrel_tests::kWaitBoundMs, IsCopy), "");
   ::kill(static_cast<pid_t>(stopped), SIGSTOP);
 
-  keys.push_back(KeyImage(second / "K2.ornkitmp"));
+  keys.push_back(KeyImage(second / "K13.ornkitmp"));
   FCodes.clear();
   StartSaver(second);
   WaitForReport();
   ASSERT_EQ(FCodes, (std::vector<int32_t>{5}));
-  EXPECT_EQ(platform::GetFileAttributes(keys[1].string()), attr::ReadOnly | attr::Archive);
+  EXPECT_EQ(platform::GetFileAttributes(keys.back().string()), attr::ReadOnly | attr::Archive);
   EXPECT_EQ(checks::FaultsAfterKill(FPatient, FKeys.bytes), "");
 
   Kill(stopped);
