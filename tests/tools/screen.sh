@@ -173,13 +173,12 @@ screen_run() {
     # print manager and the composer) of this run's programs are its own: tests running side by
     # side must not hand their jobs to one another's print manager. They are in memory, as a
     # user's programs keep them (/dev/shm), not on the disk, whose flushes a user never waits for.
-    named_dir=$(mktemp -d -p /dev/shm vistrel-run.XXXXXX 2>/dev/null || mktemp -d)
+    named_dir=$(mktemp -d -p /dev/shm vistrel-run.XXXXXX 2>/dev/null || mktemp -d)  # 0700, as the programs ask
     xvfb_pid=""
     # The removal never decides the run's outcome (under set -e a failing command in the trap
     # would): an engine of a killed program may still be writing its named objects there.
     trap '[ -z "$xvfb_pid" ] || { kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; } || true; rm -rf "$screen_dir" "$named_dir" 2>/dev/null || rm -rf "$screen_dir" "$named_dir" || true' EXIT
     screen_start_server "$geometry" || exit 1
-    chmod 700 "$named_dir"
     export VISTREL_NAMED_FOLDER="$named_dir"
     # In the background, so that a stop signal is handled at once and the server ends too.
     "$@" &

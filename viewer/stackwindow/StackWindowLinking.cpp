@@ -25,6 +25,8 @@ std::wstring TFrameStackWindow::LinkHint(bool down) const {
   return hint;
 }
 
+// Not LinkHint(true): the menu writes the separator before every kind but zoom, so a link
+// without zoom reads "link:\pan\navigation".
 std::wstring TFrameStackWindow::MenuLinkHint() const {
   std::wstring kinds;
   const std::pair<bool, const wchar_t*> linked[] = {{FLinkOptions.LinkByZoom(), L"zoom"},
