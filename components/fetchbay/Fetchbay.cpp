@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <istream>
 #include <mutex>
 #include <new>
 #include <set>
@@ -20,6 +20,7 @@
 #include "platform/com/ClassFactory.h"
 #include "platform/com/HResult.h"
 #include "platform/core/LastError.h"
+#include "platform/files/FileReadBuffer.h"
 #include "platform/files/ReadWholeFile.h"
 
 using namespace platform::com;
@@ -155,12 +156,19 @@ class DataBroker final : public IDataBroker5 {
                        std::to_string(length));
       const std::string path = store.FilePath(fileID);
       if (path.empty()) return hr::InvalidArg;
-      std::error_code error;
-      if (!fs::is_regular_file(path, error)) return kFileNotFound;
-      const uint64_t size = fs::file_size(path, error);
-      if (error) return kAccessDenied;
+      // Opened as a regular file only and never waiting: a FIFO at the name is refused at once
+      // instead of stalling the broker for ever (a type check before a plain open left room to
+      // put one there in between). The range is read from the file that opened, measured as it
+      // opened.
+      platform::FileReadBuffer file(path);
+      if (!file.IsOpen()) {
+        // Nothing there, or no regular file: not found; a regular file that does not open: denied.
+        std::error_code error;
+        return fs::is_regular_file(path, error) ? kAccessDenied : kFileNotFound;
+      }
+      const auto size = static_cast<uint64_t>(file.Size());
       if (offset > size || length > size - offset) return kHandleEof;
-      std::ifstream in(path, std::ios::binary);
+      std::istream in(&file);
       if (!in.seekg(static_cast<std::streamoff>(offset))) return kAccessDenied;
       in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(length));
       return static_cast<uint64_t>(in.gcount()) == length ? hr::Ok : kHandleEof;

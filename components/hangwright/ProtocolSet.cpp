@@ -7,13 +7,14 @@
 #include <cmath>
 #include <cwctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 
 #include "components/hangwright/TextTrim.h"
+#include "platform/core/LastError.h"
+#include "platform/files/ReadWholeFile.h"
 #include "platform/text/CodePageConversion.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -395,20 +396,24 @@ bool ReadProtocolBytes(std::string_view bytes, const std::string& source, std::v
 bool ReadProtocolFile(const std::string& path, std::vector<Protocol>& protocols, std::string& error) {
   protocols.clear();
   const std::string source = std::filesystem::path(path).filename().string();
-  std::error_code code;
-  if (!std::filesystem::is_regular_file(path, code)) {
-    error = (source.empty() ? path : source) + ": no such protocol file (" + path + ")";
-    return false;
-  }
-  const uintmax_t size = std::filesystem::file_size(path, code);
-  if (code || size > kMaxFileSize) {
-    error = source + ": the file is too large or cannot be measured";
-    return false;
-  }
-  std::ifstream file(path, std::ios::binary);
-  std::string bytes(static_cast<size_t>(size), '\0');
-  if (!file || !file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-    error = source + ": the file cannot be read";
+  // Read in one go: a FIFO put at the name is refused at once instead of waited for, and no
+  // check before the open leaves room for one to be swapped in.
+  std::string bytes, reason;
+  if (!platform::ReadWholeFile(path, kMaxFileSize, bytes, reason)) {
+    const uint32_t code = platform::GetLastError();
+    std::error_code status;
+    const auto type = std::filesystem::symlink_status(path, status).type();
+    if (code == platform::err::FileNotFound || code == platform::err::PathNotFound ||
+        (code == platform::err::AccessDenied && !status && type != std::filesystem::file_type::regular)) {
+      // Nothing there, or a folder, pipe or device in the file's place.
+      error = (source.empty() ? path : source) + ": no such protocol file (" + path + ")";
+    } else if (code == platform::err::FileTooLarge) {
+      error = source + ": the file is too large or cannot be measured";
+    } else if (code == platform::err::CantResolveFilename) {
+      error = source + ": the file cannot be read (a symbolic link at its name is not followed)";
+    } else {
+      error = source + ": the file cannot be read";
+    }
     return false;
   }
   return ReadProtocolBytes(bytes, source, protocols, error);

@@ -64,8 +64,10 @@ struct Protocol {
 
 inline constexpr int32_t kMaxLayoutSide = 8;
 
-// Reads the protocol file at `path`. On failure answers false with a one-line reason in `error`
-// (the file's name first) and leaves `protocols` empty.
+// Reads the protocol file at `path`, a plain file of at most 4 MB (a folder or FIFO at the name
+// is no protocol file and is never waited for; a link there is not followed). On failure
+// answers false with a one-line reason in `error` (the file's name first) and leaves
+// `protocols` empty.
 bool ReadProtocolFile(const std::string& path, std::vector<Protocol>& protocols, std::string& error);
 
 // The same for the file's bytes (UTF-8, an optional byte-order mark, at most 4 MB): what

@@ -1,16 +1,17 @@
 #include "components/tagbook/Dictionary.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <tuple>
 
 #include "platform/core/LastError.h"
+#include "platform/files/ReadWholeFile.h"
 
 namespace tagbook {
 
 namespace {
+
+constexpr uint64_t kMaxFileSize = 16u << 20;
+constexpr size_t kMaxLineLength = 4096;
 
 // Four hex digits, "x" for any digit. Gives the value with 0 in the "x" places and the mask.
 bool ParseMaskedWord(const std::string& text, uint16_t* value, uint16_t* mask) {
@@ -91,28 +92,27 @@ bool ParseLine(const std::string& line, Row* row) {
 }  // namespace
 
 uint32_t Dictionary::Load(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return platform::ErrorFromErrno(errno);
+  // The whole file at once, no link followed and a FIFO or device refused without a wait; the
+  // limit is far above the shipped dictionary (about 220 KB).
+  std::string bytes;
+  if (!platform::ReadWholeFile(path, kMaxFileSize, bytes)) return platform::GetLastError();
 
   std::vector<Row> rows;
-  std::string line;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, file.get()) != nullptr) {
-    line += buffer;
-    if (line.back() != '\n' && !std::feof(file.get())) {
-      if (line.size() > 4096) return platform::err::InvalidData;
-      continue;
-    }
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  for (size_t start = 0; start < bytes.size();) {
+    size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(start, end - start);
+    start = end + 1;
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kMaxLineLength) return platform::err::InvalidData;
     if (!line.empty() && line[0] != '#') {
       Row row{};
-      if (!ParseLine(line, &row)) return platform::err::InvalidData;
+      // More entries than 16-bit indexes can name are refused as soon as they are met.
+      if (!ParseLine(line, &row) || rows.size() == 0xFFFF) return platform::err::InvalidData;
       rows.push_back(std::move(row));
     }
-    line.clear();
   }
-  if (std::ferror(file.get())) return platform::err::ReadFault;
-  if (rows.empty() || rows.size() > 0xFFFF) return platform::err::InvalidData;
+  if (rows.empty()) return platform::err::InvalidData;
 
   // Exact groups first by number, then masked groups; in a group exact elements first.
   auto key = [](const Row& r) {

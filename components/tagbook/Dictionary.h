@@ -27,8 +27,10 @@ struct DictionaryEntry {
 
 class Dictionary {
  public:
-  // Reads the data file. Returns 0, or the Win32 error code of the failure (missing file,
-  // malformed line as InvalidData, too many entries).
+  // Reads the data file (a plain file of at most 16 MiB, lines of at most 4,096 characters).
+  // Returns 0, or the Win32 error code of the failure (missing file, a link, FIFO or folder at
+  // the name as ReadWholeFile reports it, a file too large, a malformed or too long line or too
+  // many entries as InvalidData).
   uint32_t Load(const std::string& path);
 
   bool FindGroup(uint16_t group, uint16_t* groupIndex) const;

@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
+#include <istream>
 #include <thread>
 
 #include "platform/com/Library.h"
 #include "platform/files/AppendToLog.h"
+#include "platform/files/FileReadBuffer.h"
 
 namespace ORN_dicom::fileset_files {
 
@@ -58,8 +59,11 @@ bool FolderExists(const std::string& path) {
 bool IsDicomPart10File(const std::string& path) { return TestPart10File(path) == Part10Test::Part10; }
 
 Part10Test TestPart10File(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Part10Test::NotReadable;
+  // Only a regular file opens, and a FIFO put at a listed name is refused at once: a plain open
+  // would wait for a writer and stall the whole pass.
+  platform::FileReadBuffer buffer(path, 256);
+  if (!buffer.IsOpen()) return Part10Test::NotReadable;
+  std::istream in(&buffer);
   char magic[4];
   if (!in.seekg(128) || !in.read(magic, 4)) return Part10Test::Other;
   static const char kUpper[4] = {'D', 'I', 'C', 'M'};

@@ -1,11 +1,11 @@
 #include "gui/support/XMLParser.h"
 
-#include <filesystem>
-#include <fstream>
+#include <string>
 #include <vector>
 
 #include "gui/support/ORNValue.h"
 #include "gui/support/Utf16Text.h"
+#include "platform/files/ReadWholeFile.h"
 #include "platform/text/CodePageConversion.h"
 
 namespace app {
@@ -54,15 +54,14 @@ std::wstring TsgXMLParser::GetXML(int32_t) {
 bool TsgXMLParser::LoadFromFile(const std::wstring& path, int32_t codePage) {
   std::string utf8;
   if (!platform::WideToMultiByte(65001, path, utf8)) return false;
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(utf8, ec);
-  // A file too large for the buffer of the whole text is refused, never read in part.
-  if (ec || size > kMaxFileSize) return false;
-  std::ifstream file(utf8, std::ios::binary);
-  if (!file) return false;
+  // Read in one go: a file too large for the buffer of the whole text is refused, never read
+  // in part, and a FIFO at the name is refused at once instead of waited for.
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!platform::ReadWholeFile(utf8, kMaxFileSize, bytes, error)) return false;
+  const std::size_t size = bytes.size();
   // A zero byte follows the data: an odd last byte b is read as the unit 00 b.
-  std::vector<uint8_t> bytes(static_cast<size_t>(size) + 1, 0);
-  if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) return false;
+  bytes.push_back(0);
   // The first two bytes are taken as the byte-order mark.
   const std::wstring text = size > 2 ? Utf16LeToWide(bytes.data() + 2, bytes.size() - 2) : std::wstring();
   return SetXML(text, codePage);

@@ -1,11 +1,16 @@
 #include "platform/vcl/DesktopIcon.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <string>
+
+#include "platform/files/ReadWholeFile.h"
 
 namespace {
 
@@ -20,10 +25,26 @@ QImage ThemeIcon(const QString& name, int size) {
   return QIcon::fromTheme(name).pixmap(size, size).toImage();
 }
 
+// The bytes of a plain file of at most maxBytes, empty when there is none. Links are resolved
+// first (desktop files and icons are often links), then the file is read in one go: a FIFO or
+// device at the name is refused at once instead of waited for.
+QByteArray PlainFileBytes(const QString& path, qint64 maxBytes) {
+  const QString resolved = QFileInfo(path).canonicalFilePath();
+  if (resolved.isEmpty()) return {};
+  std::string bytes, error;
+  if (!platform::ReadWholeFile(QFile::encodeName(resolved).toStdString(), static_cast<uint64_t>(maxBytes), bytes,
+                               error))
+    return {};
+  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
 QImage PictureFile(const QString& path, int size) {
-  const QFileInfo info(path);
-  if (!info.isFile() || info.size() > kMaxIconFileSize) return {};
-  QImageReader reader(path);
+  QByteArray bytes = PlainFileBytes(path, kMaxIconFileSize);
+  if (bytes.isEmpty()) return {};
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  // The name's extension is the first guess at the format, the content the next.
+  QImageReader reader(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
   const QSize picture = reader.size();
   if (!picture.isValid() || picture.width() > kMaxIconSide || picture.height() > kMaxIconSide) return {};
   QImage image = reader.read();
@@ -34,11 +55,7 @@ QImage PictureFile(const QString& path, int size) {
 // The Icon= value of the [Desktop Entry] group; empty when there is none.
 QString DesktopFileIcon(const QString& path) {
   // A plain file only (a pipe or a device under that name is passed over).
-  const QFileInfo info(path);
-  if (!info.isFile() || info.size() > kMaxDesktopFileSize) return {};
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray bytes = file.read(kMaxDesktopFileSize);
+  const QByteArray bytes = PlainFileBytes(path, kMaxDesktopFileSize);
   bool inEntry = false;
   for (const QByteArray& raw : bytes.split('\n')) {
     const QByteArray line = raw.trimmed();

@@ -2,9 +2,11 @@
 // here: which protocols a study is offered, which studies and stacks they show in which cells
 // with which view, and clean refusals of broken protocol files and bad requests.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 #include "components/hangwright/tests/FakeCallbacks.h"
 #include "platform/com/ComClient.h"
 #include "platform/com/Library.h"
+#include "platform/files/tests/BoundedFifoRead.h"
 
 using namespace orn_hp;
 using platform::com::hr::False;
@@ -419,6 +422,53 @@ TEST_F(Hangwright, BrokenProtocolFilesGiveCleanErrors) {
   EXPECT_EQ(ErrorText(), "");
   EXPECT_EQ(Engine()->AddStudy("0-1.1"), Ok);
   EXPECT_EQ(ProtocolNames("0-1.1"), Names{L"A"});
+}
+
+// The protocol file is read only as a plain file of at most 4 MB: a FIFO put in its place is
+// refused at once (never waited for), as a folder is, and each refusal keeps its reason.
+TEST_F(Hangwright, OnlyAPlainProtocolFileWithinTheLimitIsRead) {
+  const std::string protocols =
+      "<HangingProtocols><Protocol name='A'><Layout rows='1' columns='1'/><DisplaySet row='1' column='1'/>"
+      "</Protocol></HangingProtocols>";
+  const std::filesystem::path file = Write("");
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    const char* reason;  // empty: read
+  } cases[] = {
+      {"plain file", [&] { Write(protocols); }, ""},
+      {"file at the limit", [&] {
+         Write(protocols);
+         std::filesystem::resize_file(file, 4u << 20);  // zero bytes after the text end it
+       }, ""},
+      {"file over the limit", [&] {
+         Write(protocols);
+         std::filesystem::resize_file(file, (4u << 20) + 1);
+       }, "the file is too large or cannot be measured"},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "no such protocol file"},
+      {"folder", [&] { std::filesystem::create_directory(file); }, "no such protocol file"},
+      {"link", [&] {
+         Write(protocols, "Target.xml");
+         std::filesystem::create_symlink("Target.xml", file);
+       }, "the file cannot be read (a symbolic link at its name is not followed)"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    std::filesystem::remove_all(file);
+    each.make();
+    HRESULT status = Unexpected;
+    EXPECT_TRUE(vistrel_test::ReturnsWithoutAWriter(file.string(), [&] {
+      status = Engine()->Initialize(file.string().c_str(), &files, &display);
+    }));
+    EXPECT_EQ(status, *each.reason ? InvalidArg : Ok);
+    const std::string reason = ErrorText();
+    if (*each.reason) {
+      EXPECT_EQ(reason.rfind("HangingProtocol.xml: ", 0), 0u) << reason;
+      EXPECT_NE(reason.find(each.reason), std::string::npos) << reason;
+    } else {
+      EXPECT_EQ(reason, "");
+    }
+  }
 }
 
 TEST_F(Hangwright, BadArgumentsAndBuffers) {

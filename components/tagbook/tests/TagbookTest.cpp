@@ -1,13 +1,18 @@
 // The component on its own, through its binary interface, as any client loads it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "components/tagbook/TagbookInterface.h"
 #include "platform/com/ComClient.h"
 #include "platform/com/Library.h"
+#include "platform/files/tests/BoundedFifoRead.h"
 
 namespace tagbook {
 namespace {
@@ -177,6 +182,61 @@ TEST(TagbookLoad, RefusesMissingAndMalformedDataAndLookupsBeforeInitialize) {
   EXPECT_EQ(client.Get()->FindGroup(0x0010, &gi), hr::Ok);
   std::remove((folder + "/datadict.txt").c_str());
   std::remove(folder.c_str());
+}
+
+
+// The data file is read whole only when it is a plain file of at most 16 MiB with lines of at
+// most 4,096 characters: a FIFO at its name is refused at once (never waited for), and so are
+// a link, a folder and a file over the limit, each with the code of its reason.
+TEST(TagbookLoad, ReadsOnlyAPlainFileWithinItsLimits) {
+  namespace fs = std::filesystem;
+  const fs::path folder = platform::ProgramFolder() + "tagbook_file_kinds";
+  const fs::path file = folder / "datadict.txt";
+  const std::string start = "0010\t0010\tPN\t1\t0\t";
+  const std::string good = start + "Patient's Name\n";
+  auto write = [&](const std::string& content) { std::ofstream(file, std::ios::binary) << content; };
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    uint32_t code;
+  } cases[] = {
+      {"plain file", [&] { write(good); }, 0},
+      {"line of 4,096 characters", [&] { write(start + std::string(4096 - start.size(), 'N') + "\r\n"); }, 0},
+      {"line of 4,097 characters", [&] { write(start + std::string(4097 - start.size(), 'N') + "\n"); },
+       0x8007000Du},
+      {"file at the limit", [&] {
+         write(good + "#");
+         fs::resize_file(file, 16u << 20);  // a comment line of zeros, too long
+       }, 0x8007000Du},
+      {"file over the limit", [&] {
+         write(good);
+         fs::resize_file(file, (16u << 20) + 1);
+       }, 0x800700DFu},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, 0x80070005u},
+      {"folder", [&] { fs::create_directory(file); }, 0x80070005u},
+      {"link to a plain file", [&] {
+         std::ofstream(folder / "target.txt", std::ios::binary) << good;
+         fs::create_symlink("target.txt", file);
+       }, 0x80070781u},
+      {"nothing", [] {}, 0x80070002u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    c.make();
+    ComClient<IDicomDataElementRegistry> fresh(nullptr, CLSID_DicomDataElementRegistry, IID_IDicomDataElementRegistry,
+                                               "Tagbook.dll");
+    ASSERT_NE(fresh.Get(), nullptr);
+    HRESULT status = hr::Ok;
+    EXPECT_TRUE(vistrel_test::ReturnsWithoutAWriter(file.string(), [&] {
+      status = fresh.Get()->Initialize(platform::Utf8ToWide(folder.string()).c_str());
+    }));
+    EXPECT_EQ(static_cast<uint32_t>(status), c.code);
+    uint16_t gi = 0;
+    EXPECT_EQ(fresh.Get()->FindGroup(0x0010, &gi), c.code == 0 ? hr::Ok : hr::Unexpected);
+  }
+  fs::remove_all(folder);
 }
 
 }  // namespace

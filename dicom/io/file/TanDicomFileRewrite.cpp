@@ -3,7 +3,6 @@
 // stay in the source file and are copied into the written file in bounded windows.
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <istream>
 #include <string>
 #include <utility>
@@ -168,7 +167,11 @@ bool TanDicomFileObject::HasSourceTail() const { return !FTail.file.empty(); }
 
 bool TanDicomFileObject::CopyTail(std::ostream& out, bool holes) const {
   if (!HasSourceTail()) return true;
-  std::ifstream in(FTail.file, std::ios::binary);
+  // Opened as the load opened it: only a regular file, and a FIFO put in the source's place
+  // since the load is refused at once instead of waited for.
+  platform::FileReadBuffer buffer(FTail.file);
+  if (!buffer.IsOpen()) return false;
+  std::istream in(&buffer);
   in.seekg(static_cast<std::streamoff>(FTail.offset));
   std::vector<unsigned char> window(kTailWindow);
   // The source must still hold the pixel data element it was loaded with.

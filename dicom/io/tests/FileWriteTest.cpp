@@ -31,6 +31,7 @@
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileHandle.h"
 #include "platform/files/MappingOnFile.h"
+#include "platform/files/tests/BoundedFifoRead.h"
 #include "tests/tools/PeakMemoryGrowth.h"
 
 namespace ORN_dicom {
@@ -975,6 +976,48 @@ TEST_F(FileWrite, OnlyLargeNativePixelDataStaysInTheFile) {
   EXPECT_NE(expected, "");
   EXPECT_EQ(f.LoadForRewrite(cut.string(), false), expected);
   EXPECT_FALSE(f.HasSourceTail());
+}
+
+// A rewrite copies the pixel data from its source only while a regular file stands there: a
+// FIFO put in the source's place since the load fails the write at once (it is never waited
+// for), as a folder or nothing there does, and the target is left alone.
+TEST_F(FileWrite, RewriteFailsAtOnceWhenTheSourceIsNoLongerAFile) {
+  const fs::path source = dir / "source.dcm";
+  const fs::path target = dir / "target.dcm";
+  const uint32_t length = TanDicomFileObject::kStreamedValue + 6;
+  const struct {
+    const char* what;
+    std::function<void()> replace;
+    bool written;
+  } cases[] = {
+      {"the source itself", [] {}, true},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(source.c_str(), 0600), 0); }, false},
+      {"folder", [&] { fs::create_directory(source); }, false},
+      {"nothing", [] {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(source);
+    const uint64_t value = WriteDeclaredImage(source, 4, 4, length);
+    PutByte(source, value + 1, 7);
+    Put(target, "old");
+    TanDicomFileObject f;
+    ASSERT_EQ(f.LoadForRewrite(source.string(), false), "");
+    ASSERT_TRUE(f.HasSourceTail());
+    if (!c.written) fs::remove(source);
+    c.replace();
+    bool written = false;
+    EXPECT_TRUE(vistrel_test::ReturnsWithoutAWriter(source.string(), [&] { written = f.SaveToFile(target.string()); }));
+    EXPECT_EQ(written, c.written);
+    if (written) {
+      // The pixel value ends the file, its bytes copied from the source.
+      const uint64_t size = fs::file_size(target);
+      ASSERT_GT(size, length);
+      EXPECT_EQ(ByteAt(target, size - length + 1), 7);
+    } else {
+      EXPECT_EQ(Bytes(target), "old");
+    }
+  }
 }
 
 TEST_F(FileWrite, SparseImageOfFourGigabytesIsRewrittenInBoundedMemory) {

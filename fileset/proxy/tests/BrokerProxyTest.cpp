@@ -2,6 +2,7 @@
 // test: the host's file set and files, patient navigation, messages, study statuses, the
 // header fetch, the fault switch for every call, and the result codes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "fileset/proxy/testing/HostStoreBuilder.h"
 #include "fileset/proxy/tests/ProxyTestFolder.h"
 #include "fileset/set/TanDicomFileSet.h"
+#include "platform/files/tests/BoundedFifoRead.h"
 #include "platform/process/Process.h"
 
 namespace {
@@ -268,6 +270,54 @@ TEST_F(BrokerProxy, FilesAreFetchedByIDAndPathsReadFromDisk) {
 
 // A host file past 64 MiB whose header passes the first 100 KiB fetch (and which carries no
 // pixel-data index): the header is read from the whole file, as any other header is.
+// The broker reads a host file only when a plain file stands at its name (a link to one
+// counts): a FIFO there is refused at once (never waited for), as a folder is; a range past the
+// end is refused, and a plain file's range reads as it is on disk.
+TEST_F(BrokerProxy, OnlyAPlainHostFileIsReadAndNeverWaitedFor) {
+  using platform::com::HRESULT;
+  namespace hr = platform::com::hr;
+  constexpr HRESULT kFileNotFound = static_cast<HRESULT>(0x80070002u);
+  constexpr HRESULT kHandleEof = static_cast<HRESULT>(0x80070026u);
+  const fs::path study = FStore / "PAT1" / "ST1";
+  const std::string image = ReadText(study / "IM1");
+  ASSERT_GT(image.size(), 200u);
+  ASSERT_EQ(::mkfifo((study / "PIPE").c_str(), 0600), 0);
+  fs::create_directory(study / "DIR");
+  fs::create_symlink("IM1", study / "LINK");
+  const struct {
+    const char* id;
+    uint64_t offset, length;
+    HRESULT size, read;
+  } cases[] = {
+      {"ST1/IM1", 100, 100, hr::Ok, hr::Ok},
+      {"ST1/IM1", 0, image.size(), hr::Ok, hr::Ok},
+      {"ST1/IM1", 1, image.size(), hr::Ok, kHandleEof},
+      {"ST1/IM1", image.size() + 1, 0, hr::Ok, kHandleEof},
+      {"ST1/PIPE", 0, 0, kFileNotFound, kFileNotFound},
+      {"ST1/DIR", 0, 0, kFileNotFound, kFileNotFound},
+      {"ST1/LINK", 100, 100, hr::Ok, hr::Ok},
+  };
+  ORN_dicom_com::TanDLLClientWebServiceProxy broker;
+  ASSERT_NE(broker.Get(), nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.offset) + " " + std::to_string(c.length));
+    uint64_t size = 0;
+    EXPECT_EQ(broker.Get()->GetFileSize(kSession, c.id, &size), c.size);
+    if (c.size == hr::Ok) {
+      EXPECT_EQ(size, image.size());
+    }
+    std::string bytes(c.length, '\0');
+    HRESULT status = hr::Fail;
+    EXPECT_TRUE(vistrel_test::ReturnsWithoutAWriter((study / "PIPE").string(), [&] {
+      status = broker.Get()->ReadFileRange(kSession, c.id, c.offset, c.length, bytes.data());
+    }));
+    EXPECT_EQ(status, c.read);
+    if (c.read == hr::Ok) {
+      EXPECT_EQ(bytes, image.substr(c.offset, c.length));
+    }
+  }
+}
+
 TEST_F(BrokerProxy, HeaderOfALargeHostFileIsReadFromTheWholeFile) {
   auto put16 = [](std::string& s, uint32_t v) { s += char(v & 0xFF), s += char(v >> 8 & 0xFF); };
   auto put32 = [&](std::string& s, uint32_t v) { put16(s, v & 0xFFFF), put16(s, v >> 16); };

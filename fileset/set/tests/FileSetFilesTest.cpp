@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fileset/set/FileSetFiles.h"
+#include "platform/files/tests/BoundedFifoRead.h"
 
 using namespace ORN_dicom::fileset_files;
 namespace fs = std::filesystem;
@@ -66,6 +67,33 @@ TEST_F(FileSetFiles, Part10TestLooksAtByte128WithoutRegardToCase) {
   EXPECT_EQ(list.Strings[0], Path("upper"));
   EXPECT_EQ(list.Strings[1], Path("lower"));
   EXPECT_EQ(list.Strings[2], Path("mixed"));
+}
+
+// The Part 10 test opens a regular file only: a FIFO put at a listed name is refused at once as
+// not readable (a plain open would wait for a writer and stall the pass), as are a folder and
+// nothing there.
+TEST_F(FileSetFiles, Part10TestNeverWaitsOnAFifo) {
+  const std::string pre(128, '\0');
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    Part10Test expected;
+  } cases[] = {
+      {"Part 10 file", [&](const std::string&) { Write("file", pre + "DICM"); }, Part10Test::Part10},
+      {"other file", [&](const std::string&) { Write("file", pre + "DICN"); }, Part10Test::Other},
+      {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, Part10Test::NotReadable},
+      {"folder", [](const std::string& path) { fs::create_directory(path); }, Part10Test::NotReadable},
+      {"nothing", [](const std::string&) {}, Part10Test::NotReadable},
+  };
+  const std::string path = Path("file");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(path);
+    c.make(path);
+    Part10Test result = Part10Test::Part10;
+    EXPECT_TRUE(vistrel_test::ReturnsWithoutAWriter(path, [&] { result = TestPart10File(path); }));
+    EXPECT_EQ(result, c.expected);
+  }
 }
 
 TEST_F(FileSetFiles, ErrorLogEntriesAreTheTimeAndTheTextUnchanged) {

@@ -1,11 +1,14 @@
 // The XML parser's cursor on indented pages with comments, its typed getters and file loads.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "gui/support/XMLParser.h"
+#include "platform/files/tests/BoundedFifoRead.h"
 
 namespace app {
 namespace {
@@ -217,13 +220,43 @@ TEST_F(XMLParserFileTest, AnOddLastByteIsOneMoreCharacter) {
   EXPECT_TRUE(p.LoadFromFile(Write("oddzero.xml", "\xFF\xFE" + Utf16("<r/>") + std::string(1, '\0')), -1));
 }
 
-TEST_F(XMLParserFileTest, OversizedFileIsRefusedUnread) {
-  // A sparse file past the size limit: refused before any buffer is sized from it.
-  const auto path = dir_ / "huge.xml";
-  std::ofstream(path, std::ios::binary) << "\xFF\xFE";
-  std::filesystem::resize_file(path, TsgXMLParser::kMaxFileSize + 1);
-  TsgXMLParser p;
-  EXPECT_FALSE(p.LoadFromFile(path.wstring(), -1));
+// Only a plain file within the size limit loads: a FIFO at the name is refused at once (never
+// waited for), as are a folder, a link and a file past the limit.
+TEST_F(XMLParserFileTest, OnlyAPlainFileWithinTheLimitLoads) {
+  const auto path = dir_ / "page.xml";
+  const std::string page = "\xFF\xFE" + Utf16("<r/>");
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    bool loads;
+  } cases[] = {
+      {"plain file", [&] { Write("page.xml", page); }, true},
+      // A sparse file past the size limit: refused before any buffer is sized from it.
+      {"file past the limit", [&] {
+         Write("page.xml", page);
+         std::filesystem::resize_file(path, TsgXMLParser::kMaxFileSize + 1);
+       }, false},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, false},
+      {"folder", [&] { std::filesystem::create_directory(path); }, false},
+      {"link", [&] {
+         Write("target.xml", page);
+         std::filesystem::create_symlink("target.xml", path);
+       }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(path);
+    c.make();
+    TsgXMLParser p;
+    bool loaded = false;
+    EXPECT_TRUE(vistrel_test::ReturnsWithoutAWriter(path.string(), [&] { loaded = p.LoadFromFile(path.wstring(), -1); }));
+    EXPECT_EQ(loaded, c.loads);
+    if (c.loads) {
+      ASSERT_TRUE(p.FirstElement() && p.Dive());
+      EXPECT_EQ(p.Name(), L"r");
+    }
+    EXPECT_FALSE(p.PopErrorFlag());  // a file that does not read leaves no message
+  }
 }
 
 }  // namespace
