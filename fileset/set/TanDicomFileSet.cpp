@@ -244,6 +244,10 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveReject
   {
     TanCurrentFolder current(FFolder);
     if (current.Failed()) {
+      // The build still replaces what was open: left in place, the file set read before stood
+      // valid under the new folder, shown and saved as that folder's.
+      FDicomDir.reset(new TanDicomDirObject());
+      FValid = false;
       FLastError = "Cannot open the folder \"" + FFolder + "\".";
       return false;
     }
