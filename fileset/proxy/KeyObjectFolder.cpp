@@ -273,7 +273,8 @@ int SettleRecordedCopies(const std::string& top) {
 
 int RemoveLeftovers(ORN_dicom::TanDicomFileSet& fileSet) {
   const std::string keys = KeyFolderOf(fileSet);
-  if (keys.empty() || !fileSet.FValid) return 0;
+  // Nothing is touched in a file set whose DICOMDIR is not the program's own.
+  if (keys.empty() || !fileSet.FValid || !fileSet.IsOwnDicomDir()) return 0;
   // The recorded copies of ended writers; nothing else in the file set is ever removed.
   return SettleRecordedCopies(ResolvedTop(fileSet));
 }
@@ -290,7 +291,7 @@ bool StoreKeyObject(ORN_dicom::TanDicomFileSet& fileSet, const std::string& path
   const std::string top = ResolvedTop(fileSet);
   // Nothing is made in a file set (its lock file, where its folder cannot be locked) before its
   // DICOMDIR was read and accepted.
-  if (uid.empty() || top.empty() || !fileSet.FValid) return false;
+  if (uid.empty() || top.empty() || !fileSet.FValid || !fileSet.IsOwnDicomDir()) return false;
   const platform::Lock lock = platform::Lock::Folder(top, kFileSetLockWaitMs);
   if (!lock.Held()) return false;
   // Read again under the lock: another run of the file set may have written it since. A
