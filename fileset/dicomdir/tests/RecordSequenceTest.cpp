@@ -469,8 +469,10 @@ TEST(RecordSequenceFile, TheTreeFollowsTheRecordsAsWritten) {
       {"defined lengths", levels, false, tree.c_str()},
       {"undefined lengths", each([](FileRecord& r) { r.undefinedLength = true; }), true, tree.c_str()},
       {"an element before the offsets", each([](FileRecord& r) { r.elementBelow = true; }), false, tree.c_str()},
-      // Tags that do not ascend: a search stops at the type, so no offset is read.
-      {"the type first", each([](FileRecord& r) { r.typeFirst = true; }), false, "PATIENT\n"},
+      // Tags that do not ascend: a search stops at the type, so no offset is read, the chain
+      // from (0004,1200) reaches no other root record and the items' order decides: each
+      // PATIENT and the PRIVATE item are root records, the other items none.
+      {"the type first", each([](FileRecord& r) { r.typeFirst = true; }), false, "PATIENT\nPATIENT\nPRIVATE\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(ShapeOfFile(DicomDirFile(c.records, 0, c.undefinedSequence)), c.shape) << c.name;
 
