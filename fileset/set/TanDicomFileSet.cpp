@@ -145,7 +145,6 @@ void TanDicomFileSet::Progress(int32_t position, int32_t maximum) {
   if (OnProgress) OnProgress(0, position, maximum);
 }
 
-bool TanDicomFileSet::IsDicomPart10File(const std::string& path) { return fileset_files::IsDicomPart10File(path); }
 void TanDicomFileSet::FilterDicomFiles(TStringList& list) { fileset_files::FilterDicomFiles(list); }
 void TanDicomFileSet::AppendErrorLog(const std::string& text, const std::string& logPath) {
   fileset_files::AppendErrorLog(text, logPath);
