@@ -72,6 +72,12 @@ class TanDirRecSequence::Reader {
     }
     std::vector<bool> seen(static_cast<size_t>(FCount), false);
     if (!Resolves(firstRecordOffset, seen, 0)) return false;
+    // A root record that the offsets do not reach sends the reading back to the items' order:
+    // a writer that chains each kind of root record on its own (the patients' chain ends at the
+    // last patient) leaves the hanging-protocol, topic and private roots off the chain from
+    // (0004,1200), and followed, the offsets dropped them, to be lost with the next save.
+    for (int32_t i = 0; i < FCount; ++i)
+      if (!seen[static_cast<size_t>(i)] && IsRootType(TypeOf(i))) return false;
     ReadRootChain(firstRecordOffset);
     return true;
   }
@@ -97,6 +103,10 @@ class TanDirRecSequence::Reader {
   int32_t Count() const { return FCount; }
 
  private:
+  static bool IsRootType(const std::string& type) {
+    return type == "PATIENT" || type == "HANGING PROTOCOL" || type == "TOPIC" || type == "PRIVATE";
+  }
+
   // A root record of the type over the item; null for a type the root does not take.
   TanDirectoryRecord* RootRecord(const std::string& type, iDDE* item) {
     if (type == "PATIENT") return FOwner.FTree.FPatients.AppendFromItem(item);

@@ -231,7 +231,9 @@ int SettleRecordedCopies(const std::string& top) {
   const platform::Lock lock = platform::Lock::Folder(top, kFileSetLockWaitMs);
   if (!lock.Held()) return 0;
   ORN_dicom::TanDicomFileSet fileSet{std::string()};
-  if (!fileSet.OpenDicomDir(WithSeparator(top) + "DICOMDIR") || !fileSet.FValid) return 0;
+  // Read again under the lock: a DICOMDIR that is no longer the program's own is left as it is.
+  if (!fileSet.OpenDicomDir(WithSeparator(top) + "DICOMDIR") || !fileSet.FValid || !fileSet.IsOwnDicomDir())
+    return 0;
   const std::string keys = WithSeparator(top) + kFolder;
   if (!platform::IsFolderNoLink(keys)) return 0;
   int settled = 0;
@@ -259,7 +261,8 @@ int SettleRecordedCopies(const std::string& top) {
       referenced.insert(CopyId(copy.Name));
     } else {
       fileSet.Close();
-      if (!fileSet.OpenDicomDir(WithSeparator(top) + "DICOMDIR") || !fileSet.FValid) break;
+      if (!fileSet.OpenDicomDir(WithSeparator(top) + "DICOMDIR") || !fileSet.FValid || !fileSet.IsOwnDicomDir())
+        break;
       referenced = ReferencedFileIds(fileSet);
     }
   }
@@ -270,7 +273,8 @@ int SettleRecordedCopies(const std::string& top) {
 
 int RemoveLeftovers(ORN_dicom::TanDicomFileSet& fileSet) {
   const std::string keys = KeyFolderOf(fileSet);
-  if (keys.empty() || !fileSet.FValid) return 0;
+  // Nothing is touched in a file set whose DICOMDIR is not the program's own.
+  if (keys.empty() || !fileSet.FValid || !fileSet.IsOwnDicomDir()) return 0;
   // The recorded copies of ended writers; nothing else in the file set is ever removed.
   return SettleRecordedCopies(ResolvedTop(fileSet));
 }
@@ -287,13 +291,15 @@ bool StoreKeyObject(ORN_dicom::TanDicomFileSet& fileSet, const std::string& path
   const std::string top = ResolvedTop(fileSet);
   // Nothing is made in a file set (its lock file, where its folder cannot be locked) before its
   // DICOMDIR was read and accepted.
-  if (uid.empty() || top.empty() || !fileSet.FValid) return false;
+  if (uid.empty() || top.empty() || !fileSet.FValid || !fileSet.IsOwnDicomDir()) return false;
   const platform::Lock lock = platform::Lock::Folder(top, kFileSetLockWaitMs);
   if (!lock.Held()) return false;
-  // Read again under the lock: another run of the file set may have written it since.
+  // Read again under the lock: another run of the file set may have written it since. A
+  // DICOMDIR put there meanwhile that is not the program's own (another producer's) is not
+  // accepted: written back over it, it lost every record the reader does not keep.
   const std::string dicomDir = fileSet.GetFolderWithSeparator() + "DICOMDIR";
   fileSet.Close();
-  if (!fileSet.OpenDicomDir(dicomDir) || !fileSet.FValid) return false;
+  if (!fileSet.OpenDicomDir(dicomDir) || !fileSet.FValid || !fileSet.IsOwnDicomDir()) return false;
   if (ListsInstance(fileSet, uid)) return true;
   std::string record;
   const std::string added = CopyIn(fileSet, path, &record);

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <istream>
 #include <thread>
 
 #include "platform/com/Library.h"
@@ -59,13 +58,13 @@ bool FolderExists(const std::string& path) {
 bool IsDicomPart10File(const std::string& path) { return TestPart10File(path) == Part10Test::Part10; }
 
 Part10Test TestPart10File(const std::string& path) {
-  // Only a regular file opens, and a FIFO put at a listed name is refused at once: a plain open
-  // would wait for a writer and stall the whole pass.
-  platform::FileReadBuffer buffer(path, 256);
-  if (!buffer.IsOpen()) return Part10Test::NotReadable;
-  std::istream in(&buffer);
+  // Only a regular file is opened: a FIFO put at a listed name since the listing would
+  // otherwise hold the build until a writer came.
+  platform::FileReadBuffer in(path, 4);
+  if (!in.IsOpen()) return Part10Test::NotReadable;
   char magic[4];
-  if (!in.seekg(128) || !in.read(magic, 4)) return Part10Test::Other;
+  if (in.Size() < 132 || in.pubseekpos(128, std::ios::in) != std::streampos(128) || in.sgetn(magic, 4) != 4)
+    return Part10Test::Other;
   static const char kUpper[4] = {'D', 'I', 'C', 'M'};
   for (int i = 0; i < 4; ++i)
     if ((magic[i] & ~0x20) != kUpper[i]) return Part10Test::Other;

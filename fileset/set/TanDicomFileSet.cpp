@@ -145,7 +145,6 @@ void TanDicomFileSet::Progress(int32_t position, int32_t maximum) {
   if (OnProgress) OnProgress(0, position, maximum);
 }
 
-bool TanDicomFileSet::IsDicomPart10File(const std::string& path) { return fileset_files::IsDicomPart10File(path); }
 void TanDicomFileSet::FilterDicomFiles(TStringList& list) { fileset_files::FilterDicomFiles(list); }
 void TanDicomFileSet::AppendErrorLog(const std::string& text, const std::string& logPath) {
   fileset_files::AppendErrorLog(text, logPath);
@@ -244,6 +243,10 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveReject
   {
     TanCurrentFolder current(FFolder);
     if (current.Failed()) {
+      // The build still replaces what was open: left in place, the file set read before stood
+      // valid under the new folder, shown and saved as that folder's.
+      FDicomDir.reset(new TanDicomDirObject());
+      FValid = false;
       FLastError = "Cannot open the folder \"" + FFolder + "\".";
       return false;
     }

@@ -94,7 +94,6 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
                                                const std::vector<std::string>& paths);
 
   TanDicomDirObject* GetDicomDir() const { return FDicomDir.get(); }
-  TanDicomDirObject* GetDicomDirObject() const { return FDicomDir.get(); }
   std::string GetLastError() const { return FLastError; }
   const std::string& GetFolder() const { return FFolder; }
   const std::string& GetFolderWithSeparator() const { return FFolderWithSeparator; }
@@ -107,7 +106,6 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   // DICOM file last), so that the user is told which; AddFile appends its own.
   const std::vector<TanLeftOutFile>& GetLeftOutFiles() const { return FLeftOut; }
 
-  static bool IsDicomPart10File(const std::string& path);
   static void FilterDicomFiles(TStringList& list);
   static void AppendErrorLog(const std::string& text, const std::string& logPath);
   static std::string MakeRejectFolder(const std::string& path);

@@ -216,8 +216,8 @@ TEST(RecordSequence, OffsetsAreFollowedWhenEveryOneNamesAnItem) {
                                        {"STUDY", 0, 0, ""},   {"SERIES", 0, 0, ""},  {"SERIES", 0, 0, ""}};
   const std::vector<std::pair<int, int>> links = {{1, 2}, {-1, 3}, {-1, 4}, {-1, 5}, {-1, -1}, {-1, -1}};
   EXPECT_EQ(Shape(*ReadLinked(items, links, 0)), "PATIENT\n STUDY\n  SERIES\nPATIENT\n STUDY\n  SERIES\n");
-  // The first root record is the one (0004,1200) names.
-  EXPECT_EQ(Shape(*ReadLinked(items, links, 1)), "PATIENT\n STUDY\n  SERIES\n");
+  // A root record that the chain from (0004,1200) does not reach: the items' order decides.
+  EXPECT_EQ(Shape(*ReadLinked(items, links, 1)), "PATIENT\n");
   // An offset that names no item, or a loop: the items' order decides.
   std::vector<std::pair<int, int>> stray = links;
   stray[4].first = 100;
@@ -225,6 +225,16 @@ TEST(RecordSequence, OffsetsAreFollowedWhenEveryOneNamesAnItem) {
   std::vector<std::pair<int, int>> loop = links;
   loop[1].first = 0;
   EXPECT_EQ(Shape(*ReadLinked(items, loop, 0)), "PATIENT\n STUDY\n");
+}
+
+// Each kind of root record chained on its own, the patients' chain ending at the last patient
+// (an earlier writer's layout): the hanging-protocol, topic and private roots that no offset
+// from (0004,1200) reaches are read all the same, by the items' order.
+TEST(RecordSequence, RootRecordsOffTheFirstChainAreRead) {
+  const std::vector<ItemSpec> items = {{"PATIENT", 0, 0, ""}, {"STUDY", 0, 0, ""},  {"PATIENT", 0, 0, ""},
+                                       {"HANGING PROTOCOL", 0, 0, ""}, {"TOPIC", 0, 0, ""}, {"PRIVATE", 0, 0, "root"}};
+  const std::vector<std::pair<int, int>> links = {{2, 1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
+  EXPECT_EQ(Shape(*ReadLinked(items, links, 0)), "PATIENT\n STUDY\nPATIENT\nHANGING PROTOCOL\nTOPIC\nPRIVATE\n");
 }
 
 TEST(RecordSequence, PrivateRecordsBelowPrivateRecordsAreReadAndWrittenBack) {
@@ -459,8 +469,10 @@ TEST(RecordSequenceFile, TheTreeFollowsTheRecordsAsWritten) {
       {"defined lengths", levels, false, tree.c_str()},
       {"undefined lengths", each([](FileRecord& r) { r.undefinedLength = true; }), true, tree.c_str()},
       {"an element before the offsets", each([](FileRecord& r) { r.elementBelow = true; }), false, tree.c_str()},
-      // Tags that do not ascend: a search stops at the type, so no offset is read.
-      {"the type first", each([](FileRecord& r) { r.typeFirst = true; }), false, "PATIENT\n"},
+      // Tags that do not ascend: a search stops at the type, so no offset is read, the chain
+      // from (0004,1200) reaches no other root record and the items' order decides: each
+      // PATIENT and the PRIVATE item are root records, the other items none.
+      {"the type first", each([](FileRecord& r) { r.typeFirst = true; }), false, "PATIENT\nPATIENT\nPRIVATE\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(ShapeOfFile(DicomDirFile(c.records, 0, c.undefinedSequence)), c.shape) << c.name;
 

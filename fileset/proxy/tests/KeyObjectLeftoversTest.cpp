@@ -344,6 +344,35 @@ TEST_F(KeyObjectLeftovers, AKeyObjectFolderThatIsALinkIsNeverFollowed) {
   EXPECT_EQ(ReadAll(set_ / "DICOMDIR"), dicomDir);
 }
 
+// A DICOMDIR that another program put in place of the program's own after the file set was
+// opened is not written over, nor is anything made or removed beside it: the key image is not
+// stored, and an ended writer's recorded copy is neither listed nor removed.
+TEST_F(KeyObjectLeftovers, ADicomDirNoLongerTheProgramsOwnIsLeftAsItIs) {
+  ORN_dicom::TanDicomFileSet fileSet;
+  ASSERT_TRUE(fileSet.OpenDicomDir((set_ / "DICOMDIR").string()));
+  ASSERT_TRUE(fileSet.IsOwnDicomDir());
+  // The same DICOMDIR under another implementation version name: another producer's.
+  std::string bytes = ReadAll(set_ / "DICOMDIR");
+  const size_t name = bytes.find("ORN_V3");
+  ASSERT_NE(name, std::string::npos);
+  bytes.replace(name, 6, "XYZ_V3");
+  WriteAll(set_ / "DICOMDIR", bytes);
+  WriteImage(set_ / "KEYOBJ" / "KO000001", "1.2.3.6", 1);
+  const EndedWriter writer = MakeEndedWriter();
+  RecordCopy(set_, "KO000001", "1.2.3.6.1", writer.pid, writer.created);
+  const auto before = Contents(set_);
+  WriteImage(root_ / "key.dcm", "1.2.3.7", 1);
+
+  EXPECT_FALSE(key_objects::StoreKeyObject(fileSet, (root_ / "key.dcm").string()));
+  EXPECT_EQ(Contents(set_), before);
+  // Opened from the DICOMDIR as it is now, and as it was read before it was replaced.
+  ORN_dicom::TanDicomFileSet now;
+  ASSERT_TRUE(now.OpenDicomDir((set_ / "DICOMDIR").string()));
+  EXPECT_EQ(key_objects::RemoveLeftovers(now), 0);
+  EXPECT_EQ(key_objects::RemoveLeftovers(fileSet), 0);
+  EXPECT_EQ(Contents(set_), before);
+}
+
 // Two runs saving into one file set: each reads the DICOMDIR again under the file set's lock,
 // so the second keeps what the first wrote after the second read its file set.
 TEST_F(KeyObjectLeftovers, TwoSaversOfOneFileSetKeepEachOthersRecords) {

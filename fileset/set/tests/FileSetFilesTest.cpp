@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -94,6 +96,23 @@ TEST_F(FileSetFiles, Part10TestNeverWaitsOnAFifo) {
     EXPECT_TRUE(vistrel_test::ReturnsWithoutAWriter(path, [&] { result = TestPart10File(path); }));
     EXPECT_EQ(result, c.expected);
   }
+}
+
+// Only a regular file is opened: a FIFO put at a listed name is never waited on or read (here
+// one with a writer and the bytes of a Part 10 file waiting in it), and counts as not readable.
+TEST_F(FileSetFiles, Part10TestOpensOnlyRegularFiles) {
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  const int pipe = ::open(Path("pipe").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(pipe, 0);
+  const std::string bytes = std::string(128, '\0') + "DICM";
+  ASSERT_EQ(::write(pipe, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+
+  EXPECT_EQ(TestPart10File(Path("pipe")), Part10Test::NotReadable);
+  EXPECT_FALSE(IsDicomPart10File(Path("pipe")));
+  EXPECT_EQ(TestPart10File(folder_.string()), Part10Test::NotReadable);
+  char left[200];
+  EXPECT_EQ(::read(pipe, left, sizeof left), static_cast<ssize_t>(bytes.size()));
+  ::close(pipe);
 }
 
 TEST_F(FileSetFiles, ErrorLogEntriesAreTheTimeAndTheTextUnchanged) {

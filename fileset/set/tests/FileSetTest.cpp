@@ -192,6 +192,24 @@ TEST_F(FileSet, AFolderWithoutDicomFilesSaysWhatItsFilesWere) {
   EXPECT_NE(set.GetLastError().find("it holds no files"), std::string::npos) << set.GetLastError();
 }
 
+// A build replaces what was open also when its folder cannot be opened: the file set read
+// before is not left valid under the new folder.
+TEST_F(FileSet, AFolderThatCannotBeOpenedLeavesNoFileSetOpen) {
+  Image("ct1.dcm", "1.2.3.4.1.1", 1, 0);
+  TanDicomFileSet set;
+  ASSERT_TRUE(set.BuildFromFolder(folder_.string(), true));
+  ASSERT_TRUE(set.FValid);
+  Bytes("plain", "a file, not a folder");
+  for (const fs::path& other : {root_ / "gone", folder_ / "plain"}) {
+    EXPECT_FALSE(set.BuildFromFolder(other.string(), true)) << other;
+    EXPECT_FALSE(set.FValid) << other;
+    ASSERT_NE(set.GetDicomDir(), nullptr);
+    EXPECT_EQ(set.GetDicomDir()->Patients().Count(), 0) << other;
+    EXPECT_NE(set.GetLastError().find("Cannot open the folder"), std::string::npos) << set.GetLastError();
+  }
+  EXPECT_TRUE(fs::exists(folder_ / "ct1.dcm"));
+}
+
 TEST_F(FileSet, FailedSaveKeepsTheOldDicomDir) {
   Image("ct1.dcm", "1.2.3.4.1.1", 1, 0);
   TanDicomFileSet set;
