@@ -87,7 +87,6 @@ class FormsTest : public ::testing::Test {
       platform::SendMessage(engine_.Engine(), platform::kWmCopyData, platform::WParam(to), platform::LParam(&cds));
     };
     form.OnCancel = [this] { platform::PostMessage(engine_.Engine(), msg::kCancelAviExport, 0, 0); };
-    form.IsEngineAlive = [this] { return platform::IsWindow(engine_.Engine()); };
   }
   EngineHarness engine_;
   int requests_ = 0;
@@ -185,21 +184,39 @@ TEST_F(FormsTest, AnyNegativeCountIsAFailedFilm) {
   EXPECT_EQ(boxes[0] & 0xF, uint32_t(MB_RETRYCANCEL));
 }
 
-TEST_F(FormsTest, WaitEndsWhenTheEngineDies) {
+// An engine that goes without answering, or a request that reached no engine, leaves the film
+// dialog exporting, without a box, until Cancel; Cancel asks the engine to stop and closes it.
+TEST_F(FormsTest, TheFilmDialogWaitsForCancelWhenNoEngineAnswers) {
   ASSERT_TRUE(engine_.Open(CtStack(3), 100, 100));
   const fs::path folder = Scratch("film-dead");
-  ORN_export::TFormExportAVI form(nullptr);
-  form.Setup(ORN_export::Widen(folder.string()), L"dead");
-  form.OnRequest = [this](const msg::AviExportRequest&, platform::WindowHandle) {
-    ++requests_;
-    engine_.Stop();  // the engine goes away without answering
-  };
-  form.IsEngineAlive = [this] { return platform::IsWindow(engine_.Engine()) && engine_.Engine() != 0; };
-  form.OnShow = [&form](TObject*) { form.lblOk_Click(); };
-  SetMessageBoxAnswers({IDCANCEL});  // the failure box: give up
-  EXPECT_EQ(form.ShowModal(), mrOk);
-  EXPECT_EQ(requests_, 1);
-  EXPECT_FALSE(form.Exporting());
+  for (const bool engineStops : {true, false}) {
+    SCOPED_TRACE(engineStops ? "the engine stops" : "no engine window");
+    ORN_export::TFormExportAVI form(nullptr);
+    form.Setup(ORN_export::Widen(folder.string()), engineStops ? L"dead" : L"unsent");
+    int cancels = 0;
+    form.OnRequest = [&](const msg::AviExportRequest&, platform::WindowHandle) {
+      ++requests_;
+      if (engineStops) engine_.Stop();  // the engine goes away without answering
+    };
+    form.OnCancel = [&] { ++cancels; };
+    form.OnShow = [&form](TObject*) { form.lblOk_Click(); };
+    bool stillExporting = false;
+    auto* later = new TTimer(&form);
+    later->SetInterval(1600);  // well past any half-second look at the engine
+    later->OnTimer = [&, later](TObject*) {
+      later->SetEnabled(false);
+      stillExporting = form.Exporting() && form.ModalResult() == 0 && form.lblCancell->Enabled();
+      form.lblCancell_Click();
+    };
+    later->SetEnabled(true);
+    TakeAnsweredMessageBoxFlags();
+    SetMessageBoxAnswers({IDCANCEL});
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    EXPECT_TRUE(stillExporting);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_TRUE(TakeAnsweredMessageBoxFlags().empty()) << "a box was shown";
+  }
+  EXPECT_EQ(requests_, 2);
 }
 
 TEST_F(FormsTest, PictureDialogWritesBmpAndGreyJpegWithTheBandOnTop) {
@@ -632,10 +649,9 @@ TEST(AutomaticExports, WaitUntilCancelWhateverTheEngineDoes) {
          waiting = [] { return true; };
          return std::unique_ptr<TForm>(std::move(form));
        }},
-      {"film, engine gone",
+      {"film, no answer",
        [&](std::function<bool()>& waiting) {
          auto form = std::make_unique<ORN_export::TFormExportAVIHint>(nullptr);
-         form->IsEngineAlive = [] { return false; };
          form->OnRequest = [](const msg::AviExportRequest&, platform::WindowHandle) {};
          form->Setup(folder, L"gone");
          auto* f = form.get();
