@@ -207,11 +207,13 @@ TFormExportAVI::TFormExportAVI(TComponent* owner) : TFormExportAVIBase(owner, 41
 }
 
 void TFormExportAVI::Setup(const std::wstring& folder, const std::wstring& baseName) {
-  FInitialFolder = ProposedExportFolder(folder);
-  FFileName = FullExportPath(baseName + L".avi", FInitialFolder);
-  if (FFileName.empty()) FFileName = baseName + L".avi";
-  edPath->SetText(FFileName);
-  edPath->SetHint(FFileName);
+  // The proposed folder fills the path field; the initial folder, where a name without a
+  // folder and an emptied field go, stays the one of construction.
+  std::wstring proposed = folder.empty() ? FInitialFolder : folder;
+  if (!proposed.empty() && proposed.back() != L'/') proposed += L'/';
+  FFileName = baseName + L".avi";
+  edPath->SetText(proposed + FFileName);
+  edPath->SetHint(edPath->Text());
 }
 
 void TFormExportAVI::trbQualityChange() {

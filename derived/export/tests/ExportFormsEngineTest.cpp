@@ -569,16 +569,35 @@ TEST_F(FormsTest, ProposedNamesLandInAFolderTheUserSees) {
     form.OnShow = [&form](TObject*) { form.lblButtonOk_Click(); };
     return form.ShowModal() == mrOk && form.Written();
   };
-  // Nothing configured, nothing used yet: the home folder, never the root or the current folder;
-  // a relative configured folder counts as none for the film. The picture dialog proposes a
-  // configured folder as it stands, and a relative one lands in its initial folder at OK.
+  // Nothing configured, nothing used yet: the home folder, never the root or the current folder.
+  // The picture and film dialogs propose a configured folder as it stands, and a relative one
+  // lands in their initial folder at OK.
   for (const std::wstring configured : {L"", L"relative/folder"}) {
     ORN_export::TFormExportBMP picture(nullptr, L"s");
     picture.Setup(configured, L"P_A_S_1_20");
     EXPECT_EQ(picture.edFilePath->Text(), (configured.empty() ? homeText : configured) + L"/P_A_S_1_20.jpg");
     ORN_export::TFormExportAVI film(nullptr);
     film.Setup(configured, L"P_A_S_1");
-    EXPECT_EQ(film.edPath->Text(), homeText + L"/P_A_S_1.avi");
+    EXPECT_EQ(film.edPath->Text(), (configured.empty() ? homeText : configured) + L"/P_A_S_1.avi");
+  }
+  // The film dialog's initial folder stays the home folder whatever Setup proposes: an emptied
+  // path field gives it with "stack.avi", and a name typed without its folder lands in it.
+  {
+    const std::wstring configured = ORN_export::Widen(Scratch("film-configured").string());
+    ORN_export::TFormExportAVI film(nullptr);
+    film.Setup(configured, L"film");
+    EXPECT_EQ(film.edPath->Text(), configured + L"/film.avi");
+    std::vector<std::string> sent;
+    film.OnRequest = [&](const msg::AviExportRequest& request, platform::WindowHandle) {
+      sent.emplace_back(request.Path);
+    };
+    for (const wchar_t* typed : {L"", L"typed.avi", L"relative/folder/typed.avi"}) {
+      film.edPath->SetText(typed);
+      film.lblOk_Click();
+      film.lblCancell_Click();
+    }
+    EXPECT_EQ(sent, (std::vector<std::string>{(home / "stack.avi").string(), (home / "typed.avi").string(),
+                                              (home / "relative/folder/typed.avi").string()}));
   }
   {
     ORN_export::TFormExportBMP form(nullptr, L"s");
