@@ -1,6 +1,6 @@
 // The export forms a stack window runs through its closures: the AVI forms and the picture
-// forms, each asking the frame's engine through the frame and giving up when the engine's
-// window is gone. Each form is one of the window's dialogs: it ends (Cancel) when the window
+// forms, each asking the frame's engine through the frame; the picture dialog gives up when the
+// engine's window is gone. Each form is one of the window's dialogs: it ends (Cancel) when the window
 // goes, and the window's objects stay until it has closed (StackWindowDialogs.h).
 #pragma once
 
@@ -57,7 +57,6 @@ inline void InstallExportForms(TFrameStackWindow& frame, vistrel_main::TFormAppl
         f->SendAviExportRequest(&request, to);
       };
       form.OnCancel = [f] { f->CancelAviExport(); };
-      form.IsEngineAlive = [f] { return platform::IsWindow(f->EngineWindow()); };
     };
     const std::wstring folder = ORN_export::Widen(target.Folder);
     if (target.Automatic) {

@@ -5,21 +5,11 @@
 #include <thread>
 
 #include "app/mainwindow/TFormApplication.h"
+#include "derived/keyimages/KeyImageStore.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FindFiles.h"
 
 namespace vistrel_main {
-
-namespace {
-
-// Marking a file discarded is retried this often; a medium whose attributes never change (a
-// read-only one) cannot hold the close.
-constexpr int kDiscardAttempts = 10;
-
-constexpr uint32_t kBlockingAttributes =
-    platform::attr::ReadOnly | platform::attr::Archive | platform::attr::Offline;
-
-}  // namespace
 
 void TFormApplication::tbCloseClick(TObject*) {
   // The composer's answer is awaited with the window served: a close that comes meanwhile (or
@@ -83,23 +73,9 @@ void TFormApplication::CheckTemporaryKeyImages() {
     ArchiveKeyImageFolder(GetRunKeyImageFolder());
     return;
   }
-  const std::string folder = GetRunKeyImageFolder();
-  if (folder.empty()) return;
-  platform::FindData data;
-  platform::FindHandle find = platform::FindFirstFile(folder + "/*.ornkitmp", &data);
-  if (find == platform::kInvalidFindHandle) return;
-  do {
-    if (data.attributes & platform::attr::Directory) continue;
-    if (!(data.attributes & platform::attr::Hidden) || (data.attributes & kBlockingAttributes)) continue;
-    const std::string path = folder + "/" + data.name;
-    for (int attempt = 0; attempt < kDiscardAttempts; ++attempt) {
-      platform::SetFileAttributes(path, platform::attr::Normal);
-      platform::SetFileAttributes(path, platform::attr::Offline);
-      const uint32_t now = platform::GetFileAttributes(path);
-      if (now != platform::kInvalidFileAttributes && (now & platform::attr::Offline)) break;
-    }
-  } while (platform::FindNextFile(find, &data));
-  platform::FindClose(find);
+  // The run folder's own transient files only: a link there leads to a file that is not the
+  // run's, which is left as it is.
+  ORN_key_images::TanKeyImageStore::DiscardTransient(GetRunKeyImageFolder());
 }
 
 }  // namespace vistrel_main

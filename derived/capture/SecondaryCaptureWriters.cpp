@@ -185,9 +185,16 @@ void BuildDataSet(TanDicomFileObject& file, TWriter writer, const TgbSCDataReade
   const std::string date = LocalNow("%Y%m%d"), time = LocalNow("%H%M%S");
   TDataSetBuilder b(file.FDataSet);
 
-  const std::string charset =
-      keyImage ? place.Patient->GetSpecificCharacterSet() : place.Series->GetSpecificCharacterSet();
-  b.Text(0x00080005u, charset);
+  // The patient's names below come from the image's own file when it can be read: their bytes
+  // are in that file's character set, which the object then declares. Declared in the record's
+  // set instead, a name of a study in another set than the merged patient's first one read
+  // as another name.
+  if (identity != nullptr && identity->FDataSet.Find(0x00080005u) != nullptr) {
+    b.Copied(identity, 0x00080005u);
+  } else {
+    b.Text(0x00080005u,
+           keyImage ? place.Patient->GetSpecificCharacterSet() : place.Series->GetSpecificCharacterSet());
+  }
   if (header.ReconstructionFlag != 0) {
     b.Insert(b.Factory().MakeDDE(0x0008, 0x0008, 3, "DERIVED", "SECONDARY", "MPR"));
   } else {

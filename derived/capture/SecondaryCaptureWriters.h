@@ -43,8 +43,8 @@ bool WriteStackSecondaryCapture(ORN_dicom::TanDicomFileSet& fileSet, const void*
                                 const TUidSource& moreUids = {});
 
 // One block read with row reordering into the study's key-image series. *newSeries is set to 1
-// when the study has no key-image series yet (and left as it was otherwise). Key images are
-// always kept lossless.
+// when the study has no key-image series yet (and left as it was otherwise). A new series is
+// written lossless; a key image that joins one takes the transfer syntax of its last image.
 bool WriteKeyImageObject(ORN_dicom::TanDicomFileSet& fileSet, const void* block, int64_t byteCount,
                          int32_t patient, int32_t study, int32_t series, int32_t stack, const char* fileName,
                          const std::string& sopInstanceUid, const std::string& seriesInstanceUid,

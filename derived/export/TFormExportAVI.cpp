@@ -66,17 +66,6 @@ TFormExportAVIBase::TFormExportAVIBase(TComponent* owner, int width, int height)
   lblCancell->SetParent(pnlOkCancel);
   lblCancell->SetCaption(L"Cancel");
   lblCancell->Cancel = true;
-  tmrWatch = new TTimer(this);
-  tmrWatch->SetInterval(500);
-  tmrWatch->SetEnabled(false);
-  tmrWatch->OnTimer = [this](TObject*) {
-    // The wait on the engine ends when its window is gone or it stays silent too long.
-    if (!FExporting) return;
-    const bool alive = !IsEngineAlive || IsEngineAlive();
-    if (alive && platform::TickCount() - FLastProgress <= kWaitBoundMs) return;
-    FReason = alive ? L"The rendering engine sent nothing for 30 seconds." : L"The rendering engine has ended.";
-    Failed();
-  };
   WindowProc = [this](uint32_t m, platform::WParam w, platform::LParam l) { return Procedure(m, w, l); };
 }
 
@@ -92,7 +81,6 @@ platform::LResult TFormExportAVIBase::Procedure(uint32_t message, platform::WPar
     return 1;
   }
   if (message == msg::kAviExport && FExporting) {
-    FLastProgress = platform::TickCount();
     OnExportProgress(int(wParam), int(int32_t(lParam)));
   }
   return 0;
@@ -121,8 +109,6 @@ bool TFormExportAVIBase::Send(const std::wstring& path, int quality, int fps) {
   request.Quality = quality;
   request.FramesPerSecond = fps;
   FExporting = true;
-  FLastProgress = platform::TickCount();
-  tmrWatch->SetEnabled(FWaitBounded);
   OnRequest(request, Handle());
   return true;
 }
@@ -221,11 +207,13 @@ TFormExportAVI::TFormExportAVI(TComponent* owner) : TFormExportAVIBase(owner, 41
 }
 
 void TFormExportAVI::Setup(const std::wstring& folder, const std::wstring& baseName) {
-  FInitialFolder = ProposedExportFolder(folder);
-  FFileName = FullExportPath(baseName + L".avi", FInitialFolder);
-  if (FFileName.empty()) FFileName = baseName + L".avi";
-  edPath->SetText(FFileName);
-  edPath->SetHint(FFileName);
+  // The proposed folder fills the path field; the initial folder, where a name without a
+  // folder and an emptied field go, stays the one of construction.
+  std::wstring proposed = folder.empty() ? FInitialFolder : folder;
+  if (!proposed.empty() && proposed.back() != L'/') proposed += L'/';
+  FFileName = baseName + L".avi";
+  edPath->SetText(proposed + FFileName);
+  edPath->SetHint(edPath->Text());
 }
 
 void TFormExportAVI::trbQualityChange() {
@@ -266,10 +254,7 @@ void TFormExportAVI::SetControlsEnabled(bool enabled) {
   pbAVIExport->SetVisible(!enabled);
   // The gauge covers the quality settings while the engine writes.
   if (!enabled) pbAVIExport->BringToFront();
-  if (enabled) {
-    FExporting = false;
-    tmrWatch->SetEnabled(false);
-  }
+  if (enabled) FExporting = false;
 }
 
 void TFormExportAVI::lblOk_Click() {
@@ -303,7 +288,6 @@ void TFormExportAVI::OnExportProgress(int total, int done) {
   if (total > 0 && pbAVIExport->MaxValue != total) pbAVIExport->MaxValue = total;
   if (done < 0) {  // a negative count: the film failed
     FExporting = false;
-    tmrWatch->SetEnabled(false);
     // Cancel is the default answer: Enter does not start the failed film again.
     if (Application->MessageBox(FailureText(FFileName), ErrorSavingText,
                                 MB_RETRYCANCEL | MB_ICONERROR | MB_DEFBUTTON2) == IDRETRY) {
@@ -342,7 +326,6 @@ TFormExportAVIHint::TFormExportAVIHint(TComponent* owner) : TFormExportAVIBase(o
   lblCancell->SetBounds(pnlOkCancel->Width() - 77, 1, 75, 25);
   lblCancell->OnClick = [this](TObject*) { lblCancell_Click(); };
   // Cancel is always there: the form waits for the engine until the film ends or Cancel.
-  FWaitBounded = false;
   tmrKill = new TTimer(this);
   tmrKill->SetInterval(300);
   tmrKill->SetEnabled(false);
@@ -385,7 +368,6 @@ void TFormExportAVIHint::OnExportProgress(int total, int done) {
   if (pbAVIExport->MaxValue != total) pbAVIExport->MaxValue = total;
   if (done < 0) {  // a negative count: the film failed
     FExporting = false;
-    tmrWatch->SetEnabled(false);
     // The path the film was sent to, stamp included: the name without its stamp is an older
     // film, which the box would have named as the failed one.
     Application->MessageBox(FailureText(FSentPath), ErrorSavingText, MB_OK | MB_ICONERROR);
@@ -397,7 +379,6 @@ void TFormExportAVIHint::OnExportProgress(int total, int done) {
   if (done == total) {
     FExporting = false;
     Written(FSentPath);
-    tmrWatch->SetEnabled(false);
     tmrKill->SetEnabled(true);
   }
 }
@@ -405,7 +386,6 @@ void TFormExportAVIHint::OnExportProgress(int total, int done) {
 void TFormExportAVIHint::lblCancell_Click() {
   if (OnCancel) OnCancel();
   FExporting = false;
-  tmrWatch->SetEnabled(false);
   tmrKill->SetEnabled(true);
 }
 

@@ -3,8 +3,8 @@
 // shows the engine's progress (0x800A) with retry after a failure and cancel.
 // TFormExportAVIHint, used with automatic export, picks the name itself (a time stamp when
 // the file exists), sends at once with quality 10000 and 25 frames per second, and closes
-// 300 ms after the end. The dialog gives up waiting when the engine's window is gone or no
-// progress came for kWaitBoundMs; the automatic form waits until the end or Cancel.
+// 300 ms after the end. Both wait for the engine until the film ends, fails or Cancel is
+// pressed: Cancel stays available while the engine writes.
 #pragma once
 
 #include <cstdint>
@@ -24,16 +24,13 @@ namespace ORN_export {
 using AviRequestCallback =
     std::function<void(const ORN_image::engine_msg::AviExportRequest& request, platform::WindowHandle form)>;
 
-// What both forms share: the callbacks, the progress message and the bounded wait.
+// What both forms share: the callbacks and the progress message.
 class TFormExportAVIBase : public TForm {
  public:
   // A borderless window of the design size (before scaling).
   TFormExportAVIBase(TComponent* owner, int width, int height);
   AviRequestCallback OnRequest;
   std::function<void()> OnCancel;
-  // Whether the engine's window still exists; unset counts as alive.
-  std::function<bool()> IsEngineAlive;
-  static constexpr uint32_t kWaitBoundMs = 30000;
   bool Exporting() const { return FExporting; }
   // Whether the last film was written whole, and where.
   bool FilmWritten() const { return FWritten; }
@@ -58,18 +55,13 @@ class TFormExportAVIBase : public TForm {
   // Sends the request for the path; false (after a message box) when the path does not fit.
   bool Send(const std::wstring& path, int quality, int fps);
   virtual void OnExportProgress(int total, int done) = 0;
-  void Failed() { OnExportProgress(pbAVIExport->MaxValue, -1); }
   // The failure box's text: the path and, on a line of its own, the reason.
   std::wstring FailureText(const std::wstring& path) const;
   void Written(const std::wstring& path);
   bool FExporting = false;
-  TTimer* tmrWatch;
-  // Whether the wait ends by itself (engine gone, or nothing for kWaitBoundMs).
-  bool FWaitBounded = true;
 
  private:
   platform::LResult Procedure(uint32_t message, platform::WParam wParam, platform::LParam lParam);
-  uint32_t FLastProgress = 0;
   bool FWritten = false;
   std::wstring FReason, FWrittenPath;
 };

@@ -94,6 +94,8 @@ void TPictureWaiter::Request() {
 platform::LResult TPictureWaiter::Procedure(uint32_t message, platform::WParam wParam, platform::LParam lParam) {
   if (message != platform::kWmCopyData || lParam == 0) return 0;
   const auto* record = reinterpret_cast<const platform::CopyDataStruct*>(lParam);
+  // A picture that comes while none is awaited (never asked for, or after the wait gave up) is
+  // dropped: written, it would replace the target without the question about an existing file.
   if ((record->dwData & 0xFFFF) != msg::kPicture || !FWaiting) return 0;
   FWaiting = false;
   tmrWatch->SetEnabled(false);

@@ -146,9 +146,9 @@ class THintExportBMP : public TPictureWaiter {
   std::wstring FFolder, FFileName;
 };
 
-// A new folder for a series or study job under the chosen folder: the local time as
-// yyyymmddhhnnss, "_" and the suffix, with "_2", "_3" ... when that exists (two exports in
-// one second). Empty when it cannot be made.
+// A new folder for a series or study job under the chosen folder (made level by level when
+// missing): the local time as yyyymmddhhnnss, "_" and the suffix; a job of the same second finds
+// it there and goes on in it. Empty when it cannot be made.
 std::wstring MakeJobFolder(const std::wstring& parent, const std::wstring& suffix);
 
 }  // namespace ORN_export

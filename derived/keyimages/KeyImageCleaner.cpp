@@ -58,12 +58,6 @@ std::vector<std::string> TanKeyImageCleanerImplementation::FindStaleFolders(cons
   return stale;
 }
 
-bool TanKeyImageCleanerImplementation::CountStaleFolders(const std::string& root, int32_t* count) {
-  const size_t found = FindStaleFolders(root).size();
-  if (count) *count = int32_t(found);
-  return found > 0;
-}
-
 bool TanKeyImageCleanerImplementation::CountTransientFiles(const std::string& folder, int32_t* count) {
   const size_t found = EntriesWithWord(WithoutTrailingSeparator(folder), std::string("*") + ORN_key_images::kKeyImageExtension,
                                        platform::attr::Hidden)

@@ -19,8 +19,6 @@ class iKEY_IMAGES_CLEANER {
   virtual ~iKEY_IMAGES_CLEANER() = default;
   // True when at least two processes run under that executable file name (letter case counts).
   virtual bool IsProcessRunning(const std::string& name, int32_t* count) = 0;
-  // True when the root holds a stale folder; the count of them when asked.
-  virtual bool CountStaleFolders(const std::string& root, int32_t* count) = 0;
   // True when a stale folder holds a transient key image (attribute word hidden alone).
   virtual bool HasStaleTransientFiles(const std::string& root, int32_t* count) = 0;
   // True when the folder holds a transient key image.
@@ -33,7 +31,6 @@ class iKEY_IMAGES_CLEANER {
 class TanKeyImageCleanerImplementation : public iKEY_IMAGES_CLEANER {
  public:
   bool IsProcessRunning(const std::string& name, int32_t* count) override;
-  bool CountStaleFolders(const std::string& root, int32_t* count) override;
   bool HasStaleTransientFiles(const std::string& root, int32_t* count) override;
   bool CountTransientFiles(const std::string& folder, int32_t* count) override;
   bool StartCleaner(uint32_t sessionLow, uint32_t sessionHigh, const std::string& saverPath,

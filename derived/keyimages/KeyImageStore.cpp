@@ -156,14 +156,6 @@ bool TanKeyImageStore::GetStackImageKeys(TanDicomFileSet& fileSet, int32_t patie
   return !uid.empty() && !path.empty();
 }
 
-int TanKeyImageStore::CountTransient(TanDicomFileSet& fileSet, int32_t patient, int32_t study, int32_t series,
-                                     int32_t stack) {
-  int count = 0;
-  for (const std::string& path : StackImagePaths(fileSet, PlaceOf(fileSet, patient, study, series, stack)))
-    if (IsTransientKeyImage(path)) ++count;
-  return count;
-}
-
 int TanKeyImageStore::MarkStackForSaving(TanDicomFileSet& fileSet, int32_t patient, int32_t study, int32_t series,
                                          int32_t stack) {
   int count = 0;

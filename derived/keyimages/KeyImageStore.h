@@ -50,9 +50,6 @@ class TanKeyImageStore {
                                 int32_t series, int32_t stack);
   // The same for every transient "*.ornkitmp" of a folder and its subfolders.
   static int MarkFolderForSaving(const std::string& folder);
-  // Counts the transient key images of the stack.
-  static int CountTransient(ORN_dicom::TanDicomFileSet& fileSet, int32_t patient, int32_t study, int32_t series,
-                            int32_t stack);
   // Marks every transient "*.ornkitmp" directly in the folder discarded; the number marked.
   static int DiscardTransient(const std::string& folder);
 

@@ -1836,6 +1836,12 @@ TEST_F(MainWindow, ClosingMarksThisRunsHiddenKeyImagesDiscarded) {
     std::ofstream(path) << "x";
     ASSERT_TRUE(platform::SetFileAttributes(path, attributes));
   }
+  // A link in the run's folder to a key image elsewhere: that file is not the run's.
+  TempFolder elsewhere;
+  const std::string linked = (elsewhere.path() / "e.ornkitmp").string();
+  std::ofstream(linked) << "x";
+  ASSERT_TRUE(platform::SetFileAttributes(linked, platform::attr::Hidden));
+  std::filesystem::create_symlink(linked, keys.path() / "e.ornkitmp");
   // Without the key-image button nothing is asked.
   form_->tbCloseClick(nullptr);
   EXPECT_TRUE(boxes_.empty());
@@ -1855,6 +1861,7 @@ TEST_F(MainWindow, ClosingMarksThisRunsHiddenKeyImagesDiscarded) {
   EXPECT_EQ(attributes("b.ornkitmp"), platform::attr::Hidden | platform::attr::Archive);
   EXPECT_EQ(attributes("c.ornkitmp"), platform::attr::Archive);
   EXPECT_EQ(attributes("d.other"), platform::attr::Hidden);
+  EXPECT_EQ(platform::GetFileAttributes(linked), platform::attr::Hidden);
 }
 
 // A file-set proxy that takes key-image folders as the program's own proxy does: it reports

@@ -292,6 +292,60 @@ TEST_F(SecondaryCaptureWriters, EveryCopyNamesThePatientOfItsOwnImage) {
   }
 }
 
+// Two more studies under that Patient ID, one in UTF-8 and one in Latin-1, while the merged
+// patient record keeps the character set of one file only: every object made from either image
+// declares the character set of the file its patient's name comes from, so the name reads back
+// as that file wrote it.
+TEST_F(SecondaryCaptureWriters, ANameFromTheImagesOwnFileKeepsThatFilesCharacterSet) {
+  const fs::path script = folder_ / "other_sets.py";
+  std::ofstream(script) << "import os, sys\n"
+                           "import pydicom\n"
+                           "from pydicom.data import get_testdata_file\n"
+                           "for name, charset, person, study in (('merged_c.dcm', 'ISO_IR 192', 'M\\u00e9rged^C', '3'),\n"
+                           "                                      ('merged_d.dcm', 'ISO_IR 100', 'M\\u00e8rged^D', '4')):\n"
+                           "    ds = pydicom.dcmread(get_testdata_file('CT_small.dcm'))\n"
+                           "    ds.SpecificCharacterSet = charset\n"
+                           "    ds.PatientID = 'MERGED-1'\n"
+                           "    ds.PatientName = person\n"
+                           "    ds.StudyInstanceUID = '2.25.4711.' + study\n"
+                           "    ds.SeriesInstanceUID = '2.25.4711.' + study + '.1'\n"
+                           "    ds.SOPInstanceUID = '2.25.4711.' + study + '.1.1'\n"
+                           "    ds.file_meta.MediaStorageSOPInstanceUID = ds.SOPInstanceUID\n"
+                           "    ds.save_as(os.path.join(sys.argv[1], name))\n";
+  const std::string make = "/usr/bin/python3 " + script.string() + " " + (folder_ / "in").string();
+  ASSERT_EQ(std::system(make.c_str()), 0) << make;
+  BuildSet();
+  const TPicture grey{128, 128, 1, 16, 0, 0, 4095, "MONOCHROME2"};
+  const Bytes pixels = MakePixels(grey);
+  int n = 0;
+  for (const auto& [source, person] : {std::pair<const char*, const char*>{"merged_c.dcm", "M\\u00e9rged^C"},
+                                       {"merged_d.dcm", "M\\u00e8rged^D"}}) {
+    SCOPED_TRACE(source);
+    const TPlace at = Locate(source);
+    const Bytes block = MakeBlock(grey, {{at.ClassUid, at.InstanceUid}}, {0}, pixels);
+    const std::string tag = std::to_string(n++);
+    const std::string stackCopy = (folder_ / "out" / ("set_stack" + tag + ".dcm")).string();
+    const std::string anyCopy = (folder_ / "out" / ("set_any" + tag + ".dcm")).string();
+    const std::string keyImage = (folder_ / "out" / ("set_key" + tag + ".dcm")).string();
+    ASSERT_TRUE(WriteStackSecondaryCapture(*set_, block.data(), int64_t(block.size()), at.Patient, at.Study,
+                                           at.Series, at.Stack, stackCopy.c_str(), "2.25.7.1." + tag, "2.25.7.2",
+                                           nullptr));
+    ASSERT_TRUE(WriteSecondaryCapture(*set_, block.data(), int64_t(block.size()), anyCopy.c_str(), "2.25.7.3." + tag,
+                                      "2.25.7.4", nullptr));
+    uint8_t created = 0;
+    ASSERT_TRUE(WriteKeyImageObject(*set_, block.data(), int64_t(block.size()), at.Patient, at.Study, at.Series,
+                                    at.Stack, keyImage.c_str(), "2.25.7.5." + tag, kKeySeriesUid, &created));
+    for (const std::string& made : {stackCopy, anyCopy, keyImage}) {
+      SCOPED_TRACE(made);
+      const std::string read = std::string("/usr/bin/python3 -c \"import sys, pydicom; ds = pydicom.dcmread(sys.argv[1]); "
+                                           "sys.exit(0 if str(ds.PatientName) == '") +
+                               person + "' else 1)\" " + made;
+      EXPECT_EQ(std::system(read.c_str()), 0) << read;
+    }
+    ExpectChecked(keyImage, TopDownRgb(grey, pixels));
+  }
+}
+
 // A host's files served by their IDs, as the data broker does: from a folder of the test's.
 class THostFiles : public iDICOM_FILE_OBJECT_PROXY {
  public:

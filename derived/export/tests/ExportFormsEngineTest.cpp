@@ -87,7 +87,6 @@ class FormsTest : public ::testing::Test {
       platform::SendMessage(engine_.Engine(), platform::kWmCopyData, platform::WParam(to), platform::LParam(&cds));
     };
     form.OnCancel = [this] { platform::PostMessage(engine_.Engine(), msg::kCancelAviExport, 0, 0); };
-    form.IsEngineAlive = [this] { return platform::IsWindow(engine_.Engine()); };
   }
   EngineHarness engine_;
   int requests_ = 0;
@@ -185,21 +184,39 @@ TEST_F(FormsTest, AnyNegativeCountIsAFailedFilm) {
   EXPECT_EQ(boxes[0] & 0xF, uint32_t(MB_RETRYCANCEL));
 }
 
-TEST_F(FormsTest, WaitEndsWhenTheEngineDies) {
+// An engine that goes without answering, or a request that reached no engine, leaves the film
+// dialog exporting, without a box, until Cancel; Cancel asks the engine to stop and closes it.
+TEST_F(FormsTest, TheFilmDialogWaitsForCancelWhenNoEngineAnswers) {
   ASSERT_TRUE(engine_.Open(CtStack(3), 100, 100));
   const fs::path folder = Scratch("film-dead");
-  ORN_export::TFormExportAVI form(nullptr);
-  form.Setup(ORN_export::Widen(folder.string()), L"dead");
-  form.OnRequest = [this](const msg::AviExportRequest&, platform::WindowHandle) {
-    ++requests_;
-    engine_.Stop();  // the engine goes away without answering
-  };
-  form.IsEngineAlive = [this] { return platform::IsWindow(engine_.Engine()) && engine_.Engine() != 0; };
-  form.OnShow = [&form](TObject*) { form.lblOk_Click(); };
-  SetMessageBoxAnswers({IDCANCEL});  // the failure box: give up
-  EXPECT_EQ(form.ShowModal(), mrOk);
-  EXPECT_EQ(requests_, 1);
-  EXPECT_FALSE(form.Exporting());
+  for (const bool engineStops : {true, false}) {
+    SCOPED_TRACE(engineStops ? "the engine stops" : "no engine window");
+    ORN_export::TFormExportAVI form(nullptr);
+    form.Setup(ORN_export::Widen(folder.string()), engineStops ? L"dead" : L"unsent");
+    int cancels = 0;
+    form.OnRequest = [&](const msg::AviExportRequest&, platform::WindowHandle) {
+      ++requests_;
+      if (engineStops) engine_.Stop();  // the engine goes away without answering
+    };
+    form.OnCancel = [&] { ++cancels; };
+    form.OnShow = [&form](TObject*) { form.lblOk_Click(); };
+    bool stillExporting = false;
+    auto* later = new TTimer(&form);
+    later->SetInterval(1600);  // well past any half-second look at the engine
+    later->OnTimer = [&, later](TObject*) {
+      later->SetEnabled(false);
+      stillExporting = form.Exporting() && form.ModalResult() == 0 && form.lblCancell->Enabled();
+      form.lblCancell_Click();
+    };
+    later->SetEnabled(true);
+    TakeAnsweredMessageBoxFlags();
+    SetMessageBoxAnswers({IDCANCEL});
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    EXPECT_TRUE(stillExporting);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_TRUE(TakeAnsweredMessageBoxFlags().empty()) << "a box was shown";
+  }
+  EXPECT_EQ(requests_, 2);
 }
 
 TEST_F(FormsTest, PictureDialogWritesBmpAndGreyJpegWithTheBandOnTop) {
@@ -552,16 +569,35 @@ TEST_F(FormsTest, ProposedNamesLandInAFolderTheUserSees) {
     form.OnShow = [&form](TObject*) { form.lblButtonOk_Click(); };
     return form.ShowModal() == mrOk && form.Written();
   };
-  // Nothing configured, nothing used yet: the home folder, never the root or the current folder;
-  // a relative configured folder counts as none for the film. The picture dialog proposes a
-  // configured folder as it stands, and a relative one lands in its initial folder at OK.
+  // Nothing configured, nothing used yet: the home folder, never the root or the current folder.
+  // The picture and film dialogs propose a configured folder as it stands, and a relative one
+  // lands in their initial folder at OK.
   for (const std::wstring configured : {L"", L"relative/folder"}) {
     ORN_export::TFormExportBMP picture(nullptr, L"s");
     picture.Setup(configured, L"P_A_S_1_20");
     EXPECT_EQ(picture.edFilePath->Text(), (configured.empty() ? homeText : configured) + L"/P_A_S_1_20.jpg");
     ORN_export::TFormExportAVI film(nullptr);
     film.Setup(configured, L"P_A_S_1");
-    EXPECT_EQ(film.edPath->Text(), homeText + L"/P_A_S_1.avi");
+    EXPECT_EQ(film.edPath->Text(), (configured.empty() ? homeText : configured) + L"/P_A_S_1.avi");
+  }
+  // The film dialog's initial folder stays the home folder whatever Setup proposes: an emptied
+  // path field gives it with "stack.avi", and a name typed without its folder lands in it.
+  {
+    const std::wstring configured = ORN_export::Widen(Scratch("film-configured").string());
+    ORN_export::TFormExportAVI film(nullptr);
+    film.Setup(configured, L"film");
+    EXPECT_EQ(film.edPath->Text(), configured + L"/film.avi");
+    std::vector<std::string> sent;
+    film.OnRequest = [&](const msg::AviExportRequest& request, platform::WindowHandle) {
+      sent.emplace_back(request.Path);
+    };
+    for (const wchar_t* typed : {L"", L"typed.avi", L"relative/folder/typed.avi"}) {
+      film.edPath->SetText(typed);
+      film.lblOk_Click();
+      film.lblCancell_Click();
+    }
+    EXPECT_EQ(sent, (std::vector<std::string>{(home / "stack.avi").string(), (home / "typed.avi").string(),
+                                              (home / "relative/folder/typed.avi").string()}));
   }
   {
     ORN_export::TFormExportBMP form(nullptr, L"s");
@@ -632,10 +668,9 @@ TEST(AutomaticExports, WaitUntilCancelWhateverTheEngineDoes) {
          waiting = [] { return true; };
          return std::unique_ptr<TForm>(std::move(form));
        }},
-      {"film, engine gone",
+      {"film, no answer",
        [&](std::function<bool()>& waiting) {
          auto form = std::make_unique<ORN_export::TFormExportAVIHint>(nullptr);
-         form->IsEngineAlive = [] { return false; };
          form->OnRequest = [](const msg::AviExportRequest&, platform::WindowHandle) {};
          form->Setup(folder, L"gone");
          auto* f = form.get();

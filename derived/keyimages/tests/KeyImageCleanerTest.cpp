@@ -72,13 +72,10 @@ TEST_F(KeyImageCleaner, OnlyFoldersOfEndedProcessesAreStale) {
   ASSERT_FALSE(ORN_key_images::MakeProcessFolder(root_.string(), opened).empty());
   fs::permissions(root_ / opened, fs::perms::group_read | fs::perms::group_exec, fs::perm_options::add);
   EXPECT_EQ(TanKeyImageCleanerImplementation::FindStaleFolders(root_.string()), std::vector<std::string>{dead_});
-  int32_t count = -1;
-  EXPECT_TRUE(cleaner_.CountStaleFolders(root_.string() + "/", &count));
-  EXPECT_EQ(count, 1);
+  EXPECT_EQ(TanKeyImageCleanerImplementation::FindStaleFolders(root_.string() + "/"), std::vector<std::string>{dead_});
   // A stale folder with another attribute beside the folder bit is not searched.
   ASSERT_TRUE(platform::SetFileAttributes((root_ / dead_).string(), platform::attr::Hidden));
-  EXPECT_FALSE(cleaner_.CountStaleFolders(root_.string(), &count));
-  EXPECT_EQ(count, 0);
+  EXPECT_TRUE(TanKeyImageCleanerImplementation::FindStaleFolders(root_.string()).empty());
 }
 
 TEST_F(KeyImageCleaner, OnlyHiddenAloneFilesOfStaleFoldersAreTransient) {

@@ -127,7 +127,6 @@ TEST_F(KeyImageStore, KeyImagesStartTheSeriesThenJoinItAsTransientFilesOfTheRun)
   EXPECT_TRUE(path == first || path == second) << path;
   EXPECT_FALSE(TanKeyImageStore::GetStackImageKeys(*set_, at_.Patient, at_.Study, keySeries, 0, 2, uid, path));
   EXPECT_FALSE(TanKeyImageStore::GetStackImageKeys(*set_, at_.Patient, at_.Study, keySeries, 1, 0, uid, path));
-  EXPECT_EQ(TanKeyImageStore::CountTransient(*set_, at_.Patient, at_.Study, keySeries, 0), 2);
   ExpectChecked(first, [] {
     Bytes pixels(256, 40);
     // Rows come bottom-up in the block: the first sample ends in the last row.
@@ -138,7 +137,7 @@ TEST_F(KeyImageStore, KeyImagesStartTheSeriesThenJoinItAsTransientFilesOfTheRun)
 
   // Marked for saving, they no longer count as transient; discarding leaves them alone.
   EXPECT_EQ(TanKeyImageStore::MarkStackForSaving(*set_, at_.Patient, at_.Study, keySeries, 0), 2);
-  EXPECT_EQ(TanKeyImageStore::CountTransient(*set_, at_.Patient, at_.Study, keySeries, 0), 0);
+  for (const std::string& path : {first, second}) EXPECT_FALSE(IsTransientKeyImage(path)) << path;
   EXPECT_EQ(TanKeyImageStore::DiscardTransient(run_), 0);
   EXPECT_EQ(platform::GetFileAttributes(first), platform::attr::ReadOnly | platform::attr::Archive);
 }
