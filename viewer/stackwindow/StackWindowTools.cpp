@@ -66,14 +66,15 @@ void TFrameStackWindow::SetShown(bool visible) {
   if (!Parent() || visible == Visible()) return;
   SetVisible(visible);
   // A running cine stops in the engine while hidden and stays running in the frame: the pause
-  // mark makes the frame ignore the engine's stop report, and showing starts it again.
+  // mark makes the frame ignore the engine's stop report. Showing starts every running cine,
+  // also one asked for while the frame was hidden (at readiness, by a hanging protocol).
   if (!visible) {
     if (!FCineStopped && !FCinePaused) {
       StopCine();
       FCinePaused = true;
     }
     Deactivate(0);
-  } else if (!FCineStopped && FCinePaused) {
+  } else if (!FCineStopped) {
     StartCine();
     FCinePaused = false;
   }

@@ -306,6 +306,34 @@ TEST_F(StackWindowTest, HidingStopsTheEngineCineAndShowingStartsItAgain) {
   EXPECT_EQ(engine_.Of(msg::kCineStarted).size(), 1u);
 }
 
+TEST_F(StackWindowTest, CineAskedForWhileHiddenStartsWhenTheFrameIsShown) {
+  const struct {
+    const char* name;
+    void (*ask)(TFrameStackWindow&);
+  } cases[] = {
+      {"automatic cine at readiness", [](TFrameStackWindow& f) {
+         f.WorkAreaFrameRate(10);
+         f.OnEngineReady();
+       }},
+      {"a hanging protocol's cine", [](TFrameStackWindow& f) { ASSERT_TRUE(f.PlayCine(0, 0)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Report(30);
+    frame_->SetShown(false);
+    Settle();
+    c.ask(*frame_);
+    engine_.Settle();
+    EXPECT_TRUE(engine_.Of(msg::kCineStarted).empty());
+    ASSERT_FALSE(frame_->CineStopped());
+    frame_->SetShown(true);
+    engine_.Settle();
+    EXPECT_EQ(engine_.Of(msg::kCineStarted).size(), 1u);
+  }
+}
+
 TEST_F(StackWindowTest, FrameRateReportDecidesTheAutomaticCine) {
   struct Case {
     int count, fps;
