@@ -574,6 +574,19 @@ TEST_F(DisplayOpsEngineTest, RotationTurnsThePictureAndBack) {
   EXPECT_TRUE(PumpUntil([&] { return Picture(frame_->WorkArea()) == first; }));
 }
 
+TEST_F(DisplayOpsEngineTest, CineStartedOverARunningOneKeepsRunning) {
+  EXPECT_TRUE(frame_->PlayCine(0, 25));
+  ASSERT_TRUE(PumpUntil([&] { return frame_->CurrentImageIndex() >= 2; }));
+  EXPECT_TRUE(frame_->PlayCine(0, 20));  // the engine reports the stop of the first, then the start
+  Quiet();
+  EXPECT_FALSE(frame_->CineStopped());
+  EXPECT_TRUE(frame_->IsCinePlaying());
+  EXPECT_TRUE(frame_->tbForward->Down());
+  const int now = frame_->CurrentImageIndex();
+  EXPECT_TRUE(PumpUntil([&] { return frame_->CurrentImageIndex() != now; }));
+  EXPECT_TRUE(frame_->ResetView());
+}
+
 TEST_F(DisplayOpsEngineTest, CineRunsUntilTheViewIsReset) {
   // A looping cine runs until stopped: images keep changing until the reset, then settle.
   EXPECT_TRUE(frame_->PlayCine(0, 25));
