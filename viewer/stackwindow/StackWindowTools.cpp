@@ -142,8 +142,16 @@ void TFrameStackWindow::OnFrameTimer(uintptr_t id) {
   }
 }
 
+void TFrameStackWindow::ShowPinPicture(TToolButton* pin, TToolBar* bar) {
+  // Pictures from the GUI page: the pressed or normal one from the store; else index 2 or 1.
+  if (::PicturesOf(pin) && bar->Images)
+    ShowButtonPicture(pin, *bar->Images, GetSharedImageList("ilStore16x16"), pin->Down());
+  else
+    pin->SetImageIndex(pin->Down() ? 2 : 1);
+}
+
 void TFrameStackWindow::tbPinClick(TObject* Sender) {
-  tbPin->SetImageIndex(tbPin->Down() ? 2 : 1);
+  ShowPinPicture(tbPin, tbSystem);
   if (tbPin->Down()) {
     pnlTools->Anchors = 0;
     pnlTools->SetAlign(alTop);
@@ -159,7 +167,7 @@ void TFrameStackWindow::tbPinClick(TObject* Sender) {
 }
 
 void TFrameStackWindow::tbNavigatorPinClick(TObject* Sender) {
-  tbNavigatorPin->SetImageIndex(tbNavigatorPin->Down() ? 2 : 1);
+  ShowPinPicture(tbNavigatorPin, tbNavigatorSistem);
   if (tbNavigatorPin->Down()) {
     pnlNavigator->Anchors = 0;
     pnlNavigator->SetAlign(alBottom);
