@@ -283,8 +283,9 @@ void TFrameStackWindow::tbSlabPointingClick(TObject* Sender) {
 }
 
 void TFrameStackWindow::SetInverseButton(bool state) {
-  if (tbInverse->Down() == state) return;
-  tbInverse->SetDown(state);
+  if (tbInverse->Down() != state) tbInverse->SetDown(state);
+  // The main window sets its own inverse button from every frame's, also after a user's click,
+  // which has changed this button already.
   Broadcast(tool_code::kInverse);
 }
 

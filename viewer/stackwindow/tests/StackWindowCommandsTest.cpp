@@ -385,6 +385,27 @@ TEST_F(CommandsTest, ToolModeItemsPressTheirButtonsAndBroadcast) {
   EXPECT_FALSE(frame_->tbLink->Down());
 }
 
+TEST_F(CommandsTest, EveryInverseStateTellsTheMainWindow) {
+  Settle();
+  auto told = [&] {
+    main_.Settle();
+    size_t n = 0;
+    for (const auto& m : main_.Of(stack_msg::kToolSwitch))
+      if (m.lParam == tool_code::kInverse && m.wParam == platform::WParam(frame_->Handle())) ++n;
+    return n;
+  };
+  frame_->tbInverse->Click();  // the user's click has pressed the button already
+  engine_.Settle();
+  EXPECT_TRUE(frame_->IsInverse());
+  EXPECT_EQ(Params(msg::kInverse), std::vector<platform::LParam>{1});
+  EXPECT_EQ(told(), 1u);
+  frame_->WorkAreaInverseChanged(true);  // the engine's report of the same state
+  EXPECT_EQ(told(), 2u);
+  frame_->WorkAreaInverseChanged(false);
+  EXPECT_FALSE(frame_->IsInverse());
+  EXPECT_EQ(told(), 3u);
+}
+
 TEST_F(CommandsTest, StatisticsMenuSharesTheFlagsAndSendsTheRecord) {
   frame_->OnMenuStatistics(true, false, true, false);
   engine_.Settle();

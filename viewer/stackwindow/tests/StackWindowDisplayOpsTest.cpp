@@ -116,10 +116,13 @@ TEST_F(DisplayOpsTest, MatrixAndResetLayTheToolsOutForNormalDisplayAlsoOutsideRe
     EXPECT_TRUE(reset ? frame_->ResetView() : frame_->ApplyImageMatrix(2, 2));
     EXPECT_EQ(Posted(msg::kReconstructionAvailable).size(), 1u);
     main_.Settle();
+    // The end of the reconstruction layout (tool code 0), then the inverse state applied again.
     const auto told = main_.Of(stack_msg::kToolSwitch);
-    ASSERT_EQ(told.size(), 1u);
+    ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[0].wParam, platform::WParam(frame_->Handle()));
     EXPECT_EQ(told[0].lParam, tool_code::kNone);
+    EXPECT_EQ(told[1].wParam, platform::WParam(frame_->Handle()));
+    EXPECT_EQ(told[1].lParam, tool_code::kInverse);
   }
 }
 

@@ -397,11 +397,14 @@ TEST_F(StackWindowTest, ReadySequenceSendsSettingsInOrderForEachKindOfStack) {
       EXPECT_EQ(engine_.Of(msg::kMatrix)[0].lParam, 3 | (2 << 16));
       EXPECT_TRUE(frame_->tbMatrix->Down());
     }
-    // The main window hears the ready frame (tool code 0) with the frame's handle.
+    // The main window hears the inverse state applied (tool code 8), then the ready frame (tool
+    // code 0), both with the frame's handle.
     const auto relays = main_.Of(stack_msg::kToolSwitch);
-    ASSERT_FALSE(relays.empty());
+    ASSERT_GE(relays.size(), 2u);
     EXPECT_EQ(relays[0].wParam, platform::WParam(frame_->Handle()));
-    EXPECT_EQ(relays[0].lParam, tool_code::kNone);
+    EXPECT_EQ(relays[0].lParam, tool_code::kInverse);
+    EXPECT_EQ(relays[1].wParam, platform::WParam(frame_->Handle()));
+    EXPECT_EQ(relays[1].lParam, tool_code::kNone);
     EXPECT_TRUE(frame_->pnlServicesNavigatorServices->Enabled());
     EXPECT_EQ(frame_->WorkArea()->PopupMenu, frame_->pmWorkareaPopup);
   }
