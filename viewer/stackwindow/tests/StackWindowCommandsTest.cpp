@@ -794,6 +794,20 @@ TEST_F(CommandsTest, CalibrationSendsTheValueAndUnitTheEngineNeeds) {
 
 // ---- Keys ----
 
+// The presets file is UTF-8: F6 names its preset in the hint as the menu shows it.
+TEST_F(CommandsTest, F6HintNamesAPresetOfNonAsciiName) {
+  frame_->SetWindowLevelPresets({{"Full Range", 0, 0, 0}, {"Sch\xc3\xa4" "del", 40, 80, 0}});
+  TFrameStackWindow::PresetKeyCounter() = 1;
+  frame_->Activate(0);
+  Settle();
+  bool handled = false;
+  frame_->ApplicationEvents1ShortCut(117, 0, handled);
+  engine_.Settle();
+  EXPECT_EQ(engine_.Of(msg::kWindowLevel).size(), 1u);
+  EXPECT_EQ(frame_->lblVOIHint->Caption(), L" Default preset: Sch\u00e4del ");
+  TFrameStackWindow::PresetKeyCounter() = 1;
+}
+
 // F6 steps one counter shared by every frame of the process, never choosing "Full Range".
 TEST_F(CommandsTest, F6StepsTheProcessWideCounterAndNeverTheFirst) {
   auto press = [&](uint16_t key) {
