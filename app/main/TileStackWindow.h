@@ -78,6 +78,9 @@ class TTileStackWindow : public ORN_browser::iTILE_STACK_WINDOW {
       FFrame->OnWheelOutsideRequest = nullptr;
     FFrame->OnStackBefore = r.BeforeFirstImage;
     FFrame->OnStackAfter = r.PastLastImage;
+    // The context menu's lossy stack and lossy study commands ask the tile for lossy.
+    FFrame->OnLossyStack = r.StackLossy ? std::function<void()>([f = r.StackLossy] { f(true); }) : nullptr;
+    FFrame->OnLossyStudy = r.StudyLossy ? std::function<void()>([f = r.StudyLossy] { f(true); }) : nullptr;
     FFrame->OnPanelLeftUp = r.LeftUp;
     FFrame->OnPanelRightUp = r.RightUp;
     FFrame->OnPanelMiddleUp = r.MiddleUp;

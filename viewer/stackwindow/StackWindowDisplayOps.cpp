@@ -224,10 +224,10 @@ bool TFrameStackWindow::SelectPaletteColorPreset(const std::wstring& name) {
   if (!loaded) return false;
   const uint32_t count = presets.GetCount();
   if (!name.empty()) {
-    const std::string wanted(name.begin(), name.end());
-    const bool narrow = std::wstring(wanted.begin(), wanted.end()) == name;  // names in the file are 8-bit
+    // The names in the file are UTF-8, as the menu shows them.
+    const std::string wanted = platform::WideToUtf8(name);
     FPaletteOptions.PresetIndex = -1;
-    for (uint32_t i = 0; narrow && i < count; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
       const std::string own = presets.GetAt(i).GetName();
       if (!own.empty() && own == wanted) {
         FPaletteOptions.PresetIndex = int32_t(i);
@@ -284,7 +284,8 @@ bool TFrameStackWindow::ResetPaletteColor() {
 bool TFrameStackWindow::SelectVoiPreset(const std::wstring& name) {
   if (!name.empty()) {
     for (const VOI_FORM_PRESETS& preset : FPresets) {
-      if (std::wstring(preset.Name.begin(), preset.Name.end()) != name || preset.WindowWidth <= 1) continue;
+      // The names in the presets file are UTF-8, as the menu shows them.
+      if (platform::Utf8ToWide(preset.Name) != name || preset.WindowWidth <= 1) continue;
       const bool mpr = tbMPR->Down();
       Post(mpr ? msg::kMprFullRangeWindow : msg::kFullRangeWindow);
       Post(mpr ? msg::kMprWindowLevel : msg::kWindowLevel, 0,

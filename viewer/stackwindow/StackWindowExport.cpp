@@ -76,14 +76,16 @@ System::WideString TFrameStackWindow::ExportJobSuffix() const {
 namespace {
 
 // While an export form runs a running cine stops; it runs again afterwards when the window
-// is still there and nothing stopped it meanwhile.
+// is still there and nothing stopped it meanwhile. The stop is marked as a pause, so the
+// engine's report of it (which comes while the form is open) does not end the frame's cine.
 class CinePause {
  public:
-  explicit CinePause(TFrameStackWindow& frame) : frame_(frame), wasRunning_(!frame.CineStopped()) {
-    if (wasRunning_) frame_.StopCine();
+  explicit CinePause(TFrameStackWindow& frame)
+      : frame_(frame), wasRunning_(!frame.CineStopped() && !frame.CinePaused()) {
+    if (wasRunning_) frame_.PauseCine();
   }
   void Resume() {
-    if (wasRunning_ && !frame_.CineStopped()) frame_.StartCine();
+    if (wasRunning_) frame_.ResumeCine();
   }
 
  private:

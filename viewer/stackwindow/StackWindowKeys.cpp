@@ -4,6 +4,7 @@
 #include <cctype>
 #include <functional>
 
+#include "platform/com/Library.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/windows/Messages.h"
 #include "viewer/stackwindow/TFrameStackWindow.h"
@@ -104,7 +105,7 @@ void TFrameStackWindow::ApplicationEvents1ShortCut(uint16_t key, TShiftState shi
       Post(mpr ? msg::kMprFullRangeWindow : msg::kFullRangeWindow, 0, 0);
       Post(mpr ? msg::kMprWindowLevel : msg::kWindowLevel, 0,
            platform::LParam(msg::PackWindowValues(preset.WindowCenter, preset.WindowWidth)));
-      ShowWindowLevelHint(L" Default preset: " + std::wstring(preset.Name.begin(), preset.Name.end()) + L" ");
+      ShowWindowLevelHint(L" Default preset: " + platform::Utf8ToWide(preset.Name) + L" ");
       if (++counter >= count) counter = 1;
       return;
     }

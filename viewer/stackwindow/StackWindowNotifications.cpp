@@ -284,6 +284,9 @@ void TFrameStackWindow::WorkAreaFrameRate(int32_t fps) {
 }
 
 void TFrameStackWindow::WorkAreaCineStarted() {
+  // The engine runs a cine, so the frame's runs. A cine started over a running one (a hanging
+  // protocol's) has the engine's report of the stop come first, which marked it stopped.
+  FCineStopped = false;
   if (FCineDirection == 0) tbForward->SetDown(true);
   if (FCineDirection == 1) tbBack->SetDown(true);
   ShowPlayPictures(FCineDirection == 1 ? tbBack : tbForward);

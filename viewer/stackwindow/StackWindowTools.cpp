@@ -66,14 +66,15 @@ void TFrameStackWindow::SetShown(bool visible) {
   if (!Parent() || visible == Visible()) return;
   SetVisible(visible);
   // A running cine stops in the engine while hidden and stays running in the frame: the pause
-  // mark makes the frame ignore the engine's stop report, and showing starts it again.
+  // mark makes the frame ignore the engine's stop report. Showing starts every running cine,
+  // also one asked for while the frame was hidden (at readiness, by a hanging protocol).
   if (!visible) {
     if (!FCineStopped && !FCinePaused) {
       StopCine();
       FCinePaused = true;
     }
     Deactivate(0);
-  } else if (!FCineStopped && FCinePaused) {
+  } else if (!FCineStopped) {
     StartCine();
     FCinePaused = false;
   }
@@ -141,8 +142,16 @@ void TFrameStackWindow::OnFrameTimer(uintptr_t id) {
   }
 }
 
+void TFrameStackWindow::ShowPinPicture(TToolButton* pin, TToolBar* bar) {
+  // Pictures from the GUI page: the pressed or normal one from the store; else index 2 or 1.
+  if (::PicturesOf(pin) && bar->Images)
+    ShowButtonPicture(pin, *bar->Images, GetSharedImageList("ilStore16x16"), pin->Down());
+  else
+    pin->SetImageIndex(pin->Down() ? 2 : 1);
+}
+
 void TFrameStackWindow::tbPinClick(TObject* Sender) {
-  tbPin->SetImageIndex(tbPin->Down() ? 2 : 1);
+  ShowPinPicture(tbPin, tbSystem);
   if (tbPin->Down()) {
     pnlTools->Anchors = 0;
     pnlTools->SetAlign(alTop);
@@ -158,7 +167,7 @@ void TFrameStackWindow::tbPinClick(TObject* Sender) {
 }
 
 void TFrameStackWindow::tbNavigatorPinClick(TObject* Sender) {
-  tbNavigatorPin->SetImageIndex(tbNavigatorPin->Down() ? 2 : 1);
+  ShowPinPicture(tbNavigatorPin, tbNavigatorSistem);
   if (tbNavigatorPin->Down()) {
     pnlNavigator->Anchors = 0;
     pnlNavigator->SetAlign(alBottom);
@@ -274,8 +283,9 @@ void TFrameStackWindow::tbSlabPointingClick(TObject* Sender) {
 }
 
 void TFrameStackWindow::SetInverseButton(bool state) {
-  if (tbInverse->Down() == state) return;
-  tbInverse->SetDown(state);
+  if (tbInverse->Down() != state) tbInverse->SetDown(state);
+  // The main window sets its own inverse button from every frame's, also after a user's click,
+  // which has changed this button already.
   Broadcast(tool_code::kInverse);
 }
 

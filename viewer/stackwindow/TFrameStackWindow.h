@@ -679,6 +679,7 @@ class TFrameStackWindow : public TFrame {
   int32_t PageSize() const { return FColumns * FRows; }
   void UpdateSteppingButtons();
   void ShowPlayPictures(TToolButton* running);
+  void ShowPinPicture(TToolButton* pin, TToolBar* bar);
   void SetBorderColor(TColor color);
   void SetWorkAreaCursor(int cursor);
   void SendStatistics();

@@ -942,6 +942,18 @@ TEST_F(MainWindowDisplay, PrintHandOffsReachTheMainWindowsCommandsAndLossyReques
   EXPECT_FALSE(form_->tbLossyMode->Down());
   EXPECT_FALSE(form_->IsStackLossy(0, 0, 0));
   EXPECT_EQ(questions_.size(), 3u);
+
+  // The menu's lossy stack makes the window's own stack lossy through its tile; lossy study
+  // every stack of its study through the study box.
+  int study = -1, series = -1, stack = -1;
+  ASSERT_TRUE(frame->GetStackNumbers);
+  frame->GetStackNumbers(study, series, stack);
+  frame->OnMenuLossyStack(nullptr);
+  EXPECT_TRUE(form_->IsStackLossy(study, series, stack));
+  SetMessageBoxAnswers({IDOK, IDOK});  // the study box may ask before it switches
+  frame->OnMenuLossyStudy(nullptr);
+  SetMessageBoxAnswers({});
+  EXPECT_TRUE(form_->AreAllStacksOfStudyLossy(study));
 }
 
 // The active window's engine delivers the plane of its image; the main window holds it as the

@@ -385,6 +385,27 @@ TEST_F(CommandsTest, ToolModeItemsPressTheirButtonsAndBroadcast) {
   EXPECT_FALSE(frame_->tbLink->Down());
 }
 
+TEST_F(CommandsTest, EveryInverseStateTellsTheMainWindow) {
+  Settle();
+  auto told = [&] {
+    main_.Settle();
+    size_t n = 0;
+    for (const auto& m : main_.Of(stack_msg::kToolSwitch))
+      if (m.lParam == tool_code::kInverse && m.wParam == platform::WParam(frame_->Handle())) ++n;
+    return n;
+  };
+  frame_->tbInverse->Click();  // the user's click has pressed the button already
+  engine_.Settle();
+  EXPECT_TRUE(frame_->IsInverse());
+  EXPECT_EQ(Params(msg::kInverse), std::vector<platform::LParam>{1});
+  EXPECT_EQ(told(), 1u);
+  frame_->WorkAreaInverseChanged(true);  // the engine's report of the same state
+  EXPECT_EQ(told(), 2u);
+  frame_->WorkAreaInverseChanged(false);
+  EXPECT_FALSE(frame_->IsInverse());
+  EXPECT_EQ(told(), 3u);
+}
+
 TEST_F(CommandsTest, StatisticsMenuSharesTheFlagsAndSendsTheRecord) {
   frame_->OnMenuStatistics(true, false, true, false);
   engine_.Settle();
@@ -772,6 +793,20 @@ TEST_F(CommandsTest, CalibrationSendsTheValueAndUnitTheEngineNeeds) {
 }
 
 // ---- Keys ----
+
+// The presets file is UTF-8: F6 names its preset in the hint as the menu shows it.
+TEST_F(CommandsTest, F6HintNamesAPresetOfNonAsciiName) {
+  frame_->SetWindowLevelPresets({{"Full Range", 0, 0, 0}, {"Sch\xc3\xa4" "del", 40, 80, 0}});
+  TFrameStackWindow::PresetKeyCounter() = 1;
+  frame_->Activate(0);
+  Settle();
+  bool handled = false;
+  frame_->ApplicationEvents1ShortCut(117, 0, handled);
+  engine_.Settle();
+  EXPECT_EQ(engine_.Of(msg::kWindowLevel).size(), 1u);
+  EXPECT_EQ(frame_->lblVOIHint->Caption(), L" Default preset: Sch\u00e4del ");
+  TFrameStackWindow::PresetKeyCounter() = 1;
+}
 
 // F6 steps one counter shared by every frame of the process, never choosing "Full Range".
 TEST_F(CommandsTest, F6StepsTheProcessWideCounterAndNeverTheFirst) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/com/Library.h"
 #include "platform/process/tests/TestNames.h"
@@ -116,10 +117,13 @@ TEST_F(DisplayOpsTest, MatrixAndResetLayTheToolsOutForNormalDisplayAlsoOutsideRe
     EXPECT_TRUE(reset ? frame_->ResetView() : frame_->ApplyImageMatrix(2, 2));
     EXPECT_EQ(Posted(msg::kReconstructionAvailable).size(), 1u);
     main_.Settle();
+    // The end of the reconstruction layout (tool code 0), then the inverse state applied again.
     const auto told = main_.Of(stack_msg::kToolSwitch);
-    ASSERT_EQ(told.size(), 1u);
+    ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[0].wParam, platform::WParam(frame_->Handle()));
     EXPECT_EQ(told[0].lParam, tool_code::kNone);
+    EXPECT_EQ(told[1].wParam, platform::WParam(frame_->Handle()));
+    EXPECT_EQ(told[1].lParam, tool_code::kInverse);
   }
 }
 
@@ -291,7 +295,8 @@ TEST_F(DisplayOpsTest, PresentationStateWaitsForThePendingListAndEndsWhenItIsRef
 // shared with other tests running at the same time).
 class PaletteFile {
  public:
-  PaletteFile() : path_((fs::temp_directory_path() / platform::testing::UniqueName("palette.ini")).string()) {
+  explicit PaletteFile(const std::vector<std::string>& names = {"Hot Iron", "Green Ramp", "Ice"})
+      : path_((fs::temp_directory_path() / platform::testing::UniqueName("palette.ini")).string()) {
     std::ofstream out(path_);
     std::string ramp;
     char hex[3];
@@ -301,8 +306,7 @@ class PaletteFile {
     }
     const std::string zero(512, '0'), full(512, 'F');
     const std::string channels[3][3] = {{ramp, zero, zero}, {zero, ramp, zero}, {ramp, ramp, full}};
-    const char* names[] = {"Hot Iron", "Green Ramp", "Ice"};
-    for (int i = 0; i < 3; ++i)
+    for (size_t i = 0; i < names.size() && i < 3; ++i)
       out << "[" << names[i] << "]\nR-Channel-Data=" << channels[i][0] << "\nG-Channel-Data=" << channels[i][1]
           << "\nB-Channel-Data=" << channels[i][2] << "\n";
   }
@@ -404,12 +408,22 @@ TEST_F(DisplayOpsTest, PalettePresetsByNameFallBackToTheConfiguredOne) {
   EXPECT_EQ(Posted(msg::kPaletteOnOff), std::vector<platform::LParam>{0});
 }
 
+TEST_F(DisplayOpsTest, PalettePresetOfANonAsciiNameIsFound) {
+  EngineReady(5);
+  // The presets file is UTF-8, the hanging protocol's name wide text.
+  PaletteFile file({"Hot Iron", "W\xc3\xa4rme", "Ice"});
+  ASSERT_TRUE(frame_->DisplayPalettePresets().LoadFromFile(file.Path()));
+  Settle();
+  EXPECT_TRUE(frame_->SelectPaletteColorPreset(L"W\u00e4rme"));
+  EXPECT_EQ(frame_->SelectedPalettePreset(), 1);
+}
+
 TEST_F(DisplayOpsTest, ResetPaletteColorNeedsTheEngine) { EXPECT_FALSE(frame_->ResetPaletteColor()); }
 
 TEST_F(DisplayOpsTest, VoiPresetsByNameOrTheFullRangeWindow) {
   EngineReady(5);
   frame_->SetWindowLevelPresets({{"Full Range", 0, 0, 0}, {"Lung", -600, 1500, 0}, {"Flat", 40, 1, 0},
-                                 {"Lung", 100, 200, 0}});
+                                 {"Lung", 100, 200, 0}, {"Sch\xc3\xa4" "del", 40, 80, 0}});
   struct Case {
     const char* name;
     std::wstring preset;
@@ -426,6 +440,9 @@ TEST_F(DisplayOpsTest, VoiPresetsByNameOrTheFullRangeWindow) {
       {"width 1 gives the full range", L"Flat", true, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
       {"Full Range has width 0", L"Full Range", true, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
       {"case matters", L"lung", true, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
+      // The presets file is UTF-8, the hanging protocol's name wide text.
+      {"a name beyond ASCII", L"Sch\u00e4del", true, false, {msg::kFullRangeWindow, msg::kWindowLevel},
+       msg::PackWindowValues(40, 80), L" Default preset: Sch\u00e4del "},
       {"empty", L"", true, false, {msg::kFullRangeWindow}, 0, L" Full Range "},
       {"empty in reconstruction", L"", true, true, {msg::kMprFullRangeWindow}, 0, L" Full Range "},
   };
@@ -572,6 +589,19 @@ TEST_F(DisplayOpsEngineTest, RotationTurnsThePictureAndBack) {
   EXPECT_NE(left, right);
   frame_->Rotate(1, false);
   EXPECT_TRUE(PumpUntil([&] { return Picture(frame_->WorkArea()) == first; }));
+}
+
+TEST_F(DisplayOpsEngineTest, CineStartedOverARunningOneKeepsRunning) {
+  EXPECT_TRUE(frame_->PlayCine(0, 25));
+  ASSERT_TRUE(PumpUntil([&] { return frame_->CurrentImageIndex() >= 2; }));
+  EXPECT_TRUE(frame_->PlayCine(0, 20));  // the engine reports the stop of the first, then the start
+  Quiet();
+  EXPECT_FALSE(frame_->CineStopped());
+  EXPECT_TRUE(frame_->IsCinePlaying());
+  EXPECT_TRUE(frame_->tbForward->Down());
+  const int now = frame_->CurrentImageIndex();
+  EXPECT_TRUE(PumpUntil([&] { return frame_->CurrentImageIndex() != now; }));
+  EXPECT_TRUE(frame_->ResetView());
 }
 
 TEST_F(DisplayOpsEngineTest, CineRunsUntilTheViewIsReset) {

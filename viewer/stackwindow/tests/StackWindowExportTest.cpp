@@ -151,6 +151,37 @@ TEST_F(ExportTest, RunningCineStopsForTheFormAndRunsAgainAfterIt) {
   EXPECT_TRUE(engine_.Of(msg::kCineStarted).empty());
 }
 
+TEST_F(ExportTest, TheEnginesReportOfTheStopDoesNotEndTheCineOfTheForm) {
+  frame_->tbForward->Click();
+  Settle();
+  // The engine answers the stop of its running cine with its stop report (0x8403, the image).
+  engine_.Answer = [this](const RecordedMessage& m) {
+    if (m.message == msg::kCineStopped)
+      platform::PostMessage(frame_->WorkArea()->Handle(), msg::kCineStopped, 0, 7);
+  };
+  bool reportServed = false;
+  const auto form = [&](TFrameStackWindow*) {
+    engine_.Settle();  // the stop reaches the engine and its report the frame while the form is open
+    reportServed = !engine_.Of(msg::kCineStopped).empty();
+  };
+  frame_->OnAviExportForm = [&](TFrameStackWindow* f, const TFrameStackWindow::TExportTarget&) { form(f); };
+  frame_->OnPictureExportForm = [&](TFrameStackWindow* f, const TFrameStackWindow::TExportTarget&,
+                                    const System::WideString&, TFrameStackWindow::TPictureExportChoice&) {
+    form(f);
+    return false;
+  };
+  for (TToolButton* button : {frame_->tbExportAVI, frame_->tbExportBMP}) {
+    SCOPED_TRACE(button == frame_->tbExportAVI ? "AVI" : "BMP");
+    engine_.Clear();
+    button->Click();
+    engine_.Settle();
+    EXPECT_TRUE(reportServed);
+    EXPECT_EQ(engine_.Of(msg::kCineStarted).size(), 1u);
+    EXPECT_FALSE(frame_->CineStopped());
+    EXPECT_TRUE(frame_->tbForward->Down());
+  }
+}
+
 TEST_F(ExportTest, PictureFormAsksTheEngineForThePicture) {
   Describe(L"N", L"P", L"", L"S", "CT", "1");
   frame_->WorkAreaImageChanged(2, 2);

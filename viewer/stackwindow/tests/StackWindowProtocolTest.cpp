@@ -306,6 +306,34 @@ TEST_F(StackWindowTest, HidingStopsTheEngineCineAndShowingStartsItAgain) {
   EXPECT_EQ(engine_.Of(msg::kCineStarted).size(), 1u);
 }
 
+TEST_F(StackWindowTest, CineAskedForWhileHiddenStartsWhenTheFrameIsShown) {
+  const struct {
+    const char* name;
+    void (*ask)(TFrameStackWindow&);
+  } cases[] = {
+      {"automatic cine at readiness", [](TFrameStackWindow& f) {
+         f.WorkAreaFrameRate(10);
+         f.OnEngineReady();
+       }},
+      {"a hanging protocol's cine", [](TFrameStackWindow& f) { ASSERT_TRUE(f.PlayCine(0, 0)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Report(30);
+    frame_->SetShown(false);
+    Settle();
+    c.ask(*frame_);
+    engine_.Settle();
+    EXPECT_TRUE(engine_.Of(msg::kCineStarted).empty());
+    ASSERT_FALSE(frame_->CineStopped());
+    frame_->SetShown(true);
+    engine_.Settle();
+    EXPECT_EQ(engine_.Of(msg::kCineStarted).size(), 1u);
+  }
+}
+
 TEST_F(StackWindowTest, FrameRateReportDecidesTheAutomaticCine) {
   struct Case {
     int count, fps;
@@ -369,11 +397,14 @@ TEST_F(StackWindowTest, ReadySequenceSendsSettingsInOrderForEachKindOfStack) {
       EXPECT_EQ(engine_.Of(msg::kMatrix)[0].lParam, 3 | (2 << 16));
       EXPECT_TRUE(frame_->tbMatrix->Down());
     }
-    // The main window hears the ready frame (tool code 0) with the frame's handle.
+    // The main window hears the inverse state applied (tool code 8), then the ready frame (tool
+    // code 0), both with the frame's handle.
     const auto relays = main_.Of(stack_msg::kToolSwitch);
-    ASSERT_FALSE(relays.empty());
+    ASSERT_GE(relays.size(), 2u);
     EXPECT_EQ(relays[0].wParam, platform::WParam(frame_->Handle()));
-    EXPECT_EQ(relays[0].lParam, tool_code::kNone);
+    EXPECT_EQ(relays[0].lParam, tool_code::kInverse);
+    EXPECT_EQ(relays[1].wParam, platform::WParam(frame_->Handle()));
+    EXPECT_EQ(relays[1].lParam, tool_code::kNone);
     EXPECT_TRUE(frame_->pnlServicesNavigatorServices->Enabled());
     EXPECT_EQ(frame_->WorkArea()->PopupMenu, frame_->pmWorkareaPopup);
   }

@@ -2,6 +2,7 @@
 // frames, pressed pictures and the maximize button.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
 
 #include "platform/vcl/Forms.h"
@@ -116,6 +117,50 @@ TEST(ToolBarPicturesTest, LaterFramesCopyOnlyWhatTheFirstFrameLoaded) {
       EXPECT_EQ(frame->ilNormal16x16->Count(), 0);
     }
   EXPECT_EQ(GetSharedImageList("missingStore").Count(), 0);
+  ToolBarPicturesLoaded() = false;
+}
+
+TEST(ToolBarPicturesTest, PinsShowTheirPressedAndNormalPicturesFromTheStore) {
+  // The pins' pictures as the first frame left them in the shared store: normal, pressed.
+  TImageList& store = GetSharedImageList("ilStore16x16");
+  store.Clear();
+  store.Width = store.Height = 16;
+  for (TColor c : {TColor(0x0000FF), TColor(0x00FF00), TColor(0xFF0000), TColor(0x00FFFF)})
+    store.AddMasked(Solid(16, 16, c).get(), 0xFF00FF);
+  GetSharedImageList("testPinHot").Clear();
+  GetSharedImageList("testPinDisabled").Clear();
+  ToolBarPicturesLoaded() = true;
+
+  TFrameStackWindow frame(nullptr, -1, 0, 0, 0);
+  TStackWindowPictures pictures;
+  const std::map<std::string, TImageList*> lists = {{"imlSystem", frame.imlSystem},
+                                                    {"imlNavigator", frame.imlNavigator}};
+  pictures.LoadToolBarPictures(lists, nullptr,
+                               L"<tbSystem normal_il=\"imlSystem\" store_il=\"ilStore16x16\" hot_il=\"testPinHot\" "
+                               L"disabled_il=\"testPinDisabled\"><tbPin image=\"PIN\" pressed=\"PIN_DOWN\"/></tbSystem>",
+                               frame.tbSystem, 24, 24);
+  pictures.LoadToolBarPictures(lists, nullptr,
+                               L"<tbNavigatorSistem normal_il=\"imlNavigator\" store_il=\"ilStore16x16\" "
+                               L"hot_il=\"testPinHot\" disabled_il=\"testPinDisabled\">"
+                               L"<tbNavigatorPin image=\"PIN\" pressed=\"PIN_DOWN\"/></tbNavigatorSistem>",
+                               frame.tbNavigatorSistem, 24, 24);
+  const struct {
+    TToolButton* pin;
+    void (TFrameStackWindow::*click)(TObject*);
+    TColor normal, pressed;
+  } pins[] = {{frame.tbPin, &TFrameStackWindow::tbPinClick, 0x0000FF, 0x00FF00},
+              {frame.tbNavigatorPin, &TFrameStackWindow::tbNavigatorPinClick, 0xFF0000, 0x00FFFF}};
+  for (const auto& p : pins) {
+    SCOPED_TRACE(p.pin->Name());
+    TImageList& shown = *static_cast<TToolBar*>(p.pin->Parent())->Images;
+    p.pin->SetDown(true);
+    (frame.*p.click)(nullptr);
+    EXPECT_EQ(CentreOf(shown, p.pin->ImageIndex()), p.pressed);
+    p.pin->SetDown(false);
+    (frame.*p.click)(nullptr);
+    EXPECT_EQ(CentreOf(shown, p.pin->ImageIndex()), p.normal);
+  }
+  store.Clear();
   ToolBarPicturesLoaded() = false;
 }
 
