@@ -155,6 +155,8 @@ HRESULT TanHPMachineComWrapper::Free(void* buffer) {
 
 HRESULT TanHPMachineComWrapper::HandOverText(const std::wstring& text, wchar_t** out) {
   if (text.empty()) return hr::False;
+  // A size beyond 32 bits would be cut short by Allocate and overrun the buffer it gave.
+  if (text.size() >= UINT32_MAX / sizeof(wchar_t)) return hr::False;
   void* buffer = nullptr;
   const HRESULT result = Allocate(static_cast<uint32_t>((text.size() + 1) * sizeof(wchar_t)), &buffer);
   if (result != hr::Ok) return result;
@@ -310,7 +312,8 @@ HRESULT TanHPMachineComWrapper::GetStackModality(const char* stackKey, char** mo
   if (modality == nullptr) return hr::InvalidArg;
   return Guarded(hr::Unexpected, [&] {
     std::string answer;
-    if (!FProvider->GetStackModality(stackKey, answer) || answer.empty()) return hr::False;
+    if (!FProvider->GetStackModality(stackKey, answer) || answer.empty() || answer.size() >= UINT32_MAX)
+      return hr::False;
     void* buffer = nullptr;
     const HRESULT result = Allocate(static_cast<uint32_t>(answer.size() + 1), &buffer);
     if (result != hr::Ok) return result;

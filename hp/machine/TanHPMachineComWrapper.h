@@ -47,10 +47,6 @@ class TanHPMachineComWrapper : public orn_hp::IHPMachineComWrapper,
   bool IsProtocolForStack(const char* stackKey, const char* studyKey, int32_t protocol) override;
   void ReleaseEngine() override;
 
-  // The client's record of a failed creation; empty (and -1) once the engine was let go.
-  std::string ErrorText() const { return FClient ? FClient->ErrorText() : std::string(); }
-  HRESULT Status() const { return FClient ? FClient->Status() : -1; }
-
   // Memory handed to the engine.
   HRESULT Allocate(uint32_t size, void** buffer) override;
   HRESULT Free(void* buffer) override;
@@ -127,7 +123,6 @@ class TanHPMachineComWrapper : public orn_hp::IHPMachineComWrapper,
   HRESULT Display(Call call);
   HRESULT HandOverText(const std::wstring& text, wchar_t** out);
   HRESULT HandOverList(const std::vector<std::string>& list, uint32_t* count, char** out);
-  // The reason the engine module gives for its last failed Initialize; empty without one.
 
   orn_hp::IHangingProtocolMachine* Engine() const { return FClient ? FClient->Get() : nullptr; }
 

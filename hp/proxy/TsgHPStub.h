@@ -36,9 +36,14 @@ class TsgHPStub : public I_HP_PROXY<TFileSet, TDisplay> {
     if (!settings.IsValid()) return false;
     FFileSet = fileSet;
     FDisplay = display;
-    // The old engine goes first: it may still hold the callbacks over the old record tree.
-    ReleaseEngine();
-    FEngine = orn_hp::CreateHPMachineComWrapper(fileSet, display, settings.GetEngineDll());
+    // The new engine is made while the old one is still held, so it comes from the component
+    // the old one loaded; then the old one lets go of its callbacks and goes.
+    orn_hp::ComRef<orn_hp::IHPMachineComWrapper> made =
+        orn_hp::CreateHPMachineComWrapper(fileSet, display, settings.GetEngineDll());
+    if (made.Get() != FEngine.Get()) {
+      ReleaseEngine();
+      FEngine = std::move(made);
+    }
     return FEngine && FEngine->Initialize(settings.GetProtocolFile().c_str());
   }
 

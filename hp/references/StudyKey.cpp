@@ -1,19 +1,13 @@
 #include "hp/references/StudyKey.h"
 
-#include <algorithm>
+#include "platform/vcl/SysUtils.h"
 
 namespace ORN_hp {
 
 int32_t PatientIndexOfStudyKey(const std::string& key) {
   const std::size_t hyphen = key.find('-');
   if (hyphen == std::string::npos) return 0;
-  int64_t value = 0;
-  for (std::size_t i = 0; i < hyphen; ++i) {
-    const char c = key[i];
-    if (c < '0' || c > '9') break;
-    value = std::min<int64_t>(value * 10 + (c - '0'), int64_t{INT32_MAX});
-  }
-  return static_cast<int32_t>(value);
+  return StrToIntDef(key.substr(0, hyphen), 0);
 }
 
 std::string UidOfStudyKey(const std::string& key) {

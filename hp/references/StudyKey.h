@@ -7,8 +7,8 @@
 
 namespace ORN_hp {
 
-// The patient index before the hyphen: its leading digits, 0 when there are none, saturated
-// at INT32_MAX; 0 for a key without hyphen.
+// The patient index before the hyphen, read whole as an integer: 0 when that text is no
+// number ("1x", "", one beyond 32 bits); 0 for a key without hyphen.
 int32_t PatientIndexOfStudyKey(const std::string& key);
 // The UID part of a study key.
 std::string UidOfStudyKey(const std::string& key);

@@ -164,16 +164,39 @@ TEST_F(HPStubTest, InitializeNeedsAnEngineThatTakesTheProtocolFile) {
   EXPECT_FALSE(stub.Initialize(&fileSet, &display));
   EXPECT_TRUE(stub.IsAvailable());
 
-  // An engine that cannot be made replaces the one held by none.
+  // An engine that cannot be made replaces the one held by none: here the engine path is
+  // empty (no such component; the definition component makes the settings valid).
   Touch(folder_ + "HangingProtocol.xml");
-  Touch(folder_ + "Broken.dll");
-  WriteIni("[HANGING PROTOCOL]\nHPDLLName=Broken.dll\n");
+  WriteIni("[HANGING PROTOCOL]\nHPDLLName=Missing.dll\n");
   EXPECT_FALSE(stub.Initialize(&fileSet, &display));
   EXPECT_FALSE(stub.IsAvailable());
   EXPECT_FALSE(stub.AddStudiesOfPatient(0));
   std::vector<std::wstring> names;
   EXPECT_FALSE(stub.GetProtocolNames("two", names));
   EXPECT_EQ(stub.FirstProtocolForStack("k", "two", false), -1);
+
+  // A component that does not load gives no engine either.
+  Touch(folder_ + "Broken.dll");
+  WriteIni("[HANGING PROTOCOL]\nHPDLLName=Broken.dll\n");
+  EXPECT_FALSE(stub.Initialize(&fileSet, &display));
+  EXPECT_FALSE(stub.IsAvailable());
+}
+
+// Each Initialize makes a new engine while the old one is still held: the new one comes from
+// the component already loaded, which is never unloaded and loaded again in between.
+TEST_F(HPStubTest, ANewEngineComesFromTheLoadedComponent) {
+  using Client = platform::com::ComClient<orn_hp::IHangingProtocolMachine>;
+  UseStandIn();
+  RecordingDisplay display;
+  TsgFileSetWrapper fileSet;
+  Stub stub(program_);
+  ASSERT_TRUE(stub.Initialize(&fileSet, &display));
+  const uint32_t loads = Client::LoadCount();
+  EXPECT_TRUE(stub.Initialize(&fileSet, &display));
+  EXPECT_TRUE(stub.Initialize(&fileSet, &display));
+  EXPECT_EQ(Client::LoadCount(), loads);
+  EXPECT_EQ(Client::UseCount(), 1u);  // the old engines went
+  EXPECT_EQ(Count(EngineLog(), "Initialize " + folder_ + "HangingProtocol.xml"), 3u) << EngineLog();
 }
 
 TEST_F(HPStubTest, RequestsMakeTheStudyKnownFirst) {

@@ -236,6 +236,8 @@ TEST_F(DataSetProvider, StudyStackKeysFromTheKeysPatientOn) {
       {study1, true, ct1},
       {"0-" + uid1, true, ct1},
       {"abc-" + uid1, true, ct1},  // no number before the hyphen: from patient 0
+      {"1x-" + uid1, true, ct1},   // digits and more are no number either
+      {"99999999999-" + uid1, true, ct1},  // nor is one beyond 32 bits
       {uid1, true, ct1},           // a bare UID
       {study2, true, ct5},
       {"1-" + uid1, false, ""},    // starts after the only patient
