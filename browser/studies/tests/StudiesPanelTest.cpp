@@ -253,6 +253,28 @@ TEST_F(StudiesPanelTest, WheelOverATileAreaScrollsItOverAHeaderNot) {
   EXPECT_EQ(tiles->VertPosition(), 120);
 }
 
+// A collapsed box's hidden tile area keeps its last place, where the boxes below now lie: a
+// turn over the next box's header is not taken for it.
+TEST_F(StudiesPanelTest, WheelOverTheSpotOfACollapsedBoxsTilesIsNotTakenByThem) {
+  form_->Show();
+  AddBox(6, true, true, 1);
+  AddBox(1, true, true, 1);
+  panel_->Box(0)->Expand();
+  panel_->FitStudyBoxes(400);
+  Application->ProcessMessages();
+  TScrollBox* tiles = panel_->Box(0)->scrollboxStaudyBox;
+  ASSERT_TRUE(tiles->VertScrollBarVisible());
+  const TPoint spot = tiles->ClientToScreen(Point(tiles->Width() / 2, 10));
+  panel_->Box(0)->Collapse();
+  panel_->FitStudyBoxes(400);
+  Application->ProcessMessages();
+  ASSERT_FALSE(panel_->Box(0)->IsExpanded());
+  bool handled = true;
+  EXPECT_FALSE(panel_->HandleMouseWheel(-120, spot.x, spot.y, handled));
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(tiles->VertPosition(), 0);
+}
+
 TEST_F(StudiesPanelTest, ABoxMadeAheadIsAddedForItsStudyOnly) {
   panel_->PrepareStudy(L"Study 0", 0, 3);
   EXPECT_EQ(panel_->BoxCount(), 0);  // made, not shown
