@@ -56,6 +56,7 @@ TFrameStudyBoxFrameSet::TFrameStudyBoxFrameSet(TComponent* owner, const TStudyBr
   ScrollBox->SetParent(this);
   ScrollBox->SetAlign(alClient);
   ScrollBox->OnResize = [this](TObject*) { OnStudyBoxResized(); };
+  ScrollBox->OnMouseWheel = [this](TObject*, int delta) { ScrollBoxMouseWheel(delta); };
   WindowProc = [this](uint32_t message, platform::WParam w, platform::LParam l) { return WndProc(message, w, l); };
   StartMemorySupervisor();
 }
