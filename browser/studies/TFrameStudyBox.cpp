@@ -781,6 +781,10 @@ void TFrameStudyBox::OnTimer(uintptr_t timerId) {
   if (timerId == BuildTimerId()) {
     platform::KillTimer(Handle(), BuildTimerId());
     buildTimerArmed_ = false;
+    // A tick of a timed building that the box's expansion overtook (collapsed again before
+    // its first tick, then expanded by the program, which builds every tile at once) finds
+    // the tiles built: finishing again turned reversed tiles back and widened the panel.
+    if (tilesBuilt_) return;
     ++nextTile_;
     if (nextTile_ < TileCount()) {
       tbSortingForward->SetEnabled(false);

@@ -56,6 +56,7 @@ TFrameStudyBoxFrameSet::TFrameStudyBoxFrameSet(TComponent* owner, const TStudyBr
   ScrollBox->SetParent(this);
   ScrollBox->SetAlign(alClient);
   ScrollBox->OnResize = [this](TObject*) { OnStudyBoxResized(); };
+  ScrollBox->OnMouseWheel = [this](TObject*, int delta) { ScrollBoxMouseWheel(delta); };
   WindowProc = [this](uint32_t message, platform::WParam w, platform::LParam l) { return WndProc(message, w, l); };
   StartMemorySupervisor();
 }
@@ -373,6 +374,8 @@ bool TFrameStudyBoxFrameSet::HandleMouseWheel(int delta, int x, int y, bool& han
 
 bool TFrameStudyBoxFrameSet::HandleWheelOverBoxes(int delta, int x, int y) {
   for (const auto& box : boxes_) {
+    // Only areas on the screen take a turn: a collapsed box's hidden tile area keeps its last
+    // place, where the boxes below it now lie, and took their turns for its hidden tiles.
     TScrollBox* tiles = box->scrollboxStaudyBox;
     if (ShownOnScreen(tiles) && StrictlyInside(tiles, x, y)) {
       tiles->SetVertPosition(tiles->VertPosition() - delta);

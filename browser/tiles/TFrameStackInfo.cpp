@@ -620,7 +620,9 @@ bool TFrameStackInfo::StartEngine(bool waitForHandOver) {
 
 void TFrameStackInfo::StopEngine() {
   engine_.Stop();
-  // A stopped engine never completes its initialisation: the slots go back to the others.
+  // A stopped engine never completes its initialisation: the slots go back to the others, and
+  // a waiting tile stops retrying. Kept by a stopped engine, the slots held every other
+  // unselected stack's engine paused, its stack blank, until a selected stack completed.
   initOrder_->Release();
   CGaugeInit->Hide();
 }

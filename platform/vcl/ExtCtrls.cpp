@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
@@ -119,10 +120,32 @@ bool TSplitter::WidgetEvent(QEvent* event) {
   return TControl::WidgetEvent(event);
 }
 
+namespace {
+
+// Hands a wheel turn that reaches the scroll box's visible area to its OnMouseWheel, ahead of
+// the area's own scrolling.
+class ScrollBoxWheelFilter : public QObject {
+ public:
+  ScrollBoxWheelFilter(TScrollBox* box, QWidget* viewport) : QObject(viewport), box_(box) {
+    viewport->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Wheel || !box_->OnMouseWheel) return false;
+    box_->OnMouseWheel(box_, static_cast<QWheelEvent*>(event)->angleDelta().y());
+    return true;
+  }
+
+ private:
+  TScrollBox* box_;
+};
+
+}  // namespace
+
 TScrollBox::TScrollBox(TComponent* AOwner) : TWinControl(AOwner, new QScrollArea) {
   auto* area = static_cast<QScrollArea*>(Widget());
   area->setWidget(new QWidget);
   area->setWidgetResizable(false);
+  new ScrollBoxWheelFilter(this, area->viewport());
   Widget()->resize(185, 41);
 }
 

@@ -56,6 +56,9 @@ class TScrollBox : public TWinControl {
  public:
   explicit TScrollBox(TComponent* AOwner);
   void AlignControls() override;
+  // A wheel turn over the box's visible area that no child took (delta 120 a notch away from
+  // the user): when set, the handler scrolls and the box does no scrolling of its own.
+  std::function<void(TObject* Sender, int WheelDelta)> OnMouseWheel;
   // The vertical scroll bar: position (clamped to its range), whether it shows, its width.
   int VertPosition() const;
   void SetVertPosition(int position);

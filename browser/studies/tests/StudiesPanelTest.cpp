@@ -2,6 +2,11 @@
 // sharing the height, ordering, the wheel, expansion on request and the memory supervisor.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWheelEvent>
+#include <QScrollArea>
+#include <QWidget>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -251,6 +256,54 @@ TEST_F(StudiesPanelTest, WheelOverATileAreaScrollsItOverAHeaderNot) {
   EXPECT_FALSE(panel_->HandleMouseWheel(-120, header.x, header.y, handled));
   EXPECT_FALSE(handled);
   EXPECT_EQ(tiles->VertPosition(), 120);
+}
+
+// A collapsed box's hidden tile area keeps its last place, where the boxes below now lie: a
+// turn over the next box's header is not taken for it.
+TEST_F(StudiesPanelTest, WheelOverTheSpotOfACollapsedBoxsTilesIsNotTakenByThem) {
+  form_->Show();
+  AddBox(6, true, true, 1);
+  AddBox(1, true, true, 1);
+  panel_->Box(0)->Expand();
+  panel_->FitStudyBoxes(400);
+  Application->ProcessMessages();
+  TScrollBox* tiles = panel_->Box(0)->scrollboxStaudyBox;
+  ASSERT_TRUE(tiles->VertScrollBarVisible());
+  const TPoint spot = tiles->ClientToScreen(Point(tiles->Width() / 2, 10));
+  panel_->Box(0)->Collapse();
+  panel_->FitStudyBoxes(400);
+  Application->ProcessMessages();
+  ASSERT_FALSE(panel_->Box(0)->IsExpanded());
+  bool handled = true;
+  EXPECT_FALSE(panel_->HandleMouseWheel(-120, spot.x, spot.y, handled));
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(tiles->VertPosition(), 0);
+}
+
+// A turn over the panel that nothing under the mouse takes (here over a box header) reaches
+// the visible area of the panel's scroll box, which scrolls by the turn: 120 pixels a notch.
+// (A turn sent by the program does not travel up to the parents as real input does, so it is
+// given to the visible area itself.)
+TEST_F(StudiesPanelTest, WheelOverAHeaderScrollsThePanelByTheTurn) {
+  form_->Show();
+  for (int i = 0; i < 40; ++i) AddBox(1, true, false);
+  Application->ProcessMessages();
+  ASSERT_TRUE(panel_->ScrollBox->VertScrollBarVisible());
+  ASSERT_EQ(panel_->ScrollBox->VertPosition(), 0);
+  QWidget* area = static_cast<QScrollArea*>(panel_->ScrollBox->Widget())->viewport();
+  const QPoint local = panel_->Box(2)->pnlHeaderMain->Widget()->mapTo(area, QPoint(5, 5));
+  const QPoint global = area->mapToGlobal(local);
+  auto turn = [&](int delta) {
+    QWheelEvent e(QPointF(local), QPointF(global), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area, &e);
+  };
+  turn(-120);
+  EXPECT_EQ(panel_->ScrollBox->VertPosition(), 120);
+  turn(-240);
+  EXPECT_EQ(panel_->ScrollBox->VertPosition(), 360);
+  turn(120);
+  EXPECT_EQ(panel_->ScrollBox->VertPosition(), 240);
 }
 
 TEST_F(StudiesPanelTest, ABoxMadeAheadIsAddedForItsStudyOnly) {

@@ -179,6 +179,30 @@ TEST_F(StudyBoxTest, OrderChosenBeforeBuildingAppliesWhenTheTilesExist) {
   EXPECT_EQ(box->tbSortingForward->ImageIndex(), 5);
 }
 
+// The user opens and at once closes the box (its timed building armed, no tick yet); the
+// program then expands it, building every tile at once. The timed building's tick, still
+// queued, must leave the built box as it is.
+TEST_F(StudyBoxTest, TickOfAnOvertakenTimedBuildingChangesNothing) {
+  auto box = MakeBox({3, 4});
+  box->tbSortingForward->Click();
+  box->tbOpenCollaps->Click();
+  box->tbOpenCollaps->Click();
+  ASSERT_EQ(box->NextTile(), -1);
+  EXPECT_TRUE(box->Expand());
+  ASSERT_TRUE(box->AreTilesBuilt());
+  ASSERT_EQ(Set().reversals, 1);
+  ASSERT_EQ(fake_.fittedWidths.size(), 1u);
+  box->TrackBarStadyNavigator->SetPosition(5);
+
+  box->WndProc(platform::kWmTimer, platform::WParam(box->BuildTimerId()), 0);
+  EXPECT_EQ(Set().reversals, 1);
+  EXPECT_EQ(Set().At(0)->series, 1);  // still reversed, as the button says
+  EXPECT_EQ(box->NextTile(), 2);
+  EXPECT_EQ(fake_.fittedWidths.size(), 1u);
+  EXPECT_EQ(box->TrackBarStadyNavigator->Position(), 5);
+  EXPECT_EQ(asked_, (std::vector<int>{0, 1}));
+}
+
 class StudyBoxInsertionTest : public StudyBoxTest {
  protected:
   void SetUp() override {
