@@ -101,10 +101,10 @@ std::string PresentationStateXml(bool infoVisible, const RenderedImageState& sta
     for (const TanDicomScreenInfoHandler& layout : layouts) WriteScreenInfo(xml, 2, layout, infoVisible);
     xml.Line(1, "</ScreenInfoList>");
   }
-  const ORN_image::TanStringSetBuffer& labels = texts.GetSet(0);
-  xml.Line(1, "<PatientOrientation" + Attribute("top", XmlUtf8(labels.GetText(0))) +
-                  Attribute("left", XmlUtf8(labels.GetText(1))) + Attribute("bottom", XmlUtf8(labels.GetText(3))) +
-                  Attribute("right", XmlUtf8(labels.GetText(2))) + " />");
+  xml.Line(1, "<PatientOrientation" + Attribute("top", XmlUtf8(texts.GetOrientationTop())) +
+                  Attribute("left", XmlUtf8(texts.GetOrientationLeft())) +
+                  Attribute("bottom", XmlUtf8(texts.GetOrientationBottom())) +
+                  Attribute("right", XmlUtf8(texts.GetOrientationRight())) + " />");
   xml.Line(0, "</Root>");
   return xml.Text();
 }
