@@ -57,7 +57,8 @@ std::string Area(double left, double top, double width, double height) {
          Attribute("width", FormatNumber(width)) + Attribute("height", FormatNumber(height));
 }
 
-// Line feeds of the SVG document become CR LF (a CR LF already there stays one line end).
+// Line feeds of the SVG document become CR LF. A CR LF already there stays one line end: a
+// second CR in front of it would reach the reader as an extra line break in the document.
 std::string WithCrLf(const std::string& text) {
   std::string out;
   out.reserve(text.size() + text.size() / 16);
