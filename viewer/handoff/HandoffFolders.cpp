@@ -44,7 +44,7 @@ std::string CreateUniqueFolder(const std::string& base, const std::string& prefi
     // A taken name tries the next number, also when a file or link takes it: stopping there
     // would fail every later job at that number without a word. Any other failure (a missing
     // parent) ends the search.
-    if (!fs::exists(path, error)) break;
+    if (!fs::exists(fs::symlink_status(path, error))) break;
   }
   if (!FolderExists(path) && ForceFolder(path)) return path;
   return {};
