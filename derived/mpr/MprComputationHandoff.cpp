@@ -103,17 +103,16 @@ bool ComputeMprSeries(const MprTaskSettings& s, iSECONDARY_MPR_SERIES_CREATION_G
 void WriteMprLog(const std::string& logFile, const std::string& text) { handoff::AppendStampedLine(logFile, text); }
 
 namespace {
-bool gProcessFolderTried = false;
 std::string gProcessFolder;
 }  // namespace
 
 const std::string& MadeMprProcessFolder() { return gProcessFolder; }
 
 const std::string& MprProcessFolder(const std::string& tempDir) {
-  bool& made = gProcessFolderTried;
+  // Made once for the run; a try that failed (the MPR folder out of reach then) is made again
+  // at the next run of a series instead of failing every later one.
   std::string& folder = gProcessFolder;
-  if (made) return folder;
-  made = true;
+  if (!folder.empty()) return folder;
   if (tempDir.empty()) return folder;
   // Named by this process's creation time and id, as the key-image folders are, so that the
   // session start's cleaning of another run takes it for live while this process runs.

@@ -81,11 +81,6 @@ TanStringSetBuffer& TanStringSetBufferCollection::InsertSet(size_t index) {
   return *insert(begin() + std::ptrdiff_t(index), TanStringSetBuffer());
 }
 
-TanStringSetBuffer& TanStringSetBufferCollection::GetSet(size_t index) {
-  if (index >= size()) throw std::out_of_range("vector");
-  return (*this)[index];
-}
-
 const TanStringSetBuffer& TanStringSetBufferCollection::GetSet(size_t index) const {
   if (index >= size()) throw std::out_of_range("vector");
   return (*this)[index];

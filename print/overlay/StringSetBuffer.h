@@ -30,10 +30,7 @@ class TanStringSetBufferCollection : public std::vector<TanStringSetBuffer> {
   // Inserts an empty set before the index (clamped to the count) and returns it.
   TanStringSetBuffer& InsertSet(size_t index);
   // Checked access; throws std::out_of_range("vector").
-  TanStringSetBuffer& GetSet(size_t index);
   const TanStringSetBuffer& GetSet(size_t index) const;
-  TanStringSetBuffer& FirstSet() { return GetSet(0); }
-  TanStringSetBuffer& LastSet() { return GetSet(empty() ? 0 : size() - 1); }
   const TanStringSetBuffer& LastSet() const { return GetSet(empty() ? 0 : size() - 1); }
   // Reads a set list block and appends its sets.
   bool Load(const uint8_t* bytes, size_t available);

@@ -70,7 +70,9 @@ bool HasStateFiles(const std::string& output) {
 }  // namespace
 
 int32_t RangeImageCount(int32_t first, int32_t last, int32_t skip) {
-  // Images first, first + skip + 1, ... up to last: the engine renders exactly these.
+  // Images first, first + skip + 1, ... up to last: the engine renders exactly these. A span of
+  // one with a skip renders the first image alone; counting two there would wait for a picture
+  // that never comes and fail the job.
   return (last - first) / (skip + 1) + 1;
 }
 

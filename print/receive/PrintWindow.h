@@ -20,9 +20,10 @@ class iPRINT_WINDOW {
   // Writes a secondary-capture file of the picture at the path; false when it was not written
   // or the window has no secondary-capture callback.
   virtual bool SecondaryCapture(const uint8_t* picture, int64_t count, const std::string& outputPath) = 0;
-  // The cell of the image with this index of the print set: its row and column within the page
-  // and the number of images that have a cell (limit). False when the window has no cell
-  // positions (range images, for instance).
+  // The window's cell for the image with this index of the print set: its row and column within
+  // the page, and the limit below which an image index carries it (the client area's number of
+  // cells; 1 for a maximized cell). False when the window has no cell positions (range images,
+  // for instance).
   virtual bool GetCellPosition(int32_t image, int32_t& limit, int32_t& row, int32_t& column) = 0;
   // The window's image matrix while its matrix tool is shown and down (and no image of it is
   // enlarged), else 1 x 1.

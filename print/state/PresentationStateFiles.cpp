@@ -57,7 +57,8 @@ std::string Area(double left, double top, double width, double height) {
          Attribute("width", FormatNumber(width)) + Attribute("height", FormatNumber(height));
 }
 
-// Line feeds of the SVG document become CR LF (a CR LF already there stays one line end).
+// Line feeds of the SVG document become CR LF. A CR LF already there stays one line end: a
+// second CR in front of it would reach the reader as an extra line break in the document.
 std::string WithCrLf(const std::string& text) {
   std::string out;
   out.reserve(text.size() + text.size() / 16);
@@ -101,10 +102,10 @@ std::string PresentationStateXml(bool infoVisible, const RenderedImageState& sta
     for (const TanDicomScreenInfoHandler& layout : layouts) WriteScreenInfo(xml, 2, layout, infoVisible);
     xml.Line(1, "</ScreenInfoList>");
   }
-  const ORN_image::TanStringSetBuffer& labels = texts.GetSet(0);
-  xml.Line(1, "<PatientOrientation" + Attribute("top", XmlUtf8(labels.GetText(0))) +
-                  Attribute("left", XmlUtf8(labels.GetText(1))) + Attribute("bottom", XmlUtf8(labels.GetText(3))) +
-                  Attribute("right", XmlUtf8(labels.GetText(2))) + " />");
+  xml.Line(1, "<PatientOrientation" + Attribute("top", XmlUtf8(texts.GetOrientationTop())) +
+                  Attribute("left", XmlUtf8(texts.GetOrientationLeft())) +
+                  Attribute("bottom", XmlUtf8(texts.GetOrientationBottom())) +
+                  Attribute("right", XmlUtf8(texts.GetOrientationRight())) + " />");
   xml.Line(0, "</Root>");
   return xml.Text();
 }

@@ -144,6 +144,24 @@ struct MprHandoff : ::testing::Test {
   std::string Process() { return MprProcessFolder(TempDir()); }
 };
 
+// A process folder that could not be made (its MPR folder out of reach at that moment) is
+// tried again at the next call, and once made it is kept for the run.
+TEST(MprProcessFolder, OneThatCouldNotBeMadeIsTriedAgain) {
+  if (!MadeMprProcessFolder().empty()) GTEST_SKIP() << "this program run has made its folder already";
+  const fs::path root = fs::temp_directory_path() / ("mpr-process-" + std::to_string(platform::CurrentProcessId()));
+  fs::create_directories(root);
+  std::ofstream(root / "plain") << "a file where the MPR folder's parent should be";
+  EXPECT_EQ(MprProcessFolder((root / "plain" / "mpr").string() + "/"), "");
+  const std::string made = MprProcessFolder((root / "mpr").string() + "/");
+  ASSERT_FALSE(made.empty());
+  EXPECT_EQ(fs::path(made).parent_path(), root / "mpr");
+  EXPECT_TRUE(fs::is_directory(made));
+  EXPECT_EQ(MprProcessFolder((root / "other").string() + "/"), made);
+  EXPECT_EQ(MadeMprProcessFolder(), made);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
 TEST_F(MprHandoff, SlicesAreHandedOnInOrderAndTheTaskFolderKeepsTheTargets) {
   EngineHarness engine;
   ASSERT_TRUE(engine.Open(Volume(), 96, 80));

@@ -112,7 +112,7 @@ TEST(ScreenInfoHandler, InsertSetClampsTheIndex) {
   sets.InsertSet(size_t(-1)).Add(L"c");
   sets.InsertSet(99).Add(nullptr);
   ASSERT_EQ(sets.size(), 4u);
-  EXPECT_EQ(sets.FirstSet().GetText(0), L"a");
+  EXPECT_EQ(sets.GetSet(0).GetText(0), L"a");
   EXPECT_EQ(sets.GetSet(2).GetText(0), L"c");
   EXPECT_EQ(sets.LastSet().GetText(0), L"");
 }

@@ -25,12 +25,12 @@ class EnginePrintWindow : public vistrel::print::iPRINT_WINDOW {
     std::ofstream(output, std::ios::binary).write(reinterpret_cast<const char*>(picture), count);
     return true;
   }
-  // With cells: two columns, four images with a cell.
-  bool GetCellPosition(int32_t image, int32_t& limit, int32_t& row, int32_t& column) override {
+  // With cells: the window stands in row 1, column 0 of its page; the page has cellLimit cells.
+  bool GetCellPosition(int32_t, int32_t& limit, int32_t& row, int32_t& column) override {
     if (!cells) return false;
-    limit = 4;
-    row = image / 2;
-    column = image % 2;
+    limit = cellLimit;
+    row = 1;
+    column = 0;
     return true;
   }
   void GetImageMatrix(int32_t& c, int32_t& r) const override {
@@ -40,6 +40,7 @@ class EnginePrintWindow : public vistrel::print::iPRINT_WINDOW {
 
   int32_t marked = 0;
   bool info = true, cells = false;
+  int32_t cellLimit = 4;
   int32_t columns = 1, rows = 1;
   std::map<std::string, std::vector<uint8_t>> pictures;
 

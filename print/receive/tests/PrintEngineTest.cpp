@@ -263,7 +263,9 @@ TEST_F(PrintEngine, ReceiveARangeIntoTheJobFolder) {
   EXPECT_TRUE(Logged("Success notification was received."));
 }
 
-TEST_F(PrintEngine, MarkedImagesGetTheirOwnCells) {
+// Marked images carry their window's cell, but only those whose index is below the number of
+// cells the client area gives.
+TEST_F(PrintEngine, MarkedImagesCarryTheirWindowsCellBelowTheCellCount) {
   for (int image : {1, 2, 6}) {
     ASSERT_TRUE(engine_.Request(msg::kGoToImage, 0, image));
     ASSERT_TRUE(engine_.Request(msg::kToggleMark, 0, msg::PackPoint(128, 128)));
@@ -271,6 +273,7 @@ TEST_F(PrintEngine, MarkedImagesGetTheirOwnCells) {
   print_test::EnginePrintWindow window(engine_);
   window.marked = 3;
   window.cells = true;
+  window.cellLimit = 2;
   TestDialog dialog;
   dialog.mode = 1;
   TJobFile job((root_ / "job").string());
@@ -279,9 +282,9 @@ TEST_F(PrintEngine, MarkedImagesGetTheirOwnCells) {
   ASSERT_TRUE(RenderPrintSet(window, &dialog, Destination(), job, 0, count, {false, 30000, 5}, Log()));
   ASSERT_TRUE(job.Finish());
   const std::string text = ReadAll(job.TemporaryPath());
-  EXPECT_NE(text.find("00000000\" row=\"0\" column=\"0\"></File>"), std::string::npos);
-  EXPECT_NE(text.find("00000001\" row=\"0\" column=\"1\"></File>"), std::string::npos);
-  EXPECT_NE(text.find("00000002\" row=\"1\" column=\"0\"></File>"), std::string::npos);
+  EXPECT_NE(text.find("00000000\" row=\"1\" column=\"0\"></File>"), std::string::npos);
+  EXPECT_NE(text.find("00000001\" row=\"1\" column=\"0\"></File>"), std::string::npos);
+  EXPECT_NE(text.find("00000002\"></File>"), std::string::npos);
   EXPECT_EQ(text.find("info="), std::string::npos);  // print-manager images have no states
 }
 

@@ -30,8 +30,10 @@ TEST_F(HandoffFoldersTest, UniqueFoldersCountInUpperCaseHex) {
   EXPECT_EQ(CreateUniqueFolder(root_.string(), "TEM_", ""), base + "TEM_00000001");
   for (int i = 2; i < 10; ++i) fs::create_directory(base + "TEM_" + Hex8(uint32_t(i)));
   std::ofstream(base + "TEM_0000000A") << "a file takes the name too";
+  fs::create_symlink(base + "nowhere", base + "TEM_0000000B");  // and so does a link to nothing
   EXPECT_EQ(CreateUniqueFolder(base, "TEM_", ".x"), base + "TEM_00000000.x");
-  EXPECT_EQ(CreateUniqueFolder(base, "TEM_", ""), base + "TEM_0000000B");
+  EXPECT_EQ(CreateUniqueFolder(base, "TEM_", ""), base + "TEM_0000000C");
+  EXPECT_FALSE(fs::exists(base + "nowhere"));
   // A missing parent is made.
   EXPECT_EQ(CreateUniqueFolder(base + "a/b", "", ""), base + "a/b/00000000");
   EXPECT_TRUE(fs::is_directory(base + "a/b/00000000"));
