@@ -113,10 +113,12 @@ void TFormApplication::OpenStandaloneFileSet() {
   }
 
   // No saver cleans up after ended stand-alone runs: what they left is saved or removed once
-  // the file set is read and accepted, never before; when that wrote the DICOMDIR, it is read
-  // again. Left alone, the key images a run had confirmed but not stored before it ended stayed
-  // in its temporary folder for good and never reached the file set.
-  if (proxy && FFileSet.FValid && FFileSet.IsOwnDicomDir() && CleanStandaloneTempFolders(path)) {
+  // the file set is read and accepted (its own DICOMDIR, whose records re-read), never before;
+  // when that wrote the DICOMDIR, it is read again. Left alone, the key images a run had
+  // confirmed but not stored before it ended stayed in its temporary folder for good and never
+  // reached the file set.
+  if (proxy && FFileSet.FValid && FFileSet.IsOwnDicomDir() && FFileSet.Refresh() &&
+      CleanStandaloneTempFolders(path)) {
     FFileSet.Close();
     proxy->CallLoadFileSet(&FFileSet, false);
   }
