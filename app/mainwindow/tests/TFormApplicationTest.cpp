@@ -515,6 +515,28 @@ TEST_F(MainWindow, OnePatientWithOneStackOpensThatStackWithoutNavigation) {
   EXPECT_TRUE(form_->tbPatientsList->Visible());
 }
 
+// Without the start-up record the patient display skips the GUI defaults: the link, palette
+// and inverse buttons are set up, and the studies panel and its pin keep their state.
+TEST_F(MainWindow, PatientDisplayWithoutStartupRecordKeepsThePanelAsItIs) {
+  WriteImages(program_.path(), {1, 1});
+  WriteOwnDicomDir(program_.path());
+  ASSERT_EQ(form_->FResources, nullptr);
+  form_->OpenStandaloneFileSet();
+  ASSERT_TRUE(form_->FileSetOpen());
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "panel shown" : "panel hidden");
+    form_->pnlLeft->SetVisible(shown);
+    form_->Splitter->SetVisible(shown);
+    form_->tbStudiesPanelPin->SetDown(shown);
+    for (TToolButton* b : {form_->tbLink, form_->tbPaletteColor, form_->tbInverse}) b->SetDown(true);
+    form_->ShowPatient(0);
+    EXPECT_EQ(form_->pnlLeft->Visible(), shown);
+    EXPECT_EQ(form_->Splitter->Visible(), shown);
+    EXPECT_EQ(form_->tbStudiesPanelPin->Down(), shown);
+    for (TToolButton* b : {form_->tbLink, form_->tbPaletteColor, form_->tbInverse}) EXPECT_FALSE(b->Down());
+  }
+}
+
 // A DICOMDIR of the program's with 5 of its 12 images deleted since: the message line says how
 // many of how many are missing, and the log beside the program names each one. With every
 // image there, the line says nothing of the kind.
@@ -1547,6 +1569,9 @@ TEST_F(Relay, ReferenceLineContainersLiveUntilEveryWindowHasReadThem) {
 TEST_F(MainWindow, StudiesPanelWidthRules) {
   WriteImages(program_.path(), {1, 1});
   WriteOwnDicomDir(program_.path());
+  // Shown, as the program's first patient display shows it from the start-up record.
+  form_->pnlLeft->SetVisible(true);
+  form_->Splitter->SetVisible(true);
   form_->OpenStandaloneFileSet();
   Panel()->PreferredWidth = 60;
   form_->FFitStudiesPanel = true;
