@@ -238,17 +238,6 @@ bool TFormApplication::FindStartSelection(int& patient, int& study, int& stack) 
 
 std::wstring TFormApplication::DecodeHostText(int codePage, const char* bytes, int32_t count) {
   if (!bytes || count <= 0) return L"";
-  // The host may put byte-order marks in front of its texts: any leading run of their bytes
-  // (EF, BB, BF) goes, and the rest is read in the code page asked for.
-  auto isMarkByte = [](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b == 0xEF || b == 0xBB || b == 0xBF;
-  };
-  while (count > 0 && isMarkByte(*bytes)) {
-    ++bytes;
-    --count;
-  }
-  if (count == 0) return L"";
   std::wstring text;
   if (!platform::MultiByteToWide(codePage == -1 ? 0 : static_cast<uint32_t>(codePage),
                                  std::string(bytes, static_cast<size_t>(count)), text)) {

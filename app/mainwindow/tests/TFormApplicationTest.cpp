@@ -648,19 +648,17 @@ TEST_F(MainWindow, FileSetWithoutPatientsShowsAnEmptyWindow) {
   EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"The DICOMDIR holds no patients.");
 }
 
-TEST(HostTexts, ByteOrderMarkBytesGoAndTheCodePageReadsTheRest) {
-  // Any leading run of the mark's bytes goes; the ANSI code page (Windows-1252) reads the rest,
-  // also after a whole UTF-8 mark.
+TEST(HostTexts, TheCodePageReadsEveryByte) {
+  // The ANSI code page (Windows-1252) reads the bytes as they come, mark bytes too: the start
+  // drops those before the host's documents, never from the icon folder's name.
   const struct {
     std::string bytes;
     std::wstring text;
   } cases[] = {
-      {"\xEF\xBB\xBF<s>\xC3\xA9</s>", L"<s>\u00C3\u00A9</s>"},
-      {"\xEF\xBB\xBF\xEF\xBB\xBF<s>\xC3\xA9</s>", L"<s>\u00C3\u00A9</s>"},
-      {"\xEF\xBB\xBF\xBB\xBB<s>", L"<s>"},
-      {"\xBB\xBF\xEF<s>\xE9</s>", L"<s>\u00E9</s>"},
+      {"<s>\xC3\xA9</s>", L"<s>\u00C3\u00A9</s>"},
       {"<s>\xE9</s>", L"<s>\u00E9</s>"},
-      {"\xEF\xBB\xBF", L""},
+      {"\xBF" "Iconos", L"\u00BFIconos"},
+      {"\xEF\xBB\xBF<s>", L"\u00EF\u00BB\u00BF<s>"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(TFormApplication::DecodeHostText(-1, c.bytes.data(), static_cast<int32_t>(c.bytes.size())), c.text)
