@@ -207,6 +207,8 @@ bool TFormApplication::FindStartSelection(int& patient, int& study, int& stack) 
   const std::string wantedStudy = Trim(std::string(studyUID, strnlen(studyUID, sizeof studyUID)));
   const std::string wantedSeries = Trim(std::string(seriesUID, strnlen(seriesUID, sizeof seriesUID)));
   auto& patients = FFileSet.GetDicomDir()->Patients();
+  // The records' Patient IDs are compared without their blanks: as stored, an ID of odd length
+  // carries the value's padding blank, and the host's (trimmed) ID never matched it.
   if (!wantedPatient.empty()) {
     for (int32_t i = 0; i < patients.Count(); ++i)
       if (patients.At(i)->GetPatientID() == wantedPatient) {
