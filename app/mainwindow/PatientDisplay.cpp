@@ -161,12 +161,6 @@ void TFormApplication::ShowPatient(int patientIndex) {
     tbLink->SetDown(false);
     tbPaletteColor->SetDown(false);
     tbInverse->SetDown(false);
-    // Without the start-up record the panel still shows, pinned at its width: left hidden, the
-    // patient's studies could not be seen at all.
-    if (!pnlLeft->Visible()) {
-      pnlLeft->SetVisible(true);
-      Splitter->SetVisible(true);
-    }
   }
 
   if (FClientArea) {

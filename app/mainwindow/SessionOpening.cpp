@@ -38,6 +38,18 @@ struct THostText {
     if (text) proxy->CallReleaseBuffer(text);
   }
   bool Usable() const { return text && length > 0 && text[0] != '\0'; }
+  // The host may put byte-order marks in front of its documents: any leading run of their
+  // bytes (EF, BB, BF) goes; the rest is read in the code page asked for.
+  std::wstring Decoded() const {
+    const char* bytes = text;
+    int32_t count = length;
+    while (count > 0 && (static_cast<unsigned char>(*bytes) == 0xEF || static_cast<unsigned char>(*bytes) == 0xBB ||
+                         static_cast<unsigned char>(*bytes) == 0xBF)) {
+      ++bytes;
+      --count;
+    }
+    return TFormApplication::DecodeHostText(-1, bytes, count);
+  }
 };
 
 }  // namespace
@@ -152,7 +164,7 @@ void TFormApplication::LoadHostStudyStatuses(int patient) {
     THostText definitions{proxy};
     if (proxy->CallGetStudyStatusDefinitions(folder, &definitions.text, &definitions.length) == 0 &&
         definitions.Usable() && folder[0] != '\0') {
-      const std::wstring text = DecodeHostText(-1, definitions.text, definitions.length);
+      const std::wstring text = definitions.Decoded();
       const std::wstring icons = DecodeHostText(-1, folder, static_cast<int32_t>(strnlen(folder, sizeof folder)));
       if (!text.empty()) FHostStatusesLoaded = StartStudyStatus(text, icons, std::wstring());
     }
@@ -164,7 +176,7 @@ void TFormApplication::LoadHostStudyStatuses(int patient) {
   if (!patientID.empty()) {
     THostText block{proxy};
     if (proxy->CallGetPatientStudyStatuses(patientID.c_str(), &block.text, &block.length) == 0 && block.Usable())
-      states = DecodeHostText(-1, block.text, block.length);
+      states = block.Decoded();
   }
   if (FHostStatusesLoaded && !states.empty()) FStudyStatus->LoadStudyStates(states);
 }

@@ -113,10 +113,12 @@ void TFormApplication::OpenStandaloneFileSet() {
   }
 
   // No saver cleans up after ended stand-alone runs: what they left is saved or removed once
-  // the file set is read and accepted, never before; when that wrote the DICOMDIR, it is read
-  // again. Left alone, the key images a run had confirmed but not stored before it ended stayed
-  // in its temporary folder for good and never reached the file set.
-  if (proxy && FFileSet.FValid && FFileSet.IsOwnDicomDir() && CleanStandaloneTempFolders(path)) {
+  // the file set is read and accepted (its own DICOMDIR, whose records re-read), never before;
+  // when that wrote the DICOMDIR, it is read again. Left alone, the key images a run had
+  // confirmed but not stored before it ended stayed in its temporary folder for good and never
+  // reached the file set.
+  if (proxy && FFileSet.FValid && FFileSet.IsOwnDicomDir() && FFileSet.Refresh() &&
+      CleanStandaloneTempFolders(path)) {
     FFileSet.Close();
     proxy->CallLoadFileSet(&FFileSet, false);
   }
@@ -205,6 +207,8 @@ bool TFormApplication::FindStartSelection(int& patient, int& study, int& stack) 
   const std::string wantedStudy = Trim(std::string(studyUID, strnlen(studyUID, sizeof studyUID)));
   const std::string wantedSeries = Trim(std::string(seriesUID, strnlen(seriesUID, sizeof seriesUID)));
   auto& patients = FFileSet.GetDicomDir()->Patients();
+  // The records' Patient IDs are compared without their blanks: as stored, an ID of odd length
+  // carries the value's padding blank, and the host's (trimmed) ID never matched it.
   if (!wantedPatient.empty()) {
     for (int32_t i = 0; i < patients.Count(); ++i)
       if (patients.At(i)->GetPatientID() == wantedPatient) {
@@ -236,17 +240,6 @@ bool TFormApplication::FindStartSelection(int& patient, int& study, int& stack) 
 
 std::wstring TFormApplication::DecodeHostText(int codePage, const char* bytes, int32_t count) {
   if (!bytes || count <= 0) return L"";
-  // The host may put byte-order marks in front of its texts: any leading run of their bytes
-  // (EF, BB, BF) goes, and the rest is read in the code page asked for.
-  auto isMarkByte = [](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b == 0xEF || b == 0xBB || b == 0xBF;
-  };
-  while (count > 0 && isMarkByte(*bytes)) {
-    ++bytes;
-    --count;
-  }
-  if (count == 0) return L"";
   std::wstring text;
   if (!platform::MultiByteToWide(codePage == -1 ? 0 : static_cast<uint32_t>(codePage),
                                  std::string(bytes, static_cast<size_t>(count)), text)) {

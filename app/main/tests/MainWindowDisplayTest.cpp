@@ -110,6 +110,9 @@ class MainWindowDisplay : public ::testing::Test {
     form_->Show();
     // The test opens the file set itself, not on the timer that showing arms.
     platform::KillTimer(form_->Handle(), form_->StartTimerId());
+    // The studies panel shown, as the program's patient display shows it from the start-up record.
+    form_->pnlLeft->SetVisible(true);
+    form_->Splitter->SetVisible(true);
     form_->OpenStandaloneFileSet();
     ASSERT_NO_FATAL_FAILURE(ShowFirstStudy());
   }

@@ -29,6 +29,7 @@
 #include "app/mainwindow/tests/StandInOpener.h"
 #include "app/mainwindow/tests/FakeStartup.h"
 #include "app/mainwindow/tests/MainWindowFakes.h"
+#include "dicom/entities/records/SeriesWork.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "derived/keyimages/KeyImageCleaner.h"
@@ -38,6 +39,7 @@
 #include "fileset/proxy/FileAccessProxies.h"
 #include "fileset/proxy/KeyObjectFolder.h"
 #include "fileset/proxy/TanWebSettingsIni.h"
+#include "fileset/stacks/FileSetSeriesWork.h"
 #include "fileset/testing/TestImages.h"
 #include "gui/startup/ProgramEntry.h"
 #include "gui/startup/TResourceInitialization.h"
@@ -513,6 +515,28 @@ TEST_F(MainWindow, OnePatientWithOneStackOpensThatStackWithoutNavigation) {
   EXPECT_TRUE(form_->tbPatientsList->Visible());
 }
 
+// Without the start-up record the patient display skips the GUI defaults: the link, palette
+// and inverse buttons are set up, and the studies panel and its pin keep their state.
+TEST_F(MainWindow, PatientDisplayWithoutStartupRecordKeepsThePanelAsItIs) {
+  WriteImages(program_.path(), {1, 1});
+  WriteOwnDicomDir(program_.path());
+  ASSERT_EQ(form_->FResources, nullptr);
+  form_->OpenStandaloneFileSet();
+  ASSERT_TRUE(form_->FileSetOpen());
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "panel shown" : "panel hidden");
+    form_->pnlLeft->SetVisible(shown);
+    form_->Splitter->SetVisible(shown);
+    form_->tbStudiesPanelPin->SetDown(shown);
+    for (TToolButton* b : {form_->tbLink, form_->tbPaletteColor, form_->tbInverse}) b->SetDown(true);
+    form_->ShowPatient(0);
+    EXPECT_EQ(form_->pnlLeft->Visible(), shown);
+    EXPECT_EQ(form_->Splitter->Visible(), shown);
+    EXPECT_EQ(form_->tbStudiesPanelPin->Down(), shown);
+    for (TToolButton* b : {form_->tbLink, form_->tbPaletteColor, form_->tbInverse}) EXPECT_FALSE(b->Down());
+  }
+}
+
 // A DICOMDIR of the program's with 5 of its 12 images deleted since: the message line says how
 // many of how many are missing, and the log beside the program names each one. With every
 // image there, the line says nothing of the kind.
@@ -624,19 +648,17 @@ TEST_F(MainWindow, FileSetWithoutPatientsShowsAnEmptyWindow) {
   EXPECT_EQ(form_->FMessagePanel->lblMessage->Caption(), L"The DICOMDIR holds no patients.");
 }
 
-TEST(HostTexts, ByteOrderMarkBytesGoAndTheCodePageReadsTheRest) {
-  // Any leading run of the mark's bytes goes; the ANSI code page (Windows-1252) reads the rest,
-  // also after a whole UTF-8 mark.
+TEST(HostTexts, TheCodePageReadsEveryByte) {
+  // The ANSI code page (Windows-1252) reads the bytes as they come, mark bytes too: the start
+  // drops those before the host's documents, never from the icon folder's name.
   const struct {
     std::string bytes;
     std::wstring text;
   } cases[] = {
-      {"\xEF\xBB\xBF<s>\xC3\xA9</s>", L"<s>\u00C3\u00A9</s>"},
-      {"\xEF\xBB\xBF\xEF\xBB\xBF<s>\xC3\xA9</s>", L"<s>\u00C3\u00A9</s>"},
-      {"\xEF\xBB\xBF\xBB\xBB<s>", L"<s>"},
-      {"\xBB\xBF\xEF<s>\xE9</s>", L"<s>\u00E9</s>"},
+      {"<s>\xC3\xA9</s>", L"<s>\u00C3\u00A9</s>"},
       {"<s>\xE9</s>", L"<s>\u00E9</s>"},
-      {"\xEF\xBB\xBF", L""},
+      {"\xBF" "Iconos", L"\u00BFIconos"},
+      {"\xEF\xBB\xBF<s>", L"\u00EF\u00BB\u00BF<s>"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(TFormApplication::DecodeHostText(-1, c.bytes.data(), static_cast<int32_t>(c.bytes.size())), c.text)
@@ -1545,6 +1567,9 @@ TEST_F(Relay, ReferenceLineContainersLiveUntilEveryWindowHasReadThem) {
 TEST_F(MainWindow, StudiesPanelWidthRules) {
   WriteImages(program_.path(), {1, 1});
   WriteOwnDicomDir(program_.path());
+  // Shown, as the program's first patient display shows it from the start-up record.
+  form_->pnlLeft->SetVisible(true);
+  form_->Splitter->SetVisible(true);
   form_->OpenStandaloneFileSet();
   Panel()->PreferredWidth = 60;
   form_->FFitStudiesPanel = true;
@@ -1772,6 +1797,55 @@ TEST_F(MainWindow, StandaloneStartCleansOnlyTheFoldersOfEndedRuns) {
   }
   if (oldState) ::setenv("XDG_STATE_HOME", keptState.c_str(), 1);
   else ::unsetenv("XDG_STATE_HOME");
+}
+
+// A DICOMDIR whose records cannot be re-read is refused, and what ended runs left is settled
+// only for a file set that was accepted: the ended run's transient key image stays.
+TEST_F(MainWindow, StandaloneStartSettlesEndedRunsOnlyForAnAcceptedFileSet) {
+  WriteImages(program_.path(), {1});
+  WriteOwnDicomDir(program_.path());
+  TempFolder temp;
+  const fs::path keys = temp.path() / "keys", state = temp.path() / "state";
+  ASSERT_TRUE(platform::MakeOwnFolder(state.string()));
+  const char* oldState = std::getenv("XDG_STATE_HOME");
+  const std::string keptState = oldState ? oldState : "";
+  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+  uint32_t id = 0;
+  uint64_t created = 0;
+  ASSERT_TRUE(ORN_key_images::ParseProcessFolderName(ORN_key_images::OwnProcessFolderName(), id, created));
+  const std::string ended = ORN_key_images::ProcessFolderName(0xFFFFFFF0u, created);
+  fs::create_directories(keys);
+  ASSERT_FALSE(ORN_key_images::MakeProcessFolder(keys.string(), ended).empty());
+  const fs::path left = keys / ended / "2.ornkitmp";
+  std::ofstream(left) << "x";
+  ASSERT_TRUE(platform::SetFileAttributes(left.string(), platform::attr::Hidden));
+  form_->ProgramIniPath = (program_.path() / "Vistrel.ini").string();
+  std::ofstream(form_->ProgramIniPath, std::ios::trunc) << "[KEY IMAGES]\nAllow=1\nTempDIR=" << keys.string() << "/\n";
+  form_->TempFoldersInUse = nullptr;
+
+  // The study's series cannot be put in order again once the DICOMDIR has been read.
+  struct FailingOrder : ORN_dicom::iSERIES_WORK {
+    ORN_dicom::iSERIES_WORK* stacks = nullptr;
+    bool RebuildStacks(ORN_dicom::TanSeriesIE& series) override { return stacks && stacks->RebuildStacks(series); }
+    void OrganizeSeries(ORN_dicom::TanStudyIE&) override { throw std::runtime_error("no order"); }
+  } failing;
+  form_->FDicomDirPreRead = ORN_dicom::TanDicomDirPreRead::Start(
+      (program_.path() / "DICOMDIR").string(), [&failing](ORN_dicom::TanDicomFileSet&) {
+        failing.stacks = ORN_dicom::InstalledSeriesWork();
+        ORN_dicom::InstallSeriesWork(&failing);
+      });
+  ASSERT_TRUE(form_->FDicomDirPreRead);
+  ASSERT_TRUE(form_->FDicomDirPreRead->Wait(nullptr, std::chrono::minutes(1)));
+  form_->OpenStandaloneFileSet();
+  ORN_dicom::InstallFileSetSeriesWork();
+  if (oldState) ::setenv("XDG_STATE_HOME", keptState.c_str(), 1);
+  else ::unsetenv("XDG_STATE_HOME");
+
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text,
+            L"The DICOMDIR file you are attempting to load was not built by ORN's tools.\nVistrel will be closed");
+  EXPECT_TRUE(form_->ProgramClosed);
+  EXPECT_TRUE(fs::exists(left));
 }
 
 // The session start's cleaning of a root with an ended run's transient key image asks whether
