@@ -5,6 +5,7 @@
 #include <future>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/mainwindow/TFormApplication.h"
@@ -107,9 +108,10 @@ void TFormApplication::TellOpeningEnded() {
 // window does not wait); the message line says how many are missing and the log beside the
 // program names each.
 void TFormApplication::TellMissingImages() {
-  // A check still looking at the files of the file set shown before is finished and dropped.
+  // A check still looking at the files of the file set shown before is dropped, not waited
+  // for: on a network folder that stopped answering it may never end, and the next opening
+  // must not hang with it. Its thread holds copies only; its answer, if any, is thrown away.
   FMissingImagesToken = std::make_shared<int>(0);
-  if (FMissingImagesCheck.valid()) FMissingImagesCheck.wait();
   if (!FileSetOpen()) return;
   const std::string folder = FFileSet.GetFolderWithSeparator();
   const int32_t listed = FFileSet.GetDicomDir()->GetImageCount();
@@ -125,13 +127,15 @@ void TFormApplication::TellMissingImages() {
   };
   std::vector<std::string> paths = FFileSet.ImageFilePaths();
   const std::weak_ptr<int> token = FMissingImagesToken;
-  try {
-    FMissingImagesCheck = std::async(std::launch::async, [paths = std::move(paths), folder, token, tell] {
-      std::vector<std::string> missing = ORN_dicom::TanDicomFileSet::MissingFiles(folder, paths);
-      platform::QueueToGuiThread([missing = std::move(missing), token, tell] {
-        if (!token.expired()) tell(missing);
-      });
+  std::packaged_task<void()> check([paths = std::move(paths), folder, token, tell] {
+    std::vector<std::string> missing = ORN_dicom::TanDicomFileSet::MissingFiles(folder, paths);
+    platform::QueueToGuiThread([missing = std::move(missing), token, tell] {
+      if (!token.expired()) tell(missing);
     });
+  });
+  FMissingImagesCheck = check.get_future();
+  try {
+    std::thread(std::move(check)).detach();
   } catch (const std::system_error&) {
     tell(FFileSet.MissingImageFiles());  // no thread: looked at here
   }

@@ -389,8 +389,9 @@ class TFormApplication : public TForm {
   // Tells the user, once, of each save the clean-up at the start completed or put back after it
   // had been cut short (platform::TakeWriterNotices).
   void TellSettledSaves();
-  // The latest check: its thread (waited for by the next check and by the window's end) and
-  // the token its answer needs, which the next check or the window's end drops.
+  // The latest check: the end of its detached thread (waited for, under a limit, by the
+  // window's end only) and the token its answer needs, which the next check or the window's
+  // end drops.
   std::future<void> FMissingImagesCheck;
   std::shared_ptr<int> FMissingImagesToken;
   std::string FLastFolder;
