@@ -21,6 +21,9 @@ void TFrameStackWindow::pmWorkareaPopupPopup(TObject* Sender) {
   if (Sender) FPopupScreenPoint = pmWorkareaPopup->PopupPoint;
   FPopupPoint = FWorkArea->ScreenToClient(FPopupScreenPoint);
   int32_t image = trbarNavigator->Position() - 1;
+  // The cell under the point counts only while the matrix shows images: with its button up (a
+  // stack of one image in a matrix a protocol set) the other cells hold none, and counting them
+  // named an image past the stack's end.
   if (ShowsImageMatrix()) {
     const int32_t cellWidth = FWorkArea->Width() / FColumns, cellHeight = FWorkArea->Height() / FRows;
     // A work area smaller than its cells has none under the point: the current image.
