@@ -117,10 +117,12 @@ void TFormApplication::OpenStandaloneFileSet() {
   // when that wrote the DICOMDIR, it is read again. Left alone, the key images a run had
   // confirmed but not stored before it ended stayed in its temporary folder for good and never
   // reached the file set.
-  if (proxy && FFileSet.FValid && FFileSet.IsOwnDicomDir() && FFileSet.Refresh() &&
-      CleanStandaloneTempFolders(path)) {
+  // The records are organised once: again only when the clean-up made the file set read anew.
+  bool organised = proxy && FFileSet.FValid && FFileSet.IsOwnDicomDir() && FFileSet.Refresh();
+  if (organised && CleanStandaloneTempFolders(path)) {
     FFileSet.Close();
     proxy->CallLoadFileSet(&FFileSet, false);
+    organised = false;
   }
 
   bar->Hide();
@@ -137,7 +139,7 @@ void TFormApplication::OpenStandaloneFileSet() {
     CloseProgram();
     return;
   }
-  if (!FFileSet.IsOwnDicomDir() || !FFileSet.Refresh()) {
+  if (!FFileSet.IsOwnDicomDir() || !(organised || FFileSet.Refresh())) {
     ShowMessageBox(Texts.msgDicomDirIncorrect + L"\n" + Texts.msgApplicationClosed, Texts.msgErrorCaption,
                    MB_OK | MB_ICONERROR);
     FFileSet.Close();
