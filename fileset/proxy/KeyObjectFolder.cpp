@@ -221,6 +221,13 @@ namespace {
 
 std::string WithSeparator(const std::string& folder) { return folder.empty() || folder.back() == '/' ? folder : folder + "/"; }
 
+// Whether the file set's DICOMDIR at the path reads, and is the program's own: nothing is
+// written into a file set whose DICOMDIR is another producer's (written back, it would lose
+// every record the reader does not keep).
+bool OpenOwnDicomDir(ORN_dicom::TanDicomFileSet& fileSet, const std::string& dicomDir) {
+  return fileSet.OpenDicomDir(dicomDir) && fileSet.FValid && fileSet.IsOwnDicomDir();
+}
+
 // The recorded copies of ended writers in the file set of folder TOP: under the file set's lock,
 // with its DICOMDIR read again, a copy that a record lists, that is gone, or whose name now holds
 // another instance only loses its record; a copy of an instance the file set lists elsewhere is
@@ -232,8 +239,7 @@ int SettleRecordedCopies(const std::string& top) {
   if (!lock.Held()) return 0;
   ORN_dicom::TanDicomFileSet fileSet{std::string()};
   // Read again under the lock: a DICOMDIR that is no longer the program's own is left as it is.
-  if (!fileSet.OpenDicomDir(WithSeparator(top) + "DICOMDIR") || !fileSet.FValid || !fileSet.IsOwnDicomDir())
-    return 0;
+  if (!OpenOwnDicomDir(fileSet, WithSeparator(top) + "DICOMDIR")) return 0;
   const std::string keys = WithSeparator(top) + kFolder;
   if (!platform::IsFolderNoLink(keys)) return 0;
   int settled = 0;
@@ -261,8 +267,7 @@ int SettleRecordedCopies(const std::string& top) {
       referenced.insert(CopyId(copy.Name));
     } else {
       fileSet.Close();
-      if (!fileSet.OpenDicomDir(WithSeparator(top) + "DICOMDIR") || !fileSet.FValid || !fileSet.IsOwnDicomDir())
-        break;
+      if (!OpenOwnDicomDir(fileSet, WithSeparator(top) + "DICOMDIR")) break;
       referenced = ReferencedFileIds(fileSet);
     }
   }
@@ -282,7 +287,7 @@ int RemoveLeftovers(ORN_dicom::TanDicomFileSet& fileSet) {
 int RemoveLeftoversBeside(const std::string& dicomDir) {
   ORN_dicom::TanDicomFileSet fileSet{std::string()};
   // Nothing is touched in a file set whose DICOMDIR does not read or is not the program's own.
-  if (!fileSet.OpenDicomDir(dicomDir) || !fileSet.FValid || !fileSet.IsOwnDicomDir()) return 0;
+  if (!OpenOwnDicomDir(fileSet, dicomDir)) return 0;
   return RemoveLeftovers(fileSet);
 }
 
@@ -299,7 +304,7 @@ bool StoreKeyObject(ORN_dicom::TanDicomFileSet& fileSet, const std::string& path
   // accepted: written back over it, it lost every record the reader does not keep.
   const std::string dicomDir = fileSet.GetFolderWithSeparator() + "DICOMDIR";
   fileSet.Close();
-  if (!fileSet.OpenDicomDir(dicomDir) || !fileSet.FValid || !fileSet.IsOwnDicomDir()) return false;
+  if (!OpenOwnDicomDir(fileSet, dicomDir)) return false;
   if (ListsInstance(fileSet, uid)) return true;
   std::string record;
   const std::string added = CopyIn(fileSet, path, &record);
