@@ -17,6 +17,7 @@
 #include "fileset/dicomdir/TanDicomDirObject.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "platform/files/SafeFileWrite.h"
+#include "fileset/set/FileSetLock.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileIo.h"
@@ -235,7 +236,7 @@ bool OpenOwnDicomDir(ORN_dicom::TanDicomFileSet& fileSet, const std::string& dic
 int SettleRecordedCopies(const std::string& top) {
   const std::vector<TCopyRecord> records = EndedCopyRecords(top);
   if (records.empty()) return 0;
-  const platform::Lock lock = platform::Lock::Folder(top, kFileSetLockWaitMs);
+  const platform::Lock lock = platform::Lock::Folder(top, ORN_dicom::kFileSetLockWaitMs);
   if (!lock.Held()) return 0;
   ORN_dicom::TanDicomFileSet fileSet{std::string()};
   // Read again under the lock: a DICOMDIR that is no longer the program's own is left as it is.
@@ -297,7 +298,7 @@ bool StoreKeyObject(ORN_dicom::TanDicomFileSet& fileSet, const std::string& path
   // Nothing is made in a file set (its lock file, where its folder cannot be locked) before its
   // DICOMDIR was read and accepted.
   if (uid.empty() || top.empty() || !fileSet.FValid || !fileSet.IsOwnDicomDir()) return false;
-  const platform::Lock lock = platform::Lock::Folder(top, kFileSetLockWaitMs);
+  const platform::Lock lock = platform::Lock::Folder(top, ORN_dicom::kFileSetLockWaitMs);
   if (!lock.Held()) return false;
   // Read again under the lock: another run of the file set may have written it since. A
   // DICOMDIR put there meanwhile that is not the program's own (another producer's) is not

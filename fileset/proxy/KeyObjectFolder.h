@@ -20,10 +20,6 @@ namespace ORN_dicom_impl::key_objects {
 
 constexpr const char* kFolder = "KEYOBJ";
 
-// How long a writer waits for the file set's lock (a stopped writer holds it for good: the key
-// image then waits, ready, for a later save).
-constexpr uint32_t kFileSetLockWaitMs = 10000;
-
 // The SOP Instance UID of a DICOM file (header only); empty when it does not read.
 std::string InstanceUidOf(const std::string& path);
 // Whether any record of the file set, of any type, references that SOP Instance UID.

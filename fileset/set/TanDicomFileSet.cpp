@@ -23,6 +23,7 @@
 #include "platform/files/SafeFileWrite.h"
 #include "fileset/dicomdir/PackedRecordsReading.h"
 #include "fileset/set/FileSetFiles.h"
+#include "fileset/set/FileSetLock.h"
 #include "fileset/stacks/FileSetSeriesWork.h"
 #include "fileset/stacks/TanStackBuilder.h"
 #include "platform/core/LastError.h"
@@ -94,9 +95,6 @@ bool HoldsEncoding(const std::vector<unsigned char>& stored, TanDicomFileObject&
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// How long a save waits for the file set's lock, which every saver of key images takes for one
-// store (a stopped one holds it for good: the save then fails and changes nothing).
-constexpr uint32_t kFileSetLockWaitMs = 10000;
 
 std::string TrimmedUpper(std::string text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
@@ -235,7 +233,7 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveReject
   // and is none); a writer's temporary (a copy of an image being written, which would be
   // indexed twice or moved away under its writer); a name no Referenced File ID can hold, or a
   // path longer than the system takes (the passes could not reach the file again); a file that
-  // cannot be read (it would otherwise vanish from the build without a word).
+  // cannot be read (named, so that it does not vanish from the build unseen).
   FFolder = AbsoluteFolder(trimmed);
   FFolderWithSeparator = FFolder == "/" ? FFolder : FFolder + "/";
   FLeftOut.clear();
@@ -298,10 +296,9 @@ bool TanDicomFileSet::BuildFromFolder(const std::string& folder, bool moveReject
     result = AddFiles(list, moveRejected);
     if (unreadable.Count() > 0 || refused) result = false;
     for (int i = 0; i < unreadable.Count(); ++i) LogNotReadable(unreadable.Strings[i]);
-    // A file without "DICM" at byte 128 is never offered to the record
-    // tree, so it was left out without a word: a folder of 5,000 such files gave only a count,
-    // the text files of a mixed folder were named nowhere, and the user could not tell which
-    // files were not taken, nor why. Each one is left out like a name the set refuses: named with
+    // A file without "DICM" at byte 128 is never offered to the record tree, and the user must
+    // be able to tell which files were not taken, and why. Each one is left out like a name the
+    // set refuses: named with
     // its reason in the reject log (or the left-out log) and in the left-out list, never moved
     // and not read again. It is named last, so that the reason of a DICOM file that could not
     // be added comes first; the build's result and last error text stay as they were.
@@ -671,8 +668,8 @@ bool TanDicomFileSet::IndexImages(TanCommitBatch& batch, bool wholeSave, Pending
 
 // Each rewritten image goes through the one write home (a temporary beside it,
 // flushed, then renamed over it), many images a batch (TanCommitBatch) with one flush for all,
-// instead of the "_new" and "_old" renames: a crash between those renames left an image under
-// another name, and a rewrite never reached the disk before the old file was removed.
+// not through "_new" and "_old" names: a crash between two such renames leaves an image under
+// another name, and the rewrite is not on the disk before the old file is removed.
 bool TanDicomFileSet::BuildPrivatePixelDataInfo() {
   if (!FValid || !FDicomDir) {
     FLastError = "The structure \"Dicom File Set\" is not initialized.";

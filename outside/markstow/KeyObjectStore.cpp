@@ -13,6 +13,7 @@
 #include "fileset/proxy/KeyFileProtocol.h"
 #include "fileset/proxy/KeyObjectFolder.h"
 #include "fileset/proxy/ProxyCodes.h"
+#include "fileset/set/FileSetLock.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/files/FileOperations.h"
@@ -28,9 +29,6 @@ namespace proxy_code = ORN_dicom::proxy_code;
 
 namespace {
 constexpr int kClaimAttempts = 20;
-// How long a saver waits for another one to finish its key image (a stopped saver holds the
-// lock for good: the file is handed back and waits for a later wake).
-constexpr uint32_t kLockWaitMs = 10000;
 // The largest record of the store read (the claims, the stored key objects).
 constexpr uint64_t kRecordLimit = 64u << 20;
 
@@ -102,8 +100,9 @@ const fetchbay::THostPatient* OpenFileSetHolding(const fetchbay::THostStore& sto
 // changed and written whole, and a copy the DICOMDIR does not list is a leftover only when no
 // saver is between its rename and its DICOMDIR. The lock is of a lock file in the store (apart
 // from the store folder's own lock of its records, which a saver takes inside this one).
+// A saver waits for another one to finish its key image as long as for the file set's lock.
 platform::Lock LockStore(const std::string& store) {
-  return platform::Lock::File(store + "/keyobjects.lock", platform::Lock::Mode::Exclusive, kLockWaitMs);
+  return platform::Lock::File(store + "/keyobjects.lock", platform::Lock::Mode::Exclusive, ORN_dicom::kFileSetLockWaitMs);
 }
 }  // namespace
 
