@@ -61,6 +61,13 @@ void W::BuildMenu() {
   auto on = [this](void (W::*handler)(TObject*)) -> TNotifyEvent {
     return [this, handler](TObject* sender) { (this->*handler)(sender); };
   };
+  // An item whose click only raises its event, read at the click: the owner installs the
+  // events after the menu is built.
+  auto raise = [this](TNotifyEvent W::*event) -> TNotifyEvent {
+    return [this, event](TObject* sender) {
+      if (this->*event) (this->*event)(sender);
+    };
+  };
   struct Row {
     const wchar_t* name;
     const wchar_t* caption;
@@ -70,9 +77,9 @@ void W::BuildMenu() {
   const TNotifyEvent none;
   const TNotifyEvent link = on(&W::LinkItemClick), zoom = on(&W::ZoomItemClick), magnifier = on(&W::MagnifierItemClick),
                      kind = on(&W::MeasurementTypeClick), statistics = on(&W::StatisticsItemClick),
-                     projection = on(&W::MprProjectionClick), tool = on(&W::ToolModeItemClick),
-                     rotate = on(&W::RotateFlipItemClick), marks = on(&W::MarksItemClick),
-                     locks = on(&W::LocksItemClick);
+                     projection = on(&W::MprProjectionClick), tool = raise(&W::OnMenuToolMode),
+                     rotate = raise(&W::OnMenuRotateFlip), marks = on(&W::MarksItemClick),
+                     locks = raise(&W::OnMenuLocks);
   const Row rows[] = {
       {L"imLinkSetAll", L"Set All", false, false, link},
       {L"imLinkClearAll", L"Clear All", false, false, link},
@@ -116,8 +123,8 @@ void W::BuildMenu() {
       {L"imMeasurementRectangle", L"Rectangle", false, false, kind},
       {L"imMeasurementText", L"Text", false, false, kind},
       {L"imMeasurementCallout", L"Callout", false, false, kind},
-      {L"imMeasurementCalibrate", L"Calibrate", false, false, on(&W::CalibrateClick)},
-      {L"imMeasurementEdit", L"Edit text", false, false, on(&W::EditTextClick)},
+      {L"imMeasurementCalibrate", L"Calibrate", false, false, raise(&W::OnMenuCalibrate)},
+      {L"imMeasurementEdit", L"Edit text", false, false, raise(&W::OnMenuEditText)},
       {L"imMeasurementPolygon", L"Polygon", false, false, kind},
       {L"imMeasurementPredefined", L"Predefined text", false, false, none},
       {L"imMeasurementPredefinedDialog", L"Advanced...", false, false, none},
@@ -128,7 +135,7 @@ void W::BuildMenu() {
       {L"imSUVClear", L"Clear all statistics", false, false, on(&W::StatisticsClearClick)},
       {L"imSUVSetAll", L"Set all statistics", false, false, on(&W::StatisticsSetAllClick)},
       {L"imMeasurementHide", L"Hide", false, false, on(&W::MeasurementHideClick)},
-      {L"imMeasurementErase", L"Erase", false, false, on(&W::MeasurementEraseClick)},
+      {L"imMeasurementErase", L"Erase", false, false, raise(&W::OnMenuMeasurementErase)},
       {L"imMeasurementEraseAll", L"Erase All", false, false, on(&W::MeasurementEraseAllClick)},
       {L"imMPRThickness", L"MPR Thickness", false, false,
        on(&W::MprThicknessClick)},
@@ -150,7 +157,7 @@ void W::BuildMenu() {
       {L"imNavigatorMode", L"Stack Position", true, true, tool},
       {L"imInverse", L"Inverse", true, false, tool},
       {L"imPaletteMode", L"Palette Color", true, false, tool},
-      {L"imMatrix", L"Matrix", false, false, on(&W::MatrixClick)},
+      {L"imMatrix", L"Matrix", false, false, raise(&W::OnMenuMatrix)},
       {L"imPalettePresets", L"Palette presets", false, false, none},
       {L"imLinkPresets", L"Link presets", false, false, none},
       {L"imVOIPresets", L"VOI presets", false, false, none},
@@ -166,15 +173,15 @@ void W::BuildMenu() {
       {L"imSelectMarks", L"Select Marks", false, false, marks},
       {L"imReleaseMarks", L"Release All Marks", false, false, marks},
       {L"imDicomPrint", L"DICOM Print", false, false, none},
-      {L"imDicomPrint_PrintScreen", L"Print Screen", false, false, on(&W::PrintScreenClick)},
-      {L"imDicomPrint_ShowComposer", L"Show Composer", false, false, on(&W::ShowComposerClick)},
-      {L"imDicomPrint_AddImage", L"Add Image", false, false, on(&W::AddImageClick)},
-      {L"imDicomPrint_AddPage", L"Add Page", false, false, on(&W::AddPageClick)},
-      {L"imDicomPrint_AddStack", L"Add Stack", false, false, on(&W::AddStackClick)},
+      {L"imDicomPrint_PrintScreen", L"Print Screen", false, false, raise(&W::OnMenuPrintScreen)},
+      {L"imDicomPrint_ShowComposer", L"Show Composer", false, false, raise(&W::OnMenuShowComposer)},
+      {L"imDicomPrint_AddImage", L"Add Image", false, false, raise(&W::OnMenuAddImage)},
+      {L"imDicomPrint_AddPage", L"Add Page", false, false, raise(&W::OnMenuAddPage)},
+      {L"imDicomPrint_AddStack", L"Add Stack", false, false, raise(&W::OnMenuAddStack)},
       {L"imDicomPrint_AddRangeBox", L"Add Range", false, false, none},
-      {L"imDicomPrint_MarkFirstImageOfRange", L"Mark First", false, false, on(&W::MarkFirstImageOfRangeClick)},
-      {L"imDicomPrint_AddRange", L"Add Range", false, false, on(&W::AddRangeClick)},
-      {L"imSecondaryMPRSeries", L"Create Secondary MPR Series", false, false, on(&W::SecondaryMprSeriesClick)},
+      {L"imDicomPrint_MarkFirstImageOfRange", L"Mark First", false, false, raise(&W::OnMenuMarkFirstImageOfRange)},
+      {L"imDicomPrint_AddRange", L"Add Range", false, false, raise(&W::OnMenuAddRange)},
+      {L"imSecondaryMPRSeries", L"Create Secondary MPR Series", false, false, raise(&W::OnMenuSecondaryMprSeries)},
       {L"imLock", L"Lock", false, false, locks},
       {L"imReleaseLocks", L"Release All Locked", false, false, locks},
       {L"imLossyPresets", L"Lossy mode", false, false, none},
@@ -183,8 +190,8 @@ void W::BuildMenu() {
       {L"imLossyStudy", L"Set lossy study", false, false, on(&W::LossyStudyClick)},
       {L"imLossyStack", L"Set lossy stack", false, false, on(&W::LossyStackClick)},
       {L"imKeyImages", L"Key images", false, false, none},
-      {L"imAddKeyImage", L"Add key image", false, false, on(&W::AddKeyImageClick)},
-      {L"imRemoveKeyImage", L"Remove key image", false, false, on(&W::RemoveKeyImageClick)},
+      {L"imAddKeyImage", L"Add key image", false, false, raise(&W::OnMenuAddKeyImage)},
+      {L"imRemoveKeyImage", L"Remove key image", false, false, raise(&W::OnMenuRemoveKeyImage)},
       {L"imVOIDivider1", L"-", false, false, none},
   };
   for (const Row& row : rows) {
@@ -388,55 +395,3 @@ void W::LossyAllClick(TObject* sender) { LossyClick(sender, OnMenuLossyAll); }
 void W::LossyStudyClick(TObject* sender) { LossyClick(sender, OnMenuLossyStudy); }
 void W::LossyStackClick(TObject* sender) { LossyClick(sender, OnMenuLossyStack); }
 
-// The items whose click only raises their event.
-void W::CalibrateClick(TObject* sender) {
-  if (OnMenuCalibrate) OnMenuCalibrate(sender);
-}
-void W::EditTextClick(TObject* sender) {
-  if (OnMenuEditText) OnMenuEditText(sender);
-}
-void W::MeasurementEraseClick(TObject* sender) {
-  if (OnMenuMeasurementErase) OnMenuMeasurementErase(sender);
-}
-void W::ToolModeItemClick(TObject* sender) {
-  if (OnMenuToolMode) OnMenuToolMode(sender);
-}
-void W::MatrixClick(TObject* sender) {
-  if (OnMenuMatrix) OnMenuMatrix(sender);
-}
-void W::RotateFlipItemClick(TObject* sender) {
-  if (OnMenuRotateFlip) OnMenuRotateFlip(sender);
-}
-void W::PrintScreenClick(TObject* sender) {
-  if (OnMenuPrintScreen) OnMenuPrintScreen(sender);
-}
-void W::ShowComposerClick(TObject* sender) {
-  if (OnMenuShowComposer) OnMenuShowComposer(sender);
-}
-void W::AddImageClick(TObject* sender) {
-  if (OnMenuAddImage) OnMenuAddImage(sender);
-}
-void W::AddPageClick(TObject* sender) {
-  if (OnMenuAddPage) OnMenuAddPage(sender);
-}
-void W::AddStackClick(TObject* sender) {
-  if (OnMenuAddStack) OnMenuAddStack(sender);
-}
-void W::MarkFirstImageOfRangeClick(TObject* sender) {
-  if (OnMenuMarkFirstImageOfRange) OnMenuMarkFirstImageOfRange(sender);
-}
-void W::AddRangeClick(TObject* sender) {
-  if (OnMenuAddRange) OnMenuAddRange(sender);
-}
-void W::SecondaryMprSeriesClick(TObject* sender) {
-  if (OnMenuSecondaryMprSeries) OnMenuSecondaryMprSeries(sender);
-}
-void W::LocksItemClick(TObject* sender) {
-  if (OnMenuLocks) OnMenuLocks(sender);
-}
-void W::AddKeyImageClick(TObject* sender) {
-  if (OnMenuAddKeyImage) OnMenuAddKeyImage(sender);
-}
-void W::RemoveKeyImageClick(TObject* sender) {
-  if (OnMenuRemoveKeyImage) OnMenuRemoveKeyImage(sender);
-}

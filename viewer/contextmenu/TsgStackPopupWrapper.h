@@ -240,23 +240,6 @@ class TsgStackPopupWrapper<TTntPopupMenu, TTntMenuItem> {
   void LossyAllClick(TObject* sender);
   void LossyStudyClick(TObject* sender);
   void LossyStackClick(TObject* sender);
-  void CalibrateClick(TObject* sender);
-  void EditTextClick(TObject* sender);
-  void MeasurementEraseClick(TObject* sender);
-  void ToolModeItemClick(TObject* sender);
-  void MatrixClick(TObject* sender);
-  void RotateFlipItemClick(TObject* sender);
-  void PrintScreenClick(TObject* sender);
-  void ShowComposerClick(TObject* sender);
-  void AddImageClick(TObject* sender);
-  void AddPageClick(TObject* sender);
-  void AddStackClick(TObject* sender);
-  void MarkFirstImageOfRangeClick(TObject* sender);
-  void AddRangeClick(TObject* sender);
-  void SecondaryMprSeriesClick(TObject* sender);
-  void LocksItemClick(TObject* sender);
-  void AddKeyImageClick(TObject* sender);
-  void RemoveKeyImageClick(TObject* sender);
   // Shared steps: a plane tool item checks itself and raises its event unless already checked;
   // a lossy item clears the lossless check and raises its event.
   void MprPlaneToolClick(TObject* sender, const TNotifyEvent& event);
