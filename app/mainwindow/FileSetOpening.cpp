@@ -103,10 +103,10 @@ void TFormApplication::TellOpeningEnded() {
   if (OnOpeningEnded) OnOpeningEnded();
 }
 
-// At every opening of a DICOMDIR: a file set whose image files are partly gone opened as if
-// whole, its stacks short without a word. The files are looked at on a thread (for speed: the
-// window does not wait); the message line says how many are missing and the log beside the
-// program names each.
+// At every opening of a DICOMDIR: a file set whose image files are partly gone opens with short
+// stacks, so the user is told. The files are looked at on a thread (for speed: the window does
+// not wait); the message line says how many are missing and the log beside the program names
+// each.
 void TFormApplication::TellMissingImages() {
   // A check still looking at the files of the file set shown before is dropped, not waited
   // for: on a network folder that stopped answering it may never end, and the next opening
@@ -164,9 +164,9 @@ std::wstring TFormApplication::ConflictingPatientsText(const std::set<std::strin
 void TFormApplication::NoteImagePatient(iSTACK_WINDOW& window, const ORN_dicom::TanPatientIE& patient,
                                         const ORN_dicom::TanStudyIE& study) {
   // A DICOMDIR or a host's file set holds one patient record per Patient ID, so nothing at
-  // opening tells whether its studies' images name one person: unchecked, the images of two
-  // people under one ID were laid out side by side as current and prior without a word. The
-  // header each window reads of its first image is compared with the other studies' here.
+  // opening tells whether its studies' images name one person, and the images of two people
+  // under one ID would be laid out side by side as current and prior. The header each window
+  // reads of its first image is compared with the other studies' here, and a mismatch is told.
   ORN_dicom::TPatientIdentity named;
   if (!window.FirstImagePatient(named)) return;
   const std::string id = patient.GetPatientID();
@@ -291,8 +291,8 @@ void TFormApplication::OpenFolderExecute(TObject*) {
   ClearShownFileSet();
   FollowOpenedFileSet("");
   // The program's file set has no reject folder: a file that cannot be added stays where it
-  // is, untouched, since nobody agreed to move the user's files (moved to a folder beside the
-  // program, they were gone from the user's folder without a word). Each one is named with its
+  // is, untouched, since nobody agreed to move the user's files out of their folder. Each one is
+  // named with its
   // reason in the reject log beside the program (not in the user's folder, which changes only
   // when the user agrees to save), and the message line says so.
   const std::string leftOutLog = ExecutableFolder() + ORN_dicom::TanDicomFileSet::kRejectLogName;

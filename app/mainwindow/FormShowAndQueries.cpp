@@ -35,8 +35,8 @@ void TFormApplication::FormShow(TObject*) {
     }
   }
   StartFirstEngine();
-  // A save cut short by a kill was completed or put back by this start: the user is told which
-  // (otherwise a folder's images changed, or came back, without a word).
+  // A save cut short by a kill was completed or put back by this start: the user is told which,
+  // since the folder's images changed, or came back, since they last looked.
   TellSettledSaves();
   // The file set opens shortly after the window has been shown (and the question answered).
   platform::SetTimer(Handle(), StartTimerId(), 100);

@@ -19,8 +19,7 @@ class TiaFileManager {
   // GetFileList for building a file set: only regular files that lie inside the folder, also
   // through symbolic links (FolderScan::ContainedTree). Folders that cannot be searched and
   // links that cannot be resolved are added to `unreadable`, cut by the folder's length too, so
-  // that the build fails and names them (left out without a word, their images were missing
-  // from a set reported built). Items the lists held before the call are left as they were:
-  // cutting them too took the first characters off the caller's own paths.
+  // that the build fails and names them rather than report a set built with images missing.
+  // Items the lists held before the call are left as they were: they are the caller's own paths.
   int64_t GetContainedFileList(TStringList& list, const System::AnsiString& folder, TStringList& unreadable);
 };

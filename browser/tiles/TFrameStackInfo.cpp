@@ -605,8 +605,7 @@ bool TFrameStackInfo::StartEngine(bool waitForHandOver) {
   });
   // For speed, a hanging protocol's placements start without waiting for the hand-over, so its
   // engines start together; the launcher's watcher still ends an engine that never takes its
-  // lists, reported as an engine that ended (the user is asked whether to start it again,
-  // where a waited-for start that failed closed its window later without a word).
+  // lists, reported as an engine that ended: the user is asked whether to start it again.
   const bool started =
       waitForHandOver
           ? engine_.Start(images, presentationStates, frames, arguments, path, stackWindow_->PanelHandle(),

@@ -40,8 +40,8 @@ TanDicomDirObject::TanDicomDirObject(TanDicomFileObject& file, TProgressHandler 
       FIdentification(std::make_unique<TanFileSetIdentification>(file)),
       FDirectoryInfo(std::make_unique<TanDirectoryInformation>(file, std::move(progress), firstItemPosition)) {
   // A (0004,1220) that holds bytes, not items, makes the DICOMDIR unusable rather than empty:
-  // taken as valid, it opened as a file set without patients and without a word (its records
-  // are there, unread), and a save of it would write that empty tree over the user's DICOMDIR.
+  // its records are there, unread, so it must not open as a file set without patients, and a
+  // save of it would write that empty tree over the user's DICOMDIR.
   FValid = FMetaInfo->FValid && FDirectoryInfo->Records().IsRecordSequence();
 }
 

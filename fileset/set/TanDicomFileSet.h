@@ -98,9 +98,9 @@ class TanDicomFileSet : public nalloc::HeapAllocated<TanDicomFileSet> {
   const std::string& GetFolder() const { return FFolder; }
   const std::string& GetFolderWithSeparator() const { return FFolderWithSeparator; }
   const std::string& GetRejectFolder() const { return FRejectFolder; }
-  // Added: the log that names every file left out while there is no reject folder (without one
-  // a left-out file was dropped without a word). Such a file stays where it is, untouched: it
-  // is the user's, and nobody agreed to move it. Empty: no such log.
+  // Added: the log that names every file left out while there is no reject folder, so that
+  // every left-out file is named. Such a file stays where it is, untouched: it is the user's,
+  // and nobody agreed to move it. Empty: no such log.
   void SetLeftOutLog(const std::string& logPath) { FLeftOutLog = logPath; }
   // Added, for the same reason: the files the last BuildFromFolder left out (those that are no
   // DICOM file last), so that the user is told which; AddFile appends its own.

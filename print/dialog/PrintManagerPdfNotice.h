@@ -40,8 +40,8 @@ class TPrintManagerPdfNotice {
   // file that is new since the notice looked, "Printed to the PDF file <that path>"; when the
   // job went without it (the print manager failed it or set it aside), "The PDF file <path>
   // could not be printed."; after kWatchMs
-  // the looking ends without a word (the print manager keeps a job it could not print for its
-  // next start). Nothing is said for a printer of the system or when no new job is found.
+  // the looking ends and nothing is said (the print manager keeps a job it could not print for
+  // its next start). Nothing is said for a printer of the system or when no new job is found.
   void Handed(const TMessageLine& messageLine);
 
  private:

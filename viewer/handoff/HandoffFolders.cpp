@@ -41,9 +41,9 @@ std::string CreateUniqueFolder(const std::string& base, const std::string& prefi
     path = root + prefix + Hex8(uint32_t(counter)) + suffix;
     std::error_code error;
     if (fs::create_directory(path, error)) return path;
-    // A taken name tries the next number, also when a file or link takes it: stopping there
-    // would fail every later job at that number without a word. Any other failure (a missing
-    // parent) ends the search.
+    // A taken name tries the next number, also when a file or link takes it, so that a stray
+    // entry does not fail every later job at that number. Any other failure (a missing parent)
+    // ends the search.
     if (!fs::exists(fs::symlink_status(path, error))) break;
   }
   if (!FolderExists(path) && ForceFolder(path)) return path;

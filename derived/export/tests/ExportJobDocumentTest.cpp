@@ -137,8 +137,8 @@ std::map<std::wstring, std::wstring> ReadValues(const std::string& text, const w
 }
 
 // Characters XML cannot carry, in a name from a DICOM file or in a file's path, become U+FFFD:
-// the document stays readable (a noncharacter once made the whole export fail), and a path is
-// not shortened into the name of another file (a control character used to be dropped).
+// the document stays readable (a noncharacter must not fail the whole export), and a path is
+// not shortened into the name of another file (as dropping a control character would).
 TEST(ExportJobDocument, CharactersXmlCannotCarryBecomeReplacementCharacters) {
   ORN_xml::TanJobInfo job = OneStack(std::wstring{L'A', wchar_t(0xFFFF), wchar_t(0xD800), L'B'});
   job.patients[0].studies[0].id = L"S\u0007";
