@@ -86,6 +86,25 @@ Outcome RemoveRecordedFile(const std::string& path, TUnreachableFolders& unreach
   return outcome;
 }
 
+namespace {
+// The stamp of the plain file at `leaf`; unknown for nothing there, or anything else.
+FileStamp StampAt(int folder, const std::string& leaf, bool& unreadable) {
+  struct stat st {};
+  unreadable = false;
+  if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    unreadable = errno != ENOENT;
+    return {};
+  }
+  if (!S_ISREG(st.st_mode)) return {};
+  FileStamp stamp;
+  stamp.Identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  stamp.Size = static_cast<uint64_t>(st.st_size);
+  stamp.Modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.Changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return stamp;
+}
+}  // namespace
+
 Place::Place(const std::string& path, TUnreachableFolders* known) {
   Outcome failure;
   folder = OpenRecordedFolder(path, leaf, failure, known);
@@ -93,12 +112,12 @@ Place::Place(const std::string& path, TUnreachableFolders* known) {
     unreachable = failure == Outcome::Unreachable;
     return;
   }
-  struct stat st {};
-  if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISREG(st.st_mode)) id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-  } else if (errno != ENOENT) {
-    unreachable = true;
-  }
+  stamp = StampAt(folder, leaf, unreachable);
+}
+
+FileStamp Place::Look() const {
+  bool unreadable = false;
+  return folder < 0 ? FileStamp{} : StampAt(folder, leaf, unreadable);
 }
 
 Place::~Place() {

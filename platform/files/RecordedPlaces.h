@@ -46,17 +46,19 @@ int OpenRecordedFolder(const std::string& path, std::string& leaf, Outcome& fail
 Outcome RemoveRecordedFile(const std::string& path, TUnreachableFolders& unreachable);
 
 // A recorded path's entry, reached without following a link: its folder (-1 when out of reach
-// or a link on the way) and the identity of the plain file at its name (unknown for none).
+// or a link on the way) and the stamp of the plain file at its name (unknown for none).
 struct Place {
   int folder = -1;
   std::string leaf;
-  FileIdentity id;
+  FileStamp stamp;
   bool unreachable = false;
 
   explicit Place(const std::string& path, TUnreachableFolders* known = nullptr);
   ~Place();
   Place(const Place&) = delete;
   Place& operator=(const Place&) = delete;
+  // The stamp of what is at the name now (unknown for nothing, or anything but a plain file).
+  FileStamp Look() const;
   bool Remove() const;
 };
 

@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -109,11 +112,19 @@ class Journal {
     return true;
   }
 
-  // A batch's record: written whole in one go, read only when whole.
-  bool RecordBatch(const std::string& text) {
+  // A batch's record: written whole in one go, read only when whole. Its number in the
+  // journal, 0 when it cannot be written.
+  uint64_t RecordBatch(Batch& batch) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (fd_ < 0 && !Open()) return false;
-    return WriteAll(fd_, text);
+    if (fd_ < 0 && !Open()) return 0;
+    batch.serial = ++serials_;
+    std::string text;
+    return BatchRecord(batch, text) && WriteAll(fd_, text) ? batch.serial : 0;
+  }
+
+  void RecordExchangeMade(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fd_ >= 0) WriteAll(fd_, text);
   }
 
   void Forget(const std::string& path) {
@@ -172,35 +183,71 @@ class Journal {
   int fd_ = -1;
   Lock lock_;
   std::size_t outstanding_ = 0;
+  uint64_t serials_ = 0;  // the batches recorded
 };
 
-// The bytes of a journal, read whole; false when they cannot be read now.
+// The bytes of a journal, read whole; false when they cannot be read now (a failed read is
+// never taken for a journal with fewer records) or pass the limit.
 bool ReadJournalBytes(int fd, std::string& bytes) {
   char buffer[65536];
   for (ssize_t n; (n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes.size()))) != 0;) {
     if (n < 0) {
       if (errno == EINTR) continue;
-      break;
+      return false;
     }
     bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > static_cast<std::size_t>(kMaxJournalBytes)) {
-      bytes.clear();
-      break;
-    }
+    if (bytes.size() > static_cast<std::size_t>(kMaxJournalBytes)) return false;
   }
   return true;
+}
+
+// An ended writer's journal, held by this clean-up while it settles.
+struct EndedJournal {
+  std::string name;
+  int fd = -1;
+  Lock held;
+  JournalContent content;
+  bool keep = false;  // a path out of reach, or unread: kept whole for a later clean-up
+
+  std::string Token() const { return name.substr(0, name.size() - kJournalSuffixLength); }
+  // Appends a record of this clean-up (it holds the journal's lock).
+  void Append(const std::string& text) const {
+    if (::lseek(fd, 0, SEEK_END) >= 0) WriteAll(fd, text);
+  }
+};
+
+// A journal with a record that does not read: set aside whole under another name, which no
+// clean-up reads, with nothing it names touched, and told once (the notice is left first, under
+// a name of the journal's own, so that a clean-up killed in between does not tell it twice).
+void SetAside(int folder, const EndedJournal& journal, const std::string& reason) {
+  const std::string setAside = journal.Token() + kSetAsideSuffix;
+  const std::string path = UserStateHome() + "/vistrel/writers/" + setAside;
+  if (!LeaveWriterNotice(journal.Token() + "-unreadable", SetAsideNotice(path, reason))) return;
+  ::renameat2(folder, journal.name.c_str(), folder, setAside.c_str(), RENAME_NOREPLACE);
 }
 
 }  // namespace
 
 bool RecordWriterTemporary(const std::string& path) { return Journal::Instance().Record(path); }
 
-bool RecordWriterExchanges(const std::string& label, const std::vector<WriterExchange>& batch) {
-  writer_journal::Batch record{label, {}};
-  for (const WriterExchange& exchange : batch)
-    record.exchanges.push_back({exchange.Target, exchange.Temporary, exchange.New, exchange.Old});
-  std::string text;
-  return writer_journal::BatchRecord(record, text) && Journal::Instance().RecordBatch(text);
+uint64_t RecordWriterExchanges(const std::string& label, const std::vector<WriterExchange>& batch) {
+  Batch record;
+  record.label = label;
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  record.madeAt = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  for (const WriterExchange& exchange : batch) {
+    Exchange& recorded = record.exchanges.emplace_back();
+    recorded.target = exchange.Target;
+    recorded.temporary = exchange.Temporary;
+    recorded.made = exchange.New;
+    recorded.old = exchange.Old;
+  }
+  return Journal::Instance().RecordBatch(record);
+}
+
+void RecordWriterExchangeMade(uint64_t serial, std::size_t index, const FileStamp& target, const FileStamp& temporary) {
+  Journal::Instance().RecordExchangeMade(ExchangeMadeRecord(serial, index, target, temporary));
 }
 
 void ForgetWriterTemporary(const std::string& path) { Journal::Instance().Forget(path); }
@@ -220,40 +267,69 @@ int RemoveEndedWritersTemporaries() {
       ::close(listing);
     }
   }
-  int removed = 0;
-  TUnreachableFolders unreachableFolders;
+  std::vector<EndedJournal> ended;
   for (const std::string& name : journals) {
-    const int fd = ::openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
+    EndedJournal journal;
+    journal.name = name;
+    journal.fd = ::openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (journal.fd < 0) continue;
     struct stat st {};
-    Lock held;
     // A running writer holds its journal's lock (a writer of an earlier version its flock); a
     // journal another clean-up removed meanwhile has no name left and was already dealt with.
     // Only the user's own journals are read.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size <= kMaxJournalBytes &&
-        (held = Lock::Descriptor(fd, Lock::Mode::Exclusive, 0, name, Lock::EarlierVersions::Flock)).Held() &&
-        ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
-      bool unreachable = false;
+    if (::fstat(journal.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        (journal.held = Lock::Descriptor(journal.fd, Lock::Mode::Exclusive, 0, name, Lock::EarlierVersions::Flock))
+            .Held() &&
+        ::fstat(journal.fd, &st) == 0 && st.st_nlink > 0) {
       std::string bytes;
-      ReadJournalBytes(fd, bytes);
-      JournalContent content = ParseJournal(bytes);
-      for (const Batch& batch : content.batches) {
-        SettledBatch settled;
-        if (SettleBatch(batch, content.outstanding, removed, unreachableFolders, settled) == Outcome::Unreachable)
-          unreachable = true;
-        else if (const std::string notice = SettledBatchNotice(settled); !notice.empty())
-          LeaveWriterNotice(notice);
+      if (st.st_size > kMaxJournalBytes) {
+        SetAside(folder, journal, "it is larger than " + std::to_string(kMaxJournalBytes >> 20) + " MiB");
+      } else if (!ReadJournalBytes(journal.fd, bytes)) {
+        // Unread now: kept for a later clean-up.
+      } else if (journal.content = ParseJournal(bytes); !journal.content.unreadable.empty()) {
+        SetAside(folder, journal, journal.content.unreadable);
+      } else {
+        ended.push_back(std::move(journal));
+        continue;
       }
-      for (const std::string& path : content.outstanding) {
-        const Outcome outcome = RemoveRecordedFile(path, unreachableFolders);
-        if (outcome == Outcome::Removed) ++removed;
-        if (outcome == Outcome::Unreachable) unreachable = true;
-      }
-      // A journal with a path out of reach stays, whole, for a later clean-up: the temporary
-      // may be there once its disk is back.
-      if (!unreachable) ::unlinkat(folder, name.c_str(), 0);
     }
-    ::close(fd);
+    ::close(journal.fd);
+  }
+
+  int removed = 0;
+  TUnreachableFolders unreachableFolders;
+  TPutBackFiles putBack;
+  // The batches, the latest first: one made over the leftovers of another on the same files
+  // (a second instance saving the folder after the first was killed) is undone before it.
+  std::vector<std::pair<EndedJournal*, const Batch*>> batches;
+  for (EndedJournal& journal : ended)
+    for (const Batch& batch : journal.content.batches) batches.emplace_back(&journal, &batch);
+  std::stable_sort(batches.begin(), batches.end(), [](const auto& a, const auto& b) {
+    return a.second->madeAt != b.second->madeAt ? a.second->madeAt > b.second->madeAt : a.first->name > b.first->name;
+  });
+  for (auto& [journal, batch] : batches) {
+    SettledBatch settled;
+    const auto record = [journal = journal](const std::string& text) { journal->Append(text); };
+    if (SettleBatch(*batch, journal->content.outstanding, removed, unreachableFolders, putBack, record, settled) ==
+        Outcome::Unreachable) {
+      journal->keep = true;
+      continue;
+    }
+    // Told once: under a name of the batch's own, and recorded as told.
+    if (settled.Tells() && !batch->told &&
+        LeaveWriterNotice(journal->Token() + "-" + std::to_string(batch->serial), SettledBatchNotice(settled)))
+      journal->Append(ToldRecord(batch->serial));
+  }
+  for (EndedJournal& journal : ended) {
+    for (const std::string& path : journal.content.outstanding) {
+      const Outcome outcome = RemoveRecordedFile(path, unreachableFolders);
+      if (outcome == Outcome::Removed) ++removed;
+      if (outcome == Outcome::Unreachable) journal.keep = true;
+    }
+    // A journal with a path out of reach stays, whole, for a later clean-up: the temporary
+    // may be there once its disk is back.
+    if (!journal.keep) ::unlinkat(folder, journal.name.c_str(), 0);
+    ::close(journal.fd);
   }
   ::close(folder);
   return removed;

@@ -48,18 +48,31 @@ std::string TemporaryRecord(const std::string& path) { return "+" + path + '\0';
 
 std::string ForgottenRecord(const std::string& path) { return "-" + path + '\0'; }
 
-std::string IdentityText(const FileIdentity& id) { return std::to_string(id.Device) + ":" + std::to_string(id.Inode); }
+std::string StampText(const FileStamp& stamp) {
+  return std::to_string(stamp.Identity.Device) + ":" + std::to_string(stamp.Identity.Inode) + ":" +
+         std::to_string(stamp.Size) + ":" + std::to_string(stamp.Modified) + ":" + std::to_string(stamp.Changed);
+}
 
 bool BatchRecord(const Batch& batch, std::string& text) {
-  text = "X" + batch.label + '\0' + std::to_string(batch.exchanges.size()) + '\0';
+  if (batch.label.find('\0') != std::string::npos) return false;
+  text = "B" + batch.label + '\0' + std::to_string(batch.serial) + '\0' + std::to_string(batch.madeAt) + '\0' +
+         std::to_string(batch.exchanges.size()) + '\0';
   for (const Exchange& exchange : batch.exchanges) {
-    for (const std::string* path : {&batch.label, &exchange.target, &exchange.temporary})
-      if (path->find('\0') != std::string::npos) return false;
-    text += exchange.target + '\0' + exchange.temporary + '\0' + IdentityText(exchange.made) + '\0' +
-            IdentityText(exchange.old) + '\0';
+    if (exchange.target.find('\0') != std::string::npos || exchange.temporary.find('\0') != std::string::npos)
+      return false;
+    text += exchange.target + '\0' + exchange.temporary + '\0' + StampText(exchange.made) + '\0' +
+            StampText(exchange.old) + '\0';
   }
   return true;
 }
+
+std::string ExchangeMadeRecord(uint64_t serial, std::size_t index, const FileStamp& target,
+                               const FileStamp& temporary) {
+  return "=" + std::to_string(serial) + '\0' + std::to_string(index) + '\0' + StampText(target) + '\0' +
+         StampText(temporary) + '\0';
+}
+
+std::string ToldRecord(uint64_t serial) { return "T" + std::to_string(serial) + '\0'; }
 
 }  // namespace writer_journal
 }  // namespace platform

@@ -8,9 +8,14 @@
 
 namespace platform::writer_journal {
 
-// The notice of a settled batch; empty when there is nothing to tell (it had replaced nothing).
+// The notice of a settled batch: how many files were put back, which could not be and which
+// were left as another program changed them; empty when there is nothing to tell (it had
+// replaced nothing and left nothing).
 std::string SettledBatchNotice(const SettledBatch& settled);
-// Leaves a notice for the next TakeWriterNotices.
-void LeaveWriterNotice(const std::string& text);
+// The notice of a journal that was set aside for a record that does not read.
+std::string SetAsideNotice(const std::string& journal, const std::string& reason);
+// Leaves a notice for the next TakeWriterNotices under `name`, once: a notice of that name left
+// before is not left again. True when it is there.
+bool LeaveWriterNotice(const std::string& name, const std::string& text);
 
 }  // namespace platform::writer_journal
