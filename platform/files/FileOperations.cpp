@@ -161,7 +161,7 @@ int ProcessUmask() {
 }
 }  // namespace
 
-bool ReadyForReuse(const std::string& path) {
+bool ReadyForReuse(const std::string& path, bool closed) {
   const int mask = ProcessUmask();
   if (path.empty() || mask < 0) return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -173,7 +173,7 @@ bool ReadyForReuse(const std::string& path) {
   // open: a reader or mapping of the old file must keep seeing its bytes.
   ok = ok && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
   if (ok) ::fcntl(fd, F_SETLEASE, F_UNLCK);
-  ok = ok && ::fchmod(fd, 0666 & ~static_cast<mode_t>(mask)) == 0;
+  ok = ok && ::fchmod(fd, closed ? 0600 : 0666 & ~static_cast<mode_t>(mask)) == 0;
   ::close(fd);
   return ok;
 }

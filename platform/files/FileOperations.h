@@ -28,8 +28,9 @@ bool MoveFile(const std::string& existing, const std::string& target, uint32_t f
 // process, so that a writer need not free its blocks and take new ones: true only for a regular
 // file with one link, of this process's user and group, without extended attributes and open
 // nowhere else (a write lease can be had), whose permission bits then become a new file's
-// (0666 less the process's umask).
-bool ReadyForReuse(const std::string& path);
+// (0666 less the process's umask), or, `closed`, the owner's alone (for a file that takes
+// another's access next).
+bool ReadyForReuse(const std::string& path, bool closed = false);
 
 // Deletes a file; folders and read-only files are refused (access denied).
 bool DeleteFile(const std::string& path);

@@ -20,7 +20,7 @@ constexpr int kShortSlots = 2048;
 constexpr int kLongSlots = 64;
 constexpr int kSlots = kShortSlots + kLongSlots;
 constexpr std::size_t kShortPath = 256;
-enum State : int { kFree = 0, kFilling = 1, kKept = 2 };
+enum State : int { kFree = 0, kFilling = 1, kKept = 2, kRemoving = 3 };
 
 std::atomic<int> gStates[kSlots];
 char gShortPaths[kShortSlots][kShortPath];
@@ -31,9 +31,14 @@ char* PathOf(int slot) { return slot < kShortSlots ? gShortPaths[slot] : gLongPa
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Only async-signal-safe calls: unlink, then the default action of the signal, raised again.
+// Each slot is taken before its file is removed, so that a writer on another thread, which
+// lets go of the slot before it moves anything else to that name (an old file a swap keeps
+// there), either sees it taken and moves nothing, or has let go of it first and the file stays.
 void OnInterrupt(int signal) {
-  for (int i = 0; i < kSlots; ++i)
-    if (gStates[i].load(std::memory_order_acquire) == kKept) ::unlink(PathOf(i));
+  for (int i = 0; i < kSlots; ++i) {
+    int expected = kKept;
+    if (gStates[i].compare_exchange_strong(expected, kRemoving, std::memory_order_acq_rel)) ::unlink(PathOf(i));
+  }
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -70,9 +75,12 @@ int RemoveOnInterrupt(const std::string& path) {
   return -1;
 }
 
-void KeepOnInterrupt(int slot) {
-  if (slot < 0 || slot >= kSlots) return;
-  gStates[slot].store(kFree, std::memory_order_release);
+bool KeepOnInterrupt(int slot) {
+  if (slot < 0 || slot >= kSlots) return true;
+  int expected = kKept;
+  if (gStates[slot].compare_exchange_strong(expected, kFree, std::memory_order_acq_rel)) return true;
+  // Taken by the handler: the process is ending, and the slot stays out of use.
+  return expected != kRemoving;
 }
 
 }  // namespace platform

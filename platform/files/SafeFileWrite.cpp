@@ -78,6 +78,7 @@ bool SafeFileWrite::OpenFolder() {
   // Read access lets the folder be flushed; a folder that may be written but not read is
   // still written into, unflushed.
   folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  folderReadable_ = folder_ >= 0;
   if (folder_ < 0 && errno == EACCES) folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder_ < 0) {
     const int error = errno;
@@ -131,8 +132,10 @@ bool SafeFileWrite::MakeNamed() {
     if (fd_ >= 0) {
       made = ::linkat(AT_FDCWD, files_detail::DescriptorPath(fd_).c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
     } else {
-      fd_ = ::openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      const bool replacing = ReplacesAFile();
+      fd_ = ::openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replacing ? 0600 : 0666);
       made = fd_ >= 0;
+      if (made && replacing) files_detail::KeepAccessOf(folder_, leaf_, fd_);
     }
     if (made) {
       Named(name, full);
@@ -146,12 +149,25 @@ bool SafeFileWrite::MakeNamed() {
   return Fail();
 }
 
+// Whether the temporary will replace a plain file that hands it its access. Such a temporary is
+// made closed to all but its owner and given the old file's access before it holds a byte: a
+// batch's temporary has a name beside its target for as long as the batch waits, and none may
+// open the new content of a file closed to them meanwhile. (KeepAccessOf never leaves it open to
+// more than the old file; where it cannot give the old bits the temporary stays closed.)
+bool SafeFileWrite::ReplacesAFile() const {
+  struct stat st {};
+  return existing_ == Existing::Replace && keepAccess_ &&
+         ::fstatat(folder_, leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
 bool SafeFileWrite::MakeTemporary() {
   // An unnamed file takes its name through its /proc link: without /proc it gets a name now.
   static const bool procUsable = ::access("/proc/self/fd", X_OK) == 0;
   if (procUsable && !NameEveryTemporary()) {
-    fd_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    const bool replacing = ReplacesAFile();
+    fd_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, replacing ? 0600 : 0666);
     if (fd_ >= 0) {
+      if (replacing) files_detail::KeepAccessOf(folder_, leaf_, fd_);
       name_ = files_detail::DescriptorPath(fd_);
       return true;
     }
@@ -196,9 +212,17 @@ bool SafeFileWrite::TakeOver(SafeFileWrite& spare) {
   }
   spare.Forget();
   Named(name, full);
-  if (!ReadyForReuse(name_)) {
+  const bool replacing = ReplacesAFile();
+  if (!ReadyForReuse(name_, replacing)) {
     Discard();
     return false;
+  }
+  if (replacing) {
+    const int fd = ::openat(folder_, named_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      files_detail::KeepAccessOf(folder_, leaf_, fd);
+      ::close(fd);
+    }
   }
   reused_ = true;
   return true;
@@ -286,17 +310,45 @@ bool SafeFileWrite::Commit() {
   const bool flushed = fd >= 0 && ::fsync(fd) == 0;
   if (!flushed) Fail();
   if (fd >= 0 && fd != fd_) ::close(fd);
-  if (!flushed || !TakeTargetName()) {
+  // A file replaced is swapped with the temporary and kept under the temporary's name until the
+  // new name is on the disk, so that a folder that cannot be flushed leaves the old file whole.
+  const bool named = flushed && (existing_ == Existing::Replace ? PublishKeepingOld() : TakeTargetName());
+  if (!named) {
     const uint32_t error = GetLastError();
     if (!(flushed && existing_ == Existing::NeverReplace && error_ == EEXIST)) Discard();
     SetLastError(error);
     return false;
   }
-  // The new name is on the disk only once the folder is (a folder open for its path alone
-  // cannot be flushed and is left to the system).
-  ::fsync(folder_);
+  if (!FlushFolder()) {
+    const int error = errno;
+    // The old file goes back to its name and the new one is removed; a new file stays (there
+    // is nothing else to keep), and the failure is told all the same.
+    if (HoldsFile() && ::renameat2(folder_, named_.c_str(), folder_, leaf_.c_str(), RENAME_EXCHANGE) != 0) Keep();
+    Discard();
+    errno = error;
+    return Fail();
+  }
+  Discard();  // the old file, under the temporary's name
   SetLastError(err::Success);
   return true;
+}
+
+// The new name is on the disk only once the folder is. A folder open for its path alone, or on
+// a file system that does not flush folders, is left to the system; any other failure (EIO) is
+// one of the disk, which the commit tells.
+bool SafeFileWrite::FlushFolder() {
+  const int fault = FolderFlushFault().load();
+  if (fault != 0) {
+    errno = fault;
+    return false;
+  }
+  if (!folderReadable_ || ::fsync(folder_) == 0) return true;
+  return errno == EINVAL || errno == EROFS || errno == EBADF;
+}
+
+std::atomic<int>& SafeFileWrite::FolderFlushFault() {
+  static std::atomic<int> fault{0};
+  return fault;
 }
 
 bool SafeFileWrite::Retarget(const std::string& target) {
@@ -338,10 +390,13 @@ bool SafeFileWrite::PublishKeepingOld() {
   if (!named_.empty() && fd_ < 0 && existing_ == Existing::Replace &&
       ::fstatat(folder_, leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
       (st.st_mode & kWriteBits) != 0 && !files_detail::OpenWithoutShare(st.st_dev, st.st_ino, share::Delete) &&
-      GiveReplacedAccess() && ::renameat2(folder_, named_.c_str(), folder_, leaf_.c_str(), RENAME_EXCHANGE) == 0) {
-    reused_ = false;  // the recorded name now holds the target's old file
-    SetLastError(err::Success);
-    return true;
+      GiveReplacedAccess()) {
+    if (!LetGoOfInterrupt()) return Fail();
+    if (::renameat2(folder_, named_.c_str(), folder_, leaf_.c_str(), RENAME_EXCHANGE) == 0) {
+      reused_ = false;  // the recorded name now holds the target's old file
+      SetLastError(err::Success);
+      return true;
+    }
   }
   return Publish();
 }
@@ -378,6 +433,10 @@ SafeFileWrite::Exchange SafeFileWrite::ExchangeIfUnchanged(const FileStamp& expe
     return Exchange::Failed;
   }
   if (!GiveReplacedAccess()) return Exchange::Failed;
+  if (!LetGoOfInterrupt()) {
+    Fail();
+    return Exchange::Failed;
+  }
   if (::renameat2(folder_, named_.c_str(), folder_, leaf_.c_str(), RENAME_EXCHANGE) != 0) {
     if (errno == ENOENT) return Exchange::Changed;  // nothing at the target's name any more
     Fail();
@@ -402,6 +461,16 @@ SafeFileWrite::Exchange SafeFileWrite::ExchangeIfUnchanged(const FileStamp& expe
     return Exchange::Changed;
   Forget();
   return Exchange::ChangedNotRestored;
+}
+
+// The recorded name is about to take an old file (a swap): from here on no interrupt removes
+// it; the next start's clean-up settles it from the journal. False (errno EINTR) when an
+// interrupt is removing it already: the process is ending, and nothing may move to that name.
+bool SafeFileWrite::LetGoOfInterrupt() {
+  const bool free = KeepOnInterrupt(interruptSlot_);
+  interruptSlot_ = -1;
+  if (!free) errno = EINTR;
+  return free;
 }
 
 // The temporary is no longer this object's: renamed to the target, or removed.

@@ -16,8 +16,10 @@
 //   made: that write fails instead of risking a leftover nobody could remove.
 // - A replaced file's owner, group, extended attributes (its access list among them) and
 //   permission bits go to the temporary before it takes the name, where the process may give
-//   them, never leaving it open to more than the old file (KeepAccess.h); a new file is made
-//   as any: the umask and the folder's default access list apply.
+//   them, never leaving it open to more than the old file (KeepAccess.h): the temporary is made
+//   closed to others and given them before it holds a byte, and again before it takes the name
+//   (the old file may have changed meanwhile); a new file is made as any: the umask and the
+//   folder's default access list apply.
 // - A file named like a temporary but not recorded by its own writer is never removed: no name
 //   pattern alone decides what is ours.
 #pragma once
@@ -68,7 +70,8 @@ class SafeFileWrite {
 
   // Flushes the temporary to the disk, gives it the target's name and flushes the folder;
   // false with the last error when any step fails (the temporary is then removed and the
-  // target is as it was), except that a NeverReplace target met at its name keeps the
+  // target is as it was; a folder that cannot be flushed gives a replaced target its old file
+  // back), except that a NeverReplace target met at its name keeps the
   // temporary (ERROR_FILE_EXISTS), so that it may take another name (Retarget, Commit again).
   bool Commit();
   // Another name for the target, in the same folder (false, and nothing changed, for a path in
@@ -120,9 +123,13 @@ class SafeFileWrite {
   // When set, every temporary is named and recorded, as on a file system without O_TMPFILE.
   // Only tests set it.
   static std::atomic<bool>& NameEveryTemporary();
+  // When not 0, the errno every folder's flush fails with, as on a failing disk. Only tests
+  // set it.
+  static std::atomic<int>& FolderFlushFault();
 
  private:
   bool OpenFolder();
+  bool ReplacesAFile() const;
   bool MakeTemporary();
   std::string NewTemporaryName() const;
   std::string Record(const std::string& name);
@@ -133,6 +140,8 @@ class SafeFileWrite {
   bool TakeTargetName();
   bool TakeOver(SafeFileWrite& spare);
   bool Fail();
+  bool LetGoOfInterrupt();
+  bool FlushFolder();
   void Forget();
 
   std::string target_;
@@ -149,6 +158,7 @@ class SafeFileWrite {
   bool recorded_ = false;     // named_ is in the journal
   bool reused_ = false;
   bool keepAccess_ = true;
+  bool folderReadable_ = false;  // folder_ can be flushed
   std::unique_ptr<SafeFileWrite> spare_;
 };
 

@@ -26,6 +26,8 @@
 // goes out before the file is made.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,27 +42,37 @@ bool RecordWriterTemporary(const std::string& path);
 void ForgetWriterTemporary(const std::string& path);
 
 // One exchange of a batch that replaces its targets all or none: the target and the recorded
-// temporary it swaps names with (absolute paths, every link resolved), and the identities of
-// the new file (the temporary's before the swap) and of the old one (the target's).
+// temporary it swaps names with (absolute paths, every link resolved), and the stamps of the
+// new file (the temporary's before the swap) and of the old one (the target's; unknown where
+// the target has no file yet).
 struct WriterExchange {
   std::string Target, Temporary;
-  FileIdentity New, Old;
+  FileStamp New, Old;
 };
 // Records the batch before its first exchange, with `label` (the folder it saves, for the
-// user); false when it cannot be recorded (the batch then must not begin). A killed writer's
-// batch is settled by the clean-up from this record while any of its temporaries is
-// outstanding: when every such target holds its new file the save is completed (the old files
-// removed); else every target that holds its new file gets its old one back and the new files
-// are removed. A pair in neither state (changed by another program since) is left as it is,
-// and no old file is ever removed while its target does not hold the new one. A batch that
-// had replaced a file leaves a notice for the user (TakeWriterNotices).
-bool RecordWriterExchanges(const std::string& label, const std::vector<WriterExchange>& batch);
+// user); its number in this process's journal, or 0 when it cannot be recorded (the batch then
+// must not begin). Each exchange is recorded as made right after it (RecordWriterExchangeMade).
+// A killed writer's batch is settled by the clean-up from these records while any of its
+// temporaries is outstanding (KilledBatchSettling.h): when every target holds its new file the
+// save is completed (the old files removed); else every target that holds its new file gets
+// its old one back and the new files are removed. A name is changed only where what is there
+// is provably what the save left; anything else is left as it is, both files kept, and no old
+// file is ever removed while its target does not hold the new one. A batch that had replaced a
+// file, or left one, leaves one notice for the user (TakeWriterNotices). The batches of several
+// ended writers are settled the latest first, so that one made over another's leftovers is
+// undone before the one it was made over.
+uint64_t RecordWriterExchanges(const std::string& label, const std::vector<WriterExchange>& batch);
+// Records that exchange `index` of batch `serial` is made, with the stamps the target (now the
+// new file) and the temporary's name (the old file; unknown where none is kept there) have now.
+void RecordWriterExchangeMade(uint64_t serial, std::size_t index, const FileStamp& target, const FileStamp& temporary);
 // The notices the clean-ups left, each given out once (to the one caller that removes it), in
 // the order of their names; the caller tells the user.
 std::vector<std::string> TakeWriterNotices();
 
 // The clean-up run at every start of each of our programs: removes the outstanding temporaries
-// of every writer process that has ended, and their journals. The number of files removed.
+// of every writer process that has ended, and their journals. The number of files removed. A
+// journal with a record that does not read is set aside whole ("<token>.unreadable" beside it),
+// nothing it names touched, and told once.
 int RemoveEndedWritersTemporaries();
 
 // The suffix every named temporary's name ends with: ".vtmp-" and 16 lower-case hex digits.

@@ -85,10 +85,14 @@ std::string LeafOf(const std::string& path) {
 
 // The exchanges of a batch as the journal records them, with every link of their folders
 // resolved; false when a folder does not resolve. Temporaries without a recorded name (no
-// exchange can be made with them) are left out. `label` gets the last target's folder.
+// exchange can be made with them) are left out: `exchangeOf` gives each temporary its
+// exchange's index, or -1. `label` gets the last target's folder.
 bool BatchExchanges(const std::vector<std::unique_ptr<platform::SafeFileWrite>>& pending,
-                    std::vector<platform::WriterExchange>& exchanges, std::string& label) {
-  for (const auto& temporary : pending) {
+                    std::vector<platform::WriterExchange>& exchanges, std::vector<long>& exchangeOf,
+                    std::string& label) {
+  exchangeOf.assign(pending.size(), -1);
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    const auto& temporary = pending[i];
     std::string folder;
     if (!platform::ResolvedPath(FolderOf(temporary->Target()), &folder)) return false;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -98,9 +102,11 @@ bool BatchExchanges(const std::vector<std::unique_ptr<platform::SafeFileWrite>>&
     platform::WriterExchange exchange;
     exchange.Target = base + "/" + LeafOf(temporary->Target());
     exchange.Temporary = base + "/" + LeafOf(temporary->Name());
-    exchange.New = platform::PlainFileIdentity(temporary->Name());
-    exchange.Old = platform::PlainFileIdentity(temporary->Target());
-    if (exchange.New.Known()) exchanges.push_back(std::move(exchange));
+    exchange.New = platform::PlainFileStamp(temporary->Name());
+    exchange.Old = platform::PlainFileStamp(temporary->Target());
+    if (!exchange.New.Known()) continue;
+    exchangeOf[i] = static_cast<long>(exchanges.size());
+    exchanges.push_back(std::move(exchange));
   }
   return true;
 }
@@ -207,9 +213,11 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<std::strin
   // Recorded before the first swap: a kill among the swaps is completed or put back by the
   // next start from this record, never left a mix of old and new files.
   std::vector<platform::WriterExchange> exchanges;
+  std::vector<long> exchangeOf;
   std::string label;
-  if (!BatchExchanges(pending, exchanges, label) ||
-      (!exchanges.empty() && !platform::RecordWriterExchanges(label, exchanges))) {
+  uint64_t serial = 0;
+  if (!BatchExchanges(pending, exchanges, exchangeOf, label) ||
+      (!exchanges.empty() && (serial = platform::RecordWriterExchanges(label, exchanges)) == 0)) {
     reason = "\"" + (pending.empty() ? label : pending.back()->Target()) + "\": the save's record cannot be written.";
     return false;
   }
@@ -221,16 +229,27 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<std::strin
   // written over. Each new file's stamp is kept for the undo, which swaps back only a target
   // that still holds it.
   std::vector<platform::FileStamp> newStamps(pending.size());
+  // Each exchange made is recorded right away with what the two names hold now, which is all
+  // the next start's clean-up takes for this save's files after a kill.
+  const auto recordMade = [&](std::size_t i, const std::string& temporaryName) {
+    if (exchangeOf[i] < 0) return;
+    platform::SafeFileWrite& made = *pending[i];
+    platform::RecordWriterExchangeMade(serial, static_cast<std::size_t>(exchangeOf[i]),
+                                       platform::PlainFileStamp(made.Target()),
+                                       made.HoldsFile() ? platform::PlainFileStamp(temporaryName) : platform::FileStamp{});
+  };
   std::size_t swapped = 0;
   for (; swapped < pending.size(); ++swapped) {
     if (FBeforeRename) FBeforeRename();
     platform::SafeFileWrite& temporary = *pending[swapped];
+    const std::string temporaryName = temporary.Name();
     const platform::FileStamp& read = readAs[swapped];
     if (!read.Known()) {
       if (!temporary.PublishKeepingOld()) {
         reason = FailureOn(temporary.Target());
         break;
       }
+      recordMade(swapped, temporaryName);
       continue;
     }
     // A target another program changed since it was read is not written over.
@@ -241,7 +260,10 @@ bool TanCommitBatch::CommitAllOrNone(std::string& reason, std::vector<std::strin
     newStamps[swapped] = platform::PlainFileStamp(temporary.Name());
     if (FBeforeExchange) FBeforeExchange(temporary.Target());
     const platform::SafeFileWrite::Exchange exchange = temporary.ExchangeIfUnchanged(read);
-    if (exchange == platform::SafeFileWrite::Exchange::Swapped) continue;
+    if (exchange == platform::SafeFileWrite::Exchange::Swapped) {
+      recordMade(swapped, temporaryName);
+      continue;
+    }
     reason = exchange == platform::SafeFileWrite::Exchange::Failed ? FailureOn(temporary.Target())
                                                                     : ChangedSinceRead(temporary.Target());
     if (exchange == platform::SafeFileWrite::Exchange::ChangedNotRestored) notRestored.push_back(temporary.Target());

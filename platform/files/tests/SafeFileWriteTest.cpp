@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -431,3 +432,29 @@ TEST_F(SafeFileWriteTest, AMissingFolderOrNameFailsAsCreatingFails) {
 }
 
 }  // namespace
+
+// The folder cannot be flushed after the new file took the name (a failing disk answers EIO):
+// the commit fails with that reason, the old file is back under its name as it was, and nothing
+// of the write is left; once the disk answers, the same write succeeds.
+TEST_F(SafeFileWriteTest, AFolderThatCannotBeFlushedFailsTheCommitAndKeepsTheOldFile) {
+  const std::string target = files_.Write("DICOMDIR", "old");
+  ::chmod(target.c_str(), 0640);
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named" : "unnamed");
+    SafeFileWrite::NameEveryTemporary() = named;
+    SafeFileWrite::FolderFlushFault() = EIO;
+    std::string reason;
+    EXPECT_FALSE(platform::WriteFileSafely(target, "new", &reason));
+    SafeFileWrite::FolderFlushFault() = 0;
+    EXPECT_EQ(reason, std::strerror(EIO));
+    EXPECT_EQ(ReadAll(target), "old");
+    EXPECT_EQ(Contents(files_.Path()), (std::map<std::string, std::string>{{"DICOMDIR", "old"}}));
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
+  SafeFileWrite::NameEveryTemporary() = false;
+  EXPECT_TRUE(platform::WriteFileSafely(target, "new"));
+  EXPECT_EQ(ReadAll(target), "new");
+  EXPECT_EQ(Contents(files_.Path()), (std::map<std::string, std::string>{{"DICOMDIR", "new"}}));
+}

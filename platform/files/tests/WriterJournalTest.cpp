@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/files/tests/WriterJournalFolder.h"
 #include "platform/files/Lock.h"
@@ -266,3 +268,89 @@ TEST_F(WriterJournalTest, ARunningWritersJournalIsHeldForAnEarlierVersionsCleanU
 }
 
 }  // namespace
+
+namespace {
+
+// A journal of an ended writer, written as the bytes given, in the user's journal folder.
+std::string EndedJournal(const std::string& token, const std::string& bytes) {
+  const std::string writers = platform::WriterJournalFolder();
+  fs::create_directories(writers);
+  fs::permissions(fs::path(writers).parent_path(), fs::perms::owner_all, fs::perm_options::replace);
+  fs::permissions(writers, fs::perms::owner_all, fs::perm_options::replace);
+  const std::string path = writers + "/" + token + ".journal";
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+std::string StampText(const std::string& path) {
+  const platform::FileStamp s = platform::PlainFileStamp(path);
+  return std::to_string(s.Identity.Device) + ":" + std::to_string(s.Identity.Inode) + ":" + std::to_string(s.Size) +
+         ":" + std::to_string(s.Modified) + ":" + std::to_string(s.Changed);
+}
+
+}  // namespace
+
+// A journal with a record that does not read (a number of 21 digits, a kind no writer writes, a
+// batch of an earlier version): the clean-up neither crashes nor touches what it names; the
+// journal is set aside and the user told once, naming it.
+TEST_F(WriterJournalTest, AJournalThatDoesNotReadIsSetAsideAndToldOnce) {
+  using namespace std::string_literals;
+  const std::string temporary = fs::canonical(files_.Write(std::string(".IM1") + kToken, "a writer's temporary"));
+  const std::string target = fs::canonical(files_.Write("IM1", "the image"));
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"a device of 21 digits",
+       "+" + temporary + '\0' + "B/set\0" "1\0" "0\0" "1\0"s + target + '\0' + temporary + '\0' +
+           "999999999999999999999:1:1:1:1\0" "1:1:1:1:1\0"s},
+      {"an identity of 41 digits, as the earlier form wrote it",
+       "+" + temporary + '\0' + "X/set\0" "1\0"s + target + '\0' + temporary + '\0' + std::string(20, '9') + ":" +
+           std::string(20, '9') + '\0' + "1:1\0"s},
+      {"a kind no writer writes", "+" + temporary + '\0' + "Q\0"s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string journal = EndedJournal("0123456789abcdef", c.bytes);
+    EXPECT_TRUE(Exited(InChild([] { return platform::RemoveEndedWritersTemporaries(); }))) << "no crash";
+    EXPECT_EQ(ReadAll(temporary), "a writer's temporary");
+    EXPECT_EQ(ReadAll(target), "the image");
+    EXPECT_FALSE(fs::exists(journal));
+    const std::string setAside = platform::WriterJournalFolder() + "/0123456789abcdef.unreadable";
+    EXPECT_EQ(ReadAll(setAside), c.bytes) << "kept as it was";
+    platform::RemoveEndedWritersTemporaries();
+    const std::vector<std::string> told = platform::TakeWriterNotices();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(setAside), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("cannot be read"), std::string::npos) << told[0];
+    fs::remove(setAside);
+  }
+}
+
+// A batch record forged in the user's own journal names a file that is no temporary of ours as
+// the old file of an exchange (with its true identity and stamp): nothing is removed.
+TEST_F(WriterJournalTest, ABatchRecordNamingNoTemporaryRemovesNothing) {
+  using namespace std::string_literals;
+  const std::string victim = fs::canonical(files_.Write("victim.txt", "the user's file"));
+  const std::string target = fs::canonical(files_.Write("other", "another file"));
+  const platform::FileStamp v = platform::PlainFileStamp(victim);
+  const std::string identity = std::to_string(v.Identity.Device) + ":" + std::to_string(v.Identity.Inode);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"of the earlier form", "+" + victim + '\0' + "X/set\0" "1\0"s + target + '\0' + victim + '\0' + identity + '\0' +
+                                  identity + '\0'},
+      {"of this form", "+" + victim + '\0' + "B/set\0" "1\0" "0\0" "1\0"s + target + '\0' + victim + '\0' +
+                           StampText(victim) + '\0' + StampText(target) + '\0'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EndedJournal("fedcba9876543210", c.bytes);
+    platform::RemoveEndedWritersTemporaries();
+    EXPECT_EQ(ReadAll(victim), "the user's file");
+    EXPECT_EQ(ReadAll(target), "another file");
+    fs::remove(platform::WriterJournalFolder() + "/fedcba9876543210.unreadable");
+    platform::TakeWriterNotices();
+  }
+}

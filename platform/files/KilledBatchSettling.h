@@ -1,0 +1,71 @@
+// The settling of a batch of exchanges (RecordWriterExchanges) whose writer was killed part-way:
+// completed when every target holds its new file, else put back as it was before the batch. A
+// name is changed only where what is there is provably what the save left: the stamp the
+// journal recorded right after the exchange (identity, size, modification and change times);
+// for the one exchange a kill may have cut between its swap and its record, the look the live
+// swap makes after its own swap (identity, size and modification time). Anything else is left
+// as it is, both files kept, and named for the user.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/files/RecordedPlaces.h"
+#include "platform/files/WriterJournalFormat.h"
+
+namespace platform::writer_journal {
+
+// What a settling did, for the user's notice (WriterNotices.h).
+struct SettledBatch {
+  std::string label;
+  std::size_t files = 0;     // the exchanges of the batch
+  std::size_t replaced = 0;  // the targets the save had replaced
+  std::size_t putBack = 0;   // of those, the ones that hold their old file again
+  bool completed = false;    // every target held its new file: the old files were removed
+  // Targets that hold their new file while their old one is not there to go back.
+  std::vector<std::string> notPutBack;
+  // Targets changed by another program since, left as they are, each with the save's file
+  // kept beside it (empty where nothing of the save's is left there).
+  std::vector<std::pair<std::string, std::string>> changed;
+  bool Tells() const { return completed || replaced > 0 || !notPutBack.empty() || !changed.empty(); }
+};
+
+// What one clean-up did to the files of the batches it settled, the latest first, for an older
+// batch of the same files settled after: a file put back stands for the one it was when the
+// later batch read it (the put back moved its change time); a later batch completed over the
+// older one's new file supersedes that file.
+class TPutBackFiles {
+ public:
+  void Note(const std::string& path, const FileStamp& standsFor, const FileStamp& now) {
+    files_[path] = {standsFor, now};
+  }
+  void NoteCompleted(const std::string& path, const FileStamp& over, const FileStamp& now) {
+    completed_[path] = {over, now};
+  }
+  // Whether `now`, the stamp at `path`, is `expected` or the file put back for it.
+  bool Holds(const std::string& path, const FileStamp& now, const FileStamp& expected) const;
+  // Whether `now` is a later save's completed over `expected`.
+  bool Supersedes(const std::string& path, const FileStamp& now, const FileStamp& expected) const;
+
+ private:
+  std::map<std::string, std::pair<FileStamp, FileStamp>> files_, completed_;
+};
+
+// Settles an ended writer's batch whose temporaries are still outstanding and takes them out
+// of `outstanding`: none of them is removed as a plain leftover. Unreachable, and nothing
+// touched, while any of its paths cannot be reached. `record` appends to the batch's journal
+// (the exchange a kill cut before its record, once found made), so that a settling killed
+// part-way is taken up by the next one where it stopped. `removed` counts the files removed.
+Outcome SettleBatch(const Batch& batch, std::set<std::string>& outstanding, int& removed,
+                    TUnreachableFolders& unreachable, TPutBackFiles& putBack,
+                    const std::function<void(const std::string&)>& record, SettledBatch& settled);
+
+// Test hook: called before each rename or removal of a settling.
+std::function<void()>& BeforeSettlingStep();
+
+}  // namespace platform::writer_journal

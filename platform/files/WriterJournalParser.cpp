@@ -1,0 +1,141 @@
+#include "platform/files/WriterJournalParser.h"
+
+#include <charconv>
+#include <limits>
+#include <map>
+
+#include "platform/files/WriterJournal.h"
+
+namespace platform::writer_journal {
+
+namespace {
+
+// A whole number in decimal digits alone (a '-' first where `negative` is allowed) that fits
+// its type; from_chars, unlike stoull, never throws and refuses what does not fit.
+template <class Number>
+bool ParseNumber(const std::string& text, Number& value) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (text.empty() || text[0] == '+' || (text[0] == '-' && !std::numeric_limits<Number>::is_signed)) return false;
+  const auto [end, error] = std::from_chars(first, last, value);
+  return error == std::errc() && end == last;
+}
+
+bool ParseStamp(const std::string& text, FileStamp& stamp) {
+  std::string parts[5];
+  std::size_t part = 0;
+  for (const char c : text) {
+    if (c == ':') {
+      if (++part == 5) return false;
+    } else {
+      parts[part] += c;
+    }
+  }
+  return part == 4 && ParseNumber(parts[0], stamp.Identity.Device) && ParseNumber(parts[1], stamp.Identity.Inode) &&
+         ParseNumber(parts[2], stamp.Size) && ParseNumber(parts[3], stamp.Modified) &&
+         ParseNumber(parts[4], stamp.Changed);
+}
+
+bool IsAbsolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+// The fields of the journal one after another.
+class Fields {
+ public:
+  explicit Fields(const std::string& bytes) : bytes_(bytes) {}
+  bool AtEnd() const { return at_ >= bytes_.size(); }
+  std::size_t Offset() const { return at_; }
+  // The next field, up to its zero byte; false when the bytes end first (a record cut short).
+  bool Next(std::string& text) {
+    const std::size_t end = bytes_.find('\0', at_);
+    if (end == std::string::npos) return false;
+    text.assign(bytes_, at_, end - at_);
+    at_ = end + 1;
+    return true;
+  }
+
+ private:
+  const std::string& bytes_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+JournalContent ParseJournal(const std::string& bytes) {
+  JournalContent content;
+  std::map<uint64_t, std::size_t> batchOf;  // serial -> index in content.batches
+  Fields fields(bytes);
+  std::string first;
+  auto unreadable = [&](std::size_t offset, const std::string& why) {
+    content.unreadable = "the record at byte " + std::to_string(offset) + " " + why;
+    return content;
+  };
+  while (!fields.AtEnd()) {
+    const std::size_t offset = fields.Offset();
+    if (!fields.Next(first)) break;  // cut short
+    if (first.empty()) return unreadable(offset, "is empty");
+    const char kind = first[0];
+    const std::string rest = first.substr(1);
+    if (kind == '+' || kind == '-') {
+      if (!IsAbsolute(rest)) return unreadable(offset, "names no absolute path");
+      if (kind == '+') content.outstanding.insert(rest);
+      else content.outstanding.erase(rest);
+    } else if (kind == 'B') {
+      Batch batch;
+      batch.label = rest;
+      std::string serial, madeAt, count;
+      if (!fields.Next(serial) || !fields.Next(madeAt) || !fields.Next(count)) break;
+      std::size_t exchanges = 0;
+      if (!ParseNumber(serial, batch.serial) || !ParseNumber(madeAt, batch.madeAt) || !ParseNumber(count, exchanges))
+        return unreadable(offset, "has a number that does not read");
+      if (batchOf.count(batch.serial)) return unreadable(offset, "repeats batch " + serial);
+      // Each exchange takes four fields, at least a byte each: a count past what the bytes can
+      // hold is no count of ours (and reserves nothing).
+      if (exchanges > bytes.size() / 8) return unreadable(offset, "counts more exchanges than it can hold");
+      bool whole = true;
+      for (std::size_t i = 0; i < exchanges && whole; ++i) {
+        Exchange exchange;
+        std::string made, old;
+        whole = fields.Next(exchange.target) && fields.Next(exchange.temporary) && fields.Next(made) &&
+                fields.Next(old);
+        if (!whole) break;
+        if (!ParseStamp(made, exchange.made) || !ParseStamp(old, exchange.old))
+          return unreadable(offset, "has a stamp that does not read");
+        const std::string leaf = exchange.temporary.substr(exchange.temporary.find_last_of('/') + 1);
+        if (!IsAbsolute(exchange.target) || !IsAbsolute(exchange.temporary) || !HasWriterTemporaryToken(leaf))
+          return unreadable(offset, "names a temporary that is none of ours");
+        batch.exchanges.push_back(std::move(exchange));
+      }
+      if (!whole) break;
+      batchOf[batch.serial] = content.batches.size();
+      content.batches.push_back(std::move(batch));
+    } else if (kind == '=') {
+      std::string index, target, temporary;
+      if (!fields.Next(index) || !fields.Next(target) || !fields.Next(temporary)) break;
+      uint64_t serial = 0;
+      std::size_t at = 0;
+      FileStamp targetStamp, temporaryStamp;
+      if (!ParseNumber(rest, serial) || !ParseNumber(index, at) || !ParseStamp(target, targetStamp) ||
+          !ParseStamp(temporary, temporaryStamp))
+        return unreadable(offset, "has a number that does not read");
+      const auto found = batchOf.find(serial);
+      if (found == batchOf.end() || at >= content.batches[found->second].exchanges.size())
+        return unreadable(offset, "names an exchange of no batch");
+      Exchange& exchange = content.batches[found->second].exchanges[at];
+      exchange.exchanged = true;
+      exchange.exchangedTarget = targetStamp;
+      exchange.exchangedTemporary = temporaryStamp;
+    } else if (kind == 'T') {
+      uint64_t serial = 0;
+      const auto found = ParseNumber(rest, serial) ? batchOf.find(serial) : batchOf.end();
+      if (found == batchOf.end()) return unreadable(offset, "names no batch");
+      content.batches[found->second].told = true;
+    } else if (kind == 'X') {
+      return unreadable(offset, "is a batch of an earlier version, which cannot prove what its files hold");
+    } else {
+      return unreadable(offset, "is of no kind our writers write");
+    }
+  }
+  return content;
+}
+
+}  // namespace platform::writer_journal

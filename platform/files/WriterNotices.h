@@ -1,0 +1,21 @@
+// What the clean-up after ended writers tells the user: each notice a record in the state
+// folder's "notices" (OwnFolders.h), left by the clean-up and given out once (TakeWriterNotices).
+#pragma once
+
+#include <string>
+
+#include "platform/files/KilledBatchSettling.h"
+
+namespace platform::writer_journal {
+
+// The notice of a settled batch: how many files were put back, which could not be and which
+// were left as another program changed them; empty when there is nothing to tell (it had
+// replaced nothing and left nothing).
+std::string SettledBatchNotice(const SettledBatch& settled);
+// The notice of a journal that was set aside for a record that does not read.
+std::string SetAsideNotice(const std::string& journal, const std::string& reason);
+// Leaves a notice for the next TakeWriterNotices under `name`, once: a notice of that name left
+// before is not left again. True when it is there.
+bool LeaveWriterNotice(const std::string& name, const std::string& text);
+
+}  // namespace platform::writer_journal

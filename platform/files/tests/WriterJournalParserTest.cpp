@@ -1,0 +1,109 @@
+// The journal's parser is total: every run of bytes gives the journal's content or the reason it
+// cannot be read, never an exception, and a record cut short by a kill is only ignored.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/files/WriterJournalFormat.h"
+#include "platform/files/WriterJournalParser.h"
+
+using namespace std::string_literals;
+using platform::writer_journal::ParseJournal;
+
+namespace {
+
+const std::string kTemporary = "/set/.IM1.vtmp-0123456789abcdef";
+const std::string kStamp = "2049:131:4096:1700000000000000000:1700000000000000001";
+
+// A batch record of one exchange, with the fields given.
+std::string OneExchange(const std::string& serial, const std::string& count, const std::string& temporary,
+                        const std::string& made, const std::string& old = kStamp) {
+  return "B/set\0"s + serial + '\0' + "1700000000000000000\0"s + count + '\0' + "/set/IM1\0"s + temporary + '\0' + made +
+         '\0' + old + '\0';
+}
+
+TEST(WriterJournalParser, EveryInputGivesItsContentOrAReason) {
+  const std::string batch = OneExchange("1", "1", kTemporary, kStamp);
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool readable;
+    std::size_t outstanding, batches;
+  } cases[] = {
+      {"nothing", "", true, 0, 0},
+      {"a temporary", "+" + kTemporary + '\0', true, 1, 0},
+      {"a temporary and its end", "+" + kTemporary + '\0' + "-" + kTemporary + '\0', true, 0, 0},
+      {"a record cut short by a kill", "+" + kTemporary + '\0' + "+/set/.IM2.vtmp-01", true, 1, 0},
+      {"a batch", "+" + kTemporary + '\0' + batch, true, 1, 1},
+      {"a batch cut short", "+" + kTemporary + '\0' + batch.substr(0, batch.size() - 5), true, 1, 0},
+      {"a batch, one exchange made and told", batch + "=1\0" "0\0"s + kStamp + '\0' + kStamp + '\0' + "T1\0"s, true, 0, 1},
+      {"a device of 21 digits", OneExchange("1", "1", kTemporary, "999999999999999999999:1:1:1:1"), false, 0, 0},
+      {"an inode of 41 digits", OneExchange("1", "1", kTemporary, "1:" + std::string(41, '9') + ":1:1:1"), false, 0, 0},
+      {"a size past 64 bits", OneExchange("1", "1", kTemporary, "1:1:18446744073709551616:1:1"), false, 0, 0},
+      {"a signed size", OneExchange("1", "1", kTemporary, "1:1:+1:1:1"), false, 0, 0},
+      {"a time before 1970", OneExchange("1", "1", kTemporary, "1:1:1:-5:1"), true, 0, 1},
+      {"a stamp of six parts", OneExchange("1", "1", kTemporary, kStamp + ":1"), false, 0, 0},
+      {"a stamp of an earlier form", OneExchange("1", "1", kTemporary, "2049:131"), false, 0, 0},
+      {"a count of 20 digits", OneExchange("1", "99999999999999999999", kTemporary, kStamp), false, 0, 0},
+      {"a count past what the bytes hold", OneExchange("1", "999999", kTemporary, kStamp), false, 0, 0},
+      {"a serial that is no number", OneExchange("one", "1", kTemporary, kStamp), false, 0, 0},
+      {"a serial twice", batch + batch, false, 0, 0},
+      {"a batch's temporary without a temporary's name", OneExchange("1", "1", "/set/victim.txt", kStamp), false, 0, 0},
+      {"a batch's temporary by a relative path", OneExchange("1", "1", ".IM1.vtmp-0123456789abcdef", kStamp), false, 0, 0},
+      {"an exchange of no batch", "=7\0" "0\0"s + kStamp + '\0' + kStamp + '\0', false, 0, 0},
+      {"an exchange past its batch", batch + "=1\0" "1\0"s + kStamp + '\0' + kStamp + '\0', false, 0, 0},
+      {"an exchange numbered past 64 bits", batch + "=1\0" "99999999999999999999\0"s + kStamp + '\0' + kStamp + '\0',
+       false, 0, 0},
+      {"told of no batch", "T3\0"s, false, 0, 0},
+      {"a batch of an earlier version", "X/set\0" "1\0/set/IM1\0"s + kTemporary + '\0' + "1:2\0" "1:3\0"s, false, 0, 0},
+      {"a kind no writer writes", "Q/set\0"s, false, 0, 0},
+      {"an empty record", "\0"s + "+" + kTemporary + '\0', false, 0, 0},
+      {"a temporary by a relative path", "+set/x\0"s, false, 0, 0},
+      {"zero bytes only", std::string(4096, '\0'), false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const platform::writer_journal::JournalContent content = ParseJournal(c.bytes);
+    EXPECT_EQ(content.unreadable.empty(), c.readable) << content.unreadable;
+    if (!c.readable) continue;
+    EXPECT_EQ(content.outstanding.size(), c.outstanding);
+    EXPECT_EQ(content.batches.size(), c.batches);
+  }
+}
+
+// What the writer records reads back as it was written.
+TEST(WriterJournalParser, ReadsBackWhatTheWriterRecords) {
+  namespace wj = platform::writer_journal;
+  wj::Batch batch;
+  batch.label = "/set";
+  batch.serial = 18446744073709551615ull;
+  batch.madeAt = -1;
+  wj::Exchange& exchange = batch.exchanges.emplace_back();
+  exchange.target = "/set/IM1";
+  exchange.temporary = kTemporary;
+  exchange.made = {{18446744073709551615ull, 7}, 18446744073709551615ull, 9223372036854775807ll, -9223372036854775807ll - 1};
+  exchange.old = {};
+  std::string text;
+  ASSERT_TRUE(wj::BatchRecord(batch, text));
+  const platform::FileStamp target{{1, 2}, 3, 4, 5};
+  text += wj::TemporaryRecord(kTemporary) + wj::ExchangeMadeRecord(batch.serial, 0, target, {}) + wj::ToldRecord(batch.serial);
+  const wj::JournalContent content = ParseJournal(text);
+  ASSERT_TRUE(content.unreadable.empty()) << content.unreadable;
+  ASSERT_EQ(content.batches.size(), 1u);
+  const wj::Batch& read = content.batches[0];
+  EXPECT_EQ(read.label, "/set");
+  EXPECT_EQ(read.serial, batch.serial);
+  EXPECT_EQ(read.madeAt, -1);
+  EXPECT_TRUE(read.told);
+  ASSERT_EQ(read.exchanges.size(), 1u);
+  EXPECT_EQ(read.exchanges[0].made, exchange.made);
+  EXPECT_FALSE(read.exchanges[0].old.Known());
+  EXPECT_TRUE(read.exchanges[0].exchanged);
+  EXPECT_EQ(read.exchanges[0].exchangedTarget, target);
+  EXPECT_EQ(content.outstanding.count(kTemporary), 1u);
+
+  batch.label = "a\0b"s;
+  EXPECT_FALSE(wj::BatchRecord(batch, text)) << "a zero byte in a path makes no record";
+}
+
+}  // namespace
