@@ -88,6 +88,26 @@ void Canvas::Text(ScreenPoint p, const std::vector<std::string>& lines, uint32_t
                  int(std::floor(p.Y)) + int(i) * lineHeight, lines[i], colour);
 }
 
+void Canvas::WrappedText(const std::string& text, uint32_t colour) {
+  const int room = width_ - 16;
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) continue;
+    if (!line.empty() && TextLineWidth(line + " " + word) > room) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  Text({8, (height_ - double(TextLineHeight()) * double(lines.size())) / 2}, lines, colour);
+}
+
 void Canvas::CornerMark(uint32_t colour) {
   for (int y = 0; y < 10; ++y)
     for (int x = width_ - 10 + y; x < width_; ++x) Put(x, y, colour);

@@ -25,6 +25,9 @@ class Canvas {
   void Handle(ScreenPoint p, uint32_t colour);
   // Lines of text, the first line's top-left corner at p, with a dark shadow.
   void Text(ScreenPoint p, const std::vector<std::string>& lines, uint32_t colour);
+  // A text broken into lines between its words to fit the cell (a word wider than the cell
+  // stands alone and is cut), 8 pixels from the left, the lines centred top to bottom.
+  void WrappedText(const std::string& text, uint32_t colour);
   // A filled triangle in the cell's top-right corner (the mark of a marked image).
   void CornerMark(uint32_t colour);
   void Put(int x, int y, uint32_t colour);

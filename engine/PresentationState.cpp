@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kGrayscaleSoftcopyPresentationState = "1.2.840.10008.5.1.4.1.1.11.1";
 constexpr uint32_t kSopClassUid = 0x00080016u, kMediaSopClassUid = 0x00020002u, kReferencedSeries = 0x00081115u,
                    kReferencedImages = 0x00081140u, kReferencedSopInstance = 0x00081155u,
-                   kContentLabel = 0x00700080u, kSoftcopyVoiLut = 0x00283110u, kWindowCenter = 0x00281050u,
+                   kContentLabel = 0x00700080u, kSoftcopyVoiLut = 0x00283110u, kWindowCenter = 0x00281050u, kVoiLutFunction = 0x00281056u,
                    kWindowWidth = 0x00281051u, kVoiLutSequence = 0x00283010u, kLutDescriptor = 0x00283002u,
                    kLutData = 0x00283006u, kRescaleIntercept = 0x00281052u, kRescaleSlope = 0x00281053u,
                    kPresentationLutShape = 0x20500020u, kImageRotation = 0x00700042u,
@@ -279,6 +279,7 @@ bool ReadPresentationState(const std::string& path, PresentationState& ps, std::
       voi.HasWindow = true;
       voi.Centre = c[0];
       voi.Width = w[0];
+      voi.Function = ORN_image::VoiFunctionOf(TextOf(*item, kVoiLutFunction));
     }
     const auto luts = ItemsOf(*item, kVoiLutSequence);
     // The table's first input is signed where the modality values can be negative.

@@ -49,6 +49,7 @@ struct PsVoi {
   PsImages Images;
   bool HasWindow = false;
   double Centre = 0, Width = 1;
+  ORN_image::VoiFunction Function = ORN_image::VoiFunction::Linear;  // the item's VOI LUT Function
   LookupTable Lut;
 };
 

@@ -28,10 +28,7 @@ void FrameWindowOf(const ImageHeader& h, ViewState& view) {
 }
 
 double LinearWindow(double x, double c, double w) {
-  if (w <= 1) return x <= c - 0.5 ? 0.0 : 255.0;
-  if (x <= c - 0.5 - (w - 1) / 2) return 0.0;
-  if (x > c - 0.5 + (w - 1) / 2) return 255.0;
-  return ((x - (c - 0.5)) / (w - 1) + 0.5) * 255.0;
+  return ORN_image::WindowLevel(x, c, w, ORN_image::VoiFunction::Linear);
 }
 
 void FullRangeWindow(double minimum, double maximum, double& centre, double& width) {
@@ -130,7 +127,11 @@ ColourTable MakeColourTable(const ImageHeader& h, const DecodedImage& img, const
   const LookupTable* plut = view.PresentationLut != nullptr && !view.PresentationLut->Empty() ? view.PresentationLut : nullptr;
   const bool mono1 = plut != nullptr ? false
                      : view.PresentationShape >= 0 ? view.PresentationShape == 1
-                                                   : (h.Photometric == "MONOCHROME1") != h.PresentationInverse;
+                                                   : ORN_image::ShownInverted(h.Photometric, h.PresentationLutShape);
+  // The image's windows take their VOI LUT Function, and so does a window the user sets on it.
+  const ORN_image::VoiFunction function = !view.WindowSet   ? ORN_image::VoiFunction::Linear
+                                          : view.StateFunctionSet ? view.StateFunction
+                                                                  : h.WindowFunction;
   const double plutTop = plut != nullptr ? std::ldexp(1.0, plut->Bits) - 1 : 1;
   const bool invert = mono1 != view.Inverse;
   double centre = view.Centre, width = view.Width;
@@ -153,7 +154,8 @@ ColourTable MakeColourTable(const ImageHeader& h, const DecodedImage& img, const
       continue;
     }
     const double x = ModalityValueOf(h, view, stored);
-    double y = useLut ? lut->At(int64_t(std::floor(x))) * 255.0 / lutTop : LinearWindow(x, centre, width);
+    double y = useLut ? lut->At(int64_t(std::floor(x))) * 255.0 / lutTop
+                      : ORN_image::WindowLevel(x, centre, width, function);
     if (plut != nullptr) {
       // The VOI's output range spans the table's entries.
       const double n = double(plut->Entries.size());
@@ -190,9 +192,12 @@ struct ColourTableKey {
   const LookupTable* VoiLut = nullptr;
   const LookupTable* PresentationLut = nullptr;
   int PresentationShape = -1;
+  bool StateFunctionSet = false;
+  ORN_image::VoiFunction StateFunction = ORN_image::VoiFunction::Linear;
   uint8_t Palette[3][256] = {};
   bool operator==(const ColourTableKey& o) const {
     return Image == o.Image && Header == o.Header && WindowSet == o.WindowSet && Inverse == o.Inverse &&
+           StateFunctionSet == o.StateFunctionSet && StateFunction == o.StateFunction &&
            PaletteOn == o.PaletteOn && RescaleSet == o.RescaleSet && Centre == o.Centre && Width == o.Width &&
            Slope == o.Slope && Intercept == o.Intercept && VoiLut == o.VoiLut && PresentationLut == o.PresentationLut &&
            PresentationShape == o.PresentationShape &&
@@ -220,6 +225,8 @@ const ColourTable& CachedColourTable(const ImageHeader& h, const DecodedImage& i
   key.VoiLut = view.VoiLut;
   key.PresentationLut = view.PresentationLut;
   key.PresentationShape = view.PresentationShape;
+  key.StateFunctionSet = view.StateFunctionSet;
+  key.StateFunction = view.StateFunction;
   if (view.PaletteOn) std::memcpy(key.Palette, view.Palette, sizeof key.Palette);
   for (auto it = kept.begin(); it != kept.end(); ++it)
     if (it->first == key) {

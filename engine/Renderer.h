@@ -1,8 +1,8 @@
-// Draws stack images into 0xAARRGGBB pixels: modality LUT (rescale or table), VOI (a linear
-// window by the standard's formula, or a VOI LUT), MONOCHROME1, the presentation LUT's
-// INVERSE or table, the user's inverse, palette colour, zoom, pan, flips and quarter turns, in a
-// matrix of cells. Nearest-neighbour sampling: a screen pixel shows the image pixel under
-// its centre.
+// Draws stack images into 0xAARRGGBB pixels: modality LUT (rescale or table), VOI (a window by
+// the standard's formula of its VOI LUT Function, or a VOI LUT), the polarity (a Presentation
+// LUT Shape's, else MONOCHROME1's: one inversion) or a presentation LUT table, the user's
+// inverse, palette colour, zoom, pan, flips and quarter turns, in a matrix of cells.
+// Nearest-neighbour sampling: a screen pixel shows the image pixel under its centre.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,10 @@ struct ViewState {
   // The window in modality values; when none is set the image's VOI LUT or full range is used.
   bool WindowSet = false;
   double Centre = 0, Width = 1;
+  // The window's function: the image's VOI LUT Function, unless a presentation state's window
+  // gives its own.
+  bool StateFunctionSet = false;
+  ORN_image::VoiFunction StateFunction = ORN_image::VoiFunction::Linear;
   // Until the reader sets a window, a frame with a window of its own (an enhanced image's
   // Frame VOI LUT) is drawn in that window instead (`FrameWindowOf`).
   bool FrameWindows = true;

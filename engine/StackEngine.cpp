@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "engine/Canvas.h"
 #include "engine/Overlay.h"
 #include "engine/mpr/ReconstructionOverlay.h"
 #include "engine/ReferenceLines.h"
@@ -27,6 +28,11 @@ using platform::WParam;
 
 namespace {
 LParam Fixed(double v) { return LParam(std::llround(v * msg::kFixedPoint)); }
+
+// Why an image of the stack cannot be drawn, when its file gave a header; empty otherwise (a
+// file that is gone or is no DICOM file, which the file set's own checks tell of).
+std::string RefusalOf(const ImageHeader& h) { return h.HeaderRead ? h.Error : std::string(); }
+constexpr uint32_t kRefusalColour = 0xFFFF4040u;  // as the reconstruction's notices
 }  // namespace
 
 StackEngine::StackEngine(uint32_t ownPid, platform::WindowHandle panel, InputLists lists)
@@ -266,6 +272,10 @@ void StackEngine::Draw() {
       }
       // With the zoom fitting, every cell fits its own image.
       DrawCell(pixels, width_, c * cw, r * ch, cw, ch, cell, view);
+      if (index < Count() && image == nullptr && !RefusalOf(headers_[size_t(Stack(index))]).empty()) {
+        // An image of the stack that cannot be drawn says why in its empty cell.
+        Canvas(pixels, width_, c * cw, r * ch, cw, ch).WrappedText(RefusalOf(headers_[size_t(Stack(index))]), kRefusalColour);
+      }
       if (index < Count()) {
         DrawCellTools(pixels, width_, c * cw, r * ch, cw, ch, Stack(index), MappingFor(Stack(index)));
         if (lensShown_ && index == lensPosition_) {
@@ -285,7 +295,11 @@ void StackEngine::Draw() {
     const InformationOverlay overlay = CurrentOverlay();
     const auto drawn = DrawInformationOverlay(pixels, width_, 0, 0, width_, height_, overlay);
     // The dump is replaced whole, so that a test reading it never sees it half written.
-    if (!overlayDumpPath_.empty()) platform::WriteFileSafely(overlayDumpPath_, OverlayDumpText(drawn));
+    if (!overlayDumpPath_.empty()) {
+      const std::string refusal = RefusalOf(CurrentHeader());
+      platform::WriteFileSafely(overlayDumpPath_,
+                                OverlayDumpText(drawn) + (refusal.empty() ? "" : "refused: " + refusal + "\n"));
+    }
   }
   surface_->EndDraw();
   Post(platform::kWmSurfaceChanged, WParam(surface_->Generation()), surface_->NoticeSize());

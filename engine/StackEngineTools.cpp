@@ -697,6 +697,7 @@ ViewState StackEngine::ViewFor(int stackIndex) const {
   if (stackIndex < 0 || size_t(stackIndex) >= headers_.size()) return v;
   const ImageHeader& h = headers_[size_t(stackIndex)];
   FrameWindowOf(h, v);
+  v.StateFunctionSet = false;
   if (activeState_ == 0 || activeState_ > states_.size()) return v;
   const PresentationState& ps = states_[activeState_ - 1];
   const bool ours = ps.References(h.SopInstanceUid, h.Frame);
@@ -734,6 +735,9 @@ ViewState StackEngine::ViewFor(int stackIndex) const {
       v.WindowSet = voi->HasWindow;
       if (voi->HasWindow) v.Centre = voi->Centre, v.Width = voi->Width;
       else v.VoiLut = &voi->Lut;
+      // The state's window has the state's function, not the image's.
+      v.StateFunctionSet = voi->HasWindow;
+      v.StateFunction = voi->Function;
     }
   }
   v.RescaleSet = ours && ps.HasRescale;

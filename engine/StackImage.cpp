@@ -23,6 +23,7 @@
 #include "codecs/TsgImageConverter.h"
 #include "engine/TextDrawing.h"
 #include "engine/mpr/WorkerThreads.h"
+#include "imaging/SegmentedLut.h"
 
 using ORN_dicom::iDDE;
 using ORN_dicom::TanDDESet;
@@ -47,7 +48,9 @@ constexpr uint32_t kSamplesPerPixel = 0x00280002u, kPhotometric = 0x00280004u, k
                    kSex = 0x00100040u, kInstitution = 0x00080080u, kStudyDate = 0x00080020u, kStudyTime = 0x00080030u,
                    kStudyDescription = 0x00081030u, kSeriesDescription = 0x0008103Eu, kSeriesNumber = 0x00200011u,
                    kSliceLocation = 0x00201041u, kLossyCompression = 0x00282110u, kLossyRatio = 0x00282112u,
-                   kPixelAspectRatio = 0x00280034u, kPatientOrientation = 0x00200020u;
+                   kPixelAspectRatio = 0x00280034u, kPatientOrientation = 0x00200020u, kVoiLutFunction = 0x00281056u,
+                   kSegmentedRedData = 0x00281221u, kSegmentedGreenData = 0x00281222u,
+                   kSegmentedBlueData = 0x00281223u;
 // Functional groups of enhanced multi-frame images: the shared and per-frame sequences, and
 // the macros the header takes a frame's geometry, rescale and window from.
 constexpr uint32_t kSharedGroups = 0x52009229u, kPerFrameGroups = 0x52009230u, kPixelMeasures = 0x00289110u,
@@ -275,6 +278,39 @@ LookupTable ReadLut(iDDE* descriptor, iDDE* data, bool signedInput) {
   return lut;
 }
 
+namespace {
+
+// A palette colour table: its Palette Color Lookup Table Data by the descriptor, else its
+// Segmented Palette Color Lookup Table Data expanded (to `refusal`, unless it holds a reason
+// already, the reason why it was not).
+LookupTable ReadPaletteTable(TanDDESet<iDDE>& set, uint32_t descriptorTag, uint32_t dataTag, uint32_t segmentedTag,
+                             const char* colour, bool signedInput, std::string& refusal) {
+  iDDE* data = set.Find(dataTag);
+  iDDE* segmented = data == nullptr ? set.Find(segmentedTag) : nullptr;
+  iDDE* descriptor = set.Find(descriptorTag);
+  if (segmented == nullptr) return ReadLut(descriptor, data, signedInput);
+  LookupTable lut;
+  const std::string what = std::string("The Segmented ") + colour + " Palette Color Lookup Table Data cannot be expanded: ";
+  uint16_t d[3] = {};
+  for (uint32_t i = 0; i < 3; ++i)
+    if (descriptor == nullptr || !descriptor->GetUShortAt(d[i], i)) {
+      if (refusal.empty()) refusal = what + "its descriptor is missing or short.";
+      return lut;
+    }
+  std::string why;
+  std::vector<uint16_t> table;
+  if (!ORN_image::ReadSegmentedLut(segmented, d[2], d[0] == 0 ? 65536u : d[0], table, why)) {
+    if (refusal.empty()) refusal = what + why + ".";
+    return lut;
+  }
+  lut.FirstMapped = signedInput ? int32_t(int16_t(d[1])) : int32_t(d[1]);
+  lut.Bits = d[2];
+  lut.Entries = std::move(table);
+  return lut;
+}
+
+}  // namespace
+
 double FramesPerSecond(const CineTiming& t) {
   if (t.RecommendedRate > 0) return t.RecommendedRate;
   if (t.FrameTime > 0) return 1000.0 / t.FrameTime;
@@ -325,11 +361,13 @@ void FillFileHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
   h.InstanceNumber = IntOf(TextOf(set, kInstanceNumber), 0);
   if (TanDDESet<iDDE>* item = FirstItem(set, kModalityLUTSequence))
     h.ModalityLut = ReadLut(item->Find(kLUTDescriptor), item->Find(kLUTData), h.Signed);
-  h.PresentationInverse = TextOf(set, kPresentationLUTShape) == "INVERSE";
+  h.PresentationLutShape = TextOf(set, kPresentationLUTShape);
   if (h.Photometric == "PALETTE COLOR") {
-    h.PaletteRed = ReadLut(set.Find(kRedDescriptor), set.Find(kRedData), h.Signed);
-    h.PaletteGreen = ReadLut(set.Find(kGreenDescriptor), set.Find(kGreenData), h.Signed);
-    h.PaletteBlue = ReadLut(set.Find(kBlueDescriptor), set.Find(kBlueData), h.Signed);
+    h.PaletteRed = ReadPaletteTable(set, kRedDescriptor, kRedData, kSegmentedRedData, "Red", h.Signed, h.PaletteRefusal);
+    h.PaletteGreen =
+        ReadPaletteTable(set, kGreenDescriptor, kGreenData, kSegmentedGreenData, "Green", h.Signed, h.PaletteRefusal);
+    h.PaletteBlue =
+        ReadPaletteTable(set, kBlueDescriptor, kBlueData, kSegmentedBlueData, "Blue", h.Signed, h.PaletteRefusal);
   }
   const std::vector<double> imager = RealsOf(set, kImagerPixelSpacing);
   if (imager.size() == 2 && imager[0] > 0 && imager[1] > 0) {
@@ -374,6 +412,7 @@ void FillFrameHeader(ImageHeader& h, TanDDESet<iDDE>& set, const FunctionalGroup
     h.WindowExplanations.push_back(TextAsUtf8(text, codePage));
   h.WindowExplanations.resize(n);
   h.FrameWindows = n > 0 && &windows != &set;
+  h.WindowFunction = ORN_image::VoiFunctionOf(TextOf(windows, kVoiLutFunction));
   if (TanDDESet<iDDE>* item = FirstItem(voi.With(kVOILUTSequence), kVOILUTSequence))
     h.VoiLut = ReadLut(item->Find(kLUTDescriptor), item->Find(kLUTData),
                         h.ModalityLut.Empty() && (h.Signed || h.Intercept < 0));
@@ -423,6 +462,7 @@ std::string Check(const ImageHeader& h, const FunctionalGroups& groups) {
   if (h.Kind == 0 || h.Kind == 4) return "The transfer syntax of the file cannot be decoded.";
   if (h.Samples == 1 && h.Photometric != "MONOCHROME1" && h.Photometric != "MONOCHROME2" && h.Photometric != "PALETTE COLOR")
     return "Photometric interpretation " + h.Photometric + " cannot be drawn.";
+  if (h.Photometric == "PALETTE COLOR" && !h.PaletteRefusal.empty()) return h.PaletteRefusal;
   if (h.Photometric == "PALETTE COLOR" && (h.PaletteRed.Empty() || h.PaletteGreen.Empty() || h.PaletteBlue.Empty()))
     return "The palette colour tables are missing or malformed.";
   return {};
@@ -474,6 +514,7 @@ ImageHeader HeaderFiles::Read(const std::string& path, int32_t frame) {
     return h;
   }
   h = file->Shared;
+  h.HeaderRead = true;
   h.Path = path;
   h.Frame = std::max(frame, 0);
   FillFrameHeader(h, file->Object.FDataSet, *file->Groups);
@@ -494,6 +535,7 @@ ImageHeader ReadImageHeader(const std::string& path, int32_t frame) {
   ORN_dicom::TanDicomFileObject file;
   h.Error = file.LoadHeaderFromFile(path, false);
   if (!h.Error.empty()) return h;
+  h.HeaderRead = true;
   const FunctionalGroups groups(file.FDataSet);
   FillHeader(h, file, groups);
   h.Error = Check(h, groups);

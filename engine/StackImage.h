@@ -14,6 +14,7 @@
 
 #include "engine/OverlayPlane.h"
 #include "engine/UltrasoundRegions.h"
+#include "imaging/GreyDisplay.h"
 
 namespace ORN_dicom {
 class iDDE;
@@ -40,6 +41,7 @@ struct ImageHeader {
   std::string Path;
   int32_t Frame = 0;  // 0-based frame inside the file
   std::string Error;  // empty when the header was read and the image can be drawn
+  bool HeaderRead = false;  // the file's header was read: an Error is then why its picture is refused
 
   int32_t Columns = 0, Rows = 0, Samples = 1, BitsAllocated = 0, BitsStored = 0, HighBit = 0;
   bool Signed = false;
@@ -53,9 +55,11 @@ struct ImageHeader {
   std::vector<double> WindowCentres, WindowWidths;
   std::vector<std::string> WindowExplanations;  // one per window, empty where the file gives none
   bool FrameWindows = false;  // the windows are the frame's own (Frame VOI LUT of its functional groups)
+  ORN_image::VoiFunction WindowFunction = ORN_image::VoiFunction::Linear;  // VOI LUT Function of the windows
   LookupTable VoiLut;
-  bool PresentationInverse = false;  // Presentation LUT Shape INVERSE
-  LookupTable PaletteRed, PaletteGreen, PaletteBlue;
+  std::string PresentationLutShape;  // Presentation LUT Shape, empty when absent
+  LookupTable PaletteRed, PaletteGreen, PaletteBlue;  // also expanded from segmented tables
+  std::string PaletteRefusal;  // why segmented palette tables were not expanded; empty when they were
   // Pixel padding of a grey image: the stored values from PaddingLow to PaddingHigh (both
   // included; Pixel Padding Value alone, or up to Pixel Padding Range Limit) are no part of the
   // picture, compared before the modality LUT.

@@ -20,6 +20,8 @@
 #include "dicom/elements/header/VRCodes.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "dicom/io/pixel/TanFrameSplitter.h"
+#include "imaging/GreyDisplay.h"
+#include "imaging/SegmentedLut.h"
 #include "imaging/TgbImageFlipRows.h"
 #include "imaging/TgbLUT.h"
 #include "imaging/TgbPixelDataCorrector.h"
@@ -56,6 +58,12 @@ constexpr uint32_t kModalityLUTSequence = 0x00283000u;
 constexpr uint32_t kLUTDescriptor = 0x00283002u;
 constexpr uint32_t kLUTData = 0x00283006u;
 constexpr uint32_t kVOILUTSequence = 0x00283010u;
+constexpr uint32_t kVOILUTFunction = 0x00281056u;
+constexpr uint32_t kPresentationLUTShape = 0x20500020u;
+constexpr uint32_t kPixelSpacing = 0x00280030u;
+constexpr uint32_t kPixelAspectRatio = 0x00280034u;
+// From a palette table's data (0028,1201..1203) to its segmented data (0028,1221..1223).
+constexpr uint32_t kSegmentedOffset = 0x20u;
 constexpr uint32_t kIconSequence = 0x00880200u;
 constexpr uint32_t kPixelData = 0x7FE00010u;
 
@@ -63,6 +71,9 @@ constexpr uint32_t kPixelData = 0x7FE00010u;
 constexpr uint64_t kMaxFrameBytes = uint64_t(1) << 30;
 // Icons and foreign icon items larger than this are refused.
 constexpr int32_t kMaxIconSide = 4096;
+// Pixel aspects beyond this (either way) are taken for broken values and drawn square, as the
+// engine draws them.
+constexpr double kMaxAspect = 64.0;
 
 // A buffer of the allocator A, 8 bytes larger than asked, freed with the holder.
 template <class A>
@@ -103,6 +114,12 @@ iDDE* Required(TanDDESet<iDDE>& set, uint32_t tag) {
 }
 
 std::string TextOf(iDDE* e) { return e != nullptr ? e->GetString() : std::string(); }
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+  const size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first);
+}
 
 // The first "\"-separated value of a text element.
 std::string FirstValue(iDDE* e) {
@@ -177,50 +194,174 @@ bool ReadTable(iDDE* e, uint32_t entries, int32_t bits, std::vector<uint16_t>& t
   return false;
 }
 
-// Padding of a grey frame of corrected stored values (Pixel Padding Value, up to Pixel Padding
-// Range Limit) is no part of the picture: its samples take the stored value of the darkest
-// pixel that is no padding, so they are drawn darkest and the window that follows spans the
-// picture alone. This step is an addition to the icon's build: without it a padded CT's icon
-// was a plain white disc, its window stretched down to the padding.
-void FillPadding(TanDDESet<iDDE>& set, uint8_t* buffer, size_t size, int32_t bitsAllocated, bool signedInput,
-                 bool largestIsDarkest) {
-  int32_t low = 0, high = 0;
-  if (!ReadPixelPaddingRange(set, signedInput, low, high)) return;
-  const size_t count = bitsAllocated == 16 ? size / 2 : size;
+// A palette colour table: its Palette Color Lookup Table Data, else its Segmented Palette Color
+// Lookup Table Data expanded (the reason in `reason` when it cannot be).
+bool ReadPaletteTable(TanDDESet<iDDE>& set, uint32_t dataTag, const LUTDescriptor& d, std::vector<uint16_t>& table,
+                      std::string& reason) {
+  if (iDDE* data = set.Find(dataTag)) return ReadTable(data, d.Entries, d.Bits, table);
+  iDDE* segmented = set.Find(dataTag + kSegmentedOffset);
+  if (segmented == nullptr) return false;
+  if (ReadSegmentedLut(segmented, d.Bits, d.Entries, table, reason)) return true;
+  reason = "The segmented palette colour tables cannot be expanded: " + reason;
+  return false;
+}
+
+// A grey frame of corrected stored values (bitsAllocated each, signed or not), `count` pixels,
+// made the 8-bit levels the engine's picture shows by default, in the first `count` bytes of
+// the buffer: the modality LUT or rescale in real numbers, then the file's first window by its
+// VOI LUT Function, else the VOI LUT, else the whole range of the pixels that are no padding;
+// the polarity of Presentation LUT Shape, else of MONOCHROME1 (one inversion); padding (Pixel
+// Padding Value, up to Pixel Padding Range Limit) black. This stands for the rescale and VOI
+// table operations on grey frames (16-bit samples, saturating; tables of entry bits other than
+// 8 or 16 left unapplied) and the component's window (8 bits as stored whatever the file's
+// window, 16 bits between percentiles), which drew icons unlike the picture: another window,
+// another polarity, no VOI LUT Function.
+bool MakeDisplayLevels(TanDDESet<iDDE>& set, const std::string& photometric, uint8_t* buffer, size_t count,
+                       int32_t bitsAllocated, int32_t highBit, bool signedInput, double slope, double intercept) {
   auto sample = [&](size_t i) -> int32_t {
     if (bitsAllocated != 16) return signedInput ? int32_t(int8_t(buffer[i])) : int32_t(buffer[i]);
     const uint16_t word = uint16_t(buffer[2 * i] | (buffer[2 * i + 1] << 8));
     return signedInput ? int32_t(int16_t(word)) : int32_t(word);
   };
-  bool found = false;
-  int32_t darkest = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const int32_t v = sample(i);
-    if (v >= low && v <= high) continue;
-    if (!found || (largestIsDarkest ? v > darkest : v < darkest)) darkest = v;
-    found = true;
+  if (count == 0) return false;
+  int32_t lo = sample(0), hi = lo;
+  for (size_t i = 1; i < count; ++i) lo = std::min(lo, sample(i)), hi = std::max(hi, sample(i));
+  const size_t range = size_t(int64_t(hi) - lo + 1);
+
+  LUTDescriptor modality;
+  std::vector<uint16_t> modalityTable;
+  if (TanDDESet<iDDE>* item = FirstItem(set.Find(kModalityLUTSequence)))
+    if (!ReadDescriptor(item->Find(kLUTDescriptor), signedInput, modality) ||
+        !ReadTable(item->Find(kLUTData), modality.Entries, modality.Bits, modalityTable))
+      return false;
+  auto modalityValue = [&](int32_t v) {
+    if (modalityTable.empty()) return v * slope + intercept;
+    return double(modalityTable[size_t(std::clamp<int64_t>(int64_t(v) - modality.FirstMapped, 0,
+                                                           int64_t(modalityTable.size()) - 1))]);
+  };
+  int32_t padLow = 0, padHigh = -1;
+  if (!ReadPixelPaddingRange(set, signedInput, padLow, padHigh)) padLow = 0, padHigh = -1;
+  auto padding = [&](int32_t v) { return v >= padLow && v <= padHigh; };
+
+  // The window: the first of the file's, by its function.
+  bool window = false;
+  double centre = 0, width = 0;
+  VoiFunction function = VoiFunction::Linear;
+  if (set.Find(kWindowCenter) != nullptr && set.Find(kWindowWidth) != nullptr) {
+    try {
+      centre = RealOf(set.Find(kWindowCenter));
+      width = RealOf(set.Find(kWindowWidth));
+      window = std::isfinite(centre) && std::isfinite(width);
+    } catch (const std::exception&) {
+      window = false;  // a window that is no number: the picture has none either
+    }
+    function = VoiFunctionOf(TextOf(set.Find(kVOILUTFunction)));
   }
-  if (!found) return;  // nothing but padding: the frame is drawn as it is
-  for (size_t i = 0; i < count; ++i) {
-    const int32_t v = sample(i);
-    if (v < low || v > high) continue;
-    if (bitsAllocated == 16) {
-      buffer[2 * i] = uint8_t(darkest & 0xFF);
-      buffer[2 * i + 1] = uint8_t((darkest >> 8) & 0xFF);
-    } else {
-      buffer[i] = uint8_t(darkest & 0xFF);
+  LUTDescriptor voi;
+  std::vector<uint16_t> voiTable;
+  if (!window) {
+    if (TanDDESet<iDDE>* item = FirstItem(set.Find(kVOILUTSequence))) {
+      const bool voiSigned = TgbModalityLUT::IsOutputSigned(slope, intercept, bitsAllocated, highBit, signedInput);
+      if (!ReadDescriptor(item->Find(kLUTDescriptor), voiSigned, voi) ||
+          !ReadTable(item->Find(kLUTData), voi.Entries, voi.Bits, voiTable))
+        return false;
     }
   }
+  if (!window && voiTable.empty()) {
+    // The whole range of the values present that are no padding (all of them when every one is).
+    std::vector<bool> present(range, false);
+    for (size_t i = 0; i < count; ++i) present[size_t(sample(i) - lo)] = true;
+    double low = 0, high = 0;
+    bool found = false;
+    for (int pass = 0; pass < 2 && !found; ++pass)
+      for (size_t k = 0; k < range; ++k) {
+        const int32_t v = lo + int32_t(k);
+        if (!present[k] || (pass == 0 && padding(v))) continue;
+        const double m = modalityValue(v);
+        low = found ? std::min(low, m) : m;
+        high = found ? std::max(high, m) : m;
+        found = true;
+      }
+    width = high - low + 1;
+    centre = (low + high) / 2 + 0.5;
+    function = VoiFunction::Linear;
+  }
+
+  const bool inverted = ShownInverted(photometric, TextOf(set.Find(kPresentationLUTShape)));
+  const double voiTop = std::ldexp(1.0, voi.Bits) - 1;
+  std::vector<uint8_t> levels(range);
+  for (size_t k = 0; k < range; ++k) {
+    const int32_t v = lo + int32_t(k);
+    if (padding(v)) continue;  // black whatever the polarity
+    const double m = modalityValue(v);
+    const double y = voiTable.empty()
+                         ? WindowLevel(m, centre, width, function)
+                         : voiTable[size_t(std::clamp<int64_t>(int64_t(std::floor(m)) - voi.FirstMapped, 0,
+                                                                int64_t(voiTable.size()) - 1))] * 255.0 / voiTop;
+    const auto level = uint8_t(std::clamp(std::floor(y + 0.5), 0.0, 255.0));
+    levels[k] = inverted ? uint8_t(255 - level) : level;
+  }
+  // Each level is written after its sample is read: in place, also from 16-bit samples.
+  for (size_t i = 0; i < count; ++i) buffer[i] = levels[size_t(sample(i) - lo)];
+  return true;
 }
 
-// A 16-bit frame looked up through a table of 8-bit entries holds one byte per sample, packed
-// into the frame's first half. Read on as 16-bit samples, neighbouring pixels were taken
-// together and the second half was stale: the icon showed the picture twice, squashed side by
-// side, in one half and leftover samples in the other. The build goes on with 8-bit samples.
-void NarrowAfterByteTable(int32_t entryBits, int32_t& bitsAllocated, uint64_t& size) {
-  if (bitsAllocated != 16 || entryBits != 8) return;
-  bitsAllocated = 8;
-  size /= 2;
+// The shape of a pixel, its height over its width: row over column spacing by Pixel Spacing,
+// else by Pixel Aspect Ratio; 1 when neither gives a usable one.
+double PixelAspectOf(TanDDESet<iDDE>& set) {
+  auto two = [&](uint32_t tag, double& a, double& b) {
+    iDDE* e = set.Find(tag);
+    std::string first, second;
+    if (e == nullptr || !e->GetStringAt(first, 0) || !e->GetStringAt(second, 1)) return false;
+    try {
+      a = double(ORN_utility::TanStr2Float(Trimmed(first)).ToFloat());
+      b = double(ORN_utility::TanStr2Float(Trimmed(second)).ToFloat());
+    } catch (const std::exception&) {
+      return false;
+    }
+    return std::isfinite(a) && std::isfinite(b) && a > 0 && b > 0;
+  };
+  double a = 0, b = 0;
+  const double aspect = two(kPixelSpacing, a, b) || two(kPixelAspectRatio, a, b) ? a / b : 1.0;
+  return aspect >= 1.0 / kMaxAspect && aspect <= kMaxAspect ? aspect : 1.0;
+}
+
+// Pixels `aspect` times as tall as wide made square, so that the zoom's one scale keeps the
+// picture's shape: the columns averaged down by the ratio (the rows, when it is below 1), in
+// place. Planar colour is made plane by plane. Every source sample is read once.
+void SquarePixels(uint8_t* buffer, int32_t& columns, int32_t& rows, int32_t samples, bool planar, double aspect) {
+  if (aspect == 1.0) return;
+  const int32_t wide = aspect > 1 ? std::max(1, int32_t(std::lround(columns / aspect))) : columns;
+  const int32_t high = aspect < 1 ? std::max(1, int32_t(std::lround(rows * aspect))) : rows;
+  const int planes = planar && samples == 3 ? 3 : 1;
+  const size_t per = planes == 3 ? 1 : size_t(samples);  // samples of a pixel side by side
+  auto span = [](int32_t out, int32_t from, int32_t to, int32_t& first, int32_t& end) {
+    first = int32_t(int64_t(out) * from / to);
+    end = std::max(first + 1, int32_t(int64_t(out + 1) * from / to));
+  };
+  std::vector<uint8_t> out(size_t(wide) * size_t(high) * size_t(samples));
+  for (int p = 0; p < planes; ++p) {
+    const uint8_t* source = buffer + size_t(p) * size_t(columns) * size_t(rows);
+    uint8_t* target = out.data() + size_t(p) * size_t(wide) * size_t(high);
+    for (int32_t y = 0; y < high; ++y) {
+      int32_t y0 = y, y1 = y + 1;
+      if (high != rows) span(y, rows, high, y0, y1);
+      for (int32_t x = 0; x < wide; ++x) {
+        int32_t x0 = x, x1 = x + 1;
+        if (wide != columns) span(x, columns, wide, x0, x1);
+        const uint32_t area = uint32_t((x1 - x0) * (y1 - y0));
+        for (size_t s = 0; s < per; ++s) {
+          uint32_t sum = 0;
+          for (int32_t sy = y0; sy < y1; ++sy)
+            for (int32_t sx = x0; sx < x1; ++sx) sum += source[(size_t(sy) * size_t(columns) + size_t(sx)) * per + s];
+          target[(size_t(y) * size_t(wide) + size_t(x)) * per + s] = uint8_t((sum + area / 2) / area);
+        }
+      }
+    }
+  }
+  std::memcpy(buffer, out.data(), out.size());
+  columns = wide;
+  rows = high;
 }
 
 }  // namespace
@@ -361,8 +502,8 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
     TanDDESet<iDDE>& set = *FDataSet;
     const std::string photometric = TextOf(Required(set, kPhotometric));
     int32_t samples = Required(set, kSamplesPerPixel)->GetUShort();
-    const int32_t rows = Required(set, kRows)->GetUShort();
-    const int32_t columns = Required(set, kColumns)->GetUShort();
+    int32_t rows = Required(set, kRows)->GetUShort();
+    int32_t columns = Required(set, kColumns)->GetUShort();
     int32_t bitsAllocated = Required(set, kBitsAllocated)->GetUShort();
     int32_t bitsStored = Required(set, kBitsStored)->GetUShort();
     int32_t highBit = Required(set, kHighBit)->GetUShort();
@@ -387,12 +528,14 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
     if (bitsStored <= 0 || bitsStored > bitsAllocated || highBit >= bitsAllocated || highBit + 1 < bitsStored)
       return false;
 
-    double slope = 1.0, intercept = 0.0;
+    // The slope is lowered for the component's fixed-point rescale of colour frames; grey
+    // frames are rescaled in real numbers with the file's own.
+    double slope = 1.0, fileSlope = 1.0, intercept = 0.0;
     iDDE* interceptElement = set.Find(kRescaleIntercept);
     iDDE* slopeElement = set.Find(kRescaleSlope);
     if (interceptElement != nullptr && slopeElement != nullptr) {
       intercept = RealOf(interceptElement);
-      slope = RealOf(slopeElement);
+      slope = fileSlope = RealOf(slopeElement);
       double limit = std::ldexp(1.0, bitsAllocated - bitsStored);
       if (limit < 16.0) limit = 16.0;
       if (slope > limit) slope = limit;
@@ -485,20 +628,26 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
     if (corrector.Apply(buffer, size_t(size)) == 0) return false;
     highBit = corrector.FResultingHighBit;
     bitsStored = corrector.FResultingBitsStored;
-    if (samples == 1 && (photometric == "MONOCHROME1" || photometric == "MONOCHROME2"))
-      FillPadding(set, buffer, size_t(size), bitsAllocated, pixelRepresentation != 0,
-                  (photometric == "MONOCHROME1") == (slope >= 0));
+    const bool signedInput = pixelRepresentation != 0;
+    const bool grey = samples == 1 && !palette;
+    if (grey) {
+      if (!MakeDisplayLevels(set, photometric, buffer, size_t(rows) * size_t(columns), bitsAllocated, highBit,
+                             signedInput, fileSlope, intercept))
+        return false;
+      size = uint64_t(rows) * uint64_t(columns);
+      bitsAllocated = bitsStored = 8;
+      highBit = 7;
+    }
 
     if (TgbImageFlipRows(rows, columns, samples, bitsAllocated, planar).Apply(buffer, size_t(size)) == 0) return false;
 
-    const bool signedInput = pixelRepresentation != 0;
     if (palette) {
       LUTDescriptor d;
       std::vector<uint16_t> red, green, blue;
       if (!ReadDescriptor(set.Find(kRedDescriptor), signedInput, d)) return false;
-      if (!ReadTable(set.Find(kRedData), d.Entries, d.Bits, red) ||
-          !ReadTable(set.Find(kGreenData), d.Entries, d.Bits, green) ||
-          !ReadTable(set.Find(kBlueData), d.Entries, d.Bits, blue))
+      if (!ReadPaletteTable(set, kRedData, d, red, FErrorText) ||
+          !ReadPaletteTable(set, kGreenData, d, green, FErrorText) ||
+          !ReadPaletteTable(set, kBlueData, d, blue, FErrorText))
         return false;
       samples = 3;
       planar = 1;
@@ -506,23 +655,8 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
       TgbPaletteColor colours(bitsAllocated, signedInput, d.Entries, d.FirstMapped, d.Bits, red.data(), green.data(),
                               blue.data());
       if (colours.Apply(buffer, size_t(size)) == 0) return false;
-    } else if (samples == 1) {
-      if (interceptElement != nullptr) {
-        TgbModalityLUT rescale(float(slope), float(intercept), bitsAllocated, highBit, signedInput);
-        if (rescale.Apply(buffer, size_t(size)) == 0) return false;
-      }
-      if (TanDDESet<iDDE>* item = FirstItem(set.Find(kModalityLUTSequence))) {
-        LUTDescriptor d;
-        std::vector<uint16_t> table;
-        if (!ReadDescriptor(item->Find(kLUTDescriptor), signedInput, d) ||
-            !ReadTable(item->Find(kLUTData), d.Entries, d.Bits, table))
-          return false;
-        TgbModalityLUT lut(d.FirstMapped, d.Entries, d.Bits, table.data(), bitsAllocated, signedInput);
-        if (lut.Apply(buffer, size_t(size)) == 0) return false;
-        NarrowAfterByteTable(d.Bits, bitsAllocated, size);
-      }
     }
-    if (set.Find(kVOILUTSequence) != nullptr &&
+    if (!grey && set.Find(kVOILUTSequence) != nullptr &&
         (set.Find(kWindowWidth) == nullptr || set.Find(kWindowCenter) == nullptr)) {
       if (TanDDESet<iDDE>* item = FirstItem(set.Find(kVOILUTSequence))) {
         const bool voiSigned =
@@ -535,9 +669,11 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
         TgVOILUT voi(d.FirstMapped, d.Entries, d.Bits, table.data(), bitsAllocated, voiSigned, float(slope),
                      float(intercept), highBit);
         if (voi.Apply(buffer, size_t(size)) == 0) return false;
-        NarrowAfterByteTable(d.Bits, bitsAllocated, size);
       }
     }
+    // The zoom has one scale for both sides: pixels of unequal sides are made square first.
+    SquarePixels(buffer, columns, rows, samples, planar != 0, PixelAspectOf(set));
+    size = uint64_t(rows) * uint64_t(columns) * uint64_t(samples);
 
     TgbComDynamicOperationsClient& client = IconOperationsClient<A>();
     // Each build makes a new operation object, so the step takes its interfaces afresh.
@@ -553,6 +689,9 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
       FreePixels();
       return false;
     }
+    // A MONOCHROME1 icon holds its levels inverted, as its photometric interpretation says: the
+    // picture shows as drawn, and the band around it black.
+    if (grey && photometric == "MONOCHROME1") InvertBytes(FPixels, size_t(width) * size_t(height));
     FColumns = width;
     FRows = height;
     FSamplesPerPixel = samples;

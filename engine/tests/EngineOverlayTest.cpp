@@ -104,6 +104,28 @@ TEST(EngineOverlay, MarkersForThePlanesAndAfterFlipsAndTurns) {
   EXPECT_EQ(e.Markers(), "H P F A") << "sagittal turned left";
 }
 
+// An image the engine refuses to draw says why in its cell (and the dump names the reason); an
+// image that can be drawn has no such text. Segmented palette tables whose indirect segment
+// copies itself are refused.
+TEST(EngineOverlay, ARefusedImageSaysWhyInItsCell) {
+  const std::vector<std::string> files = {Stacks() + "/segmented/hostile.dcm", Stacks() + "/ct/ct000.dcm"};
+  DumpingEngine e("refused");
+  ASSERT_TRUE(e.Open(files, 400, 300));
+  const std::string reason =
+      "The Segmented Red Palette Color Lookup Table Data cannot be expanded: the segment at value 3 copies indirect "
+      "segments nested more than 8 deep.";
+  ASSERT_EQ(e.Read()["refused"], std::vector<std::string>{reason});
+  auto reddish = [&] {
+    int n = 0;
+    for (uint32_t px : e.engine.Pixels()) n += ((px >> 16) & 0xFF) > 200 && ((px >> 8) & 0xFF) < 120 ? 1 : 0;
+    return n;
+  };
+  EXPECT_GT(reddish(), 100) << "the reason is drawn";
+  ASSERT_TRUE(e.engine.Request(msg::kGoToImage, 0, 1));
+  EXPECT_TRUE(e.Read()["refused"].empty());
+  EXPECT_EQ(reddish(), 0);
+}
+
 TEST(EngineOverlay, EnhancedFramesShowTheirFunctionalGroups) {
   // Coronal frames whose orientation, position, thickness and window stand only in the
   // functional groups: markers, Loc/Th and the first window of each frame.

@@ -251,6 +251,43 @@ INSTANTIATE_TEST_SUITE_P(
         // wide: fitted, zoomed with a pan, flipped.
         RenderCase{"aspect_spacing", {"aspect/square.dcm"}, {}, 100, 100, nullptr, "", {"aspect/square.dcm"}},
         RenderCase{"aspect_ratio", {"aspect/ratio.dcm"}, {}, 90, 60, nullptr, "", {"aspect/ratio.dcm"}},
+        // Presentation LUT Shape makes the window's output P-values: stored 0 is white under
+        // INVERSE (MONOCHROME1 and INVERSE name one inversion) and black under IDENTITY, for
+        // MONOCHROME1 and MONOCHROME2 alike; the reader's inverse turns it round.
+        RenderCase{"shape_mono1_inverse", {"shapes/1_inverse.dcm"}, {}, 64, 48, nullptr, "", {"shapes/1_inverse.dcm"}},
+        RenderCase{"shape_mono1_identity", {"shapes/1_identity.dcm"}, {}, 64, 48, nullptr, "", {"shapes/1_identity.dcm"}},
+        RenderCase{"shape_mono2_inverse", {"shapes/2_inverse.dcm"}, {}, 64, 48, nullptr, "", {"shapes/2_inverse.dcm"}},
+        RenderCase{"shape_mono2_identity", {"shapes/2_identity.dcm"}, {}, 64, 48, nullptr, "", {"shapes/2_identity.dcm"}},
+        RenderCase{"shape_mono1_inverse_turned_by_the_reader", {"shapes/1_inverse.dcm"}, {}, 64, 48,
+                   [](EngineHarness& e) { return Post(e, msg::kInverse, 0, 1); }, "\"inverse\":true",
+                   {"shapes/1_inverse.dcm"}},
+        // Windows of VOI LUT Function SIGMOID and LINEAR_EXACT, the file's and the reader's,
+        // against pydicom's apply_windowing.
+        RenderCase{"voi_sigmoid", {"voifunctions/sigmoid.dcm"}, {}, 64, 48, nullptr, "", {"voifunctions/sigmoid.dcm"}},
+        RenderCase{"voi_sigmoid_readers_window",
+                   {"voifunctions/sigmoid.dcm"},
+                   {},
+                   64,
+                   48,
+                   [](EngineHarness& e) { return Post(e, msg::kWindowLevel, 0, msg::PackWindowValues(600, 300)); },
+                   "\"window\":[600,300]",
+                   {"voifunctions/sigmoid.dcm"}},
+        RenderCase{"voi_sigmoid_mono1", {"voifunctions/sigmoid_mono1.dcm"}, {}, 64, 48, nullptr, "",
+                   {"voifunctions/sigmoid_mono1.dcm"}},
+        RenderCase{"voi_linear_exact", {"voifunctions/exact.dcm"}, {}, 64, 48, nullptr, "", {"voifunctions/exact.dcm"}},
+        RenderCase{"voi_linear_exact_readers_window",
+                   {"voifunctions/exact.dcm"},
+                   {},
+                   64,
+                   48,
+                   [](EngineHarness& e) { return Post(e, msg::kWindowLevel, 0, msg::PackWindowValues(102, 7)); },
+                   "\"window\":[102,7]",
+                   {"voifunctions/exact.dcm"}},
+        // Segmented palette tables against pydicom's apply_color_lut: discrete, linear and
+        // indirect segments of 16-bit entries, and the 8-bit tables of the WINTER palette.
+        RenderCase{"segmented_palette", {"segmented/seg16.dcm"}, {}, 64, 32, nullptr, "", {"segmented/seg16.dcm"}},
+        RenderCase{"segmented_palette_winter", {"segmented/winter.dcm"}, {}, 64, 32, nullptr, "",
+                   {"segmented/winter.dcm"}},
         RenderCase{"aspect_zoom_pan_flip",
                    {"aspect/square.dcm"},
                    {},

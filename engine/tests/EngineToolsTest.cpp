@@ -872,6 +872,24 @@ TEST(EnginePresentationStates, EachImageShowsWhatTheStateGivesIt) {
   EXPECT_EQ(e.Pixels(), own[1]);
 }
 
+// A state's window takes the state's VOI LUT Function, linear when it gives none, also over an
+// image whose own windows are sigmoid; without the state the image's window is sigmoid again.
+TEST(EnginePresentationStates, AStatesWindowTakesTheStatesFunction) {
+  const std::string image = Stacks() + "/voifunctions/sigmoid.dcm";
+  EngineHarness e;
+  ASSERT_TRUE(e.Open({image}, 64, 48, {},
+                     {State("sigmoid_image_linear_state"), State("sigmoid_image_sigmoid_state")}));
+  for (int k : {1, 2}) {
+    ASSERT_TRUE(e.Request(msg::kPresentationStateApplied, 0, k));
+    EXPECT_TRUE(MatchesNumpy(e, image, State(k == 1 ? "sigmoid_image_linear_state" : "sigmoid_image_sigmoid_state"),
+                             "function" + std::to_string(k)))
+        << k;
+  }
+  // The image's own window: C500/W400, sigmoid; 300 is 30, not 0 as a linear window gives it.
+  ASSERT_TRUE(e.Request(msg::kPresentationStateApplied, 0, 0));
+  EXPECT_EQ(e.Pixels()[size_t(4) * 64 + 20] & 0xFF, 30u);
+}
+
 TEST(EnginePresentationStates, ApplyOnlyToTheFramesTheyReference) {
   const std::string mf = Stacks() + "/multiframe/mf.dcm";
   EngineHarness e;

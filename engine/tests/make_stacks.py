@@ -322,6 +322,19 @@ def write_states(out):
     ann.GraphicObjectSequence = Sequence([circle, line])
     ann.ReferencedImageSequence = Sequence([ref])
     ps.GraphicAnnotationSequence = Sequence([ann])
+    # States of an image of VOI LUT Function SIGMOID whose window is linear (no function in the
+    # state) and sigmoid.
+    sigmoid = os.path.join(out, "voifunctions", "sigmoid.dcm")
+    for name, function in (("sigmoid_image_linear_state", None), ("sigmoid_image_sigmoid_state", "SIGMOID")):
+        p = os.path.join(folder, name + ".dcm")
+        subprocess.run(["dcmpsmk", "+Vw", sigmoid, p], check=True)
+        ps = pydicom.dcmread(p)
+        ps.ContentLabel = name.upper()[:16]
+        ps.SoftcopyVOILUTSequence[0].WindowCenter = 600
+        ps.SoftcopyVOILUTSequence[0].WindowWidth = 300
+        if function:
+            ps.SoftcopyVOILUTSequence[0].VOILUTFunction = function
+        cases[name] = (p, ps)
     for p, ps in cases.values():
         ps.save_as(p)
     # A state of another image (not listed) and a file that is no state at all.
@@ -527,6 +540,84 @@ def write_mr_windows(folder):
     ds.save_as(p, write_like_original=False)
 
 
+def patches(rows, cols, values, size=8):
+    """An image of square patches of `size` pixels, the values row by row, repeated."""
+    y, x = np.mgrid[0:rows, 0:cols]
+    per_row = cols // size
+    return np.asarray(values)[((y // size) * per_row + x // size) % len(values)]
+
+
+def write_presentation_shapes(folder):
+    """12-bit projection images of patches from 0 to 4095 under the window C2048/W4096, one for
+    each of MONOCHROME1 and MONOCHROME2 with Presentation LUT Shape IDENTITY and INVERSE (DX
+    pairs MONOCHROME1 with INVERSE: the two name one inversion; the shape makes the output
+    P-values, so MONOCHROME1 with IDENTITY is not inverted, as dcm2pnm draws it)."""
+    os.makedirs(folder, exist_ok=True)
+    for photometric in ("MONOCHROME1", "MONOCHROME2"):
+        for shape in ("IDENTITY", "INVERSE"):
+            p = os.path.join(folder, "%s_%s.dcm" % (photometric[-1], shape.lower()))
+            ds = base(p, "1.2.840.10008.5.1.4.1.1.1.1", 48, 64)
+            ds.Modality = "DX"
+            grey(ds, patches(48, 64, [0, 273, 819, 1365, 2048, 2730, 3276, 3822, 4095, 1000, 3000, 1]),
+                 16, False, photometric)
+            ds.WindowCenter, ds.WindowWidth = 2048, 4096
+            ds.PresentationLUTShape = shape
+            ds.save_as(p, write_like_original=False)
+
+
+def write_voi_functions(folder):
+    """Windows of VOI LUT Function SIGMOID (C500/W400 over patches from 100 to 900, 300 and 700
+    among them) and LINEAR_EXACT (C100/W10 over patches from 90 to 110, 95, 100, 104 and 105
+    among them); a MONOCHROME1 sigmoid; an enhanced image whose frames' Frame VOI LUT items
+    carry SIGMOID."""
+    os.makedirs(folder, exist_ok=True)
+    cases = (("sigmoid", "SIGMOID", (500, 400), [100, 200, 300, 400, 450, 500, 550, 600, 700, 800, 900, 0], "MONOCHROME2"),
+             ("exact", "LINEAR_EXACT", (100, 10), [90, 94, 95, 96, 99, 100, 101, 104, 105, 106, 110, 0], "MONOCHROME2"),
+             ("sigmoid_mono1", "SIGMOID", (500, 400), [100, 300, 500, 700, 900, 0], "MONOCHROME1"))
+    for name, function, window, values, photometric in cases:
+        p = os.path.join(folder, name + ".dcm")
+        ds = base(p, "1.2.840.10008.5.1.4.1.1.4", 48, 64)
+        ds.Modality = "MR"
+        grey(ds, patches(48, 64, values), 16, False, photometric)
+        ds.WindowCenter, ds.WindowWidth = window
+        ds.VOILUTFunction = function
+        ds.save_as(p, write_like_original=False)
+
+
+def write_segmented_palettes(folder):
+    """PALETTE COLOR images whose tables are segmented: seg16 (16-bit entries: discrete, linear
+    and indirect segments, red, green and blue each its own); winter (8-bit entries, the
+    segmented tables of pydicom's WINTER palette); hostile (an indirect segment that copies
+    itself)."""
+    os.makedirs(folder, exist_ok=True)
+
+    def palette_image(name, descriptor, tables):
+        p = os.path.join(folder, name + ".dcm")
+        ds = base(p, SC, 32, 64)
+        ds.Modality = "OT"
+        y, x = np.mgrid[0:32, 0:64]
+        grey(ds, (x * 4 + y // 8 * 3) % 256, 8, False, "PALETTE COLOR")
+        for colour, data in zip(("Red", "Green", "Blue"), tables):
+            ds.add_new(colour + "PaletteColorLookupTableDescriptor", "US", descriptor)
+            ds.add_new("Segmented" + colour + "PaletteColorLookupTableData", "OW", data)
+        ds.save_as(p, write_like_original=False)
+
+    def words(values):
+        return np.asarray(values, dtype="<u2").tobytes()
+
+    red = words([0, 2, 0, 65535, 1, 100, 20000, 1, 154, 60000])
+    green = words([0, 1, 0, 1, 127, 65535, 2, 2, 0, 0])  # ramp up, then the first two segments again
+    blue = words([0, 3, 500, 40000, 9, 1, 253, 1000])
+    palette_image("seg16", [256, 0, 16], (red, green, blue))
+    from pydicom import dcmread
+    from pydicom.data import get_palette_files
+    winter = dcmread(get_palette_files("winter.dcm")[0])
+    palette_image("winter", [256, 0, 8], [getattr(winter, "Segmented%sPaletteColorLookupTableData" % c)
+                                          for c in ("Red", "Green", "Blue")])
+    hostile = words([0, 1, 7, 2, 2, 0, 0])
+    palette_image("hostile", [256, 0, 16], (hostile, hostile, hostile))
+
+
 def main(out):
     write_ct(os.path.join(out, "ct"), 3, 64, 64)
     write_geometry(os.path.join(out, "geom"))
@@ -586,6 +677,9 @@ def main(out):
     write_padded(os.path.join(out, "padded"))
     write_projection(os.path.join(out, "cr"))
     write_mr_windows(os.path.join(out, "mrwin"))
+    write_presentation_shapes(os.path.join(out, "shapes"))
+    write_voi_functions(os.path.join(out, "voifunctions"))
+    write_segmented_palettes(os.path.join(out, "segmented"))
 
     # Compressed copies made by dcmtk from native files.
     src8 = os.path.join(out, "native8")

@@ -2,7 +2,7 @@
 """Renders an image under a grayscale softcopy presentation state with pydicom and numpy and
 compares it with the engine's surface. Usage: ps_check.py <raw> <width> <height> <image> <state>
 The state's modality rescale, VOI (the window or VOI LUT of the first item that references the
-image, else the image's own first window), presentation LUT (shape or table), shutters
+image, by the item's VOI LUT Function, else the image's own first window by the image's), presentation LUT (shape or table), shutters
 (rectangular, circular, polygonal: pixel centres inside every shape are shown, the others in
 the shutter's grey), activated overlays (the state's own plane of a group, else the image's,
 in the grey of their layer, else white), horizontal flip and rotation (flip first) and
@@ -14,6 +14,7 @@ import sys
 
 import numpy as np
 import pydicom
+import pydicom.pixel_data_handlers.util
 
 
 def to8(y):
@@ -94,6 +95,8 @@ def main(raw, width, height, image_path, state_path):
         voi = pydicom.Dataset()
         voi.WindowCenter = c[0] if isinstance(c, pydicom.multival.MultiValue) else c
         voi.WindowWidth = w[0] if isinstance(w, pydicom.multival.MultiValue) else w
+        if "VOILUTFunction" in img:
+            voi.VOILUTFunction = img.VOILUTFunction
     plut = ps.PresentationLUTSequence[0] if "PresentationLUTSequence" in ps else None
     if "VOILUTSequence" in voi:
         lut = voi.VOILUTSequence[0]
@@ -103,6 +106,14 @@ def main(raw, width, height, image_path, state_path):
             first -= 65536
         data = np.array(lut.LUTData, dtype=np.int64)
         y = data[np.clip(np.floor(x).astype(np.int64) - first, 0, n - 1)] * 255.0 / (2 ** bits - 1)
+    elif voi.get("VOILUTFunction") in ("SIGMOID", "LINEAR_EXACT"):
+        # The state's window with the state's function (the image's own only without a state's
+        # window), by pydicom.
+        window = pydicom.Dataset()
+        window.PhotometricInterpretation, window.BitsStored, window.PixelRepresentation = "MONOCHROME2", 8, 0
+        window.WindowCenter, window.WindowWidth = float(voi.WindowCenter), float(voi.WindowWidth)
+        window.VOILUTFunction = voi.VOILUTFunction
+        y = pydicom.pixel_data_handlers.util.apply_windowing(x, window)
     else:
         y = linear(x, float(voi.WindowCenter), float(voi.WindowWidth))
     if plut is not None:

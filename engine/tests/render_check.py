@@ -4,8 +4,10 @@ and compares it with the engine's surface pixels. Usage: render_check.py <view.j
 The view names the surface dump (raw 0xAARRGGBB little-endian words), its size, the matrix
 and its cells (file, frame), zoom (null: fit), pan, window (null: the file's first window or
 the full range), inverse, flips, and a palette file (768 bytes) when the palette is on.
-Compressed files are decoded by dcmdjpeg or dcmdrle first. Exit 0 when every channel of
-every pixel is within 1 grey level (or the view's tolerance); prints the largest difference. The image's own overlay planes are
+Compressed files are decoded by dcmdjpeg or dcmdrle first. Windows of VOI LUT Function
+SIGMOID and LINEAR_EXACT and segmented palette tables are pydicom's (apply_windowing,
+apply_color_lut). Exit 0 when every channel of every pixel is within 1 grey level (or the view's
+tolerance); prints the largest difference. The image's own overlay planes are
 drawn in white over the picture (also a plane kept in unused bits of the samples); padding pixels are black."""
 import json
 import os
@@ -15,6 +17,7 @@ import tempfile
 
 import numpy as np
 import pydicom
+import pydicom.pixel_data_handlers.util
 
 
 def load(path):
@@ -69,6 +72,16 @@ def linear(x, c, w):
     return np.where(x > c - 0.5 + (w - 1) / 2, 255.0, y)
 
 
+def pydicom_window(x, c, w, function):
+    """pydicom's window of the VOI LUT Function over modality values, output 0 to 255."""
+    voi = pydicom.dataset.Dataset()
+    voi.PhotometricInterpretation = "MONOCHROME2"
+    voi.BitsStored = 8
+    voi.PixelRepresentation = 0
+    voi.WindowCenter, voi.WindowWidth, voi.VOILUTFunction = c, w, function
+    return pydicom.pixel_data_handlers.util.apply_windowing(x.astype(np.float64), voi)
+
+
 def to8(y):
     return np.clip(np.floor(y + 0.5), 0, 255).astype(np.int64)
 
@@ -93,6 +106,12 @@ def image_colours(ds, frame, view):
     stored = arr.astype(np.int64)
     if ds.PixelRepresentation == 0 and ds.HighBit == ds.BitsStored - 1:
         stored &= (1 << ds.BitsStored) - 1  # bits above the stored ones may hold an overlay
+    if pi == "PALETTE COLOR" and "SegmentedRedPaletteColorLookupTableData" in ds:
+        # pydicom expands the segmented tables.
+        bits = ds.RedPaletteColorLookupTableDescriptor[2]
+        rgb = pydicom.pixel_data_handlers.util.apply_color_lut(stored, ds).astype(np.int64)
+        rgb = rgb >> (bits - 8) if bits > 8 else rgb
+        return 255 - rgb if view.get("inverse") else rgb
     if pi == "PALETTE COLOR":
         out = []
         for c in ("Red", "Green", "Blue"):
@@ -118,8 +137,16 @@ def image_colours(ds, frame, view):
         lo, hi = float(native.min()), float(native.max())
         w = hi - lo + 1
         c = (lo + hi) / 2 + 0.5
-    g = to8(linear(x, c, w))
-    if (pi == "MONOCHROME1") != bool(view.get("inverse")):
+    function = frame_value(ds, frame, "FrameVOILUTSequence", "VOILUTFunction")
+    if function in ("SIGMOID", "LINEAR_EXACT") and (view.get("window") or wc is not None):
+        g = to8(pydicom_window(x, c, w, function))
+    else:
+        g = to8(linear(x, c, w))
+    # A Presentation LUT Shape makes the VOI's output P-values (INVERSE inverted, IDENTITY not),
+    # whatever the photometric interpretation: MONOCHROME1 and INVERSE name one inversion.
+    shape = ds.get("PresentationLUTShape")
+    inverted = shape == "INVERSE" if shape in ("INVERSE", "IDENTITY") else pi == "MONOCHROME1"
+    if inverted != bool(view.get("inverse")):
         g = 255 - g
     g[pad] = 0
     if view.get("palette"):

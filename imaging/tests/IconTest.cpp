@@ -111,13 +111,12 @@ class Icons : public ::testing::Test {
 };
 
 // What the drawn icon of a 256 × 192 fixture must show: the picture scaled by 0.5 into rows
-// 16 to 111 of a 128 × 128 icon, the bands above and below empty.
-void ExpectPicture(const platform::DibSection& bitmap, const Fixture& f, bool inverted) {
+// 16 to 111 of a 128 × 128 icon, the bands above and below black (MONOCHROME1 too).
+void ExpectPicture(const platform::DibSection& bitmap, const Fixture& f) {
   ASSERT_EQ(bitmap.Width, 128);
   ASSERT_EQ(bitmap.Height, 128);
-  const int empty = inverted ? 255 : 0;
   for (int y : {0, 15, 112, 127})
-    for (int x : {0, 64, 127}) EXPECT_EQ(At(bitmap, x, y).g, empty) << f.name << " at " << x << "," << y;
+    for (int x : {0, 64, 127}) EXPECT_EQ(At(bitmap, x, y).g, 0) << f.name << " at " << x << "," << y;
   const Pixel topLeft = At(bitmap, 20, 36);
   const Pixel bottomRight = At(bitmap, 108, 92);
   const Pixel left = At(bitmap, 40, 100), right = At(bitmap, 80, 100);
@@ -149,7 +148,6 @@ TEST_F(Icons, EveryFixtureBuildsDrawsStoresAndReadsBack) {
     TanDicomFileObject file;
     Load(file, f.path);
     ASSERT_EQ(file.FDataSet.GetTransferSyntaxKind(), f.kind);
-    const std::string photometric = file.FDataSet.Find(0x00280004u)->GetString();
 
     VirtualIcon icon(&file.FDataSet);
     EXPECT_FALSE(icon.HasIcon());
@@ -162,7 +160,7 @@ TEST_F(Icons, EveryFixtureBuildsDrawsStoresAndReadsBack) {
     if (f.picture == "frames") {
       EXPECT_NEAR(At(*drawn, 20, 36).g, 20 + 20 * 3, 1) << "frame 3";
     } else {
-      ExpectPicture(*drawn, f, photometric == "MONOCHROME1");
+      ExpectPicture(*drawn, f);
     }
 
     // Stored into the data set, then drawn from the stored element by a thumbnail object.
@@ -247,15 +245,15 @@ TEST_F(Icons, VoiTablesTakeTheirEntryBitsAndApplyToEveryImage) {
     }
     return drawn;
   };
-  // An inverting table of 16-bit entries turns the bright square dark; one of 12-bit entries
-  // leaves the samples as they are, so the icon is the one without a table.
+  // An inverting table turns the bright square dark, whether its entries are of 16 or 12 bits
+  // (each spans its own bits, as the engine draws it).
   Bitmap plain = build("novoi"), sixteen = build("voi16"), twelve = build("voi12");
   ASSERT_TRUE(plain != nullptr && sixteen != nullptr && twelve != nullptr);
   EXPECT_GE(At(*plain, 20, 36).g, 200);
   EXPECT_LE(At(*sixteen, 20, 36).g, 40);
   EXPECT_GE(At(*sixteen, 108, 92).g, 200);
   for (int y = 0; y < 128; ++y)
-    for (int x = 0; x < 128; ++x) ASSERT_EQ(At(*twelve, x, y).g, At(*plain, x, y).g) << x << "," << y;
+    for (int x = 0; x < 128; ++x) ASSERT_EQ(At(*twelve, x, y).g, At(*sixteen, x, y).g) << x << "," << y;
   // Colour images go through the table as well: red becomes cyan, blue yellow.
   Bitmap colour = build("rgb_voi");
   ASSERT_NE(colour, nullptr);
@@ -472,7 +470,7 @@ TEST_F(Icons, IconsThatDcmmkdirWritesAreDrawn) {
 
 namespace {
 
-// An 8-bit grey image of one value made in memory (explicit little endian).
+// An 8-bit grey image of one value made in memory (explicit little endian), its window C128/W256.
 std::unique_ptr<ORN_dicom::TanIOD> FlatImage(int columns, int rows, uint8_t value) {
   ORN_dicom::TanDDEFactory factory(2);
   auto set = std::make_unique<ORN_dicom::TanIOD>();
@@ -486,6 +484,9 @@ std::unique_ptr<ORN_dicom::TanIOD> FlatImage(int columns, int rows, uint8_t valu
   set->Insert(factory->MakeDDE(0x0028, 0x0101, 1, 8));
   set->Insert(factory->MakeDDE(0x0028, 0x0102, 1, 7));
   set->Insert(factory->MakeDDE(0x0028, 0x0103, 1, 0));
+  // The window that shows every value as its own grey level (without it, one value is no range).
+  set->Insert(factory->MakeDDE(0x0028, 0x1050, 1, "128"));
+  set->Insert(factory->MakeDDE(0x0028, 0x1051, 1, "256"));
   set->Insert(factory->MakePixelData(ORN_dicom::vr::OB, 1, uint32_t(pixels.size()), static_cast<const void*>(pixels.data())));
   return set;
 }
@@ -513,6 +514,54 @@ TEST_F(Icons, PaddingIsDrawnDarkestAndLeftOutOfTheWindow) {
     EXPECT_LE(inverted ? high : low, 60) << name << ": " << low << " to " << high;
     EXPECT_GE(inverted ? low : high, 200) << name << ": " << low << " to " << high;
   }
+}
+
+// An icon shows what the engine's picture shows by default, checked at the centre of every patch
+// against pydicom (apply_modality_lut, apply_windowing, apply_color_lut): the four pairs of
+// MONOCHROME1 or 2 with Presentation LUT Shape IDENTITY or INVERSE (the shape decides, so
+// MONOCHROME1 and INVERSE invert once), windows of VOI LUT Function SIGMOID and LINEAR_EXACT, 8-bit images in their window or
+// their whole range, pixels twice as tall or half as tall as wide, segmented palettes; black
+// where the icon has no picture, MONOCHROME1 included. Drawn from the stored icon alike.
+TEST_F(Icons, TheIconShowsThePicturesDefaultDisplay) {
+  const std::string command = "/usr/bin/python3 " + std::string(kScript) + " display " + Folder().string();
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream list(Folder() / "display.txt");
+  std::string name, path, built;
+  Bitmap drawn(nullptr, platform::DeleteBitmap), stored(nullptr, platform::DeleteBitmap);
+  int points = 0;
+  for (int x, y, r, g, b; list >> name >> path >> x >> y >> r >> g >> b; ++points) {
+    if (name != built) {
+      built = name;
+      TanDicomFileObject file;
+      Load(file, path);
+      VirtualIcon icon(&file.FDataSet);
+      ASSERT_TRUE(icon.CreateIcon(128, 128, 0)) << name << ": " << icon.GetErrorText();
+      drawn = Own(icon.CreateBitmap());
+      ASSERT_NE(drawn, nullptr) << name;
+      EXPECT_TRUE(platform::SaveDibAsPng(*drawn, IconFolder() + "display_" + name + ".png"));
+      ASSERT_TRUE(icon.StoreIcon(&file.FDataSet)) << name;
+      HeapIcon thumbnail(file.FDataSet.Find(kIconSequence));
+      stored = Own(thumbnail.CreateBitmap());
+      ASSERT_NE(stored, nullptr) << name;
+    }
+    for (const platform::DibSection* bitmap : {drawn.get(), stored.get()}) {
+      const Pixel p = At(*bitmap, x, y);
+      const char* which = bitmap == drawn.get() ? " built" : " stored";
+      EXPECT_NEAR(p.r, r, 1) << name << which << " at " << x << "," << y;
+      EXPECT_NEAR(p.g, g, 1) << name << which << " at " << x << "," << y;
+      EXPECT_NEAR(p.b, b, 1) << name << which << " at " << x << "," << y;
+    }
+  }
+  EXPECT_GT(points, 300);
+  // Segmented tables that cannot be expanded give no icon, and the reason.
+  TanDicomFileObject hostile;
+  Load(hostile, (Folder() / "segmented_hostile.dcm").string());
+  VirtualIcon refused(&hostile.FDataSet);
+  EXPECT_FALSE(refused.CreateIcon(128, 128, 0));
+  EXPECT_STREQ(refused.GetErrorText(),
+               "The segmented palette colour tables cannot be expanded: the segment at value 3 copies indirect "
+               "segments nested more than 8 deep");
+  EXPECT_EQ(refused.Pixels(), nullptr);
 }
 
 TEST_F(Icons, TheZoomedFrameIsCentredAndSmallFramesAreEnlarged) {

@@ -14,6 +14,9 @@ luts <folder>: writes 16-bit grey images (the clean 12-bit gradient) with an inv
 LUT of 16-bit entries (voi16.dcm), of 12-bit entries (voi12.dcm) and none (novoi.dcm), and
 an 8-bit RGB image with an inverting VOI LUT of 8-bit entries (rgb_voi.dcm); no window.
 
+display <folder>: writes images whose icon must show the engine's default picture and the icon's
+expected colours at their patch centres (see display()).
+
 dicomdir <folder> <files...>: copies the files into <folder>/dd as IMG1, IMG2, ... and has
 dcmmkdir write <folder>/dd/DICOMDIR with icon images.
 """
@@ -219,6 +222,8 @@ def prepare(folder):
     ds.save_as(rle_planar)
 
     frames = dataset("MONOCHROME2", 1, 8, 8, False, frames=10)
+    # The window that gives every value as its own grey level: the icon shows the frame's values.
+    frames.WindowCenter, frames.WindowWidth = 128, 256
     stack = []
     for k in range(10):
         picture = grey(100)
@@ -262,6 +267,126 @@ def luts(folder):
     save(rgb, colour().tobytes(), os.path.join(folder, "rgb_voi.dcm"))
 
 
+def display(folder):
+    """Images whose icon must show what the engine's picture shows by default, and the icon's
+    expected colour at the centre of each patch (pydicom's apply_modality_lut, apply_windowing
+    and apply_color_lut; a Presentation LUT Shape makes the output P-values, INVERSE inverted,
+    whatever the photometric interpretation, which decides without one), and
+    black where the icon has no picture. Writes <folder>/display.txt: "name path x y r g b" per
+    point, x and y in the 128 x 128 icon from its top left."""
+    lines = []
+
+    def patches(columns, rows, values, size=32):
+        y, x = np.mgrid[0:rows, 0:columns]
+        return np.asarray(values)[((y // size) * (columns // size) + x // size) % len(values)]
+
+    def add(name, ds, pixels, dtype, aspect=1.0):
+        path = os.path.join(folder, name + ".dcm")
+        save(ds, pixels.astype(dtype).tobytes(), path)
+        ds = pydicom.dcmread(path)
+        rgb = expected_colours(ds)
+        columns, rows = ds.Columns, ds.Rows
+        # The icon's geometry: pixels made square along one side, then fitted into 128 x 128.
+        wide = max(1, round(columns / aspect)) if aspect > 1 else columns
+        high = max(1, round(rows * aspect)) if aspect < 1 else rows
+        scale = min(128 / wide, 128 / high)
+        zw, zh = round(wide * scale), round(high * scale)
+        left, top = (128 - zw) // 2, 128 - zh - (128 - zh) // 2
+        for v in range(16, rows, 32):
+            for u in range(16, columns, 32):
+                x, y = int(left + (u + 0.5) * zw / columns), int(top + (v + 0.5) * zh / rows)
+                lines.append("%s %s %d %d %d %d %d" % ((name, path, x, y) + tuple(int(c) for c in rgb[v, u])))
+        for x, y in ((0, 0), (127, 127), (left // 2, 64), (64, top // 2), (64, 127 - top // 2)):
+            if not (left <= x < left + zw and top <= y < top + zh):
+                lines.append("%s %s %d %d 0 0 0" % (name, path, x, y))
+
+    def mono(photometric, bits, stored, window=None, function=None, shape=None):
+        ds = dataset(photometric, 1, bits, stored, False)
+        ds.Rows, ds.Columns = 128, 256
+        if window:
+            ds.WindowCenter, ds.WindowWidth = window
+        if function:
+            ds.VOILUTFunction = function
+        if shape:
+            ds.PresentationLUTShape = shape
+        return ds
+
+    twelve = [0, 273, 819, 1365, 2048, 2730, 3276, 3822, 4095, 1000, 3000, 1, 500, 1500, 2500, 3500]
+    for photometric in ("MONOCHROME1", "MONOCHROME2"):
+        for shape in ("IDENTITY", "INVERSE"):
+            add("shape_%s_%s" % (photometric[-1], shape.lower()), mono(photometric, 16, 12, (2048, 4096), None, shape),
+                patches(256, 128, twelve), np.uint16)
+    # MONOCHROME1 without a shape, wide: the bands above and below the picture are black.
+    add("mono1_wide", mono("MONOCHROME1", 16, 12), patches(256, 128, twelve), np.uint16)
+    add("sigmoid", mono("MONOCHROME2", 16, 12, (500, 400), "SIGMOID"),
+        patches(256, 128, [100, 200, 300, 400, 450, 500, 550, 600, 700, 800, 900, 0, 250, 350, 650, 750]), np.uint16)
+    add("linear_exact", mono("MONOCHROME2", 16, 12, (100, 10), "LINEAR_EXACT"),
+        patches(256, 128, [90, 94, 95, 96, 99, 100, 101, 104, 105, 106, 110, 0, 97, 98, 102, 103]), np.uint16)
+    # Eight bits with a window, and without one (the whole range of the values present).
+    eight = [40, 60, 75, 90, 100, 110, 125, 140, 160, 50, 80, 120, 130, 150, 70, 95]
+    add("eight_window", mono("MONOCHROME2", 8, 8, (100, 50)), patches(256, 128, eight), np.uint8)
+    add("eight_full_range", mono("MONOCHROME2", 8, 8), patches(256, 128, eight), np.uint8)
+    # Pixels twice as tall as wide (Pixel Spacing 1\0.5), and half as tall (Pixel Aspect Ratio 1\2).
+    tall = mono("MONOCHROME2", 8, 8, (128, 256))
+    tall.Rows, tall.Columns = 128, 128
+    tall.PixelSpacing = [1, 0.5]
+    add("tall_pixels", tall, patches(128, 128, eight), np.uint8, aspect=2.0)
+    flat = mono("MONOCHROME2", 8, 8, (128, 256))
+    flat.Rows, flat.Columns = 128, 128
+    flat.PixelAspectRatio = [1, 2]
+    add("flat_pixels", flat, patches(128, 128, eight), np.uint8, aspect=0.5)
+    # Segmented palette tables: discrete, linear and indirect segments of 16-bit entries, and the
+    # 8-bit tables of pydicom's WINTER palette.
+    from pydicom.data import get_palette_files
+    winter = pydicom.dcmread(get_palette_files("winter.dcm")[0])
+    red = [0, 2, 0, 65535, 1, 100, 20000, 1, 154, 60000]
+    green = [0, 1, 0, 1, 127, 65535, 2, 2, 0, 0]
+    blue = [0, 3, 500, 40000, 9, 1, 253, 1000]
+    for name, bits, tables in (("segmented16", 16, [np.array(t, dtype="<u2").tobytes() for t in (red, green, blue)]),
+                               ("segmented_winter", 8, [getattr(winter, "Segmented%sPaletteColorLookupTableData" % c)
+                                                        for c in ("Red", "Green", "Blue")])):
+        ds = dataset("PALETTE COLOR", 1, 8, 8, False)
+        ds.Rows, ds.Columns = 128, 256
+        for colour, table in zip(("Red", "Green", "Blue"), tables):
+            ds.add_new(colour + "PaletteColorLookupTableDescriptor", "US", [256, 0, bits])
+            ds.add_new("Segmented" + colour + "PaletteColorLookupTableData", "OW", table)
+        add(name, ds, patches(256, 128, [0, 1, 17, 50, 99, 100, 101, 128, 150, 200, 254, 255, 3, 70, 180, 230]),
+            np.uint8)
+    # Segmented tables whose indirect segment copies itself: no icon (not in display.txt).
+    hostile = np.array([0, 1, 7, 2, 2, 0, 0], dtype="<u2").tobytes()
+    ds = dataset("PALETTE COLOR", 1, 8, 8, False)
+    for colour in ("Red", "Green", "Blue"):
+        ds.add_new(colour + "PaletteColorLookupTableDescriptor", "US", [256, 0, 16])
+        ds.add_new("Segmented" + colour + "PaletteColorLookupTableData", "OW", hostile)
+    save(ds, grey(255).astype(np.uint8).tobytes(), os.path.join(folder, "segmented_hostile.dcm"))
+    with open(os.path.join(folder, "display.txt"), "w") as out:
+        out.write("\n".join(lines) + "\n")
+
+
+def expected_colours(ds):
+    """The picture the engine shows by default, as (rows, columns, 3) levels 0 to 255."""
+    from pydicom.pixel_data_handlers.util import apply_color_lut, apply_modality_lut, apply_windowing
+    stored = ds.pixel_array
+    if ds.PhotometricInterpretation == "PALETTE COLOR":
+        bits = ds.RedPaletteColorLookupTableDescriptor[2]
+        rgb = apply_color_lut(stored, ds).astype(np.int64)
+        return rgb >> (bits - 8) if bits > 8 else rgb
+    x = apply_modality_lut(stored, ds).astype(np.float64)
+    voi = Dataset()
+    voi.PhotometricInterpretation, voi.BitsStored, voi.PixelRepresentation = "MONOCHROME2", 8, 0
+    if "WindowCenter" in ds:
+        voi.WindowCenter, voi.WindowWidth = float(ds.WindowCenter), float(ds.WindowWidth)
+        voi.VOILUTFunction = ds.get("VOILUTFunction", "LINEAR")
+    else:
+        lo, hi = x.min(), x.max()
+        voi.WindowCenter, voi.WindowWidth = (lo + hi) / 2 + 0.5, hi - lo + 1
+    g = np.clip(np.floor(apply_windowing(x, voi) + 0.5), 0, 255).astype(np.int64)
+    shape = ds.get("PresentationLUTShape")
+    if shape == "INVERSE" if shape in ("INVERSE", "IDENTITY") else ds.PhotometricInterpretation == "MONOCHROME1":
+        g = 255 - g
+    return np.stack([g, g, g], axis=-1)
+
+
 def dicomdir(folder, files):
     target = os.path.join(folder, "dd")
     shutil.rmtree(target, ignore_errors=True)
@@ -280,6 +405,8 @@ if __name__ == "__main__":
         padded(sys.argv[2])
     elif sys.argv[1] == "luts":
         luts(sys.argv[2])
+    elif sys.argv[1] == "display":
+        display(sys.argv[2])
     elif sys.argv[1] == "dicomdir":
         dicomdir(sys.argv[2], sys.argv[3:])
     else:
