@@ -124,10 +124,9 @@ void StackEngine::BecomeReady() {
     spacing = headers_[0].SliceThickness;
   }
   Post(msg::kPositionFactor, WParam(flag), Fixed(spacing));
-  // Reconstruction only from images that form a volume; the reason is told when they do not.
-  const bool volume = mpr_.Check(headers_);
-  if (!volume && headers_.size() > 1) std::fprintf(stderr, "Pixtrane: no reconstruction: %s\n", mpr_.Reason().c_str());
-  Post(msg::kReconstructionAvailable, 0, volume ? 1 : 0);
+  // Reconstruction only from images that form a volume; the reason why not follows the first
+  // picture (SendNoReconstructionReason below).
+  Post(msg::kReconstructionAvailable, 0, mpr_.Check(headers_) ? 1 : 0);
   // The list identifier is the engine's own: 1.
   Post(msg::kPresentationStatesAvailable, states_.empty() ? 0 : 1, states_.empty() ? 0 : 1);
   Post(msg::kBlendingAvailable, 0, 0);
@@ -144,6 +143,7 @@ void StackEngine::BecomeReady() {
   }
   SendModality();
   SendImagePlane();
+  SendNoReconstructionReason();
   platform::PostMessage(window_->Handle(), kReadAhead, 0, 0);
 }
 
@@ -393,6 +393,20 @@ void StackEngine::ReportImage() { Post(msg::kImageChanged, WParam(FirstShown()),
 void StackEngine::SendModality() {
   std::string modality = Count() > 0 ? CurrentHeader().Modality : std::string();
   platform::CopyDataStruct record{msg::kModalityText, uint32_t(modality.size() + 1), modality.c_str()};
+  platform::SendMessage(panel_, platform::kWmCopyData, WParam(window_->Handle()), LParam(&record));
+}
+
+void StackEngine::ReportReconstruction(bool available) {
+  if (!available) SendNoReconstructionReason();
+  Post(msg::kReconstructionAvailable, 0, available ? 1 : 0);
+}
+
+void StackEngine::SendNoReconstructionReason() {
+  // A single image is no volume, and its frame offers no reconstruction to explain.
+  if (mpr_.Available() || headers_.size() < 2) return;
+  const std::string& reason = mpr_.Reason();
+  std::fprintf(stderr, "Pixtrane: no reconstruction: %s\n", reason.c_str());
+  platform::CopyDataStruct record{msg::kNoReconstructionReason, uint32_t(reason.size()), reason.data()};
   platform::SendMessage(panel_, platform::kWmCopyData, WParam(window_->Handle()), LParam(&record));
 }
 

@@ -201,6 +201,10 @@ class StackEngine {
   void ReportPan();
   void ReportImage();
   void SendModality();
+  // Reconstruction availability: when the stack's images form no volume, the reason goes to
+  // the panel first (a record) and to stderr.
+  void ReportReconstruction(bool available);
+  void SendNoReconstructionReason();
   // The plane record of what is shown: the current image's, or in reconstruction mode the
   // reconstructed plane's. With `whenMoved` only when it differs from the last one sent.
   void SendImagePlane(bool whenMoved = false);
@@ -382,7 +386,10 @@ class StackEngine {
   int filmNext_ = 0;
   int filmBand_ = 0;  // rows of the warning band above each frame of the film
   // Reconstruction mode (engine/mpr): while it is on it draws the cells and takes the mouse.
-  mpr::ReconstructionMode mpr_{[this](uint32_t m, platform::WParam w, platform::LParam l) { Post(m, w, l); }};
+  mpr::ReconstructionMode mpr_{[this](uint32_t m, platform::WParam w, platform::LParam l) {
+    if (m == ORN_image::engine_msg::kReconstructionAvailable) ReportReconstruction(l != 0);
+    else Post(m, w, l);
+  }};
   // The secondary series (StackEngineMpr.cpp): the plane previewed last and the run.
   std::optional<mpr::SlabView> seriesPlane_;
   mpr::SeriesRun series_;

@@ -47,6 +47,7 @@ set(vistrel_e2e_tests
   vistrel_start_layouts
   vistrel_hanging_protocols
   vistrel_open_folder
+  vistrel_refusals_told
   vistrel_session
   vistrel_session_composer
   vistrel_session_close

@@ -10,10 +10,10 @@ namespace ndl_impl {
 // when the text would pass 16 characters.
 std::string DecimalText(double value);
 
-// IS and DS values of a text, through the number texts of the element layer; a DS text that is
-// no number gives 0.0. Raising there failed the whole module: DS values longer than 16
-// characters, which common writers produce (a slice location of 19), split one series into
-// several stacks.
+// IS and DS values of a text, through the number texts of the element layer (which take DS
+// values longer than 16 characters, as common writers produce them); a DS text that is no
+// number gives 0.0. Raising there failed the whole module and split one series into several
+// stacks.
 int IntegerOfText(const std::string& text);
 double DoubleOfText(const std::string& text);
 

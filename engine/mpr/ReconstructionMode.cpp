@@ -67,9 +67,9 @@ std::shared_ptr<const Volume> ReconstructionMode::SeriesVolume(const std::vector
   const auto start = std::chrono::steady_clock::now();
   volume_ = Volume::Build(geometry_, headers, decode, reason_);
   if (!volume_) {
-    // A slice that cannot be decoded after all: no reconstruction for this stack.
+    // A slice that cannot be decoded after all: no reconstruction for this stack (the poster
+    // tells the reason).
     available_ = false;
-    std::fprintf(stderr, "Pixtrane: no reconstruction: %s\n", reason_.c_str());
     post_(msg::kReconstructionAvailable, 0, 0);
     return nullptr;
   }

@@ -126,6 +126,23 @@ TEST(EngineOverlay, ARefusedImageSaysWhyInItsCell) {
   EXPECT_EQ(reddish(), 0);
 }
 
+// An orientation turned by a degree, written by pydicom with every digit of its doubles (18
+// characters a value, over a DS's 16): read as it stands, it gives the markers of an axial
+// plane turned a little (each edge's main direction and the next one).
+TEST(EngineOverlay, MarkersOfAnOrientationWrittenWithEveryDigit) {
+  const std::string turned = Stacks() + "/turned_long_ds.dcm";
+  const std::string make = "/usr/bin/python3 " + std::string(ENGINE_TEST_DIR) + "/overlay_check.py orient " +
+                           Stacks() + "/real/CT_small.dcm " + turned +
+                           " 0.9998476951563913,0.0174524064372835,0,-0.0174524064372835,0.9998476951563913,0";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  std::ifstream in(turned, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_NE(bytes.find("0.9998476951563913\\0.0174524064372835"), std::string::npos) << "the values as written";
+  DumpingEngine e("turned_long_ds");
+  ASSERT_TRUE(e.Open({turned}));
+  EXPECT_EQ(e.Markers(), "RA AL LP PR");
+}
+
 TEST(EngineOverlay, EnhancedFramesShowTheirFunctionalGroups) {
   // Coronal frames whose orientation, position, thickness and window stand only in the
   // functional groups: markers, Loc/Th and the first window of each frame.

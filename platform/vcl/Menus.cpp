@@ -115,6 +115,8 @@ class OwnerDrawnItem : public QWidget {
     }
     if (item->OnMeasureItem) item->OnMeasureItem(item, &canvas, width, height);
     setFixedSize(std::max(width, 1), std::max(height, 1));
+    // The hint shows where the pointer rests, also on a greyed item (whose hint may say why).
+    setToolTip(ToQString(item->Hint));
   }
 
  protected:

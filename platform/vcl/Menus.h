@@ -6,6 +6,7 @@
 //   item takes it out of its menu and destroys its own sub-items.
 // - Caption "-" is a divider; "&" marks the accelerator, "&&" is "&".
 // - ShortCut holds key and modifiers; its text is shown beside the caption.
+// - An item's Hint shows as the tooltip of an owner-drawn entry, greyed or not.
 // - Owner drawing: when the menu's OwnerDraw is on, OnMeasureItem sizes each item and
 //   OnAdvancedDrawItem paints it with the odSelected, odGrayed, odDisabled, odChecked states.
 // The Qt menu is built from the tree each time the menu pops up.

@@ -103,6 +103,10 @@ class TsgStackPopupWrapper<TTntPopupMenu, TTntMenuItem> {
   virtual void SetFrameState(bool navigatorUsable, bool mprAvailable, bool mprOn, bool matrixOn, bool linkShown,
                              bool linkEnabled, bool removeKeyImage, bool keyImagesEnabled, bool sessionMode);
   virtual void SetMPRModeEnabled(bool on) { SetEnabled(L"imMPRMode", on); }
+  // Why the stack offers no reconstruction (empty: none to tell), set before SetFrameState:
+  // with a reason and MPR not available, the tools keep imMPRMode (its caller greys it) with
+  // the reason as its hint.
+  virtual void SetMprRefusal(const std::wstring& reason);
   virtual void SetLinkModeChecked(bool on) { SetChecked(L"imLinkMode", on); }
   virtual void SetZoomModeChecked(bool on) { SetChecked(L"imZoomMode", on); }
   virtual void SetNavigatorModeChecked(bool on) { SetChecked(L"imNavigatorMode", on); }
@@ -279,6 +283,7 @@ class TsgStackPopupWrapper<TTntPopupMenu, TTntMenuItem> {
   std::wstring lutNames_[3] = {L"Linear", L"Lookup Table", L"Sigmoid"};
   bool mprOn_ = false;
   bool mprAvailable_ = false;
+  bool mprRefused_ = false;  // a reason is set
   bool navigatorAvailable_ = false;
   bool matrixOn_ = false;
   bool sessionMode_ = false;

@@ -173,6 +173,12 @@ void TgbWorkAreaPanel::CopyData(const platform::CopyDataStruct& record) {
     case msg::kImagePlane:
       if (OnImagePlane) OnImagePlane(this, record.lpData, record.cbData);
       break;
+    case msg::kNoReconstructionReason:
+      if (OnNoReconstructionReason) {
+        const std::string text = msg::TextWithin(record.lpData, record.cbData);
+        OnNoReconstructionReason(this, text.c_str());
+      }
+      break;
     case msg::kKeyImageData:
       if (OnKeyImageData) OnKeyImageData(this, record.lpData, record.cbData);
       break;

@@ -54,6 +54,7 @@ class TgbWorkAreaPanel : public TSurfacePanel {
   TIntEvent OnMeasurementSelection;
   TBoolEvent OnBlendingAvailable;
   TTextEvent OnVoiPresets;
+  TTextEvent OnNoReconstructionReason;  // UTF-8
   TRecordEvent OnImagePlane;
   TPositionFactorEvent OnPositionFactor;
   TIntPairEvent OnPositionReport;         // lParam, wParam

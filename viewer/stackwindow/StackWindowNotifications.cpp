@@ -211,6 +211,10 @@ void TFrameStackWindow::WorkAreaReconstructionAvailable(bool available) {
   FitScrolledBars();  // the hint beside the buttons takes the width they leave
 }
 
+void TFrameStackWindow::WorkAreaNoReconstructionReason(const char* reason) {
+  FNoReconstructionReason = platform::Utf8ToWide(reason);
+}
+
 void TFrameStackWindow::WorkAreaPresentationStatesAvailable(bool available) {
   tbPS->SetVisible(available);
   FPresentationStatesPending = true;

@@ -552,10 +552,15 @@ void TFrameStackWindow::SyncContextMenu(int32_t imageIndex) {
   if (tbLink->Visible()) FLinkOptions.SetLinkEnabled(tbLink->Enabled());
   TsgStackPopup& menu = *FPopupWrapper;
   menu.SetMatrixEnabled(tbMatrix->Enabled() && tbMatrix->Visible());
+  // A stack of several images that forms no volume: its reconstruction item stands greyed with
+  // the engine's reason as its hint. Left out, the reader could not tell why the stack offers
+  // none (the reason reached only the engine's stderr).
+  const bool refused = !tbMPR->Visible() && FImageCount > 1 && !FNoReconstructionReason.empty();
+  menu.SetMprRefusal(refused ? FNoReconstructionReason : std::wstring());
   menu.SetFrameState(tbNavigator->Visible() && tbNavigator->Enabled(), tbMPR->Visible(), tbMPR->Down(),
                      ShowsImageMatrix(), tbLink->Visible(), tbLink->Enabled(), KeyImageTile, tbAddKeyImage->Visible(),
                      app::SessionNumber() != -1);
-  menu.SetMPRModeEnabled(tbMPR->Enabled());
+  menu.SetMPRModeEnabled(tbMPR->Enabled() && !refused);
   menu.SetLinkModeChecked(tbLink->Down());
   menu.SetZoomModeChecked(tbZoom->Down());
   menu.SetEdgeEnhancementModeChecked(tbEdgeEnhancement->Down());

@@ -264,6 +264,10 @@ class TFrameStackWindow : public TFrame {
   void WorkAreaImageCount(int32_t count);
   void WorkAreaMeasurementHover(bool on);
   void WorkAreaReconstructionAvailable(bool available);
+  // Why the engine offers no reconstruction of this stack (UTF-8): the context menu's greyed
+  // reconstruction item gives it as its hint.
+  void WorkAreaNoReconstructionReason(const char* reason);
+  const std::wstring& NoReconstructionReason() const { return FNoReconstructionReason; }
   void OnEngineReady();
   // Back to one image when the main window has the stack in lossy mode.
   void ApplyLossyMatrix();
@@ -722,6 +726,7 @@ class TFrameStackWindow : public TFrame {
   double FCineFrameRate = 0;
   int32_t FColumns = 1, FRows = 1;
   int32_t FImageCount = 1;
+  std::wstring FNoReconstructionReason;
   bool FMatrixSet = true;
   bool FMatrixOff = false;
   int32_t FChooserRows = 5, FChooserColumns = 5;

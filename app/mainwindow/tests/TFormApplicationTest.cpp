@@ -1134,6 +1134,39 @@ TEST_F(MainWindow, FolderNamesEachFileThatIsNoDicomFileInTheLog) {
   }
 }
 
+// A folder whose files are all refused (two transfer syntaxes the program does not read): the
+// error box names the first five files, each with its own reason, how many more there are and
+// the log that names them all.
+TEST_F(MainWindow, FolderOfRefusedFilesOnlyNamesThemInTheBox) {
+  TempFolder data;
+  std::map<std::string, std::string> syntaxes;  // file name: its transfer syntax
+  for (int i = 1; i <= 4; ++i) syntaxes["j2k_" + std::to_string(i) + ".dcm"] = "1.2.840.10008.1.2.4.90";
+  for (int i = 1; i <= 3; ++i) syntaxes["jls_" + std::to_string(i) + ".dcm"] = "1.2.840.10008.1.2.4.80";
+  for (const auto& [name, syntax] : syntaxes)
+    std::ofstream(data.path() / name, std::ios::binary) << ORN_dicom::testing::Part10HeaderBytes(syntax);
+  ChooseFolder(data.path());
+  answers_ = {IDOK};
+  form_->OpenFolderExecute(nullptr);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].caption, L"Error");
+  const std::string text = platform::WideToUtf8(boxes_[0].text);
+  EXPECT_EQ(text.rfind("DICOMDIR Initialization Error.\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\n7 files were left out:\n"), std::string::npos) << text;
+  int named = 0;
+  std::stringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const auto found = syntaxes.find(line.substr(0, line.find(':')));
+    if (found == syntaxes.end()) continue;
+    ++named;
+    EXPECT_NE(line.find("(" + found->second + ")"), std::string::npos) << "each file with its own reason: " << line;
+  }
+  EXPECT_EQ(named, 5) << text;
+  EXPECT_NE(text.find("\nand 2 more\nEach is named with its reason in " + program_.path().string() +
+                      "/DicomkDirErrors.log"),
+            std::string::npos)
+      << text;
+}
+
 // The message line's word on a study without stacks (an RT Dose alone) belongs to its patient:
 // the next patient's listing takes it away, and leaves another message alone.
 TEST_F(MainWindow, NoStackMessageGoesWithItsPatient) {

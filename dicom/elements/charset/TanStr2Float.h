@@ -15,12 +15,17 @@ class TanStr2Float {
   explicit TanStr2Float(const std::string& text) : TanStr2Float(text.c_str()) {}
 
   // 0 for an empty text. Throws std::invalid_argument "'<text>' is not a valid floating point
-  // value" when the kept text is no number ("-", ".", "e5", "1e") or longer than a DS value
-  // can be.
+  // value" when the kept text is no number ("-", ".", "e5", "1e") or longer than kCapacity.
   long double ToFloat() const;
 
+  // A DS value may have 16 characters, but common writers print every digit of a double
+  // ("-0.70710678118654757", 20 characters) and other readers take such values as they stand.
+  // Read up to 64 characters: cut at 16, an orientation or a position read as 0 and a series
+  // fell apart into one stack per image; the bound still refuses a value of megabytes after
+  // reading 64 of its characters.
+  static constexpr size_t kCapacity = 64;
+
  private:
-  static constexpr size_t kCapacity = 16;  // a DS value has at most 16 characters
   char FBody[kCapacity + 1] = {};
   bool FTooLong = false;
 };

@@ -67,6 +67,33 @@ TEST_F(ImagePlane, SingleFrameValues) {
   }
 }
 
+// Values longer than a DS's 16 characters (common writers print every digit of a double) are
+// read as they stand, as pydicom reads them: an orientation of 18-character values is the
+// orientation, not six zeros.
+TEST_F(ImagePlane, OverLongValuesAreReadAsTheyStand) {
+  ORN_dicom::TanIOD data;
+  Single(data, "0.48828125000000000\\0.48828125000000000", "-124.75585937500000\\-63.199996999999996\\2",
+         "0.9998476951563913\\0.0174524064372835\\0\\-0.017452406437284\\0.9998476951563913\\0");
+  Text(data, 0x0018, 0x0050, "1.2500000000000000");
+  auto m = Read(data);
+  ASSERT_EQ(m->GetCount(), 1);
+  const ndl::iIMAGE_PLANE& p = *m->Front();
+  EXPECT_EQ(p.PixelSpacing.GetRowSpacing(), 0.48828125);
+  EXPECT_EQ(p.ImagePosition.GetX(), -124.755859375);
+  EXPECT_EQ(p.ImagePosition.GetY(), -63.199996999999996);
+  EXPECT_EQ(p.ImageOrientation.RowDirection.GetX(), 0.9998476951563913);
+  EXPECT_EQ(p.ImageOrientation.RowDirection.GetY(), 0.0174524064372835);
+  EXPECT_EQ(p.ImageOrientation.ColumnDirection.GetX(), -0.017452406437284);
+  EXPECT_EQ(p.Slice.GetThickness(), 1.25);
+  // Written back within 16 characters each.
+  ORN_dicom::TanIOD out;
+  ASSERT_TRUE(m->Write(out, F()));
+  for (uint32_t tag : {0x00280030u, 0x00200037u, 0x00200032u}) {
+    std::stringstream values(StringOf(out, tag));
+    for (std::string value; std::getline(values, value, '\\');) EXPECT_LE(value.size(), 16u) << value;
+  }
+}
+
 TEST_F(ImagePlane, SliceZeroValuesAndWriteBack) {
   ORN_dicom::TanIOD data;
   Single(data);

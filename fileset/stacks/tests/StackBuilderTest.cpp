@@ -113,6 +113,33 @@ TEST_F(StackBuilder, RegularSeriesAndTheSecondPassWithoutSpatialTests) {
   EXPECT_NE(a->FPrivateRecords.At(0)->GetStackKey(), key);
 }
 
+// A slightly turned CT whose writer printed every digit of the orientation and positions (18
+// and 19 characters, over a DS's 16): one stack of its three images, as pydicom reads them,
+// not one stack per image.
+TEST_F(StackBuilder, OverLongDecimalStringsStackTogether) {
+  const char* positions[] = {"-124.75585937500000\\-127.43945312500001\\-40.000000000000000",
+                             "-124.75585937500000\\-127.43945312500001\\-37.500000000000000",
+                             "-124.75585937500000\\-127.43945312500001\\-35.000000000000000"};
+  for (int i = 0; i < 3; ++i) {
+    TestImage image = Ct("1.2.3.4.1.7", i + 1, 0);
+    image.extra = [&, i](TanDDESet<iDDE>& data, iDDEFactory& f) {
+      const std::pair<uint32_t, const char*> values[] = {
+          {0x00200032u, positions[i]},
+          {0x00200037u, "0.9998476951563913\\0.0174524064372835\\0\\-0.017452406437284\\0.9998476951563913\\0"},
+          {0x00280030u, "0.48828125000000000\\0.48828125000000000"}};
+      for (const auto& [tag, text] : values) {
+        delete data.Remove(uint32_t(data.IndexOf(tag)));
+        data.Insert(f.MakeDDE(uint16_t(tag >> 16), uint16_t(tag & 0xFFFF), 1, text));
+      }
+    };
+    Write("t" + std::to_string(i), image);
+  }
+  Build();
+  TanSeriesIE* series = Series("1.2.3.4.1.7");
+  ASSERT_NE(series, nullptr);
+  EXPECT_EQ(Stacks(*series), (std::vector<std::vector<int32_t>>{{0, 100, 200}}));
+}
+
 // A key-image series is one stack of all its images in set order, frame 0 each, made from the
 // records alone: no icon, and its files need not be there. A description that differs in case
 // is no key-image series.

@@ -30,6 +30,11 @@
 #include "viewer/stackwindow/tests/MessageRecorder.h"
 #include "viewer/stackwindow/tests/RecordedStackWindow.h"
 
+// Qt last: its keyword macros (slots) would otherwise meet the project's names.
+#include <QWidgetAction>
+
+#include "platform/vcl/tests/ShownMenus.h"
+
 namespace fs = std::filesystem;
 namespace msg = ORN_image::engine_msg;
 
@@ -96,6 +101,54 @@ TEST_F(CommandsTest, ZoomItemsPostTheFactorOrTheFit) {
   frame_->tbMPR->SetDown(true);
   Click(L"imZoomFitScreen");
   EXPECT_EQ(engine_.Codes(), std::vector<uint32_t>{msg::kMprZoomToFit});
+}
+
+// A stack of several images that forms no volume: the engine's reason (its record to the work
+// area) is the hint of the greyed reconstruction item in Tools, shown on the real menu where
+// the pointer rests on it; a volume has its item enabled, with no hint.
+TEST_F(CommandsTest, ReconstructionNotOfferedIsGreyedInToolsWithTheEnginesReason) {
+  TForm form(nullptr);
+  form.SetBounds(100, 100, 300, 200);
+  form.Show();
+  const std::string reason = "slice 2 is shifted 1.29 mm across the normal (a tilted gantry or a moved table)";
+  frame_->WorkAreaReconstructionAvailable(false);
+  platform::CopyDataStruct record{msg::kNoReconstructionReason, uint32_t(reason.size()), reason.data()};
+  platform::SendMessage(frame_->WorkArea()->Handle(), platform::kWmCopyData, platform::WParam(engine_.Handle()),
+                        platform::LParam(&record));
+  EXPECT_FALSE(frame_->tbMPR->Visible());
+  frame_->pmWorkareaPopup->Popup(150, 150);
+  TTntMenuItem* mpr = Item(L"imMPRMode");
+  ASSERT_EQ(mpr->Parent(), Item(L"imTools"));
+  EXPECT_FALSE(mpr->Enabled);
+  EXPECT_EQ(mpr->Hint, platform::Utf8ToWide(reason));
+  ASSERT_TRUE(OpenShownSubmenu(frame_->pmWorkareaPopup, Item(L"imTools")));
+  QMenu* owner = nullptr;
+  QAction* shown = FindShownAction(frame_->pmWorkareaPopup->Shown(), mpr, &owner);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_FALSE(shown->isEnabled());
+  ASSERT_NE(qobject_cast<QWidgetAction*>(shown), nullptr);
+  EXPECT_EQ(qobject_cast<QWidgetAction*>(shown)->defaultWidget()->toolTip().toStdString(), reason);
+  ClickShownItem(frame_->pmWorkareaPopup, mpr);  // greyed: nothing happens
+  engine_.Settle();
+  EXPECT_FALSE(frame_->tbMPR->Down());
+  frame_->pmWorkareaPopup->Shown()->close();
+  Application->ProcessMessages();
+
+  frame_->WorkAreaReconstructionAvailable(true);
+  frame_->pmWorkareaPopup->Popup(150, 150);
+  EXPECT_EQ(mpr->Parent(), Item(L"imTools"));
+  EXPECT_TRUE(mpr->Enabled);
+  EXPECT_TRUE(mpr->Hint.empty());
+  frame_->pmWorkareaPopup->Shown()->close();
+  Application->ProcessMessages();
+
+  // One image: no reconstruction, and nothing to tell.
+  frame_->WorkAreaReconstructionAvailable(false);
+  frame_->WorkAreaImageCount(1);
+  frame_->pmWorkareaPopup->Popup(150, 150);
+  EXPECT_EQ(mpr->Parent(), nullptr);
+  frame_->pmWorkareaPopup->Shown()->close();
+  Application->ProcessMessages();
 }
 
 // The engine draws no lens on a reconstructed plane: there the magnifier button and its menu

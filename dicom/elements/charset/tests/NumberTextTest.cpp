@@ -46,9 +46,33 @@ TEST(TanStr2Float, ReadsTheFirstDecimalValue) {
   EXPECT_EQ(TanStr2Float(static_cast<const char*>(nullptr)).ToFloat(), 0);
 }
 
+// Values longer than the 16 characters of a DS, as common writers print every digit of a
+// double: read as they stand, as pydicom and dcmtk read them.
+TEST(TanStr2Float, ReadsValuesLongerThanADecimalStringAllows) {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"12345678901234567", 12345678901234567.0},
+      {"-0.017452406437284", -0.017452406437284},       // 18 characters
+      {"0.99984769515639127\0", 0.99984769515639127},  // 19, the first of two
+      {"-63.199996999999996", -63.199996999999996},
+      {"6.123233995736766e-17", 6.123233995736766e-17},
+      {"-1.4901161193847656e-08", -1.4901161193847656e-08},
+      {" 0.00000000000000000000000000000000000000000000000000000000000001 ", 1e-62},  // 64
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(double(TanStr2Float(c.text).ToFloat()), c.value) << '"' << c.text << '"';
+  }
+}
+
 TEST(TanStr2Float, RefusesWhatIsNoNumber) {
-  for (const char* text : {"-", ".", "e5", "1e", "-.", "1e+", "1-2", "12345678901234567"}) {
+  for (const char* text : {"-", ".", "e5", "1e", "-.", "1e+", "1-2"}) {
     EXPECT_THROW(TanStr2Float(text).ToFloat(), std::invalid_argument) << '"' << text << '"';
+  }
+  // A number longer than the reader takes: 65 digits, and a value of a megabyte.
+  for (const std::string& text : {std::string(65, '1'), "0." + std::string(1 << 20, '5')}) {
+    EXPECT_THROW(TanStr2Float(text).ToFloat(), std::invalid_argument) << text.size() << " characters";
   }
   try {
     TanStr2Float("1e").ToFloat();
