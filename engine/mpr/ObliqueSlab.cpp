@@ -8,6 +8,7 @@
 
 #include "engine/mpr/Avx2.h"
 #include "engine/mpr/Lerp.h"
+#include "engine/mpr/SlabRuns.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -23,66 +24,9 @@ constexpr int kLanes = 8;  // pixels sampled side by side
 
 double Component(Vec3 v, int axis) { return axis == 0 ? v.X : axis == 1 ? v.Y : v.Z; }
 
-// The first pixel of [first, end) where `reached` holds (it holds from there on), searched from
-// `guess`, a pixel near it.
-template <class Reached>
-int FirstReached(int first, int end, double guess, const Reached& reached) {
-  if (!(guess >= first)) guess = first;
-  if (!(guess <= end)) guess = end;
-  int x = int(std::ceil(guess));
-  while (x > first && reached(x - 1)) --x;
-  while (x < end && !reached(x)) ++x;
-  return x;
-}
-
-// Narrows [first, end) to the pixels whose index c[x] + a lies in [low, high]. Along a row the
-// index is the row's start plus x steps, computed alike for every pixel: it moves one way, so
-// those pixels form one run.
-void Narrow(const double* c, double a, double low, double high, int& first, int& end) {
-  if (first >= end) return;
-  auto at = [&](int x) { return c[x] + a; };
-  const double from = at(first), to = at(end - 1);
-  if (from == to) {
-    if (!(from >= low && from <= high)) end = first;
-    return;
-  }
-  // Where the line through the run's ends meets an index: a guess within a pixel of the place.
-  const double perPixel = (to - from) / double(end - 1 - first);
-  auto guess = [&](double index) { return first + (index - from) / perPixel; };
-  if (from < to) {
-    const int start = FirstReached(first, end, guess(low), [&](int x) { return at(x) >= low; });
-    end = FirstReached(first, end, guess(high), [&](int x) { return at(x) > high; });
-    first = start;
-  } else {
-    const int start = FirstReached(first, end, guess(high), [&](int x) { return at(x) <= high; });
-    end = FirstReached(first, end, guess(low), [&](int x) { return at(x) < low; });
-    first = start;
-  }
-  if (end < first) end = first;
-}
-
-// The projection's running values of a row's pixels.
-struct Running {
-  float* Best;
-  double* Sum;
-  double* WeightSum;
-};
-
-// One sample's value taken into pixel x's projection. Weighted, a maximum's values away from the
-// centre plane are drawn toward the volume's lowest one.
-template <Projection kKind>
-inline void Take(const Running& r, size_t x, float v, double weight, float lowest) {
-  if constexpr (kKind == Projection::Average) {
-    r.Sum[x] += v;
-    r.WeightSum[x] += 1;
-  } else if constexpr (kKind == Projection::WeightedAverage) {
-    r.Sum[x] += weight * v;
-    r.WeightSum[x] += weight;
-  } else if constexpr (kKind == Projection::Maximum) {
-    r.Best[x] = std::max(r.Best[x], v);
-  } else {
-    r.Best[x] = std::max(r.Best[x], float(lowest + weight * (v - lowest)));
-  }
+// A layer's index along one axis at a row's pixel x: the pixel's own index plus the layer's offset.
+auto IndexAlong(const double* pixels, double layer) {
+  return [pixels, layer](int x) { return pixels[x] + layer; };
 }
 
 // Eight pixels side by side: on processors with AVX2 one register (the functions below are
@@ -105,7 +49,7 @@ struct LayerRun {
   int First, End;           // pixels; a multiple of eight
   double Weight;
   float Lowest;
-  Running Into;
+  RunningProjection<double> Into;
 };
 
 // (Values filled through references: functions taking or giving wide values would change the
@@ -164,7 +108,7 @@ inline void SampleLayerRun(const LayerRun& r) {
   const double ax = r.AX, ay = r.AY, az = r.AZ, weight = r.Weight;
   const float lowest = r.Lowest;
   float* const best = r.Into.Best;
-  double *const sum = r.Into.Sum, *const weightSum = r.Into.WeightSum;
+  double *const sum = r.Into.Sum, *const weightSum = r.Into.Weight;
   const int dy = r.RowStep, dz = r.SliceStep, end = r.End;
   for (int x = r.First; x < end; x += kLanes) {
     Half i0, i1, j0, j1, k0, k1;
@@ -259,10 +203,11 @@ LayerSampler SamplerOf(Projection kind, bool avx2) {
 }
 
 template <Projection kKind>
-void TakeRange(const Running& r, int first, int end, double weight, float lowest, const float* values) {
+void TakeRange(const RunningProjection<double>& r, int first, int end, double weight, float lowest,
+               const float* values) {
   for (int x = first; x < end; ++x) Take<kKind>(r, size_t(x), values[x - first], weight, lowest);
 }
-void TakeRange(Projection kind, const Running& r, int first, int end, double weight, float lowest,
+void TakeRange(Projection kind, const RunningProjection<double>& r, int first, int end, double weight, float lowest,
                const float* values) {
   switch (kind) {
     case Projection::Average: TakeRange<Projection::Average>(r, first, end, weight, lowest, values); break;
@@ -276,7 +221,6 @@ void TakeRange(Projection kind, const Running& r, int first, int end, double wei
   }
 }
 
-bool Averages(Projection kind) { return kind == Projection::Average || kind == Projection::WeightedAverage; }
 }  // namespace
 
 // A thread's row: its pixels' indexes, the projection so far, and whether any sample was taken.
@@ -327,7 +271,7 @@ void ObliqueSlab::ProjectRow(int y, Scratch& s, float* row) const {
     s.Best.assign(width, -INFINITY);
   }
   s.Values.resize(width);
-  const Running into{s.Best.data(), s.Sum.data(), s.WeightSum.data()};
+  const RunningProjection<double> into{s.Best.data(), s.Sum.data(), s.WeightSum.data()};
   const VolumeGeometry& g = volume.Geometry();
   const LayerSampler sampler = SamplerOf(kind_, Avx2InUse());
   for (size_t k = 0; k < along_.size(); ++k) {
@@ -338,7 +282,7 @@ void ObliqueSlab::ProjectRow(int y, Scratch& s, float* row) const {
     for (int axis = 0; axis < 3; ++axis) {
       double low, high;
       volume.WithinRange(axis, low, high);
-      Narrow(s.Index[axis].data(), Component(a, axis), low, high, first, end);
+      Narrow(first, end, low, high, IndexAlong(s.Index[axis].data(), Component(a, axis)));
     }
     if (first >= end) continue;
     std::fill(s.Taken.begin() + first, s.Taken.begin() + end, uint8_t(1));
@@ -346,7 +290,7 @@ void ObliqueSlab::ProjectRow(int y, Scratch& s, float* row) const {
     for (int axis = 0; axis < 3; ++axis) {
       double low, high;
       volume.InteriorRange(axis, kInteriorMargin, low, high);
-      Narrow(s.Index[axis].data(), Component(a, axis), low, high, inFirst, inEnd);
+      Narrow(inFirst, inEnd, low, high, IndexAlong(s.Index[axis].data(), Component(a, axis)));
     }
     if (inFirst >= inEnd) inFirst = inEnd = end;
     // At the faces: each sample checked and clamped.

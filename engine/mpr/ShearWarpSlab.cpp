@@ -11,6 +11,7 @@
 
 #include "engine/mpr/Avx2.h"
 #include "engine/mpr/Lerp.h"
+#include "engine/mpr/SlabRuns.h"
 
 namespace ORN_engine::mpr {
 
@@ -20,55 +21,8 @@ constexpr double kEdge = 1e-6;  // the slack Volume::Sample gives the box's face
 // in two (three, ...), which leaves a ray at least half as many samples as this.
 constexpr double kMostSlicesARay = 16;
 
-
-
-// Narrows [first, end) to the integers A where low <= c0 + A c1 <= high (an interval, the
-// value being linear in A): from where the line meets the limits, then checked at the ends.
-void Narrow(int& first, int& end, double c0, double c1, double low, double high) {
-  if (first >= end) return;
-  auto in = [&](int a) {
-    const double v = c0 + double(a) * c1;
-    return v >= low && v <= high;
-  };
-  if (c1 == 0) {
-    if (!in(first)) end = first;
-    return;
-  }
-  double from = (low - c0) / c1, to = (high - c0) / c1;
-  if (c1 < 0) std::swap(from, to);
-  from = std::clamp(from, double(first), double(end - 1));
-  to = std::clamp(to, double(first), double(end - 1));
-  int s = int(std::ceil(from)), e = int(std::floor(to));
-  while (s > first && in(s - 1)) --s;
-  while (s < end && s <= e && !in(s)) ++s;
-  while (e < end - 1 && in(e + 1)) ++e;
-  while (e >= s && !in(e)) --e;
-  first = s;
-  end = std::max(s, e + 1);
-}
-
-// One row of rays' running projection.
-struct Running {
-  float* Best;
-  float* Sum;
-  float* Weight;
-};
-
-// A sample taken into ray x's projection; weighted, by its offset from the plane (1 on it, 0 at
-// the slab's faces).
-template <Projection kKind>
-inline void Take(const Running& r, int x, float v, float offset, float perMm) {
-  if constexpr (kKind == Projection::Average) {
-    r.Sum[x] += v;
-    r.Weight[x] += 1;
-  } else if constexpr (kKind == Projection::WeightedAverage) {
-    const float w = 1 - std::abs(offset) * perMm;
-    r.Sum[x] += w * v;
-    r.Weight[x] += w;
-  } else {
-    r.Best[x] = std::max(r.Best[x], v);
-  }
-}
+// A row of rays' running projection, summed in float.
+using Running = RunningProjection<float>;
 
 // A slice's samples along a run of rays [first, end) of a grid row (x counted from the row's
 // first ray): the voxel row under ray `first` from `at`, the next row `nextB` on, the rays' voxels
@@ -109,7 +63,9 @@ void TakeRun(const Running& r, int x, int count, const float* at, size_t strideA
   for (; t < count; ++t) {
     const float* p = at + size_t(t) * strideA;
     const float v = Lerp(Lerp(p[0], p[nextA], fa), Lerp(p[nextB], p[nextB + nextA], fa), fb);
-    Take<kKind>(r, x + t, v, offset + float(t) * perRay, perMm);
+    // Weighted by the sample's offset from the plane: 1 on it, 0 at the slab's faces.
+    const float weight = 1 - std::abs(offset + float(t) * perRay) * perMm;
+    Take<kKind>(r, size_t(x + t), v, weight, 0.0f);
   }
 }
 
@@ -123,8 +79,6 @@ RunTaker TakerOf(Projection kind) {
   }
   return TakeRun<Projection::Maximum>;
 }
-
-bool Averages(Projection kind) { return kind == Projection::Average || kind == Projection::WeightedAverage; }
 
 #if defined(__x86_64__)
 // A screen row's pixels on the projection: pixel x's ray at (U0 + x DU, V0 + x DV) on the grid
@@ -323,8 +277,8 @@ bool ShearWarpSlab::RunOf(int row, int q, SliceRun& r) const {
   r.Shift = double(q) * shearA_;
   r.Offset = offset0_ + double(firstB_ + row) * offsetB_ + double(q) * offsetQ_;
   r.First = firstA_, r.End = firstA_ + columns_;
-  Narrow(r.First, r.End, r.Shift, 1, withinLow_, withinHigh_);
-  Narrow(r.First, r.End, r.Offset, offsetA_, -half_, half_);
+  Narrow(r.First, r.End, withinLow_, withinHigh_, [&r](int A) { return r.Shift + double(A); });
+  Narrow(r.First, r.End, -half_, half_, [&r, this](int A) { return r.Offset + double(A) * offsetA_; });
   if (r.First >= r.End) return false;
   r.Row = voxels_ + size_t(q) * strideP_ + size_t(b0) * strideB_;
   r.Fb = float(b - b0);
@@ -427,8 +381,8 @@ void ShearWarpSlab::WarpRows(int first, int end, float* out) const {
     const double startA = originA_ + double(y) * stepYA_ - firstA_, startB = originB_ + double(y) * stepYB_ - firstB_;
     // The pixels whose ray lies on the projected grid: one run along the row.
     int from = 0, to = width_;
-    Narrow(from, to, startA, stepXA_, 0, columns_ - 1);
-    Narrow(from, to, startB, stepXB_, 0, rows_ - 1);
+    Narrow(from, to, 0, columns_ - 1, [&](int x) { return startA + double(x) * stepXA_; });
+    Narrow(from, to, 0, rows_ - 1, [&](int x) { return startB + double(x) * stepXB_; });
     std::fill(row, row + from, none);
     std::fill(row + to, row + width_, none);
     // Each pixel between four neighbouring rays; where one of them has no sample (the slab's
