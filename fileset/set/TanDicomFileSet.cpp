@@ -738,7 +738,11 @@ bool TanDicomFileSet::SaveWithImages() {
   while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
   const platform::Lock lock = platform::Lock::Folder(resolved, kFileSetLockWaitMs);
   if (!lock.Held()) {
-    FLastError = "Another program is writing the file set in \"" + FFolder + "\". No file was changed.";
+    // Only a lock another holder kept is another program's writing; any other refusal (a lock
+    // file this user may not open) is told as the system gives it.
+    FLastError = platform::GetLastError() == platform::err::Timeout
+                     ? "Another program is writing the file set in \"" + FFolder + "\". No file was changed."
+                     : "The file set in \"" + FFolder + "\" cannot be locked: " + lock.Failure() + " No file was changed.";
     return false;
   }
   // The tree was read from the folder before the user agreed to save: what a saver of key

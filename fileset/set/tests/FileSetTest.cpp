@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,6 +33,7 @@
 #include "fileset/set/TanDicomFileSet.h"
 #include "fileset/testing/TestImages.h"
 #include "platform/core/LastError.h"
+#include "platform/files/Lock.h"
 #include "tests/tools/PeakMemoryGrowth.h"
 #include "tests/tools/KillPoints.h"
 
@@ -1166,4 +1168,49 @@ TEST_F(FileSet, AFolderSaveStopsAtAnImageChangedSinceItWasRead) {
     expected["im4.dcm"] = c.left;
     EXPECT_EQ(FolderState(folder_), expected);
   }
+}
+
+// A shared folder whose file system refuses the folder's lock, where another user made the lock
+// file and left it closed to this one: the save is refused with the system's reason, never told
+// that another program is writing the file set, and nothing changes. This user is a child process
+// with the unprivileged ids 65534 (nobody, nogroup).
+TEST_F(FileSet, AFolderSaveRefusedItsLockFileSaysWhy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+  Image("im1.dcm", "1.2.3.4.1.1", 1, 0.0);
+  for (const fs::path& folder : {root_, folder_}) fs::permissions(folder, fs::perms(0777));
+  const fs::path lockFile = folder_ / platform::kFolderLockFile;
+  std::ofstream{lockFile};
+  fs::permissions(lockFile, fs::perms(0600));  // another user's, as an earlier version made it
+  const std::map<std::string, std::string> original = FolderState(folder_);
+  platform::lock_detail::FolderLockCallSlot().store([](int, int) {
+    errno = EBADF;  // as NFS answers
+    return -1;
+  });
+  TanDicomFileSet set;
+  ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false)) << set.GetLastError();
+  int told[2];
+  ASSERT_EQ(::pipe(told), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(told[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+    const bool saved = set.SaveWithImages();
+    const std::string text = set.GetLastError();
+    const bool written = ::write(told[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::_exit(saved ? 11 : written ? 0 : 12);
+  }
+  ::close(told[1]);
+  std::string text;
+  char chunk[256];
+  for (ssize_t got; (got = ::read(told[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(got));
+  ::close(told[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  platform::lock_detail::FolderLockCallSlot().store(nullptr);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " (10: no second user; 11: saved)";
+  EXPECT_EQ(text.find("Another program"), std::string::npos) << text;
+  EXPECT_NE(text.find(lockFile.string()), std::string::npos) << text;
+  EXPECT_NE(text.find("Permission denied"), std::string::npos) << text;
+  EXPECT_NE(text.find("No file was changed."), std::string::npos) << text;
+  EXPECT_EQ(FolderState(folder_), original);
 }
