@@ -774,6 +774,11 @@ bool TanDicomFileSet::SaveWithImages() {
       if (!ok) break;
       if (entry.taken) continue;
       entry.taken = true;
+      // The file as it is read (through a link, its target, which LoadWithPatientID rewrites): as
+      // an image, it is swapped only while it is still that file (TanCommitBatch).
+      std::string resolved;
+      if (!platform::ResolvedPath(entry.path, &resolved)) resolved = entry.path;
+      const platform::FileStamp readAs = platform::PlainFileStamp(resolved);
       std::string target;
       TanDicomFileObject copy;
       if (const std::string error = tree.LoadWithPatientID(entry.path, entry.patientID, copy, target); !error.empty()) {
@@ -785,8 +790,11 @@ bool TanDicomFileSet::SaveWithImages() {
       if (!copy.WriteToTemporary(*temporary)) {
         FLastError = "The file " + Quoted(entry.path) + " cannot be written: " + SystemReason(copy.FLastError);
         ok = false;
+      } else if (target != resolved || !readAs.Known() || !(platform::PlainFileStamp(target) == readAs)) {
+        FLastError = "The file " + Quoted(entry.path) + " cannot be saved: it was changed by another program while it was read.";
+        ok = false;
       } else {
-        batch.Add(std::move(temporary), copy.GetEncodedSize());
+        batch.Add(std::move(temporary), copy.GetEncodedSize(), readAs);
       }
     }
     if (ok) {

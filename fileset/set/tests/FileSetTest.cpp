@@ -1170,6 +1170,81 @@ TEST_F(FileSet, AFolderSaveStopsAtAnImageChangedSinceItWasRead) {
   }
 }
 
+// A file that is no image but was given a Patient ID goes into the save's batch as an image does:
+// it is swapped only while it is still the file read. Another program's change to it (while the
+// save read it, before the swap's look at it, or in the last moment before its swap) stops the
+// save, which names it: every file is as it was, that one as the other program left it. Left
+// alone, it gets its Patient ID with the save.
+TEST_F(FileSet, AFolderSaveStopsAtAnotherObjectChangedSinceItWasRead) {
+  Image("im1.dcm", "1.2.3.4.1.1", 1, 0.0);
+  Image("im2.dcm", "1.2.3.4.1.1", 2, 2.0);
+  TestImage key;
+  key.patientID = "";  // given one by the file set, written with the save
+  key.sopClass = "1.2.840.10008.5.1.4.1.1.88.59";  // key object selection
+  key.modality = "KO";
+  key.seriesUID = "1.2.3.4.1.9";
+  key.sopInstance = "1.2.3.4.1.9.1";
+  ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((folder_ / "ko.dcm").string(), key));
+  const std::map<std::string, std::string> original = FolderState(folder_);
+  const fs::path changed = folder_ / "ko.dcm";
+  const auto change = [&] { std::ofstream(changed, std::ios::binary | std::ios::app) << "more"; };
+  const auto restore = [&] {
+    fs::remove(folder_ / "DICOMDIR");
+    for (const auto& [name, bytes] : original) std::ofstream(folder_ / name, std::ios::binary) << bytes;
+  };
+  enum class When { WhileRead, BeforeTheLook, LastMoment };
+  const struct {
+    const char* what;
+    When when;
+  } cases[] = {
+      {"while the save read it", When::WhileRead},
+      {"before the swap's look", When::BeforeTheLook},
+      {"after the last look, right before its swap", When::LastMoment},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    restore();
+    TanDicomFileSet set;
+    ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false)) << set.GetLastError();
+    ASSERT_EQ(set.GetDicomDir()->DirectoryInfo().Tree().PendingPatientIDs().size(), 1u);
+    int calls = 0;
+    // The batch holds the two images first, then the key object, then the DICOMDIR: one write
+    // and one swap each.
+    if (c.when == When::WhileRead) {
+      TanDicomFileObject::FWriteFaultHook = [&](uint64_t) {
+        if (++calls == 3) change();
+        return true;
+      };
+    } else if (c.when == When::BeforeTheLook) {
+      TanCommitBatch::FBeforeRename = [&] {
+        if (++calls == 3) change();
+      };
+    } else {
+      TanCommitBatch::FBeforeExchange = [&](const std::string& target) {
+        if (target.ends_with("/ko.dcm")) change();
+      };
+    }
+    EXPECT_FALSE(set.SaveWithImages());
+    TanDicomFileObject::FWriteFaultHook = nullptr;
+    TanCommitBatch::FBeforeRename = nullptr;
+    TanCommitBatch::FBeforeExchange = nullptr;
+    EXPECT_NE(set.GetLastError().find("ko.dcm"), std::string::npos) << set.GetLastError();
+    EXPECT_NE(set.GetLastError().find("changed by another program"), std::string::npos) << set.GetLastError();
+    EXPECT_NE(set.GetLastError().find("No file was changed."), std::string::npos) << set.GetLastError();
+    std::map<std::string, std::string> expected = original;
+    expected["ko.dcm"] += "more";
+    EXPECT_EQ(FolderState(folder_), expected);
+  }
+  restore();
+  TanDicomFileSet set;
+  ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false)) << set.GetLastError();
+  EXPECT_TRUE(set.SaveWithImages()) << set.GetLastError();
+  TanDicomFileObject saved;
+  ASSERT_EQ(saved.LoadFromFile(changed.string(), false), "");
+  ASSERT_NE(saved.FDataSet.Find(0x00100020u), nullptr);
+  EXPECT_FALSE(saved.FDataSet.Find(0x00100020u)->GetString().empty());
+}
+
 // A shared folder whose file system refuses the folder's lock, where another user made the lock
 // file and left it closed to this one: the save is refused with the system's reason, never told
 // that another program is writing the file set, and nothing changes. This user is a child process
