@@ -2,8 +2,11 @@
 
 #include <cctype>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <sstream>
 
+#include "app/mainwindow/RunPresence.h"
 #include "derived/keyimages/KeyImageCleaner.h"
 #include "derived/keyimages/KeyImageFiles.h"
 #include "platform/files/FileOperations.h"
@@ -25,6 +28,17 @@ std::string RunsRoot(const std::string& given) {
   }
   while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
   return parent.empty() ? std::string() : parent + "/" + platform::PerUserName("vistrel-host-");
+}
+
+// This run's presence on the runs' root (RunPresence.h), taken at its first look at the root and
+// held to its end, one for the whole process; whether another run holds it too.
+bool OthersPresentOnRoot(const std::string& root) {
+  static std::mutex guard;
+  static auto* held = new std::map<std::string, platform::Lock>();  // never destroyed: held to the end
+  const std::lock_guard<std::mutex> hold(guard);
+  platform::Lock& presence = (*held)[root];
+  if (!presence.Held()) presence = TakeRunPresence(root);
+  return presence.OthersPresent();
 }
 
 // Removes the folder with all in it; a link met inside is removed, never followed.
@@ -52,6 +66,9 @@ void THostFileCache::RemoveCopies() {
 int THostFileCache::RemoveEndedRunsCopies(const std::string& parent) {
   const std::string root = RunsRoot(parent);
   if (root.empty() || !platform::IsOwnFolder(root)) return 0;
+  // Another run at work reads its copies meanwhile: while one is there nothing goes, also not a
+  // folder whose process looks ended from here but is not (a run in another PID namespace).
+  if (OthersPresentOnRoot(root)) return 0;
   int removed = 0;
   // Recorded as made by the program, still the user's own and closed to others, its process
   // ended: nothing in it is anyone else's.
@@ -80,6 +97,7 @@ std::string THostFileCache::CopyOf(const std::string& patientID, const std::stri
     // the program's own; the cache's folder in it is new, whatever another cache left.
     const std::string root = RunsRoot(FParent);
     if (root.empty() || !platform::MakeOwnFolder(root)) return std::string();
+    OthersPresentOnRoot(root);  // held from now on: another run's start leaves the copies alone
     if (FRunFolder.empty()) FRunFolder = ORN_key_images::MakeProcessFolder(root);
     if (FRunFolder.empty()) return std::string();
     FFolder = platform::MakeNewOwnFolder(FRunFolder, "copies-");

@@ -40,7 +40,9 @@ class THostFileCache {
 
   // Removes the folders of ended runs below `parent` (the temporary folder unless one is given)
   // with their copies: only a run's folder the program recorded as its own whose process has
-  // ended; anything else there stays. The number of folders removed.
+  // ended; anything else there stays. Nothing goes while another run of this user is present on
+  // the folder of runs (each run holds its presence lock from its first copy or this call to its
+  // end, RunPresence.h). The number of folders removed.
   static int RemoveEndedRunsCopies(const std::string& parent = std::string());
 
  private:

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mainwindow/RunPresence.h"
 #include "app/mainwindow/TFormApplication.h"
 #include "app/mainwindow/TFormLoadingBar.h"
 #include "derived/capture/TanKeyImagesIni.h"
@@ -262,14 +263,7 @@ bool TFormApplication::OthersPresentOn(const std::string& subject) {
   std::string resolved;
   if (!platform::ResolvedPath(subject, &resolved)) resolved = subject;
   std::unique_ptr<platform::Lock>& presence = FPresence[resolved];
-  if (!presence) {
-    // A shared lock of a file in the state folder, which every run on that folder holds.
-    const std::string folder = platform::UserStateSubfolder("runs");
-    presence = std::make_unique<platform::Lock>(
-        folder.empty() ? platform::Lock()
-                       : platform::Lock::File(folder + "/" + platform::TextKey(resolved) + ".lock",
-                                              platform::Lock::Mode::Shared, 0));
-  }
+  if (!presence) presence = std::make_unique<platform::Lock>(TakeRunPresence(resolved));
   // Not held (no state folder): as if another run were there, so nothing is cleaned.
   return presence->OthersPresent();
 }

@@ -7,6 +7,8 @@
 
 #include "app/mainwindow/TFormApplication.h"
 #include "fileset/proxy/TanWebSettingsIni.h"
+#include "platform/com/Library.h"
+#include "platform/vcl/TIniFile.h"
 #include "platform/windows/Messages.h"
 
 namespace vistrel_main {
@@ -24,8 +26,13 @@ void TFormApplication::tbLossyModeClick(TObject*) {
       tbLossyMode->SetDown(!down);
     }
   }
-  // The state that holds now is remembered, also a refused or panel-less switch.
-  orn_ini::TanWebSettingsIni().SetLossy(tbLossyMode->Down());
+  // The state that holds now is remembered, also a refused or panel-less switch. One that
+  // cannot be kept still holds for this run; the user is told, as the VCL tells an exception.
+  try {
+    orn_ini::TanWebSettingsIni().SetLossy(tbLossyMode->Down());
+  } catch (const EIniFileException& e) {
+    ShowMessageBox(platform::Utf8ToWide(e.what()), Texts.msgErrorCaption, MB_OK | MB_ICONERROR);
+  }
 }
 
 void TFormApplication::RequestLossyMode(bool down) {

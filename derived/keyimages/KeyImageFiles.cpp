@@ -98,22 +98,34 @@ std::string RecordedPathOf(const std::string& folder) {
 // earlier version reads neither these nor anything but the name.
 std::string ProcessFolderOwners() { return platform::UserStateSubfolder("runowners"); }
 
-std::string OwnerRecordText(const std::string& recorded, uint32_t processId, const platform::StartSinceBoot& start) {
-  return recorded + "\n" + std::to_string(processId) + "\n" + platform::StartSinceBootText(start) + "\n";
+std::string OwnerRecordText(const std::string& recorded, uint32_t processId, const platform::StartSinceBoot& start,
+                            uint64_t pidNamespace) {
+  std::string text = recorded + "\n" + std::to_string(processId) + "\n" + platform::StartSinceBootText(start) + "\n";
+  if (pidNamespace != 0) text += platform::PidNamespaceText(pidNamespace) + "\n";
+  return text;
 }
 
-// The start since boot of the folder's owner, from its record; false when there is none or it
-// does not read as the record of this folder and of the process its name gives (the name then
-// decides, as for a folder of an earlier version).
-bool RecordedOwnerStart(const std::string& folder, uint32_t processId, platform::StartSinceBoot& start) {
+// The start since boot of the folder's owner, and its PID namespace where recorded, from its
+// record; false, with `owner` as it was, when there is none or it does not read as the record of
+// this folder and of the process its name gives (the name then decides, as for a folder of an
+// earlier version).
+bool RecordedOwner(const std::string& folder, uint32_t processId, platform::ProcessIdentity& owner) {
   const std::string recorded = RecordedPathOf(folder);
   const std::string owners = recorded.empty() ? std::string() : ProcessFolderOwners();
   std::string text;
   if (owners.empty() || !platform::ReadRecord(owners, platform::TextKey(recorded), text)) return false;
   const std::string head = recorded + "\n" + std::to_string(processId) + "\n";
   if (text.compare(0, head.size(), head) != 0 || text.back() != '\n') return false;
-  return platform::ParseStartSinceBoot(std::string_view(text).substr(head.size(), text.size() - head.size() - 1),
-                                       start);
+  const std::string_view lines = std::string_view(text).substr(head.size(), text.size() - head.size() - 1);
+  const size_t end = lines.find('\n');
+  platform::StartSinceBoot start;
+  uint64_t pidNamespace = 0;
+  if (!platform::ParseStartSinceBoot(lines.substr(0, end), start) ||
+      (end != std::string_view::npos && !platform::ParsePidNamespace(lines.substr(end + 1), pidNamespace)))
+    return false;
+  owner.Start = start;
+  owner.PidNamespace = pidNamespace;
+  return true;
 }
 
 std::mutex gOwnNameLock;
@@ -142,15 +154,17 @@ bool IsLiveProcessFolder(const std::string& folder) {
   // creation time. A folder whose process cannot be looked at now is taken for live: it is never
   // cleaned then.
   platform::ProcessIdentity owner{id, named, {}};
-  if (slash != std::string::npos) RecordedOwnerStart(folder, id, owner.Start);
+  if (slash != std::string::npos) RecordedOwner(folder, id, owner);
   return owner.MayStillRun();
 }
 
-bool RecordProcessFolderOwner(const std::string& folder, uint32_t processId, const platform::StartSinceBoot& start) {
+bool RecordProcessFolderOwner(const std::string& folder, uint32_t processId, const platform::StartSinceBoot& start,
+                              uint64_t pidNamespace) {
   const std::string recorded = RecordedPathOf(folder);
   const std::string owners = recorded.empty() ? std::string() : ProcessFolderOwners();
   if (owners.empty() || start.bootId.empty()) return false;
-  const std::string key = platform::TextKey(recorded), text = OwnerRecordText(recorded, processId, start);
+  const std::string key = platform::TextKey(recorded),
+                    text = OwnerRecordText(recorded, processId, start, pidNamespace);
   std::string kept;
   if (platform::ReadRecord(owners, key, kept) && kept == text) return true;
   // Another one under this key is of an ended process whose folder had this path (a record
@@ -176,7 +190,7 @@ std::string MakeProcessFolder(const std::string& root, const std::string& name) 
   // step of the clock makes it look stale to another run.
   platform::ProcessIdentity self;
   if (name == OwnProcessFolderName() && platform::ProcessIdentity::Current(self))
-    RecordProcessFolderOwner(folder, self.Pid, self.Start);
+    RecordProcessFolderOwner(folder, self.Pid, self.Start, self.PidNamespace);
   if (platform::MakeOwnFolder(folder)) return folder;
   if (recordedNow) ForgetProcessFolder(folder);
   return {};

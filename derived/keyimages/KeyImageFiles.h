@@ -25,13 +25,16 @@ std::string OwnProcessFolderName();
 // Whether the process that named the folder (its path, or its name alone) may still run: told by
 // the start since boot recorded for the folder when there is one (RecordProcessFolderOwner), which
 // no step of the wall clock moves; else, for a folder of an earlier version or a bare name, by the
-// name's id and creation time. A process that cannot be looked at now counts as running.
+// name's id and creation time. A process that cannot be looked at now counts as running, and so
+// does one recorded in another PID namespace (its id names another process here).
 bool IsLiveProcessFolder(const std::string& folder);
-// Records the folder's owner, the process its name gives, by its start since boot (in the user's
-// state folder, beside the folder's record; the folder's name stays as an earlier version reads
-// it). A record of another process under the folder's path is replaced. MakeProcessFolder does
-// this for the process's own folder; false when it could not be written.
-bool RecordProcessFolderOwner(const std::string& folder, uint32_t processId, const platform::StartSinceBoot& start);
+// Records the folder's owner, the process its name gives, by its start since boot and its PID
+// namespace when known (in the user's state folder, beside the folder's record; the folder's name
+// stays as an earlier version reads it). A record of another process under the folder's path is
+// replaced. MakeProcessFolder does this for the process's own folder; false when it could not be
+// written.
+bool RecordProcessFolderOwner(const std::string& folder, uint32_t processId, const platform::StartSinceBoot& start,
+                              uint64_t pidNamespace = 0);
 
 // root + "/" + this process's folder name, made when missing: recorded first in the user's state
 // folder (the proof, for the clean-ups of later runs, that the program made it: the root may be

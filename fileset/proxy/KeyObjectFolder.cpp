@@ -87,9 +87,9 @@ std::string ResolvedTop(ORN_dicom::TanDicomFileSet& fileSet) {
 
 // ---- copy records: "<file set key>-<copy name>-<pid>-<n>" in the state folder's "keycopies",
 // holding the file set's folder, the copy's name, its SOP Instance UID, the writer's process id
-// and creation time, one a line, and on a sixth the writer's start since boot, which an earlier
-// version, reading the first five lines, passes by. Written before the copy is made, dropped once
-// the DICOMDIR lists it.
+// and creation time, one a line, and on a sixth the writer's start since boot and on a seventh its
+// PID namespace (ProcessIdentity::Lines), which an earlier version, reading the first five lines,
+// passes by. Written before the copy is made, dropped once the DICOMDIR lists it.
 
 struct TCopyRecord {
   std::string Record, Top, Name, Uid;

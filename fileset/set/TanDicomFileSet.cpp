@@ -735,7 +735,11 @@ bool TanDicomFileSet::SaveWithImages() {
   while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
   const platform::Lock lock = platform::Lock::Folder(resolved, kFileSetLockWaitMs);
   if (!lock.Held()) {
-    FLastError = "Another program is writing the file set in \"" + FFolder + "\". No file was changed.";
+    // Only a lock another holder kept is another program's writing; any other refusal (a lock
+    // file this user may not open) is told as the system gives it.
+    FLastError = platform::GetLastError() == platform::err::Timeout
+                     ? "Another program is writing the file set in \"" + FFolder + "\". No file was changed."
+                     : "The file set in \"" + FFolder + "\" cannot be locked: " + lock.Failure() + " No file was changed.";
     return false;
   }
   // The tree was read from the folder before the user agreed to save: what a saver of key
@@ -767,6 +771,11 @@ bool TanDicomFileSet::SaveWithImages() {
       if (!ok) break;
       if (entry.taken) continue;
       entry.taken = true;
+      // The file as it is read (through a link, its target, which LoadWithPatientID rewrites): as
+      // an image, it is swapped only while it is still that file (TanCommitBatch).
+      std::string resolved;
+      if (!platform::ResolvedPath(entry.path, &resolved)) resolved = entry.path;
+      const platform::FileStamp readAs = platform::PlainFileStamp(resolved);
       std::string target;
       TanDicomFileObject copy;
       if (const std::string error = tree.LoadWithPatientID(entry.path, entry.patientID, copy, target); !error.empty()) {
@@ -778,8 +787,11 @@ bool TanDicomFileSet::SaveWithImages() {
       if (!copy.WriteToTemporary(*temporary)) {
         FLastError = "The file " + Quoted(entry.path) + " cannot be written: " + SystemReason(copy.FLastError);
         ok = false;
+      } else if (target != resolved || !readAs.Known() || !(platform::PlainFileStamp(target) == readAs)) {
+        FLastError = "The file " + Quoted(entry.path) + " cannot be saved: it was changed by another program while it was read.";
+        ok = false;
       } else {
-        batch.Add(std::move(temporary), copy.GetEncodedSize());
+        batch.Add(std::move(temporary), copy.GetEncodedSize(), readAs);
       }
     }
     if (ok) {

@@ -71,10 +71,39 @@ std::string NotHad(const std::string& what, int error, uint32_t waitMs) {
   return Quoted(what) + " cannot be locked: " + std::strerror(error) + ".";
 }
 
-// Opens a lock file (made 0600 when missing) without following a link and without waiting on a
-// FIFO; only a plain file is kept. Read-write, or for a shared lock read-only when the file may
-// not be written. -1 with errno.
-int OpenLockFile(int folder, const std::string& name, Lock::Mode mode) {
+// Who else may open a folder's lock file: the group and others, each as far as the folder lets
+// them write in it, and the folder's group. Every user who may change the folder may then lock
+// it; a lock file closed to them would refuse them for good, as it is never removed.
+struct Sharing {
+  mode_t bits = 0;
+  gid_t group = static_cast<gid_t>(-1);  // none: the group is left as the file was made
+};
+
+Sharing SharingOf(int folder) {
+  Sharing sharing;
+  struct stat st {};
+  if (::fstat(folder, &st) != 0) return sharing;
+  if (st.st_mode & S_IWGRP) {
+    sharing.bits |= S_IRGRP | S_IWGRP;
+    sharing.group = st.st_gid;
+  }
+  if (st.st_mode & S_IWOTH) sharing.bits |= S_IROTH | S_IWOTH;
+  return sharing;
+}
+
+// Gives a lock file of this user the sharing it lacks (the umask took it from a file made now, or
+// an earlier version made it 0600); never takes access away. A step the system refuses (a group
+// this user is not in) leaves the file as it is: it still locks for this user.
+void Share(int fd, const struct stat& st, const Sharing& sharing) {
+  if (st.st_uid != ::geteuid()) return;
+  if (sharing.group != static_cast<gid_t>(-1) && st.st_gid != sharing.group) (void)::fchown(fd, static_cast<uid_t>(-1), sharing.group);
+  if ((st.st_mode & sharing.bits) != sharing.bits) (void)::fchmod(fd, (st.st_mode & 07777) | sharing.bits);
+}
+
+// Opens a lock file (made 0600 when missing, plus the sharing given) without following a link and
+// without waiting on a FIFO; only a plain file is kept. Read-write, or for a shared lock read-only
+// when the file may not be written. -1 with errno.
+int OpenLockFile(int folder, const std::string& name, Lock::Mode mode, const Sharing& sharing = {}) {
   const int flags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   int fd = ::openat(folder, name.c_str(), O_RDWR | flags, 0600);
   if (fd < 0 && errno == EACCES && mode == Lock::Mode::Shared) fd = ::openat(folder, name.c_str(), O_RDONLY | flags, 0600);
@@ -85,6 +114,7 @@ int OpenLockFile(int folder, const std::string& name, Lock::Mode mode) {
     errno = EINVAL;
     return -1;
   }
+  if (sharing.bits != 0) Share(fd, st, sharing);
   return fd;
 }
 
@@ -109,7 +139,7 @@ Lock Lock::Folder(const std::string& folder, uint32_t waitMs) {
     return Failed(NotHad(folder, error, waitMs));
   }
   // The folder's file system keeps no lock on a folder: its lock file is locked instead.
-  const int file = OpenLockFile(fd, kFolderLockFile, Mode::Exclusive);
+  const int file = OpenLockFile(fd, kFolderLockFile, Mode::Exclusive, SharingOf(fd));
   const int openError = errno;
   ::close(fd);
   const std::string lockFile = folder + "/" + kFolderLockFile;

@@ -8,7 +8,9 @@
 // and between two objects of one process alike. A folder is locked with flock of the folder
 // opened read-only (it can be opened no other way); NFS refuses that lock, as it locks only a
 // file open for writing, so on a folder whose file system refuses it the lock file
-// `kFolderLockFile` in the folder is locked instead, made at that moment. Every process that
+// `kFolderLockFile` in the folder is locked instead, made at that moment and open to the group
+// and others as far as the folder lets them write in it (with the folder's group), since it is
+// never removed and would otherwise refuse every other user of a shared folder. Every process that
 // reaches the folder through the same file system locks it the same way. (A process on the NFS
 // server itself, on its local file system, takes the folder's flock, which the clients' locks of
 // the lock file do not meet: a folder is shared between the server and its clients only through
@@ -34,7 +36,8 @@ class Lock {
 
   // An exclusive lock of the folder itself, opened without following a link at its name ("/."
   // at its end reaches a folder given by a link); on a file system that refuses it, of the lock
-  // file `kFolderLockFile` in it.
+  // file `kFolderLockFile` in it. The last error tells another holder (err::Timeout) from a lock
+  // that cannot be taken at all (a lock file this user may not open: err::AccessDenied).
   static Lock Folder(const std::string& folder, uint32_t waitMs);
   // A lock of the lock file at `path`, made (mode 0600) when missing; never through a link, nor
   // on anything but a plain file (a FIFO there is refused, never waited on).

@@ -18,6 +18,9 @@ struct ProcessIdentity {
   uint32_t Pid = 0;
   uint64_t Created = 0;  // ProcessCreationTime's
   StartSinceBoot Start;  // no boot id: recorded without it (by an earlier version, or no boot id here)
+  // The PID namespace the id belongs to (the inode of its /proc/<id>/ns/pid); 0: not known
+  // (recorded by an earlier version, or not to be looked at).
+  uint64_t PidNamespace = 0;
 
   // The process with that id as it is now; false when it does not run or cannot be looked at
   // (the last error tells which, as ProcessCreationTime's). The start since boot is left empty on
@@ -28,16 +31,28 @@ struct ProcessIdentity {
 
   // Whether the process recorded may still run: false only when it is known to have ended (no
   // process has its id, or one of another start has it). A look that cannot be taken now
-  // answers true, so that nothing of a live process is cleaned up on a guess.
+  // answers true, so that nothing of a live process is cleaned up on a guess; so does a
+  // process of another PID namespace than this one's (a session in a sandbox or container),
+  // whose id names another process here, or none.
   bool MayStillRun() const;
 
-  // "<id>\n<creation time>\n<boot id> <ticks>", the last line left out without a boot id.
+  // "<id>\n<creation time>\n<boot id> <ticks>\npidns <namespace>", the start line left out
+  // without a boot id, the namespace line without a namespace.
   std::string Lines() const;
   // Reads those lines back from the start of bytes that may be hostile: an id of 1 to 10 digits
   // and a creation time of 1 to 19, each ending its line (or the text); a third line is taken
-  // when it is a start since boot and passed by otherwise, as is whatever follows it. False,
-  // with `identity` as it was, when the first two lines are not of that form.
+  // when it is a start since boot, and the line after the two or three when it is a namespace
+  // line ("pidns " and 1 to 20 digits); anything else there is passed by, as is whatever
+  // follows. False, with `identity` as it was, when the first two lines are not of that form.
   static bool FromLines(std::string_view text, ProcessIdentity& identity);
 };
+
+// The PID namespace of a process ("self": this one), as ProcessIdentity keeps it; 0 when it
+// cannot be looked at.
+uint64_t PidNamespaceOf(const std::string& process);
+// "pidns <namespace>", and that line read back: the whole text and nothing else, 1 to 20 digits
+// that fit 64 bits, not 0. False, with `pidNamespace` as it was, for anything else.
+std::string PidNamespaceText(uint64_t pidNamespace);
+bool ParsePidNamespace(std::string_view text, uint64_t& pidNamespace);
 
 }  // namespace platform

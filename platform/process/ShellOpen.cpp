@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -157,6 +158,22 @@ int OpenerResult(Process& opener) {
   }
 }
 
+// The file a name leads to, as an absolute path: through links, their last target's, whose name
+// tells what the file is (a link named "notes" to a "#!" notes.pdf leads to a document); the
+// desktop's tools get it whole, so that a name starting with "-" is never taken for an option.
+std::string FileLedTo(const std::string& file) {
+  if (char* real = ::realpath(file.c_str(), nullptr)) {
+    std::string path = real;
+    std::free(real);
+    return path;
+  }
+  if (file.front() == '/') return file;
+  char* folder = ::getcwd(nullptr, 0);
+  const std::string path = folder ? std::string(folder) + "/" + file : "./" + file;
+  std::free(folder);
+  return path;
+}
+
 }  // namespace
 
 int ShellOpen(const std::string& file, const std::vector<std::string>& arguments) {
@@ -169,18 +186,20 @@ int ShellOpen(const std::string& file, const std::vector<std::string>& arguments
       return kSeErrPathNotFound;
     return kSeErrFileNotFound;
   }
-  if (S_ISREG(st.st_mode) && IsProgram(file)) {
-    // A program: a name without a folder would be looked for on PATH, so it gets "./".
+  const std::string target = FileLedTo(file);
+  if (S_ISREG(st.st_mode) && IsProgram(target)) {
+    // A program: a name without a folder would be looked for on PATH, so it gets "./". It
+    // starts under the name it was given (a program may tell by that how it was called).
     const std::string program = file.find('/') == std::string::npos ? "./" + file : file;
     const std::string line = JoinCommandLine(program, arguments);
     if (line.empty()) return kSeErrFileNotFound;
     return Process::Start(line, {}) ? kShellOpenSuccess : StartFailure(GetLastError());
   }
-  if (::access(file.c_str(), R_OK) != 0) return kSeErrAccessDenied;
+  if (::access(target.c_str(), R_OK) != 0) return kSeErrAccessDenied;
   // A file whose type has no program is refused before xdg-open runs: its own verdict comes
   // late on a busy machine, after the bound below has taken it for success.
-  if (DesktopHasProgramFor(file) == false) return kSeErrNoAssociation;
-  std::unique_ptr<Process> opener = Process::Start(JoinCommandLine("xdg-open", {file}), {});
+  if (DesktopHasProgramFor(target) == false) return kSeErrNoAssociation;
+  std::unique_ptr<Process> opener = Process::Start(JoinCommandLine("xdg-open", {target}), {});
   return opener ? OpenerResult(*opener) : kSeErrNoAssociation;
 }
 

@@ -3,10 +3,12 @@
 // may execute that is one by its bytes (an ELF image, a "#!" script) and by its name (no
 // extension, or a program's: sh, bash, py, pl, rb, bin, run, AppImage); the execute bits
 // alone never make a document one, as media mounted with default modes set them on every
-// file. Nothing goes through a shell: every argument reaches the program as it stands. The
-// result follows ShellExecute: above 32 on success, else one of its error numbers; a program
-// the system cannot start is a failure (a format it does not run kSeErrBadFormat, a missing
-// interpreter kSeErrFileNotFound).
+// file. Through a link, the name that decides is the link's target's; a document goes to the
+// desktop's tools as that target's absolute path (a relative name starting with "-" is no
+// option to them). Nothing goes through a shell: every argument reaches the program as it
+// stands. The result follows ShellExecute: above 32 on success, else one of its error numbers;
+// a program the system cannot start is a failure (a format it does not run kSeErrBadFormat, a
+// missing interpreter kSeErrFileNotFound).
 #pragma once
 
 #include <cstddef>
@@ -34,7 +36,9 @@ constexpr int kShellQueryLimitMs = 60000;
 constexpr size_t kShellQueryOutputLimit = 4096;
 
 // Before a document goes to xdg-open, xdg-mime is asked for its type and that type's default
-// program: none gives kSeErrNoAssociation at once, whatever the machine's load.
+// program: none gives kSeErrNoAssociation at once, whatever the machine's load. These queries
+// and the opener's verdict wait on outside programs: a window calls this off its GUI thread
+// (RunServingMessages).
 // A program whose path the command line cannot carry (a quote in it) is refused with
 // kSeErrFileNotFound, as the shell refuses a name Windows cannot hold. The opener's failures:
 // exit 2 (no such file) kSeErrFileNotFound, exit 3 (no program for the type)

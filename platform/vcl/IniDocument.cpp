@@ -26,19 +26,20 @@ std::optional<std::string> KeyName(const std::string& line) {
 
 }  // namespace
 
-bool IniDocument::Load(const std::string& path) {
+bool IniDocument::Load(const std::string& path, std::string* reason) {
   SetText("");
   std::string text, error;
   if (!platform::ReadWholeFile(path, kMaxFileBytes, text, error)) {
     loadRefused_ = platform::GetLastError() != platform::err::FileNotFound;
+    if (reason) *reason = error;
     return false;
   }
   SetText(text);
   return true;
 }
 
-bool IniDocument::Save(const std::string& path) const {
-  return platform::WriteFileSafely(path, Text());
+bool IniDocument::Save(const std::string& path, std::string* reason) const {
+  return platform::WriteFileSafely(path, Text(), reason);
 }
 
 void IniDocument::SetText(const std::string& text) {

@@ -17,13 +17,14 @@ class IniDocument {
   static constexpr uint64_t kMaxFileBytes = 8u << 20;
 
   // False when the file cannot be read (missing, a link, not a plain file, over
-  // kMaxFileBytes); the document is then empty.
-  bool Load(const std::string& path);
+  // kMaxFileBytes); the document is then empty, and `reason` (when given) says why.
+  bool Load(const std::string& path, std::string* reason = nullptr);
   // After a Load that failed: whether a file is there that was not read. Writing the document
   // over it would lose what it holds, so the ini files do not.
   bool LoadRefused() const { return loadRefused_; }
-  // Writes to a temporary name beside the file and renames it into place.
-  bool Save(const std::string& path) const;
+  // Writes to a temporary name beside the file and renames it into place; false, with the
+  // system's reason in `reason` (when given), when the file kept its old content.
+  bool Save(const std::string& path, std::string* reason = nullptr) const;
   void SetText(const std::string& text);
   std::string Text() const;
 

@@ -1,6 +1,61 @@
 #include "platform/vcl/TIniFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "platform/files/Lock.h"
 #include "platform/vcl/SysUtils.h"
+
+namespace {
+
+// How long a change waits for another program's change of the same file.
+constexpr uint32_t kIniLockWaitMs = 10000;
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The lock of an ini file for one read, change and write: an exclusive lock of the file itself
+// (made empty when missing). Each write puts a new file at the name, and the lock of the file
+// replaced keeps nobody out: a lock had on a file no longer at the name is taken again on the
+// one there now. Nothing but a plain file is opened (never through a link, never a pipe or a
+// device); not held, the reason is in `reason`.
+platform::Lock LockIniFile(const std::string& path, std::string& reason) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIniLockWaitMs);
+  for (;;) {
+    struct stat there {};
+    if (::lstat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
+      reason = Quoted(path) + " is not a plain file.";
+      return platform::Lock();
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      reason = Quoted(path) + " cannot be opened: " + std::strerror(errno) + ".";
+      return platform::Lock();
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    platform::Lock lock = platform::Lock::Descriptor(fd, platform::Lock::Mode::Exclusive,
+                                                     left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0, path);
+    struct stat held {}, now {};
+    const bool same = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::lstat(path.c_str(), &now) == 0 &&
+                      now.st_dev == held.st_dev && now.st_ino == held.st_ino;
+    ::close(fd);
+    if (!lock.Held()) {
+      reason = lock.Failure();
+      return lock;
+    }
+    if (same) return lock;
+    if (std::chrono::steady_clock::now() >= end) {
+      reason = "The lock of " + Quoted(path) + " is held by another program.";
+      return platform::Lock();
+    }
+  }
+}
+
+}  // namespace
 
 bool TCustomIniFile::SectionExists(const System::AnsiString& section) {
   TStringList keys;
@@ -36,12 +91,21 @@ const IniDocument& TIniFile::Read(IniDocument& fresh) const {
   return fresh;
 }
 
-void TIniFile::Write(const IniDocument& document) {
-  // A file there that was not read (a link, a pipe, too large, unreadable) is left as it is:
-  // the document would hold only this change.
-  if (document.LoadRefused()) return;
-  document.Save(FileName());
-  if (FOnce) FOnce = document;
+void TIniFile::Change(const std::function<void(IniDocument&)>& change) {
+  std::string reason;
+  const platform::Lock lock = LockIniFile(FileName(), reason);
+  IniDocument document;
+  if (lock.Held()) {
+    // A file there that was not read (too large, unreadable) is left as it is: the document
+    // would hold only this change.
+    if (!document.Load(FileName(), &reason) && !document.LoadRefused()) reason.clear();
+    if (reason.empty()) {
+      change(document);
+      if (!document.Save(FileName(), &reason) && reason.empty()) reason = "the write failed.";
+    }
+  }
+  if (!reason.empty()) throw EIniFileException("Unable to write to " + Quoted(FileName()) + ": " + reason);
+  if (FOnce) change(*FOnce);
 }
 
 System::AnsiString TIniFile::ReadString(const System::AnsiString& section, const System::AnsiString& key,
@@ -57,10 +121,7 @@ System::AnsiString TIniFile::ReadString(const System::AnsiString& section, const
 
 void TIniFile::WriteString(const System::AnsiString& section, const System::AnsiString& key,
                            const System::AnsiString& value) {
-  IniDocument fresh;
-  IniDocument document = Read(fresh);
-  document.SetValue(section, key, value);
-  Write(document);
+  Change([&](IniDocument& document) { document.SetValue(section, key, value); });
 }
 
 void TIniFile::ReadSections(TStringList& sections) {
@@ -81,17 +142,11 @@ void TIniFile::ReadSection(const System::AnsiString& section, TStringList& keys)
 }
 
 void TIniFile::EraseSection(const System::AnsiString& section) {
-  IniDocument fresh;
-  IniDocument document = Read(fresh);
-  document.EraseSection(section);
-  Write(document);
+  Change([&](IniDocument& document) { document.EraseSection(section); });
 }
 
 void TIniFile::DeleteKey(const System::AnsiString& section, const System::AnsiString& key) {
-  IniDocument fresh;
-  IniDocument document = Read(fresh);
-  document.DeleteKey(section, key);
-  Write(document);
+  Change([&](IniDocument& document) { document.DeleteKey(section, key); });
 }
 
 TMemIniFile::TMemIniFile(const System::AnsiString& fileName) : TCustomIniFile(fileName) {

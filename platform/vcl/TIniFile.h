@@ -6,14 +6,27 @@
 // names and compare names without regard to ASCII case. A file that is there but refused
 // (a link, a pipe or device, over IniDocument::kMaxFileBytes, unreadable) reads as an empty
 // one and is never written over.
+//
+// A TIniFile change reads the file, changes it and writes it back under an exclusive lock of
+// the file, so that programs changing keys of one file at the same time never write over each
+// other's keys. A change that cannot be written (the file refused, its lock not had, the write
+// failed) raises EIniFileException, as the VCL's TIniFile does: it is never dropped silently.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "platform/vcl/IniDocument.h"
 #include "platform/vcl/SystemTypes.h"
 #include "platform/vcl/TStringList.h"
+
+// "Unable to write to <file>: <reason>".
+class EIniFileException : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class TCustomIniFile {
  public:
@@ -51,7 +64,7 @@ class TIniFile : public TCustomIniFile {
   using TCustomIniFile::TCustomIniFile;
   // Reads the file once, at construction, and answers every later read from that reading with
   // the same rules: for a reader of a whole list, which would otherwise read the file again for
-  // each value it asks. Writes still go to the file, and to that reading as well.
+  // each value it asks. Writes still go to the file as it is then, and to that reading as well.
   struct ReadOnce {};
   TIniFile(const System::AnsiString& fileName, ReadOnce);
   static constexpr size_t kValueBytes = 2048;      // one value, its NUL included
@@ -70,7 +83,9 @@ class TIniFile : public TCustomIniFile {
  private:
   // The document to read: the reading made at construction, else the file read into `fresh`.
   const IniDocument& Read(IniDocument& fresh) const;
-  void Write(const IniDocument& document);
+  // Applies the change to the file as it is now, under its lock, and to the reading made at
+  // construction; EIniFileException when it cannot be written.
+  void Change(const std::function<void(IniDocument&)>& change);
 
   std::optional<IniDocument> FOnce;
 };

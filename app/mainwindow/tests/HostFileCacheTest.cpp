@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -135,6 +138,55 @@ TEST(HostFileCache, ALaterStartRemovesOnlyWhatEndedRunsLeft) {
   EXPECT_EQ(vistrel_test::ReadAll((users / "notes").string()), "the user's");
   EXPECT_EQ(vistrel_test::ReadAll(liveCopy), "this run's");
   EXPECT_EQ(THostFileCache::RemoveEndedRunsCopies(temp.Path()), 0);
+}
+
+// Another run of this user present on the folder of runs (a second instance, which took its
+// presence at its start) may read copies in a folder that looks ended from here (a run in another
+// PID namespace): a later start removes nothing while it is there, and removes what ended runs
+// left once it has gone.
+TEST(HostFileCache, NothingGoesWhileAnotherRunIsPresent) {
+  const vistrel_tests::OwnWriterJournals state;
+  vistrel_test::TempFolder temp;
+  const fs::path root = fs::path(temp.Path()) / platform::PerUserName("vistrel-host-");
+  ASSERT_TRUE(platform::MakeOwnFolder(root.string()));
+  int started[2], hold[2];
+  ASSERT_EQ(::pipe(started), 0);
+  ASSERT_EQ(::pipe(hold), 0);
+  const pid_t other = ::fork();
+  if (other == 0) {
+    ::close(started[0]);
+    ::close(hold[1]);
+    // The other run's start: its clean-up, which takes its presence for the whole run.
+    THostFileCache::RemoveEndedRunsCopies(temp.Path());
+    const char ready = 1;
+    if (::write(started[1], &ready, 1) != 1) ::_exit(10);
+    char end = 0;
+    while (::read(hold[0], &end, 1) < 0 && errno == EINTR) {
+    }
+    ::_exit(0);
+  }
+  ASSERT_GT(other, 0);
+  ::close(started[1]);
+  ::close(hold[0]);
+  char ready = 0;
+  ASSERT_EQ(::read(started[0], &ready, 1), 1);
+  ::close(started[0]);
+
+  const std::string looksEnded = key_image_fixtures::EndedRunFolder(root);
+  ASSERT_FALSE(looksEnded.empty());
+  const fs::path copy = fs::path(looksEnded) / "copies-abcdef" / "P1" / "CT" / "CT0001";
+  fs::create_directories(copy.parent_path());
+  std::ofstream(copy) << "read by the other run";
+  const int whileThere = THostFileCache::RemoveEndedRunsCopies(temp.Path());
+  const bool kept = fs::exists(copy);
+  ::close(hold[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(whileThere, 0);
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(THostFileCache::RemoveEndedRunsCopies(temp.Path()), 1);
+  EXPECT_FALSE(fs::exists(looksEnded));
 }
 
 }  // namespace

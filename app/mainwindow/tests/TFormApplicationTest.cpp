@@ -51,6 +51,7 @@
 #include "platform/files/OwnFolders.h"
 #include "platform/files/WriterJournal.h"
 #include "platform/process/Process.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/Window.h"
 #include "platform/windows/tests/Pump.h"
@@ -2424,6 +2425,35 @@ TEST_F(MainWindow, RefusedOpenShowsTheShellText) {
     EXPECT_EQ(boxes_[0].text, c.text);
     EXPECT_EQ(boxes_[0].caption, L"Error");
   }
+}
+
+// The desktop's queries before a document is opened wait on outside programs: the window serves
+// its events meanwhile. Here the stand-in query answers only once a timer of the window has run
+// (it gives up after 50 s, which fails its query): the document is opened after an answer the
+// window's own event brought about.
+TEST_F(MainWindow, OpeningADocumentServesTheWindowsEventsWhileTheDesktopAnswers) {
+  const vistrel_main::testing::StandInOpener opener;
+  const fs::path go = opener.Root() / "go";
+  opener.Script("xdg-mime",
+                "i=0\n"
+                "while [ ! -e '" + go.string() + "' ] && [ $i -lt 500 ]; do sleep 0.1; i=$((i+1)); done\n"
+                "[ -e '" + go.string() + "' ] || exit 1\n"
+                "case \"$1 $2\" in\n"
+                "  'query filetype') echo text/plain ;;\n"
+                "  'query default') echo viewer.desktop ;;\n"
+                "esac\n");
+  const std::string document = (program_.path() / "report.txt").string();
+  std::ofstream(document) << "report\n";
+  TTimer timer(form_.get());
+  timer.SetInterval(10);
+  timer.OnTimer = [&](TObject*) {
+    timer.SetEnabled(false);
+    std::ofstream{go};
+  };
+  form_->ShellOpenFile(document, {});
+  EXPECT_TRUE(fs::exists(go)) << "the window's timer did not run while the desktop was asked";
+  EXPECT_EQ(opener.Opened(), std::vector<std::string>{document});
+  EXPECT_TRUE(boxes_.empty());
 }
 
 }  // namespace

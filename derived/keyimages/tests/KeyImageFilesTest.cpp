@@ -17,6 +17,7 @@
 #include "platform/files/FileAttributes.h"
 #include "platform/files/OwnFolders.h"
 #include "platform/process/Process.h"
+#include "platform/process/ProcessIdentity.h"
 #include "platform/process/ProcessSnapshot.h"
 #include "platform/process/Wait.h"
 #include "tests/tools/AllDescriptorsTaken.h"
@@ -131,6 +132,14 @@ TEST_F(KeyImageFiles, AStepOfTheClockTakesNoLiveRunsFolderForStale) {
     };
   };
   const auto text = [](const std::string& bytes) -> Record { return [=](const std::string&) { return bytes; }; };
+  // As a run in that PID namespace records itself: its id names another process here, or none.
+  const auto ownerIn = [&](uint32_t pid, const std::string& bootId, uint64_t ticks, const std::string& pidns) -> Record {
+    return [=](const std::string& recorded) { return owner(pid, bootId, ticks)(recorded) + pidns + "\n"; };
+  };
+  const uint64_t thisNamespace = platform::PidNamespaceOf("self");
+  ASSERT_NE(thisNamespace, 0u);
+  const std::string here = "pidns " + std::to_string(thisNamespace);
+  const std::string elsewhere = "pidns " + std::to_string(thisNamespace + 1);
   const Record asMade, none = text("");
   const struct {
     const char* what;
@@ -163,6 +172,14 @@ TEST_F(KeyImageFiles, AStepOfTheClockTakesNoLiveRunsFolderForStale) {
       {"a record of another process", ended, 0, owner(self.pid, boot, self.start.ticks), 0, false},
       {"a record of another folder", ended, 0,
        [&](const std::string& r) { return owner(ended.pid, boot, ended.start.ticks)(r + "x"); }, 0, false},
+      {"ended here, of another PID namespace", ended, 0, ownerIn(ended.pid, boot, ended.start.ticks, elsewhere), 0,
+       true},
+      {"its id taken here, of another PID namespace", self, kSecond,
+       ownerIn(self.pid, boot, self.start.ticks - 100, elsewhere), 0, true},
+      {"ended, of this PID namespace", ended, 0, ownerIn(ended.pid, boot, ended.start.ticks, here), 0, false},
+      {"this run's, of this PID namespace", self, 0, ownerIn(self.pid, boot, self.start.ticks, here), 0, true},
+      {"ended, a damaged namespace line", ended, 0, ownerIn(ended.pid, boot, ended.start.ticks, "pidns 1x"), 0,
+       false},
       {"an oversized record", self, 0, text(std::string(70 * 1024, '7')), 0, true},
       {"an oversized record, ended", ended, 0,
        [&](const std::string& r) { return owner(ended.pid, boot, ended.start.ticks)(r) + std::string(70 * 1024, ' '); },

@@ -17,6 +17,7 @@
 #include "platform/files/FileOperations.h"
 #include "platform/files/OwnFolders.h"
 #include "platform/process/Process.h"
+#include "platform/process/ProcessIdentity.h"
 #include "platform/process/ProcessSnapshot.h"
 #include "platform/process/Wait.h"
 #include "tests/tools/Eventually.h"
@@ -219,6 +220,8 @@ TEST_F(KeyObjectLeftovers, TheEarlierVersionReadsTheCopyRecordsThisOneWrites) {
   EXPECT_EQ(made, std::to_string(created));
   ASSERT_TRUE(std::getline(in, rest));
   EXPECT_EQ(rest, platform::StartSinceBootText(start));
+  ASSERT_TRUE(std::getline(in, rest));
+  EXPECT_EQ(rest, platform::PidNamespaceText(platform::PidNamespaceOf("self")));
   EXPECT_FALSE(std::getline(in, rest));
 }
 
@@ -253,6 +256,12 @@ TEST_F(KeyObjectLeftovers, AStepOfTheClockTakesNoLiveWritersCopyForALeftover) {
   const auto since = [](const platform::StartSinceBoot& s) { return "\n" + platform::StartSinceBootText(s); };
   constexpr uint64_t kSecond = 10000000;  // of a creation time
   constexpr int64_t kHourOn = 3600, kDayBack = -86400;
+  // The writer's PID namespace: this one, or another (a writer in a sandbox or container, whose id
+  // names another process here).
+  const uint64_t thisNamespace = platform::PidNamespaceOf("self");
+  ASSERT_NE(thisNamespace, 0u);
+  const std::string here = "\n" + platform::PidNamespaceText(thisNamespace);
+  const std::string elsewhere = "\n" + platform::PidNamespaceText(thisNamespace + 1);
 
   enum Made { ByCopyIn, Recorded };
   const struct {
@@ -278,6 +287,10 @@ TEST_F(KeyObjectLeftovers, AStepOfTheClockTakesNoLiveWritersCopyForALeftover) {
       {"the creation time alike, the start since boot not", Recorded, self, std::to_string(created),
        since({start.bootId, start.ticks + 1}), 0, false},
       {"of another boot", Recorded, self, std::to_string(created), since({otherBoot, start.ticks}), 0, false},
+      {"ended here, of another PID namespace", Recorded, ended, std::to_string(endedCreated),
+       since(endedStart) + elsewhere, 0, true},
+      {"ended, of this PID namespace", Recorded, ended, std::to_string(endedCreated), since(endedStart) + here, 0,
+       false},
       {"fields of a later version after the start since boot", Recorded, self, std::to_string(created),
        since(start) + "\nmore", kHourOn, true},
       // A last line that is no start since boot leaves the creation time to decide.

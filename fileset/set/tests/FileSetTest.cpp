@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,6 +33,7 @@
 #include "fileset/set/TanDicomFileSet.h"
 #include "fileset/testing/TestImages.h"
 #include "platform/core/LastError.h"
+#include "platform/files/Lock.h"
 #include "tests/tools/PeakMemoryGrowth.h"
 #include "tests/tools/KillPoints.h"
 
@@ -1166,4 +1168,124 @@ TEST_F(FileSet, AFolderSaveStopsAtAnImageChangedSinceItWasRead) {
     expected["im4.dcm"] = c.left;
     EXPECT_EQ(FolderState(folder_), expected);
   }
+}
+
+// A file that is no image but was given a Patient ID goes into the save's batch as an image does:
+// it is swapped only while it is still the file read. Another program's change to it (while the
+// save read it, before the swap's look at it, or in the last moment before its swap) stops the
+// save, which names it: every file is as it was, that one as the other program left it. Left
+// alone, it gets its Patient ID with the save.
+TEST_F(FileSet, AFolderSaveStopsAtAnotherObjectChangedSinceItWasRead) {
+  Image("im1.dcm", "1.2.3.4.1.1", 1, 0.0);
+  Image("im2.dcm", "1.2.3.4.1.1", 2, 2.0);
+  TestImage key;
+  key.patientID = "";  // given one by the file set, written with the save
+  key.sopClass = "1.2.840.10008.5.1.4.1.1.88.59";  // key object selection
+  key.modality = "KO";
+  key.seriesUID = "1.2.3.4.1.9";
+  key.sopInstance = "1.2.3.4.1.9.1";
+  ASSERT_TRUE(ORN_dicom::testing::WriteTestImage((folder_ / "ko.dcm").string(), key));
+  const std::map<std::string, std::string> original = FolderState(folder_);
+  const fs::path changed = folder_ / "ko.dcm";
+  const auto change = [&] { std::ofstream(changed, std::ios::binary | std::ios::app) << "more"; };
+  const auto restore = [&] {
+    fs::remove(folder_ / "DICOMDIR");
+    for (const auto& [name, bytes] : original) std::ofstream(folder_ / name, std::ios::binary) << bytes;
+  };
+  enum class When { WhileRead, BeforeTheLook, LastMoment };
+  const struct {
+    const char* what;
+    When when;
+  } cases[] = {
+      {"while the save read it", When::WhileRead},
+      {"before the swap's look", When::BeforeTheLook},
+      {"after the last look, right before its swap", When::LastMoment},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    restore();
+    TanDicomFileSet set;
+    ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false)) << set.GetLastError();
+    ASSERT_EQ(set.GetDicomDir()->DirectoryInfo().Tree().PendingPatientIDs().size(), 1u);
+    int calls = 0;
+    // The batch holds the two images first, then the key object, then the DICOMDIR: one write
+    // and one swap each.
+    if (c.when == When::WhileRead) {
+      TanDicomFileObject::FWriteFaultHook = [&](uint64_t) {
+        if (++calls == 3) change();
+        return true;
+      };
+    } else if (c.when == When::BeforeTheLook) {
+      TanCommitBatch::FBeforeRename = [&] {
+        if (++calls == 3) change();
+      };
+    } else {
+      TanCommitBatch::FBeforeExchange = [&](const std::string& target) {
+        if (target.ends_with("/ko.dcm")) change();
+      };
+    }
+    EXPECT_FALSE(set.SaveWithImages());
+    TanDicomFileObject::FWriteFaultHook = nullptr;
+    TanCommitBatch::FBeforeRename = nullptr;
+    TanCommitBatch::FBeforeExchange = nullptr;
+    EXPECT_NE(set.GetLastError().find("ko.dcm"), std::string::npos) << set.GetLastError();
+    EXPECT_NE(set.GetLastError().find("changed by another program"), std::string::npos) << set.GetLastError();
+    EXPECT_NE(set.GetLastError().find("No file was changed."), std::string::npos) << set.GetLastError();
+    std::map<std::string, std::string> expected = original;
+    expected["ko.dcm"] += "more";
+    EXPECT_EQ(FolderState(folder_), expected);
+  }
+  restore();
+  TanDicomFileSet set;
+  ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false)) << set.GetLastError();
+  EXPECT_TRUE(set.SaveWithImages()) << set.GetLastError();
+  TanDicomFileObject saved;
+  ASSERT_EQ(saved.LoadFromFile(changed.string(), false), "");
+  ASSERT_NE(saved.FDataSet.Find(0x00100020u), nullptr);
+  EXPECT_FALSE(saved.FDataSet.Find(0x00100020u)->GetString().empty());
+}
+
+// A shared folder whose file system refuses the folder's lock, where another user made the lock
+// file and left it closed to this one: the save is refused with the system's reason, never told
+// that another program is writing the file set, and nothing changes. This user is a child process
+// with the unprivileged ids 65534 (nobody, nogroup).
+TEST_F(FileSet, AFolderSaveRefusedItsLockFileSaysWhy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+  Image("im1.dcm", "1.2.3.4.1.1", 1, 0.0);
+  for (const fs::path& folder : {root_, folder_}) fs::permissions(folder, fs::perms(0777));
+  const fs::path lockFile = folder_ / platform::kFolderLockFile;
+  std::ofstream{lockFile};
+  fs::permissions(lockFile, fs::perms(0600));  // another user's, as an earlier version made it
+  const std::map<std::string, std::string> original = FolderState(folder_);
+  platform::lock_detail::FolderLockCallSlot().store([](int, int) {
+    errno = EBADF;  // as NFS answers
+    return -1;
+  });
+  TanDicomFileSet set;
+  ASSERT_TRUE(set.BuildFromFolder(folder_.string(), false)) << set.GetLastError();
+  int told[2];
+  ASSERT_EQ(::pipe(told), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(told[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+    const bool saved = set.SaveWithImages();
+    const std::string text = set.GetLastError();
+    const bool written = ::write(told[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::_exit(saved ? 11 : written ? 0 : 12);
+  }
+  ::close(told[1]);
+  std::string text;
+  char chunk[256];
+  for (ssize_t got; (got = ::read(told[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(got));
+  ::close(told[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  platform::lock_detail::FolderLockCallSlot().store(nullptr);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " (10: no second user; 11: saved)";
+  EXPECT_EQ(text.find("Another program"), std::string::npos) << text;
+  EXPECT_NE(text.find(lockFile.string()), std::string::npos) << text;
+  EXPECT_NE(text.find("Permission denied"), std::string::npos) << text;
+  EXPECT_NE(text.find("No file was changed."), std::string::npos) << text;
+  EXPECT_EQ(FolderState(folder_), original);
 }

@@ -1,7 +1,9 @@
 #include "platform/files/Lock.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -165,6 +167,74 @@ TEST(Lock, AFolderWhoseFileSystemRefusesItsLockIsLockedThroughItsLockFile) {
     fs::create_symlink(temp / "target", temp / (std::string("linked/") + platform::kFolderLockFile));
     EXPECT_FALSE(Lock::Folder(temp / "linked", 0).Held());
     EXPECT_FALSE(fs::exists(temp / "target"));
+  }
+}
+
+// Two users of a shared folder whose file system refuses the folder's lock: the first user's
+// lock file is never removed, so it must let every user who may write in the folder lock it
+// (group and others as the folder gives them write), also one an earlier version made 0600. Where
+// the folder gives another user no write, that user is refused with the system's reason, never
+// told that another program holds the lock. The other user is a child process that takes the
+// unprivileged ids 65534 (nobody, nogroup).
+TEST(Lock, AFolderLockFileIsSharedAsItsFolderIs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+  constexpr uid_t kOther = 65534;
+  constexpr gid_t kOtherGroup = 65534;
+  const FolderLockRefused refused(&RefusedAsNfsDoes);
+  const struct {
+    const char* what;
+    mode_t folderMode;
+    gid_t folderGroup;
+    bool earlierLockFile;  // a 0600 lock file of the first user is there before
+    bool otherLocks;
+  } cases[] = {
+      {"open to all", 0777, 0, false, true},
+      {"open to all, sticky", 01777, 0, false, true},
+      {"open to its group, the other user in it", 0770, kOtherGroup, false, true},
+      {"open to its group, setgid", 02770, kOtherGroup, false, true},
+      {"open to all, a 0600 lock file made before", 0777, 0, true, true},
+      {"written by its owner alone", 0755, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vistrel_test::TempFolder temp;
+    ASSERT_EQ(::chmod(temp.Path().c_str(), 0755), 0);
+    const std::string set = temp.MakeFolder("set");
+    ASSERT_EQ(::chown(set.c_str(), 0, c.folderGroup), 0);
+    ASSERT_EQ(::chmod(set.c_str(), c.folderMode), 0);
+    const std::string lockFile = set + "/" + platform::kFolderLockFile;
+    if (c.earlierLockFile) {
+      std::ofstream{lockFile};
+      ASSERT_EQ(::chmod(lockFile.c_str(), 0600), 0);
+    }
+    const mode_t oldMask = ::umask(077);  // the most closed umask: the sharing is the folder's alone
+    {
+      const Lock first = Lock::Folder(set, 0);
+      ASSERT_TRUE(first.Held()) << first.Failure();
+      ASSERT_TRUE(first.OnLockFile());
+    }
+    ::umask(oldMask);
+    struct stat st {};
+    ASSERT_EQ(::stat(lockFile.c_str(), &st), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherGroup) != 0 || ::setuid(kOther) != 0) ::_exit(10);
+      const Lock second = Lock::Folder(set, 0);
+      if (second.Held()) ::_exit(second.OnLockFile() ? 0 : 11);
+      if (platform::GetLastError() == platform::err::Timeout) ::_exit(12);
+      if (second.Failure().find("Permission denied") == std::string::npos) ::_exit(13);
+      ::_exit(20);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.otherLocks ? 0 : 20)
+        << "lock file mode " << std::oct << (st.st_mode & 07777) << std::dec << ", group " << st.st_gid
+        << "; 0: locked; 10: no second user; 11: not through the lock file; 12: refused as held by another; "
+           "13: refused without the system's reason; 20: refused for want of access";
+    if (!c.otherLocks) {
+      EXPECT_EQ(st.st_mode & 077, 0u) << "nothing is opened that the folder does not open";
+    }
   }
 }
 

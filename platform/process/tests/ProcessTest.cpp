@@ -3,7 +3,10 @@
 #include <signal.h>
 
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -632,6 +635,101 @@ TEST(ProcessIdentity, ItsLinesAreReadBackInTheirOwnFormOnly) {
     EXPECT_EQ(identity.Pid, c.read ? c.pid : 7u);
     EXPECT_EQ(identity.Start.bootId, c.read ? c.bootId : "kept");
   }
+}
+
+// The namespace line of an identity is read in its own form only, after the start since boot or
+// in its place; anything else there is passed by. It goes out with the lines and comes back.
+TEST(ProcessIdentity, ItsNamespaceLineIsReadInItsOwnFormOnly) {
+  const struct {
+    const char* text;
+    uint64_t pidNamespace;
+    const char* bootId;
+  } cases[] = {
+      {"12\n34\nab-01 5\npidns 4026531836", 4026531836u, "ab-01"},
+      {"12\n34\npidns 4026531836", 4026531836u, ""},
+      {"12\n34\nab-01 5\npidns 4026531836\nlater fields", 4026531836u, "ab-01"},
+      {"12\n34\nab-01 5", 0, "ab-01"},
+      {"12\n34\nab-01 5\npidns 0", 0, "ab-01"},
+      {"12\n34\nab-01 5\npidns x1", 0, "ab-01"},
+      {"12\n34\nab-01 5\npidns 18446744073709551616", 0, "ab-01"},
+      {"12\n34\nab-01 5\npidns  7", 0, "ab-01"},
+      {"12\n34\nab-01 5\nPIDNS 7", 0, "ab-01"},
+      {"12\n34\nnot a start\npidns 7", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ProcessIdentity identity;
+    ASSERT_TRUE(ProcessIdentity::FromLines(c.text, identity));
+    EXPECT_EQ(identity.PidNamespace, c.pidNamespace);
+    EXPECT_EQ(identity.Start.bootId, c.bootId);
+  }
+  ProcessIdentity self;
+  ASSERT_TRUE(ProcessIdentity::Current(self));
+  EXPECT_NE(self.PidNamespace, 0u);
+  EXPECT_EQ(self.PidNamespace, PidNamespaceOf("self"));
+  ProcessIdentity read;
+  ASSERT_TRUE(ProcessIdentity::FromLines(self.Lines(), read));
+  EXPECT_EQ(read.PidNamespace, self.PidNamespace);
+  EXPECT_TRUE(read.MayStillRun());
+}
+
+// A run in a PID namespace of its own (a session in a sandbox or a container, with its own /proc)
+// records itself with the id it has there (1 here), which names another process in this
+// namespace. From here its record cannot be proven ended, so it may still run; the same record
+// without its namespace line (an earlier form) is judged by that other process.
+TEST(ProcessIdentity, ARunInAnotherPidNamespaceMayStillRun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a PID namespace";
+  int report[2], hold[2];
+  ASSERT_EQ(::pipe(report), 0);
+  ASSERT_EQ(::pipe(hold), 0);
+  const pid_t outer = ::fork();
+  if (outer == 0) {
+    ::close(report[0]);
+    ::close(hold[1]);
+    if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) ::_exit(10);
+    const pid_t inner = ::fork();
+    if (inner == 0) {
+      if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount("proc", "/proc", "proc", 0, nullptr) != 0)
+        ::_exit(11);
+      ProcessIdentity self;
+      if (!ProcessIdentity::Current(self)) ::_exit(12);
+      const std::string lines = self.Lines();
+      if (::write(report[1], lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) ::_exit(13);
+      ::close(report[1]);
+      char end = 0;
+      while (::read(hold[0], &end, 1) < 0 && errno == EINTR) {
+      }
+      ::_exit(0);  // the test let go
+    }
+    ::close(report[1]);
+    int status = 0;
+    if (inner < 0 || ::waitpid(inner, &status, 0) != inner) ::_exit(14);
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 15);
+  }
+  ASSERT_GT(outer, 0);
+  ::close(report[1]);
+  ::close(hold[0]);
+  std::string text;
+  char chunk[256];
+  for (ssize_t got; (got = ::read(report[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(got));
+  ::close(report[0]);
+  ProcessIdentity recorded;
+  const bool read = ProcessIdentity::FromLines(text, recorded);
+  ProcessIdentity earlierForm = recorded;
+  earlierForm.PidNamespace = 0;
+  const bool mayRun = recorded.MayStillRun(), mayRunAsEarlierForm = earlierForm.MayStillRun();
+  ::close(hold[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(outer, &status, 0), outer);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << status << " (10: no namespace; 11: no /proc of its own; 12: no identity; 13: not reported)";
+  ASSERT_TRUE(read) << text;
+  EXPECT_EQ(recorded.Pid, 1u);
+  EXPECT_NE(recorded.PidNamespace, 0u);
+  EXPECT_NE(recorded.PidNamespace, PidNamespaceOf("self"));
+  EXPECT_TRUE(mayRun) << "a live run of another PID namespace was taken for ended";
+  EXPECT_FALSE(mayRunAsEarlierForm) << "the id 1 here is another process";
 }
 
 // Processes are counted by the file name alone, in letter case as asked.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/files/tests/BoundedFifoRead.h"
@@ -188,11 +189,51 @@ TEST_F(IniFileTest, ReadOnceAnswersFromTheReadingAtConstruction) {
   TStringList sections;
   ini.ReadSections(sections);
   EXPECT_EQ(Items(sections), (std::vector<std::string>{"GUI CONFIG", "Tools", "gui config"}));
-  // A write goes to the file (written from that reading) and is read back.
+  // A write goes to the file and is read back; it changes its key in the file as the file is
+  // then, so the other program's change stays.
   ini.WriteString("Tools", "Icon", "a.ico");
   EXPECT_EQ(ini.ReadString("Tools", "Icon", ""), "a.ico");
+  EXPECT_EQ(ini.ReadString("Tools", "Name", ""), "Viewer");
   EXPECT_EQ(TIniFile(path_).ReadString("Tools", "Icon", ""), "a.ico");
-  EXPECT_EQ(TIniFile(path_).ReadString("Tools", "Name", ""), "Viewer");
+  EXPECT_EQ(TIniFile(path_).ReadString("Tools", "Name", ""), "Changed");
+}
+
+// Two programs writing keys into one file at the same time, a hundred each: each change reads,
+// changes and writes the file under its lock, so all two hundred keys are there at the end.
+TEST_F(IniFileTest, TwoProgramsWritingKeysAtOnceKeepEveryKey) {
+  constexpr int kKeys = 100;
+  WriteFile("[Base]\r\nKept=1\r\n");
+  std::vector<pid_t> writers;
+  for (int writer = 0; writer < 2; ++writer) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      try {
+        TIniFile ini(path_);
+        for (int i = 0; i < kKeys; ++i)
+          ini.WriteString("Keys", "W" + std::to_string(writer) + "K" + std::to_string(i), std::to_string(i));
+      } catch (const EIniFileException&) {
+        ::_exit(2);
+      }
+      ::_exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    writers.push_back(pid);
+  }
+  for (const pid_t pid : writers) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " (2: a write was refused)";
+  }
+  TIniFile ini(path_);
+  TStringList keys;
+  ini.ReadSection("Keys", keys);
+  EXPECT_EQ(keys.Count(), 2 * kKeys);
+  for (int writer = 0; writer < 2; ++writer)
+    for (int i = 0; i < kKeys; ++i)
+      EXPECT_EQ(ini.ReadString("Keys", "W" + std::to_string(writer) + "K" + std::to_string(i), "lost"), std::to_string(i));
+  EXPECT_EQ(ini.ReadString("Base", "Kept", ""), "1");
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().filename(), "Base.ini") << "left beside the file";
 }
 
 // Every lookup goes through the index: a file of many sections and keys reads each value,
@@ -222,7 +263,8 @@ TEST_F(IniFileTest, MissingFileGivesDefaults) {
 
 // Whatever is at the file's name other than a plain file within the limit reads as an empty
 // file, at once (a pipe is never waited on), and is never written over: a write-through would
-// otherwise replace it with a file of that one change.
+// otherwise replace it with a file of that one change. The write-through that cannot be made is
+// told (EIniFileException, naming the file), never dropped silently.
 TEST_F(IniFileTest, AFileThatIsNotReadGivesDefaultsAndIsNotWrittenOver) {
   namespace fs = std::filesystem;
   const std::string settings = "[A]\r\nB=5\r\n";
@@ -257,18 +299,25 @@ TEST_F(IniFileTest, AFileThatIsNotReadGivesDefaultsAndIsNotWrittenOver) {
     const uintmax_t size = fs::is_regular_file(before) ? fs::file_size(path_) : 0;
 
     int32_t value = 0;
+    std::string told;
     EXPECT_TRUE(vistrel_test::ReturnsWithoutAWriter(path_, [&] {
       value = TIniFile(path_).ReadInteger("A", "B", 9);
-      TIniFile(path_).WriteString("A", "C", "1");
+      try {
+        TIniFile(path_).WriteString("A", "C", "1");
+      } catch (const EIniFileException& e) {
+        told = e.what();
+      }
       TMemIniFile mem(path_);
       mem.WriteString("A", "D", "2");
       mem.UpdateFile();
     }));
     EXPECT_EQ(value, 9);
     if (c.written) {
+      EXPECT_EQ(told, "");
       EXPECT_EQ(ReadFile(), "[A]\r\nC=1\r\nD=2\r\n");
       continue;
     }
+    EXPECT_NE(told.find("Unable to write to \"" + path_ + "\""), std::string::npos) << told;
     EXPECT_EQ(fs::symlink_status(path_).type(), before.type());
     if (fs::is_regular_file(before)) {
       EXPECT_EQ(fs::file_size(path_), size);
