@@ -195,7 +195,9 @@ bool ReadTable(iDDE* e, uint32_t entries, int32_t bits, std::vector<uint16_t>& t
 }
 
 // A palette colour table: its Palette Color Lookup Table Data, else its Segmented Palette Color
-// Lookup Table Data expanded (the reason in `reason` when it cannot be).
+// Lookup Table Data expanded (the reason in `reason` when it cannot be). The segmented tables
+// are an addition to the build, which took the plain tables only: an image of segmented
+// tables, which the standard allows, had no icon.
 bool ReadPaletteTable(TanDDESet<iDDE>& set, uint32_t dataTag, const LUTDescriptor& d, std::vector<uint16_t>& table,
                       std::string& reason) {
   if (iDDE* data = set.Find(dataTag)) return ReadTable(data, d.Entries, d.Bits, table);
@@ -671,7 +673,8 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
         if (voi.Apply(buffer, size_t(size)) == 0) return false;
       }
     }
-    // The zoom has one scale for both sides: pixels of unequal sides are made square first.
+    // The zoom has one scale for both sides: pixels of unequal sides are made square first
+    // (without this step, pixels twice as tall as wide gave an icon squashed to half its height).
     SquarePixels(buffer, columns, rows, samples, planar != 0, PixelAspectOf(set));
     size = uint64_t(rows) * uint64_t(columns) * uint64_t(samples);
 
@@ -690,7 +693,8 @@ bool TgbDicomIcon<A>::CreateIcon(int32_t width, int32_t height, int32_t frame) {
       return false;
     }
     // A MONOCHROME1 icon holds its levels inverted, as its photometric interpretation says: the
-    // picture shows as drawn, and the band around it black.
+    // picture shows as drawn, and the band around it black (it was left 0, which MONOCHROME1
+    // shows white).
     if (grey && photometric == "MONOCHROME1") InvertBytes(FPixels, size_t(width) * size_t(height));
     FColumns = width;
     FRows = height;

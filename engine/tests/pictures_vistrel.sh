@@ -9,7 +9,12 @@
 #   - a CR without a plane, Patient Orientation L\F: the markers R, H, L, F
 #     (screenshots/pictures_cr_markers.png);
 #   - pydicom's native YBR_FULL_422 image, taken into the file set and shown
-#     (screenshots/pictures_ybr_422.png).
+#     (screenshots/pictures_ybr_422.png);
+#   - a DX of MONOCHROME1 with Presentation LUT Shape INVERSE: inverted once, stored 3276 under
+#     C2048/W4096 drawn 51 (screenshots/pictures_dx_inverse.png);
+#   - an image of segmented palette tables (pydicom's WINTER palette), drawn
+#     (screenshots/pictures_segmented.png); one whose tables cannot be expanded: the reason in
+#     the picture and the dump (screenshots/pictures_refused.png).
 # Fails without Xvfb, xdotool or ImageMagick.
 #   pictures_vistrel.sh OUT DICOM_DUMP
 set -euo pipefail
@@ -36,6 +41,9 @@ make_set() {
 make_set padded_ct "$work/made/padded/air.dcm"
 make_set frames "$work/made/enhanced/windows.dcm"
 make_set cr "$work/made/cr/cr.dcm"
+make_set dx_inverse "$work/made/shapes/1_inverse.dcm"
+make_set segmented "$work/made/segmented/winter.dcm"
+make_set refused "$work/made/segmented/hostile.dcm"
 make_set ybr "$(/usr/bin/python3 -c "from pydicom.data import get_testdata_file; print(get_testdata_file('SC_ybr_full_422_uncompressed.dcm'))")"
 rm -f "$shots"/pictures_*.png
 
@@ -101,10 +109,39 @@ cat >"$work/ybr/steps.sh" <<'STEPS'
 shot_settled "$shots/pictures_ybr_422.png"
 STEPS
 
+# The screen's grey at a point of the picture, as a fraction of its width and height.
+cat >"$work/grey_at.sh" <<'GREY'
+grey_at() {
+  local shot="$1" fx="$2" fy="$3"
+  set -- $picture
+  convert "$shot" -format "%[fx:int(255*p{$(( $1 + $3 * fx / 100 )),$(( $2 + $4 * fy / 100 ))}.r+0.5)]" info:
+}
+GREY
+
+cat >"$work/dx_inverse/steps.sh" <<STEPS
+source "$work/grey_at.sh"
+shot_settled "\$shots/pictures_dx_inverse.png"
+# The patch of stored 3276 (third across, third down of 8 x 6 patches).
+grey=\$(grey_at "\$shots/pictures_dx_inverse.png" 31 42)
+[ "\$grey" -ge 50 ] && [ "\$grey" -le 52 ] || fail "stored 3276 drawn \$grey, not 51"
+STEPS
+
+cat >"$work/segmented/steps.sh" <<'STEPS'
+grep -q "^refused: " overlay.txt && fail "refused: $(grep '^refused: ' overlay.txt)"
+shot_settled "$shots/pictures_segmented.png"
+STEPS
+
+cat >"$work/refused/steps.sh" <<'STEPS'
+reason="The Segmented Red Palette Color Lookup Table Data cannot be expanded: the segment at value 3 copies indirect segments nested more than 8 deep."
+grep -qxF "refused: $reason" overlay.txt || fail "not the reason: $(grep '^refused: ' overlay.txt)"
+shot_settled "$shots/pictures_refused.png"
+STEPS
+
 failures=0
-for name in padded_ct frames cr ybr; do
+for name in padded_ct frames cr ybr dx_inverse segmented refused; do
   run_case "$name" || failures=$((failures + 1))
 done
 [ "$failures" = 0 ] || exit 1
 echo "ok: screenshots $shots/pictures_padded_ct.png, pictures_frame_window_1.png to _3.png," \
-  "pictures_cr_markers.png, pictures_ybr_422.png"
+  "pictures_cr_markers.png, pictures_ybr_422.png, pictures_dx_inverse.png, pictures_segmented.png," \
+  "pictures_refused.png"
