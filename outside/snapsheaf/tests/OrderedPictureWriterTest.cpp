@@ -73,7 +73,7 @@ TEST_P(OrderedPictureWriterTest, NamesAndLinesInTheJobsOrder) {
     }
     writer.Finish();
     EXPECT_EQ(writer.Written(), int32_t(written.size()));
-    EXPECT_EQ(writer.Failed(), 5 + 1);  // the images not read and the picture without its folder
+    EXPECT_EQ(writer.Failed(), 4 + 1);  // the four images not read and the picture without its folder
   }
   std::string lines;
   for (const std::string& line : expectedLines) lines += line + "\n";
