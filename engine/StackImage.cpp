@@ -596,16 +596,23 @@ std::shared_ptr<DecodedImage> DecodeImage(const ImageHeader& header, std::string
     error = header.Error;
     return nullptr;
   }
-  ORN_dicom::TanDicomFileObject file;
-  error = file.LoadFromFile(header.Path, false);
-  if (!error.empty()) return nullptr;
-  // The file may have changed since its header was read: take its attributes again.
+  // The file may have changed since its header was read: its attributes are taken again.
   ImageHeader h;
-  h.Path = header.Path;
-  h.Frame = header.Frame;
+  return ReadAndDecodeImage(header.Path, header.Frame, h, error);
+}
+
+std::shared_ptr<DecodedImage> ReadAndDecodeImage(const std::string& path, int32_t frameIndex, ImageHeader& h,
+                                                 std::string& error) {
+  h = ImageHeader{};
+  h.Path = path;
+  h.Frame = std::max(frameIndex, 0);
+  ORN_dicom::TanDicomFileObject file;
+  error = file.LoadFromFile(path, false);
+  h.Error = error;
+  if (!error.empty()) return nullptr;
   const FunctionalGroups groups(file.FDataSet);
   FillHeader(h, file, groups);
-  error = Check(h, groups);
+  error = h.Error = Check(h, groups);
   if (!error.empty()) return nullptr;
   iDDE* pixelData = file.FDataSet.Find(kPixelData);
   if (pixelData == nullptr) {

@@ -170,6 +170,10 @@ size_t ReadImageHeaders(const std::vector<std::string>& paths, const std::vector
                         HeaderFiles* files = nullptr);
 // Reads the file and decodes the header's frame; null with `error` set on failure.
 std::shared_ptr<DecodedImage> DecodeImage(const ImageHeader& header, std::string& error);
+// ReadImageHeader and DecodeImage in one reading of the file: its header into `header` (Error
+// tells why it cannot be drawn) and the frame's pixels; null with `error` set on failure.
+std::shared_ptr<DecodedImage> ReadAndDecodeImage(const std::string& path, int32_t frame, ImageHeader& header,
+                                                 std::string& error);
 // A LUT from its descriptor and data elements; empty when malformed or missing.
 LookupTable ReadLut(ORN_dicom::iDDE* descriptor, ORN_dicom::iDDE* data, bool signedInput);
 // The modality value of a stored value.

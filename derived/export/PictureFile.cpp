@@ -11,6 +11,7 @@
 #include "platform/core/SystemMessage.h"
 #include "platform/files/FileIo.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/JpegEncoding.h"
 #include "platform/vcl/TIniFile.h"
 
 namespace ORN_export {
@@ -71,18 +72,6 @@ std::string LastErrorReason() {
   return reason;
 }
 
-// The bytes under the name through a temporary beside it, flushed and then renamed over it: a
-// link at the name is replaced, not written through, and a failed write (a full disk) leaves
-// the file that was there as it was and no temporary behind. Empty when written; else the
-// reason of the call that failed, taken as it failed.
-std::string WriteReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string reason;
-  if (platform::WriteFileSafely(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                                &reason))
-    return std::string();
-  return reason.empty() ? LastErrorReason() : reason;
-}
-
 }  // namespace
 
 std::string BandFontFile() { return platform::ProgramFolder() + "InfoScreen.ini"; }
@@ -108,6 +97,70 @@ size_t PictureByteCount(int width, int height) {
   return width <= 0 || height <= 0 ? 0 : (size_t(width) * 3 + 3) / 4 * 4 * size_t(height);
 }
 
+// The bytes go into a temporary beside the name, flushed, and are then renamed over it: a link
+// at the name is replaced, not written through, and a failed write (a full disk) leaves the
+// file that was there as it was and no temporary behind.
+bool PictureFileWrite::Prepare(const std::vector<uint8_t>& bytes, std::string& error) {
+  // Flushed here, so that the commit finds little left to write.
+  return (FFile.Create() != platform::kInvalidFileHandle && FFile.Write(bytes.data(), bytes.size()) &&
+          platform::FlushFileBuffers(FFile.Handle())) ||
+         Failed(error);
+}
+
+bool PictureFileWrite::Commit(std::string& error) { return FFile.Commit() || Failed(error); }
+
+// The reason of the call that failed, taken as it failed.
+bool PictureFileWrite::Failed(std::string& error) const {
+  const std::string reason = FFile.Reason();
+  error = "cannot write " + FPath + ": " + (reason.empty() ? LastErrorReason() : reason);
+  return false;
+}
+
+PictureBand DrawPictureBand(int width, const std::wstring& text, const BandFont& font) {
+  TBitmap bitmap;
+  PictureBand band;
+  DrawBand(bitmap, width, text, font, band.Height);
+  band.Width = width;
+  band.Pixels.resize(size_t(width) * size_t(band.Height));
+  for (int y = 0; y < band.Height; ++y) {
+    const uint8_t* line = bitmap.ScanLine(y);  // B, G, R
+    uint32_t* row = band.Pixels.data() + size_t(y) * size_t(width);
+    for (int x = 0; x < width; ++x)
+      row[x] = 0xFF000000u | uint32_t(line[3 * x + 2]) << 16 | uint32_t(line[3 * x + 1]) << 8 | line[3 * x];
+  }
+  return band;
+}
+
+bool EncodePicture(const uint32_t* pixels, int width, int height, const PictureBand* band, bool jpeg, int quality,
+                   bool grayscale, std::vector<uint8_t>& bytes) {
+  const int bandHeight = band != nullptr && band->Width == width ? band->Height : 0;
+  const int total = bandHeight + height;
+  auto row = [&](int y) {
+    return y < bandHeight ? band->Pixels.data() + size_t(y) * size_t(width)
+                          : pixels + size_t(y - bandHeight) * size_t(width);
+  };
+  if (jpeg)
+    return EncodeJpeg([&](int y) { return reinterpret_cast<const uint8_t*>(row(y)); }, width, total, TJpegRows::Bgrx,
+                      std::clamp(quality, 1, 100), grayscale, bytes);
+  // A 24-bit BMP: the file and information headers, then the rows bottom-up, B, G, R, each
+  // padded to 4 bytes.
+  const uint32_t stride = (uint32_t(width) * 3 + 3) & ~3u, size = stride * uint32_t(total);
+  bytes.clear();
+  auto put16 = [&](uint32_t v) { bytes.push_back(uint8_t(v)), bytes.push_back(uint8_t(v >> 8)); };
+  auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+  bytes.push_back('B'), bytes.push_back('M');
+  put32(54 + size), put32(0), put32(54), put32(40), put32(uint32_t(width)), put32(uint32_t(total));
+  put16(1), put16(24), put32(0), put32(size), put32(2835), put32(2835), put32(0), put32(0);
+  bytes.resize(54 + size_t(size), 0);
+  for (int y = 0; y < total; ++y) {
+    const uint32_t* p = row(y);
+    uint8_t* line = bytes.data() + 54 + size_t(stride) * size_t(total - 1 - y);
+    for (int x = 0; x < width; ++x)
+      line[3 * x] = uint8_t(p[x]), line[3 * x + 1] = uint8_t(p[x] >> 8), line[3 * x + 2] = uint8_t(p[x] >> 16);
+  }
+  return true;
+}
+
 bool WritePictureFile(const PictureReply& picture, const BandFont* band, const std::wstring& bandText, bool jpeg,
                       int quality, bool grayscale, const std::wstring& path, std::string& error) {
   if (picture.Width <= 0 || picture.Height <= 0 || picture.Bytes == nullptr) {
@@ -122,37 +175,26 @@ bool WritePictureFile(const PictureReply& picture, const BandFont* band, const s
     error = "no band font: InfoScreen.ini names no FontName";
     return false;
   }
-  TBitmap bandBitmap;
-  int bandHeight = 0;
-  if (band != nullptr) DrawBand(bandBitmap, picture.Width, bandText, *band, bandHeight);
-  TBitmap out;
-  out.SetPixelFormat(pf24bit);
-  out.SetSize(picture.Width, picture.Height + bandHeight);
+  // The reply's bottom-up B, G, R rows as top-down pixels.
   const size_t row = (size_t(picture.Width) * 3 + 3) / 4 * 4;
-  for (int y = 0; y < bandHeight; ++y) std::memcpy(out.ScanLine(y), bandBitmap.ScanLine(y), size_t(picture.Width) * 3);
-  for (int y = 0; y < picture.Height; ++y)
-    std::memcpy(out.ScanLine(bandHeight + y), picture.Bytes + row * size_t(picture.Height - 1 - y),
-                size_t(picture.Width) * 3);
+  std::vector<uint32_t> pixels(size_t(picture.Width) * size_t(picture.Height));
+  for (int y = 0; y < picture.Height; ++y) {
+    const uint8_t* line = picture.Bytes + row * size_t(picture.Height - 1 - y);
+    uint32_t* out = pixels.data() + size_t(y) * size_t(picture.Width);
+    for (int x = 0; x < picture.Width; ++x)
+      out[x] = 0xFF000000u | uint32_t(line[3 * x + 2]) << 16 | uint32_t(line[3 * x + 1]) << 8 | line[3 * x];
+  }
+  const PictureBand drawn = band != nullptr ? DrawPictureBand(picture.Width, bandText, *band) : PictureBand{};
   const std::string name = Narrow(path);
   std::vector<uint8_t> bytes;
-  if (jpeg) {
-    TJPEGImage image;
-    image.CompressionQuality = std::clamp(quality, 1, 100);
-    image.Grayscale = grayscale;
-    image.Assign(out);
-    bytes = image.SaveToBytes();
-  } else {
-    bytes = out.SaveToBytes();
-  }
-  if (bytes.empty()) {
+  if (!EncodePicture(pixels.data(), picture.Width, picture.Height, band != nullptr ? &drawn : nullptr, jpeg, quality,
+                     grayscale, bytes) ||
+      bytes.empty()) {
     error = "cannot encode the picture for " + name;
     return false;
   }
-  if (const std::string reason = WriteReplacing(name, bytes); !reason.empty()) {
-    error = "cannot write " + name + ": " + reason;
-    return false;
-  }
-  return true;
+  PictureFileWrite file(name);
+  return file.Prepare(bytes, error) && file.Commit(error);
 }
 
 }  // namespace ORN_export

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/files/SafeFileWrite.h"
 
 namespace ORN_export {
 
@@ -34,6 +37,37 @@ BandFont ReadBandFont(const std::string& iniFile);
 
 // The byte count a picture of that size must have.
 size_t PictureByteCount(int width, int height);
+
+// The band above a picture `width` pixels wide, drawn once for all the pictures of that width:
+// its rows of 0xAARRGGBB pixels, top row first.
+struct PictureBand {
+  int Width = 0, Height = 0;
+  std::vector<uint32_t> Pixels;
+};
+PictureBand DrawPictureBand(int width, const std::wstring& text, const BandFont& font);
+
+// The file's bytes (what WritePictureFile writes) of a picture of top-down 0xAARRGGBB pixels with
+// the band above it (none when null; as wide as the picture), encoded straight from the rows
+// into `bytes`, whose storage is reused. False when the encoder fails.
+bool EncodePicture(const uint32_t* pixels, int width, int height, const PictureBand* band, bool jpeg, int quality,
+                   bool grayscale, std::vector<uint8_t>& bytes);
+
+// A picture file written through a temporary beside its name (platform::SafeFileWrite) in two
+// steps, for a writer that names its files in a fixed order while it writes several at once:
+// Prepare writes the bytes and flushes them to the disk, Commit then gives the file its name.
+// Each says why it failed ("cannot write <path>: <reason>"); a file never committed leaves
+// nothing, and the file at the name stays as it was.
+class PictureFileWrite {
+ public:
+  explicit PictureFileWrite(const std::string& path) : FPath(path), FFile(path) {}
+  bool Prepare(const std::vector<uint8_t>& bytes, std::string& error);
+  bool Commit(std::string& error);
+
+ private:
+  bool Failed(std::string& error) const;
+  std::string FPath;
+  platform::SafeFileWrite FFile;
+};
 
 // Writes the file with the band above the picture in that font (no band when band is null);
 // false with a reason when the band font is not defined, the picture's byte count does not

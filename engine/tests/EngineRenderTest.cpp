@@ -363,5 +363,46 @@ TEST(FrameHeaders, GeometryAndWindowComeFromTheFramesFunctionalGroups) {
   EXPECT_DOUBLE_EQ(ReadImageHeader(Stacks() + "/geom/geom.dcm", 0).Aspect, 0.5 / 0.7);
 }
 
+// One reading of a file gives what the header's reading and the frame's decoding give one after
+// the other: the same attributes and the same pixels (grey, colour, big endian, RLE, a frame of
+// an enhanced image, overlay bits), and the same refusals, the header telling them too.
+TEST(EngineRender, OneReadingGivesTheHeaderAndPixelsOfTwo) {
+  const std::vector<std::pair<std::string, int32_t>> files = {
+      {"ct/ct001.dcm", 0},         {"bigendian/ct000.dcm", 0}, {"rle/rle.dcm", 0},         {"rgb/rgb.dcm", 0},
+      {"enhanced/mr.dcm", 2},      {"multiframe/mf.dcm", 1},   {"ovl/ov000.dcm", 0},       {"palette/pal.dcm", 0},
+      {"real/SC_rgb_rle.dcm", 0},  {"enhanced/mr.dcm", -3},    {"multiframe/mf.dcm", 99},  {"no/such.dcm", 0}};
+  int decoded = 0;
+  for (const auto& [file, frame] : files) {
+    const std::string what = file + " frame " + std::to_string(frame), path = Stacks() + "/" + file;
+    const ImageHeader apart = ReadImageHeader(path, frame);
+    std::string apartError;
+    const std::shared_ptr<DecodedImage> apartImage = DecodeImage(apart, apartError);
+    ImageHeader once;
+    std::string error;
+    const std::shared_ptr<DecodedImage> image = ReadAndDecodeImage(path, frame, once, error);
+    EXPECT_EQ(once.Error, apart.Error) << what;
+    EXPECT_EQ(error, apartError) << what;
+    ASSERT_EQ(image != nullptr, apartImage != nullptr) << what;
+    EXPECT_EQ(once.Frame, apart.Frame) << what;
+    EXPECT_EQ(once.Columns, apart.Columns) << what;
+    EXPECT_EQ(once.Rows, apart.Rows) << what;
+    EXPECT_EQ(once.Photometric, apart.Photometric) << what;
+    EXPECT_EQ(once.WindowCentres, apart.WindowCentres) << what;
+    EXPECT_EQ(once.WindowWidths, apart.WindowWidths) << what;
+    EXPECT_EQ(once.SopInstanceUid, apart.SopInstanceUid) << what;
+    EXPECT_EQ(once.PatientName, apart.PatientName) << what;
+    EXPECT_EQ(once.Overlays.size(), apart.Overlays.size()) << what;
+    EXPECT_DOUBLE_EQ(once.Position[2], apart.Position[2]) << what;
+    if (!image) continue;
+    ++decoded;
+    EXPECT_EQ(image->Values, apartImage->Values) << what;
+    EXPECT_EQ(image->Rgb, apartImage->Rgb) << what;
+    EXPECT_EQ(image->Minimum, apartImage->Minimum) << what;
+    EXPECT_EQ(image->Maximum, apartImage->Maximum) << what;
+    EXPECT_EQ(image->Overlays.size(), apartImage->Overlays.size()) << what;
+  }
+  EXPECT_EQ(decoded, 10);  // all but the frame past the end and the missing file
+}
+
 }  // namespace
 }  // namespace ORN_engine::testing

@@ -1,6 +1,8 @@
 #include "outside/snapsheaf/JobExport.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -11,13 +13,18 @@
 #include "engine/PresentationState.h"
 #include "engine/Renderer.h"
 #include "engine/StackImage.h"
+#include "outside/snapsheaf/OrderedPictureWriter.h"
 #include "platform/files/FileAttributes.h"
+#include "platform/process/Thread.h"
 
 namespace snapsheaf {
 
 namespace {
 
 using namespace ORN_engine;
+
+// The pictures encoded and written at once at most.
+constexpr uint32_t kMostWriters = 8;
 
 std::string SafeFileText(const std::string& text) {
   std::string out;
@@ -69,20 +76,6 @@ std::string NotARegularFile(const std::string& path) {
   return {};
 }
 
-// 0xAARRGGBB top-down pixels as the bottom-up BGR rows, padded to 4 bytes, of a picture file.
-std::vector<uint8_t> BottomUpBgr(const std::vector<uint32_t>& pixels, int width, int height) {
-  const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
-  std::vector<uint8_t> out(stride * size_t(height), 0);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = out.data() + stride * size_t(height - 1 - y);
-    for (int x = 0; x < width; ++x) {
-      const uint32_t p = pixels[size_t(y) * width + x];
-      row[3 * x] = uint8_t(p), row[3 * x + 1] = uint8_t(p >> 8), row[3 * x + 2] = uint8_t(p >> 16);
-    }
-  }
-  return out;
-}
-
 // The band font beside the program, read once for the whole job.
 const ORN_export::BandFont& BandFontOnce() {
   static const ORN_export::BandFont font = ORN_export::ReadBandFont(ORN_export::BandFontFile());
@@ -106,7 +99,15 @@ std::string PictureFileName(const std::string& seriesNumber, int32_t stack, int3
 }
 
 ExportCounts ExportJobPictures(const ORN_xml::TanJobInfo& job, std::ostream& log) {
-  ExportCounts counts;
+  // The images are read and drawn here, one after the other (the renderer keeps its colour
+  // tables for one thread); their pictures are encoded and written by workers, on as many
+  // processors as this process has, and named in the job's order.
+  OrderedPictureWriter writer(job.jpeg, job.quality, !job.color, log,
+                              std::min<uint32_t>(platform::ProcessorsForThisProcess(), kMostWriters));
+  // The warning band of the job's pictures, in the font InfoScreen.ini names: drawn once for
+  // each picture width.
+  const ORN_export::BandFont* font = job.band_text.empty() ? nullptr : &BandFontOnce();
+  std::map<int, ORN_export::PictureBand> bands;
   std::wstring folder = job.location_path;
   if (!folder.empty() && folder.back() != L'/') folder += L'/';
   int32_t stackNumber = 0;
@@ -119,36 +120,46 @@ ExportCounts ExportJobPictures(const ORN_xml::TanJobInfo& job, std::ostream& log
             PresentationState state;
             std::string error = NotARegularFile(path);
             if (error.empty() && ReadPresentationState(path, state, error)) states.push_back(std::move(state));
-            else log << "Presentation state " << path << " left out: " << error << '\n';
+            else writer.Note("Presentation state " + path + " left out: " + error);
           }
           const int32_t count = int32_t(stack.frame_file_ids.size());
           for (int32_t i = 0; i < count; ++i) {
             const std::string& path = stack.frame_file_ids[size_t(i)];
             const int32_t frame = i < int32_t(stack.frame_indexes.size()) ? std::atoi(stack.frame_indexes[size_t(i)].c_str()) : 0;
+            const std::string notExported = "Image " + path + " (frame " + std::to_string(frame) + ") not exported: ";
             std::string error = NotARegularFile(path);
             if (!error.empty()) {
-              log << "Image " << path << " (frame " << frame << ") not exported: " << error << '\n';
-              ++counts.Failed;
+              writer.Fail(notExported + error);
               continue;
             }
-            const ImageHeader header = ReadImageHeader(path, frame);
-            std::shared_ptr<DecodedImage> image = DecodeImage(header, error);
+            ImageHeader header;
+            std::shared_ptr<DecodedImage> image = ReadAndDecodeImage(path, frame, header, error);
             if (!image) {
-              log << "Image " << path << " (frame " << frame << ") not exported: " << error << '\n';
-              ++counts.Failed;
+              writer.Fail(notExported + error);
               continue;
             }
             // A size the job leaves open is the image's own.
             const int width = stack.columns > 0 ? stack.columns : header.Columns;
             const int height = stack.rows > 0 ? stack.rows : header.Rows;
-            std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xFF000000u);
+            OrderedPictureWriter::Picture picture;
+            picture.Target = ORN_export::Narrow(
+                folder + ORN_export::Widen(PictureFileName(series.number, stackNumber, i, job.jpeg)));
+            if (font != nullptr && !font->Defined) {
+              writer.Fail("Picture " + picture.Target + " not written: no band font: InfoScreen.ini names no FontName");
+              continue;
+            }
+            picture.Width = width, picture.Height = height;
+            // The renderer writes every pixel of the cell.
+            picture.Pixels = writer.Buffer();
+            picture.Pixels.resize(size_t(std::max(width, 0)) * size_t(std::max(height, 0)));
+            uint32_t* pixels = picture.Pixels.data();
             ViewState view = ViewOf(header, states, stack);
             if (!view.WindowSet && view.VoiLut == nullptr && header.Grey()) {
               // The full range the renderer would take, set here so the overlay names it.
               FullRangeWindow(image->Minimum, image->Maximum, view.Centre, view.Width);
               view.WindowSet = true;
             }
-            DrawCell(pixels.data(), width, 0, 0, width, height, Cell{&header, image.get()}, view);
+            DrawCell(pixels, width, 0, 0, width, height, Cell{&header, image.get()}, view);
             if (job.view_info) {
               char window[64];
               std::snprintf(window, sizeof window, "W %.0f C %.0f", view.WindowSet ? view.Width : 0.0,
@@ -160,28 +171,23 @@ ExportCounts ExportJobPictures(const ORN_xml::TanJobInfo& job, std::ostream& log
               // The patient as the screen's overlay writes the name ("Family, Given").
               texts.TopLeft = {FittedTopLeft(PersonNameText(header.PatientName), number, width)};
               if (header.Grey()) texts.BottomLeft = {window};
-              DrawInformationOverlay(pixels.data(), width, 0, 0, width, height, texts);
+              DrawInformationOverlay(pixels, width, 0, 0, width, height, texts);
             }
-            const std::vector<uint8_t> bytes = BottomUpBgr(pixels, width, height);
-            const ORN_export::PictureReply picture{width, height, bytes.data(), bytes.size()};
-            const std::wstring target =
-                folder + ORN_export::Widen(PictureFileName(series.number, stackNumber, i, job.jpeg));
-            // The warning band of a single exported picture, in the font InfoScreen.ini names.
-            const ORN_export::BandFont font = job.band_text.empty() ? ORN_export::BandFont{} : BandFontOnce();
-            if (!ORN_export::WritePictureFile(picture, job.band_text.empty() ? nullptr : &font, job.band_text, job.jpeg,
-                                              job.quality, !job.color, target, error)) {
-              log << "Picture " << ORN_export::Narrow(target) << " not written: " << error << '\n';
-              ++counts.Failed;
-              continue;
+            if (font != nullptr && width > 0) {
+              auto band = bands.find(width);
+              if (band == bands.end())
+                band = bands.emplace(width, ORN_export::DrawPictureBand(width, job.band_text, *font)).first;
+              picture.Band = &band->second;
             }
-            ++counts.Written;
+            writer.Add(std::move(picture));
           }
           ++stackNumber;
         }
       }
     }
   }
-  return counts;
+  writer.Finish();
+  return ExportCounts{writer.Written(), writer.Failed()};
 }
 
 }  // namespace snapsheaf

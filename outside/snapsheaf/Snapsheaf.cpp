@@ -13,6 +13,7 @@
 #include "outside/snapsheaf/JobDocumentReader.h"
 #include "outside/snapsheaf/JobExport.h"
 #include "platform/files/WriterJournal.h"
+#include "platform/memory/TaskAllocator.h"
 #include "platform/windows/Application.h"
 
 namespace {
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Snapsheaf: %s\n", error.c_str());
     return Exit(ORN_xml::TExportExit::JobUnreadable);
   }
+  // Image after image is read and freed until the end: the memory of one serves the next.
+  platform::KeepFreedHeapMemory();
   const snapsheaf::ExportCounts counts = snapsheaf::ExportJobPictures(job, std::cerr);
   std::fprintf(stderr, "Snapsheaf: %d pictures written, %d failed.\n", counts.Written, counts.Failed);
   return Exit(counts.Failed == 0 ? ORN_xml::TExportExit::AllWritten : ORN_xml::TExportExit::SomeNotWritten);

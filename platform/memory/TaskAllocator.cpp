@@ -13,6 +13,8 @@ namespace platform {
 
 namespace {
 
+std::atomic<bool> g_keepFreedMemory{false};
+
 // One process-wide allocator over the C heap; it is never destroyed, so holders released
 // during static destruction still find it.
 class TaskAllocator final : public ITaskAllocator {
@@ -22,6 +24,7 @@ class TaskAllocator final : public ITaskAllocator {
   // closely (a minimize after every file of a folder) share one trim: at most one per interval.
   void HeapMinimize() override {
     faults::minimizeCalls.fetch_add(1);
+    if (g_keepFreedMemory.load()) return;
     const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now().time_since_epoch()).count();
     int64_t last = lastTrim_.load();
@@ -49,5 +52,7 @@ ITaskAllocator* GetTaskAllocator() {
   allocator->AddRef();
   return allocator;
 }
+
+void KeepFreedHeapMemory() { g_keepFreedMemory.store(true); }
 
 }  // namespace platform

@@ -20,4 +20,10 @@ class ITaskAllocator {
 // The process's task allocator with one more reference, or null when it is unavailable.
 ITaskAllocator* GetTaskAllocator();
 
+// For a program that reads file after file and then ends (an export): HeapMinimize gives
+// nothing back from here on, so the memory freed with one file serves the next instead of going
+// back to the system and being faulted in again (each trim also flushes every processor's TLB
+// while the program's other threads run).
+void KeepFreedHeapMemory();
+
 }  // namespace platform

@@ -1,4 +1,5 @@
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/JpegEncoding.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -422,43 +423,93 @@ bool TJPEGImage::LoadFromBytes(const std::vector<uint8_t>& data) {
   return true;
 }
 
-std::vector<uint8_t> TJPEGImage::SaveToBytes() const {
-  if (FWidth == 0 || FHeight == 0) return {};
+namespace {
+
+// The compressed bytes into a vector that grows by doubling and keeps its storage from one
+// picture to the next (libjpeg's own memory destination starts small and copies on each growth).
+struct VectorDestination {
+  jpeg_destination_mgr manager;
+  std::vector<uint8_t>* bytes;
+
+  static void Init(j_compress_ptr info) {
+    auto* self = reinterpret_cast<VectorDestination*>(info->dest);
+    if (self->bytes->size() < 65536) self->bytes->resize(65536);
+    self->manager.next_output_byte = self->bytes->data();
+    self->manager.free_in_buffer = self->bytes->size();
+  }
+  static boolean Empty(j_compress_ptr info) {
+    auto* self = reinterpret_cast<VectorDestination*>(info->dest);
+    const size_t used = self->bytes->size();
+    self->bytes->resize(used * 2);
+    self->manager.next_output_byte = self->bytes->data() + used;
+    self->manager.free_in_buffer = self->bytes->size() - used;
+    return TRUE;
+  }
+  static void Term(j_compress_ptr info) {
+    auto* self = reinterpret_cast<VectorDestination*>(info->dest);
+    self->bytes->resize(self->bytes->size() - self->manager.free_in_buffer);
+  }
+};
+
+}  // namespace
+
+bool EncodeJpeg(const std::function<const uint8_t*(int y)>& row, int width, int height, TJpegRows order, int quality,
+                bool grayscale, std::vector<uint8_t>& out) {
+  out.clear();
+  if (width <= 0 || height <= 0) return false;
   jpeg_compress_struct info{};
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = OnJpegError;
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
+  VectorDestination destination{};
+  destination.bytes = &out;
+  destination.manager.init_destination = VectorDestination::Init;
+  destination.manager.empty_output_buffer = VectorDestination::Empty;
+  destination.manager.term_destination = VectorDestination::Term;
+  const size_t step = order == TJpegRows::Bgrx ? 4 : 3;
+  const size_t red = order == TJpegRows::Rgb ? 0 : 2, blue = 2 - red;
+  std::vector<uint8_t> grey(grayscale ? size_t(width) : 0);
   if (setjmp(error.jump)) {
     jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return {};
+    out.clear();
+    return false;
   }
   jpeg_create_compress(&info);
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(FWidth);
-  info.image_height = static_cast<JDIMENSION>(FHeight);
-  info.input_components = Grayscale ? 1 : 3;
-  info.in_color_space = Grayscale ? JCS_GRAYSCALE : JCS_RGB;
+  info.dest = &destination.manager;
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  // libjpeg-turbo converts each of these orders to YCbCr by the same arithmetic.
+  info.input_components = grayscale ? 1 : int(step);
+  info.in_color_space = grayscale ? JCS_GRAYSCALE
+                        : order == TJpegRows::Rgb ? JCS_RGB
+                        : order == TJpegRows::Bgr ? JCS_EXT_BGR
+                                                  : JCS_EXT_BGRX;
   jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, std::clamp(CompressionQuality, 1, 100), TRUE);
+  jpeg_set_quality(&info, std::clamp(quality, 1, 100), TRUE);
   jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> grey(Grayscale ? size_t(FWidth) : 0);
   while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(FRgb.data()) + static_cast<size_t>(info.next_scanline) * FWidth * 3;
-    if (Grayscale) {
+    const uint8_t* pixels = row(static_cast<int>(info.next_scanline));
+    if (grayscale) {
       // Luminance as JPEG's colour transform weighs it.
-      for (int x = 0; x < FWidth; ++x)
-        grey[size_t(x)] = uint8_t((299 * row[3 * x] + 587 * row[3 * x + 1] + 114 * row[3 * x + 2] + 500) / 1000);
-      row = grey.data();
+      for (size_t x = 0; x < size_t(width); ++x) {
+        const uint8_t* p = pixels + step * x;
+        grey[x] = uint8_t((299 * p[red] + 587 * p[1] + 114 * p[blue] + 500) / 1000);
+      }
+      pixels = grey.data();
     }
-    jpeg_write_scanlines(&info, &row, 1);
+    JSAMPROW line = const_cast<uint8_t*>(pixels);
+    jpeg_write_scanlines(&info, &line, 1);
   }
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
-  std::vector<uint8_t> out(buffer, buffer + size);
-  std::free(buffer);
+  return true;
+}
+
+std::vector<uint8_t> TJPEGImage::SaveToBytes() const {
+  std::vector<uint8_t> out;
+  const size_t stride = static_cast<size_t>(FWidth) * 3;
+  EncodeJpeg([&](int y) { return FRgb.data() + stride * size_t(y); }, FWidth, FHeight, TJpegRows::Rgb,
+             CompressionQuality, Grayscale, out);
   return out;
 }
 

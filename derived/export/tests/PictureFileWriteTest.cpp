@@ -129,4 +129,27 @@ TEST_F(PictureFileWrite, AFailedWriteKeepsTheOldPictureAndLeavesNoTemporary) {
   }
 }
 
+// A picture written and flushed ahead of its turn leaves the picture at its name as it was until
+// it is committed; then it is there whole, and no temporary is left either way.
+TEST_F(PictureFileWrite, APreparedPictureTakesItsNameOnlyWhenCommitted) {
+  const fs::path target = root_ / "pictures" / "shot.jpg";
+  std::ofstream(target, std::ios::binary) << "earlier picture";
+  const std::vector<uint8_t> bytes(200000, 0x5A);
+  std::string error;
+  {
+    ORN_export::PictureFileWrite dropped(target.string());
+    ASSERT_TRUE(dropped.Prepare(bytes, error)) << error;
+  }
+  EXPECT_EQ(Bytes(target), "earlier picture");
+  ORN_export::PictureFileWrite file(target.string());
+  ASSERT_TRUE(file.Prepare(bytes, error)) << error;
+  EXPECT_EQ(Bytes(target), "earlier picture");
+  ASSERT_TRUE(file.Commit(error)) << error;
+  EXPECT_EQ(Bytes(target), std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(Names(root_ / "pictures"), (std::set<std::string>{"shot.jpg"}));
+  ORN_export::PictureFileWrite nowhere((root_ / "gone" / "shot.jpg").string());
+  EXPECT_FALSE(nowhere.Prepare(bytes, error));
+  EXPECT_EQ(error, "cannot write " + (root_ / "gone" / "shot.jpg").string() + ": No such file or directory");
+}
+
 }  // namespace

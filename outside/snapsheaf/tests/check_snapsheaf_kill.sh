@@ -5,7 +5,8 @@
 # runs 40), as JPEG and BMP: odd runs at a random moment, even ones (under strace) on
 # entering a random one of its write calls, where a picture's bytes go out. After every kill each
 # picture is byte for byte either the earlier one or the one a complete export writes, and
-# decodes whole; the only other files are the job document and recorded temporaries. The next
+# decodes whole, and the new ones are the first of the job (each picture takes its name in the
+# job's order); the only other files are the job document and recorded temporaries. The next
 # export into the folder (whose start removes them) then leaves every picture new and no
 # temporary behind.
 set -u
@@ -93,6 +94,7 @@ old, new, run, pid = sys.argv[1:5]
 pictures = sorted(os.listdir(old))
 temporary = re.compile(r"^\.(.+\.)?vtmp-[0-9a-f]{16}$")  # a recorded temporary
 kept = fresh = 0
+earlier_kept = None  # the first picture still the earlier one
 for name in pictures:
     path = os.path.join(run, name)
     if not os.path.lexists(path):
@@ -100,8 +102,13 @@ for name in pictures:
     data = open(path, "rb").read()
     if data == open(os.path.join(old, name), "rb").read():
         kept += 1
+        earlier_kept = earlier_kept or name
     elif data == open(os.path.join(new, name), "rb").read():
         fresh += 1
+        # The pictures take their names in the job's order (their names sort so): a new one
+        # after an earlier one that is not new means they did not.
+        if earlier_kept:
+            sys.exit(f"FAIL: {name} is new but {earlier_kept} before it is not")
     else:
         sys.exit(f"FAIL: {name} is neither the earlier picture nor the new one ({len(data)} bytes)")
     with Image.open(path) as image:

@@ -15,6 +15,7 @@
 
 #include "platform/files/tests/BoundedFifoRead.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/JpegEncoding.h"
 #include "platform/vcl/tests/PictureFiles.h"
 
 namespace {
@@ -192,6 +193,48 @@ TEST(JpegTest, QualityAndRoundTrip) {
   EXPECT_FALSE(read.LoadFromFile("/nonexistent.jpg"));
   std::vector<uint8_t> truncated(high.begin(), high.begin() + static_cast<long>(high.size() / 2));
   read.LoadFromBytes(truncated);  // libjpeg fills the rest; it must not crash
+}
+
+// The same pixels handed over as R, G, B; B, G, R; or B, G, R, X rows give the same file as the
+// JPEG image's own encoder, colour and grey, at every quality; no pixels, no file.
+TEST(JpegTest, EveryRowOrderEncodesTheSamePicture) {
+  const int width = 37, height = 23;  // odd: rows of no whole number of blocks
+  std::vector<uint8_t> rgb(size_t(width) * height * 3), bgr(rgb.size()), bgrx(size_t(width) * height * 4);
+  uint32_t state = 7;
+  for (size_t i = 0; i < size_t(width) * height; ++i) {
+    const uint8_t r = uint8_t((state = state * 1103515245u + 12345u) >> 24), g = uint8_t(i * 3), b = uint8_t(255 - i);
+    rgb[3 * i] = r, rgb[3 * i + 1] = g, rgb[3 * i + 2] = b;
+    bgr[3 * i] = b, bgr[3 * i + 1] = g, bgr[3 * i + 2] = r;
+    bgrx[4 * i] = b, bgrx[4 * i + 1] = g, bgrx[4 * i + 2] = r, bgrx[4 * i + 3] = uint8_t(i);  // the fourth byte plays no part
+  }
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(pf24bit);
+  bitmap.SetSize(width, height);
+  for (int y = 0; y < height; ++y) std::memcpy(bitmap.ScanLine(y), bgr.data() + size_t(y) * width * 3, size_t(width) * 3);
+  for (const bool grey : {false, true})
+    for (const int quality : {100, 75, 1}) {
+      SCOPED_TRACE(std::string(grey ? "grey" : "colour") + " quality " + std::to_string(quality));
+      TJPEGImage image;
+      image.CompressionQuality = quality;
+      image.Grayscale = grey;
+      image.Assign(bitmap);
+      const std::vector<uint8_t> expected = image.SaveToBytes();
+      ASSERT_GT(expected.size(), 100u);
+      struct Rows {
+        TJpegRows Order;
+        const std::vector<uint8_t>& Bytes;
+        size_t Step;
+      };
+      for (const Rows& rows : {Rows{TJpegRows::Rgb, rgb, 3}, Rows{TJpegRows::Bgr, bgr, 3}, Rows{TJpegRows::Bgrx, bgrx, 4}}) {
+        std::vector<uint8_t> out(5, 0xAB);  // what was there goes
+        ASSERT_TRUE(EncodeJpeg([&](int y) { return rows.Bytes.data() + size_t(y) * width * rows.Step; }, width, height,
+                               rows.Order, quality, grey, out));
+        EXPECT_EQ(out, expected) << int(rows.Order);
+      }
+    }
+  std::vector<uint8_t> out(3);
+  EXPECT_FALSE(EncodeJpeg([&](int) { return rgb.data(); }, 0, height, TJpegRows::Rgb, 90, false, out));
+  EXPECT_TRUE(out.empty());
 }
 
 TEST(DrawingTest, GradientFill) {
