@@ -7,6 +7,7 @@
 #include "dicom/entities/records/TanPatientIE.h"
 #include "fileset/dicomdir/TanDicomDirObject.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/tests/KeyPresses.h"
 
 using namespace ORN_browser;
 
@@ -120,6 +121,32 @@ TEST_F(NavigatorForm, ShowModalReturnsTheChoiceOnOkAndCancelOnClose) {
     const int result = form.ShowModal();
     EXPECT_EQ(result, ok ? mrOk : mrCancel);
     EXPECT_EQ(i, (Indexes{2, -1, -1}));  // written on every choice, kept on Cancel
+  }
+}
+
+// With the keyboard in a level's grid, Enter does what Ok does and Escape what Cancel does:
+// the row moved to with the arrow key is chosen either way (the indexes are written on every
+// choice), and the dialog ends with OK or Cancel.
+TEST_F(NavigatorForm, EnterAndEscapeInAGridAreOkAndCancel) {
+  struct Case {
+    int level;  // 0 patients, 2 stacks
+    Qt::Key key;
+    int result;
+    Indexes expected;
+  };
+  const Case cases[] = {
+      {0, Qt::Key_Return, mrOk, {1, -1, -1}},
+      {0, Qt::Key_Escape, mrCancel, {1, -1, -1}},
+      {2, Qt::Key_Return, mrOk, {0, 0, 0}},
+      {2, Qt::Key_Escape, mrCancel, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Indexes i{0, 0, 1};  // the stack grid's first row
+    TFormDICOMDIRNavigator form(nullptr, Set(), &i.patient, &i.study, &i.stack);
+    TDrawGrid* grid = c.level == 0 ? form.m_PatientLevel->Grid : form.m_StackLevel->Grid;
+    PressKeysWhileModal(form, {{[grid] { return grid; }, Qt::Key_Down}, {[grid] { return grid; }, c.key}});
+    EXPECT_EQ(form.ShowModal(), c.result) << c.level << " " << c.key;
+    EXPECT_EQ(i, c.expected) << c.level << " " << c.key;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/tests/KeyPresses.h"
 #include "print/wizard/TsgPrintGUI.h"
 #include "tests/tools/Eventually.h"
 
@@ -156,6 +157,43 @@ TEST(PrintWizard, ExitBeforeNextRunsNoJob) {
   gui.ShowForApplication(true);
   EXPECT_TRUE(owner.jobs.empty());
   EXPECT_FALSE(owner.cancelled);
+}
+
+// Escape with the keyboard in a field of the settings page is Exit: no job. Escape while the job
+// runs is the progress page's Cancel: the job is told to stop.
+TEST(PrintWizard, EscapeIsExitOnTheSettingsPageAndCancelDuringTheJob) {
+  {
+    Owner owner;
+    TsgPrintGUIController gui(&owner);
+    gui.SetPreviewTarget();
+    gui.SetStackRange(true);
+    TfmPrintGUI* form = gui.Form();
+    PressKeysWhileModal(*form, {{[form] { return form->SettingsPage()->edBegin; }, Qt::Key_Escape}});
+    gui.ShowForStack(true);
+    EXPECT_EQ(form->ModalResult(), mrAbort);  // as Exit closes it
+    EXPECT_TRUE(owner.jobs.empty());
+    EXPECT_FALSE(owner.cancelled);
+    EXPECT_FALSE(form->Visible());
+  }
+  {
+    Owner owner;
+    TsgPrintGUIController gui(&owner);
+    gui.SetPreviewTarget();
+    gui.SetStackRange(true);
+    gui.SetAutoContinue(true);
+    owner.job = [&](TsgPrintGUIController& g) {
+      Later(g.Form(), 50, [&] { PressKeyIn(g.Form(), Qt::Key_Escape); });
+      const Clock::time_point end = Clock::now() + std::chrono::milliseconds(vistrel_tests::kWaitBoundMs);
+      for (int i = 0; !owner.cancelled && Clock::now() < end; ++i) {
+        g.SetProgress(0, i % 12, 12, "");
+        Application->ProcessMessages();
+      }
+    };
+    gui.ShowForStack(true);
+    EXPECT_EQ(owner.jobs.size(), 1u);
+    EXPECT_TRUE(owner.cancelled);
+    EXPECT_FALSE(gui.Form()->Visible());
+  }
 }
 
 TEST(PrintWizard, RangeSetters) {
