@@ -150,6 +150,29 @@ TEST_F(NavigatorForm, EnterAndEscapeInAGridAreOkAndCancel) {
   }
 }
 
+// Enter on a button that holds the focus is that button's: on Cancel the dialog ends with
+// Cancel although Ok is the default button; on Ok with OK. Escape is Cancel also with the focus
+// on Ok. The indexes are those the dialog opened on either way.
+TEST_F(NavigatorForm, EnterOnAFocusedButtonIsThatButtonsAndEscapeIsCancel) {
+  struct Case {
+    bool onOk;
+    Qt::Key key;
+    int result;
+  };
+  const Case cases[] = {
+      {false, Qt::Key_Return, mrCancel},
+      {true, Qt::Key_Return, mrOk},
+      {true, Qt::Key_Escape, mrCancel},
+  };
+  for (const Case& c : cases) {
+    Indexes i{1, 1, 0};
+    TFormDICOMDIRNavigator form(nullptr, Set(), &i.patient, &i.study, &i.stack);
+    PressKeysWhileModal(form, {{[&form, &c] { return c.onOk ? form.lblOk : form.lblCancell; }, c.key}});
+    EXPECT_EQ(form.ShowModal(), c.result) << c.onOk << " " << c.key;
+    EXPECT_EQ(i, (Indexes{1, 1, 0})) << c.onOk << " " << c.key;
+  }
+}
+
 // Indexes beyond the file set raise the record sets' range error out of the constructor.
 TEST_F(NavigatorForm, IndexesBeyondTheFileSetRaiseTheRangeError) {
   for (const Indexes& open : {Indexes{3, 0, 0}, Indexes{0, 1, 0}}) {

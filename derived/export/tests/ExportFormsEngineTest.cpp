@@ -284,6 +284,43 @@ TEST_F(FormsTest, EnterAndEscapeInThePictureDialogsPathFieldAreOkAndCancel) {
   EXPECT_EQ(requests_, 1);
 }
 
+// The picture dialog's Enter is the focused button's when a button holds the focus: on Cancel
+// it closes with Cancel and nothing is asked or written. Escape is Cancel also with the focus
+// on Ok. On a control that is no button (the quality bar, the file-type choice) Enter is Ok's:
+// the picture is written.
+TEST_F(FormsTest, EnterOnAFocusedButtonIsThatButtonsInThePictureDialog) {
+  ASSERT_TRUE(engine_.Open(CtStack(3), 200, 150));
+  const fs::path folder = Scratch("picture-button-keys");
+  using Form = ORN_export::TFormExportBMP;
+  struct Case {
+    const char* name;
+    std::function<TWinControl*(Form&)> control;
+    Qt::Key key;
+    int result;
+  };
+  const Case cases[] = {
+      {"enter-on-cancel", [](Form& f) { return f.lblButtonCancel; }, Qt::Key_Return, mrCancel},
+      {"escape-on-ok", [](Form& f) { return f.lblButtonOk; }, Qt::Key_Escape, mrCancel},
+      {"enter-on-quality", [](Form& f) { return f.trbJPGQuality; }, Qt::Key_Return, mrOk},
+      {"enter-on-type", [](Form& f) { return f.rbToJPG; }, Qt::Key_Return, mrOk},
+  };
+  for (const Case& c : cases) {
+    const int before = requests_;
+    Form form(nullptr, L"suffix");
+    form.BandFontFile = BandSettings("InfoScreen.ini", kBandFont);
+    form.Setup(ORN_export::Widen(folder.string()), ORN_export::Widen(c.name));
+    form.OnRequestPicture = [this](platform::WindowHandle to) {
+      ++requests_;
+      platform::PostMessage(engine_.Engine(), msg::kPicture, 0, platform::LParam(to));
+    };
+    PressKeysWhileModal(form, {{[&form, &c] { return c.control(form); }, c.key}});
+    EXPECT_EQ(form.ShowModal(), c.result) << c.name;
+    const bool written = c.result == mrOk;
+    EXPECT_EQ(requests_ - before, written ? 1 : 0) << c.name;
+    EXPECT_EQ(fs::is_regular_file(folder / (std::string(c.name) + ".jpg")), written) << c.name;
+  }
+}
+
 // The film dialog with the keyboard in its path field: Enter does what Ok does, the engine
 // writes the film and the dialog closes with OK; Escape closes it with Cancel, unasked. Enter in
 // the frame-rate field starts the film too, and Escape while the engine writes (the fields are
@@ -321,6 +358,32 @@ TEST_F(FormsTest, EnterAndEscapeInTheFilmDialogAreOkAndCancel) {
     EXPECT_EQ(form.ShowModal(), mrCancel);
     EXPECT_EQ(requests_, 2);
     EXPECT_EQ(cancels, 1);
+  }
+}
+
+// The film dialog's Enter on its focused Cancel button is Cancel's, not Ok's, and Escape with
+// the focus on Ok is Cancel: each closes with Cancel, no film asked for.
+TEST_F(FormsTest, EnterOnAFocusedButtonIsThatButtonsInTheFilmDialog) {
+  ASSERT_TRUE(engine_.Open(CtStack(3), 100, 80));
+  const fs::path folder = Scratch("film-button-keys");
+  using Form = ORN_export::TFormExportAVI;
+  struct Case {
+    const char* name;
+    std::function<TWinControl*(Form&)> control;
+    Qt::Key key;
+  };
+  const Case cases[] = {
+      {"enter-on-cancel", [](Form& f) { return f.lblCancell; }, Qt::Key_Return},
+      {"escape-on-ok", [](Form& f) { return f.lblOk; }, Qt::Key_Escape},
+  };
+  for (const Case& c : cases) {
+    Form form(nullptr);
+    form.Setup(ORN_export::Widen(folder.string()), ORN_export::Widen(c.name));
+    Wire(form);
+    PressKeysWhileModal(form, {{[&form, &c] { return c.control(form); }, c.key}});
+    EXPECT_EQ(form.ShowModal(), mrCancel) << c.name;
+    EXPECT_EQ(requests_, 0) << c.name;
+    EXPECT_FALSE(fs::exists(folder / (std::string(c.name) + ".avi"))) << c.name;
   }
 }
 

@@ -362,6 +362,20 @@ TEST(MprDialogForm, EscapeIsExitOnTheSettingsPageAndCancelDuringTheRun) {
   }
 }
 
+// With the focus on the settings page's buttons: Escape on Next is still Exit, and Enter on
+// Exit is Exit's (the dialog has no default button): the dialog closes without a run.
+TEST(MprDialogForm, EscapeOnNextAndEnterOnExitAreExit) {
+  for (const bool onNext : {true, false}) {
+    TFormSecondaryMPRSeries form(nullptr);
+    int runs = 0;
+    form.OnContinue = [&] { ++runs; };
+    PressKeysWhileModal(form, {{[&form, onNext] { return onNext ? form.btnContinueCreation : form.btnCancel; },
+                                onNext ? Qt::Key_Escape : Qt::Key_Return}});
+    EXPECT_EQ(form.ShowModal(), mrAbort) << onNext;  // as Exit closes it
+    EXPECT_EQ(runs, 0) << onNext;
+  }
+}
+
 TEST(MprDialogForm, ARecordOpensTheDialogAndNextRunsTheCreation) {
   auto& pending = SecondaryMprPendingDialog::Instance();
   int runs = 0, slices = 0;

@@ -196,6 +196,24 @@ TEST(PrintWizard, EscapeIsExitOnTheSettingsPageAndCancelDuringTheJob) {
   }
 }
 
+// With the focus on the settings page's buttons: Escape on Next is still Exit, and Enter on
+// Exit is Exit's (the wizard has no default button): no job either way.
+TEST(PrintWizard, EscapeOnNextAndEnterOnExitAreExit) {
+  for (const bool onNext : {true, false}) {
+    Owner owner;
+    TsgPrintGUIController gui(&owner);
+    gui.SetPreviewTarget();
+    gui.SetStackRange(true);
+    TfmPrintGUI* form = gui.Form();
+    PressKeysWhileModal(*form, {{[form, onNext]() -> TWinControl* { return onNext ? form->btnContinuePrint : form->btnCancel; },
+                                 onNext ? Qt::Key_Escape : Qt::Key_Return}});
+    gui.ShowForStack(true);
+    EXPECT_EQ(form->ModalResult(), mrAbort) << onNext;  // as Exit closes it
+    EXPECT_TRUE(owner.jobs.empty()) << onNext;
+    EXPECT_FALSE(owner.cancelled) << onNext;
+  }
+}
+
 TEST(PrintWizard, RangeSetters) {
   Owner owner;
   TsgPrintGUIController gui(&owner);
