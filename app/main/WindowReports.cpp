@@ -105,6 +105,7 @@ void ReportMainWindowButtons() {
   ReportButton("WL", gReportedWindow->tbVOI);
   if (gReportedWindow->tbStudyStatus->Visible()) ReportButton("Status", gReportedWindow->tbStudyStatus);
   ReportButton("LastPatient", gReportedWindow->tbLastPatient);
+  ReportButton("Patients", gReportedWindow->tbPatientsList);
   if (gReportedWindow->tbSaveKeyImages->Visible()) ReportButton("Keys", gReportedWindow->tbSaveKeyImages);
   ReportButton("X", gReportedWindow->tbClose);
   if (gReportedWindow->tbDicomPrint->Visible()) ReportButton("DicomPrint", gReportedWindow->tbDicomPrint);

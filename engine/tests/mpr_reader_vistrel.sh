@@ -79,17 +79,14 @@ open_menu() {
   open_context_menu \$at stack "$work/log" || fail "the context menu did not open"
 }
 # A session asks nothing at start: the host's start selection shows the CT, and the composer
-# starts in the background; it is moved down out of the picture's way (there is no window
-# manager to lower it). The program and the composer end with the run.
+# starts in the background, its window off the screen until a job brings it up. The program
+# and the composer end with the run.
 QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log" 2>"$work/err" &
 pid=\$!
 composer_pid() { pids_of_program "$work/QuillComposer.exe"; }
 trap 'kill -9 \$pid \$(composer_pid) 2>/dev/null || true' EXIT
 wait_log "ready: images 40" 90 || fail "the CT's stack is not ready"
-composer=\$(find_window "Quill Composer")
-[ -n "\$composer" ] || fail "the session started no composer"
-xdotool windowmove "\$composer" 0 990
-wait_until window_placed "\$composer" 0 990 || fail "the composer did not move"
+wait_until eval '[ -n "\$(composer_pid)" ]' || fail "the session started no composer"
 stack=\$(grep "ready: images 40;" "$work/log" | tail -n 1 | cut -d' ' -f2)
 set -- \$(grep "^stack \$stack picture: " "$work/log" | tail -n 1 | cut -d' ' -f4-)
 at="\$(( \$1 + \$3 / 2 )) \$(( \$2 + \$4 / 2 ))"

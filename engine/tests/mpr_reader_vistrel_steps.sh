@@ -73,12 +73,12 @@ add_key_image 1
 cp "$work"/keytemp/*/*.ornkitmp "$work/key_image.dcm"
 shot key_image
 print_screen
-composer=$(find_window "Quill Composer" 120)
-[ -n "$composer" ] || fail "the composer did not come up after Print Screen"
 shot print_screen
+# Print Screen hands the job over without bringing up the composer started in the background:
+# no composer window over the picture.
+[ -z "$(xdotool search --onlyvisible --name "Quill Composer" 2>/dev/null || true)" ] ||
+  fail "Print Screen brought up the composer"
 cp -r "$work/ComposerJobs" "$work/composer_copy"
-xdotool windowmove "$composer" 0 990  # out of the way of the picture
-wait_until window_placed "$composer" 0 990 || fail "the composer did not move"
 # The other order: Print Screen, then the key image.
 print_screen
 add_key_image 2

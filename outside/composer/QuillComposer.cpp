@@ -3,7 +3,8 @@
 // root by itself and shows each job's pages in the job's matrix, with the pictures and the
 // overlay notes of their presentation states. Print prints every page through Qt's print
 // support (a PDF file by default). CAN_CLOSE is answered NO while some page was not printed,
-// YES otherwise; CLOSE closes it; ACTIVATE brings it to the front.
+// YES otherwise; CLOSE closes it; ACTIVATE brings it to the front. Its window shows first on
+// ACTIVATE.
 //
 // Its own "QuillComposer.ini" beside it, section [QUILL COMPOSER]: Printer (a system printer;
 // empty: a PDF file), OutputDIR (the PDF folder; default "Printed" below the root).
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
   platform::Application app(argc, argv, true);
   if (argc < 3) return 2;
   outside_print::TfmComposer form(argv[1], argv[2]);
-  form.Show();
+  // Started in the background: the window stays off the screen, over nothing and taking no
+  // input, also while jobs come in, until ACTIVATE brings it up; without the events nothing
+  // could, so it shows at once.
+  if (!form.HasEvents()) form.Show();
   return platform::RunMessageLoop();
 }

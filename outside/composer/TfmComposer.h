@@ -1,6 +1,8 @@
 // The composer's window: a bar with the previous and next page buttons, Print and the status
 // line, and the page shown below it (an A4 sheet with the job's pictures and their corner
-// notes). A timer watches the workstation's events and scans the root for new jobs.
+// notes). A timer watches the workstation's events and scans the root for new jobs. The window
+// is shown by ACTIVATE, not by its construction nor by a job: the workstation activates the
+// composer when it wants the user to see a job.
 #pragma once
 
 #include <functional>
@@ -17,6 +19,8 @@ namespace outside_print {
 class TfmComposer : public TForm {
  public:
   TfmComposer(const std::string& root, const std::string& id);
+  // Whether the run's events were opened (the workstation can ask, activate and close it).
+  bool HasEvents() const { return FHasEvents; }
 
  private:
   TButton* Button(const wchar_t* caption, int left, int width, std::function<void()> action);

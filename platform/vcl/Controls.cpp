@@ -414,6 +414,9 @@ bool TWinControl::WidgetEvent(QEvent* event) {
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
     auto* e = static_cast<QKeyEvent*>(event);
     uint16_t key = VirtualKeyFromQtKey(e->key());
+    // Enter and Escape press the form's buttons before the control sees them.
+    if (event->type() == QEvent::KeyPress)
+      if (TCustomForm* form = GetParentForm(this); form && form->DialogKey(key, ShiftOf(e->modifiers()))) return true;
     auto& handler = event->type() == QEvent::KeyPress ? OnKeyDown : OnKeyUp;
     if (handler) {
       handler(this, key, ShiftOf(e->modifiers()));

@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "platform/vcl/DesktopIcon.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/windows/Application.h"
 #include "platform/vcl/PopupFocus.h"
 
@@ -181,6 +182,67 @@ bool TCustomForm::WidgetEvent(QEvent* event) {
   }
   if (event->type() == QEvent::WindowActivate && OnActivate) OnActivate(this);
   return TWinControl::WidgetEvent(event);
+}
+
+namespace {
+
+constexpr uint16_t kVkReturn = 0x0D, kVkEscape = 0x1B;
+
+// The first control below `parent`, depth first in the order of the controls, that `match` takes.
+template <typename Match>
+TControl* FindControl(const TWinControl* parent, const Match& match) {
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    TControl* control = parent->Controls(i);
+    if (match(control)) return control;
+    if (auto* nested = dynamic_cast<const TWinControl*>(control))
+      if (TControl* found = FindControl(nested, match)) return found;
+  }
+  return nullptr;
+}
+
+// The control and every parent up to the form are visible and enabled (the VCL's CanFocus).
+bool CanFocus(const TControl* control, const TCustomForm* form) {
+  for (const TControl* c = control; c; c = c->Parent()) {
+    if (!c->Visible() || !c->Enabled()) return false;
+    if (c == form) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TCustomForm* GetParentForm(const TControl* control) {
+  QWidget* window = control && control->Widget() ? control->Widget()->window() : nullptr;
+  if (!window) return nullptr;
+  for (int i = 0; i < Screen->FormCount(); ++i)
+    if (Screen->Forms(i)->Widget() == window) return Screen->Forms(i);
+  return nullptr;
+}
+
+bool TCustomForm::DialogKey(uint16_t key, TShiftState shift) {
+  if ((key != kVkReturn && key != kVkEscape) || (shift & (ssShift | ssCtrl | ssAlt)) || !Widget()) return false;
+  QWidget* focus = Widget()->focusWidget();
+  auto holdsFocus = [focus](const TControl* c) {
+    return focus && c->Widget() && (c->Widget() == focus || c->Widget()->isAncestorOf(focus));
+  };
+  TButton* button = nullptr;
+  if (key == kVkReturn) {
+    if (FindControl(this, [&](TControl* c) { return dynamic_cast<TMemo*>(c) && holdsFocus(c); })) return false;
+    button = dynamic_cast<TButton*>(FindControl(this, [&](TControl* c) { return dynamic_cast<TButton*>(c) && holdsFocus(c); }));
+    if (!button)
+      button = dynamic_cast<TButton*>(FindControl(this, [&](TControl* c) {
+        auto* b = dynamic_cast<TButton*>(c);
+        return b && b->Default && CanFocus(b, this);
+      }));
+  } else {
+    button = dynamic_cast<TButton*>(FindControl(this, [&](TControl* c) {
+      auto* b = dynamic_cast<TButton*>(c);
+      return b && b->Cancel && CanFocus(b, this);
+    }));
+  }
+  if (!button || !CanFocus(button, this)) return false;
+  button->Click();
+  return true;
 }
 
 TFrame::TFrame(TComponent* AOwner) : TWinControl(AOwner, new QWidget) { Widget()->resize(320, 240); }

@@ -53,6 +53,15 @@ class TCustomForm : public TWinControl {
   TCloseEvent OnClose;
   TCloseQueryEvent OnCloseQuery;
 
+  // The dialog keys, as a VCL form takes them: Enter clicks the focused button, or else the
+  // Default button unless the focus is in a memo (whose Enter is its own); Escape clicks the
+  // Cancel button. Only for the key without Shift, Ctrl or Alt, and only a button that could
+  // take the focus (it and its parents up to the form visible and enabled); the first such
+  // button in the order of the controls. True when a button was clicked. A key pressed in a
+  // windowed control comes here after the application's shortcut handlers and before the
+  // control's own key handlers; a clicked key goes no further.
+  bool DialogKey(uint16_t key, TShiftState shift);
+
   bool WidgetEvent(QEvent* event) override;
 
  private:
@@ -186,6 +195,9 @@ class TApplication {
 
 extern TApplication* Application;
 extern TScreen* Screen;
+
+// The form whose window holds the control's widget; null when there is none.
+TCustomForm* GetParentForm(const TControl* control);
 
 // Marks the messages served while windows are being torn down (a destructor that lets pending
 // messages through before its windows go). A timer that would open a modal dialog then waits

@@ -68,15 +68,16 @@
 #                                  ...", as it shows and after each choice); empty when none
 #   click_navigator LOG ok|cancel|patient [N]
 #                                  clicks the middle of that place; false when it was not reported
-#   vistrel_start_up LOG ERR NAVIGATOR [ROW]
+#   vistrel_start_up LOG ERR NAVIGATOR [ROW] [END]
 #                                  starts ./Vistrel.exe of the current folder on the xcb platform
 #                                  with VISTREL_REPORT_WINDOW=1 (output in LOG, errors in ERR,
 #                                  which may be LOG), its id in vistrel_pid, killed on exit; Yes
 #                                  to "About Vistrel"; Ok on the patient navigator (NAVIGATOR:
 #                                  "required", "optional" or "none"), after a click on its patient
-#                                  row ROW when given, and its report of the choice; then waits
-#                                  for the study boxes ("boxes complete"). False with the reason
-#                                  on stderr.
+#                                  row ROW when given, and its report of the choice; Ok is
+#                                  clicked, or with END "key" the Return key is pressed; then
+#                                  waits for the study boxes ("boxes complete"). False with the
+#                                  reason on stderr.
 
 screen_tools_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # Exported, so that the scripts a test writes and runs have it too.
@@ -432,7 +433,7 @@ click_navigator() {
 }
 
 vistrel_start_up() {
-  local log="$1" err="$2" navigator="$3" row="${4:-}" about nav reports
+  local log="$1" err="$2" navigator="$3" row="${4:-}" end="${5:-click}" about nav reports
   if [ "$err" = "$log" ]; then
     QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe >"$log" 2>&1 &
   else
@@ -463,7 +464,11 @@ vistrel_start_up() {
         click_navigator "$log" patient "$row" || { echo "the navigator reported no patient row $row" >&2; return 1; }
         wait_lines_above "$reports" "^navigator: " "$log" || { echo "the navigator did not take patient row $row" >&2; return 1; }
       fi
-      click_navigator "$log" ok || { echo "the navigator reported no Ok" >&2; return 1; }
+      if [ "$end" = key ]; then
+        xdotool key Return  # its Ok is the default button
+      else
+        click_navigator "$log" ok || { echo "the navigator reported no Ok" >&2; return 1; }
+      fi
     elif [ "$navigator" = required ]; then
       echo "no patient navigator" >&2
       return 1

@@ -94,19 +94,20 @@ wheel_to() {  # the image the stack shows after one wheel step (5 forward, 4 bac
 composer_jobs() { find "$work/ComposerJobs" -name '*.JOB' 2>/dev/null | wc -l; }
 
 # A session asks nothing at start: the host's start selection shows the CT, and the composer
-# starts in the background; it is moved down out of the stack's way (there is no window
-# manager to lower it).
+# starts in the background, its window off the screen until a job activates it: the stack
+# window's buttons and its picture below take the clicks and wheel turns.
 wait_log "ready: images 8" 90 || fail "the CT's stack is not ready"
-composer=\$(find_window "Quill Composer")
-[ -n "\$composer" ] || fail "the session started no composer"
+wait_until eval '[ -n "\$(composer_pid)" ]' || fail "the session started no composer"
+# Moved down out of the stack's way once it is up (there is no window manager to lower it).
 move_composer() {
   xdotool windowmove "\$composer" 0 700
   composer_moved() { eval "\$(xdotool getwindowgeometry --shell "\$composer")"; [ "\$Y" -ge 700 ]; }
   wait_until composer_moved || fail "the composer did not move"
 }
-move_composer
 wait_log "^button DP: " 10 || fail "the stack window shows no DICOM print button"
 shot_settled "$shots/print_start.png"
+[ -z "\$(xdotool search --onlyvisible --name "Quill Composer" 2>/dev/null || true)" ] ||
+  fail "the composer started in the background shows its window"
 # The stack window's tool bar after Z, then W, then M: each pressed button shows its picture
 # (screenshots/print_toolbar_zwm.png, the bar after each click one above the other); Z again
 # gives the zoom tool back for the steps below.

@@ -67,19 +67,10 @@ start() {
   wait_for_line "ready: images" "$work/log\$1" \$pid 1500 || fail "no stack shown in run \$1"
   win=\$(find_window "^Vistrel")
   [ -n "\$win" ] || fail "no main window in run \$1"
-  cwin=\$(find_window "Quill Composer")
-  [ -n "\$cwin" ] || fail "no composer window in run \$1"
-  # The composer's window opens over the main window's upper left part, where the stack
-  # window's tool bar may lie: moved down, as a user does, so that its buttons can be clicked.
-  xdotool windowmove "\$cwin" 400 700
-  moved_down() { [ "\$(xdotool getwindowgeometry --shell "\$cwin" | sed -n 's/^Y=//p')" -ge 650 ]; }
-  wait_until moved_down || fail "the composer's window did not move"
+  # The composer starts in the background, its window off the screen.
   composer=""
-  for exe in /proc/[0-9]*/exe; do
-    [ "\$(readlink "\$exe" 2>/dev/null)" = "$work/QuillComposer.exe" ] && composer="\${exe%/exe}"
-  done
-  [ -n "\$composer" ] || fail "no composer process in run \$1"
-  composer=\${composer#/proc/}
+  composer_started() { composer=\$(pids_of_program "$work/QuillComposer.exe" | head -n 1); [ -n "\$composer" ]; }
+  wait_until composer_started || fail "no composer process in run \$1"
   pids="\$pids \$composer"
 }
 visible() { xdotool search --onlyvisible --name "\$1" 2>/dev/null | wc -l; }

@@ -2,7 +2,8 @@
 # End to end under Xvfb: Vistrel.exe in a session whose ini names a composer ([COMPOSER]
 # TempDIR and Executive = QuillComposer.exe). Once the host's file set is open the program
 # starts the composer in the background with the command line "<program>" "<root>" <run id>,
-# the root being TempDIR followed by the run id; the composer's window comes up behind. The
+# the root being TempDIR followed by the run id; the composer's window does not come up: once
+# the screen is still no composer window is mapped, and the main window's picture is whole. The
 # program's close button then asks the composer, which holds no unsaved page and agrees, and
 # tells it to close: both end. Screenshot: screenshots/session_composer.png. Fails
 # without Xvfb, xdotool or import.
@@ -31,12 +32,10 @@ fail() { echo "FAIL: \$*"; exit 1; }
 QT_QPA_PLATFORM=xcb VISTREL_REPORT_WINDOW=1 ./Vistrel.exe $session end >"$work/log" 2>"$work/err" &
 pid=\$!
 trap 'kill -9 \$pid 2>/dev/null || true' EXIT
-[ -n "\$(find_window "Quill Composer")" ] || fail "no composer window"
 composer=""
-for exe in /proc/[0-9]*/exe; do
-  [ "\$(readlink "\$exe" 2>/dev/null)" = "$work/QuillComposer.exe" ] && composer="\${exe%/exe}"
-done
-[ -n "\$composer" ] || fail "no composer process"
+started() { composer=\$(pids_of_program "$work/QuillComposer.exe" | head -n 1); [ -n "\$composer" ]; }
+wait_until started || fail "no composer process"
+composer=/proc/\$composer
 # Its command line: the program, the root (TempDIR and the run id), the run id.
 mapfile -d '' args <"\$composer/cmdline"
 [ "\${#args[@]}" = 3 ] || fail "composer arguments: \${args[*]}"
@@ -44,8 +43,12 @@ mapfile -d '' args <"\$composer/cmdline"
 [ "\${args[1]}" = "$work/composer/\${args[2]}" ] || fail "composer root \${args[1]} for id \${args[2]}"
 [[ "\${args[2]}" =~ ^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\$ ]] || fail "run id \${args[2]}"
 [ -d "\${args[1]}" ] || fail "no job folder root"
-# The composer's window behind the program's, once the screen is still.
+wait_for_line "ready: images" "$work/log" \$pid 1500 || fail "no stack shown"
+# Once the screen is still: the program's window alone, no composer window over it.
 shot_settled "$shots/session_composer.png"
+shown=\$(xdotool search --onlyvisible --name "Quill Composer" 2>/dev/null || true)
+echo "composer windows on the screen: \${shown:-none}"
+[ -z "\$shown" ] || fail "the composer started in the background shows its window"
 # The main window's close button "X" at the end of its tool strip.
 click_button X "$work/log" || fail "the program reported no button X"
 for i in \$(wait_steps 0.2); do kill -0 \$pid 2>/dev/null || break; sleep 0.2; done

@@ -7,6 +7,7 @@
 #include "dicom/entities/records/TanPatientIE.h"
 #include "fileset/dicomdir/TanDicomDirObject.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/tests/KeyPresses.h"
 
 using namespace ORN_browser;
 
@@ -120,6 +121,55 @@ TEST_F(NavigatorForm, ShowModalReturnsTheChoiceOnOkAndCancelOnClose) {
     const int result = form.ShowModal();
     EXPECT_EQ(result, ok ? mrOk : mrCancel);
     EXPECT_EQ(i, (Indexes{2, -1, -1}));  // written on every choice, kept on Cancel
+  }
+}
+
+// With the keyboard in a level's grid, Enter does what Ok does and Escape what Cancel does:
+// the row moved to with the arrow key is chosen either way (the indexes are written on every
+// choice), and the dialog ends with OK or Cancel.
+TEST_F(NavigatorForm, EnterAndEscapeInAGridAreOkAndCancel) {
+  struct Case {
+    int level;  // 0 patients, 2 stacks
+    Qt::Key key;
+    int result;
+    Indexes expected;
+  };
+  const Case cases[] = {
+      {0, Qt::Key_Return, mrOk, {1, -1, -1}},
+      {0, Qt::Key_Escape, mrCancel, {1, -1, -1}},
+      {2, Qt::Key_Return, mrOk, {0, 0, 0}},
+      {2, Qt::Key_Escape, mrCancel, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Indexes i{0, 0, 1};  // the stack grid's first row
+    TFormDICOMDIRNavigator form(nullptr, Set(), &i.patient, &i.study, &i.stack);
+    TDrawGrid* grid = c.level == 0 ? form.m_PatientLevel->Grid : form.m_StackLevel->Grid;
+    PressKeysWhileModal(form, {{[grid] { return grid; }, Qt::Key_Down}, {[grid] { return grid; }, c.key}});
+    EXPECT_EQ(form.ShowModal(), c.result) << c.level << " " << c.key;
+    EXPECT_EQ(i, c.expected) << c.level << " " << c.key;
+  }
+}
+
+// Enter on a button that holds the focus is that button's: on Cancel the dialog ends with
+// Cancel although Ok is the default button; on Ok with OK. Escape is Cancel also with the focus
+// on Ok. The indexes are those the dialog opened on either way.
+TEST_F(NavigatorForm, EnterOnAFocusedButtonIsThatButtonsAndEscapeIsCancel) {
+  struct Case {
+    bool onOk;
+    Qt::Key key;
+    int result;
+  };
+  const Case cases[] = {
+      {false, Qt::Key_Return, mrCancel},
+      {true, Qt::Key_Return, mrOk},
+      {true, Qt::Key_Escape, mrCancel},
+  };
+  for (const Case& c : cases) {
+    Indexes i{1, 1, 0};
+    TFormDICOMDIRNavigator form(nullptr, Set(), &i.patient, &i.study, &i.stack);
+    PressKeysWhileModal(form, {{[&form, &c] { return c.onOk ? form.lblOk : form.lblCancell; }, c.key}});
+    EXPECT_EQ(form.ShowModal(), c.result) << c.onOk << " " << c.key;
+    EXPECT_EQ(i, (Indexes{1, 1, 0})) << c.onOk << " " << c.key;
   }
 }
 

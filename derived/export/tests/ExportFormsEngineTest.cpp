@@ -21,6 +21,7 @@
 #include "engine/tests/EngineHarness.h"
 #include "engine/tests/TestStacks.h"
 #include "platform/core/Clock.h"
+#include "platform/vcl/tests/KeyPresses.h"
 #include "platform/vcl/tests/MessageBoxAnswers.h"
 #include "platform/windows/Messages.h"
 #include "platform/windows/tests/Pump.h"
@@ -257,6 +258,132 @@ TEST_F(FormsTest, PictureDialogWritesBmpAndGreyJpegWithTheBandOnTop) {
       EXPECT_LT(redness, 10) << probe;
     else
       EXPECT_GT(redness, 100) << probe;
+  }
+}
+
+// The picture dialog with the keyboard in its path field: Enter does what Ok does, the picture
+// is written and the dialog closes with OK; Escape does what Cancel does, it closes with Cancel
+// and nothing was asked or written.
+TEST_F(FormsTest, EnterAndEscapeInThePictureDialogsPathFieldAreOkAndCancel) {
+  ASSERT_TRUE(engine_.Open(CtStack(3), 200, 150));
+  const fs::path folder = Scratch("picture-keys");
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+    const bool enter = key == Qt::Key_Return;
+    const std::wstring name = enter ? L"entered" : L"escaped";
+    ORN_export::TFormExportBMP form(nullptr, L"suffix");
+    form.BandFontFile = BandSettings("InfoScreen.ini", kBandFont);
+    form.Setup(ORN_export::Widen(folder.string()), name);
+    form.OnRequestPicture = [this](platform::WindowHandle to) {
+      ++requests_;
+      platform::PostMessage(engine_.Engine(), msg::kPicture, 0, platform::LParam(to));
+    };
+    PressKeysWhileModal(form, {{[&form] { return form.edFilePath; }, key}});
+    EXPECT_EQ(form.ShowModal(), enter ? mrOk : mrCancel);
+    EXPECT_EQ(fs::is_regular_file(folder / (ORN_export::Narrow(name) + ".jpg")), enter);
+  }
+  EXPECT_EQ(requests_, 1);
+}
+
+// The picture dialog's Enter is the focused button's when a button holds the focus: on Cancel
+// it closes with Cancel and nothing is asked or written. Escape is Cancel also with the focus
+// on Ok. On a control that is no button (the quality bar, the file-type choice) Enter is Ok's:
+// the picture is written.
+TEST_F(FormsTest, EnterOnAFocusedButtonIsThatButtonsInThePictureDialog) {
+  ASSERT_TRUE(engine_.Open(CtStack(3), 200, 150));
+  const fs::path folder = Scratch("picture-button-keys");
+  using Form = ORN_export::TFormExportBMP;
+  struct Case {
+    const char* name;
+    std::function<TWinControl*(Form&)> control;
+    Qt::Key key;
+    int result;
+  };
+  const Case cases[] = {
+      {"enter-on-cancel", [](Form& f) { return f.lblButtonCancel; }, Qt::Key_Return, mrCancel},
+      {"escape-on-ok", [](Form& f) { return f.lblButtonOk; }, Qt::Key_Escape, mrCancel},
+      {"enter-on-quality", [](Form& f) { return f.trbJPGQuality; }, Qt::Key_Return, mrOk},
+      {"enter-on-type", [](Form& f) { return f.rbToJPG; }, Qt::Key_Return, mrOk},
+  };
+  for (const Case& c : cases) {
+    const int before = requests_;
+    Form form(nullptr, L"suffix");
+    form.BandFontFile = BandSettings("InfoScreen.ini", kBandFont);
+    form.Setup(ORN_export::Widen(folder.string()), ORN_export::Widen(c.name));
+    form.OnRequestPicture = [this](platform::WindowHandle to) {
+      ++requests_;
+      platform::PostMessage(engine_.Engine(), msg::kPicture, 0, platform::LParam(to));
+    };
+    PressKeysWhileModal(form, {{[&form, &c] { return c.control(form); }, c.key}});
+    EXPECT_EQ(form.ShowModal(), c.result) << c.name;
+    const bool written = c.result == mrOk;
+    EXPECT_EQ(requests_ - before, written ? 1 : 0) << c.name;
+    EXPECT_EQ(fs::is_regular_file(folder / (std::string(c.name) + ".jpg")), written) << c.name;
+  }
+}
+
+// The film dialog with the keyboard in its path field: Enter does what Ok does, the engine
+// writes the film and the dialog closes with OK; Escape closes it with Cancel, unasked. Enter in
+// the frame-rate field starts the film too, and Escape while the engine writes (the fields are
+// off then) is Cancel: the engine is asked to stop and the dialog closes with Cancel.
+TEST_F(FormsTest, EnterAndEscapeInTheFilmDialogAreOkAndCancel) {
+  ASSERT_TRUE(engine_.Open(CtStack(3), 100, 80));
+  const fs::path folder = Scratch("film-keys");
+  {
+    ORN_export::TFormExportAVI form(nullptr);
+    form.Setup(ORN_export::Widen(folder.string()), L"entered");
+    Wire(form);
+    PressKeysWhileModal(form, {{[&form] { return form.edPath; }, Qt::Key_Return}});
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(requests_, 1);
+    EXPECT_EQ(Output("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 '" +
+                     (folder / "entered.avi").string() + "'"),
+              "3\n");
+  }
+  {
+    ORN_export::TFormExportAVI form(nullptr);
+    form.Setup(ORN_export::Widen(folder.string()), L"escaped");
+    Wire(form);
+    PressKeysWhileModal(form, {{[&form] { return form.edPath; }, Qt::Key_Escape}});
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    EXPECT_EQ(requests_, 1);
+    EXPECT_FALSE(fs::exists(folder / "escaped.avi"));
+  }
+  {
+    ORN_export::TFormExportAVI form(nullptr);
+    form.Setup(ORN_export::Widen(folder.string()), L"stopped");
+    int cancels = 0;
+    form.OnRequest = [&](const msg::AviExportRequest&, platform::WindowHandle) { ++requests_; };  // no answer
+    form.OnCancel = [&] { ++cancels; };
+    PressKeysWhileModal(form, {{[&form] { return form.edFPS; }, Qt::Key_Return}, {[&form] { return &form; }, Qt::Key_Escape}});
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    EXPECT_EQ(requests_, 2);
+    EXPECT_EQ(cancels, 1);
+  }
+}
+
+// The film dialog's Enter on its focused Cancel button is Cancel's, not Ok's, and Escape with
+// the focus on Ok is Cancel: each closes with Cancel, no film asked for.
+TEST_F(FormsTest, EnterOnAFocusedButtonIsThatButtonsInTheFilmDialog) {
+  ASSERT_TRUE(engine_.Open(CtStack(3), 100, 80));
+  const fs::path folder = Scratch("film-button-keys");
+  using Form = ORN_export::TFormExportAVI;
+  struct Case {
+    const char* name;
+    std::function<TWinControl*(Form&)> control;
+    Qt::Key key;
+  };
+  const Case cases[] = {
+      {"enter-on-cancel", [](Form& f) { return f.lblCancell; }, Qt::Key_Return},
+      {"escape-on-ok", [](Form& f) { return f.lblOk; }, Qt::Key_Escape},
+  };
+  for (const Case& c : cases) {
+    Form form(nullptr);
+    form.Setup(ORN_export::Widen(folder.string()), ORN_export::Widen(c.name));
+    Wire(form);
+    PressKeysWhileModal(form, {{[&form, &c] { return c.control(form); }, c.key}});
+    EXPECT_EQ(form.ShowModal(), mrCancel) << c.name;
+    EXPECT_EQ(requests_, 0) << c.name;
+    EXPECT_FALSE(fs::exists(folder / (std::string(c.name) + ".avi"))) << c.name;
   }
 }
 
@@ -700,6 +827,36 @@ TEST(AutomaticExports, WaitUntilCancelWhateverTheEngineDoes) {
     EXPECT_TRUE(TakeAnsweredMessageBoxFlags().empty()) << "a box was shown";
   }
   SetMessageBoxAnswers({});
+}
+
+// Escape in the automatic forms, the keyboard in their path line, is their Cancel: the picture
+// form stops waiting, the film form asks the engine to stop, and each closes 300 ms later
+// with OK, nothing written.
+TEST(AutomaticExports, EscapeIsTheirCancel) {
+  const std::wstring folder = ORN_export::Widen(Scratch("automatic-escape").string());
+  {
+    ORN_export::THintExportBMP form(nullptr);
+    form.IsEngineAlive = [] { return true; };
+    int requests = 0;
+    form.OnRequestPicture = [&](platform::WindowHandle) { ++requests; };  // no answer
+    form.Setup(folder, L"escaped");
+    PressKeysWhileModal(form, {{[&form] { return form.edFilePath; }, Qt::Key_Escape}});
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(requests, 1);
+    EXPECT_FALSE(form.Waiting());
+    EXPECT_FALSE(form.Written());
+  }
+  {
+    ORN_export::TFormExportAVIHint form(nullptr);
+    int requests = 0, cancels = 0;
+    form.OnRequest = [&](const msg::AviExportRequest&, platform::WindowHandle) { ++requests; };  // no answer
+    form.OnCancel = [&] { ++cancels; };
+    form.Setup(folder, L"escaped");
+    PressKeysWhileModal(form, {{[&form] { return form.edPath; }, Qt::Key_Escape}});
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(cancels, 1);
+  }
 }
 
 // The automatic film form's gauge takes the engine's count whenever it differs, also a count

@@ -12,6 +12,7 @@
 #include "derived/mpr/TanSecondaryMPRSeriesGUI.h"
 #include "gui/startup/tests/PagesRecord.h"
 #include "platform/process/Process.h"
+#include "platform/vcl/tests/KeyPresses.h"
 #include "platform/vcl/tests/Screenshot.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/windows/Application.h"
@@ -330,6 +331,49 @@ TEST(MprDialogForm, TextsAndColoursComeFromTheStartupRecord) {
   plain.gui.SetProjections(Record());
   EXPECT_EQ(plain.page().lblSliceThickness->Caption(), L"Slice Thickness");
   EXPECT_EQ(plain.gui.Form()->btnContinueCreation->Caption(), L"Next");
+}
+
+// Escape with the keyboard in a field of the settings page is Exit: the dialog closes without a
+// run. On the progress page it is the page's Cancel: the run is asked to stop. Enter on the
+// focused Next button presses Next.
+TEST(MprDialogForm, EscapeIsExitOnTheSettingsPageAndCancelDuringTheRun) {
+  {
+    TFormSecondaryMPRSeries form(nullptr);
+    int runs = 0;
+    form.OnContinue = [&] { ++runs; };
+    PressKeysWhileModal(form, {{[&form] { return form.Settings->edSliceSpacing; }, Qt::Key_Escape}});
+    EXPECT_EQ(form.ShowModal(), mrAbort);  // as Exit closes it
+    EXPECT_EQ(runs, 0);
+  }
+  {
+    TFormSecondaryMPRSeries form(nullptr);
+    int runs = 0, cancels = 0;
+    form.OnContinue = [&] { ++runs; };  // the run goes on until cancelled
+    form.Progress->OnCancel = [&] {
+      ++cancels;
+      form.CloseDialog(true);  // the run ended: the dialog closes
+    };
+    // Next by the keyboard (Enter on the focused button), then Escape in the progress page.
+    PressKeysWhileModal(form, {{[&form] { return form.btnContinueCreation; }, Qt::Key_Return},
+                               {[&form] { return &form; }, Qt::Key_Escape}});
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(cancels, 1);
+  }
+}
+
+// With the focus on the settings page's buttons: Escape on Next is still Exit, and Enter on
+// Exit is Exit's (the dialog has no default button): the dialog closes without a run.
+TEST(MprDialogForm, EscapeOnNextAndEnterOnExitAreExit) {
+  for (const bool onNext : {true, false}) {
+    TFormSecondaryMPRSeries form(nullptr);
+    int runs = 0;
+    form.OnContinue = [&] { ++runs; };
+    PressKeysWhileModal(form, {{[&form, onNext] { return onNext ? form.btnContinueCreation : form.btnCancel; },
+                                onNext ? Qt::Key_Escape : Qt::Key_Return}});
+    EXPECT_EQ(form.ShowModal(), mrAbort) << onNext;  // as Exit closes it
+    EXPECT_EQ(runs, 0) << onNext;
+  }
 }
 
 TEST(MprDialogForm, ARecordOpensTheDialogAndNextRunsTheCreation) {

@@ -1,9 +1,11 @@
 // Drives QuillComposer.exe as the workstation does, for run_composer.sh: makes the run's
-// composer process (its events), starts the composer with the workstation's command line, asks
-// CAN_CLOSE before and after a job arrives and after it was printed, activates it and closes
-// it. It prints one line per step; the script puts another window over the composer before the
-// activation, takes the screenshot and clicks Print when told (files "covered", "shot-done" and
-// "print-done" in the work folder).
+// composer process (its events), starts the composer with the workstation's command line
+// (without activation), asks CAN_CLOSE before and after a job arrives and after it was printed,
+// activates it twice and closes it. It prints one line per step; the script looks for the
+// composer's window before the job and with the job, puts another window over the composer
+// after the first activation, takes the screenshot after the second and clicks Print when told
+// (files "empty-checked", "job-checked", "covered", "shot-done" and "print-done" in the work
+// folder).
 //   ComposerDriver <out folder> <work folder> <make_sc_images.py>
 #include <chrono>
 #include <cstdio>
@@ -69,10 +71,18 @@ int main(int argc, char** argv) {
   if (!StartComposer(command, false)) return 4;
   // The composer answers once it is up; a loaded machine may take long to start it.
   Say(std::string("CANCLOSE_EMPTY ") + (composer->QueryCanClose(vistrel_tests::kWaitBoundMs) ? "yes" : "no"));
+  // Started without activation and answering: the script looks for its window before the job.
+  Say("EMPTY");
+  if (!Eventually([&] { return fs::exists(work + "/empty-checked"); })) return 9;
   if (!WriteJob(root, script)) return 5;
   // Asked until the composer has taken the job in (it watches its folder).
   const bool held = Eventually([&] { return !composer->QueryCanClose(vistrel_tests::kWaitBoundMs); });
   Say(std::string("CANCLOSE_JOB ") + (held ? "no" : "yes"));
+  // Holding the job, not yet activated: the script looks for its window again.
+  Say("JOB");
+  if (!Eventually([&] { return fs::exists(work + "/job-checked"); })) return 10;
+  // The first activation shows the window; the second, once it is covered, raises it.
+  composer->Activate();
   Say("COVER");
   if (!Eventually([&] { return fs::exists(work + "/covered"); })) return 8;
   composer->Activate();

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # QuillComposer.exe under Xvfb, driven by ComposerDriver as the workstation drives it: it starts
-# with the exact command line, answers CAN_CLOSE with YES while it has no job, NO once a job of
-# six images came (it finds the job file by itself), comes to the front on ACTIVATE from under
+# with the exact command line, without activation, and answers CAN_CLOSE with YES while it has
+# no job with no window on the screen (started in the background it covers nothing and takes no
+# input); NO once a job of six images came (it finds the job file by itself), still with no
+# window; ACTIVATE shows its window, and a second ACTIVATE brings it to the front from under
 # another program's window (the X stacking order; Xvfb has no window manager), shows the job's
 # page (screenshot out/screenshots/quill_composer_page.png), prints it to a PDF on a real click
 # of Print (out/screenshots/quill_composer_printed.png) under the next number beside an earlier
@@ -35,10 +37,25 @@ steps() {
   local log="$work/driver.log"
   "$out/ComposerDriver" "$out" "$work" "$src/outside/printmanager/tests/make_sc_images.py" >"$log" 2>"$work/driver.err" &
   local driver=$!
+  wait_for_line '^EMPTY' "$log" $driver 600 || { cat "$log" "$work/driver.err"; return 1; }
+  # The composer answers the workstation (its watch runs) and shows no window yet.
+  local early
+  early=$(xdotool search --onlyvisible --name "Quill Composer" 2>/dev/null || true)
+  echo "composer windows before a job or ACTIVATE: ${early:-none}"
+  [ -z "$early" ] || { echo "the composer started without activation shows its window"; return 1; }
+  screen_shot "$out/screenshots/quill_composer_background.png"
+  touch "$work/empty-checked"
+  wait_for_line '^JOB' "$log" $driver 600 || { cat "$log" "$work/driver.err"; return 1; }
+  # It holds the job (CAN_CLOSE is NO) and is still not activated: no window yet.
+  early=$(xdotool search --onlyvisible --name "Quill Composer" 2>/dev/null || true)
+  echo "composer windows with a job before ACTIVATE: ${early:-none}"
+  [ -z "$early" ] || { echo "a job brought up the composer started without activation"; return 1; }
+  touch "$work/job-checked"
   wait_for_line '^COVER' "$log" $driver 600 || { cat "$log" "$work/driver.err"; return 1; }
+  # ACTIVATE showed the window.
   local window cover cover_pid raised=""
   window=$(find_window "Quill Composer")
-  [ -n "$window" ] || { echo "no composer window"; return 1; }
+  [ -n "$window" ] || { echo "no composer window on the screen after ACTIVATE"; return 1; }
   # Another program's window, mapped after the composer's: it lies above it.
   display -title "Cover" -geometry 1000x700+0+0 -size 1000x700 xc:gray &
   cover_pid=$!

@@ -9,6 +9,7 @@
 
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/tests/KeyPresses.h"
 #include "print/wizard/TsgPrintGUI.h"
 #include "tests/tools/Eventually.h"
 
@@ -156,6 +157,61 @@ TEST(PrintWizard, ExitBeforeNextRunsNoJob) {
   gui.ShowForApplication(true);
   EXPECT_TRUE(owner.jobs.empty());
   EXPECT_FALSE(owner.cancelled);
+}
+
+// Escape with the keyboard in a field of the settings page is Exit: no job. Escape while the job
+// runs is the progress page's Cancel: the job is told to stop.
+TEST(PrintWizard, EscapeIsExitOnTheSettingsPageAndCancelDuringTheJob) {
+  {
+    Owner owner;
+    TsgPrintGUIController gui(&owner);
+    gui.SetPreviewTarget();
+    gui.SetStackRange(true);
+    TfmPrintGUI* form = gui.Form();
+    PressKeysWhileModal(*form, {{[form] { return form->SettingsPage()->edBegin; }, Qt::Key_Escape}});
+    gui.ShowForStack(true);
+    EXPECT_EQ(form->ModalResult(), mrAbort);  // as Exit closes it
+    EXPECT_TRUE(owner.jobs.empty());
+    EXPECT_FALSE(owner.cancelled);
+    EXPECT_FALSE(form->Visible());
+  }
+  {
+    Owner owner;
+    TsgPrintGUIController gui(&owner);
+    gui.SetPreviewTarget();
+    gui.SetStackRange(true);
+    gui.SetAutoContinue(true);
+    owner.job = [&](TsgPrintGUIController& g) {
+      Later(g.Form(), 50, [&] { PressKeyIn(g.Form(), Qt::Key_Escape); });
+      const Clock::time_point end = Clock::now() + std::chrono::milliseconds(vistrel_tests::kWaitBoundMs);
+      for (int i = 0; !owner.cancelled && Clock::now() < end; ++i) {
+        g.SetProgress(0, i % 12, 12, "");
+        Application->ProcessMessages();
+      }
+    };
+    gui.ShowForStack(true);
+    EXPECT_EQ(owner.jobs.size(), 1u);
+    EXPECT_TRUE(owner.cancelled);
+    EXPECT_FALSE(gui.Form()->Visible());
+  }
+}
+
+// With the focus on the settings page's buttons: Escape on Next is still Exit, and Enter on
+// Exit is Exit's (the wizard has no default button): no job either way.
+TEST(PrintWizard, EscapeOnNextAndEnterOnExitAreExit) {
+  for (const bool onNext : {true, false}) {
+    Owner owner;
+    TsgPrintGUIController gui(&owner);
+    gui.SetPreviewTarget();
+    gui.SetStackRange(true);
+    TfmPrintGUI* form = gui.Form();
+    PressKeysWhileModal(*form, {{[form, onNext]() -> TWinControl* { return onNext ? form->btnContinuePrint : form->btnCancel; },
+                                 onNext ? Qt::Key_Escape : Qt::Key_Return}});
+    gui.ShowForStack(true);
+    EXPECT_EQ(form->ModalResult(), mrAbort) << onNext;  // as Exit closes it
+    EXPECT_TRUE(owner.jobs.empty()) << onNext;
+    EXPECT_FALSE(owner.cancelled) << onNext;
+  }
 }
 
 TEST(PrintWizard, RangeSetters) {
