@@ -221,8 +221,9 @@ BENCHMARK(BM_SlabPicture)
 // (tilted 45 degrees about its rows, as the OBLIQUE title shows it) and its slab, a plane
 // tilted about both axes (the oblique plane turned 15 degrees about its columns, as the
 // triangulation drag leaves it; no voxel axis followed) and its slab; then that plane's 30 mm
-// average and weighted maximum; then its 30 mm maximum and average at rest (the exact picture
-// the drag's is replaced by once the moves stop). Argument: the volume (BenchVolumeKind).
+// average, weighted average and weighted maximum; then its 30 mm maximum and average at rest
+// (the exact picture the drag's is replaced by once the moves stop). Argument: the volume
+// (BenchVolumeKind).
 struct SlabCase {
   const char* Name;
   ORN_engine::mpr::Vec3 Right, Down;
@@ -241,6 +242,7 @@ const std::vector<SlabCase>& SlabCases() {
                                  {"oblique", across, obliqueDown, 0},  {"oblique_mip30", across, obliqueDown, 30},
                                  {"twice", turned, obliqueDown, 0},    {"twice_mip30", turned, obliqueDown, 30},
                                  {"twice_avg30", turned, obliqueDown, 30, ORN_engine::mpr::Projection::Average},
+                                 {"twice_wavg30", turned, obliqueDown, 30, ORN_engine::mpr::Projection::WeightedAverage},
                                  {"twice_wmip30", turned, obliqueDown, 30, ORN_engine::mpr::Projection::WeightedMaximum},
                                  {"twice_mip30_rest", turned, obliqueDown, 30, ORN_engine::mpr::Projection::Maximum, false},
                                  {"twice_avg30_rest", turned, obliqueDown, 30, ORN_engine::mpr::Projection::Average, false}};
@@ -314,7 +316,7 @@ void BM_OneSlabPicture(benchmark::State& state) {
   for (auto _ : state) DrawCase(*volume, SlabCases()[size_t(state.range(0))], 0, picture.data());
 }
 BENCHMARK(BM_OneSlabPicture)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {kField, kChest}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {kField, kChest}})
     ->ArgNames({"case", "volume"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)

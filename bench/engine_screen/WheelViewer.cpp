@@ -9,7 +9,8 @@
 // the plane) with the position tool on, prints "mpr ready" and, two seconds after the left
 // button went up, "frames F": the pictures the panel took during the drag. With --tilt
 // <down>[,<across>] (degrees) the triangulation drag first tilts the plane about its rows by
-// <down> (45: the oblique plane's tilt) and about its columns by <across>.
+// <down> (45: the oblique plane's tilt) and about its columns by <across>. With --projection
+// avg, wavg or wmip the slab is the average, weighted average or weighted maximum instead.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -52,14 +53,27 @@ bool ServeUntil(const std::function<bool()>& done, int boundMs) {
 
 int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
-  const bool tilted = argc == 6 && std::string(argv[4]) == "--tilt";
-  if (argc < 2 || (argc > 2 && ((argc != 4 && !tilted) || std::string(argv[2]) != "--mpr"))) {
-    std::fprintf(stderr, "usage: wheel_viewer <list file> [--mpr <mm> [--tilt <down>[,<across>]]]\n");
+  // The options after --mpr <mm>, each with its value.
+  const char* tilt = nullptr;
+  uint32_t projection = msg::kProjectionMaximum;
+  bool usable = argc == 2 || (argc >= 4 && argc % 2 == 0 && std::string(argv[2]) == "--mpr");
+  for (int k = 4; usable && k + 1 < argc; k += 2) {
+    const std::string option = argv[k], value = argv[k + 1];
+    if (option == "--tilt") tilt = argv[k + 1];
+    else if (option == "--projection" && value == "avg") projection = msg::kProjectionAverage;
+    else if (option == "--projection" && value == "wavg") projection = msg::kProjectionWeightedAverage;
+    else if (option == "--projection" && value == "wmip") projection = msg::kProjectionWeightedMaximum;
+    else usable = false;
+  }
+  if (!usable) {
+    std::fprintf(stderr,
+                 "usage: wheel_viewer <list file> [--mpr <mm> [--tilt <down>[,<across>]] "
+                 "[--projection avg|wavg|wmip]]\n");
     return 2;
   }
   const int mprMm = argc >= 4 ? std::atoi(argv[3]) : -1;
   double tiltDown = 0, tiltAcross = 0;
-  if (tilted) std::sscanf(argv[5], "%lf,%lf", &tiltDown, &tiltAcross);
+  if (tilt) std::sscanf(tilt, "%lf,%lf", &tiltDown, &tiltAcross);
   std::ifstream list(argv[1]);
   std::string files((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
   files.push_back('\0');
@@ -93,7 +107,7 @@ int main(int argc, char** argv) {
       return ServeUntil([&] { return panel->FramesTaken() > frames; }, 60000);
     };
     const platform::WindowHandle e = panel->EngineWindow;
-    if (!drawn([&] { platform::PostMessage(e, msg::kProjectionMaximum, 0, 0); })) return 5;
+    if (!drawn([&] { platform::PostMessage(e, projection, 0, 0); })) return 5;
     // The triangulation drag tilts a quarter degree a pixel: across about the columns, down
     // about the rows.
     const int tiltX = int(std::lround(tiltAcross * 4)), tiltY = int(std::lround(tiltDown * 4));

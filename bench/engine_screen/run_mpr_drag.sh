@@ -5,7 +5,10 @@
 # (default 2) rounds in one Xvfb session. With TILT (degrees: <down>[,<across>], e.g. 45 for
 # the oblique plane's tilt about its rows, 45,15 turned about its columns too) the runs are the
 # coronal plane and its 30 mm slab, then the tilted plane and its 30 mm slab (the triangulation
-# drag tilts the plane first), each against the coronal plane.
+# drag tilts the plane first), each against the coronal plane. $KINDS, when set, lists the runs
+# instead, each <mm>[@<tilt>][:<projection>] (projection avg, wavg or wmip; else the maximum),
+# each against the first: e.g. KINDS="0@45 30@45,15 30@45,15:wmip" for the twice-tilted slab
+# against the once-tilted plane.
 #   bench/engine_screen/run_mpr_drag.sh [BUILD] [TILT]     (default build/release, no tilt)
 # The volume (engine/tests/make_volume.py --big 300) is written once into
 # $VISTREL_BENCH_CACHE/mpr300 (default ~/.cache/vistrel-bench) and reused. wheel_viewer --mpr
@@ -37,12 +40,13 @@ if [ "${2:-}" = --inside ] || [ "${3:-}" = --inside ]; then
   for _ in $(seq 1 150); do drag+=(mousemove_relative -- 0 -1 sleep "$delay"); done
   drag+=(mouseup 1)
   run() {
-    local kind=$1 mm=${1%@*} log counted
-    local tilted=()
-    [ "$kind" != "$mm" ] && tilted=(--tilt "${kind#*@}")
+    local kind=$1 plain=${1%:*} log counted
+    local mm=${plain%@*} tilted=() projected=()
+    [ "$plain" != "$mm" ] && tilted=(--tilt "${plain#*@}")
+    [ "$kind" != "$plain" ] && projected=(--projection "${kind#*:}")
     log=$(mktemp)
     counted=$(mktemp)
-    (cd "$out" && exec ./wheel_viewer "$cache/list.txt" --mpr "$mm" "${tilted[@]}" > "$log" 2>&1) &
+    (cd "$out" && exec ./wheel_viewer "$cache/list.txt" --mpr "$mm" "${tilted[@]}" "${projected[@]}" > "$log" 2>&1) &
     local viewer=$!
     wait_for_line '^mpr ready' "$log" $viewer 1200 || { echo "$kind: no reconstruction"; cat "$log"; return 1; }
     local win
@@ -66,14 +70,15 @@ if [ "${2:-}" = --inside ] || [ "${3:-}" = --inside ]; then
   }
   kinds=(0 10 30)
   [ -n "$tilt" ] && kinds=(0 30 "0@$tilt" "30@$tilt")
+  [ -n "${KINDS:-}" ] && read -r -a kinds <<< "$KINDS"
   for _ in $(seq 1 "${BENCH_ROUNDS:-2}"); do
     for kind in "${kinds[@]}"; do run "$kind"; done
   done | tee "$cache/results.txt"
-  awk '
+  awk -v first="${kinds[0]}" '
     { rate = ($3 > 0) ? $2 / $3 : 0; n[$1]++; r[$1] += rate
       printf "%s mm: %d distinct pictures in %.2f s: %.1f a second (panel frames %s)\n", $1, $2, $3, rate, $4 }
     END {
-      for (k in n) printf "%s mm mean: %.1f pictures a second, %.2f of the plane'"'"'s\n", k, r[k] / n[k], (r[0] > 0) ? (r[k] / n[k]) / (r[0] / n[0]) : 0
+      for (k in n) printf "%s mm mean: %.1f pictures a second, %.2f of %s'"'"'s\n", k, r[k] / n[k], (r[first] > 0) ? (r[k] / n[k]) / (r[first] / n[first]) : 0, first
     }' "$cache/results.txt"
   exit 0
 fi

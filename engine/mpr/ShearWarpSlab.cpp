@@ -24,60 +24,261 @@ constexpr double kMostSlicesARay = 16;
 // A row of rays' running projection, summed in float.
 using Running = RunningProjection<float>;
 
-// A slice's samples along a run of rays [first, end) of a grid row (x counted from the row's
-// first ray): the voxel row under ray `first` from `at`, the next row `nextB` on, the rays' voxels
-// `strideA` apart; each sample at fa across and fb down from its voxel. Where the rays' voxels lie
-// side by side, four samples at a time (the processor's own vector of every x86-64).
+// What the rays of a run take their samples with: ray x + t's sample lies Offset + t PerRay mm
+// from the plane, weighted by that (1 on it, 0 at the slab's faces, PerMm a mm); a weighted
+// maximum draws its values toward Lowest, the volume's lowest value.
+struct Sampling {
+  float Offset, PerRay, PerMm, Lowest;
+  float NearMm;  // a weighted maximum's: how far from the plane a sample it keeps may lie (TakeBetween)
+  // The exact picture's samples along the normal (offsets -Half + (k + 1/2) Step, k up to Last;
+  // PerStep of them a mm): a weighted maximum weighs a sample as the exact sample nearest it.
+  float Half, PerStep, Step, Last;
+};
+
+inline float WeightAt(float offset, float perMm) { return 1 - std::abs(offset) * perMm; }
+
+Sampling SamplingOf(double offset, double perRay, double half, float lowest, double nearMm, double perExactStep,
+                    int exactSamples) {
+  return {float(offset),       float(perRay),      float(1 / half),         lowest,
+          float(nearMm),       float(half),        float(perExactStep),     float(1 / perExactStep),
+          float(exactSamples - 1)};
+}
+
+// A weighted maximum's weight of a sample: that of the exact picture's sample nearest it. Its
+// samples lie elsewhere along the ray than the exact picture's, whose weights fall steeply from
+// the plane: weighed where they lie, those between two exact samples would outshine both and the
+// drag's picture would be brighter than the one at rest.
+inline float MaximumWeightAt(float offset, const Sampling& s) {
+  const float k = std::min(float(int(std::max((offset + s.Half) * s.PerStep, 0.0f))), s.Last);
+  return WeightAt((k + 0.5f) * s.Step - s.Half, s.PerMm);
+}
+
+// One sample taken into ray x's projection; a weighted maximum's kept too where it lies nearer
+// the plane on its side than the ray's samples before.
 template <Projection kKind>
-void TakeRun(const Running& r, int x, int count, const float* at, size_t strideA, size_t nextA, size_t nextB,
-             float fa, float fb, float offset, float perRay, float perMm) {
-  int t = 0;
-#if defined(__x86_64__)
-  if (strideA == 1 && nextA == 1) {
-    // (The running values kept apart from `r` and the voxels: the stores reach neither.)
-    float* __restrict const best = r.Best + x;
-    float* __restrict const sum = r.Sum + x;
-    float* __restrict const weight = r.Weight + x;
-    const float* __restrict const near = at;
-    const float* __restrict const far = at + nextB;
-    const __m128 across = _mm_set1_ps(fa), down = _mm_set1_ps(fb);
-    const __m128 lanes = _mm_set_ps(3, 2, 1, 0), one = _mm_set1_ps(1), sign = _mm_set1_ps(-0.0f);
-    for (; t + 4 <= count; t += 4) {
-      const __m128 n0 = _mm_loadu_ps(near + t), n1 = _mm_loadu_ps(near + t + 1);
-      const __m128 f0 = _mm_loadu_ps(far + t), f1 = _mm_loadu_ps(far + t + 1);
-      const __m128 v = Lerp(Lerp(n0, n1, across), Lerp(f0, f1, across), down);
-      if constexpr (kKind == Projection::Maximum) {
-        _mm_storeu_ps(best + t, _mm_max_ps(_mm_loadu_ps(best + t), v));
-      } else if constexpr (kKind == Projection::Average) {
-        _mm_storeu_ps(sum + t, _mm_add_ps(_mm_loadu_ps(sum + t), v));
-        _mm_storeu_ps(weight + t, _mm_add_ps(_mm_loadu_ps(weight + t), one));
-      } else {
-        const __m128 o = _mm_add_ps(_mm_set1_ps(offset + float(t) * perRay), _mm_mul_ps(lanes, _mm_set1_ps(perRay)));
-        const __m128 w = _mm_sub_ps(one, _mm_mul_ps(_mm_andnot_ps(sign, o), _mm_set1_ps(perMm)));
-        _mm_storeu_ps(sum + t, _mm_add_ps(_mm_loadu_ps(sum + t), _mm_mul_ps(w, v)));
-        _mm_storeu_ps(weight + t, _mm_add_ps(_mm_loadu_ps(weight + t), w));
-      }
-    }
+inline void TakeOne(const Running& r, const RaysNearThePlane& near, size_t x, float v, float offset,
+                    const Sampling& s) {
+  if constexpr (kKind == Projection::WeightedMaximum) {
+    Take<kKind>(r, x, v, MaximumWeightAt(offset, s), s.Lowest);
+  } else {
+    Take<kKind>(r, x, v, WeightAt(offset, s.PerMm), s.Lowest);
   }
-#endif
-  for (; t < count; ++t) {
-    const float* p = at + size_t(t) * strideA;
-    const float v = Lerp(Lerp(p[0], p[nextA], fa), Lerp(p[nextB], p[nextB + nextA], fa), fb);
-    // Weighted by the sample's offset from the plane: 1 on it, 0 at the slab's faces.
-    const float weight = 1 - std::abs(offset + float(t) * perRay) * perMm;
-    Take<kKind>(r, size_t(x + t), v, weight, 0.0f);
+  if constexpr (kKind == Projection::WeightedMaximum) {
+    if (offset <= 0) {
+      if (offset > near.BelowOffset[x]) near.BelowValue[x] = v, near.BelowOffset[x] = offset;
+    } else if (offset < near.AboveOffset[x]) {
+      near.AboveValue[x] = v, near.AboveOffset[x] = offset;
+    }
   }
 }
 
-using RunTaker = void (*)(const Running&, int, int, const float*, size_t, size_t, size_t, float, float, float, float,
-                          float);
+// Rays [x, x + count) of a grid row (x counted from the row's first ray) each take a slice's
+// sample: ray x + t's voxel at `at` + t strideA, the next across nextA on, the next row nextB on,
+// the sample fa across and fb down from it.
+template <Projection kKind>
+void TakeRun(const Running& r, const RaysNearThePlane& near, int x, int count, const float* at, size_t strideA,
+             size_t nextA, size_t nextB, float fa, float fb, const Sampling& s) {
+  for (int t = 0; t < count; ++t) {
+    const float* p = at + size_t(t) * strideA;
+    const float v = Lerp(Lerp(p[0], p[nextA], fa), Lerp(p[nextB], p[nextB + nextA], fa), fb);
+    TakeOne<kKind>(r, near, size_t(x + t), v, s.Offset + float(t) * s.PerRay, s);
+  }
+}
+
+using RunTaker = void (*)(const Running&, const RaysNearThePlane&, int, int, const float*, size_t, size_t, size_t,
+                          float, float, const Sampling&);
 RunTaker TakerOf(Projection kind) {
   switch (kind) {
     case Projection::Average: return TakeRun<Projection::Average>;
     case Projection::WeightedAverage: return TakeRun<Projection::WeightedAverage>;
-    default: break;
+    case Projection::Maximum: return TakeRun<Projection::Maximum>;
+    case Projection::WeightedMaximum: break;
   }
-  return TakeRun<Projection::Maximum>;
+  return TakeRun<Projection::WeightedMaximum>;
+}
+
+// A slice's voxel rows `rows[0..count)` interpolated across: lerped[i width + j] between voxels
+// j and j + 1 of rows[i] by fa, for j in [0, width). All rows in one pass along them, so that
+// their voxels are asked for from memory side by side (the rows lie far apart); four (the
+// processor's own vector of every x86-64) or, where the processor has AVX2, eight at a time,
+// the same arithmetic lane by lane.
+void LerpRows(const float* const* rows, int count, int width, float fa, float* lerped) {
+  int j = 0;
+#if defined(__x86_64__)
+  const __m128 across = _mm_set1_ps(fa);
+  for (; j + 4 <= width; j += 4)
+    for (int i = 0; i < count; ++i) {
+      const float* p = rows[i] + j;
+      _mm_storeu_ps(lerped + size_t(i) * size_t(width) + size_t(j),
+                    Lerp(_mm_loadu_ps(p), _mm_loadu_ps(p + 1), across));
+    }
+#endif
+  for (; j < width; ++j)
+    for (int i = 0; i < count; ++i)
+      lerped[size_t(i) * size_t(width) + size_t(j)] = Lerp(rows[i][j], rows[i][j + 1], fa);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void LerpRowsAvx2(const float* const* rows, int count, int width, float fa,
+                                                  float* lerped) {
+  int j = 0;
+  const __m256 across = _mm256_set1_ps(fa);
+  for (; j + 8 <= width; j += 8)
+    for (int i = 0; i < count; ++i) {
+      const float* p = rows[i] + j;
+      __m256 v;
+      LerpInto(v, _mm256_loadu_ps(p), _mm256_loadu_ps(p + 1), across);
+      _mm256_storeu_ps(lerped + size_t(i) * size_t(width) + size_t(j), v);
+    }
+  for (; j < width; ++j)
+    for (int i = 0; i < count; ++i)
+      lerped[size_t(i) * size_t(width) + size_t(j)] = Lerp(rows[i][j], rows[i][j + 1], fa);
+}
+#endif
+
+// Rays [x, x + count) of a grid row take their slice's samples between two voxel rows
+// interpolated across (`near` and `far`, a value a ray), fb down from the near one; from ray
+// x + `from` on. Four at a time (a weight from the first ray of its four, whichever build),
+// eight with AVX2 (two such fours).
+template <Projection kKind>
+void TakeLerped(const Running& r, const RaysNearThePlane& kept, int x, int count, const float* near, const float* far,
+                float fb, const Sampling& s, int from) {
+  int t = from;
+#if defined(__x86_64__)
+  // (The running values kept apart from `r` and the rows: the stores reach neither.)
+  float* __restrict const best = r.Best + x;
+  float* __restrict const sum = r.Sum + x;
+  float* __restrict const weight = r.Weight + x;
+  const float* __restrict const n = near;
+  const float* __restrict const f = far;
+  const __m128 down = _mm_set1_ps(fb), lanes = _mm_set_ps(3, 2, 1, 0), one = _mm_set1_ps(1);
+  const __m128 sign = _mm_set1_ps(-0.0f), perRay = _mm_set1_ps(s.PerRay), perMm = _mm_set1_ps(s.PerMm);
+  const __m128 lowest = _mm_set1_ps(s.Lowest), nearMm = _mm_set1_ps(s.NearMm);
+  const __m128 half = _mm_set1_ps(s.Half), perStep = _mm_set1_ps(s.PerStep), step = _mm_set1_ps(s.Step);
+  const __m128 last = _mm_set1_ps(s.Last), point5 = _mm_set1_ps(0.5f);
+  for (; t + 4 <= count; t += 4) {
+    const __m128 v = Lerp(_mm_loadu_ps(n + t), _mm_loadu_ps(f + t), down);
+    if constexpr (kKind == Projection::Maximum) {
+      _mm_storeu_ps(best + t, _mm_max_ps(_mm_loadu_ps(best + t), v));
+    } else if constexpr (kKind == Projection::Average) {
+      _mm_storeu_ps(sum + t, _mm_add_ps(_mm_loadu_ps(sum + t), v));
+      _mm_storeu_ps(weight + t, _mm_add_ps(_mm_loadu_ps(weight + t), one));
+    } else {
+      const __m128 o = _mm_add_ps(_mm_set1_ps(s.Offset + float(t) * s.PerRay), _mm_mul_ps(lanes, perRay));
+      const __m128 w = _mm_sub_ps(one, _mm_mul_ps(_mm_andnot_ps(sign, o), perMm));
+      if constexpr (kKind == Projection::WeightedAverage) {
+        _mm_storeu_ps(sum + t, _mm_add_ps(_mm_loadu_ps(sum + t), _mm_mul_ps(w, v)));
+        _mm_storeu_ps(weight + t, _mm_add_ps(_mm_loadu_ps(weight + t), w));
+      } else {
+        // (The weight of the exact sample nearest, as MaximumWeightAt.)
+        const __m128 k = _mm_min_ps(
+            _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_max_ps(_mm_mul_ps(_mm_add_ps(o, half), perStep), _mm_setzero_ps()))),
+            last);
+        const __m128 exact = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(k, point5), step), half);
+        const __m128 we = _mm_sub_ps(one, _mm_mul_ps(_mm_andnot_ps(sign, exact), perMm));
+        const __m128 taken = _mm_add_ps(lowest, _mm_mul_ps(we, _mm_sub_ps(v, lowest)));
+        _mm_storeu_ps(best + t, _mm_max_ps(_mm_loadu_ps(best + t), taken));
+        // Kept where nearer the plane on its side (as TakeOne); none of them where all lie further
+        // than a step from it (such a one would not be taken between).
+        if (_mm_movemask_ps(_mm_cmple_ps(_mm_andnot_ps(sign, o), nearMm)) == 0) continue;
+        const size_t at = size_t(x + t);
+        const __m128 zero = _mm_setzero_ps(), low = _mm_loadu_ps(kept.BelowOffset + at);
+        const __m128 high = _mm_loadu_ps(kept.AboveOffset + at);
+        const __m128 below = _mm_and_ps(_mm_cmple_ps(o, zero), _mm_cmpgt_ps(o, low));
+        const __m128 above = _mm_andnot_ps(_mm_cmple_ps(o, zero), _mm_cmplt_ps(o, high));
+        auto blend = [](__m128 mask, __m128 a, __m128 b) {
+          return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+        };
+        _mm_storeu_ps(kept.BelowValue + at, blend(below, v, _mm_loadu_ps(kept.BelowValue + at)));
+        _mm_storeu_ps(kept.BelowOffset + at, blend(below, o, low));
+        _mm_storeu_ps(kept.AboveValue + at, blend(above, v, _mm_loadu_ps(kept.AboveValue + at)));
+        _mm_storeu_ps(kept.AboveOffset + at, blend(above, o, high));
+      }
+    }
+  }
+#endif
+  for (; t < count; ++t)
+    TakeOne<kKind>(r, kept, size_t(x + t), Lerp(near[t], far[t], fb), s.Offset + float(t) * s.PerRay, s);
+}
+
+#if defined(__x86_64__)
+template <Projection kKind>
+__attribute__((target("avx2"))) void TakeLerpedAvx2(const Running& r, const RaysNearThePlane& kept, int x, int count,
+                                                    const float* near, const float* far, float fb, const Sampling& s,
+                                                    int from) {
+  float* __restrict const best = r.Best + x;
+  float* __restrict const sum = r.Sum + x;
+  float* __restrict const weight = r.Weight + x;
+  const float* __restrict const n = near;
+  const float* __restrict const f = far;
+  const __m256 down = _mm256_set1_ps(fb), lanes = _mm256_set_ps(3, 2, 1, 0, 3, 2, 1, 0), one = _mm256_set1_ps(1);
+  const __m256 sign = _mm256_set1_ps(-0.0f), perRay = _mm256_set1_ps(s.PerRay), perMm = _mm256_set1_ps(s.PerMm);
+  const __m256 lowest = _mm256_set1_ps(s.Lowest), nearMm = _mm256_set1_ps(s.NearMm);
+  const __m256 half = _mm256_set1_ps(s.Half), perStep = _mm256_set1_ps(s.PerStep), step = _mm256_set1_ps(s.Step);
+  const __m256 last = _mm256_set1_ps(s.Last), point5 = _mm256_set1_ps(0.5f);
+  int t = from;
+  for (; t + 8 <= count; t += 8) {
+    __m256 v;
+    LerpInto(v, _mm256_loadu_ps(n + t), _mm256_loadu_ps(f + t), down);
+    if constexpr (kKind == Projection::Maximum) {
+      _mm256_storeu_ps(best + t, _mm256_max_ps(_mm256_loadu_ps(best + t), v));
+    } else if constexpr (kKind == Projection::Average) {
+      _mm256_storeu_ps(sum + t, _mm256_add_ps(_mm256_loadu_ps(sum + t), v));
+      _mm256_storeu_ps(weight + t, _mm256_add_ps(_mm256_loadu_ps(weight + t), one));
+    } else {
+      const __m256 start = _mm256_set_m128(_mm_set1_ps(s.Offset + float(t + 4) * s.PerRay),
+                                           _mm_set1_ps(s.Offset + float(t) * s.PerRay));
+      const __m256 o = _mm256_add_ps(start, _mm256_mul_ps(lanes, perRay));
+      const __m256 w = _mm256_sub_ps(one, _mm256_mul_ps(_mm256_andnot_ps(sign, o), perMm));
+      if constexpr (kKind == Projection::WeightedAverage) {
+        _mm256_storeu_ps(sum + t, _mm256_add_ps(_mm256_loadu_ps(sum + t), _mm256_mul_ps(w, v)));
+        _mm256_storeu_ps(weight + t, _mm256_add_ps(_mm256_loadu_ps(weight + t), w));
+      } else {
+        const __m256 k = _mm256_min_ps(
+            _mm256_cvtepi32_ps(_mm256_cvttps_epi32(
+                _mm256_max_ps(_mm256_mul_ps(_mm256_add_ps(o, half), perStep), _mm256_setzero_ps()))),
+            last);
+        const __m256 exact = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(k, point5), step), half);
+        const __m256 we = _mm256_sub_ps(one, _mm256_mul_ps(_mm256_andnot_ps(sign, exact), perMm));
+        const __m256 taken = _mm256_add_ps(lowest, _mm256_mul_ps(we, _mm256_sub_ps(v, lowest)));
+        _mm256_storeu_ps(best + t, _mm256_max_ps(_mm256_loadu_ps(best + t), taken));
+        if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_andnot_ps(sign, o), nearMm, _CMP_LE_OQ)) == 0) continue;
+        const size_t at = size_t(x + t);
+        const __m256 zero = _mm256_setzero_ps(), low = _mm256_loadu_ps(kept.BelowOffset + at);
+        const __m256 high = _mm256_loadu_ps(kept.AboveOffset + at);
+        const __m256 onOrBelow = _mm256_cmp_ps(o, zero, _CMP_LE_OQ);
+        const __m256 below = _mm256_and_ps(onOrBelow, _mm256_cmp_ps(o, low, _CMP_GT_OQ));
+        const __m256 above = _mm256_andnot_ps(onOrBelow, _mm256_cmp_ps(o, high, _CMP_LT_OQ));
+        _mm256_storeu_ps(kept.BelowValue + at, _mm256_blendv_ps(_mm256_loadu_ps(kept.BelowValue + at), v, below));
+        _mm256_storeu_ps(kept.BelowOffset + at, _mm256_blendv_ps(low, o, below));
+        _mm256_storeu_ps(kept.AboveValue + at, _mm256_blendv_ps(_mm256_loadu_ps(kept.AboveValue + at), v, above));
+        _mm256_storeu_ps(kept.AboveOffset + at, _mm256_blendv_ps(high, o, above));
+      }
+    }
+  }
+  // The rest as the build for every x86-64 takes it.
+  TakeLerped<kKind>(r, kept, x, count, near, far, fb, s, t);
+}
+#endif
+
+using LerpedTaker = void (*)(const Running&, const RaysNearThePlane&, int, int, const float*, const float*, float,
+                             const Sampling&, int);
+template <Projection kKind>
+LerpedTaker LerpedTakerOf(bool avx2) {
+#if defined(__x86_64__)
+  if (avx2) return TakeLerpedAvx2<kKind>;
+#endif
+  (void)avx2;
+  return TakeLerped<kKind>;
+}
+LerpedTaker LerpedTakerOf(Projection kind, bool avx2) {
+  switch (kind) {
+    case Projection::Average: return LerpedTakerOf<Projection::Average>(avx2);
+    case Projection::WeightedAverage: return LerpedTakerOf<Projection::WeightedAverage>(avx2);
+    case Projection::Maximum: return LerpedTakerOf<Projection::Maximum>(avx2);
+    case Projection::WeightedMaximum: break;
+  }
+  return LerpedTakerOf<Projection::WeightedMaximum>(avx2);
 }
 
 #if defined(__x86_64__)
@@ -138,15 +339,128 @@ __attribute__((target("avx2"))) int WarpBlocksAvx2(const WarpRun& w, int x, int 
     const __m256 wu = _mm256_min_ps(_mm256_cvtepi32_ps(_mm256_cvttps_epi32(u)), highU);
     const __m256 wv = _mm256_min_ps(_mm256_cvtepi32_ps(_mm256_cvttps_epi32(v)), highV);
     const __m256 fu = _mm256_sub_ps(u, wu), fv = _mm256_sub_ps(v, wv);
-    const __m256i at0 =
-        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvttps_epi32(wv), columns), _mm256_cvttps_epi32(wu));
-    const __m256 a = _mm256_i32gather_ps(w.Grid, at0, 4), b = _mm256_i32gather_ps(w.Grid + 1, at0, 4);
-    const __m256 c = _mm256_i32gather_ps(nextRow, at0, 4), d = _mm256_i32gather_ps(nextRow + 1, at0, 4);
+    const __m256i cu = _mm256_cvttps_epi32(wu), cv = _mm256_cvttps_epi32(wv);
+    // Along a row the rays' cells move one way: the first and the last pixel hold the extremes.
+    alignas(32) int32_t us[8], vs[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(us), cu);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(vs), cv);
+    const int32_t lowU = std::min(us[0], us[7]), lowV = std::min(vs[0], vs[7]);
+    __m256 a, b, c, d;
+    if (std::max(us[0], us[7]) - lowU <= 6 && std::max(vs[0], vs[7]) - lowV <= 1) {
+      // The eight pixels' cells within eight rays of one or two grid rows: those rays read side
+      // by side and each pixel's four picked in the registers (the values the gathers give).
+      const float* const near = w.Grid + size_t(lowV) * w.Columns + size_t(lowU);
+      const __m256 row0 = _mm256_loadu_ps(near), row1 = _mm256_loadu_ps(near + w.Columns);
+      const __m256i left = _mm256_sub_epi32(cu, _mm256_set1_epi32(lowU));
+      const __m256i right = _mm256_add_epi32(left, _mm256_set1_epi32(1));
+      a = _mm256_permutevar8x32_ps(row0, left), b = _mm256_permutevar8x32_ps(row0, right);
+      c = _mm256_permutevar8x32_ps(row1, left), d = _mm256_permutevar8x32_ps(row1, right);
+      if (std::max(vs[0], vs[7]) != lowV) {
+        const __m256 row2 = _mm256_loadu_ps(near + 2 * w.Columns);
+        const __m256 lower = _mm256_castsi256_ps(_mm256_cmpgt_epi32(cv, _mm256_set1_epi32(lowV)));
+        a = _mm256_blendv_ps(a, c, lower), b = _mm256_blendv_ps(b, d, lower);
+        c = _mm256_blendv_ps(c, _mm256_permutevar8x32_ps(row2, left), lower);
+        d = _mm256_blendv_ps(d, _mm256_permutevar8x32_ps(row2, right), lower);
+      }
+    } else {
+      const __m256i at0 = _mm256_add_epi32(_mm256_mullo_epi32(cv, columns), cu);
+      a = _mm256_i32gather_ps(w.Grid, at0, 4), b = _mm256_i32gather_ps(w.Grid + 1, at0, 4);
+      c = _mm256_i32gather_ps(nextRow, at0, 4), d = _mm256_i32gather_ps(nextRow + 1, at0, 4);
+    }
     __m256 n, f, value;
     LerpInto(n, a, b, fu), LerpInto(f, c, d, fu), LerpInto(value, n, f, fv);
     const __m256 left = _mm256_cmp_ps(fu, half, _CMP_LT_OQ), up = _mm256_cmp_ps(fv, half, _CMP_LT_OQ);
     const __m256 nearest = _mm256_blendv_ps(_mm256_blendv_ps(d, c, left), _mm256_blendv_ps(b, a, left), up);
     _mm256_storeu_ps(row + x, _mm256_blendv_ps(value, nearest, _mm256_cmp_ps(value, value, _CMP_UNORD_Q)));
+  }
+  return x;
+}
+#endif
+
+// A weighted maximum's values between a ray's samples nearest the plane (ShearWarpSlab::
+// TakeBetween): the exact picture's samples (offsets -Half + (k + 1/2) Step, the last k Last)
+// and their weights (1 - |offset| PerMm), a value drawn toward Lowest by them; the two samples
+// no further apart than Longest (a step along the ray: none missing between them, nor kept).
+struct Between {
+  float Half, PerStep, Step, PerMm, Lowest, Last, Longest;
+};
+
+// Ray x's candidate j: the j-th exact sample from the first at or above its lower sample; taken
+// where it lies between its two samples.
+inline void TakeBetweenOne(const Between& c, int j, const RaysNearThePlane& near, size_t x, float* best) {
+  const float low = near.BelowOffset[x], high = near.AboveOffset[x], span = high - low;
+  // (The first: the index's ceiling, from its truncation; none kept: 0.)
+  const float at = std::max((low + c.Half) * c.PerStep - 0.5f, -0.5f), whole = float(int(at));
+  const float k = whole + float(at > whole) + float(j);
+  const float offset = (k + 0.5f) * c.Step - c.Half;
+  const bool between =
+      span > 0 && span <= c.Longest && k >= 0 && k <= c.Last && offset >= low && offset <= high;
+  const float v = Lerp(near.BelowValue[x], near.AboveValue[x], (offset - low) / span);
+  const float taken = c.Lowest + (1 - std::abs(offset) * c.PerMm) * (v - c.Lowest);
+  if (between && taken > best[x]) best[x] = taken;
+}
+
+#if defined(__x86_64__)
+// The same four rays at a time (every x86-64's vector), the same arithmetic lane by lane; gives
+// the first ray not done.
+size_t TakeBetweenBlocks(const Between& c, int j, const RaysNearThePlane& near, size_t count, float* best) {
+  const __m128 half = _mm_set1_ps(c.Half), perStep = _mm_set1_ps(c.PerStep), step = _mm_set1_ps(c.Step);
+  const __m128 perMm = _mm_set1_ps(c.PerMm), lowest = _mm_set1_ps(c.Lowest), last = _mm_set1_ps(c.Last);
+  const __m128 longest = _mm_set1_ps(c.Longest), zero = _mm_setzero_ps(), point5 = _mm_set1_ps(0.5f);
+  const __m128 one = _mm_set1_ps(1), sign = _mm_set1_ps(-0.0f);
+  const __m128 shift = _mm_set1_ps(float(j)), minus5 = _mm_set1_ps(-0.5f);
+  size_t x = 0;
+  for (; x + 4 <= count; x += 4) {
+    const __m128 low = _mm_loadu_ps(near.BelowOffset + x), high = _mm_loadu_ps(near.AboveOffset + x);
+    const __m128 span = _mm_sub_ps(high, low);
+    const __m128 at = _mm_max_ps(_mm_sub_ps(_mm_mul_ps(_mm_add_ps(low, half), perStep), point5), minus5);
+    const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(at));
+    const __m128 k = _mm_add_ps(_mm_add_ps(whole, _mm_and_ps(_mm_cmpgt_ps(at, whole), one)), shift);
+    const __m128 offset = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(k, point5), step), half);
+    __m128 between = _mm_and_ps(_mm_cmpgt_ps(span, zero), _mm_cmple_ps(span, longest));
+    between = _mm_and_ps(between, _mm_and_ps(_mm_cmpge_ps(k, zero), _mm_cmple_ps(k, last)));
+    between = _mm_and_ps(between, _mm_and_ps(_mm_cmpge_ps(offset, low), _mm_cmple_ps(offset, high)));
+    const __m128 v = Lerp(_mm_loadu_ps(near.BelowValue + x), _mm_loadu_ps(near.AboveValue + x),
+                          _mm_div_ps(_mm_sub_ps(offset, low), span));
+    const __m128 weight = _mm_sub_ps(one, _mm_mul_ps(_mm_andnot_ps(sign, offset), perMm));
+    const __m128 taken = _mm_add_ps(lowest, _mm_mul_ps(weight, _mm_sub_ps(v, lowest)));
+    const __m128 old = _mm_loadu_ps(best + x);
+    const __m128 higher = _mm_and_ps(between, _mm_cmpgt_ps(taken, old));
+    _mm_storeu_ps(best + x, _mm_or_ps(_mm_and_ps(higher, taken), _mm_andnot_ps(higher, old)));
+  }
+  return x;
+}
+
+__attribute__((target("avx2"))) size_t TakeBetweenAvx2(const Between& c, int j, const RaysNearThePlane& near,
+                                                       size_t count, float* best) {
+  const __m256 half = _mm256_set1_ps(c.Half), perStep = _mm256_set1_ps(c.PerStep), step = _mm256_set1_ps(c.Step);
+  const __m256 perMm = _mm256_set1_ps(c.PerMm), lowest = _mm256_set1_ps(c.Lowest), last = _mm256_set1_ps(c.Last);
+  const __m256 longest = _mm256_set1_ps(c.Longest), zero = _mm256_setzero_ps(), point5 = _mm256_set1_ps(0.5f);
+  const __m256 one = _mm256_set1_ps(1), sign = _mm256_set1_ps(-0.0f);
+  const __m256 shift = _mm256_set1_ps(float(j)), minus5 = _mm256_set1_ps(-0.5f);
+  size_t x = 0;
+  for (; x + 8 <= count; x += 8) {
+    const __m256 low = _mm256_loadu_ps(near.BelowOffset + x), high = _mm256_loadu_ps(near.AboveOffset + x);
+    const __m256 span = _mm256_sub_ps(high, low);
+    const __m256 at =
+        _mm256_max_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(low, half), perStep), point5), minus5);
+    const __m256 whole = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(at));
+    const __m256 k =
+        _mm256_add_ps(_mm256_add_ps(whole, _mm256_and_ps(_mm256_cmp_ps(at, whole, _CMP_GT_OQ), one)), shift);
+    const __m256 offset = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(k, point5), step), half);
+    __m256 between = _mm256_and_ps(_mm256_cmp_ps(span, zero, _CMP_GT_OQ), _mm256_cmp_ps(span, longest, _CMP_LE_OQ));
+    between = _mm256_and_ps(between,
+                            _mm256_and_ps(_mm256_cmp_ps(k, zero, _CMP_GE_OQ), _mm256_cmp_ps(k, last, _CMP_LE_OQ)));
+    between = _mm256_and_ps(
+        between, _mm256_and_ps(_mm256_cmp_ps(offset, low, _CMP_GE_OQ), _mm256_cmp_ps(offset, high, _CMP_LE_OQ)));
+    __m256 v;
+    LerpInto(v, _mm256_loadu_ps(near.BelowValue + x), _mm256_loadu_ps(near.AboveValue + x),
+             _mm256_div_ps(_mm256_sub_ps(offset, low), span));
+    const __m256 weight = _mm256_sub_ps(one, _mm256_mul_ps(_mm256_andnot_ps(sign, offset), perMm));
+    const __m256 taken = _mm256_add_ps(lowest, _mm256_mul_ps(weight, _mm256_sub_ps(v, lowest)));
+    const __m256 old = _mm256_loadu_ps(best + x);
+    const __m256 higher = _mm256_and_ps(between, _mm256_cmp_ps(taken, old, _CMP_GT_OQ));
+    _mm256_storeu_ps(best + x, _mm256_blendv_ps(old, taken, higher));
   }
   return x;
 }
@@ -167,9 +481,7 @@ struct ShearWarpSlab::SliceRun {
 };
 
 bool ShearWarpSlab::SetUp(const Volume& volume, const SlabView& view, int width, int height) {
-  // A weighted maximum's brightness rests on its samples nearest the plane, which lie several
-  // times closer together than the slices: drawn exactly.
-  if (!(view.Thickness > 0) || view.Kind == Projection::WeightedMaximum || width <= 0 || height <= 0) return false;
+  if (!(view.Thickness > 0) || width <= 0 || height <= 0) return false;
   const VolumeGeometry& g = volume.Geometry();
   const Vec3 axis[3] = {g.Row, g.Column, g.Normal};
   const double spacing[3] = {g.ColumnSpacing, g.RowSpacing, g.SliceSpacing};
@@ -190,6 +502,13 @@ bool ShearWarpSlab::SetUp(const Volume& volume, const SlabView& view, int width,
   voxels_ = volume.Voxels();
   kind_ = view.Kind;
   half_ = view.Thickness / 2;
+  lowest_ = float(volume.Minimum());
+  // A weighted maximum's brightness rests on its samples nearest the plane, which lie several
+  // times closer together than the slices: its values there are taken at the exact picture's
+  // samples (TakeBetween).
+  double offsets[kMostSlabSamples], weights[kMostSlabSamples];
+  exactSamples_ = SlabSamples(volume, view.Thickness, offsets, weights, kMostSlabSamples);
+  perExactStep_ = exactSamples_ / view.Thickness;
   axisA_ = a, axisB_ = b, axisP_ = p;
   sizeA_ = size[a], sizeB_ = size[b], sizeP_ = size[p];
   strideA_ = stride[a], strideB_ = stride[b], strideP_ = stride[p];
@@ -209,6 +528,7 @@ bool ShearWarpSlab::SetUp(const Volume& volume, const SlabView& view, int width,
   const double crossed = view.Thickness * std::abs(along[p]);
   step_ = std::max(1, int(std::ceil(crossed / kMostSlicesARay)));
   planes_ = std::min(sizeP_, int(std::ceil(crossed)) / step_ + 1);
+  nearMm_ = step_ * std::abs(offsetQ_) + 1e-3;  // (a thousandth of a mm for the offsets' rounding)
 
   // Each screen pixel's ray: the point under its centre moved along the normal to slice 0.
   const double scale = ScaleOf(volume, view, width, height);
@@ -249,7 +569,8 @@ bool ShearWarpSlab::SetUp(const Volume& volume, const SlabView& view, int width,
   firstB_ = int(std::floor(lowB)) - 1;
   columns_ = int(std::ceil(highA)) + 2 - firstA_;
   rows_ = int(std::ceil(highB)) + 2 - firstB_;
-  projection_.resize(size_t(columns_) * size_t(rows_));
+  // (Eight values past the last ray: the warp reads rays eight at a time.)
+  projection_.resize(size_t(columns_) * size_t(rows_) + 8);
   gathers_ = Avx2InUse() && projection_.size() + size_t(columns_) < size_t(INT_MAX);
   return true;
 }
@@ -269,28 +590,41 @@ void ShearWarpSlab::SliceRange(int row, int& fromQ, int& toQ) const {
   toQ = finite ? int(std::clamp(std::ceil(highQ), -1.0, double(sizeP_ - 1))) : -1;
 }
 
-bool ShearWarpSlab::RunOf(int row, int q, SliceRun& r) const {
+ShearWarpSlab::SliceAcross ShearWarpSlab::AcrossOf(int q) const {
+  SliceAcross s;
+  s.Shift = double(q) * shearA_;
+  s.Whole = int(std::floor(s.Shift));
+  // The rays whose sample on this slice lies inside the volume across its rows.
+  s.First = firstA_, s.End = firstA_ + columns_;
+  Narrow(s.First, s.End, withinLow_, withinHigh_, [&s](int A) { return s.Shift + double(A); });
+  return s;
+}
+
+bool ShearWarpSlab::RunOf(int row, int q, const SliceAcross& across, SliceRun& r) const {
   const double b = double(firstB_ + row) + double(q) * shearB_;
-  if (!volume_->Within(axisB_, b)) return false;
+  if (across.First >= across.End || !volume_->Within(axisB_, b)) return false;
   const int b0 = std::clamp(int(b), 0, std::max(0, sizeB_ - 2));
-  // The rays whose sample on this slice lies inside the volume and within the slab.
-  r.Shift = double(q) * shearA_;
+  // Of the rays inside the volume, those whose sample lies within the slab.
+  r.Shift = across.Shift;
   r.Offset = offset0_ + double(firstB_ + row) * offsetB_ + double(q) * offsetQ_;
-  r.First = firstA_, r.End = firstA_ + columns_;
-  Narrow(r.First, r.End, withinLow_, withinHigh_, [&r](int A) { return r.Shift + double(A); });
+  r.First = across.First, r.End = across.End;
   Narrow(r.First, r.End, -half_, half_, [&r, this](int A) { return r.Offset + double(A) * offsetA_; });
   if (r.First >= r.End) return false;
   r.Row = voxels_ + size_t(q) * strideP_ + size_t(b0) * strideB_;
   r.Fb = float(b - b0);
   // Between two voxels of the row side by side where the rays' voxels are [0, size - 2]; at the
   // row's ends each sample clamped as Volume::Sample clamps it.
-  r.Whole = int(std::floor(r.Shift));
+  r.Whole = across.Whole;
   r.InFirst = std::clamp(-r.Whole, r.First, r.End);
   r.InEnd = std::clamp(sizeA_ - 1 - r.Whole, r.InFirst, r.End);
   return true;
 }
 
 void ShearWarpSlab::ProjectRows(int first, int end) {
+  if (end - first > kMostBandRows) {
+    for (int from = first; from < end; from += kMostBandRows) ProjectRows(from, std::min(end, from + kMostBandRows));
+    return;
+  }
   const size_t columns = size_t(columns_), band = size_t(end - first);
   thread_local std::vector<float> best, sum, weight;
   const bool average = Averages(kind_);
@@ -300,15 +634,25 @@ void ShearWarpSlab::ProjectRows(int first, int end) {
   } else {
     best.assign(band * columns, -INFINITY);
   }
-  const RunTaker take = TakerOf(kind_);
-  const float perMm = float(1 / half_);
-  // The rows' runs slice by slice: neighbouring rows read the same voxel rows of a slice (a
-  // sample lies between two), taken one after the other while they are at hand. The voxels of
-  // the run a few on are asked for meanwhile: the rows of a slice the rays cross lie far apart
-  // in memory, and a run reads a short stretch of each.
-  thread_local std::vector<SliceRun> runs;
+  // A weighted maximum's samples nearest the plane: none yet.
+  thread_local std::vector<float> nearPlane;
+  const bool weightedMaximum = kind_ == Projection::WeightedMaximum;
+  const size_t rays = band * columns;
+  if (weightedMaximum) {
+    nearPlane.resize(4 * rays);  // (the values, then the offsets: none kept)
+    std::fill_n(nearPlane.begin() + 2 * rays, rays, -INFINITY);
+    std::fill_n(nearPlane.begin() + 3 * rays, rays, INFINITY);
+  }
+  Taking into[kMostBandRows];
+  for (size_t b = 0; b < band; ++b) {
+    const size_t at = b * columns;
+    into[b].Into = {best.data() + (average ? 0 : at), sum.data() + (average ? at : 0),
+                    weight.data() + (average ? at : 0)};
+    float* const near = nearPlane.data() + at;
+    into[b].Near =
+        weightedMaximum ? RaysNearThePlane{near, near + 2 * rays, near + rays, near + 3 * rays} : RaysNearThePlane{};
+  }
   thread_local std::vector<std::pair<int, int>> slices;  // each row's
-  runs.clear();
   slices.clear();
   int lowest = INT_MAX, highest = -1;
   for (int row = first; row < end; ++row) {
@@ -319,43 +663,31 @@ void ShearWarpSlab::ProjectRows(int first, int end) {
   }
   // Slices that are multiples of the step: the same ones for every row and picture of the drag.
   // (None where the slab meets no slice of the rows: their first multiple is not asked for.)
-  for (int q = lowest > highest ? 0 : (lowest + step_ - 1) / step_ * step_; q <= highest; q += step_)
+  const int firstQ = lowest > highest ? 0 : (lowest + step_ - 1) / step_ * step_;
+  thread_local std::vector<SliceRun> runs;
+  runs.clear();
+  auto runsOf = [&](int q) {
+    const SliceAcross across = AcrossOf(q);
     for (size_t b = 0; b < band; ++b) {
       SliceRun r;
-      if (q < slices[b].first || q > slices[b].second || !RunOf(first + int(b), q, r)) continue;
+      if (q < slices[b].first || q > slices[b].second || !RunOf(first + int(b), q, across, r)) continue;
       r.Band = int(b);
       runs.push_back(r);
     }
-  // In the order of their voxel rows in memory: the runs then read the volume forward.
-  std::sort(runs.begin(), runs.end(), [](const SliceRun& x, const SliceRun& y) { return x.Row < y.Row; });
-  constexpr size_t kAhead = 8;  // runs
-  auto ask = [&](const SliceRun& r) {
-    if (r.InFirst >= r.InEnd || strideA_ != 1) return;
-    const float* to = r.Row + (r.InEnd + r.Whole);
-    for (const float* p = r.Row + (r.InFirst + r.Whole); p <= to; p += 16) {
-      __builtin_prefetch(p, 0, 3);
-      __builtin_prefetch(p + nextB_, 0, 3);
-    }
   };
-  for (size_t k = 0; k < std::min(kAhead, runs.size()); ++k) ask(runs[k]);
-  for (size_t k = 0; k < runs.size(); ++k) {
-    if (k + kAhead < runs.size()) ask(runs[k + kAhead]);
-    const SliceRun& r = runs[k];
-    const size_t at = size_t(r.Band) * columns;
-    const Running into{best.data() + (average ? 0 : at), sum.data() + (average ? at : 0),
-                       weight.data() + (average ? at : 0)};
-    auto one = [&](int A) {
-      const double a = double(A) + r.Shift;
-      const int a0 = std::clamp(int(std::floor(a)), 0, std::max(0, sizeA_ - 2));
-      take(into, A - firstA_, 1, r.Row + size_t(a0) * strideA_, strideA_, nextA_, nextB_, float(a - a0), r.Fb,
-           float(r.Offset + double(A) * offsetA_), 0, perMm);
-    };
-    for (int A = r.First; A < r.InFirst; ++A) one(A);
-    if (r.InFirst < r.InEnd)
-      take(into, r.InFirst - firstA_, r.InEnd - r.InFirst, r.Row + size_t(r.InFirst + r.Whole) * strideA_, strideA_,
-           nextA_, nextB_, float(r.Shift - r.Whole), r.Fb, float(r.Offset + double(r.InFirst) * offsetA_),
-           float(offsetA_), perMm);
-    for (int A = r.InEnd; A < r.End; ++A) one(A);
+  if (strideA_ == 1 && nextA_ == 1) {
+    // The rays' voxels side by side along the voxel rows: slice by slice, the runs of all the
+    // band's rows together.
+    for (int q = firstQ; q <= highest; q += step_) {
+      runs.clear();
+      runsOf(q);
+      TakeSlice(runs, into);
+    }
+  } else {
+    for (int q = firstQ; q <= highest; q += step_) runsOf(q);
+    // In the order of their voxel rows in memory: the runs then read the volume forward.
+    std::sort(runs.begin(), runs.end(), [](const SliceRun& x, const SliceRun& y) { return x.Row < y.Row; });
+    for (const SliceRun& r : runs) TakeAlone(r, r.First, r.End, into[r.Band]);
   }
   const float none = std::nanf("");
   for (size_t b = 0; b < band; ++b) {
@@ -364,8 +696,91 @@ void ShearWarpSlab::ProjectRows(int first, int end) {
     if (average) {
       for (size_t x = 0; x < columns; ++x) out[x] = weight[at + x] > 0 ? sum[at + x] / weight[at + x] : none;
     } else {
+      if (weightedMaximum) TakeBetween(into[b].Near, columns, best.data() + at);
       for (size_t x = 0; x < columns; ++x) out[x] = best[at + x] > -INFINITY ? best[at + x] : none;
     }
+  }
+}
+
+void ShearWarpSlab::TakeAlone(const SliceRun& r, int from, int to, const Taking& into) const {
+  const RunTaker take = TakerOf(kind_);
+  for (int A = from; A < to; ++A) {
+    const double a = double(A) + r.Shift;
+    const int a0 = std::clamp(int(std::floor(a)), 0, std::max(0, sizeA_ - 2));
+    const Sampling s = SamplingOf(r.Offset + double(A) * offsetA_, 0, half_, lowest_, nearMm_, perExactStep_, exactSamples_);
+    take(into.Into, into.Near, A - firstA_, 1, r.Row + size_t(a0) * strideA_, strideA_, nextA_, nextB_,
+         float(a - a0), r.Fb, s);
+  }
+}
+
+void ShearWarpSlab::TakeBetween(const RaysNearThePlane& near, size_t count, float* best) const {
+  const Between c{float(half_), float(perExactStep_), float(1 / perExactStep_), float(1 / half_), lowest_,
+                  float(exactSamples_ - 1), float(nearMm_)};
+  // The exact picture's samples that can lie between (a step apart at most): from the first at or
+  // above the lower on, each pass over the rays the next of them.
+  const int candidates = int(nearMm_ * perExactStep_) + 1;
+  const bool avx2 = Avx2InUse();
+  for (int j = 0; j < candidates; ++j) {
+    size_t x = 0;
+#if defined(__x86_64__)
+    x = avx2 ? TakeBetweenAvx2(c, j, near, count, best) : TakeBetweenBlocks(c, j, near, count, best);
+#else
+    (void)avx2;
+#endif
+    for (; x < count; ++x) TakeBetweenOne(c, j, near, x, best);
+  }
+}
+
+void ShearWarpSlab::TakeSlice(const std::vector<SliceRun>& runs, const Taking* into) const {
+  // The runs' voxel rows, each once: a row's far voxel row is the next row's near one. The rays
+  // between two voxels of a row (the same for every run of the slice: its shift across) are
+  // interpolated across once per voxel row, over the rays any run takes.
+  constexpr int kMostRows = 2 * kMostBandRows;
+  const float* rows[kMostRows];
+  int nearOf[kMostBandRows], farOf[kMostBandRows];
+  int count = 0, from = 0, to = 0;  // the rays any run takes between two voxels
+  auto rowOf = [&](const float* p) {
+    for (int i = 0; i < count; ++i)
+      if (rows[i] == p) return i;
+    rows[count] = p;
+    return count++;
+  };
+  for (size_t k = 0; k < runs.size(); ++k) {
+    const SliceRun& r = runs[k];
+    if (r.InFirst >= r.InEnd) continue;
+    from = count == 0 ? r.InFirst : std::min(from, r.InFirst);
+    to = count == 0 ? r.InEnd : std::max(to, r.InEnd);
+    nearOf[k] = rowOf(r.Row);
+    farOf[k] = rowOf(r.Row + nextB_);
+  }
+  thread_local std::vector<float> lerped;
+  const int width = to - from;
+  if (count > 0) {
+    const int whole = runs[0].Whole;  // (the slice's: every run's)
+    const float fa = float(runs[0].Shift - whole);
+    const float* starts[kMostRows];
+    for (int i = 0; i < count; ++i) starts[i] = rows[i] + (from + whole);
+    lerped.resize(size_t(count) * size_t(width));
+#if defined(__x86_64__)
+    if (Avx2InUse()) LerpRowsAvx2(starts, count, width, fa, lerped.data());
+    else LerpRows(starts, count, width, fa, lerped.data());
+#else
+    LerpRows(starts, count, width, fa, lerped.data());
+#endif
+  }
+  const LerpedTaker take = LerpedTakerOf(kind_, Avx2InUse());
+  for (size_t k = 0; k < runs.size(); ++k) {
+    const SliceRun& r = runs[k];
+    const Taking& taking = into[r.Band];
+    TakeAlone(r, r.First, r.InFirst, taking);
+    if (r.InFirst < r.InEnd) {
+      const float* near = lerped.data() + size_t(nearOf[k]) * size_t(width) + size_t(r.InFirst - from);
+      const float* far = lerped.data() + size_t(farOf[k]) * size_t(width) + size_t(r.InFirst - from);
+      const Sampling s = SamplingOf(r.Offset + double(r.InFirst) * offsetA_, offsetA_, half_, lowest_, nearMm_,
+                                        perExactStep_, exactSamples_);
+      take(taking.Into, taking.Near, r.InFirst - firstA_, r.InEnd - r.InFirst, near, far, r.Fb, s, 0);
+    }
+    TakeAlone(r, r.InEnd, r.End, taking);
   }
 }
 

@@ -7,22 +7,33 @@
 // pixels then take that projection bilinearly (the warp). The exact picture, the one at rest,
 // samples every screen pixel trilinearly along the normal: a 30 mm slab tilted about both axes
 // at 1600 x 1000 over 512 x 512 x 300 voxels takes 32 million samples that way, some 5 million
-// this way (each a bilinear step on voxels read side by side; the picture waits on the memory
-// they are read from, hence one slice in two).
+// this way. The picture waits on the memory the slices are read from (their rows lie far apart,
+// a short stretch of each read), hence one slice in two, and a band of grid rows taken slice by
+// slice: its voxel rows there read once each, side by side. A weighted maximum, whose brightness
+// rests on its samples nearest the plane (several times closer together than the slices), takes
+// its values there at the exact picture's samples, interpolated between each ray's two samples
+// nearest the plane, and weighs each of its other samples as the exact sample nearest it.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
 #include "engine/mpr/Slab.h"
+#include "engine/mpr/SlabRuns.h"
 #include "engine/mpr/Volume.h"
 
 namespace ORN_engine::mpr {
 
+// A row of rays' samples nearest the plane below and above it (a weighted maximum's): value and
+// offset (mm) each; the offsets infinite where none was taken.
+struct RaysNearThePlane {
+  float *BelowValue, *BelowOffset, *AboveValue, *AboveOffset;
+};
+
 class ShearWarpSlab {
  public:
-  // The view's slab on a cell of width x height; false where it does not serve: no slab, a
-  // weighted maximum, or a slab that crosses fewer than two voxel slices along every ray.
+  // The view's slab on a cell of width x height; false where it does not serve: no slab, or a
+  // slab that crosses fewer than two voxel slices along every ray.
   bool SetUp(const Volume& volume, const SlabView& view, int width, int height);
 
   // The projection's rows (on the slices' grid) and the samples they take at most.
@@ -36,15 +47,48 @@ class ShearWarpSlab {
 
  private:
   struct SliceRun;
+  using Running = RunningProjection<float>;
+  // Grid rows projected together at most (a longer band is taken in bands of this many).
+  static constexpr int kMostBandRows = 16;
+  // Slice q's shift across (its samples' from their rays' voxels along the grid's rows) and the
+  // rays [First, End) whose sample there lies inside the volume across those rows: the same for
+  // every grid row.
+  struct SliceAcross {
+    double Shift;
+    int Whole;  // the shift's whole voxels
+    int First, End;
+  };
+  SliceAcross AcrossOf(int q) const;
   // The slices grid row `row`'s rays may sample (fromQ > toQ: none), and the run of the row's rays
   // that sample slice q (false: none).
   void SliceRange(int row, int& fromQ, int& toQ) const;
-  bool RunOf(int row, int q, SliceRun& r) const;
+  bool RunOf(int row, int q, const SliceAcross& across, SliceRun& r) const;
+  // What a grid row's rays take their samples into: its running projection and, for a weighted
+  // maximum, their samples nearest the plane (else null).
+  struct Taking {
+    Running Into;
+    RaysNearThePlane Near;
+  };
+  // Rays [from, to) of a run take their samples one by one (each its own voxels, clamped at the
+  // row's ends as Volume::Sample clamps).
+  void TakeAlone(const SliceRun& r, int from, int to, const Taking& into) const;
+  // One slice's runs of a band's rows (`into` each row's, by its place in the band).
+  void TakeSlice(const std::vector<SliceRun>& runs, const Taking* into) const;
+  // A weighted maximum's values at the exact picture's samples between each of `count` rays'
+  // samples nearest the plane (the values interpolated between those two), into their `best`.
+  void TakeBetween(const RaysNearThePlane& near, size_t count, float* best) const;
 
   const Volume* volume_ = nullptr;
   const float* voxels_ = nullptr;
   Projection kind_ = Projection::Maximum;
   double half_ = 0;  // mm either side of the plane
+  float lowest_ = 0;  // the volume's lowest value (a weighted maximum draws toward it)
+  // The exact picture's samples along the normal: how many, and how many a mm.
+  int exactSamples_ = 1;
+  double perExactStep_ = 1;
+  // How far apart a ray's samples lie along the normal (the slices read), and a little more: a
+  // weighted maximum takes the exact picture's samples between two no further apart.
+  double nearMm_ = 0;
   // The grid's axes (a across its rows, b down them) and the axis of the slices (p).
   int axisA_ = 0, axisB_ = 1, axisP_ = 2;
   int sizeA_ = 0, sizeB_ = 0, sizeP_ = 0;

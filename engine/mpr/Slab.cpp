@@ -17,7 +17,6 @@
 namespace ORN_engine::mpr {
 
 namespace {
-constexpr int kMostSamples = 1024;
 constexpr size_t kWorthThreads = 64 * 1024;  // samples below which one thread draws
 constexpr unsigned kMostThreads = 8;
 constexpr int kRowsPerRun = 4;
@@ -107,8 +106,8 @@ namespace {
 struct SlabRows {
   Vec3 origin, stepX, stepY;
   int width = 0, n = 0;
-  double weights[kMostSamples];
-  Vec3 along[kMostSamples];
+  double weights[kMostSlabSamples];
+  Vec3 along[kMostSlabSamples];
   // The picture's columns, rows and slab along three voxel axes: rows in runs, taken apart.
   bool aligned = false;
   AlignedSlab alongAxes;
@@ -120,8 +119,8 @@ struct SlabRows {
 void SetUp(const Volume& volume, const SlabGrid& grid, Vec3 normal, double thickness, Projection kind,
            SlabRows& s) {
   const VolumeGeometry& g = volume.Geometry();
-  double offsets[kMostSamples];
-  s.n = SlabSamples(volume, thickness, offsets, s.weights, kMostSamples);
+  double offsets[kMostSlabSamples];
+  s.n = SlabSamples(volume, thickness, offsets, s.weights, kMostSlabSamples);
   for (int k = 0; k < s.n; ++k) s.along[k] = IndexStep(g, offsets[k] * normal);
   s.stepX = IndexStep(g, grid.StepX);
   s.stepY = IndexStep(g, grid.StepY);

@@ -36,7 +36,9 @@ double ScaleOf(const Volume& volume, const SlabView& view, int width, int height
 // onto the plane).
 Vec3 PatientPointOf(const Volume& volume, const SlabView& view, int width, int height, double sx, double sy);
 void ScreenPointOf(const Volume& volume, const SlabView& view, int width, int height, Vec3 p, double& sx, double& sy);
-// The slab's samples along the normal: their count and offsets (mm) and weights.
+// The slab's samples along the normal: their count and offsets (mm) and weights; at most
+// kMostSlabSamples of them in a picture.
+constexpr int kMostSlabSamples = 1024;
 int SlabSamples(const Volume& volume, double thickness, double* offsets, double* weights, int most);
 
 // A view's plane, moved to `position` mm along its normal from the volume's centre, as an

@@ -38,8 +38,8 @@ void Narrow(int& first, int& end, double low, double high, const At& at) {
     return;
   }
   // Where the line through the run's ends meets an index: a guess within an x of the place.
-  const double perStep = (to - from) / double(end - 1 - first);
-  auto guess = [&](double index) { return first + (index - from) / perStep; };
+  const double stepsPerIndex = double(end - 1 - first) / (to - from);
+  auto guess = [&](double index) { return first + (index - from) * stepsPerIndex; };
   if (from < to) {
     const int start = FirstReached(first, end, guess(low), [&](int x) { return at(x) >= low; });
     end = FirstReached(first, end, guess(high), [&](int x) { return at(x) > high; });

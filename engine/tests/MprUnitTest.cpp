@@ -3,6 +3,7 @@
 // the projection record read back, whole and cut at every field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +23,7 @@
 #include "engine/tests/Avx2Switch.h"
 #include "engine/mpr/GreyLevels.h"
 #include "engine/mpr/ReconstructionOverlay.h"
+#include "engine/mpr/ShearWarpSlab.h"
 #include "engine/mpr/Slab.h"
 #include "engine/mpr/Volume.h"
 #include "engine/mpr/WorkerThreads.h"
@@ -427,9 +429,10 @@ std::unique_ptr<Volume> SmoothVolume() {
 // While a drag moves a slab whose plane follows no voxel axis, its picture comes from the
 // slab projected on the voxel grid; it shows what the exact picture at rest shows: the same
 // pixels of the volume, in the same greys but for a few levels (the field changes a few greys a
-// voxel), for the average, weighted average and maximum, whichever voxel axis lies nearest the
-// normal, and for a slab so thick that the drag reads only some of its slices. The weighted
-// maximum and the plane alone are drawn exactly.
+// voxel), for every projection (the weighted maximum's brightness resting on its samples
+// nearest the plane, which lie closer together than the slices), whichever voxel axis lies
+// nearest the normal, and for a slab so thick that the drag reads only some of its slices. The
+// plane alone is drawn exactly.
 TEST(MprSlab, TheDragsPictureOfAPlaneTiltedAboutBothAxesShowsThePictureAtRest) {
   const auto volume = SmoothVolume();
   ASSERT_NE(volume, nullptr);
@@ -445,8 +448,8 @@ TEST(MprSlab, TheDragsPictureOfAPlaneTiltedAboutBothAxesShowsThePictureAtRest) {
       // Thick enough (some 20 slices along a ray) for the drag to read one slice in two.
       {"near sagittal, a thick slab", Normalised({0, 1, 0.25}), Normalised({0.3, -0.2, -1}), 12, 0},
   };
-  // (A weighted maximum is drawn exactly while the drag moves too.)
-  const Projection kinds[] = {Projection::Average, Projection::WeightedAverage, Projection::Maximum};
+  const Projection kinds[] = {Projection::Average, Projection::WeightedAverage, Projection::Maximum,
+                              Projection::WeightedMaximum};
   // Large enough for the kept threads to share the picture's rows.
   constexpr int kWidth = 320, kHeight = 240;
   constexpr uint32_t kBlack = 0xFF000000u;
@@ -483,29 +486,94 @@ TEST(MprSlab, TheDragsPictureOfAPlaneTiltedAboutBothAxesShowsThePictureAtRest) {
         ++both;
       }
       EXPECT_GT(both, kWidth * kHeight / 4);
-      // The weighted maximum, and the plane alone, exactly.
-      for (const bool plain : {false, true}) {
-        SlabView exact = view;
-        if (plain) exact.Thickness = 0;
-        else exact.Kind = Projection::WeightedMaximum;
-        std::vector<uint32_t> picture(atRest.size()), drawnMoving(atRest.size());
-        EXPECT_FALSE(RenderSlab(*volume, exact, picture.data(), kWidth, 0, 0, kWidth, kHeight));
-        EXPECT_FALSE(RenderSlab(*volume, exact, drawnMoving.data(), kWidth, 0, 0, kWidth, kHeight, true));
-        EXPECT_EQ(picture, drawnMoving);
-      }
+      // The picture at rest, after the drag's, is the exact projection's, pixel for pixel.
+      std::vector<uint32_t> again(atRest.size()), exact(atRest.size());
+      EXPECT_FALSE(RenderSlab(*volume, view, again.data(), kWidth, 0, 0, kWidth, kHeight));
+      EXPECT_EQ(again, atRest);
+      SlabGrid grid;
+      grid.Width = kWidth, grid.Height = kHeight;
+      const double scale = ScaleOf(*volume, view, kWidth, kHeight);
+      grid.StepX = (1 / scale) * view.Right;
+      grid.StepY = (1 / scale) * view.Down;
+      grid.Origin = PatientPointOf(*volume, view, kWidth, kHeight, 0.5, 0.5);
+      std::vector<float> values(exact.size());
+      ProjectSlab(*volume, grid, Normalised(view.Normal()), view.Thickness, kind, values.data());
+      const GreyLevels levels(view.Centre, view.Width);
+      for (int y = 0; y < kHeight; ++y)
+        levels.Pixels(values.data() + size_t(y) * kWidth, kWidth, view.Inverse, exact.data() + size_t(y) * kWidth);
+      EXPECT_EQ(atRest, exact);
+      // The plane alone, exactly.
+      SlabView alone = view;
+      alone.Thickness = 0;
+      std::vector<uint32_t> picture(atRest.size()), drawnMoving(atRest.size());
+      EXPECT_FALSE(RenderSlab(*volume, alone, picture.data(), kWidth, 0, 0, kWidth, kHeight));
+      EXPECT_FALSE(RenderSlab(*volume, alone, drawnMoving.data(), kWidth, 0, 0, kWidth, kHeight, true));
+      EXPECT_EQ(picture, drawnMoving);
       if (plane.PanX != 0) {
         EXPECT_GT(blackInBoth, kHeight * 20);
       }
       // Where the slab's edge crosses a pixel only one of them may show it: a thin line.
       EXPECT_LT(blackInOne, (kWidth + kHeight) * 2);
-      EXPECT_LT(difference / both, 1.5);
-      EXPECT_GT(near, both * 95 / 100);
+      if (kind == Projection::WeightedMaximum) {
+        // Its weights fall steeply from the plane (on this field some 40 greys a mm): its samples
+        // lying elsewhere along the ray than the exact picture's move more pixels by a few greys.
+        EXPECT_LT(difference / both, 1.2);
+        EXPECT_GT(near, both * 90 / 100);
+      } else {
+        EXPECT_LT(difference / both, 1.5);
+        EXPECT_GT(near, both * 95 / 100);
+      }
     }
 }
 
-// A drag takes the slab through the volume and out of it: every picture of the way is drawn
-// (rows of the projection that meet none of the slab's slices among them), and once the slab
-// lies wholly outside the volume the picture is black.
+// The drag's projection takes the grid's rows in bands, whose rows share the voxel rows they
+// read on each slice: whatever the bands (one row each, a few, the whole grid at once), every
+// ray's value is the same, in every projection, with the grid's rows along the voxel rows (the
+// rows shared) and across them.
+TEST(MprSlab, TheDragsProjectionIsTheSameWhateverBandsItsRowsAreTakenIn) {
+  const auto volume = SmoothVolume();
+  ASSERT_NE(volume, nullptr);
+  const struct {
+    const char* Name;
+    Vec3 Right, Down;
+  } planes[] = {
+      {"near axial", Normalised({2, 1, 0}), Normalised(Cross({0, 0, 1}, Normalised({2, 1, 0})) + Vec3{0, 0, -0.4})},
+      {"near sagittal", Normalised({0, 1, 0.25}), Normalised({0.3, -0.2, -1})},
+  };
+  constexpr int kWidth = 160, kHeight = 120;
+  for (const auto& plane : planes)
+    for (const Projection kind :
+         {Projection::Average, Projection::WeightedAverage, Projection::Maximum, Projection::WeightedMaximum}) {
+      SCOPED_TRACE(std::string(plane.Name) + ", kind " + std::to_string(int(kind)));
+      SlabView view;
+      view.Right = plane.Right;
+      view.Down = Normalised(plane.Down - Dot(plane.Down, plane.Right) * plane.Right);
+      view.Thickness = 12;
+      view.Kind = kind;
+      std::vector<float> whole;
+      for (const int bandRows : {1 << 20, 1, 3, 8}) {
+        SCOPED_TRACE("bands of " + std::to_string(bandRows) + " rows");
+        ShearWarpSlab slab;
+        ASSERT_TRUE(slab.SetUp(*volume, view, kWidth, kHeight));
+        ASSERT_GT(slab.Rows(), 16);  // more than a band at most: the whole grid taken in several
+        for (int first = 0; first < slab.Rows(); first += bandRows)
+          slab.ProjectRows(first, std::min(slab.Rows(), first + bandRows));
+        std::vector<float> values(size_t(kWidth) * kHeight);
+        slab.WarpRows(0, kHeight, values.data());
+        if (whole.empty()) {
+          whole = values;
+          EXPECT_GT(std::count_if(values.begin(), values.end(), [](float v) { return !std::isnan(v); }),
+                    kWidth * kHeight / 4);
+        } else {
+          EXPECT_EQ(std::memcmp(values.data(), whole.data(), values.size() * sizeof(float)), 0);
+        }
+      }
+    }
+}
+
+// A drag takes the slab through the volume and out of it: every picture of the way is drawn in
+// every projection (rows of the projection that meet none of the slab's slices among them), and
+// once the slab lies wholly outside the volume the picture is black.
 TEST(MprSlab, TheDragsPicturesOfASlabMovedThroughAndOutOfTheVolumeAreDrawn) {
   const auto volume = SmoothVolume();
   ASSERT_NE(volume, nullptr);
@@ -514,21 +582,24 @@ TEST(MprSlab, TheDragsPicturesOfASlabMovedThroughAndOutOfTheVolumeAreDrawn) {
   const Vec3 down = Normalised({0.3, -0.2, -1});
   view.Down = Normalised(down - Dot(down, view.Right) * view.Right);
   view.Thickness = 12;  // some 19 slices along a ray: read one slice in two
-  view.Kind = Projection::Maximum;
   view.Centre = 0, view.Width = 1000;
   constexpr int kWidth = 160, kHeight = 120;
   constexpr uint32_t kBlack = 0xFF000000u;
   const double reach = ReachOf(*volume, view.Normal()) + view.Thickness / 2;
   std::vector<uint32_t> picture(size_t(kWidth) * kHeight);
-  for (double position = -reach - 3; position <= reach + 3; position += 0.5) {
-    SCOPED_TRACE("at " + std::to_string(position) + " mm");
-    view.Position = position;
-    EXPECT_TRUE(RenderSlab(*volume, view, picture.data(), kWidth, 0, 0, kWidth, kHeight, true));
-    const bool black = std::all_of(picture.begin(), picture.end(), [](uint32_t p) { return p == kBlack; });
-    if (std::abs(position) > reach + 0.01) {
-      EXPECT_TRUE(black);
-    } else if (std::abs(position) < reach - view.Thickness / 2) {
-      EXPECT_FALSE(black);
+  for (const Projection kind :
+       {Projection::Average, Projection::WeightedAverage, Projection::Maximum, Projection::WeightedMaximum}) {
+    view.Kind = kind;
+    for (double position = -reach - 3; position <= reach + 3; position += 0.5) {
+      SCOPED_TRACE("kind " + std::to_string(int(kind)) + " at " + std::to_string(position) + " mm");
+      view.Position = position;
+      EXPECT_TRUE(RenderSlab(*volume, view, picture.data(), kWidth, 0, 0, kWidth, kHeight, true));
+      const bool black = std::all_of(picture.begin(), picture.end(), [](uint32_t p) { return p == kBlack; });
+      if (std::abs(position) > reach + 0.01) {
+        EXPECT_TRUE(black);
+      } else if (std::abs(position) < reach - view.Thickness / 2) {
+        EXPECT_FALSE(black);
+      }
     }
   }
 }
