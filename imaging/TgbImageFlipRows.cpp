@@ -64,4 +64,14 @@ size_t TgbImageFlipRows::Apply(uint8_t* buffer, size_t length) {
   return length;
 }
 
+// Copied, then flipped in the destination. Exchanging each source row with its destination row
+// would write the destination's former bytes over the caller's source frame (its pixels lost),
+// and with one buffer for both it would exchange every pair twice and leave the rows unflipped.
+size_t TgbImageFlipRows::Apply(const uint8_t* source, size_t length, uint8_t* destination) {
+  size_t rowLength = 0, planes = 0;
+  if (source == nullptr || destination == nullptr || !Layout(length, rowLength, planes)) return 0;
+  if (source != destination) std::memmove(destination, source, length);
+  return Apply(destination, length);
+}
+
 }  // namespace ORN_image

@@ -13,8 +13,11 @@ class TgbImageFlipRows : public iSTATIC_IMAGE_OPERATION {
   TgbImageFlipRows(int32_t rows, int32_t columns, int32_t samplesPerPixel, int32_t bitsAllocated,
                    int32_t planarConfiguration);
 
-  // In place only; fails (0) when the buffer is shorter than the frame.
+  // Both fail (0) when the buffer is shorter than the frame.
   size_t Apply(uint8_t* buffer, size_t length) override;
+  // The destination (length bytes) receives the source's rows in reverse order; the source is
+  // only read. The same buffer for both flips it in place.
+  size_t Apply(const uint8_t* source, size_t length, uint8_t* destination) override;
   size_t GetOutputSize(size_t length) override { return length; }
   const char* GetErrorText() override { return FErrorText.c_str(); }
 

@@ -44,6 +44,7 @@ set(vistrel_e2e_tests
   vistrel_dialog_keys
   vistrel_export_film
   vistrel_sample_tour
+  vistrel_sample_patients
   vistrel_start_layouts
   vistrel_hanging_protocols
   vistrel_open_folder

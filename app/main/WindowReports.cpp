@@ -155,6 +155,47 @@ void ReportMenu(const std::string& name, TPopupMenu* menu) {
   };
 }
 
+// Whether a control shows its whole width on the screen: its left and right edge within every
+// control it lies in (a text cut by a narrow panel, or by the right edge of its box).
+bool ShowsWholeWidth(TControl* control) {
+  const int left = control->ClientToScreen(TPoint{0, 0}).x, right = left + control->Width();
+  for (TControl* outer = control->Parent(); outer; outer = outer->Parent()) {
+    const int outerLeft = outer->ClientToScreen(TPoint{0, 0}).x;
+    if (left < outerLeft || right > outerLeft + outer->Width()) return false;
+  }
+  return true;
+}
+
+// The texts of the open study boxes' tiles and the studies panel's title, each with whether it
+// shows whole: "study box <i> texts: <text> / <text> ...; cut: <text> / ..." ("cut: none" when
+// every text of the box shows whole) and "studies title: <caption>; cut: yes|no" (its right edge
+// passes under the panel's buttons, or the panel's edge).
+void ReportStudyBoxTexts(ORN_browser::TFrameStudyBoxFrameSet& boxes) {
+  for (int i = 0; i < boxes.BoxCount(); ++i) {
+    ORN_browser::TFrameStudyBox* box = boxes.Box(i);
+    if (!box->IsExpanded() || !box->AreTilesBuilt() || !box->TileSet()) continue;
+    std::string texts, cut;
+    for (int t = 0; t < box->TileCount(); ++t) {
+      auto* tile = dynamic_cast<ORN_browser::TFrameStackInfo*>(box->TileSet()->Tile(t)->Control());
+      if (!tile || !tile->Visible()) continue;
+      for (TLabel* label : {tile->lblSeriesNum, tile->lblNumOfImages, tile->lblProtocol, tile->lblDateTime,
+                            tile->lblModality, tile->lblPartOfBody, tile->lblDescription}) {
+        const std::string text = platform::WideToUtf8(label->Caption());
+        if (text.empty()) continue;
+        texts += (texts.empty() ? "" : " / ") + text;
+        if (!ShowsWholeWidth(label)) cut += (cut.empty() ? "" : " / ") + text;
+      }
+    }
+    std::printf("study box %d texts: %s; cut: %s\n", i, texts.c_str(), cut.empty() ? "none" : cut.c_str());
+  }
+  TLabel* title = gReportedWindow->lblStudiesListTitle;
+  const int right = title->ClientToScreen(TPoint{0, 0}).x + title->Width();
+  TControl* buttons = gReportedWindow->tbStudiesPanelPin->Parent();
+  const bool under = buttons && buttons->Visible() && right > buttons->ClientToScreen(TPoint{0, 0}).x;
+  std::printf("studies title: %s; cut: %s\n", platform::WideToUtf8(title->Caption()).c_str(),
+              under || !ShowsWholeWidth(title) ? "yes" : "no");
+}
+
 // Each study box of the panel, numbered as added: its open/close button's place, open or closed,
 // its tiles' places once built and its attachments button's place when it shows one: "study box
 // <i>: x y w h; open|closed; tiles: x y w h | ...[; attachments: x y w h]". At the boxes'
@@ -183,6 +224,7 @@ void ReportStudyBoxes() {
     std::printf("study box %d: %d %d %d %d; %s; tiles: %s\n", i, at.x, at.y, box->tbOpenCollaps->Width(),
                 box->tbOpenCollaps->Height(), box->IsExpanded() ? "open" : "closed", tiles.c_str());
   }
+  ReportStudyBoxTexts(*boxes);
   std::fflush(stdout);
 }
 

@@ -1,7 +1,7 @@
-// The stack tiles: the time to fill the tile set of a study of n stacks with 128 x 128 icons
-// (what a study box does when it is first expanded), and the time from a click on a closed
-// tile to its engine's ready report (one image), with the stand-ins of the tiles' tests for the
-// main window and the stack window.
+// The stack tiles: the time to make the tile set of a study of n stacks (as a study box makes it,
+// and with every tile made), to fill it with 128 x 128 icons (what a study box does when it is
+// first expanded), and the time from a click on a closed tile to its engine's ready report (one
+// image), with the stand-ins of the tiles' tests for the main window and the stack window.
 #include <benchmark/benchmark.h>
 
 #include "browser/tiles/TFrameStackInfoSet.h"
@@ -37,6 +37,22 @@ void BM_FillTileSet(benchmark::State& state) {
   state.counters["tiles/s"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FillTileSet)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// A study box's tile set of n stacks as the box makes it (only the tiles asked for are made), and
+// with every tile made at once.
+void BM_MakeTileSet(benchmark::State& state) {
+  FakeHost host(4);
+  const int n = static_cast<int>(state.range(0));
+  const bool everyTile = state.range(1) != 0;
+  for (auto _ : state) {
+    TFrameStackInfoSet set(nullptr, n);
+    if (everyTile)
+      for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(set.Tile(i));
+    benchmark::DoNotOptimize(set.Height());
+  }
+  state.counters["tiles/s"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MakeTileSet)->Args({50, 0})->Args({50, 1})->Args({200, 0})->Args({200, 1})->Unit(benchmark::kMillisecond);
 
 void BM_ClickToEngineReady(benchmark::State& state) {
   FakeHost host(4);

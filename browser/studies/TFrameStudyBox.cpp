@@ -268,6 +268,7 @@ void TFrameStudyBox::BuildComponents() {
   scrollboxStaudyBox->SetName("scrollboxStaudyBox");
   scrollboxStaudyBox->SetColor(clSilver);
   scrollboxStaudyBox->SetVertScrollBarSize(20);
+  scrollboxStaudyBox->SetBorderStyle(bsNone);
   scrollboxStaudyBox->SetParent(pnlBoxDesk);
   scrollboxStaudyBox->SetAlign(alClient);
 }
@@ -472,6 +473,9 @@ void TFrameStudyBox::FinishBuilding() {
     preferredWidth_ += pnlStudyNavigator->Width();
   }
   if (scrollboxStaudyBox->VertScrollBarVisible()) preferredWidth_ += scrollboxStaudyBox->VertScrollBarSize();
+  // The header's title counts too: fitted to the tiles alone, the panel cut the title of a box
+  // whose tiles have short texts (the header's buttons take their share of its width).
+  preferredWidth_ = std::max(preferredWidth_, GetTitleWidth());
   if (host_ && host_->FitStudiesPanelWidth) host_->FitStudiesPanelWidth(preferredWidth_);
 }
 
@@ -595,6 +599,12 @@ void TFrameStudyBox::LayoutTitle() {
   const int height = std::max(pnlHeaderInfo->Height() - 2, 1);
   pnlTitle->SetBounds(0, 0, bvLayout->Width() + statictextTitle->Width(), height);
   pscrolTitle->SetControl(pnlTitle);
+}
+
+int TFrameStudyBox::GetTitleWidth() const {
+  // The header less its title area, plus the spacer and the title: the width at which
+  // FrameResize finds the title whole.
+  return Width() - pscrolTitle->ClientWidth() + bvLayout->Width() + statictextTitle->Width();
 }
 
 void TFrameStudyBox::FrameResize(TObject*) {

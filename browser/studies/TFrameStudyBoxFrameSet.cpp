@@ -53,6 +53,7 @@ TFrameStudyBoxFrameSet::TFrameStudyBoxFrameSet(TComponent* owner, const TStudyBr
   ScrollBox->SetName("ScrollBox");
   ScrollBox->SetColor(clSilver);
   ScrollBox->SetVertScrollBarSize(kScrollBarSize);
+  ScrollBox->SetBorderStyle(bsNone);
   ScrollBox->SetParent(this);
   ScrollBox->SetAlign(alClient);
   ScrollBox->OnResize = [this](TObject*) { OnStudyBoxResized(); };

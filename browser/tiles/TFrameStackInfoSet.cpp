@@ -24,7 +24,11 @@ TFrameStackInfoSet::TFrameStackInfoSet(TComponent* owner, int count) : TFrame(ow
   stackInitialisation_ = count > 0 && TileHost() && TileHost()->StackInitialization();
   tiles_.resize(static_cast<size_t>(std::max(count, 0)));
   SetSetHeight(GetFullHeight());
-  // The first tile gives the set its base width; the others are made when asked for.
+  // Only the first tile is made here (it gives the set its base width); the others are made
+  // when first asked for. Every study box of a patient is made as the patient is shown, and
+  // making all of a study's tiles with its box froze the GUI for a study of thousands of
+  // stacks (each multi-frame image of a series, or each image in a plane of its own, is a
+  // stack of its own), though its box was still closed.
   if (count > 0) MakeTile(0);
 }
 

@@ -109,6 +109,10 @@ void AppendNotMovedLog(const std::string& reason, const std::string& entry, cons
   AppendErrorLog(" - is not moved\n", logPath);
 }
 
+void AppendLeftInPlaceLog(const std::string& reason, const std::string& file, const std::string& logPath) {
+  AppendErrorLog(reason + "[ file: " + file + "]\n", logPath);
+}
+
 void FilterDicomFiles(TStringList& list) {
   for (int i = list.Count() - 1; i >= 0; --i)
     if (!IsDicomPart10File(list.Strings[i])) list.Delete(i);

@@ -22,8 +22,12 @@ bool IsDicomDirName(const std::string& path);
 bool IsReferenceableName(const std::string& entry);
 // The name with its control characters and backslashes as "\xNN", for messages and logs.
 std::string PrintableName(const std::string& name);
-// Logs a file that stays where it is: the reason, the file as listed, and " - is not moved".
+// Logs a rejected file whose move failed: the reason and the file as listed, with no line end,
+// running on into a second entry " - is not moved" that ends the line.
 void AppendNotMovedLog(const std::string& reason, const std::string& entry, const std::string& logPath);
+// Logs a file left where it is on purpose (never to be moved): one entry on a line of its own,
+// the reason and the file.
+void AppendLeftInPlaceLog(const std::string& reason, const std::string& file, const std::string& logPath);
 // Removes every entry that is not a Part 10 file, keeping the order of the others.
 void FilterDicomFiles(TStringList& list);
 // Appends the local time "dd/mm/yyyy hh:nn:ss", " Error : " and the text to the log as one

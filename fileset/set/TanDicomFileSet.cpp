@@ -323,7 +323,7 @@ void TanDicomFileSet::LeaveInPlace(const std::string& entry, const std::string& 
     log = FRejectFolder.empty() ? std::string() : FRejectFolder + "/" + kRejectLogName;
   }
   // Shown with its control characters escaped: the name must not break the log's lines.
-  if (!log.empty()) AppendNotMovedLog(reason, FFolderWithSeparator + PrintableName(entry), log);
+  if (!log.empty()) AppendLeftInPlaceLog(reason, FFolderWithSeparator + PrintableName(entry), log);
 }
 
 void TanDicomFileSet::LogNotReadable(const std::string& entry) {
@@ -332,7 +332,7 @@ void TanDicomFileSet::LogNotReadable(const std::string& entry) {
   LeaveOut(entry);
   if (FRejectFolder.empty()) return;
   FRejectFolder = MakeRejectFolder(FRejectFolder);
-  if (!FRejectFolder.empty()) AppendNotMovedLog(FLastError, entry, FRejectFolder + "/" + kRejectLogName);
+  if (!FRejectFolder.empty()) AppendLeftInPlaceLog(FLastError, entry, FRejectFolder + "/" + kRejectLogName);
 }
 
 bool TanDicomFileSet::AddFiles(TStringList& list, bool moveRejected) {
@@ -384,7 +384,7 @@ void TanDicomFileSet::LeaveOut(const std::string& entry, bool duplicate) {
   const std::string path = entry.empty() || entry[0] == '/' ? entry : FFolderWithSeparator + entry;
   FLeftOut.push_back({path, FLastError, duplicate});
   // With a reject folder the file's line goes to that folder's log as it is moved.
-  if (FRejectFolder.empty() && !FLeftOutLog.empty()) AppendNotMovedLog(FLastError, path, FLeftOutLog);
+  if (FRejectFolder.empty() && !FLeftOutLog.empty()) AppendLeftInPlaceLog(FLastError, path, FLeftOutLog);
 }
 
 void TanDicomFileSet::Reject(const std::string& entry, bool move) {

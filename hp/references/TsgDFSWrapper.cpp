@@ -67,7 +67,7 @@ bool TsgDFSWrapper<F, R>::RebuildReferences() {
   auto& patients = this->GetDicomDir()->Patients();
   for (int32_t i = 0; i < patients.Count(); ++i) {
     ORN_dicom::TanPatientIE* patient = patients.At(i);
-    const std::string patientId = patient->GetPatientID();
+    const std::string patientId = patient->GetStoredPatientID();
     TStudyReferences& studies = FStudyReferences[i];
     for (int32_t j = 0; j < patient->FStudies.Count(); ++j) {
       ORN_dicom::TanStudyIE* study = patient->FStudies.At(j);

@@ -268,15 +268,47 @@ TEST(TgbImageFlipRows, WholeRowsForEveryRowLength) {
   }
 }
 
-TEST(TgbImageFlipRows, TheFlipIsMadeInPlaceOnly) {
-  // From one buffer into another the flip produces nothing and touches neither buffer.
-  std::vector<uint8_t> source = {1, 2, 3, 4, 5, 6};
-  std::vector<uint8_t> destination(6, 0);
+// From one buffer into another: the destination gets the source's rows in reverse order (each
+// plane of planar colour on its own) and the source stays as it was; one buffer for both is
+// flipped in place; a frame longer than the buffer is refused with nothing written.
+TEST(TgbImageFlipRows, FromSourceIntoDestination) {
+  struct Case {
+    const char* what;
+    int32_t rows, columns, samples, bits, planar;
+    std::vector<uint8_t> source, flipped;
+  } cases[] = {
+      {"three rows of two bytes", 3, 2, 1, 8, 0, {1, 2, 3, 4, 5, 6}, {5, 6, 3, 4, 1, 2}},
+      {"two rows of one 16-bit sample", 2, 1, 1, 16, 0, {1, 2, 3, 4}, {3, 4, 1, 2}},
+      {"planar colour, two rows of two pixels", 2, 2, 3, 8, 1,
+       {1, 2, 3, 4, 11, 12, 13, 14, 21, 22, 23, 24}, {3, 4, 1, 2, 13, 14, 11, 12, 23, 24, 21, 22}},
+      {"rows longer than eight bytes", 2, 9, 1, 8, 0,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
+       {10, 11, 12, 13, 14, 15, 16, 17, 18, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TgbImageFlipRows flip(c.rows, c.columns, c.samples, c.bits, c.planar);
+    iSTATIC_IMAGE_OPERATION& operation = flip;
+    const std::vector<uint8_t> source = c.source;
+    std::vector<uint8_t> destination(source.size(), 0xEE);
+    EXPECT_EQ(operation.Apply(source.data(), source.size(), destination.data()), source.size());
+    EXPECT_EQ(destination, c.flipped);
+    EXPECT_EQ(source, c.source) << "the source is only read";
+    EXPECT_STREQ(operation.GetErrorText(), "");
+
+    std::vector<uint8_t> same = c.source;
+    EXPECT_EQ(operation.Apply(same.data(), same.size(), same.data()), same.size());
+    EXPECT_EQ(same, c.flipped) << "one buffer for both is flipped";
+  }
+
   TgbImageFlipRows flip(3, 2, 1, 8, 0);
   iSTATIC_IMAGE_OPERATION& operation = flip;
-  EXPECT_EQ(operation.Apply(source.data(), source.size(), destination.data()), 0u);
-  EXPECT_EQ(source, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+  const std::vector<uint8_t> shortSource = {1, 2, 3, 4, 5};
+  std::vector<uint8_t> destination(6, 0);
+  EXPECT_EQ(operation.Apply(shortSource.data(), shortSource.size(), destination.data()), 0u);
+  EXPECT_STRNE(operation.GetErrorText(), "");
   EXPECT_EQ(destination, std::vector<uint8_t>(6, 0));
+  EXPECT_EQ(operation.Apply(nullptr, 6, destination.data()), 0u);
 }
 
 TEST(TgbImageFlipRows, PlanesAreFlippedOneByOneAndShortBuffersRefused) {

@@ -123,13 +123,19 @@ bool TSplitter::WidgetEvent(QEvent* event) {
 namespace {
 
 // Hands a wheel turn that reaches the scroll box's visible area to its OnMouseWheel, ahead of
-// the area's own scrolling.
+// the area's own scrolling; and lays the aligned children out again when the visible area
+// changes size without the box (its scroll bar came or went): they kept the width they had with
+// the bar, and the right of each was left unshown.
 class ScrollBoxWheelFilter : public QObject {
  public:
   ScrollBoxWheelFilter(TScrollBox* box, QWidget* viewport) : QObject(viewport), box_(box) {
     viewport->installEventFilter(this);
   }
   bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      box_->AlignControls();
+      return false;
+    }
     if (event->type() != QEvent::Wheel || !box_->OnMouseWheel) return false;
     box_->OnMouseWheel(box_, static_cast<QWheelEvent*>(event)->angleDelta().y());
     return true;
@@ -196,6 +202,12 @@ int TScrollBox::VertScrollBarSize() const { return static_cast<QScrollArea*>(Wid
 
 void TScrollBox::SetVertScrollBarSize(int size) {
   static_cast<QScrollArea*>(Widget())->verticalScrollBar()->setFixedWidth(size);
+}
+
+void TScrollBox::SetBorderStyle(TBorderStyle style) {
+  auto* area = static_cast<QScrollArea*>(Widget());
+  area->setFrameShape(style == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
+  AlignControls();
 }
 
 TPaintBox::TPaintBox(TComponent* AOwner) : TControl(AOwner, new QWidget) { Widget()->resize(105, 105); }

@@ -65,6 +65,9 @@ class TScrollBox : public TWinControl {
   bool VertScrollBarVisible() const;
   int VertScrollBarSize() const;
   void SetVertScrollBarSize(int size);
+  // bsSingle (the start): a sunken frame around the visible area; bsNone: none, the children
+  // have the box's whole width and height.
+  void SetBorderStyle(TBorderStyle style);
 
  private:
   QWidget* ChildHost() const override;

@@ -116,6 +116,10 @@ bool WritePresentationStateFiles(bool infoVisible, const RenderedImageState& sta
     if (log) log(line);
   };
   std::string svg;
+  // The whole XML text is made before anything is written, and each file is written through the
+  // write home: a failure midway writes nothing, where a file kept with the lines written so far
+  // would leave the composer a truncated, malformed document under the picture's name (and would
+  // already have replaced a whole file of that name).
   try {
     const std::string xml = PresentationStateXml(infoVisible, state, texts);
     if (!platform::WriteFileSafely(basePath + ".xml", xml)) {

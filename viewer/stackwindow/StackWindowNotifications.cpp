@@ -67,7 +67,7 @@ void TFrameStackWindow::OnEngineReady() {
     FEngineFailed = false;
     pnlServicesNavigatorServices->SetEnabled(true);
     FWorkArea->PopupMenu = pmWorkareaPopup;
-  } catch (const std::exception&) {
+  } catch (...) {
     FEngineFailed = true;
     FEngineReady = false;
   }

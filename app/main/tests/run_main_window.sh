@@ -79,7 +79,7 @@ region() { convert "$1" -crop "$2" +repage -format "$3" info:; }
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 # The white title strip of the first study box at the top of the grey studies panel: its top
 # rows, above the title's text, over the width of the narrowest panel (fitted to the boxes).
-boxes=$(region "$shot" 100x4+10+108 '%[fx:mean]')
+boxes=$(region "$shot" 100x4+10+103 '%[fx:mean]')
 above "$boxes" 0.8 || { echo "no study boxes in $shot (mean $boxes)"; exit 1; }
 # The opened box shows its tile's icon (a picture, not the plain panel).
 icon=$(region "$shots/main_window_tiles.png" 100x90+50+150 '%[fx:standard_deviation]')

@@ -19,10 +19,11 @@ using platform::testing::PumpUntil;
 class StudyBoxTest : public ::testing::Test {
  protected:
   // A box of a study whose stacks have the given image counts; the owner describes them.
-  std::unique_ptr<TFrameStudyBox> MakeBox(std::vector<int> images, int lossyState = -1) {
+  std::unique_ptr<TFrameStudyBox> MakeBox(std::vector<int> images, int lossyState = -1,
+                                          const std::wstring& title = L"CT Chest 2026-01-02") {
     images_ = images;
-    auto box = std::make_unique<TFrameStudyBox>(nullptr, lossyState, static_cast<int>(images.size()), 7,
-                                                L"CT Chest 2026-01-02", &fake_.host);
+    auto box = std::make_unique<TFrameStudyBox>(nullptr, lossyState, static_cast<int>(images.size()), 7, title,
+                                                &fake_.host);
     box->OnExpanded = [this] { ++expanded_; };
     box->OnCollapsed = [this] { ++collapsed_; };
     box->OnGetStackInfo = [this](int key, int stack, STACK_INFO_INIT_STRUCT& info) {
@@ -114,7 +115,7 @@ TEST_F(StudyBoxTest, NavigatorStripAndPreferredWidthFollowTheImageCount) {
   };
   for (const Case& c : {Case{{1, 0}, false, 1}, Case{{3, 4}, true, 7}}) {
     fake_.fittedWidths.clear();
-    auto box = MakeBox(c.images);
+    auto box = MakeBox(c.images, -1, L"CT");  // a title narrower than the tiles
     box->Expand();
     EXPECT_EQ(box->pnlStudyNavigator->Visible(), c.strip);
     EXPECT_EQ(box->TrackBarStadyNavigator->Max(), c.max);
@@ -127,6 +128,18 @@ TEST_F(StudyBoxTest, NavigatorStripAndPreferredWidthFollowTheImageCount) {
                                            : 0),
               tiles + (c.strip ? 29 : 0));
   }
+}
+
+// A title wider than the tiles' texts: at the width handed to the main window the header shows
+// it whole, beside the header's buttons.
+TEST_F(StudyBoxTest, FittedWidthShowsALongTitleWhole) {
+  auto box = MakeBox({3, 4}, -1, L"12/18/2018 13:08:47 MR  E11C_new_sequences^E11C_ResearchSequences");
+  box->Expand();
+  ASSERT_EQ(fake_.fittedWidths.size(), 1u);
+  box->SetBounds(0, 0, fake_.fittedWidths[0], box->Height());
+  box->FrameResize(nullptr);
+  EXPECT_FALSE(box->statictextTitle->ShowHint) << "fitted width " << fake_.fittedWidths[0];
+  EXPECT_LE(box->bvLayout->Width() + box->statictextTitle->Width(), box->pscrolTitle->ClientWidth());
 }
 
 TEST_F(StudyBoxTest, NarrowTilesStillGiveTheSmallestPreferredWidth) {

@@ -130,6 +130,13 @@ std::string TanDirectoryRecord::GetText(uint32_t tag) const {
   return e == nullptr ? std::string() : Trim(e->GetString());
 }
 
+std::string TanDirectoryRecord::GetStoredText(uint32_t tag) const {
+  const std::unique_ptr<iDDE> copy = CopyOf(tag);
+  const iDDE* e = FPacked ? copy.get() : FItemSet->Find(tag);
+  const unsigned char* bytes = e != nullptr ? e->GetData() : nullptr;
+  return bytes != nullptr ? std::string(reinterpret_cast<const char*>(bytes), e->GetLength()) : std::string();
+}
+
 std::string TanDirectoryRecord::GetReferencedFilePath() const { return SafePathOfFileID(GetReferencedFileID()); }
 
 void TanDirectoryRecord::InsertElement(iDDE* e) {

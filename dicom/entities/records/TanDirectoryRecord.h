@@ -114,6 +114,8 @@ class TanDirectoryRecord {
   // The element's text without leading and trailing blanks and control characters; "" when
   // absent.
   std::string GetText(uint32_t tag) const;
+  // The element's value bytes as stored, padding and blanks included; "" when absent.
+  std::string GetStoredText(uint32_t tag) const;
   // Replaces the element's text, or makes the element with the one text value and inserts it.
   void SetText(uint32_t tag, const std::string& text);
 

@@ -28,6 +28,8 @@ class TanPatientIE : public nalloc::HeapAllocated<TanPatientIE>, public TanDirec
   // Replaces the name unchanged (made when a foreign record lacks it).
   void SetPatientName(const std::string& name) { SetText(0x00100010u, name); }
   std::string GetPatientID() const { return GetText(0x00100020u); }
+  // The Patient ID as stored, not trimmed.
+  std::string GetStoredPatientID() const { return GetStoredText(0x00100020u); }
   std::string GetPatientBirthDate() const { return GetText(0x00100030u); }
   std::string GetPatientSex() const { return GetText(0x00100040u); }
   // "ISO_IR 6" when absent or blank.

@@ -120,11 +120,6 @@ void TanLossyDDEFactory::TargetRemove(uint32_t tag) {
   else if (FRemoveDDE) FRemoveDDE(tag);
 }
 
-iDDE* TanLossyDDEFactory::Fail(const std::string& text) {
-  FLastMessage = text;
-  return nullptr;
-}
-
 iDDE* TanLossyDDEFactory::DecodePixelData(iDDE* source) {
   iDDE* result = TanLosslessDDEFactory::DecodePixelData(source);
   if (result == nullptr || GetSamplesPerPixel() != 1) return result;
@@ -142,7 +137,7 @@ iDDE* TanLossyDDEFactory::DecodePixelData(iDDE* source) {
   if (!SetTargetAttribute(0x0028, 0x0004, "RGB", 0) || !SetTargetAttribute(0x0028, 0x0002, nullptr, 3) ||
       !SetTargetAttribute(0x0028, 0x0006, nullptr, 0)) {
     delete result;
-    return Fail("Cannot set the colour attributes of the JPEG frames.");
+    return nullptr;
   }
   return result;
 }
@@ -177,10 +172,7 @@ struct TanLossyDDEFactory::Image {
 bool TanLossyDDEFactory::CompressGrey(Image& image, std::vector<std::vector<uint8_t>>& frames) {
   const uint32_t sampleBytes = image.BitsAllocated / 8;
   const uint64_t expected = image.Pixels() * sampleBytes;
-  if (!TanPixelDataCompressor::FrameSizeFits(expected, image.FrameLength)) {
-    FLastMessage = "The frames do not have the size of the image.";
-    return false;
-  }
+  if (!TanPixelDataCompressor::FrameSizeFits(expected, image.FrameLength)) return false;
   // Padding is replaced by the nearest real value, so that it does not widen the range.
   int32_t padding = 0, limit = 0;
   const bool grey = image.Photometric == "MONOCHROME1" || image.Photometric == "MONOCHROME2";
@@ -198,7 +190,6 @@ bool TanLossyDDEFactory::CompressGrey(Image& image, std::vector<std::vector<uint
     TanDDESet<iDDE>* lutSet = item != nullptr ? item->GetItem() : nullptr;
     if (lutSet == nullptr || !ReadLUTDescriptor(lutSet->Find(0x00283002u), image.Representation, descriptor) ||
         !ReadTable(lutSet->Find(0x00283006u), descriptor.Entries, lut)) {
-      FLastMessage = "The Modality LUT Sequence has no usable LUT Descriptor and LUT Data.";
       return false;
     }
   } else {
@@ -206,7 +197,6 @@ bool TanLossyDDEFactory::CompressGrey(Image& image, std::vector<std::vector<uint
       image.Slope = NumberOf(TargetFind(kRescaleSlope), 1.0);
       image.Intercept = NumberOf(TargetFind(kRescaleIntercept), 0.0);
     } catch (const std::exception&) {
-      FLastMessage = "Rescale Slope or Intercept is not a number.";
       return false;
     }
   }
@@ -218,10 +208,7 @@ bool TanLossyDDEFactory::CompressGrey(Image& image, std::vector<std::vector<uint
   std::vector<uint8_t> turned;
   for (int32_t i = 0; i < image.Frames; ++i) {
     const uint8_t* data = image.FrameBytes(i, turned);
-    if (data == nullptr) {
-      FLastMessage = "The pixel data is neither OB nor OW.";
-      return false;
-    }
+    if (data == nullptr) return false;
     uint8_t* frame = all.data() + e * size_t(i);
     bitsStored = image.BitsStored;
     highBit = image.HighBit;
@@ -232,10 +219,7 @@ bool TanLossyDDEFactory::CompressGrey(Image& image, std::vector<std::vector<uint
                         : converter.ApplyModalityLUT(descriptor.FirstMapped, descriptor.Entries, lut.data(),
                                                      image.BitsAllocated, &bitsStored, &highBit, representation,
                                                      data, e, frame);
-    if (!ok) {
-      FLastMessage = "Cannot prepare frame " + std::to_string(i + 1) + ".";
-      return false;
-    }
+    if (!ok) return false;
   }
   image.ValuesChanged = !lut.empty() || padded || highBit != image.HighBit;
   if (!lut.empty()) {
@@ -285,10 +269,7 @@ bool TanLossyDDEFactory::CompressGrey(Image& image, std::vector<std::vector<uint
     const uint32_t n = image.Compressor.CompressJpegLossy(image.Columns, image.Rows, all.data() + e * size_t(i),
                                                           static_cast<uint32_t>(e), out, 1, image.BitsAllocated, 0,
                                                           image.Planar, slope, intercept, image.Photometric);
-    if (n == 0 || n != out.size() || slope != 1.0 || intercept != 0.0) {
-      FLastMessage = "Cannot compress frame " + std::to_string(i + 1) + ".";
-      return false;
-    }
+    if (n == 0 || n != out.size() || slope != 1.0 || intercept != 0.0) return false;
     frames.push_back(std::move(out));
   }
   return true;
@@ -302,7 +283,6 @@ bool TanLossyDDEFactory::CompressColour(Image& image, std::vector<std::vector<ui
     if (!ReadLUTDescriptor(TargetFind(kRedDescriptor), image.Representation, d) ||
         !ReadTable(TargetFind(0x00281201u), d.Entries, red) || !ReadTable(TargetFind(0x00281202u), d.Entries, green) ||
         !ReadTable(TargetFind(0x00281203u), d.Entries, blue)) {
-      FLastMessage = "The palette colour tables are missing or too short.";
       return false;
     }
     // Entries of 16 bits keep their high byte in the 8-bit result.
@@ -310,10 +290,7 @@ bool TanLossyDDEFactory::CompressColour(Image& image, std::vector<std::vector<ui
       for (auto* t : {&red, &green, &blue})
         for (uint16_t& v : *t) v = uint16_t(v >> 8);
     const uint64_t expected = image.Pixels() * (image.BitsAllocated <= 8 ? 1 : 2);
-    if (!TanPixelDataCompressor::FrameSizeFits(expected, image.FrameLength)) {
-      FLastMessage = "The frames do not have the size of the image.";
-      return false;
-    }
+    if (!TanPixelDataCompressor::FrameSizeFits(expected, image.FrameLength)) return false;
     std::vector<uint8_t> turned, indices(image.FrameLength), rgb(size_t(image.Pixels()) * 3);
     for (int32_t i = 0; i < image.Frames; ++i) {
       const uint8_t* data = image.FrameBytes(i, turned);
@@ -324,14 +301,12 @@ bool TanLossyDDEFactory::CompressColour(Image& image, std::vector<std::vector<ui
                                   image.FrameLength, indices.data()) ||
           !converter.ApplyPaletteColor(d.FirstMapped, d.Entries, red.data(), green.data(), blue.data(),
                                        image.BitsAllocated, indices.data(), indices.size(), rgb.data(), rgb.size())) {
-        FLastMessage = "Cannot prepare frame " + std::to_string(i + 1) + ".";
         return false;
       }
       std::vector<uint8_t> out;
       double slope = 1.0, intercept = 0.0;
       if (image.Compressor.CompressJpegLossy(image.Columns, image.Rows, rgb.data(), uint32_t(rgb.size()), out, 3, 8,
                                              0, 1, slope, intercept, "RGB") == 0) {
-        FLastMessage = "Cannot compress frame " + std::to_string(i + 1) + ".";
         return false;
       }
       frames.push_back(std::move(out));
@@ -347,7 +322,6 @@ bool TanLossyDDEFactory::CompressColour(Image& image, std::vector<std::vector<ui
         image.Compressor.CompressJpegLossy(image.Columns, image.Rows, data, image.FrameLength, out, image.Samples,
                                            image.BitsAllocated, 0, image.Planar, slope, intercept,
                                            image.Photometric) == 0) {
-      FLastMessage = "Cannot compress frame " + std::to_string(i + 1) + ".";
       return false;
     }
     frames.push_back(std::move(out));
@@ -357,7 +331,6 @@ bool TanLossyDDEFactory::CompressColour(Image& image, std::vector<std::vector<ui
 
 iDDE* TanLossyDDEFactory::CopyNativePixelData(iDDE* source) {
   if (source == nullptr) return nullptr;
-  FLastMessage.clear();
   Image image;
   image.Source = source;
   image.Samples = GetSamplesPerPixel();
@@ -367,20 +340,19 @@ iDDE* TanLossyDDEFactory::CopyNativePixelData(iDDE* source) {
     GetPixelAttributes(image.Columns, image.Rows, image.HighBit, image.BitsStored, image.BitsAllocated,
                        image.Photometric, planar, image.Frames);
   } catch (const std::exception&) {
-    return Fail("Number of Frames is not a number.");
+    return nullptr;
   }
   if (iDDE* p = TargetFind(kPlanar)) image.Planar = p->GetUShort();
-  if (image.Frames <= 0) return Fail("Number of Frames is not a positive number.");
-  if (image.Columns <= 0 || image.Rows <= 0 || image.BitsAllocated <= 0)
-    return Fail("Columns, Rows or Bits Allocated missing for the pixel data.");
+  if (image.Frames <= 0) return nullptr;
+  if (image.Columns <= 0 || image.Rows <= 0 || image.BitsAllocated <= 0) return nullptr;
   if (image.Samples == 0) image.Samples = 1;
   const bool palette = image.Photometric == "PALETTE COLOR";
   const bool colour = image.Samples == 3 || palette;
   // Only layouts the 8- and 12-bit coders take: others were compressed as garbage.
-  if (!colour && image.Samples != 1) return Fail("Samples per Pixel must be 1 or 3.");
+  if (!colour && image.Samples != 1) return nullptr;
   if (colour ? (!palette && image.BitsAllocated != 8) || (palette && image.BitsAllocated != 8 && image.BitsAllocated != 16)
              : image.BitsAllocated != 8 && image.BitsAllocated != 16)
-    return Fail("Lossy JPEG takes 8 or 16 bits allocated for grey pixels and 8 for colour.");
+    return nullptr;
   image.FrameLength = source->GetLength() / static_cast<uint32_t>(image.Frames);
   image.BigWords = source->VR() == vr::OW && source->ValueAs<TanCVArray<uint16_t, TanBEV>>() != nullptr;
   if (FGetQuality) FGetQuality(image.Compressor.FQuality);
@@ -389,12 +361,12 @@ iDDE* TanLossyDDEFactory::CopyNativePixelData(iDDE* source) {
   try {
     if (!(colour ? CompressColour(image, compressed) : CompressGrey(image, compressed))) return nullptr;
   } catch (...) {
-    return Fail("Cannot compress the pixel data.");
+    return nullptr;
   }
   std::vector<std::pair<uint32_t, const uint8_t*>> fragments;
   for (const auto& c : compressed) fragments.emplace_back(static_cast<uint32_t>(c.size()), c.data());
   std::unique_ptr<iDDE> made(MakeEncapsulated(fragments));
-  if (made == nullptr) return Fail("Cannot make the encapsulated pixel data.");
+  if (made == nullptr) return nullptr;
 
   // Every new attribute is made before the first change, so that a failure changes nothing.
   std::vector<std::unique_ptr<iDDE>> replaced;
@@ -423,7 +395,7 @@ iDDE* TanLossyDDEFactory::CopyNativePixelData(iDDE* source) {
          add(MakeDDE(0x0028, 0x0103, 1, 0));
   }
   ok = ok && add(MakeDDE(0x0028, 0x2110, 1, "01"));
-  if (!ok) return Fail("Cannot make the image attributes of the lossy pixel data.");
+  if (!ok) return nullptr;
 
   for (uint32_t tag : kDropped) TargetRemove(tag);
   if (colour) {

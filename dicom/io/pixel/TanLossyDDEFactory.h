@@ -10,7 +10,8 @@
 //   baseline coder stores colour), Lossy Image Compression.
 // Attributes are read from and written to the item being built for pixel data inside an item
 // (an icon), else the target set through the owner's closures. Nothing is changed when the
-// conversion fails.
+// conversion fails: the result is null and, as in the lossless family, no last message is
+// recorded.
 #pragma once
 
 #include <cstdint>
@@ -55,7 +56,6 @@ class TanLossyDDEFactory : public TanLosslessDDEFactory {
   bool CompressColour(Image& image, std::vector<std::vector<uint8_t>>& frames);
   // Table of a LUT element: entries 16-bit values, false when the element holds fewer.
   static bool ReadTable(iDDE* element, int32_t entries, std::vector<uint16_t>& table);
-  iDDE* Fail(const std::string& text);
 };
 
 }  // namespace ORN_dicom

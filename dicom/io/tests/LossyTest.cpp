@@ -252,7 +252,9 @@ TEST(Lossy, PaletteColourBecomesRGB) {
   EXPECT_LE(worst, 24);  // colour is subsampled 4:2:2 by the baseline coder
 }
 
-TEST(Lossy, FailuresLeaveTheTargetAsItWas) {
+// A conversion that fails gives null, changes nothing in the target and, as in the lossless
+// family, records no last message (the data-set factory names the element it could not make).
+TEST(Lossy, FailuresLeaveTheTargetAsItWasAndRecordNoMessage) {
   EnsureDDERegistry();
   struct Case {
     const char* name;
@@ -301,7 +303,7 @@ TEST(Lossy, FailuresLeaveTheTargetAsItWas) {
     const std::string before = Dump(target);
     std::unique_ptr<iDDE> made(f.MakeDDEFromDDE(image->set.Find(0x7FE00010u)));
     EXPECT_EQ(made, nullptr);
-    EXPECT_FALSE(f.FLastMessage.empty());
+    EXPECT_EQ(f.GetLastMessage(), nullptr) << "a refused conversion records no last message: " << f.FLastMessage;
     EXPECT_EQ(Dump(target), before);
   }
 }

@@ -121,12 +121,15 @@ TEST_F(FileSetFiles, ErrorLogEntriesAreTheTimeAndTheTextUnchanged) {
   AppendErrorLog("Reason %s %d.[ file: a.dcm]\n", log);
   AppendErrorLog("Second[ file: b]", log);  // no line end of its own: the next entry runs on
   AppendErrorLog(" and on\n", log);
-  // A file that was not moved: its entry runs on into a second one, which ends the line; a
-  // line break in a name stays in its entry.
+  // A rejected file whose move failed: its entry runs on into a second one, which ends the
+  // line; a line break in a name stays in its entry.
   AppendNotMovedLog("Third.", "c\nd.dcm", log);
+  // A file left where it is on purpose: one entry, ending its line.
+  AppendLeftInPlaceLog("Fourth.", "/x/e.txt", log);
   const std::string text = ReadAll(log);
   const std::regex pattern(stamp + "Reason %s %d\\.\\[ file: a\\.dcm\\]\n" + stamp + "Second\\[ file: b\\]" + stamp +
-                           " and on\n" + stamp + "Third\\.\\[ file: c\\\\x0Ad\\.dcm\\]" + stamp + " - is not moved\n");
+                           " and on\n" + stamp + "Third\\.\\[ file: c\\\\x0Ad\\.dcm\\]" + stamp + " - is not moved\n" +
+                           stamp + "Fourth\\.\\[ file: /x/e\\.txt\\]\n");
   EXPECT_TRUE(std::regex_match(text, pattern)) << text;
   // A log that cannot be opened is skipped silently.
   AppendErrorLog("x", Path("no/such/folder/log"));

@@ -125,12 +125,12 @@ TEST_F(FileSet, BuildStacksIndexAndSaveThenOpenTheSameTree) {
   EXPECT_EQ(FilesBelow(reject_), (std::vector<std::string>{"DicomkDirErrors.log", "garbage.dcm", "truncated.dcm"}));
   EXPECT_TRUE(fs::exists(folder_ / "notes.txt"));
   EXPECT_TRUE(fs::exists(folder_ / "DICOMDIR"));
-  // A line for each moved file, and one for the text file, which stays.
+  // One entry to a line: one for each moved file, and one for the text file, which stays and is
+  // named where it is.
   const std::string log = ReadAll(reject_ / "DicomkDirErrors.log");
   const std::string stamp = "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : ";
   const std::regex line(stamp + ".+\\[ file: (garbage|truncated)\\.dcm\\]");
-  const std::regex notMoved(stamp + "The file \"notes\\.txt\" is not a DICOM file\\.\\[ file: /.+/notes\\.txt\\]" + stamp +
-                            " - is not moved");
+  const std::regex notMoved(stamp + "The file \"notes\\.txt\" is not a DICOM file\\.\\[ file: /.+/notes\\.txt\\]");
   std::istringstream lines(log);
   int moved = 0, stayed = 0, count = 0;
   for (std::string l; std::getline(lines, l); ++count) {
@@ -420,6 +420,45 @@ TEST_F(FileSet, RejectThatCannotMoveIsLoggedAsNotMoved) {
   EXPECT_TRUE(std::regex_match(log, entry)) << log;
 }
 
+// The reject log read back: one entry to a line, in the order the files were met: the files the
+// build could not add (moved), then a file left where it is (no DICOM file, never to be moved),
+// each as time, " Error : ", reason, "[ file: ", name, "]"; only a rejected file whose move
+// failed runs on into its second entry " - is not moved", which ends that line.
+TEST_F(FileSet, RejectLogHoldsOneEntryToALineButForAFailedMove) {
+  Image("ct1.dcm", "1.2.3.4.1.1", 1, 0);
+  Bytes("truncated.dcm", ReadAll(folder_ / "ct1.dcm").substr(0, 200));
+  Bytes("notes.txt", "not a DICOM file at all");
+  TanDicomFileSet set(reject_.string());
+  EXPECT_FALSE(set.BuildFromFolder(folder_.string(), true));
+  const std::string missing = (root_ / "gone.dcm").string();
+  EXPECT_FALSE(set.AddFile(missing));
+
+  const std::string stamp = "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : ";
+  const std::string full = fs::canonical(folder_).string() + "/";
+  const struct {
+    std::regex line;
+    long entries;
+  } expected[] = {
+      {std::regex(stamp + ".+\\[ file: truncated\\.dcm\\]"), 1},
+      {std::regex(stamp + "The file \"notes\\.txt\" is not a DICOM file\\.\\[ file: " + full + "notes\\.txt\\]"), 1},
+      {std::regex(stamp + ".+\\[ file: " + missing + "\\]" + stamp + " - is not moved"), 2},
+  };
+  const std::string text = ReadAll(reject_ / "DicomkDirErrors.log");
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), std::size(expected)) << text;
+  const std::regex entry(stamp);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(lines[i], expected[i].line)) << lines[i];
+    EXPECT_EQ(std::distance(std::sregex_iterator(lines[i].begin(), lines[i].end(), entry), std::sregex_iterator()),
+              expected[i].entries)
+        << lines[i];
+  }
+}
+
 // A file set made without a reject folder (the program's own) names every file a build leaves
 // out, with the reason, in its left-out log, and touches none of them; a build without such a
 // log writes no file anywhere.
@@ -459,7 +498,7 @@ TEST_F(FileSet, FilesLeftOutAreLoggedAndStayUntouched) {
     EXPECT_FALSE(reason.empty());
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
     const std::string stamp = "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : ";
-    const std::regex line("(^|\n)" + stamp + "[^\n]*\\[ file: " + full + c.name + "\\]" + stamp + " - is not moved\n");
+    const std::regex line("(^|\n)" + stamp + "[^\n]*\\[ file: " + full + c.name + "\\]\n");
     EXPECT_TRUE(std::regex_search(text, line)) << text;
     EXPECT_NE(text.find(reason), std::string::npos) << "the log gives the reason";
   }
@@ -533,8 +572,7 @@ TEST_F(FileSet, FilesThatAreNoDicomFilesAreEachNamedInTheLog) {
     const std::string stamp = "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d Error : ";
     for (const std::string& name : others) {
       SCOPED_TRACE(name);
-      const std::regex entry(stamp + "The file \"" + name + "\" is not a DICOM file\\.\\[ file: " + full + name + "\\]" +
-                             stamp + " - is not moved");
+      const std::regex entry(stamp + "The file \"" + name + "\" is not a DICOM file\\.\\[ file: " + full + name + "\\]");
       EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, entry); }), 1)
           << text;
     }

@@ -68,7 +68,7 @@ TEST_F(ReferenceRebuild, StackReferencesLeadBackToTheirRecords) {
   ASSERT_TRUE(Open(wrapper)) << wrapper.GetLastError();
   ASSERT_TRUE(wrapper.RebuildReferences());
   auto& patients = wrapper.GetDicomDir()->Patients();
-  std::size_t keyed = 0;
+  std::size_t keyed = 0, untrimmed = 0;
   for (int32_t i = 0; i < patients.Count(); ++i) {
     auto* patient = patients.At(i);
     for (int32_t j = 0; j < patient->FStudies.Count(); ++j) {
@@ -87,15 +87,21 @@ TEST_F(ReferenceRebuild, StackReferencesLeadBackToTheirRecords) {
           EXPECT_EQ(reference->GetStudyIndex(), j);
           EXPECT_EQ(reference->GetSeriesIndex(), k);
           EXPECT_EQ(reference->GetStackIndex(), s);
-          EXPECT_EQ(reference->GetPatientId(), patient->GetPatientID());
+          // The Patient ID as the record stores it, blanks and padding kept.
+          EXPECT_EQ(reference->GetPatientId(), patient->GetStoredPatientID());
+          if (patient->GetPatientID() == "HP-E") {
+            EXPECT_EQ(reference->GetPatientId(), " HP-E ");
+            ++untrimmed;
+          }
           EXPECT_EQ(reference->GetStudyInstanceUid(), study->GetStudyInstanceUID());
           EXPECT_EQ(reference->GetSeriesInstanceUid(), series->GetSeriesInstanceUID());
         }
       }
     }
   }
-  // Seventeen studies of one series each: one stack each.
-  EXPECT_EQ(keyed, 17u);
+  // Eighteen studies of one series each: one stack each.
+  EXPECT_EQ(keyed, 18u);
+  EXPECT_EQ(untrimmed, 1u);
   EXPECT_EQ(wrapper.GetStackReferenceCount(), keyed);
   const std::size_t before = wrapper.GetStackReferenceCount();
   EXPECT_EQ(wrapper.GetStackReference("no such key"), nullptr);

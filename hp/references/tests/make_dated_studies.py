@@ -34,6 +34,8 @@ PATIENTS = {
              ("20050308", "230000", datetime.datetime(2005, 3, 8, 23)),
              ("20050101", "000000", datetime.datetime(2005, 1, 1)),
              ("20041215", "000000", datetime.datetime(2004, 12, 15))],
+    # A Patient ID with a leading blank and an odd length: stored " HP-E " (padded to even).
+    " HP-E": [("20110101", "090000", datetime.datetime(2011, 1, 1, 9))],
 }
 
 

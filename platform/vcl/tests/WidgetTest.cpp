@@ -808,6 +808,55 @@ TEST(LayoutTest, ScrollBoxRangeCountsTopAlignedChildren) {
   EXPECT_EQ(box->VertScrollBarSize(), 24);
 }
 
+// Without a border a top-aligned child is as wide as the box and one of the box's height shows
+// without a scroll bar; the default sunken frame takes from both.
+TEST(LayoutTest, ScrollBoxWithoutBorderGivesItsChildrenItsWholeSize) {
+  for (const bool border : {true, false}) {
+    SCOPED_TRACE(border ? "frame" : "no border");
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 200, 300);
+    auto* box = new TScrollBox(&form);
+    box->SetParent(&form);
+    box->SetBounds(0, 0, 200, 142);
+    if (!border) box->SetBorderStyle(bsNone);
+    auto* child = new TPanel(&form);
+    child->SetHeight(142);
+    child->SetParent(box);
+    child->SetAlign(alTop);
+    form.Show();
+    QApplication::processEvents();
+    box->AlignControls();
+    EXPECT_EQ(child->Width() == 200, !border) << child->Width();
+    EXPECT_EQ(box->VertScrollBarVisible(), border);
+  }
+}
+
+// A scroll bar that goes away gives the top-aligned children the box's whole width again.
+TEST(LayoutTest, ScrollBoxChildrenTakeTheWidthTheBarLeaves) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 300, 400);
+  auto* box = new TScrollBox(&form);
+  box->SetParent(&form);
+  box->SetBounds(0, 0, 200, 150);
+  box->SetBorderStyle(bsNone);
+  box->SetVertScrollBarSize(20);
+  auto* child = new TPanel(&form);
+  child->SetHeight(400);
+  child->SetParent(box);
+  child->SetAlign(alTop);
+  form.Show();
+  QApplication::processEvents();
+  box->AlignControls();
+  QApplication::processEvents();
+  ASSERT_TRUE(box->VertScrollBarVisible());
+  EXPECT_LT(child->Width(), 200);
+  child->SetHeight(100);
+  box->AlignControls();
+  QApplication::processEvents();
+  EXPECT_FALSE(box->VertScrollBarVisible());
+  EXPECT_EQ(child->Width(), 200);
+}
+
 TEST(FocusTest, OnEnterRunsWhenAControlGetsTheFocus) {
   TForm form(nullptr);
   form.SetBounds(0, 0, 200, 200);

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "gui/startup/ColorsAndFonts.h"
@@ -511,6 +514,26 @@ TEST_F(StackWindowTest, ConfiguredZoomIsSentAsPercentTimesHundred) {
 }
 
 // ---- Waits on the engine ----
+
+// Whatever a step of the ready handling throws, a standard exception or any other value, marks
+// the engine failed and leaves it not ready; no message box, nothing passed on.
+TEST_F(StackWindowTest, AnyExceptionInTheReadyHandlingMarksTheEngineFailed) {
+  const std::vector<std::pair<const char*, std::function<bool()>>> throwers = {
+      {"standard exception", []() -> bool { throw std::runtime_error("lost"); }},
+      {"other value", []() -> bool { throw 7; }},
+  };
+  for (const auto& [what, thrower] : throwers) {
+    SCOPED_TRACE(what);
+    TearDown();
+    SetUp();
+    Report(10);
+    frame_->IsMainWindowDicomInfoShown = thrower;
+    EXPECT_NO_THROW(frame_->OnEngineReady());
+    EXPECT_TRUE(frame_->EngineFailed());
+    EXPECT_FALSE(frame_->EngineReady());
+    EXPECT_FALSE(frame_->WaitForEngine());
+  }
+}
 
 TEST_F(StackWindowTest, GoToImageReportsFailureWhenTheEngineCannotGoThere) {
   Report(10);
