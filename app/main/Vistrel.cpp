@@ -59,14 +59,6 @@ vistrel_program::TProgramParts* gParts = nullptr;
 vistrel_main::TFormApplication* gMainWindow = nullptr;
 app::TFormAbout* gAboutWindow = nullptr;
 
-// The engine the first stack takes, told that stack's lists to read them ahead.
-void PrepareFirstStack(const std::string& images, const std::string& frames) {
-  ORN_image::TgbStackEngineProcess::PrepareSpareEngine(platform::ProgramFolder() + "Pixtrane.exe", images, frames);
-}
-
-// In stand-alone mode, the DICOMDIR beside the program as read from the program's start.
-std::shared_ptr<vistrel_main::TStandaloneRead> gStandaloneRead;
-
 // The main window, the first form made: the application's main form. Its parts get the colours
 // and fonts with the window's own, later.
 TCustomForm* MakeMainWindow() {
@@ -81,9 +73,10 @@ TCustomForm* MakeMainWindow() {
     reports::StartStep("making the main window");
   }
   vistrel_main::TMainWindowParts windowParts = vistrel_program::MainWindowParts(*gParts);
-  windowParts.PrepareFirstStack = PrepareFirstStack;
+  windowParts.PrepareFirstStack = [engine](const std::string& images, const std::string& frames) {
+    ORN_image::TgbStackEngineProcess::PrepareSpareEngine(engine, images, frames);
+  };
   windowParts.StartEngineAhead = [engine] { ORN_image::TgbStackEngineProcess::StartSpareEngine(engine); };
-  windowParts.StandaloneRead = std::move(gStandaloneRead);
   WaitForLeftoversCleanUp();
   gMainWindow = new vistrel_main::TFormApplication(nullptr, windowParts);
   vistrel_program::ConnectMainWindow(*gParts, *gMainWindow);
@@ -131,11 +124,6 @@ int main(int argc, char** argv) {
   ORN_dicomdir::InitializeFileSetSettings();
   const int showWindow = platform::StartupShowWindow();
   const std::string commandLine = app::CommandLineOfArguments(argc, argv);
-  // For speed: in stand-alone mode the DICOMDIR beside the program is read on a thread from here
-  // on, while the windows are made and the start-up question waits; the opening after the
-  // question takes that read (the main window's, as if begun when it showed).
-  if (app::SessionNumberFromCommandLine(commandLine, showWindow) == -1)
-    gStandaloneRead = vistrel_main::StartStandaloneRead(platform::ProgramFolder(), PrepareFirstStack);
   {
     platform::Application application(argc, argv, true);
     // The language dialog comes before the main window is made.

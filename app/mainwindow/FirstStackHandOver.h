@@ -4,13 +4,10 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
-
-#include "fileset/set/TanDicomDirPreRead.h"
 
 namespace vistrel_main {
 
@@ -41,19 +38,5 @@ class TFirstStackHandOver {
   bool FOpen = false;
   std::optional<std::pair<std::string, std::string>> FLists;
 };
-
-// The DICOMDIR beside the program read on a thread, with the first stack's lists it names held
-// for the engine: begun by the program at its start in stand-alone mode (its command line names
-// no session), before the windows are made, and taken by the main window as its own read once
-// it shows (TMainWindowParts::StandaloneRead).
-struct TStandaloneRead {
-  std::unique_ptr<ORN_dicom::TanDicomDirPreRead> Read;
-  std::shared_ptr<TFirstStackHandOver> FirstStack;
-};
-
-// Starts reading folder + "DICOMDIR" when it is a file; the lists of the first stack go to
-// `prepare` once handed on (none: no lists are made). Null when there is no such file or no
-// thread for the read.
-std::shared_ptr<TStandaloneRead> StartStandaloneRead(const std::string& folder, TFirstStackHandOver::TPrepare prepare);
 
 }  // namespace vistrel_main

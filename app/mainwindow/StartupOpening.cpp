@@ -43,35 +43,24 @@ void TFormApplication::StartFirstEngine() {
   if (FWindowShown && FFirstStack) FFirstStack->Open();
 }
 
-std::shared_ptr<TStandaloneRead> StartStandaloneRead(const std::string& folder, TFirstStackHandOver::TPrepare prepare) {
-  const std::string path = folder + "DICOMDIR";
-  if (!FileExists(path)) return nullptr;
-  auto read = std::make_shared<TStandaloneRead>();
+// For speed: the DICOMDIR beside the program is read on a thread from the window's
+// construction on, not only once the window has been shown, so that the first stack's engine can
+// start while the window comes up. The start takes that read only when it is of the same file,
+// unchanged (device, inode, size, modification time), and then holds what its own read would
+// hold; otherwise it reads the file itself, with the same failure texts.
+void TFormApplication::StartDicomDirPreRead() {
+  if (SessionNumber() != -1) return;
+  const std::string path = ExecutableFolder() + "DICOMDIR";
+  if (!FileExists(path)) return;
   ORN_dicom::TanDicomDirPreRead::TAfterRead afterRead;
-  if (prepare) {
-    read->FirstStack = std::make_shared<TFirstStackHandOver>(std::move(prepare));
-    afterRead = [handOver = read->FirstStack](ORN_dicom::TanDicomFileSet& set) {
+  if (FParts.PrepareFirstStack) {
+    FFirstStack = std::make_shared<TFirstStackHandOver>(FParts.PrepareFirstStack);
+    afterRead = [handOver = FFirstStack](ORN_dicom::TanDicomFileSet& set) {
       std::string images, frames;
       if (FirstStackLists(set, images, frames)) handOver->Offer(images, frames);
     };
   }
-  read->Read = ORN_dicom::TanDicomDirPreRead::Start(path, std::move(afterRead));
-  if (!read->Read) return nullptr;
-  return read;
-}
-
-// For speed: the DICOMDIR beside the program is read on a thread while the windows are made and
-// the start-up question waits: from the program's start when it began the read
-// (TMainWindowParts::StandaloneRead), else from here. The start takes that read only when it is
-// of the same file, unchanged (device, inode, size, modification time), and then holds what its
-// own read would hold; otherwise it reads the file itself, with the same failure texts.
-void TFormApplication::StartDicomDirPreRead() {
-  if (SessionNumber() != -1 || FDicomDirPreRead) return;
-  std::shared_ptr<TStandaloneRead> read = FParts.StandaloneRead;
-  if (!read || !read->Read) read = StartStandaloneRead(ExecutableFolder(), FParts.PrepareFirstStack);
-  if (!read) return;
-  FDicomDirPreRead = std::move(read->Read);
-  FFirstStack = read->FirstStack;
+  FDicomDirPreRead = ORN_dicom::TanDicomDirPreRead::Start(path, std::move(afterRead));
 }
 
 std::unique_ptr<app::TFormLoadingBar> TFormApplication::MakeLoadingBar(const System::AnsiString& picture,

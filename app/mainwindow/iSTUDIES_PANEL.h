@@ -24,7 +24,6 @@ using app::TResourceInitialization;
 
 class iSTACK_WINDOW;
 class iCLIENT_AREA;
-struct TStandaloneRead;
 
 // The description of one stack tile, filled by the main window.
 struct TStackTileDescription {
@@ -219,9 +218,6 @@ struct TMainWindowParts {
   std::function<void(const std::string& images, const std::string& frames)> PrepareFirstStack;
   // Starts the engine the first stack will take, ahead of the opening; empty: nothing.
   std::function<void()> StartEngineAhead;
-  // The DICOMDIR beside the program as the program began to read it at its start, in
-  // stand-alone mode; the window takes it once it shows. Null: the window begins the read then.
-  std::shared_ptr<TStandaloneRead> StandaloneRead;
 };
 
 }  // namespace vistrel_main
