@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codecs/TsgImageConverter.h"
+#include "tests/tools/ReadAll.h"
 
 namespace fs = std::filesystem;
 
@@ -19,10 +20,7 @@ namespace {
 
 const char kScript[] = VISTREL_SOURCE_DIR "/codecs/tests/codec_fixtures.py";
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using vistrel_tests::ReadAllBytes;
 
 void WriteAll(const std::string& path, const uint8_t* data, size_t size) {
   std::ofstream out(path, std::ios::binary);
@@ -88,7 +86,7 @@ class CodecAgreement : public ::testing::Test {
     command << "/usr/bin/python3 " << kScript << " decode " << transferSyntax << ' ' << rows << ' ' << columns << ' '
             << bits << ' ' << stored << ' ' << samples << ' ' << photometric << ' ' << framePath << ' ' << outPath;
     if (std::system(command.str().c_str()) != 0) return {};
-    std::vector<uint8_t> pixels = ReadAll(outPath);
+    std::vector<uint8_t> pixels = ReadAllBytes(outPath);
     // Pixel data of odd length carry a pad byte.
     const size_t frameSize = size_t(rows) * columns * samples * (bits > 8 ? 2 : 1);
     if (pixels.size() == frameSize + 1) pixels.pop_back();
@@ -103,8 +101,8 @@ TEST_F(CodecAgreement, DecodersAgreeWithDcmtkOnIndependentFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.kind == "refused") continue;
-    const std::vector<uint8_t> frame = ReadAll(c.frame);
-    const std::vector<uint8_t> reference = ReadAll(c.reference);
+    const std::vector<uint8_t> frame = ReadAllBytes(c.frame);
+    const std::vector<uint8_t> reference = ReadAllBytes(c.reference);
     const bool wide = c.bits > 8;
     std::vector<uint8_t> out(size_t(c.rows) * c.columns * c.samples * (wide ? 2 : 1));
     ASSERT_EQ(out.size(), reference.size());
@@ -142,7 +140,7 @@ TEST_F(CodecAgreement, DeeperRleFramesAreRefused) {
   for (const Case& c : Cases()) {
     if (c.kind != "refused") continue;
     SCOPED_TRACE(c.name);
-    const std::vector<uint8_t> frame = ReadAll(c.frame);
+    const std::vector<uint8_t> frame = ReadAllBytes(c.frame);
     std::vector<uint8_t> out(size_t(c.rows) * c.columns * c.samples * (c.bits / 8));
     const bool ok = c.samples == 3 ? converter.DecompressRleRGB(c.columns, c.rows, c.planar, frame.data(),
                                                                 uint32_t(frame.size()), out.data(), uint32_t(out.size()))

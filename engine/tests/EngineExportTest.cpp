@@ -29,6 +29,7 @@
 #include "platform/printing/Printing.h"
 #include "protocol/PrintRecords.h"
 #include "tests/tools/KillPoints.h"
+#include "tests/tools/ReadAll.h"
 
 namespace ORN_engine::testing {
 namespace {
@@ -280,10 +281,7 @@ TEST(EngineExport, BadRequestsAreRefusedWithMinusOne) {
   EXPECT_FALSE(fs::exists(Scratch() / "second.avi"));
 }
 
-std::string Bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using vistrel_tests::ReadAll;
 
 // The id of a process that has ended (started, ended and collected here).
 uint32_t EndedProcessId() {
@@ -328,7 +326,7 @@ TEST(EngineExport, FilmReplacesALinkAtItsNameAndRemovesNoFileForItsName) {
   EXPECT_FALSE(fs::is_symlink(folder / "film.avi"));
   EXPECT_EQ(Probe(folder / "film.avi"), "mjpeg,64,88,10/1,3\n");
   EXPECT_TRUE(fs::is_symlink(folder / ("link.avi." + dead + ".part")));
-  EXPECT_EQ(Bytes(outside), "not a film");
+  EXPECT_EQ(ReadAll(outside), "not a film");
 }
 
 TEST(EngineExport, AFilmThatCannotBeWrittenWholeKeepsTheOldFileAndLeavesNoTemporary) {
@@ -355,7 +353,7 @@ TEST(EngineExport, AFilmThatCannotBeWrittenWholeKeepsTheOldFileAndLeavesNoTempor
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
-  EXPECT_EQ(Bytes(film), "the film that was there");
+  EXPECT_EQ(ReadAll(film), "the film that was there");
   size_t files = 0;
   for (const auto& entry : fs::directory_iterator(folder)) files += entry.path() != film;
   EXPECT_EQ(files, 0u);
@@ -380,7 +378,7 @@ TEST(EngineExport, FilmsOfKilledEnginesLeaveNoHalfFilmAndTheirTemporariesGo) {
     EngineHarness e;
     ASSERT_TRUE(e.Open(stack, 100, 100));
     ASSERT_TRUE(makeFilm(e));
-    whole = Bytes(film);
+    whole = ReadAll(film);
   }
   ASSERT_EQ(Probe(film), "mjpeg,128,152,25/1,60\n");
   const std::regex temporary(R"(^\.film\.avi\.vtmp-[0-9a-f]{16}$)");
@@ -408,7 +406,7 @@ TEST(EngineExport, FilmsOfKilledEnginesLeaveNoHalfFilmAndTheirTemporariesGo) {
       return state.empty() || state == "Z";
     });
     // The film's name: the earlier film or the new one, whole (the two are equal byte for byte).
-    EXPECT_TRUE(Bytes(film) == whole) << "the film is neither the earlier one nor a whole new one";
+    EXPECT_TRUE(ReadAll(film) == whole) << "the film is neither the earlier one nor a whole new one";
     bool leftBehind = false;
     for (const auto& entry : fs::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
@@ -429,7 +427,7 @@ TEST(EngineExport, FilmsOfKilledEnginesLeaveNoHalfFilmAndTheirTemporariesGo) {
   size_t others = 0;
   for (const auto& entry : fs::directory_iterator(folder)) others += entry.path() != film;
   EXPECT_EQ(others, 0u);
-  EXPECT_TRUE(Bytes(film) == whole);
+  EXPECT_TRUE(ReadAll(film) == whole);
   std::printf("%d kills of a film's engine: %d left a temporary, removed by the clean-up in %d\n", kills, leftovers,
               cleaned);
 }

@@ -11,12 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace vistrel_tests {
+#include "tests/tools/ReadAll.h"
 
-inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+namespace vistrel_tests {
 
 // Calls check(path, bytes) for every file of the folder; a folder without files fails.
 template <class Check>
@@ -24,7 +21,7 @@ void ForEachSeed(const std::filesystem::path& folder, Check check) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     SCOPED_TRACE(entry.path().filename().string());
-    check(entry.path(), ReadBytes(entry.path()));
+    check(entry.path(), ReadAllBytes(entry.path()));
     ++files;
   }
   EXPECT_GT(files, 0) << folder;

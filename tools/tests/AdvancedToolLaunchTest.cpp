@@ -20,6 +20,7 @@
 #include "platform/core/tests/FakeClock.h"
 #include "platform/process/Event.h"
 #include "platform/process/NamedFileMapping.h"
+#include "tests/tools/ReadAll.h"
 #include "tools/AdvancedToolLaunch.h"
 #include "tools/tests/ToolsTestFiles.h"
 
@@ -95,12 +96,7 @@ class AdvancedToolRun : public ::testing::Test {
     }
     return values;
   }
-  std::string Saved() const {
-    std::ifstream file(out_ + ".dicomdir", std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
+  std::string Saved() const { return vistrel_tests::ReadAll(out_ + ".dicomdir"); }
 
   test::ScratchFolder folder_;
   std::string program_, out_;

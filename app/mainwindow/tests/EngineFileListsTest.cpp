@@ -14,6 +14,7 @@
 #include "dicom/entities/records/TanStudyIE.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "fileset/testing/TestImages.h"
+#include "tests/tools/ReadAll.h"
 
 using namespace ORN_dicom;
 namespace fs = std::filesystem;
@@ -21,10 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Golden(const std::string& name, const std::string& folder) {
-  std::ifstream in(fs::path(ENGINE_LISTS_GOLDEN) / name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  std::string text = s.str();
+  std::string text = vistrel_tests::ReadAll(fs::path(ENGINE_LISTS_GOLDEN) / name);
   EXPECT_FALSE(text.empty()) << name;
   for (size_t at; (at = text.find("@FOLDER@")) != std::string::npos;) text.replace(at, 8, folder);
   return text;

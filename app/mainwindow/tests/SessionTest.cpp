@@ -22,6 +22,7 @@
 #include "platform/com/Library.h"
 #include "platform/process/Process.h"
 #include "platform/windows/Messages.h"
+#include "tests/tools/ReadAll.h"
 
 using namespace vistrel_main;
 using vistrel_main::test::FakeClientArea;
@@ -33,12 +34,7 @@ namespace {
 
 constexpr int64_t kSession = 4242;
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using vistrel_tests::ReadAll;
 
 // A studies panel whose selected study the test sets (the box that last reported a tile); a
 // click on a tile is reported as the selection of the tile, as the real panel does.
@@ -63,7 +59,7 @@ class Session : public ::testing::Test {
     store_ = fs::temp_directory_path() / ("session_" + std::to_string(std::random_device{}()));
     std::string error;
     ASSERT_TRUE(host_store_test::BuildHostStore(store_, kSession, error)) << error;
-    clean_ = ReadText(store_ / "host.ini");
+    clean_ = ReadAll(store_ / "host.ini");
     ASSERT_TRUE(platform::SetEnvironmentVariable("VISTREL_HOST_STORE", store_.string()));
     app::SessionNumber() = kSession;
     parts_.MakeStudiesPanel = [this] {
@@ -127,7 +123,7 @@ TEST_F(Session, OpensTheHostsStartSelectionWithStatusesAndNavigates) {
   panel_->Selected = form_->FStudyIndex;
   form_->tbStudyStatus->Click();
   EXPECT_EQ(form_->FStudyStatus->GetStudyStatus(study), 4);
-  EXPECT_NE(ReadText(store_ / "statuses" / "studies.txt").find(study + "=4"), std::string::npos);
+  EXPECT_NE(ReadAll(store_ / "statuses" / "studies.txt").find(study + "=4"), std::string::npos);
 
   // The host moves to its next patient, whose file set replaces the first.
   form_->tbNextPatient->Click();
@@ -141,9 +137,9 @@ TEST_F(Session, OpensTheHostsStartSelectionWithStatusesAndNavigates) {
   // Read again from the host at 4; no study box is selected yet, so the opening rule's
   // status reaches no study and the host keeps 4.
   EXPECT_EQ(form_->FStudyStatus->GetStudyStatus(study), 4);
-  EXPECT_NE(ReadText(store_ / "statuses" / "studies.txt").find(study + "=4"), std::string::npos);
+  EXPECT_NE(ReadAll(store_ / "statuses" / "studies.txt").find(study + "=4"), std::string::npos);
   form_->tbPatientsList->Click();
-  EXPECT_NE(ReadText(store_ / "requests.log").find("ShowPatientList"), std::string::npos);
+  EXPECT_NE(ReadAll(store_ / "requests.log").find("ShowPatientList"), std::string::npos);
   EXPECT_TRUE(boxes_.empty());
 }
 
@@ -206,9 +202,9 @@ TEST_F(Session, AShownSeriesIsToldToTheHost) {
   window.Study = 0, window.Series = 0, window.Stack = 0;
   form_->PlaceNewStackWindow(window);
   const std::string study = host_store_test::StudyUID(1, 2);  // study 0: the newer one
-  EXPECT_NE(ReadText(store_ / "requests.log").find("NotifySeriesDisplayed HOSTPID1 " + study + " " + study + ".1 0"),
+  EXPECT_NE(ReadAll(store_ / "requests.log").find("NotifySeriesDisplayed HOSTPID1 " + study + " " + study + ".1 0"),
             std::string::npos)
-      << ReadText(store_ / "requests.log");
+      << ReadAll(store_ / "requests.log");
 }
 
 // A stack in lossy mode reads the host's copies in the "LOSSY" folder beside its files; without
@@ -223,7 +219,7 @@ TEST_F(Session, LossyModeReadsTheHostsLossyCopies) {
     EXPECT_TRUE(form_->FillEngineFileLists(0, 0, 0, lossy, images, states, frames, key));
     const std::string list = images.str();
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 3) << list;
-    const std::string log = ReadText(store_ / "requests.log");
+    const std::string log = ReadAll(store_ / "requests.log");
     std::vector<std::string> ids;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);)

@@ -18,15 +18,13 @@
 #include "derived/export/ExportPaths.h"
 #include "derived/export/PictureFile.h"
 #include "platform/vcl/Graphics.h"
+#include "tests/tools/ReadAll.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using vistrel_tests::ReadAll;
 
 std::set<std::string> Names(const fs::path& folder) {
   std::set<std::string> names;
@@ -47,7 +45,7 @@ struct Noise {
 
 // Whether the file decodes completely as the picture of that size.
 bool Decodes(const fs::path& file, bool jpeg, int width, int height) {
-  const std::string bytes = Bytes(file);
+  const std::string bytes = ReadAll(file);
   if (jpeg) {
     TJPEGImage image;
     return image.LoadFromBytes(std::vector<uint8_t>(bytes.begin(), bytes.end())) && image.Width() == width &&
@@ -88,7 +86,7 @@ TEST_F(PictureFileWrite, ALinkAtTheNameIsReplacedAndItsTargetKept) {
     ASSERT_TRUE(ORN_export::WritePictureFile(noise.Reply(), nullptr, L"", f.Jpeg, 90, false,
                                              ORN_export::Widen(target.string()), error))
         << error;
-    EXPECT_EQ(Bytes(outside), "not a picture");
+    EXPECT_EQ(ReadAll(outside), "not a picture");
     EXPECT_FALSE(fs::is_symlink(target));
     EXPECT_TRUE(Decodes(target, f.Jpeg, noise.Width, noise.Height));
     EXPECT_EQ(Names(root_ / "pictures"), (std::set<std::string>{f.Name}));
@@ -104,7 +102,7 @@ TEST_F(PictureFileWrite, AFailedWriteKeepsTheOldPictureAndLeavesNoTemporary) {
     std::string error;
     ASSERT_TRUE(ORN_export::WritePictureFile(noise.Reply(), nullptr, L"", f.Jpeg, 90, false,
                                              ORN_export::Widen(target.string()), error));
-    const std::string old = Bytes(target);
+    const std::string old = ReadAll(target);
     ASSERT_GT(old.size(), 64u * 1024);
     // The new write in a child whose files may not grow past 16 KiB, as a disk that fills.
     const pid_t child = ::fork();
@@ -123,7 +121,7 @@ TEST_F(PictureFileWrite, AFailedWriteKeepsTheOldPictureAndLeavesNoTemporary) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
-    EXPECT_EQ(Bytes(target), old);
+    EXPECT_EQ(ReadAll(target), old);
     EXPECT_EQ(Names(root_ / "pictures"), (std::set<std::string>{f.Name}));
     fs::remove(target);
   }

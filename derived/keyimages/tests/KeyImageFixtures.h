@@ -111,7 +111,7 @@ struct KeyImageLedger {
     const std::string uid = WriteKeyImage(path, spec);
     if (uid.empty()) return {};
     uids.push_back(uid);
-    bytes.insert(key_object_checks::Bytes(path));
+    bytes.insert(key_object_checks::ReadAll(path));
     return path;
   }
   // Three key images of a kill round: of a run's folder, or slices of a secondary MPR series in

@@ -259,11 +259,11 @@ TEST_F(StandaloneKills, LeftoversInTheFileSetGoAtTheNextStart) {
   int status = 0;
   ASSERT_EQ(waitpid(writer, &status, 0), writer);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  const std::string dicomDir = checks::Bytes(FFileSet / "DICOMDIR");
+  const std::string dicomDir = checks::ReadAll(FFileSet / "DICOMDIR");
   auto start = Tool("start", {FRoot / "keys"});
   ASSERT_TRUE(start && Wait(*start));
   for (const Case& c : cases) EXPECT_EQ(fs::exists(c.path), c.stays) << c.path;
-  EXPECT_EQ(checks::Bytes(FFileSet / "DICOMDIR"), dicomDir);
+  EXPECT_EQ(checks::ReadAll(FFileSet / "DICOMDIR"), dicomDir);
 }
 
 }  // namespace

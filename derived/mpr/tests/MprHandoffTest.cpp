@@ -28,6 +28,7 @@
 #include "platform/process/Process.h"
 #include "platform/windows/Application.h"
 #include "platform/windows/Window.h"
+#include "tests/tools/ReadAll.h"
 
 namespace fs = std::filesystem;
 using namespace vistrel;
@@ -112,12 +113,7 @@ MprFileCallback CopyingDataSide(Handed& h, std::function<bool(int32_t)> accept =
   };
 }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using vistrel_tests::ReadAll;
 
 std::vector<std::string> Entries(const std::string& folder) {
   std::vector<std::string> names;
@@ -168,7 +164,7 @@ TEST_F(MprHandoff, SlicesAreHandedOnInOrderAndTheTaskFolderKeepsTheTargets) {
   Handed handed;
   DialogValues dialog;
   MprTaskSettings s = Settings(engine.Engine(), handed);
-  ASSERT_TRUE(RunMprTask(s, dialog)) << ReadText(s.LogFile);
+  ASSERT_TRUE(RunMprTask(s, dialog)) << ReadAll(s.LogFile);
   EXPECT_EQ(handed.Indexes, (std::vector<int32_t>{0, 1, 2, 3, 4}));
   EXPECT_EQ(handed.Complete, std::vector<bool>(5, true));
   EXPECT_EQ(dialog.Positions, (std::vector<int32_t>{1, 2, 3, 4, 5}));
@@ -176,7 +172,7 @@ TEST_F(MprHandoff, SlicesAreHandedOnInOrderAndTheTaskFolderKeepsTheTargets) {
   EXPECT_EQ(fs::path(task).filename(), "00000000");
   // The targets stay; the engine folder and its marker are gone.
   EXPECT_EQ(Entries(task), (std::vector<std::string>{"00000000", "00000001", "00000002", "00000003", "00000004"}));
-  const std::string log = ReadText(s.LogFile);
+  const std::string log = ReadAll(s.LogFile);
   for (const char* line : {"] - The process folder \"", "] - Request to Pixtrane is sent.", "] - \tThe number of images is 5",
                            "] - Waiting for 5 of 5", "] - Success notification was received.",
                            "] - The task was finished successfully."})
@@ -186,7 +182,7 @@ TEST_F(MprHandoff, SlicesAreHandedOnInOrderAndTheTaskFolderKeepsTheTargets) {
   Handed again;
   s.OnFile = CopyingDataSide(again);
   dialog.Slices = 1;
-  ASSERT_TRUE(RunMprTask(s, dialog)) << ReadText(s.LogFile);
+  ASSERT_TRUE(RunMprTask(s, dialog)) << ReadAll(s.LogFile);
   EXPECT_EQ(fs::path(again.Targets[0]).parent_path().filename(), "00000001");
   EXPECT_EQ(fs::path(again.Targets[0]).parent_path().parent_path().string(), Process());
   // The process folder is named so that a session start's cleaning takes it for live.
@@ -218,7 +214,7 @@ TEST_F(MprHandoff, ACancelOrARefusedSliceStopsTheEngineAndLeavesNoTaskFolder) {
     EXPECT_FALSE(RunMprTask(s, dialog)) << c.name;
     EXPECT_EQ(shown, 0) << c.name;
     EXPECT_EQ(handed.Indexes, (std::vector<int32_t>{0, 1})) << c.name;
-    EXPECT_NE(ReadText(s.LogFile).find(c.logLine), std::string::npos) << c.name;
+    EXPECT_NE(ReadAll(s.LogFile).find(c.logLine), std::string::npos) << c.name;
     EXPECT_EQ(Entries(Process()), before) << c.name;  // the task folder went with its files
     EXPECT_FALSE(MprCancelFlag(2));
   }
@@ -227,7 +223,7 @@ TEST_F(MprHandoff, ACancelOrARefusedSliceStopsTheEngineAndLeavesNoTaskFolder) {
   DialogValues dialog;
   dialog.Slices = 2;
   MprTaskSettings s = Settings(engine.Engine(), after);
-  EXPECT_TRUE(RunMprTask(s, dialog)) << ReadText(s.LogFile);
+  EXPECT_TRUE(RunMprTask(s, dialog)) << ReadAll(s.LogFile);
 }
 
 TEST_F(MprHandoff, AnEngineThatDiesEndsTheWait) {
@@ -246,7 +242,7 @@ TEST_F(MprHandoff, AnEngineThatDiesEndsTheWait) {
   });
   EXPECT_FALSE(RunMprTask(s, dialog));
   EXPECT_LT(handed.Indexes.size(), 401u);
-  EXPECT_NE(ReadText(s.LogFile).find("Pixtrane is not running any more."), std::string::npos);
+  EXPECT_NE(ReadAll(s.LogFile).find("Pixtrane is not running any more."), std::string::npos);
 }
 
 // An engine window of the test's own: it accepts every series request, keeps its folder and
@@ -281,9 +277,9 @@ TEST_F(MprHandoff, AnEngineThatFailsToWriteIsToldToTheUser) {
   EXPECT_EQ(shown[0], L"Some images of Secondary MPR Series were not saved.\nSome error occured in Pixtrane module.");
   EXPECT_TRUE(handed.Indexes.empty());
   EXPECT_EQ(Entries(Process()), before);
-  EXPECT_NE(ReadText(s.LogFile).find("The series was not created: Some error occured in Pixtrane module."),
+  EXPECT_NE(ReadAll(s.LogFile).find("The series was not created: Some error occured in Pixtrane module."),
             std::string::npos)
-      << ReadText(s.LogFile);
+      << ReadAll(s.LogFile);
 }
 
 // A window that accepts the request but never writes a slice, only a half-written one. The
@@ -307,9 +303,9 @@ TEST_F(MprHandoff, AHalfWrittenSliceIsNeverHandedOnAndTheWaitIsBounded) {
   EXPECT_TRUE(handed.Indexes.empty());
   EXPECT_FALSE(folder.empty());
   EXPECT_FALSE(fs::exists(folder));  // the engine folder went with the failed run
-  EXPECT_NE(ReadText(s.LogFile).find("The series was not created: Pixtrane did not deliver the file in time."),
+  EXPECT_NE(ReadAll(s.LogFile).find("The series was not created: Pixtrane did not deliver the file in time."),
             std::string::npos)
-      << ReadText(s.LogFile);
+      << ReadAll(s.LogFile);
   EXPECT_EQ(shown, std::vector<std::wstring>{
                        L"Some images of Secondary MPR Series were not saved.\nPixtrane did not deliver the file in time."});
 }
@@ -333,7 +329,7 @@ TEST_F(MprHandoff, AFinalWaitThatTimesOutIsNotLoggedAsSuccess) {
   s.MarkerTimeoutMs = 300;
   EXPECT_FALSE(RunMprTask(s, dialog));
   EXPECT_EQ(handed.Indexes, (std::vector<int32_t>{0, 1}));
-  const std::string log = ReadText(s.LogFile);
+  const std::string log = ReadAll(s.LogFile);
   EXPECT_NE(log.find("] - Waiting for success notification from Pixtrane."), std::string::npos) << log;
   EXPECT_EQ(log.find("Success notification was received."), std::string::npos) << log;
   EXPECT_NE(log.find("] - No success notification was received."), std::string::npos) << log;
@@ -346,7 +342,7 @@ TEST_F(MprHandoff, NoSlicesFailWithoutARequest) {
   platform::Window never([](uint32_t, platform::WParam, platform::LParam) -> platform::LResult { return 1; });
   MprTaskSettings s = Settings(never.Handle(), handed);
   EXPECT_FALSE(RunMprTask(s, dialog));
-  const std::string log = ReadText(s.LogFile);
+  const std::string log = ReadAll(s.LogFile);
   EXPECT_NE(log.find("The set of images to be printed was not defined."), std::string::npos);
   EXPECT_EQ(log.find("Request to Pixtrane is sent."), std::string::npos);
   EXPECT_TRUE(handed.Indexes.empty());
@@ -420,7 +416,7 @@ TEST_F(MprCreation, TheEnginesSlicesBecomeANewCtSeriesOfTheFileSet) {
   MprTaskSettings s = Settings(engine.Engine(), unused);
   context.LogFile = s.LogFile;
   s.OnFile = DataSide(run, context, geometry, output, targets);
-  ASSERT_TRUE(RunMprTask(s, dialog)) << ReadText(s.LogFile);
+  ASSERT_TRUE(RunMprTask(s, dialog)) << ReadAll(s.LogFile);
   geometry.close();
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(SeriesCount(), 2);
@@ -467,12 +463,12 @@ TEST_F(MprCreation, ASliceTheFileSetRefusesFailsTheRunAndLeavesNothingBehind) {
   for (const auto& e : fs::directory_iterator(reject, ec))
     EXPECT_EQ(e.path().filename(), ORN_dicom::TanDicomFileSet::kRejectLogName) << e.path();
   EXPECT_EQ(SetFiles(), filesBefore);
-  EXPECT_NE(ReadText(s.LogFile).find("Cannot add the DICOM file"), std::string::npos) << ReadText(s.LogFile);
+  EXPECT_NE(ReadAll(s.LogFile).find("Cannot add the DICOM file"), std::string::npos) << ReadAll(s.LogFile);
 
   // A later run starts afresh with a new series UID and succeeds.
   targets.clear();
   s.OnFile = DataSide(run, context, geometry, output, targets);
-  EXPECT_TRUE(RunMprTask(s, dialog)) << ReadText(s.LogFile);
+  EXPECT_TRUE(RunMprTask(s, dialog)) << ReadAll(s.LogFile);
   EXPECT_EQ(SeriesCount(), 2);
 }
 
@@ -487,7 +483,7 @@ TEST_F(MprCreation, ASourceWithoutADataSetStopsTheRun) {
   } cases[] = {{"ends after its header group", ""}, {"pixel data only", pixelsOnly}};
   for (const auto& c : cases) {
     for (const auto& e : fs::directory_iterator(set->GetFolder())) {
-      std::string bytes = ReadText(e.path().string());
+      std::string bytes = ReadAll(e.path().string());
       if (bytes.size() < 144 || bytes.compare(128, 4, "DICM") != 0 || bytes.compare(132, 4, std::string("\x02\x00\x00\x00", 4)) != 0)
         continue;
       // (0002,0000) UL gives the length of the rest of the header group.
@@ -510,7 +506,7 @@ TEST_F(MprCreation, ASourceWithoutADataSetStopsTheRun) {
     EXPECT_FALSE(run.Run(context, slice, output)) << c.name;
     EXPECT_EQ(shown, 1) << c.name;
     EXPECT_TRUE(run.SeriesUid().empty()) << c.name;
-    const std::string log = ReadText(context.LogFile);
+    const std::string log = ReadAll(context.LogFile);
     EXPECT_NE(log.find("Cannot cterate some prerequisite objects."), std::string::npos) << c.name << "\n" << log;
     EXPECT_EQ(log.find("Creating DICOM file"), std::string::npos) << c.name << "\n" << log;
   }
@@ -592,7 +588,7 @@ TEST(MprCreationRun, AFailedBuildLeavesWhatIsAtTheTargetsName) {
     MprCreationSlice slice{0, 0, 0, Scratch() + "/missing", folder + "/" + name, 0, true, true, "", L"", L"", false};
     EXPECT_FALSE(run.Run(context, slice, output)) << name;
     EXPECT_TRUE(fs::is_symlink(folder + "/link")) << name;
-    EXPECT_EQ(ReadText(folder + "/users"), "user's file") << name;
+    EXPECT_EQ(ReadAll(folder + "/users"), "user's file") << name;
   }
 }
 

@@ -7,6 +7,8 @@
 
 #include "dicom/elements/element/ElementClasses.h"
 #include "dicom/elements/header/DictionaryVR.h"
+#include "dicom/io/factory/ElementConversion.h"
+#include "dicom/io/factory/NestedElements.h"
 #include "dicom/io/factory/NestedReading.h"
 #include "dicom/io/pixel/NativePixelCopy.h"
 #include "dicom/io/pixel/TanPixelDecoder.h"
@@ -15,6 +17,7 @@
 namespace ORN_dicom {
 
 using namespace nested;
+using namespace converting;
 
 namespace {
 
@@ -195,49 +198,13 @@ iDDE* TanExplicitDDEFactory<E>::MakeDDEFromStream(std::istream& in) {
 
 template <template <class> class E>
 iDDE* TanExplicitDDEFactory<E>::MakeItemFromHeader(const void* bytes) {
-  const auto* p = static_cast<const unsigned char*>(bytes);
-  DepthGuard depth(*this);
-  if (!depth.Ok() || Remaining(p) < 8) return nullptr;
-  auto* item = new typename Classes<E>::Item(p);
-  if (item == nullptr) return nullptr;
-  const bool ok = ReadSetFromMemory(*item->GetItem(), p + 8, item->Length(), kItemEndTag, kBigEndian, Remaining(p) - 8,
-                                    [this](uint32_t tag, const unsigned char* at) -> iDDE* {
-                                      if (tag == kItemTag) return nullptr;
-                                      if (tag == kItemEndTag) return MakeDelimitationDDEFromHeader(at);
-                                      if (tag != kPixelDataTag) return MakeDDEFromMemory(at);
-                                      FPixelDataInItem = 1;
-                                      iDDE* e = MakeDDEFromMemory(at);
-                                      FPixelDataInItem = 0;
-                                      return e;
-                                    });
-  if (!ok) {
-    delete item;
-    return nullptr;
-  }
-  return item;
+  return ItemFromMemory<typename Classes<E>::Item>(*this, static_cast<const unsigned char*>(bytes), kBigEndian);
 }
 
 template <template <class> class E>
 iDDE* TanExplicitDDEFactory<E>::MakeSequenceFromHeader(const void* bytes) {
-  const auto* p = static_cast<const unsigned char*>(bytes);
-  DepthGuard depth(*this);
-  if (!depth.Ok() || Remaining(p) < 12) return nullptr;
-  auto* sq = new typename Classes<E>::Sequence(p);
-  if (sq == nullptr) return nullptr;
-  const bool icon = sq->Tag() == 0x00880200u;
-  if (icon) FInIconSequence = 1;
-  const bool ok = ReadSetFromMemory(*sq->GetSequence(), p + 12, sq->Length(), kSequenceEndTag, kBigEndian,
-                                    Remaining(p) - 12, [this](uint32_t tag, const unsigned char* at) -> iDDE* {
-                                      if (tag == kItemTag) return MakeItemFromHeader(at);
-                                      if (tag == kSequenceEndTag) return MakeDelimitationDDEFromHeader(at);
-                                      return nullptr;
-                                    });
-  if (icon) FInIconSequence = 0;
-  if (!ok) {
-    delete sq;
-    return nullptr;
-  }
-  return sq;
+  return SequenceFromMemory<typename Classes<E>::Sequence>(*this, static_cast<const unsigned char*>(bytes), 12,
+                                                           kBigEndian);
 }
 
 template <template <class> class E>
@@ -302,59 +269,12 @@ iDDE* TanExplicitDDEFactory<E>::ImplicitSequenceFromStream(std::istream& in) {
 
 template <template <class> class E>
 iDDE* TanExplicitDDEFactory<E>::ReadItem(std::istream& in) {
-  if (!in.good()) return nullptr;
-  DepthGuard depth(*this);
-  if (!depth.Ok()) {
-    FLastMessage = "Sequences are nested too deeply.";
-    return nullptr;
-  }
-  auto* item = new typename Classes<E>::Item(in);
-  if (item == nullptr) return nullptr;
-  if (!item->IsHeaderValid()) {
-    delete item;
-    return nullptr;
-  }
-  const bool ok = ReadItemFromStream(FLastMessage, *item->GetItem(), in, item->Length(), kBigEndian,
-                                     [this](uint32_t tag, std::istream& s) -> iDDE* {
-                                       if (tag == kItemEndTag) return ReadDelimitationDDE(s);
-                                       if (tag != kPixelDataTag) return MakeDDEFromStream(s);
-                                       FPixelDataInItem = 1;
-                                       iDDE* e = MakeDDEFromStream(s);
-                                       FPixelDataInItem = 0;
-                                       return e;
-                                     });
-  if (!ok) {
-    delete item;
-    return nullptr;
-  }
-  return item;
+  return ItemFromStream<typename Classes<E>::Item>(*this, in, kBigEndian);
 }
 
 template <template <class> class E>
 iDDE* TanExplicitDDEFactory<E>::ReadSequence(std::istream& in) {
-  if (!in.good()) return nullptr;
-  DepthGuard depth(*this);
-  if (!depth.Ok()) {
-    FLastMessage = "Sequences are nested too deeply.";
-    return nullptr;
-  }
-  auto* sq = new typename Classes<E>::Sequence(in);
-  if (sq == nullptr) return nullptr;
-  if (!sq->IsHeaderValid()) return sq;
-  const bool icon = sq->Tag() == 0x00880200u;
-  if (icon) FInIconSequence = 1;
-  const bool ok = ReadSequenceFromStream(FLastMessage, *sq->GetSequence(), in, sq->Length(), kBigEndian,
-                                         sq->TagText(), [this](uint32_t tag, std::istream& s) -> iDDE* {
-                                           if (tag == kItemTag) return ReadItem(s);
-                                           if (tag == kSequenceEndTag) return ReadDelimitationDDE(s);
-                                           return nullptr;
-                                         });
-  if (icon) FInIconSequence = 0;
-  if (!ok) {
-    delete sq;
-    return nullptr;
-  }
-  return sq;
+  return SequenceFromStream<typename Classes<E>::Sequence>(*this, in, kBigEndian);
 }
 
 template <template <class> class E>
@@ -507,28 +427,13 @@ iDDE* TanExplicitDDEFactory<E>::DecodePixelData(iDDE* source) {
 
 template <template <class> class E>
 iDDE* TanExplicitDDEFactory<E>::MakeSequence(uint16_t group, uint16_t element, uint8_t undefinedLength) {
-  auto* sq = new typename Classes<E>::Sequence(group, element, vr::SQ, undefinedLength ? kUndefinedLength : 0);
-  if (sq == nullptr || !undefinedLength) return sq;
-  iDDE* end = new typename Classes<E>::Delimiter(0xFFFE, 0xE0DD, vr::no);
-  if (end == nullptr || !sq->GetSequence()->Insert(end)) {
-    delete end;
-    delete sq;
-    return nullptr;
-  }
-  return sq;
+  return making::EmptyContainer<typename Classes<E>::Sequence>(group, element, undefinedLength != 0, false,
+                                                               Delimiter());
 }
 
 template <template <class> class E>
 iDDE* TanExplicitDDEFactory<E>::MakeItem(uint8_t undefinedLength) {
-  auto* item = new typename Classes<E>::Item(0xFFFE, 0xE000, vr::no, undefinedLength ? kUndefinedLength : 0);
-  if (item == nullptr || !undefinedLength) return item;
-  iDDE* end = new typename Classes<E>::Delimiter(0xFFFE, 0xE00D, vr::no);
-  if (end == nullptr || !item->GetItem()->Insert(end)) {
-    delete end;
-    delete item;
-    return nullptr;
-  }
-  return item;
+  return making::EmptyContainer<typename Classes<E>::Item>(0xFFFE, 0xE000, undefinedLength != 0, true, Delimiter());
 }
 
 using namespace making;
@@ -620,72 +525,6 @@ iDDE* TanExplicitDDEFactory<E>::MakeDDEFromDDE(iDDE* source) {
   return made;
 }
 
-namespace {
-// Numbers are copied value by value through the value interface; a value of a class the
-// interface does not take raises its check, which ends this element's conversion (nothing made)
-// rather than the program.
-template <class C, class T, class Get>
-iDDE* ConvertNumbers(iDDE* s, Get get) {
-  auto* d = new C(s->Group(), s->Element(), s->VR());
-  T v{};
-  for (uint32_t i = 0; (s->*get)(v, i); ++i) {
-    if constexpr (std::is_same_v<T, uint16_t>) d->AddUShort(v);
-    else if constexpr (std::is_same_v<T, int16_t>) d->AddShort(v);
-    else if constexpr (std::is_same_v<T, uint32_t>) d->AddULong(v);
-    else if constexpr (std::is_same_v<T, int32_t>) d->AddLong(v);
-    else if constexpr (std::is_same_v<T, float>) d->AddFloat(v);
-    else d->AddDouble(v);
-  }
-  return d;
-}
-
-// Words (OW, AT) and longs (OF) stored in the order of the target class T2, whatever order
-// the source holds them in.
-// A source whose value is no array of T gives nothing.
-template <class C, class T, template <class> class E>
-iDDE* ConvertWords(iDDE* s) {
-  auto* be = s->ValueAs<TanCVArray<T, TanBEV>>();
-  auto* le = s->ValueAs<TanCVArray<T, TanLEV>>();
-  if (be == nullptr && le == nullptr) return nullptr;
-  auto* d = new C(s->Group(), s->Element(), s->VR(), nullptr, s->GetLength());
-  auto* to = d->template ValueAs<TanCVArray<T, E>>();
-  if (to == nullptr) return d;
-  if (be != nullptr) {
-    for (uint32_t i = 0; i < be->Count(); ++i) to->Set(i, be->At(i));
-  } else {
-    for (uint32_t i = 0; i < le->Count(); ++i) to->Set(i, le->At(i));
-  }
-  return d;
-}
-
-// Makes a container (item or sequence) from converted children: undefined length with its own
-// delimiter only when a child has undefined length.
-template <class C>
-iDDE* Container(uint16_t g, uint16_t e, uint16_t code, std::vector<iDDE*>& children, iDDE* (*delimiter)(uint16_t),
-                bool item) {
-  bool undefined = false;
-  for (iDDE* c : children) undefined = undefined || TanDDEFactoryBasis::IsUndefinedLength(c);
-  auto* d = new C(g, e, code, undefined ? kUndefinedLength : 0);
-  TanDDESet<iDDE>* set = item ? static_cast<TanDDESet<iDDE>*>(d->GetItem()) : static_cast<TanDDESet<iDDE>*>(d->GetSequence());
-  bool ok = true;
-  for (iDDE*& c : children) {
-    if (ok && set->Insert(c)) c = nullptr;
-    else ok = false;
-  }
-  for (iDDE* c : children) delete c;
-  if (ok && undefined) {
-    iDDE* end = delimiter(item ? 0xE00D : 0xE0DD);
-    ok = end != nullptr && set->Insert(end);
-    if (!ok) delete end;
-  }
-  if (!ok) {
-    delete d;
-    return nullptr;
-  }
-  return d;
-}
-}  // namespace
-
 template <template <class> class E>
 iDDE* TanExplicitDDEFactory<E>::MakeDelimitationDDE(uint16_t group, uint16_t element) {
   return new typename Classes<E>::Delimiter(group, element, vr::no);
@@ -729,75 +568,30 @@ iDDE* TanExplicitDDEFactory<E>::ConvertValue(iDDE* s) {
 
 template <template <class> class E>
 iDDE* TanExplicitDDEFactory<E>::MakeSequenceFromDDE(iDDE* s) {
-  DepthGuard depth(*this);
-  TanDDESet<iDDE>* from = s->template ValueAs<TanDDESequenceValue>();
-  if (!depth.Ok() || from == nullptr) return nullptr;
-  std::vector<iDDE*> children;
-  bool ok = true;
-  for (uint32_t i = 0; ok && i < from->Count(); ++i) {
-    iDDE* c = from->At(i);
-    if (c->Tag() == kSequenceEndTag) continue;
-    iDDE* made = c->Tag() == kItemTag ? MakeItemFromDDE(c) : nullptr;
-    if (made == nullptr) ok = false;
-    else children.push_back(made);
-  }
-  if (!ok) {
-    for (iDDE* c : children) delete c;
-    return nullptr;
-  }
-  return Container<typename Classes<E>::Sequence>(
-      s->Group(), s->Element(), vr::SQ, children,
-      [](uint16_t element) -> iDDE* { return new typename Classes<E>::Delimiter(0xFFFE, element, vr::no); }, false);
+  return SequenceFromDDE<typename Classes<E>::Sequence>(
+      s, s->template ValueAs<TanDDESequenceValue>(), false, [this](iDDE* item) { return MakeItemFromDDE(item); },
+      Delimiter());
 }
 
 template <template <class> class E>
 iDDE* TanExplicitDDEFactory<E>::MakeItemFromDDE(iDDE* s) {
-  DepthGuard depth(*this);
-  TanDDESet<iDDE>* from = s->template ValueAs<TanDDEItemValue>();
-  if (!depth.Ok() || from == nullptr) return nullptr;
-  // The pixel data of an item reads its attributes from the converted item; they sort before
-  // it, so a set of the converted children is kept as they are made.
-  TanDDESet<iDDE> converted;
-  bool ok = true;
-  for (uint32_t i = 0; ok && i < from->Count(); ++i) {
-    iDDE* c = from->At(i);
-    const uint32_t tag = c->Tag();
-    if (c->Element() == 0 && c->Group() > 0x0002) continue;  // group lengths are dropped inside items
-    if (c->Group() % 2 == 0 && c->VR() == vr::UN) continue;
-    if (tag == kItemEndTag) continue;
-    if (tag == kItemTag) {
-      ok = false;
-      break;
-    }
-    iDDE* made;
-    if (tag == kPixelDataTag) {
-      TanDDESet<iDDE>* outer = FCurrentSet;
-      FCurrentSet = &converted;
-      FPixelDataInItem = 1;
-      try {
-        made = CopyPixelData(c);
-      } catch (...) {
-        made = nullptr;
-      }
-      FCurrentSet = outer;
-      FPixelDataInItem = 0;
-    } else {
-      made = MakeDDEFromDDE(c);
-    }
-    if (made == nullptr || !converted.Insert(made)) {
-      delete made;
-      ok = false;
-    }
-  }
-  std::vector<iDDE*> children;
-  while (!converted.IsEmpty()) children.push_back(converted.TakeFirst());
-  if (!ok) {
-    for (iDDE* c : children) delete c;
-    return nullptr;
-  }
-  return Container<typename Classes<E>::Item>(
-      0xFFFE, 0xE000, vr::no, children,
-      [](uint16_t element) -> iDDE* { return new typename Classes<E>::Delimiter(0xFFFE, element, vr::no); }, true);
+  return ItemFromDDE<typename Classes<E>::Item>(
+      s->template ValueAs<TanDDEItemValue>(), [this](iDDE* child) { return MakeDDEFromDDE(child); },
+      [this](iDDE* pixelData, TanDDESet<iDDE>& converted) -> iDDE* {
+        TanDDESet<iDDE>* outer = FCurrentSet;
+        FCurrentSet = &converted;
+        FPixelDataInItem = 1;
+        iDDE* made;
+        try {
+          made = CopyPixelData(pixelData);
+        } catch (...) {
+          made = nullptr;
+        }
+        FCurrentSet = outer;
+        FPixelDataInItem = 0;
+        return made;
+      },
+      Delimiter());
 }
 
 template class TanExplicitDDEFactory<TanLEV>;

@@ -71,6 +71,10 @@ class TanExplicitDDEFactory : public TanDDEFactoryBasis {
   iDDE* ImplicitSequenceFromRecord(const unsigned char* p);
   iDDE* ImplicitSequenceFromStream(std::istream& in);
   iDDE* ConvertValue(iDDE* source);
+  // Makes the delimiter of an item or a sequence of this encoding from its element number.
+  auto Delimiter() {
+    return [this](uint16_t element) { return MakeDelimitationDDE(0xFFFE, element); };
+  }
 
   // Reads the items of undefined-length UN (and OB, OW, UT) values, which are encoded in
   // implicit VR little endian.

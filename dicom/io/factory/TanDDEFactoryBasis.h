@@ -83,6 +83,26 @@ class TanDDEFactoryBasis : public iDDEFactory {
   // A lookup of the tag in the current set, else through FFindDDE in the source set.
   iDDE* FindAttribute(uint32_t tag);
 
+  // The readers of items and sequences that the implicit and explicit factories share, defined
+  // in NestedElements.h: `f` is the factory itself, whose own readers make the children; Item
+  // and Sequence are its element classes. Null when the element cannot be read.
+  template <class Item, class F>
+  iDDE* ItemFromMemory(F& f, const unsigned char* p, bool bigEndian);
+  template <class Sequence, class F>
+  iDDE* SequenceFromMemory(F& f, const unsigned char* p, uint32_t headerSize, bool bigEndian);
+  template <class Item, class F>
+  iDDE* ItemFromStream(F& f, std::istream& in, bool bigEndian);
+  template <class Sequence, class F>
+  iDDE* SequenceFromStream(F& f, std::istream& in, bool bigEndian);
+  // The converting counterparts: the items of `from` made by convertItem, and the children of
+  // an item by convertChild, its pixel data by convertPixelData(child, converted so far).
+  template <class Sequence, class ConvertItem, class MakeDelimiter>
+  iDDE* SequenceFromDDE(iDDE* s, TanDDESet<iDDE>* from, bool undefined, ConvertItem convertItem,
+                        MakeDelimiter delimiter);
+  template <class Item, class ConvertChild, class ConvertPixelData, class MakeDelimiter>
+  iDDE* ItemFromDDE(TanDDESet<iDDE>* from, ConvertChild convertChild, ConvertPixelData convertPixelData,
+                    MakeDelimiter delimiter);
+
   // Counts one level of nesting for the life of the guard; Ok is false beyond kMaxDepth.
   class DepthGuard {
    public:

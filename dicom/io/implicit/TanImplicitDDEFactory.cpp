@@ -5,6 +5,8 @@
 
 #include "dicom/elements/element/ElementClasses.h"
 #include "dicom/elements/header/DictionaryVR.h"
+#include "dicom/io/factory/ElementConversion.h"
+#include "dicom/io/factory/NestedElements.h"
 #include "dicom/io/factory/NestedReading.h"
 #include "dicom/io/pixel/NativePixelCopy.h"
 #include "dicom/io/pixel/TanPixelDecoder.h"
@@ -13,6 +15,7 @@
 namespace ORN_dicom {
 
 using namespace nested;
+using namespace converting;
 
 namespace {
 
@@ -140,104 +143,18 @@ iDDE* TanImplicitDDEFactory::MakeDDEFromStream(std::istream& in) {
 }
 
 iDDE* TanImplicitDDEFactory::MakeSequenceFromHeader(const void* bytes) {
-  const auto* p = static_cast<const unsigned char*>(bytes);
-  DepthGuard depth(*this);
-  if (!depth.Ok() || Remaining(p) < 8) return nullptr;
-  auto* sq = new dde::ImplicitSequence(p);
-  if (sq == nullptr) return nullptr;
-  const bool icon = sq->Tag() == 0x00880200u;
-  if (icon) FInIconSequence = 1;
-  const bool ok = ReadSetFromMemory(*sq->GetSequence(), p + 8, sq->Length(), kSequenceEndTag, false, Remaining(p) - 8,
-                                    [this](uint32_t tag, const unsigned char* at) -> iDDE* {
-                                      if (tag == kItemTag) return MakeItemFromHeader(at);
-                                      if (tag == kSequenceEndTag) return MakeDelimitationDDEFromHeader(at);
-                                      return nullptr;
-                                    });
-  if (icon) FInIconSequence = 0;
-  if (!ok) {
-    delete sq;
-    return nullptr;
-  }
-  return sq;
+  return SequenceFromMemory<dde::ImplicitSequence>(*this, static_cast<const unsigned char*>(bytes), 8, false);
 }
 
 iDDE* TanImplicitDDEFactory::MakeItemFromHeader(const void* bytes) {
-  const auto* p = static_cast<const unsigned char*>(bytes);
-  DepthGuard depth(*this);
-  if (!depth.Ok() || Remaining(p) < 8) return nullptr;
-  auto* item = new dde::ImplicitItem(p);
-  if (item == nullptr) return nullptr;
-  const bool ok = ReadSetFromMemory(*item->GetItem(), p + 8, item->Length(), kItemEndTag, false, Remaining(p) - 8,
-                                    [this](uint32_t tag, const unsigned char* at) -> iDDE* {
-                                      if (tag == kItemTag) return nullptr;
-                                      if (tag == kItemEndTag) return MakeDelimitationDDEFromHeader(at);
-                                      if (tag != kPixelDataTag) return MakeDDEFromMemory(at);
-                                      FPixelDataInItem = 1;
-                                      iDDE* e = MakeDDEFromMemory(at);
-                                      FPixelDataInItem = 0;
-                                      return e;
-                                    });
-  if (!ok) {
-    delete item;
-    return nullptr;
-  }
-  return item;
+  return ItemFromMemory<dde::ImplicitItem>(*this, static_cast<const unsigned char*>(bytes), false);
 }
 
 iDDE* TanImplicitDDEFactory::ReadSequence(std::istream& in) {
-  if (!in.good()) return nullptr;
-  DepthGuard depth(*this);
-  if (!depth.Ok()) {
-    FLastMessage = "Sequences are nested too deeply.";
-    return nullptr;
-  }
-  auto* sq = new dde::ImplicitSequence(in);
-  if (sq == nullptr) return nullptr;
-  if (!sq->IsHeaderValid()) return sq;
-  const bool icon = sq->Tag() == 0x00880200u;
-  if (icon) FInIconSequence = 1;
-  const bool ok = ReadSequenceFromStream(FLastMessage, *sq->GetSequence(), in, sq->Length(), false, sq->TagText(),
-                                         [this](uint32_t tag, std::istream& s) -> iDDE* {
-                                           if (tag == kItemTag) return ReadItem(s);
-                                           if (tag == kSequenceEndTag) return ReadDelimitationDDE(s);
-                                           return nullptr;
-                                         });
-  if (icon) FInIconSequence = 0;
-  if (!ok) {
-    delete sq;
-    return nullptr;
-  }
-  return sq;
+  return SequenceFromStream<dde::ImplicitSequence>(*this, in, false);
 }
 
-iDDE* TanImplicitDDEFactory::ReadItem(std::istream& in) {
-  if (!in.good()) return nullptr;
-  DepthGuard depth(*this);
-  if (!depth.Ok()) {
-    FLastMessage = "Sequences are nested too deeply.";
-    return nullptr;
-  }
-  auto* item = new dde::ImplicitItem(in);
-  if (item == nullptr) return nullptr;
-  if (!item->IsHeaderValid()) {
-    delete item;
-    return nullptr;
-  }
-  const bool ok = ReadItemFromStream(FLastMessage, *item->GetItem(), in, item->Length(), false,
-                                     [this](uint32_t tag, std::istream& s) -> iDDE* {
-                                       if (tag == kItemEndTag) return ReadDelimitationDDE(s);
-                                       if (tag != kPixelDataTag) return MakeDDEFromStream(s);
-                                       FPixelDataInItem = 1;
-                                       iDDE* e = MakeDDEFromStream(s);
-                                       FPixelDataInItem = 0;
-                                       return e;
-                                     });
-  if (!ok) {
-    delete item;
-    return nullptr;
-  }
-  return item;
-}
+iDDE* TanImplicitDDEFactory::ReadItem(std::istream& in) { return ItemFromStream<dde::ImplicitItem>(*this, in, false); }
 
 iDDE* TanImplicitDDEFactory::MakeDelimitationDDEFromHeader(const void* bytes) {
   if (Remaining(bytes) < 8) return nullptr;
@@ -317,27 +234,11 @@ iDDE* TanImplicitDDEFactory::MakeDelimitationDDE(uint16_t group, uint16_t elemen
 }
 
 iDDE* TanImplicitDDEFactory::MakeSequence(uint16_t group, uint16_t element, uint8_t undefinedLength) {
-  auto* sq = new dde::ImplicitSequence(group, element, vr::SQ, undefinedLength ? kUndefinedLength : 0);
-  if (sq == nullptr || !undefinedLength) return sq;
-  iDDE* end = MakeDelimitationDDE(0xFFFE, 0xE0DD);
-  if (end == nullptr || !sq->GetSequence()->Insert(end)) {
-    delete end;
-    delete sq;
-    return nullptr;
-  }
-  return sq;
+  return making::EmptyContainer<dde::ImplicitSequence>(group, element, undefinedLength != 0, false, Delimiter());
 }
 
 iDDE* TanImplicitDDEFactory::MakeItem(uint8_t undefinedLength) {
-  auto* item = new dde::ImplicitItem(0xFFFE, 0xE000, vr::no, undefinedLength ? kUndefinedLength : 0);
-  if (item == nullptr || !undefinedLength) return item;
-  iDDE* end = MakeDelimitationDDE(0xFFFE, 0xE00D);
-  if (end == nullptr || !item->GetItem()->Insert(end)) {
-    delete end;
-    delete item;
-    return nullptr;
-  }
-  return item;
+  return making::EmptyContainer<dde::ImplicitItem>(0xFFFE, 0xE000, undefinedLength != 0, true, Delimiter());
 }
 
 iDDE* TanImplicitDDEFactory::MakePixelData(uint16_t code, uint32_t count, ...) {
@@ -434,46 +335,6 @@ iDDE* TanImplicitDDEFactory::MakeDDEList(uint16_t g, uint16_t e, int32_t count, 
 
 // ---- conversion of an element of any encoding ----
 
-namespace {
-// Numbers are copied value by value through the value interface; a value of a class the
-// interface does not take raises its check, which ends this element's conversion (nothing made)
-// rather than the program.
-template <class C, class T, class Get>
-iDDE* Numbers(iDDE* s, Get get) {
-  auto* d = new C(s->Group(), s->Element(), s->VR());
-  if (d == nullptr) return nullptr;
-  T v{};
-  for (uint32_t i = 0; (s->*get)(v, i); ++i) {
-    if constexpr (std::is_same_v<T, uint16_t>) d->AddUShort(v);
-    else if constexpr (std::is_same_v<T, int16_t>) d->AddShort(v);
-    else if constexpr (std::is_same_v<T, uint32_t>) d->AddULong(v);
-    else if constexpr (std::is_same_v<T, int32_t>) d->AddLong(v);
-    else if constexpr (std::is_same_v<T, float>) d->AddFloat(v);
-    else d->AddDouble(v);
-  }
-  return d;
-}
-
-// Words (OW, AT) and longs (OF) in little endian, whatever order the source holds them in.
-// A source whose value is no array of T gives nothing.
-template <class C, class T>
-iDDE* Words(iDDE* s) {
-  auto* be = s->ValueAs<TanCVArray<T, TanBEV>>();
-  auto* le = s->ValueAs<TanCVArray<T, TanLEV>>();
-  if (be == nullptr && le == nullptr) return nullptr;
-  const uint32_t n = s->GetLength();
-  auto* d = new C(s->Group(), s->Element(), s->VR(), nullptr, n);
-  if (d == nullptr) return nullptr;
-  auto* to = d->template ValueAs<TanCVArray<T, TanLEV>>();
-  if (be != nullptr) {
-    for (uint32_t i = 0; i < be->Count(); ++i) to->Set(i, be->At(i));
-  } else {
-    for (uint32_t i = 0; i < le->Count(); ++i) to->Set(i, le->At(i));
-  }
-  return d;
-}
-}  // namespace
-
 iDDE* TanImplicitDDEFactory::ConvertValue(iDDE* s) {
   const uint16_t g = s->Group(), e = s->Element(), code = s->VR();
   // An undefined-length UN (OB, UT) was read as a sequence of items: it becomes SQ (copied as
@@ -492,14 +353,14 @@ iDDE* TanImplicitDDEFactory::ConvertValue(iDDE* s) {
       return new dde::ImplicitChars(g, e, code, s->GetData(), s->GetLength());
     case vr::OB: case vr::UN: case kOD: case kOL: case kOV: case kSV: case kUV:
       return new dde::ImplicitBytes(g, e, code, s->GetData(), s->GetLength());
-    case vr::US: return Numbers<dde::ImplicitUS, uint16_t>(s, &iDDE::GetUShortAt);
-    case vr::SS: return Numbers<dde::ImplicitSS, int16_t>(s, &iDDE::GetShortAt);
-    case vr::UL: return Numbers<dde::ImplicitUL, uint32_t>(s, &iDDE::GetULongAt);
-    case vr::SL: return Numbers<dde::ImplicitSL, int32_t>(s, &iDDE::GetLongAt);
-    case vr::FL: return Numbers<dde::ImplicitFL, float>(s, &iDDE::GetFloatAt);
-    case vr::FD: return Numbers<dde::ImplicitFD, double>(s, &iDDE::GetDoubleAt);
-    case vr::OW: case vr::AT: return Words<dde::ImplicitWords, uint16_t>(s);
-    case vr::OF: return Words<dde::ImplicitLongs, uint32_t>(s);
+    case vr::US: return ConvertNumbers<dde::ImplicitUS, uint16_t>(s, &iDDE::GetUShortAt);
+    case vr::SS: return ConvertNumbers<dde::ImplicitSS, int16_t>(s, &iDDE::GetShortAt);
+    case vr::UL: return ConvertNumbers<dde::ImplicitUL, uint32_t>(s, &iDDE::GetULongAt);
+    case vr::SL: return ConvertNumbers<dde::ImplicitSL, int32_t>(s, &iDDE::GetLongAt);
+    case vr::FL: return ConvertNumbers<dde::ImplicitFL, float>(s, &iDDE::GetFloatAt);
+    case vr::FD: return ConvertNumbers<dde::ImplicitFD, double>(s, &iDDE::GetDoubleAt);
+    case vr::OW: case vr::AT: return ConvertWords<dde::ImplicitWords, uint16_t, TanLEV>(s);
+    case vr::OF: return ConvertWords<dde::ImplicitLongs, uint32_t, TanLEV>(s);
     case vr::SQ: return MakeSequenceFromDDE(s);
     default: return nullptr;
   }
@@ -526,100 +387,30 @@ iDDE* TanImplicitDDEFactory::MakeDDEFromDDE(iDDE* source) {
   return made;
 }
 
-namespace {
-// Makes a container (item or sequence) of converted children: undefined length, closed by its
-// own delimiter, when a child has undefined length or the caller asks for it.
-template <class C>
-iDDE* Container(uint16_t g, uint16_t e, std::vector<iDDE*>& children, bool undefined, bool item,
-                TanImplicitDDEFactory& factory) {
-  for (iDDE* c : children) undefined = undefined || TanDDEFactoryBasis::IsUndefinedLength(c);
-  auto* d = new C(g, e, item ? vr::no : vr::SQ, undefined ? kUndefinedLength : 0);
-  TanDDESet<iDDE>* set = item ? static_cast<TanDDESet<iDDE>*>(d->GetItem()) : static_cast<TanDDESet<iDDE>*>(d->GetSequence());
-  bool ok = true;
-  for (iDDE*& c : children) {
-    if (ok && set->Insert(c)) c = nullptr;
-    else ok = false;
-  }
-  for (iDDE* c : children) delete c;
-  if (ok && undefined) {
-    iDDE* end = factory.MakeDelimitationDDE(0xFFFE, item ? 0xE00D : 0xE0DD);
-    ok = end != nullptr && set->Insert(end);
-    if (!ok) delete end;
-  }
-  if (!ok) {
-    delete d;
-    return nullptr;
-  }
-  return d;
-}
-}  // namespace
-
 // A private sequence keeps undefined length: read back in implicit VR, an odd-group element of
 // defined length would be taken for bytes.
 iDDE* TanImplicitDDEFactory::MakeSequenceFromDDE(iDDE* s) {
-  DepthGuard depth(*this);
-  TanDDESet<iDDE>* from = s->GetSequence();
-  if (!depth.Ok() || from == nullptr) return nullptr;
-  std::vector<iDDE*> children;
-  bool ok = true;
-  for (uint32_t i = 0; ok && i < from->Count(); ++i) {
-    iDDE* c = from->At(i);
-    if (c->Tag() == kSequenceEndTag) continue;
-    iDDE* made = c->Tag() == kItemTag ? MakeDDEFromDDE(c) : nullptr;
-    if (made == nullptr) ok = false;
-    else children.push_back(made);
-  }
-  if (!ok) {
-    for (iDDE* c : children) delete c;
-    return nullptr;
-  }
-  return Container<dde::ImplicitSequence>(s->Group(), s->Element(), children, (s->Group() & 1u) != 0, false, *this);
+  return SequenceFromDDE<dde::ImplicitSequence>(
+      s, s->GetSequence(), (s->Group() & 1u) != 0, [this](iDDE* item) { return MakeDDEFromDDE(item); }, Delimiter());
 }
 
 iDDE* TanImplicitDDEFactory::MakeItemFromDDE(iDDE* s) {
-  DepthGuard depth(*this);
-  TanDDESet<iDDE>* from = s->GetItem();
-  if (!depth.Ok() || from == nullptr) return nullptr;
-  // The pixel data of an item reads its attributes from the converted item; they sort before
-  // it, so a set of the converted children is kept as they are made.
-  TanDDESet<iDDE> converted;
-  bool ok = true;
-  for (uint32_t i = 0; ok && i < from->Count(); ++i) {
-    iDDE* c = from->At(i);
-    const uint32_t tag = c->Tag();
-    if (c->Element() == 0 && c->Group() > 0x0002) continue;  // group lengths are dropped inside items
-    if (c->Group() % 2 == 0 && c->VR() == vr::UN) continue;
-    if (tag == kItemEndTag) continue;
-    if (tag == kItemTag) {
-      ok = false;
-      break;
-    }
-    iDDE* made;
-    if (tag == kPixelDataTag) {
-      FPixelDataInItem = 1;
-      FCurrentSet = &converted;
-      try {
-        made = MakeDDEFromDDE(c);
-      } catch (...) {
-        made = nullptr;
-      }
-      FCurrentSet = nullptr;
-      FPixelDataInItem = 0;
-    } else {
-      made = MakeDDEFromDDE(c);
-    }
-    if (made == nullptr || !converted.Insert(made)) {
-      delete made;
-      ok = false;
-    }
-  }
-  std::vector<iDDE*> children;
-  while (!converted.IsEmpty()) children.push_back(converted.TakeFirst());
-  if (!ok) {
-    for (iDDE* c : children) delete c;
-    return nullptr;
-  }
-  return Container<dde::ImplicitItem>(0xFFFE, 0xE000, children, false, true, *this);
+  return ItemFromDDE<dde::ImplicitItem>(
+      s->GetItem(), [this](iDDE* child) { return MakeDDEFromDDE(child); },
+      [this](iDDE* pixelData, TanDDESet<iDDE>& converted) -> iDDE* {
+        FPixelDataInItem = 1;
+        FCurrentSet = &converted;
+        iDDE* made;
+        try {
+          made = MakeDDEFromDDE(pixelData);
+        } catch (...) {
+          made = nullptr;
+        }
+        FCurrentSet = nullptr;
+        FPixelDataInItem = 0;
+        return made;
+      },
+      Delimiter());
 }
 
 }  // namespace ORN_dicom

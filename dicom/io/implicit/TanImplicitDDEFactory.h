@@ -52,6 +52,10 @@ class TanImplicitDDEFactory : public TanDDEFactoryBasis {
   iDDE* FromRecord(uint16_t vrCode, const unsigned char* p);
   iDDE* FromStream(uint16_t vrCode, std::istream& in);
   iDDE* ConvertValue(iDDE* source);
+  // Makes the delimiter of an item or a sequence of this encoding from its element number.
+  auto Delimiter() {
+    return [this](uint16_t element) { return MakeDelimitationDDE(0xFFFE, element); };
+  }
 };
 
 }  // namespace ORN_dicom

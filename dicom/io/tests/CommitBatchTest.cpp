@@ -16,18 +16,14 @@
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "platform/files/FileAttributes.h"
+#include "tests/tools/ReadAll.h"
 
 namespace ORN_dicom {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using vistrel_tests::ReadAll;
 
 void Put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes; }
 
@@ -57,7 +53,7 @@ class CommitBatch : public ::testing::Test {
     const std::vector<unsigned char> pixels(4096, 7);
     file.FDataSet.Insert(factory->MakeDDE(0x7FE0, 0x0010, 1, uint32_t{4096}, static_cast<const void*>(pixels.data())));
     ASSERT_TRUE(file.WriteMapped((dir / "written.dcm").string()));  // gives the file its meta group
-    written = Bytes(dir / "written.dcm");
+    written = ReadAll(dir / "written.dcm");
     fs::remove(dir / "written.dcm");
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -86,14 +82,14 @@ TEST_F(CommitBatch, ReplacesEveryTargetOnlyWhenCommitted) {
   // Until the commit the targets keep their bytes, and the temporaries wait beside them.
   for (const std::string& target : targets)
     if (target != "b/new.dcm") {
-      EXPECT_EQ(Bytes(dir / target), "old " + target);
+      EXPECT_EQ(ReadAll(dir / target), "old " + target);
     }
   EXPECT_EQ(Listing(dir).size(), 7u);
   std::vector<std::string> failed;
   EXPECT_TRUE(batch.Commit(&failed));
   EXPECT_TRUE(failed.empty());
   EXPECT_TRUE(batch.IsEmpty());
-  for (const std::string& target : targets) EXPECT_EQ(Bytes(dir / target), written) << target;
+  for (const std::string& target : targets) EXPECT_EQ(ReadAll(dir / target), written) << target;
   // The three old files wait beside their targets, to be written over by later temporaries;
   // they go with the batch.
   EXPECT_TRUE(batch.HoldsSpares());
@@ -142,9 +138,9 @@ TEST_F(CommitBatch, LaterTemporariesAreWrittenOverTheReplacedFiles) {
   // new files made instead.
   EXPECT_EQ(reused, (std::vector<std::string>{"a/n2.dcm", "b/n3.dcm"}));
   ASSERT_TRUE(batch.Commit());
-  for (const std::string& target : targets) EXPECT_EQ(Bytes(dir / target), written) << target;
-  for (const std::string& target : next) EXPECT_EQ(Bytes(dir / target), written) << target;
-  EXPECT_EQ(Bytes(dir / "link.dcm"), cases[2].old);
+  for (const std::string& target : targets) EXPECT_EQ(ReadAll(dir / target), written) << target;
+  for (const std::string& target : next) EXPECT_EQ(ReadAll(dir / target), written) << target;
+  EXPECT_EQ(ReadAll(dir / "link.dcm"), cases[2].old);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), cases[3].old);
   batch.DropSpares();
   EXPECT_EQ(Listing(dir), (std::vector<std::string>{"a/long.dcm", "a/n0.dcm", "a/n2.dcm", "a/n4.dcm", "a/short.dcm",
@@ -161,9 +157,9 @@ TEST_F(CommitBatch, TargetThatCannotBeReplacedKeepsItsBytesAndIsNamed) {
   std::vector<std::string> failed;
   EXPECT_FALSE(batch.Commit(&failed));
   EXPECT_EQ(failed, std::vector<std::string>{(dir / "a/locked.dcm").string()});
-  EXPECT_EQ(Bytes(dir / "a/locked.dcm"), "a read-only file that must survive");
-  EXPECT_EQ(Bytes(dir / "a/1.dcm"), written);
-  EXPECT_EQ(Bytes(dir / "b/2.dcm"), written);
+  EXPECT_EQ(ReadAll(dir / "a/locked.dcm"), "a read-only file that must survive");
+  EXPECT_EQ(ReadAll(dir / "a/1.dcm"), written);
+  EXPECT_EQ(ReadAll(dir / "b/2.dcm"), written);
   batch.DropSpares();  // the old a/1.dcm
   EXPECT_EQ(Listing(dir), (std::vector<std::string>{"a/1.dcm", "a/locked.dcm", "b/2.dcm"}));
   ASSERT_TRUE(platform::SetFileAttributes((dir / "a/locked.dcm").string(), platform::attr::Normal));
@@ -176,7 +172,7 @@ TEST_F(CommitBatch, BatchNeverCommittedRemovesItsTemporaries) {
     Add(batch, {"a/1.dcm", "b/2.dcm"});
     EXPECT_FALSE(batch.IsFull());
   }
-  EXPECT_EQ(Bytes(dir / "a/1.dcm"), "old 1");
+  EXPECT_EQ(ReadAll(dir / "a/1.dcm"), "old 1");
   EXPECT_EQ(Listing(dir), std::vector<std::string>{"a/1.dcm"});
 }
 

@@ -33,18 +33,14 @@
 #include "platform/files/MappingOnFile.h"
 #include "platform/files/tests/BoundedFifoRead.h"
 #include "tests/tools/PeakMemoryGrowth.h"
+#include "tests/tools/ReadAll.h"
 
 namespace ORN_dicom {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();  // a block at a time: files of 64 MiB are read here too
-  return bytes.str();
-}
+using vistrel_tests::ReadAll;
 
 // An index past the frames or fragments throws out_of_range with the text "vector".
 void ExpectOutOfRangeVector(const std::function<void()>& access) {
@@ -152,7 +148,7 @@ TEST_F(FileWrite, DefaultMetaGroupFromBufferAndMappedWriters) {
       const fs::path out = dir / "default.dcm";
       ASSERT_TRUE(asynchronous ? f.WriteAsynchronous(out.string()) : f.WriteMapped(out.string())) << f.FLastError;
       EXPECT_EQ(f.FLastError, "");
-      const std::string b = Bytes(out);
+      const std::string b = ReadAll(out);
       ASSERT_EQ(b.size(), 132u + f.FMetaGroup.Length() + dataSize);
       EXPECT_EQ(b.size(), f.GetEncodedSize());
       EXPECT_EQ(b.substr(0, 128), std::string(128, '\0'));
@@ -200,7 +196,7 @@ TEST_F(FileWrite, EmptyMetaGroupOrUnknownKindIsRefused) {
     EXPECT_EQ(noKind.FLastError, "The data set has no transfer syntax the file can be written in.");
     EXPECT_TRUE(noKind.FMetaGroup.IsEmpty());
   }
-  EXPECT_EQ(Bytes(out), "old content");
+  EXPECT_EQ(ReadAll(out), "old content");
   EXPECT_EQ(Listing(dir), std::vector<std::string>{"old.dcm"});
 }
 
@@ -236,10 +232,10 @@ TEST_F(FileWrite, PydicomFilesWrittenAlikeByEveryWriterAndReadBack) {
     ASSERT_TRUE(f.WriteMapped(c.string())) << f.FLastError;
     std::string memory(f.GetEncodedSize(), '\x55');
     ASSERT_TRUE(f.WriteToMemory(memory.data()));
-    const std::string bytes = Bytes(a);
+    const std::string bytes = ReadAll(a);
     EXPECT_EQ(bytes.size(), f.GetEncodedSize());
-    EXPECT_EQ(Bytes(b), bytes);
-    EXPECT_EQ(Bytes(c), bytes);
+    EXPECT_EQ(ReadAll(b), bytes);
+    EXPECT_EQ(ReadAll(c), bytes);
     EXPECT_EQ(memory, bytes);
     EXPECT_EQ(FullSignature(f), before);
     TanDicomFileObject back;
@@ -279,13 +275,13 @@ TEST_F(FileWrite, FailedWriteLeavesTheOldFileAlone) {
                                     : f.WriteMapped(out.string());
     EXPECT_FALSE(ok);
     EXPECT_EQ(f.FLastError, c.message);
-    EXPECT_EQ(Bytes(out), old);
+    EXPECT_EQ(ReadAll(out), old);
     EXPECT_EQ(Listing(dir), std::vector<std::string>{"target.dcm"});
   }
   // Without the fault the same writes replace the file.
   TanDicomFileObject::FWriteFaultHook = nullptr;
   ASSERT_TRUE(f.WriteAsynchronous(out.string()));
-  EXPECT_EQ(Bytes(out).size(), f.GetEncodedSize());
+  EXPECT_EQ(ReadAll(out).size(), f.GetEncodedSize());
 }
 
 // A read-only target is refused by every writer: the old file stays as it was and no
@@ -306,7 +302,7 @@ TEST_F(FileWrite, ReadOnlyTargetIsLeftAlone) {
                                   : f.WriteMapped(out.string());
     EXPECT_FALSE(ok);
     EXPECT_FALSE(f.FLastError.empty());
-    EXPECT_EQ(Bytes(out), old);
+    EXPECT_EQ(ReadAll(out), old);
     EXPECT_EQ(Listing(dir), std::vector<std::string>{"target.dcm"});
   }
   ASSERT_TRUE(platform::SetFileAttributes(out.string(), platform::attr::Normal));
@@ -373,9 +369,9 @@ TEST_F(FileWrite, MappedWriterFillsTheFileWindowByWindow) {
   ASSERT_TRUE(f.SaveToFile(stream.string())) << f.FLastError;
   std::string memory(f.GetEncodedSize(), '\x55');
   ASSERT_TRUE(f.WriteToMemory(memory.data()));
-  const std::string written = Bytes(mapped);
+  const std::string written = ReadAll(mapped);
   EXPECT_TRUE(written == memory) << "the mapped file differs from WriteToMemory";
-  EXPECT_TRUE(written == Bytes(stream)) << "the mapped file differs from the stream writer";
+  EXPECT_TRUE(written == ReadAll(stream)) << "the mapped file differs from the stream writer";
   TanDicomFileObject back;
   ASSERT_EQ(back.LoadFromFile(mapped.string(), false), "");
   EXPECT_EQ(FullSignature(back), FullSignature(f));
@@ -439,7 +435,7 @@ TEST_F(FileWrite, WindowBufferPutsAcrossBordersAndReportsFailures) {
     platform::CloseFile(file);
     EXPECT_EQ(ok, c.ok);
     EXPECT_EQ(error, c.error);
-    const std::string bytes = Bytes(path);
+    const std::string bytes = ReadAll(path);
     ASSERT_EQ(bytes.size(), kSize);
     if (c.ok) {
       EXPECT_TRUE(bytes == expected);
@@ -465,12 +461,12 @@ TEST_F(FileWrite, MappedWriterFailingALaterWindowLeavesTheOldFile) {
   EXPECT_FALSE(f.WriteMapped(out.string()));
   EXPECT_EQ(f.FLastError, "Internal error occured while synchronous writting operation.");
   EXPECT_EQ(offsets, (std::vector<uint64_t>{0, TanMappedWindowBuffer::kWindow, 2 * TanMappedWindowBuffer::kWindow}));
-  EXPECT_EQ(Bytes(out), old);
+  EXPECT_EQ(ReadAll(out), old);
   EXPECT_EQ(Listing(dir), std::vector<std::string>{"target.dcm"});
   // The same write without the fault replaces the file.
   TanDicomFileObject::FWriteFaultHook = nullptr;
   ASSERT_TRUE(f.WriteMapped(out.string())) << f.FLastError;
-  EXPECT_EQ(Bytes(out).size(), f.GetEncodedSize());
+  EXPECT_EQ(ReadAll(out).size(), f.GetEncodedSize());
 }
 
 TEST_F(FileWrite, SaveAsCreatesMissingFoldersFromTheRoot) {
@@ -486,7 +482,7 @@ TEST_F(FileWrite, SaveAsCreatesMissingFoldersFromTheRoot) {
   Put(dir / "file", "x");
   EXPECT_FALSE(TanDicomFileObject::CreateFolders((dir / "file" / "sub" / "z.dcm").string()));
   EXPECT_FALSE(f.SaveAs((dir / "file" / "sub" / "z.dcm").string(), true));
-  EXPECT_EQ(Bytes(dir / "file"), "x");
+  EXPECT_EQ(ReadAll(dir / "file"), "x");
   EXPECT_TRUE(TanDicomFileObject::CreateFolders("no_folder.dcm"));
   // Save uses the name the file was loaded from.
   TanDicomFileObject loaded;
@@ -557,7 +553,7 @@ TEST_F(FileWrite, IndexOfNativeAndEncapsulatedFilesPointsAtTheirBytes) {
     TanPrivatePixelDataInfo index(back);
     ASSERT_EQ(index.FFrames.GetCount(), c.frames);
     EXPECT_EQ(index.FTitle, "ORN_PRIVATE_PIXEL_DATA_TITLE");
-    ExpectFragmentsAt(back, Bytes(out), index);
+    ExpectFragmentsAt(back, ReadAll(out), index);
     ExpectOutOfRangeVector([&] { index.FFrames.Frame(c.frames); });
     ExpectOutOfRangeVector([&] { std::as_const(index.FFrames).Frame(c.frames); });
   }
@@ -778,7 +774,7 @@ TEST_F(FileWrite, FullDiskFailsCleanlyInEveryWriter) {
     const char* const messages[] = {"Error occured while saving.", "There is not enough space on the disk.",
                                     "Internal error occured while synchronous writting operation."};
     EXPECT_EQ(f.FLastError, messages[writer]);
-    EXPECT_EQ(Bytes(out), old);
+    EXPECT_EQ(ReadAll(out), old);
     EXPECT_EQ(Listing(folder), std::vector<std::string>{"target.dcm"});
   }
 }
@@ -823,7 +819,7 @@ TEST_F(FileWrite, WriterInterruptedBySignalLeavesNoTemporary) {
       ASSERT_EQ(waitpid(child, &status, 0), child);
       ASSERT_TRUE(WIFSIGNALED(status)) << status;
       EXPECT_EQ(WTERMSIG(status), signal);
-      EXPECT_EQ(Bytes(out), "the old file");
+      EXPECT_EQ(ReadAll(out), "the old file");
       EXPECT_EQ(Listing(dir), std::vector<std::string>{"target.dcm"});
     }
   }
@@ -851,7 +847,7 @@ uint64_t WriteDeclaredImage(const fs::path& path, uint16_t rows, uint16_t column
   const unsigned char two[2] = {0x5A, 0xA5};
   f.FDataSet.Insert(factory->MakeDDE(0x7FE0, 0x0010, 1, uint32_t{2}, static_cast<const void*>(two)));
   EXPECT_TRUE(f.WriteMapped(path.string())) << f.FLastError;
-  std::string bytes = Bytes(path);
+  std::string bytes = ReadAll(path);
   const std::size_t value = bytes.size() - 2;
   for (int i = 0; i < 4; ++i) bytes[value - 4 + i] = static_cast<char>(valueLength >> (8 * i));
   Put(path, bytes);
@@ -898,13 +894,13 @@ TEST_F(FileWrite, LargePixelDataOfARewriteIsCopiedFromTheFile) {
     const unsigned char padding[12] = {0xFC, 0xFF, 0xFC, 0xFF, 'O', 'B', 0, 0, 0, 0, 0, 0};
     tail.write(reinterpret_cast<const char*>(padding), sizeof padding);
   }
-  const std::string original = Bytes(source);
+  const std::string original = ReadAll(source);
 
   TanDicomFileObject whole;
   ASSERT_EQ(whole.LoadFromFile(source.string(), false), "");
   ASSERT_TRUE(whole.BuildPrivatePixelDataInfo()) << whole.FLastError;
   ASSERT_TRUE(whole.SaveToFile((dir / "whole.dcm").string())) << whole.FLastError;
-  const std::string expected = Bytes(dir / "whole.dcm");
+  const std::string expected = ReadAll(dir / "whole.dcm");
 
   TanDicomFileObject f;
   ASSERT_EQ(f.LoadForRewrite(source.string(), false), "");
@@ -915,7 +911,7 @@ TEST_F(FileWrite, LargePixelDataOfARewriteIsCopiedFromTheFile) {
   ASSERT_TRUE(f.SaveToStream(stream)) << f.FLastError;
   EXPECT_TRUE(stream.str() == expected);
   ASSERT_TRUE(f.WriteMapped((dir / "mapped.dcm").string())) << f.FLastError;
-  EXPECT_TRUE(Bytes(dir / "mapped.dcm") == expected);
+  EXPECT_TRUE(ReadAll(dir / "mapped.dcm") == expected);
   {
     // Into the file of a replaced image, longer and of other bytes, the windows of zeros are
     // written as zeros (a hole would show the old bytes) and the old tail is cut.
@@ -929,7 +925,7 @@ TEST_F(FileWrite, LargePixelDataOfARewriteIsCopiedFromTheFile) {
     ASSERT_TRUE(f.WriteToTemporary(temporary)) << f.FLastError;
     EXPECT_TRUE(temporary.Reused());
     ASSERT_TRUE(temporary.Publish());
-    EXPECT_TRUE(Bytes(dir / "reused.dcm") == expected);
+    EXPECT_TRUE(ReadAll(dir / "reused.dcm") == expected);
     fs::remove(dir / "replaced.dcm");
     fs::remove(dir / "reused.dcm");
   }
@@ -941,7 +937,7 @@ TEST_F(FileWrite, LargePixelDataOfARewriteIsCopiedFromTheFile) {
   EXPECT_EQ(f.FLastError, "The pixel data is left in the source file and cannot be converted.");
   // In place: the file becomes what the whole rewrite wrote, with nothing left beside it.
   ASSERT_TRUE(f.SaveToFile("")) << f.FLastError;
-  EXPECT_TRUE(Bytes(source) == expected);
+  EXPECT_TRUE(ReadAll(source) == expected);
   EXPECT_EQ(Listing(dir), (std::vector<std::string>{"large.dcm", "mapped.dcm", "whole.dcm"}));
 
   // A source changed under the loaded object fails the write and leaves the target alone.
@@ -951,7 +947,7 @@ TEST_F(FileWrite, LargePixelDataOfARewriteIsCopiedFromTheFile) {
   ASSERT_TRUE(changed.BuildPrivatePixelDataInfo());
   fs::resize_file(source, value + length / 2);
   EXPECT_FALSE(changed.SaveToFile((dir / "whole.dcm").string()));
-  EXPECT_TRUE(Bytes(dir / "whole.dcm") == expected);
+  EXPECT_TRUE(ReadAll(dir / "whole.dcm") == expected);
   PutByte(source, value - 5, 'X');  // the pixel data element's VR
   fs::resize_file(source, original.size());
   EXPECT_FALSE(changed.SaveToFile((dir / "whole.dcm").string()));
@@ -1015,7 +1011,7 @@ TEST_F(FileWrite, RewriteFailsAtOnceWhenTheSourceIsNoLongerAFile) {
       ASSERT_GT(size, length);
       EXPECT_EQ(ByteAt(target, size - length + 1), 7);
     } else {
-      EXPECT_EQ(Bytes(target), "old");
+      EXPECT_EQ(ReadAll(target), "old");
     }
   }
 }
@@ -1115,13 +1111,13 @@ TEST_F(FileWrite, LargeEncapsulatedPixelDataOfARewriteIsCopiedFromTheFile) {
       PutByte(source, values[i], static_cast<char>(0x10 + i));
       PutByte(source, values[i] + c.fragments[i] - 1, static_cast<char>(0x20 + i));
     }
-    const std::string original = Bytes(source);
+    const std::string original = ReadAll(source);
 
     TanDicomFileObject whole;
     ASSERT_EQ(whole.LoadFromFile(source.string(), false), "");
     ASSERT_TRUE(whole.BuildPrivatePixelDataInfo()) << whole.FLastError;
     ASSERT_TRUE(whole.SaveToFile((dir / "whole.dcm").string())) << whole.FLastError;
-    const std::string expected = Bytes(dir / "whole.dcm");
+    const std::string expected = ReadAll(dir / "whole.dcm");
 
     TanDicomFileObject f;
     ASSERT_EQ(f.LoadForRewrite(source.string(), false), "");
@@ -1132,9 +1128,9 @@ TEST_F(FileWrite, LargeEncapsulatedPixelDataOfARewriteIsCopiedFromTheFile) {
     ASSERT_TRUE(f.SaveToStream(stream)) << f.FLastError;
     EXPECT_TRUE(stream.str() == expected);
     ASSERT_TRUE(f.WriteMapped((dir / "mapped.dcm").string())) << f.FLastError;
-    EXPECT_TRUE(Bytes(dir / "mapped.dcm") == expected);
+    EXPECT_TRUE(ReadAll(dir / "mapped.dcm") == expected);
     ASSERT_TRUE(f.SaveToFile("")) << f.FLastError;
-    EXPECT_TRUE(Bytes(source) == expected);
+    EXPECT_TRUE(ReadAll(source) == expected);
     // The index names the fragments in the rewritten file: their lengths, first and last bytes.
     TanDicomFileObject back;
     ASSERT_EQ(back.LoadHeaderFromFile(source.string(), false), "");
@@ -1162,7 +1158,7 @@ TEST_F(FileWrite, LargeEncapsulatedPixelDataOfARewriteIsCopiedFromTheFile) {
     moved[lengthField] = static_cast<char>(moved[lengthField] + 2);
     Put(source, moved);
     EXPECT_FALSE(changed.SaveToFile((dir / "whole.dcm").string()));
-    EXPECT_TRUE(Bytes(dir / "whole.dcm") == expected);
+    EXPECT_TRUE(ReadAll(dir / "whole.dcm") == expected);
     EXPECT_EQ(Listing(dir), (std::vector<std::string>{"large.dcm", "mapped.dcm", "whole.dcm"}));
     for (const char* name : {"large.dcm", "mapped.dcm", "whole.dcm"}) fs::remove(dir / name);
   }

@@ -17,17 +17,13 @@
 #include "dicom/entities/records/TanSeriesIE.h"
 #include "dicom/entities/records/TanStudyIE.h"
 #include "fileset/set/TanDicomFileSet.h"
+#include "tests/tools/ReadAll.h"
 
 namespace key_object_checks {
 
 namespace fs = std::filesystem;
 
-inline std::string Bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using vistrel_tests::ReadAll;
 
 inline std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
@@ -56,7 +52,7 @@ inline std::string DicomDirFaults(const fs::path& dicomDir) {
   if (std::system(("dcmdump -q " + quoted + " >/dev/null 2>&1").c_str()) != 0) faults += "dcmdump cannot read it; ";
   const fs::path report = dicomDir.parent_path().parent_path() / "dciodvfy.txt";
   std::system(("dciodvfy " + quoted + " >'" + report.string() + "' 2>&1").c_str());
-  std::istringstream lines(Bytes(report));
+  std::istringstream lines(ReadAll(report));
   fs::remove(report);
   for (std::string line; std::getline(lines, line);)
     if (line.rfind("Error", 0) == 0) faults += "dciodvfy: " + line + "; ";
@@ -80,7 +76,7 @@ inline std::string FaultsAfterKill(const fs::path& fileSetFolder, const std::set
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(fileSetFolder / "KEYOBJ", ec)) {
     const std::string name = entry.path().filename().string();
-    if (name.size() == 8 && name.rfind("KO", 0) == 0 && !keyImageBytes.count(Bytes(entry.path())))
+    if (name.size() == 8 && name.rfind("KO", 0) == 0 && !keyImageBytes.count(ReadAll(entry.path())))
       faults += "a partial copy under a final name: " + name + "; ";
   }
   return faults;

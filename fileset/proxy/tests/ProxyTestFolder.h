@@ -12,6 +12,7 @@
 
 #include "fileset/set/TanDicomFileSet.h"
 #include "fileset/testing/TestImages.h"
+#include "tests/tools/ReadAll.h"
 
 namespace proxy_test {
 
@@ -28,12 +29,7 @@ inline fs::path ScratchFolder(const std::string& what) {
   return root;
 }
 
-inline std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using vistrel_tests::ReadAll;
 
 inline void WriteAll(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);

@@ -18,6 +18,7 @@
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "fileset/testing/TestImages.h"
+#include "tests/tools/ReadAll.h"
 
 using namespace ORN_dicom;
 using ORN_dicom::testing::TestImage;
@@ -25,12 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using vistrel_tests::ReadAll;
 
 // Every entry below a folder, links as links: the target of a link, the bytes of a file.
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {

@@ -13,9 +13,11 @@
 
 #include "fileset/set/FileSetFiles.h"
 #include "platform/files/tests/BoundedFifoRead.h"
+#include "tests/tools/ReadAll.h"
 
 using namespace ORN_dicom::fileset_files;
 namespace fs = std::filesystem;
+using vistrel_tests::ReadAll;
 
 namespace {
 
@@ -32,12 +34,6 @@ class FileSetFiles : public ::testing::Test {
   std::string Path(const std::string& name) const { return (folder_ / name).string(); }
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
   }
   fs::path folder_;
 };

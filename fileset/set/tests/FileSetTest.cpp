@@ -36,6 +36,7 @@
 #include "platform/files/Lock.h"
 #include "tests/tools/PeakMemoryGrowth.h"
 #include "tests/tools/KillPoints.h"
+#include "tests/tools/ReadAll.h"
 
 using namespace ORN_dicom;
 using ORN_dicom::testing::TestImage;
@@ -43,12 +44,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using vistrel_tests::ReadAll;
 
 std::vector<std::string> FilesBelow(const fs::path& folder) {
   std::vector<std::string> names;

@@ -26,6 +26,7 @@
 #include "platform/files/KilledBatchSettling.h"
 #include "platform/files/WriterJournal.h"
 #include "tests/tools/KillPoints.h"
+#include "tests/tools/ReadAll.h"
 
 using namespace ORN_dicom;
 namespace fs = std::filesystem;
@@ -35,12 +36,7 @@ namespace {
 constexpr int kImages = 6;
 constexpr int kExchanges = kImages + 1;  // and the DICOMDIR
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using vistrel_tests::ReadAll;
 
 std::map<std::string, std::string> FolderState(const fs::path& folder) {
   std::map<std::string, std::string> files;

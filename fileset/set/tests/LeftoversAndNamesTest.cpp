@@ -19,6 +19,7 @@
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "fileset/set/TanDicomFileSet.h"
 #include "fileset/testing/TestImages.h"
+#include "tests/tools/ReadAll.h"
 
 using namespace ORN_dicom;
 using ORN_dicom::testing::TestImage;
@@ -26,12 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using vistrel_tests::ReadAll;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -8,6 +8,7 @@
 
 #include "platform/com/Library.h"
 #include "platform/process/Process.h"
+#include "tests/tools/ReadAll.h"
 
 namespace app::test {
 
@@ -29,10 +30,7 @@ class ScratchIni {
   }
   void WriteIni(const std::string& text) const { std::ofstream(ini_) << text; }
   void WriteBaseIni(const std::string& text) const { std::ofstream(base_) << text; }
-  std::string ReadIni() const {
-    std::ifstream in(ini_);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string ReadIni() const { return vistrel_tests::ReadAll(ini_); }
   const std::string& Prefix() const { return prefix_; }
   const std::string& BaseIni() const { return base_; }
 

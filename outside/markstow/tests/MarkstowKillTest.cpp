@@ -150,7 +150,7 @@ class MarkstowKills : public ::testing::Test {
   // Whether every key image of the folder is taken, listed in the host's DICOMDIR and
   // recorded as stored.
   bool AllStored(const std::vector<fs::path>& keys) {
-    const std::string records = checks::Bytes(FRoot / "host" / "keyobjects.txt");
+    const std::string records = checks::ReadAll(FRoot / "host" / "keyobjects.txt");
     for (const fs::path& key : keys)
       if (records.find(key.string() + "\t") == std::string::npos) return false;
     std::set<std::string> listed;
@@ -396,7 +396,7 @@ TEST_F(MarkstowKills, SpentClaimsGoAndHeldOnesStay) {
   StartSaver(folder);
   ASSERT_TRUE(WaitAllStored({stored, next}));
   // The recovery ran before the new key image was claimed: its own claim is the only new line.
-  EXPECT_EQ(checks::Bytes(FRoot / "host" / "keyclaims.txt"), elsewhere.string() + "\t\n" + next.string() + "\t\n");
+  EXPECT_EQ(checks::ReadAll(FRoot / "host" / "keyclaims.txt"), elsewhere.string() + "\t\n" + next.string() + "\t\n");
   EXPECT_EQ(platform::GetFileAttributes(elsewhere.string()), attr::Offline);
 }
 
@@ -448,10 +448,10 @@ TEST_F(MarkstowKills, LeftoversOfKilledSaversGoAtTheNextStart) {
   int status = 0;
   ASSERT_EQ(waitpid(writer, &status, 0), writer);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  const std::string dicomDir = checks::Bytes(FPatient / "DICOMDIR");
+  const std::string dicomDir = checks::ReadAll(FPatient / "DICOMDIR");
   Clean(FRoot / "keys", ORN_key_images::kSaverRemove);  // nothing stale to clean: only the leftovers go
   for (const Case& c : cases) EXPECT_EQ(fs::exists(c.path), c.stays) << c.path;
-  EXPECT_EQ(checks::Bytes(FPatient / "DICOMDIR"), dicomDir);
+  EXPECT_EQ(checks::ReadAll(FPatient / "DICOMDIR"), dicomDir);
 }
 
 }  // namespace

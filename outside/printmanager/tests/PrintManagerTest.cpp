@@ -34,6 +34,7 @@
 #include "print/state/PresentationStateFiles.h"
 #include "tests/tools/Eventually.h"
 #include "tests/tools/KillPoints.h"
+#include "tests/tools/ReadAll.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +43,7 @@ namespace {
 const std::string kProgram = VISTREL_OUT_DIR "/PrintManager.exe";
 
 using vistrel_tests::Eventually;
+using vistrel_tests::ReadAll;
 
 class PrintManager : public ::testing::Test {
  protected:
@@ -135,10 +137,6 @@ class PrintManager : public ::testing::Test {
       if (fs::read_symlink(entry.path(), unreadable).string().rfind(prefix, 0) == 0) return true;
     }
     return false;
-  }
-  static std::string ReadAll(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   }
   // Whether the file is a whole PDF of that many pages (pdfinfo reads it all).
   static bool HasPages(const fs::path& pdf, int pages) {

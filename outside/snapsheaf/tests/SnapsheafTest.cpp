@@ -21,6 +21,7 @@
 #include "platform/com/Library.h"
 #include "platform/windows/Application.h"
 #include "tests/tools/Eventually.h"
+#include "tests/tools/ReadAll.h"
 
 namespace fs = std::filesystem;
 
@@ -66,10 +67,7 @@ int RunSnapsheaf(const fs::path& document, const fs::path& errors) {
                   " 2>" + Quoted(errors));
 }
 
-std::string TextOf(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using vistrel_tests::ReadAll;
 
 std::set<std::string> FilesIn(const fs::path& folder) {
   std::set<std::string> names;
@@ -105,7 +103,7 @@ TEST_F(SnapsheafTest, OnePicturePerImageMatchingPydicomUnderTheSameWindow) {
     const fs::path document = target / "JobDocument.xml";
     ASSERT_TRUE(ORN_xml::WriteExportJobDocument(job, document.wstring()));
     EXPECT_EQ(RunShell("xmllint --noout " + Quoted(document)), 0);
-    ASSERT_EQ(RunSnapsheaf(document, folder_ / "errors.txt"), 0) << TextOf(folder_ / "errors.txt");
+    ASSERT_EQ(RunSnapsheaf(document, folder_ / "errors.txt"), 0) << ReadAll(folder_ / "errors.txt");
 
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"1_001_0001", "PHANTOM/CT/IM0001"}, {"1_001_0002", "PHANTOM/CT/IM0002"}, {"1_001_0003", "PHANTOM/CT/IM0003"},
@@ -142,7 +140,7 @@ TEST_F(SnapsheafTest, TheShownStackTakesTheScreensWindowAndEveryPictureTheBand) 
   EXPECT_EQ(readCt.window_centre, -600);
   EXPECT_EQ(readCt.window_width, 1500);
   EXPECT_FALSE(read.patients[0].studies[0].series[2].stacks[0].window_set);
-  ASSERT_EQ(RunSnapsheaf(document, folder_ / "errors.txt"), 0) << TextOf(folder_ / "errors.txt");
+  ASSERT_EQ(RunSnapsheaf(document, folder_ / "errors.txt"), 0) << ReadAll(folder_ / "errors.txt");
   std::ofstream(folder_ / "list.json")
       << "[{\"picture\":\"" << (folder_ / "2_002_0001.jpg").string() << "\",\"dicom\":\"" << kSample
       << "CT1/CT/IM0001\",\"window\":[-600,1500],\"band\":true},"
@@ -150,7 +148,7 @@ TEST_F(SnapsheafTest, TheShownStackTakesTheScreensWindowAndEveryPictureTheBand) 
       << "MR1/MR/IM0001\",\"band\":true}]";
   EXPECT_EQ(RunShell("/usr/bin/python3 " SNAPSHEAF_TEST_DIR "/check_pictures.py " + Quoted(folder_ / "list.json")), 0);
   // A window that is no number is refused with the document.
-  std::string text = TextOf(document);
+  std::string text = ReadAll(document);
   text.replace(text.find("window_width=\"1500\""), 19, "window_width=\"wide\"");
   std::ofstream(document, std::ios::trunc) << text;
   EXPECT_FALSE(snapsheaf::ReadJobDocument(document.string(), read, error));
@@ -212,7 +210,7 @@ TEST_F(SnapsheafTest, AnImageThatCannotBeReadIsNamedAndTheOthersAreWritten) {
   const fs::path document = folder_ / "JobDocument.xml";
   ASSERT_TRUE(ORN_xml::WriteExportJobDocument(job, document.wstring()));
   EXPECT_EQ(RunSnapsheaf(document, folder_ / "errors.txt"), 1);
-  EXPECT_NE(TextOf(folder_ / "errors.txt").find("missing.dcm"), std::string::npos) << TextOf(folder_ / "errors.txt");
+  EXPECT_NE(ReadAll(folder_ / "errors.txt").find("missing.dcm"), std::string::npos) << ReadAll(folder_ / "errors.txt");
   EXPECT_TRUE(fs::exists(folder_ / "1_001_0001.jpg"));
   EXPECT_FALSE(fs::exists(folder_ / "1_001_0002.jpg"));
   EXPECT_TRUE(fs::exists(folder_ / "3_003_0001.jpg"));
@@ -229,7 +227,7 @@ TEST_F(SnapsheafTest, AFailedWriteIsNamedWithItsReason) {
   EXPECT_EQ(RunShell("(ulimit -f 1 && exec timeout -s KILL 600 " + Quoted(platform::ProgramFolder() + "Snapsheaf.exe") +
                      " " + Quoted(document) + ") 2>&1 | cat >" + Quoted(errors)),
             0);  // the pipe's status: cat's
-  const std::string text = TextOf(errors);
+  const std::string text = ReadAll(errors);
   EXPECT_NE(text.find("1_001_0001.jpg not written: cannot write"), std::string::npos) << text;
   EXPECT_NE(text.find(": File too large"), std::string::npos) << text;
   EXPECT_EQ(text.find("completed successfully"), std::string::npos) << text;
@@ -252,8 +250,8 @@ TEST_F(SnapsheafTest, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
   stack.presentation_state_file_ids.push_back(state.string());
   const fs::path document = folder_ / "JobDocument.xml";
   ASSERT_TRUE(ORN_xml::WriteExportJobDocument(job, document.wstring()));
-  EXPECT_EQ(RunSnapsheaf(document, folder_ / "errors.txt"), 1) << TextOf(folder_ / "errors.txt");
-  const std::string errors = TextOf(folder_ / "errors.txt");
+  EXPECT_EQ(RunSnapsheaf(document, folder_ / "errors.txt"), 1) << ReadAll(folder_ / "errors.txt");
+  const std::string errors = ReadAll(folder_ / "errors.txt");
   for (const std::string& line : {"Image " + fifo.string() + " (frame 0) not exported: it is no regular file",
                                  "Presentation state " + state.string() + " left out: it is no regular file",
                                  "Image " + subfolder.string() + " (frame 0) not exported: it is a folder"})
@@ -265,7 +263,7 @@ TEST_F(SnapsheafTest, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
   const fs::path pipeDocument = folder_ / "PipeDocument.xml";
   ASSERT_EQ(::mkfifo(pipeDocument.c_str(), 0600), 0);
   EXPECT_EQ(RunSnapsheaf(pipeDocument, folder_ / "errors.txt"), 2);
-  EXPECT_NE(TextOf(folder_ / "errors.txt").find("is no regular file"), std::string::npos) << TextOf(folder_ / "errors.txt");
+  EXPECT_NE(ReadAll(folder_ / "errors.txt").find("is no regular file"), std::string::npos) << ReadAll(folder_ / "errors.txt");
 }
 
 TEST_F(SnapsheafTest, ReadsBackTheDocumentOfAJob) {
@@ -322,7 +320,7 @@ TEST_F(SnapsheafTest, ABrokenJobDocumentIsAClearErrorAndWritesNothing) {
     EXPECT_FALSE(snapsheaf::ReadJobDocument(document.string(), job, error));
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     EXPECT_EQ(RunSnapsheaf(document, folder_ / "errors.txt"), 2);
-    EXPECT_NE(TextOf(folder_ / "errors.txt").find(c.reason), std::string::npos);
+    EXPECT_NE(ReadAll(folder_ / "errors.txt").find(c.reason), std::string::npos);
     EXPECT_EQ(FilesIn(folder_), (std::set<std::string>{"JobDocument.xml", "errors.txt"}));
   }
   std::string error;
@@ -361,7 +359,7 @@ TEST_F(SnapsheafTest, EachEndKeepsItsCodeAndIsSaidAlikeByTheProgramAndTheMessage
     EXPECT_EQ(code, c.code);
     EXPECT_EQ(uint32_t(c.end), uint32_t(c.code));
     const std::string text = ORN_xml::ExportExitText(uint32_t(code));
-    EXPECT_TRUE(TextOf(errors).ends_with("Snapsheaf: " + text + "\n")) << TextOf(errors);
+    EXPECT_TRUE(ReadAll(errors).ends_with("Snapsheaf: " + text + "\n")) << ReadAll(errors);
     const std::string message = ORN_xml::ExportEndedMessage(uint32_t(code), 5, out);
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
     if (code != 0) {

@@ -25,6 +25,7 @@
 #include "platform/files/FileTime.h"
 #include "platform/files/FindFiles.h"
 #include "platform/files/MappingOnFile.h"
+#include "tests/tools/InChild.h"
 #include "tests/tools/UnderFileSizeLimit.h"
 #include "platform/files/RemoveOnInterrupt.h"
 #include "platform/files/tests/TempFolder.h"
@@ -40,10 +41,7 @@ constexpr uint32_t kReadWrite = access::GenericRead | access::GenericWrite;
 // Runs a check in a child process and returns its exit code: what another process sees.
 template <class Check>
 int InChildProcess(Check check) {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(check());
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  const int status = vistrel_tests::InChild(check);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -29,11 +29,13 @@
 #include "platform/files/SafeFileWrite.h"
 #include "platform/files/WriterJournal.h"
 #include "platform/files/tests/TempFolder.h"
+#include "tests/tools/InChild.h"
 
 namespace fs = std::filesystem;
 using platform::SafeFileWrite;
 using vistrel_test::ReadAll;
 using vistrel_test::TempFolder;
+using vistrel_tests::InChild;
 
 namespace {
 
@@ -70,14 +72,6 @@ class SafeFileWriteTest : public ::testing::Test {
   }
   void TearDown() override { SafeFileWrite::NameEveryTemporary() = false; }
 
-  // Runs `body` in a child process, which ends as the body returns (or is killed in it).
-  static int InChild(const std::function<int()>& body) {
-    const pid_t child = fork();
-    if (child == 0) _exit(body());
-    int status = 0;
-    waitpid(child, &status, 0);
-    return status;
-  }
 
   TempFolder state_, files_;
 };

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/tools/ReadAll.h"
+
 namespace vistrel_test {
 
 class TempFolder {
@@ -46,9 +48,6 @@ class TempFolder {
   std::string FPath;
 };
 
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using vistrel_tests::ReadAll;
 
 }  // namespace vistrel_test

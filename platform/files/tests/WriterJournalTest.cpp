@@ -22,11 +22,13 @@
 #include "platform/files/SafeFileWrite.h"
 #include "platform/files/WriterJournal.h"
 #include "platform/files/tests/TempFolder.h"
+#include "tests/tools/InChild.h"
 
 namespace fs = std::filesystem;
 using platform::SafeFileWrite;
 using vistrel_test::ReadAll;
 using vistrel_test::TempFolder;
+using vistrel_tests::InChild;
 
 namespace {
 
@@ -48,14 +50,6 @@ class WriterJournalTest : public ::testing::Test {
   }
   void TearDown() override { SafeFileWrite::NameEveryTemporary() = false; }
 
-  // Runs `body` in a child process (a journal of its own), which ends as the body returns.
-  static int InChild(const std::function<int()>& body) {
-    const pid_t child = fork();
-    if (child == 0) _exit(body());
-    int status = 0;
-    waitpid(child, &status, 0);
-    return status;
-  }
   static bool Exited(int status, int code = 0) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 
   TempFolder state_, files_;

@@ -12,13 +12,11 @@
 
 #include "platform/core/LastError.h"
 #include "platform/process/Process.h"
+#include "tests/tools/ReadAll.h"
 
 namespace {
 
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using vistrel_tests::ReadAll;
 
 std::filesystem::path Scratch(const std::string& name) {
   return std::filesystem::temp_directory_path() /
@@ -29,7 +27,7 @@ TEST(Printing, PdfFileHoldsThePictureAtItsOwnSize) {
   std::vector<uint32_t> picture(64 * 32, 0xFF204080u);
   const auto pdf = Scratch("picture.pdf");
   ASSERT_TRUE(platform::PrintPicture(platform::kPdfPrinterPrefix + pdf.string(), 2, true, picture.data(), 64, 32));
-  const std::string bytes = Slurp(pdf);
+  const std::string bytes = ReadAll(pdf);
   EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
   // One image object of the picture's own width and height, drawn on the page.
   EXPECT_NE(bytes.find("/Subtype /Image"), std::string::npos);
@@ -46,7 +44,7 @@ TEST(Printing, TheHeaderLinesStandAboveThePicture) {
                                      {"Patient: Keys, Kim   ID: KEY40", "Study date: 2026-01-10\nHarbour", "Image 7"}));
   const std::string text = "pdftotext -layout '" + pdf.string() + "' '" + pdf.string() + ".txt'";
   ASSERT_EQ(std::system(text.c_str()), 0);
-  const std::string lines = Slurp(pdf.string() + ".txt");
+  const std::string lines = ReadAll(pdf.string() + ".txt");
   const size_t patient = lines.find("Patient: Keys, Kim"), study = lines.find("Study date: 2026-01-10 Harbour"),
                image = lines.find("Image 7");
   EXPECT_NE(patient, std::string::npos) << lines;

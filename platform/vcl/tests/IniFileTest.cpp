@@ -14,6 +14,7 @@
 #include "platform/files/tests/BoundedFifoRead.h"
 #include "platform/vcl/TIniFile.h"
 #include "platform/vcl/TStringList.h"
+#include "tests/tools/ReadAll.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ class IniFileTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   void WriteFile(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
-  std::string ReadFile() {
-    std::ifstream in(path_, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string ReadFile() { return vistrel_tests::ReadAll(path_); }
   static std::vector<std::string> Items(const TStringList& list) {
     std::vector<std::string> out;
     for (int i = 0; i < list.Count(); ++i) out.push_back(list.Strings[i]);

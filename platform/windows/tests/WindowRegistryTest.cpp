@@ -19,6 +19,7 @@
 #include "platform/process/tests/TestNames.h"
 #include "platform/windows/WindowRegistry.h"
 #include "tests/tools/Eventually.h"
+#include "tests/tools/ReadAll.h"
 
 namespace platform {
 namespace {
@@ -38,10 +39,7 @@ WindowHandle HandleOf(uint32_t pid, uint32_t serial) {
   return static_cast<WindowHandle>(uint64_t{pid} << 32 | (0x40000000u + serial));
 }
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using vistrel_tests::ReadAll;
 
 // The earlier version's reading of an entry, kept as it was released: a program of that version
 // runs beside this one while it is updated, and must still read the entries this one writes.
@@ -104,7 +102,7 @@ TEST(WindowRegistry, TheEarlierVersionReadsTheEntriesThisOneWrites) {
     EXPECT_EQ(e->startTime, created);
     EXPECT_EQ(e->title, t.read);
     // The start since boot follows the title's zero byte, where that reader does not look.
-    EXPECT_EQ(FileText(path), std::to_string(pid) + ' ' + std::to_string(created) + '\n' + t.read + '\0' +
+    EXPECT_EQ(ReadAll(path), std::to_string(pid) + ' ' + std::to_string(created) + '\n' + t.read + '\0' +
                                   start.bootId + ' ' + std::to_string(start.ticks));
     EXPECT_TRUE(window_registry::IsLive(window));
     if (!t.read.empty()) {

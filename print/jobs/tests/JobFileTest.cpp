@@ -8,18 +8,14 @@
 #include <sstream>
 
 #include "print/jobs/PrintFolders.h"
+#include "tests/tools/ReadAll.h"
 
 namespace fs = std::filesystem;
 using namespace vistrel::print;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using vistrel_tests::ReadAll;
 
 class JobFileTest : public ::testing::Test {
  protected:

@@ -22,6 +22,7 @@
 #include "print/jobs/PrintFolders.h"
 #include "print/receive/tests/EnginePrintWindow.h"
 #include "print/receive/tests/PrintStack.h"
+#include "tests/tools/ReadAll.h"
 #include "viewer/contextmenu/MenuSettingsIni.h"
 
 namespace fs = std::filesystem;
@@ -39,12 +40,7 @@ struct ScreenWindow : print_test::EnginePrintWindow {
   }
 };
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using vistrel_tests::ReadAll;
 
 class Dialog : public vistrel::iDICOM_PRINT_DIALOG_WRAPPER {
  public:

@@ -19,6 +19,7 @@
 #include "platform/files/WriterJournal.h"
 #include "platform/process/Process.h"
 #include "tests/tools/KillPoints.h"
+#include "tests/tools/ReadAll.h"
 
 namespace fs = std::filesystem;
 
@@ -26,10 +27,7 @@ namespace {
 
 const std::string kChild = PRINT_OUT_DIR "/print_writer_child";
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using vistrel_tests::ReadAll;
 
 class WriterKills : public ::testing::Test {
  protected:

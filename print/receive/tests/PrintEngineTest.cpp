@@ -25,6 +25,7 @@
 #include "print/receive/tests/EnginePrintWindow.h"
 #include "print/receive/tests/PrintStack.h"
 #include "protocol/PrintRecords.h"
+#include "tests/tools/ReadAll.h"
 
 namespace fs = std::filesystem;
 using namespace vistrel::print;
@@ -37,12 +38,7 @@ using print_test::kSide;
 using print_test::kSlices;
 using print_test::StackFiles;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using vistrel_tests::ReadAll;
 
 // The stack window's side over a fake engine window of the test's own: counts the pictures
 // handed over.

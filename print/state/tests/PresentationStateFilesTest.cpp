@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "print/overlay/tests/ScreenInfoBlock.h"
+#include "tests/tools/ReadAll.h"
 
 namespace fs = std::filesystem;
 using namespace vistrel::print;
@@ -17,12 +18,7 @@ using ORN_image::engine_msg::RenderedImageState;
 
 namespace {
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using vistrel_tests::ReadAll;
 
 RenderedImageState State() {
   RenderedImageState state{};

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dicom/elements/charset/TanDicomAnsiToUnicode.h"
+#include "tests/tools/ReadAll.h"
 
 namespace {
 
@@ -95,12 +96,7 @@ TanDicomAnsiToUnicode::TTextKind KindOf(const std::string& vr) {
   return TanDicomAnsiToUnicode::TTextKind::Text;
 }
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using vistrel_tests::ReadAll;
 
 TEST(PydicomCharsetFiles, DecodeToPydicomsText) {
   if (!fs::exists(kPython)) GTEST_SKIP() << kPython << " is missing: pydicom comparison skipped";
@@ -114,8 +110,8 @@ TEST(PydicomCharsetFiles, DecodeToPydicomsText) {
   const std::string command = std::string(kPython) + " '" + script.string() + "' '" + kCharsetFiles +
                               "' > '" + out.string() + "' 2> '" + err.string() + "'";
   const int status = std::system(command.c_str());
-  const std::string output = Slurp(out);
-  const std::string errors = Slurp(err);
+  const std::string output = ReadAll(out);
+  const std::string errors = ReadAll(err);
   fs::remove(out);
   fs::remove(err);
   ASSERT_EQ(status, 0) << command << "\n" << errors;
