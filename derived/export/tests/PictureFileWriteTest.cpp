@@ -138,12 +138,12 @@ TEST_F(PictureFileWrite, APreparedPictureTakesItsNameOnlyWhenCommitted) {
     ORN_export::PictureFileWrite dropped(target.string());
     ASSERT_TRUE(dropped.Prepare(bytes, error)) << error;
   }
-  EXPECT_EQ(Bytes(target), "earlier picture");
+  EXPECT_EQ(ReadAll(target), "earlier picture");
   ORN_export::PictureFileWrite file(target.string());
   ASSERT_TRUE(file.Prepare(bytes, error)) << error;
-  EXPECT_EQ(Bytes(target), "earlier picture");
+  EXPECT_EQ(ReadAll(target), "earlier picture");
   ASSERT_TRUE(file.Commit(error)) << error;
-  EXPECT_EQ(Bytes(target), std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(ReadAll(target), std::string(bytes.begin(), bytes.end()));
   EXPECT_EQ(Names(root_ / "pictures"), (std::set<std::string>{"shot.jpg"}));
   ORN_export::PictureFileWrite nowhere((root_ / "gone" / "shot.jpg").string());
   EXPECT_FALSE(nowhere.Prepare(bytes, error));
