@@ -261,7 +261,9 @@ TEST_F(HPStubTest, StudiesOfAPatientAreHandedOverUnderTheirUids) {
   ASSERT_TRUE(stub.Initialize(&fileSet, &display));
   ClearEngineLog();
 
-  const int32_t patient = 0;
+  // The first patient with several studies.
+  int32_t patient = 0;
+  while (patient < fileSet.GetDicomDir()->Patients().Count() && fileSet.GetStudyCount(patient) < 2) ++patient;
   const int32_t studies = fileSet.GetStudyCount(patient);
   ASSERT_GT(studies, 1);
   EXPECT_TRUE(stub.AddStudiesOfPatient(patient));
@@ -274,7 +276,7 @@ TEST_F(HPStubTest, StudiesOfAPatientAreHandedOverUnderTheirUids) {
   }
 
   // A request with the main window's key adds the key and reaches the study's stack.
-  const std::string key = "0-" + fileSet.GetStudyInstanceUid(patient, 0);
+  const std::string key = std::to_string(patient) + "-" + fileSet.GetStudyInstanceUid(patient, 0);
   ClearEngineLog();
   EXPECT_TRUE(stub.ApplyProtocol(key.c_str(), 0));
   EXPECT_EQ(Count(EngineLog(), "AddStudy " + key + "\n"), 1u) << EngineLog();
