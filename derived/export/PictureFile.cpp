@@ -146,11 +146,7 @@ bool EncodePicture(const uint32_t* pixels, int width, int height, const PictureB
   // padded to 4 bytes.
   const uint32_t stride = (uint32_t(width) * 3 + 3) & ~3u, size = stride * uint32_t(total);
   bytes.clear();
-  auto put16 = [&](uint32_t v) { bytes.push_back(uint8_t(v)), bytes.push_back(uint8_t(v >> 8)); };
-  auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
-  bytes.push_back('B'), bytes.push_back('M');
-  put32(54 + size), put32(0), put32(54), put32(40), put32(uint32_t(width)), put32(uint32_t(total));
-  put16(1), put16(24), put32(0), put32(size), put32(2835), put32(2835), put32(0), put32(0);
+  AppendBmpHeaders(bytes, width, total, 24);
   bytes.resize(54 + size_t(size), 0);
   for (int y = 0; y < total; ++y) {
     const uint32_t* p = row(y);

@@ -305,28 +305,33 @@ bool TBitmap::LoadFromFile(const System::AnsiString& path) {
   return platform::ReadWholeFile(path, kMaxPictureFileBytes, data, error) && LoadFromStream(data);
 }
 
-std::vector<uint8_t> TBitmap::SaveToBytes() {
-  FCanvas.Release();
-  const int bytes = FFormat == pf32bit ? 4 : 3;
-  const uint32_t stride = (static_cast<uint32_t>(Width()) * bytes + 3) & ~3u;
-  const uint32_t size = stride * static_cast<uint32_t>(Height());
-  std::vector<uint8_t> out;
+void AppendBmpHeaders(std::vector<uint8_t>& out, int width, int height, int bitsPerPixel) {
+  const uint32_t stride = (static_cast<uint32_t>(width) * static_cast<uint32_t>(bitsPerPixel / 8) + 3) & ~3u;
+  const uint32_t size = stride * static_cast<uint32_t>(height);
   out.push_back('B');
   out.push_back('M');
   PutLittleEndian32(out, 54 + size);
   PutLittleEndian32(out, 0);
   PutLittleEndian32(out, 54);
   PutLittleEndian32(out, 40);
-  PutLittleEndian32(out, static_cast<uint32_t>(Width()));
-  PutLittleEndian32(out, static_cast<uint32_t>(Height()));
+  PutLittleEndian32(out, static_cast<uint32_t>(width));
+  PutLittleEndian32(out, static_cast<uint32_t>(height));
   PutLittleEndian16(out, 1);
-  PutLittleEndian16(out, static_cast<uint32_t>(bytes * 8));
+  PutLittleEndian16(out, static_cast<uint32_t>(bitsPerPixel));
   PutLittleEndian32(out, 0);
   PutLittleEndian32(out, size);
   PutLittleEndian32(out, 2835);
   PutLittleEndian32(out, 2835);
   PutLittleEndian32(out, 0);
   PutLittleEndian32(out, 0);
+}
+
+std::vector<uint8_t> TBitmap::SaveToBytes() {
+  FCanvas.Release();
+  const int bytes = FFormat == pf32bit ? 4 : 3;
+  const uint32_t stride = (static_cast<uint32_t>(Width()) * bytes + 3) & ~3u;
+  std::vector<uint8_t> out;
+  AppendBmpHeaders(out, Width(), Height(), bytes * 8);
   for (int y = Height() - 1; y >= 0; --y) {
     const uint8_t* line = FImage->constScanLine(y);
     out.insert(out.end(), line, line + Width() * bytes);

@@ -170,6 +170,10 @@ class TBitmap {
   TColor FTransparentColor = clNone;
 };
 
+// The 54 bytes before the rows of a BMP file of bottom-up rows of `bitsPerPixel` (24 or 32),
+// each padded to 4 bytes (the file and information headers TBitmap::SaveToBytes writes).
+void AppendBmpHeaders(std::vector<uint8_t>& out, int width, int height, int bitsPerPixel);
+
 // A Windows icon file (.ico): its largest image as a 32-bit bitmap whose transparent pixels
 // have alpha 0; false for a file that is missing, refused (see kMaxPictureFileBytes) or does not
 // decode as an icon.
