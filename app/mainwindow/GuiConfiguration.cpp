@@ -281,10 +281,14 @@ void TFormApplication::ApplyGuiResources(TResourceInitialization* resources, con
     app::SkinToolBar(this, images, system, tbPatients, 32, 32);
     app::SkinToolBar(this, images, viewMode, tbPatients, 32, 32);
     app::SkinToolBar(this, images, advanced, tbPatients, 32, 32);
-    // Captions stand in for pictures until a skin gives the bar its pictures.
-    tbPatients->ShowCaptions = tbPatients->Images == nullptr;
-    for (int i = 0; i < tbPatients->ButtonCount(); ++i) tbPatients->Buttons(i)->UpdateLook();
-    tbPatients->AlignControls();
+    // Captions stand in for pictures until a skin gives the bar its pictures: a caption under
+    // a picture does not fit a skinned button's height and would be drawn cut.
+    for (TToolBar* bar : {static_cast<TToolBar*>(tbPatients), studiesBar}) {
+      if (!bar) continue;
+      bar->ShowCaptions = bar->Images == nullptr;
+      for (int i = 0; i < bar->ButtonCount(); ++i) bar->Buttons(i)->UpdateLook();
+      bar->AlignControls();
+    }
     FToolStripRowHeight = tbPatients->ButtonHeight + 6;
     FitToolStrip();
     if (studiesBar) pnlStudiesTitle->SetHeight(studiesBar->ButtonHeight + 6);

@@ -344,6 +344,9 @@ TEST_F(MainWindowLook, ToolBarsSkinnedFromTheMainFormPage) {
       L"<tbPatients button_width=\"30\" button_height=\"30\"><tbZoom image=\"MENU_ZOOM\"/>"
       L"<tbPan image=\"MENU_PAN\"/></tbPatients>"
       L"<tbSystemButtons button_width=\"30\" button_height=\"30\"><tbClose image=\"MENU_ERASE\"/></tbSystemButtons>"
+      L"<tbStudiesSystem normal_il=\"ilNormal24x24\" store_il=\"ilStore24x24\" hot_il=\"ilHot24x24\" "
+      L"disabled_il=\"ilDisabled24x24\" button_width=\"24\" button_height=\"24\">"
+      L"<tbStudiesPanelPin image=\"MENU_ZOOM\"/></tbStudiesSystem>"
       L"<tbPatientInfo normal_il=\"ilNormal24x24\" store_il=\"ilStore24x24\" hot_il=\"ilHot24x24\" "
       L"disabled_il=\"ilDisabled24x24\" button_width=\"28\" button_height=\"28\">"
       L"<tbNextPatient image=\"MENU_ROTRIGHT\"/></tbPatientInfo>"
@@ -358,6 +361,13 @@ TEST_F(MainWindowLook, ToolBarsSkinnedFromTheMainFormPage) {
   EXPECT_EQ(form_->ilNormal16x16->Width, 22);
   EXPECT_EQ(form_->tbClose->ImageIndex(), 2);
   EXPECT_FALSE(form_->tbPatients->ShowCaptions);
+  // The studies panel's bar shows its pictures alone too: a caption under a 24-pixel button's
+  // picture would be cut.
+  auto* studiesBar = dynamic_cast<TToolBar*>(form_->FindComponent("tbStudiesPanel"));
+  ASSERT_NE(studiesBar, nullptr);
+  EXPECT_EQ(studiesBar->Images, form_->ilNormal24x24);
+  EXPECT_FALSE(studiesBar->ShowCaptions);
+  EXPECT_EQ(form_->pnlStudiesTitle->Height(), 30);
   EXPECT_EQ(form_->pnlTop->Height(), 36);
   EXPECT_EQ(form_->FPatientInfo->tbrNextTools->Images, form_->ilNormal24x24);
   EXPECT_EQ(form_->FPatientInfo->tbrNextTools->ButtonHeight, 28);
@@ -386,6 +396,7 @@ TEST_F(MainWindowLook, WithoutMainFormPageListsAndToolBarsStay) {
   EXPECT_EQ(form_->ilNormal16x16->Count(), 1);
   EXPECT_EQ(form_->tbPatients->Images, nullptr);
   EXPECT_TRUE(form_->tbPatients->ShowCaptions);
+  EXPECT_TRUE(dynamic_cast<TToolBar*>(form_->FindComponent("tbStudiesPanel"))->ShowCaptions);
   EXPECT_EQ(form_->pnlTop->Height(), 44);
 }
 
