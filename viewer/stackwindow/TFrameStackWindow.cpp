@@ -115,6 +115,10 @@ void TFrameStackWindow::BuildComponents() {
   tbrHeaderTools->SetParent(pnlTop);
   tbrHeaderTools->SetAlign(alRight);
   tbrHeaderTools->SetWidth(60);
+  // The buttons fill the 15-pixel strip, with no edge above them: the glyphs that stand in for
+  // pictures the GUI page does not give are centred in the button and would be cut below.
+  tbrHeaderTools->TopEdge = false;
+  tbrHeaderTools->ButtonHeight = 15;
   tbOnOff = AddButton(tbrHeaderTools, "tbOnOff", L"restore/maximize");
   tbOnOff->SetCaption(L"\u25a1");
   tbHide = AddButton(tbrHeaderTools, "tbHide", L"close");

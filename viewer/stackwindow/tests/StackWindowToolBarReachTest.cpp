@@ -1,5 +1,6 @@
 // Stack windows in the client area's matrix layouts on a 1600-pixel screen: every tool button
-// of every frame shows whole, at once or within two clicks of the scroller's forward arrow, in
+// of every frame shows whole, at once or within two clicks of the scroller's forward arrow (the
+// header strip's two buttons at once), in
 // each layout a hanging protocol makes and after the frames moved from one layout to the next,
 // with the tool bar pinned and with the tool bar shown only while the pointer is over it.
 #include <gtest/gtest.h>
@@ -103,6 +104,11 @@ TEST(StackWindowToolBarReach, EveryButtonIsReachableInEveryHangingProtocolLayout
         std::string names;
         for (const auto& n : missing) names += n + " ";
         EXPECT_TRUE(missing.empty()) << "out of reach: " << names;
+        // The header strip's restore/maximize and close buttons show whole in their strip.
+        for (TToolButton* b : {f.tbOnOff, f.tbHide}) {
+          QWidget* w = b->Widget();
+          EXPECT_EQ(VisibleOnWindow(w), QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size())) << b->Name();
+        }
         if (!pinned) f.pnlTools->SetVisible(false);
       }
     };
