@@ -1,7 +1,7 @@
 #include "fileset/dicomdir/PackedRecordsReading.h"
 
 #include <algorithm>
-#include <istream>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -23,7 +23,7 @@ namespace {
 constexpr uint32_t kRecordSequenceTag = 0x00041220u;
 constexpr std::size_t kPreambleSize = 132;
 
-// One element header of an explicit little-endian data set at p (before end).
+// One element header of an explicit little-endian data set.
 struct THeader {
   uint32_t tag = 0;
   uint16_t vr = 0;
@@ -31,82 +31,106 @@ struct THeader {
   uint32_t length = 0;  // of the value, as the header gives it
 };
 
-bool ReadHeader(const unsigned char* p, const unsigned char* end, THeader& h) {
-  if (end - p < 8) return false;
+// The bytes of a DICOMDIR in file order: all in memory, or read through one window on the file
+// that is reused as the reading moves on. A DICOMDIR of 20,000 images is some 10 MB: read whole
+// into fresh memory, every page of it is first touched (and faulted in) once, only for its
+// bytes to be copied again into the records; the window's pages are faulted in once.
+class TBytes {
+ public:
+  virtual ~TBytes() = default;
+  std::size_t Size() const { return FSize; }
+  std::size_t Position() const { return FPosition; }
+  std::size_t Left() const { return FSize - FPosition; }
+  // The next count bytes, from the position on; null when fewer are left (or cannot be read).
+  virtual const unsigned char* Peek(std::size_t count) = 0;
+  // Moves past count bytes that Peek has given.
+  void Skip(std::size_t count) { FPosition += count; }
+
+ protected:
+  explicit TBytes(std::size_t size) : FSize(size) {}
+  std::size_t FSize;
+  std::size_t FPosition = 0;
+};
+
+class TMemoryBytes : public TBytes {
+ public:
+  TMemoryBytes(const unsigned char* bytes, std::size_t size) : TBytes(size), FBytes(bytes) {}
+  const unsigned char* Peek(std::size_t count) override { return count <= Left() ? FBytes + FPosition : nullptr; }
+
+ private:
+  const unsigned char* FBytes;
+};
+
+class TFileBytes : public TBytes {
+ public:
+  TFileBytes(platform::FileReadBuffer& file, std::size_t size, std::size_t window)
+      : TBytes(size), FFile(file), FWindowBytes(std::max<std::size_t>(window, 1)) {}
+
+  const unsigned char* Peek(std::size_t count) override {
+    if (count > Left()) return nullptr;
+    if (FPosition + count <= FWindowStart + FFilled) return FWindow.data() + (FPosition - FWindowStart);
+    // What is left of the window moves to its front, and the file fills the rest. A value longer
+    // than the window widens it: never beyond the file's size, which the callers checked.
+    const std::size_t kept = FWindowStart + FFilled - FPosition;
+    if (kept > 0) std::memmove(FWindow.data(), FWindow.data() + (FPosition - FWindowStart), kept);
+    FWindowStart = FPosition;
+    FFilled = kept;
+    const std::size_t wanted = std::min(std::max(count, FWindowBytes), Left());
+    if (FWindow.size() < wanted) {
+      try {
+        FWindow.resize(wanted);
+      } catch (const std::bad_alloc&) {
+        return nullptr;
+      }
+    }
+    const std::size_t room = std::min(FWindow.size(), Left()) - FFilled;
+    const auto got = FFile.sgetn(reinterpret_cast<char*>(FWindow.data() + FFilled), static_cast<std::streamsize>(room));
+    FFilled += static_cast<std::size_t>(std::max<std::streamsize>(got, 0));
+    return count <= FFilled ? FWindow.data() : nullptr;
+  }
+
+ private:
+  platform::FileReadBuffer& FFile;
+  std::size_t FWindowBytes;
+  std::vector<unsigned char> FWindow;
+  std::size_t FWindowStart = 0;  // the file offset of the window's first byte
+  std::size_t FFilled = 0;       // the bytes of the window read from the file
+};
+
+// One element header of an explicit little-endian data set at the position; false when too few
+// bytes are left.
+bool PeekHeader(TBytes& in, THeader& h) {
+  const unsigned char* p = in.Peek(8);
+  if (p == nullptr) return false;
   h.tag = LittleEndianTag(p);
   h.vr = LittleEndianWord(p + 4);
   const bool longForm = HasLongExplicitHeader(h.vr);
   h.size = longForm ? 12 : 8;
-  if (end - p < static_cast<std::ptrdiff_t>(h.size)) return false;
+  if (longForm && (p = in.Peek(12)) == nullptr) return false;
   h.length = longForm ? LittleEndianLong(p + 8) : LittleEndianWord(p + 6);
   return true;
 }
 
-// Where the items of the record sequence lie in the file.
-struct TLayout {
-  std::size_t lengthField = 0;  // the sequence's 32-bit length, for a sequence of defined length
-  bool definedLength = false;
-  std::size_t itemsBegin = 0;   // the first item
-  std::size_t itemsEnd = 0;     // past the last item: the delimiter of an undefined length, or the end
-  struct TItem {
-    std::size_t at = 0;
-    uint32_t length = 0;  // of the item's value
-  };
-  std::vector<TItem> items;
-};
-
-// The record sequence's items, found by walking the meta group and the data set's elements up to
-// it; false for any shape other than the one described in the header.
-bool FindItems(const unsigned char* bytes, std::size_t size, TLayout& layout) {
-  if (size < kPreambleSize || bytes[128] != 'D' || bytes[129] != 'I' || bytes[130] != 'C' || bytes[131] != 'M')
-    return false;
-  const unsigned char* end = bytes + size;
-  const unsigned char* p = bytes + kPreambleSize;
-  bool explicitLittle = false;
-  THeader h;
-  // The meta group: explicit VR little endian whatever the data set's transfer syntax.
-  while (ReadHeader(p, end, h) && (h.tag >> 16) == 0x0002u) {
-    if (h.length == kUndefinedLength || static_cast<std::size_t>(end - p) - h.size < h.length) return false;
-    if (h.tag == 0x00020010u) {
-      std::string uid(reinterpret_cast<const char*>(p + h.size), h.length);
-      while (!uid.empty() && (uid.back() == '\0' || uid.back() == ' ')) uid.pop_back();
-      explicitLittle = uid == "1.2.840.10008.1.2.1";
-    }
-    p += h.size + h.length;
-  }
-  if (!explicitLittle) return false;
-  // The data set's elements up to the record sequence.
-  bool found = false;
-  while (!found && ReadHeader(p, end, h)) {
-    found = h.tag == kRecordSequenceTag;
-    if (found) break;
-    if (h.length == kUndefinedLength || static_cast<std::size_t>(end - p) - h.size < h.length) return false;
-    p += h.size + h.length;
-  }
-  if (!found || h.vr != VRCode('S', 'Q')) return false;
-  layout.definedLength = h.length != kUndefinedLength;
-  layout.lengthField = static_cast<std::size_t>(p - bytes) + 8;
-  const unsigned char* items = p + h.size;
-  const unsigned char* itemsEnd = end;
-  if (layout.definedLength) {
-    if (static_cast<std::size_t>(end - items) < h.length) return false;
-    itemsEnd = items + h.length;
-  }
-  layout.itemsBegin = static_cast<std::size_t>(items - bytes);
-  const unsigned char* q = items;
-  while (q != itemsEnd) {
-    if (itemsEnd - q < 8) return false;
-    const uint32_t tag = LittleEndianTag(q);
-    const uint32_t length = LittleEndianLong(q + 4);
-    if (!layout.definedLength && tag == kSequenceDelimitationTag) break;
-    if (tag != kItemTag || length == kUndefinedLength || static_cast<std::size_t>(itemsEnd - q) - 8 < length) return false;
-    layout.items.push_back({static_cast<std::size_t>(q - bytes), length});
-    q += 8 + length;
-  }
-  if (!layout.definedLength && q == itemsEnd) return false;  // no delimiter
-  layout.itemsEnd = static_cast<std::size_t>(q - bytes);
+// Moves count bytes on, appending them to into; false when they cannot be had.
+bool Take(TBytes& in, std::size_t count, std::vector<unsigned char>& into) {
+  if (count == 0) return true;
+  const unsigned char* p = in.Peek(count);
+  if (p == nullptr) return false;
+  into.insert(into.end(), p, p + count);
+  in.Skip(count);
   return true;
 }
+
+// The file split into the items the packed form keeps and the rest, which the file object's
+// reader reads: everything before the record sequence's items, the items left to it, and what
+// follows the items.
+struct TSplit {
+  std::vector<unsigned char> rest;
+  std::size_t lengthField = 0;  // in rest: the sequence's 32-bit length, for a sequence of defined length
+  bool definedLength = false;
+  std::size_t itemsBegin = 0;   // in rest: where the items begin
+  std::vector<std::unique_ptr<iDDE>> packed;  // one per item in file order; null for one left in rest
+};
 
 // The item element of an item the packed form keeps, whose record keys are what the reader of
 // the records asks for (the offsets as one UL value each, the type as a code string); null for
@@ -125,28 +149,79 @@ iDDE* PackedItemOf(const unsigned char* value, uint32_t length) {
   return item.release();
 }
 
-}  // namespace
-
-bool Read(const unsigned char* bytes, std::size_t size, TanDicomFileObject& file) {
-  if (bytes == nullptr || size > kMaxBytes) return false;
-  TLayout layout;
-  if (!FindItems(bytes, size, layout)) return false;
-  // The packed items, owned here until the sequence takes them.
-  std::vector<std::unique_ptr<iDDE>> packed(layout.items.size());
-  for (std::size_t i = 0; i < layout.items.size(); ++i)
-    packed[i].reset(PackedItemOf(bytes + layout.items[i].at + 8, layout.items[i].length));
-  // The file with only the items left to the reader in its sequence.
-  std::vector<unsigned char> rest(bytes, bytes + layout.itemsBegin);
-  for (std::size_t i = 0; i < layout.items.size(); ++i)
-    if (!packed[i]) {
-      const unsigned char* item = bytes + layout.items[i].at;
-      rest.insert(rest.end(), item, item + 8 + layout.items[i].length);
+// Walks the meta group, the data set's elements up to the record sequence and its items, in one
+// pass; false for any shape other than the one described in the header.
+bool Split(TBytes& in, TSplit& split) {
+  const unsigned char* preamble = in.Peek(kPreambleSize);
+  if (preamble == nullptr || preamble[128] != 'D' || preamble[129] != 'I' || preamble[130] != 'C' ||
+      preamble[131] != 'M')
+    return false;
+  std::vector<unsigned char>& rest = split.rest;
+  if (!Take(in, kPreambleSize, rest)) return false;
+  bool explicitLittle = false;
+  THeader h;
+  // The meta group: explicit VR little endian whatever the data set's transfer syntax.
+  while (PeekHeader(in, h) && (h.tag >> 16) == 0x0002u) {
+    if (h.length == kUndefinedLength || in.Left() - h.size < h.length) return false;
+    const unsigned char* element = in.Peek(h.size + h.length);
+    if (element == nullptr) return false;
+    if (h.tag == 0x00020010u) {
+      std::string uid(reinterpret_cast<const char*>(element + h.size), h.length);
+      while (!uid.empty() && (uid.back() == '\0' || uid.back() == ' ')) uid.pop_back();
+      explicitLittle = uid == "1.2.840.10008.1.2.1";
     }
-  if (layout.definedLength) {
-    const uint64_t length = rest.size() - layout.itemsBegin;
-    for (int k = 0; k < 4; ++k) rest[layout.lengthField + k] = static_cast<unsigned char>(length >> (8 * k));
+    if (!Take(in, h.size + h.length, rest)) return false;
   }
-  rest.insert(rest.end(), bytes + layout.itemsEnd, bytes + size);
+  if (!explicitLittle) return false;
+  // The data set's elements up to the record sequence.
+  bool found = false;
+  while (!found && PeekHeader(in, h)) {
+    found = h.tag == kRecordSequenceTag;
+    if (found) break;
+    if (h.length == kUndefinedLength || in.Left() - h.size < h.length) return false;
+    if (!Take(in, h.size + h.length, rest)) return false;
+  }
+  if (!found || h.vr != VRCode('S', 'Q')) return false;
+  split.definedLength = h.length != kUndefinedLength;
+  split.lengthField = rest.size() + 8;
+  if (!Take(in, h.size, rest)) return false;
+  split.itemsBegin = rest.size();
+  std::size_t itemsEnd = in.Size();
+  if (split.definedLength) {
+    if (in.Left() < h.length) return false;
+    itemsEnd = in.Position() + h.length;
+  }
+  bool delimited = false;
+  while (in.Position() != itemsEnd) {
+    const unsigned char* q = itemsEnd - in.Position() < 8 ? nullptr : in.Peek(8);
+    if (q == nullptr) return false;
+    const uint32_t tag = LittleEndianTag(q);
+    const uint32_t length = LittleEndianLong(q + 4);
+    if (!split.definedLength && tag == kSequenceDelimitationTag) {
+      delimited = true;
+      break;
+    }
+    if (tag != kItemTag || length == kUndefinedLength || itemsEnd - in.Position() - 8 < length) return false;
+    const unsigned char* item = in.Peek(8 + std::size_t{length});
+    if (item == nullptr) return false;
+    split.packed.emplace_back(PackedItemOf(item + 8, length));
+    if (split.packed.back()) in.Skip(8 + std::size_t{length});
+    else if (!Take(in, 8 + std::size_t{length}, rest)) return false;
+  }
+  if (!split.definedLength && !delimited) return false;  // no delimiter
+  if (split.definedLength) {
+    const uint64_t length = rest.size() - split.itemsBegin;
+    for (int k = 0; k < 4; ++k) rest[split.lengthField + k] = static_cast<unsigned char>(length >> (8 * k));
+  }
+  // What follows the items, to the end.
+  return Take(in, in.Left(), rest);
+}
+
+// The file object read from the split: the rest by its reader, the packed items put back in
+// their places among the items it read.
+bool Assemble(TSplit& split, TanDicomFileObject& file) {
+  std::vector<unsigned char>& rest = split.rest;
+  std::vector<std::unique_ptr<iDDE>>& packed = split.packed;
   if (!file.ReadFromMemory(rest.data(), static_cast<uint32_t>(rest.size()), false).empty() || file.FKind != 2)
     return false;
   // The items in the file's order: the reader's where it read them, a packed element elsewhere.
@@ -162,7 +237,7 @@ bool Read(const unsigned char* bytes, std::size_t size, TanDicomFileObject& file
   items->ReleaseAll();
   std::size_t next = 0;
   bool whole = true;
-  for (std::size_t i = 0; i < layout.items.size(); ++i) {
+  for (std::size_t i = 0; i < packed.size(); ++i) {
     iDDE* item = packed[i] ? packed[i].release() : read[next++];
     if (item == nullptr || !items->Append(item)) {
       delete item;
@@ -178,16 +253,24 @@ bool Read(const unsigned char* bytes, std::size_t size, TanDicomFileObject& file
   return whole;
 }
 
-bool Load(const std::string& path, TanDicomFileObject& file) {
+bool ReadFrom(TBytes& in, TanDicomFileObject& file) {
+  TSplit split;
+  return Split(in, split) && Assemble(split, file);
+}
+
+}  // namespace
+
+bool Read(const unsigned char* bytes, std::size_t size, TanDicomFileObject& file) {
+  if (bytes == nullptr || size > kMaxBytes) return false;
+  TMemoryBytes in(bytes, size);
+  return ReadFrom(in, file);
+}
+
+bool Load(const std::string& path, TanDicomFileObject& file, std::size_t windowBytes) {
   platform::FileReadBuffer buffer(path);
   if (!buffer.IsOpen() || buffer.Size() <= 0 || static_cast<uint64_t>(buffer.Size()) > kMaxBytes) return false;
-  // Not zeroed first: the read fills it.
-  const std::size_t size = static_cast<std::size_t>(buffer.Size());
-  const std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[size]);
-  if (!bytes) return false;
-  std::istream in(&buffer);
-  in.read(reinterpret_cast<char*>(bytes.get()), static_cast<std::streamsize>(size));
-  if (static_cast<std::size_t>(in.gcount()) != size || !Read(bytes.get(), size, file)) return false;
+  TFileBytes in(buffer, static_cast<std::size_t>(buffer.Size()), windowBytes);
+  if (!ReadFrom(in, file)) return false;
   file.FFileName = path;
   return true;
 }

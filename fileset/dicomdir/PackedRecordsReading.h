@@ -27,9 +27,13 @@ constexpr std::size_t kMaxBytes = std::size_t{256} << 20;
 // reads the file as it always did, which meets the same failure with its own text.
 bool Read(const unsigned char* bytes, std::size_t size, TanDicomFileObject& file);
 
-// The file at path read whole and then as Read does; false when it cannot be read whole (or is
-// larger than kMaxBytes) or Read gives false.
-bool Load(const std::string& path, TanDicomFileObject& file);
+// The bytes the file is read through at a time (a record longer than that widens it).
+constexpr std::size_t kWindowBytes = std::size_t{256} << 10;
+
+// The file at path read as Read reads its bytes, in one pass through a window of windowBytes
+// that is reused as the reading moves on; false when it cannot be read to its end (or is larger
+// than kMaxBytes) or Read would give false.
+bool Load(const std::string& path, TanDicomFileObject& file, std::size_t windowBytes = kWindowBytes);
 
 }  // namespace packed_records
 }  // namespace ORN_dicom

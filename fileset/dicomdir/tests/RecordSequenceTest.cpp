@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -527,10 +529,22 @@ struct TRead {
   std::string records;    // the records' elements, asked for
 };
 
-TRead ReadBothWays(const std::string& bytes, bool packedRead) {
+// The packed read from memory, or with window given from a file through a window of that many
+// bytes; or the element reader.
+TRead ReadBothWays(const std::string& bytes, bool packedRead, std::size_t window = 0) {
   TRead result;
   TanDicomFileObject file;
-  if (packedRead) {
+  if (packedRead && window > 0) {
+    const std::string path = testing::TempDir() + "packed_records_window.dcm";
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      EXPECT_TRUE(out.good());
+    }
+    result.taken = packed_records::Load(path, file, window);
+    std::remove(path.c_str());
+    if (!result.taken) return result;
+  } else if (packedRead) {
     result.taken = packed_records::Read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), file);
     if (!result.taken) return result;
   } else {
@@ -579,6 +593,17 @@ std::string Raw(uint16_t group, uint16_t element, const std::string& vr, const s
 // same elements; what that reader refuses is never taken.
 void ExpectTakenOnlyAsTheElementReaderReads(const std::string& bytes, const std::string& label) {
   const TRead packed = ReadBothWays(bytes, true);
+  // Read from a file through a window of any width (a record, a header cut at its edge), the
+  // same file is taken as from memory, with the same tree, or refused the same way.
+  for (const std::size_t window : {std::size_t{1}, std::size_t{7}, std::size_t{64}, packed_records::kWindowBytes}) {
+    const TRead loaded = ReadBothWays(bytes, true, window);
+    const std::string how = label + ", window " + std::to_string(window);
+    EXPECT_EQ(loaded.taken, packed.taken) << how;
+    EXPECT_EQ(loaded.written, packed.written) << how;
+    EXPECT_EQ(loaded.packing, packed.packing) << how;
+    EXPECT_EQ(loaded.texts, packed.texts) << how;
+    EXPECT_EQ(loaded.records, packed.records) << how;
+  }
   if (!packed.taken) return;
   const TRead expected = ReadBothWays(bytes, false);
   EXPECT_FALSE(expected.written.empty()) << label;
