@@ -157,6 +157,14 @@ bool Split(TBytes& in, TSplit& split) {
       preamble[131] != 'M')
     return false;
   std::vector<unsigned char>& rest = split.rest;
+  // Room for the whole file at once: the rest never outgrows it, and growing it step by step
+  // would copy it again each time into memory touched for the first time. What is not filled
+  // is never touched.
+  try {
+    rest.reserve(in.Size());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   if (!Take(in, kPreambleSize, rest)) return false;
   bool explicitLittle = false;
   THeader h;
