@@ -28,10 +28,11 @@ std::optional<std::string> KeyName(const std::string& line) {
 
 bool IniDocument::Load(const std::string& path, std::string* reason) {
   SetText("");
-  std::string text, error;
-  if (!platform::ReadWholeFile(path, kMaxFileBytes, text, error)) {
-    loadRefused_ = platform::GetLastError() != platform::err::FileNotFound;
-    if (reason) *reason = error;
+  std::string text;
+  platform::FileFailure failure;
+  if (!platform::ReadWholeFile(path, kMaxFileBytes, text, failure)) {
+    loadRefused_ = failure.code != platform::err::FileNotFound;
+    if (reason) *reason = failure.Text();
     return false;
   }
   SetText(text);

@@ -1,0 +1,63 @@
+#include "platform/files/FileFailure.h"
+
+#include <cstring>
+
+#include "platform/core/LastError.h"
+
+namespace platform {
+
+namespace {
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+uint32_t CodeOf(FileFailure::Kind kind) {
+  switch (kind) {
+    case FileFailure::Kind::None: return err::Success;
+    case FileFailure::Kind::Missing: return err::FileNotFound;
+    case FileFailure::Kind::Link: return err::CantResolveFilename;
+    case FileFailure::Kind::NotRegular: return err::AccessDenied;
+    case FileFailure::Kind::TooLarge: return err::FileTooLarge;
+    case FileFailure::Kind::OtherStart: return err::InvalidData;
+    case FileFailure::Kind::OpenRefused:
+    case FileFailure::Kind::ReadRefused: break;
+  }
+  return err::InvalidFunction;
+}
+
+}  // namespace
+
+FileFailure FileFailure::Of(Kind kind, const std::string& path, uint64_t limit) {
+  FileFailure failure;
+  failure.kind = kind;
+  failure.code = CodeOf(kind);
+  failure.path = path;
+  failure.limit = limit;
+  return failure;
+}
+
+FileFailure FileFailure::System(Kind kind, const std::string& path, int systemError) {
+  FileFailure failure;
+  failure.kind = kind;
+  failure.code = ErrorFromErrno(systemError);
+  failure.systemError = systemError;
+  failure.path = path;
+  return failure;
+}
+
+std::string FileFailure::Text() const {
+  const std::string system = systemError != 0 ? std::strerror(systemError) : "";
+  switch (kind) {
+    case Kind::None: return std::string();
+    case Kind::Missing: return "The file " + Quoted(path) + " does not exist.";
+    case Kind::Link: return "The file " + Quoted(path) + " is a symbolic link, which is not followed.";
+    case Kind::NotRegular: return Quoted(path) + " is not a regular file (a folder, pipe or device is not read).";
+    case Kind::TooLarge:
+      return "The file " + Quoted(path) + " is larger than the limit of " + std::to_string(limit) + " bytes.";
+    case Kind::OtherStart: return "The file " + Quoted(path) + " does not start as a file of its kind does.";
+    case Kind::OpenRefused: return "The file " + Quoted(path) + " cannot be opened: " + system + ".";
+    case Kind::ReadRefused: return "The file " + Quoted(path) + " cannot be read: " + system + ".";
+  }
+  return std::string();
+}
+
+}  // namespace platform
