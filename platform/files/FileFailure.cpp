@@ -19,7 +19,8 @@ uint32_t CodeOf(FileFailure::Kind kind) {
     case FileFailure::Kind::TooLarge: return err::FileTooLarge;
     case FileFailure::Kind::OtherStart: return err::InvalidData;
     case FileFailure::Kind::OpenRefused:
-    case FileFailure::Kind::ReadRefused: break;
+    case FileFailure::Kind::ReadRefused:
+    case FileFailure::Kind::WriteRefused: break;
   }
   return err::InvalidFunction;
 }
@@ -36,9 +37,13 @@ FileFailure FileFailure::Of(Kind kind, const std::string& path, uint64_t limit) 
 }
 
 FileFailure FileFailure::System(Kind kind, const std::string& path, int systemError) {
+  return System(kind, path, systemError, ErrorFromErrno(systemError));
+}
+
+FileFailure FileFailure::System(Kind kind, const std::string& path, int systemError, uint32_t code) {
   FileFailure failure;
   failure.kind = kind;
-  failure.code = ErrorFromErrno(systemError);
+  failure.code = code;
   failure.systemError = systemError;
   failure.path = path;
   return failure;
@@ -56,6 +61,7 @@ std::string FileFailure::Text() const {
     case Kind::OtherStart: return "The file " + Quoted(path) + " does not start as a file of its kind does.";
     case Kind::OpenRefused: return "The file " + Quoted(path) + " cannot be opened: " + system + ".";
     case Kind::ReadRefused: return "The file " + Quoted(path) + " cannot be read: " + system + ".";
+    case Kind::WriteRefused: return system;
   }
   return std::string();
 }

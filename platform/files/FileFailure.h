@@ -19,6 +19,7 @@ struct FileFailure {
     OtherStart,    // not the start a file of its kind has
     OpenRefused,   // the system refused to open it (systemError)
     ReadRefused,   // the system refused to read it (systemError)
+    WriteRefused,  // a step of a write failed (systemError; 0 when the system gave no reason)
   };
 
   Kind kind = Kind::None;
@@ -29,11 +30,15 @@ struct FileFailure {
 
   // A failure of a kind with its own code (the code follows from the kind).
   static FileFailure Of(Kind kind, const std::string& path, uint64_t limit = 0);
-  // A refusal by the system: the code is the errno's.
+  // A refusal by the system: the code is the errno's unless given (a refusal the calls it stands
+  // for on Windows give another code for, as ERROR_PATH_NOT_FOUND for a missing folder).
   static FileFailure System(Kind kind, const std::string& path, int systemError);
+  static FileFailure System(Kind kind, const std::string& path, int systemError, uint32_t code);
 
   bool Failed() const { return kind != Kind::None; }
-  // The one description, naming the file.
+  // The one description. It names the file, except for a write's failure, which is the system's
+  // wording alone ("No space left on device"; empty when the system gave none): a writer names
+  // the file it writes in its own message.
   std::string Text() const;
 };
 

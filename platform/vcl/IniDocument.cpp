@@ -40,7 +40,10 @@ bool IniDocument::Load(const std::string& path, std::string* reason) {
 }
 
 bool IniDocument::Save(const std::string& path, std::string* reason) const {
-  return platform::WriteFileSafely(path, Text(), reason);
+  platform::FileFailure failure;
+  const bool saved = platform::WriteFileSafely(path, Text(), &failure);
+  if (!saved && reason) *reason = failure.Text();
+  return saved;
 }
 
 void IniDocument::SetText(const std::string& text) {

@@ -34,12 +34,17 @@ TEST(FileFailure, GivesOneTextAndCodeForEachFailure) {
        platform::err::AccessDenied},
       {FileFailure::System(Kind::ReadRefused, "/a/b", EIO), "The file \"/a/b\" cannot be read: Input/output error.",
        platform::ErrorFromErrno(EIO)},
+      // A write's failure is the system's wording alone (its writer names the file), with the
+      // code the refused call stands for.
+      {FileFailure::System(Kind::WriteRefused, "/a/b", ENOSPC), "No space left on device", platform::err::DiskFull},
+      {FileFailure::System(Kind::WriteRefused, "/a/b", ENOENT, platform::err::PathNotFound), "No such file or directory",
+       platform::err::PathNotFound},
+      {FileFailure::System(Kind::WriteRefused, "/a/b", 0, platform::err::AccessDenied), "", platform::err::AccessDenied},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(c.failure.Text(), c.text);
     EXPECT_EQ(c.failure.code, c.code);
-    EXPECT_EQ(c.failure.Failed(), !c.text.empty());
   }
 }
 
