@@ -10,6 +10,10 @@ namespace {
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
+std::string Wait(uint64_t waitMs) {
+  return waitMs % 1000 == 0 ? std::to_string(waitMs / 1000) + " s" : std::to_string(waitMs) + " ms";
+}
+
 uint32_t CodeOf(FileFailure::Kind kind) {
   switch (kind) {
     case FileFailure::Kind::None: return err::Success;
@@ -18,9 +22,11 @@ uint32_t CodeOf(FileFailure::Kind kind) {
     case FileFailure::Kind::NotRegular: return err::AccessDenied;
     case FileFailure::Kind::TooLarge: return err::FileTooLarge;
     case FileFailure::Kind::OtherStart: return err::InvalidData;
+    case FileFailure::Kind::LockHeld: return err::Timeout;
     case FileFailure::Kind::OpenRefused:
     case FileFailure::Kind::ReadRefused:
-    case FileFailure::Kind::WriteRefused: break;
+    case FileFailure::Kind::WriteRefused:
+    case FileFailure::Kind::LockRefused: break;
   }
   return err::InvalidFunction;
 }
@@ -62,6 +68,9 @@ std::string FileFailure::Text() const {
     case Kind::OpenRefused: return "The file " + Quoted(path) + " cannot be opened: " + system + ".";
     case Kind::ReadRefused: return "The file " + Quoted(path) + " cannot be read: " + system + ".";
     case Kind::WriteRefused: return system;
+    case Kind::LockHeld:
+      return "The lock of " + Quoted(path) + " is held by another program (waited " + Wait(limit) + ").";
+    case Kind::LockRefused: return Quoted(path) + " cannot be locked: " + system + ".";
   }
   return std::string();
 }

@@ -20,13 +20,15 @@ struct FileFailure {
     OpenRefused,   // the system refused to open it (systemError)
     ReadRefused,   // the system refused to read it (systemError)
     WriteRefused,  // a step of a write failed (systemError; 0 when the system gave no reason)
+    LockHeld,      // another holder kept the lock past a wait of `limit` ms
+    LockRefused,   // the system refused the lock (systemError)
   };
 
   Kind kind = Kind::None;
   uint32_t code = 0;    // the Win32 code, as the failing call sets the last error
   int systemError = 0;  // errno, for the system's refusals
   std::string path;     // the file or folder concerned
-  uint64_t limit = 0;   // the size limit (TooLarge)
+  uint64_t limit = 0;   // the size limit (TooLarge) or the wait in ms (LockHeld)
 
   // A failure of a kind with its own code (the code follows from the kind).
   static FileFailure Of(Kind kind, const std::string& path, uint64_t limit = 0);

@@ -44,7 +44,7 @@ platform::Lock LockIniFile(const std::string& path, std::string& reason) {
                       now.st_dev == held.st_dev && now.st_ino == held.st_ino;
     ::close(fd);
     if (!lock.Held()) {
-      reason = lock.Failure();
+      reason = lock.Failure().Text();
       return lock;
     }
     if (same) return lock;

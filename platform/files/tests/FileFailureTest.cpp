@@ -40,6 +40,13 @@ TEST(FileFailure, GivesOneTextAndCodeForEachFailure) {
       {FileFailure::System(Kind::WriteRefused, "/a/b", ENOENT, platform::err::PathNotFound), "No such file or directory",
        platform::err::PathNotFound},
       {FileFailure::System(Kind::WriteRefused, "/a/b", 0, platform::err::AccessDenied), "", platform::err::AccessDenied},
+      // A wait is told in seconds where it is whole ones.
+      {FileFailure::Of(Kind::LockHeld, "/a", 5000), "The lock of \"/a\" is held by another program (waited 5 s).",
+       platform::err::Timeout},
+      {FileFailure::Of(Kind::LockHeld, "/a", 250), "The lock of \"/a\" is held by another program (waited 250 ms).",
+       platform::err::Timeout},
+      {FileFailure::System(Kind::LockRefused, "/a", ENOLCK), "\"/a\" cannot be locked: No locks available.",
+       platform::ErrorFromErrno(ENOLCK)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
