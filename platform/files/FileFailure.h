@@ -37,7 +37,6 @@ struct FileFailure {
   static FileFailure System(Kind kind, const std::string& path, int systemError);
   static FileFailure System(Kind kind, const std::string& path, int systemError, uint32_t code);
 
-  bool Failed() const { return kind != Kind::None; }
   // The one description. It names the file, except for a write's failure, which is the system's
   // wording alone ("No space left on device"; empty when the system gave none): a writer names
   // the file it writes in its own message.
