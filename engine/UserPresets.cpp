@@ -19,8 +19,8 @@ void UserPresetList::Load() {
   // A list of presets is a few kilobytes: a larger file, a link or anything but a plain file
   // gives no presets, as a missing one does.
   constexpr uint64_t kMaxFileBytes = 4u << 20;
-  std::string bytes, error;
-  if (!platform::ReadWholeFile(path_, kMaxFileBytes, bytes, error)) return;
+  std::string bytes;
+  if (!platform::ReadWholeFile(path_, kMaxFileBytes, bytes)) return;
   std::istringstream in(bytes);
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

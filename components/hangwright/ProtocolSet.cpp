@@ -398,8 +398,8 @@ bool ReadProtocolFile(const std::string& path, std::vector<Protocol>& protocols,
   const std::string source = std::filesystem::path(path).filename().string();
   // Read in one go: a FIFO put at the name is refused at once instead of waited for, and no
   // check before the open leaves room for one to be swapped in.
-  std::string bytes, reason;
-  if (!platform::ReadWholeFile(path, kMaxFileSize, bytes, reason)) {
+  std::string bytes;
+  if (!platform::ReadWholeFile(path, kMaxFileSize, bytes)) {
     const uint32_t code = platform::GetLastError();
     std::error_code status;
     const auto type = std::filesystem::symlink_status(path, status).type();

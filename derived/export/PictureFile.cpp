@@ -111,7 +111,7 @@ bool PictureFileWrite::Commit(std::string& error) { return FFile.Commit() || Fai
 
 // The reason of the call that failed, taken as it failed.
 bool PictureFileWrite::Failed(std::string& error) const {
-  const std::string reason = FFile.Reason();
+  const std::string reason = FFile.Failure().Text();
   error = "cannot write " + FPath + ": " + (reason.empty() ? LastErrorReason() : reason);
   return false;
 }

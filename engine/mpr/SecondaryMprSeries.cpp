@@ -231,7 +231,8 @@ void SeriesRun::Step() {
   if (written) written = slice.Commit();
   if (!written) {
     // The reason of the step that failed: the write's, else the temporary's own.
-    const std::string reason = ec ? ec.message() : !slice.Reason().empty() ? slice.Reason() : "the system gave no reason";
+    const std::string sliceReason = slice.Failure().Text();
+    const std::string reason = ec ? ec.message() : !sliceReason.empty() ? sliceReason : "the system gave no reason";
     std::fprintf(stderr, "Pixtrane: the slice \"%s\" cannot be written: %s\n", path.c_str(), reason.c_str());
     End("error");
     return;
@@ -249,9 +250,9 @@ void SeriesRun::End(const char* marker) {
   // Made as every file is (SafeFileWrite), as the print run makes its markers: a link planted at
   // the name is replaced, never written through. A run ends once, so it makes one marker.
   const std::string path = (fs::path(folder_) / marker).string();
-  std::string reason;
-  if (!platform::WriteFileSafely(path, {}, &reason))
-    std::fprintf(stderr, "Pixtrane: the marker \"%s\" cannot be written: %s\n", path.c_str(), reason.c_str());
+  platform::FileFailure failure;
+  if (!platform::WriteFileSafely(path, {}, &failure))
+    std::fprintf(stderr, "Pixtrane: the marker \"%s\" cannot be written: %s\n", path.c_str(), failure.Text().c_str());
 }
 
 }  // namespace ORN_engine::mpr

@@ -739,7 +739,7 @@ bool TanDicomFileSet::SaveWithImages() {
     // file this user may not open) is told as the system gives it.
     FLastError = platform::GetLastError() == platform::err::Timeout
                      ? "Another program is writing the file set in \"" + FFolder + "\". No file was changed."
-                     : "The file set in \"" + FFolder + "\" cannot be locked: " + lock.Failure() + " No file was changed.";
+                     : "The file set in \"" + FFolder + "\" cannot be locked: " + lock.Failure().Text() + " No file was changed.";
     return false;
   }
   // The tree was read from the folder before the user agreed to save: what a saver of key

@@ -57,8 +57,7 @@ bool TsgXMLParser::LoadFromFile(const std::wstring& path, int32_t codePage) {
   // Read in one go: a file too large for the buffer of the whole text is refused, never read
   // in part, and a FIFO at the name is refused at once instead of waited for.
   std::vector<uint8_t> bytes;
-  std::string error;
-  if (!platform::ReadWholeFile(utf8, kMaxFileSize, bytes, error)) return false;
+  if (!platform::ReadWholeFile(utf8, kMaxFileSize, bytes)) return false;
   const std::size_t size = bytes.size();
   // A zero byte follows the data: an odd last byte b is read as the unit 00 b.
   bytes.push_back(0);

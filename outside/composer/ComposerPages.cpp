@@ -9,8 +9,8 @@ namespace outside_print {
 namespace fs = std::filesystem;
 
 void ReadStateNotes(const std::string& xmlPath, std::vector<std::string> (&corners)[4]) {
-  std::string text, error;
-  if (platform::ReadWholeFile(xmlPath, kMaxStateFileBytes, text, error)) ParseStateNotes(text, corners);
+  std::string text;
+  if (platform::ReadWholeFile(xmlPath, kMaxStateFileBytes, text)) ParseStateNotes(text, corners);
 }
 
 int TComposerPages::Scan() {

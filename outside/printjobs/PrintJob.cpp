@@ -20,8 +20,9 @@ namespace fs = std::filesystem;
 bool ReadPrintJob(const std::string& path, TPrintJob& job, std::string& error) {
   job = TPrintJob{};
   std::string text;
-  if (!platform::ReadWholeFile(path, kMaxJobFileBytes, text, error)) {
-    error = "The job file cannot be read. " + error;
+  platform::FileFailure failure;
+  if (!platform::ReadWholeFile(path, kMaxJobFileBytes, text, failure)) {
+    error = "The job file cannot be read. " + failure.Text();
     return false;
   }
   return ParsePrintJob(text, job, error);

@@ -8,20 +8,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
+#include <utility>
 
 #include "platform/core/LastError.h"
 
 namespace platform {
 
 namespace {
-
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
-
-std::string Seconds(uint32_t waitMs) {
-  return waitMs % 1000 == 0 ? std::to_string(waitMs / 1000) + " s" : std::to_string(waitMs) + " ms";
-}
 
 // What a file system answers for a lock it does not keep on a folder: NFS locks only a file open
 // for writing (EBADF), or none on a folder at all (ENOLCK); others answer that they cannot.
@@ -60,15 +54,10 @@ int WaitFor(uint32_t waitMs, Attempt attempt) {
   }
 }
 
-// The reason and last error of a lock not had: another holder past the wait, or the system's
-// refusal.
-std::string NotHad(const std::string& what, int error, uint32_t waitMs) {
-  if (error == EWOULDBLOCK) {
-    SetLastError(err::Timeout);
-    return "The lock of " + Quoted(what) + " is held by another program (waited " + Seconds(waitMs) + ").";
-  }
-  SetLastErrorFromErrno(error);
-  return Quoted(what) + " cannot be locked: " + std::strerror(error) + ".";
+// Why a lock was not had: another holder past the wait, or the system's refusal.
+FileFailure NotHad(const std::string& what, int error, uint32_t waitMs) {
+  if (error == EWOULDBLOCK) return FileFailure::Of(FileFailure::Kind::LockHeld, what, waitMs);
+  return FileFailure::System(FileFailure::Kind::LockRefused, what, error);
 }
 
 // Who else may open a folder's lock file: the group and others, each as far as the folder lets
@@ -120,9 +109,10 @@ int OpenLockFile(int folder, const std::string& name, Lock::Mode mode, const Sha
 
 }  // namespace
 
-Lock Lock::Failed(const std::string& reason) {
+Lock Lock::Failed(FileFailure failure) {
   Lock lock;
-  lock.FFailure = reason;
+  lock.FFailure = std::move(failure);
+  SetLastError(lock.FFailure.code);
   return lock;
 }
 

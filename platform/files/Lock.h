@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/files/FileFailure.h"
+
 namespace platform {
 
 // The lock file in a folder whose file system cannot lock the folder itself.
@@ -56,9 +58,9 @@ class Lock {
   ~Lock();
 
   bool Held() const { return FFd >= 0; }
-  // Why the lock is not held, naming what was locked; the last error tells it too (err::Timeout
-  // when another holder kept it past the wait).
-  const std::string& Failure() const { return FFailure; }
+  // Why the lock is not held, naming what was locked (its Text); its code is the last error the
+  // failing call left (err::Timeout when another holder kept it past the wait).
+  const FileFailure& Failure() const { return FFailure; }
   // Whether anyone but this object holds a lock on the same file now: another process, or
   // another object of this process. True when it cannot be told (not held): the caller then
   // holds back.
@@ -68,11 +70,11 @@ class Lock {
 
  private:
   Lock(int fd, bool onLockFile) : FFd(fd), FOnLockFile(onLockFile) {}
-  static Lock Failed(const std::string& reason);
+  static Lock Failed(FileFailure failure);
 
   int FFd = -1;
   bool FOnLockFile = false;
-  std::string FFailure;
+  FileFailure FFailure;
 };
 
 namespace lock_detail {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/core/LastError.h"
 
@@ -16,17 +17,9 @@ namespace {
 
 constexpr std::size_t kGrowthStep = 1 << 20;
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
-
-bool Refuse(const std::string& reason, uint32_t code, std::string& error) {
-  error = reason;
-  SetLastError(code);
-  return false;
-}
-
-bool RefuseErrno(const std::string& what, int e, std::string& error) {
-  error = what + ": " + std::strerror(e) + ".";
-  SetLastErrorFromErrno(e);
+bool Refuse(FileFailure refusal, FileFailure& failure) {
+  failure = std::move(refusal);
+  SetLastError(failure.code);
   return false;
 }
 
@@ -45,34 +38,29 @@ bool ReadUpTo(int fd, char* into, std::size_t count, std::size_t& got) {
 }
 
 template <typename Bytes>
-bool ReadInto(const std::string& path, uint64_t maxBytes, Bytes& bytes, std::string& error,
+bool ReadInto(const std::string& path, uint64_t maxBytes, Bytes& bytes, FileFailure& failure,
               std::string_view requiredStart) {
   bytes.clear();
-  error.clear();
+  failure = FileFailure();
   // O_NONBLOCK: the open of a FIFO does not wait for a writer (it is refused below); it
   // changes nothing for a regular file.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int e = errno;
-    if (e == ELOOP)
-      return Refuse("The file " + Quoted(path) + " is a symbolic link, which is not followed.", err::CantResolveFilename,
-                    error);
-    if (e == ENOENT) return Refuse("The file " + Quoted(path) + " does not exist.", err::FileNotFound, error);
-    return RefuseErrno("The file " + Quoted(path) + " cannot be opened", e, error);
+    if (e == ELOOP) return Refuse(FileFailure::Of(FileFailure::Kind::Link, path), failure);
+    if (e == ENOENT) return Refuse(FileFailure::Of(FileFailure::Kind::Missing, path), failure);
+    return Refuse(FileFailure::System(FileFailure::Kind::OpenRefused, path, e), failure);
   }
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return RefuseErrno("The file " + Quoted(path) + " cannot be read", errno, error);
-  if (!S_ISREG(st.st_mode))
-    return Refuse(Quoted(path) + " is not a regular file (a folder, pipe or device is not read).", err::AccessDenied,
-                  error);
-  const std::string overLimit =
-      "The file " + Quoted(path) + " is larger than the limit of " + std::to_string(maxBytes) + " bytes.";
+  if (::fstat(fd, &st) != 0) return Refuse(FileFailure::System(FileFailure::Kind::ReadRefused, path, errno), failure);
+  if (!S_ISREG(st.st_mode)) return Refuse(FileFailure::Of(FileFailure::Kind::NotRegular, path), failure);
+  const FileFailure overLimit = FileFailure::Of(FileFailure::Kind::TooLarge, path, maxBytes);
   const uint64_t size = static_cast<uint64_t>(std::max<off_t>(st.st_size, 0));
-  if (size > maxBytes) return Refuse(overLimit, err::FileTooLarge, error);
+  if (size > maxBytes) return Refuse(overLimit, failure);
 
   // Given a start to check, only its bytes are read first.
   std::size_t done = 0;
@@ -81,12 +69,11 @@ bool ReadInto(const std::string& path, uint64_t maxBytes, Bytes& bytes, std::str
     if (!ReadUpTo(fd, reinterpret_cast<char*>(bytes.data()), bytes.size(), done)) {
       const int e = errno;
       bytes.clear();
-      return RefuseErrno("The file " + Quoted(path) + " cannot be read", e, error);
+      return Refuse(FileFailure::System(FileFailure::Kind::ReadRefused, path, e), failure);
     }
     if (done < requiredStart.size() || std::memcmp(bytes.data(), requiredStart.data(), requiredStart.size()) != 0) {
       bytes.clear();
-      return Refuse("The file " + Quoted(path) + " does not start as a file of its kind does.", err::InvalidData,
-                    error);
+      return Refuse(FileFailure::Of(FileFailure::Kind::OtherStart, path), failure);
     }
   }
   // One byte beyond the size meets the end in the next read; a file that grows (or a system
@@ -97,7 +84,7 @@ bool ReadInto(const std::string& path, uint64_t maxBytes, Bytes& bytes, std::str
   for (;;) {
     if (done > maxBytes) {
       bytes.clear();
-      return Refuse(overLimit, err::FileTooLarge, error);
+      return Refuse(overLimit, failure);
     }
     if (done == bytes.size()) {
       // Doubling keeps the copies of a growing buffer linear in all.
@@ -108,7 +95,7 @@ bool ReadInto(const std::string& path, uint64_t maxBytes, Bytes& bytes, std::str
     if (!ReadUpTo(fd, reinterpret_cast<char*>(bytes.data()) + done, bytes.size() - done, got)) {
       const int e = errno;
       bytes.clear();
-      return RefuseErrno("The file " + Quoted(path) + " cannot be read", e, error);
+      return Refuse(FileFailure::System(FileFailure::Kind::ReadRefused, path, e), failure);
     }
     if (got == 0) break;
     done += got;
@@ -120,19 +107,24 @@ bool ReadInto(const std::string& path, uint64_t maxBytes, Bytes& bytes, std::str
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string& bytes, std::string& error,
+bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string& bytes, FileFailure& failure,
                    std::string_view requiredStart) {
-  return ReadInto(path, maxBytes, bytes, error, requiredStart);
+  return ReadInto(path, maxBytes, bytes, failure, requiredStart);
 }
 
-bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& error,
+bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes, FileFailure& failure,
                    std::string_view requiredStart) {
-  return ReadInto(path, maxBytes, bytes, error, requiredStart);
+  return ReadInto(path, maxBytes, bytes, failure, requiredStart);
 }
 
 bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string& bytes) {
-  std::string error;
-  return ReadWholeFile(path, maxBytes, bytes, error);
+  FileFailure failure;
+  return ReadWholeFile(path, maxBytes, bytes, failure);
+}
+
+bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes) {
+  FileFailure failure;
+  return ReadWholeFile(path, maxBytes, bytes, failure);
 }
 
 bool ReadWholeFileOrNothing(const std::string& path, uint64_t maxBytes, std::string& bytes) {

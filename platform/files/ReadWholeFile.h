@@ -10,9 +10,9 @@
 //   taken as it ends. The cost is linear in the bytes read, at most maxBytes + 1.
 // - given requiredStart (a format's magic), a file that does not begin with those bytes is
 //   refused once they are read, before the rest is (a program where a module was expected).
-// On a refusal the bytes are left empty, error holds the reason and the last error is set
-// (FileNotFound, CantResolveFilename for a link, AccessDenied for anything but a regular file,
-// FileTooLarge, InvalidData for another start, or the system's code).
+// On a refusal the bytes are left empty, `failure` tells which (its Text names the file) and the
+// last error is its code (FileNotFound, CantResolveFilename for a link, AccessDenied for anything
+// but a regular file, FileTooLarge, InvalidData for another start, or the system's code).
 #pragma once
 
 #include <cstdint>
@@ -20,14 +20,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/FileFailure.h"
+
 namespace platform {
 
-bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string& bytes, std::string& error,
+bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string& bytes, FileFailure& failure,
                    std::string_view requiredStart = {});
-bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes, std::string& error,
+bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes, FileFailure& failure,
                    std::string_view requiredStart = {});
 // The same for a caller that reports the last error alone.
 bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string& bytes);
+bool ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes);
 // ReadWholeFile of a record that may not have been written yet: also true, with no bytes, when
 // nothing is at the name; false, with the last error, when something is there that does not read
 // (a link, a pipe, a file over the limit, one that cannot be read), which the caller must then

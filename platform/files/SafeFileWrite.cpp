@@ -53,26 +53,22 @@ SafeFileWrite::~SafeFileWrite() {
   if (folder_ >= 0) ::close(folder_);
 }
 
+// Something at a name that must not be replaced gives ERROR_FILE_EXISTS (EEXIST's code), as
+// creating it fails.
 bool SafeFileWrite::Fail() {
-  error_ = errno;
-  // Something at a name that must not be replaced: ERROR_FILE_EXISTS, as creating it fails.
-  if (error_ == EEXIST) SetLastError(err::FileExists);
-  else SetLastErrorFromErrno(error_);
-  return false;
+  const int error = errno;
+  return Fail(error, ErrorFromErrno(error));
 }
 
-std::string SafeFileWrite::Reason() const {
-  if (error_ != 0) return std::strerror(error_);
-  return std::string();
+bool SafeFileWrite::Fail(int systemError, uint32_t code) {
+  failure_ = FileFailure::System(FileFailure::Kind::WriteRefused, target_, systemError, code);
+  SetLastError(failure_.code);
+  return false;
 }
 
 bool SafeFileWrite::OpenFolder() {
   if (folder_ >= 0) return true;
-  if (leaf_.empty() || leaf_ == "." || leaf_ == "..") {
-    error_ = ENOENT;
-    SetLastError(err::PathNotFound);
-    return false;
-  }
+  if (leaf_.empty() || leaf_ == "." || leaf_ == "..") return Fail(ENOENT, err::PathNotFound);
   const std::size_t slash = target_.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash);
   // Read access lets the folder be flushed; a folder that may be written but not read is
@@ -82,9 +78,7 @@ bool SafeFileWrite::OpenFolder() {
   if (folder_ < 0 && errno == EACCES) folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder_ < 0) {
     const int error = errno;
-    Fail();
-    if (error == ENOENT || error == ENOTDIR) SetLastError(err::PathNotFound);
-    return false;
+    return Fail(error, error == ENOENT || error == ENOTDIR ? err::PathNotFound : ErrorFromErrno(error));
   }
   folderPath_ = ResolvedFolder(folder_);
   return true;
@@ -187,7 +181,7 @@ FileHandle SafeFileWrite::Create(uint32_t access, uint32_t flags) {
   }
   handle_ = files_detail::AdoptDescriptor(copy, access, flags, name_);
   if (handle_ == kInvalidFileHandle) {
-    error_ = EIO;
+    Fail(EIO, GetLastError());
     Discard();
   }
   return handle_;
@@ -283,10 +277,7 @@ bool SafeFileWrite::TakeTargetName() {
   } else {
     // A folder or a read-only file at the name is not replaced, as MoveFile refuses it.
     if (::fstatat(folder_, leaf_.c_str(), &st, 0) == 0 && (S_ISDIR(st.st_mode) || (st.st_mode & kWriteBits) == 0)) {
-      errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
-      Fail();
-      SetLastError(err::AccessDenied);
-      return false;
+      return Fail(S_ISDIR(st.st_mode) ? EISDIR : EACCES, err::AccessDenied);
     }
     if (!GiveReplacedAccess()) return false;
     if (named_.empty() && !MakeNamed()) return false;
@@ -315,7 +306,7 @@ bool SafeFileWrite::Commit() {
   const bool named = flushed && (existing_ == Existing::Replace ? PublishKeepingOld() : TakeTargetName());
   if (!named) {
     const uint32_t error = GetLastError();
-    if (!(flushed && existing_ == Existing::NeverReplace && error_ == EEXIST)) Discard();
+    if (!(flushed && existing_ == Existing::NeverReplace && failure_.systemError == EEXIST)) Discard();
     SetLastError(error);
     return false;
   }
@@ -427,9 +418,7 @@ SafeFileWrite::Exchange SafeFileWrite::ExchangeIfUnchanged(const FileStamp& expe
   // kept when it proves to be the file expected); a target open without share-delete stays.
   if (::fstatat(folder_, leaf_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
       files_detail::OpenWithoutShare(st.st_dev, st.st_ino, share::Delete)) {
-    errno = ETXTBSY;
-    Fail();
-    SetLastError(err::SharingViolation);
+    Fail(ETXTBSY, err::SharingViolation);
     return Exchange::Failed;
   }
   if (!GiveReplacedAccess()) return Exchange::Failed;
@@ -494,11 +483,11 @@ void SafeFileWrite::Discard() {
   SetLastError(error);
 }
 
-bool WriteFileSafely(const std::string& target, std::string_view bytes, std::string* reason,
+bool WriteFileSafely(const std::string& target, std::string_view bytes, FileFailure* failure,
                      SafeFileWrite::Existing existing) {
   SafeFileWrite file(target, existing);
   const bool ok = file.CreateClosed() && file.Write(bytes) && file.Commit();
-  if (!ok && reason != nullptr) *reason = file.Reason();
+  if (!ok && failure != nullptr) *failure = file.Failure();
   return ok;
 }
 

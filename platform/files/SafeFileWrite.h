@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/FileFailure.h"
 #include "platform/files/FileHandle.h"
 
 namespace platform {
@@ -56,7 +57,7 @@ class SafeFileWrite {
   // Makes the temporary without a handle, for a writer that opens it by name (Name). With a
   // spare offered, the spare's file is taken where it can be (Reused).
   bool CreateClosed();
-  // Writes through the temporary's own descriptor; false with the last error (kept for Reason).
+  // Writes through the temporary's own descriptor; false with the last error (kept in Failure).
   bool Write(const void* data, std::size_t size);
   bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
 
@@ -77,8 +78,9 @@ class SafeFileWrite {
   // Another name for the target, in the same folder (false, and nothing changed, for a path in
   // another folder).
   bool Retarget(const std::string& target);
-  // The reason of the last failure, as the system words it ("No space left on device").
-  std::string Reason() const;
+  // The last failure: its code is the last error the failing call left, its Text the system's
+  // wording ("No space left on device").
+  const FileFailure& Failure() const { return failure_; }
   // Closes the handle and removes the temporary unless it was committed.
   void Discard();
 
@@ -140,6 +142,7 @@ class SafeFileWrite {
   bool TakeTargetName();
   bool TakeOver(SafeFileWrite& spare);
   bool Fail();
+  bool Fail(int systemError, uint32_t code);
   bool LetGoOfInterrupt();
   bool FlushFolder();
   void Forget();
@@ -154,7 +157,7 @@ class SafeFileWrite {
   std::string name_;          // what opens the temporary (Name)
   FileHandle handle_ = kInvalidFileHandle;
   int interruptSlot_ = -1;    // removed if SIGINT, SIGTERM or SIGHUP ends the process meanwhile
-  int error_ = 0;             // errno of the last failure
+  FileFailure failure_;       // the last failure
   bool recorded_ = false;     // named_ is in the journal
   bool reused_ = false;
   bool keepAccess_ = true;
@@ -163,8 +166,8 @@ class SafeFileWrite {
 };
 
 // Writes the bytes as the whole content of the target through a SafeFileWrite; false with the
-// reason (the system's words) when the target kept its old content.
-bool WriteFileSafely(const std::string& target, std::string_view bytes, std::string* reason = nullptr,
+// failure (Text: the system's words) when the target kept its old content.
+bool WriteFileSafely(const std::string& target, std::string_view bytes, FileFailure* failure = nullptr,
                      SafeFileWrite::Existing existing = SafeFileWrite::Existing::Replace);
 
 }  // namespace platform

@@ -107,8 +107,8 @@ ResourceModuleHandle LoadResourceModule(const std::string& fileName) {
   // say) is refused once the magic's bytes are read.
   auto module = std::make_unique<ResourceModuleData>();
   module->path = path;
-  std::string error;
-  if (!ReadWholeFile(path, kMaxModuleBytes, module->bytes, error,
+  FileFailure failure;
+  if (!ReadWholeFile(path, kMaxModuleBytes, module->bytes, failure,
                      std::string_view(resource_format::kMagic, sizeof resource_format::kMagic))) {
     const uint32_t why = GetLastError();
     SetLastError(why == err::InvalidData || why == err::FileTooLarge ? err::BadExeFormat : err::ModNotFound);

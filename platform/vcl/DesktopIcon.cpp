@@ -31,9 +31,8 @@ QImage ThemeIcon(const QString& name, int size) {
 QByteArray PlainFileBytes(const QString& path, qint64 maxBytes) {
   const QString resolved = QFileInfo(path).canonicalFilePath();
   if (resolved.isEmpty()) return {};
-  std::string bytes, error;
-  if (!platform::ReadWholeFile(QFile::encodeName(resolved).toStdString(), static_cast<uint64_t>(maxBytes), bytes,
-                               error))
+  std::string bytes;
+  if (!platform::ReadWholeFile(QFile::encodeName(resolved).toStdString(), static_cast<uint64_t>(maxBytes), bytes))
     return {};
   return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }

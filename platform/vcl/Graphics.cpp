@@ -301,8 +301,7 @@ bool TBitmap::LoadFromStream(const std::vector<uint8_t>& bmpFile) {
 
 bool TBitmap::LoadFromFile(const System::AnsiString& path) {
   std::vector<uint8_t> data;
-  std::string error;
-  return platform::ReadWholeFile(path, kMaxPictureFileBytes, data, error) && LoadFromStream(data);
+  return platform::ReadWholeFile(path, kMaxPictureFileBytes, data) && LoadFromStream(data);
 }
 
 void AppendBmpHeaders(std::vector<uint8_t>& out, int width, int height, int bitsPerPixel) {
@@ -520,8 +519,8 @@ std::vector<uint8_t> TJPEGImage::SaveToBytes() const {
 
 bool LoadIconFile(const System::AnsiString& path, TBitmap& bitmap) {
   // Read through the bounded reader, not by name: a reader of its own would wait on a FIFO.
-  std::string bytes, error;
-  if (!platform::ReadWholeFile(path, kMaxPictureFileBytes, bytes, error)) return false;
+  std::string bytes;
+  if (!platform::ReadWholeFile(path, kMaxPictureFileBytes, bytes)) return false;
   QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
@@ -538,8 +537,7 @@ bool LoadIconFile(const System::AnsiString& path, TBitmap& bitmap) {
 
 bool TJPEGImage::LoadFromFile(const System::AnsiString& path) {
   std::vector<uint8_t> data;
-  std::string error;
-  return platform::ReadWholeFile(path, kMaxPictureFileBytes, data, error) && LoadFromBytes(data);
+  return platform::ReadWholeFile(path, kMaxPictureFileBytes, data) && LoadFromBytes(data);
 }
 
 // ---- DrawText and GradientFill ----

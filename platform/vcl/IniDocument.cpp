@@ -1,5 +1,7 @@
 #include "platform/vcl/IniDocument.h"
 
+#include <utility>
+
 #include "platform/core/LastError.h"
 #include "platform/files/ReadWholeFile.h"
 #include "platform/files/SafeFileWrite.h"
@@ -26,20 +28,21 @@ std::optional<std::string> KeyName(const std::string& line) {
 
 }  // namespace
 
-bool IniDocument::Load(const std::string& path, std::string* reason) {
+bool IniDocument::Load(const std::string& path, platform::FileFailure* failure) {
   SetText("");
-  std::string text, error;
-  if (!platform::ReadWholeFile(path, kMaxFileBytes, text, error)) {
-    loadRefused_ = platform::GetLastError() != platform::err::FileNotFound;
-    if (reason) *reason = error;
+  std::string text;
+  platform::FileFailure refusal;
+  if (!platform::ReadWholeFile(path, kMaxFileBytes, text, refusal)) {
+    loadRefused_ = refusal.code != platform::err::FileNotFound;
+    if (failure) *failure = std::move(refusal);
     return false;
   }
   SetText(text);
   return true;
 }
 
-bool IniDocument::Save(const std::string& path, std::string* reason) const {
-  return platform::WriteFileSafely(path, Text(), reason);
+bool IniDocument::Save(const std::string& path, platform::FileFailure* failure) const {
+  return platform::WriteFileSafely(path, Text(), failure);
 }
 
 void IniDocument::SetText(const std::string& text) {

@@ -11,20 +11,23 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/files/FileFailure.h"
+
 class IniDocument {
  public:
   // A settings file is a few kilobytes; a larger one is refused unread.
   static constexpr uint64_t kMaxFileBytes = 8u << 20;
 
   // False when the file cannot be read (missing, a link, not a plain file, over
-  // kMaxFileBytes); the document is then empty, and `reason` (when given) says why.
-  bool Load(const std::string& path, std::string* reason = nullptr);
+  // kMaxFileBytes); the document is then empty, and `failure` (when given) says why.
+  bool Load(const std::string& path, platform::FileFailure* failure = nullptr);
   // After a Load that failed: whether a file is there that was not read. Writing the document
   // over it would lose what it holds, so the ini files do not.
   bool LoadRefused() const { return loadRefused_; }
   // Writes to a temporary name beside the file and renames it into place; false, with the
-  // system's reason in `reason` (when given), when the file kept its old content.
-  bool Save(const std::string& path, std::string* reason = nullptr) const;
+  // failure (its Text the system's reason) in `failure` (when given), when the file kept its old
+  // content.
+  bool Save(const std::string& path, platform::FileFailure* failure = nullptr) const;
   void SetText(const std::string& text);
   std::string Text() const;
 

@@ -44,7 +44,7 @@ platform::Lock LockIniFile(const std::string& path, std::string& reason) {
                       now.st_dev == held.st_dev && now.st_ino == held.st_ino;
     ::close(fd);
     if (!lock.Held()) {
-      reason = lock.Failure();
+      reason = lock.Failure().Text();
       return lock;
     }
     if (same) return lock;
@@ -98,10 +98,11 @@ void TIniFile::Change(const std::function<void(IniDocument&)>& change) {
   if (lock.Held()) {
     // A file there that was not read (too large, unreadable) is left as it is: the document
     // would hold only this change.
-    if (!document.Load(FileName(), &reason) && !document.LoadRefused()) reason.clear();
+    platform::FileFailure failure;
+    if (!document.Load(FileName(), &failure) && document.LoadRefused()) reason = failure.Text();
     if (reason.empty()) {
       change(document);
-      if (!document.Save(FileName(), &reason) && reason.empty()) reason = "the write failed.";
+      if (!document.Save(FileName(), &failure)) reason = failure.Text().empty() ? "the write failed." : failure.Text();
     }
   }
   if (!reason.empty()) throw EIniFileException("Unable to write to " + Quoted(FileName()) + ": " + reason);

@@ -48,8 +48,7 @@ void Log(const TLogLine& log, const std::string& line) {
 // memory. Only a plain file is read: a link or a pipe planted in the print folder is refused at
 // once, as a file that cannot be opened.
 bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes, const TLogLine& log) {
-  std::string error;
-  const bool read = platform::ReadWholeFile(path, kMaxPictureFileBytes, bytes, error);
+  const bool read = platform::ReadWholeFile(path, kMaxPictureFileBytes, bytes);
   if (!read && platform::GetLastError() != platform::err::FileTooLarge) return false;
   Log(log, "File was opened.");
   return read && !bytes.empty();

@@ -87,8 +87,8 @@ int32_t ToIntDef(const std::string& text, int32_t def) {
 // The value of a key of an ini file section, compared without regard to case. A settings file
 // that is a link, not a plain file or over the ini files' limit has no values.
 bool ReadIniValue(const std::string& path, const std::string& section, const std::string& key, std::string& value) {
-  std::string bytes, error;
-  if (!platform::ReadWholeFile(path, IniDocument::kMaxFileBytes, bytes, error)) return false;
+  std::string bytes;
+  if (!platform::ReadWholeFile(path, IniDocument::kMaxFileBytes, bytes)) return false;
   std::istringstream in(bytes);
   bool inSection = false;
   for (std::string line; std::getline(in, line);) {

@@ -75,14 +75,15 @@ TEST(Lock, AWaitEndsWithAReasonWhenTheHolderKeepsIt) {
     const Lock waiter = Lock::File(path, c.wanted, 100);
     EXPECT_FALSE(waiter.Held());
     EXPECT_EQ(platform::GetLastError(), platform::err::Timeout);
-    EXPECT_NE(waiter.Failure().find(path), std::string::npos) << waiter.Failure();
-    EXPECT_NE(waiter.Failure().find("held by another program"), std::string::npos) << waiter.Failure();
+    EXPECT_EQ(waiter.Failure().code, platform::err::Timeout);
+    EXPECT_NE(waiter.Failure().Text().find(path), std::string::npos) << waiter.Failure().Text();
+    EXPECT_NE(waiter.Failure().Text().find("held by another program"), std::string::npos) << waiter.Failure().Text();
   }
   const Lock folderHolder = Lock::Folder(temp.Path(), 0);
   const Lock folderWaiter = Lock::Folder(temp.Path(), 100);
   EXPECT_FALSE(folderWaiter.Held());
   EXPECT_EQ(platform::GetLastError(), platform::err::Timeout);
-  EXPECT_NE(folderWaiter.Failure().find(temp.Path()), std::string::npos) << folderWaiter.Failure();
+  EXPECT_NE(folderWaiter.Failure().Text().find(temp.Path()), std::string::npos) << folderWaiter.Failure().Text();
 }
 
 // A lock let go during the wait is had then.
@@ -118,7 +119,7 @@ TEST(Lock, ALockFileIsAPlainFileNeverFollowed) {
     for (const Lock::Mode mode : {Lock::Mode::Exclusive, Lock::Mode::Shared}) {
       const Lock lock = Lock::File(temp / name, mode, kLongWaitMs);
       EXPECT_FALSE(lock.Held());
-      EXPECT_NE(lock.Failure().find(temp / name), std::string::npos) << lock.Failure();
+      EXPECT_NE(lock.Failure().Text().find(temp / name), std::string::npos) << lock.Failure().Text();
     }
   }
   EXPECT_FALSE(fs::exists(temp / "elsewhere"));
@@ -154,7 +155,7 @@ TEST(Lock, AFolderWhoseFileSystemRefusesItsLockIsLockedThroughItsLockFile) {
     const FolderLockRefused refused(call);
     {
       const Lock held = Lock::Folder(temp / "set", 0);
-      ASSERT_TRUE(held.Held()) << held.Failure();
+      ASSERT_TRUE(held.Held()) << held.Failure().Text();
       EXPECT_TRUE(held.OnLockFile());
       EXPECT_TRUE(fs::is_regular_file(temp / (std::string("set/") + platform::kFolderLockFile)));
       const Lock second = Lock::Folder(temp / "set/.", 100);
@@ -210,7 +211,7 @@ TEST(Lock, AFolderLockFileIsSharedAsItsFolderIs) {
     const mode_t oldMask = ::umask(077);  // the most closed umask: the sharing is the folder's alone
     {
       const Lock first = Lock::Folder(set, 0);
-      ASSERT_TRUE(first.Held()) << first.Failure();
+      ASSERT_TRUE(first.Held()) << first.Failure().Text();
       ASSERT_TRUE(first.OnLockFile());
     }
     ::umask(oldMask);
@@ -222,7 +223,7 @@ TEST(Lock, AFolderLockFileIsSharedAsItsFolderIs) {
       const Lock second = Lock::Folder(set, 0);
       if (second.Held()) ::_exit(second.OnLockFile() ? 0 : 11);
       if (platform::GetLastError() == platform::err::Timeout) ::_exit(12);
-      if (second.Failure().find("Permission denied") == std::string::npos) ::_exit(13);
+      if (second.Failure().Text().find("Permission denied") == std::string::npos) ::_exit(13);
       ::_exit(20);
     }
     int status = 0;

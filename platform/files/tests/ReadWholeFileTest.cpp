@@ -56,19 +56,21 @@ TEST(ReadWholeFile, ReadsAPlainFileWithinTheLimitAndRefusesAnythingElse) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
     c.plant(folder);
-    std::string bytes = "left over", error = "left over";
-    EXPECT_EQ(platform::ReadWholeFile(folder / "file", c.limit, bytes, error), c.read);
+    std::string bytes = "left over";
+    platform::FileFailure failure = platform::FileFailure::Of(platform::FileFailure::Kind::Missing, "left over");
+    EXPECT_EQ(platform::ReadWholeFile(folder / "file", c.limit, bytes, failure), c.read);
     EXPECT_EQ(bytes, c.bytes);
     EXPECT_EQ(platform::GetLastError(), c.lastError);
+    EXPECT_EQ(failure.code, c.lastError);
     if (c.read) {
-      EXPECT_EQ(error, "");
+      EXPECT_EQ(failure.Text(), "");
     } else {
-      EXPECT_NE(error.find(c.message), std::string::npos) << error;
-      EXPECT_NE(error.find(folder / "file"), std::string::npos) << error;
+      EXPECT_NE(failure.Text().find(c.message), std::string::npos) << failure.Text();
+      EXPECT_NE(failure.Text().find(folder / "file"), std::string::npos) << failure.Text();
     }
     // The byte vector form reads the same.
     std::vector<uint8_t> data{1, 2, 3};
-    EXPECT_EQ(platform::ReadWholeFile(folder / "file", c.limit, data, error), c.read);
+    EXPECT_EQ(platform::ReadWholeFile(folder / "file", c.limit, data, failure), c.read);
     EXPECT_EQ(std::string(data.begin(), data.end()), c.bytes);
   }
 }
@@ -92,12 +94,12 @@ TEST(ReadWholeFile, RefusesAFileWithoutTheRequiredStart) {
     TempFolder folder;
     const std::string path = folder.Write("file", c.content);
     std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_EQ(platform::ReadWholeFile(path, 100, bytes, error, "MAGIC"), c.read);
+    platform::FileFailure failure;
+    EXPECT_EQ(platform::ReadWholeFile(path, 100, bytes, failure, "MAGIC"), c.read);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.read ? c.content : "");
     if (!c.read) {
       EXPECT_EQ(platform::GetLastError(), platform::err::InvalidData);
-      EXPECT_NE(error.find(path), std::string::npos) << error;
+      EXPECT_NE(failure.Text().find(path), std::string::npos) << failure.Text();
     }
   }
 }
@@ -109,20 +111,22 @@ TEST(ReadWholeFile, ReadsALargeFileWhole) {
   std::string large(3 << 20, '\0');
   for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 + i / 4093);
   const std::string path = folder.Write("file", large);
-  std::string bytes, error;
-  ASSERT_TRUE(platform::ReadWholeFile(path, large.size(), bytes, error)) << error;
+  std::string bytes;
+  platform::FileFailure failure;
+  ASSERT_TRUE(platform::ReadWholeFile(path, large.size(), bytes, failure)) << failure.Text();
   EXPECT_TRUE(bytes == large);
 }
 
 // A file is read to its end, not to the size its status gave: a system file whose size reads 0
 // is read whole, and refused once it passes the limit (the path a file growing while read takes).
 TEST(ReadWholeFile, ReadsToTheEndWhateverTheSizeSaidAndStopsAtTheLimit) {
-  std::string bytes, error;
-  ASSERT_TRUE(platform::ReadWholeFile("/proc/self/status", 1 << 20, bytes, error)) << error;
+  std::string bytes;
+  platform::FileFailure failure;
+  ASSERT_TRUE(platform::ReadWholeFile("/proc/self/status", 1 << 20, bytes, failure)) << failure.Text();
   EXPECT_NE(bytes.find("Name:"), std::string::npos);
-  EXPECT_FALSE(platform::ReadWholeFile("/proc/self/status", 10, bytes, error));
+  EXPECT_FALSE(platform::ReadWholeFile("/proc/self/status", 10, bytes, failure));
   EXPECT_EQ(platform::GetLastError(), platform::err::FileTooLarge);
-  EXPECT_NE(error.find("is larger than the limit of 10 bytes"), std::string::npos) << error;
+  EXPECT_NE(failure.Text().find("is larger than the limit of 10 bytes"), std::string::npos) << failure.Text();
   EXPECT_TRUE(bytes.empty());
 }
 
@@ -133,21 +137,23 @@ TEST(ReadWholeFile, RefusesAFifoWithoutWaiting) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   bool read = true;
   uint32_t lastError = 0;
-  std::string bytes, error;
+  std::string bytes;
+  platform::FileFailure failure;
   EXPECT_TRUE(vistrel_test::ReturnsWithoutAWriter(fifo, [&] {
-    read = platform::ReadWholeFile(fifo, 100, bytes, error);
+    read = platform::ReadWholeFile(fifo, 100, bytes, failure);
     lastError = platform::GetLastError();  // the reading thread's
   }));
   EXPECT_FALSE(read);
-  EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
+  EXPECT_NE(failure.Text().find("is not a regular file"), std::string::npos) << failure.Text();
   EXPECT_EQ(lastError, platform::err::AccessDenied);
 }
 
 // A device that never ends (a /dev/zero) is refused before a byte is read from it.
 TEST(ReadWholeFile, RefusesADevice) {
-  std::string bytes, error;
-  EXPECT_FALSE(platform::ReadWholeFile("/dev/zero", 1 << 20, bytes, error));
-  EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
+  std::string bytes;
+  platform::FileFailure failure;
+  EXPECT_FALSE(platform::ReadWholeFile("/dev/zero", 1 << 20, bytes, failure));
+  EXPECT_NE(failure.Text().find("is not a regular file"), std::string::npos) << failure.Text();
   EXPECT_TRUE(bytes.empty());
 }
 

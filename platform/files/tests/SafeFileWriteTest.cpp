@@ -95,8 +95,8 @@ TEST_F(SafeFileWriteTest, UserFilesNamedLikeTemporariesSurviveEveryWriteAndClean
     for (const auto& [name, content] : kUserFiles) folder.Write(name, content);
     if (c.targetThere) folder.Write("target", "old");
     SafeFileWrite::NameEveryTemporary() = c.named;
-    std::string reason;
-    ASSERT_TRUE(platform::WriteFileSafely(folder / "target", "new", &reason, c.existing)) << reason;
+    platform::FileFailure failure;
+    ASSERT_TRUE(platform::WriteFileSafely(folder / "target", "new", &failure, c.existing)) << failure.Text();
     // A killed writer's journal is cleaned too; another writer's files are none of its business.
     InChild([&] {
       SafeFileWrite writer(folder / "target");
@@ -249,8 +249,9 @@ TEST_F(SafeFileWriteTest, AFailedWriteKeepsTheOldFileAndTellsWhy) {
       SafeFileWrite::NameEveryTemporary() = named;
       const rlimit limit{4096, 4096};
       ::setrlimit(RLIMIT_FSIZE, &limit);
-      std::string reason;
-      const bool written = platform::WriteFileSafely(folder / "target", std::string(100000, 'n'), &reason);
+      platform::FileFailure failure;
+      const bool written = platform::WriteFileSafely(folder / "target", std::string(100000, 'n'), &failure);
+      const std::string reason = failure.Text();
       if (::write(reasons[1], reason.data(), reason.size()) < 0) return 2;
       return written ? 1 : 0;
     });
@@ -437,10 +438,13 @@ TEST_F(SafeFileWriteTest, AFolderThatCannotBeFlushedFailsTheCommitAndKeepsTheOld
     SCOPED_TRACE(named ? "named" : "unnamed");
     SafeFileWrite::NameEveryTemporary() = named;
     SafeFileWrite::FolderFlushFault() = EIO;
-    std::string reason;
-    EXPECT_FALSE(platform::WriteFileSafely(target, "new", &reason));
+    platform::FileFailure failure;
+    EXPECT_FALSE(platform::WriteFileSafely(target, "new", &failure));
+    const uint32_t lastError = platform::GetLastError();
     SafeFileWrite::FolderFlushFault() = 0;
-    EXPECT_EQ(reason, std::strerror(EIO));
+    EXPECT_EQ(failure.Text(), std::strerror(EIO));
+    EXPECT_EQ(failure.code, lastError);
+    EXPECT_EQ(failure.path, target);
     EXPECT_EQ(ReadAll(target), "old");
     EXPECT_EQ(Contents(files_.Path()), (std::map<std::string, std::string>{{"DICOMDIR", "old"}}));
     struct stat st {};

@@ -220,7 +220,7 @@ TEST_F(WriterJournalTest, AJournalHeldByARunningWriterIsLeftAlone) {
     platform::Lock lock;
     if (c.hold == Hold::Lock) {
       lock = platform::Lock::Descriptor(held, platform::Lock::Mode::Exclusive, 0, journal);
-      ASSERT_TRUE(lock.Held()) << lock.Failure();
+      ASSERT_TRUE(lock.Held()) << lock.Failure().Text();
     }
     if (c.hold == Hold::Flock) {
       ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);

@@ -139,7 +139,7 @@ TEST(NamedEvent, AJoinGivesUpWhenTheGuardIsKeptPastItsWait) {
   named::GuardWaitMs() = 100;
   {
     const Lock stuck = Lock::File(named::Folder() + "/.guard", Lock::Mode::Exclusive, 0);
-    ASSERT_TRUE(stuck.Held()) << stuck.Failure();
+    ASSERT_TRUE(stuck.Held()) << stuck.Failure().Text();
     EXPECT_FALSE(Event::Create(true, false, name));
     EXPECT_EQ(GetLastError(), err::Timeout);
   }

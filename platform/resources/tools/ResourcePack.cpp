@@ -55,9 +55,10 @@ int main(int argc, char** argv) {
   // The manifest and every file it names are plain files (no link followed), each at most as
   // big as a whole module may be.
   const std::filesystem::path manifest = argv[2];
-  std::string text, error;
-  if (!ReadWholeFile(manifest.string(), kMaxModuleBytes, text, error)) {
-    std::cerr << "cannot read " << manifest << ": " << error << "\n";
+  std::string text;
+  FileFailure failure;
+  if (!ReadWholeFile(manifest.string(), kMaxModuleBytes, text, failure)) {
+    std::cerr << "cannot read " << manifest << ": " << failure.Text() << "\n";
     return 1;
   }
   std::istringstream in(text);
@@ -76,8 +77,8 @@ int main(int argc, char** argv) {
     }
     std::vector<uint8_t> bytes;
     const auto path = manifest.parent_path() / file;
-    if (!ReadWholeFile(path.string(), kMaxModuleBytes, bytes, error)) {
-      std::cerr << manifest << ":" << number << ": " << error << "\n";
+    if (!ReadWholeFile(path.string(), kMaxModuleBytes, bytes, failure)) {
+      std::cerr << manifest << ":" << number << ": " << failure.Text() << "\n";
       return 1;
     }
     const ResourceId id(std::wstring(name.begin(), name.end()));

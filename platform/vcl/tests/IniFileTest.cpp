@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/files/SafeFileWrite.h"
 #include "platform/files/tests/BoundedFifoRead.h"
 #include "platform/vcl/TIniFile.h"
 #include "platform/vcl/TStringList.h"
@@ -323,6 +324,24 @@ TEST_F(IniFileTest, AFileThatIsNotReadGivesDefaultsAndIsNotWrittenOver) {
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), settings);
     }
   }
+}
+
+// A write the disk refuses (a folder that cannot be flushed answers EIO) tells the user the
+// system's reason for it and keeps the file as it was.
+TEST_F(IniFileTest, AWriteTheDiskRefusesTellsTheSystemsReason) {
+  {
+    std::ofstream(path_, std::ios::binary) << "[A]\r\nB=1\r\n";
+  }
+  std::string told;
+  platform::SafeFileWrite::FolderFlushFault() = EIO;
+  try {
+    TIniFile(path_).WriteString("A", "C", "2");
+  } catch (const EIniFileException& e) {
+    told = e.what();
+  }
+  platform::SafeFileWrite::FolderFlushFault() = 0;
+  EXPECT_EQ(told, "Unable to write to \"" + path_ + "\": Input/output error");
+  EXPECT_EQ(ReadFile(), "[A]\r\nB=1\r\n");
 }
 
 TEST(StringListTest, ListOperations) {
