@@ -6,6 +6,7 @@
 #include "dicom/elements/charset/TanStr2Float.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanTags.h"
+#include "dicom/elements/dataset/UnpaddedText.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "engine/TextDrawing.h"
@@ -13,6 +14,8 @@
 
 using ORN_dicom::iDDE;
 using ORN_dicom::TanDDESet;
+using ORN_dicom::UnpaddedText;
+using ORN_dicom::UnpaddedTextOf;
 
 namespace ORN_engine {
 namespace {
@@ -39,27 +42,15 @@ constexpr uint32_t kSopClassUid = 0x00080016u, kMediaSopClassUid = 0x00020002u, 
                    kGraphicLayerSequence = 0x00700060u, kGraphicLayer = 0x00700002u,
                    kLayerRecommendedGrey = 0x00700066u, kSpecificCharacterSet = 0x00080005u, kOverlayActivationLayer = 0x1001u;
 
-std::string Trimmed(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  size_t b = 0;
-  while (b < s.size() && s[b] == ' ') ++b;
-  return s.substr(b);
-}
-
-std::string TextOf(TanDDESet<iDDE>& set, uint32_t tag) {
-  iDDE* e = set.Find(tag);
-  return e != nullptr ? Trimmed(e->GetString()) : std::string();
-}
-
 std::vector<double> RealsOf(TanDDESet<iDDE>& set, uint32_t tag) {
   std::vector<double> out;
-  std::string text = TextOf(set, tag);
+  std::string text = UnpaddedTextOf(set, tag);
   if (text.empty()) return out;
   text.push_back('\\');
   size_t start = 0;
   for (size_t cut = text.find('\\'); cut != std::string::npos; start = cut + 1, cut = text.find('\\', start)) {
     try {
-      out.push_back(double(ORN_utility::TanStr2Float(Trimmed(text.substr(start, cut - start))).ToFloat()));
+      out.push_back(double(ORN_utility::TanStr2Float(UnpaddedText(text.substr(start, cut - start))).ToFloat()));
     } catch (const std::exception&) {
       return {};
     }
@@ -86,7 +77,7 @@ PsImages ReferencedImages(TanDDESet<iDDE>& set) {
   PsImages out;
   for (auto* item : ItemsOf(set, kReferencedImages)) {
     PsImageRef ref;
-    ref.Uid = TextOf(*item, kReferencedSopInstance);
+    ref.Uid = UnpaddedTextOf(*item, kReferencedSopInstance);
     if (ref.Uid.empty()) continue;
     for (double f : RealsOf(*item, kReferencedFrameNumber))
       if (f >= 1) ref.Frames.push_back(int32_t(f));
@@ -114,7 +105,7 @@ std::vector<int32_t> LongsOf(TanDDESet<iDDE>& set, uint32_t tag) {
 }
 
 // The code page of the state's texts by its Specific Character Set.
-uint32_t CodePageOf(TanDDESet<iDDE>& set) { return CodePageOfCharacterSet(TextOf(set, kSpecificCharacterSet)); }
+uint32_t CodePageOf(TanDDESet<iDDE>& set) { return CodePageOfCharacterSet(UnpaddedTextOf(set, kSpecificCharacterSet)); }
 
 std::string Decoded(const std::string& bytes, uint32_t codePage) { return TextAsUtf8(bytes, codePage); }
 
@@ -123,35 +114,35 @@ void ReadAnnotations(TanDDESet<iDDE>& set, PresentationState& ps) {
   for (auto* item : ItemsOf(set, kGraphicAnnotation)) {
     PsAnnotation a;
     a.Images = ReferencedImages(*item);
-    a.Layer = TextOf(*item, kGraphicLayer);
+    a.Layer = UnpaddedTextOf(*item, kGraphicLayer);
     for (auto* t : ItemsOf(*item, kTextObjects)) {
       PsText text;
-      text.Text = Decoded(TextOf(*t, kUnformattedText), codePage);
+      text.Text = Decoded(UnpaddedTextOf(*t, kUnformattedText), codePage);
       const std::vector<float> tl = FloatsOf(*t, kBoxTlhc), br = FloatsOf(*t, kBoxBrhc), anchor = FloatsOf(*t, kAnchorPoint);
       if (tl.size() == 2 && br.size() == 2) {
         text.HasBox = true;
-        text.BoxDisplay = TextOf(*t, kBoundingBoxUnits) == "DISPLAY";
+        text.BoxDisplay = UnpaddedTextOf(*t, kBoundingBoxUnits) == "DISPLAY";
         text.BoxTopLeft = {tl[0], tl[1]};
         text.BoxBottomRight = {br[0], br[1]};
       }
       if (anchor.size() == 2) {
         text.HasAnchor = true;
-        text.AnchorDisplay = TextOf(*t, kAnchorUnits) == "DISPLAY";
-        text.AnchorVisible = TextOf(*t, kAnchorVisibility) == "Y";
+        text.AnchorDisplay = UnpaddedTextOf(*t, kAnchorUnits) == "DISPLAY";
+        text.AnchorVisible = UnpaddedTextOf(*t, kAnchorVisibility) == "Y";
         text.Anchor = {anchor[0], anchor[1]};
       }
       if (text.HasBox || text.HasAnchor) a.Texts.push_back(text);
     }
     for (auto* g : ItemsOf(*item, kGraphicObjects)) {
       PsGraphic graphic;
-      const std::string type = TextOf(*g, kGraphicType);
+      const std::string type = UnpaddedTextOf(*g, kGraphicType);
       if (type == "POINT") graphic.Shape = PsGraphic::kPoint;
       else if (type == "POLYLINE") graphic.Shape = PsGraphic::kPolyline;
       else if (type == "INTERPOLATED") graphic.Shape = PsGraphic::kInterpolated;
       else if (type == "CIRCLE") graphic.Shape = PsGraphic::kCircle;
       else if (type == "ELLIPSE") graphic.Shape = PsGraphic::kEllipse;
       else continue;
-      graphic.Display = TextOf(*g, kGraphicUnits) == "DISPLAY";
+      graphic.Display = UnpaddedTextOf(*g, kGraphicUnits) == "DISPLAY";
       const std::vector<float> data = FloatsOf(*g, kGraphicData);
       for (size_t i = 0; i + 1 < data.size(); i += 2) graphic.Points.push_back({data[i], data[i + 1]});
       const size_t need = graphic.Shape == PsGraphic::kCircle ? 2 : graphic.Shape == PsGraphic::kEllipse ? 4 : 1;
@@ -162,7 +153,7 @@ void ReadAnnotations(TanDDESet<iDDE>& set, PresentationState& ps) {
 }
 
 void ReadShutter(TanDDESet<iDDE>& set, PsShutter& shutter) {
-  const std::string shapes = TextOf(set, kShutterShape);
+  const std::string shapes = UnpaddedTextOf(set, kShutterShape);
   auto has = [&](const char* shape) { return shapes.find(shape) != std::string::npos; };
   if (has("RECTANGULAR")) {
     const std::vector<double> l = RealsOf(set, kShutterLeft), r = RealsOf(set, kShutterRight),
@@ -193,7 +184,7 @@ void ReadShutter(TanDDESet<iDDE>& set, PsShutter& shutter) {
 void ReadOverlays(TanDDESet<iDDE>& set, PresentationState& ps) {
   ps.Overlays = ReadOverlayPlanes(set, 0);
   for (uint32_t group = 0x6000; group <= 0x601E; group += 2) {
-    const std::string layer = TextOf(set, group << 16 | kOverlayActivationLayer);
+    const std::string layer = UnpaddedTextOf(set, group << 16 | kOverlayActivationLayer);
     if (!layer.empty()) ps.ActiveOverlays.push_back({uint16_t(group), layer});
   }
   for (auto* item : ItemsOf(set, kGraphicLayerSequence)) {
@@ -201,7 +192,7 @@ void ReadOverlays(TanDDESet<iDDE>& set, PresentationState& ps) {
     uint16_t value = 0;
     if (grey == nullptr || !grey->GetUShortAt(value, 0)) continue;
     const uint32_t g = uint32_t(value) * 255u / 65535u;
-    ps.LayerColours.push_back({TextOf(*item, kGraphicLayer), 0xFF000000u | g << 16 | g << 8 | g});
+    ps.LayerColours.push_back({UnpaddedTextOf(*item, kGraphicLayer), 0xFF000000u | g << 16 | g << 8 | g});
   }
 }
 
@@ -253,15 +244,15 @@ bool ReadPresentationState(const std::string& path, PresentationState& ps, std::
   error = file.LoadFromFile(path, false);
   if (!error.empty()) return false;
   TanDDESet<iDDE>& set = file.FDataSet;
-  std::string sopClass = TextOf(set, kSopClassUid);
-  if (sopClass.empty()) sopClass = TextOf(file.FMetaGroup, kMediaSopClassUid);
+  std::string sopClass = UnpaddedTextOf(set, kSopClassUid);
+  if (sopClass.empty()) sopClass = UnpaddedTextOf(file.FMetaGroup, kMediaSopClassUid);
   if (sopClass != kGrayscaleSoftcopyPresentationState) {
     error = "The file is no grayscale softcopy presentation state.";
     return false;
   }
   ps = PresentationState{};
   ps.Path = path;
-  ps.Label = TextOf(set, kContentLabel);
+  ps.Label = UnpaddedTextOf(set, kContentLabel);
   for (auto* series : ItemsOf(set, kReferencedSeries))
     for (PsImageRef& ref : ReferencedImages(*series)) ps.Images.push_back(std::move(ref));
 
@@ -279,7 +270,7 @@ bool ReadPresentationState(const std::string& path, PresentationState& ps, std::
       voi.HasWindow = true;
       voi.Centre = c[0];
       voi.Width = w[0];
-      voi.Function = ORN_image::VoiFunctionOf(TextOf(*item, kVoiLutFunction));
+      voi.Function = ORN_image::VoiFunctionOf(UnpaddedTextOf(*item, kVoiLutFunction));
     }
     const auto luts = ItemsOf(*item, kVoiLutSequence);
     // The table's first input is signed where the modality values can be negative.
@@ -287,7 +278,7 @@ bool ReadPresentationState(const std::string& path, PresentationState& ps, std::
       voi.Lut = ReadLut(luts[0]->Find(kLutDescriptor), luts[0]->Find(kLutData), ps.HasRescale && ps.Intercept < 0);
     if (voi.HasWindow || !voi.Lut.Empty()) ps.Vois.push_back(std::move(voi));
   }
-  const std::string shape = TextOf(set, kPresentationLutShape);
+  const std::string shape = UnpaddedTextOf(set, kPresentationLutShape);
   ps.Shape = shape == "INVERSE" ? 1 : shape == "IDENTITY" ? 0 : -1;
   const auto presentationLuts = ItemsOf(set, kPresentationLutSequence);
   if (!presentationLuts.empty())
@@ -298,7 +289,7 @@ bool ReadPresentationState(const std::string& path, PresentationState& ps, std::
     uint16_t degrees = 0;
     if (rotation->GetUShortAt(degrees, 0)) ps.Rotation = (degrees / 90) & 3;
   }
-  ps.Flip = TextOf(set, kImageHorizontalFlip) == "Y";
+  ps.Flip = UnpaddedTextOf(set, kImageHorizontalFlip) == "Y";
   for (auto* item : ItemsOf(set, kDisplayedAreaSelection)) {
     const std::vector<int32_t> tl = LongsOf(*item, kDisplayedAreaTlhc), br = LongsOf(*item, kDisplayedAreaBrhc);
     if (tl.size() != 2 || br.size() != 2 || br[0] < tl[0] || br[1] < tl[1]) continue;
@@ -309,7 +300,7 @@ bool ReadPresentationState(const std::string& path, PresentationState& ps, std::
     area.Top = tl[1] - 1;
     area.Right = br[0];
     area.Bottom = br[1];
-    area.Mode = TextOf(*item, kPresentationSizeMode);
+    area.Mode = UnpaddedTextOf(*item, kPresentationSizeMode);
     const std::vector<double> ratio = RealsOf(*item, kMagnificationRatio);
     if (!ratio.empty() && ratio[0] > 0) area.Magnification = ratio[0];
     ps.Areas.push_back(area);

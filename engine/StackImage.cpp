@@ -15,6 +15,7 @@
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/dataset/TanTags.h"
+#include "dicom/elements/dataset/UnpaddedText.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/pixel/TanFrameSplitter.h"
@@ -27,6 +28,8 @@
 
 using ORN_dicom::iDDE;
 using ORN_dicom::TanDDESet;
+using ORN_dicom::UnpaddedText;
+using ORN_dicom::UnpaddedTextOf;
 
 namespace ORN_engine {
 namespace {
@@ -70,26 +73,14 @@ constexpr uint32_t kMaxFunctionalGroupItems = 50000;
 // files the other threads read do not push out the multi-frame file one of them is reading.
 constexpr size_t kKeptFiles = 8;
 
-std::string Trimmed(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  size_t b = 0;
-  while (b < s.size() && s[b] == ' ') ++b;
-  return s.substr(b);
-}
-
-std::string TextOf(TanDDESet<iDDE>& set, uint32_t tag) {
-  iDDE* e = set.Find(tag);
-  return e != nullptr ? Trimmed(e->GetString()) : std::string();
-}
-
 std::vector<std::string> ValuesOf(TanDDESet<iDDE>& set, uint32_t tag) {
   std::vector<std::string> out;
-  const std::string text = TextOf(set, tag);
+  const std::string text = UnpaddedTextOf(set, tag);
   if (text.empty()) return out;
   size_t start = 0;
   for (;;) {
     const size_t cut = text.find('\\', start);
-    out.push_back(Trimmed(text.substr(start, cut == std::string::npos ? std::string::npos : cut - start)));
+    out.push_back(UnpaddedText(text.substr(start, cut == std::string::npos ? std::string::npos : cut - start)));
     if (cut == std::string::npos) break;
     start = cut + 1;
   }
@@ -330,7 +321,7 @@ namespace {
 void FillFileHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
   TanDDESet<iDDE>& set = file.FDataSet;
   h.Kind = file.FKind;
-  h.Photometric = TextOf(set, kPhotometric);
+  h.Photometric = UnpaddedTextOf(set, kPhotometric);
   h.Samples = UShortOf(set, kSamplesPerPixel, 1);
   h.Rows = UShortOf(set, kRows, 0);
   h.Columns = UShortOf(set, kColumns, 0);
@@ -339,29 +330,29 @@ void FillFileHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
   h.HighBit = UShortOf(set, kHighBit, h.BitsStored - 1);
   h.Signed = UShortOf(set, kPixelRepresentation, 0) != 0;
   h.Planar = h.Samples > 1 ? UShortOf(set, kPlanar, 0) : 0;
-  h.Frames = IntOf(TextOf(set, kNumberOfFrames), 1);
-  const uint32_t codePage = CodePageOfCharacterSet(TextOf(set, kSpecificCharacterSet));
-  h.PatientName = TextAsUtf8(TextOf(set, kPatientName), codePage);
-  h.PatientId = TextAsUtf8(TextOf(set, kPatientId), codePage);
-  h.BirthDate = TextOf(set, kBirthDate);
-  h.Sex = TextOf(set, kSex);
-  h.Institution = TextAsUtf8(TextOf(set, kInstitution), codePage);
-  h.StudyDate = TextOf(set, kStudyDate);
-  h.StudyTime = TextOf(set, kStudyTime);
-  h.StudyDescription = TextAsUtf8(TextOf(set, kStudyDescription), codePage);
-  h.SeriesDescription = TextAsUtf8(TextOf(set, kSeriesDescription), codePage);
-  h.SeriesNumber = TextOf(set, kSeriesNumber);
-  h.SliceLocation = TextOf(set, kSliceLocation);
-  h.Lossy = TextOf(set, kLossyCompression) == "01" || file.FKind == 7;
+  h.Frames = IntOf(UnpaddedTextOf(set, kNumberOfFrames), 1);
+  const uint32_t codePage = CodePageOfCharacterSet(UnpaddedTextOf(set, kSpecificCharacterSet));
+  h.PatientName = TextAsUtf8(UnpaddedTextOf(set, kPatientName), codePage);
+  h.PatientId = TextAsUtf8(UnpaddedTextOf(set, kPatientId), codePage);
+  h.BirthDate = UnpaddedTextOf(set, kBirthDate);
+  h.Sex = UnpaddedTextOf(set, kSex);
+  h.Institution = TextAsUtf8(UnpaddedTextOf(set, kInstitution), codePage);
+  h.StudyDate = UnpaddedTextOf(set, kStudyDate);
+  h.StudyTime = UnpaddedTextOf(set, kStudyTime);
+  h.StudyDescription = TextAsUtf8(UnpaddedTextOf(set, kStudyDescription), codePage);
+  h.SeriesDescription = TextAsUtf8(UnpaddedTextOf(set, kSeriesDescription), codePage);
+  h.SeriesNumber = UnpaddedTextOf(set, kSeriesNumber);
+  h.SliceLocation = UnpaddedTextOf(set, kSliceLocation);
+  h.Lossy = UnpaddedTextOf(set, kLossyCompression) == "01" || file.FKind == 7;
   h.LossyRatio = ValuesOf(set, kLossyRatio).empty() ? std::string() : ValuesOf(set, kLossyRatio)[0];
-  h.Modality = TextOf(set, kModality);
-  h.SopInstanceUid = TextOf(set, kSopInstanceUid);
-  h.SopClassUid = TextOf(set, kSopClassUid);
-  h.FrameOfReferenceUid = TextOf(set, kFrameOfReferenceUid);
-  h.InstanceNumber = IntOf(TextOf(set, kInstanceNumber), 0);
+  h.Modality = UnpaddedTextOf(set, kModality);
+  h.SopInstanceUid = UnpaddedTextOf(set, kSopInstanceUid);
+  h.SopClassUid = UnpaddedTextOf(set, kSopClassUid);
+  h.FrameOfReferenceUid = UnpaddedTextOf(set, kFrameOfReferenceUid);
+  h.InstanceNumber = IntOf(UnpaddedTextOf(set, kInstanceNumber), 0);
   if (TanDDESet<iDDE>* item = FirstItem(set, kModalityLUTSequence))
     h.ModalityLut = ReadLut(item->Find(kLUTDescriptor), item->Find(kLUTData), h.Signed);
-  h.PresentationLutShape = TextOf(set, kPresentationLUTShape);
+  h.PresentationLutShape = UnpaddedTextOf(set, kPresentationLUTShape);
   if (h.Photometric == "PALETTE COLOR") {
     h.PaletteRed = ReadPaletteTable(set, kRedDescriptor, kRedData, kSegmentedRedData, "Red", h.Signed, h.PaletteRefusal);
     h.PaletteGreen =
@@ -383,23 +374,23 @@ void FillFileHeader(ImageHeader& h, ORN_dicom::TanDicomFileObject& file) {
   }
   double d = 0;
   CineTiming timing;
-  if (RealOf(TextOf(set, kRecommendedFrameRate), d)) timing.RecommendedRate = d;
-  if (RealOf(TextOf(set, kFrameTime), d)) timing.FrameTime = d;
+  if (RealOf(UnpaddedTextOf(set, kRecommendedFrameRate), d)) timing.RecommendedRate = d;
+  if (RealOf(UnpaddedTextOf(set, kFrameTime), d)) timing.FrameTime = d;
   timing.FrameTimeVector = RealsOf(set, kFrameTimeVector);
-  if (RealOf(TextOf(set, kCineRate), d)) timing.CineRate = d;
+  if (RealOf(UnpaddedTextOf(set, kCineRate), d)) timing.CineRate = d;
   h.FrameRate = FramesPerSecond(timing);
 }
 
 // What the frame h.Frame takes from its functional groups (its own, else the shared ones),
 // else from the top level: rescale, window, VOI LUT, spacing and plane; and its overlay planes.
 void FillFrameHeader(ImageHeader& h, TanDDESet<iDDE>& set, const FunctionalGroups& groups) {
-  const uint32_t codePage = CodePageOfCharacterSet(TextOf(set, kSpecificCharacterSet));
+  const uint32_t codePage = CodePageOfCharacterSet(UnpaddedTextOf(set, kSpecificCharacterSet));
   const FrameLevels transformation(groups, set, h.Frame, kPixelValueTransformation);
   const FrameLevels voi(groups, set, h.Frame, kFrameVoiLut);
   const FrameLevels measures(groups, set, h.Frame, kPixelMeasures);
   double d = 0;
-  if (RealOf(TextOf(transformation.With(kRescaleSlope), kRescaleSlope), d) && d != 0) h.Slope = d;
-  if (RealOf(TextOf(transformation.With(kRescaleIntercept), kRescaleIntercept), d)) h.Intercept = d;
+  if (RealOf(UnpaddedTextOf(transformation.With(kRescaleSlope), kRescaleSlope), d) && d != 0) h.Slope = d;
+  if (RealOf(UnpaddedTextOf(transformation.With(kRescaleIntercept), kRescaleIntercept), d)) h.Intercept = d;
   TanDDESet<iDDE>& windows = voi.First([](TanDDESet<iDDE>& level) {
     return !RealsOf(level, kWindowCenter).empty() && !RealsOf(level, kWindowWidth).empty();
   });
@@ -412,7 +403,7 @@ void FillFrameHeader(ImageHeader& h, TanDDESet<iDDE>& set, const FunctionalGroup
     h.WindowExplanations.push_back(TextAsUtf8(text, codePage));
   h.WindowExplanations.resize(n);
   h.FrameWindows = n > 0 && &windows != &set;
-  h.WindowFunction = ORN_image::VoiFunctionOf(TextOf(windows, kVoiLutFunction));
+  h.WindowFunction = ORN_image::VoiFunctionOf(UnpaddedTextOf(windows, kVoiLutFunction));
   if (TanDDESet<iDDE>* item = FirstItem(voi.With(kVOILUTSequence), kVOILUTSequence))
     h.VoiLut = ReadLut(item->Find(kLUTDescriptor), item->Find(kLUTData),
                         h.ModalityLut.Empty() && (h.Signed || h.Intercept < 0));
@@ -434,7 +425,7 @@ void FillFrameHeader(ImageHeader& h, TanDDESet<iDDE>& set, const FunctionalGroup
   // Aspect Ratio when it has no spacing.
   const double aspect = h.HasSpacing ? h.Spacing[0] / h.Spacing[1] : PixelAspectRatioOf(set);
   if (std::isfinite(aspect) && aspect >= 1 / kMaxAspect && aspect <= kMaxAspect) h.Aspect = aspect;
-  if (RealOf(TextOf(measures.With(kSliceThickness), kSliceThickness), d)) h.SliceThickness = d;
+  if (RealOf(UnpaddedTextOf(measures.With(kSliceThickness), kSliceThickness), d)) h.SliceThickness = d;
   h.Overlays = ReadOverlayPlanes(set, h.Frame);
 }
 

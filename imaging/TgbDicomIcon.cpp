@@ -16,6 +16,7 @@
 #include "dicom/elements/dataset/TanDDEItemValue.h"
 #include "dicom/elements/dataset/TanEPDValue.h"
 #include "dicom/elements/dataset/TanTags.h"
+#include "dicom/elements/dataset/UnpaddedText.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/elements/header/VRCodes.h"
 #include "dicom/io/iod/TanDDEFactory.h"
@@ -32,6 +33,7 @@
 
 using ORN_dicom::iDDE;
 using ORN_dicom::TanDDESet;
+using ORN_dicom::UnpaddedText;
 
 namespace ORN_image {
 namespace {
@@ -114,12 +116,6 @@ iDDE* Required(TanDDESet<iDDE>& set, uint32_t tag) {
 }
 
 std::string TextOf(iDDE* e) { return e != nullptr ? e->GetString() : std::string(); }
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-  const size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
-}
 
 // The first "\"-separated value of a text element.
 std::string FirstValue(iDDE* e) {
@@ -316,8 +312,8 @@ double PixelAspectOf(TanDDESet<iDDE>& set) {
     std::string first, second;
     if (e == nullptr || !e->GetStringAt(first, 0) || !e->GetStringAt(second, 1)) return false;
     try {
-      a = double(ORN_utility::TanStr2Float(Trimmed(first)).ToFloat());
-      b = double(ORN_utility::TanStr2Float(Trimmed(second)).ToFloat());
+      a = double(ORN_utility::TanStr2Float(UnpaddedText(first)).ToFloat());
+      b = double(ORN_utility::TanStr2Float(UnpaddedText(second)).ToFloat());
     } catch (const std::exception&) {
       return false;
     }

@@ -166,43 +166,4 @@ bool TanFileDateTime::WriteCalendar(Member member, const SystemTime& time) {
   return false;
 }
 
-bool TanFileDateCreationTime::ReadFileTime(FileTime& time) {
-  return ReadTime(Member::Creation, time);
-}
-bool TanFileDateCreationTime::WriteFileTime(const FileTime& time) {
-  return WriteTime(Member::Creation, time);
-}
-bool TanFileDateCreationTime::ReadSystemTime(SystemTime& time) {
-  return ReadCalendar(Member::Creation, time);
-}
-bool TanFileDateCreationTime::WriteSystemTime(const SystemTime& time) {
-  return WriteCalendar(Member::Creation, time);
-}
-
-bool TanFileDateLastAccessTime::ReadFileTime(FileTime& time) {
-  return ReadTime(Member::LastAccess, time);
-}
-bool TanFileDateLastAccessTime::WriteFileTime(const FileTime& time) {
-  return WriteTime(Member::LastAccess, time);
-}
-bool TanFileDateLastAccessTime::ReadSystemTime(SystemTime& time) {
-  return ReadCalendar(Member::LastAccess, time);
-}
-bool TanFileDateLastAccessTime::WriteSystemTime(const SystemTime& time) {
-  return WriteCalendar(Member::LastAccess, time);
-}
-
-bool TanFileDateLastModificationTime::ReadFileTime(FileTime& time) {
-  return ReadTime(Member::LastWrite, time);
-}
-bool TanFileDateLastModificationTime::WriteFileTime(const FileTime& time) {
-  return WriteTime(Member::LastWrite, time);
-}
-bool TanFileDateLastModificationTime::ReadSystemTime(SystemTime& time) {
-  return ReadCalendar(Member::LastWrite, time);
-}
-bool TanFileDateLastModificationTime::WriteSystemTime(const SystemTime& time) {
-  return WriteCalendar(Member::LastWrite, time);
-}
-
 }  // namespace ORN_std

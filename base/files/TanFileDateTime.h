@@ -82,6 +82,9 @@ class TanFileDateTimeBasis : public iFILETIME {
   int Compare(iFILETIME& other);
 };
 
+// Which of a file's time triple an operation reads or writes; the others are left alone.
+enum class TanFileTimeMember { Creation, LastAccess, LastWrite };
+
 // The handle to use for one call and the file's error text. The kinds implement the four
 // reading and writing operations on their member of the time triple.
 class TanFileDateTime : public TanFileDateTimeBasis {
@@ -92,8 +95,7 @@ class TanFileDateTime : public TanFileDateTimeBasis {
   ~TanFileDateTime() override;
 
  protected:
-  // Which of the triple to read or write; the others are left alone.
-  enum class Member { Creation, LastAccess, LastWrite };
+  using Member = TanFileTimeMember;
   bool ReadTime(Member member, platform::FileTime& time);
   bool WriteTime(Member member, const platform::FileTime& time);
   // The calendar form of the member, through the two above.
@@ -111,31 +113,30 @@ class TanFileDateTime : public TanFileDateTimeBasis {
   bool FOwnsHandle;
 };
 
-class TanFileDateCreationTime : public TanFileDateTime {
+// The four reading and writing operations on member M of the triple.
+template <TanFileTimeMember M>
+class TanFileDateMemberTime : public TanFileDateTime {
  public:
   using TanFileDateTime::TanFileDateTime;
-  bool ReadSystemTime(platform::SystemTime& time) override;
-  bool WriteSystemTime(const platform::SystemTime& time) override;
-  bool ReadFileTime(platform::FileTime& time) override;
-  bool WriteFileTime(const platform::FileTime& time) override;
+  bool ReadSystemTime(platform::SystemTime& time) override { return ReadCalendar(M, time); }
+  bool WriteSystemTime(const platform::SystemTime& time) override { return WriteCalendar(M, time); }
+  bool ReadFileTime(platform::FileTime& time) override { return ReadTime(M, time); }
+  bool WriteFileTime(const platform::FileTime& time) override { return WriteTime(M, time); }
 };
 
-class TanFileDateLastAccessTime : public TanFileDateTime {
+class TanFileDateCreationTime : public TanFileDateMemberTime<TanFileTimeMember::Creation> {
  public:
-  using TanFileDateTime::TanFileDateTime;
-  bool ReadSystemTime(platform::SystemTime& time) override;
-  bool WriteSystemTime(const platform::SystemTime& time) override;
-  bool ReadFileTime(platform::FileTime& time) override;
-  bool WriteFileTime(const platform::FileTime& time) override;
+  using TanFileDateMemberTime::TanFileDateMemberTime;
 };
 
-class TanFileDateLastModificationTime : public TanFileDateTime {
+class TanFileDateLastAccessTime : public TanFileDateMemberTime<TanFileTimeMember::LastAccess> {
  public:
-  using TanFileDateTime::TanFileDateTime;
-  bool ReadSystemTime(platform::SystemTime& time) override;
-  bool WriteSystemTime(const platform::SystemTime& time) override;
-  bool ReadFileTime(platform::FileTime& time) override;
-  bool WriteFileTime(const platform::FileTime& time) override;
+  using TanFileDateMemberTime::TanFileDateMemberTime;
+};
+
+class TanFileDateLastModificationTime : public TanFileDateMemberTime<TanFileTimeMember::LastWrite> {
+ public:
+  using TanFileDateMemberTime::TanFileDateMemberTime;
 };
 
 }  // namespace ORN_std

@@ -9,20 +9,6 @@
 #include "fileset/set/TanDicomFileSet.h"
 
 namespace ORN_browser {
-namespace {
-
-TPanel* NewPanel(TComponent* owner, TWinControl* parent, TAlign align, TColor color, int size = 0) {
-  auto* panel = new TPanel(owner);
-  panel->SetParent(parent);
-  panel->BevelOuter = bvNone;
-  panel->SetColor(color);
-  if (align == alTop || align == alBottom) panel->SetHeight(size);
-  if (align == alLeft || align == alRight) panel->SetWidth(size);
-  panel->SetAlign(align);
-  return panel;
-}
-
-}  // namespace
 
 TFormDICOMDIRNavigator::TFormDICOMDIRNavigator(TComponent* owner, ORN_dicom::TanDicomFileSet& fileSet, int32_t* patient,
                                                int32_t* study, int32_t* stack, const TNavigatorStyle& style)
@@ -38,27 +24,27 @@ TFormDICOMDIRNavigator::TFormDICOMDIRNavigator(TComponent* owner, ORN_dicom::Tan
   FontChanged();
 
   // Frame and edges.
-  pnlMain = NewPanel(this, this, alClient, clAqua);
-  pnlTop = NewPanel(this, pnlMain, alTop, clWhite, 4);
+  pnlMain = NewFlatPanel(this, this, alClient, 0, clAqua);
+  pnlTop = NewFlatPanel(this, pnlMain, alTop, 4, clWhite);
   pnlTop->SetCursor(crSizeNS);
-  pnlLeftTop = NewPanel(this, pnlTop, alLeft, clWhite, 4);
+  pnlLeftTop = NewFlatPanel(this, pnlTop, alLeft, 4, clWhite);
   pnlLeftTop->SetCursor(crSizeNWSE);
-  pnlRightTop = NewPanel(this, pnlTop, alRight, clWhite, 4);
+  pnlRightTop = NewFlatPanel(this, pnlTop, alRight, 4, clWhite);
   pnlRightTop->SetCursor(crSizeNESW);
-  pnlBottom = NewPanel(this, pnlMain, alBottom, clWhite, 4);
+  pnlBottom = NewFlatPanel(this, pnlMain, alBottom, 4, clWhite);
   pnlBottom->SetCursor(crSizeNS);
-  pnlLeftBottom = NewPanel(this, pnlBottom, alLeft, clWhite, 4);
+  pnlLeftBottom = NewFlatPanel(this, pnlBottom, alLeft, 4, clWhite);
   pnlLeftBottom->SetCursor(crSizeNESW);
-  pnlRightBottom = NewPanel(this, pnlBottom, alRight, clWhite, 4);
+  pnlRightBottom = NewFlatPanel(this, pnlBottom, alRight, 4, clWhite);
   pnlRightBottom->SetCursor(crSizeNWSE);
-  pnlLeft = NewPanel(this, pnlMain, alLeft, clWhite, 4);
+  pnlLeft = NewFlatPanel(this, pnlMain, alLeft, 4, clWhite);
   pnlLeft->SetCursor(crSizeWE);
-  pnlRight = NewPanel(this, pnlMain, alRight, clWhite, 4);
+  pnlRight = NewFlatPanel(this, pnlMain, alRight, 4, clWhite);
   pnlRight->SetCursor(crSizeWE);
-  pnlDesk = NewPanel(this, pnlMain, alClient, clSilver);
+  pnlDesk = NewFlatPanel(this, pnlMain, alClient, 0, clSilver);
 
   // Caption bar.
-  pnlCaption = NewPanel(this, pnlDesk, alTop, clBlack, m_Style.Scaled(21));
+  pnlCaption = NewFlatPanel(this, pnlDesk, alTop, m_Style.Scaled(21), clBlack);
   pnlCaption->SetCursor(crSizeAll);
   Image1 = new TImage(this);
   Image1->SetParent(pnlCaption);
@@ -75,7 +61,7 @@ TFormDICOMDIRNavigator::TFormDICOMDIRNavigator(TComponent* owner, ORN_dicom::Tan
   TntLabel1->SetLeft(m_Style.Scaled(24));
   TntLabel1->SetTop(m_Style.Scaled(4));
   TntLabel1->SetCaption(L"Data Set");
-  Panel1 = NewPanel(this, pnlCaption, alRight, clBlack, 23);
+  Panel1 = NewFlatPanel(this, pnlCaption, alRight, 23, clBlack);
   sbClose = new TSpeedButton(this);
   sbClose->SetParent(Panel1);
   sbClose->Flat = true;
@@ -84,7 +70,7 @@ TFormDICOMDIRNavigator::TFormDICOMDIRNavigator(TComponent* owner, ORN_dicom::Tan
   sbClose->OnClick = [this](TObject* s) { sbCloseClick(s); };
 
   // OK and Cancel.
-  pnlOkCancel = NewPanel(this, pnlDesk, alBottom, clBlack, m_Style.Scaled(29));
+  pnlOkCancel = NewFlatPanel(this, pnlDesk, alBottom, m_Style.Scaled(29), clBlack);
   lblCancell = new TButton(this);
   lblCancell->SetParent(pnlOkCancel);
   lblCancell->Font = style.FooterFont;
@@ -108,10 +94,10 @@ TFormDICOMDIRNavigator::TFormDICOMDIRNavigator(TComponent* owner, ORN_dicom::Tan
   lblOk->Anchors = akTop | akRight;
 
   // The three levels.
-  pnlWorkDesk = NewPanel(this, pnlDesk, alClient, clSilver);
+  pnlWorkDesk = NewFlatPanel(this, pnlDesk, alClient, 0, clSilver);
   auto level = [&](TPanel*& panel, TPanel*& headline, int height) {
-    panel = NewPanel(this, pnlWorkDesk, alTop, clSilver, height);
-    headline = NewPanel(this, panel, alTop, clSilver, 25);
+    panel = NewFlatPanel(this, pnlWorkDesk, alTop, height, clSilver);
+    headline = NewFlatPanel(this, panel, alTop, 25, clSilver);
     headline->BevelOuter = bvLowered;
     headline->Font = style.TitleFont;
     headline->Font.Size = m_Style.Scaled(style.TitleFont.Size);

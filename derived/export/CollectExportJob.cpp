@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 
+#include "dicom/elements/dataset/UnpaddedText.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/entities/records/TanPatientIE.h"
 #include "dicom/entities/records/TanPrivateIE.h"
@@ -23,13 +24,6 @@ namespace ORN_xml {
 namespace {
 
 using namespace ORN_dicom;
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-  size_t start = 0;
-  while (start < text.size() && text[start] == ' ') ++start;
-  return text.substr(start);
-}
 
 std::wstring TrimmedWide(std::wstring text) {
   while (!text.empty() && (text.back() == L' ' || text.back() == L'\0')) text.pop_back();
@@ -107,10 +101,10 @@ void CollectStack(const TanJobScope& scope, TanStudyIE& study, TanSeriesIE& seri
 void CollectSeries(const TanJobScope& scope, TanStudyIE& study, int32_t seriesIndex, TanJobStudyInfo& out) {
   TanSeriesIE& series = *study.FSeries.At(seriesIndex);
   TanJobSeriesInfo record;
-  record.uid = Trimmed(series.GetSeriesInstanceUID());
+  record.uid = UnpaddedText(series.GetSeriesInstanceUID());
   record.number = std::to_string(series.GetSeriesNumber());
-  record.date = Trimmed(series.GetSeriesDate());
-  record.time = Trimmed(series.GetSeriesTime());
+  record.date = UnpaddedText(series.GetSeriesDate());
+  record.time = UnpaddedText(series.GetSeriesTime());
   // The shown stack is named within one study of one patient.
   const bool oneStudy = scope.Patient >= 0 && scope.Study >= 0 && seriesIndex == scope.ShownSeries;
   for (int32_t s = 0; s < series.Stacks().Count(); ++s)
@@ -120,13 +114,13 @@ void CollectSeries(const TanJobScope& scope, TanStudyIE& study, int32_t seriesIn
 
 void CollectStudy(const TanJobScope& scope, TanStudyIE& study, TanJobPatientInfo& out) {
   TanJobStudyInfo record;
-  record.accession_number = WidenAscii(Trimmed(study.GetAccessionNumber()));
-  record.id = WidenAscii(Trimmed(study.GetStudyID()));
-  record.date = Trimmed(study.GetStudyDate());
-  record.time = Trimmed(study.GetStudyTime());
+  record.accession_number = WidenAscii(UnpaddedText(study.GetAccessionNumber()));
+  record.id = WidenAscii(UnpaddedText(study.GetStudyID()));
+  record.date = UnpaddedText(study.GetStudyDate());
+  record.time = UnpaddedText(study.GetStudyTime());
   std::set<std::string> seen;
   for (int32_t s = 0; s < study.FSeries.Count(); ++s) {
-    const std::string modality = Trimmed(study.FSeries.At(s)->GetModality());
+    const std::string modality = UnpaddedText(study.FSeries.At(s)->GetModality());
     if (modality.empty() || !seen.insert(modality).second) continue;
     record.modalities += (record.modalities.empty() ? "" : ",") + modality;
   }
@@ -142,7 +136,7 @@ void CollectPatient(const TanJobScope& scope, TanPatientIE& patient, TanJobInfo&
   TanJobPatientInfo record;
   record.name = TrimmedWide(patient.GetPatientNameW());
   record.id = TrimmedWide(patient.GetPatientIDW());
-  record.sex = Trimmed(patient.GetPatientSex());
+  record.sex = UnpaddedText(patient.GetPatientSex());
   if (scope.Study < 0) {
     for (int32_t s = 0; s < patient.FStudies.Count(); ++s) CollectStudy(scope, *patient.FStudies.At(s), record);
   } else if (scope.Study < patient.FStudies.Count()) {

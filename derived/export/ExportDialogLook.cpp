@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "derived/export/ExportPaths.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace ORN_export {
@@ -112,6 +114,28 @@ void AddScaleMarks(TWinControl* parent, const TControl* trackBar, int top, TCont
     mark->SetCaption(L"|");
     marks[i] = mark;
   }
+}
+
+bool ConfirmExportTarget(TEdit* edit, const std::wstring& defaultName, const std::wstring& extension,
+                         const std::wstring& folder, const TExportTargetTexts& texts, std::wstring& target) {
+  std::wstring name = edit->Text();
+  if (name.empty()) name = defaultName;
+  if (Extension(name).empty()) name += extension;
+  // A name without its full path lies in the proposed folder, never the current one or the root.
+  name = FullExportPath(name, folder);
+  const std::wstring dir = FolderPart(name);
+  if (dir.empty() || !MakeFolders(dir)) {
+    Application->MessageBox(dir, texts.ErrorCreateDir, MB_OK | MB_ICONWARNING);
+    return false;
+  }
+  target = dir + NamePart(name);
+  edit->SetText(target);
+  if (FileExists(target) &&
+      Application->MessageBox(target + texts.Overwrite, texts.FileExists, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    edit->SetFocus();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace ORN_export

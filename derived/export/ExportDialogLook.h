@@ -10,6 +10,7 @@
 #include "gui/support/PropertiesPage.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace ORN_export {
 
@@ -66,5 +67,19 @@ TPanel* MakeBar(TPanel* body, TAlign align, int height);
 void DrawFolderGlyph(TBitmap* glyph);
 // The three "|" marks under a quality track bar, at its left end, its middle and its right end.
 void AddScaleMarks(TWinControl* parent, const TControl* trackBar, int top, TControl* marks[3]);
+
+// The texts the check of an export's target file shows.
+struct TExportTargetTexts {
+  const std::wstring& ErrorCreateDir;
+  const std::wstring& FileExists;
+  const std::wstring& Overwrite;
+};
+// The file an export goes to, from the name in edit: defaultName when it is empty, extension
+// added when it has none, inside folder when it is not a full path. Its folder is made (a
+// warning when it cannot be); then target and the edit take the file, and a file that exists
+// is replaced only when the user says so (else the edit takes the focus). False when the export
+// does not go on.
+bool ConfirmExportTarget(TEdit* edit, const std::wstring& defaultName, const std::wstring& extension,
+                         const std::wstring& folder, const TExportTargetTexts& texts, std::wstring& target);
 
 }  // namespace ORN_export

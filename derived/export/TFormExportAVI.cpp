@@ -262,23 +262,9 @@ void TFormExportAVI::lblOk_Click() {
     SetModalResult(mrCancel);
     return;
   }
-  std::wstring file = edPath->Text();
-  if (file.empty()) file = L"stack.avi";
-  if (Extension(file).empty()) file += L".avi";
-  // A name without its full path lies in the proposed folder, never the current one or the root.
-  file = FullExportPath(file, FInitialFolder);
-  const std::wstring folder = FolderPart(file);
-  if (folder.empty() || !MakeFolders(folder)) {
-    Application->MessageBox(folder, ErrorCreateDirText, MB_OK | MB_ICONWARNING);
+  if (!ConfirmExportTarget(edPath, L"stack.avi", L".avi", FInitialFolder,
+                           {ErrorCreateDirText, FileExistsText, OverwriteText}, FFileName))
     return;
-  }
-  FFileName = folder + NamePart(file);
-  edPath->SetText(FFileName);
-  if (FileExists(FFileName) &&
-      Application->MessageBox(FFileName + OverwriteText, FileExistsText, MB_YESNO | MB_ICONQUESTION) != IDYES) {
-    edPath->SetFocus();
-    return;
-  }
   SetControlsEnabled(false);
   pbAVIExport->SetProgress(0);
   if (!Send(FFileName, trbQuality->Position() * 100, FramesPerSecond())) SetControlsEnabled(true);

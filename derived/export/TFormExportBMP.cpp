@@ -31,6 +31,21 @@ T* Make(TWinControl* parent, int left, int top, int width, int height, const wch
   return control;
 }
 
+// The title bar across the top of the body: the picture and the caption on black. The window
+// has no frame: its title bar moves it.
+void MakeTitleBar(TCustomForm* form, TPanel* body, TPanel*& bar, TImage*& picture, TTntLabel*& caption) {
+  bar = MakeBar(body, alTop, kTitleBarHeight);
+  bar->SetCursor(crSizeAll);
+  picture = Make<TImage>(bar, 2, 1, 19, 19);
+  picture->Stretch = true;
+  picture->Transparent = true;
+  caption = Make<TTntLabel>(bar, 26, 3, 370, 16, L"export to image");
+  caption->Font.Color = clWhite;
+  caption->Font.Style = fsBold;
+  caption->FontChanged();
+  AttachTitleDrag(form, bar, {picture, caption});
+}
+
 void SetTextColour(TObject* sender, TColor colour) {
   if (auto* control = dynamic_cast<TControl*>(sender)) {
     control->Font.Color = colour;
@@ -160,17 +175,7 @@ TFormExportBMP::TFormExportBMP(TComponent* owner, const std::wstring& suffix) : 
   pnlBorder = frame.Frame;
   pnlMain = frame.Body;
   // Positions in the body, which lies 4 pixels inside the window's white frame.
-  pnlTitle = MakeBar(pnlMain, alTop, kTitleBarHeight);
-  pnlTitle->SetCursor(crSizeAll);
-  imgTitle = Make<TImage>(pnlTitle, 2, 1, 19, 19);
-  imgTitle->Stretch = true;
-  imgTitle->Transparent = true;
-  stTitle = Make<TTntLabel>(pnlTitle, 26, 3, 370, 16, L"export to image");
-  stTitle->Font.Color = clWhite;
-  stTitle->Font.Style = fsBold;
-  stTitle->FontChanged();
-  // The window has no frame: its title bar moves it.
-  AttachTitleDrag(this, pnlTitle, {imgTitle, stTitle});
+  MakeTitleBar(this, pnlMain, pnlTitle, imgTitle, stTitle);
   lblImageSet = Make<TTntLabel>(pnlMain, 10, 30, 200, 16, L"image set:");
   // The scope and the format buttons sit on panels of their own: radio buttons of one parent
   // release each other.
@@ -405,23 +410,9 @@ void TFormExportBMP::lblButtonOk_Click() {
     SetModalResult(mrCancel);
     return;
   }
-  std::wstring name = edFilePath->Text();
-  if (name.empty()) name = IsJpeg() ? L"image.jpg" : L"image.bmp";
-  if (Extension(name).empty()) name += IsJpeg() ? L".jpg" : L".bmp";
-  // Not a full path: inside the initial folder (see above).
-  name = FullExportPath(name, FInitialFolder);
-  const std::wstring dir = FolderPart(name);
-  if (dir.empty() || !MakeFolders(dir)) {
-    Application->MessageBox(dir, ErrorCreateDirText, MB_OK | MB_ICONWARNING);
+  if (!ConfirmExportTarget(edFilePath, IsJpeg() ? L"image.jpg" : L"image.bmp", IsJpeg() ? L".jpg" : L".bmp",
+                           FInitialFolder, {ErrorCreateDirText, FileExistsText, OverwriteText}, FTargetFile))
     return;
-  }
-  FTargetFile = dir + NamePart(name);
-  edFilePath->SetText(FTargetFile);
-  if (FileExists(FTargetFile) &&
-      Application->MessageBox(FTargetFile + OverwriteText, FileExistsText, MB_YESNO | MB_ICONQUESTION) != IDYES) {
-    edFilePath->SetFocus();
-    return;
-  }
   SetControlsEnabled(false);
   Request();
 }
@@ -455,16 +446,7 @@ THintExportBMP::THintExportBMP(TComponent* owner) : TPictureWaiter(owner) {
   const TExportFrame frame = MakeExportFrame(this, true);
   pnlBorder = frame.Frame;
   pnlMain = frame.Body;
-  pnlTitle = MakeBar(pnlMain, alTop, kTitleBarHeight);
-  imgTitle = Make<TImage>(pnlTitle, 2, 1, 19, 19);
-  imgTitle->Stretch = true;
-  imgTitle->Transparent = true;
-  stTitle = Make<TTntLabel>(pnlTitle, 26, 3, 370, 16, L"export to image");
-  stTitle->Font.Color = clWhite;
-  stTitle->Font.Style = fsBold;
-  stTitle->FontChanged();
-  pnlTitle->SetCursor(crSizeAll);
-  AttachTitleDrag(this, pnlTitle, {imgTitle, stTitle});
+  MakeTitleBar(this, pnlMain, pnlTitle, imgTitle, stTitle);
   // Cancel is always there: the form waits for the picture until it comes or Cancel is pressed.
   FWaitBounded = false;
   // The path under the title and the footer under it fill the body.

@@ -237,6 +237,34 @@ std::string Joined(std::initializer_list<double> values) {
   return text;
 }
 
+// A new sequence of defined length holding the items `fill` appends; it goes when fill throws.
+template <class Fill>
+iDDE* MakeSequence(TDataSetBuilder& b, uint32_t tag, Fill&& fill) {
+  iDDE* sequence = b.Factory().MakeSequence(uint16_t(tag >> 16), uint16_t(tag), 0);
+  if (sequence == nullptr) throw std::runtime_error("no sequence");
+  try {
+    fill(*sequence);
+  } catch (...) {
+    delete sequence;
+    throw;
+  }
+  return sequence;
+}
+
+// A new item of defined length made by `fill`, appended to the sequence; it goes when fill throws.
+template <class Fill>
+void AppendItem(TDataSetBuilder& b, iDDE& sequence, Fill&& fill) {
+  iDDE* item = b.Factory().MakeItem(0);
+  if (item == nullptr) throw std::runtime_error("no item");
+  try {
+    fill(*item->GetItem());
+  } catch (...) {
+    delete item;
+    throw;
+  }
+  b.Insert(*sequence.GetSequence(), item);
+}
+
 // The Source Image Sequence: consecutive positions of one image make one item; a run of two or
 // more positions lists their frame numbers.
 void AddSourceImages(TDataSetBuilder& b, const ISecondaryMprData& data, const TSource& s) {
@@ -256,57 +284,27 @@ void AddSourceImages(TDataSetBuilder& b, const ISecondaryMprData& data, const TS
     if (groups.empty() || groups.back().Image != image) groups.push_back({image, {}});
     groups.back().Frames.push_back(frame + 1);
   }
-  iDDEFactory& factory = b.Factory();
-  iDDE* sequence = factory.MakeSequence(0x0008, 0x2112, 0);
-  if (sequence == nullptr) throw std::runtime_error("no sequence");
-  try {
+  b.Insert(MakeSequence(b, 0x00082112u, [&](iDDE& sequence) {
     for (const TGroup& g : groups) {
       const TanImageIE* record = s.Series->FImages.At(uint32_t(g.Image));
-      iDDE* item = factory.MakeItem(0);
-      if (item == nullptr) throw std::runtime_error("no item");
-      try {
-        b.Insert(*item->GetItem(), b.MakeText(0x00081150u, record->GetReferencedSOPClassUID()));
-        b.Insert(*item->GetItem(), b.MakeText(0x00081155u, record->GetReferencedSOPInstanceUID()));
+      AppendItem(b, sequence, [&](TanDDESet<iDDE>& item) {
+        b.Insert(item, b.MakeText(0x00081150u, record->GetReferencedSOPClassUID()));
+        b.Insert(item, b.MakeText(0x00081155u, record->GetReferencedSOPInstanceUID()));
         if (g.Frames.size() > 1) {
           std::string frames;
           for (int32_t f : g.Frames) frames += std::to_string(f) + "\\";
           frames.pop_back();
-          b.Insert(*item->GetItem(), b.MakeText(0x00081160u, frames));
+          b.Insert(item, b.MakeText(0x00081160u, frames));
         }
-      } catch (...) {
-        delete item;
-        throw;
-      }
-      b.Insert(*sequence->GetSequence(), item);
+      });
     }
-  } catch (...) {
-    delete sequence;
-    throw;
-  }
-  b.Insert(sequence);
+  }));
 }
 
 // An item of defined length made by `fill`, appended to a new sequence of defined length.
 template <class Fill>
 void AddOneItemSequence(TDataSetBuilder& b, TanDDESet<iDDE>& target, uint32_t tag, Fill&& fill) {
-  iDDEFactory& factory = b.Factory();
-  iDDE* sequence = factory.MakeSequence(uint16_t(tag >> 16), uint16_t(tag), 0);
-  if (sequence == nullptr) throw std::runtime_error("no sequence");
-  try {
-    iDDE* item = factory.MakeItem(0);
-    if (item == nullptr) throw std::runtime_error("no item");
-    try {
-      fill(*item->GetItem());
-    } catch (...) {
-      delete item;
-      throw;
-    }
-    b.Insert(*sequence->GetSequence(), item);
-  } catch (...) {
-    delete sequence;
-    throw;
-  }
-  b.Insert(target, sequence);
+  b.Insert(target, MakeSequence(b, tag, [&](iDDE& sequence) { AppendItem(b, sequence, fill); }));
 }
 
 void AddContributingEquipment(TDataSetBuilder& b, TanIOD& set, const TanDicomFileObject& source) {

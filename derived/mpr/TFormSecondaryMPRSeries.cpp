@@ -193,11 +193,7 @@ void TFormSecondaryMPRSeries::PressNext() {
 
 void TFormSecondaryMPRSeries::ShowProgress(int32_t minimum, int32_t position, int32_t maximum,
                                            const std::wstring& text) {
-  TGauge* g = Progress->cgCreationProgress;
-  if (maximum >= 0) g->MaxValue = maximum;
-  g->MaxValue = std::max({g->MaxValue, minimum, position});
-  g->MinValue = minimum;
-  g->SetProgress(position);
+  Progress->cgCreationProgress->ShowPosition(minimum, position, maximum);
   std::wstring label = std::to_wstring(position) + L" of " + std::to_wstring(Settings->GetNumberOfSlices());
   if (!text.empty()) label += L"  :  " + text;
   Progress->lblProgressHeader->SetCaption(label);

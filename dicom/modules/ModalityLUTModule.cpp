@@ -77,22 +77,10 @@ bool ReadModalityTable(ndl::DataSet& item, bool pixelSigned, ModalityVector& vec
 bool WriteModalityTable(ndl::DataSet& item, ORN_dicom::iDDEFactory* factory, const ndl::iDICOM_MODALITY_LUT& e) {
   if (e.IsEmpty()) return false;
   if (e.GetDataKind() != 1) return true;
-  try {
-    const int32_t first = static_cast<int32_t>(e.GetFirstMapped());
-    const int32_t last = static_cast<int32_t>(e.GetLastMapped());
-    const std::string type = RescaleTypeText(e.GetRescaleType());
-    if (type.empty()) return false;
-    if (!WriteLUTDescriptorAndData(item, factory, 0x00283002u, 0x00283006u, e, first, last, e.GetBytesPerEntry() * 8,
-                                   false))
-      return false;
-    if (!WriteTextAttribute(item, factory, 0x00283004u, type)) return false;
-    if (const char16_t* explanation = e.GetExplanation(); explanation != nullptr && *explanation != 0)
-      return WriteTextAttribute(item, factory, 0x00283003u, WideToAnsi(explanation));
-    return true;
-  } catch (...) {
-    item.Clear();
-    return false;
-  }
+  const std::string type = RescaleTypeText(e.GetRescaleType());
+  if (type.empty()) return false;
+  return WriteLUTTableItem(item, factory, e, false,
+                           [&] { return WriteTextAttribute(item, factory, 0x00283004u, type); });
 }
 
 }  // namespace ndl_impl

@@ -2,6 +2,8 @@
 // Rescale Intercept (0028,1052)) and as tables in the items of (0028,3000).
 #pragma once
 
+#include "dicom/modules/AnsiText.h"
+#include "dicom/modules/LUTTable.h"
 #include "dicom/modules/TanDICOMObjectModuleSet.h"
 #include "dicom/modules/TanModalityLUT.h"
 
@@ -23,6 +25,30 @@ bool WriteModalityTable(ndl::DataSet& item, ORN_dicom::iDDEFactory* factory, con
 // Puts a text into an attribute: the value of an existing one is replaced, a missing one is
 // made and inserted.
 bool WriteTextAttribute(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory, uint32_t tag, const std::string& text);
+
+// Writes the table of a LUT object (modality, VOI, presentation) into its item: LUT Descriptor
+// and LUT Data (fitDepth as WriteLUTDescriptorAndData), then what more writes, then LUT
+// Explanation when there is one. False for an empty object or a failed write (an exception
+// clears the item); true, with nothing written, for an object that is no table.
+template <class Lut, class More>
+bool WriteLUTTableItem(ndl::DataSet& item, ORN_dicom::iDDEFactory* factory, const Lut& e, bool fitDepth, More more) {
+  if (e.IsEmpty()) return false;
+  if (e.GetDataKind() != 1) return true;
+  try {
+    const int32_t first = static_cast<int32_t>(e.GetFirstMapped());
+    const int32_t last = static_cast<int32_t>(e.GetLastMapped());
+    if (!WriteLUTDescriptorAndData(item, factory, 0x00283002u, 0x00283006u, e, first, last, e.GetBytesPerEntry() * 8,
+                                   fitDepth))
+      return false;
+    if (!more()) return false;
+    if (const char16_t* explanation = e.GetExplanation(); explanation != nullptr && *explanation != 0)
+      return WriteTextAttribute(item, factory, 0x00283003u, WideToAnsi(explanation));
+    return true;
+  } catch (...) {
+    item.Clear();
+    return false;
+  }
+}
 
 template <class A>
 class TanDICOMObjectModule<9, A> : public TanLUTModuleSet<0x00281052u, 0x00283000u, 9, A> {

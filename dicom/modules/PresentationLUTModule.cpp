@@ -58,21 +58,7 @@ bool ReadPresentationTable(ndl::DataSet& item, bool pixelSigned, PresentationVec
 
 bool WritePresentationTable(ndl::DataSet& item, ORN_dicom::iDDEFactory* factory,
                             const ndl::iDICOM_PRESENTATION_LUT& e) {
-  if (e.IsEmpty()) return false;
-  if (e.GetDataKind() != 1) return true;
-  try {
-    const int32_t first = static_cast<int32_t>(e.GetFirstMapped());
-    const int32_t last = static_cast<int32_t>(e.GetLastMapped());
-    if (!WriteLUTDescriptorAndData(item, factory, 0x00283002u, 0x00283006u, e, first, last, e.GetBytesPerEntry() * 8,
-                                   true))
-      return false;
-    if (const char16_t* explanation = e.GetExplanation(); explanation != nullptr && *explanation != 0)
-      return WriteTextAttribute(item, factory, 0x00283003u, WideToAnsi(explanation));
-    return true;
-  } catch (...) {
-    item.Clear();
-    return false;
-  }
+  return WriteLUTTableItem(item, factory, e, true, [] { return true; });
 }
 
 }  // namespace ndl_impl

@@ -28,17 +28,9 @@ bool TanModalityRescaleData::IsEqual(const ndl::iLUT_GENERAL* other) const {
   return o != nullptr && FSlope == o->FSlope && FIntercept == o->FIntercept;
 }
 
-TanModalityTableData::TanModalityTableData(const TanModalityTableData& other) : TanModalityLUTDataBasis(other) {
-  if (const auto* t8 = dynamic_cast<const TanLUTData8*>(other.FTable.get())) FTable = std::make_unique<TanLUTData8>(*t8);
-  else if (const auto* t16 = dynamic_cast<const TanLUTData16*>(other.FTable.get()))
-    FTable = std::make_unique<TanLUTData16>(*t16);
-}
-
 bool TanModalityTableData::IsEqual(const ndl::iLUT_GENERAL* other) const {
   const auto* o = dynamic_cast<const TanModalityTableData*>(other);
-  if (o == nullptr) return false;
-  if (!FTable || !o->FTable) return !FTable && !o->FTable;
-  return FTable->IsEqual(o->FTable.get());
+  return o != nullptr && SameTable(*o);
 }
 
 }  // namespace ndl_impl

@@ -8,6 +8,7 @@
 
 #include "dicom/modules/TanLUTData.h"
 #include "dicom/modules/TanLUTObjectBasis.h"
+#include "dicom/modules/TanLUTTableDataBasis.h"
 
 namespace ndl {
 
@@ -78,31 +79,12 @@ class TanModalityRescaleData : public TanModalityLUTDataBasis<2> {
   double FIntercept;
 };
 
-class TanModalityTableData : public TanModalityLUTDataBasis<1> {
+class TanModalityTableData : public TanLUTTableDataBasis<TanModalityLUTDataBasis<1>> {
  public:
   TanModalityTableData(uint8_t type, std::unique_ptr<iLUT_DATA> table)
-      : TanModalityLUTDataBasis(type), FTable(std::move(table)) {}
-  TanModalityTableData(const TanModalityTableData& other);
-  bool IsEmpty() const override { return !FTable || FTable->IsEmpty(); }
-  const void* GetData() const override { return FTable->GetEntries(); }
-  int32_t GetCount() const override { return FTable->GetCount(); }
-  int32_t GetBytesPerEntry() const override { return FTable->GetBitsPerEntry() / 8; }
-  int32_t Map(int32_t x) const override { return FTable->Lookup(x); }
+      : TanLUTTableDataBasis(std::move(table), type) {}
   bool IsEqual(const ndl::iLUT_GENERAL* other) const override;
-  const char16_t* GetExplanation() const override { return FTable->GetExplanation(); }
-  ndl::iLUT& SetExplanation(const char16_t* text) override {
-    FTable->SetExplanation(text);
-    return *this;
-  }
   bool IsSigned() const override { return false; }
-  long double GetFirstMapped() const override { return FTable->GetFirstMapped(); }
-  long double GetLastMapped() const override { return FTable->GetLastMapped(); }
-  long double GetMinValue() const override { return FTable->GetMinValue(); }
-  long double GetMaxValue() const override { return FTable->GetMaxValue(); }
-  const iLUT_DATA& Table() const { return *FTable; }
-
- private:
-  std::unique_ptr<iLUT_DATA> FTable;
 };
 
 template <class A = std::allocator<void>>

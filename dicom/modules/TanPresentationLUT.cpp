@@ -4,18 +4,9 @@
 
 namespace ndl_impl {
 
-TanPresentationTableData::TanPresentationTableData(const TanPresentationTableData& other)
-    : TanPresentationLUTDataBasis(other) {
-  if (const auto* t8 = dynamic_cast<const TanLUTData8*>(other.FTable.get())) FTable = std::make_unique<TanLUTData8>(*t8);
-  else if (const auto* t16 = dynamic_cast<const TanLUTData16*>(other.FTable.get()))
-    FTable = std::make_unique<TanLUTData16>(*t16);
-}
-
 bool TanPresentationTableData::IsEqual(const ndl::iLUT_GENERAL* other) const {
   const auto* o = dynamic_cast<const TanPresentationTableData*>(other);
-  if (o == nullptr || o->FShape != FShape) return false;
-  if (!FTable || !o->FTable) return !FTable && !o->FTable;
-  return FTable->IsEqual(o->FTable.get());
+  return o != nullptr && o->FShape == FShape && SameTable(*o);
 }
 
 std::unique_ptr<ndl::iPRESENTATION_LUT_BASIS> CopyPresentationData(const ndl::iPRESENTATION_LUT_BASIS* data) {

@@ -7,6 +7,7 @@
 
 #include "dicom/modules/TanLUTData.h"
 #include "dicom/modules/TanLUTObjectBasis.h"
+#include "dicom/modules/TanLUTTableDataBasis.h"
 
 namespace ndl {
 
@@ -66,29 +67,11 @@ class TanPresentationShapeData : public TanPresentationLUTDataBasis<2> {
   long double GetMaxValue() const override { return 0; }
 };
 
-class TanPresentationTableData : public TanPresentationLUTDataBasis<1> {
+class TanPresentationTableData : public TanLUTTableDataBasis<TanPresentationLUTDataBasis<1>> {
  public:
   explicit TanPresentationTableData(std::unique_ptr<iLUT_DATA> table)
-      : TanPresentationLUTDataBasis(1), FTable(std::move(table)) {}
-  TanPresentationTableData(const TanPresentationTableData& other);
-  bool IsEmpty() const override { return !FTable || FTable->IsEmpty(); }
-  const void* GetData() const override { return FTable->GetEntries(); }
-  int32_t GetCount() const override { return FTable->GetCount(); }
-  int32_t GetBytesPerEntry() const override { return FTable->GetBitsPerEntry() >> 3; }
-  int32_t Map(int32_t x) const override { return FTable->Lookup(x); }
+      : TanLUTTableDataBasis(std::move(table), int8_t{1}) {}
   bool IsEqual(const ndl::iLUT_GENERAL* other) const override;
-  const char16_t* GetExplanation() const override { return FTable->GetExplanation(); }
-  ndl::iLUT& SetExplanation(const char16_t* text) override {
-    FTable->SetExplanation(text);
-    return *this;
-  }
-  long double GetFirstMapped() const override { return FTable->GetFirstMapped(); }
-  long double GetLastMapped() const override { return FTable->GetLastMapped(); }
-  long double GetMinValue() const override { return FTable->GetMinValue(); }
-  long double GetMaxValue() const override { return FTable->GetMaxValue(); }
-
- private:
-  std::unique_ptr<iLUT_DATA> FTable;
 };
 
 // A deep copy; std::runtime_error "PRESENTATION-initialization-error" for no data.

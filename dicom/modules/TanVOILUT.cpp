@@ -23,17 +23,9 @@ int32_t TanVOISigmoidData::Map(int32_t x) const {
   return static_cast<int32_t>(static_cast<int64_t>(y));
 }
 
-TanVOITableData::TanVOITableData(const TanVOITableData& other) : ndl::iVOI_LUT_BASIS(other) {
-  if (const auto* t8 = dynamic_cast<const TanLUTData8*>(other.FTable.get())) FTable = std::make_unique<TanLUTData8>(*t8);
-  else if (const auto* t16 = dynamic_cast<const TanLUTData16*>(other.FTable.get()))
-    FTable = std::make_unique<TanLUTData16>(*t16);
-}
-
 bool TanVOITableData::IsEqual(const ndl::iLUT_GENERAL* other) const {
   const auto* o = dynamic_cast<const TanVOITableData*>(other);
-  if (o == nullptr) return false;
-  if (!FTable || !o->FTable) return !FTable && !o->FTable;
-  return FTable->IsEqual(o->FTable.get());
+  return o != nullptr && SameTable(*o);
 }
 
 std::unique_ptr<ndl::iVOI_LUT_BASIS> CopyVOIData(const ndl::iVOI_LUT_BASIS* data) {

@@ -9,6 +9,7 @@
 #include "dicom/modules/TanCollection.h"
 #include "dicom/modules/TanLUTData.h"
 #include "dicom/modules/TanLUTObjectBasis.h"
+#include "dicom/modules/TanLUTTableDataBasis.h"
 
 namespace ndl {
 
@@ -84,30 +85,11 @@ class TanVOISigmoidData : public TanVOILUTLinearDataBasis<3> {
   double FOutputMax;
 };
 
-class TanVOITableData : public ndl::iVOI_LUT_BASIS {
+class TanVOITableData : public TanLUTTableDataBasis<ndl::iVOI_LUT_BASIS> {
  public:
-  explicit TanVOITableData(std::unique_ptr<iLUT_DATA> table) : FTable(std::move(table)) {}
-  TanVOITableData(const TanVOITableData& other);
-  bool IsEmpty() const override { return !FTable || FTable->IsEmpty(); }
-  const void* GetData() const override { return FTable->GetEntries(); }
-  int32_t GetCount() const override { return FTable->GetCount(); }
-  int32_t GetBytesPerEntry() const override { return FTable->GetBitsPerEntry() / 8; }
-  int32_t Map(int32_t x) const override { return FTable->Lookup(x); }
+  explicit TanVOITableData(std::unique_ptr<iLUT_DATA> table) : TanLUTTableDataBasis(std::move(table)) {}
   bool IsEqual(const ndl::iLUT_GENERAL* other) const override;
-  const char16_t* GetExplanation() const override { return FTable->GetExplanation(); }
-  ndl::iLUT& SetExplanation(const char16_t* text) override {
-    FTable->SetExplanation(text);
-    return *this;
-  }
-  long double GetFirstMapped() const override { return FTable->GetFirstMapped(); }
-  long double GetLastMapped() const override { return FTable->GetLastMapped(); }
-  long double GetMinValue() const override { return FTable->GetMinValue(); }
-  long double GetMaxValue() const override { return FTable->GetMaxValue(); }
   uint8_t GetDataKind() const override { return 1; }
-  const iLUT_DATA& Table() const { return *FTable; }
-
- private:
-  std::unique_ptr<iLUT_DATA> FTable;
 };
 
 // A deep copy of any VOI data form; null for null.

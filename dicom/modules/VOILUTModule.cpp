@@ -154,26 +154,7 @@ bool WriteVOIExplanation(ndl::DataSet& dataSet, ORN_dicom::iDDEFactory* factory,
 }
 
 bool WriteVOITable(ndl::DataSet& item, ORN_dicom::iDDEFactory* factory, const ndl::iDICOM_VOI_LUT& e) {
-  if (e.IsEmpty()) return false;
-  if (e.GetDataKind() != 1) return true;
-  try {
-    const int32_t first = static_cast<int32_t>(e.GetFirstMapped());
-    const int32_t last = static_cast<int32_t>(e.GetLastMapped());
-    if (!WriteLUTDescriptorAndData(item, factory, 0x00283002u, 0x00283006u, e, first, last, e.GetBytesPerEntry() * 8,
-                                   true))
-      return false;
-    if (const char16_t* explanation = e.GetExplanation(); explanation != nullptr && *explanation != 0) {
-      iDDE* text = factory->MakeDDE(0x0028, 0x3003, 1, WideToAnsi(explanation).c_str());
-      if (text == nullptr || !item.Insert(text)) {
-        delete text;
-        return false;
-      }
-    }
-    return true;
-  } catch (...) {
-    item.Clear();
-    return false;
-  }
+  return WriteLUTTableItem(item, factory, e, true, [] { return true; });
 }
 
 }  // namespace ndl_impl

@@ -8,17 +8,6 @@ namespace app {
 
 namespace {
 
-TPanel* MakePanel(TComponent* owner, TWinControl* parent, TAlign align, int size, TColor color) {
-  auto* panel = new TPanel(owner);
-  panel->SetParent(parent);
-  panel->BevelOuter = bvNone;
-  panel->SetColor(color);
-  if (align == alTop || align == alBottom) panel->SetHeight(size);
-  if (align == alLeft || align == alRight) panel->SetWidth(size);
-  panel->SetAlign(align);
-  return panel;
-}
-
 // A page read from a text without error, standing on its root; false otherwise.
 bool OpenPage(TsgPropertiesPage& page, const std::wstring& text) {
   return !text.empty() && page.Init(text, -1) && !page.PopErrorFlag();
@@ -33,24 +22,24 @@ TFreeMatrixControl::TFreeMatrixControl(TComponent* owner, bool showHeader, int r
   SetBounds(0, 0, 200, 200);
   OnShow = [this](TObject* s) { FormShow(s); };
 
-  pnlForm = MakePanel(this, this, alClient, 0, clBtnFace);
-  pnlTopBorder = MakePanel(this, pnlForm, alTop, 4, clWhite);
-  pnlBottomBorder = MakePanel(this, pnlForm, alBottom, 4, clWhite);
-  pnlLeftBorder = MakePanel(this, pnlForm, alLeft, 4, clWhite);
-  pnlRightBorder = MakePanel(this, pnlForm, alRight, 4, clWhite);
+  pnlForm = NewFlatPanel(this, this, alClient, 0, clBtnFace);
+  pnlTopBorder = NewFlatPanel(this, pnlForm, alTop, 4, clWhite);
+  pnlBottomBorder = NewFlatPanel(this, pnlForm, alBottom, 4, clWhite);
+  pnlLeftBorder = NewFlatPanel(this, pnlForm, alLeft, 4, clWhite);
+  pnlRightBorder = NewFlatPanel(this, pnlForm, alRight, 4, clWhite);
   for (TPanel* strip : {pnlTopBorder, pnlBottomBorder, pnlLeftBorder, pnlRightBorder}) strip->SetCursor(crSizeAll);
-  pnlLeftTop = MakePanel(this, pnlForm, alNone, 0, clWhite);
-  pnlRightTop = MakePanel(this, pnlForm, alNone, 0, clWhite);
-  pnlRightBottom = MakePanel(this, pnlForm, alNone, 0, clWhite);
-  pnlLeftBottom = MakePanel(this, pnlForm, alNone, 0, clWhite);
+  pnlLeftTop = NewFlatPanel(this, pnlForm, alNone, 0, clWhite);
+  pnlRightTop = NewFlatPanel(this, pnlForm, alNone, 0, clWhite);
+  pnlRightBottom = NewFlatPanel(this, pnlForm, alNone, 0, clWhite);
+  pnlLeftBottom = NewFlatPanel(this, pnlForm, alNone, 0, clWhite);
   pnlLeftTop->SetBounds(0, 0, 20, 20);
   pnlRightTop->SetBounds(0, 0, 20, 20);
   pnlRightBottom->SetBounds(0, 0, 30, 30);
   pnlLeftBottom->SetBounds(0, 0, 30, 30);
   for (TPanel* corner : {pnlLeftTop, pnlRightTop, pnlRightBottom, pnlLeftBottom}) corner->Hide();
 
-  pnlBase = MakePanel(this, pnlForm, alClient, 0, clBtnFace);
-  pnlHeader = MakePanel(this, pnlBase, alTop, 30, clBlack);
+  pnlBase = NewFlatPanel(this, pnlForm, alClient, 0, clBtnFace);
+  pnlHeader = NewFlatPanel(this, pnlBase, alTop, 30, clBlack);
   pnlHeader->SetCursor(crSizeAll);
   imgTitle = new TImage(this);
   imgTitle->SetParent(pnlHeader);
@@ -66,7 +55,7 @@ TFreeMatrixControl::TFreeMatrixControl(TComponent* owner, bool showHeader, int r
   lblTitle->SetTransparent(true);
   lblTitle->SetCaption(L"Select Cell:");
 
-  pnlCells = MakePanel(this, pnlBase, alClient, 0, clBtnFace);
+  pnlCells = NewFlatPanel(this, pnlBase, alClient, 0, clBtnFace);
   lblInfo = new TLabel(this);
   lblInfo->SetParent(pnlCells);
   lblInfo->AutoSize = false;

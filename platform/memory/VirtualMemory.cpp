@@ -137,6 +137,31 @@ uintptr_t TakeSpare(std::size_t size, Reservation& out) {
   return 0;
 }
 
+
+// Hands change the reservation that holds the pages of [address, address + size) and their
+// indexes [first, last), under the lock; its answer is the call's. False with the error set for
+// an empty or overflowing range, a refused commit, or pages no one reservation holds.
+template <class Change>
+bool ChangeHeldPages(void* address, std::size_t size, bool commitRefused, Change change) {
+  uintptr_t begin = 0, end = 0;
+  if (!PageRange(address, size, begin, end)) {
+    SetLastError(err::InvalidParameter);
+    return false;
+  }
+  if (commitRefused) {
+    SetLastError(err::CommitmentLimit);
+    return false;
+  }
+  std::lock_guard<std::mutex> guard(g_lock);
+  auto it = Holder(begin, end);
+  if (it == Reservations().end()) {
+    SetLastError(err::InvalidAddress);
+    return false;
+  }
+  const uintptr_t base = it->first;
+  return change(base, it->second, (begin - base) / kPageSize, (end - base) / kPageSize);
+}
+
 }  // namespace
 
 void* ReservePages(std::size_t size, bool /*topDown*/) {
@@ -174,57 +199,33 @@ void* ReservePages(std::size_t size, bool /*topDown*/) {
 }
 
 bool CommitPages(void* address, std::size_t size) {
-  uintptr_t begin = 0, end = 0;
-  if (!PageRange(address, size, begin, end)) {
-    SetLastError(err::InvalidParameter);
-    return false;
-  }
-  if (faults::pageCommit) {
-    SetLastError(err::CommitmentLimit);
-    return false;
-  }
-  std::lock_guard<std::mutex> guard(g_lock);
-  auto it = Holder(begin, end);
-  if (it == Reservations().end()) {
-    SetLastError(err::InvalidAddress);
-    return false;
-  }
-  const uintptr_t base = it->first;
-  Reservation& r = it->second;
-  const std::size_t first = (begin - base) / kPageSize, last = (end - base) / kPageSize;
-  // Reserved pages are zero already; parked pages need a clear.
-  for (std::size_t i = first; i < last; ++i) {
-    if (r.pages[i] == kParked) {
-      std::memset(reinterpret_cast<void*>(base + i * kPageSize), 0, kPageSize);
-      --r.parked;
-    }
-    r.pages[i] = kCommitted;
-  }
-  return true;
+  return ChangeHeldPages(address, size, faults::pageCommit,
+                         [](uintptr_t base, Reservation& r, std::size_t first, std::size_t last) {
+                           // Reserved pages are zero already; parked pages need a clear.
+                           for (std::size_t i = first; i < last; ++i) {
+                             if (r.pages[i] == kParked) {
+                               std::memset(reinterpret_cast<void*>(base + i * kPageSize), 0, kPageSize);
+                               --r.parked;
+                             }
+                             r.pages[i] = kCommitted;
+                           }
+                           return true;
+                         });
 }
 
 bool DecommitPages(void* address, std::size_t size) {
-  uintptr_t begin = 0, end = 0;
-  if (!PageRange(address, size, begin, end)) {
-    SetLastError(err::InvalidParameter);
-    return false;
-  }
-  std::lock_guard<std::mutex> guard(g_lock);
-  auto it = Holder(begin, end);
-  if (it == Reservations().end()) {
-    SetLastError(err::InvalidAddress);
-    return false;
-  }
-  const uintptr_t base = it->first;
-  Reservation& r = it->second;
-  for (std::size_t i = (begin - base) / kPageSize; i < (end - base) / kPageSize; ++i) {
-    if (r.pages[i] != kCommitted) continue;
-    r.pages[i] = kParked;
-    ++r.parked;
-  }
-  // A bounded reserve stays parked; beyond it every parked page goes back at once.
-  if (r.parked > kParkedPageLimit) return GiveBackParked(base, r);
-  return true;
+  return ChangeHeldPages(address, size, false,
+                         [](uintptr_t base, Reservation& r, std::size_t first, std::size_t last) {
+                           for (std::size_t i = first; i < last; ++i) {
+                             if (r.pages[i] != kCommitted) continue;
+                             r.pages[i] = kParked;
+                             ++r.parked;
+                           }
+                           // A bounded reserve stays parked; beyond it every parked page goes
+                           // back at once.
+                           if (r.parked > kParkedPageLimit) return GiveBackParked(base, r);
+                           return true;
+                         });
 }
 
 bool ReleasePages(void* base) {

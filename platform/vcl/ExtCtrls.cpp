@@ -16,6 +16,17 @@ TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner, new QFrame) {
   SetColor(clBtnFace);
 }
 
+TPanel* NewFlatPanel(TComponent* owner, TWinControl* parent, TAlign align, int size, TColor color) {
+  auto* panel = new TPanel(owner);
+  panel->SetParent(parent);
+  panel->BevelOuter = bvNone;
+  panel->SetColor(color);
+  if (align == alTop || align == alBottom) panel->SetHeight(size);
+  if (align == alLeft || align == alRight) panel->SetWidth(size);
+  panel->SetAlign(align);
+  return panel;
+}
+
 TBevel::TBevel(TComponent* AOwner) : TControl(AOwner, new QWidget) { Widget()->resize(50, 50); }
 
 void TPanel::SetCaption(const System::WideString& caption) {

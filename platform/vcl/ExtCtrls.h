@@ -27,6 +27,10 @@ class TPanel : public TWinControl {
 };
 using TTntPanel = TPanel;
 
+// A panel without bevel in parent, in the colour, aligned: one that takes the top or bottom
+// (left or right) is size high (wide).
+TPanel* NewFlatPanel(TComponent* owner, TWinControl* parent, TAlign align, int size, TColor color);
+
 // Dragging the splitter resizes the aligned control it sits against.
 // Asked before a drag resizes the neighbour: may change the new size, or refuse the move.
 using TCanResizeEvent = std::function<void(TObject* Sender, int& NewSize, bool& Accept)>;

@@ -13,6 +13,13 @@ void TGauge::SetProgress(int progress) {
   Invalidate();
 }
 
+void TGauge::ShowPosition(int minimum, int position, int maximum) {
+  if (maximum >= 0) MaxValue = maximum;
+  MaxValue = std::max({MaxValue, minimum, position});
+  MinValue = minimum;
+  SetProgress(position);
+}
+
 int TGauge::PercentDone() const {
   const long range = static_cast<long>(MaxValue) - MinValue;
   return range <= 0 ? 0 : static_cast<int>((static_cast<long>(FProgress) - MinValue) * 100 / range);

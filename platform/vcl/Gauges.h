@@ -12,6 +12,9 @@ class TGauge : public TControl {
   int Progress() const { return FProgress; }
   void SetProgress(int progress);  // clamped to MinValue..MaxValue
   void AddProgress(int value) { SetProgress(FProgress + value); }
+  // Shows position in minimum..maximum (a negative maximum keeps MaxValue); the range widens
+  // to hold minimum and position.
+  void ShowPosition(int minimum, int position, int maximum);
   int PercentDone() const;
   TColor ForeColor = clNavy;
   TColor BackColor = clWhite;

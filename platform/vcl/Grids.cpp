@@ -16,6 +16,24 @@ QColor GridColor(TColor color) {
   const uint32_t rgb = ColorToRGB(color);
   return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
 }
+
+// Both grids lay out rows of one pitch: the fixed rows stay at the top and the rows below them
+// scroll from topRow.
+
+// The top of a row, -1 for a scrolled row above topRow or at or below height.
+int RowTop(int row, int fixedRows, int topRow, int pitch, int height) {
+  if (row < fixedRows) return row * pitch;
+  if (row < topRow) return -1;
+  const int top = (fixedRows + row - topRow) * pitch;
+  return top < height ? top : -1;
+}
+
+// The row at y (not negative), -1 for none.
+int RowAtY(int y, int fixedRows, int topRow, int rowCount, int pitch) {
+  const int slot = y / pitch;
+  const int row = slot < fixedRows ? slot : topRow + slot - fixedRows;
+  return row < rowCount ? row : -1;
+}
 }  // namespace
 
 TStringGrid::TStringGrid(TComponent* AOwner) : TWinControl(AOwner, new QWidget) {
@@ -211,14 +229,8 @@ TGridRect TStringGrid::Selection() const {
 TRect TStringGrid::CellRect(int col, int row) const {
   if (col < 0 || col >= FColCount || row < 0 || row >= FRowCount) return Rect(0, 0, 0, 0);
   const int pitch = FDefaultRowHeight + FGridLineWidth;
-  int top;
-  if (row < FFixedRows) {
-    top = row * pitch;
-  } else {
-    if (row < FTopRow) return Rect(0, 0, 0, 0);
-    top = (FFixedRows + row - FTopRow) * pitch;
-    if (top >= ClientHeight()) return Rect(0, 0, 0, 0);
-  }
+  const int top = RowTop(row, FFixedRows, FTopRow, pitch, ClientHeight());
+  if (top < 0) return Rect(0, 0, 0, 0);
   int left = 0;
   if (col < FFixedCols) {
     for (int c = 0; c < col; ++c) left += FColWidths[size_t(c)] + FGridLineWidth;
@@ -235,9 +247,8 @@ bool TStringGrid::MouseToCell(int x, int y, int& col, int& row) const {
   col = row = -1;
   const int pitch = FDefaultRowHeight + FGridLineWidth;
   if (x < 0 || y < 0 || x >= ClientWidth() || y >= ClientHeight()) return false;
-  const int slot = y / pitch;
-  const int r = slot < FFixedRows ? slot : FTopRow + slot - FFixedRows;
-  if (r >= FRowCount) return false;
+  const int r = RowAtY(y, FFixedRows, FTopRow, FRowCount, pitch);
+  if (r < 0) return false;
   for (int c = 0; c < FColCount; ++c) {
     const TRect rect = CellRect(c, r);
     if (rect.Right <= rect.Left) continue;
@@ -491,14 +502,8 @@ void TDrawGrid::Scroll(int topRow) {
 TRect TDrawGrid::CellRect(int col, int row) const {
   if (col < 0 || col >= FColCount || row < 0 || row >= FRowCount) return Rect(0, 0, 0, 0);
   const int pitch = FDefaultRowHeight + FGridLineWidth;
-  int top;
-  if (row < FFixedRows) {
-    top = row * pitch;
-  } else {
-    if (row < FTopRow) return Rect(0, 0, 0, 0);
-    top = (FFixedRows + row - FTopRow) * pitch;
-    if (top >= Height()) return Rect(0, 0, 0, 0);
-  }
+  const int top = RowTop(row, FFixedRows, FTopRow, pitch, Height());
+  if (top < 0) return Rect(0, 0, 0, 0);
   int left = 0;
   for (int c = 0; c < col; ++c) left += FColWidths[size_t(c)] + FGridLineWidth;
   return Rect(left, top, left + FColWidths[size_t(col)], top + FDefaultRowHeight);
@@ -507,9 +512,7 @@ TRect TDrawGrid::CellRect(int col, int row) const {
 int TDrawGrid::RowAt(int y) const {
   const int pitch = FDefaultRowHeight + FGridLineWidth;
   if (y < 0) return -1;
-  const int slot = y / pitch;
-  const int row = slot < FFixedRows ? slot : FTopRow + slot - FFixedRows;
-  return row < FRowCount ? row : -1;
+  return RowAtY(y, FFixedRows, FTopRow, FRowCount, pitch);
 }
 
 void TDrawGrid::MoveRow(int row) {

@@ -280,11 +280,7 @@ void TfmPrintGUI::SelectActiveStackRange(int count, int firstIndex, int lastInde
 }
 
 void TfmPrintGUI::SetProgress(int min, int position, int max, const std::wstring& text) {
-  TCGauge* gauge = FProgressPage->cgPrintProgress;
-  if (max >= 0) gauge->MaxValue = max;
-  gauge->MaxValue = std::max({gauge->MaxValue, min, position});
-  gauge->MinValue = min;
-  gauge->SetProgress(position);
+  FProgressPage->cgPrintProgress->ShowPosition(min, position, max);
   std::wstring caption = std::to_wstring(position) + L" of " + std::to_wstring(FSettingsPage->GetImageCount());
   if (!text.empty()) caption += L"  :  " + text;
   FProgressPage->lblProgressHeader->SetCaption(caption);

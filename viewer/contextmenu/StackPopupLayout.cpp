@@ -139,29 +139,11 @@ void PlaceWithShortCut(TsgStackPopup& menu, TTntMenuItem* parent, const wchar_t*
 
 }  // namespace
 
-int W::InsertDicomPrintSection(int position) {
-  InsertAt(position, NewDivider());
-  InsertAt(position, L"imDicomPrint");
-  TItem* print = ItemByName(L"imDicomPrint");
-  const orn_ini::TanDicomPrintIni printIni;
-  if (printIni.IsValid()) PlaceWithShortCut(*this, print, L"imDicomPrint_PrintScreen", printIni.GetPrintScreenShortCut());
-  const orn_ini::TanComposerIni composer;
-  if (composer.IsValid()) {
-    PlaceWithShortCut(*this, print, L"imDicomPrint_ShowComposer", composer.GetShowComposerShortCut());
-    print->Add(NewDivider());
-    PlaceWithShortCut(*this, print, L"imDicomPrint_AddImage", composer.GetAddImageShortCut());
-    PlaceWithShortCut(*this, print, L"imDicomPrint_AddPage", composer.GetAddPageShortCut());
-    TItem* range = ItemByName(L"imDicomPrint_AddRangeBox");
-    print->Add(range);
-    PlaceWithShortCut(*this, range, L"imDicomPrint_MarkFirstImageOfRange", composer.GetMarkFirstImageOfRangeShortCut());
-    PlaceWithShortCut(*this, range, L"imDicomPrint_AddRange", composer.GetAddRangeShortCut());
-    PlaceWithShortCut(*this, print, L"imDicomPrint_AddStack", composer.GetAddStackShortCut());
-  }
-  print->Enabled = printIni.IsValid() || composer.IsValid();
-  return position + 2;
-}
+int W::InsertDicomPrintSection(int position) { return InsertPrintSection(position, true); }
 
-int W::InsertMprDicomPrintSection(int position) {
+int W::InsertMprDicomPrintSection(int position) { return InsertPrintSection(position, false); }
+
+int W::InsertPrintSection(int position, bool withStackItems) {
   InsertAt(position, NewDivider());
   InsertAt(position, L"imDicomPrint");
   TItem* print = ItemByName(L"imDicomPrint");
@@ -173,6 +155,14 @@ int W::InsertMprDicomPrintSection(int position) {
     print->Add(NewDivider());
     PlaceWithShortCut(*this, print, L"imDicomPrint_AddImage", composer.GetAddImageShortCut());
     PlaceWithShortCut(*this, print, L"imDicomPrint_AddPage", composer.GetAddPageShortCut());
+    if (withStackItems) {
+      TItem* range = ItemByName(L"imDicomPrint_AddRangeBox");
+      print->Add(range);
+      PlaceWithShortCut(*this, range, L"imDicomPrint_MarkFirstImageOfRange",
+                        composer.GetMarkFirstImageOfRangeShortCut());
+      PlaceWithShortCut(*this, range, L"imDicomPrint_AddRange", composer.GetAddRangeShortCut());
+      PlaceWithShortCut(*this, print, L"imDicomPrint_AddStack", composer.GetAddStackShortCut());
+    }
   }
   print->Enabled = printIni.IsValid() || composer.IsValid();
   return position + 2;

@@ -13,19 +13,23 @@ void E::Cancel() {
   if (running_ != nullptr) running_->SetModalResult(mrCancel);
 }
 
+System::WideString E::RunModal(TfmEditor& form) {
+  if (OnDialogShown) OnDialogShown(form);
+  running_ = &form;
+  form.ShowModal();
+  running_ = nullptr;
+  const System::WideString result = form.GetText();
+  cancelled_ = form.IsCancelled();
+  return result;
+}
+
 System::WideString E::Edit(int32_t x, int32_t y, const System::WideString& text) {
   auto form = std::make_unique<TfmEditor>(nullptr);
   form->SetFormVisible(false);
   form->SetFormTop(y);
   form->SetFormLeft(x);
   form->SetText(text);
-  if (OnDialogShown) OnDialogShown(*form);
-  running_ = form.get();
-  form->ShowModal();
-  running_ = nullptr;
-  const System::WideString result = form->GetText();
-  cancelled_ = form->IsCancelled();
-  return result;
+  return RunModal(*form);
 }
 
 System::WideString TsgAnnotationEditor::EditAt(int32_t x, int32_t y, platform::WindowHandle engine) {
@@ -34,12 +38,7 @@ System::WideString TsgAnnotationEditor::EditAt(int32_t x, int32_t y, platform::W
   if (engine) form->SetSource(engine, ORN_image::engine_msg::kRequestAnnotationText, ORN_image::engine_msg::kAnnotationText);
   form->SetFormTop(y);
   form->SetFormLeft(x);
-  if (OnDialogShown) OnDialogShown(*form);
-  running_ = form.get();
-  form->ShowModal();
-  running_ = nullptr;
-  const System::WideString result = form->GetText();
-  cancelled_ = form->IsCancelled();
+  const System::WideString result = RunModal(*form);
   // A cancel before the engine's text arrived sends nothing: the memo is still empty, and an
   // empty text would wipe the annotation the user meant to leave as it was.
   if (engine && !(cancelled_ && !form->TextReceived())) {

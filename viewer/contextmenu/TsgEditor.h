@@ -28,6 +28,10 @@ class TsgEditor<TfmEditor, System::WideString> {
   std::function<void(TfmEditor&)> OnDialogShown;
 
  protected:
+  // Runs the form modally (Cancel reaches it meanwhile) and gives its text; cancelled_ tells
+  // how it ended.
+  System::WideString RunModal(TfmEditor& form);
+
   bool cancelled_ = true;
   TfmEditor* running_ = nullptr;
 };

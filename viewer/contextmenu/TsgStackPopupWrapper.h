@@ -262,6 +262,9 @@ class TsgStackPopupWrapper<TTntPopupMenu, TTntMenuItem> {
   // Inserts the named fixed item (or the given item) at a top-level position.
   void InsertAt(int position, const wchar_t* name);
   void InsertAt(int position, TItem* item);
+  // The print item with its print-screen and composer entries; withStackItems adds the range
+  // and stack entries (a reconstruction has neither).
+  int InsertPrintSection(int position, bool withStackItems);
   void Append(TItem* parent, const wchar_t* name);
   // A new run-time item owned by the popup component.
   TItem* NewRunTimeItem(const std::wstring& name, const std::wstring& caption);

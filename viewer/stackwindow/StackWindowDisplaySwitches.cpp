@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "dicom/elements/dataset/UnpaddedText.h"
 #include "gui/startup/ProgramEntry.h"
 #include "dicom/elements/charset/TanStr2Float.h"
 #include "dicom/elements/dataset/TanDDEItemValue.h"
@@ -20,18 +21,8 @@ namespace {
 
 using ORN_dicom::iDDE;
 using ORN_dicom::TanDDESet;
-
-std::string Trimmed(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  size_t b = 0;
-  while (b < s.size() && s[b] == ' ') ++b;
-  return s.substr(b);
-}
-
-std::string TextOf(TanDDESet<iDDE>& set, uint32_t tag) {
-  iDDE* e = set.Find(tag);
-  return e != nullptr ? Trimmed(e->GetString()) : std::string();
-}
+using ORN_dicom::UnpaddedText;
+using ORN_dicom::UnpaddedTextOf;
 
 double NumberOf(const std::string& text) {
   if (text.empty()) return 0;
@@ -50,21 +41,21 @@ double NumberOf(const std::string& text) {
 // grams; 1.0 when either is missing or not positive.
 double ComputeStatisticsFactor(ORN_dicom::TanDicomFileObject& file) {
   TanDDESet<iDDE>& set = file.FDataSet;
-  const double weight = NumberOf(TextOf(set, 0x00101030)) * 1000;
+  const double weight = NumberOf(UnpaddedTextOf(set, 0x00101030)) * 1000;
   double dose = 0;
   if (iDDE* sequence = set.Find(0x00540016)) {
     if (auto* items = sequence->ValueAs<ORN_dicom::TanDDESequenceValue>()) {
       ORN_dicom::TanItems view(*items);
       if (!view.IsEmpty()) {
         try {
-          if (TanDDESet<iDDE>* item = view.Item(0)) dose = NumberOf(TextOf(*item, 0x00181074));
+          if (TanDDESet<iDDE>* item = view.Item(0)) dose = NumberOf(UnpaddedTextOf(*item, 0x00181074));
         } catch (const std::exception&) {
           dose = 0;
         }
       }
     }
   }
-  if (TextOf(set, 0x00080060) == "NM") dose *= 1000000;
+  if (UnpaddedTextOf(set, 0x00080060) == "NM") dose *= 1000000;
   return dose > 0 && weight > 0 ? dose / weight : 1.0;
 }
 

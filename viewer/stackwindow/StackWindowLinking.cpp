@@ -43,6 +43,10 @@ void TFrameStackWindow::tbLinkClick(TObject* Sender) {
   const std::wstring hint = LinkHint(tbLink->Down());
   tbLink->SetHint(hint);
   if (Sender) Broadcast(tool_code::kLink);
+  KeepLinkedView();
+}
+
+void TFrameStackWindow::KeepLinkedView() {
   FLinkedZoom = FCurrentZoom;
   FLinkedCentre = FCentre;
   FLinkedWidth = FWidth;

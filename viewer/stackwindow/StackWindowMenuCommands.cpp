@@ -178,14 +178,7 @@ void TFrameStackWindow::OnMenuLink(TObject* item) {
   if (!ItemOf(item)) return;
   const bool paused = !FCineStopped && !FCinePaused;
   PauseCine();
-  FLinkedZoom = FCurrentZoom;
-  FLinkedCentre = FCentre;
-  FLinkedWidth = FWidth;
-  FLinkedPanX = FPanX;
-  FLinkedPanY = FPanY;
-  FLinkedImageIndex = FCurrentImageIndex;
-  FLinkedPosition = FPosition;
-  FLinkedTime = FTime;
+  KeepLinkedView();
   tbLink->SetHint(MenuLinkHint());
   if (tbLink->Down()) PostToMain(stack_msg::kToolSwitch, platform::WParam(FLinkOptions.Automated()), tool_code::kLinkAutomated);
   if (paused) ResumeCine();

@@ -688,6 +688,8 @@ class TFrameStackWindow : public TFrame {
   void SetWorkAreaCursor(int cursor);
   void SendStatistics();
   bool ApplyLinkGuard(TFrameStackWindow* sender, bool kindLinked) const;
+  // Keeps the view as it is now (zoom, window, pan, image, position, time) as the linked view.
+  void KeepLinkedView();
 
   TgbWorkAreaPanel* FWorkArea = nullptr;  // owned through the component tree
   System::AnsiString FInfoFileName;

@@ -9,29 +9,15 @@
 namespace ORN_utility {
 
 TanStr2Float::TanStr2Float(const char* text) {
-  const auto [begin, end] = number_text::FirstValue(text);
-  const char* p = begin;
-  size_t n = 0;
-  if (p < end && (*p == '-' || *p == '+')) {
-    if (*p == '-') FBody[n++] = '-';
-    ++p;
-  }
   bool point = false, exponent = false, sign = false;
-  for (; p < end; ++p) {
-    const char c = *p;
-    bool keep = c >= '0' && c <= '9';
-    if (!keep && c == '.' && !point) keep = point = true;
-    if (!keep && (c == 'e' || c == 'E') && !exponent) keep = exponent = true;
-    if (!keep && (c == '-' || c == '+') && !sign) keep = sign = true;
-    // "1,5" is not 15: a character that cannot belong to the number ends it.
-    if (!keep) break;
-    if (n == kCapacity) {
-      FTooLong = true;
-      break;
-    }
-    FBody[n++] = c;
-  }
-  FBody[n] = '\0';
+  // "1,5" is not 15: a character that cannot belong to the number ends it.
+  FTooLong = number_text::KeepNumber<kCapacity>(text, FBody, [&](char c) {
+    if (c >= '0' && c <= '9') return true;
+    if (c == '.' && !point) return point = true;
+    if ((c == 'e' || c == 'E') && !exponent) return exponent = true;
+    if ((c == '-' || c == '+') && !sign) return sign = true;
+    return false;
+  });
 }
 
 long double TanStr2Float::ToFloat() const {

@@ -10,21 +10,7 @@ namespace ORN_utility {
 // Only the first value, up to its first non-digit: keeping every digit of the text read "1\2" as
 // 12 and "1.9" as 19, plainly wrong numbers.
 TanStr2Int::TanStr2Int(const char* text) {
-  const auto [begin, end] = number_text::FirstValue(text);
-  const char* p = begin;
-  size_t n = 0;
-  if (p < end && (*p == '-' || *p == '+')) {
-    if (*p == '-') FBody[n++] = '-';
-    ++p;
-  }
-  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
-    if (n == kCapacity) {
-      FTooLong = true;
-      break;
-    }
-    FBody[n++] = *p;
-  }
-  FBody[n] = '\0';
+  FTooLong = number_text::KeepNumber<kCapacity>(text, FBody, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 int32_t TanStr2Int::ToInt() const {

@@ -54,6 +54,16 @@ struct Reader {
   }
 };
 
+// Reads value i of an integer value as T: from a set of T, of its other-signed Twin, or from
+// an array of Words; a value of none of them fails its check (at line).
+template <class Twin, class Words, class T>
+bool ReadIntegerAt(TanValueBasis* value, T& out, uint32_t i, int line) {
+  Reader<T> read{out, i};
+  if (!WithSet<T>(value, read) && !WithSet<Twin>(value, read) && !WithArray<Words>(value, read))
+    CheckFailed("false", line);
+  return read.found;
+}
+
 template <class W>
 std::string HexWords(const W& a, int digits) {
   std::string text;
@@ -220,31 +230,19 @@ int32_t TanValueInterface::GetCount() const {
 }
 
 bool TanValueInterface::GetUShortAt(uint16_t& out, uint32_t i) const {
-  Reader<uint16_t> read{out, i};
-  if (!WithSet<uint16_t>(FValue, read) && !WithSet<int16_t>(FValue, read) && !WithArray<uint16_t>(FValue, read))
-    CheckFailed("false", 633);
-  return read.found;
+  return ReadIntegerAt<int16_t, uint16_t>(FValue, out, i, 633);
 }
 
 bool TanValueInterface::GetShortAt(int16_t& out, uint32_t i) const {
-  Reader<int16_t> read{out, i};
-  if (!WithSet<int16_t>(FValue, read) && !WithSet<uint16_t>(FValue, read) && !WithArray<uint16_t>(FValue, read))
-    CheckFailed("false", 645);
-  return read.found;
+  return ReadIntegerAt<uint16_t, uint16_t>(FValue, out, i, 645);
 }
 
 bool TanValueInterface::GetULongAt(uint32_t& out, uint32_t i) const {
-  Reader<uint32_t> read{out, i};
-  if (!WithSet<uint32_t>(FValue, read) && !WithSet<int32_t>(FValue, read) && !WithArray<uint32_t>(FValue, read))
-    CheckFailed("false", 657);
-  return read.found;
+  return ReadIntegerAt<int32_t, uint32_t>(FValue, out, i, 657);
 }
 
 bool TanValueInterface::GetLongAt(int32_t& out, uint32_t i) const {
-  Reader<int32_t> read{out, i};
-  if (!WithSet<int32_t>(FValue, read) && !WithSet<uint32_t>(FValue, read) && !WithArray<uint32_t>(FValue, read))
-    CheckFailed("false", 669);
-  return read.found;
+  return ReadIntegerAt<uint32_t, uint32_t>(FValue, out, i, 669);
 }
 
 bool TanValueInterface::GetFloatAt(float& out, uint32_t i) const {

@@ -151,20 +151,25 @@ bool TanValueBuffer::Fill(const void* data, uint32_t length) {
   }
 }
 
-TanValueBuffer::TanValueBuffer(uint16_t vr, const void* data, uint32_t length)
-    : TanValueBasis(vr), FPadding(ORN_dicom::PaddingByte(vr)) {
-  if (length == 0) return;
-  Storage s;
+bool TanValueBuffer::AdoptAllocated(uint32_t length, bool overwritten, Storage& s) {
   try {
-    s = Allocate(length, FPadding, FInline, data != nullptr);
+    s = Allocate(length, FPadding, FInline, overwritten);
   } catch (...) {
   }
   if (s.data == nullptr) {
     Fail("Unable to allocate memory.");
-    return;
+    return false;
   }
   Adopt(s);
   FLength = length;
+  return true;
+}
+
+TanValueBuffer::TanValueBuffer(uint16_t vr, const void* data, uint32_t length)
+    : TanValueBasis(vr), FPadding(ORN_dicom::PaddingByte(vr)) {
+  if (length == 0) return;
+  Storage s;
+  if (!AdoptAllocated(length, data != nullptr, s)) return;
   Fill(data, length);
 }
 
@@ -172,17 +177,12 @@ TanValueBuffer::TanValueBuffer(uint16_t vr, uint32_t size, const void* initial)
     : TanValueBasis(vr), FPadding(ORN_dicom::PaddingByte(vr)) {
   const uint32_t length = EvenLength(size);
   if (length == 0) return;
-  Storage s;
-  try {
-    if ((length & 1) == 0 || FVR == vr::no) s = Allocate(length, FPadding, FInline);
-  } catch (...) {
-  }
-  if (s.data == nullptr) {
+  if ((length & 1) != 0 && FVR != vr::no) {
     Fail("Unable to allocate memory.");
     return;
   }
-  Adopt(s);
-  FLength = length;
+  Storage s;
+  if (!AdoptAllocated(length, false, s)) return;
   Fill(initial, size);
 }
 
@@ -190,16 +190,7 @@ TanValueBuffer::TanValueBuffer(uint16_t vr, uint32_t length, std::istream& in)
     : TanValueBasis(vr), FPadding(ORN_dicom::PaddingByte(vr)) {
   if (length == 0) return;
   Storage s;
-  try {
-    s = Allocate(length, FPadding, FInline, true);
-  } catch (...) {
-  }
-  if (s.data == nullptr) {
-    Fail("Unable to allocate memory.");
-    return;
-  }
-  Adopt(s);
-  FLength = length;
+  if (!AdoptAllocated(length, true, s)) return;
   try {
     ReadPieces(in, s.fresh);
     if (in.fail() || in.bad()) {

@@ -73,6 +73,9 @@ class TanValueBuffer : public TanValueBasis {
   bool IsInline() const { return FData == FInline; }
   ORN_std::TanFileMappingView* Mapping() const { return IsInline() ? nullptr : FPool; }
   void Adopt(const Storage& s);
+  // Allocates length bytes (as Allocate) and adopts them as the value; false, with the failure
+  // told, when they cannot be had.
+  bool AdoptAllocated(uint32_t length, bool overwritten, Storage& s);
   void Release();
   bool Fill(const void* data, uint32_t length);  // after a successful allocation
   void ReadPieces(std::istream& in, bool fresh);   // FLength bytes into FData

@@ -55,6 +55,20 @@ void Add(TanIOD& set, iDDE* e, bool insert) {
     throw std::runtime_error("Cannot make the file meta information.");
   }
 }
+// A block of virtual memory the whole file is filled into, given back when it goes.
+class VirtualBlock {
+ public:
+  explicit VirtualBlock(uint64_t size)
+      : FData(static_cast<unsigned char*>(ORN_std::TanMSVirtualMemoryAlloc().Allocate(size))) {}
+  ~VirtualBlock() { ORN_std::TanMSVirtualMemoryAlloc().Free(FData); }
+  VirtualBlock(const VirtualBlock&) = delete;
+  VirtualBlock& operator=(const VirtualBlock&) = delete;
+  unsigned char* Data() const { return FData; }
+
+ private:
+  unsigned char* FData;
+};
+
 }  // namespace
 
 std::function<bool(uint64_t)> TanDicomFileObject::FWriteFaultHook;
@@ -244,13 +258,8 @@ bool TanDicomFileObject::WriteAsynchronous(const std::string& fileName) {
     return false;
   }
   const uint64_t size = TanPreamble::kSize + EncodedSize(FMetaGroup) + EncodedSize(FDataSet);
-  ORN_std::TanMSVirtualMemoryAlloc allocator;
-  auto* buffer = static_cast<unsigned char*>(allocator.Allocate(size));
-  struct Release {
-    unsigned char* block;
-    ~Release() { ORN_std::TanMSVirtualMemoryAlloc().Free(block); }
-  } release{buffer};
-  FillBuffer(buffer);
+  const VirtualBlock buffer(size);
+  FillBuffer(buffer.Data());
   uint64_t position = 0;
   while (position < size) {
     platform::Overlapped record;
@@ -261,7 +270,7 @@ bool TanDicomFileObject::WriteAsynchronous(const std::string& fileName) {
       platform::SetLastError(platform::err::DiskFull);
       written = false;
     } else {
-      written = platform::WriteFile(file, buffer + position, piece, nullptr, &record);
+      written = platform::WriteFile(file, buffer.Data() + position, piece, nullptr, &record);
     }
     if (!written) {
       const uint32_t error = platform::GetLastError();
@@ -350,17 +359,12 @@ bool TanDicomFileObject::WriteThroughHandle(platform::FileHandle file, uint64_t 
     FLastError = kTailInFile;
     return false;
   }
-  ORN_std::TanMSVirtualMemoryAlloc allocator;
-  auto* buffer = static_cast<unsigned char*>(allocator.Allocate(size));
-  struct Release {
-    unsigned char* block;
-    ~Release() { ORN_std::TanMSVirtualMemoryAlloc().Free(block); }
-  } release{buffer};
-  FillBuffer(buffer);
+  const VirtualBlock buffer(size);
+  FillBuffer(buffer.Data());
   for (uint64_t position = 0; position < size;) {
     const auto piece = static_cast<uint32_t>(std::min<uint64_t>(size - position, kPiece));
     uint32_t moved = 0;
-    if (!platform::WriteFile(file, buffer + position, piece, &moved, nullptr) || moved == 0) {
+    if (!platform::WriteFile(file, buffer.Data() + position, piece, &moved, nullptr) || moved == 0) {
       FLastError = GetSystemErrorTextW(platform::GetLastError());
       if (FLastError.empty()) FLastError = "Error occured while saving.";
       return false;

@@ -1,6 +1,7 @@
 #include "dicom/io/implicit/TanImplicitDDEFactory.h"
 
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "dicom/elements/element/ElementClasses.h"
@@ -27,15 +28,31 @@ constexpr uint16_t kOD = VRCode("OD"), kOL = VRCode("OL"), kOV = VRCode("OV"), k
 
 uint32_t LengthAt(const unsigned char* p) { return TanLEV<uint32_t>::Decode(p + 4); }
 
-template <class C>
-iDDE* NewFromRecord(const unsigned char* p) {
-  return new C(p);
+// Makes the element of a defined-length, non-UN value by its VR: make is handed the element
+// class as a std::type_identity and builds it from its source. nullptr for a VR with no class.
+template <class Make>
+iDDE* NewByVR(uint16_t code, Make make) {
+  switch (code) {
+    case vr::DA: case vr::AE: case vr::SH: case vr::UI: case vr::TM: case vr::PN: case vr::LO:
+    case vr::CS: case vr::DS: case vr::IS: case vr::DT:
+      return make(std::type_identity<dde::ImplicitText>{});
+    case vr::AS: case vr::LT: case vr::ST: case vr::UT: case vr::UC: case vr::UR:
+      return make(std::type_identity<dde::ImplicitChars>{});
+    case vr::FD: return make(std::type_identity<dde::ImplicitFD>{});
+    case vr::FL: return make(std::type_identity<dde::ImplicitFL>{});
+    case vr::SL: return make(std::type_identity<dde::ImplicitSL>{});
+    case vr::UL: return make(std::type_identity<dde::ImplicitUL>{});
+    case vr::SS: return make(std::type_identity<dde::ImplicitSS>{});
+    case vr::US: return make(std::type_identity<dde::ImplicitUS>{});
+    case vr::OB: case kOD: case kOL: case kOV: case kSV: case kUV:
+      return make(std::type_identity<dde::ImplicitBytes>{});
+    case vr::OW: case vr::AT: return make(std::type_identity<dde::ImplicitWords>{});
+    case vr::OF: return make(std::type_identity<dde::ImplicitLongs>{});
+    default: return nullptr;
+  }
 }
 
-template <class C>
-iDDE* NewFromStream(std::istream& in) {
-  return new C(in);
-}
+bool IsUN(uint16_t code) { return code == vr::UN || code == kLowerUN; }
 
 // Peeks the 8-byte implicit header: group, element, length.
 bool PeekHeader(std::istream& in, unsigned char (&h)[8]) {
@@ -55,25 +72,8 @@ iDDE* TanImplicitDDEFactory::FromRecord(uint16_t code, const unsigned char* p) {
   // empty value left the items to be read as elements of the set, corrupting the rest.
   if (length == kUndefinedLength || code == vr::SQ) return MakeSequenceFromHeader(p);
   if (Remaining(p) - 8 < length) return nullptr;
-  switch (code) {
-    case vr::DA: case vr::AE: case vr::SH: case vr::UI: case vr::TM: case vr::PN: case vr::LO:
-    case vr::CS: case vr::DS: case vr::IS: case vr::DT:
-      return NewFromRecord<dde::ImplicitText>(p);
-    case vr::AS: case vr::LT: case vr::ST: case vr::UT: case vr::UC: case vr::UR:
-      return NewFromRecord<dde::ImplicitChars>(p);
-    case vr::FD: return NewFromRecord<dde::ImplicitFD>(p);
-    case vr::FL: return NewFromRecord<dde::ImplicitFL>(p);
-    case vr::SL: return NewFromRecord<dde::ImplicitSL>(p);
-    case vr::UL: return NewFromRecord<dde::ImplicitUL>(p);
-    case vr::SS: return NewFromRecord<dde::ImplicitSS>(p);
-    case vr::US: return NewFromRecord<dde::ImplicitUS>(p);
-    case vr::UN: case kLowerUN: return MakeUNFromHeader(p);
-    case vr::OB: case kOD: case kOL: case kOV: case kSV: case kUV:
-      return NewFromRecord<dde::ImplicitBytes>(p);
-    case vr::OW: case vr::AT: return NewFromRecord<dde::ImplicitWords>(p);
-    case vr::OF: return NewFromRecord<dde::ImplicitLongs>(p);
-    default: return nullptr;
-  }
+  if (IsUN(code)) return MakeUNFromHeader(p);
+  return NewByVR(code, [p](auto type) -> iDDE* { return new typename decltype(type)::type(p); });
 }
 
 iDDE* TanImplicitDDEFactory::FromStream(uint16_t code, std::istream& in) {
@@ -83,25 +83,8 @@ iDDE* TanImplicitDDEFactory::FromStream(uint16_t code, std::istream& in) {
   // An undefined length is followed by items (see FromRecord).
   if (length == kUndefinedLength || code == vr::SQ) return ReadSequence(in);
   if (!StreamHolds(in, uint64_t{length} + 8)) return nullptr;
-  switch (code) {
-    case vr::DA: case vr::AE: case vr::SH: case vr::UI: case vr::TM: case vr::PN: case vr::LO:
-    case vr::CS: case vr::DS: case vr::IS: case vr::DT:
-      return NewFromStream<dde::ImplicitText>(in);
-    case vr::AS: case vr::LT: case vr::ST: case vr::UT: case vr::UC: case vr::UR:
-      return NewFromStream<dde::ImplicitChars>(in);
-    case vr::FD: return NewFromStream<dde::ImplicitFD>(in);
-    case vr::FL: return NewFromStream<dde::ImplicitFL>(in);
-    case vr::SL: return NewFromStream<dde::ImplicitSL>(in);
-    case vr::UL: return NewFromStream<dde::ImplicitUL>(in);
-    case vr::SS: return NewFromStream<dde::ImplicitSS>(in);
-    case vr::US: return NewFromStream<dde::ImplicitUS>(in);
-    case vr::UN: case kLowerUN: return ReadUN(in);
-    case vr::OB: case kOD: case kOL: case kOV: case kSV: case kUV:
-      return NewFromStream<dde::ImplicitBytes>(in);
-    case vr::OW: case vr::AT: return NewFromStream<dde::ImplicitWords>(in);
-    case vr::OF: return NewFromStream<dde::ImplicitLongs>(in);
-    default: return nullptr;
-  }
+  if (IsUN(code)) return ReadUN(in);
+  return NewByVR(code, [&in](auto type) -> iDDE* { return new typename decltype(type)::type(in); });
 }
 
 iDDE* TanImplicitDDEFactory::MakeDDEFromMemory(const void* element) {

@@ -943,6 +943,28 @@ TEST(OwnershipTest, OwnersFreeTheirComponents) {
   delete form;  // frees label and gauge (the sanitizer build sees leaks and double frees)
 }
 
+TEST(GaugeTest, ShowPositionSetsTheRangeWideEnoughForMinimumAndPosition) {
+  struct Case {
+    int minimum, position, maximum;
+    int minValue, maxValue, progress;
+  } cases[] = {
+      {0, 5, 10, 0, 10, 5},     // inside the range
+      {0, 20, 10, 0, 20, 20},   // beyond the maximum: the range widens
+      {0, 50, -1, 0, 100, 50},  // no maximum: the gauge keeps its own
+      {30, 10, 40, 30, 40, 30}, // below the minimum: held at the minimum
+      {60, 10, 20, 60, 60, 60}, // a minimum above the maximum widens it too
+  };
+  for (const auto& c : cases) {
+    auto* form = new TForm(nullptr);
+    auto* gauge = new TCGauge(form);
+    gauge->ShowPosition(c.minimum, c.position, c.maximum);
+    EXPECT_EQ(gauge->MinValue, c.minValue) << c.minimum << " " << c.position << " " << c.maximum;
+    EXPECT_EQ(gauge->MaxValue, c.maxValue) << c.minimum << " " << c.position << " " << c.maximum;
+    EXPECT_EQ(gauge->Progress(), c.progress) << c.minimum << " " << c.position << " " << c.maximum;
+    delete form;
+  }
+}
+
 TEST(ScreenTest, MonitorsRealAndFake) {
   EXPECT_EQ(Screen->MonitorCount(), 1);  // the offscreen platform has one screen
   EXPECT_TRUE(Screen->Monitors(0)->Primary);
