@@ -577,20 +577,7 @@ template <template <class> class E>
 iDDE* TanExplicitDDEFactory<E>::MakeItemFromDDE(iDDE* s) {
   return ItemFromDDE<typename Classes<E>::Item>(
       s->template ValueAs<TanDDEItemValue>(), [this](iDDE* child) { return MakeDDEFromDDE(child); },
-      [this](iDDE* pixelData, TanDDESet<iDDE>& converted) -> iDDE* {
-        TanDDESet<iDDE>* outer = FCurrentSet;
-        FCurrentSet = &converted;
-        FPixelDataInItem = 1;
-        iDDE* made;
-        try {
-          made = CopyPixelData(pixelData);
-        } catch (...) {
-          made = nullptr;
-        }
-        FCurrentSet = outer;
-        FPixelDataInItem = 0;
-        return made;
-      },
+      [this](iDDE* pixelData) { return CopyPixelData(pixelData); },
       Delimiter());
 }
 

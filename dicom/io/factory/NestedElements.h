@@ -22,11 +22,8 @@ iDDE* TanDDEFactoryBasis::ItemFromMemory(F& f, const unsigned char* p, bool bigE
                                     [this, &f](uint32_t tag, const unsigned char* at) -> iDDE* {
                                       if (tag == kItemTag) return nullptr;
                                       if (tag == kItemEndTag) return f.MakeDelimitationDDEFromHeader(at);
-                                      if (tag != kPixelDataTag) return f.MakeDDEFromMemory(at);
-                                      FPixelDataInItem = 1;
-                                      iDDE* e = f.MakeDDEFromMemory(at);
-                                      FPixelDataInItem = 0;
-                                      return e;
+                                      const RaisedFlag inItem(FPixelDataInItem, tag == kPixelDataTag);
+                                      return f.MakeDDEFromMemory(at);
                                     });
   if (!ok) {
     delete item;
@@ -42,15 +39,13 @@ iDDE* TanDDEFactoryBasis::SequenceFromMemory(F& f, const unsigned char* p, uint3
   if (!depth.Ok() || Remaining(p) < headerSize) return nullptr;
   auto* sq = new Sequence(p);
   if (sq == nullptr) return nullptr;
-  const bool icon = sq->Tag() == 0x00880200u;
-  if (icon) FInIconSequence = 1;
+  const RaisedFlag inIcon(FInIconSequence, sq->Tag() == 0x00880200u);
   const bool ok = ReadSetFromMemory(*sq->GetSequence(), p + headerSize, sq->Length(), kSequenceEndTag, bigEndian,
                                     Remaining(p) - headerSize, [&f](uint32_t tag, const unsigned char* at) -> iDDE* {
                                       if (tag == kItemTag) return f.MakeItemFromHeader(at);
                                       if (tag == kSequenceEndTag) return f.MakeDelimitationDDEFromHeader(at);
                                       return nullptr;
                                     });
-  if (icon) FInIconSequence = 0;
   if (!ok) {
     delete sq;
     return nullptr;
@@ -76,11 +71,8 @@ iDDE* TanDDEFactoryBasis::ItemFromStream(F& f, std::istream& in, bool bigEndian)
   const bool ok = ReadItemFromStream(FLastMessage, *item->GetItem(), in, item->Length(), bigEndian,
                                      [this, &f](uint32_t tag, std::istream& s) -> iDDE* {
                                        if (tag == kItemEndTag) return f.ReadDelimitationDDE(s);
-                                       if (tag != kPixelDataTag) return f.MakeDDEFromStream(s);
-                                       FPixelDataInItem = 1;
-                                       iDDE* e = f.MakeDDEFromStream(s);
-                                       FPixelDataInItem = 0;
-                                       return e;
+                                       const RaisedFlag inItem(FPixelDataInItem, tag == kPixelDataTag);
+                                       return f.MakeDDEFromStream(s);
                                      });
   if (!ok) {
     delete item;
@@ -102,15 +94,13 @@ iDDE* TanDDEFactoryBasis::SequenceFromStream(F& f, std::istream& in, bool bigEnd
   auto* sq = new Sequence(in);
   if (sq == nullptr) return nullptr;
   if (!sq->IsHeaderValid()) return sq;
-  const bool icon = sq->Tag() == 0x00880200u;
-  if (icon) FInIconSequence = 1;
+  const RaisedFlag inIcon(FInIconSequence, sq->Tag() == 0x00880200u);
   const bool ok = ReadSequenceFromStream(FLastMessage, *sq->GetSequence(), in, sq->Length(), bigEndian,
                                          sq->TagText(), [&f](uint32_t tag, std::istream& s) -> iDDE* {
                                            if (tag == kItemTag) return f.ReadItem(s);
                                            if (tag == kSequenceEndTag) return f.ReadDelimitationDDE(s);
                                            return nullptr;
                                          });
-  if (icon) FInIconSequence = 0;
   if (!ok) {
     delete sq;
     return nullptr;
@@ -160,7 +150,19 @@ iDDE* TanDDEFactoryBasis::ItemFromDDE(TanDDESet<iDDE>* from, ConvertChild conver
       ok = false;
       break;
     }
-    iDDE* made = tag == kPixelDataTag ? convertPixelData(c, converted) : convertChild(c);
+    iDDE* made = nullptr;
+    if (tag != kPixelDataTag) {
+      made = convertChild(c);
+    } else {
+      const RaisedFlag inItem(FPixelDataInItem);
+      FCurrentSet = &converted;
+      try {
+        made = convertPixelData(c);
+      } catch (...) {
+        made = nullptr;
+      }
+      FCurrentSet = nullptr;
+    }
     if (made == nullptr || !converted.Insert(made)) {
       delete made;
       ok = false;

@@ -95,7 +95,9 @@ class TanDDEFactoryBasis : public iDDEFactory {
   template <class Sequence, class F>
   iDDE* SequenceFromStream(F& f, std::istream& in, bool bigEndian);
   // The converting counterparts: the items of `from` made by convertItem, and the children of
-  // an item by convertChild, its pixel data by convertPixelData(child, converted so far).
+  // an item by convertChild, its pixel data by convertPixelData(child) with FPixelDataInItem
+  // raised and FCurrentSet on the item's children converted so far (both reset after, whatever
+  // the outcome; an exception there gives null).
   template <class Sequence, class ConvertItem, class MakeDelimiter>
   iDDE* SequenceFromDDE(iDDE* s, TanDDESet<iDDE>* from, bool undefined, ConvertItem convertItem,
                         MakeDelimiter delimiter);
@@ -112,6 +114,23 @@ class TanDDEFactoryBasis : public iDDEFactory {
 
    private:
     TanDDEFactoryBasis& FFactory;
+  };
+
+  // Holds a flag of the factory at 1 for its life when raised, and puts it back to 0 however the
+  // scope is left (an exception included), so that no later element sees it.
+  class RaisedFlag {
+   public:
+    explicit RaisedFlag(uint8_t& flag, bool raise = true) : FFlag(raise ? &flag : nullptr) {
+      if (FFlag) *FFlag = 1;
+    }
+    ~RaisedFlag() {
+      if (FFlag) *FFlag = 0;
+    }
+    RaisedFlag(const RaisedFlag&) = delete;
+    RaisedFlag& operator=(const RaisedFlag&) = delete;
+
+   private:
+    uint8_t* FFlag;
   };
 
   const unsigned char* FMemoryEnd = nullptr;

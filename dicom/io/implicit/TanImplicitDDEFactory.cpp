@@ -380,19 +380,7 @@ iDDE* TanImplicitDDEFactory::MakeSequenceFromDDE(iDDE* s) {
 iDDE* TanImplicitDDEFactory::MakeItemFromDDE(iDDE* s) {
   return ItemFromDDE<dde::ImplicitItem>(
       s->GetItem(), [this](iDDE* child) { return MakeDDEFromDDE(child); },
-      [this](iDDE* pixelData, TanDDESet<iDDE>& converted) -> iDDE* {
-        FPixelDataInItem = 1;
-        FCurrentSet = &converted;
-        iDDE* made;
-        try {
-          made = MakeDDEFromDDE(pixelData);
-        } catch (...) {
-          made = nullptr;
-        }
-        FCurrentSet = nullptr;
-        FPixelDataInItem = 0;
-        return made;
-      },
+      [this](iDDE* pixelData) { return MakeDDEFromDDE(pixelData); },
       Delimiter());
 }
 
