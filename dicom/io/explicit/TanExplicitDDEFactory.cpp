@@ -230,20 +230,13 @@ iDDE* TanExplicitDDEFactory<E>::ImplicitSequenceFromRecord(const unsigned char* 
                                       if (tag == kSequenceEndTag) return FImplicit.MakeDelimitationDDEFromHeader(at);
                                       return nullptr;
                                     });
-  if (!ok) {
-    delete sq;
-    return nullptr;
-  }
-  return sq;
+  return KeptIfRead(sq, ok);
 }
 
 template <template <class> class E>
 iDDE* TanExplicitDDEFactory<E>::ImplicitSequenceFromStream(std::istream& in) {
   DepthGuard depth(*this);
-  if (!depth.Ok()) {
-    FLastMessage = "Sequences are nested too deeply.";
-    return nullptr;
-  }
+  if (!NestingAllowed(depth)) return nullptr;
   auto* sq = new typename Classes<E>::Sequence(in);
   if (sq == nullptr) return nullptr;
   if (!sq->IsHeaderValid()) {
@@ -260,11 +253,7 @@ iDDE* TanExplicitDDEFactory<E>::ImplicitSequenceFromStream(std::istream& in) {
                                              FLastMessage = FImplicit.FLastMessage;
                                            return e;
                                          });
-  if (!ok) {
-    delete sq;
-    return nullptr;
-  }
-  return sq;
+  return KeptIfRead(sq, ok);
 }
 
 template <template <class> class E>

@@ -25,11 +25,7 @@ iDDE* TanDDEFactoryBasis::ItemFromMemory(F& f, const unsigned char* p, bool bigE
                                       const RaisedFlag inItem(FPixelDataInItem, tag == kPixelDataTag);
                                       return f.MakeDDEFromMemory(at);
                                     });
-  if (!ok) {
-    delete item;
-    return nullptr;
-  }
-  return item;
+  return KeptIfRead(item, ok);
 }
 
 template <class Sequence, class F>
@@ -46,11 +42,7 @@ iDDE* TanDDEFactoryBasis::SequenceFromMemory(F& f, const unsigned char* p, uint3
                                       if (tag == kSequenceEndTag) return f.MakeDelimitationDDEFromHeader(at);
                                       return nullptr;
                                     });
-  if (!ok) {
-    delete sq;
-    return nullptr;
-  }
-  return sq;
+  return KeptIfRead(sq, ok);
 }
 
 template <class Item, class F>
@@ -58,10 +50,7 @@ iDDE* TanDDEFactoryBasis::ItemFromStream(F& f, std::istream& in, bool bigEndian)
   using namespace nested;
   if (!in.good()) return nullptr;
   DepthGuard depth(*this);
-  if (!depth.Ok()) {
-    FLastMessage = "Sequences are nested too deeply.";
-    return nullptr;
-  }
+  if (!NestingAllowed(depth)) return nullptr;
   auto* item = new Item(in);
   if (item == nullptr) return nullptr;
   if (!item->IsHeaderValid()) {
@@ -74,11 +63,7 @@ iDDE* TanDDEFactoryBasis::ItemFromStream(F& f, std::istream& in, bool bigEndian)
                                        const RaisedFlag inItem(FPixelDataInItem, tag == kPixelDataTag);
                                        return f.MakeDDEFromStream(s);
                                      });
-  if (!ok) {
-    delete item;
-    return nullptr;
-  }
-  return item;
+  return KeptIfRead(item, ok);
 }
 
 // A sequence whose header cannot be read is given back as it is (its validity tells).
@@ -87,10 +72,7 @@ iDDE* TanDDEFactoryBasis::SequenceFromStream(F& f, std::istream& in, bool bigEnd
   using namespace nested;
   if (!in.good()) return nullptr;
   DepthGuard depth(*this);
-  if (!depth.Ok()) {
-    FLastMessage = "Sequences are nested too deeply.";
-    return nullptr;
-  }
+  if (!NestingAllowed(depth)) return nullptr;
   auto* sq = new Sequence(in);
   if (sq == nullptr) return nullptr;
   if (!sq->IsHeaderValid()) return sq;
@@ -101,11 +83,7 @@ iDDE* TanDDEFactoryBasis::SequenceFromStream(F& f, std::istream& in, bool bigEnd
                                            if (tag == kSequenceEndTag) return f.ReadDelimitationDDE(s);
                                            return nullptr;
                                          });
-  if (!ok) {
-    delete sq;
-    return nullptr;
-  }
-  return sq;
+  return KeptIfRead(sq, ok);
 }
 
 template <class Sequence, class ConvertItem, class MakeDelimiter>

@@ -20,6 +20,14 @@ constexpr uint32_t kItemEndTag = 0xFFFEE00Du;
 constexpr uint32_t kSequenceEndTag = 0xFFFEE0DDu;
 constexpr uint32_t kPixelDataTag = 0x7FE00010u;
 
+// The element whose contents were read when ok; else null, the element deleted.
+template <class E>
+iDDE* KeptIfRead(E* element, bool ok) {
+  if (ok) return element;
+  delete element;
+  return nullptr;
+}
+
 inline uint32_t TagAt(const unsigned char* p, bool bigEndian) {
   return bigEndian ? MakeTagBigEndian(p) : MakeTag(p);
 }

@@ -133,6 +133,12 @@ class TanDDEFactoryBasis : public iDDEFactory {
     uint8_t* FFlag;
   };
 
+  // The guard's Ok; when it is not, the message a stream's reader leaves.
+  bool NestingAllowed(const DepthGuard& depth) {
+    if (!depth.Ok()) FLastMessage = "Sequences are nested too deeply.";
+    return depth.Ok();
+  }
+
   const unsigned char* FMemoryEnd = nullptr;
   std::streamoff FStreamEnd = -1;
   uint32_t FDepth = 0;
