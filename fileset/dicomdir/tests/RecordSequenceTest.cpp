@@ -18,6 +18,7 @@
 #include "fileset/dicomdir/PackedRecordsReading.h"
 #include "fileset/dicomdir/TanDicomDirObject.h"
 #include "fileset/dicomdir/tests/ElementBytes.h"
+#include "platform/files/tests/TempFolder.h"
 
 using namespace ORN_dicom;
 
@@ -535,14 +536,15 @@ TRead ReadBothWays(const std::string& bytes, bool packedRead, std::size_t window
   TRead result;
   TanDicomFileObject file;
   if (packedRead && window > 0) {
-    const std::string path = testing::TempDir() + "packed_records_window.dcm";
+    // A folder of this read's own: the test cases run side by side in separate processes.
+    const vistrel_test::TempFolder folder;
+    const std::string path = folder / "DICOMDIR";
     {
       std::ofstream out(path, std::ios::binary | std::ios::trunc);
       out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
       EXPECT_TRUE(out.good());
     }
     result.taken = packed_records::Load(path, file, window);
-    std::remove(path.c_str());
     if (!result.taken) return result;
   } else if (packedRead) {
     result.taken = packed_records::Read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), file);
