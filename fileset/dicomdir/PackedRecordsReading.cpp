@@ -10,11 +10,13 @@
 #include "dicom/elements/dataset/TanTags.h"
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/elements/header/VRCodes.h"
+#include "dicom/elements/values/TanValueArena.h"
 #include "dicom/entities/records/TanDirectoryRecord.h"
 #include "dicom/entities/records/TanPackedItem.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "fileset/dicomdir/DirectoryRecordWriter.h"
 #include "platform/files/FileReadBuffer.h"
+#include "platform/memory/LargeBuffer.h"
 
 namespace ORN_dicom::packed_records {
 
@@ -22,6 +24,10 @@ namespace {
 
 constexpr uint32_t kRecordSequenceTag = 0x00041220u;
 constexpr std::size_t kPreambleSize = 132;
+// From this size on a file's values and its rest are made in 2 MiB pages (TanValueArena): one
+// page fault for 512 small ones. A smaller file would take a whole 2 MiB page for what fits in
+// a few small ones.
+constexpr std::size_t kLargePagesFrom = std::size_t{1} << 20;
 
 // One element header of an explicit little-endian data set.
 struct THeader {
@@ -111,12 +117,50 @@ bool PeekHeader(TBytes& in, THeader& h) {
   return true;
 }
 
+// The bytes left to the file object's reader, given their room once, the file's size (they
+// never outgrow it): grown step by step they would be copied again each time into memory
+// touched for the first time. What is not filled is never touched; a large file's room is
+// in 2 MiB pages.
+class TRest {
+ public:
+  bool Reserve(std::size_t capacity) {
+    try {
+      if (capacity >= kLargePagesFrom) {
+        FLarge = platform::AllocateLargeBuffer<unsigned char>(capacity);
+        if (FLarge == nullptr) return false;
+        FData = FLarge.get();
+      } else {
+        FSmall = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+        FData = FSmall.get();
+      }
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    FCapacity = capacity;
+    return true;
+  }
+  bool Append(const unsigned char* p, std::size_t count) {
+    if (count > FCapacity - FSize) return false;
+    std::memcpy(FData + FSize, p, count);
+    FSize += count;
+    return true;
+  }
+  unsigned char* data() { return FData; }
+  std::size_t size() const { return FSize; }
+
+ private:
+  platform::LargeBuffer<unsigned char> FLarge;
+  std::unique_ptr<unsigned char[]> FSmall;
+  unsigned char* FData = nullptr;
+  std::size_t FSize = 0;
+  std::size_t FCapacity = 0;
+};
+
 // Moves count bytes on, appending them to into; false when they cannot be had.
-bool Take(TBytes& in, std::size_t count, std::vector<unsigned char>& into) {
+bool Take(TBytes& in, std::size_t count, TRest& into) {
   if (count == 0) return true;
   const unsigned char* p = in.Peek(count);
-  if (p == nullptr) return false;
-  into.insert(into.end(), p, p + count);
+  if (p == nullptr || !into.Append(p, count)) return false;
   in.Skip(count);
   return true;
 }
@@ -125,7 +169,7 @@ bool Take(TBytes& in, std::size_t count, std::vector<unsigned char>& into) {
 // reader reads: everything before the record sequence's items, the items left to it, and what
 // follows the items.
 struct TSplit {
-  std::vector<unsigned char> rest;
+  TRest rest;
   std::size_t lengthField = 0;  // in rest: the sequence's 32-bit length, for a sequence of defined length
   bool definedLength = false;
   std::size_t itemsBegin = 0;   // in rest: where the items begin
@@ -156,15 +200,8 @@ bool Split(TBytes& in, TSplit& split) {
   if (preamble == nullptr || preamble[128] != 'D' || preamble[129] != 'I' || preamble[130] != 'C' ||
       preamble[131] != 'M')
     return false;
-  std::vector<unsigned char>& rest = split.rest;
-  // Room for the whole file at once: the rest never outgrows it, and growing it step by step
-  // would copy it again each time into memory touched for the first time. What is not filled
-  // is never touched.
-  try {
-    rest.reserve(in.Size());
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  TRest& rest = split.rest;
+  if (!rest.Reserve(in.Size())) return false;
   if (!Take(in, kPreambleSize, rest)) return false;
   bool explicitLittle = false;
   THeader h;
@@ -219,7 +256,7 @@ bool Split(TBytes& in, TSplit& split) {
   if (!split.definedLength && !delimited) return false;  // no delimiter
   if (split.definedLength) {
     const uint64_t length = rest.size() - split.itemsBegin;
-    for (int k = 0; k < 4; ++k) rest[split.lengthField + k] = static_cast<unsigned char>(length >> (8 * k));
+    for (int k = 0; k < 4; ++k) rest.data()[split.lengthField + k] = static_cast<unsigned char>(length >> (8 * k));
   }
   // What follows the items, to the end.
   return Take(in, in.Left(), rest);
@@ -228,7 +265,7 @@ bool Split(TBytes& in, TSplit& split) {
 // The file object read from the split: the rest by its reader, the packed items put back in
 // their places among the items it read.
 bool Assemble(TSplit& split, TanDicomFileObject& file) {
-  std::vector<unsigned char>& rest = split.rest;
+  TRest& rest = split.rest;
   std::vector<std::unique_ptr<iDDE>>& packed = split.packed;
   if (!file.ReadFromMemory(rest.data(), static_cast<uint32_t>(rest.size()), false).empty() || file.FKind != 2)
     return false;
@@ -262,6 +299,16 @@ bool Assemble(TSplit& split, TanDicomFileObject& file) {
 }
 
 bool ReadFrom(TBytes& in, TanDicomFileObject& file) {
+  // A large file's values in 2 MiB pages: the values of the records and of the rest are at most
+  // the file's bytes, and the arena's 8-byte boundaries add at most half of that again (a value
+  // taken from the arena is at least 9 bytes and had a header of at least 8 in the file).
+  // The read's own hold goes when it ends, however it ends.
+  struct TRelease {
+    void operator()(TanValueArena* arena) const { arena->Release(); }
+  };
+  const std::unique_ptr<TanValueArena, TRelease> arena(
+      in.Size() >= kLargePagesFrom ? TanValueArena::Make(in.Size() + in.Size() / 2) : nullptr);
+  const TanValueArena::Scope scope(arena.get());
   TSplit split;
   return Split(in, split) && Assemble(split, file);
 }

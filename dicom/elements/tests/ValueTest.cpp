@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <thread>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -11,6 +16,7 @@
 #include "dicom/elements/header/VRCodes.h"
 #include "dicom/elements/values/TanCVArray.h"
 #include "dicom/elements/values/TanCharArray.h"
+#include "dicom/elements/values/TanValueArena.h"
 #include "dicom/elements/values/TanValueSet.h"
 
 namespace ORN_dicom {
@@ -153,6 +159,101 @@ TEST(ValueBuffer, ResizeAcrossTheStorageTiersKeepsTheContent) {
   EXPECT_EQ(Text(a), "1.2.840.10008.1.2.1 ");
   a.SetText("CT");
   EXPECT_EQ(Text(a), "CT");
+}
+
+// Whether the page holding p is mapped in this process (mincore fails with ENOMEM where not).
+bool Mapped(const void* p) {
+  unsigned char resident = 0;
+  void* page = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(4095));
+  return mincore(page, 4096, &resident) == 0 || errno != ENOMEM;
+}
+
+using Bytes = TanCVArray<unsigned char, TanLEV>;
+
+// While a scope is open, the values this thread makes that would take a heap block take their
+// bytes from the arena (zero where not given, on 8-byte boundaries); short values stay inline,
+// long ones mapped, and a full arena leaves the rest to the heap. Resized or copied outside the
+// scope, a value leaves the arena.
+TEST(ValueArena, ValuesOfTheScopeTakeTheirBytesFromTheArena) {
+  TanValueArena* arena = TanValueArena::Make(4096);
+  ASSERT_NE(arena, nullptr);
+  EXPECT_EQ(arena->Size() % (std::size_t{2} << 20), 0u);  // whole 2 MiB pages
+  std::vector<std::unique_ptr<Bytes>> values;
+  std::unique_ptr<TanCharArray> text;
+  {
+    TanValueArena::Scope scope(arena);
+    EXPECT_EQ(TanValueArena::Current(), arena);
+    struct Case {
+      uint32_t length;
+      bool inArena;
+    } cases[] = {{8, false}, {9, true}, {3, false}, {100, true}, {0xFFFF, true}, {0x10000, false}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.length);
+      values.push_back(std::make_unique<Bytes>(vr::OB, c.length, static_cast<const void*>(nullptr)));
+      const unsigned char* data = values.back()->GetData();
+      ASSERT_NE(data, nullptr);
+      EXPECT_EQ(arena->Holds(data), c.inArena);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % 8, 0u);
+      EXPECT_EQ(std::count(data, data + c.length, 0), static_cast<std::ptrdiff_t>(c.length));
+    }
+    text = std::make_unique<TanCharArray>(vr::LO, std::string("FROM THE ARENA"));
+    EXPECT_TRUE(arena->Holds(text->GetData()));
+    // The arena full: the heap serves.
+    for (uint32_t n = 0xFFFF; n > 0; n /= 2)
+      while (arena->Take(n) != nullptr) {
+      }
+    Bytes later(vr::OB, 100u, static_cast<const void*>(nullptr));
+    EXPECT_FALSE(arena->Holds(later.GetData()));
+    // Another thread makes its values as before.
+    std::thread([] {
+      EXPECT_EQ(TanValueArena::Current(), nullptr);
+      TanValueArena* other = TanValueArena::Make(1);
+      ASSERT_NE(other, nullptr);
+      {
+        TanValueArena::Scope inner(other);
+        EXPECT_EQ(TanValueArena::Current(), other);
+        TanValueArena::Scope none(nullptr);
+        EXPECT_EQ(TanValueArena::Current(), nullptr);
+      }
+      EXPECT_EQ(TanValueArena::Current(), nullptr);
+      other->Release();
+    }).join();
+  }
+  EXPECT_EQ(TanValueArena::Current(), nullptr);
+  EXPECT_EQ(Text(*text), "FROM THE ARENA");
+  // Outside the scope a copy and a resized value take heap blocks and keep the bytes.
+  TanCharArray copy(*text);
+  EXPECT_FALSE(arena->Holds(copy.GetData()));
+  EXPECT_EQ(Text(copy), "FROM THE ARENA");
+  ASSERT_TRUE(text->Resize(20, false));
+  EXPECT_FALSE(arena->Holds(text->GetData()));
+  EXPECT_EQ(Text(*text), std::string("FROM THE ARENA\0\0\0\0\0 ", 20));
+  arena->Release();
+}
+
+// The arena lives while any value holds it, whoever let go first, and is unmapped with the last.
+TEST(ValueArena, TheLastHolderFreesTheArena) {
+  for (const bool makerFirst : {true, false}) {
+    SCOPED_TRACE(makerFirst);
+    TanValueArena* arena = TanValueArena::Make(1);
+    ASSERT_NE(arena, nullptr);
+    std::unique_ptr<Bytes> a, b;
+    {
+      TanValueArena::Scope scope(arena);
+      a = std::make_unique<Bytes>(vr::OB, 10u, "0123456789");
+      b = std::make_unique<Bytes>(vr::OB, 10u, "abcdefghij");
+    }
+    const unsigned char* data = a->GetData();
+    ASSERT_TRUE(arena->Holds(data));
+    if (makerFirst) arena->Release();
+    a.reset();
+    EXPECT_TRUE(Mapped(data));
+    EXPECT_EQ(Text(*b), "abcdefghij");
+    ASSERT_TRUE(b->Resize(0, false));  // an emptied value lets go too
+    EXPECT_EQ(Mapped(data), !makerFirst);
+    if (!makerFirst) arena->Release();
+    EXPECT_FALSE(Mapped(data));
+  }
 }
 
 TEST(ValueBuffer, FailedResizeKeepsTheOldContent) {

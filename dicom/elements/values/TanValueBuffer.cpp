@@ -8,6 +8,7 @@
 #include "base/memory/TanFileMappingView.h"
 #include "base/memory/TanMSMemoryHeapAllocator.h"
 #include "dicom/elements/header/VRCodes.h"
+#include "dicom/elements/values/TanValueArena.h"
 
 namespace ORN_dicom {
 
@@ -79,6 +80,10 @@ TanValueBuffer::Storage TanValueBuffer::Allocate(uint32_t length, uint8_t paddin
     std::memset(inlineBytes, 0, kInlineBytes);
     s.data = inlineBytes;
     s.inlined = true;
+  } else if (TanValueArena* arena = length < kMappingThreshold ? TanValueArena::Current() : nullptr;
+             arena != nullptr && (s.data = arena->Take(length)) != nullptr) {
+    arena->Hold();
+    s.arena = arena;
   } else if (length < kMappingThreshold) {
     SmallHeap heap;
     s.data = static_cast<unsigned char*>(heap.Allocate(length));
@@ -106,7 +111,10 @@ void TanValueBuffer::Free(Storage& s) {
     s.data = nullptr;
     return;
   }
-  if (s.pool != nullptr) {
+  if (s.arena != nullptr) {
+    s.arena->Release();
+    s.arena = nullptr;
+  } else if (s.pool != nullptr) {
     if (KeepSpare({s.pool, s.data, s.pool->GetSize()})) {
       s.pool = nullptr;
       s.data = nullptr;
@@ -129,14 +137,17 @@ uint32_t TanValueBuffer::EvenLength(uint32_t size) const {
 
 void TanValueBuffer::Adopt(const Storage& s) {
   FData = s.data;
-  if (!s.inlined) FPool = s.pool;  // inline bytes share their room with the mapping pointer
+  FInArena = s.arena != nullptr;
+  if (FInArena) FArena = s.arena;
+  else if (!s.inlined) FPool = s.pool;  // inline bytes share their room with the mapping pointer
 }
 
 void TanValueBuffer::Release() {
-  Storage s{FData, Mapping(), false, IsInline()};
+  Storage s{FData, Mapping(), false, IsInline(), Arena()};
   Free(s);
   FData = nullptr;
   FPool = nullptr;
+  FInArena = false;
 }
 
 bool TanValueBuffer::Fill(const void* data, uint32_t length) {

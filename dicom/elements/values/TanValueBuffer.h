@@ -1,8 +1,11 @@
 // Raw value bytes. For speed and memory: up to 8 bytes (a US, UL, short code or number text)
 // they live inside the value itself, so that the many small values of a file set's records
-// take no heap block (the bytes, lengths and padding are those of a heap block); below 64 KiB they come from the private heap of size class 0; from 64 KiB on they live in an unnamed paging-file mapping that stays wholly mapped while the value
-// lives, so that a pointer from GetData stays valid until the value is resized or destroyed (a
-// window remapped on each GetData left a caller holding two pointers with one dangling: a crash).
+// take no heap block (the bytes, lengths and padding are those of a heap block); below 64 KiB
+// they come from the private heap of size class 0, or from the thread's value arena while a
+// large read has one open (TanValueArena); from 64 KiB on they live in an unnamed paging-file
+// mapping that stays wholly mapped while the value lives, so that a pointer from GetData stays
+// valid until the value is resized or destroyed (a window remapped on each GetData left a caller
+// holding two pointers with one dangling: a crash).
 // For speed: a freed mapping waits in a short list for the next value of its size (64 KiB
 // steps), so that file after file reuses the same few mappings instead of making and unmaking
 // one per value; a reused mapping is cleared as a new one is, so no value sees another's bytes.
@@ -21,6 +24,8 @@ class TanFileMappingView;
 }
 
 namespace ORN_dicom {
+
+class TanValueArena;
 
 class TanValueBuffer : public TanValueBasis {
  public:
@@ -63,6 +68,7 @@ class TanValueBuffer : public TanValueBasis {
     ORN_std::TanFileMappingView* pool = nullptr;
     bool fresh = false;    // a new mapping, all zero
     bool inlined = false;  // data is the inline bytes given to Allocate
+    TanValueArena* arena = nullptr;  // the arena data lies in, held by the value
   };
   // Zero-filled bytes with the padding byte last; no data on failure. May throw. A caller that
   // overwrites all length bytes says so and skips the clearing of a reused mapping. A length
@@ -71,7 +77,8 @@ class TanValueBuffer : public TanValueBasis {
   static void Free(Storage& s);
   uint32_t EvenLength(uint32_t size) const;
   bool IsInline() const { return FData == FInline; }
-  ORN_std::TanFileMappingView* Mapping() const { return IsInline() ? nullptr : FPool; }
+  ORN_std::TanFileMappingView* Mapping() const { return IsInline() || FInArena ? nullptr : FPool; }
+  TanValueArena* Arena() const { return FInArena ? FArena : nullptr; }
   void Adopt(const Storage& s);
   // Allocates length bytes (as Allocate) and adopts them as the value; false, with the failure
   // told, when they cannot be had.
@@ -81,15 +88,17 @@ class TanValueBuffer : public TanValueBasis {
   void ReadPieces(std::istream& in, bool fresh);   // FLength bytes into FData
 
   // The small fields first and last, the pointers between them: FPadding takes the byte behind
-  // the base class's fields and a derived class's own byte fits behind FLength, so no class
-  // pads (a file set keeps tens of thousands of text elements).
+  // the base class's fields, and FInArena and a derived class's own byte fit behind FLength, so
+  // no class pads (a file set keeps tens of thousands of text elements).
   uint8_t FPadding;
-  unsigned char* FData = nullptr;  // heap block, mapping, or FInline
+  unsigned char* FData = nullptr;  // heap block, arena bytes, mapping, or FInline
   union {
     ORN_std::TanFileMappingView* FPool = nullptr;  // the mapping of a value from 64 KiB on
+    TanValueArena* FArena;                         // the arena FData lies in, when FInArena
     unsigned char FInline[kInlineBytes];           // the bytes of a value of at most 8 bytes
   };
   uint32_t FLength = 0;
+  bool FInArena = false;
 };
 
 }  // namespace ORN_dicom

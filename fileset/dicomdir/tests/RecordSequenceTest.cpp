@@ -688,6 +688,43 @@ TEST(PackedRecords, ACutOrDamagedFileIsNeverTakenAsAnotherTree) {
   }
 }
 
+// A file of a megabyte and more has its values made in large pages: read from memory or through
+// the window, it gives the same tree with the same elements as the element reader, the records
+// the element reader reads (an icon sequence) among them.
+TEST(PackedRecords, ALargeFileGivesTheSameTreeAsTheElementReader) {
+  std::vector<FileRecord> records = {{"PATIENT", -1, 1}, {"STUDY", -1, 2}, {"SERIES", -1, 3}};
+  const int images = 3000;
+  for (int i = 0; i < images; ++i) {
+    FileRecord image{"IMAGE", i + 1 < images ? 4 + i : -1, -1};
+    // A text long enough for a value of its own, and every hundredth image an icon sequence.
+    image.extra = Raw(0x0008, 0x0008, "CS", "ORIGINAL\\PRIMARY\\AXIAL", false) +
+                  Raw(0x0020, 0x4000, "LT", std::string(400, static_cast<char>('a' + i % 26)), false);
+    if (i % 100 == 0) {
+      std::string pixels = Raw(0x0028, 0x0010, "US", std::string("\x20\x00", 2), false) +
+                           Raw(0x7FE0, 0x0010, "OB", std::string(1024, static_cast<char>(i % 251)), true);
+      std::string iconItem;
+      Put16(iconItem, 0xFFFE), Put16(iconItem, 0xE000), Put32(iconItem, static_cast<uint32_t>(pixels.size()));
+      image.extra += Raw(0x0088, 0x0200, "SQ", iconItem + pixels, true);
+    }
+    records.push_back(image);
+  }
+  const std::string file = DicomDirFile(records, 0, false);
+  ASSERT_GE(file.size(), std::size_t{1} << 20);
+  const TRead fromMemory = ReadBothWays(file, true);
+  ASSERT_TRUE(fromMemory.taken);
+  const TRead loaded = ReadBothWays(file, true, packed_records::kWindowBytes);
+  const TRead expected = ReadBothWays(file, false);
+  ASSERT_TRUE(loaded.taken);
+  EXPECT_FALSE(expected.written.empty());
+  for (const TRead* read : {&fromMemory, &loaded}) {
+    EXPECT_TRUE(read->written == expected.written);
+    EXPECT_TRUE(read->records == expected.records);
+    EXPECT_TRUE(read->texts == expected.texts);
+  }
+  EXPECT_EQ(std::count(loaded.packing.begin(), loaded.packing.end(), '\n'), images + 3);
+  EXPECT_EQ(loaded.packing, fromMemory.packing);
+}
+
 // A TOPIC record read as bytes is made anew as elements by its constructor, which deletes the
 // bytes' item while the record sequence is still being read: the sequence must hold no pointer
 // to it then (its release wrote into the freed item).
