@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <thread>
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +15,7 @@
 #include "dicom/elements/values/TanCharArray.h"
 #include "dicom/elements/values/TanValueArena.h"
 #include "dicom/elements/values/TanValueSet.h"
+#include "platform/memory/tests/PageMapped.h"
 
 namespace ORN_dicom {
 namespace {
@@ -161,13 +159,6 @@ TEST(ValueBuffer, ResizeAcrossTheStorageTiersKeepsTheContent) {
   EXPECT_EQ(Text(a), "CT");
 }
 
-// Whether the page holding p is mapped in this process (mincore fails with ENOMEM where not).
-bool Mapped(const void* p) {
-  unsigned char resident = 0;
-  void* page = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(4095));
-  return mincore(page, 4096, &resident) == 0 || errno != ENOMEM;
-}
-
 using Bytes = TanCVArray<unsigned char, TanLEV>;
 
 // While a scope is open, the values this thread makes that would take a heap block take their
@@ -247,12 +238,12 @@ TEST(ValueArena, TheLastHolderFreesTheArena) {
     ASSERT_TRUE(arena->Holds(data));
     if (makerFirst) arena->Release();
     a.reset();
-    EXPECT_TRUE(Mapped(data));
+    EXPECT_TRUE(vistrel_test::PageMapped(data));
     EXPECT_EQ(Text(*b), "abcdefghij");
     ASSERT_TRUE(b->Resize(0, false));  // an emptied value lets go too
-    EXPECT_EQ(Mapped(data), !makerFirst);
+    EXPECT_EQ(vistrel_test::PageMapped(data), !makerFirst);
     if (!makerFirst) arena->Release();
-    EXPECT_FALSE(Mapped(data));
+    EXPECT_FALSE(vistrel_test::PageMapped(data));
   }
 }
 

@@ -40,7 +40,6 @@ class TanValueArena {
   // the thread of the scope takes from an arena.
   unsigned char* Take(uint32_t length);
 
-  std::size_t Used() const { return FUsed; }
   std::size_t Size() const { return FBytes.get_deleter().Bytes; }
   // Whether p points into the arena's room.
   bool Holds(const void* p) const;

@@ -4,21 +4,16 @@
 #include "platform/memory/LargeBuffer.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
-#include <cerrno>
 #include <cstdint>
+
+#include "platform/memory/tests/PageMapped.h"
 
 namespace {
 
 constexpr size_t kHuge = size_t(2) << 20;
 
-// Whether the page holding p is mapped in this process (mincore fails with ENOMEM where not).
-bool Mapped(const void* p) {
-  unsigned char resident = 0;
-  void* page = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(4095));
-  return mincore(page, 4096, &resident) == 0 || errno != ENOMEM;
-}
+using vistrel_test::PageMapped;
 
 TEST(LargeBuffer, StartsOnAHugePageReadsZeroAndIsGoneWhenFreed) {
   for (size_t count : {size_t(0), size_t(1), kHuge / 4 - 1, kHuge / 4, kHuge / 4 + 1, 5 * kHuge / 4 + 3}) {
@@ -30,15 +25,15 @@ TEST(LargeBuffer, StartsOnAHugePageReadsZeroAndIsGoneWhenFreed) {
     EXPECT_EQ(start % kHuge, 0u);
     EXPECT_EQ(mapped % kHuge, 0u);
     EXPECT_GE(mapped, count * sizeof(float));
-    EXPECT_FALSE(Mapped(reinterpret_cast<const char*>(start) - 1));
-    EXPECT_FALSE(Mapped(reinterpret_cast<const char*>(start) + mapped));
+    EXPECT_FALSE(PageMapped(reinterpret_cast<const char*>(start) - 1));
+    EXPECT_FALSE(PageMapped(reinterpret_cast<const char*>(start) + mapped));
     const size_t last = count == 0 ? 0 : count - 1;
     EXPECT_EQ(buffer[0], 0.0f);
     EXPECT_EQ(buffer[last], 0.0f);
     buffer[last] = 3.5f;
     EXPECT_EQ(buffer[last], 3.5f);
     buffer.reset();
-    EXPECT_FALSE(Mapped(reinterpret_cast<const void*>(start)));
+    EXPECT_FALSE(PageMapped(reinterpret_cast<const void*>(start)));
   }
 }
 
