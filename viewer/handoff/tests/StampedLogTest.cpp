@@ -22,7 +22,10 @@ namespace fs = std::filesystem;
 TEST(StampedLog, LinesCarryTheLocalTimeAndTheTextAsGiven) {
   const fs::path log = fs::temp_directory_path() / ("stamped-" + std::to_string(platform::CurrentProcessId()) + ".log");
   fs::remove(log);
-  const std::time_t before = std::time(nullptr);
+  // The bounds are read from the clock the log reads; std::time() reads a coarser one that may
+  // still show the second before a stamp taken just after it turned.
+  const auto seconds = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+  const std::time_t before = seconds();
   vistrel::handoff::AppendStampedLine(log.string(), "first");
   vistrel::handoff::AppendStampedLine(log.string(), "\tsecond ");
   vistrel::handoff::AppendStampedLine("", "nowhere");
@@ -36,7 +39,8 @@ TEST(StampedLog, LinesCarryTheLocalTimeAndTheTextAsGiven) {
   EXPECT_EQ(b.substr(24), "] - \tsecond ");
   // The stamp is this machine's local time of the call (to the second, allowing a tick over).
   bool matches = false;
-  for (std::time_t t = before; t <= std::time(nullptr) && !matches; ++t) {
+  const std::time_t after = seconds();
+  for (std::time_t t = before; t <= after && !matches; ++t) {
     std::tm local{};
     localtime_r(&t, &local);
     char stamp[32];
