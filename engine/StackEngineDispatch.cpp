@@ -158,7 +158,8 @@ LResult StackEngine::OnTimer(uint32_t, WParam wParam, LParam) {
   if (wParam == kPrintTimer) PrintNext();
   if (wParam == kReconstructionRestTimer) {
     platform::KillTimer(window_->Handle(), kReconstructionRestTimer);
-    if (mpr_.Settle() && !reconstructionDrawPending_) {
+    // A move whose picture is still to be drawn is no rest: that drawing arms the timer again.
+    if (!reconstructionDrawPending_ && mpr_.Settle()) {
       reconstructionDrawPending_ = true;
       platform::PostMessage(window_->Handle(), kReconstructionDraw, 0, 0);
     }
