@@ -12,6 +12,7 @@
 #include "dicom/entities/records/TanStudyIE.h"
 #include "fileset/proxy/ReferencedFile.h"
 #include "platform/com/Library.h"
+#include "platform/core/Clock.h"
 #include "platform/core/DateTimeFormat.h"
 #include "platform/files/FileAttributes.h"
 #include "platform/vcl/SysUtils.h"
@@ -310,12 +311,11 @@ void TFormApplication::OnTimer(uintptr_t id) {
     platform::KillTimer(Handle(), id);
     const std::time_t now = std::time(nullptr);
     std::string text;
-    if (const std::tm* local = std::localtime(&now)) {
-      const auto date = platform::FormatShortDate(local->tm_year + 1900, local->tm_mon + 1, local->tm_mday);
-      char time[16];
-      std::snprintf(time, sizeof time, "%02d:%02d", local->tm_hour, local->tm_min);
-      if (date) text = *date + "  " + time + "  ";
-    }
+    const std::tm local = platform::LocalTimeOf(now);
+    const auto date = platform::FormatShortDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d", local.tm_hour, local.tm_min);
+    if (date) text = *date + "  " + time + "  ";
     stextDateTime->SetCaption(platform::Utf8ToWide(text));
     FitMessageLine();
     platform::SetTimer(Handle(), id, 3000);

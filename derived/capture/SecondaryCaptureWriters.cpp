@@ -21,6 +21,7 @@
 #include "dicom/io/iod/TanDDEFactory.h"
 #include "fileset/proxy/FileAccessProxies.h"
 #include "fileset/set/TanDicomFileSet.h"
+#include "platform/core/Clock.h"
 
 namespace ORN_image {
 
@@ -52,8 +53,7 @@ struct TKeySeries {
 
 std::string LocalNow(const char* pattern) {
   const std::time_t seconds = std::time(nullptr);
-  std::tm local{};
-  if (const std::tm* t = std::localtime(&seconds)) local = *t;
+  const std::tm local = platform::LocalTimeOf(seconds);
   char text[32] = {};
   std::strftime(text, sizeof text, pattern, &local);
   return text;

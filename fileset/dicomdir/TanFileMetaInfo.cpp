@@ -8,6 +8,7 @@
 #include "dicom/elements/element/iDDE.h"
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/io/iod/TanDDEFactory.h"
+#include "platform/core/Clock.h"
 
 namespace ORN_dicom {
 
@@ -41,8 +42,7 @@ std::string TanFileMetaInfo::MakeInstanceUID() const {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm local{};
-  if (std::tm* t = std::localtime(&seconds)) local = *t;
+  const std::tm local = platform::LocalTimeOf(seconds);
   const uint32_t serial = counter.fetch_add(1) % 100000;
   // The leading 1 of the second and third components keeps them free of leading zeros.
   char suffix[96];

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/com/Library.h"
+#include "platform/core/Clock.h"
 #include "platform/files/AppendToLog.h"
 #include "platform/files/FileReadBuffer.h"
 
@@ -21,9 +22,7 @@ std::tm LocalNow(int* millis) {
   if (millis != nullptr)
     *millis = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-  std::tm local{};
-  if (std::tm* t = std::localtime(&seconds)) local = *t;
-  return local;
+  return platform::LocalTimeOf(seconds);
 }
 
 std::string WithoutTrailingSeparators(std::string path) {

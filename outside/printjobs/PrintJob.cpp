@@ -8,6 +8,7 @@
 #include "engine/Overlay.h"
 #include "engine/Renderer.h"
 #include "engine/StackImage.h"
+#include "platform/core/Clock.h"
 #include "platform/files/AppendToLog.h"
 #include "platform/files/FileOperations.h"
 #include "platform/files/OwnFolders.h"
@@ -135,7 +136,8 @@ std::string RejectJob(const std::string& jobFile, const std::string& reason, std
     *refusal = "The job could not be moved into " + rejected.string() + "; it stays where it is.";
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   char stamp[32] = "";
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+  const std::tm local = platform::LocalTimeOf(now);
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
   // One line an entry: the path and the reason may come from a hostile job file.
   platform::AppendToLog(log.string(), std::string(stamp) + " " +
                                          platform::LogLineText(jobFile + (moved.empty() ? " could not be moved and stays"

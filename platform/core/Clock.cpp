@@ -20,6 +20,12 @@ uint32_t TickCount() {
   return static_cast<uint32_t>(ms.count());
 }
 
+std::tm LocalTimeOf(std::time_t seconds) {
+  std::tm local{};
+  if (::localtime_r(&seconds, &local) == nullptr) local = std::tm{};
+  return local;
+}
+
 void Sleep(uint32_t milliseconds) {
   clock_detail::FakeTime& fake = clock_detail::Fake();
   if (fake.on.load()) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 
 namespace platform {
 
@@ -13,6 +14,10 @@ uint32_t TickCount();
 
 // Sleeps at least the given milliseconds; Sleep(0) gives up the rest of the time slice.
 void Sleep(uint32_t milliseconds);
+
+// The local calendar fields of a moment, all zero when the moment cannot be told. Unlike
+// std::localtime it shares no buffer, so threads may call it side by side.
+std::tm LocalTimeOf(std::time_t seconds);
 
 namespace clock_detail {
 

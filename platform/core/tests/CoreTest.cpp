@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <limits>
 #include <thread>
 
 #include "platform/core/Clock.h"
@@ -49,6 +51,31 @@ TEST(Clock, RealTickCountMovesWithSleep) {
   const uint32_t before = TickCount();
   Sleep(20);
   EXPECT_GE(static_cast<uint32_t>(TickCount() - before), 20u);
+}
+
+// Two threads telling different moments at once each get their own moment's fields (a shared
+// buffer, as std::localtime has, hands one thread the other's now and then).
+TEST(Clock, LocalTimeOfIsItsCallersOwnBesideOtherThreads) {
+  const std::time_t moments[2] = {946684800 /* 2000-01-01 UTC */, 1781049600 /* 2026-06-10 UTC */};
+  const std::tm expected[2] = {LocalTimeOf(moments[0]), LocalTimeOf(moments[1])};
+  ASSERT_NE(expected[0].tm_year, expected[1].tm_year);
+  std::atomic<int> wrong{0};
+  auto tell = [&](int which) {
+    for (int i = 0; i < 200000; ++i) {
+      const std::tm t = LocalTimeOf(moments[which]);
+      if (t.tm_year != expected[which].tm_year || t.tm_yday != expected[which].tm_yday) ++wrong;
+    }
+  };
+  std::thread a(tell, 0), b(tell, 1);
+  a.join(), b.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(Clock, LocalTimeOfAMomentBeyondTheCalendarIsAllZero) {
+  const std::tm t = LocalTimeOf(std::numeric_limits<std::time_t>::max());
+  EXPECT_EQ(t.tm_year, 0);
+  EXPECT_EQ(t.tm_mday, 0);
+  EXPECT_EQ(t.tm_hour, 0);
 }
 
 }  // namespace
