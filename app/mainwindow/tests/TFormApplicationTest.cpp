@@ -724,8 +724,9 @@ TEST_F(MainWindow, RefusedDicomDirKeepsTheOpenFileSetShown) {
   WriteOwnDicomDir(program_.path());
   form_->OpenStandaloneFileSet();
   RunUntilBoxesComplete(*form_);
-  FakeStudiesPanel* shown = Panel();
-  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(Panel(), nullptr);
+  // Panels are counted, not told by address: a new one may take a freed one's room.
+  const size_t panelsMade = panels_.size();
   const std::wstring title = form_->lblStudiesListTitle->Caption();
   const int patient = form_->FPatientIndex;
 
@@ -763,7 +764,7 @@ TEST_F(MainWindow, RefusedDicomDirKeepsTheOpenFileSetShown) {
     EXPECT_EQ(boxes_[0].text.rfind(c.boxStart, 0), 0u) << platform::WideToUtf8(boxes_[0].text);
     // The open file set stays open and shown, as it was.
     EXPECT_TRUE(form_->FileSetOpen());
-    EXPECT_EQ(Panel(), shown);
+    EXPECT_EQ(panels_.size(), panelsMade);
     EXPECT_EQ(form_->FPatientIndex, patient);
     EXPECT_EQ(form_->lblStudiesListTitle->Caption(), title);
     EXPECT_EQ(form_->FFileSet.GetFolder(), program_.path().string());
@@ -778,7 +779,7 @@ TEST_F(MainWindow, RefusedDicomDirKeepsTheOpenFileSetShown) {
   dialog->FileName = platform::Utf8ToWide((accepted.path() / "DICOMDIR").string());
   form_->OpenDicomDirFileExecute(nullptr);
   EXPECT_TRUE(boxes_.empty());
-  EXPECT_NE(Panel(), shown);
+  EXPECT_EQ(panels_.size(), panelsMade + 1);
   EXPECT_EQ(form_->FFileSet.GetFolder(), accepted.path().string());
   RunUntilBoxesComplete(*form_);
   EXPECT_EQ(form_->lblStudiesListTitle->Caption(), L"Studies: 1");
@@ -1201,16 +1202,17 @@ TEST_F(MainWindow, OpeningAnotherFileSetStopsTheOldBoxes) {
   WriteOwnDicomDir(program_.path());
   form_->OpenStandaloneFileSet();
   form_->OnTimer(form_->FStudyBoxTimerId);  // one box of the old patient
-  FakeStudiesPanel* old = Panel();
-  ASSERT_EQ(old->Boxes.size(), 1u);
+  ASSERT_EQ(Panel()->Boxes.size(), 1u);
+  const size_t panelsMade = panels_.size();
 
   TempFolder other;
   WriteImages(other.path(), {1});
   ChooseFolder(other.path());
   answers_ = {IDNO};
   form_->OpenFolderExecute(nullptr);
-  // One patient with one stack: shown at once, on a new panel whose boxes are its own.
-  EXPECT_NE(Panel(), old);
+  // One patient with one stack: shown at once, on a new panel whose boxes are its own (counted,
+  // not told by its address: the new panel may take the old one's freed room).
+  EXPECT_EQ(panels_.size(), panelsMade + 1);
   RunUntilBoxesComplete(*form_);
   EXPECT_EQ(ShownStudies(), std::vector<int>({0}));
   EXPECT_EQ(form_->lblStudiesListTitle->Caption(), L"Studies: 1");
