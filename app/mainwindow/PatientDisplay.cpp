@@ -309,9 +309,8 @@ void TFormApplication::OnTimer(uintptr_t id) {
     if (!alive.expired()) TellOpeningEnded();
   } else if (id == FClockTimerId && id != 0) {
     platform::KillTimer(Handle(), id);
-    const std::time_t now = std::time(nullptr);
     std::string text;
-    const std::tm local = platform::LocalTimeOf(now);
+    const std::tm local = platform::LocalTimeNow();
     const auto date = platform::FormatShortDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     char time[16];
     std::snprintf(time, sizeof time, "%02d:%02d", local.tm_hour, local.tm_min);

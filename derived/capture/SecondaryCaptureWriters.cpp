@@ -52,8 +52,7 @@ struct TKeySeries {
 };
 
 std::string LocalNow(const char* pattern) {
-  const std::time_t seconds = std::time(nullptr);
-  const std::tm local = platform::LocalTimeOf(seconds);
+  const std::tm local = platform::LocalTimeNow();
   char text[32] = {};
   std::strftime(text, sizeof text, pattern, &local);
   return text;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/core/Clock.h"
 #include "platform/text/CodePageConversion.h"
 
 namespace ORN_export {
@@ -152,9 +153,7 @@ bool FileExists(const std::wstring& path) {
 }
 
 std::wstring StampedPath(const std::wstring& folder, const std::wstring& name) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = platform::LocalTimeNow();
   wchar_t stamp[32];
   std::wcsftime(stamp, 32, L"[%Y%m%d-%H%M%S]", &local);
   const std::wstring extension = Extension(name);

@@ -58,9 +58,7 @@ void SetTextColour(TObject* sender, TColor colour) {
 std::wstring MakeJobFolder(const std::wstring& parent, const std::wstring& suffix) {
   const std::wstring folder = EnsureFolder(parent);
   if (folder.empty()) return L"";
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = platform::LocalTimeNow();
   wchar_t stamp[32];
   std::wcsftime(stamp, 32, L"%Y%m%d%H%M%S", &local);
   std::wstring job = folder;

@@ -229,10 +229,8 @@ std::string GetKeyImageTempFolder() {
 }
 
 std::string MakeKeyImageFileName(const std::string& folder) {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const int millis = int(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-  const std::tm local = platform::LocalTimeOf(seconds);
+  int millis = 0;
+  const std::tm local = platform::LocalTimeNow(&millis);
   char text[96];  // room for any values of the fields
   std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%03d", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis);

@@ -20,6 +20,7 @@
 #include "dicom/io/file/TanDicomFileObject.h"
 #include "dicom/modules/DecimalText.h"
 #include "fileset/set/TanDicomFileSet.h"
+#include "platform/core/Clock.h"
 
 namespace ORN_vistrel {
 
@@ -94,14 +95,11 @@ struct TClock {
 };
 
 TClock ReadClock() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  int millis = 0;
+  const std::tm local = platform::LocalTimeNow(&millis);
   char date[16] = {}, time[24] = {};
   std::strftime(date, sizeof date, "%Y%m%d", &local);
-  std::snprintf(time, sizeof time, "%02d%02d%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec, int(millis));
+  std::snprintf(time, sizeof time, "%02d%02d%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec, millis);
   return {date, time};
 }
 

@@ -38,16 +38,13 @@ TanFileMetaInfo::TanFileMetaInfo(TanDicomFileObject& file) {
 
 std::string TanFileMetaInfo::MakeInstanceUID() const {
   static std::atomic<uint32_t> counter{0};
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  const std::tm local = platform::LocalTimeOf(seconds);
+  int millis = 0;
+  const std::tm local = platform::LocalTimeNow(&millis);
   const uint32_t serial = counter.fetch_add(1) % 100000;
   // The leading 1 of the second and third components keeps them free of leading zeros.
   char suffix[96];
   std::snprintf(suffix, sizeof suffix, ".%04d%02d%02d.1%02d%02d%02d%03d.1%05u", (local.tm_year + 1900) % 10000,
-                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(millis),
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis,
                 serial);
   std::string root = FImplementationClassUID;
   if (root.empty() || root.size() + kSuffixLength > kMaxUIDLength) root = kOwnImplementationClassUID;

@@ -16,15 +16,6 @@ namespace ORN_dicom::fileset_files {
 
 namespace {
 
-std::tm LocalNow(int* millis) {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  if (millis != nullptr)
-    *millis = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-  return platform::LocalTimeOf(seconds);
-}
-
 std::string WithoutTrailingSeparators(std::string path) {
   while (!path.empty() && path.back() == '/') path.pop_back();
   return path;
@@ -118,7 +109,7 @@ void FilterDicomFiles(TStringList& list) {
 }
 
 void AppendErrorLog(const std::string& text, const std::string& logPath) {
-  const std::tm t = LocalNow(nullptr);
+  const std::tm t = platform::LocalTimeNow();
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%02d/%02d/%04d %02d:%02d:%02d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900,
                 t.tm_hour, t.tm_min, t.tm_sec);
@@ -172,7 +163,7 @@ std::string MakeRejectFolder(const std::string& path) {
 
 std::string TimeStamp() {
   int millis = 0;
-  const std::tm t = LocalNow(&millis);
+  const std::tm t = platform::LocalTimeNow(&millis);
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "_%04d%02d%02d%02d%02d%02d%03d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                 t.tm_hour, t.tm_min, t.tm_sec, millis);

@@ -134,9 +134,8 @@ std::string RejectJob(const std::string& jobFile, const std::string& reason, std
   // A job that could not be moved stays: a file that reads as no job is no job of ours to remove.
   if (moved.empty() && refusal)
     *refusal = "The job could not be moved into " + rejected.string() + "; it stays where it is.";
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   char stamp[32] = "";
-  const std::tm local = platform::LocalTimeOf(now);
+  const std::tm local = platform::LocalTimeNow();
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
   // One line an entry: the path and the reason may come from a hostile job file.
   platform::AppendToLog(log.string(), std::string(stamp) + " " +

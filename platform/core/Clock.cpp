@@ -26,6 +26,14 @@ std::tm LocalTimeOf(std::time_t seconds) {
   return local;
 }
 
+std::tm LocalTimeNow(int* milliseconds) {
+  const auto now = std::chrono::system_clock::now();
+  if (milliseconds != nullptr)
+    *milliseconds =
+        int(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  return LocalTimeOf(std::chrono::system_clock::to_time_t(now));
+}
+
 void Sleep(uint32_t milliseconds) {
   clock_detail::FakeTime& fake = clock_detail::Fake();
   if (fake.on.load()) {

@@ -18,6 +18,9 @@ void Sleep(uint32_t milliseconds);
 // The local calendar fields of a moment, all zero when the moment cannot be told. Unlike
 // std::localtime it shares no buffer, so threads may call it side by side.
 std::tm LocalTimeOf(std::time_t seconds);
+// Now, in local calendar fields, with the milliseconds of the second in `milliseconds` when
+// asked for; read from the system clock once, so the fields and the milliseconds agree.
+std::tm LocalTimeNow(int* milliseconds = nullptr);
 
 namespace clock_detail {
 

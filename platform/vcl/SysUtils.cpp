@@ -8,6 +8,8 @@
 #include <ctime>
 #include <limits>
 
+#include "platform/core/Clock.h"
+
 TFormatSettings FormatSettings;
 
 namespace {
@@ -142,9 +144,7 @@ double StrToFloatDef(const System::AnsiString& text, double fallback) {
 }
 
 TDateTime Now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = platform::LocalTimeNow();
   // Days from 1899-12-30 to the local calendar date (a proleptic Gregorian day count).
   auto dayCount = [](int year, int month0, int day) {
     const long y = year - (month0 < 2 ? 1 : 0);

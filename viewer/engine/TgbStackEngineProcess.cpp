@@ -6,6 +6,7 @@
 #include <ctime>
 #include <sstream>
 
+#include "platform/core/Clock.h"
 #include "platform/files/ReadWholeFile.h"
 #include "platform/process/CommandLine.h"
 #include "platform/process/Interlocked.h"
@@ -109,12 +110,8 @@ bool ReadIniValue(const std::string& path, const std::string& section, const std
 }
 
 std::string NowAsStartTime() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  const int ms = static_cast<int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-  std::tm local{};
-  localtime_r(&t, &local);
+  int ms = 0;
+  const std::tm local = platform::LocalTimeNow(&ms);
   char text[80];
   std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%03d", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, ms);

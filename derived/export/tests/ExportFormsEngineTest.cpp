@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -431,8 +432,10 @@ TEST_F(FormsTest, ReplyWhoseByteCountDoesNotFitItsSizeWritesNothing) {
 TEST_F(FormsTest, TwoJobsInOneSecondShareTheirFolder) {
   const fs::path parent = Scratch("jobs") / "new" / "more";
   fs::remove_all(Scratch("jobs") / "new");
+  // Read from the clock the folder's stamp reads (std::time() reads a coarser one, a tick late).
+  const auto seconds = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
   for (int attempt = 0; attempt < 5; ++attempt) {
-    const std::time_t before = std::time(nullptr);
+    const std::time_t before = seconds();
     const std::wstring first = ORN_export::MakeJobFolder(ORN_export::Widen(parent.string()), L"Doe_P1");
     const std::wstring second = ORN_export::MakeJobFolder(ORN_export::Widen(parent.string()), L"Doe_P1");
     ASSERT_FALSE(first.empty());
@@ -440,7 +443,7 @@ TEST_F(FormsTest, TwoJobsInOneSecondShareTheirFolder) {
     EXPECT_TRUE(fs::is_directory(ORN_export::Narrow(first)));
     EXPECT_EQ(ORN_export::FolderPart(first), ORN_export::Widen(parent.string()) + L"/");
     EXPECT_EQ(ORN_export::NamePart(first).size(), 14u + 1 + 6);
-    if (std::time(nullptr) != before) continue;  // the second turned: try again
+    if (seconds() != before) continue;  // the second turned: try again
     EXPECT_EQ(first, second);
     return;
   }
