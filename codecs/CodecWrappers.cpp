@@ -59,6 +59,9 @@ bool TgbJpegCompressorWrapper::Encode(int32_t columns, int32_t rows, int32_t sam
                                 length, reserved1, reserved2, rescaleSlope, rescaleIntercept));
 }
 
+// The RLE encoders hand the component the destination's room in the length (it writes no further)
+// and give 0 when the component's call fails: the length a failed call leaves would be taken by
+// the caller as an encoded frame of that length, a failed encode told as success.
 uint32_t TgbRLECompressorWrapper::EncodeRGB(int32_t columns, int32_t rows, uint8_t interleaved,
                                             const uint8_t* source, uint8_t* destination, uint32_t capacity) {
   uint32_t length = capacity;

@@ -64,14 +64,20 @@ size_t TgbImageFlipRows::Apply(uint8_t* buffer, size_t length) {
   return length;
 }
 
-// Copied, then flipped in the destination. Exchanging each source row with its destination row
-// would write the destination's former bytes over the caller's source frame (its pixels lost),
-// and with one buffer for both it would exchange every pair twice and leave the rows unflipped.
-size_t TgbImageFlipRows::Apply(const uint8_t* source, size_t length, uint8_t* destination) {
+// Each source row is exchanged with its mirror row of the destination: the destination gets the
+// source's rows in reverse order and the source the destination's former rows, reversed. One
+// buffer for both would exchange every pair twice and leave the rows as they were (a frame not
+// flipped): it is flipped in place instead.
+size_t TgbImageFlipRows::Apply(uint8_t* source, size_t length, uint8_t* destination) {
   size_t rowLength = 0, planes = 0;
   if (source == nullptr || destination == nullptr || !Layout(length, rowLength, planes)) return 0;
-  if (source != destination) std::memmove(destination, source, length);
-  return Apply(destination, length);
+  if (source == destination) return Apply(destination, length);
+  const size_t rows = size_t(FRows);
+  const size_t plane = rowLength * rows;
+  for (size_t p = 0; p < planes; ++p)
+    for (size_t i = 0; i < rows; ++i)
+      SwapRows(source + p * plane + i * rowLength, destination + p * plane + (rows - 1 - i) * rowLength, rowLength);
+  return length;
 }
 
 }  // namespace ORN_image

@@ -17,7 +17,7 @@ class TgbImageFlipRows : public iSTATIC_IMAGE_OPERATION {
   size_t Apply(uint8_t* buffer, size_t length) override;
   // The destination (length bytes) receives the source's rows in reverse order; the source is
   // only read. The same buffer for both flips it in place.
-  size_t Apply(const uint8_t* source, size_t length, uint8_t* destination) override;
+  size_t Apply(uint8_t* source, size_t length, uint8_t* destination) override;
   size_t GetOutputSize(size_t length) override { return length; }
   const char* GetErrorText() override { return FErrorText.c_str(); }
 

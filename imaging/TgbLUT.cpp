@@ -181,7 +181,7 @@ size_t TgbModalityLUT::Apply(uint8_t* buffer, size_t length) {
   return length;
 }
 
-size_t TgbModalityLUT::Apply(const uint8_t* source, size_t length, uint8_t* destination) {
+size_t TgbModalityLUT::Apply(uint8_t* source, size_t length, uint8_t* destination) {
   FErrorText.clear();
   if (FTableActive != 0) return Lookup(source, length, destination);
   if (FRescaleActive != 0) return Rescale(source, length, destination);
@@ -239,7 +239,7 @@ size_t TgbPaletteColor::Apply(uint8_t* buffer, size_t length) {
   return length;
 }
 
-size_t TgbPaletteColor::Apply(const uint8_t* source, size_t length, uint8_t* destination) {
+size_t TgbPaletteColor::Apply(uint8_t* source, size_t length, uint8_t* destination) {
   if (FTablesLoaded == 0 || source == nullptr || destination == nullptr) return 0;
   const size_t size = GetOutputSize(length);
   const size_t third = size / 3;

@@ -24,7 +24,7 @@ class TgbLUT : public iSTATIC_IMAGE_OPERATION {
   void SetEntries(const uint16_t* table, size_t lengthInBytes);
 
   size_t Apply(uint8_t* buffer, size_t length) override { return Lookup(buffer, length, buffer); }
-  size_t Apply(const uint8_t* source, size_t length, uint8_t* destination) override {
+  size_t Apply(uint8_t* source, size_t length, uint8_t* destination) override {
     return Lookup(source, length, destination);
   }
   const char* GetErrorText() override { return FErrorText.c_str(); }
@@ -59,7 +59,7 @@ class TgbModalityLUT : public TgbLUT {
                  int32_t bitsAllocated, bool signedInput);
 
   size_t Apply(uint8_t* buffer, size_t length) override;
-  size_t Apply(const uint8_t* source, size_t length, uint8_t* destination) override;
+  size_t Apply(uint8_t* source, size_t length, uint8_t* destination) override;
   size_t GetOutputSize(size_t length) override { return length; }
 
   // Whether the rescaled samples are signed 16-bit values.
@@ -98,7 +98,7 @@ class TgbPaletteColor : public TgbLUT {
   size_t Apply(uint8_t* buffer, size_t length) override;
   // Planes at destination, destination + S / 3 and destination + 2 × (S / 3), S the output
   // size. Returns S.
-  size_t Apply(const uint8_t* source, size_t length, uint8_t* destination) override;
+  size_t Apply(uint8_t* source, size_t length, uint8_t* destination) override;
   // Three 8-bit planes plus 8 spare bytes.
   size_t GetOutputSize(size_t length) override { return length * 24 / size_t(FIndexBits) + 8; }
 

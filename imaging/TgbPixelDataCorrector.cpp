@@ -29,7 +29,7 @@ size_t TgbPixelDataCorrector::Apply(uint8_t* buffer, size_t length) {
   return length;
 }
 
-size_t TgbPixelDataCorrector::Apply(const uint8_t* source, size_t length, uint8_t* destination) {
+size_t TgbPixelDataCorrector::Apply(uint8_t* source, size_t length, uint8_t* destination) {
   if (source == nullptr || destination == nullptr) {
     FErrorText = "Empty input buffer";
     return 0;

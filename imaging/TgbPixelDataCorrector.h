@@ -14,7 +14,7 @@ class TgbPixelDataCorrector : public iSTATIC_IMAGE_OPERATION {
   void Prepare();
 
   size_t Apply(uint8_t* buffer, size_t length) override;
-  size_t Apply(const uint8_t* source, size_t length, uint8_t* destination) override;
+  size_t Apply(uint8_t* source, size_t length, uint8_t* destination) override;
   size_t GetOutputSize(size_t length) override { return length; }
   const char* GetErrorText() override { return FErrorText.c_str(); }
 

@@ -14,8 +14,9 @@ class iSTATIC_IMAGE_OPERATION {
   // In place.
   virtual size_t Apply(uint8_t* buffer, size_t length) = 0;
   // From the source into the destination. An operation that offers only the in-place form
-  // produces nothing here (0).
-  virtual size_t Apply(const uint8_t* /*source*/, size_t /*length*/, uint8_t* /*destination*/) { return 0; }
+  // produces nothing here (0). The source is writable: the row flip exchanges the two buffers'
+  // rows.
+  virtual size_t Apply(uint8_t* /*source*/, size_t /*length*/, uint8_t* /*destination*/) { return 0; }
   virtual size_t GetOutputSize(size_t length) = 0;
   // Empty when the last call succeeded.
   virtual const char* GetErrorText() = 0;

@@ -67,6 +67,9 @@ bool WriteLUTDescriptorAndData(ORN_dicom::TanDDESet<iDDE>& item, ORN_dicom::iDDE
     for (int32_t x = first; x <= last; ++x) largest = std::max(largest, lut.Map(x) & 0xFFFF);
     while (bits > 10 && largest < (1 << (bits - 1))) --bits;
   }
+  // A negative first value is written with the VR SS (the dictionary's VR would be US), so that
+  // it reads back signed, here and in dcmtk and pydicom, in an item without Pixel Representation:
+  // as US, -10 read back as 65526 and the table stood at the wrong inputs.
   std::unique_ptr<iDDE> descriptor(factory->MakeDDEWithVR(
       static_cast<uint16_t>(descriptorTag >> 16), static_cast<uint16_t>(descriptorTag), first < 0 ? "SS" : "US", 3,
       static_cast<int>(static_cast<uint16_t>(count)), static_cast<int>(static_cast<uint16_t>(first)),

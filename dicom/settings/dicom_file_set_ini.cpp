@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/files/FileAttributes.h"
+#include "platform/files/FileOperations.h"
 #include "platform/process/Process.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/TIniFile.h"
@@ -16,12 +17,18 @@ constexpr char kConditionSection[] = "IGNORE STACK_ID OF ENCHANCED SERIES";
 constexpr char kStacksSection[] = "STACKS";
 constexpr char kSeriesSection[] = "SERIES";
 
-// A plain file: read at start-up, a FIFO at the name would hold the program before its window,
-// and a link would be followed; neither is read, and the defaults stand.
-bool FileExists(const std::string& path) {
+// The settings file to read: the file at the name, or the one a symbolic link there leads to
+// (the settings reader never follows a link itself). Only a plain file is read: a FIFO would
+// hold the program before its window, and a device or folder holds no settings; the defaults
+// then stand. Empty when nothing is read.
+std::string SettingsFile(const std::string& path) {
   const uint32_t attributes = platform::GetFileAttributes(path);
-  return attributes != platform::kInvalidFileAttributes &&
-         (attributes & (platform::attr::Directory | platform::attr::Device | platform::attr::ReparsePoint)) == 0;
+  if (attributes == platform::kInvalidFileAttributes ||
+      (attributes & (platform::attr::Directory | platform::attr::Device)) != 0)
+    return std::string();
+  if ((attributes & platform::attr::ReparsePoint) == 0) return path;
+  std::string target;
+  return platform::ResolvedPath(path, &target) ? target : std::string();
 }
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
@@ -86,8 +93,9 @@ std::vector<std::string> dicom_file_set_ini::SplitConditionValue(const std::stri
 }
 
 void dicom_file_set_ini::Read(const std::string& iniPath) {
-  if (iniPath.empty() || !FileExists(iniPath)) return;
-  TIniFile ini(iniPath);
+  const std::string file = iniPath.empty() ? std::string() : SettingsFile(iniPath);
+  if (file.empty()) return;
+  TIniFile ini(file);
   TStringList keys;
   ini.ReadSection(kConditionSection, keys);
   for (int i = 0; i < keys.Count(); ++i) {
@@ -106,8 +114,9 @@ void dicom_file_set_ini::Read(const std::string& iniPath) {
 int32_t ReadGroupingByModalityType() { return ReadGroupingByModalityType(FileSetIniPath()); }
 
 int32_t ReadGroupingByModalityType(const std::string& iniPath) {
-  if (iniPath.empty() || !FileExists(iniPath)) return -1;
-  TIniFile ini(iniPath);
+  const std::string file = iniPath.empty() ? std::string() : SettingsFile(iniPath);
+  if (file.empty()) return -1;
+  TIniFile ini(file);
   return ini.ReadInteger(kSeriesSection, "GroupingByModalityType", -1);
 }
 

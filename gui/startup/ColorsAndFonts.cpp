@@ -116,7 +116,7 @@ bool TsgFonts<TFont>::CopyFont(const std::wstring& name, TFont* destination) con
   const TFont& source = *found->second;
   destination->Name = source.Name;
   destination->Color = source.Color;
-  destination->Size = source.Size;
+  destination->SetHeight(source.Height());  // the pixel height as stored, not the point size
   destination->Pitch = source.Pitch;
   destination->Style = source.Style;
   return true;
@@ -138,6 +138,10 @@ TvsFonts::TvsFonts(TResourceInitialization* resources) {
     entry->Name = platform::WideToUtf8(page.GetChildAttribute<std::wstring>(L"name", L"", -1));
     entry->Size = page.GetChildAttribute<int32_t>(L"height", 8, -1);
   }
+}
+
+std::wstring TfuncConvertFrom<System::WideString>::operator()(const System::WideString& text) const {
+  return text.substr(0, text.find(L'\0'));
 }
 
 std::wstring TfuncConvertFrom<System::AnsiString>::operator()(const System::AnsiString& text) const {

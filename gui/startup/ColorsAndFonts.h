@@ -80,6 +80,14 @@ class TfuncConvertFrom;
 template <class T>
 class TfuncConvertTo;
 
+// A wide text as it stands, up to its first NUL.
+template <>
+class TfuncConvertFrom<System::WideString> {
+ public:
+  virtual ~TfuncConvertFrom() = default;
+  virtual std::wstring operator()(const System::WideString& text) const;
+};
+
 template <>
 class TfuncConvertFrom<System::AnsiString> {
  public:

@@ -87,7 +87,7 @@ TEST(TgbLUT, SixteenInEightOutWritesOneLowBytePerSample) {
   TgVOILUT lut(0, 16, 8, table.data(), 16, false, 1.0f, 0.0f, 15);
   std::vector<int32_t> samples(13);
   std::iota(samples.begin(), samples.end(), 0);
-  const std::vector<uint8_t> source = Words(samples);
+  std::vector<uint8_t> source = Words(samples);
   std::vector<uint8_t> out(source.size(), 0xEE);
   lut.Apply(source.data(), source.size(), out.data());
   for (size_t i = 0; i < 13; ++i) EXPECT_EQ(out[i], uint8_t(i * 3)) << i;
@@ -171,7 +171,7 @@ TEST(TgbModalityLUT, EightBitRescaleIsTheSameAtEveryPosition) {
 TEST(TgbModalityLUT, TableFormLooksUp) {
   const std::vector<uint16_t> table = Ramp(10, 100);
   TgbModalityLUT lut(5, 10, 16, table.data(), 16, false);
-  const std::vector<uint8_t> source = Words({0, 5, 9, 14, 99});
+  std::vector<uint8_t> source = Words({0, 5, 9, 14, 99});
   std::vector<uint8_t> out(source.size());
   ASSERT_EQ(lut.Apply(source.data(), source.size(), out.data()), source.size());
   EXPECT_EQ(WordAt(out, 0, false), 0);
@@ -189,7 +189,7 @@ TEST(TgbPaletteColor, PlanesInPlaceAndFromSourceToDestination) {
   EXPECT_EQ(eight.GetOutputSize(100), 308u);
 
   std::vector<uint8_t> buffer(12, 0);
-  const uint8_t indexes[4] = {0, 1, 2, 7};
+  uint8_t indexes[4] = {0, 1, 2, 7};
   std::memcpy(buffer.data(), indexes, 4);
   ASSERT_EQ(eight.Apply(buffer.data(), buffer.size()), 12u);
   EXPECT_EQ(buffer, (std::vector<uint8_t>{0x10, 0x20, 0x30, 0x30, 0x40, 0x50, 0x60, 0x60, 0x70, 0x80, 0x90, 0x90}));
@@ -268,9 +268,10 @@ TEST(TgbImageFlipRows, WholeRowsForEveryRowLength) {
   }
 }
 
-// From one buffer into another: the destination gets the source's rows in reverse order (each
-// plane of planar colour on its own) and the source stays as it was; one buffer for both is
-// flipped in place; a frame longer than the buffer is refused with nothing written.
+// From one buffer into another the rows are exchanged: the destination gets the source's rows in
+// reverse order (each plane of planar colour on its own) and the source the destination's former
+// rows, reversed; one buffer for both is flipped once; a frame longer than the buffer is refused
+// with nothing written.
 TEST(TgbImageFlipRows, FromSourceIntoDestination) {
   struct Case {
     const char* what;
@@ -289,11 +290,17 @@ TEST(TgbImageFlipRows, FromSourceIntoDestination) {
     SCOPED_TRACE(c.what);
     TgbImageFlipRows flip(c.rows, c.columns, c.samples, c.bits, c.planar);
     iSTATIC_IMAGE_OPERATION& operation = flip;
-    const std::vector<uint8_t> source = c.source;
-    std::vector<uint8_t> destination(source.size(), 0xEE);
+    std::vector<uint8_t> source = c.source;
+    // The destination's former bytes: the source's shifted by 100, so that their flip is known.
+    std::vector<uint8_t> destination(source.size());
+    std::vector<uint8_t> formerFlipped(source.size());
+    for (size_t i = 0; i < source.size(); ++i) {
+      destination[i] = uint8_t(c.source[i] + 100);
+      formerFlipped[i] = uint8_t(c.flipped[i] + 100);
+    }
     EXPECT_EQ(operation.Apply(source.data(), source.size(), destination.data()), source.size());
     EXPECT_EQ(destination, c.flipped);
-    EXPECT_EQ(source, c.source) << "the source is only read";
+    EXPECT_EQ(source, formerFlipped) << "the source holds the destination's former rows, reversed";
     EXPECT_STREQ(operation.GetErrorText(), "");
 
     std::vector<uint8_t> same = c.source;
@@ -303,7 +310,7 @@ TEST(TgbImageFlipRows, FromSourceIntoDestination) {
 
   TgbImageFlipRows flip(3, 2, 1, 8, 0);
   iSTATIC_IMAGE_OPERATION& operation = flip;
-  const std::vector<uint8_t> shortSource = {1, 2, 3, 4, 5};
+  std::vector<uint8_t> shortSource = {1, 2, 3, 4, 5};
   std::vector<uint8_t> destination(6, 0);
   EXPECT_EQ(operation.Apply(shortSource.data(), shortSource.size(), destination.data()), 0u);
   EXPECT_STRNE(operation.GetErrorText(), "");

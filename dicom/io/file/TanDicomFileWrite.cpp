@@ -104,22 +104,18 @@ void TanDicomFileObject::BuildDefaultMetaGroup() {
   Add(FMetaGroup, factory->MakeDDE(0x0002, 0x0000, 1, length), true);
 }
 
-// A data set without a transfer syntax, or a file without file meta information, would be
-// written and reported as saved although no reader can open the result ("DICM" followed by a
-// data set of unknown encoding): such writes are refused with a text instead.
+// A data set without a transfer syntax would be written and reported as saved although no
+// reader can open the result (a data set of unknown encoding): such writes are refused with a
+// text instead. An empty meta group is given the default one by the writers that build it
+// (buildMeta); the stream and memory writers write whatever it holds ("DICM" followed directly
+// by the data set).
 bool TanDicomFileObject::CheckWritable(bool buildMeta) {
   const uint8_t kind = FDataSet.GetTransferSyntaxKind();
   if (kind == 0 || kind > 7) {
     FLastError = "The data set has no transfer syntax the file can be written in.";
     return false;
   }
-  if (FMetaGroup.IsEmpty()) {
-    if (!buildMeta) {
-      FLastError = "The file has no file meta information.";
-      return false;
-    }
-    BuildDefaultMetaGroup();
-  }
+  if (buildMeta && FMetaGroup.IsEmpty()) BuildDefaultMetaGroup();
   return true;
 }
 
@@ -376,11 +372,11 @@ bool TanDicomFileObject::WriteThroughHandle(platform::FileHandle file, uint64_t 
 
 bool TanDicomFileObject::WriteToMemory(void* block) {
   if (block == nullptr) return false;
-  if (!CheckWritable(false)) return false;
-  if (HasSourceTail()) {
-    FLastError = kTailInFile;
-    return false;
-  }
+  // The memory writer leaves the last error text as it was, whatever it refuses.
+  const std::string lastError = FLastError;
+  const bool writable = CheckWritable(false) && !HasSourceTail();
+  FLastError = lastError;
+  if (!writable) return false;
   try {
     FillBuffer(static_cast<unsigned char*>(block));
     return true;

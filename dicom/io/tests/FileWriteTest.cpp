@@ -172,18 +172,30 @@ TEST_F(FileWrite, DefaultMetaGroupFromBufferAndMappedWriters) {
   }
 }
 
-TEST_F(FileWrite, EmptyMetaGroupOrUnknownKindIsRefused) {
+// The stream and memory writers write whatever the meta group holds: with none, "DICM" is
+// followed directly by the data set. A data set without a transfer syntax is refused by every
+// writer; the memory writer leaves the last error text as it was.
+TEST_F(FileWrite, EmptyMetaGroupIsWrittenAsItIsAndUnknownKindIsRefused) {
   const fs::path out = dir / "old.dcm";
   Put(out, "old content");
   TanDicomFileObject noMeta;
   MakeDataSet(noMeta);
-  EXPECT_FALSE(noMeta.SaveToFile(out.string()));
-  EXPECT_EQ(noMeta.FLastError, "The file has no file meta information.");
+  const uint32_t size = noMeta.GetEncodedSize();
+  ASSERT_TRUE(noMeta.SaveToFile((dir / "bare.dcm").string())) << noMeta.FLastError;
+  const std::string bare = ReadAll(dir / "bare.dcm");
+  ASSERT_EQ(bare.size(), size);
+  EXPECT_EQ(bare.substr(128, 4), "DICM");
+  EXPECT_NE(bare.substr(132, 2), std::string("\x02\x00", 2));  // no group 0002: the data set's first element
   std::ostringstream sink;
-  EXPECT_FALSE(noMeta.SaveToStream(sink));
-  EXPECT_EQ(sink.str(), "");
-  std::vector<unsigned char> block(noMeta.GetEncodedSize());
-  EXPECT_FALSE(noMeta.WriteToMemory(block.data()));
+  EXPECT_TRUE(noMeta.SaveToStream(sink));
+  EXPECT_EQ(sink.str(), bare);
+  std::vector<unsigned char> block(size);
+  noMeta.FLastError = "earlier";
+  ASSERT_TRUE(noMeta.WriteToMemory(block.data()));
+  EXPECT_EQ(std::string(block.begin(), block.end()), bare);
+  EXPECT_EQ(noMeta.FLastError, "earlier");
+  EXPECT_TRUE(noMeta.FMetaGroup.IsEmpty());
+  fs::remove(dir / "bare.dcm");
 
   TanDicomFileObject noKind;
   MakeDataSet(noKind);
@@ -196,6 +208,10 @@ TEST_F(FileWrite, EmptyMetaGroupOrUnknownKindIsRefused) {
     EXPECT_EQ(noKind.FLastError, "The data set has no transfer syntax the file can be written in.");
     EXPECT_TRUE(noKind.FMetaGroup.IsEmpty());
   }
+  noKind.FLastError = "earlier";
+  std::vector<unsigned char> kindBlock(noKind.GetEncodedSize());
+  EXPECT_FALSE(noKind.WriteToMemory(kindBlock.data()));
+  EXPECT_EQ(noKind.FLastError, "earlier");
   EXPECT_EQ(ReadAll(out), "old content");
   EXPECT_EQ(Listing(dir), std::vector<std::string>{"old.dcm"});
 }

@@ -63,17 +63,26 @@ TEST_F(FileSetSettingsTest, SeriesGroupingAlone) {
   EXPECT_EQ(ReadGroupingByModalityType(FPath), -1);
 }
 
-// Only a plain file is read: a FIFO at the name (which would hold the start) and a link to a
-// settings file leave every default.
-TEST_F(FileSetSettingsTest, AFifoOrALinkAtTheNameIsNotRead) {
+// A settings file reached through a symbolic link is read; a FIFO at the name (which would hold
+// the start), or a link to one, leaves every default.
+TEST_F(FileSetSettingsTest, ALinkToASettingsFileIsReadAFifoIsNot) {
   const std::string real = FPath + ".real";
   std::ofstream(real) << "[SERIES]\nGroupingByModalityType=0\n[STACKS]\nRegularSpatialStackDiscernment=0\n";
   fs::create_symlink(real, FPath);
   InitializeFileSetSettings(FPath);
-  EXPECT_EQ(GetGroupingByModalityType(), -1);
-  EXPECT_TRUE(GetFileSetIni().regular_spatial_stack_discernment);
+  EXPECT_EQ(GetGroupingByModalityType(), 0);
+  EXPECT_FALSE(GetFileSetIni().regular_spatial_stack_discernment);
+  EXPECT_EQ(ReadGroupingByModalityType(FPath), 0);
   fs::remove(FPath);
   fs::remove(real);
+
+  // A link to a FIFO: nothing is opened.
+  const std::string pipe = FPath + ".fifo";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_symlink(pipe, FPath);
+  EXPECT_EQ(ReadGroupingByModalityType(FPath), -1);
+  fs::remove(FPath);
+  fs::remove(pipe);
 
   ASSERT_EQ(::mkfifo(FPath.c_str(), 0600), 0);
   auto read = std::async(std::launch::async, [this] {

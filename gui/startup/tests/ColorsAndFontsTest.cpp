@@ -54,7 +54,8 @@ TEST(FontsTest, EntriesStylesColoursAndRatio) {
              L"<fntPitchCase pitch=\"Fixed\"/><fntFixed pitch=\"fixed\" underline=\"1\" strikeout=\"On\"/>"
              L"<fntResource resource=\"cTitle\"/><fntResourceMissing resource=\"cNothing\"/>"
              L"<fntColorWins color=\"clRed\" resource=\"cTitle\"/><fntBadColor color=\"zzz\"/>"
-             L"<fntRgb green=\"255\"/><fntTwice name=\"A\"/><fntTwice name=\"B\"/>")}});
+             L"<fntRgb green=\"255\"/><fntTwice name=\"A\"/><fntTwice name=\"B\"/>"
+             L"<fntFourteen name=\"Grid\" height=\"-14\"/>")}});
   TsgFonts<TFont> fonts(&record);
   EXPECT_EQ(fonts.GetRatio(), 2);
   const TFont* boldItalic = fonts.GetFont(L"fntBoldItalic");
@@ -84,7 +85,11 @@ TEST(FontsTest, EntriesStylesColoursAndRatio) {
   ASSERT_TRUE(fonts.CopyFont(L"fntBoldItalic", &destination));
   EXPECT_EQ(destination.Name, "Courier New");
   EXPECT_EQ(destination.Style, fsBold | fsItalic);
+  EXPECT_EQ(destination.Height(), -16);  // the page's pixel height, not one rounded through points
   EXPECT_EQ(destination.Charset, 77);  // the character set is not copied
+  // A pixel height that points cannot hold exactly is copied as it is.
+  ASSERT_TRUE(fonts.CopyFont(L"fntFourteen", &destination));
+  EXPECT_EQ(destination.Height(), -14);
 }
 
 TEST(FontsTest, WithoutPageOnlyTheBuiltInDefault) {
@@ -116,6 +121,7 @@ TEST(FontsTest, MainWindowFontsWithRatio) {
 
 TEST(ConvertersTest, WideAndEightBitTexts) {
   EXPECT_EQ(TfuncConvertFrom<System::AnsiString>()("Gr\xC3\xBC\xC3\x9F" "e"), L"Gr\u00FC\u00DFe");
+  EXPECT_EQ(TfuncConvertFrom<System::WideString>()(std::wstring(L"ab\0cd", 5)), L"ab");
   EXPECT_EQ(TfuncConvertTo<System::AnsiString>()(L""), "");
   EXPECT_EQ(TfuncConvertTo<System::AnsiString>()(L"\u00E9t\u00E9"), "\xC3\xA9t\xC3\xA9");
 }
