@@ -37,7 +37,7 @@ class TanImageIE : public nalloc::HeapAllocated<TanImageIE>, public TanInstance 
 // "OVERLAY"
 class TanOverlayIE : public nalloc::HeapAllocated<TanOverlayIE>, public TanInstance {
  public:
-  explicit TanOverlayIE(TanDicomFileObject& file);
+  explicit TanOverlayIE(TanDicomFileObject& file) : TanInstance(file, "OVERLAY") {}
   explicit TanOverlayIE(iDDE* item) : TanInstance(item) {}
   int32_t GetInstanceNumber() const override { return NumberOf(0x00200022u); }
   void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200022u, number); }
@@ -46,7 +46,7 @@ class TanOverlayIE : public nalloc::HeapAllocated<TanOverlayIE>, public TanInsta
 // "MODALITY LUT"
 class TanModalityLutIE : public nalloc::HeapAllocated<TanModalityLutIE>, public TanInstance {
  public:
-  explicit TanModalityLutIE(TanDicomFileObject& file);
+  explicit TanModalityLutIE(TanDicomFileObject& file) : TanInstance(file, "MODALITY LUT") {}
   explicit TanModalityLutIE(iDDE* item) : TanInstance(item) {}
   int32_t GetInstanceNumber() const override { return NumberOf(0x00200026u); }
   void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200026u, number); }
@@ -55,7 +55,7 @@ class TanModalityLutIE : public nalloc::HeapAllocated<TanModalityLutIE>, public 
 // "VOI LUT"
 class TanVoiLutIE : public nalloc::HeapAllocated<TanVoiLutIE>, public TanInstance {
  public:
-  explicit TanVoiLutIE(TanDicomFileObject& file);
+  explicit TanVoiLutIE(TanDicomFileObject& file) : TanInstance(file, "VOI LUT") {}
   explicit TanVoiLutIE(iDDE* item) : TanInstance(item) {}
   int32_t GetInstanceNumber() const override { return NumberOf(0x00200026u); }
   void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200026u, number); }
@@ -64,7 +64,7 @@ class TanVoiLutIE : public nalloc::HeapAllocated<TanVoiLutIE>, public TanInstanc
 // "CURVE"
 class TanCurveIE : public nalloc::HeapAllocated<TanCurveIE>, public TanInstance {
  public:
-  explicit TanCurveIE(TanDicomFileObject& file);
+  explicit TanCurveIE(TanDicomFileObject& file) : TanInstance(file, "CURVE") {}
   explicit TanCurveIE(iDDE* item) : TanInstance(item) {}
   int32_t GetInstanceNumber() const override { return NumberOf(0x00200024u); }
   void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200024u, number); }
@@ -73,7 +73,7 @@ class TanCurveIE : public nalloc::HeapAllocated<TanCurveIE>, public TanInstance 
 // "STORED PRINT"
 class TanStoredPrintIE : public nalloc::HeapAllocated<TanStoredPrintIE>, public TanInstance {
  public:
-  explicit TanStoredPrintIE(TanDicomFileObject& file);
+  explicit TanStoredPrintIE(TanDicomFileObject& file) : TanInstance(file, "STORED PRINT") {}
   explicit TanStoredPrintIE(iDDE* item) : TanInstance(item) {}
   int32_t GetInstanceNumber() const override { return NumberOf(0x00200013u); }
   void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200013u, number); }
@@ -82,7 +82,7 @@ class TanStoredPrintIE : public nalloc::HeapAllocated<TanStoredPrintIE>, public 
 // "RT DOSE"
 class TanRtDoseIE : public nalloc::HeapAllocated<TanRtDoseIE>, public TanInstance {
  public:
-  explicit TanRtDoseIE(TanDicomFileObject& file);
+  explicit TanRtDoseIE(TanDicomFileObject& file) : TanInstance(file, "RT DOSE") {}
   explicit TanRtDoseIE(iDDE* item) : TanInstance(item) {}
   int32_t GetInstanceNumber() const override { return NumberOf(0x00200013u); }
   void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200013u, number); }
@@ -91,7 +91,7 @@ class TanRtDoseIE : public nalloc::HeapAllocated<TanRtDoseIE>, public TanInstanc
 // "RT STRUCTURE SET"
 class TanRtStructureSetIE : public nalloc::HeapAllocated<TanRtStructureSetIE>, public TanInstance {
  public:
-  explicit TanRtStructureSetIE(TanDicomFileObject& file);
+  explicit TanRtStructureSetIE(TanDicomFileObject& file) : TanInstance(file, "RT STRUCTURE SET") {}
   explicit TanRtStructureSetIE(iDDE* item) : TanInstance(item) {}
   int32_t GetInstanceNumber() const override { return NumberOf(0x00200013u); }
   void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200013u, number); }
@@ -100,7 +100,7 @@ class TanRtStructureSetIE : public nalloc::HeapAllocated<TanRtStructureSetIE>, p
 // "RT PLAN"
 class TanRtPlanIE : public nalloc::HeapAllocated<TanRtPlanIE>, public TanInstance {
  public:
-  explicit TanRtPlanIE(TanDicomFileObject& file);
+  explicit TanRtPlanIE(TanDicomFileObject& file) : TanInstance(file, "RT PLAN") {}
   explicit TanRtPlanIE(iDDE* item) : TanInstance(item) {}
   int32_t GetInstanceNumber() const override { return NumberOf(0x00200013u); }
   void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200013u, number); }
@@ -109,7 +109,7 @@ class TanRtPlanIE : public nalloc::HeapAllocated<TanRtPlanIE>, public TanInstanc
 // "RT TREAT RECORD"
 class TanRtTreatmentRecordIE : public nalloc::HeapAllocated<TanRtTreatmentRecordIE>, public TanInstance {
  public:
-  explicit TanRtTreatmentRecordIE(TanDicomFileObject& file);
+  explicit TanRtTreatmentRecordIE(TanDicomFileObject& file) : TanInstance(file, "RT TREAT RECORD") {}
   explicit TanRtTreatmentRecordIE(iDDE* item) : TanInstance(item) {}
   int32_t GetInstanceNumber() const override { return NumberOf(0x00200013u); }
   void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200013u, number); }
@@ -118,7 +118,7 @@ class TanRtTreatmentRecordIE : public nalloc::HeapAllocated<TanRtTreatmentRecord
 // "PRESENTATION"
 class TanPresentationIE : public nalloc::HeapAllocated<TanPresentationIE>, public TanInstance {
  public:
-  explicit TanPresentationIE(TanDicomFileObject& file);
+  explicit TanPresentationIE(TanDicomFileObject& file) : TanInstance(file, "PRESENTATION") {}
   explicit TanPresentationIE(iDDE* item) : TanInstance(item) {}
   int32_t GetInstanceNumber() const override { return NumberOf(0x00200013u); }
   void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200013u, number); }
@@ -127,7 +127,7 @@ class TanPresentationIE : public nalloc::HeapAllocated<TanPresentationIE>, publi
 // "WAVEFORM"
 class TanWaveformIE : public nalloc::HeapAllocated<TanWaveformIE>, public TanInstance {
  public:
-  explicit TanWaveformIE(TanDicomFileObject& file);
+  explicit TanWaveformIE(TanDicomFileObject& file) : TanInstance(file, "WAVEFORM") {}
   explicit TanWaveformIE(iDDE* item) : TanInstance(item) {}
   int32_t GetInstanceNumber() const override { return NumberOf(0x00200013u); }
   void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200013u, number); }
@@ -153,7 +153,7 @@ class TanSrDocumentIE : public nalloc::HeapAllocated<TanSrDocumentIE>, public Ta
 // "KEY OBJECT DOC"
 class TanKeyObjectDocIE : public nalloc::HeapAllocated<TanKeyObjectDocIE>, public TanInstance {
  public:
-  explicit TanKeyObjectDocIE(TanDicomFileObject& file);
+  explicit TanKeyObjectDocIE(TanDicomFileObject& file) : TanInstance(file, "KEY OBJECT DOC") {}
   explicit TanKeyObjectDocIE(iDDE* item) : TanInstance(item) {}
   int32_t GetInstanceNumber() const override { return NumberOf(0x00200013u); }
   void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200013u, number); }
@@ -162,14 +162,14 @@ class TanKeyObjectDocIE : public nalloc::HeapAllocated<TanKeyObjectDocIE>, publi
 // "SPECTROSCOPY"
 class TanSpectroscopyIE : public nalloc::HeapAllocated<TanSpectroscopyIE>, public TanInstance {
  public:
-  explicit TanSpectroscopyIE(TanDicomFileObject& file);
+  explicit TanSpectroscopyIE(TanDicomFileObject& file) : TanInstance(file, "SPECTROSCOPY") {}
   explicit TanSpectroscopyIE(iDDE* item) : TanInstance(item) {}
 };
 
 // "RAW DATA"
 class TanRawDataIE : public nalloc::HeapAllocated<TanRawDataIE>, public TanInstance {
  public:
-  explicit TanRawDataIE(TanDicomFileObject& file);
+  explicit TanRawDataIE(TanDicomFileObject& file) : TanInstance(file, "RAW DATA") {}
   explicit TanRawDataIE(iDDE* item) : TanInstance(item) {}
   int32_t GetInstanceNumber() const override { return NumberOf(0x00200013u); }
   void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200013u, number); }
@@ -178,7 +178,7 @@ class TanRawDataIE : public nalloc::HeapAllocated<TanRawDataIE>, public TanInsta
 // "REGISTRATION"
 class TanRegistrationIE : public nalloc::HeapAllocated<TanRegistrationIE>, public TanInstance {
  public:
-  explicit TanRegistrationIE(TanDicomFileObject& file);
+  explicit TanRegistrationIE(TanDicomFileObject& file) : TanInstance(file, "REGISTRATION") {}
   explicit TanRegistrationIE(iDDE* item) : TanInstance(item) {}
   int32_t GetInstanceNumber() const override { return -1; }
   void SetInstanceNumber(int32_t) override {}
@@ -187,7 +187,7 @@ class TanRegistrationIE : public nalloc::HeapAllocated<TanRegistrationIE>, publi
 // "FIDUCIAL"
 class TanFiducialIE : public nalloc::HeapAllocated<TanFiducialIE>, public TanInstance {
  public:
-  explicit TanFiducialIE(TanDicomFileObject& file);
+  explicit TanFiducialIE(TanDicomFileObject& file) : TanInstance(file, "FIDUCIAL") {}
   explicit TanFiducialIE(iDDE* item) : TanInstance(item) {}
   int32_t GetInstanceNumber() const override { return -1; }
   void SetInstanceNumber(int32_t) override {}
@@ -196,7 +196,7 @@ class TanFiducialIE : public nalloc::HeapAllocated<TanFiducialIE>, public TanIns
 // "ENCAP DOC"
 class TanEncapsulatedDocIE : public nalloc::HeapAllocated<TanEncapsulatedDocIE>, public TanInstance {
  public:
-  explicit TanEncapsulatedDocIE(TanDicomFileObject& file);
+  explicit TanEncapsulatedDocIE(TanDicomFileObject& file) : TanInstance(file, "ENCAP DOC") {}
   explicit TanEncapsulatedDocIE(iDDE* item) : TanInstance(item) {}
   int32_t GetInstanceNumber() const override { return NumberOf(0x00200013u); }
   void SetInstanceNumber(int32_t number) override { SetNumberOf(0x00200013u, number); }
@@ -205,7 +205,7 @@ class TanEncapsulatedDocIE : public nalloc::HeapAllocated<TanEncapsulatedDocIE>,
 // "VALUE MAP"
 class TanValueMappingIE : public nalloc::HeapAllocated<TanValueMappingIE>, public TanInstance {
  public:
-  explicit TanValueMappingIE(TanDicomFileObject& file);
+  explicit TanValueMappingIE(TanDicomFileObject& file) : TanInstance(file, "VALUE MAP") {}
   explicit TanValueMappingIE(iDDE* item) : TanInstance(item) {}
   int32_t GetInstanceNumber() const override { return -1; }
   void SetInstanceNumber(int32_t) override {}

@@ -43,6 +43,9 @@ class TanInstatnceBasis : public TanDirectoryRecord {
 class TanInstance : public TanInstatnceBasis {
  public:
   explicit TanInstance(TanDicomFileObject& file);
+  // Built from a file as a record of the type: the keys above, then the type's own, as the
+  // table of record types gives them (InstanceRecords.cpp).
+  TanInstance(TanDicomFileObject& file, const char* recordType);
   explicit TanInstance(iDDE* item) : TanInstatnceBasis(item) {}
 
   // (0020,0013); -1 when absent or blank.
