@@ -476,6 +476,30 @@ TEST_F(CommandsTest, StatisticsMenuSharesTheFlagsAndSendsTheRecord) {
   EXPECT_EQ(frame_->StatisticsRecord().ShowMaximum, 0);
 }
 
+// An MR opened with its own first window, W 1600 C 600: the menu as it opens marks the preset
+// of that window, none when no preset has it; never "Full Range".
+TEST_F(CommandsTest, OpenedImagesWindowMarksItsPresetNotFullRange) {
+  struct Case {
+    const char* Name;
+    std::vector<VOI_FORM_PRESETS> Presets;
+    std::vector<bool> Marks;
+  };
+  const Case cases[] = {
+      {"a preset of the window", {{"Full Range", 0, 0, 0}, {"T1", 500, 1000, 0}, {"T2", 600, 1600, 0}},
+       {false, false, true}},
+      {"no preset of the window", {{"Full Range", 0, 0, 0}, {"T1", 500, 1000, 0}}, {false, false}},
+      {"Full Range alone", {{"Full Range", 0, 0, 0}}, {false}},
+  };
+  for (const Case& c : cases) {
+    frame_->PopupWrapper()->SetFixedVOIPresets(c.Presets.data(), int(c.Presets.size()));
+    frame_->WorkAreaWindowLevelChanged(600, 1600);
+    frame_->SyncContextMenu(0);
+    const auto& fixed = frame_->PopupWrapper()->FixedVOIPresetItems();
+    ASSERT_EQ(fixed.size(), c.Marks.size()) << c.Name;
+    for (size_t i = 0; i < fixed.size(); ++i) EXPECT_EQ(fixed[i]->Checked(), c.Marks[i]) << c.Name << ": item " << i;
+  }
+}
+
 // The factor read from the stack's first image: dose per body weight, the dose decayed to the
 // moment the values refer to when the file gives the times. The file: a PET image in BQML of
 // 70 kg and 370 MBq of F-18 (half-life 6586.2 s) injected at 09:00, series at 10:00,
